@@ -1,0 +1,1 @@
+#include "zel/decimal.h"
