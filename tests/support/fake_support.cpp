@@ -3,14 +3,47 @@
 #include <httplib.h>
 
 #include <QFile>
+#include <QTemporaryDir>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <thread>
 
 #include "zel/diagcrypto.h"
 
 namespace test_support {
 
+namespace {
+
+// A fresh self-signed certificate and its key, as PEM files in dir.
+void write_self_signed(const QString& dir, std::string& cert_path, std::string& key_path) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* cert = X509_new();
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+  X509_set_pubkey(cert, key);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  X509_sign(cert, key, EVP_sha256());
+  cert_path = (dir + "/cert.pem").toStdString();
+  key_path = (dir + "/key.pem").toStdString();
+  FILE* f = fopen(cert_path.c_str(), "wb");
+  PEM_write_X509(f, cert);
+  fclose(f);
+  f = fopen(key_path.c_str(), "wb");
+  PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
+  fclose(f);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+}
+
+}  // namespace
+
 struct FakeSupport::Impl {
-  httplib::Server server;
+  QTemporaryDir files;
+  std::unique_ptr<httplib::Server> owned;
+  bool tls = false;
   std::thread thread;
   int port = 0;
   mutable std::mutex mutex;
@@ -18,10 +51,19 @@ struct FakeSupport::Impl {
   std::vector<Request> requests;
 };
 
-FakeSupport::FakeSupport() : impl_(std::make_unique<Impl>()) {
+FakeSupport::FakeSupport(bool tls) : impl_(std::make_unique<Impl>()) {
   std::tie(private_hex_, public_hex_) = zel::diagcrypto::new_keypair();
   Impl* impl = impl_.get();
-  impl->server.Post("/api/v1/diag", [impl](const httplib::Request& req, httplib::Response& res) {
+  impl->tls = tls;
+  if (tls) {
+    std::string cert, key;
+    write_self_signed(impl->files.path(), cert, key);
+    impl->owned = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
+  } else {
+    impl->owned = std::make_unique<httplib::Server>();
+  }
+  httplib::Server& server = *impl->owned;
+  server.Post("/api/v1/diag", [impl](const httplib::Request& req, httplib::Response& res) {
     Request seen{req.path, req.get_header_value("Content-Type"), req.get_header_value("User-Agent"),
                  nlohmann::ordered_json::parse(req.body, nullptr, false)};
     if (seen.body.is_discarded()) seen.body = nullptr;
@@ -45,20 +87,22 @@ FakeSupport::FakeSupport() : impl_(std::make_unique<Impl>()) {
       case Reply::Redirect: res.set_redirect("/api/v1/elsewhere", 302); break;
     }
   });
-  impl->server.Post("/api/v1/elsewhere", [](const httplib::Request&, httplib::Response& res) {
+  server.Post("/api/v1/elsewhere", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"stored": true})", "application/json");
   });
-  impl->port = impl->server.bind_to_any_port("127.0.0.1");
-  impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
-  while (!impl->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  impl->port = server.bind_to_any_port("127.0.0.1");
+  impl->thread = std::thread([impl] { impl->owned->listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeSupport::~FakeSupport() {
-  impl_->server.stop();
+  impl_->owned->stop();
   impl_->thread.join();
 }
 
-QString FakeSupport::base_url() const { return QStringLiteral("http://127.0.0.1:%1").arg(impl_->port); }
+QString FakeSupport::base_url() const {
+  return QStringLiteral("%1://127.0.0.1:%2").arg(impl_->tls ? "https" : "http").arg(impl_->port);
+}
 
 void FakeSupport::set_reply(Reply reply) {
   std::lock_guard hold(impl_->mutex);

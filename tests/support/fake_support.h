@@ -36,10 +36,12 @@ class FakeSupport {
     nlohmann::ordered_json body;  // null when the body was not JSON
   };
 
-  FakeSupport();
+  // tls: serve HTTPS with a self-signed certificate for 127.0.0.1, which no
+  // properly checking client accepts.
+  explicit FakeSupport(bool tls = false);
   ~FakeSupport();
 
-  // "http://127.0.0.1:<port>"
+  // "http://127.0.0.1:<port>" ("https://" with tls)
   QString base_url() const;
   void set_reply(Reply reply);
   std::vector<Request> requests() const;
