@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QList>
 #include <QString>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -216,8 +217,14 @@ QString Decimal::to_string() const { return QString::fromStdString(to_std_string
 QString Decimal::fixed(int places, bool grouping, bool plus) const {
   if (places < 0) throw ValueError(QStringLiteral("negative number of decimal places: %1").arg(places));
   std::string digits = rounded_digits(digit_text(coefficient_), -static_cast<long long>(places) - exponent_);
-  if (digits.size() < static_cast<std::size_t>(places) + 1)
-    digits = std::string(static_cast<std::size_t>(places) + 1 - digits.size(), '0') + digits;
+  // Exactly one digit before the point when the integer part is zero (a zero coefficient
+  // with a positive exponent gains zeros above).
+  const std::size_t wanted = static_cast<std::size_t>(places) + 1;
+  const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size());
+  if (digits.size() - first < wanted)
+    digits = std::string(wanted - (digits.size() - first), '0') + digits.substr(first);
+  else
+    digits.erase(0, first);
   const std::size_t integer_size = digits.size() - static_cast<std::size_t>(places);
   const std::string integer = digits.substr(0, integer_size);
 
