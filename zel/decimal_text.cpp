@@ -52,7 +52,7 @@ std::optional<std::string> ascii_form(QStringView text) {
   return out;
 }
 
-// Decimal digits of the rounded value `digits` (an integer) plus one in the last place.
+// Adds one to the whole number written in `digits`.
 void increment(std::string& digits) {
   for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
     if (*it != '9') {
