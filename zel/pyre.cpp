@@ -213,6 +213,17 @@ QRegularExpression compile(const QString& pattern, Flags flags) {
   return re;
 }
 
+QString escape(const QString& text) {
+  static const QString SPECIAL = QStringLiteral("()[]{}?*+-|^$\\.&~# \t\n\r\v\f");
+  QString out;
+  out.reserve(text.size() * 2);
+  for (const QChar c : text) {
+    if (SPECIAL.contains(c)) out += u'\\';
+    out += c;
+  }
+  return out;
+}
+
 std::optional<QRegularExpressionMatch> match(const QRegularExpression& re, const QString& text, qsizetype pos) {
   if (!re.isValid()) return std::nullopt;
   pos = std::clamp<qsizetype>(pos, 0, text.size());
