@@ -181,12 +181,13 @@ QString translate(const QString& pattern) {
       if (i < n && pattern[i] == u'^') out += pattern[i++];
       continue;
     }
-    if (pattern.mid(i, 4) == QLatin1String("(?P<")) {
+    const QStringView rest = QStringView(pattern).sliced(i);
+    if (rest.startsWith(u"(?P<")) {
       out += QStringLiteral("(?<");
       i += 4;
       continue;
     }
-    if (pattern.mid(i, 4) == QLatin1String("(?P=")) {
+    if (rest.startsWith(u"(?P=")) {
       const qsizetype close = pattern.indexOf(u')', i + 4);
       if (close > 0) {
         out += QStringLiteral("\\k<") + pattern.mid(i + 4, close - i - 4) + u'>';
