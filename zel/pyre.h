@@ -3,7 +3,10 @@
 //
 // Patterns compiled here use Unicode properties, so \d \w \s \b follow Unicode
 // as they do in Python. A few Python-only spellings are translated (see
-// translate()).
+// translate()). Compared over every code point with Python 3.11, \d and \w
+// agree everywhere; \s differs on U+001C..U+001F (white space to Python only)
+// and U+180E (to PCRE2 only); ignoring case, Python also lets i and I match
+// U+0130 and U+0131, PCRE2 does not.
 //
 // Runaway patterns: PCRE2 stops a match at its match limit (10 million
 // backtracking steps) or when its JIT stack runs out. Qt 6.4 then returns,
@@ -19,7 +22,6 @@
 #include <QRegularExpression>
 #include <QRegularExpressionMatch>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <optional>
