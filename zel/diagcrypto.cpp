@@ -1,13 +1,13 @@
 #include "zel/diagcrypto.h"
 
+#include "zel/pyjson.h"
+
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 #include <openssl/rand.h>
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
-#include <vector>
 
 namespace zel::diagcrypto {
 namespace {
@@ -143,72 +143,6 @@ QByteArray open(const QString& private_hex, const QString& blob_b64) {
   return gcm_open(key(shared, eph_raw, raw(priv.get())), nonce, blob->mid(KEY_LEN + NONCE_LEN));
 }
 
-void write_string(std::string& out, const std::string& s) {
-  out += '"';
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          static const char digits[] = "0123456789abcdef";
-          out += "\\u00";
-          out += digits[c >> 4];
-          out += digits[c & 15];
-        } else {
-          out += char(c);
-        }
-    }
-  }
-  out += '"';
-}
-
-void write_canonical(std::string& out, const nlohmann::ordered_json& v) {
-  using Kind = nlohmann::ordered_json::value_t;
-  switch (v.type()) {
-    case Kind::object: {
-      std::vector<const std::string*> keys;
-      for (auto it = v.begin(); it != v.end(); ++it) keys.push_back(&it.key());
-      // UTF-8 byte order is code point order.
-      std::sort(keys.begin(), keys.end(), [](auto a, auto b) { return *a < *b; });
-      out += '{';
-      for (size_t i = 0; i < keys.size(); ++i) {
-        if (i) out += ',';
-        write_string(out, *keys[i]);
-        out += ':';
-        write_canonical(out, v.at(*keys[i]));
-      }
-      out += '}';
-      return;
-    }
-    case Kind::array:
-      out += '[';
-      for (size_t i = 0; i < v.size(); ++i) {
-        if (i) out += ',';
-        write_canonical(out, v[i]);
-      }
-      out += ']';
-      return;
-    case Kind::string:
-      write_string(out, v.get_ref<const std::string&>());
-      return;
-    case Kind::null:
-    case Kind::boolean:
-    case Kind::number_integer:
-    case Kind::number_unsigned:
-    case Kind::number_float:
-      out += v.dump();
-      return;
-    default:
-      throw TypeError(QStringLiteral("Object of type %1 is not JSON serializable").arg(QLatin1String(v.type_name())));
-  }
-}
-
 }  // namespace
 
 QByteArray key(const QByteArray& shared, const QByteArray& eph, const QByteArray& recipient) {
@@ -271,9 +205,12 @@ std::pair<QString, QString> new_keypair() {
 }
 
 QByteArray canonical(const nlohmann::ordered_json& payload) {
-  std::string out;
-  write_canonical(out, payload);
-  return QByteArray::fromStdString(out);
+  try {
+    return QByteArray::fromStdString(pyjson::canonical(payload));
+  } catch (const ValueError& e) {
+    // Only a value with no JSON form gets here.
+    throw TypeError(e.message());
+  }
 }
 
 Ed25519PublicKey public_from_hex(const QString& pub_hex) {

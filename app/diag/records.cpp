@@ -12,9 +12,9 @@
 #include <cstdlib>
 
 #include "app/diag/diag.h"
-#include "app/diag/json_text.h"
 #include "app/diag/usage.h"
 #include "zel/diagcrypto.h"
+#include "zel/pyjson.h"
 #include "zel/errors.h"
 
 namespace app::diag {
@@ -76,6 +76,19 @@ QString call_trail() {
   for (int i = 0; i < n && symbols; ++i) trail += QStringLiteral("  ") + QString::fromLocal8Bit(symbols[i]) + u'\n';
   std::free(symbols);
   return trail;
+}
+
+// Values that have no JSON form (bytes) are written as their display text.
+json displayable(const json& value) {
+  if (value.is_binary()) {
+    std::string shown = "b'";
+    for (auto byte : value.get_binary()) shown += char(byte);
+    return shown + "'";
+  }
+  if (!value.is_structured()) return value;
+  json out = value;
+  for (auto& element : out) element = displayable(element);
+  return out;
 }
 
 }  // namespace
@@ -157,7 +170,7 @@ void Diag::write_loop() {
 }
 
 void Diag::append(const Fields& record) {
-  const std::string text = json_text(redact(record));
+  const std::string text = zel::pyjson::dumps(displayable(redact(record)));
   const QString sealed = zel::diagcrypto::encrypt(pub_, QByteArray::fromStdString(text));
   std::lock_guard hold(lock_);
   const QString path = QString::fromStdString((dir_ / "current.log").string());

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/diag/diag.h"
-#include "app/diag/json_text.h"
+#include "zel/pyjson.h"
 #include "zel/errors.h"
 
 namespace app::diag {
@@ -109,7 +109,7 @@ json Diag::load_state() {
 void Diag::save_state() {
   fs::path tmp = state_file_;
   tmp.replace_extension(".tmp");
-  const std::string text = json_text(state_);
+  const std::string text = zel::pyjson::dumps(state_);
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) throw zel::OSError(QStringLiteral("cannot write ") + QString::fromStdString(tmp.string()));
   const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;

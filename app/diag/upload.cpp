@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "app/diag/diag.h"
-#include "app/diag/json_text.h"
+#include "zel/pyjson.h"
 
 namespace app::diag {
 namespace {
@@ -133,7 +133,7 @@ bool Diag::send_batch(const QString& bid, const json& meta) {
                        {"meta", meta},                        {"records", *records}};
     QString address = *server_;
     while (address.endsWith(u'/')) address.chop(1);
-    const auto reply = post(address + QStringLiteral("/api/v1/diag"), json_text(body),
+    const auto reply = post(address + QStringLiteral("/api/v1/diag"), zel::pyjson::dumps(body),
                             QStringLiteral("Korvane/") + version_);
     if (!reply) return false;
     const json parsed = json::parse(reply->empty() ? std::string("{}") : *reply);

@@ -2,10 +2,10 @@
 
 #include <QTemporaryDir>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "app/diag/diag.h"
-#include "app/diag/json_text.h"
 #include "tests/support/fake_support.h"
 #include "zel/diagcrypto.h"
 #include "zel/errors.h"
@@ -47,12 +47,19 @@ class Records : public ::testing::Test {
 
 }  // namespace
 
-TEST(DiagJsonText, WritesThePythonDefaultLayout) {
-  const json v = {{"a", 1}, {"b", {1.5, "x\"\\\n\t\x01"}}, {"c", nullptr}, {"d", true},
-                  {"e", "\u00e9\u20b9\U0001F600\x7f"}, {"f", json::object()}, {"g", 1700000000.123}};
-  EXPECT_EQ(json_text(v),
-            R"({"a": 1, "b": [1.5, "x\"\\\n\t\u0001"], "c": null, "d": true, )"
-            R"("e": "\u00e9\u20b9\ud83d\ude00\u007f", "f": {}, "g": 1700000000.123})");
+TEST_F(Records, RecordsAreWrittenInTheServersJsonLayout) {
+  auto d = make();
+  d->event("x", {{"text", "\u00e9\U0001F600"}, {"raw", json::binary({'a', 'b'})}});
+  d->flush();
+  std::ifstream in(folder / "current.log");
+  std::string line;
+  std::getline(in, line);
+  line.pop_back();  // CR
+  const std::string text = zel::diagcrypto::decrypt(priv, QString::fromStdString(line)).toStdString();
+  EXPECT_EQ(text.substr(0, 52), R"({"text": "\u00e9\ud83d\ude00", "raw": "b'ab'", "t": )");
+  const std::string tail =
+      QStringLiteral(R"(, "s": "%1", "v": "1.2.3", "k": "x"})").arg(d->session()).toStdString();
+  EXPECT_TRUE(text.ends_with(tail)) << text;
 }
 
 TEST(DiagRedact, RemovesSecretKeysAtEveryDepthButNeverLooksAtText) {
@@ -181,7 +188,7 @@ TEST_F(Records, ARecordThatCannotBeWrittenIsLostAndTheNextOneSucceedsOnceTheFold
 
 TEST_F(Records, TheRunningSummaryFollowsEveryRecord) {
   auto d = make();
-  for (int i = 0; i < 25; ++i) d->event("error", {{"error", "E" + std::to_string(i)}});
+  for (int i = 0; i < 25; ++i) d->event("error", {{"error", QStringLiteral("E%1").arg(i).toStdString()}});
   d->event("error", {{"error", "E24"}});
   d->event("usage", {{"active_s", 10}, {"pdfs", 2}, {"mem_mb", 50.5}});
   d->event("session_end", {{"mem_mb", 40.0}});
@@ -216,7 +223,9 @@ TEST_F(Records, ReachingTheRotationSizeMakesABatchAndStartsANewLog) {
   EXPECT_GE(fs::file_size(d->outbox() / (batches[0] + ".batch")), 1000u);
   EXPECT_EQ(state[batches[0]]["meta"]["events"], int(batch.size()));
   EXPECT_EQ(log().size() + batch.size(), 6u);
-  if (!log().empty()) EXPECT_EQ(state["_current"]["events"], int(log().size()));
+  if (!log().empty()) {
+    EXPECT_EQ(state["_current"]["events"], int(log().size()));
+  }
 }
 
 TEST_F(Records, LoggingAfterCloseIsAcceptedAndNeverWritten) {

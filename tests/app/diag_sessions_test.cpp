@@ -90,7 +90,8 @@ TEST(DiagSessions, StartAndEndRecordsCarryTheEnvironmentAndTheDropCounts) {
   d->flush();
   d->start_session({{"screen", "1920x1080"}});
   d->flush();
-  d->event("dropped later");  // fits: the queue is empty again
+  d->event("written");  // fits: the queue is empty again
+  d->flush();  // the queue holds one record: make room for the end record
   d->end_session({{"active_s", 12}, {"pdfs", 1}});
 
   EXPECT_FALSE(fs::exists(o.folder / "current.log"));
