@@ -1,5 +1,6 @@
-#!/usr/bin/env python3
-"""Makes known-answer vectors for zel/diagcrypto with python3-cryptography.
+#!/usr/bin/python3
+"""Makes known-answer vectors for zel/diagcrypto with python3-cryptography
+(Debian's package, run with /usr/bin/python3).
 
 Run once; the output (tests/data/diag/vectors.json) is committed, so the tests
 never need python. The keys and nonces are fixed so that our sealing can be
