@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/diag/diag.h"
+#include "app/diag/pubkey.h"
 #include "tests/support/fake_support.h"
 #include "zel/diagcrypto.h"
 
@@ -70,8 +71,8 @@ TEST(DiagSetup, WithoutAKeyOrAWritableFolderTheDoNothingLoggerStays) {
   const fs::path base(tmp.path().toStdString());
   EXPECT_EQ(setup_with_key("", base / "diag", "1.0")->level(), "off");
   EXPECT_FALSE(fs::exists(base / "diag"));
-  // The built-in key of a development build is empty.
-  EXPECT_EQ(setup(base / "diag", "1.0")->level(), "off");
+  // Only a build given the support key starts diagnostics by itself.
+  EXPECT_EQ(setup(base / "diag", "1.0")->level(), DIAG_PUBLIC_KEY_HEX[0] ? "standard" : "off");
   write_file(base / "plain_file", "x");
   const auto pub = zel::diagcrypto::new_keypair().second;
   EXPECT_EQ(setup_with_key(pub, base / "plain_file" / "diag", "1.0")->level(), "off");
