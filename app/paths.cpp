@@ -90,7 +90,12 @@ const char* const NULL_DEVICE = "/dev/null";
 bool stream_exists(FILE* stream) { return fcntl(fileno(stream), F_GETFD) != -1; }
 
 bool redirect(const QString& path, bool out, bool err) {
-  const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int opened = open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (opened < 0) return false;
+  // A closed stream's number is the lowest free one, so the file may have
+  // landed on it: move it above the standard streams before copying it there.
+  const int fd = fcntl(opened, F_DUPFD_CLOEXEC, 3);
+  close(opened);
   if (fd < 0) return false;
   for (auto [wanted, stream] : {std::pair{out, stdout}, std::pair{err, stderr}}) {
     if (!wanted) continue;
