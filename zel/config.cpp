@@ -100,6 +100,13 @@ Map layer(const QString& path) {
   if (!content.is_object())
     throw ValueError(QStringLiteral("%1: the configuration must be a map of settings at its top level")
                          .arg(QDir::toNativeSeparators(path)));
+  // These sections are read as maps on every load; name the file that breaks one.
+  for (const char* name : {"pdf", "tally", "new_vouchers"}) {
+    const auto it = content.find(name);
+    if (it != content.end() && !it->is_object())
+      throw ValueError(QStringLiteral("%1: the section \"%2\" must be a map of settings")
+                           .arg(QDir::toNativeSeparators(path), QLatin1String(name)));
+  }
   return content;
 }
 

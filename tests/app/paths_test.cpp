@@ -94,12 +94,13 @@ TEST_F(PathsTest, DataDirIsCreatedOrFailsClearly) {
   EXPECT_THROW(paths::settings_path(), zel::OSError);
   EXPECT_THROW(paths::config_path(), zel::OSError);
 
+  if (paths::FROZEN) return;
   qputenv("KORVANE_HOME", "");
   EXPECT_EQ(paths::data_dir(), paths::app_dir());  // empty override ignored: a run from the source folder
 }
 
 TEST_F(PathsTest, SourceRunFindsTheShippedFiles) {
-  EXPECT_FALSE(paths::FROZEN);
+  if (paths::FROZEN) GTEST_SKIP() << "only a run from the source folder finds them there";
   EXPECT_TRUE(QFileInfo(QDir(paths::app_dir()).filePath("zel")).isDir());
   EXPECT_EQ(paths::resource({"app", "assets", "icon.svg"}), QDir(paths::app_dir()).filePath("app/assets/icon.svg"));
   EXPECT_TRUE(QFileInfo(paths::shipped_config()).isFile());
@@ -110,6 +111,7 @@ TEST_F(PathsTest, SourceRunFindsTheShippedFiles) {
 }
 
 TEST_F(PathsTest, ShippedConfigLoadsToTheBuiltInDefaults) {
+  if (paths::FROZEN) GTEST_SKIP() << "the delivered test programs have no shipped file beside them";
   const QString customer = paths::config_path();
   EXPECT_EQ(read(customer), read(paths::shipped_config()));
   EXPECT_EQ(read(in_home("config.shipped.sha256")), digest(read(paths::shipped_config())));
@@ -159,9 +161,13 @@ TEST_F(PathsTest, SyncConfigOutcomes) {
     EXPECT_EQ(paths::sync_config(shipped, data), QDir(data).filePath("config.yaml")) << c.what;
     EXPECT_EQ(read(data + "/config.yaml"), c.customer_after) << c.what;
     EXPECT_EQ(QFileInfo::exists(data + "/config.shipped.sha256"), c.marker_after.has_value()) << c.what;
-    if (c.marker_after) EXPECT_EQ(read(data + "/config.shipped.sha256"), *c.marker_after) << c.what;
+    if (c.marker_after) {
+      EXPECT_EQ(read(data + "/config.shipped.sha256"), *c.marker_after) << c.what;
+    }
     EXPECT_EQ(QFileInfo::exists(data + "/" + backup_name), c.backup.has_value()) << c.what;
-    if (c.backup) EXPECT_EQ(read(data + "/" + backup_name), *c.backup) << c.what;
+    if (c.backup) {
+      EXPECT_EQ(read(data + "/" + backup_name), *c.backup) << c.what;
+    }
     QStringList expected_files = {"config.yaml"};  // and no temporary files left behind
     if (c.marker_after) expected_files << "config.shipped.sha256";
     if (c.backup) expected_files << backup_name;
@@ -232,7 +238,7 @@ TEST_F(PathsTest, UpgradeDataDir) {
   EXPECT_EQ(paths::upgrade_data_dir("26.11.09"), "");  // first run
   EXPECT_FALSE(QFileInfo::exists(in_home("ocr_cache")));
   EXPECT_EQ(read(in_home("app_version.txt")), "26.11.09");
-  EXPECT_TRUE(QFileInfo::exists(in_home("config.yaml")));
+  EXPECT_EQ(QFileInfo::exists(in_home("config.yaml")), QFileInfo::exists(paths::shipped_config()));
 
   write(in_home("ocr_cache/page.json"), "{}");
   EXPECT_EQ(paths::upgrade_data_dir("26.11.09"), "");  // same version: nothing cleared

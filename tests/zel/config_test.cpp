@@ -46,8 +46,6 @@ class ConfigTest : public ::testing::Test {
   QString old_cwd;
 };
 
-Map rule(const char* match, const char* ledger) { return Map{{"match", match}, {"ledger", ledger}}; }
-
 std::vector<std::string> matches(const Map& rules) {
   std::vector<std::string> out;
   for (const Map& r : rules) out.push_back(r.value("match", std::string("<none>")));
@@ -150,8 +148,9 @@ TEST_F(ConfigTest, BrokenFilesFailWithTheFileAndLine) {
       ADD_FAILURE() << c.text.constData();
     } catch (const zel::Error& e) {
       EXPECT_TRUE(e.message().contains(c.must_contain)) << e.message().toStdString();
-      if (c.must_contain.startsWith("line") || c.must_contain == "top level")
+      if (!c.must_contain.contains("rules")) {
         EXPECT_TRUE(e.message().contains(p)) << e.message().toStdString();
+      }
     }
   }
   // A customer file with nothing in it is an empty layer.
