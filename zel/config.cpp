@@ -2,6 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
 
 #include "zel/errors.h"
 #include "zel/file_io.h"

@@ -1,5 +1,6 @@
 // The rules the user teaches the program, kept in "learned_rules.yaml".
 #include <QFileInfo>
+#include <algorithm>
 
 #include "zel/config.h"
 #include "zel/errors.h"

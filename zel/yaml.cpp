@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "zel/errors.h"
 
