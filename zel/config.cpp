@@ -9,6 +9,7 @@
 
 #include "zel/errors.h"
 #include "zel/file_io.h"
+#include "zel/pyre.h"
 #include "zel/yaml.h"
 
 #if __has_include("zel/endpoint.h")
@@ -240,13 +241,12 @@ reconcile::ReconConfig recon_config(const Map& cfg) {
   for (const Map& entry : rules) {
     if (!entry.is_object() || is_blank(get(entry, "match"))) continue;
     const QString source = text_of(entry["match"]);
-    QRegularExpression pattern(source, QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpression pattern = pyre::compile(source, pyre::IGNORECASE);
     if (!pattern.isValid())
       throw ValueError(QStringLiteral("The rule pattern \"%1\" is not a valid regular expression: %2 (at character %3)")
                            .arg(source, pattern.errorString())
                            .arg(pattern.patternErrorOffset() + 1));
-    rc.rules.push_back({pattern, text_of(get(entry, "ledger")), text_of(get(entry, "vch_type")),
+    rc.rules.push_back({{source, pattern}, text_of(get(entry, "ledger")), text_of(get(entry, "vch_type")),
                         text_of(get(entry, "group")), text_of(get(entry, "direction")).toLower(),
                         truth(get(entry, "skip"))});
   }

@@ -5,6 +5,7 @@
 #include "zel/config.h"
 #include "zel/errors.h"
 #include "zel/file_io.h"
+#include "zel/pyre.h"
 #include "zel/yaml.h"
 
 namespace zel::config {
@@ -56,17 +57,6 @@ LearnedFile read_learned_file(const QString& path) {
   return file;
 }
 
-// The keyword as a pattern that matches it literally.
-QString escape_keyword(const QString& keyword) {
-  static const QString special = QStringLiteral("()[]{}?*+-|^$\\.&~# \t\n\r\v\f");
-  QString escaped;
-  for (const QChar c : keyword) {
-    if (special.contains(c)) escaped += u'\\';
-    escaped += c;
-  }
-  return escaped;
-}
-
 }  // namespace
 
 QString learned_path(const Map& cfg) {
@@ -91,7 +81,7 @@ Map add_learned(Map& cfg, const QString& keyword, const QString& ledger, const Q
                 const QString& direction) {
   const QString k = keyword.trimmed();
   Map entry = Map::object();
-  entry["match"] = escape_keyword(k).toStdString();
+  entry["match"] = pyre::escape(k).toStdString();
   entry["keyword"] = k.toStdString();
   entry["ledger"] = ledger.toStdString();
   if (!vch_type.isEmpty() && vch_type.toLower() != u"auto") entry["vch_type"] = vch_type.toStdString();

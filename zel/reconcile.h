@@ -5,10 +5,18 @@
 
 namespace zel::reconcile {
 
-// One posting rule. `pattern` keeps its source text (pattern.pattern()), which
-// the matching quotes back in its reasons.
+// A rule's pattern: the text as the user wrote it (Python spelling, quoted
+// back in the matching's reasons) and its compiled form.
+struct Pattern {
+  QString text;
+  QRegularExpression regex;
+
+  bool operator==(const Pattern&) const = default;
+};
+
+// One posting rule.
 struct Rule {
-  QRegularExpression pattern;
+  Pattern pattern;
   QString ledger;
   QString vch_type;
   QString group;

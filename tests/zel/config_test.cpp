@@ -173,16 +173,24 @@ TEST_F(ConfigTest, ReconConfigTakesRulesWithAMatch) {
       {"match": 1234, "ledger": 5678}])");
   const auto rc = cfgns::recon_config(cfg);
   ASSERT_EQ(rc.rules.size(), 2u);
-  EXPECT_EQ(rc.rules[0].pattern.pattern(), "rent");
-  EXPECT_TRUE(rc.rules[0].pattern.match("OFFICE RENT MAY").hasMatch());
+  EXPECT_EQ(rc.rules[0].pattern.text, "rent");
+  EXPECT_TRUE(rc.rules[0].pattern.regex.match("OFFICE RENT MAY").hasMatch());
   EXPECT_EQ(rc.rules[0].direction, "out");
   EXPECT_TRUE(rc.rules[0].skip);
   EXPECT_EQ(rc.rules[0].vch_type, "Journal");
   EXPECT_EQ(rc.rules[0].group, "G");
-  EXPECT_EQ(rc.rules[1].pattern.pattern(), "1234");
+  EXPECT_EQ(rc.rules[1].pattern.text, "1234");
   EXPECT_EQ(rc.rules[1].ledger, "5678");
   EXPECT_EQ(rc.default_in, "Suspense A/c");
   EXPECT_EQ(rc.vch_contra, "Contra");
+
+  // Patterns are written in Python's spelling and quoted back as written.
+  cfg["new_vouchers"]["rules"] = Map::parse(R"([{"match": "(?P<who>acme)\\s+corp\\Z", "ledger": "Acme"}])");
+  const auto python = cfgns::recon_config(cfg);
+  ASSERT_EQ(python.rules.size(), 1u);
+  EXPECT_EQ(python.rules[0].pattern.text, "(?P<who>acme)\\s+corp\\Z");
+  EXPECT_TRUE(python.rules[0].pattern.regex.match("to ACME  Corp").hasMatch());
+  EXPECT_FALSE(python.rules[0].pattern.regex.match("to ACME Corp\n").hasMatch());
 
   const zel::reconcile::ReconConfig defaults;
   auto plain = cfgns::recon_config(cfgns::load());
@@ -272,8 +280,8 @@ TEST_F(ConfigTest, LearnedKeywordsMatchLiterally) {
   EXPECT_EQ(entry["match"], "A\\.B\\ \\(C\\)\\+\\ \\[x\\]\\*\\?\\ \\{1\\}\\ \\|\\^\\$\\ \\&\\ \\~\\ \\#\\ \\-\\\\\\ ₹");
   const auto rc = cfgns::recon_config(cfg);
   ASSERT_EQ(rc.rules.size(), 1u);
-  EXPECT_TRUE(rc.rules[0].pattern.match("paid " + keyword.toLower() + " today").hasMatch());
-  EXPECT_FALSE(rc.rules[0].pattern.match("AxB (C)+ [x]*? {1} |^$ & ~ # -\\ ₹").hasMatch());
+  EXPECT_TRUE(rc.rules[0].pattern.regex.match("paid " + keyword.toLower() + " today").hasMatch());
+  EXPECT_FALSE(rc.rules[0].pattern.regex.match("AxB (C)+ [x]*? {1} |^$ & ~ # -\\ ₹").hasMatch());
   EXPECT_EQ(rc.rules[0].ledger, "Odd ₹ ledger");
   EXPECT_TRUE(read(path("learned_rules.yaml")).contains("Odd ₹ ledger"));
 }
