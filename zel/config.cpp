@@ -35,7 +35,8 @@ const Map DEFAULTS = {
 
 namespace {
 
-// The address of TallyPrime on this computer; never taken from a file.
+// The address of TallyPrime on this computer; never taken from a file. The
+// endpoint module decides it; a build without that module uses the default.
 QString tally_url() {
 #ifdef KORVANE_HAS_ENDPOINT
   return zel::endpoint::local_url();
