@@ -259,3 +259,23 @@ TEST_F(Upload, HttpsToAPlainServerSendsNothing) {
   EXPECT_EQ(d->upload_pending(), 0);
   EXPECT_TRUE(support.requests().empty());
 }
+
+TEST_F(Upload, NeitherLoggingNorClosingWaitsOnAnUploadInFlight) {
+  support.set_reply(Reply::Slow);
+  auto d = make();
+  const std::string bid = make_batch(*d, {{"a", 1}});
+  int sent = -1;
+  std::thread pass([&] { sent = d->upload_pending(); });
+  while (support.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const double start = now_s();
+  EXPECT_EQ(d->counts(), json({{"uploading", 1}}));
+  d->event("while sending");
+  d->flush();
+  d->rotate();  // the lock is free: a rotation goes through meanwhile
+  EXPECT_EQ(d->counts(), json({{"uploading", 1}, {"pending", 1}}));
+  d->close();
+  EXPECT_LT(now_s() - start, 1.0);
+  pass.join();
+  EXPECT_EQ(sent, 1);
+  EXPECT_EQ(entry(*d, bid)["state"], "uploaded");
+}

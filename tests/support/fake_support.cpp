@@ -85,6 +85,10 @@ FakeSupport::FakeSupport(bool tls) : impl_(std::make_unique<Impl>()) {
         res.set_content(R"({"stored": true})", "application/json");
         break;
       case Reply::Redirect: res.set_redirect("/api/v1/elsewhere", 302); break;
+      case Reply::Slow:
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        res.set_content(R"({"stored": true})", "application/json");
+        break;
     }
   });
   server.Post("/api/v1/elsewhere", [](const httplib::Request&, httplib::Response& res) {

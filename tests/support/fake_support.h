@@ -27,6 +27,7 @@ class FakeSupport {
     NotObject,        // 200 with a JSON list
     ServerError,      // 500 {"stored": true}
     Redirect,         // 302 to a path that would store
+    Slow,             // {"stored": true} after 1.5 seconds
   };
 
   struct Request {
