@@ -33,7 +33,7 @@ void draw_page(QPainter& painter, const Page& page, double scale) {
     painter.drawRect(QRectF(r.topLeft() * scale, r.size() * scale));
   for (const Text& t : page.texts) {
     // Point sizes follow the device's resolution (72 for the PDF, 300 for scans).
-    QFont f(QString::fromLatin1(FONT_FAMILY));
+    QFont f(t.mono ? QStringLiteral("DejaVu Sans Mono") : QString::fromLatin1(FONT_FAMILY));
     f.setPointSizeF(t.size);
     painter.setFont(f);
     painter.drawText(QPointF(t.x * scale, t.baseline * scale), t.text);

@@ -18,6 +18,7 @@ struct Text {
   double x = 0;
   double baseline = 0;
   double size = 9;
+  bool mono = false;  // DejaVu Sans Mono instead of DejaVu Sans
 };
 
 struct Page {
