@@ -18,10 +18,10 @@ namespace {
 constexpr int SCAN_DPI = 300;
 const char* FONT_FAMILY = "DejaVu Sans";
 
-std::unique_ptr<QPdfWriter> writer_for(const QString& path) {
+std::unique_ptr<QPdfWriter> writer_for(const QString& path, QSizeF size = QSizeF(A4_WIDTH, A4_HEIGHT)) {
   auto writer = std::make_unique<QPdfWriter>(path);
   writer->setResolution(72);
-  writer->setPageSize(QPageSize(QSizeF(A4_WIDTH, A4_HEIGHT), QPageSize::Point));
+  writer->setPageSize(QPageSize(size, QPageSize::Point));
   writer->setPageMargins(QMarginsF(0, 0, 0, 0));
   return writer;
 }
@@ -102,8 +102,8 @@ Page statement_page(int page_index, int rows, bool ruled) {
   return page;
 }
 
-void write_text_pdf(const QString& path, const std::vector<Page>& pages) {
-  auto writer = writer_for(path);
+void write_text_pdf(const QString& path, const std::vector<Page>& pages, QSizeF page_size) {
+  auto writer = writer_for(path, page_size);
   QPainter painter(writer.get());
   if (!painter.isActive()) throw std::runtime_error("cannot write " + path.toStdString());
   for (size_t i = 0; i < pages.size(); ++i) {
