@@ -1,5 +1,6 @@
 #include "tests/support/pdf_fixtures.h"
 
+#include <QDir>
 #include <QFont>
 #include <QImage>
 #include <QPageSize>
@@ -173,6 +174,6 @@ void write_encrypted_copy(const QString& src, const QString& dst, const QString&
   zel::textlayer::write_encrypted_copy(src, dst, password, password + QStringLiteral("-owner"));
 }
 
-QString fake_tesseract() { return QStringLiteral(KORVANE_TEST_DATA "/../support/fake_tesseract"); }
+QString fake_tesseract() { return QDir::cleanPath(QStringLiteral(KORVANE_TEST_DATA "/../support/fake_tesseract")); }
 
 }  // namespace fixtures
