@@ -59,7 +59,6 @@ TEST(EngineVersion, AskedOncePerEngine) {
   EXPECT_EQ(tesseract_version(engine), (EngineVersion{3, 5}));
   EXPECT_EQ(tesseract_version(engine), (EngineVersion{3, 5}));
   EXPECT_EQ(read(log), "version\n");
-  EXPECT_EQ(engine_cmd(), engine);
   EXPECT_EQ(tesseract_version(dir.filePath("missing/tesseract")), std::nullopt);
   qunsetenv("FAKE_TESS_LOG");
   qunsetenv("FAKE_TESS_VERSION");
@@ -105,13 +104,12 @@ TEST(LowPriority, EngineRunsAfterTheFirstBatch) {
   const QString log = dir.filePath("log");
   winproc::set_env("FAKE_TESS_LOG", log.toLocal8Bit());
   winproc::set_env("OMP_THREAD_LIMIT", "4");
-  set_engine_cmd(fixtures::fake_tesseract());
-  _run_engine({QStringLiteral("in.png"), dir.filePath("out"), QStringLiteral("x")});
+  _run_engine(fixtures::fake_tesseract(), {QStringLiteral("in.png"), dir.filePath("out"), QStringLiteral("x")});
   EXPECT_EQ(winproc::standard_launcher().last_options()->creationflags, winproc::CREATE_NO_WINDOW);
   _low_priority_tesseract();
   _low_priority_tesseract();
   EXPECT_EQ(qgetenv("OMP_THREAD_LIMIT"), "4");
-  _run_engine({QStringLiteral("in.png"), dir.filePath("out"), QStringLiteral("x")});
+  _run_engine(fixtures::fake_tesseract(), {QStringLiteral("in.png"), dir.filePath("out"), QStringLiteral("x")});
   EXPECT_EQ(winproc::standard_launcher().last_options()->creationflags, 0x08004000u);
   const QStringList lines = read(log).split('\n');
   const QStringList nices = lines.filter(QStringLiteral("nice:"));
