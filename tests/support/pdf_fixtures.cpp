@@ -16,7 +16,6 @@ namespace fixtures {
 
 namespace {
 
-constexpr int SCAN_DPI = 300;
 const char* FONT_FAMILY = "DejaVu Sans";
 
 std::unique_ptr<QPdfWriter> writer_for(const QString& path, QSizeF size = QSizeF(A4_WIDTH, A4_HEIGHT)) {
@@ -121,15 +120,15 @@ void write_statement_pdf(const QString& path, int page_count, int rows, bool rul
 }
 
 void write_scanned_pdf(const QString& path, const std::vector<Page>& pages, double angle_degrees,
-                       unsigned noise_seed) {
-  const double scale = SCAN_DPI / 72.0;
+                       unsigned noise_seed, int dpi) {
+  const double scale = dpi / 72.0;
   auto writer = writer_for(path);
   QPainter pdf(writer.get());
   if (!pdf.isActive()) throw std::runtime_error("cannot write " + path.toStdString());
   for (size_t i = 0; i < pages.size(); ++i) {
     QImage scan(int(std::ceil(A4_WIDTH * scale)), int(std::ceil(A4_HEIGHT * scale)), QImage::Format_RGB32);
-    scan.setDotsPerMeterX(int(std::lround(SCAN_DPI / 0.0254)));
-    scan.setDotsPerMeterY(int(std::lround(SCAN_DPI / 0.0254)));
+    scan.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    scan.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
     scan.fill(Qt::white);
     {
       QPainter p(&scan);

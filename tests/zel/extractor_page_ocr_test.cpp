@@ -83,7 +83,7 @@ class PageOcr : public ::testing::Test {
     winproc::set_env("FAKE_TESS_TSV", path("words.tsv").toLocal8Bit());
     winproc::set_env("FAKE_TESS_LOG", path("log").toLocal8Bit());
     fixtures::Page page = fixtures::statement_page(0, 5, /*ruled=*/true);
-    fixtures::write_scanned_pdf(path("scan.pdf"), {page});
+    fixtures::write_scanned_pdf(path("scan.pdf"), {page}, 0.0, 0, 150);
   }
   void TearDown() override {
     qunsetenv("FAKE_TESS_FAIL");
