@@ -51,6 +51,12 @@ TEST_F(PageWords, StatementWordsSitWhereTheyWereDrawn) {
   }
   EXPECT_TRUE(_usable_text(words));
   EXPECT_FALSE(_needs_ocr(Page{doc.get(), 0}, words));
+  // Real blanks separate the words, so the wider tolerance finds the same ones.
+  TEXT::set_xtol(3.5);
+  const std::vector<Word> wide = _text_page_words(Page{doc.get(), 0});
+  ASSERT_EQ(wide.size(), words.size());
+  for (size_t i = 0; i < words.size(); ++i) EXPECT_EQ(wide[i].text, words[i].text);
+  EXPECT_EQ(std::count_if(words.begin(), words.end(), [](const Word& w) { return w.text == "STATION"; }), 2);
 }
 
 TEST_F(PageWords, LetterSpacingNeedsTheWiderTolerance) {
