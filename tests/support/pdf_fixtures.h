@@ -42,7 +42,8 @@ constexpr double COL_DATE = 40, COL_NARRATION = 110, COL_WITHDRAWAL = 330, COL_D
 Page statement_page(int page_index, int rows = 30, bool ruled = false);
 
 // Writes text pages with QPdfWriter at 72 units per inch (painter units are points).
-void write_text_pdf(const QString& path, const std::vector<Page>& pages, QSizeF page_size = QSizeF(A4_WIDTH, A4_HEIGHT));
+void write_text_pdf(const QString& path, const std::vector<Page>& pages,
+                    QSizeF page_size = QSizeF(A4_WIDTH, A4_HEIGHT));
 // A text statement of page_count pages.
 void write_statement_pdf(const QString& path, int page_count, int rows = 30, bool ruled = false);
 // The same pages drawn into images of dpi resolution (rotated by

@@ -52,7 +52,9 @@ TEST_F(OcrCache, FileNames) {
   const QString tag = _engine_tag(tesseract_version());
   EXPECT_EQ(name, _cache_key(path("st.pdf")) + "_p0_300_3_eng_6_v1_" + tag + ".json");
   EXPECT_EQ(_cache_key(path("st.pdf")).size(), 16);
-  EXPECT_TRUE(QFileInfo(*_cache_path(path("st.pdf"), 12, 400, 5, "eng+hin")).fileName().endsWith("_p12_400_5_eng+hin_6_v1_" + tag + ".json"));
+  EXPECT_TRUE(QFileInfo(*_cache_path(path("st.pdf"), 12, 400, 5, "eng+hin"))
+                  .fileName()
+                  .endsWith("_p12_400_5_eng+hin_6_v1_" + tag + ".json"));
 
   // Another place or another modification time gives another key.
   ASSERT_TRUE(QFile::copy(path("st.pdf"), path("copy.pdf")));
@@ -71,9 +73,10 @@ TEST_F(OcrCache, FileNames) {
 TEST_F(OcrCache, StoreAndRead) {
   const std::vector<Word> words{{"Dépôt", 1.5, 20.25, 3, 10.1, 96}, {"1,234.56", 0.1, 0.2, 0.3, 0.7, 100}};
   const std::vector<VRule> rules{{240, 10.5, 700}};
-  EXPECT_EQ(_cache_json(words, rules),
-            "{\"w\": [[\"D\\u00e9p\\u00f4t\", 1.5, 20.25, 3.0, 10.1, 96.0], [\"1,234.56\", 0.1, 0.2, 0.3, 0.7, 100.0]], "
-            "\"r\": [[240.0, 10.5, 700.0]]}");
+  EXPECT_EQ(
+      _cache_json(words, rules),
+      "{\"w\": [[\"D\\u00e9p\\u00f4t\", 1.5, 20.25, 3.0, 10.1, 96.0], [\"1,234.56\", 0.1, 0.2, 0.3, 0.7, 100.0]], "
+      "\"r\": [[240.0, 10.5, 700.0]]}");
   const QString file = *_cache_path(path("st.pdf"), 0, 300, 3, "eng");
   _cache_put(file, words, rules);
   const auto back = _cache_get(file);

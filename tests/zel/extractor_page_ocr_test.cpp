@@ -17,7 +17,8 @@ namespace winproc = zel::winproc;
 
 namespace {
 
-const QByteArray HEADER = "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext\n";
+const QByteArray HEADER =
+    "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext\n";
 
 QByteArray row(int left, int top, int width, int height, const QByteArray& conf, const QByteArray& text) {
   return "5\t1\t1\t1\t1\t1\t" + QByteArray::number(left) + "\t" + QByteArray::number(top) + "\t" +
@@ -93,8 +94,8 @@ class PageOcr : public ::testing::Test {
 };
 
 TEST_F(PageOcr, WordsAndRulesOfAScannedPage) {
-  const OcrPage page = _ocr_page(path("scan.pdf"), 0, 150, fixtures::fake_tesseract(), std::nullopt,
-                                 QStringLiteral("eng"));
+  const OcrPage page =
+      _ocr_page(path("scan.pdf"), 0, 150, fixtures::fake_tesseract(), std::nullopt, QStringLiteral("eng"));
   ASSERT_EQ(page.words.size(), 1u) << "the l read on the border at x 324 is dropped";
   EXPECT_EQ(page.words[0].text, "01/04/2024");
   EXPECT_DOUBLE_EQ(page.words[0].x0, 500 * 72.0 / 150);
@@ -113,15 +114,15 @@ TEST_F(PageOcr, WordsAndRulesOfAScannedPage) {
 }
 
 TEST_F(PageOcr, PageWordsKeepTheRulesInTheSlot) {
-  const auto words = _ocr_page_words(path("scan.pdf"), 0, 150, fixtures::fake_tesseract(), std::nullopt,
-                                     QStringLiteral("eng"));
+  const auto words =
+      _ocr_page_words(path("scan.pdf"), 0, 150, fixtures::fake_tesseract(), std::nullopt, QStringLiteral("eng"));
   EXPECT_EQ(words.size(), 1u);
   const auto rules = PAGE_RULES::get();
   EXPECT_EQ(rules.size(), 6u);
   winproc::set_env("FAKE_TESS_FAIL", "1");
-  EXPECT_THROW(_ocr_page_words(path("scan.pdf"), 0, 150, fixtures::fake_tesseract(), std::nullopt,
-                               QStringLiteral("eng")),
-               zel::Error);
+  EXPECT_THROW(
+      _ocr_page_words(path("scan.pdf"), 0, 150, fixtures::fake_tesseract(), std::nullopt, QStringLiteral("eng")),
+      zel::Error);
   EXPECT_EQ(PAGE_RULES::get(), rules);
 }
 
@@ -135,8 +136,7 @@ TEST_F(PageOcr, FailuresReachTheCaller) {
     EXPECT_TRUE(e.message().contains("engine broke"));
   }
   qunsetenv("FAKE_TESS_FAIL");
-  EXPECT_THROW(_ocr_page(path("scan.pdf"), 0, 150, path("no-engine"), std::nullopt, QStringLiteral("eng")),
-               zel::Error);
+  EXPECT_THROW(_ocr_page(path("scan.pdf"), 0, 150, path("no-engine"), std::nullopt, QStringLiteral("eng")), zel::Error);
   EXPECT_THROW(_ocr_page(path("scan.pdf"), 1, 150, fixtures::fake_tesseract(), std::nullopt, QStringLiteral("eng")),
                zel::Error);
   EXPECT_THROW(_ocr_page(path("scan.pdf"), 0, 150, fixtures::fake_tesseract(), std::nullopt, QStringLiteral("../x")),
@@ -160,9 +160,8 @@ TEST(RealEngine, ScannedStatementMatchesTheTextLayer) {
     for (const QString& t : {row.date, row.amount, row.balance}) {
       auto in_text = std::find_if(text.begin(), text.end(), [&](const Word& w) { return w.text == t; });
       ASSERT_NE(in_text, text.end());
-      auto in_ocr = std::find_if(ocr.words.begin(), ocr.words.end(), [&](const Word& w) {
-        return w.text == t && std::abs(w.yc() - in_text->yc()) < 4;
-      });
+      auto in_ocr = std::find_if(ocr.words.begin(), ocr.words.end(),
+                                 [&](const Word& w) { return w.text == t && std::abs(w.yc() - in_text->yc()) < 4; });
       ASSERT_NE(in_ocr, ocr.words.end()) << t.toStdString();
       EXPECT_NEAR(in_ocr->x0, in_text->x0, 3) << t.toStdString();
       EXPECT_NEAR(in_ocr->x1, in_text->x1, 3) << t.toStdString();

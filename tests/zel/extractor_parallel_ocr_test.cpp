@@ -23,8 +23,9 @@ TEST(WorkerCount, ProcessorsAndMemory) {
     int workers;
   };
   const Case cases[] = {
-      {8, 4000, 4}, {8, 2000, 1}, {8, 2100, 2}, {8, 1000, 1}, {8, std::nullopt, 2},
-      {2, 100000, 1}, {1, 100000, 1}, {std::nullopt, 100000, 1}, {16, 100000, 4}, {4, 3000, 3},
+      {8, 4000, 4},         {8, 2000, 1},   {8, 2100, 2},   {8, 1000, 1},
+      {8, std::nullopt, 2}, {2, 100000, 1}, {1, 100000, 1}, {std::nullopt, 100000, 1},
+      {16, 100000, 4},      {4, 3000, 3},
   };
   for (const Case& c : cases)
     EXPECT_EQ(_worker_count(c.processors, c.free_mb), c.workers)
@@ -142,8 +143,7 @@ TEST_F(ParallelOcr, EngineFailuresAreNotCached) {
 }
 
 TEST_F(ParallelOcr, AMissingFileFailsTheLookup) {
-  EXPECT_THROW(ocr_pages(path("gone.pdf"), {0}, 40, 3, fixtures::fake_tesseract(), std::nullopt,
-                         QStringLiteral("eng")),
+  EXPECT_THROW(ocr_pages(path("gone.pdf"), {0}, 40, 3, fixtures::fake_tesseract(), std::nullopt, QStringLiteral("eng")),
                zel::Error);
 }
 

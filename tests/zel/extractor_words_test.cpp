@@ -40,8 +40,9 @@ TEST_F(PageWords, StatementWordsSitWhereTheyWereDrawn) {
   const std::vector<Word> words = _text_page_words(Page{doc.get(), 0});
   for (const fixtures::StatementRow& row : fixtures::statement_rows(0, 10)) {
     for (const QString& text : {row.date, row.amount, row.balance}) {
-      auto it = std::find_if(words.begin(), words.end(),
-                             [&](const Word& w) { return w.text == text && std::abs(w.bottom - row.baseline - 2.124) < 0.05; });
+      auto it = std::find_if(words.begin(), words.end(), [&](const Word& w) {
+        return w.text == text && std::abs(w.bottom - row.baseline - 2.124) < 0.05;
+      });
       ASSERT_NE(it, words.end()) << text.toStdString();
       EXPECT_DOUBLE_EQ(it->conf, 100.0);
       EXPECT_NEAR(it->top, row.baseline + 2.124 - 9, 0.05);

@@ -1,9 +1,10 @@
+#include "zel/winproc.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
 #include "zel/errors.h"
-#include "zel/winproc.h"
 
 using namespace zel::winproc;
 
@@ -61,7 +62,8 @@ TEST(Launcher, FailuresAndTimeLimit) {
   Launcher launcher;
   EXPECT_THROW(launcher.start_and_wait(QStringLiteral("/no/such/program"), {}, {}, 10000), zel::OSError);
   EXPECT_THROW(launcher.start_and_wait(QStringLiteral("sleep"), {QStringLiteral("5")}, {}, 200), zel::OSError);
-  const RunResult r = launcher.start_and_wait(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; exit 4")}, {}, 10000, true);
+  const RunResult r = launcher.start_and_wait(
+      QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; exit 4")}, {}, 10000, true);
   EXPECT_EQ(r.exit_code, 4);
   EXPECT_EQ(r.output, "out\nerr\n");
 }
@@ -70,7 +72,8 @@ TEST(Launcher, ChildrenSeeEnvironmentChanges) {
   set_env("KORVANE_WINPROC_TEST", "one");
   EXPECT_EQ(env_value("KORVANE_WINPROC_TEST"), QByteArray("one"));
   Launcher launcher;
-  const RunResult r = launcher.start_and_wait(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $KORVANE_WINPROC_TEST")}, {}, 10000);
+  const RunResult r = launcher.start_and_wait(
+      QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $KORVANE_WINPROC_TEST")}, {}, 10000);
   EXPECT_EQ(r.output, "one\n");
   EXPECT_FALSE(env_value("KORVANE_WINPROC_UNSET_VARIABLE"));
 }

@@ -140,8 +140,8 @@ void _cache_cleanup() {
   const std::optional<QString> folder = OCR_CACHE::dir();
   if (!folder || folder->isEmpty() || !QFileInfo(*folder).isDir()) return;
   const qint64 limit = QDateTime::currentSecsSinceEpoch() - qint64(OCR_CACHE::days()) * SECONDS_PER_DAY;
-  const QFileInfoList files =
-      QDir(*folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
+  const QFileInfoList files = QDir(*folder).entryInfoList(
+      {QStringLiteral("*.json")}, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
   for (const QFileInfo& f : files) {
     try {
       const std::filesystem::path p = QFile::encodeName(f.filePath()).toStdString();

@@ -113,20 +113,22 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
   OcrPage page;
   page.rules = _image_vrules(cleaned, 72.0 / dpi);
   std::vector<VRule> rules_px;
-  for (const VRule& r : page.rules) rules_px.push_back(VRule{r.x * dpi / 72.0, r.top * dpi / 72.0, r.bottom * dpi / 72.0});
+  for (const VRule& r : page.rules)
+    rules_px.push_back(VRule{r.x * dpi / 72.0, r.top * dpi / 72.0, r.bottom * dpi / 72.0});
   const QImage image = _erase_rules(cleaned, rules_px);
 
   check_engine_version(cmd);
   QTemporaryDir dir;  // private to this user (mode 0700)
-  if (!dir.isValid()) throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(dir.errorString()));
+  if (!dir.isValid())
+    throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(dir.errorString()));
   const QString png = dir.filePath(QStringLiteral("page.png"));
   const QString base = dir.filePath(QStringLiteral("page"));
   if (!image.save(png, "PNG")) throw OSError(QStringLiteral("cannot write the page image for OCR"));
   const winproc::RunResult run =
       _run_engine(cmd, {png, base, QStringLiteral("-l"), checked_lang, QStringLiteral("-c"),
-                   QStringLiteral("tessedit_create_tsv=1"), QStringLiteral("--oem"), QStringLiteral("1"),
-                   QStringLiteral("--psm"), QString::number(OCR_PSM), QStringLiteral("-c"),
-                   QStringLiteral("preserve_interword_spaces=1")});
+                        QStringLiteral("tessedit_create_tsv=1"), QStringLiteral("--oem"), QStringLiteral("1"),
+                        QStringLiteral("--psm"), QString::number(OCR_PSM), QStringLiteral("-c"),
+                        QStringLiteral("preserve_interword_spaces=1")});
   if (run.exit_code != 0)
     throw OSError(QStringLiteral("tesseract failed with status %1: %2")
                       .arg(run.exit_code)
@@ -139,8 +141,8 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
 }
 
 std::vector<Word> _ocr_page_words(const QString& pdf_path, int page_no, int dpi,
-                                  const std::optional<QString>& tesseract_cmd,
-                                  const std::optional<QString>& password, const QString& lang, bool strong) {
+                                  const std::optional<QString>& tesseract_cmd, const std::optional<QString>& password,
+                                  const QString& lang, bool strong) {
   OcrPage page = _ocr_page(pdf_path, page_no, dpi, tesseract_cmd, password, lang, strong, OCR_PASS::median());
   PAGE_RULES::set(page.rules);
   return std::move(page.words);
