@@ -335,12 +335,13 @@ AmountResult parse_amount(const QString& text, bool ocr) {
   s = ascii_digits(s.remove(u','));
 
   // 26 integer digits plus two places is all that 28 significant digits hold.
-  QStringView whole = QStringView(s).left(s.indexOf(u'.') < 0 ? s.size() : s.indexOf(u'.'));
-  while (whole.startsWith(u'0')) whole = whole.mid(1);
+  const qsizetype point = s.indexOf(u'.');
+  QString whole = point < 0 ? s : s.left(point);
+  while (whole.size() > 1 && whole.startsWith(u'0')) whole.remove(0, 1);
   if (whole.size() > 26) return {std::nullopt, mark};
   std::optional<Decimal> amount;
   try {
-    amount = Decimal::parse(QStringView(s));
+    amount = Decimal::parse(QString(whole + (point < 0 ? QString() : s.mid(point))));
     if (amount) amount = amount->quantize(-2);
   } catch (const zel::Error&) {
     amount.reset();

@@ -7,8 +7,14 @@ namespace zel::record_text {
 QString quoted(const QString& text) {
   QString out = QStringLiteral("'");
   for (const QChar c : text) {
-    if (c == u'\\' || c == u'\'') out += u'\\';
-    out += c;
+    switch (c.unicode()) {
+      case u'\\': out += QStringLiteral("\\\\"); break;
+      case u'\'': out += QStringLiteral("\\'"); break;
+      case u'\n': out += QStringLiteral("\\n"); break;
+      case u'\r': out += QStringLiteral("\\r"); break;
+      case u'\t': out += QStringLiteral("\\t"); break;
+      default: out += c;
+    }
   }
   return out + u'\'';
 }
