@@ -112,8 +112,12 @@ const std::map<QString, QStringList> ALSO = {
 
 QString norm(const QString& label) {
   // Devanagari marks are not word characters, so the block is kept whole.
-  static const QRegularExpression separators(QStringLiteral("[^\\w₹/\\x{0900}-\\x{097F}]+"),
-                                             QRegularExpression::UseUnicodePropertiesOption);
+  static const QRegularExpression separators = [] {
+    QRegularExpression rx(QStringLiteral("[^\\w₹/\\x{0900}-\\x{097F}]+"),
+                          QRegularExpression::UseUnicodePropertiesOption);
+    rx.optimize();
+    return rx;
+  }();
   QString text = label.toLower();
   text.replace(separators, QStringLiteral(" "));
   // White space is no word character, so only blanks are left to split at.

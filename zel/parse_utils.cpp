@@ -1,6 +1,6 @@
 #include "zel/parse_utils.h"
 
-#include <QList>
+#include <algorithm>
 
 #include "zel/errors.h"
 
@@ -14,19 +14,27 @@ const std::vector<std::pair<QString, int>> MONTHS = {
     {QStringLiteral("sept"), 9},
 };
 
-const QRegularExpression DATE_TOKEN(
-    QStringLiteral("^(\\d{1,2}[/\\-.]\\d{1,2}[/\\-.](\\d{4}|\\d{2})|\\d{4}-\\d{1,2}-\\d{1,2}|"
-                   "\\d{1,2}[\\s\\-/.]?(jan|feb|mar|apr|may|jun|jul|aug|sep|sept|oct|nov|dec)[a-z]*"
-                   "[\\s\\-/.,]?\\s?(\\d{4}|\\d{2}))"),
-    QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
-
 namespace {
 
+// Compiled at once, so that a shared pattern is only read afterwards, from
+// any thread.
 QRegularExpression pattern(const QString& text, bool ignore_case = false) {
   QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
   if (ignore_case) options |= QRegularExpression::CaseInsensitiveOption;
-  return QRegularExpression(text, options);
+  QRegularExpression rx(text, options);
+  rx.optimize();
+  return rx;
 }
+
+}  // namespace
+
+const QRegularExpression DATE_TOKEN =
+    pattern(QStringLiteral("^(\\d{1,2}[/\\-.]\\d{1,2}[/\\-.](\\d{4}|\\d{2})|\\d{4}-\\d{1,2}-\\d{1,2}|"
+                           "\\d{1,2}[\\s\\-/.]?(jan|feb|mar|apr|may|jun|jul|aug|sep|sept|oct|nov|dec)[a-z]*"
+                           "[\\s\\-/.,]?\\s?(\\d{4}|\\d{2}))"),
+            true);
+
+namespace {
 
 // Python's str.strip(): Unicode white space, including the separators
 // U+001C..U+001F that QChar::isSpace leaves out.
