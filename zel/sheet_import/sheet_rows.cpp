@@ -13,9 +13,8 @@
 #include "zel/sheet_import/xlsx_reader.h"
 
 namespace zel::sheet_import {
-namespace {
 
-QByteArray read_file(const QString& path) {
+QByteArray read_bytes(const QString& path) {
   QFile file(path);
   if (!QFileInfo(path).isFile()) {
     if (QFileInfo(path).isDir()) throw OSError(QStringLiteral("Is a directory: '%1'").arg(path));
@@ -24,6 +23,8 @@ QByteArray read_file(const QString& path) {
   if (!file.open(QIODevice::ReadOnly)) throw OSError(QStringLiteral("%1: '%2'").arg(file.errorString(), path));
   return file.readAll();
 }
+
+namespace {
 
 // An HTML table saved under a spreadsheet name is told by its first bytes.
 bool looks_like_html(const QByteArray& data) {
@@ -142,11 +143,11 @@ bool is_sheet(const QString& path) { return SHEET_TYPES.contains(extension(path)
 QStringList sheet_names(const QString& path) {
   const QString ext = extension(path);
   if (ext != u".xlsx" && ext != u".xlsm") return {};
-  return XlsxWorkbook(read_file(path)).sheet_names();
+  return XlsxWorkbook(read_bytes(path)).sheet_names();
 }
 
 Grid read_rows(const QString& path, const std::optional<QString>& sheet) {
-  const QByteArray data = read_file(path);
+  const QByteArray data = read_bytes(path);
   const QString ext = extension(path);
   if (looks_like_html(data)) return read_html(data);
   if (ext == u".csv" || ext == u".txt") return read_separated(data);

@@ -27,6 +27,10 @@ QString extension(const QString& path);
 
 bool is_sheet(const QString& path);
 
+// The whole file; a missing file, a folder or an unreadable file fails with
+// FileNotFoundError or OSError.
+QByteArray read_bytes(const QString& path);
+
 // Sheet names of an .xlsx / .xlsm workbook in workbook order; empty for other
 // files, which hold a single table. Reader failures reach the caller.
 QStringList sheet_names(const QString& path);

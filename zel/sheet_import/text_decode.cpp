@@ -1,12 +1,13 @@
 #include <QStringDecoder>
 #include <optional>
 
+#include "zel/sheet_import/text_decode.h"
+
 #include "zel/sheet_import/sheet_rows.h"
 
 namespace zel::sheet_import {
-namespace {
 
-std::optional<QString> utf8(const QByteArray& raw) {
+std::optional<QString> decode_utf8(const QByteArray& raw) {
   QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
   QString text = decoder.decode(raw);
   if (decoder.hasError()) return std::nullopt;
@@ -15,7 +16,7 @@ std::optional<QString> utf8(const QByteArray& raw) {
 
 // Qt's UTF-16 decoder does not refuse unpaired surrogates or a dangling byte,
 // so those are checked here.
-std::optional<QString> utf16(const QByteArray& raw) {
+std::optional<QString> decode_utf16(const QByteArray& raw, bool refuse_nul) {
   if (raw.size() % 2 != 0) return std::nullopt;
   auto at = [&](qsizetype i) { return static_cast<unsigned char>(raw[i]); };
   bool big_endian = false;
@@ -37,15 +38,15 @@ std::optional<QString> utf16(const QByteArray& raw) {
     if (c.isHighSurrogate()) {
       if (i + 1 >= text.size() || !text[i + 1].isLowSurrogate()) return std::nullopt;
       ++i;
-    } else if (c.isLowSurrogate() || c.unicode() == 0) {
-      return std::nullopt;  // a NUL means this was not UTF-16 text after all
+    } else if (c.isLowSurrogate() || (refuse_nul && c.unicode() == 0)) {
+      return std::nullopt;
     }
   }
   return text;
 }
 
 // Windows-1252 leaves 81, 8D, 8F, 90 and 9D undefined: such a byte fails it.
-std::optional<QString> cp1252(const QByteArray& raw) {
+std::optional<QString> decode_cp1252(const QByteArray& raw) {
   static const char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
                                     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
@@ -64,12 +65,11 @@ std::optional<QString> cp1252(const QByteArray& raw) {
   return text;
 }
 
-}  // namespace
-
+// A NUL in "UTF-16" text means the bytes were something else after all.
 QString decode(const QByteArray& raw) {
-  if (auto text = utf8(raw)) return *text;
-  if (auto text = utf16(raw)) return *text;
-  if (auto text = cp1252(raw)) return *text;
+  if (auto text = decode_utf8(raw)) return *text;
+  if (auto text = decode_utf16(raw, true)) return *text;
+  if (auto text = decode_cp1252(raw)) return *text;
   return QString::fromLatin1(raw);
 }
 
