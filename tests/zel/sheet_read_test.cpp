@@ -100,6 +100,27 @@ TEST_F(SheetRead, AxisSeparatedTextWithPreamble) {
   EXPECT_EQ(st.txns[0]->raw["amount"], "3,932.20");
 }
 
+TEST_F(SheetRead, HtmlTableSavedAsXls) {
+  const QByteArray html =
+      "\r\n<html><head><style>td {mso-number-format:\\@}</style></head><body>"
+      "<table><tr><td>Account Name</td><td>:&nbsp;MARROWFINCH TRADERS</td></tr>"
+      "<tr><td>Account Number</td><td>:&nbsp;00000012345678901</td></tr></table>"
+      "<table border=1><tr><th>Txn Date</th><th>Value<br>Date</th><th>Description</th><th>Ref No./Cheque No.</th>"
+      "<th>Debit</th><th>Credit</th><th>Balance</th></tr>\n"
+      "<tr><td>1 Apr 2024</td><td>1 Apr 2024</td><td>BY TRANSFER-NEFT*SBIN0001*ACME &amp; CO</td><td>TRANSFER FROM 123</td>"
+      "<td>&nbsp;</td><td>1,50,000.00</td><td>2,50,000.00</td></tr>\n"
+      "<tr><td>2 Apr 2024</td><td>2 Apr 2024</td><td>TO CLEARING\n   CHQ 000123</td><td>000123</td>"
+      "<td>12,345.67</td><td>&nbsp;</td><td>2,37,654.33</td></tr>\n"
+      "<tr><td>3 Apr 2024</td><td>3 Apr 2024</td><td>LAST ROW WITHOUT END TAG</td><td></td><td>1.00</td><td></td><td>2,37,653.33</td>\n"
+      "</table></body></html>";
+  const Statement st = read_sheet(csv(QStringLiteral("AccountStatement.xls"), html));
+  EXPECT_EQ(lines(st), (QStringList{
+      "2024-04-01|BY TRANSFER-NEFT*SBIN0001*ACME & CO|0|150000.00|250000.00||4",
+      "2024-04-02|TO CLEARING CHQ 000123|12345.67|0|237654.33||5",
+  }));
+  EXPECT_EQ(st.txns[1]->value_date, QDate(2024, 4, 2));
+}
+
 TEST_F(SheetRead, RowsWithoutDate) {
   const Statement st = read_csv(
       "Date,Narration,Debit,Credit,Balance\n"

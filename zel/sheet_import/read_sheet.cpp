@@ -170,7 +170,7 @@ models::Statement read_sheet(const QString& path, const std::optional<Json>& map
     line->credit = credit.value_or(Decimal());
     line->balance = balance;
     line->ref = txt(walk.g(row, "ref"));
-    line->value_date = heading->cols.count(QStringLiteral("value_date")) ? date(walk.g(row, "value_date")) : std::nullopt;
+    line->value_date = date(walk.g(row, "value_date"));
     line->page = n;
     line->source = QStringLiteral("sheet");
     line->note = note;
