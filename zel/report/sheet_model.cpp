@@ -164,7 +164,7 @@ int StyleTable::intern(const Style& style) {
 Sheet& add_sheet(Workbook& wb, const QString& title) {
   Sheet& ws = wb.sheets.emplace_back();
   ws.title = title;
-  ws.styles = &wb.styles;
+  ws.styles = wb.styles;
   return ws;
 }
 
@@ -216,7 +216,7 @@ void save(const Workbook& wb, const QString& path) {
   lxw_workbook* book = workbook_new(QFile::encodeName(temp).constData());
   if (!book) throw OSError(QStringLiteral("Could not start the workbook %1.").arg(path));
   try {
-    Formats formats(book, wb.styles);
+    Formats formats(book, *wb.styles);
     for (const Sheet& sheet : wb.sheets) write_sheet(book, sheet, formats);
   } catch (...) {
     workbook_close(book);

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -86,7 +87,7 @@ struct Range {
 
 struct Sheet {
   QString title;
-  StyleTable* styles = nullptr;
+  std::shared_ptr<StyleTable> styles;  // shared with the workbook and its other sheets
   std::vector<std::vector<Cell>> rows;
   std::map<int, double> widths;        // column -> width in character units
   std::map<int, double> heights;       // row -> height in points
@@ -97,7 +98,7 @@ struct Sheet {
 };
 
 struct Workbook {
-  StyleTable styles;
+  std::shared_ptr<StyleTable> styles = std::make_shared<StyleTable>();
   std::deque<Sheet> sheets;  // a deque keeps references to sheets valid
 };
 
