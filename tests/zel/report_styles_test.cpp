@@ -96,19 +96,23 @@ TEST(Save, WritesValuesNeverFormulasAndReplacesTheFile) {
   Workbook wb;
   Sheet& ws = sheet(wb, QStringLiteral("Data"), {"Text", "Number", "Date"}, {10, 10, 10});
   append(ws, {QStringLiteral("=SUM(B2:B3)"), 2.5, QDate(2024, 4, 5)});
-  append(ws, {QStringLiteral("+91 98"), static_cast<qint64>(7), Value()});
+  append(ws, {QStringLiteral("+91 98"), static_cast<qint64>(7), QDate()});
+  append(ws, {QStringLiteral("tab\tbell\x07end"), QString(40000, u'n'), Value()});
   fmt(ws, {2}, {3});
   save(wb, path);
 
   const zel::sheet_import::XlsxWorkbook book(zel::sheet_import::read_bytes(path));
   EXPECT_EQ(book.sheet_names(), QStringList{QStringLiteral("Data")});
   const auto grid = book.rows(0);
-  ASSERT_GE(grid.size(), 3u);
+  ASSERT_GE(grid.size(), 4u);
   EXPECT_EQ(std::get<QString>(grid[1][0]), QStringLiteral("=SUM(B2:B3)"));
   EXPECT_EQ(std::get<double>(grid[1][1]), 2.5);
   EXPECT_EQ(std::get<QDateTime>(grid[1][2]).date(), QDate(2024, 4, 5));
   EXPECT_EQ(std::get<QString>(grid[2][0]), QStringLiteral("+91 98"));
   EXPECT_EQ(std::get<qint64>(grid[2][1]), 7);
+  EXPECT_EQ(std::get<QString>(grid[2][2]), QString());  // a date that is no date leaves the cell empty
+  EXPECT_EQ(std::get<QString>(grid[3][0]), QStringLiteral("tab\tbell\x07end"));
+  EXPECT_EQ(std::get<QString>(grid[3][1]).size(), 32767);  // the longest text a cell can hold
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("book.xlsx")});
 }
 

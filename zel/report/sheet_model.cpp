@@ -89,7 +89,7 @@ void write_cell(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const Cell& cell, F
     worksheet_write_number(ws, r, c, *number, formats.get(cell.style, false));
   } else if (const auto* whole = std::get_if<qint64>(&cell.value)) {
     worksheet_write_number(ws, r, c, static_cast<double>(*whole), formats.get(cell.style, false));
-  } else if (const auto* date = std::get_if<QDate>(&cell.value)) {
+  } else if (const auto* date = std::get_if<QDate>(&cell.value); date && date->isValid()) {
     worksheet_write_number(ws, r, c, serial(*date), formats.get(cell.style, true));
   } else if (lxw_format* f = formats.get(cell.style, false)) {
     worksheet_write_blank(ws, r, c, f);
