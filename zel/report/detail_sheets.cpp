@@ -49,7 +49,7 @@ QString printed_cells(const nlohmann::ordered_json& raw) {
   }
   QString cells = parts.join(QStringLiteral("; "));
   const auto orig = raw.find("_orig");
-  if (orig != raw.end() && !orig->empty() && !orig->is_null())
+  if (orig != raw.end() && orig->is_object() && !orig->empty())
     cells += QStringLiteral(" | corrected by you, originally ") + orig_text(*orig);
   return cells;
 }
