@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "zel/pdfcheck.h"
+
+using zel::pdfcheck::pdf_status;
+
+namespace {
+
+const QString DATA = QStringLiteral(KORVANE_TEST_DATA "/pdfcheck/");
+
+const QString MISSING = QStringLiteral("The file could not be found.");
+const QString NEEDS = QStringLiteral("This PDF is password-protected. Please enter the document password to continue.");
+const QString WRONG = QStringLiteral("That password is not correct for this PDF. Please try again.");
+const QString UNSUPPORTED = QStringLiteral(
+    "This PDF uses an encryption method Korvane cannot open. Save an unprotected copy from the bank's website or "
+    "print it to PDF, then open that copy.");
+const QString DAMAGED = QStringLiteral("The PDF could not be opened - it may be damaged or not a PDF.");
+const QString NO_PAGES = QStringLiteral("The PDF has no pages.");
+
+}  // namespace
+
+TEST(PdfCheck, EveryStatusWithItsMessage) {
+  QTemporaryDir dir;
+  const QString text_file = dir.filePath("statement.pdf");
+  {
+    QFile file(text_file);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Date,Narration,Amount\n01/04/2024,Rent,1000.00\n");
+  }
+  const QString truncated = dir.filePath("truncated.pdf");
+  {
+    QFile source(DATA + "aes256.pdf");
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QFile file(truncated);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(source.read(200));
+  }
+
+  struct Case { QString path; const char* password; const char* status; QString message; };
+  const Case cases[] = {
+      {DATA + "plain.pdf", "", "ok", QString()},
+      {DATA + "plain.pdf", "anything", "ok", QString()},  // a password that is not needed does no harm
+      {DATA + "owner_only.pdf", "", "ok", QString()},     // only an owner password: opens freely
+      {DATA + "aes256.pdf", "", "needs_password", NEEDS},
+      {DATA + "aes256.pdf", "wrong", "wrong_password", WRONG},
+      {DATA + "aes256.pdf", "stmt-pass", "ok", QString()},
+      {DATA + "aes256.pdf", "owner-pass", "ok", QString()},
+      {DATA + "rc4.pdf", "", "needs_password", NEEDS},
+      {DATA + "rc4.pdf", "Stmt-Pass", "wrong_password", WRONG},
+      {DATA + "rc4.pdf", "stmt-pass", "ok", QString()},
+      {DATA + "public_key.pdf", "", "unsupported", UNSUPPORTED},
+      {DATA + "public_key.pdf", "x", "unsupported", UNSUPPORTED},
+      {DATA + "no_pages.pdf", "", "corrupt", NO_PAGES},
+      {text_file, "", "corrupt", DAMAGED},
+      {truncated, "", "corrupt", DAMAGED},
+      {dir.filePath("absent.pdf"), "", "missing", MISSING},
+      {dir.path(), "", "missing", MISSING},  // a folder is no file
+      {QString(), "", "missing", MISSING},
+  };
+  for (const Case& c : cases) {
+    const auto [status, message] = pdf_status(c.path, QString::fromUtf8(c.password));
+    EXPECT_EQ(status.toStdString(), c.status) << c.path.toStdString() << " / " << c.password;
+    EXPECT_EQ(message.toStdString(), c.message.toStdString()) << c.path.toStdString() << " / " << c.password;
+  }
+}
+
+TEST(PdfCheck, PasswordAfterPasswordOnTheSameFile) {
+  const char* expected[] = {"needs_password", "wrong_password", "wrong_password", "ok", "needs_password"};
+  const char* tried[] = {"", "a", "b", "stmt-pass", ""};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(pdf_status(DATA + "rc4.pdf", QString::fromUtf8(tried[i])).first.toStdString(), expected[i]) << i;
+}

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "zel/errors.h"
+#include "zel/sheet_import/read_sheet.h"
+
+using namespace zel::sheet_import;
+using zel::models::Statement;
+using Json = nlohmann::ordered_json;
+
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+const QString DATA = QStringLiteral(KORVANE_TEST_DATA "/sheets/");
+const QString NO_LINES = QStringLiteral("The heading was found but no transaction rows below it.");
+
+// One line as "date|narration|debit|credit|balance|note|page".
+QStringList lines(const Statement& st) {
+  QStringList out;
+  for (const auto& t : st.txns)
+    out.append(QStringList{t->date.toString(Qt::ISODate), t->narration, t->debit.to_string(), t->credit.to_string(),
+                           t->balance ? t->balance->to_string() : QStringLiteral("none"), t->note, QString::number(t->page)}
+                   .join(u'|'));
+  return out;
+}
+
+class SheetRead : public ::testing::Test {
+ protected:
+  QString csv(const QString& name, const QByteArray& text) {
+    const QString path = dir_.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    return path;
+  }
+  Statement read_csv(const QByteArray& text, const std::optional<Json>& mapping = std::nullopt) {
+    return read_sheet(csv(QStringLiteral("statement.csv"), text), mapping);
+  }
+  QTemporaryDir dir_;
+};
+
+}  // namespace
+
+TEST_F(SheetRead, HdfcLegacyWorkbook) {
+  const Statement st = read_sheet(DATA + "hdfc_statement.xls");
+  EXPECT_EQ(st.file, DATA + "hdfc_statement.xls");
+  EXPECT_TRUE(st.warnings.isEmpty()) << st.warnings.join(u'\n').toStdString();
+  EXPECT_EQ(lines(st), (QStringList{
+      "2024-04-01|NEFT CR-SBIN0001234-ACME LTD-INVOICE 42|0|25000.00|125000.00||23",
+      "2024-04-02|UPI-RAMESH KUMAR-RAMESH@OKSBI-SBIN0005678-409812345678-RENT|18500.00|0|106500.00||24",
+      "2024-04-05|CHQ PAID-MICR CTS-MU-SHREE STATIONERS|1234.56|0|105265.44||25",
+      "2024-04-10|IMPS-409912345678-ZEN SUPPLIES-HDFC-XXXXXXX1234-ADVANCE|100000.50|0|5264.94||26",
+      "2024-04-15|NEFT CR-ICIC0000001-BETA INDUSTRIES PVT LTD|0|3932.20|9197.14||27",
+      // The "********" row below the last line adds nothing; the summary ends the table.
+      "2024-04-30|INTEREST PAID TILL 30-APR-2024|0|12.00|9209.14||28",
+  }));
+  ASSERT_EQ(st.txns.size(), 6u);
+  const auto& first = *st.txns[0];
+  EXPECT_EQ(first.idx, 1);
+  EXPECT_EQ(st.txns[5]->idx, 6);
+  EXPECT_EQ(first.source, QStringLiteral("sheet"));
+  EXPECT_EQ(first.value_date, QDate(2024, 4, 1));
+  EXPECT_EQ(first.raw, (Json{{"row", 23}, {"narration", "NEFT CR-SBIN0001234-ACME LTD-INVOICE 42"}, {"debit", ""},
+                             {"credit", "25000"}, {"amount", ""}, {"balance", "125000"}}));
+  EXPECT_EQ(st.pages, 1);
+  EXPECT_EQ(st.period_from, QDate(2024, 4, 1));
+  EXPECT_EQ(st.period_to, QDate(2024, 4, 30));
+  EXPECT_EQ(st.kind, QStringLiteral("bank"));
+  EXPECT_TRUE(st.ocr_pages.empty());
+}
+
+TEST_F(SheetRead, AxisSeparatedTextWithPreamble) {
+  const QByteArray text =
+      "Name :- MARROWFINCH TRADERS\r\n"
+      "Joint Holder :- \r\n"
+      "Customer ID :- 123456789\r\n"
+      "IFSC Code :- UTIB0000123\r\n"
+      "Statement of Account No - 912020012345678 for the period (From : 01-04-2024 To : 30-04-2024)\r\n"
+      "\r\n"
+      "Tran Date,CHQNO,PARTICULARS,Amount(INR),CR/DR,Balance(INR),Branch Name\r\n"
+      "01-04-2024,,OPENING BALANCE,,,\"-,93,40,000.00\",\r\n"
+      "01-04-2024,,\"NEFT/AXISP00123/ACME LTD\",\"\t3,932.20\",CR,\"-,93,36,067.80\",MG ROAD\r\n"
+      "02-04-2024,123456,\"CHQ PAID 123456 SHREE STATIONERS, BENGALURU\",\"\t7,759.51\",DR,\"-,93,43,827.31\",MG ROAD\r\n"
+      "03-04-2024,,\"UPI/P2M/409812345678/ZEN\",\"\t1,00,000.00\",CR,\"-,92,43,827.31\",MG ROAD\r\n"
+      "\r\n"
+      "Unless the constituent notifies the bank immediately of any discrepancy found by him in this statement,\r\n"
+      "This is a computer generated statement and does not require a signature\r\n";
+  const Statement st = read_csv(text);
+  EXPECT_EQ(lines(st), (QStringList{
+      "2024-04-01|NEFT/AXISP00123/ACME LTD|0|3932.20|-9336067.80||9",
+      "2024-04-02|CHQ PAID 123456 SHREE STATIONERS, BENGALURU|7759.51|0|-9343827.31||10",
+      "2024-04-03|UPI/P2M/409812345678/ZEN|0|100000.00|-9243827.31||11",
+  }));
+  ASSERT_TRUE(st.opening_balance.has_value());
+  EXPECT_EQ(st.opening_balance->to_string(), QStringLiteral("-9340000.00"));
+  EXPECT_EQ(st.txns[0]->raw["amount"], "3,932.20");
+}
+
+TEST_F(SheetRead, HtmlTableSavedAsXls) {
+  const QByteArray html =
+      "\r\n<html><head><style>td {mso-number-format:\\@}</style></head><body>"
+      "<table><tr><td>Account Name</td><td>:&nbsp;MARROWFINCH TRADERS</td></tr>"
+      "<tr><td>Account Number</td><td>:&nbsp;00000012345678901</td></tr></table>"
+      "<table border=1><tr><th>Txn Date</th><th>Value<br>Date</th><th>Description</th><th>Ref No./Cheque No.</th>"
+      "<th>Debit</th><th>Credit</th><th>Balance</th></tr>\n"
+      "<tr><td>1 Apr 2024</td><td>1 Apr 2024</td><td>BY TRANSFER-NEFT*SBIN0001*ACME &amp; CO</td><td>TRANSFER FROM 123</td>"
+      "<td>&nbsp;</td><td>1,50,000.00</td><td>2,50,000.00</td></tr>\n"
+      "<tr><td>2 Apr 2024</td><td>2 Apr 2024</td><td>TO CLEARING\n   CHQ 000123</td><td>000123</td>"
+      "<td>12,345.67</td><td>&nbsp;</td><td>2,37,654.33</td></tr>\n"
+      "<tr><td>3 Apr 2024</td><td>3 Apr 2024</td><td>LAST ROW WITHOUT END TAG</td><td></td><td>1.00</td><td></td><td>2,37,653.33</td>\n"
+      "</table></body></html>";
+  const Statement st = read_sheet(csv(QStringLiteral("AccountStatement.xls"), html));
+  EXPECT_EQ(lines(st), (QStringList{
+      "2024-04-01|BY TRANSFER-NEFT*SBIN0001*ACME & CO|0|150000.00|250000.00||4",
+      "2024-04-02|TO CLEARING CHQ 000123|12345.67|0|237654.33||5",
+  }));
+  EXPECT_EQ(st.txns[1]->value_date, QDate(2024, 4, 2));
+}
+
+TEST_F(SheetRead, RowsWithoutDate) {
+  const Statement st = read_csv(
+      "Date,Narration,Debit,Credit,Balance\n"
+      ",Total,,,\n"                                   // a footer word before the first line does not stop
+      "01/04/2024,NEFT ACME,,100.00,1100.00\n"
+      ",INVOICE 42,,,1100.00\n"                       // continues, though its balance cell holds an amount
+      ",closing balance,,,\n"                         // undated rows are not tested against the skip pattern
+      ",,5.00,,\n"                                    // no narration: passed over
+      ",REVERSAL,5.00,,\n"                            // an amount: passed over
+      "02/04/2024,,50.00,,1050.00\n"                  // an empty narration that the next row fills
+      ",CASH WDL,,,\n"
+      "03/04/2024,Closing Balance,,,1050.00\n"        // dated rows matching the skip pattern are passed over
+      "04/04/2024,No amount or balance,,,\n"
+      "05/04/2024,Charges reversed,,,1050.00\n"       // a balance without an amount
+      "Grand Total,,50.00,100.00,\n"
+      "06/04/2024,After the footer,1.00,,1049.00\n");
+  EXPECT_EQ(lines(st), (QStringList{
+      "2024-04-01|NEFT ACME INVOICE 42 closing balance|0|100.00|1100.00||3",
+      "2024-04-02|CASH WDL|50.00|0|1050.00||8",
+      "2024-04-05|Charges reversed|0|0|1050.00|amount missing|12",
+  }));
+  EXPECT_EQ(st.txns[0]->raw["narration"], "NEFT ACME");
+}
+
+TEST_F(SheetRead, OpeningBalanceRows) {
+  struct Case { const char* rows; const char* opening; };
+  const Case cases[] = {
+      {"Opening Balance,,,\"10,000.00 Cr\"\n01/04/2024,A,5.00,9995.00\n", "10000.00"},
+      {"Balance B/F,,,500.00 Dr\n01/04/2024,A,5.00,-505.00\n", "-500.00"},
+      {"01/04/2024,Opening Balance,,10000.00\n01/04/2024,A,5.00,9995.00\n", "10000.00"},
+      {"01/04/2024,A,5.00,9995.00\nOpening Balance,,,10000.00\n", "none"},  // after the first line: nothing
+  };
+  for (const Case& c : cases) {
+    const Statement st = read_csv(QByteArray("Date,Narration,Debit,Balance\n") + c.rows);
+    EXPECT_EQ(st.opening_balance ? st.opening_balance->to_string() : QStringLiteral("none"), QString::fromUtf8(c.opening)) << c.rows;
+    EXPECT_EQ(st.txns.size(), 1u) << c.rows;
+  }
+}
+
+TEST_F(SheetRead, DirectionOfASingleAmount) {
+  struct Case { QByteArray csv; QStringList lines; };
+  const Case cases[] = {
+      // A negative amount makes the sheet signed: plain amounts are deposits.
+      {"Date,Narration,Amount,Balance\n01/04/2024,A,-500.00,500.00\n02/04/2024,B,\"1,000.00\",1500.00\n",
+       {"2024-04-01|A|500.00|0|500.00||2", "2024-04-02|B|0|1000.00|1500.00||3"}},
+      // Without a negative amount the direction is unknown; brackets do not sign the sheet.
+      {"Date,Narration,Amount,Balance\n01/04/2024,A,(500.00),500.00\n02/04/2024,B,\"1,000.00\",1500.00\n",
+       {"2024-04-01|A|500.00|0|500.00||2", "2024-04-02|B|1000.00|0|1500.00|direction unknown|3"}},
+      // The drcr column, tested C/DEP/R before D/W/P; the amount's own mark wins.
+      {"Date,Narration,Amount,Type\n01/04/2024,a,1,Cr\n01/04/2024,b,2,CREDIT\n01/04/2024,c,3,DEPOSIT\n01/04/2024,d,4,R\n"
+       "01/04/2024,e,5,REVERSAL\n01/04/2024,f,6,Dr\n01/04/2024,g,7,DEBIT\n01/04/2024,h,8,WITHDRAWAL\n01/04/2024,i,9,w\n"
+       "01/04/2024,j,10,PAYMENT\n01/04/2024,k,11,TRANSFER\n01/04/2024,l,12,\n01/04/2024,m,500.00 Dr,Cr\n",
+       {"2024-04-01|a|0|1.00|none||2", "2024-04-01|b|0|2.00|none||3", "2024-04-01|c|0|3.00|none||4",
+        "2024-04-01|d|0|4.00|none||5", "2024-04-01|e|0|5.00|none||6", "2024-04-01|f|6.00|0|none||7",
+        "2024-04-01|g|7.00|0|none||8", "2024-04-01|h|8.00|0|none||9", "2024-04-01|i|9.00|0|none||10",
+        "2024-04-01|j|10.00|0|none||11", "2024-04-01|k|11.00|0|none|direction unknown|12",
+        "2024-04-01|l|12.00|0|none|direction unknown|13", "2024-04-01|m|500.00|0|none||14"}},
+      // Debit and credit cells ignore their own signs and marks; both may be filled.
+      {"Date,Narration,Debit,Credit,Amount,Balance\n01/04/2024,a,-500.00,,9.00,1.00\n01/04/2024,b,,500.00 Dr,,\"1,234.00 Dr\"\n"
+       "01/04/2024,c,100.00,40.00,,0.00\n",
+       {"2024-04-01|a|500.00|0|1.00||2", "2024-04-01|b|0|500.00|-1234.00||3", "2024-04-01|c|100.00|40.00|none||4"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lines(read_csv(c.csv)), c.lines) << c.csv.constData();
+}
+
+TEST_F(SheetRead, NoHeadingAndNoLines) {
+  const Statement none = read_csv("Some,text\nwithout,a heading\n");
+  EXPECT_TRUE(none.txns.empty());
+  EXPECT_EQ(none.pages, 0);
+  ASSERT_EQ(none.warnings.size(), 1);
+  EXPECT_TRUE(none.warnings[0].startsWith(QStringLiteral("Could not find the transactions heading in this sheet (a Date column")));
+  EXPECT_TRUE(none.warnings[0].endsWith(QStringLiteral("Add the bank's words under 'header_aliases' in config.yaml.")));
+
+  const Statement empty = read_csv("Date,Narration,Debit,Credit\n45383,A,5.00,\n");  // a serial is no date
+  EXPECT_TRUE(empty.txns.empty());
+  EXPECT_EQ(empty.pages, 1);
+  EXPECT_EQ(empty.warnings, QStringList{NO_LINES});
+}
+
+TEST_F(SheetRead, ColumnMapping) {
+  const QByteArray text = "Bank statement\nWhen,What,Out,In,Left\n01/04/2024,Rent,100.00,,900.00\n";
+  const Statement mapped = read_csv(text, Json{{"header_row", 1}, {"cols", {{"date", 0}, {"narration", 1}, {"debit", 2},
+                                                                             {"credit", 3}, {"balance", 4}, {"ref", nullptr}}}});
+  EXPECT_EQ(lines(mapped), QStringList{"2024-04-01|Rent|100.00|0|900.00||3"});
+  const Statement as_text = read_csv(text, Json{{"header_row", "1"}, {"cols", {{"date", "0"}, {"debit", 2.0}}}});
+  EXPECT_EQ(lines(as_text), QStringList{"2024-04-01||100.00|0|none||3"});
+
+  EXPECT_EQ(read_csv(text, Json{{"header_row", 9}, {"cols", {{"date", 0}, {"debit", 2}}}}).warnings, QStringList{NO_LINES});
+  EXPECT_EQ(read_csv(text, Json{{"header_row", 1}, {"cols", {{"debit", 2}}}}).warnings, QStringList{NO_LINES});
+  EXPECT_THROW(read_csv(text, Json{{"header_row", "one"}, {"cols", {{"date", 0}}}}), zel::ValueError);
+  EXPECT_THROW(read_csv(text, Json{{"cols", {{"date", "A"}}}}), zel::ValueError);
+  // An empty "cols" leaves heading detection in charge.
+  EXPECT_EQ(read_csv(text, Json{{"sheet", "x"}, {"cols", Json::object()}}).warnings.size(), 1);
+}
+
+TEST_F(SheetRead, WorkbookNumbersPagesAndSheetChoice) {
+  const QByteArray path = dir_.filePath("book.xlsx").toUtf8();
+  lxw_workbook* book = workbook_new(path.constData());
+  lxw_worksheet* other = workbook_add_worksheet(book, "Notes");
+  worksheet_write_string(other, 0, 0, "nothing here", nullptr);
+  lxw_worksheet* sheet = workbook_add_worksheet(book, "Txns");
+  lxw_format* date = workbook_add_format(book);
+  format_set_num_format(date, "dd-mm-yyyy");
+  const char* heading[] = {"Txn Date", "Description", "Withdrawal", "Deposit", "Balance"};
+  for (int c = 0; c < 5; ++c) worksheet_write_string(sheet, 5, c, heading[c], nullptr);
+  worksheet_write_string(sheet, 6, 1, "Opening Balance", nullptr);
+  worksheet_write_number(sheet, 6, 4, 10000, nullptr);
+  for (int i = 0; i < 41; ++i) {
+    lxw_datetime when = {2024, 4, 1 + i % 28, 0, 0, 0};
+    worksheet_write_datetime(sheet, 7 + i, 0, &when, date);
+    worksheet_write_string(sheet, 7 + i, 1, "UPI", nullptr);
+    worksheet_write_number(sheet, 7 + i, 2, 0.1, nullptr);
+    worksheet_write_number(sheet, 7 + i, 4, i == 0 ? -1234 : 9999.9 - 0.1 * i, nullptr);
+  }
+  ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+  const Statement st = read_sheet(QString::fromUtf8(path));
+  ASSERT_EQ(st.txns.size(), 41u);
+  EXPECT_EQ(st.pages, 2);
+  EXPECT_EQ(st.opening_balance->to_string(), QStringLiteral("10000.00"));
+  EXPECT_EQ(lines(st)[0], QStringLiteral("2024-04-01|UPI|0.10|0|-1234.00||8"));
+  EXPECT_EQ(st.txns[0]->raw["balance"], "-1234");
+  EXPECT_EQ(lines(st)[40], QStringLiteral("2024-04-13|UPI|0.10|0|9995.90||48"));
+  EXPECT_EQ(st.period_from, QDate(2024, 4, 1));
+  EXPECT_EQ(st.period_to, QDate(2024, 4, 28));
+
+  const Statement notes = read_sheet(QString::fromUtf8(path), Json{{"sheet", "Notes"}});
+  EXPECT_TRUE(notes.txns.empty());
+  EXPECT_EQ(notes.pages, 0);
+}
+
+TEST_F(SheetRead, ReaderFailuresReachTheCaller) {
+  EXPECT_THROW(read_sheet(dir_.filePath("absent.xlsx")), zel::FileNotFoundError);
+  EXPECT_THROW(read_sheet(csv(QStringLiteral("broken.xlsx"), "not a workbook")), zel::ValueError);
+}

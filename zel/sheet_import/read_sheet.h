@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "zel/models.h"
+
+namespace zel::sheet_import {
+
+// Lines that count as one page of a spreadsheet statement.
+inline constexpr int ROWS_PER_PAGE = 40;
+
+// Reads a statement downloaded as a spreadsheet (.xlsx, .xlsm, .xls, an HTML
+// table, .csv, .txt). The optional column mapping {"sheet", "header_row",
+// "cols"} replaces heading detection when its "cols" is not empty. A sheet
+// without heading or lines is no failure: the statement carries a warning.
+models::Statement read_sheet(const QString& path, const std::optional<nlohmann::ordered_json>& mapping = std::nullopt);
+
+}  // namespace zel::sheet_import

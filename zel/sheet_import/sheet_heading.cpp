@@ -1,0 +1,57 @@
+#include "zel/sheet_import/sheet_heading.h"
+
+#include <QRegularExpression>
+#include <set>
+
+#include "zel/parse_utils.h"
+#include "zel/sheet_import/neighbours.h"
+
+namespace zel::sheet_import {
+
+std::optional<Heading> header(const Grid& rows) {
+  static const QRegularExpression money_like(QStringLiteral(R"(\d[\d,]*\.\d\d)"), QRegularExpression::UseUnicodePropertiesOption);
+  const std::size_t limit = std::min<std::size_t>(rows.size(), 120);
+  for (std::size_t r = 0; r < limit; ++r) {
+    ColumnMap cols;
+    for (std::size_t k = 0; k < rows[r].size(); ++k) {
+      const QString text = txt(rows[r][k]);
+      if (text.isEmpty() || money_like.match(text).hasMatch()) continue;
+      const std::optional<QString> field = neighbours::classify(text);
+      if (!field) continue;
+      if (!cols.count(*field)) cols[*field] = static_cast<int>(k);
+      else if (*field == u"date" && !cols.count(QStringLiteral("value_date"))) cols[QStringLiteral("value_date")] = static_cast<int>(k);
+    }
+    std::set<QString> names;
+    for (const auto& [name, col] : cols) names.insert(name);
+    if (cols.count(QStringLiteral("date")) && neighbours::money_ok(names)) return Heading{static_cast<int>(r), cols};
+  }
+  return std::nullopt;
+}
+
+std::optional<QDate> date(const Cell& v) {
+  if (const QDateTime* dt = std::get_if<QDateTime>(&v)) return dt->date();
+  if (const QDate* d = std::get_if<QDate>(&v)) return *d;
+  const QString text = txt(v);
+  if (text.isEmpty()) return std::nullopt;
+  if (auto whole = parse_utils::parse_date(text)) return whole;
+  return parse_utils::find_date_prefix(text).first;
+}
+
+std::pair<std::optional<Decimal>, QString> amount(const Cell& v) {
+  std::optional<Decimal> number;
+  if (const qint64* whole = std::get_if<qint64>(&v)) number = Decimal(static_cast<long long>(*whole));
+  if (const double* real = std::get_if<double>(&v)) number = Decimal::from_double(*real);
+  if (number) {
+    const Decimal value = number->quantize(-2);
+    if (value.is_zero()) return {std::nullopt, QString()};
+    if (value.is_negative()) return {value.abs(), QStringLiteral("DR")};
+    return {value, QString()};
+  }
+  const QString text = txt(v);
+  if (text.isEmpty() || text == u"-" || text == u"--") return {std::nullopt, QString()};
+  auto [value, side] = parse_utils::parse_amount(text);
+  if (!value || value->is_zero()) return {std::nullopt, side};
+  return {value, side};
+}
+
+}  // namespace zel::sheet_import

@@ -1,0 +1,180 @@
+#include "zel/sheet_import/sheet_rows.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "zel/errors.h"
+#include "zel/sheet_import/csv_reader.h"
+#include "zel/sheet_import/html_table.h"
+#include "zel/sheet_import/xls_reader.h"
+#include "zel/sheet_import/xlsx_reader.h"
+
+namespace zel::sheet_import {
+
+QByteArray read_bytes(const QString& path) {
+  QFile file(path);
+  if (!QFileInfo(path).isFile()) {
+    if (QFileInfo(path).isDir()) throw OSError(QStringLiteral("Is a directory: '%1'").arg(path));
+    throw FileNotFoundError(QStringLiteral("No such file or directory: '%1'").arg(path));
+  }
+  if (!file.open(QIODevice::ReadOnly)) throw OSError(QStringLiteral("%1: '%2'").arg(file.errorString(), path));
+  return file.readAll();
+}
+
+namespace {
+
+// An HTML table saved under a spreadsheet name is told by its first bytes.
+bool looks_like_html(const QByteArray& data) {
+  QByteArray head = data.left(2048);
+  qsizetype start = 0;
+  while (start < head.size() && std::strchr(" \t\n\r\v\f", head[start]) && head[start] != '\0') ++start;
+  head = head.mid(start).toLower();
+  return head.startsWith('<') || head.startsWith("\xEF\xBB\xBF<") || head.contains("<table") || head.contains("<html");
+}
+
+Grid from_texts(const std::vector<QStringList>& records) {
+  Grid grid;
+  grid.reserve(records.size());
+  for (const QStringList& record : records) {
+    Row row;
+    row.reserve(record.size());
+    for (const QString& field : record) row.emplace_back(field);
+    grid.push_back(std::move(row));
+  }
+  return grid;
+}
+
+Grid read_html(const QByteArray& data) {
+  Tables tables;
+  parse_html(decode(data), tables);
+  return from_texts(tables.rows);
+}
+
+Grid read_separated(const QByteArray& data) {
+  const QString text = decode(data);
+  const Dialect dialect = sniff(text.left(5000), QStringLiteral(",;\t|")).value_or(Dialect{});
+  return from_texts(split_records(text, dialect));
+}
+
+// The named worksheet when there is one of exactly that name, else the one
+// whose recorded used range ends lowest (the first of equals).
+Grid read_xlsx(const QByteArray& data, const std::optional<QString>& sheet) {
+  const XlsxWorkbook book(data);
+  const QStringList names = book.sheet_names();
+  if (names.isEmpty()) return {};
+  int chosen = sheet && !sheet->isEmpty() ? static_cast<int>(names.indexOf(*sheet)) : -1;
+  if (chosen < 0) {
+    int lowest = -1;
+    for (int i = 0; i < names.size(); ++i) {
+      const int last = book.recorded_last_row(i);
+      if (last > lowest) {
+        lowest = last;
+        chosen = i;
+      }
+    }
+  }
+  return book.rows(chosen);
+}
+
+// The shortest text that reads back as the same number, in Python's repr
+// form: plain digits for exponents from -4 to 15, scientific notation beyond.
+QString float_repr(double value) {
+  if (std::isnan(value)) return QStringLiteral("nan");
+  if (std::isinf(value)) return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const QString sci = QString::fromLatin1(buffer, result.ptr - buffer);
+  const qsizetype e = sci.indexOf(u'e');
+  const int exponent = sci.mid(e + 1).toInt();
+  const bool negative = sci.startsWith(u'-');
+  QString digits = sci.left(e);
+  digits.remove(u'-').remove(u'.');
+  QString out;
+  if (exponent < -4 || exponent >= 16) {
+    out = digits.left(1);
+    if (digits.size() > 1) out += u'.' + digits.mid(1);
+    out += (exponent < 0 ? QStringLiteral("e-") : QStringLiteral("e+")) + QString::number(std::abs(exponent)).rightJustified(2, u'0');
+  } else if (exponent < 0) {
+    out = QStringLiteral("0.") + QString(-exponent - 1, u'0') + digits;
+  } else {
+    const qsizetype point = exponent + 1;
+    if (digits.size() <= point) out = digits + QString(point - digits.size(), u'0') + QStringLiteral(".0");
+    else out = digits.left(point) + u'.' + digits.mid(point);
+  }
+  return negative ? u'-' + out : out;
+}
+
+QString fraction_text(const QTime& time) {
+  return time.msec() ? u'.' + QString::number(time.msec()).rightJustified(3, u'0') + QStringLiteral("000") : QString();
+}
+
+QString ordinary_text(const Cell& value) {
+  return std::visit(
+      [](const auto& v) -> QString {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, QString>) return v;
+        else if constexpr (std::is_same_v<T, qint64>) return QString::number(v);
+        else if constexpr (std::is_same_v<T, double>) return float_repr(v);
+        else if constexpr (std::is_same_v<T, QDateTime>)
+          return v.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + fraction_text(v.time());
+        else if constexpr (std::is_same_v<T, QDate>) return v.toString(QStringLiteral("yyyy-MM-dd"));
+        else if constexpr (std::is_same_v<T, QTime>) return v.toString(QStringLiteral("HH:mm:ss")) + fraction_text(v);
+        else return v ? QStringLiteral("True") : QStringLiteral("False");
+      },
+      value);
+}
+
+bool is_white_space(QChar c) { return c.isSpace() || (c.unicode() >= 0x1C && c.unicode() <= 0x1F); }
+
+}  // namespace
+
+QString extension(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  const qsizetype dot = name.lastIndexOf(u'.');
+  if (dot <= 0 || dot == name.size() - 1) return QString();
+  return name.mid(dot).toLower();
+}
+
+bool is_sheet(const QString& path) { return SHEET_TYPES.contains(extension(path)); }
+
+QStringList sheet_names(const QString& path) {
+  const QString ext = extension(path);
+  if (ext != u".xlsx" && ext != u".xlsm") return {};
+  return XlsxWorkbook(read_bytes(path)).sheet_names();
+}
+
+Grid read_rows(const QString& path, const std::optional<QString>& sheet) {
+  const QByteArray data = read_bytes(path);
+  const QString ext = extension(path);
+  if (looks_like_html(data)) return read_html(data);
+  if (ext == u".csv" || ext == u".txt") return read_separated(data);
+  if (ext == u".xls") return read_xls(path);
+  return read_xlsx(data, sheet);
+}
+
+QString collapse_ws(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  bool gap = false;
+  for (QChar c : text) {
+    if (is_white_space(c)) {
+      gap = !out.isEmpty();
+    } else {
+      if (gap) out.append(u' ');
+      gap = false;
+      out.append(c);
+    }
+  }
+  return out;
+}
+
+QString txt(const Cell& value) {
+  if (const double* number = std::get_if<double>(&value); number && std::isfinite(*number) && std::trunc(*number) == *number)
+    return *number == 0 ? QStringLiteral("0") : QString::number(*number, 'f', 0);
+  return collapse_ws(ordinary_text(value));
+}
+
+}  // namespace zel::sheet_import
