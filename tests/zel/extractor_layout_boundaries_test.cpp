@@ -122,9 +122,9 @@ TEST(BodyLines, WrappedLinesFootersAndGaps) {
                     word("10.00", 300, 330, 100, 110)};
   const auto wrapped_at = [](double y, double right = 150) { return Line{word("more", 100, right, y - 5, y + 5)}; };
 
-  // Exactly 22 pt below the last kept line is kept; 22.5 pt is not.
+  // Exactly 22 pt below the last kept line is kept; 22.1 pt is not.
   EXPECT_EQ(_body_lines({heading_note, txn, wrapped_at(127)}).size(), 2u);
-  EXPECT_EQ(_body_lines({heading_note, txn, wrapped_at(127.5)}).size(), 1u);
+  EXPECT_EQ(_body_lines({heading_note, txn, wrapped_at(127.1)}).size(), 1u);
   // Each kept line moves the reference down; dropped lines do not.
   EXPECT_EQ(_body_lines({txn, wrapped_at(127), wrapped_at(149)}).size(), 3u);
   const std::vector<Line> after_gap = _body_lines({txn, wrapped_at(150), wrapped_at(160), txn});
@@ -222,9 +222,9 @@ TEST(RefineBoundaries, StraddlingWordsAndStripChoice) {
   // Centres 325 and 425.
   EXPECT_EQ(refined(debit_credit(352), {{word("12,345.00", 340, 360)}}), 392.5);
   EXPECT_EQ(refined(debit_credit(352), {{word("2,345.00", 300, 352.5)}}), 352);  // only 0.5 pt past
-  EXPECT_DOUBLE_EQ(refined(debit_credit(352), {{word("2,345.00", 300, 352.6)}}), (352.6 + 425) / 2);
+  EXPECT_DOUBLE_EQ(refined(debit_credit(352), {{word("2,345.00", 300, 352.51)}}), (352.51 + 425) / 2);
   // Contradicted, but no strip of 2 pt: the cut stays.
-  EXPECT_EQ(refined(debit_credit(352), {{word("12,345.00", 324, 360), word("x", 361.5, 426)}}), 352);
+  EXPECT_EQ(refined(debit_credit(352), {{word("12,345.00", 324, 360), word("x", 361.95, 426)}}), 352);
   EXPECT_EQ(refined(debit_credit(352), {{word("12,345.00", 324, 360), word("x", 362, 426)}}), 361);
 
   const auto narration_balance = [](double cut) {
@@ -238,6 +238,21 @@ TEST(RefineBoundaries, StraddlingWordsAndStripChoice) {
   const std::vector<Line> even = {{word("01/01/2025", 100, 150), word("AB", 190, 210), word("CD", 250, 300),
                                    word("EF", 340, 360), word("1.00", 400, 430)}};
   EXPECT_EQ(refined(narration_balance(200), even), 170);
+}
+
+TEST(RefineBoundaries, OnlyWordsBetweenTheHeadingCentresAreJudgedBySide) {
+  // The cut lies left of the narration heading's centre (130): a word left of
+  // that centre but right of the cut is not judged.
+  EXPECT_EQ(refined(narration_debit(110), {{word("AB", 112, 120), word("500.00", 320, 350)}}), 110);
+}
+
+TEST(RefineBoundaries, FootersAcrossTheAmountColumnsAreNotMeasured) {
+  // A line without date or amount that reaches past 2 pt left of the first
+  // amount heading is a footer: it would run through the cut.
+  const Line footer = {word("Registered", 150, 200, 115, 125), word("Office", 205, 299, 115, 125)};
+  EXPECT_EQ(refined(narration_debit(), {ONE_TXN[0], footer}), 229);
+  const Line wrapped = {word("Registered", 150, 200, 115, 125), word("Office", 205, 298, 115, 125)};
+  EXPECT_EQ(refined(narration_debit(), {ONE_TXN[0], wrapped}), 309);  // strips (140, 150), (298, 320)
 }
 
 TEST(RefineBoundaries, NothingToMeasureOrNoPair) {
