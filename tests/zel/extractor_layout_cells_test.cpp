@@ -126,8 +126,8 @@ TEST(LinePosition, StartsInAndBeforeTheEndOfAColumn) {
 }
 
 TEST(LinePosition, ConfidencesOfTheWordsInAColumn) {
-  const Line line = {word("on-left-cut", 90, 110, 70), word("inside", 150, 170, 80), word("on-right-cut", 220, 240, 90),
-                     word("outside", 300, 320, 95)};
+  const Line line = {word("on-left-cut", 90, 110, 70), word("inside", 150, 170, 80),
+                     word("on-right-cut", 220, 240, 90), word("outside", 300, 320, 95)};
   EXPECT_EQ(_col_conf(line, POSITIONED, "narration"), (std::vector<double>{70, 80, 90}));
   EXPECT_EQ(_col_conf(line, POSITIONED, "date"), (std::vector<double>{70}));
   EXPECT_EQ(_col_conf(line, POSITIONED, "debit"), (std::vector<double>{90, 95}));
@@ -137,8 +137,9 @@ TEST(LinePosition, ConfidencesOfTheWordsInAColumn) {
   // Of two columns with one name, the first counts.
   const std::vector<Column> twice = with_cuts({"narration", "narration"}, {200});
   EXPECT_EQ(_col_conf(line, twice, "narration"), (std::vector<double>{70, 80}));
-  EXPECT_TRUE(_starts_in_col(starting_at(-5000), with_cuts({"debit", "narration", "narration"}, {0, 200}), "narration") == false);
-  EXPECT_TRUE(_starts_in_col(starting_at(10), with_cuts({"debit", "narration", "narration"}, {0, 200}), "narration"));
+  const std::vector<Column> later_twice = with_cuts({"debit", "narration", "narration"}, {0, 200});
+  EXPECT_FALSE(_starts_in_col(starting_at(-5000), later_twice, "narration"));
+  EXPECT_TRUE(_starts_in_col(starting_at(10), later_twice, "narration"));
 }
 
 namespace {

@@ -225,7 +225,8 @@ TEST(InferMissingDateCol, DatesAtTheLeftOfTheTable) {
   EXPECT_TRUE(added({dated_line(120), dated_line(140, "02/01/2025", 104)}));
   EXPECT_FALSE(added({dated_line(120), dated_line(140, "02/01/2025", 104.1)}));
   // 2 dates and 4 amount lines suffice, 2 and 5 do not; lines without an amount do not count.
-  EXPECT_TRUE(added({dated_line(120), dated_line(140), amount_line(160), amount_line(180), {Word{"Note", 30, 60, 200, 210}}}));
+  const Line note = {Word{"Note", 30, 60, 200, 210}};
+  EXPECT_TRUE(added({dated_line(120), dated_line(140), amount_line(160), amount_line(180), note}));
   EXPECT_FALSE(added({dated_line(120), dated_line(140), amount_line(160), amount_line(180), amount_line(200)}));
   // A date printed as separate words is not one date word.
   const Line split = {Word{"01", 30, 40, 120, 130}, Word{"Jan", 42, 55, 120, 130}, Word{"2025", 57, 70, 120, 130},
@@ -258,7 +259,8 @@ TEST(TryHeader, OneLineHeading) {
 }
 
 TEST(TryHeader, TwoLineHeadingsAndTheMergeDistance) {
-  const Line upper = heading_line(100, {{"Txn", 30}, {"Narration", 100}, {"Withdrawal", 300}, {"Deposit", 390}, {"Closing", 470}});
+  const Line upper =
+      heading_line(100, {{"Txn", 30}, {"Narration", 100}, {"Withdrawal", 300}, {"Deposit", 390}, {"Closing", 470}});
   const auto lower = [](double y) {
     return heading_line(y, {{"Date", 30}, {"Amount", 300}, {"Amount", 390}, {"Balance", 470}});
   };

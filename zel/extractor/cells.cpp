@@ -83,7 +83,8 @@ CellMap _split(const Line& line, const std::vector<Column>& cols) {
 
   CellMap cells = CellMap::object();
   for (const auto& [field, words] : texts) cells[field.toStdString()] = words.join(QLatin1Char(' ')).toStdString();
-  if (!low_conf.empty()) cells["_lowconf"] = QStringList(low_conf.begin(), low_conf.end()).join(QLatin1Char(',')).toStdString();
+  if (!low_conf.empty())
+    cells["_lowconf"] = QStringList(low_conf.begin(), low_conf.end()).join(QLatin1Char(',')).toStdString();
   return cells;
 }
 

@@ -98,7 +98,8 @@ void _infer_missing_amount_col(std::vector<Column>& cols, bool synthesize) {
   double left = right - width;
   if (previous_edge) left = std::max(*previous_edge + GUESSED_GAP, right - width);
   if (right - left < MIN_ROOM) return;
-  cols.insert(first_named(cols, "credit"), Column{QStringLiteral("debit"), left, right, QStringLiteral("(Withdrawals)")});
+  const Column guessed{QStringLiteral("debit"), left, right, QStringLiteral("(Withdrawals)")};
+  cols.insert(first_named(cols, "credit"), guessed);
 }
 
 }  // namespace zel::extractor
