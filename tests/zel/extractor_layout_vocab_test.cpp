@@ -139,6 +139,11 @@ TEST_F(HeadingVocab, ASecondCallReplacesTheRulesAndNullEmptiesThem) {
   EXPECT_TRUE(EXTRA_RULES().empty());
   set_header_aliases(ordered_json::object());
   EXPECT_TRUE(EXTRA_RULES().empty());
+  set_header_aliases(ordered_json{{"date", "Posted"}});
+  set_header_aliases("");
+  EXPECT_TRUE(EXTRA_RULES().empty());
+  set_header_aliases(ordered_json{{"date", ""}});
+  EXPECT_TRUE(EXTRA_RULES().empty());
 }
 
 TEST_F(HeadingVocab, AValueThatIsNeitherTextNorListIsATypeErrorAfterTheEarlierRules) {

@@ -42,6 +42,8 @@ bool is_falsy(const nlohmann::ordered_json& v) {
     case nlohmann::ordered_json::value_t::number_unsigned:
     case nlohmann::ordered_json::value_t::number_float:
       return v.get<double>() == 0.0;
+    case nlohmann::ordered_json::value_t::string:
+      return v.get_ref<const std::string&>().empty();
     default:
       return v.empty();
   }
