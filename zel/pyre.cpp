@@ -181,12 +181,13 @@ QString translate(const QString& pattern) {
       if (i < n && pattern[i] == u'^') out += pattern[i++];
       continue;
     }
-    if (pattern.mid(i, 4) == QLatin1String("(?P<")) {
+    const QStringView rest = QStringView(pattern).sliced(i);
+    if (rest.startsWith(u"(?P<")) {
       out += QStringLiteral("(?<");
       i += 4;
       continue;
     }
-    if (pattern.mid(i, 4) == QLatin1String("(?P=")) {
+    if (rest.startsWith(u"(?P=")) {
       const qsizetype close = pattern.indexOf(u')', i + 4);
       if (close > 0) {
         out += QStringLiteral("\\k<") + pattern.mid(i + 4, close - i - 4) + u'>';
@@ -211,6 +212,17 @@ QRegularExpression compile(const QString& pattern, Flags flags) {
   QRegularExpression re(translate(pattern), options_for(flags));
   re.optimize();
   return re;
+}
+
+QString escape(const QString& text) {
+  static const QString SPECIAL = QStringLiteral("()[]{}?*+-|^$\\.&~# \t\n\r\v\f");
+  QString out;
+  out.reserve(text.size() * 2);
+  for (const QChar c : text) {
+    if (SPECIAL.contains(c)) out += u'\\';
+    out += c;
+  }
+  return out;
 }
 
 std::optional<QRegularExpressionMatch> match(const QRegularExpression& re, const QString& text, qsizetype pos) {

@@ -3,19 +3,25 @@
 //
 // Patterns compiled here use Unicode properties, so \d \w \s \b follow Unicode
 // as they do in Python. A few Python-only spellings are translated (see
-// translate()).
+// translate()). Compared over every code point with Python 3.11, \d and \w
+// agree everywhere; \s differs on U+001C..U+001F (white space to Python only)
+// and U+180E (to PCRE2 only); ignoring case, Python also lets i and I match
+// U+0130 and U+0131, PCRE2 does not.
 //
-// Runaway patterns: PCRE2 stops a match after its match limit (10 million
-// backtracking steps; about 16 ms with Qt 6.4's JIT, ~110 ms without it).
-// Qt 6.4 then returns a QRegularExpressionMatch with hasMatch() == false and
-// isValid() == false, and a global iteration ends at that point. Every
-// function here treats that as "no match" and never hangs: match, fullmatch
-// and search return nothing; sub and finditer stop at that point and keep the
-// rest of the text as it was. Python itself would keep backtracking for hours.
+// Runaway patterns: PCRE2 stops a match at its match limit (10 million
+// backtracking steps) or when its JIT stack runs out. Qt 6.4 then returns,
+// silently, a QRegularExpressionMatch with hasMatch() == false and isValid() ==
+// false, and a global iteration ends at that point. Every function here treats
+// that as "no match": match, fullmatch and search return nothing; sub and
+// finditer stop there and keep the rest of the text as it was. Python itself
+// would keep backtracking for hours. Measured on Qt 6.4.2 / PCRE2 10.42:
+// (a+)+$ on 30 a's and a b gives up after ~16 ms with the JIT (Qt's default)
+// and ~110 ms without it (QT_ENABLE_REGEXP_JIT=0); without the JIT a deeply
+// recursive pattern such as ^((a|b)(?1)?)\d on 100,000 characters can still
+// run for a minute and more, so keep the JIT on.
 #include <QRegularExpression>
 #include <QRegularExpressionMatch>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -40,8 +46,14 @@ QString translate(const QString& pattern);
 
 // The translated pattern compiled with UseUnicodePropertiesOption plus the
 // options the flags ask for. The result is compiled at once (optimize()), so
-// isValid() and errorString() tell about a bad pattern right away.
+// isValid() and errorString() tell about a bad pattern right away, and a
+// shared `static const` result is only read afterwards, from any thread.
 QRegularExpression compile(const QString& pattern, Flags flags = NOFLAG);
+
+// re.escape: a backslash before each of ( ) [ ] { } ? * + - | ^ $ \ . & ~ #
+// and before blank, tab, line feed, carriage return, vertical tab and form
+// feed, so that the result matches the text literally.
+QString escape(const QString& text);
 
 // re.match: a match that starts exactly at pos.
 std::optional<QRegularExpressionMatch> match(const QRegularExpression& re, const QString& text,

@@ -38,7 +38,9 @@ double round_integer_digits(double x, int places) {
     half[0] = '5';
     const bool above = whole.size() == half.size() &&
                        (whole > half || (whole == half && fraction.find_first_not_of('0') != std::string::npos));
-    return std::copysign(above ? std::pow(10.0, places) : 0.0, x);
+    if (!above) return std::copysign(0.0, x);
+    const std::string unit = (x < 0 ? "-1e" : "1e") + std::to_string(places);
+    return parse(unit.data(), unit.data() + unit.size());
   }
   std::string kept = whole.substr(0, whole.size() - places);
   const std::string dropped = whole.substr(whole.size() - places);

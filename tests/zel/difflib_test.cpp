@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
+
 #include "zel/difflib.h"
 
 using namespace zel;
@@ -25,7 +27,10 @@ TEST(Difflib, MatchesPythonTable) {
     std::vector<difflib::Match> expected;
     for (const auto& m : c["blocks"]) expected.push_back({m[0].get<qsizetype>(), m[1].get<qsizetype>(), m[2].get<qsizetype>()});
     EXPECT_EQ(difflib::get_matching_blocks(a, b), expected) << label;
-    EXPECT_EQ(difflib::ratio(a, b), std::stod(c["ratio"].get<std::string>())) << label;
+    const std::string ratio_text = c["ratio"].get<std::string>();
+    double expected_ratio = -1.0;
+    std::from_chars(ratio_text.data(), ratio_text.data() + ratio_text.size(), expected_ratio);
+    EXPECT_EQ(difflib::ratio(a, b), expected_ratio) << label;
   }
 }
 

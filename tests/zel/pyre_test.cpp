@@ -168,3 +168,16 @@ TEST(PyreRunaway, MatchLimitIsNoMatch) {
   EXPECT_EQ(pyre::sub(mixed, QStringLiteral("y"), tail), QStringLiteral("y") + text);
   EXPECT_EQ(pyre::finditer(mixed, tail).size(), 1u);
 }
+
+TEST(PyreEscape, MatchesLiterally) {
+  EXPECT_EQ(pyre::escape(QStringLiteral("A.B CO")), QStringLiteral("A\\.B\\ CO"));
+  const QString special = QString::fromUtf16(u"a(b)[c]{d}?*+-|^$\\.&~# \t\n\r\v\f_\u00e9\U0001F600,/:=!<>@%'\"");
+  EXPECT_EQ(pyre::escape(special),
+            QString::fromUtf16(u"a\\(b\\)\\[c\\]\\{d\\}\\?\\*\\+\\-\\|\\^\\$\\\\\\.\\&\\~\\#\\ \\\t\\\n\\\r\\\v\\\f"
+                               u"_\u00e9\U0001F600,/:=!<>@%'\""));
+  for (const pyre::Flags flags : {pyre::NOFLAG, pyre::VERBOSE, pyre::IGNORECASE}) {
+    const QRegularExpression re = pyre::compile(pyre::escape(special), flags);
+    ASSERT_TRUE(re.isValid()) << re.errorString().toStdString();
+    EXPECT_EQ(span(pyre::fullmatch(re, special)), QStringLiteral("0-%1").arg(special.size()));
+  }
+}
