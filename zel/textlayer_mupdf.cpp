@@ -4,11 +4,11 @@
 // destructor is created and no C++ exception may leave a callback. The helpers
 // below therefore do their MuPDF work in plain C style, copy the error text
 // into a buffer, and the callers turn it into our own exceptions.
-#include "zel/textlayer.h"
-
 #include <cmath>
 #include <cstring>
 #include <map>
+
+#include "zel/textlayer.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -80,7 +80,7 @@ int count_pages(fz_context* ctx, fz_document* doc, char* err) {
 bool bound_page(fz_context* ctx, fz_page* page, fz_rect* out, char* err) {
   bool ok = true;
   fz_var(ok);
-  fz_try(ctx) *out = fz_bound_page(ctx, page);
+  fz_try(ctx)* out = fz_bound_page(ctx, page);
   fz_catch(ctx) {
     copy_error(ctx, err);
     ok = false;
@@ -222,8 +222,8 @@ void add_path(fz_context* ctx, ShapeDevice* dev, const fz_path* path, fz_matrix 
   }
 }
 
-void dev_fill_path(fz_context* ctx, fz_device* d, const fz_path* path, int, fz_matrix ctm, fz_colorspace*,
-                   const float*, float, fz_color_params) {
+void dev_fill_path(fz_context* ctx, fz_device* d, const fz_path* path, int, fz_matrix ctm, fz_colorspace*, const float*,
+                   float, fz_color_params) {
   add_path(ctx, reinterpret_cast<ShapeDevice*>(d), path, ctm);
 }
 
@@ -288,8 +288,7 @@ bool run_shapes(fz_context* ctx, fz_page* page, std::vector<Edge>* edges, std::v
   return ok;
 }
 
-bool save_encrypted(fz_context* ctx, pdf_document* doc, const char* dst, const char* upw, const char* opw,
-                    char* err) {
+bool save_encrypted(fz_context* ctx, pdf_document* doc, const char* dst, const char* upw, const char* opw, char* err) {
   bool ok = true;
   fz_var(ok);
   pdf_write_options opts = pdf_default_write_options;
@@ -326,8 +325,7 @@ struct Document::Impl {
   }
 
   fz_page* page(int index) {
-    if (index < 0 || index >= count())
-      throw ReaderError(QStringLiteral("page index %1 out of range").arg(index));
+    if (index < 0 || index >= count()) throw ReaderError(QStringLiteral("page index %1 out of range").arg(index));
     auto it = pages.find(index);
     if (it != pages.end()) return it->second;
     char err[ERR_LEN] = {0};

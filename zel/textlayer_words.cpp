@@ -27,14 +27,12 @@ std::vector<TextWord> words(const std::vector<Char>& chars, double xtol, double 
   // than ytol below the previous one (chained clustering).
   std::vector<size_t> order(chars.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return chars[a].box.top < chars[b].box.top; });
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return chars[a].box.top < chars[b].box.top; });
 
   std::vector<TextWord> out;
   std::vector<size_t> line;
   auto flush_line = [&] {
-    std::stable_sort(line.begin(), line.end(),
-                     [&](size_t a, size_t b) { return chars[a].box.x0 < chars[b].box.x0; });
+    std::stable_sort(line.begin(), line.end(), [&](size_t a, size_t b) { return chars[a].box.x0 < chars[b].box.x0; });
     TextWord word;
     const Char* prev = nullptr;
     auto flush_word = [&] {

@@ -104,7 +104,8 @@ RunResult Launcher::start_and_wait(const QString& program, const QStringList& ar
   if (!process.waitForFinished(timeout_ms)) {
     process.kill();
     process.waitForFinished(-1);
-    throw OSError(QStringLiteral("%1 did not finish within %2 seconds and was stopped").arg(program).arg(timeout_ms / 1000));
+    throw OSError(
+        QStringLiteral("%1 did not finish within %2 seconds and was stopped").arg(program).arg(timeout_ms / 1000));
   }
   RunResult result;
   result.output = process.readAllStandardOutput();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zel::winproc {
@@ -58,8 +59,8 @@ class Launcher {
 
   // Runs program to its end (or until timeout_ms, then kills it; -1 waits
   // without limit). Throws zel::OSError when it cannot be started or timed out.
-  RunResult start_and_wait(const QString& program, const QStringList& args, CreationOptions options,
-                           int timeout_ms, bool merge_error = false);
+  RunResult start_and_wait(const QString& program, const QStringList& args, CreationOptions options, int timeout_ms,
+                           bool merge_error = false);
 
   // The options the last start used after every adjustment (for tests).
   std::optional<CreationOptions> last_options() const;

@@ -1,5 +1,6 @@
 #include "tests/support/pdf_fixtures.h"
 
+#include <QDir>
 #include <QFont>
 #include <QImage>
 #include <QPageSize>
@@ -15,7 +16,6 @@ namespace fixtures {
 
 namespace {
 
-constexpr int SCAN_DPI = 300;
 const char* FONT_FAMILY = "DejaVu Sans";
 
 std::unique_ptr<QPdfWriter> writer_for(const QString& path, QSizeF size = QSizeF(A4_WIDTH, A4_HEIGHT)) {
@@ -29,8 +29,7 @@ std::unique_ptr<QPdfWriter> writer_for(const QString& path, QSizeF size = QSizeF
 void draw_page(QPainter& painter, const Page& page, double scale) {
   painter.setPen(QPen(Qt::black, 0.8 * scale));
   for (const QLineF& l : page.lines) painter.drawLine(QLineF(l.p1() * scale, l.p2() * scale));
-  for (const QRectF& r : page.rects)
-    painter.drawRect(QRectF(r.topLeft() * scale, r.size() * scale));
+  for (const QRectF& r : page.rects) painter.drawRect(QRectF(r.topLeft() * scale, r.size() * scale));
   for (const Text& t : page.texts) {
     // Point sizes follow the device's resolution (72 for the PDF, 300 for scans).
     QFont f(t.mono ? QStringLiteral("DejaVu Sans Mono") : QString::fromLatin1(FONT_FAMILY));
@@ -56,8 +55,8 @@ QString money(long paise) {
 
 std::vector<StatementRow> statement_rows(int page_index, int rows) {
   static const QStringList narrations = {QStringLiteral("UPI/PAYTM/FUEL STATION"), QStringLiteral("NEFT-ACME TRADERS"),
-                                         QStringLiteral("ATM CASH WITHDRAWAL"), QStringLiteral("IMPS/RENT/JUNE"),
-                                         QStringLiteral("CHQ DEP 004512"), QStringLiteral("SALARY CREDIT")};
+                                         QStringLiteral("ATM CASH WITHDRAWAL"),    QStringLiteral("IMPS/RENT/JUNE"),
+                                         QStringLiteral("CHQ DEP 004512"),         QStringLiteral("SALARY CREDIT")};
   std::vector<StatementRow> out;
   long balance = 5000000 + page_index * 1000;
   for (int r = 0; r < rows; ++r) {
@@ -66,7 +65,9 @@ std::vector<StatementRow> statement_rows(int page_index, int rows) {
     const bool deposit = n % 3 == 0;
     balance += deposit ? amount : -amount;
     StatementRow row;
-    row.date = QStringLiteral("%1/%2/2024").arg(1 + n % 28, 2, 10, QLatin1Char('0')).arg(1 + (n / 28) % 12, 2, 10, QLatin1Char('0'));
+    row.date = QStringLiteral("%1/%2/2024")
+                   .arg(1 + n % 28, 2, 10, QLatin1Char('0'))
+                   .arg(1 + (n / 28) % 12, 2, 10, QLatin1Char('0'));
     row.narration = narrations[n % narrations.size()];
     row.amount = money(amount);
     row.balance = money(balance);
@@ -119,16 +120,16 @@ void write_statement_pdf(const QString& path, int page_count, int rows, bool rul
   write_text_pdf(path, pages);
 }
 
-void write_scanned_pdf(const QString& path, const std::vector<Page>& pages, double angle_degrees,
-                       unsigned noise_seed) {
-  const double scale = SCAN_DPI / 72.0;
+void write_scanned_pdf(const QString& path, const std::vector<Page>& pages, double angle_degrees, unsigned noise_seed,
+                       int dpi) {
+  const double scale = dpi / 72.0;
   auto writer = writer_for(path);
   QPainter pdf(writer.get());
   if (!pdf.isActive()) throw std::runtime_error("cannot write " + path.toStdString());
   for (size_t i = 0; i < pages.size(); ++i) {
     QImage scan(int(std::ceil(A4_WIDTH * scale)), int(std::ceil(A4_HEIGHT * scale)), QImage::Format_RGB32);
-    scan.setDotsPerMeterX(int(std::lround(SCAN_DPI / 0.0254)));
-    scan.setDotsPerMeterY(int(std::lround(SCAN_DPI / 0.0254)));
+    scan.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    scan.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
     scan.fill(Qt::white);
     {
       QPainter p(&scan);
@@ -173,6 +174,6 @@ void write_encrypted_copy(const QString& src, const QString& dst, const QString&
   zel::textlayer::write_encrypted_copy(src, dst, password, password + QStringLiteral("-owner"));
 }
 
-QString fake_tesseract() { return QStringLiteral(KORVANE_TEST_DATA "/../support/fake_tesseract"); }
+QString fake_tesseract() { return QDir::cleanPath(QStringLiteral(KORVANE_TEST_DATA "/../support/fake_tesseract")); }
 
 }  // namespace fixtures

@@ -42,13 +42,15 @@ constexpr double COL_DATE = 40, COL_NARRATION = 110, COL_WITHDRAWAL = 330, COL_D
 Page statement_page(int page_index, int rows = 30, bool ruled = false);
 
 // Writes text pages with QPdfWriter at 72 units per inch (painter units are points).
-void write_text_pdf(const QString& path, const std::vector<Page>& pages, QSizeF page_size = QSizeF(A4_WIDTH, A4_HEIGHT));
+void write_text_pdf(const QString& path, const std::vector<Page>& pages,
+                    QSizeF page_size = QSizeF(A4_WIDTH, A4_HEIGHT));
 // A text statement of page_count pages.
 void write_statement_pdf(const QString& path, int page_count, int rows = 30, bool ruled = false);
-// The same pages drawn into 300-dpi images (rotated by angle_degrees, with
-// seeded speckle noise) that fill image-only PDF pages.
+// The same pages drawn into images of dpi resolution (rotated by
+// angle_degrees, with seeded speckle noise when noise_seed is not 0) that fill
+// image-only PDF pages.
 void write_scanned_pdf(const QString& path, const std::vector<Page>& pages, double angle_degrees = 0.0,
-                       unsigned noise_seed = 0);
+                       unsigned noise_seed = 0, int dpi = 300);
 // Text drawn as filled outlines: the page shows words but has no text layer.
 void write_vector_text_pdf(const QString& path, const Page& page);
 // A protected copy (AES-256) with the user password.

@@ -53,7 +53,7 @@ TEST_F(Cleanup, FlatteningOnlyWhenSomeOfThePageIsShaded) {
   EXPECT_EQ(_flatten_background(clean), clean);
 
   QImage shaded = blank(600, 600);
-  paint(shaded, 0, 0, 600, 120, 128);  // 20 % grey band
+  paint(shaded, 0, 0, 600, 120, 128);   // 20 % grey band
   paint(shaded, 200, 50, 260, 62, 40);  // dark text on it
   const QImage out = _flatten_background(shaded);
   EXPECT_GE(out.constScanLine(20)[300], 250) << "shade becomes white";
@@ -119,7 +119,8 @@ TEST_F(Cleanup, PreprocessKeepsTheSizeAndCanBinarise) {
   const QImage rows = text_rows(400, 300, 0);
   const QImage binary = preprocess(rows, true);
   for (int y = 0; y < binary.height(); ++y)
-    for (int x = 0; x < binary.width(); ++x) ASSERT_TRUE(binary.constScanLine(y)[x] == 0 || binary.constScanLine(y)[x] == 255);
+    for (int x = 0; x < binary.width(); ++x)
+      ASSERT_TRUE(binary.constScanLine(y)[x] == 0 || binary.constScanLine(y)[x] == 255);
   EXPECT_EQ(_otsu(blank(10, 10, 77)), 128);
 }
 

@@ -42,9 +42,9 @@ TEST(ImageVRules, FindsBordersInPoints) {
 
 TEST(ImageVRules, LongestRunAndStrictCandidates) {
   QImage img = blank(100, 100);
-  paint(img, 10, 0, 11, 12);   // exactly 0.12 x h: not a candidate
-  paint(img, 20, 0, 21, 13);   // just above: a rule
-  paint(img, 30, 0, 31, 20);   // two runs: only the longer one counts
+  paint(img, 10, 0, 11, 12);  // exactly 0.12 x h: not a candidate
+  paint(img, 20, 0, 21, 13);  // just above: a rule
+  paint(img, 30, 0, 31, 20);  // two runs: only the longer one counts
   paint(img, 30, 50, 31, 90);
   for (int y = 0; y < 100; y += 4) paint(img, 40, y, 41, y + 2);  // dashed: 50 dark, no long run
   const auto rules = _image_vrules(img, 1.0);
@@ -72,9 +72,9 @@ TEST(EraseRules, HorizontalRowsAndVerticalStrips) {
   paint(img, 0, 1, 100, 2, 100);  // dark row just below the top rule: erased with the band
   paint(img, 0, 20, 45, 21);      // 45 % dark: no candidate
   for (int x = 0; x < 100; x += 4) paint(img, x, 30, x + 2, 31);  // 50 % dark, short runs: kept
-  paint(img, 0, 10, 10, 12, 160);  // grey in the strip: whitened (below 170)
-  paint(img, 60, 10, 70, 12, 160);  // grey far from the strip: untouched
-  paint(img, 0, 40, 10, 41, 180);   // lighter than 170 inside the strip: kept
+  paint(img, 0, 10, 10, 12, 160);                                 // grey in the strip: whitened (below 170)
+  paint(img, 60, 10, 70, 12, 160);                                // grey far from the strip: untouched
+  paint(img, 0, 40, 10, 41, 180);                                 // lighter than 170 inside the strip: kept
   const QImage out = _erase_rules(img, {{2.7, 5, 45}});
   auto row_min = [&](int y) {
     int m = 255;

@@ -40,8 +40,9 @@ TEST_F(PageWords, StatementWordsSitWhereTheyWereDrawn) {
   const std::vector<Word> words = _text_page_words(Page{doc.get(), 0});
   for (const fixtures::StatementRow& row : fixtures::statement_rows(0, 10)) {
     for (const QString& text : {row.date, row.amount, row.balance}) {
-      auto it = std::find_if(words.begin(), words.end(),
-                             [&](const Word& w) { return w.text == text && std::abs(w.bottom - row.baseline - 2.124) < 0.05; });
+      auto it = std::find_if(words.begin(), words.end(), [&](const Word& w) {
+        return w.text == text && std::abs(w.bottom - row.baseline - 2.124) < 0.05;
+      });
       ASSERT_NE(it, words.end()) << text.toStdString();
       EXPECT_DOUBLE_EQ(it->conf, 100.0);
       EXPECT_NEAR(it->top, row.baseline + 2.124 - 9, 0.05);
@@ -51,6 +52,12 @@ TEST_F(PageWords, StatementWordsSitWhereTheyWereDrawn) {
   }
   EXPECT_TRUE(_usable_text(words));
   EXPECT_FALSE(_needs_ocr(Page{doc.get(), 0}, words));
+  // Real blanks separate the words, so the wider tolerance finds the same ones.
+  TEXT::set_xtol(3.5);
+  const std::vector<Word> wide = _text_page_words(Page{doc.get(), 0});
+  ASSERT_EQ(wide.size(), words.size());
+  for (size_t i = 0; i < words.size(); ++i) EXPECT_EQ(wide[i].text, words[i].text);
+  EXPECT_EQ(std::count_if(words.begin(), words.end(), [](const Word& w) { return w.text == "STATION"; }), 2);
 }
 
 TEST_F(PageWords, LetterSpacingNeedsTheWiderTolerance) {

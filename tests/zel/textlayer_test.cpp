@@ -1,9 +1,11 @@
+#include "zel/textlayer.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <future>
 
 #include "tests/support/pdf_fixtures.h"
-#include "zel/textlayer.h"
 
 using namespace zel::textlayer;
 
@@ -107,11 +109,26 @@ TEST_F(TextLayer, ReleasedPagesReadAgain) {
   EXPECT_EQ(first.front().box, again.front().box);
 }
 
+TEST_F(TextLayer, OneDocumentPerThread) {
+  fixtures::write_statement_pdf(path("st.pdf"), 6, 20);
+  auto count = [&] {
+    auto doc = Document::open(path("st.pdf"));
+    size_t n = 0;
+    for (int i = 0; i < doc->page_count(); ++i)
+      n += zel::textlayer::words(doc->chars(i), 1.5, 2).size() + doc->edges(i).size();
+    return n;
+  };
+  const size_t expected = count();
+  std::vector<std::future<size_t>> runs;
+  for (int t = 0; t < 4; ++t) runs.push_back(std::async(std::launch::async, count));
+  for (auto& r : runs) EXPECT_EQ(r.get(), expected);
+}
+
 TEST(TextLayerWords, BlanksSplitAndGapsUseTheTolerance) {
   auto c = [](char32_t code, double x0, double x1, double top = 10) { return Char{code, Box{x0, x1, top, top + 10}}; };
   // "ab" then a 2-point gap then "c", a tab, "d" on a line 1.5 points lower.
-  const std::vector<Char> chars = {c('a', 0, 5), c('b', 5, 10), c('c', 12, 17), c('\t', 17, 20), c('d', 20, 25, 11.5),
-                                   c('e', 0, 5, 30)};
+  const std::vector<Char> chars = {c('a', 0, 5),    c('b', 5, 10),        c('c', 12, 17),
+                                   c('\t', 17, 20), c('d', 20, 25, 11.5), c('e', 0, 5, 30)};
   auto texts = [](const std::vector<TextWord>& ws) {
     QStringList out;
     for (const auto& w : ws) out << w.text;

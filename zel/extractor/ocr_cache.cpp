@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zel/errors.h"
+#include "zel/pyjson.h"
 
 namespace zel::extractor {
 
@@ -22,12 +23,6 @@ constexpr qint64 SECONDS_PER_DAY = 86400;
 
 QMutex cache_mutex;
 std::optional<QString> cache_dir;
-
-QByteArray number(double v) { return QByteArray::fromStdString(nlohmann::json(v).dump()); }
-
-QByteArray text(const QString& s) {
-  return QByteArray::fromStdString(nlohmann::json(s.toStdString()).dump(-1, ' ', /*ensure_ascii=*/true));
-}
 
 // Modification time in whole nanoseconds since 1970 UTC.
 qint64 mtime_ns(const std::filesystem::path& path) {
@@ -111,20 +106,14 @@ std::optional<OcrPage> _cache_get(const QString& path) {
 }
 
 QByteArray _cache_json(const std::vector<Word>& words, const std::vector<VRule>& rules) {
-  QByteArray out = "{\"w\": [";
-  for (size_t i = 0; i < words.size(); ++i) {
-    const Word& w = words[i];
-    if (i) out += ", ";
-    out += "[" + text(w.text) + ", " + number(w.x0) + ", " + number(w.x1) + ", " + number(w.top) + ", " +
-           number(w.bottom) + ", " + number(w.conf) + "]";
-  }
-  out += "], \"r\": [";
-  for (size_t i = 0; i < rules.size(); ++i) {
-    if (i) out += ", ";
-    out += "[" + number(rules[i].x) + ", " + number(rules[i].top) + ", " + number(rules[i].bottom) + "]";
-  }
-  out += "]}";
-  return out;
+  nlohmann::ordered_json w = nlohmann::ordered_json::array(), r = nlohmann::ordered_json::array();
+  for (const Word& word : words)
+    w.push_back({word.text.toStdString(), word.x0, word.x1, word.top, word.bottom, word.conf});
+  for (const VRule& rule : rules) r.push_back({rule.x, rule.top, rule.bottom});
+  nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+  doc["w"] = std::move(w);
+  doc["r"] = std::move(r);
+  return QByteArray::fromStdString(pyjson::dumps(doc));
 }
 
 void _cache_put(const QString& path, const std::vector<Word>& words, const std::vector<VRule>& rules) {
@@ -140,8 +129,8 @@ void _cache_cleanup() {
   const std::optional<QString> folder = OCR_CACHE::dir();
   if (!folder || folder->isEmpty() || !QFileInfo(*folder).isDir()) return;
   const qint64 limit = QDateTime::currentSecsSinceEpoch() - qint64(OCR_CACHE::days()) * SECONDS_PER_DAY;
-  const QFileInfoList files =
-      QDir(*folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
+  const QFileInfoList files = QDir(*folder).entryInfoList(
+      {QStringLiteral("*.json")}, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
   for (const QFileInfo& f : files) {
     try {
       const std::filesystem::path p = QFile::encodeName(f.filePath()).toStdString();

@@ -129,15 +129,15 @@ std::optional<EngineVersion> _engine_version(const QString& cmd) {
 
 std::optional<EngineVersion> tesseract_version(const std::optional<QString>& tesseract_cmd) {
   const std::optional<QString> found = _find_tesseract(tesseract_cmd);
-  const QString cmd = found && !found->isEmpty() ? *found : QStringLiteral("tesseract");
-  set_engine_cmd(cmd);
-  return _engine_version(cmd);
+  // Asked of the engine directly: the shared engine setting stays as it is,
+  // so a version question never redirects a page read running meanwhile.
+  return _engine_version(found && !found->isEmpty() ? *found : QStringLiteral("tesseract"));
 }
 
-winproc::RunResult _run_engine(const QStringList& args) {
+winproc::RunResult _run_engine(const QString& cmd, const QStringList& args) {
   winproc::CreationOptions options;
   if (const uint32_t flags = engine_creationflags.load()) options.creationflags = flags;
-  return winproc::standard_launcher().start_and_wait(engine_cmd(), args, options, ENGINE_TIME_LIMIT_MS);
+  return winproc::standard_launcher().start_and_wait(cmd, args, options, ENGINE_TIME_LIMIT_MS);
 }
 
 }  // namespace zel::extractor

@@ -39,8 +39,8 @@ std::optional<EngineVersion> _engine_version(const QString& cmd);
 // Reads "tesseract v5.3.0.20221214" and the like; absent below 3.05.
 std::optional<EngineVersion> _parse_engine_version(const QString& output);
 
-// Runs the engine executable with args through the standard launcher, with
-// the engine runner's creation flags and time limit.
-winproc::RunResult _run_engine(const QStringList& args);
+// Runs the engine cmd with args through the standard launcher, with the
+// engine runner's creation flags and time limit.
+winproc::RunResult _run_engine(const QString& cmd, const QStringList& args);
 
 }  // namespace zel::extractor

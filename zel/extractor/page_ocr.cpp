@@ -41,8 +41,7 @@ bool border_fragment(const Word& w, const std::vector<VRule>& rules) {
 }
 
 // Makes sure the engine can write the word table (3.05 or newer).
-void check_engine_version() {
-  const QString cmd = engine_cmd();
+void check_engine_version(const QString& cmd) {
   if (!_engine_version(cmd))
     throw OSError(QStringLiteral("tesseract (%1) cannot be used: it is not installed, cannot be started, or is "
                                  "older than 3.05")
@@ -103,25 +102,33 @@ std::vector<Word> _tsv_words(const QByteArray& tsv, int dpi, const std::vector<V
 OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& tesseract_cmd,
                   const std::optional<QString>& password, const QString& lang, bool strong, int median_size) {
   const QString checked_lang = _checked_lang(lang);
-  if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
+  // This run uses the engine it found (or the shared setting), whatever other
+  // threads write to the shared setting meanwhile.
+  QString cmd = engine_cmd();
+  if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) {
+    cmd = *found;
+    set_engine_cmd(cmd);
+  }
   const QImage cleaned = preprocess(_render_page(pdf_path, page_no, dpi, password), strong, median_size);
   OcrPage page;
   page.rules = _image_vrules(cleaned, 72.0 / dpi);
   std::vector<VRule> rules_px;
-  for (const VRule& r : page.rules) rules_px.push_back(VRule{r.x * dpi / 72.0, r.top * dpi / 72.0, r.bottom * dpi / 72.0});
+  for (const VRule& r : page.rules)
+    rules_px.push_back(VRule{r.x * dpi / 72.0, r.top * dpi / 72.0, r.bottom * dpi / 72.0});
   const QImage image = _erase_rules(cleaned, rules_px);
 
-  check_engine_version();
+  check_engine_version(cmd);
   QTemporaryDir dir;  // private to this user (mode 0700)
-  if (!dir.isValid()) throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(dir.errorString()));
+  if (!dir.isValid())
+    throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(dir.errorString()));
   const QString png = dir.filePath(QStringLiteral("page.png"));
   const QString base = dir.filePath(QStringLiteral("page"));
   if (!image.save(png, "PNG")) throw OSError(QStringLiteral("cannot write the page image for OCR"));
   const winproc::RunResult run =
-      _run_engine({png, base, QStringLiteral("-l"), checked_lang, QStringLiteral("-c"),
-                   QStringLiteral("tessedit_create_tsv=1"), QStringLiteral("--oem"), QStringLiteral("1"),
-                   QStringLiteral("--psm"), QString::number(OCR_PSM), QStringLiteral("-c"),
-                   QStringLiteral("preserve_interword_spaces=1")});
+      _run_engine(cmd, {png, base, QStringLiteral("-l"), checked_lang, QStringLiteral("-c"),
+                        QStringLiteral("tessedit_create_tsv=1"), QStringLiteral("--oem"), QStringLiteral("1"),
+                        QStringLiteral("--psm"), QString::number(OCR_PSM), QStringLiteral("-c"),
+                        QStringLiteral("preserve_interword_spaces=1")});
   if (run.exit_code != 0)
     throw OSError(QStringLiteral("tesseract failed with status %1: %2")
                       .arg(run.exit_code)
@@ -134,8 +141,8 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
 }
 
 std::vector<Word> _ocr_page_words(const QString& pdf_path, int page_no, int dpi,
-                                  const std::optional<QString>& tesseract_cmd,
-                                  const std::optional<QString>& password, const QString& lang, bool strong) {
+                                  const std::optional<QString>& tesseract_cmd, const std::optional<QString>& password,
+                                  const QString& lang, bool strong) {
   OcrPage page = _ocr_page(pdf_path, page_no, dpi, tesseract_cmd, password, lang, strong, OCR_PASS::median());
   PAGE_RULES::set(page.rules);
   return std::move(page.words);

@@ -34,8 +34,8 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
                   int median_size = 3);
 
 std::vector<Word> _ocr_page_words(const QString& pdf_path, int page_no, int dpi,
-                                  const std::optional<QString>& tesseract_cmd,
-                                  const std::optional<QString>& password, const QString& lang, bool strong = false);
+                                  const std::optional<QString>& tesseract_cmd, const std::optional<QString>& password,
+                                  const QString& lang, bool strong = false);
 
 // The engine's tab-separated word table to words (s = 72 / dpi), with the
 // row filters and without border fragments near the given rules.

@@ -163,8 +163,8 @@ double percentile(std::vector<float> values, double pct) {
 
 QImage flatten(const QImage& grey) {
   const int w = grey.width(), h = grey.height();
-  const Plane small = max_filter(reduce(plane_of(grey), std::max(1, w / REDUCTION), std::max(1, h / REDUCTION)),
-                                 MAX_FILTER);
+  const Plane small =
+      max_filter(reduce(plane_of(grey), std::max(1, w / REDUCTION), std::max(1, h / REDUCTION)), MAX_FILTER);
   const float paper = float(percentile(small.v, PAPER_PERCENTILE));
   const auto shaded_count =
       std::count_if(small.v.begin(), small.v.end(), [&](float v) { return v < paper - SHADE_MARGIN; });
@@ -295,8 +295,8 @@ double _deskew_angle(const QImage& img) {
   const double factor = std::min({1.0, double(DESKEW_BOX) / grey.width(), double(DESKEW_BOX) / grey.height()});
   QImage work = grey;
   if (factor < 1.0) {
-    const Plane small = reduce(plane_of(grey), std::max(1, int(grey.width() * factor)),
-                               std::max(1, int(grey.height() * factor)));
+    const Plane small =
+        reduce(plane_of(grey), std::max(1, int(grey.width() * factor)), std::max(1, int(grey.height() * factor)));
     work = QImage(small.w, small.h, QImage::Format_Grayscale8);
     for (int y = 0; y < small.h; ++y) {
       uchar* dst = work.scanLine(y);

@@ -54,8 +54,7 @@ QImage _render_page(const QString& pdf_path, int page_no, int dpi, const std::op
   return _render_page_unlocked(pdf_path, page_no, dpi, password);
 }
 
-QImage _render_page_unlocked(const QString& pdf_path, int page_no, int dpi,
-                             const std::optional<QString>& password) {
+QImage _render_page_unlocked(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {
   QPdfDocument doc;
   if (password && !password->isEmpty()) doc.setPassword(*password);
   const QPdfDocument::Error error = doc.load(pdf_path);

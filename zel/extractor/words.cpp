@@ -51,8 +51,7 @@ std::vector<Word> _text_page_words(const textlayer::Page& page) {
   return out;
 }
 
-std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<QString>& password,
-                                  const QString& ocr) {
+std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr) {
   std::vector<int> out;
   if (ocr == QLatin1String("never")) return out;
   auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));

@@ -36,8 +36,7 @@ std::vector<Word> _text_page_words(const textlayer::Page& page);
 
 // 0-based indexes of the pages to read by OCR; ocr is "never", "always" or
 // anything else for "auto". Throws the reader's error when the file cannot be read.
-std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<QString>& password,
-                                  const QString& ocr);
+std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr);
 
 bool _needs_ocr(const textlayer::Page& page, const std::vector<Word>& words);
 bool _usable_text(const std::vector<Word>& words);
