@@ -63,7 +63,7 @@ std::optional<QString> heading_text(const nlohmann::ordered_json& item) {
 // The whole label, these words in order, any case, any white space between.
 QRegularExpression whole_heading_pattern(const QString& heading) {
   QStringList words = heading.split(QLatin1Char(' '));
-  for (QString& w : words) w = QRegularExpression::escape(w);
+  for (QString& w : words) w = pyre::escape(w);
   return pyre::compile(QStringLiteral("^\\s*") + words.join(QStringLiteral("\\s*")) + QStringLiteral("\\s*$"),
                        pyre::IGNORECASE);
 }
