@@ -70,9 +70,17 @@ QString ascii_digits(const QString& text) {
   return out;
 }
 
-// The value of a run of digits captured by \d (white space around is allowed,
-// as int() allows it); the captures are short, so no overflow.
-int number(const QString& digits) { return ascii_digits(strip(digits)).toInt(); }
+// The decimal digits of a text (any script) as ASCII digits, nothing else.
+QString only_digits(const QString& text) {
+  QString out;
+  for (const char32_t code : text.toUcs4())
+    if (QChar::category(code) == QChar::Number_DecimalDigit) out += QChar(u'0' + QChar::digitValue(code));
+  return out;
+}
+
+// The value of a short captured number; the blank that Tally's day form may
+// start with is skipped.
+int number(const QString& digits) { return only_digits(digits).toInt(); }
 
 // A date the calendar has, within the years a date can hold.
 std::optional<QDate> real_date(int year, int month, int day) {
@@ -156,9 +164,7 @@ std::optional<QDate> _ocr_date_repair(const QString& s) {
   static const QRegularExpression spaced = pattern(QStringLiteral(
       "^(\\d{1,2})\\s*[-/.]?\\s*([A-Za-z]{3,4})\\.?\\s*[-/.,]?\\s*(\\d{2}|\\d{4})$"));
   if (!letter.match(s).hasMatch()) {
-    QString digits;
-    for (const char32_t code : s.toUcs4())
-      if (QChar::category(code) == QChar::Number_DecimalDigit) digits += QChar(u'0' + QChar::digitValue(code));
+    const QString digits = only_digits(s);
     if (digits.size() == 6 || digits.size() == 8) return _dmy(digits);
     if (digits.size() != 7 && digits.size() != 9) return std::nullopt;
     std::optional<QDate> found;

@@ -1,0 +1,106 @@
+#include "zel/extractor/cells.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <set>
+
+#include "zel/extractor/boundaries.h"
+#include "zel/pyre.h"
+
+namespace zel::extractor {
+
+namespace {
+
+constexpr double LEFT_OF_AMOUNT_SLACK = 0.5;
+
+bool is_amount_field(const QString& name) { return NUMERIC.contains(name) || SCHED_NUM.contains(name); }
+
+bool numish(const QString& text) { return pyre::match(NUMISH, text).has_value(); }
+
+bool has_digit(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+struct Placed {
+  const Word* word;
+  std::size_t col;  // index into the column list
+};
+
+// The nearest text column before the amount column at `col`, when the word
+// stands left of the column's printed amounts.
+std::optional<std::size_t> text_home(const std::vector<Placed>& placed, const Placed& p,
+                                     const std::vector<Column>& cols) {
+  std::optional<double> amounts_left;
+  for (const Placed& q : placed)
+    if (q.col == p.col && numish(q.word->text) && has_digit(q.word->text))
+      amounts_left = std::min(amounts_left.value_or(q.word->x0), q.word->x0);
+  if (!amounts_left || p.word->x1 > *amounts_left + LEFT_OF_AMOUNT_SLACK) return std::nullopt;
+  for (std::size_t k = p.col; k-- > 0;)
+    if (!is_amount_field(cols[k].name)) return k;
+  return std::nullopt;
+}
+
+QString without_blanks(const QString& text) {
+  QString out;
+  for (QChar c : text)
+    if (!c.isSpace()) out += c;
+  return out;
+}
+
+}  // namespace
+
+const QRegularExpression NUMISH = pyre::compile(
+    QString::fromUtf8(R"(^\(?-?[\d,]*\d(\.\d{1,2})?\)?(cr|dr)?\.?$|^(cr|dr|cr\.|dr\.|-|₹|rs\.?|inr)$)"),
+    pyre::IGNORECASE);
+
+CellMap _split(const Line& line, const std::vector<Column>& cols) {
+  std::vector<Placed> placed;
+  for (const Word& w : line) {
+    const double xc = w.xc();
+    for (std::size_t k = 0; k < cols.size(); ++k)
+      if (cols[k].left <= xc && xc < cols[k].right) {
+        placed.push_back({&w, k});
+        break;
+      }
+  }
+
+  std::vector<Placed> homed = placed;
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const Placed& p = placed[i];
+    if (!is_amount_field(cols[p.col].name) || numish(p.word->text)) continue;
+    if (const std::optional<std::size_t> home = text_home(placed, p, cols)) homed[i].col = *home;
+  }
+
+  std::vector<std::pair<QString, QStringList>> texts;  // by field, in the order fields first got a word
+  std::set<QString> low_conf;
+  for (const Placed& p : homed) {
+    const QString& field = cols[p.col].name;
+    auto it = std::find_if(texts.begin(), texts.end(), [&field](const auto& t) { return t.first == field; });
+    if (it == texts.end()) it = texts.insert(texts.end(), {field, {}});
+    it->second << p.word->text;
+    if (p.word->conf < LOW_CONF && is_amount_field(field)) low_conf.insert(field);
+  }
+
+  CellMap cells = CellMap::object();
+  for (const auto& [field, words] : texts) cells[field.toStdString()] = words.join(QLatin1Char(' ')).toStdString();
+  if (!low_conf.empty()) cells["_lowconf"] = QStringList(low_conf.begin(), low_conf.end()).join(QLatin1Char(',')).toStdString();
+  return cells;
+}
+
+bool has_amount_cells(const CellMap& cells) {
+  static const QRegularExpression trailing_stops = pyre::compile(QStringLiteral("\\.+$"));
+  for (const QString& field : NUMERIC) {
+    const std::string key = field.toStdString();
+    const QString raw = cells.contains(key) && cells[key].is_string()
+                            ? QString::fromStdString(cells[key].get<std::string>())
+                            : QString();
+    QString text = without_blanks(raw);
+    text.remove(trailing_stops);
+    text.remove(QStringLiteral("Cr"));
+    text.remove(QStringLiteral("Dr"));
+    if (pyre::match(AMOUNT_WORD, text)) return true;
+  }
+  return false;
+}
+
+}  // namespace zel::extractor

@@ -1,0 +1,72 @@
+#include "zel/extractor/heading.h"
+
+#include "zel/difflib.h"
+#include "zel/extractor/heading_vocab.h"
+#include "zel/header_aliases.h"
+#include "zel/pyre.h"
+
+namespace zel::extractor {
+
+namespace {
+
+constexpr double MIN_REPAIR_RATIO = 0.75;
+constexpr qsizetype MIN_REPAIR_LETTERS = 4;
+
+std::optional<QString> first_rule_found(const std::vector<HeaderRule>& rules, const QString& label) {
+  for (const HeaderRule& r : rules)
+    if (pyre::search(r.pattern, label)) return r.field;
+  return std::nullopt;
+}
+
+QString ascii_letters_lower(const QString& word) {
+  QString core;
+  for (QChar c : word)
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) core += c.toLower();
+  return core;
+}
+
+QString repaired_label(const QString& label) {
+  QStringList words = label.split(QLatin1Char(' '));
+  for (QString& w : words) {
+    const QString core = ascii_letters_lower(w);
+    if (core.size() < MIN_REPAIR_LETTERS) continue;
+    if (const std::optional<QString> best = _closest_vocab_word(core)) w = *best;
+  }
+  return words.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+std::optional<QString> _closest_vocab_word(const QString& core) {
+  std::optional<QString> best;
+  double best_ratio = 0;
+  for (const QString& word : HDR_VOCAB) {
+    const double r = difflib::ratio(word, core);
+    if (r < MIN_REPAIR_RATIO) continue;
+    if (!best || r > best_ratio || (r == best_ratio && word > *best)) {
+      best = word;
+      best_ratio = r;
+    }
+  }
+  return best;
+}
+
+std::optional<QString> _classify(const QString& raw_label) {
+  const QString label = _norm_label(raw_label);
+  if (auto field = first_rule_found(EXTRA_RULES(), label)) return field;
+  const header_aliases::HeadingMap& exact = _master().exact;
+  const QString key = header_aliases::norm(label);
+  if (exact.contains(key)) return exact.field.value(key);
+  if (auto field = first_rule_found(HEADER_RULES, label)) return field;
+  const QString repaired = repaired_label(label);
+  if (repaired.toLower() != label.toLower()) return first_rule_found(HEADER_RULES, repaired);
+  return std::nullopt;
+}
+
+bool _money_ok(const QStringList& names) {
+  const auto has = [&names](const char* field) { return names.contains(QLatin1String(field)); };
+  return (has("debit") && has("credit")) || (has("amount") && (has("drcr") || has("balance"))) ||
+         (has("balance") && (has("debit") || has("credit")));
+}
+
+}  // namespace zel::extractor

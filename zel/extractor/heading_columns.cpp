@@ -1,0 +1,179 @@
+#include "zel/extractor/heading_columns.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+#include "zel/extractor/boundaries.h"
+#include "zel/extractor/heading.h"
+#include "zel/extractor/heading_vocab.h"
+#include "zel/header_aliases.h"
+#include "zel/pyre.h"
+
+namespace zel::extractor {
+
+namespace {
+
+constexpr double SAME_LINE = 3.0;             // vertical centres closer than this share a line
+constexpr double WORD_GAP = 4.5;              // widest gap between words of one label
+constexpr double PHRASE_GAP = 24.0;           // widest gap between parts of a known heading printed apart
+constexpr std::size_t LONGEST_PHRASE = 4;     // columns re-joined at most
+constexpr double ABSORB_GAP = 6.0;            // an unnamed label closer than this joins the column before
+constexpr double SUFFIX_GAP = 30.0;           // a unit or number suffix closer than this joins its column
+
+using Group = std::vector<Word>;
+
+void sort_by_x0(std::vector<Column>& cols) {
+  std::stable_sort(cols.begin(), cols.end(), [](const Column& a, const Column& b) { return a.x0 < b.x0; });
+}
+
+bool joins(const Group& g, const Word& w) {
+  double gx0 = g.front().x0;
+  double gx1 = g.front().x1;
+  bool same_line = false;
+  for (const Word& x : g) {
+    gx0 = std::min(gx0, x.x0);
+    gx1 = std::max(gx1, x.x1);
+    same_line = same_line || std::abs(x.yc() - w.yc()) < SAME_LINE;
+  }
+  const double overlap = std::min(gx1, w.x1) - std::max(gx0, w.x0);
+  if (!same_line) return overlap > 0;
+  const double gap = w.x0 - gx1;
+  return gap >= 0 && gap <= WORD_GAP;
+}
+
+std::vector<Group> group_words(std::vector<Word> words) {
+  std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.x0 < b.x0; });
+  std::vector<Group> groups;
+  for (const Word& w : words) {
+    const auto home = std::find_if(groups.begin(), groups.end(), [&w](const Group& g) { return joins(g, w); });
+    if (home == groups.end())
+      groups.push_back(Group{w});
+    else
+      home->push_back(w);
+  }
+  return groups;
+}
+
+// A lone piece of a printed rule read as text.
+bool is_rule_fragment(const Group& g) {
+  static const QRegularExpression fragment = pyre::compile(QStringLiteral(R"([|Il1!\[\]()._\-]{1,2})"));
+  return g.size() == 1 && pyre::fullmatch(fragment, g.front().text);
+}
+
+Column column_of(Group g) {
+  std::stable_sort(g.begin(), g.end(), [](const Word& a, const Word& b) {
+    const double ta = std::nearbyint(a.top);
+    const double tb = std::nearbyint(b.top);
+    if (ta != tb) return ta < tb;
+    return a.x0 < b.x0;
+  });
+  QStringList texts;
+  Column c{QString(), g.front().x0, g.front().x1, QString()};
+  for (const Word& w : g) {
+    texts << w.text;
+    c.x0 = std::min(c.x0, w.x0);
+    c.x1 = std::max(c.x1, w.x1);
+  }
+  c.label = texts.join(QLatin1Char(' '));
+  const std::optional<QString> field = _classify(c.label);
+  c.name = field && !field->isEmpty() ? *field : QStringLiteral("other");
+  return c;
+}
+
+// A window of k columns from i that together print a known multi-word heading.
+std::optional<Column> phrase_at(const std::vector<Column>& cols, std::size_t i, std::size_t k,
+                                const header_aliases::HeadingMap& phrases) {
+  if (i + k > cols.size()) return std::nullopt;
+  QStringList labels{cols[i].label};
+  for (std::size_t j = i + 1; j < i + k; ++j) {
+    const double gap = cols[j].x0 - cols[j - 1].x1;
+    if (gap < 0 || gap > PHRASE_GAP) return std::nullopt;
+    labels << cols[j].label;
+  }
+  const QString joined = labels.join(QLatin1Char(' '));
+  const QString key = header_aliases::norm(joined);
+  if (!phrases.contains(key)) return std::nullopt;
+  return Column{phrases.field.value(key), cols[i].x0, cols[i + k - 1].x1, joined};
+}
+
+std::vector<Column> rejoin_phrases(const std::vector<Column>& cols) {
+  const header_aliases::HeadingMap& phrases = _master().phrases;
+  std::vector<Column> out;
+  std::size_t i = 0;
+  while (i < cols.size()) {
+    Column next = cols[i];
+    std::size_t taken = 1;
+    for (std::size_t k = LONGEST_PHRASE; k >= 2; --k)
+      if (std::optional<Column> joined = phrase_at(cols, i, k, phrases)) {
+        next = *joined;
+        taken = k;
+        break;
+      }
+    out.push_back(next);
+    i += taken;
+  }
+  return out;
+}
+
+void fold_into(Column& p, const Column& c) {
+  p.x1 = c.x1;
+  p.label += QLatin1Char(' ') + c.label;
+}
+
+std::vector<Column> absorb_unnamed(std::vector<Column> cols) {
+  sort_by_x0(cols);
+  std::vector<Column> out;
+  for (const Column& c : cols) {
+    if (!out.empty() && c.name == QLatin1String("other") && c.x0 - out.back().x1 < ABSORB_GAP)
+      fold_into(out.back(), c);
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
+std::vector<Column> fold_suffixes(const std::vector<Column>& cols) {
+  static const QRegularExpression amount_suffix =
+      pyre::compile(QString::fromUtf8(R"(\(?\s*(amt|amount|amounts|rs|inr|₹|in rs|in inr|dr|cr)\s*\.?\s*\)?\.?)"));
+  static const QRegularExpression number_suffix = pyre::compile(QStringLiteral(R"((no|num|number|nos)\s*\.?)"));
+  std::vector<Column> out;
+  for (const Column& c : cols) {
+    const QString lab = c.label.trimmed().toLower();
+    const bool bare = pyre::fullmatch(amount_suffix, lab).has_value();
+    const bool number = pyre::fullmatch(number_suffix, lab).has_value();
+    if (!out.empty() && c.x0 - out.back().x1 < SUFFIX_GAP) {
+      const Column& p = out.back();
+      if ((bare && NUMERIC.contains(p.name)) || (number && p.name == QLatin1String("ref"))) {
+        fold_into(out.back(), c);
+        continue;
+      }
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+void rename_later_dates(std::vector<Column>& cols) {
+  bool seen_date = false;
+  for (Column& c : cols) {
+    if (c.name != QLatin1String("date")) continue;
+    if (seen_date) c.name = QStringLiteral("value_date");
+    seen_date = true;
+  }
+}
+
+}  // namespace
+
+std::vector<Column> _build_columns(const std::vector<Word>& words) {
+  std::vector<Column> cols;
+  for (const Group& g : group_words(words))
+    if (!is_rule_fragment(g)) cols.push_back(column_of(g));
+  sort_by_x0(cols);
+  cols = fold_suffixes(absorb_unnamed(rejoin_phrases(cols)));
+  rename_later_dates(cols);
+  _set_boundaries(cols);
+  return cols;
+}
+
+}  // namespace zel::extractor

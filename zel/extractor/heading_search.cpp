@@ -1,0 +1,100 @@
+#include "zel/extractor/heading_search.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <set>
+
+#include "zel/extractor/boundaries.h"
+#include "zel/extractor/heading.h"
+#include "zel/extractor/heading_columns.h"
+#include "zel/extractor/missing_columns.h"
+#include "zel/extractor/schedule_kinds.h"
+#include "zel/pyre.h"
+
+namespace zel::extractor {
+
+namespace {
+
+constexpr double MERGE_DISTANCE = 16.0;
+constexpr std::size_t MIN_HEADING_WORDS = 3;
+constexpr std::size_t DATE_SEARCH_LINES = 6;
+constexpr int MIN_TITLE_WORDS = 2;
+
+struct Candidate {
+  std::vector<Column> cols;
+  std::size_t last = 0;
+  int score = 0;
+};
+
+QStringList names_of(const std::vector<Column>& cols) {
+  QStringList names;
+  for (const Column& c : cols) names << c.name;
+  return names;
+}
+
+bool has(const std::vector<Column>& cols, const char* name) {
+  return std::any_of(cols.begin(), cols.end(), [name](const Column& c) { return c.name == QLatin1String(name); });
+}
+
+int distinct_names(const std::vector<Column>& cols) {
+  const QStringList names = names_of(cols);
+  return int(std::set<QString>(names.begin(), names.end()).size());
+}
+
+std::optional<Candidate> heading_test(const std::vector<Word>& words, const std::vector<Line>& lines,
+                                      std::size_t last) {
+  if (words.size() < MIN_HEADING_WORDS) return std::nullopt;
+  for (const Word& w : words)
+    if (pyre::search(TWO_DECIMALS, w.text)) return std::nullopt;
+
+  std::vector<Column> cols = _build_columns(words);
+  if (!has(cols, "date")) {
+    const auto value_date = std::find_if(cols.begin(), cols.end(),
+                                         [](const Column& c) { return c.name == QLatin1String("value_date"); });
+    if (value_date != cols.end()) value_date->name = QStringLiteral("date");
+  }
+  _infer_missing_amount_col(cols);
+  if (!has(cols, "date") && (has(cols, "credit") || has(cols, "debit")) && has(cols, "balance")) {
+    const std::size_t from = std::min(last + 1, lines.size());
+    const std::size_t to = std::min(last + 1 + DATE_SEARCH_LINES, lines.size());
+    _infer_missing_date_col(cols, std::vector<Line>(lines.begin() + qsizetype(from), lines.begin() + qsizetype(to)));
+    if (has(cols, "date")) _infer_missing_amount_col(cols, true);
+  }
+
+  const QStringList names = names_of(cols);
+  for (const char* amount : {"amount", "debit", "credit", "balance"})
+    if (names.count(QLatin1String(amount)) >= 2) return std::nullopt;
+  if (!has(cols, "date") || !(_money_ok(names) || schedule_kind(names))) return std::nullopt;
+  const int score = distinct_names(cols);
+  return Candidate{std::move(cols), last, score};
+}
+
+}  // namespace
+
+std::optional<HeaderFound> _try_header(const std::vector<Line>& lines, std::size_t i) {
+  std::optional<Candidate> best = heading_test(lines[i], lines, i);
+  bool merged = false;
+  if (i + 1 < lines.size() && _line_y(lines[i + 1]) - _line_y(lines[i]) < MERGE_DISTANCE) {
+    std::vector<Word> words = lines[i];
+    words.insert(words.end(), lines[i + 1].begin(), lines[i + 1].end());
+    std::optional<Candidate> pair = heading_test(words, lines, i + 1);
+    if (pair && (!best || pair->score > best->score)) {
+      best = std::move(pair);
+      merged = true;
+    }
+  }
+  if (!best || (merged && _no_merge(lines, i, best->score))) return std::nullopt;
+  return HeaderFound{std::move(best->cols), best->last};
+}
+
+bool _no_merge(const std::vector<Line>& lines, std::size_t i, int merged_score) {
+  static const QRegularExpression two_letters = pyre::compile(QStringLiteral("[A-Za-z]{2}"));
+  if (_try_header({lines[i]}, 0)) return false;
+  const auto lettered = std::count_if(lines[i].begin(), lines[i].end(),
+                                      [](const Word& w) { return pyre::search(two_letters, w.text).has_value(); });
+  if (lettered < MIN_TITLE_WORDS) return false;
+  const std::optional<HeaderFound> below = _try_header({lines[i + 1]}, 0);
+  return below && distinct_names(below->cols) >= merged_score;
+}
+
+}  // namespace zel::extractor

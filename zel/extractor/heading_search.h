@@ -1,0 +1,27 @@
+#pragma once
+// Finding the heading line of a page's transaction table (or of a loan or
+// settlement schedule).
+#include <optional>
+#include <vector>
+
+#include "zel/extractor/column.h"
+#include "zel/extractor/words.h"
+
+namespace zel::extractor {
+
+struct HeaderFound {
+  std::vector<Column> cols;
+  std::size_t last = 0;  // index of the heading's last line; the body starts after it
+};
+
+// Line i alone, or merged with line i+1 when that lies less than 16 pt lower,
+// read as a heading; the merged pair only when it names more distinct fields.
+// Absent when neither is a heading, or when line i is a title right above a
+// complete one-line heading (the call for line i+1 then finds it).
+std::optional<HeaderFound> _try_header(const std::vector<Line>& lines, std::size_t i);
+
+// True when line i is a title above a one-line heading at line i+1 that names
+// at least merged_score distinct fields.
+bool _no_merge(const std::vector<Line>& lines, std::size_t i, int merged_score);
+
+}  // namespace zel::extractor
