@@ -22,6 +22,9 @@
 
 namespace zel::extractor {
 
+// One stored row of a loan schedule or settlement statement (layout above).
+using ScheduleRow = nlohmann::ordered_json;
+
 // The settlement check's settings: "formula" ("gross - fee - gst - refund"
 // until configured) and "tolerance" ("1.00").
 namespace SETTLEMENT {
@@ -40,14 +43,14 @@ void set_schedule_config(const nlohmann::ordered_json& cfg);
 // Adds and subtracts the named amounts of a schedule row, left to right; a
 // sign holds until the next sign, digits and other marks are skipped, a blank
 // amount counts as 0. None when a name is not an amount of the row.
-std::optional<Decimal> _formula(const QString& expr, const nlohmann::ordered_json& row);
+std::optional<Decimal> _formula(const QString& expr, const ScheduleRow& row);
 
 // Sets st.kind to kind ("loan" or "settlement"), appends one checked schedule
 // row per "new" record (with its continuation lines) and a summary warning.
 void _build_schedule(models::Statement& st, const std::vector<std::shared_ptr<RowRecord>>& rows,
                      const QString& kind);
 
-std::optional<QDate> schedule_date(const nlohmann::ordered_json& row);
-std::optional<Decimal> schedule_amount(const nlohmann::ordered_json& row, const QString& field);
+std::optional<QDate> schedule_date(const ScheduleRow& row);
+std::optional<Decimal> schedule_amount(const ScheduleRow& row, const QString& field);
 
 }  // namespace zel::extractor
