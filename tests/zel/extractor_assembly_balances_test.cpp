@@ -51,7 +51,8 @@ TEST(ValidateBalances, NoLinesOrNoBalances) {
   Statement st = statement({{3, "10.00", "0", nullptr}, {2, "0", "5.00", nullptr}, {1, "1.00", "0", nullptr}}, "7.00");
   st.closing_balance = dec("9.00");
   _validate_balances(st);
-  EXPECT_EQ(st.warnings, QStringList{QStringLiteral("Statement has no balance column - amounts could not be cross-checked.")});
+  EXPECT_EQ(st.warnings,
+            QStringList{QStringLiteral("Statement has no balance column - amounts could not be cross-checked.")});
   EXPECT_EQ(st.txns[0]->date.day(), 3);
   EXPECT_EQ(st.opening_balance, dec("7.00"));
   EXPECT_EQ(st.closing_balance, dec("9.00"));
@@ -59,7 +60,9 @@ TEST(ValidateBalances, NoLinesOrNoBalances) {
 }
 
 TEST(ValidateBalances, NewestFirstStatementComesOutOldestFirstWithEveryBalanceChecked) {
-  Statement st = statement({{5, "0", "300.00", "1300.00"}, {4, "200.00", "0", "1000.00"}, {2, "0", "200.00", "1200.00"},
+  Statement st = statement({{5, "0", "300.00", "1300.00"},
+                            {4, "200.00", "0", "1000.00"},
+                            {2, "0", "200.00", "1200.00"},
                             {1, "0", "1000.00", "1000.00"}});
   _validate_balances(st);
   ASSERT_EQ(st.warnings, QStringList{QStringLiteral("Statement was in newest-first order; re-ordered oldest-first.")});
@@ -74,7 +77,7 @@ TEST(ValidateBalances, NewestFirstStatementComesOutOldestFirstWithEveryBalanceCh
 
 TEST(ValidateBalances, OrderKeptWithoutEnoughEvidence) {
   const std::vector<std::vector<L>> cases = {
-      {{2, "0", "100.00", "300.00"}, {1, "0", "200.00", "200.00"}},                                 // two lines only
+      {{2, "0", "100.00", "300.00"}, {1, "0", "200.00", "200.00"}},                                // two lines only
       {{1, "0", "100.00", "300.00"}, {1, "0", "200.00", "200.00"}, {1, "0", "50.00", "150.00"}},   // same dates
       {{3, "0", "100.00", "100.00"}, {2, "0", "100.00", "200.00"}, {1, "0", "100.00", "300.00"}},  // equal hits
   };
@@ -129,8 +132,8 @@ TEST(ValidateBalances, PrintedOpeningSetAsideOnlyWhenBothSidesMissByTwoPaise) {
 }
 
 TEST(ValidateBalances, UnreadAmountsComeFromTheBalanceChange) {
-  Statement st = statement({{1, "0", "0", "1500.00", "amount missing"}, {2, "0", "0", "1200.00", "amount missing"}},
-                           "1000.00");
+  Statement st =
+      statement({{1, "0", "0", "1500.00", "amount missing"}, {2, "0", "0", "1200.00", "amount missing"}}, "1000.00");
   _validate_balances(st);
   EXPECT_EQ(st.txns[0]->credit, dec("500.00"));
   EXPECT_EQ(st.txns[0]->note, QStringLiteral("AMOUNT NOT READ - taken from balance change, please verify"));
@@ -160,8 +163,8 @@ TEST(ValidateBalances, LinesWithoutBalanceCarryTheRunningTotal) {
   EXPECT_FALSE(st.txns[1]->balance_ok.has_value());
   EXPECT_EQ(st.txns[2]->balance_ok, true);
 
-  Statement broken =
-      statement({{1, "0", "100.00", "100.00"}, {2, "30.00", "0", nullptr, "direction unknown"}, {3, "20.00", "0", "999.00"}});
+  Statement broken = statement(
+      {{1, "0", "100.00", "100.00"}, {2, "30.00", "0", nullptr, "direction unknown"}, {3, "20.00", "0", "999.00"}});
   _validate_balances(broken);
   EXPECT_FALSE(broken.txns[1]->calc_balance.has_value());
   EXPECT_FALSE(broken.txns[2]->balance_ok.has_value());
@@ -235,10 +238,11 @@ TEST(OcrBalanceSlip, LooksAlikeByRupeesOrAtMostTwoDigits) {
   next.balance = dec("33125.36");
   const Decimal exp = dec("33025.36");
   const std::pair<const char*, bool> cases[] = {
-      {"33025.00", true}, {"38025.36", true}, {"38026.36", true}, {"38126.36", false},
+      {"33025.00", true},  {"38025.36", true}, {"38026.36", true},   {"38126.36", false},
       {"-33025.36", true}, {"3302.36", false}, {"133025.36", false},
   };
-  for (const auto& [printed, expected] : cases) EXPECT_EQ(_ocr_balance_slip(line(printed), exp, &next), expected) << printed;
+  for (const auto& [printed, expected] : cases)
+    EXPECT_EQ(_ocr_balance_slip(line(printed), exp, &next), expected) << printed;
   EXPECT_FALSE(_ocr_balance_slip(line("33025.00"), exp, nullptr));
   EXPECT_FALSE(_ocr_balance_slip(line("33025.00"), std::nullopt, &next));
   StatementTxn reversed_next = next;
@@ -247,8 +251,11 @@ TEST(OcrBalanceSlip, LooksAlikeByRupeesOrAtMostTwoDigits) {
 }
 
 TEST(ChainHits, CountsPairsWhoseChangeIsTheLowerLinesAmount) {
-  Statement st = statement({{1, "0", "100.00", "100.00"}, {2, "40.00", "0", "60.00"}, {3, "0", "5.00", nullptr},
-                            {4, "0", "7.00", "67.00"}, {5, "1.00", "0", "66.00"}});
+  Statement st = statement({{1, "0", "100.00", "100.00"},
+                            {2, "40.00", "0", "60.00"},
+                            {3, "0", "5.00", nullptr},
+                            {4, "0", "7.00", "67.00"},
+                            {5, "1.00", "0", "66.00"}});
   EXPECT_EQ(chain_hits(st.txns), 2);
 }
 

@@ -42,9 +42,9 @@ Statement built(const Rows& rows) {
 }
 
 TEST(BuildTxns, GroupsWrappedLinesAndDropsRowsBeforeTheFirstLine) {
-  const Statement st = built({row("cont", {{"narration", "stray"}}), row("new", {{"narration", "A1"}, {"debit", "10.00"}}),
-                              row("cont", {{"narration", "A2"}, {"ref", "R9"}}),
-                              row("new", {{"narration", "B"}, {"credit", "5.00"}})});
+  const Statement st =
+      built({row("cont", {{"narration", "stray"}}), row("new", {{"narration", "A1"}, {"debit", "10.00"}}),
+             row("cont", {{"narration", "A2"}, {"ref", "R9"}}), row("new", {{"narration", "B"}, {"credit", "5.00"}})});
   ASSERT_EQ(st.txns.size(), 2u);
   EXPECT_EQ(st.txns[0]->narration, QStringLiteral("A1 A2"));
   EXPECT_EQ(st.txns[0]->ref, QStringLiteral("R9"));
@@ -59,8 +59,8 @@ TEST(BuildTxns, LeadRowsGoInFrontOfTheNextLine) {
   auto x = lead({{"narration", "X part"}, {"ref", "RX"}, {"debit", "999.00"}, {"value_date", "02/05/2025"}});
   x->box = Box{90, 40, 150, 48};
   x->nconf = {50};
-  const Statement st = built({row("new", {{"narration", "A"}, {"credit", "1.00"}}), x,
-                              lead({{"narration", "Toll Free 1800-000-1111"}}), b});
+  const Statement st = built(
+      {row("new", {{"narration", "A"}, {"credit", "1.00"}}), x, lead({{"narration", "Toll Free 1800-000-1111"}}), b});
   ASSERT_EQ(st.txns.size(), 2u);
   const StatementTxn& t = *st.txns[1];
   EXPECT_EQ(t.narration, QStringLiteral("X part B own"));
@@ -81,9 +81,10 @@ TEST(BuildTxns, LeadOpeningBalanceTextMakesTheNextLineAnOpeningRow) {
 }
 
 TEST(BuildTxns, SkipAndOpeningContinuationRowsAddNothing) {
-  const Statement st = built({row("new", {{"narration", "A"}, {"debit", "1.00"}}), row("cont", {{"other", "Page 2 of 5"}}),
-                              row("cont", {{"narration", "Sub Total"}, {"balance", "9.00"}}),
-                              row("cont", {{"narration", "Balance B/F"}, {"balance", "9.00"}})});
+  const Statement st =
+      built({row("new", {{"narration", "A"}, {"debit", "1.00"}}), row("cont", {{"other", "Page 2 of 5"}}),
+             row("cont", {{"narration", "Sub Total"}, {"balance", "9.00"}}),
+             row("cont", {{"narration", "Balance B/F"}, {"balance", "9.00"}})});
   ASSERT_EQ(st.txns.size(), 1u);
   EXPECT_EQ(st.txns[0]->narration, QStringLiteral("A"));
   EXPECT_FALSE(st.txns[0]->balance.has_value());
@@ -173,11 +174,15 @@ TEST(BuildTxns, RowWithoutAmountOrBalanceBecomesAWarning) {
   const QString text = QStringLiteral("x").repeated(100);
   const Statement st = built({row("new", {{"narration", "nothing"}}, text, 3)});
   EXPECT_TRUE(st.txns.empty());
-  EXPECT_EQ(st.warnings, QStringList{QStringLiteral("Page 3: row without amount or balance skipped: ") + text.left(80)});
+  EXPECT_EQ(st.warnings,
+            QStringList{QStringLiteral("Page 3: row without amount or balance skipped: ") + text.left(80)});
 }
 
 TEST(BuildTxns, BalanceConfidenceRawAndDateNotes) {
-  auto r = row("new", {{"date", "01/05/2025"}, {"narration", "A"}, {"debit", "5.00"}, {"balance", "1,234.50 Dr"},
+  auto r = row("new", {{"date", "01/05/2025"},
+                       {"narration", "A"},
+                       {"debit", "5.00"},
+                       {"balance", "1,234.50 Dr"},
                        {"_lowconf", "balance"}});
   r->conf = {90, 80, 95};
   r->guess = QStringLiteral("date not read");
@@ -186,8 +191,7 @@ TEST(BuildTxns, BalanceConfidenceRawAndDateNotes) {
   EXPECT_EQ(t.balance, dec("-1234.50"));
   EXPECT_EQ(t.ocr_conf, 88.3);
   EXPECT_EQ(t.note, QStringLiteral("OCR unsure of balance; DATE NOT READ - previous line's date used, check it"));
-  EXPECT_EQ(t.raw.dump(),
-            R"({"date":"01/05/2025","debit":"5.00","balance":"1,234.50 Dr","narration":"A"})");
+  EXPECT_EQ(t.raw.dump(), R"({"date":"01/05/2025","debit":"5.00","balance":"1,234.50 Dr","narration":"A"})");
 
   auto v = row("new", {{"narration", "B"}, {"credit", "5.00"}});
   v->guess = QStringLiteral("value date used");
@@ -211,8 +215,8 @@ std::shared_ptr<StatementTxn> dated(QDate date, const QString& source, std::opti
 
 TEST(FixOcrDatesByValueDate, ReplacesAnOutOfOrderScannedDate) {
   const QString ocr = QStringLiteral("ocr");
-  std::vector<std::shared_ptr<StatementTxn>> txns = {dated({2025, 5, 1}, ocr), dated({2025, 8, 13}, ocr, QDate(2025, 5, 2)),
-                                                     dated({2025, 5, 3}, ocr)};
+  std::vector<std::shared_ptr<StatementTxn>> txns = {
+      dated({2025, 5, 1}, ocr), dated({2025, 8, 13}, ocr, QDate(2025, 5, 2)), dated({2025, 5, 3}, ocr)};
   _fix_ocr_dates_by_value_date(txns);
   EXPECT_EQ(txns[1]->date, QDate(2025, 5, 2));
   EXPECT_EQ(txns[1]->note, QStringLiteral("transaction date misread - value date used"));
@@ -231,9 +235,10 @@ TEST(FixOcrDatesByValueDate, ReplacesAnOutOfOrderScannedDate) {
 }
 
 TEST(BuildTxns, NumbersLinesWithoutGapsAfterDrops) {
-  const Statement st = built({row("new", {{"narration", "A"}, {"debit", "1.00"}}),
-                              row("new", {{"narration", "Closing Balance"}, {"balance", "1.00"}}),
-                              row("new", {{"narration", "nothing"}}), row("new", {{"narration", "C"}, {"debit", "1.00"}})});
+  const Statement st =
+      built({row("new", {{"narration", "A"}, {"debit", "1.00"}}),
+             row("new", {{"narration", "Closing Balance"}, {"balance", "1.00"}}),
+             row("new", {{"narration", "nothing"}}), row("new", {{"narration", "C"}, {"debit", "1.00"}})});
   ASSERT_EQ(st.txns.size(), 2u);
   EXPECT_EQ(st.txns[0]->idx, 1);
   EXPECT_EQ(st.txns[1]->idx, 2);

@@ -56,7 +56,8 @@ TEST(FillMetadata, OpeningBalance) {
       {"Opening Balance 1,000.00 Cr", "1000.00"},
       {"Opening Balance 1,000.00 Dr Count 12", "1000.00"},
   };
-  for (const auto& [text, value] : cases) EXPECT_EQ(filled(QString::fromLatin1(text)).opening_balance, dec(value)) << text;
+  for (const auto& [text, value] : cases)
+    EXPECT_EQ(filled(QString::fromLatin1(text)).opening_balance, dec(value)) << text;
   EXPECT_FALSE(filled(QStringLiteral("Opening Balance 1000")).opening_balance.has_value());
 
   Statement st;

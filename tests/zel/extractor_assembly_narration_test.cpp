@@ -40,8 +40,7 @@ TEST(OcrNarrationClean, RepairsTypicalOcrMarks) {
       {"UP111/1", "UP111/1"},
       {"SUP1/1", "SUP1/1"},
   };
-  for (const auto& [in, out] : cases)
-    EXPECT_EQ(_ocr_narr_clean(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(_ocr_narr_clean(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
 }
 
 }  // namespace

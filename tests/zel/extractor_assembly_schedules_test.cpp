@@ -35,13 +35,17 @@ class Schedules : public ::testing::Test {
 
 TEST_F(Schedules, LoanEmiAndOutstandingChainAreChecked) {
   Statement st;
-  _build_schedule(st,
-                  {row("new", {{"narration", "EMI 1"}, {"principal", "1,000.00"}, {"interest", "250.00"}, {"emi", "1,250.00"},
-                               {"outstanding", "50,000.00"}}),
-                   row("new", {{"principal", "1000.00"}, {"interest", "250.00"}, {"emi", "1251.00"}, {"outstanding", "49,500.00"}}),
-                   row("new", {{"principal", "1000.00"}, {"interest", "250.00"}, {"emi", "1251.01"}}),
-                   row("new", {{"principal", "1000.00"}, {"outstanding", "48500.00"}})},
-                  QStringLiteral("loan"));
+  _build_schedule(
+      st,
+      {row("new", {{"narration", "EMI 1"},
+                   {"principal", "1,000.00"},
+                   {"interest", "250.00"},
+                   {"emi", "1,250.00"},
+                   {"outstanding", "50,000.00"}}),
+       row("new", {{"principal", "1000.00"}, {"interest", "250.00"}, {"emi", "1251.00"}, {"outstanding", "49,500.00"}}),
+       row("new", {{"principal", "1000.00"}, {"interest", "250.00"}, {"emi", "1251.01"}}),
+       row("new", {{"principal", "1000.00"}, {"outstanding", "48500.00"}})},
+      QStringLiteral("loan"));
   EXPECT_EQ(st.kind, QStringLiteral("loan"));
   ASSERT_EQ(st.schedule.size(), 4u);
   EXPECT_EQ(check_of(st.schedule[0]), "OK");
@@ -62,14 +66,15 @@ TEST_F(Schedules, LoanEmiAndOutstandingChainAreChecked) {
 
 TEST_F(Schedules, ContinuationLinesAddDetailsAndOnlyEmptyAmounts) {
   Statement st;
-  _build_schedule(st,
-                  {row("cont", {{"narration", "before"}, {"fee", "9.00"}}),
-                   row("new", {{"narration", "Batch  7"}, {"ref", "R1"}, {"gross", "1000.00"}, {"gst", "3.60"}, {"net", "976.40"}}),
-                   row("cont", {{"other", "settled"}, {"ref", "R2"}, {"fee", "20.00"}}),
-                   row("cont", {{"narration", "late"}, {"fee", "99.00"}}),
-                   row("cont", {{"narration", "Closing Balance"}, {"refund", "5.00"}}, QStringLiteral("Closing Balance 5.00")),
-                   row("cont", {{"narration", "www.gateway.example"}}, QStringLiteral("www.gateway.example"))},
-                  QStringLiteral("settlement"));
+  _build_schedule(
+      st,
+      {row("cont", {{"narration", "before"}, {"fee", "9.00"}}),
+       row("new", {{"narration", "Batch  7"}, {"ref", "R1"}, {"gross", "1000.00"}, {"gst", "3.60"}, {"net", "976.40"}}),
+       row("cont", {{"other", "settled"}, {"ref", "R2"}, {"fee", "20.00"}}),
+       row("cont", {{"narration", "late"}, {"fee", "99.00"}}),
+       row("cont", {{"narration", "Closing Balance"}, {"refund", "5.00"}}, QStringLiteral("Closing Balance 5.00")),
+       row("cont", {{"narration", "www.gateway.example"}}, QStringLiteral("www.gateway.example"))},
+      QStringLiteral("settlement"));
   ASSERT_EQ(st.schedule.size(), 1u);
   const ordered_json& r = st.schedule[0];
   EXPECT_EQ(r["details"], "Batch 7 settled late");
@@ -120,7 +125,8 @@ TEST_F(Schedules, UnreadableAmountIsNamedAndFails) {
 }
 
 TEST_F(Schedules, ConfigurationMergesTextValuesAndKeepsEarlierOnes) {
-  set_schedule_config(ordered_json::parse(R"({"settlement": {"tolerance": 2, "extra": 1.5}, "loan": {"tolerance": "0.50"}})"));
+  set_schedule_config(
+      ordered_json::parse(R"({"settlement": {"tolerance": 2, "extra": 1.5}, "loan": {"tolerance": "0.50"}})"));
   EXPECT_EQ(SETTLEMENT::settings().at(QStringLiteral("tolerance")), QStringLiteral("2"));
   EXPECT_EQ(SETTLEMENT::settings().at(QStringLiteral("extra")), QStringLiteral("1.5"));
   set_schedule_config(ordered_json::parse(R"({"settlement": {"tolerance": "", "formula": null}})"));

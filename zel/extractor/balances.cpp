@@ -87,7 +87,8 @@ void check_line(StatementTxn& t, const Decimal& running, const StatementTxn* nex
     t.balance_ok = true;
   } else {
     t.balance_ok = false;
-    add_note(t, QStringLiteral("; balance mismatch (balance implies %1)").arg((*t.balance - running).fixed(2, true, true)));
+    add_note(
+        t, QStringLiteral("; balance mismatch (balance implies %1)").arg((*t.balance - running).fixed(2, true, true)));
     ++failed;
   }
 }
@@ -107,8 +108,8 @@ int chain_hits(const std::vector<std::shared_ptr<StatementTxn>>& lines) {
 bool _ocr_balance_slip(const StatementTxn& t, const std::optional<Decimal>& exp, const StatementTxn* nxt) {
   if (t.source != QLatin1String("ocr")) return false;
   if (!nxt || !nxt->balance || !exp) return false;
-  const bool next_agrees = agree(*exp + nxt->credit - nxt->debit, *nxt->balance) ||
-                           agree(*exp - nxt->credit + nxt->debit, *nxt->balance);
+  const bool next_agrees =
+      agree(*exp + nxt->credit - nxt->debit, *nxt->balance) || agree(*exp - nxt->credit + nxt->debit, *nxt->balance);
   return next_agrees && t.balance && look_alike(*t.balance, *exp);
 }
 

@@ -246,7 +246,8 @@ std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t) {
     amount_note = QStringLiteral("direction unknown");
   QString unsure;
   if (!t.lowconf.empty())
-    unsure = QStringLiteral("OCR unsure of ") + QStringList(t.lowconf.begin(), t.lowconf.end()).join(QStringLiteral(", "));
+    unsure =
+        QStringLiteral("OCR unsure of ") + QStringList(t.lowconf.begin(), t.lowconf.end()).join(QStringLiteral(", "));
   QString date_note;
   if (t.guess == QLatin1String("date not read"))
     date_note = QStringLiteral("DATE NOT READ - previous line's date used, check it");

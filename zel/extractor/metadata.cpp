@@ -100,9 +100,9 @@ void fill_bank(models::Statement& st, const QString& text) {
 }
 
 void fill_opening(models::Statement& st, const QString& text) {
-  static const QRegularExpression opening = pyre::compile(
-      QStringLiteral(R"(opening\s+balance[^0-9\n]{0,30}?(-?[\d,]+\.\d{2})(?:\s?(cr|dr)\b(?!\s*count))?)"),
-      pyre::IGNORECASE);
+  static const QRegularExpression opening =
+      pyre::compile(QStringLiteral(R"(opening\s+balance[^0-9\n]{0,30}?(-?[\d,]+\.\d{2})(?:\s?(cr|dr)\b(?!\s*count))?)"),
+                    pyre::IGNORECASE);
   const auto match = pyre::search(opening, text);
   if (!match || st.opening_balance) return;
   const auto [value, side] = parse_utils::parse_amount(match->captured(1));
@@ -117,7 +117,8 @@ void _fill_metadata(models::Statement& st, const QString& text) {
   static const QRegularExpression account = pyre::compile(
       QStringLiteral(R"((?:a/?c|account)\s*(?:no|number|#)?\.?\s*[:\-]?\s*([0-9Xx*]{6,20}))"), pyre::IGNORECASE);
   static const QRegularExpression period = pyre::compile(
-      QStringLiteral(R"((?:from|period)\s*:?\s*([0-9]{1,2}[\s\-/.A-Za-z]{1,6}[0-9]{2,4})\s*(?:to|-)\s*([0-9]{1,2}[\s\-/.A-Za-z]{1,6}[0-9]{2,4}))"),
+      QStringLiteral(
+          R"((?:from|period)\s*:?\s*([0-9]{1,2}[\s\-/.A-Za-z]{1,6}[0-9]{2,4})\s*(?:to|-)\s*([0-9]{1,2}[\s\-/.A-Za-z]{1,6}[0-9]{2,4}))"),
       pyre::IGNORECASE);
 
   fill_bank(st, text);

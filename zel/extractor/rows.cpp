@@ -23,26 +23,28 @@ QString first_chars(const QString& text, int n) {
 }
 
 const QRegularExpression FOOTER_STOP = pyre::compile(
-    QStringLiteral(R"(statement\s+summary|end\s+of\s+statement|end\s+of\s+(the\s+)?report|\bpages?\s+printed\b|\*{2,}\s*end\b|grand\s+total|^total\b|abbreviations|legends?\s+used|this\s+is\s+(a\s+)?computer\s+generated)"),
+    QStringLiteral(
+        R"(statement\s+summary|end\s+of\s+statement|end\s+of\s+(the\s+)?report|\bpages?\s+printed\b|\*{2,}\s*end\b|grand\s+total|^total\b|abbreviations|legends?\s+used|this\s+is\s+(a\s+)?computer\s+generated)"),
     pyre::IGNORECASE);
 
-const QRegularExpression OPENING_ROW = pyre::compile(
-    QStringLiteral(R"(opening\s+balance|balance\s+b/?f|brought\s+forward|\bb/f\b)"), pyre::IGNORECASE);
+const QRegularExpression OPENING_ROW =
+    pyre::compile(QStringLiteral(R"(opening\s+balance|balance\s+b/?f|brought\s+forward|\bb/f\b)"), pyre::IGNORECASE);
 
 const QRegularExpression SKIP_ROW = pyre::compile(
-    QStringLiteral(R"(closing\s+balance|\bpage\s+total\b|\bsub[\s-]?total\b|carried\s+forward|\bc/f\b|page\s*\d+\s*of\s*\d+|^\s*page\s*\d*\s*of\s*\d*\s*$)"),
+    QStringLiteral(
+        R"(closing\s+balance|\bpage\s+total\b|\bsub[\s-]?total\b|carried\s+forward|\bc/f\b|page\s*\d+\s*of\s*\d+|^\s*page\s*\d*\s*of\s*\d*\s*$)"),
     pyre::IGNORECASE);
 
 const QRegularExpression PAGE_JUNK = pyre::compile(
-    QStringLiteral(R"(contact@|www\.|https?://|toll\s*free|customer\s*care|\(nri\)|call\s+us|1800[\s\-]?\d{3}|\bdate\s+type\s+cr\b|statement\s+of\s+account|r?egistered\s+office|please\s+dial|\bnri@|non\s+resident\s+indian\s+customers)"),
+    QStringLiteral(
+        R"(contact@|www\.|https?://|toll\s*free|customer\s*care|\(nri\)|call\s+us|1800[\s\-]?\d{3}|\bdate\s+type\s+cr\b|statement\s+of\s+account|r?egistered\s+office|please\s+dial|\bnri@|non\s+resident\s+indian\s+customers)"),
     pyre::IGNORECASE);
 
 const QRegularExpression PRINT_STAMP = pyre::compile(
-    QStringLiteral(R"(^\s*\d{1,2}[-/.]\d{1,2}[-/.]\d{2,4}\s+\d{1,2}:\d{2}(:\d{2})?\b(?!.*\d\.\d\d)|https?://\S+|^\s*transaction\s+details\s+page\s+\d+\s+of\s+\d+)"),
+    QStringLiteral(
+        R"(^\s*\d{1,2}[-/.]\d{1,2}[-/.]\d{2,4}\s+\d{1,2}:\d{2}(:\d{2})?\b(?!.*\d\.\d\d)|https?://\S+|^\s*transaction\s+details\s+page\s+\d+\s+of\s+\d+)"),
     pyre::IGNORECASE);
 
-bool found(const QRegularExpression& pattern, const QString& text) {
-  return pyre::search(pattern, text).has_value();
-}
+bool found(const QRegularExpression& pattern, const QString& text) { return pyre::search(pattern, text).has_value(); }
 
 }  // namespace zel::extractor

@@ -16,10 +16,10 @@ namespace zel::extractor {
 // One table line of a reading. Readers treat an empty `guess`, an absent `box`
 // and empty confidence lists as "nothing known".
 struct RowRecord {
-  QString kind;              // "new": the line has a transaction date; "cont": any other kept line
-  std::optional<int> band;   // row box number on a page with printed row borders
-  bool outside = false;      // in a ruled page's heading box or outside its ruled body
-  bool junk = false;         // top-of-page line read with the previous page's columns
+  QString kind;             // "new": the line has a transaction date; "cont": any other kept line
+  std::optional<int> band;  // row box number on a page with printed row borders
+  bool outside = false;     // in a ruled page's heading box or outside its ruled body
+  bool junk = false;        // top-of-page line read with the previous page's columns
   std::optional<QDate> date;
   // Field name -> cell text (UTF-8), plus "_lowconf": the comma-separated
   // amount fields holding a word read with low OCR confidence.

@@ -186,22 +186,23 @@ std::optional<Decimal> _formula(const QString& expr, const ordered_json& row) {
   return total;
 }
 
-void _build_schedule(models::Statement& st, const std::vector<std::shared_ptr<RowRecord>>& rows,
-                     const QString& kind) {
+void _build_schedule(models::Statement& st, const std::vector<std::shared_ptr<RowRecord>>& rows, const QString& kind) {
   st.kind = kind;
   QStringList fields;
   for (const auto& [name, names] : SCHEDULE_FIELDS)
     if (name == kind) fields = names;
   const bool loan = kind == QLatin1String("loan");
   const std::map<QString, QString> settings = loan ? LOAN::settings() : SETTLEMENT::settings();
-  const QString tolerance_text = settings.count(QStringLiteral("tolerance")) ? settings.at(QStringLiteral("tolerance")) : QString();
+  const QString tolerance_text =
+      settings.count(QStringLiteral("tolerance")) ? settings.at(QStringLiteral("tolerance")) : QString();
   std::optional<Decimal> tolerance = Decimal::parse(tolerance_text);
   if (!tolerance) {
     tolerance = Decimal::from_text(DEFAULT_TOLERANCE);
     st.warnings.append(QStringLiteral("The %1 check tolerance '%2' is not a number; %3 was used instead.")
                            .arg(kind, tolerance_text, DEFAULT_TOLERANCE));
   }
-  const QString formula = settings.count(QStringLiteral("formula")) ? settings.at(QStringLiteral("formula")) : QString();
+  const QString formula =
+      settings.count(QStringLiteral("formula")) ? settings.at(QStringLiteral("formula")) : QString();
 
   std::optional<Decimal> previous_outstanding;
   int failed = 0;
@@ -225,18 +226,19 @@ void _build_schedule(models::Statement& st, const std::vector<std::shared_ptr<Ro
     }
     QStringList messages;
     if (!unreadable.isEmpty()) messages.append(unreadable.join(QStringLiteral(", ")) + QStringLiteral(" not readable"));
-    messages += loan ? loan_messages(row, *tolerance, previous_outstanding)
-                     : settlement_messages(row, *tolerance, formula);
+    messages +=
+        loan ? loan_messages(row, *tolerance, previous_outstanding) : settlement_messages(row, *tolerance, formula);
     if (!messages.isEmpty()) ++failed;
     row["check"] = messages.isEmpty() ? std::string("OK") : messages.join(QStringLiteral("; ")).toStdString();
     st.schedule.push_back(std::move(row));
   }
 
-  st.warnings.append(QStringLiteral("This is a %1: %2 row(s) read, %3 failed the arithmetic check. It is exported to "
-                                    "Excel and is not posted to Tally as bank receipts or payments.")
-                         .arg(loan ? QStringLiteral("loan repayment schedule") : QStringLiteral("payment settlement statement"))
-                         .arg(st.schedule.size())
-                         .arg(failed));
+  st.warnings.append(
+      QStringLiteral("This is a %1: %2 row(s) read, %3 failed the arithmetic check. It is exported to "
+                     "Excel and is not posted to Tally as bank receipts or payments.")
+          .arg(loan ? QStringLiteral("loan repayment schedule") : QStringLiteral("payment settlement statement"))
+          .arg(st.schedule.size())
+          .arg(failed));
 }
 
 std::optional<QDate> schedule_date(const ordered_json& row) {

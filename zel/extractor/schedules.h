@@ -47,8 +47,7 @@ std::optional<Decimal> _formula(const QString& expr, const ScheduleRow& row);
 
 // Sets st.kind to kind ("loan" or "settlement"), appends one checked schedule
 // row per "new" record (with its continuation lines) and a summary warning.
-void _build_schedule(models::Statement& st, const std::vector<std::shared_ptr<RowRecord>>& rows,
-                     const QString& kind);
+void _build_schedule(models::Statement& st, const std::vector<std::shared_ptr<RowRecord>>& rows, const QString& kind);
 
 std::optional<QDate> schedule_date(const ScheduleRow& row);
 std::optional<Decimal> schedule_amount(const ScheduleRow& row, const QString& field);
