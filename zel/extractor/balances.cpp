@@ -1,0 +1,170 @@
+#include "zel/extractor/balances.h"
+
+#include <algorithm>
+
+namespace zel::extractor {
+
+using models::Statement;
+using models::StatementTxn;
+
+namespace {
+
+const QString AMOUNT_MISSING = QStringLiteral("amount missing");
+const QString DIRECTION_UNKNOWN = QStringLiteral("direction unknown");
+
+// Two amounts agree when they differ by less than 0.02.
+bool agree(const Decimal& a, const Decimal& b) {
+  static const Decimal tolerance = *Decimal::parse(std::string_view("0.02"));
+  return (a - b).abs() < tolerance;
+}
+
+// Appends a note part and strips separators left at either end.
+void add_note(StatementTxn& t, const QString& part) {
+  QString note = t.note + part;
+  qsizetype from = 0;
+  qsizetype to = note.size();
+  const auto separator = [&](qsizetype i) { return note.at(i) == QLatin1Char(';') || note.at(i) == QLatin1Char(' '); };
+  while (from < to && separator(from)) ++from;
+  while (to > from && separator(to - 1)) --to;
+  t.note = note.mid(from, to - from);
+}
+
+// The amounts differ only in their paise, or in at most two digit positions.
+bool look_alike(const Decimal& printed, const Decimal& total) {
+  const QString a = printed.abs().fixed(2);
+  const QString b = total.abs().fixed(2);
+  if (a.section(QLatin1Char('.'), 0, 0) == b.section(QLatin1Char('.'), 0, 0)) return true;
+  if (a.size() != b.size()) return false;
+  int differing = 0;
+  for (qsizetype i = 0; i < a.size(); ++i) differing += a.at(i) != b.at(i);
+  return differing <= 2;
+}
+
+// Whether the printed opening fits the first line on either side; sets it
+// aside with a warning when it does not.
+std::optional<Decimal> settle_printed_opening(Statement& st) {
+  std::optional<Decimal> opening = st.opening_balance;
+  const StatementTxn& first = *st.txns.front();
+  if (!opening || !first.balance || first.note.contains(AMOUNT_MISSING)) return opening;
+  const bool fits = agree(*opening + first.credit - first.debit, *first.balance) ||
+                    agree(*opening - first.credit + first.debit, *first.balance);
+  if (fits) return opening;
+  st.warnings.append(QStringLiteral("Printed opening balance %1 does not agree with the first row; using the "
+                                    "balance implied by the first row instead.")
+                         .arg(opening->fixed(2, true)));
+  st.printed_opening = opening;
+  return std::nullopt;
+}
+
+void take_amount_from_balance_change(StatementTxn& t, const Decimal& running, int& failed) {
+  const Decimal diff = *t.balance - running;
+  if (diff.sign() > 0) t.credit = diff;
+  if (diff.sign() < 0) t.debit = -diff;
+  t.balance_ok = !diff.is_zero();
+  if (diff.is_zero()) {
+    t.note = QStringLiteral("amount not read and balance unchanged - check this row");
+    ++failed;
+  } else {
+    t.note = QStringLiteral("AMOUNT NOT READ - taken from balance change, please verify");
+  }
+}
+
+void check_line(StatementTxn& t, const Decimal& running, const StatementTxn* next, int& failed) {
+  const Decimal exp = running + t.credit - t.debit;
+  if (agree(exp, *t.balance)) {
+    t.balance_ok = true;
+  } else if (agree(running + t.debit - t.credit, *t.balance)) {
+    std::swap(t.debit, t.credit);
+    t.balance_ok = true;
+    if (t.note == DIRECTION_UNKNOWN)
+      t.note = QStringLiteral("direction from balance");
+    else
+      add_note(t, QStringLiteral("; Dr/Cr corrected by balance"));
+  } else if (_ocr_balance_slip(t, exp, next)) {
+    add_note(t, QStringLiteral("; balance misread as %1 - the lines before and after agree on this value")
+                    .arg(t.balance->fixed(2, true)));
+    t.balance = exp;
+    t.balance_ok = true;
+  } else {
+    t.balance_ok = false;
+    add_note(
+        t, QStringLiteral("; balance mismatch (balance implies %1)").arg((*t.balance - running).fixed(2, true, true)));
+    ++failed;
+  }
+}
+
+}  // namespace
+
+int chain_hits(const std::vector<std::shared_ptr<StatementTxn>>& lines) {
+  int hits = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const StatementTxn& a = *lines[i - 1];
+    const StatementTxn& b = *lines[i];
+    if (a.balance && b.balance && agree((*b.balance - *a.balance).abs(), b.amount())) ++hits;
+  }
+  return hits;
+}
+
+bool _ocr_balance_slip(const StatementTxn& t, const std::optional<Decimal>& exp, const StatementTxn* nxt) {
+  if (t.source != QLatin1String("ocr")) return false;
+  if (!nxt || !nxt->balance || !exp) return false;
+  const bool next_agrees =
+      agree(*exp + nxt->credit - nxt->debit, *nxt->balance) || agree(*exp - nxt->credit + nxt->debit, *nxt->balance);
+  return next_agrees && t.balance && look_alike(*t.balance, *exp);
+}
+
+void _validate_balances(Statement& st) {
+  auto& txns = st.txns;
+  if (txns.empty()) return;
+  if (std::none_of(txns.begin(), txns.end(), [](const auto& t) { return t->balance.has_value(); })) {
+    st.warnings.append(QStringLiteral("Statement has no balance column - amounts could not be cross-checked."));
+    return;
+  }
+
+  if (txns.size() > 2 && txns.front()->date > txns.back()->date) {
+    const std::vector<std::shared_ptr<StatementTxn>> reversed(txns.rbegin(), txns.rend());
+    if (chain_hits(reversed) > chain_hits(txns)) {
+      txns = reversed;
+      for (std::size_t i = 0; i < txns.size(); ++i) txns[i]->idx = static_cast<int>(i) + 1;
+      st.warnings.append(QStringLiteral("Statement was in newest-first order; re-ordered oldest-first."));
+    }
+  }
+
+  std::optional<Decimal> running = settle_printed_opening(st);
+  const StatementTxn& first = *txns.front();
+  if (!running && first.balance) {
+    running = *first.balance - first.credit + first.debit;
+    st.opening_balance = running;
+  }
+
+  int failed = 0;
+  for (std::size_t i = 0; i < txns.size(); ++i) {
+    StatementTxn& t = *txns[i];
+    if (!t.balance) {
+      if (running && t.note != DIRECTION_UNKNOWN && t.note != AMOUNT_MISSING) {
+        running = *running + t.credit - t.debit;
+        t.calc_balance = running;
+      } else {
+        running.reset();
+      }
+      continue;
+    }
+    if (!running) {
+      running = t.balance;
+      continue;
+    }
+    if (t.note == AMOUNT_MISSING)
+      take_amount_from_balance_change(t, *running, failed);
+    else
+      check_line(t, *running, i + 1 < txns.size() ? txns[i + 1].get() : nullptr, failed);
+    running = t.balance;
+  }
+
+  st.closing_balance = txns.back()->balance;
+  if (failed > 0)
+    st.warnings.append(QStringLiteral("%1 row(s) failed the running-balance check - review them in the report "
+                                      "(usually an OCR misread or a row split across pages).")
+                           .arg(failed));
+}
+
+}  // namespace zel::extractor

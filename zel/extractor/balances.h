@@ -1,0 +1,31 @@
+#pragma once
+// The running-balance check of a read statement, with the repairs the
+// balances prove.
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "zel/decimal.h"
+#include "zel/models.h"
+
+namespace zel::extractor {
+
+// Puts a newest-first statement in date order, settles the opening balance,
+// turns round lines printed on the wrong side, takes unread amounts from the
+// balance change, repairs OCR misreadings of a balance, and flags and notes
+// every checked line; sets the closing balance and appends summary warnings.
+// A second run on the same statement expects the caller to have removed the
+// earlier "balance mismatch" note parts and summary warning first.
+void _validate_balances(models::Statement& st);
+
+// True when t's printed balance is an OCR misreading of the running total
+// `exp`: t was read by OCR, the next line agrees with `exp`, and the two
+// numbers differ only in their paise or in at most two digits.
+bool _ocr_balance_slip(const models::StatementTxn& t, const std::optional<Decimal>& exp,
+                       const models::StatementTxn* nxt);
+
+// Neighbouring pairs of lines whose balance change has the size of the lower
+// line's amount.
+int chain_hits(const std::vector<std::shared_ptr<models::StatementTxn>>& lines);
+
+}  // namespace zel::extractor

@@ -1,0 +1,285 @@
+#include "zel/extractor/lines.h"
+
+#include <QStringList>
+#include <array>
+#include <numeric>
+#include <set>
+
+#include "zel/extractor/narration_clean.h"
+#include "zel/parse_utils.h"
+#include "zel/pyround.h"
+
+namespace zel::extractor {
+
+using models::Box;
+using models::Statement;
+using models::StatementTxn;
+
+namespace {
+
+// The cells a later row may fill when the opening row left them empty.
+constexpr std::array<const char*, 5> FILLABLE = {"debit", "credit", "amount", "drcr", "balance"};
+// The cells kept as printed on the line, in this order.
+constexpr std::array<const char*, 6> PRINTED = {"date", "debit", "credit", "amount", "drcr", "balance"};
+
+// One statement line while its rows are being gathered.
+struct PendingTxn {
+  QDate date;
+  QStringList narr;
+  QStringList ref;
+  std::map<QString, QString> cells;  // the FILLABLE cells
+  QString vdate;
+  int page = 1;
+  QString source;
+  QString text;
+  std::set<QString> lowconf;
+  QString guess;
+  std::optional<Box> box;
+  std::vector<double> conf;
+  std::vector<double> nconf;
+  nlohmann::ordered_json raw = nlohmann::ordered_json::object();
+  bool unknown_dir = false;
+  bool missing_amount = false;
+};
+
+QStringList lowconf_names(const RowRecord& row) {
+  QStringList names;
+  for (const QString& name : cell(row, "_lowconf").split(QLatin1Char(',')))
+    if (!name.isEmpty()) names.append(name);
+  return names;
+}
+
+// A wrapped line's narration: its Narration cell, or the cell of an unnamed column.
+QString wrapped_narration(const RowRecord& row) {
+  const QString narration = cell(row, "narration");
+  return narration.isEmpty() ? cell(row, "other") : narration;
+}
+
+void widen(Box& box, const Box& other) {
+  box.x0 = std::min(box.x0, other.x0);
+  box.top = std::min(box.top, other.top);
+  box.x1 = std::max(box.x1, other.x1);
+  box.bottom = std::max(box.bottom, other.bottom);
+}
+
+// Widens the line's box by a row of the same page when both have one.
+bool widen_on_page(PendingTxn& t, const RowRecord& row) {
+  if (row.page != t.page || !row.box || !t.box) return false;
+  widen(*t.box, *row.box);
+  return true;
+}
+
+void append(std::vector<double>& to, const std::vector<double>& from) { to.insert(to.end(), from.begin(), from.end()); }
+
+void take_value_date(PendingTxn& t, const RowRecord& row) {
+  const QString vdate = cell(row, "value_date");
+  if (t.vdate.isEmpty() && !vdate.isEmpty()) t.vdate = vdate;
+}
+
+PendingTxn open_line(const RowRecord& row) {
+  PendingTxn t;
+  t.date = row.date.value_or(QDate());
+  t.narr = {cell(row, "narration")};
+  t.ref = {cell(row, "ref")};
+  for (const char* field : FILLABLE) t.cells[QString::fromLatin1(field)] = cell(row, field);
+  t.vdate = cell(row, "value_date");
+  t.page = row.page;
+  t.source = row.source;
+  t.text = row.text;
+  for (const QString& name : lowconf_names(row)) t.lowconf.insert(name);
+  t.guess = row.guess;
+  t.box = row.box;
+  t.conf = row.conf;
+  t.nconf = row.nconf;
+  for (const char* field : PRINTED) {
+    const QString text = cell(row, field);
+    if (!text.isEmpty()) t.raw[field] = text.toStdString();
+  }
+  return t;
+}
+
+void put_leads_in_front(PendingTxn& t, std::vector<const RowRecord*>& leads) {
+  QStringList narr;
+  QStringList ref;
+  for (const RowRecord* lead : leads) {
+    narr.append(wrapped_narration(*lead));
+    ref.append(cell(*lead, "ref"));
+  }
+  t.narr = narr + t.narr;
+  t.ref = ref + t.ref;
+  for (const RowRecord* lead : leads) {
+    append(t.nconf, lead->nconf);
+    widen_on_page(t, *lead);
+    take_value_date(t, *lead);
+  }
+  leads.clear();
+}
+
+void add_wrapped_line(PendingTxn& t, const RowRecord& row) {
+  t.narr.append(wrapped_narration(row));
+  append(t.nconf, row.nconf);
+  t.ref.append(cell(row, "ref"));
+  take_value_date(t, row);
+  if (widen_on_page(t, row)) append(t.conf, row.conf);
+  const QStringList unsure = lowconf_names(row);
+  for (const char* field : FILLABLE) {
+    QString& mine = t.cells[QString::fromLatin1(field)];
+    const QString theirs = cell(row, field);
+    if (!mine.isEmpty() || theirs.isEmpty()) continue;
+    mine = theirs;
+    if (unsure.contains(QString::fromLatin1(field))) t.lowconf.insert(QString::fromLatin1(field));
+  }
+}
+
+std::vector<PendingTxn> group_rows(const std::vector<std::shared_ptr<RowRecord>>& rows) {
+  std::vector<PendingTxn> lines;
+  std::vector<const RowRecord*> leads;
+  for (const auto& r : rows) {
+    const RowRecord& row = *r;
+    if (row.lead && row.kind == QLatin1String("cont")) {
+      if (!found(SKIP_ROW, row.text) && !found(PAGE_JUNK, row.text)) leads.push_back(&row);
+    } else if (row.kind == QLatin1String("new")) {
+      lines.push_back(open_line(row));
+      if (!leads.empty()) put_leads_in_front(lines.back(), leads);
+    } else if (!lines.empty() && !found(SKIP_ROW, row.text) && !found(PAGE_JUNK, row.text) &&
+               !found(OPENING_ROW, row.text)) {
+      add_wrapped_line(lines.back(), row);
+    }
+  }
+  return lines;
+}
+
+QString joined(const QStringList& parts) {
+  QStringList kept;
+  for (const QString& part : parts)
+    if (!part.isEmpty()) kept.append(part);
+  return squash(kept.join(QLatin1Char(' ')));
+}
+
+double mean_one_place(const std::vector<double>& values) {
+  const double sum = std::accumulate(values.begin(), values.end(), 0.0);
+  return pyround::round_half_even(sum / static_cast<double>(values.size()), 1);
+}
+
+QString join_notes(const QStringList& parts) {
+  QStringList kept;
+  for (const QString& part : parts)
+    if (!part.isEmpty()) kept.append(part);
+  return kept.join(QStringLiteral("; "));
+}
+
+bool nil(const std::optional<Decimal>& value) { return !value || value->is_zero(); }
+
+// A dropped opening row still gives the statement its opening balance when it had none.
+void take_opening(Statement& st, PendingTxn& t, bool ocr) {
+  auto [value, side] = parse_utils::parse_amount(t.cells["balance"], ocr);
+  if (!value) {
+    QString first;
+    for (const char* field : {"credit", "amount", "debit"})
+      if (first.isEmpty()) first = t.cells[QString::fromLatin1(field)];
+    std::tie(value, side) = parse_utils::parse_amount(first, ocr);
+  }
+  if (value && !st.opening_balance) st.opening_balance = side == QLatin1String("DR") ? -*value : *value;
+}
+
+// The statement line of a pending line, or none when the line is dropped.
+std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t) {
+  QString narration = joined(t.narr);
+  const bool ocr = t.source == QLatin1String("ocr");
+  if (ocr) narration = _ocr_narr_clean(narration);
+  if (found(OPENING_ROW, narration) || found(OPENING_ROW, t.text)) {
+    take_opening(st, t, ocr);
+    return nullptr;
+  }
+  if (found(SKIP_ROW, narration)) return nullptr;
+
+  std::optional<Decimal> debit = parse_utils::parse_amount(t.cells["debit"], ocr).first;
+  std::optional<Decimal> credit = parse_utils::parse_amount(t.cells["credit"], ocr).first;
+  const auto [amount, amount_side] = parse_utils::parse_amount(t.cells["amount"], ocr);
+  QString mark = t.cells["drcr"].trimmed().toUpper();
+  while (mark.endsWith(QLatin1Char('.'))) mark.chop(1);
+  if (amount && nil(debit) && nil(credit)) {
+    QString side = amount_side;
+    if (side.isEmpty() && mark.startsWith(QLatin1Char('D'))) side = QStringLiteral("DR");
+    if (side.isEmpty() && mark.startsWith(QLatin1Char('C'))) side = QStringLiteral("CR");
+    if (side == QLatin1String("CR")) {
+      credit = amount;
+    } else {
+      debit = amount;
+      t.unknown_dir = side.isEmpty();
+    }
+  }
+  auto [balance, balance_side] = parse_utils::parse_amount(t.cells["balance"], ocr);
+  if (balance && balance_side == QLatin1String("DR")) balance = -*balance;
+  if (nil(debit)) debit = Decimal(0);
+  if (nil(credit)) credit = Decimal(0);
+  if (debit->is_zero() && credit->is_zero()) {
+    if (!balance) {
+      st.warnings.append(QStringLiteral("Page %1: row without amount or balance skipped: %2")
+                             .arg(t.page)
+                             .arg(first_chars(t.text, 80)));
+      return nullptr;
+    }
+    t.missing_amount = true;
+  }
+
+  auto line = std::make_shared<StatementTxn>();
+  line->date = t.date;
+  line->narration = narration;
+  line->debit = *debit;
+  line->credit = *credit;
+  line->balance = balance;
+  line->ref = joined(t.ref);
+  if (!t.vdate.isEmpty()) line->value_date = parse_utils::parse_date(t.vdate);
+  line->page = t.page;
+  line->source = t.source;
+  line->bbox = t.box;
+  line->ocr_conf = t.conf.empty() ? 100.0 : mean_one_place(t.conf);
+  line->raw = t.raw;
+  line->raw["narration"] = narration.toStdString();
+  if (!t.nconf.empty()) line->raw["narr_conf"] = mean_one_place(t.nconf);
+
+  QString amount_note;
+  if (t.missing_amount)
+    amount_note = QStringLiteral("amount missing");
+  else if (t.unknown_dir)
+    amount_note = QStringLiteral("direction unknown");
+  QString unsure;
+  if (!t.lowconf.empty())
+    unsure =
+        QStringLiteral("OCR unsure of ") + QStringList(t.lowconf.begin(), t.lowconf.end()).join(QStringLiteral(", "));
+  QString date_note;
+  if (t.guess == QLatin1String("date not read"))
+    date_note = QStringLiteral("DATE NOT READ - previous line's date used, check it");
+  else if (!t.guess.isEmpty())
+    date_note = QStringLiteral("transaction date not read - value date used");
+  line->note = join_notes({amount_note, unsure, date_note});
+  return line;
+}
+
+bool within(const QDate& date, const QDate& lo, const QDate& hi) { return lo <= date && date <= hi; }
+
+}  // namespace
+
+void _build_txns(Statement& st, const std::vector<std::shared_ptr<RowRecord>>& rows) {
+  std::vector<std::shared_ptr<StatementTxn>> txns;
+  for (PendingTxn& pending : group_rows(rows))
+    if (auto line = finish_line(st, pending)) txns.push_back(std::move(line));
+  _fix_ocr_dates_by_value_date(txns);
+  for (std::size_t i = 0; i < txns.size(); ++i) txns[i]->idx = static_cast<int>(i) + 1;
+  st.txns = std::move(txns);
+}
+
+void _fix_ocr_dates_by_value_date(std::vector<std::shared_ptr<StatementTxn>>& txns) {
+  for (std::size_t i = 1; i + 1 < txns.size(); ++i) {
+    StatementTxn& t = *txns[i];
+    if (t.source != QLatin1String("ocr") || !t.value_date || *t.value_date == t.date) continue;
+    const QDate lo = std::min(txns[i - 1]->date, txns[i + 1]->date);
+    const QDate hi = std::max(txns[i - 1]->date, txns[i + 1]->date);
+    if (within(t.date, lo, hi) || !within(*t.value_date, lo, hi)) continue;
+    t.date = *t.value_date;
+    t.note = join_notes({t.note, QStringLiteral("transaction date misread - value date used")});
+  }
+}
+
+}  // namespace zel::extractor

@@ -1,0 +1,50 @@
+#include "zel/extractor/rows.h"
+
+#include "zel/pyre.h"
+
+namespace zel::extractor {
+
+QString cell(const RowRecord& row, const char* field) {
+  const auto it = row.cells.find(field);
+  if (it == row.cells.end() || !it->is_string()) return {};
+  return QString::fromStdString(it->get<std::string>());
+}
+
+QString squash(const QString& text) {
+  static const QRegularExpression blanks = pyre::compile(QStringLiteral(R"(\s+)"));
+  return pyre::sub(blanks, QStringLiteral(" "), text).trimmed();
+}
+
+QString first_chars(const QString& text, int n) {
+  qsizetype end = 0;
+  for (int taken = 0; taken < n && end < text.size(); ++taken)
+    end += (text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate()) ? 2 : 1;
+  return text.left(end);
+}
+
+const QRegularExpression FOOTER_STOP = pyre::compile(
+    QStringLiteral(
+        R"(statement\s+summary|end\s+of\s+statement|end\s+of\s+(the\s+)?report|\bpages?\s+printed\b|\*{2,}\s*end\b|grand\s+total|^total\b|abbreviations|legends?\s+used|this\s+is\s+(a\s+)?computer\s+generated)"),
+    pyre::IGNORECASE);
+
+const QRegularExpression OPENING_ROW =
+    pyre::compile(QStringLiteral(R"(opening\s+balance|balance\s+b/?f|brought\s+forward|\bb/f\b)"), pyre::IGNORECASE);
+
+const QRegularExpression SKIP_ROW = pyre::compile(
+    QStringLiteral(
+        R"(closing\s+balance|\bpage\s+total\b|\bsub[\s-]?total\b|carried\s+forward|\bc/f\b|page\s*\d+\s*of\s*\d+|^\s*page\s*\d*\s*of\s*\d*\s*$)"),
+    pyre::IGNORECASE);
+
+const QRegularExpression PAGE_JUNK = pyre::compile(
+    QStringLiteral(
+        R"(contact@|www\.|https?://|toll\s*free|customer\s*care|\(nri\)|call\s+us|1800[\s\-]?\d{3}|\bdate\s+type\s+cr\b|statement\s+of\s+account|r?egistered\s+office|please\s+dial|\bnri@|non\s+resident\s+indian\s+customers)"),
+    pyre::IGNORECASE);
+
+const QRegularExpression PRINT_STAMP = pyre::compile(
+    QStringLiteral(
+        R"(^\s*\d{1,2}[-/.]\d{1,2}[-/.]\d{2,4}\s+\d{1,2}:\d{2}(:\d{2})?\b(?!.*\d\.\d\d)|https?://\S+|^\s*transaction\s+details\s+page\s+\d+\s+of\s+\d+)"),
+    pyre::IGNORECASE);
+
+bool found(const QRegularExpression& pattern, const QString& text) { return pyre::search(pattern, text).has_value(); }
+
+}  // namespace zel::extractor
