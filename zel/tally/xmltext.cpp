@@ -1,0 +1,132 @@
+#include "zel/tally/xmltext.h"
+
+#include <QRegularExpression>
+
+#include "zel/tally/html_unescape.h"
+
+namespace zel::tally {
+
+namespace {
+
+bool is_removed_control(char16_t c) { return c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'; }
+
+bool is_hex_digit(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
+bool is_decimal_digit(QChar c) { return c.category() == QChar::Number_DecimalDigit; }
+
+// Length of the numeric character reference at `at` ("&#65;", "&#x1F;"), or 0;
+// `removed` tells whether it stands for a control character that must go.
+qsizetype char_ref_at(const QString& text, qsizetype at, bool& removed) {
+  const qsizetype n = text.size();
+  if (at + 2 >= n || text[at + 1] != u'#') return 0;
+  qsizetype i = at + 2;
+  const bool hex = text[i] == u'x' || text[i] == u'X';
+  if (hex) ++i;
+  const qsizetype start = i;
+  unsigned long long code = 0;
+  while (i < n && (hex ? is_hex_digit(text[i]) : is_decimal_digit(text[i]))) {
+    const char16_t u = text[i].unicode();
+    const int digit = !hex ? text[i].digitValue() : u <= u'9' ? u - u'0' : (u | 0x20) - u'a' + 10;
+    if (code < 1000000) code = code * (hex ? 16 : 10) + static_cast<unsigned>(digit);
+    ++i;
+  }
+  if (i == start || i >= n || text[i] != u';') return 0;
+  removed = code < 32 && code != 9 && code != 10 && code != 13;
+  return i + 1 - at;
+}
+
+long long first_counter(const QString& resp, const QString& tag) {
+  const QRegularExpression re(QStringLiteral("<%1>\\s*(-?\\d+)\\s*</%1>").arg(tag),
+                              QRegularExpression::UseUnicodePropertiesOption);
+  const auto m = re.match(resp);
+  if (!m.hasMatch()) return 0;
+  long long value = 0;
+  const QString digits = m.captured(1);
+  for (QChar c : digits)
+    if (c != u'-') value = value * 10 + c.digitValue();
+  return digits.startsWith(u'-') ? -value : value;
+}
+
+}  // namespace
+
+QString esc(const std::optional<QString>& s) {
+  if (!s || s->isEmpty()) return QString();
+  QString out;
+  out.reserve(s->size() + 16);
+  for (QChar c : *s) {
+    switch (c.unicode()) {
+      case u'&': out += QLatin1String("&amp;"); break;
+      case u'<': out += QLatin1String("&lt;"); break;
+      case u'>': out += QLatin1String("&gt;"); break;
+      case u'"': out += QLatin1String("&quot;"); break;
+      case u'\'': out += QLatin1String("&#x27;"); break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+QString sanitize(const QString& xml_text) {
+  // References go first and raw characters second; one left-to-right pass does
+  // both, because a reference that stays holds no control character.
+  const qsizetype n = xml_text.size();
+  const QChar* data = xml_text.constData();
+  qsizetype first_change = -1;
+  for (qsizetype i = 0; i < n && first_change < 0; ++i) {
+    const char16_t c = data[i].unicode();
+    if (is_removed_control(c)) {
+      first_change = i;
+    } else if (c == u'&') {
+      bool removed = false;
+      const qsizetype len = char_ref_at(xml_text, i, removed);
+      if (removed) first_change = i;
+      else if (len) i += len - 1;
+    }
+  }
+  if (first_change < 0) return xml_text;
+
+  QString out;
+  out.reserve(n);
+  out.append(data, first_change);
+  qsizetype i = first_change;
+  while (i < n) {
+    const char16_t c = data[i].unicode();
+    if (c == u'&') {
+      bool removed = false;
+      const qsizetype len = char_ref_at(xml_text, i, removed);
+      if (len) {
+        if (!removed) out.append(data + i, len);
+        i += len;
+        continue;
+      }
+    }
+    if (!is_removed_control(c)) out.append(data[i]);
+    ++i;
+  }
+  return out;
+}
+
+ImportResult parse_import_response(const QString& resp) {
+  static const QRegularExpression line_error(QStringLiteral("<LINEERROR>(.*?)</LINEERROR>"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+  ImportResult result;
+  for (auto it = line_error.globalMatch(resp); it.hasNext();) result.messages << html_unescape(it.next().captured(1));
+  result.created = first_counter(resp, QStringLiteral("CREATED"));
+  result.altered = first_counter(resp, QStringLiteral("ALTERED"));
+  result.deleted = first_counter(resp, QStringLiteral("DELETED"));
+  result.ignored = first_counter(resp, QStringLiteral("IGNORED"));
+  const long long errors = first_counter(resp, QStringLiteral("ERRORS"));
+  result.errors = errors != 0 ? errors : result.messages.size();
+  result.exceptions = first_counter(resp, QStringLiteral("EXCEPTIONS"));
+  // The first 2000 characters, never cutting a character in two.
+  qsizetype units = 0;
+  for (int chars = 0; chars < 2000 && units < resp.size(); ++chars)
+    units += resp[units].isHighSurrogate() && units + 1 < resp.size() ? 2 : 1;
+  result.raw = resp.left(units);
+  return result;
+}
+
+}  // namespace zel::tally
