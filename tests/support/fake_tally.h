@@ -85,6 +85,8 @@ struct FakeScenario {
   // Day Book request styles ("daybook_prime", "collection_native"...) that this
   // installation answers with vouchers but without their ledger lines.
   std::set<QString> styles_without_lines;
+  // Request IDs ("ZELGroups", "Day Book"...) answered with status 500.
+  std::set<QString> failing_requests;
 };
 
 // A scenario with two companies, bank groups and sub-groups, ledgers and a few

@@ -214,6 +214,7 @@ FakeReply answer_request(const FakeScenario& scenario, const RecordedRequest& re
   r.from = request_date(first_text(r.body, QStringLiteral("SVFROMDATE")));
   r.to = request_date(first_text(r.body, QStringLiteral("SVTODATE")));
 
+  if (scenario.failing_requests.count(r.id)) return FakeReply{500, "Internal Server Error", "text/plain", {}, "failed"};
   if (r.id == QStringLiteral("ZELCompanies")) return companies(scenario, inject);
 
   const FakeCompany* company = nullptr;

@@ -1,6 +1,7 @@
 #include "zel/tally/xmltext.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "zel/tally/html_unescape.h"
 
@@ -69,44 +70,70 @@ QString esc(const std::optional<QString>& s) {
   return out;
 }
 
-QString sanitize(const QString& xml_text) {
-  // References go first and raw characters second; one left-to-right pass does
-  // both, because a reference that stays holds no control character.
-  const qsizetype n = xml_text.size();
-  const QChar* data = xml_text.constData();
-  qsizetype first_change = -1;
-  for (qsizetype i = 0; i < n && first_change < 0; ++i) {
+namespace {
+
+// The first place where sanitize() changes the text, or -1.
+qsizetype first_removal(const QString& text) {
+  const QChar* data = text.constData();
+  for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t c = data[i].unicode();
-    if (is_removed_control(c)) {
-      first_change = i;
-    } else if (c == u'&') {
+    if (is_removed_control(c)) return i;
+    if (c == u'&') {
       bool removed = false;
-      const qsizetype len = char_ref_at(xml_text, i, removed);
-      if (removed) first_change = i;
-      else if (len) i += len - 1;
+      const qsizetype len = char_ref_at(text, i, removed);
+      if (removed) return i;
+      if (len) i += len - 1;
     }
   }
-  if (first_change < 0) return xml_text;
+  return -1;
+}
 
-  QString out;
-  out.reserve(n);
-  out.append(data, first_change);
-  qsizetype i = first_change;
+// Copies `source` from `from` on into `out`, which may be the same buffer: the
+// text only shrinks, so writing never overtakes reading.
+qsizetype clean_into(const QString& source, qsizetype from, QChar* out) {
+  // References go first and raw characters second; one left-to-right pass does
+  // both, because a reference that stays holds no control character.
+  const QChar* data = source.constData();
+  const qsizetype n = source.size();
+  qsizetype w = from;
+  qsizetype i = from;
   while (i < n) {
     const char16_t c = data[i].unicode();
     if (c == u'&') {
       bool removed = false;
-      const qsizetype len = char_ref_at(xml_text, i, removed);
+      const qsizetype len = char_ref_at(source, i, removed);
       if (len) {
-        if (!removed) out.append(data + i, len);
+        if (!removed)
+          for (qsizetype k = 0; k < len; ++k) out[w++] = data[i + k];
         i += len;
         continue;
       }
     }
-    if (!is_removed_control(c)) out.append(data[i]);
+    if (!is_removed_control(c)) out[w++] = data[i];
     ++i;
   }
+  return w;
+}
+
+}  // namespace
+
+QString sanitize(const QString& xml_text) {
+  const qsizetype first = first_removal(xml_text);
+  if (first < 0) return xml_text;
+  QString out(xml_text.size(), Qt::Uninitialized);
+  std::copy(xml_text.constData(), xml_text.constData() + first, out.data());
+  out.truncate(clean_into(xml_text, first, out.data()));
   return out;
+}
+
+QString sanitize(QString&& xml_text) {
+  const qsizetype first = first_removal(xml_text);
+  if (first < 0) return std::move(xml_text);
+  if (!xml_text.isDetached()) return sanitize(static_cast<const QString&>(xml_text));
+  // data() of an unshared text is the text's own buffer: no copy is made.
+  const QString& source = xml_text;
+  xml_text.truncate(clean_into(source, first, xml_text.data()));
+  return std::move(xml_text);
 }
 
 ImportResult parse_import_response(const QString& resp) {

@@ -13,8 +13,10 @@ inline QString esc(const QString& s) { return esc(std::optional<QString>(s)); }
 // Removes what TallyPrime sometimes emits and XML readers reject: numeric
 // references to control characters (other than tab, LF, CR), then the raw
 // control characters themselves. Every other reference stays as written.
-// Returns the very same text (no copy) when there is nothing to remove.
+// Returns the very same text (no copy) when there is nothing to remove; a text
+// handed over with std::move is cleaned in place when nothing else shares it.
 QString sanitize(const QString& xml_text);
+QString sanitize(QString&& xml_text);
 
 // The reply to an "Import Data" request.
 struct ImportResult {
