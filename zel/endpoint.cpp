@@ -100,8 +100,10 @@ void set_target(const std::optional<QString>& host, long long port) { set_target
 
 QString local_url() {
   const QString env = qEnvironmentVariable("KORVANE_TALLY_PORT");
-  if (is_ascii_digits(env) && env.size() <= 6) {
-    const int port = env.toInt();
+  if (is_ascii_digits(env)) {
+    // Leading zeros are allowed ("09001"); what is left must fit a port.
+    const QString digits = env.mid(env.indexOf(QRegularExpression(QStringLiteral("[1-9]"))));
+    const int port = digits.size() <= 5 ? digits.toInt() : 0;
     if (port >= 1024 && port <= 65535) return QStringLiteral("http://localhost:%1").arg(port);
   }
   const TestingState testing = testing_snapshot();

@@ -83,7 +83,10 @@ int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t 
 
 // The address to connect to, rebuilt from the very host, port and path that
 // the local check accepted; nullopt for an address no request can be made to.
-std::optional<QByteArray> request_address(const QString& accepted) {
+std::optional<QByteArray> request_address(QString accepted) {
+  // Leading blanks are no part of the address; any other blank or control
+  // character in it is refused rather than sent.
+  while (accepted.startsWith(u' ')) accepted.remove(0, 1);
   const bool printable = std::all_of(accepted.begin(), accepted.end(),
                                      [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
   if (!printable) return std::nullopt;

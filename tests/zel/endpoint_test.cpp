@@ -126,6 +126,7 @@ TEST_F(Endpoint, LocalUrlHonoursOnlyAPlausiblePortFromTheEnvironment) {
       {"65535", "http://localhost:65535"}, {"1023", "http://localhost:9000"}, {"65536", "http://localhost:9000"},
       {"0", "http://localhost:9000"},      {" 9001", "http://localhost:9000"}, {"abc", "http://localhost:9000"},
       {"", "http://localhost:9000"},       {"+9001", "http://localhost:9000"}, {"99999999999999999999", "http://localhost:9000"},
+      {"0000009001", "http://localhost:9001"}, {"000000", "http://localhost:9000"},
   };
   for (const auto& [env, url] : cases) {
     EnvGuard port("KORVANE_TALLY_PORT", env);
@@ -196,9 +197,10 @@ TEST_F(Endpoint, SendPostsTheBodyUnchangedWithItsLength) {
   const QByteArray body = "<ENVELOPE>\xe2\x82\xb9 caf\xc3\xa9</ENVELOPE>";
   EXPECT_EQ(send(tally.url() + u'/', body, 5), QByteArray("<ENVELOPE>ok</ENVELOPE>"));
   send(tally.url() + QStringLiteral("/xml?x=1"), body, 5);
+  send(QStringLiteral("  ") + tally.url(), body, 5);
 
   const auto requests = tally.requests();
-  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0].method, "POST");
   EXPECT_EQ(requests[0].target, "/");
   EXPECT_EQ(requests[0].body, body);
