@@ -302,14 +302,4 @@ void FakeTally::clear_requests() {
   impl_->recorded.clear();
 }
 
-int FakeTally::unused_port() {
-  // Bind, read the port, close: nothing listens there afterwards, and on
-  // loopback the port is not handed out again at once.
-  const int fd = listen_on(AF_INET, 0);
-  if (fd < 0) throw std::runtime_error("fake Tally: no free port");
-  const int port = bound_port(fd);
-  ::close(fd);
-  return port;
-}
-
 }  // namespace test_support

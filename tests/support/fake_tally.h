@@ -152,14 +152,12 @@ class FakeTally {
   void behave() { misbehave(Misbehaviour{}); }
   // Answers every request with this reply instead of the scenario's.
   void answer_with(std::optional<FakeReply> reply);
-  // Stops listening: connections to the port are refused from now on.
+  // Stops listening: connections to the port are refused from now on. The
+  // port stays taken, so nothing else can start answering on it.
   void stop_listening();
 
   std::vector<RecordedRequest> requests() const;
   void clear_requests();
-
-  // A loopback port on which nothing listens.
-  static int unused_port();
 
  private:
   struct Impl;

@@ -253,11 +253,10 @@ TEST_F(Endpoint, EveryFailureBecomesOneReasonCode) {
   }
 
   WarningLog log;
-  EXPECT_EQ(reason_of_send(QStringLiteral("http://127.0.0.1:%1").arg(FakeTally::unused_port())), QStringLiteral("closed"));
-  EXPECT_EQ(reason_of_send(QStringLiteral("http://localhost:%1").arg(FakeTally::unused_port())), QStringLiteral("closed"));
   tally.stop_listening();
   EXPECT_EQ(reason_of_send(tally.url()), QStringLiteral("closed"));
-  EXPECT_EQ(WarningLog::lines().count(QStringLiteral("Tally request failed: closed")), 3);
+  EXPECT_EQ(reason_of_send(QStringLiteral("http://localhost:%1").arg(tally.port())), QStringLiteral("closed"));
+  EXPECT_EQ(WarningLog::lines().count(QStringLiteral("Tally request failed: closed")), 2);
 }
 
 TEST_F(Endpoint, ErrorStatusBodyIsNotReturned) {
