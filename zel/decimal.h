@@ -68,6 +68,13 @@ class Decimal {
   std::size_t hash() const;  // equal values hash equally
 
  private:
+  Decimal(unsigned __int128 coefficient, int exponent, bool negative)
+      : coefficient_(coefficient), exponent_(exponent), negative_(negative) {}
+  static Decimal sum(const Decimal& a, const Decimal& b, bool b_negative);
+  static Decimal fitted(bool negative, unsigned __int128 coefficient, long long exponent,
+                        long long wanted_exponent);
+  static std::optional<Decimal> parse_ascii(std::string_view text);
+
   unsigned __int128 coefficient_ = 0;
   int exponent_ = 0;
   bool negative_ = false;

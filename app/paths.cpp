@@ -1,0 +1,221 @@
+#include "app/paths.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <cstdio>
+#include <optional>
+
+#include "zel/errors.h"
+#include "zel/file_io.h"
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace app::paths {
+
+namespace {
+
+// The running program's own file.
+QString program_file() {
+  if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath();
+#ifdef Q_OS_WIN
+  std::wstring buffer(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+  return QString::fromWCharArray(buffer.data(), int(length));
+#else
+  return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+#endif
+}
+
+QString source_root() {
+#ifdef KORVANE_SOURCE_ROOT
+  return QStringLiteral(KORVANE_SOURCE_ROOT);
+#else
+  return QFileInfo(program_file()).canonicalPath();
+#endif
+}
+
+QString made_dir(const QString& path) {
+  if (!QDir().mkpath(path))
+    throw zel::OSError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(path)));
+  return path;
+}
+
+QString join(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
+
+QByteArray sha256_hex(const QByteArray& bytes) {
+  return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+std::optional<QString> read_utf8_text(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  const QString text = decoder.decode(file.readAll());
+  if (decoder.hasError() || file.error() != QFileDevice::NoError) return std::nullopt;
+  return text.trimmed();
+}
+
+#ifdef Q_OS_WIN
+const char* const NULL_DEVICE = "nul";
+
+bool stream_exists(FILE* stream) {
+  const int fd = _fileno(stream);
+  return fd >= 0 && _get_osfhandle(fd) >= 0;
+}
+
+bool redirect(const QString& path, bool out, bool err) {
+  const std::wstring name = path.toStdWString();
+  for (auto [wanted, stream] : {std::pair{out, stdout}, std::pair{err, stderr}}) {
+    if (!wanted) continue;
+    FILE* reopened = nullptr;
+    if (_wfreopen_s(&reopened, name.c_str(), L"a", stream) != 0) return false;
+    setvbuf(stream, nullptr, _IONBF, 0);  // the Windows C library has no line buffering
+  }
+  return true;
+}
+#else
+const char* const NULL_DEVICE = "/dev/null";
+
+bool stream_exists(FILE* stream) { return fcntl(fileno(stream), F_GETFD) != -1; }
+
+bool redirect(const QString& path, bool out, bool err) {
+  const int opened = open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (opened < 0) return false;
+  // A closed stream's number is the lowest free one, so the file may have
+  // landed on it: move it above the standard streams before copying it there.
+  const int fd = fcntl(opened, F_DUPFD_CLOEXEC, 3);
+  close(opened);
+  if (fd < 0) return false;
+  for (auto [wanted, stream] : {std::pair{out, stdout}, std::pair{err, stderr}}) {
+    if (!wanted) continue;
+    fflush(stream);
+    dup2(fd, fileno(stream));
+    setvbuf(stream, nullptr, _IOLBF, BUFSIZ);
+  }
+  close(fd);
+  return true;
+}
+#endif
+
+}  // namespace
+
+QString app_dir() {
+  if (!FROZEN) return source_root();
+  return QFileInfo(program_file()).canonicalPath();
+}
+
+QString resource(const QStringList& parts) {
+  QString path = app_dir();
+  for (const QString& part : parts) path = join(path, part);
+  return path;
+}
+
+Layout current_layout() {
+  Layout layout;
+  layout.korvane_home = qEnvironmentVariable("KORVANE_HOME");
+  layout.frozen = FROZEN;
+  layout.program_dir = app_dir();
+  layout.portable = QFileInfo::exists(join(layout.program_dir, QStringLiteral("portable.txt")));
+  layout.appdata = qEnvironmentVariable("APPDATA");
+  layout.home = QDir::homePath();
+  return layout;
+}
+
+QString pick_data_dir(const Layout& layout) {
+  if (!layout.korvane_home.isEmpty()) return layout.korvane_home;
+  if (layout.portable || !layout.frozen) return layout.program_dir;
+#ifdef Q_OS_WIN
+  if (!layout.appdata.isEmpty()) return join(layout.appdata, QStringLiteral("Korvane"));
+#endif
+  return join(layout.home, QStringLiteral(".marrowkorvane"));
+}
+
+QString data_dir() { return made_dir(pick_data_dir(current_layout())); }
+
+QString shipped_config() { return resource({QStringLiteral("config.yaml")}); }
+
+QString sync_config(const QString& shipped, const QString& data_folder) {
+  const QString customer = join(data_folder, QStringLiteral("config.yaml"));
+  if (!QFileInfo::exists(shipped) || zel::file_io::real_path(shipped) == zel::file_io::real_path(customer))
+    return customer;
+  const QByteArray fresh = zel::file_io::read_bytes(shipped);
+  const QByteArray fresh_digest = sha256_hex(fresh);
+  const QString marker = join(data_folder, QStringLiteral("config.shipped.sha256"));
+
+  if (QFileInfo::exists(customer)) {
+    const QByteArray current = zel::file_io::read_bytes(customer);
+    if (current == fresh) {
+      if (!QFileInfo::exists(marker)) zel::file_io::write_atomic(marker, fresh_digest);
+      return customer;
+    }
+    // A marker that is not a digest matches nothing, so the file counts as edited and stays.
+    const QByteArray last = QFileInfo::exists(marker) ? zel::file_io::read_bytes(marker).trimmed() : QByteArray();
+    if (!last.isEmpty() && sha256_hex(current) != last) return customer;
+    const QString backup = customer + QStringLiteral(".before-") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    zel::file_io::write_atomic(backup, current);
+  }
+  zel::file_io::write_atomic(customer, fresh);
+  zel::file_io::write_atomic(marker, fresh_digest);
+  return customer;
+}
+
+QString config_path() { return sync_config(shipped_config(), data_dir()); }
+
+QString settings_path() { return join(data_dir(), QStringLiteral("app_settings.json")); }
+
+QString default_output() {
+  const Layout layout = current_layout();
+  if (layout.frozen && !layout.portable) return made_dir(join(layout.home, QStringLiteral("Documents/Korvane")));
+  return made_dir(join(data_dir(), QStringLiteral("output")));
+}
+
+int clear_ocr_cache() {
+  const QString folder = join(data_dir(), QStringLiteral("ocr_cache"));
+  const QFileInfo info(folder);
+  if (info.isSymLink()) {  // never follow a link into another folder's files
+    QFile::remove(folder);
+    return 0;
+  }
+  if (!info.isDir()) return 0;
+  QDir dir(folder);
+  const int count = int(dir.entryList({QStringLiteral("*.json")}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+  dir.removeRecursively();
+  return count;
+}
+
+QString upgrade_data_dir(const QString& version) {
+  const QString marker = join(data_dir(), QStringLiteral("app_version.txt"));
+  const std::optional<QString> previous = read_utf8_text(marker);
+  if (previous && *previous == version) return {};
+  clear_ocr_cache();
+  config_path();
+  zel::file_io::write_atomic(marker, version.toUtf8());
+  return previous.value_or(QString());
+}
+
+QString ensure_std_streams() {
+  const bool out = !stream_exists(stdout);
+  const bool err = !stream_exists(stderr);
+  if (!out && !err) return {};
+  try {
+    const QString log = join(data_dir(), QStringLiteral("crash.log"));
+    if (redirect(log, out, err)) return log;
+  } catch (const zel::Error&) {
+    // no data folder: the null device below
+  }
+  redirect(QString::fromLatin1(NULL_DEVICE), out, err);
+  return QString::fromLatin1(NULL_DEVICE);
+}
+
+}  // namespace app::paths

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "tests/support/pdf_fixtures.h"
+#include "zel/errors.h"
+#include "zel/extractor/render.h"
+
+using namespace zel::extractor;
+
+namespace {
+
+class Render : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  QString path(const char* name) { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+TEST_F(Render, SizeIsPointsTimesDpiOver72RoundedUp) {
+  EXPECT_EQ(_render_size(595, 300), 2480);
+  EXPECT_EQ(_render_size(842, 300), 3509);
+  EXPECT_EQ(_render_size(595, 72), 595);
+  fixtures::write_statement_pdf(path("st.pdf"), 2, 5);
+  const QImage img = _render_page(path("st.pdf"), 1, 100, std::nullopt);
+  EXPECT_EQ(img.format(), QImage::Format_RGB888);
+  EXPECT_EQ(img.size(), QSize(827, 1170));
+  // White paper, black text.
+  EXPECT_EQ(img.pixel(5, 5), qRgb(255, 255, 255));
+  int dark = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 100;
+  EXPECT_GT(dark, 500);
+}
+
+TEST_F(Render, PasswordsAndPageRange) {
+  fixtures::write_statement_pdf(path("st.pdf"), 2, 5);
+  fixtures::write_encrypted_copy(path("st.pdf"), path("locked.pdf"), QStringLiteral("pw"));
+  const QImage plain = _render_page(path("st.pdf"), 0, 50, QString());
+  EXPECT_EQ(plain, _render_page(path("st.pdf"), 0, 50, std::nullopt));
+  EXPECT_EQ(plain, _render_page(path("locked.pdf"), 0, 50, QStringLiteral("pw")));
+  EXPECT_THROW(_render_page(path("locked.pdf"), 0, 50, std::nullopt), zel::Error);
+  EXPECT_THROW(_render_page(path("locked.pdf"), 0, 50, QStringLiteral("nope")), zel::Error);
+  // A failed render leaves the lock free for the next one.
+  EXPECT_FALSE(_render_page(path("st.pdf"), 1, 50, std::nullopt).isNull());
+  EXPECT_THROW(_render_page(path("st.pdf"), 2, 50, std::nullopt), zel::Error);
+  EXPECT_THROW(_render_page(path("st.pdf"), -1, 50, std::nullopt), zel::Error);
+  EXPECT_THROW(_render_page(path("missing.pdf"), 0, 50, std::nullopt), zel::Error);
+}
+
+TEST_F(Render, HugePagesFailCleanly) {
+  // 14400 x 14400 points is the largest page PDF allows; at 300 dpi it would
+  // need 60000 x 60000 pixels.
+  fixtures::Page page;
+  page.texts.push_back({QStringLiteral("x"), 10, 10});
+  fixtures::write_text_pdf(path("big.pdf"), {page}, QSizeF(14400, 14400));
+  try {
+    _render_page(path("big.pdf"), 0, 300, std::nullopt);
+    FAIL() << "rendered a page past the pixel cap";
+  } catch (const zel::Error& e) {
+    EXPECT_TRUE(e.message().contains("too large")) << e.message().toStdString();
+  }
+}
+
+TEST_F(Render, OneRenderAtATime) {
+  fixtures::write_statement_pdf(path("st.pdf"), 1, 5);
+  std::unique_lock<std::mutex> held(RENDER_LOCK);
+  auto other = std::async(std::launch::async, [&] { return _render_page(path("st.pdf"), 0, 30, std::nullopt); });
+  EXPECT_EQ(other.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  held.unlock();
+  EXPECT_FALSE(other.get().isNull());
+}
+
+}  // namespace

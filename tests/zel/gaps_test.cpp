@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/qt_print.h"
+#include "zel/errors.h"
+#include "zel/gaps.h"
+
+using zel::Decimal;
+using zel::models::Statement;
+using zel::models::StatementTxn;
+using namespace zel::gaps;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+Decimal d(const char* text) { return *Decimal::parse(text); }
+
+std::shared_ptr<StatementTxn> line(int idx, const char* debit, const char* credit, const char* balance, int day = 1) {
+  auto t = std::make_shared<StatementTxn>();
+  t->date = QDate(2024, 4, day);
+  t->narration = QStringLiteral("LINE %1").arg(idx);
+  if (*debit) t->debit = d(debit);
+  if (*credit) t->credit = d(credit);
+  if (*balance) t->balance = d(balance);
+  t->idx = idx;
+  t->page = 1;
+  t->bbox = zel::models::Box{40, 100.0 + 20 * idx, 560, 112.0 + 20 * idx};
+  return t;
+}
+
+// Opening 1,000.00; +500 -> 1,500; -200 -> 1,100 (printed); +100 -> 1,200.
+Statement withdrawal_missing(const char* third_balance = "1200.00") {
+  Statement st;
+  st.opening_balance = d("1000.00");
+  st.txns = {line(1, "", "500.00", "1500.00", 1), line(2, "200.00", "", "1100.00", 2),
+             line(3, "", "100.00", third_balance, 3)};
+  return st;
+}
+
+std::vector<int> ids(const Statement& st) {
+  std::vector<int> out;
+  for (const auto& t : st.txns) out.push_back(t->idx);
+  return out;
+}
+
+}  // namespace
+
+TEST(InsertGaps, MissingWithdrawalGetsOnePlaceholderAndIsIdempotent) {
+  Statement st = withdrawal_missing();
+  auto placed = insert_gaps(st);
+  ASSERT_EQ(placed.size(), 1u);
+  const StatementTxn& gap = *placed[0];
+  EXPECT_EQ(gap.idx, 200002);
+  EXPECT_EQ(gap.debit.to_string(), "200.00");
+  EXPECT_TRUE(gap.credit.is_zero());
+  EXPECT_EQ(gap.balance->to_string(), "1300.00");
+  EXPECT_EQ(gap.date, QDate(2024, 4, 1));
+  EXPECT_EQ(gap.narration, "MISSING LINE - not read from the PDF");
+  EXPECT_EQ(gap.note, "Balance shows a withdrawal of 200.00 here that was not read - add its details from the PDF");
+  EXPECT_EQ(gap.origin, "gap");
+  EXPECT_EQ(gap.source, "gap");
+  EXPECT_EQ(*gap.bbox, (zel::models::Box{40, 132, 560, 140}));  // from line 1's bottom, at least 8 high
+  EXPECT_EQ(ids(st), (std::vector<int>{1, 200002, 2, 3}));
+  EXPECT_EQ(st.txns[2]->balance_ok, true);
+
+  insert_gaps(st);
+  EXPECT_EQ(ids(st), (std::vector<int>{1, 200002, 2, 3}));
+
+  insert_gaps(st, json::array({"200002"}));
+  EXPECT_EQ(ids(st), (std::vector<int>{1, 2, 3}));
+  ASSERT_EQ(st.issues.size(), 2u);  // the difference is reported on the line itself, and in the totals
+  EXPECT_EQ(st.issues[0].code, "missing_row");
+  EXPECT_EQ(st.issues[1].code, "totals");
+}
+
+TEST(InsertGaps, NonChainingDifferenceMovesToTheNextLine) {
+  Statement st = withdrawal_missing("1250.00");
+  auto placed = insert_gaps(st);
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0]->idx, 200003);
+  EXPECT_EQ(placed[0]->credit.to_string(), "50.00");
+  EXPECT_EQ(placed[0]->note, "Balance shows a deposit of 50.00 here that was not read - add its details from the PDF");
+}
+
+TEST(InsertGaps, ToleranceEdge) {
+  struct Case { const char* balance; bool gap; };
+  for (const Case& c : {Case{"1100.02", true}, Case{"1099.98", true}, Case{"1100.019", false}}) {
+    Statement st;
+    st.opening_balance = d("1000.00");
+    st.txns = {line(1, "", "100.00", c.balance)};
+    EXPECT_EQ(insert_gaps(st).size(), c.gap ? 1u : 0u) << c.balance;
+  }
+}
+
+TEST(InsertGaps, PrintedOpening) {
+  Statement st;
+  st.printed_opening = d("10000.00");
+  st.txns = {line(1, "", "100.00", "9600.00"), line(2, "", "100.00", "9700.00")};
+  auto placed = insert_gaps(st);
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0]->idx, 200000);
+  EXPECT_EQ(placed[0]->debit.to_string(), "500.00");
+  EXPECT_EQ(placed[0]->balance->to_string(), "9500.00");
+  EXPECT_EQ(*placed[0]->bbox, (zel::models::Box{40, 106, 560, 120}));  // first line's top - 14
+  EXPECT_EQ(ids(st), (std::vector<int>{200000, 1, 2}));
+
+  EXPECT_TRUE(insert_gaps(st, std::set<int>{200000}).empty());
+  EXPECT_EQ(ids(st), (std::vector<int>{1, 2}));
+
+  Statement known;  // opening known but not printed: the walk finds it at line 1
+  known.opening_balance = d("10000.00");
+  known.txns = {line(1, "", "100.00", "9600.00"), line(2, "", "100.00", "9700.00")};
+  placed = insert_gaps(known);
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0]->idx, 200001);
+}
+
+TEST(InsertGaps, UnsureAndAddedLinesAreNotTestedButCarryTheBalance) {
+  for (const char* note : {"OCR unsure of credit", "direction unknown", "AMOUNT NOT READ - x", "amount not read and"}) {
+    Statement st = withdrawal_missing();
+    st.txns[1]->note = note;
+    EXPECT_TRUE(insert_gaps(st).empty()) << note;
+  }
+  Statement st = withdrawal_missing();
+  st.txns[1]->origin = "added";
+  EXPECT_TRUE(insert_gaps(st).empty());
+}
+
+TEST(InsertGaps, LineWithoutBalanceCarriesTheRunningBalance) {
+  Statement st;
+  st.opening_balance = d("100.00");
+  st.txns = {line(1, "", "10.00", "110.00"), line(2, "", "10.00", ""), line(3, "", "10.00", "140.00")};
+  auto placed = insert_gaps(st);
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0]->credit.to_string(), "10.00");
+  EXPECT_EQ(placed[0]->idx, 200003);
+}
+
+TEST(InsertGaps, TwoGapsInListOrderAndEmptyStatements) {
+  Statement st;
+  st.opening_balance = d("0");
+  st.txns = {line(1, "", "10.00", "10.00"), line(2, "", "10.00", "30.00"), line(3, "", "10.00", "40.00"),
+             line(4, "", "10.00", "60.00")};
+  auto placed = insert_gaps(st);
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_EQ(ids(st), (std::vector<int>{1, 200002, 2, 3, 200004, 4}));
+
+  Statement nobal;
+  nobal.txns = {line(1, "", "10.00", "")};
+  auto old = line(200001, "1.00", "", "");
+  old->origin = "gap";
+  nobal.txns.push_back(old);
+  EXPECT_TRUE(insert_gaps(nobal).empty());
+  EXPECT_EQ(ids(nobal), std::vector<int>{1});
+  EXPECT_EQ(nobal.quality["lines"], 1);  // the checks ran
+}
+
+TEST(InsertGaps, BadDismissedIdLeavesTheStatementUnchanged) {
+  Statement st = withdrawal_missing();
+  insert_gaps(st);
+  const auto before = ids(st);
+  EXPECT_THROW(insert_gaps(st, json::array({"x12"})), zel::ValueError);
+  EXPECT_THROW(apply_added(st, json::array(), json::array({1.5})), zel::ValueError);
+  EXPECT_EQ(ids(st), before);
+}
+
+TEST(InsertGaps, WithdrawalNoteUsesWesternGrouping) {
+  Statement st;
+  st.opening_balance = d("2000000.00");
+  st.txns = {line(1, "", "", "765432.50")};
+  auto placed = insert_gaps(st);
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0]->note,
+            "Balance shows a withdrawal of 1,234,567.50 here that was not read - add its details from the PDF");
+}
+
+namespace {
+json record(int id, const char* date, const char* debit, const char* credit, const char* balance, json before) {
+  return json{{"before", before}, {"date", date}, {"narration", "CASH DEP"}, {"ref", ""}, {"debit", debit},
+              {"credit", credit}, {"balance", balance}, {"id", id}};
+}
+}  // namespace
+
+TEST(ApplyAdded, FillsTheGapAndSkipsBadRecords) {
+  Statement st = withdrawal_missing();
+  json added = json::array({
+      record(300001, "02-04-2024", "200.00", "0", "1300.00", 2),
+      record(300002, "31-02-2025", "1.00", "0", "", 2),   // no such date
+      record(300003, "02-04-2024", "abc", "0", "", 2),    // not a number
+      json{{"date", "02-04-2024"}, {"debit", "1"}, {"credit", "0"}, {"id", 300004}},  // no narration
+  });
+  EXPECT_EQ(apply_added(st, added), 1);
+  EXPECT_EQ(ids(st), (std::vector<int>{1, 300001, 2, 3}));
+  const StatementTxn& user = *st.txns[1];
+  EXPECT_EQ(user.note, "added by you");
+  EXPECT_EQ(user.source, "added");
+  EXPECT_EQ(user.raw["_added"], true);
+  EXPECT_EQ(st.txns[2]->balance_ok, true);
+
+  EXPECT_EQ(apply_added(st, json()), 0);  // none: back to the reading plus its placeholder
+  EXPECT_EQ(ids(st), (std::vector<int>{1, 200002, 2, 3}));
+}
+
+TEST(ApplyAdded, AnchorsBalancesAndOrder) {
+  Statement st = withdrawal_missing();
+  json added = json::array({
+      record(300001, "02-04-2024", "150.00", "0", "", 2),   // no balance: carried through its amounts
+      record(300002, "02-04-2024", "0", "0", "0", 17),      // no line 17: goes to the end
+      record(300003, "02-04-2024", "1.00", "0", "", 2),
+  });
+  EXPECT_EQ(apply_added(st, added), 3);
+  auto placed = summary(st);
+  EXPECT_EQ(ids(st), (std::vector<int>{1, 300001, 300003, 200002, 2, 3, 300002}));
+  EXPECT_EQ(placed.first, 1);
+  EXPECT_EQ(placed.second.to_string(), "49.00");
+  ASSERT_TRUE(st.txns.back()->balance.has_value());
+  EXPECT_TRUE(st.txns.back()->balance->is_zero());
+
+  EXPECT_EQ(next_pdf_idx(st, st.txns[3].get()), 2);
+  EXPECT_EQ(next_pdf_idx(st, st.txns[1].get()), 2);
+  EXPECT_EQ(next_pdf_idx(st, st.txns.back().get()), std::nullopt);
+  StatementTxn stranger = *st.txns[0];
+  EXPECT_EQ(next_pdf_idx(st, &stranger), std::nullopt);
+}
+
+TEST(GapsSummary, CountsAndSums) {
+  Statement st;
+  EXPECT_EQ(summary(st).first, 0);
+  EXPECT_EQ(summary(st).second.to_string(), "0");
+  auto w = line(200001, "200.00", "", "");
+  auto dpt = line(200002, "", "50.00", "");
+  w->origin = dpt->origin = "gap";
+  st.txns = {w, line(1, "1", "", ""), dpt};
+  EXPECT_EQ(summary(st).first, 2);
+  EXPECT_EQ(summary(st).second.to_string(), "250.00");
+}

@@ -1,0 +1,144 @@
+#include "zel/textlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <future>
+
+#include "tests/support/pdf_fixtures.h"
+
+using namespace zel::textlayer;
+
+namespace {
+
+class TextLayer : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  QString path(const char* name) { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+TEST_F(TextLayer, CharacterBoxesHangFromTheDescender) {
+  fixtures::Page page;
+  page.texts.push_back({QStringLiteral("Opening Balance"), 100, 200, 10});
+  fixtures::write_text_pdf(path("a.pdf"), {page});
+  auto doc = Document::open(path("a.pdf"));
+  ASSERT_EQ(doc->page_count(), 1);
+  const auto size = doc->page_size(0);
+  EXPECT_NEAR(size.first, 595, 0.01);
+  EXPECT_NEAR(size.second, 842, 0.01);
+  const auto words = zel::textlayer::words(doc->chars(0), 1.5, 2);
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_EQ(words[0].text, "Opening");
+  EXPECT_EQ(words[1].text, "Balance");
+  // DejaVu Sans descender is 0.236 em: the box is size tall and reaches below the baseline.
+  EXPECT_NEAR(words[0].box.bottom, 200 + 2.36, 0.05);
+  EXPECT_NEAR(words[0].box.top, 200 + 2.36 - 10, 0.05);
+  EXPECT_NEAR(words[0].box.x0, 100, 1.0);
+  EXPECT_LT(words[0].box.x1, words[1].box.x0);
+}
+
+TEST_F(TextLayer, EdgesOfLinesRectanglesAndImages) {
+  fixtures::Page page = fixtures::statement_page(0, 5, /*ruled=*/true);
+  fixtures::write_text_pdf(path("r.pdf"), {page});
+  auto doc = Document::open(path("r.pdf"));
+  const auto edges = doc->edges(0);
+  int vertical = 0, horizontal = 0;
+  for (const Edge& e : edges) {
+    if (e.orientation == 'v') vertical++;
+    if (e.orientation == 'h') horizontal++;
+  }
+  EXPECT_EQ(vertical, 6);
+  EXPECT_EQ(horizontal, 2);
+  EXPECT_TRUE(doc->images(0).empty());
+
+  fixtures::Page boxed;
+  boxed.rects.push_back(QRectF(50, 60, 200, 30));
+  boxed.lines.push_back(QLineF(10, 10, 40, 40));
+  fixtures::write_text_pdf(path("b.pdf"), {boxed});
+  auto box_doc = Document::open(path("b.pdf"));
+  std::vector<Edge> sides = box_doc->edges(0);
+  ASSERT_EQ(sides.size(), 5u);
+  int h = 0, v = 0;
+  for (const Edge& e : sides) {
+    if (e.box.x0 >= 49) {
+      (e.orientation == 'h' ? h : v)++;
+      EXPECT_TRUE(e.box.x0 >= 49.9 && e.box.x1 <= 250.1 && e.box.top >= 59.9 && e.box.bottom <= 90.1);
+    } else {
+      EXPECT_EQ(e.orientation, 'v') << "a slanted lone line counts as vertical";
+    }
+  }
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(v, 2);
+
+  fixtures::write_scanned_pdf(path("s.pdf"), {fixtures::statement_page(0, 3)});
+  auto scan = Document::open(path("s.pdf"));
+  const auto images = scan->images(0);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_NEAR(images[0].x1 - images[0].x0, 595, 0.5);
+  EXPECT_NEAR(images[0].bottom - images[0].top, 842, 0.5);
+  EXPECT_TRUE(scan->chars(0).empty());
+}
+
+TEST_F(TextLayer, PasswordsAndBrokenFiles) {
+  fixtures::write_statement_pdf(path("plain.pdf"), 2, 5);
+  fixtures::write_encrypted_copy(path("plain.pdf"), path("locked.pdf"), QStringLiteral("s3cret"));
+  EXPECT_THROW(Document::open(path("locked.pdf")), PasswordError);
+  EXPECT_THROW(Document::open(path("locked.pdf"), QStringLiteral("wrong")), PasswordError);
+  auto doc = Document::open(path("locked.pdf"), QStringLiteral("s3cret"));
+  EXPECT_EQ(doc->page_count(), 2);
+  EXPECT_FALSE(doc->chars(1).empty());
+  EXPECT_THROW(doc->chars(2), ReaderError);
+  EXPECT_THROW(doc->chars(-1), ReaderError);
+
+  EXPECT_THROW(Document::open(path("missing.pdf")), ReaderError);
+  QFile junk(path("junk.pdf"));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("this is not a PDF at all");
+  junk.close();
+  EXPECT_THROW(Document::open(path("junk.pdf")), ReaderError);
+}
+
+TEST_F(TextLayer, ReleasedPagesReadAgain) {
+  fixtures::write_statement_pdf(path("p.pdf"), 1, 3);
+  auto doc = Document::open(path("p.pdf"));
+  const auto first = doc->chars(0);
+  doc->release_page(0);
+  doc->release_page(0);
+  const auto again = doc->chars(0);
+  ASSERT_EQ(first.size(), again.size());
+  EXPECT_EQ(first.front().box, again.front().box);
+}
+
+TEST_F(TextLayer, OneDocumentPerThread) {
+  fixtures::write_statement_pdf(path("st.pdf"), 6, 20);
+  auto count = [&] {
+    auto doc = Document::open(path("st.pdf"));
+    size_t n = 0;
+    for (int i = 0; i < doc->page_count(); ++i)
+      n += zel::textlayer::words(doc->chars(i), 1.5, 2).size() + doc->edges(i).size();
+    return n;
+  };
+  const size_t expected = count();
+  std::vector<std::future<size_t>> runs;
+  for (int t = 0; t < 4; ++t) runs.push_back(std::async(std::launch::async, count));
+  for (auto& r : runs) EXPECT_EQ(r.get(), expected);
+}
+
+TEST(TextLayerWords, BlanksSplitAndGapsUseTheTolerance) {
+  auto c = [](char32_t code, double x0, double x1, double top = 10) { return Char{code, Box{x0, x1, top, top + 10}}; };
+  // "ab" then a 2-point gap then "c", a tab, "d" on a line 1.5 points lower.
+  const std::vector<Char> chars = {c('a', 0, 5),    c('b', 5, 10),        c('c', 12, 17),
+                                   c('\t', 17, 20), c('d', 20, 25, 11.5), c('e', 0, 5, 30)};
+  auto texts = [](const std::vector<TextWord>& ws) {
+    QStringList out;
+    for (const auto& w : ws) out << w.text;
+    return out.join(QLatin1Char(','));
+  };
+  EXPECT_EQ(texts(words(chars, 1.5, 2)), "ab,c,d,e");
+  EXPECT_EQ(texts(words(chars, 3.5, 2)), "abc,d,e");
+  EXPECT_EQ(texts(words(chars, 3.5, 1)), "abc,d,e");
+  const auto ws = words(chars, 3.5, 2);
+  EXPECT_EQ(ws[0].box, (Box{0, 17, 10, 20}));
+}
+
+}  // namespace

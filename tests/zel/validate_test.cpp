@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/qt_print.h"
+#include "zel/validate.h"
+
+using zel::Decimal;
+using zel::models::Statement;
+using zel::models::StatementTxn;
+using zel::validate::validate;
+
+namespace {
+
+Decimal d(const char* text) { return *Decimal::parse(text); }
+
+const QDate kToday(2025, 6, 15);
+
+// A line of a statement: amounts as text, "" for none.
+std::shared_ptr<StatementTxn> line(int idx, const char* debit, const char* credit, const char* balance,
+                                   QDate date = QDate(2025, 4, 1), QString note = {}) {
+  auto t = std::make_shared<StatementTxn>();
+  t->date = date;
+  t->narration = QStringLiteral("LINE %1").arg(idx);
+  if (*debit) t->debit = d(debit);
+  if (*credit) t->credit = d(credit);
+  if (*balance) t->balance = d(balance);
+  t->idx = idx;
+  t->page = 1;
+  t->note = note;
+  return t;
+}
+
+QStringList codes(const Statement& st) {
+  QStringList out;
+  for (const auto& i : st.issues) out << i.code;
+  return out;
+}
+
+}  // namespace
+
+TEST(Validate, EmptyStatementOnlyReportsLowOcrPages) {
+  Statement st;
+  st.ocr_confidence = {{2, 50}, {1, 90}};
+  validate(st, kToday);
+  ASSERT_EQ(st.issues.size(), 1u);
+  EXPECT_EQ(st.issues[0].code, "ocr");
+  EXPECT_EQ(st.issues[0].message, "Page 2: OCR confidence 50%");
+  EXPECT_EQ(st.quality["lines"], 0);
+  EXPECT_EQ(st.quality["confidence"], 0);
+  EXPECT_EQ(st.quality["missing_amount"], "0");
+}
+
+TEST(Validate, BalanceToleranceEdge) {
+  struct Case { const char* printed; bool ok; };
+  for (const Case& c : {Case{"1100.01", true}, Case{"1100.02", false}, Case{"1099.98", false}, Case{"1099.99", true}}) {
+    Statement st;
+    st.opening_balance = d("1000.00");
+    st.txns = {line(1, "", "100.00", c.printed)};
+    validate(st, kToday);
+    EXPECT_EQ(st.txns[0]->balance_ok, c.ok) << c.printed;
+    EXPECT_EQ(st.issues.empty(), c.ok) << c.printed;
+  }
+}
+
+TEST(Validate, MissingRowAboveThenChainContinuesFromPrintedBalance) {
+  Statement st;
+  st.txns = {line(1, "", "", "1000.00"), line(2, "", "50.00", "950.00"), line(3, "", "10.00", "960.00")};
+  validate(st, kToday);
+  ASSERT_EQ(codes(st), QStringList{"missing_row"});
+  EXPECT_EQ(st.issues[0].row, 2);
+  EXPECT_EQ(st.issues[0].message,
+            "Balance does not follow (difference -100.00): a line may be missing above this one, or the amount was "
+            "misread");
+  EXPECT_EQ(st.txns[1]->status, "review");
+  EXPECT_EQ(st.txns[2]->balance_ok, true);
+  EXPECT_FALSE(st.txns[0]->balance_ok.has_value());  // no opening balance: the chain starts at line 1
+}
+
+TEST(Validate, OcrUnsureTurnsMissingRowIntoMismatch) {
+  Statement st;
+  st.txns = {line(1, "", "", "1000.00"), line(2, "", "50.00", "950.00", QDate(2025, 4, 1), "OCR unsure of credit; x"),
+             line(3, "", "10.00", "960.00")};
+  validate(st, kToday);
+  ASSERT_EQ(codes(st), QStringList{"balance"});
+  EXPECT_EQ(st.issues[0].message, "Expected balance 1,050.00, statement shows 950.00 (difference -100.00)");
+  EXPECT_EQ(st.txns[1]->issues, (QStringList{"OCR unsure of credit", st.issues[0].message}));
+  EXPECT_EQ(st.txns[1]->confidence, 35);
+}
+
+TEST(Validate, PlaceholderEndsAtZeroWithOneFinding) {
+  Statement st;
+  auto gap = line(200001, "200.00", "", "800.00");
+  gap->origin = "gap";
+  gap->source = "gap";
+  st.txns = {gap, line(1, "", "100.00", "900.00")};
+  validate(st, kToday);
+  ASSERT_EQ(codes(st), QStringList{"gap"});
+  EXPECT_EQ(st.issues[0].message, "Missing line: a withdrawal of 200.00 was not read from the PDF (page 1) - add its details");
+  EXPECT_EQ(gap->confidence, 0);
+  EXPECT_EQ(gap->status, "review");
+  EXPECT_EQ(st.txns[1]->balance_ok, true);  // the chain goes on from the placeholder's balance
+}
+
+TEST(Validate, OcrConfidenceCap) {
+  struct Case { double conf; int confidence; const char* status; };
+  for (const Case& c : {Case{55.0, 70, "ok"}, Case{54.5, 69, "review"}, Case{84.4, 99, "ok"}, Case{99.9, 100, "ok"}}) {
+    Statement st;
+    auto t = line(1, "", "5.00", "5.00");
+    t->source = "ocr";
+    t->ocr_conf = c.conf;
+    st.txns = {t};
+    validate(st, kToday);
+    EXPECT_EQ(t->confidence, c.confidence) << c.conf;
+    EXPECT_EQ(t->status, c.status) << c.conf;
+  }
+  Statement st;  // the user's own values are not capped
+  auto t = line(1, "", "5.00", "5.00", QDate(2025, 4, 1), "corrected by you");
+  t->source = "ocr";
+  t->ocr_conf = 20;
+  st.txns = {t};
+  validate(st, kToday);
+  EXPECT_EQ(t->confidence, 100);
+}
+
+TEST(Validate, NoBalanceColumn) {
+  Statement st;
+  st.txns = {line(1, "10.00", "", ""), line(2, "", "20.00", "")};
+  validate(st, kToday);
+  ASSERT_EQ(codes(st), QStringList{"balance"});
+  EXPECT_EQ(st.issues[0].message, "No balance column - amounts could not be cross-checked");
+  EXPECT_EQ(st.txns[0]->confidence, 85);
+  EXPECT_TRUE(st.txns[0]->issues.isEmpty());
+}
+
+TEST(Validate, MissingBalanceMessageCarriesCalculatedValueOnlyWhenKnown) {
+  Statement st;
+  st.txns = {line(1, "10.00", "", ""), line(2, "", "", "100.00"), line(3, "10.00", "", "")};
+  validate(st, kToday);
+  ASSERT_EQ(codes(st), (QStringList{"missing_balance", "missing_balance"}));
+  EXPECT_EQ(st.issues[0].message, "Balance not shown for this line on the statement");
+  EXPECT_EQ(st.issues[1].message,
+            "Balance not shown for this line on the statement (calculated 90.00, not taken as the statement's value)");
+}
+
+TEST(Validate, DuplicatesOnlyFlaggedWithPrintedBalance) {
+  Statement st;
+  st.opening_balance = d("0");
+  st.txns = {line(1, "", "5.00", "5.00"), line(1, "", "5.00", "5.00"), line(3, "1.00", "", ""), line(3, "1.00", "", "")};
+  validate(st, kToday);
+  int duplicates = 0;
+  for (const auto& i : st.issues) duplicates += i.code == "duplicate";
+  EXPECT_EQ(duplicates, 2);
+  EXPECT_EQ(st.txns[0]->status, "review");
+  EXPECT_EQ(st.txns[2]->issues.filter("Same line").size(), 0);
+}
+
+TEST(Validate, DatesAgainstTodayAndPeriod) {
+  struct Case { QDate date; const char* message; };
+  const Case cases[] = {
+      {kToday.addDays(1), nullptr},
+      {kToday.addDays(2), "Date 17-06-2025 is in the future"},
+      {QDate(2025, 3, 25), nullptr},  // exactly 7 days before the period
+      {QDate(2025, 3, 24), "Date 24-03-2025 is outside the statement period"},
+      {QDate(2025, 5, 7), nullptr},
+      {QDate(2025, 5, 8), "Date 08-05-2025 is outside the statement period"},
+  };
+  for (const Case& c : cases) {
+    Statement st;
+    st.period_from = QDate(2025, 4, 1);
+    st.period_to = QDate(2025, 4, 30);
+    if (c.date > QDate(2025, 5, 8)) st.period_to.reset();
+    st.txns = {line(1, "", "5.00", "", c.date)};
+    validate(st, kToday);
+    const QStringList issues = st.txns[0]->issues;
+    if (c.message)
+      EXPECT_TRUE(issues.contains(c.message)) << c.date.toString() << issues.join("|").toStdString();
+    else
+      EXPECT_EQ(issues.filter("Date").size(), 0) << c.date.toString();
+  }
+}
+
+TEST(Validate, NotReadMarkersBothCount) {
+  Statement st;
+  st.opening_balance = d("0");
+  st.txns = {line(1, "", "5.00", "5.00", QDate(2025, 4, 1),
+                  "DATE NOT READ - previous line's date used, check it; AMOUNT NOT READ - taken from balance change")};
+  validate(st, kToday);
+  EXPECT_EQ(codes(st), (QStringList{"date", "amount"}));
+  EXPECT_EQ(st.txns[0]->confidence, 15);
+  EXPECT_FALSE(st.txns[0]->balance_ok.has_value());  // no balance check on a derived amount
+}
+
+TEST(Validate, DateOrderTotalsAndPages) {
+  Statement st;
+  st.opening_balance = d("100.00");
+  auto a = line(1, "", "10.00", "110.00", QDate(2025, 4, 10));
+  auto b = line(2, "", "10.00", "120.00", QDate(2025, 4, 7));  // 3 days earlier: fine
+  auto c = line(3, "", "10.00", "130.00", QDate(2025, 4, 3));  // 4 days earlier
+  c->page = 4;
+  st.txns = {a, b, c};
+  st.closing_balance = d("130.00");
+  validate(st, kToday);
+  EXPECT_EQ(codes(st), (QStringList{"order", "page", "page"}));
+  EXPECT_EQ(st.issues[0].message, "1 line(s) out of date order");
+  EXPECT_EQ(st.issues[0].row, 3);
+  EXPECT_EQ(c->confidence, 90);
+  EXPECT_EQ(c->issues, QStringList{"Date earlier than the line above"});
+  EXPECT_EQ(st.issues[1].page, 2);
+
+  st.opening_balance = d("90.00");  // the first line now disagrees too; totals alone put nothing in review
+  st.txns = {line(1, "", "10.00", "110.00")};
+  st.txns[0]->balance_ok.reset();
+  st.opening_balance.reset();
+  validate(st, kToday);
+  EXPECT_TRUE(st.issues.empty());
+}
+
+TEST(Validate, TotalsErrorPutsNoLineInReview) {
+  Statement st;
+  st.opening_balance = d("100.00");
+  auto a = line(1, "", "", "");
+  auto b = line(2, "", "10.00", "500.00");
+  st.txns = {a, b};
+  b->note = "AMOUNT NOT READ - taken from balance change, please verify";
+  validate(st, kToday);
+  ASSERT_FALSE(codes(st).filter("totals").isEmpty());
+  EXPECT_EQ(st.issues.back().message, "Opening 100.00 + credits - debits = 110.00, but closing balance is 500.00");
+}
+
+TEST(QualityScore, Components) {
+  Statement empty;
+  EXPECT_EQ(zel::validate::quality_score(empty), 0.0);
+
+  Statement sched;
+  sched.schedule = {{{"check", "OK"}}, {{"check", "OK"}}, {{"check", "OK"}}, {{"check", "EMI differs"}}};
+  sched.txns = {line(1, "", "", "")};
+  EXPECT_DOUBLE_EQ(zel::validate::quality_score(sched), 0.875);
+
+  Statement clean;
+  clean.opening_balance = d("0");
+  clean.txns = {line(1, "", "10.00", "10.00"), line(2, "5.00", "", "5.00")};
+  validate(clean, kToday);
+  EXPECT_DOUBLE_EQ(zel::validate::quality_score(clean), 1.0);
+  EXPECT_DOUBLE_EQ(zel::validate::quality_score(clean, 4), 0.95);
+  EXPECT_DOUBLE_EQ(zel::validate::quality_score(clean, 1), 1.0);
+
+  Statement nobal;
+  nobal.txns = {line(1, "", "10.00", "")};
+  EXPECT_NEAR(zel::validate::quality_score(nobal), 0.3 * 0.5 + 0.12 + 0.13 + 0.15 + 0.1 + 0.05 + 0.1, 1e-12);
+}
+
+TEST(QualityScore, DuplicateCopiesIgnoreNarration) {
+  Statement st;
+  for (int i = 1; i <= 10; ++i) st.txns.push_back(line(i, "", QString::number(i).toLatin1().append(".00").constData(), ""));
+  for (int i = 1; i <= 2; ++i) *st.txns[i] = *st.txns[0], st.txns[i]->narration = QStringLiteral("other %1").arg(i);
+  // balance 0.5*0.3, dates, amounts, ocr full; duplicates 1 - 2/10; totals 0.5; completeness 1
+  EXPECT_NEAR(zel::validate::quality_score(st), 0.15 + 0.12 + 0.13 + 0.15 + 0.08 + 0.05 + 0.1, 1e-12);
+}
+
+TEST(Summary, ConfidenceRoundsHalfToEvenAndCountsPlaceholders) {
+  Statement st;
+  auto a = line(1, "", "", "");
+  auto b = line(2, "", "", "");
+  st.txns = {a, b};
+  a->confidence = 100;
+  b->confidence = 45;
+  EXPECT_EQ(zel::validate::summary(st)["confidence"], 72);
+  st.txns.push_back(line(3, "", "", ""));
+  EXPECT_EQ(zel::validate::summary(st)["confidence"], 82);
+
+  auto g1 = line(200001, "1500.00", "", "");
+  auto g2 = line(200002, "", "250.50", "");
+  g1->origin = g2->origin = "gap";
+  st.txns = {g1, g2};
+  const auto q = zel::validate::summary(st);
+  EXPECT_EQ(q["missing"], 2);
+  EXPECT_EQ(q["missing_amount"], "1750.50");
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : q.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"lines", "review", "confidence", "score", "missing", "missing_amount",
+                                            "errors", "warnings"}));
+}

@@ -1,0 +1,88 @@
+#include "zel/winproc.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "zel/errors.h"
+
+using namespace zel::winproc;
+
+namespace {
+
+StartupInfo hidden() {
+  StartupInfo si;
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = SW_HIDE;
+  return si;
+}
+
+TEST(HiddenKwargs, CreationOptions) {
+  struct Case {
+    CreationOptions in;
+    CreationOptions out;
+    const char* why;
+  };
+  const StartupInfo normal{STARTF_USESHOWWINDOW, 1};
+  const Case cases[] = {
+      {{}, {CREATE_NO_WINDOW, hidden()}, "no options"},
+      {{0u, std::nullopt}, {CREATE_NO_WINDOW, hidden()}, "zero flags"},
+      {{0x4000u, std::nullopt}, {0x08004000u, hidden()}, "below normal priority"},
+      {{DETACHED_PROCESS, std::nullopt}, {DETACHED_PROCESS, hidden()}, "detached keeps its flags"},
+      {{std::nullopt, normal}, {CREATE_NO_WINDOW, normal}, "caller's start-up information stays"},
+  };
+  for (const Case& c : cases) {
+    CreationOptions kw = c.in;
+    EXPECT_EQ(&_hidden_kwargs(kw), &kw);
+    EXPECT_EQ(kw, c.out) << c.why;
+  }
+}
+
+TEST(HideConsoleWindows, WrapsOnce) {
+  Launcher launcher;
+  EXPECT_TRUE(hide_console_windows(&launcher));
+  EXPECT_TRUE(hide_console_windows(&launcher));
+  launcher.wrap([](CreationOptions& kw) { kw.creationflags = kw.creationflags.value_or(0) | 0x10; });
+  launcher.start_and_wait(QStringLiteral("true"), {}, {}, 10000);
+  // The newest wrapper runs first, then the hiding step, once.
+  EXPECT_EQ(launcher.last_options(), (CreationOptions{0x10u | CREATE_NO_WINDOW, hidden()}));
+  // The program's own launcher is hidden once the core is loaded.
+  EXPECT_TRUE(standard_launcher().marked("_zel_hidden") || hide_console_windows());
+}
+
+TEST(Launcher, BelowNormalPriorityRunsNiced) {
+  Launcher launcher;
+  const RunResult normal = launcher.start_and_wait(QStringLiteral("nice"), {}, {}, 10000);
+  const RunResult low =
+      launcher.start_and_wait(QStringLiteral("nice"), {}, {BELOW_NORMAL_PRIORITY_CLASS, std::nullopt}, 10000);
+  EXPECT_EQ(low.output.trimmed().toInt(), normal.output.trimmed().toInt() + BELOW_NORMAL_NICE);
+}
+
+TEST(Launcher, FailuresAndTimeLimit) {
+  Launcher launcher;
+  EXPECT_THROW(launcher.start_and_wait(QStringLiteral("/no/such/program"), {}, {}, 10000), zel::OSError);
+  EXPECT_THROW(launcher.start_and_wait(QStringLiteral("sleep"), {QStringLiteral("5")}, {}, 200), zel::OSError);
+  const RunResult r = launcher.start_and_wait(
+      QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; exit 4")}, {}, 10000, true);
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(r.output, "out\nerr\n");
+}
+
+TEST(Launcher, ChildrenSeeEnvironmentChanges) {
+  set_env("KORVANE_WINPROC_TEST", "one");
+  EXPECT_EQ(env_value("KORVANE_WINPROC_TEST"), QByteArray("one"));
+  Launcher launcher;
+  const RunResult r = launcher.start_and_wait(
+      QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $KORVANE_WINPROC_TEST")}, {}, 10000);
+  EXPECT_EQ(r.output, "one\n");
+  EXPECT_FALSE(env_value("KORVANE_WINPROC_UNSET_VARIABLE"));
+}
+
+TEST(Platform, PathsAndMemory) {
+  EXPECT_TRUE(executable_path().endsWith("zel_winproc_test"));
+  EXPECT_TRUE(core_module_path().contains("libzel"));
+  ASSERT_TRUE(available_memory_bytes());
+  EXPECT_GT(*available_memory_bytes(), 0);
+}
+
+}  // namespace

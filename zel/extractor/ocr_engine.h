@@ -1,0 +1,46 @@
+#pragma once
+// Finding the Tesseract engine, its language data and version, and running it
+// single-threaded at low priority.
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+
+#include "zel/winproc.h"
+
+namespace zel::extractor {
+
+using EngineVersion = std::pair<int, int>;
+
+inline const QString OLD_TESSERACT = QStringLiteral(
+    "This PC uses an old Tesseract OCR ({v}). Scanned statements are read less accurately and more slowly. "
+    "Install Tesseract 5 (64-bit) or reinstall Korvane, which brings its own.");
+
+// OLD_TESSERACT for an engine older than 4, with {v} as major.minor (two
+// minor digits); absent for a newer or unknown engine.
+std::optional<QString> old_tesseract_warning(const std::optional<EngineVersion>& version);
+
+// A generous limit for one engine run: a hung engine must not hang the reader.
+constexpr int ENGINE_TIME_LIMIT_MS = 10 * 60 * 1000;
+
+// The engine executable every engine run starts ("tesseract" until a search
+// finds one).
+QString engine_cmd();
+void set_engine_cmd(const QString& cmd);
+
+// Candidate engine paths tried in order when no path is configured.
+QStringList _tesseract_candidates();
+std::optional<QString> _find_tesseract(const std::optional<QString>& tesseract_cmd);
+void _own_tessdata(const std::optional<QString>& cmd);
+void _low_priority_tesseract();
+std::optional<EngineVersion> tesseract_version(const std::optional<QString>& tesseract_cmd = std::nullopt);
+// The version of one engine path or name, asked once per process.
+std::optional<EngineVersion> _engine_version(const QString& cmd);
+// Reads "tesseract v5.3.0.20221214" and the like; absent below 3.05.
+std::optional<EngineVersion> _parse_engine_version(const QString& output);
+
+// Runs the engine cmd with args through the standard launcher, with the
+// engine runner's creation flags and time limit.
+winproc::RunResult _run_engine(const QString& cmd, const QStringList& args);
+
+}  // namespace zel::extractor

@@ -1,0 +1,151 @@
+#include "zel/extractor/page_ocr.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "zel/errors.h"
+#include "zel/extractor/events.h"
+#include "zel/extractor/ocr_engine.h"
+#include "zel/extractor/preprocess.h"
+#include "zel/extractor/render.h"
+
+namespace zel::extractor {
+
+namespace {
+
+constexpr double LOW_CONF = 25;
+constexpr qsizetype SHORT_TEXT = 2;
+constexpr double BORDER_REACH = 4;
+
+QMutex page_rules_mutex;
+std::vector<VRule> page_rules_slot;
+
+// A cell that reads as a number, fraction dropped toward zero.
+std::optional<double> number(const QByteArray& cell) {
+  bool ok = false;
+  const double v = cell.trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return std::trunc(v);
+}
+
+bool border_fragment(const Word& w, const std::vector<VRule>& rules) {
+  static const QRegularExpression chars(QStringLiteral("^[|Il1!\\[\\]()]{1,3}$"),
+                                        QRegularExpression::UseUnicodePropertiesOption);
+  if (!chars.match(w.text).hasMatch()) return false;
+  for (const VRule& r : rules)
+    if (w.x0 - BORDER_REACH <= r.x && r.x <= w.x1 + BORDER_REACH) return true;
+  return false;
+}
+
+// Makes sure the engine can write the word table (3.05 or newer).
+void check_engine_version(const QString& cmd) {
+  if (!_engine_version(cmd))
+    throw OSError(QStringLiteral("tesseract (%1) cannot be used: it is not installed, cannot be started, or is "
+                                 "older than 3.05")
+                      .arg(cmd));
+}
+
+}  // namespace
+
+std::vector<VRule> PAGE_RULES::get() {
+  QMutexLocker lock(&page_rules_mutex);
+  return page_rules_slot;
+}
+
+void PAGE_RULES::set(std::vector<VRule> rules) {
+  QMutexLocker lock(&page_rules_mutex);
+  page_rules_slot = std::move(rules);
+}
+
+QString _checked_lang(const QString& lang) {
+  static const QRegularExpression form(QStringLiteral("^[a-z]{3}(_[a-z]+)?(\\+[a-z]{3}(_[a-z]+)?)*$"));
+  if (!form.match(lang).hasMatch())
+    throw ValueError(QStringLiteral("OCR language must be written like eng or eng+hin, not '%1'").arg(lang));
+  return lang;
+}
+
+std::vector<Word> _tsv_words(const QByteArray& tsv, int dpi, const std::vector<VRule>& rules) {
+  static const QRegularExpression alnum(QStringLiteral("[A-Za-z0-9]"));
+  const double s = 72.0 / dpi;
+  QList<QByteArray> lines = tsv.split('\n');
+  if (lines.isEmpty()) return {};
+  const QList<QByteArray> header = lines.front().trimmed().split('\t');
+  auto column = [&](const char* name) { return header.indexOf(QByteArray(name)); };
+  const qsizetype c_text = column("text"), c_conf = column("conf"), c_left = column("left"), c_top = column("top"),
+                  c_width = column("width"), c_height = column("height");
+  if (c_text < 0 || c_conf < 0 || c_left < 0 || c_top < 0 || c_width < 0 || c_height < 0)
+    throw RuntimeError(QStringLiteral("tesseract wrote a word table without the expected columns"));
+  std::vector<Word> out;
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    QByteArray line = lines[i];
+    if (line.endsWith('\r')) line.chop(1);
+    if (line.isEmpty()) continue;
+    const QList<QByteArray> cells = line.split('\t');
+    auto cell = [&](qsizetype c) { return c < cells.size() ? cells[c] : QByteArray(); };
+    const QString text = QString::fromUtf8(cell(c_text)).trimmed();
+    const double conf = number(cell(c_conf)).value_or(-1);
+    if (text.isEmpty() || conf < 0) continue;
+    if (!alnum.match(text).hasMatch()) continue;
+    if (conf < LOW_CONF && text.size() <= SHORT_TEXT) continue;
+    const auto left = number(cell(c_left)), top = number(cell(c_top)), width = number(cell(c_width)),
+               height = number(cell(c_height));
+    if (!left || !top || !width || !height) continue;  // a damaged row has no box to place
+    Word w{text, *left * s, (*left + *width) * s, *top * s, (*top + *height) * s, conf};
+    if (!border_fragment(w, rules)) out.push_back(w);
+  }
+  return out;
+}
+
+OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& tesseract_cmd,
+                  const std::optional<QString>& password, const QString& lang, bool strong, int median_size) {
+  const QString checked_lang = _checked_lang(lang);
+  // This run uses the engine it found (or the shared setting), whatever other
+  // threads write to the shared setting meanwhile.
+  QString cmd = engine_cmd();
+  if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) {
+    cmd = *found;
+    set_engine_cmd(cmd);
+  }
+  const QImage cleaned = preprocess(_render_page(pdf_path, page_no, dpi, password), strong, median_size);
+  OcrPage page;
+  page.rules = _image_vrules(cleaned, 72.0 / dpi);
+  std::vector<VRule> rules_px;
+  for (const VRule& r : page.rules)
+    rules_px.push_back(VRule{r.x * dpi / 72.0, r.top * dpi / 72.0, r.bottom * dpi / 72.0});
+  const QImage image = _erase_rules(cleaned, rules_px);
+
+  check_engine_version(cmd);
+  QTemporaryDir dir;  // private to this user (mode 0700)
+  if (!dir.isValid())
+    throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(dir.errorString()));
+  const QString png = dir.filePath(QStringLiteral("page.png"));
+  const QString base = dir.filePath(QStringLiteral("page"));
+  if (!image.save(png, "PNG")) throw OSError(QStringLiteral("cannot write the page image for OCR"));
+  const winproc::RunResult run =
+      _run_engine(cmd, {png, base, QStringLiteral("-l"), checked_lang, QStringLiteral("-c"),
+                        QStringLiteral("tessedit_create_tsv=1"), QStringLiteral("--oem"), QStringLiteral("1"),
+                        QStringLiteral("--psm"), QString::number(OCR_PSM), QStringLiteral("-c"),
+                        QStringLiteral("preserve_interword_spaces=1")});
+  if (run.exit_code != 0)
+    throw OSError(QStringLiteral("tesseract failed with status %1: %2")
+                      .arg(run.exit_code)
+                      .arg(QString::fromLocal8Bit(run.error).trimmed()));
+  QFile tsv(base + QStringLiteral(".tsv"));
+  if (!tsv.open(QIODevice::ReadOnly))
+    throw OSError(QStringLiteral("tesseract wrote no word table: %1").arg(tsv.errorString()));
+  page.words = _tsv_words(tsv.readAll(), dpi, page.rules);
+  return page;
+}
+
+std::vector<Word> _ocr_page_words(const QString& pdf_path, int page_no, int dpi,
+                                  const std::optional<QString>& tesseract_cmd, const std::optional<QString>& password,
+                                  const QString& lang, bool strong) {
+  OcrPage page = _ocr_page(pdf_path, page_no, dpi, tesseract_cmd, password, lang, strong, OCR_PASS::median());
+  PAGE_RULES::set(page.rules);
+  return std::move(page.words);
+}
+
+}  // namespace zel::extractor

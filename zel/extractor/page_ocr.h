@@ -1,0 +1,44 @@
+#pragma once
+// Reading one page by OCR: render, clean, find and erase rules, run the engine,
+// turn its word table into words in PDF points.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "zel/extractor/vrules.h"
+#include "zel/extractor/words.h"
+
+namespace zel::extractor {
+
+constexpr int OCR_PSM = 6;
+
+struct OcrPage {
+  std::vector<Word> words;
+  std::vector<VRule> rules;
+  bool operator==(const OcrPage&) const = default;
+};
+
+// _PAGE_RULES[0]: the vertical rules of the page the reading pass works on.
+namespace PAGE_RULES {
+std::vector<VRule> get();
+void set(std::vector<VRule> rules);
+}  // namespace PAGE_RULES
+
+// Accepts only Tesseract language names such as "eng" or "eng+hin"; throws
+// ValueError for anything else, before it reaches a file name or an argument.
+QString _checked_lang(const QString& lang);
+
+OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& tesseract_cmd,
+                  const std::optional<QString>& password, const QString& lang, bool strong = false,
+                  int median_size = 3);
+
+std::vector<Word> _ocr_page_words(const QString& pdf_path, int page_no, int dpi,
+                                  const std::optional<QString>& tesseract_cmd, const std::optional<QString>& password,
+                                  const QString& lang, bool strong = false);
+
+// The engine's tab-separated word table to words (s = 72 / dpi), with the
+// row filters and without border fragments near the given rules.
+std::vector<Word> _tsv_words(const QByteArray& tsv, int dpi, const std::vector<VRule>& rules);
+
+}  // namespace zel::extractor

@@ -1,0 +1,36 @@
+#pragma once
+// Reading many pages by OCR at once, within the free memory.
+#include <QString>
+#include <exception>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "zel/extractor/page_ocr.h"
+
+namespace zel::extractor {
+
+inline const QString OCR_DEFAULT_LABEL = QStringLiteral("Reading scanned pages (OCR)");
+
+// One page's entry: its words and rules, or the failure that stopped it.
+struct PageOcrResult {
+  OcrPage page;
+  std::exception_ptr error;
+  QString error_text;  // kind: message of the failure
+  bool ok() const { return !error; }
+};
+
+// Page index to its result; one entry for every requested page. Cache hits
+// and progress events are handled on the calling thread. Throws only when a
+// page's cache path cannot be found before reading starts.
+std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vector<int>& pages, int dpi, int med,
+                                       const std::optional<QString>& tesseract_cmd,
+                                       const std::optional<QString>& password, const QString& lang,
+                                       const QString& label = {});
+
+int ocr_workers();
+// The worker count from the processor count and the free memory (MB).
+int _worker_count(std::optional<int> processors, std::optional<double> free_mb);
+std::optional<double> _free_memory_mb();
+
+}  // namespace zel::extractor

@@ -1,0 +1,368 @@
+#include "zel/extractor/preprocess.h"
+
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "zel/errors.h"
+#include "zel/extractor/events.h"
+
+namespace zel::extractor {
+
+namespace {
+
+constexpr int REDUCTION = 6;
+constexpr int MAX_FILTER = 5;
+constexpr double PAPER_PERCENTILE = 90.0;
+constexpr float SHADE_MARGIN = 25.0f;
+constexpr double MIN_SHADED = 0.003;
+constexpr double MAX_SHADED = 0.35;
+constexpr float DARKEST_BACKGROUND = 40.0f;
+constexpr int CONTRAST_CUTOFF = 1;
+constexpr int DESKEW_BOX = 1400;
+constexpr int DARK = 140;
+constexpr double NO_ROTATION_BELOW = 0.05;
+
+struct PixFree {
+  void operator()(PIX* p) const { pixDestroy(&p); }
+};
+using PixPtr = std::unique_ptr<PIX, PixFree>;
+
+PixPtr checked(PIX* p) {
+  if (!p) throw RuntimeError(QStringLiteral("image operation failed (out of memory?)"));
+  return PixPtr(p);
+}
+
+PixPtr to_pix(const QImage& grey) {
+  PixPtr pix = checked(pixCreate(grey.width(), grey.height(), 8));
+  const int wpl = pixGetWpl(pix.get());
+  l_uint32* data = pixGetData(pix.get());
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar* src = grey.constScanLine(y);
+    l_uint32* line = data + y * wpl;
+    for (int x = 0; x < grey.width(); ++x) SET_DATA_BYTE(line, x, src[x]);
+  }
+  return pix;
+}
+
+QImage from_pix(PIX* pix) {
+  const int w = int(pixGetWidth(pix)), h = int(pixGetHeight(pix));
+  QImage out(w, h, QImage::Format_Grayscale8);
+  if (out.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
+  const int wpl = pixGetWpl(pix);
+  const l_uint32* data = pixGetData(pix);
+  for (int y = 0; y < h; ++y) {
+    const l_uint32* line = data + y * wpl;
+    uchar* dst = out.scanLine(y);
+    for (int x = 0; x < w; ++x) dst[x] = uchar(GET_DATA_BYTE(line, x));
+  }
+  return out;
+}
+
+// A plain float raster for the numeric steps.
+struct Plane {
+  int w = 0, h = 0;
+  std::vector<float> v;
+  float& at(int x, int y) { return v[size_t(y) * size_t(w) + size_t(x)]; }
+  float at(int x, int y) const { return v[size_t(y) * size_t(w) + size_t(x)]; }
+};
+
+Plane plane_of(const QImage& grey) {
+  Plane p{grey.width(), grey.height(), std::vector<float>(size_t(grey.width()) * size_t(grey.height()))};
+  for (int y = 0; y < p.h; ++y) {
+    const uchar* src = grey.constScanLine(y);
+    for (int x = 0; x < p.w; ++x) p.at(x, y) = src[x];
+  }
+  return p;
+}
+
+// Area-averaging reduction to an exact size: every source pixel contributes
+// in proportion to its overlap with the target pixel.
+Plane reduce(const Plane& src, int tw, int th) {
+  Plane out{tw, th, std::vector<float>(size_t(tw) * size_t(th))};
+  const double fx = double(src.w) / tw, fy = double(src.h) / th;
+  for (int ty = 0; ty < th; ++ty) {
+    const double y0 = ty * fy, y1 = (ty + 1) * fy;
+    for (int tx = 0; tx < tw; ++tx) {
+      const double x0 = tx * fx, x1 = (tx + 1) * fx;
+      double sum = 0, area = 0;
+      for (int sy = int(y0); sy < std::min(src.h, int(std::ceil(y1))); ++sy) {
+        const double wy = std::min(y1, sy + 1.0) - std::max(y0, double(sy));
+        if (wy <= 0) continue;
+        for (int sx = int(x0); sx < std::min(src.w, int(std::ceil(x1))); ++sx) {
+          const double wx = std::min(x1, sx + 1.0) - std::max(x0, double(sx));
+          if (wx <= 0) continue;
+          sum += src.at(sx, sy) * wx * wy;
+          area += wx * wy;
+        }
+      }
+      out.at(tx, ty) = float(area > 0 ? sum / area : 255.0);
+    }
+  }
+  return out;
+}
+
+// Bilinear enlargement to an exact size (pixel centres aligned).
+Plane enlarge(const Plane& src, int tw, int th) {
+  Plane out{tw, th, std::vector<float>(size_t(tw) * size_t(th))};
+  const double fx = double(src.w) / tw, fy = double(src.h) / th;
+  std::vector<int> xa(static_cast<size_t>(tw)), xb(static_cast<size_t>(tw));
+  std::vector<float> xt(static_cast<size_t>(tw));
+  for (int x = 0; x < tw; ++x) {
+    const double sx = std::clamp((x + 0.5) * fx - 0.5, 0.0, double(src.w - 1));
+    xa[size_t(x)] = int(sx);
+    xb[size_t(x)] = std::min(src.w - 1, xa[size_t(x)] + 1);
+    xt[size_t(x)] = float(sx - xa[size_t(x)]);
+  }
+  for (int y = 0; y < th; ++y) {
+    const double sy = std::clamp((y + 0.5) * fy - 0.5, 0.0, double(src.h - 1));
+    const int ya = int(sy), yb = std::min(src.h - 1, ya + 1);
+    const float t = float(sy - ya);
+    for (int x = 0; x < tw; ++x) {
+      const float top = src.at(xa[size_t(x)], ya) * (1 - xt[size_t(x)]) + src.at(xb[size_t(x)], ya) * xt[size_t(x)];
+      const float bot = src.at(xa[size_t(x)], yb) * (1 - xt[size_t(x)]) + src.at(xb[size_t(x)], yb) * xt[size_t(x)];
+      out.at(x, y) = top * (1 - t) + bot * t;
+    }
+  }
+  return out;
+}
+
+// Each pixel becomes the lightest of its size x size neighbourhood.
+Plane max_filter(const Plane& src, int size) {
+  const int r = size / 2;
+  Plane rows{src.w, src.h, std::vector<float>(src.v.size())};
+  for (int y = 0; y < src.h; ++y)
+    for (int x = 0; x < src.w; ++x) {
+      float m = src.at(x, y);
+      for (int k = std::max(0, x - r); k <= std::min(src.w - 1, x + r); ++k) m = std::max(m, src.at(k, y));
+      rows.at(x, y) = m;
+    }
+  Plane out{src.w, src.h, std::vector<float>(src.v.size())};
+  for (int y = 0; y < src.h; ++y)
+    for (int x = 0; x < src.w; ++x) {
+      float m = rows.at(x, y);
+      for (int k = std::max(0, y - r); k <= std::min(src.h - 1, y + r); ++k) m = std::max(m, rows.at(x, k));
+      out.at(x, y) = m;
+    }
+  return out;
+}
+
+// Percentile with linear interpolation between neighbouring ranks.
+double percentile(std::vector<float> values, double pct) {
+  std::sort(values.begin(), values.end());
+  const double rank = pct / 100.0 * double(values.size() - 1);
+  const size_t lo = size_t(std::floor(rank));
+  const size_t hi = std::min(values.size() - 1, lo + 1);
+  return values[lo] + (values[hi] - values[lo]) * (rank - double(lo));
+}
+
+QImage flatten(const QImage& grey) {
+  const int w = grey.width(), h = grey.height();
+  const Plane small =
+      max_filter(reduce(plane_of(grey), std::max(1, w / REDUCTION), std::max(1, h / REDUCTION)), MAX_FILTER);
+  const float paper = float(percentile(small.v, PAPER_PERCENTILE));
+  const auto shaded_count =
+      std::count_if(small.v.begin(), small.v.end(), [&](float v) { return v < paper - SHADE_MARGIN; });
+  const double shaded = double(shaded_count) / double(small.v.size());
+  if (shaded < MIN_SHADED || shaded > MAX_SHADED) return grey;
+  const Plane bg = enlarge(small, w, h);
+  QImage out(w, h, QImage::Format_Grayscale8);
+  if (out.isNull()) return grey;
+  for (int y = 0; y < h; ++y) {
+    const uchar* src = grey.constScanLine(y);
+    uchar* dst = out.scanLine(y);
+    for (int x = 0; x < w; ++x) {
+      const float v = float(src[x]) * 255.0f / std::max(bg.at(x, y), DARKEST_BACKGROUND);
+      dst[x] = uchar(std::clamp(v, 0.0f, 255.0f));
+    }
+  }
+  return out;
+}
+
+// Counter-clockwise rotation by degrees about the centre, same size, white corners.
+PixPtr rotate(PIX* pix, double degrees) {
+  return checked(pixRotateAM(pix, l_float32(-degrees * std::numbers::pi / 180.0), L_BRING_IN_WHITE));
+}
+
+double score(PIX* work, double angle) {
+  PixPtr r = rotate(work, angle);
+  const int w = int(pixGetWidth(r.get())), h = int(pixGetHeight(r.get())), wpl = pixGetWpl(r.get());
+  const l_uint32* data = pixGetData(r.get());
+  double prev = 0, total = 0;
+  for (int y = 0; y < h; ++y) {
+    const l_uint32* line = data + y * wpl;
+    double count = 0;
+    for (int x = 0; x < w; ++x) count += GET_DATA_BYTE(line, x) < DARK ? 1 : 0;
+    if (y > 0) total += (count - prev) * (count - prev);
+    prev = count;
+  }
+  return total;
+}
+
+double best_angle(PIX* work, double start, double step) {
+  double best = start, best_score = -1;
+  for (int k = 0; k <= 20; ++k) {
+    const double angle = start + k * step;
+    const double s = score(work, angle);
+    if (s > best_score) {
+      best_score = s;
+      best = angle;
+    }
+  }
+  return best;
+}
+
+struct QuietLeptonica {
+  QuietLeptonica() { setMsgSeverity(L_SEVERITY_NONE); }
+};
+
+void quiet_leptonica() { static const QuietLeptonica once; }
+
+}  // namespace
+
+QImage _to_grey(const QImage& img) {
+  if (img.format() == QImage::Format_Grayscale8) return img;
+  const QImage rgb = img.convertToFormat(QImage::Format_RGB888);
+  QImage out(rgb.width(), rgb.height(), QImage::Format_Grayscale8);
+  if (out.isNull() && !rgb.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
+  for (int y = 0; y < rgb.height(); ++y) {
+    const uchar* src = rgb.constScanLine(y);
+    uchar* dst = out.scanLine(y);
+    for (int x = 0; x < rgb.width(); ++x)
+      dst[x] = uchar((src[3 * x] * 19595 + src[3 * x + 1] * 38470 + src[3 * x + 2] * 7471 + 0x8000) >> 16);
+  }
+  return out;
+}
+
+QImage _flatten_background(const QImage& img) {
+  try {
+    return flatten(_to_grey(img));
+  } catch (...) {
+    return img;
+  }
+}
+
+QImage _autocontrast(const QImage& img, int cutoff_percent) {
+  const QImage grey = _to_grey(img);
+  std::array<qint64, 256> hist{};
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar* row = grey.constScanLine(y);
+    for (int x = 0; x < grey.width(); ++x) hist[row[x]]++;
+  }
+  const qint64 n = qint64(grey.width()) * grey.height();
+  qint64 cut = n * cutoff_percent / 100;
+  for (int lo = 0; lo < 256 && cut > 0; ++lo) {
+    const qint64 take = std::min(cut, hist[size_t(lo)]);
+    hist[size_t(lo)] -= take;
+    cut -= take;
+  }
+  cut = n * cutoff_percent / 100;
+  for (int hi = 255; hi >= 0 && cut > 0; --hi) {
+    const qint64 take = std::min(cut, hist[size_t(hi)]);
+    hist[size_t(hi)] -= take;
+    cut -= take;
+  }
+  int lo = 0, hi = 255;
+  while (lo < 256 && hist[size_t(lo)] == 0) ++lo;
+  while (hi >= 0 && hist[size_t(hi)] == 0) --hi;
+  if (hi <= lo) return grey;
+  std::array<uchar, 256> lut{};
+  for (int v = 0; v < 256; ++v) lut[size_t(v)] = uchar(std::clamp((v - lo) * 255 / (hi - lo), 0, 255));
+  QImage out(grey.size(), QImage::Format_Grayscale8);
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar* src = grey.constScanLine(y);
+    uchar* dst = out.scanLine(y);
+    for (int x = 0; x < grey.width(); ++x) dst[x] = lut[src[x]];
+  }
+  return out;
+}
+
+QImage _median(const QImage& img, int size) {
+  quiet_leptonica();
+  if (size <= 1) return _to_grey(img);
+  PixPtr pix = to_pix(_to_grey(img));
+  return from_pix(checked(pixMedianFilter(pix.get(), size, size)).get());
+}
+
+double _deskew_angle(const QImage& img) {
+  quiet_leptonica();
+  const QImage grey = _to_grey(img);
+  const double factor = std::min({1.0, double(DESKEW_BOX) / grey.width(), double(DESKEW_BOX) / grey.height()});
+  QImage work = grey;
+  if (factor < 1.0) {
+    const Plane small =
+        reduce(plane_of(grey), std::max(1, int(grey.width() * factor)), std::max(1, int(grey.height() * factor)));
+    work = QImage(small.w, small.h, QImage::Format_Grayscale8);
+    for (int y = 0; y < small.h; ++y) {
+      uchar* dst = work.scanLine(y);
+      for (int x = 0; x < small.w; ++x) dst[x] = uchar(std::lround(small.at(x, y)));
+    }
+  }
+  PixPtr pix = to_pix(work);
+  const double coarse = best_angle(pix.get(), -5.0, 0.5);
+  const double fine = best_angle(pix.get(), coarse - 0.5, 0.05);
+  return std::abs(fine) < NO_ROTATION_BELOW ? 0.0 : fine;
+}
+
+QImage _deskew(const QImage& img) {
+  const double angle = _deskew_angle(img);
+  if (angle == 0.0) return img;
+  PixPtr pix = to_pix(_to_grey(img));
+  return from_pix(rotate(pix.get(), angle).get());
+}
+
+int _otsu(const QImage& img) {
+  const QImage grey = _to_grey(img);
+  std::array<double, 256> hist{};
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar* row = grey.constScanLine(y);
+    for (int x = 0; x < grey.width(); ++x) hist[row[x]] += 1;
+  }
+  double total = 0, sum_all = 0;
+  for (int v = 0; v < 256; ++v) {
+    total += hist[size_t(v)];
+    sum_all += v * hist[size_t(v)];
+  }
+  double w0 = 0, sum0 = 0, best = -1;
+  int threshold = 128;
+  for (int t = 0; t < 255; ++t) {
+    w0 += hist[size_t(t)];
+    sum0 += t * hist[size_t(t)];
+    const double w1 = total - w0;
+    if (w0 == 0 || w1 == 0) continue;
+    const double m0 = sum0 / w0, m1 = (sum_all - sum0) / w1;
+    const double between = w0 * w1 * (m0 - m1) * (m0 - m1);
+    if (between > best) {
+      best = between;
+      threshold = t;
+    }
+  }
+  return threshold;
+}
+
+QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size) {
+  QImage grey = _to_grey(img);
+  grey = _flatten_background(grey);
+  grey = _autocontrast(grey, CONTRAST_CUTOFF);
+  const int n = median_size.value_or(0) != 0 ? *median_size : OCR_PASS::median();
+  grey = _median(grey, n);
+  grey = _deskew(grey);
+  if (strong) {
+    const int t = _otsu(grey);
+    QImage out(grey.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y) {
+      const uchar* src = grey.constScanLine(y);
+      uchar* dst = out.scanLine(y);
+      for (int x = 0; x < grey.width(); ++x) dst[x] = src[x] > t ? 255 : 0;
+    }
+    grey = out;
+  }
+  return grey;
+}
+
+}  // namespace zel::extractor

@@ -1,0 +1,23 @@
+#pragma once
+// Cleaning a scanned page image before OCR. Every step keeps the pixel size.
+#include <QImage>
+#include <optional>
+
+namespace zel::extractor {
+
+// 8-bit grey (ITU-R 601-2 luma for colour input).
+QImage _to_grey(const QImage& img);
+
+// Flatten shading, stretch contrast (1 % cut-off), median filter (median_size,
+// or OCR_PASS median when absent or 0), straighten. strong: binarise at Otsu.
+QImage preprocess(const QImage& img, bool strong = false, std::optional<int> median_size = std::nullopt);
+
+QImage _flatten_background(const QImage& img);
+QImage _autocontrast(const QImage& img, int cutoff_percent);
+QImage _median(const QImage& img, int size);
+QImage _deskew(const QImage& img);
+// The angle (degrees, counter-clockwise) that _deskew turns the image by; 0 when none.
+double _deskew_angle(const QImage& img);
+int _otsu(const QImage& img);
+
+}  // namespace zel::extractor

@@ -1,0 +1,82 @@
+#include "zel/extractor/render.h"
+
+#include <QPdfDocument>
+#include <cmath>
+
+#include "zel/errors.h"
+
+namespace zel::extractor {
+
+std::mutex RENDER_LOCK;
+
+namespace {
+
+QString open_failure(QPdfDocument::Error error) {
+  switch (error) {
+    case QPdfDocument::Error::FileNotFound:
+      return QStringLiteral("file not found");
+    case QPdfDocument::Error::InvalidFileFormat:
+      return QStringLiteral("not a readable PDF");
+    case QPdfDocument::Error::IncorrectPassword:
+      return QStringLiteral("wrong or missing password");
+    case QPdfDocument::Error::UnsupportedSecurityScheme:
+      return QStringLiteral("unsupported security handler");
+    default:
+      return QStringLiteral("unknown error");
+  }
+}
+
+// PDFium draws onto a transparent page; put it on white paper.
+QImage on_white(const QImage& drawn) {
+  const QImage argb = drawn.convertToFormat(QImage::Format_ARGB32);
+  QImage out(argb.size(), QImage::Format_RGB888);
+  if (out.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
+  for (int y = 0; y < argb.height(); ++y) {
+    const QRgb* src = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    uchar* dst = out.scanLine(y);
+    for (int x = 0; x < argb.width(); ++x) {
+      const QRgb p = src[x];
+      const int a = qAlpha(p);
+      dst[3 * x] = uchar((qRed(p) * a + 255 * (255 - a) + 127) / 255);
+      dst[3 * x + 1] = uchar((qGreen(p) * a + 255 * (255 - a) + 127) / 255);
+      dst[3 * x + 2] = uchar((qBlue(p) * a + 255 * (255 - a) + 127) / 255);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int _render_size(double points, int dpi) { return int(std::ceil(points * dpi / 72.0)); }
+
+QImage _render_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {
+  std::lock_guard<std::mutex> lock(RENDER_LOCK);
+  return _render_page_unlocked(pdf_path, page_no, dpi, password);
+}
+
+QImage _render_page_unlocked(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {
+  QPdfDocument doc;
+  if (password && !password->isEmpty()) doc.setPassword(*password);
+  const QPdfDocument::Error error = doc.load(pdf_path);
+  if (error != QPdfDocument::Error::None)
+    throw RuntimeError(QStringLiteral("cannot open PDF %1: %2").arg(pdf_path, open_failure(error)));
+  if (page_no < 0 || page_no >= doc.pageCount())
+    throw RuntimeError(QStringLiteral("page index %1 out of range (%2 pages)").arg(page_no).arg(doc.pageCount()));
+  if (dpi <= 0) throw ValueError(QStringLiteral("resolution must be positive, got %1").arg(dpi));
+  const QSizeF points = doc.pagePointSize(page_no);
+  const double w = std::ceil(points.width() * dpi / 72.0);
+  const double h = std::ceil(points.height() * dpi / 72.0);
+  if (w < 1 || h < 1 || w * h > double(MAX_RENDER_PIXELS))
+    throw RuntimeError(QStringLiteral("page %1 is too large to render at %2 dpi (%3 x %4 pixels)")
+                           .arg(page_no + 1)
+                           .arg(dpi)
+                           .arg(qint64(w))
+                           .arg(qint64(h)));
+  QPdfDocumentRenderOptions options;
+  options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+  const QImage drawn = doc.render(page_no, QSize(int(w), int(h)), options);
+  if (drawn.isNull()) throw RuntimeError(QStringLiteral("cannot draw page %1 of %2").arg(page_no + 1).arg(pdf_path));
+  return on_white(drawn);
+}
+
+}  // namespace zel::extractor

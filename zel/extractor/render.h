@@ -1,0 +1,26 @@
+#pragma once
+// Drawing PDF pages into images, one drawing at a time in the whole process.
+#include <QImage>
+#include <QString>
+#include <mutex>
+#include <optional>
+
+namespace zel::extractor {
+
+// Held for the whole of one render and for nothing else.
+extern std::mutex RENDER_LOCK;
+
+// A page larger than this many pixels at the asked resolution is refused (A3
+// at 400 dpi is about 31 million), so
+// that a hostile page size cannot exhaust memory.
+constexpr qint64 MAX_RENDER_PIXELS = 64'000'000;
+
+// The page (0-based) as an RGB888 image of ceil(points * dpi / 72) pixels in
+// each direction, annotations drawn, white background. Throws on any failure.
+QImage _render_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password);
+QImage _render_page_unlocked(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password);
+
+// ceil(points * dpi / 72), the rendered size of a page side.
+int _render_size(double points, int dpi);
+
+}  // namespace zel::extractor

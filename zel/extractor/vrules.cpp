@@ -1,0 +1,126 @@
+#include "zel/extractor/vrules.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "zel/extractor/preprocess.h"
+
+namespace zel::extractor {
+
+namespace {
+
+constexpr int DARK = 140;
+constexpr double MERGE_DISTANCE = 1.5;
+constexpr double VRULE_SHARE = 0.12;
+constexpr double HROW_SHARE = 0.45;
+constexpr double HRULE_SHARE = 0.4;
+constexpr int STRIP_HALF = 3;
+constexpr int STRIP_ERASE_BELOW = 170;
+constexpr uchar WHITE = 255;
+
+struct Run {
+  int start = 0, length = 0;
+};
+
+// The longest run of dark pixels along a line of n pixels (the first of
+// equally long runs); length 0 when there is none.
+template <class Dark>
+Run longest_run(int n, Dark dark) {
+  Run best, cur;
+  for (int i = 0; i <= n; ++i) {
+    if (i < n && dark(i)) {
+      if (cur.length == 0) cur.start = i;
+      cur.length++;
+    } else {
+      if (cur.length > best.length) best = cur;
+      cur.length = 0;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::vector<VRule> _merge_rules(const std::vector<VRule>& rules) {
+  std::vector<VRule> sorted = rules;
+  std::sort(sorted.begin(), sorted.end(), [](const VRule& a, const VRule& b) {
+    if (a.x != b.x) return a.x < b.x;
+    if (a.top != b.top) return a.top < b.top;
+    return a.bottom < b.bottom;
+  });
+  std::vector<VRule> out;
+  for (const VRule& r : sorted) {
+    if (!out.empty() && std::abs(r.x - out.back().x) <= MERGE_DISTANCE) {
+      VRule& last = out.back();
+      last = VRule{(last.x + r.x) / 2, std::min(last.top, r.top), std::max(last.bottom, r.bottom)};
+    } else {
+      out.push_back(r);
+    }
+  }
+  return out;
+}
+
+std::vector<VRule> _image_vrules(const QImage& img, double scale) {
+  try {
+    const QImage grey = _to_grey(img);
+    const int w = grey.width(), h = grey.height();
+    std::vector<int> dark_in_column(size_t(std::max(0, w)), 0);
+    for (int y = 0; y < h; ++y) {
+      const uchar* row = grey.constScanLine(y);
+      for (int x = 0; x < w; ++x) dark_in_column[size_t(x)] += row[x] < DARK;
+    }
+    const double least = VRULE_SHARE * h;
+    std::vector<VRule> found;
+    for (int x = 0; x < w; ++x) {
+      if (!(dark_in_column[size_t(x)] > least)) continue;
+      const Run run = longest_run(h, [&](int y) { return grey.constScanLine(y)[x] < DARK; });
+      if (run.length == 0 || run.length < least) continue;
+      found.push_back(VRule{x * scale, run.start * scale, (run.start + run.length) * scale});
+    }
+    return _merge_rules(found);
+  } catch (...) {
+    return {};
+  }
+}
+
+QImage _erase_rules(const QImage& img, const std::vector<VRule>& vrules_px) {
+  if (vrules_px.empty()) return img;
+  try {
+    const QImage grey = _to_grey(img);
+    QImage out = grey.copy();
+    if (out.isNull()) return img;
+    const int w = out.width(), h = out.height();
+    // The horizontal steps read only this mask, made before anything is erased.
+    std::vector<std::vector<bool>> mask(static_cast<size_t>(h), std::vector<bool>(static_cast<size_t>(w)));
+    std::vector<int> rule_rows;
+    for (int y = 0; y < h; ++y) {
+      const uchar* row = grey.constScanLine(y);
+      int count = 0;
+      for (int x = 0; x < w; ++x) count += (mask[size_t(y)][size_t(x)] = row[x] < DARK);
+      if (!(count > HROW_SHARE * w)) continue;
+      const Run run = longest_run(w, [&](int x) { return bool(mask[size_t(y)][size_t(x)]); });
+      if (run.length >= HRULE_SHARE * w) rule_rows.push_back(y);
+    }
+    for (int y : rule_rows)
+      for (int b = std::max(0, y - 1); b <= std::min(h - 1, y + 1); ++b) {
+        uchar* row = out.scanLine(b);
+        for (int x = 0; x < w; ++x)
+          if (mask[size_t(b)][size_t(x)]) row[x] = WHITE;
+      }
+    for (const VRule& r : vrules_px) {
+      const long x = long(std::trunc(r.x)), top = long(std::trunc(r.top)), bottom = long(std::trunc(r.bottom));
+      const long x_from = std::max(0L, x - STRIP_HALF), x_to = std::min(long(w), x + STRIP_HALF + 1);
+      const long y_from = std::max(0L, top), y_to = std::min(long(h), bottom + 1);
+      for (long y = y_from; y < y_to; ++y) {
+        uchar* row = out.scanLine(int(y));
+        for (long cx = x_from; cx < x_to; ++cx)
+          if (row[cx] < STRIP_ERASE_BELOW) row[cx] = WHITE;
+      }
+    }
+    return out;
+  } catch (...) {
+    return img;
+  }
+}
+
+}  // namespace zel::extractor

@@ -1,0 +1,131 @@
+#include "zel/extractor/words.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace zel::extractor {
+
+namespace {
+
+constexpr double YTOL = 2.0;
+constexpr int MIN_USABLE_WORDS = 15;
+constexpr int MANY_WORDS = 60;
+constexpr double LINE_TOLERANCE = 0.55;
+constexpr double HEIGHT_WITHOUT_HEIGHTS = 8.0;
+
+std::atomic<double> text_xtol{1.5};
+
+const QRegularExpression& amount_pattern() {
+  static const QRegularExpression re(QStringLiteral("\\d[\\d,]*\\.\\d\\d"),
+                                     QRegularExpression::UseUnicodePropertiesOption);
+  return re;
+}
+
+// The bank-date token, anchored at the start of the text.
+const QRegularExpression& date_token() {
+  static const QRegularExpression re(
+      QStringLiteral("^(\\d{1,2}[/\\-.]\\d{1,2}[/\\-.](\\d{4}|\\d{2})|\\d{4}-\\d{1,2}-\\d{1,2}|\\d{1,2}[\\s\\-/.]?"
+                     "(jan|feb|mar|apr|may|jun|jul|aug|sep|sept|oct|nov|dec)[a-z]*[\\s\\-/.,]?\\s?(\\d{4}|\\d{2}))"),
+      QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
+  return re;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+double TEXT::xtol() { return text_xtol.load(); }
+void TEXT::set_xtol(double points) { text_xtol.store(points); }
+
+std::vector<Word> _text_page_words(const textlayer::Page& page) {
+  std::vector<Word> out;
+  for (const textlayer::TextWord& w : textlayer::words(page.doc->chars(page.index), TEXT::xtol(), YTOL))
+    out.push_back(Word{w.text, w.box.x0, w.box.x1, w.box.top, w.box.bottom});
+  return out;
+}
+
+std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr) {
+  std::vector<int> out;
+  if (ocr == QLatin1String("never")) return out;
+  auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
+  const int n = doc->page_count();
+  for (int i = 0; i < n; ++i) {
+    textlayer::Page page{doc.get(), i};
+    if (ocr == QLatin1String("always") || _needs_ocr(page, _text_page_words(page))) out.push_back(i);
+    try {
+      doc->release_page(i);
+    } catch (...) {
+      // Releasing is housekeeping only.
+    }
+  }
+  return out;
+}
+
+bool _needs_ocr(const textlayer::Page& page, const std::vector<Word>& words) {
+  if (_usable_text(words)) return false;
+  try {
+    return !page.doc->images(page.index).empty() || words.empty();
+  } catch (...) {
+    return true;
+  }
+}
+
+bool _usable_text(const std::vector<Word>& words) {
+  if (words.size() < MIN_USABLE_WORDS) return false;
+  QStringList texts;
+  texts.reserve(qsizetype(words.size()));
+  for (const Word& w : words) texts << w.text;
+  const QString joined = texts.join(QLatin1Char(' '));
+  if (amount_pattern().match(joined).hasMatch()) return true;
+  if (date_token().match(joined).hasMatch()) return true;
+  return words.size() > MANY_WORDS;
+}
+
+std::vector<Line> _group_lines(const std::vector<Word>& words) {
+  std::vector<Line> lines;
+  if (words.empty()) return lines;
+  std::vector<double> heights;
+  for (const Word& w : words)
+    if (w.bottom > w.top) heights.push_back(w.bottom - w.top);
+  const double tol = LINE_TOLERANCE * (heights.empty() ? HEIGHT_WITHOUT_HEIGHTS : median(heights));
+
+  std::vector<Word> sorted = words;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Word& a, const Word& b) {
+    if (a.yc() != b.yc()) return a.yc() < b.yc();
+    return a.x0 < b.x0;
+  });
+  double line_sum = 0;
+  for (const Word& w : sorted) {
+    if (!lines.empty() && std::abs(w.yc() - line_sum / double(lines.back().size())) <= tol) {
+      lines.back().push_back(w);
+      line_sum += w.yc();
+    } else {
+      lines.push_back(Line{w});
+      line_sum = w.yc();
+    }
+  }
+  for (Line& line : lines)
+    std::stable_sort(line.begin(), line.end(), [](const Word& a, const Word& b) { return a.x0 < b.x0; });
+  return lines;
+}
+
+double _line_y(const Line& line) {
+  double sum = 0;
+  for (const Word& w : line) sum += w.yc();
+  return sum / double(line.size());
+}
+
+QString _line_text(const Line& line) {
+  QStringList texts;
+  for (const Word& w : line) texts << w.text;
+  return texts.join(QLatin1Char(' '));
+}
+
+}  // namespace zel::extractor

@@ -1,0 +1,48 @@
+#pragma once
+// Page words with their boxes, from the text layer; printed lines of words.
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "zel/textlayer.h"
+
+namespace zel::extractor {
+
+// One word of a page. Boxes are PDF points from the page's top-left corner.
+struct Word {
+  QString text;
+  double x0 = 0;
+  double x1 = 0;
+  double top = 0;
+  double bottom = 0;
+  double conf = 100.0;
+
+  double xc() const { return (x0 + x1) / 2; }
+  double yc() const { return (top + bottom) / 2; }
+  bool operator==(const Word&) const = default;
+};
+
+// Words of one printed line, left to right.
+using Line = std::vector<Word>;
+
+// TEXT["xtol"]: horizontal tolerance in points for joining text-layer
+// characters into words (1.5; a re-read with wide letter spacing uses 3.5).
+namespace TEXT {
+double xtol();
+void set_xtol(double points);
+}  // namespace TEXT
+
+std::vector<Word> _text_page_words(const textlayer::Page& page);
+
+// 0-based indexes of the pages to read by OCR; ocr is "never", "always" or
+// anything else for "auto". Throws the reader's error when the file cannot be read.
+std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr);
+
+bool _needs_ocr(const textlayer::Page& page, const std::vector<Word>& words);
+bool _usable_text(const std::vector<Word>& words);
+
+std::vector<Line> _group_lines(const std::vector<Word>& words);
+double _line_y(const Line& line);
+QString _line_text(const Line& line);
+
+}  // namespace zel::extractor

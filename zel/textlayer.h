@@ -1,0 +1,90 @@
+#pragma once
+// The PDF text-layer reader: characters with boxes, drawn straight edges and
+// image boxes of each page. One backend file implements Document; nothing
+// else in the program knows which PDF library sits behind it.
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "zel/errors.h"
+
+namespace zel::textlayer {
+
+// Coordinates are PDF points from the page's top-left corner, y downward.
+struct Box {
+  double x0 = 0, x1 = 0, top = 0, bottom = 0;
+  bool operator==(const Box&) const = default;
+};
+
+struct Char {
+  char32_t code = 0;
+  Box box;
+};
+
+// A straight piece of what the page draws. orientation is 'h', 'v' or absent
+// (a slanted path piece).
+struct Edge {
+  std::optional<char> orientation;
+  Box box;
+};
+
+struct TextWord {
+  QString text;
+  Box box;
+};
+
+// The file cannot be opened or read; also a wrong or missing password.
+class ReaderError : public zel::Error {
+ public:
+  using Error::Error;
+  QString kind() const override { return QStringLiteral("PDFSyntaxError"); }
+};
+
+class PasswordError : public ReaderError {
+ public:
+  using ReaderError::ReaderError;
+  QString kind() const override { return QStringLiteral("PDFPasswordIncorrect"); }
+};
+
+// An open PDF. Use one Document from one thread at a time; separate Documents
+// may be used on separate threads.
+class Document {
+ public:
+  // password: empty for none. Throws ReaderError / PasswordError.
+  static std::unique_ptr<Document> open(const QString& path, const QString& password = {});
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  int page_count() const;
+  // Page size in points (width, height); throws ReaderError for a bad index.
+  std::pair<double, double> page_size(int index);
+  std::vector<Char> chars(int index);
+  std::vector<Edge> edges(int index);
+  std::vector<Box> images(int index);
+  // Drops the parsed page kept since the first question about it.
+  void release_page(int index);
+
+ private:
+  struct Impl;
+  explicit Document(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// One page of a Document, as the reader's page operations take it.
+struct Page {
+  Document* doc = nullptr;
+  int index = 0;
+};
+
+// Words of a page's characters: lines are clusters of character tops within
+// ytol, characters of a line in x order join while the gap is at most xtol,
+// blanks end a word and belong to none. Lines top to bottom.
+std::vector<TextWord> words(const std::vector<Char>& chars, double xtol, double ytol);
+
+// Writes an AES-256 protected copy of a PDF (used to make protected test files).
+void write_encrypted_copy(const QString& src, const QString& dst, const QString& user_password,
+                          const QString& owner_password);
+
+}  // namespace zel::textlayer

@@ -1,0 +1,240 @@
+#include "zel/validate.h"
+
+#include <cmath>
+#include <set>
+#include <unordered_map>
+
+namespace zel::validate {
+
+using models::Statement;
+using models::StatementTxn;
+
+const Decimal TOL = *Decimal::parse("0.02");
+
+QString money(const Decimal& value) { return value.fixed(2, true); }
+
+namespace {
+
+QString day_text(const QDate& date) { return date.toString(QStringLiteral("dd-MM-yyyy")); }
+
+bool note_has(const StatementTxn& t, const char* marker) {
+  return t.note.contains(QLatin1String(marker));
+}
+
+bool date_not_read(const StatementTxn& t) {
+  return note_has(t, DATE_NOT_READ) || note_has(t, DATE_NOT_READ_LOWER);
+}
+
+// Python's round() on a double: halves go to the even neighbour.
+int round_even(double x) { return static_cast<int>(std::nearbyint(x)); }
+
+// The identity of a line for the duplicate checks: the same values, whatever
+// scale the amounts were read with.
+struct LineKey {
+  QDate date;
+  Decimal debit;
+  Decimal credit;
+  std::optional<Decimal> balance;
+  QString narration;
+  bool operator==(const LineKey&) const = default;
+};
+
+struct LineKeyHash {
+  std::size_t operator()(const LineKey& k) const {
+    std::size_t h = std::hash<qint64>()(k.date.toJulianDay());
+    auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(k.debit.hash());
+    mix(k.credit.hash());
+    mix(k.balance ? k.balance->hash() : 0x5bd1e995);
+    mix(qHash(k.narration));
+    return h;
+  }
+};
+
+// One run of the checks: the findings list and the one way a line is flagged.
+struct Run {
+  std::vector<Issue> findings;
+
+  void flag(StatementTxn& t, const QString& code, const QString& severity, const QString& message, int cost) {
+    t.issues << message;
+    t.confidence = std::max(0, t.confidence - cost);
+    findings.push_back(Issue{code, severity, message, t.idx, t.page});
+  }
+};
+
+void lower(StatementTxn& t, int cost) { t.confidence = std::max(0, t.confidence - cost); }
+
+// An invalid window edge leaves the window open on that side.
+void check_date(Run& run, StatementTxn& t, const QDate& tomorrow, const QDate& window_start,
+                const QDate& window_end) {
+  if (date_not_read(t)) {
+    run.flag(t, "date", "error", QStringLiteral("Date not readable - check it"), 45);
+  } else if (t.date > tomorrow) {
+    run.flag(t, "date", "error", QStringLiteral("Date %1 is in the future").arg(day_text(t.date)), 45);
+  } else if ((window_start.isValid() && t.date < window_start) || (window_end.isValid() && t.date > window_end)) {
+    run.flag(t, "date", "warning", QStringLiteral("Date %1 is outside the statement period").arg(day_text(t.date)),
+             25);
+  }
+}
+
+void check_amount(Run& run, StatementTxn& t) {
+  if (note_has(t, AMOUNT_NOT_READ)) {
+    run.flag(t, "amount", "error", QStringLiteral("Amount not readable - taken from the balance change"), 40);
+  } else if (note_has(t, AMOUNT_NOT_READ_LOWER)) {
+    run.flag(t, "amount", "error", QStringLiteral("Amount not read and balance unchanged"), 50);
+  } else if (note_has(t, OCR_UNSURE_OF)) {
+    lower(t, 20);
+    const qsizetype start = t.note.indexOf(QLatin1String(OCR_UNSURE_OF));
+    const qsizetype end = t.note.indexOf(u';', start);
+    t.issues << (end < 0 ? t.note.mid(start) : t.note.mid(start, end - start));
+  }
+}
+
+void check_balance(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, std::size_t i,
+                   const Decimal& running) {
+  StatementTxn& t = *lines[i];
+  const Decimal expected = running + t.credit - t.debit;
+  const Decimal difference = *t.balance - expected;
+  if (difference.abs() < TOL) {
+    t.balance_ok = true;
+    return;
+  }
+  t.balance_ok = false;
+  bool next_chains = false;
+  if (i + 1 < lines.size() && lines[i + 1]->balance) {
+    const StatementTxn& next = *lines[i + 1];
+    next_chains = (*t.balance + next.credit - next.debit - *next.balance).abs() < TOL;
+  }
+  if (next_chains && !note_has(t, OCR_UNSURE)) {
+    run.flag(t, "missing_row", "error",
+             QStringLiteral("Balance does not follow (difference %1): a line may be missing above this one, "
+                            "or the amount was misread")
+                 .arg(money(difference)),
+             45);
+  } else {
+    run.flag(t, "balance", "error",
+             QStringLiteral("Expected balance %1, statement shows %2 (difference %3)")
+                 .arg(money(expected), money(*t.balance), money(difference)),
+             45);
+  }
+}
+
+void check_duplicates(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines) {
+  std::unordered_map<LineKey, int, LineKeyHash> counts;
+  auto key_of = [](const StatementTxn& t) {
+    return LineKey{t.date, t.debit, t.credit, t.balance, t.narration.left(40)};
+  };
+  for (const auto& t : lines) ++counts[key_of(*t)];
+  for (const auto& t : lines)
+    if (t->balance && counts[key_of(*t)] > 1)
+      run.flag(*t, "duplicate", "error", QStringLiteral("Same line appears more than once"), 40);
+}
+
+void check_order(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines) {
+  int count = 0;
+  const StatementTxn* first = nullptr;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    StatementTxn& t = *lines[i];
+    if (lines[i - 1]->date.daysTo(t.date) < -3) {
+      lower(t, 10);
+      t.issues << QStringLiteral("Date earlier than the line above");
+      if (!first) first = &t;
+      ++count;
+    }
+  }
+  if (count)
+    run.findings.push_back(Issue{"order", "warning", QStringLiteral("%1 line(s) out of date order").arg(count),
+                                 first->idx, first->page});
+}
+
+void check_pages(Run& run, const std::vector<std::shared_ptr<StatementTxn>>& lines) {
+  std::set<int> pages;
+  for (const auto& t : lines) pages.insert(t->page);
+  for (int page = *pages.begin() + 1; page < *pages.rbegin(); ++page)
+    if (!pages.count(page))
+      run.findings.push_back(
+          Issue{"page", "warning", QStringLiteral("Page %1: no transactions read (check this page)").arg(page), 0, page});
+}
+
+}  // namespace
+
+std::vector<Issue> validate(Statement& st, const QDate& today) {
+  auto& lines = st.txns;
+  for (auto& t : lines) {
+    t->issues.clear();
+    t->confidence = 100;
+    t->status = QStringLiteral("ok");
+  }
+  const bool has_balances = std::any_of(lines.begin(), lines.end(), [](const auto& t) { return t->balance.has_value(); });
+  std::optional<Decimal> running = st.opening_balance;
+  const QDate tomorrow = today.addDays(1);
+  const QDate window_start = st.period_from ? st.period_from->addDays(-7) : QDate();
+  const QDate window_end = st.period_to ? st.period_to->addDays(7) : QDate();
+
+  Run run;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    StatementTxn& t = *lines[i];
+    if (t.origin == QLatin1String("gap")) {
+      const QString side = t.debit.is_zero() ? QStringLiteral("deposit") : QStringLiteral("withdrawal");
+      run.flag(t, "gap", "error",
+               QStringLiteral("Missing line: a %1 of %2 was not read from the PDF (page %3) - add its details")
+                   .arg(side, money(t.amount()))
+                   .arg(t.page),
+               100);
+      running = t.balance;
+      continue;
+    }
+    if (t.source == QLatin1String("ocr") && t.ocr_conf < 100 && !note_has(t, CORRECTED_BY_YOU))
+      t.confidence = std::min(t.confidence, round_even(t.ocr_conf) + 15);
+    check_date(run, t, tomorrow, window_start, window_end);
+    check_amount(run, t);
+    if (!t.debit.is_zero() && !t.credit.is_zero())
+      run.flag(t, "amount", "error", QStringLiteral("Both debit and credit on one line"), 40);
+    if (t.balance && running && !note_has(t, AMOUNT_NOT_READ)) check_balance(run, lines, i, *running);
+    if (!t.balance && has_balances) {
+      std::optional<Decimal> calculated = t.calc_balance;
+      if (!calculated && running) calculated = *running + t.credit - t.debit;
+      QString message = QStringLiteral("Balance not shown for this line on the statement");
+      if (calculated)
+        message += QStringLiteral(" (calculated %1, not taken as the statement's value)").arg(money(*calculated));
+      run.flag(t, "missing_balance", "warning", message, 20);
+    }
+    if (t.balance)
+      running = t.balance;
+    else if (running)
+      running = *running + t.credit - t.debit;
+  }
+
+  if (!lines.empty() && !has_balances) {
+    for (auto& t : lines) lower(*t, 15);
+    run.findings.push_back(
+        Issue{"balance", "warning", QStringLiteral("No balance column - amounts could not be cross-checked"), 0, 0});
+  }
+  check_duplicates(run, lines);
+  check_order(run, lines);
+  if (!lines.empty() && st.opening_balance && lines.back()->balance) {
+    const Decimal closing = *st.opening_balance + st.total_credit() - st.total_debit();
+    if ((closing - *lines.back()->balance).abs() >= TOL)
+      run.findings.push_back(Issue{"totals", "error",
+                                   QStringLiteral("Opening %1 + credits - debits = %2, but closing balance is %3")
+                                       .arg(money(*st.opening_balance), money(closing), money(*lines.back()->balance)),
+                                   0, 0});
+  }
+  if (!lines.empty()) check_pages(run, lines);
+  for (const auto& [page, percent] : st.ocr_confidence)
+    if (percent < REVIEW_BELOW)
+      run.findings.push_back(
+          Issue{"ocr", "warning", QStringLiteral("Page %1: OCR confidence %2%").arg(page).arg(percent), 0, page});
+
+  std::set<int> error_rows;
+  for (const Issue& issue : run.findings)
+    if (issue.severity == QLatin1String("error")) error_rows.insert(issue.row);
+  for (auto& t : lines)
+    if (t->confidence < REVIEW_BELOW || error_rows.count(t->idx)) t->status = QStringLiteral("review");
+
+  st.issues = std::move(run.findings);
+  st.quality = summary(st);
+  return st.issues;
+}
+
+}  // namespace zel::validate
