@@ -14,4 +14,16 @@ QString tdl_str(const QString& s) {
   return terms.isEmpty() ? QStringLiteral("\"\"") : terms.join(QStringLiteral(" + "));
 }
 
+std::optional<Decimal> bill_amount(const std::optional<QString>& v) {
+  QString text = v.value_or(QString()).trimmed().remove(u',');
+  if (text.isEmpty()) return std::nullopt;
+  const bool negative = text.startsWith(QStringLiteral("(-)")) || text.startsWith(u'-');
+  text.remove(QStringLiteral("(-)"));
+  while (text.startsWith(u'-')) text.remove(0, 1);
+  text = text.section(u' ', 0, 0);
+  const auto value = Decimal::parse(QStringView(text));
+  if (!value) return std::nullopt;
+  return negative ? -*value : *value;
+}
+
 }  // namespace zel::tally
