@@ -204,3 +204,15 @@ TEST(TallyText, TagAmountAndNorm) {
   EXPECT_EQ(from, QDate(2023, 2, 15));
   EXPECT_EQ(to, QDate(2023, 5, 10));
 }
+
+TEST(ParseBankEntries, HugeVouchersAreNotLost) {
+  // Long texts inside one voucher must not exhaust the pattern engine, which
+  // would end the scan silently.
+  const QString big = QString(2 << 20, u'x');
+  const QString xml = voucher_xml(QString(), HEAD + QStringLiteral("<UDF>") + big + QStringLiteral("</UDF>") +
+                                                 line(QStringLiteral("Bank"), QStringLiteral("5"), QStringLiteral("<X>") + big + QStringLiteral("</X>"))) +
+                      voucher_xml(QString(), HEAD + line(QStringLiteral("Bank"), QStringLiteral("6")));
+  const auto entries = parse_bank_entries(xml, QStringLiteral("Bank"));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1]->amount, dec(u"6"));
+}
