@@ -102,8 +102,9 @@ QString local_url() {
   const QString env = qEnvironmentVariable("KORVANE_TALLY_PORT");
   if (is_ascii_digits(env)) {
     // Leading zeros are allowed ("09001"); what is left must fit a port.
-    const QString digits = env.mid(env.indexOf(QRegularExpression(QStringLiteral("[1-9]"))));
-    const int port = digits.size() <= 5 ? digits.toInt() : 0;
+    qsizetype first = 0;
+    while (first < env.size() - 1 && env[first] == u'0') ++first;
+    const int port = env.size() - first <= 5 ? env.mid(first).toInt() : 0;
     if (port >= 1024 && port <= 65535) return QStringLiteral("http://localhost:%1").arg(port);
   }
   const TestingState testing = testing_snapshot();

@@ -39,10 +39,8 @@ qsizetype char_ref_at(const QString& text, qsizetype at, bool& removed) {
   return i + 1 - at;
 }
 
-long long first_counter(const QString& resp, const QString& tag) {
-  const QRegularExpression re(QStringLiteral("<%1>\\s*(-?\\d+)\\s*</%1>").arg(tag),
-                              QRegularExpression::UseUnicodePropertiesOption);
-  const auto m = re.match(resp);
+long long first_counter(const QString& resp, const QRegularExpression& counter) {
+  const auto m = counter.match(resp);
   if (!m.hasMatch()) return 0;
   long long value = 0;
   const QString digits = m.captured(1);
@@ -141,13 +139,20 @@ ImportResult parse_import_response(const QString& resp) {
                                              QRegularExpression::DotMatchesEverythingOption);
   ImportResult result;
   for (auto it = line_error.globalMatch(resp); it.hasNext();) result.messages << html_unescape(it.next().captured(1));
-  result.created = first_counter(resp, QStringLiteral("CREATED"));
-  result.altered = first_counter(resp, QStringLiteral("ALTERED"));
-  result.deleted = first_counter(resp, QStringLiteral("DELETED"));
-  result.ignored = first_counter(resp, QStringLiteral("IGNORED"));
-  const long long errors = first_counter(resp, QStringLiteral("ERRORS"));
-  result.errors = errors != 0 ? errors : result.messages.size();
-  result.exceptions = first_counter(resp, QStringLiteral("EXCEPTIONS"));
+  const auto counter = [](const char* tag) {
+    return QRegularExpression(QStringLiteral("<%1>\\s*(-?\\d+)\\s*</%1>").arg(QLatin1String(tag)),
+                              QRegularExpression::UseUnicodePropertiesOption);
+  };
+  static const QRegularExpression created = counter("CREATED"), altered = counter("ALTERED"),
+                                  deleted = counter("DELETED"), ignored = counter("IGNORED"),
+                                  errors = counter("ERRORS"), exceptions = counter("EXCEPTIONS");
+  result.created = first_counter(resp, created);
+  result.altered = first_counter(resp, altered);
+  result.deleted = first_counter(resp, deleted);
+  result.ignored = first_counter(resp, ignored);
+  const long long error_count = first_counter(resp, errors);
+  result.errors = error_count != 0 ? error_count : result.messages.size();
+  result.exceptions = first_counter(resp, exceptions);
   // The first 2000 characters, never cutting a character in two.
   qsizetype units = 0;
   for (int chars = 0; chars < 2000 && units < resp.size(); ++chars)
