@@ -2,7 +2,8 @@
 // the time taken and the memory used. Targets: under 2 s, and a peak under
 // 4 times the reply's size.
 #include <QCoreApplication>
-#include <QFile>
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -24,6 +25,12 @@ long status_kb(const char* field) {
   while (std::getline(status, line))
     if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
   return 0;
+}
+
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 void reset_peak() {
@@ -96,16 +103,18 @@ int main(int argc, char** argv) {
 
   reset_peak();
   const long before_kb = status_kb("VmRSS");
+  const double cpu_start = cpu_seconds();
   const auto start = std::chrono::steady_clock::now();
   // The reply is handed over, as the analyse stage does once it has saved it.
   const auto entries = zel::tally::parse_bank_entries(std::move(text), QStringLiteral("HDFC Bank"));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = cpu_seconds() - cpu_start;
   const long peak_kb = status_kb("VmHWM");
 
   const double parse_peak_mb = (peak_kb - before_kb) / 1024.0 + text_kb / 1024.0;
   std::printf("reply: %.1f MB (%d vouchers), as text in memory: %.1f MB\n", reply_mb, count, text_kb / 1024.0);
   std::printf("entries: %zu\n", entries.size());
-  std::printf("time: %.3f s (target < 2 s)\n", seconds);
+  std::printf("time: %.3f s wall, %.3f s CPU (target < 2 s)\n", seconds, cpu);
   std::printf("peak memory of the parse, reply text and entries included: %.1f MB = %.2f x the reply (target < 4 x)\n", parse_peak_mb,
               parse_peak_mb / reply_mb);
   std::printf("process peak while parsing, reply text included: %.1f MB = %.2f x the reply\n", peak_kb / 1024.0,

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 
 #include "zel/tally/html_unescape.h"
 
@@ -70,11 +71,16 @@ QString esc(const std::optional<QString>& s) {
 
 namespace {
 
+// The characters sanitize() has to look at; everything else is copied as is.
+inline bool needs_look(char16_t c) { return c < 0x20 || c == u'&'; }
+
 // The first place where sanitize() changes the text, or -1.
 qsizetype first_removal(const QString& text) {
   const QChar* data = text.constData();
-  for (qsizetype i = 0; i < text.size(); ++i) {
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
     const char16_t c = data[i].unicode();
+    if (!needs_look(c)) continue;
     if (is_removed_control(c)) return i;
     if (c == u'&') {
       bool removed = false;
@@ -95,19 +101,26 @@ qsizetype clean_into(const QString& source, qsizetype from, QChar* out) {
   const qsizetype n = source.size();
   qsizetype w = from;
   qsizetype i = from;
+  const auto keep = [&](qsizetype start, qsizetype end) {
+    if (out + w != data + start) std::memmove(out + w, data + start, sizeof(QChar) * static_cast<size_t>(end - start));
+    w += end - start;
+  };
   while (i < n) {
+    const qsizetype run = i;
+    while (i < n && !needs_look(data[i].unicode())) ++i;
+    keep(run, i);
+    if (i >= n) break;
     const char16_t c = data[i].unicode();
     if (c == u'&') {
       bool removed = false;
       const qsizetype len = char_ref_at(source, i, removed);
       if (len) {
-        if (!removed)
-          for (qsizetype k = 0; k < len; ++k) out[w++] = data[i + k];
+        if (!removed) keep(i, i + len);
         i += len;
         continue;
       }
     }
-    if (!is_removed_control(c)) out[w++] = data[i];
+    if (!is_removed_control(c)) keep(i, i + 1);
     ++i;
   }
   return w;
