@@ -1,0 +1,173 @@
+#pragma once
+// A stand-in for TallyPrime's XML-over-HTTP service, for tests only.
+//
+// A real HTTP server on 127.0.0.1 (and ::1 where the machine has it) on a free
+// port. It answers the requests the Tally client sends from a per-company
+// scenario, records every request, and misbehaves on demand. Answers are built
+// in fake_tally_answers.cpp, one function per request kind, so new kinds
+// (imports, alterations) are added there.
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace test_support {
+
+struct FakeBankAllocation {
+  QString instrument_no;
+  QDate bankers_date;  // invalid: none
+  QString amount;      // as Tally writes it; empty: no AMOUNT element
+};
+
+struct FakeLedgerLine {
+  QString ledger;
+  QString amount;  // Tally's sign: debit negative
+  std::vector<FakeBankAllocation> bank;
+  bool all_entries = true;  // ALLLEDGERENTRIES.LIST, else LEDGERENTRIES.LIST
+};
+
+struct FakeVoucher {
+  QDate date;
+  QString type = QStringLiteral("Payment");
+  QString number;
+  QString narration;
+  QString guid;
+  QString master_id;
+  QString party;
+  bool cancelled = false;
+  bool optional = false;
+  std::vector<FakeLedgerLine> lines;
+};
+
+struct FakeLedger {
+  QString name;
+  QString parent;
+  QString closing_balance;  // as Tally writes it; empty: no element
+  bool billwise = false;
+};
+
+struct FakeGroup {
+  QString name;
+  QString parent;  // empty: no PARENT element
+};
+
+struct FakeVoucherType {
+  QString name;
+  QString parent;
+};
+
+struct FakeBill {
+  QString name;
+  QString date;  // "YYYY-MM-DD" or empty
+  QString pending;
+  QString original;
+  QString overdue = QStringLiteral("0");
+  QString party;
+};
+
+struct FakeCompany {
+  QString name;
+  std::vector<FakeGroup> groups;
+  std::vector<FakeLedger> ledgers;
+  std::vector<FakeVoucherType> voucher_types;
+  std::vector<FakeVoucher> vouchers;
+  std::vector<FakeBill> bills;
+};
+
+// The first company is Tally's current one: requests that name none get it.
+struct FakeScenario {
+  std::vector<FakeCompany> companies;
+  // Day Book request styles ("daybook_prime", "collection_native"...) that this
+  // installation answers with vouchers but without their ledger lines.
+  std::set<QString> styles_without_lines;
+  // Request IDs ("ZELGroups", "Day Book"...) answered with status 500.
+  std::set<QString> failing_requests;
+};
+
+// A scenario with two companies, bank groups and sub-groups, ledgers and a few
+// vouchers with bank allocations; what most tests start from.
+FakeScenario sample_scenario();
+
+enum class ReplyEncoding {
+  Utf8,
+  Utf16LeBom,
+  Utf16LeNoBom,
+  Latin1,       // one byte per character; others become "?"
+  AsciiExport,  // every non-ASCII character (the rupee sign too) becomes "?"
+};
+
+struct FakeReply {
+  int status = 200;
+  QByteArray reason = "OK";
+  QByteArray content_type = "text/xml; charset=utf-8";
+  std::vector<std::pair<QByteArray, QByteArray>> headers;
+  QByteArray body;
+};
+
+// How the server misbehaves on the next requests (until changed).
+struct Misbehaviour {
+  bool never_answer = false;                   // read the request, then wait silently
+  std::chrono::milliseconds delay{0};          // before the status line
+  int trickle_pieces = 0;                      // send the body in this many pieces...
+  std::chrono::milliseconds trickle_gap{0};    // ...with this pause before each
+  bool reset_mid_reply = false;                // half the body, then a TCP reset
+  std::optional<int> status;                   // answer this status (302 carries a Location)
+  bool non_tally_page = false;                 // an HTML page instead of Tally XML
+  ReplyEncoding encoding = ReplyEncoding::Utf8;
+  bool inject_controls = false;                // "&#4;" and raw control characters in every value
+  qsizetype pad_to_bytes = 0;                  // blank filler until the reply is this big
+};
+
+struct RecordedRequest {
+  QByteArray method;
+  QByteArray target;  // request path as sent
+  std::vector<std::pair<QByteArray, QByteArray>> headers;  // names in lower case
+  QByteArray body;
+
+  QByteArray header(const QByteArray& lower_name) const;
+  QString text() const { return QString::fromUtf8(body); }
+};
+
+class FakeTally {
+ public:
+  explicit FakeTally(FakeScenario scenario = sample_scenario());
+  ~FakeTally();
+  FakeTally(const FakeTally&) = delete;
+  FakeTally& operator=(const FakeTally&) = delete;
+
+  int port() const;
+  QString url() const;  // "http://127.0.0.1:<port>"
+  bool has_ipv6() const;
+
+  void set_scenario(FakeScenario scenario);
+  void update_scenario(const std::function<void(FakeScenario&)>& change);
+  FakeScenario scenario() const;
+
+  void misbehave(const Misbehaviour& how);
+  void behave() { misbehave(Misbehaviour{}); }
+  // Answers every request with this reply instead of the scenario's.
+  void answer_with(std::optional<FakeReply> reply);
+  // Stops listening: connections to the port are refused from now on. The
+  // port stays taken, so nothing else can start answering on it.
+  void stop_listening();
+
+  std::vector<RecordedRequest> requests() const;
+  void clear_requests();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Builds the scenario's answer to one request (fake_tally_answers.cpp).
+FakeReply answer_request(const FakeScenario& scenario, const RecordedRequest& request, bool inject_controls);
+
+// Applies the reply encoding to a reply body written as UTF-8.
+QByteArray encode_reply(const QByteArray& utf8_body, ReplyEncoding encoding);
+
+}  // namespace test_support

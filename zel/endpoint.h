@@ -1,0 +1,95 @@
+#pragma once
+#include <QByteArray>
+#include <QLoggingCategory>
+#include <QString>
+#include <array>
+#include <optional>
+
+#include "zel/tally/error.h"
+
+// The road to TallyPrime on this computer: which address it has, which
+// addresses are refused, and the one HTTP exchange every request goes through.
+namespace zel::endpoint {
+
+using tally::TallyError;
+
+inline constexpr int DEFAULT_PORT = 9000;
+inline constexpr double CONNECT_TIMEOUT = 8;
+inline const std::array<QString, 3> LOCAL_HOSTS = {QStringLiteral("localhost"), QStringLiteral("127.0.0.1"),
+                                                   QStringLiteral("::1")};
+
+inline constexpr const char* REMOTE_NOT_SUPPORTED =
+    "Korvane works with TallyPrime running on this same computer. Please install and use Korvane on the "
+    "computer where TallyPrime is installed.";
+inline constexpr const char* NOT_CONNECTED =
+    "Unable to connect to TallyPrime on this computer. Please open TallyPrime and verify that its integration "
+    "service is enabled.";
+inline constexpr const char* PROBE =
+    "<ENVELOPE><HEADER><VERSION>1</VERSION><TALLYREQUEST>Export</TALLYREQUEST><TYPE>Collection</TYPE>"
+    "<ID>ZELCompanies</ID></HEADER><BODY><DESC><STATICVARIABLES><SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>"
+    "</STATICVARIABLES><TDL><TDLMESSAGE><COLLECTION NAME=\"ZELCompanies\" ISMODIFY=\"No\"><TYPE>Company</TYPE>"
+    "<NATIVEMETHOD>Name</NATIVEMETHOD></COLLECTION></TDLMESSAGE></TDL></DESC></BODY></ENVELOPE>";
+
+// --- the address -----------------------------------------------------------
+
+// The testing target (another computer) can be switched on only in a developer
+// build; the delivered build ignores both calls and talks to this computer only.
+void enable_testing(bool on);
+void set_target(const std::optional<QString>& host, const std::optional<QString>& port = std::nullopt);
+void set_target(const std::optional<QString>& host, long long port);
+
+// "http://localhost:9000" unless KORVANE_TALLY_PORT (digits only, 1024..65535)
+// or the testing target says otherwise. Never fails.
+QString local_url();
+
+// Whether the address is TallyPrime on this computer: scheme http, host
+// localhost, 127.0.0.1 or [::1], no user name. Never raises.
+bool is_local(const QString& url);
+
+// The address without trailing "/", or TallyError(REMOTE_NOT_SUPPORTED, "remote").
+QString check_local(const QString& url);
+
+// --- the transport ---------------------------------------------------------
+
+// What went wrong in one exchange, as far as the reason code needs to know.
+struct TransferFailure {
+  enum class Cause { Refused, TimedOut, HttpStatus, Other };
+  Cause cause = Cause::Other;
+  int status = 0;  // the HTTP status when cause is HttpStatus
+  QString text;    // the low-level error text, or the status line's reason phrase
+};
+
+// "closed", "timeout", "http_" + status or "unavailable". Never raises.
+QString reason_of(const TransferFailure& failure);
+
+// One HTTP POST of `data` to the checked local address; the reply body as it
+// came. `timeout` bounds the connection attempt and each wait for data.
+// Raises TallyError: "remote" from check_local, else NOT_CONNECTED with reason_of.
+QByteArray send(const QString& url, const QByteArray& data, double timeout);
+
+// The local address when what answers there looks like TallyPrime; else
+// TallyError(NOT_CONNECTED, "not_tally") or the failure of send.
+QString probe(double timeout = CONNECT_TIMEOUT);
+
+// --- internal, shared by the two halves of this module --------------------
+
+Q_DECLARE_LOGGING_CATEGORY(endpoint_log)
+
+// A URL taken apart like the generic URI syntax (scheme, authority, path...).
+struct SplitUrl {
+  QString scheme;     // lower case
+  bool has_authority = false;
+  QString netloc;     // the authority as written
+  QString path;
+  QString query;      // without "?"; has_query tells an empty query from none
+  bool has_query = false;
+  std::optional<QString> username;  // absent when the authority has no "@"
+  QString hostname;   // lower case, brackets removed; empty when none
+  QString port_text;  // what follows the host's ":", as written
+  bool has_port = false;
+};
+
+// nullopt when the URL cannot be taken apart (unbalanced brackets).
+std::optional<SplitUrl> split_url(const QString& url);
+
+}  // namespace zel::endpoint

@@ -1,0 +1,64 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "zel/decimal.h"
+#include "zel/tally/error.h"
+#include "zel/tally/name_map.h"
+#include "zel/tally/xmltext.h"
+
+namespace zel::tally {
+
+// The client of TallyPrime's XML-over-HTTP service on this computer. Every
+// request goes through post(); each call blocks its thread for one exchange
+// (two for bank_ledgers) and keeps no connection.
+class TallyClient {
+ public:
+  // The address is `url`, or local_url() when none or empty, accepted by the
+  // local check (TallyError "remote" otherwise). Nothing is sent.
+  explicit TallyClient(const std::optional<QString>& url = std::nullopt,
+                       const std::optional<QString>& company = std::nullopt, int timeout = 120);
+
+  const QString& url() const { return url_; }
+  const std::optional<QString>& company() const { return company_; }
+  int timeout() const { return timeout_; }
+
+  // Sends the request as UTF-8; the reply decoded (UTF-8, else UTF-16, else
+  // Latin-1) and sanitised. Transport failures leave as TallyError.
+  QString post(const QString& xml) const;
+  bool ping() const;
+
+  // The static-variables block of the master-data requests: export format,
+  // company when set, and each date given as dd-Mon-yyyy.
+  QString static_block(const std::optional<QDate>& frm = std::nullopt, const std::optional<QDate>& to = std::nullopt) const;
+  // The block of the Day Book requests: both dates (yyyymmdd with `iso`), then `extra`.
+  QString static_raw(const QDate& frm, const QDate& to, bool iso = false, const QString& extra = QString()) const;
+
+  QStringList list_companies() const;
+  NameMap list_ledgers() const;
+  NameMap list_groups() const;
+  // Voucher type -> base type (its own name when Tally reports no parent).
+  NameMap list_voucher_types() const;
+  // Ledgers under the bank groups, else those named after a bank; sorted.
+  QStringList bank_ledgers() const;
+  // Positive for money in the bank as per the books; none when unreadable.
+  std::optional<Decimal> ledger_closing_balance(const QString& ledger, const QDate& to) const;
+
+  ImportResult import_xml(const QString& xml) const;
+
+ private:
+  QString url_;
+  std::optional<QString> company_;
+  int timeout_;
+};
+
+// Reply bytes as text: UTF-8 when valid, else UTF-16 (byte-order mark, or
+// little-endian without one) when valid, else Latin-1.
+QString decode_reply(const QByteArray& raw);
+
+// "05-Apr-2024" whatever the machine's language.
+QString tally_day(const QDate& d);
+
+}  // namespace zel::tally

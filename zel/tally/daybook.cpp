@@ -1,0 +1,143 @@
+#include "zel/tally/daybook.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include "zel/parse_utils.h"
+#include "zel/tally/html_unescape.h"
+#include "zel/tally/tables.h"
+#include "zel/tally/xmltext.h"
+
+namespace zel::tally {
+
+namespace {
+
+constexpr auto PATTERN_OPTIONS =
+    QRegularExpression::DotMatchesEverythingOption | QRegularExpression::UseUnicodePropertiesOption;
+
+// The element pattern of one tag, compiled once per thread.
+const QRegularExpression& element_pattern(const QString& name) {
+  thread_local QHash<QString, QRegularExpression> compiled;
+  auto it = compiled.find(name);
+  if (it == compiled.end())
+    it = compiled.insert(name, QRegularExpression(QStringLiteral("<%1\\b[^>]*>(.*?)</%1>").arg(name), PATTERN_OPTIONS));
+  return *it;
+}
+
+bool skipped(QStringView voucher) {
+  static const QRegularExpression cancelled(QStringLiteral("<ISCANCELLED>\\s*Yes|<ISOPTIONAL>\\s*Yes"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+  return cancelled.match(voucher).hasMatch();
+}
+
+QString voucher_type(QStringView voucher) {
+  const QString named = tag(voucher, QStringLiteral("VOUCHERTYPENAME"));
+  if (!named.isEmpty()) return named;
+  static const QRegularExpression attribute(QStringLiteral("VCHTYPE=\"([^\"]*)\""));
+  const qsizetype close = voucher.indexOf(u'>');
+  const auto m = attribute.match(voucher.left(close + 1));
+  // Attribute values carry references like element text does.
+  return m.hasMatch() ? html_unescape(m.captured(1)) : QString();
+}
+
+struct LedgerLine {
+  QStringView content;
+  QString name;
+};
+
+}  // namespace
+
+QString tag(QStringView block, const QString& name) {
+  const auto m = element_pattern(name).match(block);
+  return m.hasMatch() ? html_unescape(m.capturedView(1).trimmed().toString()) : QString();
+}
+
+Decimal amt(const QString& s) {
+  static const QRegularExpression run(QStringLiteral("^-?[\\d.]+"), QRegularExpression::UseUnicodePropertiesOption);
+  const QString text = s.trimmed().remove(u',');
+  const auto m = run.match(text);
+  if (!m.hasMatch()) return Decimal();
+  // Any script's decimal digits count, as they do when Python reads a number.
+  QString ascii;
+  for (QChar c : m.capturedView(0)) ascii += c.isDigit() ? QChar(u'0' + c.digitValue()) : c;
+  return Decimal::parse(QStringView(ascii)).value_or(Decimal());
+}
+
+QString norm(const QString& s) { return s.simplified().toLower(); }
+
+std::pair<QDate, QDate> window(const QDate& d_from, const QDate& d_to, int before_days) {
+  return {d_from.addDays(-before_days), d_to.addDays(10)};
+}
+
+std::vector<std::shared_ptr<models::BookEntry>> parse_bank_entries(QString xml_text, const QString& bank_ledger) {
+  const QString target = norm(bank_ledger);
+  const QString text = sanitize(std::move(xml_text));
+  std::vector<std::shared_ptr<models::BookEntry>> entries;
+
+  for (auto vit = VOUCHER_BLOCK.globalMatch(text); vit.hasNext();) {
+    const QStringView voucher = vit.next().capturedView(0);
+    if (skipped(voucher)) continue;
+
+    std::vector<LedgerLine> lines;
+    bool posts_to_bank = false;
+    for (auto lit = LEDGER_LIST.globalMatch(voucher); lit.hasNext();) {
+      const auto m = lit.next();
+      LedgerLine line{m.capturedView(2), tag(m.capturedView(2), QStringLiteral("LEDGERNAME"))};
+      posts_to_bank = posts_to_bank || norm(line.name) == target;
+      lines.push_back(line);
+    }
+    if (!posts_to_bank) continue;
+
+    // Read once per voucher; every entry of the voucher shares them.
+    const std::optional<QDate> date = parse_utils::parse_tally_date(tag(voucher, QStringLiteral("DATE")));
+    if (!date) continue;
+    QString party;
+    for (const auto& line : lines)
+      if (norm(line.name) != target) {
+        party = line.name;
+        break;
+      }
+    if (party.isEmpty()) party = tag(voucher, QStringLiteral("PARTYLEDGERNAME"));
+    const QString type = voucher_type(voucher);
+    const QString number = tag(voucher, QStringLiteral("VOUCHERNUMBER"));
+    const QString narration = tag(voucher, QStringLiteral("NARRATION"));
+    const QString guid = tag(voucher, QStringLiteral("GUID"));
+    const QString master_id = tag(voucher, QStringLiteral("MASTERID"));
+
+    const auto add = [&](const Decimal& signed_amount, const QString& instrument, std::optional<QDate> bankers,
+                         size_t line_index, int alloc_index) {
+      if (signed_amount.is_zero()) return;
+      auto e = std::make_shared<models::BookEntry>();
+      e->date = *date;
+      e->vch_type = type;
+      e->vch_no = number;
+      e->amount = signed_amount.abs();
+      e->direction = signed_amount < Decimal() ? QStringLiteral("in") : QStringLiteral("out");
+      e->party = party;
+      e->narration = narration;
+      e->instrument_no = instrument;
+      e->bankers_date = bankers;
+      e->guid = guid;
+      e->master_id = master_id;
+      e->raw_xml = voucher.toString() + QStringLiteral("<!--zel:%1:%2-->").arg(line_index).arg(alloc_index);
+      entries.push_back(std::move(e));
+    };
+
+    for (size_t li = 0; li < lines.size(); ++li) {
+      if (norm(lines[li].name) != target) continue;
+      const QStringView content = lines[li].content;
+      int ai = 0;
+      for (auto ait = BANK_ALLOC.globalMatch(content); ait.hasNext(); ++ai) {
+        const QStringView alloc = ait.next().capturedView(1);
+        Decimal value = amt(tag(alloc, QStringLiteral("AMOUNT")));
+        if (value.is_zero()) value = amt(tag(content, QStringLiteral("AMOUNT")));
+        add(value, tag(alloc, QStringLiteral("INSTRUMENTNUMBER")),
+            parse_utils::parse_tally_date(tag(alloc, QStringLiteral("BANKERSDATE"))), li, ai);
+      }
+      if (ai == 0) add(amt(tag(content, QStringLiteral("AMOUNT"))), QString(), std::nullopt, li, -1);
+    }
+  }
+  return entries;
+}
+
+}  // namespace zel::tally

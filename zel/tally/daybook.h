@@ -1,0 +1,32 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <QStringView>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "zel/decimal.h"
+#include "zel/models.h"
+
+namespace zel::tally {
+
+// The bank-ledger book entries of a voucher reply or a Day Book file: one per
+// bank allocation of every ledger line posting to `bank_ledger` (one for the
+// line itself when it has none), cancelled and optional vouchers left out.
+// Each raw_xml is the voucher text followed by the position marker
+// "<!--zel:" + line index + ":" + allocation index + "-->". Never fails on content.
+// A reply handed over with std::move is cleaned in place instead of copied.
+std::vector<std::shared_ptr<models::BookEntry>> parse_bank_entries(QString xml_text, const QString& bank_ledger);
+
+// The first element `tag` in `block`, trimmed, references decoded; empty when none.
+QString tag(QStringView block, const QString& name);
+// A Tally amount: the leading "-?[digits.]" run after removing commas; 0 when unreadable.
+Decimal amt(const QString& s);
+// How ledger names compare: trimmed, white-space runs as one space, lower case.
+QString norm(const QString& s);
+
+// The date range widened by `before_days` before and 10 days after.
+std::pair<QDate, QDate> window(const QDate& d_from, const QDate& d_to, int before_days = 45);
+
+}  // namespace zel::tally
