@@ -242,11 +242,9 @@ reconcile::ReconConfig recon_config(const Map& cfg) {
   for (const Map& entry : rules) {
     if (!entry.is_object() || is_blank(get(entry, "match"))) continue;
     const QString source = text_of(entry["match"]);
+    // A pattern that does not compile is kept: the matching leaves that rule
+    // out and tells the user, instead of one typo failing the whole run.
     const QRegularExpression pattern = pyre::compile(source, pyre::IGNORECASE);
-    if (!pattern.isValid())
-      throw ValueError(QStringLiteral("The rule pattern \"%1\" is not a valid regular expression: %2 (at character %3)")
-                           .arg(source, pattern.errorString())
-                           .arg(pattern.patternErrorOffset() + 1));
     rc.rules.push_back({{source, pattern}, text_of(get(entry, "ledger")), text_of(get(entry, "vch_type")),
                         text_of(get(entry, "group")), text_of(get(entry, "direction")).toLower(),
                         truth(get(entry, "skip"))});

@@ -192,6 +192,13 @@ TEST_F(ConfigTest, ReconConfigTakesRulesWithAMatch) {
   EXPECT_TRUE(python.rules[0].pattern.regex.match("to ACME  Corp").hasMatch());
   EXPECT_FALSE(python.rules[0].pattern.regex.match("to ACME Corp\n").hasMatch());
 
+  // A pattern that does not compile stays, for the matching to leave out and report.
+  cfg["new_vouchers"]["rules"] = Map::parse(R"([{"match": "(unclosed", "ledger": "X"}])");
+  const auto broken = cfgns::recon_config(cfg);
+  ASSERT_EQ(broken.rules.size(), 1u);
+  EXPECT_EQ(broken.rules[0].pattern.text, "(unclosed");
+  EXPECT_FALSE(broken.rules[0].pattern.regex.isValid());
+
   const zel::reconcile::ReconConfig defaults;
   auto plain = cfgns::recon_config(cfgns::load());
   EXPECT_EQ(plain, defaults);
@@ -199,7 +206,6 @@ TEST_F(ConfigTest, ReconConfigTakesRulesWithAMatch) {
 
 TEST_F(ConfigTest, ReconConfigRefusesBadSettings) {
   const std::pair<const char*, Map> cases[] = {
-      {"/new_vouchers/rules", Map::parse(R"([{"match": "(unclosed", "ledger": "X"}])")},
       {"/matching/days_before", "abc"},
       {"/matching/days_after", 2.5},
       {"/matching/days_after", true},
