@@ -4,6 +4,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto result = zel::tally::parse_import_response(zel::tally::sanitize(fuzz::text(data, size)));
-  if (result.raw.size() > 2000) __builtin_trap();
+  if (result.raw.toUcs4().size() > 2000) __builtin_trap();  // characters, not UTF-16 units
   return 0;
 }

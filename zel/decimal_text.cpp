@@ -216,6 +216,11 @@ QString Decimal::to_string() const { return QString::fromStdString(to_std_string
 
 QString Decimal::fixed(int places, bool grouping, bool plus) const {
   if (places < 0) throw ValueError(QStringLiteral("negative number of decimal places: %1").arg(places));
+  // Python would write out every digit of 1E+999999999; a text of a billion
+  // digits is no amount anyone reads, and would exhaust memory.
+  constexpr long long most_zeros = 10'000;
+  if (static_cast<long long>(exponent_) + places > most_zeros)
+    throw ValueError(QStringLiteral("%1 has too many digits to write in full").arg(to_string()));
   std::string digits = rounded_digits(digit_text(coefficient_), -static_cast<long long>(places) - exponent_);
   // Exactly one digit before the point when the integer part is zero (a zero coefficient
   // with a positive exponent gains zeros above).

@@ -1,5 +1,6 @@
 #include "zel/yaml.h"
 
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <sstream>
+#include <vector>
 
 #include "zel/errors.h"
 
@@ -116,6 +119,33 @@ bool valid_utf8(const std::string& bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString decoded = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
   return !decoder.hasError();
+}
+
+// Notes where documents start and ignores the rest.
+struct DocumentStarts final : YAML::EventHandler {
+  std::vector<YAML::Mark> starts;
+  void OnDocumentStart(const YAML::Mark& mark) override { starts.push_back(mark); }
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t, const std::string&) override {}
+  void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+  void OnSequenceEnd() override {}
+  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+  void OnMapEnd() override {}
+};
+
+// Where a second document starts, if the text holds one. The documents are
+// walked one at a time and never past the second: a stray "," at document
+// level makes the YAML reader report empty documents without end.
+std::optional<YAML::Mark> second_document(const std::string& text) {
+  std::istringstream in(text);
+  YAML::Parser parser(in);
+  DocumentStarts seen;
+  for (int i = 0; i < 2 && parser.HandleNextDocument(seen); ++i) {
+  }
+  if (seen.starts.size() < 2) return std::nullopt;
+  return seen.starts[1];
 }
 
 struct Converter {
@@ -326,17 +356,17 @@ json resolve_plain(const std::string& utf8) {
 json parse(const QByteArray& utf8, const QString& source) {
   if (const int line = first_bad_utf8_line(utf8))
     throw ValueError(QStringLiteral("%1, line %2: the file is not UTF-8 text").arg(source).arg(line));
-  std::vector<YAML::Node> documents;
+  const std::string text = utf8.toStdString();
+  YAML::Node document;
   try {
-    documents = YAML::LoadAll(utf8.toStdString());
+    if (const auto second = second_document(text))
+      throw ValueError(QStringLiteral("%1: holds more than one YAML document").arg(where(source, *second)));
+    document = YAML::Load(text);
   } catch (const YAML::Exception& e) {
     throw ValueError(QStringLiteral("%1: %2").arg(where(source, e.mark), QString::fromStdString(e.msg)));
   }
-  if (documents.empty()) return nullptr;
-  if (documents.size() > 1)
-    throw ValueError(QStringLiteral("%1: holds more than one YAML document").arg(where(source, documents[1].Mark())));
   Converter converter{source};
-  return converter.convert(documents.front(), 0);
+  return converter.convert(document, 0);
 }
 
 QByteArray dump(const json& value) {

@@ -156,6 +156,11 @@ TEST(Decimal, QuantizeAndFixed) {
   EXPECT_EQ(d("1234567.891").fixed(2, true), QStringLiteral("1,234,567.89"));
   EXPECT_EQ(d("-0.001").fixed(2), QStringLiteral("-0.00"));
   EXPECT_EQ(Decimal().fixed(2, true, true), QStringLiteral("+0.00"));
+  // Written out in full these would take gigabytes; a tiny value still rounds.
+  EXPECT_EQ(d("1E+9998").fixed(2).size(), 9999 + 3);
+  EXPECT_THROW(d("1.5E+999999999").fixed(2, true), zel::ValueError);
+  EXPECT_THROW(d("15000004E80100000").fixed(0), zel::ValueError);
+  EXPECT_EQ(d("1E-999999999").fixed(2), QStringLiteral("0.00"));
 }
 
 TEST(Decimal, DoublesThroughShortestText) {

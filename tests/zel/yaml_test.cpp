@@ -71,6 +71,10 @@ TEST(YamlParse, ErrorsNameTheSourceAndLine) {
       {"a: caf\xc3\nb: 2\n", "line 1"},
       {QByteArray("a: 1\nb\0: \0\0\0\n", 13), "line 2"},
       {"a: 1\nb: \"\\uD800\"\n", "line 2"},
+      // A stray comma at document level: the YAML reader would report empty
+      // documents without end.
+      {",x\n", "line 1"},
+      {"[a, b]\n,\n", "line"},
   };
   for (const Case& c : cases) {
     try {
