@@ -71,6 +71,13 @@ TEST_F(SheetRead, HdfcLegacyWorkbook) {
   EXPECT_EQ(st.period_to, QDate(2024, 4, 30));
   EXPECT_EQ(st.kind, QStringLiteral("bank"));
   EXPECT_TRUE(st.ocr_pages.empty());
+  // The rows above the heading give the bank and account; every balance agrees with the lines.
+  EXPECT_EQ(st.bank, QStringLiteral("HDFC Bank"));
+  EXPECT_EQ(st.account_no, QStringLiteral("50200012345678"));
+  EXPECT_EQ(st.opening_balance->to_string(), QStringLiteral("100000.00"));
+  EXPECT_EQ(st.closing_balance->to_string(), QStringLiteral("9209.14"));
+  for (const auto& t : st.txns) EXPECT_EQ(t->balance_ok, true) << t->idx;
+  EXPECT_FALSE(st.quality.empty());
 }
 
 TEST_F(SheetRead, AxisSeparatedTextWithPreamble) {
@@ -98,6 +105,13 @@ TEST_F(SheetRead, AxisSeparatedTextWithPreamble) {
   ASSERT_TRUE(st.opening_balance.has_value());
   EXPECT_EQ(st.opening_balance->to_string(), QStringLiteral("-9340000.00"));
   EXPECT_EQ(st.txns[0]->raw["amount"], "3,932.20");
+  EXPECT_EQ(st.bank, QStringLiteral("Axis Bank"));
+  EXPECT_EQ(st.account_no, QStringLiteral("912020012345678"));
+  EXPECT_EQ(st.period_from, QDate(2024, 4, 1));
+  EXPECT_EQ(st.period_to, QDate(2024, 4, 3));
+  EXPECT_EQ(st.closing_balance->to_string(), QStringLiteral("-9243827.31"));
+  for (const auto& t : st.txns) EXPECT_EQ(t->balance_ok, true) << t->idx;
+  EXPECT_TRUE(st.warnings.isEmpty()) << st.warnings.join(u'\n').toStdString();
 }
 
 TEST_F(SheetRead, HtmlTableSavedAsXls) {
@@ -191,6 +205,19 @@ TEST_F(SheetRead, DirectionOfASingleAmount) {
        {"2024-04-01|a|500.00|0|-1234.00||2", "2024-04-01|b|0|500.00|-734.00||3", "2024-04-01|c|100.00|40.00|none||4"}},
   };
   for (const Case& c : cases) EXPECT_EQ(lines(read_csv(c.csv)), c.lines) << c.csv.constData();
+}
+
+TEST_F(SheetRead, PrintedPeriodIsKept) {
+  const Statement st = read_csv(
+      "Statement for the period 01 Apr 2024 to 30 Apr 2024\n"
+      "Date,Narration,Debit,Credit,Balance\n"
+      "05/04/2024,A,5.00,,95.00\n"
+      "06/04/2024,B,,10.00,105.00\n");
+  EXPECT_EQ(st.period_from, QDate(2024, 4, 1));
+  EXPECT_EQ(st.period_to, QDate(2024, 4, 30));
+  const Statement unprinted = read_csv("Date,Narration,Debit,Credit,Balance\n05/04/2024,A,5.00,,95.00\n06/04/2024,B,,10.00,105.00\n");
+  EXPECT_EQ(unprinted.period_from, QDate(2024, 4, 5));
+  EXPECT_EQ(unprinted.period_to, QDate(2024, 4, 6));
 }
 
 TEST_F(SheetRead, NoHeadingAndNoLines) {
