@@ -43,7 +43,7 @@ struct BillAlloc {
 // What the user confirmed for one receipt line: bills of one party, in fill order.
 struct Allocation {
   QString party;
-  std::vector<BillAlloc> items;
+  std::vector<BillAlloc> items{};
 
   // Sum of the items' amounts; 0 without items.
   Decimal total() const;

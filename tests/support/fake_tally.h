@@ -24,8 +24,8 @@ struct FakeBankAllocation {
   QDate bankers_date;  // invalid: none
   QString amount;      // as Tally writes it; empty: no AMOUNT element
   QString transaction_type = QStringLiteral("Cheque");
-  QString payment_favouring;  // empty: no element
-  QDate instrument_date;      // invalid: no element
+  QString payment_favouring{};  // empty: no element
+  QDate instrument_date{};      // invalid: no element
 };
 
 struct FakeBillAllocation {
@@ -39,7 +39,7 @@ struct FakeLedgerLine {
   QString amount;  // Tally's sign: debit negative
   std::vector<FakeBankAllocation> bank;
   bool all_entries = true;  // ALLLEDGERENTRIES.LIST, else LEDGERENTRIES.LIST
-  std::vector<FakeBillAllocation> bills;
+  std::vector<FakeBillAllocation> bills{};
 };
 
 struct FakeVoucher {
