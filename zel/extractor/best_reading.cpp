@@ -4,7 +4,9 @@
 #include <cmath>
 #include <set>
 
+#include "zel/extractor/amount_repair.h"
 #include "zel/extractor/events.h"
+#include "zel/extractor/narration_reread.h"
 #include "zel/extractor/extract_log.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/extractor/ocr_engine.h"
@@ -140,6 +142,16 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
                        .arg(tried[qsizetype(chosen)])
                        .arg(std::nearbyint(best * 100), 0, 'f', 0);
 
+  try {
+    _repair_amounts(st, pdf_path, password, tesseract_cmd);
+  } catch (const std::exception& e) {
+    qCDebug(extract_log, "amount repair skipped: %s", e.what());
+  }
+  try {
+    _reread_narrations(st, pdf_path, password, tesseract_cmd);
+  } catch (const std::exception& e) {
+    qCDebug(extract_log, "narration re-read skipped: %s", e.what());
+  }
   if (old_ocr) st.warnings.prepend(*old_ocr);
   return st;
 }

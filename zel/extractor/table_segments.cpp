@@ -72,12 +72,14 @@ void _read_page_table(PassState& ps, int pno, const QString& source, const std::
   const int page = pno + 1;
   const bool is_ocr = source == QLatin1String("ocr");
   std::vector<HeadingEntry> heads = _find_headings(ps, lines, page);
+  if (is_ocr)
+    for (HeadingEntry& head : heads) head = _reread_header(ps.pdf_path, pno, ps.password, lines, head);
 
   std::vector<Segment> segments;
-  if (ps.cols) segments.push_back({*ps.cols, 0, heads.empty() ? lines.size() : heads.front().first, false});
+  if (ps.cols) segments.push_back({*ps.cols, 0, heads.empty() ? lines.size() : heads.front().i, false});
   for (std::size_t k = 0; k < heads.size(); ++k)
     segments.push_back(
-        {std::move(heads[k].cols), heads[k].body, k + 1 < heads.size() ? heads[k + 1].first : lines.size(), true});
+        {std::move(heads[k].cols), heads[k].body, k + 1 < heads.size() ? heads[k + 1].i : lines.size(), true});
 
   for (Segment& seg : segments) {
     if (seg.page_header_found) {

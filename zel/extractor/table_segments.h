@@ -5,20 +5,12 @@
 #include <vector>
 
 #include "zel/extractor/column.h"
+#include "zel/extractor/heading_reread.h"
 #include "zel/extractor/reading_pass.h"
 #include "zel/extractor/rules.h"
 #include "zel/extractor/words.h"
 
 namespace zel::extractor {
-
-// One heading of a page: its first line, its columns, and the first line of
-// the body below it.
-struct HeadingEntry {
-  std::size_t first = 0;
-  std::vector<Column> cols;
-  std::size_t body = 0;
-  bool operator==(const HeadingEntry&) const = default;
-};
 
 // The headings of a page, top to bottom; records near misses in ps while no
 // heading of the document is known yet.
