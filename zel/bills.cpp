@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "zel/record_text.h"
+#include "zel/tally/xmltext.h"
 
 namespace zel::bills {
 
@@ -16,6 +17,16 @@ QString Allocation::label() const {
   if (items.empty()) return {};
   if (items.size() == 1) return items.front().name;
   return items.front().name + QStringLiteral(" +") + QString::number(items.size() - 1);
+}
+
+QString bill_xml(const std::optional<Allocation>& alloc, const QString& sign) {
+  QString out;
+  if (!alloc) return out;
+  for (const BillAlloc& item : alloc->items)
+    out += QStringLiteral("<BILLALLOCATIONS.LIST><NAME>") + tally::esc(item.name) + QStringLiteral("</NAME><BILLTYPE>") +
+           tally::esc(item.kind) + QStringLiteral("</BILLTYPE><AMOUNT>") + sign + item.amount.fixed(2) +
+           QStringLiteral("</AMOUNT></BILLALLOCATIONS.LIST>");
+  return out;
 }
 
 namespace rt = zel::record_text;

@@ -47,6 +47,11 @@ struct Allocation {
   bool operator==(const Allocation&) const = default;
 };
 
+// Tally's bill allocation elements for a party's ledger entry, one per item;
+// `sign` ("" or "-") goes before every amount so the bills carry the sign of
+// the entry they sit in. Empty without an allocation or items.
+QString bill_xml(const std::optional<Allocation>& alloc, const QString& sign);
+
 QString to_string(const Bill& bill);
 QString to_string(const BillAlloc& item);
 QString to_string(const Allocation& allocation);

@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 
 #include "zel/decimal.h"
@@ -16,6 +17,16 @@ namespace zel::tally {
 // (two for bank_ledgers) and keeps no connection.
 class TallyClient {
  public:
+  // One way of asking for the vouchers of a period: its name (in saved reply
+  // files, logs and diagnosis lines) and its request builder.
+  struct Method {
+    QString name;
+    QString (*build)(const TallyClient& client, const QDate& frm, const QDate& to);
+  };
+  // The Day Book request styles in the order they are tried. TallyPrime
+  // installations differ in which of them they answer with ledger lines.
+  static const std::array<Method, 6> METHODS;
+
   // The address is `url`, or local_url() when none or empty, accepted by the
   // local check (TallyError "remote" otherwise). Nothing is sent.
   explicit TallyClient(const std::optional<QString>& url = std::nullopt,
@@ -47,6 +58,12 @@ class TallyClient {
   std::optional<Decimal> ledger_closing_balance(const QString& ledger, const QDate& to) const;
 
   ImportResult import_xml(const QString& xml) const;
+
+  // The Day Book request styles' builders; the dates go in unchanged,
+  // dd-Mon-yyyy or, with `iso`, yyyymmdd.
+  QString req_daybook_prime(const QDate& frm, const QDate& to, bool iso = false) const;
+  QString req_daybook_legacy(const QDate& frm, const QDate& to, bool iso = false) const;
+  QString req_collection(const QDate& frm, const QDate& to, bool iso = false, bool native = false) const;
 
  private:
   QString url_;
