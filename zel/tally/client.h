@@ -65,10 +65,28 @@ class TallyClient {
   QString req_daybook_legacy(const QDate& frm, const QDate& to, bool iso = false) const;
   QString req_collection(const QDate& frm, const QDate& to, bool iso = false, bool native = false) const;
 
+  // The vouchers of the period: the request styles in turn, the remembered one
+  // first, until a reply holds vouchers with ledger names. That reply is
+  // returned and its style remembered; when none does, the reply to the first
+  // style sent. With `save_to` (an existing folder) every reply received is
+  // written there as "tally_raw_<style>.xml". A failed request ends the fetch
+  // with its TallyError; a reply file that cannot be written with OSError.
+  QString fetch_vouchers(const QDate& frm, const QDate& to, const std::optional<QString>& save_to = std::nullopt);
+  QString daybook_xml(const QDate& frm, const QDate& to) { return fetch_vouchers(frm, to); }
+  // The style that last gave vouchers through this client; empty at first.
+  const QString& method() const { return method_; }
+
+  // Every request style for the period, one line per style in table order,
+  // each reply saved in `folder`. A style that fails gets an "ERROR" line and
+  // the next is tried; errors other than TallyError end the diagnosis.
+  // The remembered style is neither read nor changed.
+  QStringList diagnose(const QDate& frm, const QDate& to, const QString& folder) const;
+
  private:
   QString url_;
   std::optional<QString> company_;
   int timeout_;
+  QString method_;
 };
 
 // Reply bytes as text: UTF-8 when valid, else UTF-16 (byte-order mark, or
