@@ -60,6 +60,9 @@ struct FakeLedger {
   QString parent;
   QString closing_balance;  // as Tally writes it; empty: no element
   bool billwise = false;
+  // Balances as on a date: a request dated on or after a key (the latest such
+  // key) gets its value instead of closing_balance.
+  std::map<QDate, QString> balance_from;
 };
 
 struct FakeGroup {

@@ -123,6 +123,10 @@ FakeReply closing_balance(const FakeCompany& c, const Request& r, bool inject) {
   std::vector<FakeLedger> hits;
   for (const auto& l : c.ledgers)
     if (wanted && l.name.compare(*wanted, Qt::CaseInsensitive) == 0) hits.push_back(l);
+  for (auto& l : hits) {
+    const auto later = r.to ? l.balance_from.upper_bound(*r.to) : l.balance_from.begin();
+    if (later != l.balance_from.begin()) l.closing_balance = std::prev(later)->second;
+  }
   return collection(hits, QStringLiteral("LEDGER"), inject, [](XmlOut& x, const FakeLedger& l) {
     if (l.closing_balance.isEmpty()) return;
     x.raw(QStringLiteral("     <CLOSINGBALANCE TYPE=\"Amount\">"));

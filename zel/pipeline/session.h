@@ -1,5 +1,6 @@
 #pragma once
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -78,7 +79,7 @@ struct Session {
   std::optional<std::set<int>> only;
   std::set<int> excluded;
   std::set<QString> confirmed;
-  std::optional<std::set<QString>> billwise;
+  std::optional<QSet<QString>> billwise;
 
   // The user lets this row be posted: not excluded, and in `only` when that is set.
   bool wanted(const models::Match& row) const;
