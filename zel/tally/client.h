@@ -5,7 +5,11 @@
 #include <array>
 #include <optional>
 
+#include <QSet>
+#include <vector>
+
 #include "zel/decimal.h"
+#include "zel/tally/bill_rows.h"
 #include "zel/tally/error.h"
 #include "zel/tally/name_map.h"
 #include "zel/tally/xmltext.h"
@@ -58,6 +62,13 @@ class TallyClient {
   std::optional<Decimal> ledger_closing_balance(const QString& ledger, const QDate& to) const;
 
   ImportResult import_xml(const QString& xml) const;
+
+  // The ledgers whose balances Tally keeps bill by bill.
+  QSet<QString> billwise_ledgers() const;
+  // The open bills of `party` as on `as_on`, read with a report defined in
+  // the request, in reply order; rows of other parties are left out. A reply
+  // that holds no bill and reads as an error raises TallyError.
+  std::vector<BillRow> party_bills(const QString& party, const QDate& as_on) const;
 
   // The Day Book request styles' builders; the dates go in unchanged,
   // dd-Mon-yyyy or, with `iso`, yyyymmdd.
