@@ -166,4 +166,42 @@ TEST_F(WholeRun, CommandLineChainWritesFilesOrPostsAndAlwaysTheReport) {
   EXPECT_TRUE(bare.files.isEmpty());
 }
 
+// What the stages leave in the log while Tally misbehaves: short reasons,
+// never a request, a reply or a statement's narration.
+// The connector's own diagnosis line of each Day Book request style names up
+// to three ledgers; it belongs to the connector, not to these stages.
+QStringList logged;
+void keep_message(QtMsgType, const QMessageLogContext& context, const QString& text) {
+  if (QLatin1String(context.category) == QLatin1String("zel.tally") && text.startsWith(QStringLiteral("read method ")))
+    return;
+  logged << text;
+}
+
+TEST_F(WholeRun, LogsHoldShortReasonsOnly) {
+  logged.clear();
+  const QtMessageHandler before = qInstallMessageHandler(keep_message);
+  const QString path = csv(JUNE_LINES);
+  tally.update_scenario([](FakeScenario& sc) { sc.import_faults.accept_first = {{1, 1}}; });
+  Session s = analysed(path);
+  zel::pipeline::post(s, [](const QString&) {});
+  tally.update_scenario([](FakeScenario& sc) {
+    sc.import_faults = {};
+    sc.imports_seen = 0;
+    sc.import_faults.drop_connection_on = 1;
+  });
+  Session again = analysed(path);
+  EXPECT_ANY_THROW(zel::pipeline::post(again, [](const QString&) {}));
+  tally.stop_listening();
+  analysed(path);
+  qInstallMessageHandler(before);
+
+  EXPECT_FALSE(logged.isEmpty()) << "the failures were logged";
+  for (const QString& text : logged) {
+    EXPECT_FALSE(text.contains(u'<')) << text;
+    for (const char* word : {"ACME", "FUEL", "RENT", "004512", "HDFC", "Acme", "15000", "ZEL:"})
+      EXPECT_FALSE(text.contains(QLatin1String(word))) << text;
+    EXPECT_LT(text.size(), 120) << text;
+  }
+}
+
 }  // namespace
