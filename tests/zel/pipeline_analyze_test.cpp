@@ -184,4 +184,42 @@ TEST_F(AnalyseStage, EmptyBooksBlockUnlessAllowed) {
   EXPECT_FALSE(allowed.meta.read_blind);
 }
 
+// The balance of the bank ledger as on the day before the window and on its
+// last day decides whether a reading without vouchers was blind.
+TEST_F(AnalyseStage, BlindReadNeedsAMovementOfACentAndBothBalances) {
+  cfg["matching"]["allow_empty_books"] = true;
+  const auto st = statement_of({line(1, QDate(2023, 1, 5), "UPI", "10.00", "0")});
+  struct Case {
+    const char* name;
+    std::map<QDate, QString> balances;  // from date -> Tally's closing balance text
+    bool failing;
+    bool blind;
+  };
+  const QDate hi(2023, 1, 20);
+  const std::vector<Case> cases = {
+      {"one cent", {{QDate(2000, 1, 1), "-100.00"}, {hi, "-100.01"}}, false, true},
+      {"fell", {{QDate(2000, 1, 1), "-100.00"}, {hi, "-50.00"}}, false, true},
+      {"under a cent", {{QDate(2000, 1, 1), "-100.00"}, {hi, "-100.009"}}, false, false},
+      {"none before", {{hi, "-100.00"}}, false, false},
+      {"request fails", {{QDate(2000, 1, 1), "-100.00"}, {hi, "-500.00"}}, true, false},
+  };
+  for (const Case& c : cases) {
+    tally.update_scenario([&](FakeScenario& sc) {
+      sc.companies[0].ledgers[0].closing_balance.clear();
+      sc.companies[0].balances_from[QStringLiteral("HDFC Bank")] = c.balances;
+      if (c.failing) sc.failing_requests = {QStringLiteral("ZELLedBal")};
+    });
+    const Session s = run(st);
+    EXPECT_EQ(s.meta.read_blind, c.blind) << c.name;
+    EXPECT_EQ(s.blocked, c.blind) << c.name;
+    if (c.blind) {
+      EXPECT_TRUE(s.problems[0].startsWith(QStringLiteral("Tally shows 'HDFC Bank' moving by ") +
+                                           QString::fromLatin1(c.name == std::string("fell") ? "-50.00" : "0.01") +
+                                           QStringLiteral(" between 22-10-2022 and 20-01-2023, but Korvane")))
+          << s.problems[0];
+      EXPECT_EQ(s.problems.size(), 2) << "the no-voucher problem follows";
+    }
+  }
+}
+
 }  // namespace
