@@ -209,4 +209,21 @@ TEST_F(Posting, MissingLedgersAreCreatedFirstOrReported) {
   EXPECT_EQ(imports_sent(), 1) << "no ledger request; the vouchers are still sent";
 }
 
+TEST_F(Posting, StaleBillsHoldTheirLineAndTheRestIsPosted) {
+  books(0, 4);
+  Session s = analysed();
+  zel::models::Match& receipt = s.recon->matches[0];
+  ASSERT_EQ(receipt.txn->direction(), QStringLiteral("in"));
+  receipt.ledger = QStringLiteral("Customer A & Co");
+  receipt.alloc = zel::bills::Allocation{QStringLiteral("Customer A & Co"), {{QStringLiteral("INV-9"), receipt.txn->amount()}}};
+  zel::pipeline::post(s, progress(), event_sink());
+  EXPECT_TRUE(receipt.reason.startsWith(QStringLiteral("NOT POSTED - bills changed - bill INV-9 ")));
+  EXPECT_EQ(s.actions[0], (zel::pipeline::Action{QStringLiteral("Not posted - bills to check"),
+                                                 QStringLiteral("1 line(s): the bills chosen no longer match Tally - choose them again")}));
+  EXPECT_EQ(s.actions[1].second, QStringLiteral("3 of 3 (errors 0)")) << "no duplicate-check action";
+  EXPECT_EQ(lines[0], QStringLiteral("  1 line(s) held back: bills changed in Tally"));
+  EXPECT_EQ(s.meta.post_summary->vouchers, 3);
+  EXPECT_FALSE(s.confirmed.count(receipt.txn->key()));
+}
+
 }  // namespace
