@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "zel/decimal.h"
-
-namespace zel::tally {
-struct BillRow;
-}
+#include "zel/tally/bill_rows.h"
 
 // Bills of a party and a receipt's allocation over them. Bill names come from
 // Tally exactly as Tally has them; an allocation belongs to one party.

@@ -4,8 +4,8 @@
 // A real HTTP server on 127.0.0.1 (and ::1 where the machine has it) on a free
 // port. It answers the requests the Tally client sends from a per-company
 // scenario, records every request, and misbehaves on demand. Answers are built
-// in fake_tally_answers.cpp, one function per request kind, so new kinds
-// (imports, alterations) are added there.
+// in fake_tally_answers.cpp, one function per request kind; imports and
+// alterations change the scenario's books in fake_tally_import.cpp.
 #include <QByteArray>
 #include <QDate>
 #include <QString>

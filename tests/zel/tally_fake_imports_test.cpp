@@ -96,6 +96,24 @@ TEST(FakeTallyImports, VoucherComesBackThroughEveryStyleAndTakesItsBankersDate) 
   }
 }
 
+TEST(FakeTallyImports, AlterationOfAReplyCleanedOfControlCharacters) {
+  FakeTally tally;
+  test_support::Misbehaviour noisy;
+  noisy.inject_controls = true;
+  tally.misbehave(noisy);
+  const TallyClient client(tally.url(), ACME, 5);
+  const auto entries =
+      parse_bank_entries(client.post(client.req_collection(QDate(2024, 4, 1), QDate(2024, 4, 30))), HDFC);
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[2]->narration, QStringLiteral("April rent"));
+  const ImportResult r = import(client, {*set_bankers_date_xml(*entries[2], QDate(2024, 4, 8))});
+  EXPECT_EQ(r.altered, 1) << r.raw.toStdString();
+  tally.behave();
+  EXPECT_EQ(parse_bank_entries(client.post(client.req_collection(QDate(2024, 4, 1), QDate(2024, 4, 30))), HDFC)[2]
+                ->bankers_date,
+            QDate(2024, 4, 8));
+}
+
 TEST(FakeTallyImports, OnlyUsableStylesCarryTheVoucher) {
   FakeTally tally;
   tally.update_scenario([](FakeScenario& s) {

@@ -1,11 +1,10 @@
 #pragma once
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <optional>
-
-#include <QSet>
 #include <vector>
 
 #include "zel/decimal.h"

@@ -35,7 +35,7 @@ QString TallyClient::fetch_vouchers(const QDate& frm, const QDate& to, const std
   std::optional<QString> first;
   for (const Method* m : order) {
     QString reply = post(m->build(*this, frm, to));
-    if (save_to) save_reply(*save_to, m->name, reply);
+    if (save_to && !save_to->isEmpty()) save_reply(*save_to, m->name, reply);
     const auto [count, names] = describe_vouchers(reply);
     qCInfo(tally_log, "read method %s: %s vouchers, ledgers %s", qUtf8Printable(m->name),
            qUtf8Printable(QString::number(count)), qUtf8Printable(first_names(names)));
