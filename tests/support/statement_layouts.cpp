@@ -171,9 +171,20 @@ void draw_top(Page& page, int index, int count) {
   text_at(page, QStringLiteral("Sheet %1 / %2").arg(index + 1).arg(count), 480, 40);
 }
 
+// Each letter drawn on its own, 2.5 pt further apart than the font sets them.
+void letter_spaced(Page& page, const QString& text, double x, double baseline) {
+  const double step = MONO_ADVANCE * FONT + 2.5;
+  for (qsizetype k = 0; k < text.size(); ++k)
+    if (!text[k].isSpace()) page.texts.push_back({QString(text[k]), x + double(k) * step, baseline, FONT, true});
+}
+
 double draw_heading(Page& page, const Layout& l) {
   const double y = l.two_line_heading ? 116 : 122;
   for (const Label& lab : heading_labels(l)) {
+    if (l.letter_spaced_heading) {
+      letter_spaced(page, lab.top, lab.x, y);
+      continue;
+    }
     text_at(page, lab.top, lab.x, y);
     if (!lab.bottom.isEmpty()) text_at(page, lab.bottom, lab.x, y + 10);
   }

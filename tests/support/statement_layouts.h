@@ -39,6 +39,7 @@ struct Layout {
   bool furniture = false;         // page footers, print stamps, web address
   bool repeat_heading = true;     // the heading printed on every page
   bool value_date = false;        // a value date column after the narration
+  bool letter_spaced_heading = false;  // heading letters 2.5 pt apart, as some banks' PDFs draw them
   int pages = 2;
   int lines = 24;                 // transactions in the statement
 };

@@ -54,3 +54,37 @@ INSTANTIATE_TEST_SUITE_P(BankPrints, TextLayouts, testing::ValuesIn(fixtures::ba
 
 }  // namespace
 }  // namespace zel::extractor
+
+namespace zel::extractor {
+namespace {
+
+class ScannedLayouts : public testing::TestWithParam<Layout> {};
+
+TEST_P(ScannedLayouts, ReadWithEveryBalanceCheckingOut) {
+  Layout layout = GetParam();
+  layout.pages = 1;
+  layout.lines = 14;
+  const GeneratedStatement gen = fixtures::make_statement(layout, 5);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("scan.pdf"));
+  fixtures::write_scanned_pdf(path, gen.pages, 0.4, 3);
+
+  const models::Statement st = extract(path);
+  SCOPED_TRACE(layout.name.toStdString() + "\nwarnings: " + st.warnings.join(QStringLiteral("\n")).toStdString());
+  EXPECT_EQ(st.ocr_pages, std::vector<int>{1});
+  ASSERT_EQ(st.txns.size(), gen.truth.size());
+  for (std::size_t i = 0; i < gen.truth.size(); ++i) {
+    const models::StatementTxn& t = *st.txns[i];
+    EXPECT_EQ(t.balance_ok, true) << describe(t).toStdString();
+    EXPECT_EQ(t.balance, gen.truth[i].balance) << describe(t).toStdString();
+    EXPECT_EQ(t.date, gen.truth[i].date) << describe(t).toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BankPrints, ScannedLayouts,
+                         testing::Values(fixtures::bank_layouts()[1], fixtures::bank_layouts()[3],
+                                         fixtures::bank_layouts()[5]),
+                         [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
+
+}  // namespace
+}  // namespace zel::extractor
