@@ -1,6 +1,7 @@
 #include "zel/extractor/amount_repair.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -21,7 +22,6 @@ using models::StatementTxn;
 // Above this many failing lines the reading is too poor for cell reads to
 // settle anything, and the renders would cost minutes.
 constexpr std::size_t SUSPECT_LIMIT = 80;
-constexpr double OPEN_CUT = 100000000.0;
 constexpr double OPEN_SIDE_MARGIN = 2.0;
 
 const QString REPAIR_REMARK = QStringLiteral("; amount re-read digit by digit (checks with the balances)");
@@ -127,8 +127,9 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
 
     std::map<QString, std::vector<Decimal>> candidates;
     for (const CellColumn& col : *cols) {
-      const double left = col.left < -OPEN_CUT ? box.x0 - OPEN_SIDE_MARGIN : col.left;
-      const double right = col.right > OPEN_CUT ? box.x1 + OPEN_SIDE_MARGIN : col.right;
+      // An open outer side is closed just outside the line's own box.
+      const double left = std::max(col.left, box.x0 - OPEN_SIDE_MARGIN);
+      const double right = std::min(col.right, box.x1 + OPEN_SIDE_MARGIN);
       const PixelBox px{static_cast<int>(left * k), static_cast<int>(box.top * k), static_cast<int>(right * k),
                         static_cast<int>(box.bottom * k)};
       const std::optional<Decimal> v = _ocr_amount_cell(image->second, px);

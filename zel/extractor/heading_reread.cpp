@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "zel/errors.h"
 #include "zel/extractor/heading_search.h"
 #include "zel/extractor/image_ocr.h"
 #include "zel/extractor/preprocess.h"
@@ -56,7 +57,7 @@ HeadingEntry reread(const QString& pdf_path, int pno, const std::optional<QStrin
       band_bottom = any ? std::max(band_bottom, w.bottom) : w.bottom;
       any = true;
     }
-  if (!any) return head;
+  if (!any) throw RuntimeError(QStringLiteral("the heading lines hold no words"));
   band_top -= BAND_MARGIN;
   band_bottom += BAND_MARGIN;
 

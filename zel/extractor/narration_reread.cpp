@@ -58,8 +58,9 @@ std::optional<double> narr_conf(const StatementTxn& t) {
   return it->get<double>();
 }
 
-// Whether the strip text new_text, read at new_conf, should replace t's narration.
-bool accept(const StatementTxn& t, const QString& new_text, double new_conf) {
+}  // namespace
+
+bool _strip_text_accepted(const StatementTxn& t, const QString& new_text, double new_conf) {
   const QString& narration = t.narration;
   if (new_text.isEmpty() || new_text == narration) return false;
   if (found(SKIP_ROW, new_text) || found(PAGE_JUNK, new_text)) return false;
@@ -71,18 +72,14 @@ bool accept(const StatementTxn& t, const QString& new_text, double new_conf) {
   return (surer || more) && alnum(new_text) >= 0.8 * alnum(narration);
 }
 
-struct Strip {
-  double left = 0, right = 0, top = 0, bottom = 0;
-};
-
-// The narration strip of a page, or none when the page is to be skipped.
-std::optional<Strip> page_strip(const models::Statement& st, int page, const std::vector<StatementTxn*>& lines) {
+std::optional<NarrationStrip> _narration_strip(const models::Statement& st, int page,
+                                               const std::vector<StatementTxn*>& lines) {
   const auto cols = st.page_cols.find(page);
   if (cols == st.page_cols.end()) return std::nullopt;
   const auto narr = std::find_if(cols->second.begin(), cols->second.end(),
                                  [](const models::PageColumn& c) { return c.name == u"narration"; });
   if (narr == cols->second.end() || narr->left < -OPEN_CUT || narr->right > OPEN_CUT) return std::nullopt;
-  Strip s{narr->left, narr->right, 0, 0};
+  NarrationStrip s{narr->left, narr->right, 0, 0};
 
   const auto vr = st.page_vr.find(page);
   const std::vector<models::VerticalRule> rules = vr == st.page_vr.end() ? std::vector<models::VerticalRule>{}
@@ -113,7 +110,9 @@ std::optional<Strip> page_strip(const models::Statement& st, int page, const std
   return s;
 }
 
-std::vector<Word> strip_words(const QImage& strip_img, const Strip& s, double k) {
+namespace {
+
+std::vector<Word> strip_words(const QImage& strip_img, const NarrationStrip& s, double k) {
   static const QRegularExpression alnum_char(QStringLiteral("[A-Za-z0-9]"));
   std::vector<Word> words;
   for (const EngineItem& item : _engine_words(strip_img, ENGINE_LANG, ENGINE_OPTIONS)) {
@@ -128,7 +127,7 @@ std::vector<Word> strip_words(const QImage& strip_img, const Strip& s, double k)
 // Rereads one page's strip and decides its lines; returns the narrations replaced.
 int reread_page(models::Statement& st, int page, const std::vector<StatementTxn*>& lines, const QString& pdf_path,
                 const std::optional<QString>& password, int dpi) {
-  const std::optional<Strip> s = page_strip(st, page, lines);
+  const std::optional<NarrationStrip> s = _narration_strip(st, page, lines);
   if (!s) return 0;
   const double k = dpi / 72.0;
   const QImage image = preprocess(_render_page(pdf_path, page - 1, dpi, password));
@@ -170,7 +169,7 @@ int reread_page(models::Statement& st, int page, const std::vector<StatementTxn*
       }
     }
     const QString new_text = collapsed(parts.join(QLatin1Char(' ')));
-    if (words == 0 || !accept(*t, new_text, conf_sum / words)) continue;
+    if (words == 0 || !_strip_text_accepted(*t, new_text, conf_sum / words)) continue;
     const QString cleaned = _ocr_narr_clean(new_text);
     t->narration = cleaned;
     nlohmann::ordered_json raw = t->raw.is_object() ? t->raw : nlohmann::ordered_json::object();
