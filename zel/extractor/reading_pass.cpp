@@ -53,6 +53,17 @@ std::vector<Word> ocr_words(const QString& pdf_path, int pno, int dpi, const std
   return _ocr_page_words(pdf_path, pno, dpi, tesseract_cmd, password, ocr_lang);
 }
 
+// The page's drawn borders from one listing of its edges; none when the
+// reader cannot take the page apart.
+std::pair<std::vector<VRule>, HRules> page_borders(textlayer::Document& doc, int pno) {
+  try {
+    const std::vector<textlayer::Edge> edges = doc.edges(pno);
+    return {_vrules_of_edges(edges), _hrules_of_edges(edges, doc.page_size(pno).first)};
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 int mean_confidence(const std::vector<Word>& words) {
   double sum = 0;
   for (const Word& w : words) sum += w.conf;
@@ -92,8 +103,8 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
       const textlayer::Page page{doc.get(), pno};
       std::vector<Word> words = always ? std::vector<Word>{} : _text_page_words(page);
       QString source = QStringLiteral("text");
-      PAGE_RULES::set(_page_vrules(page));
-      const HRules hrules = _page_hrules(page);
+      auto [vrules, hrules] = page_borders(*doc, pno);
+      PAGE_RULES::set(std::move(vrules));
 
       if (!never && (always || _needs_ocr(page, words))) {
         try {

@@ -152,6 +152,7 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     auto r = std::make_shared<RowRecord>();
     r->kind = is_new ? QStringLiteral("new") : QStringLiteral("cont");
     r->band = band;
+    r->nb = nb;
     r->outside = outside;
     r->junk = junk;
     r->date = d;
