@@ -23,7 +23,8 @@ QString failure_text(const std::exception& e) {
 
 // Line keys of the tags "[ZEL:" + ten upper-case hex digits + "]" in the narrations.
 QSet<QString> tagged_keys(const std::vector<std::shared_ptr<BookEntry>>& entries) {
-  static const QRegularExpression tag(QStringLiteral("\\[ZEL:([0-9A-F]{10})\\]"));
+  static const QRegularExpression tag(QStringLiteral("\\[ZEL:([0-9A-F]{10})\\]"),
+                                      QRegularExpression::UseUnicodePropertiesOption);
   QSet<QString> keys;
   for (const auto& e : entries)
     for (auto it = tag.globalMatch(e->narration); it.hasNext();) keys.insert(it.next().captured(1));
