@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/entry.h"
+#include "tests/support/pdf_fixtures.h"
 #include "tests/support/qt_print.h"
 #include "zel/errors.h"
 #include "zel/tally/error.h"
@@ -218,4 +219,65 @@ TEST(SelftestReal, StatementsAreFoundAtAnyDepthInCaseBlindOrder) {
   for (const char* name : {"b.pdf", "A.PDF", "sub/c.pdf", "notes.txt", "sub/deeper/a.Pdf"}) touch(dir.filePath(name));
   EXPECT_EQ(selftest::real_statements(dir.path()), (QStringList{"A.PDF", "b.pdf", "sub/c.pdf", "sub/deeper/a.Pdf"}));
   EXPECT_TRUE(selftest::real_statements(dir.filePath("none")).isEmpty());
+}
+
+namespace {
+
+struct Totals {
+  zel::Decimal debit, credit, closing;
+  int lines = 0;
+};
+
+// The totals a generated statement page prints, from its true rows.
+Totals totals_of(int rows) {
+  Totals totals;
+  for (const fixtures::StatementRow& row : fixtures::statement_rows(0, rows)) {
+    const zel::Decimal amount = zel::Decimal::from_text(QString(row.amount).remove(u','));
+    (row.deposit ? totals.credit : totals.debit) += amount;
+    totals.closing = zel::Decimal::from_text(QString(row.balance).remove(u','));
+    ++totals.lines;
+  }
+  return totals;
+}
+
+}  // namespace
+
+TEST(SelftestReal, GeneratedStatementsCheckAgainstTheirExpectedFigures) {
+  QTemporaryDir home;
+  EnvVar korvane_home("KORVANE_HOME", home.path().toLocal8Bit());
+  QTemporaryDir dir;
+  const int rows = 12;
+  const Totals totals = totals_of(rows);
+  fixtures::write_text_pdf(dir.filePath("right.pdf"), {fixtures::statement_page(0, rows)});
+  fixtures::write_text_pdf(dir.filePath("sub/wrong.pdf"), {fixtures::statement_page(0, rows)});
+  fixtures::write_text_pdf(dir.filePath("bare.pdf"), {fixtures::statement_page(0, rows)});
+  const QString good = QStringLiteral(R"({"lines": %1, "debit": "%2", "credit": %3, "closing": "%4", "max_review": 0})")
+                           .arg(rows)
+                           .arg(totals.debit.to_string(), totals.credit.to_string(), totals.closing.to_string());
+  touch(dir.filePath("right.expected.json"), good.toUtf8());
+  touch(dir.filePath("sub/wrong.expected.json"), R"({"debit": "1000", "ignored": true})");
+
+  EXPECT_EQ(selftest::one(dir.path(), "right.pdf"), QStringLiteral("%1 lines, all balances OK").arg(rows));
+  EXPECT_EQ(selftest::one(dir.path(), "bare.pdf"), QStringLiteral("%1 lines, all balances OK").arg(rows));
+  try {
+    selftest::one(dir.path(), "sub/wrong.pdf");
+    FAIL() << "a wrong total passed";
+  } catch (const zel::RuntimeError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("total debit %1, the statement prints 1000").arg(totals.debit.to_string()));
+  }
+
+  touch(dir.filePath("sub/wrong.expected.json"), R"({"lines": "13"})");
+  try {
+    selftest::one(dir.path(), "sub/wrong.pdf");
+    FAIL() << "a wrong line count passed";
+  } catch (const zel::RuntimeError& e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("12 lines, the statement prints 13 (12 balance OK). Lines: ")))
+        << e.message();
+    EXPECT_FALSE(e.message().contains("NEFT")) << "narrations stay out of the report";
+  }
+
+  touch(dir.filePath("sub/wrong.expected.json"), R"({"closing": null})");
+  EXPECT_THROW(selftest::one(dir.path(), "sub/wrong.pdf"), zel::ValueError);
+  touch(dir.filePath("sub/wrong.expected.json"), "{not json");
+  EXPECT_THROW(selftest::one(dir.path(), "sub/wrong.pdf"), zel::ValueError);
 }
