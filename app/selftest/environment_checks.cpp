@@ -34,8 +34,12 @@ QString error_output_name() {
 #ifdef Q_OS_WIN
   return QStringLiteral("console");
 #else
-  const QString target = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fileno(stderr)));
-  return target.startsWith(u'/') ? target : QStringLiteral("console");
+  char target[4096];
+  const QByteArray link = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fileno(stderr));
+  const ssize_t size = readlink(link.constData(), target, sizeof target);
+  // Pipes and sockets have no path of their own.
+  if (size <= 0 || target[0] != '/') return QStringLiteral("console");
+  return QString::fromLocal8Bit(target, size);
 #endif
 }
 

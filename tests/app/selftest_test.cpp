@@ -248,6 +248,7 @@ TEST(SelftestReal, GeneratedStatementsCheckAgainstTheirExpectedFigures) {
   QTemporaryDir dir;
   const int rows = 12;
   const Totals totals = totals_of(rows);
+  QDir().mkpath(dir.filePath("sub"));
   fixtures::write_text_pdf(dir.filePath("right.pdf"), {fixtures::statement_page(0, rows)});
   fixtures::write_text_pdf(dir.filePath("sub/wrong.pdf"), {fixtures::statement_page(0, rows)});
   fixtures::write_text_pdf(dir.filePath("bare.pdf"), {fixtures::statement_page(0, rows)});
