@@ -102,6 +102,33 @@ TEST(ImportMessages, PaymentBillsCarryTheMinus) {
                    .contains(QStringLiteral("BILLALLOCATIONS")));
 }
 
+TEST(ImportMessages, DeemedPositiveFlagsFollowTheDirection) {
+  // The debit entry is marked by the direction of the line, whatever sign its
+  // amount text has: a withdrawal debits the party, a deposit the bank.
+  struct Case {
+    const char* debit;
+    const char* credit;
+    const char* party;
+    const char* bank;
+  };
+  const Case cases[] = {
+      {"5", "0", "Yes", "No"},
+      {"0", "5", "No", "Yes"},
+      {"-5", "0", "Yes", "No"},
+      {"0", "-5", "Yes", "No"},
+  };
+  for (const Case& c : cases) {
+    const QString x = new_voucher_xml(txn(c.debit, c.credit), QStringLiteral("Bank"), QStringLiteral("Rent"),
+                                      QStringLiteral("Payment"));
+    const qsizetype party = x.indexOf(QStringLiteral("<LEDGERNAME>Rent</LEDGERNAME>"));
+    const qsizetype bank = x.indexOf(QStringLiteral("<LEDGERNAME>Bank</LEDGERNAME>"));
+    EXPECT_EQ(between(x, QStringLiteral("<ISDEEMEDPOSITIVE>"), QStringLiteral("<"), party), QString::fromLatin1(c.party))
+        << c.debit << " " << c.credit;
+    EXPECT_EQ(between(x, QStringLiteral("<ISDEEMEDPOSITIVE>"), QStringLiteral("<"), bank), QString::fromLatin1(c.bank))
+        << c.debit << " " << c.credit;
+  }
+}
+
 TEST(ImportMessages, ReferenceGivesInstrumentAndTransactionType) {
   struct Case {
     QString ref;
@@ -117,12 +144,14 @@ TEST(ImportMessages, ReferenceGivesInstrumentAndTransactionType) {
       {QStringLiteral("0123456789012345678901234567890123456789"), "012345678901234567890123456789", "Others"},
       {QStringLiteral("00\x01" "0123"), "000123", "Cheque"},
       {QStringLiteral("R&D<1>"), "R&amp;D&lt;1&gt;", "Others"},
+      // Thirty characters, one of them outside the basic plane: kept whole.
+      {QString(29, u'A') + QStringLiteral("\U0001F600B"), "AAAAAAAAAAAAAAAAAAAAAAAAAAAAA\xF0\x9F\x98\x80", "Others"},
   };
   for (const Case& c : cases) {
     const QString x = new_voucher_xml(txn("1", "0", QStringLiteral("x"), c.ref), QStringLiteral("Bank"),
                                       QStringLiteral("Rent"), QStringLiteral("Payment"));
     EXPECT_EQ(between(x, QStringLiteral("<INSTRUMENTNUMBER>"), QStringLiteral("</INSTRUMENTNUMBER>")),
-              QString::fromLatin1(c.instrument))
+              QString::fromUtf8(c.instrument))
         << c.ref.toStdString();
     EXPECT_EQ(between(x, QStringLiteral("<TRANSACTIONTYPE>"), QStringLiteral("</TRANSACTIONTYPE>")),
               QString::fromLatin1(c.type))

@@ -64,24 +64,25 @@ QString new_voucher_xml(const models::StatementTxn& txn, const QString& bank_led
   const QString d = parse_utils::fmt_tally_date(txn.date);
   QString narration = without_controls(txn.narration);
   if (narration_tag) narration += narration_marker(txn.key());
-  const QString instrument = without_controls(txn.ref).left(30);
+  const QString instrument = first_chars(without_controls(txn.ref), 30);
   const QString kind = six_digits(instrument) ? QStringLiteral("Cheque") : QStringLiteral("Others");
 
   const bool in = txn.direction() == QStringLiteral("in");
   const QString party_amount = in ? amount : u'-' + amount;
   const QString bank_amount = in ? u'-' + amount : amount;
-  const auto deemed_positive = [](const QString& signed_amount) {
-    return signed_amount.startsWith(u'-') ? QStringLiteral("Yes") : QStringLiteral("No");
-  };
+  // The debit entry is the deemed-positive one: the party on a withdrawal, the
+  // bank on a deposit.
+  const QString party_debit = in ? QStringLiteral("No") : QStringLiteral("Yes");
+  const QString bank_debit = in ? QStringLiteral("Yes") : QStringLiteral("No");
 
   const QString party_entry = QStringLiteral("<ALLLEDGERENTRIES.LIST>") + element("LEDGERNAME", esc(contra_ledger)) +
-                              element("ISDEEMEDPOSITIVE", deemed_positive(party_amount)) +
+                              element("ISDEEMEDPOSITIVE", party_debit) +
                               element("AMOUNT", party_amount) +
                               bills::bill_xml(bills, in ? QString() : QStringLiteral("-")) +
                               QStringLiteral("</ALLLEDGERENTRIES.LIST>");
   const QString bank_entry =
       QStringLiteral("<ALLLEDGERENTRIES.LIST>") + element("LEDGERNAME", esc(bank_ledger)) +
-      element("ISDEEMEDPOSITIVE", deemed_positive(bank_amount)) + element("AMOUNT", bank_amount) +
+      element("ISDEEMEDPOSITIVE", bank_debit) + element("AMOUNT", bank_amount) +
       QStringLiteral("<BANKALLOCATIONS.LIST>") + element("DATE", d) + element("INSTRUMENTDATE", d) +
       element("TRANSACTIONTYPE", kind) + element("PAYMENTFAVOURING", esc(contra_ledger)) +
       element("INSTRUMENTNUMBER", esc(instrument)) + element("BANKERSDATE", d) + element("AMOUNT", bank_amount) +

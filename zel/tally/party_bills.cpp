@@ -64,14 +64,6 @@ QString party_bills_request(const QString& static_block, const QString& party) {
              "</TDLMESSAGE></TDL></DESC></BODY></ENVELOPE>");
 }
 
-// The first `n` characters, never cutting one in two.
-QString first_chars(const QString& text, int n) {
-  qsizetype units = 0;
-  for (int chars = 0; chars < n && units < text.size(); ++chars)
-    units += text[units].isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
-  return text.left(units);
-}
-
 }  // namespace
 
 QSet<QString> TallyClient::billwise_ledgers() const {
