@@ -207,3 +207,29 @@ TEST(Diagnose, OneLinePerStyleAndEveryReplySaved) {
     EXPECT_TRUE(line.contains(QStringLiteral(": ERROR Unable to connect to TallyPrime"))) << line.toStdString();
   EXPECT_TRUE(files_in(empty.path()).isEmpty());
 }
+
+TEST(Diagnose, ReplyLineCountsUtf8BytesAndShowsSixMostUsedLedgers) {
+  FakeTally tally;
+  QTemporaryDir dir;
+  TallyClient client(tally.url(), QStringLiteral("Acme Traders"), 5);
+  const auto entry = [](const QString& name) {
+    return QStringLiteral("<ALLLEDGERENTRIES.LIST><LEDGERNAME>") + name + QStringLiteral("</LEDGERNAME></ALLLEDGERENTRIES.LIST>");
+  };
+  // Thirteen names: M used three times, L twice, the rest once in the order met.
+  QString voucher = QStringLiteral("<VOUCHER VCHTYPE=\"Receipt\">");
+  for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "L", "M", "M", "M"})
+    voucher += entry(QString::fromLatin1(name));
+  voucher += QStringLiteral("</VOUCHER>");
+  // Each rupee sign is three bytes in UTF-8; blanks fill the reply to 1,234,567 bytes.
+  QByteArray body = (QStringLiteral("<ENVELOPE><NARRATION>₹₹₹</NARRATION>") + voucher).toUtf8();
+  const QByteArray tail = "</ENVELOPE>";
+  body += QByteArray(1234567 - body.size() - tail.size(), ' ') + tail;
+  tally.answer_with(test_support::FakeReply{200, "OK", "text/xml; charset=utf-8", {}, body});
+
+  const QStringList lines = client.diagnose(APR_1, JUN_30, dir.path());
+  ASSERT_EQ(lines.size(), 6);
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i], TallyClient::METHODS[i].name +
+                            QStringLiteral(": 1,234,567 bytes, 1 vouchers, ledgers: M, L, A, B, C, D"));
+  EXPECT_EQ(files_in(dir.path()).size(), 6);
+}
