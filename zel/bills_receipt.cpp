@@ -31,7 +31,9 @@ std::vector<Bill> bills_for_receipt(const std::vector<tally::BillRow>& rows) {
   std::stable_sort(out.begin(), out.end(), [](const Bill& a, const Bill& b) {
     if (a.bill_date.has_value() != b.bill_date.has_value()) return a.bill_date.has_value();
     if (a.bill_date && *a.bill_date != *b.bill_date) return *a.bill_date < *b.bill_date;
-    return QStringView(a.name).compare(b.name, Qt::CaseSensitive) < 0;
+    // By code points: UTF-16 units would put a name with a character beyond
+    // the basic plane before one with, say, a full-width letter.
+    return a.name.toUcs4() < b.name.toUcs4();
   });
   return out;
 }

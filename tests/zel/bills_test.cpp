@@ -62,7 +62,7 @@ Bill bill(const char* name, const char* pending, std::optional<QDate> date = std
 
 zel::tally::BillRow row(const char* name, std::optional<Decimal> pending, std::optional<QDate> date = std::nullopt,
                         std::optional<Decimal> original = std::nullopt) {
-  return zel::tally::BillRow{.name = QString::fromLatin1(name), .date = date, .pending = pending, .original = original,
+  return zel::tally::BillRow{.name = QString::fromUtf8(name), .date = date, .pending = pending, .original = original,
                              .overdue = 3, .party = QStringLiteral("Acme")};
 }
 
@@ -158,13 +158,17 @@ TEST(BillsForReceipt, OwedBillsOldestFirst) {
       row("B/2", dec("-1500.00"), QDate(2024, 4, 1), dec("-2000.00")),
       row("A/9", dec("-1.00"), QDate(2024, 4, 5), dec("2000.00")),
       row("A/1", dec("-1.00"), QDate(2024, 4, 1)),
+      row("\U0001F600", dec("-1.00"), QDate(2024, 4, 1)),
+      row("\uFF21", dec("-1.00"), QDate(2024, 4, 1)),
   });
   QStringList names;
   for (const Bill& b : bills) names << b.name;
-  EXPECT_EQ(names, QStringList({"A/1", "B/2", "b/1", "A/9", "UNDATED"}));
+  // Names compare by code points: U+FF21 comes before U+1F600.
+  EXPECT_EQ(names, QStringList({"A/1", "B/2", "b/1", QString::fromUtf8("\uFF21"), QString::fromUtf8("\U0001F600"), "A/9",
+                                "UNDATED"}));
   EXPECT_EQ(bills[1].pending.to_string(), QStringLiteral("1500.00"));
   EXPECT_EQ(bills[1].original, dec("2000.00"));
-  EXPECT_EQ(bills[3].original, dec("2000.00"));
+  EXPECT_EQ(bills[5].original, dec("2000.00"));
   EXPECT_EQ(bills[0].original, std::nullopt);
   EXPECT_EQ(bills[0].overdue_days, 3);
   EXPECT_EQ(bills[0].party, QStringLiteral("Acme"));
