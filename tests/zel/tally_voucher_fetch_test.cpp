@@ -32,6 +32,25 @@ QStringList styles_sent(const FakeTally& tally, const TallyClient& client, const
 
 QStringList files_in(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 
+// The messages of the connector's logger written while it lives.
+class TallyLog {
+ public:
+  TallyLog() {
+    lines().clear();
+    previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+      if (type == QtInfoMsg && QByteArray(context.category) == "zel.tally") lines() << msg;
+    });
+  }
+  ~TallyLog() { qInstallMessageHandler(previous_); }
+  static QStringList& lines() {
+    static QStringList all;
+    return all;
+  }
+
+ private:
+  QtMessageHandler previous_;
+};
+
 }  // namespace
 
 TEST(DayBookStyles, RequestTexts) {
@@ -232,4 +251,15 @@ TEST(Diagnose, ReplyLineCountsUtf8BytesAndShowsSixMostUsedLedgers) {
     EXPECT_EQ(lines[i], TallyClient::METHODS[i].name +
                             QStringLiteral(": 1,234,567 bytes, 1 vouchers, ledgers: M, L, A, B, C, D"));
   EXPECT_EQ(files_in(dir.path()).size(), 6);
+}
+
+TEST(FetchVouchers, OneLogLinePerReplyJudged) {
+  FakeTally tally;
+  TallyClient client(tally.url(), QStringLiteral("Acme Traders"), 5);
+  tally.update_scenario([](FakeScenario& s) { s.styles = {{QStringLiteral("daybook_prime"), StyleAnswer::Empty}}; });
+  const TallyLog log;
+  client.fetch_vouchers(APR_1, JUN_30);
+  EXPECT_EQ(TallyLog::lines(),
+            QStringList({"read method daybook_prime: 0 vouchers, ledgers []",
+                         "read method daybook_legacy: 4 vouchers, ledgers ['HDFC Bank', 'Customer A & Co', 'Rent']"}));
 }
