@@ -68,11 +68,13 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   std::vector<models::Statement> readings;
   QStringList tried;
   std::vector<int> need;
+  PageWords text;  // the classifier's words, so the passes need not read them again
   try {
-    need = ocr_needed_pages(pdf_path, password, ocr);
+    need = ocr_needed_pages(pdf_path, password, ocr, &text);
   } catch (...) {
     // Without the classifier every pass decides page by page.
     need.clear();
+    text.clear();
   }
   _cache_cleanup();
   std::optional<QString> old_ocr;
@@ -114,7 +116,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
                 .arg(attempts));
       }
       models::Statement st =
-          _extract_pass(pdf_path, password, ocr, res, tesseract_cmd, ocr_lang, pre ? &*pre : nullptr);
+          _extract_pass(pdf_path, password, ocr, res, tesseract_cmd, ocr_lang, pre ? &*pre : nullptr, &text);
       const int ok = _lines_ok(st);
       tried << QStringLiteral("cleanup %1, %2 dpi: %3/%4 lines check out").arg(med).arg(res).arg(ok).arg(checkable(st));
       const bool stop = st.ocr_pages.empty() || all_check_out(st, ok);

@@ -81,7 +81,7 @@ QString ocr_failure_warning(int page, const QString& error_text) {
 
 models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
                                 int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
-                                const PreOcr* pre) {
+                                const PreOcr* pre, const PageWords* text) {
   PassState ps;
   ps.pdf_path = pdf_path;
   ps.password = password;
@@ -101,7 +101,11 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
         }
       }
       const textlayer::Page page{doc.get(), pno};
-      std::vector<Word> words = always ? std::vector<Word>{} : _text_page_words(page);
+      std::vector<Word> words;
+      if (!always) {
+        const auto known = text ? text->find(pno) : PageWords::const_iterator{};
+        words = text && known != text->end() ? known->second : _text_page_words(page);
+      }
       QString source = QStringLiteral("text");
       auto [vrules, hrules] = page_borders(*doc, pno);
       PAGE_RULES::set(std::move(vrules));
