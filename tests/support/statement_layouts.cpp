@@ -90,11 +90,13 @@ std::vector<Label> heading_labels(const Layout& l) {
     out.push_back({QStringLiteral("Txn"), QStringLiteral("Date"), G.date});
     out.push_back({QStringLiteral("Transaction"), QStringLiteral("Details"), G.narration});
     if (l.value_date) out.push_back({QStringLiteral("Value"), QStringLiteral("Date"), G.value_date});
+    if (l.ref_column) out.push_back({QStringLiteral("Chq./Ref."), QStringLiteral("No."), G.value_date});
   } else {
     out.push_back({QStringLiteral("Date"), {}, G.date});
     out.push_back({l.amounts == Amounts::Split ? QStringLiteral("Narration") : QStringLiteral("Particulars"), {},
                    G.narration});
     if (l.value_date) out.push_back({QStringLiteral("Value Dt"), {}, G.value_date});
+    if (l.ref_column) out.push_back({QStringLiteral("Chq./Ref.No."), {}, G.value_date});
   }
   switch (l.amounts) {
     case Amounts::Split:
@@ -123,6 +125,7 @@ std::vector<Label> heading_labels(const Layout& l) {
 struct PrintRow {
   QDate date;
   QStringList narr;
+  QString ref;
   long long debit = 0, credit = 0, balance = 0;
   bool opening = false;
 };
@@ -143,6 +146,7 @@ double draw_row(Page& page, const Layout& l, const PrintRow& r, double y) {
   const double dy = y + above * LINE_STEP;  // the date line
   text_at(page, r.date.toString(QStringLiteral("dd/MM/yyyy")), G.date, dy);
   if (l.value_date && !r.opening) text_at(page, r.date.toString(QStringLiteral("dd/MM/yyyy")), G.value_date, dy);
+  if (!r.ref.isEmpty()) text_at(page, r.ref, G.value_date, dy);
   if (!r.opening) {
     switch (l.amounts) {
       case Amounts::Split:
@@ -193,7 +197,7 @@ double draw_heading(Page& page, const Layout& l) {
 
 std::vector<double> column_cuts(const Layout& l) {
   std::vector<double> cuts{LEFT, G.narration - 6};
-  if (l.value_date) cuts.push_back(G.value_date - 6);
+  if (l.value_date || l.ref_column) cuts.push_back(G.value_date - 6);
   switch (l.amounts) {
     case Amounts::Split:
       cuts.insert(cuts.end(), {G.debit_right - 70, G.credit_right - 70 + 2 + 3});
@@ -236,6 +240,7 @@ GeneratedStatement make_statement(const Layout& l, unsigned seed) {
   std::mt19937 rng(seed);
   GeneratedStatement out;
   long long balance = std::uniform_int_distribution<long long>(10000000, 90000000)(rng);
+  if (l.overdraft) balance = -balance;
   const long long opening = balance;
   out.opening = rupees(balance);
   std::vector<PrintRow> rows;
@@ -243,15 +248,17 @@ GeneratedStatement make_statement(const Layout& l, unsigned seed) {
   for (int n = 0; n < l.lines; ++n) {
     date = date.addDays(std::uniform_int_distribution<int>(0, 2)(rng));
     long long amt = amount_paise(rng);
-    bool deposit = std::uniform_int_distribution<int>(0, 2)(rng) == 0 || amt > balance;
+    bool deposit = std::uniform_int_distribution<int>(0, 2)(rng) == 0 || (!l.overdraft && amt > balance);
     PrintRow r;
     r.date = date;
     r.narr = narration(rng, l.wrap, deposit);
+    if (l.ref_column) r.ref = digits(rng, 6);
     (deposit ? r.credit : r.debit) = amt;
     balance += deposit ? amt : -amt;
     r.balance = balance;
     rows.push_back(r);
-    out.truth.push_back({date, r.narr.join(QLatin1Char(' ')), side(r.debit), side(r.credit), rupees(balance)});
+    out.truth.push_back(
+        {date, r.narr.join(QLatin1Char(' ')), r.ref, side(r.debit), side(r.credit), rupees(balance)});
   }
   if (l.newest_first) std::reverse(rows.begin(), rows.end());
   if (!l.opening_row.isEmpty() && !l.newest_first) {
@@ -346,6 +353,19 @@ std::vector<Layout> bank_layouts() {
   wrapped_heading.pages = 3;
   wrapped_heading.lines = 30;
   out.push_back(wrapped_heading);
+
+  Layout overdraft;
+  overdraft.name = QStringLiteral("overdraft account, Dr balances, cheque numbers, wrapped heading");
+  overdraft.overdraft = true;
+  overdraft.balance_side = true;
+  overdraft.ref_column = true;
+  overdraft.two_line_heading = true;
+  overdraft.empty_cell = QStringLiteral("-");
+  overdraft.ruled = true;
+  overdraft.wrap = 2;
+  overdraft.opening_row = QStringLiteral("OPENING BALANCE");
+  overdraft.furniture = true;
+  out.push_back(overdraft);
   return out;
 }
 

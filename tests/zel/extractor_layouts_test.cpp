@@ -15,14 +15,14 @@ using fixtures::GeneratedStatement;
 using fixtures::Layout;
 
 QString describe(const models::StatementTxn& t) {
-  return QStringLiteral("%1 | %2 | %3 | %4 | %5")
-      .arg(t.date.toString(Qt::ISODate), t.narration, t.debit.to_string(), t.credit.to_string(),
+  return QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6")
+      .arg(t.date.toString(Qt::ISODate), t.narration, t.ref, t.debit.to_string(), t.credit.to_string(),
            t.balance ? t.balance->to_string() : QStringLiteral("-"));
 }
 
 QString describe(const fixtures::TrueLine& t) {
-  return QStringLiteral("%1 | %2 | %3 | %4 | %5")
-      .arg(t.date.toString(Qt::ISODate), t.narration, t.debit.to_string(), t.credit.to_string(),
+  return QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6")
+      .arg(t.date.toString(Qt::ISODate), t.narration, t.ref, t.debit.to_string(), t.credit.to_string(),
            t.balance.to_string());
 }
 
