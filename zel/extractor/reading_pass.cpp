@@ -64,6 +64,14 @@ std::pair<std::vector<VRule>, HRules> page_borders(textlayer::Document& doc, int
   }
 }
 
+std::vector<Word> layer_words(const textlayer::Page& page, const PageWords* known) {
+  if (known) {
+    const auto it = known->find(page.index);
+    if (it != known->end()) return it->second;
+  }
+  return _text_page_words(page);
+}
+
 int mean_confidence(const std::vector<Word>& words) {
   double sum = 0;
   for (const Word& w : words) sum += w.conf;
@@ -101,11 +109,7 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
         }
       }
       const textlayer::Page page{doc.get(), pno};
-      std::vector<Word> words;
-      if (!always) {
-        const auto known = text ? text->find(pno) : PageWords::const_iterator{};
-        words = text && known != text->end() ? known->second : _text_page_words(page);
-      }
+      std::vector<Word> words = always ? std::vector<Word>{} : layer_words(page, text);
       QString source = QStringLiteral("text");
       auto [vrules, hrules] = page_borders(*doc, pno);
       PAGE_RULES::set(std::move(vrules));
