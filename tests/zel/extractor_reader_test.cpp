@@ -117,6 +117,20 @@ TEST_F(Reader, ScannedStatementIsReadByOcr) {
   EXPECT_EQ(st.page_vr.count(1), 1u);
 }
 
+TEST_F(Reader, TextDrawnAsShapesIsReadByOcrAsAVectorPage) {
+  fixtures::Layout layout;
+  layout.pages = 1;
+  layout.lines = 8;
+  const fixtures::GeneratedStatement gen = fixtures::make_statement(layout, 6);
+  const QString path = dir.filePath(QStringLiteral("shapes.pdf"));
+  fixtures::write_vector_text_pdf(path, gen.pages.front());
+  const models::Statement st = read(path);
+  EXPECT_EQ(st.ocr_pages, std::vector<int>{1});
+  EXPECT_EQ(st.vector_pages, std::set<int>{1});
+  ASSERT_EQ(st.txns.size(), gen.truth.size());
+  for (const auto& t : st.txns) EXPECT_EQ(t->balance_ok, true) << t->idx;
+}
+
 TEST_F(Reader, OcrNeverOnAScanReadsNothingAndRaisesNothing) {
   fixtures::Layout layout;
   layout.pages = 1;
