@@ -271,6 +271,7 @@ GeneratedStatement make_statement(const Layout& l, unsigned seed) {
   }
 
   const int per_page = int((rows.size() + std::size_t(l.pages) - 1) / std::size_t(l.pages));
+  QString carried;
   for (int p = 0; p < l.pages; ++p) {
     Page page;
     draw_top(page, p, l.pages);
@@ -278,9 +279,19 @@ GeneratedStatement make_statement(const Layout& l, unsigned seed) {
     if (p == 0 || l.repeat_heading) box_top = draw_heading(page, l);
     std::vector<double> borders{box_top, BODY_TOP - 12};
     double y = BODY_TOP;
+    if (!carried.isEmpty()) {
+      // The end of the previous page's last narration, printed above this page's first line.
+      text_at(page, carried, G.narration, y);
+      borders.push_back(y + TXN_GAP / 2 + 2);
+      y += LINE_STEP + TXN_GAP;
+      carried.clear();
+    }
     const std::size_t from = std::size_t(p * per_page), to = std::min(rows.size(), std::size_t((p + 1) * per_page));
     for (std::size_t i = from; i < to; ++i) {
-      const double last = draw_row(page, l, rows[i], y);
+      PrintRow row = rows[i];
+      if (l.split_across_pages && i + 1 == to && p + 1 < l.pages && row.narr.size() > 1 && !l.wrap_above)
+        carried = row.narr.takeLast();
+      const double last = draw_row(page, l, row, y);
       borders.push_back(last + TXN_GAP / 2 + 2);
       y = last + LINE_STEP + TXN_GAP;
     }
@@ -314,6 +325,7 @@ std::vector<Layout> bank_layouts() {
   grid.empty_cell = QStringLiteral("-");
   grid.opening_row = QStringLiteral("OPENING BALANCE");
   grid.furniture = true;
+  grid.split_across_pages = true;
   out.push_back(grid);
 
   Layout above = grid;
@@ -352,6 +364,7 @@ std::vector<Layout> bank_layouts() {
   wrapped_heading.furniture = true;
   wrapped_heading.pages = 3;
   wrapped_heading.lines = 30;
+  wrapped_heading.split_across_pages = true;
   out.push_back(wrapped_heading);
 
   Layout overdraft;

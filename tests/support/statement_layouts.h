@@ -42,6 +42,7 @@ struct Layout {
   bool value_date = false;        // a value date column after the narration
   bool ref_column = false;        // a cheque / reference number column after the narration (not with value_date)
   bool overdraft = false;         // an overdraft account: balances below zero, printed "Dr"
+  bool split_across_pages = false;  // a page's last narration ends at the top of the next page
   bool letter_spaced_heading = false;  // heading letters 2.5 pt apart, as some banks' PDFs draw them
   int pages = 2;
   int lines = 24;                 // transactions in the statement
