@@ -71,6 +71,19 @@ TEST_F(Reader, AnUnreadableFileFailsAndLeavesNoCallbackBehind) {
   EXPECT_TRUE(events.isEmpty());
 }
 
+TEST_F(Reader, AProtectedStatementIsReadWithItsPassword) {
+  fixtures::Layout layout;
+  layout.pages = 1;
+  const fixtures::GeneratedStatement gen = fixtures::make_statement(layout);
+  const QString plain = write(gen.pages);
+  const QString locked = dir.filePath(QStringLiteral("locked.pdf"));
+  fixtures::write_encrypted_copy(plain, locked, QStringLiteral("secret"));
+  const models::Statement st = extract(locked, QStringLiteral("secret"));
+  EXPECT_EQ(st.txns.size(), gen.truth.size());
+  EXPECT_THROW(extract(locked, QStringLiteral("wrong")), textlayer::PasswordError);
+  EXPECT_THROW(extract(locked), textlayer::PasswordError);
+}
+
 TEST_F(Reader, LetterSpacedHeadingIsFoundWithWiderLetterSpacing) {
   fixtures::Layout layout;
   layout.letter_spaced_heading = true;
