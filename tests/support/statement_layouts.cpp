@@ -18,12 +18,11 @@ constexpr double LEFT = 24, RIGHT = 571;
 // Right edges of the amount columns and lefts of the text columns.
 struct Geometry {
   double date = 28, narration = 82, value_date = 262;
-  double debit_right = 395, credit_right = 470, amount_right = 430, drcr = 446, suffix_right = 462,
-         balance_right = 566;
+  double debit_right = 395, credit_right = 470, amount_right = 430, drcr = 446, suffix_right = 462, balance_right = 566;
 };
 const Geometry G;
 
-const QStringList NAMES = {QStringLiteral("RAMESH KUMAR"), QStringLiteral("SUNITA TRADERS"),
+const QStringList NAMES = {QStringLiteral("RAMESH KUMAR"),  QStringLiteral("SUNITA TRADERS"),
                            QStringLiteral("ACME TEXTILES"), QStringLiteral("PRIYA SHARMA"),
                            QStringLiteral("GANESH STORES"), QStringLiteral("KAVERI AGENCIES")};
 const QStringList CITIES = {QStringLiteral("MUMBAI"), QStringLiteral("PUNE"), QStringLiteral("CHENNAI"),
@@ -47,13 +46,13 @@ QStringList narration(std::mt19937& rng, int wrap, bool deposit) {
   QStringList first;
   if (deposit)
     first = {QStringLiteral("NEFT-SBIN0001234-") + name.section(QLatin1Char(' '), 0, 0),
-             QStringLiteral("UPI/") + digits(rng, 12) + QStringLiteral("/CR"), QStringLiteral("CHQ DEP ") +
-             digits(rng, 6) + QStringLiteral(" CLG"), QStringLiteral("SALARY JUNE 2024")};
+             QStringLiteral("UPI/") + digits(rng, 12) + QStringLiteral("/CR"),
+             QStringLiteral("CHQ DEP ") + digits(rng, 6) + QStringLiteral(" CLG"), QStringLiteral("SALARY JUNE 2024")};
   else
     first = {QStringLiteral("UPI/") + digits(rng, 12) + QStringLiteral("/DR"),
              QStringLiteral("ATM-CASH WDL ") + pick(rng, CITIES), QStringLiteral("IMPS/P2A/") + digits(rng, 12),
-             QStringLiteral("ACH-D-HDFC LIFE INSURANCE"), QStringLiteral("POS ") + digits(rng, 4) +
-             QStringLiteral("XXXXXX") + digits(rng, 4)};
+             QStringLiteral("ACH-D-HDFC LIFE INSURANCE"),
+             QStringLiteral("POS ") + digits(rng, 4) + QStringLiteral("XXXXXX") + digits(rng, 4)};
   const QStringList more = {name + QLatin1Char(' ') + pick(rng, CITIES), QStringLiteral("REF NO ") + digits(rng, 10),
                             QStringLiteral("Payment for invoice ") + digits(rng, 5), QStringLiteral("KARUR BRANCH")};
   QStringList out{pick(rng, first)};
@@ -93,8 +92,8 @@ std::vector<Label> heading_labels(const Layout& l) {
     if (l.ref_column) out.push_back({QStringLiteral("Chq./Ref."), QStringLiteral("No."), G.value_date});
   } else {
     out.push_back({QStringLiteral("Date"), {}, G.date});
-    out.push_back({l.amounts == Amounts::Split ? QStringLiteral("Narration") : QStringLiteral("Particulars"), {},
-                   G.narration});
+    out.push_back(
+        {l.amounts == Amounts::Split ? QStringLiteral("Narration") : QStringLiteral("Particulars"), {}, G.narration});
     if (l.value_date) out.push_back({QStringLiteral("Value Dt"), {}, G.value_date});
     if (l.ref_column) out.push_back({QStringLiteral("Chq./Ref.No."), {}, G.value_date});
   }
@@ -116,8 +115,8 @@ std::vector<Label> heading_labels(const Layout& l) {
       out.push_back({QStringLiteral("Amount"), {}, G.suffix_right - 44});
       break;
   }
-  out.push_back({QStringLiteral("Balance"), l.two_line_heading ? QStringLiteral("(INR)") : QString(),
-                 G.balance_right - 36});
+  out.push_back(
+      {QStringLiteral("Balance"), l.two_line_heading ? QStringLiteral("(INR)") : QString(), G.balance_right - 36});
   return out;
 }
 
@@ -218,8 +217,8 @@ std::vector<double> column_cuts(const Layout& l) {
 zel::Decimal rupees(long long paise) {
   const QString sign = paise < 0 ? QStringLiteral("-") : QString();
   paise = std::llabs(paise);
-  return zel::Decimal::from_text(
-      sign + QStringLiteral("%1.%2").arg(paise / 100).arg(paise % 100, 2, 10, QLatin1Char('0')));
+  return zel::Decimal::from_text(sign +
+                                 QStringLiteral("%1.%2").arg(paise / 100).arg(paise % 100, 2, 10, QLatin1Char('0')));
 }
 
 // A side of a line: a plain 0 when nothing is on that side, as readers give it.
@@ -257,8 +256,7 @@ GeneratedStatement make_statement(const Layout& l, unsigned seed) {
     balance += deposit ? amt : -amt;
     r.balance = balance;
     rows.push_back(r);
-    out.truth.push_back(
-        {date, r.narr.join(QLatin1Char(' ')), r.ref, side(r.debit), side(r.credit), rupees(balance)});
+    out.truth.push_back({date, r.narr.join(QLatin1Char(' ')), r.ref, side(r.debit), side(r.credit), rupees(balance)});
   }
   if (l.newest_first) std::reverse(rows.begin(), rows.end());
   if (!l.opening_row.isEmpty() && !l.newest_first) {
@@ -302,8 +300,8 @@ GeneratedStatement make_statement(const Layout& l, unsigned seed) {
     if (l.furniture) {
       text_at(page, QStringLiteral("Page %1 of %2").arg(p + 1).arg(l.pages), 270, 790);
       if (p + 1 == l.pages)
-        text_at(page, QStringLiteral("This is a computer generated statement and does not need a signature."),
-                LEFT + 4, 804);
+        text_at(page, QStringLiteral("This is a computer generated statement and does not need a signature."), LEFT + 4,
+                804);
       text_at(page, QStringLiteral("https://www.marrowbank.example/help"), 380, 818);
       text_at(page, QStringLiteral("16/12/2026 10:15:32"), LEFT + 4, 830);
     }

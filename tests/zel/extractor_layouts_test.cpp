@@ -42,7 +42,8 @@ TEST_P(TextLayouts, ReadEveryLineExactlyWithNoLineInReview) {
     const models::StatementTxn& t = *st.txns[i];
     EXPECT_EQ(describe(t), describe(gen.truth[i])) << "line " << i + 1;
     EXPECT_EQ(t.balance_ok, true) << "line " << i + 1;
-    EXPECT_NE(t.status, QStringLiteral("review")) << "line " << i + 1 << ": " << t.issues.join(QStringLiteral("; ")).toStdString();
+    EXPECT_NE(t.status, QStringLiteral("review"))
+        << "line " << i + 1 << ": " << t.issues.join(QStringLiteral("; ")).toStdString();
   }
   if (!layout.opening_row.isEmpty()) {
     EXPECT_EQ(st.opening_balance, gen.opening);

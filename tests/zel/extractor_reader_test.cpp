@@ -167,8 +167,7 @@ TEST_F(Reader, OcrAlwaysOnATextPdfKeepsTheTextReadingOnATie) {
                            "out, OCR 8), so it was used."));
   EXPECT_EQ(events.mid(0, 4), (QStringList{"§count|0|1|Reading scanned pages (OCR)",
                                            "§count|1|1|Reading scanned pages (OCR)", "§total|1", "§page|1|1|ocr"}));
-  EXPECT_EQ(events.mid(events.size() - 4),
-            (QStringList{"§total|1", "§page|1|1|text", "§step|2", "§step|3"}));
+  EXPECT_EQ(events.mid(events.size() - 4), (QStringList{"§total|1", "§page|1|1|text", "§step|2", "§step|3"}));
 }
 
 }  // namespace
