@@ -88,6 +88,9 @@ struct FakeCompany {
   std::vector<FakeVoucherType> voucher_types;
   std::vector<FakeVoucher> vouchers;
   std::vector<FakeBill> bills;
+  // Ledger name -> balances as on a date: a request dated on or after a key
+  // (the latest such key) gets its value instead of the closing balance.
+  std::map<QString, std::map<QDate, QString>> balances_from;
 };
 
 // How the installation answers one Day Book request style.

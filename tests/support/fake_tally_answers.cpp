@@ -123,6 +123,12 @@ FakeReply closing_balance(const FakeCompany& c, const Request& r, bool inject) {
   std::vector<FakeLedger> hits;
   for (const auto& l : c.ledgers)
     if (wanted && l.name.compare(*wanted, Qt::CaseInsensitive) == 0) hits.push_back(l);
+  for (auto& l : hits) {
+    const auto dated = c.balances_from.find(l.name);
+    if (dated == c.balances_from.end() || !r.to) continue;
+    const auto later = dated->second.upper_bound(*r.to);
+    if (later != dated->second.begin()) l.closing_balance = std::prev(later)->second;
+  }
   return collection(hits, QStringLiteral("LEDGER"), inject, [](XmlOut& x, const FakeLedger& l) {
     if (l.closing_balance.isEmpty()) return;
     x.raw(QStringLiteral("     <CLOSINGBALANCE TYPE=\"Amount\">"));

@@ -42,7 +42,8 @@ QByteArray run_on_image(const QImage& img, const QString& lang, const QString& o
 std::optional<int> whole(const QByteArray& cell) {
   bool ok = false;
   const double v = cell.trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return std::nullopt;
+  // No page is a billion pixels wide; a bigger value is damage, not a box.
+  if (!ok || !std::isfinite(v) || std::abs(v) > 1e9) return std::nullopt;
   return static_cast<int>(std::trunc(v));
 }
 
@@ -58,10 +59,7 @@ QImage _white_crop(const QImage& img, int left, int top, int right, int bottom) 
   return out;
 }
 
-std::vector<EngineItem> _engine_words(const QImage& img, const QString& lang, const QString& options) {
-  const QByteArray tsv = run_on_image(img, lang, options,
-                                      {QStringLiteral("-c"), QStringLiteral("tessedit_create_tsv=1")},
-                                      QStringLiteral(".tsv"));
+std::vector<EngineItem> _engine_table(const QByteArray& tsv) {
   QList<QByteArray> rows = tsv.split('\n');
   if (rows.isEmpty() || rows.front().trimmed().isEmpty()) return {};
   const QList<QByteArray> header = rows.front().trimmed().split('\t');
@@ -86,6 +84,12 @@ std::vector<EngineItem> _engine_words(const QImage& img, const QString& lang, co
     out.push_back(EngineItem{QString::fromUtf8(cell(c_text)), conf, *left, *top, *width, *height});
   }
   return out;
+}
+
+std::vector<EngineItem> _engine_words(const QImage& img, const QString& lang, const QString& options) {
+  return _engine_table(run_on_image(img, lang, options,
+                                    {QStringLiteral("-c"), QStringLiteral("tessedit_create_tsv=1")},
+                                    QStringLiteral(".tsv")));
 }
 
 QString _engine_text(const QImage& img, const QString& lang, const QString& options) {

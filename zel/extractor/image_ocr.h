@@ -1,6 +1,7 @@
 #pragma once
 // The OCR engine run on a part of a page image: a cut that may reach past the
 // image's edges, the engine's word table and its plain text.
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <vector>
@@ -23,6 +24,10 @@ struct EngineItem {
 // The 8-bit grey pixels of img inside [left, right) x [top, bottom); what lies
 // outside the image is white. An empty or inverted box gives a null image.
 QImage _white_crop(const QImage& img, int left, int top, int right, int bottom);
+
+// The engine's word table (its "tsv" output) in table order; rows whose box is
+// not numbers are left out. Throws when the table lacks a needed column.
+std::vector<EngineItem> _engine_table(const QByteArray& tsv);
 
 // Runs the process-wide engine command on img with the language (none when
 // empty) and the blank-separated options, and returns its word table in table
