@@ -150,13 +150,17 @@ TEST(RowWalker, RowBordersGiveBandsAndMarkLinesOutsideTheBody) {
   // Borders at 5 (heading top), 15 (under the heading), 35 and 55.
   const HRules hrules = {5, 15, 35, 55};
   Walk w;
-  w.run({line(8, {{30, "Date"}}), dated(20, "01/04/2024"), line(28, {{90, "MORE"}}), line(60, {{90, "Page 1"}})}, true,
-        "text", hrules, 1);
-  ASSERT_EQ(w.rows.size(), 3u);
+  w.run({line(8, {{30, "Date"}}), dated(20, "01/04/2024"), line(28, {{90, "MORE"}}), line(60, {{90, "Page 1"}}),
+         line(6, {{90, "HEADING"}, {150, "NOTE"}})},
+        true, "text", hrules, 1);
+  ASSERT_EQ(w.rows.size(), 4u);
   EXPECT_EQ(w.rows[0]->band, 2);
-  EXPECT_EQ(w.rows[0]->nb, 0 + 4);
+  EXPECT_EQ(w.rows[0]->nb, 4);
   EXPECT_FALSE(w.rows[0]->outside);
+  EXPECT_FALSE(w.rows[1]->outside);
   EXPECT_TRUE(w.rows[2]->outside) << "below the last border";
+  EXPECT_EQ(w.rows[3]->band, 1);
+  EXPECT_TRUE(w.rows[3]->outside) << "in the heading's box";
 
   Walk continued;
   continued.run({line(20, {{90, "WRAPPED"}}), dated(40, "01/04/2024")}, false, "text", hrules);
