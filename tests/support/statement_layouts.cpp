@@ -18,12 +18,11 @@ constexpr double LEFT = 24, RIGHT = 571;
 // Right edges of the amount columns and lefts of the text columns.
 struct Geometry {
   double date = 28, narration = 82, value_date = 262;
-  double debit_right = 395, credit_right = 470, amount_right = 430, drcr = 446, suffix_right = 462,
-         balance_right = 566;
+  double debit_right = 395, credit_right = 470, amount_right = 430, drcr = 446, suffix_right = 462, balance_right = 566;
 };
 const Geometry G;
 
-const QStringList NAMES = {QStringLiteral("RAMESH KUMAR"), QStringLiteral("SUNITA TRADERS"),
+const QStringList NAMES = {QStringLiteral("RAMESH KUMAR"),  QStringLiteral("SUNITA TRADERS"),
                            QStringLiteral("ACME TEXTILES"), QStringLiteral("PRIYA SHARMA"),
                            QStringLiteral("GANESH STORES"), QStringLiteral("KAVERI AGENCIES")};
 const QStringList CITIES = {QStringLiteral("MUMBAI"), QStringLiteral("PUNE"), QStringLiteral("CHENNAI"),
@@ -47,13 +46,13 @@ QStringList narration(std::mt19937& rng, int wrap, bool deposit) {
   QStringList first;
   if (deposit)
     first = {QStringLiteral("NEFT-SBIN0001234-") + name.section(QLatin1Char(' '), 0, 0),
-             QStringLiteral("UPI/") + digits(rng, 12) + QStringLiteral("/CR"), QStringLiteral("CHQ DEP ") +
-             digits(rng, 6) + QStringLiteral(" CLG"), QStringLiteral("SALARY JUNE 2024")};
+             QStringLiteral("UPI/") + digits(rng, 12) + QStringLiteral("/CR"),
+             QStringLiteral("CHQ DEP ") + digits(rng, 6) + QStringLiteral(" CLG"), QStringLiteral("SALARY JUNE 2024")};
   else
     first = {QStringLiteral("UPI/") + digits(rng, 12) + QStringLiteral("/DR"),
              QStringLiteral("ATM-CASH WDL ") + pick(rng, CITIES), QStringLiteral("IMPS/P2A/") + digits(rng, 12),
-             QStringLiteral("ACH-D-HDFC LIFE INSURANCE"), QStringLiteral("POS ") + digits(rng, 4) +
-             QStringLiteral("XXXXXX") + digits(rng, 4)};
+             QStringLiteral("ACH-D-HDFC LIFE INSURANCE"),
+             QStringLiteral("POS ") + digits(rng, 4) + QStringLiteral("XXXXXX") + digits(rng, 4)};
   const QStringList more = {name + QLatin1Char(' ') + pick(rng, CITIES), QStringLiteral("REF NO ") + digits(rng, 10),
                             QStringLiteral("Payment for invoice ") + digits(rng, 5), QStringLiteral("KARUR BRANCH")};
   QStringList out{pick(rng, first)};
@@ -90,11 +89,13 @@ std::vector<Label> heading_labels(const Layout& l) {
     out.push_back({QStringLiteral("Txn"), QStringLiteral("Date"), G.date});
     out.push_back({QStringLiteral("Transaction"), QStringLiteral("Details"), G.narration});
     if (l.value_date) out.push_back({QStringLiteral("Value"), QStringLiteral("Date"), G.value_date});
+    if (l.ref_column) out.push_back({QStringLiteral("Chq./Ref."), QStringLiteral("No."), G.value_date});
   } else {
     out.push_back({QStringLiteral("Date"), {}, G.date});
-    out.push_back({l.amounts == Amounts::Split ? QStringLiteral("Narration") : QStringLiteral("Particulars"), {},
-                   G.narration});
+    out.push_back(
+        {l.amounts == Amounts::Split ? QStringLiteral("Narration") : QStringLiteral("Particulars"), {}, G.narration});
     if (l.value_date) out.push_back({QStringLiteral("Value Dt"), {}, G.value_date});
+    if (l.ref_column) out.push_back({QStringLiteral("Chq./Ref.No."), {}, G.value_date});
   }
   switch (l.amounts) {
     case Amounts::Split:
@@ -114,8 +115,8 @@ std::vector<Label> heading_labels(const Layout& l) {
       out.push_back({QStringLiteral("Amount"), {}, G.suffix_right - 44});
       break;
   }
-  out.push_back({QStringLiteral("Balance"), l.two_line_heading ? QStringLiteral("(INR)") : QString(),
-                 G.balance_right - 36});
+  out.push_back(
+      {QStringLiteral("Balance"), l.two_line_heading ? QStringLiteral("(INR)") : QString(), G.balance_right - 36});
   return out;
 }
 
@@ -123,6 +124,7 @@ std::vector<Label> heading_labels(const Layout& l) {
 struct PrintRow {
   QDate date;
   QStringList narr;
+  QString ref;
   long long debit = 0, credit = 0, balance = 0;
   bool opening = false;
 };
@@ -143,6 +145,7 @@ double draw_row(Page& page, const Layout& l, const PrintRow& r, double y) {
   const double dy = y + above * LINE_STEP;  // the date line
   text_at(page, r.date.toString(QStringLiteral("dd/MM/yyyy")), G.date, dy);
   if (l.value_date && !r.opening) text_at(page, r.date.toString(QStringLiteral("dd/MM/yyyy")), G.value_date, dy);
+  if (!r.ref.isEmpty()) text_at(page, r.ref, G.value_date, dy);
   if (!r.opening) {
     switch (l.amounts) {
       case Amounts::Split:
@@ -193,7 +196,7 @@ double draw_heading(Page& page, const Layout& l) {
 
 std::vector<double> column_cuts(const Layout& l) {
   std::vector<double> cuts{LEFT, G.narration - 6};
-  if (l.value_date) cuts.push_back(G.value_date - 6);
+  if (l.value_date || l.ref_column) cuts.push_back(G.value_date - 6);
   switch (l.amounts) {
     case Amounts::Split:
       cuts.insert(cuts.end(), {G.debit_right - 70, G.credit_right - 70 + 2 + 3});
@@ -214,8 +217,8 @@ std::vector<double> column_cuts(const Layout& l) {
 zel::Decimal rupees(long long paise) {
   const QString sign = paise < 0 ? QStringLiteral("-") : QString();
   paise = std::llabs(paise);
-  return zel::Decimal::from_text(
-      sign + QStringLiteral("%1.%2").arg(paise / 100).arg(paise % 100, 2, 10, QLatin1Char('0')));
+  return zel::Decimal::from_text(sign +
+                                 QStringLiteral("%1.%2").arg(paise / 100).arg(paise % 100, 2, 10, QLatin1Char('0')));
 }
 
 // A side of a line: a plain 0 when nothing is on that side, as readers give it.
@@ -236,6 +239,7 @@ GeneratedStatement make_statement(const Layout& l, unsigned seed) {
   std::mt19937 rng(seed);
   GeneratedStatement out;
   long long balance = std::uniform_int_distribution<long long>(10000000, 90000000)(rng);
+  if (l.overdraft) balance = -balance;
   const long long opening = balance;
   out.opening = rupees(balance);
   std::vector<PrintRow> rows;
@@ -243,15 +247,16 @@ GeneratedStatement make_statement(const Layout& l, unsigned seed) {
   for (int n = 0; n < l.lines; ++n) {
     date = date.addDays(std::uniform_int_distribution<int>(0, 2)(rng));
     long long amt = amount_paise(rng);
-    bool deposit = std::uniform_int_distribution<int>(0, 2)(rng) == 0 || amt > balance;
+    bool deposit = std::uniform_int_distribution<int>(0, 2)(rng) == 0 || (!l.overdraft && amt > balance);
     PrintRow r;
     r.date = date;
     r.narr = narration(rng, l.wrap, deposit);
+    if (l.ref_column) r.ref = digits(rng, 6);
     (deposit ? r.credit : r.debit) = amt;
     balance += deposit ? amt : -amt;
     r.balance = balance;
     rows.push_back(r);
-    out.truth.push_back({date, r.narr.join(QLatin1Char(' ')), side(r.debit), side(r.credit), rupees(balance)});
+    out.truth.push_back({date, r.narr.join(QLatin1Char(' ')), r.ref, side(r.debit), side(r.credit), rupees(balance)});
   }
   if (l.newest_first) std::reverse(rows.begin(), rows.end());
   if (!l.opening_row.isEmpty() && !l.newest_first) {
@@ -264,6 +269,7 @@ GeneratedStatement make_statement(const Layout& l, unsigned seed) {
   }
 
   const int per_page = int((rows.size() + std::size_t(l.pages) - 1) / std::size_t(l.pages));
+  QString carried;
   for (int p = 0; p < l.pages; ++p) {
     Page page;
     draw_top(page, p, l.pages);
@@ -271,9 +277,19 @@ GeneratedStatement make_statement(const Layout& l, unsigned seed) {
     if (p == 0 || l.repeat_heading) box_top = draw_heading(page, l);
     std::vector<double> borders{box_top, BODY_TOP - 12};
     double y = BODY_TOP;
+    if (!carried.isEmpty()) {
+      // The end of the previous page's last narration, printed above this page's first line.
+      text_at(page, carried, G.narration, y);
+      borders.push_back(y + TXN_GAP / 2 + 2);
+      y += LINE_STEP + TXN_GAP;
+      carried.clear();
+    }
     const std::size_t from = std::size_t(p * per_page), to = std::min(rows.size(), std::size_t((p + 1) * per_page));
     for (std::size_t i = from; i < to; ++i) {
-      const double last = draw_row(page, l, rows[i], y);
+      PrintRow row = rows[i];
+      if (l.split_across_pages && i + 1 == to && p + 1 < l.pages && row.narr.size() > 1 && !l.wrap_above)
+        carried = row.narr.takeLast();
+      const double last = draw_row(page, l, row, y);
       borders.push_back(last + TXN_GAP / 2 + 2);
       y = last + LINE_STEP + TXN_GAP;
     }
@@ -284,8 +300,8 @@ GeneratedStatement make_statement(const Layout& l, unsigned seed) {
     if (l.furniture) {
       text_at(page, QStringLiteral("Page %1 of %2").arg(p + 1).arg(l.pages), 270, 790);
       if (p + 1 == l.pages)
-        text_at(page, QStringLiteral("This is a computer generated statement and does not need a signature."),
-                LEFT + 4, 804);
+        text_at(page, QStringLiteral("This is a computer generated statement and does not need a signature."), LEFT + 4,
+                804);
       text_at(page, QStringLiteral("https://www.marrowbank.example/help"), 380, 818);
       text_at(page, QStringLiteral("16/12/2026 10:15:32"), LEFT + 4, 830);
     }
@@ -307,6 +323,7 @@ std::vector<Layout> bank_layouts() {
   grid.empty_cell = QStringLiteral("-");
   grid.opening_row = QStringLiteral("OPENING BALANCE");
   grid.furniture = true;
+  grid.split_across_pages = true;
   out.push_back(grid);
 
   Layout above = grid;
@@ -345,7 +362,21 @@ std::vector<Layout> bank_layouts() {
   wrapped_heading.furniture = true;
   wrapped_heading.pages = 3;
   wrapped_heading.lines = 30;
+  wrapped_heading.split_across_pages = true;
   out.push_back(wrapped_heading);
+
+  Layout overdraft;
+  overdraft.name = QStringLiteral("overdraft account, Dr balances, cheque numbers, wrapped heading");
+  overdraft.overdraft = true;
+  overdraft.balance_side = true;
+  overdraft.ref_column = true;
+  overdraft.two_line_heading = true;
+  overdraft.empty_cell = QStringLiteral("-");
+  overdraft.ruled = true;
+  overdraft.wrap = 2;
+  overdraft.opening_row = QStringLiteral("OPENING BALANCE");
+  overdraft.furniture = true;
+  out.push_back(overdraft);
   return out;
 }
 

@@ -14,6 +14,7 @@ namespace fixtures {
 struct TrueLine {
   QDate date;
   QString narration;
+  QString ref;  // the reference column's number, empty without one
   zel::Decimal debit;
   zel::Decimal credit;
   zel::Decimal balance;
@@ -35,13 +36,16 @@ struct Layout {
   QString empty_cell;             // what an empty amount cell shows: "", "-" or "0.00"
   QString opening_row;            // "OPENING BALANCE", "B/F" or empty for none
   bool newest_first = false;
-  bool ruled = false;             // a grid with a row border under every transaction
-  bool furniture = false;         // page footers, print stamps, web address
-  bool repeat_heading = true;     // the heading printed on every page
-  bool value_date = false;        // a value date column after the narration
+  bool ruled = false;                  // a grid with a row border under every transaction
+  bool furniture = false;              // page footers, print stamps, web address
+  bool repeat_heading = true;          // the heading printed on every page
+  bool value_date = false;             // a value date column after the narration
+  bool ref_column = false;             // a cheque / reference number column after the narration (not with value_date)
+  bool overdraft = false;              // an overdraft account: balances below zero, printed "Dr"
+  bool split_across_pages = false;     // a page's last narration ends at the top of the next page
   bool letter_spaced_heading = false;  // heading letters 2.5 pt apart, as some banks' PDFs draw them
   int pages = 2;
-  int lines = 24;                 // transactions in the statement
+  int lines = 24;  // transactions in the statement
 };
 
 struct GeneratedStatement {

@@ -26,8 +26,9 @@ class Chain : public testing::Test {
     // A page of OCR words that holds no table (pixels at 72 dpi).
     QFile tsv(dir.filePath(QStringLiteral("words.tsv")));
     ASSERT_TRUE(tsv.open(QIODevice::WriteOnly));
-    tsv.write("level\tleft\ttop\twidth\theight\tconf\ttext\n"
-              "5\t72\t72\t50\t10\t90\tDear\n5\t130\t72\t70\t10\t90\tcustomer\n");
+    tsv.write(
+        "level\tleft\ttop\twidth\theight\tconf\ttext\n"
+        "5\t72\t72\t50\t10\t90\tDear\n5\t130\t72\t70\t10\t90\tcustomer\n");
     tsv.close();
     winproc::set_env("FAKE_TESS_TSV", tsv.fileName().toLocal8Bit());
   }
@@ -52,9 +53,11 @@ TEST_F(Chain, AScanNoEngineRunCanReadEndsInTheSupportMessage) {
     read(fixtures::fake_tesseract());
     FAIL() << "no error";
   } catch (const RuntimeError& e) {
-    const QString head = QStringLiteral("This is a scanned PDF and the OCR engine could not read it:\n\nPage 1: OCR failed (");
+    const QString head =
+        QStringLiteral("This is a scanned PDF and the OCR engine could not read it:\n\nPage 1: OCR failed (");
     EXPECT_TRUE(e.message().startsWith(head)) << e.message();
-    EXPECT_TRUE(e.message().endsWith(QStringLiteral("\n\nPlease send this message to Korvane support."))) << e.message();
+    EXPECT_TRUE(e.message().endsWith(QStringLiteral("\n\nPlease send this message to Korvane support.")))
+        << e.message();
   }
   EXPECT_EQ(passes().size(), 2);
   const int seen = int(events.size());
@@ -68,10 +71,11 @@ TEST_F(Chain, ScanWithoutATableIsReadFourTimesAndComesBackEmpty) {
   EXPECT_EQ(st.ocr_pages, std::vector<int>{1});
   // The first reading already OCR'd its pages, so the chain stops there; the
   // best-reading step tried every clean-up because no line checked out.
-  EXPECT_EQ(passes(),
-            (QStringList{"§pass|Poor scan - reading 1 unclear page(s) again with stronger image cleanup (attempt 2 of 4).",
-                         "§pass|Poor scan - reading 1 unclear page(s) again with stronger image cleanup (attempt 3 of 4).",
-                         "§pass|Poor scan - reading 1 unclear page(s) again with stronger image cleanup (attempt 4 of 4)."}));
+  EXPECT_EQ(
+      passes(),
+      (QStringList{"§pass|Poor scan - reading 1 unclear page(s) again with stronger image cleanup (attempt 2 of 4).",
+                   "§pass|Poor scan - reading 1 unclear page(s) again with stronger image cleanup (attempt 3 of 4).",
+                   "§pass|Poor scan - reading 1 unclear page(s) again with stronger image cleanup (attempt 4 of 4)."}));
   EXPECT_EQ(events.filter(QStringLiteral("Reading unclear pages again")).size(), 6);
   EXPECT_TRUE(st.warnings.contains(QStringLiteral(
       "Poor scan: read 4 times with different image cleanup; kept reading 1 (cleanup 3, 72 dpi: 0/0 lines check "

@@ -15,14 +15,14 @@ using fixtures::GeneratedStatement;
 using fixtures::Layout;
 
 QString describe(const models::StatementTxn& t) {
-  return QStringLiteral("%1 | %2 | %3 | %4 | %5")
-      .arg(t.date.toString(Qt::ISODate), t.narration, t.debit.to_string(), t.credit.to_string(),
+  return QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6")
+      .arg(t.date.toString(Qt::ISODate), t.narration, t.ref, t.debit.to_string(), t.credit.to_string(),
            t.balance ? t.balance->to_string() : QStringLiteral("-"));
 }
 
 QString describe(const fixtures::TrueLine& t) {
-  return QStringLiteral("%1 | %2 | %3 | %4 | %5")
-      .arg(t.date.toString(Qt::ISODate), t.narration, t.debit.to_string(), t.credit.to_string(),
+  return QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6")
+      .arg(t.date.toString(Qt::ISODate), t.narration, t.ref, t.debit.to_string(), t.credit.to_string(),
            t.balance.to_string());
 }
 
@@ -42,7 +42,8 @@ TEST_P(TextLayouts, ReadEveryLineExactlyWithNoLineInReview) {
     const models::StatementTxn& t = *st.txns[i];
     EXPECT_EQ(describe(t), describe(gen.truth[i])) << "line " << i + 1;
     EXPECT_EQ(t.balance_ok, true) << "line " << i + 1;
-    EXPECT_NE(t.status, QStringLiteral("review")) << "line " << i + 1 << ": " << t.issues.join(QStringLiteral("; ")).toStdString();
+    EXPECT_NE(t.status, QStringLiteral("review"))
+        << "line " << i + 1 << ": " << t.issues.join(QStringLiteral("; ")).toStdString();
   }
   if (!layout.opening_row.isEmpty()) {
     EXPECT_EQ(st.opening_balance, gen.opening);

@@ -18,7 +18,9 @@ namespace {
 
 class Pass : public testing::Test {
  protected:
-  void SetUp() override { EVENTS::set([this](const QString& e) { events << e; }); }
+  void SetUp() override {
+    EVENTS::set([this](const QString& e) { events << e; });
+  }
   void TearDown() override { EVENTS::clear(); }
   QString write(const std::vector<fixtures::Page>& pages) {
     const QString path = dir.filePath(QStringLiteral("p%1.pdf").arg(++files));
@@ -53,8 +55,8 @@ TEST_F(Pass, AFailedPageIsSkippedAndTheNextContinuesItsTable) {
   PreOcr pre = as_ocr(path, 69);
   pre[1] = PageOcrResult{{}, std::make_exception_ptr(RuntimeError(QStringLiteral("render broke"))), {}};
 
-  const models::Statement st = _extract_pass(path, std::nullopt, QStringLiteral("always"), 300, std::nullopt,
-                                             QStringLiteral("eng"), &pre);
+  const models::Statement st =
+      _extract_pass(path, std::nullopt, QStringLiteral("always"), 300, std::nullopt, QStringLiteral("eng"), &pre);
   EXPECT_EQ(events, (QStringList{"§total|3", "§page|1|3|ocr", "§page|3|3|ocr", "§step|2", "§step|3"}));
   EXPECT_EQ(st.ocr_pages, (std::vector<int>{1, 3}));
   EXPECT_EQ(st.ocr_confidence, (std::map<int, int>{{1, 69}, {3, 69}}));
@@ -80,8 +82,8 @@ TEST_F(Pass, ConfidenceIsRoundedHalfToEven) {
   const QString path = write(fixtures::make_statement(layout).pages);
   for (const auto& [conf, percent] : std::vector<std::pair<double, int>>{{69.5, 70}, {70.5, 70}, {71.5, 72}}) {
     const PreOcr pre = as_ocr(path, conf);
-    const models::Statement st = _extract_pass(path, std::nullopt, QStringLiteral("always"), 300, std::nullopt,
-                                               QStringLiteral("eng"), &pre);
+    const models::Statement st =
+        _extract_pass(path, std::nullopt, QStringLiteral("always"), 300, std::nullopt, QStringLiteral("eng"), &pre);
     EXPECT_EQ(st.ocr_confidence.at(1), percent) << conf;
   }
 }
@@ -102,8 +104,8 @@ fixtures::Page with_second_heading(fixtures::Page page) {
   double lowest = 0;
   for (const fixtures::Text& t : page.texts) lowest = std::max(lowest, t.baseline);
   for (const char* label : {"Date", "Narration", "Withdrawal", "Deposit", "Balance"}) {
-    static const std::map<QString, double> x = {{"Date", 28}, {"Narration", 82}, {"Withdrawal", 349},
-                                                {"Deposit", 436}, {"Balance", 530}};
+    static const std::map<QString, double> x = {
+        {"Date", 28}, {"Narration", 82}, {"Withdrawal", 349}, {"Deposit", 436}, {"Balance", 530}};
     page.texts.push_back({QString::fromLatin1(label), x.at(QString::fromLatin1(label)), lowest + 30});
   }
   page.texts.push_back({QStringLiteral("30/04/2024"), 28, lowest + 50});

@@ -71,6 +71,19 @@ TEST_F(Reader, AnUnreadableFileFailsAndLeavesNoCallbackBehind) {
   EXPECT_TRUE(events.isEmpty());
 }
 
+TEST_F(Reader, AProtectedStatementIsReadWithItsPassword) {
+  fixtures::Layout layout;
+  layout.pages = 1;
+  const fixtures::GeneratedStatement gen = fixtures::make_statement(layout);
+  const QString plain = write(gen.pages);
+  const QString locked = dir.filePath(QStringLiteral("locked.pdf"));
+  fixtures::write_encrypted_copy(plain, locked, QStringLiteral("secret"));
+  const models::Statement st = extract(locked, QStringLiteral("secret"));
+  EXPECT_EQ(st.txns.size(), gen.truth.size());
+  EXPECT_THROW(extract(locked, QStringLiteral("wrong")), textlayer::PasswordError);
+  EXPECT_THROW(extract(locked), textlayer::PasswordError);
+}
+
 TEST_F(Reader, LetterSpacedHeadingIsFoundWithWiderLetterSpacing) {
   fixtures::Layout layout;
   layout.letter_spaced_heading = true;
@@ -117,6 +130,20 @@ TEST_F(Reader, ScannedStatementIsReadByOcr) {
   EXPECT_EQ(st.page_vr.count(1), 1u);
 }
 
+TEST_F(Reader, TextDrawnAsShapesIsReadByOcrAsAVectorPage) {
+  fixtures::Layout layout;
+  layout.pages = 1;
+  layout.lines = 8;
+  const fixtures::GeneratedStatement gen = fixtures::make_statement(layout, 6);
+  const QString path = dir.filePath(QStringLiteral("shapes.pdf"));
+  fixtures::write_vector_text_pdf(path, gen.pages.front());
+  const models::Statement st = read(path);
+  EXPECT_EQ(st.ocr_pages, std::vector<int>{1});
+  EXPECT_EQ(st.vector_pages, std::set<int>{1});
+  ASSERT_EQ(st.txns.size(), gen.truth.size());
+  for (const auto& t : st.txns) EXPECT_EQ(t->balance_ok, true) << t->idx;
+}
+
 TEST_F(Reader, OcrNeverOnAScanReadsNothingAndRaisesNothing) {
   fixtures::Layout layout;
   layout.pages = 1;
@@ -140,8 +167,7 @@ TEST_F(Reader, OcrAlwaysOnATextPdfKeepsTheTextReadingOnATie) {
                            "out, OCR 8), so it was used."));
   EXPECT_EQ(events.mid(0, 4), (QStringList{"§count|0|1|Reading scanned pages (OCR)",
                                            "§count|1|1|Reading scanned pages (OCR)", "§total|1", "§page|1|1|ocr"}));
-  EXPECT_EQ(events.mid(events.size() - 4),
-            (QStringList{"§total|1", "§page|1|1|text", "§step|2", "§step|3"}));
+  EXPECT_EQ(events.mid(events.size() - 4), (QStringList{"§total|1", "§page|1|1|text", "§step|2", "§step|3"}));
 }
 
 }  // namespace

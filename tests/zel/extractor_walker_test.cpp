@@ -117,7 +117,8 @@ TEST(RowWalker, BracketedDateIsAValueDate) {
 
 TEST(RowWalker, OcrRowsWithoutAReadableDateTakeTheValueDateOrTheLastDate) {
   const Line unread = line(20, {{30, "O?/O4"}, {90, "ATM"}, {360, "50.00"}, {500, "1,050.00"}}, 80);
-  const Line with_value = line(30, {{30, "x"}, {90, "ATM"}, {300, "04/04/2024"}, {360, "50.00"}, {500, "1,000.00"}}, 80);
+  const Line with_value =
+      line(30, {{30, "x"}, {90, "ATM"}, {300, "04/04/2024"}, {360, "50.00"}, {500, "1,000.00"}}, 80);
   Walk ocr;
   ocr.run({dated(10, "03/04/2024"), unread, with_value}, true, "ocr");
   ASSERT_EQ(ocr.rows.size(), 3u);
@@ -149,13 +150,17 @@ TEST(RowWalker, RowBordersGiveBandsAndMarkLinesOutsideTheBody) {
   // Borders at 5 (heading top), 15 (under the heading), 35 and 55.
   const HRules hrules = {5, 15, 35, 55};
   Walk w;
-  w.run({line(8, {{30, "Date"}}), dated(20, "01/04/2024"), line(28, {{90, "MORE"}}), line(60, {{90, "Page 1"}})},
+  w.run({line(8, {{30, "Date"}}), dated(20, "01/04/2024"), line(28, {{90, "MORE"}}), line(60, {{90, "Page 1"}}),
+         line(6, {{90, "HEADING"}, {150, "NOTE"}})},
         true, "text", hrules, 1);
-  ASSERT_EQ(w.rows.size(), 3u);
+  ASSERT_EQ(w.rows.size(), 4u);
   EXPECT_EQ(w.rows[0]->band, 2);
-  EXPECT_EQ(w.rows[0]->nb, 0 + 4);
+  EXPECT_EQ(w.rows[0]->nb, 4);
   EXPECT_FALSE(w.rows[0]->outside);
+  EXPECT_FALSE(w.rows[1]->outside);
   EXPECT_TRUE(w.rows[2]->outside) << "below the last border";
+  EXPECT_EQ(w.rows[3]->band, 1);
+  EXPECT_TRUE(w.rows[3]->outside) << "in the heading's box";
 
   Walk continued;
   continued.run({line(20, {{90, "WRAPPED"}}), dated(40, "01/04/2024")}, false, "text", hrules);
@@ -178,10 +183,12 @@ TEST(PassResult, NoHeadingWarnings) {
   EXPECT_EQ(why({{1, five}}),
             "Date → date | Details → narration | Dr → debit | Cr → credit | Bal → balance. The columns could not be "
             "lined up.");
-  EXPECT_EQ(why({{1, twice}}).section(". ", 1), "Some columns appear more than once (amount x2), so the layout is unclear.");
+  EXPECT_EQ(why({{1, twice}}).section(". ", 1),
+            "Some columns appear more than once (amount x2), so the layout is unclear.");
   EXPECT_EQ(why({{1, {{"date", "Date"}, {"other", "Ref"}}}}),
             "Date → date | Ref → not recognised. Not found: narration, debit, credit, balance.");
-  const QString tie = _no_heading_warning({{1, {{"date", "A"}, {"debit", "B"}}}, {2, {{"date", "C"}, {"credit", "D"}}}});
+  const QString tie =
+      _no_heading_warning({{1, {{"date", "A"}, {"debit", "B"}}}, {2, {{"date", "C"}, {"credit", "D"}}}});
   EXPECT_TRUE(tie.contains("Closest line (page 1): A → date")) << tie;
 }
 

@@ -21,9 +21,8 @@ struct ReadingScope {
 
 }  // namespace
 
-models::Statement extract(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
-                          int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
-                          EventCallback events) {
+models::Statement extract(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr, int dpi,
+                          const std::optional<QString>& tesseract_cmd, const QString& ocr_lang, EventCallback events) {
   ReadingScope scope(std::move(events));
   return _extract_all(pdf_path, password, ocr, dpi, tesseract_cmd, ocr_lang);
 }

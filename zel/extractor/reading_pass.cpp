@@ -64,6 +64,14 @@ std::pair<std::vector<VRule>, HRules> page_borders(textlayer::Document& doc, int
   }
 }
 
+std::vector<Word> layer_words(const textlayer::Page& page, const PageWords* known) {
+  if (known) {
+    const auto it = known->find(page.index);
+    if (it != known->end()) return it->second;
+  }
+  return _text_page_words(page);
+}
+
 int mean_confidence(const std::vector<Word>& words) {
   double sum = 0;
   for (const Word& w : words) sum += w.conf;
@@ -81,7 +89,7 @@ QString ocr_failure_warning(int page, const QString& error_text) {
 
 models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
                                 int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
-                                const PreOcr* pre) {
+                                const PreOcr* pre, const PageWords* text) {
   PassState ps;
   ps.pdf_path = pdf_path;
   ps.password = password;
@@ -101,7 +109,7 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
         }
       }
       const textlayer::Page page{doc.get(), pno};
-      std::vector<Word> words = always ? std::vector<Word>{} : _text_page_words(page);
+      std::vector<Word> words = always ? std::vector<Word>{} : layer_words(page, text);
       QString source = QStringLiteral("text");
       auto [vrules, hrules] = page_borders(*doc, pno);
       PAGE_RULES::set(std::move(vrules));
