@@ -288,4 +288,29 @@ TEST_F(PostingByHand, ExceptionsCountAsErrorsInBatchesOnly) {
   EXPECT_TRUE(s.posted);
 }
 
+// A line that the duplicate check holds is not asked about its bills, so it
+// is counted once, and its stale bills cost no bills request.
+TEST_F(PostingByHand, ALineHeldAsDuplicateSkipsTheBillCheck) {
+  const QDate first(2024, 6, 10);
+  tally.update_scenario([&](FakeScenario& sc) { sc.companies[0].vouchers.push_back(bank_voucher(first, "7", 10000)); });
+  const QString party = QStringLiteral("Customer A & Co");
+  Session s = session(first, party, true);
+  s.ledgers = zel::tally::NameMap();
+  s.ledgers->set(QStringLiteral("HDFC Bank"), QStringLiteral("Bank Accounts"));
+  s.ledgers->set(party, QStringLiteral("Sundry Debtors"));
+  zel::models::Match& receipt = s.recon->matches[0];
+  receipt.alloc = zel::bills::Allocation{party, {{QStringLiteral("INV-9"), receipt.txn->amount()}}};
+  QStringList said;
+  zel::pipeline::post(s, [&](const QString& l) { said << l; });
+
+  EXPECT_EQ(receipt.reason, QStringLiteral("NOT POSTED - possible duplicate: Tally already has Receipt 7 dated 10-06-2024 for 100.00"));
+  ASSERT_EQ(s.actions.size(), 2u);
+  EXPECT_EQ(s.actions[0], (zel::pipeline::Action{QStringLiteral("Not posted - already in Tally"),
+                                                 QStringLiteral("1 line(s) (0 posted earlier by Korvane, 1 possible duplicates)")}));
+  EXPECT_EQ(s.actions[1].first, QStringLiteral("Verified: entries now carrying a bank date in this period"));
+  EXPECT_EQ(said.first(), QStringLiteral("  1 line(s) held back: already in Tally"));
+  for (const auto& r : tally.requests()) EXPECT_FALSE(r.text().contains(QStringLiteral("ZELBills")));
+  EXPECT_EQ(s.meta.post_summary, (zel::pipeline::PostSummary{0, 0, 0}));
+}
+
 }  // namespace
