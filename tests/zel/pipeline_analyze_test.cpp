@@ -86,6 +86,12 @@ TEST_F(AnalyseStage, NoBankLedgerGivesAPreviewWithoutTally) {
   EXPECT_FALSE(s.lo.has_value());
   EXPECT_FALSE(s.client.has_value());
   EXPECT_TRUE(tally.requests().empty());
+
+  lines.clear();
+  const Session from_file =
+      run(statement_of({line(1, QDate(2024, 4, 5), "UPI", "10.00", "0")}), dir.filePath(QStringLiteral("unread.xlsx")));
+  EXPECT_TRUE(from_file.preview_only) << "a books file is not read without a bank ledger";
+  EXPECT_EQ(lines, QStringList{QStringLiteral("  (extraction only - no Tally bank ledger given)")});
 }
 
 TEST_F(AnalyseStage, BooksFileWindowCountsFromFirstLineToPeriodEnd) {
@@ -121,6 +127,7 @@ TEST_F(AnalyseStage, TallyClosedLeavesOnlyTheNotConnectedProblem) {
   EXPECT_TRUE(s.preview_only);
   EXPECT_TRUE(s.client.has_value());
   EXPECT_EQ(s.lo, QDate(2024, 4, 5).addDays(-75));
+  EXPECT_EQ(s.hi, QDate(2024, 4, 20)) << "without a period end the window ends after the last line";
   EXPECT_EQ(s.problems, QStringList{QStringLiteral("Unable to connect to TallyPrime on this computer. Please open "
                                                    "TallyPrime and verify that its integration service is enabled.")});
   ASSERT_EQ(lines.size(), 2);

@@ -226,4 +226,91 @@ TEST_F(Posting, StaleBillsHoldTheirLineAndTheRestIsPosted) {
   EXPECT_FALSE(s.confirmed.count(receipt.txn->key()));
 }
 
+// Sessions built by hand against a company of the given vouchers: one new
+// line of `first` that is not to be posted, a live client and a window.
+class PostingByHand : public ::testing::Test {
+ protected:
+  Session session(const QDate& first, const QString& ledger = QStringLiteral("Sales"), bool post = false) {
+    auto t = line(1, first, QStringLiteral("NEFT PARTY"), "0", "100.00");
+    Session s = pipeline_fixtures::session({pipeline_fixtures::row(t, rc::NEW_VOUCHER, ledger)}, dir.path());
+    s.cfg = config_for(tally);
+    s.recon->matches[0].post = post;
+    s.client.emplace(tally.url(), QStringLiteral("Acme Traders"), 10);
+    s.lo = QDate(2024, 5, 1);
+    s.hi = QDate(2024, 6, 30);
+    return s;
+  }
+
+  FakeTally tally{empty_books()};
+  QTemporaryDir dir;
+  QStringList events;
+};
+
+// Both ends of the read-back's banker's-date count are included, nothing
+// beyond them, and an entry without banker's date never counts.
+TEST_F(PostingByHand, VerifiedCountTakesBankDatesFromTheFirstLineToTheWindowEnd) {
+  const QDate first(2024, 6, 10);
+  const std::vector<std::pair<QDate, bool>> bank_dates = {
+      {first.addDays(-1), false}, {first, true}, {QDate(2024, 6, 30), true}, {QDate(2024, 7, 1), false}, {QDate(), false}};
+  tally.update_scenario([&](FakeScenario& sc) {
+    for (std::size_t i = 0; i < bank_dates.size(); ++i) {
+      auto v = bank_voucher(QDate(2024, 6, 5), QString::number(i + 1), -(1000 + static_cast<long long>(i)));
+      v.lines[1].bank[0].bankers_date = bank_dates[i].first;
+      sc.companies[0].vouchers.push_back(v);
+    }
+  });
+  Session s = session(first);
+  zel::pipeline::post(s, [](const QString&) {});
+  ASSERT_EQ(s.actions.size(), 1u);
+  EXPECT_EQ(s.actions[0], (zel::pipeline::Action{QStringLiteral("Verified: entries now carrying a bank date in this period"),
+                                                 QStringLiteral("2")}));
+}
+
+// Tally's exceptions are no errors of the ledger import, but they are of a
+// voucher batch, which then fails and confirms nothing.
+TEST_F(PostingByHand, ExceptionsCountAsErrorsInBatchesOnly) {
+  test_support::FakeReply reply;
+  reply.body =
+      "<ENVELOPE><HEADER><VERSION>1</VERSION><STATUS>1</STATUS></HEADER><BODY><DATA><IMPORTRESULT><CREATED>0</CREATED>"
+      "<ALTERED>0</ALTERED><DELETED>0</DELETED><LASTVCHID>0</LASTVCHID><LASTMID>0</LASTMID><COMBINED>0</COMBINED>"
+      "<IGNORED>0</IGNORED><ERRORS>0</ERRORS><CANCELLED>0</CANCELLED><EXCEPTIONS>1</EXCEPTIONS></IMPORTRESULT></DATA>"
+      "</BODY></ENVELOPE>";
+  tally.answer_with(reply);
+  Session s = session(QDate(2024, 6, 10), QStringLiteral("Consulting Fees"), true);
+  zel::pipeline::post(s, [](const QString&) {}, [this](const QString& e) { events << e; });
+  ASSERT_GE(s.actions.size(), 2u);
+  EXPECT_EQ(s.actions[0], (zel::pipeline::Action{QStringLiteral("Ledgers created"), QStringLiteral("0 (errors 0)")}));
+  EXPECT_EQ(s.actions[1], (zel::pipeline::Action{QStringLiteral("New vouchers created"), QStringLiteral("0 of 1 (errors 1)")}));
+  EXPECT_TRUE(events.contains(QStringLiteral("§batch|1|1|fail|1|1|Posting vouchers")));
+  EXPECT_TRUE(s.confirmed.empty());
+  EXPECT_EQ(s.meta.post_summary, (zel::pipeline::PostSummary{1, 0, 1})) << "the ledger import is not counted";
+  EXPECT_FALSE(s.meta.book_balance_after.has_value());
+  EXPECT_TRUE(s.posted);
+}
+
+// A line that the duplicate check holds is not asked about its bills, so it
+// is counted once, and its stale bills cost no bills request.
+TEST_F(PostingByHand, ALineHeldAsDuplicateSkipsTheBillCheck) {
+  const QDate first(2024, 6, 10);
+  tally.update_scenario([&](FakeScenario& sc) { sc.companies[0].vouchers.push_back(bank_voucher(first, "7", 10000)); });
+  const QString party = QStringLiteral("Customer A & Co");
+  Session s = session(first, party, true);
+  s.ledgers = zel::tally::NameMap();
+  s.ledgers->set(QStringLiteral("HDFC Bank"), QStringLiteral("Bank Accounts"));
+  s.ledgers->set(party, QStringLiteral("Sundry Debtors"));
+  zel::models::Match& receipt = s.recon->matches[0];
+  receipt.alloc = zel::bills::Allocation{party, {{QStringLiteral("INV-9"), receipt.txn->amount()}}};
+  QStringList said;
+  zel::pipeline::post(s, [&](const QString& l) { said << l; });
+
+  EXPECT_EQ(receipt.reason, QStringLiteral("NOT POSTED - possible duplicate: Tally already has Receipt 7 dated 10-06-2024 for 100.00"));
+  ASSERT_EQ(s.actions.size(), 2u);
+  EXPECT_EQ(s.actions[0], (zel::pipeline::Action{QStringLiteral("Not posted - already in Tally"),
+                                                 QStringLiteral("1 line(s) (0 posted earlier by Korvane, 1 possible duplicates)")}));
+  EXPECT_EQ(s.actions[1].first, QStringLiteral("Verified: entries now carrying a bank date in this period"));
+  EXPECT_EQ(said.first(), QStringLiteral("  1 line(s) held back: already in Tally"));
+  for (const auto& r : tally.requests()) EXPECT_FALSE(r.text().contains(QStringLiteral("ZELBills")));
+  EXPECT_EQ(s.meta.post_summary, (zel::pipeline::PostSummary{0, 0, 0}));
+}
+
 }  // namespace

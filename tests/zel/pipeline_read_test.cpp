@@ -86,4 +86,35 @@ TEST_F(ReadStage, ReaderFailurePassesOnAfterTheFirstLine) {
   EXPECT_EQ(lines, QStringList{QStringLiteral("Reading missing.pdf ...")});
 }
 
+// The reader is chosen by the extension alone, and the 'pdf' options are
+// taken only for the PDF reader: a dpi that is no number fails a PDF but not
+// a spreadsheet.
+TEST_F(ReadStage, PdfOptionsReachOnlyThePdfReader) {
+  const QByteArray sheet = "Date,Narration,Withdrawal,Deposit,Balance\n01/04/2024,X,,1.00,1.00\n";
+  struct Case {
+    const char* name;
+    bool pdf;
+    const char* dpi;
+    std::size_t lines;  // 0: the reading fails with ValueError
+  };
+  const std::vector<Case> cases = {
+      {"statement", true, "300", 12},
+      {"statement.pdf", true, "three hundred", 0},
+      {"statement.csv", false, "three hundred", 1},
+  };
+  for (const Case& c : cases) {
+    const QString path = dir.filePath(QString::fromLatin1(c.name));
+    if (c.pdf)
+      fixtures::write_statement_pdf(path, 1, 12);
+    else
+      csv(QString::fromLatin1(c.name), sheet);
+    cfg["pdf"]["dpi"] = c.dpi;
+    if (c.lines == 0) {
+      EXPECT_THROW(read_statement(path, cfg, collect()), zel::ValueError) << c.name;
+      continue;
+    }
+    EXPECT_EQ(read_statement(path, cfg, collect()).txns.size(), c.lines) << c.name;
+  }
+}
+
 }  // namespace
