@@ -155,13 +155,14 @@ TEST(ReportEdits, ALineWhoseKeyChangedFindsItsRowByAmounts) {
       row(line(2, D, "CORRECTED", "0", "100.00"), rc::NEW_VOUCHER, "Sales"),
   });
   // Row one belongs to line 1 by key; line 2's key is not in the sheet, so it
-  // takes the first row with its date and amounts, which is that same row.
+  // takes the first row with its date and amounts that no line owns by key:
+  // its own old row, where the user said no.
   const QString path = write_edits(dir, {{s.recon->matches[0].txn->key(), D, 0, 100, "Fees", "", "Y", ""},
                                          {QStringLiteral("GONE"), D, 0, 100, "Rent", "", "N", ""}});
   zel::pipeline::apply_report_edits(s, path);
   EXPECT_EQ(s.recon->matches[0].ledger, QStringLiteral("Fees"));
-  EXPECT_EQ(s.recon->matches[1].ledger, QStringLiteral("Fees"));
-  EXPECT_TRUE(s.recon->matches[1].post);
+  EXPECT_EQ(s.recon->matches[1].ledger, QStringLiteral("Rent"));
+  EXPECT_FALSE(s.recon->matches[1].post);
 }
 
 TEST(ReportEdits, UnreadableWorkbookChangesNothing) {

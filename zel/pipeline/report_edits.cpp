@@ -1,6 +1,7 @@
 #include "zel/pipeline/report_edits.h"
 
 #include <QHash>
+#include <QSet>
 #include <deque>
 #include <map>
 #include <tuple>
@@ -23,13 +24,17 @@ struct TripleLess {
 };
 
 // The decision rows of one workbook, found by key or, once each, by amounts.
+// A row whose key names a line of the session belongs to that line alone:
+// handing it to another line by amounts would post that line on decisions the
+// user made for a different one (a "Y" of its twin instead of its own "N").
 struct Decisions {
   QHash<QString, const NewVoucherRow*> by_key;
   std::map<Triple, std::deque<const NewVoucherRow*>, TripleLess> by_triple;
 
-  explicit Decisions(const std::vector<NewVoucherRow>& rows) {
+  Decisions(const std::vector<NewVoucherRow>& rows, const QSet<QString>& line_keys) {
     for (const NewVoucherRow& r : rows) {
       by_key.insert(r.key, &r);
+      if (line_keys.contains(r.key)) continue;
       // A date cell that holds no date can never equal a line's date.
       const QDate* d = r.date ? std::get_if<QDate>(&*r.date) : nullptr;
       if (d) by_triple[{*d, r.debit, r.credit}].push_back(&r);
@@ -52,7 +57,9 @@ void apply_report_edits(Session& s, const QString& path) {
   if (!s.recon) return;
   const reconcile::ReconConfig rc = config::recon_config(s.cfg);
   const std::vector<NewVoucherRow> rows = report::read_new_vouchers(path);
-  Decisions decisions(rows);
+  QSet<QString> line_keys;
+  for (const models::Match& m : s.recon->matches) line_keys.insert(m.txn->key());
+  Decisions decisions(rows, line_keys);
   for (models::Match& m : s.recon->matches) {
     const NewVoucherRow* d = decisions.take(*m.txn);
     if (!d || (m.status != reconcile::NEW_VOUCHER && m.status != reconcile::REVIEW)) continue;
