@@ -1,8 +1,3 @@
-#include <cstdio>
+#include "app/entry.h"
 
-#include "zel/version.h"
-
-int main() {
-  std::printf("Korvane %s\n", zel::version::VERSION);
-  return 0;
-}
+int main(int argc, char** argv) { return app::entry::main(argc, argv); }

@@ -109,7 +109,7 @@ RunResult Launcher::start_and_wait(const QString& program, const QStringList& ar
   }
   RunResult result;
   result.output = process.readAllStandardOutput();
-  result.error = process.readAllStandardError();
+  if (!merge_error) result.error = process.readAllStandardError();
   result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   return result;
 }

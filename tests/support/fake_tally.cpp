@@ -182,6 +182,11 @@ struct FakeTally::Impl {
       else
         reply = answer_request(scenario, request, m.inject_controls);
     }
+    if (reply.drop_connection) {
+      const linger hard{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+      return;  // closing now sends a reset
+    }
     if (m.never_answer) {
       // Hold the connection open, silent, until the client gives up.
       while (wait_readable(fd)) {

@@ -4,13 +4,14 @@
 // A real HTTP server on 127.0.0.1 (and ::1 where the machine has it) on a free
 // port. It answers the requests the Tally client sends from a per-company
 // scenario, records every request, and misbehaves on demand. Answers are built
-// in fake_tally_answers.cpp, one function per request kind, so new kinds
-// (imports, alterations) are added there.
+// in fake_tally_answers.cpp, one function per request kind; imports and
+// alterations change the scenario's books in fake_tally_import.cpp.
 #include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,6 +23,15 @@ struct FakeBankAllocation {
   QString instrument_no;
   QDate bankers_date;  // invalid: none
   QString amount;      // as Tally writes it; empty: no AMOUNT element
+  QString transaction_type = QStringLiteral("Cheque");
+  QString payment_favouring{};  // empty: no element
+  QDate instrument_date{};      // invalid: no element
+};
+
+struct FakeBillAllocation {
+  QString name;
+  QString type = QStringLiteral("Agst Ref");
+  QString amount;  // the sign of the ledger line it sits in
 };
 
 struct FakeLedgerLine {
@@ -29,6 +39,7 @@ struct FakeLedgerLine {
   QString amount;  // Tally's sign: debit negative
   std::vector<FakeBankAllocation> bank;
   bool all_entries = true;  // ALLLEDGERENTRIES.LIST, else LEDGERENTRIES.LIST
+  std::vector<FakeBillAllocation> bills{};
 };
 
 struct FakeVoucher {
@@ -77,16 +88,46 @@ struct FakeCompany {
   std::vector<FakeVoucherType> voucher_types;
   std::vector<FakeVoucher> vouchers;
   std::vector<FakeBill> bills;
+  // Ledger name -> balances as on a date: a request dated on or after a key
+  // (the latest such key) gets its value instead of the closing balance.
+  std::map<QString, std::map<QDate, QString>> balances_from;
+};
+
+// How the installation answers one Day Book request style.
+enum class StyleAnswer {
+  Usable,     // the period's vouchers with their ledger lines
+  Empty,      // a well-formed reply without any voucher
+  HeadsOnly,  // the vouchers without their ledger lines
+  Failing,    // HTTP status 500
+};
+
+// Imports are counted from 1 in the order they arrive (every "Import Data"
+// request counts, whatever it holds).
+struct ImportFaults {
+  std::set<int> failing;            // answered with status 500; nothing is stored
+  std::map<int, int> accept_first;  // import N: only its first K messages are taken, the rest refused
+  int drop_connection_on = 0;       // import N: the connection closes without any reply...
+  bool drop_after_storing = true;   // ...after its messages were stored (else before)
 };
 
 // The first company is Tally's current one: requests that name none get it.
+//
+// Imports change the scenario as TallyPrime changes its books: ledgers are
+// created, vouchers are checked (known voucher type and ledgers, amounts that
+// sum to zero, the debit entry first, bank allocations equal to their entry,
+// bills not over-allocated), stored with a GUID, master id and number, and
+// exported in later Day Book replies; an alteration found by GUID may change
+// banker's dates only and is refused when it would drop anything the stored
+// voucher has.
 struct FakeScenario {
   std::vector<FakeCompany> companies;
-  // Day Book request styles ("daybook_prime", "collection_native"...) that this
-  // installation answers with vouchers but without their ledger lines.
-  std::set<QString> styles_without_lines;
+  // Day Book request styles ("daybook_prime", "collection_native"...) not
+  // answered with usable vouchers; every style not named here is usable.
+  std::map<QString, StyleAnswer> styles;
   // Request IDs ("ZELGroups", "Day Book"...) answered with status 500.
   std::set<QString> failing_requests;
+  ImportFaults import_faults;
+  int imports_seen = 0;
 };
 
 // A scenario with two companies, bank groups and sub-groups, ledgers and a few
@@ -107,6 +148,7 @@ struct FakeReply {
   QByteArray content_type = "text/xml; charset=utf-8";
   std::vector<std::pair<QByteArray, QByteArray>> headers;
   QByteArray body;
+  bool drop_connection = false;  // close the connection without sending anything
 };
 
 // How the server misbehaves on the next requests (until changed).
@@ -164,8 +206,9 @@ class FakeTally {
   std::unique_ptr<Impl> impl_;
 };
 
-// Builds the scenario's answer to one request (fake_tally_answers.cpp).
-FakeReply answer_request(const FakeScenario& scenario, const RecordedRequest& request, bool inject_controls);
+// Builds the scenario's answer to one request (fake_tally_answers.cpp);
+// imports change the scenario.
+FakeReply answer_request(FakeScenario& scenario, const RecordedRequest& request, bool inject_controls);
 
 // Applies the reply encoding to a reply body written as UTF-8.
 QByteArray encode_reply(const QByteArray& utf8_body, ReplyEncoding encoding);

@@ -4,29 +4,12 @@
 #include <optional>
 
 #include "tests/support/fake_tally.h"
+#include "tests/support/fake_tally_import.h"
 #include "tests/support/fake_tally_xml.h"
 
 namespace test_support {
 
 namespace {
-
-QString first_text(const QString& body, const QString& tag) {
-  const QRegularExpression re(QStringLiteral("<%1(?:\\s[^>]*)?>(.*?)</%1>").arg(tag),
-                              QRegularExpression::DotMatchesEverythingOption);
-  const auto m = re.match(body);
-  return m.hasMatch() ? m.captured(1) : QString();
-}
-
-QString xml_unescape(QString text) {
-  text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
-      .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
-      .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
-      .replace(QStringLiteral("&apos;"), QStringLiteral("'"))
-      .replace(QStringLiteral("&#x27;"), QStringLiteral("'"))
-      .replace(QStringLiteral("&#39;"), QStringLiteral("'"))
-      .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-  return text;
-}
 
 std::optional<QDate> request_date(const QString& text) {
   if (text.isEmpty()) return std::nullopt;
@@ -81,8 +64,6 @@ struct Request {
   QString company;  // as named by the request; empty: the current one
   std::optional<QDate> from, to;
 };
-
-FakeReply xml_reply(const QString& text) { return FakeReply{200, "OK", "text/xml; charset=utf-8", {}, text.toUtf8()}; }
 
 FakeReply error_reply(const QString& message, bool inject) {
   XmlOut x(inject);
@@ -142,6 +123,12 @@ FakeReply closing_balance(const FakeCompany& c, const Request& r, bool inject) {
   std::vector<FakeLedger> hits;
   for (const auto& l : c.ledgers)
     if (wanted && l.name.compare(*wanted, Qt::CaseInsensitive) == 0) hits.push_back(l);
+  for (auto& l : hits) {
+    const auto dated = c.balances_from.find(l.name);
+    if (dated == c.balances_from.end() || !r.to) continue;
+    const auto later = dated->second.upper_bound(*r.to);
+    if (later != dated->second.begin()) l.closing_balance = std::prev(later)->second;
+  }
   return collection(hits, QStringLiteral("LEDGER"), inject, [](XmlOut& x, const FakeLedger& l) {
     if (l.closing_balance.isEmpty()) return;
     x.raw(QStringLiteral("     <CLOSINGBALANCE TYPE=\"Amount\">"));
@@ -193,20 +180,23 @@ QString daybook_style(const Request& r) {
 
 FakeReply daybook(const FakeScenario& s, const FakeCompany& c, const Request& r, bool inject) {
   const QString style = daybook_style(r);
+  const auto it = s.styles.find(style);
+  const StyleAnswer answer = it == s.styles.end() ? StyleAnswer::Usable : it->second;
+  if (answer == StyleAnswer::Failing) return FakeReply{500, "Internal Server Error", "text/plain", {}, "failed"};
   std::vector<FakeVoucher> chosen;
   for (const auto& v : c.vouchers) {
+    if (answer == StyleAnswer::Empty) break;
     if (r.from && v.date < *r.from) continue;
     if (r.to && v.date > *r.to) continue;
     chosen.push_back(v);
   }
-  const bool lines = !s.styles_without_lines.count(style);
   const bool report = style.startsWith(QStringLiteral("daybook"));
-  return xml_reply(QString::fromUtf8(daybook_xml(chosen, c.name, report, lines, inject)));
+  return xml_reply(QString::fromUtf8(daybook_xml(chosen, c.name, report, answer != StyleAnswer::HeadsOnly, inject)));
 }
 
 }  // namespace
 
-FakeReply answer_request(const FakeScenario& scenario, const RecordedRequest& recorded, bool inject) {
+FakeReply answer_request(FakeScenario& scenario, const RecordedRequest& recorded, bool inject) {
   Request r;
   r.body = recorded.text();
   r.id = first_text(r.body, QStringLiteral("ID"));
@@ -214,11 +204,17 @@ FakeReply answer_request(const FakeScenario& scenario, const RecordedRequest& re
   r.from = request_date(first_text(r.body, QStringLiteral("SVFROMDATE")));
   r.to = request_date(first_text(r.body, QStringLiteral("SVTODATE")));
 
+  const bool import = first_text(r.body, QStringLiteral("TALLYREQUEST")) == QStringLiteral("Import Data");
+  if (import) {
+    const int nth = ++scenario.imports_seen;
+    if (scenario.import_faults.failing.count(nth))
+      return FakeReply{500, "Internal Server Error", "text/plain", {}, "failed"};
+  }
   if (scenario.failing_requests.count(r.id)) return FakeReply{500, "Internal Server Error", "text/plain", {}, "failed"};
   if (r.id == QStringLiteral("ZELCompanies")) return companies(scenario, inject);
 
-  const FakeCompany* company = nullptr;
-  for (const auto& c : scenario.companies)
+  FakeCompany* company = nullptr;
+  for (auto& c : scenario.companies)
     if (r.company.isEmpty() || c.name == r.company) {
       company = &c;
       break;
@@ -227,6 +223,7 @@ FakeReply answer_request(const FakeScenario& scenario, const RecordedRequest& re
     return error_reply(r.company.isEmpty() ? QStringLiteral("No company is open")
                                            : QStringLiteral("Could not set 'SVCurrentCompany' to '%1'").arg(r.company),
                        inject);
+  if (import) return import_data(*company, r.body, scenario.imports_seen, scenario.import_faults);
   const FakeCompany& c = *company;
 
   if (r.id == QStringLiteral("ZELLedgers"))

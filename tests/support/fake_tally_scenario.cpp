@@ -18,6 +18,22 @@ FakeVoucher voucher(QDate date, const QString& type, const QString& number, cons
   return v;
 }
 
+FakeBankAllocation bank(const QString& instrument_no, QDate bankers_date, const QString& amount) {
+  FakeBankAllocation a;
+  a.instrument_no = instrument_no;
+  a.bankers_date = bankers_date;
+  a.amount = amount;
+  return a;
+}
+
+FakeLedgerLine line(const QString& ledger, const QString& amount, std::vector<FakeBankAllocation> allocations = {}) {
+  FakeLedgerLine l;
+  l.ledger = ledger;
+  l.amount = amount;
+  l.bank = std::move(allocations);
+  return l;
+}
+
 }  // namespace
 
 FakeScenario sample_scenario() {
@@ -52,23 +68,20 @@ FakeScenario sample_scenario() {
   const QString hdfc = QStringLiteral("HDFC Bank");
   acme.vouchers = {
       voucher(QDate(2024, 4, 2), QStringLiteral("Receipt"), QStringLiteral("1"), QStringLiteral("Customer A & Co"),
-              {{QStringLiteral("Customer A & Co"), QStringLiteral("15000.00"), {}, true},
-               {hdfc,
-                QStringLiteral("-15000.00"),
-                {{QStringLiteral("100201"), QDate(2024, 4, 3), QStringLiteral("-10000.00")},
-                 {QStringLiteral("100202"), QDate(), QStringLiteral("-5000.00")}},
-                true}},
+              {line(QStringLiteral("Customer A & Co"), QStringLiteral("15000.00")),
+               line(hdfc, QStringLiteral("-15000.00"),
+                    {bank(QStringLiteral("100201"), QDate(2024, 4, 3), QStringLiteral("-10000.00")),
+                     bank(QStringLiteral("100202"), QDate(), QStringLiteral("-5000.00"))})},
               QStringLiteral("Cheques received")),
       voucher(QDate(2024, 4, 5), QStringLiteral("Payment"), QStringLiteral("7"), QStringLiteral("Rent"),
-              {{QStringLiteral("Rent"), QStringLiteral("-25000.00"), {}, true},
-               {hdfc, QStringLiteral("25000.00"), {{QStringLiteral("000451"), QDate(), QStringLiteral("25000.00")}}, true}},
+              {line(QStringLiteral("Rent"), QStringLiteral("-25000.00")),
+               line(hdfc, QStringLiteral("25000.00"), {bank(QStringLiteral("000451"), QDate(), QStringLiteral("25000.00"))})},
               QStringLiteral("April rent")),
       voucher(QDate(2024, 4, 9), QStringLiteral("Payment"), QStringLiteral("8"), QStringLiteral("Bank Charges"),
-              {{QStringLiteral("Bank Charges"), QStringLiteral("-118.00"), {}, true},
-               {hdfc, QStringLiteral("118.00"), {}, true}}),
+              {line(QStringLiteral("Bank Charges"), QStringLiteral("-118.00")), line(hdfc, QStringLiteral("118.00"))}),
       voucher(QDate(2024, 5, 2), QStringLiteral("Receipt"), QStringLiteral("2"), QStringLiteral("Sales"),
-              {{QStringLiteral("Sales"), QStringLiteral("2000.00"), {}, true},
-               {QStringLiteral("ICICI Current"), QStringLiteral("-2000.00"), {}, true}}),
+              {line(QStringLiteral("Sales"), QStringLiteral("2000.00")),
+               line(QStringLiteral("ICICI Current"), QStringLiteral("-2000.00"))}),
   };
   acme.bills = {
       {QStringLiteral("INV-1"), QStringLiteral("2024-03-01"), QStringLiteral("-25000.00"), QStringLiteral("-25000.00"),

@@ -56,13 +56,22 @@ void write_voucher(XmlOut& x, const FakeVoucher& v, bool with_lines) {
       element(x, in2, QStringLiteral("ISDEEMEDPOSITIVE"),
               line.amount.startsWith(u'-') ? QStringLiteral("Yes") : QStringLiteral("No"));
       element(x, in2, QStringLiteral("AMOUNT"), line.amount);
-      x.raw(in2 + QStringLiteral("<BILLALLOCATIONS.LIST>       </BILLALLOCATIONS.LIST>\r\n"));
+      const QString in3 = QStringLiteral("        ");
+      if (line.bills.empty()) x.raw(in2 + QStringLiteral("<BILLALLOCATIONS.LIST>       </BILLALLOCATIONS.LIST>\r\n"));
+      for (const auto& b : line.bills) {
+        x.raw(in2 + QStringLiteral("<BILLALLOCATIONS.LIST>\r\n"));
+        element(x, in3, QStringLiteral("NAME"), b.name);
+        element(x, in3, QStringLiteral("BILLTYPE"), b.type);
+        element(x, in3, QStringLiteral("AMOUNT"), b.amount);
+        x.raw(in2 + QStringLiteral("</BILLALLOCATIONS.LIST>\r\n"));
+      }
       for (const auto& b : line.bank) {
         x.raw(in2 + QStringLiteral("<BANKALLOCATIONS.LIST>\r\n"));
-        const QString in3 = QStringLiteral("        ");
         if (v.date.isValid()) element(x, in3, QStringLiteral("DATE"), tally_date(v.date));
+        if (b.instrument_date.isValid()) element(x, in3, QStringLiteral("INSTRUMENTDATE"), tally_date(b.instrument_date));
         if (b.bankers_date.isValid()) element(x, in3, QStringLiteral("BANKERSDATE"), tally_date(b.bankers_date));
-        element(x, in3, QStringLiteral("TRANSACTIONTYPE"), QStringLiteral("Cheque"));
+        element(x, in3, QStringLiteral("TRANSACTIONTYPE"), b.transaction_type);
+        if (!b.payment_favouring.isEmpty()) element(x, in3, QStringLiteral("PAYMENTFAVOURING"), b.payment_favouring);
         element(x, in3, QStringLiteral("INSTRUMENTNUMBER"), b.instrument_no);
         if (!b.amount.isEmpty()) element(x, in3, QStringLiteral("AMOUNT"), b.amount);
         x.raw(in2 + QStringLiteral("</BANKALLOCATIONS.LIST>\r\n"));

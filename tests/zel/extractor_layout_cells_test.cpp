@@ -233,3 +233,14 @@ TEST(LinesByCell, PagesWithoutRowBordersPassThrough) {
   EXPECT_TRUE(leads(kept).isEmpty());
   EXPECT_EQ(rows.size(), 5u);  // the input list is left as it was
 }
+
+TEST(Split, AnAmountCutAfterAGroupingCommaStaysWhole) {
+  // OCR of monospaced amounts often breaks 13,81,732.73 after a comma.
+  EXPECT_EQ(_split({word("POS", 110, 130), word("13,81,", 480, 505), word("732.73", 510, 540)}, TABLE),
+            (ordered_json{{"narration", "POS"}, {"balance", "13,81,732.73"}}));
+  EXPECT_EQ(_split({word("1,", 330, 340), word("250.00", 345, 375), word("9,500.00", 520, 560)}, TABLE),
+            (ordered_json{{"debit", "1,250.00"}, {"balance", "9,500.00"}}));
+  // Text cells keep their blanks.
+  EXPECT_EQ(_split({word("CLG", 110, 130), word("24,", 140, 160), word("X", 165, 170)}, TABLE),
+            (ordered_json{{"narration", "CLG 24, X"}}));
+}

@@ -18,11 +18,13 @@ Decimal dec(const char* text) { return Decimal::from_text(QString::fromLatin1(te
 
 StatementTxn line(const QString& narration, const char* debit, const char* credit,
                   std::optional<Decimal> balance = std::nullopt) {
-  return StatementTxn{.date = QDate(2024, 4, 1),
-                      .narration = narration,
-                      .debit = dec(debit),
-                      .credit = dec(credit),
-                      .balance = balance};
+  StatementTxn t;
+  t.date = QDate(2024, 4, 1);
+  t.narration = narration;
+  t.debit = dec(debit);
+  t.credit = dec(credit);
+  t.balance = balance;
+  return t;
 }
 
 }  // namespace

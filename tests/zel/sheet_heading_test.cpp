@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "zel/errors.h"
+#include "zel/extractor/heading_vocab.h"
 #include "zel/sheet_import/sheet_heading.h"
 
 using namespace zel::sheet_import;
@@ -57,6 +58,23 @@ TEST(SheetHeading, FindsTheFirstQualifyingRow) {
     EXPECT_EQ(found->row, *cases[i].row) << i;
     EXPECT_EQ(found->cols, cases[i].cols) << i;
   }
+}
+
+TEST(SheetHeading, ColumnsNamedAsTheStatementReaderNamesThem) {
+  // Headings outside the exact vocabulary: the ordered rules and misspelt words, then the user's aliases.
+  const std::vector<Row> rules = {texts({"Transaction Posted Dt.", "Remarks / Details", "Withdrawl Amount (INR)",
+                                         "Deposit Amt (INR)", "Running Balance (INR)", "Branch Name"})};
+  const auto found = header(rules);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->cols, (ColumnMap{{"date", 0}, {"narration", 1}, {"debit", 2}, {"credit", 3}, {"balance", 4}, {"branch", 5}}));
+
+  const std::vector<Row> own_words = {texts({"When", "Money Out", "Money In"})};
+  EXPECT_FALSE(header(own_words).has_value());
+  zel::extractor::set_header_aliases(nlohmann::ordered_json{{"date", "When"}, {"debit", "Money Out"}, {"credit", {"Money In"}}});
+  const auto aliased = header(own_words);
+  zel::extractor::set_header_aliases(nullptr);
+  ASSERT_TRUE(aliased.has_value());
+  EXPECT_EQ(aliased->cols, (ColumnMap{{"date", 0}, {"debit", 1}, {"credit", 2}}));
 }
 
 TEST(SheetHeading, DateOfACell) {

@@ -71,6 +71,13 @@ TEST_F(SheetRead, HdfcLegacyWorkbook) {
   EXPECT_EQ(st.period_to, QDate(2024, 4, 30));
   EXPECT_EQ(st.kind, QStringLiteral("bank"));
   EXPECT_TRUE(st.ocr_pages.empty());
+  // The rows above the heading give the bank and account; every balance agrees with the lines.
+  EXPECT_EQ(st.bank, QStringLiteral("HDFC Bank"));
+  EXPECT_EQ(st.account_no, QStringLiteral("50200012345678"));
+  EXPECT_EQ(st.opening_balance->to_string(), QStringLiteral("100000.00"));
+  EXPECT_EQ(st.closing_balance->to_string(), QStringLiteral("9209.14"));
+  for (const auto& t : st.txns) EXPECT_EQ(t->balance_ok, true) << t->idx;
+  EXPECT_FALSE(st.quality.empty());
 }
 
 TEST_F(SheetRead, AxisSeparatedTextWithPreamble) {
@@ -98,6 +105,13 @@ TEST_F(SheetRead, AxisSeparatedTextWithPreamble) {
   ASSERT_TRUE(st.opening_balance.has_value());
   EXPECT_EQ(st.opening_balance->to_string(), QStringLiteral("-9340000.00"));
   EXPECT_EQ(st.txns[0]->raw["amount"], "3,932.20");
+  EXPECT_EQ(st.bank, QStringLiteral("Axis Bank"));
+  EXPECT_EQ(st.account_no, QStringLiteral("912020012345678"));
+  EXPECT_EQ(st.period_from, QDate(2024, 4, 1));
+  EXPECT_EQ(st.period_to, QDate(2024, 4, 3));
+  EXPECT_EQ(st.closing_balance->to_string(), QStringLiteral("-9243827.31"));
+  for (const auto& t : st.txns) EXPECT_EQ(t->balance_ok, true) << t->idx;
+  EXPECT_TRUE(st.warnings.isEmpty()) << st.warnings.join(u'\n').toStdString();
 }
 
 TEST_F(SheetRead, HtmlTableSavedAsXls) {
@@ -134,28 +148,34 @@ TEST_F(SheetRead, RowsWithoutDate) {
       ",CASH WDL,,,\n"
       "03/04/2024,Closing Balance,,,1050.00\n"        // dated rows matching the skip pattern are passed over
       "04/04/2024,No amount or balance,,,\n"
-      "05/04/2024,Charges reversed,,,1050.00\n"       // a balance without an amount
+      "05/04/2024,Charges reversed,,,1060.00\n"       // a balance without an amount
       "Grand Total,,50.00,100.00,\n"
       "06/04/2024,After the footer,1.00,,1049.00\n");
   EXPECT_EQ(lines(st), (QStringList{
       "2024-04-01|NEFT ACME INVOICE 42 closing balance|0|100.00|1100.00||3",
       "2024-04-02|CASH WDL|50.00|0|1050.00||8",
-      "2024-04-05|Charges reversed|0|0|1050.00|amount missing|12",
+      // Noted "amount missing" by the reader; the balance check takes the amount from the balance change.
+      "2024-04-05|Charges reversed|0|10.00|1060.00|AMOUNT NOT READ - taken from balance change, please verify|12",
   }));
   EXPECT_EQ(st.txns[0]->raw["narration"], "NEFT ACME");
 }
 
 TEST_F(SheetRead, OpeningBalanceRows) {
-  struct Case { const char* rows; const char* opening; };
+  // The first line's balance implies an opening 5.00 above it; an opening read from the table that differs
+  // is kept by the balance check as the printed one.
+  struct Case { const char* rows; const char* opening; const char* printed; };
   const Case cases[] = {
-      {"Opening Balance,,,\"10,000.00 Cr\"\n01/04/2024,A,5.00,9995.00\n", "10000.00"},
-      {"Balance B/F,,,500.00 Dr\n01/04/2024,A,5.00,-505.00\n", "-500.00"},
-      {"01/04/2024,Opening Balance,,10000.00\n01/04/2024,A,5.00,9995.00\n", "10000.00"},
-      {"01/04/2024,A,5.00,9995.00\nOpening Balance,,,10000.00\n", "none"},  // after the first line: nothing
+      {"Opening Balance,,,\"10,000.00 Cr\"\n01/04/2024,A,5.00,9990.00\n", "9995.00", "10000.00"},
+      {"Opening Balance,,,10000\n01/04/2024,A,5.00,9995.00\n", "10000.00", "none"},
+      {"Balance B/F,,,500.00 Dr\n01/04/2024,A,5.00,-510.00\n", "-505.00", "-500.00"},
+      {"01/04/2024,Opening Balance,,10000.00\n01/04/2024,A,5.00,9990.00\n", "9995.00", "10000.00"},
+      {"01/04/2024,A,5.00,9990.00\nOpening Balance,,,10000.00\n", "9995.00", "none"},  // after the first line: nothing
   };
   for (const Case& c : cases) {
-    const Statement st = read_csv(QByteArray("Date,Narration,Debit,Balance\n") + c.rows);
+    // A title above the heading keeps the table's rows out of the text searched for metadata.
+    const Statement st = read_csv(QByteArray("Statement of account\nDate,Narration,Debit,Balance\n") + c.rows);
     EXPECT_EQ(st.opening_balance ? st.opening_balance->to_string() : QStringLiteral("none"), QString::fromUtf8(c.opening)) << c.rows;
+    EXPECT_EQ(st.printed_opening ? st.printed_opening->to_string() : QStringLiteral("none"), QString::fromUtf8(c.printed)) << c.rows;
     EXPECT_EQ(st.txns.size(), 1u) << c.rows;
   }
 }
@@ -166,9 +186,10 @@ TEST_F(SheetRead, DirectionOfASingleAmount) {
       // A negative amount makes the sheet signed: plain amounts are deposits.
       {"Date,Narration,Amount,Balance\n01/04/2024,A,-500.00,500.00\n02/04/2024,B,\"1,000.00\",1500.00\n",
        {"2024-04-01|A|500.00|0|500.00||2", "2024-04-02|B|0|1000.00|1500.00||3"}},
-      // Without a negative amount the direction is unknown; brackets do not sign the sheet.
+      // Without a negative amount the direction is unknown (entered as a withdrawal, which the balance check
+      // then turns round); brackets do not sign the sheet.
       {"Date,Narration,Amount,Balance\n01/04/2024,A,(500.00),500.00\n02/04/2024,B,\"1,000.00\",1500.00\n",
-       {"2024-04-01|A|500.00|0|500.00||2", "2024-04-02|B|1000.00|0|1500.00|direction unknown|3"}},
+       {"2024-04-01|A|500.00|0|500.00||2", "2024-04-02|B|0|1000.00|1500.00|direction from balance|3"}},
       // The drcr column, tested C/DEP/R before D/W/P; the amount's own mark wins.
       {"Date,Narration,Amount,Type\n01/04/2024,a,1,Cr\n01/04/2024,b,2,CREDIT\n01/04/2024,c,3,DEPOSIT\n01/04/2024,d,4,R\n"
        "01/04/2024,e,5,REVERSAL\n01/04/2024,f,6,Dr\n01/04/2024,g,7,DEBIT\n01/04/2024,h,8,WITHDRAWAL\n01/04/2024,i,9,w\n"
@@ -179,11 +200,24 @@ TEST_F(SheetRead, DirectionOfASingleAmount) {
         "2024-04-01|j|10.00|0|none||11", "2024-04-01|k|11.00|0|none|direction unknown|12",
         "2024-04-01|l|12.00|0|none|direction unknown|13", "2024-04-01|m|500.00|0|none||14"}},
       // Debit and credit cells ignore their own signs and marks; both may be filled.
-      {"Date,Narration,Debit,Credit,Amount,Balance\n01/04/2024,a,-500.00,,9.00,1.00\n01/04/2024,b,,500.00 Dr,,\"1,234.00 Dr\"\n"
+      {"Date,Narration,Debit,Credit,Amount,Balance\n01/04/2024,a,-500.00,,9.00,\"1,234.00 Dr\"\n01/04/2024,b,,500.00 Dr,,-734\n"
        "01/04/2024,c,100.00,40.00,,0.00\n",
-       {"2024-04-01|a|500.00|0|1.00||2", "2024-04-01|b|0|500.00|-1234.00||3", "2024-04-01|c|100.00|40.00|none||4"}},
+       {"2024-04-01|a|500.00|0|-1234.00||2", "2024-04-01|b|0|500.00|-734.00||3", "2024-04-01|c|100.00|40.00|none||4"}},
   };
   for (const Case& c : cases) EXPECT_EQ(lines(read_csv(c.csv)), c.lines) << c.csv.constData();
+}
+
+TEST_F(SheetRead, PrintedPeriodIsKept) {
+  const Statement st = read_csv(
+      "Statement for the period 01 Apr 2024 to 30 Apr 2024\n"
+      "Date,Narration,Debit,Credit,Balance\n"
+      "05/04/2024,A,5.00,,95.00\n"
+      "06/04/2024,B,,10.00,105.00\n");
+  EXPECT_EQ(st.period_from, QDate(2024, 4, 1));
+  EXPECT_EQ(st.period_to, QDate(2024, 4, 30));
+  const Statement unprinted = read_csv("Date,Narration,Debit,Credit,Balance\n05/04/2024,A,5.00,,95.00\n06/04/2024,B,,10.00,105.00\n");
+  EXPECT_EQ(unprinted.period_from, QDate(2024, 4, 5));
+  EXPECT_EQ(unprinted.period_to, QDate(2024, 4, 6));
 }
 
 TEST_F(SheetRead, NoHeadingAndNoLines) {
@@ -240,7 +274,9 @@ TEST_F(SheetRead, WorkbookNumbersPagesAndSheetChoice) {
   const Statement st = read_sheet(QString::fromUtf8(path));
   ASSERT_EQ(st.txns.size(), 41u);
   EXPECT_EQ(st.pages, 2);
-  EXPECT_EQ(st.opening_balance->to_string(), QStringLiteral("10000.00"));
+  // The opening-balance row is read; the first line's balance implies another, which the balance check keeps.
+  EXPECT_EQ(st.opening_balance->to_string(), QStringLiteral("-1233.90"));
+  EXPECT_EQ(st.printed_opening->to_string(), QStringLiteral("10000.00"));
   EXPECT_EQ(lines(st)[0], QStringLiteral("2024-04-01|UPI|0.10|0|-1234.00||8"));
   EXPECT_EQ(st.txns[0]->raw["balance"], "-1234");
   EXPECT_EQ(lines(st)[40], QStringLiteral("2024-04-13|UPI|0.10|0|9995.90||48"));

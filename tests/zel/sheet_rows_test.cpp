@@ -155,7 +155,10 @@ TEST(SheetRows, DecodeTriesEachEncodingInTurn) {
       {QByteArray("\xFF\xFE" "D\0a\0t\0e\0\t\0", 12), "Date\t"},
       {QByteArray("\xFE\xFF\0D\0a", 6), "Da"},
       {QByteArray("\x80 100", 5), QString::fromUtf8("\xE2\x82\xAC 100")},   // cp1252 euro sign
-      {QByteArray("\x81\xE9", 2), QString(QChar(0xE981))},                  // any even run without NUL is UTF-16
+      {QByteArray("D\0\xE9\0", 4), QString::fromUtf8("D\xC3\xA9")},          // UTF-16 without byte-order mark
+      // An even number of single-byte characters reads as UTF-16 only as characters beyond ASCII: not taken.
+      {QByteArray("Caf\xE9,1", 6), QString::fromUtf8("Caf\xC3\xA9,1")},
+      {QByteArray("\x81\xE9", 2), QString::fromUtf8("\xC2\x81\xC3\xA9")},
       {QByteArray("\x81\xE9!", 3), QString::fromUtf8("\xC2\x81\xC3\xA9!")},  // undefined in cp1252: Latin-1
       {QByteArray("\xE9t\xE9", 3), QString::fromUtf8("\xC3\xA9t\xC3\xA9")},  // odd length: not UTF-16
   };

@@ -9,6 +9,7 @@
 
 using namespace zel::tally;
 using test_support::FakeScenario;
+using test_support::StyleAnswer;
 using test_support::FakeTally;
 
 namespace {
@@ -38,7 +39,7 @@ TEST(FakeTally, DayBookFollowsCompanyPeriodAndStyle) {
   EXPECT_EQ(may.count(QStringLiteral("<VOUCHER ")), 1);
   EXPECT_TRUE(may.contains(QStringLiteral("ICICI Current")));
 
-  tally.update_scenario([](FakeScenario& s) { s.styles_without_lines = {QStringLiteral("collection_native")}; });
+  tally.update_scenario([](FakeScenario& s) { s.styles = {{QStringLiteral("collection_native"), StyleAnswer::HeadsOnly}}; });
   EXPECT_FALSE(acme.post(collection).contains(QStringLiteral("LEDGERENTRIES.LIST")));
   EXPECT_TRUE(acme.post(prime).contains(QStringLiteral("ALLLEDGERENTRIES.LIST")));
 

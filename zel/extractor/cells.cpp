@@ -17,6 +17,25 @@ bool is_amount_field(const QString& name) { return NUMERIC.contains(name) || SCH
 
 bool numish(const QString& text) { return pyre::match(NUMISH, text).has_value(); }
 
+// The front of an amount that OCR cut off after a grouping comma ("13,81,"
+// of 13,81,732.73): it belongs to the amount that follows it.
+bool grouping_fragment(const QString& text) {
+  static const QRegularExpression re = pyre::compile(QStringLiteral(R"(^\(?-?\d[\d,]*,$)"));
+  return pyre::match(re, text).has_value();
+}
+
+// The cell's words joined by blanks, except that a grouping fragment is
+// joined to the amount after it.
+QString cell_text(const QString& field, const QStringList& words) {
+  if (!is_amount_field(field)) return words.join(QLatin1Char(' '));
+  QString out;
+  for (qsizetype i = 0; i < words.size(); ++i) {
+    if (i > 0 && !grouping_fragment(words[i - 1])) out += QLatin1Char(' ');
+    out += words[i];
+  }
+  return out;
+}
+
 bool has_digit(const QString& text) {
   return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
@@ -67,7 +86,7 @@ CellMap _split(const Line& line, const std::vector<Column>& cols) {
   std::vector<Placed> homed = placed;
   for (std::size_t i = 0; i < placed.size(); ++i) {
     const Placed& p = placed[i];
-    if (!is_amount_field(cols[p.col].name) || numish(p.word->text)) continue;
+    if (!is_amount_field(cols[p.col].name) || numish(p.word->text) || grouping_fragment(p.word->text)) continue;
     if (const std::optional<std::size_t> home = text_home(placed, p, cols)) homed[i].col = *home;
   }
 
@@ -82,7 +101,7 @@ CellMap _split(const Line& line, const std::vector<Column>& cols) {
   }
 
   CellMap cells = CellMap::object();
-  for (const auto& [field, words] : texts) cells[field.toStdString()] = words.join(QLatin1Char(' ')).toStdString();
+  for (const auto& [field, words] : texts) cells[field.toStdString()] = cell_text(field, words).toStdString();
   if (!low_conf.empty())
     cells["_lowconf"] = QStringList(low_conf.begin(), low_conf.end()).join(QLatin1Char(',')).toStdString();
   return cells;

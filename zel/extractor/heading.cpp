@@ -1,5 +1,7 @@
 #include "zel/extractor/heading.h"
 
+#include <algorithm>
+
 #include "zel/difflib.h"
 #include "zel/extractor/heading_vocab.h"
 #include "zel/header_aliases.h"
@@ -35,12 +37,22 @@ QString repaired_label(const QString& label) {
   return words.join(QLatin1Char(' '));
 }
 
+qsizetype code_points(const QString& text) {
+  return text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
+}
+
 }  // namespace
 
 std::optional<QString> _closest_vocab_word(const QString& core) {
   std::optional<QString> best;
   double best_ratio = 0;
+  const qsizetype core_length = code_points(core);
   for (const QString& word : HDR_VOCAB) {
+    // 2 * min / total bounds the ratio from above (difflib's real_quick_ratio):
+    // words whose lengths alone rule them out are not compared.
+    const qsizetype word_length = code_points(word);
+    const double total = double(word_length + core_length);
+    if (total > 0 && 2.0 * double(std::min(word_length, core_length)) / total < MIN_REPAIR_RATIO) continue;
     const double r = difflib::ratio(word, core);
     if (r < MIN_REPAIR_RATIO) continue;
     if (!best || r > best_ratio || (r == best_ratio && word > *best)) {

@@ -8,6 +8,7 @@
 
 #include "zel/errors.h"
 #include "zel/extractor/events.h"
+#include "zel/extractor/image_ocr.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/extractor/preprocess.h"
 #include "zel/extractor/render.h"
@@ -22,14 +23,6 @@ constexpr double BORDER_REACH = 4;
 
 QMutex page_rules_mutex;
 std::vector<VRule> page_rules_slot;
-
-// A cell that reads as a number, fraction dropped toward zero.
-std::optional<double> number(const QByteArray& cell) {
-  bool ok = false;
-  const double v = cell.trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return std::nullopt;
-  return std::trunc(v);
-}
 
 bool border_fragment(const Word& w, const std::vector<VRule>& rules) {
   static const QRegularExpression chars(QStringLiteral("^[|Il1!\\[\\]()]{1,3}$"),
@@ -70,30 +63,15 @@ QString _checked_lang(const QString& lang) {
 std::vector<Word> _tsv_words(const QByteArray& tsv, int dpi, const std::vector<VRule>& rules) {
   static const QRegularExpression alnum(QStringLiteral("[A-Za-z0-9]"));
   const double s = 72.0 / dpi;
-  QList<QByteArray> lines = tsv.split('\n');
-  if (lines.isEmpty()) return {};
-  const QList<QByteArray> header = lines.front().trimmed().split('\t');
-  auto column = [&](const char* name) { return header.indexOf(QByteArray(name)); };
-  const qsizetype c_text = column("text"), c_conf = column("conf"), c_left = column("left"), c_top = column("top"),
-                  c_width = column("width"), c_height = column("height");
-  if (c_text < 0 || c_conf < 0 || c_left < 0 || c_top < 0 || c_width < 0 || c_height < 0)
-    throw RuntimeError(QStringLiteral("tesseract wrote a word table without the expected columns"));
   std::vector<Word> out;
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    QByteArray line = lines[i];
-    if (line.endsWith('\r')) line.chop(1);
-    if (line.isEmpty()) continue;
-    const QList<QByteArray> cells = line.split('\t');
-    auto cell = [&](qsizetype c) { return c < cells.size() ? cells[c] : QByteArray(); };
-    const QString text = QString::fromUtf8(cell(c_text)).trimmed();
-    const double conf = number(cell(c_conf)).value_or(-1);
+  for (const EngineItem& item : _engine_table(tsv)) {
+    const QString text = item.text.trimmed();
+    const double conf = std::trunc(item.conf);
     if (text.isEmpty() || conf < 0) continue;
     if (!alnum.match(text).hasMatch()) continue;
     if (conf < LOW_CONF && text.size() <= SHORT_TEXT) continue;
-    const auto left = number(cell(c_left)), top = number(cell(c_top)), width = number(cell(c_width)),
-               height = number(cell(c_height));
-    if (!left || !top || !width || !height) continue;  // a damaged row has no box to place
-    Word w{text, *left * s, (*left + *width) * s, *top * s, (*top + *height) * s, conf};
+    const double left = item.left, top = item.top;
+    Word w{text, left * s, (left + item.width) * s, top * s, (top + item.height) * s, conf};
     if (!border_fragment(w, rules)) out.push_back(w);
   }
   return out;

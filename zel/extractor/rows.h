@@ -18,6 +18,7 @@ namespace zel::extractor {
 struct RowRecord {
   QString kind;             // "new": the line has a transaction date; "cont": any other kept line
   std::optional<int> band;  // row box number on a page with printed row borders
+  int nb = 0;               // number of row borders on the line's page
   bool outside = false;     // in a ruled page's heading box or outside its ruled body
   bool junk = false;        // top-of-page line read with the previous page's columns
   std::optional<QDate> date;

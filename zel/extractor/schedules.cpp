@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "zel/extractor/column.h"
+#include "zel/extractor/extract_log.h"
 #include "zel/extractor/schedule_kinds.h"
 #include "zel/parse_utils.h"
 #include "zel/pyjson.h"
@@ -16,8 +17,6 @@ namespace zel::extractor {
 using nlohmann::ordered_json;
 
 namespace {
-
-Q_LOGGING_CATEGORY(extract_log, "zel.extract")
 
 const QString DEFAULT_FORMULA = QStringLiteral("gross - fee - gst - refund");
 const QString DEFAULT_TOLERANCE = QStringLiteral("1.00");

@@ -51,14 +51,21 @@ std::vector<Word> _text_page_words(const textlayer::Page& page) {
   return out;
 }
 
-std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr) {
+std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
+                                  PageWords* text_words) {
   std::vector<int> out;
   if (ocr == QLatin1String("never")) return out;
   auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
   const int n = doc->page_count();
   for (int i = 0; i < n; ++i) {
     textlayer::Page page{doc.get(), i};
-    if (ocr == QLatin1String("always") || _needs_ocr(page, _text_page_words(page))) out.push_back(i);
+    if (ocr == QLatin1String("always")) {
+      out.push_back(i);
+    } else {
+      std::vector<Word> words = _text_page_words(page);
+      if (_needs_ocr(page, words)) out.push_back(i);
+      if (text_words) (*text_words)[i] = std::move(words);
+    }
     try {
       doc->release_page(i);
     } catch (...) {

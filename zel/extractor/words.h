@@ -1,6 +1,7 @@
 #pragma once
 // Page words with their boxes, from the text layer; printed lines of words.
 #include <QString>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -34,9 +35,15 @@ void set_xtol(double points);
 
 std::vector<Word> _text_page_words(const textlayer::Page& page);
 
+// Text-layer words by 0-based page index.
+using PageWords = std::map<int, std::vector<Word>>;
+
 // 0-based indexes of the pages to read by OCR; ocr is "never", "always" or
 // anything else for "auto". Throws the reader's error when the file cannot be read.
-std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr);
+// With text_words, the words it read (in "auto" mode) are kept there, so that
+// a reading right after it need not take the pages apart again.
+std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
+                                  PageWords* text_words = nullptr);
 
 bool _needs_ocr(const textlayer::Page& page, const std::vector<Word>& words);
 bool _usable_text(const std::vector<Word>& words);

@@ -5,9 +5,12 @@
 #include <cmath>
 
 #include "zel/errors.h"
-#include "zel/sheet_import/neighbours.h"
+#include "zel/extractor/balances.h"
+#include "zel/extractor/metadata.h"
+#include "zel/extractor/rows.h"
 #include "zel/sheet_import/sheet_heading.h"
 #include "zel/sheet_import/sheet_rows.h"
+#include "zel/validate.h"
 
 namespace zel::sheet_import {
 namespace {
@@ -38,6 +41,20 @@ QString line_text(const Row& row) {
   QStringList texts;
   for (const Cell& cell : row) texts.append(txt(cell));
   return texts.join(u' ').trimmed();
+}
+
+// The rows above the heading, or the first 40 when the heading is the first
+// row or there is none: each row's cell texts joined by blanks, one row a line.
+QString heading_text(const Grid& rows, int heading_row) {
+  const int count = heading_row > 0 ? std::min<int>(heading_row, static_cast<int>(rows.size()))
+                                    : std::min<int>(40, static_cast<int>(rows.size()));
+  QStringList lines;
+  for (int r = 0; r < count; ++r) {
+    QStringList texts;
+    for (const Cell& cell : rows[r]) texts.append(txt(cell));
+    lines.append(texts.join(u' '));
+  }
+  return lines.join(u'\n');
 }
 
 // A number below zero, or a text that starts "-" or "(-": brackets alone do not count.
@@ -92,8 +109,7 @@ models::Statement read_sheet(const QString& path, const std::optional<Json>& map
     heading = header(rows);
   }
 
-  // The statement assembly's metadata reader fills bank, account number,
-  // period and opening balance from the text above the heading here.
+  extractor::_fill_metadata(st, heading_text(rows, heading ? heading->row : 0));
 
   if (!heading) {
     st.warnings.append(NO_HEADING);
@@ -119,8 +135,8 @@ models::Statement read_sheet(const QString& path, const std::optional<Json>& map
     const QString narration = txt(walk.g(row, "narration"));
 
     if (!when) {
-      if (neighbours::FOOTER_STOP().match(text).hasMatch() && last) break;
-      if (neighbours::OPENING_ROW().match(text).hasMatch()) {
+      if (extractor::found(extractor::FOOTER_STOP, text) && last) break;
+      if (extractor::found(extractor::OPENING_ROW, text)) {
         const auto opening = signed_balance(walk.g(row, "balance"));
         if (opening && !st.opening_balance && !last) st.opening_balance = opening;
         continue;
@@ -131,12 +147,12 @@ models::Statement read_sheet(const QString& path, const std::optional<Json>& map
       continue;
     }
 
-    if (neighbours::OPENING_ROW().match(narration).hasMatch()) {
+    if (extractor::found(extractor::OPENING_ROW, narration)) {
       const auto opening = signed_balance(walk.g(row, "balance"));
       if (opening && !st.opening_balance && !last) st.opening_balance = opening;
       continue;
     }
-    if (neighbours::SKIP_ROW().match(narration).hasMatch()) continue;
+    if (extractor::found(extractor::SKIP_ROW, narration)) continue;
 
     std::optional<Decimal> debit = amount(walk.g(row, "debit")).first;
     std::optional<Decimal> credit = amount(walk.g(row, "credit")).first;
@@ -195,7 +211,8 @@ models::Statement read_sheet(const QString& path, const std::optional<Json>& map
                                                       [](const auto& a, const auto& b) { return a->date < b->date; });
   if (!st.period_from) st.period_from = (*earliest)->date;
   if (!st.period_to) st.period_to = (*latest)->date;
-  // The running-balance check and the statement checks run here, in this order.
+  extractor::_validate_balances(st);
+  validate::validate(st);
   return st;
 }
 

@@ -1,10 +1,9 @@
 #include "zel/sheet_import/sheet_heading.h"
 
 #include <QRegularExpression>
-#include <set>
 
 #include "zel/parse_utils.h"
-#include "zel/sheet_import/neighbours.h"
+#include "zel/extractor/heading.h"
 
 namespace zel::sheet_import {
 
@@ -16,14 +15,14 @@ std::optional<Heading> header(const Grid& rows) {
     for (std::size_t k = 0; k < rows[r].size(); ++k) {
       const QString text = txt(rows[r][k]);
       if (text.isEmpty() || money_like.match(text).hasMatch()) continue;
-      const std::optional<QString> field = neighbours::classify(text);
+      const std::optional<QString> field = extractor::_classify(text);
       if (!field) continue;
       if (!cols.count(*field)) cols[*field] = static_cast<int>(k);
       else if (*field == u"date" && !cols.count(QStringLiteral("value_date"))) cols[QStringLiteral("value_date")] = static_cast<int>(k);
     }
-    std::set<QString> names;
-    for (const auto& [name, col] : cols) names.insert(name);
-    if (cols.count(QStringLiteral("date")) && neighbours::money_ok(names)) return Heading{static_cast<int>(r), cols};
+    QStringList names;
+    for (const auto& [name, col] : cols) names.append(name);
+    if (cols.count(QStringLiteral("date")) && extractor::_money_ok(names)) return Heading{static_cast<int>(r), cols};
   }
   return std::nullopt;
 }

@@ -15,7 +15,10 @@ std::optional<QString> decode_utf8(const QByteArray& raw) {
 }
 
 // Qt's UTF-16 decoder does not refuse unpaired surrogates or a dangling byte,
-// so those are checked here.
+// so those are checked here. Without a byte-order mark, single-byte text (a
+// Windows-1252 export with an even number of bytes) also reads as UTF-16, as
+// characters all beyond ASCII; real UTF-16 text always holds some ASCII
+// (digits, delimiters, tags), so text without any is refused.
 std::optional<QString> decode_utf16(const QByteArray& raw, bool refuse_nul) {
   if (raw.size() % 2 != 0) return std::nullopt;
   auto at = [&](qsizetype i) { return static_cast<unsigned char>(raw[i]); };
@@ -33,8 +36,10 @@ std::optional<QString> decode_utf16(const QByteArray& raw, bool refuse_nul) {
     const char16_t unit = big_endian ? char16_t(at(i) << 8 | at(i + 1)) : char16_t(at(i + 1) << 8 | at(i));
     text.append(QChar(unit));
   }
+  bool ascii = start > 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
+    ascii = ascii || c.unicode() < 0x80;
     if (c.isHighSurrogate()) {
       if (i + 1 >= text.size() || !text[i + 1].isLowSurrogate()) return std::nullopt;
       ++i;
@@ -42,6 +47,7 @@ std::optional<QString> decode_utf16(const QByteArray& raw, bool refuse_nul) {
       return std::nullopt;
     }
   }
+  if (!ascii && !text.isEmpty()) return std::nullopt;
   return text;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
+#include <vector>
 
 #include "zel/decimal.h"
+#include "zel/tally/bill_rows.h"
 #include "zel/tally/error.h"
 #include "zel/tally/name_map.h"
 #include "zel/tally/xmltext.h"
@@ -16,6 +20,16 @@ namespace zel::tally {
 // (two for bank_ledgers) and keeps no connection.
 class TallyClient {
  public:
+  // One way of asking for the vouchers of a period: its name (in saved reply
+  // files, logs and diagnosis lines) and its request builder.
+  struct Method {
+    QString name;
+    QString (*build)(const TallyClient& client, const QDate& frm, const QDate& to);
+  };
+  // The Day Book request styles in the order they are tried. TallyPrime
+  // installations differ in which of them they answer with ledger lines.
+  static const std::array<Method, 6> METHODS;
+
   // The address is `url`, or local_url() when none or empty, accepted by the
   // local check (TallyError "remote" otherwise). Nothing is sent.
   explicit TallyClient(const std::optional<QString>& url = std::nullopt,
@@ -48,10 +62,41 @@ class TallyClient {
 
   ImportResult import_xml(const QString& xml) const;
 
+  // The ledgers whose balances Tally keeps bill by bill.
+  QSet<QString> billwise_ledgers() const;
+  // The open bills of `party` as on `as_on`, read with a report defined in
+  // the request, in reply order; rows of other parties are left out. A reply
+  // that holds no bill and reads as an error raises TallyError.
+  std::vector<BillRow> party_bills(const QString& party, const QDate& as_on) const;
+
+  // The Day Book request styles' builders; the dates go in unchanged,
+  // dd-Mon-yyyy or, with `iso`, yyyymmdd.
+  QString req_daybook_prime(const QDate& frm, const QDate& to, bool iso = false) const;
+  QString req_daybook_legacy(const QDate& frm, const QDate& to, bool iso = false) const;
+  QString req_collection(const QDate& frm, const QDate& to, bool iso = false, bool native = false) const;
+
+  // The vouchers of the period: the request styles in turn, the remembered one
+  // first, until a reply holds vouchers with ledger names. That reply is
+  // returned and its style remembered; when none does, the reply to the first
+  // style sent. With `save_to` (an existing folder) every reply received is
+  // written there as "tally_raw_<style>.xml". A failed request ends the fetch
+  // with its TallyError; a reply file that cannot be written with OSError.
+  QString fetch_vouchers(const QDate& frm, const QDate& to, const std::optional<QString>& save_to = std::nullopt);
+  QString daybook_xml(const QDate& frm, const QDate& to) { return fetch_vouchers(frm, to); }
+  // The style that last gave vouchers through this client; empty at first.
+  const QString& method() const { return method_; }
+
+  // Every request style for the period, one line per style in table order,
+  // each reply saved in `folder`. A style that fails gets an "ERROR" line and
+  // the next is tried; errors other than TallyError end the diagnosis.
+  // The remembered style is neither read nor changed.
+  QStringList diagnose(const QDate& frm, const QDate& to, const QString& folder) const;
+
  private:
   QString url_;
   std::optional<QString> company_;
   int timeout_;
+  QString method_;
 };
 
 // Reply bytes as text: UTF-8 when valid, else UTF-16 (byte-order mark, or

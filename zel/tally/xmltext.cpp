@@ -169,12 +169,15 @@ ImportResult parse_import_response(const QString& resp) {
   const long long error_count = first_counter(resp, errors);
   result.errors = error_count != 0 ? error_count : result.messages.size();
   result.exceptions = first_counter(resp, exceptions);
-  // The first 2000 characters, never cutting a character in two.
-  qsizetype units = 0;
-  for (int chars = 0; chars < 2000 && units < resp.size(); ++chars)
-    units += resp[units].isHighSurrogate() && units + 1 < resp.size() ? 2 : 1;
-  result.raw = resp.left(units);
+  result.raw = first_chars(resp, 2000);
   return result;
+}
+
+QString first_chars(const QString& text, qsizetype n) {
+  qsizetype units = 0;
+  for (qsizetype chars = 0; chars < n && units < text.size(); ++chars)
+    units += text[units].isHighSurrogate() && units + 1 < text.size() && text[units + 1].isLowSurrogate() ? 2 : 1;
+  return text.left(units);
 }
 
 }  // namespace zel::tally

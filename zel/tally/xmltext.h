@@ -18,6 +18,10 @@ inline QString esc(const QString& s) { return esc(std::optional<QString>(s)); }
 QString sanitize(const QString& xml_text);
 QString sanitize(QString&& xml_text);
 
+// The first `n` characters of `text`, counted as Unicode characters: a
+// character outside the basic plane is kept or dropped whole, never cut in two.
+QString first_chars(const QString& text, qsizetype n);
+
 // The reply to an "Import Data" request.
 struct ImportResult {
   long long created = 0;

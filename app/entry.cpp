@@ -1,0 +1,83 @@
+#include "app/entry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "app/paths.h"
+#include "app/selftest/selftest.h"
+#include "app/window_main.h"
+#include "zel/errors.h"
+#include "zel/winproc.h"
+
+namespace app::entry {
+namespace {
+
+QString program_dir(const char* argv0) {
+  const QFileInfo info(QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv0)));
+  const QString resolved = info.canonicalFilePath();
+  return QFileInfo(resolved.isEmpty() ? info.absoluteFilePath() : resolved).path();
+}
+
+}  // namespace
+
+Args parse_args(const QStringList& arguments) {
+  Args args;
+  const qsizetype at = arguments.indexOf(QStringLiteral("--selftest"));
+  if (at < 0) return args;
+  args.selftest = true;
+  const qsizetype real_at = arguments.indexOf(QStringLiteral("--real"));
+  if (real_at >= 0) {
+    if (real_at + 1 >= arguments.size()) {
+      args.usage_error = true;
+      return args;
+    }
+    args.real = arguments[real_at + 1];
+  }
+  args.report = at + 1 < arguments.size() ? arguments[at + 1] : QStringLiteral("selftest.txt");
+  return args;
+}
+
+std::optional<QString> set_plugin_paths(const QString& program_dir) {
+  const QDir toolkit(QDir(program_dir).filePath(QString::fromLatin1(TOOLKIT_FOLDER)));
+  for (const char* name : {"qt-plugins", "plugins"}) {
+    const QString candidate = QDir(toolkit.absoluteFilePath(QString::fromLatin1(name))).absolutePath();
+    const QString platforms = QDir(candidate).filePath(QStringLiteral("platforms"));
+    if (!QFileInfo(platforms).isDir()) continue;
+    if (!zel::winproc::env_value("QT_PLUGIN_PATH"))
+      zel::winproc::set_env("QT_PLUGIN_PATH", QDir::toNativeSeparators(candidate).toLocal8Bit());
+    if (!zel::winproc::env_value("QT_QPA_PLATFORM_PLUGIN_PATH"))
+      zel::winproc::set_env("QT_QPA_PLATFORM_PLUGIN_PATH", QDir::toNativeSeparators(platforms).toLocal8Bit());
+    return candidate;
+  }
+  return std::nullopt;
+}
+
+int main(int argc, char** argv) {
+  set_plugin_paths(program_dir(argc > 0 ? argv[0] : ""));
+  paths::ensure_std_streams();
+  zel::winproc::hide_console_windows();
+
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const Args args = parse_args(arguments);
+  if (!args.selftest) return window_main(argc, argv);
+  if (args.usage_error) {
+    std::fputs("Usage: korvane --selftest [report] --real <folder>: \"--real\" needs the folder after it\n", stderr);
+    return 1;
+  }
+  // Core services (threads, PDF, processes) need an application object; the
+  // self-test makes no GUI one.
+  QCoreApplication core(argc, argv);
+  try {
+    return selftest::run(args.report, args.real) ? 0 : 1;
+  } catch (const zel::Error& error) {
+    std::fprintf(stderr, "%s\n", error.text().toUtf8().constData());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "RuntimeError: %s\n", error.what());
+  }
+  return 1;
+}
+
+}  // namespace app::entry

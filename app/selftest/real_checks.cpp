@@ -1,0 +1,156 @@
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+#include "app/selftest/selftest.h"
+#include "zel/decimal.h"
+#include "zel/errors.h"
+#include "zel/file_io.h"
+#include "zel/pipeline/read.h"
+
+namespace app::selftest {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The expected-results file beside `pdf`: its name with the last extension
+// replaced by ".expected.json".
+QString expected_path(const QString& pdf) {
+  const QFileInfo info(pdf);
+  return info.dir().filePath(info.completeBaseName() + QStringLiteral(".expected.json"));
+}
+
+Json read_expected(const QString& pdf) {
+  const QString path = expected_path(pdf);
+  if (!QFileInfo::exists(path)) return Json::object();
+  const QByteArray bytes = zel::file_io::read_bytes(path);
+  try {
+    Json expected = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    return expected.is_object() ? expected : Json::object();
+  } catch (const Json::parse_error& error) {
+    throw zel::ValueError(QStringLiteral("%1 is not valid JSON: %2")
+                              .arg(QDir::toNativeSeparators(path), QString::fromUtf8(error.what())));
+  }
+}
+
+// The value as the file gives it, for messages.
+QString as_given(const Json& value) {
+  if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+  if (value.is_null()) return QStringLiteral("None");
+  return QString::fromStdString(value.dump());
+}
+
+long long whole_number(const Json& value) {
+  if (value.is_number_integer()) return value.get<long long>();
+  if (value.is_number_float()) {
+    const double number = value.get<double>();
+    if (std::isfinite(number) && std::abs(number) < 9e18) return static_cast<long long>(number);
+  } else if (value.is_string()) {
+    bool ok = false;
+    const long long number = QString::fromStdString(value.get<std::string>()).trimmed().toLongLong(&ok);
+    if (ok) return number;
+  }
+  throw zel::ValueError(QStringLiteral("invalid literal for int(): ") + as_given(value));
+}
+
+zel::Decimal decimal_number(const Json& value) {
+  if (value.is_number_integer()) return zel::Decimal(value.get<long long>());
+  if (value.is_number_float()) return zel::Decimal::from_double(value.get<double>());
+  if (value.is_string()) return zel::Decimal::from_text(QString::fromStdString(value.get<std::string>()));
+  throw zel::ValueError(QStringLiteral("conversion to a decimal number is not possible for ") + as_given(value));
+}
+
+bool counts_as_absent(const Json& value) {
+  return value.is_null() || (value.is_string() && value.get<std::string>().empty()) ||
+         (value.is_number() && value.get<double>() == 0);
+}
+
+bool passes(const zel::models::StatementTxn& line) { return line.balance_ok.value_or(false); }
+
+QString optional_text(const std::optional<zel::Decimal>& value) {
+  return value ? value->to_string() : QStringLiteral("None");
+}
+
+}  // namespace
+
+QStringList real_statements(const QString& folder) {
+  const QDir root(folder);
+  QStringList found;
+  QDirIterator it(folder, {QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) found << root.relativeFilePath(it.next());
+  std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
+    return QDir::toNativeSeparators(a).toLower() < QDir::toNativeSeparators(b).toLower();
+  });
+  return found;
+}
+
+QString one(const QString& folder, const QString& relative) {
+  const QString pdf = QDir(folder).filePath(relative);
+  const Json expected = read_expected(pdf);
+  const auto given = [&](const char* key) -> const Json* {
+    const auto found = expected.find(key);
+    return found == expected.end() ? nullptr : &*found;
+  };
+
+  zel::config::Map cfg = app_config();
+  const Json* password = given("password");
+  const bool has_password = password && !password->is_null() && !(password->is_string() && password->get<std::string>().empty());
+  cfg["pdf"]["password"] = has_password ? as_given(*password).toStdString() : std::string();
+  const zel::models::Statement statement = zel::pipeline::read_statement(pdf, cfg, [](const QString&) {});
+
+  const int count = static_cast<int>(statement.txns.size());
+  int review = 0;
+  for (const auto& line : statement.txns)
+    if (!passes(*line)) ++review;
+
+  if (count == 0)
+    throw zel::RuntimeError(QStringLiteral("no lines read. Notes: ") + statement.warnings.mid(0, 2).join(QStringLiteral(" | ")));
+
+  if (const Json* lines = given("lines"); lines && !counts_as_absent(*lines) && whole_number(*lines) != count)
+    throw zel::RuntimeError(QStringLiteral("%1 lines, the statement prints %2 (%3 balance OK). %4")
+                                .arg(count)
+                                .arg(as_given(*lines))
+                                .arg(count - review)
+                                .arg(_line_list(statement)));
+
+  const std::pair<const char*, std::optional<zel::Decimal>> figures[] = {
+      {"debit", statement.total_debit()}, {"credit", statement.total_credit()}, {"closing", statement.closing_balance}};
+  for (const auto& [key, reading] : figures) {
+    const Json* value = given(key);
+    if (!value) continue;
+    const zel::Decimal wanted = decimal_number(*value);
+    if (!reading || !(*reading == wanted))
+      throw zel::RuntimeError(QStringLiteral("total %1 %2, the statement prints %3")
+                                  .arg(QString::fromLatin1(key), optional_text(reading), as_given(*value)));
+  }
+
+  if (const Json* allowed = given("max_review"); allowed && review > whole_number(*allowed))
+    throw zel::RuntimeError(QStringLiteral("%1 lines fail the balance check (allowed %2). %3")
+                                .arg(review)
+                                .arg(as_given(*allowed))
+                                .arg(_line_list(statement, true)));
+
+  return review > 0 ? QStringLiteral("%1 lines, %2 to review (poor scan)").arg(count).arg(review)
+                    : QStringLiteral("%1 lines, all balances OK").arg(count);
+}
+
+QString _line_list(const zel::models::Statement& statement, bool only_bad, int limit) {
+  QStringList entries;
+  for (const auto& line : statement.txns) {
+    if (only_bad && passes(*line)) continue;
+    entries << QStringLiteral("%1 p%2 Dr %3 Cr %4 Bal %5 %6")
+                   .arg(line->date.toString(QStringLiteral("dd-MM-yyyy")))
+                   .arg(line->page)
+                   .arg(line->debit.to_string(), line->credit.to_string(), optional_text(line->balance),
+                        passes(*line) ? QStringLiteral("OK") : QStringLiteral("REVIEW"));
+  }
+  if (entries.size() > limit) {
+    const int head = limit / 2;
+    entries = entries.mid(0, head) + QStringList{QStringLiteral("...")} + entries.mid(entries.size() - (limit - head));
+  }
+  return QStringLiteral("Lines: ") + entries.join(QStringLiteral(" | "));
+}
+
+}  // namespace app::selftest

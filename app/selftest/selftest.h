@@ -1,0 +1,67 @@
+#pragma once
+// The headless self-test: proves without a window that an installation reads
+// statements. Each check returns a one-line detail or throws; the runner
+// writes a report line per check and a verdict.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "zel/config.h"
+#include "zel/models.h"
+
+namespace app::selftest {
+
+using CheckFn = std::function<QString()>;
+
+// One run of the checks and the report it keeps rewriting.
+class Runner {
+ public:
+  explicit Runner(QString report_path);
+
+  // Runs fn, appends its PASS line or its two FAIL lines, rewrites the report.
+  void check(const QString& name, const CheckFn& fn);
+  // Appends the verdict and writes the report a last time; returns ok_all.
+  bool finish();
+
+  const QStringList& lines() const { return lines_; }
+  bool ok_all() const { return ok_all_; }
+
+ private:
+  void write_report() const;
+
+  QString report_path_;
+  QStringList lines_;
+  bool ok_all_ = true;
+};
+
+// Every fixed check, then one per statement PDF below `real` (when it is a
+// folder). Returns true when every check passed. Throws when the report cannot
+// be written.
+bool run(const QString& report, const QString& real = {});
+
+// The sample folder: "selftest" beside the program, else tests/samples of the
+// project root, else the first (missing) candidate.
+QString _base();
+
+// The configuration exactly as the window program loads it.
+zel::config::Map app_config();
+
+// Environment checks.
+QString version();
+QString streams();
+QString config_check();
+QString tally();
+
+// Reading checks.
+QString render(const QString& scanned_pdf);
+QString tesseract();
+CheckFn read(const QString& pdf, int minimum);
+QString sheet();
+
+// Real-statement checks: the statement PDFs below `folder` in check order,
+// as paths relative to it with "/" between folders.
+QStringList real_statements(const QString& folder);
+QString one(const QString& folder, const QString& relative);
+QString _line_list(const zel::models::Statement& statement, bool only_bad = false, int limit = 12);
+
+}  // namespace app::selftest

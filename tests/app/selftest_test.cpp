@@ -1,0 +1,284 @@
+#include "app/selftest/selftest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/entry.h"
+#include "tests/support/pdf_fixtures.h"
+#include "tests/support/qt_print.h"
+#include "zel/errors.h"
+#include "zel/tally/error.h"
+#include "zel/version.h"
+
+namespace selftest = app::selftest;
+namespace entry = app::entry;
+
+namespace {
+
+QStringList report_lines(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+void touch(const QString& path, const QByteArray& bytes = {}) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+// Sets an environment variable for one scope.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+    qputenv(name, value);
+  }
+  ~EnvVar() { had_ ? qputenv(name_, old_) : qunsetenv(name_); }
+
+ private:
+  const char* name_;
+  QByteArray old_;
+  bool had_;
+};
+
+zel::models::Statement statement_of(int count, int bad_from = -1) {
+  zel::models::Statement statement;
+  for (int i = 0; i < count; ++i) {
+    auto line = std::make_shared<zel::models::StatementTxn>();
+    line->date = QDate(2026, 4, 1 + i);
+    line->page = 1 + i / 10;
+    line->debit = zel::Decimal::from_text(u"10.00");
+    line->credit = zel::Decimal(0);
+    line->balance = zel::Decimal::from_text(QString::number(1000 - 10 * (i + 1)) + QStringLiteral(".00"));
+    line->balance_ok = bad_from < 0 || i < bad_from;
+    statement.txns.push_back(line);
+  }
+  return statement;
+}
+
+}  // namespace
+
+TEST(SelftestArgs, CommandLinesChooseModeReportAndFolder) {
+  struct Case {
+    QStringList args;
+    bool selftest;
+    QString report, real;
+    bool usage_error;
+  };
+  const Case cases[] = {
+      {{}, false, {}, {}, false},
+      {{"--selftest"}, true, "selftest.txt", "", false},
+      {{"--selftest", "out.txt", "--real", "/statements"}, true, "out.txt", "/statements", false},
+      {{"--real", "/statements", "--selftest"}, true, "selftest.txt", "/statements", false},
+      {{"--selftest", "--real", "/statements"}, true, "--real", "/statements", false},
+      {{"--real", "/statements"}, false, {}, {}, false},
+      {{"--SELFTEST"}, false, {}, {}, false},
+      {{"--selftest", "a.txt", "--selftest", "b.txt"}, true, "a.txt", "", false},
+      {{"--selftest", "out.txt", "--real"}, true, {}, {}, true},
+  };
+  for (const Case& c : cases) {
+    const entry::Args args = entry::parse_args(c.args);
+    SCOPED_TRACE(c.args.join(u' ').toStdString());
+    EXPECT_EQ(args.selftest, c.selftest);
+    EXPECT_EQ(args.usage_error, c.usage_error);
+    if (c.selftest && !c.usage_error) {
+      EXPECT_EQ(args.report, c.report);
+      EXPECT_EQ(args.real, c.real);
+    }
+  }
+}
+
+TEST(SelftestEntry, PluginFolderPrefersQtPluginsAndKeepsSetVariables) {
+  QTemporaryDir dir;
+  QDir().mkpath(dir.filePath("qt/qt-plugins/platforms"));
+  QDir().mkpath(dir.filePath("qt/plugins/platforms"));
+  EnvVar plugin("QT_PLUGIN_PATH", "/kept");
+  qunsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
+
+  const auto chosen = entry::set_plugin_paths(dir.path());
+  ASSERT_TRUE(chosen);
+  EXPECT_TRUE(chosen->endsWith("qt/qt-plugins"));
+  EXPECT_EQ(qgetenv("QT_PLUGIN_PATH"), "/kept");
+  EXPECT_EQ(QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM_PLUGIN_PATH")), *chosen + "/platforms");
+  qunsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
+
+  QTemporaryDir empty;
+  touch(empty.filePath("qt/plugins/platforms"));  // a file, not a folder
+  EXPECT_FALSE(entry::set_plugin_paths(empty.path()));
+  EXPECT_FALSE(qEnvironmentVariableIsSet("QT_QPA_PLATFORM_PLUGIN_PATH"));
+}
+
+TEST(SelftestRunner, ReportHoldsPassAndFailLinesAndIsRewrittenAfterEveryCheck) {
+  QTemporaryDir dir;
+  const QString report = dir.filePath("report.txt");
+  selftest::Runner runner(report);
+  runner.check("Quick", [] { return QStringLiteral("fine"); });
+  EXPECT_EQ(report_lines(report), QStringList{"PASS  Quick: fine (0.0s)"});
+
+  runner.check("Version", []() -> QString { throw zel::RuntimeError("bad version 26.11.9"); });
+  runner.check("Empty", []() -> QString { throw zel::RuntimeError(""); });
+  runner.check("Parse", []() -> QString { throw zel::ValueError("first line\nlast line"); });
+  runner.check("Tally", []() -> QString { throw zel::tally::TallyError("refused"); });
+  runner.check("Later", [] { return QStringLiteral("still runs"); });
+  EXPECT_FALSE(runner.ok_all());
+  const QStringList before_verdict = report_lines(report);
+  EXPECT_EQ(before_verdict.last(), "PASS  Later: still runs (0.0s)");
+
+  EXPECT_FALSE(runner.finish());
+  const QStringList expected = {
+      "PASS  Quick: fine (0.0s)",
+      "FAIL  Version: RuntimeError: bad version 26.11.9",
+      "      RuntimeError: bad version 26.11.9",
+      "FAIL  Empty: RuntimeError: ",
+      "      RuntimeError",
+      "FAIL  Parse: ValueError: first line",
+      "last line",
+      "      ValueError: last line",
+      "FAIL  Tally: TallyError: refused",
+      "      zel.TallyError: refused",
+      "PASS  Later: still runs (0.0s)",
+      "SELFTEST FAILED",
+  };
+  EXPECT_EQ(report_lines(report), expected);
+}
+
+TEST(SelftestRunner, AllPassedEndsWithThePassedVerdict) {
+  QTemporaryDir dir;
+  selftest::Runner runner(dir.filePath("r.txt"));
+  runner.check("One", [] { return QStringLiteral("ok"); });
+  EXPECT_TRUE(runner.finish());
+  EXPECT_EQ(report_lines(dir.filePath("r.txt")).last(), "SELFTEST PASSED");
+}
+
+TEST(SelftestRunner, AReportThatCannotBeWrittenStopsTheRunAfterTheFirstCheck) {
+  QTemporaryDir dir;
+  for (const QString& path : {dir.filePath("missing/r.txt"), dir.path(), QString()}) {
+    selftest::Runner runner(path);
+    int runs = 0;
+    EXPECT_THROW(runner.check("One", [&] { ++runs; return QStringLiteral("ok"); }), zel::OSError);
+    EXPECT_EQ(runs, 1);
+  }
+  EXPECT_THROW(selftest::run(dir.filePath("missing/r.txt")), zel::OSError);
+}
+
+TEST(SelftestEnvironment, VersionAndTallyAddress) {
+  EXPECT_EQ(selftest::version(), QStringLiteral("Korvane version %1 (source run)").arg(zel::version::VERSION));
+  {
+    EnvVar port("KORVANE_TALLY_PORT", "9001");
+    try {
+      selftest::tally();
+      FAIL() << "port 9001 passed";
+    } catch (const zel::RuntimeError& e) {
+      EXPECT_EQ(e.message(), "Tally address is http://localhost:9001, the exe must use localhost:9000");
+    }
+  }
+  EnvVar port("KORVANE_TALLY_PORT", "9000");
+  EXPECT_EQ(selftest::tally(), "http://localhost:9000");
+  EXPECT_TRUE(selftest::streams().startsWith("error output -> "));
+}
+
+TEST(SelftestEnvironment, ConfigCheckLoadsTheShippedConfigurationAsTheAppDoes) {
+  QTemporaryDir home;
+  EnvVar korvane_home("KORVANE_HOME", home.path().toLocal8Bit());
+  // A customer's copy that turns OCR off and drops heading words is mended by the loader.
+  touch(home.filePath("config.yaml"), "pdf:\n  ocr: never\nheader_aliases:\n  date: [Zzz]\n");
+  const QString detail = selftest::config_check();
+  EXPECT_TRUE(detail.startsWith("shipped ")) << detail;
+  EXPECT_TRUE(detail.endsWith("(ocr auto, dpi 300)")) << detail;
+}
+
+TEST(SelftestReal, LineListKeepsHeadAndTailAroundAnEllipsis) {
+  const zel::models::Statement twelve = statement_of(12);
+  const QString all = selftest::_line_list(twelve);
+  EXPECT_TRUE(all.startsWith("Lines: 01-04-2026 p1 Dr 10.00 Cr 0 Bal 990.00 OK | 02-04-2026")) << all;
+  EXPECT_EQ(all.count(" | "), 11);
+  EXPECT_FALSE(all.contains("..."));
+
+  const QString cut = selftest::_line_list(statement_of(13));
+  const QStringList entries = cut.mid(7).split(" | ");
+  ASSERT_EQ(entries.size(), 13);
+  EXPECT_EQ(entries[6], "...");
+  EXPECT_TRUE(entries[5].startsWith("06-04-2026"));
+  EXPECT_TRUE(entries[7].startsWith("08-04-2026"));
+  EXPECT_TRUE(entries[12].startsWith("13-04-2026"));
+
+  const QString bad = selftest::_line_list(statement_of(5, 3), true);
+  EXPECT_EQ(bad, "Lines: 04-04-2026 p1 Dr 10.00 Cr 0 Bal 960.00 REVIEW | 05-04-2026 p1 Dr 10.00 Cr 0 Bal 950.00 REVIEW");
+  EXPECT_EQ(selftest::_line_list(zel::models::Statement{}), "Lines: ");
+}
+
+TEST(SelftestReal, StatementsAreFoundAtAnyDepthInCaseBlindOrder) {
+  QTemporaryDir dir;
+  for (const char* name : {"b.pdf", "A.PDF", "sub/c.pdf", "notes.txt", "sub/deeper/a.Pdf"}) touch(dir.filePath(name));
+  EXPECT_EQ(selftest::real_statements(dir.path()), (QStringList{"A.PDF", "b.pdf", "sub/c.pdf", "sub/deeper/a.Pdf"}));
+  EXPECT_TRUE(selftest::real_statements(dir.filePath("none")).isEmpty());
+}
+
+namespace {
+
+struct Totals {
+  zel::Decimal debit, credit, closing;
+  int lines = 0;
+};
+
+// The totals a generated statement page prints, from its true rows.
+Totals totals_of(int rows) {
+  Totals totals;
+  for (const fixtures::StatementRow& row : fixtures::statement_rows(0, rows)) {
+    const zel::Decimal amount = zel::Decimal::from_text(QString(row.amount).remove(u','));
+    (row.deposit ? totals.credit : totals.debit) += amount;
+    totals.closing = zel::Decimal::from_text(QString(row.balance).remove(u','));
+    ++totals.lines;
+  }
+  return totals;
+}
+
+}  // namespace
+
+TEST(SelftestReal, GeneratedStatementsCheckAgainstTheirExpectedFigures) {
+  QTemporaryDir home;
+  EnvVar korvane_home("KORVANE_HOME", home.path().toLocal8Bit());
+  QTemporaryDir dir;
+  const int rows = 12;
+  const Totals totals = totals_of(rows);
+  QDir().mkpath(dir.filePath("sub"));
+  fixtures::write_text_pdf(dir.filePath("right.pdf"), {fixtures::statement_page(0, rows)});
+  fixtures::write_text_pdf(dir.filePath("sub/wrong.pdf"), {fixtures::statement_page(0, rows)});
+  fixtures::write_text_pdf(dir.filePath("bare.pdf"), {fixtures::statement_page(0, rows)});
+  const QString good = QStringLiteral(R"({"lines": %1, "debit": "%2", "credit": %3, "closing": "%4", "max_review": 0})")
+                           .arg(rows)
+                           .arg(totals.debit.to_string(), totals.credit.to_string(), totals.closing.to_string());
+  touch(dir.filePath("right.expected.json"), good.toUtf8());
+  touch(dir.filePath("sub/wrong.expected.json"), R"({"debit": "1000", "ignored": true})");
+
+  EXPECT_EQ(selftest::one(dir.path(), "right.pdf"), QStringLiteral("%1 lines, all balances OK").arg(rows));
+  EXPECT_EQ(selftest::one(dir.path(), "bare.pdf"), QStringLiteral("%1 lines, all balances OK").arg(rows));
+  try {
+    selftest::one(dir.path(), "sub/wrong.pdf");
+    FAIL() << "a wrong total passed";
+  } catch (const zel::RuntimeError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("total debit %1, the statement prints 1000").arg(totals.debit.to_string()));
+  }
+
+  touch(dir.filePath("sub/wrong.expected.json"), R"({"lines": "13"})");
+  try {
+    selftest::one(dir.path(), "sub/wrong.pdf");
+    FAIL() << "a wrong line count passed";
+  } catch (const zel::RuntimeError& e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("12 lines, the statement prints 13 (12 balance OK). Lines: ")))
+        << e.message();
+    EXPECT_FALSE(e.message().contains("NEFT")) << "narrations stay out of the report";
+  }
+
+  touch(dir.filePath("sub/wrong.expected.json"), R"({"closing": null})");
+  EXPECT_THROW(selftest::one(dir.path(), "sub/wrong.pdf"), zel::ValueError);
+  touch(dir.filePath("sub/wrong.expected.json"), "{not json");
+  EXPECT_THROW(selftest::one(dir.path(), "sub/wrong.pdf"), zel::ValueError);
+}

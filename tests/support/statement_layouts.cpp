@@ -1,0 +1,383 @@
+#include "tests/support/statement_layouts.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <random>
+
+namespace fixtures {
+
+namespace {
+
+constexpr double FONT = 8;
+constexpr double MONO_ADVANCE = 0.602;  // DejaVu Sans Mono advance per point of size
+constexpr double LINE_STEP = 10;
+constexpr double TXN_GAP = 7;
+constexpr double BODY_TOP = 142;
+constexpr double LEFT = 24, RIGHT = 571;
+
+// Right edges of the amount columns and lefts of the text columns.
+struct Geometry {
+  double date = 28, narration = 82, value_date = 262;
+  double debit_right = 395, credit_right = 470, amount_right = 430, drcr = 446, suffix_right = 462, balance_right = 566;
+};
+const Geometry G;
+
+const QStringList NAMES = {QStringLiteral("RAMESH KUMAR"),  QStringLiteral("SUNITA TRADERS"),
+                           QStringLiteral("ACME TEXTILES"), QStringLiteral("PRIYA SHARMA"),
+                           QStringLiteral("GANESH STORES"), QStringLiteral("KAVERI AGENCIES")};
+const QStringList CITIES = {QStringLiteral("MUMBAI"), QStringLiteral("PUNE"), QStringLiteral("CHENNAI"),
+                            QStringLiteral("INDORE"), QStringLiteral("KOCHI")};
+
+QString digits(std::mt19937& rng, int n) {
+  std::uniform_int_distribution<int> d(0, 9);
+  QString s = QString::number(1 + d(rng) % 9);
+  while (s.size() < n) s += QString::number(d(rng));
+  return s;
+}
+
+template <class T>
+const T& pick(std::mt19937& rng, const QList<T>& list) {
+  return list[std::uniform_int_distribution<qsizetype>(0, list.size() - 1)(rng)];
+}
+
+// Narration segments of one transaction, each short enough for one printed line.
+QStringList narration(std::mt19937& rng, int wrap, bool deposit) {
+  const QString name = pick(rng, NAMES);
+  QStringList first;
+  if (deposit)
+    first = {QStringLiteral("NEFT-SBIN0001234-") + name.section(QLatin1Char(' '), 0, 0),
+             QStringLiteral("UPI/") + digits(rng, 12) + QStringLiteral("/CR"),
+             QStringLiteral("CHQ DEP ") + digits(rng, 6) + QStringLiteral(" CLG"), QStringLiteral("SALARY JUNE 2024")};
+  else
+    first = {QStringLiteral("UPI/") + digits(rng, 12) + QStringLiteral("/DR"),
+             QStringLiteral("ATM-CASH WDL ") + pick(rng, CITIES), QStringLiteral("IMPS/P2A/") + digits(rng, 12),
+             QStringLiteral("ACH-D-HDFC LIFE INSURANCE"),
+             QStringLiteral("POS ") + digits(rng, 4) + QStringLiteral("XXXXXX") + digits(rng, 4)};
+  const QStringList more = {name + QLatin1Char(' ') + pick(rng, CITIES), QStringLiteral("REF NO ") + digits(rng, 10),
+                            QStringLiteral("Payment for invoice ") + digits(rng, 5), QStringLiteral("KARUR BRANCH")};
+  QStringList out{pick(rng, first)};
+  while (out.size() < wrap) {
+    const QString next = pick(rng, more);
+    if (!out.contains(next)) out << next;
+  }
+  return out;
+}
+
+long long amount_paise(std::mt19937& rng) {
+  std::uniform_int_distribution<int> kind(0, 9);
+  const int k = kind(rng);
+  const long long hi = k < 6 ? 999999 : k < 9 ? 25000000 : 150000000;  // up to 9,999.99 / 2,50,000 / 15,00,000
+  return std::uniform_int_distribution<long long>(5000, hi)(rng);
+}
+
+void mono_right(Page& page, const QString& text, double right, double baseline) {
+  page.texts.push_back({text, right - text.size() * MONO_ADVANCE * FONT, baseline, FONT, true});
+}
+
+void text_at(Page& page, const QString& text, double x, double baseline, double size = FONT) {
+  page.texts.push_back({text, x, baseline, size});
+}
+
+struct Label {
+  QString top, bottom;  // bottom empty: a one-line heading
+  double x;
+};
+
+std::vector<Label> heading_labels(const Layout& l) {
+  std::vector<Label> out;
+  if (l.two_line_heading) {
+    out.push_back({QStringLiteral("Txn"), QStringLiteral("Date"), G.date});
+    out.push_back({QStringLiteral("Transaction"), QStringLiteral("Details"), G.narration});
+    if (l.value_date) out.push_back({QStringLiteral("Value"), QStringLiteral("Date"), G.value_date});
+    if (l.ref_column) out.push_back({QStringLiteral("Chq./Ref."), QStringLiteral("No."), G.value_date});
+  } else {
+    out.push_back({QStringLiteral("Date"), {}, G.date});
+    out.push_back(
+        {l.amounts == Amounts::Split ? QStringLiteral("Narration") : QStringLiteral("Particulars"), {}, G.narration});
+    if (l.value_date) out.push_back({QStringLiteral("Value Dt"), {}, G.value_date});
+    if (l.ref_column) out.push_back({QStringLiteral("Chq./Ref.No."), {}, G.value_date});
+  }
+  switch (l.amounts) {
+    case Amounts::Split:
+      if (l.two_line_heading) {
+        out.push_back({QStringLiteral("Withdrawal"), QStringLiteral("Amt (INR)"), G.debit_right - 52});
+        out.push_back({QStringLiteral("Deposit"), QStringLiteral("Amt (INR)"), G.credit_right - 46});
+      } else {
+        out.push_back({QStringLiteral("Withdrawal"), {}, G.debit_right - 46});
+        out.push_back({QStringLiteral("Deposit"), {}, G.credit_right - 34});
+      }
+      break;
+    case Amounts::DrCrColumn:
+      out.push_back({QStringLiteral("Amount"), {}, G.amount_right - 32});
+      out.push_back({QStringLiteral("Dr/Cr"), {}, G.drcr});
+      break;
+    case Amounts::DrCrSuffix:
+      out.push_back({QStringLiteral("Amount"), {}, G.suffix_right - 44});
+      break;
+  }
+  out.push_back(
+      {QStringLiteral("Balance"), l.two_line_heading ? QStringLiteral("(INR)") : QString(), G.balance_right - 36});
+  return out;
+}
+
+// The printed rows in print order: an opening row, then the transactions.
+struct PrintRow {
+  QDate date;
+  QStringList narr;
+  QString ref;
+  long long debit = 0, credit = 0, balance = 0;
+  bool opening = false;
+};
+
+QString side_amount(long long paise, bool debit) {
+  return indian_money(paise) + (debit ? QStringLiteral(" Dr") : QStringLiteral(" Cr"));
+}
+
+QString balance_text(const Layout& l, long long paise) {
+  if (!l.balance_side) return indian_money(std::llabs(paise));
+  return side_amount(std::llabs(paise), paise < 0);
+}
+
+// Draws one row from baseline y; returns the baseline of its last line.
+double draw_row(Page& page, const Layout& l, const PrintRow& r, double y) {
+  const int above = (l.wrap_above && r.narr.size() > 1) ? 1 : 0;
+  for (int k = 0; k < r.narr.size(); ++k) text_at(page, r.narr[k], G.narration, y + (k - 0) * LINE_STEP);
+  const double dy = y + above * LINE_STEP;  // the date line
+  text_at(page, r.date.toString(QStringLiteral("dd/MM/yyyy")), G.date, dy);
+  if (l.value_date && !r.opening) text_at(page, r.date.toString(QStringLiteral("dd/MM/yyyy")), G.value_date, dy);
+  if (!r.ref.isEmpty()) text_at(page, r.ref, G.value_date, dy);
+  if (!r.opening) {
+    switch (l.amounts) {
+      case Amounts::Split:
+        if (r.debit || !l.empty_cell.isEmpty())
+          mono_right(page, r.debit ? indian_money(r.debit) : l.empty_cell, G.debit_right, dy);
+        if (r.credit || !l.empty_cell.isEmpty())
+          mono_right(page, r.credit ? indian_money(r.credit) : l.empty_cell, G.credit_right, dy);
+        break;
+      case Amounts::DrCrColumn:
+        mono_right(page, indian_money(r.debit ? r.debit : r.credit), G.amount_right, dy);
+        text_at(page, r.debit ? QStringLiteral("Dr") : QStringLiteral("Cr"), G.drcr, dy);
+        break;
+      case Amounts::DrCrSuffix:
+        mono_right(page, side_amount(r.debit ? r.debit : r.credit, r.debit != 0), G.suffix_right, dy);
+        break;
+    }
+  }
+  mono_right(page, balance_text(l, r.balance), G.balance_right, dy);
+  return y + (r.narr.size() - 1) * LINE_STEP;
+}
+
+void draw_top(Page& page, int index, int count) {
+  text_at(page, QStringLiteral("MARROW BANK LTD"), LEFT + 4, 40, 14);
+  text_at(page, QStringLiteral("Statement of Account"), LEFT + 4, 58);
+  text_at(page, QStringLiteral("Account No : 50100123456789   IFSC : HDFC0001234"), LEFT + 4, 72);
+  text_at(page, QStringLiteral("Sheet %1 / %2").arg(index + 1).arg(count), 480, 40);
+}
+
+// Each letter drawn on its own, 2.5 pt further apart than the font sets them.
+void letter_spaced(Page& page, const QString& text, double x, double baseline) {
+  const double step = MONO_ADVANCE * FONT + 2.5;
+  for (qsizetype k = 0; k < text.size(); ++k)
+    if (!text[k].isSpace()) page.texts.push_back({QString(text[k]), x + double(k) * step, baseline, FONT, true});
+}
+
+double draw_heading(Page& page, const Layout& l) {
+  const double y = l.two_line_heading ? 116 : 122;
+  for (const Label& lab : heading_labels(l)) {
+    if (l.letter_spaced_heading) {
+      letter_spaced(page, lab.top, lab.x, y);
+      continue;
+    }
+    text_at(page, lab.top, lab.x, y);
+    if (!lab.bottom.isEmpty()) text_at(page, lab.bottom, lab.x, y + 10);
+  }
+  return l.two_line_heading ? 106 : 112;  // top of the heading box
+}
+
+std::vector<double> column_cuts(const Layout& l) {
+  std::vector<double> cuts{LEFT, G.narration - 6};
+  if (l.value_date || l.ref_column) cuts.push_back(G.value_date - 6);
+  switch (l.amounts) {
+    case Amounts::Split:
+      cuts.insert(cuts.end(), {G.debit_right - 70, G.credit_right - 70 + 2 + 3});
+      break;
+    case Amounts::DrCrColumn:
+      cuts.insert(cuts.end(), {G.amount_right - 80, G.drcr - 6});
+      break;
+    case Amounts::DrCrSuffix:
+      cuts.push_back(G.suffix_right - 90);
+      break;
+  }
+  cuts.insert(cuts.end(), {G.balance_right - 88, RIGHT});
+  return cuts;
+}
+
+}  // namespace
+
+zel::Decimal rupees(long long paise) {
+  const QString sign = paise < 0 ? QStringLiteral("-") : QString();
+  paise = std::llabs(paise);
+  return zel::Decimal::from_text(sign +
+                                 QStringLiteral("%1.%2").arg(paise / 100).arg(paise % 100, 2, 10, QLatin1Char('0')));
+}
+
+// A side of a line: a plain 0 when nothing is on that side, as readers give it.
+static zel::Decimal side(long long paise) { return paise ? rupees(paise) : zel::Decimal(0); }
+
+QString indian_money(long long paise) {
+  QString digits = QString::number(paise / 100);
+  QString grouped = digits.right(3);
+  digits.chop(std::min<qsizetype>(3, digits.size()));
+  while (!digits.isEmpty()) {
+    grouped.prepend(digits.right(2) + QLatin1Char(','));
+    digits.chop(std::min<qsizetype>(2, digits.size()));
+  }
+  return grouped + QLatin1Char('.') + QStringLiteral("%1").arg(paise % 100, 2, 10, QLatin1Char('0'));
+}
+
+GeneratedStatement make_statement(const Layout& l, unsigned seed) {
+  std::mt19937 rng(seed);
+  GeneratedStatement out;
+  long long balance = std::uniform_int_distribution<long long>(10000000, 90000000)(rng);
+  if (l.overdraft) balance = -balance;
+  const long long opening = balance;
+  out.opening = rupees(balance);
+  std::vector<PrintRow> rows;
+  QDate date(2024, 4, 1);
+  for (int n = 0; n < l.lines; ++n) {
+    date = date.addDays(std::uniform_int_distribution<int>(0, 2)(rng));
+    long long amt = amount_paise(rng);
+    bool deposit = std::uniform_int_distribution<int>(0, 2)(rng) == 0 || (!l.overdraft && amt > balance);
+    PrintRow r;
+    r.date = date;
+    r.narr = narration(rng, l.wrap, deposit);
+    if (l.ref_column) r.ref = digits(rng, 6);
+    (deposit ? r.credit : r.debit) = amt;
+    balance += deposit ? amt : -amt;
+    r.balance = balance;
+    rows.push_back(r);
+    out.truth.push_back({date, r.narr.join(QLatin1Char(' ')), r.ref, side(r.debit), side(r.credit), rupees(balance)});
+  }
+  if (l.newest_first) std::reverse(rows.begin(), rows.end());
+  if (!l.opening_row.isEmpty() && !l.newest_first) {
+    PrintRow open;
+    open.date = rows.front().date;
+    open.narr = {l.opening_row};
+    open.balance = opening;
+    open.opening = true;
+    rows.insert(rows.begin(), open);
+  }
+
+  const int per_page = int((rows.size() + std::size_t(l.pages) - 1) / std::size_t(l.pages));
+  QString carried;
+  for (int p = 0; p < l.pages; ++p) {
+    Page page;
+    draw_top(page, p, l.pages);
+    double box_top = 112;
+    if (p == 0 || l.repeat_heading) box_top = draw_heading(page, l);
+    std::vector<double> borders{box_top, BODY_TOP - 12};
+    double y = BODY_TOP;
+    if (!carried.isEmpty()) {
+      // The end of the previous page's last narration, printed above this page's first line.
+      text_at(page, carried, G.narration, y);
+      borders.push_back(y + TXN_GAP / 2 + 2);
+      y += LINE_STEP + TXN_GAP;
+      carried.clear();
+    }
+    const std::size_t from = std::size_t(p * per_page), to = std::min(rows.size(), std::size_t((p + 1) * per_page));
+    for (std::size_t i = from; i < to; ++i) {
+      PrintRow row = rows[i];
+      if (l.split_across_pages && i + 1 == to && p + 1 < l.pages && row.narr.size() > 1 && !l.wrap_above)
+        carried = row.narr.takeLast();
+      const double last = draw_row(page, l, row, y);
+      borders.push_back(last + TXN_GAP / 2 + 2);
+      y = last + LINE_STEP + TXN_GAP;
+    }
+    if (l.ruled) {
+      for (double b : borders) page.lines.push_back(QLineF(LEFT, b, RIGHT, b));
+      for (double x : column_cuts(l)) page.lines.push_back(QLineF(x, borders.front(), x, borders.back()));
+    }
+    if (l.furniture) {
+      text_at(page, QStringLiteral("Page %1 of %2").arg(p + 1).arg(l.pages), 270, 790);
+      if (p + 1 == l.pages)
+        text_at(page, QStringLiteral("This is a computer generated statement and does not need a signature."), LEFT + 4,
+                804);
+      text_at(page, QStringLiteral("https://www.marrowbank.example/help"), 380, 818);
+      text_at(page, QStringLiteral("16/12/2026 10:15:32"), LEFT + 4, 830);
+    }
+    out.pages.push_back(std::move(page));
+  }
+  return out;
+}
+
+std::vector<Layout> bank_layouts() {
+  std::vector<Layout> out;
+  Layout plain;
+  plain.name = QStringLiteral("split columns");
+  out.push_back(plain);
+
+  Layout grid = plain;
+  grid.name = QStringLiteral("ruled grid, wrapped below, dash cells, opening row");
+  grid.ruled = true;
+  grid.wrap = 2;
+  grid.empty_cell = QStringLiteral("-");
+  grid.opening_row = QStringLiteral("OPENING BALANCE");
+  grid.furniture = true;
+  grid.split_across_pages = true;
+  out.push_back(grid);
+
+  Layout above = grid;
+  above.name = QStringLiteral("ruled grid, narration above and below the date line");
+  above.wrap = 3;
+  above.wrap_above = true;
+  above.empty_cell = QStringLiteral("0.00");
+  above.opening_row.clear();
+  above.pages = 3;
+  out.push_back(above);
+
+  Layout drcr;
+  drcr.name = QStringLiteral("amount with Dr/Cr column, balances with Cr");
+  drcr.amounts = Amounts::DrCrColumn;
+  drcr.balance_side = true;
+  drcr.wrap = 2;
+  drcr.furniture = true;
+  drcr.opening_row = QStringLiteral("B/F");
+  out.push_back(drcr);
+
+  Layout suffix;
+  suffix.name = QStringLiteral("amount with Dr/Cr suffix, newest first");
+  suffix.amounts = Amounts::DrCrSuffix;
+  suffix.balance_side = true;
+  suffix.newest_first = true;
+  suffix.repeat_heading = false;
+  suffix.furniture = true;
+  out.push_back(suffix);
+
+  Layout wrapped_heading;
+  wrapped_heading.name = QStringLiteral("two-line headings, value dates, three-line narrations, 0.00 cells");
+  wrapped_heading.two_line_heading = true;
+  wrapped_heading.value_date = true;
+  wrapped_heading.wrap = 3;
+  wrapped_heading.empty_cell = QStringLiteral("0.00");
+  wrapped_heading.furniture = true;
+  wrapped_heading.pages = 3;
+  wrapped_heading.lines = 30;
+  wrapped_heading.split_across_pages = true;
+  out.push_back(wrapped_heading);
+
+  Layout overdraft;
+  overdraft.name = QStringLiteral("overdraft account, Dr balances, cheque numbers, wrapped heading");
+  overdraft.overdraft = true;
+  overdraft.balance_side = true;
+  overdraft.ref_column = true;
+  overdraft.two_line_heading = true;
+  overdraft.empty_cell = QStringLiteral("-");
+  overdraft.ruled = true;
+  overdraft.wrap = 2;
+  overdraft.opening_row = QStringLiteral("OPENING BALANCE");
+  overdraft.furniture = true;
+  out.push_back(overdraft);
+  return out;
+}
+
+}  // namespace fixtures

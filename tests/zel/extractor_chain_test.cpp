@@ -1,0 +1,102 @@
+// The fallback chain and the best-reading step with a stand-in OCR engine:
+// engine failures, pages without a table, and an old engine.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "tests/support/pdf_fixtures.h"
+#include "tests/support/qt_print.h"
+#include "tests/support/statement_layouts.h"
+#include "zel/errors.h"
+#include "zel/extractor/events.h"
+#include "zel/extractor/extract.h"
+#include "zel/winproc.h"
+
+namespace zel::extractor {
+namespace {
+
+class Chain : public testing::Test {
+ protected:
+  void SetUp() override {
+    fixtures::Layout layout;
+    layout.pages = 1;
+    layout.lines = 6;
+    fixtures::write_scanned_pdf(pdf(), fixtures::make_statement(layout).pages, 0.0, 0, 100);
+    // A page of OCR words that holds no table (pixels at 72 dpi).
+    QFile tsv(dir.filePath(QStringLiteral("words.tsv")));
+    ASSERT_TRUE(tsv.open(QIODevice::WriteOnly));
+    tsv.write(
+        "level\tleft\ttop\twidth\theight\tconf\ttext\n"
+        "5\t72\t72\t50\t10\t90\tDear\n5\t130\t72\t70\t10\t90\tcustomer\n");
+    tsv.close();
+    winproc::set_env("FAKE_TESS_TSV", tsv.fileName().toLocal8Bit());
+  }
+  void TearDown() override {
+    qunsetenv("FAKE_TESS_FAIL");
+    qunsetenv("FAKE_TESS_VERSION");
+  }
+  QString pdf() const { return dir.filePath(QStringLiteral("scan.pdf")); }
+  models::Statement read(const QString& engine) {
+    return extract(pdf(), std::nullopt, QStringLiteral("auto"), 72, engine, QStringLiteral("eng"),
+                   [this](const QString& line) { events << line; });
+  }
+  QStringList passes() const { return events.filter(QStringLiteral("§pass|")); }
+
+  QTemporaryDir dir;
+  QStringList events;
+};
+
+TEST_F(Chain, AScanNoEngineRunCanReadEndsInTheSupportMessage) {
+  winproc::set_env("FAKE_TESS_FAIL", "1");
+  try {
+    read(fixtures::fake_tesseract());
+    FAIL() << "no error";
+  } catch (const RuntimeError& e) {
+    const QString head =
+        QStringLiteral("This is a scanned PDF and the OCR engine could not read it:\n\nPage 1: OCR failed (");
+    EXPECT_TRUE(e.message().startsWith(head)) << e.message();
+    EXPECT_TRUE(e.message().endsWith(QStringLiteral("\n\nPlease send this message to Korvane support.")))
+        << e.message();
+  }
+  EXPECT_EQ(passes().size(), 2);
+  const int seen = int(events.size());
+  _ev(QStringLiteral("step"), 2);
+  EXPECT_EQ(events.size(), seen);
+}
+
+TEST_F(Chain, ScanWithoutATableIsReadFourTimesAndComesBackEmpty) {
+  const models::Statement st = read(fixtures::fake_tesseract());
+  EXPECT_TRUE(st.txns.empty());
+  EXPECT_EQ(st.ocr_pages, std::vector<int>{1});
+  // The first reading already OCR'd its pages, so the chain stops there; the
+  // best-reading step tried every clean-up because no line checked out.
+  EXPECT_EQ(
+      passes(),
+      (QStringList{"§pass|Poor scan - reading 1 unclear page(s) again with stronger image cleanup (attempt 2 of 4).",
+                   "§pass|Poor scan - reading 1 unclear page(s) again with stronger image cleanup (attempt 3 of 4).",
+                   "§pass|Poor scan - reading 1 unclear page(s) again with stronger image cleanup (attempt 4 of 4)."}));
+  EXPECT_EQ(events.filter(QStringLiteral("Reading unclear pages again")).size(), 6);
+  EXPECT_TRUE(st.warnings.contains(QStringLiteral(
+      "Poor scan: read 4 times with different image cleanup; kept reading 1 (cleanup 3, 72 dpi: 0/0 lines check "
+      "out, quality 0%).")))
+      << st.warnings.join(QLatin1Char('\n'));
+  EXPECT_EQ(OCR_PASS::median(), 3);
+}
+
+TEST_F(Chain, AnOldEngineIsNamedFirst) {
+  const QString engine = dir.filePath(QStringLiteral("old-tesseract"));
+  ASSERT_TRUE(QFile::copy(fixtures::fake_tesseract(), engine));
+  winproc::set_env("FAKE_TESS_VERSION", "tesseract 3.05.01");
+  const models::Statement st = read(engine);
+  const QString notice = QStringLiteral(
+      "This PC uses an old Tesseract OCR (3.05). Scanned statements are read less accurately and more slowly. "
+      "Install Tesseract 5 (64-bit) or reinstall Korvane, which brings its own.");
+  ASSERT_FALSE(events.isEmpty());
+  EXPECT_EQ(events.front(), QStringLiteral("§pass|") + notice);
+  ASSERT_FALSE(st.warnings.isEmpty());
+  EXPECT_EQ(st.warnings.front(), notice);
+}
+
+}  // namespace
+}  // namespace zel::extractor

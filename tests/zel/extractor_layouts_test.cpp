@@ -1,0 +1,91 @@
+// Generated statements in the layouts Indian banks print, read end to end and
+// compared with the lines each one was made from.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "tests/support/qt_print.h"
+#include "tests/support/statement_layouts.h"
+#include "zel/extractor/extract.h"
+
+namespace zel::extractor {
+namespace {
+
+using fixtures::GeneratedStatement;
+using fixtures::Layout;
+
+QString describe(const models::StatementTxn& t) {
+  return QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6")
+      .arg(t.date.toString(Qt::ISODate), t.narration, t.ref, t.debit.to_string(), t.credit.to_string(),
+           t.balance ? t.balance->to_string() : QStringLiteral("-"));
+}
+
+QString describe(const fixtures::TrueLine& t) {
+  return QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6")
+      .arg(t.date.toString(Qt::ISODate), t.narration, t.ref, t.debit.to_string(), t.credit.to_string(),
+           t.balance.to_string());
+}
+
+class TextLayouts : public testing::TestWithParam<Layout> {};
+
+TEST_P(TextLayouts, ReadEveryLineExactlyWithNoLineInReview) {
+  const Layout layout = GetParam();
+  const GeneratedStatement gen = fixtures::make_statement(layout, 11);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("statement.pdf"));
+  fixtures::write_text_pdf(path, gen.pages);
+
+  const models::Statement st = extract(path);
+  SCOPED_TRACE(layout.name.toStdString() + "\nwarnings: " + st.warnings.join(QStringLiteral("\n")).toStdString());
+  ASSERT_EQ(st.txns.size(), gen.truth.size());
+  for (std::size_t i = 0; i < gen.truth.size(); ++i) {
+    const models::StatementTxn& t = *st.txns[i];
+    EXPECT_EQ(describe(t), describe(gen.truth[i])) << "line " << i + 1;
+    EXPECT_EQ(t.balance_ok, true) << "line " << i + 1;
+    EXPECT_NE(t.status, QStringLiteral("review"))
+        << "line " << i + 1 << ": " << t.issues.join(QStringLiteral("; ")).toStdString();
+  }
+  if (!layout.opening_row.isEmpty()) {
+    EXPECT_EQ(st.opening_balance, gen.opening);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BankPrints, TextLayouts, testing::ValuesIn(fixtures::bank_layouts()),
+                         [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
+
+}  // namespace
+}  // namespace zel::extractor
+
+namespace zel::extractor {
+namespace {
+
+class ScannedLayouts : public testing::TestWithParam<Layout> {};
+
+TEST_P(ScannedLayouts, ReadWithEveryBalanceCheckingOut) {
+  Layout layout = GetParam();
+  layout.pages = 1;
+  layout.lines = 14;
+  const GeneratedStatement gen = fixtures::make_statement(layout, 5);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("scan.pdf"));
+  fixtures::write_scanned_pdf(path, gen.pages, 0.4, 3);
+
+  const models::Statement st = extract(path);
+  SCOPED_TRACE(layout.name.toStdString() + "\nwarnings: " + st.warnings.join(QStringLiteral("\n")).toStdString());
+  EXPECT_EQ(st.ocr_pages, std::vector<int>{1});
+  ASSERT_EQ(st.txns.size(), gen.truth.size());
+  for (std::size_t i = 0; i < gen.truth.size(); ++i) {
+    const models::StatementTxn& t = *st.txns[i];
+    EXPECT_EQ(t.balance_ok, true) << describe(t).toStdString();
+    EXPECT_EQ(t.balance, gen.truth[i].balance) << describe(t).toStdString();
+    EXPECT_EQ(t.date, gen.truth[i].date) << describe(t).toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BankPrints, ScannedLayouts,
+                         testing::Values(fixtures::bank_layouts()[1], fixtures::bank_layouts()[3],
+                                         fixtures::bank_layouts()[5]),
+                         [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
+
+}  // namespace
+}  // namespace zel::extractor

@@ -1,0 +1,265 @@
+// The Day Book request styles, the fetch that falls back over them and the
+// diagnosis that tries them all.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "tests/support/fake_tally.h"
+#include "zel/errors.h"
+#include "zel/tally/client.h"
+
+using namespace zel::tally;
+using test_support::FakeScenario;
+using test_support::FakeTally;
+using test_support::StyleAnswer;
+
+namespace {
+
+const QDate APR_1(2024, 4, 1);
+const QDate JUN_30(2024, 6, 30);
+
+// The style names of the requests the fake received, in order.
+QStringList styles_sent(const FakeTally& tally, const TallyClient& client, const QDate& frm, const QDate& to) {
+  QStringList names;
+  for (const auto& r : tally.requests())
+    for (const auto& m : TallyClient::METHODS)
+      if (r.text() == m.build(client, frm, to)) names << m.name;
+  return names;
+}
+
+QStringList files_in(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+
+// The messages of the connector's logger written while it lives.
+class TallyLog {
+ public:
+  TallyLog() {
+    lines().clear();
+    previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+      if (type == QtInfoMsg && QByteArray(context.category) == "zel.tally") lines() << msg;
+    });
+  }
+  ~TallyLog() { qInstallMessageHandler(previous_); }
+  static QStringList& lines() {
+    static QStringList all;
+    return all;
+  }
+
+ private:
+  QtMessageHandler previous_;
+};
+
+}  // namespace
+
+TEST(DayBookStyles, RequestTexts) {
+  const TallyClient client(QStringLiteral("http://localhost:9000"), QStringLiteral("A & B"));
+  const QString block = QStringLiteral(
+      "<STATICVARIABLES><SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT><SVCURRENTCOMPANY>A &amp; B</SVCURRENTCOMPANY>"
+      "<SVFROMDATE TYPE=\"Date\">01-Apr-2024</SVFROMDATE><SVTODATE TYPE=\"Date\">30-Jun-2024</SVTODATE>");
+  EXPECT_EQ(client.req_daybook_prime(APR_1, JUN_30),
+            QStringLiteral("<ENVELOPE><HEADER><VERSION>1</VERSION><TALLYREQUEST>Export</TALLYREQUEST><TYPE>Data</TYPE>"
+                           "<ID>Day Book</ID></HEADER><BODY><DESC>") +
+                block + QStringLiteral("<EXPLODEFLAG>Yes</EXPLODEFLAG></STATICVARIABLES></DESC></BODY></ENVELOPE>"));
+  EXPECT_EQ(client.req_daybook_legacy(APR_1, JUN_30),
+            QStringLiteral("<ENVELOPE><HEADER><TALLYREQUEST>Export Data</TALLYREQUEST></HEADER><BODY><EXPORTDATA>"
+                           "<REQUESTDESC><REPORTNAME>Day Book</REPORTNAME>") +
+                block + QStringLiteral("</STATICVARIABLES></REQUESTDESC></EXPORTDATA></BODY></ENVELOPE>"));
+  const QString collection_head = QStringLiteral(
+      "<ENVELOPE><HEADER><VERSION>1</VERSION><TALLYREQUEST>Export</TALLYREQUEST><TYPE>Collection</TYPE>"
+      "<ID>ZELVouchers</ID></HEADER><BODY><DESC>");
+  const QString collection = QStringLiteral(
+      "</STATICVARIABLES><TDL><TDLMESSAGE><COLLECTION NAME=\"ZELVouchers\" ISMODIFY=\"No\"><TYPE>Voucher</TYPE>");
+  const QString lists = QStringLiteral(
+      "AllLedgerEntries.*, AllLedgerEntries.BankAllocations.*, LedgerEntries.*, LedgerEntries.BankAllocations.*</FETCH>"
+      "</COLLECTION></TDLMESSAGE></TDL></DESC></BODY></ENVELOPE>");
+  EXPECT_EQ(client.req_collection(APR_1, JUN_30),
+            collection_head + block + collection + QStringLiteral("<FETCH>*, ") + lists);
+  EXPECT_EQ(client.req_collection(APR_1, JUN_30, false, true),
+            collection_head + block + collection + QStringLiteral("<NATIVEMETHOD>*</NATIVEMETHOD><FETCH>") + lists);
+
+  // The eight-digit variants differ only in their dates.
+  const auto iso = [](QString text) {
+    return text.replace(QStringLiteral("01-Apr-2024"), QStringLiteral("20240401"))
+        .replace(QStringLiteral("30-Jun-2024"), QStringLiteral("20240630"));
+  };
+  QStringList names;
+  QStringList texts;
+  for (const auto& m : TallyClient::METHODS) {
+    names << m.name;
+    texts << m.build(client, APR_1, JUN_30);
+  }
+  EXPECT_EQ(names, QStringList({"daybook_prime", "daybook_legacy", "collection_fetch", "collection_native",
+                                "daybook_prime_isodate", "collection_fetch_isodate"}));
+  EXPECT_EQ(texts[1], client.req_daybook_legacy(APR_1, JUN_30));
+  EXPECT_EQ(texts[4], iso(texts[0]));
+  EXPECT_EQ(texts[5], iso(texts[2]));
+
+  // No company: no company element at all; a reversed period goes unchanged.
+  const TallyClient none(QStringLiteral("http://localhost:9000"));
+  for (const auto& m : TallyClient::METHODS) {
+    const QString text = m.build(none, JUN_30, APR_1);
+    EXPECT_FALSE(text.contains(QStringLiteral("SVCURRENTCOMPANY")));
+    EXPECT_LT(text.indexOf(QStringLiteral("SVFROMDATE")), text.indexOf(QStringLiteral("SVTODATE")));
+    EXPECT_TRUE(text.contains(QStringLiteral(">30-Jun-2024</SVFROMDATE>")) ||
+                text.contains(QStringLiteral(">20240630</SVFROMDATE>")));
+  }
+}
+
+TEST(FetchVouchers, FirstUsableStyleIsRememberedAndAskedFirst) {
+  FakeTally tally;
+  QTemporaryDir dir;
+  TallyClient client(tally.url(), QStringLiteral("Acme Traders"), 5);
+  EXPECT_EQ(client.method(), QString());
+  const QString reply = client.fetch_vouchers(APR_1, JUN_30, dir.path());
+  EXPECT_EQ(reply.count(QStringLiteral("<VOUCHER ")), 4);
+  EXPECT_EQ(client.method(), QStringLiteral("daybook_prime"));
+  EXPECT_EQ(files_in(dir.path()), QStringList{"tally_raw_daybook_prime.xml"});
+  QFile saved(QDir(dir.path()).filePath(QStringLiteral("tally_raw_daybook_prime.xml")));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(saved.readAll()), reply);
+
+  // The first two styles stop giving ledger lines: the third is found and remembered.
+  tally.update_scenario([](FakeScenario& s) {
+    s.styles = {{QStringLiteral("daybook_prime"), StyleAnswer::HeadsOnly},
+                {QStringLiteral("daybook_legacy"), StyleAnswer::Empty}};
+  });
+  tally.clear_requests();
+  EXPECT_EQ(client.fetch_vouchers(APR_1, JUN_30).count(QStringLiteral("<VOUCHER ")), 4);
+  EXPECT_EQ(styles_sent(tally, client, APR_1, JUN_30),
+            QStringList({"daybook_prime", "daybook_legacy", "collection_fetch"}));
+  EXPECT_EQ(client.method(), QStringLiteral("collection_fetch"));
+
+  // Still working: one request in that style.
+  tally.clear_requests();
+  client.daybook_xml(APR_1, JUN_30);
+  EXPECT_EQ(styles_sent(tally, client, APR_1, JUN_30), QStringList{"collection_fetch"});
+
+  // The remembered style stops working, the first in the table works again.
+  tally.update_scenario([](FakeScenario& s) { s.styles = {{QStringLiteral("collection_fetch"), StyleAnswer::Empty}}; });
+  tally.clear_requests();
+  EXPECT_TRUE(client.fetch_vouchers(APR_1, JUN_30).contains(QStringLiteral("ALLLEDGERENTRIES.LIST")));
+  EXPECT_EQ(styles_sent(tally, client, APR_1, JUN_30), QStringList({"collection_fetch", "daybook_prime"}));
+  EXPECT_EQ(client.method(), QStringLiteral("daybook_prime"));
+}
+
+TEST(FetchVouchers, NoUsableStyleGivesTheFirstReply) {
+  FakeTally tally;
+  QTemporaryDir dir;
+  TallyClient client(tally.url(), QStringLiteral("Acme Traders"), 5);
+  const QDate jan(2023, 1, 1);  // no voucher in this period
+  const QString reply = client.fetch_vouchers(jan, jan.addDays(30), dir.path());
+  EXPECT_EQ(reply.count(QStringLiteral("<VOUCHER")), 0);
+  EXPECT_TRUE(reply.contains(QStringLiteral("<REPORTNAME>Vouchers</REPORTNAME>")));  // the Day Book report form
+  EXPECT_EQ(files_in(dir.path()).size(), 6);
+  EXPECT_EQ(client.method(), QString());
+  EXPECT_EQ(styles_sent(tally, client, jan, jan.addDays(30)).size(), 6);
+
+  // Vouchers without ledger names are not usable either.
+  tally.update_scenario([](FakeScenario& s) {
+    for (const auto& m : TallyClient::METHODS) s.styles[m.name] = StyleAnswer::HeadsOnly;
+  });
+  EXPECT_EQ(client.fetch_vouchers(APR_1, JUN_30).count(QStringLiteral("<VOUCHER ")), 4);
+  EXPECT_EQ(client.method(), QString());
+}
+
+TEST(FetchVouchers, FailuresEndTheFetch) {
+  FakeTally tally;
+  QTemporaryDir dir;
+  TallyClient client(tally.url(), QStringLiteral("Acme Traders"), 5);
+  tally.update_scenario([](FakeScenario& s) {
+    s.styles = {{QStringLiteral("daybook_prime"), StyleAnswer::Empty},
+                {QStringLiteral("daybook_legacy"), StyleAnswer::HeadsOnly},
+                {QStringLiteral("collection_fetch"), StyleAnswer::Failing}};
+  });
+  EXPECT_THROW(client.fetch_vouchers(APR_1, JUN_30, dir.path()), TallyError);
+  EXPECT_EQ(files_in(dir.path()), QStringList({"tally_raw_daybook_legacy.xml", "tally_raw_daybook_prime.xml"}));
+  EXPECT_EQ(client.method(), QString());
+
+  // A folder that cannot take the file: the file-system error, nothing remembered.
+  tally.update_scenario([](FakeScenario& s) { s.styles.clear(); });
+  QFile plain(QDir(dir.path()).filePath(QStringLiteral("plain")));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  EXPECT_THROW(client.fetch_vouchers(APR_1, JUN_30, plain.fileName() + QStringLiteral("/sub")), zel::OSError);
+  EXPECT_EQ(client.method(), QString());
+
+  // Tally closed: the first request fails, no file, nothing remembered.
+  QTemporaryDir empty;
+  tally.stop_listening();
+  EXPECT_THROW(client.fetch_vouchers(APR_1, JUN_30, empty.path()), TallyError);
+  EXPECT_TRUE(files_in(empty.path()).isEmpty());
+}
+
+TEST(Diagnose, OneLinePerStyleAndEveryReplySaved) {
+  FakeTally tally;
+  QTemporaryDir dir;
+  TallyClient client(tally.url(), QStringLiteral("Acme Traders"), 5);
+  client.fetch_vouchers(APR_1, JUN_30);
+  tally.update_scenario([](FakeScenario& s) {
+    s.styles = {{QStringLiteral("daybook_legacy"), StyleAnswer::Empty},
+                {QStringLiteral("collection_fetch"), StyleAnswer::HeadsOnly},
+                {QStringLiteral("collection_native"), StyleAnswer::Failing}};
+  });
+  const QStringList lines = client.diagnose(APR_1, JUN_30, dir.path());
+  ASSERT_EQ(lines.size(), 6);
+  const QRegularExpression usable(
+      QStringLiteral("^daybook_prime: \\d{1,3}(,\\d{3})* bytes, 4 vouchers, ledgers: HDFC Bank, Customer A & Co, "
+                     "Rent, Bank Charges, Sales, ICICI Current$"));
+  EXPECT_TRUE(usable.match(lines[0]).hasMatch()) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" bytes, 0 vouchers, ledgers: -"))) << lines[1].toStdString();
+  EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" bytes, 4 vouchers, ledgers: -"))) << lines[2].toStdString();
+  EXPECT_EQ(lines[3], QStringLiteral("collection_native: ERROR ") +
+                          QStringLiteral("Unable to connect to TallyPrime on this computer. Please open TallyPrime and "
+                                         "verify that its integration service is enabled."));
+  EXPECT_EQ(files_in(dir.path()).size(), 5);
+  QFile saved(QDir(dir.path()).filePath(QStringLiteral("tally_raw_daybook_prime.xml")));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("daybook_prime: ") +
+                                  zel::Decimal(static_cast<long long>(saved.size())).fixed(0, true) + u' '));
+  EXPECT_EQ(client.method(), QStringLiteral("daybook_prime"));
+
+  QTemporaryDir empty;
+  tally.stop_listening();
+  for (const QString& line : client.diagnose(APR_1, JUN_30, empty.path()))
+    EXPECT_TRUE(line.contains(QStringLiteral(": ERROR Unable to connect to TallyPrime"))) << line.toStdString();
+  EXPECT_TRUE(files_in(empty.path()).isEmpty());
+}
+
+TEST(Diagnose, ReplyLineCountsUtf8BytesAndShowsSixMostUsedLedgers) {
+  FakeTally tally;
+  QTemporaryDir dir;
+  TallyClient client(tally.url(), QStringLiteral("Acme Traders"), 5);
+  const auto entry = [](const QString& name) {
+    return QStringLiteral("<ALLLEDGERENTRIES.LIST><LEDGERNAME>") + name + QStringLiteral("</LEDGERNAME></ALLLEDGERENTRIES.LIST>");
+  };
+  // Thirteen names: M used three times, L twice, the rest once in the order met.
+  QString voucher = QStringLiteral("<VOUCHER VCHTYPE=\"Receipt\">");
+  for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "L", "M", "M", "M"})
+    voucher += entry(QString::fromLatin1(name));
+  voucher += QStringLiteral("</VOUCHER>");
+  // Each rupee sign is three bytes in UTF-8; blanks fill the reply to 1,234,567 bytes.
+  QByteArray body = (QStringLiteral("<ENVELOPE><NARRATION>₹₹₹</NARRATION>") + voucher).toUtf8();
+  const QByteArray tail = "</ENVELOPE>";
+  body += QByteArray(1234567 - body.size() - tail.size(), ' ') + tail;
+  tally.answer_with(test_support::FakeReply{200, "OK", "text/xml; charset=utf-8", {}, body});
+
+  const QStringList lines = client.diagnose(APR_1, JUN_30, dir.path());
+  ASSERT_EQ(lines.size(), 6);
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i], TallyClient::METHODS[i].name +
+                            QStringLiteral(": 1,234,567 bytes, 1 vouchers, ledgers: M, L, A, B, C, D"));
+  EXPECT_EQ(files_in(dir.path()).size(), 6);
+}
+
+TEST(FetchVouchers, OneLogLinePerReplyJudged) {
+  FakeTally tally;
+  TallyClient client(tally.url(), QStringLiteral("Acme Traders"), 5);
+  tally.update_scenario([](FakeScenario& s) { s.styles = {{QStringLiteral("daybook_prime"), StyleAnswer::Empty}}; });
+  const TallyLog log;
+  client.fetch_vouchers(APR_1, JUN_30);
+  EXPECT_EQ(TallyLog::lines(),
+            QStringList({"read method daybook_prime: 0 vouchers, ledgers []",
+                         "read method daybook_legacy: 4 vouchers, ledgers ['HDFC Bank', 'Customer A & Co', 'Rent']"}));
+}

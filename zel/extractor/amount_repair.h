@@ -1,0 +1,21 @@
+#pragma once
+// Repair of scanned lines that fail the running-balance check because a digit
+// of an amount or balance was misread: their cells are read again on their own.
+#include <QString>
+#include <optional>
+
+#include "zel/models.h"
+
+namespace zel::extractor {
+
+// Re-reads the Debit, Credit and Balance cells of every scanned line that
+// fails the running-balance check and takes a re-read value only when exactly
+// one combination of the line's values makes it check out without breaking
+// the next line. When a line was repaired the balances and the statement are
+// checked again and a warning tells how many. Returns the number repaired.
+// Render, clean-up and engine errors reach the caller; lines repaired by then
+// keep their new values.
+int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
+                    const std::optional<QString>& tesseract_cmd, int dpi = 400);
+
+}  // namespace zel::extractor

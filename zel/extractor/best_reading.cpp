@@ -1,0 +1,178 @@
+#include "zel/extractor/best_reading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "zel/extractor/amount_repair.h"
+#include "zel/extractor/events.h"
+#include "zel/extractor/extract_log.h"
+#include "zel/extractor/narration_reread.h"
+#include "zel/extractor/ocr_cache.h"
+#include "zel/extractor/ocr_engine.h"
+#include "zel/extractor/parallel_ocr.h"
+#include "zel/extractor/reading_pass.h"
+#include "zel/extractor/words.h"
+#include "zel/validate.h"
+
+namespace zel::extractor {
+
+const std::vector<std::pair<int, std::optional<int>>> OCR_PASSES = {
+    {3, std::nullopt}, {5, std::nullopt}, {3, 200}, {7, std::nullopt}};
+
+namespace {
+
+constexpr int DEFAULT_MEDIAN = 3;
+const QString AGAIN_LABEL = QStringLiteral("Reading unclear pages again");
+
+int checkable(const models::Statement& st) { return st.txns.empty() ? int(st.schedule.size()) : int(st.txns.size()); }
+
+bool all_check_out(const models::Statement& st, int ok) {
+  if (!st.txns.empty()) return ok == int(st.txns.size());
+  return !st.schedule.empty() && ok == int(st.schedule.size());
+}
+
+// Sets the attempt's median size and puts the default back on every way out.
+struct MedianOfAttempts {
+  ~MedianOfAttempts() { OCR_PASS::set_median(DEFAULT_MEDIAN); }
+};
+
+}  // namespace
+
+int _lines_ok(const models::Statement& st) {
+  int ok = 0;
+  for (const auto& t : st.txns)
+    if (t->balance_ok == true) ++ok;
+  for (const auto& row : st.schedule)
+    if (row.contains("check") && row["check"] == "OK") ++ok;
+  return ok;
+}
+
+std::vector<int> _unclear_pages(const models::Statement& st, const std::vector<int>& need) {
+  if (st.txns.empty()) return need;
+  const std::set<int> needed(need.begin(), need.end());
+  std::set<int> bad;
+  for (const auto& t : st.txns) {
+    if (t->balance_ok == true || t->page <= 0) continue;
+    for (int index : {t->page - 1, t->page - 2})
+      if (needed.count(index)) bad.insert(index);
+  }
+  if (bad.empty()) return need;
+  return {bad.begin(), bad.end()};
+}
+
+namespace {
+
+// The pages OCR'd for attempt k: the first attempt reads every page that
+// needs OCR into base; later ones read the pages left unclear by the attempt
+// before and take the rest from base.
+PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement* last, const std::vector<int>& need,
+                     const QString& pdf_path, const std::optional<QString>& password, int res, int med,
+                     const std::optional<QString>& tesseract_cmd, const QString& ocr_lang) {
+  if (!base) {
+    base = ocr_pages(pdf_path, need, res, med, tesseract_cmd, password, ocr_lang);
+    return *base;
+  }
+  const std::vector<int> bad = _unclear_pages(*last, need);
+  _ev(QStringLiteral("pass"),
+      QStringLiteral("Poor scan - reading %1 unclear page(s) again with stronger image cleanup (attempt %2 of %3).")
+          .arg(bad.size())
+          .arg(k + 1)
+          .arg(OCR_PASSES.size()));
+  PreOcr pre = *base;
+  for (auto& [page, result] : ocr_pages(pdf_path, bad, res, med, tesseract_cmd, password, ocr_lang, AGAIN_LABEL))
+    pre[page] = std::move(result);
+  return pre;
+}
+
+// The index of the reading with the best quality score (the earliest of
+// equal ones) and that score.
+std::pair<std::size_t, double> best_of(const std::vector<models::Statement>& readings) {
+  std::size_t most = 0;
+  for (const auto& r : readings) most = std::max(most, r.txns.size());
+  std::pair<std::size_t, double> best{0, -1.0};
+  for (std::size_t i = 0; i < readings.size(); ++i) {
+    const double score = validate::quality_score(readings[i], int(most));
+    if (score > best.second) best = {i, score};
+  }
+  return best;
+}
+
+// The amount repair and the narration re-read; neither may fail the reading.
+void repair(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
+            const std::optional<QString>& tesseract_cmd) {
+  try {
+    _repair_amounts(st, pdf_path, password, tesseract_cmd);
+  } catch (const std::exception& e) {
+    qCDebug(extract_log, "amount repair skipped: %s", e.what());
+  }
+  try {
+    _reread_narrations(st, pdf_path, password, tesseract_cmd);
+  } catch (const std::exception& e) {
+    qCDebug(extract_log, "narration re-read skipped: %s", e.what());
+  }
+}
+
+}  // namespace
+
+models::Statement _best_reading(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
+                                int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang) {
+  std::vector<int> need;
+  PageWords text;  // the classifier's words, so the passes need not read them again
+  try {
+    need = ocr_needed_pages(pdf_path, password, ocr, &text);
+  } catch (...) {
+    // Without the classifier every pass decides page by page.
+    need.clear();
+    text.clear();
+  }
+  _cache_cleanup();
+  std::optional<QString> old_ocr;
+  if (!need.empty()) {
+    old_ocr = old_tesseract_warning(tesseract_version(tesseract_cmd));
+    if (old_ocr) _ev(QStringLiteral("pass"), *old_ocr);
+  }
+
+  std::vector<models::Statement> readings;
+  QStringList tried;
+  std::optional<PreOcr> base;
+  {
+    MedianOfAttempts restore;
+    for (int k = 0; k < int(OCR_PASSES.size()); ++k) {
+      const auto [med, pdpi] = OCR_PASSES[std::size_t(k)];
+      const int res = pdpi.value_or(dpi);
+      OCR_PASS::set_median(med);
+      std::optional<PreOcr> pre;
+      if (!need.empty())
+        pre = attempt_pages(k, base, readings.empty() ? nullptr : &readings.back(), need, pdf_path, password, res, med,
+                            tesseract_cmd, ocr_lang);
+      else if (k != 0)
+        _ev(QStringLiteral("pass"),
+            QStringLiteral("Poor scan - reading again with stronger image cleanup (attempt %1 of %2).")
+                .arg(k + 1)
+                .arg(OCR_PASSES.size()));
+      models::Statement st =
+          _extract_pass(pdf_path, password, ocr, res, tesseract_cmd, ocr_lang, pre ? &*pre : nullptr, &text);
+      const int ok = _lines_ok(st);
+      tried << QStringLiteral("cleanup %1, %2 dpi: %3/%4 lines check out").arg(med).arg(res).arg(ok).arg(checkable(st));
+      const bool stop = st.ocr_pages.empty() || all_check_out(st, ok);
+      readings.push_back(std::move(st));
+      if (stop) break;
+    }
+  }
+
+  const auto [chosen, score] = best_of(readings);
+  models::Statement st = std::move(readings[chosen]);
+  if (readings.size() > 1)
+    st.warnings << QStringLiteral(
+                       "Poor scan: read %1 times with different image cleanup; kept reading %2 (%3, quality %4%).")
+                       .arg(readings.size())
+                       .arg(chosen + 1)
+                       .arg(tried[qsizetype(chosen)])
+                       .arg(std::nearbyint(score * 100), 0, 'f', 0);
+  repair(st, pdf_path, password, tesseract_cmd);
+  if (old_ocr) st.warnings.prepend(*old_ocr);
+  return st;
+}
+
+}  // namespace zel::extractor

@@ -1,0 +1,30 @@
+#include "zel/extractor/extract.h"
+
+#include "zel/extractor/fallback_chain.h"
+#include "zel/extractor/words.h"
+
+namespace zel::extractor {
+
+namespace {
+
+// The reading's module-wide settings hold for one call only: the callback
+// leaves with it, and the letter spacing and clean-up size are back at their
+// normal values whichever way the reading ends.
+struct ReadingScope {
+  explicit ReadingScope(EventCallback events) { EVENTS::set(std::move(events)); }
+  ~ReadingScope() {
+    EVENTS::clear();
+    TEXT::set_xtol(1.5);
+    OCR_PASS::set_median(3);
+  }
+};
+
+}  // namespace
+
+models::Statement extract(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr, int dpi,
+                          const std::optional<QString>& tesseract_cmd, const QString& ocr_lang, EventCallback events) {
+  ReadingScope scope(std::move(events));
+  return _extract_all(pdf_path, password, ocr, dpi, tesseract_cmd, ocr_lang);
+}
+
+}  // namespace zel::extractor

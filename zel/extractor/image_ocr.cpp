@@ -1,0 +1,99 @@
+#include "zel/extractor/image_ocr.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "zel/errors.h"
+#include "zel/extractor/ocr_engine.h"
+#include "zel/extractor/page_ocr.h"
+
+namespace zel::extractor {
+
+namespace {
+
+// Runs the engine on img saved in a private folder and returns the output file
+// with the suffix (".tsv" or ".txt") the given extra arguments make it write.
+QByteArray run_on_image(const QImage& img, const QString& lang, const QString& options, const QStringList& extra,
+                        const QString& suffix) {
+  QTemporaryDir dir;  // private to this user (mode 0700)
+  if (!dir.isValid())
+    throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(dir.errorString()));
+  const QString png = dir.filePath(QStringLiteral("cut.png"));
+  const QString base = dir.filePath(QStringLiteral("cut"));
+  if (!img.save(png, "PNG")) throw OSError(QStringLiteral("cannot write the image for OCR"));
+  QStringList args{png, base};
+  if (!lang.isEmpty()) args << QStringLiteral("-l") << _checked_lang(lang);
+  args << options.split(QLatin1Char(' '), Qt::SkipEmptyParts) << extra;
+  const QString cmd = engine_cmd();
+  const winproc::RunResult run = _run_engine(cmd, args);
+  if (run.exit_code != 0)
+    throw OSError(QStringLiteral("tesseract (%1) failed with status %2: %3")
+                      .arg(cmd)
+                      .arg(run.exit_code)
+                      .arg(QString::fromLocal8Bit(run.error).trimmed()));
+  QFile out(base + suffix);
+  if (!out.open(QIODevice::ReadOnly))
+    throw OSError(QStringLiteral("tesseract wrote no %1 output: %2").arg(suffix, out.errorString()));
+  return out.readAll();
+}
+
+std::optional<int> whole(const QByteArray& cell) {
+  bool ok = false;
+  const double v = cell.trimmed().toDouble(&ok);
+  // No page is a billion pixels wide; a bigger value is damage, not a box.
+  if (!ok || !std::isfinite(v) || std::abs(v) > 1e9) return std::nullopt;
+  return static_cast<int>(std::trunc(v));
+}
+
+}  // namespace
+
+QImage _white_crop(const QImage& img, int left, int top, int right, int bottom) {
+  if (right <= left || bottom <= top) return {};
+  QImage out(right - left, bottom - top, QImage::Format_Grayscale8);
+  out.fill(255);
+  QPainter painter(&out);
+  painter.drawImage(QPoint(0, 0), img.convertToFormat(QImage::Format_Grayscale8),
+                    QRect(left, top, right - left, bottom - top));
+  return out;
+}
+
+std::vector<EngineItem> _engine_table(const QByteArray& tsv) {
+  QList<QByteArray> rows = tsv.split('\n');
+  if (rows.isEmpty() || rows.front().trimmed().isEmpty()) return {};
+  const QList<QByteArray> header = rows.front().trimmed().split('\t');
+  auto column = [&](const char* name) { return header.indexOf(QByteArray(name)); };
+  const qsizetype c_text = column("text"), c_conf = column("conf"), c_left = column("left"), c_top = column("top"),
+                  c_width = column("width"), c_height = column("height");
+  if (c_text < 0 || c_conf < 0 || c_left < 0 || c_top < 0 || c_width < 0 || c_height < 0)
+    throw RuntimeError(QStringLiteral("tesseract wrote a word table without the expected columns"));
+  std::vector<EngineItem> out;
+  for (qsizetype i = 1; i < rows.size(); ++i) {
+    QByteArray row = rows[i];
+    if (row.endsWith('\r')) row.chop(1);
+    if (row.isEmpty()) continue;
+    const QList<QByteArray> cells = row.split('\t');
+    auto cell = [&](qsizetype c) { return c < cells.size() ? cells[c] : QByteArray(); };
+    const auto left = whole(cell(c_left)), top = whole(cell(c_top)), width = whole(cell(c_width)),
+               height = whole(cell(c_height));
+    if (!left || !top || !width || !height) continue;  // a damaged row has no box to place
+    bool ok = false;
+    double conf = cell(c_conf).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(conf)) conf = -1;
+    out.push_back(EngineItem{QString::fromUtf8(cell(c_text)), conf, *left, *top, *width, *height});
+  }
+  return out;
+}
+
+std::vector<EngineItem> _engine_words(const QImage& img, const QString& lang, const QString& options) {
+  return _engine_table(run_on_image(img, lang, options,
+                                    {QStringLiteral("-c"), QStringLiteral("tessedit_create_tsv=1")},
+                                    QStringLiteral(".tsv")));
+}
+
+QString _engine_text(const QImage& img, const QString& lang, const QString& options) {
+  return QString::fromUtf8(run_on_image(img, lang, options, {}, QStringLiteral(".txt")));
+}
+
+}  // namespace zel::extractor

@@ -1,0 +1,40 @@
+#pragma once
+// The OCR engine run on a part of a page image: a cut that may reach past the
+// image's edges, the engine's word table and its plain text.
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <vector>
+
+namespace zel::extractor {
+
+// One item of the engine's word table, in pixels of the image given. conf is
+// -1 for items that are not words and for a value that is not a number.
+struct EngineItem {
+  QString text;
+  double conf = -1;
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+
+  bool operator==(const EngineItem&) const = default;
+};
+
+// The 8-bit grey pixels of img inside [left, right) x [top, bottom); what lies
+// outside the image is white. An empty or inverted box gives a null image.
+QImage _white_crop(const QImage& img, int left, int top, int right, int bottom);
+
+// The engine's word table (its "tsv" output) in table order; rows whose box is
+// not numbers are left out. Throws when the table lacks a needed column.
+std::vector<EngineItem> _engine_table(const QByteArray& tsv);
+
+// Runs the process-wide engine command on img with the language (none when
+// empty) and the blank-separated options, and returns its word table in table
+// order. Throws when the engine cannot be started or fails.
+std::vector<EngineItem> _engine_words(const QImage& img, const QString& lang, const QString& options);
+
+// The same run for the engine's plain-text reading.
+QString _engine_text(const QImage& img, const QString& lang, const QString& options);
+
+}  // namespace zel::extractor

@@ -1,0 +1,39 @@
+#pragma once
+// Reading the narration column of pages whose text is drawn as shapes again,
+// one strip per page, to recover garbled references and lost second lines.
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "zel/models.h"
+
+namespace zel::extractor {
+
+// The narration column of a page, inside the cell borders drawn near it, over
+// the rows of the page's lines (which have boxes); none when the column is
+// missing, open on its outer side, or the strip too small to read.
+struct NarrationStrip {
+  double left = 0;
+  double right = 0;
+  double top = 0;
+  double bottom = 0;
+
+  bool operator==(const NarrationStrip&) const = default;
+};
+std::optional<NarrationStrip> _narration_strip(const models::Statement& st, int page,
+                                               const std::vector<models::StatementTxn*>& lines);
+
+// Whether the strip text new_text, read at mean confidence new_conf, replaces
+// t's narration: it must be surer than the first reading, or longer and begin
+// like it, and never much shorter.
+bool _strip_text_accepted(const models::StatementTxn& t, const QString& new_text, double new_conf);
+
+// Replaces the narration of OCR lines on vector pages with the text the strip
+// reading finds in the line's own row area, when that reading is surer or
+// longer and not shorter. Dates and amounts are never touched. Returns the
+// number of narrations replaced. Render and engine errors reach the caller;
+// replacements made by then stay.
+int _reread_narrations(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
+                       const std::optional<QString>& tesseract_cmd, int dpi = 300);
+
+}  // namespace zel::extractor

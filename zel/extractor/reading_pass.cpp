@@ -1,0 +1,146 @@
+#include "zel/extractor/reading_pass.h"
+
+#include <cmath>
+
+#include "zel/errors.h"
+#include "zel/extractor/events.h"
+#include "zel/extractor/page_ocr.h"
+#include "zel/extractor/pass_result.h"
+#include "zel/extractor/rules.h"
+#include "zel/extractor/table_segments.h"
+#include "zel/extractor/words.h"
+#include "zel/textlayer.h"
+
+namespace zel::extractor {
+
+namespace {
+
+// Pictures covering less than this share of an OCR'd page mean its text is
+// drawn as shapes rather than scanned.
+constexpr double VECTOR_PAGE_PICTURE_SHARE = 0.25;
+
+QString error_text(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const zel::Error& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return QString::fromLocal8Bit(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown failure");
+  }
+}
+
+bool is_vector_page(textlayer::Document& doc, int pno) {
+  const auto [width, height] = doc.page_size(pno);
+  double pictures = 0;
+  for (const textlayer::Box& b : doc.images(pno)) pictures += std::abs((b.x1 - b.x0) * (b.bottom - b.top));
+  return pictures < VECTOR_PAGE_PICTURE_SHARE * width * height;
+}
+
+// The page's OCR words: from the pages read in advance when they hold it,
+// else read now. Either way the page's borders end in PAGE_RULES.
+std::vector<Word> ocr_words(const QString& pdf_path, int pno, int dpi, const std::optional<QString>& tesseract_cmd,
+                            const std::optional<QString>& password, const QString& ocr_lang, const PreOcr* pre) {
+  if (pre) {
+    const auto it = pre->find(pno);
+    if (it != pre->end()) {
+      if (it->second.error) std::rethrow_exception(it->second.error);
+      PAGE_RULES::set(it->second.page.rules);
+      return it->second.page.words;
+    }
+  }
+  return _ocr_page_words(pdf_path, pno, dpi, tesseract_cmd, password, ocr_lang);
+}
+
+// The page's drawn borders from one listing of its edges; none when the
+// reader cannot take the page apart.
+std::pair<std::vector<VRule>, HRules> page_borders(textlayer::Document& doc, int pno) {
+  try {
+    const std::vector<textlayer::Edge> edges = doc.edges(pno);
+    return {_vrules_of_edges(edges), _hrules_of_edges(edges, doc.page_size(pno).first)};
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::vector<Word> layer_words(const textlayer::Page& page, const PageWords* known) {
+  if (known) {
+    const auto it = known->find(page.index);
+    if (it != known->end()) return it->second;
+  }
+  return _text_page_words(page);
+}
+
+int mean_confidence(const std::vector<Word>& words) {
+  double sum = 0;
+  for (const Word& w : words) sum += w.conf;
+  return int(std::nearbyint(sum / double(words.size())));
+}
+
+}  // namespace
+
+QString ocr_failure_warning(int page, const QString& error_text) {
+  const QString hint = error_text.contains(QLatin1String("tesseract"), Qt::CaseInsensitive)
+                           ? QStringLiteral("Install Tesseract to C:\\Program Files\\Tesseract-OCR - see README.")
+                           : QString();
+  return QStringLiteral("Page %1: OCR failed (%2). ").arg(page).arg(error_text) + hint;
+}
+
+models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
+                                int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
+                                const PreOcr* pre, const PageWords* text) {
+  PassState ps;
+  ps.pdf_path = pdf_path;
+  ps.password = password;
+  ps.st.file = pdf_path;
+  const bool always = ocr == QLatin1String("always");
+  const bool never = ocr == QLatin1String("never");
+  {
+    auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
+    ps.st.pages = doc->page_count();
+    _ev(QStringLiteral("total"), ps.st.pages);
+    for (int pno = 0; pno < ps.st.pages; ++pno) {
+      if (pno > 0) {
+        try {
+          doc->release_page(pno - 1);
+        } catch (...) {
+          // Releasing only frees memory early.
+        }
+      }
+      const textlayer::Page page{doc.get(), pno};
+      std::vector<Word> words = always ? std::vector<Word>{} : layer_words(page, text);
+      QString source = QStringLiteral("text");
+      auto [vrules, hrules] = page_borders(*doc, pno);
+      PAGE_RULES::set(std::move(vrules));
+
+      if (!never && (always || _needs_ocr(page, words))) {
+        try {
+          words = ocr_words(pdf_path, pno, dpi, tesseract_cmd, password, ocr_lang, pre);
+        } catch (...) {
+          ps.st.warnings << ocr_failure_warning(pno + 1, error_text(std::current_exception()));
+          continue;
+        }
+        source = QStringLiteral("ocr");
+        try {
+          if (is_vector_page(*doc, pno)) ps.st.vector_pages.insert(pno + 1);
+        } catch (...) {
+          // Without the picture sizes the page is simply not marked.
+        }
+        ps.st.ocr_pages.push_back(pno + 1);
+        if (!words.empty()) ps.st.ocr_confidence[pno + 1] = mean_confidence(words);
+      }
+      _ev(QStringLiteral("page"), pno + 1, ps.st.pages, source);
+
+      const std::vector<Line> lines = _group_lines(words);
+      QStringList texts;
+      texts.reserve(qsizetype(lines.size()));
+      for (const Line& line : lines) texts << _line_text(line);
+      ps.full_text_parts << texts.join(QLatin1Char('\n'));
+      _read_page_table(ps, pno, source, lines, hrules);
+    }
+  }
+  return _finish_pass(ps);
+}
+
+}  // namespace zel::extractor

@@ -1,0 +1,173 @@
+#include "zel/extractor/row_walker.h"
+
+#include <algorithm>
+
+#include "zel/extractor/boundaries.h"
+#include "zel/extractor/cells.h"
+#include "zel/extractor/line_position.h"
+#include "zel/parse_utils.h"
+#include "zel/pyre.h"
+
+namespace zel::extractor {
+
+namespace {
+
+// A print date and time standing alone on a line.
+const QRegularExpression& date_time_only() {
+  static const QRegularExpression re =
+      pyre::compile(QStringLiteral(R"(\s*\d{1,2}[-/.]\d{1,2}[-/.]\d{2,4}\s+\d{1,2}[:.]\d{2}([:.]\d{2})?\s*)"));
+  return re;
+}
+
+const QRegularExpression& rule_of_dashes() {
+  static const QRegularExpression re = pyre::compile(QStringLiteral(R"([-=_*~.\s]{10,})"));
+  return re;
+}
+
+const QRegularExpression& bracketed() {
+  static const QRegularExpression re = pyre::compile(QStringLiteral(R"(\(\s*[^()]+\s*\))"));
+  return re;
+}
+
+// Marks OCR leaves around a date cell (table borders, dots, quotes).
+const QString DATE_CELL_NOISE = QStringLiteral(" .,:;'\"~-_|");
+
+QString strip_chars(const QString& text, const QString& chars) {
+  qsizetype b = 0, e = text.size();
+  while (b < e && chars.contains(text[b])) ++b;
+  while (e > b && chars.contains(text[e - 1])) --e;
+  return text.mid(b, e - b);
+}
+
+QString cell_text(const CellMap& cells, const char* field) {
+  const auto it = cells.find(field);
+  if (it == cells.end() || !it->is_string()) return {};
+  return QString::fromStdString(it->get<std::string>());
+}
+
+bool any_amount(const CellMap& cells, const std::vector<QString>& fields) {
+  for (const QString& f : fields) {
+    QString t = cell_text(cells, f.toUtf8().constData());
+    t.remove(QLatin1Char(' '));
+    if (pyre::match(AMOUNT_WORD, t)) return true;
+  }
+  return false;
+}
+
+const std::vector<QString>& all_amount_fields() {
+  static const std::vector<QString> fields = [] {
+    std::vector<QString> out(NUMERIC.begin(), NUMERIC.end());
+    out.insert(out.end(), SCHED_NUM.begin(), SCHED_NUM.end());
+    return out;
+  }();
+  return fields;
+}
+
+const std::vector<QString> TXN_AMOUNT_FIELDS = {QStringLiteral("debit"), QStringLiteral("credit"),
+                                                QStringLiteral("amount")};
+
+models::Box box_of(const Line& line) {
+  models::Box b{line.front().x0, line.front().top, line.front().x1, line.front().bottom};
+  for (const Word& w : line) {
+    b.x0 = std::min(b.x0, w.x0);
+    b.top = std::min(b.top, w.top);
+    b.x1 = std::max(b.x1, w.x1);
+    b.bottom = std::max(b.bottom, w.bottom);
+  }
+  return b;
+}
+
+}  // namespace
+
+void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment& seg, const HRules& hrules,
+                   const QString& source, int page) {
+  const std::vector<Column>& cols = seg.cols;
+  bool seen_row_on_page = false;
+  std::optional<int> hband;
+  if (seg.page_header_found && seg.begin > 0) hband = _band(lines[seg.begin - 1], hrules);
+  const bool is_ocr = source == QLatin1String("ocr");
+  const int nb = int(hrules.size());
+
+  for (std::size_t i = seg.begin; i < seg.end && i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    if (line.empty()) continue;
+    const QString text = _line_text(line);
+
+    const bool stamp = found(PRINT_STAMP, text) && !_starts_in_col(line, cols, QStringLiteral("narration")) &&
+                       !(seen_row_on_page && pyre::fullmatch(date_time_only(), text) &&
+                         !_starts_before_col_end(line, cols, QStringLiteral("date")));
+    if (stamp) {
+      if (seen_row_on_page) break;
+      continue;
+    }
+    if (pyre::fullmatch(rule_of_dashes(), text)) continue;
+    if (found(FOOTER_STOP, text) && !parse_utils::find_date_prefix(text).first) {
+      if (seen_row_on_page || seg.page_header_found) break;
+      continue;
+    }
+
+    CellMap cells = _split(line, cols);
+    QString dcell = cell_text(cells, "date");
+    if (is_ocr && !dcell.isEmpty()) {
+      dcell = strip_chars(parse_utils::ocr_fix_date(dcell), DATE_CELL_NOISE);
+      cells["date"] = dcell.toStdString();
+    }
+    const QString dtrim = dcell.trimmed();
+    if (!dcell.isEmpty() && pyre::fullmatch(bracketed(), dtrim) && !has_amount_cells(cells)) {
+      const QString printed = cell_text(cells, "value_date");
+      cells["value_date"] = (printed.isEmpty() ? dtrim.mid(1, dtrim.size() - 2).trimmed() : printed).toStdString();
+      cells.erase("date");
+      dcell.clear();
+    }
+
+    std::optional<QDate> d;
+    if (!dcell.isEmpty()) {
+      d = parse_utils::parse_date(dcell, is_ocr);
+      if (!d) d = parse_utils::find_date_prefix(dcell).first;
+    }
+    if (!d && !cells.contains("date") && any_amount(cells, all_amount_fields()))
+      d = parse_utils::find_date_prefix(is_ocr ? parse_utils::ocr_fix_date(text) : text).first;
+
+    QString guess;
+    if (!d && is_ocr && any_amount(cells, TXN_AMOUNT_FIELDS) && !cell_text(cells, "balance").isEmpty() &&
+        ps.last_date) {
+      const QString vtext = cell_text(cells, "value_date");
+      const std::optional<QDate> vd = vtext.isEmpty() ? std::nullopt : parse_utils::parse_date(vtext, true);
+      if (vd) {
+        d = vd;
+        guess = QStringLiteral("value date used");
+      } else {
+        d = ps.last_date;
+        guess = QStringLiteral("date not read");
+      }
+    }
+
+    const bool is_new = d.has_value();
+    if (is_new) ps.last_date = d;
+    const std::optional<int> band = _band(line, hrules);
+    const bool junk = !is_new && !seen_row_on_page && !seg.page_header_found;
+    const bool outside = band && (*band == 0 || *band == nb || (hband && *band <= *hband));
+    if (junk && !band) continue;
+
+    auto r = std::make_shared<RowRecord>();
+    r->kind = is_new ? QStringLiteral("new") : QStringLiteral("cont");
+    r->band = band;
+    r->nb = nb;
+    r->outside = outside;
+    r->junk = junk;
+    r->date = d;
+    r->cells = std::move(cells);
+    r->text = text;
+    r->page = page;
+    r->source = source;
+    r->guess = guess;
+    r->box = box_of(line);
+    r->conf.reserve(line.size());
+    for (const Word& w : line) r->conf.push_back(w.conf);
+    r->nconf = _col_conf(line, cols, QStringLiteral("narration"));
+    ps.raw_rows.push_back(std::move(r));
+    if (is_new) seen_row_on_page = true;
+  }
+}
+
+}  // namespace zel::extractor

@@ -1,0 +1,204 @@
+#include "zel/pipeline/analyze.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include "zel/books_file.h"
+#include "zel/errors.h"
+#include "zel/pipeline/config_entries.h"
+#include "zel/pipeline/read.h"
+#include "zel/pipeline/texts.h"
+#include "zel/reconcile.h"
+#include "zel/tally/daybook.h"
+#include "zel/tally/voucher_summary.h"
+
+namespace zel::pipeline {
+
+namespace {
+
+using Entries = std::vector<std::shared_ptr<models::BookEntry>>;
+
+// The file's name without its last extension, as the run folder starts.
+QString stem(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  const qsizetype dot = name.lastIndexOf(u'.');
+  return dot > 0 ? name.left(dot) : name;
+}
+
+QString make_run_folder(const QString& pdf, const config::Map& cfg, const std::optional<QString>& out_dir) {
+  QString base = out_dir && !out_dir->isEmpty() ? *out_dir : entry_text(cfg, "output_dir");
+  if (base.isEmpty()) base = QStringLiteral("output");
+  const QString folder = QDir(base).filePath(
+      stem(pdf) + u'_' + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+  if (!QDir().mkpath(folder)) throw OSError(QStringLiteral("Could not create the output folder ") + folder);
+  return folder;
+}
+
+std::optional<QString> optional_text(const config::Map& section, const char* key) {
+  const config::Map& v = entry(section, key);
+  if (v.is_null()) return std::nullopt;
+  return config::text_of(v);
+}
+
+// Up to five Tally ledgers, in Tally's order, whose name holds the beginning
+// of the configured one, ignoring case.
+QStringList suggestions(const tally::NameMap& ledgers, const QString& bank) {
+  const QString probe = bank.toLower().left(5);
+  QStringList out;
+  for (const auto& [name, parent] : ledgers) {
+    if (out.size() == 5) break;
+    if (name.toLower().contains(probe)) out.append(name);
+  }
+  return out;
+}
+
+void count_line(const Session& s, const Progress& progress) {
+  const auto n = [&](const QString& status) { return QString::number(s.recon->by_status(status).size()); };
+  progress(QStringLiteral("  matched ") + n(reconcile::MATCHED) + QStringLiteral(", already reconciled ") +
+           n(reconcile::ALREADY_RECONCILED) + QStringLiteral(", probable ") + n(reconcile::PROBABLE) +
+           QStringLiteral(", new ") + n(reconcile::NEW_VOUCHER) + QStringLiteral(", review ") +
+           n(reconcile::REVIEW) + QStringLiteral(", uncleared in books ") +
+           QString::number(s.recon->uncleared.size()));
+}
+
+// Sets the matching result and passes on the rules the matching had to leave out.
+void set_recon(Session& s, reconcile::ReconResult recon) {
+  s.problems.append(recon.problems);
+  s.recon = std::move(recon);
+}
+
+// The Tally road: fills the session from Tally and returns the bank-ledger
+// entries; a TallyError leaves what was set so far and reaches the caller.
+Entries read_tally(Session& s, const QString& bank, const std::optional<QString>& company) {
+  tally::TallyClient& client = *s.client;
+  const QString reply = client.fetch_vouchers(*s.lo, *s.hi, s.out_dir);
+  Entries entries = tally::parse_bank_entries(reply, bank);
+  s.ledgers = client.list_ledgers();
+  try {
+    s.groups = client.list_groups();
+  } catch (const tally::TallyError&) {
+    s.groups = tally::NameMap();
+  }
+  if (config::truth(entry(entry(s.cfg, "bills"), "enabled"))) {
+    try {
+      s.billwise = client.billwise_ledgers();
+    } catch (const tally::TallyError&) {
+      s.billwise.reset();
+    }
+  }
+  if (!s.ledgers->empty() && !s.ledgers->contains(bank)) {
+    const QStringList near = suggestions(*s.ledgers, bank);
+    s.problems.append(QStringLiteral("Ledger '") + bank + QStringLiteral("' not found in Tally company '") +
+                      company.value_or(QString()) + u'\'' +
+                      (near.isEmpty() ? QStringLiteral(" - check the exact name.")
+                                      : QStringLiteral(" - did you mean: ") + near.join(QStringLiteral(", ")) + u'?'));
+  }
+  if (entries.empty()) {
+    const auto [count, most_used] = tally::describe_vouchers(reply);
+    if (count == 0)
+      s.problems.append(QStringLiteral("Tally returned no vouchers for ") + day(*s.lo) + QStringLiteral(" to ") +
+                        day(*s.hi) +
+                        QStringLiteral(". Check that the company is open and has entries in this period (raw reply "
+                                       "saved as tally_raw_*.xml in the output folder)."));
+    else
+      s.problems.append(QStringLiteral("Tally returned ") + QString::number(count) +
+                        QStringLiteral(" vouchers but none use ledger '") + bank +
+                        QStringLiteral("'. Ledgers seen most: ") + most_used.join(QStringLiteral(", ")));
+    s.blocked = !config::truth(entry(entry(s.cfg, "matching"), "allow_empty_books"));
+  }
+  s.meta.book_balance_before = client.ledger_closing_balance(bank, s.statement.txns.back()->date);
+  return entries;
+}
+
+}  // namespace
+
+Session& _preview(Session& s, const config::Map& cfg, const QString& note) {
+  set_recon(s, reconcile::reconcile(s.statement, {}, config::recon_config(cfg)));
+  s.preview_only = true;
+  if (!note.isEmpty()) s.problems.prepend(note);
+  return s;
+}
+
+void _check_blind_read(Session& s, const QString& bank_ledger) {
+  std::optional<Decimal> b0, b1;
+  try {
+    b0 = s.client->ledger_closing_balance(bank_ledger, s.lo->addDays(-1));
+    b1 = s.client->ledger_closing_balance(bank_ledger, *s.hi);
+  } catch (const std::exception&) {
+    return;
+  }
+  if (!b0 || !b1) return;
+  const Decimal moved = *b1 - *b0;
+  if (moved.abs() < Decimal::from_text(u"0.01")) return;
+  s.meta.read_blind = true;
+  s.blocked = true;
+  s.problems.prepend(QStringLiteral("Tally shows '") + bank_ledger + QStringLiteral("' moving by ") +
+                     amount_text(moved) + QStringLiteral(" between ") + day(*s.lo) + QStringLiteral(" and ") +
+                     day(*s.hi) +
+                     QStringLiteral(", but Korvane could not read any of its vouchers. Posting is blocked so that no "
+                                    "duplicates are created (the duplicate check needs those vouchers). Run Settings "
+                                    "\u2192 Diagnose Tally reading and send the result to Marrowfinch support."));
+}
+
+Session analyze(const QString& pdf, const config::Map& cfg, const std::optional<QString>& books,
+                const std::optional<QString>& out_dir, const Progress& progress,
+                std::optional<models::Statement> statement) {
+  const config::Map& tally_cfg = entry(cfg, "tally");
+  models::Statement st = statement ? std::move(*statement) : read_statement(pdf, cfg, progress);
+  const QString folder = make_run_folder(pdf, cfg, out_dir);
+
+  Session s(cfg, pdf, std::move(st), folder, books);
+  s.meta.company = optional_text(tally_cfg, "company");
+  s.meta.bank_ledger = optional_text(tally_cfg, "bank_ledger");
+  if (s.statement.txns.empty()) return s;
+
+  const QString bank = entry_text(tally_cfg, "bank_ledger");
+  if (bank.isEmpty()) {
+    progress(QStringLiteral("  (extraction only - no Tally bank ledger given)"));
+    _preview(s, cfg,
+             QStringLiteral("Choose the bank ledger at the top to match these lines with Tally. Until then they are "
+                            "only shown, nothing can be posted."));
+    return s;
+  }
+
+  const config::Map& matching = entry(cfg, "matching");
+  const int days_before = entry_int(matching, "days_before", 15);
+  const int days_after = entry_int(matching, "days_after", 5);
+  const QDate first = s.statement.txns.front()->date;
+  const QDate last = s.statement.period_to.value_or(s.statement.txns.back()->date);
+  s.lo = first.addDays(-(3 * days_before + 30));
+  s.hi = last.addDays(days_after + 10);
+
+  Entries entries;
+  if (books && !books->isEmpty()) {
+    progress(QStringLiteral("Reading book entries from ") + QFileInfo(*books).fileName() + QStringLiteral(" ..."));
+    entries = books_file::load_books(*books, bank);
+  } else {
+    const QString company_text = entry_text(tally_cfg, "company");
+    const std::optional<QString> company =
+        company_text.isEmpty() ? std::nullopt : std::optional<QString>(company_text);
+    const std::optional<QString> url = optional_text(tally_cfg, "url");
+    s.client.emplace(url, company);
+    progress(QStringLiteral("Fetching vouchers from Tally ") + day(*s.lo) + QStringLiteral(" to ") + day(*s.hi) +
+             QStringLiteral(" ..."));
+    try {
+      entries = read_tally(s, bank, company);
+    } catch (const tally::TallyError& e) {
+      s.problems.append(e.message());
+      progress(QStringLiteral("  ! ") + e.message());
+      s.blocked = true;
+      _preview(s, cfg, QString());
+      return s;
+    }
+  }
+
+  std::erase_if(entries, [&](const std::shared_ptr<models::BookEntry>& e) { return e->date < *s.lo || e->date > *s.hi; });
+  progress(QStringLiteral("  ") + QString::number(entries.size()) + QStringLiteral(" bank-ledger entries in books"));
+  if (s.client && entries.empty()) _check_blind_read(s, bank);
+  set_recon(s, reconcile::reconcile(s.statement, entries, config::recon_config(cfg)));
+  count_line(s, progress);
+  return s;
+}
+
+}  // namespace zel::pipeline

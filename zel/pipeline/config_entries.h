@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+
+#include "zel/config.h"
+
+// Reading single entries of the configuration map without inserting them.
+namespace zel::pipeline {
+
+// The entry `key` of the map `m`; null when `m` is no map or has no such entry.
+const config::Map& entry(const config::Map& m, const char* key);
+// The entry as text; empty for a missing or null entry.
+QString entry_text(const config::Map& m, const char* key);
+// The entry as a whole number; `fallback` when missing. ValueError when it is no number.
+int entry_int(const config::Map& m, const char* key, int fallback);
+
+}  // namespace zel::pipeline

@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "zel/models.h"
+#include "zel/pipeline/session.h"
+
+// What must be answered before anything is written to Tally: may the session
+// be posted at all, and which of its new vouchers must wait.
+namespace zel::pipeline {
+
+// (true, "") or (false, the one text that tells the user what to do).
+using Verdict = std::pair<bool, QString>;
+
+// A row, by its identity (never by equal contents), to why it must not be posted now.
+using HoldBacks = std::map<const models::Match*, QString>;
+
+// Whether the session may be posted; no Tally request.
+Verdict can_post(const Session& s);
+
+// The rows whose voucher Tally already holds: created by an earlier run (its
+// line tag is in a narration) or a free voucher of the same direction and
+// amount within 3 days. One Day Book request; TallyError when Tally cannot be read.
+HoldBacks already_in_tally(const Session& s, const std::vector<models::Match*>& rows);
+
+// The rows whose bill allocation no longer fits the party's bills in Tally now
+// (bills used by earlier rows of the same list counted as gone). At most one
+// bills request per party; a failed read holds that party's rows back.
+HoldBacks bills_on_hold(const Session& s, const std::vector<models::Match*>& rows);
+
+}  // namespace zel::pipeline

@@ -1,0 +1,126 @@
+// The two checks that hold new vouchers back just before posting: Tally has
+// the voucher by now, or the chosen bills no longer fit.
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <list>
+
+#include "zel/bills.h"
+#include "zel/pipeline/guard.h"
+#include "zel/pipeline/texts.h"
+#include "zel/tally/daybook.h"
+
+namespace zel::pipeline {
+
+namespace {
+
+using models::BookEntry;
+
+QString failure_text(const std::exception& e) {
+  if (const auto* z = dynamic_cast<const Error*>(&e)) return z->message();
+  return QString::fromUtf8(e.what());
+}
+
+// Line keys of the tags "[ZEL:" + ten upper-case hex digits + "]" in the narrations.
+QSet<QString> tagged_keys(const std::vector<std::shared_ptr<BookEntry>>& entries) {
+  static const QRegularExpression tag(QStringLiteral("\\[ZEL:([0-9A-F]{10})\\]"),
+                                      QRegularExpression::UseUnicodePropertiesOption);
+  QSet<QString> keys;
+  for (const auto& e : entries)
+    for (auto it = tag.globalMatch(e->narration); it.hasNext();) keys.insert(it.next().captured(1));
+  return keys;
+}
+
+// Tally's GUID, else the fields that tell one voucher from another.
+QString identity(const BookEntry& e) {
+  if (!e.guid.isEmpty()) return e.guid;
+  return QStringList{e.vch_type, e.vch_no, e.date.toString(Qt::ISODate), e.amount.to_string(), e.direction}.join(
+      u'|');
+}
+
+QString duplicate_reason(const BookEntry& e) {
+  QString reason = QStringLiteral("possible duplicate: Tally already has ") + e.vch_type + u' ' + e.vch_no +
+                   QStringLiteral(" dated ") + day(e.date) + QStringLiteral(" for ") + amount_text(e.amount);
+  return reason.replace(QStringLiteral("  "), QStringLiteral(" "));
+}
+
+}  // namespace
+
+HoldBacks already_in_tally(const Session& s, const std::vector<models::Match*>& rows) {
+  HoldBacks held;
+  if (rows.empty() || !s.client || !s.lo) return held;
+  std::vector<std::shared_ptr<BookEntry>> now;
+  // A copy: the check only reads the session, and which request style the
+  // client remembers matters to no later call of this run.
+  tally::TallyClient client = *s.client;
+  try {
+    now = tally::parse_bank_entries(client.fetch_vouchers(*s.lo, *s.hi), s.bank_ledger());
+  } catch (const std::exception& e) {
+    throw tally::TallyError(QStringLiteral("Could not read Tally to check for duplicates before posting (") +
+                            failure_text(e) + QStringLiteral(")."));
+  }
+  const QSet<QString> tags = tagged_keys(now);
+  QSet<QString> used;
+  for (const models::Match& m : s.recon->matches)
+    if (m.entry) used.insert(identity(*m.entry));
+  std::list<const BookEntry*> free;
+  for (const auto& e : now)
+    if (!used.contains(identity(*e)) && !e->narration.contains(QStringLiteral("[ZEL:"))) free.push_back(e.get());
+
+  for (const models::Match* row : rows) {
+    const models::StatementTxn& t = *row->txn;
+    if (tags.contains(t.key())) {
+      held[row] = QStringLiteral("already posted by Korvane (found in Tally)");
+      continue;
+    }
+    const QString direction = t.direction();
+    const Decimal amount = t.amount();
+    const auto same = std::find_if(free.begin(), free.end(), [&](const BookEntry* e) {
+      return e->direction == direction && e->amount == amount && std::abs(e->date.daysTo(t.date)) <= 3;
+    });
+    if (same == free.end()) continue;
+    held[row] = duplicate_reason(**same);
+    free.erase(same);
+  }
+  return held;
+}
+
+HoldBacks bills_on_hold(const Session& s, const std::vector<models::Match*>& rows) {
+  HoldBacks held;
+  // Per party: its bills as Tally has them now, or why they could not be read.
+  QHash<QString, std::variant<std::vector<bills::Bill>, QString>> read;
+  QHash<QString, std::map<QString, Decimal>> used;
+  for (const models::Match* row : rows) {
+    if (!row->alloc || row->alloc->items.empty()) continue;
+    if (row->txn->direction() != u"in") {
+      held[row] = QStringLiteral("bill allocation is only for receipts at present - choose the bills again");
+      continue;
+    }
+    const QString& party = row->ledger;
+    if (!read.contains(party)) {
+      try {
+        if (!s.client) throw tally::TallyError(QStringLiteral("no Tally connection"));
+        read.insert(party, bills::bills_for_receipt(s.client->party_bills(party, QDate::currentDate())));
+      } catch (const std::exception& e) {
+        read.insert(party, failure_text(e));
+      }
+    }
+    const auto& bills_now = read[party];
+    if (const QString* failure = std::get_if<QString>(&bills_now)) {
+      held[row] = QStringLiteral("could not read the bills of ") + party + QStringLiteral(" from Tally (") + *failure +
+                  u')';
+      continue;
+    }
+    std::map<QString, Decimal>& party_used = used[party];
+    const QStringList faults = bills::problems(row->txn->amount(), *row->alloc, party,
+                                               std::get<std::vector<bills::Bill>>(bills_now), party_used);
+    if (!faults.isEmpty()) {
+      held[row] = QStringLiteral("bills changed - ") + faults.join(QStringLiteral("; "));
+      continue;
+    }
+    for (const bills::BillAlloc& item : row->alloc->items) party_used[item.name] += item.amount;
+  }
+  return held;
+}
+
+}  // namespace zel::pipeline

@@ -1,0 +1,187 @@
+#include "zel/pipeline/post.h"
+
+#include <QStringList>
+#include <initializer_list>
+#include <variant>
+
+#include "zel/pipeline/config_entries.h"
+#include "zel/pipeline/guard.h"
+#include "zel/pipeline/import_files.h"
+#include "zel/tally/daybook.h"
+#include "zel/tally/imports.h"
+
+namespace zel::pipeline {
+
+namespace {
+
+// Sends "§" + the fields joined by "|" to the events callback, when there is one.
+class Emitter {
+ public:
+  explicit Emitter(const Progress& events) : events_(events) {}
+
+  void operator()(std::initializer_list<std::variant<long long, QString>> fields) const {
+    if (!events_) return;
+    QStringList parts;
+    for (const auto& f : fields)
+      parts.append(std::holds_alternative<QString>(f) ? std::get<QString>(f)
+                                                      : QString::number(std::get<long long>(f)));
+    events_(u'§' + parts.join(u'|'));
+  }
+
+ private:
+  const Progress& events_;
+};
+
+const QString STEP = QStringLiteral("step");
+const QString BATCH = QStringLiteral("batch");
+
+// One import phase: the new vouchers or the banker's dates.
+struct Phase {
+  long long step;
+  QString label;
+  QString word;
+  const QStringList& items;
+  const std::vector<models::Match*>* rows;  // the rows behind the items; only for new vouchers
+};
+
+void append_texts(Session& s, const QString& prefix, const QStringList& texts) {
+  for (const QString& text : texts) s.problems.append(prefix + text);
+}
+
+// Sends one phase in batches; returns the errors plus exceptions Tally reported.
+long long run_phase(Session& s, const Phase& p, const std::optional<QString>& company, const Emitter& send_event) {
+  send_event({STEP, p.step});
+  long long created = 0, altered = 0, errors = 0;
+  const long long n = p.items.size();
+  if (n > 0) send_event({QStringLiteral("count"), 0LL, n, p.word});
+  const long long batches = (n + BATCH_SIZE - 1) / BATCH_SIZE;
+  for (long long k = 1; k <= batches; ++k) {
+    const long long i = BATCH_SIZE * (k - 1);
+    const long long end = std::min(i + BATCH_SIZE, n);
+    send_event({BATCH, k, batches, QStringLiteral("run"), i, n, p.word});
+    const tally::ImportResult reply = s.client->import_xml(tally::wrap_messages(company, p.items.mid(i, end - i)));
+    created += reply.created;
+    altered += reply.altered;
+    const long long bad = reply.errors + reply.exceptions;
+    errors += bad;
+    if (p.rows && bad == 0 && reply.created >= end - i)
+      for (long long j = i; j < end; ++j) s.confirmed.insert((*p.rows)[j]->txn->key());
+    append_texts(s, p.label + QStringLiteral(": "), reply.messages);
+    send_event({BATCH, k, batches, bad != 0 ? QStringLiteral("fail") : QStringLiteral("ok"), end, n, p.word});
+  }
+  if (n > 0)
+    s.actions.emplace_back(p.label, QString::number(created != 0 ? created : altered) + QStringLiteral(" of ") +
+                                        QString::number(n) + QStringLiteral(" (errors ") + QString::number(errors) +
+                                        u')');
+  return errors;
+}
+
+// Leaves out the rows the checks hold back, rebuilding their voucher messages.
+void hold_back(Session& s, ImportPieces& pieces, const HoldBacks& held, qsizetype bill_held,
+               const Progress& progress) {
+  std::vector<models::Match*> kept;
+  QStringList vouchers;
+  const QString bank = entry_text(entry(s.cfg, "tally"), "bank_ledger");
+  for (models::Match* row : pieces.to_post) {
+    if (held.count(row)) continue;
+    kept.push_back(row);
+    vouchers.append(tally::new_voucher_xml(*row->txn, bank, row->ledger, row->vch_type, true, row->alloc));
+  }
+  pieces.to_post = std::move(kept);
+  pieces.vouchers = std::move(vouchers);
+
+  const qsizetype n = static_cast<qsizetype>(held.size()) - bill_held;
+  qsizetype earlier = 0;
+  for (const auto& [row, reason] : held)
+    if (reason.startsWith(QStringLiteral("already posted"))) ++earlier;
+  if (n > 0)
+    s.actions.emplace_back(QStringLiteral("Not posted - already in Tally"),
+                           QString::number(n) + QStringLiteral(" line(s) (") + QString::number(earlier) +
+                               QStringLiteral(" posted earlier by Korvane, ") + QString::number(n - earlier) +
+                               QStringLiteral(" possible duplicates)"));
+  for (models::Match& row : s.recon->matches) {
+    const auto it = held.find(&row);
+    if (it != held.end()) row.reason = QStringLiteral("NOT POSTED - ") + it->second;
+  }
+  if (n > 0) progress(QStringLiteral("  ") + QString::number(n) + QStringLiteral(" line(s) held back: already in Tally"));
+}
+
+void create_ledgers(Session& s, const ImportPieces& pieces) {
+  if (pieces.missing.empty()) return;
+  const config::Map& flag = entry(entry(s.cfg, "new_vouchers"), "create_missing_ledgers");
+  if (!flag.is_null() && !config::truth(flag)) {
+    QStringList names;
+    for (const auto& [name, group] : pieces.missing) names.append(name);
+    s.problems.append(QStringLiteral("Missing ledgers (create them or enable create_missing_ledgers): ") +
+                      names.join(QStringLiteral(", ")));
+    return;
+  }
+  const tally::ImportResult reply = s.client->import_xml(ledgers_envelope(pieces));
+  s.actions.emplace_back(QStringLiteral("Ledgers created"), QString::number(reply.created) + QStringLiteral(" (errors ") +
+                                                                 QString::number(reply.errors) + u')');
+  append_texts(s, QStringLiteral("Ledger import: "), reply.messages);
+}
+
+// How many bank entries of the window now carry a banker's date within the statement.
+long long verified_dates(Session& s, const QString& bank) {
+  const QDate first = s.statement.txns.front()->date;
+  const QDate lo = s.lo.value_or(first);
+  const QDate hi = s.hi.value_or(s.statement.txns.back()->date);
+  long long count = 0;
+  for (const auto& e : tally::parse_bank_entries(s.client->fetch_vouchers(lo, hi), bank))
+    if (e->bankers_date && *e->bankers_date >= first && *e->bankers_date <= hi) ++count;
+  return count;
+}
+
+}  // namespace
+
+Session& post(Session& s, const Progress& progress, const Progress& events) {
+  const Emitter send_event(events);
+  ImportPieces pieces = build_xml(s);
+  const auto [ok, why] = can_post(s);
+  if (!ok) {
+    s.problems.append(QStringLiteral("NOT POSTED: ") + why);
+    progress(QStringLiteral("  ! ") + s.problems.last());
+    return s;
+  }
+  const QString bank = s.bank_ledger();
+  send_event({STEP, 1LL});
+
+  HoldBacks held = already_in_tally(s, pieces.to_post);
+  std::vector<models::Match*> unheld;
+  for (models::Match* row : pieces.to_post)
+    if (!held.count(row)) unheld.push_back(row);
+  const HoldBacks bill_held = bills_on_hold(s, unheld);
+  if (!bill_held.empty()) {
+    const QString n = QString::number(bill_held.size());
+    s.actions.emplace_back(QStringLiteral("Not posted - bills to check"),
+                           n + QStringLiteral(" line(s): the bills chosen no longer match Tally - choose them again"));
+    progress(QStringLiteral("  ") + n + QStringLiteral(" line(s) held back: bills changed in Tally"));
+    held.insert(bill_held.begin(), bill_held.end());
+  }
+  if (!held.empty()) hold_back(s, pieces, held, static_cast<qsizetype>(bill_held.size()), progress);
+
+  create_ledgers(s, pieces);
+
+  long long errors = 0;
+  errors += run_phase(s, {2, QStringLiteral("New vouchers created"), QStringLiteral("Posting vouchers"),
+                          pieces.vouchers, &pieces.to_post},
+                      pieces.company, send_event);
+  errors += run_phase(s, {3, QStringLiteral("Bank dates set (vouchers altered)"), QStringLiteral("Setting bank dates"),
+                          pieces.alters, nullptr},
+                      pieces.company, send_event);
+  send_event({STEP, 4LL});
+
+  s.actions.emplace_back(QStringLiteral("Verified: entries now carrying a bank date in this period"),
+                         QString::number(verified_dates(s, bank)));
+  s.meta.book_balance_after = s.client->ledger_closing_balance(bank, s.statement.txns.back()->date);
+  s.posted = true;
+  s.meta.post_summary = PostSummary{pieces.vouchers.size(), pieces.alters.size(), errors};
+
+  QStringList done;
+  for (const auto& [label, value] : s.actions) done.append(label + QStringLiteral(": ") + value);
+  progress(QStringLiteral("  posted to Tally: ") + done.join(QStringLiteral("; ")));
+  return s;
+}
+
+}  // namespace zel::pipeline

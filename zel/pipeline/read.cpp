@@ -1,0 +1,72 @@
+#include "zel/pipeline/read.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include "zel/config.h"
+#include "zel/extractor/extract.h"
+#include "zel/extractor/heading_vocab.h"
+#include "zel/extractor/schedules.h"
+#include "zel/gaps.h"
+#include "zel/pipeline/config_entries.h"
+#include "zel/sheet_import/read_sheet.h"
+#include "zel/sheet_import/sheet_rows.h"
+
+namespace zel::pipeline {
+
+namespace {
+
+std::optional<QString> unless_empty(const QString& text) {
+  return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+// An entry of the 'pdf' section as text, `fallback` when it is missing.
+QString option(const config::Map& opts, const char* key, const QString& fallback) {
+  return entry(opts, key).is_null() ? fallback : entry_text(opts, key);
+}
+
+models::Statement read_pdf(const QString& pdf, const config::Map& opts, const Progress& events) {
+  return extractor::extract(pdf, unless_empty(entry_text(opts, "password")),
+                            option(opts, "ocr", QStringLiteral("auto")), entry_int(opts, "dpi", 300),
+                            unless_empty(entry_text(opts, "tesseract_cmd")),
+                            option(opts, "ocr_lang", QStringLiteral("eng")), events);
+}
+
+}  // namespace
+
+models::Statement read_statement(const QString& pdf, const config::Map& cfg, const Progress& progress,
+                                 const Progress& events) {
+  const config::Map& opts = entry(cfg, "pdf");
+  const config::Map& aliases = entry(cfg, "header_aliases");
+  extractor::set_header_aliases(config::is_blank(aliases) ? entry(opts, "header_aliases") : aliases);
+  extractor::set_schedule_config(cfg);
+  progress(QStringLiteral("Reading ") + QFileInfo(pdf).fileName() + QStringLiteral(" ..."));
+
+  models::Statement st;
+  if (sheet_import::is_sheet(pdf)) {
+    const config::Map& mapping = entry(cfg, "_sheet_map");
+    st = sheet_import::read_sheet(pdf, mapping.is_null() ? std::nullopt : std::optional<config::Map>(mapping));
+  } else {
+    st = read_pdf(pdf, opts, events);
+  }
+
+  const auto placed = gaps::insert_gaps(st);
+  if (!placed.empty())
+    progress(QStringLiteral("  ! ") + QString::number(placed.size()) +
+             QStringLiteral(" line(s) missing from the reading - found from the running balance"));
+  qsizetype passed = 0;
+  for (const auto& t : st.txns)
+    if (t->balance_ok == true) ++passed;
+  QString line = QStringLiteral("  ") + st.bank + QStringLiteral(": ") + QString::number(st.txns.size()) +
+                 QStringLiteral(" transactions, ") + QString::number(passed) + QStringLiteral(" pass the balance check");
+  if (!st.ocr_pages.empty()) {
+    QStringList pages;
+    for (int p : st.ocr_pages) pages.append(QString::number(p));
+    line += QStringLiteral(", OCR on pages [") + pages.join(QStringLiteral(", ")) + u']';
+  }
+  progress(line);
+  for (const QString& w : st.warnings) progress(QStringLiteral("  ! ") + w);
+  return st;
+}
+
+}  // namespace zel::pipeline

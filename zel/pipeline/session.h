@@ -1,0 +1,97 @@
+#pragma once
+#include <QDate>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "zel/config.h"
+#include "zel/decimal.h"
+#include "zel/models.h"
+#include "zel/reconcile.h"
+#include "zel/tally/client.h"
+#include "zel/tally/name_map.h"
+
+// One statement run through the posting pipeline: read, analyse, the user's
+// review, the import files, the guard, posting and the read-back.
+namespace zel::pipeline {
+
+// Receives one progress line (plain text, or a "§" event line).
+using Progress = std::function<void(const QString&)>;
+
+// Writes the line to standard output; what every stage uses when given no callback.
+void print_line(const QString& line);
+
+// One labelled line of what posting did ("New vouchers created", "12 of 12 (errors 0)").
+using Action = std::pair<QString, QString>;
+
+// Counts of the last posting run.
+struct PostSummary {
+  long long vouchers = 0;
+  long long dates = 0;
+  long long errors = 0;
+
+  bool operator==(const PostSummary&) const = default;
+};
+
+// Facts of the run for the workbook and the window; every entry may be missing.
+struct SessionMeta {
+  std::optional<QString> company;
+  std::optional<QString> bank_ledger;
+  std::optional<Decimal> book_balance_before;
+  bool read_blind = false;  // the blind-read check fired
+  std::optional<Decimal> book_balance_after;
+  std::optional<PostSummary> post_summary;
+  std::optional<std::vector<Action>> actions;  // set when the report is written
+};
+
+struct Session {
+  Session(config::Map cfg, QString pdf, models::Statement statement, QString out_dir,
+          std::optional<QString> books = std::nullopt)
+      : cfg(std::move(cfg)),
+        pdf(std::move(pdf)),
+        statement(std::move(statement)),
+        out_dir(std::move(out_dir)),
+        books(std::move(books)) {}
+
+  config::Map cfg;
+  QString pdf;
+  models::Statement statement;
+  QString out_dir;
+  std::optional<reconcile::ReconResult> recon;
+  std::optional<tally::TallyClient> client;
+  std::optional<QString> books;
+  std::optional<tally::NameMap> ledgers;  // ledger -> parent group, Tally's order
+  std::optional<tally::NameMap> groups;   // group -> parent group
+  std::optional<QDate> lo;
+  std::optional<QDate> hi;
+  SessionMeta meta;
+  QStringList files;
+  std::vector<Action> actions;
+  QStringList problems;
+  bool blocked = false;
+  bool preview_only = false;
+  bool posted = false;
+  std::optional<std::set<int>> only;
+  std::set<int> excluded;
+  std::set<QString> confirmed;
+  std::optional<QSet<QString>> billwise;
+
+  // The user lets this row be posted: not excluded, and in `only` when that is set.
+  bool wanted(const models::Match& row) const;
+  // The run folder's "reconciliation_report.xlsx".
+  QString report() const;
+  // The configured bank ledger ('tally' 'bank_ledger'); empty when not set.
+  QString bank_ledger() const;
+  // Ledgers the pending new vouchers use that Tally does not have, each with
+  // the group it will be made under, in order of first use.
+  tally::NameMap new_ledgers() const;
+};
+
+using RunResult = Session;
+
+}  // namespace zel::pipeline
