@@ -1,6 +1,7 @@
-// Master-data replies (companies, ledgers, groups, voucher types, a closing
-// balance, an import) as the client receives them: raw bytes from a server
-// on this computer, decoded, sanitised and read.
+// Replies to the client's questions (companies, ledgers, groups, voucher
+// types, a closing balance, bill-wise ledgers, a party's bills, the vouchers
+// of a period, an import) as it receives them: raw bytes from a server on
+// this computer, decoded, sanitised and read.
 #include <httplib.h>
 
 #include <QDate>
@@ -43,13 +44,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reply.assign(reinterpret_cast<const char*>(data), size);
   }
   zel::tally::decode_reply(fuzz::bytes(data, size));
-  const zel::tally::TallyClient client(server_url(), QStringLiteral("Fuzz & Co"), 10);
+  zel::tally::TallyClient client(server_url(), QStringLiteral("Fuzz & Co"), 10);
   client.list_companies();
   client.list_ledgers();
   client.list_groups();
   client.list_voucher_types();
   client.bank_ledgers();
   client.ledger_closing_balance(QStringLiteral("HDFC Bank"), QDate(2025, 3, 31));
+  client.billwise_ledgers();
+  try {
+    client.party_bills(QStringLiteral("Customer A & Co"), QDate(2025, 3, 31));
+  } catch (const zel::tally::TallyError&) {
+    // A reply without bills that reads as an error is refused by name.
+  }
+  client.fetch_vouchers(QDate(2025, 4, 1), QDate(2025, 4, 30));
   client.import_xml(QStringLiteral("<ENVELOPE/>"));
   return 0;
 }
