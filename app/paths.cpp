@@ -60,7 +60,8 @@ QByteArray sha256_hex(const QByteArray& bytes) {
 std::optional<QString> read_utf8_text(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  QStringDecoder decoder(QStringDecoder::Utf8);
+  // Stateless: a sequence cut off at the end counts as an error, not as nothing.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString text = decoder.decode(file.readAll());
   if (decoder.hasError() || file.error() != QFileDevice::NoError) return std::nullopt;
   return text.trimmed();

@@ -112,13 +112,26 @@ QString where(const QString& source, const YAML::Mark& mark) {
   return QStringLiteral("%1, line %2, column %3").arg(source).arg(mark.line + 1).arg(mark.column + 1);
 }
 
+bool valid_utf8(const std::string& bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString decoded = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  return !decoder.hasError();
+}
+
 struct Converter {
   const QString& source;
   long nodes = 0;
 
+  // An escape such as "\uD800" decodes to bytes that are no UTF-8 text.
+  const std::string& checked_text(const YAML::Node& node, const std::string& text) {
+    if (!valid_utf8(text))
+      throw ValueError(QStringLiteral("%1: the value is not UTF-8 text").arg(where(source, node.Mark())));
+    return text;
+  }
+
   json scalar(const YAML::Node& node) {
     const std::string& tag = node.Tag();
-    const std::string& text = node.Scalar();
+    const std::string& text = checked_text(node, node.Scalar());
     if (tag == "?") return resolve_plain(text);
     if (tag == "!" || tag == "tag:yaml.org,2002:str") return text;
     if (tag == "tag:yaml.org,2002:int" || tag == "tag:yaml.org,2002:float" || tag == "tag:yaml.org,2002:bool" ||
@@ -144,7 +157,8 @@ struct Converter {
       case YAML::NodeType::Map: {
         json map = json::object();
         for (const auto& pair : node) {
-          const std::string key = pair.first.IsScalar() ? pair.first.Scalar() : YAML::Dump(pair.first);
+          const std::string key =
+              checked_text(pair.first, pair.first.IsScalar() ? pair.first.Scalar() : YAML::Dump(pair.first));
           map[key] = convert(pair.second, depth + 1);
         }
         return map;
@@ -156,12 +170,14 @@ struct Converter {
 };
 
 // The 1-based line of the first bytes that are not UTF-8, or 0 when all are.
+// A NUL counts as not UTF-8: YAML text never holds one, and the YAML reader
+// would take the file for UTF-16 or UTF-32.
 int first_bad_utf8_line(const QByteArray& bytes) {
   const QList<QByteArray> lines = bytes.split('\n');
   for (int i = 0; i < lines.size(); ++i) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString decoded = decoder.decode(lines[i]);
-    if (decoder.hasError()) return i + 1;
+    if (decoder.hasError() || lines[i].contains('\0')) return i + 1;
   }
   return 0;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "zel/tally/html_unescape.h"
 #include "zel/tally/xmltext.h"
 
@@ -127,6 +129,11 @@ TEST(ParseImportResponse, ReadsCountersAndMessages) {
   EXPECT_EQ(odd.exceptions, 1);
   EXPECT_EQ(parse_import_response(QString(5000, u'x')).raw, QString(2000, u'x'));
   EXPECT_EQ(parse_import_response(QString()), ImportResult{});
+  // A count no reply really holds stays at the largest one instead of overflowing.
+  const ImportResult huge = parse_import_response(
+      QStringLiteral("<CREATED>99999999999999999999</CREATED><ERRORS>-99999999999999999999</ERRORS>"));
+  EXPECT_EQ(huge.created, std::numeric_limits<long long>::max());
+  EXPECT_EQ(huge.errors, -std::numeric_limits<long long>::max());
 }
 
 TEST(Sanitize, HandedOverTextIsCleanedInPlaceUnlessShared) {

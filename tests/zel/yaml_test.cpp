@@ -66,6 +66,11 @@ TEST(YamlParse, ErrorsNameTheSourceAndLine) {
       {"a: 1\nb: \xff\xfe\n", "line 2"},
       {"a: 1\n---\nb: 2\n", "line"},
       {"a: !custom 1\n", "line 1"},
+      // Not UTF-8: a sequence cut off at a line's end, NUL bytes (which the YAML
+      // reader would take for UTF-16 or UTF-32), an escape of half a surrogate pair.
+      {"a: caf\xc3\nb: 2\n", "line 1"},
+      {QByteArray("a: 1\nb\0: \0\0\0\n", 13), "line 2"},
+      {"a: 1\nb: \"\\uD800\"\n", "line 2"},
   };
   for (const Case& c : cases) {
     try {

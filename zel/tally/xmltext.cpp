@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "zel/tally/html_unescape.h"
 
@@ -45,8 +46,10 @@ long long first_counter(const QString& resp, const QRegularExpression& counter) 
   if (!m.hasMatch()) return 0;
   long long value = 0;
   const QString digits = m.captured(1);
+  // A count beyond any real reply's stays at the largest one rather than overflow.
+  constexpr long long most = std::numeric_limits<long long>::max();
   for (QChar c : digits)
-    if (c != u'-') value = value * 10 + c.digitValue();
+    if (c != u'-') value = value > (most - 9) / 10 ? most : value * 10 + c.digitValue();
   return digits.startsWith(u'-') ? -value : value;
 }
 
