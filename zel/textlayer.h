@@ -60,10 +60,13 @@ class Document {
   int page_count() const;
   // Page size in points (width, height); throws ReaderError for a bad index.
   std::pair<double, double> page_size(int index);
+  // The first of these three asked about a page reads all of them in one run
+  // of its content; the others then answer from what that run kept.
   std::vector<Char> chars(int index);
   std::vector<Edge> edges(int index);
   std::vector<Box> images(int index);
-  // Drops the parsed page kept since the first question about it.
+  // Drops the parsed page, and what was read of it, kept since the first
+  // question about it.
   void release_page(int index);
 
  private:

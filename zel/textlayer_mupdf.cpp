@@ -88,12 +88,12 @@ bool bound_page(fz_context* ctx, fz_page* page, fz_rect* out, char* err) {
   return ok;
 }
 
+fz_stext_options text_options();
+
 fz_stext_page* load_stext(fz_context* ctx, fz_page* page, char* err) {
   fz_stext_page* text = nullptr;
   fz_var(text);
-  fz_stext_options opts;
-  std::memset(&opts, 0, sizeof opts);
-  opts.flags = FZ_STEXT_INHIBIT_SPACES | FZ_STEXT_PRESERVE_WHITESPACE;
+  const fz_stext_options opts = text_options();
   fz_try(ctx) text = fz_new_stext_page_from_page(ctx, page, &opts);
   fz_catch(ctx) {
     copy_error(ctx, err);
@@ -174,10 +174,14 @@ void walk_rectto(fz_context*, void* arg, float x0, float y0, float x1, float y1)
 const fz_path_walker WALKER = {walk_moveto, walk_lineto, walk_curveto, walk_closepath,
                                nullptr,     nullptr,     nullptr,      walk_rectto};
 
+// Collects straight edges and image boxes; with text set it also passes
+// every drawing call on to that device, so one run of the page's content
+// serves both the text and the drawing.
 struct ShapeDevice {
   fz_device base;
   std::vector<Edge>* edges;
   std::vector<Box>* images;
+  fz_device* text;
   bool failed;
 };
 
@@ -222,14 +226,18 @@ void add_path(fz_context* ctx, ShapeDevice* dev, const fz_path* path, fz_matrix 
   }
 }
 
-void dev_fill_path(fz_context* ctx, fz_device* d, const fz_path* path, int, fz_matrix ctm, fz_colorspace*, const float*,
-                   float, fz_color_params) {
-  add_path(ctx, reinterpret_cast<ShapeDevice*>(d), path, ctm);
+ShapeDevice* shapes(fz_device* d) { return reinterpret_cast<ShapeDevice*>(d); }
+
+void dev_fill_path(fz_context* ctx, fz_device* d, const fz_path* path, int even_odd, fz_matrix ctm, fz_colorspace* cs,
+                   const float* color, float alpha, fz_color_params params) {
+  add_path(ctx, shapes(d), path, ctm);
+  if (shapes(d)->text) fz_fill_path(ctx, shapes(d)->text, path, even_odd, ctm, cs, color, alpha, params);
 }
 
-void dev_stroke_path(fz_context* ctx, fz_device* d, const fz_path* path, const fz_stroke_state*, fz_matrix ctm,
-                     fz_colorspace*, const float*, float, fz_color_params) {
-  add_path(ctx, reinterpret_cast<ShapeDevice*>(d), path, ctm);
+void dev_stroke_path(fz_context* ctx, fz_device* d, const fz_path* path, const fz_stroke_state* stroke, fz_matrix ctm,
+                     fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
+  add_path(ctx, shapes(d), path, ctm);
+  if (shapes(d)->text) fz_stroke_path(ctx, shapes(d)->text, path, stroke, ctm, cs, color, alpha, params);
 }
 
 void add_image(ShapeDevice* dev, fz_matrix ctm) {
@@ -242,18 +250,97 @@ void add_image(ShapeDevice* dev, fz_matrix ctm) {
   }
 }
 
-void dev_fill_image(fz_context*, fz_device* d, fz_image*, fz_matrix ctm, float, fz_color_params) {
-  add_image(reinterpret_cast<ShapeDevice*>(d), ctm);
+void dev_fill_image(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm, float alpha, fz_color_params params) {
+  add_image(shapes(d), ctm);
+  if (shapes(d)->text) fz_fill_image(ctx, shapes(d)->text, img, ctm, alpha, params);
 }
 
-void dev_fill_image_mask(fz_context*, fz_device* d, fz_image*, fz_matrix ctm, fz_colorspace*, const float*, float,
-                         fz_color_params) {
-  add_image(reinterpret_cast<ShapeDevice*>(d), ctm);
+void dev_fill_image_mask(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm, fz_colorspace* cs,
+                         const float* color, float alpha, fz_color_params params) {
+  add_image(shapes(d), ctm);
+  if (shapes(d)->text) fz_fill_image_mask(ctx, shapes(d)->text, img, ctm, cs, color, alpha, params);
 }
 
-void dev_clip_image_mask(fz_context*, fz_device* d, fz_image*, fz_matrix ctm, fz_rect) {
-  add_image(reinterpret_cast<ShapeDevice*>(d), ctm);
+void dev_clip_image_mask(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm, fz_rect scissor) {
+  add_image(shapes(d), ctm);
+  if (shapes(d)->text) fz_clip_image_mask(ctx, shapes(d)->text, img, ctm, scissor);
 }
+
+// ---- the calls only the text device takes, passed on unchanged ----
+
+fz_device* text_of(fz_device* d) { return shapes(d)->text; }
+
+void pass_clip_path(fz_context* ctx, fz_device* d, const fz_path* path, int even_odd, fz_matrix ctm, fz_rect scissor) {
+  fz_clip_path(ctx, text_of(d), path, even_odd, ctm, scissor);
+}
+
+void pass_clip_stroke_path(fz_context* ctx, fz_device* d, const fz_path* path, const fz_stroke_state* stroke,
+                           fz_matrix ctm, fz_rect scissor) {
+  fz_clip_stroke_path(ctx, text_of(d), path, stroke, ctm, scissor);
+}
+
+void pass_fill_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
+                    const float* color, float alpha, fz_color_params params) {
+  fz_fill_text(ctx, text_of(d), text, ctm, cs, color, alpha, params);
+}
+
+void pass_stroke_text(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state* stroke, fz_matrix ctm,
+                      fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
+  fz_stroke_text(ctx, text_of(d), text, stroke, ctm, cs, color, alpha, params);
+}
+
+void pass_clip_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_rect scissor) {
+  fz_clip_text(ctx, text_of(d), text, ctm, scissor);
+}
+
+void pass_clip_stroke_text(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state* stroke,
+                           fz_matrix ctm, fz_rect scissor) {
+  fz_clip_stroke_text(ctx, text_of(d), text, stroke, ctm, scissor);
+}
+
+void pass_ignore_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm) {
+  fz_ignore_text(ctx, text_of(d), text, ctm);
+}
+
+void pass_fill_shade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, float alpha,
+                     fz_color_params params) {
+  fz_fill_shade(ctx, text_of(d), shade, ctm, alpha, params);
+}
+
+void pass_pop_clip(fz_context* ctx, fz_device* d) { fz_pop_clip(ctx, text_of(d)); }
+
+void pass_begin_mask(fz_context* ctx, fz_device* d, fz_rect area, int luminosity, fz_colorspace* cs, const float* bc,
+                     fz_color_params params) {
+  fz_begin_mask(ctx, text_of(d), area, luminosity, cs, bc, params);
+}
+
+void pass_end_mask(fz_context* ctx, fz_device* d) { fz_end_mask(ctx, text_of(d)); }
+
+void pass_begin_group(fz_context* ctx, fz_device* d, fz_rect area, fz_colorspace* cs, int isolated, int knockout,
+                      int blendmode, float alpha) {
+  fz_begin_group(ctx, text_of(d), area, cs, isolated, knockout, blendmode, alpha);
+}
+
+void pass_end_group(fz_context* ctx, fz_device* d) { fz_end_group(ctx, text_of(d)); }
+
+int pass_begin_tile(fz_context* ctx, fz_device* d, fz_rect area, fz_rect view, float xstep, float ystep, fz_matrix ctm,
+                    int id) {
+  return fz_begin_tile_id(ctx, text_of(d), area, view, xstep, ystep, ctm, id);
+}
+
+void pass_end_tile(fz_context* ctx, fz_device* d) { fz_end_tile(ctx, text_of(d)); }
+
+void pass_render_flags(fz_context* ctx, fz_device* d, int set, int clear) {
+  fz_render_flags(ctx, text_of(d), set, clear);
+}
+
+void pass_set_default_colorspaces(fz_context* ctx, fz_device* d, fz_default_colorspaces* spaces) {
+  fz_set_default_colorspaces(ctx, text_of(d), spaces);
+}
+
+void pass_begin_layer(fz_context* ctx, fz_device* d, const char* name) { fz_begin_layer(ctx, text_of(d), name); }
+
+void pass_end_layer(fz_context* ctx, fz_device* d) { fz_end_layer(ctx, text_of(d)); }
 
 // Runs the page's own content (no annotations) through the shape device.
 bool run_shapes(fz_context* ctx, fz_page* page, std::vector<Edge>* edges, std::vector<Box>* images, char* err) {
@@ -265,6 +352,7 @@ bool run_shapes(fz_context* ctx, fz_page* page, std::vector<Edge>* edges, std::v
     dev = fz_new_derived_device(ctx, ShapeDevice);
     dev->edges = edges;
     dev->images = images;
+    dev->text = nullptr;
     dev->failed = false;
     dev->base.fill_path = dev_fill_path;
     dev->base.stroke_path = dev_stroke_path;
@@ -286,6 +374,104 @@ bool run_shapes(fz_context* ctx, fz_page* page, std::vector<Edge>* edges, std::v
     ok = false;
   }
   return ok;
+}
+
+fz_stext_options text_options() {
+  fz_stext_options opts;
+  std::memset(&opts, 0, sizeof opts);
+  opts.flags = FZ_STEXT_INHIBIT_SPACES | FZ_STEXT_PRESERVE_WHITESPACE;
+  return opts;
+}
+
+// Reads a page's text, edges and images from one run of its content: the
+// shape device passes each call on to the text device, which then also takes
+// the annotations and widgets, as a text reading of the whole page does.
+// Returns the text page, or null when any part fails.
+fz_stext_page* run_text_and_shapes(fz_context* ctx, fz_page* page, std::vector<Edge>* edges,
+                                   std::vector<Box>* images) {
+  fz_stext_page* text = nullptr;
+  fz_device* text_dev = nullptr;
+  ShapeDevice* dev = nullptr;
+  bool ok = true;
+  fz_var(text);
+  fz_var(text_dev);
+  fz_var(dev);
+  fz_var(ok);
+  const fz_stext_options opts = text_options();
+  fz_try(ctx) {
+    text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
+    text_dev = fz_new_stext_device(ctx, text, &opts);
+    dev = fz_new_derived_device(ctx, ShapeDevice);
+    dev->base.hints = text_dev->hints;
+    dev->edges = edges;
+    dev->images = images;
+    dev->text = text_dev;
+    dev->failed = false;
+    dev->base.fill_path = dev_fill_path;
+    dev->base.stroke_path = dev_stroke_path;
+    dev->base.clip_path = pass_clip_path;
+    dev->base.clip_stroke_path = pass_clip_stroke_path;
+    dev->base.fill_text = pass_fill_text;
+    dev->base.stroke_text = pass_stroke_text;
+    dev->base.clip_text = pass_clip_text;
+    dev->base.clip_stroke_text = pass_clip_stroke_text;
+    dev->base.ignore_text = pass_ignore_text;
+    dev->base.fill_shade = pass_fill_shade;
+    dev->base.fill_image = dev_fill_image;
+    dev->base.fill_image_mask = dev_fill_image_mask;
+    dev->base.clip_image_mask = dev_clip_image_mask;
+    dev->base.pop_clip = pass_pop_clip;
+    dev->base.begin_mask = pass_begin_mask;
+    dev->base.end_mask = pass_end_mask;
+    dev->base.begin_group = pass_begin_group;
+    dev->base.end_group = pass_end_group;
+    dev->base.begin_tile = pass_begin_tile;
+    dev->base.end_tile = pass_end_tile;
+    dev->base.render_flags = pass_render_flags;
+    dev->base.set_default_colorspaces = pass_set_default_colorspaces;
+    dev->base.begin_layer = pass_begin_layer;
+    dev->base.end_layer = pass_end_layer;
+    fz_run_page_contents(ctx, page, &dev->base, fz_identity, nullptr);
+    fz_close_device(ctx, &dev->base);
+    fz_run_page_annots(ctx, page, text_dev, fz_identity, nullptr);
+    fz_run_page_widgets(ctx, page, text_dev, fz_identity, nullptr);
+    fz_close_device(ctx, text_dev);
+  }
+  fz_always(ctx) {
+    if (dev && dev->failed) ok = false;
+    fz_drop_device(ctx, dev ? &dev->base : nullptr);
+    fz_drop_device(ctx, text_dev);
+  }
+  fz_catch(ctx) ok = false;
+  if (!ok) {
+    fz_drop_stext_page(ctx, text);
+    return nullptr;
+  }
+  return text;
+}
+
+// The page's characters; the box hangs from the font's descender, like the
+// classic readers have it.
+std::vector<Char> chars_of(fz_context* ctx, fz_stext_page* text) {
+  std::vector<Char> out;
+  try {
+    for (fz_stext_block* b = text->first_block; b; b = b->next) {
+      if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
+      for (fz_stext_line* l = b->u.t.first_line; l; l = l->next)
+        for (fz_stext_char* c = l->first_char; c; c = c->next) {
+          const double size = c->size;
+          const double bottom = c->origin.y - double(fz_font_descender(ctx, c->font)) * size;
+          const double x0 = std::min(c->quad.ll.x, c->quad.ul.x);
+          const double x1 = std::max(c->quad.lr.x, c->quad.ur.x);
+          out.push_back(Char{char32_t(c->c), Box{x0, x1, bottom - size, bottom}});
+        }
+    }
+  } catch (...) {
+    fz_drop_stext_page(ctx, text);
+    throw;
+  }
+  fz_drop_stext_page(ctx, text);
+  return out;
 }
 
 bool save_encrypted(fz_context* ctx, pdf_document* doc, const char* dst, const char* upw, const char* opw, char* err) {
@@ -310,10 +496,23 @@ QString message(const char* what, const char* err) {
 
 }  // namespace
 
+// What one run of a page's content gave; absent parts are read on their own.
+struct PageParts {
+  std::vector<Char> chars;
+  std::vector<Edge> edges;
+  std::vector<Box> images;
+};
+
+struct OpenPage {
+  fz_page* page = nullptr;
+  bool parts_tried = false;
+  std::optional<PageParts> parts;
+};
+
 struct Document::Impl {
   fz_context* ctx = nullptr;
   pdf_document* pdf = nullptr;
-  std::map<int, fz_page*> pages;
+  std::map<int, OpenPage> pages;
 
   fz_document* doc() const { return &pdf->super; }
 
@@ -324,19 +523,37 @@ struct Document::Impl {
     return n;
   }
 
-  fz_page* page(int index) {
+  OpenPage& open_page(int index) {
     if (index < 0 || index >= count()) throw ReaderError(QStringLiteral("page index %1 out of range").arg(index));
     auto it = pages.find(index);
     if (it != pages.end()) return it->second;
     char err[ERR_LEN] = {0};
     fz_page* p = load_page(ctx, doc(), index, err);
     if (!p) throw ReaderError(message("cannot read page", err));
-    pages.emplace(index, p);
-    return p;
+    return pages.emplace(index, OpenPage{p}).first->second;
+  }
+
+  fz_page* page(int index) { return open_page(index).page; }
+
+  // Text, edges and images of a page, from one run of its content the first
+  // time any of them is asked for; null when that run fails, and the parts
+  // are then read one by one as before.
+  const PageParts* parts(int index) {
+    OpenPage& open = open_page(index);
+    if (!open.parts_tried) {
+      open.parts_tried = true;
+      PageParts parts;
+      fz_stext_page* text = run_text_and_shapes(ctx, open.page, &parts.edges, &parts.images);
+      if (text) {
+        parts.chars = chars_of(ctx, text);
+        open.parts = std::move(parts);
+      }
+    }
+    return open.parts ? &*open.parts : nullptr;
   }
 
   ~Impl() {
-    for (auto& [index, p] : pages) fz_drop_page(ctx, p);
+    for (auto& [index, open] : pages) fz_drop_page(ctx, open.page);
     if (pdf) pdf_drop_document(ctx, pdf);
     if (ctx) fz_drop_context(ctx);
   }
@@ -367,34 +584,16 @@ std::pair<double, double> Document::page_size(int index) {
 }
 
 std::vector<Char> Document::chars(int index) {
+  if (const PageParts* parts = impl_->parts(index)) return parts->chars;
   fz_context* ctx = impl_->ctx;
-  fz_page* page = impl_->page(index);
   char err[ERR_LEN] = {0};
-  fz_stext_page* text = load_stext(ctx, page, err);
+  fz_stext_page* text = load_stext(ctx, impl_->page(index), err);
   if (!text) throw ReaderError(message("cannot read the page's text", err));
-  std::vector<Char> out;
-  try {
-    for (fz_stext_block* b = text->first_block; b; b = b->next) {
-      if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
-      for (fz_stext_line* l = b->u.t.first_line; l; l = l->next)
-        for (fz_stext_char* c = l->first_char; c; c = c->next) {
-          // Like the classic readers: the box hangs from the font's descender.
-          const double size = c->size;
-          const double bottom = c->origin.y - double(fz_font_descender(ctx, c->font)) * size;
-          const double x0 = std::min(c->quad.ll.x, c->quad.ul.x);
-          const double x1 = std::max(c->quad.lr.x, c->quad.ur.x);
-          out.push_back(Char{char32_t(c->c), Box{x0, x1, bottom - size, bottom}});
-        }
-    }
-  } catch (...) {
-    fz_drop_stext_page(ctx, text);
-    throw;
-  }
-  fz_drop_stext_page(ctx, text);
-  return out;
+  return chars_of(ctx, text);
 }
 
 std::vector<Edge> Document::edges(int index) {
+  if (const PageParts* parts = impl_->parts(index)) return parts->edges;
   std::vector<Edge> out;
   char err[ERR_LEN] = {0};
   if (!run_shapes(impl_->ctx, impl_->page(index), &out, nullptr, err))
@@ -403,6 +602,7 @@ std::vector<Edge> Document::edges(int index) {
 }
 
 std::vector<Box> Document::images(int index) {
+  if (const PageParts* parts = impl_->parts(index)) return parts->images;
   std::vector<Box> out;
   char err[ERR_LEN] = {0};
   if (!run_shapes(impl_->ctx, impl_->page(index), nullptr, &out, err))
@@ -413,7 +613,7 @@ std::vector<Box> Document::images(int index) {
 void Document::release_page(int index) {
   auto it = impl_->pages.find(index);
   if (it == impl_->pages.end()) return;
-  fz_drop_page(impl_->ctx, it->second);
+  fz_drop_page(impl_->ctx, it->second.page);
   impl_->pages.erase(it);
 }
 

@@ -118,7 +118,7 @@ void repair(models::Statement& st, const QString& pdf_path, const std::optional<
 models::Statement _best_reading(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
                                 int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang) {
   std::vector<int> need;
-  PageWords text;  // the classifier's words, so the passes need not read them again
+  PageTexts text;  // what the classifier read, so the passes need not read the pages again
   try {
     need = ocr_needed_pages(pdf_path, password, ocr, &text);
   } catch (...) {

@@ -1,6 +1,7 @@
 #include "zel/extractor/heading.h"
 
 #include <algorithm>
+#include <array>
 
 #include "zel/difflib.h"
 #include "zel/extractor/heading_vocab.h"
@@ -41,18 +42,49 @@ qsizetype code_points(const QString& text) {
   return text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
 }
 
+// How many times each ASCII character occurs in a text; other characters
+// are counted apart, in total.
+struct CharCounts {
+  std::array<int, 128> ascii{};
+  int other = 0;
+};
+
+CharCounts count_chars(const QString& text) {
+  CharCounts counts;
+  for (QChar c : text) {
+    if (c.unicode() < 128)
+      ++counts.ascii[c.unicode()];
+    else if (!c.isLowSurrogate())
+      ++counts.other;
+  }
+  return counts;
+}
+
+// The characters two texts have in common, counted with repeats: no matching
+// can pair more of them, so 2 * this / total bounds the ratio from above
+// (difflib's quick_ratio). Non-ASCII characters are taken to match at most
+// their number in either text, which keeps it a bound.
+int common_chars(const CharCounts& a, const CharCounts& b) {
+  int common = std::min(a.other, b.other);
+  for (std::size_t c = 0; c < a.ascii.size(); ++c) common += std::min(a.ascii[c], b.ascii[c]);
+  return common;
+}
+
 }  // namespace
 
 std::optional<QString> _closest_vocab_word(const QString& core) {
   std::optional<QString> best;
   double best_ratio = 0;
   const qsizetype core_length = code_points(core);
+  const CharCounts core_counts = count_chars(core);
   for (const QString& word : HDR_VOCAB) {
     // 2 * min / total bounds the ratio from above (difflib's real_quick_ratio):
-    // words whose lengths alone rule them out are not compared.
+    // words whose lengths alone rule them out are not compared, nor those
+    // whose letters in common rule them out.
     const qsizetype word_length = code_points(word);
     const double total = double(word_length + core_length);
     if (total > 0 && 2.0 * double(std::min(word_length, core_length)) / total < MIN_REPAIR_RATIO) continue;
+    if (total > 0 && 2.0 * double(common_chars(count_chars(word), core_counts)) / total < MIN_REPAIR_RATIO) continue;
     const double r = difflib::ratio(word, core);
     if (r < MIN_REPAIR_RATIO) continue;
     if (!best || r > best_ratio || (r == best_ratio && word > *best)) {

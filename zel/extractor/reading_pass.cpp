@@ -53,23 +53,27 @@ std::vector<Word> ocr_words(const QString& pdf_path, int pno, int dpi, const std
   return _ocr_page_words(pdf_path, pno, dpi, tesseract_cmd, password, ocr_lang);
 }
 
-// The page's drawn borders from one listing of its edges; none when the
-// reader cannot take the page apart.
-std::pair<std::vector<VRule>, HRules> page_borders(textlayer::Document& doc, int pno) {
+const PageText* known_page(const PageTexts* known, int pno) {
+  if (!known) return nullptr;
+  const auto it = known->find(pno);
+  return it == known->end() ? nullptr : &it->second;
+}
+
+// The page's drawn borders from one listing of its edges (the one already
+// made when known holds it); none when the reader cannot take the page apart.
+std::pair<std::vector<VRule>, HRules> page_borders(textlayer::Document& doc, int pno, const PageText* known) {
   try {
-    const std::vector<textlayer::Edge> edges = doc.edges(pno);
+    std::vector<textlayer::Edge> listed;
+    if (!known || !known->edges) listed = doc.edges(pno);
+    const std::vector<textlayer::Edge>& edges = known && known->edges ? *known->edges : listed;
     return {_vrules_of_edges(edges), _hrules_of_edges(edges, doc.page_size(pno).first)};
   } catch (const std::exception&) {
     return {};
   }
 }
 
-std::vector<Word> layer_words(const textlayer::Page& page, const PageWords* known) {
-  if (known) {
-    const auto it = known->find(page.index);
-    if (it != known->end()) return it->second;
-  }
-  return _text_page_words(page);
+std::vector<Word> layer_words(const textlayer::Page& page, const PageText* known) {
+  return known ? known->words : _text_page_words(page);
 }
 
 int mean_confidence(const std::vector<Word>& words) {
@@ -89,7 +93,7 @@ QString ocr_failure_warning(int page, const QString& error_text) {
 
 models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
                                 int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
-                                const PreOcr* pre, const PageWords* text) {
+                                const PreOcr* pre, const PageTexts* text) {
   PassState ps;
   ps.pdf_path = pdf_path;
   ps.password = password;
@@ -109,9 +113,10 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
         }
       }
       const textlayer::Page page{doc.get(), pno};
-      std::vector<Word> words = always ? std::vector<Word>{} : layer_words(page, text);
+      const PageText* known = known_page(text, pno);
+      std::vector<Word> words = always ? std::vector<Word>{} : layer_words(page, known);
       QString source = QStringLiteral("text");
-      auto [vrules, hrules] = page_borders(*doc, pno);
+      auto [vrules, hrules] = page_borders(*doc, pno, known);
       PAGE_RULES::set(std::move(vrules));
 
       if (!never && (always || _needs_ocr(page, words))) {

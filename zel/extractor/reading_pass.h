@@ -44,13 +44,13 @@ using PreOcr = std::map<int, PageOcrResult>;
 
 // ocr: "auto", "always" or "never" (anything else acts as "auto"). Throws
 // when the PDF cannot be opened or read; a page whose OCR fails becomes a
-// warning and is skipped. text: the text-layer words of pages already read
-// with the letter spacing in force, taken instead of reading them again.
+// warning and is skipped. text: the text layer of pages already read with the
+// letter spacing in force, taken instead of reading the pages again.
 models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password = std::nullopt,
                                 const QString& ocr = QStringLiteral("auto"), int dpi = 300,
                                 const std::optional<QString>& tesseract_cmd = std::nullopt,
                                 const QString& ocr_lang = QStringLiteral("eng"), const PreOcr* pre = nullptr,
-                                const PageWords* text = nullptr);
+                                const PageTexts* text = nullptr);
 
 // The warning for a page whose OCR failed with the given error text.
 QString ocr_failure_warning(int page, const QString& error_text);

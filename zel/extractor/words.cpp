@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 
 namespace zel::extractor {
 
@@ -33,6 +34,14 @@ const QRegularExpression& date_token() {
   return re;
 }
 
+std::optional<std::vector<textlayer::Edge>> listed_edges(textlayer::Document& doc, int index) {
+  try {
+    return doc.edges(index);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
@@ -52,7 +61,7 @@ std::vector<Word> _text_page_words(const textlayer::Page& page) {
 }
 
 std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
-                                  PageWords* text_words) {
+                                  PageTexts* text_pages) {
   std::vector<int> out;
   if (ocr == QLatin1String("never")) return out;
   auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
@@ -64,7 +73,8 @@ std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<Q
     } else {
       std::vector<Word> words = _text_page_words(page);
       if (_needs_ocr(page, words)) out.push_back(i);
-      if (text_words) (*text_words)[i] = std::move(words);
+      // The reader kept the edges from the same run that gave the words.
+      if (text_pages) (*text_pages)[i] = PageText{std::move(words), listed_edges(*doc, i)};
     }
     try {
       doc->release_page(i);

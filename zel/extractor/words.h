@@ -35,15 +35,22 @@ void set_xtol(double points);
 
 std::vector<Word> _text_page_words(const textlayer::Page& page);
 
-// Text-layer words by 0-based page index.
-using PageWords = std::map<int, std::vector<Word>>;
+// What was read of a page's text layer: its words and its drawn edges
+// (absent when the reader could not list them).
+struct PageText {
+  std::vector<Word> words;
+  std::optional<std::vector<textlayer::Edge>> edges;
+};
+
+// Text-layer readings by 0-based page index.
+using PageTexts = std::map<int, PageText>;
 
 // 0-based indexes of the pages to read by OCR; ocr is "never", "always" or
 // anything else for "auto". Throws the reader's error when the file cannot be read.
-// With text_words, the words it read (in "auto" mode) are kept there, so that
-// a reading right after it need not take the pages apart again.
+// With text_pages, what it read of each page (in "auto" mode) is kept there,
+// so that a reading right after it need not take the pages apart again.
 std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
-                                  PageWords* text_words = nullptr);
+                                  PageTexts* text_pages = nullptr);
 
 bool _needs_ocr(const textlayer::Page& page, const std::vector<Word>& words);
 bool _usable_text(const std::vector<Word>& words);
