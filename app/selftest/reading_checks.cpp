@@ -16,12 +16,6 @@
 namespace app::selftest {
 namespace {
 
-#ifdef Q_OS_WIN
-constexpr const char* LINE_END = "\r\n";
-#else
-constexpr const char* LINE_END = "\n";
-#endif
-
 void drop_line(const QString&) {}
 
 zel::models::Statement read_quietly(const QString& path) {

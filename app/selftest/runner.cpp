@@ -12,12 +12,6 @@
 namespace app::selftest {
 namespace {
 
-#ifdef Q_OS_WIN
-constexpr const char* LINE_END = "\r\n";
-#else
-constexpr const char* LINE_END = "\n";
-#endif
-
 struct Failure {
   QString kind;
   QString full_kind;

@@ -39,8 +39,10 @@ void draw_page(QPainter& painter, const Page& page, double scale) {
   }
 }
 
-QString money(long paise) {
-  // Indian grouping: the last three digits, then pairs.
+
+}  // namespace
+
+QString money(long long paise) {
   QString digits = QString::number(paise / 100);
   QString grouped = digits.right(3);
   digits.chop(std::min<qsizetype>(3, digits.size()));
@@ -50,8 +52,6 @@ QString money(long paise) {
   }
   return grouped + QLatin1Char('.') + QStringLiteral("%1").arg(paise % 100, 2, 10, QLatin1Char('0'));
 }
-
-}  // namespace
 
 std::vector<StatementRow> statement_rows(int page_index, int rows) {
   static const QStringList narrations = {QStringLiteral("UPI/PAYTM/FUEL STATION"), QStringLiteral("NEFT-ACME TRADERS"),

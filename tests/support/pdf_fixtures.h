@@ -36,6 +36,9 @@ struct StatementRow {
   bool deposit = false;
 };
 
+// Paise as Indian-grouped rupees: the last three digits, then pairs ("1,00,000.00").
+QString money(long long paise);
+
 std::vector<StatementRow> statement_rows(int page_index, int rows);
 // Column lefts of the generated statement (date, narration, withdrawal, deposit, balance).
 constexpr double COL_DATE = 40, COL_NARRATION = 110, COL_WITHDRAWAL = 330, COL_DEPOSIT = 420, COL_BALANCE = 500;

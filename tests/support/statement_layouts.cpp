@@ -130,11 +130,11 @@ struct PrintRow {
 };
 
 QString side_amount(long long paise, bool debit) {
-  return indian_money(paise) + (debit ? QStringLiteral(" Dr") : QStringLiteral(" Cr"));
+  return money(paise) + (debit ? QStringLiteral(" Dr") : QStringLiteral(" Cr"));
 }
 
 QString balance_text(const Layout& l, long long paise) {
-  if (!l.balance_side) return indian_money(std::llabs(paise));
+  if (!l.balance_side) return money(std::llabs(paise));
   return side_amount(std::llabs(paise), paise < 0);
 }
 
@@ -150,12 +150,12 @@ double draw_row(Page& page, const Layout& l, const PrintRow& r, double y) {
     switch (l.amounts) {
       case Amounts::Split:
         if (r.debit || !l.empty_cell.isEmpty())
-          mono_right(page, r.debit ? indian_money(r.debit) : l.empty_cell, G.debit_right, dy);
+          mono_right(page, r.debit ? money(r.debit) : l.empty_cell, G.debit_right, dy);
         if (r.credit || !l.empty_cell.isEmpty())
-          mono_right(page, r.credit ? indian_money(r.credit) : l.empty_cell, G.credit_right, dy);
+          mono_right(page, r.credit ? money(r.credit) : l.empty_cell, G.credit_right, dy);
         break;
       case Amounts::DrCrColumn:
-        mono_right(page, indian_money(r.debit ? r.debit : r.credit), G.amount_right, dy);
+        mono_right(page, money(r.debit ? r.debit : r.credit), G.amount_right, dy);
         text_at(page, r.debit ? QStringLiteral("Dr") : QStringLiteral("Cr"), G.drcr, dy);
         break;
       case Amounts::DrCrSuffix:
@@ -223,17 +223,6 @@ zel::Decimal rupees(long long paise) {
 
 // A side of a line: a plain 0 when nothing is on that side, as readers give it.
 static zel::Decimal side(long long paise) { return paise ? rupees(paise) : zel::Decimal(0); }
-
-QString indian_money(long long paise) {
-  QString digits = QString::number(paise / 100);
-  QString grouped = digits.right(3);
-  digits.chop(std::min<qsizetype>(3, digits.size()));
-  while (!digits.isEmpty()) {
-    grouped.prepend(digits.right(2) + QLatin1Char(','));
-    digits.chop(std::min<qsizetype>(2, digits.size()));
-  }
-  return grouped + QLatin1Char('.') + QStringLiteral("%1").arg(paise % 100, 2, 10, QLatin1Char('0'));
-}
 
 GeneratedStatement make_statement(const Layout& l, unsigned seed) {
   std::mt19937 rng(seed);
