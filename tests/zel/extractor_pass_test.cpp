@@ -99,6 +99,23 @@ TEST_F(Pass, TextPagesRecordNoColumnsAndAreNeverVectorPages) {
   EXPECT_TRUE(st.ocr_confidence.empty());
 }
 
+TEST(OcrFailureWarning, TheInstallHintFollowsOnlyAnEngineFailure) {
+  struct Case {
+    const char* error;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"render broke", "Page 2: OCR failed (render broke). "},
+      {"Tesseract did not start", "Page 2: OCR failed (Tesseract did not start). Install Tesseract to "
+                                  "C:\\Program Files\\Tesseract-OCR - see README."},
+      {"TESSERACT exited with 1", "Page 2: OCR failed (TESSERACT exited with 1). Install Tesseract to "
+                                  "C:\\Program Files\\Tesseract-OCR - see README."},
+      {"50% done, then %1 failed", "Page 2: OCR failed (50% done, then %1 failed). "},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ocr_failure_warning(2, QString::fromUtf8(c.error)), QString::fromUtf8(c.warning)) << c.error;
+}
+
 // A page of the generated statement whose table starts lower, under a second heading.
 fixtures::Page with_second_heading(fixtures::Page page) {
   double lowest = 0;

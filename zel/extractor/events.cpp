@@ -18,6 +18,11 @@ void EVENTS::set(EventCallback callback) {
 
 void EVENTS::clear() { set(nullptr); }
 
+bool EVENTS::installed() {
+  QMutexLocker lock(&events_mutex);
+  return bool(events_slot);
+}
+
 void _ev_text(const QString& kind, const QStringList& fields) {
   EventCallback callback;
   {

@@ -14,14 +14,17 @@ using EventCallback = std::function<void(const QString&)>;
 namespace EVENTS {
 void set(EventCallback callback);
 void clear();
+bool installed();
 }  // namespace EVENTS
 
 void _ev_text(const QString& kind, const QStringList& fields);
 
 // Sends "§kind|field|field..." to the callback of the reading in progress;
-// never fails, and does nothing without a callback.
+// never fails, and without a callback returns before converting anything, so
+// the reader can report freely.
 template <class... Fields>
 void _ev(const QString& kind, const Fields&... fields) {
+  if (!EVENTS::installed()) return;
   _ev_text(kind, QStringList{QVariant::fromValue(fields).toString()...});
 }
 
