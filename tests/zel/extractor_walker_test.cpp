@@ -6,6 +6,7 @@
 #include "zel/extractor/events.h"
 #include "zel/extractor/pass_result.h"
 #include "zel/extractor/row_walker.h"
+#include "zel/extractor/table_segments.h"
 
 namespace zel::extractor {
 namespace {
@@ -136,6 +137,27 @@ TEST(RowWalker, OcrRowsWithoutAReadableDateTakeTheValueDateOrTheLastDate) {
   EXPECT_FALSE(text.rows[1]->date.has_value());
 }
 
+TEST(RowWalker, OcrDateCellsLoseBorderMarksAndLetterDigits) {
+  struct Case {
+    const char* printed;
+    const char* source;
+    const char* cell;
+  };
+  const Case cases[] = {
+      {"|O1/04/2024.", "ocr", "01/04/2024"},
+      {"'~01/O4/2024;_", "ocr", "01/04/2024"},
+      {"\"01/04/2024,:-", "ocr", "01/04/2024"},
+      {"|01/04/2024.", "text", "|01/04/2024."},
+  };
+  for (const Case& c : cases) {
+    Walk w;
+    w.run({line(10, {{20, c.printed}, {90, "NEFT"}, {440, "100.00"}, {500, "1,100.00"}})}, true, c.source);
+    ASSERT_EQ(w.rows.size(), 1u) << c.printed;
+    EXPECT_EQ(w.rows[0]->cells["date"], c.cell) << c.printed;
+    if (QLatin1String(c.source) == QLatin1String("ocr")) EXPECT_EQ(w.rows[0]->date, QDate(2024, 4, 1)) << c.printed;
+  }
+}
+
 TEST(RowWalker, AmountsWithADateInAnotherColumnStartALine) {
   Walk w;
   w.run({line(10, {{90, "01/04/2024"}, {150, "CHARGES"}, {360, "10.00"}, {500, "90.00"}})});
@@ -167,6 +189,41 @@ TEST(RowWalker, RowBordersGiveBandsAndMarkLinesOutsideTheBody) {
   ASSERT_EQ(continued.rows.size(), 2u);
   EXPECT_TRUE(continued.rows[0]->junk);
   EXPECT_EQ(continued.rows[0]->band, 2);
+}
+
+TEST(HeadingSearch, NearMissesAreHeadingLikeLinesWithoutAmounts) {
+  using Labels = std::vector<std::pair<QString, QString>>;
+  const Line three = line(10, {{30, "Date"}, {120, "Particulars"}, {360, "Withdrawal"}});
+  struct Case {
+    const char* name;
+    Line line;
+    bool cols_known;
+    std::size_t earlier;
+    std::size_t recorded;
+  };
+  const std::vector<Case> cases = {
+      {"two known fields or more", three, false, 0, 1},
+      {"a line holding an amount", line(10, {{30, "Date"}, {120, "Particulars"}, {360, "1,234.50"}}), false, 0, 0},
+      {"only serial and branch", line(10, {{30, "S.No"}, {120, "Branch"}}), false, 0, 0},
+      {"one known field", line(10, {{30, "Date"}, {120, "Xyzzy"}}), false, 0, 0},
+      {"a single word", line(10, {{30, "Date"}}), false, 0, 0},
+      {"a heading already known", three, true, 0, 0},
+      {"five recorded already", three, false, 5, 1},
+      {"six recorded already", three, false, 6, 0},
+  };
+  for (const Case& c : cases) {
+    PassState ps;
+    if (c.cols_known) ps.cols = columns();
+    ps.near_miss.resize(c.earlier);
+    _find_headings(ps, {c.line}, 4);
+    ASSERT_EQ(ps.near_miss.size(), c.earlier + c.recorded) << c.name;
+  }
+  PassState ps;
+  _find_headings(ps, {three}, 4);
+  ASSERT_EQ(ps.near_miss.size(), 1u);
+  EXPECT_EQ(ps.near_miss[0].page, 4);
+  EXPECT_EQ(ps.near_miss[0].labels,
+            (Labels{{"date", "Date"}, {"narration", "Particulars"}, {"debit", "Withdrawal"}}));
 }
 
 TEST(PassResult, NoHeadingWarnings) {
