@@ -281,6 +281,12 @@ TEST(BestReading, UnclearPages) {
   EXPECT_EQ(_unclear_pages(st, {0, 1}), (std::vector<int>{0}));
   EXPECT_EQ(_unclear_pages(st, {5, 6}), (std::vector<int>{5, 6})) << "failing lines only on text pages";
   EXPECT_EQ(_lines_ok(st), 1);
+
+  models::Statement schedule;
+  schedule.schedule = {{{"check", "OK"}}, {{"check", "principal off by 1.00"}}, {{"emi", "1,000.00"}},
+                       {{"check", "OK"}}};
+  EXPECT_EQ(_lines_ok(schedule), 2) << "rows that check out, not rows with a check";
+  EXPECT_EQ(_unclear_pages(schedule, {1, 0}), (std::vector<int>{1, 0})) << "no lines: every page, as given";
 }
 
 }  // namespace
