@@ -4,6 +4,7 @@
 #include "tests/support/qt_print.h"
 #include "zel/extractor/best_reading.h"
 #include "zel/extractor/events.h"
+#include "zel/extractor/page_ocr.h"
 #include "zel/extractor/pass_result.h"
 #include "zel/extractor/row_walker.h"
 #include "zel/extractor/table_segments.h"
@@ -224,6 +225,39 @@ TEST(HeadingSearch, NearMissesAreHeadingLikeLinesWithoutAmounts) {
   EXPECT_EQ(ps.near_miss[0].page, 4);
   EXPECT_EQ(ps.near_miss[0].labels,
             (Labels{{"date", "Date"}, {"narration", "Particulars"}, {"debit", "Withdrawal"}}));
+}
+
+TEST(TableSegments, OcrPagesRecordTheFirstSegmentsCutsAndThePagesBorders) {
+  const std::vector<Line> lines = {
+      line(10, {{30, "Date"}, {90, "Narration"}, {360, "Debit"}, {430, "Credit"}, {500, "Balance"}}),
+      line(30, {{30, "01/04/2024"}, {90, "NEFT"}, {440, "100.00"}, {500, "1,100.00"}}),
+      line(50, {{30, "Date"}, {90, "Particulars"}, {360, "Amount"}, {500, "Balance"}}),
+      line(70, {{30, "02/04/2024"}, {90, "ATM"}, {360, "50.00"}, {500, "1,050.00"}}),
+  };
+  const auto names = [](const auto& cols) {
+    QStringList out;
+    for (const auto& c : cols) out << c.name;
+    return out;
+  };
+  for (const QString source : {"ocr", "text"}) {
+    PassState ps;
+    ps.pdf_path = QStringLiteral("/nonexistent/statement.pdf");
+    PAGE_RULES::set({{100, 5, 200}});
+    _read_page_table(ps, 0, source, lines, {});
+    ASSERT_TRUE(ps.cols) << source;
+    EXPECT_EQ(names(*ps.cols), (QStringList{"date", "narration", "amount", "balance"})) << "the last heading carries on";
+    EXPECT_EQ(ps.raw_rows.size(), 2u) << source;
+    if (source == QLatin1String("text")) {
+      EXPECT_TRUE(ps.st.page_cols.empty());
+      EXPECT_TRUE(ps.st.page_vr.empty());
+      continue;
+    }
+    ASSERT_EQ(ps.st.page_cols.count(1), 1u);
+    EXPECT_EQ(names(ps.st.page_cols.at(1)), (QStringList{"date", "narration", "debit", "credit", "balance"}))
+        << "the first segment's columns";
+    EXPECT_EQ(ps.st.page_vr.at(1), (std::vector<models::VerticalRule>{{100, 5, 200}}));
+  }
+  PAGE_RULES::set({});
 }
 
 TEST(PassResult, NoHeadingWarnings) {
