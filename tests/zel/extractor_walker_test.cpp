@@ -155,7 +155,9 @@ TEST(RowWalker, OcrDateCellsLoseBorderMarksAndLetterDigits) {
     w.run({line(10, {{20, c.printed}, {90, "NEFT"}, {440, "100.00"}, {500, "1,100.00"}})}, true, c.source);
     ASSERT_EQ(w.rows.size(), 1u) << c.printed;
     EXPECT_EQ(w.rows[0]->cells["date"], c.cell) << c.printed;
-    if (QLatin1String(c.source) == QLatin1String("ocr")) EXPECT_EQ(w.rows[0]->date, QDate(2024, 4, 1)) << c.printed;
+    if (QLatin1String(c.source) == QLatin1String("ocr")) {
+      EXPECT_EQ(w.rows[0]->date, QDate(2024, 4, 1)) << c.printed;
+    }
   }
 }
 
