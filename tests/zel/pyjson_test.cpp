@@ -20,13 +20,13 @@ QByteArray read_data(const char* name) {
   return file.readAll();
 }
 
-pyjson::Options options_from(const Json& spec) {
+pyjson::Options options_from(const Json& wanted) {
   pyjson::Options options;
-  if (spec.contains("indent")) options.indent = spec["indent"].get<int>();
-  if (spec.contains("ensure_ascii")) options.ensure_ascii = spec["ensure_ascii"].get<bool>();
-  if (spec.contains("sort_keys")) options.sort_keys = spec["sort_keys"].get<bool>();
-  if (spec.contains("separators"))
-    options.separators = std::make_pair(spec["separators"][0].get<std::string>(), spec["separators"][1].get<std::string>());
+  if (wanted.contains("indent")) options.indent = wanted["indent"].get<int>();
+  if (wanted.contains("ensure_ascii")) options.ensure_ascii = wanted["ensure_ascii"].get<bool>();
+  if (wanted.contains("sort_keys")) options.sort_keys = wanted["sort_keys"].get<bool>();
+  if (wanted.contains("separators"))
+    options.separators = std::make_pair(wanted["separators"][0].get<std::string>(), wanted["separators"][1].get<std::string>());
   return options;
 }
 
