@@ -342,6 +342,22 @@ void pass_begin_layer(fz_context* ctx, fz_device* d, const char* name) { fz_begi
 
 void pass_end_layer(fz_context* ctx, fz_device* d) { fz_end_layer(ctx, text_of(d)); }
 
+// A device that collects edges and images and passes every call it does not
+// need on to `text` (none: dropped). May throw a MuPDF error.
+ShapeDevice* new_shape_device(fz_context* ctx, std::vector<Edge>* edges, std::vector<Box>* images, fz_device* text) {
+  ShapeDevice* dev = fz_new_derived_device(ctx, ShapeDevice);
+  dev->edges = edges;
+  dev->images = images;
+  dev->text = text;
+  dev->failed = false;
+  dev->base.fill_path = dev_fill_path;
+  dev->base.stroke_path = dev_stroke_path;
+  dev->base.fill_image = dev_fill_image;
+  dev->base.fill_image_mask = dev_fill_image_mask;
+  dev->base.clip_image_mask = dev_clip_image_mask;
+  return dev;
+}
+
 // Runs the page's own content (no annotations) through the shape device.
 bool run_shapes(fz_context* ctx, fz_page* page, std::vector<Edge>* edges, std::vector<Box>* images, char* err) {
   ShapeDevice* dev = nullptr;
@@ -349,16 +365,7 @@ bool run_shapes(fz_context* ctx, fz_page* page, std::vector<Edge>* edges, std::v
   fz_var(dev);
   fz_var(ok);
   fz_try(ctx) {
-    dev = fz_new_derived_device(ctx, ShapeDevice);
-    dev->edges = edges;
-    dev->images = images;
-    dev->text = nullptr;
-    dev->failed = false;
-    dev->base.fill_path = dev_fill_path;
-    dev->base.stroke_path = dev_stroke_path;
-    dev->base.fill_image = dev_fill_image;
-    dev->base.fill_image_mask = dev_fill_image_mask;
-    dev->base.clip_image_mask = dev_clip_image_mask;
+    dev = new_shape_device(ctx, edges, images, nullptr);
     fz_run_page_contents(ctx, page, &dev->base, fz_identity, nullptr);
     fz_close_device(ctx, &dev->base);
   }
@@ -401,14 +408,8 @@ fz_stext_page* run_text_and_shapes(fz_context* ctx, fz_page* page, std::vector<E
   fz_try(ctx) {
     text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
     text_dev = fz_new_stext_device(ctx, text, &opts);
-    dev = fz_new_derived_device(ctx, ShapeDevice);
+    dev = new_shape_device(ctx, edges, images, text_dev);
     dev->base.hints = text_dev->hints;
-    dev->edges = edges;
-    dev->images = images;
-    dev->text = text_dev;
-    dev->failed = false;
-    dev->base.fill_path = dev_fill_path;
-    dev->base.stroke_path = dev_stroke_path;
     dev->base.clip_path = pass_clip_path;
     dev->base.clip_stroke_path = pass_clip_stroke_path;
     dev->base.fill_text = pass_fill_text;
@@ -417,9 +418,6 @@ fz_stext_page* run_text_and_shapes(fz_context* ctx, fz_page* page, std::vector<E
     dev->base.clip_stroke_text = pass_clip_stroke_text;
     dev->base.ignore_text = pass_ignore_text;
     dev->base.fill_shade = pass_fill_shade;
-    dev->base.fill_image = dev_fill_image;
-    dev->base.fill_image_mask = dev_fill_image_mask;
-    dev->base.clip_image_mask = dev_clip_image_mask;
     dev->base.pop_clip = pass_pop_clip;
     dev->base.begin_mask = pass_begin_mask;
     dev->base.end_mask = pass_end_mask;

@@ -14,13 +14,15 @@ namespace report_fixtures {
 inline zel::Decimal dec(const char* text) { return zel::Decimal::from_text(QString::fromLatin1(text)); }
 
 inline std::shared_ptr<zel::models::StatementTxn> line(int idx, const QDate& date, const QString& narration,
-                                                       const char* debit, const char* credit) {
+                                                       const char* debit, const char* credit,
+                                                       const char* balance = nullptr) {
   auto t = std::make_shared<zel::models::StatementTxn>();
   t->idx = idx;
   t->date = date;
   t->narration = narration;
   t->debit = dec(debit);
   t->credit = dec(credit);
+  if (balance) t->balance = dec(balance);
   t->page = 1;
   return t;
 }

@@ -99,8 +99,8 @@ TEST_F(EditedBook, PostCells) {
   const QString path = write("New Vouchers", [&cases](lxw_worksheet* ws, lxw_workbook*) {
     strings(ws, 0, HEADINGS);
     for (std::size_t i = 0; i < cases.size(); ++i) {
-      const std::string key = "K" + std::to_string(i);
-      worksheet_write_string(ws, static_cast<lxw_row_t>(i + 1), 0, key.c_str(), nullptr);
+      const QByteArray key = "K" + QByteArray::number(qulonglong(i));
+      worksheet_write_string(ws, static_cast<lxw_row_t>(i + 1), 0, key.constData(), nullptr);
       if (cases[i].first) worksheet_write_string(ws, static_cast<lxw_row_t>(i + 1), 8, cases[i].first, nullptr);
     }
   });
