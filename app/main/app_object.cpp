@@ -1,0 +1,117 @@
+#include "app/main/app_object.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QPalette>
+#include <QStyleFactory>
+#include <nlohmann/json.hpp>
+
+#include "app/paths.h"
+#include "app/theme/stylesheet.h"
+#include "app/theme/theme.h"
+#include "zel/version.h"
+
+namespace app::main {
+
+namespace {
+
+QString shipped(const QString& folder, const QString& name = {}) {
+  QStringList parts{QStringLiteral("app"), folder};
+  if (!name.isEmpty()) parts << name;
+  return paths::resource(parts);
+}
+
+// argc/argv must outlive the application object.
+QApplication* create_application(const QStringList& args) {
+  static std::vector<QByteArray> storage;
+  static std::vector<char*> argv;
+  static int argc = 0;
+  for (const QString& a : args) storage.push_back(a.toLocal8Bit());
+  for (QByteArray& a : storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  argc = static_cast<int>(storage.size());
+  return new QApplication(argc, argv.data());
+}
+
+void register_fonts() {
+  const QDir fonts(shipped(QStringLiteral("fonts")));
+  for (const char* pattern : {"*.ttf", "*.otf"})
+    for (const QString& file : fonts.entryList({QLatin1String(pattern)}, QDir::Files, QDir::NoSort))
+      QFontDatabase::addApplicationFont(fonts.filePath(file));
+}
+
+QString saved_theme() {
+  QFile file(paths::settings_path());
+  if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("light");
+  const auto doc = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+  if (!doc.is_object()) return QStringLiteral("light");
+  const auto it = doc.find("theme");
+  if (it == doc.end()) return QStringLiteral("light");
+  if (!it->is_string()) return QStringLiteral("light");
+  return QString::fromStdString(it->get<std::string>());
+}
+
+}  // namespace
+
+QString asset(const QString& name) {
+  return shipped(QStringLiteral("assets"), name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+QApplication* make_app(const QStringList& args) {
+  auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!existing)
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+  QApplication* application =
+      existing ? existing : create_application(args.isEmpty() ? QCoreApplication::arguments() : args);
+  QApplication::setApplicationName(QStringLiteral("Korvane"));
+  QApplication::setApplicationVersion(QString::fromUtf8(zel::version::VERSION));
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+  for (const char* icon : {"icon.ico", "icon.png"}) {
+    const QString path = shipped(QStringLiteral("assets"), QLatin1String(icon));
+    if (QFileInfo::exists(path)) {
+      QApplication::setWindowIcon(QIcon(path));
+      break;
+    }
+  }
+  register_fonts();
+
+  QFont font(theme::UI_FONT);
+  font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Aptos"), QStringLiteral("IBM Plex Sans"),
+                    QStringLiteral("Arial")});
+  font.setPointSizeF(9.75);
+  QApplication::setFont(font);
+
+  try {
+    theme::use(saved_theme());
+  } catch (...) {
+    theme::use(QStringLiteral("light"));
+  }
+  apply_theme(application);
+  return application;
+}
+
+void apply_theme(QApplication* application) {
+  QString sheet = theme::qss();
+  sheet.replace(QLatin1String("CHECKMARK"), asset(QStringLiteral("check.svg")));
+  sheet.replace(QLatin1String("CHEVRON_DOWN"), asset(QStringLiteral("chevron-down.svg")));
+  sheet.replace(QLatin1String("CHEVRON_UP"), asset(QStringLiteral("chevron-up.svg")));
+  application->setStyleSheet(sheet);
+
+  using R = QPalette::ColorRole;
+  const std::pair<R, const QString*> roles[] = {
+      {R::Window, &theme::PAPER},     {R::Base, &theme::SHEET},          {R::AlternateBase, &theme::ROW_ALT},
+      {R::Text, &theme::TEXT},        {R::WindowText, &theme::TEXT},     {R::ButtonText, &theme::TEXT},
+      {R::Button, &theme::SHEET},     {R::ToolTipBase, &theme::NAV},     {R::ToolTipText, &theme::NAV_TEXT},
+      {R::Link, &theme::LEDGER},      {R::Highlight, &theme::LEDGER_SOFT}, {R::HighlightedText, &theme::TEXT},
+      {R::PlaceholderText, &theme::MUTED},
+  };
+  QPalette palette = QApplication::palette();
+  for (const auto& [role, token] : roles) palette.setColor(role, QColor(*token));
+  QApplication::setPalette(palette);
+}
+
+}  // namespace app::main

@@ -1,0 +1,38 @@
+#pragma once
+#include <QComboBox>
+#include <QFont>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+
+// Factories shared by every window part, so the same kind of control looks and
+// behaves alike everywhere. Their look comes from the stylesheet.
+namespace app::widgets {
+
+struct ButtonLook {
+  bool primary = false;
+  bool link = false;
+  bool chip = false;
+  bool seg = false;
+};
+
+// A push button with a pointing-hand cursor; each look asked for is a true
+// dynamic property the stylesheet matches. Chip and segment buttons stand for
+// a choice and are checkable.
+QPushButton* button(const QString& text, ButtonLook look = {}, QWidget* parent = nullptr);
+
+// A small label drawn as a tag ("Tag"), or on the soft accent ("TagBlue").
+QLabel* tag(const QString& text, bool blue = false);
+
+// The editable ledger box: the ledgers in their order and the new-ledger entry
+// last; typed text is never added as an item; type-ahead matches anywhere in a
+// name, ignoring case.
+QComboBox* ledger_combo(QWidget* parent, const QStringList& ledgers);
+
+// The interface font with tabular, lining figures so amounts line up.
+QFont money_font(double pt = 9.75);
+
+// Switches tabular and lining figures on in `f` where the toolkit can.
+QFont& tabular(QFont& f);
+
+}  // namespace app::widgets

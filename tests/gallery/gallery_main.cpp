@@ -1,0 +1,75 @@
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "app/main/app_object.h"
+#include "app/theme/theme.h"
+#include "tests/gallery/gallery.h"
+
+namespace gallery {
+
+std::vector<Shot>& shots() {
+  static std::vector<Shot> all;
+  return all;
+}
+
+namespace {
+
+QString file_name(const Shot& shot, const QString& mode, int width) {
+  QString name = shot.name + '_' + mode;
+  if (width > 0) name += '_' + QString::number(width);
+  return name + QStringLiteral(".png");
+}
+
+bool photograph(const Shot& shot, const QString& mode, int width, const QDir& out) {
+  std::unique_ptr<QWidget> widget = shot.build();
+  widget->ensurePolished();
+  QSize size = widget->size();
+  if (!widget->testAttribute(Qt::WA_Resized)) size = widget->sizeHint().expandedTo(widget->minimumSizeHint());
+  if (width > 0) size.setWidth(width);
+  if (shot.height > 0) size.setHeight(shot.height);
+  else if (width > 0 && widget->hasHeightForWidth()) size.setHeight(widget->heightForWidth(width));
+  widget->resize(size.expandedTo(QSize(40, 20)));
+  widget->show();
+  QApplication::processEvents();
+  const bool saved = widget->grab().save(out.filePath(file_name(shot, mode, width)));
+  if (!saved) std::fprintf(stderr, "could not save %s\n", qPrintable(file_name(shot, mode, width)));
+  return saved;
+}
+
+}  // namespace
+}  // namespace gallery
+
+// gallery [folder] [name-filter]: writes <name>_<mode>[_<width>].png per shot.
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Fixtures never touch the user's real data folder.
+  QTemporaryDir home;
+  if (!qEnvironmentVariableIsSet("KORVANE_HOME")) qputenv("KORVANE_HOME", home.path().toLocal8Bit());
+  QApplication* application = app::main::make_app({QString::fromLocal8Bit(argv[0])});
+  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/gallery");
+  const QString filter = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+  QDir out;
+  if (!out.mkpath(folder)) {
+    std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
+    return 1;
+  }
+  out.setPath(folder);
+  int written = 0;
+  bool ok = true;
+  for (const char* mode : {"light", "dark"}) {
+    app::theme::use(mode);
+    app::main::apply_theme(application);
+    for (const gallery::Shot& shot : gallery::shots()) {
+      if (!filter.isEmpty() && !shot.name.contains(filter)) continue;
+      const QList<int> widths = shot.widths.isEmpty() ? QList<int>{0} : shot.widths;
+      for (int width : widths) {
+        ok = gallery::photograph(shot, mode, width, out) && ok;
+        ++written;
+      }
+    }
+  }
+  std::printf("%d pictures in %s\n", written, qPrintable(QDir(folder).absolutePath()));
+  return ok ? 0 : 1;
+}
