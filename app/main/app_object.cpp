@@ -1,14 +1,14 @@
 #include "app/main/app_object.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QPalette>
 #include <QStyleFactory>
-#include <nlohmann/json.hpp>
 
+#include "app/main/application.h"
+#include "app/main/settings_file.h"
 #include "app/paths.h"
 #include "app/theme/stylesheet.h"
 #include "app/theme/theme.h"
@@ -33,7 +33,7 @@ QApplication* create_application(const QStringList& args) {
   for (QByteArray& a : storage) argv.push_back(a.data());
   argv.push_back(nullptr);
   argc = static_cast<int>(storage.size());
-  return new QApplication(argc, argv.data());
+  return new Application(argc, argv.data());
 }
 
 void register_fonts() {
@@ -41,17 +41,6 @@ void register_fonts() {
   for (const char* pattern : {"*.ttf", "*.otf"})
     for (const QString& file : fonts.entryList({QLatin1String(pattern)}, QDir::Files, QDir::NoSort))
       QFontDatabase::addApplicationFont(fonts.filePath(file));
-}
-
-QString saved_theme() {
-  QFile file(paths::settings_path());
-  if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("light");
-  const auto doc = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
-  if (!doc.is_object()) return QStringLiteral("light");
-  const auto it = doc.find("theme");
-  if (it == doc.end()) return QStringLiteral("light");
-  if (!it->is_string()) return QStringLiteral("light");
-  return QString::fromStdString(it->get<std::string>());
 }
 
 }  // namespace
@@ -85,11 +74,7 @@ QApplication* make_app(const QStringList& args) {
   font.setPointSizeF(9.75);
   QApplication::setFont(font);
 
-  try {
-    theme::use(saved_theme());
-  } catch (...) {
-    theme::use(QStringLiteral("light"));
-  }
+  theme::use(peek_setting(paths::settings_path(), "theme", QStringLiteral("light")));
   apply_theme(application);
   return application;
 }

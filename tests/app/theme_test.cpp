@@ -100,10 +100,12 @@ TEST_F(ThemeTest, ApplyingTheThemeRestylesWidgetsBuiltBeforeAndAfter) {
 
   theme::use("dark");
   app::main::apply_theme(application);
+  // Widgets that exist hear of the new palette through the event loop.
+  QCoreApplication::processEvents();
   QLabel after("after");
   after.ensurePolished();
   for (QLabel* label : {&before, &after}) {
-    EXPECT_EQ(label->palette().color(QPalette::Window), QColor("#111A24"));
+    EXPECT_EQ(label->palette().color(QPalette::Window), QColor("#111A24")) << label->text().toStdString();
     EXPECT_EQ(label->palette().color(QPalette::Base), QColor("#172230"));
     EXPECT_EQ(label->palette().color(QPalette::Highlight), QColor("#173D3A"));
   }
