@@ -177,7 +177,7 @@ std::unique_ptr<QWidget> status_cells() {
   table->setColumnWidth(1, 150);
   table->resizeRowsToContents();
   table->selectRow(4);
-  table->resize(390, 44 + 38 * model->rowCount());
+  table->resize(392, 48 + 39 * model->rowCount());
   return table;
 }
 
