@@ -39,10 +39,6 @@ int sort_position(const QString& status) {
   return static_cast<int>(it - SORT_STATUS.begin());
 }
 
-QStringList words_of(const QString& text) {
-  static const QRegularExpression blanks(QStringLiteral(R"(\s+)"), QRegularExpression::UseUnicodePropertiesOption);
-  return text.toLower().split(blanks, Qt::SkipEmptyParts);
-}
 
 }  // namespace
 
@@ -77,6 +73,15 @@ bool Filter::status_passes(const QString& key) const {
   return status == u"all" || status == key;
 }
 
+const QStringList& Filter::search_words() const {
+  static const QRegularExpression blanks(QStringLiteral(R"(\s+)"), QRegularExpression::UseUnicodePropertiesOption);
+  if (words_of_ != text) {
+    words_of_ = text;
+    words_ = text.toLower().split(blanks, Qt::SkipEmptyParts);
+  }
+  return words_;
+}
+
 QString Filter::search_text(const Match& m) const {
   const auto& t = *m.txn;
   const QStringList parts = {t.narration, t.ref, m.ledger, rows()->note(m), t.amount().to_string(), txn_mode(t.narration)};
@@ -101,7 +106,7 @@ bool Filter::passes_other(const Match& m) const {
   if (dto && t.date > *dto) return false;
   if (ledger != u"any" && model->has_real_ledger(m) != (ledger == u"set")) return false;
   if (!text.isEmpty()) {
-    const QStringList words = words_of(text);
+    const QStringList& words = search_words();
     if (!words.isEmpty()) {
       const QString haystack = search_text(m);
       for (const QString& w : words)
@@ -140,7 +145,8 @@ bool Filter::lessThan(const QModelIndex& left, const QModelIndex& right) const {
     case C_MODE:
     case C_LEDGER:
     case C_VTYPE:
-      return model->data(left, Qt::DisplayRole).toString().toLower() < model->data(right, Qt::DisplayRole).toString().toLower();
+      return QString::compare(model->data(left, Qt::DisplayRole).toString(), model->data(right, Qt::DisplayRole).toString(),
+                              Qt::CaseInsensitive) < 0;
     default: return lr < rr;
   }
 }

@@ -96,6 +96,11 @@ class Filter : public QSortFilterProxyModel {
   const Rows* rows() const;
   bool status_passes(const QString& key) const;
   QString search_text(const zel::models::Match& m) const;
+  // The words of `text`, lower-cased; split again only when the text changed.
+  const QStringList& search_words() const;
+
+  mutable QString words_of_;
+  mutable QStringList words_;
 };
 
 }  // namespace app::rows
