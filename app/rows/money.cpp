@@ -1,13 +1,17 @@
 #include "app/rows/money.h"
 
-#include <cmath>
 #include <QStringList>
+#include <cmath>
 #include <cstdio>
 
 #include "zel/errors.h"
 
 namespace app::rows {
 
+namespace {
+
+// "1234567.89" or "-1234567.89" (exactly two decimals) with the digits before
+// the point grouped the Indian way: "12,34,567.89".
 QString indian_grouped(const QString& plain) {
   const bool negative = plain.startsWith(u'-');
   const qsizetype point = plain.indexOf(u'.');
@@ -28,6 +32,8 @@ QString indian_grouped(const QString& plain) {
   }
   return (negative ? QStringLiteral("-") : QString()) + grouped + plain.mid(point);
 }
+
+}  // namespace
 
 QString money(const zel::Decimal& v) {
   if (v.is_zero()) return {};

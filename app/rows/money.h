@@ -19,8 +19,4 @@ QString money(long long v);
 // gives 2.67). Not-a-number and infinities raise zel::ValueError.
 QString money(double v);
 
-// "1234567.89" or "-1234567.89" (exactly two decimals) with the digits before
-// the point grouped the Indian way: "12,34,567.89".
-QString indian_grouped(const QString& plain);
-
 }  // namespace app::rows

@@ -62,8 +62,6 @@ class Ordered {
     return out;
   }
 
-  bool operator==(const Ordered& other) const { return entries_ == other.entries_; }
-
  private:
   void rebuild_index() {
     index_.clear();

@@ -89,9 +89,10 @@ class Rows : public QAbstractTableModel {
 
   // Whether the row names a ledger that is not a suspense ledger.
   bool has_real_ledger(const zel::models::Match& m) const;
-  bool is_posted_line(const zel::models::Match& m) const;
 
  private:
+  // The line key is among the posted keys.
+  bool is_posted_line(const zel::models::Match& m) const;
   QVariant display(const zel::models::Match& m, int column) const;
   QVariant tooltip(const zel::models::Match& m, int column) const;
   QVariant foreground(const zel::models::Match& m, int column) const;
