@@ -1,6 +1,7 @@
 #include "app/rows/filter.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "app/rows/columns.h"
 #include "app/rows/modes.h"
@@ -38,7 +39,6 @@ int sort_position(const QString& status) {
   const auto it = std::find(SORT_STATUS.begin(), SORT_STATUS.end(), status);
   return static_cast<int>(it - SORT_STATUS.begin());
 }
-
 
 }  // namespace
 
