@@ -28,7 +28,15 @@ constexpr int ENGINE_TIME_LIMIT_MS = 10 * 60 * 1000;
 QString engine_cmd();
 void set_engine_cmd(const QString& cmd);
 
-// Candidate engine paths tried in order when no path is configured.
+// What a user of this system does to get the engine (for messages), and the
+// message for an engine found nowhere.
+QString engine_install_hint();
+QString engine_missing_message();
+
+// Candidate engine paths tried in order when no path is configured: the
+// "tesseract" folder beside the program and beside the core's folder, then
+// the standard installation places (Program Files on Windows, the search path
+// elsewhere).
 QStringList _tesseract_candidates();
 std::optional<QString> _find_tesseract(const std::optional<QString>& tesseract_cmd);
 void _own_tessdata(const std::optional<QString>& cmd);
@@ -38,6 +46,18 @@ std::optional<EngineVersion> tesseract_version(const std::optional<QString>& tes
 std::optional<EngineVersion> _engine_version(const QString& cmd);
 // Reads "tesseract v5.3.0.20221214" and the like; absent below 3.05.
 std::optional<EngineVersion> _parse_engine_version(const QString& output);
+
+// The language-data folder an engine reads and the languages in it, as the
+// engine itself reports them (its --list-langs answer, which follows
+// TESSDATA_PREFIX); absent when the engine gives no such answer.
+struct LanguageData {
+  QString folder;
+  QStringList languages;
+};
+std::optional<LanguageData> engine_language_data(const QString& cmd);
+// Reads 'List of available languages in "/usr/share/tessdata/" (2):' and the
+// language names that follow it.
+std::optional<LanguageData> _parse_language_list(const QString& output);
 
 // Runs the engine cmd with args through the standard launcher, with the
 // engine runner's creation flags and time limit.
