@@ -58,8 +58,9 @@ QString scalar_text(const zel::config::Map& value) {
 
 }  // namespace
 
-QString version() {
-  const QString text = QString::fromLatin1(zel::version::VERSION);
+QString version() { return version_of(QString::fromLatin1(zel::version::VERSION)); }
+
+QString version_of(const QString& text) {
   static const QRegularExpression form(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{2}$"));
   if (!form.match(text).hasMatch()) throw zel::RuntimeError(QStringLiteral("bad version ") + text);
   return QStringLiteral("Korvane version %1 (%2)")

@@ -55,6 +55,8 @@ zel::config::Map app_config();
 
 // Environment checks.
 QString version();
+// The version check of a given version text.
+QString version_of(const QString& text);
 QString streams();
 QString config_check();
 QString tally();
