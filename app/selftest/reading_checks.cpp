@@ -172,7 +172,7 @@ QString sheet() {
   if (!folder.isValid()) throw zel::OSError(QStringLiteral("Cannot make a temporary folder: ") + folder.errorString());
   const QString csv = folder.filePath(QStringLiteral("selftest.csv"));
   QByteArray text;
-  for (const QStringList& row : SAMPLE_ROWS) text += row.join(u',').toUtf8() + LINE_END;
+  for (const QStringList& row : SAMPLE_ROWS) text += row.join(u',').toUtf8() + paths::LINE_END;
   QFile file(csv);
   if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
     throw zel::OSError(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(csv));

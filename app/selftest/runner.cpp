@@ -86,7 +86,7 @@ void Runner::write_report() const {
   if (report_path_.isEmpty() || QFileInfo(report_path_).isDir() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
     throw unwritable_report(report_path_);
   QByteArray text;
-  for (const QString& line : lines_) text += line.toUtf8() + LINE_END;
+  for (const QString& line : lines_) text += line.toUtf8() + paths::LINE_END;
   if (file.write(text) != text.size()) throw unwritable_report(report_path_);
 }
 

@@ -12,9 +12,13 @@ namespace zel::extractor {
 
 using EngineVersion = std::pair<int, int>;
 
-inline const QString OLD_TESSERACT = QStringLiteral(
-    "This PC uses an old Tesseract OCR ({v}). Scanned statements are read less accurately and more slowly. "
-    "Install Tesseract 5 (64-bit) or reinstall Korvane, which brings its own.");
+// The Windows program brings its own engine; elsewhere the system's packages do.
+inline const QString OLD_TESSERACT =
+    winproc::ON_WINDOWS
+        ? QStringLiteral("This PC uses an old Tesseract OCR ({v}). Scanned statements are read less accurately and "
+                         "more slowly. Install Tesseract 5 (64-bit) or reinstall Korvane, which brings its own.")
+        : QStringLiteral("This PC uses an old Tesseract OCR ({v}). Scanned statements are read less accurately and "
+                         "more slowly. Install Tesseract 5: sudo apt install tesseract-ocr tesseract-ocr-eng");
 
 // OLD_TESSERACT for an engine older than 4, with {v} as major.minor (two
 // minor digits); absent for a newer or unknown engine.
