@@ -178,16 +178,23 @@ QString sheet() {
     throw zel::OSError(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(csv));
   file.close();
 
-  const int count = static_cast<int>(read_quietly(csv).txns.size());
+  const zel::models::Statement from_csv = read_quietly(csv);
+  const int count = static_cast<int>(from_csv.txns.size());
   if (count < 2) throw zel::RuntimeError(QStringLiteral("read %1 lines").arg(count));
 
   const QString xlsx = folder.filePath(QStringLiteral("selftest.xlsx"));
   write_workbook(xlsx);
-  const int from_workbook = static_cast<int>(read_quietly(xlsx).txns.size());
-  if (from_workbook != count)
-    throw zel::RuntimeError(QStringLiteral("the workbook libxlsxwriter wrote read back as %1 lines, the CSV as %2")
-                                .arg(from_workbook)
-                                .arg(count));
+  const zel::models::Statement workbook = read_quietly(xlsx);
+  const int from_workbook = static_cast<int>(workbook.txns.size());
+  if (from_workbook != count || !(workbook.total_debit() == from_csv.total_debit()) ||
+      !(workbook.total_credit() == from_csv.total_credit()))
+    throw zel::RuntimeError(
+        QStringLiteral("the workbook libxlsxwriter wrote read back as %1 lines (debits %2, credits %3), "
+                       "the CSV as %4 lines (debits %5, credits %6)")
+            .arg(from_workbook)
+            .arg(workbook.total_debit().to_string(), workbook.total_credit().to_string())
+            .arg(count)
+            .arg(from_csv.total_debit().to_string(), from_csv.total_credit().to_string()));
   return QStringLiteral("CSV %1 lines, libxlsxwriter %2 workbook read back: %3 lines OK")
       .arg(count)
       .arg(QString::fromLatin1(lxw_version()))
