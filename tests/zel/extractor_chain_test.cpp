@@ -11,6 +11,7 @@
 #include "zel/errors.h"
 #include "zel/extractor/events.h"
 #include "zel/extractor/extract.h"
+#include "zel/extractor/ocr_engine.h"
 #include "zel/winproc.h"
 
 namespace zel::extractor {
@@ -89,9 +90,12 @@ TEST_F(Chain, AnOldEngineIsNamedFirst) {
   ASSERT_TRUE(QFile::copy(fixtures::fake_tesseract(), engine));
   winproc::set_env("FAKE_TESS_VERSION", "tesseract 3.05.01");
   const models::Statement st = read(engine);
-  const QString notice = QStringLiteral(
-      "This PC uses an old Tesseract OCR (3.05). Scanned statements are read less accurately and more slowly. "
-      "Install Tesseract 5 (64-bit) or reinstall Korvane, which brings its own.");
+  const QString notice = QString(OLD_TESSERACT).replace(QStringLiteral("{v}"), QStringLiteral("3.05"));
+  EXPECT_TRUE(notice.startsWith(QStringLiteral(
+      "This PC uses an old Tesseract OCR (3.05). Scanned statements are read less accurately and more slowly. ")));
+  EXPECT_TRUE(notice.endsWith(winproc::ON_WINDOWS
+                                  ? QStringLiteral("Install Tesseract 5 (64-bit) or reinstall Korvane, which brings its own.")
+                                  : QStringLiteral("Install Tesseract 5: sudo apt install tesseract-ocr tesseract-ocr-eng")));
   ASSERT_FALSE(events.isEmpty());
   EXPECT_EQ(events.front(), QStringLiteral("§pass|") + notice);
   ASSERT_FALSE(st.warnings.isEmpty());
