@@ -475,6 +475,21 @@ std::vector<Layout> misread_layouts() {
   signed_split.ruled = true;
   signed_split.wrap = 2;
   out.push_back(signed_split);
+
+  Layout wrapped_dates;
+  wrapped_dates.name = QStringLiteral("dates wrapped in their cells: 2 Jun over 2024, 02-Jun- over 2024");
+  wrapped_dates.wrapped_dates = true;
+  wrapped_dates.value_date = true;
+  wrapped_dates.wrap = 2;
+  wrapped_dates.opening_row = QStringLiteral("OPENING BALANCE");
+  out.push_back(wrapped_dates);
+
+  Layout one_line_dates = wrapped_dates;
+  one_line_dates.name = QStringLiteral("dates wrapped in their cells, one-line narrations");
+  one_line_dates.wrap = 1;
+  one_line_dates.opening_row.clear();
+  one_line_dates.ruled = true;
+  out.push_back(one_line_dates);
   return out;
 }
 
