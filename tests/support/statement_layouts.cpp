@@ -490,6 +490,31 @@ std::vector<Layout> misread_layouts() {
   one_line_dates.opening_row.clear();
   one_line_dates.ruled = true;
   out.push_back(one_line_dates);
+
+  Layout totals;
+  totals.name = QStringLiteral("a totals row after the last line, page numbers under the deposits");
+  totals.totals_row = true;
+  totals.page_number_footer = true;
+  totals.pages = 3;
+  totals.lines = 30;
+  out.push_back(totals);
+
+  Layout closing;
+  closing.name = QStringLiteral("the closing balance printed as a last dated row");
+  closing.closing_row = true;
+  closing.amounts = Amounts::DrCrColumn;
+  closing.balance_side = true;
+  out.push_back(closing);
+
+  Layout centred;
+  centred.name = QStringLiteral("ruled grid, balance centred in its cell: number above the date line, CR below");
+  centred.ruled = true;
+  centred.wrap = 3;
+  centred.wrap_above = true;
+  centred.balance_side = true;
+  centred.centred_balance = true;
+  centred.empty_cell = QStringLiteral("0.00");
+  out.push_back(centred);
   return out;
 }
 
