@@ -515,6 +515,13 @@ std::vector<Layout> misread_layouts() {
   centred.centred_balance = true;
   centred.empty_cell = QStringLiteral("0.00");
   out.push_back(centred);
+
+  Layout serial;
+  serial.name = QStringLiteral("a serial column, dates printed left of their Date heading");
+  serial.serial_heading = QStringLiteral("S.No");
+  serial.date_heading_shift = 50;
+  serial.wrap = 2;
+  out.push_back(serial);
   return out;
 }
 
