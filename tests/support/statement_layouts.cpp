@@ -522,6 +522,15 @@ std::vector<Layout> misread_layouts() {
   serial.date_heading_shift = 50;
   serial.wrap = 2;
   out.push_back(serial);
+
+  Layout hash;
+  hash.name = QStringLiteral("# column, dates of three words under Transaction beside Transaction Details");
+  hash.serial_heading = QStringLiteral("#");
+  hash.date_heading = QStringLiteral("Transaction");
+  hash.narration_heading = QStringLiteral("Transaction Details");
+  hash.date_format = QStringLiteral("dd MMM yyyy");
+  hash.furniture = true;
+  out.push_back(hash);
   return out;
 }
 
