@@ -56,12 +56,12 @@ std::optional<std::pair<double, double>> date_after_serial(const Line& line) {
   return std::nullopt;
 }
 
-// A run of dates left of the narration heading, after a serial column and
-// under a heading not known as a date ("Transaction" beside "Transaction
+// A run of dates left of the narration heading in a table with a serial
+// column, under a heading not known as a date ("Transaction" beside "Transaction
 // Details"): that heading's column, or a new one, becomes the date column.
 void infer_date_col_before_narration(std::vector<Column>& cols, const std::vector<Line>& below) {
   const auto narration = first_named(cols, "narration");
-  if (narration == cols.end()) return;
+  if (narration == cols.end() || first_named(cols, "serial") == cols.end()) return;
   const double narration_x0 = narration->x0;
   std::optional<std::pair<double, double>> span;
   std::size_t dates = 0;
