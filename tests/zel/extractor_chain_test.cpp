@@ -85,6 +85,21 @@ TEST_F(Chain, ScanWithoutATableIsReadFourTimesAndComesBackEmpty) {
   EXPECT_EQ(OCR_PASS::median(), 3);
 }
 
+TEST_F(Chain, ATextStatementWithoutATableEndsWithoutOcr) {
+  // Every page's text layer is usable, so OCR would only read the same words again.
+  fixtures::Page letter;
+  for (int i = 0; i < 30; ++i)
+    letter.texts.push_back({QStringLiteral("Dear customer, your account %1 is active.").arg(i), 40, 60.0 + 20 * i});
+  const QString path = dir.filePath(QStringLiteral("letter.pdf"));
+  fixtures::write_text_pdf(path, {letter, letter});
+  const models::Statement st = extract(path, std::nullopt, QStringLiteral("auto"), 72, fixtures::fake_tesseract(),
+                                       QStringLiteral("eng"), [this](const QString& line) { events << line; });
+  EXPECT_TRUE(st.txns.empty());
+  EXPECT_TRUE(st.ocr_pages.empty());
+  EXPECT_EQ(passes(),
+            QStringList{"§pass|No table found in the PDF's text - reading again with wider letter spacing."});
+}
+
 TEST_F(Chain, AnOldEngineIsNamedFirst) {
   const QString engine = dir.filePath(QStringLiteral("old-tesseract"));
   ASSERT_TRUE(QFile::copy(fixtures::fake_tesseract(), engine));
