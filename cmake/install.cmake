@@ -1,6 +1,6 @@
 # "cmake --install" lays out the delivered program in one folder of its own,
 # <prefix>/lib/korvane: the program, the core library, the shipped config.yaml,
-# the self-test's samples ("selftest") and the licences of what it is built
+# the self-test's samples ("selftest"), the window's images ("app/assets") and the licences of what it is built
 # from, with the command <prefix>/bin/korvane linking to the program. The
 # program finds everything beside itself, so the installation does not need
 # the source tree.
@@ -16,6 +16,8 @@ set_target_properties(korvane PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS korvane zel RUNTIME DESTINATION ${KORVANE_PROGRAM_DIR} LIBRARY DESTINATION ${KORVANE_PROGRAM_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/config.yaml DESTINATION ${KORVANE_PROGRAM_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/tests/samples/ DESTINATION ${KORVANE_PROGRAM_DIR}/selftest)
+# The window's images: the stylesheet's tick and chevrons.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/app/assets DESTINATION ${KORVANE_PROGRAM_DIR}/app)
 
 # The licence of every library built into the program or loaded by it, as the
 # system's packages state them (MuPDF's AGPL among them: it is linked in).
