@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/main/prompts.h"
+#include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 
 namespace app::review {
@@ -17,13 +18,18 @@ namespace {
 struct SeverityLook {
   QString mark;
   int order;
-  Qt::GlobalColor colour;
+  QColor colour;
 };
 
+// Qt's dark red and dark yellow cannot be read on the dark theme's list, which
+// takes the theme's own error, warning and muted colours instead.
 SeverityLook look(const QString& severity) {
-  if (severity == QLatin1String("error")) return {QStringLiteral("\u25cf"), 0, Qt::darkRed};
-  if (severity == QLatin1String("warning")) return {QStringLiteral("\u25b2"), 1, Qt::darkYellow};
-  return {QStringLiteral("\u00b7"), 2, Qt::gray};
+  const bool dark = theme::MODE == QLatin1String("dark");
+  if (severity == QLatin1String("error"))
+    return {QStringLiteral("\u25cf"), 0, dark ? QColor(theme::DEBIT) : QColor(Qt::darkRed)};
+  if (severity == QLatin1String("warning"))
+    return {QStringLiteral("\u25b2"), 1, dark ? QColor(theme::AMBER) : QColor(Qt::darkYellow)};
+  return {QStringLiteral("\u00b7"), 2, dark ? QColor(theme::MUTED) : QColor(Qt::gray)};
 }
 
 // A summary value as plain text; 0 when the key is missing.

@@ -98,7 +98,15 @@ void SourceStrip::show_txn(std::shared_ptr<zel::models::StatementTxn> txn, const
   else if (!shown)
     img_->setText(QStringLiteral("(the printed row is not available for this line)"));
   show();
-  if (shown) view_->to_line();
+  if (shown) {
+    // A strip shown just now has not been laid out yet: lay it out first, so
+    // the page is fitted to the width it really has.
+    std::vector<QLayout*> layouts;
+    for (QWidget* w = this; w; w = w->isWindow() ? nullptr : w->parentWidget())
+      if (w->layout()) layouts.push_back(w->layout());
+    for (auto it = layouts.rbegin(); it != layouts.rend(); ++it) (*it)->activate();
+    view_->to_line();
+  }
 }
 
 zel::Decimal _amt(const std::optional<QString>& text) {
