@@ -10,26 +10,18 @@
 #include "zel/models.h"
 #include "zel/pipeline/session.h"
 #include "zel/reconcile.h"
+#include "tests/zel/report_fixtures.h"
 
 namespace rows_fixtures {
 
-inline zel::Decimal dec(const char* text) { return zel::Decimal::from_text(QString::fromUtf8(text)); }
+using report_fixtures::dec;
 
 // A statement line read from page 1 of a PDF's text layer, its balance checked.
 inline std::shared_ptr<zel::models::StatementTxn> line(int idx, const QDate& date, const QString& narration,
                                                        const char* debit, const char* credit,
                                                        const char* balance = nullptr) {
-  auto t = std::make_shared<zel::models::StatementTxn>();
-  t->idx = idx;
-  t->date = date;
-  t->narration = narration;
-  t->debit = dec(debit);
-  t->credit = dec(credit);
-  if (balance) {
-    t->balance = dec(balance);
-    t->balance_ok = true;
-  }
-  t->page = 1;
+  auto t = report_fixtures::line(idx, date, narration, debit, credit, balance);
+  if (balance) t->balance_ok = true;
   return t;
 }
 
