@@ -1,10 +1,9 @@
-// Reads generated statements end to end: a 100-page text statement (pages per
-// second on one core, peak memory) and an 8-page scanned statement (time per
-// page beside the bare OCR engine's time per page).
+// Reads generated text statements end to end on one core: a 100-page
+// statement (pages per second, peak memory) and a dense 165-page one. The
+// scanned statement has its own bench (read_scan).
 #include <sys/resource.h>
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -12,7 +11,6 @@
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/statement_layouts.h"
 #include "zel/extractor/extract.h"
-#include "zel/extractor/render.h"
 
 namespace {
 
@@ -58,42 +56,34 @@ void text_statement(const QTemporaryDir& dir) {
   std::printf("  %.3f s wall, %.3f s CPU: %.0f pages/s; peak memory %.0f MB\n", wall, cpu, PAGES / wall, peak_mb());
 }
 
-void scanned_statement(const QTemporaryDir& dir) {
-  constexpr int PAGES = 8;
+// The dense layout of the big real statements: two-line headings, value
+// dates, three-line narrations, 165 pages; read on one core.
+void dense_statement(const QTemporaryDir& dir) {
+  constexpr int PAGES = 165;
+  constexpr double TARGET_PAGES_PER_SECOND = 275;
   fixtures::Layout layout;
   layout.pages = PAGES;
-  layout.lines = PAGES * 25;
-  layout.wrap = 1;
+  layout.lines = PAGES * 17;
+  layout.wrap = 3;
+  layout.two_line_heading = true;
+  layout.value_date = true;
+  layout.empty_cell = QStringLiteral("0.00");
   layout.furniture = true;
-  const fixtures::GeneratedStatement gen = fixtures::make_statement(layout, 9);
-  const QString pdf = dir.filePath(QStringLiteral("scan.pdf"));
-  fixtures::write_scanned_pdf(pdf, gen.pages, 0.3, 5);
+  layout.split_across_pages = true;
+  const fixtures::GeneratedStatement gen = fixtures::make_statement(layout, 5);
+  const QString pdf = dir.filePath(QStringLiteral("dense.pdf"));
+  fixtures::write_text_pdf(pdf, gen.pages);
 
+  const double cpu0 = cpu_seconds();
   const auto start = clock_type::now();
   const zel::models::Statement st = zel::extractor::extract(pdf);
-  const double reader = seconds_since(start);
+  const double wall = seconds_since(start), cpu = cpu_seconds() - cpu0;
   int ok = 0;
   for (const auto& t : st.txns) ok += t->balance_ok == true;
-
-  // The bare engine on the same pages, one after another, single-threaded.
-  double engine = 0;
-  for (int p = 0; p < PAGES; ++p) {
-    const QString png = dir.filePath(QStringLiteral("page%1.png").arg(p));
-    zel::extractor::_render_page(pdf, p, 300, std::nullopt).save(png);
-    QProcess tess;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-    tess.setProcessEnvironment(env);
-    const auto t0 = clock_type::now();
-    tess.start(QStringLiteral("tesseract"), {png, dir.filePath(QStringLiteral("out%1").arg(p)), QStringLiteral("--psm"),
-                                             QStringLiteral("6"), QStringLiteral("tsv")});
-    tess.waitForFinished(-1);
-    engine += seconds_since(t0);
-  }
-  std::printf("scanned statement: %d pages, %zu/%zu lines read, %d check out\n", st.pages, st.txns.size(),
+  std::printf("dense text statement: %d pages, %zu/%zu lines read, %d check out\n", st.pages, st.txns.size(),
               gen.truth.size(), ok);
-  std::printf("  reader %.2f s per page (%.1f s in all); bare tesseract %.2f s per page\n", reader / PAGES, reader,
-              engine / PAGES);
+  std::printf("  %.3f s wall, %.3f s CPU: %.0f pages/s by CPU (target %.0f)\n", wall, cpu, PAGES / cpu,
+              TARGET_PAGES_PER_SECOND);
 }
 
 }  // namespace
@@ -104,6 +94,6 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   QTemporaryDir dir;
   text_statement(dir);
-  scanned_statement(dir);
+  dense_statement(dir);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "zel/models.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 
 #include "zel/record_text.h"
 
@@ -56,9 +57,27 @@ QString StatementTxn::key_text() const {
   return parts.join(u'|');
 }
 
-QString StatementTxn::key() const {
-  const QByteArray digest = QCryptographicHash::hash(key_text().toUtf8(), QCryptographicHash::Sha1);
+namespace {
+
+QString key_of(const QString& text) {
+  const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1);
   return QString::fromLatin1(digest.toHex().left(10)).toUpper();
+}
+
+}  // namespace
+
+QString StatementTxn::key() const { return key_of(key_text()); }
+
+LineKeys line_keys(const Statement& statement) {
+  LineKeys keys;
+  QHash<QString, int> seen;
+  for (const auto& t : statement.txns) {
+    if (!t || keys.contains(t.get())) continue;
+    const QString text = t->key_text();
+    const int n = ++seen[text];
+    keys.insert(t.get(), n == 1 ? key_of(text) : key_of(text + QStringLiteral("|#") + QString::number(n)));
+  }
+  return keys;
 }
 
 QString Statement::method() const {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -156,6 +157,14 @@ struct Match {
   // Line and entry compare by value, not by identity.
   bool operator==(const Match& other) const;
 };
+
+// The line key of every line of a statement. Lines that share their key text
+// (two "ATM WDL 500.00" on one day in a download without balances) would share
+// one marker in Tally, and one voucher would stand for both: the first keeps
+// its own key(), the n-th gets the key of its text with "|#n" added, so each
+// stays the same for as long as the lines keep their order.
+using LineKeys = QHash<const StatementTxn*, QString>;
+LineKeys line_keys(const Statement& statement);
 
 QString to_string(const StatementTxn& txn);
 QString to_string(const Statement& statement);

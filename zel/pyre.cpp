@@ -5,6 +5,8 @@
 #include <QRegularExpressionMatchIterator>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace zel::pyre {
 
@@ -136,6 +138,24 @@ std::vector<Piece> parse_template(const QRegularExpression& re, const QString& r
   return pieces;
 }
 
+// re required to end where the text ends. The patterns of the program are
+// few and fixed, so each is built and compiled once; past a generous number
+// (patterns from settings) they are built for the call.
+QRegularExpression ended(const QRegularExpression& re) {
+  constexpr std::size_t KEPT = 512;
+  static std::mutex mutex;
+  static std::map<std::pair<QString, int>, QRegularExpression> built;
+  const std::pair<QString, int> key{re.pattern(), int(re.patternOptions().toInt())};
+  std::lock_guard<std::mutex> lock(mutex);
+  if (const auto it = built.find(key); it != built.end()) return it->second;
+  QString body = re.pattern();
+  if (re.patternOptions() & QRegularExpression::ExtendedPatternSyntaxOption) body += u'\n';
+  QRegularExpression whole(QStringLiteral("(?:") + body + QStringLiteral(")\\z"), re.patternOptions());
+  whole.optimize();
+  if (built.size() < KEPT) built.emplace(key, whole);
+  return whole;
+}
+
 }  // namespace
 
 QString translate(const QString& pattern) {
@@ -237,10 +257,7 @@ std::optional<QRegularExpressionMatch> fullmatch(const QRegularExpression& re, c
   if (!first || first->capturedEnd() == text.size()) return first;
   // The first match at the start is shorter than the text; another way through
   // the pattern (a later alternative, a longer repeat) may still cover it all.
-  QString body = re.pattern();
-  if (re.patternOptions() & QRegularExpression::ExtendedPatternSyntaxOption) body += u'\n';
-  QRegularExpression whole(QStringLiteral("(?:") + body + QStringLiteral(")\\z"), re.patternOptions());
-  return match(whole, text);
+  return match(ended(re), text);
 }
 
 std::optional<QRegularExpressionMatch> search(const QRegularExpression& re, const QString& text, qsizetype pos) {

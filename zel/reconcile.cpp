@@ -133,9 +133,11 @@ ReconResult reconcile(const models::Statement& st, const std::vector<std::shared
   std::vector<QString> tags;
   t_facts.reserve(txns.size());
   tags.reserve(txns.size());
+  // Twin lines carry different markers, so each finds its own voucher.
+  const models::LineKeys keys = models::line_keys(st);
   for (const auto& t : txns) {
     t_facts.push_back(line_facts(*t));
-    tags.push_back(line_tag(*t));
+    tags.push_back(QStringLiteral("[ZEL:") + keys.value(t.get()) + u']');
   }
 
   // Amounts compare by value: 100.00 and 100 are one key.

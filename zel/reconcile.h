@@ -91,7 +91,8 @@ const Rule* pick_rule(const models::StatementTxn& t, const ReconConfig& cfg, Rul
 // text, else in the text with broken words joined. Empty when none.
 QString rule_found_text(const Rule& rule, const models::StatementTxn& t);
 
-// The tag that every voucher the program creates carries in its narration.
+// The tag that every voucher the program creates carries in its narration,
+// for a line without an earlier twin in its statement (models::line_keys).
 QString line_tag(const models::StatementTxn& t);
 
 // Score and reason of one line against one book entry; `t_refs` is the line's

@@ -1,13 +1,12 @@
 // Sending the outbox's batches to the support server, with back-off.
-#include <curl/curl.h>
 #include <pthread.h>
 
 #include <QFile>
-#include <QUrl>
 #include <algorithm>
 #include <cmath>
 
 #include "app/diag/diag.h"
+#include "app/diag/http_post.h"
 #include "zel/pyjson.h"
 
 namespace app::diag {
@@ -29,63 +28,11 @@ bool truthy(const json& v) {
   return false;
 }
 
-// Plain http is only for a server on this machine (the tests' fake server);
-// anything else must be https.
-bool allowed_address(const QUrl& url) {
-  if (!url.isValid() || url.host().isEmpty()) return false;
-  if (url.scheme() == QLatin1String("https")) return true;
-  if (url.scheme() != QLatin1String("http")) return false;
-  const QString host = url.host();
-  if (host == QLatin1String("localhost") || host == QLatin1String("::1")) return true;
-  // 127.0.0.0/8, written as four decimal numbers.
-  const QStringList parts = host.split(u'.');
-  if (parts.size() != 4 || parts[0] != QLatin1String("127")) return false;
-  return std::all_of(parts.begin(), parts.end(), [](const QString& part) {
-    bool ok = false;
-    const int n = part.toInt(&ok);
-    return ok && n >= 0 && n <= 255 && !part.startsWith(u'+');
-  });
-}
-
-size_t collect(char* data, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
-}
-
 // POSTs body as JSON; the reply body when the status is 2xx, nullopt on any failure.
 std::optional<std::string> post(const QString& address, const std::string& body, const QString& user_agent) {
-  static std::once_flag curl_ready;
-  std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  const QUrl url(address);
-  if (!allowed_address(url)) return std::nullopt;
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-  if (!curl) return std::nullopt;
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
-      curl_slist_append(nullptr, "Content-Type: application/json"), &curl_slist_free_all);
-  const std::string target = url.toString(QUrl::FullyEncoded).toStdString();
-  const std::string agent = user_agent.toStdString();
-  std::string reply;
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, target.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, url.scheme() == QLatin1String("https") ? "https" : "http");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, REQUEST_TIMEOUT_S);
-  if (url.scheme() == QLatin1String("http")) curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
-  curl_easy_setopt(c, CURLOPT_POST, 1L);
-  curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
-  if (curl_easy_perform(c) != CURLE_OK) return std::nullopt;
-  long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  if (status < 200 || status > 299) return std::nullopt;
-  return reply;
+  const auto reply = post_json(address, body, user_agent, REQUEST_TIMEOUT_S);
+  if (!reply || reply->status < 200 || reply->status > 299) return std::nullopt;
+  return reply->body;
 }
 
 // The batch's sealed records, in file order; nullopt when unreadable or not ASCII.

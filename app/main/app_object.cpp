@@ -80,12 +80,6 @@ QApplication* make_app(const QStringList& args) {
 }
 
 void apply_theme(QApplication* application) {
-  QString sheet = theme::qss();
-  sheet.replace(QLatin1String("CHECKMARK"), asset(QStringLiteral("check.svg")));
-  sheet.replace(QLatin1String("CHEVRON_DOWN"), asset(QStringLiteral("chevron-down.svg")));
-  sheet.replace(QLatin1String("CHEVRON_UP"), asset(QStringLiteral("chevron-up.svg")));
-  application->setStyleSheet(sheet);
-
   using R = QPalette::ColorRole;
   const std::pair<R, const QString*> roles[] = {
       {R::Window, &theme::PAPER},     {R::Base, &theme::SHEET},          {R::AlternateBase, &theme::ROW_ALT},
@@ -97,6 +91,15 @@ void apply_theme(QApplication* application) {
   QPalette palette = QApplication::palette();
   for (const auto& [role, token] : roles) palette.setColor(role, QColor(*token));
   QApplication::setPalette(palette);
+
+  // The stylesheet goes on after the palette: re-styling a widget starts from
+  // the application's palette, and a widget the stylesheet already styled no
+  // longer takes a new application palette by itself.
+  QString sheet = theme::qss();
+  sheet.replace(QLatin1String("CHECKMARK"), asset(QStringLiteral("check.svg")));
+  sheet.replace(QLatin1String("CHEVRON_DOWN"), asset(QStringLiteral("chevron-down.svg")));
+  sheet.replace(QLatin1String("CHEVRON_UP"), asset(QStringLiteral("chevron-up.svg")));
+  application->setStyleSheet(sheet);
 }
 
 }  // namespace app::main

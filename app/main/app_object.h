@@ -10,8 +10,8 @@ namespace app::main {
 // interface font and the theme chosen in the settings, then applies the theme.
 QApplication* make_app(const QStringList& args = {});
 
-// Puts the active theme on `application`: the stylesheet with its image
-// placeholders resolved, then a palette whose roles follow the tokens.
+// Puts the active theme on `application`: a palette whose roles follow the
+// tokens, then the stylesheet with its image placeholders resolved.
 void apply_theme(QApplication* application);
 
 // A shipped image in app/assets, as a stylesheet path (forward slashes only).

@@ -6,6 +6,8 @@
 
 #include "app/main/main_window.h"
 #include "app/theme/theme.h"
+#include "app/widgets/overlay.h"
+#include "app/widgets/toast.h"
 
 // The window's frame: side bar over its rail, top bar over the page stack,
 // the two overlays and the window-wide shortcuts.
@@ -101,16 +103,16 @@ void MainWindow::make_shortcuts() {
 }
 
 void MainWindow::make_overlays(QWidget* body) {
-  // Connection point for the busy overlay and the toast (their widgets land
-  // with the shared widgets).
-  (void)body;
+  busy = new widgets::Busy(body);
+  toast = new widgets::Toast(body);
 }
 
-void MainWindow::busy_start(const QString& title, const Steps& job_steps, int at) {
-  (void)title, (void)job_steps, (void)at;
+void MainWindow::busy_start(const QString& title, const Steps& job_steps, int at) { busy->start(title, job_steps, at); }
+void MainWindow::busy_add(const QString& line) { busy->add(line); }
+void MainWindow::busy_stop() { busy->stop(); }
+
+void MainWindow::fit_busy() {
+  if (busy && busy->isVisible()) busy->setGeometry(centralWidget()->rect());
 }
-void MainWindow::busy_add(const QString& line) { (void)line; }
-void MainWindow::busy_stop() {}
-void MainWindow::fit_busy() {}
 
 }  // namespace app::main

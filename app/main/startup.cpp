@@ -7,6 +7,8 @@
 #include <QScreen>
 
 #include "app/diag/diag.h"
+#include "app/login/sign_in_dialog.h"
+#include "app/login/users.h"
 #include "app/main/app_object.h"
 #include "app/main/crash_log.h"
 #include "app/main/deployment.h"
@@ -41,10 +43,11 @@ void end_session(const QString& reason) {
   diag::get()->end_session(fields);
 }
 
-// Connection point of the sign-in; true when the user may go on.
+// True when the user signed in and may go on.
 bool sign_in(const QString& data_folder) {
-  (void)data_folder;
-  return true;
+  login::Users users(data_folder, deployment::installation_id(), deployment::public_key_hex(),
+                     deployment::support_server(), deployment::contact_hint());
+  return login::ask_login(users, nullptr);
 }
 
 void write_failure_block(const QString& data_folder, const QString& trace) {

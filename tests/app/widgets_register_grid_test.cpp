@@ -109,7 +109,8 @@ TEST_F(Register, RightPressLeavesTheTicksAndStillAsksForTheMenu) {
   click(1, C_SEL, {}, Qt::RightButton);
   EXPECT_EQ(ticked(), (QList<int>{1, 2}));
   EXPECT_EQ(grid.currentIndex(), current);
-  QContextMenuEvent request(QContextMenuEvent::Mouse, at(5, NARRATION));
+  const QPoint where = at(5, NARRATION);
+  QContextMenuEvent request(QContextMenuEvent::Mouse, where, grid.viewport()->mapToGlobal(where));
   QCoreApplication::sendEvent(grid.viewport(), &request);
   EXPECT_EQ(menu.count(), 1);
 }

@@ -49,6 +49,7 @@ struct FakeSupport::Impl {
   mutable std::mutex mutex;
   Reply reply = Reply::Stored;
   std::vector<Request> requests;
+  Answerer pwreset;
 };
 
 FakeSupport::FakeSupport(bool tls) : impl_(std::make_unique<Impl>()) {
@@ -91,6 +92,22 @@ FakeSupport::FakeSupport(bool tls) : impl_(std::make_unique<Impl>()) {
         break;
     }
   });
+  const auto reset = [impl](const httplib::Request& req, httplib::Response& res) {
+    Request seen{req.path, req.get_header_value("Content-Type"), req.get_header_value("User-Agent"),
+                 nlohmann::ordered_json::parse(req.body, nullptr, false)};
+    if (seen.body.is_discarded()) seen.body = nullptr;
+    Answerer answer;
+    {
+      std::lock_guard hold(impl->mutex);
+      impl->requests.push_back(seen);
+      answer = impl->pwreset;
+    }
+    const Answer a = answer ? answer(seen) : Answer{404, "not found"};
+    res.status = a.status;
+    res.set_content(a.body, "application/json");
+  };
+  server.Post("/api/v1/pwreset", reset);
+  server.Post("/api/v1/pwreset/email", reset);
   server.Post("/api/v1/elsewhere", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"stored": true})", "application/json");
   });
@@ -111,6 +128,11 @@ QString FakeSupport::base_url() const {
 void FakeSupport::set_reply(Reply reply) {
   std::lock_guard hold(impl_->mutex);
   impl_->reply = reply;
+}
+
+void FakeSupport::set_pwreset(Answerer answer) {
+  std::lock_guard hold(impl_->mutex);
+  impl_->pwreset = std::move(answer);
 }
 
 std::vector<FakeSupport::Request> FakeSupport::requests() const {

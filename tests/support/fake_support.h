@@ -4,6 +4,7 @@
 // way the test chooses.
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -37,6 +38,13 @@ class FakeSupport {
     nlohmann::ordered_json body;  // null when the body was not JSON
   };
 
+  // How the password-reset endpoints answer.
+  struct Answer {
+    int status = 200;
+    std::string body;
+  };
+  using Answerer = std::function<Answer(const Request&)>;
+
   // tls: serve HTTPS with a self-signed certificate for 127.0.0.1, which no
   // properly checking client accepts.
   explicit FakeSupport(bool tls = false);
@@ -45,6 +53,9 @@ class FakeSupport {
   // "http://127.0.0.1:<port>" ("https://" with tls)
   QString base_url() const;
   void set_reply(Reply reply);
+  // Answers "/api/v1/pwreset" and "/api/v1/pwreset/email" (404 until set).
+  // Called on the server's thread.
+  void set_pwreset(Answerer answer);
   std::vector<Request> requests() const;
   // The key pair of this server: records sealed to public_hex open with private_hex.
   const QString& private_hex() const { return private_hex_; }

@@ -200,6 +200,12 @@ struct FakeTally::Impl {
       reply.reason = *m.status == 302 ? "Found" : *m.status == 500 ? "Internal Server Error" : "Error";
       if (*m.status >= 300 && *m.status < 400) reply.headers.emplace_back("Location", "/moved");
     }
+    if (m.cut_mid_voucher) {
+      // Tally gives up half way and sends what it has, with a fitting length.
+      const qsizetype start = reply.body.lastIndexOf("<VOUCHER ");
+      const qsizetype end = start < 0 ? -1 : reply.body.indexOf("</VOUCHER>", start);
+      if (end > 0) reply.body.truncate((start + end) / 2);
+    }
     if (!fixed_reply && !m.non_tally_page) reply.body = encode_reply(reply.body, m.encoding);
     if (m.pad_to_bytes > reply.body.size()) reply.body.append(QByteArray(m.pad_to_bytes - reply.body.size(), ' '));
     pause(m.delay);

@@ -108,6 +108,7 @@ struct ImportFaults {
   std::map<int, int> accept_first;  // import N: only its first K messages are taken, the rest refused
   int drop_connection_on = 0;       // import N: the connection closes without any reply...
   bool drop_after_storing = true;   // ...after its messages were stored (else before)
+  std::set<int> created_unstored;   // answered CREATED for every message; nothing is stored
 };
 
 // The first company is Tally's current one: requests that name none get it.
@@ -163,6 +164,7 @@ struct Misbehaviour {
   ReplyEncoding encoding = ReplyEncoding::Utf8;
   bool inject_controls = false;                // "&#4;" and raw control characters in every value
   qsizetype pad_to_bytes = 0;                  // blank filler until the reply is this big
+  bool cut_mid_voucher = false;                // a reply with vouchers ends half way into its last one
 };
 
 struct RecordedRequest {

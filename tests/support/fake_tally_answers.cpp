@@ -109,9 +109,11 @@ FakeReply collection(const std::vector<Item>& items, const QString& tag, bool in
   return xml_reply(x.result());
 }
 
-void parent_element(XmlOut& x, const QString& parent) {
+// TallyPrime writes a group's parent with "&#4; " in front.
+void parent_element(XmlOut& x, const QString& parent, bool marked = false) {
   if (parent.isEmpty()) return;
   x.raw(QStringLiteral("     <PARENT TYPE=\"String\">"));
+  if (marked) x.raw(QStringLiteral("&#4; "));
   x.text(parent);
   x.raw(QStringLiteral("</PARENT>\r\n"));
 }
@@ -231,7 +233,7 @@ FakeReply answer_request(FakeScenario& scenario, const RecordedRequest& recorded
                       [](XmlOut& x, const FakeLedger& l) { parent_element(x, l.parent); });
   if (r.id == QStringLiteral("ZELGroups"))
     return collection(c.groups, QStringLiteral("GROUP"), inject,
-                      [](XmlOut& x, const FakeGroup& g) { parent_element(x, g.parent); });
+                      [](XmlOut& x, const FakeGroup& g) { parent_element(x, g.parent, true); });
   if (r.id == QStringLiteral("ZELVchTypes"))
     return collection(c.voucher_types, QStringLiteral("VOUCHERTYPE"), inject,
                       [](XmlOut& x, const FakeVoucherType& t) { parent_element(x, t.parent); });

@@ -101,6 +101,7 @@ VoucherMessage read_voucher(const QString& head, const QString& content) {
     line.all_entries = lm.captured(1) == QStringLiteral("ALLLEDGERENTRIES");
     for (auto b = bank_list().globalMatch(body); b.hasNext();) {
       const QString alloc = b.next().captured(1);
+      if (alloc.trimmed().isEmpty()) continue;  // what Tally writes on a line without bank details
       FakeBankAllocation a;
       a.instrument_no = value(alloc, "INSTRUMENTNUMBER");
       a.bankers_date = tally_date(value(alloc, "BANKERSDATE"));
@@ -337,6 +338,10 @@ FakeReply import_data(FakeCompany& company, const QString& body, int nth, const 
   if (drop && !faults.drop_after_storing) return dropped;
   const auto limit = faults.accept_first.find(nth);
   Counts counts;
+  if (faults.created_unstored.count(nth)) {
+    for (auto it = message.globalMatch(body); it.hasNext(); it.next()) ++counts.created;
+    return xml_reply(response(counts));
+  }
   int index = 0;
   for (auto it = message.globalMatch(body); it.hasNext(); ++index) {
     const QString text = it.next().captured(1);

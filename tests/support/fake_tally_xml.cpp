@@ -65,6 +65,7 @@ void write_voucher(XmlOut& x, const FakeVoucher& v, bool with_lines) {
         element(x, in3, QStringLiteral("AMOUNT"), b.amount);
         x.raw(in2 + QStringLiteral("</BILLALLOCATIONS.LIST>\r\n"));
       }
+      if (line.bank.empty()) x.raw(in2 + QStringLiteral("<BANKALLOCATIONS.LIST>       </BANKALLOCATIONS.LIST>\r\n"));
       for (const auto& b : line.bank) {
         x.raw(in2 + QStringLiteral("<BANKALLOCATIONS.LIST>\r\n"));
         if (v.date.isValid()) element(x, in3, QStringLiteral("DATE"), tally_date(v.date));
@@ -96,6 +97,12 @@ QByteArray daybook_xml(const std::vector<FakeVoucher>& vouchers, const QString& 
       write_voucher(x, v, with_lines);
       x.raw(QStringLiteral("    </TALLYMESSAGE>\r\n"));
     }
+    // TallyPrime ends the report with the company's info, which counts its vouchers.
+    x.raw(QStringLiteral("    <TALLYMESSAGE xmlns:UDF=\"TallyUDF\">\r\n     <COMPANY>\r\n"
+                         "      <REMOTECMPINFO.LIST MERGE=\"Yes\">\r\n       <REMOTECMPNAME>"));
+    x.text(company);
+    x.raw(QStringLiteral("</REMOTECMPNAME>\r\n       <VOUCHER>0</VOUCHER>\r\n      </REMOTECMPINFO.LIST>\r\n"
+                         "     </COMPANY>\r\n    </TALLYMESSAGE>\r\n"));
     x.raw(QStringLiteral("   </REQUESTDATA>\r\n  </IMPORTDATA>\r\n </BODY>\r\n</ENVELOPE>\r\n"));
   } else {
     x.raw(QStringLiteral("<ENVELOPE>\r\n <HEADER>\r\n  <VERSION>1</VERSION>\r\n  <STATUS>1</STATUS>\r\n </HEADER>\r\n"

@@ -3,6 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
 
 #include "tests/support/pdf_fixtures.h"
 #include "zel/errors.h"
@@ -44,6 +49,40 @@ TEST(WorkerCount, EnvironmentOverride) {
     winproc::set_env("KORVANE_OCR_WORKERS", c.value);
     EXPECT_EQ(ocr_workers(), c.workers) << c.value;
   }
+  qunsetenv("KORVANE_OCR_WORKERS");
+}
+
+TEST(OcrWorkers, EveryTaskOnceAndItsEndOnTheCallingThread) {
+  winproc::set_env("KORVANE_OCR_WORKERS", "3");
+  constexpr std::size_t COUNT = 40;
+  std::vector<std::atomic<int>> runs(COUNT);
+  std::vector<std::size_t> ended;
+  const std::thread::id caller = std::this_thread::get_id();
+  bool ends_on_caller = true;
+  _on_ocr_workers(
+      COUNT, [&](std::size_t i) { ++runs[i]; },
+      [&](std::size_t i) {
+        ends_on_caller = ends_on_caller && std::this_thread::get_id() == caller;
+        ended.push_back(i);
+      });
+  for (std::size_t i = 0; i < COUNT; ++i) EXPECT_EQ(runs[i], 1) << i;
+  std::sort(ended.begin(), ended.end());
+  EXPECT_EQ(ended.size(), COUNT);
+  EXPECT_TRUE(std::adjacent_find(ended.begin(), ended.end()) == ended.end());
+  EXPECT_TRUE(ends_on_caller);
+
+  // A failing end stops the handing out of tasks and reaches the caller once
+  // the running ones are over.
+  std::atomic<int> started{0};
+  EXPECT_THROW(_on_ocr_workers(
+                   COUNT,
+                   [&](std::size_t) {
+                     ++started;
+                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                   },
+                   [](std::size_t) { throw std::runtime_error("stop"); }),
+               std::runtime_error);
+  EXPECT_LT(started.load(), int(COUNT));
   qunsetenv("KORVANE_OCR_WORKERS");
 }
 

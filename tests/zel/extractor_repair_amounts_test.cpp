@@ -106,10 +106,14 @@ class AmountRepair : public ::testing::Test {
     fixtures::write_text_pdf(pdf, {page}, QSizeF(595, 260));
     winproc::set_env("FAKE_TESS_TXT", path("answers").toLocal8Bit());
     winproc::set_env("FAKE_TESS_LOG", path("log").toLocal8Bit());
+    // The fake engine gives its answers in the order it is run, which only
+    // one worker keeps.
+    winproc::set_env("KORVANE_OCR_WORKERS", "1");
   }
   void TearDown() override {
     qunsetenv("FAKE_TESS_TXT");
     qunsetenv("FAKE_TESS_LOG");
+    qunsetenv("KORVANE_OCR_WORKERS");
     set_engine_cmd(QStringLiteral("tesseract"));
   }
   // The repair at 100 dpi: the boxes are in points, and a small render keeps the test fast.

@@ -109,8 +109,9 @@ TEST_F(XmlStage, MatchedLinesGetBankDatesOrAreLeftForManualTicking) {
   s.books = QStringLiteral("DayBook.XML");
   const auto pieces = build_xml(s);
 
-  ASSERT_EQ(pieces.alters.size(), 2);
-  EXPECT_EQ(pieces.alters[0], *zel::tally::set_bankers_date_xml(*entries[0], D));
+  // The two cheques are two allocations of one voucher: one alteration sets both.
+  ASSERT_EQ(pieces.alters.size(), 1);
+  EXPECT_EQ(pieces.alters[0], *zel::tally::set_bankers_dates_xml({{entries[0].get(), D}, {entries[1].get(), D}}));
   EXPECT_FALSE(pieces.company.has_value());
   const QString dates = QDir(dir.path()).filePath(QStringLiteral("03_set_bank_dates.xml"));
   EXPECT_EQ(s.files, QStringList{dates});

@@ -52,6 +52,7 @@ TEST(TallyClient, PostDecodesEveryReplyEncodingAndCleansIt) {
   const TallyClient client(tally.url());
   const QString text = QStringLiteral("<ENVELOPE>Caf\u00e9 \u20b9 100</ENVELOPE>");
   const QString ascii = QStringLiteral("<ENVELOPE>Cafe 100</ENVELOPE>");
+  const QString hindi = QStringLiteral("<ENVELOPE>\u090F\u091A\u0921\u0940\u090F\u092B\u0938\u0940</ENVELOPE>");
   struct Case {
     const char* name;
     QByteArray body;
@@ -63,7 +64,11 @@ TEST(TallyClient, PostDecodesEveryReplyEncodingAndCleansIt) {
       {"UTF-16 without BOM", utf16le(text, false), text},
       // ASCII-only UTF-16 without a mark is valid UTF-8; cleaning drops the NULs.
       {"ASCII UTF-16 without BOM", utf16le(ascii, false), ascii},
+      // Every byte of these code units is below 0x80: as bytes it is valid UTF-8 too.
+      {"Devanagari UTF-16 without BOM", utf16le(hindi, false), hindi},
       {"Latin-1", QByteArray("<ENVELOPE>Caf\xe9 ? 100</ENVELOPE>"), QStringLiteral("<ENVELOPE>Caf\u00e9 ? 100</ENVELOPE>")},
+      {"Latin-1 of an even length", QByteArray("<ENVELOPE>Caf\xe9 ? 10</ENVELOPE>"),
+       QStringLiteral("<ENVELOPE>Caf\u00e9 ? 10</ENVELOPE>")},
       {"odd UTF-16", QByteArray("\xff\xfe<\0E\0\xe9", 7), QString::fromLatin1(QByteArray("\xff\xfe<\0E\0\xe9", 7)).remove(QChar(0))},
       {"control characters", QByteArray("<A>x&#4;y\x01z\tw&#x1F;</A>"), QStringLiteral("<A>xyz\tw</A>")},
       {"empty", QByteArray(), QString()},

@@ -150,7 +150,7 @@ TEST(FetchVouchers, NoUsableStyleGivesTheFirstReply) {
   TallyClient client(tally.url(), QStringLiteral("Acme Traders"), 5);
   const QDate jan(2023, 1, 1);  // no voucher in this period
   const QString reply = client.fetch_vouchers(jan, jan.addDays(30), dir.path());
-  EXPECT_EQ(reply.count(QStringLiteral("<VOUCHER")), 0);
+  EXPECT_EQ(reply.count(QStringLiteral("<VOUCHER ")), 0);
   EXPECT_TRUE(reply.contains(QStringLiteral("<REPORTNAME>Vouchers</REPORTNAME>")));  // the Day Book report form
   EXPECT_EQ(files_in(dir.path()).size(), 6);
   EXPECT_EQ(client.method(), QString());

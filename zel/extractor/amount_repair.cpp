@@ -3,13 +3,15 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <map>
 
 #include "zel/extractor/amount_cell_ocr.h"
 #include "zel/extractor/balances.h"
+#include "zel/extractor/events.h"
 #include "zel/extractor/ocr_engine.h"
-#include "zel/extractor/preprocess.h"
-#include "zel/extractor/render.h"
+#include "zel/extractor/page_images.h"
+#include "zel/extractor/parallel_ocr.h"
 #include "zel/pyre.h"
 #include "zel/validate.h"
 
@@ -26,6 +28,7 @@ constexpr double OPEN_SIDE_MARGIN = 2.0;
 
 const QString REPAIR_REMARK = QStringLiteral("; amount re-read digit by digit (checks with the balances)");
 const QString FAILURE_MARKER = QStringLiteral("failed the running-balance check");
+const QString AMOUNTS_LABEL = QStringLiteral("Reading unclear amounts again");
 const QString RESULT_WARNING = QStringLiteral(" scanned line(s) re-read digit by digit and now check out with the balances.");
 
 const Decimal& tolerance() {
@@ -93,6 +96,62 @@ std::optional<Decimal> previous_balance(const models::Statement& st, std::size_t
   return st.opening_balance;
 }
 
+// One cell to read again: its line, column and box at the repair resolution.
+struct CellRead {
+  std::size_t line = 0;
+  int page = 0;
+  CellColumn col;
+  PixelBox box;
+  std::optional<Decimal> value;
+  std::exception_ptr error;
+};
+
+// The cells of the lines that can be repaired, three per line in column order.
+std::vector<CellRead> cells_to_read(const models::Statement& st, const std::vector<std::size_t>& suspects, double k) {
+  std::vector<CellRead> cells;
+  for (std::size_t i : suspects) {
+    const StatementTxn& t = *st.txns[i];
+    const auto cols = cell_columns(st.page_cols.at(t.page));
+    // A repair only ever sets a balance, so whether a line has a previous one
+    // is the same before and after the lines above it are repaired.
+    if (!cols || !previous_balance(st, i)) continue;
+    const models::Box& box = *t.bbox;
+    for (const CellColumn& col : *cols) {
+      // An open outer side is closed just outside the line's own box.
+      const double left = std::max(col.left, box.x0 - OPEN_SIDE_MARGIN);
+      const double right = std::min(col.right, box.x1 + OPEN_SIDE_MARGIN);
+      const PixelBox px{static_cast<int>(left * k), static_cast<int>(box.top * k), static_cast<int>(right * k),
+                        static_cast<int>(box.bottom * k)};
+      cells.push_back(CellRead{i, t.page, col, px, std::nullopt, nullptr});
+    }
+  }
+  return cells;
+}
+
+// Reads every cell on the OCR workers, each page rendered and cleaned once;
+// a cell's failure stays with the cell.
+void read_cells(std::vector<CellRead>& cells, const QString& pdf_path, const std::optional<QString>& password,
+                int dpi) {
+  std::vector<int> pages;
+  for (const CellRead& c : cells) pages.push_back(c.page);
+  SharedPageImages images(pdf_path, password, dpi, OCR_PASS::median(), pages);
+  int done = 0;
+  const int n = int(cells.size());
+  _ev(QStringLiteral("count"), done, n, AMOUNTS_LABEL);
+  _on_ocr_workers(
+      cells.size(),
+      [&](std::size_t i) {
+        CellRead& c = cells[i];
+        try {
+          c.value = _ocr_amount_cell(*images.take(c.page), c.box);
+        } catch (...) {
+          c.error = std::current_exception();
+        }
+        images.release(c.page);
+      },
+      [&](std::size_t) { _ev(QStringLiteral("count"), ++done, n, AMOUNTS_LABEL); });
+}
+
 }  // namespace
 
 int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
@@ -111,33 +170,25 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
   std::vector<std::optional<bool>> entry_ok;
   for (const auto& t : st.txns) entry_ok.push_back(t->balance_ok);
 
-  const double k = dpi / 72.0;
-  std::map<int, QImage> page_images;
+  std::vector<CellRead> cells = cells_to_read(st, suspects, dpi / 72.0);
+  read_cells(cells, pdf_path, password, dpi);
+
   int repaired = 0;
-  for (std::size_t i : suspects) {
+  for (std::size_t first = 0; first < cells.size(); first += 3) {
+    const std::size_t i = cells[first].line;
     StatementTxn& t = *st.txns[i];
-    const auto cols = cell_columns(st.page_cols.at(t.page));
-    if (!cols) continue;
-    const std::optional<Decimal> prev = previous_balance(st, i);
-    if (!prev) continue;
-    auto image = page_images.find(t.page);
-    if (image == page_images.end())
-      image = page_images.emplace(t.page, preprocess(_render_page(pdf_path, t.page - 1, dpi, password))).first;
-    const models::Box& box = *t.bbox;
+    const Decimal prev = *previous_balance(st, i);
 
     std::map<QString, std::vector<Decimal>> candidates;
-    for (const CellColumn& col : *cols) {
-      // An open outer side is closed just outside the line's own box.
-      const double left = std::max(col.left, box.x0 - OPEN_SIDE_MARGIN);
-      const double right = std::min(col.right, box.x1 + OPEN_SIDE_MARGIN);
-      const PixelBox px{static_cast<int>(left * k), static_cast<int>(box.top * k), static_cast<int>(right * k),
-                        static_cast<int>(box.bottom * k)};
-      const std::optional<Decimal> v = _ocr_amount_cell(image->second, px);
-      const Decimal cur = col.field == u"balance" ? *t.balance : field_of(t, col.field);
-      std::vector<Decimal>& list = candidates[col.field];
+    for (std::size_t c = first; c < first + 3; ++c) {
+      const CellRead& cell = cells[c];
+      // Lines before a failed read keep their repairs, as when the cells were read one by one.
+      if (cell.error) std::rethrow_exception(cell.error);
+      const Decimal cur = cell.col.field == u"balance" ? *t.balance : field_of(t, cell.col.field);
+      std::vector<Decimal>& list = candidates[cell.col.field];
       list.push_back(cur);
-      if (v) append_unique(list, *v);
-      if (col.field != u"balance" && !cur.is_zero()) append_unique(list, Decimal());
+      if (cell.value) append_unique(list, *cell.value);
+      if (cell.col.field != u"balance" && !cur.is_zero()) append_unique(list, Decimal());
     }
 
     const StatementTxn* next = i + 1 < st.txns.size() ? st.txns[i + 1].get() : nullptr;
@@ -148,7 +199,7 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
         for (const Decimal& b : candidates[QStringLiteral("balance")]) {
           if (d == t.debit && c == t.credit && b == *t.balance) continue;
           if (!d.is_zero() && !c.is_zero()) continue;
-          if (!holds(*prev + c - d - b)) continue;
+          if (!holds(prev + c - d - b)) continue;
           if (next_binds && !holds(b + next->credit - next->debit - *next->balance)) continue;
           passing.push_back(Combination{d, c, b});
         }

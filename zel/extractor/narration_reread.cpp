@@ -3,15 +3,18 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <memory>
 #include <set>
 
 #include "zel/difflib.h"
+#include "zel/extractor/events.h"
 #include "zel/extractor/image_ocr.h"
 #include "zel/extractor/narration_clean.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/extractor/page_ocr.h"
+#include "zel/extractor/parallel_ocr.h"
 #include "zel/extractor/preprocess.h"
 #include "zel/extractor/render.h"
 #include "zel/extractor/rows.h"
@@ -34,6 +37,7 @@ constexpr double MIN_STRIP_WIDTH = 20;
 constexpr double MIN_STRIP_HEIGHT = 5;
 
 const QString ENGINE_LANG = QStringLiteral("eng");
+const QString NARRATIONS_LABEL = QStringLiteral("Reading narrations again");
 const QString ENGINE_OPTIONS =
     QStringLiteral("--oem 1 --psm %1 -c preserve_interword_spaces=1").arg(OCR_PSM);
 
@@ -124,18 +128,24 @@ std::vector<Word> strip_words(const QImage& strip_img, const NarrationStrip& s, 
   return words;
 }
 
-// Rereads one page's strip and decides its lines; returns the narrations replaced.
-int reread_page(models::Statement& st, int page, const std::vector<StatementTxn*>& lines, const QString& pdf_path,
-                const std::optional<QString>& password, int dpi) {
+// The text lines of a page's narration strip, read from the page rendered at
+// dpi and cleaned with the median size med; none when the page has no strip.
+std::optional<std::vector<Line>> read_strip(const models::Statement& st, int page,
+                                            const std::vector<StatementTxn*>& lines, const QString& pdf_path,
+                                            const std::optional<QString>& password, int dpi, int med) {
   const std::optional<NarrationStrip> s = _narration_strip(st, page, lines);
-  if (!s) return 0;
+  if (!s) return std::nullopt;
   const double k = dpi / 72.0;
-  const QImage image = preprocess(_render_page(pdf_path, page - 1, dpi, password));
+  const QImage image = preprocess(_render_page(pdf_path, page - 1, dpi, password), false, med);
   const QImage strip_img = _white_crop(image, static_cast<int>(s->left * k), static_cast<int>(s->top * k),
                                        static_cast<int>(s->right * k), static_cast<int>(s->bottom * k));
-  if (strip_img.isNull()) return 0;
-  const std::vector<Line> text_lines = _group_lines(strip_words(strip_img, *s, k));
+  if (strip_img.isNull()) return std::nullopt;
+  return _group_lines(strip_words(strip_img, *s, k));
+}
 
+// Decides a page's lines from the text lines of its strip; returns the
+// narrations replaced.
+int take_strip_text(const std::vector<StatementTxn*>& lines, const std::vector<Line>& text_lines) {
   std::vector<StatementTxn*> order = lines;
   std::stable_sort(order.begin(), order.end(),
                    [](const StatementTxn* a, const StatementTxn* b) { return a->bbox->top < b->bbox->top; });
@@ -193,8 +203,33 @@ int _reread_narrations(models::Statement& st, const QString& pdf_path, const std
   }
   if (pages.empty()) return 0;
   if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
+
+  struct StripRead {
+    std::optional<std::vector<Line>> text_lines;
+    std::exception_ptr error;
+  };
+  std::vector<StripRead> reads(pages.size());
+  const int med = OCR_PASS::median();
+  int done = 0;
+  const int n = int(pages.size());
+  _ev(QStringLiteral("count"), done, n, NARRATIONS_LABEL);
+  _on_ocr_workers(
+      pages.size(),
+      [&](std::size_t i) {
+        try {
+          reads[i].text_lines = read_strip(st, pages[i], by_page.at(pages[i]), pdf_path, password, dpi, med);
+        } catch (...) {
+          reads[i].error = std::current_exception();
+        }
+      },
+      [&](std::size_t) { _ev(QStringLiteral("count"), ++done, n, NARRATIONS_LABEL); });
+
   int changed = 0;
-  for (int page : pages) changed += reread_page(st, page, by_page[page], pdf_path, password, dpi);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    // Pages before a failed read keep their replacements, as when the pages were read one by one.
+    if (reads[i].error) std::rethrow_exception(reads[i].error);
+    if (reads[i].text_lines) changed += take_strip_text(by_page.at(pages[i]), *reads[i].text_lines);
+  }
   return changed;
 }
 

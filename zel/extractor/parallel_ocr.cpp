@@ -47,7 +47,7 @@ PageOcrResult failed(std::exception_ptr error) {
 }
 
 struct Finished {
-  int page;
+  int page = 0;
   std::optional<OcrPage> result;
   std::exception_ptr error;
 };
@@ -76,26 +76,61 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
   _ev(QStringLiteral("count"), done, n, shown);
   if (todo.empty()) return results;
 
+  std::vector<Finished> finished(todo.size());
+  _on_ocr_workers(
+      todo.size(),
+      [&](std::size_t i) {
+        Finished& f = finished[i];
+        f.page = todo[i];
+        try {
+          f.result = _ocr_page(pdf_path, todo[i], dpi, tesseract_cmd, password, lang, false, med);
+        } catch (...) {
+          f.error = std::current_exception();
+        }
+      },
+      [&](std::size_t i) {
+        Finished& f = finished[i];
+        try {
+          if (f.error) std::rethrow_exception(f.error);
+          if (const std::optional<QString> path = _cache_path(pdf_path, f.page, dpi, med, lang))
+            _cache_put(*path, f.result->words, f.result->rules);
+          results[f.page] = PageOcrResult{std::move(*f.result), nullptr, {}};
+        } catch (...) {
+          results[f.page] = failed(std::current_exception());
+        }
+        _ev(QStringLiteral("count"), ++done, n, shown);
+      });
+  return results;
+}
+
+void _on_ocr_workers(std::size_t count, const std::function<void(std::size_t)>& task,
+                     const std::function<void(std::size_t)>& done) {
+  if (count == 0) return;
   std::mutex mutex;
   std::condition_variable ready;
-  std::deque<Finished> finished;
-  std::atomic<size_t> next{0};
+  std::deque<std::size_t> ended;
+  std::atomic<std::size_t> next{0};
   auto worker = [&] {
-    for (size_t i = next++; i < todo.size(); i = next++) {
-      Finished f{todo[i], std::nullopt, nullptr};
-      try {
-        f.result = _ocr_page(pdf_path, todo[i], dpi, tesseract_cmd, password, lang, false, med);
-      } catch (...) {
-        f.error = std::current_exception();
-      }
+    for (std::size_t i = next++; i < count; i = next++) {
+      task(i);
       std::lock_guard<std::mutex> lock(mutex);
-      finished.push_back(std::move(f));
+      ended.push_back(i);
       ready.notify_one();
     }
   };
-  const size_t pool_size = std::min(size_t(ocr_workers()), todo.size());
+  const std::size_t pool_size = std::min(std::size_t(ocr_workers()), count);
   std::vector<std::thread> pool;
-  for (size_t i = 0; i < pool_size; ++i) {
+  // Joins on every way out, so no worker outlives what it reads.
+  struct Joined {
+    std::vector<std::thread>& threads;
+    std::atomic<std::size_t>& next;
+    std::size_t count;
+    ~Joined() {
+      next = count;
+      for (std::thread& t : threads) t.join();
+    }
+  } joined{pool, next, count};
+  for (std::size_t i = 0; i < pool_size; ++i) {
     try {
       pool.emplace_back(worker);
     } catch (...) {
@@ -104,27 +139,16 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
       break;
     }
   }
-
-  for (size_t taken = 0; taken < todo.size(); ++taken) {
-    Finished f;
+  for (std::size_t taken = 0; taken < count; ++taken) {
+    std::size_t i = 0;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      ready.wait(lock, [&] { return !finished.empty(); });
-      f = std::move(finished.front());
-      finished.pop_front();
+      ready.wait(lock, [&] { return !ended.empty(); });
+      i = ended.front();
+      ended.pop_front();
     }
-    try {
-      if (f.error) std::rethrow_exception(f.error);
-      results[f.page] = PageOcrResult{*f.result, nullptr, {}};
-      if (const std::optional<QString> path = _cache_path(pdf_path, f.page, dpi, med, lang))
-        _cache_put(*path, f.result->words, f.result->rules);
-    } catch (...) {
-      results[f.page] = failed(std::current_exception());
-    }
-    _ev(QStringLiteral("count"), ++done, n, shown);
+    done(i);
   }
-  for (std::thread& t : pool) t.join();
-  return results;
 }
 
 int _worker_count(std::optional<int> processors, std::optional<double> free_mb) {

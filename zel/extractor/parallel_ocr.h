@@ -1,7 +1,9 @@
 #pragma once
 // Reading many pages by OCR at once, within the free memory.
 #include <QString>
+#include <cstddef>
 #include <exception>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -27,6 +29,13 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
                                        const std::optional<QString>& tesseract_cmd,
                                        const std::optional<QString>& password, const QString& lang,
                                        const QString& label = {});
+
+// Runs task(i) for every i in [0, count) on up to ocr_workers() threads and
+// calls done(i) on the calling thread as each one ends, in the order they end.
+// task must not throw; done may, and then the remaining tasks are abandoned
+// (those running finish) before the failure reaches the caller.
+void _on_ocr_workers(std::size_t count, const std::function<void(std::size_t)>& task,
+                     const std::function<void(std::size_t)>& done);
 
 int ocr_workers();
 // The worker count from the processor count and the free memory (MB).

@@ -45,16 +45,8 @@ QImage on_white(const QImage& drawn) {
   return out;
 }
 
-}  // namespace
-
-int _render_size(double points, int dpi) { return int(std::ceil(points * dpi / 72.0)); }
-
-QImage _render_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {
-  std::lock_guard<std::mutex> lock(RENDER_LOCK);
-  return _render_page_unlocked(pdf_path, page_no, dpi, password);
-}
-
-QImage _render_page_unlocked(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {
+// The page as PDFium draws it, transparent where nothing is drawn.
+QImage drawn_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {
   QPdfDocument doc;
   if (password && !password->isEmpty()) doc.setPassword(*password);
   const QPdfDocument::Error error = doc.load(pdf_path);
@@ -74,9 +66,27 @@ QImage _render_page_unlocked(const QString& pdf_path, int page_no, int dpi, cons
                            .arg(qint64(h)));
   QPdfDocumentRenderOptions options;
   options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
-  const QImage drawn = doc.render(page_no, QSize(int(w), int(h)), options);
+  QImage drawn = doc.render(page_no, QSize(int(w), int(h)), options);
   if (drawn.isNull()) throw RuntimeError(QStringLiteral("cannot draw page %1 of %2").arg(page_no + 1).arg(pdf_path));
+  return drawn;
+}
+
+}  // namespace
+
+int _render_size(double points, int dpi) { return int(std::ceil(points * dpi / 72.0)); }
+
+QImage _render_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {
+  QImage drawn;
+  {
+    // Only the drawing needs the lock; putting the page on white runs beside other renders.
+    std::lock_guard<std::mutex> lock(RENDER_LOCK);
+    drawn = drawn_page(pdf_path, page_no, dpi, password);
+  }
   return on_white(drawn);
+}
+
+QImage _render_page_unlocked(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {
+  return on_white(drawn_page(pdf_path, page_no, dpi, password));
 }
 
 }  // namespace zel::extractor

@@ -7,7 +7,7 @@
 
 namespace zel::extractor {
 
-// Held for the whole of one render and for nothing else.
+// Held while PDFium draws one page and for nothing else.
 extern std::mutex RENDER_LOCK;
 
 // A page larger than this many pixels at the asked resolution is refused (A3

@@ -1,7 +1,6 @@
 // The two checks that hold new vouchers back just before posting: Tally has
 // the voucher by now, or the chosen bills no longer fit.
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <list>
 
@@ -9,6 +8,7 @@
 #include "zel/pipeline/guard.h"
 #include "zel/pipeline/texts.h"
 #include "zel/tally/daybook.h"
+#include "zel/tally/imports.h"
 
 namespace zel::pipeline {
 
@@ -21,16 +21,6 @@ QString failure_text(const std::exception& e) {
   return QString::fromUtf8(e.what());
 }
 
-// Line keys of the tags "[ZEL:" + ten upper-case hex digits + "]" in the narrations.
-QSet<QString> tagged_keys(const std::vector<std::shared_ptr<BookEntry>>& entries) {
-  static const QRegularExpression tag(QStringLiteral("\\[ZEL:([0-9A-F]{10})\\]"),
-                                      QRegularExpression::UseUnicodePropertiesOption);
-  QSet<QString> keys;
-  for (const auto& e : entries)
-    for (auto it = tag.globalMatch(e->narration); it.hasNext();) keys.insert(it.next().captured(1));
-  return keys;
-}
-
 // Tally's GUID, else the fields that tell one voucher from another.
 QString identity(const BookEntry& e) {
   if (!e.guid.isEmpty()) return e.guid;
@@ -38,11 +28,18 @@ QString identity(const BookEntry& e) {
       u'|');
 }
 
-QString duplicate_reason(const BookEntry& e) {
+QString duplicate_reason(const BookEntry& e, bool made_here) {
   QString reason = QStringLiteral("possible duplicate: Tally already has ") + e.vch_type + u' ' + e.vch_no +
                    QStringLiteral(" dated ") + day(e.date) + QStringLiteral(" for ") + amount_text(e.amount);
+  if (made_here) reason += QStringLiteral(", posted by Korvane from another reading of the line");
   return reason.replace(QStringLiteral("  "), QStringLiteral(" "));
 }
+
+// A voucher that can stand for a line the books do not otherwise account for.
+struct Candidate {
+  const BookEntry* entry;
+  bool made_here;  // it carries a marker, of no line of this statement
+};
 
 }  // namespace
 
@@ -59,27 +56,39 @@ HoldBacks already_in_tally(const Session& s, const std::vector<models::Match*>& 
     throw tally::TallyError(QStringLiteral("Could not read Tally to check for duplicates before posting (") +
                             failure_text(e) + QStringLiteral(")."));
   }
-  const QSet<QString> tags = tagged_keys(now);
+  const models::LineKeys keys = models::line_keys(s.statement);
+  QSet<QString> own_keys;
+  for (const QString& key : keys) own_keys.insert(key);
   QSet<QString> used;
   for (const models::Match& m : s.recon->matches)
     if (m.entry) used.insert(identity(*m.entry));
-  std::list<const BookEntry*> free;
-  for (const auto& e : now)
-    if (!used.contains(identity(*e)) && !e->narration.contains(QStringLiteral("[ZEL:"))) free.push_back(e.get());
+  // A voucher marked for a line of this statement belongs to that line alone.
+  // One marked for another key was made by this program for the same bank
+  // line read another way (other narration, balance or amount): it is as much
+  // a possible duplicate as one entered by hand.
+  QSet<QString> tags;
+  std::list<Candidate> free;
+  for (const auto& e : now) {
+    const QSet<QString> marked = tally::marked_keys(e->narration);
+    tags.unite(marked);
+    if (used.contains(identity(*e)) || marked.intersects(own_keys)) continue;
+    free.push_back({e.get(), e->narration.contains(QStringLiteral("[ZEL:"))});
+  }
 
   for (const models::Match* row : rows) {
     const models::StatementTxn& t = *row->txn;
-    if (tags.contains(t.key())) {
+    if (tags.contains(keys.value(&t, t.key()))) {
       held[row] = QStringLiteral("already posted by Korvane (found in Tally)");
       continue;
     }
     const QString direction = t.direction();
     const Decimal amount = t.amount();
-    const auto same = std::find_if(free.begin(), free.end(), [&](const BookEntry* e) {
-      return e->direction == direction && e->amount == amount && std::abs(e->date.daysTo(t.date)) <= 3;
+    const auto same = std::find_if(free.begin(), free.end(), [&](const Candidate& c) {
+      const BookEntry& e = *c.entry;
+      return e.direction == direction && e.amount == amount && std::abs(e.date.daysTo(t.date)) <= 3;
     });
     if (same == free.end()) continue;
-    held[row] = duplicate_reason(**same);
+    held[row] = duplicate_reason(*same->entry, same->made_here);
     free.erase(same);
   }
   return held;

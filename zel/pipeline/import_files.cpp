@@ -1,6 +1,7 @@
 #include "zel/pipeline/import_files.h"
 
 #include <QDir>
+#include <QHash>
 #include <QSaveFile>
 
 #include "zel/errors.h"
@@ -43,20 +44,39 @@ ImportPieces build_xml(Session& s) {
   s.files.clear();
 
   int manual = 0;
+  // Two cheques of one receipt are two lines matched with one voucher; each
+  // alteration carries the whole voucher, so they are set in one.
+  std::vector<std::vector<std::pair<const models::BookEntry*, QDate>>> by_voucher;
+  QHash<QString, size_t> voucher_index;
   for (const models::Match* row : s.recon->by_status(reconcile::MATCHED)) {
     if (!s.wanted(*row) || gaps::is_gap(*row->txn)) continue;
-    std::optional<QString> alter;
-    if (row->entry && !row->entry->raw_xml.isEmpty()) alter = tally::set_bankers_date_xml(*row->entry, row->txn->date);
-    if (alter && !alter->isEmpty())
+    const models::BookEntry* e = row->entry.get();
+    if (!e || e->raw_xml.isEmpty() || !tally::set_bankers_date_xml(*e, row->txn->date)) {
+      ++manual;
+      continue;
+    }
+    const QString voucher = tally::voucher_of(*e);
+    auto it = voucher_index.find(voucher);
+    if (it == voucher_index.end()) {
+      it = voucher_index.insert(voucher, by_voucher.size());
+      by_voucher.emplace_back();
+    }
+    by_voucher[*it].emplace_back(e, row->txn->date);
+  }
+  for (const auto& dates : by_voucher) {
+    const std::optional<QString> alter = tally::set_bankers_dates_xml(dates);
+    if (alter)
       pieces.alters.append(*alter);
     else
-      ++manual;
+      manual += static_cast<int>(dates.size());
   }
 
+  const models::LineKeys keys = models::line_keys(s.statement);
   for (models::Match* row : s.recon->by_status(reconcile::NEW_VOUCHER)) {
     if (!row->post || row->ledger.isEmpty() || !s.wanted(*row) || gaps::is_gap(*row->txn)) continue;
     pieces.to_post.push_back(row);
-    pieces.vouchers.append(tally::new_voucher_xml(*row->txn, bank, row->ledger, row->vch_type, true, row->alloc));
+    pieces.vouchers.append(tally::new_voucher_xml(*row->txn, bank, row->ledger, row->vch_type, true, row->alloc,
+                                                  keys.value(row->txn.get())));
   }
 
   pieces.missing = s.new_ledgers();

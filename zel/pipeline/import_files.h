@@ -12,7 +12,7 @@ namespace zel::pipeline {
 
 // What the XML stage hands to posting: the import messages and the rows they belong to.
 struct ImportPieces {
-  QStringList alters;     // banker's-date alterations of matched lines, statement order
+  QStringList alters;     // banker's-date alterations, one per voucher of the matched lines, statement order
   QStringList vouchers;   // one new-voucher message per row of to_post, same order
   tally::NameMap missing;  // ledgers to create -> their group
   std::vector<models::Match*> to_post;  // the session's own rows

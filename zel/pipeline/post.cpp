@@ -1,5 +1,6 @@
 #include "zel/pipeline/post.h"
 
+#include <QSet>
 #include <QStringList>
 #include <initializer_list>
 #include <variant>
@@ -42,6 +43,7 @@ struct Phase {
   QString word;
   const QStringList& items;
   const std::vector<models::Match*>* rows;  // the rows behind the items; only for new vouchers
+  const models::LineKeys* keys;             // the statement's line keys; only for new vouchers
 };
 
 void append_texts(Session& s, const QString& prefix, const QStringList& texts) {
@@ -65,7 +67,10 @@ long long run_phase(Session& s, const Phase& p, const std::optional<QString>& co
     const long long bad = reply.errors + reply.exceptions;
     errors += bad;
     if (p.rows && bad == 0 && reply.created >= end - i)
-      for (long long j = i; j < end; ++j) s.confirmed.insert((*p.rows)[j]->txn->key());
+      for (long long j = i; j < end; ++j) {
+        const models::StatementTxn& t = *(*p.rows)[j]->txn;
+        s.confirmed.insert(p.keys->value(&t, t.key()));
+      }
     append_texts(s, p.label + QStringLiteral(": "), reply.messages);
     send_event({BATCH, k, batches, bad != 0 ? QStringLiteral("fail") : QStringLiteral("ok"), end, n, p.word});
   }
@@ -82,10 +87,12 @@ void hold_back(Session& s, ImportPieces& pieces, const HoldBacks& held, qsizetyp
   std::vector<models::Match*> kept;
   QStringList vouchers;
   const QString bank = entry_text(entry(s.cfg, "tally"), "bank_ledger");
+  const models::LineKeys keys = models::line_keys(s.statement);
   for (models::Match* row : pieces.to_post) {
     if (held.count(row)) continue;
     kept.push_back(row);
-    vouchers.append(tally::new_voucher_xml(*row->txn, bank, row->ledger, row->vch_type, true, row->alloc));
+    vouchers.append(tally::new_voucher_xml(*row->txn, bank, row->ledger, row->vch_type, true, row->alloc,
+                                           keys.value(row->txn.get())));
   }
   pieces.to_post = std::move(kept);
   pieces.vouchers = std::move(vouchers);
@@ -122,15 +129,44 @@ void create_ledgers(Session& s, const ImportPieces& pieces) {
   append_texts(s, QStringLiteral("Ledger import: "), reply.messages);
 }
 
-// How many bank entries of the window now carry a banker's date within the statement.
-long long verified_dates(Session& s, const QString& bank) {
+// What Tally shows after the imports.
+struct ReadBack {
+  long long dated = 0;  // bank entries of the window carrying a banker's date within the statement
+  QSet<QString> keys;   // the line keys of every marker in the window
+};
+
+ReadBack read_back(Session& s, const QString& bank) {
   const QDate first = s.statement.txns.front()->date;
   const QDate lo = s.lo.value_or(first);
   const QDate hi = s.hi.value_or(s.statement.txns.back()->date);
-  long long count = 0;
-  for (const auto& e : tally::parse_bank_entries(s.client->fetch_vouchers(lo, hi), bank))
-    if (e->bankers_date && *e->bankers_date >= first && *e->bankers_date <= hi) ++count;
-  return count;
+  ReadBack back;
+  for (const auto& e : tally::parse_bank_entries(s.client->fetch_vouchers(lo, hi), bank)) {
+    if (e->bankers_date && *e->bankers_date >= first && *e->bankers_date <= hi) ++back.dated;
+    back.keys.unite(tally::marked_keys(e->narration));
+  }
+  return back;
+}
+
+// Tally's import reply alone proves nothing: it may count a voucher as created
+// that it then does not hold. A line whose marker is not read back is not
+// confirmed, so it is neither marked posted nor kept from the next posting
+// (where the duplicate check still finds it, should Tally show it by then).
+// Returns how many lines were not read back.
+long long unconfirm_unread(Session& s, const std::vector<models::Match*>& rows, const models::LineKeys& keys,
+                           const QSet<QString>& found) {
+  long long unread = 0;
+  for (models::Match* row : rows) {
+    const QString key = keys.value(row->txn.get(), row->txn->key());
+    if (!s.confirmed.count(key) || found.contains(key)) continue;
+    s.confirmed.erase(key);
+    row->reason = QStringLiteral("NOT POSTED - not read back: Tally reported the voucher created but does not show it");
+    ++unread;
+  }
+  if (unread > 0)
+    s.actions.emplace_back(QStringLiteral("Not read back from Tally"),
+                           QString::number(unread) +
+                               QStringLiteral(" line(s): reported created but not in Tally - not marked posted"));
+  return unread;
 }
 
 }  // namespace
@@ -163,17 +199,20 @@ Session& post(Session& s, const Progress& progress, const Progress& events) {
 
   create_ledgers(s, pieces);
 
+  const models::LineKeys keys = models::line_keys(s.statement);
   long long errors = 0;
   errors += run_phase(s, {2, QStringLiteral("New vouchers created"), QStringLiteral("Posting vouchers"),
-                          pieces.vouchers, &pieces.to_post},
+                          pieces.vouchers, &pieces.to_post, &keys},
                       pieces.company, send_event);
   errors += run_phase(s, {3, QStringLiteral("Bank dates set (vouchers altered)"), QStringLiteral("Setting bank dates"),
-                          pieces.alters, nullptr},
+                          pieces.alters, nullptr, nullptr},
                       pieces.company, send_event);
   send_event({STEP, 4LL});
 
+  const ReadBack back = read_back(s, bank);
   s.actions.emplace_back(QStringLiteral("Verified: entries now carrying a bank date in this period"),
-                         QString::number(verified_dates(s, bank)));
+                         QString::number(back.dated));
+  errors += unconfirm_unread(s, pieces.to_post, keys, back.keys);
   s.meta.book_balance_after = s.client->ledger_closing_balance(bank, s.statement.txns.back()->date);
   s.posted = true;
   s.meta.post_summary = PostSummary{pieces.vouchers.size(), pieces.alters.size(), errors};

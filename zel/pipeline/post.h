@@ -9,7 +9,8 @@ inline constexpr int BATCH_SIZE = 50;
 // The posting stage: writes the import files, asks the guard, holds back lines
 // that Tally already has or whose bills changed, creates missing ledgers,
 // imports the new vouchers and then the banker's dates in batches, and reads
-// the bank ledger back. Everything it learns stays on the session, which it
+// the bank ledger back: a line stays confirmed only when Tally accepted its
+// batch and then shows its marker. Everything it learns stays on the session, which it
 // returns. `events` (none when empty) receives "§step|n", "§count|..." and
 // "§batch|..." lines. A Tally failure ends the call with what was confirmed
 // so far left on the session.

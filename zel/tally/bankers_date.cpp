@@ -52,27 +52,63 @@ QString as_alteration(const QString& voucher) {
 
 }  // namespace
 
-std::optional<QString> set_bankers_date_xml(const models::BookEntry& entry, const QDate& bank_date) {
+namespace {
+
+const QRegularExpression& position_marker() {
   static const QRegularExpression marker(QStringLiteral("<!--zel:(\\d+):(-?\\d+)-->$"), PATTERN_OPTIONS);
-  const auto m = marker.match(entry.raw_xml);
-  if (!m.hasMatch()) return std::nullopt;
+  return marker;
+}
+
+// Tally finds the voucher to alter by its GUID or the REMOTEID of its start tag.
+bool identified(const QString& voucher) {
+  static const QRegularExpression guid(QStringLiteral("<GUID\\b[^>]*>\\s*[^<\\s]"), PATTERN_OPTIONS);
+  static const QRegularExpression remote_id(QStringLiteral("\\bREMOTEID=\"\\s*[^\"\\s]"), PATTERN_OPTIONS);
+  const qsizetype end = voucher.indexOf(u'>');
+  return guid.match(voucher).hasMatch() || remote_id.match(QStringView(voucher).left(end + 1)).hasMatch();
+}
+
+// Sets the banker's date of the allocation the entry's marker names inside
+// `voucher`; false when the marker names none that fits.
+bool set_in(QString& voucher, const models::BookEntry& entry, const QDate& bank_date) {
+  const auto m = position_marker().match(entry.raw_xml);
+  if (!m.hasMatch()) return false;
   bool line_ok = false, alloc_ok = false;
   const long long line_index = m.captured(1).toLongLong(&line_ok);
   const long long alloc_index = m.captured(2).toLongLong(&alloc_ok);
-  if (!line_ok || !alloc_ok || alloc_index < 0) return std::nullopt;
-  QString voucher = entry.raw_xml.left(m.capturedStart());
+  if (!line_ok || !alloc_ok || alloc_index < 0) return false;
 
   const auto line = nth_match(LEDGER_LIST, voucher, line_index);
-  if (!line.hasMatch()) return std::nullopt;
+  if (!line.hasMatch()) return false;
   QString line_content = line.captured(2);
   const auto alloc = nth_match(BANK_ALLOC, line_content, alloc_index);
-  if (!alloc.hasMatch()) return std::nullopt;
+  if (!alloc.hasMatch()) return false;
 
   const QString element =
       QStringLiteral("<BANKERSDATE>") + parse_utils::fmt_tally_date(bank_date) + QStringLiteral("</BANKERSDATE>");
   line_content.replace(alloc.capturedStart(1), alloc.capturedLength(1), with_bankers_date(alloc.captured(1), element));
   voucher.replace(line.capturedStart(2), line.capturedLength(2), line_content);
+  return true;
+}
+
+}  // namespace
+
+QString voucher_of(const models::BookEntry& entry) {
+  const auto m = position_marker().match(entry.raw_xml);
+  return m.hasMatch() ? entry.raw_xml.left(m.capturedStart()) : entry.raw_xml;
+}
+
+std::optional<QString> set_bankers_dates_xml(const std::vector<std::pair<const models::BookEntry*, QDate>>& dates) {
+  if (dates.empty() || !position_marker().match(dates.front().first->raw_xml).hasMatch()) return std::nullopt;
+  const QString original = voucher_of(*dates.front().first);
+  if (!identified(original)) return std::nullopt;
+  QString voucher = original;
+  for (const auto& [entry, bank_date] : dates)
+    if (voucher_of(*entry) != original || !set_in(voucher, *entry, bank_date)) return std::nullopt;
   return as_alteration(voucher);
+}
+
+std::optional<QString> set_bankers_date_xml(const models::BookEntry& entry, const QDate& bank_date) {
+  return set_bankers_dates_xml({{&entry, bank_date}});
 }
 
 }  // namespace zel::tally

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <utility>
 
 #include "zel/endpoint.h"
 #include "zel/tally/html_unescape.h"
@@ -22,17 +23,11 @@ std::optional<QString> utf8_text(const QByteArray& raw) {
   return text;
 }
 
-std::optional<QString> utf16_text(const QByteArray& raw) {
-  if (raw.size() % 2 != 0) return std::nullopt;
+// The reply's code units from byte `at` on; none when the byte count is odd or
+// a surrogate lacks its partner.
+std::optional<QString> utf16_text(const QByteArray& raw, qsizetype at, bool big_endian) {
+  if ((raw.size() - at) % 2 != 0) return std::nullopt;
   const auto* bytes = reinterpret_cast<const unsigned char*>(raw.constData());
-  qsizetype at = 0;
-  bool big_endian = false;
-  if (raw.size() >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe) {
-    at = 2;
-  } else if (raw.size() >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff) {
-    at = 2;
-    big_endian = true;
-  }
   QString text;
   text.resize((raw.size() - at) / 2);
   QChar* out = text.data();
@@ -48,11 +43,31 @@ std::optional<QString> utf16_text(const QByteArray& raw) {
   return text;
 }
 
+enum class Form { Unknown, Utf16Le, Utf16Be };
+
+// UTF-16 told by its first bytes: a byte-order mark, or the reply's first
+// character (its opening "<", a blank) beside a zero byte. Text in an Indian
+// script without a mark is valid UTF-8 byte by byte (no byte of its code units
+// reaches 0x80), and Latin-1 text of an even length is valid UTF-16, so only
+// the first bytes can tell; deciding by them also decodes a big reply once.
+std::pair<Form, qsizetype> form_of(const QByteArray& raw) {
+  if (raw.size() < 2) return {Form::Unknown, 0};
+  const auto b0 = static_cast<unsigned char>(raw[0]), b1 = static_cast<unsigned char>(raw[1]);
+  if (b0 == 0xff && b1 == 0xfe) return {Form::Utf16Le, 2};
+  if (b0 == 0xfe && b1 == 0xff) return {Form::Utf16Be, 2};
+  if (b0 != 0 && b0 < 0x80 && b1 == 0) return {Form::Utf16Le, 0};
+  if (b0 == 0 && b1 != 0 && b1 < 0x80) return {Form::Utf16Be, 0};
+  return {Form::Unknown, 0};
+}
+
 }  // namespace
 
 QString decode_reply(const QByteArray& raw) {
+  const auto [form, at] = form_of(raw);
+  if (form != Form::Unknown) {
+    if (auto text = utf16_text(raw, at, form == Form::Utf16Be)) return *text;
+  }
   if (auto text = utf8_text(raw)) return *text;
-  if (auto text = utf16_text(raw)) return *text;
   return QString::fromLatin1(raw);
 }
 
@@ -116,7 +131,7 @@ NameMap TallyClient::list_ledgers() const {
   for (auto it = ledger.globalMatch(resp); it.hasNext();) {
     const auto m = it.next();
     const auto p = parent.match(m.capturedView(2));
-    ledgers.set(html_unescape(m.captured(1)), p.hasMatch() ? html_unescape(p.captured(1)) : QString());
+    ledgers.set(html_unescape(m.captured(1)), p.hasMatch() ? html_unescape(p.captured(1)).trimmed() : QString());
   }
   return ledgers;
 }

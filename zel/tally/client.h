@@ -79,8 +79,9 @@ class TallyClient {
   // first, until a reply holds vouchers with ledger names. That reply is
   // returned and its style remembered; when none does, the reply to the first
   // style sent. With `save_to` (an existing folder) every reply received is
-  // written there as "tally_raw_<style>.xml". A failed request ends the fetch
-  // with its TallyError; a reply file that cannot be written with OSError.
+  // written there as "tally_raw_<style>.xml". A failed request, or a reply
+  // that opens Tally's envelope without closing it, ends the fetch with a
+  // TallyError; a reply file that cannot be written with OSError.
   QString fetch_vouchers(const QDate& frm, const QDate& to, const std::optional<QString>& save_to = std::nullopt);
   QString daybook_xml(const QDate& frm, const QDate& to) { return fetch_vouchers(frm, to); }
   // The style that last gave vouchers through this client; empty at first.
@@ -99,8 +100,9 @@ class TallyClient {
   QString method_;
 };
 
-// Reply bytes as text: UTF-8 when valid, else UTF-16 (byte-order mark, or
-// little-endian without one) when valid, else Latin-1.
+// Reply bytes as text: UTF-16 when the first bytes say so (a byte-order mark,
+// or an ASCII character beside a zero byte) and it is valid; else UTF-8 when
+// valid; else Latin-1.
 QString decode_reply(const QByteArray& raw);
 
 // "05-Apr-2024" whatever the machine's language.

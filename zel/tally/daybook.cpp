@@ -126,15 +126,20 @@ std::vector<std::shared_ptr<models::BookEntry>> parse_bank_entries(QString xml_t
     for (size_t li = 0; li < lines.size(); ++li) {
       if (norm(lines[li].name) != target) continue;
       const QStringView content = lines[li].content;
+      // The index counts every list as written, so that an alteration finds the same one.
       int ai = 0;
+      bool allocated = false;
       for (auto ait = BANK_ALLOC.globalMatch(content); ait.hasNext(); ++ai) {
         const QStringView alloc = ait.next().capturedView(1);
+        // Tally writes an empty list on every ledger line without bank details.
+        if (alloc.trimmed().isEmpty()) continue;
+        allocated = true;
         Decimal value = amt(tag(alloc, QStringLiteral("AMOUNT")));
         if (value.is_zero()) value = amt(tag(content, QStringLiteral("AMOUNT")));
         add(value, tag(alloc, QStringLiteral("INSTRUMENTNUMBER")),
             parse_utils::parse_tally_date(tag(alloc, QStringLiteral("BANKERSDATE"))), li, ai);
       }
-      if (ai == 0) add(amt(tag(content, QStringLiteral("AMOUNT"))), QString(), std::nullopt, li, -1);
+      if (!allocated) add(amt(tag(content, QStringLiteral("AMOUNT"))), QString(), std::nullopt, li, -1);
     }
   }
   return entries;

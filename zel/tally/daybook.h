@@ -13,7 +13,8 @@ namespace zel::tally {
 
 // The bank-ledger book entries of a voucher reply or a Day Book file: one per
 // bank allocation of every ledger line posting to `bank_ledger` (one for the
-// line itself when it has none), cancelled and optional vouchers left out.
+// line itself when it has none; an empty list is none), cancelled and
+// optional vouchers left out.
 // Each raw_xml is the voucher text followed by the position marker
 // "<!--zel:" + line index + ":" + allocation index + "-->". Never fails on content.
 // A reply handed over with std::move is cleaned in place instead of copied.

@@ -1,5 +1,7 @@
 #include "zel/tally/imports.h"
 
+#include <QRegularExpression>
+
 #include "zel/parse_utils.h"
 #include "zel/tally/xmltext.h"
 
@@ -58,12 +60,21 @@ QString new_ledger_xml(const QString& name, const QString& group) {
 
 QString narration_marker(const QString& line_key) { return QStringLiteral(" [ZEL:") + line_key + u']'; }
 
+QSet<QString> marked_keys(const QString& narration) {
+  static const QRegularExpression marker(QStringLiteral("\\[ZEL:([0-9A-F]{10})\\]"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+  QSet<QString> keys;
+  for (auto it = marker.globalMatch(narration); it.hasNext();) keys.insert(it.next().captured(1));
+  return keys;
+}
+
 QString new_voucher_xml(const models::StatementTxn& txn, const QString& bank_ledger, const QString& contra_ledger,
-                        const QString& vch_type, bool narration_tag, const std::optional<bills::Allocation>& bills) {
+                        const QString& vch_type, bool narration_tag, const std::optional<bills::Allocation>& bills,
+                        const QString& line_key) {
   const QString amount = txn.amount().fixed(2);
   const QString d = parse_utils::fmt_tally_date(txn.date);
   QString narration = without_controls(txn.narration);
-  if (narration_tag) narration += narration_marker(txn.key());
+  if (narration_tag) narration += narration_marker(line_key.isEmpty() ? txn.key() : line_key);
   const QString instrument = first_chars(without_controls(txn.ref), 30);
   const QString kind = six_digits(instrument) ? QStringLiteral("Cheque") : QStringLiteral("Others");
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -26,14 +27,17 @@ QString new_ledger_xml(const QString& name, const QString& group);
 // The marker that ends the narration of every voucher the program creates;
 // matching and the duplicate check find the program's vouchers by it.
 QString narration_marker(const QString& line_key);
+// The line keys of every marker in a narration.
+QSet<QString> marked_keys(const QString& narration);
 
 // The VOUCHER create message for one statement line: the debit entry first,
 // the bank entry with one bank allocation reconciled on the line's date, the
 // party entry with the bill allocations of `bills`. Control characters other
 // than tab, line feed and carriage return are left out of the narration and
-// the reference, so one odd line cannot make Tally refuse a whole batch.
+// the reference, so one odd line cannot make Tally refuse a whole batch. The
+// marker carries `line_key`, the line's own key() when that is empty.
 QString new_voucher_xml(const models::StatementTxn& txn, const QString& bank_ledger, const QString& contra_ledger,
                         const QString& vch_type, bool narration_tag = true,
-                        const std::optional<bills::Allocation>& bills = std::nullopt);
+                        const std::optional<bills::Allocation>& bills = std::nullopt, const QString& line_key = {});
 
 }  // namespace zel::tally

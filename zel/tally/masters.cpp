@@ -21,13 +21,15 @@ const QRegularExpression& parent_element() {
 }
 
 // Every "<TAG NAME="...">content</TAG>" of the reply: name and parent element
-// (absent when the content has none), both decoded.
+// (absent when the content has none), both decoded; the parent trimmed, as
+// Tally writes some with "&#4; " in front, which leaves a space once cleaned.
 template <typename Store>
 void each_named_element(const QString& resp, const QRegularExpression& element, Store store) {
   for (auto it = element.globalMatch(resp); it.hasNext();) {
     const auto m = it.next();
     const auto p = parent_element().match(m.capturedView(2));
-    store(html_unescape(m.captured(1)), p.hasMatch() ? std::optional(html_unescape(p.captured(1))) : std::nullopt);
+    store(html_unescape(m.captured(1)),
+          p.hasMatch() ? std::optional(html_unescape(p.captured(1)).trimmed()) : std::nullopt);
   }
 }
 

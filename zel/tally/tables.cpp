@@ -15,7 +15,9 @@ const QSet<QString> BANK_GROUPS = {QStringLiteral("bank accounts"), QStringLiter
                                    QStringLiteral("bank occ a/c"), QStringLiteral("bank od accounts")};
 const QSet<QString> CASH_GROUPS = {QStringLiteral("cash-in-hand"), QStringLiteral("cash in hand")};
 
-const QRegularExpression VOUCHER_BLOCK(QStringLiteral("<VOUCHER\\b[^>]*>.*?</VOUCHER>"), PATTERN_OPTIONS);
+// Only an element whose content starts with an element is a voucher: Tally's
+// company-info block counts vouchers in a plain "<VOUCHER>0</VOUCHER>".
+const QRegularExpression VOUCHER_BLOCK(QStringLiteral("<VOUCHER\\b[^>]*>(?=\\s*<).*?</VOUCHER>"), PATTERN_OPTIONS);
 const QRegularExpression LEDGER_LIST(QStringLiteral("<(ALLLEDGERENTRIES|LEDGERENTRIES)\\.LIST\\b[^>]*>(.*?)</\\1\\.LIST>"),
                                      PATTERN_OPTIONS);
 const QRegularExpression BANK_ALLOC(QStringLiteral("<BANKALLOCATIONS\\.LIST\\b[^>]*>(.*?)</BANKALLOCATIONS\\.LIST>"),

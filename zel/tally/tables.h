@@ -14,7 +14,7 @@ Q_DECLARE_LOGGING_CATEGORY(tally_log)
 extern const QSet<QString> BANK_GROUPS;
 extern const QSet<QString> CASH_GROUPS;
 
-// One voucher element of a Day Book reply, shortest match.
+// One voucher element of a Day Book reply (one that holds elements), shortest match.
 extern const QRegularExpression VOUCHER_BLOCK;
 // One ledger line of either list kind; group 2 is its content.
 extern const QRegularExpression LEDGER_LIST;

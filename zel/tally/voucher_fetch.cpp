@@ -16,6 +16,14 @@ void save_reply(const QString& folder, const QString& style, const QString& repl
                         reply.toUtf8());
 }
 
+// Tally's envelope opened and never closed: the reply was cut short on its
+// way (Tally ran out of memory, the connection broke), and the vouchers after
+// the cut are missing without a trace.
+bool cut_off(const QString& reply) {
+  if (!reply.contains(QStringLiteral("<ENVELOPE"))) return false;
+  return !QStringView(reply).trimmed().endsWith(QStringLiteral("</ENVELOPE>"));
+}
+
 // ['Cash', 'Sales']: the first three names.
 QString first_names(const QStringList& names) {
   QStringList quoted;
@@ -36,6 +44,12 @@ QString TallyClient::fetch_vouchers(const QDate& frm, const QDate& to, const std
   for (const Method* m : order) {
     QString reply = post(m->build(*this, frm, to));
     if (save_to && !save_to->isEmpty()) save_reply(*save_to, m->name, reply);
+    // A voucher list with its end missing would let a voucher Tally holds go unseen.
+    if (cut_off(reply))
+      throw TallyError(QStringLiteral("Tally's reply was cut off before its end, so its vouchers cannot all be "
+                                      "seen. Nothing was taken from it; try again, and restart TallyPrime if it "
+                                      "happens again."),
+                       QStringLiteral("cut_off"));
     const auto [count, names] = describe_vouchers(reply);
     qCInfo(tally_log, "read method %s: %s vouchers, ledgers %s", qUtf8Printable(m->name),
            qUtf8Printable(QString::number(count)), qUtf8Printable(first_names(names)));

@@ -1,0 +1,284 @@
+#include "app/login/sign_in_dialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include "app/main/clock.h"
+#include "app/main/deployment.h"
+#include "app/main/prompts.h"
+#include "app/paths.h"
+#include "app/theme/theme.h"
+#include "app/widgets/buttons.h"
+
+namespace app::login {
+
+namespace {
+
+const QString NEW_PASSWORD_RULE = QStringLiteral("(at least 8 characters, letters and numbers)");
+
+QLineEdit* password_box(QWidget* parent, const QString& placeholder) {
+  auto* box = new QLineEdit(parent);
+  box->setEchoMode(QLineEdit::Password);
+  box->setPlaceholderText(placeholder);
+  return box;
+}
+
+QLabel* plain_label(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setTextFormat(Qt::PlainText);
+  return l;
+}
+
+QString call_support() {
+  const QString contact = main::deployment::support_phone();
+  return contact.isEmpty() ? QStringLiteral("Call or WhatsApp support.")
+                           : QStringLiteral("Call or WhatsApp support: %1.").arg(contact);
+}
+
+QString support_with_code() {
+  const QString contact = main::deployment::support_phone();
+  return contact.isEmpty() ? QStringLiteral("No access to that email? Call or WhatsApp support with this request code:")
+                           : QStringLiteral("No access to that email? Call or WhatsApp support (%1) with this request code:")
+                                 .arg(contact);
+}
+
+}  // namespace
+
+SignInDialog::SignInDialog(Users& users, QWidget* parent) : QDialog(parent), users_(users) {
+  setWindowTitle(QStringLiteral("Korvane - sign in"));
+  setMinimumWidth(420);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(26, 22, 26, 22);
+  v->setSpacing(8);
+
+  title = plain_label(QStringLiteral("Sign in to Korvane"), this);
+  title->setObjectName(QStringLiteral("H2"));
+  auto* header = new QHBoxLayout;
+  header->setSpacing(10);
+  const QImage icon(app::paths::resource({QStringLiteral("app"), QStringLiteral("assets"), QStringLiteral("icon.png")}));
+  if (!icon.isNull()) {
+    auto* picture = new QLabel(this);
+    picture->setPixmap(QPixmap::fromImage(icon.scaled(34, 34, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    header->addWidget(picture);
+  }
+  header->addWidget(title, 1);
+  v->addLayout(header);
+
+  u = new QLineEdit(DEFAULT_USER, this);
+  p = password_box(this, QStringLiteral("Password"));
+  n1 = password_box(this, QStringLiteral("New password"));
+  n2 = password_box(this, QStringLiteral("New password again"));
+  n1->hide();
+  n2->hide();
+  lu = plain_label(QStringLiteral("User name"), this);
+  lp = plain_label(QStringLiteral("Password"), this);
+  req_info = plain_label(QString(), this);
+  req_info->setWordWrap(true);
+  req_info->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  req = new QLineEdit(this);
+  req->setReadOnly(true);
+  req->setObjectName(QStringLiteral("Mono"));
+  copy = widgets::button(QStringLiteral("Copy request code"), {}, this);
+  connect(copy, &QPushButton::clicked, this, [this] { copy_request(); });
+  QString mail_text = QStringLiteral("Email me a reset code");
+  if (!users_.email_hint().isEmpty()) mail_text += QStringLiteral(" (%1)").arg(users_.email_hint());
+  mail = widgets::button(mail_text, {.primary = true}, this);
+  connect(mail, &QPushButton::clicked, this, [this] { send_mail(); });
+  or_lab = plain_label(QStringLiteral("or call / WhatsApp support with this request code:"), this);
+  or_lab->setObjectName(QStringLiteral("Muted"));
+  or_lab->setWordWrap(true);
+  code = new QLineEdit(this);
+  code->setPlaceholderText(QStringLiteral("Code from the email, or reset code from support"));
+  reset_box = {mail, or_lab, req, copy, code};
+  req_info->hide();
+  for (QWidget* w : reset_box) w->hide();
+  // The support server's texts land here: never read as markup.
+  msg = plain_label(QString(), this);
+  msg->setWordWrap(true);
+  set_msg_colour(theme::DEBIT);
+
+  for (QWidget* w : std::initializer_list<QWidget*>{lu, u, lp, p, n1, n2, req_info, mail, or_lab, req, copy, code, msg})
+    v->addWidget(w);
+
+  forgot = new QPushButton(QStringLiteral("Forgot password?"), this);
+  forgot->setFlat(true);
+  forgot->setCursor(Qt::PointingHandCursor);
+  forgot->setStyleSheet(QStringLiteral("color:%1;text-decoration:underline;border:none;padding:0;background:transparent;")
+                            .arg(theme::LEDGER));
+  connect(forgot, &QPushButton::clicked, this, [this] { show_reset(false); });
+  go = widgets::button(QStringLiteral("Sign in"), {.primary = true}, this);
+  go->setDefault(true);
+  connect(go, &QPushButton::clicked, this, [this] { submit(); });
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(forgot);
+  bottom->addStretch(1);
+  bottom->addWidget(go);
+  v->addLayout(bottom);
+
+  if (users_.locked())
+    show_reset(true);
+  else if (users_.chooses_first_password())
+    ask_new(QStringLiteral("Welcome to Korvane. Choose the password for this computer %1.").arg(NEW_PASSWORD_RULE));
+}
+
+template <class Fn>
+bool SignInDialog::guarded(Fn&& fn) {
+  try {
+    fn();
+    return true;
+  } catch (const StoreWriteError& e) {
+    set_msg_colour(theme::DEBIT);
+    msg->setText(QStringLiteral("Korvane could not save its sign-in file. %1").arg(e.message()));
+    return false;
+  }
+}
+
+void SignInDialog::set_msg_colour(const QString& colour) { msg->setStyleSheet(QStringLiteral("color:%1;").arg(colour)); }
+
+void SignInDialog::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (!resetting && !changing && !u->text().trimmed().isEmpty())
+    app::main::app_clock().single_shot(0, this, [this] { p->setFocus(); });
+}
+
+void SignInDialog::show_reset(bool locked) {
+  if (users_.machine().isEmpty()) {
+    msg->setText(call_support());
+    return;
+  }
+  QString request;
+  if (!guarded([&] { request = users_.request_code(); })) return;
+  resetting = true;
+  title->setText(QStringLiteral("Reset your password"));
+  lp->hide();
+  p->hide();
+  forgot->hide();
+  for (QWidget* w : reset_box) w->show();
+  req->setText(request);
+  req_info->setText((locked ? QStringLiteral("Sign-in on this computer needs a reset. ") : QString()) +
+                    QStringLiteral("We email a 6-digit code to the address you confirmed when you started Korvane."));
+  req_info->show();
+  or_lab->setText(support_with_code());
+  msg->clear();
+  go->setText(QStringLiteral("Reset password"));
+  code->setFocus();
+}
+
+void SignInDialog::copy_request() {
+  QGuiApplication::clipboard()->setText(req->text());
+  copy->setText(QStringLiteral("Copied"));
+}
+
+void SignInDialog::send_mail() {
+  EmailResult r;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool saved = guarded([&] { r = users_.send_email_code(); });
+  QApplication::restoreOverrideCursor();
+  if (!saved) return;
+  set_msg_colour(r.ok ? theme::CREDIT : theme::DEBIT);
+  msg->setText(r.message);
+  if (r.ok) {
+    mail->setText(QStringLiteral("Send the code again"));
+    code->setFocus();
+  }
+}
+
+void SignInDialog::ask_new(const QString& text) {
+  changing = true;
+  resetting = false;
+  u->setEnabled(false);
+  for (QWidget* w : {static_cast<QWidget*>(lp), static_cast<QWidget*>(p), static_cast<QWidget*>(forgot),
+                     static_cast<QWidget*>(req_info)})
+    w->hide();
+  for (QWidget* w : reset_box) w->hide();
+  n1->show();
+  n2->show();
+  set_msg_colour(theme::TEXT_2);
+  msg->setText(text);
+  go->setText(QStringLiteral("Save password"));
+  n1->setFocus();
+}
+
+void SignInDialog::submit() {
+  if (resetting) {
+    set_msg_colour(theme::DEBIT);
+    const QString name = u->text().isEmpty() ? DEFAULT_USER : u->text();
+    Result r;
+    if (!guarded([&] { r = users_.apply_reset(code->text(), name); })) return;
+    if (!r.ok) {
+      msg->setText(r.message);
+      return;
+    }
+    u->setText(name.trimmed().toLower());
+    ask_new(QStringLiteral("Reset code accepted. Choose your new password %1.").arg(NEW_PASSWORD_RULE));
+  } else if (changing) {
+    if (n1->text() != n2->text()) {
+      msg->setText(QStringLiteral("The two new passwords are different."));
+      return;
+    }
+    Result r;
+    if (!guarded([&] { r = users_.set_password(u->text(), n1->text()); })) return;
+    if (!r.ok) {
+      set_msg_colour(theme::DEBIT);
+      msg->setText(r.message);
+      return;
+    }
+    n1->clear();
+    n2->clear();
+    p->clear();
+    accept();
+  } else {
+    Result r;
+    const bool saved = guarded([&] { r = users_.login(u->text(), p->text()); });
+    p->clear();
+    if (!saved) return;
+    if (!r.ok) {
+      msg->setText(r.message);
+      return;
+    }
+    if (users_.must_change(u->text()))
+      ask_new(QStringLiteral("First sign-in: choose your own password %1. The temporary password stops working.")
+                  .arg(NEW_PASSWORD_RULE));
+    else
+      accept();
+  }
+}
+
+bool ask_login(Users& users, QWidget* parent) {
+  SignInDialog dialog(users, parent);
+  return app::main::prompts().exec(&dialog) == QDialog::Accepted;
+}
+
+void ask_change_password(Users& users, QWidget* parent) {
+  const QString title = QStringLiteral("Change password");
+  auto& ask = app::main::prompts();
+  const auto prompt = [&](const QString& label) {
+    return ask.text(parent, {.title = title, .label = label, .echo = QLineEdit::Password});
+  };
+  try {
+    const auto old = prompt(QStringLiteral("Current password:"));
+    if (!old) return;
+    const Result signed_in = users.login(DEFAULT_USER, *old);
+    if (!signed_in.ok) return ask.warning(parent, title, signed_in.message);
+    const auto first = prompt(QStringLiteral("New password (8+ characters, letters and numbers):"));
+    if (!first) return;
+    const auto again = prompt(QStringLiteral("New password again:"));
+    if (!again) return;
+    if (*first != *again) return ask.warning(parent, title, QStringLiteral("The two new passwords are different."));
+    const Result changed = users.set_password(DEFAULT_USER, *first);
+    if (changed.ok)
+      ask.info(parent, title, changed.message);
+    else
+      ask.warning(parent, title, changed.message);
+  } catch (const StoreWriteError& e) {
+    ask.warning(parent, title,
+                QStringLiteral("Korvane could not save its sign-in file. %1").arg(e.message()));
+  }
+}
+
+}  // namespace app::login

@@ -1,0 +1,67 @@
+#pragma once
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <vector>
+
+#include "app/login/users.h"
+
+// The sign-in before the main window: signing in, the forced choice of an own
+// password, and the whole password reset. Every decision is the store's; the
+// dialog shows its answers. Window thread only.
+namespace app::login {
+
+class SignInDialog : public QDialog {
+ public:
+  explicit SignInDialog(Users& users, QWidget* parent = nullptr);
+
+  // Enters the reset state (unless this installation has no identifier).
+  void show_reset(bool locked = false);
+  void send_mail();
+  // Enters the new-password state with `text` as the instruction.
+  void ask_new(const QString& text);
+  // The main button's action in the current state.
+  void submit();
+  void copy_request();
+
+  QLabel* title;
+  QLabel* lu;
+  QLineEdit* u;
+  QLabel* lp;
+  QLineEdit* p;
+  QLineEdit* n1;
+  QLineEdit* n2;
+  QLabel* req_info;
+  QPushButton* mail;
+  QLabel* or_lab;
+  QLineEdit* req;
+  QPushButton* copy;
+  QLineEdit* code;
+  QLabel* msg;
+  QPushButton* forgot;
+  QPushButton* go;
+  std::vector<QWidget*> reset_box;
+  bool resetting = false;
+  bool changing = false;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void set_msg_colour(const QString& colour);
+  // Runs a store operation; a store that cannot be written becomes a message
+  // in the dialog, which keeps its state. False when that happened.
+  template <class Fn>
+  bool guarded(Fn&& fn);
+
+  Users& users_;
+};
+
+// Shows the sign-in dialog; true when the user may go on into the program.
+bool ask_login(Users& users, QWidget* parent = nullptr);
+
+// Changes the first account's password through three prompts.
+void ask_change_password(Users& users, QWidget* parent = nullptr);
+
+}  // namespace app::login

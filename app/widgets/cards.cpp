@@ -1,0 +1,61 @@
+#include "app/widgets/cards.h"
+
+#include <QVBoxLayout>
+
+namespace app::widgets {
+
+namespace {
+
+const QString EN_DASH = QStringLiteral("\u2013");
+
+QLabel* named_label(const QString& text, const char* name, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QLatin1String(name));
+  // Values and explanations carry ledger names and amounts: plain text only.
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+void fill(QLabel* v, QLabel* s, const QString& value, const QString& sub, const QString& color) {
+  v->setText(value);
+  s->setText(sub);
+  v->setStyleSheet(color.isEmpty() ? QString() : QStringLiteral("color: ") + color + QLatin1Char(';'));
+}
+
+}  // namespace
+
+Card::Card(const QString& label, QWidget* parent)
+    : QFrame(parent),
+      l(named_label(label, "CardLabel", this)),
+      v(named_label(EN_DASH, "CardValue", this)),
+      s(named_label({}, "CardSub", this)) {
+  setObjectName(QStringLiteral("Card"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(16, 12, 16, 12);
+  column->setSpacing(2);
+  column->addWidget(l);
+  column->addWidget(v);
+  column->addWidget(s);
+}
+
+void Card::set(const QString& value, const QString& sub, const QString& color) { fill(v, s, value, sub, color); }
+
+Fig::Fig(const QString& label, QWidget* parent)
+    : QFrame(parent),
+      v(named_label(EN_DASH, "FigValue", this)),
+      l(named_label(label, "FigLabel", this)),
+      s(named_label({}, "FigSub", this)) {
+  setObjectName(QStringLiteral("Fig"));
+  s->setWordWrap(true);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(16, 8, 12, 8);
+  column->setSpacing(0);
+  column->addWidget(v);
+  column->addWidget(l);
+  column->addWidget(s);
+  column->addStretch(1);
+}
+
+void Fig::set(const QString& value, const QString& sub, const QString& color) { fill(v, s, value, sub, color); }
+
+}  // namespace app::widgets

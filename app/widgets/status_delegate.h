@@ -1,0 +1,20 @@
+#pragma once
+#include <QStyledItemDelegate>
+
+namespace app::widgets {
+
+// Paints the register's status cells as a small coloured dot and the status
+// word in the same colour. Holds no state: the key comes from the model (the
+// progress role first, then the display status) and the look from the
+// status table of the active theme at paint time.
+class StatusDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& idx) const override;
+  QSize sizeHint(const QStyleOptionViewItem& opt, const QModelIndex& idx) const override;
+};
+
+}  // namespace app::widgets

@@ -1,0 +1,56 @@
+#include "app/widgets/toast.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <algorithm>
+
+#include "app/theme/theme.h"
+
+namespace app::widgets {
+
+Toast::Toast(QWidget* parent) : QFrame(parent), msg(new QLabel(this)) {
+  setObjectName(QStringLiteral("Toast"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(16, 10, 10, 10);
+
+  // The dot and the close mark keep the colours of the theme the window was
+  // built in; background and text follow the stylesheet.
+  auto* dot = new QLabel(this);
+  dot->setFixedSize(8, 8);
+  dot->setStyleSheet(QStringLiteral("background:") + theme::PRIMARY_ON_NAV + QStringLiteral(";border-radius:4px;"));
+  row->addWidget(dot);
+
+  // Notices carry file, ledger and company names: never read them as markup.
+  msg->setTextFormat(Qt::PlainText);
+  msg->setWordWrap(true);
+  row->addWidget(msg, 1);
+
+  auto* close = new QPushButton(QStringLiteral("\u00D7"), this);
+  close->setFixedSize(28, 28);
+  // The push-button rule's padding and minimum height would stretch the
+  // fixed square; the mark sits alone in it.
+  close->setStyleSheet(QStringLiteral("background:transparent;border:none;color:") + theme::NAV_MUTED +
+                       QStringLiteral(";font-size:18px;padding:0;min-height:28px;max-height:28px;"));
+  connect(close, &QPushButton::clicked, this, &QWidget::hide);
+  row->addWidget(close);
+
+  hide();
+}
+
+void Toast::show_msg(const QString& text, int ms) {
+  msg->setText(text);
+  QWidget* window = parentWidget();
+  const int w = std::min(720, window->width() - 40);
+  setFixedWidth(w);
+  ensurePolished();
+  // The height grows with the lines the text wraps onto at this width.
+  resize(w, hasHeightForWidth() ? heightForWidth(w) : sizeHint().height());
+  move((window->width() - w) / 2, window->height() - height() - 24);
+  show();
+  raise();
+  main::Clock& clock = main::app_clock();
+  clock.cancel(timer_);
+  timer_ = clock.single_shot(ms, this, [this] { hide(); });
+}
+
+}  // namespace app::widgets

@@ -1,0 +1,230 @@
+// Reads a generated scanned statement (slightly skewed, speckled, amounts
+// printed in grey) with 1, 2 and 4 OCR workers, and sets each reading beside
+// rendering plus the bare engine over the same pages at the same dpi with the
+// same parallelism: the reading's CPU (its own and its engine runs') over the
+// bare pipeline's, and the wall times. Then the peak memory of a reading with
+// 8 workers against the worker pool's budget.
+//
+//   bench_read_scan [pages [workers...]]      (20 pages, workers 1 2 4)
+//
+// CPU figures are the steadier ones on a shared machine.
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+#include "tests/support/pdf_fixtures.h"
+#include "tests/support/statement_layouts.h"
+#include "zel/extractor/extract.h"
+#include "zel/extractor/render.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+constexpr int DPI = 300;
+constexpr double SKEW_DEGREES = 0.3;
+constexpr double MEMORY_PER_WORKER_MB = 450;  // the pool's allowance per worker
+const QColor AMOUNT_GREY(150, 150, 150);
+
+double seconds_since(clock_type::time_point start) {
+  return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+double cpu_of(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// This process's CPU and that of its finished children (the engine runs).
+double cpu_seconds() { return cpu_of(RUSAGE_SELF) + cpu_of(RUSAGE_CHILDREN); }
+
+double peak_mb(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return double(usage.ru_maxrss) / 1024.0;
+}
+
+// The pages as a 300 dpi scan: turned by a fraction of a degree, with speckle,
+// and the amounts (the fixtures' monospaced texts) in grey ink.
+void write_scan(const QString& path, const std::vector<fixtures::Page>& pages) {
+  const double scale = DPI / 72.0;
+  QPdfWriter writer(path);
+  writer.setResolution(72);
+  writer.setPageSize(QPageSize(QSizeF(fixtures::A4_WIDTH, fixtures::A4_HEIGHT), QPageSize::Point));
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  QPainter pdf(&writer);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    QImage scan(int(std::ceil(fixtures::A4_WIDTH * scale)), int(std::ceil(fixtures::A4_HEIGHT * scale)),
+                QImage::Format_RGB32);
+    // Point sizes follow the image's resolution.
+    scan.setDotsPerMeterX(int(std::lround(DPI / 0.0254)));
+    scan.setDotsPerMeterY(int(std::lround(DPI / 0.0254)));
+    scan.fill(Qt::white);
+    {
+      QPainter p(&scan);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setRenderHint(QPainter::TextAntialiasing);
+      p.translate(scan.width() / 2.0, scan.height() / 2.0);
+      p.rotate(SKEW_DEGREES);
+      p.translate(-scan.width() / 2.0, -scan.height() / 2.0);
+      p.setPen(QPen(Qt::black, 0.8 * scale));
+      for (const QLineF& l : pages[i].lines) p.drawLine(QLineF(l.p1() * scale, l.p2() * scale));
+      for (const fixtures::Text& t : pages[i].texts) {
+        QFont f(t.mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
+        f.setPointSizeF(t.size);
+        p.setFont(f);
+        p.setPen(t.mono ? AMOUNT_GREY : QColor(Qt::black));
+        p.drawText(QPointF(t.x * scale, t.baseline * scale), t.text);
+      }
+    }
+    std::mt19937 rng(7 + unsigned(i));
+    std::uniform_int_distribution<int> xs(0, scan.width() - 1), ys(0, scan.height() - 1), grey(0, 120);
+    for (int k = 0; k < 3000; ++k) {
+      const int g = grey(rng);
+      scan.setPixel(xs(rng), ys(rng), qRgb(g, g, g));
+    }
+    if (i) writer.newPage();
+    pdf.drawImage(QRectF(0, 0, fixtures::A4_WIDTH, fixtures::A4_HEIGHT),
+                  scan.convertToFormat(QImage::Format_Grayscale8));
+  }
+  pdf.end();
+}
+
+// What a reading found, condensed so that two readings can be compared.
+QString digest(const zel::models::Statement& st) {
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  for (const auto& t : st.txns)
+    hash.addData(QStringLiteral("%1|%2|%3|%4|%5|%6\n")
+                     .arg(t->date.toString(Qt::ISODate), t->narration, t->debit.to_string(), t->credit.to_string(),
+                          t->balance ? t->balance->to_string() : QString(), t->note)
+                     .toUtf8());
+  for (const QString& w : st.warnings) hash.addData(w.toUtf8());
+  return QString::fromLatin1(hash.result().toHex().left(12));
+}
+
+struct Timing {
+  double wall = 0;
+  double cpu = 0;
+};
+
+Timing read_with(const QString& pdf, int workers, int* ok, int* lines, QString* result) {
+  qputenv("KORVANE_OCR_WORKERS", QByteArray::number(workers));
+  const double cpu0 = cpu_seconds();
+  const auto start = clock_type::now();
+  const zel::models::Statement st = zel::extractor::extract(pdf);
+  Timing t{seconds_since(start), cpu_seconds() - cpu0};
+  *ok = 0;
+  for (const auto& txn : st.txns) *ok += txn->balance_ok == true;
+  *lines = int(st.txns.size());
+  *result = digest(st);
+  return t;
+}
+
+// Each page rendered at DPI and read by the bare engine (psm 6, one thread),
+// `workers` pages at a time.
+Timing bare_pipeline(const QString& pdf, int pages, int workers, const QTemporaryDir& dir) {
+  const double cpu0 = cpu_seconds();
+  const auto start = clock_type::now();
+  std::atomic<int> next{0};
+  auto worker = [&] {
+    for (int p = next++; p < pages; p = next++) {
+      const QString png = dir.filePath(QStringLiteral("bare%1.png").arg(p));
+      zel::extractor::_render_page(pdf, p, DPI, std::nullopt).save(png);
+      QProcess tess;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+      tess.setProcessEnvironment(env);
+      tess.start(QStringLiteral("tesseract"), {png, dir.filePath(QStringLiteral("bare%1").arg(p)),
+                                               QStringLiteral("--psm"), QStringLiteral("6"), QStringLiteral("tsv")});
+      tess.waitForFinished(-1);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int i = 0; i < workers; ++i) pool.emplace_back(worker);
+  for (std::thread& t : pool) t.join();
+  return {seconds_since(start), cpu_seconds() - cpu0};
+}
+
+// The child run of the memory figure: one reading with the given workers,
+// then this process's peak and the largest engine run's, in MB.
+int peak_run(const QString& pdf, int workers) {
+  int ok = 0, lines = 0;
+  QString result;
+  read_with(pdf, workers, &ok, &lines, &result);
+  std::printf("%.0f %.0f\n", peak_mb(RUSAGE_SELF), peak_mb(RUSAGE_CHILDREN));
+  return 0;
+}
+
+void memory_figure(const QString& pdf, int workers) {
+  QProcess child;
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--peak-run"), pdf, QString::number(workers)});
+  child.waitForFinished(-1);
+  const QStringList figures = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
+  if (figures.size() != 2) {
+    std::printf("peak memory: the %d-worker reading failed\n", workers);
+    return;
+  }
+  const double reader = figures[0].toDouble(), engine = figures[1].toDouble();
+  const double worst = reader + workers * engine;
+  std::printf("peak memory, %d workers: reader %.0f MB + %d x engine %.0f MB = %.0f MB of %.0f MB budget (%s)\n",
+              workers, reader, workers, engine, worst, workers * MEMORY_PER_WORKER_MB,
+              worst <= workers * MEMORY_PER_WORKER_MB ? "within" : "OVER");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES")) qputenv("QT_LOGGING_RULES", "zel.extract.debug=false");
+  QGuiApplication app(argc, argv);
+  const QStringList args = app.arguments().mid(1);
+  if (args.size() == 3 && args[0] == u"--peak-run") return peak_run(args[1], args[2].toInt());
+
+  const int pages = args.isEmpty() ? 20 : std::max(1, args[0].toInt());
+  std::vector<int> worker_counts;
+  for (qsizetype i = 1; i < args.size(); ++i) worker_counts.push_back(std::max(1, args[i].toInt()));
+  if (worker_counts.empty()) worker_counts = {1, 2, 4};
+
+  QTemporaryDir dir;
+  fixtures::Layout layout;
+  layout.pages = pages;
+  layout.lines = pages * 25;
+  layout.wrap = 1;
+  layout.furniture = true;
+  const fixtures::GeneratedStatement gen = fixtures::make_statement(layout, 9);
+  const QString pdf = dir.filePath(QStringLiteral("scan.pdf"));
+  write_scan(pdf, gen.pages);
+  std::printf("scanned statement: %d pages at %d dpi, %zu printed lines; CPU includes the engine runs\n", pages, DPI,
+              gen.truth.size());
+
+  for (int workers : worker_counts) {
+    int ok = 0, lines = 0;
+    QString result;
+    const Timing reader = read_with(pdf, workers, &ok, &lines, &result);
+    const Timing bare = bare_pipeline(pdf, pages, workers, dir);
+    std::printf(
+        "  %d worker(s): %d lines read, %d check out, result %s\n"
+        "    reader %.1f s wall, %.1f s CPU; render + bare tesseract %.1f s wall, %.1f s CPU\n"
+        "    CPU ratio %.2f, wall ratio %.2f\n",
+        workers, lines, ok, qPrintable(result), reader.wall, reader.cpu, bare.wall, bare.cpu, reader.cpu / bare.cpu,
+        reader.wall / bare.wall);
+    std::fflush(stdout);
+  }
+  memory_figure(pdf, 8);
+  return 0;
+}

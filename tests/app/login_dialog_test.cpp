@@ -1,0 +1,311 @@
+// The sign-in dialog and the change-password prompts over a real store, with
+// the reset routes against a fake support server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/login/sign_in_dialog.h"
+#include "app/theme/theme.h"
+#include "tests/support/fake_support.h"
+#include "tests/support/qt_print.h"
+#include "tests/support/reset_signer.h"
+#include "tests/support/scripted_prompts.h"
+#include "zel/pyjson.h"
+
+namespace app::login {
+namespace {
+
+using json = nlohmann::ordered_json;
+using test_support::FakeSupport;
+
+const QString MACHINE = "KV-7Q2M-4411";
+
+class SignIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("KORVANE_MIRROR_DIR", (dir.path() + "/mirror").toUtf8());
+    folder = dir.path() + "/data";
+    QDir().mkpath(folder);
+  }
+  void TearDown() override { qunsetenv("KORVANE_MIRROR_DIR"); }
+
+  // "admin" with the password "right pw 1" (a fast record), optionally still to change.
+  void store(bool must_change = false, json extra = json::object()) {
+    const QByteArray salt = QByteArray::fromHex("a1b2");
+    json s{{"users", {{"admin", {{"salt", "a1b2"}, {"hash", hash("right pw 1", salt, 1000).toStdString()},
+                                 {"iter", 1000}, {"must_change", must_change}}}}},
+           {"fails", 0}, {"locked_until", 0}};
+    for (auto& [k, v] : extra.items()) s[k] = v;
+    QFile f(folder + "/users.json");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromStdString(zel::pyjson::dumps(s)));
+  }
+  // The store's folder made unwritable: its name now belongs to a file.
+  void break_folder() {
+    QDir(folder).removeRecursively();
+    QFile(folder).open(QIODevice::WriteOnly);
+  }
+  static bool shows(QWidget* w) { return !w->isHidden(); }
+  static QString colour(QLabel* l) { return l->styleSheet(); }
+
+  QTemporaryDir dir;
+  QString folder;
+  test_support::ResetSigner signer;
+  const QString temp = nonce() + "-" + nonce();
+};
+
+TEST_F(SignIn, FirstSignInWithTheFirstStartPasswordForcesAnOwnPassword) {
+  Users users(folder, {}, {}, {}, {}, temp);
+  ScriptedPrompts prompts;
+  prompts.then([&](QDialog* d) {
+    auto* dlg = static_cast<SignInDialog*>(d);
+    EXPECT_EQ(dlg->windowTitle(), "Korvane - sign in");
+    EXPECT_EQ(dlg->u->text(), "admin");
+    EXPECT_TRUE(shows(dlg->p));
+    EXPECT_FALSE(shows(dlg->n1));
+    EXPECT_EQ(dlg->go->text(), "Sign in");
+    dlg->p->setText(temp);
+    dlg->submit();
+    EXPECT_TRUE(dlg->changing);
+    EXPECT_FALSE(dlg->u->isEnabled());
+    EXPECT_TRUE(shows(dlg->n1) && shows(dlg->n2));
+    EXPECT_FALSE(shows(dlg->p) || shows(dlg->forgot));
+    EXPECT_EQ(dlg->go->text(), "Save password");
+    EXPECT_EQ(colour(dlg->msg), "color:" + theme::TEXT_2 + ";");
+    EXPECT_EQ(dlg->msg->text(), "First sign-in: choose your own password (at least 8 characters, letters and "
+                                "numbers). The temporary password stops working.");
+    dlg->n1->setText("chosen pw 1");
+    dlg->submit();
+    EXPECT_EQ(dlg->msg->text(), "The two new passwords are different.");
+    dlg->n1->setText(temp);
+    dlg->n2->setText(temp);
+    dlg->submit();
+    EXPECT_EQ(dlg->msg->text(), "Choose a password different from the temporary one.");
+    EXPECT_EQ(colour(dlg->msg), "color:" + theme::DEBIT + ";");
+    EXPECT_EQ(dlg->n1->text(), temp) << "a refused password stays in the boxes";
+    dlg->n1->setText("chosen pw 1");
+    dlg->n2->setText("chosen pw 1");
+    dlg->submit();
+    EXPECT_TRUE(dlg->n1->text().isEmpty());
+    return dlg->result();
+  });
+  EXPECT_TRUE(ask_login(users));
+  EXPECT_FALSE(users.must_change("admin"));
+  EXPECT_TRUE(Users(folder).login("admin", "chosen pw 1").ok);
+}
+
+TEST_F(SignIn, WithoutAFirstStartPasswordTheFirstStartGoesStraightToChoosingOne) {
+  Users users(folder, {}, {}, {}, {}, QString());
+  SignInDialog dlg(users);
+  EXPECT_TRUE(dlg.changing);
+  EXPECT_FALSE(shows(dlg.p));
+  EXPECT_TRUE(shows(dlg.n1));
+  EXPECT_FALSE(dlg.u->isEnabled());
+  dlg.n1->setText("abcdefgh");
+  dlg.n2->setText("abcdefgh");
+  dlg.submit();
+  EXPECT_EQ(dlg.msg->text(), "Use at least 8 characters with letters and numbers.");
+  dlg.n1->setText("abcdefg8");
+  dlg.n2->setText("abcdefg8");
+  dlg.submit();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_TRUE(SignInDialog(users).changing == false) << "once chosen, the next start signs in";
+}
+
+TEST_F(SignIn, RefusedSignInsShowTheStoresWordsAndEmptyThePassword) {
+  store();
+  Users users(folder);
+  SignInDialog dlg(users);
+  dlg.show();
+  dlg.u->setText(" Admin ");
+  dlg.p->setText("wrong");
+  QTest::keyClick(dlg.u, Qt::Key_Return);  // Enter in the name box presses the main button
+  EXPECT_EQ(dlg.msg->text(), "User name or password is not correct.");
+  EXPECT_TRUE(dlg.p->text().isEmpty());
+  EXPECT_EQ(dlg.u->text(), " Admin ");
+  for (int i = 0; i < 5; ++i) dlg.submit();
+  EXPECT_TRUE(dlg.msg->text().startsWith("Too many wrong attempts. Try again in 3"));
+  EXPECT_TRUE(dlg.go->isEnabled());
+  EXPECT_EQ(users.data()["fails"], 5);
+  dlg.close();
+}
+
+TEST_F(SignIn, ARightPasswordWithoutChangeEndsTheDialog) {
+  store();
+  Users users(folder);
+  ScriptedPrompts prompts;
+  prompts.then([](QDialog* d) {
+    auto* dlg = static_cast<SignInDialog*>(d);
+    dlg->p->setText("right pw 1");
+    dlg->submit();
+    return dlg->result();
+  });
+  EXPECT_TRUE(ask_login(users));
+  prompts.then([](QDialog*) { return int(QDialog::Rejected); });
+  EXPECT_FALSE(ask_login(users)) << "Esc or closing the window";
+}
+
+TEST_F(SignIn, ALockedStoreOpensInTheResetStateAndAcceptsALongCode) {
+  store(false, {{"users", json::object()}, {"locked", true}});
+  Users users(folder, MACHINE, signer.public_hex());
+  ScriptedPrompts prompts;
+  prompts.then([&](QDialog* d) {
+    auto* dlg = static_cast<SignInDialog*>(d);
+    EXPECT_TRUE(dlg->resetting);
+    EXPECT_EQ(dlg->title->text(), "Reset your password");
+    EXPECT_FALSE(shows(dlg->p));
+    for (QWidget* w : dlg->reset_box) EXPECT_TRUE(shows(w));
+    EXPECT_TRUE(dlg->req_info->text().startsWith("Sign-in on this computer needs a reset. We email a 6-digit code"));
+    EXPECT_EQ(dlg->req->text(), users.request_code());
+    EXPECT_EQ(dlg->go->text(), "Reset password");
+
+    dlg->copy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), dlg->req->text());
+    EXPECT_EQ(dlg->copy->text(), "Copied");
+
+    dlg->code->setText("PW-AAA");
+    dlg->submit();
+    EXPECT_EQ(dlg->msg->text(), "That reset code is not complete - copy the whole code from the message.");
+    const QString nonce = dlg->req->text().section('-', -1);
+    dlg->u->setText("  RAVI ");
+    dlg->code->setText(signer.long_code(MACHINE, nonce).toLower());
+    dlg->submit();
+    EXPECT_TRUE(dlg->changing);
+    EXPECT_EQ(dlg->u->text(), "ravi");
+    EXPECT_EQ(dlg->msg->text(), "Reset code accepted. Choose your new password (at least 8 characters, letters and numbers).");
+    dlg->n1->setText("chosen pw 1");
+    dlg->n2->setText("chosen pw 1");
+    dlg->submit();
+    return dlg->result();
+  });
+  EXPECT_TRUE(ask_login(users));
+  EXPECT_FALSE(users.locked());
+  EXPECT_TRUE(Users(folder).login("ravi", "chosen pw 1").ok);
+}
+
+TEST_F(SignIn, WithoutAnInstallationIdentifierTheDialogSendsTheUserToSupport) {
+  store(false, {{"users", json::object()}, {"locked", true}});
+  Users locked(folder);
+  SignInDialog dlg(locked);
+  EXPECT_FALSE(dlg.resetting);
+  EXPECT_TRUE(dlg.msg->text().startsWith("Call or WhatsApp support"));
+  dlg.forgot->click();
+  EXPECT_FALSE(dlg.resetting);
+  EXPECT_TRUE(shows(dlg.forgot));
+}
+
+TEST_F(SignIn, TheEmailedShortCodeRoute) {
+  store();
+  FakeSupport server;
+  Users users(folder, MACHINE, signer.public_hex(), server.base_url(), "a***@example.in");
+  SignInDialog dlg(users);
+  EXPECT_EQ(dlg.mail->text(), "Email me a reset code (a***@example.in)");
+  dlg.forgot->click();
+  ASSERT_TRUE(dlg.resetting);
+  EXPECT_EQ(dlg.req_info->text(), "We email a 6-digit code to the address you confirmed when you started Korvane.");
+  const QString nonce = dlg.req->text().section('-', -1);
+
+  server.set_pwreset([](const FakeSupport::Request&) {
+    return FakeSupport::Answer{429, R"({"error": "<b>Slow down</b>, try in a minute."})"};
+  });
+  dlg.mail->click();
+  EXPECT_EQ(dlg.msg->text(), "<b>Slow down</b>, try in a minute.");
+  EXPECT_EQ(dlg.msg->textFormat(), Qt::PlainText) << "the server's words are never markup";
+  EXPECT_EQ(dlg.mail->text(), "Email me a reset code (a***@example.in)");
+  EXPECT_EQ(colour(dlg.msg), "color:" + theme::DEBIT + ";");
+
+  server.set_pwreset([&](const FakeSupport::Request& r) {
+    if (r.path == "/api/v1/pwreset/email") return FakeSupport::Answer{200, R"({"email": "a***@example.in"})"};
+    if (r.body.value("code", "") == "481516") return FakeSupport::Answer{200, signer.reply(MACHINE, nonce)};
+    return FakeSupport::Answer{403, R"({"error": "Wrong code."})"};
+  });
+  dlg.mail->click();
+  EXPECT_EQ(dlg.msg->text(), "Code sent to a***@example.in. It is valid for 15 minutes.");
+  EXPECT_EQ(colour(dlg.msg), "color:" + theme::CREDIT + ";");
+  EXPECT_EQ(dlg.mail->text(), "Send the code again");
+
+  dlg.code->setText("000000");
+  dlg.submit();
+  EXPECT_EQ(dlg.msg->text(), "Wrong code.");
+  EXPECT_EQ(colour(dlg.msg), "color:" + theme::DEBIT + ";");
+  dlg.u->clear();
+  dlg.code->setText(" 481 516 ");
+  dlg.submit();
+  EXPECT_TRUE(dlg.changing);
+  EXPECT_EQ(dlg.u->text(), "admin") << "an empty name resets the first account";
+}
+
+TEST_F(SignIn, AStoreThatCannotBeWrittenIsAMessageAndTheDialogKeepsItsState) {
+  store();
+  Users users(folder, MACHINE, signer.public_hex());
+  SignInDialog dlg(users);
+  break_folder();
+  dlg.p->setText("right pw 1");
+  dlg.submit();
+  EXPECT_TRUE(dlg.msg->text().startsWith("Korvane could not save its sign-in file."));
+  EXPECT_NE(dlg.result(), QDialog::Accepted);
+  dlg.forgot->click();
+  EXPECT_FALSE(dlg.resetting) << "no request code could be kept";
+  EXPECT_TRUE(dlg.msg->text().startsWith("Korvane could not save its sign-in file."));
+  EXPECT_TRUE(shows(dlg.p));
+}
+
+class ChangePassword : public SignIn {};
+
+TEST_F(ChangePassword, EveryWayThroughThePrompts) {
+  store();
+  Users users(folder, {}, {}, {}, {}, temp);
+  const QString title = "Change password";
+  const auto last = [](const ScriptedPrompts& p) { return p.seen().back(); };
+  {
+    ScriptedPrompts p;
+    p.then(ScriptedPrompts::Cancel{});
+    ask_change_password(users);
+    EXPECT_EQ(p.seen().size(), 1u);
+    EXPECT_EQ(p.seen()[0].title, title);
+    EXPECT_EQ(p.seen()[0].text, "Current password:");
+  }
+  {
+    ScriptedPrompts p;
+    p.then(QString()).then(QMessageBox::Ok);
+    ask_change_password(users);
+    EXPECT_EQ(last(p).icon, QMessageBox::Warning);
+    EXPECT_EQ(last(p).text, "User name or password is not correct.");
+    EXPECT_EQ(users.data()["fails"], 1);
+  }
+  {
+    ScriptedPrompts p;
+    p.then(QString("right pw 1")).then(QString("chosen pw 1")).then(ScriptedPrompts::Cancel{});
+    ask_change_password(users);
+    EXPECT_EQ(p.seen()[2].text, "New password again:");
+    EXPECT_EQ(users.data()["fails"], 0);
+  }
+  const std::vector<std::tuple<QString, QString, QMessageBox::Icon, QString>> cases = {
+      {"chosen pw 1", "chosen pw 2", QMessageBox::Warning, "The two new passwords are different."},
+      {"abcdefgh", "abcdefgh", QMessageBox::Warning, "Use at least 8 characters with letters and numbers."},
+      {temp, temp, QMessageBox::Warning, "Choose a password different from the temporary one."},
+      {"chosen pw 1", "chosen pw 1", QMessageBox::Information, "Password changed."},
+  };
+  for (const auto& [first, again, icon, text] : cases) {
+    ScriptedPrompts p;
+    p.then(QString("right pw 1")).then(first).then(again).then(QMessageBox::Ok);
+    ask_change_password(users);
+    EXPECT_EQ(last(p).icon, icon) << text.toStdString();
+    EXPECT_EQ(last(p).text, text);
+  }
+  EXPECT_TRUE(users.login("admin", "chosen pw 1").ok);
+
+  break_folder();
+  ScriptedPrompts p;
+  p.then(QString("chosen pw 1")).then(QMessageBox::Ok);
+  ask_change_password(users);
+  EXPECT_TRUE(last(p).text.startsWith("Korvane could not save its sign-in file."));
+}
+
+}  // namespace
+}  // namespace app::login

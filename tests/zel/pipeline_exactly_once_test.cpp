@@ -1,0 +1,312 @@
+// Every line reaches Tally exactly once, also when the books, the statement or
+// Tally itself misbehave: twin lines, other readings of a line, Tally claiming
+// vouchers it does not hold, replies cut short, and replies shaped like real
+// TallyPrime's.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <functional>
+
+#include "pipeline_fake_books.h"
+#include "tests/support/fake_tally.h"
+#include "tests/support/qt_print.h"
+#include "zel/pipeline/analyze.h"
+#include "zel/pipeline/post.h"
+#include "zel/tally/error.h"
+#include "zel/tally/imports.h"
+
+using namespace pipeline_fake_books;
+using test_support::FakeScenario;
+using test_support::FakeTally;
+using test_support::FakeVoucher;
+using zel::pipeline::Session;
+namespace rc = zel::reconcile;
+
+namespace {
+
+const QDate JUNE_5(2024, 6, 5);
+
+class ExactlyOnce : public ::testing::Test {
+ protected:
+  Session analysed() {
+    return zel::pipeline::analyze(QStringLiteral("june.pdf"), cfg, std::nullopt, dir.path(), [](const QString&) {}, st);
+  }
+
+  static Session& posted(Session& s) { return zel::pipeline::post(s, [](const QString&) {}); }
+
+  int imports_sent() const {
+    int n = 0;
+    for (const auto& r : tally.requests()) n += r.text().contains(QStringLiteral("<TALLYREQUEST>Import Data"));
+    return n;
+  }
+
+  std::vector<FakeVoucher> vouchers() const { return tally.scenario().companies[0].vouchers; }
+
+  // The vouchers in Tally whose narration carries the marker of `key`.
+  int carrying(const QString& key) const {
+    int n = 0;
+    for (const auto& v : vouchers()) n += v.narration.endsWith(zel::tally::narration_marker(key));
+    return n;
+  }
+
+  FakeTally tally{empty_books()};
+  QTemporaryDir dir;
+  zel::config::Map cfg = config_for(tally);
+  zel::models::Statement st;
+};
+
+// Two cash withdrawals of the same amount on one day, in a download without
+// balances, and one other line.
+class TwinLines : public ExactlyOnce {
+ protected:
+  void SetUp() override {
+    st.txns = {line(1, JUNE_5, QStringLiteral("ATM WDL 500.00"), "500.00", "0"),
+               line(2, JUNE_5, QStringLiteral("ATM WDL 500.00"), "500.00", "0"),
+               line(3, JUNE_5.addDays(1), QStringLiteral("NEFT ACME"), "0", "9000.00")};
+    keys = zel::models::line_keys(st);
+  }
+
+  QString key(int i) const { return keys.value(st.txns[i].get()); }
+
+  zel::models::LineKeys keys;
+};
+
+TEST_F(TwinLines, FirstKeepsItsKeyAndTheSecondGetsItsOwn) {
+  EXPECT_EQ(key(0), st.txns[0]->key()) << "markers and registers of earlier runs still match";
+  EXPECT_NE(key(1), key(0));
+  EXPECT_EQ(key(2), st.txns[2]->key());
+  EXPECT_EQ(zel::models::line_keys(st), keys) << "the same statement gives the same keys";
+}
+
+TEST_F(TwinLines, BothArePostedOnceAcrossReRuns) {
+  Session s = analysed();
+  ASSERT_EQ(s.recon->by_status(rc::NEW_VOUCHER).size(), 3u);
+  Session stale = analysed();
+  posted(s);
+  EXPECT_EQ(s.confirmed, (std::set<QString>{key(0), key(1), key(2)}));
+  EXPECT_EQ(carrying(key(0)), 1);
+  EXPECT_EQ(carrying(key(1)), 1);
+
+  Session again = analysed();
+  for (const auto& m : again.recon->matches) EXPECT_EQ(m.status, rc::ALREADY_RECONCILED) << m.txn->idx;
+  tally.clear_requests();
+  posted(again);
+  posted(stale);
+  EXPECT_EQ(imports_sent(), 0);
+  for (const auto& m : stale.recon->matches)
+    EXPECT_EQ(m.reason, QStringLiteral("NOT POSTED - already posted by Korvane (found in Tally)")) << m.txn->idx;
+  EXPECT_EQ(vouchers().size(), 3u);
+}
+
+TEST_F(TwinLines, ASecondTwinPostedAloneLeavesTheFirstToBePosted) {
+  Session stale = analysed();
+  Session s = analysed();
+  s.only = std::set<int>{2};
+  posted(s);
+  ASSERT_EQ(s.confirmed, std::set<QString>{key(1)});
+
+  // A session opened before the first post still wants all three lines.
+  posted(stale);
+  EXPECT_EQ(stale.confirmed, (std::set<QString>{key(0), key(2)}));
+  EXPECT_EQ(stale.recon->matches[1].reason, QStringLiteral("NOT POSTED - already posted by Korvane (found in Tally)"));
+  EXPECT_EQ(carrying(key(0)), 1);
+  EXPECT_EQ(carrying(key(1)), 1);
+  EXPECT_EQ(vouchers().size(), 3u);
+
+  // And the other way round: the first twin alone, then a fresh run.
+  tally.set_scenario(empty_books());
+  Session first = analysed();
+  first.only = std::set<int>{1};
+  posted(first);
+  Session rest = analysed();
+  EXPECT_EQ(rest.recon->matches[0].status, rc::ALREADY_RECONCILED);
+  EXPECT_EQ(rest.recon->matches[1].status, rc::NEW_VOUCHER);
+  posted(rest);
+  EXPECT_EQ(rest.confirmed, (std::set<QString>{key(1), key(2)}));
+  EXPECT_EQ(carrying(key(0)), 1);
+  EXPECT_EQ(carrying(key(1)), 1);
+  EXPECT_EQ(vouchers().size(), 3u);
+}
+
+TEST_F(ExactlyOnce, AVoucherPostedFromAnotherReadingOfTheLineIsAPossibleDuplicate) {
+  struct Reading {
+    const char* what;
+    QString narration;
+    const char* balance;
+  };
+  const Reading first{"first reading", QStringLiteral("NEFT ACME TRADERS"), "19000.00"};
+  for (const Reading& other : {Reading{"another narration", QStringLiteral("NEFT ACME TRADERS LTD"), "19000.00"},
+                               Reading{"another balance", QStringLiteral("NEFT ACME TRADERS"), "19900.00"}}) {
+    SCOPED_TRACE(other.what);
+    tally.set_scenario(empty_books());
+    st.txns = {line(1, JUNE_5, first.narration, "0", "9000.00", first.balance)};
+    Session one = analysed();
+    st.txns = {line(1, JUNE_5, other.narration, "0", "9000.00", other.balance)};
+    Session two = analysed();  // opened before the first was posted
+    ASSERT_NE(one.statement.txns[0]->key(), two.statement.txns[0]->key());
+
+    posted(one);
+    ASSERT_EQ(one.confirmed.size(), 1u);
+    posted(two);
+    EXPECT_TRUE(two.confirmed.empty());
+    const QString number = vouchers().back().number;
+    EXPECT_EQ(two.recon->matches[0].reason,
+              QStringLiteral("NOT POSTED - possible duplicate: Tally already has Receipt ") + number +
+                  QStringLiteral(" dated 05-06-2024 for 9,000.00, posted by Korvane from another reading of the line"));
+    EXPECT_EQ(two.actions[0].second, QStringLiteral("1 line(s) (0 posted earlier by Korvane, 1 possible duplicates)"));
+    EXPECT_EQ(vouchers().size(), 1u);
+  }
+}
+
+TEST_F(ExactlyOnce, VouchersTallyClaimsToHaveCreatedButDoesNotHoldAreNotConfirmed) {
+  st.txns = {line(1, JUNE_5, QStringLiteral("NEFT ACME"), "0", "9000.00"),
+             line(2, JUNE_5, QStringLiteral("UPI FUEL"), "2300.00", "0"),
+             line(3, JUNE_5.addDays(1), QStringLiteral("IMPS RENT"), "25000.00", "0"),
+             line(4, JUNE_5.addDays(2), QStringLiteral("CHQ DEP 004512"), "0", "8200.00")};
+  tally.update_scenario([](FakeScenario& sc) { sc.import_faults.created_unstored = {1}; });
+  Session s = analysed();
+  posted(s);
+  EXPECT_TRUE(s.confirmed.empty());
+  EXPECT_EQ(s.meta.post_summary, (zel::pipeline::PostSummary{4, 0, 4}));
+  const std::vector<zel::pipeline::Action> actions = {
+      {QStringLiteral("New vouchers created"), QStringLiteral("4 of 4 (errors 0)")},
+      {QStringLiteral("Verified: entries now carrying a bank date in this period"), QStringLiteral("0")},
+      {QStringLiteral("Not read back from Tally"),
+       QStringLiteral("4 line(s): reported created but not in Tally - not marked posted")}};
+  EXPECT_EQ(s.actions, actions);
+  for (const auto& m : s.recon->matches)
+    EXPECT_EQ(m.reason, QStringLiteral("NOT POSTED - not read back: Tally reported the voucher created but does not show it"));
+
+  // They stay to be posted, and the next run posts each once.
+  Session again = analysed();
+  posted(again);
+  EXPECT_EQ(again.confirmed.size(), 4u);
+  EXPECT_EQ(again.meta.post_summary, (zel::pipeline::PostSummary{4, 0, 0}));
+  EXPECT_EQ(vouchers().size(), 4u);
+}
+
+TEST_F(ExactlyOnce, AReplyCutShortIsAnErrorAndNothingIsPostedOnIt) {
+  st.txns = {line(1, JUNE_5, QStringLiteral("IMPS RENT JUNE"), "25000.00", "0"),
+             line(2, JUNE_5.addDays(1), QStringLiteral("NEFT ACME"), "0", "9000.00")};
+  Session s = analysed();
+  ASSERT_EQ(s.recon->by_status(rc::NEW_VOUCHER).size(), 2u);
+  // Somebody enters the rent by hand meanwhile; Tally's reply breaks off inside it.
+  tally.update_scenario([](FakeScenario& sc) {
+    sc.companies[0].vouchers.push_back(bank_voucher(JUNE_5, QStringLiteral("31"), -2500000, QStringLiteral("rent")));
+  });
+  test_support::Misbehaviour cut;
+  cut.cut_mid_voucher = true;
+  tally.misbehave(cut);
+  tally.clear_requests();
+  try {
+    posted(s);
+    ADD_FAILURE() << "posted on a reply cut short";
+  } catch (const zel::tally::TallyError& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("Tally's reply was cut off"))) << e.message();
+  }
+  EXPECT_EQ(imports_sent(), 0);
+  EXPECT_TRUE(s.confirmed.empty());
+  EXPECT_FALSE(s.posted);
+
+  // Read for matching, the same reply blocks posting and says why.
+  Session blocked = analysed();
+  EXPECT_TRUE(blocked.blocked);
+  EXPECT_TRUE(blocked.problems.join(u'\n').contains(QStringLiteral("Tally's reply was cut off"))) << blocked.problems.join(u'\n');
+  posted(blocked);
+  EXPECT_EQ(imports_sent(), 0);
+  EXPECT_EQ(vouchers().size(), 1u);
+}
+
+TEST_F(ExactlyOnce, MatchedVouchersTallyCouldNotAlterAreLeftForManualTicking) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeVoucher&)> change;
+  };
+  const Case cases[] = {
+      // Real TallyPrime writes an empty list on every ledger line without bank details.
+      {"no bank details", [](FakeVoucher& v) { v.lines[1].bank.clear(); }},
+      {"neither GUID nor REMOTEID", [](FakeVoucher& v) { v.guid.clear(); }},
+  };
+  st.txns = {line(1, JUNE_5, QStringLiteral("IMPS RENT JUNE"), "25000.00", "0")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeVoucher rent = bank_voucher(JUNE_5, QStringLiteral("12"), -2500000, QStringLiteral("June rent"));
+    c.change(rent);
+    tally.update_scenario([&](FakeScenario& sc) { sc.companies[0].vouchers = {rent}; });
+    Session s = analysed();
+    ASSERT_EQ(s.recon->matches[0].status, rc::MATCHED);
+    tally.clear_requests();
+    posted(s);
+    EXPECT_EQ(imports_sent(), 0);
+    EXPECT_EQ(s.meta.post_summary, (zel::pipeline::PostSummary{0, 0, 0}));
+    EXPECT_TRUE(s.problems.contains(QStringLiteral("1 matched entries have no bank allocation in Tally - tick their "
+                                                   "bank date manually in the KVS screen (listed in the report).")))
+        << s.problems.join(u'\n');
+  }
+}
+
+TEST_F(ExactlyOnce, TwoChequesOfOneReceiptGetTheirBankDatesInOneAlteration) {
+  FakeVoucher receipt = bank_voucher(JUNE_5, QStringLiteral("4"), 1500000, QStringLiteral("Cheques received"));
+  auto& bank = receipt.lines[1].bank;
+  bank[0].instrument_no = QStringLiteral("100201");
+  bank[0].amount = QStringLiteral("-9000.00");
+  bank.push_back(bank[0]);
+  bank[1].instrument_no = QStringLiteral("100202");
+  bank[1].amount = QStringLiteral("-6000.00");
+  tally.update_scenario([&](FakeScenario& sc) { sc.companies[0].vouchers = {receipt}; });
+  st.txns = {line(1, JUNE_5.addDays(1), QStringLiteral("CHQ DEP 100201"), "0", "9000.00"),
+             line(2, JUNE_5.addDays(2), QStringLiteral("CHQ DEP 100202"), "0", "6000.00")};
+  Session s = analysed();
+  ASSERT_EQ(s.recon->by_status(rc::MATCHED).size(), 2u);
+  posted(s);
+  EXPECT_EQ(s.meta.post_summary, (zel::pipeline::PostSummary{0, 1, 0}));
+  EXPECT_TRUE(s.problems.isEmpty()) << s.problems.join(u'\n');
+  const auto& held = vouchers()[0].lines[1].bank;
+  ASSERT_EQ(held.size(), 2u);
+  EXPECT_EQ(held[0].bankers_date, JUNE_5.addDays(1));
+  EXPECT_EQ(held[1].bankers_date, JUNE_5.addDays(2));
+
+  Session again = analysed();
+  EXPECT_EQ(again.recon->by_status(rc::ALREADY_RECONCILED).size(), 2u);
+}
+
+TEST_F(ExactlyOnce, ABankLedgerNamedInDevanagariIsReadFromUtf16WithoutByteOrderMark) {
+  // Every byte of this reply's UTF-16 code units is below 0x80: as bytes it is valid UTF-8 too.
+  const QString bank = QStringLiteral("\u090F\u091A\u0921\u0940\u090F\u092B\u0938\u0940 \u092C\u0948\u0902\u0915");
+  FakeVoucher rent = bank_voucher(JUNE_5, QStringLiteral("12"), -2500000, QStringLiteral("June rent"));
+  rent.lines[1].ledger = bank;
+  tally.update_scenario([&](FakeScenario& sc) {
+    sc.companies[0].ledgers[0].name = bank;
+    sc.companies[0].vouchers = {rent};
+  });
+  cfg["tally"]["bank_ledger"] = bank.toStdString();
+  test_support::Misbehaviour how;
+  how.encoding = test_support::ReplyEncoding::Utf16LeNoBom;
+  tally.misbehave(how);
+  st.txns = {line(1, JUNE_5, QStringLiteral("IMPS RENT JUNE"), "25000.00", "0"),
+             line(2, JUNE_5.addDays(1), QStringLiteral("NEFT ACME"), "0", "9000.00")};
+
+  Session s = analysed();
+  EXPECT_TRUE(s.problems.isEmpty()) << s.problems.join(u'\n');
+  EXPECT_TRUE(s.ledgers->contains(bank));
+  EXPECT_EQ(s.recon->matches[0].status, rc::MATCHED);
+  posted(s);
+  EXPECT_EQ(s.meta.post_summary, (zel::pipeline::PostSummary{1, 1, 0}));
+  EXPECT_EQ(s.confirmed.size(), 1u);
+  ASSERT_EQ(vouchers().size(), 2u);
+  EXPECT_EQ(vouchers()[1].lines[0].ledger, bank) << "the receipt's debit entry is the bank";
+}
+
+TEST_F(ExactlyOnce, TallysCompanyInfoAndMarkedGroupParentsAreReadAsTallyMeansThem) {
+  st.txns = {line(1, JUNE_5, QStringLiteral("NEFT ACME"), "0", "9000.00")};
+  Session s = analysed();
+  // The company-info block's "<VOUCHER>0</VOUCHER>" is no voucher.
+  ASSERT_FALSE(s.problems.isEmpty());
+  EXPECT_EQ(s.problems[0], QStringLiteral("Tally returned no vouchers for 22-03-2024 to 20-06-2024. Check that the company "
+                                          "is open and has entries in this period (raw reply saved as tally_raw_*.xml in "
+                                          "the output folder)."));
+  // "&#4; " before a group's parent leaves no space in front of its name.
+  EXPECT_EQ(s.groups->value(QStringLiteral("Current Accounts")), QStringLiteral("Bank Accounts"));
+}
+
+}  // namespace
