@@ -52,6 +52,7 @@ QFrame* MainWindow::_sidebar() {
 
   auto* brand_row = new QHBoxLayout;
   brand_row->setContentsMargins(16, 0, 12, 6);
+  brand_row->setSpacing(10);
   auto* logo = named_label(QStringLiteral("K"), "Logo");
   logo->setFixedSize(30, 30);
   logo->setAlignment(Qt::AlignCenter);
@@ -60,6 +61,7 @@ QFrame* MainWindow::_sidebar() {
   brand_text->setSpacing(0);
   auto* brand = named_label(QStringLiteral("Korvane"), "Brand");
   auto* brand_sub = named_label(QStringLiteral("Bank reconciliation for Tally"), "BrandSub");
+  brand_sub->setWordWrap(true);  // wider fonts than the interface font would cut it off
   brand_text->addWidget(brand);
   brand_text->addWidget(brand_sub);
   brand_row->addLayout(brand_text, 1);

@@ -1,3 +1,5 @@
+#include <QCursor>
+
 #include "app/main/main_window.h"
 #include "tests/gallery/gallery.h"
 
@@ -6,6 +8,7 @@
 namespace {
 
 std::unique_ptr<QWidget> frame(bool pinned) {
+  QCursor::setPos(4000, 4000);  // off the side bar, which would open under it
   auto window = std::make_unique<app::main::MainWindow>();
   window->set_side_autohide(!pinned, false);
   window->update_side_foot();
