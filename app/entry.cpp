@@ -25,9 +25,19 @@ QString program_dir(const char* argv0) {
 Args parse_args(const QStringList& arguments) {
   Args args;
   const qsizetype at = arguments.indexOf(QStringLiteral("--selftest"));
+  const qsizetype real_at = arguments.indexOf(QStringLiteral("--real"));
+  // The argument after "--selftest" and after "--real" is a value, whatever it looks like.
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if ((at >= 0 && i == at + 1) || (real_at >= 0 && i == real_at + 1)) continue;
+    if (argument == u"--help" || argument == u"-h") {
+      args.help = true;
+    } else if (argument.size() > 1 && argument.startsWith(u'-') && argument != u"--selftest" && argument != u"--real") {
+      if (args.unknown.isEmpty()) args.unknown = argument;
+    }
+  }
   if (at < 0) return args;
   args.selftest = true;
-  const qsizetype real_at = arguments.indexOf(QStringLiteral("--real"));
   if (real_at >= 0) {
     if (real_at + 1 >= arguments.size()) {
       args.usage_error = true;
@@ -37,6 +47,18 @@ Args parse_args(const QStringList& arguments) {
   }
   args.report = at + 1 < arguments.size() ? arguments[at + 1] : QStringLiteral("selftest.txt");
   return args;
+}
+
+QString usage() {
+  return QStringLiteral(
+      "Usage:\n"
+      "  korvane                    start the window program\n"
+      "  korvane --selftest [report] [--real <folder>]\n"
+      "                             check this installation without a window; the report goes to\n"
+      "                             the path given (default selftest.txt in the current folder);\n"
+      "                             --real <folder> also reads every PDF below the folder\n"
+      "  korvane --help, -h         show this text\n"
+      "The self-test ends with exit code 0 when every check passed, else 1.\n");
 }
 
 std::optional<QString> set_plugin_paths(const QString& program_dir) {
@@ -62,9 +84,17 @@ int main(int argc, char** argv) {
   QStringList arguments;
   for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const Args args = parse_args(arguments);
+  if (!args.unknown.isEmpty()) {
+    std::fprintf(stderr, "Unknown option \"%s\".\n%s", args.unknown.toLocal8Bit().constData(), usage().toUtf8().constData());
+    return 2;
+  }
+  if (args.help) {
+    std::fputs(usage().toUtf8().constData(), stdout);
+    return 0;
+  }
   if (!args.selftest) return window_main(argc, argv);
   if (args.usage_error) {
-    std::fputs("Usage: korvane --selftest [report] --real <folder>: \"--real\" needs the folder after it\n", stderr);
+    std::fprintf(stderr, "\"--real\" needs the folder after it.\n%s", usage().toUtf8().constData());
     return 1;
   }
   // Core services (threads, PDF, processes) need an application object; the

@@ -13,10 +13,15 @@ struct Args {
   bool selftest = false;
   QString report;  // the self-test report path
   QString real;    // the real-statements folder ("" for none)
-  bool usage_error = false;
+  bool usage_error = false;  // "--real" without its folder
+  bool help = false;         // "--help" or "-h"
+  QString unknown;           // the first option the program does not know
 };
 
 Args parse_args(const QStringList& arguments);
+
+// What "korvane --help" prints.
+QString usage();
 
 // The folder of the GUI toolkit inside the program folder.
 inline constexpr const char* TOOLKIT_FOLDER = "qt";

@@ -205,6 +205,21 @@ QString upgrade_data_dir(const QString& version) {
   return previous.value_or(QString());
 }
 
+bool has_std_stream(FILE* stream) { return stream_exists(stream); }
+
+QString error_output_name() {
+#ifdef Q_OS_WIN
+  return QStringLiteral("console");
+#else
+  char target[4096];
+  const QByteArray link = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fileno(stderr));
+  const ssize_t size = readlink(link.constData(), target, sizeof target);
+  // Pipes and sockets have no path of their own.
+  if (size <= 0 || target[0] != '/') return QStringLiteral("console");
+  return QString::fromLocal8Bit(target, size);
+#endif
+}
+
 QString ensure_std_streams() {
   const bool out = !stream_exists(stdout);
   const bool err = !stream_exists(stderr);

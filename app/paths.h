@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <cstdio>
 
 #include "zel/version.h"
 
@@ -48,6 +49,20 @@ QString upgrade_data_dir(const QString& version);
 // "crash.log" (or the null device). Returns where the streams now go, or ""
 // when both exist.
 QString ensure_std_streams();
+
+// Whether the process has the standard stream (stdout or stderr).
+bool has_std_stream(FILE* stream);
+
+// Where error output goes: the file it was sent to (the crash log or the null
+// device after a redirect, a terminal), or "console" when it has no path.
+QString error_output_name();
+
+// Text files the program writes end their lines the platform's way.
+#ifdef Q_OS_WIN
+inline constexpr const char* LINE_END = "\r\n";
+#else
+inline constexpr const char* LINE_END = "\n";
+#endif
 
 // What decides the data folder.
 struct Layout {

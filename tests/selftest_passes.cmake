@@ -1,13 +1,18 @@
 # Runs "korvane --selftest" with a data folder of its own and expects the
-# passed verdict; the report is printed either way.
+# passed verdict and nothing on the error output (the reader's notes are for a
+# debug switch, not for a normal run); the report is printed either way.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/home)
 set(ENV{KORVANE_HOME} ${WORK}/home)
 set(ENV{QT_QPA_PLATFORM} offscreen)
 unset(ENV{KORVANE_TALLY_PORT})
-execute_process(COMMAND ${KORVANE} --selftest ${WORK}/selftest.txt RESULT_VARIABLE status)
+unset(ENV{QT_LOGGING_RULES})
+execute_process(COMMAND ${KORVANE} --selftest ${WORK}/selftest.txt RESULT_VARIABLE status ERROR_VARIABLE errors)
 file(READ ${WORK}/selftest.txt report)
 message("${report}")
 if(NOT status EQUAL 0 OR NOT report MATCHES "SELFTEST PASSED\n$")
   message(FATAL_ERROR "the self-test did not pass (exit ${status})")
+endif()
+if(NOT errors STREQUAL "")
+  message(FATAL_ERROR "the self-test printed on its error output:\n${errors}")
 endif()

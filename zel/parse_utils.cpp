@@ -299,7 +299,10 @@ AmountResult parse_amount(const QString& text, bool ocr) {
       QRegularExpression::anchoredPattern(QStringLiteral("([\\d,]*\\d\\.\\d{2}\\s*(?:dr|cr)?\\.?)\\s+\\d{1,3}")), true);
   static const QRegularExpression ocr_colon = pattern(QStringLiteral("(\\d)[:;](\\d{2})(?=\\s*(?:dr|cr)?$)"), true);
   static const QRegularExpression ocr_space = pattern(QStringLiteral("(\\d)\\s+(\\d{2})(?=\\s*(?:dr|cr)?$)"), true);
-  static const QRegularExpression mark_rx = pattern(QStringLiteral("(?<![A-Za-z])(dr|cr)\\.?$"), true);
+  static const QRegularExpression mark_rx =
+      pattern(QStringLiteral("(?<![A-Za-z])(?:(dr|cr)\\.?|\\(\\s*(dr|cr)\\.?\\s*\\))$"), true);
+  // A sign printed apart from the number or before the rupee sign ("+1.00", "- ₹800.00").
+  static const QRegularExpression sign_rx = pattern(QStringLiteral("^([+\\-])\\s*(?=(?:rs\\.?|inr|₹)?\\s*[\\d.])"), true);
   static const QRegularExpression currency = pattern(QStringLiteral("^(rs\\.?|inr|₹)\\s*"), true);
   static const QRegularExpression bare_point = pattern(QStringLiteral("^([(\\-]?)\\.(\\d{2})\\)?$"));
   static const QRegularExpression AMT = pattern(QStringLiteral("^\\(?-?[\\d,]*\\d(\\.\\d{1,2})?\\)?$"));
@@ -323,8 +326,15 @@ AmountResult parse_amount(const QString& text, bool ocr) {
     s.replace(ocr_space, QStringLiteral("\\1.\\2"));
   }
   if (const auto m = mark_rx.match(s); m.hasMatch()) {
-    mark = m.captured(1).toUpper();
+    mark = (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toUpper();
     s = strip(s.left(m.capturedStart()));
+  }
+  QString sign;
+  if (!ocr) {
+    if (const auto m = sign_rx.match(s); m.hasMatch()) {
+      sign = m.captured(1);
+      s = s.mid(m.capturedEnd());
+    }
   }
   s.remove(currency);
   s.remove(u' ');
@@ -361,7 +371,8 @@ AmountResult parse_amount(const QString& text, bool ocr) {
     amount.reset();
   }
   if (!amount) return {std::nullopt, mark};
-  if (negative && mark.isEmpty()) mark = QStringLiteral("DR");
+  if ((negative || sign == u"-") && mark.isEmpty()) mark = QStringLiteral("DR");
+  if (sign == u"+" && mark.isEmpty()) mark = QStringLiteral("CR");
   return {*amount, mark};
 }
 

@@ -45,9 +45,11 @@ QString fmt_tally_date(const QDate& d);
 using AmountResult = std::pair<std::optional<Decimal>, QString>;
 
 // Reads an amount as printed in a cell: Indian or western grouping, a trailing
-// Dr/Cr, parentheses or a minus for a debit, a leading Rs./INR/rupee sign. The
-// amount is never negative and has two places; the sign comes back as the
-// mark. An unreadable amount is absent with whatever mark was found.
+// Dr/Cr (bare or in brackets: "(Cr)"), parentheses or a minus for a debit, a
+// leading Rs./INR/rupee sign, and (outside OCR) a plus for a credit or a sign
+// before the rupee sign ("+ ₹720.00"). The amount is never negative and has two
+// places; the sign comes back as the mark. An unreadable amount is absent with
+// whatever mark was found.
 AmountResult parse_amount(const QString& text, bool ocr = false);
 
 // True when the text reads as an amount and holds a "." or ",".

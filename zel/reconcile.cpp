@@ -98,7 +98,7 @@ void rule_step(std::vector<Match>& rows, const std::vector<std::size_t>& pending
                RuleFaults& faults) {
   for (;;) {
     const std::size_t known = faults.skipped.size();
-    for (std::size_t i : pending) apply_rule(rows[i], pick_rule(*rows[i].txn, cfg, &faults), cfg);
+    for (std::size_t i : pending) apply_rule(rows[i], choose_rule(*rows[i].txn, cfg, &faults), cfg);
     if (faults.skipped.size() == known) return;
   }
 }

@@ -81,10 +81,20 @@ struct RuleFaults {
   QStringList problems;
 };
 
-// The first rule of cfg.rules that catches the line, or none. A rule whose
-// pattern does not compile or runs into the regex engine's backtracking limit
-// catches nothing; when `faults` is given such a rule is recorded there once
-// and passed over, as are the rules already recorded.
+// The rule choice for one line: the first rule of cfg.rules that catches it,
+// or none; when none does, also the first rule of the line's direction whose
+// pattern does not compile, which might have caught it.
+struct RuleChoice {
+  const Rule* rule = nullptr;
+  const Rule* unchecked = nullptr;
+};
+
+// The choice for one line. A rule whose pattern does not compile or runs into
+// the regex engine's backtracking limit catches nothing; when `faults` is
+// given such a rule is recorded there once and passed over, as are the rules
+// already recorded.
+RuleChoice choose_rule(const models::StatementTxn& t, const ReconConfig& cfg, RuleFaults* faults = nullptr);
+// The rule that catches the line, or none (choose_rule's `rule`).
 const Rule* pick_rule(const models::StatementTxn& t, const ReconConfig& cfg, RuleFaults* faults = nullptr);
 
 // The text the rule's pattern finds in the line: its first match in the line

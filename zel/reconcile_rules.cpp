@@ -42,7 +42,9 @@ Outcome catches(const Rule& rule, const QString& text) {
 }
 
 QString invalid_problem(const Rule& rule) {
-  return QStringLiteral("The rule \"%1\" was left out: its pattern is not a valid regular expression (%2).")
+  return QStringLiteral(
+             "The rule \"%1\" was left out: its pattern is not a valid regular expression (%2). Lines that no "
+             "other rule catches go to review instead of the default ledger until the pattern is mended.")
       .arg(rule.pattern.text, rule.pattern.regex.errorString());
 }
 
@@ -56,28 +58,31 @@ QString runaway_problem(const Rule& rule, const models::StatementTxn& t) {
 
 }  // namespace
 
-const Rule* pick_rule(const models::StatementTxn& t, const ReconConfig& cfg, RuleFaults* faults) {
+RuleChoice choose_rule(const models::StatementTxn& t, const ReconConfig& cfg, RuleFaults* faults) {
   const QString text = line_text(t);
   const QString direction = t.direction();
+  RuleChoice choice;
   for (std::size_t i = 0; i < cfg.rules.size(); ++i) {
     const Rule& rule = cfg.rules[i];
     if (!rule.direction.isEmpty() && rule.direction != direction) continue;
-    if (faults && faults->skipped.count(i)) continue;
     if (!rule.pattern.regex.isValid()) {
-      if (faults) {
-        faults->skipped.insert(i);
-        faults->problems.append(invalid_problem(rule));
-      }
+      if (!choice.unchecked) choice.unchecked = &rule;
+      if (faults && faults->skipped.insert(i).second) faults->problems.append(invalid_problem(rule));
       continue;
     }
+    if (faults && faults->skipped.count(i)) continue;
     const Outcome outcome = catches(rule, text);
-    if (outcome.search == Search::Found) return &rule;
+    if (outcome.search == Search::Found) return {&rule, nullptr};
     if (outcome.search == Search::RanAway && faults) {
       faults->skipped.insert(i);
       faults->problems.append(runaway_problem(rule, t));
     }
   }
-  return nullptr;
+  return choice;
+}
+
+const Rule* pick_rule(const models::StatementTxn& t, const ReconConfig& cfg, RuleFaults* faults) {
+  return choose_rule(t, cfg, faults).rule;
 }
 
 QString rule_found_text(const Rule& rule, const models::StatementTxn& t) {
@@ -85,8 +90,15 @@ QString rule_found_text(const Rule& rule, const models::StatementTxn& t) {
   return outcome.search == Search::Found ? outcome.text : QString();
 }
 
-void apply_rule(models::Match& row, const Rule* rule, const ReconConfig& cfg) {
+void apply_rule(models::Match& row, const RuleChoice& choice, const ReconConfig& cfg) {
   const bool deposit = row.txn->direction() == u"in";
+  const Rule* rule = choice.rule;
+  if (!rule && choice.unchecked) {
+    row.status = REVIEW;
+    row.reason = QStringLiteral("rule not checked, its pattern is not valid (") + choice.unchecked->pattern.text +
+                 QStringLiteral(") - choose the ledger or mend the rule");
+    return;
+  }
   if (rule && rule->skip) {
     row.status = REVIEW;
     row.reason = QStringLiteral("rule says skip (") + rule->pattern.text + u')';

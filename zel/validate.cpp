@@ -80,6 +80,9 @@ void check_date(Run& run, StatementTxn& t, const QDate& tomorrow, const QDate& w
 void check_amount(Run& run, StatementTxn& t) {
   if (note_has(t, AMOUNT_NOT_READ)) {
     run.flag(t, "amount", "error", QStringLiteral("Amount not readable - taken from the balance change"), 40);
+  } else if (note_has(t, AMOUNT_SIDE_UNKNOWN)) {
+    run.flag(t, "amount", "error",
+             QStringLiteral("Amount not read, and the balances cannot tell its side - check it"), 50);
   } else if (note_has(t, AMOUNT_NOT_READ_LOWER)) {
     run.flag(t, "amount", "error", QStringLiteral("Amount not read and balance unchanged"), 50);
   } else if (note_has(t, OCR_UNSURE_OF)) {

@@ -22,6 +22,7 @@ inline constexpr const char* DATE_NOT_READ = "DATE NOT READ";
 inline constexpr const char* DATE_NOT_READ_LOWER = "date not read";
 inline constexpr const char* AMOUNT_NOT_READ = "AMOUNT NOT READ";
 inline constexpr const char* AMOUNT_NOT_READ_LOWER = "amount not read";
+inline constexpr const char* AMOUNT_SIDE_UNKNOWN = "amount not read, side unknown";
 inline constexpr const char* OCR_UNSURE_OF = "OCR unsure of";
 inline constexpr const char* OCR_UNSURE = "OCR unsure";
 inline constexpr const char* DIRECTION_UNKNOWN = "direction unknown";

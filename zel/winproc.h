@@ -84,6 +84,14 @@ bool hide_console_windows(Launcher* popen_cls = nullptr);
 void set_env(const char* name, const QByteArray& value);
 std::optional<QByteArray> env_value(const char* name);
 
+// True on Windows, where programs are ".exe" files installed below "Program
+// Files"; elsewhere programs come from the system's packages and the search path.
+#ifdef Q_OS_WIN
+inline constexpr bool ON_WINDOWS = true;
+#else
+inline constexpr bool ON_WINDOWS = false;
+#endif
+
 // Absolute path of the running program, links resolved; empty when unknown.
 QString executable_path();
 // Absolute path of the file holding the core library's code; empty when unknown.

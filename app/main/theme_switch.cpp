@@ -7,6 +7,7 @@
 #include "app/main/app_object.h"
 #include "app/main/icons.h"
 #include "app/main/main_window.h"
+#include "app/rows/rows.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
 #include "zel/pipeline/session.h"
@@ -26,7 +27,7 @@ void MainWindow::set_theme(const QString& mode) {
   for (QPushButton* tool : _tools)
     tool->setIcon(_nav_icon(tool->property("icon_name").toString(), theme::TEXT_2, 20));
   if (session) {
-    // The register model's refresh_all joins here once the model is built.
+    if (model) model->refresh_all();
     update_counts();
     _header_meta(*session);
     _quality_line(session->statement);

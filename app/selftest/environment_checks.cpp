@@ -2,7 +2,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <cstdio>
 
 #include "app/paths.h"
 #include "app/selftest/selftest.h"
@@ -12,36 +11,8 @@
 #include "zel/version.h"
 #include "zel/yaml.h"
 
-#ifndef Q_OS_WIN
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace app::selftest {
 namespace {
-
-bool has_stream(FILE* stream) {
-#ifdef Q_OS_WIN
-  return _fileno(stream) >= 0;
-#else
-  return fcntl(fileno(stream), F_GETFD) != -1;
-#endif
-}
-
-// Where error output goes: the file it was sent to (the crash log or the null
-// device after a redirect, a terminal otherwise), or "console".
-QString error_output_name() {
-#ifdef Q_OS_WIN
-  return QStringLiteral("console");
-#else
-  char target[4096];
-  const QByteArray link = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fileno(stderr));
-  const ssize_t size = readlink(link.constData(), target, sizeof target);
-  // Pipes and sockets have no path of their own.
-  if (size <= 0 || target[0] != '/') return QStringLiteral("console");
-  return QString::fromLocal8Bit(target, size);
-#endif
-}
 
 const zel::config::Map& member(const zel::config::Map& map, const char* key) {
   static const zel::config::Map none;
@@ -58,8 +29,9 @@ QString scalar_text(const zel::config::Map& value) {
 
 }  // namespace
 
-QString version() {
-  const QString text = QString::fromLatin1(zel::version::VERSION);
+QString version() { return version_of(QString::fromLatin1(zel::version::VERSION)); }
+
+QString version_of(const QString& text) {
   static const QRegularExpression form(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{2}$"));
   if (!form.match(text).hasMatch()) throw zel::RuntimeError(QStringLiteral("bad version ") + text);
   return QStringLiteral("Korvane version %1 (%2)")
@@ -67,10 +39,10 @@ QString version() {
 }
 
 QString streams() {
-  if (!has_stream(stderr) || !has_stream(stdout))
+  if (!paths::has_std_stream(stderr) || !paths::has_std_stream(stdout))
     throw zel::RuntimeError(
         QStringLiteral("error output goes nowhere - an error in a background job would crash the app"));
-  return QStringLiteral("error output -> ") + QDir::toNativeSeparators(error_output_name());
+  return QStringLiteral("error output -> ") + QDir::toNativeSeparators(paths::error_output_name());
 }
 
 QString config_check() {

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QList>
 #include <xlsxwriter.h>
 
 #include "app/paths.h"
@@ -32,11 +33,83 @@ QString resolved(const QString& path) {
   return info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
 }
 
+// The share of pixels darker than light grey: 0 for a page drawn blank.
+double ink_share(const QImage& image) {
+  const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+  qint64 dark = 0;
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar* row = grey.constScanLine(y);
+    for (int x = 0; x < grey.width(); ++x)
+      if (row[x] < 192) ++dark;
+  }
+  const qint64 all = qint64(grey.width()) * grey.height();
+  return all == 0 ? 0 : double(dark) / double(all);
+}
+
+// The folder the engine reads its language data from: its own answer, else
+// TESSDATA_PREFIX, else "tessdata" beside the engine.
+QString language_folder(const QString& engine) {
+  if (const auto data = zel::extractor::engine_language_data(engine)) return data->folder;
+  if (const auto prefix = zel::winproc::env_value("TESSDATA_PREFIX")) return QString::fromLocal8Bit(*prefix);
+  return QFileInfo(engine).dir().filePath(QStringLiteral("tessdata"));
+}
+
+// How a user of this system mends missing language data.
+QString language_data_fix() {
+  if (zel::winproc::ON_WINDOWS) return {};
+  if (zel::winproc::env_value("TESSDATA_PREFIX"))
+    return QStringLiteral(" - TESSDATA_PREFIX names that folder: unset it or point it at the folder that holds "
+                          "eng.traineddata");
+  return QStringLiteral(" - install the English language data: sudo apt install tesseract-ocr-eng");
+}
+
+// A bank's download: an opening-balance row, a withdrawal and a deposit.
+const QList<QStringList> SAMPLE_ROWS = {
+    {"Txn Date", "Description", "Debit", "Credit", "Balance"},
+    {"01/04/2026", "OPENING BALANCE", "", "", "1000.00"},
+    {"02/04/2026", "UPI/SWIGGY", "100.00", "", "900.00"},
+    {"03/04/2026", "NEFT CR", "", "500.00", "1400.00"},
+};
+
+// SAMPLE_ROWS as a workbook, amounts as numbers, as banks' Excel downloads hold them.
+void write_workbook(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  lxw_workbook* workbook = workbook_new(name.constData());
+  if (!workbook) throw zel::OSError(QStringLiteral("libxlsxwriter cannot create ") + QDir::toNativeSeparators(path));
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+  for (int r = 0; r < SAMPLE_ROWS.size(); ++r) {
+    for (int c = 0; c < SAMPLE_ROWS[r].size(); ++c) {
+      const QString& cell = SAMPLE_ROWS[r][c];
+      if (cell.isEmpty()) continue;
+      bool number = false;
+      const double value = r > 0 && c >= 2 ? cell.toDouble(&number) : 0;
+      if (number)
+        worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), value, nullptr);
+      else
+        worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cell.toUtf8().constData(), nullptr);
+    }
+  }
+  const lxw_error closed = workbook_close(workbook);
+  if (closed != LXW_NO_ERROR)
+    throw zel::OSError(QStringLiteral("libxlsxwriter cannot write %1: %2")
+                           .arg(QDir::toNativeSeparators(path), QString::fromLatin1(lxw_strerror(closed))));
+}
+
 }  // namespace
 
 QString render(const QString& scanned_pdf) {
   const QImage image = zel::extractor::_render_page(scanned_pdf, 0, 72, std::nullopt);
-  QString detail = QStringLiteral("Qt Pdf (PDFium) %1 page %2x%3").arg(QString::fromLatin1(qVersion())).arg(image.width()).arg(image.height());
+  const double inked = ink_share(image);
+  if (inked == 0)
+    throw zel::RuntimeError(QStringLiteral("page 1 of %1 rendered blank (%2x%3, no dark pixel) - the PDF renderer drew nothing")
+                                .arg(QDir::toNativeSeparators(scanned_pdf))
+                                .arg(image.width())
+                                .arg(image.height()));
+  QString detail = QStringLiteral("Qt Pdf (PDFium) %1 page %2x%3, %4% inked")
+                       .arg(QString::fromLatin1(qVersion()))
+                       .arg(image.width())
+                       .arg(image.height())
+                       .arg(QString::number(100 * inked, 'f', 1));
   return detail.replace(QStringLiteral("  "), QStringLiteral(" "));
 }
 
@@ -46,19 +119,19 @@ QString tesseract() {
     const QString on_path = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
     if (!on_path.isEmpty()) engine = on_path;
   }
-  if (!engine || engine->isEmpty())
-    throw zel::RuntimeError(QStringLiteral("tesseract.exe not found next to Korvane.exe (tesseract\\) or in Program Files"));
+  if (!engine || engine->isEmpty()) throw zel::RuntimeError(zel::extractor::engine_missing_message());
 
   const auto version = zel::extractor::tesseract_version(*engine);
-  const auto prefix = zel::winproc::env_value("TESSDATA_PREFIX");
-  const QString tessdata = prefix ? QString::fromLocal8Bit(*prefix)
-                                  : QFileInfo(*engine).dir().filePath(QStringLiteral("tessdata"));
-  if (paths::FROZEN && !QFileInfo::exists(QDir(tessdata).filePath(QStringLiteral("eng.traineddata"))))
-    throw zel::RuntimeError(QStringLiteral("eng.traineddata missing in ") + QDir::toNativeSeparators(tessdata));
+  const QString tessdata = language_folder(*engine);
+  // Without its language data the engine reads no page at all, in any run.
+  if (!QFileInfo::exists(QDir(tessdata).filePath(QStringLiteral("eng.traineddata"))))
+    throw zel::RuntimeError(QStringLiteral("eng.traineddata missing in ") + QDir::toNativeSeparators(tessdata) +
+                            language_data_fix());
 
+  // Only the Windows program brings its own engine; elsewhere it comes from the system's packages.
   const QString shipped =
       QDir(QFileInfo(resolved(zel::winproc::executable_path())).dir()).filePath(QStringLiteral("tesseract"));
-  if (paths::FROZEN && !resolved(*engine).toLower().startsWith(resolved(shipped).toLower()))
+  if (paths::FROZEN && zel::winproc::ON_WINDOWS && !resolved(*engine).toLower().startsWith(resolved(shipped).toLower()))
     throw zel::RuntimeError(QStringLiteral("using %1, not the bundled copy in %2 (customers won't have it)")
                                 .arg(QDir::toNativeSeparators(*engine), QDir::toNativeSeparators(shipped)));
   if (paths::FROZEN && !version)
@@ -99,18 +172,33 @@ QString sheet() {
   if (!folder.isValid()) throw zel::OSError(QStringLiteral("Cannot make a temporary folder: ") + folder.errorString());
   const QString csv = folder.filePath(QStringLiteral("selftest.csv"));
   QByteArray text;
-  for (const char* row : {"Txn Date,Description,Debit,Credit,Balance", "01/04/2026,OPENING,,,1000.00",
-                          "02/04/2026,UPI/SWIGGY,100.00,,900.00", "03/04/2026,NEFT CR,,500.00,1400.00"})
-    text += QByteArray(row) + LINE_END;
+  for (const QStringList& row : SAMPLE_ROWS) text += row.join(u',').toUtf8() + paths::LINE_END;
   QFile file(csv);
   if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
     throw zel::OSError(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(csv));
   file.close();
 
-  const zel::models::Statement statement = read_quietly(csv);
-  const int count = static_cast<int>(statement.txns.size());
+  const zel::models::Statement from_csv = read_quietly(csv);
+  const int count = static_cast<int>(from_csv.txns.size());
   if (count < 2) throw zel::RuntimeError(QStringLiteral("read %1 lines").arg(count));
-  return QStringLiteral("CSV %1 lines, libxlsxwriter %2 OK").arg(count).arg(QString::fromLatin1(lxw_version()));
+
+  const QString xlsx = folder.filePath(QStringLiteral("selftest.xlsx"));
+  write_workbook(xlsx);
+  const zel::models::Statement workbook = read_quietly(xlsx);
+  const int from_workbook = static_cast<int>(workbook.txns.size());
+  if (from_workbook != count || !(workbook.total_debit() == from_csv.total_debit()) ||
+      !(workbook.total_credit() == from_csv.total_credit()))
+    throw zel::RuntimeError(
+        QStringLiteral("the workbook libxlsxwriter wrote read back as %1 lines (debits %2, credits %3), "
+                       "the CSV as %4 lines (debits %5, credits %6)")
+            .arg(from_workbook)
+            .arg(workbook.total_debit().to_string(), workbook.total_credit().to_string())
+            .arg(count)
+            .arg(from_csv.total_debit().to_string(), from_csv.total_credit().to_string()));
+  return QStringLiteral("CSV %1 lines, libxlsxwriter %2 workbook read back: %3 lines OK")
+      .arg(count)
+      .arg(QString::fromLatin1(lxw_version()))
+      .arg(from_workbook);
 }
 
 }  // namespace app::selftest

@@ -44,6 +44,15 @@ QString program_dir() {
   return exe.isEmpty() ? QDir::currentPath() : QFileInfo(exe).canonicalPath();
 }
 
+// The report cannot be written (most often the current folder is read-only):
+// say where else it can go.
+zel::OSError unwritable_report(const QString& path) {
+  const QString elsewhere = QDir::toNativeSeparators(QDir(QDir::tempPath()).filePath(QStringLiteral("selftest.txt")));
+  return zel::OSError(QStringLiteral("Cannot write the self-test report %1 - give a writable report path: "
+                                     "korvane --selftest %2")
+                          .arg(QDir::toNativeSeparators(path), elsewhere));
+}
+
 }  // namespace
 
 Runner::Runner(QString report_path) : report_path_(std::move(report_path)) {}
@@ -75,11 +84,10 @@ bool Runner::finish() {
 void Runner::write_report() const {
   QFile file(report_path_);
   if (report_path_.isEmpty() || QFileInfo(report_path_).isDir() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw zel::OSError(QStringLiteral("Cannot write the self-test report %1").arg(QDir::toNativeSeparators(report_path_)));
+    throw unwritable_report(report_path_);
   QByteArray text;
-  for (const QString& line : lines_) text += line.toUtf8() + LINE_END;
-  if (file.write(text) != text.size())
-    throw zel::OSError(QStringLiteral("Cannot write the self-test report %1").arg(QDir::toNativeSeparators(report_path_)));
+  for (const QString& line : lines_) text += line.toUtf8() + paths::LINE_END;
+  if (file.write(text) != text.size()) throw unwritable_report(report_path_);
 }
 
 QString _base() {

@@ -13,13 +13,6 @@ namespace app::selftest {
 
 using CheckFn = std::function<QString()>;
 
-// The self-test's text files end their lines the platform's way.
-#ifdef Q_OS_WIN
-inline constexpr const char* LINE_END = "\r\n";
-#else
-inline constexpr const char* LINE_END = "\n";
-#endif
-
 // One run of the checks and the report it keeps rewriting.
 class Runner {
  public:
@@ -55,6 +48,8 @@ zel::config::Map app_config();
 
 // Environment checks.
 QString version();
+// The version check of a given version text.
+QString version_of(const QString& text);
 QString streams();
 QString config_check();
 QString tally();

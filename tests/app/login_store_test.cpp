@@ -97,7 +97,7 @@ TEST_F(Store, NamesAreTrimmedAndLowerCasedWhilePasswordsAreExact) {
   own_password_store();
   Users users(folder);
   EXPECT_TRUE(users.login("  Admin\t", "right pw 1", 1000).ok);
-  for (const QString& wrong : {"Right pw 1", "right pw 1 ", " right pw 1"})
+  for (const char* wrong : {"Right pw 1", "right pw 1 ", " right pw 1"})
     EXPECT_EQ(users.login("admin", wrong, 1000).message, "User name or password is not correct.") << wrong;
   EXPECT_EQ(users.login("nobody", "right pw 1", 1000).message, "User name or password is not correct.");
   EXPECT_EQ(read()["fails"], 4);

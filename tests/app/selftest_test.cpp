@@ -6,11 +6,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
+#include <unistd.h>
 
 #include "app/entry.h"
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/qt_print.h"
 #include "zel/errors.h"
+#include "zel/extractor/ocr_engine.h"
+#include "zel/file_io.h"
 #include "zel/tally/error.h"
 #include "zel/version.h"
 
@@ -37,8 +40,9 @@ void touch(const QString& path, const QByteArray& bytes = {}) {
 // Sets an environment variable for one scope.
 class EnvVar {
  public:
+  // A null value unsets the variable for the scope.
   EnvVar(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
-    qputenv(name, value);
+    value.isNull() ? qunsetenv(name) : qputenv(name, value);
   }
   ~EnvVar() { had_ ? qputenv(name_, old_) : qunsetenv(name_); }
 
@@ -61,6 +65,17 @@ zel::models::Statement statement_of(int count, int bad_from = -1) {
     statement.txns.push_back(line);
   }
   return statement;
+}
+
+// The message of the error the check fails with ("" when it passes).
+template <typename Fn>
+QString failure_of(Fn check) {
+  try {
+    check();
+  } catch (const zel::Error& e) {
+    return e.message();
+  }
+  return {};
 }
 
 }  // namespace
@@ -92,6 +107,59 @@ TEST(SelftestArgs, CommandLinesChooseModeReportAndFolder) {
       EXPECT_EQ(args.report, c.report);
       EXPECT_EQ(args.real, c.real);
     }
+  }
+}
+
+TEST(SelftestArgs, HelpAndUnknownOptions) {
+  struct Case {
+    QStringList args;
+    bool help;
+    QString unknown;
+  };
+  const Case cases[] = {
+      {{"--help"}, true, ""},
+      {{"-h"}, true, ""},
+      {{"--selftest", "r.txt", "-h"}, true, ""},
+      {{"--selftest", "--help"}, false, ""},  // the report path, whatever it looks like
+      {{"--real", "-h", "--selftest"}, false, ""},
+      {{"--bogus"}, false, "--bogus"},
+      {{"--selftest", "r.txt", "-x", "--y"}, false, "-x"},
+      {{"--Selftest"}, false, "--Selftest"},
+      {{"statement.pdf", "-"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(u' ').toStdString());
+    const entry::Args args = entry::parse_args(c.args);
+    EXPECT_EQ(args.help, c.help);
+    EXPECT_EQ(args.unknown, c.unknown);
+  }
+}
+
+TEST(SelftestEntry, HelpExitsZeroAnUnknownOptionTwo) {
+  struct Case {
+    std::vector<const char*> argv;
+    int code;
+    bool usage_on_stdout;
+    bool usage_on_stderr;
+  };
+  const Case cases[] = {
+      {{"korvane", "--help"}, 0, true, false},
+      {{"korvane", "-h"}, 0, true, false},
+      {{"korvane", "--frobnicate"}, 2, false, true},
+      {{"korvane", "--selftest", "r.txt", "--real"}, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv;
+    for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = entry::main(int(argv.size()), argv.data());
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    SCOPED_TRACE(c.argv.back());
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(out.find("korvane --selftest [report] [--real <folder>]") != std::string::npos, c.usage_on_stdout) << out;
+    EXPECT_EQ(err.find("korvane --selftest [report] [--real <folder>]") != std::string::npos, c.usage_on_stderr) << err;
   }
 }
 
@@ -165,7 +233,15 @@ TEST(SelftestRunner, AReportThatCannotBeWrittenStopsTheRunAfterTheFirstCheck) {
     EXPECT_THROW(runner.check("One", [&] { ++runs; return QStringLiteral("ok"); }), zel::OSError);
     EXPECT_EQ(runs, 1);
   }
-  EXPECT_THROW(selftest::run(dir.filePath("missing/r.txt")), zel::OSError);
+  try {
+    selftest::run(dir.filePath("missing/r.txt"));
+    FAIL() << "an unwritable report passed";
+  } catch (const zel::OSError& e) {
+    // Most often the current folder is read-only: the message says what to do instead.
+    EXPECT_EQ(e.message(), QStringLiteral("Cannot write the self-test report %1 - give a writable report path: "
+                                          "korvane --selftest %2")
+                               .arg(dir.filePath("missing/r.txt"), QDir(QDir::tempPath()).filePath("selftest.txt")));
+  }
 }
 
 TEST(SelftestEnvironment, VersionAndTallyAddress) {
@@ -184,14 +260,35 @@ TEST(SelftestEnvironment, VersionAndTallyAddress) {
   EXPECT_TRUE(selftest::streams().startsWith("error output -> "));
 }
 
-TEST(SelftestEnvironment, ConfigCheckLoadsTheShippedConfigurationAsTheAppDoes) {
+TEST(SelftestEnvironment, ConfigCheckLoadsTheCustomersConfigurationAsTheAppDoes) {
   QTemporaryDir home;
   EnvVar korvane_home("KORVANE_HOME", home.path().toLocal8Bit());
-  // A customer's copy that turns OCR off and drops heading words is mended by the loader.
-  touch(home.filePath("config.yaml"), "pdf:\n  ocr: never\nheader_aliases:\n  date: [Zzz]\n");
+  // A customer's copy edited after the last refresh (the marker holds another
+  // digest) stays as it is, so the loader's own mending is what the check sees.
+  const QByteArray edited = "pdf:\n  ocr: never\n  dpi: 200\nheader_aliases:\n  date: [Zzz]\n";
+  touch(home.filePath("config.yaml"), edited);
+  touch(home.filePath("config.shipped.sha256"), QByteArray(64, 'a'));
   const QString detail = selftest::config_check();
   EXPECT_TRUE(detail.startsWith("shipped ")) << detail;
-  EXPECT_TRUE(detail.endsWith("(ocr auto, dpi 300)")) << detail;
+  EXPECT_TRUE(detail.endsWith("(ocr auto, dpi 200)")) << detail;
+  EXPECT_EQ(zel::file_io::read_bytes(home.filePath("config.yaml")), edited) << "the customer's edit was replaced";
+  const auto aliases = selftest::app_config()["header_aliases"]["date"];
+  EXPECT_NE(std::find(aliases.begin(), aliases.end(), "Zzz"), aliases.end());
+
+  // A customer's file the loader refuses fails the check with the loader's error.
+  touch(home.filePath("config.yaml"), "- a list\n- not settings\n");
+  EXPECT_TRUE(failure_of(selftest::config_check).contains("must be a map of settings")) << failure_of(selftest::config_check);
+}
+
+TEST(SelftestEnvironment, ErrorOutputThatGoesNowhereFails) {
+  std::fflush(stdout);
+  const int saved = dup(fileno(stdout));
+  ASSERT_GE(saved, 0);
+  close(fileno(stdout));
+  const QString message = failure_of(selftest::streams);
+  dup2(saved, fileno(stdout));
+  close(saved);
+  EXPECT_EQ(message, "error output goes nowhere - an error in a background job would crash the app");
 }
 
 TEST(SelftestReal, LineListKeepsHeadAndTailAroundAnEllipsis) {
@@ -281,4 +378,97 @@ TEST(SelftestReal, GeneratedStatementsCheckAgainstTheirExpectedFigures) {
   EXPECT_THROW(selftest::one(dir.path(), "sub/wrong.pdf"), zel::ValueError);
   touch(dir.filePath("sub/wrong.expected.json"), "{not json");
   EXPECT_THROW(selftest::one(dir.path(), "sub/wrong.pdf"), zel::ValueError);
+}
+
+namespace {
+
+// A folder standing for the system's search path, holding the stand-in engine
+// as "tesseract" (each test its own, as the engine's version is asked once per path).
+struct SystemEngine {
+  QTemporaryDir path;
+  QString engine = path.filePath("tesseract");
+  SystemEngine() { QFile::copy(fixtures::fake_tesseract(), engine); }
+};
+
+}  // namespace
+
+TEST(SelftestReading, EngineCheckFailsWithWhatIsWrongAndTheFix) {
+  QTemporaryDir nothing;
+  {
+    EnvVar path("PATH", nothing.path().toLocal8Bit());
+    EXPECT_EQ(failure_of(selftest::tesseract), zel::extractor::engine_missing_message());
+  }
+
+  SystemEngine installed;
+  // First on the search path, before any engine the system has.
+  EnvVar path("PATH", installed.path.path().toLocal8Bit() + ':' + qgetenv("PATH"));
+  {
+    EnvVar prefix("TESSDATA_PREFIX", "/nonexistent-korvane");
+    const QString message = failure_of(selftest::tesseract);
+    EXPECT_TRUE(message.startsWith("eng.traineddata missing in /nonexistent-korvane")) << message;
+    if (!zel::winproc::ON_WINDOWS) EXPECT_TRUE(message.contains("TESSDATA_PREFIX names that folder")) << message;
+  }
+  {
+    EnvVar prefix("TESSDATA_PREFIX", QByteArray());  // the engine's own default: "tessdata" beside it, empty
+    const QString message = failure_of(selftest::tesseract);
+    EXPECT_TRUE(message.startsWith("eng.traineddata missing in " + installed.path.filePath("tessdata"))) << message;
+    if (!zel::winproc::ON_WINDOWS)
+      EXPECT_TRUE(message.endsWith("sudo apt install tesseract-ocr-eng")) << message;
+  }
+  QTemporaryDir data;
+  touch(data.filePath("eng.traineddata"));
+  EnvVar prefix("TESSDATA_PREFIX", data.path().toLocal8Bit());
+  EXPECT_EQ(selftest::tesseract(),
+            QStringLiteral("%1 version (5, 3) tessdata %2").arg(installed.engine, data.path()));
+
+  SystemEngine old;
+  EnvVar old_path("PATH", old.path.path().toLocal8Bit() + ':' + qgetenv("PATH"));
+  EnvVar version("FAKE_TESS_VERSION", "tesseract 4.1.1");
+  EXPECT_EQ(failure_of(selftest::tesseract), "Tesseract (4, 1) is too old (needs 5)");
+}
+
+TEST(SelftestReading, RenderReportsThePageItDrewAndFailsOnABlankOne) {
+  QTemporaryDir dir;
+  const QString printed = dir.filePath("printed.pdf");
+  fixtures::write_text_pdf(printed, {fixtures::statement_page(0, 5)});
+  const QString detail = selftest::render(printed);
+  EXPECT_TRUE(detail.startsWith("Qt Pdf (PDFium) ")) << detail;
+  EXPECT_TRUE(detail.contains(" page 595x842, ")) << detail;
+  EXPECT_TRUE(detail.endsWith("% inked")) << detail;
+
+  const QString blank = dir.filePath("blank.pdf");
+  fixtures::write_text_pdf(blank, {fixtures::Page{}});
+  EXPECT_TRUE(failure_of([&] { return selftest::render(blank); }).startsWith("page 1 of " + blank + " rendered blank"))
+      << failure_of([&] { return selftest::render(blank); });
+  EXPECT_FALSE(failure_of([&] { return selftest::render(dir.filePath("missing.pdf")); }).isEmpty());
+}
+
+TEST(SelftestReading, ReadFailsBelowItsMinimum) {
+  QTemporaryDir home;
+  EnvVar korvane_home("KORVANE_HOME", home.path().toLocal8Bit());
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath("twelve.pdf");
+  fixtures::write_text_pdf(pdf, {fixtures::statement_page(0, 12)});
+  EXPECT_EQ(selftest::read(pdf, 10)(), "12 lines, 12 balance OK, OCR pages []");
+  EXPECT_TRUE(failure_of(selftest::read(pdf, 13)).startsWith("only 12 lines (12 balance OK), expected 13. Notes: "))
+      << failure_of(selftest::read(pdf, 13));
+}
+
+TEST(SelftestReading, SheetReadsTheCsvAndAWorkbookItWroteBack) {
+  QTemporaryDir home;
+  EnvVar korvane_home("KORVANE_HOME", home.path().toLocal8Bit());
+  QTemporaryDir temp;
+  {
+    EnvVar tmp("TMPDIR", temp.path().toLocal8Bit());
+    const QString detail = selftest::sheet();
+    EXPECT_TRUE(detail.startsWith("CSV 2 lines, libxlsxwriter ")) << detail;
+    EXPECT_TRUE(detail.endsWith(" workbook read back: 2 lines OK")) << detail;
+    const QStringList made = QDir(temp.path()).entryList({"korvane-selftest-*"}, QDir::Dirs);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(QDir(temp.filePath(made[0])).filePath("selftest.xlsx")));
+  }
+  // No temporary folder to write into: the check fails rather than pass unread.
+  touch(temp.filePath("a-file"));
+  EnvVar tmp("TMPDIR", temp.filePath("a-file").toLocal8Bit());
+  EXPECT_TRUE(failure_of(selftest::sheet).startsWith("Cannot make a temporary folder")) << failure_of(selftest::sheet);
 }

@@ -305,7 +305,7 @@ TEST_F(Overlay, MalformedEventsChangeNothing) {
   busy.start("june.pdf", READING, 1);
   events({"§count|3|10|Reading"});
   const QString activity = busy.activity->text(), pct = busy.pct->text();
-  for (const QString& bad : {"§Step|2", "§unknown|1", "§", "§step|two", "§step", "§total|x", "§page|1", "§page|a|3",
+  for (const char* bad : {"§Step|2", "§unknown|1", "§", "§step|two", "§step", "§total|x", "§page|1", "§page|a|3",
                              "§count|1", "§batch|1|2", "§batch|x|2|run", "§pass", "§note", "§step|1.5"})
     busy.add(bad);
   EXPECT_EQ(busy.flow->current, 1);

@@ -17,10 +17,18 @@ constexpr double LEFT = 24, RIGHT = 571;
 
 // Right edges of the amount columns and lefts of the text columns.
 struct Geometry {
-  double date = 28, narration = 82, value_date = 262;
+  double serial = 28, date = 28, narration = 82, value_date = 262;
   double debit_right = 395, credit_right = 470, amount_right = 430, drcr = 446, suffix_right = 462, balance_right = 566;
 };
-const Geometry G;
+
+Geometry geometry(const Layout& l) {
+  Geometry g;
+  if (!l.serial_heading.isEmpty()) {
+    g.date = 44;
+    g.narration = 140;
+  }
+  return g;
+}
 
 const QStringList NAMES = {QStringLiteral("RAMESH KUMAR"),  QStringLiteral("SUNITA TRADERS"),
                            QStringLiteral("ACME TEXTILES"), QStringLiteral("PRIYA SHARMA"),
@@ -84,39 +92,46 @@ struct Label {
 };
 
 std::vector<Label> heading_labels(const Layout& l) {
+  const Geometry g = geometry(l);
   std::vector<Label> out;
   if (l.two_line_heading) {
-    out.push_back({QStringLiteral("Txn"), QStringLiteral("Date"), G.date});
-    out.push_back({QStringLiteral("Transaction"), QStringLiteral("Details"), G.narration});
-    if (l.value_date) out.push_back({QStringLiteral("Value"), QStringLiteral("Date"), G.value_date});
-    if (l.ref_column) out.push_back({QStringLiteral("Chq./Ref."), QStringLiteral("No."), G.value_date});
+    out.push_back({QStringLiteral("Txn"), QStringLiteral("Date"), g.date});
+    out.push_back({QStringLiteral("Transaction"), QStringLiteral("Details"), g.narration});
+    if (l.value_date) out.push_back({QStringLiteral("Value"), QStringLiteral("Date"), g.value_date});
+    if (l.ref_column) out.push_back({QStringLiteral("Chq./Ref."), QStringLiteral("No."), g.value_date});
   } else {
-    out.push_back({QStringLiteral("Date"), {}, G.date});
-    out.push_back(
-        {l.amounts == Amounts::Split ? QStringLiteral("Narration") : QStringLiteral("Particulars"), {}, G.narration});
-    if (l.value_date) out.push_back({QStringLiteral("Value Dt"), {}, G.value_date});
-    if (l.ref_column) out.push_back({QStringLiteral("Chq./Ref.No."), {}, G.value_date});
+    if (!l.serial_heading.isEmpty()) out.push_back({l.serial_heading, {}, g.serial});
+    out.push_back({l.date_heading.isEmpty() ? QStringLiteral("Date") : l.date_heading, {},
+                   g.date + l.date_heading_shift});
+    QString narration = l.amounts == Amounts::Split ? QStringLiteral("Narration") : QStringLiteral("Particulars");
+    if (!l.narration_heading.isEmpty()) narration = l.narration_heading;
+    out.push_back({narration, {}, g.narration});
+    if (l.value_date) out.push_back({QStringLiteral("Value Dt"), {}, g.value_date});
+    if (l.ref_column) out.push_back({QStringLiteral("Chq./Ref.No."), {}, g.value_date});
   }
   switch (l.amounts) {
     case Amounts::Split:
       if (l.two_line_heading) {
-        out.push_back({QStringLiteral("Withdrawal"), QStringLiteral("Amt (INR)"), G.debit_right - 52});
-        out.push_back({QStringLiteral("Deposit"), QStringLiteral("Amt (INR)"), G.credit_right - 46});
+        out.push_back({QStringLiteral("Withdrawal"), QStringLiteral("Amt (INR)"), g.debit_right - 52});
+        out.push_back({QStringLiteral("Deposit"), QStringLiteral("Amt (INR)"), g.credit_right - 46});
       } else {
-        out.push_back({QStringLiteral("Withdrawal"), {}, G.debit_right - 46});
-        out.push_back({QStringLiteral("Deposit"), {}, G.credit_right - 34});
+        out.push_back({QStringLiteral("Withdrawal"), {}, g.debit_right - 46});
+        out.push_back({QStringLiteral("Deposit"), {}, g.credit_right - 34});
       }
       break;
     case Amounts::DrCrColumn:
-      out.push_back({QStringLiteral("Amount"), {}, G.amount_right - 32});
-      out.push_back({QStringLiteral("Dr/Cr"), {}, G.drcr});
+      out.push_back({QStringLiteral("Amount"), {}, g.amount_right - 32});
+      out.push_back({QStringLiteral("Dr/Cr"), {}, g.drcr});
       break;
     case Amounts::DrCrSuffix:
-      out.push_back({QStringLiteral("Amount"), {}, G.suffix_right - 44});
+      out.push_back({QStringLiteral("Amount"), {}, g.suffix_right - 44});
+      break;
+    case Amounts::Signed:
+      out.push_back({QStringLiteral("Amount"), {}, g.amount_right - 32});
       break;
   }
   out.push_back(
-      {QStringLiteral("Balance"), l.two_line_heading ? QStringLiteral("(INR)") : QString(), G.balance_right - 36});
+      {QStringLiteral("Balance"), l.two_line_heading ? QStringLiteral("(INR)") : QString(), g.balance_right - 36});
   return out;
 }
 
@@ -127,44 +142,101 @@ struct PrintRow {
   QString ref;
   long long debit = 0, credit = 0, balance = 0;
   bool opening = false;
+  int serial = 0;  // the number in the serial column, 0 for none
 };
 
 QString side_amount(long long paise, bool debit) {
   return money(paise) + (debit ? QStringLiteral(" Dr") : QStringLiteral(" Cr"));
 }
 
+// An amount with its side in brackets, after a blank or not.
+QString bracketed_side(long long paise, bool debit, const QString& gap) {
+  return money(paise) + gap + (debit ? QStringLiteral("(Dr)") : QStringLiteral("(Cr)"));
+}
+
 QString balance_text(const Layout& l, long long paise) {
   if (!l.balance_side) return money(std::llabs(paise));
+  if (l.bracket_marks) return bracketed_side(std::llabs(paise), paise < 0, QStringLiteral(" "));
   return side_amount(std::llabs(paise), paise < 0);
+}
+
+QString signed_text(long long paise, bool debit, const QString& currency) {
+  return (debit ? QStringLiteral("-") : QStringLiteral("+")) + currency + money(paise);
 }
 
 // Draws one row from baseline y; returns the baseline of its last line.
 double draw_row(Page& page, const Layout& l, const PrintRow& r, double y) {
+  const Geometry g = geometry(l);
   const int above = (l.wrap_above && r.narr.size() > 1) ? 1 : 0;
-  for (int k = 0; k < r.narr.size(); ++k) text_at(page, r.narr[k], G.narration, y + (k - 0) * LINE_STEP);
+  for (int k = 0; k < r.narr.size(); ++k) text_at(page, r.narr[k], g.narration, y + (k - 0) * LINE_STEP);
   const double dy = y + above * LINE_STEP;  // the date line
-  text_at(page, r.date.toString(QStringLiteral("dd/MM/yyyy")), G.date, dy);
-  if (l.value_date && !r.opening) text_at(page, r.date.toString(QStringLiteral("dd/MM/yyyy")), G.value_date, dy);
-  if (!r.ref.isEmpty()) text_at(page, r.ref, G.value_date, dy);
+  if (l.wrapped_dates) {
+    text_at(page, r.date.toString(QStringLiteral("d MMM")), g.date, dy);
+    text_at(page, r.date.toString(QStringLiteral("yyyy")), g.date, dy + LINE_STEP);
+    if (l.value_date && !r.opening) {
+      text_at(page, r.date.toString(QStringLiteral("dd-MMM-")), g.value_date, dy);
+      text_at(page, r.date.toString(QStringLiteral("yyyy")), g.value_date, dy + LINE_STEP);
+    }
+  } else {
+    text_at(page, r.date.toString(l.date_format), g.date, dy);
+    if (r.serial) text_at(page, QString::number(r.serial), g.serial + 2, dy);
+    if (l.value_date && !r.opening) text_at(page, r.date.toString(QStringLiteral("dd/MM/yyyy")), g.value_date, dy);
+  }
+  if (!r.ref.isEmpty()) text_at(page, r.ref, g.value_date, dy);
   if (!r.opening) {
     switch (l.amounts) {
-      case Amounts::Split:
-        if (r.debit || !l.empty_cell.isEmpty())
-          mono_right(page, r.debit ? money(r.debit) : l.empty_cell, G.debit_right, dy);
-        if (r.credit || !l.empty_cell.isEmpty())
-          mono_right(page, r.credit ? money(r.credit) : l.empty_cell, G.credit_right, dy);
+      case Amounts::Split: {
+        const auto cell = [&l](long long paise, bool debit) {
+          if (!paise) return l.empty_cell;
+          return l.signed_split ? signed_text(paise, debit, {}) : money(paise);
+        };
+        if (r.debit || !l.empty_cell.isEmpty()) mono_right(page, cell(r.debit, true), g.debit_right, dy);
+        if (r.credit || !l.empty_cell.isEmpty()) mono_right(page, cell(r.credit, false), g.credit_right, dy);
         break;
+      }
       case Amounts::DrCrColumn:
-        mono_right(page, money(r.debit ? r.debit : r.credit), G.amount_right, dy);
-        text_at(page, r.debit ? QStringLiteral("Dr") : QStringLiteral("Cr"), G.drcr, dy);
+        mono_right(page, money(r.debit ? r.debit : r.credit), g.amount_right, dy);
+        text_at(page, r.debit ? QStringLiteral("Dr") : QStringLiteral("Cr"), g.drcr, dy);
         break;
       case Amounts::DrCrSuffix:
-        mono_right(page, side_amount(r.debit ? r.debit : r.credit, r.debit != 0), G.suffix_right, dy);
+        mono_right(page,
+                   l.bracket_marks ? bracketed_side(r.debit ? r.debit : r.credit, r.debit != 0, {})
+                                   : side_amount(r.debit ? r.debit : r.credit, r.debit != 0),
+                   g.suffix_right, dy);
+        break;
+      case Amounts::Signed:
+        mono_right(page, signed_text(r.debit ? r.debit : r.credit, r.debit != 0, QString::fromUtf8(" ₹")),
+                   g.amount_right, dy);
         break;
     }
   }
-  mono_right(page, balance_text(l, r.balance), G.balance_right, dy);
-  return y + (r.narr.size() - 1) * LINE_STEP;
+  if (l.centred_balance) {
+    mono_right(page, money(std::llabs(r.balance)), g.balance_right, dy - LINE_STEP);
+    mono_right(page, r.balance < 0 ? QStringLiteral("DR") : QStringLiteral("CR"), g.balance_right, dy + LINE_STEP);
+  } else {
+    mono_right(page, balance_text(l, r.balance), g.balance_right, dy);
+  }
+  return std::max(y + (r.narr.size() - 1) * LINE_STEP, l.wrapped_dates ? dy + LINE_STEP : dy);
+}
+
+// After the last line: a totals row and the closing balance printed as a dated row.
+double draw_after_last(Page& page, const Layout& l, const std::vector<PrintRow>& rows, double y) {
+  const Geometry g = geometry(l);
+  if (l.closing_row) {
+    const PrintRow& last = l.newest_first ? rows.front() : rows.back();
+    text_at(page, last.date.toString(QStringLiteral("dd/MM/yyyy")), g.date, y);
+    mono_right(page, balance_text(l, last.balance), g.balance_right, y);
+    y += LINE_STEP + TXN_GAP;
+  }
+  if (l.totals_row) {
+    long long debits = 0, credits = 0;
+    for (const PrintRow& r : rows) debits += r.debit, credits += r.credit;
+    text_at(page, QStringLiteral("TRANSACTION TOTAL"), g.narration, y);
+    mono_right(page, money(debits), g.debit_right, y);
+    mono_right(page, money(credits), g.credit_right, y);
+    y += LINE_STEP + TXN_GAP;
+  }
+  return y;
 }
 
 void draw_top(Page& page, int index, int count) {
@@ -195,20 +267,25 @@ double draw_heading(Page& page, const Layout& l) {
 }
 
 std::vector<double> column_cuts(const Layout& l) {
-  std::vector<double> cuts{LEFT, G.narration - 6};
-  if (l.value_date || l.ref_column) cuts.push_back(G.value_date - 6);
+  const Geometry g = geometry(l);
+  std::vector<double> cuts{LEFT, g.narration - 6};
+  if (!l.serial_heading.isEmpty()) cuts.push_back(g.date - 3);
+  if (l.value_date || l.ref_column) cuts.push_back(g.value_date - 6);
   switch (l.amounts) {
     case Amounts::Split:
-      cuts.insert(cuts.end(), {G.debit_right - 70, G.credit_right - 70 + 2 + 3});
+      cuts.insert(cuts.end(), {g.debit_right - 70, g.credit_right - 70 + 2 + 3});
       break;
     case Amounts::DrCrColumn:
-      cuts.insert(cuts.end(), {G.amount_right - 80, G.drcr - 6});
+      cuts.insert(cuts.end(), {g.amount_right - 80, g.drcr - 6});
       break;
     case Amounts::DrCrSuffix:
-      cuts.push_back(G.suffix_right - 90);
+      cuts.push_back(g.suffix_right - 90);
+      break;
+    case Amounts::Signed:
+      cuts.push_back(g.amount_right - 90);
       break;
   }
-  cuts.insert(cuts.end(), {G.balance_right - 88, RIGHT});
+  cuts.insert(cuts.end(), {g.balance_right - 88, RIGHT});
   return cuts;
 }
 
@@ -225,6 +302,7 @@ zel::Decimal rupees(long long paise) {
 static zel::Decimal side(long long paise) { return paise ? rupees(paise) : zel::Decimal(0); }
 
 GeneratedStatement make_statement(const Layout& l, unsigned seed) {
+  const Geometry g = geometry(l);
   std::mt19937 rng(seed);
   GeneratedStatement out;
   long long balance = std::uniform_int_distribution<long long>(10000000, 90000000)(rng);
@@ -248,6 +326,8 @@ GeneratedStatement make_statement(const Layout& l, unsigned seed) {
     out.truth.push_back({date, r.narr.join(QLatin1Char(' ')), r.ref, side(r.debit), side(r.credit), rupees(balance)});
   }
   if (l.newest_first) std::reverse(rows.begin(), rows.end());
+  if (!l.serial_heading.isEmpty())
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].serial = int(i) + 1;
   if (!l.opening_row.isEmpty() && !l.newest_first) {
     PrintRow open;
     open.date = rows.front().date;
@@ -268,7 +348,7 @@ GeneratedStatement make_statement(const Layout& l, unsigned seed) {
     double y = BODY_TOP;
     if (!carried.isEmpty()) {
       // The end of the previous page's last narration, printed above this page's first line.
-      text_at(page, carried, G.narration, y);
+      text_at(page, carried, g.narration, y);
       borders.push_back(y + TXN_GAP / 2 + 2);
       y += LINE_STEP + TXN_GAP;
       carried.clear();
@@ -282,6 +362,8 @@ GeneratedStatement make_statement(const Layout& l, unsigned seed) {
       borders.push_back(last + TXN_GAP / 2 + 2);
       y = last + LINE_STEP + TXN_GAP;
     }
+    if (p + 1 == l.pages) y = draw_after_last(page, l, rows, y);
+    if (l.page_number_footer) text_at(page, QStringLiteral("Page No :- %1").arg(p + 1), 400, 790);
     if (l.ruled) {
       for (double b : borders) page.lines.push_back(QLineF(LEFT, b, RIGHT, b));
       for (double x : column_cuts(l)) page.lines.push_back(QLineF(x, borders.front(), x, borders.back()));
@@ -366,6 +448,89 @@ std::vector<Layout> bank_layouts() {
   overdraft.opening_row = QStringLiteral("OPENING BALANCE");
   overdraft.furniture = true;
   out.push_back(overdraft);
+  return out;
+}
+
+std::vector<Layout> misread_layouts() {
+  std::vector<Layout> out;
+  Layout brackets;
+  brackets.name = QStringLiteral("side marks in brackets: 1,205.30 (Cr), 500.00(Dr)");
+  brackets.amounts = Amounts::DrCrSuffix;
+  brackets.balance_side = true;
+  brackets.bracket_marks = true;
+  brackets.wrap = 2;
+  brackets.opening_row = QStringLiteral("OPENING BALANCE");
+  out.push_back(brackets);
+
+  Layout signed_column;
+  signed_column.name = QStringLiteral("one amount column with signs: + ₹720.00, - ₹800.00");
+  signed_column.amounts = Amounts::Signed;
+  signed_column.furniture = true;
+  out.push_back(signed_column);
+
+  Layout signed_split = signed_column;
+  signed_split.name = QStringLiteral("split columns with signs: -800.00, +1.00");
+  signed_split.amounts = Amounts::Split;
+  signed_split.signed_split = true;
+  signed_split.ruled = true;
+  signed_split.wrap = 2;
+  out.push_back(signed_split);
+
+  Layout wrapped_dates;
+  wrapped_dates.name = QStringLiteral("dates wrapped in their cells: 2 Jun over 2024, 02-Jun- over 2024");
+  wrapped_dates.wrapped_dates = true;
+  wrapped_dates.value_date = true;
+  wrapped_dates.wrap = 2;
+  wrapped_dates.opening_row = QStringLiteral("OPENING BALANCE");
+  out.push_back(wrapped_dates);
+
+  Layout one_line_dates = wrapped_dates;
+  one_line_dates.name = QStringLiteral("dates wrapped in their cells, one-line narrations");
+  one_line_dates.wrap = 1;
+  one_line_dates.opening_row.clear();
+  one_line_dates.ruled = true;
+  out.push_back(one_line_dates);
+
+  Layout totals;
+  totals.name = QStringLiteral("a totals row after the last line, page numbers under the deposits");
+  totals.totals_row = true;
+  totals.page_number_footer = true;
+  totals.pages = 3;
+  totals.lines = 30;
+  out.push_back(totals);
+
+  Layout closing;
+  closing.name = QStringLiteral("the closing balance printed as a last dated row");
+  closing.closing_row = true;
+  closing.amounts = Amounts::DrCrColumn;
+  closing.balance_side = true;
+  out.push_back(closing);
+
+  Layout centred;
+  centred.name = QStringLiteral("ruled grid, balance centred in its cell: number above the date line, CR below");
+  centred.ruled = true;
+  centred.wrap = 3;
+  centred.wrap_above = true;
+  centred.balance_side = true;
+  centred.centred_balance = true;
+  centred.empty_cell = QStringLiteral("0.00");
+  out.push_back(centred);
+
+  Layout serial;
+  serial.name = QStringLiteral("a serial column, dates printed left of their Date heading");
+  serial.serial_heading = QStringLiteral("S.No");
+  serial.date_heading_shift = 50;
+  serial.wrap = 2;
+  out.push_back(serial);
+
+  Layout hash;
+  hash.name = QStringLiteral("# column, dates of three words under Transaction beside Transaction Details");
+  hash.serial_heading = QStringLiteral("#");
+  hash.date_heading = QStringLiteral("Transaction");
+  hash.narration_heading = QStringLiteral("Transaction Details");
+  hash.date_format = QStringLiteral("dd MMM yyyy");
+  hash.furniture = true;
+  out.push_back(hash);
   return out;
 }
 

@@ -24,6 +24,7 @@ enum class Amounts {
   Split,       // separate withdrawal and deposit columns
   DrCrColumn,  // one amount column and a Dr/Cr column
   DrCrSuffix,  // one amount column, "1,234.00 Dr"
+  Signed,      // one amount column, "+ ₹720.00" for a deposit and "- ₹800.00" for a withdrawal
 };
 
 struct Layout {
@@ -44,6 +45,18 @@ struct Layout {
   bool overdraft = false;              // an overdraft account: balances below zero, printed "Dr"
   bool split_across_pages = false;     // a page's last narration ends at the top of the next page
   bool letter_spaced_heading = false;  // heading letters 2.5 pt apart, as some banks' PDFs draw them
+  bool bracket_marks = false;          // side marks in brackets: balances "1,205.30 (Cr)", amounts "500.00(Dr)"
+  bool signed_split = false;           // split columns printing "-800.00" and "+1.00"
+  bool wrapped_dates = false;          // dates "2 Jun" over "2024", value dates "02-Jun-" over "2024"
+  bool totals_row = false;             // a "TRANSACTION TOTAL" row with both column totals after the last line
+  bool page_number_footer = false;     // "Page No :- 2" under the table, its number under the deposit column
+  bool closing_row = false;            // a last dated row with only the closing balance
+  bool centred_balance = false;        // balance number on the line above the date line, its side below (wrap 3)
+  QString serial_heading;              // a serial-number column before the dates ("S.No", "#"); empty: none
+  QString date_heading;                // the date column's one-line heading; empty: "Date"
+  double date_heading_shift = 0;       // the date heading printed this far right of the dates
+  QString narration_heading;           // the narration column's one-line heading; empty: the usual one
+  QString date_format = QStringLiteral("dd/MM/yyyy");
   int pages = 2;
   int lines = 24;  // transactions in the statement
 };
@@ -56,6 +69,8 @@ struct GeneratedStatement {
 
 // The layouts of the reading tests, one per kind of bank print.
 std::vector<Layout> bank_layouts();
+// Layouts of real statements the reader once misread, one for each feature.
+std::vector<Layout> misread_layouts();
 GeneratedStatement make_statement(const Layout& layout, unsigned seed = 1);
 
 // An amount in paise as rupees with two places.

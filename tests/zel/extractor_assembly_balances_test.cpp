@@ -43,6 +43,10 @@ const QString FAILED_ONE = QStringLiteral(
     "1 row(s) failed the running-balance check - review them in the report (usually an OCR misread or a row split "
     "across pages).");
 
+const QString NONE_READ = QStringLiteral(
+    "No amount could be read - every amount was taken from the change in the balance. Check each line against the "
+    "statement.");
+
 TEST(ValidateBalances, NoLinesOrNoBalances) {
   Statement empty;
   _validate_balances(empty);
@@ -140,7 +144,7 @@ TEST(ValidateBalances, UnreadAmountsComeFromTheBalanceChange) {
   EXPECT_EQ(st.txns[0]->balance_ok, true);
   EXPECT_EQ(st.txns[1]->debit, dec("300.00"));
   EXPECT_EQ(st.txns[1]->credit, dec("0"));
-  EXPECT_TRUE(st.warnings.isEmpty());
+  EXPECT_EQ(st.warnings, QStringList{NONE_READ});  // every amount derived: no clean reading
 
   Statement first = statement({{1, "0", "0", "1500.00", "amount missing"}});
   _validate_balances(first);
@@ -154,6 +158,37 @@ TEST(ValidateBalances, UnreadAmountsComeFromTheBalanceChange) {
   EXPECT_EQ(extra.txns[0]->balance_ok, false);
   EXPECT_EQ(extra.txns[0]->note,
             QStringLiteral("amount missing; OCR unsure of balance; balance mismatch (balance implies +500.00)"));
+}
+
+TEST(ValidateBalances, UnreadAmountsTakeTheirSideOnlyFromAKnownOrder) {
+  // Newest first with no amount read: the balances cannot show the order, the dates do, so every amount taken
+  // from a balance change gets its true side - and such a reading is not passed as clean.
+  Statement newest = statement({{5, "0", "0", "1300.00", "amount missing"},
+                                {4, "0", "0", "1000.00", "amount missing"},
+                                {2, "0", "0", "1200.00", "amount missing"},
+                                {1, "0", "0", "1000.00", "amount missing"}},
+                               "0.00");
+  _validate_balances(newest);
+  const char* sides[][2] = {{"0", "1000.00"}, {"0", "200.00"}, {"200.00", "0"}, {"0", "300.00"}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(newest.txns[i]->debit, dec(sides[i][0])) << i;
+    EXPECT_EQ(newest.txns[i]->credit, dec(sides[i][1])) << i;
+  }
+  EXPECT_EQ(newest.closing_balance, dec("1300.00"));
+  EXPECT_EQ(newest.warnings,
+            (QStringList{QStringLiteral("Statement was in newest-first order; re-ordered oldest-first."), NONE_READ}));
+
+  // One date throughout: the order, and so each amount's side, cannot be told.
+  Statement one_day = statement({{1, "0", "0", "300.00", "amount missing"},
+                                 {1, "0", "0", "200.00", "amount missing"},
+                                 {1, "0", "0", "150.00", "amount missing"}});
+  _validate_balances(one_day);
+  for (const auto& t : one_day.txns) {
+    EXPECT_EQ(t->debit, dec("0"));
+    EXPECT_EQ(t->credit, dec("0"));
+    EXPECT_EQ(t->balance_ok, false);
+    EXPECT_TRUE(t->note.startsWith(QStringLiteral("amount not read, side unknown"))) << t->note.toStdString();
+  }
 }
 
 TEST(ValidateBalances, LinesWithoutBalanceCarryTheRunningTotal) {

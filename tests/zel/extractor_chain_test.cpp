@@ -11,6 +11,7 @@
 #include "zel/errors.h"
 #include "zel/extractor/events.h"
 #include "zel/extractor/extract.h"
+#include "zel/extractor/ocr_engine.h"
 #include "zel/winproc.h"
 
 namespace zel::extractor {
@@ -84,14 +85,32 @@ TEST_F(Chain, ScanWithoutATableIsReadFourTimesAndComesBackEmpty) {
   EXPECT_EQ(OCR_PASS::median(), 3);
 }
 
+TEST_F(Chain, ATextStatementWithoutATableEndsWithoutOcr) {
+  // Every page's text layer is usable, so OCR would only read the same words again.
+  fixtures::Page letter;
+  for (int i = 0; i < 30; ++i)
+    letter.texts.push_back({QStringLiteral("Dear customer, your account %1 is active.").arg(i), 40, 60.0 + 20 * i});
+  const QString path = dir.filePath(QStringLiteral("letter.pdf"));
+  fixtures::write_text_pdf(path, {letter, letter});
+  const models::Statement st = extract(path, std::nullopt, QStringLiteral("auto"), 72, fixtures::fake_tesseract(),
+                                       QStringLiteral("eng"), [this](const QString& line) { events << line; });
+  EXPECT_TRUE(st.txns.empty());
+  EXPECT_TRUE(st.ocr_pages.empty());
+  EXPECT_EQ(passes(),
+            QStringList{"§pass|No table found in the PDF's text - reading again with wider letter spacing."});
+}
+
 TEST_F(Chain, AnOldEngineIsNamedFirst) {
   const QString engine = dir.filePath(QStringLiteral("old-tesseract"));
   ASSERT_TRUE(QFile::copy(fixtures::fake_tesseract(), engine));
   winproc::set_env("FAKE_TESS_VERSION", "tesseract 3.05.01");
   const models::Statement st = read(engine);
-  const QString notice = QStringLiteral(
-      "This PC uses an old Tesseract OCR (3.05). Scanned statements are read less accurately and more slowly. "
-      "Install Tesseract 5 (64-bit) or reinstall Korvane, which brings its own.");
+  const QString notice = QString(OLD_TESSERACT).replace(QStringLiteral("{v}"), QStringLiteral("3.05"));
+  EXPECT_TRUE(notice.startsWith(QStringLiteral(
+      "This PC uses an old Tesseract OCR (3.05). Scanned statements are read less accurately and more slowly. ")));
+  EXPECT_TRUE(notice.endsWith(winproc::ON_WINDOWS
+                                  ? QStringLiteral("Install Tesseract 5 (64-bit) or reinstall Korvane, which brings its own.")
+                                  : QStringLiteral("Install Tesseract 5: sudo apt install tesseract-ocr tesseract-ocr-eng")));
   ASSERT_FALSE(events.isEmpty());
   EXPECT_EQ(events.front(), QStringLiteral("§pass|") + notice);
   ASSERT_FALSE(st.warnings.isEmpty());

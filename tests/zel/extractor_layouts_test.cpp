@@ -48,9 +48,12 @@ TEST_P(TextLayouts, ReadEveryLineExactlyWithNoLineInReview) {
   if (!layout.opening_row.isEmpty()) {
     EXPECT_EQ(st.opening_balance, gen.opening);
   }
+  EXPECT_EQ(st.closing_balance, gen.truth.back().balance);
 }
 
 INSTANTIATE_TEST_SUITE_P(BankPrints, TextLayouts, testing::ValuesIn(fixtures::bank_layouts()),
+                         [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(OnceMisread, TextLayouts, testing::ValuesIn(fixtures::misread_layouts()),
                          [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
 
 }  // namespace

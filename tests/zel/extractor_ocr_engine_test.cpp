@@ -89,14 +89,77 @@ TEST(FindEngine, ConfiguredPathAndItsLanguageData) {
     qputenv("TESSDATA_PREFIX", before.toLocal8Bit());
 }
 
-TEST(FindEngine, SearchOrderStartsNextToTheProgram) {
-  const QStringList candidates = _tesseract_candidates();
-  ASSERT_EQ(candidates.size(), 4);
-  EXPECT_EQ(candidates[0], QFileInfo(winproc::executable_path()).dir().filePath("tesseract/tesseract.exe"));
-  EXPECT_EQ(candidates[2], "C:\\Program Files\\Tesseract-OCR\\tesseract.exe");
-  EXPECT_EQ(candidates[3], "C:\\Program Files (x86)\\Tesseract-OCR\\tesseract.exe");
+TEST(FindEngine, SearchOrderStartsNextToTheProgramThenTheSystem) {
+  const QByteArray path_before = qgetenv("PATH");
+  QTemporaryDir system;
+  qputenv("PATH", system.path().toLocal8Bit());
+  const QString own = QFileInfo(winproc::executable_path())
+                          .dir()
+                          .filePath(winproc::ON_WINDOWS ? "tesseract/tesseract.exe" : "tesseract/tesseract");
+  QStringList candidates = _tesseract_candidates();
+  ASSERT_EQ(candidates.size(), winproc::ON_WINDOWS ? 4 : 2);
+  EXPECT_EQ(candidates[0], own);
+  if (winproc::ON_WINDOWS) {
+    EXPECT_EQ(candidates[2], "C:\\Program Files\\Tesseract-OCR\\tesseract.exe");
+    EXPECT_EQ(candidates[3], "C:\\Program Files (x86)\\Tesseract-OCR\\tesseract.exe");
+  }
   EXPECT_EQ(_find_tesseract(std::nullopt), std::nullopt);
   EXPECT_EQ(_find_tesseract(QString()), QString());
+
+  if (!winproc::ON_WINDOWS) {
+    // Outside Windows the engine comes from the system's packages: the search path is the last place.
+    const QString installed = system.filePath("tesseract");
+    ASSERT_TRUE(QFile::copy(fixtures::fake_tesseract(), installed));
+    candidates = _tesseract_candidates();
+    ASSERT_EQ(candidates.size(), 3);
+    EXPECT_EQ(candidates[2], installed);
+    EXPECT_EQ(_find_tesseract(std::nullopt), installed);
+  }
+  qputenv("PATH", path_before);
+}
+
+TEST(FindEngine, MessagesSayHowToInstallTheEngineHere) {
+  if (winproc::ON_WINDOWS) {
+    EXPECT_EQ(engine_missing_message(), "tesseract.exe not found next to Korvane.exe (tesseract\\) or in Program Files");
+    EXPECT_EQ(engine_install_hint(), "Install Tesseract to C:\\Program Files\\Tesseract-OCR - see README.");
+  } else {
+    EXPECT_TRUE(engine_install_hint().contains("apt install tesseract-ocr tesseract-ocr-eng"));
+    EXPECT_TRUE(engine_missing_message().contains("on the search path"));
+    EXPECT_TRUE(engine_missing_message().endsWith(engine_install_hint()));
+    EXPECT_FALSE(engine_missing_message().contains("Program Files"));
+  }
+}
+
+TEST(LanguageData, TheEngineNamesItsFolderAndLanguages) {
+  struct Case {
+    const char* output;
+    std::optional<LanguageData> data;
+  };
+  const Case cases[] = {
+      {"List of available languages in \"/usr/share/tesseract-ocr/5/tessdata/\" (2):\neng\nosd\n",
+       LanguageData{"/usr/share/tesseract-ocr/5/tessdata", {"eng", "osd"}}},
+      {"List of available languages in \"/nonexistent/\" (0):\n", LanguageData{"/nonexistent", {}}},
+      {"Error opening data file\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto data = _parse_language_list(QString::fromUtf8(c.output));
+    ASSERT_EQ(data.has_value(), c.data.has_value()) << c.output;
+    if (!data) continue;
+    EXPECT_EQ(data->folder, c.data->folder) << c.output;
+    EXPECT_EQ(data->languages, c.data->languages) << c.output;
+  }
+
+  QTemporaryDir dir;
+  touch(dir.filePath("eng.traineddata"));
+  const QByteArray before = qgetenv("TESSDATA_PREFIX");
+  qputenv("TESSDATA_PREFIX", dir.path().toLocal8Bit());
+  const auto answer = engine_language_data(fixtures::fake_tesseract());
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->folder, dir.path());
+  EXPECT_EQ(answer->languages, QStringList{"eng"});
+  EXPECT_FALSE(engine_language_data(dir.filePath("no-engine")));
+  before.isNull() ? qunsetenv("TESSDATA_PREFIX") : qputenv("TESSDATA_PREFIX", before);
 }
 
 TEST(LowPriority, EngineRunsAfterTheFirstBatch) {

@@ -9,6 +9,7 @@
 #include "tests/support/statement_layouts.h"
 #include "zel/errors.h"
 #include "zel/extractor/events.h"
+#include "zel/extractor/ocr_engine.h"
 #include "zel/extractor/reading_pass.h"
 #include "zel/extractor/words.h"
 #include "zel/textlayer.h"
@@ -104,16 +105,19 @@ TEST(OcrFailureWarning, TheInstallHintFollowsOnlyAnEngineFailure) {
     const char* error;
     const char* warning;
   };
+  const QString hint = engine_install_hint();
   const Case cases[] = {
       {"render broke", "Page 2: OCR failed (render broke). "},
-      {"Tesseract did not start", "Page 2: OCR failed (Tesseract did not start). Install Tesseract to "
-                                  "C:\\Program Files\\Tesseract-OCR - see README."},
-      {"TESSERACT exited with 1", "Page 2: OCR failed (TESSERACT exited with 1). Install Tesseract to "
-                                  "C:\\Program Files\\Tesseract-OCR - see README."},
+      {"Tesseract did not start", "Page 2: OCR failed (Tesseract did not start). "},
+      {"TESSERACT exited with 1", "Page 2: OCR failed (TESSERACT exited with 1). "},
       {"50% done, then %1 failed", "Page 2: OCR failed (50% done, then %1 failed). "},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ocr_failure_warning(2, QString::fromUtf8(c.error)), QString::fromUtf8(c.warning)) << c.error;
+  for (const Case& c : cases) {
+    const bool engine_failed = QString::fromUtf8(c.error).contains("tesseract", Qt::CaseInsensitive);
+    EXPECT_EQ(ocr_failure_warning(2, QString::fromUtf8(c.error)),
+              QString::fromUtf8(c.warning) + (engine_failed ? hint : QString()))
+        << c.error;
+  }
 }
 
 // A page of the generated statement whose table starts lower, under a second heading.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <cstring>
 
@@ -16,16 +17,21 @@ namespace winproc = zel::winproc;
 
 namespace {
 
-// Collects the reader's debug lines written while it lives.
+// Collects the reader's debug lines written while it lives, with the debug
+// switch a user would set to see them.
 class ReaderLog {
  public:
   ReaderLog() {
     lines().clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("zel.extract.debug=true"));
     previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& msg) {
       if (context.category && std::strcmp(context.category, "zel.extract") == 0) lines() << msg;
     });
   }
-  ~ReaderLog() { qInstallMessageHandler(previous_); }
+  ~ReaderLog() {
+    qInstallMessageHandler(previous_);
+    QLoggingCategory::setFilterRules(QString());
+  }
   static QStringList& lines() {
     static QStringList all;
     return all;

@@ -317,6 +317,9 @@ TEST(BestReading, UnclearPages) {
   EXPECT_EQ(_unclear_pages(st, {0, 1}), (std::vector<int>{0}));
   EXPECT_EQ(_unclear_pages(st, {5, 6}), (std::vector<int>{5, 6})) << "failing lines only on text pages";
   EXPECT_EQ(_lines_ok(st), 1);
+  add(1, true);
+  st.txns.back()->note = QStringLiteral("AMOUNT NOT READ - taken from balance change, please verify");
+  EXPECT_EQ(_lines_ok(st), 1) << "an amount taken from the balance change checks out by its making";
 
   models::Statement schedule;
   schedule.schedule = {{{"check", "OK"}}, {{"check", "principal off by 1.00"}}, {{"emi", "1,000.00"}},

@@ -27,6 +27,13 @@ QStringList filler(int n) {
   return out;
 }
 
+// What a font without a Unicode map gives: control characters and symbols.
+QStringList garbage(int n) {
+  QStringList out;
+  for (int i = 0; i < n; ++i) out << QString::fromUtf8("\x01\x03\xc2\xa7") + QChar(0x2020 + i % 8);
+  return out;
+}
+
 class PageWords : public ::testing::Test {
  protected:
   QTemporaryDir dir;
@@ -98,6 +105,13 @@ TEST_F(PageWords, PagesThatNeedOcr) {
 
   fixtures::write_vector_text_pdf(path("vector.pdf"), fixtures::statement_page(0, 3));
   EXPECT_EQ(ocr_needed_pages(path("vector.pdf"), std::nullopt, QStringLiteral("auto")), (std::vector<int>{0}));
+
+  // A page whose text layer is symbols needs OCR, with a picture or without.
+  fixtures::Page symbols;
+  for (int i = 0; i < 80; ++i)
+    symbols.texts.push_back({QString::fromUtf8("\xc2\xa7\xc2\xa4\xe2\x80\xa0"), 40.0 + (i % 8) * 60, 100.0 + (i / 8) * 20});
+  fixtures::write_text_pdf(path("symbols.pdf"), {fixtures::statement_page(0, 10), symbols});
+  EXPECT_EQ(ocr_needed_pages(path("symbols.pdf"), std::nullopt, QStringLiteral("auto")), (std::vector<int>{1}));
 }
 
 TEST(UsableText, Thresholds) {
@@ -124,6 +138,10 @@ TEST(UsableText, Thresholds) {
       {with(filler(20), 2, "1234"), false, "no decimals"},
       {with(filler(20), 2, "12.3"), false, "one decimal"},
       {with(filler(20), 2, ".50"), false, "no leading digit"},
+      {garbage(200), false, "200 words of symbols"},
+      {with(garbage(20), 2, "1,234.56"), false, "symbols with an amount"},
+      {garbage(30) + filler(31), true, "half the words readable"},
+      {garbage(32) + filler(29), false, "under half the words readable"},
   };
   for (const Case& c : cases) EXPECT_EQ(_usable_text(words_of(c.words)), c.usable) << c.why;
 }

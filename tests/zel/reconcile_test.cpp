@@ -144,6 +144,27 @@ TEST(FaultyRules, AnInvalidPatternIsLeftOutWithAProblem) {
   ASSERT_EQ(res.problems.size(), 1);
   EXPECT_TRUE(res.problems[0].startsWith(QStringLiteral("The rule \"RENT(\" was left out: its pattern is not a valid")))
       << res.problems[0].toStdString();
+  EXPECT_TRUE(res.problems[0].contains(QStringLiteral("go to review instead of the default ledger")))
+      << res.problems[0].toStdString();
+}
+
+TEST(FaultyRules, LinesNoRuleCatchesGoToReviewWhileARuleOfTheirDirectionIsBroken) {
+  rc::ReconConfig cfg;
+  cfg.rules = {rule("RENT(", "Broken", "out"), rule("OFFICE", "Office")};
+  const auto res = rc::reconcile(statement({line(0, "ELECTRICITY", "10.00", "0"), line(1, "OFFICE RENT", "20.00", "0"),
+                                            line(2, "INTEREST", "0", "5.00")}),
+                                 {}, cfg);
+  // The broken rule might have caught the withdrawal: it is not posted to the default ledger.
+  EXPECT_EQ(res.matches[0].status, rc::REVIEW);
+  EXPECT_TRUE(res.matches[0].ledger.isEmpty());
+  EXPECT_EQ(res.matches[0].reason,
+            QStringLiteral("rule not checked, its pattern is not valid (RENT() - choose the ledger or mend the rule"));
+  EXPECT_EQ(res.matches[1].status, rc::NEW_VOUCHER);
+  EXPECT_EQ(res.matches[1].ledger, QStringLiteral("Office"));
+  // A deposit was never the broken withdrawal rule's to catch.
+  EXPECT_EQ(res.matches[2].status, rc::NEW_VOUCHER);
+  EXPECT_EQ(res.matches[2].ledger, cfg.default_in);
+  EXPECT_EQ(res.problems.size(), 1);
 }
 
 TEST(FaultyRules, ARunawayPatternIsLeftOutForEveryLine) {

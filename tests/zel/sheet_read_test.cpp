@@ -201,10 +201,22 @@ TEST_F(SheetRead, DirectionOfASingleAmount) {
         "2024-04-01|l|12.00|0|none|direction unknown|13", "2024-04-01|m|500.00|0|none||14"}},
       // Debit and credit cells ignore their own signs and marks; both may be filled.
       {"Date,Narration,Debit,Credit,Amount,Balance\n01/04/2024,a,-500.00,,9.00,\"1,234.00 Dr\"\n01/04/2024,b,,500.00 Dr,,-734\n"
-       "01/04/2024,c,100.00,40.00,,0.00\n",
+       "01/04/2024,c,100.00,40.00,,\n",
        {"2024-04-01|a|500.00|0|-1234.00||2", "2024-04-01|b|0|500.00|-734.00||3", "2024-04-01|c|100.00|40.00|none||4"}},
   };
   for (const Case& c : cases) EXPECT_EQ(lines(read_csv(c.csv)), c.lines) << c.csv.constData();
+}
+
+TEST_F(SheetRead, ZeroIsABalanceButNoAmount) {
+  // The account is emptied: the last line's balance of zero is checked and closes the statement. Amount cells
+  // of 0 stay empty, and a dated row with no amount and a zero balance is still no line.
+  const Statement st = read_csv(
+      "Date,Narration,Debit,Credit,Balance\n01/04/2024,A,0,500.00,500.00\n02/04/2024,B,500.00,0.00,0.00\n"
+      "03/04/2024,C,0,0,0\n");
+  ASSERT_EQ(st.txns.size(), 2u);
+  EXPECT_EQ(lines(st), (QStringList{"2024-04-01|A|0|500.00|500.00||2", "2024-04-02|B|500.00|0|0.00||3"}));
+  EXPECT_EQ(st.txns[1]->balance_ok, true);
+  EXPECT_EQ(st.closing_balance, zel::Decimal().quantize(-2));
 }
 
 TEST_F(SheetRead, PrintedPeriodIsKept) {

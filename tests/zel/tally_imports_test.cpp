@@ -104,18 +104,21 @@ TEST(ImportMessages, PaymentBillsCarryTheMinus) {
 
 TEST(ImportMessages, DeemedPositiveFlagsFollowTheDirection) {
   // The debit entry is marked by the direction of the line, whatever sign its
-  // amount text has: a withdrawal debits the party, a deposit the bank.
+  // amount text has: a withdrawal debits the party, a deposit the bank. The
+  // amounts carry one sign each, from the direction alone.
   struct Case {
     const char* debit;
     const char* credit;
     const char* party;
     const char* bank;
+    const char* party_amount;
+    const char* bank_amount;
   };
   const Case cases[] = {
-      {"5", "0", "Yes", "No"},
-      {"0", "5", "No", "Yes"},
-      {"-5", "0", "Yes", "No"},
-      {"0", "-5", "Yes", "No"},
+      {"5", "0", "Yes", "No", "-5.00", "5.00"},
+      {"0", "5", "No", "Yes", "5.00", "-5.00"},
+      {"-5", "0", "Yes", "No", "-5.00", "5.00"},
+      {"0", "-5", "Yes", "No", "-5.00", "5.00"},
   };
   for (const Case& c : cases) {
     const QString x = new_voucher_xml(txn(c.debit, c.credit), QStringLiteral("Bank"), QStringLiteral("Rent"),
@@ -125,6 +128,10 @@ TEST(ImportMessages, DeemedPositiveFlagsFollowTheDirection) {
     EXPECT_EQ(between(x, QStringLiteral("<ISDEEMEDPOSITIVE>"), QStringLiteral("<"), party), QString::fromLatin1(c.party))
         << c.debit << " " << c.credit;
     EXPECT_EQ(between(x, QStringLiteral("<ISDEEMEDPOSITIVE>"), QStringLiteral("<"), bank), QString::fromLatin1(c.bank))
+        << c.debit << " " << c.credit;
+    EXPECT_EQ(between(x, QStringLiteral("<AMOUNT>"), QStringLiteral("<"), party), QString::fromLatin1(c.party_amount))
+        << c.debit << " " << c.credit;
+    EXPECT_EQ(between(x, QStringLiteral("<AMOUNT>"), QStringLiteral("<"), bank), QString::fromLatin1(c.bank_amount))
         << c.debit << " " << c.credit;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -32,16 +33,21 @@ QStringList styles_sent(const FakeTally& tally, const TallyClient& client, const
 
 QStringList files_in(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 
-// The messages of the connector's logger written while it lives.
+// The messages of the connector's logger written while it lives, with the
+// switch a user would set to see them.
 class TallyLog {
  public:
   TallyLog() {
     lines().clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("zel.tally.info=true"));
     previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& msg) {
       if (type == QtInfoMsg && QByteArray(context.category) == "zel.tally") lines() << msg;
     });
   }
-  ~TallyLog() { qInstallMessageHandler(previous_); }
+  ~TallyLog() {
+    qInstallMessageHandler(previous_);
+    QLoggingCategory::setFilterRules(QString());
+  }
   static QStringList& lines() {
     static QStringList all;
     return all;

@@ -207,6 +207,13 @@ TEST(Validate, DateOrderTotalsAndPages) {
   EXPECT_EQ(st.issues[1].page, 2);
 
   st.opening_balance = d("90.00");  // the first line now disagrees too; totals alone put nothing in review
+  validate(st, kToday);
+  EXPECT_TRUE(codes(st).contains("missing_row")) << codes(st).join(u',').toStdString();
+  EXPECT_TRUE(codes(st).contains("totals")) << codes(st).join(u',').toStdString();
+  EXPECT_EQ(a->status, "review");
+  EXPECT_EQ(b->status, "ok");
+  EXPECT_EQ(c->status, "ok");
+
   st.txns = {line(1, "", "10.00", "110.00")};
   st.txns[0]->balance_ok.reset();
   st.opening_balance.reset();
@@ -224,6 +231,10 @@ TEST(Validate, TotalsErrorPutsNoLineInReview) {
   validate(st, kToday);
   ASSERT_FALSE(codes(st).filter("totals").isEmpty());
   EXPECT_EQ(st.issues.back().message, "Opening 100.00 + credits - debits = 110.00, but closing balance is 500.00");
+  // Only the line's own unread amount sends it to review; the totals error sends none.
+  EXPECT_EQ(a->status, "ok");
+  EXPECT_EQ(b->status, "review");
+  EXPECT_EQ(b->issues, QStringList{"Amount not readable - taken from the balance change"});
 }
 
 TEST(QualityScore, Components) {

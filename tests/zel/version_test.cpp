@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
-
 #include "app/features.h"
+#include "app/selftest/selftest.h"
+#include "zel/errors.h"
 #include "zel/version.h"
 
 TEST(Version, MatchesReleasePattern) {
-  const QRegularExpression form(QStringLiteral("\\A\\d{2}\\.\\d{2}\\.\\d{2}\\z"));
-  EXPECT_TRUE(form.match(QString::fromLatin1(zel::version::VERSION)).hasMatch());
-  for (const char* bad : {"26.11.9", "2026.11.09", "26.11.09a"})
-    EXPECT_FALSE(form.match(QString::fromLatin1(bad)).hasMatch()) << bad;
+  // The program's own check of its version text.
+  EXPECT_TRUE(app::selftest::version_of(QString::fromLatin1(zel::version::VERSION))
+                  .startsWith(QStringLiteral("Korvane version %1 (").arg(zel::version::VERSION)));
+  for (const char* bad : {"26.11.9", "2026.11.09", "26.11.09a", "a26.11.09", "26.11.09-beta", ""}) {
+    try {
+      app::selftest::version_of(QString::fromLatin1(bad));
+      ADD_FAILURE() << bad << " passed";
+    } catch (const zel::RuntimeError& e) {
+      EXPECT_EQ(e.message(), QStringLiteral("bad version ") + QString::fromLatin1(bad));
+    }
+  }
 }
 
 TEST(Version, WindowsFileVersion) {

@@ -46,8 +46,10 @@ TEST(HideConsoleWindows, WrapsOnce) {
   launcher.start_and_wait(QStringLiteral("true"), {}, {}, 10000);
   // The newest wrapper runs first, then the hiding step, once.
   EXPECT_EQ(launcher.last_options(), (CreationOptions{0x10u | CREATE_NO_WINDOW, hidden()}));
-  // The program's own launcher is hidden once the core is loaded.
-  EXPECT_TRUE(standard_launcher().marked("_zel_hidden") || hide_console_windows());
+  // The program's own launcher hides its children as soon as the core is loaded.
+  EXPECT_TRUE(standard_launcher().marked("_zel_hidden"));
+  standard_launcher().start_and_wait(QStringLiteral("true"), {}, {}, 10000);
+  EXPECT_EQ(standard_launcher().last_options(), (CreationOptions{CREATE_NO_WINDOW, hidden()}));
 }
 
 TEST(Launcher, BelowNormalPriorityRunsNiced) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "zel/validate.h"
+
 namespace zel::extractor {
 
 using models::Statement;
@@ -54,6 +56,25 @@ std::optional<Decimal> settle_printed_opening(Statement& st) {
                          .arg(opening->fixed(2, true)));
   st.printed_opening = opening;
   return std::nullopt;
+}
+
+// Print order cannot be told apart from its reverse: one date throughout and
+// no amount that fits the balance changes better one way than the other.
+bool order_unknown(const std::vector<std::shared_ptr<StatementTxn>>& txns) {
+  if (txns.size() < 2 || txns.front()->date != txns.back()->date) return false;
+  const std::vector<std::shared_ptr<StatementTxn>> reversed(txns.rbegin(), txns.rend());
+  return chain_hits(txns) <= chain_hits(reversed);
+}
+
+bool amounts_missing(const std::vector<std::shared_ptr<StatementTxn>>& txns) {
+  return std::any_of(txns.begin(), txns.end(), [](const auto& t) { return t->note == AMOUNT_MISSING; });
+}
+
+// Every date on or before the one printed above it, and the last before the first.
+bool dates_newest_first(const std::vector<std::shared_ptr<StatementTxn>>& txns) {
+  for (std::size_t i = 1; i < txns.size(); ++i)
+    if (txns[i]->date > txns[i - 1]->date) return false;
+  return txns.front()->date > txns.back()->date;
 }
 
 void take_amount_from_balance_change(StatementTxn& t, const Decimal& running, int& failed) {
@@ -123,7 +144,9 @@ void _validate_balances(Statement& st) {
 
   if (txns.size() > 2 && txns.front()->date > txns.back()->date) {
     const std::vector<std::shared_ptr<StatementTxn>> reversed(txns.rbegin(), txns.rend());
-    if (chain_hits(reversed) > chain_hits(txns)) {
+    const int back = chain_hits(reversed), forth = chain_hits(txns);
+    // Without amounts the balances cannot show the order; the dates do.
+    if (back > forth || (back == forth && amounts_missing(txns) && dates_newest_first(txns))) {
       txns = reversed;
       for (std::size_t i = 0; i < txns.size(); ++i) txns[i]->idx = static_cast<int>(i) + 1;
       st.warnings.append(QStringLiteral("Statement was in newest-first order; re-ordered oldest-first."));
@@ -137,7 +160,10 @@ void _validate_balances(Statement& st) {
     st.opening_balance = running;
   }
 
+  // A balance change gives an amount's side only when the order is known.
+  const bool side_unknown = order_unknown(txns);
   int failed = 0;
+  int derived = 0;
   for (std::size_t i = 0; i < txns.size(); ++i) {
     StatementTxn& t = *txns[i];
     if (!t.balance) {
@@ -153,14 +179,25 @@ void _validate_balances(Statement& st) {
       running = t.balance;
       continue;
     }
-    if (t.note == AMOUNT_MISSING)
+    if (t.note == AMOUNT_MISSING && side_unknown) {
+      t.note = QString::fromLatin1(validate::AMOUNT_SIDE_UNKNOWN) +
+               QStringLiteral(" - the order of the lines cannot be told; check this row");
+      t.balance_ok = false;
+      ++failed;
+    } else if (t.note == AMOUNT_MISSING) {
       take_amount_from_balance_change(t, *running, failed);
-    else
+      derived += t.balance_ok == true;
+    } else
       check_line(t, *running, i + 1 < txns.size() ? txns[i + 1].get() : nullptr, failed);
     running = t.balance;
   }
 
   st.closing_balance = txns.back()->balance;
+  if (derived > 0 && std::none_of(txns.begin(), txns.end(), [](const auto& t) {
+        return t->balance_ok == true && !t->note.startsWith(QLatin1String("AMOUNT NOT READ"));
+      }))
+    st.warnings.append(QStringLiteral("No amount could be read - every amount was taken from the change in the "
+                                      "balance. Check each line against the statement."));
   if (failed > 0)
     st.warnings.append(QStringLiteral("%1 row(s) failed the running-balance check - review them in the report "
                                       "(usually an OCR misread or a row split across pages).")

@@ -41,8 +41,9 @@ struct MedianOfAttempts {
 
 int _lines_ok(const models::Statement& st) {
   int ok = 0;
+  // An amount taken from the balance change checks out by its making.
   for (const auto& t : st.txns)
-    if (t->balance_ok == true) ++ok;
+    if (t->balance_ok == true && !t->note.contains(QLatin1String(validate::AMOUNT_NOT_READ))) ++ok;
   for (const auto& row : st.schedule)
     if (row.contains("check") && row["check"] == "OK") ++ok;
   return ok;

@@ -22,7 +22,8 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
 // does not check out and the pages before them; all of need when none.
 std::vector<int> _unclear_pages(const models::Statement& st, const std::vector<int>& need);
 
-// Lines whose running balance checks out plus schedule rows that check out.
+// Lines whose running balance checks out (not counting amounts taken from the
+// balance change) plus schedule rows that check out.
 int _lines_ok(const models::Statement& st);
 
 }  // namespace zel::extractor

@@ -62,7 +62,7 @@ double cut_between(const Column& a, const Column& b, std::optional<double> b_amo
 
 }  // namespace
 
-const QRegularExpression AMOUNT_WORD = pyre::compile(QStringLiteral(R"(^\(?-?[\d,]*\d\.\d{2}\)?(cr|dr)?$)"),
+const QRegularExpression AMOUNT_WORD = pyre::compile(QStringLiteral(R"(^\+?\(?-?[\d,]*\d\.\d{2}\)?(cr|dr|\((cr|dr)\))?$)"),
                                                      pyre::IGNORECASE);
 const QRegularExpression TWO_DECIMALS = pyre::compile(QStringLiteral(R"(\d[\d,]*\.\d\d)"));
 

@@ -13,7 +13,8 @@
 
 namespace zel::extractor {
 
-// One printed amount with exactly two decimals, as a whole word.
+// One printed amount with exactly two decimals, as a whole word, with its sign
+// or side mark ("+1.00", "500.00Dr", "500.00(Dr)").
 extern const QRegularExpression AMOUNT_WORD;
 // A number with two decimals anywhere in a text: headings carry none, table
 // lines with an amount do.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "zel/extractor/boundaries.h"
+#include "zel/parse_utils.h"
 
 namespace zel::extractor {
 
@@ -76,6 +77,27 @@ std::optional<double> widest_strip_middle(const std::vector<Line>& lines, double
   return best_middle;
 }
 
+bool date_column(const Column& c) { return c.name == QLatin1String("date") || c.name == QLatin1String("value_date"); }
+
+// Dates printed left of their heading fall on the near side of the cut to a
+// serial or unnamed column before them. A word that is a whole date belongs
+// to the date column: the cut moves to just before the first such date, when
+// that cuts through no other word.
+std::optional<double> cut_before_dates(const std::vector<Line>& lines, const Column& a, const Column& b, double cut) {
+  if (!date_column(b) || (a.name != QLatin1String("serial") && a.name != QLatin1String("other"))) return std::nullopt;
+  std::optional<double> first_date;
+  for (const Line& line : lines)
+    for (const Word& w : line)
+      if (w.xc() < cut && w.x0 > a.x0 && parse_utils::parse_date(w.text))
+        first_date = std::min(first_date.value_or(w.x0), w.x0);
+  if (!first_date) return std::nullopt;
+  const double new_cut = *first_date - STRADDLE;
+  for (const Line& line : lines)
+    for (const Word& w : line)
+      if (w.x0 < new_cut && w.x1 > new_cut) return std::nullopt;
+  return new_cut;
+}
+
 }  // namespace
 
 void _refine_boundaries(std::vector<Column>& cols, const std::vector<Line>& body, const std::vector<VRule>& rules,
@@ -97,6 +119,7 @@ void _refine_boundaries(std::vector<Column>& cols, const std::vector<Line>& body
     std::optional<double> new_cut;
     for (double x : borders)
       if (x > lo && x < hi && (!new_cut || std::abs(x - cut) < std::abs(*new_cut - cut))) new_cut = x;
+    if (!new_cut) new_cut = cut_before_dates(lines, a, b, cut);
     if (!new_cut && data_contradicts(lines, a, b, cut, lo, hi)) new_cut = widest_strip_middle(lines, lo, hi, cut);
     if (!new_cut) continue;
     a.right = *new_cut;

@@ -69,7 +69,7 @@ QString without_blanks(const QString& text) {
 }  // namespace
 
 const QRegularExpression NUMISH = pyre::compile(
-    QString::fromUtf8(R"(^\(?-?[\d,]*\d(\.\d{1,2})?\)?(cr|dr)?\.?$|^(cr|dr|cr\.|dr\.|-|₹|rs\.?|inr)$)"),
+    QString::fromUtf8(R"(^\+?\(?-?[\d,]*\d(\.\d{1,2})?\)?(cr|dr|\((cr|dr)\))?\.?$|^(cr|dr|cr\.|dr\.|\(cr\)|\(dr\)|-|\+|₹|rs\.?|inr)$)"),
     pyre::IGNORECASE);
 
 CellMap _split(const Line& line, const std::vector<Column>& cols) {
@@ -116,6 +116,8 @@ bool has_amount_cells(const CellMap& cells) {
                             : QString();
     QString text = without_blanks(raw);
     text.remove(trailing_stops);
+    text.remove(QStringLiteral("(Cr)"));
+    text.remove(QStringLiteral("(Dr)"));
     text.remove(QStringLiteral("Cr"));
     text.remove(QStringLiteral("Dr"));
     if (pyre::match(AMOUNT_WORD, text)) return true;

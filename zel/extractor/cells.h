@@ -15,8 +15,9 @@ namespace zel::extractor {
 // Keys and texts are UTF-8 strings.
 using CellMap = nlohmann::ordered_json;
 
-// A number-like word: a number with at most two decimals (parentheses, minus,
-// Cr/Dr, full stop allowed) or a bare side or currency token.
+// A number-like word: a number with at most two decimals (parentheses, plus,
+// minus, Cr/Dr bare or in brackets, full stop allowed) or a bare side, sign or
+// currency token.
 extern const QRegularExpression NUMISH;
 
 // OCR confidence below which an amount cell is reported unsure.

@@ -1,5 +1,7 @@
 #include "zel/extractor/fallback_chain.h"
 
+#include <algorithm>
+
 #include "zel/errors.h"
 #include "zel/extractor/best_reading.h"
 #include "zel/extractor/events.h"
@@ -35,6 +37,13 @@ std::optional<models::Statement> text_reading(const QString& pdf_path, const std
   }
 }
 
+// Some page's text layer could not be used: it was read by OCR, or its OCR failed.
+bool ocr_was_needed(const models::Statement& st) {
+  if (!st.ocr_pages.empty()) return true;
+  return std::any_of(st.warnings.begin(), st.warnings.end(),
+                     [](const QString& w) { return w.contains(QLatin1String("OCR failed")); });
+}
+
 // Restores the normal letter spacing on every way out of the wide reading.
 struct WideLetterSpacing {
   WideLetterSpacing() { TEXT::set_xtol(WIDE_XTOL); }
@@ -61,7 +70,8 @@ models::Statement _extract_all(const QString& pdf_path, const std::optional<QStr
       }
     }
   }
-  if (found_table(st) || !st.ocr_pages.empty() || ocr == QLatin1String("never")) return st;
+  // Every page read by OCR already: reading them again finds no more.
+  if (found_table(st) || int(st.ocr_pages.size()) >= st.pages || ocr == QLatin1String("never")) return st;
 
   _ev(QStringLiteral("pass"),
       QStringLiteral("No table found in the PDF's text - reading again with wider letter spacing."));
@@ -71,6 +81,9 @@ models::Statement _extract_all(const QString& pdf_path, const std::optional<QStr
     if (found_table(st2)) return st2;
   }
 
+  // Where every page's text layer is usable, OCR would read the same text: a
+  // text statement ends here, read or not.
+  if (!ocr_was_needed(st)) return st;
   _ev(QStringLiteral("pass"),
       QStringLiteral("The PDF's text could not be used - reading every page with OCR (slower)."));
   models::Statement st3 = _best_reading(pdf_path, password, QStringLiteral("always"), dpi, tesseract_cmd, ocr_lang);

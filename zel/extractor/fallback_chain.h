@@ -1,6 +1,8 @@
 #pragma once
 // Which whole readings of a statement PDF to make, and which one to return:
-// the text layer, the text layer with wider letter spacing, OCR of every page.
+// the text layer, the text layer with wider letter spacing, OCR of every page
+// (only when some page's text layer could not be used and not every page was
+// read by OCR already).
 #include <QString>
 #include <optional>
 

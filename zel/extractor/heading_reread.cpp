@@ -1,6 +1,5 @@
 #include "zel/extractor/heading_reread.h"
 
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <algorithm>
 #include <exception>
@@ -8,6 +7,7 @@
 #include <set>
 
 #include "zel/errors.h"
+#include "zel/extractor/extract_log.h"
 #include "zel/extractor/heading_search.h"
 #include "zel/extractor/image_ocr.h"
 #include "zel/extractor/preprocess.h"
@@ -16,8 +16,6 @@
 namespace zel::extractor {
 
 namespace {
-
-Q_LOGGING_CATEGORY(extract_log, "zel.extract")
 
 constexpr double BAND_MARGIN = 8;
 // Body lines given to the heading search below the re-read heading, so that it

@@ -7,6 +7,7 @@
 
 #include "zel/extractor/narration_clean.h"
 #include "zel/parse_utils.h"
+#include "zel/pyre.h"
 #include "zel/pyround.h"
 
 namespace zel::extractor {
@@ -98,6 +99,22 @@ PendingTxn open_line(const RowRecord& row) {
   return t;
 }
 
+bool is_amount_cell(const char* field) { return QLatin1String(field) != QLatin1String("drcr"); }
+
+// What a following or leading row may put into an empty amount cell of the
+// line: an amount printed as money, not a stray number such as a page number.
+bool well_formed_amount(const QString& text, bool ocr) {
+  static const QRegularExpression separator = pyre::compile(QStringLiteral(R"(\d[.,:;\s]\d)"));
+  return parse_utils::parse_amount(text, ocr).first && pyre::search(separator, text);
+}
+
+// A side mark standing alone ("CR", "Dr.", "(Cr)"): the side of an amount
+// whose cell wrapped.
+bool lone_side_mark(const QString& text) {
+  static const QRegularExpression mark = pyre::compile(QStringLiteral(R"(\(?\s*(cr|dr)\.?\s*\)?)"), pyre::IGNORECASE);
+  return pyre::fullmatch(mark, text.trimmed()).has_value();
+}
+
 void put_leads_in_front(PendingTxn& t, std::vector<const RowRecord*>& leads) {
   QStringList narr;
   QStringList ref;
@@ -111,6 +128,13 @@ void put_leads_in_front(PendingTxn& t, std::vector<const RowRecord*>& leads) {
     append(t.nconf, lead->nconf);
     widen_on_page(t, *lead);
     take_value_date(t, *lead);
+    // A cell centred in a tall row prints its amount on the line above the date.
+    for (const char* field : FILLABLE) {
+      QString& mine = t.cells[QString::fromLatin1(field)];
+      const QString theirs = cell(*lead, field);
+      if (mine.isEmpty() && is_amount_cell(field) && well_formed_amount(theirs, lead->source == QLatin1String("ocr")))
+        mine = theirs;
+    }
   }
   leads.clear();
 }
@@ -122,10 +146,19 @@ void add_wrapped_line(PendingTxn& t, const RowRecord& row) {
   take_value_date(t, row);
   if (widen_on_page(t, row)) append(t.conf, row.conf);
   const QStringList unsure = lowconf_names(row);
+  const bool ocr = row.source == QLatin1String("ocr");
   for (const char* field : FILLABLE) {
     QString& mine = t.cells[QString::fromLatin1(field)];
     const QString theirs = cell(row, field);
-    if (!mine.isEmpty() || theirs.isEmpty()) continue;
+    if (theirs.isEmpty()) continue;
+    if (!mine.isEmpty()) {
+      // The side of an amount whose cell wrapped onto the line below.
+      if (is_amount_cell(field) && lone_side_mark(theirs) && parse_utils::parse_amount(mine, ocr).second.isEmpty() &&
+          parse_utils::parse_amount(mine, ocr).first)
+        mine += QLatin1Char(' ') + theirs.trimmed();
+      continue;
+    }
+    if (is_amount_cell(field) && !well_formed_amount(theirs, ocr)) continue;
     mine = theirs;
     if (unsure.contains(QString::fromLatin1(field))) t.lowconf.insert(QString::fromLatin1(field));
   }
@@ -134,15 +167,20 @@ void add_wrapped_line(PendingTxn& t, const RowRecord& row) {
 std::vector<PendingTxn> group_rows(const std::vector<std::shared_ptr<RowRecord>>& rows) {
   std::vector<PendingTxn> lines;
   std::vector<const RowRecord*> leads;
+  std::optional<int> ended_on_page;  // the last line met a totals row or page-number footer on this page
   for (const auto& r : rows) {
     const RowRecord& row = *r;
-    if (row.lead && row.kind == QLatin1String("cont")) {
+    const bool cont = row.kind == QLatin1String("cont");
+    if (cont && found(LINE_END_ROW, row.text)) {
+      ended_on_page = row.page;
+    } else if (row.lead && cont) {
       if (!found(SKIP_ROW, row.text) && !found(PAGE_JUNK, row.text)) leads.push_back(&row);
     } else if (row.kind == QLatin1String("new")) {
+      ended_on_page.reset();
       lines.push_back(open_line(row));
       if (!leads.empty()) put_leads_in_front(lines.back(), leads);
-    } else if (!lines.empty() && !found(SKIP_ROW, row.text) && !found(PAGE_JUNK, row.text) &&
-               !found(OPENING_ROW, row.text)) {
+    } else if (!lines.empty() && ended_on_page != row.page && !found(SKIP_ROW, row.text) &&
+               !found(PAGE_JUNK, row.text) && !found(OPENING_ROW, row.text)) {
       add_wrapped_line(lines.back(), row);
     }
   }
@@ -259,12 +297,23 @@ std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t) {
 
 bool within(const QDate& date, const QDate& lo, const QDate& hi) { return lo <= date && date <= hi; }
 
+// A last dated row without narration or amount that repeats the balance of the
+// line before it is the closing balance printed as a row.
+bool closing_balance_row(const std::vector<std::shared_ptr<StatementTxn>>& txns) {
+  if (txns.size() < 2) return false;
+  const StatementTxn& last = *txns.back();
+  const StatementTxn& before = *txns[txns.size() - 2];
+  return last.narration.isEmpty() && last.debit.is_zero() && last.credit.is_zero() && last.balance &&
+         before.balance && *last.balance == *before.balance;
+}
+
 }  // namespace
 
 void _build_txns(Statement& st, const std::vector<std::shared_ptr<RowRecord>>& rows) {
   std::vector<std::shared_ptr<StatementTxn>> txns;
   for (PendingTxn& pending : group_rows(rows))
     if (auto line = finish_line(st, pending)) txns.push_back(std::move(line));
+  if (closing_balance_row(txns)) txns.pop_back();
   _fix_ocr_dates_by_value_date(txns);
   for (std::size_t i = 0; i < txns.size(); ++i) txns[i]->idx = static_cast<int>(i) + 1;
   st.txns = std::move(txns);

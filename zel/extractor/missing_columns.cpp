@@ -36,6 +36,52 @@ Column* only_unclassified_within(std::vector<Column>& cols, double lo, double hi
   return *count == 1 ? found : nullptr;
 }
 
+// Where a line's date is printed when a serial number may come before it and
+// the date may take up to three words ("02 Apr 2022").
+std::optional<std::pair<double, double>> date_after_serial(const Line& line) {
+  static const QRegularExpression serial = pyre::compile(QStringLiteral(R"(\d{1,4}\.?)"));
+  constexpr std::size_t MOST_DATE_WORDS = 3;
+  std::vector<const Word*> words;
+  for (const Word& w : line) words.push_back(&w);
+  std::stable_sort(words.begin(), words.end(), [](const Word* a, const Word* b) { return a->x0 < b->x0; });
+  for (std::size_t from : {std::size_t(0), std::size_t(1)}) {
+    if (from == 1 && (words.empty() || !pyre::fullmatch(serial, words.front()->text))) break;
+    QStringList texts;
+    for (std::size_t k = from; k < words.size() && k < from + MOST_DATE_WORDS; ++k) {
+      texts << words[k]->text;
+      if (pyre::fullmatch(parse_utils::DATE_TOKEN, texts.join(QLatin1Char(' '))))
+        return std::make_pair(words[from]->x0, words[k]->x1);
+    }
+  }
+  return std::nullopt;
+}
+
+// A run of dates left of the narration heading in a table with a serial
+// column, under a heading not known as a date ("Transaction" beside "Transaction
+// Details"): that heading's column, or a new one, becomes the date column.
+void infer_date_col_before_narration(std::vector<Column>& cols, const std::vector<Line>& below) {
+  const auto narration = first_named(cols, "narration");
+  if (narration == cols.end() || first_named(cols, "serial") == cols.end()) return;
+  const double narration_x0 = narration->x0;
+  std::optional<std::pair<double, double>> span;
+  std::size_t dates = 0;
+  std::size_t amount_lines = 0;
+  for (const Line& line : below) {
+    if (pyre::search(TWO_DECIMALS, _line_text(line))) ++amount_lines;
+    const std::optional<std::pair<double, double>> date = date_after_serial(line);
+    if (!date || date->second > narration_x0 + DATE_PAST_TABLE_START) continue;
+    ++dates;
+    span = span ? std::make_pair(std::min(span->first, date->first), std::max(span->second, date->second)) : *date;
+  }
+  if (dates < MIN_DATE_WORDS || 2 * dates < amount_lines) return;
+  for (Column& c : cols)
+    if (unclassified(c) && c.x0 < span->second && c.x1 > span->first && c.x1 <= narration_x0) {
+      c.name = QStringLiteral("date");
+      return;
+    }
+  cols.insert(cols.begin(), Column{QStringLiteral("date"), span->first, span->second, QStringLiteral("(Date)")});
+}
+
 }  // namespace
 
 void _infer_missing_date_col(std::vector<Column>& cols, const std::vector<Line>& below) {
@@ -55,7 +101,10 @@ void _infer_missing_date_col(std::vector<Column>& cols, const std::vector<Line>&
         first.x1 <= table_start + DATE_PAST_TABLE_START)
       dates.push_back(&first);
   }
-  if (dates.size() < MIN_DATE_WORDS || 2 * dates.size() < amount_lines) return;
+  if (dates.size() < MIN_DATE_WORDS || 2 * dates.size() < amount_lines) {
+    infer_date_col_before_narration(cols, below);
+    return;
+  }
   Column date{QStringLiteral("date"), dates.front()->x0, dates.front()->x1, QStringLiteral("(Date)")};
   for (const Word* w : dates) {
     date.x0 = std::min(date.x0, w->x0);

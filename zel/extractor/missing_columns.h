@@ -9,7 +9,10 @@ namespace zel::extractor {
 
 // Adds a "(Date)" column in front when at least 2 of the lines below start with
 // a date at the table's left edge and they are at least half of the lines that
-// carry an amount.
+// carry an amount. Failing that, in a table with a serial column, dates of up
+// to three words left of the narration heading, after a serial number or not,
+// make the unnamed heading above them (or a new column) the date column on
+// the same terms.
 void _infer_missing_date_col(std::vector<Column>& cols, const std::vector<Line>& below);
 
 // With a balance column: names the one unclassified column between debit and

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <atomic>
 #include <map>
 
@@ -41,21 +42,34 @@ void set_engine_cmd(const QString& cmd) {
   engine_executable = cmd;
 }
 
+QString engine_install_hint() {
+  return winproc::ON_WINDOWS ? QStringLiteral("Install Tesseract to C:\\Program Files\\Tesseract-OCR - see README.")
+                             : QStringLiteral("Install Tesseract: sudo apt install tesseract-ocr tesseract-ocr-eng - see README.");
+}
+
+QString engine_missing_message() {
+  if (winproc::ON_WINDOWS)
+    return QStringLiteral("tesseract.exe not found next to Korvane.exe (tesseract\\) or in Program Files");
+  return QStringLiteral("tesseract not found next to korvane (tesseract/) or on the search path. ") + engine_install_hint();
+}
+
 QStringList _tesseract_candidates() {
+  const QString file = winproc::ON_WINDOWS ? QStringLiteral("tesseract/tesseract.exe") : QStringLiteral("tesseract/tesseract");
   QStringList out;
   const QString exe = winproc::executable_path();
-  if (!exe.isEmpty()) {
-    const QDir dir = QFileInfo(exe).dir();
-    out << dir.filePath(QStringLiteral("tesseract/tesseract.exe"));
-  }
+  if (!exe.isEmpty()) out << QFileInfo(exe).dir().filePath(file);
   const QString module = winproc::core_module_path();
   if (!module.isEmpty()) {
     QDir dir = QFileInfo(module).dir();
     dir.cdUp();
-    out << dir.filePath(QStringLiteral("tesseract/tesseract.exe"));
+    out << dir.filePath(file);
   }
-  out << QStringLiteral("C:\\Program Files\\Tesseract-OCR\\tesseract.exe")
-      << QStringLiteral("C:\\Program Files (x86)\\Tesseract-OCR\\tesseract.exe");
+  if (winproc::ON_WINDOWS) {
+    out << QStringLiteral("C:\\Program Files\\Tesseract-OCR\\tesseract.exe")
+        << QStringLiteral("C:\\Program Files (x86)\\Tesseract-OCR\\tesseract.exe");
+  } else if (const QString on_path = QStandardPaths::findExecutable(QStringLiteral("tesseract")); !on_path.isEmpty()) {
+    out << on_path;
+  }
   return out;
 }
 
@@ -132,6 +146,29 @@ std::optional<EngineVersion> tesseract_version(const std::optional<QString>& tes
   // Asked of the engine directly: the shared engine setting stays as it is,
   // so a version question never redirects a page read running meanwhile.
   return _engine_version(found && !found->isEmpty() ? *found : QStringLiteral("tesseract"));
+}
+
+std::optional<LanguageData> _parse_language_list(const QString& output) {
+  static const QRegularExpression heading(QStringLiteral("List of available languages in \"([^\"]*)\""));
+  const QRegularExpressionMatch m = heading.match(output);
+  if (!m.hasMatch()) return std::nullopt;
+  LanguageData data;
+  data.folder = QDir::cleanPath(m.captured(1));
+  for (const QString& line : output.mid(m.capturedEnd()).split(u'\n').mid(1)) {
+    const QString name = line.trimmed();
+    if (!name.isEmpty()) data.languages << name;
+  }
+  return data;
+}
+
+std::optional<LanguageData> engine_language_data(const QString& cmd) {
+  try {
+    const winproc::RunResult r = winproc::standard_launcher().start_and_wait(
+        cmd, {QStringLiteral("--list-langs")}, {}, ENGINE_TIME_LIMIT_MS, /*merge_error=*/true);
+    return _parse_language_list(QString::fromLocal8Bit(r.output));
+  } catch (const OSError&) {
+    return std::nullopt;
+  }
 }
 
 winproc::RunResult _run_engine(const QString& cmd, const QStringList& args) {

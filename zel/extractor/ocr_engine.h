@@ -12,9 +12,13 @@ namespace zel::extractor {
 
 using EngineVersion = std::pair<int, int>;
 
-inline const QString OLD_TESSERACT = QStringLiteral(
-    "This PC uses an old Tesseract OCR ({v}). Scanned statements are read less accurately and more slowly. "
-    "Install Tesseract 5 (64-bit) or reinstall Korvane, which brings its own.");
+// The Windows program brings its own engine; elsewhere the system's packages do.
+inline const QString OLD_TESSERACT =
+    winproc::ON_WINDOWS
+        ? QStringLiteral("This PC uses an old Tesseract OCR ({v}). Scanned statements are read less accurately and "
+                         "more slowly. Install Tesseract 5 (64-bit) or reinstall Korvane, which brings its own.")
+        : QStringLiteral("This PC uses an old Tesseract OCR ({v}). Scanned statements are read less accurately and "
+                         "more slowly. Install Tesseract 5: sudo apt install tesseract-ocr tesseract-ocr-eng");
 
 // OLD_TESSERACT for an engine older than 4, with {v} as major.minor (two
 // minor digits); absent for a newer or unknown engine.
@@ -28,7 +32,15 @@ constexpr int ENGINE_TIME_LIMIT_MS = 10 * 60 * 1000;
 QString engine_cmd();
 void set_engine_cmd(const QString& cmd);
 
-// Candidate engine paths tried in order when no path is configured.
+// What a user of this system does to get the engine (for messages), and the
+// message for an engine found nowhere.
+QString engine_install_hint();
+QString engine_missing_message();
+
+// Candidate engine paths tried in order when no path is configured: the
+// "tesseract" folder beside the program and beside the core's folder, then
+// the standard installation places (Program Files on Windows, the search path
+// elsewhere).
 QStringList _tesseract_candidates();
 std::optional<QString> _find_tesseract(const std::optional<QString>& tesseract_cmd);
 void _own_tessdata(const std::optional<QString>& cmd);
@@ -38,6 +50,18 @@ std::optional<EngineVersion> tesseract_version(const std::optional<QString>& tes
 std::optional<EngineVersion> _engine_version(const QString& cmd);
 // Reads "tesseract v5.3.0.20221214" and the like; absent below 3.05.
 std::optional<EngineVersion> _parse_engine_version(const QString& output);
+
+// The language-data folder an engine reads and the languages in it, as the
+// engine itself reports them (its --list-langs answer, which follows
+// TESSDATA_PREFIX); absent when the engine gives no such answer.
+struct LanguageData {
+  QString folder;
+  QStringList languages;
+};
+std::optional<LanguageData> engine_language_data(const QString& cmd);
+// Reads 'List of available languages in "/usr/share/tessdata/" (2):' and the
+// language names that follow it.
+std::optional<LanguageData> _parse_language_list(const QString& output);
 
 // Runs the engine cmd with args through the standard launcher, with the
 // engine runner's creation flags and time limit.

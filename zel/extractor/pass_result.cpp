@@ -24,6 +24,10 @@ const QString NO_HEADING_AT_ALL = QStringLiteral(
     "column and Debit + Credit, or Amount with Dr/Cr or Balance). If this is a scanned PDF, check the scan quality; "
     "otherwise add the bank's header words in config.yaml under 'header_aliases'.");
 
+const QString NO_DATED_LINE = QStringLiteral(
+    "Found the transactions table header, but no line under it starts with a date Korvane can read, so no "
+    "transactions were taken. Check that the dates are printed in the Date column.");
+
 int recognised_fields(const NearMiss& miss) {
   std::set<QString> names;
   for (const auto& [name, label] : miss.labels)
@@ -97,6 +101,7 @@ models::Statement _finish_pass(PassState& ps) {
     return std::move(st);
   }
   _build_txns(st, ps.raw_rows);
+  if (st.txns.empty()) st.warnings << NO_DATED_LINE;
   _ev(QStringLiteral("step"), 3);
   _validate_balances(st);
   validate::validate(st);

@@ -4,6 +4,7 @@
 
 #include "zel/errors.h"
 #include "zel/extractor/events.h"
+#include "zel/extractor/ocr_engine.h"
 #include "zel/extractor/page_ocr.h"
 #include "zel/extractor/pass_result.h"
 #include "zel/extractor/rules.h"
@@ -86,7 +87,7 @@ int mean_confidence(const std::vector<Word>& words) {
 
 QString ocr_failure_warning(int page, const QString& error_text) {
   const QString hint = error_text.contains(QLatin1String("tesseract"), Qt::CaseInsensitive)
-                           ? QStringLiteral("Install Tesseract to C:\\Program Files\\Tesseract-OCR - see README.")
+                           ? engine_install_hint()
                            : QString();
   return QStringLiteral("Page %1: OCR failed (%2). ").arg(page).arg(error_text) + hint;
 }

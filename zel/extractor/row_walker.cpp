@@ -29,6 +29,20 @@ const QRegularExpression& bracketed() {
   return re;
 }
 
+// A date cell holding the day and month only, its year wrapped onto the next
+// text line of the cell ("2 Jun" over "2021", "28-Apr-" over "2021").
+const QRegularExpression& day_and_month() {
+  static const QRegularExpression re = pyre::compile(
+      QStringLiteral(R"(\d{1,2}[\s\-/.]?(jan|feb|mar|apr|may|jun|jul|aug|sep|sept|oct|nov|dec)[a-z]*[\s\-/.,]?)"),
+      pyre::IGNORECASE);
+  return re;
+}
+
+const QRegularExpression& year_alone() {
+  static const QRegularExpression re = pyre::compile(QStringLiteral(R"(\d{4})"));
+  return re;
+}
+
 // Marks OCR leaves around a date cell (table borders, dots, quotes).
 const QString DATE_CELL_NOISE = QStringLiteral(" .,:;'\"~-_|");
 
@@ -66,6 +80,36 @@ const std::vector<QString>& all_amount_fields() {
 const std::vector<QString> TXN_AMOUNT_FIELDS = {QStringLiteral("debit"), QStringLiteral("credit"),
                                                 QStringLiteral("amount")};
 
+// The date cells of `cells` that hold a day and month only take the year that
+// stands alone in the same cell of the next line; returns the fields whose
+// year was taken.
+// The day and month of a date cell that lacks its year, else empty.
+QString day_and_month_cell(const CellMap& cells, const char* field, bool ocr) {
+  QString text = cell_text(cells, field).trimmed();
+  if (ocr) text = strip_chars(parse_utils::ocr_fix_date(text), DATE_CELL_NOISE);
+  return !text.isEmpty() && pyre::fullmatch(day_and_month(), text) ? text : QString();
+}
+
+std::vector<const char*> join_wrapped_years(CellMap& cells, const CellMap& next, bool ocr) {
+  std::vector<const char*> taken;
+  for (const char* field : {"date", "value_date"}) {
+    const QString text = day_and_month_cell(cells, field, ocr);
+    const QString year = cell_text(next, field).trimmed();
+    if (text.isEmpty() || !pyre::fullmatch(year_alone(), year)) continue;
+    const QChar end = text.back();
+    const bool separated = end == u'-' || end == u'/' || end == u'.' || end == u',';
+    cells[field] = (text + (separated ? QString() : QStringLiteral(" ")) + year).toStdString();
+    taken.push_back(field);
+  }
+  return taken;
+}
+
+bool all_cells_empty(const CellMap& cells) {
+  for (const auto& [key, value] : cells.items())
+    if (value.is_string() && !QString::fromStdString(value.get<std::string>()).trimmed().isEmpty()) return false;
+  return true;
+}
+
 models::Box box_of(const Line& line) {
   models::Box b{line.front().x0, line.front().top, line.front().x1, line.front().bottom};
   for (const Word& w : line) {
@@ -88,6 +132,10 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
   const bool is_ocr = source == QLatin1String("ocr");
   const int nb = int(hrules.size());
 
+  // The date cells of the line at `years_line` whose year the line above took.
+  std::size_t years_line = lines.size();
+  std::vector<const char*> years_taken;
+
   for (std::size_t i = seg.begin; i < seg.end && i < lines.size(); ++i) {
     const Line& line = lines[i];
     if (line.empty()) continue;
@@ -107,6 +155,14 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     }
 
     CellMap cells = _split(line, cols);
+    if (years_line == i) {
+      for (const char* field : years_taken) cells.erase(field);
+      if (all_cells_empty(cells)) continue;
+    }
+    if (i + 1 < seg.end && i + 1 < lines.size() && !day_and_month_cell(cells, "date", is_ocr).isEmpty()) {
+      years_taken = join_wrapped_years(cells, _split(lines[i + 1], cols), is_ocr);
+      years_line = i + 1;
+    }
     QString dcell = cell_text(cells, "date");
     if (is_ocr && !dcell.isEmpty()) {
       dcell = strip_chars(parse_utils::ocr_fix_date(dcell), DATE_CELL_NOISE);

@@ -35,6 +35,9 @@ const QRegularExpression SKIP_ROW = pyre::compile(
         R"(closing\s+balance|\bpage\s+total\b|\bsub[\s-]?total\b|carried\s+forward|\bc/f\b|page\s*\d+\s*of\s*\d+|^\s*page\s*\d*\s*of\s*\d*\s*$)"),
     pyre::IGNORECASE);
 
+const QRegularExpression LINE_END_ROW = pyre::compile(
+    QStringLiteral(R"(\btransactions?\s+totals?\b|^\s*page\s*(no\.?|number)?\s*[:\-.]*\s*\d+\s*$)"), pyre::IGNORECASE);
+
 const QRegularExpression PAGE_JUNK = pyre::compile(
     QStringLiteral(
         R"(contact@|www\.|https?://|toll\s*free|customer\s*care|\(nri\)|call\s+us|1800[\s\-]?\d{3}|\bdate\s+type\s+cr\b|statement\s+of\s+account|r?egistered\s+office|please\s+dial|\bnri@|non\s+resident\s+indian\s+customers)"),

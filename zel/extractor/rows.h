@@ -52,6 +52,9 @@ extern const QRegularExpression FOOTER_STOP;
 extern const QRegularExpression OPENING_ROW;
 // Closing balance, totals, carried forward and page-number rows.
 extern const QRegularExpression SKIP_ROW;
+// A totals row ("TRANSACTION TOTAL") or a page-number footer ("Page No :- 3"):
+// it ends the line above it and lends it no cell.
+extern const QRegularExpression LINE_END_ROW;
 // Contact, web and legal lines printed on the page.
 extern const QRegularExpression PAGE_JUNK;
 // Print stamps, web addresses and running page headings.

@@ -14,6 +14,7 @@ namespace {
 constexpr double YTOL = 2.0;
 constexpr int MIN_USABLE_WORDS = 15;
 constexpr int MANY_WORDS = 60;
+constexpr double MIN_READABLE_SHARE = 0.5;
 constexpr double LINE_TOLERANCE = 0.55;
 constexpr double HEIGHT_WITHOUT_HEIGHTS = 8.0;
 
@@ -46,6 +47,20 @@ double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A word mostly of letters and digits, as a font with a Unicode map gives it.
+bool readable(const QString& word) {
+  const auto good = std::count_if(word.begin(), word.end(), [](QChar c) { return c.isLetterOrNumber(); });
+  return 2 * good >= word.size();
+}
+
+// Enough words, most of them control characters and symbols: the fonts carry
+// no Unicode map, and the page shows text its layer does not hold.
+bool garbled(const std::vector<Word>& words) {
+  if (words.size() < MIN_USABLE_WORDS) return false;
+  const auto good = std::count_if(words.begin(), words.end(), [](const Word& w) { return readable(w.text); });
+  return double(good) < MIN_READABLE_SHARE * double(words.size());
 }
 
 }  // namespace
@@ -87,6 +102,7 @@ std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<Q
 
 bool _needs_ocr(const textlayer::Page& page, const std::vector<Word>& words) {
   if (_usable_text(words)) return false;
+  if (garbled(words)) return true;
   try {
     return !page.doc->images(page.index).empty() || words.empty();
   } catch (...) {
@@ -95,7 +111,7 @@ bool _needs_ocr(const textlayer::Page& page, const std::vector<Word>& words) {
 }
 
 bool _usable_text(const std::vector<Word>& words) {
-  if (words.size() < MIN_USABLE_WORDS) return false;
+  if (words.size() < MIN_USABLE_WORDS || garbled(words)) return false;
   QStringList texts;
   texts.reserve(qsizetype(words.size()));
   for (const Word& w : words) texts << w.text;

@@ -8,6 +8,7 @@
 #include "zel/extractor/balances.h"
 #include "zel/extractor/metadata.h"
 #include "zel/extractor/rows.h"
+#include "zel/parse_utils.h"
 #include "zel/sheet_import/sheet_heading.h"
 #include "zel/sheet_import/sheet_rows.h"
 #include "zel/validate.h"
@@ -80,9 +81,17 @@ struct Walk {
   }
 };
 
+// A printed balance of exactly zero is a balance (amount cells treat zero as
+// empty, as downloads print it there); only an empty or unreadable cell is none.
 std::optional<Decimal> signed_balance(const Cell& cell) {
   const auto [value, side] = amount(cell);
-  if (!value) return std::nullopt;
+  if (!value) {
+    const Decimal zero = Decimal().quantize(-2);
+    if (const qint64* whole = std::get_if<qint64>(&cell)) return *whole == 0 ? std::optional<Decimal>(zero) : std::nullopt;
+    if (const double* real = std::get_if<double>(&cell)) return *real == 0 ? std::optional<Decimal>(zero) : std::nullopt;
+    const std::optional<Decimal> printed = parse_utils::parse_amount(txt(cell)).first;
+    return printed && printed->is_zero() ? std::optional<Decimal>(zero) : std::nullopt;
+  }
   return side == u"DR" ? -*value : *value;
 }
 
@@ -175,7 +184,8 @@ models::Statement read_sheet(const QString& path, const std::optional<Json>& map
     }
     const std::optional<Decimal> balance = signed_balance(walk.g(row, "balance"));
     if (!debit && !credit) {
-      if (!balance) continue;
+      // A dated row with neither amount nor a balance other than zero is no line.
+      if (!balance || balance->is_zero()) continue;
       note = QStringLiteral("amount missing");
     }
 

@@ -71,7 +71,8 @@ QSet<QString> marked_keys(const QString& narration) {
 QString new_voucher_xml(const models::StatementTxn& txn, const QString& bank_ledger, const QString& contra_ledger,
                         const QString& vch_type, bool narration_tag, const std::optional<bills::Allocation>& bills,
                         const QString& line_key) {
-  const QString amount = txn.amount().fixed(2);
+  // The direction gives the sign; a negative amount must not turn "-" into "--".
+  const QString amount = txn.amount().abs().fixed(2);
   const QString d = parse_utils::fmt_tally_date(txn.date);
   QString narration = without_controls(txn.narration);
   if (narration_tag) narration += narration_marker(line_key.isEmpty() ? txn.key() : line_key);

@@ -2,7 +2,8 @@
 
 namespace zel::tally {
 
-Q_LOGGING_CATEGORY(tally_log, "zel.tally")
+// Notes below warnings show only when asked for (QT_LOGGING_RULES="zel.tally.info=true").
+Q_LOGGING_CATEGORY(tally_log, "zel.tally", QtWarningMsg)
 
 namespace {
 

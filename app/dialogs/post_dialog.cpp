@@ -1,0 +1,231 @@
+#include "app/dialogs/post_dialog.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <map>
+
+#include "app/dialogs/shell.h"
+#include "app/rows/money.h"
+#include "app/theme/theme.h"
+#include "app/widgets/buttons.h"
+#include "zel/config.h"
+
+namespace app::dialogs {
+
+namespace {
+
+using zel::models::Match;
+
+// More new ledgers than this are shown in a scroll area so the dialog fits the screen.
+constexpr qsizetype LEDGERS_UNSCROLLED = 5;
+constexpr int LEDGERS_MAX_HEIGHT = 220;
+constexpr int LEDGERS_LISTED = 4;
+
+zel::Decimal sum(const std::vector<const Match*>& rows) {
+  zel::Decimal total{};
+  for (const Match* m : rows) total = total + m->txn->amount();
+  return total;
+}
+
+QString company_of(const zel::pipeline::Session& s) {
+  const auto tally = s.cfg.find("tally");
+  if (tally != s.cfg.end() && tally->is_object()) {
+    const auto company = tally->find("company");
+    if (company != tally->end()) {
+      const QString name = zel::config::text_of(*company);
+      if (!name.isEmpty()) return name;
+    }
+  }
+  return QStringLiteral("active company");
+}
+
+// "Rent (4), Acme Traders (2) and 3 more": the most used ledgers first, ties in first-use order.
+QString ledger_list(const std::vector<const Match*>& ready) {
+  std::vector<std::pair<QString, int>> counts;
+  for (const Match* m : ready) {
+    auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == m->ledger; });
+    if (it == counts.end())
+      counts.emplace_back(m->ledger, 1);
+    else
+      ++it->second;
+  }
+  std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  QStringList shown;
+  for (size_t i = 0; i < counts.size() && i < LEDGERS_LISTED; ++i)
+    shown.append(counts[i].first.toHtmlEscaped() + QStringLiteral(" (") + QString::number(counts[i].second) +
+                 QStringLiteral(")"));
+  QString text = shown.join(QStringLiteral(", "));
+  if (counts.size() > LEDGERS_LISTED)
+    text += QStringLiteral(" and ") + QString::number(counts.size() - LEDGERS_LISTED) + QStringLiteral(" more");
+  return text;
+}
+
+}  // namespace
+
+PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_model, QWidget* parent)
+    : QDialog(parent), session(session_) {
+  setWindowTitle(QStringLiteral("Post to Tally"));
+  setMinimumWidth(520);
+
+  std::vector<const Match*> ready;
+  std::vector<const Match*> matched;
+  const QSet<QString>& suspense = rows_model.suspense;
+  if (session.recon) {
+    for (Match* m : session.recon->by_status(QStringLiteral("NEW_VOUCHER"))) {
+      if (!m->post || !session.wanted(*m)) continue;
+      if (m->ledger.isEmpty() || suspense.contains(m->ledger))
+        suspense_lines.push_back(m);
+      else
+        ready.push_back(m);
+    }
+    for (const Match* m : session.recon->by_status(QStringLiteral("MATCHED")))
+      if (session.wanted(*m)) matched.push_back(m);
+  }
+
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(24, 20, 24, 20);
+  v->setSpacing(10);
+
+  auto* head = new QLabel(QStringLiteral("Post to Tally – ") + company_of(session), this);
+  head->setObjectName(QStringLiteral("H2"));
+  head->setTextFormat(Qt::PlainText);
+  v->addWidget(head);
+  auto* intro = new QLabel((session.only ? QStringLiteral("Only the selected lines will be posted. ") : QString()) +
+                               QStringLiteral("Nothing has been written yet. Please check and confirm."),
+                           this);
+  intro->setObjectName(QStringLiteral("Muted"));
+  intro->setWordWrap(true);
+  v->addWidget(intro);
+
+  auto* stats = new QGridLayout;
+  stats->setSpacing(10);
+  stats->addWidget(_stat(QStringLiteral("New vouchers"), QString::number(ready.size()),
+                         ready.empty() ? QStringLiteral("–") : QStringLiteral("₹") + rows::money(sum(ready))),
+                   0, 0);
+  stats->addWidget(_stat(QStringLiteral("Bank dates to set"), QString::number(matched.size()),
+                         QStringLiteral("matched vouchers")),
+                   0, 1);
+  v->addLayout(stats);
+
+  if (!ready.empty()) {
+    std::vector<const Match*> payments;
+    std::vector<const Match*> receipts;
+    for (const Match* m : ready) (m->txn->direction() == QStringLiteral("out") ? payments : receipts).push_back(m);
+    auto* summary = new QLabel(QString::number(payments.size()) + QStringLiteral(" payment(s) ₹") +
+                                   rows::money(sum(payments)) + QStringLiteral(" · ") +
+                                   QString::number(receipts.size()) + QStringLiteral(" receipt(s) ₹") +
+                                   rows::money(sum(receipts)) + QStringLiteral("<br>Ledgers: ") + ledger_list(ready),
+                               this);
+    summary->setObjectName(QStringLiteral("Muted"));
+    summary->setTextFormat(Qt::RichText);
+    summary->setWordWrap(true);
+    v->addWidget(summary);
+  }
+
+  const zel::tally::NameMap new_ledgers = session.new_ledgers();
+  if (!new_ledgers.empty()) {
+    v->addWidget(new QLabel(QStringLiteral("New ledgers to create – check the group:"), this));
+    QStringList group_names;
+    if (session.groups)
+      for (const auto& [name, parent_group] : *session.groups) group_names.append(name);
+    auto* frame = new QFrame;
+    frame->setObjectName(QStringLiteral("DlgStat"));
+    auto* form = new QFormLayout(frame);
+    form->setContentsMargins(12, 10, 12, 10);
+    for (const auto& [ledger, group] : new_ledgers) {
+      auto* name = new QLabel(ledger, frame);
+      name->setTextFormat(Qt::PlainText);
+      QComboBox* box = group_combo(group_names, group);
+      form->addRow(name, box);
+      group_boxes.emplace_back(ledger, box);
+    }
+    if (new_ledgers.size() > LEDGERS_UNSCROLLED) {
+      auto* scroll = new QScrollArea(this);
+      scroll->setWidgetResizable(true);
+      scroll->setMaximumHeight(LEDGERS_MAX_HEIGHT);
+      scroll->setFrameShape(QFrame::NoFrame);
+      scroll->setWidget(frame);
+      v->addWidget(scroll);
+    } else {
+      frame->setParent(this);
+      v->addWidget(frame);
+    }
+  }
+
+  const QString n_suspense = QString::number(suspense_lines.size());
+  include_suspense = new QCheckBox(
+      QStringLiteral("Also post the ") + n_suspense + QStringLiteral(" line(s) still on Suspense A/c"), this);
+  if (!suspense_lines.empty()) {
+    auto* warn = new QLabel(n_suspense + QStringLiteral(" line(s) have no ledger yet (Suspense A/c). They are "
+                                                        "skipped unless you tick the box below."),
+                            this);
+    warn->setWordWrap(true);
+    warn->setStyleSheet(QStringLiteral("background:") + theme::AMBER_SOFT + QStringLiteral(";color:") +
+                        theme::AMBER_TEXT + QStringLiteral(";border-radius:8px;padding:10px 12px;"));
+    v->addWidget(warn);
+    v->addWidget(include_suspense);
+  } else {
+    include_suspense->hide();
+  }
+
+  v->addSpacing(4);
+  backup = new QCheckBox(QStringLiteral("I have taken a backup of the company"), this);
+  v->addWidget(backup);
+
+  v->addSpacing(6);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  auto* cancel = widgets::button(QStringLiteral("Cancel"), {}, this);
+  const auto n_ready = static_cast<qsizetype>(ready.size());
+  ok = widgets::button(QStringLiteral("Post ") + QString::number(n_ready) + QStringLiteral(" vouchers"),
+                       {.primary = true}, this);
+  ok->setEnabled(false);
+  no_auto_default({cancel, ok});
+  row->addWidget(cancel);
+  row->addWidget(ok);
+  v->addLayout(row);
+
+  connect(backup, &QCheckBox::toggled, ok, &QPushButton::setEnabled);
+  const auto n_suspense_lines = static_cast<qsizetype>(suspense_lines.size());
+  connect(include_suspense, &QCheckBox::toggled, this, [this, n_ready, n_suspense_lines](bool on) {
+    ok->setText(QStringLiteral("Post ") + QString::number(n_ready + (on ? n_suspense_lines : 0)) +
+                QStringLiteral(" vouchers"));
+  });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QFrame* PostDialog::_stat(const QString& label, const QString& value, const QString& sub) {
+  auto* frame = new QFrame(this);
+  frame->setObjectName(QStringLiteral("DlgStat"));
+  auto* v = new QVBoxLayout(frame);
+  v->setContentsMargins(12, 10, 12, 10);
+  v->setSpacing(0);
+  auto* caption = new QLabel(label, frame);
+  caption->setObjectName(QStringLiteral("CardLabel"));
+  v->addWidget(caption);
+  auto* number = new QLabel(value, frame);
+  number->setStyleSheet(QStringLiteral("font-size:20px;font-weight:700;"));
+  v->addWidget(number);
+  auto* below = new QLabel(sub, frame);
+  below->setObjectName(QStringLiteral("CardSub"));
+  v->addWidget(below);
+  return frame;
+}
+
+void PostDialog::apply_choices() {
+  if (session.recon) {
+    for (const auto& [ledger, box] : group_boxes) {
+      const QString group = box->currentText().trimmed();
+      for (Match* m : session.recon->by_status(QStringLiteral("NEW_VOUCHER")))
+        if (m->ledger == ledger) m->group = group;
+    }
+  }
+  if (!include_suspense->isChecked())
+    for (Match* m : suspense_lines) m->post = false;
+}
+
+}  // namespace app::dialogs

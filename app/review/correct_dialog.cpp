@@ -1,0 +1,258 @@
+#include "app/review/correct_dialog.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include "app/main/prompts.h"
+#include "app/review/source_strip.h"
+#include "app/theme/theme.h"
+#include "app/widgets/buttons.h"
+#include "zel/errors.h"
+
+namespace app::review {
+
+namespace {
+
+const char* const GEOMETRY_KEY = "correct_dialog_geometry";
+// Two balances agree when they differ by less than this.
+const zel::Decimal AGREE_BELOW = zel::Decimal::from_text(u"0.02");
+
+QSettings window_settings() { return QSettings(QStringLiteral("Marrowfinch"), QStringLiteral("Korvane")); }
+
+QLabel* muted(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(QStringLiteral("Muted"));
+  l->setTextFormat(Qt::PlainText);
+  return l;
+}
+
+QString span(const QString& colour, const QString& text) {
+  return QStringLiteral("<span style='color:%1'>%2</span>").arg(colour, text);
+}
+
+// The printed cells as read, narration left out (it has its own field) and
+// so are the program's own markers (the first reading of a corrected line).
+QString as_read(const nlohmann::ordered_json& raw) {
+  QStringList cells;
+  if (raw.is_object())
+    for (const auto& [key, value] : raw.items()) {
+      if (key == "narration" || key.starts_with('_')) continue;
+      const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
+                                             : (value.is_null() ? QString() : QString::fromStdString(value.dump()));
+      if (text.isEmpty()) continue;
+      cells << QString::fromStdString(key) + QStringLiteral(": ") + text;
+    }
+  return QStringLiteral("As read from the PDF: ") +
+         (cells.isEmpty() ? QStringLiteral("-") : cells.join(QStringLiteral(" \u00b7 ")));
+}
+
+QDate read_date(const QString& text) {
+  static const QRegularExpression form(QStringLiteral("^(\\d{1,2})-(\\d{1,2})-(\\d{4})$"));
+  const auto m = form.match(text.trimmed());
+  const QDate d = m.hasMatch() ? QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt()) : QDate();
+  if (!d.isValid())
+    throw zel::ValueError(QStringLiteral("the date must be a real date written dd-mm-yyyy"));
+  return d;
+}
+
+}  // namespace
+
+QString western(const zel::Decimal& d) { return d.fixed(2, true); }
+
+QString field_amount(const zel::Decimal& d) { return d.fixed(2); }
+
+CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std::optional<zel::Decimal> prev_balance,
+                             const QString& pdf, const std::optional<QString>& password, QWidget* parent)
+    : QDialog(parent), txn_(std::move(txn)), prev_(std::move(prev_balance)) {
+  const auto& t = *txn_;
+  setWindowTitle(QStringLiteral("Correct line %1").arg(t.idx));
+  setMinimumWidth(760);
+  setSizeGripEnabled(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(22, 18, 22, 18);
+  layout->setSpacing(10);
+
+  auto* heading = new QLabel(QStringLiteral("Line %1 \u00b7 page %2").arg(t.idx).arg(t.page), this);
+  heading->setObjectName(QStringLiteral("H2"));
+  heading->setTextFormat(Qt::PlainText);
+  layout->addWidget(heading);
+
+  view_ = new SourceView(this, true);
+  view_->setMinimumHeight(220);
+  has_view_ = view_->show_txn(pdf, t, password);
+  view_->setVisible(has_view_);
+  if (has_view_) {
+    layout->addWidget(view_, 1);
+    QHBoxLayout* tools = view_tools(view_);
+    QLabel* hint = muted(
+        QStringLiteral("Click a word: fills the box you are in \u00b7 Shift+drag: several words \u00b7 Ctrl+wheel: zoom"),
+        this);
+    hint->setWordWrap(true);
+    tools->addWidget(hint);
+    layout->addLayout(tools);
+    connect(view_, &SourceView::wordPicked, this, &CorrectDialog::_picked);
+  }
+
+  QLabel* read = muted(as_read(t.raw), this);
+  read->setWordWrap(true);
+  layout->addWidget(read);
+
+  date_ = new QLineEdit(this);
+  narr_ = new QLineEdit(this);
+  debit_ = new QLineEdit(this);
+  credit_ = new QLineEdit(this);
+  bal_ = new QLineEdit(this);
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(10);
+  grid->addWidget(muted(QStringLiteral("Date (dd-mm-yyyy)"), this), 0, 0);
+  grid->addWidget(muted(QStringLiteral("Withdrawal (out)"), this), 0, 1);
+  grid->addWidget(muted(QStringLiteral("Deposit (in)"), this), 0, 2);
+  grid->addWidget(muted(QStringLiteral("Balance"), this), 0, 3);
+  grid->addWidget(date_, 1, 0);
+  grid->addWidget(debit_, 1, 1);
+  grid->addWidget(credit_, 1, 2);
+  grid->addWidget(bal_, 1, 3);
+  grid->addWidget(muted(QStringLiteral("Narration"), this), 2, 0, 1, 4);
+  grid->addWidget(narr_, 3, 0, 1, 4);
+  for (QLineEdit* f : {debit_, credit_, bal_}) f->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  layout->addLayout(grid);
+
+  date_->setText(t.date.toString(QStringLiteral("dd-MM-yyyy")));
+  narr_->setText(t.narration);
+  debit_->setText(t.debit.is_zero() ? QString() : field_amount(t.debit));
+  credit_->setText(t.credit.is_zero() ? QString() : field_amount(t.credit));
+  bal_->setText(t.balance ? field_amount(*t.balance) : QString());
+  for (QLineEdit* f : {debit_, credit_, bal_, date_}) connect(f, &QLineEdit::textChanged, this, [this] { _check(); });
+
+  msg_ = new QLabel(this);
+  msg_->setWordWrap(true);
+  msg_->setTextFormat(Qt::RichText);
+  layout->addWidget(msg_);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  QPushButton* cancel = widgets::button(QStringLiteral("Cancel"), {}, this);
+  ok_ = widgets::button(QStringLiteral("Save correction"), {.primary = true}, this);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+  buttons->addWidget(cancel);
+  buttons->addWidget(ok_);
+  layout->addLayout(buttons);
+
+  target_ = narr_;
+  fields_ = {date_, debit_, credit_, bal_, narr_};
+  focus_link_ = connect(qApp, &QApplication::focusChanged, this, &CorrectDialog::_focus_moved);
+
+  const QVariant geometry = window_settings().value(QString::fromLatin1(GEOMETRY_KEY));
+  if (geometry.isValid())
+    restoreGeometry(geometry.toByteArray());
+  else
+    resize(900, 640);
+  _check();
+}
+
+CorrectDialog::~CorrectDialog() = default;
+
+LineValues CorrectDialog::values() const {
+  LineValues v;
+  v.date = read_date(date_->text());
+  v.debit = _amt(debit_->text());
+  v.credit = _amt(credit_->text());
+  if (!bal_->text().trimmed().isEmpty()) v.balance = _amt(bal_->text());
+  if (v.debit.sign() < 0 || v.credit.sign() < 0) throw zel::ValueError(QStringLiteral("amounts cannot be negative"));
+  if (v.debit.is_zero() == v.credit.is_zero())
+    throw zel::ValueError(QStringLiteral("enter either a withdrawal or a deposit"));
+  v.narration = narr_->text().trimmed();
+  return v;
+}
+
+void CorrectDialog::_check() {
+  LineValues v;
+  try {
+    v = values();
+  } catch (const std::exception& e) {
+    ok_->setEnabled(false);
+    const QString text = QString::fromUtf8(e.what());
+    msg_->setText(span(theme::DEBIT, text.isEmpty() ? QStringLiteral("Check the values") : text.toHtmlEscaped()));
+    return;
+  }
+  ok_->setEnabled(true);
+  if (!prev_ || !v.balance) {
+    msg_->setText(span(theme::MUTED, QStringLiteral("No previous balance to check against.")));
+    return;
+  }
+  const zel::Decimal expected = *prev_ + v.credit - v.debit;
+  const zel::Decimal diff = *v.balance - expected;
+  const QString sum = QStringLiteral("%1 + %2 \u2212 %3 = %4")
+                          .arg(western(*prev_), western(v.credit), western(v.debit), western(expected));
+  if (diff.abs() < AGREE_BELOW) {
+    msg_->setText(span(theme::CREDIT, QStringLiteral("\u2713 Balance agrees: ") + sum));
+    return;
+  }
+  msg_->setText(span(theme::AMBER, QStringLiteral("Balance still differs: %1, balance shown %2 (difference %3). You "
+                                                  "can still save; the line stays in Review.")
+                                       .arg(sum, western(*v.balance), western(diff))));
+}
+
+void CorrectDialog::_focus_moved(QWidget*, QWidget* now) {
+  for (QLineEdit* f : fields_)
+    if (f == now) target_ = f;
+}
+
+void CorrectDialog::_picked(const QString& text) {
+  if (text.isEmpty()) return;
+  if (target_ == debit_ || target_ == credit_ || target_ == bal_) {
+    QString kept;
+    for (const QChar c : text)
+      if (c.isDigit() || c == u'.' || c == u'-') kept += c;
+    if (!kept.isEmpty()) target_->setText(kept);
+  } else if (target_ == date_) {
+    QString d = text;
+    d.replace(u'/', u'-').replace(u'.', u'-');
+    date_->setText(d);
+  } else {
+    if (narr_->hasSelectedText() && narr_->selectedText() == narr_->text())
+      narr_->setText(text);
+    else
+      narr_->setText((narr_->text() + u' ' + text).trimmed());
+  }
+  target_->setFocus();
+}
+
+void CorrectDialog::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (has_view_) view_->to_line();
+}
+
+void CorrectDialog::done(int result) {
+  disconnect(focus_link_);
+  window_settings().setValue(QString::fromLatin1(GEOMETRY_KEY), saveGeometry());
+  QDialog::done(result);
+}
+
+std::optional<LineValues> ask_correction(std::shared_ptr<zel::models::StatementTxn> txn,
+                                         std::optional<zel::Decimal> prev_balance, const QString& pdf,
+                                         const std::optional<QString>& password, QWidget* parent) {
+  CorrectDialog dialog(std::move(txn), std::move(prev_balance), pdf, password, parent);
+  if (main::prompts().exec(&dialog) != QDialog::Accepted) return std::nullopt;
+  try {
+    return dialog.values();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<zel::Decimal> balance_before(const zel::models::Statement& st, const zel::models::StatementTxn* txn) {
+  std::optional<zel::Decimal> last;
+  for (const auto& t : st.txns) {
+    if (t.get() == txn) break;
+    if (t && t->balance) last = t->balance;
+  }
+  return last ? last : st.opening_balance;
+}
+
+}  // namespace app::review

@@ -1,0 +1,93 @@
+#pragma once
+#include <QDate>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/review/source_view.h"
+#include "zel/decimal.h"
+#include "zel/models.h"
+
+// Edit an uncertain line: the printed row above, the values as read, and a
+// live balance check while the user types. It changes nothing by itself; the
+// caller reads values() after an accepted run.
+namespace app::review {
+
+struct LineValues {
+  QDate date;
+  QString narration;
+  zel::Decimal debit;
+  zel::Decimal credit;
+  std::optional<zel::Decimal> balance;
+};
+
+class CorrectDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // prev_balance: the balance of the last line before this one that has one,
+  // else the opening balance; none when the statement has neither.
+  CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std::optional<zel::Decimal> prev_balance,
+                const QString& pdf, const std::optional<QString>& password, QWidget* parent);
+  ~CorrectDialog() override;
+
+  // The five values, or a ValueError carrying the refusal shown to the user.
+  virtual LineValues values() const;
+
+  const std::shared_ptr<zel::models::StatementTxn>& txn() const { return txn_; }
+  SourceView* view() const { return view_; }
+  bool has_view() const { return has_view_; }
+  QLineEdit* date() const { return date_; }
+  QLineEdit* narr() const { return narr_; }
+  QLineEdit* debit() const { return debit_; }
+  QLineEdit* credit() const { return credit_; }
+  QLineEdit* bal() const { return bal_; }
+  QLabel* msg() const { return msg_; }
+  QPushButton* ok() const { return ok_; }
+  QLineEdit* target() const { return target_; }
+
+  void _check();
+  void _picked(const QString& text);
+  void done(int result) override;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void _focus_moved(QWidget* old_widget, QWidget* now);
+
+  std::shared_ptr<zel::models::StatementTxn> txn_;
+  std::optional<zel::Decimal> prev_;
+  SourceView* view_;
+  bool has_view_ = false;
+  QLineEdit* date_;
+  QLineEdit* narr_;
+  QLineEdit* debit_;
+  QLineEdit* credit_;
+  QLineEdit* bal_;
+  QLabel* msg_;
+  QPushButton* ok_;
+  QLineEdit* target_;
+  std::vector<QLineEdit*> fields_;
+  QMetaObject::Connection focus_link_;
+};
+
+// 1,234,567.89: the Western grouping of these dialogs' texts.
+QString western(const zel::Decimal& d);
+// 1234.50: an amount as it goes into a field.
+QString field_amount(const zel::Decimal& d);
+
+// Runs the correction dialog for a line through the window's prompts; the
+// values when the user saved.
+std::optional<LineValues> ask_correction(std::shared_ptr<zel::models::StatementTxn> txn,
+                                         std::optional<zel::Decimal> prev_balance, const QString& pdf,
+                                         const std::optional<QString>& password, QWidget* parent);
+
+// The balance of the last line before txn that has one, else the opening
+// balance: the previous balance the correction dialog checks against.
+std::optional<zel::Decimal> balance_before(const zel::models::Statement& st, const zel::models::StatementTxn* txn);
+
+}  // namespace app::review

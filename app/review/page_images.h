@@ -1,0 +1,49 @@
+#pragma once
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "zel/models.h"
+
+// What the review screens need of a statement PDF, all in the pixels of the
+// page picture rendered at CROP_DPI from the page's top-left corner: the page
+// picture, one printed row cut out of it, and the page's words with their boxes.
+namespace app::review {
+
+inline constexpr int CROP_DPI = 220;
+// PDF points to picture pixels.
+inline constexpr double POINTS_TO_PIXELS = static_cast<double>(CROP_DPI) / 72.0;
+
+// An RGB888 picture of a whole page, shared by the cache and every caller.
+using PagePicture = std::shared_ptr<const QImage>;
+
+struct PageWord {
+  double x0 = 0;
+  double top = 0;
+  double x1 = 0;
+  double bottom = 0;
+  QString text;
+  bool operator==(const PageWord&) const = default;
+};
+
+// Page `page` (1-based) of the PDF; throws the renderer's error when it cannot
+// be rendered. Kept in a small cache of recently used pages.
+PagePicture page_image(const QString& pdf, int page, const std::optional<QString>& password);
+
+// Forgets the page pictures (the window calls it when it takes over a newly
+// read statement); the page words stay.
+void clear_cache();
+
+// The printed row of txn across the page with a little space above and below,
+// scaled to `width` when it is not 0; none when there is nothing to show.
+std::optional<QPixmap> source_pixmap(const QString& pdf, const zel::models::StatementTxn& txn,
+                                     const std::optional<QString>& password, int width = 0);
+
+// The words of page `page` (1-based): from the text layer, or by OCR of the
+// page picture when the text layer has none. Empty when they cannot be read.
+std::vector<PageWord> page_words(const QString& pdf, int page, const std::optional<QString>& password);
+
+}  // namespace app::review

@@ -1,0 +1,122 @@
+#include "app/review/source_strip.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/theme/theme.h"
+#include "app/widgets/buttons.h"
+#include "zel/errors.h"
+
+namespace app::review {
+
+namespace {
+
+constexpr int VIEW_HEIGHT = 150;
+
+QString button_text(const QString& origin) {
+  if (origin == QLatin1String("gap")) return QStringLiteral("Add missing line\u2026");
+  if (origin == QLatin1String("added")) return QStringLiteral("Edit added line\u2026");
+  return QStringLiteral("Correct this line\u2026");
+}
+
+QString how_read(const zel::models::StatementTxn& t) {
+  if (t.source == QLatin1String("ocr"))
+    return QStringLiteral("scanned, OCR %1%").arg(static_cast<long long>(std::nearbyint(t.ocr_conf)));
+  if (t.source == QLatin1String("text")) return QStringLiteral("PDF text");
+  if (t.source == QLatin1String("gap")) return QStringLiteral("not read - missing line");
+  if (t.source == QLatin1String("added")) return QStringLiteral("added by you");
+  return t.source.toHtmlEscaped();
+}
+
+QString caption(const zel::models::StatementTxn& t) {
+  QStringList parts{QStringLiteral("<b>Source</b> &nbsp;page %1 &nbsp;\u00b7&nbsp; %2 &nbsp;\u00b7&nbsp; confidence %3%")
+                        .arg(t.page)
+                        .arg(how_read(t))
+                        .arg(t.confidence)};
+  if (!t.issues.isEmpty()) {
+    const QString colour = t.status == QLatin1String("review") ? theme::DEBIT : theme::AMBER;
+    // Issue texts quote what was printed: shown as text, never as mark-up.
+    parts << QStringLiteral("<span style='color:%1'>%2</span>")
+                 .arg(colour, t.issues.mid(0, 2).join(QStringLiteral(" \u00b7 ")).toHtmlEscaped());
+  }
+  return parts.join(QStringLiteral(" &nbsp;&nbsp; "));
+}
+
+}  // namespace
+
+SourceStrip::SourceStrip(QWidget* parent) : QFrame(parent) {
+  setObjectName(QStringLiteral("SourceStrip"));
+  cap_ = new QLabel(this);
+  cap_->setObjectName(QStringLiteral("SourceCap"));
+  cap_->setTextFormat(Qt::RichText);
+  fix_ = widgets::button(QStringLiteral("Correct this line\u2026"), {}, this);
+  img_ = new QLabel(this);
+  img_->setObjectName(QStringLiteral("SourceImg"));
+  img_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  img_->setMinimumHeight(28);
+  img_->setTextFormat(Qt::PlainText);
+  view_ = new SourceView(this);
+  view_->setFixedHeight(VIEW_HEIGHT);
+  tools_ = new QFrame(this);
+  QHBoxLayout* tool_row = view_tools(view_);
+  tool_row->setContentsMargins(0, 0, 0, 0);
+  tools_->setLayout(tool_row);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(16, 10, 16, 12);
+  layout->setSpacing(6);
+  auto* top = new QHBoxLayout;
+  top->addWidget(cap_, 1);
+  top->addWidget(fix_);
+  layout->addLayout(top);
+  layout->addWidget(img_);
+  layout->addWidget(view_);
+  layout->addWidget(tools_);
+
+  connect(fix_, &QPushButton::clicked, this, [this] { emit correct(txn_); });
+  hide();
+}
+
+void SourceStrip::show_txn(std::shared_ptr<zel::models::StatementTxn> txn, const QString& pdf,
+                           const std::optional<QString>& password) {
+  txn_ = std::move(txn);
+  if (!txn_) {
+    hide();
+    return;
+  }
+  const auto& t = *txn_;
+  fix_->setText(button_text(t.origin.isEmpty() ? QStringLiteral("pdf") : t.origin));
+  cap_->setText(caption(t));
+  const bool sheet = t.source == QLatin1String("sheet");
+  const bool shown = !sheet && view_->show_txn(pdf, t, password);
+  view_->setVisible(shown);
+  tools_->setVisible(shown);
+  img_->setVisible(!shown);
+  if (sheet)
+    img_->setText(QStringLiteral("Row %1 of the Excel / CSV file (values read exactly, no OCR)").arg(t.page));
+  else if (!shown)
+    img_->setText(QStringLiteral("(the printed row is not available for this line)"));
+  show();
+  if (shown) {
+    // A strip shown just now has not been laid out yet: lay it out first, so
+    // the page is fitted to the width it really has.
+    std::vector<QLayout*> layouts;
+    for (QWidget* w = this; w; w = w->isWindow() ? nullptr : w->parentWidget())
+      if (w->layout()) layouts.push_back(w->layout());
+    for (auto it = layouts.rbegin(); it != layouts.rend(); ++it) (*it)->activate();
+    view_->to_line();
+  }
+}
+
+zel::Decimal _amt(const std::optional<QString>& text) {
+  QString s = text.value_or(QString());
+  s.remove(u',').remove(QStringLiteral("\u20b9"));
+  s = s.trimmed();
+  if (s.isEmpty()) return zel::Decimal(0);
+  const auto d = zel::Decimal::parse(s);
+  if (!d) throw zel::ValueError(QStringLiteral("'%1' is not an amount").arg(s));
+  return *d;
+}
+
+}  // namespace app::review

@@ -1,0 +1,40 @@
+# "cmake --install" lays out the delivered program in one folder of its own,
+# <prefix>/lib/korvane: the program, the core library, the shipped config.yaml,
+# the self-test's samples ("selftest"), the window's images ("app/assets") and the licences of what it is built
+# from, with the command <prefix>/bin/korvane linking to the program. The
+# program finds everything beside itself, so the installation does not need
+# the source tree.
+set(KORVANE_PROGRAM_DIR lib/korvane)
+
+if(NOT KORVANE_DELIVERED)
+  # A development build reads config.yaml and the samples from its source tree.
+  install(CODE "message(FATAL_ERROR \"Only the delivered build installs: configure it with -DKORVANE_DELIVERED=ON\")")
+  return()
+endif()
+
+set_target_properties(korvane PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS korvane zel RUNTIME DESTINATION ${KORVANE_PROGRAM_DIR} LIBRARY DESTINATION ${KORVANE_PROGRAM_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/config.yaml DESTINATION ${KORVANE_PROGRAM_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/tests/samples/ DESTINATION ${KORVANE_PROGRAM_DIR}/selftest)
+# The window's images: the stylesheet's tick and chevrons.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/app/assets DESTINATION ${KORVANE_PROGRAM_DIR}/app)
+
+# The licence of every library built into the program or loaded by it, as the
+# system's packages state them (MuPDF's AGPL among them: it is linked in).
+set(KORVANE_LICENCES
+  mupdf libmupdf-dev  mujs libmujs-dev  jbig2dec libjbig2dec0  qt libqt6core6  qt-pdf-pdfium libqt6pdf6
+  libxlsxwriter libxlsxwriter-dev  freexl libfreexl1  libzip libzip4  pugixml libpugixml1v5
+  nlohmann-json nlohmann-json3-dev  yaml-cpp libyaml-cpp0.7  curl libcurl4  openssl libssl3  leptonica liblept5)
+while(KORVANE_LICENCES)
+  list(POP_FRONT KORVANE_LICENCES component package)
+  set(copyright /usr/share/doc/${package}/copyright)
+  if(NOT EXISTS ${copyright})
+    message(FATAL_ERROR "The licence of ${component} is missing (${copyright}): run tools/setup")
+  endif()
+  install(FILES ${copyright} DESTINATION ${KORVANE_PROGRAM_DIR}/licences RENAME ${component}.txt)
+endwhile()
+
+install(CODE "
+  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+  file(CREATE_LINK ../${KORVANE_PROGRAM_DIR}/korvane \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/korvane\" SYMBOLIC)
+")

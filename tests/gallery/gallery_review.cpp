@@ -1,0 +1,109 @@
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include "app/review/add_line_dialog.h"
+#include "app/review/correct_dialog.h"
+#include "app/review/issues_dialog.h"
+#include "app/review/source_strip.h"
+#include "tests/gallery/gallery.h"
+#include "tests/support/pdf_fixtures.h"
+
+namespace {
+
+namespace r = app::review;
+using Txn = std::shared_ptr<zel::models::StatementTxn>;
+
+zel::Decimal dec(const char* text) { return zel::Decimal::from_text(QString::fromUtf8(text)); }
+
+// A generated two-page statement, written once for every picture.
+QString statement_pdf() {
+  static QTemporaryDir dir;
+  static const QString path = [] {
+    const QString p = dir.filePath(QStringLiteral("statement.pdf"));
+    fixtures::write_statement_pdf(p, 2, 30, true);
+    return p;
+  }();
+  return path;
+}
+
+// Line 9 of page 1 as the reader gave it, its balance in doubt.
+Txn printed_line() {
+  const auto row = fixtures::statement_rows(0, 30)[8];
+  auto t = std::make_shared<zel::models::StatementTxn>();
+  t->idx = 9;
+  t->page = 1;
+  t->date = QDate(2024, 1, 9);
+  t->narration = row.narration;
+  t->debit = dec("6345.00");
+  t->balance = dec("4912873.00");
+  t->bbox = zel::models::Box{fixtures::COL_DATE, row.baseline - 8, 560, row.baseline + 2};
+  t->source = QStringLiteral("ocr");
+  t->ocr_conf = 71.6;
+  t->confidence = 55;
+  t->status = QStringLiteral("review");
+  t->issues = {QStringLiteral("balance does not follow from the previous line"), QStringLiteral("OCR unsure of amount"),
+               QStringLiteral("third")};
+  t->raw = nlohmann::ordered_json{{"date", row.date.toStdString()},
+                                  {"narration", row.narration.toStdString()},
+                                  {"debit", "6,3A5.00"},
+                                  {"balance", row.balance.toStdString()}};
+  return t;
+}
+
+std::unique_ptr<QWidget> page_view() {
+  auto view = std::make_unique<r::SourceView>(nullptr, true);
+  view->resize(760, 360);
+  view->show();  // fitted to the width it is shown at
+  view->show_txn(statement_pdf(), *printed_line(), std::nullopt);
+  return view;
+}
+
+std::unique_ptr<QWidget> strip() {
+  auto holder = std::make_unique<QWidget>();
+  holder->resize(1250, 260);
+  auto* layout = new QVBoxLayout(holder.get());
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* s = new r::SourceStrip(holder.get());
+  layout->addWidget(s);
+  holder->show();  // the strip sits in a shown window
+  s->show_txn(printed_line(), statement_pdf(), std::nullopt);
+  return holder;
+}
+
+std::unique_ptr<QWidget> correct_dialog() {
+  auto d = std::make_unique<r::CorrectDialog>(printed_line(), dec("4919218.00"), statement_pdf(), std::nullopt, nullptr);
+  d->bal()->setText(QStringLiteral("4912873.00"));
+  return d;
+}
+
+std::unique_ptr<QWidget> add_line_dialog() {
+  auto gap = printed_line();
+  gap->idx = 200001;
+  gap->origin = gap->source = QStringLiteral("gap");
+  gap->narration = QStringLiteral("MISSING LINE - not read from the PDF");
+  gap->issues.clear();
+  gap->raw = nlohmann::ordered_json::object();
+  auto d = std::make_unique<r::AddLineDialog>(gap, dec("4919218.00"), statement_pdf(), std::nullopt, nullptr);
+  d->narr()->setText(QStringLiteral("ATM CASH WITHDRAWAL"));
+  return d;
+}
+
+std::unique_ptr<QWidget> issues_dialog() {
+  zel::models::Statement st;
+  st.quality = {{"lines", 120}, {"review", 3}, {"confidence", 96}, {"errors", 1}, {"warnings", 2}};
+  st.issues = {{"balance", "warning", "Balance 4,912,873.00 does not follow from the previous line", 9, 1},
+               {"gap", "error", "A withdrawal of 6,345.00 seems to be missing before this line", 40, 2},
+               {"page", "warning", "Page 3 was read by OCR with low confidence (61%)", 0, 3},
+               {"period", "info", "The statement period was not printed", 0, 0}};
+  auto d = std::make_unique<r::IssuesDialog>(st);
+  d->resize(640, 420);
+  return d;
+}
+
+const gallery::Register view_shot({.name = "review-page-view", .build = page_view});
+const gallery::Register strip_shot({.name = "review-source-strip", .build = strip});
+const gallery::Register correct_shot({.name = "review-correct-dialog", .build = correct_dialog});
+const gallery::Register add_shot({.name = "review-add-line-dialog", .build = add_line_dialog});
+const gallery::Register issues_shot({.name = "review-issues-dialog", .build = issues_dialog});
+
+}  // namespace
