@@ -57,7 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const zel::tally::TallyError&) {
     // A reply without bills that reads as an error is refused by name.
   }
-  client.fetch_vouchers(QDate(2025, 4, 1), QDate(2025, 4, 30));
+  try {
+    client.fetch_vouchers(QDate(2025, 4, 1), QDate(2025, 4, 30));
+  } catch (const zel::tally::TallyError&) {
+    // A voucher reply cut off before its end is refused rather than read in part.
+  }
   client.import_xml(QStringLiteral("<ENVELOPE/>"));
   return 0;
 }

@@ -70,7 +70,8 @@ std::optional<std::vector<PageWord>> text_layer_words(const QString& pdf, int pa
 // The OCR words of the page picture, or none when OCR could not run.
 std::optional<std::vector<PageWord>> ocr_words(const QString& pdf, int page, const std::optional<QString>& password) {
   try {
-    if (const auto cmd = zel::extractor::_find_tesseract(std::nullopt)) zel::extractor::set_engine_cmd(*cmd);
+    // The engine is the one the reader ran when it read this statement (the
+    // configured one or the one it found); searching again here would replace it.
     const PagePicture picture = page_image(pdf, page, password);
     std::vector<PageWord> out;
     for (const auto& item : zel::extractor::_engine_words(*picture, QString(), QStringLiteral("--psm 6"))) {
