@@ -1,18 +1,13 @@
 #include "app/window_main.h"
 
-#include <cstdio>
-
-#include "zel/version.h"
+#include "app/main/startup.h"
 
 namespace app {
 
-// The statement window is not part of this build yet; say so rather than
-// start an empty window.
-int window_main(int, char**) {
-  std::printf("Korvane %s: the window program is not part of this build yet. "
-              "Run \"korvane --selftest\" to check this installation.\n",
-              zel::version::VERSION);
-  return 0;
+int window_main(int argc, char** argv) {
+  QStringList args;
+  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  return main::window_program(args);
 }
 
 }  // namespace app

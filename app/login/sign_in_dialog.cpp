@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/main/clock.h"
+#include "app/main/deployment.h"
 #include "app/main/prompts.h"
 #include "app/paths.h"
 #include "app/theme/theme.h"
@@ -34,13 +35,13 @@ QLabel* plain_label(const QString& text, QWidget* parent) {
 }
 
 QString call_support() {
-  const QString contact = support_contact();
+  const QString contact = main::deployment::support_phone();
   return contact.isEmpty() ? QStringLiteral("Call or WhatsApp support.")
                            : QStringLiteral("Call or WhatsApp support: %1.").arg(contact);
 }
 
 QString support_with_code() {
-  const QString contact = support_contact();
+  const QString contact = main::deployment::support_phone();
   return contact.isEmpty() ? QStringLiteral("No access to that email? Call or WhatsApp support with this request code:")
                            : QStringLiteral("No access to that email? Call or WhatsApp support (%1) with this request code:")
                                  .arg(contact);

@@ -1,0 +1,118 @@
+#include <QBoxLayout>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QStackedWidget>
+
+#include "app/main/main_window.h"
+#include "app/theme/theme.h"
+#include "app/widgets/overlay.h"
+#include "app/widgets/toast.h"
+
+// The window's frame: side bar over its rail, top bar over the page stack,
+// the two overlays and the window-wide shortcuts.
+namespace app::main {
+
+namespace {
+
+bool stored_flag(const Settings& settings, const char* key, bool fallback) {
+  const auto it = settings.find(key);
+  return it == settings.end() || it->is_null() ? fallback : zel::config::truth(*it);
+}
+
+// Stands in for a page whose own issue has not filled it yet.
+QWidget* page_placeholder(const QString& object_name) {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("Page"));
+  page->setProperty("page", object_name);
+  return page;
+}
+
+}  // namespace
+
+void MainWindow::_build() {
+  auto* body = new QWidget;
+  body->setObjectName(QStringLiteral("Body"));
+  setCentralWidget(body);
+  auto* outer = new QVBoxLayout(body);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(0);
+  outer->addLayout(row, 1);
+
+  side = _sidebar();
+  side->setParent(body);
+  side_rail = new QWidget;
+  side_rail->setObjectName(QStringLiteral("SideRail"));
+  side_rail->setAttribute(Qt::WA_StyledBackground, true);
+  row->addWidget(side_rail);
+  _side_timer = 0;
+  _side_want = false;
+
+  auto* right = new QVBoxLayout;
+  right->setSpacing(0);
+  right->addWidget(_topbar());
+
+  stack = new QStackedWidget;
+  page_statement = _statement_page();
+  page_rules = page_placeholder(QStringLiteral("rules"));
+  page_settings = page_placeholder(QStringLiteral("settings"));
+  page_history = page_placeholder(QStringLiteral("history"));
+  _fill_recent();
+  set_focus_view(stored_flag(settings, "focus2", false));
+  for (QWidget* page : {page_statement, page_rules, page_settings, page_history}) stack->addWidget(page);
+  right->addWidget(stack, 1);
+  row->addLayout(right, 1);
+
+  make_overlays(body);
+  set_side_autohide(stored_flag(settings, "side_autohide", true), false);
+  make_shortcuts();
+}
+
+// The stack holds the pages in number order; page 4 (History) is the fourth.
+QWidget* MainWindow::page_widget(int i) const {
+  switch (i) {
+    case 0: return page_statement;
+    case 1: return page_rules;
+    case 2: return page_settings;
+    case 4: return page_history;
+    default: return nullptr;
+  }
+}
+
+void MainWindow::make_shortcuts() {
+  const auto add = [this](const QKeySequence& keys, std::function<void()> action) {
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this, std::move(action));
+  };
+  add(QKeySequence(QStringLiteral("Ctrl+F")), [this] {
+    nav(0);
+    if (search) search->setFocus();
+  });
+  add(QKeySequence(QStringLiteral("Ctrl+O")), [this] { open_pdf(); });
+  add(QKeySequence(QStringLiteral("Ctrl+S")), [this] { save_work(); });
+  add(QKeySequence(QStringLiteral("F11")), [this] { set_focus_view(!stored_flag(settings, "focus2", false)); });
+  for (const NavItem& item : NAV_ITEMS) {
+    const int i = item.page;
+    add(QKeySequence(QStringLiteral("Ctrl+%1").arg(i + 1)), [this, i] { nav(i); });
+  }
+  add(QKeySequence(QStringLiteral("Ctrl+Shift+L")),
+      [this] { set_theme(theme::MODE == QLatin1String("dark") ? QStringLiteral("light") : QStringLiteral("dark")); });
+  add(QKeySequence(QStringLiteral("Ctrl+Shift+D")), [this] { diagnostics_dialog(); });
+}
+
+void MainWindow::make_overlays(QWidget* body) {
+  busy = new widgets::Busy(body);
+  toast = new widgets::Toast(body);
+}
+
+void MainWindow::busy_start(const QString& title, const Steps& job_steps, int at) { busy->start(title, job_steps, at); }
+void MainWindow::busy_add(const QString& line) { busy->add(line); }
+void MainWindow::busy_stop() { busy->stop(); }
+
+void MainWindow::fit_busy() {
+  if (busy && busy->isVisible()) busy->setGeometry(centralWidget()->rect());
+}
+
+}  // namespace app::main

@@ -1,0 +1,104 @@
+#include "app/main/main_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QMetaObject>
+
+#include "app/main/crash_log.h"
+#include "app/main/prompts.h"
+#include "app/main/run_config.h"
+#include "app/paths.h"
+#include "zel/extractor/ocr_cache.h"
+#include "zel/version.h"
+
+namespace app::main {
+
+namespace {
+constexpr int STARTUP_DELAY_MS = 50;
+constexpr int USAGE_TICK_MS = 60000;
+}  // namespace
+
+MainWindow::MainWindow() : QMainWindow(nullptr) {
+  setWindowTitle(QStringLiteral("Korvane ") + QString::fromUtf8(zel::version::VERSION));
+  setWindowIcon(QIcon(paths::resource({QStringLiteral("app"), QStringLiteral("assets"), QStringLiteral("icon.png")})));
+  resize(1360, 860);
+  setMinimumSize(1000, 640);
+
+  default_output = paths::default_output();
+  settings = _load_settings();
+  cfg_path = paths::config_path();
+  cfg = build_cfg();
+
+  jobs = new JobRunner(
+      this,
+      Overlay{
+          [this](const QString& title, const Steps& steps, int at) { busy_start(title, steps, at); },
+          [this](const QString& line) { busy_add(line); },
+          [this] { busy_stop(); },
+      },
+      [this](const QString& message) { error(message); });
+
+  _build();
+  setAcceptDrops(true);
+  app_clock().single_shot(STARTUP_DELAY_MS, this, [this] { _startup(); });
+  qApp->installEventFilter(this);
+  arm_usage_timer();
+  _usage_n = 0;
+}
+
+MainWindow::~MainWindow() {
+  qApp->removeEventFilter(this);
+  // Cut running jobs off first, before any widget their callbacks use is gone.
+  delete jobs;
+  jobs = nullptr;
+}
+
+void MainWindow::arm_usage_timer() {
+  _usage_timer = app_clock().single_shot(USAGE_TICK_MS, this, [this] {
+    arm_usage_timer();
+    _usage_tick();
+  });
+}
+
+void MainWindow::_startup() {
+  if (!_settings_set_aside.isEmpty())
+    prompts().warning(this, QStringLiteral("Korvane"),
+                      QStringLiteral("Your settings file could not be read, so Korvane started with default "
+                                     "settings.\n\nThe old file was kept as:\n") +
+                          _settings_set_aside);
+  _fill_clients();
+  paths::upgrade_data_dir(QString::fromUtf8(zel::version::VERSION));
+  zel::extractor::OCR_CACHE::set_dir(QDir(paths::data_dir()).filePath(QStringLiteral("ocr_cache")));
+  update_side_foot();
+  connect_tally();
+}
+
+Settings MainWindow::_load_settings() {
+  LoadedSettings loaded = load_settings_file(paths::settings_path());
+  _legacy_remote = loaded.legacy_remote;
+  _settings_set_aside = loaded.set_aside;
+  return std::move(loaded.map);
+}
+
+void MainWindow::save_settings() {
+  save_settings_file(paths::settings_path(), settings);
+  cfg = build_cfg();
+}
+
+zel::config::Map MainWindow::build_cfg() { return build_run_config(settings, cfg_path, default_output); }
+
+Worker* MainWindow::run_bg(JobFn fn, Done done, Failed failed, const QString& busy_title, const Steps& job_steps,
+                           int at) {
+  return jobs->run(Job{std::move(fn), std::move(done), std::move(failed), busy_title, job_steps, at});
+}
+
+void MainWindow::error(const QString& message) { prompts().warning(this, QStringLiteral("Korvane"), message); }
+
+void MainWindow::reload_page(int i) {
+  QWidget* page = i == 1 ? page_rules : i == 4 ? page_history : nullptr;
+  // The pages offer "reload" as an invokable method.
+  if (page && page->metaObject()->indexOfMethod("reload()") >= 0) QMetaObject::invokeMethod(page, "reload");
+}
+
+}  // namespace app::main

@@ -1,0 +1,456 @@
+#pragma once
+#include <QDateTime>
+#include <QList>
+#include <QMainWindow>
+#include <QModelIndex>
+#include <QPoint>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <any>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "app/diag/usage.h"
+#include "app/main/clock.h"
+#include "app/main/job_runner.h"
+#include "app/main/settings_file.h"
+#include "app/main/window_tables.h"
+#include "zel/config.h"
+#include "zel/models.h"
+#include "zel/tally/name_map.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGridLayout;
+class QHBoxLayout;
+class QHeaderView;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+namespace zel::pipeline {
+struct Session;
+}
+namespace app::widgets {
+class Busy;
+class Toast;
+class Grid;
+class LedgerDelegate;
+class CheckHeader;
+class StepBar;
+}  // namespace app::widgets
+namespace app::rows {
+class Rows;
+class Filter;
+}  // namespace app::rows
+
+namespace app::main {
+
+// The one application window. Every operation of the window's subsystems is a
+// member; the members are the window's shared state, read and written
+// directly on the window thread. Each subsystem keeps its bodies in a source
+// file of its own (named beside each group below).
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // ---- Shell: construction, settings, configuration, frame, jobs (main_window.cpp,
+  // frame.cpp, topbar.cpp, theme_switch.cpp, sidebar.cpp, job_runner.cpp) ----
+  MainWindow();
+  ~MainWindow() override;
+
+  void _startup();
+  Settings _load_settings();
+  void save_settings();
+  zel::config::Map build_cfg();
+  void _build();
+  QFrame* _topbar();
+  void _theme_label();
+  void set_density(const QString& density);
+  void set_theme(const QString& mode);
+  QFrame* _sidebar();
+  void set_side_autohide(bool on, bool save = true);
+  void _side_apply();
+  void _side_event(QObject* obj, QEvent* ev);
+  void nav(int i);
+  void update_side_foot();
+  // Starts `fn` as a background job; `done` gets its result on the window
+  // thread, `failed` its failure text (none: the error box shows it).
+  Worker* run_bg(JobFn fn, Done done, Failed failed = {}, const QString& busy = {}, const Steps& steps = {},
+                 int at = 0);
+  // The window's warning box titled "Korvane".
+  void error(const QString& message);
+
+  QString default_output;
+  Settings settings;
+  QString cfg_path;
+  zel::config::Map cfg;
+  std::shared_ptr<zel::pipeline::Session> session;
+  std::shared_ptr<zel::models::Statement> statement;
+  std::optional<QString> pdf;
+  QString password;
+  JobRunner* jobs = nullptr;  // holds `workers`, the jobs still running
+  zel::tally::NameMap tally_ledgers;
+  zel::tally::NameMap tally_groups;
+  QStringList bank_ledgers;
+  QStringList cash_ledgers;
+  zel::tally::NameMap tally_vtypes;
+  std::map<QString, QString> created;
+  bool dirty = false;
+  bool allow_empty = false;
+  diag::Usage usage;
+  Clock::TimerId _usage_timer = 0;
+  int _usage_n = 0;
+  // The settings file still named a Tally address on another computer.
+  bool _legacy_remote = false;
+  // Where an unreadable settings file was moved at start (empty: nothing moved).
+  QString _settings_set_aside;
+
+  // Frame (frame.cpp)
+  QFrame* side = nullptr;
+  QWidget* side_rail = nullptr;
+  Clock::TimerId _side_timer = 0;
+  bool _side_want = false;
+  QStackedWidget* stack = nullptr;
+  QWidget* page_statement = nullptr;
+  QWidget* page_rules = nullptr;
+  QWidget* page_settings = nullptr;
+  QWidget* page_history = nullptr;
+  widgets::Busy* busy = nullptr;
+  widgets::Toast* toast = nullptr;
+
+  // Top bar (topbar.cpp)
+  QLabel* page_title = nullptr;
+  QComboBox* client_cb = nullptr;
+  QComboBox* company = nullptr;
+  QComboBox* ledger = nullptr;
+  QList<QLabel*> _ctx_labels;
+  QPushButton* conn = nullptr;
+  QPushButton* theme_btn = nullptr;
+
+  // Side bar (sidebar.cpp)
+  QList<QWidget*> _side_labels;
+  std::vector<std::pair<QPushButton*, QString>> _side_buttons;
+  QButtonGroup* navs = nullptr;
+  QPushButton* side_pin = nullptr;
+  QLabel* side_foot = nullptr;
+
+  // ---- Clients, Tally session and posting register (clients.cpp) ----
+  void connect_tally();
+  void _conn_clicked();
+  void on_company();
+  void on_ledger();
+  QStringList known_ledgers();
+  QStringList voucher_type_names();
+  void _reload_ledgers_into(QComboBox* box);
+  QStringList kind_ledgers(const QString& kind);
+  void _refresh_ledger_lists();
+  void configure();
+  void _fill_clients();
+  void on_client();
+  void _apply_client();
+  void manage_clients();
+
+  std::optional<bool> _tally_failed;
+  bool _tally_msg_shown = false;
+
+  // ---- Statement page and filters (statement_page.cpp) ----
+  QWidget* _statement_page();
+  QWidget* _filter_panel();
+  std::vector<long long> _breaks();
+  void _build_quick();
+  void edit_ranges();
+  void quick_range(int index);
+  static std::optional<zel::Decimal> _money_in(const QString& text);
+  static std::optional<QDate> _date_in(const QString& text);
+  void apply_filters();
+  QString _adv_desc();
+  void _fmsg_err(const QString& message);
+  void _after_post();
+  void _show_rest();
+  void set_progress_filter(const QString& key);
+  void set_dir_filter(const QString& direction);
+  void _progress_line();
+  void _filter();
+  std::vector<int> _vis_ids();
+  void _reselect(const std::vector<int>& ids);
+
+  QStackedWidget* st_stack = nullptr;
+  QWidget* drop = nullptr;
+  QFrame* recent_box = nullptr;
+  QLabel* recent_title = nullptr;
+  QVBoxLayout* recent_rows = nullptr;
+  QLabel* h1 = nullptr;
+  QLabel* meta = nullptr;
+  QWidget* _head_actions = nullptr;
+  widgets::StepBar* steps = nullptr;
+  QLabel* status_pill = nullptr;
+  QLabel* qline = nullptr;
+  QLabel* bline = nullptr;
+  QLabel* pline = nullptr;
+  QPushButton* b_open = nullptr;
+  QPushButton* b_batch = nullptr;
+  QPushButton* b_notes = nullptr;
+  QPushButton* b_export = nullptr;
+  QPushButton* b_more = nullptr;
+  QPushButton* b_post = nullptr;
+  QPushButton* b_head_batch = nullptr;
+  QFrame* banner = nullptr;
+  QLabel* banner_text = nullptr;
+  QPushButton* banner_btn = nullptr;
+  QString banner_action;
+  QWidget* c_total = nullptr;
+  QWidget* c_matched = nullptr;
+  QWidget* c_ready = nullptr;
+  QWidget* c_needs = nullptr;
+  QWidget* summary_box = nullptr;
+  QWidget* c_kvs = nullptr;
+  QWidget* c_diff = nullptr;
+  QWidget* chips_w = nullptr;
+  std::map<QString, QPushButton*> chips;
+  QButtonGroup* chip_btns = nullptr;
+  QGridLayout* fgrid = nullptr;
+  QWidget* search_w = nullptr;
+  QButtonGroup* dirs = nullptr;
+  QLineEdit* search = nullptr;
+  QPushButton* b_filters = nullptr;
+  bool _fwide = false;
+  QFrame* fpanel = nullptr;
+  QFrame* bulk = nullptr;
+  rows::Rows* model = nullptr;
+  rows::Filter* proxy = nullptr;
+  widgets::Grid* table = nullptr;
+  widgets::LedgerDelegate* led_delegate = nullptr;
+  widgets::CheckHeader* hdr = nullptr;
+  std::set<int> sel_ids;
+  bool _sel_sync = false;
+  QWidget* no_rows = nullptr;
+  QLabel* no_rows_text = nullptr;
+  QLabel* src = nullptr;
+  QLabel* foot = nullptr;
+  QLineEdit* f_min = nullptr;
+  QLineEdit* f_max = nullptr;
+  QCheckBox* f_exact = nullptr;
+  QLineEdit* f_from = nullptr;
+  QLineEdit* f_to = nullptr;
+  QComboBox* f_ledger = nullptr;
+  QComboBox* f_prog = nullptr;
+  QComboBox* f_status = nullptr;
+  QWidget* f_row2 = nullptr;
+  QWidget* f_quick_w = nullptr;
+  QHBoxLayout* f_quick_row = nullptr;
+  QVBoxLayout* f_vbox = nullptr;
+  bool _qwide = false;
+  QLabel* f_msg = nullptr;
+  bool _strict = false;
+  std::set<int> _fresh_mapped;
+
+  // ---- Register commands (register_commands.cpp) ----
+  void _header_menu(const QPoint& pos);
+  void _toggle_column(int column);
+  void _save_columns_soon();
+  void _save_columns();
+  void _restore_columns();
+  void _reset_columns();
+  bool _table_keys(QKeyEvent* event);
+  void _tab_key(bool back);
+  const zel::models::Match* _current_match();
+  void _toggle_current_row();
+  bool _bills_on();
+  QString _bill_block_reason(const zel::models::Match& match);
+  void choose_bills();
+  void _open_current();
+  void _add_above_current();
+  void _remove_current_added();
+  void _edit_line_at(int idx);
+  void _map_current();
+  void _row_double_clicked(const QModelIndex& index);
+  std::set<int> _take_fresh();
+  void select_all_filtered();
+  void toggle_all_filtered();
+  bool _confirm_hidden(const QString& action);
+  bool _ask(const QString& title, const QString& text);
+  QWidget* _command_bar();
+  void set_focus_view(bool on);
+  void _open_rules();
+  void _tool_states();
+  QWidget* _bulk_bar();
+
+  Clock::TimerId _col_timer = 0;
+  QList<QPushButton*> _tools;  // each carries its icon's name in the property "icon_name"
+  QPushButton* t_more = nullptr;
+  QPushButton* t_focus = nullptr;
+  QLabel* bulk_title = nullptr;
+  QPushButton* b_selall = nullptr;
+  QLabel* bulk_note = nullptr;
+  QComboBox* bulk_ledger = nullptr;
+  QComboBox* bulk_under = nullptr;
+  QComboBox* bulk_vt = nullptr;
+  QCheckBox* remember = nullptr;
+  QLineEdit* keyword = nullptr;
+  QPushButton* b_approve = nullptr;
+  QPushButton* b_map = nullptr;
+  QPushButton* b_skip = nullptr;
+  QPushButton* b_apply = nullptr;
+  QPushButton* b_post_sel = nullptr;
+  // One button per command-bar tool, named by the tool's key.
+  QPushButton* t_selall = nullptr;
+  QPushButton* t_desel = nullptr;
+  QPushButton* t_delete = nullptr;
+  QPushButton* t_map = nullptr;
+  QPushButton* t_reset = nullptr;
+  QPushButton* t_rules = nullptr;
+  QPushButton* t_config = nullptr;
+  QPushButton* t_save = nullptr;
+  QPushButton* t_excel = nullptr;
+  QPushButton* t_xml = nullptr;
+  QPushButton* t_err = nullptr;
+
+  // ---- Opening statements (opening.cpp) ----
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void _drop_hot(bool on);
+  void dropEvent(QDropEvent* event) override;
+  void open_pdf();
+  void start_batch(const QStringList& files);
+  void _fill_recent();
+  void _open_recent(const QString& path);
+  void _note_progress();
+  void _batch_button();
+  void _batch_open(int index);
+  void batch_next();
+  bool unlock_pdf(const QString& path);
+  void sheet_columns();
+  void load_pdf(const QString& path);
+  void pick_ledger_for_statement();
+  void reanalyse();
+
+  QStringList batch;
+  std::map<QString, QString> batch_state;
+  nlohmann::ordered_json _open_info = nlohmann::ordered_json::object();
+  bool _draft_paused = false;
+  nlohmann::ordered_json fixes = nlohmann::ordered_json::object();
+  std::optional<QDateTime> _saved_at;
+  QString file_key;
+  std::vector<zel::models::StatementTxn> added;
+  std::set<int> dismissed;
+  QString _open_view;
+
+  // ---- Statement view, counts and drafts (statement_view.cpp) ----
+  void show_session(std::shared_ptr<zel::pipeline::Session> s);
+  void _announce_open();
+  void _header_meta(const zel::pipeline::Session& s);
+  void update_banner();
+  QStringList notes();
+  void show_notes();
+  void allow_empty_books();
+  void update_counts();
+  QString _draft_path();
+  void _schedule_draft();
+  void _save_draft();
+  void _apply_register();
+  void save_work();
+  void _apply_draft();
+  void _update_no_rows();
+  void clear_filters();
+  static std::pair<bool, QString> balance_check(const zel::models::Statement& st);
+  void _balance_line();
+  void _quality_line(const zel::models::Statement& st);
+  void _update_steps();
+  void _status_pill();
+  QString _pill_style(const QString& fg, const QString& bg);
+  void _step_clicked(int step);
+  void show_details();
+  void show_issues();
+  void goto_line(int idx);
+
+  bool _from_register = false;
+  bool _open_flag = false;
+  QString _flag_file;
+  std::optional<zel::Decimal> _balance;
+
+  // ---- Line actions (line_actions.cpp) ----
+  void delete_selected(bool restore = false);
+  void toggle_deleted_view();
+  void map_ledger_dialog();
+  void correct_line(int idx);
+  std::optional<zel::Decimal> _prev_balance(int idx);
+  void add_missing(int after_idx);
+  void dismiss_gap(int idx);
+  void remove_added(int idx);
+  void _after_lines_changed();
+  std::vector<zel::models::Match*> selected_matches();
+  void table_clear();
+  void on_selection();
+  void _selection_ui();
+  QString resolve_ledger(const QString& name);
+  void apply_bulk();
+  void _assign(const std::vector<zel::models::Match*>& rows, const QString& ledger, const QString& vch_type);
+  bool _editable(const zel::models::Match& match);
+  void approve_selected();
+  void toggle_skip();
+  void new_ledger_for_row(int idx);
+  void row_menu(const QPoint& pos);
+  void allow_repost();
+  void clear_mapping();
+  bool _autofilled(const zel::models::Match& match);
+  void reset_autofill();
+  void _show_under();
+  bool _confirm(const QString& title, const QString& text);
+
+  // ---- Posting, export and diagnosis (posting.cpp) ----
+  void error_report();
+  std::vector<zel::models::Match*> _postable();
+  void post_selected();
+  void do_post();
+  std::vector<zel::models::Match*> _eligible();
+  std::vector<nlohmann::ordered_json> check_items(bool for_post = false);
+  void show_check_report();
+  void _post_confirmed(std::shared_ptr<zel::pipeline::Session> s, const std::vector<nlohmann::ordered_json>& check);
+  void export_report();  // the tool "t_excel"
+  bool eventFilter(QObject* obj, QEvent* event) override;
+  void _usage_tick();
+  void closeEvent(QCloseEvent* event) override;
+  void diagnostics_dialog();
+  void save_xml();
+  void open_path(const QString& path);
+  void diagnose();
+  void resizeEvent(QResizeEvent* event) override;
+  void _place_filters();
+  void _responsive();
+
+  std::vector<nlohmann::ordered_json> last_check;
+  nlohmann::ordered_json last_post = nlohmann::ordered_json::object();
+  nlohmann::ordered_json last_report = nlohmann::ordered_json::object();
+
+ private:
+  // Shows the page held under `i` its newest content (Rules and History).
+  void reload_page(int i);
+  void arm_usage_timer();
+  // The busy overlay, driven by the job runner.
+  void busy_start(const QString& title, const Steps& steps, int at);
+  void busy_add(const QString& line);
+  void busy_stop();
+  // Keeps a showing busy overlay over the whole central widget.
+  void fit_busy();
+  void make_overlays(QWidget* body);
+  void make_shortcuts();
+
+ public:
+  // The page held under page number `i` (0, 1, 2 or 4), else none.
+  QWidget* page_widget(int i) const;
+};
+
+}  // namespace app::main

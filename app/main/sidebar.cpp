@@ -1,0 +1,186 @@
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QCursor>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include "app/main/deployment.h"
+#include "app/main/icons.h"
+#include "app/main/main_window.h"
+#include "app/theme/theme.h"
+#include "zel/version.h"
+
+// The side bar floats over a rail at the window's left edge: pinned open on a
+// wide rail, or (auto-hide) closed to icons on a narrow rail and opened over
+// the page while the pointer is on it, so the page never changes width.
+namespace app::main {
+
+namespace {
+
+constexpr int OPEN_DELAY_MS = 120;
+constexpr int CLOSE_DELAY_MS = 350;
+
+const std::map<int, QString>& group_headers() {
+  static const std::map<int, QString> headers = {
+      {0, QStringLiteral("WORKSPACE")}, {1, QStringLiteral("ACCOUNTING")}, {2, QStringLiteral("APPLICATION")}};
+  return headers;
+}
+
+bool autohide(const Settings& settings) {
+  const auto it = settings.find("side_autohide");
+  return it == settings.end() || it->is_null() || zel::config::truth(*it);
+}
+
+QLabel* named_label(const QString& text, const char* name) {
+  auto* label = new QLabel(text);
+  label->setObjectName(QLatin1String(name));
+  return label;
+}
+
+}  // namespace
+
+QFrame* MainWindow::_sidebar() {
+  auto* bar = new QFrame;
+  bar->setObjectName(QStringLiteral("SideBar"));
+  auto* layout = new QVBoxLayout(bar);
+  layout->setContentsMargins(0, 14, 0, 12);
+  layout->setSpacing(1);
+
+  auto* brand_row = new QHBoxLayout;
+  brand_row->setContentsMargins(16, 0, 12, 6);
+  brand_row->setSpacing(10);
+  auto* logo = named_label(QStringLiteral("K"), "Logo");
+  logo->setFixedSize(30, 30);
+  logo->setAlignment(Qt::AlignCenter);
+  brand_row->addWidget(logo);
+  auto* brand_text = new QVBoxLayout;
+  brand_text->setSpacing(0);
+  auto* brand = named_label(QStringLiteral("Korvane"), "Brand");
+  auto* brand_sub = named_label(QStringLiteral("Bank reconciliation for Tally"), "BrandSub");
+  brand_sub->setWordWrap(true);  // wider fonts than the interface font would cut it off
+  brand_text->addWidget(brand);
+  brand_text->addWidget(brand_sub);
+  brand_row->addLayout(brand_text, 1);
+  layout->addLayout(brand_row);
+
+  _side_labels = {brand, brand_sub};
+  _side_buttons.clear();
+  navs = new QButtonGroup(this);
+
+  const auto icon_button = [](const QString& text, const QString& icon) {
+    auto* button = new QPushButton(text);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(_nav_icon(icon, theme::NAV_TEXT));
+    button->setIconSize(QSize(16, 16));
+    return button;
+  };
+  for (const int i : NAV_ORDER) {
+    const NavItem& item = *nav_item(i);
+    if (const auto header = group_headers().find(i); header != group_headers().end()) {
+      auto* label = named_label(header->second, "NavGroup");
+      _side_labels.append(label);
+      layout->addWidget(label);
+    }
+    const QString text = QStringLiteral("  ") + item.title;
+    auto* button = icon_button(text, item.icon);
+    _side_buttons.emplace_back(button, text);
+    button->setCheckable(true);
+    button->setToolTip(QStringLiteral("%1 (Ctrl+%2)").arg(item.title).arg(i + 1));
+    navs->addButton(button, i);
+    layout->addWidget(button);
+    if (i == 1) {
+      auto* clients = icon_button(QStringLiteral("  Clients"), QStringLiteral("doc"));
+      clients->setToolTip(QStringLiteral("Clients: Tally company, bank ledger, folder, rules and recent statements"));
+      connect(clients, &QPushButton::clicked, this, [this] { manage_clients(); });
+      _side_buttons.emplace_back(clients, QStringLiteral("  Clients"));
+      layout->addWidget(clients);
+    }
+  }
+  navs->button(0)->setChecked(true);
+  connect(navs, &QButtonGroup::idClicked, this, [this](int id) { nav(id); });
+  layout->addStretch(1);
+
+  side_pin = icon_button(QString(), QStringLiteral("pin"));
+  connect(side_pin, &QPushButton::clicked, this, [this] { set_side_autohide(!autohide(settings), true); });
+  layout->addWidget(side_pin);
+
+  layout->addSpacing(6);
+  side_foot = named_label(QString(), "SideFoot");
+  side_foot->setContentsMargins(16, 0, 8, 0);
+  side_foot->setWordWrap(true);
+  side_foot->setTextFormat(Qt::RichText);
+  layout->addWidget(side_foot);
+  layout->addSpacing(8);
+  auto* by_line = named_label(QStringLiteral("A product of ") + deployment::company(), "SideFoot");
+  by_line->setTextFormat(Qt::PlainText);
+  by_line->setContentsMargins(16, 0, 8, 0);
+  by_line->setWordWrap(true);
+  by_line->setToolTip(deployment::company() + QStringLiteral("\n") + deployment::support_phone() +
+                      QStringLiteral(" · ") + deployment::support_email());
+  layout->addWidget(by_line);
+  _side_labels.append(side_foot);
+  _side_labels.append(by_line);
+  return bar;
+}
+
+void MainWindow::set_side_autohide(bool on, bool save) {
+  settings["side_autohide"] = on;
+  side_rail->setFixedWidth(on ? SIDE_RAIL : SIDE_FULL);
+  side_pin->setToolTip(on ? QStringLiteral("Keep the side bar open (pin)")
+                          : QStringLiteral("Auto-hide the side bar - it opens when the mouse is on it"));
+  _side_want = !on;
+  _side_apply();
+  if (save) save_settings();
+}
+
+void MainWindow::_side_apply() {
+  if (!_side_want && side->isVisible() && side->rect().contains(side->mapFromGlobal(QCursor::pos())))
+    _side_want = true;
+  const bool pinned = !autohide(settings);
+  const bool open = _side_want || pinned;
+  for (const auto& [button, text] : _side_buttons) button->setText(open ? text : QString());
+  for (QWidget* label : _side_labels) label->setVisible(open);
+  side_pin->setText(!open ? QString() : pinned ? QStringLiteral("  Auto-hide side bar") : QStringLiteral("  Keep open"));
+  const QRect rail = side_rail->geometry();
+  side->setFixedWidth(open ? SIDE_FULL : SIDE_RAIL);
+  side->setGeometry(rail.x(), rail.y(), open ? SIDE_FULL : SIDE_RAIL, rail.height());
+  side->show();
+  side->raise();
+}
+
+void MainWindow::_side_event(QObject* obj, QEvent* ev) {
+  if (!side) return;
+  const QEvent::Type type = ev->type();
+  if (obj == side_rail && (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show)) {
+    // After this turn, when the rail has its final size and place.
+    QTimer::singleShot(0, this, [this] { _side_apply(); });
+    return;
+  }
+  if (obj != side || !autohide(settings) || (type != QEvent::Enter && type != QEvent::Leave)) return;
+  _side_want = type == QEvent::Enter;
+  app_clock().cancel(_side_timer);
+  _side_timer = app_clock().single_shot(_side_want ? OPEN_DELAY_MS : CLOSE_DELAY_MS, this, [this] {
+    _side_timer = 0;
+    _side_apply();
+  });
+}
+
+void MainWindow::nav(int i) {
+  if (QAbstractButton* button = navs->button(i)) button->setChecked(true);
+  if (QWidget* page = page_widget(i)) stack->setCurrentWidget(page);
+  if (const NavItem* item = nav_item(i)) page_title->setText(item->title);
+  reload_page(i);
+}
+
+void MainWindow::update_side_foot() {
+  const qsizetype count = static_cast<qsizetype>(zel::config::load_learned(cfg).size());
+  side_foot->setText(QStringLiteral("Saved rules: <b>%1</b><br>Korvane version <b>%2</b>")
+                         .arg(count)
+                         .arg(QString::fromUtf8(zel::version::VERSION).toHtmlEscaped()));
+}
+
+}  // namespace app::main

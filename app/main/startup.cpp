@@ -1,0 +1,131 @@
+#include "app/main/startup.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QScreen>
+
+#include "app/diag/diag.h"
+#include "app/login/sign_in_dialog.h"
+#include "app/login/users.h"
+#include "app/main/app_object.h"
+#include "app/main/crash_log.h"
+#include "app/main/deployment.h"
+#include "app/main/prompts.h"
+#include "app/main/settings_file.h"
+#include "app/paths.h"
+#include "zel/errors.h"
+#include "zel/version.h"
+
+namespace app::main {
+
+namespace {
+
+// How long the end of the program waits for jobs still running.
+constexpr int JOBS_WAIT_MS = 3000;
+
+QString screen_text() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  const QSize size = screen->size();
+  return QStringLiteral("(%1, %2)").arg(size.width()).arg(size.height());
+}
+
+std::optional<QString> server() {
+  const QString value = deployment::support_server();
+  return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+}
+
+void end_session(const QString& reason) {
+  diag::Fields fields = diag::Fields::object();
+  fields["reason"] = reason.toStdString();
+  diag::get()->end_session(fields);
+}
+
+// True when the user signed in and may go on.
+bool sign_in(const QString& data_folder) {
+  login::Users users(data_folder, deployment::installation_id(), deployment::public_key_hex(),
+                     deployment::support_server(), deployment::contact_hint());
+  return login::ask_login(users, nullptr);
+}
+
+void write_failure_block(const QString& data_folder, const QString& trace) {
+  QFile log(QDir(data_folder).filePath(QStringLiteral("crash.log")));
+  if (!log.open(QIODevice::Append | QIODevice::Text)) return;
+  log.write((QStringLiteral("\n==== ") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+             QStringLiteral("  MAIN WINDOW DID NOT OPEN\n") + trace + QStringLiteral("\n"))
+                .toUtf8());
+}
+
+int window_failed(const QString& data_folder, std::exception_ptr error) {
+  const QString type = error_type(error);
+  write_failure_block(data_folder, error_trace(error));
+  end_session(QStringLiteral("main window failed: ") + type);
+  QString message;
+  try {
+    std::rethrow_exception(error);
+  } catch (const zel::Error& e) {
+    message = e.message();
+  } catch (const std::exception& e) {
+    message = QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  prompts().message(
+      nullptr, {.icon = QMessageBox::Critical,
+                .title = QStringLiteral("Korvane could not start"),
+                .text = QStringLiteral("Korvane could not open its window on this computer.\n\n") + type +
+                        QStringLiteral(": ") + message + QStringLiteral("\n\nThe details are saved in:\n") +
+                        QDir(data_folder).filePath(QStringLiteral("crash.log")) +
+                        QStringLiteral("\n\nPlease send that file to ") + deployment::support_email() +
+                        QStringLiteral(" or WhatsApp ") + deployment::support_phone() + QStringLiteral("."),
+                .buttons = QMessageBox::Ok});
+  return 1;
+}
+
+}  // namespace
+
+Started start_window(const QStringList& args) {
+  make_app(args);
+  const QString data_folder = paths::data_dir();
+  open_crash_log(data_folder);
+  const QString level = peek_setting(paths::settings_path(), "diag_level", QStringLiteral("standard"));
+  diag::setup(QDir(data_folder).filePath(QStringLiteral("diag")).toStdString(),
+              QString::fromUtf8(zel::version::VERSION), level, server(),
+              [] { return diag::Identity{deployment::installation_id(), {}, {}}; });
+  diag::Fields start = diag::Fields::object();
+  start["screen"] = screen_text().toStdString();
+  diag::get()->start_session(start);
+
+  if (!sign_in(data_folder)) {
+    end_session(QStringLiteral("login cancelled"));
+    return {nullptr, 0};
+  }
+
+  try {
+    auto window = std::make_unique<MainWindow>();
+    window->showMaximized();
+    window->raise();
+    window->activateWindow();
+    return {std::move(window), 0};
+  } catch (...) {
+    return {nullptr, window_failed(data_folder, std::current_exception())};
+  }
+}
+
+int finish_window(std::unique_ptr<MainWindow> window, int loop_code) {
+  window.reset();
+  if (const int still = JobRunner::wait_for_running(JOBS_WAIT_MS))
+    crash_log_write(QStringLiteral("%1 background job(s) still running at exit").arg(still));
+  diag::get()->close();
+  return loop_code;
+}
+
+int window_program(const QStringList& args) {
+  Started started = start_window(args);
+  if (!started.window) return started.exit_code;
+  const int code = QApplication::exec();
+  return finish_window(std::move(started.window), code);
+}
+
+}  // namespace app::main

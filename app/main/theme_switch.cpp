@@ -1,0 +1,48 @@
+#include <QApplication>
+#include <QButtonGroup>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+
+#include "app/main/app_object.h"
+#include "app/main/icons.h"
+#include "app/main/main_window.h"
+#include "app/rows/rows.h"
+#include "app/theme/theme.h"
+#include "app/widgets/register_grid.h"
+#include "zel/pipeline/session.h"
+
+// Light and dark switched live, and the register's row height.
+namespace app::main {
+
+void MainWindow::set_theme(const QString& mode) {
+  theme::use(mode);
+  apply_theme(qApp);
+  settings["theme"] = theme::MODE.toStdString();
+  save_settings();
+  _theme_label();
+  for (const NavItem& item : NAV_ITEMS)
+    if (QAbstractButton* button = navs ? navs->button(item.page) : nullptr)
+      button->setIcon(_nav_icon(item.icon, theme::NAV_TEXT));
+  for (QPushButton* tool : _tools)
+    tool->setIcon(_nav_icon(tool->property("icon_name").toString(), theme::TEXT_2, 20));
+  if (session) {
+    if (model) model->refresh_all();
+    update_counts();
+    _header_meta(*session);
+    _quality_line(session->statement);
+  }
+  if (table) {
+    table->viewport()->update();
+    table->horizontalHeader()->viewport()->update();
+  }
+}
+
+void MainWindow::set_density(const QString& density) {
+  const QString stored = ROW_H.count(density) ? density : QStringLiteral("comfortable");
+  settings["density"] = stored.toStdString();
+  save_settings();
+  if (table) table->verticalHeader()->setDefaultSectionSize(row_height(stored));
+}
+
+}  // namespace app::main

@@ -1,0 +1,94 @@
+#include "app/main/window_tables.h"
+
+#include "app/main/main_window.h"
+
+namespace app::main {
+
+const Steps READ_STEPS = {
+    {QStringLiteral("Open"), QStringLiteral("Opening the PDF")},
+    {QStringLiteral("Read pages"), QStringLiteral("Reading pages")},
+    {QStringLiteral("Find lines"), QStringLiteral("Finding the transaction table")},
+    {QStringLiteral("Check balances"), QStringLiteral("Checking the running balance")},
+    {QStringLiteral("Match"), QStringLiteral("Matching lines with Tally vouchers")},
+};
+
+const Steps POST_STEPS = {
+    {QStringLiteral("Check"), QStringLiteral("Checking what will be posted")},
+    {QStringLiteral("Ledgers"), QStringLiteral("Creating new ledgers")},
+    {QStringLiteral("Vouchers"), QStringLiteral("Posting new vouchers")},
+    {QStringLiteral("Bank dates"), QStringLiteral("Setting bank dates")},
+    {QStringLiteral("Confirm"), QStringLiteral("Reading Tally again to confirm")},
+};
+
+const QStringList BILL_HOLD = {QStringLiteral("bills changed"), QStringLiteral("could not read the bills"),
+                               QStringLiteral("bill allocation")};
+
+bool is_bill_hold(const QString& reason) {
+  for (const QString& prefix : BILL_HOLD)
+    if (reason.startsWith(prefix)) return true;
+  return false;
+}
+
+const std::vector<NavItem> NAV_ITEMS = {
+    {0, QStringLiteral("Statement"), QStringLiteral("doc")},
+    {1, QStringLiteral("Rules"), QStringLiteral("rules")},
+    {2, QStringLiteral("Settings"), QStringLiteral("gear")},
+    {4, QStringLiteral("History"), QStringLiteral("clock")},
+};
+
+const NavItem* nav_item(int page) {
+  for (const NavItem& item : NAV_ITEMS)
+    if (item.page == page) return &item;
+  return nullptr;
+}
+
+const std::map<QString, int> ROW_H = {{QStringLiteral("comfortable"), 34}, {QStringLiteral("compact"), 28}};
+
+int row_height(const QString& density) {
+  const auto it = ROW_H.find(density);
+  return it == ROW_H.end() ? 34 : it->second;
+}
+
+namespace {
+Tool separator() { return {}; }
+}  // namespace
+
+const std::vector<Tool> TOOLS = {
+    {QStringLiteral("t_selall"), QStringLiteral("Select all"), QStringLiteral("checkbox"),
+     [](MainWindow& w) { w.select_all_filtered(); }, QStringLiteral("Tick every line shown (Ctrl+A)")},
+    {QStringLiteral("t_desel"), QStringLiteral("Deselect all"), QStringLiteral("square"),
+     [](MainWindow& w) { w.table_clear(); }, QStringLiteral("Untick all lines (Esc)")},
+    separator(),
+    {QStringLiteral("t_delete"), QStringLiteral("Delete selected"), QStringLiteral("trash"),
+     [](MainWindow& w) { w.delete_selected(); },
+     QStringLiteral("Remove the ticked lines from the list (Del) - they can be restored from More")},
+    {QStringLiteral("t_map"), QStringLiteral("Map ledger"), QStringLiteral("link"),
+     [](MainWindow& w) { w.map_ledger_dialog(); },
+     QStringLiteral("Ledger and type for the ticked lines (M). Enter or double-click maps one line")},
+    {QStringLiteral("t_reset"), QStringLiteral("Reset auto-fill"), QStringLiteral("reset"),
+     [](MainWindow& w) { w.reset_autofill(); },
+     QStringLiteral("Clear the Tally ledgers Korvane filled in by itself (rules / default ledger) - the lines "
+                    "become Unmapped, then choose ledgers with Map ledger. Ledgers you chose yourself are kept")},
+    {QStringLiteral("t_rules"), QStringLiteral("Mapping rules"), QStringLiteral("rules"),
+     [](MainWindow& w) { w._open_rules(); }, QStringLiteral("Saved keyword → ledger rules")},
+    separator(),
+    {QStringLiteral("t_config"), QStringLiteral("Configure"), QStringLiteral("gear"),
+     [](MainWindow& w) { w.configure(); }, QStringLiteral("Company, bank ledger and voucher types")},
+    separator(),
+    {QStringLiteral("t_save"), QStringLiteral("Save"), QStringLiteral("save"), [](MainWindow& w) { w.save_work(); },
+     QStringLiteral("Save your work on this statement (Ctrl+S) - open it again later and continue where you "
+                    "stopped")},
+    separator(),
+    {QStringLiteral("t_excel"), QStringLiteral("Export Excel"), QStringLiteral("table"),
+     [](MainWindow& w) { w.export_report(); }, QStringLiteral("KVS report with every line (Excel)")},
+    {QStringLiteral("t_xml"), QStringLiteral("Tally XML"), QStringLiteral("code"), [](MainWindow& w) { w.save_xml(); },
+     QStringLiteral("Save the Tally import files (for manual import)")},
+    {QStringLiteral("t_err"), QStringLiteral("Error report"), QStringLiteral("alert"),
+     [](MainWindow& w) { w.show_check_report(); },
+     QStringLiteral("Everything that needs attention before posting - copy or export")},
+};
+
+const QStringList RARE_TOOLS = {QStringLiteral("t_desel"), QStringLiteral("t_rules"), QStringLiteral("t_config"),
+                                QStringLiteral("t_save"),  QStringLiteral("t_xml"),   QStringLiteral("t_err")};
+
+}  // namespace app::main

@@ -1,0 +1,66 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
+// The main window's fixed tables: the busy overlay's steps, the hold reasons
+// that ask for a bill again, the pages, the register's row heights, the side
+// bar's widths, the default quick amount ranges and the command-bar tools.
+namespace app::main {
+
+class MainWindow;
+
+// (short label, activity text) of one step of a job.
+using Step = std::pair<QString, QString>;
+using Steps = std::vector<Step>;
+
+extern const Steps READ_STEPS;
+extern const Steps POST_STEPS;
+
+// Reasons of the pre-post bill check that mean "choose the bill again".
+extern const QStringList BILL_HOLD;
+bool is_bill_hold(const QString& reason);
+
+// A page of the window: its number is its key in the page stack, its side-bar
+// button's id and its shortcut's digit minus one.
+struct NavItem {
+  int page;
+  QString title;
+  QString icon;
+};
+extern const std::vector<NavItem> NAV_ITEMS;  // by page number
+const NavItem* nav_item(int page);
+// The side bar's order of the pages.
+inline constexpr std::array<int, 4> NAV_ORDER = {0, 4, 1, 2};
+
+// Register row height by display density.
+extern const std::map<QString, int> ROW_H;
+int row_height(const QString& density);
+
+// Widths of the open side bar and of the rail.
+inline constexpr int SIDE_FULL = 208;
+inline constexpr int SIDE_RAIL = 52;
+
+// Quick amount-range break points, whole rupees, ascending.
+inline constexpr std::array<long long, 6> DEFAULT_BREAKS = {100, 500, 1000, 5000, 10000, 50000};
+
+// One entry of the command bar: a tool, or a separator (empty key).
+struct Tool {
+  QString key;
+  QString label;
+  QString icon;
+  std::function<void(MainWindow&)> run;
+  QString tooltip;
+  bool separator() const { return key.isEmpty(); }
+  // What the tool's button shows on hover.
+  QString button_tooltip() const { return label + QStringLiteral(" - ") + tooltip; }
+};
+extern const std::vector<Tool> TOOLS;
+// Tools that live in the "More tools" menu instead of the bar.
+extern const QStringList RARE_TOOLS;
+
+}  // namespace app::main

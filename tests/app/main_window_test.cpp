@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QCursor>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "app/main/window_tables.h"
+#include "app/theme/theme.h"
+#include "tests/support/window_fixture.h"
+#include "zel/extractor/ocr_cache.h"
+#include "zel/version.h"
+
+using app::main::MainWindow;
+
+namespace {
+
+nlohmann::ordered_json settings_on_disk(const QByteArray& bytes) { return nlohmann::ordered_json::parse(bytes.toStdString()); }
+
+void send(QObject* target, QEvent::Type type) {
+  QEvent event(type);
+  QApplication::sendEvent(target, &event);
+}
+
+// Keeps the pointer away from the side bar, so only Enter and Leave decide.
+void pointer_away() { QCursor::setPos(1900, 1000); }
+
+}  // namespace
+
+TEST_F(WindowTest, ConstructionWritesDefaultsAndDefersTheStart) {
+  MainWindow& w = open_window();
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Korvane ") + zel::version::VERSION);
+  EXPECT_EQ(w.minimumSize(), QSize(1000, 640));
+  EXPECT_EQ(w.size(), QSize(1360, 860));
+  // The frame stores the focus view; side_autohide stays in memory only.
+  const auto stored = settings_on_disk(read_home("app_settings.json"));
+  EXPECT_EQ(stored["focus2"], false);
+  EXPECT_FALSE(stored.contains("side_autohide"));
+  EXPECT_EQ(w.settings["side_autohide"], true);
+  EXPECT_EQ(w.stack->currentWidget(), w.page_statement);
+  EXPECT_EQ(w.page_title->text(), "Statement");
+  EXPECT_TRUE(w.side_foot->text().isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(in_home("app_version.txt")));
+
+  clock.advance(49);
+  EXPECT_TRUE(w.side_foot->text().isEmpty());
+  clock.advance(1);
+  EXPECT_EQ(w.side_foot->text(), QStringLiteral("Saved rules: <b>0</b><br>Korvane version <b>") +
+                                     zel::version::VERSION + "</b>");
+  EXPECT_EQ(read_home("app_version.txt").trimmed(), QByteArray(zel::version::VERSION));
+  EXPECT_EQ(zel::extractor::OCR_CACHE::dir(), QDir(home).filePath("ocr_cache"));
+}
+
+TEST_F(WindowTest, SettingsWithAByteOrderMarkAreUsed) {
+  write_home("app_settings.json", "\xEF\xBB\xBF{\"side_autohide\": false, \"company\": \"Acme Ltd\"}");
+  MainWindow& w = open_window();
+  EXPECT_EQ(w.settings["company"], "Acme Ltd");
+  EXPECT_EQ(w.cfg["tally"]["company"], "Acme Ltd");
+  EXPECT_EQ(w.side_rail->width(), app::main::SIDE_FULL);
+  clock.advance(50);  // nothing was set aside: no message
+  EXPECT_TRUE(prompts.seen().empty());
+}
+
+TEST_F(WindowTest, AnUnreadableSettingsFileIsSetAsideAndNamed) {
+  write_home("app_settings.json", "{\"clients\": {\"acme\": {\"name\": \"Acme\"}");  // cut off
+  MainWindow& w = open_window();
+  const QStringList aside = QDir(home).entryList({"app_settings.json.*"}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(read_home(aside[0]), QByteArray("{\"clients\": {\"acme\": {\"name\": \"Acme\"}"));
+  EXPECT_EQ(settings_on_disk(read_home("app_settings.json"))["focus2"], false);
+
+  prompts.then(QMessageBox::Ok);
+  clock.advance(50);
+  ASSERT_EQ(prompts.seen().size(), 1u);
+  EXPECT_EQ(prompts.seen()[0].icon, QMessageBox::Warning);
+  EXPECT_TRUE(prompts.seen()[0].text.contains(in_home(aside[0]))) << prompts.seen()[0].text.toStdString();
+  EXPECT_EQ(prompts.seen()[0].parent, &w);
+}
+
+TEST_F(WindowTest, ThemeSwitchIsLiveAndStored) {
+  MainWindow& w = open_window();
+  EXPECT_EQ(w.theme_btn->text(), QString::fromUtf8("☾ Dark"));
+  const QImage light_icon = w.navs->button(0)->icon().pixmap(32).toImage();
+
+  w.theme_btn->click();
+  EXPECT_EQ(app::theme::MODE, "dark");
+  EXPECT_EQ(w.theme_btn->text(), QString::fromUtf8("☀ Light"));
+  EXPECT_EQ(settings_on_disk(read_home("app_settings.json"))["theme"], "dark");
+  EXPECT_EQ(w.cfg["tally"]["company"], "");  // the configuration was rebuilt with the save
+  EXPECT_NE(w.navs->button(0)->icon().pixmap(32).toImage(), light_icon);
+
+  // Anything but exactly "dark" is the light theme.
+  w.set_theme("Dark");
+  EXPECT_EQ(app::theme::MODE, "light");
+  EXPECT_EQ(w.settings["theme"], "light");
+}
+
+TEST_F(WindowTest, SettingsPageThemeBoxFollowsWithoutSignals) {
+  MainWindow& w = open_window();
+  auto* box = new QComboBox(w.page_settings);
+  box->setObjectName("theme_cb");
+  box->addItem("Light", "light");
+  box->addItem("Dark", "dark");
+  int changes = 0;
+  QObject::connect(box, &QComboBox::currentIndexChanged, [&] { ++changes; });
+  w.set_theme("dark");
+  EXPECT_EQ(box->currentData().toString(), "dark");
+  EXPECT_EQ(changes, 0);
+  w.set_theme("light");
+}
+
+TEST_F(WindowTest, DensityIsStoredAndUnknownOnesAreComfortable) {
+  MainWindow& w = open_window();
+  const struct {
+    const char* asked;
+    const char* stored;
+  } cases[] = {{"compact", "compact"}, {"comfortable", "comfortable"}, {"huge", "comfortable"}};
+  for (const auto& c : cases) {
+    w.set_density(c.asked);
+    EXPECT_EQ(settings_on_disk(read_home("app_settings.json"))["density"], c.stored) << c.asked;
+  }
+  EXPECT_EQ(app::main::row_height("compact"), 28);
+  EXPECT_EQ(app::main::row_height("huge"), 34);
+}
+
+TEST_F(WindowTest, SideBarAutoHideFollowsThePointerWithDelays) {
+  pointer_away();
+  MainWindow& w = open_window();
+  w.resize(1250, 800);
+  w.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.side_rail->width(), app::main::SIDE_RAIL);
+  EXPECT_EQ(w.side->width(), app::main::SIDE_RAIL);
+  EXPECT_TRUE(w._side_buttons[0].first->text().isEmpty());
+
+  // In and out within 120 ms: never opens.
+  send(w.side, QEvent::Enter);
+  clock.advance(100);
+  send(w.side, QEvent::Leave);
+  clock.advance(400);
+  EXPECT_EQ(w.side->width(), app::main::SIDE_RAIL);
+
+  send(w.side, QEvent::Enter);
+  clock.advance(120);
+  EXPECT_EQ(w.side->width(), app::main::SIDE_FULL);
+  EXPECT_EQ(w._side_buttons[0].first->text(), "  Statement");
+  EXPECT_EQ(w.side_pin->text(), "  Keep open");
+  EXPECT_EQ(w.side_rail->width(), app::main::SIDE_RAIL);  // floats over the page
+
+  // Out and back within 350 ms: stays open.
+  send(w.side, QEvent::Leave);
+  clock.advance(300);
+  send(w.side, QEvent::Enter);
+  clock.advance(400);
+  EXPECT_EQ(w.side->width(), app::main::SIDE_FULL);
+
+  send(w.side, QEvent::Leave);
+  clock.advance(350);
+  EXPECT_EQ(w.side->width(), app::main::SIDE_RAIL);
+  EXPECT_TRUE(w.side_foot->isHidden());
+}
+
+TEST_F(WindowTest, PinKeepsTheSideBarOpenAndIsSaved) {
+  pointer_away();
+  MainWindow& w = open_window();
+  w.show();
+  w.side_pin->click();  // auto-hide off
+  EXPECT_EQ(w.side_rail->width(), app::main::SIDE_FULL);
+  EXPECT_EQ(w.side->width(), app::main::SIDE_FULL);
+  EXPECT_EQ(w.side_pin->text(), "  Auto-hide side bar");
+  EXPECT_EQ(settings_on_disk(read_home("app_settings.json"))["side_autohide"], false);
+  // Enter and Leave mean nothing while pinned.
+  send(w.side, QEvent::Leave);
+  clock.advance(1000);
+  EXPECT_EQ(w.side->width(), app::main::SIDE_FULL);
+
+  w.side_pin->click();
+  EXPECT_EQ(w.side_rail->width(), app::main::SIDE_RAIL);
+  EXPECT_EQ(w.side_pin->toolTip(), "Keep the side bar open (pin)");
+  EXPECT_EQ(settings_on_disk(read_home("app_settings.json"))["side_autohide"], true);
+}
+
+TEST_F(WindowTest, SideBarListsThePagesInItsOwnOrder) {
+  MainWindow& w = open_window();
+  QStringList texts;
+  for (const auto& [button, text] : w._side_buttons) texts << text.trimmed();
+  EXPECT_EQ(texts, (QStringList{"Statement", "History", "Rules", "Clients", "Settings"}));
+  EXPECT_EQ(w.navs->button(4)->toolTip(), "History (Ctrl+5)");
+  EXPECT_EQ(w.navs->button(1)->toolTip(), "Rules (Ctrl+2)");
+}
+
+TEST_F(WindowTest, ShortcutsFollowThePageNumbers) {
+  pointer_away();
+  MainWindow& w = open_window();
+  show_active();
+  const struct {
+    Qt::Key key;
+    QWidget* MainWindow::*page;
+    const char* title;
+    int button;
+  } cases[] = {{Qt::Key_2, &MainWindow::page_rules, "Rules", 1},
+               {Qt::Key_3, &MainWindow::page_settings, "Settings", 2},
+               {Qt::Key_5, &MainWindow::page_history, "History", 4},
+               {Qt::Key_1, &MainWindow::page_statement, "Statement", 0}};
+  for (const auto& c : cases) {
+    QTest::keyClick(&w, c.key, Qt::ControlModifier);
+    EXPECT_EQ(w.stack->currentWidget(), w.*c.page) << c.title;
+    EXPECT_EQ(w.page_title->text(), c.title);
+    EXPECT_TRUE(w.navs->button(c.button)->isChecked()) << c.title;
+  }
+  QTest::keyClick(&w, Qt::Key_4, Qt::ControlModifier);  // unbound
+  EXPECT_EQ(w.page_title->text(), "Statement");
+
+  QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(app::theme::MODE, "dark");
+  QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(app::theme::MODE, "light");
+  EXPECT_EQ(w.settings["theme"], "light");
+
+  QTest::keyClick(&w, Qt::Key_F11);
+  EXPECT_EQ(w.settings["focus2"], true);
+  QTest::keyClick(&w, Qt::Key_F11);
+  EXPECT_EQ(w.settings["focus2"], false);
+}
+
+TEST_F(WindowTest, NarrowWindowsHideTheContextCaptions) {
+  MainWindow& w = open_window();
+  for (const int width : {1499, 1500}) {
+    w.resize(width, 800);
+    w.show();
+    QCoreApplication::processEvents();
+    for (QLabel* caption : w._ctx_labels) EXPECT_EQ(caption->isHidden(), width < 1500) << width;
+  }
+}

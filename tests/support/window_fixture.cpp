@@ -1,0 +1,50 @@
+#include "tests/support/window_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include "app/main/app_object.h"
+#include "app/theme/theme.h"
+#include "zel/file_io.h"
+
+WindowTest::WindowTest() {
+  saved_home_ = qgetenv("KORVANE_HOME");
+  had_home_ = qEnvironmentVariableIsSet("KORVANE_HOME");
+  home = tmp.filePath("data");
+  qputenv("KORVANE_HOME", home.toUtf8());
+  QDir().mkpath(home);
+  app::main::set_job_mode(app::main::JobMode::Synchronous);
+  app::theme::use("light");
+  app::main::apply_theme(qApp);
+}
+
+WindowTest::~WindowTest() {
+  window.reset();
+  app::main::set_job_mode(app::main::JobMode::Threads);
+  if (had_home_)
+    qputenv("KORVANE_HOME", saved_home_);
+  else
+    qunsetenv("KORVANE_HOME");
+}
+
+QString WindowTest::in_home(const QString& name) const { return QDir(home).filePath(name); }
+
+void WindowTest::write_home(const QString& name, const QByteArray& bytes) const {
+  zel::file_io::write_atomic(in_home(name), bytes);
+}
+
+QByteArray WindowTest::read_home(const QString& name) const { return zel::file_io::read_bytes(in_home(name)); }
+
+app::main::MainWindow& WindowTest::open_window() {
+  window = std::make_unique<app::main::MainWindow>();
+  return *window;
+}
+
+void WindowTest::show_active() {
+  window->move(300, 200);
+  window->show();
+  QApplication::setActiveWindow(window.get());
+  window->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+}
