@@ -32,8 +32,11 @@ TEST(Icons, LineIconsAreDrawnAtTwiceTheirSizeInTheGivenColour) {
 
 TEST(Icons, EveryIconTheWindowNamesIsDrawn) {
   EXPECT_EQ(ICONS.size(), 17u);
-  for (const Tool& tool : TOOLS)
-    if (!tool.separator()) EXPECT_TRUE(ICONS.count(tool.icon)) << tool.key.toStdString();
+  for (const Tool& tool : TOOLS) {
+    if (!tool.separator()) {
+      EXPECT_TRUE(ICONS.count(tool.icon)) << tool.key.toStdString();
+    }
+  }
   for (const NavItem& item : NAV_ITEMS) EXPECT_TRUE(ICONS.count(item.icon));
 }
 
