@@ -131,17 +131,20 @@ QString error_type(std::exception_ptr error) {
   }
 }
 
-QString error_summary(std::exception_ptr error) {
-  QString message;
+QString error_message(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const zel::Error& e) {
-    message = e.message();
+    return e.message();
   } catch (const std::exception& e) {
-    message = QString::fromUtf8(e.what());
+    return QString::fromUtf8(e.what());
   } catch (...) {
+    return {};
   }
-  return error_type(error) + QStringLiteral(": ") + short_message(message);
+}
+
+QString error_summary(std::exception_ptr error) {
+  return error_type(error) + QStringLiteral(": ") + short_message(error_message(error));
 }
 
 QString error_trace(std::exception_ptr error) { return error_summary(error) + '\n' + backtrace_text(); }

@@ -20,6 +20,8 @@ void crash_log_write(const QString& text);
 // The error's type name and message, the message cut to its first line and
 // 200 characters: what the logs and the user see of an error.
 QString error_summary(std::exception_ptr error);
+// The error's whole message, as it was raised.
+QString error_message(std::exception_ptr error);
 // The type name alone ("TallyError", "std::bad_alloc", ...).
 QString error_type(std::exception_ptr error);
 // The summary followed by the calls that led here, as far as the platform

@@ -15,7 +15,6 @@
 #include "app/main/prompts.h"
 #include "app/main/settings_file.h"
 #include "app/paths.h"
-#include "zel/errors.h"
 #include "zel/version.h"
 
 namespace app::main {
@@ -62,15 +61,7 @@ int window_failed(const QString& data_folder, std::exception_ptr error) {
   const QString type = error_type(error);
   write_failure_block(data_folder, error_trace(error));
   end_session(QStringLiteral("main window failed: ") + type);
-  QString message;
-  try {
-    std::rethrow_exception(error);
-  } catch (const zel::Error& e) {
-    message = e.message();
-  } catch (const std::exception& e) {
-    message = QString::fromUtf8(e.what());
-  } catch (...) {
-  }
+  const QString message = error_message(error);
   prompts().message(
       nullptr, {.icon = QMessageBox::Critical,
                 .title = QStringLiteral("Korvane could not start"),
