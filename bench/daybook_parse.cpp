@@ -10,32 +10,21 @@
 #include <random>
 #include <string>
 
+#include "bench/process_memory.h"
 #include "tests/support/fake_tally_xml.h"
 #include "zel/tally/client.h"
 #include "zel/tally/daybook.h"
 
 using namespace test_support;
+using bench::reset_peak;
+using bench::status_kb;
 
 namespace {
-
-long status_kb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(field) + ":";
-  while (std::getline(status, line))
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
-  return 0;
-}
 
 double cpu_seconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-void reset_peak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
 }
 
 // A company's year: receipts and payments through the bank with one or two

@@ -12,28 +12,17 @@
 #include <fstream>
 #include <string>
 
+#include "bench/process_memory.h"
 #include "tests/support/fake_tally_xml.h"
 #include "zel/tally/client.h"
 #include "zel/tally/daybook.h"
 #include "zel/tally/xmltext.h"
 
 using namespace test_support;
+using bench::reset_peak;
+using bench::status_kb;
 
 namespace {
-
-long status_kb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(field) + ":";
-  while (std::getline(status, line))
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
-  return 0;
-}
-
-void reset_peak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
 
 // Receipts and payments through the bank, with a rupee sign in each narration
 // so that the reply is no valid UTF-8 at all.

@@ -8,7 +8,6 @@
 #include "app/diag/diag.h"
 #include "app/diag/usage.h"
 #include "app/main/crash_log.h"
-#include "zel/errors.h"
 
 namespace app::main {
 
@@ -25,18 +24,6 @@ struct ManualEntry {
 };
 std::deque<ManualEntry> manual;
 
-QString whole_message(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const zel::Error& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return {};
-  }
-}
-
 void to_stderr(const QString& text) {
   std::fputs((text + '\n').toUtf8().constData(), stderr);
   std::fflush(stderr);
@@ -45,7 +32,7 @@ void to_stderr(const QString& text) {
 }  // namespace
 
 QString failure_text(std::exception_ptr error) {
-  return error_type(error) + QStringLiteral(": ") + whole_message(error);
+  return error_type(error) + QStringLiteral(": ") + error_message(error);
 }
 
 Worker::Worker(JobFn fn, QObject* parent) : QThread(parent), fn(std::move(fn)) {}
