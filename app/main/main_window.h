@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <any>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -146,6 +147,28 @@ class MainWindow : public QMainWindow {
   QButtonGroup* navs = nullptr;
   QPushButton* side_pin = nullptr;
   QLabel* side_foot = nullptr;
+
+  // ---- One job at a time (job_gate.cpp) ----
+  // Reading, matching, the pre-post check and posting take turns: each holds
+  // the gate from its start until its done or fail step has run.
+  bool gate_busy() const;
+  // Starts `job` holding the gate. Call only while the gate is free. When
+  // the job's done or fail step has run the gate is released, then the kept
+  // re-match runs, then the queued load.
+  Worker* run_gated(Job job);
+  // A re-match asked for while the gate is held: kept, the latest wins, and
+  // run when the gate frees (a change of bank ledger must reach the shown
+  // statement).
+  void keep_rematch(std::function<void()> rematch);
+  // A load asked for while the gate is held. One load waits (a toast says
+  // so); a further one is refused with a toast and false. A load asked for
+  // from a gated job's own done or fail step is queued silently.
+  bool queue_load(const QString& path);
+
+  bool _gate_held = false;
+  bool _gate_finishing = false;
+  std::function<void()> _kept_rematch;
+  std::optional<QString> _queued_load;
 
   // ---- Clients, Tally session and posting register (clients.cpp) ----
   void connect_tally();

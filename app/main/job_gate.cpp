@@ -1,0 +1,79 @@
+#include <QFileInfo>
+
+#include "app/main/main_window.h"
+#include "app/widgets/toast.h"
+
+// Reading, matching, checking and posting all replace or use the shown
+// session; two of them running at once could post from a session that a
+// re-match is about to replace. So they take turns through one gate.
+namespace app::main {
+
+bool MainWindow::gate_busy() const { return _gate_held; }
+
+Worker* MainWindow::run_gated(Job job) {
+  _gate_held = true;
+  // Every way out of the job (done, fail, a failure inside done) goes
+  // through `release`, once.
+  auto released = std::make_shared<bool>(false);
+  auto release = [this, released] {
+    if (*released) return;
+    *released = true;
+    _gate_finishing = false;
+    _gate_held = false;
+    if (_kept_rematch) {
+      auto rematch = std::move(_kept_rematch);
+      _kept_rematch = nullptr;
+      rematch();
+    }
+    if (_queued_load && !_gate_held) {
+      const QString path = *_queued_load;
+      _queued_load.reset();
+      load_pdf(path);
+    }
+  };
+  // A failure inside the step still releases the gate, then goes on to the
+  // runner, which reports it.
+  auto finish = [this, release](const std::function<void()>& step) {
+    _gate_finishing = true;
+    try {
+      step();
+    } catch (...) {
+      release();
+      throw;
+    }
+    release();
+  };
+  job.done = [finish, inner = std::move(job.done)](const std::any& result) {
+    finish([&] {
+      if (inner) inner(result);
+    });
+  };
+  job.failed = [this, finish, inner = std::move(job.failed)](const QString& text) {
+    finish([&] {
+      if (inner)
+        inner(text);
+      else
+        error(text);
+    });
+  };
+  return jobs->run(std::move(job));
+}
+
+void MainWindow::keep_rematch(std::function<void()> rematch) { _kept_rematch = std::move(rematch); }
+
+bool MainWindow::queue_load(const QString& path) {
+  if (_gate_finishing) {
+    _queued_load = path;
+    return true;
+  }
+  const QString name = QFileInfo(path).fileName();
+  if (_queued_load) {
+    if (toast) toast->show_msg(QStringLiteral("Still busy - open ") + name + QStringLiteral(" when this finishes"));
+    return false;
+  }
+  _queued_load = path;
+  if (toast) toast->show_msg(name + QStringLiteral(" opens when the current work finishes"));
+  return true;
+}
+
+}  // namespace app::main

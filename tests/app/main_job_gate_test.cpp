@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "tests/support/window_fixture.h"
+
+using app::main::Job;
+using app::main::JobMode;
+
+namespace {
+
+Job quiet_job(std::function<void()> done = {}) {
+  return Job{[](const app::main::Progress&) { return std::any{}; },
+             [done](const std::any&) {
+               if (done) done();
+             }};
+}
+
+}  // namespace
+
+class GateTest : public WindowTest {
+ protected:
+  GateTest() { app::main::set_job_mode(JobMode::Manual); }
+  ~GateTest() override {
+    while (app::main::manual_jobs_waiting()) app::main::finish_manual_job();
+    app::main::set_job_mode(JobMode::Synchronous);
+  }
+};
+
+TEST_F(GateTest, KeptRematchRunsOnceWhenTheGateFreesAndTheLatestWins) {
+  auto& w = open_window();
+  std::vector<QString> ran;
+  w.run_gated(quiet_job([&] { ran.push_back("read done"); }));
+  EXPECT_TRUE(w.gate_busy());
+  w.keep_rematch([&] { ran.push_back("old ledger"); });
+  w.keep_rematch([&] { ran.push_back("new ledger"); });
+  EXPECT_TRUE(ran.empty());
+
+  app::main::finish_manual_job();
+  EXPECT_EQ(ran, (std::vector<QString>{"read done", "new ledger"}));
+  EXPECT_FALSE(w.gate_busy());
+}
+
+TEST_F(GateTest, ARematchAskedForInsideTheDoneStepRunsAfterTheGateIsReleased) {
+  auto& w = open_window();
+  bool busy_when_rematched = true;
+  w.run_gated(quiet_job([&] { w.keep_rematch([&] { busy_when_rematched = w.gate_busy(); }); }));
+  app::main::finish_manual_job();
+  EXPECT_FALSE(busy_when_rematched);
+}
+
+TEST_F(GateTest, OneLoadWaitsAndAFurtherOneIsRefused) {
+  auto& w = open_window();
+  w.run_gated(quiet_job());
+  EXPECT_TRUE(w.queue_load("/tmp/a.pdf"));
+  EXPECT_FALSE(w.queue_load("/tmp/b.pdf"));
+  EXPECT_EQ(w._queued_load.value_or(""), "/tmp/a.pdf");
+  app::main::finish_manual_job();
+  EXPECT_FALSE(w._queued_load.has_value());
+}
+
+TEST_F(GateTest, FailuresReleaseTheGate) {
+  auto& w = open_window();
+  bool rematched = false;
+  w.run_gated(Job{[](const app::main::Progress&) -> std::any { throw std::runtime_error("no Tally"); },
+                  [](const std::any&) {}, [](const QString&) {}});
+  w.keep_rematch([&] { rematched = true; });
+  app::main::finish_manual_job();
+  EXPECT_FALSE(w.gate_busy());
+  EXPECT_TRUE(rematched);
+
+  // A failure inside the done step still frees the gate for the next job.
+  prompts.then(QMessageBox::Ok);
+  w.run_gated(quiet_job([] { throw std::runtime_error("bad result"); }));
+  app::main::finish_manual_job();
+  EXPECT_FALSE(w.gate_busy());
+}
