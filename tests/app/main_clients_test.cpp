@@ -151,6 +151,20 @@ TEST_F(ClientsWindow, TallyStoppedShowsTheMessageOnceUntilThePillIsClicked) {
   EXPECT_EQ(prompts.seen().size(), 2u);
 }
 
+// The connection runs beside the window: the call returns at once and the
+// window keeps handling events until the failure arrives.
+TEST_F(ClientsWindow, TallyStoppedLeavesTheWindowResponsive) {
+  tally.stop_listening();
+  MainWindow& w = window_with(Json::object());
+  app::main::set_job_mode(JobMode::Threads);
+  prompts.then(QMessageBox::Ok);
+  w.connect_tally();
+  EXPECT_EQ(w.conn->text(), "Connecting to Tally\u2026");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.conn->text() == "Tally not connected - click to retry"; }, 30000));
+  EXPECT_EQ(prompts.seen().size(), 1u);
+  app::main::set_job_mode(JobMode::Synchronous);
+}
+
 TEST_F(ClientsWindow, AnAddressOnceOnAnotherComputerAddsAParagraph) {
   tally.stop_listening();
   MainWindow& w = window_with(Json::object());
