@@ -1,34 +1,64 @@
+#include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
+#include <QVBoxLayout>
 
 #include "app/diag/diag.h"
 #include "app/main/main_window.h"
+#include "app/main/prompts.h"
+#include "app/rows/columns.h"
+#include "app/widgets/cards.h"
+#include "app/widgets/register_grid.h"
+#include "app/widgets/steps_bar.h"
 
-// Posting, export and diagnosis in the window, with the window's event
-// filter, close and resize handling. Posting and export are not built yet.
+// The window's event filter, usage ticks, closing, and the layout that
+// follows the window's size.
 namespace app::main {
 
 namespace {
+
 constexpr int USAGE_EVENT_EVERY = 30;  // ticks of a minute
 constexpr int CAPTIONS_MIN_WIDTH = 1500;
-}  // namespace
+constexpr int SHORT_BELOW = 860;
+constexpr int NARROW_BELOW = 1100;
+constexpr int FILTERS_WIDE_FROM = 1250;
+constexpr int STEPS_FULL_FROM = 1700;
+constexpr int MODE_COLUMN_FROM = 1300;
+constexpr int QUICK_IN_ROW_FROM = 1760;
 
-void MainWindow::error_report() {}
-std::vector<zel::models::Match*> MainWindow::_postable() { return {}; }
-void MainWindow::post_selected() {}
-void MainWindow::do_post() {}
-std::vector<zel::models::Match*> MainWindow::_eligible() { return {}; }
-std::vector<nlohmann::ordered_json> MainWindow::check_items(bool) { return {}; }
-void MainWindow::show_check_report() {}
-void MainWindow::_post_confirmed(std::shared_ptr<zel::pipeline::Session>, const std::vector<nlohmann::ordered_json>&) {}
-void MainWindow::export_report() {}
+bool is_key_event(QEvent::Type type) {
+  return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride ||
+         type == QEvent::Shortcut;
+}
+
+// The widget an event for `obj` would act in: the widget itself, or the
+// widget a shortcut or action belongs to.
+QWidget* acting_widget(QObject* obj) {
+  if (auto* w = qobject_cast<QWidget*>(obj)) return w;
+  if (auto* s = qobject_cast<QShortcut*>(obj)) return qobject_cast<QWidget*>(s->parent());
+  if (auto* a = qobject_cast<QAction*>(obj)) return qobject_cast<QWidget*>(a->parent());
+  return nullptr;
+}
+
+}  // namespace
 
 bool MainWindow::eventFilter(QObject* obj, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Wheel) usage.touch();
-  if (obj == side || obj == side_rail) _side_event(obj, event);
+  if ((side && obj == side) || (side_rail && obj == side_rail)) _side_event(obj, event);
+  // While reading, matching, checking or posting holds the gate the overlay
+  // takes the mouse; keys and shortcuts must not reach the grid or the
+  // commands under it either. Dialogs the job's own steps open still work.
+  if (is_key_event(type) && gate_busy()) {
+    QWidget* target = acting_widget(obj);
+    if (target && target->window() == this) return true;
+  }
   return false;
 }
 
@@ -43,6 +73,15 @@ void MainWindow::_usage_tick() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // Closing mid-post would leave lines in Tally that the window never marked.
+  if (_posting && gate_busy()) {
+    event->ignore();
+    prompts().warning(this, QStringLiteral("Korvane"),
+                      QStringLiteral("Korvane is still checking or posting with Tally. Wait until it has finished and "
+                                     "shown the result, then close the window."));
+    return;
+  }
+  // A draft that cannot be saved must not keep the diagnostics session open.
   try {
     _save_draft();
   } catch (...) {
@@ -54,19 +93,84 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
 }
 
-void MainWindow::diagnostics_dialog() {}
-void MainWindow::save_xml() {}
-void MainWindow::open_path(const QString&) {}
-void MainWindow::diagnose() {}
-
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   const bool wide = width() >= CAPTIONS_MIN_WIDTH;
   for (QLabel* caption : _ctx_labels) caption->setVisible(wide);
+  _responsive();
+}
+
+void MainWindow::_responsive() {
+  if (!c_kvs) return;
+  const int w = width();
+  const bool short_window = height() < SHORT_BELOW;
+  c_kvs->setVisible(!short_window);
+  if (c_diff) c_diff->setVisible(short_window);
+  for (QWidget* figure : {c_total, c_matched, c_ready, c_needs, c_diff})
+    if (auto* fig = qobject_cast<widgets::Fig*>(figure)) fig->s->setVisible(!short_window);
+
+  if (steps) {
+    steps->set_compact(w >= STEPS_FULL_FROM ? 0 : w >= FILTERS_WIDE_FROM ? 1 : 2);
+    if (status_pill) status_pill->setProperty("short", w < FILTERS_WIDE_FROM);
+    if (session) _status_pill();
+  }
+  _place_filters(w >= FILTERS_WIDE_FROM);
+
+  const bool narrow = w < NARROW_BELOW;
+  for (QPushButton* tool : _tools) {
+    const bool keeps_text = tool == t_map || tool == t_reset || tool == t_delete || tool == t_selall || tool == t_more;
+    // The label lives in "full_text" while the button shows its icon alone.
+    if (!tool->property("icon_only").toBool()) tool->setProperty("full_text", tool->text());
+    const bool icon_only = narrow && !keeps_text;
+    tool->setProperty("icon_only", icon_only);
+    tool->setText(icon_only ? QString() : tool->property("full_text").toString());
+  }
+
+  if (table) {
+    bool user_hid_mode = false;
+    if (settings.contains("columns") && settings["columns"].is_object() && settings["columns"].contains("hidden") &&
+        settings["columns"]["hidden"].is_array())
+      for (const auto& c : settings["columns"]["hidden"])
+        if (c.is_number_integer() && c.get<int>() == rows::C_MODE) user_hid_mode = true;
+    if (!user_hid_mode) table->horizontalHeader()->setSectionHidden(rows::C_MODE, w < MODE_COLUMN_FROM);
+  }
+  if (no_rows && no_rows->isVisible() && table)
+    app_clock().single_shot(0, this, [this] {
+      if (no_rows && table) no_rows->setGeometry(table->viewport()->rect());
+    });
   fit_busy();
 }
 
-void MainWindow::_place_filters() {}
-void MainWindow::_responsive() {}
+void MainWindow::_place_filters(bool wide) {
+  const bool quick_wide = wide && width() >= QUICK_IN_ROW_FROM;
+  auto* row2 = f_row2 ? qobject_cast<QBoxLayout*>(f_row2->layout()) : nullptr;
+  if (f_quick_w && f_vbox && row2 && quick_wide != _qwide) {
+    _qwide = quick_wide;
+    if (quick_wide) {
+      f_vbox->removeWidget(f_quick_w);
+      row2->insertSpacing(2, 16);
+      row2->insertWidget(3, f_quick_w);
+    } else {
+      row2->removeWidget(f_quick_w);
+      if (QLayoutItem* gap = row2->itemAt(2); gap && gap->spacerItem()) delete row2->takeAt(2);
+      f_vbox->insertWidget(2, f_quick_w);
+    }
+  }
+  if (!fgrid || !chips_w || !search_w || _fwide == wide) return;
+  _fwide = wide;
+  fgrid->removeWidget(chips_w);
+  fgrid->removeWidget(search_w);
+  if (wide) {
+    fgrid->addWidget(chips_w, 0, 0);
+    fgrid->addWidget(search_w, 0, 1);
+    if (search_w->layout()) search_w->layout()->setContentsMargins(0, 6, 16, 4);
+    fgrid->setColumnStretch(1, 1);
+  } else {
+    fgrid->addWidget(chips_w, 0, 0, 1, 2);
+    fgrid->addWidget(search_w, 1, 0, 1, 2);
+    if (search_w->layout()) search_w->layout()->setContentsMargins(16, 0, 16, 10);
+    fgrid->setColumnStretch(1, 0);
+  }
+}
 
 }  // namespace app::main
