@@ -1,19 +1,18 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
-#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShortcut>
-#include <QVBoxLayout>
 
 #include "app/diag/diag.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/rows/columns.h"
 #include "app/widgets/cards.h"
+#include "app/widgets/recon_block.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/steps_bar.h"
 
@@ -30,7 +29,6 @@ constexpr int NARROW_BELOW = 1100;
 constexpr int FILTERS_WIDE_FROM = 1250;
 constexpr int STEPS_FULL_FROM = 1700;
 constexpr int MODE_COLUMN_FROM = 1300;
-constexpr int QUICK_IN_ROW_FROM = 1760;
 
 bool is_key_event(QEvent::Type type) {
   return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride ||
@@ -106,8 +104,8 @@ void MainWindow::_responsive() {
   const bool short_window = height() < SHORT_BELOW;
   c_kvs->setVisible(!short_window);
   if (c_diff) c_diff->setVisible(short_window);
-  for (QWidget* figure : {c_total, c_matched, c_ready, c_needs, c_diff})
-    if (auto* fig = qobject_cast<widgets::Fig*>(figure)) fig->s->setVisible(!short_window);
+  for (widgets::Fig* fig : {c_total, c_matched, c_ready, c_needs, c_diff})
+    if (fig) fig->s->setVisible(!short_window);
 
   if (steps) {
     steps->set_compact(w >= STEPS_FULL_FROM ? 0 : w >= FILTERS_WIDE_FROM ? 1 : 2);
@@ -139,38 +137,6 @@ void MainWindow::_responsive() {
       if (no_rows && table) no_rows->setGeometry(table->viewport()->rect());
     });
   fit_busy();
-}
-
-void MainWindow::_place_filters(bool wide) {
-  const bool quick_wide = wide && width() >= QUICK_IN_ROW_FROM;
-  auto* row2 = f_row2 ? qobject_cast<QBoxLayout*>(f_row2->layout()) : nullptr;
-  if (f_quick_w && f_vbox && row2 && quick_wide != _qwide) {
-    _qwide = quick_wide;
-    if (quick_wide) {
-      f_vbox->removeWidget(f_quick_w);
-      row2->insertSpacing(2, 16);
-      row2->insertWidget(3, f_quick_w);
-    } else {
-      row2->removeWidget(f_quick_w);
-      if (QLayoutItem* gap = row2->itemAt(2); gap && gap->spacerItem()) delete row2->takeAt(2);
-      f_vbox->insertWidget(2, f_quick_w);
-    }
-  }
-  if (!fgrid || !chips_w || !search_w || _fwide == wide) return;
-  _fwide = wide;
-  fgrid->removeWidget(chips_w);
-  fgrid->removeWidget(search_w);
-  if (wide) {
-    fgrid->addWidget(chips_w, 0, 0);
-    fgrid->addWidget(search_w, 0, 1);
-    if (search_w->layout()) search_w->layout()->setContentsMargins(0, 6, 16, 4);
-    fgrid->setColumnStretch(1, 1);
-  } else {
-    fgrid->addWidget(chips_w, 0, 0, 1, 2);
-    fgrid->addWidget(search_w, 1, 0, 1, 2);
-    if (search_w->layout()) search_w->layout()->setContentsMargins(16, 0, 16, 10);
-    fgrid->setColumnStretch(1, 0);
-  }
 }
 
 }  // namespace app::main

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QSignalBlocker>
@@ -202,7 +203,12 @@ TEST_F(PostingTest, AWorkbookThatCannotBeWrittenStillMarksAndRecordsThePostedLin
 
 TEST_F(PostingTest, ARegisterThatCannotBeWrittenIsAWarningAndTheLinesStayMarked) {
   auto& w = shown(4);
-  QDir().mkpath(app::posted_register::path(COMPANY, BANK));  // a folder where the file goes
+  // A file where the registers' folder goes.
+  const QString folder = QFileInfo(app::posted_register::path(COMPANY, BANK)).absolutePath();
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  QFile blocker(folder);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
   prompts.then(accept_post).then(QMessageBox::Ok);
   w.do_post();
   EXPECT_EQ(marked(w).size(), 4u);
