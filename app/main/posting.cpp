@@ -66,7 +66,8 @@ void MainWindow::_usage_tick() {
   if (_usage_n % USAGE_EVENT_EVERY != 0) return;
   diag::Fields fields = diag::Fields::object();
   fields["mem_mb"] = diag::memory_mb();
-  for (const auto& [key, value] : usage.summary().items()) fields[key] = value;
+  const auto summary = usage.summary();  // kept: items() only views it
+  for (const auto& [key, value] : summary.items()) fields[key] = value;
   diag::get()->event(QStringLiteral("usage"), fields);
 }
 

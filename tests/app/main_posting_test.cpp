@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 
+#include "app/dialogs/check_report_dialog.h"
 #include "app/dialogs/post_dialog.h"
 #include "app/dialogs/post_result_dialog.h"
 #include "app/main/main_window.h"
@@ -286,4 +287,42 @@ TEST_F(PostingTest, ATallyThatCannotBeReadForTheCheckPostsNothing) {
       << prompts.seen().back().text.toStdString();
   EXPECT_FALSE(w.session->only.has_value());
   EXPECT_FALSE(w.gate_busy());
+}
+
+TEST_F(PostingTest, FindingsThatBlockOpenTheCheckReportBeforeAnythingIsPosted) {
+  struct Case {
+    const char* name;
+    std::function<int(QDialog*)> answer;
+    std::size_t vouchers;
+  };
+  const std::vector<Case> cases = {
+      {"cancelled", [](QDialog*) { return 0; }, 0},
+      {"go to the line",
+       [](QDialog* d) {
+         static_cast<app::dialogs::CheckReportDialog*>(d)->goto_idx = 2;
+         return int(app::dialogs::CheckReportDialog::GOTO_LINE);
+       },
+       0},
+      {"continue", [](QDialog*) { return 1; }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tally.set_scenario(empty_books());
+    window.reset();
+    auto& w = shown(3);
+    w.session->recon->matches[1].ledger.clear();  // line 2 has no ledger
+    std::optional<int> n_post;
+    prompts.then([&](QDialog* d) {
+      auto* report = static_cast<app::dialogs::CheckReportDialog*>(d);
+      EXPECT_EQ(report->windowTitle(), QStringLiteral("Check before posting"));
+      n_post = report->ok && report->ok->isEnabled() ? 1 : 0;
+      return c.answer(d);
+    });
+    if (c.vouchers) prompts.then(accept_post);
+    w.do_post(std::set<int>{1, 2});
+    EXPECT_EQ(n_post, 1) << "one line can be posted now";
+    EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), c.vouchers);
+    if (!c.vouchers) EXPECT_FALSE(w.session->only.has_value());
+    EXPECT_FALSE(w.gate_busy());
+  }
 }
