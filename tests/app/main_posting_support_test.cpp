@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QResizeEvent>
 #include <QDir>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,6 +15,11 @@
 
 #include "app/diag/diag.h"
 #include "app/main/main_window.h"
+#include "app/rows/columns.h"
+#include "app/widgets/cards.h"
+#include "app/widgets/recon_block.h"
+#include "app/widgets/register_grid.h"
+#include "app/widgets/steps_bar.h"
 #include "app/widgets/toast.h"
 #include "tests/support/fake_support.h"
 #include "tests/support/fake_tally.h"
@@ -38,7 +47,15 @@ QString setting(const app::main::MainWindow& w, const char* key) {
 
 }  // namespace
 
-class PostingSupport : public WindowTest {};
+class PostingSupport : public WindowTest {
+ protected:
+  // The window is not shown: its resize event is sent by hand.
+  static void resized(app::main::MainWindow& w, int width, int height) {
+    w.resize(width, height);
+    QResizeEvent event(w.size(), QSize());
+    QCoreApplication::sendEvent(&w, &event);
+  }
+};
 
 TEST_F(PostingSupport, TheLevelIsChosenWithConsentAndEscapeMeansStandard) {
   auto& w = open_window();
@@ -106,4 +123,36 @@ TEST_F(PostingSupport, EveryThirtiethTickWritesUsageAndInputCountsAsActivity) {
   EXPECT_EQ(w.usage.last_input, 0);
   EXPECT_FALSE(w.eventFilter(&w, &press)) << "the filter never keeps an event while nothing runs";
   EXPECT_GT(w.usage.last_input, 0);
+}
+
+// The statement page compacts itself step by step as the window shrinks.
+TEST_F(PostingSupport, TheLayoutFollowsTheWindowsSizeAtEachThreshold) {
+  auto& w = open_window();
+  ASSERT_NE(w.c_kvs, nullptr);
+  struct Case {
+    int width, height;
+    int level;
+    bool short_pill, mode_shown, kvs_shown, captions;
+  };
+  const std::vector<Case> cases = {
+      {1700, 900, 0, false, true, true, true},  {1699, 900, 1, false, true, true, true},
+      {1250, 860, 1, false, false, true, false}, {1249, 859, 2, true, false, false, false},
+      {1300, 900, 1, false, true, true, false}, {1299, 900, 1, false, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 x %2").arg(c.width).arg(c.height).toStdString());
+    resized(w, c.width, c.height);
+    EXPECT_EQ(w.steps->compact, c.level);
+    EXPECT_EQ(w.status_pill->property("short").toBool(), c.short_pill);
+    EXPECT_EQ(w.table->horizontalHeader()->isSectionHidden(app::rows::C_MODE), !c.mode_shown);
+    EXPECT_EQ(!w.c_kvs->isHidden(), c.kvs_shown);
+    EXPECT_EQ(!w.c_diff->isHidden(), !c.kvs_shown);
+    EXPECT_EQ(!w.c_total->s->isHidden(), c.kvs_shown);
+    for (QLabel* caption : w._ctx_labels) EXPECT_EQ(!caption->isHidden(), c.captions);
+  }
+
+  // A Mode column the user hid stays hidden at any width.
+  w.settings["columns"] = {{"hidden", {app::rows::C_MODE}}};
+  resized(w, 1800, 900);
+  EXPECT_TRUE(w.table->horizontalHeader()->isSectionHidden(app::rows::C_MODE));
 }
