@@ -36,7 +36,7 @@ class PostingChecks : public WindowTest {
     s->ledgers = zel::tally::NameMap();
     for (const char* name : {"Rent", "Acme", "Suspense A/c"}) s->ledgers->set(QString::fromLatin1(name), QString());
     w.session = s;
-    w.model = new app::rows::Rows(&w);
+    if (!w.model) w.model = new app::rows::Rows(&w);
     w.model->load(s);
     return w;
   }

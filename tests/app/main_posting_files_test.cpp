@@ -37,7 +37,7 @@ class PostingFiles : public WindowTest {
     s->out_dir = QDir(out.path()).filePath(QStringLiteral("run"));
     w.cfg["output_dir"] = out.path().toStdString();
     w.session = s;
-    w.model = new app::rows::Rows(&w);
+    if (!w.model) w.model = new app::rows::Rows(&w);
     w.model->load(s);
     w._opener = [this](const QString& p) { opened << p; };
     return w;

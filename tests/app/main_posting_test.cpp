@@ -242,6 +242,7 @@ TEST_F(PostingTest, ACompanyOrBankLedgerChangedSinceMatchingIsRefused) {
     w.company->addItem(company);
     w.company->setCurrentText(company);
     w.ledger->setCurrentText(bank);
+    w.statement.reset();  // the re-match that follows is not this test's
     prompts.then(QMessageBox::Ok);
     w.do_post();
     EXPECT_TRUE(prompts.seen().back().text.contains(QStringLiteral("Nothing was posted")));
