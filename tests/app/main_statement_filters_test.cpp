@@ -297,7 +297,7 @@ TEST(StatementReaders, AmountsTheBoxesAccept) {
   } cases[] = {
       {"", std::nullopt},          {"   ", std::nullopt},        {"1,00,000", "100000"},
       {"₹ 1,000", "1000"},         {"2500.50", "2500.50"},       {"0", "0"},
-      {"1e3", "1E+3"},             {"10000000000000", "10000000000000"},
+      {"1e3", "1E+3"},             {"10000000000000", "10000000000000"}, {"0.5e-27", "5E-28"},
   };
   for (const auto& c : cases) {
     const auto got = MainWindow::_money_in(QString::fromUtf8(c.text));
@@ -308,7 +308,8 @@ TEST(StatementReaders, AmountsTheBoxesAccept) {
       EXPECT_EQ(got->to_string(), *c.value) << c.text;
     }
   }
-  for (const char* bad : {"-5", "Rs 500", "1 000", "abc", "1.2.3", "nan", "Infinity", "10000000000000.01", "1e14"})
+  for (const char* bad : {"-5", "Rs 500", "1 000", "abc", "1.2.3", "nan", "Infinity", "10000000000000.01", "1e14",
+                          "1e-999999999", "0.00000000000000000000000000001"})
     EXPECT_THROW(MainWindow::_money_in(QString::fromUtf8(bad)), zel::ValueError) << bad;
 }
 
