@@ -24,6 +24,8 @@ namespace {
 
 using Item = std::pair<const char*, const char*>;  // shown text, filter key
 
+constexpr int MAX_FRACTION_DIGITS = 28;
+
 constexpr Item STATUS_ITEMS[] = {
     {"Any status", "all"},       {"Needs ledger", "needs"}, {"Ready to post", "ready"},
     {"Review", "review"},        {"Probable match", "probable"}, {"Matched", "matched"},
@@ -147,6 +149,9 @@ std::optional<zel::Decimal> MainWindow::_money_in(const QString& text) {
   if (!value) throw zel::ValueError(QStringLiteral("not an amount: ") + text);
   if (value->is_negative() && !value->is_zero()) throw zel::ValueError(QStringLiteral("negative amount: ") + text);
   if (*value > zel::Decimal(MAX_TYPED_AMOUNT)) throw zel::ValueError(QStringLiteral("amount too large: ") + text);
+  // A swapped bound is written back with all its fraction digits.
+  if (value->exponent() < -MAX_FRACTION_DIGITS)
+    throw zel::ValueError(QStringLiteral("too many decimals: ") + text);
   return value;
 }
 

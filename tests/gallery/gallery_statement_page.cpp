@@ -1,0 +1,89 @@
+#include <QCursor>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include "app/main/main_window.h"
+#include "app/rows/filter.h"
+#include "app/widgets/cards.h"
+#include "app/widgets/recon_block.h"
+#include "app/widgets/steps_bar.h"
+#include "tests/app/statement_page_fixture.h"
+#include "tests/gallery/gallery.h"
+
+// The statement page: the empty screen, and a statement shown with its
+// filter panel open, at the window's responsive widths.
+namespace {
+
+using app::main::MainWindow;
+
+// What the window's layout pass does to this page at every resize: the
+// register bar's arrangement and the steps bar's compact level.
+class FollowWidth : public QObject {
+ public:
+  explicit FollowWidth(MainWindow* w) : QObject(w), w_(w) { w->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Resize) return false;
+    const int width = w_->width();
+    w_->_place_filters(width >= 1250);
+    w_->steps->set_compact(width >= 1700 ? 0 : width >= 1250 ? 1 : 2);
+    return false;
+  }
+
+ private:
+  MainWindow* w_;
+};
+
+std::unique_ptr<MainWindow> window() {
+  QCursor::setPos(4000, 4000);  // off the side bar, which would open under it
+  auto w = std::make_unique<MainWindow>();
+  new FollowWidth(w.get());
+  w->resize(w->width(), 860);
+  return w;
+}
+
+std::unique_ptr<QWidget> filled() {
+  auto w = window();
+  statement_page_fixture::load(*w);
+  w->st_stack->setCurrentIndex(1);
+  // What showing a session writes, with the focus view off.
+  w->h1->setText(QStringLiteral("HDFC_Bank_Statement_01-04-2026_to_30-04-2026_account_50100012345678.pdf"));
+  w->meta->setText(QStringLiteral("HDFC Bank &nbsp;·&nbsp; A/c XXXX5678 &nbsp;·&nbsp; 01-04-2026 to 30-04-2026 "
+                                  "&nbsp;·&nbsp; PDF text &nbsp;·&nbsp; posting to <b>HDFC Bank A/c</b>"));
+  w->qline->setText(QStringLiteral("Read from the PDF's text &nbsp;·&nbsp; 11 lines &nbsp;·&nbsp; 1 to review "
+                                   "&nbsp;·&nbsp; <a href='missing'>1 missing line (₹500.00) - add them</a>"));
+  for (QWidget* shown : std::initializer_list<QWidget*>{w->meta, w->qline, w->summary_box, w->steps, w->status_pill})
+    shown->show();
+  w->steps->set({{"done", "11 lines"}, {"done", "HDFC Bank A/c"}, {"now", "4 to map"}, {"todo", ""}});
+  w->status_pill->setText(QString::fromUtf8("✓ Balance checks out"));
+  w->c_total->set("11", "1 missing line");
+  w->c_matched->set("2", "Rent, Sharma");
+  w->c_ready->set("3", "₹52,499.99");
+  w->c_needs->set("5", "4 without a ledger");
+  w->c_kvs->set("37,000.02", "37,000.02", "84,409.98", "-47,409.96", false, "Post the ready lines");
+  w->b_notes->setText("Notes (2)");
+  // The counts refresh: the group tabs always, "Skipped" while there are skipped lines.
+  const auto counts = w->proxy->visible_counts();
+  for (auto& [key, chip] : w->chip_btns) {
+    chip->setText(chip->property("base").toString() + "  " + QString::number(counts.value(key)));
+    chip->setVisible(key == "all" || key == "topost" || key == "intally" || key == "attention" || key == "skipped");
+  }
+  w->fpanel->show();
+  w->f_from->setText("01-04-2026");
+  w->f_to->setText("30-04-2026");
+  w->quick_range(500, 1000);
+  w->sel_ids = {2, 11};
+  w->_reselect();
+  w->_progress_line();
+  w->foot->setText("<b>11</b> lines &nbsp;·&nbsp; <b>4</b> shown &nbsp;·&nbsp; <b>2</b> ticked");
+  return w;
+}
+
+const gallery::Register empty({.name = "statement-page-empty", .build = [] { return window(); },
+                               .widths = gallery::WINDOW_WIDTHS, .height = 860});
+const gallery::Register shown({.name = "statement-page-filled", .build = filled, .widths = gallery::WINDOW_WIDTHS,
+                               .height = 860});
+
+}  // namespace
