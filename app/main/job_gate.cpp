@@ -27,8 +27,13 @@ Worker* MainWindow::run_gated(Job job) {
     }
     if (_queued_load && !_gate_held) {
       const QString path = *_queued_load;
+      auto run = std::move(_queued_run);
       _queued_load.reset();
-      load_pdf(path);
+      _queued_run = nullptr;
+      if (run)
+        run();
+      else
+        load_pdf(path);
     }
   };
   // A failure inside the step still releases the gate, then goes on to the
@@ -61,9 +66,10 @@ Worker* MainWindow::run_gated(Job job) {
 
 void MainWindow::keep_rematch(std::function<void()> rematch) { _kept_rematch = std::move(rematch); }
 
-bool MainWindow::queue_load(const QString& path) {
+bool MainWindow::queue_load(const QString& path, std::function<void()> load) {
   if (_gate_finishing) {
     _queued_load = path;
+    _queued_run = std::move(load);
     return true;
   }
   const QString name = QFileInfo(path).fileName();
@@ -72,6 +78,7 @@ bool MainWindow::queue_load(const QString& path) {
     return false;
   }
   _queued_load = path;
+  _queued_run = std::move(load);
   if (toast) toast->show_msg(name + QStringLiteral(" opens when the current work finishes"));
   return true;
 }
