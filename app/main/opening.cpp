@@ -15,7 +15,7 @@
 #include "app/review/page_images.h"
 #include "app/rows/rows.h"
 #include "app/widgets/toast.h"
-#include "app/workspace/recent.h"
+#include "app/workspace/workspace.h"
 #include "zel/gaps.h"
 #include "zel/pdfcheck.h"
 #include "zel/pipeline/analyze.h"

@@ -12,7 +12,7 @@
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/widgets/toast.h"
-#include "app/workspace/recent.h"
+#include "app/workspace/workspace.h"
 #include "app/workspace/workspace.h"
 
 // Statement files reach the window by a drop or the Open command; both make

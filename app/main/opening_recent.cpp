@@ -11,7 +11,7 @@
 #include "app/paths.h"
 #include "app/rows/rows.h"
 #include "app/theme/theme.h"
-#include "app/workspace/recent.h"
+#include "app/workspace/workspace.h"
 #include "zel/pipeline/session.h"
 
 // The remembered statements: the progress note that records the open

@@ -15,7 +15,7 @@
 
 #include "app/dialogs/pdf_password_dialog.h"
 #include "app/dialogs/sheet_mapping_dialog.h"
-#include "app/workspace/recent.h"
+#include "app/workspace/workspace.h"
 #include "tests/app/main_opening_support.h"
 #include "zel/pipeline/session.h"
 #include "zel/winproc.h"
