@@ -67,10 +67,10 @@ void MainWindow::_note_progress() {
     in_batch->second = lines > 0 && done == lines ? QStringLiteral("done")
                        : done > 0                 ? QStringLiteral("partly")
                                                   : QStringLiteral("opened");
-  workspace::note_recent(settings, *pdf, lines, done,
-                         {{QStringLiteral("bank"), bank_label(session->statement)},
-                          {QStringLiteral("company"), company ? company->currentText() : QString()},
-                          {QStringLiteral("ledger"), session->bank_ledger()}});
+  workspace::note_recent(settings, *pdf, static_cast<int>(lines), static_cast<int>(done),
+                         {{QStringLiteral("bank"), bank_label(session->statement).toStdString()},
+                          {QStringLiteral("company"), (company ? company->currentText() : QString()).toStdString()},
+                          {QStringLiteral("ledger"), session->bank_ledger().toStdString()}});
   save_settings();
   _fill_recent();
   _batch_button();
