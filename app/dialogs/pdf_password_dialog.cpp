@@ -47,7 +47,7 @@ PdfPasswordDialog::PdfPasswordDialog(const QString& filename, Check check_fn, QW
   cancel->setAutoDefault(false);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   row->addWidget(cancel);
-  auto* unlock = widgets::button(QStringLiteral("Unlock & Process"), {.primary = true}, this);
+  auto* unlock = widgets::button(QStringLiteral("Unlock && Process"), {.primary = true}, this);
   unlock->setDefault(true);
   connect(unlock, &QPushButton::clicked, this, &PdfPasswordDialog::try_unlock);
   row->addWidget(unlock);

@@ -94,6 +94,9 @@ SheetMappingDialog::SheetMappingDialog(const QString& file, const std::optional<
 
   preview = new QTableWidget;
   preview->verticalHeader()->setDefaultSectionSize(26);
+  // Row numbers in 26 px rows: the headers' usual padding would cut them.
+  preview->verticalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 0 6px; }"));
+  preview->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
   preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
   preview->horizontalHeader()->setStretchLastSection(true);
   shell.body->addWidget(preview, 1);
