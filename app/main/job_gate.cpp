@@ -68,6 +68,14 @@ void MainWindow::keep_rematch(std::function<void()> rematch) { _kept_rematch = s
 
 bool MainWindow::queue_load(const QString& path, std::function<void()> load) {
   if (_gate_finishing) {
+    // The job's own continuation (a password asked again, a mapping chosen)
+    // goes first; a load the user asked for meanwhile still follows it.
+    if (_queued_load) {
+      load = [this, path, first = std::move(load), later_path = *_queued_load, later = std::move(_queued_run)] {
+        first ? first() : load_pdf(path);
+        later ? later() : load_pdf(later_path);
+      };
+    }
     _queued_load = path;
     _queued_run = std::move(load);
     return true;

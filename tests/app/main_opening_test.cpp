@@ -421,3 +421,16 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"AShortRunInsideIsChance", "SB-01234 56789 8752", {"Axis 45678"}, "", ""},
         PickCase{"ThreeDigitRunsNeverCount", "SB-01234 56789 8752", {"Axis 789"}, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OpeningByHand, AFailedReadSentBackToThePasswordStepKeepsTheLoadThatWaits) {
+  auto& w = tally_window();
+  const QString bad = file("encrypted.csv");
+  ASSERT_TRUE(QDir().mkpath(bad));
+  const QString b = plain_csv("b.csv");
+  w.load_pdf(bad);
+  w.load_pdf(b);
+  prompts.then(QMessageBox::Ok);
+  EXPECT_EQ(finish_all(), (QStringList{"encrypted.csv", "encrypted.csv", "b.csv", "b.csv"}));
+  EXPECT_EQ(prompts.seen().size(), 1u);
+  EXPECT_EQ(w.session->pdf, b);
+}
