@@ -31,8 +31,13 @@ Worker* MainWindow::run_gated(Job job) {
     }
     if (_queued_load && !_gate_held) {
       const QString path = *_queued_load;
+      auto run = std::move(_queued_run);
       _queued_load.reset();
-      load_pdf(path);
+      _queued_run = nullptr;
+      if (run)
+        run();
+      else
+        load_pdf(path);
     }
   };
   // A failure inside the step still releases the gate, then goes on to the
@@ -65,9 +70,18 @@ Worker* MainWindow::run_gated(Job job) {
 
 void MainWindow::keep_rematch(std::function<void()> rematch) { _kept_rematch = std::move(rematch); }
 
-bool MainWindow::queue_load(const QString& path) {
+bool MainWindow::queue_load(const QString& path, std::function<void()> load) {
   if (_gate_finishing) {
+    // The job's own continuation (a password asked again, a mapping chosen)
+    // goes first; a load the user asked for meanwhile still follows it.
+    if (_queued_load) {
+      load = [this, path, first = std::move(load), later_path = *_queued_load, later = std::move(_queued_run)] {
+        first ? first() : load_pdf(path);
+        later ? later() : load_pdf(later_path);
+      };
+    }
     _queued_load = path;
+    _queued_run = std::move(load);
     return true;
   }
   const QString name = QFileInfo(path).fileName();
@@ -76,6 +90,7 @@ bool MainWindow::queue_load(const QString& path) {
     return false;
   }
   _queued_load = path;
+  _queued_run = std::move(load);
   if (toast) toast->show_msg(name + QStringLiteral(" opens when the current work finishes"));
   return true;
 }

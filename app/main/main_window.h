@@ -178,13 +178,15 @@ class MainWindow : public QMainWindow {
   void keep_rematch(std::function<void()> rematch);
   // A load asked for while the gate is held. One load waits (a toast says
   // so); a further one is refused with a toast and false. A load asked for
-  // from a gated job's own done or fail step is queued silently.
-  bool queue_load(const QString& path);
+  // from a gated job's own done or fail step is queued silently. `load`
+  // (none: `load_pdf(path)`) runs it, with the password and mapping asked for.
+  bool queue_load(const QString& path, std::function<void()> load = {});
 
   bool _gate_held = false;
   bool _gate_finishing = false;
   std::function<void()> _kept_rematch;
   std::optional<QString> _queued_load;
+  std::function<void()> _queued_run;
   int _gate_job = 0;  // counts gated jobs; the newest one holds the gate
 
   // ---- Clients, Tally session and posting register (clients.cpp) ----
@@ -368,7 +370,9 @@ class MainWindow : public QMainWindow {
   QPushButton* t_xml = nullptr;
   QPushButton* t_err = nullptr;
 
-  // ---- Opening statements (opening.cpp) ----
+  // ---- Opening statements (opening.cpp: loading and matching; opening_batch.cpp: drops,
+  // the open command and batches; opening_recent.cpp: the recent list and progress notes;
+  // opening_show.cpp: showing an analysed statement) ----
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void _drop_hot(bool on);
@@ -376,14 +380,18 @@ class MainWindow : public QMainWindow {
   void open_pdf();
   void start_batch(const QStringList& files);
   void _fill_recent();
-  void _open_recent(const QString& path);
+  void _open_recent(const nlohmann::ordered_json& entry);
   void _note_progress();
   void _batch_button();
-  void _batch_open(int index);
+  void _batch_open(const QString& file);
   void batch_next();
-  bool unlock_pdf(const QString& path);
-  void sheet_columns();
-  void load_pdf(const QString& path);
+  // The password to read the PDF with (empty: none needed), or none when the
+  // file cannot be read or the user cancelled.
+  std::optional<QString> unlock_pdf(const QString& path, const QString& password = {});
+  // The column mapping dialog for `path` (none: the open statement).
+  void sheet_columns(const std::optional<QString>& path = std::nullopt);
+  void load_pdf(const QString& path, const QString& password = {},
+                const std::optional<nlohmann::ordered_json>& sheet_map = std::nullopt);
   void pick_ledger_for_statement();
   void reanalyse();
 
@@ -394,10 +402,31 @@ class MainWindow : public QMainWindow {
   nlohmann::ordered_json fixes = nlohmann::ordered_json::object();
   std::optional<QDateTime> _saved_at;
   QString file_key;
-  std::vector<zel::models::StatementTxn> added;
+  nlohmann::ordered_json added = nlohmann::ordered_json::array();  // the user's added-line records
   std::set<int> dismissed;
-  QString _open_view;
+  bool _open_view = false;
 
+ private:
+  // One load: `retried` once the failure of an earlier read of this request
+  // has already sent it back through the password step.
+  void _load(const QString& path, const QString& password, const std::optional<nlohmann::ordered_json>& sheet_map,
+             bool retried);
+  void _read_done(const QString& path, const QString& password, bool explicit_map, qint64 t0,
+                  zel::models::Statement st, bool draft_paused_before);
+  void _read_failed(const QString& path, bool retried, qint64 t0, const QString& message,
+                    bool draft_paused_before);
+  void _restore_draft(zel::models::Statement& st);
+  // The draft file's key of a recent row's statement, read again only when the
+  // file's size or time changed.
+  QString _recent_key(const QString& path);
+  struct KeyStamp {
+    qint64 size = -1;
+    QDateTime modified;
+    QString key;
+  };
+  std::map<QString, KeyStamp> _recent_keys;
+
+ public:
   // ---- Statement view, counts and drafts (statement_view.cpp) ----
   void show_session(std::shared_ptr<zel::pipeline::Session> s);
   void _announce_open();
@@ -410,9 +439,9 @@ class MainWindow : public QMainWindow {
   QString _draft_path();
   void _schedule_draft();
   void _save_draft();
-  void _apply_register();
+  void _apply_register();  // fills `_from_register`
   void save_work();
-  void _apply_draft();
+  int _apply_draft();  // the number of lines it restored
   void _update_no_rows();
   void clear_filters();
   static std::pair<bool, QString> balance_check(const zel::models::Statement& st);
@@ -426,8 +455,11 @@ class MainWindow : public QMainWindow {
   void show_issues();
   void goto_line(int idx);
 
-  bool _from_register = false;
-  bool _open_flag = false;
+  // Other statement file name -> lines of this statement the last show newly
+  // marked as posted from it, in the order found.
+  std::vector<std::pair<QString, int>> _from_register;
+  // The last opened file's announcement (text, colour); empty text: none.
+  std::pair<QString, QString> _open_flag;
   QString _flag_file;
   std::optional<zel::Decimal> _balance;
 

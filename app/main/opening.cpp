@@ -1,28 +1,321 @@
-#include <QDragEnterEvent>
-#include <QDropEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <cmath>
 
+#include "app/dialogs/pdf_password_dialog.h"
+#include "app/dialogs/sheet_mapping_dialog.h"
+#include "app/diag/diag.h"
 #include "app/main/main_window.h"
+#include "app/main/prompts.h"
+#include "app/main/statement_file.h"
+#include "app/review/corrections.h"
+#include "app/review/page_images.h"
+#include "app/rows/rows.h"
+#include "app/widgets/toast.h"
+#include "app/workspace/workspace.h"
+#include "zel/gaps.h"
+#include "zel/pdfcheck.h"
+#include "zel/pipeline/analyze.h"
+#include "zel/pipeline/read.h"
+#include "zel/sheet_import/sheet_rows.h"
 
-// Opening statements: the open dialog, drops, batches, the recent list and
-// the reading job. Not built yet.
+// Loading a statement file and matching it with Tally: the password step, the
+// background read, the restore of the user's saved work, the bank-ledger
+// choice and the match. Reading and matching take turns through the job gate.
 namespace app::main {
 
-void MainWindow::dragEnterEvent(QDragEnterEvent* event) { QMainWindow::dragEnterEvent(event); }
-void MainWindow::dragLeaveEvent(QDragLeaveEvent* event) { QMainWindow::dragLeaveEvent(event); }
-void MainWindow::_drop_hot(bool) {}
-void MainWindow::dropEvent(QDropEvent* event) { QMainWindow::dropEvent(event); }
-void MainWindow::open_pdf() {}
-void MainWindow::start_batch(const QStringList&) {}
-void MainWindow::_fill_recent() {}
-void MainWindow::_open_recent(const QString&) {}
-void MainWindow::_note_progress() {}
-void MainWindow::_batch_button() {}
-void MainWindow::_batch_open(int) {}
-void MainWindow::batch_next() {}
-bool MainWindow::unlock_pdf(const QString&) { return false; }
-void MainWindow::sheet_columns() {}
-void MainWindow::load_pdf(const QString&) {}
-void MainWindow::pick_ledger_for_statement() {}
-void MainWindow::reanalyse() {}
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+QString name_of(const QString& path) { return QFileInfo(path).fileName(); }
+
+double seconds_since(qint64 t0_ms) { return static_cast<double>(app_clock().monotonic_ms() - t0_ms) / 1000.0; }
+
+double one_decimal(double v) { return std::nearbyint(v * 10.0) / 10.0; }
+
+std::optional<Json> saved_sheet_map(const Settings& settings, const QString& path) {
+  const auto maps = settings.find("sheet_maps");
+  if (maps == settings.end() || !maps->is_object()) return std::nullopt;
+  const auto it = maps->find(name_of(path).toStdString());
+  if (it == maps->end() || !it->is_object() || it->empty()) return std::nullopt;
+  return *it;
+}
+
+QString digits_of(const QString& text) {
+  QString out;
+  for (const QChar c : text)
+    if (c >= u'0' && c <= u'9') out += c;
+  return out;
+}
+
+}  // namespace
+
+void MainWindow::load_pdf(const QString& path, const QString& given_password, const std::optional<Json>& sheet_map) {
+  _load(path, given_password, sheet_map, false);
+}
+
+void MainWindow::_load(const QString& path, const QString& given_password, const std::optional<Json>& sheet_map,
+                       bool retried) {
+  // The reader is not re-entrant and the shown session must not change under
+  // a running match: the load waits for the gate.
+  if (gate_busy()) {
+    queue_load(path, [this, path, given_password, sheet_map, retried] {
+      _load(path, given_password, sheet_map, retried);
+    });
+    return;
+  }
+  const bool sheet = zel::sheet_import::is_sheet(path);
+  QString pw;
+  if (!sheet) {
+    const auto unlocked = unlock_pdf(path, given_password);
+    if (!unlocked) return;
+    pw = *unlocked;
+  }
+
+  _save_draft();
+  const bool paused_before = _draft_paused;
+  _draft_paused = true;
+
+  zel::config::Map run_cfg = build_cfg();
+  run_cfg["pdf"]["password"] = pw.toStdString();
+  const bool explicit_map = sheet_map && sheet_map->is_object() && !sheet_map->empty();
+  if (sheet) {
+    const std::optional<Json> use = explicit_map ? sheet_map : saved_sheet_map(settings, path);
+    run_cfg["_sheet_map"] = use ? *use : Json(nullptr);
+  }
+  const qint64 t0 = app_clock().monotonic_ms();
+
+  Job job;
+  job.fn = [path, run_cfg](const Progress& events) -> std::any {
+    return zel::pipeline::read_statement(path, run_cfg, [](const QString&) {}, events);
+  };
+  job.done = [this, path, pw, explicit_map, t0, paused_before](const std::any& result) {
+    _read_done(path, pw, explicit_map, t0, std::any_cast<zel::models::Statement>(result), paused_before);
+  };
+  job.failed = [this, path, retried, t0, paused_before](const QString& message) {
+    _read_failed(path, retried, t0, message, paused_before);
+  };
+  job.busy = name_of(path);
+  job.steps = READ_STEPS;
+  job.at = 0;
+  job.name = QStringLiteral("read_statement");
+  run_gated(std::move(job));
+}
+
+void MainWindow::_read_done(const QString& path, const QString& pw, bool explicit_map, qint64 t0,
+                            zel::models::Statement st, bool paused_before) {
+  log_statement(st, path, seconds_since(t0), &usage);
+
+  if (zel::sheet_import::is_sheet(path) && st.txns.empty() && !explicit_map) {
+    // Nothing of the shown statement changes unless the user imports with a
+    // mapping, which loads the file again.
+    _draft_paused = paused_before;
+    sheet_columns(path);
+    return;
+  }
+
+  pdf = path;
+  statement = std::make_shared<zel::models::Statement>(std::move(st));
+  password = pw;
+  allow_empty = false;
+  created.clear();
+  review::clear_cache();
+  if (model) {
+    model->posted_keys.clear();
+    model->deleted.clear();
+  }
+  fixes = Json::object();
+  _saved_at.reset();
+  file_key = main::file_key(path);
+  added = Json::array();
+  dismissed.clear();
+  _restore_draft(*statement);
+
+  pick_ledger_for_statement();
+  _open_view = true;
+
+  std::optional<Json> seen;
+  const QString key = workspace::same_file(path);
+  for (const Json& entry : workspace::history(settings)) {
+    const auto p = entry.find("path");
+    if (p != entry.end() && p->is_string() && workspace::same_file(QString::fromStdString(p->get<std::string>())) == key) {
+      seen = entry;
+      break;
+    }
+  }
+  const QString draft = _draft_path();
+  const bool has_draft = !draft.isEmpty() && QFileInfo::exists(draft);
+  QString when;
+  if (seen && seen->contains("opened") && (*seen)["opened"].is_string())
+    when = QString::fromStdString((*seen)["opened"].get<std::string>());
+  _open_info = Json::object();
+  _open_info["new"] = !seen && !has_draft;
+  _open_info["when"] = when.toStdString();
+
+  reanalyse();
+}
+
+void MainWindow::_restore_draft(zel::models::Statement& st) {
+  // A draft that cannot be read costs the restored work only: whatever was
+  // restored before the fault stays, and the statement is still shown.
+  try {
+    Json draft = Json::object();
+    const QString where = _draft_path();
+    if (!where.isEmpty() && QFileInfo::exists(where)) {
+      QFile f(where);
+      if (!f.open(QIODevice::ReadOnly)) return;
+      draft = Json::parse(f.readAll().toStdString());
+    }
+    if (!draft.is_object()) return;
+    const Json saved = draft.contains("fixes") && draft["fixes"].is_object() ? draft["fixes"] : Json::object();
+    if (!saved.empty() && review::reapply_corrections(st, saved) > 0) fixes = saved;
+    if (draft.contains("added") && !draft["added"].is_null()) {
+      if (!draft["added"].is_array()) return;
+      added = draft["added"];
+    }
+    if (draft.contains("dismissed") && !draft["dismissed"].is_null())
+      dismissed = zel::gaps::dismissed_ids(draft["dismissed"]);
+    const Json dismissed_list(std::vector<int>(dismissed.begin(), dismissed.end()));
+    if (!added.empty())
+      zel::gaps::apply_added(st, added, dismissed_list);
+    else if (!dismissed.empty() || !saved.empty())
+      zel::gaps::insert_gaps(st, dismissed);
+  } catch (...) {
+  }
+}
+
+void MainWindow::_read_failed(const QString& path, bool retried, qint64 t0, const QString& message,
+                              bool paused_before) {
+  _draft_paused = paused_before;
+  usage.failed += 1;
+  diag::Fields fields = diag::Fields::object();
+  fields["size_kb"] = size_kb(path);
+  fields["seconds"] = one_decimal(seconds_since(t0));
+  fields["error"] = message.section(QLatin1Char(':'), 0, 0).left(80).toStdString();
+  fields["mem_mb"] = diag::memory_mb();
+  diag::get()->event(QStringLiteral("pdf_failed"), fields);
+
+  const QString lower = message.toLower();
+  const bool password_like = lower.contains(QStringLiteral("password")) || lower.contains(QStringLiteral("encrypt"));
+  // Back through the password step once per request; a file that keeps
+  // failing that way would otherwise be read again without end.
+  if (password_like && !retried) {
+    queue_load(path, [this, path] { _load(path, QString(), std::nullopt, true); });
+    return;
+  }
+  error(QStringLiteral("Could not read this PDF.\n\n") + message);
+}
+
+std::optional<QString> MainWindow::unlock_pdf(const QString& path, const QString& given) {
+  const auto [status, message] = zel::pdfcheck::pdf_status(path, given);
+  if (status == QLatin1String("ok")) return given;
+  if (status == QLatin1String("needs_password") || status == QLatin1String("wrong_password")) {
+    dialogs::PdfPasswordDialog dlg(name_of(path), [path](const QString& pw) {
+      const auto [st, msg] = zel::pdfcheck::pdf_status(path, pw);
+      return std::pair<bool, QString>(st == QLatin1String("ok"), msg);
+    }, this);
+    const int answer = prompts().exec(&dlg);
+    if (answer == QDialog::Accepted && dlg.password && !dlg.password->isEmpty()) {
+      const QString pw = *dlg.password;
+      dlg.password.reset();
+      return pw;
+    }
+    diag::get()->event(QStringLiteral("pdf_cancelled"), diag::Fields{{"reason", "password"}});
+    return std::nullopt;
+  }
+  diag::Fields fields = diag::Fields::object();
+  fields["status"] = status.toStdString();
+  fields["size_kb"] = size_kb(path);
+  diag::get()->event(QStringLiteral("pdf_unreadable"), fields);
+  error(message);
+  return std::nullopt;
+}
+
+void MainWindow::sheet_columns(const std::optional<QString>& given) {
+  const std::optional<QString> path = given ? given : pdf;
+  if (!path || path->isEmpty() || !zel::sheet_import::is_sheet(*path)) {
+    if (toast) toast->show_msg(QStringLiteral("Open an Excel or CSV statement first."), 4000);
+    return;
+  }
+  const QString name = name_of(*path);
+  dialogs::SheetMappingDialog dlg(*path, saved_sheet_map(settings, *path), this);
+  if (prompts().exec(&dlg) != QDialog::Accepted) return;
+  const Json chosen = dlg.mapping();
+  if (!settings.contains("sheet_maps") || !settings["sheet_maps"].is_object()) settings["sheet_maps"] = Json::object();
+  settings["sheet_maps"][name.toStdString()] = chosen;
+  save_settings();
+  load_pdf(*path, QString(), chosen);
+}
+
+void MainWindow::pick_ledger_for_statement() {
+  if (!statement || bank_ledgers.isEmpty()) return;
+  const QString acct = digits_of(statement->account_no);
+  if (acct.size() < 4) return;
+  const QString four = acct.right(4);
+  QStringList candidates;
+  for (const QString& name : bank_ledgers)
+    if (name.contains(four)) candidates << name;
+  if (candidates.isEmpty()) {
+    // A few digits in a ledger's name are shared with many account numbers
+    // by chance; only a long run, or the account number's own ending, tells.
+    static const QRegularExpression runs(QStringLiteral("[0-9]+"));
+    for (const QString& name : bank_ledgers) {
+      auto it = runs.globalMatch(name);
+      while (it.hasNext()) {
+        const QString run = it.next().captured();
+        if (run.size() >= 4 && acct.contains(run) && (run.size() >= 6 || acct.endsWith(run))) {
+          candidates << name;
+          break;
+        }
+      }
+    }
+  }
+  if (candidates.size() != 1 || !ledger || candidates.first() == ledger->currentText()) return;
+  const QString chosen = candidates.first();
+  ledger->setEditText(chosen);
+  if (!settings.contains("ledger_by_company") || !settings["ledger_by_company"].is_object())
+    settings["ledger_by_company"] = Json::object();
+  settings["ledger_by_company"][(company ? company->currentText() : QString()).toStdString()] = chosen.toStdString();
+  save_settings();
+  if (toast) toast->show_msg(QStringLiteral("Bank ledger '") + chosen + QStringLiteral("' chosen from the statement's account number."));
+}
+
+void MainWindow::reanalyse() {
+  if (!statement) return;
+  if (gate_busy()) {
+    // Matched after the running job, against the ledger chosen by then.
+    keep_rematch([this] { reanalyse(); });
+    return;
+  }
+  _save_draft();
+  _draft_paused = true;
+  zel::config::Map run_cfg = build_cfg();
+  run_cfg["pdf"]["password"] = password.toStdString();
+  if (allow_empty) run_cfg["matching"]["allow_empty_books"] = true;
+  if (zel::config::text_of(run_cfg["tally"]["bank_ledger"]).isEmpty() && ledger)
+    run_cfg["tally"]["bank_ledger"] = ledger->currentText().trimmed().toStdString();
+
+  zel::models::Statement st = *statement;  // the same line objects: the rows refer to them
+  const QString path = pdf.value_or(QString());
+  const std::optional<QString> out_dir =
+      run_cfg.contains("output_dir") ? std::optional<QString>(zel::config::text_of(run_cfg["output_dir"])) : std::nullopt;
+  Job job;
+  job.fn = [st, path, run_cfg, out_dir](const Progress& progress) -> std::any {
+    return std::make_shared<zel::pipeline::Session>(
+        zel::pipeline::analyze(path, run_cfg, std::nullopt, out_dir, progress, st));
+  };
+  job.done = [this](const std::any& result) {
+    show_session(std::any_cast<std::shared_ptr<zel::pipeline::Session>>(result));
+  };
+  job.busy = path.isEmpty() ? QStringLiteral("Statement") : name_of(path);
+  job.steps = READ_STEPS;
+  job.at = 4;
+  job.name = QStringLiteral("analyze");
+  run_gated(std::move(job));
+}
 
 }  // namespace app::main

@@ -3,8 +3,6 @@
 // The statement view, its counts and drafts. Not built yet.
 namespace app::main {
 
-void MainWindow::show_session(std::shared_ptr<zel::pipeline::Session> s) { session = std::move(s); }
-void MainWindow::_announce_open() {}
 void MainWindow::_header_meta(const zel::pipeline::Session&) {}
 void MainWindow::update_banner() {}
 QStringList MainWindow::notes() { return {}; }
@@ -16,7 +14,7 @@ void MainWindow::_schedule_draft() {}
 void MainWindow::_save_draft() {}
 void MainWindow::_apply_register() {}
 void MainWindow::save_work() {}
-void MainWindow::_apply_draft() {}
+int MainWindow::_apply_draft() { return 0; }
 void MainWindow::_update_no_rows() {}
 void MainWindow::clear_filters() {}
 std::pair<bool, QString> MainWindow::balance_check(const zel::models::Statement&) { return {true, {}}; }

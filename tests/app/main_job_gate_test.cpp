@@ -55,8 +55,12 @@ TEST_F(GateTest, OneLoadWaitsAndAFurtherOneIsRefused) {
   EXPECT_TRUE(w.queue_load("/tmp/a.pdf"));
   EXPECT_FALSE(w.queue_load("/tmp/b.pdf"));
   EXPECT_EQ(w._queued_load.value_or(""), "/tmp/a.pdf");
+  // The waiting load runs once the gate frees: this file is not there.
+  prompts.then(QMessageBox::Ok);
   app::main::finish_manual_job();
   EXPECT_FALSE(w._queued_load.has_value());
+  ASSERT_EQ(prompts.seen().size(), 1u);
+  EXPECT_EQ(prompts.seen()[0].text, "The file could not be found.");
 }
 
 TEST_F(GateTest, FailuresReleaseTheGate) {

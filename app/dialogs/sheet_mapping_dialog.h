@@ -1,0 +1,56 @@
+#pragma once
+#include <QDialog>
+#include <QString>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "zel/sheet_import/sheet_rows.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace app::dialogs {
+
+// Lets the user say which worksheet, heading row and columns an Excel / CSV
+// statement has, previews the sheet and reads the statement with that choice
+// on request. Reads the file on the window thread; writes nothing.
+class SheetMappingDialog : public QDialog {
+ public:
+  // The caption of each field's column box, in field order.
+  static const std::map<QString, QString> LABELS;
+
+  // `mapping`: the saved column mapping to start from; none for the reader's
+  // own choice.
+  SheetMappingDialog(const QString& path, const std::optional<nlohmann::ordered_json>& mapping = std::nullopt,
+                     QWidget* parent = nullptr);
+
+  // {"header_row", "cols"[, "sheet"]} of what the dialog shows now.
+  nlohmann::ordered_json mapping() const;
+  // Reads the statement with the current mapping and reports what it gives.
+  void check();
+
+  void _load(const std::optional<nlohmann::ordered_json>& mapping = std::nullopt);
+  void _mark_heading();
+  // Column letters of column k (0: A, 26: AA).
+  static QString _col(int k);
+  void _fill_columns();
+
+  QString path;
+  QComboBox* sheet = nullptr;
+  QSpinBox* hrow = nullptr;
+  std::map<QString, QComboBox*> combos;
+  QTableWidget* preview = nullptr;
+  QLabel* result = nullptr;
+  QPushButton* ok = nullptr;
+  zel::sheet_import::Grid rows;
+  std::map<QString, int> _auto;
+
+ private:
+  void set_result(const QString& text, bool importable);
+};
+
+}  // namespace app::dialogs

@@ -1,0 +1,173 @@
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/main/main_window.h"
+#include "app/main/statement_file.h"
+#include "app/paths.h"
+#include "app/rows/rows.h"
+#include "app/theme/theme.h"
+#include "app/workspace/workspace.h"
+#include "zel/pipeline/session.h"
+
+// The remembered statements: the progress note that records the open
+// statement, and the start screen's list of the newest ones.
+namespace app::main {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr int RECENT_SHOWN = 5;
+
+QString text_of(const Json& entry, const char* key) {
+  const auto it = entry.find(key);
+  return it != entry.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+long long count_of(const Json& entry, const char* key) {
+  const auto it = entry.find(key);
+  return it != entry.end() && it->is_number_integer() ? it->get<long long>() : 0;
+}
+
+// "Sample Bank ••34X9": the bank and the account number's last four letters
+// or digits, each left out when unknown.
+QString bank_label(const zel::models::Statement& st) {
+  QString label = st.bank == QLatin1String("UNKNOWN") ? QString() : st.bank;
+  QString acct;
+  for (const QChar c : st.account_no)
+    if (c.isLetterOrNumber()) acct += c;
+  if (!acct.isEmpty()) label += QStringLiteral(" ••") + acct.right(4);
+  return label.trimmed();
+}
+
+QLabel* passing_label(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  return label;
+}
+
+}  // namespace
+
+void MainWindow::_note_progress() {
+  if (!session || !pdf || pdf->isEmpty()) return;
+  long long lines = 0;
+  long long done = 0;
+  if (model) {
+    const auto counts = model->progress_counts();
+    for (const auto& [key, n] : counts) lines += n;
+    done = counts.value(QStringLiteral("posted")) + counts.value(QStringLiteral("intally"));
+  }
+  const auto in_batch = batch_state.find(*pdf);
+  if (in_batch != batch_state.end())
+    in_batch->second = lines > 0 && done == lines ? QStringLiteral("done")
+                       : done > 0                 ? QStringLiteral("partly")
+                                                  : QStringLiteral("opened");
+  workspace::note_recent(settings, *pdf, static_cast<int>(lines), static_cast<int>(done),
+                         {{QStringLiteral("bank"), bank_label(session->statement).toStdString()},
+                          {QStringLiteral("company"), (company ? company->currentText() : QString()).toStdString()},
+                          {QStringLiteral("ledger"), session->bank_ledger().toStdString()}});
+  save_settings();
+  _fill_recent();
+  _batch_button();
+}
+
+QString MainWindow::_recent_key(const QString& path) {
+  const QFileInfo info(path);
+  const qint64 size = info.size();
+  const QDateTime modified = info.lastModified();
+  KeyStamp& stamp = _recent_keys[path];
+  if (stamp.key.isEmpty() || stamp.size != size || stamp.modified != modified)
+    stamp = KeyStamp{size, modified, main::file_key(path)};
+  return stamp.key;
+}
+
+void MainWindow::_fill_recent() {
+  if (!recent_rows) return;
+  while (QLayoutItem* item = recent_rows->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  std::vector<Json> shown;
+  for (const Json& entry : workspace::history(settings)) {
+    if (static_cast<int>(shown.size()) == RECENT_SHOWN) break;
+    if (QFileInfo(text_of(entry, "path")).isFile()) shown.push_back(entry);
+  }
+  if (recent_box) recent_box->setVisible(!shown.empty());
+
+  const QDir drafts(QDir(paths::data_dir()).filePath(QStringLiteral("drafts")));
+  for (const Json& entry : shown) {
+    const QString path = text_of(entry, "path");
+    auto* row = new QPushButton;
+    row->setObjectName(QStringLiteral("RecentRow"));
+    row->setCursor(Qt::PointingHandCursor);
+    row->setToolTip(path);
+    row->setMinimumHeight(58);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(8, 6, 8, 6);
+
+    QStringList details;
+    if (const QString bank = text_of(entry, "bank"); !bank.isEmpty()) details << bank;
+    const QString company_text = text_of(entry, "company");
+    const QString who = company_text.isEmpty() ? text_of(entry, "client") : company_text;
+    if (!who.isEmpty()) details << who;
+    details << QString::number(count_of(entry, "lines")) + QStringLiteral(" transactions");
+    if (const QString opened = text_of(entry, "opened"); !opened.isEmpty()) details << opened;
+    // File, bank and client names come from outside: shown as typed.
+    auto* name = passing_label(QStringLiteral("<b>") + QFileInfo(path).fileName().toHtmlEscaped() +
+                                   QStringLiteral("</b><br><span style='color:") + theme::MUTED +
+                                   QStringLiteral("'>") + details.join(QStringLiteral(" · ")).toHtmlEscaped() +
+                                   QStringLiteral("</span>"),
+                               row);
+    name->setTextFormat(Qt::RichText);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    h->addWidget(name, 1);
+
+    const auto [chip_text, key] = workspace::state(entry);
+    auto* chip = passing_label(chip_text, row);
+    chip->setTextFormat(Qt::PlainText);
+    QString fg = theme::TEXT;
+    QString bg = theme::CHIP_BG;
+    if (const auto* look = theme::STATUS.find(key)) {
+      fg = look->fg;
+      bg = look->bg;
+    }
+    chip->setStyleSheet(QStringLiteral("color:") + fg + QStringLiteral(";background:") + bg +
+                        QStringLiteral(";border-radius:9px;padding:2px 10px;font-weight:600;"));
+    h->addWidget(chip);
+    h->addSpacing(12);
+
+    bool has_draft = false;
+    try {
+      has_draft = QFileInfo::exists(drafts.filePath(_recent_key(path) + QStringLiteral(".json")));
+    } catch (...) {
+      has_draft = false;
+    }
+    auto* open = passing_label(has_draft ? QStringLiteral("Open draft ›") : QStringLiteral("Open ›"), row);
+    open->setToolTip(has_draft ? QStringLiteral("Your mappings and corrections are kept") : QString());
+    open->setStyleSheet(QStringLiteral("color:") + theme::LEDGER + QStringLiteral(";font-weight:600;"));
+    h->addWidget(open);
+
+    connect(row, &QPushButton::clicked, this, [this, entry] { _open_recent(entry); });
+    recent_rows->addWidget(row);
+  }
+}
+
+void MainWindow::_open_recent(const Json& entry) {
+  const QString cid = text_of(entry, "cid");
+  const QString current = text_of(settings, "client");
+  if (!cid.isEmpty() && cid != current && client_cb) {
+    const int at = client_cb->findData(cid);
+    if (at >= 0) {
+      client_cb->setCurrentIndex(at);
+      on_client();
+    }
+  }
+  load_pdf(text_of(entry, "path"));
+}
+
+}  // namespace app::main

@@ -1,0 +1,436 @@
+// Opening statements end to end: each kind of file through the seams (scripted
+// prompts, jobs run on the test's thread or by hand) against the fake
+// TallyPrime, and the one-job-at-a-time rules while a read or match runs.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QUrl>
+
+#include "app/dialogs/pdf_password_dialog.h"
+#include "app/dialogs/sheet_mapping_dialog.h"
+#include "app/workspace/workspace.h"
+#include "tests/app/main_opening_support.h"
+#include "zel/pipeline/session.h"
+#include "zel/winproc.h"
+
+using app::dialogs::PdfPasswordDialog;
+using app::dialogs::SheetMappingDialog;
+using app::main::JobMode;
+
+namespace {
+
+QStringList menu_texts(QPushButton* b) {
+  QStringList out;
+  if (b->menu())
+    for (QAction* a : b->menu()->actions())
+      if (!a->isSeparator()) out << a->text() + (a->isChecked() ? QStringLiteral(" [x]") : QString());
+  return out;
+}
+
+void drop_files(app::main::MainWindow& w, const QStringList& paths) {
+  QMimeData mime;
+  QList<QUrl> urls;
+  for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+  mime.setUrls(urls);
+  QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  w.dropEvent(&drop);
+}
+
+}  // namespace
+
+TEST_F(OpeningTest, ATextPdfIsReadMatchedWithTallyShownAndRemembered) {
+  auto& w = tally_window();
+  const QString pdf = text_pdf("june.pdf");
+  w.start_batch({pdf});
+
+  ASSERT_TRUE(w.session);
+  EXPECT_EQ(w.session->pdf, pdf);
+  EXPECT_EQ(w.session->bank_ledger(), "HDFC Bank");
+  ASSERT_TRUE(w.session->recon);
+  EXPECT_EQ(w.session->recon->matches.size(), 24u);
+  EXPECT_EQ(w.pdf.value_or(""), pdf);
+  EXPECT_EQ(w.statement->txns.size(), 24u);
+  EXPECT_FALSE(w._draft_paused);
+  EXPECT_FALSE(w._open_view);
+  EXPECT_FALSE(w.gate_busy());
+  EXPECT_FALSE(tally->requests().empty());
+
+  // First time: announced once, and remembered with its progress.
+  EXPECT_EQ(w._open_flag.first, "New statement - first time opened");
+  EXPECT_EQ(w._flag_file, pdf);
+  clock.advance(500);
+  EXPECT_EQ(toast_text(), "New statement - first time opened");
+  const auto history = app::workspace::history(w.settings);
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0]["lines"], 24);
+  EXPECT_EQ(history[0]["company"], "Acme Traders");
+  EXPECT_EQ(history[0]["ledger"], "HDFC Bank");
+  EXPECT_FALSE(w.recent_box->isHidden());
+  EXPECT_TRUE(w.b_batch->isHidden());
+
+  // Opened again: found in the history however the path is written.
+  w.load_pdf(QDir::toNativeSeparators(QFileInfo(pdf).dir().path() + "/./" + QFileInfo(pdf).fileName()));
+  EXPECT_EQ(w._open_info["new"], false);
+  EXPECT_EQ(w._open_info["when"], history[0]["opened"]);
+  EXPECT_TRUE(w._open_flag.first.startsWith("Opened before on ")) << w._open_flag.first.toStdString();
+  EXPECT_TRUE(prompts.seen().empty());
+}
+
+TEST_F(OpeningTest, AProtectedPdfAsksForThePasswordAndTriesEachOne) {
+  auto& w = tally_window();
+  const QString plain = text_pdf("plain.pdf");
+  const QString locked = file("locked.pdf");
+  fixtures::write_encrypted_copy(plain, locked, "s3cret");
+
+  QString wrong_message;
+  prompts.then([&](QDialog* d) {
+    auto* dlg = static_cast<PdfPasswordDialog*>(d);
+    EXPECT_EQ(dlg->windowTitle(), "Password-protected PDF");
+    dlg->edit->setText("guess");
+    dlg->try_unlock();
+    wrong_message = dlg->msg->text();
+    EXPECT_TRUE(dlg->edit->text().isEmpty());
+    EXPECT_FALSE(dlg->msg->isHidden());
+    dlg->edit->setText("s3cret");
+    dlg->try_unlock();
+    return dlg->result();
+  });
+  w.load_pdf(locked);
+  EXPECT_EQ(wrong_message, "That password is not correct for this PDF. Please try again.");
+  ASSERT_TRUE(w.session);
+  EXPECT_EQ(w.session->pdf, locked);
+  EXPECT_EQ(w.password, "s3cret");
+  EXPECT_EQ(w.statement->txns.size(), 24u);
+
+  // Cancelling leaves the shown statement, its file and its password alone.
+  const auto shown = w.session;
+  w.password = "kept";
+  w.pdf = plain;
+  prompts.then([](QDialog*) { return int(QDialog::Rejected); });
+  w.load_pdf(locked);
+  EXPECT_EQ(w.session, shown);
+  EXPECT_EQ(w.pdf.value_or(""), plain);
+  EXPECT_EQ(w.password, "kept");
+  EXPECT_FALSE(w._draft_paused);
+  EXPECT_EQ(prompts.seen().size(), 2u);  // the two dialogs, no message box
+}
+
+TEST_F(OpeningTest, AFailedScanReadLeavesTheWindowAsItWas) {
+  auto& w = tally_window({{"tesseract_cmd", fixtures::fake_tesseract().toStdString()}, {"dpi", 100}});
+  const QString first = text_pdf("first.pdf");
+  w.load_pdf(first);
+  ASSERT_TRUE(w.session);
+  const auto shown = w.session;
+  const auto statement = w.statement;
+
+  const auto st = fixtures::make_statement(fixtures::bank_layouts().front(), 3);
+  const QString scan = file("scan.pdf");
+  fixtures::write_scanned_pdf(scan, {st.pages.front()}, 0.0, 0, 100);
+  zel::winproc::set_env("FAKE_TESS_FAIL", "1");
+  prompts.then(QMessageBox::Ok);
+  w.load_pdf(scan);
+  qunsetenv("FAKE_TESS_FAIL");
+
+  ASSERT_EQ(prompts.seen().size(), 1u);
+  EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not read this PDF.\n\nRuntimeError: This is a scanned PDF"))
+      << prompts.seen()[0].text.toStdString();
+  EXPECT_EQ(w.pdf.value_or(""), first);
+  EXPECT_EQ(w.session, shown);
+  EXPECT_EQ(w.statement, statement);
+  EXPECT_FALSE(w._draft_paused);
+  EXPECT_EQ(w.usage.failed, 1);
+  EXPECT_FALSE(w.gate_busy());
+}
+
+TEST_F(OpeningTest, AScannedPdfIsReadThroughTheOcrEngine) {
+  auto& w = tally_window({{"tesseract_cmd", fixtures::fake_tesseract().toStdString()}, {"dpi", 100}});
+  const auto st = fixtures::make_statement(fixtures::bank_layouts().front(), 3);
+  const QString scan = file("scan.pdf");
+  fixtures::write_scanned_pdf(scan, {st.pages.front()}, 0.0, 0, 100);
+  // The engine reads nothing: the scan still opens, as a statement without lines.
+  const QString tsv = write("empty.tsv", "level\tleft\ttop\twidth\theight\tconf\ttext\n");
+  zel::winproc::set_env("FAKE_TESS_TSV", tsv.toLocal8Bit());
+  w.load_pdf(scan);
+  qunsetenv("FAKE_TESS_TSV");
+  ASSERT_TRUE(w.session);
+  EXPECT_EQ(w.session->pdf, scan);
+  EXPECT_FALSE(w.statement->ocr_pages.empty());
+  EXPECT_TRUE(w.statement->txns.empty());
+}
+
+TEST_F(OpeningTest, AnXlsStatementOpensWithoutQuestions) {
+  auto& w = tally_window();
+  const QString xls = file("hdfc.xls");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANE_TEST_DATA) + "/sheets/hdfc_statement.xls", xls));
+  w.start_batch({xls});
+  ASSERT_TRUE(w.session);
+  EXPECT_EQ(w.session->pdf, xls);
+  EXPECT_FALSE(w.statement->txns.empty());
+  EXPECT_TRUE(w.password.isEmpty());
+  EXPECT_TRUE(prompts.seen().empty());
+}
+
+TEST_F(OpeningTest, ACsvThatReadsNoLinesOffersTheMappingAndOpensWithIt) {
+  auto& w = tally_window();
+  const QString csv = odd_csv("odd.csv");
+  std::optional<QString> pdf_while_asking = QString("unset");
+  prompts.then([&](QDialog* d) {
+    auto* dlg = static_cast<SheetMappingDialog*>(d);
+    pdf_while_asking = w.pdf;
+    EXPECT_FALSE(dlg->sheet->isEnabled());
+    EXPECT_EQ(dlg->sheet->currentText(), "(single table)");
+    EXPECT_EQ(dlg->result->text(), "Choose the Date column.");
+    for (const auto& [field, col] : std::map<QString, int>{
+             {"date", 1}, {"narration", 2}, {"debit", 3}, {"credit", 4}, {"balance", 5}})
+      dlg->combos[field]->setCurrentIndex(col);
+    dlg->check();
+    EXPECT_TRUE(dlg->ok->isEnabled()) << dlg->result->text().toStdString();
+    dlg->accept();
+    return d->result();
+  });
+  w.load_pdf(csv);
+
+  EXPECT_FALSE(pdf_while_asking.has_value());  // the file became the open one only once read
+  ASSERT_TRUE(w.session);
+  EXPECT_EQ(w.session->pdf, csv);
+  EXPECT_EQ(w.statement->txns.size(), 3u);
+  const Json saved = w.settings["sheet_maps"]["odd.csv"];
+  EXPECT_EQ(saved["header_row"], 0);
+  EXPECT_EQ(saved["cols"]["date"], 0);
+  EXPECT_FALSE(saved.contains("sheet"));
+  EXPECT_FALSE(w._draft_paused);
+}
+
+TEST_F(OpeningTest, ACancelledMappingChangesNothingAndASavedMappingThatReadsNothingAsksAgain) {
+  auto& w = tally_window();
+  const QString first = plain_csv("first.csv");
+  w.load_pdf(first);
+  ASSERT_TRUE(w.session);
+  const auto shown = w.session;
+
+  // A mapping saved for this file name that points at nothing.
+  const QString csv = odd_csv("odd.csv");
+  w.settings["sheet_maps"] = Json{{"odd.csv", {{"header_row", 30}, {"cols", {{"date", 0}}}}}};
+  int heading_row = 0;
+  prompts.then([&](QDialog* d) {
+    heading_row = static_cast<SheetMappingDialog*>(d)->hrow->value();
+    return int(QDialog::Rejected);
+  });
+  w.load_pdf(csv);
+  EXPECT_EQ(heading_row, 31);
+  EXPECT_EQ(w.session, shown);
+  EXPECT_EQ(w.pdf.value_or(""), first);
+  EXPECT_FALSE(w._draft_paused);
+  EXPECT_EQ(w.settings["sheet_maps"]["odd.csv"]["header_row"], 30);
+}
+
+TEST_F(OpeningTest, DroppedFilesBecomeABatchWorkedThroughInOrder) {
+  auto& w = tally_window();
+  const QString a = text_pdf("a.pdf");
+  const QString b = plain_csv("b.csv");
+  const QString c = file("c.xls");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANE_TEST_DATA) + "/sheets/hdfc_statement.xls", c));
+  const QString notes = write("notes.docx", "x");
+
+  // A drag carrying a statement lights the zone; one carrying none is refused.
+  QMimeData words;
+  words.setUrls({QUrl::fromLocalFile(notes), QUrl("https://example.com/a.pdf")});
+  QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
+  w.dragEnterEvent(&refused);
+  EXPECT_FALSE(refused.isAccepted());
+  EXPECT_FALSE(w.drop->property("hot").toBool());
+  QMimeData mixed;
+  mixed.setUrls({QUrl::fromLocalFile(notes), QUrl::fromLocalFile(a)});
+  QDragEnterEvent lit(QPoint(5, 5), Qt::CopyAction, &mixed, Qt::LeftButton, Qt::NoModifier);
+  w.dragEnterEvent(&lit);
+  EXPECT_TRUE(lit.isAccepted());
+  EXPECT_TRUE(w.drop->property("hot").toBool());
+
+  drop_files(w, {a, notes, b, a, c});
+  EXPECT_FALSE(w.drop->property("hot").toBool());
+  EXPECT_EQ(w.batch, (QStringList{a, b, c}));
+  EXPECT_EQ(w.pdf.value_or(""), a);
+  EXPECT_FALSE(w.b_batch->isHidden());
+  EXPECT_EQ(w.b_batch->text(), "Batch 1 of 3 · 0 done");
+  EXPECT_EQ(menu_texts(w.b_batch),
+            (QStringList{"○  a.pdf [x]", "·  b.csv", "·  c.xls", "Next statement  ▶", "Close the batch"}));
+
+  w.batch_next();
+  EXPECT_EQ(w.pdf.value_or(""), b);
+  EXPECT_EQ(w.b_batch->text(), "Batch 2 of 3 · 0 done");
+  w._batch_open(c);
+  EXPECT_EQ(w.session->pdf, c);
+  EXPECT_EQ(menu_texts(w.b_batch).mid(0, 3), (QStringList{"○  a.pdf", "○  b.csv", "○  c.xls [x]"}));
+
+  // Every file done but the open one: nothing else to open.
+  w.batch_state[a] = "done";
+  w.batch_state[b] = "done";
+  w.batch_next();
+  EXPECT_EQ(w.pdf.value_or(""), c);
+  EXPECT_EQ(toast_text(), "Every statement in the batch is done.");
+
+  w.b_batch->menu()->actions().last()->trigger();
+  EXPECT_TRUE(w.batch.isEmpty());
+  EXPECT_TRUE(w.b_batch->isHidden());
+}
+
+TEST_F(OpeningTest, TheOpenDialogStartsABatchAndRemembersItsFolder) {
+  auto& w = tally_window();
+  const QString a = text_pdf("a.pdf");
+  const QString b = plain_csv("b.csv");
+  const QString c = plain_csv("c.csv");
+  prompts.then(QStringList{a, b, c});
+  w.open_pdf();
+  EXPECT_EQ(prompts.seen()[0].kind, "open_files");
+  EXPECT_EQ(prompts.seen()[0].title, "Open bank statement(s) - select several for a batch");
+  EXPECT_EQ(prompts.seen()[0].text, QDir::homePath());
+  EXPECT_EQ(w.batch, (QStringList{a, b, c}));
+  EXPECT_EQ(w.session->pdf, a);
+  EXPECT_EQ(w.settings["last_dir"], QFileInfo(a).absolutePath().toStdString());
+
+  // With unposted changes it asks first; No keeps the open statement.
+  w.dirty = true;
+  prompts.then(QMessageBox::No);
+  w.open_pdf();
+  EXPECT_EQ(prompts.seen().back().title, "Open another statement");
+  EXPECT_EQ(w.session->pdf, a);
+}
+
+class OpeningByHand : public OpeningTest {
+ protected:
+  OpeningByHand() { app::main::set_job_mode(JobMode::Manual); }
+  ~OpeningByHand() override {
+    while (app::main::manual_jobs_waiting()) app::main::finish_manual_job();
+    app::main::set_job_mode(JobMode::Synchronous);
+  }
+  // Finishes every job, the ones they start included; returns their titles.
+  QStringList finish_all() {
+    QStringList titles;
+    while (app::main::manual_jobs_waiting()) {
+      titles << app::main::manual_job_title();
+      app::main::finish_manual_job();
+    }
+    return titles;
+  }
+};
+
+TEST_F(OpeningByHand, ASecondOpenDuringAReadWaitsAndAThirdIsRefused) {
+  auto& w = tally_window();
+  const QString a = text_pdf("a.pdf");
+  const QString b = plain_csv("b.csv");
+  const QString c = plain_csv("c.csv");
+  w.load_pdf(a);
+  ASSERT_EQ(app::main::manual_jobs_waiting(), 1u);
+  w.load_pdf(b);
+  EXPECT_EQ(toast_text(), "b.csv opens when the current work finishes");
+  w.load_pdf(c);
+  EXPECT_EQ(toast_text(), "Still busy - open c.csv when this finishes");
+  EXPECT_EQ(app::main::manual_jobs_waiting(), 1u);
+
+  // a is read and matched, then b is read and matched; c never.
+  EXPECT_EQ(finish_all(), (QStringList{"a.pdf", "a.pdf", "b.csv", "b.csv"}));
+  EXPECT_EQ(w.session->pdf, b);
+}
+
+TEST_F(OpeningByHand, ABankLedgerChangeDuringAReadOrMatchIsMatchedAfterIt) {
+  auto& w = tally_window();
+  const QString a = plain_csv("a.csv");
+  w.load_pdf(a);
+  finish_all();
+  ASSERT_TRUE(w.session);
+
+  // During the read of another file: the match that follows it already
+  // uses the new ledger, and runs once.
+  const QString b = plain_csv("b.csv");
+  w.load_pdf(b);
+  w.settings["ledger_by_company"]["Acme Traders"] = "SBI OD";
+  w.reanalyse();  // what the bank-ledger box's handler does
+  EXPECT_EQ(app::main::manual_jobs_waiting(), 1u);
+  EXPECT_EQ(finish_all(), (QStringList{"b.csv", "b.csv"}));
+  EXPECT_EQ(w.session->pdf, b);
+  EXPECT_EQ(w.session->bank_ledger(), "SBI OD");
+
+  // During a match: matched again once it ends.
+  w.reanalyse();
+  w.settings["ledger_by_company"]["Acme Traders"] = "HDFC Bank";
+  w.reanalyse();
+  w.reanalyse();
+  EXPECT_EQ(finish_all(), (QStringList{"b.csv", "b.csv"}));
+  EXPECT_EQ(w.session->bank_ledger(), "HDFC Bank");
+}
+
+TEST_F(OpeningTest, AReadFailingOverAPasswordGoesBackOnceThenSaysWhy) {
+  auto& w = tally_window();
+  // A folder where the file should be: the failure text names it, and so
+  // mentions encryption, and the password step lets it through every time.
+  const QString bad = file("encrypted.csv");
+  ASSERT_TRUE(QDir().mkpath(bad));
+  prompts.then(QMessageBox::Ok);
+  w.load_pdf(bad);
+  ASSERT_EQ(prompts.seen().size(), 1u);
+  EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not read this PDF.\n\n")) << prompts.seen()[0].text.toStdString();
+  EXPECT_EQ(w.usage.failed, 2);  // read twice: once more after the password step, then the message
+  EXPECT_FALSE(w.pdf.has_value());
+}
+
+struct PickCase {
+  const char* name;
+  QString account;
+  QStringList ledgers;
+  QString box;
+  QString chosen;  // empty: nothing chosen
+};
+
+class PickLedger : public OpeningTest, public ::testing::WithParamInterface<PickCase> {};
+
+TEST_P(PickLedger, ChoosesOnlyALedgerTheAccountNumberNamesAlone) {
+  const PickCase& c = GetParam();
+  auto& w = tally_window();
+  w.statement = std::make_shared<zel::models::Statement>();
+  w.statement->account_no = c.account;
+  w.bank_ledgers = c.ledgers;
+  w.ledger->setEditText(c.box);
+  w.pick_ledger_for_statement();
+  if (c.chosen.isEmpty()) {
+    EXPECT_EQ(w.ledger->currentText(), c.box);
+    EXPECT_EQ(w.settings["ledger_by_company"]["Acme Traders"], "HDFC Bank");
+    EXPECT_TRUE(w.toast->isHidden());
+  } else {
+    EXPECT_EQ(w.ledger->currentText(), c.chosen);
+    EXPECT_EQ(w.settings["ledger_by_company"]["Acme Traders"], c.chosen.toStdString());
+    EXPECT_EQ(toast_text(), "Bank ledger '" + c.chosen + "' chosen from the statement's account number.");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PickLedger,
+    ::testing::Values(
+        PickCase{"LastFourInTheName", "SB-01234 56789 8752", {"Axis 45678", "HDFC Bank 8752"}, "", "HDFC Bank 8752"},
+        PickCase{"LastFourInsideALongerRun", "12348752", {"ICICI 998752001"}, "", "ICICI 998752001"},
+        PickCase{"ThreeDigitsOnly", "A-875", {"HDFC 875"}, "", ""},
+        PickCase{"TwoLedgersShareTheDigits", "12348752", {"HDFC 8752", "HDFC 8752 OD"}, "HDFC 8752", ""},
+        PickCase{"AlreadyInTheBox", "12348752", {"HDFC 8752"}, "HDFC 8752", ""},
+        PickCase{"ALongRunInside", "SB-01234 56789 8752", {"Axis 456789"}, "", "Axis 456789"},
+        PickCase{"AShortRunInsideIsChance", "SB-01234 56789 8752", {"Axis 45678"}, "", ""},
+        PickCase{"ThreeDigitRunsNeverCount", "SB-01234 56789 8752", {"Axis 789"}, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OpeningByHand, AFailedReadSentBackToThePasswordStepKeepsTheLoadThatWaits) {
+  auto& w = tally_window();
+  const QString bad = file("encrypted.csv");
+  ASSERT_TRUE(QDir().mkpath(bad));
+  const QString b = plain_csv("b.csv");
+  w.load_pdf(bad);
+  w.load_pdf(b);
+  prompts.then(QMessageBox::Ok);
+  EXPECT_EQ(finish_all(), (QStringList{"encrypted.csv", "encrypted.csv", "b.csv", "b.csv"}));
+  EXPECT_EQ(prompts.seen().size(), 1u);
+  EXPECT_EQ(w.session->pdf, b);
+}

@@ -1,0 +1,52 @@
+// The dialogs of opening a statement: the PDF password (after a wrong try)
+// and the spreadsheet column mapping over a bank's CSV download.
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+
+#include "app/dialogs/pdf_password_dialog.h"
+#include "app/dialogs/sheet_mapping_dialog.h"
+#include "tests/gallery/gallery.h"
+
+namespace {
+
+std::unique_ptr<QWidget> password_dialog() {
+  auto dlg = std::make_unique<app::dialogs::PdfPasswordDialog>(
+      QStringLiteral("Acct_50100234567890_Statement_Jun2024.pdf"), [](const QString&) {
+        return std::pair<bool, QString>(false,
+                                        QStringLiteral("That password is not correct for this PDF. Please try again."));
+      });
+  dlg->edit->setText(QStringLiteral("guess"));
+  dlg->try_unlock();
+  return dlg;
+}
+
+// A download whose heading sits under a few lines of account details.
+QString bank_csv() {
+  const QString path = QDir::temp().filePath(QStringLiteral("korvane-gallery-statement.csv"));
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    f.write("Account Name,M/S SHARMA TRADING CO\n"
+            "Account Number,50100234567890\n"
+            "Statement From,01/06/2024 To 30/06/2024\n"
+            "\n"
+            "Txn Date,Value Date,Description,Ref No./Cheque No.,Debit,Credit,Balance\n"
+            "01/06/2024,01/06/2024,OPENING BALANCE,,,,\"1,25,000.00\"\n"
+            "03/06/2024,03/06/2024,UPI/412345678901/RENT JUNE/HDFC,412345678901,\"18,000.00\",,\"1,07,000.00\"\n"
+            "05/06/2024,05/06/2024,NEFT-AXIS-ACME TRADERS PVT LTD INVOICE 2231,N156240012,,\"2,45,500.00\","
+            "\"3,52,500.00\"\n"
+            "07/06/2024,07/06/2024,ATM WDL MG ROAD,,\"10,000.00\",,\"3,42,500.00\"\n"
+            "11/06/2024,11/06/2024,CHQ 000123 SURESH KUMAR,000123,\"7,450.00\",,\"3,35,050.00\"\n"
+            "15/06/2024,15/06/2024,SMS CHARGES APR-JUN,,59.00,,\"3,34,991.00\"\n"
+            "21/06/2024,21/06/2024,IMPS-P2A-RAJESH STORES-REFUND,420112233,,\"1,250.00\",\"3,36,241.00\"\n");
+  return path;
+}
+
+std::unique_ptr<QWidget> mapping_dialog() {
+  return std::make_unique<app::dialogs::SheetMappingDialog>(bank_csv());
+}
+
+const gallery::Register password_shot({.name = QStringLiteral("pdf-password-dialog"), .build = password_dialog});
+const gallery::Register mapping_shot({.name = QStringLiteral("sheet-mapping-dialog"), .build = mapping_dialog});
+
+}  // namespace
