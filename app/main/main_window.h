@@ -220,7 +220,7 @@ class MainWindow : public QMainWindow {
   QLabel* meta = nullptr;
   QWidget* _head_actions = nullptr;
   widgets::StepBar* steps = nullptr;
-  QLabel* status_pill = nullptr;
+  QPushButton* status_pill = nullptr;
   QLabel* qline = nullptr;
   QLabel* bline = nullptr;
   QLabel* pline = nullptr;
