@@ -1,6 +1,5 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
@@ -66,18 +65,8 @@ QString account_tail(const QString& account_no) {
   return kept.right(4);
 }
 
-void add_phrases(QStringList& out, const QStringList& phrases) { out << phrases; }
-void add_phrases(QStringList& out, const QString& phrase) {
-  if (!phrase.isEmpty()) out << phrase;
-}
-
-void set_fig(QWidget* w, const QString& value, const QString& sub, const QString& color) {
-  if (auto* fig = qobject_cast<widgets::Fig*>(w)) fig->set(value, sub, color);
-}
-
-void empty_box(QWidget* w) {
-  if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->clear();
-  if (auto* check = qobject_cast<QCheckBox*>(w)) check->setChecked(false);
+void set_fig(widgets::Fig* fig, const QString& value, const QString& sub, const QString& color) {
+  if (fig) fig->set(value, sub, color);
 }
 
 QString plural(int n, const QString& word, const QString& many) { return n == 1 ? word : many; }
@@ -235,7 +224,7 @@ void MainWindow::update_counts() {
 
   static const QSet<QString> ALWAYS = {QStringLiteral("all"), QStringLiteral("topost"), QStringLiteral("intally"),
                                        QStringLiteral("attention")};
-  for (const auto& [key, btn] : chips) {
+  for (const auto& [key, btn] : chip_btns) {
     if (!btn) continue;
     btn->setText(btn->property("base").toString() + QStringLiteral("  ") + QString::number(vc.value(key)));
     btn->setVisible(ALWAYS.contains(key) || (key == u"skipped" && c.value(key) > 0));
@@ -297,7 +286,7 @@ void MainWindow::update_counts() {
   const QString bank_text = st.closing_balance ? RUPEE + amount_text(*st.closing_balance) : QStringLiteral("–");
   const auto bb = session->meta.book_balance_before;
   const std::optional<Decimal> exp = session->recon ? session->recon->book_balance_expected : std::nullopt;
-  auto* kvs = qobject_cast<widgets::ReconBlock*>(c_kvs);
+  auto* kvs = c_kvs;
   if (bb && exp) {
     const Decimal diff = *bb - *exp;
     const bool tallied = diff.abs() < CENT;
@@ -375,13 +364,13 @@ void MainWindow::_update_no_rows() {
   if (empty && no_rows_text) {
     QStringList phrases;
     if (proxy->status != u"all") {
-      const auto chip = chips.find(proxy->status);
-      const QString base = chip != chips.end() && chip->second ? chip->second->property("base").toString() : proxy->status;
+      const auto chip = chip_btns.find(proxy->status);
+      const QString base = chip != chip_btns.end() && chip->second ? chip->second->property("base").toString() : proxy->status;
       phrases << u'\'' + base + u'\'';
     }
     if (proxy->dir != u"all") phrases << (proxy->dir == u"in" ? QStringLiteral("money in only") : QStringLiteral("money out only"));
     if (!proxy->text.isEmpty()) phrases << QStringLiteral("search '") + proxy->text + u'\'';
-    add_phrases(phrases, _adv_desc());
+    phrases << _adv_desc();
 
     const auto pc = model->progress_counts();
     int total = 0;
@@ -403,10 +392,9 @@ void MainWindow::clear_filters() {
   if (dirs)
     for (auto* b : dirs->buttons())
       if (b->property("key").toString() == u"all") b->setChecked(true);
-  if (const auto all = chips.find(QStringLiteral("all")); all != chips.end() && all->second) all->second->setChecked(true);
-  for (QWidget* box : {static_cast<QWidget*>(f_min), static_cast<QWidget*>(f_max), static_cast<QWidget*>(f_exact),
-                       static_cast<QWidget*>(f_from), static_cast<QWidget*>(f_to)})
-    empty_box(box);
+  if (const auto all = chip_btns.find(QStringLiteral("all")); all != chip_btns.end() && all->second) all->second->setChecked(true);
+  for (QLineEdit* box : {f_min, f_max, f_exact, f_from, f_to})
+    if (box) box->clear();
   if (f_ledger) f_ledger->setCurrentIndex(0);
   if (f_status) f_status->setCurrentIndex(0);
   const QString prog =
@@ -416,22 +404,19 @@ void MainWindow::clear_filters() {
     f_prog->setCurrentIndex(at < 0 ? 0 : at);
   }
   _strict = false;
-  if (proxy) {
-    rows::FilterChange change;
-    change.status = QStringLiteral("all");
-    change.dir = QStringLiteral("all");
-    change.text = QString();
-    change.amin = rows::NO_AMOUNT;
-    change.amax = rows::NO_AMOUNT;
-    change.amax_strict = false;
-    change.exact = rows::NO_AMOUNT;
-    change.dfrom = rows::NO_DATE;
-    change.dto = rows::NO_DATE;
-    change.ledger = QStringLiteral("any");
-    change.prog = prog;
-    proxy->set(change);
-  }
-  _filter();
+  rows::FilterChange change;
+  change.status = QStringLiteral("all");
+  change.dir = QStringLiteral("all");
+  change.text = QString();
+  change.amin = rows::NO_AMOUNT;
+  change.amax = rows::NO_AMOUNT;
+  change.amax_strict = false;
+  change.exact = rows::NO_AMOUNT;
+  change.dfrom = rows::NO_DATE;
+  change.dto = rows::NO_DATE;
+  change.ledger = QStringLiteral("any");
+  change.prog = prog;
+  _filter(change);
 }
 
 }  // namespace app::main

@@ -29,10 +29,8 @@ class DraftsTest : public WindowTest {
  protected:
   // A window as after a restart: fresh state, the same data folder.
   app::main::MainWindow& restart(const QString& company_name = QStringLiteral("Acme Traders")) {
-    panel.reset();
     window.reset();
     open_window();
-    panel.reset(build_view(*window));
     const QSignalBlocker block(window->company);
     window->company->addItem(company_name);
     window->company->setCurrentIndex(0);
@@ -57,8 +55,6 @@ class DraftsTest : public WindowTest {
     }
     show(w, s);
   }
-
-  std::unique_ptr<QWidget> panel;
 };
 
 // The user's decisions on month_rows(), as the line actions leave them.

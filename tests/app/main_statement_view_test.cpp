@@ -7,6 +7,9 @@
 #include "app/main/balance_check.h"
 #include "app/main/prompts.h"
 #include "app/theme/theme.h"
+#include "app/widgets/cards.h"
+#include "app/widgets/register_grid.h"
+#include "app/widgets/steps_bar.h"
 #include "app/widgets/toast.h"
 #include "tests/app/statement_view_fixture.h"
 #include "tests/support/qt_print.h"
@@ -82,7 +85,6 @@ class StatementViewTest : public WindowTest {
   app::main::MainWindow& w() {
     if (!window) {
       open_window();
-      panel.reset(build_view(*window));
       set_company(QStringLiteral("Acme Traders"));
     }
     return *window;
@@ -94,8 +96,6 @@ class StatementViewTest : public WindowTest {
     window->company->setCurrentIndex(0);
   }
   QString toast_text() { return w().toast->msg->text(); }
-
-  std::unique_ptr<QWidget> panel;
 };
 
 TEST_F(StatementViewTest, HeaderLineNamesBankAccountPeriodSourceAndLedger) {
@@ -228,10 +228,10 @@ TEST_F(StatementViewTest, EmptyBooksAskFirstAndHoldOnlyForThatCompanyAndLedger) 
 TEST_F(StatementViewTest, CountsFillFiguresPostButtonAndFooter) {
   auto& win = w();
   show(win, session(month_rows()));
-  auto* total = qobject_cast<app::widgets::Fig*>(win.c_total);
-  auto* ready = qobject_cast<app::widgets::Fig*>(win.c_ready);
-  auto* needs = qobject_cast<app::widgets::Fig*>(win.c_needs);
-  auto* matched = qobject_cast<app::widgets::Fig*>(win.c_matched);
+  auto* total = win.c_total;
+  auto* ready = win.c_ready;
+  auto* needs = win.c_needs;
+  auto* matched = win.c_matched;
   EXPECT_EQ(total->v->text(), QStringLiteral("6"));
   EXPECT_EQ(total->s->text(), QStringLiteral("Running balance checks out on every line"));
   EXPECT_EQ(matched->s->text(), QStringLiteral("0 already reconciled, 1 bank date(s) to set"));
@@ -242,9 +242,9 @@ TEST_F(StatementViewTest, CountsFillFiguresPostButtonAndFooter) {
   EXPECT_TRUE(win.b_post->isEnabled());
   EXPECT_EQ(win.b_post->toolTip(), QStringLiteral("2 line(s) ready to post\n2 still need a ledger"));
   EXPECT_TRUE(win.foot->text().startsWith(QStringLiteral("Total <b>6</b> &nbsp;|&nbsp; Visible <b>6</b>")));
-  EXPECT_FALSE(win.chips.at(QStringLiteral("needs"))->isVisibleTo(panel.get()));
-  EXPECT_FALSE(win.chips.at(QStringLiteral("skipped"))->isVisibleTo(panel.get()));
-  EXPECT_EQ(win.chips.at(QStringLiteral("all"))->text(), QStringLiteral("All  6"));
+  EXPECT_FALSE(win.chip_btns.at(QStringLiteral("needs"))->isVisibleTo(win.page_statement));
+  EXPECT_FALSE(win.chip_btns.at(QStringLiteral("skipped"))->isVisibleTo(win.page_statement));
+  EXPECT_EQ(win.chip_btns.at(QStringLiteral("all"))->text(), QStringLiteral("All  6"));
 }
 
 TEST_F(StatementViewTest, DeletedLinesAreNotOfferedForPosting) {
@@ -253,7 +253,7 @@ TEST_F(StatementViewTest, DeletedLinesAreNotOfferedForPosting) {
   show(win, s);
   win.model->deleted.insert(4);  // the ready rent line
   win.update_counts();
-  EXPECT_EQ(qobject_cast<app::widgets::Fig*>(win.c_ready)->v->text(), QStringLiteral("1"));
+  EXPECT_EQ(win.c_ready->v->text(), QStringLiteral("1"));
   EXPECT_EQ(win.b_post->text(), QStringLiteral("Post to Tally (1)"));
   EXPECT_TRUE(win.foot->text().contains(QStringLiteral("Deleted 1")));
 }
@@ -271,7 +271,7 @@ TEST_F(StatementViewTest, BooksDifferenceIsTalliedOnlyBelowOneCent) {
     s->recon->book_balance_expected = dec("1000.00");
     s->meta.book_balance_before = dec(c.before);
     show(win, s);
-    auto* diff = qobject_cast<app::widgets::Fig*>(win.c_diff);
+    auto* diff = win.c_diff;
     EXPECT_EQ(diff->v->text(), c.value) << c.before;
     EXPECT_EQ(diff->s->text(), c.sub) << c.before;
   }
@@ -341,7 +341,7 @@ TEST_F(StatementViewTest, QualityLineLinksMissingLinesAndNotes) {
                            ";font-weight:600'>1 missing line (₹1,500.00) - add them</a>");
   EXPECT_TRUE(pieces[5].endsWith(QStringLiteral("'>3 validation notes</a>")));
   EXPECT_EQ(win.status_pill->text(), QStringLiteral("✗  Closing balance differs by ₹1,500.00 - check   ·  Details"));
-  EXPECT_EQ(qobject_cast<app::widgets::Fig*>(win.c_total)->s->text(),
+  EXPECT_EQ(win.c_total->s->text(),
             QStringLiteral("1 more line(s) missing from the PDF reading - add them"));
 }
 
@@ -382,8 +382,7 @@ TEST_F(StatementViewTest, FiltersThatHideEverythingAreNamedAsTyped) {
   app::rows::FilterChange change;
   change.status = QStringLiteral("needs");
   change.text = QStringLiteral("<img src=x>");
-  win.proxy->set(change);
-  win.update_counts();
+  win._filter(change);
   EXPECT_FALSE(win.no_rows->isHidden());
   EXPECT_EQ(win.no_rows_text->textFormat(), Qt::PlainText);
   EXPECT_EQ(win.no_rows_text->text(), QStringLiteral("No lines match 'Needs ledger' + search '<img src=x>'."));

@@ -1,22 +1,14 @@
 #pragma once
-// The statement view's widgets and a real-shaped session for its tests and
-// the gallery: the counts, lines and drafts are driven directly.
-#include <QComboBox>
-#include <QDir>
-#include <QFrame>
-#include <QHBoxLayout>
+// Real-shaped sessions for the statement view's tests and the gallery, and a
+// way to show one without the opening flow.
+#include <QFileInfo>
 #include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QStackedWidget>
 #include <memory>
 
 #include "app/main/main_window.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
-#include "app/widgets/cards.h"
-#include "app/widgets/recon_block.h"
-#include "app/widgets/register_grid.h"
-#include "app/widgets/steps_bar.h"
 #include "tests/app/rows_fixtures.h"
 #include "zel/reconcile.h"
 
@@ -24,111 +16,6 @@ namespace view_fixture {
 
 using rows_fixtures::dec;
 namespace rc = zel::reconcile;
-
-// Gives the window the widgets this area writes, where the statement page has
-// not made them, inside one panel that can be grabbed.
-inline QWidget* build_view(app::main::MainWindow& w) {
-  using namespace app;
-  if (!w.model) w.model = new rows::Rows(&w);
-  if (!w.proxy) {
-    w.proxy = new rows::Filter(&w);
-    w.proxy->setSourceModel(w.model);
-  }
-  auto* panel = new QFrame;
-  panel->setObjectName(QStringLiteral("Page"));
-  auto* v = new QVBoxLayout(panel);
-  v->setContentsMargins(24, 18, 24, 18);
-  v->setSpacing(8);
-  const auto label = [&](QLabel*& slot, const char* name) {
-    if (!slot) {
-      slot = new QLabel;
-      slot->setObjectName(QString::fromLatin1(name));
-      slot->setTextFormat(Qt::RichText);
-    }
-    v->addWidget(slot);
-  };
-  label(w.h1, "H1");
-  w.h1->setTextFormat(Qt::PlainText);
-  label(w.meta, "Meta");
-  label(w.qline, "Meta");
-  label(w.bline, "Meta");
-  if (!w.steps) w.steps = new widgets::StepBar;
-  if (!w.status_pill) {
-    w.status_pill = new QPushButton;
-    w.status_pill->setObjectName(QStringLiteral("StatusPill"));
-  }
-  auto* steps_row = new QHBoxLayout;
-  steps_row->addWidget(w.steps);
-  steps_row->addStretch(1);
-  steps_row->addWidget(w.status_pill);
-  v->addLayout(steps_row);
-  if (!w.banner) {
-    w.banner = new QFrame;
-    auto* h = new QHBoxLayout(w.banner);
-    h->setContentsMargins(16, 10, 12, 10);
-    w.banner_text = new QLabel;
-    w.banner_text->setWordWrap(true);
-    w.banner_btn = new QPushButton;
-    h->addWidget(w.banner_text, 1);
-    h->addWidget(w.banner_btn);
-    w.banner->hide();
-  }
-  v->addWidget(w.banner);
-  if (!w.b_notes) w.b_notes = new QPushButton(QStringLiteral("Notes"));
-  if (!w.b_post) w.b_post = new QPushButton(QStringLiteral("Post to Tally"));
-  auto* head = new QHBoxLayout;
-  head->addStretch(1);
-  head->addWidget(w.b_notes);
-  head->addWidget(w.b_post);
-  v->addLayout(head);
-  auto* figs = new QHBoxLayout;
-  const auto fig = [&](QWidget*& slot, const char* caption) {
-    if (!slot) slot = new widgets::Fig(QString::fromUtf8(caption));
-    figs->addWidget(slot);
-  };
-  fig(w.c_total, "Lines read");
-  fig(w.c_matched, "Found in Tally");
-  fig(w.c_ready, "Ready to post");
-  fig(w.c_needs, "Need your attention");
-  if (!w.c_kvs) w.c_kvs = new widgets::ReconBlock;
-  figs->addWidget(w.c_kvs);
-  if (!w.c_diff) w.c_diff = new widgets::Fig(QStringLiteral("Difference"));
-  w.c_diff->hide();
-  v->addLayout(figs);
-  if (w.chips.empty()) {
-    auto* chip_row = new QHBoxLayout;
-    for (const auto& [key, base] : std::vector<std::pair<QString, QString>>{
-             {QStringLiteral("all"), QStringLiteral("All")},
-             {QStringLiteral("topost"), QStringLiteral("To post in Tally")},
-             {QStringLiteral("intally"), QStringLiteral("In Tally")},
-             {QStringLiteral("attention"), QStringLiteral("Needs attention")},
-             {QStringLiteral("needs"), QStringLiteral("Needs ledger")},
-             {QStringLiteral("skipped"), QStringLiteral("Skipped")}}) {
-      auto* b = new QPushButton(base);
-      b->setCheckable(true);
-      b->setProperty("key", key);
-      b->setProperty("base", base);
-      w.chips[key] = b;
-      chip_row->addWidget(b);
-    }
-    chip_row->addStretch(1);
-    v->addLayout(chip_row);
-  }
-  if (!w.table) {
-    w.table = new widgets::Grid;
-    w.table->setModel(w.proxy);
-  }
-  v->addWidget(w.table, 1);
-  if (!w.no_rows) {
-    w.no_rows = new QFrame(w.table->viewport());
-    auto* l = new QVBoxLayout(w.no_rows);
-    w.no_rows_text = new QLabel;
-    l->addWidget(w.no_rows_text);
-    w.no_rows->hide();
-  }
-  label(w.foot, "Muted");
-  return panel;
-}
 
 // A session whose bank ledger is `bank_ledger` (empty: none) over `rows`.
 inline std::shared_ptr<zel::pipeline::Session> session(std::vector<zel::models::Match> rows,
@@ -170,6 +57,7 @@ inline void show(app::main::MainWindow& w, const std::shared_ptr<zel::pipeline::
   w._apply_draft(*s);
   w._from_register = w._apply_register(*s);
   w.model->load(s);
+  w.st_stack->setCurrentIndex(1);
   w.h1->setText(QFileInfo(s->pdf).fileName());
   w._header_meta(*s);
   w._quality_line(s->statement);
