@@ -379,16 +379,18 @@ TEST_F(StatementViewTest, StepsFollowTheWork) {
 TEST_F(StatementViewTest, FiltersThatHideEverythingAreNamedAsTyped) {
   auto& win = w();
   show(win, session(month_rows()));
-  app::rows::FilterChange change;
-  change.status = QStringLiteral("needs");
-  change.text = QStringLiteral("<img src=x>");
-  win._filter(change);
+  win.chip_btns.at(QStringLiteral("attention"))->click();
+  win.set_dir_filter(QStringLiteral("out"));
+  win.search->setText(QStringLiteral("<img src=x>"));
   EXPECT_FALSE(win.no_rows->isHidden());
   EXPECT_EQ(win.no_rows_text->textFormat(), Qt::PlainText);
-  EXPECT_EQ(win.no_rows_text->text(), QStringLiteral("No lines match 'Needs ledger' + search '<img src=x>'."));
+  EXPECT_EQ(win.no_rows_text->text(),
+            QStringLiteral("No lines match '") + win.chip_btns.at(QStringLiteral("attention"))->property("base").toString() +
+                "' + money out only + search '<img src=x>'.");
 
   win.clear_filters();
   EXPECT_EQ(win.proxy->status, QStringLiteral("all"));
+  EXPECT_EQ(win.proxy->dir, QStringLiteral("all"));
   EXPECT_TRUE(win.proxy->text.isEmpty());
   EXPECT_EQ(win.proxy->prog, QStringLiteral("notdone"));
 }
@@ -400,6 +402,13 @@ TEST_F(StatementViewTest, GoingToALineShowsItOrSaysWhyNot) {
   const auto picked = win.table->selectionModel()->selectedRows();
   ASSERT_EQ(picked.size(), 1);
   EXPECT_EQ(win.proxy->mapToSource(picked[0]).row(), 3);
+
+  // A line already in Tally, hidden by the start view, is shown all the same.
+  win.goto_line(1);
+  EXPECT_EQ(win.proxy->prog, QStringLiteral("any"));
+  const auto done = win.table->selectionModel()->selectedRows();
+  ASSERT_EQ(done.size(), 1);
+  EXPECT_EQ(win.proxy->mapToSource(done[0]).row(), 0);
 
   win.goto_line(99);
   EXPECT_EQ(toast_text(), QStringLiteral("That line is not in the register."));

@@ -1,6 +1,7 @@
 #pragma once
 // Real-shaped sessions for the statement view's tests and the gallery, and a
 // way to show one without the opening flow.
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QStackedWidget>
