@@ -398,12 +398,11 @@ class MainWindow : public QMainWindow {
   QString _draft_path();
   void _schedule_draft();
   void _save_draft();
-  // Marks the session's lines that the posting register holds; per other
-  // statement file name, how many lines this marked, in order of first find.
-  std::vector<std::pair<QString, int>> _apply_register(const zel::pipeline::Session& s);
+  // Marks the shown session's lines that the posting register holds; fills `_from_register`.
+  void _apply_register();
   void save_work();
-  // Restores the draft into the session's rows; the number of rows restored.
-  int _apply_draft(zel::pipeline::Session& s);
+  // Restores the draft into the shown session's rows; the number of rows restored.
+  int _apply_draft();
   void _update_no_rows();
   void clear_filters();
   static std::optional<BalanceCheck> balance_check(const zel::models::Statement& st);
@@ -417,9 +416,12 @@ class MainWindow : public QMainWindow {
   void show_issues();
   void goto_line(int idx);
 
+  // Other statement file name -> lines of this statement the last show newly
+  // marked as posted from it, in the order found.
   std::vector<std::pair<QString, int>> _from_register;
-  std::optional<std::pair<QString, QString>> _open_flag;  // (text, colour)
-  std::optional<QString> _flag_file;
+  // The last opened file's announcement (text, colour); empty text: none.
+  std::pair<QString, QString> _open_flag;
+  QString _flag_file;
   std::optional<BalanceCheck> _balance;
   // The company and bank ledger the books were declared empty for.
   std::optional<std::pair<QString, QString>> _empty_books_for;

@@ -109,8 +109,8 @@ void MainWindow::_header_meta(const zel::pipeline::Session& s) {
     parts << QStringLiteral("posting to <b style='color:") + theme::TEXT_2 + QStringLiteral("'>") + esc(bank_ledger) +
                  QStringLiteral("</b>");
 
-  if (_open_flag && _flag_file && *_flag_file == s.pdf)
-    parts << QStringLiteral("<b style='color:") + _open_flag->second + QStringLiteral("'>") + esc(_open_flag->first) +
+  if (!_open_flag.first.isEmpty() && _flag_file == s.pdf)
+    parts << QStringLiteral("<b style='color:") + _open_flag.second + QStringLiteral("'>") + esc(_open_flag.first) +
                  QStringLiteral("</b>");
 
   meta->setTextFormat(Qt::RichText);

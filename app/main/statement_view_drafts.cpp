@@ -146,8 +146,9 @@ void MainWindow::_save_draft() {
   }
 }
 
-int MainWindow::_apply_draft(zel::pipeline::Session& s) {
-  if (file_key.isEmpty() || !s.recon) return 0;
+int MainWindow::_apply_draft() {
+  if (file_key.isEmpty() || !session || !session->recon) return 0;
+  zel::pipeline::Session& s = *session;
   const QString path = _draft_path();
   if (!QFileInfo::exists(path)) return 0;
   const auto draft = drafts::read(path);

@@ -13,10 +13,12 @@
 // from this file or any other, count as posted.
 namespace app::main {
 
-std::vector<std::pair<QString, int>> MainWindow::_apply_register(const zel::pipeline::Session& s) {
-  std::vector<std::pair<QString, int>> from;
+void MainWindow::_apply_register() {
+  _from_register.clear();
+  if (!session) return;
+  const zel::pipeline::Session& s = *session;
   const QString bank_ledger = s.bank_ledger();
-  if (!s.recon || bank_ledger.isEmpty() || !model) return from;
+  if (!s.recon || bank_ledger.isEmpty() || !model) return;
   const QString company_name = company ? company->currentText() : QString();
   const auto loaded = posted_register::load(company_name, bank_ledger);
   if (!loaded.set_aside.isEmpty())
@@ -25,7 +27,7 @@ std::vector<std::pair<QString, int>> MainWindow::_apply_register(const zel::pipe
                                      "read, so lines posted earlier may not show as posted. Check Tally before "
                                      "posting.\n\nThe file was kept as:\n") +
                           QDir::toNativeSeparators(loaded.set_aside));
-  if (!loaded.entries.is_object() || loaded.entries.empty()) return from;
+  if (!loaded.entries.is_object() || loaded.entries.empty()) return;
 
   const QString here = QFileInfo(s.pdf).fileName();
   const auto keys = zel::models::line_keys(s.statement);
@@ -45,15 +47,14 @@ std::vector<std::pair<QString, int>> MainWindow::_apply_register(const zel::pipe
     QString when = text(*entry, "when");
     if (!file.isEmpty() && file != here) {
       when += QStringLiteral(" from ") + file;
-      auto it = std::find_if(from.begin(), from.end(), [&](const auto& p) { return p.first == file; });
-      if (it == from.end())
-        from.emplace_back(file, 1);
+      auto it = std::find_if(_from_register.begin(), _from_register.end(), [&](const auto& p) { return p.first == file; });
+      if (it == _from_register.end())
+        _from_register.emplace_back(file, 1);
       else
         ++it->second;
     }
     model->posted_keys.insert(key, when);
   }
-  return from;
 }
 
 }  // namespace app::main

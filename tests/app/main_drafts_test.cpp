@@ -188,7 +188,8 @@ TEST_F(DraftsTest, StoredRowsApplyOnlyWhereMatchingLeftThemOpen) {
   auto s = session(rows);
   s->recon->matches[1].ledger = QStringLiteral("Proposed");
   s->recon->matches[1].vch_type = QStringLiteral("Contra");
-  const int restored = again._apply_draft(*s);
+  again.session = s;
+  const int restored = again._apply_draft();
   EXPECT_EQ(restored, 4);
   EXPECT_EQ(s->recon->matches[2].ledger, QStringLiteral("From Tally"));
   EXPECT_FALSE(s->recon->matches[2].user);
@@ -227,7 +228,8 @@ TEST_F(DraftsTest, ADraftFromAnotherCompanyKeepsLinesButNoMarksOrLedgers) {
   // Another bank ledger of the same company is another context too.
   auto& a_other = restart(QStringLiteral("Company A"));
   auto other = session(month_rows(), QStringLiteral("ICICI Bank"));
-  EXPECT_EQ(a_other._apply_draft(*other), 0);
+  a_other.session = other;
+  EXPECT_EQ(a_other._apply_draft(), 0);
   auto& a = restart(QStringLiteral("Company A"));
   auto same = session(month_rows());
   reopen(a, same);
@@ -256,7 +258,8 @@ TEST_F(DraftsTest, DeletedAndDismissedLinesFollowTheirKeysWhenLinesAreRenumbered
     renumbered.push_back(m);
   }
   auto fresh = session(renumbered);
-  again._apply_draft(*fresh);
+  again.session = fresh;
+  again._apply_draft();
   EXPECT_EQ(again.model->deleted, (QSet<int>{13, 15}));
   EXPECT_EQ(app::main::drafts::dismissed_ids(fresh->statement, stored()["dismissed"]),
             (std::set<int>{zel::gaps::GAP_BASE, zel::gaps::GAP_BASE + 14}));
@@ -312,8 +315,9 @@ TEST_F(DraftsTest, RegisterMarksEveryLineItHoldsWhateverItReadsNow) {
   enter({3}, QStringLiteral("/old/feb.pdf"));
   w.model->posted_keys.insert(already, QStringLiteral("earlier"));
 
-  const auto from = w._apply_register(*s);
-  EXPECT_EQ(from, (std::vector<std::pair<QString, int>>{{"feb.pdf", 1}, {"march.pdf", 2}}));
+  w.session = s;
+  w._apply_register();
+  EXPECT_EQ(w._from_register, (std::vector<std::pair<QString, int>>{{"feb.pdf", 1}, {"march.pdf", 2}}));
   const auto& posted = w.model->posted_keys;
   EXPECT_TRUE(posted.value(keys.value(s->recon->matches[1].txn.get())).endsWith(QStringLiteral(" from march.pdf")));
   EXPECT_TRUE(posted.contains(keys.value(s->recon->matches[4].txn.get())));  // REVIEW now, posted still
@@ -326,7 +330,9 @@ TEST_F(DraftsTest, RegisterMarksEveryLineItHoldsWhateverItReadsNow) {
 
   // Without a bank ledger nothing is marked.
   auto& other = restart();
-  EXPECT_TRUE(other._apply_register(*session(month_rows(), QString())).empty());
+  other.session = session(month_rows(), QString());
+  other._apply_register();
+  EXPECT_TRUE(other._from_register.empty());
   EXPECT_TRUE(other.model->posted_keys.empty());
 }
 

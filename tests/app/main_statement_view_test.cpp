@@ -144,7 +144,7 @@ TEST_F(StatementViewTest, HeaderEscapesDataAndShowsTheFlagOnlyForItsFile) {
   auto s = session(month_rows(), QStringLiteral("<img src=x> Bank"));
   s->statement.bank = QStringLiteral("A&B <i>");
   s->pdf = QStringLiteral("/data/april.pdf");
-  w()._open_flag = std::make_pair(QStringLiteral("Opened <before>"), QStringLiteral("#123456"));
+  w()._open_flag = {QStringLiteral("Opened <before>"), QStringLiteral("#123456")};
   w()._flag_file = QStringLiteral("/data/april.pdf");
   w()._header_meta(*s);
   const QString t = w().meta->text();

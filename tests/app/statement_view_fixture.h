@@ -55,8 +55,8 @@ inline void show(app::main::MainWindow& w, const std::shared_ptr<zel::pipeline::
   w.session = s;
   w.statement = std::make_shared<zel::models::Statement>(s->statement);
   w._draft_paused = false;
-  w._apply_draft(*s);
-  w._from_register = w._apply_register(*s);
+  w._apply_draft();
+  w._apply_register();
   w.model->load(s);
   w.st_stack->setCurrentIndex(1);
   w.h1->setText(QFileInfo(s->pdf).fileName());
