@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/diag/usage.h"
+#include "app/main/balance_check.h"
 #include "app/main/clock.h"
 #include "app/main/job_runner.h"
 #include "app/main/settings_file.h"
@@ -402,7 +403,8 @@ class MainWindow : public QMainWindow {
   nlohmann::ordered_json fixes = nlohmann::ordered_json::object();
   std::optional<QDateTime> _saved_at;
   QString file_key;
-  nlohmann::ordered_json added = nlohmann::ordered_json::array();  // the user's added-line records
+  // The added-line records in the order the user entered them, as the draft keeps them.
+  nlohmann::ordered_json added = nlohmann::ordered_json::array();
   std::set<int> dismissed;
   bool _open_view = false;
 
@@ -427,7 +429,8 @@ class MainWindow : public QMainWindow {
   std::map<QString, KeyStamp> _recent_keys;
 
  public:
-  // ---- Statement view, counts and drafts (statement_view.cpp) ----
+  // ---- Statement view, counts and drafts (statement_view.cpp, statement_view_drafts.cpp,
+  // statement_view_lines.cpp) ----
   void show_session(std::shared_ptr<zel::pipeline::Session> s);
   void _announce_open();
   void _header_meta(const zel::pipeline::Session& s);
@@ -435,21 +438,27 @@ class MainWindow : public QMainWindow {
   QStringList notes();
   void show_notes();
   void allow_empty_books();
+  // The user declared the books empty for this company and bank ledger; a
+  // re-match passes "allow_empty_books" only while this holds.
+  bool empty_books_allowed(const QString& company_name, const QString& bank_ledger) const;
   void update_counts();
+  // The draft file of the open statement; empty while no file is open.
   QString _draft_path();
   void _schedule_draft();
   void _save_draft();
-  void _apply_register();  // fills `_from_register`
+  // Marks the shown session's lines that the posting register holds; fills `_from_register`.
+  void _apply_register();
   void save_work();
-  int _apply_draft();  // the number of lines it restored
+  // Restores the draft into the shown session's rows; the number of rows restored.
+  int _apply_draft();
   void _update_no_rows();
   void clear_filters();
-  static std::pair<bool, QString> balance_check(const zel::models::Statement& st);
-  void _balance_line();
+  static std::optional<BalanceCheck> balance_check(const zel::models::Statement& st);
+  void _balance_line(const zel::models::Statement& st);
   void _quality_line(const zel::models::Statement& st);
   void _update_steps();
-  void _status_pill();
-  QString _pill_style(const QString& fg, const QString& bg);
+  void _status_pill(const zel::models::Statement& st);
+  void _pill_style(const std::optional<QString>& txt, const QString& col, const QString& bg);
   void _step_clicked(int step);
   void show_details();
   void show_issues();
@@ -461,7 +470,11 @@ class MainWindow : public QMainWindow {
   // The last opened file's announcement (text, colour); empty text: none.
   std::pair<QString, QString> _open_flag;
   QString _flag_file;
-  std::optional<zel::Decimal> _balance;
+  std::optional<BalanceCheck> _balance;
+  // The company and bank ledger the books were declared empty for.
+  std::optional<std::pair<QString, QString>> _empty_books_for;
+  // A failed draft write was reported; the next good write clears it.
+  bool _draft_failed = false;
 
   // ---- Line actions (line_actions.cpp) ----
   void delete_selected(bool restore = false);

@@ -8,6 +8,7 @@
 #include "app/dialogs/pdf_password_dialog.h"
 #include "app/dialogs/sheet_mapping_dialog.h"
 #include "app/diag/diag.h"
+#include "app/main/drafts.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/main/statement_file.h"
@@ -171,19 +172,10 @@ void MainWindow::_restore_draft(zel::models::Statement& st) {
       draft = Json::parse(f.readAll().toStdString());
     }
     if (!draft.is_object()) return;
-    const Json saved = draft.contains("fixes") && draft["fixes"].is_object() ? draft["fixes"] : Json::object();
-    if (!saved.empty() && review::reapply_corrections(st, saved) > 0) fixes = saved;
-    if (draft.contains("added") && !draft["added"].is_null()) {
-      if (!draft["added"].is_array()) return;
-      added = draft["added"];
-    }
-    if (draft.contains("dismissed") && !draft["dismissed"].is_null())
-      dismissed = zel::gaps::dismissed_ids(draft["dismissed"]);
-    const Json dismissed_list(std::vector<int>(dismissed.begin(), dismissed.end()));
-    if (!added.empty())
-      zel::gaps::apply_added(st, added, dismissed_list);
-    else if (!dismissed.empty() || !saved.empty())
-      zel::gaps::insert_gaps(st, dismissed);
+    drafts::LineChanges restored = drafts::restore_lines(st, draft);
+    fixes = std::move(restored.fixes);
+    added = std::move(restored.added);
+    dismissed = std::move(restored.dismissed);
   } catch (...) {
   }
 }
@@ -295,9 +287,11 @@ void MainWindow::reanalyse() {
   _draft_paused = true;
   zel::config::Map run_cfg = build_cfg();
   run_cfg["pdf"]["password"] = password.toStdString();
-  if (allow_empty) run_cfg["matching"]["allow_empty_books"] = true;
   if (zel::config::text_of(run_cfg["tally"]["bank_ledger"]).isEmpty() && ledger)
     run_cfg["tally"]["bank_ledger"] = ledger->currentText().trimmed().toStdString();
+  if (empty_books_allowed(company ? company->currentText() : QString(),
+                          zel::config::text_of(run_cfg["tally"]["bank_ledger"])))
+    run_cfg["matching"]["allow_empty_books"] = true;
 
   zel::models::Statement st = *statement;  // the same line objects: the rows refer to them
   const QString path = pdf.value_or(QString());

@@ -15,6 +15,7 @@
 #include "app/widgets/recon_block.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/steps_bar.h"
+#include "zel/pipeline/session.h"
 
 // The window's event filter, usage ticks, closing, and the layout that
 // follows the window's size.
@@ -111,7 +112,7 @@ void MainWindow::_responsive() {
   if (steps) {
     steps->set_compact(w >= STEPS_FULL_FROM ? 0 : w >= FILTERS_WIDE_FROM ? 1 : 2);
     if (status_pill) status_pill->setProperty("short", w < FILTERS_WIDE_FROM);
-    if (session) _status_pill();
+    if (session) _status_pill(session->statement);
   }
   _place_filters(w >= FILTERS_WIDE_FROM);
 

@@ -1,31 +1,420 @@
-#include "app/main/main_window.h"
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
 
-// The statement view, its counts and drafts. Not built yet.
+#include "app/dialogs/notes_dialog.h"
+#include "app/main/main_window.h"
+#include "app/main/prompts.h"
+#include "app/rows/filter.h"
+#include "app/rows/money.h"
+#include "app/rows/rows.h"
+#include "app/theme/theme.h"
+#include "app/widgets/cards.h"
+#include "app/widgets/recon_block.h"
+#include "app/widgets/register_grid.h"
+#include "app/widgets/toast.h"
+#include "zel/gaps.h"
+#include "zel/pipeline/session.h"
+
+// The statement view: the header line, the banner and notes, every count of
+// the statement page, and the filter reset.
 namespace app::main {
 
-void MainWindow::_header_meta(const zel::pipeline::Session&) {}
-void MainWindow::update_banner() {}
-QStringList MainWindow::notes() { return {}; }
-void MainWindow::show_notes() {}
-void MainWindow::allow_empty_books() {}
-void MainWindow::update_counts() {}
-QString MainWindow::_draft_path() { return {}; }
-void MainWindow::_schedule_draft() {}
-void MainWindow::_save_draft() {}
-void MainWindow::_apply_register() {}
-void MainWindow::save_work() {}
-int MainWindow::_apply_draft() { return 0; }
-void MainWindow::_update_no_rows() {}
-void MainWindow::clear_filters() {}
-std::pair<bool, QString> MainWindow::balance_check(const zel::models::Statement&) { return {true, {}}; }
-void MainWindow::_balance_line() {}
-void MainWindow::_quality_line(const zel::models::Statement&) {}
-void MainWindow::_update_steps() {}
-void MainWindow::_status_pill() {}
-QString MainWindow::_pill_style(const QString&, const QString&) { return {}; }
-void MainWindow::_step_clicked(int) {}
-void MainWindow::show_details() {}
-void MainWindow::show_issues() {}
-void MainWindow::goto_line(int) {}
+namespace {
+
+using zel::Decimal;
+namespace theme = app::theme;
+
+const QString RUPEE = QStringLiteral("₹");
+const Decimal CENT = Decimal::from_text(u"0.01");
+
+QString esc(const QString& text) { return text.toHtmlEscaped(); }
+
+QString config_text(const nlohmann::ordered_json& map, const char* key, const QString& fallback) {
+  if (!map.is_object()) return fallback;
+  const auto it = map.find(key);
+  return it != map.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : fallback;
+}
+
+// An amount with "0.00" where money() leaves a zero empty.
+QString amount_text(const Decimal& v) {
+  const QString text = rows::money(v);
+  return text.isEmpty() ? QStringLiteral("0.00") : text;
+}
+
+// The file's extension as the header names the source, without its dot: a
+// name that is only a leading dot and a word has none.
+QString extension(const QString& path) {
+  QString name = QFileInfo(path).fileName();
+  while (name.startsWith(u'.')) name.remove(0, 1);
+  const int dot = name.lastIndexOf(u'.');
+  return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+QString account_tail(const QString& account_no) {
+  QString kept;
+  for (const QChar c : account_no)
+    if (c.isLetterOrNumber()) kept += c;
+  return kept.right(4);
+}
+
+void set_fig(widgets::Fig* fig, const QString& value, const QString& sub, const QString& color) {
+  if (fig) fig->set(value, sub, color);
+}
+
+QString plural(int n, const QString& word, const QString& many) { return n == 1 ? word : many; }
+
+}  // namespace
+
+// Showing a session and announcing an opened file belong to opening.
+
+void MainWindow::_header_meta(const zel::pipeline::Session& s) {
+  if (!meta) return;
+  const auto& st = s.statement;
+  QStringList parts;
+
+  QString bank = QStringLiteral("<b style='color:") + theme::TEXT_2 + QStringLiteral("'>") + esc(st.bank) +
+                 QStringLiteral("</b>");
+  const QString tail = account_tail(st.account_no);
+  if (!tail.isEmpty()) bank += QStringLiteral(" &nbsp;a/c ••••") + esc(tail);
+  parts << bank;
+
+  if (!st.txns.empty()) {
+    const QLocale english(QLocale::English);
+    const auto day = [&](const QDate& d) { return english.toString(d, QStringLiteral("dd MMM yyyy")); };
+    parts << day(st.txns.front()->date) + QStringLiteral(" to ") + day(st.txns.back()->date);
+  }
+
+  QString ext = extension(s.pdf).toUpper();
+  if (ext.isEmpty()) ext = QStringLiteral("PDF");
+  if (!st.ocr_pages.empty())
+    parts << esc(ext) + QStringLiteral(" · scanned, ") + QString::number(st.ocr_pages.size()) +
+                 QStringLiteral(" page(s) by OCR");
+  else if (ext == u"PDF")
+    parts << QStringLiteral("PDF · typed");
+  else
+    parts << (ext.startsWith(u"XL") ? QStringLiteral("Excel") : esc(ext)) + QStringLiteral(" · exact values");
+
+  const QString bank_ledger = s.bank_ledger();
+  if (!bank_ledger.isEmpty())
+    parts << QStringLiteral("posting to <b style='color:") + theme::TEXT_2 + QStringLiteral("'>") + esc(bank_ledger) +
+                 QStringLiteral("</b>");
+
+  if (!_open_flag.first.isEmpty() && _flag_file == s.pdf)
+    parts << QStringLiteral("<b style='color:") + _open_flag.second + QStringLiteral("'>") + esc(_open_flag.first) +
+                 QStringLiteral("</b>");
+
+  meta->setTextFormat(Qt::RichText);
+  meta->setText(parts.join(QStringLiteral(" &nbsp;&nbsp;|&nbsp;&nbsp; ")));
+}
+
+void MainWindow::update_banner() {
+  banner_action = nullptr;
+  if (banner) banner->setObjectName(QStringLiteral("Banner"));
+  if (!session) {
+    if (banner) banner->hide();
+    return;
+  }
+  const auto& s = *session;
+  const auto first_with = [&](const QString& part) {
+    for (const QString& p : s.problems)
+      if (p.contains(part)) return p;
+    return QString();
+  };
+
+  QString text, button_text;
+  std::function<void()> action;
+  const QString bank_ledger = s.bank_ledger();
+  if ((!s.recon || s.preview_only) && !s.problems.isEmpty()) {
+    text = esc(s.problems.front());
+    button_text = QStringLiteral("Retry");
+    action = [this] { reanalyse(); };
+  } else if (s.blocked) {
+    text = QStringLiteral("No existing entries for <b>") + esc(bank_ledger) +
+           QStringLiteral("</b> were found in Tally. ") + esc(first_with(QStringLiteral("returned"))) +
+           QStringLiteral(" If the books are empty for this bank (fresh books), you can post every line as a new "
+                          "voucher.");
+    button_text = QStringLiteral("Books are empty – continue");
+    action = [this] { allow_empty_books(); };
+  } else if (s.ledgers && !s.ledgers->contains(bank_ledger)) {
+    const QString missing = first_with(QStringLiteral("not found"));
+    text = esc(missing.isEmpty() ? QStringLiteral("Bank ledger not found in Tally.") : missing);
+    button_text = QStringLiteral("Choose ledger");
+    action = [this] {
+      if (!ledger) return;
+      ledger->setFocus();
+      ledger->showPopup();
+    };
+  }
+
+  if (!text.isEmpty()) {
+    banner_action = action;
+    if (banner_text) {
+      banner_text->setTextFormat(Qt::RichText);
+      banner_text->setText(text);
+    }
+    if (banner_btn) {
+      banner_btn->setText(button_text);
+      banner_btn->setVisible(!button_text.isEmpty());
+    }
+  }
+  if (banner) banner->setVisible(!text.isEmpty());
+
+  _update_steps();
+  if (b_notes) {
+    const int n = static_cast<int>(notes().size());
+    b_notes->setText(QStringLiteral("Notes (") + QString::number(n) + QStringLiteral(")"));
+    b_notes->setVisible(n > 0);
+  }
+}
+
+QStringList MainWindow::notes() {
+  QStringList out;
+  if (!session) return out;
+  for (const QStringList* texts : {&session->statement.warnings, &session->problems})
+    for (const QString& t : *texts)
+      if (!out.contains(t)) out << t;
+  return out;
+}
+
+void MainWindow::show_notes() {
+  dialogs::NotesDialog dialog(QStringLiteral("Notes for this statement"), notes(), this);
+  prompts().exec(&dialog);
+}
+
+bool MainWindow::empty_books_allowed(const QString& company_name, const QString& bank_ledger) const {
+  return allow_empty && _empty_books_for && *_empty_books_for == std::make_pair(company_name, bank_ledger);
+}
+
+void MainWindow::allow_empty_books() {
+  const QString company_name = company ? company->currentText() : QString();
+  const QString bank_ledger = session ? session->bank_ledger() : (ledger ? ledger->currentText() : QString());
+  // Posting a whole statement as new vouchers is hard to undo in Tally: ask.
+  if (!prompts().ask_yes_no(this, QStringLiteral("Korvane"),
+                            QStringLiteral("Post every line as a new voucher into ") + bank_ledger + QStringLiteral("?"),
+                            QMessageBox::No))
+    return;
+  allow_empty = true;
+  _empty_books_for = std::make_pair(company_name, bank_ledger);
+  if (session) {
+    session->blocked = false;
+    if (!session->cfg.contains("matching") || !session->cfg["matching"].is_object())
+      session->cfg["matching"] = nlohmann::ordered_json::object();
+    session->cfg["matching"]["allow_empty_books"] = true;
+  }
+  update_banner();
+  update_counts();
+  if (toast) toast->show_msg(QStringLiteral("OK - every bank line can now be posted as a new voucher."));
+}
+
+void MainWindow::update_counts() {
+  if (!session || !model || !proxy) return;
+  _tool_states();
+  const auto c = model->counts();
+  const auto vc = proxy->visible_counts();
+
+  static const QSet<QString> ALWAYS = {QStringLiteral("all"), QStringLiteral("topost"), QStringLiteral("intally"),
+                                       QStringLiteral("attention")};
+  for (const auto& [key, btn] : chip_btns) {
+    if (!btn) continue;
+    btn->setText(btn->property("base").toString() + QStringLiteral("  ") + QString::number(vc.value(key)));
+    btn->setVisible(ALWAYS.contains(key) || (key == u"skipped" && c.value(key) > 0));
+  }
+
+  _update_no_rows();
+  _progress_line();
+  _update_steps();
+
+  const auto& st = session->statement;
+  int n = 0, ok = 0;
+  for (const auto& t : st.txns) {
+    if (zel::gaps::is_gap(*t)) continue;
+    ++n;
+    if (t->balance_ok.value_or(false)) ++ok;
+  }
+  const int ng = static_cast<int>(st.txns.size()) - n;
+  QString total_sub = ok == n ? QStringLiteral("Running balance checks out on every line")
+                              : QStringLiteral("Balance check failed on ") + QString::number(n - ok) +
+                                    QStringLiteral(" line(s)");
+  if (ng > 0) total_sub = QString::number(ng) + QStringLiteral(" more line(s) missing from the PDF reading - add them");
+  set_fig(c_total, QString::number(n), total_sub, ok == n && ng == 0 ? QString() : theme::DEBIT);
+
+  const int matched = c.value(QStringLiteral("matched"));
+  const int reconciled = c.value(QStringLiteral("reconciled"));
+  QString matched_sub = QStringLiteral("no entries matched yet");
+  if (matched > 0)
+    matched_sub = QString::number(reconciled) + QStringLiteral(" already reconciled, ") + QString::number(matched) +
+                  QStringLiteral(" bank date(s) to set");
+  else if (reconciled > 0)
+    matched_sub = QStringLiteral("all ") + QString::number(reconciled) + QStringLiteral(" already reconciled");
+  set_fig(c_matched, QString::number(matched + reconciled), matched_sub, theme::CREDIT);
+
+  // A deleted line is not posted, so it is not offered as ready either.
+  int ready = 0;
+  Decimal ready_sum;
+  for (const auto& m : model->matches())
+    if (!model->deleted.contains(m.txn->idx) && model->status(m) == u"ready") {
+      ++ready;
+      ready_sum += m.txn->amount();
+    }
+  set_fig(c_ready, QString::number(ready),
+          ready ? QStringLiteral("new vouchers worth ") + RUPEE + rows::money(ready_sum)
+                : QStringLiteral("nothing new to post"),
+          theme::LEDGER);
+
+  const int needs = c.value(QStringLiteral("needs"));
+  const int review = c.value(QStringLiteral("review"));
+  const int probable = c.value(QStringLiteral("probable"));
+  const int att = needs + review + probable;
+  QStringList pieces;
+  if (needs) pieces << QString::number(needs) + QStringLiteral(" need a ledger");
+  if (review) pieces << QString::number(review) + QStringLiteral(" amount(s) to check");
+  if (probable) pieces << QString::number(probable) + QStringLiteral(" probable match(es)");
+  set_fig(c_needs, QString::number(att),
+          pieces.isEmpty() ? QStringLiteral("nothing left to decide") : pieces.join(QStringLiteral(", ")),
+          att > 0 ? theme::AMBER : theme::MUTED);
+
+  const QString bank_text = st.closing_balance ? RUPEE + amount_text(*st.closing_balance) : QStringLiteral("–");
+  const auto bb = session->meta.book_balance_before;
+  const std::optional<Decimal> exp = session->recon ? session->recon->book_balance_expected : std::nullopt;
+  auto* kvs = c_kvs;
+  if (bb && exp) {
+    const Decimal diff = *bb - *exp;
+    const bool tallied = diff.abs() < CENT;
+    if (kvs)
+      kvs->set(bank_text, RUPEE + amount_text(*exp), RUPEE + amount_text(*bb), RUPEE + amount_text(diff), tallied,
+               tallied ? QStringLiteral("books agree with the bank") : QStringLiteral("check the lines in Review"));
+    set_fig(c_diff, RUPEE + amount_text(diff),
+            tallied ? QStringLiteral("✓ Tallied") : QStringLiteral("Not tallied - see Review"),
+            tallied ? theme::CREDIT : theme::DEBIT);
+  } else {
+    const QString dash = QStringLiteral("–");
+    if (kvs) kvs->set(bank_text, dash, dash, dash, std::nullopt, QStringLiteral("shown after matching with Tally"));
+    set_fig(c_diff, dash, QStringLiteral("after matching with Tally"), QString());
+  }
+
+  const int n_post = ready + matched;
+  const auto pc = model->progress_counts();
+  int total = 0;
+  for (const auto& [key, count] : pc) total += count;
+  const int done = pc.value(QStringLiteral("posted")) + pc.value(QStringLiteral("intally"));
+  const bool complete = total > 0 && done == total && matched == 0;
+  if (b_post) {
+    if (complete) {
+      b_post->setText(QStringLiteral("All posted ✓"));
+      b_post->setEnabled(false);
+      b_post->setToolTip(QStringLiteral("Every In & Out line of this statement is in Tally."));
+    } else {
+      b_post->setText(ready || matched == 0 ? QStringLiteral("Post to Tally (") + QString::number(ready) + u')'
+                                            : QStringLiteral("Set bank dates (") + QString::number(matched) + u')');
+      b_post->setEnabled(session->recon.has_value() && n_post > 0 && !session->posted);
+      QString tip = QString::number(ready) + QStringLiteral(" line(s) ready to post");
+      if (const int u = pc.value(QStringLiteral("unmapped"))) tip += u'\n' + QString::number(u) + QStringLiteral(" still need a ledger");
+      if (const int m = pc.value(QStringLiteral("missing")))
+        tip += u'\n' + QString::number(m) + QStringLiteral(" missing line(s) to add");
+      b_post->setToolTip(tip);
+    }
+  }
+
+  Decimal out_, in_;
+  int visible = 0;
+  const auto rows = model->matches();
+  for (int r = 0; r < proxy->rowCount(); ++r) {
+    const int source = proxy->mapToSource(proxy->index(r, 0)).row();
+    if (source < 0 || source >= static_cast<int>(rows.size())) continue;
+    ++visible;
+    out_ += rows[source].txn->debit;
+    in_ += rows[source].txn->credit;
+  }
+
+  _schedule_draft();
+
+  if (!foot) return;
+  QString text = QStringLiteral("Total <b>") + QString::number(total) + QStringLiteral("</b> &nbsp;|&nbsp; Visible <b>") +
+                 QString::number(visible) + QStringLiteral("</b> &nbsp;|&nbsp; Selected <b>") +
+                 QString::number(sel_ids.size()) + QStringLiteral("</b> &nbsp;|&nbsp; Mapped <b>") +
+                 QString::number(pc.value(QStringLiteral("mapped"))) + QStringLiteral("</b> &nbsp;|&nbsp; Done <b>") +
+                 QString::number(done) + QStringLiteral("</b>");
+  if (!model->deleted.isEmpty()) text += QStringLiteral(" &nbsp;|&nbsp; Deleted ") + QString::number(model->deleted.size());
+  text += QStringLiteral(" &nbsp;·&nbsp; withdrawals <b style='color:") + theme::DEBIT + QStringLiteral("'>") + RUPEE +
+          amount_text(out_) + QStringLiteral("</b> &nbsp;·&nbsp; deposits <b style='color:") + theme::CREDIT +
+          QStringLiteral("'>") + RUPEE + amount_text(in_) + QStringLiteral("</b>");
+  if (_saved_at)
+    text += QStringLiteral(" &nbsp;·&nbsp; <span style='color:") + theme::MUTED + QStringLiteral("'>auto-saved ") +
+            _saved_at->toString(QStringLiteral("HH:mm")) + QStringLiteral("</span>");
+  foot->setTextFormat(Qt::RichText);
+  foot->setText(text);
+  foot->setToolTip(QStringLiteral(
+      "Keys: Space tick · Ctrl+A select all shown · M map ledger · P post selected · Del delete from list · Enter / "
+      "double-click map ledger · F2 or Shift+double-click edit the bank line · Esc clear · Alt+1..9 tabs"));
+}
+
+void MainWindow::_update_no_rows() {
+  if (!model || !proxy || !no_rows) return;
+  const bool empty = proxy->rowCount() == 0 && !model->matches().empty();
+  if (empty && no_rows_text) {
+    QStringList phrases;
+    if (proxy->status != u"all") {
+      const auto chip = chip_btns.find(proxy->status);
+      const QString base = chip != chip_btns.end() && chip->second ? chip->second->property("base").toString() : proxy->status;
+      phrases << u'\'' + base + u'\'';
+    }
+    if (proxy->dir != u"all") phrases << (proxy->dir == u"in" ? QStringLiteral("money in only") : QStringLiteral("money out only"));
+    if (!proxy->text.isEmpty()) phrases << QStringLiteral("search '") + proxy->text + u'\'';
+    phrases << _adv_desc();
+
+    const auto pc = model->progress_counts();
+    int total = 0;
+    for (const auto& [key, count] : pc) total += count;
+    const bool nothing_left = proxy->prog == u"notdone" && total > 0 && pc.value(QStringLiteral("unmapped")) == 0 &&
+                              pc.value(QStringLiteral("mapped")) == 0 && pc.value(QStringLiteral("missing")) == 0;
+    no_rows_text->setTextFormat(Qt::PlainText);
+    no_rows_text->setText(nothing_left ? QStringLiteral("✓ Nothing left - every In & Out line of this statement is in "
+                                                        "Tally.\nClear filters to see all lines (done lines are greyed).")
+                                       : QStringLiteral("No lines match ") + phrases.join(QStringLiteral(" + ")) + u'.');
+    if (table) no_rows->setGeometry(table->viewport()->rect());
+    no_rows->raise();
+  }
+  no_rows->setVisible(empty);
+}
+
+void MainWindow::clear_filters() {
+  if (search) search->clear();
+  if (dirs)
+    for (auto* b : dirs->buttons())
+      if (b->property("key").toString() == u"all") b->setChecked(true);
+  if (const auto all = chip_btns.find(QStringLiteral("all")); all != chip_btns.end() && all->second) all->second->setChecked(true);
+  for (QLineEdit* box : {f_min, f_max, f_exact, f_from, f_to})
+    if (box) box->clear();
+  if (f_ledger) f_ledger->setCurrentIndex(0);
+  if (f_status) f_status->setCurrentIndex(0);
+  const QString prog =
+      config_text(settings, "start_view", QStringLiteral("todo")) == u"todo" ? QStringLiteral("notdone") : QStringLiteral("any");
+  if (f_prog) {
+    const int at = f_prog->findData(prog);
+    f_prog->setCurrentIndex(at < 0 ? 0 : at);
+  }
+  _strict = false;
+  rows::FilterChange change;
+  change.status = QStringLiteral("all");
+  change.dir = QStringLiteral("all");
+  change.text = QString();
+  change.amin = rows::NO_AMOUNT;
+  change.amax = rows::NO_AMOUNT;
+  change.amax_strict = false;
+  change.exact = rows::NO_AMOUNT;
+  change.dfrom = rows::NO_DATE;
+  change.dto = rows::NO_DATE;
+  change.ledger = QStringLiteral("any");
+  change.prog = prog;
+  _filter(change);
+}
 
 }  // namespace app::main

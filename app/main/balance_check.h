@@ -1,0 +1,29 @@
+#pragma once
+#include <optional>
+
+#include "zel/decimal.h"
+#include "zel/models.h"
+
+// Whether a statement's lines, as they stand now, add up: opening plus
+// deposits minus withdrawals against the last running balance printed. For
+// the header and the pre-post check; it never changes the statement.
+namespace app::main {
+
+struct BalanceCheck {
+  zel::Decimal opening;  // printed, or worked back from the first balanced line
+  bool derived = false;  // opening was worked back
+  zel::Decimal in;       // credits of every line, placeholders and added lines too
+  zel::Decimal out;      // debits of every line
+  zel::Decimal calc;     // opening + in - out
+  zel::Decimal closing;  // running balance of the last line that has one
+  zel::Decimal diff;     // closing - calc
+  bool ok = false;       // |diff| < 0.01
+  int gaps = 0;          // gap placeholder lines
+
+  bool operator==(const BalanceCheck&) const = default;
+};
+
+// None when the statement has no lines or no line carries a running balance.
+std::optional<BalanceCheck> check_balance(const zel::models::Statement& st);
+
+}  // namespace app::main

@@ -1,0 +1,67 @@
+#pragma once
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+
+#include "zel/models.h"
+
+// The draft file that keeps the user's unposted work on one statement file.
+// Lines are recorded by their line keys, not by their ids, so a reading that
+// numbers the lines differently still finds the lines the user meant.
+namespace app::main::drafts {
+
+using Json = nlohmann::ordered_json;
+
+// Where the user was working when the draft was written: decisions on rows,
+// posted marks and created ledgers belong to one Tally company and bank ledger.
+struct Context {
+  QString company;
+  QString ledger;
+
+  bool operator==(const Context&) const = default;
+};
+
+// The draft as stored; `draft` is an object with every member.
+QByteArray encode(const Json& draft);
+
+// The draft object of the file; none when the file is missing, unreadable,
+// not JSON or not an object.
+std::optional<Json> read(const QString& path);
+
+// Writes `bytes` as the draft at `path` through a temporary file and a rename,
+// creating the folder, but only when they differ from the file's bytes. A
+// file there that is not a readable draft is first set aside. True when the
+// file was written. zel::OSError when the folder or the file cannot be written.
+bool write(const QString& path, const QByteArray& bytes);
+
+// The context the draft was written in; none when it records none.
+std::optional<Context> context(const Json& draft);
+
+// Deleted line ids as line keys, in statement order (ids of lines the
+// statement does not hold are dropped).
+Json deleted_keys(const zel::models::Statement& st, const QSet<int>& ids);
+// The ids of the statement's lines whose keys the stored list holds.
+QSet<int> deleted_ids(const zel::models::Statement& st, const Json& stored);
+
+// Dismissed placeholders as the key of the read line after each ("opening" for
+// the one before the first line); an id whose line is not found stays an id.
+Json dismissed_keys(const zel::models::Statement& st, const std::set<int>& ids);
+// The placeholder ids of the stored entries, for this reading of the file.
+std::set<int> dismissed_ids(const zel::models::Statement& st, const Json& stored);
+
+// What the load step takes from the draft into the window.
+struct LineChanges {
+  Json fixes = Json::object();  // the stored corrections, when at least one applied again
+  Json added = Json::array();   // the stored added lines
+  std::set<int> dismissed;      // ids of the dismissed placeholders in this reading
+};
+
+// Puts the draft's corrections, added lines and dismissed placeholders back
+// into a fresh reading of its file, and places the placeholders again.
+// Entries of the wrong type count as absent.
+LineChanges restore_lines(zel::models::Statement& st, const Json& draft);
+
+}  // namespace app::main::drafts

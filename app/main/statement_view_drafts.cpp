@@ -1,0 +1,199 @@
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/main/drafts.h"
+#include "app/main/main_window.h"
+#include "app/paths.h"
+#include "app/rows/rows.h"
+#include "app/widgets/toast.h"
+#include "zel/errors.h"
+#include "zel/pipeline/session.h"
+#include "zel/reconcile.h"
+
+// Drafts: the user's unposted work on the open statement, saved after every
+// change and laid back over the rows when the statement is shown again.
+namespace app::main {
+
+namespace {
+
+using drafts::Json;
+namespace rc = zel::reconcile;
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+QString text_of(const Json& v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString(); }
+
+// What a stored value counts as where a yes/no is read.
+bool truth(const Json& v) {
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number()) return v.get<double>() != 0;
+  if (v.is_string() || v.is_array() || v.is_object()) return !v.empty();
+  return false;
+}
+
+Json row_entry(const zel::models::Match& m) {
+  Json e = Json::object();
+  e["ledger"] = utf8(m.ledger);
+  e["vch_type"] = utf8(m.vch_type);
+  e["group"] = utf8(m.group);
+  e["post"] = m.post;
+  e["status"] = utf8(m.status);
+  e["reason"] = utf8(m.reason);
+  if (m.alloc && !m.alloc->items.empty()) e["bills"] = m.alloc->to_json();
+  return e;
+}
+
+// Lays one stored row entry over a fresh match row; false when it does not apply.
+bool restore_row(zel::models::Match& m, const Json& e) {
+  const QString stored_status = text_of(e.value("status", Json()));
+  if (m.status == rc::NEW_VOUCHER || m.status == rc::REVIEW) {
+    if (e.contains("ledger")) m.ledger = text_of(e["ledger"]);
+    if (const QString v = text_of(e.value("vch_type", Json())); !v.isEmpty()) m.vch_type = v;
+    if (const QString g = text_of(e.value("group", Json())); !g.isEmpty()) m.group = g;
+    m.post = truth(e.value("post", Json()));
+    if (const auto bills = e.find("bills"); bills != e.end() && truth(*bills)) {
+      auto alloc = zel::bills::Allocation::from_json(*bills);
+      m.alloc = alloc && alloc->party == m.ledger ? alloc : std::nullopt;
+    }
+    if (stored_status == rc::NEW_VOUCHER && m.status == rc::REVIEW) m.status = rc::NEW_VOUCHER;
+  } else if (m.status == rc::PROBABLE && stored_status == rc::MATCHED) {
+    m.status = rc::MATCHED;
+  } else {
+    return false;
+  }
+  if (const QString r = text_of(e.value("reason", Json())); !r.isEmpty()) m.reason = r;
+  m.user = true;
+  return true;
+}
+
+}  // namespace
+
+QString MainWindow::_draft_path() {
+  if (file_key.isEmpty()) return {};
+  return QDir(paths::data_dir()).filePath(QStringLiteral("drafts/") + file_key + QStringLiteral(".json"));
+}
+
+void MainWindow::_schedule_draft() { _save_draft(); }
+
+void MainWindow::_save_draft() {
+  if (file_key.isEmpty() || !session || !session->recon || _draft_paused) return;
+  try {
+    const QString path = _draft_path();
+    const auto& st = session->statement;
+    const auto keys = zel::models::line_keys(st);
+
+    Json rows = Json::object();
+    for (const auto& m : session->recon->matches)
+      if (m.user) rows[utf8(keys.value(m.txn.get()))] = row_entry(m);
+    Json made = Json::object();
+    for (const auto& [name, group] : created) made[utf8(name)] = utf8(group);
+    Json posted = Json::object();
+    if (model)
+      for (const auto& [key, when] : model->posted_keys) posted[utf8(key)] = utf8(when);
+    const Json deleted = drafts::deleted_keys(st, model ? model->deleted : QSet<int>());
+    const Json gone = drafts::dismissed_keys(st, dismissed);
+
+    const bool exists = QFileInfo::exists(path);
+    const bool context_work = !rows.empty() || !made.empty() || !posted.empty();
+    const bool file_work = (fixes.is_object() && !fixes.empty()) || (added.is_array() && !added.empty()) ||
+                           !deleted.empty() || !gone.empty();
+    if (!context_work && !file_work && !exists) return;
+
+    drafts::Context here{company ? company->currentText() : QString(), session->bank_ledger()};
+    if (!context_work && exists) {
+      // Only looking at the statement under another company or bank ledger
+      // must not wipe the decisions made under the one it was worked in.
+      if (const auto old = drafts::read(path)) {
+        const auto then = drafts::context(*old);
+        if (then && *then != here) {
+          const auto keep = [&](const char* name) {
+            const auto it = old->find(name);
+            return it != old->end() && it->is_object() ? *it : Json::object();
+          };
+          rows = keep("rows");
+          made = keep("created");
+          posted = keep("posted");
+          here = *then;
+        }
+      }
+    }
+
+    Json draft = Json::object();
+    draft["rows"] = rows;
+    draft["created"] = made;
+    draft["fixes"] = fixes.is_object() ? fixes : Json::object();
+    draft["posted"] = posted;
+    draft["added"] = added.is_array() ? added : Json::array();
+    draft["dismissed"] = gone;
+    draft["deleted"] = deleted;
+    draft["company"] = utf8(here.company);
+    draft["ledger"] = utf8(here.ledger);
+
+    if (drafts::write(path, drafts::encode(draft)))
+      _saved_at = app_clock().now();
+    else if (!_saved_at)
+      _saved_at = QFileInfo(path).lastModified();
+    _draft_failed = false;
+  } catch (const std::exception& e) {
+    // Never shown as saved when it is not; one notice per run of failures.
+    _saved_at.reset();
+    if (!_draft_failed && toast) {
+      const auto* error = dynamic_cast<const zel::Error*>(&e);
+      toast->show_msg(QStringLiteral("Your changes could not be saved: ") +
+                      (error ? error->message() : QString::fromUtf8(e.what())));
+    }
+    _draft_failed = true;
+  }
+}
+
+int MainWindow::_apply_draft() {
+  if (file_key.isEmpty() || !session || !session->recon) return 0;
+  zel::pipeline::Session& s = *session;
+  const QString path = _draft_path();
+  if (!QFileInfo::exists(path)) return 0;
+  const auto draft = drafts::read(path);
+  if (!draft) return 0;
+
+  // Deleted lines belong to the file, whoever's books it is matched against.
+  if (model) model->deleted = drafts::deleted_ids(s.statement, draft->value("deleted", Json::array()));
+
+  // Decisions, posted marks and created ledgers belong to the company and
+  // bank ledger they were made for.
+  const drafts::Context here{company ? company->currentText() : QString(), s.bank_ledger()};
+  if (drafts::context(*draft) != here) return 0;
+
+  if (const auto it = draft->find("created"); it != draft->end() && it->is_object())
+    for (const auto& [name, group] : it->items())
+      created.try_emplace(QString::fromStdString(name), text_of(group));
+  if (const auto it = draft->find("posted"); it != draft->end() && it->is_object() && model)
+    for (const auto& [key, when] : it->items()) model->posted_keys.insert(QString::fromStdString(key), text_of(when));
+
+  const auto it = draft->find("rows");
+  if (it == draft->end() || !it->is_object()) return 0;
+  const Json& stored = *it;
+  const auto keys = zel::models::line_keys(s.statement);
+  int restored = 0;
+  for (auto& m : s.recon->matches) {
+    const auto e = stored.find(utf8(keys.value(m.txn.get())));
+    if (e == stored.end() || !e->is_object() || e->empty()) continue;
+    if (restore_row(m, *e)) ++restored;
+  }
+  return restored;
+}
+
+void MainWindow::save_work() {
+  if (!session) return;
+  _save_draft();
+  _note_progress();
+  if (!model || !toast) return;
+  const auto pc = model->progress_counts();
+  int total = 0;
+  for (const auto& [key, count] : pc) total += count;
+  const int done = pc.value(QStringLiteral("posted")) + pc.value(QStringLiteral("intally"));
+  toast->show_msg(QStringLiteral("Saved · ") + QString::number(done) + QStringLiteral(" of ") + QString::number(total) +
+                      QStringLiteral(" done, ") + QString::number(pc.value(QStringLiteral("mapped"))) +
+                      QStringLiteral(" mapped not posted. Continue any time from Recent activity."),
+                  6000);
+}
+
+}  // namespace app::main

@@ -1,0 +1,331 @@
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/main/main_window.h"
+#include "app/main/prompts.h"
+#include "app/review/issues_dialog.h"
+#include "app/rows/filter.h"
+#include "app/rows/money.h"
+#include "app/rows/rows.h"
+#include "app/theme/theme.h"
+#include "app/widgets/buttons.h"
+#include "app/widgets/register_grid.h"
+#include "app/widgets/steps_bar.h"
+#include "app/widgets/toast.h"
+#include "zel/gaps.h"
+#include "zel/pipeline/session.h"
+
+// The statement header's balance and reading-quality lines, the status pill,
+// the steps bar, the details and issue dialogs and the jump to a line.
+namespace app::main {
+
+namespace {
+
+using zel::Decimal;
+namespace theme = app::theme;
+
+// The rupee form: "-₹1,234.50", "₹0.00".
+QString rupees(const Decimal& v) {
+  const QString text = rows::money(v.abs());
+  return (v.sign() < 0 ? QStringLiteral("-₹") : QStringLiteral("₹")) + (text.isEmpty() ? QStringLiteral("0.00") : text);
+}
+
+QString quality_number(const nlohmann::ordered_json& quality, const char* key, long long fallback) {
+  const auto it = quality.is_object() ? quality.find(key) : quality.end();
+  if (!quality.is_object() || it == quality.end() || !it->is_number()) return QString::number(fallback);
+  if (it->is_number_float()) return QString::number(static_cast<long long>(std::nearbyint(it->get<double>())));
+  return QString::number(it->get<long long>());
+}
+
+QString method_name(const zel::models::Statement& st) {
+  if (!st.txns.empty() && st.txns.front()->source == u"sheet") return QStringLiteral("Excel / CSV (exact)");
+  const QString method = st.method();
+  if (method == u"ocr") return QStringLiteral("OCR");
+  if (method == u"mixed") return QStringLiteral("PDF text + OCR");
+  return QStringLiteral("PDF text");
+}
+
+}  // namespace
+
+std::optional<BalanceCheck> MainWindow::balance_check(const zel::models::Statement& st) { return check_balance(st); }
+
+void MainWindow::_balance_line(const zel::models::Statement& st) {
+  _balance = balance_check(st);
+  if (!bline) return;
+  bline->setTextFormat(Qt::RichText);
+  if (!_balance) {
+    bline->setText(st.txns.empty() ? QString()
+                                   : QStringLiteral("<span style='color:") + theme::AMBER +
+                                         QStringLiteral("'>Opening / closing balance not printed - check the totals "
+                                                        "against the PDF</span>"));
+    return;
+  }
+  const BalanceCheck& b = *_balance;
+  QString sums = QStringLiteral("Opening <b>") + rupees(b.opening) + QStringLiteral("</b>");
+  if (b.derived) sums += QStringLiteral(" (from 1st line)");
+  sums += QStringLiteral(" &nbsp;+&nbsp; In <b style='color:") + theme::CREDIT + QStringLiteral("'>") + rupees(b.in) +
+          QStringLiteral("</b>");
+  sums += QStringLiteral(" &nbsp;−&nbsp; Out <b style='color:") + theme::DEBIT + QStringLiteral("'>") + rupees(b.out) +
+          QStringLiteral("</b>");
+  sums += QStringLiteral(" &nbsp;=&nbsp; <b>") + rupees(b.calc) + QStringLiteral("</b>");
+
+  QString verdict;
+  if (b.ok && b.gaps > 0)
+    verdict = QStringLiteral("<a href='missing' style='color:") + theme::AMBER +
+              QStringLiteral(";font-weight:700'>✓ matches the closing only after ") + QString::number(b.gaps) +
+              QStringLiteral(" missing line(s) are added</a>");
+  else if (b.ok)
+    verdict = QStringLiteral("<b style='color:") + theme::CREDIT + QStringLiteral("'>✓ matches closing balance ") +
+              rupees(b.closing) + QStringLiteral("</b>");
+  else
+    verdict = QStringLiteral("<a href='issues' style='color:") + theme::DEBIT +
+              QStringLiteral(";font-weight:700'>✗ closing in statement ") + rupees(b.closing) +
+              QStringLiteral(" - differs by ") + rupees(b.diff) + QStringLiteral("</a>");
+  bline->setText(sums + QStringLiteral(" &nbsp;·&nbsp; ") + verdict);
+}
+
+void MainWindow::_quality_line(const zel::models::Statement& st) {
+  _balance_line(st);
+  if (!qline) return;
+  qline->setTextFormat(Qt::RichText);
+  if (st.txns.empty()) {
+    qline->setText({});
+    return;
+  }
+  const auto& q = st.quality;
+  QStringList pieces;
+  pieces << QStringLiteral("Read by <b style='color:") + theme::TEXT_2 + QStringLiteral("'>") + method_name(st) +
+                QStringLiteral("</b>");
+  pieces << quality_number(q, "lines", static_cast<long long>(st.txns.size())) + QStringLiteral(" lines");
+  const auto [gap_count, gap_sum] = zel::gaps::summary(st);
+  if (gap_count > 0) {
+    const QString sum = rows::money(gap_sum);
+    pieces << QStringLiteral("<a href='missing' style='color:") + theme::DEBIT + QStringLiteral(";font-weight:600'>") +
+                  QString::number(gap_count) + QStringLiteral(" missing line") +
+                  (gap_count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" (₹") +
+                  (sum.isEmpty() ? QStringLiteral("0.00") : sum) + QStringLiteral(") - add them</a>");
+  }
+  const QString review = quality_number(q, "review", 0);
+  pieces << QStringLiteral("<span style='color:") + (review == u"0" ? theme::CREDIT : theme::AMBER) +
+                QStringLiteral("'>") + review + QStringLiteral(" to review</span>");
+  pieces << QStringLiteral("confidence ") + quality_number(q, "confidence", 0) + QStringLiteral("%");
+  const int issues = static_cast<int>(st.issues.size());
+  if (issues)
+    pieces << QStringLiteral("<a href='issues' style='color:") + theme::INFO + QStringLiteral("'>") +
+                  QString::number(issues) + QStringLiteral(" validation note") +
+                  (issues == 1 ? QString() : QStringLiteral("s")) + QStringLiteral("</a>");
+  else
+    pieces << QStringLiteral("<span style='color:") + theme::CREDIT + QStringLiteral("'>all checks passed</span>");
+  qline->setText(pieces.join(QStringLiteral(" &nbsp;·&nbsp; ")));
+}
+
+void MainWindow::_update_steps() {
+  if (!steps) return;
+  if (!session) {
+    steps->set({{QStringLiteral("now"), {}}, {QStringLiteral("todo"), {}}, {QStringLiteral("todo"), {}},
+                {QStringLiteral("todo"), {}}});
+    return;
+  }
+  const auto& s = *session;
+  int real = 0;
+  for (const auto& t : s.statement.txns)
+    if (!zel::gaps::is_gap(*t)) ++real;
+  const bool recon_ok = s.recon && !s.preview_only;
+  int total = 0, left = 0, done = 0, ready = 0;
+  if (model) {
+    const auto pc = model->progress_counts();
+    for (const auto& [key, count] : pc) total += count;
+    left = pc.value(QStringLiteral("unmapped")) + pc.value(QStringLiteral("missing"));
+    done = pc.value(QStringLiteral("posted")) + pc.value(QStringLiteral("intally"));
+    // Deleted lines are never posted, so they are not counted as ready.
+    for (const auto& m : model->matches())
+      if (!model->deleted.contains(m.txn->idx) && model->status(m) == u"ready") ++ready;
+  }
+  const bool complete = recon_ok && total > 0 && done == total;
+
+  const bool has_companies = company && company->count() > 0;
+  const QString bank_ledger = s.bank_ledger();
+  const std::array<bool, 4> is_done = {!s.statement.txns.empty(), recon_ok, recon_ok && left == 0, complete};
+  const std::array<QString, 4> note = {
+      QString::number(real) + QStringLiteral(" lines"),
+      recon_ok && !bank_ledger.isEmpty()
+          ? bank_ledger
+          : (has_companies ? QStringLiteral("choose the bank ledger") : QStringLiteral("connect Tally")),
+      !recon_ok ? QString() : (left == 0 ? QStringLiteral("all mapped") : QString::number(left) + QStringLiteral(" left")),
+      !recon_ok ? QString() : (complete ? QStringLiteral("all in Tally") : QString::number(ready) + QStringLiteral(" ready")),
+  };
+  QList<widgets::Step> list;
+  bool current_given = false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    QString state = QStringLiteral("todo");
+    if (is_done[i]) {
+      state = QStringLiteral("done");
+    } else if (!current_given) {
+      state = QStringLiteral("now");
+      current_given = true;
+    }
+    list.push_back({state, note[i]});
+  }
+  steps->set(list);
+  _status_pill(s.statement);
+}
+
+void MainWindow::_status_pill(const zel::models::Statement& st) {
+  if (!status_pill) return;
+  int k = zel::gaps::summary(st).first;
+  for (const auto& t : st.txns)
+    if (!zel::gaps::is_gap(*t) && !t->balance_ok.value_or(false)) ++k;
+
+  QString text, fg, bg;
+  if (st.txns.empty()) {
+    text = QStringLiteral("No lines read");
+    fg = theme::DEBIT;
+    bg = theme::DANGER_SOFT;
+  } else if (_balance && !_balance->ok) {
+    text = QStringLiteral("✗  Closing balance differs by ") + rupees(_balance->diff) + QStringLiteral(" - check");
+    fg = theme::DEBIT;
+    bg = theme::DANGER_SOFT;
+  } else if (k > 0) {
+    text = QStringLiteral("⚠  ") + QString::number(k) + QStringLiteral(" line") + (k == 1 ? QString() : QStringLiteral("s")) +
+           QStringLiteral(" to check");
+    fg = theme::AMBER_TEXT;
+    bg = theme::AMBER_SOFT;
+  } else if (!_balance) {
+    text = QStringLiteral("⚠  Opening / closing not printed - check totals");
+    fg = theme::AMBER_TEXT;
+    bg = theme::AMBER_SOFT;
+  } else {
+    text = QStringLiteral("✓  Closing balance ") + rupees(_balance->closing) + QStringLiteral(" matched");
+    fg = theme::CREDIT;
+    bg = theme::LEDGER_SOFT;
+  }
+
+  if (!status_pill->property("short").toBool()) {
+    status_pill->setText(text + QStringLiteral("   ·  Details"));
+    _pill_style(std::nullopt, fg, bg);
+    return;
+  }
+  const int cut = text.indexOf(QStringLiteral("  "));
+  status_pill->setToolTip((cut < 0 ? text : text.mid(cut + 2)) + QStringLiteral(" - click for details"));
+  _pill_style((cut < 0 ? text : text.left(cut)) + QStringLiteral("  Details"), fg, bg);
+}
+
+void MainWindow::_pill_style(const std::optional<QString>& txt, const QString& col, const QString& bg) {
+  if (!status_pill) return;
+  if (txt) status_pill->setText(*txt);
+  const QString type = QString::fromLatin1(status_pill->metaObject()->className());
+  status_pill->setStyleSheet(type + QStringLiteral("#StatusPill { color: ") + col + QStringLiteral("; background: ") + bg +
+                             QStringLiteral("; border: 1px solid transparent; border-radius: 15px; padding: 6px 14px; "
+                                            "font-weight: 600; } ") +
+                             type + QStringLiteral("#StatusPill:hover { border: 1px solid ") + col + QStringLiteral("; }"));
+}
+
+void MainWindow::_step_clicked(int step) {
+  const auto choose_ledger = [this] {
+    if (company && company->count() > 0) {
+      if (!ledger) return;
+      ledger->setFocus();
+      ledger->showPopup();
+    } else {
+      connect_tally();
+    }
+  };
+  switch (step) {
+    case 0:
+      open_pdf();
+      break;
+    case 1:
+      choose_ledger();
+      break;
+    case 2:
+      if (session && session->recon)
+        set_progress_filter(QStringLiteral("unmapped"));
+      else
+        choose_ledger();
+      break;
+    case 3:
+      if (b_post && b_post->isEnabled()) do_post();
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::show_details() {
+  if (!session) return;
+  QDialog dialog(this);
+  dialog.setWindowTitle(QStringLiteral("Statement details"));
+  dialog.setMinimumWidth(760);
+  auto* v = new QVBoxLayout(&dialog);
+  v->setContentsMargins(22, 18, 22, 18);
+  v->setSpacing(10);
+  auto* title = new QLabel(h1 ? h1->text() : QString(), &dialog);
+  title->setObjectName(QStringLiteral("H2"));
+  title->setTextFormat(Qt::PlainText);
+  v->addWidget(title);
+  for (QLabel* source : {meta, qline, bline, pline}) {
+    if (!source || source->text().isEmpty()) continue;
+    QString text = source->text();
+    text.replace(QStringLiteral("Progress: "), QStringLiteral("<b>Progress:</b> "));
+    auto* label = new QLabel(text, &dialog);
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    QObject::connect(label, &QLabel::linkActivated, &dialog, [&dialog, source](const QString& link) {
+      dialog.accept();
+      emit source->linkActivated(link);
+    });
+    v->addWidget(label);
+  }
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  auto* close = widgets::button(QStringLiteral("Close"), {.primary = true}, &dialog);
+  QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+  row->addWidget(close);
+  v->addLayout(row);
+  prompts().exec(&dialog);
+}
+
+void MainWindow::show_issues() {
+  if (!session) return;
+  review::show_issues(session->statement, this, [this](int idx) { goto_line(idx); });
+}
+
+void MainWindow::goto_line(int idx) {
+  if (!model || !proxy) return;
+  clear_filters();
+  const auto rows = model->matches();
+  int row = -1;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].txn->idx == idx) {
+      row = static_cast<int>(i);
+      break;
+    }
+  const auto say = [this](const QString& text) {
+    if (toast) toast->show_msg(text, 5000);
+  };
+  if (row < 0) return say(QStringLiteral("That line is not in the register."));
+  if (model->deleted.contains(idx) != proxy->show_deleted)
+    return say(model->deleted.contains(idx)
+                   ? QStringLiteral("That line was deleted from the list - show the deleted lines to see it.")
+                   : QStringLiteral("That line is not among the deleted lines - leave the deleted view to see it."));
+  QModelIndex shown = proxy->mapFromSource(model->index(row, 0));
+  // A done line is hidden by the start view: show every line rather than
+  // leave the user looking for it.
+  if (!shown.isValid() && proxy->prog != u"any") {
+    set_progress_filter(QStringLiteral("any"));
+    shown = proxy->mapFromSource(model->index(row, 0));
+  }
+  if (!shown.isValid()) return say(QStringLiteral("That line is hidden by the current view."));
+  if (!table) return;
+  table->clearSelection();
+  table->selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  table->scrollTo(shown);
+}
+
+}  // namespace app::main

@@ -1,0 +1,60 @@
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/main/main_window.h"
+#include "app/main/prompts.h"
+#include "app/posted_register/posted_register.h"
+#include "app/rows/rows.h"
+#include "zel/gaps.h"
+#include "zel/pipeline/session.h"
+
+// The posting register's marks on a shown statement: lines posted before,
+// from this file or any other, count as posted.
+namespace app::main {
+
+void MainWindow::_apply_register() {
+  _from_register.clear();
+  if (!session) return;
+  const zel::pipeline::Session& s = *session;
+  const QString bank_ledger = s.bank_ledger();
+  if (!s.recon || bank_ledger.isEmpty() || !model) return;
+  const QString company_name = company ? company->currentText() : QString();
+  const auto loaded = posted_register::load(company_name, bank_ledger);
+  if (!loaded.set_aside.isEmpty())
+    prompts().warning(this, QStringLiteral("Korvane"),
+                      QStringLiteral("The list of lines already posted to Tally for this bank ledger could not be "
+                                     "read, so lines posted earlier may not show as posted. Check Tally before "
+                                     "posting.\n\nThe file was kept as:\n") +
+                          QDir::toNativeSeparators(loaded.set_aside));
+  if (!loaded.entries.is_object() || loaded.entries.empty()) return;
+
+  const QString here = QFileInfo(s.pdf).fileName();
+  const auto keys = zel::models::line_keys(s.statement);
+  const auto text = [](const nlohmann::ordered_json& entry, const char* name) {
+    const auto it = entry.is_object() ? entry.find(name) : entry.end();
+    return entry.is_object() && it != entry.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                                                     : QString();
+  };
+  for (const auto& m : s.recon->matches) {
+    // Whatever the line reads as now, once posted it stays posted: a posted
+    // line that now needs review must never be offered for posting again.
+    if (zel::gaps::is_gap(*m.txn)) continue;
+    const QString key = keys.value(m.txn.get());
+    const auto entry = loaded.entries.find(key.toStdString());
+    if (entry == loaded.entries.end() || model->posted_keys.contains(key)) continue;
+    const QString file = QFileInfo(text(*entry, "file")).fileName();
+    QString when = text(*entry, "when");
+    if (!file.isEmpty() && file != here) {
+      when += QStringLiteral(" from ") + file;
+      auto it = std::find_if(_from_register.begin(), _from_register.end(), [&](const auto& p) { return p.first == file; });
+      if (it == _from_register.end())
+        _from_register.emplace_back(file, 1);
+      else
+        ++it->second;
+    }
+    model->posted_keys.insert(key, when);
+  }
+}
+
+}  // namespace app::main

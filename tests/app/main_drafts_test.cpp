@@ -1,0 +1,339 @@
+// Drafts keep hours of the user's work: what is stored, when it is written,
+// what comes back, and under which company and bank ledger.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalBlocker>
+
+#include "app/main/drafts.h"
+#include "app/posted_register/posted_register.h"
+#include "app/review/corrections.h"
+#include "app/widgets/toast.h"
+#include "tests/app/statement_view_fixture.h"
+#include "tests/support/qt_print.h"
+#include "tests/support/window_fixture.h"
+#include "zel/gaps.h"
+
+namespace {
+
+using namespace view_fixture;
+using app::main::drafts::Json;
+using rows_fixtures::line;
+using rows_fixtures::row;
+
+const QString KEY = QStringLiteral("0123456789abcdef0123");
+
+class DraftsTest : public WindowTest {
+ protected:
+  // A window as after a restart: fresh state, the same data folder.
+  app::main::MainWindow& restart(const QString& company_name = QStringLiteral("Acme Traders")) {
+    window.reset();
+    open_window();
+    const QSignalBlocker block(window->company);
+    window->company->addItem(company_name);
+    window->company->setCurrentIndex(0);
+    window->file_key = KEY;
+    return *window;
+  }
+  QString draft_file() const { return in_home(QStringLiteral("drafts/") + KEY + QStringLiteral(".json")); }
+  Json stored() const { return *app::main::drafts::read(draft_file()); }
+  static ino_t inode(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_ino;
+  }
+
+  // Opens the file again as the load step does: its lines first, then the rows.
+  void reopen(app::main::MainWindow& w, const std::shared_ptr<zel::pipeline::Session>& s) {
+    if (const auto draft = app::main::drafts::read(draft_file())) {
+      const auto lines = app::main::drafts::restore_lines(s->statement, *draft);
+      w.fixes = lines.fixes;
+      w.added = lines.added;
+      w.dismissed = lines.dismissed;
+    }
+    show(w, s);
+  }
+};
+
+// The user's decisions on month_rows(), as the line actions leave them.
+void decide(app::main::MainWindow& w) {
+  auto& rows = w.session->recon->matches;
+  rows[2].ledger = QStringLiteral("Staff Welfare");  // was unmapped
+  rows[2].vch_type = QStringLiteral("Payment");
+  rows[2].reason = QStringLiteral("assigned by you");
+  rows[2].user = true;
+  rows[1].ledger = QString();  // a cleared mapping is a decision too
+  rows[1].vch_type = QString();
+  rows[1].reason = QStringLiteral("ledger cleared by you");
+  rows[1].user = true;
+  rows[3].post = false;  // held back
+  rows[3].user = true;
+  rows[4].status = QStringLiteral("NEW_VOUCHER");  // the interest line approved
+  rows[4].ledger = QStringLiteral("Bank Interest");
+  rows[4].user = true;
+  rows[5].status = QStringLiteral("MATCHED");  // probable match confirmed
+  rows[5].reason = QStringLiteral("confirmed by you");
+  rows[5].user = true;
+  w.created[QStringLiteral("Staff Welfare")] = QStringLiteral("Indirect Expenses");
+  w.model->deleted.insert(2);
+  const auto keys = zel::models::line_keys(w.session->statement);
+  w.model->posted_keys.insert(keys.value(rows[0].txn.get()), QStringLiteral("01-05-2024 10:00"));
+  w.update_counts();
+}
+
+TEST_F(DraftsTest, NoFileUntilThereIsWorkThenEveryMemberInOrder) {
+  auto& w = restart();
+  show(w, session(month_rows()));
+  EXPECT_FALSE(QFile::exists(draft_file()));
+  EXPECT_FALSE(w._saved_at);
+
+  auto& m = w.session->recon->matches[2];
+  m.ledger = QStringLiteral("Zomato Ltd – ₹ food");
+  m.user = true;
+  w.update_counts();
+  const QByteArray bytes = read_home(QStringLiteral("drafts/") + KEY + ".json");
+  EXPECT_TRUE(bytes.startsWith("{\n\"rows\": {\n\""));
+  EXPECT_TRUE(bytes.contains("\"ledger\": \"Zomato Ltd \\u2013 \\u20b9 food\""));
+  EXPECT_TRUE(bytes.contains("\n\"created\": {},\n\"fixes\": {},\n\"posted\": {},\n\"added\": [],\n\"dismissed\": [],\n"
+                             "\"deleted\": [],\n\"company\": \"Acme Traders\",\n\"ledger\": \"HDFC Bank\"\n}"));
+  ASSERT_TRUE(w._saved_at);
+  EXPECT_TRUE(w.foot->text().contains(QStringLiteral("auto-saved ") + w._saved_at->toString("HH:mm")));
+}
+
+TEST_F(DraftsTest, WrittenOnlyWhenTheBytesChangeAndNeverWhilePaused) {
+  auto& w = restart();
+  show(w, session(month_rows()));
+  w.session->recon->matches[2].user = true;
+  w.update_counts();
+  const ino_t first = inode(draft_file());
+  w.update_counts();  // a keystroke's refresh: nothing new
+  EXPECT_EQ(inode(draft_file()), first);
+
+  w._draft_paused = true;
+  w.session->recon->matches[3].user = true;
+  const auto saved_at = w._saved_at;
+  w.update_counts();
+  EXPECT_EQ(inode(draft_file()), first);
+  EXPECT_EQ(w._saved_at, saved_at);
+
+  w._draft_paused = false;
+  w.update_counts();
+  EXPECT_NE(inode(draft_file()), first);  // replaced through a temporary file
+  EXPECT_TRUE(QDir(in_home("drafts")).entryList(QDir::Files).size() == 1);
+}
+
+TEST_F(DraftsTest, AFailedWriteIsNeverShownAsSaved) {
+  auto& w = restart();
+  show(w, session(month_rows()));
+  w.session->recon->matches[2].user = true;
+  w.update_counts();
+  ASSERT_TRUE(w._saved_at);
+
+  // The drafts folder cannot be written: a file stands in its place.
+  QDir(in_home("drafts")).removeRecursively();
+  write_home("drafts", "not a folder");
+  w.session->recon->matches[3].user = true;
+  w.update_counts();
+  EXPECT_FALSE(w._saved_at);
+  EXPECT_FALSE(w.foot->text().contains(QStringLiteral("auto-saved")));
+  EXPECT_TRUE(w.toast->msg->text().startsWith(QStringLiteral("Your changes could not be saved: ")));
+
+  w.toast->msg->clear();
+  w.update_counts();  // still failing: no second notice
+  EXPECT_TRUE(w.toast->msg->text().isEmpty());
+
+  QFile::remove(in_home("drafts"));
+  w.update_counts();
+  EXPECT_TRUE(w._saved_at);
+  EXPECT_TRUE(QFile::exists(draft_file()));
+}
+
+TEST_F(DraftsTest, KillAndReopenRestoresEveryDecision) {
+  auto& w = restart();
+  show(w, session(month_rows()));
+  decide(w);
+
+  auto& again = restart();
+  auto s = session(month_rows());  // the same file read afresh: new objects
+  reopen(again, s);
+  const auto& rows = s->recon->matches;
+  EXPECT_EQ(rows[2].ledger, QStringLiteral("Staff Welfare"));
+  EXPECT_EQ(rows[2].reason, QStringLiteral("assigned by you"));
+  EXPECT_TRUE(rows[1].ledger.isEmpty());
+  EXPECT_FALSE(rows[3].post);
+  EXPECT_EQ(rows[4].status, QStringLiteral("NEW_VOUCHER"));
+  EXPECT_EQ(rows[4].ledger, QStringLiteral("Bank Interest"));
+  EXPECT_EQ(rows[5].status, QStringLiteral("MATCHED"));
+  EXPECT_EQ(rows[5].reason, QStringLiteral("confirmed by you"));
+  EXPECT_FALSE(rows[0].user);
+  for (int i : {1, 2, 3, 4, 5}) EXPECT_TRUE(rows[i].user) << i;
+  EXPECT_EQ(again.created.at(QStringLiteral("Staff Welfare")), QStringLiteral("Indirect Expenses"));
+  EXPECT_EQ(again.model->deleted, (QSet<int>{2}));
+  EXPECT_EQ(again.model->posted_keys.size(), 1u);
+  EXPECT_EQ(again.model->status(rows[0]), QStringLiteral("matched"));
+}
+
+TEST_F(DraftsTest, StoredRowsApplyOnlyWhereMatchingLeftThemOpen) {
+  auto& w = restart();
+  show(w, session(month_rows()));
+  decide(w);
+
+  auto& again = restart();
+  auto rows = month_rows();
+  rows[2].status = QStringLiteral("MATCHED");   // now found in Tally
+  rows[5].status = QStringLiteral("PROBABLE");  // stays probable only when not confirmed
+  rows[2].ledger = QStringLiteral("From Tally");
+  auto s = session(rows);
+  s->recon->matches[1].ledger = QStringLiteral("Proposed");
+  s->recon->matches[1].vch_type = QStringLiteral("Contra");
+  again.session = s;
+  const int restored = again._apply_draft();
+  EXPECT_EQ(restored, 4);
+  EXPECT_EQ(s->recon->matches[2].ledger, QStringLiteral("From Tally"));
+  EXPECT_FALSE(s->recon->matches[2].user);
+  EXPECT_TRUE(s->recon->matches[1].ledger.isEmpty());  // an empty stored ledger clears
+  EXPECT_EQ(s->recon->matches[1].vch_type, QStringLiteral("Contra"));  // an empty type leaves it
+  EXPECT_EQ(s->recon->matches[4].ledger, QStringLiteral("Bank Interest"));  // REVIEW read, stored as approved
+  EXPECT_EQ(s->recon->matches[4].status, QStringLiteral("NEW_VOUCHER"));
+}
+
+TEST_F(DraftsTest, ADraftFromAnotherCompanyKeepsLinesButNoMarksOrLedgers) {
+  auto& w = restart(QStringLiteral("Company A"));
+  auto first = session(month_rows());
+  show(w, first);
+  auto& misread = *first->statement.txns[2];
+  app::review::apply_correction(first->statement, misread, misread.date, QStringLiteral("UPI/Swiggy/food order"),
+                                misread.debit, misread.credit, misread.balance);
+  w.fixes = Json{{"3", app::review::correction_record(misread)}};
+  w.dismissed = {zel::gaps::GAP_BASE + 5};
+  decide(w);
+  const Json under_a = stored();
+
+  auto& b = restart(QStringLiteral("Company B"));
+  auto s = session(month_rows());
+  reopen(b, s);
+  EXPECT_EQ(s->statement.txns[2]->narration, QStringLiteral("UPI/Swiggy/food order"));  // the correction applies
+  EXPECT_EQ(b.dismissed, (std::set<int>{zel::gaps::GAP_BASE + 5}));
+  for (const auto& m : s->recon->matches) EXPECT_FALSE(m.user);
+  EXPECT_TRUE(b.created.empty());
+  EXPECT_TRUE(b.model->posted_keys.empty());
+  EXPECT_EQ(b.model->deleted, (QSet<int>{2}));  // deleted lines belong to the file
+
+  // Merely looking at it under B does not wipe what was decided under A.
+  b.update_counts();
+  EXPECT_EQ(stored(), under_a);
+
+  // Another bank ledger of the same company is another context too.
+  auto& a_other = restart(QStringLiteral("Company A"));
+  auto other = session(month_rows(), QStringLiteral("ICICI Bank"));
+  a_other.session = other;
+  EXPECT_EQ(a_other._apply_draft(), 0);
+  auto& a = restart(QStringLiteral("Company A"));
+  auto same = session(month_rows());
+  reopen(a, same);
+  EXPECT_EQ(same->recon->matches[2].ledger, QStringLiteral("Staff Welfare"));
+  EXPECT_EQ(a.model->posted_keys.size(), 1u);
+}
+
+TEST_F(DraftsTest, DeletedAndDismissedLinesFollowTheirKeysWhenLinesAreRenumbered) {
+  auto& w = restart();
+  std::vector<zel::models::Match> rows = month_rows();
+  auto s = session(rows);
+  show(w, s);
+  w.model->deleted = {3, 5};
+  w.dismissed = {zel::gaps::GAP_BASE + 4, zel::gaps::GAP_BASE};
+  w.update_counts();
+  EXPECT_EQ(stored()["deleted"].size(), 2u);
+  EXPECT_TRUE(stored()["deleted"][0].is_string());
+  EXPECT_EQ(stored()["dismissed"][0], "opening");
+
+  // The next reading numbers every line ten higher and finds one more line first.
+  auto& again = restart();
+  std::vector<zel::models::Match> renumbered;
+  renumbered.push_back(row(line(1, QDate(2024, 4, 1), QStringLiteral("OPENING CHARGES"), "10.00", "0"), rc::NEW_VOUCHER));
+  for (auto m : month_rows()) {
+    m.txn->idx += 10;
+    renumbered.push_back(m);
+  }
+  auto fresh = session(renumbered);
+  again.session = fresh;
+  again._apply_draft();
+  EXPECT_EQ(again.model->deleted, (QSet<int>{13, 15}));
+  EXPECT_EQ(app::main::drafts::dismissed_ids(fresh->statement, stored()["dismissed"]),
+            (std::set<int>{zel::gaps::GAP_BASE, zel::gaps::GAP_BASE + 14}));
+}
+
+TEST_F(DraftsTest, AnUnreadableDraftRestoresNothingAndIsKept) {
+  QDir().mkpath(in_home("drafts"));
+  write_home("drafts/" + KEY + ".json", "{\"rows\": {\"cut off");
+  auto& w = restart();
+  auto s = session(month_rows());
+  show(w, s);
+  EXPECT_FALSE(s->recon->matches[2].user);
+  s->recon->matches[2].user = true;
+  w.update_counts();
+  const QStringList kept = QDir(in_home("drafts")).entryList({KEY + ".json.unreadable-*"}, QDir::Files);
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_EQ(read_home("drafts/" + kept[0]), QByteArray("{\"rows\": {\"cut off"));
+  EXPECT_TRUE(stored()["rows"].size() == 1);
+}
+
+TEST_F(DraftsTest, SaveCommandSavesAndSaysHowFarTheWorkIs) {
+  auto& w = restart();
+  w.save_work();  // nothing shown: nothing happens
+  EXPECT_TRUE(w.toast->msg->text().isEmpty());
+  show(w, session(month_rows()));
+  w.session->recon->matches[2].user = true;
+  w.save_work();
+  EXPECT_TRUE(QFile::exists(draft_file()));
+  EXPECT_EQ(w.toast->msg->text(),
+            QStringLiteral("Saved · 2 of 6 done, 2 mapped not posted. Continue any time from Recent activity."));
+}
+
+TEST_F(DraftsTest, RegisterMarksEveryLineItHoldsWhateverItReadsNow) {
+  auto& w = restart();
+  auto rows = month_rows();
+  rows.push_back(row(rows_fixtures::gap(200007, QDate(2024, 4, 29), "5.00", "0"), rc::NEW_VOUCHER));
+  auto s = session(rows);
+  s->pdf = QStringLiteral("/in/april.pdf");
+  const auto keys = zel::models::line_keys(s->statement);
+  const auto enter = [&](std::vector<int> at, const QString& file) {
+    std::vector<zel::models::StatementTxn> lines;
+    QStringList ks;
+    for (int i : at) {
+      lines.push_back(*s->recon->matches[i].txn);
+      ks << keys.value(s->recon->matches[i].txn.get());
+    }
+    app::posted_register::add(QStringLiteral("Acme Traders"), QStringLiteral("HDFC Bank"), lines, ks, file);
+  };
+  enter({1, 4}, QStringLiteral("/old/march.pdf"));  // a ready line and one that now reads REVIEW
+  enter({2}, QStringLiteral("/elsewhere/april.pdf"));  // same name, other folder
+  enter({0, 6}, QStringLiteral("/old/feb.pdf"));  // matched in Tally, and the placeholder
+  const QString already = keys.value(s->recon->matches[3].txn.get());
+  enter({3}, QStringLiteral("/old/feb.pdf"));
+  w.model->posted_keys.insert(already, QStringLiteral("earlier"));
+
+  w.session = s;
+  w._apply_register();
+  EXPECT_EQ(w._from_register, (std::vector<std::pair<QString, int>>{{"feb.pdf", 1}, {"march.pdf", 2}}));
+  const auto& posted = w.model->posted_keys;
+  EXPECT_TRUE(posted.value(keys.value(s->recon->matches[1].txn.get())).endsWith(QStringLiteral(" from march.pdf")));
+  EXPECT_TRUE(posted.contains(keys.value(s->recon->matches[4].txn.get())));  // REVIEW now, posted still
+  EXPECT_FALSE(posted.value(keys.value(s->recon->matches[2].txn.get())).contains(QStringLiteral(" from ")));
+  EXPECT_TRUE(posted.contains(keys.value(s->recon->matches[0].txn.get())));
+  EXPECT_FALSE(posted.contains(keys.value(s->recon->matches[6].txn.get())));  // a placeholder is never posted
+  EXPECT_EQ(posted.value(already), QStringLiteral("earlier"));
+  w.model->load(s);
+  EXPECT_NE(w.model->status(s->recon->matches[1]), QStringLiteral("ready"));
+
+  // Without a bank ledger nothing is marked.
+  auto& other = restart();
+  other.session = session(month_rows(), QString());
+  other._apply_register();
+  EXPECT_TRUE(other._from_register.empty());
+  EXPECT_TRUE(other.model->posted_keys.empty());
+}
+
+}  // namespace

@@ -1,0 +1,439 @@
+// The statement view: header line, banner and notes, counts, balance and
+// quality lines, the status pill, the steps bar and the jump to a line.
+#include <gtest/gtest.h>
+
+#include <QSignalBlocker>
+
+#include "app/main/balance_check.h"
+#include "app/main/prompts.h"
+#include "app/theme/theme.h"
+#include "app/widgets/cards.h"
+#include "app/widgets/register_grid.h"
+#include "app/widgets/steps_bar.h"
+#include "app/widgets/toast.h"
+#include "tests/app/statement_view_fixture.h"
+#include "tests/support/qt_print.h"
+#include "tests/support/window_fixture.h"
+
+namespace {
+
+using namespace view_fixture;
+using app::main::BalanceCheck;
+using rows_fixtures::gap;
+using rows_fixtures::line;
+using rows_fixtures::row;
+using zel::models::Statement;
+
+Statement statement_of(std::vector<std::shared_ptr<zel::models::StatementTxn>> lines,
+                       std::optional<zel::Decimal> opening = std::nullopt) {
+  Statement st;
+  st.txns = std::move(lines);
+  st.opening_balance = opening;
+  return st;
+}
+
+TEST(BalanceCheckTest, NoneWithoutLinesOrRunningBalances) {
+  EXPECT_FALSE(app::main::check_balance(statement_of({}, dec("100"))));
+  EXPECT_FALSE(app::main::check_balance(
+      statement_of({line(1, QDate(2024, 4, 1), "A", "0", "50.00"), line(2, QDate(2024, 4, 2), "B", "10.00", "0")},
+                   dec("100"))));
+}
+
+TEST(BalanceCheckTest, OpeningWorkedBackFromTheFirstBalancedLine) {
+  // The unbalanced first line counts in the derivation too.
+  const auto r = app::main::check_balance(statement_of({line(1, QDate(2024, 4, 1), "A", "0", "100.00"),
+                                                        line(2, QDate(2024, 4, 2), "B", "0", "100.00", "1200.00"),
+                                                        line(3, QDate(2024, 4, 3), "C", "200.00", "0", "1000.00"),
+                                                        line(4, QDate(2024, 4, 4), "D", "5.00", "0")}));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->opening, dec("1000.00"));
+  EXPECT_TRUE(r->derived);
+  EXPECT_EQ(r->in, dec("200.00"));
+  EXPECT_EQ(r->out, dec("205.00"));
+  EXPECT_EQ(r->closing, dec("1000.00"));  // the last line with a balance, not the last line
+  EXPECT_EQ(r->diff, dec("5.00"));        // closing above calc: positive
+  EXPECT_FALSE(r->ok);
+}
+
+TEST(BalanceCheckTest, DifferenceMustBeBelowOneCent) {
+  struct Case {
+    const char* closing;
+    bool ok;
+  };
+  for (const auto& c : {Case{"1100.005", true}, Case{"1099.995", true}, Case{"1100.01", false}, Case{"1099.99", false}}) {
+    const auto r = app::main::check_balance(
+        statement_of({line(1, QDate(2024, 4, 1), "A", "0", "100.00", c.closing)}, dec("1000.00")));
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->derived);
+    EXPECT_EQ(r->ok, c.ok) << c.closing;
+  }
+}
+
+TEST(BalanceCheckTest, PlaceholdersCloseTheDifference) {
+  const auto r = app::main::check_balance(statement_of(
+      {line(1, QDate(2024, 4, 1), "A", "0", "100.00", "1100.00"), gap(200002, QDate(2024, 4, 2), "50.00", "0"),
+       line(2, QDate(2024, 4, 3), "B", "0", "10.00", "1060.00"), gap(200003, QDate(2024, 4, 4), "0", "40.00"),
+       line(3, QDate(2024, 4, 5), "C", "0", "0.00", "1100.00")},
+      dec("1000.00")));
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->ok);
+  EXPECT_EQ(r->gaps, 2);
+}
+
+class StatementViewTest : public WindowTest {
+ protected:
+  app::main::MainWindow& w() {
+    if (!window) {
+      open_window();
+      set_company(QStringLiteral("Acme Traders"));
+    }
+    return *window;
+  }
+  void set_company(const QString& name) {
+    const QSignalBlocker block(window->company);
+    window->company->clear();
+    window->company->addItem(name);
+    window->company->setCurrentIndex(0);
+  }
+  QString toast_text() { return w().toast->msg->text(); }
+};
+
+TEST_F(StatementViewTest, HeaderLineNamesBankAccountPeriodSourceAndLedger) {
+  auto s = session(month_rows());
+  s->pdf = QStringLiteral("/data/april.pdf");
+  w()._header_meta(*s);
+  const QString t = w().meta->text();
+  EXPECT_TRUE(t.startsWith(QStringLiteral("<b style='color:") + app::theme::TEXT_2 + "'>HDFC BANK</b> &nbsp;a/c ••••4567"));
+  EXPECT_TRUE(t.contains(QStringLiteral("02 Apr 2024 to 28 Apr 2024")));
+  EXPECT_TRUE(t.contains(QStringLiteral(" &nbsp;&nbsp;|&nbsp;&nbsp; PDF · typed &nbsp;&nbsp;|&nbsp;&nbsp; posting to ")));
+  EXPECT_TRUE(t.endsWith(QStringLiteral("'>HDFC Bank</b>")));
+}
+
+TEST_F(StatementViewTest, HeaderAccountTailsAndSourceKinds) {
+  struct Case {
+    QString account;
+    QString pdf;
+    int ocr_pages;
+    QString account_part;  // empty: none
+    QString source;
+  };
+  const std::vector<Case> cases = {
+      {"XX-1234/56", "a.pdf", 0, " &nbsp;a/c ••••3456", "PDF · typed"},
+      {" - -  ", "a.CSV", 0, "", "CSV · exact values"},
+      {"A-1 2", "a.csv", 0, " &nbsp;a/c ••••A12", "CSV · exact values"},
+      {"", "b.xlsm", 0, "", "Excel · exact values"},
+      {"", "scan.pdf", 3, "", "PDF · scanned, 3 page(s) by OCR"},
+      {"", "statement", 0, "", "PDF · typed"},
+      {"", "x.<b>", 0, "", "&lt;B&gt; · exact values"},
+  };
+  for (const auto& c : cases) {
+    auto s = session({}, {});
+    s->statement.account_no = c.account;
+    s->pdf = c.pdf;
+    s->statement.ocr_pages.clear();
+    for (int p = 1; p <= c.ocr_pages; ++p) s->statement.ocr_pages.push_back(p);
+    w()._header_meta(*s);
+    const QStringList parts = w().meta->text().split(QStringLiteral(" &nbsp;&nbsp;|&nbsp;&nbsp; "));
+    ASSERT_EQ(parts.size(), 2) << c.pdf.toStdString();  // no lines: no period; no ledger
+    EXPECT_TRUE(parts[0].endsWith("HDFC BANK</b>" + c.account_part)) << parts[0].toStdString();
+    EXPECT_EQ(parts[1], c.source);
+  }
+}
+
+TEST_F(StatementViewTest, HeaderEscapesDataAndShowsTheFlagOnlyForItsFile) {
+  auto s = session(month_rows(), QStringLiteral("<img src=x> Bank"));
+  s->statement.bank = QStringLiteral("A&B <i>");
+  s->pdf = QStringLiteral("/data/april.pdf");
+  w()._open_flag = {QStringLiteral("Opened <before>"), QStringLiteral("#123456")};
+  w()._flag_file = QStringLiteral("/data/april.pdf");
+  w()._header_meta(*s);
+  const QString t = w().meta->text();
+  EXPECT_FALSE(t.contains(QStringLiteral("<img")));
+  EXPECT_FALSE(t.contains(QStringLiteral("<i>")));
+  EXPECT_TRUE(t.contains(QStringLiteral("&lt;img src=x&gt; Bank")));
+  EXPECT_TRUE(t.endsWith(QStringLiteral("<b style='color:#123456'>Opened &lt;before&gt;</b>")));
+  w()._flag_file = QStringLiteral("/data/other.pdf");
+  w()._header_meta(*s);
+  EXPECT_FALSE(w().meta->text().contains(QStringLiteral("Opened")));
+}
+
+TEST_F(StatementViewTest, BannerOffersTheOneActionThatHelps) {
+  auto& win = w();
+  // Not matched, with a problem: Retry.
+  auto s = session(month_rows());
+  s->recon.reset();
+  s->problems = {QStringLiteral("Tally is not running <b>now</b>")};
+  win.session = s;
+  win.update_banner();
+  EXPECT_FALSE(win.banner->isHidden());
+  EXPECT_EQ(win.banner_text->text(), QStringLiteral("Tally is not running &lt;b&gt;now&lt;/b&gt;"));
+  EXPECT_EQ(win.banner_btn->text(), QStringLiteral("Retry"));
+  EXPECT_TRUE(win.banner_action);
+
+  // Blocked for empty books.
+  s = session(month_rows());
+  s->blocked = true;
+  s->problems = {QStringLiteral("Tally returned 0 vouchers for April")};
+  win.session = s;
+  win.update_banner();
+  EXPECT_EQ(win.banner_text->text(),
+            QStringLiteral("No existing entries for <b>HDFC Bank</b> were found in Tally. Tally returned 0 vouchers for "
+                           "April If the books are empty for this bank (fresh books), you can post every line as a new "
+                           "voucher."));
+  EXPECT_EQ(win.banner_btn->text(), QStringLiteral("Books are empty – continue"));
+
+  // Tally's ledgers read, the bank ledger not among them.
+  s = session(month_rows());
+  s->ledgers = zel::tally::NameMap{};
+  s->problems = {QStringLiteral("Ledger 'HDFC Bank' not found in Acme")};
+  win.session = s;
+  win.update_banner();
+  EXPECT_EQ(win.banner_text->text(), QStringLiteral("Ledger 'HDFC Bank' not found in Acme"));
+  EXPECT_EQ(win.banner_btn->text(), QStringLiteral("Choose ledger"));
+
+  // Nothing to act on: hidden, no action; the notes count each text once.
+  s = session(month_rows());
+  s->statement.warnings = {QStringLiteral("Page 2 was scanned"), QStringLiteral("Same")};
+  s->problems = {QStringLiteral("Same"), QStringLiteral("Other")};
+  win.session = s;
+  win.update_banner();
+  EXPECT_TRUE(win.banner->isHidden());
+  EXPECT_FALSE(win.banner_action);
+  EXPECT_EQ(win.notes(), (QStringList{"Page 2 was scanned", "Same", "Other"}));
+  EXPECT_EQ(win.b_notes->text(), QStringLiteral("Notes (3)"));
+  EXPECT_FALSE(win.b_notes->isHidden());
+}
+
+TEST_F(StatementViewTest, EmptyBooksAskFirstAndHoldOnlyForThatCompanyAndLedger) {
+  auto& win = w();
+  auto s = session(month_rows());
+  s->blocked = true;
+  win.session = s;
+  prompts.then(QMessageBox::No);
+  win.allow_empty_books();
+  EXPECT_EQ(prompts.seen().back().text, QStringLiteral("Post every line as a new voucher into HDFC Bank?"));
+  EXPECT_FALSE(win.allow_empty);
+  EXPECT_TRUE(s->blocked);
+
+  prompts.then(QMessageBox::Yes);
+  win.allow_empty_books();
+  EXPECT_FALSE(s->blocked);
+  EXPECT_TRUE(s->cfg["matching"]["allow_empty_books"].get<bool>());
+  EXPECT_EQ(toast_text(), QStringLiteral("OK - every bank line can now be posted as a new voucher."));
+  EXPECT_TRUE(win.empty_books_allowed(QStringLiteral("Acme Traders"), QStringLiteral("HDFC Bank")));
+  EXPECT_FALSE(win.empty_books_allowed(QStringLiteral("Acme Traders"), QStringLiteral("ICICI Bank")));
+  EXPECT_FALSE(win.empty_books_allowed(QStringLiteral("Other Co"), QStringLiteral("HDFC Bank")));
+}
+
+TEST_F(StatementViewTest, CountsFillFiguresPostButtonAndFooter) {
+  auto& win = w();
+  show(win, session(month_rows()));
+  auto* total = win.c_total;
+  auto* ready = win.c_ready;
+  auto* needs = win.c_needs;
+  auto* matched = win.c_matched;
+  EXPECT_EQ(total->v->text(), QStringLiteral("6"));
+  EXPECT_EQ(total->s->text(), QStringLiteral("Running balance checks out on every line"));
+  EXPECT_EQ(matched->s->text(), QStringLiteral("0 already reconciled, 1 bank date(s) to set"));
+  EXPECT_EQ(ready->v->text(), QStringLiteral("2"));
+  EXPECT_EQ(ready->s->text(), QStringLiteral("new vouchers worth ₹23,000.00"));
+  EXPECT_EQ(needs->s->text(), QStringLiteral("1 need a ledger, 1 amount(s) to check, 1 probable match(es)"));
+  EXPECT_EQ(win.b_post->text(), QStringLiteral("Post to Tally (2)"));
+  EXPECT_TRUE(win.b_post->isEnabled());
+  EXPECT_EQ(win.b_post->toolTip(), QStringLiteral("2 line(s) ready to post\n2 still need a ledger"));
+  EXPECT_TRUE(win.foot->text().startsWith(QStringLiteral("Total <b>6</b> &nbsp;|&nbsp; Visible <b>6</b>")));
+  EXPECT_FALSE(win.chip_btns.at(QStringLiteral("needs"))->isVisibleTo(win.page_statement));
+  EXPECT_FALSE(win.chip_btns.at(QStringLiteral("skipped"))->isVisibleTo(win.page_statement));
+  EXPECT_EQ(win.chip_btns.at(QStringLiteral("all"))->text(), QStringLiteral("All  6"));
+}
+
+TEST_F(StatementViewTest, DeletedLinesAreNotOfferedForPosting) {
+  auto& win = w();
+  auto s = session(month_rows());
+  show(win, s);
+  win.model->deleted.insert(4);  // the ready rent line
+  win.update_counts();
+  EXPECT_EQ(win.c_ready->v->text(), QStringLiteral("1"));
+  EXPECT_EQ(win.b_post->text(), QStringLiteral("Post to Tally (1)"));
+  EXPECT_TRUE(win.foot->text().contains(QStringLiteral("Deleted 1")));
+}
+
+TEST_F(StatementViewTest, BooksDifferenceIsTalliedOnlyBelowOneCent) {
+  auto& win = w();
+  struct Case {
+    const char* before;
+    QString value;
+    QString sub;
+  };
+  for (const auto& c : {Case{"1000.01", "₹0.01", "Not tallied - see Review"}, Case{"1000.009", "₹0.01", "✓ Tallied"},
+                        Case{"1000.00", "₹0.00", "✓ Tallied"}, Case{"750.00", "₹-250.00", "Not tallied - see Review"}}) {
+    auto s = session(month_rows());
+    s->recon->book_balance_expected = dec("1000.00");
+    s->meta.book_balance_before = dec(c.before);
+    show(win, s);
+    auto* diff = win.c_diff;
+    EXPECT_EQ(diff->v->text(), c.value) << c.before;
+    EXPECT_EQ(diff->s->text(), c.sub) << c.before;
+  }
+}
+
+TEST_F(StatementViewTest, EverythingInTallyReadsAllPosted) {
+  auto& win = w();
+  auto rows = month_rows();
+  auto s = session({rows[0]});
+  s->recon->matches[0].status = rc::ALREADY_RECONCILED;
+  show(win, s);
+  EXPECT_EQ(win.b_post->text(), QStringLiteral("All posted ✓"));
+  EXPECT_FALSE(win.b_post->isEnabled());
+  QStringList states;
+  for (const auto& st : win.steps->state) states << st;
+  EXPECT_EQ(states, (QStringList{"done", "done", "done", "done"}));
+}
+
+TEST_F(StatementViewTest, BalanceAndQualityLines) {
+  auto& win = w();
+  auto s = session(month_rows());
+  s->statement.opening_balance = dec("10000.00");
+  s->statement.quality = {{"review", 2}, {"confidence", 97}};
+  show(win, s);
+  const QString b = win.bline->text();
+  EXPECT_TRUE(b.startsWith(QStringLiteral("Opening <b>₹10,000.00</b> &nbsp;+&nbsp; In <b")));
+  EXPECT_TRUE(b.contains(QStringLiteral(" &nbsp;−&nbsp; Out <b")));
+  EXPECT_TRUE(b.endsWith(QStringLiteral("'>✓ matches closing balance ₹10,000.00</b>")));
+  EXPECT_EQ(win.qline->text(),
+            QStringLiteral("Read by <b style='color:") + app::theme::TEXT_2 +
+                "'>PDF text</b> &nbsp;·&nbsp; 6 lines &nbsp;·&nbsp; <span style='color:" + app::theme::AMBER +
+                "'>2 to review</span> &nbsp;·&nbsp; confidence 97% &nbsp;·&nbsp; <span style='color:" +
+                app::theme::CREDIT + "'>all checks passed</span>");
+  EXPECT_EQ(win.status_pill->text(), QStringLiteral("✓  Closing balance ₹10,000.00 matched   ·  Details"));
+
+  // A line whose running balance did not check.
+  s->statement.txns[2]->balance_ok = false;
+  win._status_pill(s->statement);
+  EXPECT_EQ(win.status_pill->text(), QStringLiteral("⚠  1 line to check   ·  Details"));
+
+  // A closing that differs, in the short pill.
+  s->statement.txns.back()->balance = dec("9750.00");
+  win.status_pill->setProperty("short", true);
+  win._quality_line(s->statement);
+  win._status_pill(s->statement);
+  EXPECT_TRUE(win.bline->text().endsWith(QStringLiteral(";font-weight:700'>✗ closing in statement ₹9,750.00 - differs by "
+                                                        "-₹250.00</a>")));
+  EXPECT_EQ(win.status_pill->text(), QStringLiteral("✗  Details"));
+  EXPECT_EQ(win.status_pill->toolTip(), QStringLiteral("Closing balance differs by -₹250.00 - check - click for details"));
+  EXPECT_TRUE(win.status_pill->styleSheet().startsWith(QStringLiteral("QPushButton#StatusPill { color: ") +
+                                                       app::theme::DEBIT));
+}
+
+TEST_F(StatementViewTest, QualityLineLinksMissingLinesAndNotes) {
+  auto& win = w();
+  auto rows = month_rows();
+  rows.insert(rows.begin() + 2, row(gap(200003, QDate(2024, 4, 8), "1500.00", "0"), rc::NEW_VOUCHER));
+  auto s = session(rows);
+  s->statement.issues.resize(3);
+  s->statement.txns.front()->source = QStringLiteral("sheet");
+  show(win, s);
+  const QStringList pieces = win.qline->text().split(QStringLiteral(" &nbsp;·&nbsp; "));
+  ASSERT_EQ(pieces.size(), 6);
+  EXPECT_TRUE(pieces[0].contains(QStringLiteral("Excel / CSV (exact)")));
+  EXPECT_EQ(pieces[1], QStringLiteral("7 lines"));
+  EXPECT_EQ(pieces[2], QStringLiteral("<a href='missing' style='color:") + app::theme::DEBIT +
+                           ";font-weight:600'>1 missing line (₹1,500.00) - add them</a>");
+  EXPECT_TRUE(pieces[5].endsWith(QStringLiteral("'>3 validation notes</a>")));
+  EXPECT_EQ(win.status_pill->text(), QStringLiteral("✗  Closing balance differs by ₹1,500.00 - check   ·  Details"));
+  EXPECT_EQ(win.c_total->s->text(),
+            QStringLiteral("1 more line(s) missing from the PDF reading - add them"));
+}
+
+TEST_F(StatementViewTest, EmptyStatementLines) {
+  auto& win = w();
+  show(win, session({}));
+  EXPECT_TRUE(win.bline->text().isEmpty());
+  EXPECT_TRUE(win.qline->text().isEmpty());
+  EXPECT_EQ(win.status_pill->text(), QStringLiteral("No lines read   ·  Details"));
+  EXPECT_EQ(win.b_post->text(), QStringLiteral("Post to Tally (0)"));
+  EXPECT_FALSE(win.b_post->isEnabled());
+}
+
+TEST_F(StatementViewTest, StepsFollowTheWork) {
+  auto& win = w();
+  win._update_steps();
+  EXPECT_EQ(win.steps->state, (QStringList{"now", "todo", "todo", "todo"}));
+
+  auto s = session(month_rows());
+  s->preview_only = true;
+  show(win, s);
+  EXPECT_EQ(win.steps->state, (QStringList{"done", "now", "todo", "todo"}));
+  EXPECT_TRUE(win.steps->items[1]->text().contains(QStringLiteral("choose the bank ledger")));
+
+  s = session(month_rows());
+  show(win, s);
+  EXPECT_EQ(win.steps->state, (QStringList{"done", "done", "now", "todo"}));
+  EXPECT_TRUE(win.steps->items[2]->text().contains(QStringLiteral("2 left")));
+  EXPECT_TRUE(win.steps->items[3]->text().contains(QStringLiteral("2 ready")));
+  win.model->deleted.insert(4);
+  win.update_counts();
+  EXPECT_TRUE(win.steps->items[3]->text().contains(QStringLiteral("1 ready")));
+}
+
+TEST_F(StatementViewTest, FiltersThatHideEverythingAreNamedAsTyped) {
+  auto& win = w();
+  show(win, session(month_rows()));
+  win.chip_btns.at(QStringLiteral("attention"))->click();
+  win.set_dir_filter(QStringLiteral("out"));
+  win.search->setText(QStringLiteral("<img src=x>"));
+  EXPECT_FALSE(win.no_rows->isHidden());
+  EXPECT_EQ(win.no_rows_text->textFormat(), Qt::PlainText);
+  EXPECT_EQ(win.no_rows_text->text(),
+            QStringLiteral("No lines match '") + win.chip_btns.at(QStringLiteral("attention"))->property("base").toString() +
+                "' + money out only + search '<img src=x>'.");
+
+  win.clear_filters();
+  EXPECT_EQ(win.proxy->status, QStringLiteral("all"));
+  EXPECT_EQ(win.proxy->dir, QStringLiteral("all"));
+  EXPECT_TRUE(win.proxy->text.isEmpty());
+  EXPECT_EQ(win.proxy->prog, QStringLiteral("notdone"));
+}
+
+TEST_F(StatementViewTest, GoingToALineShowsItOrSaysWhyNot) {
+  auto& win = w();
+  show(win, session(month_rows()));
+  win.goto_line(4);
+  const auto picked = win.table->selectionModel()->selectedRows();
+  ASSERT_EQ(picked.size(), 1);
+  EXPECT_EQ(win.proxy->mapToSource(picked[0]).row(), 3);
+
+  // A line already in Tally, hidden by the start view, is shown all the same.
+  win.goto_line(1);
+  EXPECT_EQ(win.proxy->prog, QStringLiteral("any"));
+  const auto done = win.table->selectionModel()->selectedRows();
+  ASSERT_EQ(done.size(), 1);
+  EXPECT_EQ(win.proxy->mapToSource(done[0]).row(), 0);
+
+  win.goto_line(99);
+  EXPECT_EQ(toast_text(), QStringLiteral("That line is not in the register."));
+  win.model->deleted.insert(2);
+  win.goto_line(2);
+  EXPECT_EQ(toast_text(), QStringLiteral("That line was deleted from the list - show the deleted lines to see it."));
+}
+
+TEST_F(StatementViewTest, DetailsRepeatTheHeaderLinesAndForwardTheirLinks) {
+  auto& win = w();
+  auto rows = month_rows();
+  rows.insert(rows.begin() + 2, row(gap(200003, QDate(2024, 4, 8), "1500.00", "0"), rc::NEW_VOUCHER));
+  show(win, session(rows));
+  QString clicked;
+  QObject::connect(win.qline, &QLabel::linkActivated, [&](const QString& link) { clicked = link; });
+  prompts.then([](QDialog* d) {
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Statement details"));
+    const auto labels = d->findChildren<QLabel*>();
+    for (QLabel* l : labels)
+      if (l->text().contains(QStringLiteral("href='missing'")) && l->text().contains(QStringLiteral("add them")))
+        emit l->linkActivated(QStringLiteral("missing"));
+    return d->result();
+  });
+  win.show_details();
+  EXPECT_EQ(clicked, QStringLiteral("missing"));
+}
+
+}  // namespace

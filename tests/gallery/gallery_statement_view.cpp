@@ -1,0 +1,101 @@
+#include <QComboBox>
+#include <QCursor>
+#include <QSignalBlocker>
+
+#include "app/main/main_window.h"
+#include "app/widgets/steps_bar.h"
+#include "tests/app/statement_view_fixture.h"
+#include "tests/gallery/gallery.h"
+
+// The statement view over three statements: one that reads clean, one whose
+// running balance shows lines missing, and a scan with lines to check.
+namespace {
+
+using namespace view_fixture;
+using rows_fixtures::gap;
+using rows_fixtures::row;
+
+// `narrow`: laid out as the window's responsive pass leaves a window below
+// 1250 px: short status pill, step titles without notes.
+std::unique_ptr<QWidget> window_with(const std::shared_ptr<zel::pipeline::Session>& s, bool narrow = false) {
+  QCursor::setPos(4000, 4000);  // off the side bar, which would open under it
+  auto window = std::make_unique<app::main::MainWindow>();
+  {
+    const QSignalBlocker block(window->company);
+    window->company->addItem(QStringLiteral("Acme Traders Pvt Ltd"));
+  }
+  window->resize(window->width(), 900);
+  window->file_key = QStringLiteral("gallery");
+  show(*window, s);
+  // As with the bigger-table view off.
+  for (QWidget* part : {static_cast<QWidget*>(window->meta), static_cast<QWidget*>(window->qline),
+                        static_cast<QWidget*>(window->bline), static_cast<QWidget*>(window->pline),
+                        static_cast<QWidget*>(window->summary_box)})
+    part->show();
+  if (narrow) {
+    window->status_pill->setProperty("short", true);
+    window->steps->set_compact(1);
+    window->_update_steps();
+  }
+  return window;
+}
+
+std::shared_ptr<zel::pipeline::Session> clean() {
+  auto s = session(month_rows());
+  s->pdf = QStringLiteral("C:/Statements/HDFC April 2024.pdf");
+  s->statement.opening_balance = dec("10000.00");
+  s->statement.closing_balance = dec("10000.00");
+  s->statement.quality = {{"review", 0}, {"confidence", 99}};
+  s->recon->book_balance_expected = dec("10000.00");
+  s->meta.book_balance_before = dec("10000.00");
+  return s;
+}
+
+std::shared_ptr<zel::pipeline::Session> missing_lines() {
+  auto rows = month_rows();
+  // Two lines the reading lost: the balances after them moved by their amounts.
+  rows[3].txn->balance = dec("9650.00");
+  rows[4].txn->balance = dec("9800.00");
+  rows[5].txn->balance = dec("8900.00");
+  rows.insert(rows.begin() + 3, row(gap(200004, QDate(2024, 4, 10), "1500.00", "0"), rc::NEW_VOUCHER));
+  rows.insert(rows.begin() + 6, row(gap(200006, QDate(2024, 4, 21), "0", "400.00"), rc::NEW_VOUCHER));
+  auto s = session(rows);
+  s->pdf = QStringLiteral("C:/Statements/HDFC April 2024 (2).pdf");
+  s->statement.opening_balance = dec("10000.00");
+  s->statement.closing_balance = dec("8900.00");
+  s->statement.quality = {{"review", 0}, {"confidence", 98}};
+  s->statement.issues = {{"gap", "warning", "A line seems to be missing before 12-04-2024", 4, 1},
+                         {"gap", "warning", "A line seems to be missing before 28-04-2024", 6, 1}};
+  return s;
+}
+
+std::shared_ptr<zel::pipeline::Session> scanned() {
+  auto rows = month_rows();
+  rows[2].txn->balance_ok = false;
+  rows[2].txn->narration = QStringLiteral("UPI/Sw1ggy/<food>");
+  rows[5].txn->balance = dec("10012.00");  // misread
+  rows[5].txn->balance_ok = false;
+  auto s = session(rows);
+  s->pdf = QStringLiteral("C:/Statements/scan_march.pdf");
+  s->statement.pages = 3;
+  s->statement.ocr_pages = {1, 2, 3};
+  s->statement.opening_balance = dec("10000.00");
+  s->statement.quality = {{"review", 2}, {"confidence", 81}};
+  s->statement.issues = {{"balance", "error", "Running balance does not follow on 09-04-2024", 3, 1},
+                         {"ocr", "warning", "Page 3 read with low confidence (71%)", 0, 3}};
+  s->statement.warnings = {QStringLiteral("Pages 1-3 were scanned and read by OCR")};
+  s->preview_only = true;
+  s->problems = {QStringLiteral("Could not reach Tally on this computer (port 9000). Start TallyPrime and open the company.")};
+  return s;
+}
+
+const gallery::Register view_clean({.name = "statement-view-clean", .build = [] { return window_with(clean()); },
+                                    .widths = {1760}, .height = 900});
+const gallery::Register view_missing({.name = "statement-view-missing-lines",
+                                      .build = [] { return window_with(missing_lines()); },
+                                      .widths = {1760}, .height = 900});
+const gallery::Register view_scanned({.name = "statement-view-scanned-issues",
+                                      .build = [] { return window_with(scanned(), true); },
+                                      .widths = {1249}, .height = 900});
+
+}  // namespace
