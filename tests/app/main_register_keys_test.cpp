@@ -232,3 +232,50 @@ TEST_F(RegisterKeys, AskIsTrueOnlyForYes) {
   EXPECT_FALSE(window->_ask("Delete 3 line(s)?"));
   EXPECT_FALSE(window->_ask("Delete 3 line(s)?"));
 }
+
+TEST_F(RegisterKeys, SelectAllAddsTheShownLinesAndKeepsHiddenTicks) {
+  with_rows(lines());
+  window->proxy->set({.dir = QStringLiteral("in")});  // shows ids 2, 3, 4, 5
+  struct Case {
+    const char* name;
+    std::set<int> ticks;
+    std::set<int> fresh;
+    std::set<int> expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a hidden tick stays", {1}, {}, {1, 2, 3, 4, 5}},
+           {"the just-mapped ticks go first", {1, 2}, {1, 2}, {2, 3, 4, 5}},
+           {"ticks changed since the mapping stay", {1, 2, 4}, {1, 2}, {1, 2, 3, 4, 5}},
+       }) {
+    SCOPED_TRACE(c.name);
+    window->sel_ids = c.ticks;
+    window->_fresh_mapped = c.fresh;
+    make_current(0);
+    QTest::keyClick(window->table, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(window->sel_ids, c.expected);
+    EXPECT_TRUE(window->_fresh_mapped.empty());
+  }
+}
+
+TEST_F(RegisterKeys, HeaderBoxTicksOrUnticksTheShownLines) {
+  with_rows(lines());
+  window->proxy->set({.dir = QStringLiteral("out")});  // shows id 1 only
+  struct Case {
+    const char* name;
+    std::set<int> ticks;
+    std::set<int> expected;
+  };
+  for (const Case& c : std::vector<Case>{{"some unticked", {4}, {1, 4}},
+                                         {"all shown ticked", {1, 4}, {4}},
+                                         {"nothing ticked", {}, {1}}}) {
+    SCOPED_TRACE(c.name);
+    window->sel_ids = c.ticks;
+    window->toggle_all_filtered();
+    EXPECT_EQ(window->sel_ids, c.expected);
+  }
+  // No line shown: nothing changes.
+  window->proxy->set({.text = QStringLiteral("no such narration")});
+  window->sel_ids = {4};
+  window->toggle_all_filtered();
+  EXPECT_EQ(window->sel_ids, (std::set<int>{4}));
+}

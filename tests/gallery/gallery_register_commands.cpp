@@ -1,4 +1,7 @@
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QCursor>
 #include <QLabel>
 #include <QPushButton>
@@ -53,10 +56,8 @@ std::unique_ptr<QWidget> bars() {
   w.bulk_note->setText(QStringLiteral("1 already in Tally"));
   w.b_selall->setText(QStringLiteral("Select all 3 shown"));
   w.b_post_sel->setText(QStringLiteral("Post selected (2)"));
-  for (QWidget* field : {static_cast<QWidget*>(w.bulk_ledger), static_cast<QWidget*>(w.bulk_vt),
-                         static_cast<QWidget*>(w.remember), static_cast<QWidget*>(w.keyword),
-                         static_cast<QWidget*>(w.bulk_under), static_cast<QWidget*>(w.b_apply)})
-    field->hide();
+  const QList<QWidget*> fields = {w.bulk_ledger, w.bulk_vt, w.remember, w.keyword, w.bulk_under, w.b_apply};
+  for (QWidget* field : fields) field->hide();
   bulk->show();
   panel->resize(1200, 110);
   return panel;
