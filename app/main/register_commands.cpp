@@ -197,10 +197,11 @@ void MainWindow::_tool_states() {
 void MainWindow::set_focus_view(bool on) {
   settings["focus2"] = on;
   // Their content lives in the statement details dialog in either mode.
-  for (QWidget* w : {static_cast<QWidget*>(meta), static_cast<QWidget*>(qline), summary_box})
-    if (w) w->hide();
-  if (steps) steps->setVisible(!on);
-  if (status_pill) status_pill->setVisible(!on);
+  for (QLabel* line : {meta, qline})
+    if (line) line->hide();
+  // The figures make room for more lines too.
+  for (QWidget* w : {summary_box, static_cast<QWidget*>(steps), static_cast<QWidget*>(status_pill)})
+    if (w) w->setVisible(!on);
   if (t_focus && t_focus->isChecked() != on) t_focus->setChecked(on);
   save_settings();
 }

@@ -154,17 +154,20 @@ TEST_F(CommandBar, MenuCommandsRunTheirOperation) {
   EXPECT_EQ(window->stack->currentIndex(), 1);
 }
 
-TEST_F(CommandBar, BiggerTableHidesTheStepsAndThePillAndIsStored) {
+TEST_F(CommandBar, BiggerTableHidesTheStepsThePillAndTheFiguresAndIsStored) {
   build({});
   auto* steps = new app::widgets::StepBar(window->page_statement);
   auto* pill = new QLabel(window->page_statement);
   auto* meta = new QLabel(window->page_statement);
+  auto* summary = new QWidget(window->page_statement);
   window->steps = steps;
   window->status_pill = pill;
   window->meta = meta;
+  window->summary_box = summary;
   window->set_focus_view(true);
   EXPECT_TRUE(steps->isHidden());
   EXPECT_TRUE(pill->isHidden());
+  EXPECT_TRUE(summary->isHidden());
   EXPECT_TRUE(window->t_focus->isChecked());
   EXPECT_EQ(nlohmann::ordered_json::parse(read_home("app_settings.json").toStdString())["focus2"], true);
 
@@ -173,6 +176,7 @@ TEST_F(CommandBar, BiggerTableHidesTheStepsAndThePillAndIsStored) {
   window->t_focus->click();
   EXPECT_FALSE(steps->isHidden());
   EXPECT_FALSE(pill->isHidden());
+  EXPECT_FALSE(summary->isHidden());
   EXPECT_TRUE(meta->isHidden());
   EXPECT_FALSE(window->t_focus->isChecked());
   EXPECT_EQ(nlohmann::ordered_json::parse(read_home("app_settings.json").toStdString())["focus2"], false);
@@ -211,4 +215,19 @@ TEST_F(CommandBar, BulkBarStartsHiddenWithItsFieldsInOrder) {
   window->remember->setChecked(true);
   EXPECT_TRUE(window->keyword->isEnabled());
   EXPECT_EQ(window->keyword->text(), "ZOMATO");
+}
+
+TEST_F(CommandBar, F11FlipsTheStoredMode) {
+  build({});
+  auto* steps = new app::widgets::StepBar(window->page_statement);
+  window->steps = steps;
+  show_active();
+  QTest::keyClick(window.get(), Qt::Key_F11);
+  EXPECT_TRUE(window->t_focus->isChecked());
+  EXPECT_TRUE(steps->isHidden());
+  EXPECT_EQ(nlohmann::ordered_json::parse(read_home("app_settings.json").toStdString())["focus2"], true);
+  QTest::keyClick(window.get(), Qt::Key_F11);
+  EXPECT_FALSE(window->t_focus->isChecked());
+  EXPECT_FALSE(steps->isHidden());
+  EXPECT_EQ(nlohmann::ordered_json::parse(read_home("app_settings.json").toStdString())["focus2"], false);
 }
