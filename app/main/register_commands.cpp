@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "app/main/icons.h"
@@ -200,7 +201,7 @@ void MainWindow::set_focus_view(bool on) {
   for (QLabel* line : {meta, qline})
     if (line) line->hide();
   // The figures make room for more lines too.
-  for (QWidget* w : {summary_box, static_cast<QWidget*>(steps), static_cast<QWidget*>(status_pill)})
+  for (QWidget* w : std::initializer_list<QWidget*>{summary_box, steps, status_pill})
     if (w) w->setVisible(!on);
   if (t_focus && t_focus->isChecked() != on) t_focus->setChecked(on);
   save_settings();

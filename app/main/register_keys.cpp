@@ -23,8 +23,6 @@ constexpr int SHIFT = Qt::ShiftModifier;
 
 bool is_gap(const zel::models::Match& m) { return m.txn->origin == u"gap"; }
 
-std::vector<int> as_list(const std::set<int>& ids) { return {ids.begin(), ids.end()}; }
-
 }  // namespace
 
 const std::vector<KeyCommand>& KEY_MAP() {
@@ -58,9 +56,9 @@ void MainWindow::_table_keys() {
 }
 
 void MainWindow::_tab_key(int k) {
-  if (!chip_btns) return;
+  if (!chips) return;
   QList<QAbstractButton*> shown;
-  for (QAbstractButton* chip : chip_btns->buttons())
+  for (QAbstractButton* chip : chips->buttons())
     if (chip->isVisible()) shown << chip;
   if (k >= 1 && k <= shown.size()) shown[k - 1]->click();
 }
@@ -80,7 +78,7 @@ void MainWindow::_toggle_current_row() {
   std::set<int> ticks = sel_ids;
   if (!ticks.erase(m->txn->idx)) ticks.insert(m->txn->idx);
   sel_ids = std::move(ticks);
-  _reselect(as_list(sel_ids));
+  _reselect();
 }
 
 bool MainWindow::_take_fresh() {
@@ -93,7 +91,7 @@ void MainWindow::select_all_filtered() {
   std::set<int> ticks = _take_fresh() ? std::set<int>{} : sel_ids;
   for (int id : _vis_ids()) ticks.insert(id);
   sel_ids = std::move(ticks);
-  _reselect(as_list(sel_ids));
+  _reselect();
 }
 
 void MainWindow::toggle_all_filtered() {
@@ -105,7 +103,7 @@ void MainWindow::toggle_all_filtered() {
     if (all_ticked) ticks.erase(id);
     else ticks.insert(id);
   sel_ids = std::move(ticks);
-  _reselect(as_list(sel_ids));
+  _reselect();
 }
 
 void MainWindow::_open_current() {
@@ -167,7 +165,7 @@ void MainWindow::_map_current() {
     for (const auto& row : model->matches())
       if (keep.count(row.txn->idx)) still.insert(row.txn->idx);
     sel_ids = std::move(still);
-    _reselect(as_list(sel_ids));
+    _reselect();
     _selection_ui();
   };
   const auto mapped_now = [this, id] {

@@ -59,11 +59,10 @@ QAction* menu_entry(const QToolButton* hidden) {
 class CommandBar : public RegisterTest {
  protected:
   QWidget* bar = nullptr;
-  std::unique_ptr<QWidget> owned;
+  // The window, its statement page holding the command bar.
   app::main::MainWindow& build(std::vector<zel::models::Match> rows) {
     app::main::MainWindow& w = with_rows(std::move(rows));
-    owned.reset(w._command_bar());
-    bar = owned.get();
+    bar = w.t_map->parentWidget();
     return w;
   }
 };
@@ -156,14 +155,9 @@ TEST_F(CommandBar, MenuCommandsRunTheirOperation) {
 
 TEST_F(CommandBar, BiggerTableHidesTheStepsThePillAndTheFiguresAndIsStored) {
   build({});
-  auto* steps = new app::widgets::StepBar(window->page_statement);
-  auto* pill = new QLabel(window->page_statement);
-  auto* meta = new QLabel(window->page_statement);
-  auto* summary = new QWidget(window->page_statement);
-  window->steps = steps;
-  window->status_pill = pill;
-  window->meta = meta;
-  window->summary_box = summary;
+  QWidget* steps = window->steps;
+  QWidget* pill = window->status_pill;
+  QWidget* summary = window->summary_box;
   window->set_focus_view(true);
   EXPECT_TRUE(steps->isHidden());
   EXPECT_TRUE(pill->isHidden());
@@ -172,28 +166,28 @@ TEST_F(CommandBar, BiggerTableHidesTheStepsThePillAndTheFiguresAndIsStored) {
   EXPECT_EQ(nlohmann::ordered_json::parse(read_home("app_settings.json").toStdString())["focus2"], true);
 
   // The button switches it back; the details line stays hidden either way.
-  meta->show();
+  window->meta->show();
   window->t_focus->click();
   EXPECT_FALSE(steps->isHidden());
   EXPECT_FALSE(pill->isHidden());
   EXPECT_FALSE(summary->isHidden());
-  EXPECT_TRUE(meta->isHidden());
+  EXPECT_TRUE(window->meta->isHidden());
+  EXPECT_TRUE(window->qline->isHidden());
   EXPECT_FALSE(window->t_focus->isChecked());
   EXPECT_EQ(nlohmann::ordered_json::parse(read_home("app_settings.json").toStdString())["focus2"], false);
 }
 
-TEST_F(CommandBar, BarBuiltWithTheStoredModeDoesNotRunIt) {
+TEST_F(CommandBar, StartingWithTheModeOnShowsTheButtonPressedAndTheStepsHidden) {
   write_home("app_settings.json", R"({"focus2": true})");
-  open_window();
-  write_home("app_settings.json", "{}");
   build({});
   EXPECT_TRUE(window->t_focus->isChecked());
-  EXPECT_EQ(read_home("app_settings.json"), "{}");
+  EXPECT_TRUE(window->steps->isHidden());
+  EXPECT_TRUE(window->status_pill->isHidden());
 }
 
 TEST_F(CommandBar, BulkBarStartsHiddenWithItsFieldsInOrder) {
   with_rows({});
-  std::unique_ptr<QWidget> bulk(window->_bulk_bar());
+  QWidget* bulk = window->bulk;
   EXPECT_TRUE(bulk->isHidden());
   EXPECT_EQ(bulk->objectName(), "Bulk");
   auto* row = static_cast<QHBoxLayout*>(bulk->layout());
@@ -219,8 +213,7 @@ TEST_F(CommandBar, BulkBarStartsHiddenWithItsFieldsInOrder) {
 
 TEST_F(CommandBar, F11FlipsTheStoredMode) {
   build({});
-  auto* steps = new app::widgets::StepBar(window->page_statement);
-  window->steps = steps;
+  QWidget* steps = window->steps;
   show_active();
   QTest::keyClick(window.get(), Qt::Key_F11);
   EXPECT_TRUE(window->t_focus->isChecked());

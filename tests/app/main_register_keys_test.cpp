@@ -183,7 +183,7 @@ TEST_F(RegisterKeys, AltDigitsPickTheVisibleChipsInRowOrder) {
   with_rows(lines());
   auto* row = new QWidget(window->page_statement);
   auto* group = new QButtonGroup(window.get());
-  window->chip_btns = group;
+  window->chips = group;
   const QStringList names = {"All", "To post in Tally", "In Tally", "Needs attention", "Missing lines", "Skipped"};
   for (const QString& name : names) {
     auto* chip = new QPushButton(name, row);
