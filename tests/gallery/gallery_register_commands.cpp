@@ -10,6 +10,7 @@
 #include "app/bills_ui/bill_dialog.h"
 #include "app/main/main_window.h"
 #include "app/rows/filter.h"
+#include <QStackedWidget>
 #include "app/rows/rows.h"
 #include "tests/app/rows_fixtures.h"
 #include "tests/gallery/gallery.h"
@@ -26,42 +27,38 @@ namespace rc = zel::reconcile;
 
 const QDate D(2024, 4, 2);
 
-// A panel that keeps the window whose bars it shows.
-class Bars : public QWidget {
- public:
-  std::unique_ptr<app::main::MainWindow> window = std::make_unique<app::main::MainWindow>();
-};
-
+// The statement page with three lines ticked: the command bar's counts and
+// the bulk bar as the tick handling leaves them.
 std::unique_ptr<QWidget> bars() {
   QCursor::setPos(4000, 4000);
-  auto panel = std::make_unique<Bars>();
-  app::main::MainWindow& w = *panel->window;
-  w.session = session({row(line(1, D, "UPI/ZOMATO/ORDER 123", "450.00", "0"), rc::NEW_VOUCHER),
-                       row(line(2, D, "NEFT-ACME TRADERS INV 41", "0", "2000.00"), rc::NEW_VOUCHER, "Acme Traders"),
-                       row(line(3, D, "ATM WDL MG ROAD", "1000.00", "0"), rc::MATCHED, "Cash",
+  auto window = std::make_unique<app::main::MainWindow>();
+  app::main::MainWindow& w = *window;
+  w.session = session({row(line(1, D, "UPI/ZOMATO/ORDER 123", "450.00", "0", "9550.00"), rc::NEW_VOUCHER),
+                       row(line(2, D, "NEFT-ACME TRADERS INV 41", "0", "2000.00", "11550.00"), rc::NEW_VOUCHER,
+                           "Acme Traders"),
+                       row(line(3, D, "ATM WDL MG ROAD", "1000.00", "0", "10550.00"), rc::MATCHED, "Cash",
                            entry(D, "Contra", "4", "Cash"))});
-  w.model = new app::rows::Rows(&w);
   w.model->load(w.session);
-  auto* column = new QVBoxLayout(panel.get());
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(w._command_bar());
-  QWidget* bulk = w._bulk_bar();
-  column->addWidget(bulk);
-  column->addStretch(1);
+  w.st_stack->setCurrentIndex(1);
   w.sel_ids = {1, 2, 3};
+  w._reselect();
   w._tool_states();
-  // As the tick handling leaves the bar for three ticked lines.
   w.bulk_title->setText(QStringLiteral("3 selected · ₹3,450.00"));
   w.bulk_note->setText(QStringLiteral("1 already in Tally"));
   w.b_selall->setText(QStringLiteral("Select all 3 shown"));
   w.b_post_sel->setText(QStringLiteral("Post selected (2)"));
   const QList<QWidget*> fields = {w.bulk_ledger, w.bulk_vt, w.remember, w.keyword, w.bulk_under, w.b_apply};
   for (QWidget* field : fields) field->hide();
-  bulk->show();
-  panel->resize(1200, 110);
-  return panel;
+  w.bulk->show();
+  w.resize(w.width(), 860);
+  return window;
 }
+
+// A panel that keeps the window whose bar it shows.
+class Bars : public QWidget {
+ public:
+  std::unique_ptr<app::main::MainWindow> window = std::make_unique<app::main::MainWindow>();
+};
 
 // The bulk bar's mapping fields, which the tick handling keeps hidden.
 std::unique_ptr<QWidget> bulk_fields() {
@@ -98,7 +95,8 @@ std::unique_ptr<QWidget> bill_choice() {
   return dlg;
 }
 
-const gallery::Register r1({.name = "register-command-bars", .build = bars, .widths = gallery::WINDOW_WIDTHS});
+const gallery::Register r1({.name = "register-command-bars", .build = bars, .widths = gallery::WINDOW_WIDTHS,
+                            .height = 860});
 const gallery::Register r2({.name = "register-bulk-fields", .build = bulk_fields});
 const gallery::Register r3({.name = "register-bill-choice", .build = bill_choice});
 
