@@ -224,3 +224,14 @@ TEST_F(CommandBar, F11FlipsTheStoredMode) {
   EXPECT_FALSE(steps->isHidden());
   EXPECT_EQ(nlohmann::ordered_json::parse(read_home("app_settings.json").toStdString())["focus2"], false);
 }
+
+TEST_F(CommandBar, BulkKindBoxRefillsTheLedgerBoxForItsKind) {
+  with_rows({});
+  window->cash_ledgers = {"Cash", "Petty Cash"};
+  window->bulk_ledger->setEditText("Rent");
+  window->bulk_vt->setCurrentIndex(window->bulk_vt->findData("cash"));
+  QStringList items;
+  for (int i = 0; i < window->bulk_ledger->count(); ++i) items << window->bulk_ledger->itemText(i);
+  EXPECT_EQ(items.mid(0, 2), (QStringList{"Cash", "Petty Cash"}));
+  EXPECT_EQ(items.size(), 3);  // and the new-ledger entry
+}
