@@ -43,6 +43,15 @@ T wait_for(std::function<T()> ask) {
   return watcher.result();
 }
 
+// The grid model's judgment of whether the user may still map `m`.
+bool editable_row(const rows::Rows* model, const zel::models::Match& m) {
+  if (!model) return false;
+  const auto rows = model->matches();
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    if (&rows[r] == &m) return model->editable(static_cast<int>(r));
+  return false;
+}
+
 QString allocation_text(const zel::bills::Allocation& a) {
   QStringList names;
   for (std::size_t i = 0; i < a.items.size() && i < 3; ++i) names << a.items[i].name;
@@ -69,7 +78,7 @@ QString MainWindow::_bill_block_reason(const zel::models::Match& m) {
   if (!session || !session->client || session->preview_only)
     return QStringLiteral("choose the bank ledger at the top so the statement is matched with Tally");
   if (m.status == rc::REVIEW) return QStringLiteral("approve the amount first");
-  if (!_editable(m) || m.status != rc::NEW_VOUCHER) return QStringLiteral("this line is not ready to post");
+  if (!editable_row(model, m) || m.status != rc::NEW_VOUCHER) return QStringLiteral("this line is not ready to post");
   return {};
 }
 

@@ -130,7 +130,7 @@ TEST_F(BillChoice, FiveBillsFromTallyNameTheFirstThree) {
   prompts.then(tick_and_confirm({0, 1, 2, 3, 4}));
   make_current(0);
   QTest::keyClick(window->table, Qt::Key_B);
-  ASSERT_EQ(prompts.seen().size(), 1u);
+  ASSERT_EQ(prompts.seen().back().kind, "exec");
   ASSERT_TRUE(m(0).alloc.has_value());
   EXPECT_EQ(m(0).alloc->party, PARTY);
   EXPECT_EQ(m(0).alloc->items.size(), 5u);

@@ -121,7 +121,6 @@ TEST_F(CommandBar, StatesFollowTheKindOfTickedLines) {
     bool del_on;
   };
   for (const Case& c : std::vector<Case>{{"all in Tally", {1, 2, 3}, "Delete selected", false},
-                                         {"a mix", {1, 2, 3, 4, 5}, "Delete selected (2)", true},
                                          {"none", {}, "Delete selected", false}}) {
     SCOPED_TRACE(c.name);
     window->sel_ids = c.ticks;

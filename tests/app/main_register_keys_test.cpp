@@ -213,16 +213,17 @@ TEST_F(RegisterKeys, AltDigitsPickTheVisibleChipsInRowOrder) {
 TEST_F(RegisterKeys, ConfirmHiddenAsksOnlyAboutTicksTheFiltersHide) {
   with_rows(lines());
   window->sel_ids = {};
+  const std::size_t asked_before = prompts.seen().size();
   EXPECT_TRUE(window->_confirm_hidden("Post"));
   window->sel_ids = {1, 77};
   prompts.then(QMessageBox::Escape);
   EXPECT_FALSE(window->_confirm_hidden("Approve"));
   prompts.then(QMessageBox::Yes);
   EXPECT_TRUE(window->_confirm_hidden("Assign this ledger to"));
-  ASSERT_EQ(prompts.seen().size(), 2u);
-  EXPECT_EQ(prompts.seen()[1].title, "Korvane");
-  EXPECT_TRUE(prompts.seen()[1].text.startsWith("Assign this ledger to 2 selected line(s)?\n\n"));
-  EXPECT_TRUE(prompts.seen()[1].text.endsWith(" of them are not shown by the current filters."));
+  ASSERT_EQ(prompts.seen().size(), asked_before + 2);
+  EXPECT_EQ(prompts.seen().back().title, "Korvane");
+  EXPECT_EQ(prompts.seen().back().text,
+            "Assign this ledger to 2 selected line(s)?\n\n1 of them are not shown by the current filters.");
 }
 
 TEST_F(RegisterKeys, AskIsTrueOnlyForYes) {

@@ -21,7 +21,13 @@ class RegisterTest : public WindowTest {
   // layout and installs the key map) and shows `rows`, a session matched
   // with them, in its register.
   app::main::MainWindow& with_rows(std::vector<zel::models::Match> rows) {
-    app::main::MainWindow& w = window ? *window : open_window();
+    const bool fresh = !window;
+    app::main::MainWindow& w = fresh ? open_window() : *window;
+    if (fresh) {
+      // The deferred start finds no Tally on this computer and says so once.
+      prompts.then(QMessageBox::Ok);
+      clock.advance(50);
+    }
     w.session = rows_fixtures::session(std::move(rows));
     w.model->load(w.session);
     w.table->resize(1400, 400);
