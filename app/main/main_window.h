@@ -310,31 +310,46 @@ class MainWindow : public QMainWindow {
   bool _strict = false;
   std::set<int> _fresh_mapped;
 
-  // ---- Register commands (register_commands.cpp) ----
+  // ---- Register commands (register_columns.cpp, register_keys.cpp, register_commands.cpp,
+  // register_bulk.cpp, register_bills.cpp) ----
+  // One entry of the command bar's table; an entry without a button is a separator.
+  struct Tool {
+    QToolButton* MainWindow::*attr = nullptr;
+    QString text;
+    QString icon;
+    void (*run)(MainWindow&) = nullptr;
+    QString tip;
+  };
+  static const std::vector<Tool> TOOLS;
+  // The commands offered only in the "More tools" menu.
+  static const std::vector<QToolButton* MainWindow::*> RARE_TOOLS;
+
   void _header_menu(const QPoint& pos);
+  // The heading menu, owned by the window; the caller deletes it after use.
+  QMenu* _column_menu();
   void _toggle_column(int column);
   void _save_columns_soon();
   void _save_columns();
   void _restore_columns();
   void _reset_columns();
   void _table_keys();
-  void _tab_key(bool back);
-  const zel::models::Match* _current_match();
+  void _tab_key(int k);
+  zel::models::Match* _current_match();
   void _toggle_current_row();
   bool _bills_on();
   QString _bill_block_reason(const zel::models::Match& match);
-  void choose_bills();
+  void choose_bills(zel::models::Match* match = nullptr);
   void _open_current();
   void _add_above_current();
   void _remove_current_added();
-  void _edit_line_at(const QModelIndex& index);
+  void _edit_line_at(const QModelIndex& pidx);
   void _map_current();
-  void _row_double_clicked(const QModelIndex& index);
-  std::set<int> _take_fresh();
+  void _row_double_clicked(const QModelIndex& pidx);
+  bool _take_fresh();
   void select_all_filtered();
   void toggle_all_filtered();
   bool _confirm_hidden(const QString& action);
-  bool _ask(const QString& title, const QString& text);
+  bool _ask(const QString& text, bool default_no = false);
   QWidget* _command_bar();
   void set_focus_view(bool on);
   void _open_rules();
@@ -342,14 +357,18 @@ class MainWindow : public QMainWindow {
   QWidget* _bulk_bar();
 
   Clock::TimerId _col_timer = 0;
-  QList<QPushButton*> _tools;  // each carries its icon's name in the property "icon_name"
-  QPushButton* t_more = nullptr;
-  QPushButton* t_focus = nullptr;
+  // The columns the user hid from the heading menu: what the layout stores,
+  // whatever the responsive layout hides for the window's width.
+  std::set<int> _user_hidden;
+  QList<QToolButton*> _tools;  // each carries its icon's name in the property "icon_name"
+  QMenu* _more_menu = nullptr;
+  QToolButton* t_more = nullptr;
+  QToolButton* t_focus = nullptr;
   QLabel* bulk_title = nullptr;
   QPushButton* b_selall = nullptr;
   QLabel* bulk_note = nullptr;
   QComboBox* bulk_ledger = nullptr;
-  QComboBox* bulk_under = nullptr;
+  QLabel* bulk_under = nullptr;
   QComboBox* bulk_vt = nullptr;
   QCheckBox* remember = nullptr;
   QLineEdit* keyword = nullptr;
@@ -358,18 +377,20 @@ class MainWindow : public QMainWindow {
   QPushButton* b_skip = nullptr;
   QPushButton* b_apply = nullptr;
   QPushButton* b_post_sel = nullptr;
-  // One button per command-bar tool, named by the tool's key.
-  QPushButton* t_selall = nullptr;
-  QPushButton* t_desel = nullptr;
-  QPushButton* t_delete = nullptr;
-  QPushButton* t_map = nullptr;
-  QPushButton* t_reset = nullptr;
-  QPushButton* t_rules = nullptr;
-  QPushButton* t_config = nullptr;
-  QPushButton* t_save = nullptr;
-  QPushButton* t_excel = nullptr;
-  QPushButton* t_xml = nullptr;
-  QPushButton* t_err = nullptr;
+  // One button per command-bar tool, named by the tool's key. The buttons of
+  // the "More tools" commands stay hidden and carry their menu entry in the
+  // property "action".
+  QToolButton* t_selall = nullptr;
+  QToolButton* t_desel = nullptr;
+  QToolButton* t_delete = nullptr;
+  QToolButton* t_map = nullptr;
+  QToolButton* t_reset = nullptr;
+  QToolButton* t_rules = nullptr;
+  QToolButton* t_config = nullptr;
+  QToolButton* t_save = nullptr;
+  QToolButton* t_excel = nullptr;
+  QToolButton* t_xml = nullptr;
+  QToolButton* t_err = nullptr;
 
   // ---- Opening statements (opening.cpp: loading and matching; opening_batch.cpp: drops,
   // the open command and batches; opening_recent.cpp: the recent list and progress notes;

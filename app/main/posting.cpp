@@ -1,3 +1,4 @@
+#include <QToolButton>
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
@@ -117,7 +118,7 @@ void MainWindow::_responsive() {
   _place_filters(w >= FILTERS_WIDE_FROM);
 
   const bool narrow = w < NARROW_BELOW;
-  for (QPushButton* tool : _tools) {
+  for (QToolButton* tool : _tools) {
     const bool keeps_text = tool == t_map || tool == t_reset || tool == t_delete || tool == t_selall || tool == t_more;
     // The label lives in "full_text" while the button shows its icon alone.
     if (!tool->property("icon_only").toBool()) tool->setProperty("full_text", tool->text());

@@ -2,6 +2,7 @@
 #include <QButtonGroup>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTableView>
 
 #include "app/main/app_object.h"
@@ -24,7 +25,7 @@ void MainWindow::set_theme(const QString& mode) {
   for (const NavItem& item : NAV_ITEMS)
     if (QAbstractButton* button = navs ? navs->button(item.page) : nullptr)
       button->setIcon(_nav_icon(item.icon, theme::NAV_TEXT));
-  for (QPushButton* tool : _tools)
+  for (QToolButton* tool : _tools)
     tool->setIcon(_nav_icon(tool->property("icon_name").toString(), theme::TEXT_2, 20));
   if (session) {
     if (model) model->refresh_all();

@@ -1,0 +1,163 @@
+#include <QApplication>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+
+#include "app/bills_ui/bill_dialog.h"
+#include "app/main/main_window.h"
+#include "app/main/prompts.h"
+#include "app/rows/money.h"
+#include "app/rows/rows.h"
+#include "app/widgets/toast.h"
+#include "zel/bills.h"
+#include "zel/pipeline/session.h"
+#include "zel/reconcile.h"
+
+// The choice of bills for a receipt line, from the party's open bills in Tally.
+namespace app::main {
+
+namespace {
+
+namespace rc = zel::reconcile;
+
+// Tally is asked on the user's behalf while the window waits: a short bound
+// instead of the client's two minutes.
+constexpr int BILL_TIMEOUT_S = 15;
+
+zel::tally::TallyClient quick_client(const zel::tally::TallyClient& client) {
+  return zel::tally::TallyClient(client.url(), client.company(), BILL_TIMEOUT_S);
+}
+
+// Runs `ask` off the window thread and waits for it with the wait cursor,
+// keeping the window painted but taking no clicks or keys meanwhile.
+template <typename T>
+T wait_for(std::function<T()> ask) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  QFutureWatcher<T> watcher;
+  QEventLoop loop;
+  QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
+  watcher.setFuture(QtConcurrent::run(std::move(ask)));
+  if (!watcher.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  QApplication::restoreOverrideCursor();
+  return watcher.result();
+}
+
+// The grid model's judgment of whether the user may still map `m`.
+bool editable_row(const rows::Rows* model, const zel::models::Match& m) {
+  if (!model) return false;
+  const auto rows = model->matches();
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    if (&rows[r] == &m) return model->editable(static_cast<int>(r));
+  return false;
+}
+
+QString allocation_text(const zel::bills::Allocation& a) {
+  QStringList names;
+  for (std::size_t i = 0; i < a.items.size() && i < 3; ++i) names << a.items[i].name;
+  QString msg = QStringLiteral("₹") + rows::money(a.total()) + QStringLiteral(" against ") + names.join(u", ");
+  if (a.items.size() > 3) msg += QStringLiteral(" +%1").arg(a.items.size() - 3);
+  return msg;
+}
+
+}  // namespace
+
+bool MainWindow::_bills_on() {
+  const auto it = settings.find("bills_on");
+  return it != settings.end() && !it->is_null() && zel::config::truth(*it);
+}
+
+QString MainWindow::_bill_block_reason(const zel::models::Match& m) {
+  if (m.txn->direction() != u"in")
+    return QStringLiteral("only for receipts (deposits) for now - payments come in the next update");
+  if (m.txn->origin == u"gap") return QStringLiteral("add the missing line first");
+  const bool posted = session && model &&
+                      model->posted_keys.contains(zel::models::line_keys(session->statement).value(m.txn.get()));
+  if (posted || m.status == rc::MATCHED || m.status == rc::ALREADY_RECONCILED || m.status == rc::PROBABLE)
+    return QStringLiteral("already in Tally");
+  if (!session || !session->client || session->preview_only)
+    return QStringLiteral("choose the bank ledger at the top so the statement is matched with Tally");
+  if (m.status == rc::REVIEW) return QStringLiteral("approve the amount first");
+  if (!editable_row(model, m) || m.status != rc::NEW_VOUCHER) return QStringLiteral("this line is not ready to post");
+  return {};
+}
+
+void MainWindow::choose_bills(zel::models::Match* m) {
+  if (!m) m = _current_match();
+  // Kept alive while Tally is asked: `m` is one of its rows.
+  const std::shared_ptr<zel::pipeline::Session> s = session;
+  if (!m || !s) {
+    toast->show_msg(QStringLiteral("Click the receipt line first, then press B."), 3500);
+    return;
+  }
+  if (!_bills_on()) {
+    toast->show_msg(QStringLiteral("Bill-wise receipts are off - switch them on in Settings → Bill-wise receipts."),
+                    5000);
+    return;
+  }
+  if (const QString why = _bill_block_reason(*m); !why.isEmpty()) {
+    toast->show_msg(QStringLiteral("Choose bill: ") + why + QStringLiteral("."), 6000);
+    return;
+  }
+  const zel::tally::TallyClient client = quick_client(*s->client);
+  if (!s->billwise) {
+    // Not knowing the bill-wise ledgers only means the party is not noted as one.
+    const auto read = wait_for<std::optional<QSet<QString>>>([client]() -> std::optional<QSet<QString>> {
+      try {
+        return client.billwise_ledgers();
+      } catch (...) {
+        return std::nullopt;
+      }
+    });
+    if (session != s) return;  // another matching result replaced this one meanwhile
+    if (read) {
+      s->billwise = read;
+      if (model) model->billwise = read;
+    }
+  }
+  QStringList parties;
+  if (s->ledgers)
+    for (const auto& [name, group] : *s->ledgers)
+      if (name != s->bank_ledger()) parties << name;
+  parties.sort();
+
+  const QDate today = app_clock().today();
+  bills_ui::BillDialog dialog(
+      *m, parties,
+      [client, today](const QString& party) {
+        return zel::bills::bills_for_receipt(client.party_bills(party, today));
+      },
+      this);
+  if (prompts().exec(&dialog) != QDialog::Accepted) return;
+  if (session != s) {
+    toast->show_msg(QStringLiteral("The statement was matched again meanwhile - choose the bill again."), 6000);
+    return;
+  }
+
+  QString msg;
+  if (dialog.removed) {
+    m->alloc.reset();
+    msg = QStringLiteral("Bill choice removed");
+  } else {
+    if (!dialog.result_alloc) return;
+    const zel::bills::Allocation a = *dialog.result_alloc;
+    if (a.party != m->ledger) {
+      _assign({m}, a.party, QStringLiteral("Auto"));
+      m->post = true;
+    }
+    m->alloc = a;
+    if (s->billwise) {
+      s->billwise->insert(a.party);
+      if (model && model->billwise) model->billwise->insert(a.party);
+    }
+    msg = allocation_text(a);
+  }
+  m->user = true;
+  dirty = true;
+  _save_draft();
+  if (model) model->refresh_all();
+  update_counts();
+  toast->show_msg(msg + QStringLiteral(" · checked with Tally again when you post"), 5000);
+}
+
+}  // namespace app::main

@@ -1,0 +1,43 @@
+#pragma once
+// A main window whose register shows hand-made match rows, for the tests of
+// the register's commands.
+#include <QHeaderView>
+#include <memory>
+#include <vector>
+
+#include "app/rows/columns.h"
+#include "app/rows/filter.h"
+#include "app/rows/rows.h"
+#include "app/widgets/register_grid.h"
+#include "app/widgets/toast.h"
+#include "tests/app/rows_fixtures.h"
+#include "tests/support/qt_print.h"
+#include "tests/support/window_fixture.h"
+#include "zel/reconcile.h"
+
+class RegisterTest : public WindowTest {
+ protected:
+  // Builds the window (its statement page restores the stored column
+  // layout and installs the key map) and shows `rows`, a session matched
+  // with them, in its register.
+  app::main::MainWindow& with_rows(std::vector<zel::models::Match> rows) {
+    const bool fresh = !window;
+    app::main::MainWindow& w = fresh ? open_window() : *window;
+    if (fresh) {
+      // The deferred start finds no Tally on this computer and says so once.
+      prompts.then(QMessageBox::Ok);
+      clock.advance(50);
+    }
+    w.session = rows_fixtures::session(std::move(rows));
+    w.model->load(w.session);
+    w.table->resize(1400, 400);
+    return w;
+  }
+
+  // The grid's current cell becomes the first cell of view row `row`.
+  void make_current(int row) {
+    window->table->setCurrentIndex(window->proxy->index(row, app::rows::C_DATE));
+  }
+
+  QString toast_text() const { return window->toast->isHidden() ? QString() : window->toast->msg->text(); }
+};
