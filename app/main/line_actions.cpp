@@ -22,7 +22,7 @@ void MainWindow::_assign(const std::vector<zel::models::Match*>&, const QString&
 bool MainWindow::_editable(const zel::models::Match&) { return false; }
 void MainWindow::approve_selected() {}
 void MainWindow::toggle_skip() {}
-void MainWindow::new_ledger_for_row(int) {}
+void MainWindow::new_ledger_for_row(int, const QString&) {}
 void MainWindow::row_menu(const QPoint&) {}
 void MainWindow::allow_repost() {}
 void MainWindow::clear_mapping() {}
