@@ -16,6 +16,7 @@
 #include "app/pages/page_header.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
+#include "app/workspace/workspace.h"
 #include "zel/config.h"
 
 namespace app::pages {
@@ -51,8 +52,7 @@ const QStringList HistoryPage::COLS = {QStringLiteral("Opened"),  QStringLiteral
                                        QStringLiteral("Bank"),    QStringLiteral("Company"), QStringLiteral("Lines"),
                                        QStringLiteral("Done"),    QStringLiteral("Status")};
 
-HistoryPage::HistoryPage(main::MainWindow* main_window, HistorySource source)
-    : main(main_window), source_(std::move(source)) {
+HistoryPage::HistoryPage(main::MainWindow* main_window) : main(main_window) {
   setObjectName(QStringLiteral("Page"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 24);
@@ -114,13 +114,10 @@ void HistoryPage::reload() {
   who->clear();
   who->addItem(QStringLiteral("All clients"));
   who->addItem(QStringLiteral("(no client)"), QString());
-  const auto clients = main->settings.find("clients");
-  if (clients != main->settings.end() && clients->is_object())
-    for (const auto& [id, client] : clients->items()) {
-      const QString cid = QString::fromStdString(id);
-      const QString name = client.is_object() ? text_at(client, "name") : QString();
-      who->addItem(name.isEmpty() ? cid : name, cid);
-    }
+  for (const auto& [id, client] : workspace::clients(main->settings).items()) {
+    const QString cid = QString::fromStdString(id);
+    who->addItem(workspace::display_name(cid, client, true), cid);
+  }
   int index = -1;
   if (noted.isValid()) index = who->findData(noted);
   else if (const QString current = text_at(main->settings, "client"); !current.isEmpty())
@@ -134,19 +131,17 @@ void HistoryPage::_fill() {
   const QVariant chosen = who->currentData();
   const QString needle = find->text().trimmed().toLower();
   rows.clear();
-  if (source_.history)
-    for (Json& entry : source_.history(main->settings)) {
-      if (chosen.isValid() && chosen.toString() != text_at(entry, "cid")) continue;
-      if (!needle.isEmpty() && !QFileInfo(text_at(entry, "path")).fileName().toLower().contains(needle)) continue;
-      rows.push_back(std::move(entry));
-    }
+  for (Json& entry : workspace::history(main->settings)) {
+    if (chosen.isValid() && chosen.toString() != text_at(entry, "cid")) continue;
+    if (!needle.isEmpty() && !QFileInfo(text_at(entry, "path")).fileName().toLower().contains(needle)) continue;
+    rows.push_back(std::move(entry));
+  }
 
   table->setRowCount(static_cast<int>(rows.size()));
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
     const Json& entry = rows[static_cast<std::size_t>(i)];
     const QString path = text_at(entry, "path");
-    const auto [status, key] =
-        source_.state ? source_.state(entry) : std::pair<QString, QString>(QString(), QString());
+    const auto [status, key] = workspace::state(entry);
     table->setItem(i, 0, cell(text_at(entry, "opened")));
     table->setItem(i, 1, cell(text_at(entry, "client")));
     auto* name = cell(QFileInfo(path).fileName());
@@ -195,7 +190,7 @@ void HistoryPage::open_selected() {
 void HistoryPage::forget() {
   const std::optional<Json> entry = _current();
   if (!entry) return;
-  if (source_.forget) source_.forget(main->settings, text_at(*entry, "cid"), text_at(*entry, "path"));
+  workspace::forget(main->settings, text_at(*entry, "cid"), text_at(*entry, "path"));
   main->save_settings();
   _fill();
 }

@@ -51,7 +51,7 @@ class RulesPageTest : public WindowTest {
           rows_fixtures::line(idx++, QDate(2024, 4, 2), QStringLiteral("NEFT CR ACME SALARY"), "0", "500.00"),
           QStringLiteral("NEW_VOUCHER")));
     window->session = rows_fixtures::session(std::move(rows));
-    window->model = new app::rows::Rows(window.get());
+    if (!window->model) window->model = new app::rows::Rows(window.get());
     window->model->load(window->session);
   }
 };
