@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
@@ -97,6 +98,9 @@ HistoryPage::HistoryPage(main::MainWindow* main_window) : main(main_window) {
   header->setSectionResizeMode(2, QHeaderView::Stretch);
   const std::pair<int, int> widths[] = {{0, 130}, {1, 150}, {3, 150}, {4, 170}, {5, 70}, {6, 70}, {7, 140}};
   for (const auto& [column, width] : widths) table->setColumnWidth(column, width);
+  // A whole time stamp shows in the first column.
+  table->setColumnWidth(0, std::max(130, table->fontMetrics().horizontalAdvance(QStringLiteral("00-00-0000 00:00")) + 40));
+  table->setWordWrap(false);
   body->addWidget(table, 1);
   layout->addWidget(panel, 1);
 

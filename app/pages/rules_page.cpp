@@ -121,10 +121,12 @@ RulesPage::RulesPage(main::MainWindow* main_window) : main(main_window) {
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setSectionResizeMode(1, QHeaderView::Stretch);
   header->setSectionResizeMode(3, QHeaderView::Stretch);
-  const std::pair<int, int> widths[] = {{0, 44}, {2, 104}, {4, 128}, {5, 150}, {6, 150}, {7, 210}};
+  // The two boxes get room for their longest entry inside the cell's frame.
+  const std::pair<int, int> widths[] = {{0, 44}, {2, 120}, {4, 160}, {5, 150}, {6, 160}, {7, 280}};
   for (const auto& [column, width] : widths) table->setColumnWidth(column, width);
   table->verticalHeader()->hide();
   table->verticalHeader()->setDefaultSectionSize(36);
+  table->setWordWrap(false);
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   body->addWidget(table, 1);
   layout->addWidget(panel, 1);

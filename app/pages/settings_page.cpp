@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/features.h"
 #include "app/main/deployment.h"
@@ -27,10 +28,16 @@ namespace app::pages {
 
 namespace {
 
+// A fixed width, widened where the longest entry would not show whole.
+void fix_width(QWidget* box, int width) {
+  box->ensurePolished();
+  box->setFixedWidth(std::max(width, box->sizeHint().width()));
+}
+
 QComboBox* choice_box(const std::vector<std::pair<QString, QString>>& items, int width) {
   auto* box = new QComboBox;
   for (const auto& [label, value] : items) box->addItem(label, value);
-  box->setFixedWidth(width);
+  fix_width(box, width);
   return box;
 }
 
@@ -219,19 +226,19 @@ void SettingsPage::build_statements(QVBoxLayout* body) {
     grid->addWidget(new QLabel(QStringLiteral("Use OCR")), 0, 0);
     ocr = new QComboBox;
     for (const auto& [value, label] : OCR_MODES) ocr->addItem(label, value);
-    ocr->setFixedWidth(320);
+    fix_width(ocr, 320);
     select_data(ocr, stored_text(s, "ocr", QStringLiteral("auto")));
     grid->addWidget(ocr, 0, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Scan quality")), 1, 0);
     dpi = new QComboBox;
     for (const auto& [value, label] : DPI) dpi->addItem(label, value);
-    dpi->setFixedWidth(320);
+    fix_width(dpi, 320);
     select_dpi(dpi, s);
     grid->addWidget(dpi, 1, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("OCR program")), 2, 0);
     tess = new QLineEdit(stored_text(s, "tesseract_cmd", {}));
-    tess->setMinimumWidth(320);
     tess->setPlaceholderText(QStringLiteral("Leave empty \u2013 the built-in OCR engine is used"));
+    tess->setMinimumWidth(std::max(320, tess->fontMetrics().horizontalAdvance(tess->placeholderText()) + 32));
     grid->addWidget(tess, 2, 1);
     auto* browse = widgets::button(QStringLiteral("Browse\u2026"));
     grid->addWidget(browse, 2, 2);
@@ -292,6 +299,9 @@ void SettingsPage::build_appearance(QVBoxLayout* body) {
                           260);
   start_view->setToolTip(
       QStringLiteral("Lines already in Tally (matched) stay one click away: Progress \u2192 Already in Tally"));
+  // The three boxes line up at the width of the widest.
+  const int width = std::max({theme_cb->width(), density->width(), start_view->width()});
+  for (QComboBox* box : {theme_cb, density, start_view}) box->setFixedWidth(width);
   const std::pair<QString, QComboBox*> rows[] = {{QStringLiteral("Theme"), theme_cb},
                                                  {QStringLiteral("Table rows"), density},
                                                  {QStringLiteral("Open a statement showing"), start_view}};
