@@ -7,7 +7,6 @@
 #include "app/main/app_object.h"
 #include "app/main/icons.h"
 #include "app/main/main_window.h"
-#include "app/pages/settings_page.h"
 #include "app/rows/rows.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
@@ -22,7 +21,6 @@ void MainWindow::set_theme(const QString& mode) {
   settings["theme"] = theme::MODE.toStdString();
   save_settings();
   _theme_label();
-  if (auto* page = qobject_cast<pages::SettingsPage*>(page_settings)) page->show_theme();
   for (const NavItem& item : NAV_ITEMS)
     if (QAbstractButton* button = navs ? navs->button(item.page) : nullptr)
       button->setIcon(_nav_icon(item.icon, theme::NAV_TEXT));

@@ -291,6 +291,8 @@ void SettingsPage::build_appearance(QVBoxLayout* body) {
   grid->setVerticalSpacing(8);
   grid->setColumnStretch(2, 1);
   theme_cb = choice_box({{QStringLiteral("Light"), QStringLiteral("light")}, {QStringLiteral("Dark"), QStringLiteral("dark")}}, 260);
+  // The window shows a theme switched elsewhere in this box, found by name.
+  theme_cb->setObjectName(QStringLiteral("theme_cb"));
   density = choice_box({{QStringLiteral("Comfortable"), QStringLiteral("comfortable")},
                         {QStringLiteral("Compact \u2013 more lines on screen"), QStringLiteral("compact")}},
                        260);

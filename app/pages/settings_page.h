@@ -49,8 +49,6 @@ class SettingsPage : public QWidget {
   void _change_pw();
   void _pick_file(QLineEdit* edit);
   void _pick_dir(QLineEdit* edit);
-  // Shows the theme in force without switching it again.
-  Q_INVOKABLE void show_theme();
 
   main::MainWindow* main;
   QLineEdit* thost = nullptr;

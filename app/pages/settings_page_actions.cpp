@@ -12,7 +12,6 @@
 #include "app/pages/settings_page.h"
 #include "app/pages/settings_page_values.h"
 #include "app/paths.h"
-#include "app/theme/theme.h"
 
 namespace app::pages {
 
@@ -61,12 +60,6 @@ void SettingsPage::_pick_dir(QLineEdit* edit) {
   const QString folder = main::prompts().folder(
       this, {QStringLiteral("Choose folder"), output_folder(edit->text(), main->default_output)});
   if (!folder.isEmpty()) edit->setText(folder);
-}
-
-void SettingsPage::show_theme() {
-  const int index = theme_cb->findData(theme::MODE);
-  const QSignalBlocker quiet(theme_cb);
-  theme_cb->setCurrentIndex(index < 0 ? 0 : index);
 }
 
 }  // namespace app::pages

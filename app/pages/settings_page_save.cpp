@@ -42,11 +42,12 @@ void SettingsPage::save() {
   }
 
   // Until Tally's lists of the company arrive the boxes hold only the base
-  // types; storing those would wipe the company's own choices.
+  // types (or another company's): storing those would wipe the company's
+  // own choices.
   const auto company = s.find("company");
   const QString name = company != s.end() && company->is_string() ? QString::fromStdString(company->get<std::string>())
                                                                    : QString();
-  if (!name.isEmpty() && !main->tally_vtypes.empty()) {
+  if (!name.isEmpty() && main->_lists_company == name) {
     if (!s.contains("vtypes_by_company") || !s["vtypes_by_company"].is_object())
       s["vtypes_by_company"] = main::Settings::object();
     main::Settings chosen = main::Settings::object();

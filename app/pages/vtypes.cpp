@@ -53,9 +53,13 @@ void SettingsPage::load_vtypes() {
   const auto configured = main->cfg.find("voucher_types");
   const Json defaults = configured != main->cfg.end() ? *configured : Json::object();
 
+  // Lists of another company (the new one's are still on their way) offer
+  // nothing for this one.
+  const bool own_lists = !main->_lists_company || *main->_lists_company == company;
+  const zel::tally::NameMap none;
   for (const auto& [key, box] : vt) {
     const QString base = box->property("base").toString();
-    const QStringList names = vtype_names(main->tally_vtypes, base);
+    const QStringList names = vtype_names(own_lists ? main->tally_vtypes : none, base);
     box->blockSignals(true);
     box->clear();
     box->addItems(names);

@@ -28,6 +28,8 @@ class SettingsPageTest : public WindowTest {
   SettingsPage& open_with(const QByteArray& settings_json) {
     write_home("app_settings.json", settings_json);
     open_window();
+    // No Tally runs here: the failed reconnection after a save is told once.
+    window->_tally_msg_shown = true;
     return page();
   }
   SettingsPage& page() { return *qobject_cast<SettingsPage*>(window->page_settings); }
@@ -45,6 +47,7 @@ class SettingsPageTest : public WindowTest {
   void tally_reports(std::initializer_list<std::pair<const char*, const char*>> types) {
     window->tally_vtypes = {};
     for (const auto& [name, base] : types) window->tally_vtypes.set(name, base);
+    window->_lists_company = app::pages::stored_text(window->settings, "company", {});
   }
 };
 
@@ -118,20 +121,23 @@ TEST_F(SettingsPageTest, SavingTheTestingAddress) {
     std::optional<const char*> host;  // none: both keys removed
     const char* shown;
   };
-  const Case cases[] = {{"HTTP://192.168.1.5:8000/tally", 9000, "192.168.1.5", "192.168.1.5"},
-                        {"Accounts-PC", 9001, "accounts-pc", "accounts-pc"},
-                        {"", 9000, std::nullopt, "localhost"},
-                        {"localhost", 9001, "localhost", "localhost"}};
+  // Loopback names only: each save reconnects, and a test reaches no other
+  // computer.
+  const Case cases[] = {{"HTTP://127.0.0.1:8000/tally", 9000, "127.0.0.1", "127.0.0.1"},
+                        {"  LocalHost ", 9001, "localhost", "localhost"},
+                        {"", 9000, std::nullopt, "localhost"}};
   SettingsPage& p = open_with(R"({"tally_host": "old", "tally_port": 1234})");
   if (!p.thost) GTEST_SKIP() << "this build has no testing address";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     p.thost->setText(c.typed);
     p.tport->setValue(c.port);
+    // The flag is cleared, so the failed reconnection is told again.
     window->_tally_msg_shown = true;
+    prompts.then(QMessageBox::Ok);
     p._save_address();
     EXPECT_EQ(p.thost->text(), c.shown);
-    EXPECT_FALSE(window->_tally_msg_shown);
+    EXPECT_TRUE(prompts.seen().back().text.contains("TallyPrime"));
     const Json stored = on_disk();
     if (c.host) {
       EXPECT_EQ(stored["tally_host"], *c.host);
@@ -318,6 +324,16 @@ TEST_F(SettingsPageTest, VoucherTypesFollowTheCompany) {
   EXPECT_EQ(entry.dump(),
             R"({"payment":"Bank Payment","receipt":"Bank Receipt","contra":"Contra","journal":"Journal"})");
   EXPECT_EQ(window->cfg["voucher_types"]["payment"], "Bank Payment");
+
+  // Lists that belong to another company (the new one's still on their
+  // way) are neither offered nor stored for this one.
+  window->_lists_company = QStringLiteral("Other Co");
+  p.load_vtypes();
+  EXPECT_EQ(items(vt("payment")), QStringList{"Payment"});
+  p.save();
+  EXPECT_EQ(on_disk()["vtypes_by_company"]["Acme <b>Ltd</b>"]["payment"], "Bank Payment");
+  window->_lists_company = QStringLiteral("Acme <b>Ltd</b>");
+  p.load_vtypes();
 
   // A selection not saved is replaced by a refill ("Undo changes").
   vt("receipt")->setCurrentText(QStringLiteral("Receipt"));
