@@ -99,7 +99,8 @@ HistoryPage::HistoryPage(main::MainWindow* main_window) : main(main_window) {
   const std::pair<int, int> widths[] = {{0, 130}, {1, 150}, {3, 150}, {4, 170}, {5, 70}, {6, 70}, {7, 140}};
   for (const auto& [column, width] : widths) table->setColumnWidth(column, width);
   // A whole time stamp shows in the first column.
-  table->setColumnWidth(0, std::max(130, table->fontMetrics().horizontalAdvance(QStringLiteral("00-00-0000 00:00")) + 40));
+  const int stamp = table->fontMetrics().horizontalAdvance(QStringLiteral("00-00-0000 00:00"));
+  table->setColumnWidth(0, std::max(130, stamp + 40));
   table->setWordWrap(false);
   body->addWidget(table, 1);
   layout->addWidget(panel, 1);

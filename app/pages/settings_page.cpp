@@ -278,7 +278,8 @@ void SettingsPage::build_statements(QVBoxLayout* body) {
     layout->addLayout(row);
     body->addWidget(card);
     connect(browse, &QPushButton::clicked, this, [this] { _pick_dir(out); });
-    connect(open, &QPushButton::clicked, this, [this] { main->open_path(output_folder(out->text(), main->default_output)); });
+    connect(open, &QPushButton::clicked, this,
+            [this] { main->open_path(output_folder(out->text(), main->default_output)); });
   }
 }
 
@@ -290,7 +291,8 @@ void SettingsPage::build_appearance(QVBoxLayout* body) {
   grid->setHorizontalSpacing(12);
   grid->setVerticalSpacing(8);
   grid->setColumnStretch(2, 1);
-  theme_cb = choice_box({{QStringLiteral("Light"), QStringLiteral("light")}, {QStringLiteral("Dark"), QStringLiteral("dark")}}, 260);
+  theme_cb = choice_box(
+      {{QStringLiteral("Light"), QStringLiteral("light")}, {QStringLiteral("Dark"), QStringLiteral("dark")}}, 260);
   // The window shows a theme switched elsewhere in this box, found by name.
   theme_cb->setObjectName(QStringLiteral("theme_cb"));
   density = choice_box({{QStringLiteral("Comfortable"), QStringLiteral("comfortable")},
@@ -320,7 +322,8 @@ void SettingsPage::build_appearance(QVBoxLayout* body) {
   select_data(theme_cb, theme::MODE);
   select_data(density, stored_text(s, "density", QStringLiteral("comfortable")));
   select_data(start_view, stored_text(s, "start_view", QStringLiteral("todo")));
-  connect(theme_cb, &QComboBox::currentIndexChanged, this, [this] { main->set_theme(theme_cb->currentData().toString()); });
+  connect(theme_cb, &QComboBox::currentIndexChanged, this,
+          [this] { main->set_theme(theme_cb->currentData().toString()); });
   connect(density, &QComboBox::currentIndexChanged, this,
           [this] { main->set_density(density->currentData().toString()); });
   connect(start_view, &QComboBox::currentIndexChanged, this, [this] {

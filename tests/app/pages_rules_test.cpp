@@ -68,9 +68,13 @@ TEST_F(RulesPageTest, AnUneditedSaveKeepsEveryStoredField) {
     const char* written;  // what the save writes for it, as YAML flow text
   };
   const Case cases[] = {
-      {"plain rule", "{match: ACME, keyword: ACME, ledger: Acme Ltd}", "{match: ACME, keyword: ACME, ledger: Acme Ltd}"},
-      {"every shown field", "{match: ZOMATO, keyword: ZOMATO, ledger: Staff Welfare, direction: out, vch_type: Payment, group: Indirect Expenses, active: false}",
-       "{match: ZOMATO, keyword: ZOMATO, ledger: Staff Welfare, direction: out, vch_type: Payment, group: Indirect Expenses, active: false}"},
+      {"plain rule", "{match: ACME, keyword: ACME, ledger: Acme Ltd}",
+       "{match: ACME, keyword: ACME, ledger: Acme Ltd}"},
+      {"every shown field",
+       "{match: ZOMATO, keyword: ZOMATO, ledger: Staff Welfare, direction: out, vch_type: Payment,"
+       " group: Indirect Expenses, active: false}",
+       "{match: ZOMATO, keyword: ZOMATO, ledger: Staff Welfare, direction: out, vch_type: Payment,"
+       " group: Indirect Expenses, active: false}"},
       {"direction in capitals", "{match: RENT, keyword: RENT, ledger: Rent, direction: IN}",
        "{match: RENT, keyword: RENT, ledger: Rent, direction: IN}"},
       {"a direction the page cannot show", "{match: GST, keyword: GST, ledger: GST Payable, direction: both}",
@@ -154,9 +158,10 @@ TEST_F(RulesPageTest, EditsReplaceOnlyWhatWasEdited) {
 
   const Json saved = rules_on_disk();
   ASSERT_EQ(saved.size(), 3u);
-  EXPECT_EQ(saved[0].dump(), Json::parse(R"({"match":"RAVI\\ \\&\\ SONS","keyword":"RAVI & SONS","ledger":"Ravi Traders","skip":false,"x":1})").dump());
-  EXPECT_EQ(saved[1].dump(), Json::parse(R"({"match":"ACME","keyword":"ACME","ledger":"Acme Ltd","active":false})").dump());
-  EXPECT_EQ(saved[2].dump(), Json::parse(R"({"match":"A\\.B\\ CO","keyword":"A.B CO","ledger":"AB Co","direction":"in"})").dump());
+  EXPECT_EQ(saved[0].dump(),
+            R"({"match":"RAVI\\ \\&\\ SONS","keyword":"RAVI & SONS","ledger":"Ravi Traders","skip":false,"x":1})");
+  EXPECT_EQ(saved[1].dump(), R"({"match":"ACME","keyword":"ACME","ledger":"Acme Ltd","active":false})");
+  EXPECT_EQ(saved[2].dump(), R"({"match":"A\\.B\\ CO","keyword":"A.B CO","ledger":"AB Co","direction":"in"})");
   EXPECT_EQ(window->toast->msg->text(),
             QStringLiteral("3 rule(s) saved. They apply the next time a statement is analysed."));
   EXPECT_EQ(table().rowCount(), 3);

@@ -280,7 +280,8 @@ TEST(VtypeNames, TheCompanysTypesOfEachBase) {
        "Payment",
        {"Bank Payment", "Cash Payment", "Payment"}},
       {{{"Bank Payment", "Payment"}}, "Payment", {"Payment", "Bank Payment"}},
-      {{{"bank charges", "Payment"}, {"Salary Payment", "Payment"}, {"Bank payment", "Payment"}, {"Payment", "Payment"}},
+      {{{"bank charges", "Payment"}, {"Salary Payment", "Payment"}, {"Bank payment", "Payment"},
+        {"Payment", "Payment"}},
        "Payment",
        {"Bank payment", "Payment", "Salary Payment", "bank charges"}},
       {{{"Card Payment", "PAYMENT"}, {"payment", "Payment"}}, "Payment", {"Payment", "Card Payment", "payment"}},
@@ -295,7 +296,8 @@ TEST(VtypeNames, TheCompanysTypesOfEachBase) {
 
 TEST_F(SettingsPageTest, VoucherTypesFollowTheCompany) {
   SettingsPage& p = open_with(
-      R"({"company": "Acme <b>Ltd</b>", "vtypes_by_company": {"Acme <b>Ltd</b>": {"payment": "Old Payment", "receipt": "Bank Receipt", "contra": "Contra", "journal": "Journal"}}})");
+      R"({"company": "Acme <b>Ltd</b>", "vtypes_by_company": {"Acme <b>Ltd</b>": {"payment": "Old Payment",)"
+      R"( "receipt": "Bank Receipt", "contra": "Contra", "journal": "Journal"}}})");
   // Before Tally answers: only the base types, the company named (escaped).
   EXPECT_EQ(items(vt("payment")), QStringList{"Payment"});
   EXPECT_EQ(items(vt("receipt")), QStringList{"Receipt"});
