@@ -48,6 +48,10 @@ QString learned_path(const Map& cfg);
 // missing or unreadable file gives none; never fails.
 Map load_learned(const Map& cfg);
 
+// False when the learned-rules file exists but cannot be read, parsed or is
+// not a map: load_learned then gave none of the rules it may still hold.
+bool learned_readable(const Map& cfg);
+
 // Writes `rules` (a list of rule entries, in the order given) to the
 // learned-rules file, then refreshes the working rule list. A file there that
 // holds something this would not write back (unreadable, not YAML, entries

@@ -17,6 +17,8 @@ struct LearnedFile {
   // False when writing the rules back would lose something the file holds:
   // it cannot be read or parsed, or holds more than a list of rule entries.
   bool intact = true;
+  // False when the file cannot be read or parsed, or is not a map.
+  bool readable = true;
   Map rules = Map::array();
 };
 
@@ -35,11 +37,13 @@ LearnedFile read_learned_file(const QString& path) {
     doc = yaml::parse(file_io::read_bytes(path), path);
   } catch (const Error&) {
     file.intact = false;
+    file.readable = false;
     return file;
   }
   if (doc.is_null() || doc == false || (doc.is_object() && doc.empty())) return file;
   if (!doc.is_object()) {
     file.intact = false;
+    file.readable = false;
     return file;
   }
   for (const auto& [key, value] : doc.items())
@@ -66,6 +70,8 @@ QString learned_path(const Map& cfg) {
 }
 
 Map load_learned(const Map& cfg) { return read_learned_file(learned_path(cfg)).rules; }
+
+bool learned_readable(const Map& cfg) { return read_learned_file(learned_path(cfg)).readable; }
 
 void save_learned(Map& cfg, const Map& rules) {
   const QString path = learned_path(cfg);

@@ -5,6 +5,9 @@
 #include <QStackedWidget>
 
 #include "app/main/main_window.h"
+#include "app/pages/history_page.h"
+#include "app/pages/rules_page.h"
+#include "app/pages/settings_page.h"
 #include "app/theme/theme.h"
 #include "app/widgets/overlay.h"
 #include "app/widgets/toast.h"
@@ -18,14 +21,6 @@ namespace {
 bool stored_flag(const Settings& settings, const char* key, bool fallback) {
   const auto it = settings.find(key);
   return it == settings.end() || it->is_null() ? fallback : zel::config::truth(*it);
-}
-
-// Stands in for a page whose own issue has not filled it yet.
-QWidget* page_placeholder(const QString& object_name) {
-  auto* page = new QWidget;
-  page->setObjectName(QStringLiteral("Page"));
-  page->setProperty("page", object_name);
-  return page;
 }
 
 }  // namespace
@@ -56,9 +51,9 @@ void MainWindow::_build() {
 
   stack = new QStackedWidget;
   page_statement = _statement_page();
-  page_rules = page_placeholder(QStringLiteral("rules"));
-  page_settings = page_placeholder(QStringLiteral("settings"));
-  page_history = page_placeholder(QStringLiteral("history"));
+  page_rules = new pages::RulesPage(this);
+  page_settings = new pages::SettingsPage(this);
+  page_history = new pages::HistoryPage(this);
   _fill_recent();
   set_focus_view(stored_flag(settings, "focus2", false));
   for (QWidget* page : {page_statement, page_rules, page_settings, page_history}) stack->addWidget(page);

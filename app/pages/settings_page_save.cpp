@@ -1,0 +1,84 @@
+// "Save settings" and "Undo changes" of the settings page.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include "app/main/clock.h"
+#include "app/main/main_window.h"
+#include "app/pages/settings_page.h"
+#include "app/pages/settings_page_values.h"
+#include "app/rows/rows.h"
+#include "app/widgets/toast.h"
+#include "zel/errors.h"
+#include "zel/pipeline/session.h"
+
+namespace app::pages {
+
+namespace {
+constexpr int SAVED_MS = 3000;
+constexpr int TOAST_MS = 2500;
+}  // namespace
+
+void SettingsPage::save() {
+  main::Settings& s = main->settings;
+  s["days_before"] = before->value();
+  s["days_after"] = after->value();
+  s["ocr"] = ocr->currentData().toString().toStdString();
+  s["dpi"] = dpi->currentData().toInt();
+  s["tesseract_cmd"] = tess->text().trimmed().toStdString();
+  s["output_dir"] = out->text().trimmed().toStdString();
+  s["bills_on"] = bills_on->isChecked();
+
+  if (main->model) {
+    main->model->bills_on = bills_on->isChecked();
+    if (main->session) {
+      auto& cfg = main->session->cfg;
+      if (!cfg.contains("bills") || !cfg["bills"].is_object()) cfg["bills"] = main::Settings::object();
+      cfg["bills"]["enabled"] = main->model->bills_on;
+    }
+    main->model->refresh_all();
+  }
+
+  // Until Tally's lists of the company arrive the boxes hold only the base
+  // types (or another company's): storing those would wipe the company's
+  // own choices.
+  const auto company = s.find("company");
+  const QString name = company != s.end() && company->is_string() ? QString::fromStdString(company->get<std::string>())
+                                                                   : QString();
+  if (!name.isEmpty() && main->_lists_company == name) {
+    if (!s.contains("vtypes_by_company") || !s["vtypes_by_company"].is_object())
+      s["vtypes_by_company"] = main::Settings::object();
+    main::Settings chosen = main::Settings::object();
+    for (const auto& [key, box] : vt) chosen[key.toStdString()] = box->currentText().toStdString();
+    s["vtypes_by_company"][name.toStdString()] = chosen;
+  }
+
+  try {
+    main->save_settings();
+  } catch (const zel::Error& e) {
+    main->error(QStringLiteral("The settings could not be saved:\n") + e.message());
+    return;
+  }
+  saved->setText(QStringLiteral("\u2713 Settings saved"));
+  main::app_clock().single_shot(SAVED_MS, saved, [label = saved] { label->clear(); });
+  main->toast->show_msg(QStringLiteral("\u2713  Settings saved"), TOAST_MS);
+  main->connect_tally();
+}
+
+void SettingsPage::_reload() {
+  const main::Settings& s = main->settings;
+  before->setValue(stored_whole(s, "days_before", 15));
+  after->setValue(stored_whole(s, "days_after", 5));
+  const int mode = ocr->findData(stored_text(s, "ocr", QStringLiteral("auto")));
+  ocr->setCurrentIndex(mode < 0 ? 0 : mode);
+  select_dpi(dpi, s);
+  tess->setText(stored_text(s, "tesseract_cmd", {}));
+  bills_on->setChecked(stored_flag(s, "bills_on"));
+  out->setText(stored_output(s, main->default_output));
+  load_vtypes();
+  saved->clear();
+}
+
+}  // namespace app::pages
