@@ -13,7 +13,7 @@ void MainWindow::on_company() {}
 void MainWindow::on_ledger() {}
 QStringList MainWindow::known_ledgers() { return {}; }
 QStringList MainWindow::voucher_type_names() { return {}; }
-void MainWindow::_reload_ledgers_into(QComboBox*) {}
+void MainWindow::_reload_ledgers_into(dialogs::MapLedgerDialog*) {}
 QStringList MainWindow::kind_ledgers(const QString&) { return {}; }
 void MainWindow::_refresh_ledger_lists() {}
 void MainWindow::configure() {}

@@ -56,6 +56,12 @@ namespace app::rows {
 class Rows;
 class Filter;
 }  // namespace app::rows
+namespace app::review {
+class SourceStrip;
+}
+namespace app::dialogs {
+class MapLedgerDialog;
+}
 
 namespace app::main {
 
@@ -177,7 +183,7 @@ class MainWindow : public QMainWindow {
   void on_ledger();
   QStringList known_ledgers();
   QStringList voucher_type_names();
-  void _reload_ledgers_into(QComboBox* box);
+  void _reload_ledgers_into(dialogs::MapLedgerDialog* dialog);
   QStringList kind_ledgers(const QString& kind);
   void _refresh_ledger_lists();
   void configure();
@@ -208,7 +214,7 @@ class MainWindow : public QMainWindow {
   void _progress_line();
   void _filter();
   std::vector<int> _vis_ids();
-  void _reselect(const std::vector<int>& ids);
+  void _reselect();
 
   QStackedWidget* st_stack = nullptr;
   QWidget* drop = nullptr;
@@ -261,7 +267,7 @@ class MainWindow : public QMainWindow {
   bool _sel_sync = false;
   QWidget* no_rows = nullptr;
   QLabel* no_rows_text = nullptr;
-  QLabel* src = nullptr;
+  review::SourceStrip* src = nullptr;
   QLabel* foot = nullptr;
   QLineEdit* f_min = nullptr;
   QLineEdit* f_max = nullptr;
@@ -278,7 +284,7 @@ class MainWindow : public QMainWindow {
   bool _qwide = false;
   QLabel* f_msg = nullptr;
   bool _strict = false;
-  std::set<int> _fresh_mapped;
+  std::optional<std::set<int>> _fresh_mapped;
 
   // ---- Register commands (register_commands.cpp) ----
   void _header_menu(const QPoint& pos);
@@ -293,14 +299,15 @@ class MainWindow : public QMainWindow {
   void _toggle_current_row();
   bool _bills_on();
   QString _bill_block_reason(const zel::models::Match& match);
-  void choose_bills();
+  // The bill choice for `row` (the current row when none is given).
+  void choose_bills(zel::models::Match* row = nullptr);
   void _open_current();
   void _add_above_current();
   void _remove_current_added();
   void _edit_line_at(int idx);
   void _map_current();
   void _row_double_clicked(const QModelIndex& index);
-  std::set<int> _take_fresh();
+  bool _take_fresh();
   void select_all_filtered();
   void toggle_all_filtered();
   bool _confirm_hidden(const QString& action);
@@ -319,7 +326,7 @@ class MainWindow : public QMainWindow {
   QPushButton* b_selall = nullptr;
   QLabel* bulk_note = nullptr;
   QComboBox* bulk_ledger = nullptr;
-  QComboBox* bulk_under = nullptr;
+  QLabel* bulk_under = nullptr;
   QComboBox* bulk_vt = nullptr;
   QCheckBox* remember = nullptr;
   QLineEdit* keyword = nullptr;
@@ -367,8 +374,13 @@ class MainWindow : public QMainWindow {
   nlohmann::ordered_json fixes = nlohmann::ordered_json::object();
   std::optional<QDateTime> _saved_at;
   QString file_key;
-  std::vector<zel::models::StatementTxn> added;
+  // The lines the user added (records as the draft keeps them, in the order
+  // first added) and the ids of the placeholders the user dismissed.
+  nlohmann::ordered_json added = nlohmann::ordered_json::array();
   std::set<int> dismissed;
+  // The highest id ever given to an added line of this statement; kept in the
+  // draft ("added_last") so a removed line's id is never given again.
+  int added_last = 0;
   QString _open_view;
 
   // ---- Statement view, counts and drafts (statement_view.cpp) ----
@@ -404,38 +416,47 @@ class MainWindow : public QMainWindow {
   QString _flag_file;
   std::optional<zel::Decimal> _balance;
 
-  // ---- Line actions (line_actions.cpp) ----
-  void delete_selected(bool restore = false);
-  void toggle_deleted_view();
-  void map_ledger_dialog();
-  void correct_line(int idx);
-  std::optional<zel::Decimal> _prev_balance(int idx);
-  void add_missing(int after_idx);
-  void dismiss_gap(int idx);
-  void remove_added(int idx);
-  void _after_lines_changed();
-  std::vector<zel::models::Match*> selected_matches();
+  // ---- Line actions (line_ticks.cpp, line_mapping.cpp, line_bulk.cpp, line_states.cpp,
+  // line_repost.cpp, line_menu.cpp, line_edits.cpp) ----
+  using MatchList = std::vector<zel::models::Match*>;
+  using TxnPtr = std::shared_ptr<zel::models::StatementTxn>;
+  // The ticked rows in statement order, shown or not, and their positions.
+  std::pair<MatchList, std::vector<int>> selected_matches();
   void table_clear();
   void on_selection();
   void _selection_ui();
-  QString resolve_ledger(const QString& name);
+  void _show_under(const QString& name);
+  // (ledger, group to create it under), or none when the user cancelled.
+  std::optional<std::pair<QString, QString>> resolve_ledger(const QString& name, const QString& direction);
+  void _assign(zel::models::Match& m, const QString& ledger, const QString& group, const QString& vt_choice,
+               const QSet<QString>& cash_like);
+  bool _editable(const zel::models::Match& m);
   void apply_bulk();
-  void _assign(const std::vector<zel::models::Match*>& rows, const QString& ledger, const QString& vch_type);
-  bool _editable(const zel::models::Match& match);
   void approve_selected();
+  void _confirm(const MatchList& ms);
   void toggle_skip();
-  void new_ledger_for_row(int idx);
+  void map_ledger_dialog();
+  MatchList _autofilled(std::optional<MatchList> ms = std::nullopt);
+  int reset_autofill(std::optional<MatchList> ms = std::nullopt, bool confirm = true);
+  void new_ledger_for_row(int src_row, const QString& typed);
+  void allow_repost(const MatchList& ms);
+  void clear_mapping(std::optional<MatchList> ms = std::nullopt);
   void row_menu(const QPoint& pos);
-  void allow_repost();
-  void clear_mapping();
-  bool _autofilled(const zel::models::Match& match);
-  void reset_autofill();
-  void _show_under();
-  bool _confirm(const QString& title, const QString& text);
+  // The row menu for the click at `pos` (viewport coordinates), built but not
+  // shown; none where there is no row.
+  std::unique_ptr<QMenu> _row_menu_at(const QPoint& pos);
+  void correct_line(TxnPtr txn);
+  std::optional<zel::Decimal> _prev_balance(const zel::models::Statement& st, const zel::models::StatementTxn* txn);
+  void add_missing(TxnPtr gap = {}, TxnPtr before = {}, TxnPtr edit = {});
+  void dismiss_gap(const zel::models::StatementTxn& gap);
+  void remove_added(const zel::models::StatementTxn& txn);
+  void _after_lines_changed(const QString& msg);
+  void delete_selected(bool restore = false);
+  void toggle_deleted_view();
 
   // ---- Posting, export and diagnosis (posting.cpp) ----
   void error_report();
-  std::vector<zel::models::Match*> _postable();
+  std::vector<zel::models::Match*> _postable(const std::vector<zel::models::Match*>& rows);
   void post_selected();
   void do_post();
   std::vector<zel::models::Match*> _eligible();

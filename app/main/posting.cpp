@@ -16,7 +16,7 @@ constexpr int CAPTIONS_MIN_WIDTH = 1500;
 }  // namespace
 
 void MainWindow::error_report() {}
-std::vector<zel::models::Match*> MainWindow::_postable() { return {}; }
+std::vector<zel::models::Match*> MainWindow::_postable(const std::vector<zel::models::Match*>&) { return {}; }
 void MainWindow::post_selected() {}
 void MainWindow::do_post() {}
 std::vector<zel::models::Match*> MainWindow::_eligible() { return {}; }

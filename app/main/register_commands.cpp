@@ -16,14 +16,14 @@ const zel::models::Match* MainWindow::_current_match() { return nullptr; }
 void MainWindow::_toggle_current_row() {}
 bool MainWindow::_bills_on() { return false; }
 QString MainWindow::_bill_block_reason(const zel::models::Match&) { return {}; }
-void MainWindow::choose_bills() {}
+void MainWindow::choose_bills(zel::models::Match*) {}
 void MainWindow::_open_current() {}
 void MainWindow::_add_above_current() {}
 void MainWindow::_remove_current_added() {}
 void MainWindow::_edit_line_at(int) {}
 void MainWindow::_map_current() {}
 void MainWindow::_row_double_clicked(const QModelIndex&) {}
-std::set<int> MainWindow::_take_fresh() { return {}; }
+bool MainWindow::_take_fresh() { return false; }
 void MainWindow::select_all_filtered() {}
 void MainWindow::toggle_all_filtered() {}
 bool MainWindow::_confirm_hidden(const QString&) { return true; }

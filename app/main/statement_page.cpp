@@ -42,6 +42,6 @@ void MainWindow::set_dir_filter(const QString&) {}
 void MainWindow::_progress_line() {}
 void MainWindow::_filter() {}
 std::vector<int> MainWindow::_vis_ids() { return {}; }
-void MainWindow::_reselect(const std::vector<int>&) {}
+void MainWindow::_reselect() {}
 
 }  // namespace app::main
