@@ -100,8 +100,7 @@ void MainWindow::toggle_deleted_view() {
   if (!proxy) return;
   const bool on = !proxy->show_deleted;
   table_clear();
-  proxy->show_deleted = on;
-  _filter();
+  _filter({.show_deleted = on});
   if (toast)
     toast->show_msg(on ? QStringLiteral("Showing %1 deleted line(s) - right-click \u203a Restore selected.")
                              .arg(model ? model->deleted.size() : 0)

@@ -21,6 +21,7 @@
 #include "app/main/job_runner.h"
 #include "app/main/settings_file.h"
 #include "app/main/window_tables.h"
+#include "app/rows/filter.h"
 #include "zel/config.h"
 #include "zel/models.h"
 #include "zel/tally/name_map.h"
@@ -52,13 +53,16 @@ class LedgerDelegate;
 class CheckHeader;
 class StepBar;
 }  // namespace app::widgets
-namespace app::rows {
-class Rows;
-class Filter;
-}  // namespace app::rows
+namespace app::widgets {
+class Fig;
+class ReconBlock;
+}  // namespace app::widgets
 namespace app::review {
 class SourceStrip;
 }
+namespace app::rows {
+class Rows;
+}  // namespace app::rows
 namespace app::dialogs {
 class MapLedgerDialog;
 }
@@ -195,67 +199,68 @@ class MainWindow : public QMainWindow {
   std::optional<bool> _tally_failed;
   bool _tally_msg_shown = false;
 
-  // ---- Statement page and filters (statement_page.cpp) ----
+  // ---- Statement page and filters (statement_page*.cpp) ----
   QWidget* _statement_page();
-  QWidget* _filter_panel();
+  QFrame* _filter_panel();
   std::vector<long long> _breaks();
   void _build_quick();
   void edit_ranges();
-  void quick_range(int index);
+  // One amount band: none on a side leaves that side open.
+  void quick_range(std::optional<long long> lo, std::optional<long long> hi);
+  // Raise zel::ValueError for text that is no amount / date they accept.
   static std::optional<zel::Decimal> _money_in(const QString& text);
   static std::optional<QDate> _date_in(const QString& text);
   void apply_filters();
-  QString _adv_desc();
+  QStringList _adv_desc();
   void _fmsg_err(const QString& message);
   void _after_post();
-  void _show_rest();
+  void _show_rest(const QString& link = {});
   void set_progress_filter(const QString& key);
-  void set_dir_filter(const QString& direction);
+  void set_dir_filter(const QString& key);
   void _progress_line();
-  void _filter();
+  void _filter(const rows::FilterChange& change = {});
   std::vector<int> _vis_ids();
   void _reselect();
 
   QStackedWidget* st_stack = nullptr;
-  QWidget* drop = nullptr;
+  QFrame* drop = nullptr;
   QFrame* recent_box = nullptr;
-  QLabel* recent_title = nullptr;
+  QHBoxLayout* recent_title = nullptr;
   QVBoxLayout* recent_rows = nullptr;
   QLabel* h1 = nullptr;
   QLabel* meta = nullptr;
-  QWidget* _head_actions = nullptr;
+  QHBoxLayout* _head_actions = nullptr;
   widgets::StepBar* steps = nullptr;
-  QLabel* status_pill = nullptr;
+  QPushButton* status_pill = nullptr;
   QLabel* qline = nullptr;
   QLabel* bline = nullptr;
   QLabel* pline = nullptr;
   QPushButton* b_open = nullptr;
   QPushButton* b_batch = nullptr;
   QPushButton* b_notes = nullptr;
-  QPushButton* b_export = nullptr;
   QPushButton* b_more = nullptr;
   QPushButton* b_post = nullptr;
-  QPushButton* b_head_batch = nullptr;
   QFrame* banner = nullptr;
   QLabel* banner_text = nullptr;
   QPushButton* banner_btn = nullptr;
-  QString banner_action;
-  QWidget* c_total = nullptr;
-  QWidget* c_matched = nullptr;
-  QWidget* c_ready = nullptr;
-  QWidget* c_needs = nullptr;
-  QWidget* summary_box = nullptr;
-  QWidget* c_kvs = nullptr;
-  QWidget* c_diff = nullptr;
+  std::function<void()> banner_action;
+  widgets::Fig* c_total = nullptr;
+  widgets::Fig* c_matched = nullptr;
+  widgets::Fig* c_ready = nullptr;
+  widgets::Fig* c_needs = nullptr;
+  QFrame* summary_box = nullptr;
+  widgets::ReconBlock* c_kvs = nullptr;
+  widgets::Fig* c_diff = nullptr;
   QWidget* chips_w = nullptr;
-  std::map<QString, QPushButton*> chips;
-  QButtonGroup* chip_btns = nullptr;
+  QButtonGroup* chips = nullptr;
+  // Chip key -> chip; each chip carries the properties "key" and "base".
+  std::map<QString, QPushButton*> chip_btns;
   QGridLayout* fgrid = nullptr;
   QWidget* search_w = nullptr;
-  QButtonGroup* dirs = nullptr;
+  QButtonGroup* dirs = nullptr;  // each button carries the property "key"
   QLineEdit* search = nullptr;
   QPushButton* b_filters = nullptr;
-  bool _fwide = false;
+  std::optional<bool> _fwide;  // none until first arranged
   QFrame* fpanel = nullptr;
   QFrame* bulk = nullptr;
   rows::Rows* model = nullptr;
@@ -265,19 +270,19 @@ class MainWindow : public QMainWindow {
   widgets::CheckHeader* hdr = nullptr;
   std::set<int> sel_ids;
   bool _sel_sync = false;
-  QWidget* no_rows = nullptr;
+  QFrame* no_rows = nullptr;
   QLabel* no_rows_text = nullptr;
   review::SourceStrip* src = nullptr;
   QLabel* foot = nullptr;
   QLineEdit* f_min = nullptr;
   QLineEdit* f_max = nullptr;
-  QCheckBox* f_exact = nullptr;
+  QLineEdit* f_exact = nullptr;
   QLineEdit* f_from = nullptr;
   QLineEdit* f_to = nullptr;
   QComboBox* f_ledger = nullptr;
   QComboBox* f_prog = nullptr;
   QComboBox* f_status = nullptr;
-  QWidget* f_row2 = nullptr;
+  QHBoxLayout* f_row2 = nullptr;
   QWidget* f_quick_w = nullptr;
   QHBoxLayout* f_quick_row = nullptr;
   QVBoxLayout* f_vbox = nullptr;
@@ -293,7 +298,7 @@ class MainWindow : public QMainWindow {
   void _save_columns();
   void _restore_columns();
   void _reset_columns();
-  bool _table_keys(QKeyEvent* event);
+  void _table_keys();
   void _tab_key(bool back);
   const zel::models::Match* _current_match();
   void _toggle_current_row();
@@ -304,7 +309,7 @@ class MainWindow : public QMainWindow {
   void _open_current();
   void _add_above_current();
   void _remove_current_added();
-  void _edit_line_at(int idx);
+  void _edit_line_at(const QModelIndex& index);
   void _map_current();
   void _row_double_clicked(const QModelIndex& index);
   bool _take_fresh();
@@ -472,7 +477,7 @@ class MainWindow : public QMainWindow {
   void open_path(const QString& path);
   void diagnose();
   void resizeEvent(QResizeEvent* event) override;
-  void _place_filters();
+  void _place_filters(bool wide);
   void _responsive();
 
   std::vector<nlohmann::ordered_json> last_check;

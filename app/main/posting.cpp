@@ -66,7 +66,6 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   fit_busy();
 }
 
-void MainWindow::_place_filters() {}
 void MainWindow::_responsive() {}
 
 }  // namespace app::main

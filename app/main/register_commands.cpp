@@ -10,7 +10,7 @@ void MainWindow::_save_columns_soon() {}
 void MainWindow::_save_columns() {}
 void MainWindow::_restore_columns() {}
 void MainWindow::_reset_columns() {}
-bool MainWindow::_table_keys(QKeyEvent*) { return false; }
+void MainWindow::_table_keys() {}
 void MainWindow::_tab_key(bool) {}
 const zel::models::Match* MainWindow::_current_match() { return nullptr; }
 void MainWindow::_toggle_current_row() {}
@@ -20,7 +20,7 @@ void MainWindow::choose_bills(zel::models::Match*) {}
 void MainWindow::_open_current() {}
 void MainWindow::_add_above_current() {}
 void MainWindow::_remove_current_added() {}
-void MainWindow::_edit_line_at(int) {}
+void MainWindow::_edit_line_at(const QModelIndex&) {}
 void MainWindow::_map_current() {}
 void MainWindow::_row_double_clicked(const QModelIndex&) {}
 bool MainWindow::_take_fresh() { return false; }

@@ -12,6 +12,7 @@
 
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/new_ledger_dialog.h"
+#include "app/posted_register/posted_register.h"
 #include "app/review/add_line_dialog.h"
 #include "app/review/corrections.h"
 #include "app/rows/columns.h"
@@ -54,6 +55,7 @@ class LineActionsTest : public WindowTest {
     w.table->setSelectionBehavior(QAbstractItemView::SelectRows);
     w.table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     w.table->resize(900, 600);
+    QObject::connect(w.table->selectionModel(), &QItemSelectionModel::selectionChanged, &w, [this] { w.on_selection(); });
     w.bulk = new QFrame(&w);
     w.bulk_ledger = new QComboBox(w.bulk);
     w.bulk_ledger->setEditable(true);
@@ -68,6 +70,7 @@ class LineActionsTest : public WindowTest {
     w.bulk_title = new QLabel(w.bulk);
     w.bulk_note = new QLabel(w.bulk);
     w.bulk_under = new QLabel(w.bulk);
+    w.b_filters = new QPushButton(&w);
     for (QPushButton** b : {&w.b_selall, &w.b_map, &w.b_approve, &w.b_skip, &w.b_apply, &w.b_post_sel})
       *b = new QPushButton(w.bulk);
   }
@@ -78,9 +81,11 @@ class LineActionsTest : public WindowTest {
     w.model->load(w.session);
   }
   Match& row(int i) { return w.model->matches()[static_cast<std::size_t>(i)]; }
-  void tick(std::initializer_list<int> positions) {
-    w.sel_ids.clear();
-    for (int i : positions) w.sel_ids.insert(row(i).txn->idx);
+  // The user clicks (or Ctrl-clicks) the row at model position `i`.
+  void click(int i, bool add = false) {
+    const QModelIndex at = w.proxy->mapFromSource(w.model->index(i, app::rows::C_NARR));
+    const auto how = (add ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) | QItemSelectionModel::Rows;
+    w.table->selectionModel()->select(at, how);
   }
   QString toast() const { return w.toast->msg->text(); }
   QByteArray learned() const { return read_home("learned_rules.yaml"); }
@@ -121,6 +126,44 @@ TEST_F(LineActionsTest, TickedRowsComeInStatementOrderWhateverTheViewShows) {
   EXPECT_TRUE(w.bulk->isHidden());
 }
 
+TEST_F(LineActionsTest, TicksOfHiddenLinesFollowTheProtocol) {
+  show({rf::row(rf::line(1, day(1), "ALPHA", "10", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(2, day(2), "BETA", "10", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(3, day(3), "GAMMA", "10", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(4, day(4), "DELTA", "10", "0"), rc::NEW_VOUCHER)});
+  click(0);
+  click(1, true);
+  click(2, true);
+  EXPECT_EQ(w.sel_ids, (std::set<int>{1, 2, 3}));
+  // A search that hides a ticked line drops its tick for good.
+  w._filter({.text = QString("GAMMA")});
+  EXPECT_EQ(w._vis_ids(), std::vector<int>{3});
+  EXPECT_EQ(w.sel_ids, std::set<int>{3});
+  w._filter({.text = QString()});
+  EXPECT_EQ(w.sel_ids, std::set<int>{3});
+
+  // Mapped by the bulk apply under a filter that now hides them: they stay
+  // ticked, counted as not shown.
+  w._filter({.ledger = QString("none")});
+  w.table_clear();
+  click(0);
+  click(1, true);
+  w.remember->setChecked(false);
+  w.bulk_ledger->setEditText("Rent A/c");
+  w.apply_bulk();
+  EXPECT_EQ(w.sel_ids, (std::set<int>{1, 2}));
+  EXPECT_EQ(w.bulk_note->text(), "2 not shown by filters");
+  w._filter({.ledger = QString("any")});  // a filter change forgets the fresh set
+  EXPECT_FALSE(w._fresh_mapped);
+
+  // Without a fresh set, a Ctrl-click keeps the hidden tick.
+  w._filter({.ledger = QString("none")});
+  w.sel_ids = {1, 3};
+  w._reselect();
+  click(3, true);
+  EXPECT_EQ(w.sel_ids, (std::set<int>{1, 3, 4}));
+}
+
 TEST_F(LineActionsTest, BulkBarNamesTheTicksAndOffersWhatFits) {
   auto gap = rf::gap(200002, day(2), "50", "0");
   show({rf::row(rf::line(1, day(1), "NEFT GREEN TRADERS", "100", "0"), rc::NEW_VOUCHER, "Suspense A/c"),
@@ -131,10 +174,8 @@ TEST_F(LineActionsTest, BulkBarNamesTheTicksAndOffersWhatFits) {
   w._selection_ui();
   EXPECT_FALSE(w.bulk->isHidden());
   EXPECT_EQ(w.bulk_title->text(), QString("4 selected \u00b7 \u20b9") + "410.50");
-  // (The hidden count in front of it is the statement page's to say.)
-  EXPECT_TRUE(w.bulk_note->text().endsWith(
-      "1 already matched (not changed) \u00b7 1 missing line(s) - use 'Add missing line\u2026'"))
-      << w.bulk_note->text();
+  EXPECT_EQ(w.bulk_note->text(),
+            "1 already matched (not changed) \u00b7 1 missing line(s) - use 'Add missing line\u2026'");
   EXPECT_EQ(w.keyword->text(), "traders");
   EXPECT_EQ(w.bulk_ledger->currentText(), "");  // both carry only the suspense ledger
   EXPECT_FALSE(w.b_approve->isHidden());
@@ -147,7 +188,7 @@ TEST_F(LineActionsTest, BulkBarNamesTheTicksAndOffersWhatFits) {
   w._selection_ui();
   EXPECT_TRUE(w.b_map->isHidden());
   EXPECT_TRUE(w.b_approve->isHidden());
-  EXPECT_TRUE(w.bulk_note->text().endsWith("1 already matched (not changed)")) << w.bulk_note->text();
+  EXPECT_EQ(w.bulk_note->text(), "1 already matched (not changed)");
 
   w.tally_ledgers.set("Rent A/c", "Indirect Expenses");
   w._show_under("Rent A/c");
@@ -368,6 +409,7 @@ TEST_F(LineActionsTest, ApproveConfirmAndDontPost) {
 
   row(4).post = false;
   w.sel_ids = {1, 3, 5};
+  w._reselect();
   w.toggle_skip();  // mixed: all held back
   EXPECT_FALSE(row(0).post);
   EXPECT_FALSE(row(2).post);
@@ -739,4 +781,37 @@ TEST_F(LineActionsTest, DismissingAPlaceholderListsItOnce) {
   EXPECT_EQ(w.dismissed, std::set<int>{placeholder->idx});
   EXPECT_EQ(toast(), "Marked as not a missing line. The balance difference stays in Review. Matching again with Tally\u2026");
   for (const auto& t : w.session->statement.txns) EXPECT_NE(t->origin, "gap");
+}
+
+// ---- Releasing posted marks ----
+
+TEST_F(LineActionsTest, AllowRepostReleasesTheMarkInTheSessionsCompanyRegister) {
+  auto posted = rf::line(1, day(1), "NEFT ACME", "10", "0");
+  show({rf::row(posted, rc::NEW_VOUCHER, "Rent A/c"), rf::row(rf::line(2, day(2), "B", "10", "0"), rc::NEW_VOUCHER)});
+  w.session->meta.company = "Acme Traders";
+  w.session->cfg["tally"]["bank_ledger"] = "HDFC Bank";
+  app::posted_register::add("Acme Traders", "HDFC Bank", {*posted}, {posted->key()}, "stmt.pdf");
+  w.model->posted_keys.insert(posted->key(), "01-04-2024 10:00");
+  // The company box has moved on to another company meanwhile.
+  w.company->addItem("Other Co");
+  w.company->setCurrentText("Other Co");
+  app::posted_register::add("Other Co", "HDFC Bank", {*posted}, {posted->key()}, "stmt.pdf");
+  EXPECT_FALSE(w._editable(row(0)));
+
+  prompts.then(QMessageBox::No);
+  w.allow_repost({&row(0)});
+  EXPECT_EQ(prompts.seen().back().default_button, QMessageBox::No);
+  EXPECT_EQ(prompts.seen().back().text,
+            "Allow 1 line(s) to be posted again?\n\nOnly do this after checking Tally's Day Book: if the vouchers ARE "
+            "there, posting again creates duplicates.");
+  EXPECT_TRUE(w.model->posted_keys.contains(posted->key()));
+
+  prompts.then(QMessageBox::Yes);
+  w.allow_repost({&row(0)});
+  EXPECT_FALSE(w.model->posted_keys.contains(posted->key()));
+  EXPECT_TRUE(app::posted_register::load("Acme Traders", "HDFC Bank").entries.empty());
+  EXPECT_FALSE(app::posted_register::load("Other Co", "HDFC Bank").entries.empty());
+  EXPECT_TRUE(w._editable(row(0)));
+  EXPECT_EQ(w.model->progress(row(0)), "mapped");
+  EXPECT_FALSE(w.dirty);
 }

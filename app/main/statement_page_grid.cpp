@@ -1,0 +1,141 @@
+#include <QBoxLayout>
+#include <QFrame>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/main/main_window.h"
+#include "app/main/statement_page_parts.h"
+#include "app/review/source_strip.h"
+#include "app/rows/columns.h"
+#include "app/rows/rows.h"
+#include "app/widgets/buttons.h"
+#include "app/widgets/check_painter.h"
+#include "app/widgets/ledger_delegate.h"
+#include "app/widgets/register_grid.h"
+#include "app/widgets/status_delegate.h"
+
+// The register: the grid over the row model and its filter, with the tick
+// column, the inline ledger and voucher editors, the no-rows overlay, the
+// source strip and the footer.
+namespace app::main {
+
+namespace {
+
+using namespace app::rows;
+
+constexpr int MIN_SECTION = 36;
+constexpr int MIN_GRID_HEIGHT = 312;
+// Column widths before any saved layout is restored, in column order.
+constexpr int WIDTHS[] = {40, 98, 300, 76, 100, 100, 132, 140, 82, 112};
+
+QString density(const Settings& settings) {
+  const auto it = settings.find("density");
+  return it != settings.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+void set_up_view(MainWindow& w) {
+  widgets::Grid* t = w.table;
+  t->setSelectionBehavior(QAbstractItemView::SelectRows);
+  t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  t->setEditTriggers(QAbstractItemView::DoubleClicked);
+  t->verticalHeader()->hide();
+  t->verticalHeader()->setDefaultSectionSize(row_height(density(w.settings)));
+  t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  t->setShowGrid(false);
+  t->setWordWrap(false);
+  t->setTextElideMode(Qt::ElideRight);
+  t->setMouseTracking(true);
+
+  t->setItemDelegateForColumn(C_SEL, new widgets::CheckDelegate(t));
+  t->setItemDelegateForColumn(C_STATUS, new widgets::StatusDelegate(t));
+  w.led_delegate = new widgets::LedgerDelegate([&w] { return w.known_ledgers(); }, t,
+                                               [&w] { return w.voucher_type_names(); });
+  QObject::connect(w.led_delegate, &widgets::LedgerDelegate::newLedgerWanted, &w,
+                   [&w](int row, const QString& name) { w.new_ledger_for_row(row, name); });
+  t->setItemDelegateForColumn(C_LEDGER, w.led_delegate);
+  t->setItemDelegateForColumn(C_VTYPE, w.led_delegate);
+}
+
+void set_up_header(MainWindow& w) {
+  w.hdr = new widgets::CheckHeader(w.table);
+  w.table->setHorizontalHeader(w.hdr);
+  QObject::connect(w.hdr, &widgets::CheckHeader::toggled, &w, [&w] { w.toggle_all_filtered(); });
+  w.hdr->setHighlightSections(false);
+  w.hdr->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  for (int c = 0; c < static_cast<int>(std::size(WIDTHS)); ++c) w.hdr->resizeSection(c, WIDTHS[c]);
+  w.hdr->setSectionResizeMode(QHeaderView::Interactive);
+  w.hdr->setSectionResizeMode(C_NARR, QHeaderView::Stretch);
+  w.hdr->setSectionResizeMode(C_SEL, QHeaderView::Fixed);
+  w.hdr->setMinimumSectionSize(MIN_SECTION);
+
+  // Statement order until the user presses a heading.
+  w.table->setSortingEnabled(true);
+  w.hdr->setSortIndicator(-1, Qt::AscendingOrder);
+  w.hdr->setSortIndicatorShown(true);
+
+  w.hdr->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(w.hdr, &QHeaderView::customContextMenuRequested, &w,
+                   [&w](const QPoint& pos) { w._header_menu(pos); });
+  // Restoring the saved layout must not schedule a save of it.
+  w._restore_columns();
+  QObject::connect(w.hdr, &QHeaderView::sectionResized, &w, [&w] { w._save_columns_soon(); });
+}
+
+void connect_rows(MainWindow& w) {
+  w._table_keys();
+  w.table->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(w.table, &QWidget::customContextMenuRequested, &w, [&w](const QPoint& pos) { w.row_menu(pos); });
+  QObject::connect(w.table->selectionModel(), &QItemSelectionModel::selectionChanged, &w, [&w] { w.on_selection(); });
+  QObject::connect(w.table, &QAbstractItemView::doubleClicked, &w,
+                   [&w](const QModelIndex& index) { w._row_double_clicked(index); });
+  QObject::connect(w.table, &widgets::Grid::shiftDoubleClicked, &w,
+                   [&w](const QModelIndex& index) { w._edit_line_at(index); });
+}
+
+void no_rows_overlay(MainWindow& w) {
+  w.no_rows = new QFrame(w.table->viewport());
+  auto* v = new QVBoxLayout(w.no_rows);
+  v->setAlignment(Qt::AlignCenter);
+  w.no_rows_text = new QLabel;
+  w.no_rows_text->setObjectName(QStringLiteral("Muted"));
+  w.no_rows_text->setAlignment(Qt::AlignCenter);
+  w.no_rows_text->setTextFormat(Qt::PlainText);  // it quotes the search text as typed
+  v->addWidget(w.no_rows_text);
+  QPushButton* clear = widgets::button(QStringLiteral("Clear filters"));
+  QObject::connect(clear, &QPushButton::clicked, &w, [&w] { w.clear_filters(); });
+  v->addWidget(clear, 0, Qt::AlignCenter);
+  w.no_rows->hide();
+}
+
+}  // namespace
+
+void build_register_grid(MainWindow& w, QVBoxLayout* panel) {
+  w.model = new Rows(&w);
+  w.proxy = new Filter(&w);
+  w.proxy->setSourceModel(w.model);
+  w.table = new widgets::Grid;
+  w.table->setModel(w.proxy);
+  set_up_view(w);
+  set_up_header(w);
+  w.sel_ids.clear();
+  w._sel_sync = false;
+  connect_rows(w);
+  w.table->setMinimumHeight(MIN_GRID_HEIGHT);
+  panel->addWidget(w.table, 1);
+  no_rows_overlay(w);
+
+  w.src = new review::SourceStrip;
+  QObject::connect(w.src, &review::SourceStrip::correct, &w,
+                   [&w](const std::shared_ptr<zel::models::StatementTxn>& txn) {
+                     if (txn) w.correct_line(txn);
+                   });
+  panel->addWidget(w.src);
+  w.foot = new QLabel;
+  w.foot->setObjectName(QStringLiteral("PanelFoot"));
+  w.foot->setContentsMargins(16, 9, 16, 9);
+  panel->addWidget(w.foot);
+}
+
+}  // namespace app::main

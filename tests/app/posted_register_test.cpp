@@ -1,0 +1,270 @@
+// The register of posted lines: file names, the written form, and that no
+// mark is ever lost to a bad file or a failed write.
+#include "app/posted_register/posted_register.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "tests/zel/report_fixtures.h"
+
+namespace pr = app::posted_register;
+using zel::models::StatementTxn;
+
+namespace {
+
+StatementTxn line(const QDate& date, const QString& narration, const char* debit, const char* credit) {
+  return *report_fixtures::line(1, date, narration, debit, credit);
+}
+
+QByteArray read_file(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write_file(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+class PostedRegister : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp.isValid());
+    saved_home = qgetenv("KORVANE_HOME");
+    had_home = qEnvironmentVariableIsSet("KORVANE_HOME");
+    home = tmp.filePath("data");
+    qputenv("KORVANE_HOME", home.toUtf8());
+  }
+  void TearDown() override {
+    if (had_home) qputenv("KORVANE_HOME", saved_home);
+    else qunsetenv("KORVANE_HOME");
+  }
+  QString posted() const { return QDir(home).filePath(QStringLiteral("posted")); }
+
+  QTemporaryDir tmp;
+  QString home;
+  QByteArray saved_home;
+  bool had_home = false;
+};
+
+const QString CO = QStringLiteral("Acme Traders");
+const QString BANK = QStringLiteral("HDFC Bank 1234");
+
+}  // namespace
+
+TEST(PostedRegisterNames, PartsOfNames) {
+  const QRegularExpression hashed(QStringLiteral("^(.*)-[0-9a-f]{8}$"));
+  struct Case {
+    QString name;
+    QString part;
+    bool whole;  // the part alone names the register
+  };
+  const QString long_name = QString(59, u'a') + QStringLiteral(" bcdef");
+  const std::vector<Case> cases = {
+      {QStringLiteral("Main Bank"), QStringLiteral("Main_Bank"), true},
+      {QStringLiteral("HDFC Bank 1234"), QStringLiteral("HDFC_Bank_1234"), true},
+      {QStringLiteral("Main-Bank"), QStringLiteral("Main_Bank"), false},
+      {QStringLiteral("Main_Bank"), QStringLiteral("Main_Bank"), false},
+      {QStringLiteral("Main  Bank"), QStringLiteral("Main_Bank"), false},
+      {QStringLiteral("Acme & Sons (P) Ltd."), QStringLiteral("Acme_Sons_P_Ltd"), false},
+      {QStringLiteral("Main Bank A/c 1234"), QStringLiteral("Main_Bank_A_c_1234"), false},
+      {QStringLiteral("Café Ltd"), QStringLiteral("Caf_Ltd"), false},
+      {QStringLiteral("----"), QStringLiteral("none"), false},
+      {QString(), QStringLiteral("none"), false},
+      {QStringLiteral("none"), QStringLiteral("none"), true},
+      {long_name, QString(59, u'a') + u'_', false},
+  };
+  for (const Case& c : cases) {
+    const QString got = pr::name_part(c.name);
+    if (c.whole) {
+      EXPECT_EQ(got, c.part) << c.name.toStdString();
+    } else {
+      const auto m = hashed.match(got);
+      ASSERT_TRUE(m.hasMatch()) << c.name.toStdString() << " -> " << got.toStdString();
+      EXPECT_EQ(m.captured(1), c.part) << c.name.toStdString();
+    }
+  }
+  EXPECT_EQ(pr::name_part(QString()), pr::name_part(QStringLiteral("")));
+}
+
+TEST_F(PostedRegister, NamesThatReduceAlikeKeepSeparateRegisters) {
+  const QStringList companies = {QStringLiteral("Main Bank"), QStringLiteral("Main-Bank"), QStringLiteral("Main_Bank"),
+                                 QStringLiteral("भारत ट्रेडर्स"), QStringLiteral("सूर्या एंटरप्राइज़"),
+                                 QStringLiteral("東京商事"), QStringLiteral("&&"), QStringLiteral("none")};
+  QSet<QString> seen;
+  for (const QString& c : companies) {
+    const QString p = pr::path(c, BANK);
+    EXPECT_EQ(QFileInfo(p).absolutePath(), posted());
+    EXPECT_TRUE(p.endsWith(QStringLiteral("__HDFC_Bank_1234.json"))) << p.toStdString();
+    seen.insert(p);
+  }
+  EXPECT_EQ(seen.size(), companies.size());
+  EXPECT_TRUE(QFileInfo(posted()).isDir());
+
+  const QDate d(2024, 4, 1);
+  pr::add(QStringLiteral("भारत ट्रेडर्स"), BANK, {line(d, "NEFT A", "0", "100.00")}, {"AAAAAAAAAA"}, "s.pdf");
+  pr::add(QStringLiteral("सूर्या एंटरप्राइज़"), BANK, {line(d, "NEFT B", "0", "200.00")}, {"BBBBBBBBBB"}, "s.pdf");
+  const auto first = pr::load(QStringLiteral("भारत ट्रेडर्स"), BANK).entries;
+  const auto second = pr::load(QStringLiteral("सूर्या एंटरप्राइज़"), BANK).entries;
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_TRUE(first.contains("AAAAAAAAAA"));
+  EXPECT_TRUE(second.contains("BBBBBBBBBB"));
+}
+
+TEST_F(PostedRegister, AddWritesOneRecordPerLineInTheFileForm) {
+  const std::vector<StatementTxn> lines = {line(QDate(2024, 4, 1), "NEFT ONE", "0", "1500.00"),
+                                           line(QDate(2024, 4, 2), "ATM WDL", "500.50", "0"),
+                                           line(QDate(2024, 4, 3), "UPI X", "0", "7")};
+  pr::add(CO, BANK, lines, {"K1", "K2", "K3"}, QStringLiteral("/some/folder/जून statement.pdf"));
+
+  const auto loaded = pr::load(CO, BANK);
+  EXPECT_TRUE(loaded.set_aside.isEmpty());
+  const auto& e = loaded.entries;
+  ASSERT_EQ(e.size(), 3u);
+  const std::string when = e["K1"]["when"];
+  EXPECT_TRUE(QRegularExpression("^\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d$").match(QString::fromStdString(when)).hasMatch());
+  for (const char* k : {"K1", "K2", "K3"}) {
+    EXPECT_EQ(e[k]["when"], when);
+    EXPECT_EQ(e[k]["file"], "जून statement.pdf");
+  }
+  EXPECT_EQ(e["K1"]["date"], "01-04-2024");
+  EXPECT_EQ(e["K1"]["amount"], "1500.00");
+  EXPECT_EQ(e["K2"]["amount"], "500.50");
+  EXPECT_EQ(e["K3"]["amount"], "7");
+
+  const QByteArray bytes = read_file(pr::path(CO, BANK));
+  const QByteArray expected_k3 = "\"K3\": {\n\"when\": \"" + QByteArray::fromStdString(when) +
+                                 "\",\n\"file\": \"\\u091c\\u0942\\u0928 statement.pdf\",\n"
+                                 "\"date\": \"03-04-2024\",\n\"amount\": \"7\"\n}\n}";
+  EXPECT_TRUE(bytes.startsWith("{\n\"K1\": {\n\"when\": ")) << bytes.toStdString();
+  EXPECT_TRUE(bytes.endsWith(expected_k3)) << bytes.toStdString();
+  EXPECT_EQ(bytes, pr::register_bytes(e));
+}
+
+TEST_F(PostedRegister, AddAgainKeepsThePlaceAndTakesNewValues) {
+  pr::add(CO, BANK, {line(QDate(2024, 4, 1), "A", "0", "1.00"), line(QDate(2024, 4, 2), "B", "0", "2.00")}, {"K1", "K2"},
+          "old.pdf");
+  pr::add(CO, BANK, {line(QDate(2024, 5, 9), "A", "0", "9.00"), line(QDate(2024, 5, 1), "C", "0", "3.00")}, {"K1", "K3"},
+          "new.xlsx");
+  const auto e = pr::load(CO, BANK).entries;
+  std::vector<std::string> order;
+  for (const auto& [k, v] : e.items()) order.push_back(k);
+  EXPECT_EQ(order, (std::vector<std::string>{"K1", "K2", "K3"}));
+  EXPECT_EQ(e["K1"]["file"], "new.xlsx");
+  EXPECT_EQ(e["K1"]["date"], "09-05-2024");
+  EXPECT_EQ(e["K1"]["amount"], "9.00");
+  EXPECT_EQ(e["K2"]["file"], "old.pdf");
+}
+
+TEST_F(PostedRegister, TwinLinesKeepTheirOwnKeys) {
+  zel::models::Statement st;
+  for (int i = 0; i < 2; ++i) st.txns.push_back(report_fixtures::line(i + 1, QDate(2024, 4, 1), "ATM WDL", "500.00", "0"));
+  const auto keys = zel::models::line_keys(st);
+  std::vector<StatementTxn> lines;
+  QStringList line_keys;
+  for (const auto& t : st.txns) {
+    lines.push_back(*t);
+    line_keys << keys.value(t.get());
+  }
+  ASSERT_NE(line_keys[0], line_keys[1]);
+  pr::add(CO, BANK, lines, line_keys, "s.pdf");
+  EXPECT_EQ(pr::load(CO, BANK).entries.size(), 2u);
+}
+
+TEST_F(PostedRegister, NothingToEnterTouchesNothing) {
+  const std::vector<StatementTxn> one = {line(QDate(2024, 4, 1), "A", "0", "1.00")};
+  pr::add(QString(), BANK, one, {"K1"}, "s.pdf");
+  pr::add(CO, QString(), one, {"K1"}, "s.pdf");
+  pr::add(CO, BANK, {}, {}, "s.pdf");
+  pr::remove(QString(), BANK, {"K1"});
+  pr::remove(CO, QString(), {"K1"});
+  EXPECT_FALSE(QFileInfo::exists(posted()));
+  EXPECT_THROW(pr::add(CO, BANK, one, {}, "s.pdf"), std::runtime_error);
+}
+
+TEST_F(PostedRegister, RemoveTakesKeysOutAndRewritesTheRest) {
+  pr::add(CO, BANK, {line(QDate(2024, 4, 1), "A", "0", "1.00"), line(QDate(2024, 4, 2), "B", "0", "2.00")}, {"K1", "K2"},
+          "s.pdf");
+  const QByteArray before = read_file(pr::path(CO, BANK));
+  pr::remove(CO, BANK, {"NOT-THERE"});
+  EXPECT_EQ(read_file(pr::path(CO, BANK)), before);
+  pr::remove(CO, BANK, {"K1", "NOT-THERE"});
+  EXPECT_EQ(pr::load(CO, BANK).entries.size(), 1u);
+  pr::remove(CO, BANK, {"K2"});
+  EXPECT_EQ(read_file(pr::path(CO, BANK)), QByteArray("{}"));
+  pr::remove(QStringLiteral("Other Co"), BANK, {"K9"});
+  EXPECT_EQ(read_file(pr::path(QStringLiteral("Other Co"), BANK)), QByteArray("{}"));
+}
+
+TEST_F(PostedRegister, ByteOrderMarkIsAccepted) {
+  write_file(pr::path(CO, BANK), "\xEF\xBB\xBF{\n\"K1\": {\n\"when\": \"01-04-2024 10:00\"\n}\n}");
+  const auto loaded = pr::load(CO, BANK);
+  EXPECT_TRUE(loaded.set_aside.isEmpty());
+  ASSERT_EQ(loaded.entries.size(), 1u);
+  EXPECT_EQ(loaded.entries["K1"]["when"], "01-04-2024 10:00");
+}
+
+TEST_F(PostedRegister, MissingRegisterIsEmpty) {
+  const auto loaded = pr::load(CO, BANK);
+  EXPECT_TRUE(loaded.entries.is_object());
+  EXPECT_TRUE(loaded.entries.empty());
+  EXPECT_TRUE(loaded.set_aside.isEmpty());
+}
+
+// A register that cannot be read is moved aside with its bytes intact, both
+// when it is loaded and when an add meets it first, and is never overwritten.
+TEST_F(PostedRegister, UnreadableRegisterIsSetAsideNotOverwritten) {
+  const std::vector<QByteArray> bad = {"{\n\"K1\": {\n\"when\": \"01-04-20", "[1, 2]", "42", "\xff\xfe{}"};
+  for (bool through_load : {true, false}) {
+    for (const QByteArray& bytes : bad) {
+      const QString file = pr::path(CO, BANK);
+      QFile::remove(file);
+      write_file(file, bytes);
+      QString aside;
+      if (through_load) {
+        const auto loaded = pr::load(CO, BANK);
+        EXPECT_TRUE(loaded.entries.empty());
+        aside = loaded.set_aside;
+        EXPECT_FALSE(aside.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(file));
+      }
+      const QStringList before = QDir(posted()).entryList(QDir::Files);
+      pr::add(CO, BANK, {line(QDate(2024, 4, 1), "A", "0", "1.00")}, {"K2"}, "s.pdf");
+      EXPECT_EQ(pr::load(CO, BANK).entries.size(), 1u);
+      if (!through_load) {
+        const QStringList after = QDir(posted()).entryList(QDir::Files);
+        for (const QString& name : after)
+          if (!before.contains(name) && name.contains(QStringLiteral(".unreadable-"))) aside = QDir(posted()).filePath(name);
+      }
+      ASSERT_FALSE(aside.isEmpty()) << bytes.toStdString();
+      EXPECT_TRUE(QFileInfo(aside).fileName().startsWith(QFileInfo(file).fileName() + ".unreadable-"));
+      EXPECT_EQ(read_file(aside), bytes);
+      QFile::remove(aside);
+    }
+  }
+}
+
+TEST_F(PostedRegister, FailedWriteIsReportedAndLeavesTheRegister) {
+  pr::add(CO, BANK, {line(QDate(2024, 4, 1), "A", "0", "1.00")}, {"K1"}, "s.pdf");
+  const QByteArray before = read_file(pr::path(CO, BANK));
+  // A folder where the temporary file would go: nothing can be written beside the register.
+  QDir(home).rename(QStringLiteral("posted"), QStringLiteral("posted-real"));
+  write_file(posted(), "not a folder");
+  try {
+    pr::add(CO, BANK, {line(QDate(2024, 4, 2), "B", "0", "2.00")}, {"K2"}, "s.pdf");
+    ADD_FAILURE() << "add did not fail";
+  } catch (const std::runtime_error& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("could not be saved"))) << e.what();
+  }
+  EXPECT_THROW(pr::remove(CO, BANK, {"K1"}), std::runtime_error);
+  QFile::remove(posted());
+  QDir(home).rename(QStringLiteral("posted-real"), QStringLiteral("posted"));
+  EXPECT_EQ(read_file(pr::path(CO, BANK)), before);
+}
