@@ -86,7 +86,9 @@ void MainWindow::_selection_ui() {
   const int shown = static_cast<int>(vis.size());
   if (hdr) hdr->set_state(nvis == 0 ? 0 : nvis == shown ? 2 : 1);
   if (src) {
-    if (ms.size() == 1 && session) src->show_txn(ms.front()->txn, session->pdf, password);
+    if (ms.size() == 1 && session)
+      src->show_txn(ms.front()->txn, session->pdf,
+                    password.isEmpty() ? std::nullopt : std::optional<QString>(password));
     else src->hide();
   }
   if (!bulk) return;
