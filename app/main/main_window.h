@@ -53,6 +53,9 @@ class LedgerDelegate;
 class CheckHeader;
 class StepBar;
 }  // namespace app::widgets
+namespace app::dialogs {
+class MapLedgerDialog;
+}
 namespace app::widgets {
 class Fig;
 class ReconBlock;
@@ -63,9 +66,6 @@ class SourceStrip;
 namespace app::rows {
 class Rows;
 }  // namespace app::rows
-namespace app::dialogs {
-class MapLedgerDialog;
-}
 
 namespace app::main {
 
@@ -187,7 +187,7 @@ class MainWindow : public QMainWindow {
   void on_ledger();
   QStringList known_ledgers();
   QStringList voucher_type_names();
-  void _reload_ledgers_into(dialogs::MapLedgerDialog* dialog);
+  void _reload_ledgers_into(dialogs::MapLedgerDialog* d);
   QStringList kind_ledgers(const QString& kind);
   void _refresh_ledger_lists();
   void configure();
@@ -198,6 +198,15 @@ class MainWindow : public QMainWindow {
 
   std::optional<bool> _tally_failed;
   bool _tally_msg_shown = false;
+  // Each connection and each company load takes a new number; a job whose
+  // number is no longer the latest finished after the user moved on and is
+  // dropped.
+  quint64 _conn_gen = 0;
+  quint64 _company_gen = 0;
+  // The company whose lists the window holds (none before the first load).
+  std::optional<QString> _lists_company;
+  // Matches the open statement again, now or once the running job is done.
+  void _rematch_later();
 
   // ---- Statement page and filters (statement_page*.cpp) ----
   QWidget* _statement_page();

@@ -1,5 +1,6 @@
 #include "app/main/prompts.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QInputDialog>
 
@@ -14,6 +15,8 @@ class RealPrompts final : public Prompts {
     box.setTextFormat(m.format);
     if (m.default_button != QMessageBox::NoButton) box.setDefaultButton(m.default_button);
     if (!m.details.isEmpty()) box.setDetailedText(m.details);
+    for (const auto& [which, label] : m.labels)
+      if (QAbstractButton* b = box.button(which)) b->setText(label);
     return static_cast<QMessageBox::StandardButton>(box.exec());
   }
 

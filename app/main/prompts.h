@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // Every modal question the window asks goes through here: message boxes, text
 // prompts, file pickers and our own dialogs. The real implementation shows
@@ -18,6 +20,9 @@ struct Message {
   QMessageBox::StandardButton default_button = QMessageBox::NoButton;
   QString details = {};  // the box's expandable detailed text
   Qt::TextFormat format = Qt::PlainText;
+  // Buttons that carry their own text instead of the standard one (the
+  // standard button keeps its role).
+  std::vector<std::pair<QMessageBox::StandardButton, QString>> labels = {};
 };
 
 struct TextPrompt {
