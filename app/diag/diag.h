@@ -45,6 +45,9 @@ class Logger {
   virtual void rotate() = 0;
   virtual nlohmann::ordered_json counts() = 0;
   virtual int upload_pending(double now = 0) = 0;
+  // Sends every waiting batch now, whatever its next-try time; a batch that
+  // fails again backs off from the real present.
+  virtual int upload_now() = 0;
   virtual void close() = 0;
 };
 
@@ -62,6 +65,7 @@ class Null final : public Logger {
   void rotate() override {}
   nlohmann::ordered_json counts() override { return nlohmann::ordered_json::object(); }
   int upload_pending(double) override { return 0; }
+  int upload_now() override { return 0; }
   void close() override {}
 };
 
@@ -105,6 +109,7 @@ class Diag final : public Logger, public std::enable_shared_from_this<Diag> {
   nlohmann::ordered_json counts() override;
   // One upload pass: sends due batches, returns how many the server confirmed.
   int upload_pending(double now = 0) override;
+  int upload_now() override;
   void close() override;
 
   void install_crash_hooks();
@@ -141,6 +146,8 @@ class Diag final : public Logger, public std::enable_shared_from_this<Diag> {
   void enforce_limits();
   nlohmann::ordered_json load_state();
   void save_state();
+  // One upload pass at `now`: the due batches, or every waiting one with `any_time`.
+  int upload(double now, bool any_time);
   bool send_batch(const QString& bid, const nlohmann::ordered_json& meta);
   bool wait_stop(double seconds);
 

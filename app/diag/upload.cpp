@@ -91,9 +91,12 @@ bool Diag::send_batch(const QString& bid, const json& meta) {
   }
 }
 
-int Diag::upload_pending(double now) {
+int Diag::upload_pending(double now) { return upload(now == 0 ? now_s() : now, false); }
+
+int Diag::upload_now() { return upload(now_s(), true); }
+
+int Diag::upload(double now, bool any_time) {
   if (!server_ || server_->isEmpty() || !auth_) return 0;
-  if (now == 0) now = now_s();
   int done = 0;
   std::vector<std::string> due;
   {
@@ -102,7 +105,7 @@ int Diag::upload_pending(double now) {
       if (it.key().empty() || it.key()[0] == '_' || !it.value().is_object()) continue;
       const json st = it.value().value("state", json());
       const json next = it.value().value("next", json(0));
-      if ((st == "pending" || st == "failed") && (!next.is_number() || next.get<double>() <= now))
+      if ((st == "pending" || st == "failed") && (any_time || !next.is_number() || next.get<double>() <= now))
         due.push_back(it.key());
     }
   }

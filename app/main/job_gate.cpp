@@ -12,13 +12,17 @@ bool MainWindow::gate_busy() const { return _gate_held; }
 
 Worker* MainWindow::run_gated(Job job) {
   _gate_held = true;
+  const int me = ++_gate_job;
   // Every way out of the job (done, fail, a failure inside done) goes
   // through `release`, once.
   auto released = std::make_shared<bool>(false);
-  auto release = [this, released] {
+  auto release = [this, released, me] {
     if (*released) return;
     *released = true;
     _gate_finishing = false;
+    // A job started from this one's done step (the posting run after its
+    // check) took the gate over: it is released when that job ends.
+    if (_gate_job != me) return;
     _gate_held = false;
     if (_kept_rematch) {
       auto rematch = std::move(_kept_rematch);

@@ -66,8 +66,13 @@ class SourceStrip;
 namespace app::rows {
 class Rows;
 }  // namespace app::rows
+namespace app::dialogs {
+struct CheckItem;
+}  // namespace app::dialogs
 
 namespace app::main {
+
+struct PostOutcome;
 
 // The one application window. Every operation of the window's subsystems is a
 // member; the members are the window's shared state, read and written
@@ -162,7 +167,8 @@ class MainWindow : public QMainWindow {
   // Reading, matching, the pre-post check and posting take turns: each holds
   // the gate from its start until its done or fail step has run.
   bool gate_busy() const;
-  // Starts `job` holding the gate. Call only while the gate is free. When
+  // Starts `job` holding the gate. Call only while the gate is free, or from
+  // a gated job's own done step, which hands the gate over to `job`. When
   // the job's done or fail step has run the gate is released, then the kept
   // re-match runs, then the queued load.
   Worker* run_gated(Job job);
@@ -179,6 +185,7 @@ class MainWindow : public QMainWindow {
   bool _gate_finishing = false;
   std::function<void()> _kept_rematch;
   std::optional<QString> _queued_load;
+  int _gate_job = 0;  // counts gated jobs; the newest one holds the gate
 
   // ---- Clients, Tally session and posting register (clients.cpp) ----
   void connect_tally();
@@ -468,15 +475,20 @@ class MainWindow : public QMainWindow {
   void delete_selected(bool restore = false);
   void toggle_deleted_view();
 
-  // ---- Posting, export and diagnosis (posting.cpp) ----
+  // ---- Posting, export and diagnosis (posting*.cpp) ----
+  // A row, by identity, to why the pre-post check holds it back.
+  using HeldRows = std::map<const zel::models::Match*, QString>;
   void error_report();
   std::vector<zel::models::Match*> _postable(const std::vector<zel::models::Match*>& rows);
   void post_selected();
-  void do_post();
-  std::vector<zel::models::Match*> _eligible();
-  std::vector<nlohmann::ordered_json> check_items(bool for_post = false);
+  void do_post(std::optional<std::set<int>> only = std::nullopt);
+  std::vector<zel::models::Match*> _eligible(zel::pipeline::Session& s);
+  std::vector<dialogs::CheckItem> check_items(const zel::pipeline::Session& s, const HeldRows& held = {},
+                                              const std::optional<std::set<int>>& scope = std::nullopt,
+                                              bool posting = false);
   void show_check_report();
-  void _post_confirmed(std::shared_ptr<zel::pipeline::Session> s, const std::vector<nlohmann::ordered_json>& check);
+  void _post_confirmed(std::shared_ptr<zel::pipeline::Session> s);
+  void _post_done(const PostOutcome& outcome);
   void export_report();  // the tool "t_excel"
   bool eventFilter(QObject* obj, QEvent* event) override;
   void _usage_tick();
@@ -489,9 +501,10 @@ class MainWindow : public QMainWindow {
   void _place_filters(bool wide);
   void _responsive();
 
-  std::vector<nlohmann::ordered_json> last_check;
-  nlohmann::ordered_json last_post = nlohmann::ordered_json::object();
-  nlohmann::ordered_json last_report = nlohmann::ordered_json::object();
+  // A pre-post check or a posting run holds the gate: closing must wait.
+  bool _posting = false;
+  // Opens a file or folder in its default program; tests replace it.
+  std::function<void(const QString&)> _opener;
 
  private:
   // Shows the page held under `i` its newest content (Rules and History).

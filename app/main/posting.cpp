@@ -1,34 +1,62 @@
+#include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 
 #include "app/diag/diag.h"
 #include "app/main/main_window.h"
+#include "app/main/prompts.h"
+#include "app/rows/columns.h"
+#include "app/widgets/cards.h"
+#include "app/widgets/recon_block.h"
+#include "app/widgets/register_grid.h"
+#include "app/widgets/steps_bar.h"
 
-// Posting, export and diagnosis in the window, with the window's event
-// filter, close and resize handling. Posting and export are not built yet.
+// The window's event filter, usage ticks, closing, and the layout that
+// follows the window's size.
 namespace app::main {
 
 namespace {
+
 constexpr int USAGE_EVENT_EVERY = 30;  // ticks of a minute
 constexpr int CAPTIONS_MIN_WIDTH = 1500;
-}  // namespace
+constexpr int SHORT_BELOW = 860;
+constexpr int NARROW_BELOW = 1100;
+constexpr int FILTERS_WIDE_FROM = 1250;
+constexpr int STEPS_FULL_FROM = 1700;
+constexpr int MODE_COLUMN_FROM = 1300;
 
-void MainWindow::error_report() {}
-std::vector<zel::models::Match*> MainWindow::_postable(const std::vector<zel::models::Match*>&) { return {}; }
-void MainWindow::post_selected() {}
-void MainWindow::do_post() {}
-std::vector<zel::models::Match*> MainWindow::_eligible() { return {}; }
-std::vector<nlohmann::ordered_json> MainWindow::check_items(bool) { return {}; }
-void MainWindow::show_check_report() {}
-void MainWindow::_post_confirmed(std::shared_ptr<zel::pipeline::Session>, const std::vector<nlohmann::ordered_json>&) {}
-void MainWindow::export_report() {}
+bool is_key_event(QEvent::Type type) {
+  return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride ||
+         type == QEvent::Shortcut;
+}
+
+// The widget an event for `obj` would act in: the widget itself, or the
+// widget a shortcut or action belongs to.
+QWidget* acting_widget(QObject* obj) {
+  if (auto* w = qobject_cast<QWidget*>(obj)) return w;
+  if (auto* s = qobject_cast<QShortcut*>(obj)) return qobject_cast<QWidget*>(s->parent());
+  if (auto* a = qobject_cast<QAction*>(obj)) return qobject_cast<QWidget*>(a->parent());
+  return nullptr;
+}
+
+}  // namespace
 
 bool MainWindow::eventFilter(QObject* obj, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Wheel) usage.touch();
-  if (obj == side || obj == side_rail) _side_event(obj, event);
+  if ((side && obj == side) || (side_rail && obj == side_rail)) _side_event(obj, event);
+  // While reading, matching, checking or posting holds the gate the overlay
+  // takes the mouse; keys and shortcuts must not reach the grid or the
+  // commands under it either. Dialogs the job's own steps open still work.
+  if (is_key_event(type) && gate_busy()) {
+    QWidget* target = acting_widget(obj);
+    if (target && target->window() == this) return true;
+  }
   return false;
 }
 
@@ -38,11 +66,21 @@ void MainWindow::_usage_tick() {
   if (_usage_n % USAGE_EVENT_EVERY != 0) return;
   diag::Fields fields = diag::Fields::object();
   fields["mem_mb"] = diag::memory_mb();
-  for (const auto& [key, value] : usage.summary().items()) fields[key] = value;
+  const auto summary = usage.summary();  // kept: items() only views it
+  for (const auto& [key, value] : summary.items()) fields[key] = value;
   diag::get()->event(QStringLiteral("usage"), fields);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // Closing mid-post would leave lines in Tally that the window never marked.
+  if (_posting && gate_busy()) {
+    event->ignore();
+    prompts().warning(this, QStringLiteral("Korvane"),
+                      QStringLiteral("Korvane is still checking or posting with Tally. Wait until it has finished and "
+                                     "shown the result, then close the window."));
+    return;
+  }
+  // A draft that cannot be saved must not keep the diagnostics session open.
   try {
     _save_draft();
   } catch (...) {
@@ -54,18 +92,52 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
 }
 
-void MainWindow::diagnostics_dialog() {}
-void MainWindow::save_xml() {}
-void MainWindow::open_path(const QString&) {}
-void MainWindow::diagnose() {}
-
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   const bool wide = width() >= CAPTIONS_MIN_WIDTH;
   for (QLabel* caption : _ctx_labels) caption->setVisible(wide);
-  fit_busy();
+  _responsive();
 }
 
-void MainWindow::_responsive() {}
+void MainWindow::_responsive() {
+  if (!c_kvs) return;
+  const int w = width();
+  const bool short_window = height() < SHORT_BELOW;
+  c_kvs->setVisible(!short_window);
+  if (c_diff) c_diff->setVisible(short_window);
+  for (widgets::Fig* fig : {c_total, c_matched, c_ready, c_needs, c_diff})
+    if (fig) fig->s->setVisible(!short_window);
+
+  if (steps) {
+    steps->set_compact(w >= STEPS_FULL_FROM ? 0 : w >= FILTERS_WIDE_FROM ? 1 : 2);
+    if (status_pill) status_pill->setProperty("short", w < FILTERS_WIDE_FROM);
+    if (session) _status_pill();
+  }
+  _place_filters(w >= FILTERS_WIDE_FROM);
+
+  const bool narrow = w < NARROW_BELOW;
+  for (QPushButton* tool : _tools) {
+    const bool keeps_text = tool == t_map || tool == t_reset || tool == t_delete || tool == t_selall || tool == t_more;
+    // The label lives in "full_text" while the button shows its icon alone.
+    if (!tool->property("icon_only").toBool()) tool->setProperty("full_text", tool->text());
+    const bool icon_only = narrow && !keeps_text;
+    tool->setProperty("icon_only", icon_only);
+    tool->setText(icon_only ? QString() : tool->property("full_text").toString());
+  }
+
+  if (table) {
+    bool user_hid_mode = false;
+    if (settings.contains("columns") && settings["columns"].is_object() && settings["columns"].contains("hidden") &&
+        settings["columns"]["hidden"].is_array())
+      for (const auto& c : settings["columns"]["hidden"])
+        if (c.is_number_integer() && c.get<int>() == rows::C_MODE) user_hid_mode = true;
+    if (!user_hid_mode) table->horizontalHeader()->setSectionHidden(rows::C_MODE, w < MODE_COLUMN_FROM);
+  }
+  if (no_rows && no_rows->isVisible() && table)
+    app_clock().single_shot(0, this, [this] {
+      if (no_rows && table) no_rows->setGeometry(table->viewport()->rect());
+    });
+  fit_busy();
+}
 
 }  // namespace app::main

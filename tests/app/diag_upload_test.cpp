@@ -164,6 +164,22 @@ TEST_F(Upload, TheSendCommandsMomentMakesEveryBatchDue) {
   EXPECT_EQ(d->upload_pending(now_s() + 1000000), 1);
 }
 
+TEST_F(Upload, SendingNowTriesEveryWaitingBatchAndAFailureBacksOffFromThePresent) {
+  support.set_reply(Reply::ServerError);
+  auto d = make();
+  const std::string bid = make_batch(*d, {{"a", 1}});
+  d->upload_pending();
+  EXPECT_EQ(d->upload_now(), 0);  // refused again: tried at once, not left for the back-off
+  const json failed = entry(*d, bid);
+  EXPECT_EQ(failed["tries"], 2);
+  EXPECT_LT(failed["next"].get<double>(), now_s() + 3601) << "the next try is not pushed days ahead";
+
+  support.set_reply(Reply::Stored);
+  EXPECT_EQ(d->upload_pending(), 0);  // the uploader still waits for the back-off
+  EXPECT_EQ(d->upload_now(), 1);
+  EXPECT_EQ(entry(*d, bid)["state"], "uploaded");
+}
+
 TEST_F(Upload, WithoutServerOrIdentificationNothingIsSent) {
   auto none = make(std::nullopt);
   none->start_uploader();

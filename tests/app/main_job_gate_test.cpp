@@ -75,3 +75,16 @@ TEST_F(GateTest, FailuresReleaseTheGate) {
   app::main::finish_manual_job();
   EXPECT_FALSE(w.gate_busy());
 }
+
+TEST_F(GateTest, AJobStartedFromADoneStepHoldsTheGateUntilItEnds) {
+  auto& w = open_window();
+  std::vector<QString> ran;
+  w.run_gated(quiet_job([&] { w.run_gated(quiet_job([&] { ran.push_back("posted"); })); }));
+  w.keep_rematch([&] { ran.push_back("rematch"); });
+  app::main::finish_manual_job();  // the check; its done step starts the posting
+  EXPECT_TRUE(w.gate_busy()) << "the posting holds the gate";
+  EXPECT_TRUE(ran.empty()) << "nothing kept runs between the two";
+  app::main::finish_manual_job();
+  EXPECT_EQ(ran, (std::vector<QString>{"posted", "rematch"}));
+  EXPECT_FALSE(w.gate_busy());
+}

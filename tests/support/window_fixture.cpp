@@ -14,6 +14,9 @@ WindowTest::WindowTest() {
   home = tmp.filePath("data");
   qputenv("KORVANE_HOME", home.toUtf8());
   QDir().mkpath(home);
+  saved_port_ = qgetenv("KORVANE_TALLY_PORT");
+  had_port_ = qEnvironmentVariableIsSet("KORVANE_TALLY_PORT");
+  qputenv("KORVANE_TALLY_PORT", QByteArray::number(quiet_tally.port()));
   app::main::set_job_mode(app::main::JobMode::Synchronous);
   app::theme::use("light");
   app::main::apply_theme(qApp);
@@ -22,6 +25,10 @@ WindowTest::WindowTest() {
 WindowTest::~WindowTest() {
   window.reset();
   app::main::set_job_mode(app::main::JobMode::Threads);
+  if (had_port_)
+    qputenv("KORVANE_TALLY_PORT", saved_port_);
+  else
+    qunsetenv("KORVANE_TALLY_PORT");
   if (had_home_)
     qputenv("KORVANE_HOME", saved_home_);
   else

@@ -6,12 +6,16 @@
 
 #include "app/main/job_runner.h"
 #include "app/main/main_window.h"
+#include "tests/support/fake_tally.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/scripted_prompts.h"
 
 // A main window in a fresh data folder (KORVANE_HOME), with the manual
 // clock, scripted prompts and background jobs run at once on the test's
-// thread. The light theme is active at the start of every test.
+// thread. The light theme is active at the start of every test. The window's
+// Tally is a fake TallyPrime with no company open (KORVANE_TALLY_PORT), so a
+// deferred start connects quietly and no test ever reaches a real TallyPrime;
+// a test that needs companies points the port at a fake of its own.
 class WindowTest : public ::testing::Test {
  protected:
   WindowTest();
@@ -28,6 +32,7 @@ class WindowTest : public ::testing::Test {
 
   QTemporaryDir tmp;
   QString home;
+  test_support::FakeTally quiet_tally{test_support::FakeScenario{}};
   ManualClock clock;
   ScriptedPrompts prompts;
   std::unique_ptr<app::main::MainWindow> window;
@@ -35,4 +40,6 @@ class WindowTest : public ::testing::Test {
  private:
   QByteArray saved_home_;
   bool had_home_ = false;
+  QByteArray saved_port_;
+  bool had_port_ = false;
 };

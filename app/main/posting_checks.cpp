@@ -1,0 +1,104 @@
+#include "app/dialogs/check_report_dialog.h"
+#include "app/main/main_window.h"
+#include "app/main/posting_texts.h"
+#include "app/main/prompts.h"
+#include "app/rows/money.h"
+#include "app/rows/rows.h"
+#include "zel/pipeline/session.h"
+
+// What needs the user's attention before posting: the findings of the
+// pre-post check and of the Error report.
+namespace app::main {
+
+namespace {
+
+using dialogs::CheckItem;
+using posting_texts::line_text;
+
+const QString ERROR = QStringLiteral("error");
+const QString WARNING = QStringLiteral("warning");
+const QString INFO = QStringLiteral("info");
+
+// The finding of one line, or none when the line is fine (or merely unmapped).
+std::optional<CheckItem> line_finding(const rows::Rows& model, const zel::models::Match& m,
+                                      const MainWindow::HeldRows& held) {
+  const auto& t = *m.txn;
+  auto item = [&](const QString& sev, const QString& kind, const QString& msg, const QString& action) {
+    return CheckItem{sev, line_text(t), kind, msg, action, t.idx};
+  };
+  if (model.progress(m) == QStringLiteral("missing"))
+    return item(ERROR, QStringLiteral("Missing line"),
+                QStringLiteral("Seen from the balance but not read from the PDF - not in Tally until added"),
+                QStringLiteral("Double-click it and add the details from the PDF"));
+  if (model.status(m) == QStringLiteral("review"))
+    return item(ERROR, QStringLiteral("Amount to check"),
+                !t.issues.isEmpty()     ? t.issues.first()
+                : !m.reason.isEmpty()   ? m.reason
+                                        : QStringLiteral("balance check failed"),
+                QStringLiteral("Check on the statement, then right-click \u2192 Approve amount (or F2 to fix)"));
+  if (const auto it = held.find(&m); it != held.end()) {
+    if (is_bill_hold(it->second))
+      return item(WARNING, QStringLiteral("Bill to choose again"), it->second,
+                  QStringLiteral("Held back - select it and press B to choose the bill again"));
+    return item(WARNING,
+                it->second.startsWith(QStringLiteral("already")) ? QStringLiteral("Already posted")
+                                                                 : QStringLiteral("Possible duplicate"),
+                it->second, QStringLiteral("Held back automatically - check it in Tally"));
+  }
+  if (model.needs_bill(m))
+    return item(WARNING, QStringLiteral("No bill chosen"),
+                m.ledger + QStringLiteral(" keeps bill-by-bill balances - posted without a bill, Tally keeps it "
+                                          "unadjusted (On Account)"),
+                QStringLiteral("Select it and press B to choose the bill - or post it like this"));
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<CheckItem> MainWindow::check_items(const zel::pipeline::Session& s, const HeldRows& held,
+                                               const std::optional<std::set<int>>& scope, bool posting) {
+  std::vector<CheckItem> items;
+  if (const auto c = posting_texts::closing_check(s.statement); c && !c->ok)
+    items.push_back({WARNING, QStringLiteral("Whole statement"), QStringLiteral("Balance"),
+                     QStringLiteral("Opening + in \u2212 out = \u20B9") + rows::money(c->calc) +
+                         QStringLiteral(", closing is \u20B9") + rows::money(c->closing) +
+                         QStringLiteral(" (difference \u20B9") + rows::money(c->diff) + QStringLiteral(")"),
+                     QStringLiteral("Look for a missing or misread line before posting"), std::nullopt});
+  if (!s.recon || !model) return items;
+
+  std::vector<const zel::models::Match*> unmapped;
+  for (const auto& m : s.recon->matches) {
+    const int idx = m.txn->idx;
+    if (model->deleted.contains(idx) || (scope && !scope->contains(idx))) continue;
+    if (model->progress(m) != QStringLiteral("missing") && model->status(m) == QStringLiteral("needs")) {
+      unmapped.push_back(&m);
+      continue;
+    }
+    if (auto found = line_finding(*model, m, held)) items.push_back(*found);
+  }
+  if (!unmapped.empty() && (scope || !posting)) {
+    for (const auto* m : unmapped)
+      items.push_back({ERROR, line_text(*m->txn), QStringLiteral("No ledger"),
+                       QStringLiteral("Not mapped to a Tally ledger - not posted"),
+                       QStringLiteral("Select it and Map ledger (Enter)"), m->txn->idx});
+  } else if (!unmapped.empty()) {
+    items.push_back({INFO, QString::number(unmapped.size()) + QStringLiteral(" line(s)"), QStringLiteral("No ledger yet"),
+                     QStringLiteral("Not posted now - they stay in the list"),
+                     QStringLiteral("Map them later and post again"), std::nullopt});
+  }
+  for (const auto& [name, group] : s.new_ledgers())
+    items.push_back({INFO, name, QStringLiteral("New ledger"), QStringLiteral("Will be created in Tally under ") + group,
+                     QStringLiteral("Fine - or map to an existing ledger"), std::nullopt});
+  return items;
+}
+
+void MainWindow::show_check_report() {
+  if (!session || !session->recon) return;
+  dialogs::CheckReportDialog dialog(check_items(*session), QStringLiteral("Error report"),
+                                    QStringLiteral("Lines that need your attention before they can be posted. Possible "
+                                                   "duplicates are checked with Tally when you post."),
+                                    std::nullopt, this, [this] { error_report(); });
+  if (prompts().exec(&dialog) == dialogs::CheckReportDialog::GOTO_LINE && dialog.goto_idx) goto_line(*dialog.goto_idx);
+}
+
+}  // namespace app::main

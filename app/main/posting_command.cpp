@@ -1,0 +1,142 @@
+#include <QComboBox>
+
+#include "app/dialogs/check_report_dialog.h"
+#include "app/main/main_window.h"
+#include "app/main/posting_texts.h"
+#include "app/main/prompts.h"
+#include "app/rows/rows.h"
+#include "app/widgets/toast.h"
+#include "zel/pipeline/guard.h"
+#include "zel/pipeline/session.h"
+
+// The post command: what may be posted, the pipeline's guard, the check with
+// Tally before posting and the findings, then the hand-over to the posting run.
+namespace app::main {
+
+namespace {
+
+namespace rc = zel::reconcile;
+using posting_texts::session_company;
+
+bool blocks(const dialogs::CheckItem& item) {
+  return item.sev == QStringLiteral("error") || item.sev == QStringLiteral("warning");
+}
+
+}  // namespace
+
+std::vector<zel::models::Match*> MainWindow::_postable(const std::vector<zel::models::Match*>& rows) {
+  std::vector<zel::models::Match*> out;
+  for (zel::models::Match* m : rows) {
+    const bool ready = m->status == rc::NEW_VOUCHER && m->post && !m->ledger.isEmpty() &&
+                       !(model && model->suspense.contains(m->ledger));
+    if (ready || m->status == rc::MATCHED) out.push_back(m);
+  }
+  return out;
+}
+
+std::vector<zel::models::Match*> MainWindow::_eligible(zel::pipeline::Session& s) {
+  std::vector<zel::models::Match*> out;
+  if (!s.recon) return out;
+  for (zel::models::Match* m : s.recon->by_status(rc::NEW_VOUCHER)) {
+    if (m->post && !m->ledger.isEmpty() && !(model && model->suspense.contains(m->ledger)) && s.wanted(*m))
+      out.push_back(m);
+  }
+  return out;
+}
+
+void MainWindow::post_selected() {
+  const auto rows = _postable(selected_matches().first);
+  if (rows.empty()) {
+    if (toast) toast->show_msg(QStringLiteral("Nothing to post in the selection - give the lines a ledger first."));
+    return;
+  }
+  if (!_confirm_hidden(QStringLiteral("Post"))) return;
+  std::set<int> ids;
+  for (const auto* m : rows) ids.insert(m->txn->idx);
+  do_post(ids);
+}
+
+void MainWindow::do_post(std::optional<std::set<int>> only) {
+  // The overlay takes the mouse, not calls from elsewhere: a second post while
+  // one is checked or posted would send the same lines twice.
+  if (gate_busy()) {
+    if (toast) toast->show_msg(QStringLiteral("Wait until the current work with Tally finishes."));
+    return;
+  }
+  std::shared_ptr<zel::pipeline::Session> s = session;
+  if (!s) return;
+  s->only = only && !only->empty() ? only : std::nullopt;
+  s->excluded.clear();
+  if (model) {
+    for (int idx : model->deleted) s->excluded.insert(idx);
+    if (s->recon) {
+      const zel::models::LineKeys keys = zel::models::line_keys(s->statement);
+      for (const auto& m : s->recon->matches)
+        if (model->posted_keys.contains(keys.value(m.txn.get()))) s->excluded.insert(m.txn->idx);
+    }
+  }
+  const auto [ok, reason] = zel::pipeline::can_post(*s);
+  if (!ok) {
+    s->only.reset();
+    error(reason);
+    return;
+  }
+  // The lines were matched against one company's bank ledger; posting them
+  // while the top bar names another would write them into the wrong books.
+  const QString top_company = company ? company->currentText().trimmed() : QString();
+  const QString top_ledger = ledger ? ledger->currentText().trimmed() : QString();
+  if (top_company != session_company(*s) || top_ledger != s->bank_ledger()) {
+    s->only.reset();
+    error(QStringLiteral("This statement was matched with ") +
+          (session_company(*s).isEmpty() ? QStringLiteral("no company") : session_company(*s)) + QStringLiteral(" / ") +
+          (s->bank_ledger().isEmpty() ? QStringLiteral("no bank ledger") : s->bank_ledger()) +
+          QStringLiteral(", but the top bar now shows ") +
+          (top_company.isEmpty() ? QStringLiteral("no company") : top_company) + QStringLiteral(" / ") +
+          (top_ledger.isEmpty() ? QStringLiteral("no bank ledger") : top_ledger) +
+          QStringLiteral(".\n\nNothing was posted. The statement is matched again with the company and bank ledger "
+                         "at the top; post when that is done."));
+    reanalyse();
+    return;
+  }
+  const std::vector<zel::models::Match*> eligible = _eligible(*s);
+  _posting = true;
+
+  Job job;
+  job.busy = QStringLiteral("Checking with Tally before posting");
+  job.fn = [s, eligible](const Progress&) -> std::any {
+    HeldRows held = zel::pipeline::already_in_tally(*s, eligible);
+    std::vector<zel::models::Match*> rest;
+    for (zel::models::Match* m : eligible)
+      if (!held.contains(m)) rest.push_back(m);
+    for (auto& [row, why] : zel::pipeline::bills_on_hold(*s, rest)) held.emplace(row, why);
+    return held;
+  };
+  job.done = [this, s, n_eligible = eligible.size()](const std::any& result) {
+    const auto held = std::any_cast<HeldRows>(result);
+    const auto items = check_items(*s, held, s->only, true);
+    const int n_ok = static_cast<int>(n_eligible) - static_cast<int>(held.size());
+    if (std::any_of(items.begin(), items.end(), blocks)) {
+      dialogs::CheckReportDialog dialog(
+          items, QStringLiteral("Check before posting"),
+          QString::number(n_ok) + QStringLiteral(" line(s) can be posted now. Blocked lines are not posted - they stay "
+                                                 "in the list for later. Warnings are for you to decide."),
+          n_ok, this, [this] { error_report(); });
+      const int answer = prompts().exec(&dialog);
+      if (answer != 1) {
+        s->only.reset();
+        _posting = false;
+        if (answer == dialogs::CheckReportDialog::GOTO_LINE && dialog.goto_idx) goto_line(*dialog.goto_idx);
+        return;
+      }
+    }
+    _post_confirmed(s);
+  };
+  job.failed = [this, s](const QString& text) {
+    s->only.reset();
+    _posting = false;
+    error(text);
+  };
+  run_gated(std::move(job));
+}
+
+}  // namespace app::main

@@ -1,0 +1,217 @@
+#include "app/main/posting_run.h"
+
+#include <QComboBox>
+#include <map>
+
+#include "app/diag/diag.h"
+#include "app/dialogs/post_dialog.h"
+#include "app/dialogs/post_result_dialog.h"
+#include "app/main/main_window.h"
+#include "app/main/posting_texts.h"
+#include "app/main/prompts.h"
+#include "app/posted_register/posted_register.h"
+#include "app/rows/money.h"
+#include "app/rows/rows.h"
+#include "app/widgets/toast.h"
+#include "zel/pipeline/analyze.h"
+#include "zel/pipeline/config_entries.h"
+#include "zel/pipeline/post.h"
+#include "zel/pipeline/save_report.h"
+#include "zel/pipeline/session.h"
+
+// The posting run: the post confirmation, posting with the workbook and the
+// read-back on a worker, and what the window makes of the outcome. A line
+// that Tally took is marked and recorded, whatever fails after it.
+namespace app::main {
+
+namespace {
+
+namespace rc = zel::reconcile;
+const QString HELD_MARK = QStringLiteral("NOT POSTED -");
+
+// The posting stage's own failures, in the order it recorded them.
+QStringList posting_problems(const zel::pipeline::Session& s) {
+  QStringList out;
+  for (const QString& p : s.problems)
+    for (const char* start : {"NOT POSTED", "Ledger import", "New vouchers", "Bank dates"})
+      if (p.startsWith(QLatin1String(start))) {
+        out << p;
+        break;
+      }
+  return out;
+}
+
+// The rows the run tried to post.
+std::vector<const zel::models::Match*> sent_rows(const zel::pipeline::Session& s) {
+  std::vector<const zel::models::Match*> out;
+  if (!s.recon) return out;
+  for (const zel::models::Match* m : s.recon->by_status(rc::NEW_VOUCHER))
+    if (m->post && !m->ledger.isEmpty() && s.wanted(*m) && !m->reason.startsWith(HELD_MARK)) out.push_back(m);
+  return out;
+}
+
+}  // namespace
+
+QString finish_line(long long vouchers, long long dates, long long errors, bool other_failures) {
+  QString line = QStringLiteral("\u00A7finish|") +
+                 (errors == 0 && !other_failures ? QStringLiteral("ok") : QStringLiteral("warn")) + u'|' +
+                 (vouchers ? QString::number(vouchers) + QStringLiteral(" voucher(s) posted")
+                           : QStringLiteral("No new vouchers"));
+  if (dates) line += QStringLiteral(", ") + QString::number(dates) + QStringLiteral(" bank date(s) set");
+  if (errors) line += QStringLiteral(" - ") + QString::number(errors) + QStringLiteral(" error(s), see the result");
+  else if (other_failures) line += QStringLiteral(" - see the result");
+  return line;
+}
+
+void MainWindow::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
+  if (!model) return;
+  dialogs::PostDialog dialog(*s, *model, this);
+  if (prompts().exec(&dialog) != QDialog::Accepted) {
+    s->only.reset();
+    _posting = false;
+    return;
+  }
+  dialog.apply_choices();
+
+  // The worker posts a copy: the window's session and its rows stay the
+  // window thread's alone. The copy carries its own configuration, which
+  // the read-back uses too (the window's may change meanwhile).
+  auto posting = std::make_shared<zel::pipeline::Session>(*s);
+  _posting = true;
+  Job job;
+  job.busy = QStringLiteral("Posting to Tally");
+  job.steps = POST_STEPS;
+  job.fn = [posting](const Progress& progress) -> std::any {
+    PostOutcome out{posting, nullptr, {}, {}};
+    try {
+      zel::pipeline::post(*posting, progress, progress);
+    } catch (...) {
+      out.failures << QStringLiteral("Posting stopped: ") + failure_text(std::current_exception());
+    }
+    try {
+      out.report = zel::pipeline::save_report(*posting);
+    } catch (...) {
+      out.failures << QStringLiteral("The reconciliation workbook was not written: ") +
+                          failure_text(std::current_exception());
+    }
+    progress(QStringLiteral("Reading Tally again to confirm \u2026"));
+    try {
+      const QString out_dir = zel::pipeline::entry_text(posting->cfg, "output_dir");
+      out.fresh = std::make_shared<zel::pipeline::Session>(zel::pipeline::analyze(
+          posting->pdf, posting->cfg, std::nullopt, out_dir.isEmpty() ? std::nullopt : std::optional<QString>(out_dir),
+          [](const QString&) {}, posting->statement));
+    } catch (...) {
+      out.failures << QStringLiteral("Tally was not read back: ") + failure_text(std::current_exception());
+    }
+    const auto summary = posting->meta.post_summary.value_or(zel::pipeline::PostSummary{});
+    progress(finish_line(summary.vouchers, summary.dates, summary.errors, !out.failures.isEmpty()));
+    return out;
+  };
+  job.done = [this](const std::any& result) { _post_done(std::any_cast<const PostOutcome&>(result)); };
+  job.failed = [this, s](const QString& text) {
+    s->only.reset();
+    _posting = false;
+    error(text);
+  };
+  run_gated(std::move(job));
+}
+
+void MainWindow::_post_done(const PostOutcome& outcome) {
+  _posting = false;
+  const zel::pipeline::Session& old = *outcome.posted;
+  const auto sent = sent_rows(old);
+  const int n = static_cast<int>(sent.size());
+
+  std::map<int, const zel::models::Match*> read_back;
+  if (outcome.fresh && outcome.fresh->recon)
+    for (const auto& m : outcome.fresh->recon->matches) read_back.emplace(m.txn->idx, &m);
+  const QString now = app_clock().now().toString(QStringLiteral("dd-MM-yyyy HH:mm"));
+  const zel::models::LineKeys keys = zel::models::line_keys(old.statement);
+
+  QStringList seen, unseen, failed;
+  std::vector<zel::models::StatementTxn> register_lines;
+  QStringList register_keys;
+  for (const zel::models::Match* m : sent) {
+    const QString key = keys.value(m->txn.get());
+    const QString tag = posting_texts::line_tag(*m);
+    const auto found = read_back.find(m->txn->idx);
+    QString mark;
+    if (found != read_back.end() && found->second->status != rc::NEW_VOUCHER) {
+      mark = now;
+      seen << tag;
+    } else if (old.confirmed.contains(key)) {
+      mark = now + QStringLiteral(" (not read back)");
+      unseen << tag;
+    } else {
+      failed << tag;
+      continue;
+    }
+    if (model) model->posted_keys[key] = mark;
+    register_lines.push_back(*m->txn);
+    register_keys << key;
+  }
+  const int okn = static_cast<int>(register_lines.size());
+  const int fail = n - okn;
+  usage.posted += okn;
+
+  // The register is what keeps a later statement from posting these lines
+  // again: it goes under the books they were posted to.
+  QStringList warnings;
+  const QString books = posting_texts::session_company(old);
+  try {
+    posted_register::add(books, old.bank_ledger(), register_lines, register_keys, old.pdf);
+  } catch (const std::exception& e) {
+    warnings << QStringLiteral("The posted lines could not be written to the posting register (") +
+                    QString::fromUtf8(e.what()) + QStringLiteral(").\n\nTally has them and they stay marked as posted "
+                                                                "in this statement. Check that ") +
+                    posted_register::path(books, old.bank_ledger()) +
+                    QStringLiteral(" can be written (disk space, permissions), then open the statement again before "
+                                   "posting anything more from it.");
+  }
+
+  QStringList held;
+  if (old.recon)
+    for (const auto& m : old.recon->matches)
+      if (m.reason.startsWith(HELD_MARK))
+        held << m.txn->date.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(" \u00B7 \u20B9") +
+                    rows::money(m.txn->amount()) + QStringLiteral(" \u00B7 ") + m.reason.mid(13);
+
+  auto save_draft = [&] {
+    try {
+      _save_draft();
+    } catch (const std::exception& e) {
+      warnings << QStringLiteral("The draft of this statement could not be saved (") + QString::fromUtf8(e.what()) +
+                      QStringLiteral("). The posting register still knows the posted lines.");
+    }
+  };
+  _draft_paused = false;
+  show_session(outcome.fresh ? outcome.fresh : outcome.posted);
+  save_draft();
+  _after_post();
+
+  if (!unseen.isEmpty()) {
+    if (model) model->refresh_all();
+    update_counts();
+    save_draft();
+    diag::Fields fields = diag::Fields::object();
+    fields["n"] = unseen.size();
+    diag::get()->event(QStringLiteral("post_not_read_back"), fields);
+  }
+
+  std::map<QString, int> left;
+  if (model)
+    for (const auto& [key, count] : model->progress_counts()) left[key] = count;
+  auto* result = new dialogs::PostResultDialog(seen.size() + unseen.size(), held,
+                                               failed + posting_problems(old) + outcome.failures, left, old.actions,
+                                               this, unseen.size(), company ? company->currentText() : QString());
+  result->setAttribute(Qt::WA_DeleteOnClose);
+  result->open();
+
+  QString note = QStringLiteral("Posted ") + QString::number(okn) + QStringLiteral(" of ") + QString::number(n) +
+                 QStringLiteral(" line(s)");
+  if (fail) note += QStringLiteral(" \u00B7 ") + QString::number(fail) + QStringLiteral(" not posted (still marked Not posted)");
+  if (toast) toast->show_msg(note, 6000);
+  for (const QString& w : warnings) error(w);
+}
+
+}  // namespace app::main

@@ -1,0 +1,115 @@
+#include <QComboBox>
+#include <QDir>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "app/diag/diag.h"
+#include "app/main/main_window.h"
+#include "app/main/prompts.h"
+#include "app/widgets/toast.h"
+#include "zel/pipeline/config_entries.h"
+#include "zel/tally/client.h"
+
+// What support asks for: the diagnostics level with its consent, sending the
+// logs at once, and a diagnosis of how Tally answers voucher requests.
+namespace app::main {
+
+namespace {
+
+long long count_of(const nlohmann::ordered_json& counts, const char* state) {
+  const auto it = counts.is_object() ? counts.find(state) : counts.end();
+  return counts.is_object() && it != counts.end() && it->is_number_integer() ? it->get<long long>() : 0;
+}
+
+}  // namespace
+
+void MainWindow::diagnostics_dialog() {
+  const auto logger = diag::get();
+  const QString level = settings.contains("diag_level") && settings["diag_level"].is_string()
+                            ? QString::fromStdString(settings["diag_level"].get<std::string>())
+                            : QStringLiteral("standard");
+  const auto counts = logger->counts();
+  const long long waiting = count_of(counts, "pending") + count_of(counts, "failed");
+  const long long sent = count_of(counts, "uploaded");
+
+  QMessageBox box(this);
+  box.setWindowTitle(QStringLiteral("Diagnostics"));
+  box.setTextFormat(Qt::RichText);
+  box.setIcon(QMessageBox::NoIcon);
+  box.setText(QStringLiteral("Diagnostics level: <b>") + level.toHtmlEscaped() + QStringLiteral("</b><br>Logs waiting: ") +
+              QString::number(waiting) + QStringLiteral(" \u00B7 sent: ") + QString::number(sent) +
+              QStringLiteral("<br><br><b>Detailed diagnostics</b> also record file names, account numbers, the text "
+                             "read from your statements and the transactions, so Marrowfinch support can investigate "
+                             "a problem. They are encrypted on this computer, sent only to Marrowfinch and can be read "
+                             "only by Marrowfinch. Switch them on only when support asks you to."));
+  QPushButton* detailed = box.addButton(QStringLiteral("I agree - use Detailed"), QMessageBox::AcceptRole);
+  QPushButton* standard = box.addButton(QStringLiteral("Use Standard"), QMessageBox::RejectRole);
+  QPushButton* send = box.addButton(QStringLiteral("Send logs now"), QMessageBox::ActionRole);
+  // Return must never consent to detailed diagnostics.
+  box.setDefaultButton(standard);
+  box.setEscapeButton(standard);
+  prompts().exec(&box);
+  QAbstractButton* clicked = box.clickedButton();
+
+  if (clicked == send) {
+    if (logger->level() == QStringLiteral("off")) return;
+    Job job;
+    job.name = QStringLiteral("send logs");
+    job.fn = [logger](const Progress&) -> std::any {
+      logger->flush(5.0);
+      logger->rotate();
+      return logger->upload_now();
+    };
+    job.done = [this](const std::any& n) {
+      if (toast) toast->show_msg(QString::number(std::any_cast<int>(n)) + QStringLiteral(" log batch(es) sent."));
+    };
+    jobs->run(std::move(job));
+    return;
+  }
+  // Closing the box any other way counts as Standard.
+  const bool chose_detailed = clicked == detailed;
+  const QString stored = chose_detailed ? QStringLiteral("detailed") : QStringLiteral("standard");
+  settings["diag_level"] = stored.toStdString();
+  settings["diag_consent"] =
+      chose_detailed ? app_clock().now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString() : std::string();
+  save_settings();
+  if (logger->level() != QStringLiteral("off")) logger->set_level(stored);
+  diag::Fields fields = diag::Fields::object();
+  fields["level"] = stored.toStdString();
+  logger->event(QStringLiteral("diag_level"), fields);
+}
+
+void MainWindow::diagnose() {
+  auto* out = page_settings ? page_settings->findChild<QPlainTextEdit*>(QStringLiteral("diag_out")) : nullptr;
+  const QString url = zel::pipeline::entry_text(zel::pipeline::entry(cfg, "tally"), "url");
+  const QString company_name = company ? company->currentText() : QString();
+  const QDateTime now = app_clock().now();
+  const QString folder = QDir(zel::pipeline::entry_text(cfg, "output_dir"))
+                             .filePath(QStringLiteral("diag_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss")));
+  QDate lo = now.date().addDays(-120), hi = now.date();
+  if (statement && !statement->txns.empty()) {
+    lo = statement->txns.front()->date.addDays(-5);
+    hi = statement->txns.back()->date.addDays(5);
+  }
+  if (out) out->setPlainText(QStringLiteral("Running\u2026"));
+
+  Job job;
+  job.name = QStringLiteral("diagnose");
+  job.fn = [url, company_name, folder, lo, hi](const Progress&) -> std::any {
+    if (!QDir().mkpath(folder)) throw std::runtime_error("the folder " + folder.toStdString() + " could not be made");
+    const zel::tally::TallyClient client(url, company_name.isEmpty() ? std::nullopt : std::optional(company_name));
+    return client.diagnose(lo, hi, folder);
+  };
+  QPointer<QPlainTextEdit> box = out;
+  job.done = [box, folder](const std::any& lines) {
+    if (box)
+      box->setPlainText(std::any_cast<QStringList>(lines).join(u'\n') + QStringLiteral("\n\nReplies saved in ") + folder);
+  };
+  job.failed = [box](const QString& text) {
+    if (box) box->setPlainText(QStringLiteral("ERROR: ") + text);
+  };
+  jobs->run(std::move(job));
+}
+
+}  // namespace app::main

@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+#include "zel/decimal.h"
+#include "zel/models.h"
+
+namespace zel::pipeline {
+struct Session;
+}
+
+// The short texts that name a statement line in the posting findings and
+// results, and the facts of a session that posting compares with the window.
+namespace app::main::posting_texts {
+
+// "05-04-2024 · ₹12,500.00 · " and the first `narration_chars` of the narration.
+QString line_text(const zel::models::StatementTxn& t, int narration_chars = 38);
+// As line_text, with the row's ledger between the amount and the narration.
+QString line_tag(const zel::models::Match& m);
+// The configured company of the session; empty when none.
+QString session_company(const zel::pipeline::Session& s);
+
+// The statement's own balance sum: opening + in − out against the last
+// running balance. None when no line carries a running balance.
+struct Closing {
+  zel::Decimal calc;
+  zel::Decimal closing;
+  zel::Decimal diff;
+  bool ok = true;
+};
+std::optional<Closing> closing_check(const zel::models::Statement& st);
+
+}  // namespace app::main::posting_texts

@@ -1,0 +1,158 @@
+// The diagnostics box, sending logs at once, the Tally diagnosis, usage
+// ticks and closing the window.
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QResizeEvent>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "app/diag/diag.h"
+#include "app/main/main_window.h"
+#include "app/rows/columns.h"
+#include "app/widgets/cards.h"
+#include "app/widgets/recon_block.h"
+#include "app/widgets/register_grid.h"
+#include "app/widgets/steps_bar.h"
+#include "app/widgets/toast.h"
+#include "tests/support/fake_support.h"
+#include "tests/support/fake_tally.h"
+#include "tests/support/qt_print.h"
+#include "tests/support/window_fixture.h"
+
+namespace {
+
+// Clicks the box's button with this text and returns the box's result.
+std::function<int(QDialog*)> click(const QString& text) {
+  return [text](QDialog* d) {
+    auto* box = qobject_cast<QMessageBox*>(d);
+    EXPECT_NE(box, nullptr);
+    if (!box) return 0;
+    EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Use Standard")) << "Return never consents";
+    for (QAbstractButton* b : box->buttons())
+      if (b->text() == text) b->click();
+    return box->result();
+  };
+}
+
+QString setting(const app::main::MainWindow& w, const char* key) {
+  return w.settings.contains(key) ? QString::fromStdString(w.settings.at(key).get<std::string>()) : QStringLiteral("-");
+}
+
+}  // namespace
+
+class PostingSupport : public WindowTest {
+ protected:
+  // The window is not shown: its resize event is sent by hand.
+  static void resized(app::main::MainWindow& w, int width, int height) {
+    w.resize(width, height);
+    QResizeEvent event(w.size(), QSize());
+    QCoreApplication::sendEvent(&w, &event);
+  }
+};
+
+TEST_F(PostingSupport, TheLevelIsChosenWithConsentAndEscapeMeansStandard) {
+  auto& w = open_window();
+  prompts.then(click(QStringLiteral("I agree - use Detailed")));
+  w.diagnostics_dialog();
+  EXPECT_EQ(setting(w, "diag_level"), QStringLiteral("detailed"));
+  EXPECT_EQ(setting(w, "diag_consent"), QStringLiteral("2026-12-17T10:00:00"));
+
+  prompts.then([](QDialog*) { return 0; });  // Escape: no button clicked
+  w.diagnostics_dialog();
+  EXPECT_EQ(setting(w, "diag_level"), QStringLiteral("standard"));
+  EXPECT_EQ(setting(w, "diag_consent"), QString());
+}
+
+TEST_F(PostingSupport, SendLogsNowSendsTheWaitingBatchesAtOnce) {
+  auto& w = open_window();
+  test_support::FakeSupport support;
+  const auto logger = app::diag::setup_with_key(
+      support.public_hex(), std::filesystem::path(tmp.path().toStdString()) / "diag", "1.0", "standard",
+      support.base_url(), [] { return app::diag::Identity{"m", "a", "k"}; });
+  logger->event(QStringLiteral("statement_read"), {{"pages", 2}});
+  prompts.then(click(QStringLiteral("Send logs now")));
+  w.diagnostics_dialog();
+  EXPECT_EQ(w.toast->msg->text(), QStringLiteral("1 log batch(es) sent."));
+  EXPECT_EQ(setting(w, "diag_level"), QStringLiteral("-")) << "the level is left alone";
+  logger->close();
+}
+
+TEST_F(PostingSupport, TheDiagnosisRunsOverTheStatementsDatesAndSaysWhereTheRepliesAre) {
+  auto& w = open_window();
+  test_support::FakeTally tally;
+  QTemporaryDir out;
+  w.cfg["tally"]["url"] = tally.url().toStdString();
+  w.cfg["output_dir"] = out.path().toStdString();
+  auto* box = new QPlainTextEdit(w.page_settings);
+  box->setObjectName(QStringLiteral("diag_out"));
+  w.diagnose();
+  const QString folder = QDir(out.path()).filePath(QStringLiteral("diag_20261217_100000"));
+  EXPECT_TRUE(box->toPlainText().endsWith(QStringLiteral("\n\nReplies saved in ") + folder)) << box->toPlainText();
+  EXPECT_TRUE(box->toPlainText().startsWith(QStringLiteral("daybook_prime: "))) << box->toPlainText();
+  const auto requests = tally.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_TRUE(requests.front().text().contains(QStringLiteral("19-Aug-2026"))) << "120 days back from today";
+
+  w.cfg["tally"]["url"] = "http://example.com:9000";
+  w.diagnose();
+  EXPECT_TRUE(box->toPlainText().startsWith(QStringLiteral("ERROR: "))) << box->toPlainText();
+}
+
+TEST_F(PostingSupport, ClosingSavesNothingItCannotAndStillCloses) {
+  auto& w = open_window();
+  QCloseEvent close;
+  w.closeEvent(&close);
+  EXPECT_TRUE(close.isAccepted());
+}
+
+TEST_F(PostingSupport, EveryThirtiethTickWritesUsageAndInputCountsAsActivity) {
+  auto& w = open_window();
+  for (int i = 0; i < 59; ++i) w._usage_tick();
+  EXPECT_EQ(w._usage_n, 59);
+  w.usage.last_input = 0;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+  QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  EXPECT_FALSE(w.eventFilter(&w, &move));
+  EXPECT_EQ(w.usage.last_input, 0);
+  EXPECT_FALSE(w.eventFilter(&w, &press)) << "the filter never keeps an event while nothing runs";
+  EXPECT_GT(w.usage.last_input, 0);
+}
+
+// The statement page compacts itself step by step as the window shrinks.
+TEST_F(PostingSupport, TheLayoutFollowsTheWindowsSizeAtEachThreshold) {
+  auto& w = open_window();
+  ASSERT_NE(w.c_kvs, nullptr);
+  struct Case {
+    int width, height;
+    int level;
+    bool short_pill, mode_shown, kvs_shown, captions;
+  };
+  const std::vector<Case> cases = {
+      {1700, 900, 0, false, true, true, true},  {1699, 900, 1, false, true, true, true},
+      {1250, 860, 1, false, false, true, false}, {1249, 859, 2, true, false, false, false},
+      {1300, 900, 1, false, true, true, false}, {1299, 900, 1, false, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 x %2").arg(c.width).arg(c.height).toStdString());
+    resized(w, c.width, c.height);
+    EXPECT_EQ(w.steps->compact, c.level);
+    EXPECT_EQ(w.status_pill->property("short").toBool(), c.short_pill);
+    EXPECT_EQ(w.table->horizontalHeader()->isSectionHidden(app::rows::C_MODE), !c.mode_shown);
+    EXPECT_EQ(!w.c_kvs->isHidden(), c.kvs_shown);
+    EXPECT_EQ(!w.c_diff->isHidden(), !c.kvs_shown);
+    EXPECT_EQ(!w.c_total->s->isHidden(), c.kvs_shown);
+    for (QLabel* caption : w._ctx_labels) EXPECT_EQ(!caption->isHidden(), c.captions);
+  }
+
+  // A Mode column the user hid stays hidden at any width.
+  w.settings["columns"] = {{"hidden", {app::rows::C_MODE}}};
+  resized(w, 1800, 900);
+  EXPECT_TRUE(w.table->horizontalHeader()->isSectionHidden(app::rows::C_MODE));
+}

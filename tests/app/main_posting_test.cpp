@@ -1,0 +1,329 @@
+// Posting from the window against the fake TallyPrime: whatever Tally took is
+// marked posted and recorded, and nothing is offered for posting twice.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QTemporaryDir>
+
+#include "app/dialogs/check_report_dialog.h"
+#include "app/dialogs/post_dialog.h"
+#include "app/dialogs/post_result_dialog.h"
+#include "app/main/main_window.h"
+#include "app/posted_register/posted_register.h"
+#include "app/rows/rows.h"
+#include "app/widgets/toast.h"
+#include "tests/support/fake_tally.h"
+#include "tests/support/window_fixture.h"
+#include "tests/zel/pipeline_fake_books.h"
+#include "zel/pipeline/analyze.h"
+#include "zel/pipeline/session.h"
+#include "zel/tally/imports.h"
+
+using app::main::JobMode;
+using pipeline_fake_books::config_for;
+using pipeline_fake_books::empty_books;
+using pipeline_fake_books::june_line;
+using test_support::FakeTally;
+namespace rc = zel::reconcile;
+
+namespace {
+
+const QString COMPANY = QStringLiteral("Acme Traders");
+const QString BANK = QStringLiteral("HDFC Bank");
+
+int accept_post(QDialog* d) {
+  static_cast<app::dialogs::PostDialog*>(d)->backup->setChecked(true);
+  return QDialog::Accepted;
+}
+
+}  // namespace
+
+class PostingTest : public WindowTest {
+ protected:
+  PostingTest() { cfg["output_dir"] = out.path().toStdString(); }
+
+  // A statement of `n` lines, matched with the fake Tally and shown.
+  app::main::MainWindow& shown(int n) {
+    auto& w = open_window();
+    zel::models::Statement st;
+    for (int i = 0; i < n; ++i)
+      st.txns.push_back(june_line(i, (i % 2 ? 1 : -1) * (100000 + 100LL * i), QStringLiteral("NEFT PARTY %1").arg(i)));
+    w.statement = std::make_shared<zel::models::Statement>(st);
+    show(w, analysed(st));
+    QSignalBlocker company_quiet(w.company), ledger_quiet(w.ledger);
+    w.company->addItem(COMPANY);
+    w.ledger->addItem(BANK);
+    w.ledger->setCurrentText(BANK);
+    return w;
+  }
+
+  std::shared_ptr<zel::pipeline::Session> analysed(const zel::models::Statement& st) {
+    return std::make_shared<zel::pipeline::Session>(
+        zel::pipeline::analyze(QStringLiteral("june.pdf"), cfg, std::nullopt, out.path(), [](const QString&) {}, st));
+  }
+
+  void show(app::main::MainWindow& w, std::shared_ptr<zel::pipeline::Session> s) {
+    if (!w.model) w.model = new app::rows::Rows(&w);
+    w.session = s;
+    w.model->load(s);
+  }
+
+  // The line keys whose voucher Tally holds, each with how many vouchers carry it.
+  std::map<QString, int> in_tally(const zel::pipeline::Session& s) const {
+    std::map<QString, int> out;
+    const auto keys = zel::models::line_keys(s.statement);
+    for (const auto& v : tally.scenario().companies[0].vouchers)
+      for (const auto& t : s.statement.txns)
+        if (v.narration.endsWith(zel::tally::narration_marker(keys.value(t.get())))) ++out[keys.value(t.get())];
+    return out;
+  }
+
+  std::set<QString> marked(const app::main::MainWindow& w) const {
+    std::set<QString> out;
+    for (const auto& [key, when] : w.model->posted_keys) out.insert(key);
+    return out;
+  }
+
+  std::set<QString> registered() const {
+    std::set<QString> out;
+    const auto loaded = app::posted_register::load(COMPANY, BANK);
+    for (const auto& [key, entry] : loaded.entries.items()) out.insert(QString::fromStdString(key));
+    return out;
+  }
+
+  static std::set<QString> keys_of(const std::map<QString, int>& counts) {
+    std::set<QString> out;
+    for (const auto& [key, n] : counts) out.insert(key);
+    return out;
+  }
+
+  int not_read_back(const app::main::MainWindow& w) const {
+    int n = 0;
+    for (const auto& [key, when] : w.model->posted_keys) n += when.endsWith(QStringLiteral(" (not read back)"));
+    return n;
+  }
+
+  QString toast_text(app::main::MainWindow& w) const {
+    return w.toast->msg->text();
+  }
+
+  FakeTally tally{empty_books()};
+  QTemporaryDir out;
+  zel::config::Map cfg = config_for(tally);
+};
+
+TEST_F(PostingTest, HundredAndTwentyLinesArePostedInBatchesReadBackMarkedAndRecorded) {
+  auto& w = shown(120);
+  const auto posted_session = w.session;
+  prompts.then(accept_post);
+  w.do_post();
+
+  ASSERT_NE(w.session, posted_session) << "the read-back session is shown";
+  const auto held = in_tally(*posted_session);
+  EXPECT_EQ(held.size(), 120u);
+  for (const auto& [key, n] : held) EXPECT_EQ(n, 1) << key.toStdString();
+  EXPECT_EQ(marked(w), keys_of(held));
+  EXPECT_EQ(not_read_back(w), 0);
+  EXPECT_EQ(registered(), keys_of(held));
+  EXPECT_EQ(w.usage.posted, 120);
+  EXPECT_NE(w.findChild<app::dialogs::PostResultDialog*>(), nullptr);
+  EXPECT_EQ(toast_text(w), QStringLiteral("Posted 120 of 120 line(s)"));
+  EXPECT_FALSE(w.gate_busy());
+
+  // Posting again offers nothing: every line is in Tally.
+  prompts.then(accept_post);
+  w.do_post();
+  EXPECT_EQ(in_tally(*posted_session).size(), 120u);
+  EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), 120u);
+  EXPECT_EQ(toast_text(w), QStringLiteral("Posted 0 of 0 line(s)"));
+}
+
+// Faults in the middle of a run: each ends with exactly the vouchers Tally
+// holds marked as posted, and a second post sends only the rest.
+TEST_F(PostingTest, FaultsMidRunMarkExactlyWhatTallyHoldsAndTheRestIsPostedOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(test_support::FakeScenario&)> fault;
+  };
+  const std::vector<Case> cases = {
+      {"connection dropped after the second batch was stored",
+       [](auto& s) {
+         s.import_faults.drop_connection_on = 2;
+         s.import_faults.drop_after_storing = true;
+       }},
+      {"connection dropped before the second batch was stored",
+       [](auto& s) {
+         s.import_faults.drop_connection_on = 2;
+         s.import_faults.drop_after_storing = false;
+       }},
+      {"second batch partly refused", [](auto& s) { s.import_faults.accept_first = {{2, 10}}; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tally.set_scenario(empty_books());
+    tally.update_scenario(c.fault);
+    window.reset();
+    QFile::remove(app::posted_register::path(COMPANY, BANK));
+    auto& w = shown(120);
+    const auto first = w.session;
+    prompts.then(accept_post);
+    w.do_post();
+    const auto held = in_tally(*first);
+    EXPECT_LT(held.size(), 120u);
+    EXPECT_EQ(marked(w), keys_of(held));
+    EXPECT_EQ(registered(), keys_of(held));
+    for (const auto& [key, n] : held) EXPECT_EQ(n, 1);
+
+    tally.update_scenario([](auto& s) { s.import_faults = {}; });
+    prompts.then(accept_post);
+    w.do_post();
+    const auto after = in_tally(*first);
+    EXPECT_EQ(after.size(), 120u);
+    for (const auto& [key, n] : after) EXPECT_EQ(n, 1) << key.toStdString();
+    EXPECT_EQ(marked(w), keys_of(after));
+  }
+}
+
+TEST_F(PostingTest, AWorkbookThatCannotBeWrittenStillMarksAndRecordsThePostedLines) {
+  auto& w = shown(12);
+  QDir().mkpath(w.session->report());  // a folder where the workbook goes
+  prompts.then(accept_post);
+  w.do_post();
+  const auto held = in_tally(*w.session);
+  EXPECT_EQ(held.size(), 12u);
+  EXPECT_EQ(marked(w), keys_of(held));
+  EXPECT_EQ(registered(), keys_of(held));
+  EXPECT_EQ(toast_text(w), QStringLiteral("Posted 12 of 12 line(s)"));
+}
+
+TEST_F(PostingTest, ARegisterThatCannotBeWrittenIsAWarningAndTheLinesStayMarked) {
+  auto& w = shown(4);
+  // A file where the registers' folder goes.
+  const QString folder = QFileInfo(app::posted_register::path(COMPANY, BANK)).absolutePath();
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  QFile blocker(folder);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  prompts.then(accept_post).then(QMessageBox::Ok);
+  w.do_post();
+  EXPECT_EQ(marked(w).size(), 4u);
+  ASSERT_FALSE(prompts.seen().empty());
+  EXPECT_TRUE(prompts.seen().back().text.contains(QStringLiteral("posting register"))) << prompts.seen().back().text.toStdString();
+}
+
+TEST_F(PostingTest, CancellingTheConfirmationPostsNothingAndResetsTheScope) {
+  auto& w = shown(3);
+  prompts.then([](QDialog*) { return int(QDialog::Rejected); });
+  w.do_post(std::set<int>{1, 2});
+  EXPECT_FALSE(w.session->only.has_value());
+  EXPECT_TRUE(tally.scenario().companies[0].vouchers.empty());
+  EXPECT_TRUE(marked(w).empty());
+}
+
+TEST_F(PostingTest, OnlyTheChosenLinesArePosted) {
+  auto& w = shown(5);
+  prompts.then(accept_post);
+  w.do_post(std::set<int>{2, 4});
+  EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), 2u);
+  EXPECT_EQ(marked(w).size(), 2u);
+}
+
+TEST_F(PostingTest, ACompanyOrBankLedgerChangedSinceMatchingIsRefused) {
+  for (const auto& [company, bank] : {std::pair{QStringLiteral("Other Co"), BANK}, std::pair{COMPANY, QStringLiteral("ICICI")}}) {
+    window.reset();
+    auto& w = shown(2);
+    QSignalBlocker quiet(w.company), quiet_ledger(w.ledger);
+    w.company->addItem(company);
+    w.company->setCurrentText(company);
+    w.ledger->setCurrentText(bank);
+    w.statement.reset();  // the re-match that follows is not this test's
+    prompts.then(QMessageBox::Ok);
+    w.do_post();
+    EXPECT_TRUE(prompts.seen().back().text.contains(QStringLiteral("Nothing was posted")));
+    EXPECT_FALSE(w.session->only.has_value());
+    EXPECT_FALSE(w.gate_busy());
+  }
+  EXPECT_TRUE(tally.scenario().companies[0].vouchers.empty());
+}
+
+TEST_F(PostingTest, ClosingWhileCheckingOrPostingIsRefusedAndKeysDoNotReachTheWindow) {
+  app::main::set_job_mode(JobMode::Manual);
+  auto& w = shown(2);
+  w.do_post();
+  ASSERT_TRUE(w.gate_busy());
+
+  prompts.then(QMessageBox::Ok);
+  EXPECT_FALSE(w.close());
+  EXPECT_TRUE(prompts.seen().back().text.contains(QStringLiteral("still checking or posting")));
+
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier, QStringLiteral("p"));
+  EXPECT_TRUE(w.eventFilter(w.company, &press)) << "a key meant for the window is held back";
+
+  prompts.then(accept_post);
+  app::main::finish_manual_job();  // the check; the posting job now waits
+  ASSERT_TRUE(w.gate_busy());
+  prompts.then(QMessageBox::Ok);
+  EXPECT_FALSE(w.close());
+  EXPECT_TRUE(tally.scenario().companies[0].vouchers.empty());
+
+  app::main::finish_manual_job();
+  EXPECT_FALSE(w.gate_busy());
+  EXPECT_EQ(marked(w).size(), 2u);
+  EXPECT_FALSE(w.eventFilter(w.company, &press));
+  app::main::set_job_mode(JobMode::Synchronous);
+}
+
+TEST_F(PostingTest, ATallyThatCannotBeReadForTheCheckPostsNothing) {
+  auto& w = shown(2);
+  tally.stop_listening();
+  prompts.then(QMessageBox::Ok);
+  w.do_post(std::set<int>{1});
+  EXPECT_TRUE(prompts.seen().back().text.contains(QStringLiteral("Could not read Tally to check for duplicates")))
+      << prompts.seen().back().text.toStdString();
+  EXPECT_FALSE(w.session->only.has_value());
+  EXPECT_FALSE(w.gate_busy());
+}
+
+TEST_F(PostingTest, FindingsThatBlockOpenTheCheckReportBeforeAnythingIsPosted) {
+  struct Case {
+    const char* name;
+    std::function<int(QDialog*)> answer;
+    std::size_t vouchers;
+  };
+  const std::vector<Case> cases = {
+      {"cancelled", [](QDialog*) { return 0; }, 0},
+      {"go to the line",
+       [](QDialog* d) {
+         static_cast<app::dialogs::CheckReportDialog*>(d)->goto_idx = 2;
+         return int(app::dialogs::CheckReportDialog::GOTO_LINE);
+       },
+       0},
+      {"continue", [](QDialog*) { return 1; }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tally.set_scenario(empty_books());
+    window.reset();
+    auto& w = shown(3);
+    w.session->recon->matches[1].ledger.clear();  // line 2 has no ledger
+    std::optional<int> n_post;
+    prompts.then([&](QDialog* d) {
+      auto* report = static_cast<app::dialogs::CheckReportDialog*>(d);
+      EXPECT_EQ(report->windowTitle(), QStringLiteral("Check before posting"));
+      n_post = report->ok && report->ok->isEnabled() ? 1 : 0;
+      return c.answer(d);
+    });
+    if (c.vouchers) prompts.then(accept_post);
+    w.do_post(std::set<int>{1, 2});
+    EXPECT_EQ(n_post, 1) << "one line can be posted now";
+    EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), c.vouchers);
+    if (!c.vouchers) EXPECT_FALSE(w.session->only.has_value());
+    EXPECT_FALSE(w.gate_busy());
+  }
+}
