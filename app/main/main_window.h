@@ -308,7 +308,7 @@ class MainWindow : public QMainWindow {
   bool _qwide = false;
   QLabel* f_msg = nullptr;
   bool _strict = false;
-  std::set<int> _fresh_mapped;
+  std::optional<std::set<int>> _fresh_mapped;
 
   // ---- Register commands (register_columns.cpp, register_keys.cpp, register_commands.cpp,
   // register_bulk.cpp, register_bills.cpp) ----
@@ -424,9 +424,13 @@ class MainWindow : public QMainWindow {
   nlohmann::ordered_json fixes = nlohmann::ordered_json::object();
   std::optional<QDateTime> _saved_at;
   QString file_key;
-  // The added-line records in the order the user entered them, as the draft keeps them.
+  // The lines the user added (records as the draft keeps them, in the order
+  // first added) and the ids of the placeholders the user dismissed.
   nlohmann::ordered_json added = nlohmann::ordered_json::array();
   std::set<int> dismissed;
+  // The highest id ever given to an added line of this statement; kept in the
+  // draft ("added_last") so a removed line's id is never given again.
+  int added_last = 0;
   bool _open_view = false;
 
  private:
@@ -497,34 +501,43 @@ class MainWindow : public QMainWindow {
   // A failed draft write was reported; the next good write clears it.
   bool _draft_failed = false;
 
-  // ---- Line actions (line_actions.cpp) ----
-  void delete_selected(bool restore = false);
-  void toggle_deleted_view();
-  void map_ledger_dialog();
-  void correct_line(int idx);
-  std::optional<zel::Decimal> _prev_balance(int idx);
-  void add_missing(int after_idx);
-  void dismiss_gap(int idx);
-  void remove_added(int idx);
-  void _after_lines_changed();
-  std::vector<zel::models::Match*> selected_matches();
+  // ---- Line actions (line_ticks.cpp, line_mapping.cpp, line_bulk.cpp, line_states.cpp,
+  // line_repost.cpp, line_menu.cpp, line_edits.cpp) ----
+  using MatchList = std::vector<zel::models::Match*>;
+  using TxnPtr = std::shared_ptr<zel::models::StatementTxn>;
+  // The ticked rows in statement order, shown or not, and their positions.
+  std::pair<MatchList, std::vector<int>> selected_matches();
   void table_clear();
   void on_selection();
   void _selection_ui();
-  QString resolve_ledger(const QString& name);
+  void _show_under(const QString& name);
+  // (ledger, group to create it under), or none when the user cancelled.
+  std::optional<std::pair<QString, QString>> resolve_ledger(const QString& name, const QString& direction);
+  void _assign(zel::models::Match& m, const QString& ledger, const QString& group, const QString& vt_choice,
+               const QSet<QString>& cash_like);
+  bool _editable(const zel::models::Match& m);
   void apply_bulk();
-  void _assign(const std::vector<zel::models::Match*>& rows, const QString& ledger, const QString& vch_type);
-  bool _editable(const zel::models::Match& match);
   void approve_selected();
+  void _confirm(const MatchList& ms);
   void toggle_skip();
-  void new_ledger_for_row(int row, const QString& name);
+  void map_ledger_dialog();
+  MatchList _autofilled(std::optional<MatchList> ms = std::nullopt);
+  int reset_autofill(std::optional<MatchList> ms = std::nullopt, bool confirm = true);
+  void new_ledger_for_row(int src_row, const QString& typed);
+  void allow_repost(const MatchList& ms);
+  void clear_mapping(std::optional<MatchList> ms = std::nullopt);
   void row_menu(const QPoint& pos);
-  void allow_repost();
-  void clear_mapping();
-  bool _autofilled(const zel::models::Match& match);
-  void reset_autofill();
-  void _show_under();
-  bool _confirm(const QString& title, const QString& text);
+  // The row menu for the click at `pos` (viewport coordinates), built but not
+  // shown; none where there is no row.
+  std::unique_ptr<QMenu> _row_menu_at(const QPoint& pos);
+  void correct_line(TxnPtr txn);
+  std::optional<zel::Decimal> _prev_balance(const zel::models::Statement& st, const zel::models::StatementTxn* txn);
+  void add_missing(TxnPtr gap = {}, TxnPtr before = {}, TxnPtr edit = {});
+  void dismiss_gap(const zel::models::StatementTxn& gap);
+  void remove_added(const zel::models::StatementTxn& txn);
+  void _after_lines_changed(const QString& msg);
+  void delete_selected(bool restore = false);
+  void toggle_deleted_view();
 
   // ---- Posting, export and diagnosis (posting*.cpp) ----
   // A row, by identity, to why the pre-post check holds it back.

@@ -45,7 +45,7 @@ std::vector<zel::models::Match*> MainWindow::_eligible(zel::pipeline::Session& s
 }
 
 void MainWindow::post_selected() {
-  const auto rows = _postable(selected_matches());
+  const auto rows = _postable(selected_matches().first);
   if (rows.empty()) {
     if (toast) toast->show_msg(QStringLiteral("Nothing to post in the selection - give the lines a ledger first."));
     return;

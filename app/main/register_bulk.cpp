@@ -50,7 +50,7 @@ QWidget* MainWindow::_bulk_bar() {
   bulk_ledger->setFixedWidth(240);
   if (bulk_ledger->lineEdit()) bulk_ledger->lineEdit()->setPlaceholderText(QStringLiteral("Ledger…"));
   bulk_ledger->setToolTip(QStringLiteral("Tally ledger for the selected lines (type to search)"));
-  connect(bulk_ledger, &QComboBox::currentTextChanged, this, [this] { _show_under(); });
+  connect(bulk_ledger, &QComboBox::currentTextChanged, this, [this](const QString& name) { _show_under(name); });
   row->addWidget(bulk_ledger);
   bulk_under = new QLabel(bar);
   bulk_under->setObjectName(QStringLiteral("Muted"));

@@ -158,7 +158,7 @@ QWidget* MainWindow::_command_bar() {
 
 void MainWindow::_tool_states() {
   if (!t_map) return;
-  const std::vector<zel::models::Match*> ms = selected_matches();
+  const std::vector<zel::models::Match*> ms = selected_matches().first;
 
   const auto n_ed = std::count_if(ms.begin(), ms.end(), [this](const zel::models::Match* m) { return _editable(*m); });
   t_map->setText(counted(QStringLiteral("Map ledger"), n_ed));
@@ -168,10 +168,8 @@ void MainWindow::_tool_states() {
   long long n_auto = 0;
   if (has && model) {
     // Among the ticked lines when any is ticked, else among all of them.
-    if (!sel_ids.empty())
-      n_auto = std::count_if(ms.begin(), ms.end(), [this](const zel::models::Match* m) { return _autofilled(*m); });
-    else
-      for (const auto& m : model->matches()) n_auto += _autofilled(m) ? 1 : 0;
+    n_auto = static_cast<long long>(
+        (sel_ids.empty() ? _autofilled() : _autofilled(std::vector<zel::models::Match*>(ms))).size());
   }
   t_reset->setText(counted(QStringLiteral("Reset auto-fill"), n_auto));
   t_reset->setEnabled(n_auto > 0);

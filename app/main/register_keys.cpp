@@ -82,9 +82,9 @@ void MainWindow::_toggle_current_row() {
 }
 
 bool MainWindow::_take_fresh() {
-  const std::set<int> fresh = std::move(_fresh_mapped);
-  _fresh_mapped.clear();
-  return !fresh.empty() && fresh == sel_ids;
+  const std::optional<std::set<int>> fresh = std::move(_fresh_mapped);
+  _fresh_mapped.reset();
+  return fresh && !fresh->empty() && *fresh == sel_ids;
 }
 
 void MainWindow::select_all_filtered() {
@@ -114,7 +114,7 @@ void MainWindow::_open_current() {
     toast->show_msg(QStringLiteral("This line is already in Tally - it can't be changed here."), 4000);
     return;
   }
-  correct_line(m->txn->idx);
+  correct_line(m->txn);
 }
 
 void MainWindow::_edit_line_at(const QModelIndex& pidx) {
@@ -128,7 +128,7 @@ void MainWindow::_add_above_current() {
     toast->show_msg(QStringLiteral("Click the line the missing one should go above."), 3500);
     return;
   }
-  add_missing(m->txn->idx);
+  add_missing({}, m->txn);
 }
 
 void MainWindow::_remove_current_added() {
@@ -137,14 +137,14 @@ void MainWindow::_remove_current_added() {
     toast->show_msg(QStringLiteral("Click a line you added by hand first."), 3500);
     return;
   }
-  remove_added(m->txn->idx);
+  remove_added(*m->txn);
 }
 
 void MainWindow::_map_current() {
   zel::models::Match* m = _current_match();
   if (!m) return;
   if (is_gap(*m)) {
-    add_missing(m->txn->idx);
+    add_missing(m->txn);
     return;
   }
   if (!_editable(*m)) {
@@ -189,7 +189,7 @@ void MainWindow::_row_double_clicked(const QModelIndex& pidx) {
   if (row < 0 || row >= static_cast<int>(rows.size())) return;
   const zel::models::Match& m = rows[row];
   if (is_gap(m)) {
-    add_missing(m.txn->idx);
+    add_missing(m.txn);
     return;
   }
   const int column = pidx.column();

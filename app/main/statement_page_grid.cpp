@@ -129,7 +129,7 @@ void build_register_grid(MainWindow& w, QVBoxLayout* panel) {
   w.src = new review::SourceStrip;
   QObject::connect(w.src, &review::SourceStrip::correct, &w,
                    [&w](const std::shared_ptr<zel::models::StatementTxn>& txn) {
-                     if (txn) w.correct_line(txn->idx);
+                     if (txn) w.correct_line(txn);
                    });
   panel->addWidget(w.src);
   w.foot = new QLabel;

@@ -48,7 +48,7 @@ void MainWindow::_filter(const rows::FilterChange& change) {
     const std::vector<int> visible = _vis_ids();
     const std::set<int> shown(visible.begin(), visible.end());
     std::erase_if(sel_ids, [&](int id) { return !shown.contains(id); });
-    _fresh_mapped.clear();
+    _fresh_mapped.reset();
   }
   const int n = proxy->advanced();
   b_filters->setText(n > 0 ? QString::fromUtf8("Filters · ") + QString::number(n) : QStringLiteral("Filters"));

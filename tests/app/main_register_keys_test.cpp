@@ -111,7 +111,7 @@ TEST_F(RegisterKeys, SpaceTicksAndUnticksTheCurrentLineOnly) {
   QTest::keyClick(window->table, Qt::Key_Space);
   EXPECT_EQ(window->sel_ids, (std::set<int>{5}));
   // No current cell: nothing.
-  window->table->setCurrentIndex({});
+  window->table->selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
   QTest::keyClick(window->table, Qt::Key_Space);
   EXPECT_EQ(window->sel_ids, (std::set<int>{5}));
 }
@@ -174,7 +174,7 @@ TEST_F(RegisterKeys, TakeFreshHoldsOnlyWhileTheTicksAreTheJustMappedLines) {
     window->_fresh_mapped = c.fresh;
     window->sel_ids = c.ticks;
     EXPECT_EQ(window->_take_fresh(), c.expected);
-    EXPECT_TRUE(window->_fresh_mapped.empty());
+    EXPECT_FALSE(window->_fresh_mapped.has_value());
     EXPECT_FALSE(window->_take_fresh());
   }
 }
@@ -254,7 +254,7 @@ TEST_F(RegisterKeys, SelectAllAddsTheShownLinesAndKeepsHiddenTicks) {
     make_current(0);
     QTest::keyClick(window->table, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(window->sel_ids, c.expected);
-    EXPECT_TRUE(window->_fresh_mapped.empty());
+    EXPECT_FALSE(window->_fresh_mapped.has_value());
   }
 }
 

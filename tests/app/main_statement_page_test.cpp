@@ -270,7 +270,7 @@ TEST_F(StatementPage, FreshMappedTicksAreForgottenOnlyWhenSomethingIsTicked) {
   EXPECT_EQ(w()._fresh_mapped, (std::set<int>{4}));
   w().sel_ids = {1};
   w()._filter({.dir = "all"});
-  EXPECT_TRUE(w()._fresh_mapped.empty());
+  EXPECT_FALSE(w()._fresh_mapped.has_value());
 }
 
 TEST_F(StatementPage, SettersKeepTheirControlsInStep) {

@@ -135,6 +135,8 @@ TEST_F(HistoryPageTest, OpeningAStatementOfAnotherClientSwitchesToIt) {
   window->client_cb->addItem("No client", QString());
   window->client_cb->addItem("Acme Traders", QStringLiteral("acme"));
   window->client_cb->addItem("c2", QStringLiteral("c2"));
+  // The files are stand-ins, not statements: each open ends in the read's error box.
+  prompts.then(QMessageBox::Ok).then(QMessageBox::Ok);
   table().setCurrentCell(2, 0);  // april.pdf of Acme
   QTest::keyClick(p.table, Qt::Key_Return);
   EXPECT_EQ(window->client_cb->currentData().toString(), "acme");

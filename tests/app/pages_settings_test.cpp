@@ -132,12 +132,12 @@ TEST_F(SettingsPageTest, SavingTheTestingAddress) {
     SCOPED_TRACE(c.typed);
     p.thost->setText(c.typed);
     p.tport->setValue(c.port);
-    // The flag is cleared, so the failed reconnection is told again.
+    // The flag is cleared, so a failed reconnection would be told again (the
+    // window's test TallyPrime answers, so none fails here).
     window->_tally_msg_shown = true;
-    prompts.then(QMessageBox::Ok);
     p._save_address();
     EXPECT_EQ(p.thost->text(), c.shown);
-    EXPECT_TRUE(prompts.seen().back().text.contains("TallyPrime"));
+    EXPECT_FALSE(window->_tally_msg_shown);
     const Json stored = on_disk();
     if (c.host) {
       EXPECT_EQ(stored["tally_host"], *c.host);

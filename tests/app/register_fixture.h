@@ -23,11 +23,8 @@ class RegisterTest : public WindowTest {
   app::main::MainWindow& with_rows(std::vector<zel::models::Match> rows) {
     const bool fresh = !window;
     app::main::MainWindow& w = fresh ? open_window() : *window;
-    if (fresh) {
-      // The deferred start finds no Tally on this computer and says so once.
-      prompts.then(QMessageBox::Ok);
-      clock.advance(50);
-    }
+    // The deferred start talks to the fixture's quiet TallyPrime.
+    if (fresh) clock.advance(50);
     w.session = rows_fixtures::session(std::move(rows));
     w.model->load(w.session);
     w.table->resize(1400, 400);
@@ -36,7 +33,9 @@ class RegisterTest : public WindowTest {
 
   // The grid's current cell becomes the first cell of view row `row`.
   void make_current(int row) {
-    window->table->setCurrentIndex(window->proxy->index(row, app::rows::C_DATE));
+    // Without touching the selection, which is the tick set.
+    window->table->selectionModel()->setCurrentIndex(window->proxy->index(row, app::rows::C_DATE),
+                                                     QItemSelectionModel::NoUpdate);
   }
 
   QString toast_text() const { return window->toast->isHidden() ? QString() : window->toast->msg->text(); }

@@ -34,7 +34,7 @@ std::optional<ScriptedPrompts::Answer> ScriptedPrompts::next(const Seen& seen) {
 }
 
 QMessageBox::StandardButton ScriptedPrompts::message(QWidget* parent, const app::main::Message& m) {
-  const auto answer = next({"message", m.icon, m.title, m.text, parent});
+  const auto answer = next({"message", m.icon, m.title, m.text, parent, m.default_button});
   if (answer) {
     if (const auto* button = std::get_if<QMessageBox::StandardButton>(&*answer)) return *button;
     ADD_FAILURE() << "a message box was answered with something else: " << describe(seen_.back());

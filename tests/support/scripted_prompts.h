@@ -18,6 +18,8 @@ class ScriptedPrompts final : public app::main::Prompts {
     QString title;
     QString text;  // message text, prompt label or dialog's class name
     QWidget* parent = nullptr;
+    // The button Return presses in a message box.
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
   };
   using DialogAnswer = std::function<int(QDialog*)>;
   struct Cancel {};

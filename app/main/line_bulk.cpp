@@ -1,0 +1,117 @@
+// The bulk apply: the bulk bar's ledger and kind go to every ticked line that
+// may still change, and a keyword the user asks to remember becomes a learned
+// rule that maps the other unmapped lines of this statement at once.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <exception>
+
+#include "app/main/line_rules.h"
+#include "app/main/main_window.h"
+#include "app/rows/rows.h"
+#include "app/widgets/toast.h"
+#include "zel/config.h"
+#include "zel/errors.h"
+#include "zel/reconcile.h"
+
+namespace app::main {
+
+using zel::models::Match;
+namespace rc = zel::reconcile;
+
+namespace {
+
+// "in" or "out" when every row goes that way, else empty.
+QString common_direction(const std::vector<Match*>& rows) {
+  std::set<QString> dirs;
+  for (const Match* m : rows) dirs.insert(m->txn->direction());
+  return dirs.size() == 1 ? *dirs.begin() : QString();
+}
+
+}  // namespace
+
+void MainWindow::apply_bulk() {
+  const MatchList ticked = selected_matches().first;
+  MatchList assigned;
+  for (Match* m : ticked)
+    if (_editable(*m)) assigned.push_back(m);
+  if (assigned.empty()) return;
+  const QString typed = bulk_ledger ? bulk_ledger->currentText().trimmed() : QString();
+  if (typed.isEmpty()) {
+    if (toast) toast->show_msg(QStringLiteral("Choose a ledger first."));
+    return;
+  }
+  if (!_confirm_hidden(QStringLiteral("Assign this ledger to"))) return;
+  const QString direction = common_direction(assigned);
+  const auto resolved = resolve_ledger(typed, direction.isEmpty() ? QStringLiteral("out") : direction);
+  if (!resolved) return;
+  const auto& [led, group] = *resolved;
+
+  QString kind = bulk_vt ? bulk_vt->currentData().toString() : QString();
+  if (kind.isEmpty()) kind = QStringLiteral("regular");
+  const QString vt_choice = line_rules::kind_voucher(kind, cfg);
+  QSet<QString> cash_like{QStringLiteral("Cash")};
+  for (const QString& name : cash_ledgers) cash_like.insert(name);
+  for (const QString& name : bank_ledgers) cash_like.insert(name);
+
+  for (Match* m : assigned) _assign(*m, led, group, vt_choice, cash_like);
+  const std::size_t first_pass = assigned.size();
+
+  QString notice = QStringLiteral("%1 line(s) \u2192 ").arg(first_pass) + led;
+  if (first_pass < ticked.size())
+    notice += QStringLiteral(" \u00b7 %1 skipped (already matched)").arg(ticked.size() - first_pass);
+
+  QString kw = keyword ? keyword->text().trimmed() : QString();
+  const bool remembering = remember && remember->isChecked();
+  QString warning;
+  if (remembering && !kw.isEmpty() && zel::config::is_generic(kw)) {
+    warning = QStringLiteral("Not remembered: '") + kw +
+              QStringLiteral("' appears in most narrations - use a payee name instead.");
+    kw.clear();
+  }
+  if (remembering && !kw.isEmpty() && !(model && model->suspense.contains(led))) {
+    try {
+      const QString rule_direction = common_direction(assigned);
+      zel::config::add_learned(cfg, kw, led, vt_choice, group, rule_direction);
+      int also = 0;
+      if (model) {
+        const std::set<Match*> taken(assigned.begin(), assigned.end());
+        for (Match& m : model->matches()) {
+          if (taken.contains(&m) || m.status != rc::NEW_VOUCHER || model->has_real_ledger(m)) continue;
+          // Only lines the user may still change and has not deleted: a
+          // posted line's ledger is history, a deleted one is out of the work.
+          if (!_editable(m) || model->deleted.contains(m.txn->idx)) continue;
+          // A rule kept for one direction finds only lines going that way when
+          // statements are matched; this pass stands in for that matching.
+          if (!rule_direction.isEmpty() && m.txn->direction() != rule_direction) continue;
+          if (!line_rules::keyword_hits(kw, m.txn->narration)) continue;
+          _assign(m, led, group, vt_choice, cash_like);
+          assigned.push_back(&m);
+          ++also;
+        }
+      }
+      notice += QStringLiteral(" \u00b7 rule saved for \u201c") + kw + QStringLiteral("\u201d");
+      if (also > 0) notice += QStringLiteral(" \u00b7 also applied to %1 more line(s)").arg(also);
+    } catch (const zel::Error& e) {
+      warning = QStringLiteral("Rule not saved: ") + e.message();
+    } catch (const std::exception& e) {
+      warning = QStringLiteral("Rule not saved: ") + QString::fromStdString(e.what());
+    }
+  }
+
+  dirty = true;
+  if (model) model->refresh_all();
+  sel_ids.clear();
+  for (const Match* m : assigned) sel_ids.insert(m->txn->idx);
+  _fresh_mapped = sel_ids;
+  _reselect();
+  _selection_ui();
+  update_counts();
+  notice += QStringLiteral(" \u00b7 Post selected (P) sends them now");
+  // One toast shows at a time: a warning given separately would be replaced
+  // by the notice at once, so it travels at the notice's end.
+  if (!warning.isEmpty()) notice += QStringLiteral(" \u00b7 ") + warning;
+  if (toast) toast->show_msg(notice, warning.isEmpty() ? 6000 : 9000);
+}
+
+}  // namespace app::main

@@ -1,0 +1,174 @@
+// Changes to the statement's own lines: corrections of misread lines, lines
+// the user adds, placeholders dismissed and added lines removed. Each is kept
+// as a record for the draft and followed by a new match with Tally.
+#include "app/diag/diag.h"
+#include "app/main/line_rules.h"
+#include "app/main/main_window.h"
+#include "app/review/add_line_dialog.h"
+#include "app/review/correct_dialog.h"
+#include "app/review/corrections.h"
+#include "app/rows/money.h"
+#include "app/widgets/toast.h"
+#include "zel/gaps.h"
+#include "zel/pipeline/session.h"
+
+namespace app::main {
+
+using zel::models::Statement;
+using zel::models::StatementTxn;
+
+namespace {
+
+std::optional<QString> pdf_password(const QString& password) {
+  return password.isEmpty() ? std::nullopt : std::optional<QString>(password);
+}
+
+nlohmann::ordered_json dismissed_json(const std::set<int>& dismissed) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (int id : dismissed) out.push_back(id);
+  return out;
+}
+
+int record_id(const nlohmann::ordered_json& record) {
+  if (!record.is_object() || !record.contains("id")) return 0;
+  const auto& id = record["id"];
+  if (id.is_number_integer()) return id.get<int>();
+  if (id.is_string()) return QString::fromStdString(id.get<std::string>()).toInt();
+  return 0;
+}
+
+std::string text(const QString& value) { return value.toStdString(); }
+
+}  // namespace
+
+std::optional<zel::Decimal> MainWindow::_prev_balance(const Statement& st, const StatementTxn* txn) {
+  return review::running_balance_before(st, txn);
+}
+
+void MainWindow::correct_line(TxnPtr txn) {
+  if (!txn || !session) return;
+  if (txn->origin == u"gap") {
+    add_missing(txn);
+    return;
+  }
+  if (txn->origin == u"added") {
+    add_missing({}, {}, txn);
+    return;
+  }
+  Statement& st = session->statement;
+  const auto values = review::ask_correction(txn, review::balance_before(st, txn.get()), session->pdf,
+                                             pdf_password(password), this);
+  if (!values) return;
+  review::apply_correction(st, *txn, values->date, values->narration, values->debit, values->credit,
+                           values->balance);
+  zel::gaps::insert_gaps(st, dismissed);
+  if (!fixes.is_object()) fixes = nlohmann::ordered_json::object();
+  fixes[text(QString::number(txn->idx))] = review::correction_record(*txn);
+  // The row is the same object before and after: the draft written now files
+  // its ledger decision under the line's new key, where the next match finds it.
+  _draft_paused = false;
+  _save_draft();
+  diag::get()->event(QStringLiteral("line_corrected"), {{"source", text(txn->source)}});
+  if (toast)
+    toast->show_msg(QStringLiteral("Line %1 corrected. Matching again with Tally\u2026").arg(txn->idx));
+  statement = std::make_shared<Statement>(st);
+  reanalyse();
+}
+
+void MainWindow::add_missing(TxnPtr gap, TxnPtr before, TxnPtr edit) {
+  if (!session) return;
+  Statement& st = session->statement;
+  if (!added.is_array()) added = nlohmann::ordered_json::array();
+  TxnPtr line = gap ? gap : edit;
+  if (!line) {
+    if (!before) return;
+    line = std::make_shared<StatementTxn>();
+    line->date = before->date;
+    line->page = before->page;
+    line->source = QStringLiteral("added");
+    line->origin = QStringLiteral("added");
+  }
+  std::optional<int> anchor;
+  if (gap) {
+    anchor = zel::gaps::next_pdf_idx(st, gap.get());
+  } else if (edit) {
+    for (const auto& record : added)
+      if (record_id(record) == edit->idx && record.contains("before") && record["before"].is_number_integer())
+        anchor = record["before"].get<int>();
+  } else {
+    const bool read_line = before->origin.isEmpty() || before->origin == u"pdf";
+    anchor = read_line ? std::optional<int>(before->idx) : zel::gaps::next_pdf_idx(st, before.get());
+  }
+  const QString title = gap ? QStringLiteral("Add missing line")
+                            : edit ? QStringLiteral("Edit added line") : QStringLiteral("Add a line");
+  const StatementTxn* in_statement = nullptr;
+  for (const auto& t : st.txns)
+    if (*t == *line) {
+      in_statement = t.get();
+      break;
+    }
+  const auto prev = _prev_balance(st, in_statement ? in_statement : before.get());
+  const auto got = review::ask_added_line(line, prev, session->pdf, pdf_password(password), this, title);
+  if (!got) return;
+  const auto& v = got->values;
+  nlohmann::ordered_json record = nlohmann::ordered_json::object();
+  record["before"] = anchor ? nlohmann::ordered_json(*anchor) : nlohmann::ordered_json(nullptr);
+  record["date"] = text(v.date.toString(QStringLiteral("dd-MM-yyyy")));
+  record["narration"] = text(v.narration);
+  record["ref"] = text(got->ref.trimmed());
+  record["debit"] = text(v.debit.to_string());
+  record["credit"] = text(v.credit.to_string());
+  record["balance"] = v.balance ? text(v.balance->to_string()) : std::string();
+  if (edit) {
+    for (auto& stored : added)
+      if (record_id(stored) == edit->idx) {
+        const auto id = stored["id"];
+        const auto kept_before = stored.contains("before") ? stored["before"] : nlohmann::ordered_json(nullptr);
+        stored = record;
+        stored["before"] = kept_before;
+        stored["id"] = id;
+      }
+  } else {
+    // Ids never go down, so a removed line's id is never given to another
+    // line (its draft decisions and corrections would land on the newcomer).
+    const int id = line_rules::next_added_id(added, added_last);
+    added_last = id;
+    record["id"] = id;
+    added.push_back(record);
+  }
+  zel::gaps::apply_added(st, added, dismissed_json(dismissed));
+  const zel::Decimal amount = v.debit.is_zero() ? v.credit : v.debit;
+  _after_lines_changed(QStringLiteral("Line ") + (edit ? QStringLiteral("updated") : QStringLiteral("added")) +
+                       QStringLiteral(": ") + v.narration.left(40) + QStringLiteral(" \u20b9") + rows::money(amount));
+  diag::get()->event(QStringLiteral("line_added"),
+                     {{"kind", gap ? "gap" : edit ? "edit" : "manual"}});
+}
+
+void MainWindow::dismiss_gap(const StatementTxn& gap) {
+  if (!session) return;
+  dismissed.insert(gap.idx);
+  zel::gaps::insert_gaps(session->statement, dismissed);
+  _after_lines_changed(QStringLiteral("Marked as not a missing line. The balance difference stays in Review."));
+}
+
+void MainWindow::remove_added(const StatementTxn& txn) {
+  if (!session) return;
+  const int idx = txn.idx;
+  nlohmann::ordered_json kept = nlohmann::ordered_json::array();
+  if (added.is_array())
+    for (const auto& record : added)
+      if (record_id(record) != idx) kept.push_back(record);
+  added = std::move(kept);
+  zel::gaps::apply_added(session->statement, added, dismissed_json(dismissed));
+  _after_lines_changed(QStringLiteral("Added line removed."));
+}
+
+void MainWindow::_after_lines_changed(const QString& msg) {
+  _draft_paused = false;
+  _save_draft();
+  if (session) statement = std::make_shared<Statement>(session->statement);
+  if (toast) toast->show_msg(msg + QStringLiteral(" Matching again with Tally\u2026"));
+  reanalyse();
+}
+
+}  // namespace app::main

@@ -1,0 +1,53 @@
+// Releasing posted marks: lines the register calls posted although Tally has
+// no voucher for them may be posted again.
+#include <QStringList>
+#include <stdexcept>
+
+#include "app/main/main_window.h"
+#include "app/main/prompts.h"
+#include "app/posted_register/posted_register.h"
+#include "app/rows/rows.h"
+#include "zel/pipeline/session.h"
+
+namespace app::main {
+
+using zel::models::Match;
+
+void MainWindow::allow_repost(const MatchList& ms) {
+  if (!prompts().ask_yes_no(this, QStringLiteral("Korvane"),
+                            QStringLiteral("Allow %1 line(s) to be posted again?\n\nOnly do this after checking "
+                                           "Tally's Day Book: if the vouchers ARE there, posting again creates "
+                                           "duplicates.")
+                                .arg(ms.size()),
+                            QMessageBox::No))
+    return;
+  if (!session) return;
+  const auto keys_of = zel::models::line_keys(session->statement);
+  QStringList keys;
+  for (const Match* m : ms) keys << keys_of.value(m->txn.get(), m->txn->key());
+  // The marks belong to the company the statement was matched against; the
+  // company box may show another one by now.
+  QString owner = session->meta.company.value_or(QString());
+  if (owner.isEmpty() && session->cfg.contains("tally") && session->cfg["tally"].is_object() &&
+      session->cfg["tally"].contains("company"))
+    owner = zel::config::text_of(session->cfg["tally"]["company"]);
+  try {
+    posted_register::remove(owner, session->bank_ledger(), keys);
+  } catch (const std::exception& e) {
+    // The register still holds the marks: forgetting them here would only
+    // hide that the next reading marks the lines posted again.
+    error(QStringLiteral("The lines could not be released: ") + QString::fromStdString(e.what()));
+    return;
+  }
+  if (model) {
+    for (const Match* m : ms) {
+      model->posted_keys.remove(keys_of.value(m->txn.get(), m->txn->key()));
+      model->posted_keys.remove(m->txn->key());
+    }
+    model->refresh_all();
+  }
+  update_counts();
+  _save_draft();
+}
+
+}  // namespace app::main

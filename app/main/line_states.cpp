@@ -1,0 +1,110 @@
+// Settling a row's fate without touching its ledger (approving an amount,
+// confirming a probable match, holding a line back) and taking lines out of
+// the work list or bringing them back.
+#include "app/main/line_rules.h"
+#include "app/main/main_window.h"
+#include "app/main/prompts.h"
+#include "app/rows/filter.h"
+#include "app/rows/rows.h"
+#include "app/widgets/toast.h"
+#include "zel/reconcile.h"
+
+namespace app::main {
+
+using zel::models::Match;
+namespace rc = zel::reconcile;
+
+void MainWindow::approve_selected() {
+  MatchList rows;
+  for (Match* m : selected_matches().first)
+    if (m->txn->origin != u"gap") rows.push_back(m);
+  if (!_confirm_hidden(QStringLiteral("Approve"))) return;
+  int count = 0;
+  for (Match* m : rows) {
+    if (m->status != rc::REVIEW) continue;
+    m->status = rc::NEW_VOUCHER;
+    m->post = true;
+    m->user = true;
+    m->reason = line_rules::add_reason(m->reason, QStringLiteral("amount approved by you"));
+    ++count;
+  }
+  dirty = true;
+  if (model) model->refresh_all();
+  update_counts();
+  on_selection();
+  if (toast) toast->show_msg(QStringLiteral("%1 line(s) approved. Assign a ledger if they still need one.").arg(count));
+}
+
+void MainWindow::_confirm(const MatchList& ms) {
+  for (Match* m : ms) {
+    m->status = rc::MATCHED;
+    m->user = true;
+    m->reason = line_rules::add_reason(m->reason, QStringLiteral("confirmed by you"));
+  }
+  dirty = true;
+  if (model) model->refresh_all();
+  update_counts();
+}
+
+void MainWindow::toggle_skip() {
+  const MatchList ticked = selected_matches().first;
+  if (!_confirm_hidden(QStringLiteral("Change"))) return;
+  MatchList rows;
+  for (Match* m : ticked)
+    if (m->status == rc::NEW_VOUCHER) rows.push_back(m);
+  const bool include = !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const Match* m) { return !m->post; });
+  for (Match* m : rows) {
+    m->post = include;
+    m->user = true;
+  }
+  dirty = true;
+  if (model) model->refresh_all();
+  update_counts();
+  on_selection();
+}
+
+void MainWindow::delete_selected(bool restore) {
+  if (!model) return;
+  const MatchList ticked = selected_matches().first;
+  QString message;
+  if (restore) {
+    std::set<int> ids;
+    for (const Match* m : ticked) ids.insert(m->txn->idx);
+    for (int id : ids) model->deleted.remove(id);
+    message = QStringLiteral("%1 line(s) restored.").arg(ids.size());
+  } else {
+    MatchList rows;
+    for (Match* m : ticked) {
+      const QString progress = model->progress(*m);
+      if (progress != u"posted" && progress != u"intally") rows.push_back(m);
+    }
+    if (rows.empty()) return;
+    if (!prompts().ask_yes_no(this, QStringLiteral("Korvane"),
+                              QStringLiteral("Delete %1 line(s) from the list?\n\nThey are not posted to Tally. You can "
+                                             "restore them from More \u203a Show deleted lines.")
+                                  .arg(rows.size()),
+                              QMessageBox::Yes))
+      return;
+    for (const Match* m : rows) model->deleted.insert(m->txn->idx);
+    message = QStringLiteral("%1 line(s) deleted from the list (More \u203a Show deleted lines to restore).")
+                  .arg(rows.size());
+  }
+  table_clear();
+  _draft_paused = false;
+  _save_draft();
+  _filter();
+  if (toast) toast->show_msg(message);
+}
+
+void MainWindow::toggle_deleted_view() {
+  if (!proxy) return;
+  const bool on = !proxy->show_deleted;
+  table_clear();
+  _filter({.show_deleted = on});
+  if (toast)
+    toast->show_msg(on ? QStringLiteral("Showing %1 deleted line(s) - right-click \u203a Restore selected.")
+                             .arg(model ? model->deleted.size() : 0)
+                       : QStringLiteral("Back to the normal list."));
+}
+
+}  // namespace app::main

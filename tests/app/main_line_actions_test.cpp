@@ -1,0 +1,819 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include "app/dialogs/map_ledger_dialog.h"
+#include "app/dialogs/new_ledger_dialog.h"
+#include "app/posted_register/posted_register.h"
+#include "app/review/add_line_dialog.h"
+#include "app/review/corrections.h"
+#include "app/rows/columns.h"
+#include "app/rows/filter.h"
+#include "app/rows/rows.h"
+#include "app/widgets/register_grid.h"
+#include "app/widgets/toast.h"
+#include "app/widgets/vocabulary.h"
+#include "tests/app/rows_fixtures.h"
+#include "tests/support/qt_print.h"
+#include "tests/support/window_fixture.h"
+#include "zel/config.h"
+#include "zel/gaps.h"
+#include "zel/reconcile.h"
+
+using app::main::MainWindow;
+using zel::models::Match;
+namespace rf = rows_fixtures;
+namespace rc = zel::reconcile;
+
+namespace {
+
+QDate day(int d) { return QDate(2024, 4, d); }
+
+}  // namespace
+
+// A window with a register built by hand over a session of hand-made rows,
+// and the bulk bar's widgets the actions read.
+class LineActionsTest : public WindowTest {
+ protected:
+  MainWindow& w = open_window();
+
+  LineActionsTest() {
+    w.cfg["_learned_path"] = in_home("learned_rules.yaml").toStdString();
+    w.model = new app::rows::Rows(&w);
+    w.proxy = new app::rows::Filter(&w);
+    w.proxy->setSourceModel(w.model);
+    w.table = new app::widgets::Grid(&w);
+    w.table->setModel(w.proxy);
+    w.table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    w.table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    w.table->resize(900, 600);
+    QObject::connect(w.table->selectionModel(), &QItemSelectionModel::selectionChanged, &w, [this] { w.on_selection(); });
+    w.bulk = new QFrame(&w);
+    w.bulk_ledger = new QComboBox(w.bulk);
+    w.bulk_ledger->setEditable(true);
+    w.bulk_vt = new QComboBox(w.bulk);
+    w.bulk_vt->addItem("Payment / Receipt", "regular");
+    w.bulk_vt->addItem("Cash deposit / withdrawal", "cash");
+    w.bulk_vt->addItem("Transfer with own bank", "bank");
+    w.bulk_vt->addItem("Journal", "journal");
+    w.remember = new QCheckBox("Remember", w.bulk);
+    w.remember->setChecked(true);
+    w.keyword = new QLineEdit(w.bulk);
+    w.bulk_title = new QLabel(w.bulk);
+    w.bulk_note = new QLabel(w.bulk);
+    w.bulk_under = new QLabel(w.bulk);
+    w.b_filters = new QPushButton(&w);
+    for (QPushButton** b : {&w.b_selall, &w.b_map, &w.b_approve, &w.b_skip, &w.b_apply, &w.b_post_sel})
+      *b = new QPushButton(w.bulk);
+  }
+
+  // Shows `rows` as the open statement.
+  void show(std::vector<Match> rows) {
+    w.session = rf::session(std::move(rows), w.cfg);
+    w.model->load(w.session);
+  }
+  Match& row(int i) { return w.model->matches()[static_cast<std::size_t>(i)]; }
+  // The user clicks (or Ctrl-clicks) the row at model position `i`.
+  void click(int i, bool add = false) {
+    const QModelIndex at = w.proxy->mapFromSource(w.model->index(i, app::rows::C_NARR));
+    const auto how = (add ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) | QItemSelectionModel::Rows;
+    w.table->selectionModel()->select(at, how);
+  }
+  QString toast() const { return w.toast->msg->text(); }
+  QByteArray learned() const { return read_home("learned_rules.yaml"); }
+  // Answers the new-ledger dialog with a name and group.
+  void create_ledger(const QString& name, const QString& group) {
+    prompts.then([name, group](QDialog* d) {
+      auto* dialog = dynamic_cast<app::dialogs::NewLedgerDialog*>(d);
+      EXPECT_NE(dialog, nullptr);
+      if (!dialog) return 0;
+      dialog->name->setText(name);
+      dialog->group->setEditText(group);
+      return 1;
+    });
+  }
+};
+
+// ---- Ticks ----
+
+TEST_F(LineActionsTest, TickedRowsComeInStatementOrderWhateverTheViewShows) {
+  show({rf::row(rf::line(1, day(1), "A", "900", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(2, day(2), "B", "100", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(3, day(3), "C", "500", "0"), rc::NEW_VOUCHER)});
+  w.proxy->sort(app::rows::C_OUT, Qt::AscendingOrder);
+  w.sel_ids = {3, 1, 99};
+  const auto [ms, at] = w.selected_matches();
+  ASSERT_EQ(ms.size(), 2u);
+  EXPECT_EQ(ms[0]->txn->idx, 1);
+  EXPECT_EQ(ms[1]->txn->idx, 3);
+  EXPECT_EQ(at, (std::vector<int>{0, 2}));
+
+  w.table->selectRow(0);
+  w._fresh_mapped = std::set<int>{1};
+  w.table_clear();
+  EXPECT_TRUE(w.sel_ids.empty());
+  EXPECT_FALSE(w._fresh_mapped);
+  EXPECT_FALSE(w._sel_sync);
+  EXPECT_TRUE(w.table->selectionModel()->selectedRows().isEmpty());
+  EXPECT_TRUE(w.bulk->isHidden());
+}
+
+TEST_F(LineActionsTest, TicksOfHiddenLinesFollowTheProtocol) {
+  show({rf::row(rf::line(1, day(1), "ALPHA", "10", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(2, day(2), "BETA", "10", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(3, day(3), "GAMMA", "10", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(4, day(4), "DELTA", "10", "0"), rc::NEW_VOUCHER)});
+  click(0);
+  click(1, true);
+  click(2, true);
+  EXPECT_EQ(w.sel_ids, (std::set<int>{1, 2, 3}));
+  // A search that hides a ticked line drops its tick for good.
+  w._filter({.text = QString("GAMMA")});
+  EXPECT_EQ(w._vis_ids(), std::vector<int>{3});
+  EXPECT_EQ(w.sel_ids, std::set<int>{3});
+  w._filter({.text = QString()});
+  EXPECT_EQ(w.sel_ids, std::set<int>{3});
+
+  // Mapped by the bulk apply under a filter that now hides them: they stay
+  // ticked, counted as not shown.
+  w._filter({.ledger = QString("none")});
+  w.table_clear();
+  click(0);
+  click(1, true);
+  w.remember->setChecked(false);
+  w.bulk_ledger->setEditText("Rent A/c");
+  w.apply_bulk();
+  EXPECT_EQ(w.sel_ids, (std::set<int>{1, 2}));
+  EXPECT_EQ(w.bulk_note->text(), "2 not shown by filters");
+  w._filter({.ledger = QString("any")});  // a filter change forgets the fresh set
+  EXPECT_FALSE(w._fresh_mapped);
+
+  // Without a fresh set, a Ctrl-click keeps the hidden tick.
+  w._filter({.ledger = QString("none")});
+  w.sel_ids = {1, 3};
+  w._reselect();
+  click(3, true);
+  EXPECT_EQ(w.sel_ids, (std::set<int>{1, 3, 4}));
+}
+
+TEST_F(LineActionsTest, BulkBarNamesTheTicksAndOffersWhatFits) {
+  auto gap = rf::gap(200002, day(2), "50", "0");
+  show({rf::row(rf::line(1, day(1), "NEFT GREEN TRADERS", "100", "0"), rc::NEW_VOUCHER, "Suspense A/c"),
+        rf::row(gap, rc::REVIEW),
+        rf::row(rf::line(2, day(3), "UPI GREEN TRADERS", "250.50", "0"), rc::REVIEW, "Suspense A/c"),
+        rf::row(rf::line(3, day(4), "CHQ 12", "10", "0"), rc::MATCHED, "", rf::entry(day(4), "Payment", "7", "X"))});
+  w.sel_ids = {1, 200002, 2, 3};
+  w._selection_ui();
+  EXPECT_FALSE(w.bulk->isHidden());
+  EXPECT_EQ(w.bulk_title->text(), QString("4 selected \u00b7 \u20b9") + "410.50");
+  EXPECT_EQ(w.bulk_note->text(),
+            "1 already matched (not changed) \u00b7 1 missing line(s) - use 'Add missing line\u2026'");
+  EXPECT_EQ(w.keyword->text(), "traders");
+  EXPECT_EQ(w.bulk_ledger->currentText(), "");  // both carry only the suspense ledger
+  EXPECT_FALSE(w.b_approve->isHidden());
+  EXPECT_FALSE(w.b_map->isHidden());
+  EXPECT_EQ(w.b_skip->text(), "Don't post");
+  EXPECT_TRUE(w.bulk_ledger->isHidden());
+
+  w.sel_ids = {3};
+  w._selection_ui();
+  EXPECT_TRUE(w.b_map->isHidden());
+  EXPECT_TRUE(w.b_approve->isHidden());
+  EXPECT_EQ(w.bulk_note->text(), "1 already matched (not changed)");
+
+  w.tally_ledgers.set("Rent A/c", "Indirect Expenses");
+  w._show_under("Rent A/c");
+  EXPECT_EQ(w.bulk_under->text(), "under Indirect Expenses");
+  w._show_under("Courier");
+  EXPECT_EQ(w.bulk_under->text(), "new ledger - you will choose its group");
+  w._show_under(app::widgets::NEW_LEDGER);
+  EXPECT_EQ(w.bulk_under->text(), "");
+}
+
+// ---- Ledger resolution ----
+
+TEST_F(LineActionsTest, ATypedNameInAnotherCaseIsOfferedTallysLedgerFirst) {
+  w.tally_ledgers.set("Rent A/c", "Indirect Expenses");
+  prompts.then(QMessageBox::Yes);
+  EXPECT_EQ(w.resolve_ledger("rent a/c", "out"), (std::pair<QString, QString>{"Rent A/c", ""}));
+  EXPECT_EQ(prompts.seen().back().text,
+            "Tally already has the ledger \u201cRent A/c\u201d.\n\nUse it instead of making a new ledger "
+            "\u201crent a/c\u201d?");
+  EXPECT_EQ(prompts.seen().back().default_button, QMessageBox::Yes);
+
+  // Declined: the new-ledger dialog opens with the name as typed and the group for the direction.
+  prompts.then(QMessageBox::No);
+  prompts.then([](QDialog* d) {
+    auto* dialog = dynamic_cast<app::dialogs::NewLedgerDialog*>(d);
+    EXPECT_EQ(dialog->name->text(), "rent a/c");
+    EXPECT_EQ(dialog->group->currentText(), "Sundry Debtors");
+    return 0;
+  });
+  EXPECT_EQ(w.resolve_ledger("rent a/c", "in"), std::nullopt);
+  EXPECT_TRUE(w.created.empty());
+
+  create_ledger("Courier Charges", "Indirect Expenses");
+  EXPECT_EQ(w.resolve_ledger("Courier Charges", "out"),
+            (std::pair<QString, QString>{"Courier Charges", "Indirect Expenses"}));
+  EXPECT_EQ(w.created.at("Courier Charges"), "Indirect Expenses");
+  // Known from now on: no dialog.
+  EXPECT_EQ(w.resolve_ledger("Courier Charges", "out"),
+            (std::pair<QString, QString>{"Courier Charges", "Indirect Expenses"}));
+}
+
+TEST_F(LineActionsTest, AssignWritesTheChoiceAndMarksTheRowTheUsers) {
+  auto in = rf::line(1, day(1), "CASH DEP", "0", "500");
+  zel::bills::Allocation other;
+  other.party = "Someone";
+  show({rf::row(in, rc::NEW_VOUCHER, "Suspense A/c"), rf::row(rf::line(2, day(2), "X", "5", "0"), rc::REVIEW)});
+  row(0).alloc = other;
+  row(0).post = false;
+  row(0).group = "Old";
+  w._assign(row(0), "Suspense A/c", "", "Auto", {"Cash"});
+  EXPECT_TRUE(row(0).user);
+  EXPECT_FALSE(row(0).post);  // held back stays held back with a suspense ledger
+  EXPECT_FALSE(row(0).alloc);
+  EXPECT_EQ(row(0).group, "Old");
+  EXPECT_EQ(row(0).vch_type, "Receipt");
+  w._assign(row(0), "Cash", "", "Auto", {"Cash"});
+  EXPECT_TRUE(row(0).post);
+  EXPECT_EQ(row(0).vch_type, "Contra");
+  EXPECT_EQ(row(0).reason, "assigned by you");
+  w._assign(row(1), "Rent A/c", "Indirect Expenses", "Journal", {});
+  EXPECT_EQ(row(1).status, rc::REVIEW);
+  EXPECT_EQ(row(1).vch_type, "Journal");
+  EXPECT_EQ(row(1).group, "Indirect Expenses");
+}
+
+// ---- Bulk apply and learned rules ----
+
+TEST_F(LineActionsTest, BulkApplyWithLearnedRules) {
+  struct Case {
+    const char* what;
+    const char* kind;
+    QString keyword;
+    bool remember;
+    std::vector<int> ticked;
+    QString want_vch0;
+    QByteArray want_rule;  // a line the learned-rules file must hold; empty: no file
+    int also;              // lines the rule's second pass assigns
+  };
+  const Case cases[] = {
+      {"keyword, one direction", "regular", "Green Traders", true, {0}, "Payment",
+       "direction: out", 1},
+      {"mixed directions: no direction", "regular", "green traders", true, {0, 3}, "Payment", "keyword: green traders", 1},
+      {"cash kind: contra for every row", "cash", "green traders", true, {0}, "Contra", "vch_type: Contra", 1},
+      {"journal kind", "journal", "green traders", true, {0}, "Journal", "vch_type: Journal", 1},
+      {"generic keyword: not remembered", "regular", "upi", true, {0}, "Payment", "", 0},
+      {"Remember unticked", "regular", "green traders", false, {0}, "Payment", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(in_home("learned_rules.yaml"));
+    w.cfg = zel::config::DEFAULTS;
+    w.cfg["_learned_path"] = in_home("learned_rules.yaml").toStdString();
+    auto posted = rf::line(5, day(5), "NEFT GREEN TRADERS 5", "40", "0");
+    show({rf::row(rf::line(1, day(1), "NEFT GREEN TRADERS 1", "10", "0"), rc::NEW_VOUCHER),
+          rf::row(rf::line(2, day(2), "UPI/GREEN TRA- DERS", "20", "0"), rc::NEW_VOUCHER, "Suspense A/c"),
+          rf::row(rf::line(3, day(3), "GREEN TRADERS REFUND", "30", "0"), rc::REVIEW),
+          rf::row(rf::line(4, day(4), "GREEN TRADERS IN", "0", "30"), rc::NEW_VOUCHER),
+          rf::row(posted, rc::NEW_VOUCHER),
+          rf::row(rf::line(6, day(6), "GREEN TRADERS 6", "60", "0"), rc::NEW_VOUCHER),
+          rf::row(rf::line(7, day(7), "GREEN TRADERS 7", "70", "0"), rc::NEW_VOUCHER, "Other Ledger")});
+    w.model->posted_keys.insert(posted->key(), "01-04-2024 10:00");
+    w.model->deleted = {6};
+    w.sel_ids.clear();
+    for (int i : c.ticked) w.sel_ids.insert(row(i).txn->idx);
+    w.bulk_vt->setCurrentIndex(w.bulk_vt->findData(c.kind));
+    w.bulk_ledger->setEditText("Rent A/c");
+    w.remember->setChecked(c.remember);
+    w.keyword->setText(c.keyword);
+    w.apply_bulk();
+
+    EXPECT_EQ(row(0).ledger, "Rent A/c");
+    EXPECT_EQ(row(0).vch_type, c.want_vch0);
+    EXPECT_TRUE(row(0).user);
+    EXPECT_TRUE(w.dirty);
+    if (c.want_rule.isEmpty()) {
+      EXPECT_FALSE(QFile::exists(in_home("learned_rules.yaml")));
+    } else {
+      EXPECT_TRUE(learned().contains(c.want_rule)) << learned().toStdString();
+      EXPECT_EQ(learned().contains("direction"), c.ticked.size() == 1) << learned().toStdString();
+    }
+    // The second pass: the split-word line with a suspense ledger, never the
+    // REVIEW line, the posted line, the deleted line or a line with a real ledger.
+    EXPECT_EQ(row(1).ledger == "Rent A/c", c.also == 1);
+    EXPECT_EQ(row(2).ledger, "");
+    EXPECT_EQ(row(4).ledger, "");
+    EXPECT_EQ(row(5).ledger, "");
+    EXPECT_EQ(row(6).ledger, "Other Ledger");
+    std::set<int> want_ticks;
+    for (int i : c.ticked) want_ticks.insert(row(i).txn->idx);
+    if (c.also == 1) want_ticks.insert(2);
+    EXPECT_EQ(w.sel_ids, want_ticks);
+    EXPECT_EQ(w._fresh_mapped, want_ticks);
+    EXPECT_EQ(toast().contains(" \u00b7 also applied to 1 more line(s)"), c.also == 1) << toast();
+    EXPECT_EQ(toast().endsWith("Not remembered: 'upi' appears in most narrations - use a payee name instead."),
+              c.keyword == "upi")
+        << toast();
+  }
+}
+
+TEST_F(LineActionsTest, BulkApplyNoticeAndItsRefusals) {
+  show({rf::row(rf::line(1, day(1), "SWIGGY", "10", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(2, day(2), "CHQ", "20", "0"), rc::MATCHED, "", rf::entry(day(2), "Payment", "1", "X"))});
+  w.sel_ids = {2};
+  w.apply_bulk();  // nothing editable: nothing happens
+  EXPECT_FALSE(w.dirty);
+
+  w.sel_ids = {1, 2};
+  w.bulk_ledger->setEditText("  ");
+  w.apply_bulk();
+  EXPECT_EQ(toast(), "Choose a ledger first.");
+
+  w.tally_ledgers.set("Staff Welfare", "Indirect Expenses");
+  w.bulk_ledger->setEditText("Staff Welfare");
+  w.keyword->setText(" swiggy ");
+  w.apply_bulk();
+  EXPECT_EQ(toast(), "1 line(s) \u2192 Staff Welfare \u00b7 1 skipped (already matched) \u00b7 rule saved for "
+                     "\u201cswiggy\u201d \u00b7 Post selected (P) sends them now");
+  // The rule is known at once.
+  EXPECT_EQ(zel::config::text_of(w.cfg["new_vouchers"]["rules"][0]["ledger"]), "Staff Welfare");
+}
+
+TEST_F(LineActionsTest, ARuleThatCannotBeSavedIsSaidAndTheRestStillHappens) {
+  // The learned-rules file's folder is a file: the write fails.
+  write_home("blocked", "x");
+  w.cfg["_learned_path"] = in_home("blocked/learned_rules.yaml").toStdString();
+  show({rf::row(rf::line(1, day(1), "SWIGGY 1", "10", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(2, day(2), "SWIGGY 2", "10", "0"), rc::NEW_VOUCHER)});
+  w.sel_ids = {1};
+  w.bulk_ledger->setEditText("Staff Welfare");
+  w.keyword->setText("swiggy");
+  w.apply_bulk();
+  EXPECT_EQ(row(0).ledger, "Staff Welfare");
+  EXPECT_EQ(row(1).ledger, "");
+  EXPECT_TRUE(w.dirty);
+  EXPECT_EQ(w.sel_ids, std::set<int>{1});
+  EXPECT_TRUE(toast().startsWith("1 line(s) \u2192 Staff Welfare \u00b7 Post selected (P) sends them now \u00b7 Rule not "
+                                 "saved: "))
+      << toast();
+}
+
+TEST_F(LineActionsTest, ACancelledNewLedgerLeavesEveryLineAsItWas) {
+  show({rf::row(rf::line(1, day(1), "A", "10", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(2, day(2), "B", "0", "10"), rc::NEW_VOUCHER)});
+  w.tally_ledgers.set("Rent A/c", "Indirect Expenses");
+  w.sel_ids = {1, 2};
+  w.remember->setChecked(false);
+  w.bulk_ledger->setEditText("Courier");
+  prompts.then([](QDialog* d) {
+    // Mixed directions: the group suggested for "out".
+    EXPECT_EQ(dynamic_cast<app::dialogs::NewLedgerDialog*>(d)->group->currentText(), "Indirect Expenses");
+    return 0;
+  });
+  w.apply_bulk();
+  EXPECT_EQ(row(0).ledger, "");
+  EXPECT_FALSE(w.dirty);
+}
+
+// ---- Approving, confirming, skipping ----
+
+TEST_F(LineActionsTest, ApproveConfirmAndDontPost) {
+  show({rf::row(rf::line(1, day(1), "A", "10", "0"), rc::REVIEW),
+        rf::row(rf::gap(200002, day(2), "5", "0"), rc::REVIEW),
+        rf::row(rf::line(3, day(3), "C", "10", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(4, day(4), "D", "10", "0"), rc::PROBABLE, "", rf::entry(day(4), "Payment", "9", "P")),
+        rf::row(rf::line(5, day(5), "E", "10", "0"), rc::NEW_VOUCHER)});
+  row(0).reason = "balance not verified";
+  w.sel_ids = {1, 200002, 3};
+  w.approve_selected();
+  EXPECT_EQ(row(0).status, rc::NEW_VOUCHER);
+  EXPECT_EQ(row(0).reason, "balance not verified; amount approved by you");
+  EXPECT_EQ(row(1).status, rc::REVIEW);
+  EXPECT_TRUE(toast().startsWith("1 line(s) approved."));
+
+  row(3).reason = "date differs";
+  w._confirm({&row(3)});
+  EXPECT_EQ(row(3).status, rc::MATCHED);
+  EXPECT_EQ(row(3).reason, "date differs; confirmed by you");
+
+  row(4).post = false;
+  w.sel_ids = {1, 3, 5};
+  w._reselect();
+  w.toggle_skip();  // mixed: all held back
+  EXPECT_FALSE(row(0).post);
+  EXPECT_FALSE(row(2).post);
+  EXPECT_FALSE(row(4).post);
+  w.toggle_skip();
+  EXPECT_TRUE(row(0).post && row(2).post && row(4).post);
+  EXPECT_TRUE(row(4).user);
+}
+
+// ---- Auto-fill reset, clearing, the ledger cell ----
+
+TEST_F(LineActionsTest, AutoFillResetAsksWithNoAsTheDefault) {
+  show({rf::row(rf::line(1, day(1), "A", "10", "0"), rc::NEW_VOUCHER, "Suspense A/c"),
+        rf::row(rf::line(2, day(2), "B", "10", "0"), rc::NEW_VOUCHER, "Rent A/c"),
+        rf::row(rf::line(3, day(3), "C", "10", "0"), rc::NEW_VOUCHER, "Rent A/c"),
+        rf::row(rf::line(4, day(4), "D", "10", "0"), rc::MATCHED, "Rent A/c", rf::entry(day(4), "Payment", "1", "X"))});
+  row(2).user = true;
+  EXPECT_EQ(w._autofilled().size(), 2u);
+
+  prompts.then(QMessageBox::No);
+  EXPECT_EQ(w.reset_autofill(), 0);
+  EXPECT_EQ(prompts.seen().back().default_button, QMessageBox::No);
+  EXPECT_EQ(prompts.seen().back().text,
+            "Clear the auto-filled Tally ledger on 2 line(s) (all lines)?\n\nThey become Unmapped - then choose "
+            "ledgers with Map ledger. Ledgers you chose yourself are kept.");
+  EXPECT_EQ(row(0).ledger, "Suspense A/c");
+
+  prompts.then(QMessageBox::Yes);
+  EXPECT_EQ(w.reset_autofill(), 2);
+  EXPECT_EQ(row(0).ledger, "");
+  EXPECT_EQ(row(1).reason, "auto-fill reset - choose the ledger with Map ledger");
+  EXPECT_EQ(row(2).ledger, "Rent A/c");
+  EXPECT_EQ(toast(), "Auto-fill reset on 2 line(s) - map their ledgers with Map ledger.");
+  EXPECT_EQ(w.reset_autofill(), 0);
+  EXPECT_EQ(toast(), "No auto-filled ledgers to reset - ledgers you chose yourself are kept.");
+}
+
+TEST_F(LineActionsTest, ClearMappingAndTheLedgerCellsNewLedger) {
+  zel::bills::Allocation other;
+  other.party = "Someone";
+  show({rf::row(rf::line(1, day(1), "A", "10", "0"), rc::NEW_VOUCHER, "Rent A/c"),
+        rf::row(rf::line(2, day(2), "B", "10", "0"), rc::NEW_VOUCHER, "Suspense A/c"),
+        rf::row(rf::line(3, day(3), "C", "10", "0"), rc::REVIEW, "Suspense A/c")});
+  w.clear_mapping(std::vector<Match*>{&row(1)});  // only a suspense ledger: nothing
+  EXPECT_FALSE(w.dirty);
+  w.sel_ids = {1, 2};
+  w.clear_mapping();
+  EXPECT_EQ(row(0).ledger, "");
+  EXPECT_EQ(row(0).reason, "ledger cleared by you");
+  EXPECT_EQ(toast(), "Ledger cleared on 1 line(s) - they are Unmapped again.");
+
+  w.tally_ledgers.set("Rent A/c", "Indirect Expenses");
+  prompts.then([](QDialog* d) {
+    EXPECT_EQ(dynamic_cast<app::dialogs::NewLedgerDialog*>(d)->name->text(), "");
+    return 0;
+  });
+  w.dirty = false;
+  w.new_ledger_for_row(2, "");
+  EXPECT_FALSE(w.dirty);
+  EXPECT_EQ(row(2).ledger, "Suspense A/c");
+
+  create_ledger("Courier", "Indirect Expenses");
+  w.new_ledger_for_row(2, "Courier");
+  EXPECT_EQ(row(2).ledger, "Courier");
+  EXPECT_EQ(row(2).status, rc::NEW_VOUCHER);
+  EXPECT_EQ(row(2).group, "Indirect Expenses");
+  EXPECT_TRUE(row(2).post);
+  EXPECT_TRUE(w.dirty);
+}
+
+TEST_F(LineActionsTest, MapLedgerHandsTheDialogsChoiceToTheBulkApply) {
+  show({rf::row(rf::line(1, day(1), "A", "10", "0"), rc::NEW_VOUCHER, "Rent A/c"),
+        rf::row(rf::line(2, day(2), "B", "10", "0"), rc::MATCHED, "", rf::entry(day(2), "Payment", "1", "X"))});
+  w.sel_ids = {2};
+  w.map_ledger_dialog();
+  EXPECT_EQ(toast(), "Select the lines to map first (click the boxes, or Ctrl+A for all shown).");
+
+  w.sel_ids = {1, 2};
+  w.bulk_vt->setCurrentIndex(2);
+  w.keyword->setText("  payee ");
+  prompts.then([](QDialog* d) {
+    auto* dialog = dynamic_cast<app::dialogs::MapLedgerDialog*>(d);
+    EXPECT_EQ(dialog->kind(), "bank");
+    EXPECT_EQ(dialog->keyword->text(), "payee");
+    dialog->kinds->button(0)->click();
+    dialog->ledger->setEditText("Office Rent");
+    dialog->remember->setChecked(false);
+    return 1;
+  });
+  w.map_ledger_dialog();
+  EXPECT_EQ(w.bulk_vt->currentData().toString(), "regular");
+  EXPECT_EQ(row(0).ledger, "Office Rent");
+  EXPECT_FALSE(w.remember->isChecked());
+}
+
+// ---- Deleted lines ----
+
+TEST_F(LineActionsTest, DeletingRestoringAndTheDeletedView) {
+  show({rf::row(rf::line(1, day(1), "A", "10", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(2, day(2), "B", "10", "0"), rc::MATCHED, "", rf::entry(day(2), "Payment", "1", "X"))});
+  w.sel_ids = {1, 2};
+  prompts.then(QMessageBox::No);
+  w.delete_selected();
+  EXPECT_EQ(prompts.seen().back().text,
+            "Delete 1 line(s) from the list?\n\nThey are not posted to Tally. You can restore them from More \u203a "
+            "Show deleted lines.");
+  EXPECT_TRUE(w.model->deleted.isEmpty());
+  prompts.then(QMessageBox::Yes);
+  w.delete_selected();
+  EXPECT_EQ(w.model->deleted, QSet<int>{1});
+  EXPECT_TRUE(w.sel_ids.empty());
+  EXPECT_EQ(toast(), "1 line(s) deleted from the list (More \u203a Show deleted lines to restore).");
+
+  w.toggle_deleted_view();
+  EXPECT_TRUE(w.proxy->show_deleted);
+  EXPECT_EQ(toast(), "Showing 1 deleted line(s) - right-click \u203a Restore selected.");
+  w.sel_ids = {1};
+  w.delete_selected(true);
+  EXPECT_TRUE(w.model->deleted.isEmpty());
+  EXPECT_EQ(toast(), "1 line(s) restored.");
+  w.toggle_deleted_view();
+  EXPECT_FALSE(w.proxy->show_deleted);
+  EXPECT_EQ(toast(), "Back to the normal list.");
+}
+
+// ---- The row menu ----
+
+namespace {
+
+QStringList entries(const QMenu& menu) {
+  QStringList out;
+  for (QAction* a : menu.actions()) out << (a->isSeparator() ? QString("-") : a->text());
+  return out;
+}
+
+QAction* entry(const QMenu& menu, const QString& start) {
+  for (QAction* a : menu.actions())
+    if (!a->isSeparator() && a->text().startsWith(start)) return a;
+  return nullptr;
+}
+
+}  // namespace
+
+class RowMenuTest : public LineActionsTest {
+ protected:
+  std::unique_ptr<QMenu> menu_on(int position) {
+    const QModelIndex at = w.proxy->mapFromSource(w.model->index(position, app::rows::C_NARR));
+    return w._row_menu_at(w.table->visualRect(at).center());
+  }
+};
+
+TEST_F(RowMenuTest, EachKindOfRowGetsTheEntriesThatFitIt) {
+  auto posted = rf::line(5, day(5), "POSTED EARLIER", "50", "0");
+  show({rf::row(rf::line(1, day(1), "NEFT ACME TRADING", "1234.5", "0"), rc::NEW_VOUCHER, "Rent A/c"),
+        rf::row(rf::line(2, day(2), "B", "10", "0"), rc::PROBABLE, "", rf::entry(day(2), "Payment", "1", "X")),
+        rf::row(rf::line(3, day(3), "C", "0", "10"), rc::REVIEW),
+        rf::row(rf::gap(200004, day(4), "7", "0"), rc::REVIEW),
+        rf::row(posted, rc::NEW_VOUCHER, "Rent A/c")});
+  w.model->posted_keys.insert(posted->key(), "01-04-2024 10:00");
+  const QStringList filters = {"-",
+                               "Clear filters (posted lines stay hidden)",
+                               "Show every line, including posted",
+                               "-",
+                               "Missing lines",
+                               "Unmapped",
+                               "Mapped, not posted",
+                               "Not posted (all)",
+                               "Posted by Korvane",
+                               "Already in Tally",
+                               "-",
+                               "Debit only (withdrawals)",
+                               "Credit only (deposits)",
+                               "-",
+                               "Copy narration",
+                               "Search for this payee"};
+  struct Case {
+    int position;
+    QStringList actions;
+  };
+  const Case cases[] = {
+      {0,
+       {"01-04-2024 \u00b7 \u20b91,234.50", "-", "Map ledger\u2026  (1)", "Don't post", "Delete from the list (1)",
+        "Clear ledger mapping (1)"}},
+      {1, {"02-04-2024 \u00b7 \u20b910.00", "-", "Confirm match (1)"}},
+      {2, {"03-04-2024 \u00b7 \u20b910.00", "-", "Map ledger\u2026  (1)", "Approve amount", "Delete from the list (1)"}},
+      {3,
+       {"04-04-2024 \u00b7 \u20b97.00", "-", "Approve amount", "Add missing line\u2026", "Not a missing line (dismiss)",
+        "-", "Delete from the list (1)"}},
+      {4, {"05-04-2024 \u00b7 \u20b950.00", "-", "Don't post", "Not in Tally after all - allow posting again (1)"}},
+  };
+  for (const Case& c : cases) {
+    const auto menu = menu_on(c.position);
+    ASSERT_TRUE(menu) << c.position;
+    // What "Post to Tally" counts is the posting's rule, tested there.
+    QStringList got = entries(*menu);
+    got.removeIf([](const QString& text) { return text.startsWith("Post to Tally ("); });
+    EXPECT_EQ(got, c.actions + filters) << c.position;
+  }
+  EXPECT_FALSE(w._row_menu_at(QPoint(5, 5000)));
+}
+
+TEST_F(RowMenuTest, TickedModeCountsTheTicksAndClickedModeGivesTheTicksBack) {
+  show({rf::row(rf::line(1, day(1), "A ONE", "10", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(2, day(2), "B TWO", "10", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(3, day(3), "C THREE", "10", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(4, day(4), "D FOUR", "10", "0"), rc::NEW_VOUCHER)});
+  w.sel_ids = {1, 2, 3};
+  auto menu = menu_on(1);
+  EXPECT_EQ(entries(*menu).front(), "3 ticked line(s)");
+  EXPECT_NE(entry(*menu, "Delete from the list (3)"), nullptr);
+  entry(*menu, "Copy narration")->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "A ONE\nB TWO\nC THREE");
+
+  menu = menu_on(3);
+  EXPECT_EQ(entries(*menu).front(), "04-04-2024 \u00b7 \u20b910.00");
+  prompts.then(QMessageBox::Yes);
+  entry(*menu, "Delete from the list (1)")->trigger();
+  EXPECT_EQ(w.model->deleted, QSet<int>{4});
+  EXPECT_EQ(w.sel_ids, (std::set<int>{1, 2, 3}));
+}
+
+TEST_F(RowMenuTest, MapLedgerOnAnUntickedLineKeepsItTickedWhenItEndsMapped) {
+  show({rf::row(rf::line(1, day(1), "A", "10", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(2, day(2), "B", "10", "0"), rc::NEW_VOUCHER)});
+  w.sel_ids = {1};
+  prompts.then([](QDialog*) { return 0; });
+  menu_on(1)->actions().at(2)->trigger();
+  EXPECT_EQ(w.sel_ids, std::set<int>{1});  // cancelled on an unmapped line: the ticks come back
+
+  w.remember->setChecked(false);
+  prompts.then([](QDialog* d) {
+    auto* dialog = dynamic_cast<app::dialogs::MapLedgerDialog*>(d);
+    dialog->ledger->setEditText("Rent A/c");
+    dialog->remember->setChecked(false);
+    return 1;
+  });
+  menu_on(1)->actions().at(2)->trigger();
+  EXPECT_EQ(row(1).ledger, "Rent A/c");
+  EXPECT_EQ(w.sel_ids, std::set<int>{2});
+}
+
+// ---- Corrections, added and dismissed lines ----
+
+namespace {
+
+// A statement read as: opening 1000, -100 = 900, -40 (misread; 50 printed) = 850, +20 = 870.
+std::vector<Match> misread_rows() {
+  return {rf::row(rf::line(1, day(1), "ATM CASH", "100", "0", "900"), rc::NEW_VOUCHER),
+          rf::row(rf::line(2, day(2), "NEFT GREEN TRADERS", "40", "0", "850"), rc::REVIEW),
+          rf::row(rf::line(3, day(3), "INTEREST", "0", "20", "870"), rc::NEW_VOUCHER)};
+}
+
+// The line with this id, or none.
+std::shared_ptr<zel::models::StatementTxn> line_of(const zel::models::Statement& st, int idx) {
+  for (const auto& t : st.txns)
+    if (t->idx == idx) return t;
+  return nullptr;
+}
+
+// A fresh reading of the same file: new line objects with the values first read.
+zel::models::Statement read_again() {
+  zel::models::Statement st;
+  st.opening_balance = zel::Decimal::from_text(u"1000");
+  for (const Match& m : misread_rows()) st.txns.push_back(m.txn);
+  return st;
+}
+
+}  // namespace
+
+TEST_F(LineActionsTest, ACorrectionIsRecordedAndComesBackOnTheNextReading) {
+  show(misread_rows());
+  w.session->statement.opening_balance = zel::Decimal::from_text(u"1000");
+  const auto line = row(1).txn;
+  prompts.then([](QDialog* d) {
+    auto* c = static_cast<app::review::CorrectDialog*>(d);
+    EXPECT_EQ(c->windowTitle().isEmpty(), false);
+    c->debit()->setText("50");
+    c->ok()->click();
+    return d->result();
+  });
+  w.correct_line(line);
+  EXPECT_EQ(line->debit, zel::Decimal::from_text(u"50"));
+  ASSERT_TRUE(w.fixes.contains("2"));
+  EXPECT_EQ(toast(), "Line 2 corrected. Matching again with Tally\u2026");
+  ASSERT_TRUE(w.statement);
+  EXPECT_EQ(w.statement->txns, w.session->statement.txns);
+
+  zel::models::Statement again = read_again();
+  EXPECT_EQ(app::review::reapply_corrections(again, w.fixes), 1);
+  EXPECT_EQ(again.txns[1]->debit, zel::Decimal::from_text(u"50"));
+
+  // Placeholders and added lines go to the add-line flow; fixes are untouched.
+  auto gap = rf::gap(200003, day(3), "5", "0");
+  prompts.then([](QDialog* d) {
+    EXPECT_EQ(d->windowTitle(), "Add missing line");
+    return 0;
+  });
+  w.correct_line(gap);
+  EXPECT_EQ(w.fixes.size(), 1u);
+}
+
+TEST_F(LineActionsTest, AddedLinesAreRecordedRebuiltAndNeverReuseAnId) {
+  show(misread_rows());
+  w.session->statement.opening_balance = zel::Decimal::from_text(u"1000");
+  const auto add_above = [&](int position, const QString& narration) {
+    prompts.then([narration](QDialog* d) {
+      auto* a = static_cast<app::review::AddLineDialog*>(d);
+      EXPECT_EQ(d->windowTitle(), "Add a line");
+      a->narr()->setText(narration);
+      a->credit()->setText("10");
+      a->ok()->click();
+      return d->result();
+    });
+    w.add_missing({}, row(position).txn);
+  };
+  add_above(2, "CASH DEPOSIT");
+  ASSERT_EQ(w.added.size(), 1u);
+  EXPECT_EQ(w.added[0]["id"], 300001);
+  EXPECT_EQ(w.added[0]["before"], 3);
+  EXPECT_EQ(w.added[0]["narration"], "CASH DEPOSIT");
+  EXPECT_EQ(w.added[0]["credit"], "10");
+  const auto added = line_of(w.session->statement, 300001);
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->origin, "added");
+  // Above the line it was added above (a placeholder may stand between them).
+  const auto& txns = w.session->statement.txns;
+  auto at = std::find(txns.begin(), txns.end(), added);
+  while (at != txns.end() && ((*at)->idx == 300001 || (*at)->origin == u"gap")) ++at;
+  ASSERT_NE(at, txns.end());
+  EXPECT_EQ((*at)->idx, 3);
+  EXPECT_TRUE(toast().startsWith("Line added: CASH DEPOSIT \u20b910.00 Matching again with Tally\u2026")) << toast();
+
+  // A reopened statement gets the line back from the record.
+  zel::models::Statement again = read_again();
+  EXPECT_EQ(zel::gaps::apply_added(again, w.added), 1);
+  ASSERT_TRUE(line_of(again, 300001));
+  EXPECT_EQ(line_of(again, 300001)->narration, "CASH DEPOSIT");
+
+  // Removed, then another added: it does not take the removed line's id.
+  w.remove_added(*added);
+  EXPECT_FALSE(line_of(w.session->statement, 300001));
+  EXPECT_TRUE(w.added.empty());
+  EXPECT_EQ(toast(), "Added line removed. Matching again with Tally\u2026");
+  add_above(0, "OPENING CASH");
+  EXPECT_EQ(w.added[0]["id"], 300002);
+  EXPECT_EQ(w.added_last, 300002);
+
+  // Editing keeps the id and the place.
+  prompts.then([](QDialog* d) {
+    EXPECT_EQ(d->windowTitle(), "Edit added line");
+    static_cast<app::review::AddLineDialog*>(d)->narr()->setText("OPENING CASH 2");
+    static_cast<app::review::AddLineDialog*>(d)->ok()->click();
+    return d->result();
+  });
+  w.correct_line(line_of(w.session->statement, 300002));
+  EXPECT_EQ(w.added[0]["id"], 300002);
+  EXPECT_EQ(w.added[0]["before"], 1);
+  EXPECT_EQ(w.added[0]["narration"], "OPENING CASH 2");
+  EXPECT_TRUE(toast().startsWith("Line updated: OPENING CASH 2")) << toast();
+}
+
+TEST_F(LineActionsTest, DismissingAPlaceholderListsItOnce) {
+  show(misread_rows());
+  w.session->statement.opening_balance = zel::Decimal::from_text(u"1000");
+  zel::gaps::insert_gaps(w.session->statement);
+  const auto gap = std::find_if(w.session->statement.txns.begin(), w.session->statement.txns.end(),
+                                [](const auto& t) { return t->origin == u"gap"; });
+  ASSERT_NE(gap, w.session->statement.txns.end());
+  const auto placeholder = *gap;
+  w.dismiss_gap(*placeholder);
+  w.dismiss_gap(*placeholder);
+  EXPECT_EQ(w.dismissed, std::set<int>{placeholder->idx});
+  EXPECT_EQ(toast(), "Marked as not a missing line. The balance difference stays in Review. Matching again with Tally\u2026");
+  for (const auto& t : w.session->statement.txns) EXPECT_NE(t->origin, "gap");
+}
+
+// ---- Releasing posted marks ----
+
+TEST_F(LineActionsTest, AllowRepostReleasesTheMarkInTheSessionsCompanyRegister) {
+  auto posted = rf::line(1, day(1), "NEFT ACME", "10", "0");
+  show({rf::row(posted, rc::NEW_VOUCHER, "Rent A/c"), rf::row(rf::line(2, day(2), "B", "10", "0"), rc::NEW_VOUCHER)});
+  w.session->meta.company = "Acme Traders";
+  w.session->cfg["tally"]["bank_ledger"] = "HDFC Bank";
+  app::posted_register::add("Acme Traders", "HDFC Bank", {*posted}, {posted->key()}, "stmt.pdf");
+  w.model->posted_keys.insert(posted->key(), "01-04-2024 10:00");
+  // The company box has moved on to another company meanwhile.
+  w.company->addItem("Other Co");
+  w.company->setCurrentText("Other Co");
+  app::posted_register::add("Other Co", "HDFC Bank", {*posted}, {posted->key()}, "stmt.pdf");
+  EXPECT_FALSE(w._editable(row(0)));
+
+  prompts.then(QMessageBox::No);
+  w.allow_repost({&row(0)});
+  EXPECT_EQ(prompts.seen().back().default_button, QMessageBox::No);
+  EXPECT_EQ(prompts.seen().back().text,
+            "Allow 1 line(s) to be posted again?\n\nOnly do this after checking Tally's Day Book: if the vouchers ARE "
+            "there, posting again creates duplicates.");
+  EXPECT_TRUE(w.model->posted_keys.contains(posted->key()));
+
+  prompts.then(QMessageBox::Yes);
+  w.allow_repost({&row(0)});
+  EXPECT_FALSE(w.model->posted_keys.contains(posted->key()));
+  EXPECT_TRUE(app::posted_register::load("Acme Traders", "HDFC Bank").entries.empty());
+  EXPECT_FALSE(app::posted_register::load("Other Co", "HDFC Bank").entries.empty());
+  EXPECT_TRUE(w._editable(row(0)));
+  EXPECT_EQ(w.model->progress(row(0)), "mapped");
+  EXPECT_FALSE(w.dirty);
+}
