@@ -29,6 +29,8 @@ class OpeningTest : public WindowTest {
               {"ledger_by_company", {{"Acme Traders", "HDFC Bank"}}}};
     for (const auto& [k, v] : extra.items()) s[k] = v;
     write_home("app_settings.json", QByteArray::fromStdString(s.dump()));
+    // This test's TallyPrime, not the fixture's quiet one.
+    qputenv("KORVANE_TALLY_PORT", QByteArray::number(tally->port()));
     auto& w = open_window();
     if (!w.model) w.model = new app::rows::Rows(&w);
     if (!w.recent_rows) {
