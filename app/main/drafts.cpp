@@ -138,6 +138,8 @@ LineChanges restore_lines(zel::models::Statement& st, const Json& draft) {
   const Json* fixes = member(draft, "fixes");
   const Json* added = member(draft, "added");
   const Json* dismissed = member(draft, "dismissed");
+  if (const Json* last = member(draft, "added_last"); last && last->is_number_integer())
+    out.added_last = last->get<int>();
   const bool has_fixes = fixes && fixes->is_object() && !fixes->empty();
   const bool has_added = added && added->is_array() && !added->empty();
   const bool has_dismissed = dismissed && dismissed->is_array() && !dismissed->empty();

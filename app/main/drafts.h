@@ -57,6 +57,7 @@ struct LineChanges {
   Json fixes = Json::object();  // the stored corrections, when at least one applied again
   Json added = Json::array();   // the stored added lines
   std::set<int> dismissed;      // ids of the dismissed placeholders in this reading
+  int added_last = 0;           // the highest id ever given to an added line ("added_last")
 };
 
 // Puts the draft's corrections, added lines and dismissed placeholders back

@@ -133,6 +133,7 @@ void MainWindow::_read_done(const QString& path, const QString& pw, bool explici
   _saved_at.reset();
   file_key = main::file_key(path);
   added = Json::array();
+  added_last = 0;
   dismissed.clear();
   _restore_draft(*statement);
 
@@ -175,6 +176,7 @@ void MainWindow::_restore_draft(zel::models::Statement& st) {
     drafts::LineChanges restored = drafts::restore_lines(st, draft);
     fixes = std::move(restored.fixes);
     added = std::move(restored.added);
+    added_last = restored.added_last;
     dismissed = std::move(restored.dismissed);
   } catch (...) {
   }

@@ -124,6 +124,8 @@ void MainWindow::_save_draft() {
     draft["fixes"] = fixes.is_object() ? fixes : Json::object();
     draft["posted"] = posted;
     draft["added"] = added.is_array() ? added : Json::array();
+    // Ids of removed added lines are never given again, across reopening too.
+    draft["added_last"] = added_last;
     draft["dismissed"] = gone;
     draft["deleted"] = deleted;
     draft["company"] = utf8(here.company);

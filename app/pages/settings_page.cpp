@@ -370,6 +370,7 @@ void SettingsPage::build_support(QVBoxLayout* body) {
     row->addWidget(run, 0, Qt::AlignTop);
     layout->addLayout(row);
     diag_out = new QPlainTextEdit;
+    diag_out->setObjectName(QStringLiteral("diag_out"));
     diag_out->setReadOnly(true);
     diag_out->setPlaceholderText(QStringLiteral("Results appear here."));
     diag_out->setFixedHeight(120);

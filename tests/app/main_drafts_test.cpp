@@ -52,6 +52,7 @@ class DraftsTest : public WindowTest {
       w.fixes = lines.fixes;
       w.added = lines.added;
       w.dismissed = lines.dismissed;
+      w.added_last = lines.added_last;
     }
     show(w, s);
   }
@@ -78,6 +79,7 @@ void decide(app::main::MainWindow& w) {
   rows[5].user = true;
   w.created[QStringLiteral("Staff Welfare")] = QStringLiteral("Indirect Expenses");
   w.model->deleted.insert(2);
+  w.added_last = 42;  // an added line was removed again: its id stays used
   const auto keys = zel::models::line_keys(w.session->statement);
   w.model->posted_keys.insert(keys.value(rows[0].txn.get()), QStringLiteral("01-05-2024 10:00"));
   w.update_counts();
@@ -96,7 +98,8 @@ TEST_F(DraftsTest, NoFileUntilThereIsWorkThenEveryMemberInOrder) {
   const QByteArray bytes = read_home(QStringLiteral("drafts/") + KEY + ".json");
   EXPECT_TRUE(bytes.startsWith("{\n\"rows\": {\n\""));
   EXPECT_TRUE(bytes.contains("\"ledger\": \"Zomato Ltd \\u2013 \\u20b9 food\""));
-  EXPECT_TRUE(bytes.contains("\n\"created\": {},\n\"fixes\": {},\n\"posted\": {},\n\"added\": [],\n\"dismissed\": [],\n"
+  EXPECT_TRUE(bytes.contains("\n\"created\": {},\n\"fixes\": {},\n\"posted\": {},\n\"added\": [],\n\"added_last\": 0,\n"
+                             "\"dismissed\": [],\n"
                              "\"deleted\": [],\n\"company\": \"Acme Traders\",\n\"ledger\": \"HDFC Bank\"\n}"));
   ASSERT_TRUE(w._saved_at);
   EXPECT_TRUE(w.foot->text().contains(QStringLiteral("auto-saved ") + w._saved_at->toString("HH:mm")));
@@ -171,6 +174,7 @@ TEST_F(DraftsTest, KillAndReopenRestoresEveryDecision) {
   for (int i : {1, 2, 3, 4, 5}) EXPECT_TRUE(rows[i].user) << i;
   EXPECT_EQ(again.created.at(QStringLiteral("Staff Welfare")), QStringLiteral("Indirect Expenses"));
   EXPECT_EQ(again.model->deleted, (QSet<int>{2}));
+  EXPECT_EQ(again.added_last, 42);
   EXPECT_EQ(again.model->posted_keys.size(), 1u);
   EXPECT_EQ(again.model->status(rows[0]), QStringLiteral("matched"));
 }
