@@ -50,9 +50,7 @@ void MainWindow::apply_bulk() {
   QString kind = bulk_vt ? bulk_vt->currentData().toString() : QString();
   if (kind.isEmpty()) kind = QStringLiteral("regular");
   const QString vt_choice = line_rules::kind_voucher(kind, cfg);
-  QSet<QString> cash_like{QStringLiteral("Cash")};
-  for (const QString& name : cash_ledgers) cash_like.insert(name);
-  for (const QString& name : bank_ledgers) cash_like.insert(name);
+  const QSet<QString> cash_like = _cash_like();
 
   for (Match* m : assigned) _assign(*m, led, group, vt_choice, cash_like);
   const std::size_t first_pass = assigned.size();

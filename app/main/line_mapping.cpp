@@ -62,6 +62,13 @@ void MainWindow::_assign(Match& m, const QString& ledger, const QString& group, 
   m.reason = QStringLiteral("assigned by you");
 }
 
+QSet<QString> MainWindow::_cash_like() const {
+  QSet<QString> out{QStringLiteral("Cash")};
+  for (const QString& name : cash_ledgers) out.insert(name);
+  for (const QString& name : bank_ledgers) out.insert(name);
+  return out;
+}
+
 bool MainWindow::_editable(const Match& m) {
   if (!rows::is_editable_status(m.status) || m.txn->origin == u"gap") return false;
   return !(model && !model->posted_keys.empty() && model->posted_keys.contains(m.txn->key()));
@@ -87,19 +94,23 @@ void MainWindow::clear_mapping(std::optional<MatchList> given) {
     if (_editable(*m) && !m->ledger.isEmpty() && !(model && model->suspense.contains(m->ledger))) rows.push_back(m);
   if (rows.empty()) return;
   if (!_confirm_hidden(QStringLiteral("Clear the ledger of"))) return;
+  _clear_ledgers(rows, QStringLiteral("ledger cleared by you"),
+                 QStringLiteral("Ledger cleared on %1 line(s) - they are Unmapped again.").arg(rows.size()));
+}
+
+void MainWindow::_clear_ledgers(const MatchList& rows, const QString& reason, const QString& notice) {
   for (Match* m : rows) {
     m->ledger.clear();
     m->group.clear();
     m->user = true;
-    m->reason = QStringLiteral("ledger cleared by you");
+    m->reason = reason;
   }
   dirty = true;
   _save_draft();
   if (model) model->refresh_all();
   update_counts();
   _reselect();
-  if (toast)
-    toast->show_msg(QStringLiteral("Ledger cleared on %1 line(s) - they are Unmapped again.").arg(rows.size()));
+  if (toast) toast->show_msg(notice);
 }
 
 MainWindow::MatchList MainWindow::_autofilled(std::optional<MatchList> ms) {
@@ -134,20 +145,8 @@ int MainWindow::reset_autofill(std::optional<MatchList> ms, bool confirm) {
                                 .arg(scope),
                             QMessageBox::No))
     return 0;
-  for (Match* m : rows) {
-    m->ledger.clear();
-    m->group.clear();
-    m->user = true;
-    m->reason = QStringLiteral("auto-fill reset - choose the ledger with Map ledger");
-  }
-  dirty = true;
-  _save_draft();
-  if (model) model->refresh_all();
-  update_counts();
-  _reselect();
-  if (toast)
-    toast->show_msg(
-        QStringLiteral("Auto-fill reset on %1 line(s) - map their ledgers with Map ledger.").arg(rows.size()));
+  _clear_ledgers(rows, QStringLiteral("auto-fill reset - choose the ledger with Map ledger"),
+                 QStringLiteral("Auto-fill reset on %1 line(s) - map their ledgers with Map ledger.").arg(rows.size()));
   return static_cast<int>(rows.size());
 }
 

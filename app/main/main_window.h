@@ -526,6 +526,11 @@ class MainWindow : public QMainWindow {
   void new_ledger_for_row(int src_row, const QString& typed);
   void allow_repost(const MatchList& ms);
   void clear_mapping(std::optional<MatchList> ms = std::nullopt);
+  // Blanks the rows' ledgers as the user's decision `reason`, then saves,
+  // refreshes and toasts `notice`.
+  void _clear_ledgers(const MatchList& rows, const QString& reason, const QString& notice);
+  // Ledgers that make a line a contra: "Cash" and the company's cash and bank ledgers.
+  QSet<QString> _cash_like() const;
   void row_menu(const QPoint& pos);
   // The row menu for the click at `pos` (viewport coordinates), built but not
   // shown; none where there is no row.

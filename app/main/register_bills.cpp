@@ -142,10 +142,7 @@ void MainWindow::choose_bills(zel::models::Match* m) {
     if (!dialog.result_alloc) return;
     const zel::bills::Allocation a = *dialog.result_alloc;
     if (a.party != m->ledger) {
-      QSet<QString> cash_like{QStringLiteral("Cash")};
-      for (const QString& name : cash_ledgers) cash_like.insert(name);
-      for (const QString& name : bank_ledgers) cash_like.insert(name);
-      _assign(*m, a.party, QString(), QStringLiteral("Auto"), cash_like);
+      _assign(*m, a.party, QString(), QStringLiteral("Auto"), _cash_like());
       m->post = true;
     }
     m->alloc = a;

@@ -13,6 +13,7 @@
 
 #include "zel/config.h"
 #include "zel/errors.h"
+#include "tests/support/home_fixture.h"
 
 namespace paths = app::paths;
 
@@ -34,26 +35,10 @@ QByteArray digest(const QByteArray& bytes) {
   return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
-// Runs each test with KORVANE_HOME pointing into a fresh temporary folder.
-class PathsTest : public ::testing::Test {
+class PathsTest : public HomeTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmp.isValid());
-    saved_home = qgetenv("KORVANE_HOME");
-    had_home = qEnvironmentVariableIsSet("KORVANE_HOME");
-    home = tmp.filePath("data");
-    qputenv("KORVANE_HOME", home.toUtf8());
-  }
-  void TearDown() override {
-    if (had_home) qputenv("KORVANE_HOME", saved_home);
-    else qunsetenv("KORVANE_HOME");
-  }
   QString in_home(const QString& name) const { return QDir(home).filePath(name); }
 
-  QTemporaryDir tmp;
-  QString home;
-  QByteArray saved_home;
-  bool had_home = false;
 };
 
 TEST(PickDataDir, LayoutRules) {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "tests/zel/report_fixtures.h"
+#include "tests/support/home_fixture.h"
 
 namespace pr = app::posted_register;
 using zel::models::StatementTxn;
@@ -32,25 +33,10 @@ void write_file(const QString& path, const QByteArray& bytes) {
   f.write(bytes);
 }
 
-class PostedRegister : public ::testing::Test {
+class PostedRegister : public HomeTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmp.isValid());
-    saved_home = qgetenv("KORVANE_HOME");
-    had_home = qEnvironmentVariableIsSet("KORVANE_HOME");
-    home = tmp.filePath("data");
-    qputenv("KORVANE_HOME", home.toUtf8());
-  }
-  void TearDown() override {
-    if (had_home) qputenv("KORVANE_HOME", saved_home);
-    else qunsetenv("KORVANE_HOME");
-  }
   QString posted() const { return QDir(home).filePath(QStringLiteral("posted")); }
 
-  QTemporaryDir tmp;
-  QString home;
-  QByteArray saved_home;
-  bool had_home = false;
 };
 
 const QString CO = QStringLiteral("Acme Traders");

@@ -9,25 +9,15 @@
 #include <QTemporaryDir>
 
 #include "tests/support/manual_clock.h"
+#include "tests/support/home_fixture.h"
 
 namespace ws = app::workspace;
 using Json = nlohmann::ordered_json;
 
 namespace {
 
-class Workspace : public ::testing::Test {
+class Workspace : public HomeTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmp.isValid());
-    saved_home = qgetenv("KORVANE_HOME");
-    had_home = qEnvironmentVariableIsSet("KORVANE_HOME");
-    home = tmp.filePath("data");
-    qputenv("KORVANE_HOME", home.toUtf8());
-  }
-  void TearDown() override {
-    if (had_home) qputenv("KORVANE_HOME", saved_home);
-    else qunsetenv("KORVANE_HOME");
-  }
   // An existing statement file in the temporary folder.
   QString file(const QString& name) const {
     const QString path = tmp.filePath(name);
@@ -35,10 +25,6 @@ class Workspace : public ::testing::Test {
     f.open(QIODevice::WriteOnly);
     return QDir::toNativeSeparators(path);
   }
-  QTemporaryDir tmp;
-  QString home;
-  QByteArray saved_home;
-  bool had_home = false;
   ManualClock clock;
 };
 
