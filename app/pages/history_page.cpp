@@ -62,13 +62,7 @@ HistoryPage::HistoryPage(main::MainWindow* main_window) : main(main_window) {
                                 QStringLiteral("Statements you opened before and how far each one got. Double-click "
                                                "(or Enter) to open again - your mappings and corrections are kept.")));
 
-  auto* panel = new QFrame;
-  panel->setObjectName(QStringLiteral("Panel"));
-  auto* body = new QVBoxLayout(panel);
-  body->setContentsMargins(0, 0, 0, 0);
-  auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(16, 12, 16, 12);
-  bar->setSpacing(8);
+  const auto [panel, body, bar] = tool_panel();
   bar->addWidget(new QLabel(QStringLiteral("Client")));
   who = new QComboBox;
   who->setMinimumWidth(220);
@@ -84,7 +78,6 @@ HistoryPage::HistoryPage(main::MainWindow* main_window) : main(main_window) {
   auto* open = widgets::button(QStringLiteral("Open"), {.primary = true});
   bar->addWidget(remove);
   bar->addWidget(open);
-  body->addLayout(bar);
 
   table = new QTableWidget(0, static_cast<int>(COLS.size()));
   table->setHorizontalHeaderLabels(COLS);

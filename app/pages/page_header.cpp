@@ -1,5 +1,7 @@
 #include "app/pages/page_header.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -20,6 +22,18 @@ QWidget* page_header(const QString& title, const QString& sub) {
   line->setWordWrap(true);
   layout->addWidget(line);
   return box;
+}
+
+ToolPanel tool_panel() {
+  auto* panel = new QFrame;
+  panel->setObjectName(QStringLiteral("Panel"));
+  auto* body = new QVBoxLayout(panel);
+  body->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(16, 12, 16, 12);
+  bar->setSpacing(8);
+  body->addLayout(bar);
+  return {panel, body, bar};
 }
 
 }  // namespace app::pages

@@ -95,13 +95,7 @@ RulesPage::RulesPage(main::MainWindow* main_window) : main(main_window) {
                      "when you tick \u201CRemember\u201D in Map ledger. Rules that catch too many lines are flagged - "
                      "switch them off or delete them.")));
 
-  auto* panel = new QFrame;
-  panel->setObjectName(QStringLiteral("Panel"));
-  auto* body = new QVBoxLayout(panel);
-  body->setContentsMargins(0, 0, 0, 0);
-  auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(16, 12, 16, 12);
-  bar->setSpacing(8);
+  const auto [panel, body, bar] = tool_panel();
   count = new QLabel;
   count->setObjectName(QStringLiteral("Muted"));
   count->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -113,7 +107,6 @@ RulesPage::RulesPage(main::MainWindow* main_window) : main(main_window) {
   auto* remove = widgets::button(QStringLiteral("Delete selected"));
   auto* store = widgets::button(QStringLiteral("Save changes"), {.primary = true});
   for (QPushButton* b : {builtin, test, add, remove, store}) bar->addWidget(b);
-  body->addLayout(bar);
 
   table = new QTableWidget(0, static_cast<int>(COLS.size()));
   table->setHorizontalHeaderLabels(COLS);
