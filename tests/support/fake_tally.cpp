@@ -163,6 +163,15 @@ struct FakeTally::Impl {
     return request;
   }
 
+  // Shut down, not closed: the acceptor may be polling these descriptors, and
+  // their numbers must not be reused before it has let go of them.
+  void retire_listeners() {
+    std::lock_guard lock(mutex);
+    for (int fd : listeners) ::shutdown(fd, SHUT_RDWR);
+    retired.insert(retired.end(), listeners.begin(), listeners.end());
+    listeners.clear();
+  }
+
   void serve(int fd) {
     if (auto request = read_request(fd)) respond(fd, *request);
     ::close(fd);
@@ -182,6 +191,7 @@ struct FakeTally::Impl {
       else
         reply = answer_request(scenario, request, m.inject_controls);
     }
+    if (reply.stop_listening) retire_listeners();
     if (reply.drop_connection) {
       const linger hard{1, 0};
       ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
@@ -294,13 +304,18 @@ void FakeTally::answer_with(std::optional<FakeReply> reply) {
   impl_->fixed_reply = std::move(reply);
 }
 
-void FakeTally::stop_listening() {
-  // Shut down, not closed: the acceptor may be polling these descriptors, and
-  // their numbers must not be reused before it has let go of them.
+void FakeTally::stop_listening() { impl_->retire_listeners(); }
+
+void FakeTally::listen_again() {
   std::lock_guard lock(impl_->mutex);
-  for (int fd : impl_->listeners) ::shutdown(fd, SHUT_RDWR);
-  impl_->retired.insert(impl_->retired.end(), impl_->listeners.begin(), impl_->listeners.end());
-  impl_->listeners.clear();
+  if (!impl_->listeners.empty()) return;
+  // The stopped listeners still hold the port; SO_REUSEADDR on both lets a
+  // new one bind beside a socket that no longer listens.
+  const int v4 = listen_on(AF_INET, impl_->port);
+  if (v4 < 0) throw std::runtime_error("fake Tally: cannot listen on 127.0.0.1 again");
+  impl_->listeners.push_back(v4);
+  if (impl_->ipv6)
+    if (const int v6 = listen_on(AF_INET6, impl_->port); v6 >= 0) impl_->listeners.push_back(v6);
 }
 
 std::vector<RecordedRequest> FakeTally::requests() const {

@@ -109,6 +109,11 @@ struct ImportFaults {
   int drop_connection_on = 0;       // import N: the connection closes without any reply...
   bool drop_after_storing = true;   // ...after its messages were stored (else before)
   std::set<int> created_unstored;   // answered CREATED for every message; nothing is stored
+  // TallyPrime closes once the company holds this many vouchers (0: never):
+  // the import that reaches the count stores messages up to it, its
+  // connection then drops without a reply and the server stops listening.
+  // The fault is used up then; the books keep what was stored.
+  int stop_at_vouchers = 0;
 };
 
 // The first company is Tally's current one: requests that name none get it.
@@ -150,6 +155,7 @@ struct FakeReply {
   std::vector<std::pair<QByteArray, QByteArray>> headers;
   QByteArray body;
   bool drop_connection = false;  // close the connection without sending anything
+  bool stop_listening = false;   // the server stops listening after this request
 };
 
 // How the server misbehaves on the next requests (until changed).
@@ -199,6 +205,9 @@ class FakeTally {
   // Stops listening: connections to the port are refused from now on. The
   // port stays taken, so nothing else can start answering on it.
   void stop_listening();
+  // Listens on the same port again, as TallyPrime started again: the books
+  // (vouchers, ledgers...) are those it held when it stopped.
+  void listen_again();
 
   std::vector<RecordedRequest> requests() const;
   void clear_requests();

@@ -225,7 +225,11 @@ FakeReply answer_request(FakeScenario& scenario, const RecordedRequest& recorded
     return error_reply(r.company.isEmpty() ? QStringLiteral("No company is open")
                                            : QStringLiteral("Could not set 'SVCurrentCompany' to '%1'").arg(r.company),
                        inject);
-  if (import) return import_data(*company, r.body, scenario.imports_seen, scenario.import_faults);
+  if (import) {
+    FakeReply reply = import_data(*company, r.body, scenario.imports_seen, scenario.import_faults);
+    if (reply.stop_listening) scenario.import_faults.stop_at_vouchers = 0;
+    return reply;
+  }
   const FakeCompany& c = *company;
 
   if (r.id == QStringLiteral("ZELLedgers"))

@@ -333,6 +333,7 @@ QString response(const Counts& counts) {
 FakeReply import_data(FakeCompany& company, const QString& body, int nth, const ImportFaults& faults) {
   static const QRegularExpression message(QStringLiteral("<TALLYMESSAGE\\b[^>]*>(.*?)</TALLYMESSAGE>"), DOT_ALL);
   const bool drop = faults.drop_connection_on == nth;
+  const int stopping_at = faults.stop_at_vouchers;
   FakeReply dropped;
   dropped.drop_connection = true;
   if (drop && !faults.drop_after_storing) return dropped;
@@ -344,6 +345,10 @@ FakeReply import_data(FakeCompany& company, const QString& body, int nth, const 
   }
   int index = 0;
   for (auto it = message.globalMatch(body); it.hasNext(); ++index) {
+    if (stopping_at > 0 && static_cast<int>(company.vouchers.size()) >= stopping_at) {
+      dropped.stop_listening = true;
+      return dropped;
+    }
     const QString text = it.next().captured(1);
     if (limit != faults.accept_first.end() && index >= limit->second) {
       counts.refuse(QStringLiteral("Import stopped: message %1 was not taken").arg(index + 1));

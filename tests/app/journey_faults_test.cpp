@@ -1,0 +1,150 @@
+// The accountant's day when things go wrong: TallyPrime closes in the middle
+// of a posting and is started again, and Korvane itself is killed after
+// posting and started again. Whatever happens, every statement line ends up
+// in Tally exactly once and nothing is offered for posting twice.
+#include <gtest/gtest.h>
+
+#include "tests/app/journey_fixture.h"
+
+namespace rc = zel::reconcile;
+
+namespace {
+
+// The statement pages of the account in the fault journeys: 30 lines a page.
+constexpr int PER_PAGE = 30;
+
+fixtures::GeneratedStatement account(int pages, unsigned seed) {
+  fixtures::Layout l = journey::hdfc_like(pages * PER_PAGE);
+  l.pages = pages;
+  return fixtures::make_statement(l, seed);
+}
+
+}  // namespace
+
+TEST_F(JourneyTest, TallyClosedMidPostingThenStartedAgainHoldsEveryLineOnce) {
+  const StatementFile file = write_statement(QStringLiteral("HDFC Q1.pdf"), 130, 11);
+  const std::size_t n_booked = book_before(file.printed.truth, 5, 10, 2).size();
+  const std::size_t n_new = 130 - n_booked;
+  ASSERT_GT(n_new, 100u) << "three batches";
+  settings_of_first_start();
+  auto& w = started_window();
+  open_statement(file.path);
+  ASSERT_TRUE(w.session);
+  const zel::models::Statement st = w.session->statement;
+  ASSERT_EQ(st.txns.size(), 130u);
+  map_the_rest();
+  ASSERT_EQ(postable_now(), n_new);
+
+  // TallyPrime closes half way into the second batch of fifty: it has taken
+  // 25 of that batch's vouchers and never answers for them.
+  tally.update_scenario([=](test_support::FakeScenario& s) {
+    s.import_faults.stop_at_vouchers = static_cast<int>(n_booked) + 75;
+  });
+  post_all();
+  EXPECT_EQ(vouchers_in_tally(), n_booked + 75);
+  // Only the batch Tally confirmed is marked and registered; Tally could not
+  // be read back, which the marks say.
+  EXPECT_EQ(marked().size(), 50u);
+  EXPECT_EQ(registered(), marked());
+  for (const auto& [key, when] : w.model->posted_keys) EXPECT_TRUE(when.endsWith(QStringLiteral(" (not read back)")));
+  EXPECT_EQ(toast_text(), QStringLiteral("Posted 50 of %1 line(s) \u00B7 %2 not posted (still marked Not posted)")
+                              .arg(n_new)
+                              .arg(n_new - 50));
+  EXPECT_EQ(postable_now(), n_new - 50);
+
+  // The read-back could not reach Tally either: the statement shows as not
+  // matched, and Post refuses until it is matched again.
+  prompts.then(QMessageBox::Ok);
+  w.b_post->click();
+  ASSERT_FALSE(prompts.seen().empty());
+  EXPECT_TRUE(prompts.seen().back().text.startsWith(QStringLiteral("These lines are not matched with Tally yet")))
+      << prompts.seen().back().text.toStdString();
+  EXPECT_EQ(vouchers_in_tally(), n_booked + 75);
+
+  // TallyPrime is started again with the vouchers it took. A click on the
+  // connection pill connects and matches the statement again: the 25 lines
+  // Tally took without confirming are found by their marker, so only the
+  // rest is offered, and goes once.
+  tally.listen_again();
+  w.conn->click();
+  EXPECT_EQ(w.conn->text(), QStringLiteral("Tally connected"));
+  EXPECT_EQ(postable_now(), n_new - 75);
+  post_all();
+  EXPECT_EQ(not_once(st), QStringList()) << "a statement line is not in Tally exactly once";
+  EXPECT_EQ(vouchers_in_tally(), 130u);
+  EXPECT_EQ(marked().size(), n_new - 25);
+  EXPECT_EQ(registered(), marked());
+  EXPECT_TRUE(rows_of(rc::NEW_VOUCHER).empty()) << "every line is read back from Tally";
+  EXPECT_EQ(postable_now(), 0u);
+  for (const Match& m : w.model->matches()) {
+    const QString progress = w.model->progress(m);
+    EXPECT_TRUE(progress == u"posted" || progress == u"intally") << progress.toStdString();
+  }
+  EXPECT_FALSE(w.b_post->isEnabled());
+
+  // Opened again: nothing is offered.
+  open_statement(file.path);
+  EXPECT_EQ(postable_now(), 0u);
+  EXPECT_FALSE(w.b_post->isEnabled());
+  EXPECT_EQ(not_once(st), QStringList());
+}
+
+TEST_F(JourneyTest, KilledAfterPostingAndStartedAgainOffersNothingTwice) {
+  // Two downloads of the same account that share a month: lines 61-120.
+  const fixtures::GeneratedStatement whole = account(6, 21);
+  const StatementFile first = write_part(QStringLiteral("HDFC Apr-Jul.pdf"), whole, 0, 3, PER_PAGE);
+  const StatementFile later = write_part(QStringLiteral("HDFC Jun-Sep.pdf"), whole, 2, 5, PER_PAGE);
+  const std::map<int, bool> booked = book_before(whole.truth, 5, 10, 2);
+  settings_of_first_start();
+  auto& w = started_window();
+  open_statement(first.path);
+  ASSERT_TRUE(w.session);
+  const zel::models::Statement first_st = w.session->statement;
+  ASSERT_EQ(first_st.txns.size(), 120u);
+  map_the_rest();
+  post_all();
+  ASSERT_EQ(not_once(first_st), QStringList());
+  const std::size_t first_new = 120 - std::count_if(booked.begin(), booked.end(), [](auto& b) { return b.first < 120; });
+  ASSERT_EQ(registered().size(), first_new);
+  EXPECT_FALSE(QDir(in_home(QStringLiteral("drafts"))).entryList(QDir::Files).isEmpty());
+
+  // Killed: the window goes without its close path, nothing is saved on the
+  // way out. What is on disk is what the next start finds.
+  window.reset();
+
+  auto& again = started_window();
+  open_statement(first.path);
+  ASSERT_TRUE(again.session);
+  EXPECT_EQ(postable_now(), 0u);
+  for (const Match& m : again.model->matches()) {
+    const QString progress = again.model->progress(m);
+    EXPECT_TRUE(progress == u"posted" || progress == u"intally") << progress.toStdString();
+  }
+  EXPECT_FALSE(again.b_post->isEnabled());
+
+  // The later download: its first half is posted already, only the new
+  // months are offered, and they go once.
+  open_statement(later.path);
+  ASSERT_TRUE(again.session);
+  const zel::models::Statement later_st = again.session->statement;
+  ASSERT_EQ(later_st.txns.size(), 120u);
+  const auto matches = again.model->matches();
+  std::size_t later_new = 0;
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    const QString progress = again.model->progress(matches[i]);
+    const bool was_booked = booked.count(static_cast<int>(i) + 2 * PER_PAGE) > 0;
+    if (i < 60 || was_booked) {
+      EXPECT_TRUE(progress == u"posted" || progress == u"intally") << i << progress.toStdString();
+    } else {
+      EXPECT_EQ(matches[i].status, rc::NEW_VOUCHER) << i;
+      ++later_new;
+    }
+  }
+  map_the_rest();
+  EXPECT_EQ(postable_now(), later_new);
+  post_all();
+  EXPECT_EQ(not_once(first_st), QStringList());
+  EXPECT_EQ(not_once(later_st), QStringList());
+  EXPECT_EQ(vouchers_in_tally(), 180u);
+  EXPECT_EQ(registered().size(), first_new + later_new);
+}
