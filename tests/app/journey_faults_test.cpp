@@ -19,9 +19,11 @@ fixtures::GeneratedStatement account(int pages, unsigned seed) {
   return fixtures::make_statement(l, seed);
 }
 
+class FaultJourney : public JourneyTest {};
+
 }  // namespace
 
-TEST_F(JourneyTest, TallyClosedMidPostingThenStartedAgainHoldsEveryLineOnce) {
+TEST_F(FaultJourney, TallyClosedMidPostingThenStartedAgainHoldsEveryLineOnce) {
   const StatementFile file = write_statement(QStringLiteral("HDFC Q1.pdf"), 130, 11);
   const std::size_t n_booked = book_before(file.printed.truth, 5, 10, 2).size();
   const std::size_t n_new = 130 - n_booked;
@@ -89,62 +91,80 @@ TEST_F(JourneyTest, TallyClosedMidPostingThenStartedAgainHoldsEveryLineOnce) {
   EXPECT_EQ(not_once(st), QStringList());
 }
 
-TEST_F(JourneyTest, KilledAfterPostingAndStartedAgainOffersNothingTwice) {
+// Killed after Tally took the vouchers: with the posting register and the
+// draft on disk, or before the window could write either.
+TEST_F(FaultJourney, KilledAroundPostingAndStartedAgainOffersNothingTwice) {
   // Two downloads of the same account that share a month: lines 61-120.
   const fixtures::GeneratedStatement whole = account(6, 21);
   const StatementFile first = write_part(QStringLiteral("HDFC Apr-Jul.pdf"), whole, 0, 3, PER_PAGE);
   const StatementFile later = write_part(QStringLiteral("HDFC Jun-Sep.pdf"), whole, 2, 5, PER_PAGE);
-  const std::map<int, bool> booked = book_before(whole.truth, 5, 10, 2);
-  settings_of_first_start();
-  auto& w = started_window();
-  open_statement(first.path);
-  ASSERT_TRUE(w.session);
-  const zel::models::Statement first_st = w.session->statement;
-  ASSERT_EQ(first_st.txns.size(), 120u);
-  map_the_rest();
-  post_all();
-  ASSERT_EQ(not_once(first_st), QStringList());
-  const std::size_t first_new = 120 - std::count_if(booked.begin(), booked.end(), [](auto& b) { return b.first < 120; });
-  ASSERT_EQ(registered().size(), first_new);
-  EXPECT_FALSE(QDir(in_home(QStringLiteral("drafts"))).entryList(QDir::Files).isEmpty());
+  struct Case {
+    const char* name;
+    bool written;  // the register and the draft reached the disk before the kill
+  };
+  for (const Case& c : {Case{"killed after posting", true}, Case{"killed before the register was written", false}}) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    tally.set_scenario(journey::books());
+    const std::map<int, bool> booked = book_before(whole.truth, 5, 10, 2);
+    settings_of_first_start();
 
-  // Killed: the window goes without its close path, nothing is saved on the
-  // way out. What is on disk is what the next start finds.
-  window.reset();
+    auto& w = started_window();
+    open_statement(first.path);
+    ASSERT_TRUE(w.session);
+    const zel::models::Statement first_st = w.session->statement;
+    ASSERT_EQ(first_st.txns.size(), 120u);
+    map_the_rest();
+    post_all();
+    ASSERT_EQ(not_once(first_st), QStringList());
+    const std::size_t first_new =
+        120 - std::count_if(booked.begin(), booked.end(), [](const auto& b) { return b.first < 120; });
+    ASSERT_EQ(registered().size(), first_new);
+    ASSERT_FALSE(QDir(in_home(QStringLiteral("drafts"))).entryList(QDir::Files).isEmpty());
 
-  auto& again = started_window();
-  open_statement(first.path);
-  ASSERT_TRUE(again.session);
-  EXPECT_EQ(postable_now(), 0u);
-  for (const Match& m : again.model->matches()) {
-    const QString progress = again.model->progress(m);
-    EXPECT_TRUE(progress == u"posted" || progress == u"intally") << progress.toStdString();
-  }
-  EXPECT_FALSE(again.b_post->isEnabled());
-
-  // The later download: its first half is posted already, only the new
-  // months are offered, and they go once.
-  open_statement(later.path);
-  ASSERT_TRUE(again.session);
-  const zel::models::Statement later_st = again.session->statement;
-  ASSERT_EQ(later_st.txns.size(), 120u);
-  const auto matches = again.model->matches();
-  std::size_t later_new = 0;
-  for (std::size_t i = 0; i < matches.size(); ++i) {
-    const QString progress = again.model->progress(matches[i]);
-    const bool was_booked = booked.count(static_cast<int>(i) + 2 * PER_PAGE) > 0;
-    if (i < 60 || was_booked) {
-      EXPECT_TRUE(progress == u"posted" || progress == u"intally") << i << progress.toStdString();
-    } else {
-      EXPECT_EQ(matches[i].status, rc::NEW_VOUCHER) << i;
-      ++later_new;
+    // Killed: the window goes without its close path, nothing is saved on
+    // the way out. What is on disk is what the next start finds.
+    window.reset();
+    if (!c.written) {
+      QDir(in_home(QStringLiteral("posted"))).removeRecursively();
+      QDir(in_home(QStringLiteral("drafts"))).removeRecursively();
     }
+
+    auto& again = started_window();
+    open_statement(first.path);
+    ASSERT_TRUE(again.session);
+    EXPECT_EQ(postable_now(), 0u);
+    for (const Match& m : again.model->matches())
+      EXPECT_EQ(again.model->progress(m), m.entry && m.entry->narration.isEmpty() ? u"intally" : u"posted")
+          << m.txn->narration.toStdString();
+    EXPECT_FALSE(again.b_post->isEnabled());
+
+    // The later download: its first half is posted already, only the new
+    // months are offered, and they go once.
+    open_statement(later.path);
+    ASSERT_TRUE(again.session);
+    const zel::models::Statement later_st = again.session->statement;
+    ASSERT_EQ(later_st.txns.size(), 120u);
+    const auto matches = again.model->matches();
+    std::size_t later_new = 0;
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+      const QString progress = again.model->progress(matches[i]);
+      const bool was_booked = booked.count(static_cast<int>(i) + 2 * PER_PAGE) > 0;
+      if (i < 60 || was_booked) {
+        EXPECT_TRUE(progress == u"posted" || progress == u"intally") << i << progress.toStdString();
+      } else {
+        EXPECT_EQ(matches[i].status, rc::NEW_VOUCHER) << i;
+        ++later_new;
+      }
+    }
+    map_the_rest();
+    EXPECT_EQ(postable_now(), later_new);
+    post_all();
+    EXPECT_EQ(not_once(first_st), QStringList());
+    EXPECT_EQ(not_once(later_st), QStringList());
+    EXPECT_EQ(vouchers_in_tally(), 180u);
+    EXPECT_EQ(registered().size(), (c.written ? first_new : 0) + later_new);
   }
-  map_the_rest();
-  EXPECT_EQ(postable_now(), later_new);
-  post_all();
-  EXPECT_EQ(not_once(first_st), QStringList());
-  EXPECT_EQ(not_once(later_st), QStringList());
-  EXPECT_EQ(vouchers_in_tally(), 180u);
-  EXPECT_EQ(registered().size(), first_new + later_new);
 }

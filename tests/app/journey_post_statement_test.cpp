@@ -22,9 +22,11 @@ QString ledger_for(const zel::models::StatementTxn& t) {
   return t.direction() == u"in" ? journey::SALES : journey::EXPENSES;
 }
 
+class StatementJourney : public JourneyTest {};
+
 }  // namespace
 
-TEST_F(JourneyTest, AStatementIsMatchedMappedPostedReadBackAndNeverOfferedAgain) {
+TEST_F(StatementJourney, AStatementIsMatchedMappedPostedReadBackAndNeverOfferedAgain) {
   const StatementFile file = write_statement(QStringLiteral("HDFC Apr24-Mar25.pdf"), 300);
   const std::map<int, bool> booked = book_before(file.printed.truth, 2, 5, 4);
   settings_of_first_start();
