@@ -126,4 +126,16 @@ TEST_F(StatementJourney, AStatementIsMatchedMappedPostedReadBackAndNeverOfferedA
   w.b_post->click();
   EXPECT_EQ(imports_sent(), imports);
   EXPECT_EQ(not_once(st), QStringList());
+
+  // ---- the next statement: the learned rule maps its insurance lines at once ----
+  const StatementFile next = write_statement(QStringLiteral("HDFC next.pdf"), 120, 8);
+  open_statement(next.path);
+  ASSERT_TRUE(w.session);
+  int insured = 0;
+  for (const Match& m : w.model->matches()) {
+    if (m.status != rc::NEW_VOUCHER || !m.txn->narration.contains(INSURANCE_WORDS)) continue;
+    ++insured;
+    EXPECT_EQ(m.ledger, journey::INSURANCE) << m.reason.toStdString();
+  }
+  EXPECT_GT(insured, 0);
 }
