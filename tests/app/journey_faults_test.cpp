@@ -1,5 +1,5 @@
 // The accountant's day when things go wrong: TallyPrime closes in the middle
-// of a posting and is started again, and Korvane itself is killed after
+// of a posting and is started again, and Korvane itself is killed around a
 // posting and started again. Whatever happens, every statement line ends up
 // in Tally exactly once and nothing is offered for posting twice.
 #include <gtest/gtest.h>

@@ -333,9 +333,13 @@ QString response(const Counts& counts) {
 FakeReply import_data(FakeCompany& company, const QString& body, int nth, const ImportFaults& faults) {
   static const QRegularExpression message(QStringLiteral("<TALLYMESSAGE\\b[^>]*>(.*?)</TALLYMESSAGE>"), DOT_ALL);
   const bool drop = faults.drop_connection_on == nth;
-  const int stopping_at = faults.stop_at_vouchers;
   FakeReply dropped;
   dropped.drop_connection = true;
+  const auto stops = [&] {
+    dropped.stop_listening = faults.stop_at_vouchers > 0 &&
+                             static_cast<int>(company.vouchers.size()) >= faults.stop_at_vouchers;
+    return dropped.stop_listening;
+  };
   if (drop && !faults.drop_after_storing) return dropped;
   const auto limit = faults.accept_first.find(nth);
   Counts counts;
@@ -343,18 +347,16 @@ FakeReply import_data(FakeCompany& company, const QString& body, int nth, const 
     for (auto it = message.globalMatch(body); it.hasNext(); it.next()) ++counts.created;
     return xml_reply(response(counts));
   }
+  if (stops()) return dropped;
   int index = 0;
   for (auto it = message.globalMatch(body); it.hasNext(); ++index) {
-    if (stopping_at > 0 && static_cast<int>(company.vouchers.size()) >= stopping_at) {
-      dropped.stop_listening = true;
-      return dropped;
-    }
     const QString text = it.next().captured(1);
     if (limit != faults.accept_first.end() && index >= limit->second) {
       counts.refuse(QStringLiteral("Import stopped: message %1 was not taken").arg(index + 1));
       continue;
     }
     take_message(company, text, counts);
+    if (stops()) return dropped;
   }
   if (drop) return dropped;
   return xml_reply(response(counts));

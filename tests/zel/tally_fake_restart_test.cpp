@@ -28,30 +28,34 @@ QStringList payments(int n) {
 }  // namespace
 
 TEST(FakeTallyRestart, ClosesMidImportKeepsWhatItTookAndListensAgainOnTheSamePort) {
-  FakeTally tally;
-  const auto held = [&] { return tally.scenario().companies[0].vouchers.size(); };
-  const std::size_t before = held();
-  tally.update_scenario([&](FakeScenario& s) { s.import_faults.stop_at_vouchers = static_cast<int>(before) + 3; });
-  const TallyClient client(tally.url(), QStringLiteral("Acme Traders"), 5);
+  // The import reaching the count stops there, whether more messages follow or not.
+  for (const int sent : {5, 3}) {
+    SCOPED_TRACE(sent);
+    FakeTally tally;
+    const auto held = [&] { return tally.scenario().companies[0].vouchers.size(); };
+    const std::size_t before = held();
+    tally.update_scenario([&](FakeScenario& s) { s.import_faults.stop_at_vouchers = static_cast<int>(before) + 3; });
+    const TallyClient client(tally.url(), QStringLiteral("Acme Traders"), 5);
 
-  // The import that reaches the count: three stored, no reply, then closed.
-  EXPECT_THROW(client.import_xml(wrap_messages(client.company(), payments(5))), TallyError);
-  EXPECT_EQ(held(), before + 3);
-  try {
-    client.list_companies();
-    ADD_FAILURE() << "a closed Tally answered";
-  } catch (const TallyError& e) {
-    EXPECT_EQ(e.reason(), QStringLiteral("closed")) << "refused, as by a closed TallyPrime";
+    // Three stored, no reply, then closed.
+    EXPECT_THROW(client.import_xml(wrap_messages(client.company(), payments(sent))), TallyError);
+    EXPECT_EQ(held(), before + 3);
+    try {
+      client.list_companies();
+      ADD_FAILURE() << "a closed Tally answered";
+    } catch (const TallyError& e) {
+      EXPECT_EQ(e.reason(), QStringLiteral("closed")) << "refused, as by a closed TallyPrime";
+    }
+
+    // Started again: same port, same books, and the fault is used up.
+    const int port = tally.port();
+    tally.listen_again();
+    EXPECT_EQ(tally.port(), port);
+    EXPECT_EQ(client.list_companies(), QStringList({"Acme Traders", "Beta & Sons"}));
+    EXPECT_EQ(held(), before + 3);
+    EXPECT_EQ(client.import_xml(wrap_messages(client.company(), payments(2))).created, 2);
+    EXPECT_EQ(held(), before + 5);
+    tally.listen_again();  // already listening: nothing changes
+    EXPECT_EQ(client.list_companies().size(), 2);
   }
-
-  // Started again: same port, same books, and the fault is used up.
-  const int port = tally.port();
-  tally.listen_again();
-  EXPECT_EQ(tally.port(), port);
-  EXPECT_EQ(client.list_companies(), QStringList({"Acme Traders", "Beta & Sons"}));
-  EXPECT_EQ(held(), before + 3);
-  EXPECT_EQ(client.import_xml(wrap_messages(client.company(), payments(2))).created, 2);
-  EXPECT_EQ(held(), before + 5);
-  tally.listen_again();  // already listening: nothing changes
-  EXPECT_EQ(client.list_companies().size(), 2);
 }
