@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <set>
 
 #include "app/dialogs/post_dialog.h"
 #include "app/main/drafts.h"
@@ -31,10 +32,12 @@ namespace rc = zel::reconcile;
 
 namespace {
 
-std::vector<int> ids_of(const zel::models::Statement& st) {
-  std::vector<int> out;
-  for (const auto& t : st.txns) out.push_back(t->idx);
-  return out;
+// True when no two lines of the statement share an id.
+bool ids_unique(const zel::models::Statement& st) {
+  std::set<int> seen;
+  for (const auto& t : st.txns)
+    if (!seen.insert(t->idx).second) return false;
+  return true;
 }
 
 }  // namespace
@@ -75,7 +78,8 @@ class LineJourney : public OpeningTest {
   int new_line_after(int after = -1) const {
     bool past = after < 0;
     for (const Match& m : window->session->recon->matches) {
-      if (past && m.status == rc::NEW_VOUCHER && m.txn->origin != u"gap" && !window->model->has_real_ledger(m)) return m.txn->idx;
+      if (past && m.status == rc::NEW_VOUCHER && m.txn->origin != u"gap" && !window->model->has_real_ledger(m))
+        return m.txn->idx;
       if (m.txn->idx == after) past = true;
     }
     return -1;
@@ -202,9 +206,7 @@ TEST_F(LineJourney, CorrectedAddedAndDeletedLinesSurviveARematchAndAReopen) {
     EXPECT_EQ((*at)->idx, anchor);
 
     // Every line once, the added one included, and nothing else added.
-    auto ids = ids_of(v.session->statement);
-    std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+    EXPECT_TRUE(ids_unique(v.session->statement));
     int real = 0;
     for (const auto& t : txns) real += !zel::gaps::is_gap(*t);
     EXPECT_EQ(real, static_cast<int>(read_lines) + 1);
@@ -221,7 +223,7 @@ TEST_F(LineJourney, CorrectedAddedAndDeletedLinesSurviveARematchAndAReopen) {
   w.reanalyse();
   check("matched again");
 
-  w.load_pdf(pdf);
+  open_again();
   check("opened again");
 
   restarted();
@@ -231,7 +233,8 @@ TEST_F(LineJourney, CorrectedAddedAndDeletedLinesSurviveARematchAndAReopen) {
   // now read; the deleted line stays out of Tally.
   const auto keys = zel::models::line_keys(window->session->statement);
   const auto key_of = [&](int idx) { return keys.value(row_of(idx)->txn.get()); };
-  const std::map<int, QString> sent = {{corrected, key_of(corrected)}, {added, key_of(added)}, {deleted, key_of(deleted)}};
+  const std::map<int, QString> sent = {
+      {corrected, key_of(corrected)}, {added, key_of(added)}, {deleted, key_of(deleted)}};
   prompts.then([](QDialog* d) {
     static_cast<app::dialogs::PostDialog*>(d)->backup->setChecked(true);
     return int(QDialog::Accepted);
@@ -284,9 +287,7 @@ TEST_F(LineJourney, AddedLineIdsNeverRepeatAcrossReopening) {
   const Match* edited = row_of(second);
   ASSERT_NE(edited, nullptr);
   EXPECT_EQ(edited->txn->narration, "CASH DEPOSIT TWO BRANCH");
-  auto ids = ids_of(window->session->statement);
-  std::sort(ids.begin(), ids.end());
-  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  EXPECT_TRUE(ids_unique(window->session->statement));
 }
 
 // Adding, editing or removing a line rebuilds every added line of the
