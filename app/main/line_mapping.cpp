@@ -71,7 +71,7 @@ QSet<QString> MainWindow::_cash_like() const {
 
 bool MainWindow::_editable(const Match& m) {
   if (!rows::is_editable_status(m.status) || m.txn->origin == u"gap") return false;
-  return !(model && !model->posted_keys.empty() && model->posted_keys.contains(m.txn->key()));
+  return !(model && !model->posted_keys.empty() && model->posted_keys.contains(model->line_key(m)));
 }
 
 void MainWindow::new_ledger_for_row(int src_row, const QString& typed) {

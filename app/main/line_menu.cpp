@@ -108,7 +108,7 @@ std::unique_ptr<QMenu> MainWindow::_row_menu_at(const QPoint& pos) {
     }
     const QString progress = model->progress(*m);
     if (progress != u"posted" && progress != u"intally") ++n_deletable;
-    if (!m->entry && model->posted_keys.contains(m->txn->key())) releasable.push_back(m);
+    if (!m->entry && model->posted_keys.contains(model->line_key(*m))) releasable.push_back(m);
   }
 
   if (n_edit >= 1)

@@ -71,8 +71,7 @@ QString MainWindow::_bill_block_reason(const zel::models::Match& m) {
   if (m.txn->direction() != u"in")
     return QStringLiteral("only for receipts (deposits) for now - payments come in the next update");
   if (m.txn->origin == u"gap") return QStringLiteral("add the missing line first");
-  const bool posted = session && model &&
-                      model->posted_keys.contains(zel::models::line_keys(session->statement).value(m.txn.get()));
+  const bool posted = model && model->posted_keys.contains(model->line_key(m));
   if (posted || m.status == rc::MATCHED || m.status == rc::ALREADY_RECONCILED || m.status == rc::PROBABLE)
     return QStringLiteral("already in Tally");
   if (!session || !session->client || session->preview_only)

@@ -90,7 +90,17 @@ class Rows : public QAbstractTableModel {
   // Whether the row names a ledger that is not a suspense ledger.
   bool has_real_ledger(const zel::models::Match& m) const;
 
+  // The line's key as the posting register and the posted marks know it: twin
+  // lines get distinct keys, so `txn->key()` alone would mark one twin for the
+  // other. Lines the session no longer holds get their own `key()`.
+  QString line_key(const zel::models::Match& m) const;
+
  private:
+  // Line keys of the session's statement, worked out again whenever a line
+  // turns up that they do not know (lines are rebuilt by corrections).
+  // They hold their lines, so no address among them is given to a new line.
+  mutable zel::models::LineKeys keys_;
+  mutable std::vector<std::shared_ptr<zel::models::StatementTxn>> keyed_lines_;
   // The line key is among the posted keys.
   bool is_posted_line(const zel::models::Match& m) const;
   QVariant display(const zel::models::Match& m, int column) const;

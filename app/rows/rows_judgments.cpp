@@ -61,13 +61,25 @@ void Rows::load(std::shared_ptr<zel::pipeline::Session> s) {
     bills_on = bills.contains("enabled") && zel::config::truth(bills["enabled"]);
   }
   billwise = session ? session->billwise : std::nullopt;
+  keys_.clear();
+  keyed_lines_.clear();
   endResetModel();
+}
+
+QString Rows::line_key(const Match& m) const {
+  auto it = keys_.constFind(m.txn.get());
+  if (it == keys_.constEnd() && session) {
+    keys_ = zel::models::line_keys(session->statement);
+    keyed_lines_ = session->statement.txns;
+    it = keys_.constFind(m.txn.get());
+  }
+  return it == keys_.constEnd() ? m.txn->key() : *it;
 }
 
 bool Rows::has_real_ledger(const Match& m) const { return !m.ledger.isEmpty() && !suspense.contains(m.ledger); }
 
 // The line key is a hash: skip working it out while nothing is posted.
-bool Rows::is_posted_line(const Match& m) const { return !posted_keys.empty() && posted_keys.contains(m.txn->key()); }
+bool Rows::is_posted_line(const Match& m) const { return !posted_keys.empty() && posted_keys.contains(line_key(m)); }
 
 QString Rows::status(const Match& m) const {
   if (is_gap(m)) return QStringLiteral("missing");
@@ -127,7 +139,7 @@ QString Rows::bill_note(const Match& m) const {
 }
 
 QString Rows::note(const Match& m) const {
-  const QString* stored = posted_keys.empty() ? nullptr : posted_keys.find(m.txn->key());
+  const QString* stored = posted_keys.empty() ? nullptr : posted_keys.find(line_key(m));
   if (!m.entry && stored)
     return (QStringLiteral("Posted by Korvane ") + *stored).trimmed() +
            QStringLiteral(" \u00b7 Tally confirmed it - not yet seen when reading Tally back");

@@ -229,3 +229,21 @@ TEST(RowJudgments, NotesExplainTheRow) {
 }
 
 }  // namespace
+
+// Two "ATM WDL" lines of one day in a download without balances share their
+// key text; the posting register tells them apart, and so must the rows.
+TEST(RowJudgments, TwinLinesArePostedEachUnderItsOwnKey) {
+  Rows model;
+  auto twin = [](int idx) { return row(line(idx, D, "ATM WDL", "500", "0"), rc::NEW_VOUCHER, "Cash"); };
+  model.load(session({twin(1), twin(2)}));
+  const auto m = model.matches();
+  const auto keys = zel::models::line_keys(model.session->statement);
+  ASSERT_NE(keys.value(m[0].txn.get()), keys.value(m[1].txn.get()));
+
+  model.posted_keys.insert(keys.value(m[1].txn.get()), "01-06-2024 10:30");
+  EXPECT_EQ(model.progress(m[0]), "mapped") << "the first twin is still to post";
+  EXPECT_TRUE(model.editable(0));
+  EXPECT_EQ(model.progress(m[1]), "posted");
+  EXPECT_FALSE(model.editable(1));
+  EXPECT_EQ(model.line_key(m[1]), keys.value(m[1].txn.get()));
+}
