@@ -19,6 +19,9 @@ extern const QRegularExpression AMOUNT_WORD;
 // A number with two decimals anywhere in a text: headings carry none, table
 // lines with an amount do.
 extern const QRegularExpression TWO_DECIMALS;
+// Whether TWO_DECIMALS is found in the text; a text without a full stop is
+// answered without running the pattern.
+bool has_two_decimals(const QString& text);
 
 // Sorts cols by x0 (stable) and sets every column's left and right: neighbours
 // share one cut, the outer cuts are OPEN_LEFT and OPEN_RIGHT. With body lines,

@@ -165,6 +165,8 @@ void rename_later_dates(std::vector<Column>& cols) {
 
 }  // namespace
 
+std::size_t _label_count(const std::vector<Word>& words) { return group_words(words).size(); }
+
 std::vector<Column> _build_columns(const std::vector<Word>& words) {
   std::vector<Column> cols;
   for (const Group& g : group_words(words))
