@@ -29,7 +29,7 @@ std::vector<std::optional<double>> measured_amount_edges(const std::vector<Colum
   std::vector<const Word*> amounts;
   for (const Line& line : body)
     for (const Word& w : line)
-      if (pyre::match(AMOUNT_WORD, without_blanks(w.text))) amounts.push_back(&w);
+      if (is_amount_word(without_blanks(w.text))) amounts.push_back(&w);
   std::vector<std::optional<double>> edges(cols.size());
   for (std::size_t k = 0; k < cols.size(); ++k) {
     const Column& c = cols[k];
@@ -65,6 +65,10 @@ double cut_between(const Column& a, const Column& b, std::optional<double> b_amo
 const QRegularExpression AMOUNT_WORD = pyre::compile(QStringLiteral(R"(^\+?\(?-?[\d,]*\d\.\d{2}\)?(cr|dr|\((cr|dr)\))?$)"),
                                                      pyre::IGNORECASE);
 const QRegularExpression TWO_DECIMALS = pyre::compile(QStringLiteral(R"(\d[\d,]*\.\d\d)"));
+
+bool is_amount_word(const QString& text) {
+  return text.contains(QLatin1Char('.')) && pyre::match(AMOUNT_WORD, text).has_value();
+}
 
 bool has_two_decimals(const QString& text) {
   return text.contains(QLatin1Char('.')) && pyre::search(TWO_DECIMALS, text).has_value();

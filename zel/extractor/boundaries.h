@@ -16,6 +16,9 @@ namespace zel::extractor {
 // One printed amount with exactly two decimals, as a whole word, with its sign
 // or side mark ("+1.00", "500.00Dr", "500.00(Dr)").
 extern const QRegularExpression AMOUNT_WORD;
+// Whether AMOUNT_WORD matches the text; a text without a full stop is
+// answered without running the pattern.
+bool is_amount_word(const QString& text);
 // A number with two decimals anywhere in a text: headings carry none, table
 // lines with an amount do.
 extern const QRegularExpression TWO_DECIMALS;
