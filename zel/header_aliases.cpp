@@ -1,6 +1,7 @@
 #include "zel/header_aliases.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace zel::header_aliases {
 
@@ -110,7 +111,36 @@ const std::map<QString, QStringList> ALSO = {
     {QStringLiteral("Gross Amount"), {QStringLiteral("gross")}},
 };
 
+namespace {
+
+bool ascii_word_char(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+// norm() of a label written in ASCII alone, where the word characters are
+// letters, digits and the underscore: the same result without a pattern.
+QString ascii_norm(const QString& label) {
+  QString out;
+  out.reserve(label.size());
+  bool blank = false;
+  for (const QChar qc : label) {
+    char16_t c = qc.unicode();
+    if (!ascii_word_char(c) && c != u'/') {
+      blank = !out.isEmpty();
+      continue;
+    }
+    if (blank) out += u' ';
+    blank = false;
+    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+    out += QChar(c);
+  }
+  return out;
+}
+
+}  // namespace
+
 QString norm(const QString& label) {
+  if (std::all_of(label.begin(), label.end(), [](QChar c) { return c.unicode() < 0x80; })) return ascii_norm(label);
   // Devanagari marks are not word characters, so the block is kept whole.
   static const QRegularExpression separators = [] {
     QRegularExpression rx(QStringLiteral("[^\\w₹/\\x{0900}-\\x{097F}]+"),

@@ -11,13 +11,22 @@ namespace {
 
 bool blank(char32_t c) { return QChar::isSpace(c) || c == 0; }
 
-void append(QString& s, char32_t c) {
-  if (QChar::requiresSurrogates(c)) {
-    s.append(QChar(QChar::highSurrogate(c)));
-    s.append(QChar(QChar::lowSurrogate(c)));
-  } else {
-    s.append(QChar(char16_t(c)));
+// The text of the characters line[from .. to), made at its final size.
+QString text_of(const std::vector<Char>& chars, const std::vector<size_t>& line, size_t from, size_t to) {
+  qsizetype units = 0;
+  for (size_t k = from; k < to; ++k) units += QChar::requiresSurrogates(chars[line[k]].code) ? 2 : 1;
+  QString text(units, Qt::Uninitialized);
+  QChar* out = text.data();
+  for (size_t k = from; k < to; ++k) {
+    const char32_t c = chars[line[k]].code;
+    if (QChar::requiresSurrogates(c)) {
+      *out++ = QChar(QChar::highSurrogate(c));
+      *out++ = QChar(QChar::lowSurrogate(c));
+    } else {
+      *out++ = QChar(char16_t(c));
+    }
   }
+  return text;
 }
 
 }  // namespace
@@ -33,32 +42,26 @@ std::vector<TextWord> words(const std::vector<Char>& chars, double xtol, double 
   std::vector<size_t> line;
   auto flush_line = [&] {
     std::stable_sort(line.begin(), line.end(), [&](size_t a, size_t b) { return chars[a].box.x0 < chars[b].box.x0; });
-    TextWord word;
-    const Char* prev = nullptr;
-    auto flush_word = [&] {
-      if (!word.text.isEmpty()) out.push_back(word);
-      word = TextWord{};
-      prev = nullptr;
-    };
-    for (size_t i : line) {
-      const Char& c = chars[i];
-      if (blank(c.code)) {
-        flush_word();
+    size_t k = 0;
+    while (k < line.size()) {
+      if (blank(chars[line[k]].code)) {
+        ++k;
         continue;
       }
-      if (prev && c.box.x0 > prev->box.x1 + xtol) flush_word();
-      if (word.text.isEmpty()) {
-        word.box = c.box;
-      } else {
-        word.box.x0 = std::min(word.box.x0, c.box.x0);
-        word.box.x1 = std::max(word.box.x1, c.box.x1);
-        word.box.top = std::min(word.box.top, c.box.top);
-        word.box.bottom = std::max(word.box.bottom, c.box.bottom);
+      // A word runs on while its characters are not blank and each starts
+      // within xtol of the end of the one before.
+      const size_t from = k;
+      Box box = chars[line[k]].box;
+      for (++k; k < line.size(); ++k) {
+        const Char& c = chars[line[k]];
+        if (blank(c.code) || c.box.x0 > chars[line[k - 1]].box.x1 + xtol) break;
+        box.x0 = std::min(box.x0, c.box.x0);
+        box.x1 = std::max(box.x1, c.box.x1);
+        box.top = std::min(box.top, c.box.top);
+        box.bottom = std::max(box.bottom, c.box.bottom);
       }
-      append(word.text, c.code);
-      prev = &c;
+      out.push_back(TextWord{text_of(chars, line, from, k), box});
     }
-    flush_word();
     line.clear();
   };
   double last_top = 0;

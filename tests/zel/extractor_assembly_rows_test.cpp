@@ -74,6 +74,9 @@ TEST(RowText, FirstCharsCountsSurrogatePairsAsOne) {
   EXPECT_EQ(first_chars(text, 2), QString::fromUtf8("a\U0001F600"));
   EXPECT_EQ(first_chars(text, 10), text);
   EXPECT_EQ(squash(QStringLiteral("  a \t b\n c  ")), QStringLiteral("a b c"));
+  EXPECT_EQ(squash(QStringLiteral("\v\fa\r\n")), QStringLiteral("a"));
+  EXPECT_EQ(squash(QStringLiteral(" \u2003₹ 5\u00a0\u00a0Cr ")), QStringLiteral("₹ 5 Cr"));
+  EXPECT_EQ(squash(QString()), QString());
 }
 
 }  // namespace

@@ -349,3 +349,12 @@ TEST(TryHeader, SchedulesValueDatesAndUnreadHeadings) {
   // Without the dated lines the heading is no heading.
   EXPECT_FALSE(_try_header({lines[0]}, 0));
 }
+
+TEST(TryHeader, TwoLabelsMakeAHeadingWhenTheDatesStandBelow) {
+  // The fewest labels a heading can print: deposit and balance; the date and
+  // withdrawal columns come from the dated lines below.
+  const Line heading = heading_line(100, {{"Deposit", 300}, {"Amount", 345}, {"Balance", 420}});
+  const std::optional<HeaderFound> found = _try_header({heading, dated_line(120), dated_line(140)}, 0);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(labels(found->cols), (QStringList{"(Date)", "(Withdrawals)", "Deposit Amount", "Balance"}));
+}

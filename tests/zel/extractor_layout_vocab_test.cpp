@@ -110,6 +110,17 @@ TEST_F(HeadingVocab, ConfiguredHeadingWithRuleCharactersNeverMatchesANormalisedL
   EXPECT_EQ(_classify("Txn_Date"), "date");
 }
 
+TEST_F(HeadingVocab, ALabelNamedOnceIsNamedAgainUnderNewConfiguredHeadings) {
+  EXPECT_EQ(_classify("Particulars Of Txn"), "narration");
+  set_header_aliases(ordered_json{{"date", "Particulars Of Txn"}});
+  EXPECT_EQ(_classify("Particulars Of Txn"), "date");
+  set_header_aliases(nullptr);
+  EXPECT_EQ(_classify("Particulars Of Txn"), "narration");
+  // A failed configuration has changed the rules too.
+  EXPECT_THROW(set_header_aliases(ordered_json{{"ref", "Particulars Of Txn"}, {"date", 5}}), TypeError);
+  EXPECT_EQ(_classify("Particulars Of Txn"), "ref");
+}
+
 TEST_F(HeadingVocab, SkipsUnknownFieldsEmptyValuesAndBlankTexts) {
   set_header_aliases(ordered_json{{"other", "Foo"},
                                   {"payee", "Bar"},

@@ -38,6 +38,10 @@ TEST(HeaderAliases, Norm) {
       {"\tTxn\nDate", "txn date"},
       {"Balance_After", "balance_after"},
       {"...", ""},
+      {"Sl#No:", "sl no"},
+      {"A1/b2 (3)", "a1/b2 3"},
+      {"Amt\x7f\x01(INR)", "amt inr"},
+      {"Txn Date\u00a0₹", "txn date ₹"},
   };
   for (const auto& [label, expected] : cases)
     EXPECT_EQ(ha::norm(QString::fromUtf8(label)), QString::fromUtf8(expected)) << label;

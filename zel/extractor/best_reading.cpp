@@ -152,8 +152,10 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
             QStringLiteral("Poor scan - reading again with stronger image cleanup (attempt %1 of %2).")
                 .arg(k + 1)
                 .arg(OCR_PASSES.size()));
+      // Without pages to OCR this is the only pass: it may have the pages themselves.
+      PageTexts pass_text = need.empty() ? std::move(text) : text;
       models::Statement st =
-          _extract_pass(pdf_path, password, ocr, res, tesseract_cmd, ocr_lang, pre ? &*pre : nullptr, &text);
+          _extract_pass(pdf_path, password, ocr, res, tesseract_cmd, ocr_lang, pre ? &*pre : nullptr, &pass_text);
       const int ok = _lines_ok(st);
       tried << QStringLiteral("cleanup %1, %2 dpi: %3/%4 lines check out").arg(med).arg(res).arg(ok).arg(checkable(st));
       const bool stop = st.ocr_pages.empty() || all_check_out(st, ok);

@@ -29,7 +29,7 @@ std::vector<std::optional<double>> measured_amount_edges(const std::vector<Colum
   std::vector<const Word*> amounts;
   for (const Line& line : body)
     for (const Word& w : line)
-      if (pyre::match(AMOUNT_WORD, without_blanks(w.text))) amounts.push_back(&w);
+      if (is_amount_word(without_blanks(w.text))) amounts.push_back(&w);
   std::vector<std::optional<double>> edges(cols.size());
   for (std::size_t k = 0; k < cols.size(); ++k) {
     const Column& c = cols[k];
@@ -66,6 +66,14 @@ const QRegularExpression AMOUNT_WORD = pyre::compile(QStringLiteral(R"(^\+?\(?-?
                                                      pyre::IGNORECASE);
 const QRegularExpression TWO_DECIMALS = pyre::compile(QStringLiteral(R"(\d[\d,]*\.\d\d)"));
 
+bool is_amount_word(const QString& text) {
+  return text.contains(QLatin1Char('.')) && pyre::match(AMOUNT_WORD, text).has_value();
+}
+
+bool has_two_decimals(const QString& text) {
+  return text.contains(QLatin1Char('.')) && pyre::search(TWO_DECIMALS, text).has_value();
+}
+
 void _set_boundaries(std::vector<Column>& cols, const std::vector<Line>& body, const std::vector<VRule>& rules,
                      bool page_rules_ok) {
   std::stable_sort(cols.begin(), cols.end(), [](const Column& a, const Column& b) { return a.x0 < b.x0; });
@@ -91,7 +99,7 @@ std::vector<Line> _body_lines(const std::vector<Line>& body, std::optional<doubl
     const QString text = _line_text(line);
     const double y = _line_y(line);
     const bool has_date_or_amount =
-        pyre::search(TWO_DECIMALS, text) || pyre::search(parse_utils::DATE_TOKEN, text);
+        has_two_decimals(text) || pyre::search(parse_utils::DATE_TOKEN, text);
     if (has_date_or_amount) {
       keep = true;
     } else if (keep && last_y && y - *last_y > WRAP_DISTANCE) {

@@ -16,9 +16,15 @@ namespace zel::extractor {
 // One printed amount with exactly two decimals, as a whole word, with its sign
 // or side mark ("+1.00", "500.00Dr", "500.00(Dr)").
 extern const QRegularExpression AMOUNT_WORD;
+// Whether AMOUNT_WORD matches the text; a text without a full stop is
+// answered without running the pattern.
+bool is_amount_word(const QString& text);
 // A number with two decimals anywhere in a text: headings carry none, table
 // lines with an amount do.
 extern const QRegularExpression TWO_DECIMALS;
+// Whether TWO_DECIMALS is found in the text; a text without a full stop is
+// answered without running the pattern.
+bool has_two_decimals(const QString& text);
 
 // Sorts cols by x0 (stable) and sets every column's left and right: neighbours
 // share one cut, the outer cuts are OPEN_LEFT and OPEN_RIGHT. With body lines,

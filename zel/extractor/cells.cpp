@@ -120,7 +120,7 @@ bool has_amount_cells(const CellMap& cells) {
     text.remove(QStringLiteral("(Dr)"));
     text.remove(QStringLiteral("Cr"));
     text.remove(QStringLiteral("Dr"));
-    if (pyre::match(AMOUNT_WORD, text)) return true;
+    if (is_amount_word(text)) return true;
   }
   return false;
 }

@@ -1,7 +1,9 @@
 #include "zel/extractor/heading.h"
 
+#include <QHash>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "zel/difflib.h"
 #include "zel/extractor/heading_vocab.h"
@@ -38,6 +40,18 @@ QString repaired_label(const QString& label) {
   return words.join(QLatin1Char(' '));
 }
 
+std::optional<QString> field_named(const QString& raw_label) {
+  const QString label = _norm_label(raw_label);
+  if (auto field = first_rule_found(EXTRA_RULES(), label)) return field;
+  const header_aliases::HeadingMap& exact = _master().exact;
+  const QString key = header_aliases::norm(label);
+  if (exact.contains(key)) return exact.field.value(key);
+  if (auto field = first_rule_found(HEADER_RULES, label)) return field;
+  const QString repaired = repaired_label(label);
+  if (repaired.toLower() != label.toLower()) return first_rule_found(HEADER_RULES, repaired);
+  return std::nullopt;
+}
+
 qsizetype code_points(const QString& text) {
   return text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
 }
@@ -70,6 +84,22 @@ int common_chars(const CharCounts& a, const CharCounts& b) {
   return common;
 }
 
+// A word of HDR_VOCAB with what the bounds need of it, worked out once.
+struct VocabWord {
+  QString word;
+  qsizetype length = 0;
+  CharCounts counts;
+};
+
+const std::vector<VocabWord>& vocab_words() {
+  static const std::vector<VocabWord> words = [] {
+    std::vector<VocabWord> out;
+    for (const QString& word : HDR_VOCAB) out.push_back({word, code_points(word), count_chars(word)});
+    return out;
+  }();
+  return words;
+}
+
 }  // namespace
 
 std::optional<QString> _closest_vocab_word(const QString& core) {
@@ -77,18 +107,17 @@ std::optional<QString> _closest_vocab_word(const QString& core) {
   double best_ratio = 0;
   const qsizetype core_length = code_points(core);
   const CharCounts core_counts = count_chars(core);
-  for (const QString& word : HDR_VOCAB) {
+  for (const VocabWord& v : vocab_words()) {
     // 2 * min / total bounds the ratio from above (difflib's real_quick_ratio):
     // words whose lengths alone rule them out are not compared, nor those
     // whose letters in common rule them out.
-    const qsizetype word_length = code_points(word);
-    const double total = double(word_length + core_length);
-    if (total > 0 && 2.0 * double(std::min(word_length, core_length)) / total < MIN_REPAIR_RATIO) continue;
-    if (total > 0 && 2.0 * double(common_chars(count_chars(word), core_counts)) / total < MIN_REPAIR_RATIO) continue;
-    const double r = difflib::ratio(word, core);
+    const double total = double(v.length + core_length);
+    if (total > 0 && 2.0 * double(std::min(v.length, core_length)) / total < MIN_REPAIR_RATIO) continue;
+    if (total > 0 && 2.0 * double(common_chars(v.counts, core_counts)) / total < MIN_REPAIR_RATIO) continue;
+    const double r = difflib::ratio(v.word, core);
     if (r < MIN_REPAIR_RATIO) continue;
-    if (!best || r > best_ratio || (r == best_ratio && word > *best)) {
-      best = word;
+    if (!best || r > best_ratio || (r == best_ratio && v.word > *best)) {
+      best = v.word;
       best_ratio = r;
     }
   }
@@ -96,15 +125,21 @@ std::optional<QString> _closest_vocab_word(const QString& core) {
 }
 
 std::optional<QString> _classify(const QString& raw_label) {
-  const QString label = _norm_label(raw_label);
-  if (auto field = first_rule_found(EXTRA_RULES(), label)) return field;
-  const header_aliases::HeadingMap& exact = _master().exact;
-  const QString key = header_aliases::norm(label);
-  if (exact.contains(key)) return exact.field.value(key);
-  if (auto field = first_rule_found(HEADER_RULES, label)) return field;
-  const QString repaired = repaired_label(label);
-  if (repaired.toLower() != label.toLower()) return first_rule_found(HEADER_RULES, repaired);
-  return std::nullopt;
+  // The same labels come back on every page (the heading, the page
+  // furniture), and naming one tries some twenty patterns: each thread keeps
+  // what it found for as long as the configured headings stay the same.
+  constexpr qsizetype KEPT = 4096;
+  thread_local QHash<QString, std::optional<QString>> named;
+  thread_local std::uint64_t named_under = 0;
+  const std::uint64_t version = extra_rules_version();
+  if (named_under != version || named.size() >= KEPT) {
+    named.clear();
+    named_under = version;
+  }
+  if (const auto it = named.constFind(raw_label); it != named.cend()) return *it;
+  std::optional<QString> field = field_named(raw_label);
+  named.insert(raw_label, field);
+  return field;
 }
 
 bool _money_ok(const QStringList& names) {

@@ -58,7 +58,8 @@ std::vector<Group> group_words(std::vector<Word> words) {
 // A lone piece of a printed rule read as text.
 bool is_rule_fragment(const Group& g) {
   static const QRegularExpression fragment = pyre::compile(QStringLiteral(R"([|Il1!\[\]()._\-]{1,2})"));
-  return g.size() == 1 && pyre::fullmatch(fragment, g.front().text);
+  constexpr qsizetype LONGEST_FRAGMENT = 2;
+  return g.size() == 1 && g.front().text.size() <= LONGEST_FRAGMENT && pyre::fullmatch(fragment, g.front().text);
 }
 
 Column column_of(Group g) {
@@ -139,12 +140,11 @@ std::vector<Column> fold_suffixes(const std::vector<Column>& cols) {
   static const QRegularExpression number_suffix = pyre::compile(QStringLiteral(R"((no|num|number|nos)\s*\.?)"));
   std::vector<Column> out;
   for (const Column& c : cols) {
-    const QString lab = c.label.trimmed().toLower();
-    const bool bare = pyre::fullmatch(amount_suffix, lab).has_value();
-    const bool number = pyre::fullmatch(number_suffix, lab).has_value();
     if (!out.empty() && c.x0 - out.back().x1 < SUFFIX_GAP) {
       const Column& p = out.back();
-      if ((bare && NUMERIC.contains(p.name)) || (number && p.name == QLatin1String("ref"))) {
+      const QString lab = c.label.trimmed().toLower();
+      if ((NUMERIC.contains(p.name) && pyre::fullmatch(amount_suffix, lab)) ||
+          (p.name == QLatin1String("ref") && pyre::fullmatch(number_suffix, lab))) {
         fold_into(out.back(), c);
         continue;
       }
@@ -164,6 +164,8 @@ void rename_later_dates(std::vector<Column>& cols) {
 }
 
 }  // namespace
+
+std::size_t _label_count(const std::vector<Word>& words) { return group_words(words).size(); }
 
 std::vector<Column> _build_columns(const std::vector<Word>& words) {
   std::vector<Column> cols;

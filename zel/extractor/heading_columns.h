@@ -14,4 +14,9 @@ namespace zel::extractor {
 // headings alone. Columns come left to right.
 std::vector<Column> _build_columns(const std::vector<Word>& words);
 
+// How many labels _build_columns would group the words into, without naming
+// them: naming is the costly part, and words that print fewer labels than a
+// heading needs are no heading whatever their names.
+std::size_t _label_count(const std::vector<Word>& words);
+
 }  // namespace zel::extractor

@@ -17,6 +17,10 @@ namespace {
 
 constexpr double MERGE_DISTANCE = 16.0;
 constexpr std::size_t MIN_HEADING_WORDS = 3;
+// A heading names a date and at least one other field, each in a column of
+// its own; the columns it may gain while being judged are added only beside
+// two columns it named already.
+constexpr std::size_t MIN_HEADING_LABELS = 2;
 constexpr std::size_t DATE_SEARCH_LINES = 6;
 constexpr int MIN_TITLE_WORDS = 2;
 
@@ -45,7 +49,10 @@ std::optional<Candidate> heading_test(const std::vector<Word>& words, const std:
                                       std::size_t last) {
   if (words.size() < MIN_HEADING_WORDS) return std::nullopt;
   for (const Word& w : words)
-    if (pyre::search(TWO_DECIMALS, w.text)) return std::nullopt;
+    if (has_two_decimals(w.text)) return std::nullopt;
+  // Most lines of a page are printed as one label (narration lines wrapped
+  // under their date line, page furniture): no heading, and cheap to tell.
+  if (_label_count(words) < MIN_HEADING_LABELS) return std::nullopt;
 
   std::vector<Column> cols = _build_columns(words);
   if (!has(cols, "date")) {

@@ -1,5 +1,8 @@
 #include "zel/extractor/heading_vocab.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include "zel/extractor/column.h"
 #include "zel/pyjson.h"
 #include "zel/pyre.h"
@@ -73,6 +76,8 @@ std::vector<HeaderRule>& extra_rules() {
   return rules;
 }
 
+std::atomic<std::uint64_t> extra_rules_changes{0};
+
 }  // namespace
 
 const std::vector<HeaderRule> HEADER_RULES = {
@@ -119,7 +124,13 @@ const QStringList HDR_VOCAB = {
 
 const std::vector<HeaderRule>& EXTRA_RULES() { return extra_rules(); }
 
+std::uint64_t extra_rules_version() { return extra_rules_changes.load(); }
+
 void set_header_aliases(const nlohmann::ordered_json& aliases) {
+  // Also a call that throws half-way has changed the rules.
+  struct Changed {
+    ~Changed() { ++extra_rules_changes; }
+  } changed;
   std::vector<HeaderRule>& rules = extra_rules();
   rules.clear();
   if (is_falsy(aliases)) return;
@@ -143,8 +154,13 @@ void set_header_aliases(const nlohmann::ordered_json& aliases) {
 
 QString _norm_label(const QString& label) {
   static const QRegularExpression separators = pyre::compile(QStringLiteral("[_:|*]+"));
+  // Line breaks are blanks to collapse_blanks already; the pattern only
+  // matters when a separator is there.
+  const bool separated = std::any_of(label.begin(), label.end(), [](QChar c) {
+    return c == u'_' || c == u':' || c == u'|' || c == u'*';
+  });
+  if (!separated) return collapse_blanks(label);
   QString text = label;
-  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
   text.replace(separators, QStringLiteral(" "));
   return collapse_blanks(text);
 }

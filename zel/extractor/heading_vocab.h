@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -43,6 +44,10 @@ const std::vector<HeaderRule>& EXTRA_RULES();
 // skipped; a value that is neither a text nor a list throws TypeError, keeping
 // the rules built before it.
 void set_header_aliases(const nlohmann::ordered_json& aliases);
+
+// Changes whenever set_header_aliases runs, so that what was learned under
+// the old rules is not used under the new ones.
+std::uint64_t extra_rules_version();
 
 // Line breaks and runs of _ : | * become blanks; white space collapsed and
 // trimmed; case kept.

@@ -20,6 +20,7 @@ namespace {
 
 // The cells a later row may fill when the opening row left them empty.
 constexpr std::array<const char*, 5> FILLABLE = {"debit", "credit", "amount", "drcr", "balance"};
+constexpr std::size_t DEBIT = 0, CREDIT = 1, AMOUNT = 2, DRCR = 3, BALANCE = 4;
 // The cells kept as printed on the line, in this order.
 constexpr std::array<const char*, 6> PRINTED = {"date", "debit", "credit", "amount", "drcr", "balance"};
 
@@ -28,7 +29,7 @@ struct PendingTxn {
   QDate date;
   QStringList narr;
   QStringList ref;
-  std::map<QString, QString> cells;  // the FILLABLE cells
+  std::array<QString, FILLABLE.size()> cells;  // by their place in FILLABLE
   QString vdate;
   int page = 1;
   QString source;
@@ -82,7 +83,7 @@ PendingTxn open_line(const RowRecord& row) {
   t.date = row.date.value_or(QDate());
   t.narr = {cell(row, "narration")};
   t.ref = {cell(row, "ref")};
-  for (const char* field : FILLABLE) t.cells[QString::fromLatin1(field)] = cell(row, field);
+  for (std::size_t k = 0; k < FILLABLE.size(); ++k) t.cells[k] = cell(row, FILLABLE[k]);
   t.vdate = cell(row, "value_date");
   t.page = row.page;
   t.source = row.source;
@@ -129,8 +130,9 @@ void put_leads_in_front(PendingTxn& t, std::vector<const RowRecord*>& leads) {
     widen_on_page(t, *lead);
     take_value_date(t, *lead);
     // A cell centred in a tall row prints its amount on the line above the date.
-    for (const char* field : FILLABLE) {
-      QString& mine = t.cells[QString::fromLatin1(field)];
+    for (std::size_t k = 0; k < FILLABLE.size(); ++k) {
+      const char* field = FILLABLE[k];
+      QString& mine = t.cells[k];
       const QString theirs = cell(*lead, field);
       if (mine.isEmpty() && is_amount_cell(field) && well_formed_amount(theirs, lead->source == QLatin1String("ocr")))
         mine = theirs;
@@ -147,8 +149,9 @@ void add_wrapped_line(PendingTxn& t, const RowRecord& row) {
   if (widen_on_page(t, row)) append(t.conf, row.conf);
   const QStringList unsure = lowconf_names(row);
   const bool ocr = row.source == QLatin1String("ocr");
-  for (const char* field : FILLABLE) {
-    QString& mine = t.cells[QString::fromLatin1(field)];
+  for (std::size_t k = 0; k < FILLABLE.size(); ++k) {
+    const char* field = FILLABLE[k];
+    QString& mine = t.cells[k];
     const QString theirs = cell(row, field);
     if (theirs.isEmpty()) continue;
     if (!mine.isEmpty()) {
@@ -164,8 +167,12 @@ void add_wrapped_line(PendingTxn& t, const RowRecord& row) {
   }
 }
 
-std::vector<PendingTxn> group_rows(const std::vector<std::shared_ptr<RowRecord>>& rows) {
-  std::vector<PendingTxn> lines;
+// Gathers the rows into lines and hands each line to `done` as soon as no
+// later row can add to it (the next line opens, or the rows end): one line
+// is gathered at a time, not the whole statement.
+template <typename Done>
+void group_rows(const std::vector<std::shared_ptr<RowRecord>>& rows, Done&& done) {
+  std::optional<PendingTxn> line;
   std::vector<const RowRecord*> leads;
   std::optional<int> ended_on_page;  // the last line met a totals row or page-number footer on this page
   for (const auto& r : rows) {
@@ -177,14 +184,15 @@ std::vector<PendingTxn> group_rows(const std::vector<std::shared_ptr<RowRecord>>
       if (!found(SKIP_ROW, row.text) && !found(PAGE_JUNK, row.text)) leads.push_back(&row);
     } else if (row.kind == QLatin1String("new")) {
       ended_on_page.reset();
-      lines.push_back(open_line(row));
-      if (!leads.empty()) put_leads_in_front(lines.back(), leads);
-    } else if (!lines.empty() && ended_on_page != row.page && !found(SKIP_ROW, row.text) &&
-               !found(PAGE_JUNK, row.text) && !found(OPENING_ROW, row.text)) {
-      add_wrapped_line(lines.back(), row);
+      if (line) done(*line);
+      line = open_line(row);
+      if (!leads.empty()) put_leads_in_front(*line, leads);
+    } else if (line && ended_on_page != row.page && !found(SKIP_ROW, row.text) && !found(PAGE_JUNK, row.text) &&
+               !found(OPENING_ROW, row.text)) {
+      add_wrapped_line(*line, row);
     }
   }
-  return lines;
+  if (line) done(*line);
 }
 
 QString joined(const QStringList& parts) {
@@ -210,11 +218,11 @@ bool nil(const std::optional<Decimal>& value) { return !value || value->is_zero(
 
 // A dropped opening row still gives the statement its opening balance when it had none.
 void take_opening(Statement& st, PendingTxn& t, bool ocr) {
-  auto [value, side] = parse_utils::parse_amount(t.cells["balance"], ocr);
+  auto [value, side] = parse_utils::parse_amount(t.cells[BALANCE], ocr);
   if (!value) {
     QString first;
-    for (const char* field : {"credit", "amount", "debit"})
-      if (first.isEmpty()) first = t.cells[QString::fromLatin1(field)];
+    for (const std::size_t k : {CREDIT, AMOUNT, DEBIT})
+      if (first.isEmpty()) first = t.cells[k];
     std::tie(value, side) = parse_utils::parse_amount(first, ocr);
   }
   if (value && !st.opening_balance) st.opening_balance = side == QLatin1String("DR") ? -*value : *value;
@@ -231,10 +239,10 @@ std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t) {
   }
   if (found(SKIP_ROW, narration)) return nullptr;
 
-  std::optional<Decimal> debit = parse_utils::parse_amount(t.cells["debit"], ocr).first;
-  std::optional<Decimal> credit = parse_utils::parse_amount(t.cells["credit"], ocr).first;
-  const auto [amount, amount_side] = parse_utils::parse_amount(t.cells["amount"], ocr);
-  QString mark = t.cells["drcr"].trimmed().toUpper();
+  std::optional<Decimal> debit = parse_utils::parse_amount(t.cells[DEBIT], ocr).first;
+  std::optional<Decimal> credit = parse_utils::parse_amount(t.cells[CREDIT], ocr).first;
+  const auto [amount, amount_side] = parse_utils::parse_amount(t.cells[AMOUNT], ocr);
+  QString mark = t.cells[DRCR].trimmed().toUpper();
   while (mark.endsWith(QLatin1Char('.'))) mark.chop(1);
   if (amount && nil(debit) && nil(credit)) {
     QString side = amount_side;
@@ -247,7 +255,7 @@ std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t) {
       t.unknown_dir = side.isEmpty();
     }
   }
-  auto [balance, balance_side] = parse_utils::parse_amount(t.cells["balance"], ocr);
+  auto [balance, balance_side] = parse_utils::parse_amount(t.cells[BALANCE], ocr);
   if (balance && balance_side == QLatin1String("DR")) balance = -*balance;
   if (nil(debit)) debit = Decimal(0);
   if (nil(credit)) credit = Decimal(0);
@@ -311,8 +319,9 @@ bool closing_balance_row(const std::vector<std::shared_ptr<StatementTxn>>& txns)
 
 void _build_txns(Statement& st, const std::vector<std::shared_ptr<RowRecord>>& rows) {
   std::vector<std::shared_ptr<StatementTxn>> txns;
-  for (PendingTxn& pending : group_rows(rows))
+  group_rows(rows, [&](PendingTxn& pending) {
     if (auto line = finish_line(st, pending)) txns.push_back(std::move(line));
+  });
   if (closing_balance_row(txns)) txns.pop_back();
   _fix_ocr_dates_by_value_date(txns);
   for (std::size_t i = 0; i < txns.size(); ++i) txns[i]->idx = static_cast<int>(i) + 1;

@@ -67,7 +67,7 @@ void infer_date_col_before_narration(std::vector<Column>& cols, const std::vecto
   std::size_t dates = 0;
   std::size_t amount_lines = 0;
   for (const Line& line : below) {
-    if (pyre::search(TWO_DECIMALS, _line_text(line))) ++amount_lines;
+    if (has_two_decimals(_line_text(line))) ++amount_lines;
     const std::optional<std::pair<double, double>> date = date_after_serial(line);
     if (!date || date->second > narration_x0 + DATE_PAST_TABLE_START) continue;
     ++dates;
@@ -93,7 +93,7 @@ void _infer_missing_date_col(std::vector<Column>& cols, const std::vector<Line>&
   std::vector<const Word*> dates;
   std::size_t amount_lines = 0;
   for (const Line& line : below) {
-    if (pyre::search(TWO_DECIMALS, _line_text(line))) ++amount_lines;
+    if (has_two_decimals(_line_text(line))) ++amount_lines;
     if (line.empty()) continue;
     const Word& first =
         *std::min_element(line.begin(), line.end(), [](const Word& a, const Word& b) { return a.x0 < b.x0; });

@@ -54,10 +54,12 @@ std::vector<Word> ocr_words(const QString& pdf_path, int pno, int dpi, const std
   return _ocr_page_words(pdf_path, pno, dpi, tesseract_cmd, password, ocr_lang);
 }
 
-const PageText* known_page(const PageTexts* known, int pno) {
-  if (!known) return nullptr;
-  const auto it = known->find(pno);
-  return it == known->end() ? nullptr : &it->second;
+// The page's reading in known, taken out of it; absent when known holds none.
+std::optional<PageText> take_page(PageTexts* known, int pno) {
+  if (!known) return std::nullopt;
+  auto node = known->extract(pno);
+  if (node.empty()) return std::nullopt;
+  return std::move(node.mapped());
 }
 
 // The page's drawn borders from one listing of its edges (the one already
@@ -67,14 +69,15 @@ std::pair<std::vector<VRule>, HRules> page_borders(textlayer::Document& doc, int
     std::vector<textlayer::Edge> listed;
     if (!known || !known->edges) listed = doc.edges(pno);
     const std::vector<textlayer::Edge>& edges = known && known->edges ? *known->edges : listed;
-    return {_vrules_of_edges(edges), _hrules_of_edges(edges, doc.page_size(pno).first)};
+    const double width = known && known->width ? *known->width : doc.page_size(pno).first;
+    return {_vrules_of_edges(edges), _hrules_of_edges(edges, width)};
   } catch (const std::exception&) {
     return {};
   }
 }
 
-std::vector<Word> layer_words(const textlayer::Page& page, const PageText* known) {
-  return known ? known->words : _text_page_words(page);
+std::vector<Word> layer_words(const textlayer::Page& page, std::optional<PageText>& known) {
+  return known ? std::move(known->words) : _text_page_words(page);
 }
 
 int mean_confidence(const std::vector<Word>& words) {
@@ -94,7 +97,7 @@ QString ocr_failure_warning(int page, const QString& error_text) {
 
 models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
                                 int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
-                                const PreOcr* pre, const PageTexts* text) {
+                                const PreOcr* pre, PageTexts* text) {
   PassState ps;
   ps.pdf_path = pdf_path;
   ps.password = password;
@@ -114,10 +117,10 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
         }
       }
       const textlayer::Page page{doc.get(), pno};
-      const PageText* known = known_page(text, pno);
+      std::optional<PageText> known = take_page(text, pno);
+      auto [vrules, hrules] = page_borders(*doc, pno, known ? &*known : nullptr);
       std::vector<Word> words = always ? std::vector<Word>{} : layer_words(page, known);
       QString source = QStringLiteral("text");
-      auto [vrules, hrules] = page_borders(*doc, pno, known);
       PAGE_RULES::set(std::move(vrules));
 
       if (!never && (always || _needs_ocr(page, words))) {

@@ -45,12 +45,14 @@ using PreOcr = std::map<int, PageOcrResult>;
 // ocr: "auto", "always" or "never" (anything else acts as "auto"). Throws
 // when the PDF cannot be opened or read; a page whose OCR fails becomes a
 // warning and is skipped. text: the text layer of pages already read with the
-// letter spacing in force, taken instead of reading the pages again.
+// letter spacing in force, used instead of reading the pages again; each
+// page's reading is taken out of it (moved, not copied) when the pass gets to
+// the page, so that a long statement is not held twice.
 models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password = std::nullopt,
                                 const QString& ocr = QStringLiteral("auto"), int dpi = 300,
                                 const std::optional<QString>& tesseract_cmd = std::nullopt,
                                 const QString& ocr_lang = QStringLiteral("eng"), const PreOcr* pre = nullptr,
-                                const PageTexts* text = nullptr);
+                                PageTexts* text = nullptr);
 
 // The warning for a page whose OCR failed with the given error text.
 QString ocr_failure_warning(int page, const QString& error_text);

@@ -63,7 +63,7 @@ bool any_amount(const CellMap& cells, const std::vector<QString>& fields) {
   for (const QString& f : fields) {
     QString t = cell_text(cells, f.toUtf8().constData());
     t.remove(QLatin1Char(' '));
-    if (pyre::match(AMOUNT_WORD, t)) return true;
+    if (is_amount_word(t)) return true;
   }
   return false;
 }

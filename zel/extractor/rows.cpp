@@ -1,5 +1,7 @@
 #include "zel/extractor/rows.h"
 
+#include <algorithm>
+
 #include "zel/pyre.h"
 
 namespace zel::extractor {
@@ -11,8 +13,26 @@ QString cell(const RowRecord& row, const char* field) {
 }
 
 QString squash(const QString& text) {
-  static const QRegularExpression blanks = pyre::compile(QStringLiteral(R"(\s+)"));
-  return pyre::sub(blanks, QStringLiteral(" "), text).trimmed();
+  const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+  if (!ascii) {
+    static const QRegularExpression blanks = pyre::compile(QStringLiteral(R"(\s+)"));
+    return pyre::sub(blanks, QStringLiteral(" "), text).trimmed();
+  }
+  // In ASCII, white space is the blank and tab to carriage return, to the
+  // pattern and to trimmed() alike.
+  QString out;
+  out.reserve(text.size());
+  bool blank = false;
+  for (const QChar c : text) {
+    if (c == u' ' || (c >= u'\t' && c <= u'\r')) {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.isEmpty()) out += u' ';
+    blank = false;
+    out += c;
+  }
+  return out;
 }
 
 QString first_chars(const QString& text, int n) {

@@ -46,7 +46,7 @@ void note_near_miss(PassState& ps, const Line& line, int page) {
   std::set<QString> known;
   for (const auto& [name, label] : labels)
     if (telling(name)) known.insert(name);
-  if (known.size() >= 2 && !pyre::search(TWO_DECIMALS, _line_text(line))) ps.near_miss.push_back({page, labels});
+  if (known.size() >= 2 && !has_two_decimals(_line_text(line))) ps.near_miss.push_back({page, labels});
 }
 
 }  // namespace

@@ -43,6 +43,14 @@ std::optional<std::vector<textlayer::Edge>> listed_edges(textlayer::Document& do
   }
 }
 
+std::optional<double> listed_width(textlayer::Document& doc, int index) {
+  try {
+    return doc.page_size(index).first;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
@@ -69,9 +77,10 @@ double TEXT::xtol() { return text_xtol.load(); }
 void TEXT::set_xtol(double points) { text_xtol.store(points); }
 
 std::vector<Word> _text_page_words(const textlayer::Page& page) {
+  std::vector<textlayer::TextWord> words = textlayer::words(page.doc->chars(page.index), TEXT::xtol(), YTOL);
   std::vector<Word> out;
-  for (const textlayer::TextWord& w : textlayer::words(page.doc->chars(page.index), TEXT::xtol(), YTOL))
-    out.push_back(Word{w.text, w.box.x0, w.box.x1, w.box.top, w.box.bottom});
+  out.reserve(words.size());
+  for (textlayer::TextWord& w : words) out.push_back(Word{std::move(w.text), w.box.x0, w.box.x1, w.box.top, w.box.bottom});
   return out;
 }
 
@@ -89,7 +98,7 @@ std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<Q
       std::vector<Word> words = _text_page_words(page);
       if (_needs_ocr(page, words)) out.push_back(i);
       // The reader kept the edges from the same run that gave the words.
-      if (text_pages) (*text_pages)[i] = PageText{std::move(words), listed_edges(*doc, i)};
+      if (text_pages) (*text_pages)[i] = PageText{std::move(words), listed_edges(*doc, i), listed_width(*doc, i)};
     }
     try {
       doc->release_page(i);

@@ -35,11 +35,12 @@ void set_xtol(double points);
 
 std::vector<Word> _text_page_words(const textlayer::Page& page);
 
-// What was read of a page's text layer: its words and its drawn edges
-// (absent when the reader could not list them).
+// What was read of a page's text layer: its words, its drawn edges and its
+// width in points (each absent when the reader could not give it).
 struct PageText {
   std::vector<Word> words;
   std::optional<std::vector<textlayer::Edge>> edges;
+  std::optional<double> width;
 };
 
 // Text-layer readings by 0-based page index.
