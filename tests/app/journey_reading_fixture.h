@@ -41,12 +41,13 @@ class ReadingJourney : public WindowTest {
 
   // The window of a user who chose this company and bank ledger before,
   // after its deferred start has connected to this test's TallyPrime.
-  app::main::MainWindow& start_day() {
-    const Json s = {{"tally_host", "127.0.0.1"},
+  app::main::MainWindow& start_day(const Json& extra = Json::object()) {
+    Json s = {{"tally_host", "127.0.0.1"},
               {"tally_port", tally.port()},
               {"company", COMPANY.toStdString()},
               {"ledger_by_company", {{COMPANY.toStdString(), BANK.toStdString()}}},
               {"output_dir", tmp.filePath("out").toStdString()}};
+    for (const auto& [key, value] : extra.items()) s[key] = value;
     write_home("app_settings.json", QByteArray::fromStdString(s.dump()));
     qputenv("KORVANE_TALLY_PORT", QByteArray::number(tally.port()));
     auto& w = open_window();

@@ -98,9 +98,11 @@ TEST_F(ScannedJourney, AnUnreadableAmountIsCorrectedAMissingLineAddedAndEveryLin
   if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty()) GTEST_SKIP() << "no tesseract";
   // Tally already has the salary.
   books({pipeline_fake_books::bank_voucher(QDate(2024, 6, 12), "41", BOOKED[5].paise, "Salary June")});
-  auto& w = start_day();
+  // Scanned and read at 200 dpi, the lower scan quality the settings offer:
+  // the OCR engine's work is what this journey's time goes to.
+  auto& w = start_day({{"dpi", 200}});
   const QString scan = file("june scan.pdf");
-  fixtures::write_scanned_pdf(scan, scanned_pages(), 0.0, 5);
+  fixtures::write_scanned_pdf(scan, scanned_pages(), 0.0, 5, 200);
 
   prompts.then(QStringList{scan});
   w.open_pdf();
