@@ -36,6 +36,13 @@ std::optional<QString> server() {
   return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
 }
 
+// The platforms that draw into memory keep no stack of windows to raise a
+// window in; asking them to only prints a warning.
+bool headless_platform() {
+  const QString name = QGuiApplication::platformName();
+  return name == u"offscreen" || name == u"minimal";
+}
+
 void end_session(const QString& reason) {
   diag::Fields fields = diag::Fields::object();
   fields["reason"] = reason.toStdString();
@@ -96,7 +103,7 @@ Started start_window(const QStringList& args) {
   try {
     auto window = std::make_unique<MainWindow>();
     window->showMaximized();
-    window->raise();
+    if (!headless_platform()) window->raise();
     window->activateWindow();
     return {std::move(window), 0};
   } catch (...) {

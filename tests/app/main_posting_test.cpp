@@ -78,7 +78,9 @@ class PostingTest : public WindowTest {
   std::map<QString, int> in_tally(const zel::pipeline::Session& s) const {
     std::map<QString, int> out;
     const auto keys = zel::models::line_keys(s.statement);
-    for (const auto& v : tally.scenario().companies[0].vouchers)
+    // A copy: the scenario returned is a temporary, gone before the loop runs.
+    const auto books = tally.scenario();
+    for (const auto& v : books.companies[0].vouchers)
       for (const auto& t : s.statement.txns)
         if (v.narration.endsWith(zel::tally::narration_marker(keys.value(t.get())))) ++out[keys.value(t.get())];
     return out;
