@@ -1,6 +1,9 @@
 // Changes to the statement's own lines: corrections of misread lines, lines
 // the user adds, placeholders dismissed and added lines removed. Each is kept
 // as a record for the draft and followed by a new match with Tally.
+#include <map>
+#include <set>
+
 #include "app/diag/diag.h"
 #include "app/main/line_rules.h"
 #include "app/main/main_window.h"
@@ -38,6 +41,23 @@ int record_id(const nlohmann::ordered_json& record) {
 }
 
 std::string text(const QString& value) { return value.toStdString(); }
+
+// Rebuilding the added lines and placeholders makes new line objects. The
+// match rows follow them by id, so the draft files the user's decision on an
+// added line under that line's key as it now reads.
+void follow_rebuilt_lines(zel::pipeline::Session& s) {
+  if (!s.recon) return;
+  std::set<const StatementTxn*> present;
+  std::map<int, std::shared_ptr<StatementTxn>> by_id;
+  for (const auto& t : s.statement.txns) {
+    present.insert(t.get());
+    if (!zel::gaps::is_gap(*t)) by_id.emplace(t->idx, t);
+  }
+  for (auto& m : s.recon->matches) {
+    if (!m.txn || present.contains(m.txn.get())) continue;
+    if (const auto it = by_id.find(m.txn->idx); it != by_id.end()) m.txn = it->second;
+  }
+}
 
 }  // namespace
 
@@ -164,6 +184,7 @@ void MainWindow::remove_added(const StatementTxn& txn) {
 }
 
 void MainWindow::_after_lines_changed(const QString& msg) {
+  if (session) follow_rebuilt_lines(*session);
   _draft_paused = false;
   _save_draft();
   if (session) statement = std::make_shared<Statement>(session->statement);

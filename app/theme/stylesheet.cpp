@@ -199,6 +199,7 @@ QMenu { background: $SHEET; border: 1px solid $RULE; padding: 4px; color: $TEXT;
 QMenu::separator { height: 1px; background: $RULE_SOFT; margin: 4px 8px; }
 QMenu::item { padding: 6px 18px; border-radius: 4px; }
 QMenu::item:selected { background: $LEDGER_SOFT; color: $TEXT; }
+QMenu::item:disabled { color: $DISABLED_TEXT; }
 
 /* Theme button */
 #ThemeBtn { background: transparent; border: 1px solid $RULE; border-radius: 6px; padding: 4px 8px; min-height: 20px; }

@@ -1,0 +1,66 @@
+#include <QCursor>
+#include <QMenu>
+#include <QVBoxLayout>
+#include <set>
+
+#include "app/main/main_window.h"
+#include "app/rows/columns.h"
+#include "app/rows/filter.h"
+#include "app/rows/rows.h"
+#include "app/widgets/register_grid.h"
+#include "tests/app/rows_fixtures.h"
+#include "tests/gallery/gallery.h"
+#include "zel/reconcile.h"
+
+// The register's right-click menu, drawn in place as it pops up: on a mapped
+// withdrawal that is not ticked (its longest entry is the bill choice's
+// reason), and on one of three ticked lines.
+namespace {
+
+using namespace rows_fixtures;
+namespace rc = zel::reconcile;
+
+const QDate D(2024, 4, 2);
+
+// A panel that keeps the window whose menu it shows.
+class MenuPanel : public QWidget {
+ public:
+  std::unique_ptr<app::main::MainWindow> window = std::make_unique<app::main::MainWindow>();
+};
+
+std::unique_ptr<QWidget> menu_on(int clicked, const std::set<int>& ticks) {
+  QCursor::setPos(4000, 4000);
+  auto panel = std::make_unique<MenuPanel>();
+  app::main::MainWindow& w = *panel->window;
+  w.settings["bills_on"] = true;
+  w.session = session({row(line(1, D, "UPI/ZOMATO/ORDER 123", "450.00", "0", "9550.00"), rc::NEW_VOUCHER,
+                           "Staff Welfare"),
+                       row(line(2, D, "NEFT-ACME TRADERS INV 41", "0", "2000.00", "11550.00"), rc::NEW_VOUCHER),
+                       row(line(3, D, "CHQ 000123 PATEL", "1300.00", "0", "10250.00"), rc::PROBABLE, "",
+                           entry(D, "Payment", "4", "Patel & Co")),
+                       row(line(4, D, "INTEREST CREDIT", "0", "150.00", "10400.00"), rc::REVIEW)});
+  w.model->load(w.session);
+  // The filters a statement opens with: "Not posted (all)" is checked.
+  w.clear_filters();
+  w.table->resize(1400, 600);
+  w.sel_ids = ticks;
+  w._reselect();
+  const QModelIndex at = w.proxy->mapFromSource(w.model->index(clicked, app::rows::C_NARR));
+  QMenu* menu = w._row_menu_at(w.table->visualRect(at).center()).release();
+  auto* column = new QVBoxLayout(panel.get());
+  column->setContentsMargins(8, 8, 8, 8);
+  if (!menu) return panel;
+  menu->setWindowFlags(Qt::Widget);
+  column->addWidget(menu, 0, Qt::AlignTop | Qt::AlignLeft);
+  for (QAction* a : menu->actions())
+    if (a->isEnabled() && !a->isSeparator()) {
+      menu->setActiveAction(a);
+      break;
+    }
+  return panel;
+}
+
+const gallery::Register r1({.name = "row-menu-clicked-line", .build = [] { return menu_on(0, {2, 4}); }});
+const gallery::Register r2({.name = "row-menu-ticked-lines", .build = [] { return menu_on(1, {2, 3, 4}); }});
+
+}  // namespace
