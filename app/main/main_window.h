@@ -280,6 +280,7 @@ class MainWindow : public QMainWindow {
   QLineEdit* search = nullptr;
   QPushButton* b_filters = nullptr;
   std::optional<bool> _fwide;  // none until first arranged
+  bool _fwide_asked = false;   // the window is wide enough to ask for one row
   QFrame* fpanel = nullptr;
   QFrame* bulk = nullptr;
   rows::Rows* model = nullptr;

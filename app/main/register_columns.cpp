@@ -7,6 +7,7 @@
 #include "app/rows/columns.h"
 #include "app/rows/filter.h"
 #include "app/widgets/register_grid.h"
+#include "app/widgets/status_delegate.h"
 
 // The register's column layout: the heading menu, and the widths and hidden
 // columns kept in settings "columns".
@@ -29,7 +30,8 @@ constexpr int SAVE_DELAY_MS = 600;
 constexpr int MIN_STORED_WIDTH = 30;
 constexpr int MAX_STORED_WIDTH = 800;
 
-// The widths "Reset column widths" gives; the tick and narration columns keep theirs.
+// The widths "Reset column widths" gives; the tick and narration columns keep
+// theirs, and the status column is at least as wide as its words need.
 const std::pair<int, int> RESET_WIDTHS[] = {{C_DATE, 98},   {C_MODE, 76},    {C_OUT, 100},  {C_IN, 100},
                                             {C_BAL, 110},   {C_LEDGER, 140}, {C_VTYPE, 82}, {C_STATUS, 112}};
 
@@ -136,7 +138,8 @@ void MainWindow::_reset_columns() {
   if (!table) return;
   QHeaderView* header = table->horizontalHeader();
   for (int c = 0; c < header->count(); ++c) header->setSectionHidden(c, false);
-  for (const auto& [c, w] : RESET_WIDTHS) header->resizeSection(c, w);
+  for (const auto& [c, w] : RESET_WIDTHS)
+    header->resizeSection(c, c == C_STATUS ? widgets::status_column_width(table->font(), w) : w);
 }
 
 }  // namespace app::main

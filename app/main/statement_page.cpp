@@ -105,6 +105,7 @@ QScrollArea* statement_view(MainWindow& w) {
   build_statement_head(w, column);
   column->addWidget(build_register_panel(w), 1);
   scroll->setWidget(inner);
+  watch_register_room(w, scroll);
   return scroll;
 }
 

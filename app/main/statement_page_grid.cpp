@@ -65,6 +65,10 @@ void set_up_header(MainWindow& w) {
   w.hdr->setHighlightSections(false);
   w.hdr->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int c = 0; c < static_cast<int>(std::size(WIDTHS)); ++c) w.hdr->resizeSection(c, WIDTHS[c]);
+  // The status words are measured in the grid's own font: a wider font than
+  // the one the default width was chosen for would cut "Ready to post".
+  w.table->ensurePolished();
+  w.hdr->resizeSection(C_STATUS, widgets::status_column_width(w.table->font(), WIDTHS[C_STATUS]));
   w.hdr->setSectionResizeMode(QHeaderView::Interactive);
   w.hdr->setSectionResizeMode(C_NARR, QHeaderView::Stretch);
   w.hdr->setSectionResizeMode(C_SEL, QHeaderView::Fixed);

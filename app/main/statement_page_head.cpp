@@ -2,7 +2,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include "app/main/main_window.h"
 #include "app/main/statement_page_parts.h"
@@ -16,6 +20,59 @@
 namespace app::main {
 
 namespace {
+
+// The statement's title: a long file name ends in "…" at the label's edge
+// (the full path is its tooltip) and never widens the page.
+class TitleLabel : public QLabel {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+    style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                          isEnabled(), shown, foregroundRole());
+  }
+};
+
+// The balance pill: when the steps row runs short of room its message gives
+// way, ending in "…", while the "Details" it ends with stays whole.
+class BalancePill : public QPushButton {
+ public:
+  QSize minimumSizeHint() const override {
+    const qsizetype cut = text().lastIndexOf(TAIL);
+    return cut < 0 ? sizeHint() : hint_for(QString(QChar(0x2026)) + text().mid(cut));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = fitted();
+    painter.drawControl(QStyle::CE_PushButton, option);
+  }
+
+ private:
+  static constexpr QStringView TAIL = u"   \u00B7  ";
+
+  QSize hint_for(const QString& shown) const {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = shown;
+    const QSize text_size = fontMetrics().size(Qt::TextShowMnemonic, shown);
+    return style()->sizeFromContents(QStyle::CT_PushButton, &option, text_size, this);
+  }
+
+  QString fitted() const {
+    const QString full = text();
+    const qsizetype cut = full.lastIndexOf(TAIL);
+    const int missing = sizeHint().width() - width();
+    if (cut < 0 || missing <= 0) return full;
+    const QString head = full.left(cut);
+    const int room = fontMetrics().horizontalAdvance(head) - missing;
+    return fontMetrics().elidedText(head, Qt::ElideRight, std::max(0, room)) + full.mid(cut);
+  }
+};
 
 // A line of details: rich text that is cut at the page's edge rather than
 // widening the window.
@@ -62,7 +119,7 @@ QMenu* more_menu(MainWindow& w, QPushButton* owner) {
 QLayout* title_row(MainWindow& w) {
   w._head_actions = new QHBoxLayout;
   w._head_actions->setSpacing(8);
-  w.h1 = new QLabel;
+  w.h1 = new TitleLabel;
   w.h1->setObjectName(QStringLiteral("H1"));
   w.h1->setTextFormat(Qt::PlainText);  // a file name is shown as named
   w.h1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -93,7 +150,8 @@ QLayout* steps_row(MainWindow& w) {
   QObject::connect(w.steps, &widgets::StepBar::clicked, &w, [&w](int step) { w._step_clicked(step); });
   row->addWidget(w.steps);
   row->addStretch(1);
-  w.status_pill = new QPushButton;
+  w.status_pill = new BalancePill;
+  w.status_pill->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // may give way down to "… · Details"
   w.status_pill->setObjectName(QStringLiteral("StatusPill"));
   w.status_pill->setCursor(Qt::PointingHandCursor);
   w.status_pill->setToolTip(QString::fromUtf8("Details: opening + in − out = closing, reading quality, progress"));

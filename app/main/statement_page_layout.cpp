@@ -1,17 +1,58 @@
 #include <QBoxLayout>
+#include <QEvent>
 #include <QGridLayout>
+#include <QScrollArea>
 #include <QSpacerItem>
 
 #include "app/main/main_window.h"
+#include "app/main/statement_page_parts.h"
 
 // Where the register bar's two halves and the quick-range row stand: side by
-// side in wide windows, stacked in narrow ones.
+// side in wide windows, stacked in narrow ones. "Wide" is asked for by the
+// window's width, but an arrangement is only taken when its texts fit in the
+// font in use: a wider font stacks the bar rather than pushing the page past
+// the window's right edge.
 namespace app::main {
 
 namespace {
 
 constexpr int QUICK_WIDE_MIN = 1760;
 constexpr int QUICK_GAP = 16;
+const QMargins SEARCH_ONE_ROW(0, 6, 16, 4);
+const QMargins SEARCH_TWO_ROWS(16, 0, 16, 10);
+
+int horizontal(const QMargins& m) { return m.left() + m.right(); }
+
+// The width the register panel gives its rows: the statement column's
+// viewport less the column's margins and the panel's frame. None while the
+// panel is not yet in the column.
+std::optional<int> panel_room(const MainWindow& w) {
+  QWidget* panel = w.chips_w->parentWidget();
+  QWidget* column = panel ? panel->parentWidget() : nullptr;
+  QWidget* viewport = column ? column->parentWidget() : nullptr;
+  if (!viewport || !column->layout() || !qobject_cast<QScrollArea*>(viewport->parentWidget())) return std::nullopt;
+  const int frame = panel->width() - panel->contentsRect().width();
+  return viewport->width() - horizontal(column->layout()->contentsMargins()) - frame;
+}
+
+// Chips and search row side by side need both their whole widths.
+bool one_row_fits(const MainWindow& w) {
+  const std::optional<int> room = panel_room(w);
+  if (!room) return true;
+  const int search = w.search_w->minimumSizeHint().width() - horizontal(w.search_w->layout()->contentsMargins()) +
+                     horizontal(SEARCH_ONE_ROW);
+  return w.chips_w->minimumSizeHint().width() + search <= *room;
+}
+
+// The filter panel's second row with the quick-range row in it.
+bool quick_row_fits(const MainWindow& w) {
+  const std::optional<int> room = panel_room(w);
+  if (!room) return true;
+  int row = w.f_row2->minimumSize().width();
+  if (!w._qwide) row += QUICK_GAP + w.f_quick_w->minimumSizeHint().width() + 2 * w.f_row2->spacing();
+  const int frame = w.fpanel->width() - w.fpanel->contentsRect().width();
+  return row + horizontal(w.f_vbox->contentsMargins()) + frame <= *room;
+}
 
 void place_register_bar(MainWindow& w, bool wide) {
   w.fgrid->removeWidget(w.chips_w);
@@ -20,12 +61,12 @@ void place_register_bar(MainWindow& w, bool wide) {
   if (wide) {
     w.fgrid->addWidget(w.chips_w, 0, 0);
     w.fgrid->addWidget(w.search_w, 0, 1);
-    row->setContentsMargins(0, 6, 16, 4);
+    row->setContentsMargins(SEARCH_ONE_ROW);
     w.fgrid->setColumnStretch(1, 1);
   } else {
     w.fgrid->addWidget(w.chips_w, 0, 0, 1, 2);
     w.fgrid->addWidget(w.search_w, 1, 0, 1, 2);
-    row->setContentsMargins(16, 0, 16, 10);
+    row->setContentsMargins(SEARCH_TWO_ROWS);
     w.fgrid->setColumnStretch(1, 0);
   }
 }
@@ -42,19 +83,45 @@ void place_quick_row(MainWindow& w, bool wide) {
   }
 }
 
+// Arranges again when what has to fit changes without a window resize: the
+// chips' counts and the Skipped chip, the Filters button's count, new break
+// points, or the vertical scroll bar coming and going.
+class RoomWatch : public QObject {
+ public:
+  RoomWatch(MainWindow& w, QWidget* viewport) : QObject(&w), w_(w), viewport_(viewport) {
+    viewport->installEventFilter(this);
+    for (QWidget* part : {w.chips_w, w.search_w, w.f_quick_w})
+      if (part) part->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const bool resized = watched == viewport_ && event->type() == QEvent::Resize;
+    if (resized || (watched != viewport_ && event->type() == QEvent::LayoutRequest))
+      w_._place_filters(w_._fwide_asked);
+    return false;
+  }
+
+ private:
+  MainWindow& w_;
+  QWidget* viewport_;
+};
+
 }  // namespace
 
+void watch_register_room(MainWindow& w, QScrollArea* scroll) { new RoomWatch(w, scroll->viewport()); }
+
 void MainWindow::_place_filters(bool wide) {
-  if (f_quick_w) {
-    const bool quick_wide = wide && width() >= QUICK_WIDE_MIN;
+  _fwide_asked = wide;
+  const bool one_row = wide && one_row_fits(*this);
+  if (f_quick_w && fpanel) {
+    const bool quick_wide = wide && width() >= QUICK_WIDE_MIN && quick_row_fits(*this);
     if (quick_wide != _qwide) {
       _qwide = quick_wide;
       place_quick_row(*this, quick_wide);
     }
   }
-  if (_fwide == wide) return;
-  _fwide = wide;
-  place_register_bar(*this, wide);
+  if (_fwide == one_row) return;
+  _fwide = one_row;
+  place_register_bar(*this, one_row);
 }
 
 }  // namespace app::main

@@ -4,6 +4,7 @@
 
 class QVBoxLayout;
 class QFrame;
+class QScrollArea;
 
 // The statement page is built in pieces, one file each; these are the pieces
 // and the small texts of the quick amount ranges.
@@ -18,6 +19,9 @@ void build_statement_head(MainWindow& w, QVBoxLayout* column);
 QFrame* build_register_panel(MainWindow& w);
 // The grid part of the register panel, added to `panel`.
 void build_register_grid(MainWindow& w, QVBoxLayout* panel);
+// Arranges the register bar and the quick-range row again whenever the room
+// in `scroll` or the width their texts need changes.
+void watch_register_room(MainWindow& w, QScrollArea* scroll);
 
 // Whole rupees with "," between groups of three digits: 1234567 -> 1,234,567.
 QString thousands(long long value);

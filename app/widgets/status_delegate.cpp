@@ -1,12 +1,23 @@
 #include "app/widgets/status_delegate.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 
 #include "app/theme/theme.h"
 
 namespace app::widgets {
 
 namespace {
+
+constexpr int TEXT_LEFT = 24;   // after the dot
+constexpr int TEXT_RIGHT = 2;   // the label is clipped here
+constexpr int CELL_PAD = 8;     // room after the longest label
+
+QFont label_font(QFont font) {
+  font.setWeight(QFont::Medium);
+  return font;
+}
 
 // A line the program posted shows as posted whatever its match status.
 QString cell_key(const QModelIndex& idx) {
@@ -34,16 +45,21 @@ void StatusDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt, const Q
   p->setBrush(fg);
   if (key != QLatin1String("posted")) p->drawEllipse(QRectF(r.left() + 10, cy - 4, 8, 8));
 
-  QFont font = o.font;
-  font.setWeight(QFont::Medium);
-  p->setFont(font);
+  p->setFont(label_font(o.font));
   p->setPen(fg);
-  const QRect text(r.left() + 24, r.top(), r.width() - 26, r.height());
+  const QRect text(r.left() + TEXT_LEFT, r.top(), r.width() - TEXT_LEFT - TEXT_RIGHT, r.height());
   // Drawing into the rectangle clips a long label at its right edge, with no ellipsis.
   p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
   p->restore();
 }
 
 QSize StatusDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return {130, 38}; }
+
+int status_column_width(const QFont& font, int at_least) {
+  const QFontMetrics metrics(label_font(font));
+  int widest = 0;
+  for (const auto& [key, look] : theme::STATUS) widest = std::max(widest, metrics.horizontalAdvance(look.label));
+  return std::max(at_least, TEXT_LEFT + widest + CELL_PAD);
+}
 
 }  // namespace app::widgets

@@ -17,4 +17,8 @@ class StatusDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& opt, const QModelIndex& idx) const override;
 };
 
+// The width of a status column that shows every status label of the theme
+// whole in the view's `font`, and never less than `at_least`.
+int status_column_width(const QFont& font, int at_least);
+
 }  // namespace app::widgets

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/widgets/status_delegate.h"
 #include "tests/app/register_fixture.h"
 
 using namespace rows_fixtures;
@@ -41,6 +42,12 @@ class ColumnLayout : public RegisterTest {
  protected:
   int width(int c) const { return window->table->horizontalHeader()->sectionSize(c); }
   bool hidden(int c) const { return window->table->horizontalHeader()->isSectionHidden(c); }
+  // An expected width: FITS stands for the status column's own default, 112 px
+  // or what its words need in the grid's font when that is more.
+  static constexpr int FITS = -2;
+  int expected_width(int w) const {
+    return w == FITS ? app::widgets::status_column_width(window->table->font(), 112) : w;
+  }
   void store_columns(const nlohmann::ordered_json& columns) {
     write_home("app_settings.json", nlohmann::ordered_json{{"columns", columns}}.dump().c_str());
   }
@@ -140,7 +147,7 @@ TEST_F(ColumnLayout, RestoreTakesOnlyWidthsThatFit) {
   const std::vector<Case> cases = {
       // 30 is taken, though the header shows no column narrower than its 36 px.
       {"bounds", {500, 30, 800, 800, 29, 801, 100, 100, 100, 100}, {40, 36, -1, 800, 100, 100, 100, 100, 100, 100}},
-      {"nine values", {40, 50, 300, 50, 50, 50, 50, 50, 50}, {40, 98, -1, 76, 100, 100, 132, 140, 82, 112}},
+      {"nine values", {40, 50, 300, 50, 50, 50, 50, 50, 50}, {40, 98, -1, 76, 100, 100, 132, 140, 82, FITS}},
       {"twelve values", {40, 50, 300, 51, 52, 53, 54, 55, 56, 57, 58, 59}, {40, 50, -1, 51, 52, 53, 54, 55, 56, 57}},
       {"not numbers", {40, "x", 300, nullptr, 70.5, 60, 61, 62, 63, 64}, {40, 98, -1, 76, 100, 60, 61, 62, 63, 64}},
   };
@@ -150,7 +157,7 @@ TEST_F(ColumnLayout, RestoreTakesOnlyWidthsThatFit) {
     store_columns({{"widths", c.widths}, {"hidden", nlohmann::ordered_json::array()}});
     with_rows(three_lines());
     for (int col = 0; col < 10; ++col)
-      if (c.expected[col] >= 0) EXPECT_EQ(width(col), c.expected[col]) << col;
+      if (c.expected[col] != -1) EXPECT_EQ(width(col), expected_width(c.expected[col])) << col;
     // The narration still takes what the others leave.
     EXPECT_EQ(window->table->horizontalHeader()->sectionResizeMode(C_NARR), QHeaderView::Stretch);
   }
@@ -168,9 +175,9 @@ TEST_F(ColumnLayout, ResetRemovesTheEntryShowsEverythingAndSetsTheResetWidths) {
   window->_reset_columns();
   EXPECT_FALSE(stored(read_home("app_settings.json")).contains("columns"));
   for (int c = 0; c < 10; ++c) EXPECT_FALSE(hidden(c)) << c;
-  const int expected[10] = {40, 98, -1, 76, 100, 100, 110, 140, 82, 112};
+  const int expected[10] = {40, 98, -1, 76, 100, 100, 110, 140, 82, FITS};
   for (int c = 0; c < 10; ++c)
-    if (expected[c] >= 0) EXPECT_EQ(width(c), expected[c]) << c;
+    if (expected[c] != -1) EXPECT_EQ(width(c), expected_width(expected[c])) << c;
   // The changed layout is stored again 600 ms later, the user hiding nothing.
   clock.advance(600);
   EXPECT_EQ(columns_on_disk()["hidden"], nlohmann::ordered_json::array());

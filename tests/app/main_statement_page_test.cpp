@@ -3,6 +3,7 @@
 // with the filters, and the progress line.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -185,30 +186,39 @@ TEST_F(StatementPage, RegisterBarAndQuickRowFollowTheWidth) {
   };
   EXPECT_EQ(cell(w().chips_w), (std::vector<int>{0, 0, 1, 2}));
   EXPECT_EQ(cell(w().search_w), (std::vector<int>{1, 0, 1, 2}));
-  w().resize(1250, 860);
-  w()._place_filters(true);
+  // The arrangement weighs the room the shown page has against its texts.
+  load(w());
+  w().st_stack->setCurrentIndex(1);
+  w().fpanel->show();
+  w().show();
+  const auto at_width = [&](int width) {
+    w().resize(width, 860);
+    QApplication::processEvents();
+  };
+
+  at_width(1760);
   EXPECT_EQ(cell(w().chips_w), (std::vector<int>{0, 0, 1, 1}));
   EXPECT_EQ(cell(w().search_w), (std::vector<int>{0, 1, 1, 1}));
   EXPECT_EQ(w().search_w->layout()->contentsMargins(), QMargins(0, 6, 16, 4));
-  EXPECT_FALSE(w()._qwide);
-  EXPECT_EQ(w().f_vbox->indexOf(w().f_quick_w), 2);
-
-  w().resize(1760, 860);
-  w()._place_filters(true);
   EXPECT_TRUE(w()._qwide);
   EXPECT_EQ(w().f_row2->indexOf(w().f_quick_w), 3);
   EXPECT_TRUE(w().f_row2->itemAt(2)->spacerItem());
   EXPECT_EQ(w().f_row2->indexOf(w().f_prog), 4);
   EXPECT_EQ(w().f_vbox->indexOf(w().f_quick_w), -1);
 
-  w().resize(1249, 860);
-  w()._place_filters(false);
+  at_width(1249);
   EXPECT_FALSE(w()._qwide);
   EXPECT_EQ(w().f_vbox->indexOf(w().f_quick_w), 2);
   EXPECT_EQ(w().f_vbox->indexOf(w().f_msg), 3);
   EXPECT_EQ(w().f_row2->count(), 6);
   EXPECT_EQ(cell(w().search_w), (std::vector<int>{1, 0, 1, 2}));
   EXPECT_EQ(w().search_w->layout()->contentsMargins(), QMargins(16, 0, 16, 10));
+
+  // Below 1760 px the quick-range row stays the panel's third row, whatever
+  // the register bar does.
+  at_width(1500);
+  EXPECT_FALSE(w()._qwide);
+  EXPECT_EQ(w().f_vbox->indexOf(w().f_quick_w), 2);
 }
 
 TEST_F(StatementPage, GridAsBuilt) {

@@ -39,6 +39,7 @@ std::unique_ptr<QWidget> bars() {
                        row(line(3, D, "ATM WDL MG ROAD", "1000.00", "0", "10550.00"), rc::MATCHED, "Cash",
                            entry(D, "Contra", "4", "Cash"))});
   w.model->load(w.session);
+  w._filter();  // the counts refresh that showing a statement runs: chips with counts, single statuses hidden
   w.st_stack->setCurrentIndex(1);
   w.sel_ids = {1, 2, 3};
   w._reselect();

@@ -1,5 +1,4 @@
 #include <QCursor>
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,27 +18,9 @@ namespace {
 
 using app::main::MainWindow;
 
-// What the window's layout pass does to this page at every resize: the
-// register bar's arrangement and the steps bar's compact level.
-class FollowWidth : public QObject {
- public:
-  explicit FollowWidth(MainWindow* w) : QObject(w), w_(w) { w->installEventFilter(this); }
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::Resize) return false;
-    const int width = w_->width();
-    w_->_place_filters(width >= 1250);
-    w_->steps->set_compact(width >= 1700 ? 0 : width >= 1250 ? 1 : 2);
-    return false;
-  }
-
- private:
-  MainWindow* w_;
-};
-
 std::unique_ptr<MainWindow> window() {
   QCursor::setPos(4000, 4000);  // off the side bar, which would open under it
   auto w = std::make_unique<MainWindow>();
-  new FollowWidth(w.get());
   w->resize(w->width(), 860);
   return w;
 }

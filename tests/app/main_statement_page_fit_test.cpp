@@ -1,0 +1,136 @@
+// The statement view fits the window it is shown in, whatever the width of
+// the font in use: a long file name, the Skipped chip, an open filter panel
+// and a long balance message never push the head's buttons, the pill's
+// "Details" or "Apply filters" past the window's right edge, and the status
+// column shows its words whole.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+#include "app/main/app_object.h"
+#include "app/rows/columns.h"
+#include "app/theme/theme.h"
+#include "app/widgets/register_grid.h"
+#include "app/widgets/steps_bar.h"
+#include "tests/app/statement_page_fixture.h"
+#include "tests/support/window_fixture.h"
+
+using app::main::MainWindow;
+using namespace statement_page_fixture;
+
+namespace {
+
+const QString LONG_NAME =
+    QStringLiteral("HDFC_Bank_Statement_01-04-2026_to_30-04-2026_account_50100012345678_combined_final.pdf");
+const QString LONG_PILL =
+    QString::fromUtf8("✗  Closing balance differs by ₹1,23,45,678.90 - check   ·  Details");
+
+// The april lines without the skipped one: the chips row without "Skipped".
+std::vector<zel::models::Match> without_skipped() {
+  auto rows = april_rows();
+  rows.erase(rows.begin() + 6);
+  return rows;
+}
+
+class PageFit : public WindowTest {
+ protected:
+  MainWindow& w() { return *window; }
+  void SetUp() override {
+    open_window();
+    w().st_stack->setCurrentIndex(1);
+    for (QWidget* shown : {static_cast<QWidget*>(w().meta), static_cast<QWidget*>(w().summary_box),
+                           static_cast<QWidget*>(w().steps), static_cast<QWidget*>(w().status_pill), static_cast<QWidget*>(w().fpanel)})
+      shown->show();
+    w().h1->setText(LONG_NAME);
+    w().status_pill->setText(LONG_PILL);
+    w().show();
+  }
+  void at_width(int width) {
+    w().resize(width, 900);
+    settle();
+  }
+  // Re-arranging posts layout requests of its own: let them all run.
+  static void settle() {
+    for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
+  }
+  QScrollArea* view() { return qobject_cast<QScrollArea*>(w().st_stack->widget(1)); }
+  QPushButton* apply_button() {
+    for (auto* b : w().fpanel->findChildren<QPushButton*>())
+      if (b->text() == u"Apply filters") return b;
+    return nullptr;
+  }
+  // How far `widget` reaches past the right edge of the page's visible area.
+  int overhang(QWidget* widget) {
+    QWidget* port = view()->viewport();
+    return widget->mapTo(port, QPoint(widget->width(), 0)).x() - port->width();
+  }
+};
+
+}  // namespace
+
+TEST_F(PageFit, TheStatementViewStaysInsideTheWindow) {
+  struct Case {
+    int width;
+    const char* theme;
+  };
+  const Case cases[] = {{1249, "light"}, {1250, "light"}, {1760, "light"},
+                        {1249, "dark"},  {1250, "dark"},  {1760, "dark"}};
+  for (const Case& c : cases) {
+    app::theme::use(c.theme);
+    app::main::apply_theme(qApp);
+    // A refresh of the counts can show a wider chips row without any resize.
+    for (const auto& rows : {without_skipped(), april_rows()}) {
+      SCOPED_TRACE(QStringLiteral("%1 px, %2, %3 lines").arg(c.width).arg(c.theme).arg(rows.size()).toStdString());
+      load(w(), rows);
+      at_width(c.width);
+      // Showing the statement wrote its own pill; the longest kind of message.
+      w().status_pill->setText(LONG_PILL);
+      settle();
+      ASSERT_TRUE(w().chip_btns.at("skipped")->isVisible() == (rows.size() == 11));
+
+      EXPECT_LE(view()->widget()->width(), view()->viewport()->width());
+      QPushButton* apply = apply_button();
+      ASSERT_TRUE(apply);
+      for (QWidget* edge : {static_cast<QWidget*>(w().b_post), static_cast<QWidget*>(w().status_pill),
+                            static_cast<QWidget*>(apply), static_cast<QWidget*>(w().b_filters),
+                            static_cast<QWidget*>(w().chip_btns.at("skipped"))})
+        if (edge->isVisible()) EXPECT_LE(overhang(edge), 0) << edge->property("text").toString().toStdString();
+      // Buttons keep the width their texts ask for; the pill at least its "… · Details".
+      for (QPushButton* b : {w().b_open, w().b_more, w().b_post, apply})
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+      EXPECT_GE(w().status_pill->width(), w().status_pill->minimumSizeHint().width());
+    }
+  }
+}
+
+TEST_F(PageFit, TheBalancePillGivesUpItsMessageBeforeItsDetails) {
+  w().status_pill->setText(LONG_PILL);
+  const QSize full = w().status_pill->sizeHint();
+  const QSize least = w().status_pill->minimumSizeHint();
+  EXPECT_LT(least.width(), full.width());
+  w().status_pill->setText(QString::fromUtf8("✗  Closing balance differs by ₹1.00 - check   ·  Details"));
+  EXPECT_EQ(w().status_pill->minimumSizeHint(), least);  // only "… · Details" is kept whole
+  // The short form of narrow windows has nothing to give up.
+  w().status_pill->setText(QString::fromUtf8("✗  Details"));
+  EXPECT_EQ(w().status_pill->minimumSizeHint(), w().status_pill->sizeHint());
+}
+
+TEST_F(PageFit, TheStatusColumnShowsEveryStatusWhole) {
+  QFont font = w().table->font();
+  font.setWeight(QFont::Medium);
+  const QFontMetrics metrics(font);
+  const int status = w().table->horizontalHeader()->sectionSize(app::rows::C_STATUS);
+  // The word starts after the coloured dot, 24 px into the cell.
+  for (const auto& [key, look] : app::theme::STATUS)
+    EXPECT_GE(status, 24 + metrics.horizontalAdvance(look.label)) << look.label.toStdString();
+  // "Reset column widths" keeps it so.
+  w().hdr->resizeSection(app::rows::C_STATUS, 60);
+  w()._reset_columns();
+  EXPECT_EQ(w().table->horizontalHeader()->sectionSize(app::rows::C_STATUS), status);
+}
