@@ -18,6 +18,10 @@ QImage _median(const QImage& img, int size);
 QImage _deskew(const QImage& img);
 // The angle (degrees, counter-clockwise) that _deskew turns the image by; 0 when none.
 double _deskew_angle(const QImage& img);
+// How sharply the rows of the grey image work, turned counter-clockwise by
+// angle degrees about its centre with white corners, step between ink and
+// gap: the sum of the squared changes of the dark-pixel count from row to row.
+double _deskew_score(const QImage& work, double angle);
 int _otsu(const QImage& img);
 
 }  // namespace zel::extractor
