@@ -376,12 +376,15 @@ int _otsu(const QImage& img) {
   return threshold;
 }
 
-QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size) {
+QImage _stretched(const QImage& img) {
   QImage grey = _to_grey(img);
   grey = _flatten_background(grey);
-  grey = _autocontrast(grey, CONTRAST_CUTOFF);
+  return _autocontrast(grey, CONTRAST_CUTOFF);
+}
+
+QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size) {
   const int n = median_size.value_or(0) != 0 ? *median_size : OCR_PASS::median();
-  grey = _median(grey, n);
+  QImage grey = _median(stretched, n);
   grey = _deskew(grey);
   if (strong) {
     const int t = _otsu(grey);
@@ -394,6 +397,10 @@ QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size
     grey = out;
   }
   return grey;
+}
+
+QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size) {
+  return _cleaned(_stretched(img), strong, median_size);
 }
 
 }  // namespace zel::extractor
