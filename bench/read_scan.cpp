@@ -159,27 +159,52 @@ Timing bare_pipeline(const QString& pdf, int pages, int workers, const QTemporar
   return {seconds_since(start), cpu_seconds() - cpu0};
 }
 
-// The child run of the memory figure: one reading with the given workers,
-// then this process's peak and the largest engine run's, in MB.
+// The child run of the reader's memory figure: one reading with the given
+// workers, then this process's peak in MB. (The engine runs' peaks cannot be
+// taken here: each engine process starts as a copy of this large process.)
 int peak_run(const QString& pdf, int workers) {
   int ok = 0, lines = 0;
   QString result;
   read_with(pdf, workers, &ok, &lines, &result);
-  std::printf("%.0f %.0f\n", peak_mb(RUSAGE_SELF), peak_mb(RUSAGE_CHILDREN));
+  std::printf("%.0f\n", peak_mb(RUSAGE_SELF));
   return 0;
 }
 
-void memory_figure(const QString& pdf, int workers) {
+// The child run of the engine's memory figure: from this small process, the
+// engine reads one page image as the page OCR runs it; its peak in MB.
+int engine_peak_run(const QString& png, const QString& out_base) {
+  QProcess tess;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+  tess.setProcessEnvironment(env);
+  tess.start(QStringLiteral("tesseract"),
+             {png, out_base, QStringLiteral("-l"), QStringLiteral("eng"), QStringLiteral("-c"),
+              QStringLiteral("tessedit_create_tsv=1"), QStringLiteral("--oem"), QStringLiteral("1"),
+              QStringLiteral("--psm"), QStringLiteral("6"), QStringLiteral("-c"),
+              QStringLiteral("preserve_interword_spaces=1")});
+  tess.waitForFinished(-1);
+  std::printf("%.0f\n", peak_mb(RUSAGE_CHILDREN));
+  return 0;
+}
+
+double child_figure(const QStringList& args) {
   QProcess child;
-  child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--peak-run"), pdf, QString::number(workers)});
+  child.start(QCoreApplication::applicationFilePath(), args);
   child.waitForFinished(-1);
-  const QStringList figures = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
-  if (figures.size() != 2) {
-    std::printf("peak memory: the %d-worker reading failed\n", workers);
+  bool ok = false;
+  const double mb = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble(&ok);
+  return ok ? mb : -1;
+}
+
+void memory_figure(const QString& pdf, int workers, const QTemporaryDir& dir) {
+  const QString png = dir.filePath(QStringLiteral("peak.png"));
+  zel::extractor::_render_page(pdf, 0, DPI, std::nullopt).save(png);
+  const double reader = child_figure({QStringLiteral("--peak-run"), pdf, QString::number(workers)});
+  const double engine = child_figure({QStringLiteral("--engine-peak"), png, dir.filePath(QStringLiteral("peak"))});
+  if (reader < 0 || engine < 0) {
+    std::printf("peak memory: the %d-worker reading or the engine run failed\n", workers);
     return;
   }
-  const double reader = figures[0].toDouble(), engine = figures[1].toDouble();
   const double worst = reader + workers * engine;
   std::printf("peak memory, %d workers: reader %.0f MB + %d x engine %.0f MB = %.0f MB of %.0f MB budget (%s)\n",
               workers, reader, workers, engine, worst, workers * MEMORY_PER_WORKER_MB,
@@ -194,6 +219,7 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const QStringList args = app.arguments().mid(1);
   if (args.size() == 3 && args[0] == u"--peak-run") return peak_run(args[1], args[2].toInt());
+  if (args.size() == 3 && args[0] == u"--engine-peak") return engine_peak_run(args[1], args[2]);
 
   const int pages = args.isEmpty() ? 20 : std::max(1, args[0].toInt());
   std::vector<int> worker_counts;
@@ -225,6 +251,6 @@ int main(int argc, char** argv) {
         reader.wall / bare.wall);
     std::fflush(stdout);
   }
-  memory_figure(pdf, 8);
+  memory_figure(pdf, 8, dir);
   return 0;
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <leptonica/allheaders.h>
+
 #include <QPainter>
+#include <cmath>
+#include <numbers>
 
 #include "zel/extractor/events.h"
 #include "zel/extractor/preprocess.h"
@@ -108,6 +112,46 @@ TEST_F(Cleanup, DeskewTurnsTextRowsLevel) {
   EXPECT_LE(std::abs(_deskew_angle(text_rows(800, 600, 8))), 5.5);
   const QImage turned = _deskew(text_rows(800, 600, 2));
   EXPECT_EQ(turned.size(), QSize(800, 600));
+}
+
+// The score as the image library's own turn draws it: the turned image made,
+// then its dark pixels counted row by row.
+double drawn_score(const QImage& work, double angle) {
+  PIX* pix = pixCreate(work.width(), work.height(), 8);
+  for (int y = 0; y < work.height(); ++y)
+    for (int x = 0; x < work.width(); ++x) pixSetPixel(pix, x, y, work.constScanLine(y)[x]);
+  PIX* turned = pixRotateAM(pix, l_float32(-angle * std::numbers::pi / 180.0), L_BRING_IN_WHITE);
+  double prev = 0, total = 0;
+  for (int y = 0; y < work.height(); ++y) {
+    double count = 0;
+    for (int x = 0; x < work.width(); ++x) {
+      l_uint32 v = 0;
+      pixGetPixel(turned, x, y, &v);
+      count += v < 140;
+    }
+    if (y > 0) total += (count - prev) * (count - prev);
+    prev = count;
+  }
+  pixDestroy(&turned);
+  pixDestroy(&pix);
+  return total;
+}
+
+TEST_F(Cleanup, DeskewScoresEqualTheDrawnTurn) {
+  // Odd and even sizes, grey ink and speckle, every trial angle of a search
+  // (tiny turns the library leaves undone among them): each score equals the
+  // drawn turn's, so the angle chosen is the one the drawn turns choose.
+  QImage page = text_rows(331, 242, 1.3);
+  for (int k = 0; k < 400; ++k) page.scanLine((k * 37) % 242)[(k * 91) % 331] = uchar((k * 53) % 256);
+  const QImage even = text_rows(300, 200, -0.7);
+  for (const QImage* work : {static_cast<const QImage*>(&page), &even}) {
+    for (int k = 0; k <= 20; ++k) {
+      for (const double angle : {-5.0 + k * 0.5, 0.8 + k * 0.05, -0.5 + k * 0.05}) {
+        SCOPED_TRACE(angle);
+        EXPECT_EQ(_deskew_score(*work, angle), drawn_score(*work, angle));
+      }
+    }
+  }
 }
 
 TEST_F(Cleanup, PreprocessKeepsTheSizeAndCanBinarise) {

@@ -10,6 +10,7 @@
 #include "zel/extractor/narration_reread.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/extractor/ocr_engine.h"
+#include "zel/extractor/page_images.h"
 #include "zel/extractor/parallel_ocr.h"
 #include "zel/extractor/reading_pass.h"
 #include "zel/extractor/words.h"
@@ -69,9 +70,10 @@ namespace {
 // before and take the rest from base.
 PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement* last, const std::vector<int>& need,
                      const QString& pdf_path, const std::optional<QString>& password, int res, int med,
-                     const std::optional<QString>& tesseract_cmd, const QString& ocr_lang) {
+                     const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
+                     StretchedPages& stretched) {
   if (!base) {
-    base = ocr_pages(pdf_path, need, res, med, tesseract_cmd, password, ocr_lang);
+    base = ocr_pages(pdf_path, need, res, med, tesseract_cmd, password, ocr_lang, {}, &stretched);
     return *base;
   }
   const std::vector<int> bad = _unclear_pages(*last, need);
@@ -81,7 +83,7 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
           .arg(k + 1)
           .arg(OCR_PASSES.size()));
   PreOcr pre = *base;
-  for (auto& [page, result] : ocr_pages(pdf_path, bad, res, med, tesseract_cmd, password, ocr_lang, AGAIN_LABEL))
+  for (auto& [page, result] : ocr_pages(pdf_path, bad, res, med, tesseract_cmd, password, ocr_lang, AGAIN_LABEL, &stretched))
     pre[page] = std::move(result);
   return pre;
 }
@@ -101,14 +103,14 @@ std::pair<std::size_t, double> best_of(const std::vector<models::Statement>& rea
 
 // The amount repair and the narration re-read; neither may fail the reading.
 void repair(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
-            const std::optional<QString>& tesseract_cmd) {
+            const std::optional<QString>& tesseract_cmd, StretchedPages& stretched) {
   try {
     _repair_amounts(st, pdf_path, password, tesseract_cmd);
   } catch (const std::exception& e) {
     qCDebug(extract_log, "amount repair skipped: %s", e.what());
   }
   try {
-    _reread_narrations(st, pdf_path, password, tesseract_cmd);
+    _reread_narrations(st, pdf_path, password, tesseract_cmd, NARRATION_REREAD_DPI, &stretched);
   } catch (const std::exception& e) {
     qCDebug(extract_log, "narration re-read skipped: %s", e.what());
   }
@@ -137,6 +139,8 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   std::vector<models::Statement> readings;
   QStringList tried;
   std::optional<PreOcr> base;
+  // The attempts and re-reads at the same resolution render and stretch each page once.
+  StretchedPages stretched(pdf_path, password);
   {
     MedianOfAttempts restore;
     for (int k = 0; k < int(OCR_PASSES.size()); ++k) {
@@ -146,7 +150,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       std::optional<PreOcr> pre;
       if (!need.empty())
         pre = attempt_pages(k, base, readings.empty() ? nullptr : &readings.back(), need, pdf_path, password, res, med,
-                            tesseract_cmd, ocr_lang);
+                            tesseract_cmd, ocr_lang, stretched);
       else if (k != 0)
         _ev(QStringLiteral("pass"),
             QStringLiteral("Poor scan - reading again with stronger image cleanup (attempt %1 of %2).")
@@ -155,7 +159,8 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       // Without pages to OCR this is the only pass: it may have the pages themselves.
       PageTexts pass_text = need.empty() ? std::move(text) : text;
       models::Statement st =
-          _extract_pass(pdf_path, password, ocr, res, tesseract_cmd, ocr_lang, pre ? &*pre : nullptr, &pass_text);
+          _extract_pass(pdf_path, password, ocr, res, tesseract_cmd, ocr_lang, pre ? &*pre : nullptr, &pass_text,
+                        &stretched);
       const int ok = _lines_ok(st);
       tried << QStringLiteral("cleanup %1, %2 dpi: %3/%4 lines check out").arg(med).arg(res).arg(ok).arg(checkable(st));
       const bool stop = st.ocr_pages.empty() || all_check_out(st, ok);
@@ -173,7 +178,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
                        .arg(chosen + 1)
                        .arg(tried[qsizetype(chosen)])
                        .arg(std::nearbyint(score * 100), 0, 'f', 0);
-  repair(st, pdf_path, password, tesseract_cmd);
+  repair(st, pdf_path, password, tesseract_cmd, stretched);
   if (old_ocr) st.warnings.prepend(*old_ocr);
   return st;
 }

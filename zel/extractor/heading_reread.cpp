@@ -10,6 +10,7 @@
 #include "zel/extractor/extract_log.h"
 #include "zel/extractor/heading_search.h"
 #include "zel/extractor/image_ocr.h"
+#include "zel/extractor/page_images.h"
 #include "zel/extractor/preprocess.h"
 #include "zel/extractor/render.h"
 
@@ -46,7 +47,7 @@ std::vector<Word> band_words(const QImage& strip, double band_top, double k) {
 }
 
 HeadingEntry reread(const QString& pdf_path, int pno, const std::optional<QString>& password,
-                    const std::vector<Line>& lines, const HeadingEntry& head, int dpi) {
+                    const std::vector<Line>& lines, const HeadingEntry& head, int dpi, StretchedPages* stretched) {
   double band_top = 0, band_bottom = 0;
   bool any = false;
   for (std::size_t n = head.i; n < head.body && n < lines.size(); ++n)
@@ -59,7 +60,8 @@ HeadingEntry reread(const QString& pdf_path, int pno, const std::optional<QStrin
   band_top -= BAND_MARGIN;
   band_bottom += BAND_MARGIN;
 
-  const QImage page = preprocess(_render_page(pdf_path, pno, dpi, password));
+  const QImage page =
+      stretched ? _cleaned(stretched->get(pno, dpi)) : preprocess(_render_page(pdf_path, pno, dpi, password));
   const double k = dpi / 72.0;
   const QImage strip =
       _white_crop(page, 0, static_cast<int>(band_top * k), page.width(), static_cast<int>(band_bottom * k));
@@ -106,10 +108,11 @@ HeadingEntry reread(const QString& pdf_path, int pno, const std::optional<QStrin
 }  // namespace
 
 HeadingEntry _reread_header(const QString& pdf_path, int pno, const std::optional<QString>& password,
-                            const std::vector<Line>& lines, const HeadingEntry& head, int dpi) {
+                            const std::vector<Line>& lines, const HeadingEntry& head, int dpi,
+                            StretchedPages* stretched) {
   if (std::none_of(head.cols.begin(), head.cols.end(), guessed)) return head;
   try {
-    return reread(pdf_path, pno, password, lines, head, dpi);
+    return reread(pdf_path, pno, password, lines, head, dpi, stretched);
   } catch (const std::exception& e) {
     qCDebug(extract_log, "heading re-read skipped: %s", e.what());
     return head;

@@ -11,6 +11,11 @@
 
 namespace zel::extractor {
 
+class StretchedPages;
+
+// The resolution of the re-read, whatever the reading's own.
+constexpr int HEADING_REREAD_DPI = 300;
+
 // A table heading found on a page: the index of its first line, its columns,
 // and the index of the first body line after it.
 struct HeadingEntry {
@@ -23,8 +28,10 @@ struct HeadingEntry {
 
 // head with each guessed amount column replaced by the column as printed, when
 // a sparse-text reading of the heading band names every field of head; else
-// head itself. Failures of the re-read are logged and give head.
+// head itself. Failures of the re-read are logged and give head. stretched:
+// the reading's kept pages, or none to render the page for this read alone.
 HeadingEntry _reread_header(const QString& pdf_path, int pno, const std::optional<QString>& password,
-                            const std::vector<Line>& lines, const HeadingEntry& head, int dpi = 300);
+                            const std::vector<Line>& lines, const HeadingEntry& head, int dpi = HEADING_REREAD_DPI,
+                            StretchedPages* stretched = nullptr);
 
 }  // namespace zel::extractor

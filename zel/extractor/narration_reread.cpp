@@ -13,6 +13,7 @@
 #include "zel/extractor/image_ocr.h"
 #include "zel/extractor/narration_clean.h"
 #include "zel/extractor/ocr_engine.h"
+#include "zel/extractor/page_images.h"
 #include "zel/extractor/page_ocr.h"
 #include "zel/extractor/parallel_ocr.h"
 #include "zel/extractor/preprocess.h"
@@ -132,11 +133,13 @@ std::vector<Word> strip_words(const QImage& strip_img, const NarrationStrip& s, 
 // dpi and cleaned with the median size med; none when the page has no strip.
 std::optional<std::vector<Line>> read_strip(const models::Statement& st, int page,
                                             const std::vector<StatementTxn*>& lines, const QString& pdf_path,
-                                            const std::optional<QString>& password, int dpi, int med) {
+                                            const std::optional<QString>& password, int dpi, int med,
+                                            StretchedPages* stretched) {
   const std::optional<NarrationStrip> s = _narration_strip(st, page, lines);
   if (!s) return std::nullopt;
   const double k = dpi / 72.0;
-  const QImage image = preprocess(_render_page(pdf_path, page - 1, dpi, password), false, med);
+  const QImage image = stretched ? _cleaned(stretched->get(page - 1, dpi), false, med)
+                                 : preprocess(_render_page(pdf_path, page - 1, dpi, password), false, med);
   const QImage strip_img = _white_crop(image, static_cast<int>(s->left * k), static_cast<int>(s->top * k),
                                        static_cast<int>(s->right * k), static_cast<int>(s->bottom * k));
   if (strip_img.isNull()) return std::nullopt;
@@ -193,7 +196,7 @@ int take_strip_text(const std::vector<StatementTxn*>& lines, const std::vector<L
 }  // namespace
 
 int _reread_narrations(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
-                       const std::optional<QString>& tesseract_cmd, int dpi) {
+                       const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages* stretched) {
   std::vector<int> pages;
   std::map<int, std::vector<StatementTxn*>> by_page;
   for (const auto& t : st.txns) {
@@ -217,7 +220,7 @@ int _reread_narrations(models::Statement& st, const QString& pdf_path, const std
       pages.size(),
       [&](std::size_t i) {
         try {
-          reads[i].text_lines = read_strip(st, pages[i], by_page.at(pages[i]), pdf_path, password, dpi, med);
+          reads[i].text_lines = read_strip(st, pages[i], by_page.at(pages[i]), pdf_path, password, dpi, med, stretched);
         } catch (...) {
           reads[i].error = std::current_exception();
         }

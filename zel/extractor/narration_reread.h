@@ -9,6 +9,10 @@
 
 namespace zel::extractor {
 
+class StretchedPages;
+
+constexpr int NARRATION_REREAD_DPI = 300;
+
 // The narration column of a page, inside the cell borders drawn near it, over
 // the rows of the page's lines (which have boxes); none when the column is
 // missing, open on its outer side, or the strip too small to read.
@@ -32,8 +36,9 @@ bool _strip_text_accepted(const models::StatementTxn& t, const QString& new_text
 // reading finds in the line's own row area, when that reading is surer or
 // longer and not shorter. Dates and amounts are never touched. Returns the
 // number of narrations replaced. Render and engine errors reach the caller;
-// replacements made by then stay.
+// replacements made by then stay. stretched: the reading's kept pages, or none.
 int _reread_narrations(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
-                       const std::optional<QString>& tesseract_cmd, int dpi = 300);
+                       const std::optional<QString>& tesseract_cmd, int dpi = NARRATION_REREAD_DPI,
+                       StretchedPages* stretched = nullptr);
 
 }  // namespace zel::extractor

@@ -32,4 +32,26 @@ void SharedPageImages::release(int page) {
   if (--e.reads_left == 0) e.image.reset();
 }
 
+StretchedPages::StretchedPages(const QString& pdf_path, const std::optional<QString>& password,
+                               std::size_t budget_bytes)
+    : pdf_path_(pdf_path), password_(password), budget_(budget_bytes) {}
+
+QImage StretchedPages::get(int page_no, int dpi) {
+  const std::pair<int, int> key{page_no, dpi};
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = kept_.find(key);
+    if (it != kept_.end()) return it->second;
+  }
+  // Made outside the lock: the workers stretch their pages side by side.
+  QImage made = _stretched(_render_page(pdf_path_, page_no, dpi, password_));
+  const std::size_t bytes = std::size_t(made.sizeInBytes());
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!kept_.count(key) && used_ + bytes <= budget_) {
+    kept_.emplace(key, made);
+    used_ += bytes;
+  }
+  return made;
+}
+
 }  // namespace zel::extractor

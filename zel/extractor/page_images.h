@@ -4,6 +4,7 @@
 // the image is dropped after the page's last read.
 #include <QImage>
 #include <QString>
+#include <cstddef>
 #include <exception>
 #include <map>
 #include <memory>
@@ -40,6 +41,31 @@ class SharedPageImages {
   int dpi_;
   int med_;
   std::map<int, Entry> entries_;  // filled once by the constructor, so threads only look up
+};
+
+// Pages of one reading rendered and stretched (grey, flattened, contrast)
+// once per resolution and kept while they fit the budget, so the reading's
+// later attempts clean them again at their own median size without rendering
+// them again; pages beyond the budget are made afresh each time. Safe to use
+// from many threads.
+class StretchedPages {
+ public:
+  // About 35 pages of A4 at 300 dpi.
+  static constexpr std::size_t DEFAULT_BUDGET = std::size_t(320) << 20;
+
+  StretchedPages(const QString& pdf_path, const std::optional<QString>& password,
+                 std::size_t budget_bytes = DEFAULT_BUDGET);
+
+  // The page (from 0) rendered at dpi and stretched. Throws the render failure.
+  QImage get(int page_no, int dpi);
+
+ private:
+  QString pdf_path_;
+  std::optional<QString> password_;
+  std::size_t budget_;
+  std::mutex mutex_;
+  std::size_t used_ = 0;
+  std::map<std::pair<int, int>, QImage> kept_;
 };
 
 }  // namespace zel::extractor

@@ -10,6 +10,7 @@
 #include "zel/extractor/events.h"
 #include "zel/extractor/image_ocr.h"
 #include "zel/extractor/ocr_engine.h"
+#include "zel/extractor/page_images.h"
 #include "zel/extractor/preprocess.h"
 #include "zel/extractor/render.h"
 
@@ -78,7 +79,8 @@ std::vector<Word> _tsv_words(const QByteArray& tsv, int dpi, const std::vector<V
 }
 
 OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& tesseract_cmd,
-                  const std::optional<QString>& password, const QString& lang, bool strong, int median_size) {
+                  const std::optional<QString>& password, const QString& lang, bool strong, int median_size,
+                  StretchedPages* stretched) {
   const QString checked_lang = _checked_lang(lang);
   // This run uses the engine it found (or the shared setting), whatever other
   // threads write to the shared setting meanwhile.
@@ -87,7 +89,9 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
     cmd = *found;
     set_engine_cmd(cmd);
   }
-  const QImage cleaned = preprocess(_render_page(pdf_path, page_no, dpi, password), strong, median_size);
+  const QImage cleaned =
+      stretched ? _cleaned(stretched->get(page_no, dpi), strong, median_size)
+                : preprocess(_render_page(pdf_path, page_no, dpi, password), strong, median_size);
   OcrPage page;
   page.rules = _image_vrules(cleaned, 72.0 / dpi);
   std::vector<VRule> rules_px;

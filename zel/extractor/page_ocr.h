@@ -11,6 +11,8 @@
 
 namespace zel::extractor {
 
+class StretchedPages;
+
 constexpr int OCR_PSM = 6;
 
 struct OcrPage {
@@ -29,9 +31,11 @@ void set(std::vector<VRule> rules);
 // ValueError for anything else, before it reaches a file name or an argument.
 QString _checked_lang(const QString& lang);
 
+// stretched: where the reading keeps its rendered, stretched pages; none:
+// the page is rendered and stretched for this read alone.
 OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& tesseract_cmd,
                   const std::optional<QString>& password, const QString& lang, bool strong = false,
-                  int median_size = 3);
+                  int median_size = 3, StretchedPages* stretched = nullptr);
 
 std::vector<Word> _ocr_page_words(const QString& pdf_path, int page_no, int dpi,
                                   const std::optional<QString>& tesseract_cmd, const std::optional<QString>& password,

@@ -57,7 +57,7 @@ struct Finished {
 std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vector<int>& pages, int dpi, int med,
                                        const std::optional<QString>& tesseract_cmd,
                                        const std::optional<QString>& password, const QString& lang,
-                                       const QString& label) {
+                                       const QString& label, StretchedPages* stretched) {
   _low_priority_tesseract();
   const QString shown = label.isEmpty() ? OCR_DEFAULT_LABEL : label;
   std::map<int, PageOcrResult> results;
@@ -83,7 +83,7 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
         Finished& f = finished[i];
         f.page = todo[i];
         try {
-          f.result = _ocr_page(pdf_path, todo[i], dpi, tesseract_cmd, password, lang, false, med);
+          f.result = _ocr_page(pdf_path, todo[i], dpi, tesseract_cmd, password, lang, false, med, stretched);
         } catch (...) {
           f.error = std::current_exception();
         }

@@ -24,11 +24,12 @@ struct PageOcrResult {
 
 // Page index to its result; one entry for every requested page. Cache hits
 // and progress events are handled on the calling thread. Throws only when a
-// page's cache path cannot be found before reading starts.
+// page's cache path cannot be found before reading starts. stretched: the
+// reading's kept pages (see _ocr_page), or none.
 std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vector<int>& pages, int dpi, int med,
                                        const std::optional<QString>& tesseract_cmd,
                                        const std::optional<QString>& password, const QString& lang,
-                                       const QString& label = {});
+                                       const QString& label = {}, StretchedPages* stretched = nullptr);
 
 // Runs task(i) for every i in [0, count) on up to ocr_workers() threads and
 // calls done(i) on the calling thread as each one ends, in the order they end.

@@ -72,18 +72,18 @@ struct Plane {
   float at(int x, int y) const { return v[size_t(y) * size_t(w) + size_t(x)]; }
 };
 
-Plane plane_of(const QImage& grey) {
-  Plane p{grey.width(), grey.height(), std::vector<float>(size_t(grey.width()) * size_t(grey.height()))};
-  for (int y = 0; y < p.h; ++y) {
-    const uchar* src = grey.constScanLine(y);
-    for (int x = 0; x < p.w; ++x) p.at(x, y) = src[x];
-  }
-  return p;
-}
+// The pixels of an 8-bit grey image as the numeric steps read them, without
+// first copying the page into floats.
+struct GreyView {
+  const QImage& img;
+  int w = img.width(), h = img.height();
+  float at(int x, int y) const { return img.constScanLine(y)[x]; }
+};
 
 // Area-averaging reduction to an exact size: every source pixel contributes
 // in proportion to its overlap with the target pixel.
-Plane reduce(const Plane& src, int tw, int th) {
+template <class Source>
+Plane reduce(const Source& src, int tw, int th) {
   Plane out{tw, th, std::vector<float>(size_t(tw) * size_t(th))};
   const double fx = double(src.w) / tw, fy = double(src.h) / th;
   for (int ty = 0; ty < th; ++ty) {
@@ -164,7 +164,7 @@ double percentile(std::vector<float> values, double pct) {
 QImage flatten(const QImage& grey) {
   const int w = grey.width(), h = grey.height();
   const Plane small =
-      max_filter(reduce(plane_of(grey), std::max(1, w / REDUCTION), std::max(1, h / REDUCTION)), MAX_FILTER);
+      max_filter(reduce(GreyView{grey}, std::max(1, w / REDUCTION), std::max(1, h / REDUCTION)), MAX_FILTER);
   const float paper = float(percentile(small.v, PAPER_PERCENTILE));
   const auto shaded_count =
       std::count_if(small.v.begin(), small.v.end(), [&](float v) { return v < paper - SHADE_MARGIN; });
@@ -189,26 +189,14 @@ PixPtr rotate(PIX* pix, double degrees) {
   return checked(pixRotateAM(pix, l_float32(-degrees * std::numbers::pi / 180.0), L_BRING_IN_WHITE));
 }
 
-double score(PIX* work, double angle) {
-  PixPtr r = rotate(work, angle);
-  const int w = int(pixGetWidth(r.get())), h = int(pixGetHeight(r.get())), wpl = pixGetWpl(r.get());
-  const l_uint32* data = pixGetData(r.get());
-  double prev = 0, total = 0;
-  for (int y = 0; y < h; ++y) {
-    const l_uint32* line = data + y * wpl;
-    double count = 0;
-    for (int x = 0; x < w; ++x) count += GET_DATA_BYTE(line, x) < DARK ? 1 : 0;
-    if (y > 0) total += (count - prev) * (count - prev);
-    prev = count;
-  }
-  return total;
-}
+// The image library leaves turns below this (radians) undone.
+constexpr float SMALLEST_TURN = 0.001f;
 
-double best_angle(PIX* work, double start, double step) {
+double best_angle(const QImage& work, double start, double step) {
   double best = start, best_score = -1;
   for (int k = 0; k <= 20; ++k) {
     const double angle = start + k * step;
-    const double s = score(work, angle);
+    const double s = _deskew_score(work, angle);
     if (s > best_score) {
       best_score = s;
       best = angle;
@@ -224,6 +212,50 @@ struct QuietLeptonica {
 void quiet_leptonica() { static const QuietLeptonica once; }
 
 }  // namespace
+
+// The rows of the turned image are counted as the image library's area-mapped
+// rotation draws them (sixteenth-pixel steps in single precision, its edge
+// test, white beyond the edges, no turn below SMALLEST_TURN), without drawing
+// them: the 42 trial turns of a page then need no image and no memory.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("fp-contract=off")))
+#endif
+double _deskew_score(const QImage& work, double angle) {
+  const float turn = float(-angle * std::numbers::pi / 180.0);
+  const int w = work.width(), h = work.height();
+  const bool turned = std::abs(turn) >= SMALLEST_TURN;
+  const int xcen = w / 2, ycen = h / 2, wm2 = w - 2, hm2 = h - 2;
+  const float sina = float(16. * std::sin(double(turn)));
+  const float cosa = float(16. * std::cos(double(turn)));
+  double prev = 0, total = 0;
+  for (int i = 0; i < h; ++i) {
+    int count = 0;
+    if (!turned) {
+      const uchar* line = work.constScanLine(i);
+      for (int j = 0; j < w; ++j) count += line[j] < DARK;
+    } else {
+      const int ydif = ycen - i;
+      const float y_cos = float(-ydif) * cosa, y_sin = float(ydif) * sina;
+      for (int j = 0; j < w; ++j) {
+        const int xdif = xcen - j;
+        const float x_cos = float(-xdif) * cosa, x_sin = float(xdif) * sina;
+        const int xpm = int(x_cos - y_sin);
+        const int ypm = int(y_cos + x_sin);
+        const int xp = xcen + (xpm >> 4), yp = ycen + (ypm >> 4);
+        if (xp < 0 || yp < 0 || xp > wm2 || yp > hm2) continue;  // white comes in
+        const int xf = xpm & 0x0f, yf = ypm & 0x0f;
+        const uchar* top = work.constScanLine(yp);
+        const uchar* bottom = work.constScanLine(yp + 1);
+        const int sum = (16 - xf) * (16 - yf) * top[xp] + xf * (16 - yf) * top[xp + 1] +
+                        (16 - xf) * yf * bottom[xp] + xf * yf * bottom[xp + 1];
+        count += (sum + 128) / 256 < DARK;
+      }
+    }
+    if (i > 0) total += double(count - prev) * double(count - prev);
+    prev = count;
+  }
+  return total;
+}
 
 QImage _to_grey(const QImage& img) {
   if (img.format() == QImage::Format_Grayscale8) return img;
@@ -296,16 +328,15 @@ double _deskew_angle(const QImage& img) {
   QImage work = grey;
   if (factor < 1.0) {
     const Plane small =
-        reduce(plane_of(grey), std::max(1, int(grey.width() * factor)), std::max(1, int(grey.height() * factor)));
+        reduce(GreyView{grey}, std::max(1, int(grey.width() * factor)), std::max(1, int(grey.height() * factor)));
     work = QImage(small.w, small.h, QImage::Format_Grayscale8);
     for (int y = 0; y < small.h; ++y) {
       uchar* dst = work.scanLine(y);
       for (int x = 0; x < small.w; ++x) dst[x] = uchar(std::lround(small.at(x, y)));
     }
   }
-  PixPtr pix = to_pix(work);
-  const double coarse = best_angle(pix.get(), -5.0, 0.5);
-  const double fine = best_angle(pix.get(), coarse - 0.5, 0.05);
+  const double coarse = best_angle(work, -5.0, 0.5);
+  const double fine = best_angle(work, coarse - 0.5, 0.05);
   return std::abs(fine) < NO_ROTATION_BELOW ? 0.0 : fine;
 }
 
@@ -345,12 +376,15 @@ int _otsu(const QImage& img) {
   return threshold;
 }
 
-QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size) {
+QImage _stretched(const QImage& img) {
   QImage grey = _to_grey(img);
   grey = _flatten_background(grey);
-  grey = _autocontrast(grey, CONTRAST_CUTOFF);
+  return _autocontrast(grey, CONTRAST_CUTOFF);
+}
+
+QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size) {
   const int n = median_size.value_or(0) != 0 ? *median_size : OCR_PASS::median();
-  grey = _median(grey, n);
+  QImage grey = _median(stretched, n);
   grey = _deskew(grey);
   if (strong) {
     const int t = _otsu(grey);
@@ -363,6 +397,10 @@ QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size
     grey = out;
   }
   return grey;
+}
+
+QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size) {
+  return _cleaned(_stretched(img), strong, median_size);
 }
 
 }  // namespace zel::extractor

@@ -11,6 +11,11 @@ QImage _to_grey(const QImage& img);
 // Flatten shading, stretch contrast (1 % cut-off), median filter (median_size,
 // or OCR_PASS median when absent or 0), straighten. strong: binarise at Otsu.
 QImage preprocess(const QImage& img, bool strong = false, std::optional<int> median_size = std::nullopt);
+// The two halves of preprocess: the steps that do not depend on the median
+// size (grey, flattening, contrast), and the rest (median, straightening,
+// binarising), so a page can be stretched once and cleaned at several sizes.
+QImage _stretched(const QImage& img);
+QImage _cleaned(const QImage& stretched, bool strong = false, std::optional<int> median_size = std::nullopt);
 
 QImage _flatten_background(const QImage& img);
 QImage _autocontrast(const QImage& img, int cutoff_percent);
@@ -18,6 +23,10 @@ QImage _median(const QImage& img, int size);
 QImage _deskew(const QImage& img);
 // The angle (degrees, counter-clockwise) that _deskew turns the image by; 0 when none.
 double _deskew_angle(const QImage& img);
+// How sharply the rows of the grey image work, turned counter-clockwise by
+// angle degrees about its centre with white corners, step between ink and
+// gap: the sum of the squared changes of the dark-pixel count from row to row.
+double _deskew_score(const QImage& work, double angle);
 int _otsu(const QImage& img);
 
 }  // namespace zel::extractor

@@ -97,10 +97,11 @@ QString ocr_failure_warning(int page, const QString& error_text) {
 
 models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
                                 int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
-                                const PreOcr* pre, PageTexts* text) {
+                                const PreOcr* pre, PageTexts* text, StretchedPages* stretched) {
   PassState ps;
   ps.pdf_path = pdf_path;
   ps.password = password;
+  ps.stretched = stretched;
   ps.st.file = pdf_path;
   const bool always = ocr == QLatin1String("always");
   const bool never = ocr == QLatin1String("never");

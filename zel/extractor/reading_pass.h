@@ -36,6 +36,7 @@ struct PassState {
   std::vector<std::shared_ptr<RowRecord>> raw_rows;
   std::optional<QDate> last_date;
   QStringList full_text_parts;
+  StretchedPages* stretched = nullptr;  // the reading's kept pages, for the heading re-reads
 };
 
 // Pages OCR'd in advance: page index (from 0) -> its words and borders, or
@@ -52,7 +53,7 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
                                 const QString& ocr = QStringLiteral("auto"), int dpi = 300,
                                 const std::optional<QString>& tesseract_cmd = std::nullopt,
                                 const QString& ocr_lang = QStringLiteral("eng"), const PreOcr* pre = nullptr,
-                                PageTexts* text = nullptr);
+                                PageTexts* text = nullptr, StretchedPages* stretched = nullptr);
 
 // The warning for a page whose OCR failed with the given error text.
 QString ocr_failure_warning(int page, const QString& error_text);

@@ -73,7 +73,8 @@ void _read_page_table(PassState& ps, int pno, const QString& source, const std::
   const bool is_ocr = source == QLatin1String("ocr");
   std::vector<HeadingEntry> heads = _find_headings(ps, lines, page);
   if (is_ocr)
-    for (HeadingEntry& head : heads) head = _reread_header(ps.pdf_path, pno, ps.password, lines, head);
+    for (HeadingEntry& head : heads)
+      head = _reread_header(ps.pdf_path, pno, ps.password, lines, head, HEADING_REREAD_DPI, ps.stretched);
 
   std::vector<Segment> segments;
   if (ps.cols) segments.push_back({*ps.cols, 0, heads.empty() ? lines.size() : heads.front().i, false});
