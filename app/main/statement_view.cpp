@@ -69,8 +69,6 @@ void set_fig(widgets::Fig* fig, const QString& value, const QString& sub, const 
   if (fig) fig->set(value, sub, color);
 }
 
-QString plural(int n, const QString& word, const QString& many) { return n == 1 ? word : many; }
-
 }  // namespace
 
 // Showing a session and announcing an opened file belong to opening.

@@ -325,7 +325,9 @@ TEST_F(PostingTest, FindingsThatBlockOpenTheCheckReportBeforeAnythingIsPosted) {
     w.do_post(std::set<int>{1, 2});
     EXPECT_EQ(n_post, 1) << "one line can be posted now";
     EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), c.vouchers);
-    if (!c.vouchers) EXPECT_FALSE(w.session->only.has_value());
+    if (!c.vouchers) {
+      EXPECT_FALSE(w.session->only.has_value());
+    }
     EXPECT_FALSE(w.gate_busy());
   }
 }

@@ -157,7 +157,9 @@ TEST_F(ColumnLayout, RestoreTakesOnlyWidthsThatFit) {
     store_columns({{"widths", c.widths}, {"hidden", nlohmann::ordered_json::array()}});
     with_rows(three_lines());
     for (int col = 0; col < 10; ++col)
-      if (c.expected[col] != -1) EXPECT_EQ(width(col), expected_width(c.expected[col])) << col;
+      if (c.expected[col] != -1) {
+        EXPECT_EQ(width(col), expected_width(c.expected[col])) << col;
+      }
     // The narration still takes what the others leave.
     EXPECT_EQ(window->table->horizontalHeader()->sectionResizeMode(C_NARR), QHeaderView::Stretch);
   }
@@ -177,7 +179,9 @@ TEST_F(ColumnLayout, ResetRemovesTheEntryShowsEverythingAndSetsTheResetWidths) {
   for (int c = 0; c < 10; ++c) EXPECT_FALSE(hidden(c)) << c;
   const int expected[10] = {40, 98, -1, 76, 100, 100, 110, 140, 82, FITS};
   for (int c = 0; c < 10; ++c)
-    if (expected[c] != -1) EXPECT_EQ(width(c), expected_width(expected[c])) << c;
+    if (expected[c] != -1) {
+      EXPECT_EQ(width(c), expected_width(expected[c])) << c;
+    }
   // The changed layout is stored again 600 ms later, the user hiding nothing.
   clock.advance(600);
   EXPECT_EQ(columns_on_disk()["hidden"], nlohmann::ordered_json::array());

@@ -100,7 +100,9 @@ TEST_F(PageFit, TheStatementViewStaysInsideTheWindow) {
       for (QWidget* edge : {static_cast<QWidget*>(w().b_post), static_cast<QWidget*>(w().status_pill),
                             static_cast<QWidget*>(apply), static_cast<QWidget*>(w().b_filters),
                             static_cast<QWidget*>(w().chip_btns.at("skipped"))})
-        if (edge->isVisible()) EXPECT_LE(overhang(edge), 0) << edge->property("text").toString().toStdString();
+        if (edge->isVisible()) {
+          EXPECT_LE(overhang(edge), 0) << edge->property("text").toString().toStdString();
+        }
       // Buttons keep the width their texts ask for; the pill at least its "… · Details".
       for (QPushButton* b : {w().b_open, w().b_more, w().b_post, apply})
         EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();

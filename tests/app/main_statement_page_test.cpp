@@ -32,12 +32,6 @@ using Ids = std::vector<int>;
 
 namespace {
 
-QStringList texts(const QList<QPushButton*>& buttons) {
-  QStringList out;
-  for (auto* b : buttons) out << b->text();
-  return out;
-}
-
 QStringList layout_texts(QLayout* layout) {
   QStringList out;
   for (int i = 0; i < layout->count(); ++i) {
@@ -310,7 +304,8 @@ std::vector<zel::models::Match> lines_of(const std::vector<std::pair<const char*
   int idx = 0;
   for (const auto& [key, n] : keys)
     for (int i = 0; i < n; ++i) {
-      auto t = line(++idx, april(1), QStringLiteral("LINE %1").arg(idx), "10", "0", "100");
+      ++idx;
+      auto t = line(idx, april(1), QStringLiteral("LINE %1").arg(idx), "10", "0", "100");
       const std::string k = key;
       if (k == "missing") out.push_back(row(gap(idx, april(1), "10", "0"), rc::REVIEW));
       else if (k == "unmapped") out.push_back(row(t, rc::NEW_VOUCHER));
