@@ -192,7 +192,8 @@ QDialog QLabel { color: $TEXT; }
 #DlgSection { color: $MUTED; font-size: 11px; font-weight: 600; letter-spacing: 1px; }
 #DlgFoot { background: $PAPER; border-top: 1px solid $RULE; }
 QRadioButton { spacing: 8px; padding: 6px 4px; }
-QRadioButton::indicator { width: 16px; height: 16px; }
+QRadioButton::indicator { width: 16px; height: 16px; border: 1px solid $FIELD_HOVER; border-radius: 8px; background: $SHEET; }
+QRadioButton::indicator:checked { border-color: $LEDGER; background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 $LEDGER, stop: 0.45 $LEDGER, stop: 0.55 $SHEET, stop: 1 $SHEET); }
 #DlgStat { background: $LEDGER_TINT; border: 1px solid $RULE_SOFT; border-radius: 8px; }
 QPlainTextEdit { background: $LEDGER_TINT; border: 1px solid $RULE; border-radius: 6px; font-family: Consolas, monospace; font-size: 12px; }
 QMenu { background: $SHEET; border: 1px solid $RULE; padding: 4px; color: $TEXT; }
