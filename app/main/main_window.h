@@ -570,6 +570,8 @@ class MainWindow : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
   void _place_filters(bool wide);
   void _responsive();
+  // Tools show their icons alone when the window is narrow or their labels do not fit the bar.
+  void _fit_command_bar();
 
   // A pre-post check or a posting run holds the gate: closing must wait.
   bool _posting = false;

@@ -27,7 +27,6 @@ namespace {
 constexpr int USAGE_EVENT_EVERY = 30;  // ticks of a minute
 constexpr int CAPTIONS_MIN_WIDTH = 1500;
 constexpr int SHORT_BELOW = 860;
-constexpr int NARROW_BELOW = 1100;
 constexpr int FILTERS_WIDE_FROM = 1250;
 constexpr int STEPS_FULL_FROM = 1700;
 constexpr int MODE_COLUMN_FROM = 1300;
@@ -117,15 +116,7 @@ void MainWindow::_responsive() {
   }
   _place_filters(w >= FILTERS_WIDE_FROM);
 
-  const bool narrow = w < NARROW_BELOW;
-  for (QToolButton* tool : _tools) {
-    const bool keeps_text = tool == t_map || tool == t_reset || tool == t_delete || tool == t_selall || tool == t_more;
-    // The label lives in "full_text" while the button shows its icon alone.
-    if (!tool->property("icon_only").toBool()) tool->setProperty("full_text", tool->text());
-    const bool icon_only = narrow && !keeps_text;
-    tool->setProperty("icon_only", icon_only);
-    tool->setText(icon_only ? QString() : tool->property("full_text").toString());
-  }
+  _fit_command_bar();
 
   if (table) {
     bool user_hid_mode = false;

@@ -182,6 +182,7 @@ void MainWindow::_tool_states() {
                           : 0;
   t_delete->setText(counted(QStringLiteral("Delete selected"), dels));
   t_delete->setEnabled(dels > 0);
+  _fit_command_bar();
 
   t_desel->setEnabled(!sel_ids.empty());
   for (QToolButton* b : {t_excel, t_xml, t_err, t_save}) b->setEnabled(has);

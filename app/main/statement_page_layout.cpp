@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QScrollArea>
 #include <QSpacerItem>
+#include <QToolButton>
 
 #include "app/main/main_window.h"
 #include "app/main/statement_page_parts.h"
@@ -17,6 +18,8 @@ namespace app::main {
 namespace {
 
 constexpr int QUICK_WIDE_MIN = 1760;
+// Below this window width the rarer tools of the command bar show their icons alone.
+constexpr int NARROW_BELOW = 1100;
 constexpr int QUICK_GAP = 16;
 const QMargins SEARCH_ONE_ROW(0, 6, 16, 4);
 const QMargins SEARCH_TWO_ROWS(16, 0, 16, 10);
@@ -85,7 +88,8 @@ void place_quick_row(MainWindow& w, bool wide) {
 
 // Arranges again when what has to fit changes without a window resize: the
 // chips' counts and the Skipped chip, the Filters button's count, new break
-// points, or the vertical scroll bar coming and going.
+// points, or the vertical scroll bar coming and going. The command bar's
+// labels follow the same room.
 class RoomWatch : public QObject {
  public:
   RoomWatch(MainWindow& w, QWidget* viewport) : QObject(&w), w_(w), viewport_(viewport) {
@@ -97,6 +101,7 @@ class RoomWatch : public QObject {
     const bool resized = watched == viewport_ && event->type() == QEvent::Resize;
     if (resized || (watched != viewport_ && event->type() == QEvent::LayoutRequest))
       w_._place_filters(w_._fwide_asked);
+    if (resized) w_._fit_command_bar();
     return false;
   }
 
@@ -122,6 +127,30 @@ void MainWindow::_place_filters(bool wide) {
   if (_fwide == one_row) return;
   _fwide = one_row;
   place_register_bar(*this, one_row);
+}
+
+void MainWindow::_fit_command_bar() {
+  if (_tools.isEmpty()) return;
+  const auto show_icons_only = [this](bool narrow) {
+    for (QToolButton* tool : _tools) {
+      const bool keeps_text = tool == t_map || tool == t_reset || tool == t_delete || tool == t_selall || tool == t_more;
+      // The label lives in "full_text" while the button shows its icon alone.
+      if (!tool->property("icon_only").toBool()) tool->setProperty("full_text", tool->text());
+      const bool icon_only = narrow && !keeps_text;
+      tool->setProperty("icon_only", icon_only);
+      tool->setText(icon_only ? QString() : tool->property("full_text").toString());
+    }
+  };
+  const bool narrow = width() < NARROW_BELOW;
+  show_icons_only(narrow);
+  // Counts in the labels and wider fonts can outgrow the panel before the
+  // window is narrow: then the rarer tools give up their labels too.
+  QWidget* bar = _tools.first()->parentWidget();
+  const std::optional<int> room = chips_w ? panel_room(*this) : std::nullopt;
+  if (narrow || !room || !bar || !bar->layout()) return;
+  bar->layout()->invalidate();
+  const int frame = bar->width() - bar->contentsRect().width();
+  if (bar->layout()->sizeHint().width() + frame > *room) show_icons_only(true);
 }
 
 }  // namespace app::main

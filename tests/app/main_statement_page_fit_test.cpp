@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QToolButton>
 
 #include "app/main/app_object.h"
 #include "app/rows/columns.h"
@@ -135,4 +136,31 @@ TEST_F(PageFit, TheStatusColumnShowsEveryStatusWhole) {
   w().hdr->resizeSection(app::rows::C_STATUS, 60);
   w()._reset_columns();
   EXPECT_EQ(w().table->horizontalHeader()->sectionSize(app::rows::C_STATUS), status);
+}
+
+// Three-figure counts in the command bar's labels make it wider than the
+// panel at 1250 px; the rarer tools then show their icons alone, while the
+// counted ones keep their words.
+TEST_F(PageFit, TheCommandBarGivesUpLabelsBeforeItOutgrowsThePanel) {
+  load(w(), april_rows());
+  struct Case {
+    int width;
+    bool labels_kept;
+  };
+  for (const Case& c : {Case{1250, false}, Case{1760, true}}) {
+    SCOPED_TRACE(c.width);
+    at_width(c.width);
+    w().t_map->setText(QStringLiteral("Map ledger (123)"));
+    w().t_reset->setText(QStringLiteral("Reset auto-fill (123)"));
+    w().t_delete->setText(QStringLiteral("Delete selected (123)"));
+    w()._fit_command_bar();
+    settle();
+    EXPECT_LE(view()->widget()->width(), view()->viewport()->width());
+    for (QToolButton* tool : w()._tools)
+      if (tool->isVisible()) {
+        EXPECT_LE(overhang(tool), 0) << tool->property("full_text").toString().toStdString();
+      }
+    EXPECT_EQ(w().t_delete->text(), "Delete selected (123)");
+    EXPECT_EQ(w().t_excel->text().isEmpty(), !c.labels_kept);
+  }
 }
