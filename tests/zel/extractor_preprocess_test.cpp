@@ -101,6 +101,66 @@ TEST_F(Cleanup, MedianSizeFollowsTheReadingAttempt) {
   EXPECT_NE(preprocess(img, false, 3), preprocess(img, false, 5));
 }
 
+// A grey image in the image library's raster and back.
+PIX* to_library(const QImage& img) {
+  PIX* pix = pixCreate(img.width(), img.height(), 8);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) pixSetPixel(pix, x, y, img.constScanLine(y)[x]);
+  return pix;
+}
+
+QImage from_library(PIX* pix) {
+  QImage img(int(pixGetWidth(pix)), int(pixGetHeight(pix)), QImage::Format_Grayscale8);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      l_uint32 v = 0;
+      pixGetPixel(pix, x, y, &v);
+      img.scanLine(y)[x] = uchar(v);
+    }
+  return img;
+}
+
+// Noise over text rows: every grey level, lone specks and edges.
+QImage noisy(int w, int h, unsigned seed) {
+  QImage img = text_rows(w, h, 1.1);
+  unsigned state = seed;
+  for (int k = 0; k < w * h / 3; ++k) {
+    state = state * 1103515245u + 12345u;
+    img.scanLine(int((state >> 8) % unsigned(h)))[(state >> 4) % unsigned(w)] = uchar(state >> 16);
+  }
+  return img;
+}
+
+TEST_F(Cleanup, MedianFiltersEqualTheImageLibrarys) {
+  // Odd, even and tiny sizes: the edges are where a hand-made filter goes wrong.
+  for (const QSize size : {QSize(331, 242), QSize(300, 200), QSize(5, 4), QSize(1, 7), QSize(2, 1)}) {
+    const QImage img = noisy(size.width(), size.height(), unsigned(size.width() * 7 + size.height()));
+    for (const int n : {3, 5}) {
+      if (n > size.width()) continue;  // the library itself refuses a filter wider than the image
+      SCOPED_TRACE(QStringLiteral("%1x%2, size %3").arg(size.width()).arg(size.height()).arg(n).toStdString());
+      PIX* pix = to_library(img);
+      PIX* filtered = pixMedianFilter(pix, n, n);
+      ASSERT_NE(filtered, nullptr);
+      EXPECT_EQ(_median(img, n), from_library(filtered));
+      pixDestroy(&filtered);
+      pixDestroy(&pix);
+    }
+  }
+}
+
+TEST_F(Cleanup, StraighteningTurnsAsTheImageLibraryDoes) {
+  const QImage page = noisy(331, 242, 3);
+  for (const double angle : {0.3, -0.05, 2.75, -4.9}) {
+    SCOPED_TRACE(angle);
+    PIX* pix = to_library(page);
+    PIX* turned = pixRotateAM(pix, l_float32(-angle * std::numbers::pi / 180.0), L_BRING_IN_WHITE);
+    EXPECT_EQ(_turned(page, angle), from_library(turned));
+    pixDestroy(&turned);
+    pixDestroy(&pix);
+  }
+  EXPECT_EQ(_turned(page, 0.00001), page);
+}
+
 TEST_F(Cleanup, DeskewTurnsTextRowsLevel) {
   EXPECT_EQ(_deskew_angle(text_rows(800, 600, 0)), 0.0);
   const QImage straight = text_rows(800, 600, 0);
@@ -117,9 +177,7 @@ TEST_F(Cleanup, DeskewTurnsTextRowsLevel) {
 // The score as the image library's own turn draws it: the turned image made,
 // then its dark pixels counted row by row.
 double drawn_score(const QImage& work, double angle) {
-  PIX* pix = pixCreate(work.width(), work.height(), 8);
-  for (int y = 0; y < work.height(); ++y)
-    for (int x = 0; x < work.width(); ++x) pixSetPixel(pix, x, y, work.constScanLine(y)[x]);
+  PIX* pix = to_library(work);
   PIX* turned = pixRotateAM(pix, l_float32(-angle * std::numbers::pi / 180.0), L_BRING_IN_WHITE);
   double prev = 0, total = 0;
   for (int y = 0; y < work.height(); ++y) {

@@ -64,6 +64,15 @@ QImage from_pix(PIX* pix) {
   return out;
 }
 
+// Row pointers of a grey image: QImage's own accessor is too slow for the
+// inner loops.
+std::vector<const uchar*> rows_of(const QImage& img) {
+  std::vector<const uchar*> rows(size_t(img.height()));
+  const uchar* bits = img.constBits();
+  for (int y = 0; y < img.height(); ++y) rows[size_t(y)] = bits + qsizetype(y) * img.bytesPerLine();
+  return rows;
+}
+
 // A plain float raster for the numeric steps.
 struct Plane {
   int w = 0, h = 0;
@@ -77,7 +86,9 @@ struct Plane {
 struct GreyView {
   const QImage& img;
   int w = img.width(), h = img.height();
-  float at(int x, int y) const { return img.constScanLine(y)[x]; }
+  const uchar* bits = img.constBits();
+  qsizetype stride = img.bytesPerLine();
+  float at(int x, int y) const { return bits[qsizetype(y) * stride + x]; }
 };
 
 // Area-averaging reduction to an exact size: every source pixel contributes
@@ -184,25 +195,49 @@ QImage flatten(const QImage& grey) {
   return out;
 }
 
-// Counter-clockwise rotation by degrees about the centre, same size, white corners.
-PixPtr rotate(PIX* pix, double degrees) {
-  return checked(pixRotateAM(pix, l_float32(-degrees * std::numbers::pi / 180.0), L_BRING_IN_WHITE));
-}
-
 // The image library leaves turns below this (radians) undone.
 constexpr float SMALLEST_TURN = 0.001f;
 
-double best_angle(const QImage& work, double start, double step) {
-  double best = start, best_score = -1;
-  for (int k = 0; k <= 20; ++k) {
-    const double angle = start + k * step;
-    const double s = _deskew_score(work, angle);
-    if (s > best_score) {
-      best_score = s;
-      best = angle;
+inline uchar median_of_three(uchar a, uchar b, uchar c) {
+  return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+// The 3 x 3 median of every pixel, the edges mirrored as the image library
+// mirrors them, the most common size done without its general rank filter:
+// each column's three pixels sorted, then the median of nine is the median of
+// the largest low, the middle middle and the smallest high.
+QImage median3(const QImage& grey) {
+  const int w = grey.width(), h = grey.height();
+  QImage out(w, h, QImage::Format_Grayscale8);
+  if (out.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
+  const std::vector<const uchar*> rows = rows_of(grey);
+  std::vector<uchar> padded(3 * size_t(w + 2)), lo(size_t(w + 2)), mid(size_t(w + 2)), hi(size_t(w + 2));
+  for (int y = 0; y < h; ++y) {
+    const int above = std::max(0, y - 1), below = std::min(h - 1, y + 1);
+    uchar* r[3] = {padded.data(), padded.data() + (w + 2), padded.data() + 2 * (w + 2)};
+    int k = 0;
+    for (const int src : {above, y, below}) {
+      std::copy_n(rows[size_t(src)], w, r[k] + 1);
+      r[k][0] = r[k][1];
+      r[k][w + 1] = r[k][w];
+      ++k;
+    }
+    for (int x = 0; x < w + 2; ++x) {
+      const uchar a = r[0][x], b = r[1][x], c = r[2][x];
+      const uchar small = std::min(a, b), large = std::max(a, b);
+      lo[size_t(x)] = std::min(small, c);
+      hi[size_t(x)] = std::max(large, c);
+      mid[size_t(x)] = std::max(small, std::min(large, c));
+    }
+    uchar* dst = out.scanLine(y);
+    for (int x = 0; x < w; ++x) {
+      const uchar low = std::max(std::max(lo[size_t(x)], lo[size_t(x) + 1]), lo[size_t(x) + 2]);
+      const uchar high = std::min(std::min(hi[size_t(x)], hi[size_t(x) + 1]), hi[size_t(x) + 2]);
+      const uchar middle = median_of_three(mid[size_t(x)], mid[size_t(x) + 1], mid[size_t(x) + 2]);
+      dst[x] = median_of_three(low, middle, high);
     }
   }
-  return best;
+  return out;
 }
 
 struct QuietLeptonica {
@@ -213,48 +248,171 @@ void quiet_leptonica() { static const QuietLeptonica once; }
 
 }  // namespace
 
-// The rows of the turned image are counted as the image library's area-mapped
-// rotation draws them (sixteenth-pixel steps in single precision, its edge
-// test, white beyond the edges, no turn below SMALLEST_TURN), without drawing
-// them: the 42 trial turns of a page then need no image and no memory.
+// The turn's arithmetic must round as the image library's does: no fused multiply-adds.
 #if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("fp-contract=off")))
+#define NO_FP_CONTRACT __attribute__((optimize("fp-contract=off")))
+#else
+#define NO_FP_CONTRACT
 #endif
-double _deskew_score(const QImage& work, double angle) {
-  const float turn = float(-angle * std::numbers::pi / 180.0);
-  const int w = work.width(), h = work.height();
-  const bool turned = std::abs(turn) >= SMALLEST_TURN;
-  const int xcen = w / 2, ycen = h / 2, wm2 = w - 2, hm2 = h - 2;
-  const float sina = float(16. * std::sin(double(turn)));
-  const float cosa = float(16. * std::cos(double(turn)));
-  double prev = 0, total = 0;
-  for (int i = 0; i < h; ++i) {
-    int count = 0;
-    if (!turned) {
-      const uchar* line = work.constScanLine(i);
-      for (int j = 0; j < w; ++j) count += line[j] < DARK;
-    } else {
-      const int ydif = ycen - i;
-      const float y_cos = float(-ydif) * cosa, y_sin = float(ydif) * sina;
-      for (int j = 0; j < w; ++j) {
-        const int xdif = xcen - j;
-        const float x_cos = float(-xdif) * cosa, x_sin = float(xdif) * sina;
-        const int xpm = int(x_cos - y_sin);
-        const int ypm = int(y_cos + x_sin);
-        const int xp = xcen + (xpm >> 4), yp = ycen + (ypm >> 4);
-        if (xp < 0 || yp < 0 || xp > wm2 || yp > hm2) continue;  // white comes in
-        const int xf = xpm & 0x0f, yf = ypm & 0x0f;
-        const uchar* top = work.constScanLine(yp);
-        const uchar* bottom = work.constScanLine(yp + 1);
-        const int sum = (16 - xf) * (16 - yf) * top[xp] + xf * (16 - yf) * top[xp + 1] +
-                        (16 - xf) * yf * bottom[xp] + xf * yf * bottom[xp + 1];
-        count += (sum + 128) / 256 < DARK;
+
+namespace {
+
+// The image library's area-mapped turn counter-clockwise about the centre
+// (sixteenth-pixel steps in single precision, its edge test, white beyond the
+// edges, no turn below SMALLEST_TURN), done here on the grey pixels directly so
+// that neither the trial turns nor the final one copy the page into the
+// library's raster and back.
+struct AreaTurn {
+  int w, h, xcen, ycen, wm2, hm2;
+  bool turned;
+  float sina, cosa;
+
+  AreaTurn(const QImage& img, double angle) : w(img.width()), h(img.height()) {
+    const float turn = float(-angle * std::numbers::pi / 180.0);
+    turned = std::abs(turn) >= SMALLEST_TURN;
+    xcen = w / 2;
+    ycen = h / 2;
+    wm2 = w - 2;
+    hm2 = h - 2;
+    sina = float(16. * std::sin(double(turn)));
+    cosa = float(16. * std::cos(double(turn)));
+  }
+};
+
+// Where the turn samples destination pixel (j, i): the source cell (xp, yp) and
+// the sixteenths (xf, yf) into it; false where white comes in.
+NO_FP_CONTRACT inline bool sample_at(const AreaTurn& t, int i, int j, int& xp, int& yp, int& xf, int& yf,
+                                     bool edge_test = true) {
+  const int ydif = t.ycen - i, xdif = t.xcen - j;
+  const float y_cos = float(-ydif) * t.cosa, y_sin = float(ydif) * t.sina;
+  const float x_cos = float(-xdif) * t.cosa, x_sin = float(xdif) * t.sina;
+  const int xpm = int(x_cos - y_sin);
+  const int ypm = int(y_cos + x_sin);
+  xp = t.xcen + (xpm >> 4);
+  yp = t.ycen + (ypm >> 4);
+  if (edge_test && (xp < 0 || yp < 0 || xp > t.wm2 || yp > t.hm2)) return false;
+  xf = xpm & 0x0f;
+  yf = ypm & 0x0f;
+  return true;
+}
+
+inline int blend(const uchar* top, const uchar* bottom, int xp, int xf, int yf) {
+  const int sum = (16 - xf) * (16 - yf) * top[xp] + xf * (16 - yf) * top[xp + 1] + (16 - xf) * yf * bottom[xp] +
+                  xf * yf * bottom[xp + 1];
+  return (sum + 128) / 256;
+}
+
+// Scores trial turns of one working copy. A turned pixel is a blend of one
+// 2 x 2 source cell, and a blend of four light pixels is light: so only cells
+// holding ink need blending, and a run of pixels whose cells all lie in an
+// inkless box (found in constant time from a table of ink counts) is skipped
+// whole. Most of a page is paper, so most of each trial turn is skipped.
+class TurnScorer {
+ public:
+  explicit TurnScorer(const QImage& work) : work_(work), rows_(rows_of(work)) {
+    const int w = work.width(), h = work.height();
+    inked_.assign(size_t(w) * size_t(h), 0);
+    counts_.assign(size_t(w + 1) * size_t(h + 1), 0);
+    for (int y = 0; y < h; ++y) {
+      const uchar* a = rows_[size_t(y)];
+      const uchar* b = rows_[size_t(std::min(y + 1, h - 1))];
+      uchar* cells = inked_.data() + size_t(y) * size_t(w);
+      int run = 0;
+      for (int x = 0; x < w; ++x) {
+        if (y + 1 < h && x + 1 < w) cells[x] = std::min(std::min(a[x], a[x + 1]), std::min(b[x], b[x + 1])) < DARK;
+        run += cells[x];
+        counts_[size_t(y + 1) * size_t(w + 1) + size_t(x + 1)] = counts_[size_t(y) * size_t(w + 1) + size_t(x + 1)] + run;
       }
     }
-    if (i > 0) total += double(count - prev) * double(count - prev);
-    prev = count;
   }
-  return total;
+
+  NO_FP_CONTRACT double score(double angle) const {
+    const AreaTurn t(work_, angle);
+    double prev = 0, total = 0;
+    for (int i = 0; i < t.h; ++i) {
+      int count = 0;
+      if (!t.turned) {
+        const uchar* line = rows_[size_t(i)];
+        for (int j = 0; j < t.w; ++j) count += line[j] < DARK;
+      } else {
+        for (int j0 = 0; j0 < t.w; j0 += RUN) count += run_count(t, i, j0, std::min(t.w, j0 + RUN));
+      }
+      if (i > 0) total += double(count - prev) * double(count - prev);
+      prev = count;
+    }
+    return total;
+  }
+
+ private:
+  static constexpr int RUN = 32;
+
+  // Dark pixels among destination pixels j0..j1-1 of row i.
+  NO_FP_CONTRACT int run_count(const AreaTurn& t, int i, int j0, int j1) const {
+    // The sampled cells lie on a line, each off it by less than a pixel of
+    // rounding: the box of the run's two ends, two pixels wider on every side,
+    // holds all of them.
+    int xa, ya, xb, yb, unused;
+    sample_at(t, i, j0, xa, ya, unused, unused, false);
+    sample_at(t, i, j1 - 1, xb, yb, unused, unused, false);
+    const int x0 = std::max(0, std::min(xa, xb) - 2), x1 = std::min(t.wm2, std::max(xa, xb) + 2);
+    const int y0 = std::max(0, std::min(ya, yb) - 2), y1 = std::min(t.hm2, std::max(ya, yb) + 2);
+    if (x0 > x1 || y0 > y1 || ink_in(x0, y0, x1, y1) == 0) return 0;
+    int count = 0;
+    for (int j = j0; j < j1; ++j) {
+      int xp, yp, xf, yf;
+      if (!sample_at(t, i, j, xp, yp, xf, yf)) continue;
+      if (!inked_[size_t(yp) * size_t(t.w) + size_t(xp)]) continue;
+      count += blend(rows_[size_t(yp)], rows_[size_t(yp) + 1], xp, xf, yf) < DARK;
+    }
+    return count;
+  }
+
+  // Inked cells in the box of cells x0..x1, y0..y1 (all included).
+  int ink_in(int x0, int y0, int x1, int y1) const {
+    const size_t stride = size_t(work_.width() + 1);
+    auto at = [&](int x, int y) { return counts_[size_t(y) * stride + size_t(x)]; };
+    return at(x1 + 1, y1 + 1) - at(x0, y1 + 1) - at(x1 + 1, y0) + at(x0, y0);
+  }
+
+  const QImage& work_;
+  std::vector<const uchar*> rows_;
+  std::vector<uchar> inked_;
+  std::vector<int> counts_;
+};
+
+double best_angle(const TurnScorer& scorer, double start, double step) {
+  double best = start, best_score = -1;
+  for (int k = 0; k <= 20; ++k) {
+    const double angle = start + k * step;
+    const double s = scorer.score(angle);
+    if (s > best_score) {
+      best_score = s;
+      best = angle;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+double _deskew_score(const QImage& work, double angle) { return TurnScorer(work).score(angle); }
+
+NO_FP_CONTRACT QImage _turned(const QImage& grey, double angle) {
+  const AreaTurn t(grey, angle);
+  if (!t.turned) return grey;
+  QImage out(t.w, t.h, QImage::Format_Grayscale8);
+  if (out.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
+  const std::vector<const uchar*> rows = rows_of(grey);
+  for (int i = 0; i < t.h; ++i) {
+    uchar* dst = out.scanLine(i);
+    for (int j = 0; j < t.w; ++j) {
+      int xp, yp, xf, yf;
+      dst[j] = sample_at(t, i, j, xp, yp, xf, yf)
+                   ? uchar(blend(rows[size_t(yp)], rows[size_t(yp) + 1], xp, xf, yf))
+                   : uchar(255);
+    }
+  }
+  return out;
 }
 
 QImage _to_grey(const QImage& img) {
@@ -317,6 +475,7 @@ QImage _autocontrast(const QImage& img, int cutoff_percent) {
 QImage _median(const QImage& img, int size) {
   quiet_leptonica();
   if (size <= 1) return _to_grey(img);
+  if (size == 3) return median3(_to_grey(img));
   PixPtr pix = to_pix(_to_grey(img));
   return from_pix(checked(pixMedianFilter(pix.get(), size, size)).get());
 }
@@ -335,16 +494,16 @@ double _deskew_angle(const QImage& img) {
       for (int x = 0; x < small.w; ++x) dst[x] = uchar(std::lround(small.at(x, y)));
     }
   }
-  const double coarse = best_angle(work, -5.0, 0.5);
-  const double fine = best_angle(work, coarse - 0.5, 0.05);
+  const TurnScorer scorer(work);
+  const double coarse = best_angle(scorer, -5.0, 0.5);
+  const double fine = best_angle(scorer, coarse - 0.5, 0.05);
   return std::abs(fine) < NO_ROTATION_BELOW ? 0.0 : fine;
 }
 
 QImage _deskew(const QImage& img) {
   const double angle = _deskew_angle(img);
   if (angle == 0.0) return img;
-  PixPtr pix = to_pix(_to_grey(img));
-  return from_pix(rotate(pix.get(), angle).get());
+  return _turned(_to_grey(img), angle);
 }
 
 int _otsu(const QImage& img) {

@@ -27,6 +27,9 @@ double _deskew_angle(const QImage& img);
 // angle degrees about its centre with white corners, step between ink and
 // gap: the sum of the squared changes of the dark-pixel count from row to row.
 double _deskew_score(const QImage& work, double angle);
+// The grey image turned counter-clockwise by angle degrees about its centre,
+// same size, white corners; the image itself below a thousandth of a radian.
+QImage _turned(const QImage& grey, double angle);
 int _otsu(const QImage& img);
 
 }  // namespace zel::extractor
