@@ -7,6 +7,9 @@ namespace zel::extractor {
 
 namespace {
 
+const QString HEADINGS_LABEL = QStringLiteral("Reading table headings again");
+
+// One heading to read again: its page (from 0) and its place among the page's headings.
 struct Task {
   int pno = 0;
   std::size_t head = 0;

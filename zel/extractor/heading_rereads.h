@@ -13,8 +13,6 @@
 
 namespace zel::extractor {
 
-inline const QString HEADINGS_LABEL = QStringLiteral("Reading table headings again");
-
 // The re-reads made for one page: the lines and headings they were made from,
 // and one outcome per heading (absent for a heading not read again).
 struct PageHeadingRereads {
