@@ -7,6 +7,7 @@
 #include <set>
 
 #include "zel/errors.h"
+#include "zel/extractor/events.h"
 #include "zel/extractor/extract_log.h"
 #include "zel/extractor/heading_search.h"
 #include "zel/extractor/image_ocr.h"
@@ -47,7 +48,8 @@ std::vector<Word> band_words(const QImage& strip, double band_top, double k) {
 }
 
 HeadingEntry reread(const QString& pdf_path, int pno, const std::optional<QString>& password,
-                    const std::vector<Line>& lines, const HeadingEntry& head, int dpi, StretchedPages* stretched) {
+                    const std::vector<Line>& lines, const HeadingEntry& head, int dpi, int med,
+                    StretchedPages* stretched) {
   double band_top = 0, band_bottom = 0;
   bool any = false;
   for (std::size_t n = head.i; n < head.body && n < lines.size(); ++n)
@@ -60,8 +62,8 @@ HeadingEntry reread(const QString& pdf_path, int pno, const std::optional<QStrin
   band_top -= BAND_MARGIN;
   band_bottom += BAND_MARGIN;
 
-  const QImage page =
-      stretched ? _cleaned(stretched->get(pno, dpi)) : preprocess(_render_page(pdf_path, pno, dpi, password));
+  const QImage page = stretched ? _cleaned(stretched->get(pno, dpi), false, med)
+                                : preprocess(_render_page(pdf_path, pno, dpi, password), false, med);
   const double k = dpi / 72.0;
   const QImage strip =
       _white_crop(page, 0, static_cast<int>(band_top * k), page.width(), static_cast<int>(band_bottom * k));
@@ -101,22 +103,40 @@ HeadingEntry reread(const QString& pdf_path, int pno, const std::optional<QStrin
     }
   }
   if (!moved) return head;
-  qCDebug(extract_log, "page %d heading re-read: %s", pno + 1, qUtf8Printable(pairs_text(cols)));
   return HeadingEntry{head.i, cols, head.body};
 }
 
 }  // namespace
 
+bool _reread_wanted(const HeadingEntry& head) { return std::any_of(head.cols.begin(), head.cols.end(), guessed); }
+
+HeadingRereadOutcome _reread_outcome(const QString& pdf_path, int pno, const std::optional<QString>& password,
+                                     const std::vector<Line>& lines, const HeadingEntry& head, int dpi, int med,
+                                     StretchedPages* stretched) {
+  try {
+    return {reread(pdf_path, pno, password, lines, head, dpi, med, stretched), {}};
+  } catch (const std::exception& e) {
+    return {std::nullopt, e.what()};
+  }
+}
+
+HeadingEntry _settled_reread(int pno, const HeadingEntry& head, const HeadingRereadOutcome& outcome) {
+  if (!outcome.head) {
+    qCDebug(extract_log, "heading re-read skipped: %s", outcome.failure.c_str());
+    return head;
+  }
+  // A re-read that moved no column gives head itself.
+  if (*outcome.head != head)
+    qCDebug(extract_log, "page %d heading re-read: %s", pno + 1, qUtf8Printable(pairs_text(outcome.head->cols)));
+  return *outcome.head;
+}
+
 HeadingEntry _reread_header(const QString& pdf_path, int pno, const std::optional<QString>& password,
                             const std::vector<Line>& lines, const HeadingEntry& head, int dpi,
                             StretchedPages* stretched) {
-  if (std::none_of(head.cols.begin(), head.cols.end(), guessed)) return head;
-  try {
-    return reread(pdf_path, pno, password, lines, head, dpi, stretched);
-  } catch (const std::exception& e) {
-    qCDebug(extract_log, "heading re-read skipped: %s", e.what());
-    return head;
-  }
+  if (!_reread_wanted(head)) return head;
+  return _settled_reread(pno, head,
+                         _reread_outcome(pdf_path, pno, password, lines, head, dpi, OCR_PASS::median(), stretched));
 }
 
 }  // namespace zel::extractor

@@ -109,6 +109,7 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
     auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
     ps.st.pages = doc->page_count();
     _ev(QStringLiteral("total"), ps.st.pages);
+    if (pre && !never) ps.heading_rereads = _reread_headings_ahead(pdf_path, password, *pre, ps.st.pages, stretched);
     for (int pno = 0; pno < ps.st.pages; ++pno) {
       if (pno > 0) {
         try {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zel/extractor/column.h"
+#include "zel/extractor/heading_rereads.h"
 #include "zel/extractor/parallel_ocr.h"
 #include "zel/extractor/rows.h"
 #include "zel/extractor/words.h"
@@ -37,6 +38,7 @@ struct PassState {
   std::optional<QDate> last_date;
   QStringList full_text_parts;
   StretchedPages* stretched = nullptr;  // the reading's kept pages, for the heading re-reads
+  HeadingRereads heading_rereads;       // made before the pages are walked
 };
 
 // Pages OCR'd in advance: page index (from 0) -> its words and borders, or

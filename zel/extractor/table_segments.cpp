@@ -51,13 +51,11 @@ void note_near_miss(PassState& ps, const Line& line, int page) {
 
 }  // namespace
 
-std::vector<HeadingEntry> _find_headings(PassState& ps, const std::vector<Line>& lines, int page) {
+std::vector<HeadingEntry> _page_headings(const std::vector<Line>& lines) {
   std::vector<HeadingEntry> heads;
   std::size_t i = 0;
   while (i < lines.size()) {
-    if (!ps.cols && heads.empty() && ps.near_miss.size() < MAX_NEAR_MISSES) note_near_miss(ps, lines[i], page);
     if (std::optional<HeaderFound> found = _try_header(lines, i)) {
-      qCDebug(extract_log).noquote() << QStringLiteral("page %1 header: %2").arg(page).arg(pairs_text(found->cols));
       heads.push_back({i, std::move(found->cols), found->last + 1});
       i = found->last + 1;
     } else {
@@ -67,14 +65,32 @@ std::vector<HeadingEntry> _find_headings(PassState& ps, const std::vector<Line>&
   return heads;
 }
 
+std::vector<HeadingEntry> _find_headings(PassState& ps, const std::vector<Line>& lines, int page) {
+  std::vector<HeadingEntry> heads = _page_headings(lines);
+  // Every line down to the page's first heading, that one included.
+  const std::size_t looked_at = heads.empty() ? lines.size() : heads.front().i + 1;
+  if (!ps.cols)
+    for (std::size_t i = 0; i < looked_at && ps.near_miss.size() < MAX_NEAR_MISSES; ++i)
+      note_near_miss(ps, lines[i], page);
+  for (const HeadingEntry& head : heads)
+    qCDebug(extract_log).noquote() << QStringLiteral("page %1 header: %2").arg(page).arg(pairs_text(head.cols));
+  return heads;
+}
+
 void _read_page_table(PassState& ps, int pno, const QString& source, const std::vector<Line>& lines,
                       const HRules& hrules) {
   const int page = pno + 1;
   const bool is_ocr = source == QLatin1String("ocr");
   std::vector<HeadingEntry> heads = _find_headings(ps, lines, page);
-  if (is_ocr)
-    for (HeadingEntry& head : heads)
-      head = _reread_header(ps.pdf_path, pno, ps.password, lines, head, HEADING_REREAD_DPI, ps.stretched);
+  if (is_ocr) {
+    const PageHeadingRereads* made = _rereads_for(ps.heading_rereads, pno, lines, heads);
+    for (std::size_t k = 0; k < heads.size(); ++k)
+      heads[k] = made && made->outcomes[k]
+                     ? _settled_reread(pno, heads[k], *made->outcomes[k])
+                     : _reread_header(ps.pdf_path, pno, ps.password, lines, heads[k], HEADING_REREAD_DPI, ps.stretched);
+    // Read once: the page's copy of its lines goes.
+    ps.heading_rereads.erase(pno);
+  }
 
   std::vector<Segment> segments;
   if (ps.cols) segments.push_back({*ps.cols, 0, heads.empty() ? lines.size() : heads.front().i, false});

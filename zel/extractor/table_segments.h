@@ -12,12 +12,16 @@
 
 namespace zel::extractor {
 
+// The headings in a page's lines, top to bottom: they depend on the lines alone.
+std::vector<HeadingEntry> _page_headings(const std::vector<Line>& lines);
+
 // The headings of a page, top to bottom; records near misses in ps while no
 // heading of the document is known yet.
 std::vector<HeadingEntry> _find_headings(PassState& ps, const std::vector<Line>& lines, int page);
 
-// Reads the page's lines (pno from 0): headings (read again on OCR'd pages),
-// segments, column cuts, and the rows of every segment.
+// Reads the page's lines (pno from 0): headings (read again on OCR'd pages,
+// or taken from ps.heading_rereads when made from these lines), segments,
+// column cuts, and the rows of every segment.
 void _read_page_table(PassState& ps, int pno, const QString& source, const std::vector<Line>& lines,
                       const HRules& hrules);
 
