@@ -1,9 +1,15 @@
-// Reads a generated scanned statement (slightly skewed, speckled, amounts
-// printed in grey) with 1, 2 and 4 OCR workers, and sets each reading beside
-// rendering plus the bare engine over the same pages at the same dpi with the
-// same parallelism: the reading's CPU (its own and its engine runs') over the
-// bare pipeline's, and the wall times. Then the peak memory of a reading with
-// 8 workers against the worker pool's budget.
+// Reads two generated scanned statements, both slightly skewed and speckled,
+// with 1, 2 and 4 OCR workers, and sets each reading beside rendering plus the
+// bare engine over the same pages at the same dpi with the same parallelism:
+// the reading's CPU (its own and its engine runs') over the bare pipeline's,
+// and the wall times.
+//   - clean: every line checks out after the first reading attempt, so each
+//     page is OCR'd once, as the bare pipeline does;
+//   - poor: amounts printed in light grey, which the first attempt misreads, so
+//     the reading runs its further attempts on the unclear pages. It OCRs more
+//     pages than the bare pipeline, so beside its ratios it prints them per
+//     page OCR'd (the bare figures scaled to the reading's page OCRs).
+// Then the peak memory of a reading with 8 workers against the pool's budget.
 //
 //   bench_read_scan [pages [workers...]]      (20 pages, workers 1 2 4)
 //
@@ -17,6 +23,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
@@ -36,7 +43,7 @@ using clock_type = std::chrono::steady_clock;
 constexpr int DPI = 300;
 constexpr double SKEW_DEGREES = 0.3;
 constexpr double MEMORY_PER_WORKER_MB = 450;  // the pool's allowance per worker
-const QColor AMOUNT_GREY(150, 150, 150);
+const QColor LIGHT_GREY(150, 150, 150);
 
 double seconds_since(clock_type::time_point start) {
   return std::chrono::duration<double>(clock_type::now() - start).count();
@@ -59,8 +66,8 @@ double peak_mb(int who) {
 }
 
 // The pages as a 300 dpi scan: turned by a fraction of a degree, with speckle,
-// and the amounts (the fixtures' monospaced texts) in grey ink.
-void write_scan(const QString& path, const std::vector<fixtures::Page>& pages) {
+// and the amounts (the fixtures' monospaced texts) in the given ink.
+void write_scan(const QString& path, const std::vector<fixtures::Page>& pages, const QColor& amount_ink) {
   const double scale = DPI / 72.0;
   QPdfWriter writer(path);
   writer.setResolution(72);
@@ -87,7 +94,7 @@ void write_scan(const QString& path, const std::vector<fixtures::Page>& pages) {
         QFont f(t.mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
         f.setPointSizeF(t.size);
         p.setFont(f);
-        p.setPen(t.mono ? AMOUNT_GREY : QColor(Qt::black));
+        p.setPen(t.mono ? amount_ink : QColor(Qt::black));
         p.drawText(QPointF(t.x * scale, t.baseline * scale), t.text);
       }
     }
@@ -121,17 +128,35 @@ struct Timing {
   double cpu = 0;
 };
 
-Timing read_with(const QString& pdf, int workers, int* ok, int* lines, QString* result) {
+struct Reading {
+  Timing time;
+  int lines = 0;
+  int ok = 0;
+  int attempts = 1;
+  int page_ocrs = 0;  // the first attempt's pages and every attempt's unclear pages
+  QString result;
+};
+
+Reading read_with(const QString& pdf, int pages, int workers) {
   qputenv("KORVANE_OCR_WORKERS", QByteArray::number(workers));
+  static const QRegularExpression again(QStringLiteral("reading (\\d+) unclear page"));
+  Reading r;
+  r.page_ocrs = pages;
+  auto events = [&](const QString& event) {
+    const QRegularExpressionMatch m = again.match(event);
+    if (!event.startsWith(QStringLiteral("§pass|")) || !m.hasMatch()) return;
+    r.page_ocrs += m.captured(1).toInt();
+    ++r.attempts;
+  };
   const double cpu0 = cpu_seconds();
   const auto start = clock_type::now();
-  const zel::models::Statement st = zel::extractor::extract(pdf);
-  Timing t{seconds_since(start), cpu_seconds() - cpu0};
-  *ok = 0;
-  for (const auto& txn : st.txns) *ok += txn->balance_ok == true;
-  *lines = int(st.txns.size());
-  *result = digest(st);
-  return t;
+  const zel::models::Statement st = zel::extractor::extract(pdf, std::nullopt, QStringLiteral("auto"), DPI,
+                                                            std::nullopt, QStringLiteral("eng"), events);
+  r.time = {seconds_since(start), cpu_seconds() - cpu0};
+  for (const auto& txn : st.txns) r.ok += txn->balance_ok == true;
+  r.lines = int(st.txns.size());
+  r.result = digest(st);
+  return r;
 }
 
 // Each page rendered at DPI and read by the bare engine (psm 6, one thread),
@@ -163,9 +188,7 @@ Timing bare_pipeline(const QString& pdf, int pages, int workers, const QTemporar
 // workers, then this process's peak in MB. (The engine runs' peaks cannot be
 // taken here: each engine process starts as a copy of this large process.)
 int peak_run(const QString& pdf, int workers) {
-  int ok = 0, lines = 0;
-  QString result;
-  read_with(pdf, workers, &ok, &lines, &result);
+  read_with(pdf, 1, workers);
   std::printf("%.0f\n", peak_mb(RUSAGE_SELF));
   return 0;
 }
@@ -233,23 +256,30 @@ int main(int argc, char** argv) {
   layout.wrap = 1;
   layout.furniture = true;
   const fixtures::GeneratedStatement gen = fixtures::make_statement(layout, 9);
-  const QString pdf = dir.filePath(QStringLiteral("scan.pdf"));
-  write_scan(pdf, gen.pages);
-  std::printf("scanned statement: %d pages at %d dpi, %zu printed lines; CPU includes the engine runs\n", pages, DPI,
+  std::printf("scanned statements: %d pages at %d dpi, %zu printed lines; CPU includes the engine runs\n", pages, DPI,
               gen.truth.size());
-
-  for (int workers : worker_counts) {
-    int ok = 0, lines = 0;
-    QString result;
-    const Timing reader = read_with(pdf, workers, &ok, &lines, &result);
-    const Timing bare = bare_pipeline(pdf, pages, workers, dir);
-    std::printf(
-        "  %d worker(s): %d lines read, %d check out, result %s\n"
-        "    reader %.1f s wall, %.1f s CPU; render + bare tesseract %.1f s wall, %.1f s CPU\n"
-        "    CPU ratio %.2f, wall ratio %.2f\n",
-        workers, lines, ok, qPrintable(result), reader.wall, reader.cpu, bare.wall, bare.cpu, reader.cpu / bare.cpu,
-        reader.wall / bare.wall);
-    std::fflush(stdout);
+  QString pdf;
+  for (const auto& [name, ink] : {std::pair{"clean", QColor(Qt::black)}, std::pair{"poor", LIGHT_GREY}}) {
+    pdf = dir.filePath(QStringLiteral("%1.pdf").arg(QLatin1String(name)));
+    write_scan(pdf, gen.pages, ink);
+    std::printf("%s scan (amounts in %s):\n", name, ink == LIGHT_GREY ? "light grey" : "black");
+    for (int workers : worker_counts) {
+      const Reading r = read_with(pdf, pages, workers);
+      const Timing bare = bare_pipeline(pdf, pages, workers, dir);
+      std::printf(
+          "  %d worker(s): %d lines read, %d check out, result %s; %d attempt(s), %d page OCRs\n"
+          "    reader %.1f s wall, %.1f s CPU; render + bare tesseract %.1f s wall, %.1f s CPU\n"
+          "    CPU ratio %.2f, wall ratio %.2f",
+          workers, r.lines, r.ok, qPrintable(r.result), r.attempts, r.page_ocrs, r.time.wall, r.time.cpu, bare.wall,
+          bare.cpu, r.time.cpu / bare.cpu, r.time.wall / bare.wall);
+      if (r.page_ocrs != pages) {
+        const double scale = double(r.page_ocrs) / pages;
+        std::printf("; per page OCR'd: CPU ratio %.2f, wall ratio %.2f", r.time.cpu / (bare.cpu * scale),
+                    r.time.wall / (bare.wall * scale));
+      }
+      std::printf("\n");
+      std::fflush(stdout);
+    }
   }
   memory_figure(pdf, 8, dir);
   return 0;

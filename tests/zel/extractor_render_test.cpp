@@ -7,6 +7,7 @@
 
 #include "tests/support/pdf_fixtures.h"
 #include "zel/errors.h"
+#include "zel/extractor/preprocess.h"
 #include "zel/extractor/render.h"
 
 using namespace zel::extractor;
@@ -33,6 +34,18 @@ TEST_F(Render, SizeIsPointsTimesDpiOver72RoundedUp) {
   for (int y = 0; y < img.height(); ++y)
     for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 100;
   EXPECT_GT(dark, 500);
+}
+
+TEST_F(Render, GreyPageEqualsTheColourPageTurnedGrey) {
+  // Text edges are drawn half transparent: the grey page must put them on
+  // white exactly as the colour page does.
+  fixtures::write_statement_pdf(path("st.pdf"), 2, 5);
+  for (const int dpi : {72, 150}) {
+    const QImage grey = _render_grey_page(path("st.pdf"), 1, dpi, std::nullopt);
+    EXPECT_EQ(grey.format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(grey, _to_grey(_render_page(path("st.pdf"), 1, dpi, std::nullopt))) << dpi;
+  }
+  EXPECT_THROW(_render_grey_page(path("st.pdf"), 2, 50, std::nullopt), zel::Error);
 }
 
 TEST_F(Render, PasswordsAndPageRange) {

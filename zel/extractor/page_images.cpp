@@ -44,7 +44,7 @@ QImage StretchedPages::get(int page_no, int dpi) {
     if (it != kept_.end()) return it->second;
   }
   // Made outside the lock: the workers stretch their pages side by side.
-  QImage made = _stretched(_render_page(pdf_path_, page_no, dpi, password_));
+  QImage made = _stretched(_render_grey_page(pdf_path_, page_no, dpi, password_));
   const std::size_t bytes = std::size_t(made.sizeInBytes());
   std::lock_guard<std::mutex> lock(mutex_);
   if (!kept_.count(key) && used_ + bytes <= budget_) {

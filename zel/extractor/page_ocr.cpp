@@ -18,6 +18,8 @@ namespace zel::extractor {
 
 namespace {
 
+constexpr int UNCOMPRESSED_PNG = 100;  // Qt's PNG quality 100 is zlib level 0
+
 constexpr double LOW_CONF = 25;
 constexpr qsizetype SHORT_TEXT = 2;
 constexpr double BORDER_REACH = 4;
@@ -105,7 +107,9 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
     throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(dir.errorString()));
   const QString png = dir.filePath(QStringLiteral("page.png"));
   const QString base = dir.filePath(QStringLiteral("page"));
-  if (!image.save(png, "PNG")) throw OSError(QStringLiteral("cannot write the page image for OCR"));
+  // Stored uncompressed: the engine reads it back at once, and compressing a
+  // whole page costs more than writing it out.
+  if (!image.save(png, "PNG", UNCOMPRESSED_PNG)) throw OSError(QStringLiteral("cannot write the page image for OCR"));
   const winproc::RunResult run =
       _run_engine(cmd, {png, base, QStringLiteral("-l"), checked_lang, QStringLiteral("-c"),
                         QStringLiteral("tessedit_create_tsv=1"), QStringLiteral("--oem"), QStringLiteral("1"),

@@ -424,7 +424,7 @@ QImage _to_grey(const QImage& img) {
     const uchar* src = rgb.constScanLine(y);
     uchar* dst = out.scanLine(y);
     for (int x = 0; x < rgb.width(); ++x)
-      dst[x] = uchar((src[3 * x] * 19595 + src[3 * x + 1] * 38470 + src[3 * x + 2] * 7471 + 0x8000) >> 16);
+      dst[x] = _luma(src[3 * x], src[3 * x + 1], src[3 * x + 2]);
   }
   return out;
 }

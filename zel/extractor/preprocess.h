@@ -7,6 +7,7 @@ namespace zel::extractor {
 
 // 8-bit grey (ITU-R 601-2 luma for colour input).
 QImage _to_grey(const QImage& img);
+inline uchar _luma(int r, int g, int b) { return uchar((r * 19595 + g * 38470 + b * 7471 + 0x8000) >> 16); }
 
 // Flatten shading, stretch contrast (1 % cut-off), median filter (median_size,
 // or OCR_PASS median when absent or 0), straighten. strong: binarise at Otsu.

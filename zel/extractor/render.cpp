@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "zel/errors.h"
+#include "zel/extractor/preprocess.h"
 
 namespace zel::extractor {
 
@@ -26,6 +27,9 @@ QString open_failure(QPdfDocument::Error error) {
   }
 }
 
+// One colour channel of a pixel drawn with alpha a, put on white paper.
+inline int on_white_channel(int c, int a) { return (c * a + 255 * (255 - a) + 127) / 255; }
+
 // PDFium draws onto a transparent page; put it on white paper.
 QImage on_white(const QImage& drawn) {
   const QImage argb = drawn.convertToFormat(QImage::Format_ARGB32);
@@ -37,9 +41,28 @@ QImage on_white(const QImage& drawn) {
     for (int x = 0; x < argb.width(); ++x) {
       const QRgb p = src[x];
       const int a = qAlpha(p);
-      dst[3 * x] = uchar((qRed(p) * a + 255 * (255 - a) + 127) / 255);
-      dst[3 * x + 1] = uchar((qGreen(p) * a + 255 * (255 - a) + 127) / 255);
-      dst[3 * x + 2] = uchar((qBlue(p) * a + 255 * (255 - a) + 127) / 255);
+      dst[3 * x] = uchar(on_white_channel(qRed(p), a));
+      dst[3 * x + 1] = uchar(on_white_channel(qGreen(p), a));
+      dst[3 * x + 2] = uchar(on_white_channel(qBlue(p), a));
+    }
+  }
+  return out;
+}
+
+// The same on white, in grey, one row at a time: the page's colour copies
+// (four times the grey page each) are never made whole.
+QImage grey_on_white(const QImage& drawn) {
+  QImage out(drawn.size(), QImage::Format_Grayscale8);
+  if (out.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
+  for (int y = 0; y < drawn.height(); ++y) {
+    const QImage row(drawn.constScanLine(y), drawn.width(), 1, drawn.bytesPerLine(), drawn.format());
+    const QImage argb = row.convertToFormat(QImage::Format_ARGB32);
+    const QRgb* src = reinterpret_cast<const QRgb*>(argb.constScanLine(0));
+    uchar* dst = out.scanLine(y);
+    for (int x = 0; x < drawn.width(); ++x) {
+      const QRgb p = src[x];
+      const int a = qAlpha(p);
+      dst[x] = _luma(on_white_channel(qRed(p), a), on_white_channel(qGreen(p), a), on_white_channel(qBlue(p), a));
     }
   }
   return out;
@@ -83,6 +106,15 @@ QImage _render_page(const QString& pdf_path, int page_no, int dpi, const std::op
     drawn = drawn_page(pdf_path, page_no, dpi, password);
   }
   return on_white(drawn);
+}
+
+QImage _render_grey_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {
+  QImage drawn;
+  {
+    std::lock_guard<std::mutex> lock(RENDER_LOCK);
+    drawn = drawn_page(pdf_path, page_no, dpi, password);
+  }
+  return grey_on_white(drawn);
 }
 
 QImage _render_page_unlocked(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {

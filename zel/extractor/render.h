@@ -18,6 +18,9 @@ constexpr qint64 MAX_RENDER_PIXELS = 64'000'000;
 // The page (0-based) as an RGB888 image of ceil(points * dpi / 72) pixels in
 // each direction, annotations drawn, white background. Throws on any failure.
 QImage _render_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password);
+// The same page as 8-bit grey, equal to _to_grey of _render_page, made
+// without the full-page colour images.
+QImage _render_grey_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password);
 QImage _render_page_unlocked(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password);
 
 // ceil(points * dpi / 72), the rendered size of a page side.
