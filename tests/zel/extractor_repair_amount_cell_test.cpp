@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include "zel/errors.h"
 #include "zel/extractor/amount_cell_ocr.h"
 #include "zel/extractor/image_ocr.h"
+#include "zel/extractor/ocr_cache.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/winproc.h"
 
@@ -59,6 +61,7 @@ class FakeCell : public ::testing::Test {
     qunsetenv("FAKE_TESS_LOG");
     qunsetenv("FAKE_TESS_FAIL");
     set_engine_cmd(QStringLiteral("tesseract"));
+    OCR_CACHE::set_dir(std::nullopt);
   }
 };
 
@@ -106,6 +109,29 @@ TEST_F(FakeCell, EngineErrorsReachTheCaller) {
   qunsetenv("FAKE_TESS_FAIL");
   set_engine_cmd(path("no-engine"));
   EXPECT_THROW(_ocr_amount_cell(img, CELL), zel::Error);
+}
+
+TEST_F(FakeCell, ACutReadBeforeIsAnsweredFromTheCache) {
+  OCR_CACHE::set_dir(path("cache"));
+  answer("100.00\n200.00\n");
+  const QImage img = cell_image(QStringLiteral("100.00"));
+  EXPECT_EQ(_ocr_amount_cell(img, CELL), Decimal::from_text(u"100.00"));
+  // The same cut again: no engine run, the first answer.
+  EXPECT_EQ(_ocr_amount_cell(img, CELL), Decimal::from_text(u"100.00"));
+  EXPECT_EQ(log().split('\n').filter(QStringLiteral("args:")).size(), 1);
+  // Another cut, one pixel changed: read by the engine.
+  QImage other = img;
+  other.setPixel(300, 80, qRgb(0, 0, 0));
+  EXPECT_EQ(_ocr_amount_cell(other, CELL), Decimal::from_text(u"200.00"));
+  // A damaged entry is read again.
+  for (const QFileInfo& f : QDir(path("cache")).entryInfoList(QDir::Files)) {
+    QFile file(f.filePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{not json");
+  }
+  answer("400.00\n");
+  QFile::remove(path("answers.runs"));
+  EXPECT_EQ(_ocr_amount_cell(img, CELL), Decimal::from_text(u"400.00"));
 }
 
 TEST(WhiteCrop, OutsideTheImageIsWhite) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "zel/errors.h"
+#include "zel/extractor/cut_cache.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/extractor/page_ocr.h"
 
@@ -17,17 +18,21 @@ namespace {
 // with the suffix (".tsv" or ".txt") the given extra arguments make it write.
 QByteArray run_on_image(const QImage& img, const QString& lang, const QString& options, const QStringList& extra,
                         const QString& suffix) {
+  QStringList settings;
+  if (!lang.isEmpty()) settings << QStringLiteral("-l") << _checked_lang(lang);
+  settings << options.split(QLatin1Char(' '), Qt::SkipEmptyParts) << extra;
+  const QString cmd = engine_cmd();
+  const std::optional<QString> cached = _cut_cache_path(img, settings + QStringList{suffix}, cmd);
+  if (cached)
+    if (std::optional<QByteArray> output = _cut_cache_get(*cached)) return *output;
+
   QTemporaryDir dir;  // private to this user (mode 0700)
   if (!dir.isValid())
     throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(dir.errorString()));
   const QString png = dir.filePath(QStringLiteral("cut.png"));
   const QString base = dir.filePath(QStringLiteral("cut"));
   if (!img.save(png, "PNG")) throw OSError(QStringLiteral("cannot write the image for OCR"));
-  QStringList args{png, base};
-  if (!lang.isEmpty()) args << QStringLiteral("-l") << _checked_lang(lang);
-  args << options.split(QLatin1Char(' '), Qt::SkipEmptyParts) << extra;
-  const QString cmd = engine_cmd();
-  const winproc::RunResult run = _run_engine(cmd, args);
+  const winproc::RunResult run = _run_engine(cmd, QStringList{png, base} + settings);
   if (run.exit_code != 0)
     throw OSError(QStringLiteral("tesseract (%1) failed with status %2: %3")
                       .arg(cmd)
@@ -36,7 +41,9 @@ QByteArray run_on_image(const QImage& img, const QString& lang, const QString& o
   QFile out(base + suffix);
   if (!out.open(QIODevice::ReadOnly))
     throw OSError(QStringLiteral("tesseract wrote no %1 output: %2").arg(suffix, out.errorString()));
-  return out.readAll();
+  const QByteArray output = out.readAll();
+  if (cached) _cut_cache_put(*cached, output);
+  return output;
 }
 
 std::optional<int> whole(const QByteArray& cell) {
