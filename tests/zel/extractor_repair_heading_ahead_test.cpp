@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
-#include <cstring>
 
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/reader_log.h"
 #include "tests/support/statement_layouts.h"
 #include "zel/extractor/events.h"
 #include "zel/extractor/heading_rereads.h"
@@ -23,35 +22,7 @@
 namespace zel::extractor {
 namespace {
 
-// The reader's debug lines written while it lives.
-class ReaderLog {
- public:
-  ReaderLog() {
-    lines().clear();
-    QLoggingCategory::setFilterRules(QStringLiteral("zel.extract.debug=true"));
-    previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& msg) {
-      if (context.category && std::strcmp(context.category, "zel.extract") == 0) lines() << msg;
-    });
-  }
-  ~ReaderLog() {
-    qInstallMessageHandler(previous_);
-    QLoggingCategory::setFilterRules(QString());
-  }
-  static QStringList& lines() {
-    static QStringList all;
-    return all;
-  }
-  // The lines about heading re-reads, in the order written.
-  static QStringList rereads() {
-    QStringList out;
-    for (const QString& l : lines())
-      if (l.contains(QLatin1String("heading re-read"))) out << l;
-    return out;
-  }
-
- private:
-  QtMessageHandler previous_;
-};
+using fixtures::ReaderLog;
 
 constexpr double K = HEADING_REREAD_DPI / 72.0;
 

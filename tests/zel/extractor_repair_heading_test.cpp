@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
-#include <cstring>
 
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/reader_log.h"
 #include "zel/extractor/heading_reread.h"
 #include "zel/extractor/heading_search.h"
 #include "zel/extractor/ocr_engine.h"
@@ -17,29 +16,7 @@ namespace winproc = zel::winproc;
 
 namespace {
 
-// Collects the reader's debug lines written while it lives, with the debug
-// switch a user would set to see them.
-class ReaderLog {
- public:
-  ReaderLog() {
-    lines().clear();
-    QLoggingCategory::setFilterRules(QStringLiteral("zel.extract.debug=true"));
-    previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& msg) {
-      if (context.category && std::strcmp(context.category, "zel.extract") == 0) lines() << msg;
-    });
-  }
-  ~ReaderLog() {
-    qInstallMessageHandler(previous_);
-    QLoggingCategory::setFilterRules(QString());
-  }
-  static QStringList& lines() {
-    static QStringList all;
-    return all;
-  }
-
- private:
-  QtMessageHandler previous_;
-};
+using fixtures::ReaderLog;
 
 struct W {
   const char* text;
