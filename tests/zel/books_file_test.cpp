@@ -7,11 +7,10 @@
 
 #include "zel/books_file.h"
 #include "zel/errors.h"
+#include "tests/support/qt_print.h"
 
 using namespace zel::books_file;
 using zel::models::BookEntry;
-
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

@@ -11,11 +11,9 @@
 
 #include "zel/decimal.h"
 #include "zel/errors.h"
+#include "tests/support/qt_print.h"
 
 using zel::Decimal;
-
-// Readable QString values in failure messages.
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 

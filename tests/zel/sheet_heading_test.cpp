@@ -3,11 +3,10 @@
 #include "zel/errors.h"
 #include "zel/extractor/heading_vocab.h"
 #include "zel/sheet_import/sheet_heading.h"
+#include "tests/support/qt_print.h"
 
 using namespace zel::sheet_import;
 using zel::Decimal;
-
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

@@ -6,12 +6,11 @@
 
 #include "zel/errors.h"
 #include "zel/sheet_import/read_sheet.h"
+#include "tests/support/qt_print.h"
 
 using namespace zel::sheet_import;
 using zel::models::Statement;
 using Json = nlohmann::ordered_json;
-
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

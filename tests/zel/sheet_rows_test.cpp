@@ -11,10 +11,9 @@
 #include "zel/sheet_import/csv_reader.h"
 #include "zel/sheet_import/html_table.h"
 #include "zel/sheet_import/sheet_rows.h"
+#include "tests/support/qt_print.h"
 
 using namespace zel::sheet_import;
-
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
