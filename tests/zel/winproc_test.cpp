@@ -81,7 +81,7 @@ TEST(Launcher, ChildrenSeeEnvironmentChanges) {
 }
 
 TEST(Platform, PathsAndMemory) {
-  EXPECT_TRUE(executable_path().endsWith("zel_winproc_test"));
+  EXPECT_TRUE(executable_path().endsWith("zel_tests"));
   EXPECT_TRUE(core_module_path().contains("libzel"));
   ASSERT_TRUE(available_memory_bytes());
   EXPECT_GT(*available_memory_bytes(), 0);
