@@ -31,6 +31,7 @@ TEST_F(DemoTallyJourney, TheSampleStatementIsMatchedMappedByRulePostedAndNotOffe
   EXPECT_EQ(w.company->currentText(), QString::fromLatin1(test_support::DEMO_COMPANY));
 
   // ---- open: the account number chooses the ledger; three lines are in Tally ----
+  EXPECT_TRUE(w.ledger->currentText().isEmpty()) << "two bank ledgers: none is chosen before a statement";
   open_statement(SAMPLE);
   ASSERT_TRUE(w.session && w.session->recon);
   EXPECT_EQ(w.ledger->currentText(), bank());
