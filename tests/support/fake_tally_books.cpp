@@ -30,47 +30,47 @@ std::vector<Item> items_of(const QJsonValue& value, Read read) {
   return out;
 }
 
-QJsonObject write_bank(const FakeBankAllocation& a) {
+QJsonObject bank_json(const FakeBankAllocation& a) {
   return {{"instrument_no", a.instrument_no},         {"bankers_date", date_text(a.bankers_date)},
           {"amount", a.amount},                       {"transaction_type", a.transaction_type},
           {"payment_favouring", a.payment_favouring}, {"instrument_date", date_text(a.instrument_date)}};
 }
 
-FakeBankAllocation read_bank(const QJsonObject& o) {
+FakeBankAllocation bank_from_json(const QJsonObject& o) {
   return {o["instrument_no"].toString(),    date_of(o["bankers_date"]),     o["amount"].toString(),
           o["transaction_type"].toString(), o["payment_favouring"].toString(), date_of(o["instrument_date"])};
 }
 
-QJsonObject write_line(const FakeLedgerLine& l) {
+QJsonObject line_json(const FakeLedgerLine& l) {
   return {{"ledger", l.ledger},
           {"amount", l.amount},
           {"all_entries", l.all_entries},
-          {"bank", array_of(l.bank, write_bank)},
+          {"bank", array_of(l.bank, bank_json)},
           {"bills", array_of(l.bills, [](const FakeBillAllocation& b) {
              return QJsonObject{{"name", b.name}, {"type", b.type}, {"amount", b.amount}};
            })}};
 }
 
-FakeLedgerLine read_line(const QJsonObject& o) {
+FakeLedgerLine line_from_json(const QJsonObject& o) {
   FakeLedgerLine l;
   l.ledger = o["ledger"].toString();
   l.amount = o["amount"].toString();
   l.all_entries = o["all_entries"].toBool(true);
-  l.bank = items_of<FakeBankAllocation>(o["bank"], read_bank);
+  l.bank = items_of<FakeBankAllocation>(o["bank"], bank_from_json);
   l.bills = items_of<FakeBillAllocation>(o["bills"], [](const QJsonObject& b) {
     return FakeBillAllocation{b["name"].toString(), b["type"].toString(), b["amount"].toString()};
   });
   return l;
 }
 
-QJsonObject write_voucher(const FakeVoucher& v) {
+QJsonObject voucher_json(const FakeVoucher& v) {
   return {{"date", date_text(v.date)}, {"type", v.type},           {"number", v.number},
           {"narration", v.narration},  {"guid", v.guid},           {"master_id", v.master_id},
           {"party", v.party},          {"cancelled", v.cancelled}, {"optional", v.optional},
-          {"lines", array_of(v.lines, write_line)}};
+          {"lines", array_of(v.lines, line_json)}};
 }
 
-FakeVoucher read_voucher(const QJsonObject& o) {
+FakeVoucher voucher_from_json(const QJsonObject& o) {
   FakeVoucher v;
   v.date = date_of(o["date"]);
   v.type = o["type"].toString();
@@ -81,11 +81,11 @@ FakeVoucher read_voucher(const QJsonObject& o) {
   v.party = o["party"].toString();
   v.cancelled = o["cancelled"].toBool();
   v.optional = o["optional"].toBool();
-  v.lines = items_of<FakeLedgerLine>(o["lines"], read_line);
+  v.lines = items_of<FakeLedgerLine>(o["lines"], line_from_json);
   return v;
 }
 
-QJsonObject write_company(const FakeCompany& c) {
+QJsonObject company_json(const FakeCompany& c) {
   QJsonObject dated;
   for (const auto& [ledger, by_date] : c.balances_from) {
     QJsonObject balances;
@@ -107,7 +107,7 @@ QJsonObject write_company(const FakeCompany& c) {
                                  [](const FakeVoucherType& t) {
                                    return QJsonObject{{"name", t.name}, {"parent", t.parent}};
                                  })},
-      {"vouchers", array_of(c.vouchers, write_voucher)},
+      {"vouchers", array_of(c.vouchers, voucher_json)},
       {"bills", array_of(c.bills,
                          [](const FakeBill& b) {
                            return QJsonObject{{"name", b.name},         {"date", b.date},
@@ -118,7 +118,7 @@ QJsonObject write_company(const FakeCompany& c) {
   };
 }
 
-FakeCompany read_company(const QJsonObject& o) {
+FakeCompany company_from_json(const QJsonObject& o) {
   FakeCompany c;
   c.name = o["name"].toString();
   c.groups = items_of<FakeGroup>(o["groups"], [](const QJsonObject& g) {
@@ -131,7 +131,7 @@ FakeCompany read_company(const QJsonObject& o) {
   c.voucher_types = items_of<FakeVoucherType>(o["voucher_types"], [](const QJsonObject& t) {
     return FakeVoucherType{t["name"].toString(), t["parent"].toString()};
   });
-  c.vouchers = items_of<FakeVoucher>(o["vouchers"], read_voucher);
+  c.vouchers = items_of<FakeVoucher>(o["vouchers"], voucher_from_json);
   c.bills = items_of<FakeBill>(o["bills"], [](const QJsonObject& b) {
     return FakeBill{b["name"].toString(),    b["date"].toString(),    b["pending"].toString(),
                     b["original"].toString(), b["overdue"].toString(), b["party"].toString()};
@@ -149,7 +149,7 @@ FakeCompany read_company(const QJsonObject& o) {
 
 QByteArray books_json(const FakeScenario& scenario) {
   const QJsonObject root{{"fake_tally_books", BOOKS_VERSION},
-                         {"companies", array_of(scenario.companies, write_company)}};
+                         {"companies", array_of(scenario.companies, company_json)}};
   return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -162,7 +162,7 @@ FakeScenario scenario_from_books(const QByteArray& json) {
   if (root["fake_tally_books"].toInt() != BOOKS_VERSION || !root["companies"].isArray())
     throw std::runtime_error("not a fake Tally books file of this version");
   FakeScenario scenario;
-  scenario.companies = items_of<FakeCompany>(root["companies"], read_company);
+  scenario.companies = items_of<FakeCompany>(root["companies"], company_from_json);
   return scenario;
 }
 
