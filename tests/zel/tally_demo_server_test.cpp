@@ -28,6 +28,11 @@ using namespace zel::tally;
 using test_support::DEMO_BANK_LEDGER;
 using test_support::DEMO_COMPANY;
 
+// The program is part of development builds only.
+#ifndef KORVANE_FAKE_TALLY_PROGRAM
+#define KORVANE_FAKE_TALLY_PROGRAM ""
+#endif
+
 namespace {
 
 const QDate FROM(2023, 12, 1), TO(2024, 2, 29);
@@ -120,9 +125,16 @@ zel::models::StatementTxn salary_line() {
   return t;
 }
 
+class DemoTallyProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QLatin1String(KORVANE_FAKE_TALLY_PROGRAM).isEmpty()) GTEST_SKIP() << "no demo Tally in this build";
+  }
+};
+
 }  // namespace
 
-TEST(DemoTallyProgram, ServesTheDemoBooksTakesAnImportAndKeepsItAcrossARestart) {
+TEST_F(DemoTallyProgram, ServesTheDemoBooksTakesAnImportAndKeepsItAcrossARestart) {
   QTemporaryDir dir;
   const QString books = dir.filePath(QStringLiteral("books.json"));
   const int port = free_port();
@@ -169,7 +181,7 @@ TEST(DemoTallyProgram, ServesTheDemoBooksTakesAnImportAndKeepsItAcrossARestart) 
   }
 }
 
-TEST(DemoTallyProgram, SetsAnUnreadableBooksFileAsideAndStartsFromTheDemoBooks) {
+TEST_F(DemoTallyProgram, SetsAnUnreadableBooksFileAsideAndStartsFromTheDemoBooks) {
   QTemporaryDir dir;
   const QString books = dir.filePath(QStringLiteral("books.json"));
   {
@@ -189,7 +201,7 @@ TEST(DemoTallyProgram, SetsAnUnreadableBooksFileAsideAndStartsFromTheDemoBooks) 
   EXPECT_EQ(tally.stop(), 0);
 }
 
-TEST(DemoTallyProgram, RefusesWhatItCannotDo) {
+TEST_F(DemoTallyProgram, RefusesWhatItCannotDo) {
   const int port = free_port();
   DemoTally first({QStringLiteral("--port"), QString::number(port)});
   ASSERT_TRUE(first.answers(url_of(port)));
