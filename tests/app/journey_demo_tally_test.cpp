@@ -1,8 +1,12 @@
 // The README's road without TallyPrime: the demo Tally's books, the self-test's
 // sample statement, one line mapped with a rule that maps its twin, posted,
-// read back and opened again with nothing offered twice.
+// read back and opened again with nothing offered twice; then a rent receipt
+// set against the tenant's bill and posted.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include "app/bills_ui/bill_dialog.h"
 #include "tests/app/journey_fixture.h"
 #include "tests/support/fake_tally_demo.h"
 
@@ -13,6 +17,9 @@ namespace {
 const QString SAMPLE = QStringLiteral(KORVANE_TEST_DATA "/../samples/A_hdfc_style.pdf");
 const QString SALARY_WORDS = QStringLiteral("SALARY CREDIT");
 const QString SALARIES = QStringLiteral("Salaries");
+const QString TENANT = QStringLiteral("Kiran Stores");
+
+void wait_read(const app::bills_ui::BillDialog& dlg) { QTRY_VERIFY_WITH_TIMEOUT(!dlg.reading(), 10000); }
 
 class DemoTallyJourney : public JourneyTest {
  protected:
@@ -24,7 +31,7 @@ class DemoTallyJourney : public JourneyTest {
 
 }  // namespace
 
-TEST_F(DemoTallyJourney, TheSampleStatementIsMatchedMappedByRulePostedAndNotOfferedAgain) {
+TEST_F(DemoTallyJourney, TheSampleStatementIsMatchedMappedByRulePostedNotOfferedAgainAndPaysARentBill) {
   auto& w = open_window();
   clock.advance(50);
   EXPECT_EQ(w.conn->text(), QStringLiteral("Tally connected"));
@@ -62,10 +69,11 @@ TEST_F(DemoTallyJourney, TheSampleStatementIsMatchedMappedByRulePostedAndNotOffe
   for (const auto& v : tally_vouchers())
     for (const auto& line : v.lines) salaries += line.ledger == SALARIES;
   EXPECT_EQ(salaries, 2);
-  for (const auto& v : tally_vouchers())
-    if (v.narration.contains(QStringLiteral("ATM")))
-      for (const auto& line : v.lines)
-        for (const auto& alloc : line.bank) EXPECT_EQ(alloc.bankers_date, QDate(2024, 1, 3));
+  for (const auto& v : tally_vouchers()) {
+    if (!v.narration.contains(QStringLiteral("ATM"))) continue;
+    for (const auto& line : v.lines)
+      for (const auto& alloc : line.bank) EXPECT_EQ(alloc.bankers_date, QDate(2024, 1, 3));
+  }
   EXPECT_EQ(marked().size(), 2u);
   EXPECT_EQ(postable_now(), 0u);
 
@@ -80,4 +88,34 @@ TEST_F(DemoTallyJourney, TheSampleStatementIsMatchedMappedByRulePostedAndNotOffe
   w.b_post->click();
   EXPECT_EQ(imports_sent(), imports);
   EXPECT_EQ(vouchers_held(), before + 2);
+
+  // ---- bill-wise: the 4 January rent receipt pays the tenant's December bill ----
+  w.settings["bills_on"] = true;
+  open_statement(SAMPLE);
+  ASSERT_TRUE(w.session);
+  Match* rent = nullptr;
+  for (Match& m : w.model->matches())
+    if (m.txn->date == QDate(2024, 1, 4)) rent = &m;
+  ASSERT_NE(rent, nullptr);
+  prompts.then([](QDialog* d) {
+    auto* dlg = static_cast<app::bills_ui::BillDialog*>(d);
+    wait_read(*dlg);
+    dlg->party->setCurrentText(TENANT);
+    dlg->load();
+    wait_read(*dlg);
+    EXPECT_EQ(dlg->table->rowCount(), 3) << "the tenant's open rent bills";
+    dlg->_toggle(1);  // oldest first: RENT/2023/12, the receipt's 337.57
+    dlg->_confirm();
+    return dlg->result();
+  });
+  w.choose_bills(rent);
+  ASSERT_TRUE(rent->alloc.has_value());
+  EXPECT_EQ(rent->alloc->party, TENANT);
+  EXPECT_EQ(postable_now(), 1u);
+  post_all();
+  EXPECT_EQ(vouchers_held(), before + 3);
+  QStringList open_bills;
+  const test_support::FakeScenario books = tally.scenario();
+  for (const auto& b : books.companies[0].bills) open_bills << b.name;
+  EXPECT_EQ(open_bills, QStringList({"RENT/2023/11", "RENT/2024/01"})) << "the December bill is settled";
 }
