@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/main/demo_tally.h"
 #include "app/main/icons.h"
 #include "app/main/main_window.h"
 #include "app/theme/theme.h"
@@ -67,7 +68,16 @@ QFrame* MainWindow::_topbar() {
   conn->setCursor(Qt::PointingHandCursor);
   conn->setIcon(dot_icon(theme::AMBER));
   connect(conn, &QPushButton::clicked, this, [this] { _conn_clicked(); });
-  layout->addWidget(conn);
+  if (QWidget* demo = demo_tally::mark_if_running()) {
+    // The mark sits close to the chip it speaks of.
+    auto* chip = new QHBoxLayout;
+    chip->setSpacing(3);
+    chip->addWidget(demo);
+    chip->addWidget(conn);
+    layout->addLayout(chip);
+  } else {
+    layout->addWidget(conn);
+  }
 
   theme_btn = new QPushButton;
   theme_btn->setObjectName(QStringLiteral("ThemeBtn"));

@@ -36,6 +36,7 @@ QToolTip { background: $NAV; color: $NAV_TEXT; border: 1px solid $NAV_2; padding
 #TopBar QComboBox::drop-down { border: none; width: 22px; }
 #ConnPill { background: transparent; border: 1px solid $RULE; border-radius: 6px; color: $TEXT_2; padding: 4px 10px; font-size: 12px; font-weight: 400; min-height: 20px; }
 #ConnPill:hover { border-color: $FIELD_LINE; background: $LEDGER_TINT; }
+#DemoTallyMark { background: $AMBER_SOFT; border: 1px solid $AMBER_LINE; border-radius: 6px; color: $AMBER_TEXT; padding: 4px 8px; font-size: 12px; font-weight: 600; }
 
 /* Side bar and rail */
 #SideBar, #SideRail { background: $NAV; border: none; }

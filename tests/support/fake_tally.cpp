@@ -245,14 +245,20 @@ struct FakeTally::Impl {
   }
 };
 
-FakeTally::FakeTally(FakeScenario scenario) : impl_(std::make_unique<Impl>()) {
+FakeTally::FakeTally(FakeScenario scenario) : FakeTally(std::move(scenario), FakeListen{}) {}
+
+FakeTally::FakeTally(FakeScenario scenario, const FakeListen& where) : impl_(std::make_unique<Impl>()) {
   impl_->scenario = std::move(scenario);
   if (::pipe2(impl_->wake, O_CLOEXEC) != 0) throw std::runtime_error("fake Tally: no pipe");
-  const int v4 = listen_on(AF_INET, 0);
-  if (v4 < 0) throw std::runtime_error("fake Tally: cannot listen on 127.0.0.1");
+  const int v4 = listen_on(AF_INET, where.port);
+  if (v4 < 0) {
+    ::close(impl_->wake[0]);
+    ::close(impl_->wake[1]);
+    throw std::runtime_error("fake Tally: cannot listen on 127.0.0.1");
+  }
   impl_->port = bound_port(v4);
   impl_->listeners.push_back(v4);
-  const int v6 = listen_on(AF_INET6, impl_->port);
+  const int v6 = where.ipv6 ? listen_on(AF_INET6, impl_->port) : -1;
   if (v6 >= 0) impl_->listeners.push_back(v6);
   impl_->ipv6 = v6 >= 0;
   impl_->acceptor = std::thread([this] { impl_->accept_loop(); });

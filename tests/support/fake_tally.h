@@ -183,9 +183,18 @@ struct RecordedRequest {
   QString text() const { return QString::fromUtf8(body); }
 };
 
+// Where the server listens: always the loopback address, on `port` (0: a free
+// one), and on ::1 as well when `ipv6` is set and the machine has it.
+struct FakeListen {
+  int port = 0;
+  bool ipv6 = true;
+};
+
 class FakeTally {
  public:
   explicit FakeTally(FakeScenario scenario = sample_scenario());
+  // Throws std::runtime_error when the port cannot be had on 127.0.0.1.
+  FakeTally(FakeScenario scenario, const FakeListen& where);
   ~FakeTally();
   FakeTally(const FakeTally&) = delete;
   FakeTally& operator=(const FakeTally&) = delete;

@@ -199,6 +199,8 @@ FakeReply daybook(const FakeScenario& s, const FakeCompany& c, const Request& r,
 }  // namespace
 
 FakeReply answer_request(FakeScenario& scenario, const RecordedRequest& recorded, bool inject) {
+  // What a browser pointed at TallyPrime's port shows.
+  if (recorded.method == "GET") return xml_reply(QStringLiteral("<RESPONSE>TallyPrime Server is Running</RESPONSE>"));
   Request r;
   r.body = recorded.text();
   r.id = first_text(r.body, QStringLiteral("ID"));

@@ -1,0 +1,121 @@
+// The README's road without TallyPrime: the demo Tally's books, the self-test's
+// sample statement, one line mapped with a rule that maps its twin, posted,
+// read back and opened again with nothing offered twice; then a rent receipt
+// set against the tenant's bill and posted.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "app/bills_ui/bill_dialog.h"
+#include "tests/app/journey_fixture.h"
+#include "tests/support/fake_tally_demo.h"
+
+namespace rc = zel::reconcile;
+
+namespace {
+
+const QString SAMPLE = QStringLiteral(KORVANE_TEST_DATA "/../samples/A_hdfc_style.pdf");
+const QString SALARY_WORDS = QStringLiteral("SALARY CREDIT");
+const QString SALARIES = QStringLiteral("Salaries");
+const QString TENANT = QStringLiteral("Kiran Stores");
+
+void wait_read(const app::bills_ui::BillDialog& dlg) { QTRY_VERIFY_WITH_TIMEOUT(!dlg.reading(), 10000); }
+
+class DemoTallyJourney : public JourneyTest {
+ protected:
+  DemoTallyJourney() { tally.set_scenario(test_support::demo_scenario()); }
+
+  QString bank() const { return QString::fromLatin1(test_support::DEMO_BANK_LEDGER); }
+  std::size_t vouchers_held() const { return tally_vouchers().size(); }
+};
+
+}  // namespace
+
+TEST_F(DemoTallyJourney, TheSampleStatementIsMatchedMappedByRulePostedNotOfferedAgainAndPaysARentBill) {
+  auto& w = open_window();
+  clock.advance(50);
+  EXPECT_EQ(w.conn->text(), QStringLiteral("Tally connected"));
+  EXPECT_EQ(w.company->currentText(), QString::fromLatin1(test_support::DEMO_COMPANY));
+
+  // ---- open: the account number chooses the ledger; three lines are in Tally ----
+  EXPECT_TRUE(w.ledger->currentText().isEmpty()) << "two bank ledgers: none is chosen before a statement";
+  open_statement(SAMPLE);
+  ASSERT_TRUE(w.session && w.session->recon);
+  EXPECT_EQ(w.ledger->currentText(), bank());
+  const zel::models::Statement st = w.session->statement;
+  ASSERT_EQ(st.txns.size(), 14u);
+  const auto matches = w.model->matches();
+  EXPECT_EQ(matches[0].status, rc::ALREADY_RECONCILED);
+  EXPECT_EQ(matches[1].status, rc::ALREADY_RECONCILED);
+  EXPECT_EQ(matches[2].status, rc::MATCHED) << "in Tally without its banker's date";
+  for (std::size_t i = 3; i < matches.size(); ++i) EXPECT_EQ(matches[i].status, rc::NEW_VOUCHER) << i;
+
+  // ---- map one salary line; the rule maps the other ----
+  click_chip("needs");
+  w.search->setText(SALARY_WORDS);
+  ASSERT_EQ(w.proxy->rowCount(), 2);
+  tick_first_shown();
+  map_ticked(QStringLiteral("regular"), SALARIES, SALARY_WORDS);
+  EXPECT_EQ(w.proxy->rowCount(), 0) << "both salary lines have their ledger";
+  w.search->clear();
+  click_chip("all");
+  EXPECT_EQ(postable_now(), 2u);
+
+  // ---- post: two vouchers, read back; the cash withdrawal gets its banker's date ----
+  const std::size_t before = vouchers_held();
+  post_all();
+  EXPECT_EQ(vouchers_held(), before + 2);
+  int salaries = 0;
+  for (const auto& v : tally_vouchers())
+    for (const auto& line : v.lines) salaries += line.ledger == SALARIES;
+  EXPECT_EQ(salaries, 2);
+  for (const auto& v : tally_vouchers()) {
+    if (!v.narration.contains(QStringLiteral("ATM"))) continue;
+    for (const auto& line : v.lines)
+      for (const auto& alloc : line.bank) EXPECT_EQ(alloc.bankers_date, QDate(2024, 1, 3));
+  }
+  EXPECT_EQ(marked().size(), 2u);
+  EXPECT_EQ(postable_now(), 0u);
+
+  // ---- open again: nothing offered twice ----
+  open_statement(SAMPLE);
+  ASSERT_TRUE(w.session);
+  EXPECT_EQ(postable_now(), 0u);
+  int in_tally = 0;
+  for (const auto& m : w.model->matches()) in_tally += m.status != rc::NEW_VOUCHER;
+  EXPECT_EQ(in_tally, 5);
+  const int imports = imports_sent();
+  w.b_post->click();
+  EXPECT_EQ(imports_sent(), imports);
+  EXPECT_EQ(vouchers_held(), before + 2);
+
+  // ---- bill-wise: the 4 January rent receipt pays the tenant's December bill ----
+  w.settings["bills_on"] = true;
+  open_statement(SAMPLE);
+  ASSERT_TRUE(w.session);
+  Match* rent = nullptr;
+  for (Match& m : w.model->matches())
+    if (m.txn->date == QDate(2024, 1, 4)) rent = &m;
+  ASSERT_NE(rent, nullptr);
+  prompts.then([](QDialog* d) {
+    auto* dlg = static_cast<app::bills_ui::BillDialog*>(d);
+    wait_read(*dlg);
+    dlg->party->setCurrentText(TENANT);
+    dlg->load();
+    wait_read(*dlg);
+    EXPECT_EQ(dlg->table->rowCount(), 3) << "the tenant's open rent bills";
+    dlg->_toggle(1);  // oldest first: RENT/2023/12, the receipt's 337.57
+    dlg->_confirm();
+    return dlg->result();
+  });
+  w.choose_bills(rent);
+  ASSERT_TRUE(rent->alloc.has_value());
+  EXPECT_EQ(rent->alloc->party, TENANT);
+  EXPECT_EQ(postable_now(), 1u);
+  post_all();
+  EXPECT_EQ(vouchers_held(), before + 3);
+  QStringList open_bills;
+  const test_support::FakeScenario books = tally.scenario();
+  for (const auto& b : books.companies[0].bills) open_bills << b.name;
+  EXPECT_EQ(open_bills, QStringList({"RENT/2023/11", "RENT/2024/01"})) << "the December bill is settled";
+}

@@ -1,0 +1,266 @@
+// The demo Tally program (tools/fake-tally) as a user runs it: a process on
+// its own port, driven by the core's Tally client, its books kept across a
+// restart; and its demo books against the self-test's sample statement.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "tests/support/fake_tally_books.h"
+#include "tests/support/fake_tally_demo.h"
+#include "tests/support/qt_print.h"
+#include "zel/extractor/extract.h"
+#include "zel/tally/client.h"
+#include "zel/tally/daybook.h"
+#include "zel/tally/imports.h"
+
+using namespace zel::tally;
+using test_support::DEMO_BANK_LEDGER;
+using test_support::DEMO_COMPANY;
+
+// The program is part of development builds only.
+#ifndef KORVANE_FAKE_TALLY_PROGRAM
+#define KORVANE_FAKE_TALLY_PROGRAM ""
+#endif
+
+namespace {
+
+const QDate FROM(2023, 12, 1), TO(2024, 2, 29);
+
+QString bank() { return QString::fromLatin1(DEMO_BANK_LEDGER); }
+
+// A port nothing listens on right now.
+int free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+// What a plain GET on the port brings back, headers and all.
+QByteArray plain_get(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  QByteArray reply;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    const QByteArray request = "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    ::send(fd, request.constData(), request.size(), MSG_NOSIGNAL);
+    char chunk[4096];
+    for (ssize_t n; (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) reply.append(chunk, n);
+  }
+  ::close(fd);
+  return reply;
+}
+
+class DemoTally {
+ public:
+  explicit DemoTally(QStringList args) {
+    process_.setProgram(QStringLiteral(KORVANE_FAKE_TALLY_PROGRAM));
+    process_.setArguments(args);
+    process_.start();
+  }
+  ~DemoTally() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.kill();
+    process_.waitForFinished(5000);
+  }
+
+  // Whether it answers as TallyPrime within a few seconds.
+  bool answers(const QString& url) {
+    const TallyClient client(url, std::nullopt, 2);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until && process_.state() != QProcess::NotRunning) {
+      if (client.ping()) return true;
+      QThread::msleep(50);
+    }
+    return false;
+  }
+  // SIGTERM, as tools/run stops it; the exit code (-1 when it did not stop).
+  int stop() {
+    process_.terminate();
+    if (!process_.waitForFinished(10000)) return -1;
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+  }
+  int wait_exit() {
+    if (!process_.waitForFinished(10000) || process_.exitStatus() != QProcess::NormalExit) return -1;
+    return process_.exitCode();
+  }
+  QString output() { return QString::fromLocal8Bit(process_.readAllStandardOutput() + process_.readAllStandardError()); }
+
+ private:
+  QProcess process_;
+};
+
+QString url_of(int port) { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+
+std::vector<std::shared_ptr<zel::models::BookEntry>> bank_entries(const QString& url) {
+  TallyClient client(url, QString::fromLatin1(DEMO_COMPANY), 10);
+  return parse_bank_entries(client.fetch_vouchers(FROM, TO), bank());
+}
+
+// A payment the user posts from the statement: its 6 January salary line.
+zel::models::StatementTxn salary_line() {
+  zel::models::StatementTxn t;
+  t.date = QDate(2024, 1, 6);
+  t.debit = zel::Decimal::from_text(u"495.95");
+  t.narration = QStringLiteral("SALARY CREDIT");
+  return t;
+}
+
+class DemoTallyProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QLatin1String(KORVANE_FAKE_TALLY_PROGRAM).isEmpty()) GTEST_SKIP() << "no demo Tally in this build";
+  }
+};
+
+}  // namespace
+
+TEST_F(DemoTallyProgram, ServesTheDemoBooksTakesAnImportAndKeepsItAcrossARestart) {
+  QTemporaryDir dir;
+  const QString books = dir.filePath(QStringLiteral("books.json"));
+  const int port = free_port();
+  const QString url = url_of(port);
+  {
+    DemoTally tally({QStringLiteral("--port"), QString::number(port), QStringLiteral("--books"), books});
+    ASSERT_TRUE(tally.answers(url)) << tally.output().toStdString();
+    EXPECT_TRUE(plain_get(port).contains("<RESPONSE>TallyPrime Server is Running</RESPONSE>"));
+
+    TallyClient client(url, QString::fromLatin1(DEMO_COMPANY), 10);
+    EXPECT_EQ(client.list_companies(), QStringList{QString::fromLatin1(DEMO_COMPANY)});
+    const NameMap ledgers = client.list_ledgers();
+    for (const char* name : {"Cash", "Acme Traders", "Kiran Stores", "Fuel Expenses", "Salaries", "Rent Received"})
+      EXPECT_TRUE(ledgers.contains(QString::fromLatin1(name))) << name;
+    EXPECT_TRUE(client.bank_ledgers().contains(bank()));
+    EXPECT_EQ(client.billwise_ledgers(), QSet<QString>{QStringLiteral("Kiran Stores")});
+    EXPECT_EQ(client.party_bills(QStringLiteral("Kiran Stores"), QDate(2024, 1, 31)).size(), 3u);
+
+    const auto before = bank_entries(url);
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_TRUE(before[0]->reconciled());
+    EXPECT_FALSE(before[2]->reconciled()) << "the cash withdrawal awaits its banker's date";
+
+    const ImportResult posted = client.import_xml(
+        wrap_messages(client.company(), {new_voucher_xml(salary_line(), bank(), QStringLiteral("Salaries"),
+                                                         QStringLiteral("Payment"))}));
+    EXPECT_EQ(posted.created, 1);
+    EXPECT_EQ(posted.errors, 0) << posted.messages.join(u'\n').toStdString();
+    const auto after = bank_entries(url);
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after.back()->date, QDate(2024, 1, 6));
+    EXPECT_EQ(after.back()->amount, zel::Decimal::from_text(u"495.95"));
+    EXPECT_EQ(after.back()->direction, QStringLiteral("out"));
+    EXPECT_EQ(tally.stop(), 0) << tally.output().toStdString();
+  }
+  ASSERT_TRUE(QFile::exists(books));
+  {
+    DemoTally again({QStringLiteral("--books"), books, QStringLiteral("--port"), QString::number(port)});
+    ASSERT_TRUE(again.answers(url)) << again.output().toStdString();
+    const auto held = bank_entries(url);
+    ASSERT_EQ(held.size(), 4u) << "the posted voucher is still in the books";
+    EXPECT_EQ(held.back()->amount, zel::Decimal::from_text(u"495.95"));
+    EXPECT_EQ(again.stop(), 0);
+  }
+}
+
+TEST_F(DemoTallyProgram, SetsAnUnreadableBooksFileAsideAndStartsFromTheDemoBooks) {
+  QTemporaryDir dir;
+  const QString books = dir.filePath(QStringLiteral("books.json"));
+  {
+    QFile file(books);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"companies\": [ half a file");
+  }
+  const int port = free_port();
+  DemoTally tally({QStringLiteral("--port"), QString::number(port), QStringLiteral("--books"), books});
+  ASSERT_TRUE(tally.answers(url_of(port))) << tally.output().toStdString();
+  EXPECT_EQ(bank_entries(url_of(port)).size(), 3u);
+  const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("books.json.unreadable-*")});
+  ASSERT_EQ(aside.size(), 1);
+  QFile kept(dir.filePath(aside.first()));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("{\"companies\": [ half a file")) << "set aside as it was";
+  EXPECT_EQ(tally.stop(), 0);
+}
+
+TEST_F(DemoTallyProgram, RefusesWhatItCannotDo) {
+  const int port = free_port();
+  DemoTally first({QStringLiteral("--port"), QString::number(port)});
+  ASSERT_TRUE(first.answers(url_of(port)));
+
+  struct Case {
+    QStringList args;
+    int exit;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{QStringLiteral("--help")}, 0, "--books FILE"},
+      {{QStringLiteral("--verbose")}, 2, "Unknown option \"--verbose\""},
+      {{QStringLiteral("--port")}, 2, "\"--port\" needs a value"},
+      {{QStringLiteral("--port"), QStringLiteral("70000")}, 2, "from 1 to 65535"},
+      {{QStringLiteral("--port"), QString::number(port)}, 1, "is taken"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(u' ').toStdString());
+    DemoTally run(c.args);
+    EXPECT_EQ(run.wait_exit(), c.exit);
+    EXPECT_TRUE(run.output().contains(QLatin1String(c.says))) << run.output().toStdString();
+  }
+  EXPECT_EQ(first.stop(), 0);
+}
+
+TEST(DemoTallyBooks, RoundTripEveryField) {
+  test_support::FakeScenario s = test_support::sample_scenario();
+  s.companies[0].vouchers[0].lines[1].bank[0].payment_favouring = QStringLiteral("Customer A & Co");
+  s.companies[0].vouchers[0].lines[1].bank[0].instrument_date = QDate(2024, 4, 1);
+  s.companies[0].vouchers[0].lines[0].bills = {{QStringLiteral("INV-1"), QStringLiteral("Agst Ref"), QStringLiteral("15000.00")}};
+  s.companies[0].vouchers[1].cancelled = true;
+  s.companies[0].vouchers[2].optional = true;
+  s.companies[0].vouchers[2].lines[0].all_entries = false;
+  s.companies[0].balances_from[QStringLiteral("HDFC Bank")] = {{QDate(2024, 4, 1), QStringLiteral("-1000.00")}};
+  const QByteArray text = test_support::books_json(s);
+  EXPECT_EQ(test_support::books_json(test_support::scenario_from_books(text)), text);
+  EXPECT_TRUE(text.contains("Customer A & Co")) << "every field is written";
+  for (const QByteArray& bad : {QByteArray("[]"), QByteArray("{}"), QByteArray("not json")})
+    EXPECT_THROW(test_support::scenario_from_books(bad), std::runtime_error) << bad.constData();
+}
+
+// The demo books fit the sample statement: its account number chooses the
+// demo bank ledger, and the vouchers already in Tally are lines it prints.
+TEST(DemoTallyBooks, FitTheSelfTestSampleStatement) {
+  const zel::models::Statement st =
+      zel::extractor::extract(QStringLiteral(KORVANE_TEST_DATA "/../samples/A_hdfc_style.pdf"));
+  EXPECT_EQ(st.account_no, QLatin1String(test_support::DEMO_ACCOUNT_NO));
+  EXPECT_TRUE(bank().endsWith(st.account_no.right(4)));
+  const test_support::FakeScenario books = test_support::demo_scenario();
+  for (const auto& v : books.companies[0].vouchers) {
+    SCOPED_TRACE(v.narration.toStdString());
+    for (const auto& line : v.lines) {
+      if (line.ledger != bank()) continue;
+      const zel::Decimal amount = *zel::Decimal::parse(line.amount);
+      const bool in = amount.is_negative();  // Tally's debit: money into the bank
+      const bool printed = std::any_of(st.txns.begin(), st.txns.end(), [&](const auto& t) {
+        return t->date == v.date && t->amount() == amount.abs() && (t->direction() == u"in") == in;
+      });
+      EXPECT_TRUE(printed);
+    }
+  }
+}
