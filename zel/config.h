@@ -55,14 +55,22 @@ bool learned_readable(const Map& cfg);
 // Writes `rules` (a list of rule entries, in the order given) to the
 // learned-rules file, then refreshes the working rule list. A file there that
 // holds something this would not write back (unreadable, not YAML, entries
-// that are no rules) is first set aside under a time-stamped name. OSError
-// when the file cannot be written; the rule list is then unchanged.
-void save_learned(Map& cfg, const Map& rules);
+// that are no rules) is first set aside under a time-stamped name, which is
+// returned (empty when nothing was set aside). OSError when the file cannot be
+// written; the rule list is then unchanged.
+QString save_learned(Map& cfg, const Map& rules);
+
+// A rule just remembered, and where the earlier file was set aside (empty
+// when it was written back whole).
+struct Learned {
+  Map entry;
+  QString set_aside;
+};
 
 // Remembers `keyword` -> `ledger` as the newest learned rule, replacing any
-// rule of the same keyword, and returns the new entry.
-Map add_learned(Map& cfg, const QString& keyword, const QString& ledger, const QString& vch_type = {},
-                const QString& group = {}, const QString& direction = {});
+// rule of the same keyword; the readable rules of the file stay.
+Learned add_learned(Map& cfg, const QString& keyword, const QString& ledger, const QString& vch_type = {},
+                    const QString& group = {}, const QString& direction = {});
 
 // True when the keyword is too common (or too short) to be a rule.
 bool is_generic(const QString& keyword);

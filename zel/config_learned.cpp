@@ -73,18 +73,20 @@ Map load_learned(const Map& cfg) { return read_learned_file(learned_path(cfg)).r
 
 bool learned_readable(const Map& cfg) { return read_learned_file(learned_path(cfg)).readable; }
 
-void save_learned(Map& cfg, const Map& rules) {
+QString save_learned(Map& cfg, const Map& rules) {
   const QString path = learned_path(cfg);
   const LearnedFile current = read_learned_file(path);
-  if (current.exists && !current.intact) file_io::set_aside(path, QStringLiteral("set-aside"));
+  QString aside;
+  if (current.exists && !current.intact) aside = file_io::set_aside(path, QStringLiteral("set-aside"));
   Map doc = Map::object();
   doc["rules"] = rules.is_array() ? rules : Map::array();
   file_io::write_atomic(path, QByteArray(LEARNED_HEADER) + yaml::dump(doc));
   _refresh(cfg);
+  return aside;
 }
 
-Map add_learned(Map& cfg, const QString& keyword, const QString& ledger, const QString& vch_type, const QString& group,
-                const QString& direction) {
+Learned add_learned(Map& cfg, const QString& keyword, const QString& ledger, const QString& vch_type,
+                    const QString& group, const QString& direction) {
   const QString k = keyword.trimmed();
   Map entry = Map::object();
   entry["match"] = pyre::escape(k).toStdString();
@@ -102,8 +104,8 @@ Map add_learned(Map& cfg, const QString& keyword, const QString& ledger, const Q
     const QString name = (kw != rule.end() && truth(*kw)) ? text_of(*kw) : text_of(rule["match"]);
     if (name.toLower() != key) rules.push_back(rule);
   }
-  save_learned(cfg, rules);
-  return entry;
+  const QString aside = save_learned(cfg, rules);
+  return {entry, aside};
 }
 
 bool is_generic(const QString& keyword) {

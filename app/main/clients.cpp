@@ -450,6 +450,7 @@ void MainWindow::_apply_client() {
   }
   if (client && !client->bank_ledger.isEmpty()) ledger->setEditText(client->bank_ledger);
   cfg = build_cfg();
+  _tell_rules_unreadable();
   _fill_clients();
   try {
     reload_page(1);

@@ -49,19 +49,26 @@ std::optional<Json> read(const QString& path) {
   return draft;
 }
 
-bool write(const QString& path, const QByteArray& bytes) {
+QString set_aside_damaged(const QString& path) {
+  if (!QFileInfo::exists(path) || read(path)) return QString();
+  return zel::file_io::set_aside(path, QStringLiteral("unreadable"));
+}
+
+Written write(const QString& path, const QByteArray& bytes) {
   const QFileInfo info(path);
+  Written out;
   if (info.exists()) {
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && file.readAll() == bytes) return false;
+    if (file.open(QIODevice::ReadOnly) && file.readAll() == bytes) return out;
     file.close();
     // Someone else's bytes or a damaged draft: kept for the user, never overwritten.
-    if (!read(path)) zel::file_io::set_aside(path, QStringLiteral("unreadable"));
+    out.set_aside = set_aside_damaged(path);
   }
   if (!QDir().mkpath(info.absolutePath()))
     throw zel::OSError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(info.absolutePath())));
   zel::file_io::write_atomic(path, bytes);
-  return true;
+  out.written = true;
+  return out;
 }
 
 std::optional<Context> context(const Json& draft) {

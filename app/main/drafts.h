@@ -31,11 +31,22 @@ QByteArray encode(const Json& draft);
 // not JSON or not an object.
 std::optional<Json> read(const QString& path);
 
+// Moves a file at `path` that is not a readable draft out of the way
+// ("<file>.unreadable-<time>"), so nothing overwrites the work it may hold,
+// and returns its new name; empty when there is no file or it reads.
+// zel::OSError when it cannot be moved.
+QString set_aside_damaged(const QString& path);
+
+struct Written {
+  bool written = false;  // the bytes differed from the file's and were written
+  QString set_aside;     // where a damaged draft in the way was moved; empty when none was
+};
+
 // Writes `bytes` as the draft at `path` through a temporary file and a rename,
 // creating the folder, but only when they differ from the file's bytes. A
-// file there that is not a readable draft is first set aside. True when the
-// file was written. zel::OSError when the folder or the file cannot be written.
-bool write(const QString& path, const QByteArray& bytes);
+// file there that is not a readable draft is first set aside.
+// zel::OSError when the folder or the file cannot be written.
+Written write(const QString& path, const QByteArray& bytes);
 
 // The context the draft was written in; none when it records none.
 std::optional<Context> context(const Json& draft);

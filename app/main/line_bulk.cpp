@@ -3,11 +3,13 @@
 // rule that maps the other unmapped lines of this statement at once.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <exception>
 
 #include "app/main/line_rules.h"
 #include "app/main/main_window.h"
+#include "app/main/prompts.h"
 #include "app/rows/rows.h"
 #include "app/widgets/toast.h"
 #include "zel/config.h"
@@ -67,10 +69,18 @@ void MainWindow::apply_bulk() {
               QStringLiteral("' appears in most narrations - use a payee name instead.");
     kw.clear();
   }
+  // A rules file that cannot be read may still hold the user's rules: saving
+  // over it would put them out of use, so nothing is saved until it is fixed.
+  if (remembering && !kw.isEmpty() && !zel::config::learned_readable(cfg)) {
+    warning = QStringLiteral("Rule not saved: the saved rules file could not be read - repair or remove it first (")
+              + QDir::toNativeSeparators(zel::config::learned_path(cfg)) + u')';
+    kw.clear();
+  }
+  QString rules_aside;
   if (remembering && !kw.isEmpty() && !(model && model->suspense.contains(led))) {
     try {
       const QString rule_direction = common_direction(assigned);
-      zel::config::add_learned(cfg, kw, led, vt_choice, group, rule_direction);
+      rules_aside = zel::config::add_learned(cfg, kw, led, vt_choice, group, rule_direction).set_aside;
       int also = 0;
       if (model) {
         const std::set<Match*> taken(assigned.begin(), assigned.end());
@@ -110,6 +120,12 @@ void MainWindow::apply_bulk() {
   // by the notice at once, so it travels at the notice's end.
   if (!warning.isEmpty()) notice += QStringLiteral(" \u00b7 ") + warning;
   if (toast) toast->show_msg(notice, warning.isEmpty() ? 6000 : 9000);
+  if (!rules_aside.isEmpty())
+    prompts().warning(this, QStringLiteral("Korvane"),
+                      QStringLiteral("The saved rules file held entries that are not rules (edited by hand, or "
+                                     "damaged). Its rules were kept with the new one; the file as it was was kept "
+                                     "as:\n") +
+                          QDir::toNativeSeparators(rules_aside));
 }
 
 }  // namespace app::main

@@ -1,5 +1,6 @@
 // Releasing posted marks: lines the register calls posted although Tally has
 // no voucher for them may be posted again.
+#include <QDir>
 #include <QStringList>
 #include <stdexcept>
 
@@ -32,7 +33,13 @@ void MainWindow::allow_repost(const MatchList& ms) {
       session->cfg["tally"].contains("company"))
     owner = zel::config::text_of(session->cfg["tally"]["company"]);
   try {
-    posted_register::remove(owner, session->bank_ledger(), keys);
+    const QString aside = posted_register::remove(owner, session->bank_ledger(), keys);
+    if (!aside.isEmpty())
+      prompts().warning(this, QStringLiteral("Korvane"),
+                        QStringLiteral("The list of lines already posted to Tally for this bank ledger was damaged. "
+                                       "The posted lines that could still be read from it were kept.\n\nThe damaged "
+                                       "file was kept as:\n") +
+                            QDir::toNativeSeparators(aside));
   } catch (const std::exception& e) {
     // The register still holds the marks: forgetting them here would only
     // hide that the next reading marks the lines posted again.

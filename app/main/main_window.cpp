@@ -67,11 +67,20 @@ void MainWindow::_startup() {
                       QStringLiteral("Your settings file could not be read, so Korvane started with default "
                                      "settings.\n\nThe old file was kept as:\n") +
                           _settings_set_aside);
+  _tell_rules_unreadable();
   _fill_clients();
   paths::upgrade_data_dir(QString::fromUtf8(zel::version::VERSION));
   zel::extractor::OCR_CACHE::set_dir(QDir(paths::data_dir()).filePath(QStringLiteral("ocr_cache")));
   update_side_foot();
   connect_tally();
+}
+
+void MainWindow::_tell_rules_unreadable() {
+  if (zel::config::learned_readable(cfg)) return;
+  prompts().warning(this, QStringLiteral("Korvane"),
+                    QStringLiteral("The saved rules file could not be read, so none of its rules are applied to "
+                                   "statements, and no rule can be saved until it is repaired or removed:\n") +
+                        QDir::toNativeSeparators(zel::config::learned_path(cfg)));
 }
 
 Settings MainWindow::_load_settings() {

@@ -474,6 +474,11 @@ class MainWindow : public QMainWindow {
   void _save_draft();
   // Marks the shown session's lines that the posting register holds; fills `_from_register`.
   void _apply_register();
+  // Warns that the learned-rules file in use cannot be read (none of its rules apply).
+  void _tell_rules_unreadable();
+  // Tells that the open statement's draft was damaged: where it was kept, or
+  // why it could not be moved aside.
+  void _tell_draft_damaged(const QString& set_aside, const QString& failure);
   void save_work();
   // Restores the draft into the shown session's rows; the number of rows restored.
   int _apply_draft();
@@ -493,6 +498,8 @@ class MainWindow : public QMainWindow {
   // Other statement file name -> lines of this statement the last show newly
   // marked as posted from it, in the order found.
   std::vector<std::pair<QString, int>> _from_register;
+  // What the user was told of damaged posting registers left in place, so each is told once.
+  QSet<QString> _register_told;
   // The last opened file's announcement (text, colour); empty text: none.
   std::pair<QString, QString> _open_flag;
   QString _flag_file;

@@ -1,6 +1,7 @@
 #include "app/main/posting_run.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <map>
 
 #include "app/diag/diag.h"
@@ -159,7 +160,14 @@ void MainWindow::_post_done(const PostOutcome& outcome) {
   QStringList warnings;
   const QString books = posting_texts::session_company(old);
   try {
-    posted_register::add(books, old.bank_ledger(), register_lines, register_keys, old.pdf);
+    const QString aside = posted_register::add(books, old.bank_ledger(), register_lines, register_keys, old.pdf);
+    if (!aside.isEmpty())
+      warnings << QStringLiteral("The list of lines already posted to Tally for this bank ledger was damaged. The "
+                                 "posted lines that could still be read from it were kept with the lines just "
+                                 "posted; lines whose marks were lost may not show as posted. Posting checks Tally "
+                                 "for Korvane's own marks first, so they are not posted twice.\n\nThe damaged file "
+                                 "was kept as:\n") +
+                  QDir::toNativeSeparators(aside);
   } catch (const std::exception& e) {
     warnings << QStringLiteral("The posted lines could not be written to the posting register (") +
                     QString::fromUtf8(e.what()) + QStringLiteral(").\n\nTally has them and they stay marked as posted "

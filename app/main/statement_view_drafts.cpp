@@ -4,6 +4,7 @@
 
 #include "app/main/drafts.h"
 #include "app/main/main_window.h"
+#include "app/main/prompts.h"
 #include "app/paths.h"
 #include "app/rows/rows.h"
 #include "app/widgets/toast.h"
@@ -131,11 +132,17 @@ void MainWindow::_save_draft() {
     draft["company"] = utf8(here.company);
     draft["ledger"] = utf8(here.ledger);
 
-    if (drafts::write(path, drafts::encode(draft)))
+    const drafts::Written written = drafts::write(path, drafts::encode(draft));
+    if (written.written)
       _saved_at = app_clock().now();
     else if (!_saved_at)
       _saved_at = QFileInfo(path).lastModified();
     _draft_failed = false;
+    if (!written.set_aside.isEmpty())
+      prompts().warning(this, QStringLiteral("Korvane"),
+                        QStringLiteral("The draft file of this statement had been damaged; your work as it stands "
+                                       "now was saved in a new one.\n\nThe damaged file was kept as:\n") +
+                            QDir::toNativeSeparators(written.set_aside));
   } catch (const std::exception& e) {
     // Never shown as saved when it is not; one notice per run of failures.
     _saved_at.reset();
@@ -154,7 +161,15 @@ int MainWindow::_apply_draft() {
   const QString path = _draft_path();
   if (!QFileInfo::exists(path)) return 0;
   const auto draft = drafts::read(path);
-  if (!draft) return 0;
+  if (!draft) {
+    // Moved away at once: the next save must not write over the work it holds.
+    try {
+      _tell_draft_damaged(drafts::set_aside_damaged(path), QString());
+    } catch (const zel::Error& e) {
+      _tell_draft_damaged(QString(), e.message());
+    }
+    return 0;
+  }
 
   // Deleted lines belong to the file, whoever's books it is matched against.
   if (model) model->deleted = drafts::deleted_ids(s.statement, draft->value("deleted", Json::array()));
@@ -181,6 +196,18 @@ int MainWindow::_apply_draft() {
     if (restore_row(m, *e)) ++restored;
   }
   return restored;
+}
+
+void MainWindow::_tell_draft_damaged(const QString& set_aside, const QString& failure) {
+  QString text = QStringLiteral("The saved work on this statement could not be restored: its draft file is damaged. "
+                                "The statement is shown as read, without your earlier changes on it.");
+  if (!set_aside.isEmpty())
+    text += QStringLiteral("\n\nThe damaged file was kept as:\n") + QDir::toNativeSeparators(set_aside);
+  else
+    text += QStringLiteral("\n\nThe damaged file could not be moved aside (") + failure +
+            QStringLiteral("), so your changes cannot be saved until it is moved or removed:\n") +
+            QDir::toNativeSeparators(_draft_path());
+  prompts().warning(this, QStringLiteral("Korvane"), text);
 }
 
 void MainWindow::save_work() {

@@ -1,5 +1,4 @@
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
 
 #include "app/main/main_window.h"
@@ -21,12 +20,12 @@ void MainWindow::_apply_register() {
   if (!s.recon || bank_ledger.isEmpty() || !model) return;
   const QString company_name = company ? company->currentText() : QString();
   const auto loaded = posted_register::load(company_name, bank_ledger);
-  if (!loaded.set_aside.isEmpty())
-    prompts().warning(this, QStringLiteral("Korvane"),
-                      QStringLiteral("The list of lines already posted to Tally for this bank ledger could not be "
-                                     "read, so lines posted earlier may not show as posted. Check Tally before "
-                                     "posting.\n\nThe file was kept as:\n") +
-                          QDir::toNativeSeparators(loaded.set_aside));
+  const QString told = posted_register::damage_text(loaded);
+  // A damaged register left in place is met again at every showing; the user hears of it once.
+  if (!told.isEmpty() && !_register_told.contains(told)) {
+    if (loaded.set_aside.isEmpty()) _register_told.insert(told);
+    prompts().warning(this, QStringLiteral("Korvane"), told);
+  }
   if (!loaded.entries.is_object() || loaded.entries.empty()) return;
 
   const QString here = QFileInfo(s.pdf).fileName();

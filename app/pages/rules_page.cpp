@@ -1,6 +1,7 @@
 #include "app/pages/rules_page.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -295,14 +296,20 @@ Json RulesPage::rules_from_table() const {
 }
 
 void RulesPage::write_rules(const QString& path, const Json& rules) {
+  QString aside;
   if (path == zel::config::learned_path(main->cfg)) {
-    zel::config::save_learned(main->cfg, rules);
-    return;
+    aside = zel::config::save_learned(main->cfg, rules);
+  } else {
+    // The rules of the client the page showed before a switch.
+    zel::config::Map previous = main->cfg;
+    previous["_learned_path"] = path.toStdString();
+    aside = zel::config::save_learned(previous, rules);
   }
-  // The rules of the client the page showed before a switch.
-  zel::config::Map previous = main->cfg;
-  previous["_learned_path"] = path.toStdString();
-  zel::config::save_learned(previous, rules);
+  if (!aside.isEmpty())
+    main::prompts().warning(this, QStringLiteral("Korvane"),
+                            QStringLiteral("The saved rules file held entries that are not rules (edited by hand, or "
+                                           "damaged). The rules were saved; the file as it was was kept as:\n") +
+                                QDir::toNativeSeparators(aside));
 }
 
 void RulesPage::save() {

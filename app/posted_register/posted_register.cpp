@@ -22,28 +22,44 @@ constexpr int PART_LENGTH = 60;
 
 std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
-// The register at `file`. Throws OSError only when the file exists, cannot be
-// read as a register and cannot be moved out of the way either: writing over
-// it then would lose its marks.
-Loaded read(const QString& file) {
+// The register at `file` as it is on disk; a damaged one is not touched.
+Loaded read_as_is(const QString& file) {
   Loaded loaded;
   if (!QFileInfo::exists(file)) return loaded;
+  QByteArray bytes;
   try {
-    QByteArray bytes = zel::file_io::read_bytes(file);
-    if (bytes.startsWith(BOM)) bytes.remove(0, BOM.size());
-    Json doc = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (!doc.is_discarded() && doc.is_object()) {
-      loaded.entries = std::move(doc);
-      return loaded;
-    }
+    bytes = zel::file_io::read_bytes(file);
   } catch (const std::exception&) {
+    loaded.damaged = true;
+    return loaded;
   }
+  if (bytes.startsWith(BOM)) bytes.remove(0, BOM.size());
+  Json doc = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  if (!doc.is_discarded() && doc.is_object()) {
+    loaded.entries = std::move(doc);
+    return loaded;
+  }
+  loaded.damaged = true;
+  loaded.entries = recover(bytes);
+  return loaded;
+}
+
+QString not_moved(const QString& file) {
+  return QStringLiteral("The register of posted lines %1 cannot be read and could not be moved aside, so it was left "
+                        "untouched.")
+      .arg(QDir::toNativeSeparators(file));
+}
+
+// The register at `file`; a damaged one is moved aside first. OSError only
+// when a damaged file cannot be moved out of the way: writing over it then
+// would lose the marks that could not be read.
+Loaded read(const QString& file) {
+  Loaded loaded = read_as_is(file);
+  if (!loaded.damaged) return loaded;
   try {
     loaded.set_aside = zel::file_io::set_aside(file, QStringLiteral("unreadable"));
   } catch (const std::exception&) {
-    throw zel::OSError(QStringLiteral("The register of posted lines %1 cannot be read and could not be moved aside, "
-                                      "so it was left untouched.")
-                           .arg(QDir::toNativeSeparators(file)));
+    throw zel::OSError(not_moved(file));
   }
   return loaded;
 }
@@ -87,17 +103,55 @@ QByteArray register_bytes(const Json& entries) {
   return QByteArray::fromStdString(zel::pyjson::dumps(entries, {.indent = 0, .ensure_ascii = true}));
 }
 
-Loaded load(const QString& company, const QString& ledger) {
-  try {
-    return read(path(company, ledger));
-  } catch (const std::exception&) {
-    return {};
-  }
+QString damage_text(const Loaded& loaded) {
+  if (!loaded.damaged && loaded.failure.isEmpty()) return QString();
+  QString text = QStringLiteral("The list of lines already posted to Tally for this bank ledger ");
+  if (!loaded.damaged) return text + QStringLiteral("could not be read (") + loaded.failure +
+                              QStringLiteral("), so lines posted earlier may not show as posted. Posting checks Tally "
+                                             "for Korvane's own marks first.");
+  const auto kept = static_cast<qsizetype>(loaded.entries.size());
+  text += QStringLiteral("was damaged. ") +
+          (kept ? QString::number(kept) + QStringLiteral(" posted line(s) could still be read from it and still count "
+                                                         "as posted; ")
+                : QStringLiteral("No posted line could be read from it; ")) +
+          QStringLiteral("lines whose marks were lost may not show as posted. Posting checks Tally for Korvane's own "
+                         "marks first, so they are not posted twice.");
+  if (!loaded.set_aside.isEmpty())
+    text += QStringLiteral("\n\nThe damaged file was kept as:\n") + QDir::toNativeSeparators(loaded.set_aside);
+  if (!loaded.failure.isEmpty()) text += QStringLiteral("\n\n") + loaded.failure;
+  return text;
 }
 
-void add(const QString& company, const QString& ledger, const std::vector<zel::models::StatementTxn>& lines,
-         const QStringList& keys, const QString& file) {
-  if (company.isEmpty() || ledger.isEmpty() || lines.empty()) return;
+Loaded load(const QString& company, const QString& ledger) {
+  QString file;
+  Loaded loaded;
+  try {
+    file = path(company, ledger);
+    loaded = read_as_is(file);
+  } catch (const std::exception& e) {
+    loaded.failure = QString::fromUtf8(e.what());
+    return loaded;
+  }
+  if (!loaded.damaged) return loaded;
+  try {
+    loaded.set_aside = zel::file_io::set_aside(file, QStringLiteral("unreadable"));
+  } catch (const std::exception&) {
+    loaded.failure = not_moved(file);
+    return loaded;
+  }
+  // The marks that could be read go back in place at once: the next posting
+  // adds to them instead of starting a register without them.
+  try {
+    write(file, loaded.entries);
+  } catch (const std::exception& e) {
+    loaded.failure = QString::fromUtf8(e.what());
+  }
+  return loaded;
+}
+
+QString add(const QString& company, const QString& ledger, const std::vector<zel::models::StatementTxn>& lines,
+            const QStringList& keys, const QString& file) {
+  if (company.isEmpty() || ledger.isEmpty() || lines.empty()) return QString();
   if (keys.size() != static_cast<qsizetype>(lines.size()))
     throw zel::ValueError(QStringLiteral("%1 lines but %2 line keys").arg(lines.size()).arg(keys.size()));
   const QString target = path(company, ledger);
@@ -114,14 +168,16 @@ void add(const QString& company, const QString& ledger, const std::vector<zel::m
     loaded.entries[utf8(keys[static_cast<qsizetype>(i)])] = std::move(record);
   }
   write(target, loaded.entries);
+  return loaded.set_aside;
 }
 
-void remove(const QString& company, const QString& ledger, const QStringList& keys) {
-  if (company.isEmpty() || ledger.isEmpty()) return;
+QString remove(const QString& company, const QString& ledger, const QStringList& keys) {
+  if (company.isEmpty() || ledger.isEmpty()) return QString();
   const QString target = path(company, ledger);
   Loaded loaded = read(target);
   for (const QString& key : keys) loaded.entries.erase(utf8(key));
   write(target, loaded.entries);
+  return loaded.set_aside;
 }
 
 }  // namespace app::posted_register

@@ -15,30 +15,49 @@ namespace app::posted_register {
 struct Loaded {
   // line key -> {"when", "file", "date", "amount"}, in the file's order.
   nlohmann::ordered_json entries = nlohmann::ordered_json::object();
-  // Where a register that could not be read was moved before anything could
-  // overwrite it; empty when nothing was moved.
+  // The file could not be read whole: `entries` holds every record that could
+  // still be read from it.
+  bool damaged = false;
+  // Where a damaged register was moved before anything could overwrite it;
+  // empty when nothing was moved.
   QString set_aside;
+  // A sentence for the user when a damaged register could not be moved aside
+  // (it was left untouched) or what was read from it could not be saved.
+  QString failure;
 };
 
+// What the user is told of a damaged or unreadable register: that marks may
+// be missing, what was kept, and where the damaged file is. Empty when the
+// register was read whole.
+QString damage_text(const Loaded& loaded);
+
 // The register of `company` and `ledger`. A missing file gives an empty
-// register; a file that is not a readable JSON object is set aside
-// ("<file>.unreadable-<time>") and gives an empty register. A leading
-// byte-order mark is accepted. Never throws.
+// register. A file that is not a readable JSON object is damaged: every entry
+// that is still a well-formed record is kept, the file is set aside
+// ("<file>.unreadable-<time>") and the kept records are saved as the register.
+// A leading byte-order mark is accepted. Never throws.
 Loaded load(const QString& company, const QString& ledger);
 
 // Enters `lines`, which Tally has just accepted, under their keys (`keys[i]` is
 // the key of `lines[i]`, as zel::models::line_keys gives it); `file` is the
 // statement file's path. Nothing happens when company, ledger or lines are
-// empty. The file is replaced atomically. std::runtime_error with a sentence
-// for the user when the register cannot be written, or when an unreadable
-// register is in the way and cannot be moved aside.
-void add(const QString& company, const QString& ledger, const std::vector<zel::models::StatementTxn>& lines,
-         const QStringList& keys, const QString& file);
+// empty. The file is replaced atomically. A damaged register met here is set
+// aside, its readable records kept, and where it went is returned (empty when
+// the register was sound). std::runtime_error with a sentence for the user
+// when the register cannot be written, or when a damaged register is in the
+// way and cannot be moved aside.
+QString add(const QString& company, const QString& ledger, const std::vector<zel::models::StatementTxn>& lines,
+            const QStringList& keys, const QString& file);
 
 // Takes `keys` out of the register so those lines count as not posted again;
 // keys that are not there are passed over. Nothing happens when company or
-// ledger is empty. Fails as add does.
-void remove(const QString& company, const QString& ledger, const QStringList& keys);
+// ledger is empty. Returns and fails as add does.
+QString remove(const QString& company, const QString& ledger, const QStringList& keys);
+
+// The records of a register file that did not read as a whole: each member
+// `"key": {...}` whose value is a complete JSON object, in file order (a later
+// one of the same key wins).
+nlohmann::ordered_json recover(const QByteArray& bytes);
 
 // data folder / "posted" / "<company part>__<ledger part>.json"; the folder is
 // created when missing. A part is the name with every run of characters other

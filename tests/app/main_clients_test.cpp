@@ -2,6 +2,7 @@
 // company and bank-ledger choice, the lists every chooser offers, the client
 // box and the Tally configuration command.
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
@@ -414,6 +415,25 @@ TEST_F(ClientsWindow, SwitchingClientFollowsItsCompanyLedgerAndRules) {
   EXPECT_EQ(w.company->currentText(), BETA);
   EXPECT_EQ(toast_text(), "No client selected - shared rules and folders.");
   EXPECT_EQ(QString::fromStdString(w.cfg["_learned_path"].get<std::string>()), in_home("learned_rules.yaml"));
+}
+
+// A rules file that cannot be read applies no rule: the user hears of it when
+// the client whose file it is is chosen, not when a statement misses its rules.
+TEST_F(ClientsWindow, ARulesFileThatCannotBeReadIsToldWhenItsClientIsChosen) {
+  MainWindow& w = window_with(
+      {{"clients", {{"beta", {{"name", "Beta"}, {"company", ""}, {"folder", ""}, {"recent", Json::array()}}}}}});
+  w._fill_clients();
+  QDir().mkpath(in_home("clients/beta"));
+  write_home("clients/beta/learned_rules.yaml", "rules:\n- {match: RENT, ledger: [Rent\n");
+  prompts.then(QMessageBox::Ok);
+  w.client_cb->setCurrentIndex(1);
+  w.on_client();
+  ASSERT_FALSE(prompts.seen().empty());
+  const QString told = prompts.seen().back().text;
+  EXPECT_TRUE(told.startsWith(QStringLiteral("The saved rules file could not be read"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QDir::toNativeSeparators(in_home("clients/beta/learned_rules.yaml")))) << told.toStdString();
+  EXPECT_EQ(read_home("clients/beta/learned_rules.yaml"),
+            QByteArray("rules:\n- {match: RENT, ledger: [Rent\n"));
 }
 
 TEST_F(ClientsWindow, ManagingClientsThroughTheBox) {

@@ -274,14 +274,31 @@ TEST_F(DraftsTest, AnUnreadableDraftRestoresNothingAndIsKept) {
   write_home("drafts/" + KEY + ".json", "{\"rows\": {\"cut off");
   auto& w = restart();
   auto s = session(month_rows());
+  prompts.then(QMessageBox::Ok);
   show(w, s);
   EXPECT_FALSE(s->recon->matches[2].user);
-  s->recon->matches[2].user = true;
-  w.update_counts();
+  // Moved aside as soon as it is met, and the user is told where.
   const QStringList kept = QDir(in_home("drafts")).entryList({KEY + ".json.unreadable-*"}, QDir::Files);
   ASSERT_EQ(kept.size(), 1);
+  ASSERT_EQ(prompts.seen().size(), 1u);
+  EXPECT_TRUE(prompts.seen()[0].text.startsWith(QStringLiteral("The saved work on this statement could not be restored")))
+      << prompts.seen()[0].text;
+  EXPECT_TRUE(prompts.seen()[0].text.contains(QDir::toNativeSeparators(in_home("drafts/" + kept[0]))))
+      << prompts.seen()[0].text;
+  s->recon->matches[2].user = true;
+  w.update_counts();
   EXPECT_EQ(read_home("drafts/" + kept[0]), QByteArray("{\"rows\": {\"cut off"));
   EXPECT_TRUE(stored()["rows"].size() == 1);
+
+  // Damaged while the statement is open: the next save keeps it and says so.
+  write_home("drafts/" + KEY + ".json", "[1, 2");
+  prompts.then(QMessageBox::Ok);
+  s->recon->matches[3].user = true;
+  w.update_counts();
+  ASSERT_EQ(prompts.seen().size(), 2u);
+  EXPECT_TRUE(prompts.seen()[1].text.contains(QStringLiteral("had been damaged"))) << prompts.seen()[1].text;
+  EXPECT_EQ(QDir(in_home("drafts")).entryList({KEY + ".json.unreadable-*"}, QDir::Files).size(), 2);
+  EXPECT_EQ(stored()["rows"].size(), 2u);
 }
 
 TEST_F(DraftsTest, SaveCommandSavesAndSaysHowFarTheWorkIs) {

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QItemSelectionModel>
@@ -366,6 +367,55 @@ TEST_F(LineActionsTest, ARuleThatCannotBeSavedIsSaidAndTheRestStillHappens) {
   EXPECT_TRUE(toast().startsWith("1 line(s) \u2192 Staff Welfare \u00b7 Post selected (P) sends them now \u00b7 Rule not "
                                  "saved: "))
       << toast();
+}
+
+// A rules file the program cannot read whole is never replaced behind the
+// user's back: a damaged one is left alone and the rule not saved; a hand-edited
+// one keeps its rules, and the user learns where the file as it was went.
+TEST_F(LineActionsTest, RememberingARuleOverADamagedOrHandEditedRulesFileTellsTheUser) {
+  struct Case {
+    const char* what;
+    QByteArray file;
+    bool saved;
+    std::vector<std::string> matches;  // the rules in the file afterwards
+  };
+  const std::vector<Case> cases = {
+      {"damaged", "rules:\n- {match: RENT, ledger: [Rent\n", false, {}},
+      {"hand-edited", "rules:\n- match: RENT\n  ledger: Rent\n- ledger: no match here\nnotes: mine\n", true,
+       {"swiggy", "RENT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& name : QDir(home).entryList({"learned_rules.yaml*"}, QDir::Files)) QFile::remove(in_home(name));
+    write_home("learned_rules.yaml", c.file);
+    w.cfg = zel::config::DEFAULTS;
+    w.cfg["_learned_path"] = in_home("learned_rules.yaml").toStdString();
+    show({rf::row(rf::line(1, day(1), "SWIGGY 1", "10", "0"), rc::NEW_VOUCHER)});
+    w.sel_ids = {1};
+    w.bulk_ledger->setEditText("Staff Welfare");
+    w.keyword->setText("swiggy");
+    const std::size_t seen_before = prompts.seen().size();
+    if (c.saved) prompts.then(QMessageBox::Ok);
+    w.apply_bulk();
+    EXPECT_EQ(row(0).ledger, "Staff Welfare");
+    const QStringList aside = QDir(home).entryList({"learned_rules.yaml.set-aside-*"}, QDir::Files);
+    if (c.saved) {
+      EXPECT_TRUE(toast().contains(QStringLiteral("rule saved"))) << toast();
+      ASSERT_EQ(aside.size(), 1);
+      EXPECT_EQ(read_home(aside[0]), c.file);
+      ASSERT_EQ(prompts.seen().size(), seen_before + 1);
+      EXPECT_TRUE(prompts.seen().back().text.contains(QDir::toNativeSeparators(in_home(aside[0]))))
+          << prompts.seen().back().text;
+      std::vector<std::string> kept;
+      for (const auto& rule : zel::config::load_learned(w.cfg)) kept.push_back(rule["match"].get<std::string>());
+      EXPECT_EQ(kept, c.matches);
+    } else {
+      EXPECT_FALSE(toast().contains(QStringLiteral("rule saved"))) << toast();
+      EXPECT_TRUE(toast().contains(QStringLiteral("Rule not saved: the saved rules file could not be read"))) << toast();
+      EXPECT_TRUE(aside.isEmpty());
+      EXPECT_EQ(learned(), c.file) << "left for the user to repair";
+    }
+  }
 }
 
 TEST_F(LineActionsTest, ACancelledNewLedgerLeavesEveryLineAsItWas) {

@@ -150,3 +150,34 @@ INSTANTIATE_TEST_SUITE_P(
         AnnounceCase{"OpenedBeforeWithoutATime", Json::object(), {}, "Opened before - 0 of 0 done, your work is restored",
                      "CREDIT"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A hand-edited or half-written settings file: recent records of the wrong
+// shape are passed over, the sound ones listed, and noting a statement keeps
+// the sound ones.
+TEST_F(OpeningTest, RecentRecordsOfTheWrongShapeArePassedOverAndTheSoundOnesKept) {
+  const QString a = write("a.pdf", "statement a");
+  const QString b = write("b.pdf", "statement b");
+  Json recent = Json::array({42, "b.pdf", nullptr, Json::array({a.toStdString()}),
+                             Json{{"path", 5}, {"opened", "01-05-2024 10:00"}},
+                             Json{{"path", ""}, {"opened", "01-05-2024 10:00"}},
+                             Json{{"opened", "no path"}},
+                             entry(a, QStringLiteral("02-05-2024 10:00"), 40, 12),
+                             Json{{"path", b.toStdString()}, {"opened", "yesterday"}, {"lines", "40"}, {"done", 3.5},
+                                  {"bank", 7}}});
+  Json clients = {{"acme", {{"name", "Acme"}, {"recent", "not a list"}}}, {"beta", "not a client"}};
+  auto& w = tally_window({{"recent", recent}, {"clients", clients}});
+
+  const auto rows = rows_of(w);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows[0].name.startsWith("<b>a.pdf</b>")) << rows[0].name.toStdString();
+  EXPECT_EQ(rows[0].chip, QString::fromUtf8("Partial · 12 of 40"));
+  EXPECT_TRUE(rows[1].name.startsWith("<b>b.pdf</b>")) << rows[1].name.toStdString();
+  EXPECT_EQ(rows[1].chip, "Not posted") << "counts that are not whole numbers count as none";
+
+  app::workspace::note_recent(w.settings, b, 10, 0);
+  const auto kept = app::workspace::history(w.settings);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(QString::fromStdString(kept[0]["path"].get<std::string>()), QDir::toNativeSeparators(b));
+  EXPECT_EQ(QString::fromStdString(kept[1]["path"].get<std::string>()), QDir::toNativeSeparators(a));
+  EXPECT_EQ(w.settings["clients"]["acme"]["name"], "Acme") << "the clients survive";
+}

@@ -19,9 +19,11 @@
 #include "app/rows/rows.h"
 #include "app/widgets/toast.h"
 #include "tests/support/fake_tally.h"
+#include "tests/support/frozen_folder.h"
 #include "tests/support/window_fixture.h"
 #include "tests/zel/pipeline_fake_books.h"
 #include "zel/pipeline/analyze.h"
+#include "zel/pipeline/post.h"
 #include "zel/pipeline/session.h"
 #include "zel/tally/imports.h"
 
@@ -290,6 +292,125 @@ TEST_F(PostingTest, ATallyThatCannotBeReadForTheCheckPostsNothing) {
       << prompts.seen().back().text.toStdString();
   EXPECT_FALSE(w.session->only.has_value());
   EXPECT_FALSE(w.gate_busy());
+}
+
+// Another computer (its own posting register) posted the statement this
+// window has open; then Tally answers voucher reads with nothing or with its
+// error. The check before posting refuses, and Tally keeps one voucher a line.
+TEST_F(PostingTest, AnEmptyOrErrorReplyToTheCheckBeforePostingPostsNothingTwice) {
+  for (const auto answer : {test_support::StyleAnswer::EmptyBody, test_support::StyleAnswer::LineError}) {
+    SCOPED_TRACE(answer == test_support::StyleAnswer::EmptyBody ? "empty body" : "error envelope");
+    tally.set_scenario(empty_books());
+    window.reset();
+    auto& w = shown(63);
+    auto elsewhere = analysed(w.session->statement);
+    zel::pipeline::post(*elsewhere, [](const QString&) {});
+    ASSERT_EQ(in_tally(*elsewhere).size(), 63u);
+
+    tally.update_scenario([answer](test_support::FakeScenario& s) { s.all_styles = answer; });
+    prompts.then(QMessageBox::Ok);
+    w.do_post();
+    ASSERT_FALSE(prompts.seen().empty());
+    const QString told = prompts.seen().back().text;
+    EXPECT_TRUE(told.contains(QStringLiteral("Could not read Tally to check for duplicates"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("Tally answered"))) << told.toStdString();
+    EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), 63u);
+    for (const auto& [key, n] : in_tally(*elsewhere)) EXPECT_EQ(n, 1) << key.toStdString();
+    EXPECT_TRUE(marked(w).empty());
+    EXPECT_FALSE(w.gate_busy());
+  }
+}
+
+// The read-back after posting gets an empty reply: the lines Tally reported
+// created stay marked (not read back) and recorded, and are not posted again.
+TEST_F(PostingTest, AnEmptyReadBackKeepsTheCreatedLinesMarkedAndRecorded) {
+  auto& w = shown(12);
+  const auto first = w.session;
+  tally.update_scenario([](test_support::FakeScenario& s) {
+    s.all_styles = test_support::StyleAnswer::EmptyBody;
+    s.all_styles_after_imports = 1;
+  });
+  prompts.then(accept_post);
+  w.do_post();
+  const auto held = in_tally(*first);
+  ASSERT_EQ(held.size(), 12u);
+  EXPECT_EQ(marked(w), keys_of(held));
+  EXPECT_EQ(not_read_back(w), 12);
+  EXPECT_EQ(registered(), keys_of(held));
+  EXPECT_EQ(toast_text(w), QStringLiteral("Posted 12 of 12 line(s)"));
+
+  // Tally answers again; the statement matched anew offers none of them.
+  tally.update_scenario([](test_support::FakeScenario& s) { s.all_styles.reset(); });
+  show(w, analysed(first->statement));
+  prompts.then(accept_post);
+  w.do_post();
+  for (const auto& [key, n] : in_tally(*first)) EXPECT_EQ(n, 1) << key.toStdString();
+  EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), 12u);
+}
+
+// An earlier statement's lines in the register, the file then cut short in
+// its last record (as by a crash or a full disk): the keys that stay readable.
+static std::set<QString> damaged_register() {
+  std::vector<zel::models::StatementTxn> lines;
+  QStringList keys;
+  for (int i = 0; i < 3; ++i) {
+    lines.push_back(*june_line(100 + i, 500000 + i, QStringLiteral("APRIL %1").arg(i)));
+    keys << QStringLiteral("april-key-%1").arg(i);
+  }
+  app::posted_register::add(COMPANY, BANK, lines, keys, QStringLiteral("april.pdf"));
+  QFile file(app::posted_register::path(COMPANY, BANK));
+  EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+  file.resize(file.size() - 20);
+  return {keys[0], keys[1]};
+}
+
+// Damaged between opening a statement and posting it: the posting keeps the
+// earlier statements' readable marks and tells the user where the file went.
+TEST_F(PostingTest, ARegisterDamagedBeforePostingKeepsItsMarksAndIsToldOfWithItsNewName) {
+  auto& w = shown(4);
+  const std::set<QString> earlier = damaged_register();
+  const auto first = w.session;
+  prompts.then(accept_post).then(QMessageBox::Ok);
+  w.do_post();
+  std::set<QString> want = earlier;
+  for (const QString& key : keys_of(in_tally(*first))) want.insert(key);
+  EXPECT_EQ(registered(), want);
+  const QStringList aside = QDir(QFileInfo(app::posted_register::path(COMPANY, BANK)).absolutePath())
+                                .entryList({QStringLiteral("*.unreadable-*")}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1);
+  ASSERT_FALSE(prompts.seen().empty());
+  const QString told = prompts.seen().back().text;
+  EXPECT_TRUE(told.contains(QStringLiteral("was damaged"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(aside[0])) << told.toStdString();
+}
+
+// Its folder takes no renamed file: the damaged register is left as it is, its
+// readable marks still count, and the user is told once; a posting once the
+// folder can take it moves it aside and says so.
+TEST_F(PostingTest, ARegisterThatCannotBeMovedAsideIsToldOnceAndThePostingThatMovesItSaysSo) {
+  auto& w = shown(4);
+  const std::set<QString> earlier = damaged_register();
+  const QString folder = QFileInfo(app::posted_register::path(COMPANY, BANK)).absolutePath();
+  {
+    test_support::FrozenFolder frozen(folder);
+    if (!frozen.frozen()) GTEST_SKIP() << "this file system cannot keep a folder from changing";
+    prompts.then(QMessageBox::Ok);
+    w.show_session(w.session);
+    ASSERT_EQ(prompts.seen().size(), 1u);
+    EXPECT_TRUE(prompts.seen()[0].text.contains(QStringLiteral("could not be moved aside")))
+        << prompts.seen()[0].text.toStdString();
+    w.show_session(w.session);
+    EXPECT_EQ(prompts.seen().size(), 1u) << "told once";
+  }
+  prompts.then(accept_post).then(QMessageBox::Ok);
+  const auto first = w.session;
+  w.do_post();
+  std::set<QString> want = earlier;
+  for (const QString& key : keys_of(in_tally(*first))) want.insert(key);
+  EXPECT_EQ(registered(), want);
+  const QStringList aside = QDir(folder).entryList({QStringLiteral("*.unreadable-*")}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_TRUE(prompts.seen().back().text.contains(aside[0])) << prompts.seen().back().text.toStdString();
 }
 
 TEST_F(PostingTest, FindingsThatBlockOpenTheCheckReportBeforeAnythingIsPosted) {

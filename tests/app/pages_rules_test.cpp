@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -193,6 +194,23 @@ TEST_F(RulesPageTest, AFileThatCannotBeReadIsNeverOverwritten) {
   EXPECT_EQ(prompts.seen()[0].icon, QMessageBox::Warning);
   EXPECT_TRUE(prompts.seen()[0].text.contains(rules_file()));
   EXPECT_EQ(read_home("learned_rules.yaml"), broken);
+}
+
+TEST_F(RulesPageTest, SavingOverAHandEditedFileKeepsItAsideAndSaysWhere) {
+  const QByteArray edited = "rules:\n- {match: ACME, keyword: ACME, ledger: Acme Ltd}\n- {ledger: no match}\nnotes: mine\n";
+  write_rules(edited);
+  RulesPage& p = page();
+  p.reload();
+  ASSERT_EQ(table().rowCount(), 1);
+  prompts.then(QMessageBox::Ok);
+  p.save();
+  const QStringList aside = QDir(home).entryList({"learned_rules.yaml.set-aside-*"}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(read_home(aside[0]), edited);
+  ASSERT_EQ(prompts.seen().size(), 1u);
+  EXPECT_TRUE(prompts.seen()[0].text.contains(QDir::toNativeSeparators(in_home(aside[0]))))
+      << prompts.seen()[0].text.toStdString();
+  EXPECT_EQ(rules_on_disk().size(), 1u);
 }
 
 TEST_F(RulesPageTest, UnsavedEditsSurviveLeavingThePageAndAreAskedAboutOnAClientSwitch) {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "tests/zel/report_fixtures.h"
+#include "tests/support/frozen_folder.h"
 #include "tests/support/home_fixture.h"
 
 namespace pr = app::posted_register;
@@ -219,7 +220,7 @@ TEST_F(PostedRegister, UnreadableRegisterIsSetAsideNotOverwritten) {
         EXPECT_TRUE(loaded.entries.empty());
         aside = loaded.set_aside;
         EXPECT_FALSE(aside.isEmpty());
-        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_EQ(read_file(file), "{}") << "what could be read (nothing) is the register now";
       }
       const QStringList before = QDir(posted()).entryList(QDir::Files);
       pr::add(CO, BANK, {line(QDate(2024, 4, 1), "A", "0", "1.00")}, {"K2"}, "s.pdf");
@@ -253,4 +254,119 @@ TEST_F(PostedRegister, FailedWriteIsReportedAndLeavesTheRegister) {
   QFile::remove(posted());
   QDir(home).rename(QStringLiteral("posted-real"), QStringLiteral("posted"));
   EXPECT_EQ(read_file(pr::path(CO, BANK)), before);
+}
+
+namespace {
+
+// A register of three statements' lines, each record on its own lines as the
+// register writes them, and the keys of its records in order.
+QByteArray three_records() {
+  return "{\n\"K1\": {\n\"when\": \"01-04-2024 10:00\",\n\"file\": \"april.pdf\",\n\"date\": \"01-04-2024\",\n"
+         "\"amount\": \"1.00\"\n},\n\"K2\": {\n\"when\": \"02-05-2024 10:00\",\n\"file\": \"may {x}.pdf\",\n"
+         "\"date\": \"02-05-2024\",\n\"amount\": \"2.00\"\n},\n\"K3\": {\n\"when\": \"03-06-2024 10:00\",\n"
+         "\"file\": \"june.pdf\",\n\"date\": \"03-06-2024\",\n\"amount\": \"3.00\"\n}\n}";
+}
+
+std::vector<std::string> keys_of(const nlohmann::ordered_json& entries) {
+  std::vector<std::string> out;
+  for (const auto& [key, value] : entries.items()) out.push_back(key);
+  return out;
+}
+
+}  // namespace
+
+// Records are independent: damage costs the records it touches, no more.
+TEST(PostedRegisterRecovery, EveryWellFormedRecordOfADamagedFileIsKept) {
+  const QByteArray whole = three_records();
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    std::vector<std::string> kept;
+  };
+  QByteArray broken_second = whole;
+  broken_second.replace("\"date\": \"02-05-2024\",", "\"date\": 02-05-2024,");
+  QByteArray edited = whole;
+  edited.replace("},\n\"K2\"", "}\n\"K2\"");  // a comma lost by hand
+  const std::vector<Case> cases = {
+      {"cut in the third record", whole.left(whole.indexOf("\"K3\"") + 20), {"K1", "K2"}},
+      {"a value without its quotes", broken_second, {"K1", "K3"}},
+      {"a comma lost between records", edited, {"K1", "K2", "K3"}},
+      {"junk after the end", whole + QByteArray("\0\0garbage", 9), {"K1", "K2", "K3"}},
+      {"junk before the start", "\xff\xfe\"x" + whole, {"K1", "K2", "K3"}},
+      {"an array", "[1, 2]", {}},
+      {"nothing", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto entries = pr::recover(c.bytes);
+    EXPECT_EQ(keys_of(entries), c.kept);
+    if (entries.contains("K2")) {
+      EXPECT_EQ(entries["K2"]["file"], "may {x}.pdf");
+    }
+  }
+}
+
+TEST_F(PostedRegister, ADamagedRegisterKeepsItsReadableRecordsAndSaysWhereTheFileWent) {
+  const QString file = pr::path(CO, BANK);
+  const QByteArray bytes = three_records().left(three_records().indexOf("\"K3\"") + 20);
+  write_file(file, bytes);
+  const auto loaded = pr::load(CO, BANK);
+  EXPECT_TRUE(loaded.damaged);
+  EXPECT_EQ(keys_of(loaded.entries), (std::vector<std::string>{"K1", "K2"}));
+  ASSERT_FALSE(loaded.set_aside.isEmpty());
+  EXPECT_EQ(read_file(loaded.set_aside), bytes);
+  EXPECT_TRUE(loaded.failure.isEmpty()) << loaded.failure.toStdString();
+  const QString told = pr::damage_text(loaded);
+  EXPECT_TRUE(told.contains(QStringLiteral("2 posted line(s) could still be read"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QDir::toNativeSeparators(loaded.set_aside))) << told.toStdString();
+  // The kept records are the register now, and later postings add to them.
+  const auto again = pr::load(CO, BANK);
+  EXPECT_FALSE(again.damaged);
+  EXPECT_TRUE(pr::damage_text(again).isEmpty());
+  pr::add(CO, BANK, {line(QDate(2024, 7, 1), "D", "0", "4.00")}, {"K4"}, "july.pdf");
+  EXPECT_EQ(keys_of(pr::load(CO, BANK).entries), (std::vector<std::string>{"K1", "K2", "K4"}));
+}
+
+// Damaged between opening a statement and posting it: the posting keeps the
+// earlier statements' records and says where the damaged file went.
+TEST_F(PostedRegister, AnAddThatMeetsADamagedRegisterKeepsTheEarlierRecords) {
+  const QString file = pr::path(CO, BANK);
+  QByteArray bytes = three_records();
+  bytes.replace("\"date\": \"02-05-2024\",", "\"date\": 02-05-2024,");
+  write_file(file, bytes);
+  const QString aside = pr::add(CO, BANK, {line(QDate(2024, 7, 1), "D", "0", "4.00")}, {"K4"}, "july.pdf");
+  ASSERT_FALSE(aside.isEmpty());
+  EXPECT_EQ(read_file(aside), bytes);
+  EXPECT_EQ(keys_of(pr::load(CO, BANK).entries), (std::vector<std::string>{"K1", "K3", "K4"}));
+  EXPECT_TRUE(pr::add(CO, BANK, {line(QDate(2024, 7, 2), "E", "0", "5.00")}, {"K5"}, "july.pdf").isEmpty());
+
+  write_file(file, "{\"K5\": {\"when\": \"x\"}, \"K6\": [");
+  const QString aside2 = pr::remove(CO, BANK, {"K1"});
+  EXPECT_FALSE(aside2.isEmpty());
+  EXPECT_EQ(keys_of(pr::load(CO, BANK).entries), (std::vector<std::string>{"K5"}));
+}
+
+// The folder cannot take a renamed file: the damaged register stays as it is,
+// its readable records still count, and the user is told; nothing overwrites it.
+TEST_F(PostedRegister, ADamagedRegisterThatCannotBeMovedIsLeftAndReported) {
+  const QString file = pr::path(CO, BANK);
+  const QByteArray bytes = three_records().left(three_records().indexOf("\"K3\"") + 20);
+  write_file(file, bytes);
+  test_support::FrozenFolder frozen(posted());
+  if (!frozen.frozen()) GTEST_SKIP() << "this file system cannot keep a folder from changing";
+  const auto loaded = pr::load(CO, BANK);
+  EXPECT_TRUE(loaded.damaged);
+  EXPECT_TRUE(loaded.set_aside.isEmpty());
+  EXPECT_EQ(keys_of(loaded.entries), (std::vector<std::string>{"K1", "K2"}));
+  const QString told = pr::damage_text(loaded);
+  EXPECT_TRUE(told.contains(QStringLiteral("could not be moved aside"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QDir::toNativeSeparators(file))) << told.toStdString();
+  EXPECT_THROW(pr::add(CO, BANK, {line(QDate(2024, 7, 1), "D", "0", "4.00")}, {"K4"}, "july.pdf"), std::runtime_error);
+  frozen.thaw();
+  EXPECT_EQ(read_file(file), bytes);
+
+  // Once it can be moved, the next posting moves it and says so.
+  const QString aside = pr::add(CO, BANK, {line(QDate(2024, 7, 1), "D", "0", "4.00")}, {"K4"}, "july.pdf");
+  EXPECT_EQ(read_file(aside), bytes);
+  EXPECT_EQ(keys_of(pr::load(CO, BANK).entries), (std::vector<std::string>{"K1", "K2", "K4"}));
 }

@@ -99,6 +99,8 @@ enum class StyleAnswer {
   Empty,      // a well-formed reply without any voucher
   HeadsOnly,  // the vouchers without their ledger lines
   Failing,    // HTTP status 500
+  EmptyBody,  // HTTP 200 with no body at all
+  LineError,  // Tally's error envelope: STATUS 0 and a LINEERROR, as when the report is unknown
 };
 
 // Imports are counted from 1 in the order they arrive (every "Import Data"
@@ -130,6 +132,10 @@ struct FakeScenario {
   // Day Book request styles ("daybook_prime", "collection_native"...) not
   // answered with usable vouchers; every style not named here is usable.
   std::map<QString, StyleAnswer> styles;
+  // When set, every Day Book request style answers so, whatever `styles` says.
+  std::optional<StyleAnswer> all_styles;
+  // `all_styles` holds only once this many imports have arrived (0: from the start).
+  int all_styles_after_imports = 0;
   // Request IDs ("ZELGroups", "Day Book"...) answered with status 500.
   std::set<QString> failing_requests;
   ImportFaults import_faults;

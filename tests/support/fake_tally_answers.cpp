@@ -183,8 +183,11 @@ QString daybook_style(const Request& r) {
 FakeReply daybook(const FakeScenario& s, const FakeCompany& c, const Request& r, bool inject) {
   const QString style = daybook_style(r);
   const auto it = s.styles.find(style);
-  const StyleAnswer answer = it == s.styles.end() ? StyleAnswer::Usable : it->second;
+  const bool all = s.all_styles && s.imports_seen >= s.all_styles_after_imports;
+  const StyleAnswer answer = all ? *s.all_styles : it == s.styles.end() ? StyleAnswer::Usable : it->second;
   if (answer == StyleAnswer::Failing) return FakeReply{500, "Internal Server Error", "text/plain", {}, "failed"};
+  if (answer == StyleAnswer::EmptyBody) return FakeReply{200, "OK", "text/xml; charset=utf-8", {}, {}};
+  if (answer == StyleAnswer::LineError) return error_reply(QStringLiteral("Could not find Report 'Day Book'!"), inject);
   std::vector<FakeVoucher> chosen;
   for (const auto& v : c.vouchers) {
     if (answer == StyleAnswer::Empty) break;

@@ -252,7 +252,7 @@ TEST_F(ConfigTest, AddLearnedPutsTheNewRuleFirstAndReplacesTheSameKeyword) {
       {"match": "Acme\\ Corp", "ledger": "Escaped hand written"},
       {"match": "OTHER", "keyword": "other", "ledger": "Other", "active": false}])"));
 
-  const Map entry = cfgns::add_learned(cfg, "  Acme Corp  ", "Acme Traders", "Journal", "Sundry Debtors", "in");
+  const Map entry = cfgns::add_learned(cfg, "  Acme Corp  ", "Acme Traders", "Journal", "Sundry Debtors", "in").entry;
   EXPECT_EQ(entry, Map::parse(R"({"match": "Acme\\ Corp", "keyword": "Acme Corp", "ledger": "Acme Traders",
       "vch_type": "Journal", "group": "Sundry Debtors", "direction": "in"})"));
   EXPECT_EQ(matches(cfgns::load_learned(cfg)),
@@ -273,7 +273,7 @@ TEST_F(ConfigTest, AddLearnedLeavesOutEmptyOrAutoChoices) {
   const std::tuple<const char*, const char*, const char*> cases[] = {
       {"AUTO", "", "IN"}, {"", "", "both"}, {"auto", "", ""}, {"Auto", "", "Out"}};
   for (const auto& [vch, group, direction] : cases) {
-    const Map entry = cfgns::add_learned(cfg, "Rent", "Rent", vch, group, direction);
+    const Map entry = cfgns::add_learned(cfg, "Rent", "Rent", vch, group, direction).entry;
     EXPECT_EQ(entry, Map::parse(R"({"match": "Rent", "keyword": "Rent", "ledger": "Rent"})"));
   }
   EXPECT_EQ(cfgns::load_learned(cfg).size(), 1u);
@@ -282,7 +282,7 @@ TEST_F(ConfigTest, AddLearnedLeavesOutEmptyOrAutoChoices) {
 TEST_F(ConfigTest, LearnedKeywordsMatchLiterally) {
   Map cfg = cfgns::load(write("config.yaml", ""));
   const QString keyword = "A.B (C)+ [x]*? {1} |^$ & ~ # -\\ ₹";
-  const Map entry = cfgns::add_learned(cfg, keyword, "Odd ₹ ledger");
+  const Map entry = cfgns::add_learned(cfg, keyword, "Odd ₹ ledger").entry;
   EXPECT_EQ(entry["match"], "A\\.B\\ \\(C\\)\\+\\ \\[x\\]\\*\\?\\ \\{1\\}\\ \\|\\^\\$\\ \\&\\ \\~\\ \\#\\ \\-\\\\\\ ₹");
   const auto rc = cfgns::recon_config(cfg);
   ASSERT_EQ(rc.rules.size(), 1u);
@@ -309,17 +309,18 @@ TEST_F(ConfigTest, MalformedLearnedFileIsSetAsideNotLost) {
     f.write(text);
     f.close();
     Map cfg = cfgns::load(folder.filePath("config.yaml"));
-    cfgns::add_learned(cfg, "Salary", "Salary");
+    const QString told = cfgns::add_learned(cfg, "Salary", "Salary").set_aside;
 
     const QStringList aside = QDir(folder.path()).entryList({"learned_rules.yaml.set-aside-*"}, QDir::Files);
     ASSERT_EQ(aside.size(), 1) << text.constData();
+    EXPECT_EQ(QFileInfo(told).fileName(), aside[0]) << "the caller learns where the file went";
     EXPECT_EQ(read(folder.filePath(aside[0])), text);
     EXPECT_EQ(matches(cfgns::load_learned(cfg)), std::vector<std::string>{"Salary"});
   }
   // A sound file is rewritten in place, nothing set aside.
   Map cfg = cfgns::load(write("config.yaml", ""));
   write("learned_rules.yaml", "# my note\nrules:\n- match: RENT\n  ledger: Rent\n");
-  cfgns::add_learned(cfg, "Salary", "Salary");
+  EXPECT_TRUE(cfgns::add_learned(cfg, "Salary", "Salary").set_aside.isEmpty());
   EXPECT_EQ(entries(), (QStringList{"config.yaml", "learned_rules.yaml"}));
   EXPECT_EQ(matches(cfgns::load_learned(cfg)), (std::vector<std::string>{"Salary", "RENT"}));
 }

@@ -309,4 +309,65 @@ TEST_F(ExactlyOnce, TallysCompanyInfoAndMarkedGroupParentsAreReadAsTallyMeansThe
   EXPECT_EQ(s.groups->value(QStringLiteral("Current Accounts")), QStringLiteral("Bank Accounts"));
 }
 
+// Tally answers the duplicate check with nothing, or with its error envelope:
+// that is no proof the books are empty, so nothing is posted on it.
+TEST_F(ExactlyOnce, ADuplicateCheckThatReadsAnEmptyOrErrorReplyPostsNothing) {
+  for (const auto answer : {test_support::StyleAnswer::EmptyBody, test_support::StyleAnswer::LineError}) {
+    SCOPED_TRACE(answer == test_support::StyleAnswer::EmptyBody ? "empty body" : "error envelope");
+    tally.set_scenario(empty_books());
+    st.txns.clear();
+    for (int i = 0; i < 6; ++i)
+      st.txns.push_back(june_line(i, (i % 2 ? 1 : -1) * (200000 + 100LL * i), QStringLiteral("NEFT PARTY %1").arg(i)));
+    Session first = analysed();
+    Session second = analysed();  // another session of the same statement
+    ASSERT_EQ(second.recon->by_status(rc::NEW_VOUCHER).size(), 6u);
+    posted(first);
+    ASSERT_EQ(first.confirmed.size(), 6u);
+
+    tally.update_scenario([answer](FakeScenario& sc) { sc.all_styles = answer; });
+    tally.clear_requests();
+    EXPECT_THROW(posted(second), zel::tally::TallyError);
+    EXPECT_EQ(imports_sent(), 0);
+    EXPECT_TRUE(second.confirmed.empty());
+    const zel::models::LineKeys keys = zel::models::line_keys(st);
+    for (const auto& t : st.txns) EXPECT_EQ(carrying(keys.value(t.get())), 1) << t->idx;
+    EXPECT_EQ(vouchers().size(), 6u);
+
+    // Matching on such a reply is refused too, with what Tally answered.
+    Session blocked = analysed();
+    EXPECT_TRUE(blocked.blocked);
+    EXPECT_TRUE(blocked.problems.join(u'\n').contains(QStringLiteral("Tally answered"))) << blocked.problems.join(u'\n');
+    posted(blocked);
+    EXPECT_EQ(vouchers().size(), 6u);
+  }
+}
+
+// The read-back after posting finds an empty reply: the lines Tally reported
+// created are not declared missing from Tally, and the next run posts none again.
+TEST_F(ExactlyOnce, AnEmptyReadBackDoesNotCallCreatedVouchersAbsent) {
+  st.txns = {line(1, JUNE_5, QStringLiteral("NEFT ACME"), "0", "9000.00"),
+             line(2, JUNE_5, QStringLiteral("UPI FUEL"), "2300.00", "0"),
+             line(3, JUNE_5.addDays(1), QStringLiteral("IMPS RENT"), "25000.00", "0")};
+  tally.update_scenario([](FakeScenario& sc) {
+    sc.all_styles = test_support::StyleAnswer::EmptyBody;
+    sc.all_styles_after_imports = 1;
+  });
+  Session s = analysed();
+  try {
+    posted(s);
+    ADD_FAILURE() << "an empty read-back passed for a reading of Tally";
+  } catch (const zel::tally::TallyError& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("empty reply"))) << e.message();
+  }
+  EXPECT_EQ(s.confirmed.size(), 3u) << "Tally's import reply still stands";
+  for (const auto& m : s.recon->matches) EXPECT_FALSE(m.reason.contains(QStringLiteral("does not show it"))) << m.reason;
+  for (const auto& a : s.actions) EXPECT_NE(a.first, QStringLiteral("Not read back from Tally"));
+
+  tally.update_scenario([](FakeScenario& sc) { sc.all_styles.reset(); });
+  Session again = analysed();
+  posted(again);
+  EXPECT_TRUE(again.confirmed.empty());
+  EXPECT_EQ(vouchers().size(), 3u);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "tests/support/fake_tally.h"
 #include "zel/errors.h"
@@ -268,4 +269,82 @@ TEST(FetchVouchers, OneLogLinePerReplyJudged) {
   EXPECT_EQ(TallyLog::lines(),
             QStringList({"read method daybook_prime: 0 vouchers, ledgers []",
                          "read method daybook_legacy: 4 vouchers, ledgers ['HDFC Bank', 'Customer A & Co', 'Rent']"}));
+}
+
+// A reply that holds no voucher list is an error, never "no vouchers": the
+// duplicate checks would otherwise find nothing to hold back.
+TEST(FetchVouchersFaults, EmptyNonEnvelopeAndErrorRepliesAreErrorsNamingWhatTallyAnswered) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeTally&)> fault;
+    QString reason;
+    QString told;  // part of the message
+  };
+  const auto fixed = [](const QByteArray& body) {
+    return [body](FakeTally& t) { t.answer_with(test_support::FakeReply{200, "OK", "text/xml", {}, body}); };
+  };
+  const std::vector<Case> cases = {
+      {"empty body", [](FakeTally& t) { t.update_scenario([](FakeScenario& s) { s.all_styles = StyleAnswer::EmptyBody; }); },
+       QStringLiteral("empty_reply"), QStringLiteral("Tally answered with an empty reply")},
+      {"blanks only", fixed(" \r\n "), QStringLiteral("empty_reply"), QStringLiteral("empty reply")},
+      {"STATUS 0 with a LINEERROR",
+       [](FakeTally& t) { t.update_scenario([](FakeScenario& s) { s.all_styles = StyleAnswer::LineError; }); },
+       QStringLiteral("tally_error"), QStringLiteral("\"Could not find Report 'Day Book'!\"")},
+      {"company not open", fixed("<ENVELOPE><HEADER><VERSION>1</VERSION><STATUS>0</STATUS></HEADER><BODY><DATA>"
+                                 "<LINEERROR>No company is open &amp; active</LINEERROR></DATA></BODY></ENVELOPE>"),
+       QStringLiteral("tally_error"), QStringLiteral("\"No company is open & active\"")},
+      {"STATUS -1 without a message", fixed("<ENVELOPE><HEADER><STATUS>-1</STATUS></HEADER><BODY/></ENVELOPE>"),
+       QStringLiteral("tally_error"), QStringLiteral("\"status -1\"")},
+      {"unknown request", fixed("<RESPONSE>Unknown Request, cannot be processed</RESPONSE>\r\n"),
+       QStringLiteral("not_vouchers"), QStringLiteral("(\"Unknown Request, cannot be processed\")")},
+      {"a web page", [](FakeTally& t) {
+         test_support::Misbehaviour html;
+         html.non_tally_page = true;
+         t.misbehave(html);
+       },
+       QStringLiteral("not_vouchers"), QStringLiteral("not a list of vouchers")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTally tally;
+    QTemporaryDir dir;
+    TallyClient client(tally.url(), QStringLiteral("Acme Traders"), 5);
+    c.fault(tally);
+    try {
+      client.fetch_vouchers(APR_1, JUN_30, dir.path());
+      ADD_FAILURE() << "no error";
+    } catch (const TallyError& e) {
+      EXPECT_EQ(e.reason(), c.reason);
+      EXPECT_TRUE(e.message().contains(c.told)) << e.message().toStdString();
+      EXPECT_TRUE(e.message().contains(QStringLiteral("company is open"))) << "what to do";
+    }
+    EXPECT_EQ(styles_sent(tally, client, APR_1, JUN_30).size(), 6) << "every style is tried";
+    EXPECT_EQ(files_in(dir.path()).size(), 6) << "the replies are kept for a diagnosis";
+    EXPECT_EQ(client.method(), QString());
+  }
+}
+
+TEST(FetchVouchersFaults, AStyleTallyRefusesGivesWayToOneThatAnswers) {
+  FakeTally tally;
+  TallyClient client(tally.url(), QStringLiteral("Acme Traders"), 5);
+  tally.update_scenario([](FakeScenario& s) {
+    s.styles = {{QStringLiteral("daybook_prime"), StyleAnswer::LineError},
+                {QStringLiteral("daybook_legacy"), StyleAnswer::EmptyBody}};
+  });
+  EXPECT_EQ(client.fetch_vouchers(APR_1, JUN_30).count(QStringLiteral("<VOUCHER ")), 4);
+  EXPECT_EQ(client.method(), QStringLiteral("collection_fetch"));
+
+  // An envelope without vouchers and without error is Tally's word that there are none.
+  const QDate jan(2023, 1, 1);
+  TallyClient fresh(tally.url(), QStringLiteral("Acme Traders"), 5);
+  const QString reply = fresh.fetch_vouchers(jan, jan.addDays(30));
+  EXPECT_TRUE(reply.contains(QStringLiteral("<STATUS>1</STATUS>"))) << "the first sound reply, a collection";
+  EXPECT_EQ(reply.count(QStringLiteral("<VOUCHER ")), 0);
+
+  // So is one after a byte-order mark and an XML declaration.
+  tally.answer_with(test_support::FakeReply{
+      200, "OK", "text/xml", {},
+      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<ENVELOPE><HEADER><STATUS>1</STATUS></HEADER>"
+      "<BODY><DATA><COLLECTION></COLLECTION></DATA></BODY></ENVELOPE>"});
+  EXPECT_NO_THROW(fresh.fetch_vouchers(jan, jan.addDays(30)));
 }

@@ -1,9 +1,11 @@
 // Reading the vouchers of a period with fallback over the request styles, and
 // the diagnosis that tries every style.
 #include <QDir>
+#include <QRegularExpression>
 
 #include "zel/file_io.h"
 #include "zel/tally/client.h"
+#include "zel/tally/html_unescape.h"
 #include "zel/tally/tables.h"
 #include "zel/tally/voucher_summary.h"
 
@@ -24,6 +26,77 @@ bool cut_off(const QString& reply) {
   return !QStringView(reply).trimmed().endsWith(QStringLiteral("</ENVELOPE>"));
 }
 
+// What the user is told to do when Tally's answer holds no books to read.
+const QString CHECK_TALLY = QStringLiteral(
+    "Nothing was taken from it. Check in TallyPrime that the company is open and that it answers, then try again.");
+
+// The reply after an optional byte-order mark, blanks and XML declaration.
+QStringView past_prolog(const QString& reply) {
+  QStringView rest = QStringView(reply).trimmed();
+  if (rest.startsWith(QChar(0xfeff))) rest = rest.mid(1).trimmed();
+  if (rest.startsWith(QStringLiteral("<?xml"))) {
+    const qsizetype end = rest.indexOf(QStringLiteral("?>"));
+    rest = end < 0 ? QStringView() : rest.mid(end + 2).trimmed();
+  }
+  return rest;
+}
+
+bool opens_envelope(QStringView rest) {
+  if (!rest.startsWith(QStringLiteral("<ENVELOPE"))) return false;
+  return rest.size() > 9 && (rest[9] == u'>' || rest[9].isSpace());
+}
+
+// The texts of Tally's LINEERROR elements, tags and references resolved, cut for a message.
+QString line_errors(const QString& reply) {
+  static const QRegularExpression line_error(QStringLiteral("<LINEERROR>(.*?)</LINEERROR>"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+  QStringList texts;
+  for (auto it = line_error.globalMatch(reply); it.hasNext();) texts << html_unescape(it.next().captured(1)).simplified();
+  return first_chars(texts.join(QStringLiteral("; ")), 200);
+}
+
+// The STATUS of the envelope's HEADER (before its BODY), empty when it has none.
+QString header_status(QStringView rest) {
+  const qsizetype header_end = rest.indexOf(QStringLiteral("</HEADER>"));
+  const qsizetype body = rest.indexOf(QStringLiteral("<BODY"));
+  if (header_end < 0 || (body >= 0 && body < header_end)) return QString();
+  const QStringView header = rest.left(header_end);
+  const qsizetype open = header.indexOf(QStringLiteral("<STATUS>"));
+  if (open < 0) return QString();
+  const qsizetype close = header.indexOf(QStringLiteral("</STATUS>"), open);
+  if (close < 0) return QString();
+  return header.mid(open + 8, close - open - 8).trimmed().toString();
+}
+
+// Why a whole reply cannot stand for the books of the period, or nothing. An
+// empty body, a page that is not Tally's envelope, or an envelope carrying
+// Tally's error (what it answers when the company is not open or the report is
+// unknown) holds no voucher list at all: taken as "no vouchers", the checks
+// that keep a line from being posted twice would find nothing to hold back.
+std::optional<TallyError> unsound(const QString& reply) {
+  const QStringView rest = past_prolog(reply);
+  if (rest.isEmpty())
+    return TallyError(QStringLiteral("Tally answered with an empty reply, so its vouchers could not be read. ") +
+                          CHECK_TALLY,
+                      QStringLiteral("empty_reply"));
+  if (!opens_envelope(rest)) {
+    static const QRegularExpression any_tag(QStringLiteral("<[^>]+>"));
+    const QString shown = first_chars(rest.left(2000).toString().replace(any_tag, QStringLiteral(" ")).simplified(), 200);
+    return TallyError(QStringLiteral("Tally's answer was not a list of vouchers") +
+                          (shown.isEmpty() ? QString() : QStringLiteral(" (\"") + shown + QStringLiteral("\")")) +
+                          QStringLiteral(". ") + CHECK_TALLY,
+                      QStringLiteral("not_vouchers"));
+  }
+  const QString errors = reply.contains(QStringLiteral("<LINEERROR>")) ? line_errors(reply) : QString();
+  const QString status = header_status(rest);
+  if (!errors.isEmpty() || (!status.isEmpty() && status != u"1"))
+    return TallyError(QStringLiteral("Tally answered with an error instead of its vouchers: \"") +
+                          (errors.isEmpty() ? QStringLiteral("status ") + status : errors) + QStringLiteral("\". ") +
+                          CHECK_TALLY,
+                      QStringLiteral("tally_error"));
+  return std::nullopt;
+}
+
 // ['Cash', 'Sales']: the first three names.
 QString first_names(const QStringList& names) {
   QStringList quoted;
@@ -40,7 +113,9 @@ QString TallyClient::fetch_vouchers(const QDate& frm, const QDate& to, const std
   for (const Method& m : METHODS)
     if (method_.isEmpty() || m.name != method_) order.push_back(&m);
 
+  // The first reply that is a sound voucher list, and the first that was not.
   std::optional<QString> first;
+  std::optional<TallyError> fault;
   for (const Method* m : order) {
     QString reply = post(m->build(*this, frm, to));
     if (save_to && !save_to->isEmpty()) save_reply(*save_to, m->name, reply);
@@ -50,6 +125,11 @@ QString TallyClient::fetch_vouchers(const QDate& frm, const QDate& to, const std
                                       "seen. Nothing was taken from it; try again, and restart TallyPrime if it "
                                       "happens again."),
                        QStringLiteral("cut_off"));
+    if (auto why = unsound(reply)) {
+      qCInfo(tally_log, "read method %s: no voucher list (%s)", qUtf8Printable(m->name), qUtf8Printable(why->reason()));
+      if (!fault) fault = std::move(why);
+      continue;
+    }
     const auto [count, names] = describe_vouchers(reply);
     qCInfo(tally_log, "read method %s: %s vouchers, ledgers %s", qUtf8Printable(m->name),
            qUtf8Printable(QString::number(count)), qUtf8Printable(first_names(names)));
@@ -59,7 +139,10 @@ QString TallyClient::fetch_vouchers(const QDate& frm, const QDate& to, const std
     }
     if (!first) first = std::move(reply);
   }
-  return first.value_or(QString());
+  // Books are empty only on Tally's own word: an error-free envelope that holds none.
+  if (first) return *std::move(first);
+  if (fault) throw *fault;
+  return QString();
 }
 
 QStringList TallyClient::diagnose(const QDate& frm, const QDate& to, const QString& folder) const {
