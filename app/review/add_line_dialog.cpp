@@ -34,7 +34,7 @@ AddLineDialog::AddLineDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
 
   ref_ = new QLineEdit(gap ? QString() : t.ref, this);
   ref_->setPlaceholderText(QStringLiteral("Ref / cheque no. (optional)"));
-  auto* main = static_cast<QVBoxLayout*>(layout());
+  auto* main = static_cast<QVBoxLayout*>(msg_->parentWidget()->layout());
   main->insertWidget(main->indexOf(msg_), ref_);
 
   connect(bal_, &QLineEdit::textEdited, this, [this] { bal_auto_ = false; });

@@ -11,6 +11,7 @@
 #include "app/review/source_strip.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
+#include "app/widgets/screen_fit.h"
 #include "zel/errors.h"
 
 namespace app::review {
@@ -72,8 +73,13 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   setWindowTitle(QStringLiteral("Correct line %1").arg(t.idx));
   setMinimumWidth(760);
   setSizeGripEnabled(true);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(22, 18, 22, 18);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  // On a small screen the page and the fields scroll; Save and Cancel stay in reach.
+  auto* body = new QWidget;
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(22, 18, 22, 8);
   layout->setSpacing(10);
 
   auto* heading = new QLabel(QStringLiteral("Line %1 \u00b7 page %2").arg(t.idx).arg(t.page), this);
@@ -133,7 +139,10 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   msg_->setTextFormat(Qt::RichText);
   layout->addWidget(msg_);
 
+  outer->addWidget(new widgets::FitScroll(body, this), 1);
+
   auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(22, 8, 22, 18);
   buttons->addStretch(1);
   QPushButton* cancel = widgets::button(QStringLiteral("Cancel"), {}, this);
   ok_ = widgets::button(QStringLiteral("Save correction"), {.primary = true}, this);
@@ -141,7 +150,7 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
   buttons->addWidget(cancel);
   buttons->addWidget(ok_);
-  layout->addLayout(buttons);
+  outer->addLayout(buttons);
 
   target_ = narr_;
   fields_ = {date_, debit_, credit_, bal_, narr_};
