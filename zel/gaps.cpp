@@ -66,6 +66,33 @@ Line gap_line(const StatementTxn& following, const Decimal& difference, const De
   return gap;
 }
 
+bool corrected(const StatementTxn& t) { return t.note.contains(QLatin1String(validate::CORRECTED_BY_YOU)); }
+
+// How far the line as first read stood from the balance before it; none when
+// that reading had no balance or does not read.
+std::optional<Decimal> first_reading_difference(const StatementTxn& t, const Decimal& prev) {
+  if (!t.raw.is_object()) return std::nullopt;
+  const auto first = t.raw.find(FIRST_READING);
+  if (first == t.raw.end() || !first->is_object()) return std::nullopt;
+  const auto amount = [&first](const char* key) -> std::optional<Decimal> {
+    const auto it = first->find(key);
+    if (it == first->end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
+    return Decimal::parse(it->get<std::string>());
+  };
+  const auto debit = amount("debit"), credit = amount("credit"), balance = amount("balance");
+  if (!debit || !credit || !balance) return std::nullopt;
+  return *balance - (prev + *credit - *debit);
+}
+
+// A gap is what the printed balances show. Before a line the user corrected it
+// stands only where the line's first reading shows the very same gap: a
+// mistyped correction is the line's own fault, never a line the bank left out.
+bool printed_gap(const StatementTxn& t, const Decimal& prev, const Decimal& difference) {
+  if (!corrected(t)) return true;
+  const auto first = first_reading_difference(t, prev);
+  return first && (*first - difference).abs() < TOL;
+}
+
 }  // namespace
 
 std::set<int> dismissed_ids(const nlohmann::ordered_json& dismissed) {
@@ -114,7 +141,7 @@ std::vector<Line> insert_gaps(Statement& st, const std::set<int>& dismissed) {
     }
     if (prev && !unsure(t) && t.origin != QLatin1String("added")) {
       const Decimal difference = *t.balance - (*prev + t.credit - t.debit);
-      if (difference.abs() >= TOL) {
+      if (difference.abs() >= TOL && printed_gap(t, *prev, difference)) {
         bool isolated = k + 1 >= lines.size() || !lines[k + 1]->balance;
         if (!isolated) {
           const StatementTxn& next = *lines[k + 1];
