@@ -51,11 +51,13 @@ TEST(PostDialog, CountsReadySuspenseAndMatchedLinesAndAppliesTheChoices) {
   rows[4].post = false;
   auto s = session(rows);
   s->cfg["tally"]["company"] = "Acme & Co";
+  s->cfg["tally"]["bank_ledger"] = "HDFC Bank OD";
   app::rows::Rows model;
   d::PostDialog dlg(*s, model);
 
   EXPECT_EQ(dlg.windowTitle(), "Post to Tally");
   EXPECT_NE(label_with(&dlg, "Post to Tally – Acme & Co"), nullptr);
+  EXPECT_NE(label_with(&dlg, "Bank ledger: HDFC Bank OD"), nullptr);
   EXPECT_NE(label_with(&dlg, "Nothing has been written yet. Please check and confirm."), nullptr);
   EXPECT_NE(label_with(&dlg, "₹6,200.00"), nullptr);
   EXPECT_NE(label_with(&dlg, "matched vouchers"), nullptr);
@@ -116,6 +118,19 @@ TEST(PostDialog, NothingReadyStillConfirmsBankDatesAndOnlyShowsTheSelectionNote)
   EXPECT_EQ(dlg.ok->text(), "Post 0 vouchers");
   dlg.backup->setChecked(true);
   EXPECT_TRUE(dlg.ok->isEnabled());
+}
+
+TEST(PostDialog, ReceiptsAgainstBillsAreNamedBeforePosting) {
+  std::vector<Match> rows = {new_line(1, "0", "5000.00", "Acme"), new_line(2, "0", "700.00", "Beta"),
+                             new_line(3, "0", "90.00", "Gamma")};
+  rows[0].alloc = zel::bills::Allocation{"Acme", {{"INV-2", dec("3000.00")}, {"INV<7>", dec("2000.00")}}};
+  rows[1].alloc = zel::bills::Allocation{"Beta", {{"B-1", dec("700.00")}}};
+  auto s = session(rows);
+  app::rows::Rows model;
+  d::PostDialog dlg(*s, model);
+  EXPECT_NE(label_starting(&dlg, "0 payment(s) ₹ · 3 receipt(s) ₹5,790.00<br>Ledgers: Acme (1), Beta (1), "
+                                 "Gamma (1)<br>Against bills: 2 receipt(s) - INV-2, INV&lt;7&gt;, B-1"),
+            nullptr);
 }
 
 TEST(PostDialog, LedgerListAndScrollingNewLedgers) {
