@@ -235,7 +235,8 @@ TEST_F(Register, GridKeysMoveTheCurrentRowAndNeverTick) {
   click(2, C_SEL);
   ASSERT_EQ(grid.selectionModel()->selectedRows().size(), 1);
   grid.setFocus();
-  grid.setCurrentIndex(model.index(0, NARRATION));
+  grid.selectionModel()->setCurrentIndex(model.index(0, NARRATION), QItemSelectionModel::NoUpdate);
+  ASSERT_EQ(ticked(), QList<int>{2});
   const struct {
     Qt::Key key;
     Qt::KeyboardModifiers mods;
