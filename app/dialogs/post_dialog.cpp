@@ -11,6 +11,7 @@
 #include "app/rows/money.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
+#include "app/widgets/screen_fit.h"
 #include "zel/config.h"
 
 namespace app::dialogs {
@@ -108,8 +109,13 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
       if (session.wanted(*m)) matched.push_back(m);
   }
 
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(24, 20, 24, 20);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  // On a small screen the summary scrolls; Cancel and Post stay in reach.
+  auto* body = new QWidget;
+  auto* v = new QVBoxLayout(body);
+  v->setContentsMargins(24, 20, 24, 8);
   v->setSpacing(10);
 
   auto* head = new QLabel(QStringLiteral("Post to Tally – ") + company_of(session), this);
@@ -206,8 +212,9 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
   backup = new QCheckBox(QStringLiteral("I have taken a backup of the company"), this);
   v->addWidget(backup);
 
-  v->addSpacing(6);
+  outer->addWidget(new widgets::FitScroll(body, this), 1);
   auto* row = new QHBoxLayout;
+  row->setContentsMargins(24, 14, 24, 20);
   row->addStretch(1);
   auto* cancel = widgets::button(QStringLiteral("Cancel"), {}, this);
   const auto n_ready = static_cast<qsizetype>(ready.size());
@@ -217,7 +224,7 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
   no_auto_default({cancel, ok});
   row->addWidget(cancel);
   row->addWidget(ok);
-  v->addLayout(row);
+  outer->addLayout(row);
 
   connect(backup, &QCheckBox::toggled, ok, &QPushButton::setEnabled);
   const auto n_suspense_lines = static_cast<qsizetype>(suspense_lines.size());

@@ -9,6 +9,7 @@
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/post_dialog.h"
 #include "app/theme/theme.h"
+#include "app/widgets/screen_fit.h"
 #include "tests/app/rows_fixtures.h"
 
 namespace d = app::dialogs;
@@ -33,6 +34,13 @@ QLabel* label_starting(QWidget* w, const QString& start) {
 
 Match new_line(int idx, const char* debit, const char* credit, const QString& ledger) {
   return row(line(idx, D, QStringLiteral("NEFT %1").arg(idx), debit, credit), zel::reconcile::NEW_VOUCHER, ledger);
+}
+
+// The scroll area of the new ledgers (the dialog's body scrolls too, on a small screen).
+QScrollArea* ledger_scroll(const QDialog& dlg) {
+  for (QScrollArea* area : dlg.findChildren<QScrollArea*>())
+    if (!dynamic_cast<app::widgets::FitScroll*>(area)) return area;
+  return nullptr;
 }
 
 }  // namespace
@@ -144,12 +152,12 @@ TEST(PostDialog, LedgerListAndScrollingNewLedgers) {
     EXPECT_NE(label_starting(&dlg, "6 payment(s) ₹60.00 · 0 receipt(s) ₹<br>Ledgers: L2 (2), L1 (1), L3 (1), L4 (1) "
                                    "and 1 more"),
               nullptr);
-    EXPECT_EQ(dlg.findChild<QScrollArea*>(), nullptr);  // five new ledgers fit
+    EXPECT_EQ(ledger_scroll(dlg), nullptr);  // five new ledgers fit
   }
   five.push_back(new_line(7, "10.00", "0", "L6"));
   auto s = session(five);
   d::PostDialog dlg(*s, model);
-  auto* scroll = dlg.findChild<QScrollArea*>();
+  auto* scroll = ledger_scroll(dlg);
   ASSERT_NE(scroll, nullptr);
   EXPECT_EQ(scroll->maximumHeight(), 220);
 }

@@ -65,6 +65,10 @@ class ScreenFit : public ::testing::Test {
       dlg.layout()->activate();
       EXPECT_LE(dlg.width(), r.width());
       EXPECT_LE(dlg.height(), r.height());
+      // Nothing squeezed below what its layout needs: what does not fit scrolls.
+      const QSize needs = dlg.layout()->minimumSize();
+      EXPECT_LE(needs.width(), dlg.width());
+      EXPECT_LE(needs.height(), dlg.height());
       int outside = 0;
       for (QPushButton* b : dlg.findChildren<QPushButton*>()) {
         if (!b->isVisibleTo(&dlg) || inside_scroll(b, &dlg)) continue;
