@@ -251,7 +251,10 @@ void MainWindow::update_counts() {
   QString total_sub = ok == n ? QStringLiteral("Running balance checks out on every line")
                               : QStringLiteral("Balance check failed on ") + QString::number(n - ok) +
                                     QStringLiteral(" line(s)");
-  if (ng > 0) total_sub = QString::number(ng) + QStringLiteral(" more line(s) missing from the PDF reading - add them");
+  if (ng > 0)
+    total_sub = QString::number(ng) + QStringLiteral(" more line(s) missing from ") + zel::gaps::read_from(st) +
+                (zel::gaps::read_from(st) == u"the PDF" ? QStringLiteral(" reading") : QString()) +
+                QStringLiteral(" - add them");
   set_fig(c_total, QString::number(n), total_sub, ok == n && ng == 0 ? QString() : theme::DEBIT);
 
   const int matched = c.value(QStringLiteral("matched"));

@@ -347,8 +347,8 @@ TEST_F(StatementViewTest, QualityLineLinksMissingLinesAndNotes) {
                            ";font-weight:600'>1 missing line (₹1,500.00) - add them</a>");
   EXPECT_TRUE(pieces[5].endsWith(QStringLiteral("'>3 validation notes</a>")));
   EXPECT_EQ(win.status_pill->text(), QStringLiteral("✗  Closing balance differs by ₹1,500.00 - check   ·  Details"));
-  EXPECT_EQ(win.c_total->s->text(),
-            QStringLiteral("1 more line(s) missing from the PDF reading - add them"));
+  // A spreadsheet's lines are not called PDF lines.
+  EXPECT_EQ(win.c_total->s->text(), QStringLiteral("1 more line(s) missing from the file - add them"));
 }
 
 TEST_F(StatementViewTest, EmptyStatementLines) {
