@@ -141,7 +141,10 @@ RulesPage::RulesPage(main::MainWindow* main_window) : main(main_window) {
   header->setSectionResizeMode(1, QHeaderView::Stretch);
   header->setSectionResizeMode(3, QHeaderView::Stretch);
   // The two boxes get room for their longest entry inside the cell's frame.
-  const std::pair<int, int> widths[] = {{0, 44}, {2, 120}, {4, 160}, {5, 150}, {6, 160}, {7, 236}};
+  // The Check column is as wide as its longest finding, so the keyword and
+  // ledger columns get the rest.
+  const int check = table->fontMetrics().horizontalAdvance(QStringLiteral("\u26A0 Too general - in most narrations")) + 24;
+  const std::pair<int, int> widths[] = {{0, 44}, {2, 120}, {4, 160}, {5, 150}, {6, 160}, {7, check}};
   // Never narrower than the heading itself, whatever the font's size.
   for (const auto& [column, width] : widths)
     table->setColumnWidth(column, std::max(width, header->sectionSizeHint(column)));
