@@ -14,6 +14,12 @@ const Decimal TOL = *Decimal::parse("0.02");
 
 bool is_gap(const StatementTxn& t) { return t.origin == QLatin1String("gap"); }
 
+QString read_from(const Statement& st) {
+  const bool sheet = std::any_of(st.txns.begin(), st.txns.end(),
+                                 [](const Line& t) { return t->source == QLatin1String("sheet"); });
+  return sheet ? QStringLiteral("the file") : QStringLiteral("the PDF");
+}
+
 bool unsure(const StatementTxn& t) {
   for (const char* marker : {"OCR unsure", "AMOUNT NOT READ", "amount not read", "direction unknown"})
     if (t.note.contains(QLatin1String(marker))) return true;
@@ -43,10 +49,11 @@ struct Found {
 };
 
 Line gap_line(const StatementTxn& following, const Decimal& difference, const Decimal& balance, int id,
-              const StatementTxn* preceding) {
+              const StatementTxn* preceding, const QString& read_from) {
   auto gap = std::make_shared<StatementTxn>();
   gap->date = preceding ? preceding->date : following.date;
-  gap->narration = QString::fromLatin1(GAP_NARRATION);
+  gap->narration = read_from == QLatin1String("the PDF") ? QString::fromLatin1(GAP_NARRATION)
+                                                          : QStringLiteral("MISSING LINE - not read from ") + read_from;
   const bool withdrawal = difference.is_negative();
   (withdrawal ? gap->debit : gap->credit) = difference.abs();
   gap->balance = balance;
@@ -60,10 +67,37 @@ Line gap_line(const StatementTxn& following, const Decimal& difference, const De
     if (preceding && preceding->bbox && preceding->page == following.page) top = preceding->bbox->bottom;
     gap->bbox = models::Box{f.x0, top, f.x1, std::max(f.top, top + 8)};
   }
-  gap->note = QStringLiteral("Balance shows a %1 of %2 here that was not read - add its details from the PDF")
+  gap->note = QStringLiteral("Balance shows a %1 of %2 here that was not read - add its details from %3")
                   .arg(withdrawal ? QStringLiteral("withdrawal") : QStringLiteral("deposit"),
-                       validate::money(difference.abs()));
+                       validate::money(difference.abs()), read_from);
   return gap;
+}
+
+bool corrected(const StatementTxn& t) { return t.note.contains(QLatin1String(validate::CORRECTED_BY_YOU)); }
+
+// How far the line as first read stood from the balance before it; none when
+// that reading had no balance or does not read.
+std::optional<Decimal> first_reading_difference(const StatementTxn& t, const Decimal& prev) {
+  if (!t.raw.is_object()) return std::nullopt;
+  const auto first = t.raw.find(FIRST_READING);
+  if (first == t.raw.end() || !first->is_object()) return std::nullopt;
+  const auto amount = [&first](const char* key) -> std::optional<Decimal> {
+    const auto it = first->find(key);
+    if (it == first->end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
+    return Decimal::parse(it->get<std::string>());
+  };
+  const auto debit = amount("debit"), credit = amount("credit"), balance = amount("balance");
+  if (!debit || !credit || !balance) return std::nullopt;
+  return *balance - (prev + *credit - *debit);
+}
+
+// A gap is what the printed balances show. Before a line the user corrected it
+// stands only where the line's first reading shows the very same gap: a
+// mistyped correction is the line's own fault, never a line the bank left out.
+bool printed_gap(const StatementTxn& t, const Decimal& prev, const Decimal& difference) {
+  if (!corrected(t)) return true;
+  const auto first = first_reading_difference(t, prev);
+  return first && (*first - difference).abs() < TOL;
 }
 
 }  // namespace
@@ -96,13 +130,14 @@ std::vector<Line> insert_gaps(Statement& st, const std::set<int>& dismissed) {
   }
 
   std::vector<Found> found;
+  const QString source = read_from(st);
   std::optional<Decimal> prev = st.printed_opening ? st.printed_opening : st.opening_balance;
   const StatementTxn& first = *lines.front();
   if (st.printed_opening && first.balance) {
     const Decimal implied = *first.balance - first.credit + first.debit;
     const Decimal difference = implied - *st.printed_opening;
     if (difference.abs() >= TOL) {
-      if (!dismissed.count(GAP_BASE)) found.push_back({0, gap_line(first, difference, implied, GAP_BASE, nullptr)});
+      if (!dismissed.count(GAP_BASE)) found.push_back({0, gap_line(first, difference, implied, GAP_BASE, nullptr, source)});
       prev = implied;
     }
   }
@@ -114,7 +149,7 @@ std::vector<Line> insert_gaps(Statement& st, const std::set<int>& dismissed) {
     }
     if (prev && !unsure(t) && t.origin != QLatin1String("added")) {
       const Decimal difference = *t.balance - (*prev + t.credit - t.debit);
-      if (difference.abs() >= TOL) {
+      if (difference.abs() >= TOL && printed_gap(t, *prev, difference)) {
         bool isolated = k + 1 >= lines.size() || !lines[k + 1]->balance;
         if (!isolated) {
           const StatementTxn& next = *lines[k + 1];
@@ -122,7 +157,8 @@ std::vector<Line> insert_gaps(Statement& st, const std::set<int>& dismissed) {
         }
         const int id = GAP_BASE + t.idx;
         if (isolated && !dismissed.count(id))
-          found.push_back({k, gap_line(t, difference, *prev + difference, id, k ? lines[k - 1].get() : nullptr)});
+          found.push_back(
+              {k, gap_line(t, difference, *prev + difference, id, k ? lines[k - 1].get() : nullptr, source)});
       }
     }
     prev = t.balance;

@@ -22,10 +22,16 @@ extern const Decimal TOL;
 
 inline constexpr const char* GAP_NARRATION = "MISSING LINE - not read from the PDF";
 inline constexpr const char* ADDED_NOTE = "added by you";
+// The raw cell under which a line the user corrected keeps its first reading
+// (texts "debit", "credit", "balance", ...).
+inline constexpr const char* FIRST_READING = "_orig";
 
 using Line = std::shared_ptr<models::StatementTxn>;
 
 bool is_gap(const models::StatementTxn& t);
+// What the statement's lines were read from, as the texts about a missing line
+// name it: "the PDF", or "the file" for a spreadsheet (Excel / CSV) statement.
+QString read_from(const models::Statement& st);
 // OCR, amount or direction of the line is doubtful: never tested for a gap.
 bool unsure(const models::StatementTxn& t);
 

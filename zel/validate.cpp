@@ -179,10 +179,14 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
     StatementTxn& t = *lines[i];
     if (t.origin == QLatin1String("gap")) {
       const QString side = t.debit.is_zero() ? QStringLiteral("deposit") : QStringLiteral("withdrawal");
+      // A spreadsheet has no pages to point at, only its own lines around the gap.
+      const bool sheet = i + 1 < lines.size() && lines[i + 1]->source == QLatin1String("sheet");
       run.flag(t, "gap", "error",
-               QStringLiteral("Missing line: a %1 of %2 was not read from the PDF (page %3) - add its details")
-                   .arg(side, money(t.amount()))
-                   .arg(t.page),
+               sheet ? QStringLiteral("Missing line: a %1 of %2 was not read from the file - add its details")
+                           .arg(side, money(t.amount()))
+                     : QStringLiteral("Missing line: a %1 of %2 was not read from the PDF (page %3) - add its details")
+                           .arg(side, money(t.amount()))
+                           .arg(t.page),
                100);
       running = t.balance;
       continue;

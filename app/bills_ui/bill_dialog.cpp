@@ -116,10 +116,12 @@ BillDialog::BillDialog(const zel::models::Match& m_, const QStringList& parties,
   s_alloc->setTextFormat(Qt::RichText);
   s_left->setTextFormat(Qt::RichText);
   s_state->setTextFormat(Qt::PlainText);
+  // The state names bills left without a share: it wraps rather than being cut.
+  s_state->setWordWrap(true);
+  s_state->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   summary->addWidget(s_alloc);
   summary->addWidget(s_left);
-  summary->addStretch(1);
-  summary->addWidget(s_state);
+  summary->addWidget(s_state, 1);
   body->addLayout(summary);
 
   if (m.alloc && !m.alloc->items.empty()) {
@@ -256,10 +258,10 @@ void BillDialog::_loaded(const Read& read) {
                                         "the party (and that 'Maintain balances bill-by-bill' is on for it in Tally)."));
   else if (same > 1)
     info->setText(QString::number(same) + QStringLiteral(" bills have the same amount as this receipt (shown in "
-                                                         "green). Korvane does not choose between them - tick the "
+                                                         "bold). Korvane does not choose between them - tick the "
                                                          "right one."));
   else if (same == 1)
-    info->setText(QStringLiteral("One bill has the same amount (green). Tick it if it is the bill this receipt pays."));
+    info->setText(QStringLiteral("One bill has the same amount (shown in bold). Tick it if it is the bill this receipt pays."));
   else
     info->setText(QString::number(bills.size()) + QStringLiteral(" pending bill(s). Tick the bill(s) this receipt "
                                                                  "pays - the amount is spread oldest first."));

@@ -89,6 +89,21 @@ void BillDialog::_summary() {
   if (!nothing.isEmpty())
     text += QStringLiteral(" · ") + nothing.mid(0, NOTHING_NAMES_SHOWN).join(QStringLiteral(", ")) +
             QStringLiteral(" gets nothing (receipt used up)");
+  // A bill raised after the money came in is seldom the one it pays.
+  QStringList later;
+  for (const Bill& b : _picked())
+    if (b.bill_date && m.txn && b.bill_date->isValid() && *b.bill_date > m.txn->date)
+      later.append(b.name + QStringLiteral(" (") + b.bill_date->toString(QStringLiteral("dd-MM-yyyy")) +
+                   QStringLiteral(")"));
+  if (!later.isEmpty()) {
+    text += QStringLiteral(" · dated after this receipt of ") + m.txn->date.toString(QStringLiteral("dd-MM-yyyy")) +
+            QStringLiteral(": ") + later.mid(0, NOTHING_NAMES_SHOWN).join(QStringLiteral(", ")) +
+            QStringLiteral(" - check it is the right bill");
+    if (background.isEmpty()) {
+      colour = theme::AMBER_TEXT;
+      background = theme::AMBER_SOFT;
+    }
+  }
   QString style = QStringLiteral("color:") + colour + QStringLiteral(";font-weight:600;padding:3px 10px;border-radius:9px;");
   if (!background.isEmpty()) style += QStringLiteral("background:") + background + QStringLiteral(";");
   s_state->setText(text);

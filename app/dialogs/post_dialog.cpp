@@ -11,6 +11,7 @@
 #include "app/rows/money.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
+#include "app/widgets/screen_fit.h"
 #include "zel/config.h"
 
 namespace app::dialogs {
@@ -63,6 +64,29 @@ QString ledger_list(const std::vector<const Match*>& ready) {
   return text;
 }
 
+// "<br>Against bills: 2 receipt(s) - INV-2, INV-7": the bill choices the
+// receipts carry into Tally, so they are seen before they are posted.
+QString bills_line(const std::vector<const Match*>& receipts) {
+  int with_bills = 0;
+  QStringList names;
+  for (const Match* m : receipts) {
+    if (!m->alloc || m->alloc->items.empty()) continue;
+    ++with_bills;
+    for (const auto& item : m->alloc->items)
+      if (!names.contains(item.name)) names.append(item.name);
+  }
+  if (with_bills == 0) return {};
+  QStringList shown;
+  for (qsizetype i = 0; i < names.size() && i < static_cast<qsizetype>(LEDGERS_LISTED); ++i)
+    shown.append(names[i].toHtmlEscaped());
+  QString text = QStringLiteral("<br>Against bills: ") + QString::number(with_bills) + QStringLiteral(" receipt(s) - ") +
+                 shown.join(QStringLiteral(", "));
+  if (names.size() > static_cast<qsizetype>(LEDGERS_LISTED))
+    text += QStringLiteral(" and ") + QString::number(names.size() - static_cast<qsizetype>(LEDGERS_LISTED)) +
+            QStringLiteral(" more");
+  return text;
+}
+
 }  // namespace
 
 PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_model, QWidget* parent)
@@ -85,14 +109,26 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
       if (session.wanted(*m)) matched.push_back(m);
   }
 
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(24, 20, 24, 20);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  // On a small screen the summary scrolls; Cancel and Post stay in reach.
+  auto* body = new QWidget;
+  auto* v = new QVBoxLayout(body);
+  v->setContentsMargins(24, 20, 24, 8);
   v->setSpacing(10);
 
   auto* head = new QLabel(QStringLiteral("Post to Tally – ") + company_of(session), this);
   head->setObjectName(QStringLiteral("H2"));
   head->setTextFormat(Qt::PlainText);
   v->addWidget(head);
+  // The vouchers go into this ledger: a wrong one is the costliest mistake here.
+  auto* bank = new QLabel(QStringLiteral("Bank ledger: ") + (session.bank_ledger().isEmpty() ? QStringLiteral("(none chosen)")
+                                                                                             : session.bank_ledger()),
+                          this);
+  bank->setTextFormat(Qt::PlainText);
+  bank->setObjectName(QStringLiteral("Meta"));
+  v->addWidget(bank);
   auto* intro = new QLabel((session.only ? QStringLiteral("Only the selected lines will be posted. ") : QString()) +
                                QStringLiteral("Nothing has been written yet. Please check and confirm."),
                            this);
@@ -117,7 +153,8 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
     auto* summary = new QLabel(QString::number(payments.size()) + QStringLiteral(" payment(s) ₹") +
                                    rows::money(sum(payments)) + QStringLiteral(" · ") +
                                    QString::number(receipts.size()) + QStringLiteral(" receipt(s) ₹") +
-                                   rows::money(sum(receipts)) + QStringLiteral("<br>Ledgers: ") + ledger_list(ready),
+                                   rows::money(sum(receipts)) + QStringLiteral("<br>Ledgers: ") + ledger_list(ready) +
+                                   bills_line(receipts),
                                this);
     summary->setObjectName(QStringLiteral("Muted"));
     summary->setTextFormat(Qt::RichText);
@@ -175,8 +212,9 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
   backup = new QCheckBox(QStringLiteral("I have taken a backup of the company"), this);
   v->addWidget(backup);
 
-  v->addSpacing(6);
+  outer->addWidget(new widgets::FitScroll(body, this), 1);
   auto* row = new QHBoxLayout;
+  row->setContentsMargins(24, 14, 24, 20);
   row->addStretch(1);
   auto* cancel = widgets::button(QStringLiteral("Cancel"), {}, this);
   const auto n_ready = static_cast<qsizetype>(ready.size());
@@ -186,7 +224,7 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
   no_auto_default({cancel, ok});
   row->addWidget(cancel);
   row->addWidget(ok);
-  v->addLayout(row);
+  outer->addLayout(row);
 
   connect(backup, &QCheckBox::toggled, ok, &QPushButton::setEnabled);
   const auto n_suspense_lines = static_cast<qsizetype>(suspense_lines.size());

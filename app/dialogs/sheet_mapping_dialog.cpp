@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/dialogs/sheet_maps.h"
 #include "app/dialogs/shell.h"
 #include "app/rows/money.h"
 #include "app/theme/theme.h"
@@ -58,8 +59,9 @@ bool has_mapping(const std::optional<Json>& m) { return m && m->is_object() && !
 
 }  // namespace
 
-SheetMappingDialog::SheetMappingDialog(const QString& file, const std::optional<Json>& start, QWidget* parent)
-    : QDialog(parent), path(file) {
+SheetMappingDialog::SheetMappingDialog(const QString& file, const std::optional<Json>& start, QWidget* parent,
+                                       const Json& remembered)
+    : QDialog(parent), path(file), _remembered(remembered) {
   setWindowTitle(QStringLiteral("Excel / CSV columns"));
   setMinimumSize(900, 600);
   const Shell shell = _modal_shell(this, QStringLiteral("Excel / CSV columns"),
@@ -89,8 +91,16 @@ SheetMappingDialog::SheetMappingDialog(const QString& file, const std::optional<
     box->setEditable(false);
     grid->addWidget(box, 2 * (i / 3) + 1, i % 3);
     combos[field] = box;
+    connect(box, &QComboBox::currentIndexChanged, this, [this] { _columns_changed(); });
   }
   shell.body->addLayout(grid);
+
+  remembered_note = new QLabel;
+  remembered_note->setObjectName(QStringLiteral("Muted"));
+  remembered_note->setWordWrap(true);
+  remembered_note->setTextFormat(Qt::PlainText);
+  remembered_note->hide();
+  shell.body->addWidget(remembered_note);
 
   preview = new QTableWidget;
   preview->verticalHeader()->setDefaultSectionSize(26);
@@ -143,6 +153,7 @@ SheetMappingDialog::SheetMappingDialog(const QString& file, const std::optional<
   connect(hrow, &QSpinBox::valueChanged, this, [this] {
     _fill_columns();
     _mark_heading();
+    _columns_changed();
   });
 
   if (names_failed) {
@@ -188,7 +199,18 @@ void SheetMappingDialog::_load(const std::optional<Json>& start) {
     return;
   }
 
-  if (!has_mapping(start)) {
+  remembered_note->hide();
+  const auto same_headings = has_mapping(start) ? std::nullopt : sheet_maps::by_headings(_remembered, rows);
+  if (same_headings) {
+    head = (*same_headings).mapping["header_row"].get<int>();
+    if ((*same_headings).mapping.contains("cols") && (*same_headings).mapping["cols"].is_object())
+      for (const auto& [field, col] : (*same_headings).mapping["cols"].items())
+        if (col.is_number_integer()) cols[QString::fromStdString(field)] = col.get<int>();
+    remembered_note->setText(QStringLiteral("These are the columns you chose for %1, which has the same headings. "
+                                            "Check them, then Import.")
+                                 .arg(same_headings->file));
+    remembered_note->show();
+  } else if (!has_mapping(start)) {
     if (const auto found = si::header(rows)) {
       head = found->row;
       cols = found->cols;
@@ -276,8 +298,19 @@ Json SheetMappingDialog::mapping() const {
     if (at > 0) cols[field.toStdString()] = at - 1;
   }
   m["cols"] = cols;
+  Json headings = Json::array();
+  for (const QString& h : sheet_maps::headings_at(rows, hrow->value() - 1)) headings.push_back(h.toStdString());
+  m["headings"] = headings;
   if (sheet->isEnabled()) m["sheet"] = sheet->currentText().toStdString();
   return m;
+}
+
+void SheetMappingDialog::_columns_changed() {
+  if (combos.size() < static_cast<std::size_t>(si::FIELDS.size())) return;  // still being built
+  if (combos.at(QStringLiteral("date"))->currentIndex() <= 0)
+    set_result(QStringLiteral("Choose the Date column."), false);
+  else
+    set_result(QStringLiteral("Press Check to read the statement with these columns."), false);
 }
 
 void SheetMappingDialog::check() {

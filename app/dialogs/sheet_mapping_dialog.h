@@ -24,11 +24,13 @@ class SheetMappingDialog : public QDialog {
   static const std::map<QString, QString> LABELS;
 
   // `mapping`: the saved column mapping to start from; none for the reader's
-  // own choice.
+  // own choice, or for one of `remembered` (file name -> mapping) whose
+  // headings this sheet has.
   SheetMappingDialog(const QString& path, const std::optional<nlohmann::ordered_json>& mapping = std::nullopt,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr,
+                     const nlohmann::ordered_json& remembered = nlohmann::ordered_json::object());
 
-  // {"header_row", "cols"[, "sheet"]} of what the dialog shows now.
+  // {"header_row", "cols", "headings"[, "sheet"]} of what the dialog shows now.
   nlohmann::ordered_json mapping() const;
   // Reads the statement with the current mapping and reports what it gives.
   void check();
@@ -45,12 +47,17 @@ class SheetMappingDialog : public QDialog {
   std::map<QString, QComboBox*> combos;
   QTableWidget* preview = nullptr;
   QLabel* result = nullptr;
+  // Says whose columns were filled in when they came from a file with the same headings.
+  QLabel* remembered_note = nullptr;
   QPushButton* ok = nullptr;
   zel::sheet_import::Grid rows;
   std::map<QString, int> _auto;
+  nlohmann::ordered_json _remembered;
 
  private:
   void set_result(const QString& text, bool importable);
+  // The status once a column changed: what is still needed before Check.
+  void _columns_changed();
 };
 
 }  // namespace app::dialogs

@@ -4,6 +4,8 @@
 #include <QSet>
 #include <algorithm>
 
+#include "app/widgets/screen_fit.h"
+
 namespace app::dialogs {
 
 const QStringList COMMON_GROUPS = {
@@ -23,7 +25,7 @@ Shell _modal_shell(QDialog* dlg, const QString& title, const QString& sub) {
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
 
-  auto* body_widget = new QWidget(dlg);
+  auto* body_widget = new QWidget;
   auto* body = new QVBoxLayout(body_widget);
   body->setContentsMargins(24, 20, 24, 16);
   body->setSpacing(10);
@@ -38,7 +40,8 @@ Shell _modal_shell(QDialog* dlg, const QString& title, const QString& sub) {
     line->setWordWrap(true);
     body->addWidget(line);
   }
-  outer->addWidget(body_widget, 1);
+  // On a small screen the body scrolls; the footer's buttons stay in reach.
+  outer->addWidget(new widgets::FitScroll(body_widget, dlg), 1);
 
   auto* foot_frame = new QFrame(dlg);
   foot_frame->setObjectName(QStringLiteral("DlgFoot"));

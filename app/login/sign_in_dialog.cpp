@@ -35,13 +35,13 @@ QLabel* plain_label(const QString& text, QWidget* parent) {
 }
 
 QString call_support() {
-  const QString contact = main::deployment::support_phone();
+  const QString contact = main::deployment::support_contact();
   return contact.isEmpty() ? QStringLiteral("Call or WhatsApp support.")
                            : QStringLiteral("Call or WhatsApp support: %1.").arg(contact);
 }
 
 QString support_with_code() {
-  const QString contact = main::deployment::support_phone();
+  const QString contact = main::deployment::support_contact();
   return contact.isEmpty() ? QStringLiteral("No access to that email? Call or WhatsApp support with this request code:")
                            : QStringLiteral("No access to that email? Call or WhatsApp support (%1) with this request code:")
                                  .arg(contact);
@@ -263,14 +263,31 @@ void ask_change_password(Users& users, QWidget* parent) {
   try {
     const auto old = prompt(QStringLiteral("Current password:"));
     if (!old) return;
+    // Only the password was asked for here; a wait after many attempts is said as it is.
+    const bool waiting = users.wait_seconds() > 0;
     const Result signed_in = users.login(DEFAULT_USER, *old);
-    if (!signed_in.ok) return ask.warning(parent, title, signed_in.message);
-    const auto first = prompt(QStringLiteral("New password (8+ characters, letters and numbers):"));
-    if (!first) return;
-    const auto again = prompt(QStringLiteral("New password again:"));
-    if (!again) return;
-    if (*first != *again) return ask.warning(parent, title, QStringLiteral("The two new passwords are different."));
-    const Result changed = users.set_password(DEFAULT_USER, *first);
+    if (!signed_in.ok)
+      return ask.warning(parent, title,
+                         waiting ? signed_in.message : QStringLiteral("The current password is not correct."));
+    // A new password that cannot be taken is said at once, and asked for again.
+    QString why;
+    std::optional<QString> chosen;
+    while (!chosen) {
+      const auto first = prompt(why + QStringLiteral("New password ") + NEW_PASSWORD_RULE + QStringLiteral(":"));
+      if (!first) return;
+      if (const auto problem = users.password_problem(*first)) {
+        why = *problem + QStringLiteral("\n\n");
+        continue;
+      }
+      const auto again = prompt(QStringLiteral("Type the new password again:"));
+      if (!again) return;
+      if (*first != *again) {
+        why = QStringLiteral("The two new passwords are different. Type them again.\n\n");
+        continue;
+      }
+      chosen = *first;
+    }
+    const Result changed = users.set_password(DEFAULT_USER, *chosen);
     if (changed.ok)
       ask.info(parent, title, changed.message);
     else

@@ -235,15 +235,20 @@ void Users::put_account(const QString& name, const QString& pw, bool must_change
                                                           {"must_change", must_change}};
 }
 
-Result Users::set_password(const QString& user, const QString& new_password) {
+std::optional<QString> Users::password_problem(const QString& new_password) const {
   // Characters, not UTF-16 units: a letter outside the basic plane counts once.
   const QList<uint> chars = new_password.toUcs4();
   const auto all = [&](auto test) { return std::all_of(chars.begin(), chars.end(), test); };
   if (chars.size() < MIN_LEN || all([](uint c) { return QChar::isDigit(c); }) ||
       all([](uint c) { return QChar::isLetter(c); }))
-    return {false, QStringLiteral("Use at least %1 characters with letters and numbers.").arg(MIN_LEN)};
+    return QStringLiteral("Use at least %1 characters with letters and numbers.").arg(MIN_LEN);
   if (!temp_password_.isEmpty() && new_password == temp_password_)
-    return {false, QStringLiteral("Choose a password different from the temporary one.")};
+    return QStringLiteral("Choose a password different from the temporary one.");
+  return std::nullopt;
+}
+
+Result Users::set_password(const QString& user, const QString& new_password) {
+  if (const auto problem = password_problem(new_password)) return {false, *problem};
   put_account(user, new_password, false);
   data_.erase("locked");
   data_.erase("reset_nonce");

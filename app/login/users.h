@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "app/main/deployment.h"
@@ -55,6 +56,9 @@ class Users {
   // Whole seconds until sign-in is allowed again; 0 when there is no wait.
   int wait_seconds(double now = 0) const;
   bool must_change(const QString& user) const;
+  // Why `new_password` may not be chosen (too short, no letters and digits,
+  // the temporary one); none when it may.
+  std::optional<QString> password_problem(const QString& new_password) const;
   // Sets a password without testing the old one (callers do that first).
   Result set_password(const QString& user, const QString& new_password);
   bool locked() const;

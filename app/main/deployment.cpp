@@ -1,5 +1,8 @@
 #include "app/main/deployment.h"
 
+#include <QMessageAuthenticationCode>
+#include <QSysInfo>
+
 // The definitions come from app/CMakeLists.txt; a build without them gets
 // empty values.
 #ifndef KORVANE_SUPPORT_SERVER
@@ -37,5 +40,25 @@ QString first_start_password() { return QString::fromUtf8(KORVANE_FIRST_START_PA
 QString company() { return QString::fromUtf8(KORVANE_COMPANY); }
 QString support_email() { return QString::fromUtf8(KORVANE_SUPPORT_EMAIL); }
 QString support_phone() { return QString::fromUtf8(KORVANE_SUPPORT_PHONE); }
+
+QString support_contact() {
+  const QString phone = support_phone();
+  return phone.isEmpty() ? support_email() : phone;
+}
+
+QString machine_stand_in(const QByteArray& platform_id) {
+  const QByteArray id = platform_id.trimmed();
+  if (id.isEmpty()) return {};
+  const QByteArray digest =
+      QMessageAuthenticationCode::hash(QByteArrayLiteral("korvane password reset"), id, QCryptographicHash::Sha256);
+  return QString::fromLatin1(digest.toHex().left(16).toUpper());
+}
+
+QString machine_id() {
+  const QString built = installation_id();
+  if (!built.isEmpty()) return built;
+  // /etc/machine-id on Linux, the registry's MachineGuid on Windows.
+  return machine_stand_in(QSysInfo::machineUniqueId());
+}
 
 }  // namespace app::main::deployment

@@ -13,6 +13,14 @@ QString support_server();
 QString public_key_hex();
 // The text that names this installation to the support server.
 QString installation_id();
+// What names this computer in a password reset: the installation's text when
+// the build sets one, else the stand-in drawn from the platform's machine id
+// (empty only when the platform has none).
+QString machine_id();
+// The stand-in for a platform machine id: a digest of it under this program's
+// own key, 16 hex digits, so the id itself (which the platform asks not to
+// be passed on) never leaves the computer. Empty for an empty id.
+QString machine_stand_in(const QByteArray& platform_id);
 // An e-mail address the sign-in offers on its e-mail button.
 QString contact_hint();
 // The first account's password until its user chooses one; empty makes the
@@ -22,6 +30,9 @@ QString first_start_password();
 QString company();
 QString support_email();
 QString support_phone();
+// How support is reached: the telephone / WhatsApp number, else the e-mail
+// address (empty when the build sets neither).
+QString support_contact();
 
 // Whether a testing-only Tally address (another computer) may be used at all:
 // only in a developer build, decided when the program is compiled.

@@ -109,8 +109,9 @@ void MainWindow::apply_bulk() {
 
   dirty = true;
   if (model) model->refresh_all();
+  // The rule maps the lines it found; the ticks stay on the lines the user ticked.
   sel_ids.clear();
-  for (const Match* m : assigned) sel_ids.insert(m->txn->idx);
+  for (std::size_t i = 0; i < first_pass; ++i) sel_ids.insert(assigned[i]->txn->idx);
   _fresh_mapped = sel_ids;
   _reselect();
   _selection_ui();

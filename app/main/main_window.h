@@ -402,12 +402,19 @@ class MainWindow : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
   void open_pdf();
   void start_batch(const QStringList& files);
+  // Opened or dropped files: a new batch, or added to the one under way.
+  void _join_batch(const QStringList& files);
   void _fill_recent();
   void _open_recent(const nlohmann::ordered_json& entry);
   void _note_progress();
   void _batch_button();
   void _batch_open(const QString& file);
   void batch_next();
+  // The next file of the batch after `from` still to be worked on (empty: none).
+  QString _batch_after(const QString& from) const;
+  // A file that cannot be read is named; within a batch it is marked failed
+  // and the batch goes on with the next file.
+  void _open_failed(const QString& path, const QString& message);
   // The password to read the PDF with (empty: none needed), or none when the
   // file cannot be read or the user cancelled.
   std::optional<QString> unlock_pdf(const QString& path, const QString& password = {});

@@ -201,7 +201,7 @@ void MainWindow::_read_failed(const QString& path, bool retried, qint64 t0, cons
     queue_load(path, [this, path] { _load(path, QString(), std::nullopt, true); });
     return;
   }
-  error(QStringLiteral("Could not read this PDF.\n\n") + message);
+  _open_failed(path, message);
 }
 
 std::optional<QString> MainWindow::unlock_pdf(const QString& path, const QString& given) {
@@ -225,7 +225,7 @@ std::optional<QString> MainWindow::unlock_pdf(const QString& path, const QString
   fields["status"] = status.toStdString();
   fields["size_kb"] = size_kb(path);
   diag::get()->event(QStringLiteral("pdf_unreadable"), fields);
-  error(message);
+  _open_failed(path, message);
   return std::nullopt;
 }
 
@@ -236,7 +236,9 @@ void MainWindow::sheet_columns(const std::optional<QString>& given) {
     return;
   }
   const QString name = name_of(*path);
-  dialogs::SheetMappingDialog dlg(*path, saved_sheet_map(settings, *path), this);
+  const auto maps = settings.find("sheet_maps");
+  dialogs::SheetMappingDialog dlg(*path, saved_sheet_map(settings, *path), this,
+                                  maps != settings.end() && maps->is_object() ? *maps : Json::object());
   if (prompts().exec(&dlg) != QDialog::Accepted) return;
   const Json chosen = dlg.mapping();
   if (!settings.contains("sheet_maps") || !settings["sheet_maps"].is_object()) settings["sheet_maps"] = Json::object();
@@ -297,6 +299,8 @@ void MainWindow::reanalyse() {
 
   zel::models::Statement st = *statement;  // the same line objects: the rows refer to them
   const QString path = pdf.value_or(QString());
+  if (session && session->pdf == path && !session->out_dir.isEmpty())
+    run_cfg["_run_folder"] = session->out_dir.toStdString();
   const std::optional<QString> out_dir =
       run_cfg.contains("output_dir") ? std::optional<QString>(zel::config::text_of(run_cfg["output_dir"])) : std::nullopt;
   Job job;

@@ -36,6 +36,7 @@ const std::map<QString, QString> MARKS = {
     {QStringLiteral("opened"), QStringLiteral("○")},
     {QStringLiteral("partly"), QStringLiteral("◐")},
     {QStringLiteral("done"), QStringLiteral("✔")},
+    {QStringLiteral("failed"), QStringLiteral("✖")},
 };
 
 }  // namespace
@@ -60,7 +61,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
   const QStringList paths = statement_paths(event->mimeData());
   if (paths.isEmpty()) return;
   event->acceptProposedAction();
-  start_batch(paths);
+  _join_batch(paths);
 }
 
 void MainWindow::open_pdf() {
@@ -86,7 +87,27 @@ void MainWindow::open_pdf() {
   if (files.isEmpty()) return;
   settings["last_dir"] = QFileInfo(files.first()).absolutePath().toStdString();
   save_settings();
-  start_batch(files);
+  _join_batch(files);
+}
+
+void MainWindow::_join_batch(const QStringList& files) {
+  if (batch.size() < 2) {
+    start_batch(files);
+    return;
+  }
+  // Files opened while a batch is on join it: the batch and its progress stay.
+  QStringList joined;
+  for (const QString& f : files)
+    if (!batch.contains(f)) {
+      batch << f;
+      batch_state[f] = QStringLiteral("waiting");
+      joined << f;
+    }
+  _batch_button();
+  if (toast && !joined.isEmpty())
+    toast->show_msg(QStringLiteral("%1 statement(s) added to the batch.").arg(joined.size()));
+  const QString first = joined.isEmpty() ? files.first() : joined.first();
+  if (!pdf || *pdf != first) _batch_open(first);
 }
 
 void MainWindow::start_batch(const QStringList& files) {
@@ -108,9 +129,16 @@ void MainWindow::_batch_button() {
   const QString open = pdf.value_or(QString());
   const int position = pdf ? static_cast<int>(batch.indexOf(open)) + 1 : 0;
   int done = 0;
-  for (const QString& f : batch)
-    if (batch_state.count(f) && batch_state.at(f) == QLatin1String("done")) ++done;
-  b_batch->setText(QStringLiteral("Batch %1 of %2 · %3 done").arg(position).arg(batch.size()).arg(done));
+  int failed = 0;
+  for (const QString& f : batch) {
+    const auto st = batch_state.find(f);
+    if (st == batch_state.end()) continue;
+    if (st->second == QLatin1String("done")) ++done;
+    if (st->second == QLatin1String("failed")) ++failed;
+  }
+  QString text = QStringLiteral("Batch %1 of %2 · %3 done").arg(position).arg(batch.size()).arg(done);
+  if (failed > 0) text += QStringLiteral(" · %1 failed").arg(failed);
+  b_batch->setText(text);
 
   auto* menu = new QMenu(this);
   for (const QString& f : batch) {
@@ -143,19 +171,42 @@ void MainWindow::_batch_open(const QString& file) {
 void MainWindow::batch_next() {
   if (batch.isEmpty()) return;
   _note_progress();
-  const QString open = pdf.value_or(QString());
-  const int i = pdf ? static_cast<int>(batch.indexOf(open)) : -1;
-  QStringList order = batch.mid(i + 1);
-  order += batch.mid(0, i + 1);
-  for (const QString& f : order) {
-    const auto st = batch_state.find(f);
-    const bool done = st != batch_state.end() && st->second == QLatin1String("done");
-    if (!done && !(pdf && f == open)) {
-      load_pdf(f);
-      return;
-    }
+  const QString next = _batch_after(pdf.value_or(QString()));
+  if (!next.isEmpty()) {
+    load_pdf(next);
+    return;
   }
   if (toast) toast->show_msg(QStringLiteral("Every statement in the batch is done."));
+}
+
+QString MainWindow::_batch_after(const QString& from) const {
+  const int i = static_cast<int>(batch.indexOf(from));
+  QStringList order = batch.mid(i + 1);
+  order += batch.mid(0, i + 1);
+  const QString open = pdf.value_or(QString());
+  for (const QString& f : order) {
+    const auto st = batch_state.find(f);
+    // A file that failed is tried again only when the user picks it.
+    const bool over = st != batch_state.end() &&
+                      (st->second == QLatin1String("done") || st->second == QLatin1String("failed"));
+    if (!over && f != from && !(pdf && f == open)) return f;
+  }
+  return {};
+}
+
+void MainWindow::_open_failed(const QString& path, const QString& message) {
+  QString text = QStringLiteral("Could not open %1.\n\n%2").arg(QFileInfo(path).fileName(), message);
+  if (!batch.contains(path) || batch.size() < 2) {
+    error(text);
+    return;
+  }
+  batch_state[path] = QStringLiteral("failed");
+  _batch_button();
+  const QString next = _batch_after(path);
+  if (!next.isEmpty())
+    text += QStringLiteral("\n\nThe batch goes on with %1.").arg(QFileInfo(next).fileName());
+  error(text);
+  if (!next.isEmpty()) load_pdf(next);
 }
 
 }  // namespace app::main

@@ -11,6 +11,7 @@
 #include "app/paths.h"
 #include "app/rows/rows.h"
 #include "app/theme/theme.h"
+#include "app/widgets/buttons.h"
 #include "app/workspace/workspace.h"
 #include "zel/pipeline/session.h"
 
@@ -57,16 +58,25 @@ void MainWindow::_note_progress() {
   if (!session || !pdf || pdf->isEmpty()) return;
   long long lines = 0;
   long long done = 0;
+  // A statement of the batch is done once every line is in Tally or was
+  // kept out of posting on purpose; a missing line still to add keeps it open.
+  long long settled = 0;
   if (model) {
     const auto counts = model->progress_counts();
     for (const auto& [key, n] : counts) lines += n;
     done = counts.value(QStringLiteral("posted")) + counts.value(QStringLiteral("intally"));
+    settled = done;
+    for (const auto& m : model->matches()) {
+      if (model->deleted.contains(m.txn->idx) || m.post || m.txn->origin == u"gap") continue;
+      const QString p = model->progress(m);
+      if (p != u"posted" && p != u"intally") ++settled;
+    }
   }
   const auto in_batch = batch_state.find(*pdf);
   if (in_batch != batch_state.end())
-    in_batch->second = lines > 0 && done == lines ? QStringLiteral("done")
-                       : done > 0                 ? QStringLiteral("partly")
-                                                  : QStringLiteral("opened");
+    in_batch->second = lines > 0 && settled == lines ? QStringLiteral("done")
+                       : settled > 0                 ? QStringLiteral("partly")
+                                                     : QStringLiteral("opened");
   workspace::note_recent(settings, *pdf, static_cast<int>(lines), static_cast<int>(done),
                          {{QStringLiteral("bank"), bank_label(session->statement).toStdString()},
                           {QStringLiteral("company"), (company ? company->currentText() : QString()).toStdString()},
@@ -102,7 +112,7 @@ void MainWindow::_fill_recent() {
   const QDir drafts(QDir(paths::data_dir()).filePath(QStringLiteral("drafts")));
   for (const Json& entry : shown) {
     const QString path = text_of(entry, "path");
-    auto* row = new QPushButton;
+    auto* row = new widgets::RowButton;
     row->setObjectName(QStringLiteral("RecentRow"));
     row->setCursor(Qt::PointingHandCursor);
     row->setToolTip(path);

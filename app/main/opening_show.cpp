@@ -65,6 +65,7 @@ void MainWindow::show_session(std::shared_ptr<zel::pipeline::Session> s) {
   }
   if (_open_view && session->recon) {
     _open_view = false;
+    if (_open_info.is_object()) _open_info["restored"] = restored;
     _announce_open();
     const auto it = settings.find("start_view");
     const bool todo = it == settings.end() || !it->is_string() || it->get<std::string>() == "todo";
@@ -98,7 +99,10 @@ void MainWindow::_announce_open() {
   } else {
     text = QStringLiteral("Opened before");
     if (!when.isEmpty()) text += QStringLiteral(" on ") + when;
-    text += QStringLiteral(" - %1 of %2 done, your work is restored").arg(done).arg(n);
+    text += QStringLiteral(" - %1 of %2 done").arg(done).arg(n);
+    // Said only where work was put back: a draft made for another company
+    // or bank ledger is not this statement's work here.
+    if (_open_info.is_object() && _open_info.value("restored", 0) > 0) text += QStringLiteral(", your work is restored");
     colour = theme::CREDIT;
   }
   _open_flag = {text, colour};

@@ -4,6 +4,7 @@
 #include "app/main/prompts.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "zel/gaps.h"
 #include "zel/pipeline/session.h"
 
 // What needs the user's attention before posting: the findings of the
@@ -26,10 +27,13 @@ std::optional<CheckItem> line_finding(const rows::Rows& model, const zel::models
   auto item = [&](const QString& sev, const QString& kind, const QString& msg, const QString& action) {
     return CheckItem{sev, line_text(t), kind, msg, action, t.idx};
   };
-  if (model.progress(m) == QStringLiteral("missing"))
+  if (model.progress(m) == QStringLiteral("missing")) {
+    const QString source = model.session ? zel::gaps::read_from(model.session->statement) : QStringLiteral("the PDF");
     return item(ERROR, QStringLiteral("Missing line"),
-                QStringLiteral("Seen from the balance but not read from the PDF - not in Tally until added"),
-                QStringLiteral("Double-click it and add the details from the PDF"));
+                QStringLiteral("Seen from the balance but not read from ") + source +
+                    QStringLiteral(" - not in Tally until added"),
+                QStringLiteral("Double-click it and add the details from ") + source);
+  }
   if (model.status(m) == QStringLiteral("review"))
     return item(ERROR, QStringLiteral("Amount to check"),
                 !t.issues.isEmpty()     ? t.issues.first()

@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QInputDialog>
 
+#include "app/widgets/screen_fit.h"
+
 namespace app::main {
 
 namespace {
@@ -27,7 +29,10 @@ class RealPrompts final : public Prompts {
     return entered;
   }
 
-  int exec(QDialog* dialog) override { return dialog->exec(); }
+  int exec(QDialog* dialog) override {
+    widgets::fit_to_screen(dialog);
+    return dialog->exec();
+  }
 
   QStringList open_files(QWidget* parent, const FilePrompt& p) override {
     return QFileDialog::getOpenFileNames(parent, p.title, p.folder, p.filter);

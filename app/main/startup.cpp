@@ -51,7 +51,7 @@ void end_session(const QString& reason) {
 
 // True when the user signed in and may go on.
 bool sign_in(const QString& data_folder) {
-  login::Users users(data_folder, deployment::installation_id(), deployment::public_key_hex(),
+  login::Users users(data_folder, deployment::machine_id(), deployment::public_key_hex(),
                      deployment::support_server(), deployment::contact_hint());
   return login::ask_login(users, nullptr);
 }

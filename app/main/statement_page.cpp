@@ -9,6 +9,7 @@
 #include "app/main/statement_page_parts.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
+#include "app/widgets/screen_fit.h"
 
 // The statement page: the empty screen that invites a statement, and the
 // scrolling statement view that shows the open one.
@@ -88,7 +89,12 @@ QWidget* empty_screen(MainWindow& w) {
   v->addSpacing(12);
   w.recent_box = recent_panel(w);
   v->addWidget(w.recent_box);
-  return screen;
+  // A short window (a laptop at 125 %) scrolls this screen rather than
+  // squeezing the drop zone's text and the recent rows into each other.
+  auto* scroll = new widgets::FitScroll(screen);
+  scroll->setObjectName(QStringLiteral("Page"));
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  return scroll;
 }
 
 QScrollArea* statement_view(MainWindow& w) {

@@ -1,9 +1,11 @@
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/main/main_window.h"
 #include "app/main/statement_page_parts.h"
@@ -69,6 +71,9 @@ void set_up_header(MainWindow& w) {
   // the one the default width was chosen for would cut "Ready to post".
   w.table->ensurePolished();
   w.hdr->resizeSection(C_STATUS, widgets::status_column_width(w.table->font(), WIDTHS[C_STATUS]));
+  // Likewise the voucher column holds Tally's longer type names ("Bank Receipt") uncut.
+  w.hdr->resizeSection(C_VTYPE, std::max(WIDTHS[C_VTYPE], QFontMetrics(w.table->font()).horizontalAdvance(
+                                                              QStringLiteral("Bank Receipt")) + 36));
   w.hdr->setSectionResizeMode(QHeaderView::Interactive);
   w.hdr->setSectionResizeMode(C_NARR, QHeaderView::Stretch);
   w.hdr->setSectionResizeMode(C_SEL, QHeaderView::Fixed);

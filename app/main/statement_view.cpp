@@ -92,9 +92,17 @@ void MainWindow::_header_meta(const zel::pipeline::Session& s) {
 
   QString ext = extension(s.pdf).toUpper();
   if (ext.isEmpty()) ext = QStringLiteral("PDF");
-  if (!st.ocr_pages.empty())
-    parts << esc(ext) + QStringLiteral(" · scanned, ") + QString::number(st.ocr_pages.size()) +
-                 QStringLiteral(" page(s) by OCR");
+  if (!st.ocr_pages.empty()) {
+    // Named by page number, as the exported report names them, while they are few.
+    QStringList numbers;
+    for (int page : st.ocr_pages) numbers << QString::number(page);
+    const qsizetype n = numbers.size();
+    parts << esc(ext) + (n == 1   ? QStringLiteral(" · scanned page ") + numbers.front() + QStringLiteral(" read by OCR")
+                         : n <= 5 ? QStringLiteral(" · scanned pages ") + numbers.join(QStringLiteral(", ")) +
+                                        QStringLiteral(" read by OCR")
+                                  : QStringLiteral(" · scanned, ") + QString::number(n) +
+                                        QStringLiteral(" pages read by OCR"));
+  }
   else if (ext == u"PDF")
     parts << QStringLiteral("PDF · typed");
   else
@@ -194,9 +202,11 @@ bool MainWindow::empty_books_allowed(const QString& company_name, const QString&
 void MainWindow::allow_empty_books() {
   const QString company_name = company ? company->currentText() : QString();
   const QString bank_ledger = session ? session->bank_ledger() : (ledger ? ledger->currentText() : QString());
-  // Posting a whole statement as new vouchers is hard to undo in Tally: ask.
-  if (!prompts().ask_yes_no(this, QStringLiteral("Korvane"),
-                            QStringLiteral("Post every line as a new voucher into ") + bank_ledger + QStringLiteral("?"),
+  // Every line becoming a new voucher is hard to undo in Tally once posted: ask.
+  if (!prompts().ask_yes_no(this, QStringLiteral("Books are empty"),
+                            QStringLiteral("Treat the books of %1 as empty for %2? Every line of this statement is then "
+                                           "offered as a new voucher. Nothing is posted until you post it.")
+                                .arg(company_name.isEmpty() ? QStringLiteral("this company") : company_name, bank_ledger),
                             QMessageBox::No))
     return;
   allow_empty = true;
@@ -241,7 +251,10 @@ void MainWindow::update_counts() {
   QString total_sub = ok == n ? QStringLiteral("Running balance checks out on every line")
                               : QStringLiteral("Balance check failed on ") + QString::number(n - ok) +
                                     QStringLiteral(" line(s)");
-  if (ng > 0) total_sub = QString::number(ng) + QStringLiteral(" more line(s) missing from the PDF reading - add them");
+  if (ng > 0)
+    total_sub = QString::number(ng) + QStringLiteral(" more line(s) missing from ") + zel::gaps::read_from(st) +
+                (zel::gaps::read_from(st) == u"the PDF" ? QStringLiteral(" reading") : QString()) +
+                QStringLiteral(" - add them");
   set_fig(c_total, QString::number(n), total_sub, ok == n && ng == 0 ? QString() : theme::DEBIT);
 
   const int matched = c.value(QStringLiteral("matched"));

@@ -1,5 +1,6 @@
 // What each learned rule catches on the open statement, and the rules that
 // deserve a second look.
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSet>
 #include <QTableWidget>
@@ -77,8 +78,12 @@ void RulesPage::test_selected() {
   const QTableWidgetItem* item = table->item(top, 1);
   const QString kw = item ? item->text().trimmed() : QString();
   if (kw.isEmpty()) return;
+  // A rule kept for one direction catches only lines going that way.
+  const auto* dir_box = qobject_cast<const QComboBox*>(table->cellWidget(top, 2));
+  const QString direction = dir_box ? dir_box->currentText().toLower() : QString();
   main->nav(0);
   main->clear_filters();
+  if (direction == u"in" || direction == u"out") main->set_dir_filter(direction);
   if (main->search) main->search->setText(kw);
   const int shown = main->proxy ? main->proxy->rowCount() : 0;
   main->toast->show_msg(QStringLiteral("Lines containing '") + kw + QStringLiteral("' - ") + QString::number(shown) +

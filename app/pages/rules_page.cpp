@@ -8,9 +8,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QSet>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
@@ -19,6 +21,7 @@
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/toast.h"
+#include "app/widgets/vocabulary.h"
 #include "zel/config.h"
 #include "zel/pyre.h"
 
@@ -28,6 +31,29 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using zel::config::text_of;
+
+// The ledger cell is edited in the ledger box the statement page uses: the
+// company's ledgers from Tally to pick from, any other name typed freely.
+class LedgerCell : public QStyledItemDelegate {
+ public:
+  LedgerCell(std::function<QStringList()> ledgers, QObject* parent)
+      : QStyledItemDelegate(parent), ledgers_(std::move(ledgers)) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+    QComboBox* box = widgets::ledger_combo(parent, ledgers_());
+    box->setObjectName(QStringLiteral("CellCombo"));
+    return box;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    static_cast<QComboBox*>(editor)->setEditText(index.data(Qt::EditRole).toString());
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    const QString name = static_cast<QComboBox*>(editor)->currentText().trimmed();
+    if (name != widgets::NEW_LEDGER) model->setData(index, name, Qt::EditRole);
+  }
+
+ private:
+  std::function<QStringList()> ledgers_;
+};
 
 const QStringList DIRECTIONS = {QStringLiteral("Both"), QStringLiteral("In"), QStringLiteral("Out")};
 const QStringList VOUCHER_TYPES = {QStringLiteral("Auto"), QStringLiteral("Payment"), QStringLiteral("Receipt"),
@@ -116,12 +142,18 @@ RulesPage::RulesPage(main::MainWindow* main_window) : main(main_window) {
   header->setSectionResizeMode(1, QHeaderView::Stretch);
   header->setSectionResizeMode(3, QHeaderView::Stretch);
   // The two boxes get room for their longest entry inside the cell's frame.
-  const std::pair<int, int> widths[] = {{0, 44}, {2, 120}, {4, 160}, {5, 150}, {6, 160}, {7, 280}};
-  for (const auto& [column, width] : widths) table->setColumnWidth(column, width);
+  // The Check column is as wide as its longest finding, so the keyword and
+  // ledger columns get the rest.
+  const int check = table->fontMetrics().horizontalAdvance(QStringLiteral("\u26A0 Too general - in most narrations")) + 24;
+  const std::pair<int, int> widths[] = {{0, 44}, {2, 120}, {4, 160}, {5, 150}, {6, 160}, {7, check}};
+  // Never narrower than the heading itself, whatever the font's size.
+  for (const auto& [column, width] : widths)
+    table->setColumnWidth(column, std::max(width, header->sectionSizeHint(column)));
   table->verticalHeader()->hide();
   table->verticalHeader()->setDefaultSectionSize(36);
   table->setWordWrap(false);
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setItemDelegateForColumn(3, new LedgerCell([this] { return main->known_ledgers(); }, table));
   body->addWidget(table, 1);
   layout->addWidget(panel, 1);
 
@@ -139,7 +171,9 @@ RulesPage::RulesPage(main::MainWindow* main_window) : main(main_window) {
 }
 
 void RulesPage::mark_dirty() {
-  if (!building_) dirty_ = true;
+  if (building_) return;
+  dirty_ = true;
+  _count_line();
 }
 
 std::vector<const zel::models::StatementTxn*> RulesPage::_lines() const {
@@ -237,16 +271,21 @@ void RulesPage::reload() {
   }
   building_ = false;
   dirty_ = false;
+  saved_rules_ = rules.size();
+  _count_line();
+}
 
+void RulesPage::_count_line() {
   const auto configured = main->cfg.find("_config_rules");
   const std::size_t builtin = configured != main->cfg.end() && configured->is_array() ? configured->size() : 0;
   QString line = load_failed_ ? QStringLiteral("The rules file could not be read - saving is off until it is fixed")
-                              : QString::number(rules.size()) + QStringLiteral(" saved rule(s) \u00B7 ") +
+                              : QString::number(saved_rules_) + QStringLiteral(" saved rule(s) \u00B7 ") +
                                     QString::number(builtin) + QStringLiteral(" built-in in config.yaml");
   int flagged = 0;
   for (int r = 0; r < table->rowCount(); ++r)
     if (const QTableWidgetItem* check = table->item(r, 7); check && check->data(Qt::UserRole).toBool()) ++flagged;
   if (flagged > 0) line += QStringLiteral(" \u00B7 ") + QString::number(flagged) + QStringLiteral(" need checking");
+  if (dirty_) line += QStringLiteral(" \u00B7 changes not saved yet");
   count->setText(line);
 }
 
@@ -331,6 +370,7 @@ void RulesPage::save() {
 void RulesPage::add_row() {
   _append({}, {}, {}, {}, {});
   dirty_ = true;
+  _count_line();
   table->scrollToBottom();
   table->setCurrentCell(table->rowCount() - 1, 1);
   table->editItem(table->item(table->rowCount() - 1, 1));
@@ -349,7 +389,15 @@ void RulesPage::delete_selected() {
                                   QMessageBox::NoButton))
     return;
   for (int r : doomed) table->removeRow(r);
+  // The answer above was the decision: the rules file follows at once, so a
+  // deleted rule never comes back after a restart.
   dirty_ = true;
+  if (load_failed_) {
+    _count_line();
+    return;
+  }
+  save();
+  main->toast->show_msg(QString::number(doomed.size()) + QStringLiteral(" rule(s) deleted."));
 }
 
 }  // namespace app::pages

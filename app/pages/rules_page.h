@@ -68,10 +68,14 @@ class RulesPage : public QWidget {
 
  private:
   void mark_dirty();
+  // The line above the table: the rules saved and built in, those that need
+  // checking, and whether there are changes not saved yet.
+  void _count_line();
   void write_rules(const QString& path, const nlohmann::ordered_json& rules);
 
   bool dirty_ = false;
   bool building_ = false;
+  std::size_t saved_rules_ = 0;
   // The file the table shows, its bytes when read (none: no file) and
   // whether it could be read at all.
   QString loaded_path_;

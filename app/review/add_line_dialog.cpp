@@ -6,6 +6,7 @@
 #include "app/main/prompts.h"
 #include "app/review/source_strip.h"
 #include "zel/errors.h"
+#include "zel/sheet_import/sheet_rows.h"
 
 namespace app::review {
 
@@ -16,16 +17,18 @@ AddLineDialog::AddLineDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   const auto& t = *txn_;
   setWindowTitle(title);
   const bool gap = t.origin == QLatin1String("gap");
+  const bool sheet = zel::sheet_import::is_sheet(pdf);
+  const QString source = sheet ? QStringLiteral("the file") : QStringLiteral("the PDF");
   for (QLabel* label : findChildren<QLabel*>()) {
     if (label->objectName() == QLatin1String("H2"))
-      label->setText(t.page != 0 ? QStringLiteral("%1 \u00b7 page %2").arg(title).arg(t.page) : title);
-    else if (label->text().startsWith(QLatin1String("As read from the PDF"))) {
+      label->setText(t.page != 0 && !sheet ? QStringLiteral("%1 \u00b7 page %2").arg(title).arg(t.page) : title);
+    else if (label->text().startsWith(QLatin1String("As read from the "))) {
       label->setWordWrap(true);
       label->setText(gap ? QStringLiteral("The running balance shows a %1 of \u20b9%2 here that was not read. Type its "
-                                          "date and narration from the PDF. If two lines are missing, enter the first "
+                                          "date and narration from %3. If two lines are missing, enter the first "
                                           "one - the rest stays as a missing line.")
                                .arg(t.debit.is_zero() ? QStringLiteral("deposit") : QStringLiteral("withdrawal"),
-                                    western(t.amount()))
+                                    western(t.amount()), source)
                          : QStringLiteral("Enter the line exactly as printed on the statement."));
     }
   }
@@ -34,7 +37,7 @@ AddLineDialog::AddLineDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
 
   ref_ = new QLineEdit(gap ? QString() : t.ref, this);
   ref_->setPlaceholderText(QStringLiteral("Ref / cheque no. (optional)"));
-  auto* main = static_cast<QVBoxLayout*>(layout());
+  auto* main = static_cast<QVBoxLayout*>(msg_->parentWidget()->layout());
   main->insertWidget(main->indexOf(msg_), ref_);
 
   connect(bal_, &QLineEdit::textEdited, this, [this] { bal_auto_ = false; });

@@ -11,7 +11,9 @@
 #include "app/review/source_strip.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
+#include "app/widgets/screen_fit.h"
 #include "zel/errors.h"
+#include "zel/sheet_import/sheet_rows.h"
 
 namespace app::review {
 
@@ -36,7 +38,7 @@ QString span(const QString& colour, const QString& text) {
 
 // The printed cells as read, narration left out (it has its own field) and
 // so are the program's own markers (the first reading of a corrected line).
-QString as_read(const nlohmann::ordered_json& raw) {
+QString as_read(const nlohmann::ordered_json& raw, bool sheet) {
   QStringList cells;
   if (raw.is_object())
     for (const auto& [key, value] : raw.items()) {
@@ -46,7 +48,7 @@ QString as_read(const nlohmann::ordered_json& raw) {
       if (text.isEmpty()) continue;
       cells << QString::fromStdString(key) + QStringLiteral(": ") + text;
     }
-  return QStringLiteral("As read from the PDF: ") +
+  return (sheet ? QStringLiteral("As read from the file: ") : QStringLiteral("As read from the PDF: ")) +
          (cells.isEmpty() ? QStringLiteral("-") : cells.join(QStringLiteral(" \u00b7 ")));
 }
 
@@ -72,11 +74,20 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   setWindowTitle(QStringLiteral("Correct line %1").arg(t.idx));
   setMinimumWidth(760);
   setSizeGripEnabled(true);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(22, 18, 22, 18);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  // On a small screen the page and the fields scroll; Save and Cancel stay in reach.
+  auto* body = new QWidget;
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(22, 18, 22, 8);
   layout->setSpacing(10);
 
-  auto* heading = new QLabel(QStringLiteral("Line %1 \u00b7 page %2").arg(t.idx).arg(t.page), this);
+  // A spreadsheet's pages are only the reader's own grouping of its rows.
+  const bool sheet = zel::sheet_import::is_sheet(pdf);
+  auto* heading = new QLabel(sheet ? QStringLiteral("Line %1").arg(t.idx)
+                                                  : QStringLiteral("Line %1 \u00b7 page %2").arg(t.idx).arg(t.page),
+                             this);
   heading->setObjectName(QStringLiteral("H2"));
   heading->setTextFormat(Qt::PlainText);
   layout->addWidget(heading);
@@ -97,7 +108,7 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
     connect(view_, &SourceView::wordPicked, this, &CorrectDialog::_picked);
   }
 
-  QLabel* read = muted(as_read(t.raw), this);
+  QLabel* read = muted(as_read(t.raw, sheet), this);
   read->setWordWrap(true);
   layout->addWidget(read);
 
@@ -133,7 +144,10 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   msg_->setTextFormat(Qt::RichText);
   layout->addWidget(msg_);
 
+  outer->addWidget(new widgets::FitScroll(body, this), 1);
+
   auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(22, 8, 22, 18);
   buttons->addStretch(1);
   QPushButton* cancel = widgets::button(QStringLiteral("Cancel"), {}, this);
   ok_ = widgets::button(QStringLiteral("Save correction"), {.primary = true}, this);
@@ -141,7 +155,7 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
   buttons->addWidget(cancel);
   buttons->addWidget(ok_);
-  layout->addLayout(buttons);
+  outer->addLayout(buttons);
 
   target_ = narr_;
   fields_ = {date_, debit_, credit_, bal_, narr_};

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "zel/decimal.h"
+#include "zel/gaps.h"
 #include "zel/models.h"
 
 // A user's correction of a misread line: written into the line, kept as a
@@ -13,7 +14,7 @@
 namespace app::review {
 
 // The first reading a corrected line keeps among its raw cells.
-inline constexpr const char* ORIG = "_orig";
+inline constexpr const char* ORIG = zel::gaps::FIRST_READING;
 
 // {"orig", "date", "narration", "debit", "credit", "balance"}, all texts
 // (orig a map of texts), so it travels through the draft's JSON unchanged.

@@ -96,7 +96,8 @@ bool Filter::passes_other(const Match& m) const {
   if (dir == u"out" && t.debit.is_zero()) return false;
   if (prog != u"any") {
     const QString p = model->progress(m);
-    if (prog == u"notdone" ? (p != u"unmapped" && p != u"mapped") : p != prog) return false;
+    // A missing line is work still to do: it stays in view until it is added.
+    if (prog == u"notdone" ? (p != u"unmapped" && p != u"mapped" && p != u"missing") : p != prog) return false;
   }
   const zel::Decimal a = t.amount();
   if (exact && a != *exact) return false;

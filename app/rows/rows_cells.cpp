@@ -17,7 +17,6 @@ using zel::models::Match;
 
 namespace {
 
-const QString GAP_TEXT = QStringLiteral("\u26a0 MISSING LINE - not read from the PDF \u00b7 double-click to add its details");
 const QString ADDED_MARK = QStringLiteral("   (added by you)");
 const QString DATE_FORMAT = QStringLiteral("dd-MM-yyyy");
 constexpr double CELL_PT = 9.75;
@@ -75,7 +74,7 @@ QVariant Rows::display(const Match& m, int column) const {
   switch (column) {
     case C_DATE: return t.date.toString(DATE_FORMAT);
     case C_NARR:
-      if (is_gap(m)) return GAP_TEXT;
+      if (is_gap(m)) return QStringLiteral("\u26a0 ") + t.narration + QStringLiteral(" \u00b7 double-click to add its details");
       return t.origin == u"added" ? t.narration + ADDED_MARK : t.narration;
     case C_MODE: return txn_mode(t.narration);
     case C_OUT: return money(t.debit);

@@ -45,6 +45,7 @@ QToolTip { background: $NAV; color: $NAV_TEXT; border: 1px solid $NAV_2; padding
 #SideBar QPushButton:hover { background: $NAV_2; color: white; }
 #SideBar QPushButton:checked { border-left-color: $PRIMARY_ON_NAV; background: $NAV_2; color: white; font-weight: 600; }
 #SideBar QPushButton:focus:!checked { color: white; border-left-color: $NAV_MUTED; }
+#SideBar QPushButton:focus:checked { text-decoration: underline; }
 #SideFoot { color: $NAV_MUTED; font-size: 11px; }
 #SideBar #Divider { background: $NAV_2; }
 
@@ -91,6 +92,7 @@ QPushButton[primary="true"]:focus { border: 2px solid $FOCUS; }
 QPushButton[primary="true"]:disabled { background: $DISABLED_PRIMARY; border-color: $DISABLED_PRIMARY; color: $ON_PRIMARY; }
 QPushButton[link="true"] { background: transparent; border: none; color: $LEDGER; padding: 9px 8px; }
 QPushButton[link="true"]:hover { color: $LEDGER_DARK; text-decoration: underline; }
+QPushButton[link="true"]:focus { border: 1px solid $FOCUS; border-radius: 4px; padding: 8px 7px; }
 
 /* Filter tabs, step arrows and segments */
 QPushButton[chip="true"] { background: transparent; border: none; border-bottom: 2px solid transparent; border-radius: 0; padding: 10px 4px 8px 4px; margin: 0 8px; color: $MUTED; font-weight: 500; }
@@ -98,9 +100,11 @@ QPushButton[chip="true"]:hover { color: $TEXT; background: transparent; }
 QPushButton[chip="true"]:checked { color: $LEDGER_DARK; border-bottom-color: $LEDGER; font-weight: 600; }
 QPushButton[chip="true"][big="true"] { font-size: 15px; padding: 8px 16px 8px 12px; margin-right: 4px; }
 QPushButton[chip="true"][big="true"]:checked { background: $LEDGER_TINT; border-top-left-radius: 6px; border-top-right-radius: 6px; }
+QPushButton[chip="true"]:focus { color: $TEXT; border-bottom-color: $FOCUS; background: $LEDGER_SOFT; }
 #StepArrow { color: $MUTED; font-size: 16px; padding: 0 2px; }
 QPushButton[seg="true"] { border-radius: 0; border: none; border-right: 1px solid $FIELD_LINE; padding: 6px 13px; background: transparent; }
-QPushButton[seg="true"]:checked { background: $NAV; color: white; }
+QPushButton[seg="true"]:checked { background: $LEDGER; color: $ON_PRIMARY; font-weight: 600; }
+QPushButton[seg="true"]:focus { border-bottom: 2px solid $FOCUS; }
 #Seg { border: 1px solid $FIELD_LINE; border-radius: 6px; background: $SHEET; }
 
 /* Inputs */
@@ -167,6 +171,10 @@ QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QCheckBox { spacing: 8px; }
 QCheckBox::indicator { width: 16px; height: 16px; border: 1px solid $FIELD_HOVER; border-radius: 4px; background: $SHEET; }
 QCheckBox::indicator:checked { background: $LEDGER; border-color: $LEDGER; image: url(CHECKMARK); }
+QTableView::indicator { width: 16px; height: 16px; border: 1px solid $FIELD_HOVER; border-radius: 4px; background: $SHEET; }
+QTableView::indicator:checked { background: $LEDGER; border-color: $LEDGER; image: url(CHECKMARK); }
+QCheckBox:focus, QRadioButton:focus { background: $LEDGER_TINT; border-radius: 4px; }
+QCheckBox::indicator:focus, QRadioButton::indicator:focus { border: 2px solid $FOCUS; }
 
 /* Toast and busy overlay */
 #Toast { background: $NAV; border-radius: 6px; }
@@ -205,6 +213,7 @@ QMenu::item:disabled { color: $DISABLED_TEXT; }
 
 /* Theme button */
 #ThemeBtn { background: transparent; border: 1px solid $RULE; border-radius: 6px; padding: 4px 8px; min-height: 20px; }
+#ThemeBtn:focus, #ConnPill:focus { border-color: $FOCUS; }
 
 /* Register focus and hover; the calendar */
 QTableView:focus { border: none; }

@@ -1,12 +1,23 @@
 #include "app/widgets/buttons.h"
 
 #include <QCompleter>
+#include <QKeyEvent>
 #include <QStringListModel>
 
 #include "app/theme/theme.h"
 #include "app/widgets/vocabulary.h"
 
 namespace app::widgets {
+
+void RowButton::keyPressEvent(QKeyEvent* event) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
+    click();
+    event->accept();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
+}
 
 QPushButton* button(const QString& text, ButtonLook look, QWidget* parent) {
   auto* b = new QPushButton(text, parent);

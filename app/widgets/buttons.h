@@ -21,6 +21,16 @@ struct ButtonLook {
 // a choice and are checkable.
 QPushButton* button(const QString& text, ButtonLook look = {}, QWidget* parent = nullptr);
 
+// A push button that stands for a row of a list (a recent statement): Enter
+// and Return open it as Space and a click do, wherever it sits.
+class RowButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
 // A small label drawn as a tag ("Tag"), or on the soft accent ("TagBlue").
 QLabel* tag(const QString& text, bool blue = false);
 

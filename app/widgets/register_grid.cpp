@@ -28,6 +28,13 @@ void Grid::keyPressEvent(QKeyEvent* event) {
   event->accept();
 }
 
+QItemSelectionModel::SelectionFlags Grid::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+  // A tick is the user's decision (Space, or a press): walking the lines with
+  // the arrow, page or Home/End keys leaves every tick as it was.
+  if (event && event->type() == QEvent::KeyPress) return QItemSelectionModel::NoUpdate;
+  return QTableView::selectionCommand(index, event);
+}
+
 void Grid::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) {
     event->accept();

@@ -11,8 +11,9 @@ namespace app::widgets {
 
 // The register's table view. A press in the tick column ticks or unticks that
 // one row; a right press never changes the ticks (the row menu works from the
-// ticks as they were); Shift+double-click is its own gesture; row shortcuts
-// come from `key_actions` and never fire while a cell is being edited.
+// ticks as they were); moving with the keys moves the current row and never
+// ticks; Shift+double-click is its own gesture; row shortcuts come from
+// `key_actions` and never fire while a cell is being edited.
 class Grid : public QTableView {
   Q_OBJECT
  public:
@@ -31,6 +32,8 @@ class Grid : public QTableView {
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event = nullptr) const override;
 };
 
 // The register's horizontal header. Over the tick column it draws a select-all

@@ -3,12 +3,24 @@
 #include <QRegularExpression>
 
 #include "app/widgets/vocabulary.h"
+#include "zel/config.h"
 
 namespace app::widgets {
 
 namespace {
 
 constexpr int MIN_WORD = 4;
+
+// A word in most narrations ("neft"), or one cut short of such a word
+// ("paym"), finds far more lines than the payee the user means.
+bool generic_word(const QString& word) {
+  if (zel::config::is_generic(word)) return true;
+  for (const QString& stop : STOP)
+    if (stop.size() > word.size() && stop.startsWith(word)) return true;
+  for (const char* generic : zel::config::GENERIC_WORDS)
+    if (QLatin1String(generic).size() > word.size() && QLatin1String(generic).startsWith(word)) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -38,7 +50,7 @@ QString guess_keyword(const QStringList& narrations) {
   for (const QString& word : lists.first()) {
     bool shared = true;
     for (qsizetype i = 1; i < lists.size() && shared; ++i) shared = lists[i].contains(word);
-    if (shared && word.size() > best.size()) best = word;
+    if (shared && word.size() > best.size() && !generic_word(word)) best = word;
   }
   return best;
 }

@@ -8,6 +8,13 @@
 
 namespace app::widgets {
 
+namespace {
+
+// Once the pointer leaves, the notice stays this long before it goes.
+constexpr int LINGER_MS = 1500;
+
+}  // namespace
+
 Toast::Toast(QWidget* parent) : QFrame(parent), msg(new QLabel(this)) {
   setObjectName(QStringLiteral("Toast"));
   auto* row = new QHBoxLayout(this);
@@ -48,9 +55,27 @@ void Toast::show_msg(const QString& text, int ms) {
   move((window->width() - w) / 2, window->height() - height() - 24);
   show();
   raise();
+  if (underMouse()) {
+    main::app_clock().cancel(timer_);
+    return;
+  }
+  hide_in(ms);
+}
+
+void Toast::hide_in(int ms) {
   main::Clock& clock = main::app_clock();
   clock.cancel(timer_);
   timer_ = clock.single_shot(ms, this, [this] { hide(); });
+}
+
+void Toast::enterEvent(QEnterEvent* event) {
+  main::app_clock().cancel(timer_);
+  QFrame::enterEvent(event);
+}
+
+void Toast::leaveEvent(QEvent* event) {
+  if (!isHidden()) hide_in(LINGER_MS);
+  QFrame::leaveEvent(event);
 }
 
 }  // namespace app::widgets

@@ -17,12 +17,18 @@ class Toast : public QFrame {
   explicit Toast(QWidget* parent);
 
   // Shows `text` for `ms` milliseconds; a notice still showing is replaced at
-  // once and the time counts from this call.
+  // once and the time counts from this call. It stays while the pointer is
+  // over it, so a reach for its × never lands on what lies behind.
   void show_msg(const QString& text, int ms = 6000);
 
   QLabel* msg;
 
+ protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
  private:
+  void hide_in(int ms);
   main::Clock::TimerId timer_ = 0;
 };
 

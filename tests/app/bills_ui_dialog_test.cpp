@@ -112,10 +112,10 @@ TEST(BillDialog, SameAmountBillsAreMarkedNeverTicked) {
   };
   const Case cases[] = {
       {{bill("A", "500.00"), bill("B", "500"), bill("C", "90.00")},
-       "2 bills have the same amount as this receipt (shown in green). Korvane does not choose between them - tick "
+       "2 bills have the same amount as this receipt (shown in bold). Korvane does not choose between them - tick "
        "the right one."},
       {{bill("A", "500.00"), bill("B", "90.00")},
-       "One bill has the same amount (green). Tick it if it is the bill this receipt pays."},
+       "One bill has the same amount (shown in bold). Tick it if it is the bill this receipt pays."},
       {{},
        "Customer A & Co has no pending bills in Tally. Post the receipt without a bill, or check the party (and "
        "that 'Maintain balances bill-by-bill' is on for it in Tally)."},
@@ -203,6 +203,22 @@ TEST(BillDialog, SummaryStatesAndTheConfirmRules) {
   dlg.clear();
   EXPECT_EQ(dlg.s_state->text(), "No bill ticked");
   EXPECT_TRUE(dlg._picked().empty());
+}
+
+TEST(BillDialog, ABillDatedAfterTheReceiptIsRemarked) {
+  app::theme::use("light");
+  auto m = receipt("3000.00");  // received 05-06-2024
+  const std::vector<Bill> bills = {bill("INV-OLD", "3000.00", QDate(2024, 5, 1)),
+                                   bill("INV-NEW", "3000.00", QDate(2025, 1, 9))};
+  BillDialog dlg(m, {PARTY}, Loader{bills}.fetch());
+  wait_read(dlg);
+  tick(dlg, {0});
+  EXPECT_EQ(dlg.s_state->text(), "✓ Fully allocated");
+  tick(dlg, {0, 1});
+  EXPECT_EQ(dlg.s_state->text(), "✓ Fully allocated · dated after this receipt of 05-06-2024: INV-NEW (09-01-2025) - "
+                                  "check it is the right bill");
+  EXPECT_TRUE(dlg.s_state->styleSheet().contains("background:" + app::theme::AMBER_SOFT));
+  EXPECT_TRUE(dlg.ok->isEnabled()) << "a remark, not a refusal";
 }
 
 TEST(BillDialog, ChangedPartyIsRefusedUntilItsBillsAreRead) {

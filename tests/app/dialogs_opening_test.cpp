@@ -128,15 +128,19 @@ TEST_F(SheetDialog, ACsvIsPreviewedWithItsDetectedColumnsAndChecked) {
   EXPECT_EQ(d.result->text(),
             QString::fromUtf8("2 transactions · withdrawals ₹200.00 · deposits ₹500.00 · running balance OK on 2 of 2"));
   EXPECT_TRUE(d.ok->isEnabled());
+  // The heading texts travel with the mapping, so a file with the same headings finds it.
   EXPECT_EQ(d.mapping(), Json::parse(R"({"header_row": 1, "cols": {"date": 0, "narration": 1, "debit": 2,
-                                         "credit": 3, "balance": 4}})"));
+                                         "credit": 3, "balance": 4}, "headings": ["date", "narration", "withdrawal",
+                                         "deposit", "balance", "a heading far longer than twenty-eight"]})"));
 
-  // Another heading row relabels the boxes, each on the same column; no check runs.
+  // Another heading row relabels the boxes, each on the same column; no check
+  // runs, and the status asks for one before Import.
   d.hrow->setValue(3);
   EXPECT_EQ(d.combos["date"]->currentText(), "A: 02/04/2024");
   EXPECT_TRUE(d.preview->item(2, 0)->font().bold());
   EXPECT_FALSE(d.preview->item(1, 0)->font().bold());
-  EXPECT_TRUE(d.ok->isEnabled());
+  EXPECT_EQ(d.result->text(), "Press Check to read the statement with these columns.");
+  EXPECT_FALSE(d.ok->isEnabled());
   d.hrow->setValue(2);
   d.combos["date"]->setCurrentIndex(0);
   d.check();
@@ -161,7 +165,9 @@ TEST_F(SheetDialog, ASavedMappingOpensOnItsOwnWorksheet) {
   EXPECT_EQ(d.hrow->value(), 3);
   EXPECT_EQ(d.combos["debit"]->currentText(), "C: Debit amount");
   EXPECT_TRUE(d.ok->isEnabled()) << d.result->text().toStdString();
-  EXPECT_EQ(d.mapping(), saved);
+  EXPECT_EQ(d.mapping(), Json::parse(R"({"header_row": 2, "cols": {"date": 0, "narration": 1, "debit": 2, "credit": 3,
+                                         "balance": 4}, "headings": ["on", "particulars", "debit amount",
+                                         "credit amount", "closing"], "sheet": "Txns"})"));
 
   // Another worksheet: read again without the mapping; the boxes keep their
   // columns where the new heading row has them.

@@ -9,6 +9,7 @@
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/post_dialog.h"
 #include "app/theme/theme.h"
+#include "app/widgets/screen_fit.h"
 #include "tests/app/rows_fixtures.h"
 
 namespace d = app::dialogs;
@@ -35,6 +36,13 @@ Match new_line(int idx, const char* debit, const char* credit, const QString& le
   return row(line(idx, D, QStringLiteral("NEFT %1").arg(idx), debit, credit), zel::reconcile::NEW_VOUCHER, ledger);
 }
 
+// The scroll area of the new ledgers (the dialog's body scrolls too, on a small screen).
+QScrollArea* ledger_scroll(const QDialog& dlg) {
+  for (QScrollArea* area : dlg.findChildren<QScrollArea*>())
+    if (!dynamic_cast<app::widgets::FitScroll*>(area)) return area;
+  return nullptr;
+}
+
 }  // namespace
 
 TEST(PostDialog, CountsReadySuspenseAndMatchedLinesAndAppliesTheChoices) {
@@ -51,11 +59,13 @@ TEST(PostDialog, CountsReadySuspenseAndMatchedLinesAndAppliesTheChoices) {
   rows[4].post = false;
   auto s = session(rows);
   s->cfg["tally"]["company"] = "Acme & Co";
+  s->cfg["tally"]["bank_ledger"] = "HDFC Bank OD";
   app::rows::Rows model;
   d::PostDialog dlg(*s, model);
 
   EXPECT_EQ(dlg.windowTitle(), "Post to Tally");
   EXPECT_NE(label_with(&dlg, "Post to Tally – Acme & Co"), nullptr);
+  EXPECT_NE(label_with(&dlg, "Bank ledger: HDFC Bank OD"), nullptr);
   EXPECT_NE(label_with(&dlg, "Nothing has been written yet. Please check and confirm."), nullptr);
   EXPECT_NE(label_with(&dlg, "₹6,200.00"), nullptr);
   EXPECT_NE(label_with(&dlg, "matched vouchers"), nullptr);
@@ -118,6 +128,19 @@ TEST(PostDialog, NothingReadyStillConfirmsBankDatesAndOnlyShowsTheSelectionNote)
   EXPECT_TRUE(dlg.ok->isEnabled());
 }
 
+TEST(PostDialog, ReceiptsAgainstBillsAreNamedBeforePosting) {
+  std::vector<Match> rows = {new_line(1, "0", "5000.00", "Acme"), new_line(2, "0", "700.00", "Beta"),
+                             new_line(3, "0", "90.00", "Gamma")};
+  rows[0].alloc = zel::bills::Allocation{"Acme", {{"INV-2", dec("3000.00")}, {"INV<7>", dec("2000.00")}}};
+  rows[1].alloc = zel::bills::Allocation{"Beta", {{"B-1", dec("700.00")}}};
+  auto s = session(rows);
+  app::rows::Rows model;
+  d::PostDialog dlg(*s, model);
+  EXPECT_NE(label_starting(&dlg, "0 payment(s) ₹ · 3 receipt(s) ₹5,790.00<br>Ledgers: Acme (1), Beta (1), "
+                                 "Gamma (1)<br>Against bills: 2 receipt(s) - INV-2, INV&lt;7&gt;, B-1"),
+            nullptr);
+}
+
 TEST(PostDialog, LedgerListAndScrollingNewLedgers) {
   std::vector<Match> five;
   for (int i = 1; i <= 5; ++i) five.push_back(new_line(i, "10.00", "0", QStringLiteral("L%1").arg(i)));
@@ -129,12 +152,12 @@ TEST(PostDialog, LedgerListAndScrollingNewLedgers) {
     EXPECT_NE(label_starting(&dlg, "6 payment(s) ₹60.00 · 0 receipt(s) ₹<br>Ledgers: L2 (2), L1 (1), L3 (1), L4 (1) "
                                    "and 1 more"),
               nullptr);
-    EXPECT_EQ(dlg.findChild<QScrollArea*>(), nullptr);  // five new ledgers fit
+    EXPECT_EQ(ledger_scroll(dlg), nullptr);  // five new ledgers fit
   }
   five.push_back(new_line(7, "10.00", "0", "L6"));
   auto s = session(five);
   d::PostDialog dlg(*s, model);
-  auto* scroll = dlg.findChild<QScrollArea*>();
+  auto* scroll = ledger_scroll(dlg);
   ASSERT_NE(scroll, nullptr);
   EXPECT_EQ(scroll->maximumHeight(), 220);
 }

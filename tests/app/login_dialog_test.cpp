@@ -6,10 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/login/sign_in_dialog.h"
+#include "app/main/deployment.h"
 #include "app/theme/theme.h"
 #include "tests/support/fake_support.h"
 #include "tests/support/qt_print.h"
@@ -199,6 +202,29 @@ TEST_F(SignIn, WithoutAnInstallationIdentifierTheDialogSendsTheUserToSupport) {
   EXPECT_TRUE(shows(dlg.forgot));
 }
 
+TEST_F(SignIn, ResetStandInMachineIdFromThePlatformGivesACodeToQuote) {
+  namespace deployment = app::main::deployment;
+  const QByteArray id = "0123456789abcdef0123456789abcdef";
+  const QString stand_in = deployment::machine_stand_in(id + "\n");
+  EXPECT_TRUE(QRegularExpression("^[0-9A-F]{16}$").match(stand_in).hasMatch()) << stand_in.toStdString();
+  EXPECT_EQ(stand_in, deployment::machine_stand_in(id));
+  EXPECT_NE(stand_in, deployment::machine_stand_in("fedcba9876543210fedcba9876543210"));
+  EXPECT_FALSE(QString::fromLatin1(id).contains(stand_in, Qt::CaseInsensitive)) << "the platform's id is never shown";
+  EXPECT_TRUE(deployment::machine_stand_in(" \n").isEmpty());
+
+  const QByteArray platform = QSysInfo::machineUniqueId();  // /etc/machine-id here
+  if (platform.isEmpty()) GTEST_SKIP() << "this computer has no machine id";
+  EXPECT_EQ(deployment::machine_id(), deployment::installation_id().isEmpty() ? deployment::machine_stand_in(platform)
+                                                                             : deployment::installation_id());
+  store(false, {{"users", json::object()}, {"locked", true}});
+  Users locked(folder, deployment::machine_id(), signer.public_hex());
+  SignInDialog dlg(locked);
+  EXPECT_TRUE(dlg.resetting);
+  EXPECT_TRUE(dlg.req->text().startsWith(deployment::machine_id() + "-")) << dlg.req->text().toStdString();
+  EXPECT_TRUE(dlg.or_lab->text().endsWith("with this request code:"));
+  EXPECT_TRUE(dlg.or_lab->text().contains(deployment::support_contact()));
+}
+
 TEST_F(SignIn, TheEmailedShortCodeRoute) {
   store();
   FakeSupport server;
@@ -275,28 +301,39 @@ TEST_F(ChangePassword, EveryWayThroughThePrompts) {
     p.then(QString()).then(QMessageBox::Ok);
     ask_change_password(users);
     EXPECT_EQ(last(p).icon, QMessageBox::Warning);
-    EXPECT_EQ(last(p).text, "User name or password is not correct.");
+    EXPECT_EQ(last(p).text, "The current password is not correct.");
     EXPECT_EQ(users.data()["fails"], 1);
   }
   {
     ScriptedPrompts p;
     p.then(QString("right pw 1")).then(QString("chosen pw 1")).then(ScriptedPrompts::Cancel{});
     ask_change_password(users);
-    EXPECT_EQ(p.seen()[2].text, "New password again:");
+    EXPECT_EQ(p.seen()[2].text, "Type the new password again:");
     EXPECT_EQ(users.data()["fails"], 0);
   }
-  const std::vector<std::tuple<QString, QString, QMessageBox::Icon, QString>> cases = {
-      {"chosen pw 1", "chosen pw 2", QMessageBox::Warning, "The two new passwords are different."},
-      {"abcdefgh", "abcdefgh", QMessageBox::Warning, "Use at least 8 characters with letters and numbers."},
-      {temp, temp, QMessageBox::Warning, "Choose a password different from the temporary one."},
-      {"chosen pw 1", "chosen pw 1", QMessageBox::Information, "Password changed."},
+  // A password that cannot be taken is said at once and asked for again; so
+  // is a second typing that differs. Cancel then ends with nothing changed.
+  const std::vector<std::tuple<QStringList, QString>> refused = {
+      {{"abcdefgh"}, "Use at least 8 characters with letters and numbers."},
+      {{temp}, "Choose a password different from the temporary one."},
+      {{"chosen pw 1", "chosen pw 2"}, "The two new passwords are different. Type them again."},
   };
-  for (const auto& [first, again, icon, text] : cases) {
+  for (const auto& [typed, why] : refused) {
     ScriptedPrompts p;
-    p.then(QString("right pw 1")).then(first).then(again).then(QMessageBox::Ok);
+    p.then(QString("right pw 1"));
+    for (const QString& t : typed) p.then(t);
+    p.then(ScriptedPrompts::Cancel{});
     ask_change_password(users);
-    EXPECT_EQ(last(p).icon, icon) << text.toStdString();
-    EXPECT_EQ(last(p).text, text);
+    ASSERT_EQ(p.seen().size(), typed.size() + 2) << why.toStdString();
+    EXPECT_EQ(last(p).text, why + "\n\nNew password (at least 8 characters, letters and numbers):");
+  }
+  {
+    ScriptedPrompts p;
+    p.then(QString("right pw 1")).then(QString("abc")).then(QString("chosen pw 1")).then(QString("chosen pw 1"));
+    p.then(QMessageBox::Ok);
+    ask_change_password(users);
+    EXPECT_EQ(last(p).icon, QMessageBox::Information);
+    EXPECT_EQ(last(p).text, "Password changed.");
   }
   EXPECT_TRUE(users.login("admin", "chosen pw 1").ok);
 

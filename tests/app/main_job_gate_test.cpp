@@ -60,7 +60,7 @@ TEST_F(GateTest, OneLoadWaitsAndAFurtherOneIsRefused) {
   app::main::finish_manual_job();
   EXPECT_FALSE(w._queued_load.has_value());
   ASSERT_EQ(prompts.seen().size(), 1u);
-  EXPECT_EQ(prompts.seen()[0].text, "The file could not be found.");
+  EXPECT_EQ(prompts.seen()[0].text, "Could not open a.pdf.\n\nThe file could not be found.");
 }
 
 TEST_F(GateTest, FailuresReleaseTheGate) {

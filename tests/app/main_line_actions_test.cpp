@@ -316,9 +316,9 @@ TEST_F(LineActionsTest, BulkApplyWithLearnedRules) {
     EXPECT_EQ(row(4).ledger, "");
     EXPECT_EQ(row(5).ledger, "");
     EXPECT_EQ(row(6).ledger, "Other Ledger");
+    // The rule maps the line it also found; the ticks stay the user's.
     std::set<int> want_ticks;
     for (int i : c.ticked) want_ticks.insert(row(i).txn->idx);
-    if (c.also == 1) want_ticks.insert(2);
     EXPECT_EQ(w.sel_ids, want_ticks);
     EXPECT_EQ(w._fresh_mapped, want_ticks);
     EXPECT_EQ(toast().contains(" \u00b7 also applied to 1 more line(s)"), c.also == 1) << toast();

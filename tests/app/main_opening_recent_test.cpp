@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include "app/main/statement_file.h"
 #include "app/theme/theme.h"
@@ -143,12 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "New file - 3 line(s) already posted from may.pdf, 1 line(s) already posted from june.xlsx",
                      "AMBER"},
         AnnounceCase{"OpenedBefore",
-                     {{"new", false}, {"when", "01-06-2024 09:30"}},
+                     {{"new", false}, {"when", "01-06-2024 09:30"}, {"restored", 4}},
                      {},
                      "Opened before on 01-06-2024 09:30 - 0 of 0 done, your work is restored",
                      "CREDIT"},
-        AnnounceCase{"OpenedBeforeWithoutATime", Json::object(), {}, "Opened before - 0 of 0 done, your work is restored",
-                     "CREDIT"}),
+        // Nothing put back (a draft of another company's work): nothing said restored.
+        AnnounceCase{"OpenedBeforeWithoutATime", Json::object(), {}, "Opened before - 0 of 0 done", "CREDIT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A hand-edited or half-written settings file: recent records of the wrong
@@ -180,4 +181,18 @@ TEST_F(OpeningTest, RecentRecordsOfTheWrongShapeArePassedOverAndTheSoundOnesKept
   EXPECT_EQ(QString::fromStdString(kept[0]["path"].get<std::string>()), QDir::toNativeSeparators(b));
   EXPECT_EQ(QString::fromStdString(kept[1]["path"].get<std::string>()), QDir::toNativeSeparators(a));
   EXPECT_EQ(w.settings["clients"]["acme"]["name"], "Acme") << "the clients survive";
+}
+
+TEST_F(OpeningTest, RecentRowOpensOnEnterAsOnSpace) {
+  const QString pdf = text_pdf("june.pdf");
+  auto& w = tally_window({{"recent", Json::array({entry(pdf, "05-06-2024 10:00", 24, 0)})}});
+  for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+    // Each opening lists the rows anew.
+    ASSERT_EQ(w.recent_rows->count(), 1);
+    auto* row = qobject_cast<QPushButton*>(w.recent_rows->itemAt(0)->widget());
+    ASSERT_TRUE(row);
+    w.pdf.reset();
+    QTest::keyClick(row, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    EXPECT_EQ(w.pdf.value_or(""), pdf) << QKeySequence(key).toString().toStdString();
+  }
 }

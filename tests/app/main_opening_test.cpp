@@ -139,7 +139,7 @@ TEST_F(OpeningTest, AFailedScanReadLeavesTheWindowAsItWas) {
   qunsetenv("FAKE_TESS_FAIL");
 
   ASSERT_EQ(prompts.seen().size(), 1u);
-  EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not read this PDF.\n\nRuntimeError: This is a scanned PDF"))
+  EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not open scan.pdf.\n\nRuntimeError: This is a scanned PDF"))
       << prompts.seen()[0].text.toStdString();
   EXPECT_EQ(w.pdf.value_or(""), first);
   EXPECT_EQ(w.session, shown);
@@ -206,6 +206,59 @@ TEST_F(OpeningTest, ACsvThatReadsNoLinesOffersTheMappingAndOpensWithIt) {
   EXPECT_EQ(saved["cols"]["date"], 0);
   EXPECT_FALSE(saved.contains("sheet"));
   EXPECT_FALSE(w._draft_paused);
+}
+
+TEST_F(OpeningTest, SheetMappingIsFoundByTheHeadingsUnderANewFileName) {
+  auto& w = tally_window();
+  const QString april = odd_csv("april.csv");
+  prompts.then([&](QDialog* d) {
+    auto* dlg = static_cast<SheetMappingDialog*>(d);
+    EXPECT_TRUE(dlg->remembered_note->isHidden());
+    for (const auto& [field, col] : std::map<QString, int>{
+             {"date", 1}, {"narration", 2}, {"debit", 3}, {"credit", 4}, {"balance", 5}})
+      dlg->combos[field]->setCurrentIndex(col);
+    EXPECT_EQ(dlg->result->text(), "Press Check to read the statement with these columns.");
+    dlg->check();
+    dlg->accept();
+    return d->result();
+  });
+  w.load_pdf(april);
+  ASSERT_EQ(w.statement->txns.size(), 3u);
+  EXPECT_EQ(w.settings["sheet_maps"]["april.csv"]["headings"], Json({"when", "what", "paid", "got", "left"}));
+
+  // The next download: a new name, a title line above the same headings.
+  const QString may = write("Statement_0525.csv",
+                            "Account 1234\n"
+                            "When , What,PAID,Got,Left\n"
+                            "02/05/2024,UPI RENT,200.00,,800.00\n"
+                            "03/05/2024,NEFT CUSTOMER,,500.00,1300.00\n");
+  prompts.then([&](QDialog* d) {
+    auto* dlg = static_cast<SheetMappingDialog*>(d);
+    EXPECT_FALSE(dlg->remembered_note->isHidden());
+    EXPECT_EQ(dlg->remembered_note->text(),
+              "These are the columns you chose for april.csv, which has the same headings. Check them, then Import.");
+    EXPECT_EQ(dlg->hrow->value(), 2);
+    EXPECT_EQ(dlg->combos["date"]->currentIndex(), 1);
+    EXPECT_EQ(dlg->combos["balance"]->currentIndex(), 5);
+    EXPECT_TRUE(dlg->ok->isEnabled()) << dlg->result->text().toStdString();
+    dlg->accept();
+    return d->result();
+  });
+  w.load_pdf(may);
+  ASSERT_TRUE(w.session);
+  EXPECT_EQ(w.session->pdf, may);
+  EXPECT_EQ(w.statement->txns.size(), 2u);
+
+  // Other headings are not taken for the same.
+  const QString other = write("other.csv",
+                              "When,What,Paid,Got,Remaining\n"
+                              "02/05/2024,UPI RENT,200.00,,800.00\n");
+  prompts.then([&](QDialog* d) {
+    EXPECT_TRUE(static_cast<SheetMappingDialog*>(d)->remembered_note->isHidden());
+    return int(QDialog::Rejected);
+  });
+  w.load_pdf(other);
+  EXPECT_EQ(w.session->pdf, may);
 }
 
 TEST_F(OpeningTest, ACancelledMappingChangesNothingAndASavedMappingThatReadsNothingAsksAgain) {
@@ -279,6 +332,56 @@ TEST_F(OpeningTest, DroppedFilesBecomeABatchWorkedThroughInOrder) {
   w.b_batch->menu()->actions().last()->trigger();
   EXPECT_TRUE(w.batch.isEmpty());
   EXPECT_TRUE(w.b_batch->isHidden());
+}
+
+TEST_F(OpeningTest, BatchAFileThatCannotBeReadIsNamedMarkedAndTheBatchGoesOn) {
+  auto& w = tally_window();
+  const QString bad = write("notes.pdf", "these are my notes, not a statement\n");
+  const QString a = text_pdf("a.pdf");
+  const QString b = plain_csv("b.csv");
+
+  // First in the batch: named, and the next file opens without being asked.
+  prompts.then(QMessageBox::Ok);
+  w.start_batch({bad, a, b});
+  ASSERT_EQ(prompts.seen().size(), 1u);
+  EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not open notes.pdf.")) << prompts.seen()[0].text.toStdString();
+  EXPECT_TRUE(prompts.seen()[0].text.endsWith("The batch goes on with a.pdf."));
+  EXPECT_EQ(w.pdf.value_or(""), a);
+  EXPECT_EQ(w.batch_state[bad], "failed");
+  EXPECT_EQ(w.b_batch->text(), "Batch 2 of 3 · 0 done · 1 failed");
+  EXPECT_EQ(menu_texts(w.b_batch).mid(0, 3), (QStringList{"✖  notes.pdf", "○  a.pdf [x]", "·  b.csv"}));
+
+  // Going on never retries the failed file; once the rest is done, nothing is left.
+  w.batch_next();
+  EXPECT_EQ(w.pdf.value_or(""), b);
+  w.batch_state[a] = "done";
+  w.batch_next();
+  EXPECT_EQ(w.pdf.value_or(""), b);
+  EXPECT_EQ(toast_text(), "Every statement in the batch is done.");
+
+  // Second in the batch: the shown statement stays until the next one opens.
+  prompts.then(QMessageBox::Ok);
+  w.start_batch({a, bad, b});
+  EXPECT_EQ(w.pdf.value_or(""), a);
+  w.batch_next();
+  EXPECT_TRUE(prompts.seen().back().text.endsWith("The batch goes on with b.csv."));
+  EXPECT_EQ(w.pdf.value_or(""), b);
+
+  // Opening another file during the batch adds it: nothing of the batch is lost.
+  const QString c = plain_csv("c.csv");
+  prompts.then(QStringList{c});
+  w.open_pdf();
+  EXPECT_EQ(w.batch, (QStringList{a, bad, b, c}));
+  EXPECT_EQ(w.batch_state[bad], "failed");
+  EXPECT_EQ(w.pdf.value_or(""), c);
+  EXPECT_EQ(toast_text(), "1 statement(s) added to the batch.");
+
+  // Alone, the file is still named, and nothing else opens.
+  prompts.then(QMessageBox::Ok);
+  w.start_batch({bad});
+  EXPECT_TRUE(prompts.seen().back().text.startsWith("Could not open notes.pdf."));
+  EXPECT_FALSE(prompts.seen().back().text.contains("batch"));
+  EXPECT_EQ(w.pdf.value_or(""), c);
 }
 
 TEST_F(OpeningTest, TheOpenDialogStartsABatchAndRemembersItsFolder) {
@@ -375,7 +478,7 @@ TEST_F(OpeningTest, AReadFailingOverAPasswordGoesBackOnceThenSaysWhy) {
   prompts.then(QMessageBox::Ok);
   w.load_pdf(bad);
   ASSERT_EQ(prompts.seen().size(), 1u);
-  EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not read this PDF.\n\n")) << prompts.seen()[0].text.toStdString();
+  EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not open encrypted.csv.\n\n")) << prompts.seen()[0].text.toStdString();
   EXPECT_EQ(w.usage.failed, 2);  // read twice: once more after the password step, then the message
   EXPECT_FALSE(w.pdf.has_value());
 }
@@ -433,4 +536,23 @@ TEST_F(OpeningByHand, AFailedReadSentBackToThePasswordStepKeepsTheLoadThatWaits)
   EXPECT_EQ(finish_all(), (QStringList{"encrypted.csv", "encrypted.csv", "b.csv", "b.csv"}));
   EXPECT_EQ(prompts.seen().size(), 1u);
   EXPECT_EQ(w.session->pdf, b);
+}
+
+TEST_F(OpeningTest, AnalysingTheSameStatementAgainKeepsItsRunFolder) {
+  auto& w = tally_window();
+  const QString pdf = text_pdf("june.pdf");
+  w.start_batch({pdf});
+  ASSERT_TRUE(w.session);
+  const QString folder = w.session->out_dir;
+  ASSERT_TRUE(QDir(folder).exists());
+  w.reanalyse();
+  w.reanalyse();
+  EXPECT_EQ(w.session->out_dir, folder);
+  QDir base(QFileInfo(folder).absolutePath());
+  EXPECT_EQ(base.entryList({"june_*"}, QDir::Dirs).size(), 1);
+
+  // Another statement has its own.
+  const QString other = text_pdf("july.pdf", 2);
+  w.load_pdf(other);
+  EXPECT_NE(w.session->out_dir, folder);
 }

@@ -2,6 +2,8 @@
 // last change, putting the stored layout back, and the reset.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -45,7 +47,11 @@ class ColumnLayout : public RegisterTest {
   // An expected width: FITS stands for the status column's own default, 112 px
   // or what its words need in the grid's font when that is more.
   static constexpr int FITS = -2;
+  // VFITS: the voucher column's default, 82 px or what "Bank Receipt" needs.
+  static constexpr int VFITS = -3;
   int expected_width(int w) const {
+    if (w == VFITS)
+      return std::max(82, QFontMetrics(window->table->font()).horizontalAdvance(QStringLiteral("Bank Receipt")) + 36);
     return w == FITS ? app::widgets::status_column_width(window->table->font(), 112) : w;
   }
   void store_columns(const nlohmann::ordered_json& columns) {
@@ -147,7 +153,7 @@ TEST_F(ColumnLayout, RestoreTakesOnlyWidthsThatFit) {
   const std::vector<Case> cases = {
       // 30 is taken, though the header shows no column narrower than its 36 px.
       {"bounds", {500, 30, 800, 800, 29, 801, 100, 100, 100, 100}, {40, 36, -1, 800, 100, 100, 100, 100, 100, 100}},
-      {"nine values", {40, 50, 300, 50, 50, 50, 50, 50, 50}, {40, 98, -1, 76, 100, 100, 132, 140, 82, FITS}},
+      {"nine values", {40, 50, 300, 50, 50, 50, 50, 50, 50}, {40, 98, -1, 76, 100, 100, 132, 140, VFITS, FITS}},
       {"twelve values", {40, 50, 300, 51, 52, 53, 54, 55, 56, 57, 58, 59}, {40, 50, -1, 51, 52, 53, 54, 55, 56, 57}},
       {"not numbers", {40, "x", 300, nullptr, 70.5, 60, 61, 62, 63, 64}, {40, 98, -1, 76, 100, 60, 61, 62, 63, 64}},
   };

@@ -144,7 +144,8 @@ TEST_F(StatementFilters, EachFilterQuickRangeAndCombinationNarrowsTheRegister) {
       {"no ledger yet", [](F& t, M& w) { choose(w.f_ledger, "unset"), t.apply(); }, {2, 3, 4, 5, 6, 8, 10}},
       {"unmapped", [](F& t, M& w) { choose(w.f_prog, "unmapped"), t.apply(); }, {2, 3, 6, 10}},
       {"mapped", [](F& t, M& w) { choose(w.f_prog, "mapped"), t.apply(); }, {1, 7, 9, 11}},
-      {"not posted", [](F& t, M& w) { choose(w.f_prog, "notdone"), t.apply(); }, {1, 2, 3, 6, 7, 9, 10, 11}},
+      // A missing line is still to do: it stays among the lines not posted.
+      {"not posted", [](F& t, M& w) { choose(w.f_prog, "notdone"), t.apply(); }, {1, 2, 3, 5, 6, 7, 9, 10, 11}},
       {"posted", [](F& t, M& w) { choose(w.f_prog, "posted"), t.apply(); }, {8}},
       {"in Tally", [](F& t, M& w) { choose(w.f_prog, "intally"), t.apply(); }, {4}},
       {"missing", [](F& t, M& w) { choose(w.f_prog, "missing"), t.apply(); }, {5}},
@@ -172,7 +173,7 @@ TEST_F(StatementFilters, EachFilterQuickRangeAndCombinationNarrowsTheRegister) {
          click_dir(w, "in");
          t.quick(QString::fromUtf8("₹500–1k"));
        },
-       {2}},
+       {2, 5}},
       {"dates, no ledger and search",
        [](F& t, M& w) {
          type(w.f_from, "01-04-2026");
@@ -499,11 +500,11 @@ TEST_F(StatementFilters, AfterPostShowsWhatIsNotPostedAndOffersTheRest) {
   type(w().f_to, "30-04-2026");
   apply();
   w()._after_post();
-  // Shown: 1 and 6. Not posted elsewhere in April: 2, 3, 7, 9, 10, 11.
+  // Shown: 1 and 6. Not posted elsewhere in April: 2, 3, 5 (missing), 7, 9, 10, 11.
   EXPECT_EQ(w()._vis_ids(), (Ids{1, 6}));
   EXPECT_FALSE(w().f_msg->isHidden());
   EXPECT_FALSE(w().fpanel->isHidden());
-  EXPECT_EQ(w().f_msg->text(), "6 more line(s) between 01-04-2026 and 30-04-2026 outside the amount range are not "
+  EXPECT_EQ(w().f_msg->text(), "7 more line(s) between 01-04-2026 and 30-04-2026 outside the amount range are not "
                                "posted yet. <a href='rest' style='color:" +
                                    app::theme::INFO + "'>Show them</a>");
 
@@ -534,7 +535,7 @@ TEST_F(StatementFilters, OnlyFromDateGivesNoBetweenPart) {
   type(w().f_from, "05-04-2026");
   apply();
   w()._after_post();
-  // Not posted from 5 April outside the range: 7, 9, 10, 11.
-  EXPECT_TRUE(w().f_msg->text().startsWith("4 more line(s) outside the amount range are not posted yet."))
+  // Not posted from 5 April outside the range: 5 (missing), 7, 9, 10, 11.
+  EXPECT_TRUE(w().f_msg->text().startsWith("5 more line(s) outside the amount range are not posted yet."))
       << w().f_msg->text().toStdString();
 }

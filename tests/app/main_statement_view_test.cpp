@@ -122,7 +122,9 @@ TEST_F(StatementViewTest, HeaderAccountTailsAndSourceKinds) {
       {" - -  ", "a.CSV", 0, "", "CSV · exact values"},
       {"A-1 2", "a.csv", 0, " &nbsp;a/c ••••A12", "CSV · exact values"},
       {"", "b.xlsm", 0, "", "Excel · exact values"},
-      {"", "scan.pdf", 3, "", "PDF · scanned, 3 page(s) by OCR"},
+      {"", "scan.pdf", 1, "", "PDF · scanned page 1 read by OCR"},
+      {"", "scan.pdf", 3, "", "PDF · scanned pages 1, 2, 3 read by OCR"},
+      {"", "scan.pdf", 7, "", "PDF · scanned, 7 pages read by OCR"},
       {"", "statement", 0, "", "PDF · typed"},
       {"", "x.<b>", 0, "", "&lt;B&gt; · exact values"},
   };
@@ -211,7 +213,11 @@ TEST_F(StatementViewTest, EmptyBooksAskFirstAndHoldOnlyForThatCompanyAndLedger) 
   win.session = s;
   prompts.then(QMessageBox::No);
   win.allow_empty_books();
-  EXPECT_EQ(prompts.seen().back().text, QStringLiteral("Post every line as a new voucher into HDFC Bank?"));
+  // It asks about the books, not about posting: nothing is posted by the answer.
+  EXPECT_EQ(prompts.seen().back().title, QStringLiteral("Books are empty"));
+  EXPECT_TRUE(prompts.seen().back().text.startsWith("Treat the books of ")) << prompts.seen().back().text.toStdString();
+  EXPECT_TRUE(prompts.seen().back().text.contains(" as empty for HDFC Bank? "));
+  EXPECT_TRUE(prompts.seen().back().text.endsWith("Nothing is posted until you post it."));
   EXPECT_FALSE(win.allow_empty);
   EXPECT_TRUE(s->blocked);
 
@@ -341,8 +347,8 @@ TEST_F(StatementViewTest, QualityLineLinksMissingLinesAndNotes) {
                            ";font-weight:600'>1 missing line (₹1,500.00) - add them</a>");
   EXPECT_TRUE(pieces[5].endsWith(QStringLiteral("'>3 validation notes</a>")));
   EXPECT_EQ(win.status_pill->text(), QStringLiteral("✗  Closing balance differs by ₹1,500.00 - check   ·  Details"));
-  EXPECT_EQ(win.c_total->s->text(),
-            QStringLiteral("1 more line(s) missing from the PDF reading - add them"));
+  // A spreadsheet's lines are not called PDF lines.
+  EXPECT_EQ(win.c_total->s->text(), QStringLiteral("1 more line(s) missing from the file - add them"));
 }
 
 TEST_F(StatementViewTest, EmptyStatementLines) {

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 
 #include "app/pages/rules_page.h"
+#include "app/rows/filter.h"
 #include "app/rows/rows.h"
 #include "app/widgets/toast.h"
 #include "tests/app/rows_fixtures.h"
@@ -254,7 +255,7 @@ TEST_F(RulesPageTest, ARuleRememberedElsewhereMeanwhileIsNotOverwrittenSilently)
   EXPECT_EQ(cell(0, 1), "ZOMATO");
 }
 
-TEST_F(RulesPageTest, DeleteAsksAndRemovesOnlyFromTheTable) {
+TEST_F(RulesPageTest, DeleteAsksAndSavesAtOnce) {
   write_rules("rules:\n- {match: A1, keyword: A1, ledger: L}\n- {match: B2, keyword: B2, ledger: L}\n"
               "- {match: C3, keyword: C3, ledger: L}\n");
   RulesPage& p = page();
@@ -270,7 +271,22 @@ TEST_F(RulesPageTest, DeleteAsksAndRemovesOnlyFromTheTable) {
   EXPECT_EQ(prompts.seen().back().text, "Delete 2 rule(s)? Lines already mapped keep their ledger.");
   ASSERT_EQ(table().rowCount(), 1);
   EXPECT_EQ(cell(0, 1), "B2");
-  EXPECT_EQ(rules_on_disk().size(), 3u);
+  // The answer was the decision: a deleted rule does not come back after a restart.
+  ASSERT_EQ(rules_on_disk().size(), 1u);
+  EXPECT_EQ(rules_on_disk()[0]["keyword"], "B2");
+  EXPECT_FALSE(p.dirty());
+  EXPECT_EQ(window->toast->msg->text(), "2 rule(s) deleted.");
+}
+
+TEST_F(RulesPageTest, UnsavedChangesAreMarkedAboveTheTable) {
+  write_rules("rules:\n- {match: A1, keyword: A1, ledger: L}\n");
+  RulesPage& p = page();
+  p.reload();
+  EXPECT_FALSE(p.count->text().contains("not saved"));
+  table().item(0, 3)->setText(QStringLiteral("Rent"));
+  EXPECT_TRUE(p.count->text().endsWith(QStringLiteral(" \u00B7 changes not saved yet")));
+  p.save();
+  EXPECT_FALSE(p.count->text().contains("not saved"));
 }
 
 TEST_F(RulesPageTest, HitsAndFindings) {
@@ -354,4 +370,11 @@ TEST_F(RulesPageTest, TestOnStatementSearchesTheStatementPage) {
   EXPECT_EQ(w.stack->currentWidget(), w.page_statement);
   EXPECT_EQ(w.search->text(), "AMAZON RETAIL");
   EXPECT_TRUE(w.toast->msg->text().startsWith("Lines containing 'AMAZON RETAIL' - "));
+  EXPECT_EQ(w.proxy->dir, "all");
+
+  // A rule kept for deposits shows only deposits.
+  w.nav(1);
+  box(0, 2)->setCurrentIndex(1);
+  page().test_selected();
+  EXPECT_EQ(w.proxy->dir, "in");
 }

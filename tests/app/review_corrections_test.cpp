@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "app/review/correct_dialog.h"
 #include "app/review/corrections.h"
+#include "zel/gaps.h"
 #include "tests/app/rows_fixtures.h"
 
 using app::review::apply_correction;
@@ -118,4 +124,84 @@ TEST(ReviewCorrections, NothingToApplyLeavesTheStatementUnchecked) {
   auto st = statement();
   EXPECT_EQ(reapply_corrections(st, Json::object()), 0);
   EXPECT_TRUE(st.quality.empty());
+}
+
+namespace {
+
+// Four lines whose balances run from an opening of 10000; the second is the
+// one corrected.
+zel::models::Statement four_lines() {
+  auto st = statement();
+  st.txns.push_back(line(4, QDate(2024, 4, 4), "NEFT BETA", "0", "250.00", "11000.00"));
+  return st;
+}
+
+std::vector<const zel::models::StatementTxn*> gap_lines(const zel::models::Statement& st) {
+  std::vector<const zel::models::StatementTxn*> out;
+  for (const auto& t : st.txns)
+    if (zel::gaps::is_gap(*t)) out.push_back(t.get());
+  return out;
+}
+
+}  // namespace
+
+TEST(ReviewCorrectionsGaps, AWrongCorrectionIsFlaggedAndNeverInventsAMissingLine) {
+  QTemporaryDir settings;  // the dialog's remembered size is kept apart from the user's
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+  auto st = four_lines();
+  zel::gaps::insert_gaps(st);
+  ASSERT_TRUE(gap_lines(st).empty());
+  auto t = st.txns[1];
+
+  // 500 typed as 600: the line stands 100 off while its balance still chains
+  // with the next line, the pattern of a missing line. It is the edit's fault.
+  apply_correction(st, *t, t->date, t->narration, dec("600.00"), dec("0"), dec("11000.00"));
+  zel::gaps::insert_gaps(st);
+  EXPECT_TRUE(gap_lines(st).empty());
+  EXPECT_EQ(t->balance_ok, std::optional<bool>(false));
+  EXPECT_EQ(zel::gaps::summary(st).first, 0);
+
+  // The correction is judged against the line printed before it, so typing
+  // the printed value back agrees.
+  EXPECT_EQ(app::review::balance_before(st, t.get()), dec("11500.00"));
+  t->page = 0;  // no page to show: the dialog runs without the view
+  app::review::CorrectDialog d(t, app::review::balance_before(st, t.get()), QString(), std::nullopt, nullptr);
+  d.debit()->setText("500.00");
+  EXPECT_TRUE(d.msg()->text().contains(QString::fromUtf8("\u2713 Balance agrees"))) << d.msg()->text().toStdString();
+  apply_correction(st, *t, t->date, t->narration, dec("500.00"), dec("0"), dec("11000.00"));
+  zel::gaps::insert_gaps(st);
+  EXPECT_TRUE(gap_lines(st).empty());
+  EXPECT_EQ(t->balance_ok, std::optional<bool>(true));
+}
+
+TEST(ReviewCorrectionsGaps, GapsTheStatementItselfShowsStayOrGoWithTheCorrection) {
+  struct Case {
+    const char* name;
+    const char* read_debit;  // the second line as first read
+    const char* read_balance;
+    const char* typed_debit;  // and as the user corrects it
+    const char* typed_narration;
+    int gaps;
+  };
+  const Case cases[] = {
+      // A misread amount looks like a missing line until the user corrects it.
+      {"misread amount corrected", "50.00", "11000.00", "500.00", "ATM WDL", 0},
+      // A line the bank did print is missing above: a new narration keeps the gap.
+      {"real gap, narration edited", "400.00", "11000.00", "400.00", "ATM CASH", 1},
+      // ... and a changed amount makes the line its own doubt, not a new gap.
+      {"real gap, amount mistyped", "400.00", "11000.00", "300.00", "ATM WDL", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto st = four_lines();
+    auto t = st.txns[1];
+    t->debit = dec(c.read_debit);
+    t->balance = dec(c.read_balance);
+    zel::gaps::insert_gaps(st);
+    ASSERT_EQ(gap_lines(st).size(), 1u);
+    apply_correction(st, *t, t->date, QString::fromLatin1(c.typed_narration), dec(c.typed_debit), dec("0"),
+                     t->balance);
+    zel::gaps::insert_gaps(st);
+    EXPECT_EQ(static_cast<int>(gap_lines(st).size()), c.gaps);
+  }
 }

@@ -107,7 +107,8 @@ TEST_F(RegisterFilter, EachFieldNarrowsTheLines) {
       {"dates inclusive", {.dfrom = day(3), .dto = day(4)}, {1, 2, 7, 8}},
       {"real ledger", {.ledger = "set"}, {1, 7}},
       {"no real ledger", {.ledger = "unset"}, {2, 3, 4, 5, 6, 8, 9}},
-      {"not done", {.prog = "notdone"}, {1, 2, 3, 6, 7, 9}},
+      // A missing line is still to do: the default view never hides it.
+      {"not done", {.prog = "notdone"}, {1, 2, 3, 5, 6, 7, 9}},
       {"posted by us", {.prog = "posted"}, {8}},
       {"in tally", {.prog = "intally"}, {4}},
       {"missing", {.prog = "missing"}, {5}},

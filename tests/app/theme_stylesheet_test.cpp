@@ -218,3 +218,15 @@ TEST_F(Stylesheet, NamedLabelsTakeTheirPixelSizes) {
 }
 
 }  // namespace
+
+// A control the Tab key reaches is drawn differently while it has the focus;
+// the sheet's first rule takes the toolkit's focus frame away from all of them.
+TEST_F(Stylesheet, FocusShowsOnEveryKindOfControlTabReaches) {
+  const QString sheet = theme::qss();
+  for (const char* selector :
+       {"QPushButton:focus", "QPushButton[primary=\"true\"]:focus", "QPushButton[link=\"true\"]:focus",
+        "QPushButton[chip=\"true\"]:focus", "QPushButton[seg=\"true\"]:focus", "QLineEdit:focus, QComboBox:focus",
+        "QToolButton#Tool:focus", "#RecentRow:focus", "QCheckBox::indicator:focus", "#ThemeBtn:focus",
+        "#SideBar QPushButton:focus:!checked", "#SideBar QPushButton:focus:checked", "QTableView::item:focus"})
+    EXPECT_TRUE(sheet.contains(QLatin1Char('\n') + QLatin1String(selector))) << selector;
+}

@@ -230,3 +230,23 @@ TEST_F(Register, HeaderRepaintsOnlyWhenTheStateChanges) {
 }
 
 }  // namespace
+
+TEST_F(Register, GridKeysMoveTheCurrentRowAndNeverTick) {
+  click(2, C_SEL);
+  ASSERT_EQ(grid.selectionModel()->selectedRows().size(), 1);
+  grid.setFocus();
+  grid.selectionModel()->setCurrentIndex(model.index(0, NARRATION), QItemSelectionModel::NoUpdate);
+  ASSERT_EQ(ticked(), QList<int>{2});
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int row;
+  } moves[] = {{Qt::Key_Down, {}, 1},       {Qt::Key_Down, {}, 2},         {Qt::Key_Up, {}, 1},
+               {Qt::Key_PageDown, {}, 7},   {Qt::Key_Home, Qt::ControlModifier, 0},
+               {Qt::Key_Down, Qt::ShiftModifier, 1}, {Qt::Key_End, Qt::ControlModifier, 7}};
+  for (const auto& m : moves) {
+    QTest::keyClick(&grid, m.key, m.mods);
+    EXPECT_EQ(grid.currentIndex().row(), m.row) << QKeySequence(m.key | m.mods).toString().toStdString();
+    EXPECT_EQ(ticked(), QList<int>{2}) << QKeySequence(m.key | m.mods).toString().toStdString();
+  }
+}

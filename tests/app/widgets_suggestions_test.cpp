@@ -41,6 +41,10 @@ TEST(GuessKeyword, PicksTheLongestWordEveryNarrationShares) {
       // Letters outside ASCII end a run.
       {{"MÜNCHEN GMBH"}, "nchen"},
       {{"ABC XYZ UPI"}, ""},
+      // Words of every narration, or cut short of one, are passed over for the payee's.
+      {{"ACH/PAYM/ACME"}, "acme"},
+      {{"NEFT CR CASH DEPOSIT ACME"}, "deposit"},
+      {{"TRANSF ACME"}, "acme"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(w::guess_keyword(c.narrations), QString::fromUtf8(c.keyword))

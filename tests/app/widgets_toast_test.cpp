@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QLayout>
 #include <QPushButton>
 
@@ -120,3 +121,18 @@ TEST_F(ToastTest, AfterASwitchTheNextNoticeHasTheNewBackground) {
 }
 
 }  // namespace
+
+TEST_F(ToastTest, ToastStaysWhileThePointerIsOverIt) {
+  Toast toast(&window);
+  toast.show_msg("Line 4 corrected", 1000);
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QCoreApplication::sendEvent(&toast, &enter);
+  clock.advance(5000);
+  EXPECT_TRUE(toast.isVisibleTo(&window)) << "a reach for the close mark must find it there";
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(&toast, &leave);
+  clock.advance(1499);
+  EXPECT_TRUE(toast.isVisibleTo(&window));
+  clock.advance(1);
+  EXPECT_FALSE(toast.isVisibleTo(&window));
+}

@@ -159,13 +159,13 @@ std::unique_ptr<QWidget> bills() {
 }
 
 const gallery::Register r1({.name = "dialog-notes", .build = notes});
-const gallery::Register r2({.name = "dialog-post", .build = post_dialog});
+const gallery::Register r2({.name = "dialog-post", .build = post_dialog, .laptop = true});
 const gallery::Register r3({.name = "dialog-post-result", .build = post_result});
 const gallery::Register r4({.name = "dialog-post-result-clean", .build = post_result_clean});
-const gallery::Register r5({.name = "dialog-check-report", .build = check_report});
+const gallery::Register r5({.name = "dialog-check-report", .build = check_report, .laptop = true});
 const gallery::Register r6({.name = "dialog-map-ledger", .build = map_ledger});
 const gallery::Register r7({.name = "dialog-new-ledger", .build = new_ledger});
-const gallery::Register r8({.name = "dialog-tally-config", .build = tally_config});
-const gallery::Register r9({.name = "dialog-bill-allocation", .build = bills});
+const gallery::Register r8({.name = "dialog-tally-config", .build = tally_config, .laptop = true});
+const gallery::Register r9({.name = "dialog-bill-allocation", .build = bills, .laptop = true});
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "app/main/app_object.h"
 #include "app/theme/theme.h"
+#include "app/widgets/screen_fit.h"
 #include "tests/gallery/gallery.h"
 
 namespace gallery {
@@ -38,6 +39,23 @@ bool photograph(const Shot& shot, const QString& mode, int width, const QDir& ou
   return saved;
 }
 
+// The room a 1366×768 screen less its task bar leaves a window at `percent`.
+QSize laptop_room(int percent) {
+  return QSize(1366 * 100 / percent, (768 - 40) * 100 / percent) - QSize(16, 40);
+}
+
+bool photograph_laptop(const Shot& shot, const QString& mode, int percent, const QDir& out) {
+  std::unique_ptr<QWidget> widget = shot.build();
+  widget->ensurePolished();
+  app::widgets::fit_into(widget.get(), laptop_room(percent));
+  widget->show();
+  QApplication::processEvents();
+  const QString name = shot.name + '_' + mode + QStringLiteral("_laptop") + QString::number(percent) + ".png";
+  const bool saved = widget->grab().save(out.filePath(name));
+  if (!saved) std::fprintf(stderr, "could not save %s\n", qPrintable(name));
+  return saved;
+}
+
 }  // namespace
 }  // namespace gallery
 
@@ -68,6 +86,11 @@ int main(int argc, char** argv) {
         ok = gallery::photograph(shot, mode, width, out) && ok;
         ++written;
       }
+      if (shot.laptop)
+        for (int percent : {125, 150}) {
+          ok = gallery::photograph_laptop(shot, mode, percent, out) && ok;
+          ++written;
+        }
     }
   }
   std::printf("%d pictures in %s\n", written, qPrintable(QDir(folder).absolutePath()));

@@ -46,7 +46,21 @@ std::unique_ptr<QWidget> mapping_dialog() {
   return std::make_unique<app::dialogs::SheetMappingDialog>(bank_csv());
 }
 
+// The same download under a new name, its columns found by the headings
+// chosen for last month's file.
+std::unique_ptr<QWidget> remembered_mapping_dialog() {
+  const nlohmann::ordered_json remembered = {
+      {"Statement_May2024.csv",
+       {{"header_row", 3},
+        {"cols", {{"date", 0}, {"value_date", 1}, {"narration", 2}, {"ref", 3}, {"debit", 4}, {"credit", 5}, {"balance", 6}}},
+        {"headings", {"txn date", "value date", "description", "ref no./cheque no.", "debit", "credit", "balance"}}}}};
+  return std::make_unique<app::dialogs::SheetMappingDialog>(bank_csv(), std::nullopt, nullptr, remembered);
+}
+
 const gallery::Register password_shot({.name = QStringLiteral("pdf-password-dialog"), .build = password_dialog});
-const gallery::Register mapping_shot({.name = QStringLiteral("sheet-mapping-dialog"), .build = mapping_dialog});
+const gallery::Register mapping_shot(
+    {.name = QStringLiteral("sheet-mapping-dialog"), .build = mapping_dialog, .laptop = true});
+const gallery::Register remembered_shot(
+    {.name = QStringLiteral("sheet-mapping-dialog-remembered"), .build = remembered_mapping_dialog});
 
 }  // namespace

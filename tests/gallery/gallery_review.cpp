@@ -102,8 +102,8 @@ std::unique_ptr<QWidget> issues_dialog() {
 
 const gallery::Register view_shot({.name = "review-page-view", .build = page_view});
 const gallery::Register strip_shot({.name = "review-source-strip", .build = strip});
-const gallery::Register correct_shot({.name = "review-correct-dialog", .build = correct_dialog});
-const gallery::Register add_shot({.name = "review-add-line-dialog", .build = add_line_dialog});
+const gallery::Register correct_shot({.name = "review-correct-dialog", .build = correct_dialog, .laptop = true});
+const gallery::Register add_shot({.name = "review-add-line-dialog", .build = add_line_dialog, .laptop = true});
 const gallery::Register issues_shot({.name = "review-issues-dialog", .build = issues_dialog});
 
 }  // namespace

@@ -233,3 +233,22 @@ TEST(GapsSummary, CountsAndSums) {
   EXPECT_EQ(summary(st).first, 2);
   EXPECT_EQ(summary(st).second.to_string(), "250.00");
 }
+
+TEST(InsertGaps, ASpreadsheetsMissingLineIsNotCalledAPdfLine) {
+  for (const bool sheet : {false, true}) {
+    SCOPED_TRACE(sheet ? "sheet" : "pdf");
+    Statement st = withdrawal_missing();
+    if (sheet)
+      for (const auto& t : st.txns) t->source = QStringLiteral("sheet");
+    const auto placed = insert_gaps(st);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(read_from(st), sheet ? "the file" : "the PDF");
+    EXPECT_EQ(placed[0]->narration, sheet ? "MISSING LINE - not read from the file" : GAP_NARRATION);
+    EXPECT_TRUE(placed[0]->note.endsWith(sheet ? "add its details from the file" : "add its details from the PDF"));
+    const auto issue = std::find_if(st.issues.begin(), st.issues.end(), [](const auto& i) { return i.code == "gap"; });
+    ASSERT_NE(issue, st.issues.end());
+    EXPECT_EQ(issue->message, sheet ? "Missing line: a withdrawal of 200.00 was not read from the file - add its details"
+                                    : "Missing line: a withdrawal of 200.00 was not read from the PDF (page 1) - add "
+                                      "its details");
+  }
+}

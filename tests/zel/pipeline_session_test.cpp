@@ -80,7 +80,7 @@ TEST(PipelineGuard, RefusesInItsOrder) {
   };
   const QString blocked_text = QStringLiteral(
       "No existing bank entries were read from Tally, so every bank line would become a new voucher. Fix the "
-      "ledger/company - or, if the books really are empty for this bank, tick 'Books are empty' and analyse again.");
+      "ledger/company - or, if the books really are empty for this bank, press 'Books are empty – continue' on the statement page.");
   const std::vector<Case> cases = {
       {"ready", [](Session&) {}, QString()},
       {"no recon", [](Session& s) { s.recon.reset(); }, "Nothing to post - the statement was not reconciled."},

@@ -261,6 +261,17 @@ TEST_F(SheetRead, ColumnMapping) {
   EXPECT_EQ(read_csv(text, Json{{"sheet", "x"}, {"cols", Json::object()}}).warnings.size(), 1);
 }
 
+TEST_F(SheetRead, SheetBankComesFromAboveTheHeadingNeverFromALine) {
+  const QByteArray lines_only =
+      "Date,Narration,Debit,Credit,Balance\n"
+      "01/04/2024,NEFT FROM PUNJAB NATIONAL BANK PUNB0123456,,500.00,1500.00\n";
+  EXPECT_EQ(read_csv(lines_only).bank, QStringLiteral("UNKNOWN"));
+  const QByteArray no_heading = "01/04/2024,NEFT FROM PUNJAB NATIONAL BANK,,500.00,1500.00\n";
+  const Statement mapped = read_csv(no_heading, Json{{"header_row", 0}, {"cols", {{"date", 0}, {"narration", 1}}}});
+  EXPECT_EQ(mapped.bank, QStringLiteral("UNKNOWN"));
+  EXPECT_EQ(read_csv(QByteArray("Axis Bank statement\n") + lines_only).bank, QStringLiteral("Axis Bank"));
+}
+
 TEST_F(SheetRead, WorkbookNumbersPagesAndSheetChoice) {
   const QByteArray path = dir_.filePath("book.xlsx").toUtf8();
   lxw_workbook* book = workbook_new(path.constData());

@@ -27,6 +27,10 @@ QString stem(const QString& path) {
 }
 
 QString make_run_folder(const QString& pdf, const config::Map& cfg, const std::optional<QString>& out_dir) {
+  // The same statement analysed again (after a correction, another ledger)
+  // keeps writing into its own run folder rather than starting one per run.
+  const QString again = entry_text(cfg, "_run_folder");
+  if (!again.isEmpty() && QDir(again).exists()) return again;
   QString base = out_dir && !out_dir->isEmpty() ? *out_dir : entry_text(cfg, "output_dir");
   if (base.isEmpty()) base = QStringLiteral("output");
   const QString folder = QDir(base).filePath(

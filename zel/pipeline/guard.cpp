@@ -20,8 +20,8 @@ Verdict can_post(const Session& s) {
   if (s.blocked)
     return {false, QStringLiteral(
                        "No existing bank entries were read from Tally, so every bank line would become a new voucher. "
-                       "Fix the ledger/company - or, if the books really are empty for this bank, tick 'Books are "
-                       "empty' and analyse again.")};
+                       "Fix the ledger/company - or, if the books really are empty for this bank, press 'Books are "
+                       "empty – continue' on the statement page.")};
   if (s.posted) return {false, QStringLiteral("Already posted - analyse the statement again to see the new state.")};
   return {true, QString()};
 }

@@ -46,9 +46,13 @@ QString line_text(const Row& row) {
 
 // The rows above the heading, or the first 40 when the heading is the first
 // row or there is none: each row's cell texts joined by blanks, one row a line.
-QString heading_text(const Grid& rows, int heading_row) {
-  const int count = heading_row > 0 ? std::min<int>(heading_row, static_cast<int>(rows.size()))
-                                    : std::min<int>(40, static_cast<int>(rows.size()));
+// The rows above the heading, where a bank prints its name, account and
+// period. Without a heading there are no lines either; the first rows then
+// tell what they can. The lines themselves never count: a narration naming
+// another bank ("NEFT from Punjab National Bank") is not this statement's bank.
+QString heading_text(const Grid& rows, std::optional<int> heading_row) {
+  const int count = heading_row ? std::clamp<int>(*heading_row, 0, static_cast<int>(rows.size()))
+                                : std::min<int>(40, static_cast<int>(rows.size()));
   QStringList lines;
   for (int r = 0; r < count; ++r) {
     QStringList texts;
@@ -118,7 +122,7 @@ models::Statement read_sheet(const QString& path, const std::optional<Json>& map
     heading = header(rows);
   }
 
-  extractor::_fill_metadata(st, heading_text(rows, heading ? heading->row : 0));
+  extractor::_fill_metadata(st, heading_text(rows, heading ? std::optional<int>(heading->row) : std::nullopt));
 
   if (!heading) {
     st.warnings.append(NO_HEADING);
