@@ -13,6 +13,7 @@
 #include "app/widgets/buttons.h"
 #include "app/widgets/check_painter.h"
 #include "app/widgets/ledger_delegate.h"
+#include "app/widgets/money_columns.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/status_delegate.h"
 
@@ -123,6 +124,7 @@ void build_register_grid(MainWindow& w, QVBoxLayout* panel) {
   w.table->setModel(w.proxy);
   set_up_view(w);
   set_up_header(w);
+  widgets::keep_money_whole(w.table, {AMOUNT_COLS.begin(), AMOUNT_COLS.end()});
   w.sel_ids.clear();
   w._sel_sync = false;
   connect_rows(w);

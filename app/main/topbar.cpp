@@ -13,6 +13,10 @@
 // Bank ledger), the Tally connection pill and the light/dark button.
 namespace app::main {
 
+namespace {
+constexpr int MAX_LISTED = 24;
+}  // namespace
+
 QFrame* MainWindow::_topbar() {
   auto* bar = new QFrame;
   bar->setObjectName(QStringLiteral("TopBar"));
@@ -25,22 +29,32 @@ QFrame* MainWindow::_topbar() {
   layout->addWidget(page_title);
   layout->addSpacing(18);
 
-  const auto context_box = [](const QString& tooltip) {
+  // The boxes name themselves while empty: narrow windows hide their captions.
+  const auto context_box = [](const QString& name, const QString& tooltip) {
     auto* box = new QComboBox;
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(8);
+    box->setPlaceholderText(name);
+    // With a placeholder a box no longer takes its first item by itself.
+    QObject::connect(box->model(), &QAbstractItemModel::rowsInserted, box, [box] {
+      if (box->currentIndex() < 0) box->setCurrentIndex(0);
+    });
     box->setToolTip(tooltip);
+    // The whole list drops down, "Manage clients…" included, with no scroll arrows.
+    box->setMaxVisibleItems(MAX_LISTED);
     return box;
   };
-  client_cb = context_box(
+  client_cb = context_box(QStringLiteral("Client"),
       QStringLiteral("Client you are working on: its Tally company, folder, rules and recent statements"));
   connect(client_cb, &QComboBox::activated, this, [this] { on_client(); });
-  company = context_box(QStringLiteral("Company open in Tally"));
+  company = context_box(QStringLiteral("Company"), QStringLiteral("Company open in Tally"));
   connect(company, &QComboBox::activated, this, [this] { on_company(); });
   ledger = new QComboBox;
   ledger->setEditable(true);
   ledger->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   ledger->setInsertPolicy(QComboBox::NoInsert);
+  ledger->setMaxVisibleItems(MAX_LISTED);
+  ledger->lineEdit()->setPlaceholderText(QStringLiteral("Bank ledger"));
   ledger->setToolTip(QStringLiteral("The bank account's ledger in Tally"));
   connect(ledger, &QComboBox::activated, this, [this] { on_ledger(); });
   connect(ledger->lineEdit(), &QLineEdit::editingFinished, this, [this] { on_ledger(); });

@@ -139,7 +139,7 @@ TEST_F(OpeningTest, AFailedScanReadLeavesTheWindowAsItWas) {
   qunsetenv("FAKE_TESS_FAIL");
 
   ASSERT_EQ(prompts.seen().size(), 1u);
-  EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not read this PDF.\n\nRuntimeError: This is a scanned PDF"))
+  EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not read this PDF.\n\nThis is a scanned PDF"))
       << prompts.seen()[0].text.toStdString();
   EXPECT_EQ(w.pdf.value_or(""), first);
   EXPECT_EQ(w.session, shown);
@@ -375,7 +375,7 @@ TEST_F(OpeningTest, AReadFailingOverAPasswordGoesBackOnceThenSaysWhy) {
   prompts.then(QMessageBox::Ok);
   w.load_pdf(bad);
   ASSERT_EQ(prompts.seen().size(), 1u);
-  EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not read this PDF.\n\n")) << prompts.seen()[0].text.toStdString();
+  EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not read this CSV file.\n\n")) << prompts.seen()[0].text.toStdString();
   EXPECT_EQ(w.usage.failed, 2);  // read twice: once more after the password step, then the message
   EXPECT_FALSE(w.pdf.has_value());
 }

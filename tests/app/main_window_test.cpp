@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
 
+#include "app/main/first_size.h"
 #include "app/main/window_tables.h"
 #include "app/theme/theme.h"
 #include "tests/support/window_fixture.h"
@@ -32,11 +34,32 @@ void pointer_away() { QCursor::setPos(1900, 1000); }
 
 }  // namespace
 
+// The first window fits the screen's free area: a 1366x768 laptop with a task
+// bar gets a window whose frame stays on the screen.
+TEST(WindowFirstSize, TheFirstWindowFitsTheScreensFreeArea) {
+  struct Case {
+    QRect available;
+    QSize size;
+  };
+  const Case cases[] = {
+      {QRect(0, 0, 1920, 1040), QSize(1360, 860)},  // room to spare
+      {QRect(0, 0, 1366, 728), QSize(1350, 688)},   // laptop, task bar below
+      {QRect(0, 27, 1366, 741), QSize(1350, 701)},  // laptop, panel above
+      {QRect(0, 0, 800, 600), QSize(1000, 640)},    // never below the minimum
+      {QRect(), QSize(1360, 860)},                  // no screen known
+  };
+  for (const Case& c : cases) {
+    const QSize size = app::main::first_window_size(c.available);
+    EXPECT_EQ(size, c.size);
+  }
+}
+
 TEST_F(WindowTest, ConstructionWritesDefaultsAndDefersTheStart) {
-  MainWindow& w = open_window();
+  window = std::make_unique<MainWindow>();  // as built, at the size it opens at
+  MainWindow& w = *window;
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Korvane ") + zel::version::VERSION);
   EXPECT_EQ(w.minimumSize(), QSize(1000, 640));
-  EXPECT_EQ(w.size(), QSize(1360, 860));
+  EXPECT_EQ(w.size(), app::main::first_window_size(QGuiApplication::primaryScreen()->availableGeometry()));
   // The frame stores the focus view; side_autohide stays in memory only.
   const auto stored = settings_on_disk(read_home("app_settings.json"));
   EXPECT_EQ(stored["focus2"], false);
