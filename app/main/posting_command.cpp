@@ -39,6 +39,8 @@ std::vector<zel::models::Match*> MainWindow::_eligible(zel::pipeline::Session& s
   std::vector<zel::models::Match*> out;
   if (!s.recon) return out;
   for (zel::models::Match* m : s.recon->by_status(rc::NEW_VOUCHER)) {
+    // A line Tally may already hold waits until Tally has been read again.
+    if (model && !model->unconfirmed.isEmpty() && model->unconfirmed.contains(model->line_key(*m))) continue;
     if (m->post && !m->ledger.isEmpty() && !(model && model->suspense.contains(m->ledger)) && s.wanted(*m))
       out.push_back(m);
   }

@@ -14,7 +14,16 @@
 namespace app::main {
 
 namespace {
+
 constexpr int MAX_LISTED = 24;
+
+// The whole list drops down below the box, "Manage clients…" included: not
+// the style's list laid over the box, which scrolls behind arrows.
+void drop_down_whole(QComboBox* box) {
+  box->setMaxVisibleItems(MAX_LISTED);
+  box->setStyleSheet(QStringLiteral("combobox-popup: 0;"));
+}
+
 }  // namespace
 
 QFrame* MainWindow::_topbar() {
@@ -40,8 +49,7 @@ QFrame* MainWindow::_topbar() {
       if (box->currentIndex() < 0) box->setCurrentIndex(0);
     });
     box->setToolTip(tooltip);
-    // The whole list drops down, "Manage clients…" included, with no scroll arrows.
-    box->setMaxVisibleItems(MAX_LISTED);
+    drop_down_whole(box);
     return box;
   };
   client_cb = context_box(QStringLiteral("Client"),
@@ -53,7 +61,7 @@ QFrame* MainWindow::_topbar() {
   ledger->setEditable(true);
   ledger->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   ledger->setInsertPolicy(QComboBox::NoInsert);
-  ledger->setMaxVisibleItems(MAX_LISTED);
+  drop_down_whole(ledger);
   ledger->lineEdit()->setPlaceholderText(QStringLiteral("Bank ledger"));
   ledger->setToolTip(QStringLiteral("The bank account's ledger in Tally"));
   connect(ledger, &QComboBox::activated, this, [this] { on_ledger(); });

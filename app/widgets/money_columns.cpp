@@ -83,26 +83,46 @@ int money_column_need(const QTableView& view, int column) {
 }
 
 void keep_money_whole(QTableView* view, std::vector<int> columns) {
-  QHeaderView* header = view->horizontalHeader();
-  auto needs = std::make_shared<std::vector<int>>(columns.size(), 0);
-  auto fit = [view, columns, needs] {
+  // Per column: the width its amounts need, and whether its width is the
+  // fit's own (then it follows the next statement) or one the user chose
+  // (kept, unless an amount needs more).
+  struct State {
+    std::vector<int> need;
+    std::vector<bool> fitted;
+    bool fitting = false;
+  };
+  auto state = std::make_shared<State>(State{std::vector<int>(columns.size(), 0),
+                                             std::vector<bool>(columns.size(), true), false});
+  auto fit = [view, columns, state] {
     QHeaderView* h = view->horizontalHeader();
+    // Without rows there is nothing to measure: the widths stay as built.
+    if (!measured_model(*view) || measured_model(*view)->rowCount() == 0) return;
+    state->fitting = true;
     for (size_t i = 0; i < columns.size(); ++i) {
-      (*needs)[i] = money_column_need(*view, columns[i]);
-      h->resizeSection(columns[i], (*needs)[i]);
+      state->need[i] = money_column_need(*view, columns[i]);
+      if (state->fitted[i] || h->sectionSize(columns[i]) < state->need[i]) {
+        h->resizeSection(columns[i], state->need[i]);
+        state->fitted[i] = true;
+      }
     }
+    state->fitting = false;
   };
   // Sorting and filtering move rows but change no amount: only a new set of
   // rows, or a row added, is measured again.
   const QAbstractItemModel* rows = measured_model(*view);
   QObject::connect(rows, &QAbstractItemModel::modelReset, view, fit);
   QObject::connect(rows, &QAbstractItemModel::rowsInserted, view, fit);
-  QObject::connect(header, &QHeaderView::sectionResized, view,
-                   [view, columns, needs](int section, int, int size) {
+  QObject::connect(view->horizontalHeader(), &QHeaderView::sectionResized, view,
+                   [view, columns, state](int section, int, int size) {
                      const auto it = std::find(columns.begin(), columns.end(), section);
-                     if (it == columns.end()) return;
-                     const int need = (*needs)[static_cast<size_t>(it - columns.begin())];
-                     if (size > 0 && size < need) view->horizontalHeader()->resizeSection(section, need);
+                     if (it == columns.end() || state->fitting || size <= 0) return;
+                     const auto i = static_cast<size_t>(it - columns.begin());
+                     state->fitted[i] = false;
+                     if (size < state->need[i]) {
+                       state->fitting = true;
+                       view->horizontalHeader()->resizeSection(section, state->need[i]);
+                       state->fitting = false;
+                     }
                    });
   fit();
 }

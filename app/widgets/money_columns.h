@@ -12,9 +12,9 @@ namespace app::widgets {
 // whole. Rows the view's filter hides count too, so a filter never changes it.
 int money_column_need(const QTableView& view, int column);
 
-// Sizes `columns` to their need now, again after every reset of the view's
-// model (and its source model, when the view shows a proxy), and puts a
-// column back to its need when the user drags it narrower.
+// Sizes `columns` to their need now and again whenever the rows are replaced
+// or added to; a width the user chose (a drag, a restored layout) is kept
+// unless an amount needs more, and a drag narrower than the need snaps back.
 void keep_money_whole(QTableView* view, std::vector<int> columns);
 
 }  // namespace app::widgets

@@ -193,16 +193,17 @@ TEST_F(PageFit, MoneyColumnsHoldTheWidestAmountOfTheStatement) {
           EXPECT_GE(header->sectionSize(column), QFontMetrics(font).horizontalAdvance(text) + 16)
               << text.toStdString();
         }
-      // A drag never cuts an amount.
-      const int balance = header->sectionSize(app::rows::C_BAL);
-      header->resizeSection(app::rows::C_BAL, 60);
-      EXPECT_EQ(header->sectionSize(app::rows::C_BAL), balance);
     }
   }
   // The balance's heading is short: its width is the amounts'.
-  const int crore_width = w().table->horizontalHeader()->sectionSize(app::rows::C_BAL);
+  QHeaderView* header = w().table->horizontalHeader();
+  const int crore_width = header->sectionSize(app::rows::C_BAL);
   load(w(), april_rows());
-  EXPECT_LT(w().table->horizontalHeader()->sectionSize(app::rows::C_BAL), crore_width);
+  EXPECT_LT(header->sectionSize(app::rows::C_BAL), crore_width);
+  // A drag never cuts an amount.
+  load(w(), crores);
+  header->resizeSection(app::rows::C_BAL, 60);
+  EXPECT_EQ(header->sectionSize(app::rows::C_BAL), crore_width);
 }
 
 // Ticking a line brings up the bulk bar and the source strip; the rows under

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 #include "app/main/first_size.h"
@@ -258,5 +260,24 @@ TEST_F(WindowTest, NarrowWindowsHideTheContextCaptions) {
     w.show();
     QCoreApplication::processEvents();
     for (QLabel* caption : w._ctx_labels) EXPECT_EQ(caption->isHidden(), width < 1500) << width;
+  }
+}
+
+// At 1366 px the top bar has no captions: the empty boxes name themselves,
+// a box still takes its first item by itself, and the lists drop down whole
+// (no scroll arrows over "Manage clients…").
+TEST_F(WindowTest, TheTopBarBoxesNameThemselvesAndDropDownWhole) {
+  MainWindow& w = open_window();
+  w.company->clear();
+  EXPECT_EQ(w.company->placeholderText(), "Company");
+  EXPECT_EQ(w.client_cb->placeholderText(), "Client");
+  EXPECT_EQ(w.ledger->lineEdit()->placeholderText(), "Bank ledger");
+  w.company->addItem("Acme Traders");
+  EXPECT_EQ(w.company->currentText(), "Acme Traders");
+  for (QComboBox* box : {w.client_cb, w.company, w.ledger}) {
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    EXPECT_EQ(box->style()->styleHint(QStyle::SH_ComboBox_Popup, &option, box), 0);
+    EXPECT_GE(box->maxVisibleItems(), 20);
   }
 }
