@@ -104,8 +104,11 @@ std::optional<QString> wrong_bank_warning(const QString& statement_bank, const Q
                                           const QString& ledger) {
   if (ledger.trimmed().isEmpty()) return std::nullopt;
   const bool bank_known = !statement_bank.isEmpty() && statement_bank != u"UNKNOWN";
+  // The statement's bank as the ledgers' banks are named ("HDFC BANK" → "HDFC Bank").
+  const QString named = bank_in_ledger_name(statement_bank);
+  const QString bank = named.isEmpty() ? statement_bank : named;
   const QString ledger_bank = bank_in_ledger_name(ledger);
-  const bool other_bank = bank_known && !ledger_bank.isEmpty() && ledger_bank != statement_bank;
+  const bool other_bank = bank_known && !ledger_bank.isEmpty() && ledger_bank.compare(bank, Qt::CaseInsensitive) != 0;
 
   const QString account = digits_of(account_no);
   const QStringList runs = digit_runs(ledger);

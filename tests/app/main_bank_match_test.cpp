@@ -26,6 +26,7 @@ TEST(BankMatchWarning, TheLedgersNameContradictingTheStatementIsTold) {
       {"UNKNOWN", "XXXX1234", "Current A/c 5678", "This statement is for account ••1234; the bank ledger is Current A/c 5678"},
       // agreeing, or nothing to tell by
       {"HDFC Bank", "50100012345678", "HDFC Bank", ""},
+      {"HDFC BANK", "50100012344567", "HDFC Bank", ""},
       {"HDFC Bank", "50100012345678", "HDFC 5678", ""},
       {"HDFC Bank", "50100012345678", "HDFC A/c 0012345678", ""},
       {"ICICI Bank", "000405012345", "ICICI Current", ""},
