@@ -58,7 +58,12 @@ QString usage() {
       "                             the path given (default selftest.txt in the current folder);\n"
       "                             --real <folder> also reads every PDF below the folder\n"
       "  korvane --help, -h         show this text\n"
-      "The self-test ends with exit code 0 when every check passed, else 1.\n");
+      "The self-test ends with exit code 0 when every check passed, else 1.\n"
+      "Environment:\n"
+      "  KORVANE_HOME               folder for Korvane's data (settings, drafts, posting registers,\n"
+      "                             clients); default: the usual data folder of this user\n"
+      "  KORVANE_TALLY_PORT         port of TallyPrime on this computer (1024-65535) instead of 9000\n"
+      "  TESSDATA_PREFIX            folder of the OCR engine's language data, for scanned statements\n");
 }
 
 std::optional<QString> set_plugin_paths(const QString& program_dir) {

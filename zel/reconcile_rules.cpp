@@ -114,7 +114,7 @@ void apply_rule(models::Match& row, const RuleChoice& choice, const ReconConfig&
   }
   row.ledger = deposit ? cfg.default_in : cfg.default_out;
   row.vch_type = deposit ? cfg.vch_receipt : cfg.vch_payment;
-  row.reason = QStringLiteral("no rule matched - posted to default ledger");
+  row.reason = QStringLiteral("no rule matched - the default ledger is used");
 }
 
 }  // namespace zel::reconcile

@@ -73,6 +73,10 @@ CheckReportDialog::CheckReportDialog(std::vector<CheckItem> items_, const QStrin
     }
   }
   table->resizeRowsToContents();
+  // The rows were measured before the dialog had its width: a wrapped message
+  // is measured again whenever its column changes width, so it is never cut.
+  connect(table->horizontalHeader(), &QHeaderView::sectionResized, table,
+          [table = table] { table->resizeRowsToContents(); });
   connect(table, &QTableWidget::doubleClicked, this, &CheckReportDialog::_goto);
   body->addWidget(table, 1);
 

@@ -91,6 +91,7 @@ MapLedgerDialog::MapLedgerDialog(const std::vector<const zel::models::Match*>& l
   body->addWidget(msg);
 
   status = new QLabel(this);
+  status->setWordWrap(true);  // "… · 3 matches" is never cut
   foot->addWidget(status, 1);
   auto* cancel = widgets::button(QStringLiteral("Cancel"), {}, this);
   ok = widgets::button(QStringLiteral("Map Ledger"), {.primary = true}, this);

@@ -87,6 +87,17 @@ QString bills_line(const std::vector<const Match*>& receipts) {
   return text;
 }
 
+// "3 payments ₹1,200.00"; empty for none.
+QString count_and_sum(const std::vector<const Match*>& rows, const QString& one, const QString& many) {
+  if (rows.empty()) return {};
+  return QString::number(rows.size()) + u' ' + (rows.size() == 1 ? one : many) + QStringLiteral(" ₹") +
+         rows::money(sum(rows));
+}
+
+QString vouchers_text(qsizetype n) {
+  return QStringLiteral("Post ") + QString::number(n) + (n == 1 ? QStringLiteral(" voucher") : QStringLiteral(" vouchers"));
+}
+
 }  // namespace
 
 PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_model, QWidget* parent)
@@ -150,10 +161,11 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
     std::vector<const Match*> payments;
     std::vector<const Match*> receipts;
     for (const Match* m : ready) (m->txn->direction() == QStringLiteral("out") ? payments : receipts).push_back(m);
-    auto* summary = new QLabel(QString::number(payments.size()) + QStringLiteral(" payment(s) ₹") +
-                                   rows::money(sum(payments)) + QStringLiteral(" · ") +
-                                   QString::number(receipts.size()) + QStringLiteral(" receipt(s) ₹") +
-                                   rows::money(sum(receipts)) + QStringLiteral("<br>Ledgers: ") + ledger_list(ready) +
+    QStringList parts;
+    for (const QString& part : {count_and_sum(payments, QStringLiteral("payment"), QStringLiteral("payments")),
+                                count_and_sum(receipts, QStringLiteral("receipt"), QStringLiteral("receipts"))})
+      if (!part.isEmpty()) parts << part;
+    auto* summary = new QLabel(parts.join(QStringLiteral(" · ")) + QStringLiteral("<br>Ledgers: ") + ledger_list(ready) +
                                    bills_line(receipts),
                                this);
     summary->setObjectName(QStringLiteral("Muted"));
@@ -163,8 +175,15 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
   }
 
   const zel::tally::NameMap new_ledgers = session.new_ledgers();
+  // A ledger only the suspense lines use is made only when they are posted too.
+  QSet<QString> used_by_ready;
+  for (const Match* m : ready) used_by_ready.insert(m->ledger);
+  std::vector<int> suspense_rows;
+  QLabel* ledgers_head = nullptr;
+  QWidget* ledgers_box = nullptr;
   if (!new_ledgers.empty()) {
-    v->addWidget(new QLabel(QStringLiteral("New ledgers to create – check the group:"), this));
+    ledgers_head = new QLabel(QStringLiteral("New ledgers to create – check the group:"), this);
+    v->addWidget(ledgers_head);
     QStringList group_names;
     if (session.groups)
       for (const auto& [name, parent_group] : *session.groups) group_names.append(name);
@@ -178,6 +197,7 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
       QComboBox* box = group_combo(group_names, group);
       form->addRow(name, box);
       group_boxes.emplace_back(ledger, box);
+      if (!used_by_ready.contains(ledger)) suspense_rows.push_back(form->rowCount() - 1);
     }
     if (new_ledgers.size() > LEDGERS_UNSCROLLED) {
       auto* scroll = new QScrollArea(this);
@@ -186,9 +206,11 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
       scroll->setFrameShape(QFrame::NoFrame);
       scroll->setWidget(frame);
       v->addWidget(scroll);
+      ledgers_box = scroll;
     } else {
       frame->setParent(this);
       v->addWidget(frame);
+      ledgers_box = frame;
     }
   }
 
@@ -218,8 +240,7 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
   row->addStretch(1);
   auto* cancel = widgets::button(QStringLiteral("Cancel"), {}, this);
   const auto n_ready = static_cast<qsizetype>(ready.size());
-  ok = widgets::button(QStringLiteral("Post ") + QString::number(n_ready) + QStringLiteral(" vouchers"),
-                       {.primary = true}, this);
+  ok = widgets::button(vouchers_text(n_ready), {.primary = true}, this);
   ok->setEnabled(false);
   no_auto_default({cancel, ok});
   row->addWidget(cancel);
@@ -228,9 +249,20 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
 
   connect(backup, &QCheckBox::toggled, ok, &QPushButton::setEnabled);
   const auto n_suspense_lines = static_cast<qsizetype>(suspense_lines.size());
-  connect(include_suspense, &QCheckBox::toggled, this, [this, n_ready, n_suspense_lines](bool on) {
-    ok->setText(QStringLiteral("Post ") + QString::number(n_ready + (on ? n_suspense_lines : 0)) +
-                QStringLiteral(" vouchers"));
+  const auto show_ledgers = [ledgers_head, ledgers_box, suspense_rows, n = static_cast<int>(new_ledgers.size())](bool on) {
+    if (!ledgers_box) return;
+    auto* form = qobject_cast<QFormLayout*>(
+        (qobject_cast<QScrollArea*>(ledgers_box) ? qobject_cast<QScrollArea*>(ledgers_box)->widget() : ledgers_box)
+            ->layout());
+    for (int row : suspense_rows) form->setRowVisible(row, on);
+    const bool any = on || static_cast<int>(suspense_rows.size()) < n;
+    ledgers_head->setVisible(any);
+    ledgers_box->setVisible(any);
+  };
+  show_ledgers(false);
+  connect(include_suspense, &QCheckBox::toggled, this, [this, n_ready, n_suspense_lines, show_ledgers](bool on) {
+    ok->setText(vouchers_text(n_ready + (on ? n_suspense_lines : 0)));
+    show_ledgers(on);
   });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

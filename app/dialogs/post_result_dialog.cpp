@@ -38,33 +38,32 @@ int count_of(const std::map<QString, int>& left, const char* key) {
 
 }  // namespace
 
-PostResultDialog::PostResultDialog(qsizetype posted, const QStringList& held, const QStringList& failed,
-                                   const std::map<QString, int>& left,
-                                   const std::vector<std::pair<QString, QString>>& actions, QWidget* parent,
-                                   std::optional<qsizetype> unseen, const QString& company)
-    : QDialog(parent) {
+PostResultDialog::PostResultDialog(const PostResult& r, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Posting finished"));
   setMinimumWidth(620);
-  const bool clean = failed.isEmpty();
-  const qsizetype n_unseen = unseen.value_or(0);
+  const bool clean = r.failed.isEmpty() && r.unconfirmed.isEmpty() && r.problems.isEmpty();
 
   QStringList done;
-  for (size_t i = 0; i < actions.size() && i < 3; ++i)
-    done.append(actions[i].first + QStringLiteral(": ") + actions[i].second);
+  for (size_t i = 0; i < r.actions.size() && i < 3; ++i)
+    done.append(r.actions[i].first + QStringLiteral(": ") + r.actions[i].second);
   const QString title = clean ? QStringLiteral("Posted to Tally") : QStringLiteral("Posted – with problems");
   const auto [body, foot] = _modal_shell(this, title, done.join(QStringLiteral(" · ")));
 
   auto* cards = new QGridLayout;
   cards->setSpacing(10);
-  cards->addWidget(card(QStringLiteral("Posted"), posted, theme::CREDIT), 0, 0);
-  cards->addWidget(card(QStringLiteral("Held back (already in Tally)"), held.size(), theme::AMBER), 0, 1);
-  cards->addWidget(card(QStringLiteral("Failed"), failed.size(), clean ? theme::MUTED : theme::DEBIT), 0, 2);
+  int at = 0;
+  cards->addWidget(card(QStringLiteral("Posted"), r.posted, theme::CREDIT), 0, at++);
+  cards->addWidget(card(QStringLiteral("Held back (already in Tally)"), r.held.size(), theme::AMBER), 0, at++);
+  if (!r.unconfirmed.isEmpty())
+    cards->addWidget(card(QStringLiteral("Not confirmed"), r.unconfirmed.size(), theme::AMBER), 0, at++);
+  cards->addWidget(card(QStringLiteral("Failed"), r.failed.size(), r.failed.isEmpty() ? theme::MUTED : theme::DEBIT),
+                   0, at++);
   body->addLayout(cards);
 
-  if (n_unseen > 0) {
-    const QString where = company.isEmpty() ? QStringLiteral("the company") : company.toHtmlEscaped();
+  if (r.unseen > 0) {
+    const QString where = r.company.isEmpty() ? QStringLiteral("the company") : r.company.toHtmlEscaped();
     auto* warn = new QLabel(
-        QStringLiteral("<b>Tally confirmed creating ") + QString::number(n_unseen) +
+        QStringLiteral("<b>Tally confirmed creating ") + QString::number(r.unseen) +
             QStringLiteral(" voucher(s), but Korvane could not see them when it read ") + where +
             QStringLiteral(" back.</b> They are marked Posted so they are never sent twice. Check them in "
                            "Tally's Day Book. If they are not there, right-click → Allow posting again. "
@@ -77,17 +76,20 @@ PostResultDialog::PostResultDialog(qsizetype posted, const QStringList& held, co
     body->addWidget(warn);
   }
 
-  if (!held.isEmpty() || !failed.isEmpty()) {
-    QStringList lines;
-    if (!held.isEmpty()) {
-      lines.append(QStringLiteral("Held back - not posted again:"));
-      for (const QString& entry : held.mid(0, DETAIL_CAP)) lines.append(QStringLiteral("  ") + entry);
-      lines.append(QString());
-    }
-    if (!failed.isEmpty()) {
-      lines.append(QStringLiteral("Failed - still in the list, fix and post again:"));
-      for (const QString& entry : failed.mid(0, DETAIL_CAP)) lines.append(QStringLiteral("  ") + entry);
-    }
+  const std::pair<QString, const QStringList*> sections[] = {
+      {QStringLiteral("Held back - not posted again:"), &r.held},
+      {QStringLiteral("Not confirmed - will be checked with Tally:"), &r.unconfirmed},
+      {QStringLiteral("Failed - still in the list, fix and post again:"), &r.failed},
+      {QStringLiteral("What happened:"), &r.problems},
+  };
+  QStringList lines;
+  for (const auto& [heading, entries] : sections) {
+    if (entries->isEmpty()) continue;
+    if (!lines.isEmpty()) lines.append(QString());
+    lines.append(heading);
+    for (const QString& entry : entries->mid(0, DETAIL_CAP)) lines.append(QStringLiteral("  ") + entry);
+  }
+  if (!lines.isEmpty()) {
     auto* details = new QPlainTextEdit(lines.join(QLatin1Char('\n')), this);
     details->setReadOnly(true);
     details->setMinimumHeight(140);
@@ -95,9 +97,9 @@ PostResultDialog::PostResultDialog(qsizetype posted, const QStringList& held, co
   }
 
   QStringList parts;
-  if (const int n = count_of(left, "unmapped")) parts.append(QString::number(n) + QStringLiteral(" still need a ledger"));
-  if (const int n = count_of(left, "mapped")) parts.append(QString::number(n) + QStringLiteral(" mapped, not posted"));
-  if (const int n = count_of(left, "missing")) parts.append(QString::number(n) + QStringLiteral(" missing line(s) to add"));
+  if (const int n = count_of(r.left, "unmapped")) parts.append(QString::number(n) + QStringLiteral(" still need a ledger"));
+  if (const int n = count_of(r.left, "mapped")) parts.append(QString::number(n) + QStringLiteral(" mapped, not posted"));
+  if (const int n = count_of(r.left, "missing")) parts.append(QString::number(n) + QStringLiteral(" missing line(s) to add"));
   auto* rest = new QLabel(this);
   rest->setWordWrap(true);
   if (parts.isEmpty()) {

@@ -2,23 +2,32 @@
 #include <QDialog>
 #include <QStringList>
 #include <map>
-#include <optional>
 #include <utility>
 #include <vector>
 
 namespace app::dialogs {
 
-// After a post: what went into Tally, what was held back, what failed, and
-// what is left to do in the statement. Built complete; nothing is read back.
+// What a posting run comes to, counted in statement lines. A line is in one
+// of posted, held, unconfirmed or failed; `problems` are the messages of the
+// run (Tally's replies, a stop), which count no line.
+struct PostResult {
+  qsizetype posted = 0;
+  qsizetype unseen = 0;      // of the posted lines, those not seen when reading Tally back
+  QStringList held;          // one text per line held back (already in Tally)
+  QStringList unconfirmed;   // one text per line sent in a batch Tally never answered
+  QStringList failed;        // one text per line not posted
+  QStringList problems;
+  std::map<QString, int> left;  // the register's progress counts ("unmapped", "mapped", "missing")
+  std::vector<std::pair<QString, QString>> actions;  // the first three make the sub line
+  QString company;
+};
+
+// After a post: what went into Tally, what was held back, what Tally may or
+// may not have taken, what failed, and what is left to do in the statement.
+// Built complete; nothing is read back.
 class PostResultDialog : public QDialog {
  public:
-  // `posted` and `unseen` are only counted; `left` is the register's progress
-  // counts ("unmapped", "mapped" and "missing" are read, missing keys count 0);
-  // the first three `actions` make the sub line.
-  PostResultDialog(qsizetype posted, const QStringList& held, const QStringList& failed,
-                   const std::map<QString, int>& left, const std::vector<std::pair<QString, QString>>& actions,
-                   QWidget* parent = nullptr, std::optional<qsizetype> unseen = std::nullopt,
-                   const QString& company = QString());
+  explicit PostResultDialog(const PostResult& result, QWidget* parent = nullptr);
 };
 
 }  // namespace app::dialogs

@@ -1,12 +1,12 @@
 #include "app/login/sign_in_dialog.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPixmap>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "app/main/clock.h"
 #include "app/main/deployment.h"
@@ -50,6 +50,14 @@ QString support_with_code() {
 }  // namespace
 
 SignInDialog::SignInDialog(Users& users, QWidget* parent) : QDialog(parent), users_(users) {
+  jobs_ = new app::main::JobRunner(
+      this,
+      app::main::Overlay{[this](const QString& title, const app::main::Steps&, int) { set_busy(true, title); }, {},
+                         [this] { set_busy(false); }},
+      [this](const QString& failure) {
+        set_msg_colour(theme::DEBIT);
+        msg->setText(failure);
+      });
   setWindowTitle(QStringLiteral("Korvane - sign in"));
   setMinimumWidth(420);
   auto* v = new QVBoxLayout(this);
@@ -138,6 +146,51 @@ bool SignInDialog::guarded(Fn&& fn) {
   }
 }
 
+template <class R>
+void SignInDialog::in_background(const QString& busy, std::function<R()> work, std::function<void(const R&)> then) {
+  // What the job hands back: the result, or the store's write failure.
+  struct Outcome {
+    R result{};
+    std::optional<QString> store_error;
+  };
+  app::main::Job job;
+  job.busy = busy;
+  job.fn = [work = std::move(work)](const app::main::Progress&) -> std::any {
+    try {
+      return Outcome{work(), std::nullopt};
+    } catch (const StoreWriteError& e) {
+      return Outcome{R{}, e.message()};
+    }
+  };
+  job.done = [this, then = std::move(then)](const std::any& result) {
+    const auto& outcome = std::any_cast<const Outcome&>(result);
+    if (outcome.store_error) {
+      set_msg_colour(theme::DEBIT);
+      msg->setText(QStringLiteral("Korvane could not save its sign-in file. %1").arg(*outcome.store_error));
+      return;
+    }
+    then(outcome.result);
+  };
+  jobs_->run(std::move(job));
+}
+
+void SignInDialog::set_busy(bool on, const QString& text) {
+  busy_ = on;
+  for (QWidget* w : std::initializer_list<QWidget*>{u, p, n1, n2, code, mail, copy, forgot, go}) w->setEnabled(!on);
+  if (on) {
+    set_msg_colour(theme::TEXT_2);
+    msg->setText(text + QStringLiteral("\u2026"));
+  } else {
+    msg->clear();
+    // A name changed only by the new-password state stays fixed there.
+    u->setEnabled(!changing);
+  }
+}
+
+void SignInDialog::reject() {
+  if (!busy_) QDialog::reject();
+}
+
 void SignInDialog::set_msg_colour(const QString& colour) { msg->setStyleSheet(QStringLiteral("color:%1;").arg(colour)); }
 
 void SignInDialog::showEvent(QShowEvent* e) {
@@ -175,17 +228,16 @@ void SignInDialog::copy_request() {
 }
 
 void SignInDialog::send_mail() {
-  EmailResult r;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool saved = guarded([&] { r = users_.send_email_code(); });
-  QApplication::restoreOverrideCursor();
-  if (!saved) return;
-  set_msg_colour(r.ok ? theme::CREDIT : theme::DEBIT);
-  msg->setText(r.message);
-  if (r.ok) {
-    mail->setText(QStringLiteral("Send the code again"));
-    code->setFocus();
-  }
+  in_background<EmailResult>(
+      QStringLiteral("Asking support to email the code"), [this] { return users_.send_email_code(); },
+      [this](const EmailResult& r) {
+        set_msg_colour(r.ok ? theme::CREDIT : theme::DEBIT);
+        msg->setText(r.message);
+        if (r.ok) {
+          mail->setText(QStringLiteral("Send the code again"));
+          code->setFocus();
+        }
+      });
 }
 
 void SignInDialog::ask_new(const QString& text) {
@@ -205,47 +257,59 @@ void SignInDialog::ask_new(const QString& text) {
 }
 
 void SignInDialog::submit() {
+  if (busy_) return;
+  // Passwords are hashed slowly on purpose: each check runs beside the dialog.
   if (resetting) {
-    set_msg_colour(theme::DEBIT);
     const QString name = u->text().isEmpty() ? DEFAULT_USER : u->text();
-    Result r;
-    if (!guarded([&] { r = users_.apply_reset(code->text(), name); })) return;
-    if (!r.ok) {
-      msg->setText(r.message);
-      return;
-    }
-    u->setText(name.trimmed().toLower());
-    ask_new(QStringLiteral("Reset code accepted. Choose your new password %1.").arg(NEW_PASSWORD_RULE));
+    in_background<Result>(
+        QStringLiteral("Checking the reset code"), [this, typed = code->text(), name] { return users_.apply_reset(typed, name); },
+        [this, name](const Result& r) {
+          if (!r.ok) {
+            set_msg_colour(theme::DEBIT);
+            msg->setText(r.message);
+            return;
+          }
+          u->setText(name.trimmed().toLower());
+          ask_new(QStringLiteral("Reset code accepted. Choose your new password %1.").arg(NEW_PASSWORD_RULE));
+        });
   } else if (changing) {
     if (n1->text() != n2->text()) {
+      set_msg_colour(theme::DEBIT);
       msg->setText(QStringLiteral("The two new passwords are different."));
       return;
     }
-    Result r;
-    if (!guarded([&] { r = users_.set_password(u->text(), n1->text()); })) return;
-    if (!r.ok) {
-      set_msg_colour(theme::DEBIT);
-      msg->setText(r.message);
-      return;
-    }
-    n1->clear();
-    n2->clear();
-    p->clear();
-    accept();
+    in_background<Result>(
+        QStringLiteral("Saving the new password"),
+        [this, user = u->text(), chosen = n1->text()] { return users_.set_password(user, chosen); },
+        [this](const Result& r) {
+          if (!r.ok) {
+            set_msg_colour(theme::DEBIT);
+            msg->setText(r.message);
+            return;
+          }
+          n1->clear();
+          n2->clear();
+          p->clear();
+          accept();
+        });
   } else {
-    Result r;
-    const bool saved = guarded([&] { r = users_.login(u->text(), p->text()); });
+    const QString user = u->text();
+    const QString typed = p->text();
     p->clear();
-    if (!saved) return;
-    if (!r.ok) {
-      msg->setText(r.message);
-      return;
-    }
-    if (users_.must_change(u->text()))
-      ask_new(QStringLiteral("First sign-in: choose your own password %1. The temporary password stops working.")
-                  .arg(NEW_PASSWORD_RULE));
-    else
-      accept();
+    in_background<Result>(
+        QStringLiteral("Checking the password"), [this, user, typed] { return users_.login(user, typed); },
+        [this, user](const Result& r) {
+          if (!r.ok) {
+            set_msg_colour(theme::DEBIT);
+            msg->setText(r.message);
+            return;
+          }
+          if (users_.must_change(user))
+            ask_new(QStringLiteral("First sign-in: choose your own password %1. The temporary password stops working.")
+                        .arg(NEW_PASSWORD_RULE));
+          else
+            accept();
+        });
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/login/users.h"
+#include "app/main/job_runner.h"
 
 // The sign-in before the main window: signing in, the forced choice of an own
 // password, and the whole password reset. Every decision is the store's; the
@@ -45,6 +46,9 @@ class SignInDialog : public QDialog {
   bool resetting = false;
   bool changing = false;
 
+  // Not while a password is checked or a code sent: the job uses the store.
+  void reject() override;
+
  protected:
   void showEvent(QShowEvent* e) override;
 
@@ -54,8 +58,17 @@ class SignInDialog : public QDialog {
   // in the dialog, which keeps its state. False when that happened.
   template <class Fn>
   bool guarded(Fn&& fn);
+  // Runs a slow store operation (a password hashed, the support server asked)
+  // as a job while the dialog waits with its fields off and `busy` shown,
+  // then hands its result to `then`; a store that cannot be written becomes
+  // the message, as with `guarded`.
+  template <class R>
+  void in_background(const QString& busy, std::function<R()> work, std::function<void(const R&)> then);
+  void set_busy(bool on, const QString& text = {});
 
   Users& users_;
+  app::main::JobRunner* jobs_;
+  bool busy_ = false;
 };
 
 // Shows the sign-in dialog; true when the user may go on into the program.

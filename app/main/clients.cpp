@@ -104,6 +104,7 @@ void MainWindow::connect_tally() {
         if (gen != _conn_gen) return;
         const auto names = std::any_cast<QStringList>(result);
         _tally_failed = false;
+        _tally_msg_due = false;
         conn->setText(QStringLiteral("Tally connected"));
         conn->setIcon(dot_icon(theme::CREDIT));
         conn->setToolTip(QStringLiteral("Connected to TallyPrime on this computer. Click to reconnect."));
@@ -120,23 +121,30 @@ void MainWindow::connect_tally() {
       },
       [this, gen](const QString& failure) {
         if (gen != _conn_gen) return;
-        _tally_failed = true;
-        conn->setText(QStringLiteral("Tally not connected - click to retry"));
-        conn->setIcon(dot_icon(theme::DEBIT));
-        QString message = QString::fromUtf8(zel::endpoint::NOT_CONNECTED);
-        if (_legacy_remote) message += QStringLiteral("\n\n") + QString::fromUtf8(zel::endpoint::REMOTE_NOT_SUPPORTED);
-        conn->setToolTip(message);
+        const QString message = _tally_lost();
         diag::get()->event(QStringLiteral("tally_error"),
                            {{"stage", "connect"}, {"message", failure.left(DIAG_MESSAGE_CHARS).toStdString()}});
-        if (!_tally_msg_shown) {
-          _tally_msg_shown = true;
+        if (_tally_msg_due) {
+          _tally_msg_due = false;
           error(message);
         }
       });
 }
 
+QString MainWindow::_tally_lost() {
+  _tally_failed = true;
+  QString message = QString::fromUtf8(zel::endpoint::NOT_CONNECTED);
+  if (_legacy_remote) message += QStringLiteral("\n\n") + QString::fromUtf8(zel::endpoint::REMOTE_NOT_SUPPORTED);
+  if (conn) {
+    conn->setText(QStringLiteral("Tally not connected - click to retry"));
+    conn->setIcon(dot_icon(theme::DEBIT));
+    conn->setToolTip(message);
+  }
+  return message;
+}
+
 void MainWindow::_conn_clicked() {
-  _tally_msg_shown = false;
+  _tally_msg_due = true;
   connect_tally();
 }
 
@@ -260,12 +268,10 @@ QStringList MainWindow::voucher_type_names() {
 
 QStringList MainWindow::kind_ledgers(const QString& kind) {
   if (kind == QLatin1String("cash")) return cash_ledgers.isEmpty() ? QStringList{QStringLiteral("Cash")} : cash_ledgers;
-  if (kind == QLatin1String("bank")) {
-    QStringList names = bank_ledgers;
-    names.removeAll(ledger->currentText().trimmed());
-    return names;
-  }
-  return known_ledgers();
+  // The statement's own bank ledger is never the other side of its lines.
+  QStringList names = kind == QLatin1String("bank") ? bank_ledgers : known_ledgers();
+  names.removeAll(ledger->currentText().trimmed());
+  return names;
 }
 
 void MainWindow::_refresh_ledger_lists() {
@@ -373,7 +379,7 @@ void MainWindow::configure() {
   const bool connected = _tally_failed.has_value() && !*_tally_failed && company->count() > 0;
   dialogs::TallyConfigDialog dlg(box_items(company), shown_company, bank_ledgers, ledger->currentText(),
                                  vtype_choices(settings, cfg, tally_vtypes, shown_company), connected,
-                                 [this] { connect_tally(); }, this);
+                                 [this] { _conn_clicked(); }, this);
   if (prompts().exec(&dlg) != QDialog::Accepted) return;
   const QString chosen_company = dlg.company->currentText();
   const QString bank = dlg.bank->currentText();
@@ -405,7 +411,9 @@ void MainWindow::configure() {
     save_settings();
   }
   on_ledger();
-  // As a saved Settings page does: the new company and ledger are read afresh.
+  // As a saved Settings page does: the new company and ledger are read afresh,
+  // and a failure is told.
+  _tally_msg_due = true;
   connect_tally();
   toast->show_msg(QStringLiteral("Tally configuration saved") + saved_for);
 }

@@ -4,11 +4,15 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
+#include "app/theme/theme.h"
+
 namespace app::main {
 
 const std::map<QString, QString> ICONS = {
     {QStringLiteral("doc"), QStringLiteral("M7 3h8l4 4v14H7zM15 3v4h4")},
     {QStringLiteral("rules"), QStringLiteral("M4 6h16M4 12h10M4 18h6")},
+    {QStringLiteral("people"), QStringLiteral("M9 11a3.5 3.5 0 100-7 3.5 3.5 0 000 7zM3 20a6 6 0 0112 0M15.5 4.3a3.5 3.5 0 "
+                                              "010 6.4M18 14.5a6 6 0 013 5.5")},
     {QStringLiteral("gear"), QStringLiteral("M12 15a3 3 0 100-6 3 3 0 000 6zM19 12h2M3 12h2M12 3v2M12 19v2M17 "
                                             "7l1.5-1.5M5.5 18.5L7 17M17 17l1.5 1.5M5.5 5.5L7 7")},
     {QStringLiteral("upload"), QStringLiteral("M12 16V4M7 9l5-5 5 5M4 20h16")},
@@ -58,6 +62,41 @@ QIcon _nav_icon(const QString& name, const QString& color, int size) {
   renderer.render(&painter);
   painter.end();
   return QIcon(pixmap);
+}
+
+QPixmap message_icon(QMessageBox::Icon kind, int size) {
+  QString colour, glyph;
+  switch (kind) {
+    case QMessageBox::Warning:
+      colour = theme::AMBER, glyph = QStringLiteral("!");
+      break;
+    case QMessageBox::Critical:
+      colour = theme::DEBIT, glyph = QStringLiteral("\u00D7");
+      break;
+    case QMessageBox::Question:
+      colour = theme::LEDGER, glyph = QStringLiteral("?");
+      break;
+    case QMessageBox::Information:
+      colour = theme::INFO, glyph = QStringLiteral("i");
+      break;
+    default:
+      return {};
+  }
+  QPixmap pixmap(2 * size, 2 * size);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(colour));
+  painter.drawEllipse(QRectF(1, 1, size - 2, size - 2));
+  QFont font = painter.font();
+  font.setPixelSize(size * 6 / 10);
+  font.setWeight(QFont::Bold);
+  painter.setFont(font);
+  painter.setPen(QColor(QStringLiteral("#FFFFFF")));
+  painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, glyph);
+  return pixmap;
 }
 
 }  // namespace app::main

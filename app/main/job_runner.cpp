@@ -8,6 +8,7 @@
 #include "app/diag/diag.h"
 #include "app/diag/usage.h"
 #include "app/main/crash_log.h"
+#include "zel/errors.h"
 
 namespace app::main {
 
@@ -31,7 +32,18 @@ void to_stderr(const QString& text) {
 
 }  // namespace
 
+bool is_expected_failure(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const zel::Error&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 QString failure_text(std::exception_ptr error) {
+  if (is_expected_failure(error)) return error_message(error);
   return error_type(error) + QStringLiteral(": ") + error_message(error);
 }
 
@@ -43,7 +55,10 @@ void Worker::run() {
   } catch (...) {
     error = std::current_exception();
     failure = failure_text(error);
-    to_stderr(error_trace(error));
+    if (is_expected_failure(error))
+      crash_log_write(error_summary(error));
+    else
+      to_stderr(error_trace(error));
     emit failed(failure);
     return;
   }
@@ -154,10 +169,11 @@ void JobRunner::on_done(const std::shared_ptr<Running>& running) {
 void JobRunner::on_failed(const std::shared_ptr<Running>& running, const QString& failure) {
   const Job& job = running->job;
   const QString name = !job.busy.isEmpty() ? job.busy : job.name.isEmpty() ? QStringLiteral("?") : job.name.left(60);
-  const qsizetype colon = failure.indexOf(QLatin1Char(':'));
   diag::Fields fields = diag::Fields::object();
   fields["job"] = name.toStdString();
-  fields["error"] = (colon < 0 ? failure : failure.left(colon)).left(80).toStdString();
+  fields["error"] = (running->worker && running->worker->error ? error_type(running->worker->error) : failure.section(u':', 0, 0))
+                        .left(80)
+                        .toStdString();
   fields["message"] = failure.left(400).toStdString();
   fields["mem_mb"] = diag::memory_mb();
   diag::get()->event(QStringLiteral("job_failed"), fields);

@@ -33,8 +33,14 @@ struct Job {
   QString name = {};  // what "job_failed" names a job without a title
 };
 
-// "TallyError: reason": the error's type name, ": " and its whole message.
+// What the user is told of a failure: the message of one of the program's own
+// errors, which says what happened in the user's words; for anything else
+// (a fault) the type name, ": " and its message. The type is the log's.
 QString failure_text(std::exception_ptr error);
+
+// One of the program's own errors (a file that cannot be read, Tally not
+// answering): told to the user, logged, and no trace written.
+bool is_expected_failure(std::exception_ptr error);
 
 // One job's thread. The result and failure text are written on the job's
 // thread before the matching signal and read on the window thread after it.

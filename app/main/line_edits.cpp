@@ -10,6 +10,7 @@
 #include "app/review/add_line_dialog.h"
 #include "app/review/correct_dialog.h"
 #include "app/review/corrections.h"
+#include "app/review/page_images.h"
 #include "app/rows/money.h"
 #include "app/widgets/toast.h"
 #include "zel/gaps.h"
@@ -59,6 +60,28 @@ void follow_rebuilt_lines(zel::pipeline::Session& s) {
   }
 }
 
+// The correction dialog on the line, and what its answer changes.
+void open_correction(MainWindow& w, const std::shared_ptr<StatementTxn>& txn) {
+  Statement& st = w.session->statement;
+  const auto values = review::ask_correction(txn, review::balance_before(st, txn.get()), w.session->pdf,
+                                             pdf_password(w.password), &w);
+  if (!values) return;
+  review::apply_correction(st, *txn, values->date, values->narration, values->debit, values->credit,
+                           values->balance);
+  zel::gaps::insert_gaps(st, w.dismissed);
+  if (!w.fixes.is_object()) w.fixes = nlohmann::ordered_json::object();
+  w.fixes[text(QString::number(txn->idx))] = review::correction_record(*txn);
+  // The row is the same object before and after: the draft written now files
+  // its ledger decision under the line's new key, where the next match finds it.
+  w._draft_paused = false;
+  w._save_draft();
+  diag::get()->event(QStringLiteral("line_corrected"), {{"source", text(txn->source)}});
+  if (w.toast)
+    w.toast->show_msg(QStringLiteral("Line %1 corrected. Matching again with Tally\u2026").arg(txn->idx));
+  w.statement = std::make_shared<Statement>(st);
+  w.reanalyse();
+}
+
 }  // namespace
 
 std::optional<zel::Decimal> MainWindow::_prev_balance(const Statement& st, const StatementTxn* txn) {
@@ -75,24 +98,40 @@ void MainWindow::correct_line(TxnPtr txn) {
     add_missing({}, {}, txn);
     return;
   }
-  Statement& st = session->statement;
-  const auto values = review::ask_correction(txn, review::balance_before(st, txn.get()), session->pdf,
-                                             pdf_password(password), this);
-  if (!values) return;
-  review::apply_correction(st, *txn, values->date, values->narration, values->debit, values->credit,
-                           values->balance);
-  zel::gaps::insert_gaps(st, dismissed);
-  if (!fixes.is_object()) fixes = nlohmann::ordered_json::object();
-  fixes[text(QString::number(txn->idx))] = review::correction_record(*txn);
-  // The row is the same object before and after: the draft written now files
-  // its ledger decision under the line's new key, where the next match finds it.
-  _draft_paused = false;
-  _save_draft();
-  diag::get()->event(QStringLiteral("line_corrected"), {{"source", text(txn->source)}});
-  if (toast)
-    toast->show_msg(QStringLiteral("Line %1 corrected. Matching again with Tally\u2026").arg(txn->idx));
-  statement = std::make_shared<Statement>(st);
-  reanalyse();
+  // The dialog shows the printed page and picks words from it; rendering a
+  // scanned page and reading it by OCR take seconds, so that runs first as a
+  // job under the busy overlay, and the dialog opens on what it kept.
+  const QString file = session->pdf;
+  const auto given = pdf_password(password);
+  if (!file.isEmpty() && txn->page != 0 && txn->bbox &&
+      (!review::cached_page(file, txn->page) || !review::has_page_words(file, txn->page))) {
+    struct PageRead {
+      review::PagePicture picture;
+      std::optional<std::vector<review::PageWord>> words;
+    };
+    Job job;
+    job.busy = QStringLiteral("Opening page %1 of the statement").arg(txn->page);
+    job.fn = [file, page = txn->page, given](const Progress&) -> std::any {
+      PageRead read;
+      read.picture = review::render_page(file, page, given);
+      read.words = review::read_page_words(file, page, given, [&] { return read.picture; });
+      return read;
+    };
+    const auto shown = session;
+    job.done = [this, txn, file, shown](const std::any& result) {
+      const auto& read = std::any_cast<const PageRead&>(result);
+      review::keep_page(file, txn->page, read.picture);
+      if (read.words) review::keep_page_words(file, txn->page, *read.words);
+      if (session == shown) open_correction(*this, txn);
+    };
+    // The dialog says itself when the page cannot be shown.
+    job.failed = [this, txn, shown](const QString&) {
+      if (session == shown) open_correction(*this, txn);
+    };
+    run_gated(std::move(job));
+    return;
+  }
+  open_correction(*this, txn);
 }
 
 void MainWindow::add_missing(TxnPtr gap, TxnPtr before, TxnPtr edit) {

@@ -85,11 +85,14 @@ void MainWindow::_selection_ui() {
     if (sel_ids.contains(id)) ++nvis;
   const int shown = static_cast<int>(vis.size());
   if (hdr) hdr->set_state(nvis == 0 ? 0 : nvis == shown ? 2 : 1);
+  _update_foot();
   if (src) {
+    const bool was_hidden = src->isHidden();
     if (ms.size() == 1 && session)
       src->show_txn(ms.front()->txn, session->pdf,
                     password.isEmpty() ? std::nullopt : std::optional<QString>(password));
     else src->hide();
+    if (was_hidden && !src->isHidden()) _keep_current_row_in_view();
   }
   if (!bulk) return;
   if (ms.empty()) {
@@ -160,6 +163,16 @@ void MainWindow::_selection_ui() {
   if (b_approve) b_approve->setVisible(review);
   if (b_skip) b_skip->setText(any_new && all_held ? QStringLiteral("Include again") : QStringLiteral("Don't post"));
   bulk->show();
+}
+
+// The source strip takes its room from the grid's bottom: rows above stay
+// where they are, and the line just ticked is brought back into view only
+// when the strip would cover it.
+void MainWindow::_keep_current_row_in_view() {
+  if (!table || !table->currentIndex().isValid()) return;
+  if (QWidget* panel = table->parentWidget(); panel && panel->layout()) panel->layout()->activate();
+  const QRect row = table->visualRect(table->currentIndex());
+  if (row.bottom() > table->viewport()->height()) table->scrollTo(table->currentIndex());
 }
 
 void MainWindow::_show_under(const QString& raw) {

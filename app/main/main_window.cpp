@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QIcon>
 #include <QMetaObject>
+#include <QScreen>
 
 #include "app/main/crash_log.h"
+#include "app/main/first_size.h"
 #include "app/main/prompts.h"
 #include "app/main/run_config.h"
 #include "app/paths.h"
@@ -22,8 +24,9 @@ constexpr int USAGE_TICK_MS = 60000;
 MainWindow::MainWindow() : QMainWindow(nullptr) {
   setWindowTitle(QStringLiteral("Korvane ") + QString::fromUtf8(zel::version::VERSION));
   setWindowIcon(QIcon(paths::resource({QStringLiteral("app"), QStringLiteral("assets"), QStringLiteral("icon.png")})));
-  resize(1360, 860);
-  setMinimumSize(1000, 640);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  resize(first_window_size(screen ? screen->availableGeometry() : QRect()));
+  setMinimumSize(MIN_WINDOW_SIZE);
 
   default_output = paths::default_output();
   settings = _load_settings();

@@ -207,7 +207,9 @@ class MainWindow : public QMainWindow {
   void manage_clients();
 
   std::optional<bool> _tally_failed;
-  bool _tally_msg_shown = false;
+  // The user asked for Tally (the pill, the settings): a failure then says so
+  // in a box; automatic attempts leave it to the pill.
+  bool _tally_msg_due = false;
   // Each connection and each company load takes a new number; a job whose
   // number is no longer the latest finished after the user moved on and is
   // dropped.
@@ -340,6 +342,7 @@ class MainWindow : public QMainWindow {
   bool _bills_on();
   QString _bill_block_reason(const zel::models::Match& match);
   void choose_bills(zel::models::Match* match = nullptr);
+  void _open_bill_dialog(zel::models::Match& match, const std::shared_ptr<zel::pipeline::Session>& s);
   void _open_current();
   void _add_above_current();
   void _remove_current_added();
@@ -356,6 +359,8 @@ class MainWindow : public QMainWindow {
   void _open_rules();
   void _tool_states();
   QWidget* _bulk_bar();
+  void _keep_current_row_in_view();
+  void _update_foot();
 
   Clock::TimerId _col_timer = 0;
   // The columns the user hid from the heading menu: what the layout stores,
@@ -573,6 +578,11 @@ class MainWindow : public QMainWindow {
   void show_check_report();
   void _post_confirmed(std::shared_ptr<zel::pipeline::Session> s);
   void _post_done(const PostOutcome& outcome);
+  // Settles the lines Tally never answered for against a fresh reading of
+  // Tally; false when the reading did not reach Tally (they stay unsettled).
+  bool _settle_unconfirmed(const zel::pipeline::Session& fresh);
+  // A request to Tally failed: the pill says so. Returns the message told.
+  QString _tally_lost();
   void export_report();  // the tool "t_excel"
   bool eventFilter(QObject* obj, QEvent* event) override;
   void _usage_tick();

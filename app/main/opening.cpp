@@ -8,6 +8,7 @@
 #include "app/dialogs/pdf_password_dialog.h"
 #include "app/dialogs/sheet_mapping_dialog.h"
 #include "app/diag/diag.h"
+#include "app/main/bank_match.h"
 #include "app/main/drafts.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
@@ -127,6 +128,7 @@ void MainWindow::_read_done(const QString& path, const QString& pw, bool explici
   review::clear_cache();
   if (model) {
     model->posted_keys.clear();
+    model->unconfirmed.clear();
     model->deleted.clear();
   }
   fixes = Json::object();
@@ -250,12 +252,11 @@ void MainWindow::sheet_columns(const std::optional<QString>& given) {
 void MainWindow::pick_ledger_for_statement() {
   if (!statement || bank_ledgers.isEmpty()) return;
   const QString acct = digits_of(statement->account_no);
-  if (acct.size() < 4) return;
-  const QString four = acct.right(4);
+  const QString four = acct.size() >= 4 ? acct.right(4) : QString();
   QStringList candidates;
   for (const QString& name : bank_ledgers)
-    if (name.contains(four)) candidates << name;
-  if (candidates.isEmpty()) {
+    if (!four.isEmpty() && name.contains(four)) candidates << name;
+  if (candidates.isEmpty() && !four.isEmpty()) {
     // A few digits in a ledger's name are shared with many account numbers
     // by chance; only a long run, or the account number's own ending, tells.
     static const QRegularExpression runs(QStringLiteral("[0-9]+"));
@@ -270,6 +271,12 @@ void MainWindow::pick_ledger_for_statement() {
       }
     }
   }
+  const bool by_bank = candidates.isEmpty();
+  if (by_bank) {
+    // No ledger carries the digits: one ledger of the statement's bank tells.
+    for (const QString& name : bank_ledgers)
+      if (statement->bank != u"UNKNOWN" && bank_in_ledger_name(name) == statement->bank) candidates << name;
+  }
   if (candidates.size() != 1 || !ledger || candidates.first() == ledger->currentText()) return;
   const QString chosen = candidates.first();
   ledger->setEditText(chosen);
@@ -277,7 +284,10 @@ void MainWindow::pick_ledger_for_statement() {
     settings["ledger_by_company"] = Json::object();
   settings["ledger_by_company"][(company ? company->currentText() : QString()).toStdString()] = chosen.toStdString();
   save_settings();
-  if (toast) toast->show_msg(QStringLiteral("Bank ledger '") + chosen + QStringLiteral("' chosen from the statement's account number."));
+  if (toast)
+    toast->show_msg(QStringLiteral("Bank ledger '") + chosen +
+                    (by_bank ? QStringLiteral("' chosen from the statement's bank (") + statement->bank + u')'
+                             : QStringLiteral("' chosen from the statement's account number.")));
 }
 
 void MainWindow::reanalyse() {
@@ -309,7 +319,9 @@ void MainWindow::reanalyse() {
         zel::pipeline::analyze(path, run_cfg, std::nullopt, out_dir, progress, st));
   };
   job.done = [this](const std::any& result) {
-    show_session(std::any_cast<std::shared_ptr<zel::pipeline::Session>>(result));
+    const auto fresh = std::any_cast<std::shared_ptr<zel::pipeline::Session>>(result);
+    _settle_unconfirmed(*fresh);
+    show_session(fresh);
   };
   job.busy = path.isEmpty() ? QStringLiteral("Statement") : name_of(path);
   job.steps = READ_STEPS;

@@ -71,6 +71,9 @@ std::vector<CheckItem> MainWindow::check_items(const zel::pipeline::Session& s, 
   if (!s.recon || !model) return items;
 
   std::vector<const zel::models::Match*> unmapped;
+  // Posting the whole statement leaves lines still to check where they are:
+  // they are not posted, so they do not stop the lines that are.
+  int left_to_check = 0;
   for (const auto& m : s.recon->matches) {
     const int idx = m.txn->idx;
     if (model->deleted.contains(idx) || (scope && !scope->contains(idx))) continue;
@@ -78,8 +81,17 @@ std::vector<CheckItem> MainWindow::check_items(const zel::pipeline::Session& s, 
       unmapped.push_back(&m);
       continue;
     }
-    if (auto found = line_finding(*model, m, held)) items.push_back(*found);
+    if (auto found = line_finding(*model, m, held)) {
+      if (posting && !scope && found->sev == ERROR)
+        ++left_to_check;
+      else
+        items.push_back(*found);
+    }
   }
+  if (left_to_check > 0)
+    items.push_back({INFO, QString::number(left_to_check) + QStringLiteral(" line(s)"), QStringLiteral("To check first"),
+                     QStringLiteral("Amounts to check or missing lines - not posted now, they stay in the list"),
+                     QStringLiteral("Check them under Needs attention and post again"), std::nullopt});
   if (!unmapped.empty() && (scope || !posting)) {
     for (const auto* m : unmapped)
       items.push_back({ERROR, line_text(*m->txn), QStringLiteral("No ledger"),

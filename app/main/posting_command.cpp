@@ -1,6 +1,7 @@
 #include <QComboBox>
 
 #include "app/dialogs/check_report_dialog.h"
+#include "app/main/bank_match.h"
 #include "app/main/main_window.h"
 #include "app/main/posting_texts.h"
 #include "app/main/prompts.h"
@@ -38,6 +39,8 @@ std::vector<zel::models::Match*> MainWindow::_eligible(zel::pipeline::Session& s
   std::vector<zel::models::Match*> out;
   if (!s.recon) return out;
   for (zel::models::Match* m : s.recon->by_status(rc::NEW_VOUCHER)) {
+    // A line Tally may already hold waits until Tally has been read again.
+    if (model && !model->unconfirmed.isEmpty() && model->unconfirmed.contains(model->line_key(*m))) continue;
     if (m->post && !m->ledger.isEmpty() && !(model && model->suspense.contains(m->ledger)) && s.wanted(*m))
       out.push_back(m);
   }
@@ -65,6 +68,15 @@ void MainWindow::do_post(std::optional<std::set<int>> only) {
   }
   std::shared_ptr<zel::pipeline::Session> s = session;
   if (!s) return;
+  // Lines Tally may already hold are checked with Tally before anything is
+  // offered: a re-match reads it and settles them.
+  if (model && !model->unconfirmed.isEmpty()) {
+    if (toast)
+      toast->show_msg(QStringLiteral("Checking %1 unconfirmed line(s) with Tally first - post again when that is done.")
+                          .arg(model->unconfirmed.size()));
+    reanalyse();
+    return;
+  }
   s->only = only && !only->empty() ? only : std::nullopt;
   s->excluded.clear();
   if (model) {
@@ -96,6 +108,16 @@ void MainWindow::do_post(std::optional<std::set<int>> only) {
           QStringLiteral(".\n\nNothing was posted. The statement is matched again with the company and bank ledger "
                          "at the top; post when that is done."));
     reanalyse();
+    return;
+  }
+  if (const auto wrong_bank = wrong_bank_warning(s->statement.bank, s->statement.account_no, s->bank_ledger());
+      wrong_bank &&
+      !prompts().ask_yes_no(this, QStringLiteral("Korvane"),
+                            *wrong_bank + QStringLiteral(".\n\nPosting it there puts another account's entries into "
+                                                         "these books. Post into ") +
+                                s->bank_ledger() + QStringLiteral(" anyway?"),
+                            QMessageBox::No)) {
+    s->only.reset();
     return;
   }
   const std::vector<zel::models::Match*> eligible = _eligible(*s);
@@ -134,6 +156,7 @@ void MainWindow::do_post(std::optional<std::set<int>> only) {
   job.failed = [this, s](const QString& text) {
     s->only.reset();
     _posting = false;
+    _tally_lost();
     error(text);
   };
   run_gated(std::move(job));

@@ -10,6 +10,7 @@
 #include "app/rows/rows.h"
 #include "app/theme/theme.h"
 #include "app/widgets/toast.h"
+#include "zel/errors.h"
 #include "zel/pipeline/config_entries.h"
 #include "zel/pipeline/import_files.h"
 #include "zel/pipeline/save_report.h"
@@ -71,54 +72,65 @@ void MainWindow::export_report() {
       this, {QStringLiteral("Export KVS"), proposed(cfg, session->pdf, QStringLiteral(" - KVS.xlsx")),
              QStringLiteral("Excel (*.xlsx)")});
   if (path.isEmpty()) return;
-  QString written;
-  try {
-    written = zel::pipeline::save_report(*session, path);
-  } catch (...) {
-    diag::get()->error(QStringLiteral("export"), std::current_exception());
-    error(QStringLiteral("Could not save the Excel file:\n") + error_message(std::current_exception()) +
+  // A big statement's workbook takes seconds: it is written from a copy beside the window.
+  auto copy = std::make_shared<zel::pipeline::Session>(*session);
+  const std::size_t rows = copy->statement.txns.size();
+  Job job;
+  job.busy = QStringLiteral("Saving the Excel file");
+  job.fn = [copy, path](const Progress&) -> std::any { return zel::pipeline::save_report(*copy, path); };
+  job.done = [this, rows](const std::any& result) {
+    const auto written = std::any_cast<QString>(result);
+    diag::Fields fields = diag::Fields::object();
+    fields["rows"] = rows;
+    diag::get()->event(QStringLiteral("export"), fields);
+    if (toast) toast->show_msg(QStringLiteral("Saved ") + QFileInfo(written).fileName());
+    open_path(written);
+  };
+  job.failed = [this](const QString& text) {
+    diag::get()->event(QStringLiteral("export_failed"), {{"message", text.left(200).toStdString()}});
+    error(QStringLiteral("Could not save the Excel file:\n") + text +
           QStringLiteral("\n\nClose it in Excel if it is open and try again."));
-    return;
-  }
-  diag::Fields fields = diag::Fields::object();
-  fields["rows"] = session->statement.txns.size();
-  diag::get()->event(QStringLiteral("export"), fields);
-  if (toast) toast->show_msg(QStringLiteral("Saved ") + QFileInfo(written).fileName());
-  open_path(written);
+  };
+  run_gated(std::move(job));
 }
 
 void MainWindow::save_xml() {
   if (!session || !session->recon) return;
-  zel::pipeline::Session& s = *session;
-  const QStringList notes_before = s.problems;
-  zel::pipeline::ImportPieces pieces;
-  try {
-    if (!QDir().mkpath(s.out_dir))
-      throw std::runtime_error("the folder " + s.out_dir.toStdString() + " could not be made");
-    pieces = zel::pipeline::build_xml(s);
-  } catch (...) {
-    error(QStringLiteral("Could not write the Tally import files:\n") + error_message(std::current_exception()));
-    return;
-  }
-  // Building again adds its notes again; each stays listed once.
-  QStringList notes = notes_before;
-  for (const QString& note : s.problems.mid(notes_before.size()))
-    if (!notes.contains(note)) notes << note;
-  s.problems = notes;
-
-  if (s.files.isEmpty()) {
-    if (toast) toast->show_msg(QStringLiteral("Nothing to save - no new vouchers or bank dates for the current choices."));
-    return;
-  }
-  if (toast)
-    toast->show_msg(QStringLiteral("Saved ") + QString::number(s.files.size()) + QStringLiteral(" file(s): ") +
-                        QString::number(pieces.vouchers.size()) + QStringLiteral(" new voucher(s), ") +
-                        QString::number(pieces.alters.size()) + QStringLiteral(" bank date(s), ") +
-                        QString::number(pieces.missing.size()) +
-                        QStringLiteral(" new ledger(s). Import in Tally: Gateway \u203A Import \u203A Masters first, "
-                                       "then Vouchers."),
-                    9000);
-  open_path(s.out_dir);
+  // The files are built and written from a copy; its notes and file list come
+  // back to the statement shown when they are written.
+  auto copy = std::make_shared<zel::pipeline::Session>(*session);
+  auto shown = session;
+  Job job;
+  job.busy = QStringLiteral("Writing the Tally import files");
+  job.fn = [copy](const Progress&) -> std::any {
+    if (!QDir().mkpath(copy->out_dir))
+      throw zel::OSError(QStringLiteral("the folder ") + copy->out_dir + QStringLiteral(" could not be made"));
+    return std::make_shared<zel::pipeline::ImportPieces>(zel::pipeline::build_xml(*copy));
+  };
+  job.done = [this, copy, shown](const std::any& result) {
+    const auto pieces = std::any_cast<std::shared_ptr<zel::pipeline::ImportPieces>>(result);
+    zel::pipeline::Session& s = *shown;
+    // Building again adds its notes again; each stays listed once.
+    for (const QString& note : copy->problems)
+      if (!s.problems.contains(note)) s.problems << note;
+    s.files = copy->files;
+    if (s.files.isEmpty()) {
+      if (toast)
+        toast->show_msg(QStringLiteral("Nothing to save - no new vouchers or bank dates for the current choices."));
+      return;
+    }
+    if (toast)
+      toast->show_msg(QStringLiteral("Saved ") + QString::number(s.files.size()) + QStringLiteral(" file(s): ") +
+                          QString::number(pieces->vouchers.size()) + QStringLiteral(" new voucher(s), ") +
+                          QString::number(pieces->alters.size()) + QStringLiteral(" bank date(s), ") +
+                          QString::number(pieces->missing.size()) +
+                          QStringLiteral(" new ledger(s). Import in Tally: Gateway \u203A Import \u203A Masters first, "
+                                         "then Vouchers."),
+                      9000);
+    open_path(s.out_dir);
+  };
+  job.failed = [this](const QString& text) { error(QStringLiteral("Could not write the Tally import files:\n") + text); };
+  run_gated(std::move(job));
 }
 
 void MainWindow::error_report() {
@@ -151,16 +163,21 @@ void MainWindow::error_report() {
   const std::vector<double> widths = {8, 12, 50, 14, 14, 16, 6, 16, 70};
   for (std::size_t i = 0; i < widths.size(); ++i) ws.widths[static_cast<int>(i) + 1] = widths[i];
 
-  try {
-    rp::save(wb, path);
-  } catch (...) {
-    error(QStringLiteral("Could not save the file:\n") + error_message(std::current_exception()));
-    return;
-  }
-  if (toast)
-    toast->show_msg(QStringLiteral("Error report saved: ") + QFileInfo(path).fileName() + QStringLiteral(" (") +
-                    QString::number(written) + QStringLiteral(" rows)"));
-  open_path(path);
+  auto book = std::make_shared<rp::Workbook>(std::move(wb));
+  Job job;
+  job.busy = QStringLiteral("Saving the error report");
+  job.fn = [book, path](const Progress&) -> std::any {
+    rp::save(*book, path);
+    return {};
+  };
+  job.done = [this, path, written](const std::any&) {
+    if (toast)
+      toast->show_msg(QStringLiteral("Error report saved: ") + QFileInfo(path).fileName() + QStringLiteral(" (") +
+                      QString::number(written) + QStringLiteral(" rows)"));
+    open_path(path);
+  };
+  job.failed = [this](const QString& text) { error(QStringLiteral("Could not save the file:\n") + text); };
+  run_gated(std::move(job));
 }
 
 }  // namespace app::main

@@ -11,6 +11,7 @@
 #include "app/main/posting_texts.h"
 #include "app/main/prompts.h"
 #include "app/posted_register/posted_register.h"
+#include "zel/tally/error.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
 #include "app/widgets/toast.h"
@@ -51,6 +52,16 @@ std::vector<const zel::models::Match*> sent_rows(const zel::pipeline::Session& s
   return out;
 }
 
+bool is_tally_failure(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const zel::tally::TallyError&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
 QString finish_line(long long vouchers, long long dates, long long errors, bool other_failures) {
@@ -87,6 +98,7 @@ void MainWindow::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
     try {
       zel::pipeline::post(*posting, progress, progress);
     } catch (...) {
+      out.tally_lost = is_tally_failure(std::current_exception());
       out.failures << QStringLiteral("Posting stopped: ") + failure_text(std::current_exception());
     }
     try {
@@ -101,7 +113,16 @@ void MainWindow::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
       out.fresh = std::make_shared<zel::pipeline::Session>(zel::pipeline::analyze(
           posting->pdf, posting->cfg, std::nullopt, out_dir.isEmpty() ? std::nullopt : std::optional<QString>(out_dir),
           [](const QString&) {}, posting->statement));
+      // A reading that could not reach Tally shows the statement unmatched:
+      // it confirms nothing, and the posted copy is shown instead.
+      if (out.fresh->preview_only) {
+        out.failures << QStringLiteral("Tally was not read back: ") +
+                            (out.fresh->problems.isEmpty() ? QStringLiteral("Tally did not answer")
+                                                           : out.fresh->problems.front());
+        out.fresh = nullptr;
+      }
     } catch (...) {
+      out.tally_lost = out.tally_lost || is_tally_failure(std::current_exception());
       out.failures << QStringLiteral("Tally was not read back: ") + failure_text(std::current_exception());
     }
     const auto summary = posting->meta.post_summary.value_or(zel::pipeline::PostSummary{});
@@ -129,7 +150,7 @@ void MainWindow::_post_done(const PostOutcome& outcome) {
   const QString now = app_clock().now().toString(QStringLiteral("dd-MM-yyyy HH:mm"));
   const zel::models::LineKeys keys = zel::models::line_keys(old.statement);
 
-  QStringList seen, unseen, failed;
+  QStringList seen, unseen, failed, unsure;
   std::vector<zel::models::StatementTxn> register_lines;
   QStringList register_keys;
   for (const zel::models::Match* m : sent) {
@@ -143,6 +164,12 @@ void MainWindow::_post_done(const PostOutcome& outcome) {
     } else if (old.confirmed.contains(key)) {
       mark = now + QStringLiteral(" (not read back)");
       unseen << tag;
+    } else if (!outcome.fresh && old.unanswered.contains(key)) {
+      // Tally may have stored it before it stopped answering: it waits for
+      // the next reading of Tally, neither posted nor offered again.
+      if (model) model->unconfirmed.insert(key);
+      unsure << tag;
+      continue;
     } else {
       failed << tag;
       continue;
@@ -152,7 +179,7 @@ void MainWindow::_post_done(const PostOutcome& outcome) {
     register_keys << key;
   }
   const int okn = static_cast<int>(register_lines.size());
-  const int fail = n - okn;
+  const int fail = static_cast<int>(failed.size());
   usage.posted += okn;
 
   // The register is what keeps a later statement from posting these lines
@@ -209,14 +236,26 @@ void MainWindow::_post_done(const PostOutcome& outcome) {
   std::map<QString, int> left;
   if (model)
     for (const auto& [key, count] : model->progress_counts()) left[key] = count;
-  auto* result = new dialogs::PostResultDialog(seen.size() + unseen.size(), held,
-                                               failed + posting_problems(old) + outcome.failures, left, old.actions,
-                                               this, unseen.size(), company ? company->currentText() : QString());
+  if (outcome.tally_lost) _tally_lost();
+  dialogs::PostResult counts;
+  counts.posted = seen.size() + unseen.size();
+  counts.unseen = unseen.size();
+  counts.held = held;
+  counts.unconfirmed = unsure;
+  counts.failed = failed;
+  counts.problems = posting_problems(old) + outcome.failures;
+  counts.left = left;
+  counts.actions = old.actions;
+  counts.company = company ? company->currentText() : QString();
+  auto* result = new dialogs::PostResultDialog(counts, this);
   result->setAttribute(Qt::WA_DeleteOnClose);
   result->open();
 
   QString note = QStringLiteral("Posted ") + QString::number(okn) + QStringLiteral(" of ") + QString::number(n) +
                  QStringLiteral(" line(s)");
+  if (!unsure.isEmpty())
+    note += QStringLiteral(" \u00B7 ") + QString::number(unsure.size()) +
+            QStringLiteral(" not confirmed - will be checked with Tally");
   if (fail) note += QStringLiteral(" \u00B7 ") + QString::number(fail) + QStringLiteral(" not posted (still marked Not posted)");
   if (toast) toast->show_msg(note, 6000);
   for (const QString& w : warnings) error(w);

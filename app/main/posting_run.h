@@ -17,6 +17,7 @@ struct PostOutcome {
   std::shared_ptr<zel::pipeline::Session> fresh;   // read back from Tally; none when that failed
   QString report;                                  // the run's workbook; empty when not written
   QStringList failures;                            // what went wrong after posting started
+  bool tally_lost = false;                         // a request to Tally failed on the way
 };
 
 // The overlay's last line of a run: "§finish|ok|3 voucher(s) posted" and the like.

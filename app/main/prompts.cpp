@@ -5,6 +5,7 @@
 #include <QInputDialog>
 
 #include "app/widgets/screen_fit.h"
+#include "app/main/icons.h"
 
 namespace app::main {
 
@@ -14,6 +15,8 @@ class RealPrompts final : public Prompts {
  public:
   QMessageBox::StandardButton message(QWidget* parent, const Message& m) override {
     QMessageBox box(m.icon, m.title, m.text, m.buttons, parent);
+    // The window's own badge, not the desktop theme's picture.
+    if (const QPixmap icon = message_icon(m.icon); !icon.isNull()) box.setIconPixmap(icon);
     box.setTextFormat(m.format);
     if (m.default_button != QMessageBox::NoButton) box.setDefaultButton(m.default_button);
     if (!m.details.isEmpty()) box.setDetailedText(m.details);

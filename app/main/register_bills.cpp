@@ -1,7 +1,3 @@
-#include <QApplication>
-#include <QEventLoop>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 #include "app/bills_ui/bill_dialog.h"
@@ -21,26 +17,12 @@ namespace {
 
 namespace rc = zel::reconcile;
 
-// Tally is asked on the user's behalf while the window waits: a short bound
+// Tally is asked on the user's behalf while the user waits: a short bound
 // instead of the client's two minutes.
 constexpr int BILL_TIMEOUT_S = 15;
 
 zel::tally::TallyClient quick_client(const zel::tally::TallyClient& client) {
   return zel::tally::TallyClient(client.url(), client.company(), BILL_TIMEOUT_S);
-}
-
-// Runs `ask` off the window thread and waits for it with the wait cursor,
-// keeping the window painted but taking no clicks or keys meanwhile.
-template <typename T>
-T wait_for(std::function<T()> ask) {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  QFutureWatcher<T> watcher;
-  QEventLoop loop;
-  QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
-  watcher.setFuture(QtConcurrent::run(std::move(ask)));
-  if (!watcher.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  QApplication::restoreOverrideCursor();
-  return watcher.result();
 }
 
 // The grid model's judgment of whether the user may still map `m`.
@@ -98,22 +80,43 @@ void MainWindow::choose_bills(zel::models::Match* m) {
     toast->show_msg(QStringLiteral("Choose bill: ") + why + QStringLiteral("."), 6000);
     return;
   }
+  if (s->billwise) {
+    _open_bill_dialog(*m, s);
+    return;
+  }
+  // Which parties Tally keeps bill by bill is asked beside the window, under
+  // the busy overlay; the line is found again by its id afterwards.
   const zel::tally::TallyClient client = quick_client(*s->client);
-  if (!s->billwise) {
+  const int idx = m->txn->idx;
+  Job job;
+  job.busy = QStringLiteral("Reading the party's bills from Tally");
+  job.fn = [client](const Progress&) -> std::any {
     // Not knowing the bill-wise ledgers only means the party is not noted as one.
-    const auto read = wait_for<std::optional<QSet<QString>>>([client]() -> std::optional<QSet<QString>> {
-      try {
-        return client.billwise_ledgers();
-      } catch (...) {
-        return std::nullopt;
-      }
-    });
-    if (session != s) return;  // another matching result replaced this one meanwhile
+    try {
+      return std::optional<QSet<QString>>(client.billwise_ledgers());
+    } catch (...) {
+      return std::optional<QSet<QString>>();
+    }
+  };
+  job.done = [this, s, idx](const std::any& result) {
+    if (session != s || !s->recon) return;  // another matching result replaced this one meanwhile
+    const auto read = std::any_cast<std::optional<QSet<QString>>>(result);
     if (read) {
       s->billwise = read;
       if (model) model->billwise = read;
     }
-  }
+    for (zel::models::Match& row : s->recon->matches)
+      if (row.txn->idx == idx) {
+        _open_bill_dialog(row, s);
+        return;
+      }
+  };
+  run_gated(std::move(job));
+}
+
+void MainWindow::_open_bill_dialog(zel::models::Match& match, const std::shared_ptr<zel::pipeline::Session>& s) {
+  zel::models::Match* m = &match;
+  const zel::tally::TallyClient client = quick_client(*s->client);
   QStringList parties;
   if (s->ledgers)
     for (const auto& [name, group] : *s->ledgers)

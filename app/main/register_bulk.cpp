@@ -97,6 +97,15 @@ QWidget* MainWindow::_bulk_bar() {
   connect(b_post_sel, &QPushButton::clicked, this, [this] { post_selected(); });
   for (QPushButton* b : {b_map, b_approve, b_skip, clear_sel, b_apply, b_post_sel}) row->addWidget(b);
 
+  // The bar comes and goes with the ticks; the rows below it must not move
+  // under the pointer, so its room is kept while it is hidden, at the height
+  // of its tallest contents. Its width follows the panel: kept while hidden,
+  // its controls must not widen the page.
+  QSizePolicy policy = bar->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  policy.setHorizontalPolicy(QSizePolicy::Ignored);
+  bar->setSizePolicy(policy);
+  bar->setFixedHeight(bar->sizeHint().height());
   bar->hide();
   return bar;
 }

@@ -93,7 +93,7 @@ QFrame* MainWindow::_sidebar() {
     navs->addButton(button, i);
     layout->addWidget(button);
     if (i == 1) {
-      auto* clients = icon_button(QStringLiteral("  Clients"), QStringLiteral("doc"));
+      auto* clients = icon_button(QStringLiteral("  Clients"), QStringLiteral("people"));
       clients->setToolTip(QStringLiteral("Clients: Tally company, bank ledger, folder, rules and recent statements"));
       connect(clients, &QPushButton::clicked, this, [this] { manage_clients(); });
       _side_buttons.emplace_back(clients, QStringLiteral("  Clients"));

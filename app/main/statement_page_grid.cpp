@@ -15,6 +15,7 @@
 #include "app/widgets/buttons.h"
 #include "app/widgets/check_painter.h"
 #include "app/widgets/ledger_delegate.h"
+#include "app/widgets/money_columns.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/status_delegate.h"
 
@@ -87,7 +88,12 @@ void set_up_header(MainWindow& w) {
   w.hdr->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(w.hdr, &QHeaderView::customContextMenuRequested, &w,
                    [&w](const QPoint& pos) { w._header_menu(pos); });
-  // Restoring the saved layout must not schedule a save of it.
+}
+
+// The saved layout is the user's choice: the money columns keep it unless an
+// amount needs more. Restoring it must not schedule a save of it.
+void restore_layout(MainWindow& w) {
+  widgets::keep_money_whole(w.table, {AMOUNT_COLS.begin(), AMOUNT_COLS.end()});
   w._restore_columns();
   QObject::connect(w.hdr, &QHeaderView::sectionResized, &w, [&w] { w._save_columns_soon(); });
 }
@@ -128,6 +134,7 @@ void build_register_grid(MainWindow& w, QVBoxLayout* panel) {
   w.table->setModel(w.proxy);
   set_up_view(w);
   set_up_header(w);
+  restore_layout(w);
   w.sel_ids.clear();
   w._sel_sync = false;
   connect_rows(w);

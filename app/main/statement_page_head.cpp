@@ -131,6 +131,7 @@ QLayout* title_row(MainWindow& w) {
   QObject::connect(w.b_notes, &QPushButton::clicked, &w, [&w] { w.show_notes(); });
   w.b_more = widgets::button(QStringLiteral("More"));
   w.b_more->setMenu(more_menu(w, w.b_more));
+  w.b_more->setProperty("menu", true);  // room for the chevron beside the word
   w.b_post = widgets::button(QStringLiteral("Post to Tally"), {.primary = true});
   w.b_post->setToolTip(QStringLiteral("Post the ready lines to Tally (P posts only the selected lines)"));
   QObject::connect(w.b_post, &QPushButton::clicked, &w, [&w] { w.do_post(); });

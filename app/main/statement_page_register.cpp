@@ -9,6 +9,7 @@
 #include "app/main/icons.h"
 #include "app/main/main_window.h"
 #include "app/main/statement_page_parts.h"
+#include "app/rows/filter.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 
@@ -79,6 +80,14 @@ QWidget* chips_row(MainWindow& w) {
   QObject::connect(w.chips, &QButtonGroup::buttonClicked, &w, [&w](QAbstractButton* b) {
     const QString key = b->property("key").toString();
     follow_chip(w, key);
+    // Lines already in Tally are what these chips are for: the "not done"
+    // view would show none of them.
+    const bool done_chip = key == u"intally" || rows::group(QStringLiteral("intally"))->contains(key);
+    if (done_chip && w.proxy && w.proxy->prog == u"notdone") {
+      if (w.f_prog) w.f_prog->setCurrentIndex(std::max(0, w.f_prog->findData(QStringLiteral("any"))));
+      w._filter({.status = key, .prog = QStringLiteral("any")});
+      return;
+    }
     w._filter({.status = key});
   });
   row->addStretch(1);

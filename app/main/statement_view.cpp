@@ -2,14 +2,17 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/dialogs/notes_dialog.h"
+#include "app/main/bank_match.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/rows/filter.h"
@@ -36,6 +39,20 @@ const QString RUPEE = QStringLiteral("₹");
 const Decimal CENT = Decimal::from_text(u"0.01");
 
 QString esc(const QString& text) { return text.toHtmlEscaped(); }
+
+// A chip's text turns semibold when it is chosen; its width is sized for that,
+// so the chosen chip is never cut at both ends.
+void fit_bold_chip(QPushButton* chip) {
+  chip->ensurePolished();
+  QFont regular = chip->font();
+  QFont bold = regular;
+  regular.setWeight(QFont::Medium);
+  bold.setWeight(QFont::DemiBold);
+  const int extra = QFontMetrics(bold).horizontalAdvance(chip->text()) -
+                    QFontMetrics(regular).horizontalAdvance(chip->text());
+  chip->setMinimumWidth(0);
+  chip->setMinimumWidth(chip->sizeHint().width() + std::max(0, extra) + 2);
+}
 
 QString config_text(const nlohmann::ordered_json& map, const char* key, const QString& fallback) {
   if (!map.is_object()) return fallback;
@@ -138,7 +155,18 @@ void MainWindow::update_banner() {
   QString text, button_text;
   std::function<void()> action;
   const QString bank_ledger = s.bank_ledger();
-  if ((!s.recon || s.preview_only) && !s.problems.isEmpty()) {
+  const std::optional<QString> wrong_bank = wrong_bank_warning(s.statement.bank, s.statement.account_no, bank_ledger);
+  if (wrong_bank) {
+    // Posting into another account's ledger corrupts the books: it comes first.
+    text = QStringLiteral("<b>") + esc(*wrong_bank) +
+           QStringLiteral(".</b> Choose this statement's bank ledger at the top before posting.");
+    button_text = QStringLiteral("Choose ledger");
+    action = [this] {
+      if (!ledger) return;
+      ledger->setFocus();
+      ledger->showPopup();
+    };
+  } else if ((!s.recon || s.preview_only) && !s.problems.isEmpty()) {
     text = esc(s.problems.front());
     button_text = QStringLiteral("Retry");
     action = [this] { reanalyse(); };
@@ -234,6 +262,7 @@ void MainWindow::update_counts() {
     if (!btn) continue;
     btn->setText(btn->property("base").toString() + QStringLiteral("  ") + QString::number(vc.value(key)));
     btn->setVisible(ALWAYS.contains(key) || (key == u"skipped" && c.value(key) > 0));
+    fit_bold_chip(btn);
   }
 
   _update_no_rows();
@@ -334,6 +363,17 @@ void MainWindow::update_counts() {
     }
   }
 
+  _schedule_draft();
+  _update_foot();
+}
+
+// The footer's counts and sums; the selected count follows every tick.
+void MainWindow::_update_foot() {
+  if (!foot || !model || !proxy) return;
+  const auto pc = model->progress_counts();
+  int total = 0;
+  for (const auto& [key, count] : pc) total += count;
+  const int done = pc.value(QStringLiteral("posted")) + pc.value(QStringLiteral("intally"));
   Decimal out_, in_;
   int visible = 0;
   const auto rows = model->matches();
@@ -345,12 +385,10 @@ void MainWindow::update_counts() {
     in_ += rows[source].txn->credit;
   }
 
-  _schedule_draft();
-
   if (!foot) return;
   QString text = QStringLiteral("Total <b>") + QString::number(total) + QStringLiteral("</b> &nbsp;|&nbsp; Visible <b>") +
                  QString::number(visible) + QStringLiteral("</b> &nbsp;|&nbsp; Selected <b>") +
-                 QString::number(sel_ids.size()) + QStringLiteral("</b> &nbsp;|&nbsp; Mapped <b>") +
+                 QString::number(selected_matches().first.size()) + QStringLiteral("</b> &nbsp;|&nbsp; Mapped <b>") +
                  QString::number(pc.value(QStringLiteral("mapped"))) + QStringLiteral("</b> &nbsp;|&nbsp; Done <b>") +
                  QString::number(done) + QStringLiteral("</b>");
   if (!model->deleted.isEmpty()) text += QStringLiteral(" &nbsp;|&nbsp; Deleted ") + QString::number(model->deleted.size());

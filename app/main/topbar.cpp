@@ -14,6 +14,19 @@
 // Bank ledger), the Tally connection pill and the light/dark button.
 namespace app::main {
 
+namespace {
+
+constexpr int MAX_LISTED = 24;
+
+// The whole list drops down below the box, "Manage clients…" included: not
+// the style's list laid over the box, which scrolls behind arrows.
+void drop_down_whole(QComboBox* box) {
+  box->setMaxVisibleItems(MAX_LISTED);
+  box->setStyleSheet(QStringLiteral("combobox-popup: 0;"));
+}
+
+}  // namespace
+
 QFrame* MainWindow::_topbar() {
   auto* bar = new QFrame;
   bar->setObjectName(QStringLiteral("TopBar"));
@@ -26,22 +39,31 @@ QFrame* MainWindow::_topbar() {
   layout->addWidget(page_title);
   layout->addSpacing(18);
 
-  const auto context_box = [](const QString& tooltip) {
+  // The boxes name themselves while empty: narrow windows hide their captions.
+  const auto context_box = [](const QString& name, const QString& tooltip) {
     auto* box = new QComboBox;
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(8);
+    box->setPlaceholderText(name);
+    // With a placeholder a box no longer takes its first item by itself.
+    QObject::connect(box->model(), &QAbstractItemModel::rowsInserted, box, [box] {
+      if (box->currentIndex() < 0) box->setCurrentIndex(0);
+    });
     box->setToolTip(tooltip);
+    drop_down_whole(box);
     return box;
   };
-  client_cb = context_box(
+  client_cb = context_box(QStringLiteral("Client"),
       QStringLiteral("Client you are working on: its Tally company, folder, rules and recent statements"));
   connect(client_cb, &QComboBox::activated, this, [this] { on_client(); });
-  company = context_box(QStringLiteral("Company open in Tally"));
+  company = context_box(QStringLiteral("Company"), QStringLiteral("Company open in Tally"));
   connect(company, &QComboBox::activated, this, [this] { on_company(); });
   ledger = new QComboBox;
   ledger->setEditable(true);
   ledger->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   ledger->setInsertPolicy(QComboBox::NoInsert);
+  drop_down_whole(ledger);
+  ledger->lineEdit()->setPlaceholderText(QStringLiteral("Bank ledger"));
   ledger->setToolTip(QStringLiteral("The bank account's ledger in Tally"));
   connect(ledger, &QComboBox::activated, this, [this] { on_ledger(); });
   connect(ledger->lineEdit(), &QLineEdit::editingFinished, this, [this] { on_ledger(); });

@@ -35,7 +35,7 @@ void SettingsPage::_save_address() {
     main->settings["tally_port"] = tport->value();
   }
   main->save_settings();
-  main->_tally_msg_shown = false;
+  main->_tally_msg_due = true;
   main->connect_tally();
 }
 

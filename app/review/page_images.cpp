@@ -68,11 +68,11 @@ std::optional<std::vector<PageWord>> text_layer_words(const QString& pdf, int pa
 }
 
 // The OCR words of the page picture, or none when OCR could not run.
-std::optional<std::vector<PageWord>> ocr_words(const QString& pdf, int page, const std::optional<QString>& password) {
+std::optional<std::vector<PageWord>> ocr_words(const std::function<PagePicture()>& page_picture) {
   try {
     // The engine is the one the reader ran when it read this statement (the
     // configured one or the one it found); searching again here would replace it.
-    const PagePicture picture = page_image(pdf, page, password);
+    const PagePicture picture = page_picture();
     std::vector<PageWord> out;
     for (const auto& item : zel::extractor::_engine_words(*picture, QString(), QStringLiteral("--psm 6"))) {
       const QString text = item.text.trimmed();
@@ -91,17 +91,31 @@ int whole(double v) { return static_cast<int>(std::trunc(v)); }
 }  // namespace
 
 PagePicture page_image(const QString& pdf, int page, const std::optional<QString>& password) {
+  if (PagePicture kept = cached_page(pdf, page)) return kept;
+  PagePicture picture = render_page(pdf, page, password);
+  keep_page(pdf, page, picture);
+  return picture;
+}
+
+PagePicture render_page(const QString& pdf, int page, const std::optional<QString>& password) {
+  QImage rendered = zel::extractor::_render_page(pdf, page - 1, CROP_DPI, given(password));
+  return std::make_shared<const QImage>(rendered.convertToFormat(QImage::Format_RGB888));
+}
+
+PagePicture cached_page(const QString& pdf, int page) {
   const PageKey key{pdf, page};
   for (auto it = pages.begin(); it != pages.end(); ++it)
     if (it->first == key) {
       pages.splice(pages.end(), pages, it);
       return pages.back().second;
     }
-  QImage rendered = zel::extractor::_render_page(pdf, page - 1, CROP_DPI, given(password));
-  auto picture = std::make_shared<const QImage>(rendered.convertToFormat(QImage::Format_RGB888));
-  pages.emplace_back(key, picture);
+  return nullptr;
+}
+
+void keep_page(const QString& pdf, int page, PagePicture picture) {
+  if (!picture || cached_page(pdf, page)) return;
+  pages.emplace_back(PageKey{pdf, page}, std::move(picture));
   while (pages.size() > PAGES_KEPT) pages.pop_front();
-  return picture;
 }
 
 void clear_cache() { pages.clear(); }
@@ -134,17 +148,32 @@ std::vector<PageWord> page_words(const QString& pdf, int page, const std::option
   const WordKey key = word_key(pdf, page);
   for (const auto& [k, list] : words)
     if (k == key) return list;
-  std::optional<std::vector<PageWord>> found = text_layer_words(pdf, page, password);
-  if (!found || found->empty()) {
-    // A page without text-layer words is read by OCR. Only a reading that
-    // worked is kept: a wrong password or a missing engine must not stick.
-    std::optional<std::vector<PageWord>> read = ocr_words(pdf, page, password);
-    if (!read) return {};
-    found = std::move(read);
-  }
-  words.emplace_back(key, *found);
-  while (words.size() > WORD_PAGES_KEPT) words.pop_front();
+  std::optional<std::vector<PageWord>> found =
+      read_page_words(pdf, page, password, [&] { return page_image(pdf, page, password); });
+  // Only a reading that worked is kept: a wrong password or a missing engine must not stick.
+  if (!found) return {};
+  keep_page_words(pdf, page, *found);
   return *found;
+}
+
+std::optional<std::vector<PageWord>> read_page_words(const QString& pdf, int page,
+                                                     const std::optional<QString>& password,
+                                                     const std::function<PagePicture()>& picture) {
+  std::optional<std::vector<PageWord>> found = text_layer_words(pdf, page, password);
+  // A page without text-layer words is read by OCR.
+  if (!found || found->empty()) return ocr_words(picture);
+  return found;
+}
+
+bool has_page_words(const QString& pdf, int page) {
+  const WordKey key = word_key(pdf, page);
+  return std::any_of(words.begin(), words.end(), [&](const auto& entry) { return entry.first == key; });
+}
+
+void keep_page_words(const QString& pdf, int page, std::vector<PageWord> found) {
+  if (has_page_words(pdf, page)) return;
+  words.emplace_back(word_key(pdf, page), std::move(found));
+  while (words.size() > WORD_PAGES_KEPT) words.pop_front();
 }
 
 }  // namespace app::review

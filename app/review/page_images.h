@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,8 +31,16 @@ struct PageWord {
 };
 
 // Page `page` (1-based) of the PDF; throws the renderer's error when it cannot
-// be rendered. Kept in a small cache of recently used pages.
+// be rendered. Kept in a small cache of recently used pages. Window thread.
 PagePicture page_image(const QString& pdf, int page, const std::optional<QString>& password);
+
+// The page rendered afresh, on any thread (a scanned page takes a while):
+// nothing is cached. Throws the renderer's error.
+PagePicture render_page(const QString& pdf, int page, const std::optional<QString>& password);
+// The cached picture of the page; none when it is not kept. Window thread.
+PagePicture cached_page(const QString& pdf, int page);
+// Keeps a picture `render_page` made, as `page_image` keeps its own. Window thread.
+void keep_page(const QString& pdf, int page, PagePicture picture);
 
 // Forgets the page pictures (the window calls it when it takes over a newly
 // read statement); the page words stay.
@@ -44,6 +53,17 @@ std::optional<QPixmap> source_pixmap(const QString& pdf, const zel::models::Stat
 
 // The words of page `page` (1-based): from the text layer, or by OCR of the
 // page picture when the text layer has none. Empty when they cannot be read.
+// Kept in a small cache. Window thread.
 std::vector<PageWord> page_words(const QString& pdf, int page, const std::optional<QString>& password);
+
+// The page's words read afresh, on any thread (OCR takes seconds): the text
+// layer, else OCR of `picture` (asked for only then). None when they cannot
+// be read.
+std::optional<std::vector<PageWord>> read_page_words(const QString& pdf, int page,
+                                                     const std::optional<QString>& password,
+                                                     const std::function<PagePicture()>& picture);
+// Whether the page's words are kept; keeps words `read_page_words` found. Window thread.
+bool has_page_words(const QString& pdf, int page);
+void keep_page_words(const QString& pdf, int page, std::vector<PageWord> found);
 
 }  // namespace app::review

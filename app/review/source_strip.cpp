@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/review/page_images.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "zel/errors.h"
@@ -75,6 +76,7 @@ SourceStrip::SourceStrip(QWidget* parent) : QFrame(parent) {
   layout->addWidget(tools_);
 
   connect(fix_, &QPushButton::clicked, this, [this] { emit correct(txn_); });
+  jobs_ = new app::main::JobRunner(this, {}, [](const QString&) {});
   hide();
 }
 
@@ -89,6 +91,28 @@ void SourceStrip::show_txn(std::shared_ptr<zel::models::StatementTxn> txn, const
   fix_->setText(button_text(t.origin.isEmpty() ? QStringLiteral("pdf") : t.origin));
   cap_->setText(caption(t));
   const bool sheet = t.source == QLatin1String("sheet");
+  if (!sheet && !pdf.isEmpty() && t.page != 0 && t.bbox && !cached_page(pdf, t.page)) {
+    // Rendering a page (a scanned one above all) takes a while: beside the window.
+    view_->hide();
+    tools_->hide();
+    img_->show();
+    img_->setText(QStringLiteral("Loading page %1 of the statement\u2026").arg(t.page));
+    show();
+    app::main::Job job;
+    job.name = QStringLiteral("source page");
+    job.fn = [pdf, page = t.page, password](const app::main::Progress&) -> std::any {
+      return render_page(pdf, page, password);
+    };
+    job.done = [this, asked = txn_, pdf, password](const std::any& result) {
+      keep_page(pdf, asked->page, std::any_cast<PagePicture>(result));
+      if (txn_ == asked) show_txn(asked, pdf, password);
+    };
+    job.failed = [this, asked = txn_](const QString&) {
+      if (txn_ == asked) img_->setText(QStringLiteral("(the printed row is not available for this line)"));
+    };
+    jobs_->run(std::move(job));
+    return;
+  }
   const bool shown = !sheet && view_->show_txn(pdf, t, password);
   view_->setVisible(shown);
   tools_->setVisible(shown);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/main/job_runner.h"
 #include "app/review/source_view.h"
 #include "zel/decimal.h"
 #include "zel/models.h"
@@ -21,7 +22,8 @@ class SourceStrip : public QFrame {
  public:
   explicit SourceStrip(QWidget* parent = nullptr);
 
-  // Shows the line, or hides the strip for none.
+  // Shows the line, or hides the strip for none. A page not yet rendered is
+  // rendered by a job while the strip says so; the line shown by then wins.
   void show_txn(std::shared_ptr<zel::models::StatementTxn> txn, const QString& pdf,
                 const std::optional<QString>& password);
 
@@ -42,6 +44,7 @@ class SourceStrip : public QFrame {
   SourceView* view_;
   QFrame* tools_;
   std::shared_ptr<zel::models::StatementTxn> txn_;
+  app::main::JobRunner* jobs_;
 };
 
 // An amount typed in the correction dialogs: "," and "₹" dropped, blanks

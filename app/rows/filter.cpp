@@ -21,7 +21,8 @@ const std::vector<QString> SORT_STATUS = {
 const std::vector<std::pair<QString, QSet<QString>>> GROUPS = {
     {QStringLiteral("topost"), {QStringLiteral("needs"), QStringLiteral("ready")}},
     {QStringLiteral("intally"), {QStringLiteral("matched"), QStringLiteral("reconciled"), QStringLiteral("posted")}},
-    {QStringLiteral("attention"), {QStringLiteral("review"), QStringLiteral("missing"), QStringLiteral("probable")}},
+    {QStringLiteral("attention"), {QStringLiteral("review"), QStringLiteral("missing"), QStringLiteral("probable"),
+                                                QStringLiteral("unconfirmed")}},
 };
 
 const QSet<QString>* group(const QString& key) {
@@ -88,13 +89,13 @@ QString Filter::search_text(const Match& m) const {
   return parts.join(u' ').toLower();
 }
 
-bool Filter::passes_other(const Match& m) const {
+bool Filter::passes_other(const Match& m, bool with_progress) const {
   const Rows* model = rows();
   const auto& t = *m.txn;
   if (model->deleted.contains(t.idx) != show_deleted) return false;
   if (dir == u"in" && t.credit.is_zero()) return false;
   if (dir == u"out" && t.debit.is_zero()) return false;
-  if (prog != u"any") {
+  if (with_progress && prog != u"any") {
     const QString p = model->progress(m);
     // A missing line is work still to do: it stays in view until it is added.
     if (prog == u"notdone" ? (p != u"unmapped" && p != u"mapped" && p != u"missing") : p != prog) return false;
@@ -157,10 +158,15 @@ Counts Filter::visible_counts() const {
   for (const auto& [key, look] : theme::STATUS) out[key] = 0;
   out[QStringLiteral("all")] = 0;
   if (const Rows* model = rows()) {
+    const QSet<QString>& in_tally = *group(QStringLiteral("intally"));
     for (const auto& m : model->matches()) {
-      if (!passes_other(m)) continue;
-      ++out[model->status(m)];
-      ++out[QStringLiteral("all")];
+      const QString status = model->status(m);
+      if (passes_other(m)) {
+        ++out[status];
+        ++out[QStringLiteral("all")];
+      } else if (prog == u"notdone" && in_tally.contains(status) && passes_other(m, false)) {
+        ++out[status];
+      }
     }
   }
   for (const auto& [key, members] : GROUPS) {

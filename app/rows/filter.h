@@ -77,8 +77,9 @@ class Filter : public QSortFilterProxyModel {
   // written directly).
   void set(const FilterChange& change = {});
 
-  // Every test but the status test, for one of the model's rows.
-  bool passes_other(const zel::models::Match& m) const;
+  // Every test but the status test, for one of the model's rows; the
+  // progress test too unless `with_progress`.
+  bool passes_other(const zel::models::Match& m, bool with_progress = true) const;
   // How many advanced filters are on (amount range, exact amount, date
   // range, ledger, progress): 0 to 5.
   int advanced() const;
@@ -86,6 +87,8 @@ class Filter : public QSortFilterProxyModel {
   bool active() const;
   // For the status chips: rows passing every filter but the status, by
   // display-status key in STATUS order, then "all", then the GROUPS keys.
+  // While only lines not done are shown, the lines already in Tally are
+  // counted as their chips show them: a press on one shows every line.
   Counts visible_counts() const;
 
  protected:

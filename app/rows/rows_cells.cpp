@@ -93,6 +93,19 @@ QVariant Rows::display(const Match& m, int column) const {
   }
 }
 
+namespace {
+
+// Where the line was read, in the user's words.
+QString where_read(const zel::models::StatementTxn& t) {
+  if (t.source == u"sheet") return QStringLiteral("Row %1 of the Excel / CSV file").arg(t.page);
+  if (t.source == u"added") return QStringLiteral("Added by you");
+  const QString how = t.source == u"ocr" ? QStringLiteral("read from the scanned page (OCR)")
+                                         : QStringLiteral("read from the PDF's text");
+  return QStringLiteral("Statement page %1 \u00b7 ").arg(t.page) + how;
+}
+
+}  // namespace
+
 QVariant Rows::tooltip(const Match& m, int column) const {
   const auto& t = *m.txn;
   if (column == C_NARR) {
@@ -127,7 +140,7 @@ QVariant Rows::tooltip(const Match& m, int column) const {
   if (!t.note.isEmpty()) lines << t.note;
   const QString row_note = note(m);
   if (!row_note.isEmpty() && !lines.contains(row_note)) lines << row_note;
-  lines << QStringLiteral("Statement page %1 \u00b7 read by %2").arg(t.page).arg(t.source.toUpper());
+  lines << where_read(t);
   return lines.join(u'\n');
 }
 

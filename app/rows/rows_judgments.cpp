@@ -88,6 +88,7 @@ QString Rows::status(const Match& m) const {
   if (m.status == rc::PROBABLE) return QStringLiteral("probable");
   if (m.status == rc::REVIEW) return QStringLiteral("review");
   if (is_posted_line(m)) return QStringLiteral("posted");
+  if (!unconfirmed.isEmpty() && unconfirmed.contains(line_key(m))) return QStringLiteral("unconfirmed");
   if (!m.post) return QStringLiteral("skipped");
   if (!has_real_ledger(m)) return QStringLiteral("needs");
   return QStringLiteral("ready");
@@ -139,6 +140,9 @@ QString Rows::bill_note(const Match& m) const {
 }
 
 QString Rows::note(const Match& m) const {
+  if (!unconfirmed.isEmpty() && unconfirmed.contains(line_key(m)))
+    return QStringLiteral("Not confirmed - will be checked with Tally. It was sent when Tally stopped answering, so "
+                          "Tally may hold it; it is not posted again until Tally has been read.");
   const QString* stored = posted_keys.empty() ? nullptr : posted_keys.find(line_key(m));
   if (!m.entry && stored)
     return (QStringLiteral("Posted by Korvane ") + *stored).trimmed() +

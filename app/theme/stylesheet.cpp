@@ -32,6 +32,8 @@ QToolTip { background: $NAV; color: $NAV_TEXT; border: 1px solid $NAV_2; padding
 #TopBar QComboBox:hover, #TopBar QComboBox:focus { border-bottom-color: $LEDGER; }
 #TopBar QComboBox QLineEdit { background: transparent; color: $TEXT; border: none; padding: 0; min-height: 0; font-weight: 500; font-size: 14px; selection-background-color: $LEDGER; }
 #TopBar QComboBox::down-arrow { image: url(CHEVRON_DOWN); width: 12px; height: 12px; }
+QPushButton::menu-indicator { image: url(CHEVRON_DOWN); subcontrol-origin: padding; subcontrol-position: center right; width: 12px; height: 12px; right: 2px; }
+QPushButton[menu="true"] { padding-right: 26px; }
 #TopBar QComboBox QAbstractItemView { background: $SHEET; color: $TEXT; selection-background-color: $LEDGER_SOFT; selection-color: $TEXT; }
 #TopBar QComboBox::drop-down { border: none; width: 22px; }
 #ConnPill { background: transparent; border: 1px solid $RULE; border-radius: 6px; color: $TEXT_2; padding: 4px 10px; font-size: 12px; font-weight: 400; min-height: 20px; }

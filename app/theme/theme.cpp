@@ -162,6 +162,7 @@ void use(const QString& mode) {
       {"missing", {"Missing line", DEBIT, DANGER_SOFT}},
       {"skipped", {"Not posting", MUTED, CHIP_BG}},
       {"posted", {QStringLiteral("Posted \u2713"), CREDIT, LEDGER_SOFT}},
+      {"unconfirmed", {"Not confirmed", AMBER, AMBER_SOFT}},
   };
 }
 

@@ -3,6 +3,7 @@
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QStringListModel>
+#include <algorithm>
 
 #include "app/theme/theme.h"
 #include "app/widgets/vocabulary.h"
@@ -17,6 +18,44 @@ void RowButton::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QPushButton::keyPressEvent(event);
+}
+
+namespace {
+
+int closeness(const QString& name, const QString& typed) {
+  if (name.compare(typed, Qt::CaseInsensitive) == 0) return 0;
+  if (name.startsWith(typed, Qt::CaseInsensitive)) return 1;
+  for (qsizetype at = name.indexOf(typed, 0, Qt::CaseInsensitive); at >= 0;
+       at = name.indexOf(typed, at + 1, Qt::CaseInsensitive))
+    if (!name[at - 1].isLetterOrNumber()) return 2;
+  return 3;
+}
+
+// Puts the closest ledgers first each time the typed text changes, before the
+// completer picks the names that contain it: "Rent" lists "Rent" before
+// "ICICI Current".
+class RankedCompleter : public QCompleter {
+ public:
+  using QCompleter::QCompleter;
+  QStringList splitPath(const QString& path) const override {
+    if (auto* list = qobject_cast<QStringListModel*>(model())) {
+      const QStringList ranked = rank_ledgers(list->stringList(), path.trimmed());
+      if (ranked != list->stringList()) list->setStringList(ranked);
+    }
+    return QCompleter::splitPath(path);
+  }
+};
+
+}  // namespace
+
+QStringList rank_ledgers(QStringList names, const QString& typed) {
+  std::stable_sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
+    const int ra = typed.isEmpty() ? 0 : closeness(a, typed);
+    const int rb = typed.isEmpty() ? 0 : closeness(b, typed);
+    if (ra != rb) return ra < rb;
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+  });
+  return names;
 }
 
 QPushButton* button(const QString& text, ButtonLook look, QWidget* parent) {
@@ -42,7 +81,7 @@ QComboBox* ledger_combo(QWidget* parent, const QStringList& ledgers) {
   box->setInsertPolicy(QComboBox::NoInsert);
   box->addItems(ledgers);
   box->addItem(NEW_LEDGER);
-  auto* completer = new QCompleter(new QStringListModel(ledgers, box), box);
+  auto* completer = new RankedCompleter(new QStringListModel(ledgers, box), box);
   completer->setCaseSensitivity(Qt::CaseInsensitive);
   completer->setFilterMode(Qt::MatchContains);
   box->setCompleter(completer);

@@ -36,8 +36,13 @@ QLabel* tag(const QString& text, bool blue = false);
 
 // The editable ledger box: the ledgers in their order and the new-ledger entry
 // last; typed text is never added as an item; type-ahead matches anywhere in a
-// name, ignoring case.
+// name, ignoring case, and lists the closest first (`rank_ledgers`).
 QComboBox* ledger_combo(QWidget* parent, const QStringList& ledgers);
+
+// `names` in the order type-ahead lists them for `typed`: the exact name, then
+// names starting with it, then names with a word starting with it, then the
+// rest; alphabetical (ignoring case) within each.
+QStringList rank_ledgers(QStringList names, const QString& typed);
 
 // The interface font with tabular, lining figures so amounts line up.
 QFont money_font(double pt = 9.75);

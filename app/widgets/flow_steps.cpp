@@ -31,6 +31,17 @@ void draw_done(QPainter& p, double x, const QColor& ledger) {
   p.drawPath(tick);
 }
 
+void draw_troubled(QPainter& p, double x) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(theme::AMBER));
+  p.drawEllipse(QPointF(x, Y), R, R);
+  p.setPen(QPen(WHITE, 2.4, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(x, Y - 5.5), QPointF(x, Y + 1.5));
+  p.setPen(Qt::NoPen);
+  p.setBrush(WHITE);
+  p.drawEllipse(QPointF(x, Y + 5), 1.4, 1.4);
+}
+
 void draw_running(QPainter& p, double x, const QColor& ledger, double phase) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(theme::LEDGER_TINT));
@@ -63,6 +74,7 @@ FlowSteps::FlowSteps() { setFixedHeight(58); }
 
 void FlowSteps::set_steps(const QStringList& l) {
   labels = l;
+  troubled.clear();
   update();
 }
 
@@ -105,7 +117,9 @@ void FlowSteps::paintEvent(QPaintEvent*) {
   label_font.setPixelSize(12);
   for (qsizetype i = 0; i < n; ++i) {
     const double x = centre(i);
-    if (i < current)
+    if (i < current && troubled.contains(int(i)))
+      draw_troubled(p, x);
+    else if (i < current)
       draw_done(p, x, ledger);
     else if (i == current)
       draw_running(p, x, ledger, phase);

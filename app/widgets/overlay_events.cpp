@@ -64,6 +64,7 @@ void Busy::event(const QStringList& a) {
     if (!k || !n || a.size() < 4) return;
     if (batches->states.size() != *n) batches->set_batches(int(std::clamp<long long>(*n, -1, 1'000'000)));
     batches->mark(int(std::clamp<long long>(*k - 1, -1, 1'000'000)), a[3]);
+    if (a[3] == u"fail") flow->troubled.insert(flow->current);
     if (a.size() >= 6) {
       const auto d = integer(a, 4), t = integer(a, 5);
       if (!d || !t) return;
@@ -81,6 +82,9 @@ void Busy::event(const QStringList& a) {
     bar->set_value(1.0);
     pct->setText(QStringLiteral("100%"));
     eta->clear();
+    // A run with problems never shows every step plainly ticked: the step
+    // that met them, or else the last one, is marked.
+    if (!ok && flow->troubled.empty() && !steps.empty()) flow->troubled.insert(int(steps.size()) - 1);
     flow->current = int(steps.size());
     if (!field(a, 2).isEmpty()) activity->setText((ok ? QStringLiteral("\u2713  ") : QStringLiteral("\u26a0  ")) + a[2]);
     title->setText(ok ? QStringLiteral("Done") : QStringLiteral("Finished with problems"));

@@ -190,22 +190,24 @@ void ClientsDialog::_remove() {
 }
 
 void ClientsDialog::_save() {
-  const auto cid = _cid();
-  if (!cid) {
+  const QString typed = name->text().trimmed();
+  if (!_cid() && typed.isEmpty()) {
     _add();
     return;
   }
-  const QString typed = name->text().trimmed();
   if (typed.isEmpty()) {
     main::prompts().warning(this, QStringLiteral("Clients"), QStringLiteral("Enter the client's name."));
     return;
   }
-  Json& entry = clients(settings)[cid->toStdString()];
+  // With no client chosen (an empty list) the typed fields make a new one.
+  const QString id = _cid().value_or(new_id(typed, taken_ids(settings)));
+  Json& entry = clients(settings)[id.toStdString()];
   if (!entry.is_object()) entry = Json::object();
   entry["name"] = typed.toStdString();
   entry["company"] = company->currentText().trimmed().toStdString();
   entry["folder"] = folder->text().trimmed().toStdString();
-  _fill(*cid);
+  if (!entry.contains("recent")) entry["recent"] = Json::array();
+  _fill(id);
 }
 
 void ClientsDialog::_use() {

@@ -133,7 +133,7 @@ TEST(NotesDialog, JoinsNotesWithAnEmptyLineOrSaysThereAreNone) {
 
 TEST(PostResultDialog, CleanPostWithNothingLeft) {
   app::theme::use("light");
-  d::PostResultDialog dlg(3, {}, {}, {}, {});
+  d::PostResultDialog dlg(d::PostResult{.posted = 3});
   EXPECT_EQ(dlg.windowTitle(), "Posting finished");
   EXPECT_EQ(label_named(&dlg, "DlgTitle")->text(), "Posted to Tally");
   EXPECT_EQ(label_named(&dlg, "Muted"), nullptr);  // no actions: no sub line
@@ -153,8 +153,13 @@ TEST(PostResultDialog, ProblemsDetailsUnseenAndWhatIsLeft) {
   app::theme::use("light");
   QStringList held;
   for (int i = 1; i <= 250; ++i) held.append(QStringLiteral("held %1").arg(i));
-  d::PostResultDialog dlg(5, held, {"line 9: <ledger> missing"}, {{"unmapped", 3}, {"mapped", 0}, {"missing", 1}},
-                          {{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"}, {"E", "5"}}, nullptr, 1, QString());
+  d::PostResultDialog dlg(d::PostResult{.posted = 5,
+                                         .unseen = 1,
+                                         .held = held,
+                                         .failed = {"line 9: <ledger> missing"},
+                                         .problems = {"New vouchers: Ledger 'X' does not exist"},
+                                         .left = {{"unmapped", 3}, {"mapped", 0}, {"missing", 1}},
+                                         .actions = {{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"}, {"E", "5"}}});
   EXPECT_EQ(label_named(&dlg, "DlgTitle")->text(), "Posted – with problems");
   EXPECT_NE(label_with(&dlg, "A: 1 · B: 2 · C: 3"), nullptr);
   const QString details = dlg.findChild<QPlainTextEdit*>()->toPlainText();
@@ -162,6 +167,9 @@ TEST(PostResultDialog, ProblemsDetailsUnseenAndWhatIsLeft) {
   EXPECT_EQ(lines.front(), "Held back - not posted again:");
   EXPECT_EQ(lines.filter(QRegularExpression("^  held \\d+$")).size(), 200);
   EXPECT_TRUE(details.contains("\n\nFailed - still in the list, fix and post again:\n  line 9: <ledger> missing"));
+  // Messages are listed apart from the lines and counted with none of them.
+  EXPECT_TRUE(details.endsWith("\n\nWhat happened:\n  New vouchers: Ledger 'X' does not exist"));
+  EXPECT_FALSE(details.contains("Not confirmed"));
   EXPECT_NE(label_with(&dlg, "Left in this statement: 3 still need a ledger · 1 missing line(s) to add"), nullptr);
   EXPECT_NE(button_with(&dlg, "Show remaining lines"), nullptr);
   bool warned = false;
@@ -172,7 +180,7 @@ TEST(PostResultDialog, ProblemsDetailsUnseenAndWhatIsLeft) {
 }
 
 TEST(PostResultDialog, CompanyNameInTheWarningIsEscaped) {
-  d::PostResultDialog dlg(1, {}, {}, {}, {}, nullptr, 2, QStringLiteral("Beta <i>&</i> Sons"));
+  d::PostResultDialog dlg(d::PostResult{.posted = 1, .unseen = 2, .company = QStringLiteral("Beta <i>&</i> Sons")});
   bool found = false;
   for (QLabel* l : dlg.findChildren<QLabel*>())
     if (l->text().contains("read Beta &lt;i&gt;&amp;&lt;/i&gt; Sons back")) found = true;

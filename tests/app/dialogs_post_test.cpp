@@ -69,22 +69,27 @@ TEST(PostDialog, CountsReadySuspenseAndMatchedLinesAndAppliesTheChoices) {
   EXPECT_NE(label_with(&dlg, "Nothing has been written yet. Please check and confirm."), nullptr);
   EXPECT_NE(label_with(&dlg, "₹6,200.00"), nullptr);
   EXPECT_NE(label_with(&dlg, "matched vouchers"), nullptr);
-  EXPECT_NE(label_with(&dlg, "1 payment(s) ₹1,200.00 · 1 receipt(s) ₹5,000.00<br>Ledgers: Rent (1), "
+  EXPECT_NE(label_with(&dlg, "1 payment ₹1,200.00 · 1 receipt ₹5,000.00<br>Ledgers: Rent (1), "
                              "Acme &lt;b&gt;Traders&lt;/b&gt; (1)"),
             nullptr);
   ASSERT_EQ(dlg.suspense_lines.size(), 2u);
   EXPECT_NE(label_starting(&dlg, "2 line(s) have no ledger yet (Suspense A/c)."), nullptr);
   EXPECT_FALSE(dlg.include_suspense->isHidden());
 
-  // The new ledgers (Tally's ledger list not read: every named one is new, the suspense ledger too).
+  // The new ledgers (Tally's ledger list not read: every named one is new, the suspense ledger too);
+  // the suspense ledger is offered only while its lines are to be posted.
   ASSERT_EQ(dlg.group_boxes.size(), 3u);
   EXPECT_EQ(dlg.group_boxes[0].first, "Rent");
+  EXPECT_EQ(dlg.group_boxes[2].first, "Suspense A/c");
+  EXPECT_TRUE(dlg.group_boxes[2].second->isHidden());
+  EXPECT_FALSE(dlg.group_boxes[0].second->isHidden());
 
   // The backup box alone enables the post; the suspense box only re-counts.
   EXPECT_EQ(dlg.ok->text(), "Post 2 vouchers");
   EXPECT_FALSE(dlg.ok->isEnabled());
   QTest::mouseClick(dlg.include_suspense, Qt::LeftButton);
   EXPECT_EQ(dlg.ok->text(), "Post 4 vouchers");
+  EXPECT_FALSE(dlg.group_boxes[2].second->isHidden());
   EXPECT_FALSE(dlg.ok->isEnabled());
   QTest::mouseClick(dlg.include_suspense, Qt::LeftButton);
   EXPECT_EQ(dlg.ok->text(), "Post 2 vouchers");
@@ -121,7 +126,7 @@ TEST(PostDialog, NothingReadyStillConfirmsBankDatesAndOnlyShowsTheSelectionNote)
   EXPECT_NE(label_with(&dlg, "Post to Tally – active company"), nullptr);
   EXPECT_NE(label_with(&dlg, "–"), nullptr);
   EXPECT_NE(label_starting(&dlg, "Only the selected lines will be posted. "), nullptr);
-  EXPECT_EQ(label_starting(&dlg, "0 payment(s)"), nullptr);
+  EXPECT_EQ(label_starting(&dlg, "0 payment"), nullptr);
   EXPECT_TRUE(dlg.include_suspense->isHidden());
   EXPECT_EQ(dlg.ok->text(), "Post 0 vouchers");
   dlg.backup->setChecked(true);
@@ -149,7 +154,7 @@ TEST(PostDialog, LedgerListAndScrollingNewLedgers) {
   {
     auto s = session(five);
     d::PostDialog dlg(*s, model);
-    EXPECT_NE(label_starting(&dlg, "6 payment(s) ₹60.00 · 0 receipt(s) ₹<br>Ledgers: L2 (2), L1 (1), L3 (1), L4 (1) "
+    EXPECT_NE(label_starting(&dlg, "6 payments ₹60.00<br>Ledgers: L2 (2), L1 (1), L3 (1), L4 (1) "
                                    "and 1 more"),
               nullptr);
     EXPECT_EQ(ledger_scroll(dlg), nullptr);  // five new ledgers fit

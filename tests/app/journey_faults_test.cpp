@@ -45,36 +45,43 @@ TEST_F(FaultJourney, TallyClosedMidPostingThenStartedAgainHoldsEveryLineOnce) {
   post_all();
   EXPECT_EQ(vouchers_in_tally(), n_booked + 75);
   // Only the batch Tally confirmed is marked and registered; Tally could not
-  // be read back, which the marks say.
+  // be read back, which the marks say. The 50 lines of the batch it never
+  // answered for are neither posted nor offered: they wait for Tally. Lines
+  // are counted, and the top bar says Tally is gone.
   EXPECT_EQ(marked().size(), 50u);
   EXPECT_EQ(registered(), marked());
   for (const auto& [key, when] : w.model->posted_keys) EXPECT_TRUE(when.endsWith(QStringLiteral(" (not read back)")));
-  EXPECT_EQ(toast_text(), QStringLiteral("Posted 50 of %1 line(s) \u00B7 %2 not posted (still marked Not posted)")
+  EXPECT_EQ(w.model->unconfirmed.size(), 50);
+  EXPECT_EQ(toast_text(), QStringLiteral("Posted 50 of %1 line(s) \u00B7 50 not confirmed - will be checked with "
+                                         "Tally \u00B7 %2 not posted (still marked Not posted)")
                               .arg(n_new)
-                              .arg(n_new - 50));
-  EXPECT_EQ(postable_now(), n_new - 50);
+                              .arg(n_new - 100));
+  EXPECT_EQ(postable_now(), n_new - 100);
+  EXPECT_EQ(w.conn->text(), QStringLiteral("Tally not connected - click to retry"));
 
-  // The read-back could not reach Tally either: the statement shows as not
-  // matched, and Post refuses until it is matched again.
-  prompts.then(QMessageBox::Ok);
+  // Post checks the unconfirmed lines with Tally first; Tally is still
+  // closed, so nothing is posted and they keep waiting.
   w.b_post->click();
-  ASSERT_FALSE(prompts.seen().empty());
-  EXPECT_TRUE(prompts.seen().back().text.startsWith(QStringLiteral("These lines are not matched with Tally yet")))
-      << prompts.seen().back().text.toStdString();
+  EXPECT_TRUE(toast_text().startsWith(QStringLiteral("Checking 50 unconfirmed line(s) with Tally first")))
+      << toast_text().toStdString();
+  EXPECT_EQ(w.model->unconfirmed.size(), 50);
   EXPECT_EQ(vouchers_in_tally(), n_booked + 75);
 
   // TallyPrime is started again with the vouchers it took. A click on the
-  // connection pill connects and matches the statement again: the 25 lines
-  // Tally took without confirming are found by their marker, so only the
-  // rest is offered, and goes once.
+  // connection pill connects and matches the statement again: of the
+  // unconfirmed lines, the 25 Tally took are found by their marker, marked and
+  // registered; the other 25 are offered with the rest, and go once.
   tally.listen_again();
   w.conn->click();
   EXPECT_EQ(w.conn->text(), QStringLiteral("Tally connected"));
+  EXPECT_TRUE(w.model->unconfirmed.isEmpty());
+  EXPECT_EQ(marked().size(), 75u);
+  EXPECT_EQ(registered(), marked());
   EXPECT_EQ(postable_now(), n_new - 75);
   post_all();
   EXPECT_EQ(not_once(st), QStringList()) << "a statement line is not in Tally exactly once";
   EXPECT_EQ(vouchers_in_tally(), 130u);
-  EXPECT_EQ(marked().size(), n_new - 25);
+  EXPECT_EQ(marked().size(), n_new);
   EXPECT_EQ(registered(), marked());
   EXPECT_TRUE(rows_of(rc::NEW_VOUCHER).empty()) << "every line is read back from Tally";
   EXPECT_EQ(postable_now(), 0u);

@@ -34,8 +34,13 @@ class SignIn : public ::testing::Test {
     qputenv("KORVANE_MIRROR_DIR", (dir.path() + "/mirror").toUtf8());
     folder = dir.path() + "/data";
     QDir().mkpath(folder);
+    // The dialog's slow checks run as jobs: here at once, in order.
+    app::main::set_job_mode(app::main::JobMode::Synchronous);
   }
-  void TearDown() override { qunsetenv("KORVANE_MIRROR_DIR"); }
+  void TearDown() override {
+    app::main::set_job_mode(app::main::JobMode::Threads);
+    qunsetenv("KORVANE_MIRROR_DIR");
+  }
 
   // "admin" with the password "right pw 1" (a fast record), optionally still to change.
   void store(bool must_change = false, json extra = json::object()) {
@@ -151,6 +156,30 @@ TEST_F(SignIn, ARightPasswordWithoutChangeEndsTheDialog) {
   EXPECT_TRUE(ask_login(users));
   prompts.then([](QDialog*) { return int(QDialog::Rejected); });
   EXPECT_FALSE(ask_login(users)) << "Esc or closing the window";
+}
+
+// The password's hash takes a noticeable time: it is checked by a job while
+// the dialog waits with its fields off and says so; it cannot be closed
+// meanwhile, and the answer arrives when the job ends.
+TEST_F(SignIn, ThePasswordIsCheckedBesideTheDialog) {
+  store();
+  Users users(folder);
+  SignInDialog dlg(users);
+  dlg.show();
+  app::main::set_job_mode(app::main::JobMode::Manual);
+  dlg.p->setText("right pw 1");
+  dlg.submit();
+  ASSERT_EQ(app::main::manual_jobs_waiting(), 1u);
+  EXPECT_FALSE(dlg.go->isEnabled());
+  EXPECT_FALSE(dlg.p->isEnabled());
+  EXPECT_EQ(dlg.msg->text(), QString::fromUtf8("Checking the password…"));
+  dlg.reject();
+  EXPECT_FALSE(dlg.isHidden()) << "Esc waits for the check";
+  dlg.submit();  // a second press sends nothing more
+  EXPECT_EQ(app::main::manual_jobs_waiting(), 1u);
+  app::main::finish_manual_job();
+  EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+  EXPECT_TRUE(dlg.go->isEnabled());
 }
 
 TEST_F(SignIn, ALockedStoreOpensInTheResetStateAndAcceptsALongCode) {

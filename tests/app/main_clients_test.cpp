@@ -126,30 +126,31 @@ TEST_F(ClientsWindow, OneBankLedgerIsShownAndASavedOneWins) {
   EXPECT_EQ(items(w.ledger), QStringList({"Axis Bank"}));
 }
 
-TEST_F(ClientsWindow, TallyStoppedShowsTheMessageOnceUntilThePillIsClicked) {
+// Tally stopped before the user asked for it (the first start, a company
+// chosen): the pill says so and no box interrupts; a click on the pill asks
+// for Tally, and its failure is then told.
+TEST_F(ClientsWindow, TallyStoppedShowsInThePillAndInABoxOnlyWhenAskedFor) {
   MainWindow& w = window_with({{"company", ACME.toStdString()}});
   w.connect_tally();
   const QStringList loaded = names(w.tally_ledgers);
   tally.stop_listening();
 
-  prompts.then(QMessageBox::Ok);
   w.connect_tally();
   EXPECT_EQ(w.conn->text(), "Tally not connected - click to retry");
   EXPECT_EQ(w.conn->toolTip(), NOT_CONNECTED);
   EXPECT_EQ(w._tally_failed, std::optional<bool>(true));
-  ASSERT_EQ(prompts.seen().size(), 1u);
-  EXPECT_EQ(prompts.seen()[0].title, "Korvane");
-  EXPECT_EQ(prompts.seen()[0].text, NOT_CONNECTED);
+  EXPECT_TRUE(prompts.seen().empty());
   // Nothing the window held is cleared.
   EXPECT_EQ(items(w.company), QStringList({ACME, BETA}));
   EXPECT_EQ(names(w.tally_ledgers), loaded);
 
-  w.connect_tally();  // a second automatic attempt: no second box
-  EXPECT_EQ(prompts.seen().size(), 1u);
-
   prompts.then(QMessageBox::Ok);
   QTest::mouseClick(w.conn, Qt::LeftButton);
-  EXPECT_EQ(prompts.seen().size(), 2u);
+  ASSERT_EQ(prompts.seen().size(), 1u);
+  EXPECT_EQ(prompts.seen()[0].title, "Korvane");
+  EXPECT_EQ(prompts.seen()[0].text, NOT_CONNECTED);
+  w.connect_tally();  // a later automatic attempt: no second box
+  EXPECT_EQ(prompts.seen().size(), 1u);
 }
 
 // The connection runs beside the window: the call returns at once and the
@@ -158,11 +159,9 @@ TEST_F(ClientsWindow, TallyStoppedLeavesTheWindowResponsive) {
   tally.stop_listening();
   MainWindow& w = window_with(Json::object());
   app::main::set_job_mode(JobMode::Threads);
-  prompts.then(QMessageBox::Ok);
   w.connect_tally();
   EXPECT_EQ(w.conn->text(), "Connecting to Tally\u2026");
   EXPECT_TRUE(QTest::qWaitFor([&] { return w.conn->text() == "Tally not connected - click to retry"; }, 30000));
-  EXPECT_EQ(prompts.seen().size(), 1u);
   app::main::set_job_mode(JobMode::Synchronous);
 }
 
@@ -171,7 +170,7 @@ TEST_F(ClientsWindow, AnAddressOnceOnAnotherComputerAddsAParagraph) {
   MainWindow& w = window_with(Json::object());
   w._legacy_remote = true;
   prompts.then(QMessageBox::Ok);
-  w.connect_tally();
+  w._conn_clicked();
   const QString both = NOT_CONNECTED + "\n\n" + QString::fromUtf8(zel::endpoint::REMOTE_NOT_SUPPORTED);
   EXPECT_EQ(w.conn->toolTip(), both);
   EXPECT_EQ(prompts.seen().back().text, both);
@@ -224,7 +223,7 @@ TEST_F(ClientsWindow, AConnectionThatEndsAfterANewerOneIsDropped) {
   app::main::set_job_mode(JobMode::Manual);
   w.connect_tally();
   tally.stop_listening();
-  w.connect_tally();
+  w._conn_clicked();  // asked for: its failure is told
   prompts.then(QMessageBox::Ok);
   app::main::finish_manual_job(1);  // the newer attempt fails
   EXPECT_EQ(w.conn->text(), "Tally not connected - click to retry");
@@ -239,7 +238,9 @@ TEST_F(ClientsWindow, AFailedLoadIsAToastAndKeepsTheLists) {
   w.connect_tally();
   tally.update_scenario([](test_support::FakeScenario& s) { s.failing_requests.insert("ZELGroups"); });
   choose_company(BETA);
-  EXPECT_TRUE(toast_text().startsWith("Could not read ledgers: TallyError")) << toast_text().toStdString();
+  // Tally's own words, without the error's type name.
+  EXPECT_TRUE(toast_text().startsWith("Could not read ledgers: ")) << toast_text().toStdString();
+  EXPECT_FALSE(toast_text().contains("TallyError")) << toast_text().toStdString();
   EXPECT_TRUE(w.tally_ledgers.contains("Rent"));
   EXPECT_EQ(w._lists_company, ACME);
   EXPECT_EQ(w.conn->text(), "Tally connected");

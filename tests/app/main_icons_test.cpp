@@ -4,6 +4,7 @@
 
 #include "app/main/icons.h"
 #include "app/main/window_tables.h"
+#include "app/theme/theme.h"
 
 using namespace app::main;
 
@@ -31,13 +32,31 @@ TEST(Icons, LineIconsAreDrawnAtTwiceTheirSizeInTheGivenColour) {
 }
 
 TEST(Icons, EveryIconTheWindowNamesIsDrawn) {
-  EXPECT_EQ(ICONS.size(), 17u);
+  EXPECT_EQ(ICONS.size(), 18u);
+  // The side bar's Clients has its own picture, not the Statement page's.
+  EXPECT_TRUE(ICONS.count(QStringLiteral("people")));
+  for (const NavItem& item : NAV_ITEMS) EXPECT_NE(item.icon, QStringLiteral("people"));
   for (const Tool& tool : TOOLS) {
     if (!tool.separator()) {
       EXPECT_TRUE(ICONS.count(tool.icon)) << tool.key.toStdString();
     }
   }
   for (const NavItem& item : NAV_ITEMS) EXPECT_TRUE(ICONS.count(item.icon));
+}
+
+// Message boxes carry the window's badges in the theme's colours.
+TEST(Icons, MessageBoxesHaveTheirOwnBadges) {
+  const std::pair<QMessageBox::Icon, QString> kinds[] = {{QMessageBox::Warning, app::theme::AMBER},
+                                                          {QMessageBox::Critical, app::theme::DEBIT},
+                                                          {QMessageBox::Question, app::theme::LEDGER},
+                                                          {QMessageBox::Information, app::theme::INFO}};
+  for (const auto& [kind, colour] : kinds) {
+    const QPixmap badge = app::main::message_icon(kind, 36);
+    ASSERT_FALSE(badge.isNull());
+    EXPECT_EQ(badge.width(), 72);
+    EXPECT_EQ(badge.toImage().pixelColor(8, 36), QColor(colour)) << colour.toStdString();
+  }
+  EXPECT_TRUE(app::main::message_icon(QMessageBox::NoIcon).isNull());
 }
 
 TEST(WindowTables, ToolsAndHolds) {

@@ -61,7 +61,8 @@ TEST_F(WindowTest, AFailedJobWithoutCallbackShowsTheErrorBox) {
   EXPECT_FALSE(done);
   ASSERT_EQ(prompts.seen().size(), 1u);
   EXPECT_EQ(prompts.seen()[0].title, "Korvane");
-  EXPECT_EQ(prompts.seen()[0].text, "TallyError: Tally is not running");
+  // The program's own errors are told in their own words; the type is the log's.
+  EXPECT_EQ(prompts.seen()[0].text, "Tally is not running");
 
   QString failure;
   w.run_bg([](const Progress&) -> std::any { throw std::runtime_error("no colon here"); }, {},

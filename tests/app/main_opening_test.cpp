@@ -139,7 +139,7 @@ TEST_F(OpeningTest, AFailedScanReadLeavesTheWindowAsItWas) {
   qunsetenv("FAKE_TESS_FAIL");
 
   ASSERT_EQ(prompts.seen().size(), 1u);
-  EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not open scan.pdf.\n\nRuntimeError: This is a scanned PDF"))
+  EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not open scan.pdf.\n\nThis is a scanned PDF"))
       << prompts.seen()[0].text.toStdString();
   EXPECT_EQ(w.pdf.value_or(""), first);
   EXPECT_EQ(w.session, shown);

@@ -81,6 +81,18 @@ TEST_F(PostingChecks, EachLineGivesAtMostOneFindingInRuleOrder) {
             (std::vector<QString>{"error/Missing line", "error/Amount to check", "error/Amount to check"}));
 }
 
+// Posting the whole statement: lines still to check are not posted, so they
+// are one note and stop nothing; chosen for posting, they block.
+TEST_F(PostingChecks, LinesToCheckAreOneNoteWhenPostingEverything) {
+  auto& w = with({row(gap(200001, D, "5.00", "0"), rc::NEW_VOUCHER),
+                  row(line(2, D, QStringLiteral("CHQ 1"), "10.00", "0"), rc::REVIEW),
+                  row(line(3, D, QStringLiteral("UPI X"), "12.00", "0"), rc::NEW_VOUCHER, QStringLiteral("Rent"))});
+  const auto posting = w.check_items(*s, {}, std::nullopt, true);
+  EXPECT_EQ(kinds(posting), (std::vector<QString>{"info/To check first"}));
+  EXPECT_EQ(posting[0].line, QStringLiteral("2 line(s)"));
+  EXPECT_EQ(kinds(w.check_items(*s, {}, std::set<int>{2, 3}, true)), (std::vector<QString>{"error/Amount to check"}));
+}
+
 TEST_F(PostingChecks, UnmappedLinesAreOneNoteWhenPostingEverythingAndErrorsOtherwise) {
   auto& w = with({row(line(1, D, QStringLiteral("A"), "1.00", "0"), rc::NEW_VOUCHER),
                   row(line(2, D, QStringLiteral("B"), "2.00", "0"), rc::NEW_VOUCHER, QStringLiteral("Suspense A/c")),

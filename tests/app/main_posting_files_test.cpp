@@ -167,3 +167,37 @@ TEST_F(PostingFiles, TallyImportFilesAreWrittenIntoTheRunFolderAndTheirNotesList
   w.save_xml();
   EXPECT_TRUE(prompts.seen().back().text.startsWith(QStringLiteral("Could not write the Tally import files:")));
 }
+
+// Writing a workbook or the import files takes seconds on a big statement:
+// each is a job beside the window, under the busy overlay, and nothing is on
+// disk before that job has run.
+TEST_F(PostingFiles, FilesAreWrittenByJobsBesideTheWindow) {
+  struct Case {
+    const char* name;
+    std::function<void(app::main::MainWindow&)> start;
+    std::function<QString()> written;
+  };
+  const QString workbook = QDir(out.path()).filePath(QStringLiteral("kvs.xlsx"));
+  const QString errors = QDir(out.path()).filePath(QStringLiteral("errors.xlsx"));
+  const std::vector<Case> cases = {
+      {"export", [&](auto& w) { prompts.then(workbook); w.export_report(); }, [&] { return workbook; }},
+      {"error report", [&](auto& w) { prompts.then(errors); w.error_report(); }, [&] { return errors; }},
+      {"import files", [](auto& w) { w.save_xml(); },
+       [&] { return QDir(s->out_dir).filePath(QStringLiteral("02_new_vouchers.xml")); }},
+  };
+  auto& w = with(session({row(line(1, D, QStringLiteral("UPI A"), "10.00", "0"), rc::NEW_VOUCHER, QStringLiteral("Rent")),
+                          row(line(2, D, QStringLiteral("UPI B"), "20.00", "0"), rc::REVIEW)}));
+  s->ledgers = zel::tally::NameMap();
+  s->ledgers->set(QStringLiteral("Rent"), QStringLiteral("Indirect Expenses"));
+  app::main::set_job_mode(app::main::JobMode::Manual);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.start(w);
+    ASSERT_EQ(app::main::manual_jobs_waiting(), 1u);
+    EXPECT_FALSE(app::main::manual_job_title(0).isEmpty()) << "the busy overlay shows while it runs";
+    EXPECT_FALSE(QFile::exists(c.written()));
+    app::main::finish_manual_job();
+    EXPECT_TRUE(QFile::exists(c.written()));
+  }
+  app::main::set_job_mode(app::main::JobMode::Synchronous);
+}

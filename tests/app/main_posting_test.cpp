@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
@@ -449,6 +450,105 @@ TEST_F(PostingTest, FindingsThatBlockOpenTheCheckReportBeforeAnythingIsPosted) {
     if (!c.vouchers) {
       EXPECT_FALSE(w.session->only.has_value());
     }
+    EXPECT_FALSE(w.gate_busy());
+  }
+}
+
+namespace {
+
+// The result's cards, caption → number.
+std::map<QString, QString> result_cards(const app::dialogs::PostResultDialog& d) {
+  std::map<QString, QString> out;
+  for (const QFrame* card : d.findChildren<QFrame*>(QStringLiteral("Card"))) {
+    const auto* value = card->findChild<QLabel*>(QStringLiteral("CardValue"));
+    const auto* label = card->findChild<QLabel*>(QStringLiteral("CardLabel"));
+    if (value && label) out[label->text()] = value->text();
+  }
+  return out;
+}
+
+}  // namespace
+
+// TallyPrime closes after storing 2 of the 4 vouchers of one batch, without
+// answering. The result counts lines: 4 not confirmed, none failed, none
+// posted; none is offered again, the top bar turns, and once Tally is back the
+// next post first checks them: the 2 it holds are marked and recorded, the
+// other 2 are posted then, each voucher once.
+TEST_F(PostingTest, AnInterruptedPostCountsLinesAndChecksTheUnconfirmedWithTally) {
+  qputenv("KORVANE_TALLY_PORT", QByteArray::number(tally.port()));
+  tally.update_scenario([](auto& s) { s.import_faults.stop_at_vouchers = 2; });
+  auto& w = shown(4);
+  // The company and bank ledger as choosing them at the top stores them: the
+  // check after Tally is back matches with them.
+  w.settings["company"] = COMPANY.toStdString();
+  w.settings["ledger_by_company"] = {{COMPANY.toStdString(), BANK.toStdString()}};
+  w.conn->setText(QStringLiteral("Tally connected"));
+  prompts.then(accept_post);
+  w.do_post();
+  ASSERT_EQ(tally.scenario().companies[0].vouchers.size(), 2u);
+
+  const auto* result = w.findChild<app::dialogs::PostResultDialog*>();
+  ASSERT_NE(result, nullptr);
+  const std::map<QString, QString> cards = {{"Posted", "0"},
+                                            {"Held back (already in Tally)", "0"},
+                                            {"Not confirmed", "4"},
+                                            {"Failed", "0"}};
+  EXPECT_EQ(result_cards(*result), cards);
+  const QString details = result->findChild<QPlainTextEdit*>()->toPlainText();
+  EXPECT_TRUE(details.startsWith("Not confirmed - will be checked with Tally:\n")) << details.toStdString();
+  EXPECT_FALSE(details.contains("Failed - still in the list")) << details.toStdString();
+  for (const auto& m : w.model->matches()) EXPECT_EQ(w.model->status(m), "unconfirmed");
+  EXPECT_TRUE(marked(w).empty());
+  EXPECT_TRUE(registered().empty());
+  EXPECT_EQ(w.conn->text(), "Tally not connected - click to retry");
+
+  tally.listen_again();
+  w.do_post();  // settles the unconfirmed lines only
+  EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), 2u);
+  const auto held = in_tally(*w.session);
+  EXPECT_EQ(held.size(), 2u);
+  EXPECT_EQ(marked(w), keys_of(held));
+  EXPECT_EQ(registered(), keys_of(held));
+  EXPECT_TRUE(w.model->unconfirmed.isEmpty());
+
+  // The two Tally does not hold are lines to post again; mapped as the user
+  // maps them (the window's own rules are not this fixture's), they post once.
+  for (auto& m : w.session->recon->matches)
+    if (m.status == rc::NEW_VOUCHER) {
+      EXPECT_NE(w.model->status(m), "unconfirmed");
+      m.ledger = m.txn->direction() == u"in" ? QStringLiteral("Sales") : QStringLiteral("Rent");
+    }
+  prompts.then(accept_post);
+  w.do_post();
+  const auto after = in_tally(*w.session);
+  EXPECT_EQ(after.size(), 4u);
+  for (const auto& [key, n] : after) EXPECT_EQ(n, 1) << key.toStdString();
+  EXPECT_EQ(marked(w), keys_of(after));
+}
+
+// An Axis Bank statement matched against "HDFC Bank": the page says so, and
+// posting asks first; only a Yes posts.
+TEST_F(PostingTest, AStatementOfAnotherBankIsToldOnThePageAndAskedBeforePosting) {
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    tally.set_scenario(empty_books());
+    window.reset();
+    auto& w = shown(2);
+    w.session->statement.bank = QStringLiteral("Axis Bank");
+    w.session->statement.account_no = QStringLiteral("912010041231234");
+    w.update_banner();
+    const QString told = QString::fromUtf8("This statement is from Axis Bank ••1234; the bank ledger is HDFC Bank");
+    EXPECT_FALSE(w.banner->isHidden());
+    EXPECT_TRUE(w.banner_text->text().contains(told)) << w.banner_text->text().toStdString();
+
+    prompts.then(yes ? QMessageBox::Yes : QMessageBox::No);
+    if (yes) prompts.then(accept_post);
+    w.do_post();
+    ASSERT_FALSE(prompts.seen().empty());
+    bool asked = false;
+    for (const auto& seen : prompts.seen()) asked = asked || seen.text.startsWith(told);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), yes ? 2u : 0u);
     EXPECT_FALSE(w.gate_busy());
   }
 }

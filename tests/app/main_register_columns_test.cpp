@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/rows/columns.h"
+#include "app/widgets/money_columns.h"
 #include "app/widgets/status_delegate.h"
 #include "tests/app/register_fixture.h"
 
@@ -49,10 +51,18 @@ class ColumnLayout : public RegisterTest {
   static constexpr int FITS = -2;
   // VFITS: the voucher column's default, 82 px or what "Bank Receipt" needs.
   static constexpr int VFITS = -3;
+  static constexpr int NEED = -4;
   int expected_width(int w) const {
     if (w == VFITS)
       return std::max(82, QFontMetrics(window->table->font()).horizontalAdvance(QStringLiteral("Bank Receipt")) + 36);
     return w == FITS ? app::widgets::status_column_width(window->table->font(), 112) : w;
+  }
+  // A money column keeps the width it was given unless its amounts need more;
+  // one given none (NEED) has the width its amounts need.
+  int expected_width(int w, int column) const {
+    if (!app::rows::is_amount_col(column)) return expected_width(w);
+    const int need = app::widgets::money_column_need(*window->table, column);
+    return w == NEED ? need : std::max(w, need);
   }
   void store_columns(const nlohmann::ordered_json& columns) {
     write_home("app_settings.json", nlohmann::ordered_json{{"columns", columns}}.dump().c_str());
@@ -152,10 +162,11 @@ TEST_F(ColumnLayout, RestoreTakesOnlyWidthsThatFit) {
   };
   const std::vector<Case> cases = {
       // 30 is taken, though the header shows no column narrower than its 36 px.
-      {"bounds", {500, 30, 800, 800, 29, 801, 100, 100, 100, 100}, {40, 36, -1, 800, 100, 100, 100, 100, 100, 100}},
-      {"nine values", {40, 50, 300, 50, 50, 50, 50, 50, 50}, {40, 98, -1, 76, 100, 100, 132, 140, VFITS, FITS}},
+      // A money column not restored has the width its amounts need (NEED).
+      {"bounds", {500, 30, 800, 800, 29, 801, 100, 100, 100, 100}, {40, 36, -1, 800, NEED, NEED, 100, 100, 100, 100}},
+      {"nine values", {40, 50, 300, 50, 50, 50, 50, 50, 50}, {40, 98, -1, 76, NEED, NEED, NEED, 140, VFITS, FITS}},
       {"twelve values", {40, 50, 300, 51, 52, 53, 54, 55, 56, 57, 58, 59}, {40, 50, -1, 51, 52, 53, 54, 55, 56, 57}},
-      {"not numbers", {40, "x", 300, nullptr, 70.5, 60, 61, 62, 63, 64}, {40, 98, -1, 76, 100, 60, 61, 62, 63, 64}},
+      {"not numbers", {40, "x", 300, nullptr, 70.5, 60, 61, 62, 63, 64}, {40, 98, -1, 76, NEED, 60, 61, 62, 63, 64}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,7 +175,7 @@ TEST_F(ColumnLayout, RestoreTakesOnlyWidthsThatFit) {
     with_rows(three_lines());
     for (int col = 0; col < 10; ++col)
       if (c.expected[col] != -1) {
-        EXPECT_EQ(width(col), expected_width(c.expected[col])) << col;
+        EXPECT_EQ(width(col), expected_width(c.expected[col], col)) << col;
       }
     // The narration still takes what the others leave.
     EXPECT_EQ(window->table->horizontalHeader()->sectionResizeMode(C_NARR), QHeaderView::Stretch);
@@ -186,12 +197,12 @@ TEST_F(ColumnLayout, ResetRemovesTheEntryShowsEverythingAndSetsTheResetWidths) {
   const int expected[10] = {40, 98, -1, 76, 100, 100, 110, 140, 82, FITS};
   for (int c = 0; c < 10; ++c)
     if (expected[c] != -1) {
-      EXPECT_EQ(width(c), expected_width(expected[c])) << c;
+      EXPECT_EQ(width(c), expected_width(expected[c], c)) << c;
     }
   // The changed layout is stored again 600 ms later, the user hiding nothing.
   clock.advance(600);
   EXPECT_EQ(columns_on_disk()["hidden"], nlohmann::ordered_json::array());
-  EXPECT_EQ(columns_on_disk()["widths"][C_BAL], 110);
+  EXPECT_EQ(columns_on_disk()["widths"][C_BAL], expected_width(110, C_BAL));
 }
 
 TEST_F(ColumnLayout, StatementOrderUndoesASortByDate) {

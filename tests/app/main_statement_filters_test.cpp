@@ -220,6 +220,19 @@ TEST_F(StatementFilters, ChipsAndTheStatusBoxFollowEachOther) {
   EXPECT_EQ(w().proxy->status, "topost");
 }
 
+// The page opens on the lines not done; the "In Tally" chip still counts the
+// lines a press on it shows (4 matched, 8 reconciled), and that press shows them.
+TEST_F(StatementFilters, TheInTallyChipCountsWhatItShows) {
+  choose(w().f_prog, "notdone");
+  apply();
+  w().update_counts();
+  EXPECT_EQ(w().chip_btns.at("intally")->text(), "In Tally  2");
+  EXPECT_EQ(w().chip_btns.at("reconciled")->text(), "Reconciled  1");
+  w().chip_btns.at("intally")->click();
+  EXPECT_EQ(w()._vis_ids(), (Ids{4, 8}));
+  EXPECT_EQ(w().f_prog->currentData(), "any");
+}
+
 TEST_F(StatementFilters, ComboBoxesApplyNothingUntilApplied) {
   choose(w().f_ledger, "set");
   EXPECT_EQ(w()._vis_ids().size(), 11u);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "app/main/app_object.h"
@@ -162,5 +163,78 @@ TEST_F(PageFit, TheCommandBarGivesUpLabelsBeforeItOutgrowsThePanel) {
       }
     EXPECT_EQ(w().t_delete->text(), "Delete selected (123)");
     EXPECT_EQ(w().t_excel->text().isEmpty(), !c.labels_kept);
+  }
+}
+
+// Crore amounts in a 1366 px window: every withdrawal, deposit and balance is
+// shown whole, measured in the font the cell is drawn in, and the narration
+// gives up the room. A statement of small amounts frees it again.
+TEST_F(PageFit, MoneyColumnsHoldTheWidestAmountOfTheStatement) {
+  using namespace rows_fixtures;
+  namespace rc = zel::reconcile;
+  const std::vector<zel::models::Match> crores = {
+      row(line(1, april(1), "RTGS CR BIG BUYER", "0", "20000000", "120000000.55"), rc::NEW_VOUCHER, "Acme"),
+      row(line(2, april(2), "RTGS DR SUPPLIER", "10000000", "0", "110000000.55"), rc::NEW_VOUCHER, "Suspense A/c"),
+  };
+  for (const char* theme : {"light", "dark"}) {
+    app::theme::use(theme);
+    app::main::apply_theme(qApp);
+    for (int width : {1366, 1920}) {
+      SCOPED_TRACE(QStringLiteral("%1 px %2").arg(width).arg(theme).toStdString());
+      load(w(), crores);
+      at_width(width);
+      QHeaderView* header = w().table->horizontalHeader();
+      for (int column : app::rows::AMOUNT_COLS)
+        for (int r = 0; r < w().proxy->rowCount(); ++r) {
+          const QModelIndex cell = w().proxy->index(r, column);
+          const QString text = cell.data().toString();
+          const QFont font = cell.data(Qt::FontRole).value<QFont>().resolve(w().table->font());
+          // The cell's own padding comes on top of the text: 8 px each side.
+          EXPECT_GE(header->sectionSize(column), QFontMetrics(font).horizontalAdvance(text) + 16)
+              << text.toStdString();
+        }
+    }
+  }
+  // The balance's heading is short: its width is the amounts'.
+  QHeaderView* header = w().table->horizontalHeader();
+  const int crore_width = header->sectionSize(app::rows::C_BAL);
+  load(w(), april_rows());
+  EXPECT_LT(header->sectionSize(app::rows::C_BAL), crore_width);
+  // A drag never cuts an amount.
+  load(w(), crores);
+  header->resizeSection(app::rows::C_BAL, 60);
+  EXPECT_EQ(header->sectionSize(app::rows::C_BAL), crore_width);
+}
+
+// Ticking a line brings up the bulk bar and the source strip; the rows under
+// the pointer stay where they were, so the next click lands on the line aimed
+// at, and the ticked line stays in view.
+TEST_F(PageFit, TickingALineMovesNoRowUnderThePointer) {
+  for (const QSize size : {QSize(1366, 728), QSize(1920, 1040)}) {
+    SCOPED_TRACE(size.width());
+    load(w());
+    w().table_clear();
+    w().resize(size);
+    settle();
+    QWidget* port = w().table->viewport();
+    auto row_at = [&](int row) {
+      return port->mapTo(&w(), w().table->visualRect(w().proxy->index(row, app::rows::C_DATE)).topLeft());
+    };
+    std::vector<QPoint> before;
+    for (int r = 0; r < w().proxy->rowCount(); ++r) before.push_back(row_at(r));
+    const QRect tick = w().table->visualRect(w().proxy->index(2, app::rows::C_SEL));
+    QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, tick.center());
+    settle();
+    ASSERT_FALSE(w().bulk->isHidden());
+    ASSERT_EQ(w().sel_ids.size(), 1u);
+    for (int r = 0; r < w().proxy->rowCount(); ++r) EXPECT_EQ(row_at(r), before[static_cast<size_t>(r)]) << r;
+    // The footer counts the ticks the bulk bar counts.
+    EXPECT_TRUE(w().foot->text().contains("Selected <b>1</b>")) << w().foot->text().toStdString();
+    EXPECT_TRUE(w().bulk_title->text().startsWith("1 selected"));
+    // Unticking takes the bar away without moving them either.
+    QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, tick.center());
+    settle();
+    EXPECT_TRUE(w().sel_ids.empty());
+    for (int r = 0; r < w().proxy->rowCount(); ++r) EXPECT_EQ(row_at(r), before[static_cast<size_t>(r)]) << r;
   }
 }

@@ -7,9 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
+#include "app/main/first_size.h"
 #include "app/main/window_tables.h"
 #include "app/theme/theme.h"
 #include "tests/support/window_fixture.h"
@@ -32,11 +36,32 @@ void pointer_away() { QCursor::setPos(1900, 1000); }
 
 }  // namespace
 
+// The first window fits the screen's free area: a 1366x768 laptop with a task
+// bar gets a window whose frame stays on the screen.
+TEST(WindowFirstSize, TheFirstWindowFitsTheScreensFreeArea) {
+  struct Case {
+    QRect available;
+    QSize size;
+  };
+  const Case cases[] = {
+      {QRect(0, 0, 1920, 1040), QSize(1360, 860)},  // room to spare
+      {QRect(0, 0, 1366, 728), QSize(1350, 688)},   // laptop, task bar below
+      {QRect(0, 27, 1366, 741), QSize(1350, 701)},  // laptop, panel above
+      {QRect(0, 0, 800, 600), QSize(1000, 640)},    // never below the minimum
+      {QRect(), QSize(1360, 860)},                  // no screen known
+  };
+  for (const Case& c : cases) {
+    const QSize size = app::main::first_window_size(c.available);
+    EXPECT_EQ(size, c.size);
+  }
+}
+
 TEST_F(WindowTest, ConstructionWritesDefaultsAndDefersTheStart) {
-  MainWindow& w = open_window();
+  window = std::make_unique<MainWindow>();  // as built, at the size it opens at
+  MainWindow& w = *window;
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Korvane ") + zel::version::VERSION);
   EXPECT_EQ(w.minimumSize(), QSize(1000, 640));
-  EXPECT_EQ(w.size(), QSize(1360, 860));
+  EXPECT_EQ(w.size(), app::main::first_window_size(QGuiApplication::primaryScreen()->availableGeometry()));
   // The frame stores the focus view; side_autohide stays in memory only.
   const auto stored = settings_on_disk(read_home("app_settings.json"));
   EXPECT_EQ(stored["focus2"], false);
@@ -235,5 +260,24 @@ TEST_F(WindowTest, NarrowWindowsHideTheContextCaptions) {
     w.show();
     QCoreApplication::processEvents();
     for (QLabel* caption : w._ctx_labels) EXPECT_EQ(caption->isHidden(), width < 1500) << width;
+  }
+}
+
+// At 1366 px the top bar has no captions: the empty boxes name themselves,
+// a box still takes its first item by itself, and the lists drop down whole
+// (no scroll arrows over "Manage clients…").
+TEST_F(WindowTest, TheTopBarBoxesNameThemselvesAndDropDownWhole) {
+  MainWindow& w = open_window();
+  w.company->clear();
+  EXPECT_EQ(w.company->placeholderText(), "Company");
+  EXPECT_EQ(w.client_cb->placeholderText(), "Client");
+  EXPECT_EQ(w.ledger->lineEdit()->placeholderText(), "Bank ledger");
+  w.company->addItem("Acme Traders");
+  EXPECT_EQ(w.company->currentText(), "Acme Traders");
+  for (QComboBox* box : {w.client_cb, w.company, w.ledger}) {
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    EXPECT_EQ(box->style()->styleHint(QStyle::SH_ComboBox_Popup, &option, box), 0);
+    EXPECT_GE(box->maxVisibleItems(), 20);
   }
 }

@@ -28,8 +28,6 @@ class SettingsPageTest : public WindowTest {
   SettingsPage& open_with(const QByteArray& settings_json) {
     write_home("app_settings.json", settings_json);
     open_window();
-    // No Tally runs here: the failed reconnection after a save is told once.
-    window->_tally_msg_shown = true;
     return page();
   }
   SettingsPage& page() { return *qobject_cast<SettingsPage*>(window->page_settings); }
@@ -132,12 +130,11 @@ TEST_F(SettingsPageTest, SavingTheTestingAddress) {
     SCOPED_TRACE(c.typed);
     p.thost->setText(c.typed);
     p.tport->setValue(c.port);
-    // The flag is cleared, so a failed reconnection would be told again (the
-    // window's test TallyPrime answers, so none fails here).
-    window->_tally_msg_shown = true;
+    // Saving asks for Tally: a failed reconnection would be told in a box (the
+    // window's test TallyPrime answers, so none fails here and none is due).
     p._save_address();
     EXPECT_EQ(p.thost->text(), c.shown);
-    EXPECT_FALSE(window->_tally_msg_shown);
+    EXPECT_FALSE(window->_tally_msg_due);
     const Json stored = on_disk();
     if (c.host) {
       EXPECT_EQ(stored["tally_host"], *c.host);

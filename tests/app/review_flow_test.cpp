@@ -23,14 +23,21 @@ TEST(ReviewFlow, ShowCorrectAndReapplyAfterAReRead) {
   ASSERT_GT(st.txns.size(), 10u);
   clear_cache();
 
-  // The strip shows the clicked line's page, the view fitted on its band.
+  // The strip shows the clicked line's page, the view fitted on its band. The
+  // page is rendered by a job beside the window; the strip says so meanwhile.
   QWidget window;
   window.resize(1200, 400);
   auto* strip = new SourceStrip(&window);
   window.show();
   const auto line = st.txns[5];
   ASSERT_TRUE(line->bbox);
+  app::main::set_job_mode(app::main::JobMode::Manual);
   strip->show_txn(line, pdf, std::nullopt);
+  ASSERT_EQ(app::main::manual_jobs_waiting(), 1u);
+  EXPECT_TRUE(strip->view()->isHidden());
+  EXPECT_TRUE(strip->img()->text().startsWith(QStringLiteral("Loading page")));
+  app::main::finish_manual_job();
+  app::main::set_job_mode(app::main::JobMode::Threads);
   EXPECT_FALSE(strip->view()->isHidden());
   EXPECT_EQ(strip->view()->page(), line->page);
   EXPECT_NEAR(strip->view()->row().center().y(), (line->bbox->top + line->bbox->bottom) / 2 * 220 / 72, 0.01);

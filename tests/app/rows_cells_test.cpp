@@ -110,11 +110,11 @@ TEST_F(Cells, Tooltips) {
   EXPECT_EQ(text(2, C_STATUS, Qt::ToolTipRole), "balance does not follow; low OCR confidence");
   EXPECT_EQ(text(0, C_DATE, Qt::ToolTipRole), "CHQ 004512 SHARMA & SONS <b>\nRef: 004512\nBalance after: " + RUPEE +
                                                   "-1,250.50\nbalance repaired\namount needs a look\nStatement page 3 " + DOT +
-                                                  " read by TEXT");
+                                                  " read from the PDF's text");
   // A zero balance shows nothing after the rupee sign; an unchecked one counts as failed.
   EXPECT_EQ(text(1, C_LEDGER, Qt::ToolTipRole),
-            "UPI\nBalance after: " + RUPEE + "  (balance check failed)\nStatement page 14 " + DOT + " read by SHEET");
-  EXPECT_EQ(text(2, C_OUT, Qt::ToolTipRole), "IMPS\nStatement page 1 " + DOT + " read by OCR");
+            "UPI\nBalance after: " + RUPEE + "  (balance check failed)\nRow 14 of the Excel / CSV file");
+  EXPECT_EQ(text(2, C_OUT, Qt::ToolTipRole), "IMPS\nStatement page 1 " + DOT + " read from the scanned page (OCR)");
 }
 
 TEST_F(Cells, RowNoteIsNotRepeatedInTheRowTooltip) {
@@ -122,7 +122,7 @@ TEST_F(Cells, RowNoteIsNotRepeatedInTheRowTooltip) {
   t->note = "rule: RENT";
   auto m = row(t, rc::NEW_VOUCHER);
   load({m});
-  EXPECT_EQ(text(0, C_DATE, Qt::ToolTipRole), "RENT\nrule: RENT\nStatement page 1 " + DOT + " read by TEXT");
+  EXPECT_EQ(text(0, C_DATE, Qt::ToolTipRole), "RENT\nrule: RENT\nStatement page 1 " + DOT + " read from the PDF's text");
 }
 
 TEST_F(Cells, ColoursFollowTheActiveTheme) {

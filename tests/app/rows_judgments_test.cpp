@@ -136,7 +136,7 @@ TEST(RowJudgments, CountsTakeDeletedRowsButProgressCountsDoNot) {
   model.deleted.insert(2);
   const auto counts = model.counts();
   EXPECT_EQ(counts.keys(), (QStringList{"matched", "probable", "reconciled", "ready", "needs", "review", "missing", "skipped",
-                                        "posted", "all"}));
+                                        "posted", "unconfirmed", "all"}));
   EXPECT_EQ(counts.value("ready"), 1);
   EXPECT_EQ(counts.value("needs"), 1);
   EXPECT_EQ(counts.value("missing"), 1);

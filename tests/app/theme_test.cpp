@@ -59,8 +59,8 @@ TEST_F(ThemeTest, OnlyExactlyDarkSelectsDark) {
 
 TEST_F(ThemeTest, StatusTableKeptByReferenceShowsTheNewColours) {
   const theme::StatusTable& status = theme::STATUS;
-  const QStringList keys = {"matched", "probable", "reconciled", "ready", "needs",
-                            "review",  "missing",  "skipped",    "posted"};
+  const QStringList keys = {"matched", "probable", "reconciled", "ready",  "needs",
+                            "review",  "missing",  "skipped",    "posted", "unconfirmed"};
   auto current_keys = [&] {
     QStringList out;
     for (const auto& [key, look] : status) out << key;

@@ -301,6 +301,29 @@ TEST_F(Overlay, FinishEventsByVerdict) {
   }
 }
 
+// A batch refused while posting: that step is marked, never ticked like the
+// others, when the run finishes; a clean run ticks them all.
+TEST_F(Overlay, AStepThatMetAProblemIsNotTickedAtTheFinish) {
+  busy.start("Posting", READING);
+  busy.add("§step|2");
+  events({"§batch|1|2|ok", "§batch|2|2|fail"});
+  busy.add("§step|3");
+  events({"§finish|warn|1 error(s), see the result"});
+  EXPECT_EQ(busy.flow->troubled, (std::set<int>{2}));
+  busy.stop();
+  clock.advance(1400);
+
+  busy.start("Posting", READING);
+  events({"§finish|fail|x"});
+  EXPECT_EQ(busy.flow->troubled, (std::set<int>{4})) << "the last step stands for a problem without a batch";
+  busy.stop();
+  clock.advance(1400);
+
+  busy.start("Posting", READING);
+  events({"§batch|1|1|ok", "§finish|ok|1 voucher(s) posted"});
+  EXPECT_TRUE(busy.flow->troubled.empty());
+}
+
 TEST_F(Overlay, MalformedEventsChangeNothing) {
   busy.start("june.pdf", READING, 1);
   events({"§count|3|10|Reading"});

@@ -75,6 +75,20 @@ TEST_F(ClientsDialogTest, WithoutClientsSaveAndWorkOnAddANewClient) {
   EXPECT_EQ(other["client"], "new-client");
 }
 
+// With no client yet, what the user typed is the new client, not "New client".
+TEST_F(ClientsDialogTest, WithoutClientsSaveKeepsTheTypedFields) {
+  Json settings = Json::object();
+  ClientsDialog d(settings, {});
+  d.name->setText("  Sharma & Sons ");
+  d.company->setEditText("Sharma Traders (2025-26)");
+  d.folder->setText("/statements/sharma");
+  d._save();
+  EXPECT_EQ(settings["clients"], Json::parse(R"json({"sharma-sons": {"name": "Sharma & Sons",
+      "company": "Sharma Traders (2025-26)", "folder": "/statements/sharma", "recent": []}})json"));
+  EXPECT_EQ(d.list->count(), 1);
+  EXPECT_EQ(d.name->text(), "Sharma & Sons");
+}
+
 TEST_F(ClientsDialogTest, AddTwiceRenameAndTheIdsStay) {
   Json settings = Json::object();
   ClientsDialog d(settings, {"Acme Traders", "Beta & Sons"});

@@ -71,19 +71,32 @@ std::unique_ptr<QWidget> post_dialog() {
 }
 
 std::unique_ptr<QWidget> post_result() {
-  return std::make_unique<d::PostResultDialog>(
-      42, QStringList{"05-06-2024 ₹1,200.00 FASTAG RECHARGE - already in Tally as Payment 88"},
-      QStringList{"06-06-2024 ₹45.00 SMS CHARGES - Ledger 'Bank Charges' does not exist"},
-      std::map<QString, int>{{"unmapped", 3}, {"mapped", 0}, {"missing", 1}},
-      std::vector<std::pair<QString, QString>>{{"New vouchers created", "42 of 43 (errors 1)"},
-                                               {"Bank dates set", "17"},
-                                               {"Ledgers created", "2"}},
-      nullptr, 2, QStringLiteral("Acme Traders (2024-25)"));
+  return std::make_unique<d::PostResultDialog>(d::PostResult{
+      .posted = 42,
+      .unseen = 2,
+      .held = {"05-06-2024 ₹1,200.00 FASTAG RECHARGE - already in Tally as Payment 88"},
+      .failed = {"06-06-2024 · ₹45.00 · SMS CHARGES"},
+      .problems = {"New vouchers created: Ledger 'Bank Charges' does not exist"},
+      .left = {{"unmapped", 3}, {"mapped", 0}, {"missing", 1}},
+      .actions = {{"New vouchers created", "42 of 43 (errors 1)"}, {"Bank dates set", "17"}, {"Ledgers created", "2"}},
+      .company = QStringLiteral("Acme Traders (2024-25)")});
 }
 
 std::unique_ptr<QWidget> post_result_clean() {
-  return std::make_unique<d::PostResultDialog>(12, QStringList{}, QStringList{}, std::map<QString, int>{},
-                                               std::vector<std::pair<QString, QString>>{{"New vouchers created", "12"}});
+  return std::make_unique<d::PostResultDialog>(
+      d::PostResult{.posted = 12, .actions = {{"New vouchers created", "12"}}});
+}
+
+// Tally stopped while a batch was on its way: its lines are neither posted nor failed.
+std::unique_ptr<QWidget> post_result_interrupted() {
+  return std::make_unique<d::PostResultDialog>(d::PostResult{
+      .unconfirmed = {"05-06-2024 · ₹1,00,000.00 · Acme Traders · NEFT CR ACME TRADERS",
+                      "06-06-2024 · ₹20,00,000.00 · Rent · RTGS DR LANDLORD",
+                      "07-06-2024 · ₹45.00 · Bank Charges · SMS CHARGES",
+                      "08-06-2024 · ₹12,500.00 · Sharma · IMPS P2A SHARMA"},
+      .problems = {"Posting stopped: TallyPrime stopped answering (the connection closed without a reply)."},
+      .left = {{"mapped", 4}},
+      .actions = {{"New vouchers created", "0 of 4 (errors 0)"}}});
 }
 
 std::unique_ptr<QWidget> check_report() {
@@ -162,6 +175,7 @@ const gallery::Register r1({.name = "dialog-notes", .build = notes});
 const gallery::Register r2({.name = "dialog-post", .build = post_dialog, .laptop = true});
 const gallery::Register r3({.name = "dialog-post-result", .build = post_result});
 const gallery::Register r4({.name = "dialog-post-result-clean", .build = post_result_clean});
+const gallery::Register r4b({.name = "dialog-post-result-interrupted", .build = post_result_interrupted});
 const gallery::Register r5({.name = "dialog-check-report", .build = check_report, .laptop = true});
 const gallery::Register r6({.name = "dialog-map-ledger", .build = map_ledger});
 const gallery::Register r7({.name = "dialog-new-ledger", .build = new_ledger});

@@ -61,6 +61,24 @@ bool photograph_laptop(const Shot& shot, const QString& mode, int percent, const
 
 // gallery [folder] [name-filter]: writes <name>_<mode>[_<width>].png per shot.
 int main(int argc, char** argv) {
+  // An option is never taken for the folder: "--help" once became one.
+  const char* usage = "usage: korvane_gallery [folder] [name-filter]\n"
+                      "Writes <name>_<theme>[_<width>].png for every page and dialog (default folder build/gallery).\n";
+  for (int i = 1; i < argc; ++i) {
+    const QString arg = QString::fromLocal8Bit(argv[i]);
+    if (arg == u"--help" || arg == u"-h") {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    if (arg.startsWith(u'-')) {
+      std::fprintf(stderr, "unknown option: %s\n%s", argv[i], usage);
+      return 2;
+    }
+  }
+  if (argc > 3) {
+    std::fputs(usage, stderr);
+    return 2;
+  }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Fixtures never touch the user's real data folder.
   QTemporaryDir home;

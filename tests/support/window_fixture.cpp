@@ -45,6 +45,9 @@ QByteArray WindowTest::read_home(const QString& name) const { return zel::file_i
 
 app::main::MainWindow& WindowTest::open_window() {
   window = std::make_unique<app::main::MainWindow>();
+  // The offscreen screen is 800 x 600: the window would open at its minimum
+  // size there. Tests lay it out at a desktop size unless they choose another.
+  window->resize(1360, 860);
   return *window;
 }
 

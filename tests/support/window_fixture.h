@@ -25,7 +25,7 @@ class WindowTest : public ::testing::Test {
   QString in_home(const QString& name) const;
   void write_home(const QString& name, const QByteArray& bytes) const;
   QByteArray read_home(const QString& name) const;
-  // Builds the window (not shown) and keeps it in `window`.
+  // Builds the window (not shown, 1360 x 860) and keeps it in `window`.
   app::main::MainWindow& open_window();
   // Shows the window and makes it the active one, so shortcuts reach it.
   void show_active();

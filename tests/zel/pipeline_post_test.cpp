@@ -162,6 +162,7 @@ TEST_F(Posting, PartlyRejectedBatchConfirmsOnlyCleanBatches) {
   EXPECT_EQ(s.meta.post_summary->errors, 40);
   EXPECT_EQ(s.actions[0], (zel::pipeline::Action{QStringLiteral("New vouchers created"), QStringLiteral("80 of 120 (errors 40)")}));
   EXPECT_EQ(s.problems.filter(QStringLiteral("New vouchers created: ")).size(), 40);
+  EXPECT_TRUE(s.unanswered.empty()) << "a refusal is an answer";
   EXPECT_TRUE(s.posted);
 }
 
@@ -176,6 +177,9 @@ TEST_F(Posting, DroppedConnectionEndsTheCallAndTheNextAnalyseSeesWhatArrived) {
   EXPECT_FALSE(s.meta.post_summary.has_value());
   EXPECT_EQ(s.confirmed.size(), 50u);
   for (int i = 0; i < 50; ++i) EXPECT_TRUE(s.confirmed.count(rows[i]->txn->key()));
+  // The second batch went out and no answer came: exactly its lines are unanswered.
+  EXPECT_EQ(s.unanswered.size(), 50u);
+  for (int i = 0; i < 120; ++i) EXPECT_EQ(s.unanswered.count(rows[i]->txn->key()) == 1, i >= 50 && i < 100) << i;
 
   // Tally stored the second batch before the connection went: 100 vouchers are there.
   Session again = analysed();

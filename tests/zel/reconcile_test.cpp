@@ -91,7 +91,7 @@ TEST_P(RuleStep, WritesTheOutcomeIntoTheRow) {
   EXPECT_TRUE(res.problems.isEmpty());
 }
 
-const QString NO_RULE = QStringLiteral("no rule matched - posted to default ledger");
+const QString NO_RULE = QStringLiteral("no rule matched - the default ledger is used");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RuleStep,

@@ -61,7 +61,15 @@ long long run_phase(Session& s, const Phase& p, const std::optional<QString>& co
     const long long i = BATCH_SIZE * (k - 1);
     const long long end = std::min(i + BATCH_SIZE, n);
     send_event({BATCH, k, batches, QStringLiteral("run"), i, n, p.word});
+    QStringList sent;
+    if (p.rows)
+      for (long long j = i; j < end; ++j) {
+        const models::StatementTxn& t = *(*p.rows)[j]->txn;
+        sent.append(p.keys->value(&t, t.key()));
+      }
+    s.unanswered.insert(sent.begin(), sent.end());
     const tally::ImportResult reply = s.client->import_xml(tally::wrap_messages(company, p.items.mid(i, end - i)));
+    for (const QString& key : sent) s.unanswered.erase(key);
     created += reply.created;
     altered += reply.altered;
     const long long bad = reply.errors + reply.exceptions;

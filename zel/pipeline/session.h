@@ -79,6 +79,9 @@ struct Session {
   std::optional<std::set<int>> only;
   std::set<int> excluded;
   std::set<QString> confirmed;
+  // Line keys of vouchers sent in a batch whose reply never came: Tally may
+  // hold them or not, so they are neither posted nor free to post again.
+  std::set<QString> unanswered;
   std::optional<QSet<QString>> billwise;
 
   // The user lets this row be posted: not excluded, and in `only` when that is set.

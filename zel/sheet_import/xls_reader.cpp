@@ -5,11 +5,14 @@
 #include <QFile>
 
 #include "zel/errors.h"
+#include "zel/extractor/extract_log.h"
 
 namespace zel::sheet_import {
 namespace {
 
+// The reader's own code goes to the log; the user is told what it means.
 QString failure_text(int code) {
+  qCWarning(zel::extractor::extract_log) << "xls reader error" << code;
   switch (code) {
     case FREEXL_FILE_NOT_FOUND:
       return QStringLiteral("The file could not be found.");
@@ -20,7 +23,8 @@ QString failure_text(int code) {
     case FREEXL_CFBF_INVALID_SIGNATURE:
       return QStringLiteral("The file is not a legacy Excel workbook (.xls) - it may be damaged or in another format.");
     default:
-      return QStringLiteral("The .xls file could not be read - it may be damaged (reader error %1).").arg(code);
+      return QStringLiteral("The file could not be read as an Excel workbook (.xls) - it may be damaged or in another "
+                            "format.");
   }
 }
 
