@@ -121,6 +121,20 @@ models::Box box_of(const Line& line) {
   return b;
 }
 
+// A date cell without its year, dated within the statement period printed
+// on the pages read so far.
+std::optional<QDate> date_without_year(PassState& ps, const QString& cell) {
+  if (!ps.period && !ps.full_text_parts.isEmpty()) ps.period = _printed_period(ps.full_text_parts.back());
+  if (!ps.period) return std::nullopt;
+  return _date_in_period(cell, *ps.period);
+}
+
+bool well_formed_balance(const CellMap& cells, bool ocr) {
+  static const QRegularExpression separator = pyre::compile(QStringLiteral(R"(\d[.,]\d)"));
+  const QString balance = cell_text(cells, "balance");
+  return parse_utils::parse_amount(balance, ocr).first && pyre::search(separator, balance);
+}
+
 }  // namespace
 
 void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment& seg, const HRules& hrules,
@@ -180,9 +194,14 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     if (!dcell.isEmpty()) {
       d = parse_utils::parse_date(dcell, is_ocr);
       if (!d) d = parse_utils::find_date_prefix(dcell).first;
+      if (!d) d = date_without_year(ps, dtrim);
     }
     if (!d && !cells.contains("date") && any_amount(cells, all_amount_fields()))
       d = parse_utils::find_date_prefix(is_ocr ? parse_utils::ocr_fix_date(text) : text).first;
+    // A date printed once for all the lines of its day.
+    if (!d && dtrim.isEmpty() && ps.last_date && any_amount(cells, TXN_AMOUNT_FIELDS) &&
+        well_formed_balance(cells, is_ocr))
+      d = ps.last_date;
 
     QString guess;
     if (!d && is_ocr && any_amount(cells, TXN_AMOUNT_FIELDS) && !cell_text(cells, "balance").isEmpty() &&
