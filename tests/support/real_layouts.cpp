@@ -198,12 +198,13 @@ GeneratedStatement narrow_columns_statement(unsigned seed, int pages, int lines)
     left(page, QStringLiteral("Tran Id"), ID, hy);
     left(page, QStringLiteral("Value"), VALUE, hy);
     left(page, QStringLiteral("Date"), VALUE, hy + STEP);
-    left(page, QStringLiteral("Transaction"), TXN, hy);
+    left(page, QStringLiteral("Txn"), TXN, hy);
     left(page, QStringLiteral("Date"), TXN, hy + STEP);
     left(page, QStringLiteral("Posted"), POSTED, hy);
     left(page, QStringLiteral("Date"), POSTED, hy + STEP);
-    left(page, QStringLiteral("Cheque/Ref"), REF, hy);
-    left(page, QStringLiteral("Transaction Remarks"), REMARKS, hy);
+    left(page, QStringLiteral("Cheque/"), REF, hy);
+    left(page, QStringLiteral("Ref No"), REF, hy + STEP);
+    left(page, QStringLiteral("Remarks"), REMARKS, hy);
     left(page, QStringLiteral("Withdrawal"), DEBIT, hy);
     left(page, QStringLiteral("Deposit"), CREDIT, hy);
     left(page, QStringLiteral("Balance"), BALANCE, hy);

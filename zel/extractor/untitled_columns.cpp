@@ -2,8 +2,6 @@
 
 #include <QStringList>
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <map>
 
 #include "zel/extractor/boundaries.h"
@@ -15,19 +13,24 @@ namespace {
 
 constexpr std::size_t MIN_ROWS = 3;
 constexpr std::size_t MAX_DATE_WORDS = 3;  // "05 Apr 2024"
-constexpr double EDGE_SLACK = 8.0;         // points an amount's right edge may stray from its column's
+constexpr double MIN_COLUMN_GAP = 20.0;    // points between the right edges of two amount columns
 
 struct Span {
   double x0 = 0, x1 = 0;
 };
 
-// One table row as its cells print: dates, the narration between, three amounts.
+// One table row as its cells print: dates, the narration between, the
+// amount that moved (with the "-" of the empty side when it is in the text),
+// and the balance.
 struct RowShape {
   std::size_t line = 0;
   std::vector<Span> dates;
   Span narration;
-  std::array<Span, 3> amounts;
-  std::array<QString, 3> amount_texts;
+  Span moved;
+  QString moved_text;
+  std::optional<Span> dash;
+  Span balance;
+  QString balance_text;
 };
 
 bool empty_cell(const QString& text) {
@@ -53,17 +56,26 @@ std::size_t date_words(const Line& line, std::size_t from, std::size_t limit) {
 
 std::optional<RowShape> shape_of(const Line& line, std::size_t index) {
   const std::size_t n = line.size();
-  if (n < 5) return std::nullopt;
+  if (n < 4 || !is_amount_word(line[n - 1].text)) return std::nullopt;
   RowShape row;
   row.line = index;
-  for (std::size_t k = 0; k < 3; ++k) {
-    const Word& w = line[n - 3 + k];
-    if (!is_amount_word(w.text) && !(k < 2 && empty_cell(w.text))) return std::nullopt;
-    row.amounts[k] = {w.x0, w.x1};
-    row.amount_texts[k] = w.text;
+  row.balance = {line[n - 1].x0, line[n - 1].x1};
+  row.balance_text = line[n - 1].text;
+  // Before the balance: the amount that moved, and maybe the other side's "-" on either side of it.
+  std::size_t limit = n - 1;
+  for (int cells = 0; cells < 2 && limit > 0; ++cells) {
+    const Word& w = line[limit - 1];
+    if (empty_cell(w.text) && !row.dash) {
+      row.dash = Span{w.x0, w.x1};
+    } else if (is_amount_word(w.text) && row.moved_text.isEmpty()) {
+      row.moved = {w.x0, w.x1};
+      row.moved_text = w.text;
+    } else {
+      break;
+    }
+    --limit;
   }
-  if (empty_cell(row.amount_texts[0]) == empty_cell(row.amount_texts[1])) return std::nullopt;
-  const std::size_t limit = n - 3;
+  if (row.moved_text.isEmpty()) return std::nullopt;
   std::size_t at = 0;
   while (row.dates.size() < 2) {
     const std::size_t taken = date_words(line, at, limit);
@@ -78,20 +90,15 @@ std::optional<RowShape> shape_of(const Line& line, std::size_t index) {
 
 Decimal amount_of(const QString& text) { return parse_utils::parse_amount(text).first.value_or(Decimal(0)); }
 
-// Votes of consecutive rows for the first amount being the withdrawal (> 0)
-// or the deposit (< 0), oldest or newest first alike.
-int withdrawal_first(const std::vector<RowShape>& rows) {
-  int votes = 0;
-  for (std::size_t i = 1; i < rows.size(); ++i) {
-    const RowShape& a = rows[i - 1];
-    const RowShape& b = rows[i];
-    const Decimal up = amount_of(b.amount_texts[2]) - amount_of(a.amount_texts[2]);
-    const Decimal b_net = amount_of(b.amount_texts[1]) - amount_of(b.amount_texts[0]);
-    const Decimal a_net = amount_of(a.amount_texts[1]) - amount_of(a.amount_texts[0]);
-    if (up == b_net || -up == a_net) ++votes;
-    if (up == -b_net || -up == -a_net) --votes;
-  }
-  return votes;
+// How row r's amount moved the balance, told by the row holding the balance
+// before it (the row above when listed oldest first, the row below when newest
+// first): +1 when it went in, -1 when it went out, 0 when they do not tell.
+int direction(const RowShape& r, const RowShape& before) {
+  const Decimal moved = amount_of(r.moved_text);
+  const Decimal change = amount_of(r.balance_text) - amount_of(before.balance_text);
+  if (change == moved) return 1;
+  if (change == -moved) return -1;
+  return 0;
 }
 
 Column guessed(const char* name, const char* label, const Span& s) {
@@ -100,9 +107,20 @@ Column guessed(const char* name, const char* label, const Span& s) {
 
 Span widened(const Span& a, const Span& b) { return {std::min(a.x0, b.x0), std::max(a.x1, b.x1)}; }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+// The two amount columns before the balance, as right edges of the amounts
+// and dashes printed in them: the widest gap between the edges parts them.
+std::optional<double> parting_edge(const std::vector<RowShape>& rows) {
+  std::vector<double> edges;
+  for (const RowShape& r : rows) {
+    edges.push_back(r.moved.x1);
+    if (r.dash) edges.push_back(r.dash->x1);
+  }
+  std::sort(edges.begin(), edges.end());
+  double gap = 0, at = 0;
+  for (std::size_t i = 1; i < edges.size(); ++i)
+    if (edges[i] - edges[i - 1] > gap) gap = edges[i] - edges[i - 1], at = (edges[i] + edges[i - 1]) / 2;
+  if (gap < MIN_COLUMN_GAP) return std::nullopt;
+  return at;
 }
 
 }  // namespace
@@ -114,43 +132,38 @@ std::optional<UntitledTable> _untitled_table(const std::vector<Line>& lines) {
   const auto most = std::max_element(by_dates.begin(), by_dates.end(),
                                      [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
   if (most == by_dates.end() || most->second.size() < MIN_ROWS) return std::nullopt;
-  const std::vector<RowShape>& shaped = most->second;
+  const std::vector<RowShape>& rows = most->second;
+  const std::optional<double> parting = parting_edge(rows);
+  if (!parting) return std::nullopt;
 
-  // The rows whose amounts end where most rows' do.
-  std::array<double, 3> edge{};
-  for (std::size_t k = 0; k < 3; ++k) {
-    std::vector<double> rights;
-    for (const RowShape& r : shaped)
-      if (!empty_cell(r.amount_texts[k])) rights.push_back(r.amounts[k].x1);
-    if (rights.empty()) return std::nullopt;
-    edge[k] = median(rights);
-  }
-  std::vector<RowShape> rows;
-  for (const RowShape& r : shaped) {
-    bool lined_up = true;
-    for (std::size_t k = 0; k < 3; ++k)
-      if (!empty_cell(r.amount_texts[k]) && std::abs(r.amounts[k].x1 - edge[k]) > EDGE_SLACK) lined_up = false;
-    if (lined_up) rows.push_back(r);
-  }
-  if (rows.size() < MIN_ROWS) return std::nullopt;
-
+  // The amounts left of the parting are the first column's; the balances say which side it is.
   RowShape all = rows.front();
-  for (const RowShape& r : rows) {
+  std::optional<Span> first, second;
+  int first_is_withdrawal = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const RowShape& r = rows[i];
     for (std::size_t d = 0; d < all.dates.size(); ++d) all.dates[d] = widened(all.dates[d], r.dates[d]);
     all.narration = widened(all.narration, r.narration);
-    for (std::size_t k = 0; k < 3; ++k) all.amounts[k] = widened(all.amounts[k], r.amounts[k]);
+    all.balance = widened(all.balance, r.balance);
+    const bool in_first = r.moved.x1 < *parting;
+    std::optional<Span>& side = in_first ? first : second;
+    side = side ? widened(*side, r.moved) : r.moved;
+    // Whichever way the rows are listed, only the neighbour holding the balance before tells.
+    if (i > 0) first_is_withdrawal -= (in_first ? 1 : -1) * direction(r, rows[i - 1]);
+    if (i + 1 < rows.size()) first_is_withdrawal -= (in_first ? 1 : -1) * direction(r, rows[i + 1]);
   }
-  const bool deposit_first = withdrawal_first(rows) < 0;
+  if (!first || !second) return std::nullopt;
+  const bool deposit_first = first_is_withdrawal < 0;
   UntitledTable table;
   table.first = rows.front().line;
   table.cols.push_back(guessed("date", "(Date)", all.dates[0]));
   if (all.dates.size() > 1) table.cols.push_back(guessed("value_date", "(Value Date)", all.dates[1]));
   table.cols.push_back(guessed("narration", "(Narration)", all.narration));
   table.cols.push_back(
-      guessed(deposit_first ? "credit" : "debit", deposit_first ? "(Deposit)" : "(Withdrawal)", all.amounts[0]));
+      guessed(deposit_first ? "credit" : "debit", deposit_first ? "(Deposit)" : "(Withdrawal)", *first));
   table.cols.push_back(
-      guessed(deposit_first ? "debit" : "credit", deposit_first ? "(Withdrawal)" : "(Deposit)", all.amounts[1]));
-  table.cols.push_back(guessed("balance", "(Balance)", all.amounts[2]));
+      guessed(deposit_first ? "debit" : "credit", deposit_first ? "(Withdrawal)" : "(Deposit)", *second));
+  table.cols.push_back(guessed("balance", "(Balance)", all.balance));
   return table;
 }
 
