@@ -5,6 +5,7 @@
 #include "zel/extractor/boundaries.h"
 #include "zel/extractor/cells.h"
 #include "zel/extractor/line_position.h"
+#include "zel/extractor/wrapped_cells.h"
 #include "zel/parse_utils.h"
 #include "zel/pyre.h"
 
@@ -146,7 +147,7 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
   const bool is_ocr = source == QLatin1String("ocr");
   const int nb = int(hrules.size());
 
-  // The date cells of the line at `years_line` whose year the line above took.
+  // The cells of the line at `years_line` that the line above took: a wrapped year, the end of a date or of an amount.
   std::size_t years_line = lines.size();
   std::vector<const char*> years_taken;
 
@@ -173,8 +174,15 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
       for (const char* field : years_taken) cells.erase(field);
       if (all_cells_empty(cells)) continue;
     }
-    if (i + 1 < seg.end && i + 1 < lines.size() && !day_and_month_cell(cells, "date", is_ocr).isEmpty()) {
+    const bool has_next = i + 1 < seg.end && i + 1 < lines.size();
+    if (has_next && !day_and_month_cell(cells, "date", is_ocr).isEmpty()) {
       years_taken = join_wrapped_years(cells, _split(lines[i + 1], cols), is_ocr);
+      years_line = i + 1;
+    }
+    if (has_next && _amount_cut_short(cells)) {
+      const std::vector<const char*> tails = _join_wrapped_amounts(cells, _split(lines[i + 1], cols));
+      if (years_line != i + 1) years_taken.clear();
+      years_taken.insert(years_taken.end(), tails.begin(), tails.end());
       years_line = i + 1;
     }
     QString dcell = cell_text(cells, "date");
@@ -195,6 +203,15 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
       d = parse_utils::parse_date(dcell, is_ocr);
       if (!d) d = parse_utils::find_date_prefix(dcell).first;
       if (!d) d = date_without_year(ps, dtrim);
+      if (!d && has_next) {
+        const std::vector<const char*> tails = _join_wrapped_dates(cells, _split(lines[i + 1], cols), is_ocr);
+        if (!tails.empty()) {
+          if (years_line != i + 1) years_taken.clear();
+          years_taken.insert(years_taken.end(), tails.begin(), tails.end());
+          years_line = i + 1;
+          d = parse_utils::parse_date(cell_text(cells, "date"), is_ocr);
+        }
+      }
     }
     if (!d && !cells.contains("date") && any_amount(cells, all_amount_fields()))
       d = parse_utils::find_date_prefix(is_ocr ? parse_utils::ocr_fix_date(text) : text).first;
