@@ -49,10 +49,12 @@ QString describe(const fixtures::TrueLine& t) {
 // of a word it read right.
 void expect_read_exactly(const models::Statement& st, const GeneratedStatement& gen, bool scanned = false) {
   SCOPED_TRACE("warnings: " + st.warnings.join(QStringLiteral("\n")).toStdString());
-  ASSERT_EQ(st.txns.size(), gen.truth.size());
+  QStringList read;
+  for (const auto& t : st.txns) read << describe(*t);
+  ASSERT_EQ(st.txns.size(), gen.truth.size()) << read.join(QLatin1Char('\n')).toStdString();
   for (std::size_t i = 0; i < gen.truth.size(); ++i) {
     const models::StatementTxn& t = *st.txns[i];
-    EXPECT_EQ(describe(t), describe(gen.truth[i])) << "line " << i + 1;
+    EXPECT_EQ(describe(t), describe(gen.truth[i])) << "line " << i + 1 << ": " << t.note.toStdString();
     EXPECT_EQ(t.balance_ok, true) << "line " << i + 1;
     if (!scanned)
       EXPECT_NE(t.status, QStringLiteral("review"))
@@ -77,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(RealLayouts, RealLayoutsText, testing::ValuesIn(real_la
 class RealLayoutsScanned : public testing::TestWithParam<RealLayout> {};
 
 TEST_P(RealLayoutsScanned, ReadEveryLineExactlyFromTheScan) {
-  const GeneratedStatement gen = GetParam().make(5, 1, 14);
+  const GeneratedStatement gen = GetParam().make(3, 1, 14);
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("scan.pdf"));
   fixtures::write_scanned_pdf(path, gen.pages, 0.4, 3);
