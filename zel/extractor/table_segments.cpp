@@ -17,6 +17,7 @@ namespace zel::extractor {
 namespace {
 
 constexpr std::size_t MAX_NEAR_MISSES = 6;
+constexpr double NORMAL_LETTER_SPACING = 1.5;
 
 // Fields that say nothing about a transaction table on their own.
 bool telling(const QString& name) {
@@ -95,8 +96,11 @@ void _read_page_table(PassState& ps, int pno, const QString& source, const std::
     // Read once: the page's copy of its lines goes.
     ps.heading_rereads.erase(pno);
   }
-  // No table titles anywhere yet: the rows may still show the columns.
-  if (heads.empty() && !ps.cols)
+  // No table titles anywhere yet: the rows may still show the columns. On a
+  // text page only once the reading with wider letter spacing found no titles
+  // either (titles printed letter by letter are found there); a scan has no
+  // such second reading.
+  if (heads.empty() && !ps.cols && (is_ocr || TEXT::xtol() > NORMAL_LETTER_SPACING))
     if (std::optional<UntitledTable> untitled = _untitled_table(lines))
       heads.push_back({untitled->first, std::move(untitled->cols), untitled->first});
 
