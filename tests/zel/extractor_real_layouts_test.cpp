@@ -8,7 +8,10 @@
 
 #include "tests/support/qt_print.h"
 #include "tests/support/real_layouts.h"
+#include "zel/extractor/account_sections.h"
 #include "zel/extractor/extract.h"
+#include "zel/extractor/yearless_dates.h"
+#include "zel/parse_utils.h"
 #include "zel/pdfcheck.h"
 
 namespace zel::extractor {
@@ -117,6 +120,35 @@ TEST(RealLayoutsEncryption, TrulyEncryptedContentStillAsksForThePassword) {
   EXPECT_EQ(pdfcheck::pdf_status(path, QStringLiteral("s3cret")).first, QStringLiteral("ok"));
   EXPECT_THROW(extract(path), std::exception);
   expect_read_exactly(extract(path, QStringLiteral("s3cret")), gen);
+}
+
+TEST(RealLayoutsRules, DatesWithoutAYearFallInThePrintedPeriod) {
+  const std::optional<PrintedPeriod> period =
+      _printed_period(QStringLiteral("Account No : 1234\nStatement Period : 01 Dec 2022 To 15 Feb 2023"));
+  ASSERT_TRUE(period);
+  EXPECT_EQ(*period, (PrintedPeriod{QDate(2022, 12, 1), QDate(2023, 2, 15)}));
+  const struct {
+    const char* cell;
+    std::optional<QDate> date;
+  } cases[] = {
+      {"Dec 09", QDate(2022, 12, 9)},      {"Jan 03", QDate(2023, 1, 3)}, {"03 Jan", QDate(2023, 1, 3)},
+      {"February 14", QDate(2023, 2, 14)}, {"Feb 30", std::nullopt},      {"Junk 5", std::nullopt},
+      {"NEFT 12", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_date_in_period(QString::fromLatin1(c.cell), *period), c.date) << c.cell;
+  EXPECT_FALSE(_printed_period(QStringLiteral("Period : 15 Feb 2023 To 01 Dec 2022")));
+}
+
+TEST(RealLayoutsRules, AMaskedAccountNumberIsTheSameAccount) {
+  EXPECT_FALSE(_different_accounts(QStringLiteral("50100234567891"), QStringLiteral("XXXXXXXXXX7891")));
+  EXPECT_FALSE(_different_accounts(QStringLiteral("50100234567891"), QStringLiteral("50100234567891")));
+  EXPECT_TRUE(_different_accounts(QStringLiteral("50100234567891"), QStringLiteral("77001234567")));
+}
+
+TEST(RealLayoutsRules, AScannedMonthMissingItsFirstLetterIsReadOnlyWhenOneMonthFits) {
+  EXPECT_EQ(parse_utils::parse_date(QStringLiteral("02/un/2025"), true), QDate(2025, 6, 2));
+  EXPECT_FALSE(parse_utils::parse_date(QStringLiteral("02/ar/2025"), true));
+  EXPECT_FALSE(parse_utils::parse_date(QStringLiteral("02/un/2025"), false));
 }
 
 }  // namespace
