@@ -215,12 +215,16 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     }
     if (!d && !cells.contains("date") && any_amount(cells, all_amount_fields()))
       d = parse_utils::find_date_prefix(is_ocr ? parse_utils::ocr_fix_date(text) : text).first;
-    // A date printed once for all the lines of its day.
-    if (!d && dtrim.isEmpty() && ps.last_date && any_amount(cells, TXN_AMOUNT_FIELDS) &&
-        well_formed_balance(cells, is_ocr))
-      d = ps.last_date;
-
+    // A date printed once for all the lines of its day. On a scan the blank
+    // cell may instead be a date the engine dropped, which nothing on the page
+    // tells apart, so the line taking the date above is left for review there.
     QString guess;
+    if (!d && dtrim.isEmpty() && ps.last_date && any_amount(cells, TXN_AMOUNT_FIELDS) &&
+        well_formed_balance(cells, is_ocr)) {
+      d = ps.last_date;
+      if (is_ocr) guess = QStringLiteral("date not read");
+    }
+
     if (!d && is_ocr && any_amount(cells, TXN_AMOUNT_FIELDS) && !cell_text(cells, "balance").isEmpty() &&
         ps.last_date) {
       const QString vtext = cell_text(cells, "value_date");
