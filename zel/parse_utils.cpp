@@ -157,12 +157,25 @@ std::optional<int> closest_month(const QString& letters) {
   return best;
 }
 
+// The one month whose abbreviation holds the two letters left of a misread
+// name ("un": Jun); absent when they fit more than one ("ar": Mar or Apr).
+std::optional<int> only_month_with(const QString& letters) {
+  std::optional<int> found;
+  for (std::size_t i = 0; i < 12; ++i) {
+    const auto& [abbreviation, month] = MONTHS[i];
+    if (similarity(abbreviation, letters) < 0.8) continue;
+    if (found) return std::nullopt;
+    found = month;
+  }
+  return found;
+}
+
 // Last resort for OCR dates: separators lost or read as digits, or a month name
 // misread. A repair counts only when it leads to exactly one date.
 std::optional<QDate> _ocr_date_repair(const QString& s) {
   static const QRegularExpression letter = pattern(QStringLiteral("[A-Za-z]"));
   static const QRegularExpression spaced = pattern(QStringLiteral(
-      "^(\\d{1,2})\\s*[-/.]?\\s*([A-Za-z]{3,4})\\.?\\s*[-/.,]?\\s*(\\d{2}|\\d{4})$"));
+      "^(\\d{1,2})\\s*[-/.]?\\s*([A-Za-z]{2,4})\\.?\\s*[-/.,]?\\s*(\\d{2}|\\d{4})$"));
   if (!letter.match(s).hasMatch()) {
     const QString digits = only_digits(s);
     if (digits.size() == 6 || digits.size() == 8) return _dmy(digits);
@@ -178,7 +191,8 @@ std::optional<QDate> _ocr_date_repair(const QString& s) {
   }
   const QRegularExpressionMatch m = spaced.match(s);
   if (!m.hasMatch()) return std::nullopt;
-  const std::optional<int> month = closest_month(m.captured(2).left(3).toLower());
+  const QString name = m.captured(2).left(3).toLower();
+  const std::optional<int> month = name.size() == 2 ? only_month_with(name) : closest_month(name);
   if (!month) return std::nullopt;
   return real_date(_year(m.captured(3)), *month, number(m.captured(1)));
 }

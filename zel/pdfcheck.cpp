@@ -5,10 +5,23 @@
 #include <exception>
 #include <new>
 
+#include "zel/textlayer.h"
+
 namespace zel::pdfcheck {
 namespace {
 
 std::pair<QString, QString> corrupt(const QString& message) { return {QStringLiteral("corrupt"), message}; }
+
+// A file marked encrypted whose content is not (PDFium still wants a
+// password for it) reads without one: the user is not asked for a password
+// there is none of.
+bool opens_as_it_stands(const QString& path) {
+  try {
+    return textlayer::Document::open(path)->page_count() > 0;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 std::pair<QString, QString> open_and_count(const QString& path, const QString& password) {
   QPdfDocument document;
@@ -22,6 +35,7 @@ std::pair<QString, QString> open_and_count(const QString& path, const QString& p
       return {QStringLiteral("ok"), QString()};
     }
     case QPdfDocument::Error::IncorrectPassword:
+      if (password.isEmpty() && opens_as_it_stands(path)) return {QStringLiteral("ok"), QString()};
       if (!password.isEmpty())
         return {QStringLiteral("wrong_password"), QStringLiteral("That password is not correct for this PDF. Please try again.")};
       return {QStringLiteral("needs_password"),

@@ -36,6 +36,21 @@ void copy_error(fz_context* ctx, char* err) {
   err[ERR_LEN - 1] = '\0';
 }
 
+// An encryption dictionary whose stream and string filters are Identity (an
+// absent filter is Identity too) leaves page content and strings as they
+// stand: such a file reads without its password, which some bank exports
+// carry though nobody ever set one.
+bool content_in_clear(fz_context* ctx, pdf_document* doc) {
+  pdf_obj* encrypt = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt));
+  if (!pdf_is_dict(ctx, encrypt) || !pdf_name_eq(ctx, pdf_dict_get(ctx, encrypt, PDF_NAME(Filter)), PDF_NAME(Standard)))
+    return false;
+  // Before version 4 every stream and string is encrypted.
+  if (pdf_to_int(ctx, pdf_dict_get(ctx, encrypt, PDF_NAME(V))) < 4) return false;
+  for (pdf_obj* filter : {pdf_dict_get(ctx, encrypt, PDF_NAME(StmF)), pdf_dict_get(ctx, encrypt, PDF_NAME(StrF))})
+    if (filter && !pdf_name_eq(ctx, filter, PDF_NAME(Identity))) return false;
+  return true;
+}
+
 // Returns 0 on success, 1 on failure, 2 when the password did not open it.
 int open_pdf(fz_context* ctx, const char* path, const char* password, pdf_document** out, char* err) {
   pdf_document* doc = nullptr;
@@ -44,7 +59,9 @@ int open_pdf(fz_context* ctx, const char* path, const char* password, pdf_docume
   fz_var(rc);
   fz_try(ctx) {
     doc = pdf_open_document(ctx, path);
-    if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, password)) rc = 2;
+    if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, password) &&
+        !content_in_clear(ctx, doc))
+      rc = 2;
   }
   fz_catch(ctx) {
     copy_error(ctx, err);

@@ -138,6 +138,25 @@ TEST(RowWalker, OcrRowsWithoutAReadableDateTakeTheValueDateOrTheLastDate) {
   EXPECT_FALSE(text.rows[1]->date.has_value());
 }
 
+// A blank date cell under a dated line is the day's date printed once on a
+// text page; on a scan it may be a date the engine dropped, so it is flagged.
+TEST(RowWalker, BlankDateCellTakesTheLastDateAndIsFlaggedOnScans) {
+  const Line blank = line(20, {{90, "ATM"}, {360, "50.00"}, {500, "1,050.00"}});
+  Walk text;
+  text.run({dated(10, "03/04/2024"), blank});
+  ASSERT_EQ(text.rows.size(), 2u);
+  EXPECT_EQ(text.rows[1]->kind, "new");
+  EXPECT_EQ(text.rows[1]->date, QDate(2024, 4, 3));
+  EXPECT_EQ(text.rows[1]->guess, "");
+
+  Walk ocr;
+  ocr.run({dated(10, "03/04/2024"), blank}, true, "ocr");
+  ASSERT_EQ(ocr.rows.size(), 2u);
+  EXPECT_EQ(ocr.rows[1]->kind, "new");
+  EXPECT_EQ(ocr.rows[1]->date, QDate(2024, 4, 3));
+  EXPECT_EQ(ocr.rows[1]->guess, "date not read");
+}
+
 TEST(RowWalker, OcrDateCellsLoseBorderMarksAndLetterDigits) {
   struct Case {
     const char* printed;

@@ -28,7 +28,14 @@ struct Candidate {
   std::vector<Column> cols;
   std::size_t last = 0;
   int score = 0;
+  int unnamed = 0;  // columns whose label names no field
 };
+
+// Two lines read as one heading when that names more fields, or as many
+// with fewer labels left unnamed ("Closing" over "Balance").
+bool better(const Candidate& pair, const Candidate& line) {
+  return pair.score > line.score || (pair.score == line.score && pair.unnamed < line.unnamed);
+}
 
 QStringList names_of(const std::vector<Column>& cols) {
   QStringList names;
@@ -73,7 +80,8 @@ std::optional<Candidate> heading_test(const std::vector<Word>& words, const std:
     if (names.count(QLatin1String(amount)) >= 2) return std::nullopt;
   if (!has(cols, "date") || !(_money_ok(names) || schedule_kind(names))) return std::nullopt;
   const int score = distinct_names(cols);
-  return Candidate{std::move(cols), last, score};
+  const int unnamed = int(names.count(QLatin1String("other")));
+  return Candidate{std::move(cols), last, score, unnamed};
 }
 
 }  // namespace
@@ -85,7 +93,7 @@ std::optional<HeaderFound> _try_header(const std::vector<Line>& lines, std::size
     std::vector<Word> words = lines[i];
     words.insert(words.end(), lines[i + 1].begin(), lines[i + 1].end());
     std::optional<Candidate> pair = heading_test(words, lines, i + 1);
-    if (pair && (!best || pair->score > best->score)) {
+    if (pair && (!best || better(*pair, *best))) {
       best = std::move(pair);
       merged = true;
     }

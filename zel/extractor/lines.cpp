@@ -6,6 +6,7 @@
 #include <set>
 
 #include "zel/extractor/narration_clean.h"
+#include "zel/extractor/reprinted_lines.h"
 #include "zel/parse_utils.h"
 #include "zel/pyre.h"
 #include "zel/pyround.h"
@@ -322,6 +323,7 @@ void _build_txns(Statement& st, const std::vector<std::shared_ptr<RowRecord>>& r
   group_rows(rows, [&](PendingTxn& pending) {
     if (auto line = finish_line(st, pending)) txns.push_back(std::move(line));
   });
+  _drop_reprinted_lines(txns);
   if (closing_balance_row(txns)) txns.pop_back();
   _fix_ocr_dates_by_value_date(txns);
   for (std::size_t i = 0; i < txns.size(); ++i) txns[i]->idx = static_cast<int>(i) + 1;

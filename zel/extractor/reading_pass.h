@@ -15,6 +15,7 @@
 #include "zel/extractor/parallel_ocr.h"
 #include "zel/extractor/rows.h"
 #include "zel/extractor/words.h"
+#include "zel/extractor/yearless_dates.h"
 #include "zel/models.h"
 
 namespace zel::extractor {
@@ -36,6 +37,9 @@ struct PassState {
   std::vector<NearMiss> near_miss;
   std::vector<std::shared_ptr<RowRecord>> raw_rows;
   std::optional<QDate> last_date;
+  std::optional<PrintedPeriod> period;  // the statement period, once a date without a year needed it
+  QString account;             // the account number printed above the statement's first heading
+  bool other_account = false;  // another account's section began: the statement's table has ended
   QStringList full_text_parts;
   StretchedPages* stretched = nullptr;  // the reading's kept pages, for the heading re-reads
   HeadingRereads heading_rereads;       // made before the pages are walked

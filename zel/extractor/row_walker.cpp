@@ -5,6 +5,7 @@
 #include "zel/extractor/boundaries.h"
 #include "zel/extractor/cells.h"
 #include "zel/extractor/line_position.h"
+#include "zel/extractor/wrapped_cells.h"
 #include "zel/parse_utils.h"
 #include "zel/pyre.h"
 
@@ -121,6 +122,20 @@ models::Box box_of(const Line& line) {
   return b;
 }
 
+// A date cell without its year, dated within the statement period printed
+// on the pages read so far.
+std::optional<QDate> date_without_year(PassState& ps, const QString& cell) {
+  if (!ps.period && !ps.full_text_parts.isEmpty()) ps.period = _printed_period(ps.full_text_parts.back());
+  if (!ps.period) return std::nullopt;
+  return _date_in_period(cell, *ps.period);
+}
+
+bool well_formed_balance(const CellMap& cells, bool ocr) {
+  static const QRegularExpression separator = pyre::compile(QStringLiteral(R"(\d[.,]\d)"));
+  const QString balance = cell_text(cells, "balance");
+  return parse_utils::parse_amount(balance, ocr).first && pyre::search(separator, balance);
+}
+
 }  // namespace
 
 void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment& seg, const HRules& hrules,
@@ -132,7 +147,7 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
   const bool is_ocr = source == QLatin1String("ocr");
   const int nb = int(hrules.size());
 
-  // The date cells of the line at `years_line` whose year the line above took.
+  // The cells of the line at `years_line` that the line above took: a wrapped year, the end of a date or of an amount.
   std::size_t years_line = lines.size();
   std::vector<const char*> years_taken;
 
@@ -159,8 +174,15 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
       for (const char* field : years_taken) cells.erase(field);
       if (all_cells_empty(cells)) continue;
     }
-    if (i + 1 < seg.end && i + 1 < lines.size() && !day_and_month_cell(cells, "date", is_ocr).isEmpty()) {
+    const bool has_next = i + 1 < seg.end && i + 1 < lines.size();
+    if (has_next && !day_and_month_cell(cells, "date", is_ocr).isEmpty()) {
       years_taken = join_wrapped_years(cells, _split(lines[i + 1], cols), is_ocr);
+      years_line = i + 1;
+    }
+    if (has_next && _amount_cut_short(cells)) {
+      const std::vector<const char*> tails = _join_wrapped_amounts(cells, _split(lines[i + 1], cols));
+      if (years_line != i + 1) years_taken.clear();
+      years_taken.insert(years_taken.end(), tails.begin(), tails.end());
       years_line = i + 1;
     }
     QString dcell = cell_text(cells, "date");
@@ -180,11 +202,29 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     if (!dcell.isEmpty()) {
       d = parse_utils::parse_date(dcell, is_ocr);
       if (!d) d = parse_utils::find_date_prefix(dcell).first;
+      if (!d) d = date_without_year(ps, dtrim);
+      if (!d && has_next) {
+        const std::vector<const char*> tails = _join_wrapped_dates(cells, _split(lines[i + 1], cols), is_ocr);
+        if (!tails.empty()) {
+          if (years_line != i + 1) years_taken.clear();
+          years_taken.insert(years_taken.end(), tails.begin(), tails.end());
+          years_line = i + 1;
+          d = parse_utils::parse_date(cell_text(cells, "date"), is_ocr);
+        }
+      }
     }
     if (!d && !cells.contains("date") && any_amount(cells, all_amount_fields()))
       d = parse_utils::find_date_prefix(is_ocr ? parse_utils::ocr_fix_date(text) : text).first;
-
+    // A date printed once for all the lines of its day. On a scan the blank
+    // cell may instead be a date the engine dropped, which nothing on the page
+    // tells apart, so the line taking the date above is left for review there.
     QString guess;
+    if (!d && dtrim.isEmpty() && ps.last_date && any_amount(cells, TXN_AMOUNT_FIELDS) &&
+        well_formed_balance(cells, is_ocr)) {
+      d = ps.last_date;
+      if (is_ocr) guess = QStringLiteral("date not read");
+    }
+
     if (!d && is_ocr && any_amount(cells, TXN_AMOUNT_FIELDS) && !cell_text(cells, "balance").isEmpty() &&
         ps.last_date) {
       const QString vtext = cell_text(cells, "value_date");

@@ -65,7 +65,7 @@ const QRegularExpression PAGE_JUNK = pyre::compile(
 
 const QRegularExpression PRINT_STAMP = pyre::compile(
     QStringLiteral(
-        R"(^\s*\d{1,2}[-/.]\d{1,2}[-/.]\d{2,4}\s+\d{1,2}:\d{2}(:\d{2})?\b(?!.*\d\.\d\d)|https?://\S+|^\s*transaction\s+details\s+page\s+\d+\s+of\s+\d+)"),
+        R"(^\s*\d{1,2}[-/.]\d{1,2}[-/.]\d{2,4},?\s+\d{1,2}:\d{2}(:\d{2})?\b(?!.*\d\.\d\d)|https?://\S+|^\s*transaction\s+details\s+page\s+\d+\s+of\s+\d+)"),
     pyre::IGNORECASE);
 
 bool found(const QRegularExpression& pattern, const QString& text) { return pyre::search(pattern, text).has_value(); }

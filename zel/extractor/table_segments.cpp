@@ -2,12 +2,14 @@
 
 #include <set>
 
+#include "zel/extractor/account_sections.h"
 #include "zel/extractor/boundaries.h"
 #include "zel/extractor/extract_log.h"
 #include "zel/extractor/heading_columns.h"
 #include "zel/extractor/heading_search.h"
 #include "zel/extractor/page_ocr.h"
 #include "zel/extractor/row_walker.h"
+#include "zel/extractor/untitled_columns.h"
 #include "zel/pyre.h"
 
 namespace zel::extractor {
@@ -15,6 +17,7 @@ namespace zel::extractor {
 namespace {
 
 constexpr std::size_t MAX_NEAR_MISSES = 6;
+constexpr double NORMAL_LETTER_SPACING = 1.5;
 
 // Fields that say nothing about a transaction table on their own.
 bool telling(const QString& name) {
@@ -79,9 +82,11 @@ std::vector<HeadingEntry> _find_headings(PassState& ps, const std::vector<Line>&
 
 void _read_page_table(PassState& ps, int pno, const QString& source, const std::vector<Line>& lines,
                       const HRules& hrules) {
+  if (ps.other_account) return;
   const int page = pno + 1;
   const bool is_ocr = source == QLatin1String("ocr");
   std::vector<HeadingEntry> heads = _find_headings(ps, lines, page);
+  const std::size_t end = _other_account_start(ps, lines, heads, page).value_or(lines.size());
   if (is_ocr) {
     const PageHeadingRereads* made = _rereads_for(ps.heading_rereads, pno, lines, heads);
     for (std::size_t k = 0; k < heads.size(); ++k)
@@ -91,12 +96,18 @@ void _read_page_table(PassState& ps, int pno, const QString& source, const std::
     // Read once: the page's copy of its lines goes.
     ps.heading_rereads.erase(pno);
   }
+  // No table titles anywhere yet: the rows may still show the columns. On a
+  // text page only once the reading with wider letter spacing found no titles
+  // either (titles printed letter by letter are found there); a scan has no
+  // such second reading.
+  if (heads.empty() && !ps.cols && (is_ocr || TEXT::xtol() > NORMAL_LETTER_SPACING))
+    if (std::optional<UntitledTable> untitled = _untitled_table(lines))
+      heads.push_back({untitled->first, std::move(untitled->cols), untitled->first});
 
   std::vector<Segment> segments;
-  if (ps.cols) segments.push_back({*ps.cols, 0, heads.empty() ? lines.size() : heads.front().i, false});
+  if (ps.cols) segments.push_back({*ps.cols, 0, heads.empty() ? end : heads.front().i, false});
   for (std::size_t k = 0; k < heads.size(); ++k)
-    segments.push_back(
-        {std::move(heads[k].cols), heads[k].body, k + 1 < heads.size() ? heads[k + 1].i : lines.size(), true});
+    segments.push_back({std::move(heads[k].cols), heads[k].body, k + 1 < heads.size() ? heads[k + 1].i : end, true});
 
   for (Segment& seg : segments) {
     if (seg.page_header_found) {
