@@ -148,8 +148,13 @@ TEST_F(ScreenFit, AccountingDialogsFitALaptopScreen) {
 
   QStringList failed;
   for (int i = 0; i < 40; ++i) failed << QStringLiteral("06-06-2024 45.00 SMS CHARGES - Ledger does not exist");
-  d::PostResultDialog result(2, failed, failed, {{"unmapped", 3}}, {{"New vouchers created", "2 of 82"}}, nullptr, 2,
-                             "Acme Traders");
+  d::PostResultDialog result(d::PostResult{.posted = 2,
+                                           .unseen = 2,
+                                           .held = failed,
+                                           .failed = failed,
+                                           .left = {{"unmapped", 3}},
+                                           .actions = {{"New vouchers created", "2 of 82"}},
+                                           .company = QStringLiteral("Acme Traders")});
   check(result, "post result");
 }
 
