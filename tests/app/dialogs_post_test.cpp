@@ -141,7 +141,7 @@ TEST(PostDialog, ReceiptsAgainstBillsAreNamedBeforePosting) {
   auto s = session(rows);
   app::rows::Rows model;
   d::PostDialog dlg(*s, model);
-  EXPECT_NE(label_starting(&dlg, "0 payment(s) ₹ · 3 receipt(s) ₹5,790.00<br>Ledgers: Acme (1), Beta (1), "
+  EXPECT_NE(label_starting(&dlg, "3 receipts ₹5,790.00<br>Ledgers: Acme (1), Beta (1), "
                                  "Gamma (1)<br>Against bills: 2 receipt(s) - INV-2, INV&lt;7&gt;, B-1"),
             nullptr);
 }
