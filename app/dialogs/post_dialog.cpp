@@ -120,14 +120,8 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
       if (session.wanted(*m)) matched.push_back(m);
   }
 
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
   // On a small screen the summary scrolls; Cancel and Post stay in reach.
-  auto* body = new QWidget;
-  auto* v = new QVBoxLayout(body);
-  v->setContentsMargins(24, 20, 24, 8);
-  v->setSpacing(10);
+  const auto [outer, body, v] = widgets::scrolling_frame(this, QMargins(24, 20, 24, 8));
 
   auto* head = new QLabel(QStringLiteral("Post to Tally – ") + company_of(session), this);
   head->setObjectName(QStringLiteral("H2"));
@@ -234,7 +228,6 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
   backup = new QCheckBox(QStringLiteral("I have taken a backup of the company"), this);
   v->addWidget(backup);
 
-  outer->addWidget(new widgets::FitScroll(body, this), 1);
   auto* row = new QHBoxLayout;
   row->setContentsMargins(24, 14, 24, 20);
   row->addStretch(1);

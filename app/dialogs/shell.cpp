@@ -21,14 +21,8 @@ const QStringList COMMON_GROUPS = {
 };
 
 Shell _modal_shell(QDialog* dlg, const QString& title, const QString& sub) {
-  auto* outer = new QVBoxLayout(dlg);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-
-  auto* body_widget = new QWidget;
-  auto* body = new QVBoxLayout(body_widget);
-  body->setContentsMargins(24, 20, 24, 16);
-  body->setSpacing(10);
+  // On a small screen the body scrolls; the footer's buttons stay in reach.
+  const auto [outer, body_widget, body] = widgets::scrolling_frame(dlg, QMargins(24, 20, 24, 16));
   auto* head = new QLabel(title, body_widget);
   head->setObjectName(QStringLiteral("DlgTitle"));
   head->setTextFormat(Qt::PlainText);
@@ -40,8 +34,6 @@ Shell _modal_shell(QDialog* dlg, const QString& title, const QString& sub) {
     line->setWordWrap(true);
     body->addWidget(line);
   }
-  // On a small screen the body scrolls; the footer's buttons stay in reach.
-  outer->addWidget(new widgets::FitScroll(body_widget, dlg), 1);
 
   auto* foot_frame = new QFrame(dlg);
   foot_frame->setObjectName(QStringLiteral("DlgFoot"));

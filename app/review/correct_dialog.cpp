@@ -74,14 +74,8 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   setWindowTitle(QStringLiteral("Correct line %1").arg(t.idx));
   setMinimumWidth(760);
   setSizeGripEnabled(true);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
   // On a small screen the page and the fields scroll; Save and Cancel stay in reach.
-  auto* body = new QWidget;
-  auto* layout = new QVBoxLayout(body);
-  layout->setContentsMargins(22, 18, 22, 8);
-  layout->setSpacing(10);
+  const auto [outer, body, layout] = widgets::scrolling_frame(this, QMargins(22, 18, 22, 8));
 
   // A spreadsheet's pages are only the reader's own grouping of its rows.
   const bool sheet = zel::sheet_import::is_sheet(pdf);
@@ -144,7 +138,6 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   msg_->setTextFormat(Qt::RichText);
   layout->addWidget(msg_);
 
-  outer->addWidget(new widgets::FitScroll(body, this), 1);
 
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(22, 8, 22, 18);

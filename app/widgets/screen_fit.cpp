@@ -4,6 +4,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
 
@@ -66,6 +67,18 @@ QSize FitScroll::sizeHint() const {
 QSize FitScroll::minimumSizeHint() const {
   const QSize want = sizeHint();
   return want.boundedTo(BODY_AT_LEAST + QSize(verticalScrollBar()->sizeHint().width(), 0));
+}
+
+ScrollingFrame scrolling_frame(QWidget* dialog, const QMargins& body_margins) {
+  auto* outer = new QVBoxLayout(dialog);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* content = new QWidget;
+  auto* body = new QVBoxLayout(content);
+  body->setContentsMargins(body_margins);
+  body->setSpacing(10);
+  outer->addWidget(new FitScroll(content, dialog), 1);
+  return {outer, content, body};
 }
 
 }  // namespace app::widgets

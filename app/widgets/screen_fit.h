@@ -1,7 +1,9 @@
 #pragma once
+#include <QMargins>
 #include <QScrollArea>
 #include <QSize>
 
+class QVBoxLayout;
 class QWidget;
 
 // Windows that fit the screen they open on: a laptop of 1366×768 at 125 or
@@ -29,5 +31,14 @@ class FitScroll : public QScrollArea {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 };
+
+// A dialog laid out for a small screen: a body that scrolls (in a FitScroll)
+// above whatever is added to `outer` after it, which stays in reach.
+struct ScrollingFrame {
+  QVBoxLayout* outer;
+  QWidget* content;   // the body's widget, parent of what goes into `body`
+  QVBoxLayout* body;
+};
+ScrollingFrame scrolling_frame(QWidget* dialog, const QMargins& body_margins);
 
 }  // namespace app::widgets
