@@ -45,6 +45,7 @@ std::shared_ptr<zel::pipeline::Session> clean() {
   s->pdf = QStringLiteral("C:/Statements/HDFC April 2024.pdf");
   s->statement.opening_balance = dec("10000.00");
   s->statement.closing_balance = dec("10000.00");
+  s->statement.printed.closing = dec("10000.00");
   s->statement.quality = {{"review", 0}, {"confidence", 99}};
   s->recon->book_balance_expected = dec("10000.00");
   s->meta.book_balance_before = dec("10000.00");
@@ -63,6 +64,7 @@ std::shared_ptr<zel::pipeline::Session> missing_lines() {
   s->pdf = QStringLiteral("C:/Statements/HDFC April 2024 (2).pdf");
   s->statement.opening_balance = dec("10000.00");
   s->statement.closing_balance = dec("8900.00");
+  s->statement.printed.closing = dec("8900.00");
   s->statement.quality = {{"review", 0}, {"confidence", 98}};
   s->statement.issues = {{"gap", "warning", "A line seems to be missing before 12-04-2024", 4, 1},
                          {"gap", "warning", "A line seems to be missing before 28-04-2024", 6, 1}};
