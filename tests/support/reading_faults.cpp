@@ -85,6 +85,16 @@ void write_scan_over_glyph_numbers(const QString& path, const std::vector<Page>&
   pdf.end();
 }
 
+Page glyph_numbers_page(const Page& page) {
+  GlyphNumbers glyphs;
+  Page out = page;
+  for (Text& t : out.texts) {
+    t.text = glyphs.of(t.text);
+    t.mono = true;
+  }
+  return out;
+}
+
 void print_balances_below_table(GeneratedStatement& statement) {
   Page& last = statement.pages.back();
   double bottom = 0;

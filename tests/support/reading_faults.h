@@ -16,6 +16,10 @@ namespace fixtures {
 void write_scan_over_glyph_numbers(const QString& path, const std::vector<Page>& pages,
                                    const std::vector<bool>& layered);
 
+// The page with every text replaced by its glyph numbers (as above), drawn
+// as text: what a text layer without a Unicode map holds.
+Page glyph_numbers_page(const Page& page);
+
 // "Opening Balance as on <date> <amount>" and "Closing Balance as on <date>
 // <amount>" printed below the last row of the statement's last page.
 void print_balances_below_table(GeneratedStatement& statement);

@@ -57,7 +57,7 @@ std::vector<const models::StatementTxn*> placeholders(const models::Statement& s
 TEST_F(AccountedPages, GlyphNumberLayerOverAScanIsReadByOcr) {
   fixtures::Layout layout;
   layout.pages = 2;
-  layout.lines = 26;
+  layout.lines = 20;
   const fixtures::GeneratedStatement gen = fixtures::make_statement(layout, 11);
   fixtures::write_scan_over_glyph_numbers(path("layered.pdf"), gen.pages, {false, true});
   const models::Statement st = read(path("layered.pdf"));
@@ -70,18 +70,25 @@ TEST_F(AccountedPages, GlyphNumberLayerOverAScanIsReadByOcr) {
   EXPECT_TRUE(st.pages_unread.empty());
 }
 
-// A page in the middle that shows a table the reader cannot take is named.
+// A page between pages that gave lines whose text layer holds glyph numbers
+// and no picture: nothing to OCR, nothing read, and it is named.
 TEST_F(AccountedPages, APageBetweenReadPagesThatGivesNoLineIsNamed) {
-  fixtures::Page blank_table = fixtures::statement_page(1, 10);
-  for (auto& t : blank_table.texts)
-    if (t.text == QLatin1String("Date") || t.text == QLatin1String("Balance")) t.text = QStringLiteral("Xyzzy");
-  const models::Statement st =
-      read(text_pdf({fixtures::statement_page(0, 10), blank_table, fixtures::statement_page(2, 10)}));
-  // The second page's rows continue under the first page's columns, or the page is named.
-  if (std::none_of(st.txns.begin(), st.txns.end(), [](const auto& t) { return t->page == 2; })) {
-    EXPECT_EQ(st.pages_unread, std::set<int>{2});
-    EXPECT_TRUE(st.warnings.join(u'\n').contains(QStringLiteral("page 2: no lines read")));
-  }
+  const models::Statement st = read(text_pdf({fixtures::statement_page(0, 10),
+                                               fixtures::glyph_numbers_page(fixtures::statement_page(1, 10)),
+                                               fixtures::statement_page(2, 10)}));
+  EXPECT_EQ(st.pages_unread, std::set<int>{2});
+  EXPECT_EQ(st.warnings.filter(QStringLiteral("page 2: no lines read")).size(), 1);
+  EXPECT_TRUE(issue_codes(st).contains(QStringLiteral("page")));
+  for (const auto& t : st.txns) EXPECT_NE(t->page, 2);
+}
+
+// A statement whose last page holds glyph numbers: outside the pages read,
+// yet not a page without a table, so it is named too.
+TEST_F(AccountedPages, ATrailingPageThatIsNotTextIsNamed) {
+  const models::Statement st = read(
+      text_pdf({fixtures::statement_page(0, 10), fixtures::glyph_numbers_page(fixtures::statement_page(1, 10))}));
+  EXPECT_EQ(st.pages_unread, std::set<int>{2});
+  EXPECT_EQ(issue_codes(st).count(QStringLiteral("page")), 1);
 }
 
 // A cover and a terms page without a table are pages without a table, not losses.
