@@ -22,9 +22,10 @@ Decimal dec(const char* text) { return *Decimal::parse(text); }
 
 class AccountedPages : public testing::Test {
  protected:
-  models::Statement read(const QString& path) {
+  // dpi: the OCR resolution; 200 reads the generated scans' 8 pt print well and in less time.
+  models::Statement read(const QString& path, int dpi = 300) {
     models::Statement st =
-        extract(path, std::nullopt, QStringLiteral("auto"), 300, std::nullopt, QStringLiteral("eng"), {});
+        extract(path, std::nullopt, QStringLiteral("auto"), dpi, std::nullopt, QStringLiteral("eng"), {});
     gaps::insert_gaps(st);
     return st;
   }
@@ -60,7 +61,7 @@ TEST_F(AccountedPages, GlyphNumberLayerOverAScanIsReadByOcr) {
   layout.lines = 20;
   const fixtures::GeneratedStatement gen = fixtures::make_statement(layout, 11);
   fixtures::write_scan_over_glyph_numbers(path("layered.pdf"), gen.pages, {false, true});
-  const models::Statement st = read(path("layered.pdf"));
+  const models::Statement st = read(path("layered.pdf"), 200);
   EXPECT_EQ(st.ocr_pages, (std::vector<int>{1, 2}));
   ASSERT_EQ(st.txns.size(), gen.truth.size());
   for (std::size_t i = 0; i < st.txns.size(); ++i) {
