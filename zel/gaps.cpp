@@ -100,6 +100,30 @@ bool printed_gap(const StatementTxn& t, const Decimal& prev, const Decimal& diff
   return first && (*first - difference).abs() < TOL;
 }
 
+// The placeholder for lines missing after the last line read, up to the
+// printed closing balance.
+Line end_gap_line(const StatementTxn& last, const Decimal& difference, const Decimal& closing, int id) {
+  auto gap = std::make_shared<StatementTxn>();
+  gap->date = last.date;
+  gap->narration = QString::fromLatin1(GAP_NARRATION);
+  const bool withdrawal = difference.is_negative();
+  (withdrawal ? gap->debit : gap->credit) = difference.abs();
+  gap->balance = closing;
+  gap->page = last.page;
+  gap->source = QStringLiteral("gap");
+  gap->idx = id;
+  gap->origin = QStringLiteral("gap");
+  if (last.bbox) {
+    const auto& l = *last.bbox;
+    gap->bbox = models::Box{l.x0, l.bottom, l.x1, l.bottom + 8};
+  }
+  gap->note = QStringLiteral("The printed closing balance shows a %1 of %2 after the last line read - add the "
+                             "missing line(s) from the PDF")
+                  .arg(withdrawal ? QStringLiteral("withdrawal") : QStringLiteral("deposit"),
+                       validate::money(difference.abs()));
+  return gap;
+}
+
 }  // namespace
 
 std::set<int> dismissed_ids(const nlohmann::ordered_json& dismissed) {
@@ -164,6 +188,14 @@ std::vector<Line> insert_gaps(Statement& st, const std::set<int>& dismissed) {
     prev = t.balance;
   }
 
+  // Lines after the last one read: the printed closing balance is not where the lines end.
+  if (st.printed.closing && prev) {
+    const Decimal difference = *st.printed.closing - *prev;
+    const StatementTxn& last = *lines.back();
+    const int id = GAP_BASE + last.idx + 1;
+    if (difference.abs() >= TOL && !dismissed.count(id))
+      found.push_back({lines.size(), end_gap_line(last, difference, *st.printed.closing, id)});
+  }
   for (auto it = found.rbegin(); it != found.rend(); ++it)
     st.txns.insert(st.txns.begin() + static_cast<std::ptrdiff_t>(it->position), it->line);
   validate::validate(st);

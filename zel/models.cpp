@@ -99,7 +99,8 @@ bool Statement::operator==(const Statement& other) const {
          closing_balance == other.closing_balance && warnings == other.warnings && file == other.file &&
          ocr_pages == other.ocr_pages && pages == other.pages && ocr_confidence == other.ocr_confidence &&
          kind == other.kind && schedule == other.schedule && issues == other.issues &&
-         quality == other.quality && printed_opening == other.printed_opening;
+         quality == other.quality && printed_opening == other.printed_opening && printed == other.printed &&
+         pages_unread == other.pages_unread;
 }
 
 bool Match::operator==(const Match& other) const {

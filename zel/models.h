@@ -82,6 +82,19 @@ struct StatementTxn {
   bool operator==(const StatementTxn&) const = default;
 };
 
+// Figures a statement prints about itself beside its lines (a summary block,
+// rows under the table), as read; each absent when not printed.
+struct PrintedFigures {
+  std::optional<Decimal> opening;
+  std::optional<Decimal> closing;
+  std::optional<Decimal> debits;   // total of the withdrawals
+  std::optional<Decimal> credits;  // total of the deposits
+  std::optional<int> debit_count;
+  std::optional<int> credit_count;
+
+  bool operator==(const PrintedFigures&) const = default;
+};
+
 // One read statement. It owns its lines; match rows share them.
 struct Statement {
   QString bank = QStringLiteral("UNKNOWN");
@@ -101,6 +114,10 @@ struct Statement {
   std::vector<validate::Issue> issues;
   nlohmann::ordered_json quality = nlohmann::ordered_json::object();
   std::optional<Decimal> printed_opening;
+  PrintedFigures printed;
+  // Pages (from 1) that print something but gave no line and are not pages
+  // without a table (cover, summary, terms).
+  std::set<int> pages_unread;
 
   // Working members of the PDF reader; not part of equality.
   std::map<int, std::vector<PageColumn>> page_cols;

@@ -4,6 +4,8 @@
 #include <set>
 #include <unordered_map>
 
+#include "zel/printed_check.h"
+
 namespace zel::validate {
 
 using models::Statement;
@@ -122,15 +124,28 @@ void check_balance(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, 
   }
 }
 
+// A payment, its reversal and the payment again return to one balance, so the
+// two payments print alike; each balance following from the one before proves
+// them separate. A line printed twice breaks the chain, and only such a line
+// is flagged.
 void check_duplicates(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines) {
-  std::unordered_map<LineKey, int, LineKeyHash> counts;
+  std::unordered_map<LineKey, std::vector<StatementTxn*>, LineKeyHash> copies;
   auto key_of = [](const StatementTxn& t) {
     return LineKey{t.date, t.debit, t.credit, t.balance, t.narration.left(40)};
   };
-  for (const auto& t : lines) ++counts[key_of(*t)];
   for (const auto& t : lines)
-    if (t->balance && counts[key_of(*t)] > 1)
-      run.flag(*t, "duplicate", "error", QStringLiteral("Same line appears more than once"), 40);
+    if (t->balance) copies[key_of(*t)].push_back(t.get());
+  for (const auto& t : lines) {
+    if (!t->balance || t->balance_ok == true) continue;
+    const auto& same = copies[key_of(*t)];
+    if (same.size() < 2) continue;
+    const StatementTxn* other = same.front() == t.get() ? same[1] : same.front();
+    run.flag(*t, "duplicate", "error",
+             QStringLiteral("Same line appears more than once (as line %1), and the running balance does not show "
+                            "two separate transactions - check it was not read twice")
+                 .arg(other->idx),
+             40);
+  }
 }
 
 void check_order(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines) {
@@ -150,13 +165,55 @@ void check_order(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines) {
                                  first->idx, first->page});
 }
 
-void check_pages(Run& run, const std::vector<std::shared_ptr<StatementTxn>>& lines) {
+void check_pages(Run& run, const std::vector<std::shared_ptr<StatementTxn>>& lines, const std::set<int>& unread) {
   std::set<int> pages;
   for (const auto& t : lines) pages.insert(t->page);
   for (int page = *pages.begin() + 1; page < *pages.rbegin(); ++page)
     if (!pages.count(page))
       run.findings.push_back(
           Issue{"page", "warning", QStringLiteral("Page %1: no transactions read (check this page)").arg(page), 0, page});
+  // The reader names the pages outside that range that print a table or
+  // something that is not text, yet gave no line.
+  for (int page : unread)
+    if (page < *pages.begin() || page > *pages.rbegin())
+      run.findings.push_back(Issue{"page", "warning", QStringLiteral("page %1: no lines read (check this page)").arg(page),
+                                   0, page});
+}
+
+// Lines without their own balance followed by one with a printed balance,
+// as banks that print a balance only on the day's last line show them: the
+// group is checked as one (balance before + deposits - withdrawals = balance
+// after). Each such line maps to none when its group holds, else to the
+// difference.
+std::unordered_map<const StatementTxn*, std::optional<Decimal>> day_end_groups(
+    const std::vector<std::shared_ptr<StatementTxn>>& lines, std::optional<Decimal> running) {
+  std::unordered_map<const StatementTxn*, std::optional<Decimal>> out;
+  std::vector<const StatementTxn*> group;
+  std::optional<Decimal> before = running;
+  Decimal moved;
+  for (const auto& line : lines) {
+    const StatementTxn& t = *line;
+    if (t.origin == QLatin1String("gap") || note_has(t, AMOUNT_NOT_READ)) {
+      group.clear();
+      before = t.balance;
+      moved = Decimal();
+      continue;
+    }
+    if (!t.balance) {
+      if (before) group.push_back(&t);
+      moved += t.credit - t.debit;
+      continue;
+    }
+    if (before && !group.empty()) {
+      const Decimal difference = *t.balance - (*before + moved + t.credit - t.debit);
+      const bool holds = difference.abs() < TOL;
+      for (const StatementTxn* member : group) out[member] = holds ? std::nullopt : std::optional<Decimal>(difference);
+    }
+    group.clear();
+    before = t.balance;
+    moved = Decimal();
+  }
+  return out;
 }
 
 }  // namespace
@@ -174,6 +231,7 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
   const QDate window_start = st.period_from ? st.period_from->addDays(-7) : QDate();
   const QDate window_end = st.period_to ? st.period_to->addDays(7) : QDate();
 
+  const auto day_end = day_end_groups(lines, st.opening_balance);
   Run run;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     StatementTxn& t = *lines[i];
@@ -198,7 +256,19 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
     if (!t.debit.is_zero() && !t.credit.is_zero())
       run.flag(t, "amount", "error", QStringLiteral("Both debit and credit on one line"), 40);
     if (t.balance && running && !note_has(t, AMOUNT_NOT_READ)) check_balance(run, lines, i, *running);
-    if (!t.balance && has_balances) {
+    if (!t.balance && has_balances && day_end.count(&t)) {
+      const std::optional<Decimal> difference = day_end.at(&t);
+      if (!difference) {
+        t.balance_ok = true;
+      } else {
+        t.balance_ok = false;
+        run.flag(t, "balance", "error",
+                 QStringLiteral("This line and the others without a balance before the next printed balance do not "
+                                "add up to it (difference %1)")
+                     .arg(money(*difference)),
+                 45);
+      }
+    } else if (!t.balance && has_balances) {
       std::optional<Decimal> calculated = t.calc_balance;
       if (!calculated && running) calculated = *running + t.credit - t.debit;
       QString message = QStringLiteral("Balance not shown for this line on the statement");
@@ -227,7 +297,9 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
                                        .arg(money(*st.opening_balance), money(closing), money(*lines.back()->balance)),
                                    0, 0});
   }
-  if (!lines.empty()) check_pages(run, lines);
+  if (!lines.empty()) check_pages(run, lines, st.pages_unread);
+  for (const FigureComparison& c : compare_printed(st))
+    if (!c.agrees) run.findings.push_back(Issue{"printed", "error", disagreement(c), 0, 0});
   for (const auto& [page, percent] : st.ocr_confidence)
     if (percent < REVIEW_BELOW)
       run.findings.push_back(
@@ -236,8 +308,13 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
   std::set<int> error_rows;
   for (const Issue& issue : run.findings)
     if (issue.severity == QLatin1String("error")) error_rows.insert(issue.row);
-  for (auto& t : lines)
-    if (t->confidence < REVIEW_BELOW || error_rows.count(t->idx)) t->status = QStringLiteral("review");
+  for (auto& t : lines) {
+    if (t->confidence >= REVIEW_BELOW && !error_rows.count(t->idx)) continue;
+    t->status = QStringLiteral("review");
+    // A review flag always says why.
+    if (t->issues.isEmpty())
+      t->issues << QStringLiteral("Read with low confidence (%1%) - check it against the PDF").arg(t->confidence);
+  }
 
   st.issues = std::move(run.findings);
   st.quality = summary(st);

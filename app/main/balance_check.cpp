@@ -1,6 +1,7 @@
 #include "app/main/balance_check.h"
 
 #include "zel/gaps.h"
+#include "zel/printed_check.h"
 
 namespace app::main {
 
@@ -28,6 +29,16 @@ std::optional<BalanceCheck> check_balance(const zel::models::Statement& st) {
   std::optional<zel::Decimal> closing;
   for (auto it = lines.rbegin(); it != lines.rend() && !closing; ++it) closing = (*it)->balance;
   if (!opening || !closing) return std::nullopt;
+  // The last line's own balance says nothing of lines after it: only a figure
+  // the statement prints about itself can.
+  if (st.printed.closing) {
+    closing = st.printed.closing;
+    r.printed = true;
+  } else if (st.printed.debits && st.printed.credits) {
+    r.printed = true;
+    for (const auto& c : zel::validate::compare_printed(st))
+      if ((c.figure == u"withdrawals" || c.figure == u"deposits") && !c.agrees) r.printed = false;
+  }
 
   r.opening = *opening;
   r.in = st.total_credit();

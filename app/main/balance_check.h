@@ -5,7 +5,8 @@
 #include "zel/models.h"
 
 // Whether a statement's lines, as they stand now, add up: opening plus
-// deposits minus withdrawals against the last running balance printed. For
+// deposits minus withdrawals against the printed closing balance, or the last
+// running balance when none is printed. For
 // the header and the pre-post check; it never changes the statement.
 namespace app::main {
 
@@ -15,10 +16,11 @@ struct BalanceCheck {
   zel::Decimal in;       // credits of every line, placeholders and added lines too
   zel::Decimal out;      // debits of every line
   zel::Decimal calc;     // opening + in - out
-  zel::Decimal closing;  // running balance of the last line that has one
+  zel::Decimal closing;  // the printed closing balance, else the running balance of the last line that has one
   zel::Decimal diff;     // closing - calc
   bool ok = false;       // |diff| < 0.01
   int gaps = 0;          // gap placeholder lines
+  bool printed = false;  // a printed closing balance, or printed totals that agree, backs the verdict
 
   bool operator==(const BalanceCheck&) const = default;
 };

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/main/main_window.h"
@@ -41,6 +42,12 @@ QString quality_number(const nlohmann::ordered_json& quality, const char* key, l
   if (!quality.is_object() || it == quality.end() || !it->is_number()) return QString::number(fallback);
   if (it->is_number_float()) return QString::number(static_cast<long long>(std::nearbyint(it->get<double>())));
   return QString::number(it->get<long long>());
+}
+
+// Pages the checks name as giving no line though they print something.
+int unread_pages(const zel::models::Statement& st) {
+  return static_cast<int>(std::count_if(st.issues.begin(), st.issues.end(),
+                                        [](const zel::validate::Issue& i) { return i.code == u"page"; }));
 }
 
 QString method_name(const zel::models::Statement& st) {
@@ -80,9 +87,13 @@ void MainWindow::_balance_line(const zel::models::Statement& st) {
     verdict = QStringLiteral("<a href='missing' style='color:") + theme::AMBER +
               QStringLiteral(";font-weight:700'>✓ matches the closing only after ") + QString::number(b.gaps) +
               QStringLiteral(" missing line(s) are added</a>");
-  else if (b.ok)
+  else if (b.ok && b.printed)
     verdict = QStringLiteral("<b style='color:") + theme::CREDIT + QStringLiteral("'>✓ matches closing balance ") +
               rupees(b.closing) + QStringLiteral("</b>");
+  else if (b.ok)
+    verdict = QStringLiteral("<span style='color:") + theme::AMBER +
+              QStringLiteral("'>adds up to the last line's balance ") + rupees(b.closing) +
+              QStringLiteral(" - no closing balance printed, check the totals against the PDF</span>");
   else
     verdict = QStringLiteral("<a href='issues' style='color:") + theme::DEBIT +
               QStringLiteral(";font-weight:700'>✗ closing in statement ") + rupees(b.closing) +
@@ -111,6 +122,10 @@ void MainWindow::_quality_line(const zel::models::Statement& st) {
                   (gap_count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" (₹") +
                   (sum.isEmpty() ? QStringLiteral("0.00") : sum) + QStringLiteral(") - add them</a>");
   }
+  if (const int pages = unread_pages(st); pages > 0)
+    pieces << QStringLiteral("<a href='issues' style='color:") + theme::DEBIT + QStringLiteral(";font-weight:600'>") +
+                  QString::number(pages) + QStringLiteral(" page") + (pages == 1 ? QString() : QStringLiteral("s")) +
+                  QStringLiteral(" not read</a>");
   const QString review = quality_number(q, "review", 0);
   pieces << QStringLiteral("<span style='color:") + (review == u"0" ? theme::CREDIT : theme::AMBER) +
                 QStringLiteral("'>") + review + QStringLiteral(" to review</span>");
@@ -196,7 +211,12 @@ void MainWindow::_status_pill(const zel::models::Statement& st) {
            QStringLiteral(" to check");
     fg = theme::AMBER_TEXT;
     bg = theme::AMBER_SOFT;
-  } else if (!_balance) {
+  } else if (const int pages = unread_pages(st); pages > 0) {
+    text = QStringLiteral("⚠  ") + QString::number(pages) + QStringLiteral(" page") +
+           (pages == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" not read - check");
+    fg = theme::AMBER_TEXT;
+    bg = theme::AMBER_SOFT;
+  } else if (!_balance || !_balance->printed) {
     text = QStringLiteral("⚠  Opening / closing not printed - check totals");
     fg = theme::AMBER_TEXT;
     bg = theme::AMBER_SOFT;

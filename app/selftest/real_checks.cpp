@@ -9,6 +9,7 @@
 #include "zel/errors.h"
 #include "zel/file_io.h"
 #include "zel/pipeline/read.h"
+#include "zel/printed_check.h"
 
 namespace app::selftest {
 namespace {
@@ -69,6 +70,24 @@ bool counts_as_absent(const Json& value) {
 
 bool passes(const zel::models::StatementTxn& line) { return line.balance_ok.value_or(false); }
 
+// The pages that gave no line though they print something, and each figure
+// the statement prints about itself against what its lines give; empty when
+// there is neither.
+QString accounting(const zel::models::Statement& statement) {
+  QStringList parts;
+  if (!statement.pages_unread.empty()) {
+    QStringList pages;
+    for (int page : statement.pages_unread) pages << QString::number(page);
+    parts << QStringLiteral("pages not accounted for: ") + pages.join(QStringLiteral(", "));
+  }
+  QStringList figures;
+  for (const auto& c : zel::validate::compare_printed(statement))
+    figures << (c.agrees ? QStringLiteral("%1 %2 agrees").arg(c.figure, c.printed)
+                         : QStringLiteral("%1 %2 differs (lines give %3)").arg(c.figure, c.printed, c.read));
+  if (!figures.isEmpty()) parts << QStringLiteral("printed ") + figures.join(QStringLiteral(", "));
+  return parts.isEmpty() ? QString() : QStringLiteral("; ") + parts.join(QStringLiteral("; "));
+}
+
 QString optional_text(const std::optional<zel::Decimal>& value) {
   return value ? value->to_string() : QStringLiteral("None");
 }
@@ -107,13 +126,15 @@ QString one(const QString& folder, const QString& relative) {
 
   if (count == 0)
     throw zel::RuntimeError(QStringLiteral("no lines read. Notes: ") + statement.warnings.mid(0, 2).join(QStringLiteral(" | ")));
+  const QString report = accounting(statement);
 
   if (const Json* lines = given("lines"); lines && !counts_as_absent(*lines) && whole_number(*lines) != count)
     throw zel::RuntimeError(QStringLiteral("%1 lines, the statement prints %2 (%3 balance OK). %4")
                                 .arg(count)
                                 .arg(as_given(*lines))
                                 .arg(count - review)
-                                .arg(_line_list(statement)));
+                                .arg(_line_list(statement)) +
+                            report);
 
   const std::pair<const char*, std::optional<zel::Decimal>> figures[] = {
       {"debit", statement.total_debit()}, {"credit", statement.total_credit()}, {"closing", statement.closing_balance}};
@@ -123,17 +144,20 @@ QString one(const QString& folder, const QString& relative) {
     const zel::Decimal wanted = decimal_number(*value);
     if (!reading || !(*reading == wanted))
       throw zel::RuntimeError(QStringLiteral("total %1 %2, the statement prints %3")
-                                  .arg(QString::fromLatin1(key), optional_text(reading), as_given(*value)));
+                                  .arg(QString::fromLatin1(key), optional_text(reading), as_given(*value)) +
+                              report);
   }
 
   if (const Json* allowed = given("max_review"); allowed && review > whole_number(*allowed))
     throw zel::RuntimeError(QStringLiteral("%1 lines fail the balance check (allowed %2). %3")
                                 .arg(review)
                                 .arg(as_given(*allowed))
-                                .arg(_line_list(statement, true)));
+                                .arg(_line_list(statement, true)) +
+                            report);
 
-  return review > 0 ? QStringLiteral("%1 lines, %2 to review (poor scan)").arg(count).arg(review)
-                    : QStringLiteral("%1 lines, all balances OK").arg(count);
+  return (review > 0 ? QStringLiteral("%1 lines, %2 to review (poor scan)").arg(count).arg(review)
+                     : QStringLiteral("%1 lines, all balances OK").arg(count)) +
+         report;
 }
 
 QString _line_list(const zel::models::Statement& statement, bool only_bad, int limit) {

@@ -300,6 +300,7 @@ TEST_F(StatementViewTest, BalanceAndQualityLines) {
   auto& win = w();
   auto s = session(month_rows());
   s->statement.opening_balance = dec("10000.00");
+  s->statement.printed.closing = dec("10000.00");
   s->statement.quality = {{"review", 2}, {"confidence", 97}};
   show(win, s);
   const QString b = win.bline->text();
@@ -319,6 +320,7 @@ TEST_F(StatementViewTest, BalanceAndQualityLines) {
   EXPECT_EQ(win.status_pill->text(), QStringLiteral("⚠  1 line to check   ·  Details"));
 
   // A closing that differs, in the short pill.
+  s->statement.printed.closing.reset();
   s->statement.txns.back()->balance = dec("9750.00");
   win.status_pill->setProperty("short", true);
   win._quality_line(s->statement);
@@ -329,6 +331,37 @@ TEST_F(StatementViewTest, BalanceAndQualityLines) {
   EXPECT_EQ(win.status_pill->toolTip(), QStringLiteral("Closing balance differs by -₹250.00 - check - click for details"));
   EXPECT_TRUE(win.status_pill->styleSheet().startsWith(QStringLiteral("QPushButton#StatusPill { color: ") +
                                                        app::theme::DEBIT));
+}
+
+// Only a figure the statement prints can back a green verdict: lines that
+// add up to their own last balance may still miss lines after it.
+TEST_F(StatementViewTest, BalancePillIsGreenOnlyOnAPrintedFigure) {
+  auto& win = w();
+  auto s = session(month_rows());
+  s->statement.opening_balance = dec("10000.00");
+  show(win, s);
+  EXPECT_TRUE(win.bline->text().endsWith(QStringLiteral("'>adds up to the last line's balance ₹10,000.00 - no closing "
+                                                        "balance printed, check the totals against the PDF</span>")));
+  EXPECT_EQ(win.status_pill->text(), QStringLiteral("⚠  Opening / closing not printed - check totals   ·  Details"));
+
+  // Printed totals that agree back it as a printed closing does.
+  s->statement.printed.debits = s->statement.total_debit();
+  s->statement.printed.credits = s->statement.total_credit();
+  win._quality_line(s->statement);
+  win._status_pill(s->statement);
+  EXPECT_EQ(win.status_pill->text(), QStringLiteral("✓  Closing balance ₹10,000.00 matched   ·  Details"));
+  s->statement.printed.credits = s->statement.total_credit() + dec("1.00");
+  win._quality_line(s->statement);
+  win._status_pill(s->statement);
+  EXPECT_EQ(win.status_pill->text(), QStringLiteral("⚠  Opening / closing not printed - check totals   ·  Details"));
+
+  // A page named as giving no line holds the pill back too.
+  s->statement.printed.closing = dec("10000.00");
+  s->statement.issues.push_back({"page", "warning", "page 3: no lines read (check this page)", 0, 3});
+  win._quality_line(s->statement);
+  win._status_pill(s->statement);
+  EXPECT_EQ(win.status_pill->text(), QStringLiteral("⚠  1 page not read - check   ·  Details"));
+  EXPECT_TRUE(win.qline->text().contains(QStringLiteral(";font-weight:600'>1 page not read</a>")));
 }
 
 TEST_F(StatementViewTest, QualityLineLinksMissingLinesAndNotes) {

@@ -11,6 +11,7 @@
 #include "app/entry.h"
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/reading_faults.h"
 #include "zel/errors.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/file_io.h"
@@ -378,6 +379,23 @@ TEST(SelftestReal, GeneratedStatementsCheckAgainstTheirExpectedFigures) {
   EXPECT_THROW(selftest::one(dir.path(), "sub/wrong.pdf"), zel::ValueError);
   touch(dir.filePath("sub/wrong.expected.json"), "{not json");
   EXPECT_THROW(selftest::one(dir.path(), "sub/wrong.pdf"), zel::ValueError);
+}
+
+// The report names each figure the statement prints and the pages that gave no line.
+TEST(SelftestReal, PrintedFiguresAndUnreadPagesAreReported) {
+  QTemporaryDir home;
+  EnvVar korvane_home("KORVANE_HOME", home.path().toLocal8Bit());
+  QTemporaryDir dir;
+  const QStringList below = {QStringLiteral("Closing Balance as on 30/04/2024 13,500.00")};
+  fixtures::write_text_pdf(dir.filePath("printed.pdf"),
+                           {fixtures::plain_statement_page({{"01/04/2024", "OPENING BALANCE", "", "", "10,000.00"},
+                                                            {"02/04/2024", "NEFT ACME TRADERS", "", "5,000.00", "15,000.00"},
+                                                            {"05/04/2024", "ATM CASH", "1,500.00", "", "13,500.00"}},
+                                                           below),
+                            fixtures::glyph_numbers_page(fixtures::statement_page(1, 10))});
+  EXPECT_EQ(selftest::one(dir.path(), "printed.pdf"),
+            QStringLiteral("2 lines, all balances OK; pages not accounted for: 2; printed opening 10,000.00 agrees, "
+                           "closing 13,500.00 agrees"));
 }
 
 namespace {

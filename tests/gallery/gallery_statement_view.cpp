@@ -45,6 +45,7 @@ std::shared_ptr<zel::pipeline::Session> clean() {
   s->pdf = QStringLiteral("C:/Statements/HDFC April 2024.pdf");
   s->statement.opening_balance = dec("10000.00");
   s->statement.closing_balance = dec("10000.00");
+  s->statement.printed.closing = dec("10000.00");
   s->statement.quality = {{"review", 0}, {"confidence", 99}};
   s->recon->book_balance_expected = dec("10000.00");
   s->meta.book_balance_before = dec("10000.00");
@@ -63,6 +64,7 @@ std::shared_ptr<zel::pipeline::Session> missing_lines() {
   s->pdf = QStringLiteral("C:/Statements/HDFC April 2024 (2).pdf");
   s->statement.opening_balance = dec("10000.00");
   s->statement.closing_balance = dec("8900.00");
+  s->statement.printed.closing = dec("8900.00");
   s->statement.quality = {{"review", 0}, {"confidence", 98}};
   s->statement.issues = {{"gap", "warning", "A line seems to be missing before 12-04-2024", 4, 1},
                          {"gap", "warning", "A line seems to be missing before 28-04-2024", 6, 1}};
@@ -89,6 +91,23 @@ std::shared_ptr<zel::pipeline::Session> scanned() {
   return s;
 }
 
+// A reading whose lines add up among themselves, but the statement printed
+// no closing balance and one page gave no line.
+std::shared_ptr<zel::pipeline::Session> page_not_read() {
+  auto s = session(month_rows());
+  s->pdf = QStringLiteral("C:/Statements/Co-op bank March.pdf");
+  s->statement.pages = 4;
+  s->statement.opening_balance = dec("10000.00");
+  s->statement.quality = {{"review", 0}, {"confidence", 99}};
+  s->statement.issues = {{"page", "warning", "page 4: no lines read (check this page)", 0, 4}};
+  s->statement.warnings = {QStringLiteral("page 4: no lines read - it prints text or a picture, but no statement line "
+                                          "was taken from it; check this page against the PDF")};
+  return s;
+}
+
+const gallery::Register view_page_not_read({.name = "statement-view-page-not-read",
+                                            .build = [] { return window_with(page_not_read()); },
+                                            .widths = {1760}, .height = 900});
 const gallery::Register view_clean({.name = "statement-view-clean", .build = [] { return window_with(clean()); },
                                     .widths = {1760}, .height = 900});
 const gallery::Register view_missing({.name = "statement-view-missing-lines",

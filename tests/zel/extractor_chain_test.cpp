@@ -33,6 +33,15 @@ class Chain : public testing::Test {
     tsv.close();
     winproc::set_env("FAKE_TESS_TSV", tsv.fileName().toLocal8Bit());
   }
+  // OCR words of a dated line with an amount, and no table heading.
+  void use_dated_words() {
+    QFile tsv(dir.filePath(QStringLiteral("words.tsv")));
+    ASSERT_TRUE(tsv.open(QIODevice::WriteOnly));
+    tsv.write(
+        "level\tleft\ttop\twidth\theight\tconf\ttext\n"
+        "5\t72\t72\t60\t10\t90\t01/04/2024\n5\t140\t72\t60\t10\t90\tREFUND\n"
+        "5\t300\t72\t60\t10\t90\t1,234.00\n");
+  }
   void TearDown() override {
     qunsetenv("FAKE_TESS_FAIL");
     qunsetenv("FAKE_TESS_VERSION");
@@ -66,7 +75,26 @@ TEST_F(Chain, AScanNoEngineRunCanReadEndsInTheSupportMessage) {
   EXPECT_EQ(events.size(), seen);
 }
 
-TEST_F(Chain, ScanWithoutATableIsReadFourTimesAndComesBackEmpty) {
+// A scan whose OCR shows neither a table heading nor a line with a date and
+// an amount is no statement: no further clean-up is tried.
+TEST_F(Chain, ScanWithoutAnythingOfAStatementStopsAfterItsFirstOcr) {
+  try {
+    read(fixtures::fake_tesseract());
+    FAIL() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("This file doesn't look like a bank statement: OCR found no table heading, "
+                                          "and no line with a date and an amount. Check that the right file was "
+                                          "chosen."));
+  }
+  EXPECT_TRUE(passes().isEmpty()) << passes().join(u'\n');
+  EXPECT_TRUE(events.filter(QStringLiteral("Reading unclear pages again")).isEmpty());
+  EXPECT_EQ(OCR_PASS::median(), 3);
+}
+
+// A scan whose OCR shows a dated line with an amount but no table heading is
+// read again with every clean-up before it comes back empty.
+TEST_F(Chain, ScanWithDatedLinesButNoTableIsReadFourTimesAndComesBackEmpty) {
+  use_dated_words();
   const models::Statement st = read(fixtures::fake_tesseract());
   EXPECT_TRUE(st.txns.empty());
   EXPECT_EQ(st.ocr_pages, std::vector<int>{1});
@@ -104,6 +132,7 @@ TEST_F(Chain, AnOldEngineIsNamedFirst) {
   const QString engine = dir.filePath(QStringLiteral("old-tesseract"));
   ASSERT_TRUE(QFile::copy(fixtures::fake_tesseract(), engine));
   winproc::set_env("FAKE_TESS_VERSION", "tesseract 3.05.01");
+  use_dated_words();
   const models::Statement st = read(engine);
   const QString notice = QString(OLD_TESSERACT).replace(QStringLiteral("{v}"), QStringLiteral("3.05"));
   EXPECT_TRUE(notice.startsWith(QStringLiteral(

@@ -114,7 +114,25 @@ TEST_F(PageWords, PagesThatNeedOcr) {
   EXPECT_EQ(ocr_needed_pages(path("symbols.pdf"), std::nullopt, QStringLiteral("auto")), (std::vector<int>{1}));
 }
 
-TEST(UsableText, Thresholds) {
+// Words of a page of plain text.
+QStringList prose(int n) {
+  static const QStringList words = {"Please", "examine", "this", "statement", "and", "report", "any", "error",
+                                    "within", "thirty", "days", "of", "receipt", "to", "the", "branch"};
+  QStringList out;
+  for (int i = 0; i < n; ++i) out << words[i % words.size()];
+  return out;
+}
+
+// What a font without a Unicode map gives when its glyph numbers pass for
+// characters: mostly ASCII letters, digits and punctuation.
+QStringList glyph_numbers(int n) {
+  static const QStringList words = {"!\"#$%&'\"%()", "W1W", "A4", "*+,-", "B7", "./0", "K2L", "C", "9:;", "D5E"};
+  QStringList out;
+  for (int i = 0; i < n; ++i) out << words[i % words.size()];
+  return out;
+}
+
+TEST(UsableText, JudgedByWhatAStatementPageHolds) {
   struct Case {
     QStringList words;
     bool usable;
@@ -124,24 +142,25 @@ TEST(UsableText, Thresholds) {
     ws[at] = w;
     return ws;
   };
+  QStringList table;
+  for (int row = 0; row < 10; ++row)
+    table << QStringLiteral("%1/04/2024").arg(row + 1, 2, 10, QLatin1Char('0')) << "UPI/412345/ACME" << "TRADERS"
+          << "1,250.00" << "48,310.50";
   const Case cases[] = {
-      {with(filler(14), 3, "1,234.56"), false, "14 words with an amount"},
-      {with(filler(15), 3, "1,234.56"), true, "15 words with an amount"},
-      {filler(60), false, "60 plain words"},
-      {filler(61), true, "61 plain words"},
-      {with(filler(20), 0, "01/04/2024"), true, "leading date"},
-      {with(filler(20), 4, "01/04/2024"), false, "date in fifth place"},
-      {with(filler(20), 0, "5-Apr-2024"), true, "leading month-name date"},
-      {with(filler(20), 2, "12.345"), true, "two decimals then a third digit"},
-      {with(filler(20), 2, "1,00,000.00"), true, "Indian grouping"},
-      {with(filler(20), 2, "0.50"), true, "0.50"},
-      {with(filler(20), 2, "1234"), false, "no decimals"},
-      {with(filler(20), 2, "12.3"), false, "one decimal"},
-      {with(filler(20), 2, ".50"), false, "no leading digit"},
+      {prose(13) << "1,234.56", false, "14 words with an amount"},
+      {prose(15), true, "15 words of plain text"},
+      {table, true, "ten statement rows"},
+      {filler(61), false, "61 words of letters run into digits"},
+      {glyph_numbers(200), false, "200 glyph numbers"},
+      {glyph_numbers(20) << "01/04/2024" << "1,234.56", true, "a date and an amount among 20 words"},
+      {glyph_numbers(60) << "01/04/2024" << "1,234.56", false, "two figures among 62 glyph numbers"},
+      {glyph_numbers(15) << "Date" << "Narration" << "Withdrawal" << "Deposit" << "Balance", true, "a heading line"},
+      {glyph_numbers(20) << "12.345", false, "three decimals are no amount"},
+      {glyph_numbers(20) << "5" << "Apr" << "2024" << "1,00,000.00", true, "a month-name date and Indian grouping"},
       {garbage(200), false, "200 words of symbols"},
       {with(garbage(20), 2, "1,234.56"), false, "symbols with an amount"},
-      {garbage(30) + filler(31), true, "half the words readable"},
-      {garbage(32) + filler(29), false, "under half the words readable"},
+      {garbage(30) + prose(31), true, "half the words readable, and those plain text"},
+      {garbage(32) + prose(29), false, "under half the words readable"},
   };
   for (const Case& c : cases) EXPECT_EQ(_usable_text(words_of(c.words)), c.usable) << c.why;
 }

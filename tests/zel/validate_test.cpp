@@ -148,9 +148,71 @@ TEST(Validate, DuplicatesOnlyFlaggedWithPrintedBalance) {
   validate(st, kToday);
   int duplicates = 0;
   for (const auto& i : st.issues) duplicates += i.code == "duplicate";
-  EXPECT_EQ(duplicates, 2);
-  EXPECT_EQ(st.txns[0]->status, "review");
+  // The first copy follows from the opening; the second, printed again, breaks the chain.
+  EXPECT_EQ(duplicates, 1);
+  EXPECT_EQ(st.txns[0]->issues.filter("Same line").size(), 0);
+  EXPECT_EQ(st.txns[1]->status, "review");
+  EXPECT_EQ(st.txns[1]->issues.filter("Same line appears more than once (as line 1)").size(), 1);
   EXPECT_EQ(st.txns[2]->issues.filter("Same line").size(), 0);
+}
+
+// A payment, its reversal and the payment again print two alike lines; the
+// chain proves each, so neither is a copy.
+TEST(Validate, DuplicatesPayReversePayIsNotFlagged) {
+  Statement st;
+  st.opening_balance = d("1000.00");
+  auto pay = [](int idx, const char* balance) {
+    auto t = line(idx, "250.00", "", balance);
+    t->narration = QStringLiteral("UPI/PAYTM/FUEL");
+    return t;
+  };
+  auto reversal = line(2, "", "250.00", "1000.00");
+  reversal->narration = QStringLiteral("UPI REVERSAL");
+  st.txns = {pay(1, "750.00"), reversal, pay(3, "750.00")};
+  validate(st, kToday);
+  EXPECT_TRUE(st.issues.empty());
+  for (const auto& t : st.txns) {
+    EXPECT_EQ(t->status, "ok") << t->idx;
+    EXPECT_TRUE(t->issues.isEmpty()) << t->idx;
+  }
+}
+
+// Banks that print a balance only on the day's last line: the day's lines
+// are checked as a group against it.
+TEST(Validate, DayEndBalancesCheckTheDayAsAGroup) {
+  struct Case {
+    const char* day_end;
+    bool holds;
+  };
+  for (const Case& c : {Case{"1150.00", true}, Case{"1160.00", false}}) {
+    Statement st;
+    st.opening_balance = d("1000.00");
+    st.txns = {line(1, "100.00", "", "", QDate(2025, 4, 1)), line(2, "", "300.00", "", QDate(2025, 4, 1)),
+               line(3, "50.00", "", c.day_end, QDate(2025, 4, 1)), line(4, "", "10.00", "", QDate(2025, 4, 2))};
+    validate(st, kToday);
+    for (int i : {0, 1}) {
+      EXPECT_EQ(st.txns[i]->balance_ok, c.holds) << i << c.day_end;
+      EXPECT_EQ(st.txns[i]->status, c.holds ? "ok" : "review") << i << c.day_end;
+    }
+    if (!c.holds)
+      EXPECT_EQ(st.txns[0]->issues, QStringList{"This line and the others without a balance before the next printed "
+                                                "balance do not add up to it (difference 10.00)"});
+    // A line after the last printed balance has nothing to be checked against.
+    EXPECT_FALSE(st.txns[3]->balance_ok.has_value());
+    EXPECT_EQ(codes(st).back(), "missing_balance") << c.day_end;
+  }
+}
+
+// Whatever sends a line to review, its reasons go with it.
+TEST(Validate, EveryReviewFlagSaysWhy) {
+  Statement st;
+  st.opening_balance = d("1000.00");
+  st.txns = {line(1, "100.00", "", "900.00")};
+  st.txns[0]->source = QStringLiteral("ocr");
+  st.txns[0]->ocr_conf = 40;
+  validate(st, kToday);
+  EXPECT_EQ(st.txns[0]->status, "review");
+  EXPECT_EQ(st.txns[0]->issues, QStringList{"Read with low confidence (55%) - check it against the PDF"});
 }
 
 TEST(Validate, DatesAgainstTodayAndPeriod) {

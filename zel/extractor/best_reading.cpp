@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "zel/errors.h"
 #include "zel/extractor/amount_repair.h"
 #include "zel/extractor/events.h"
 #include "zel/extractor/extract_log.h"
@@ -13,6 +14,7 @@
 #include "zel/extractor/page_images.h"
 #include "zel/extractor/parallel_ocr.h"
 #include "zel/extractor/reading_pass.h"
+#include "zel/extractor/statement_likeness.h"
 #include "zel/extractor/words.h"
 #include "zel/validate.h"
 
@@ -161,6 +163,9 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       models::Statement st =
           _extract_pass(pdf_path, password, ocr, res, tesseract_cmd, ocr_lang, pre ? &*pre : nullptr, &pass_text,
                         &stretched);
+      // A scanned form or letter: every further attempt would OCR it again for nothing.
+      if (k == 0 && base && int(st.ocr_pages.size()) >= st.pages && _not_a_statement(st, *base))
+        throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
       const int ok = _lines_ok(st);
       tried << QStringLiteral("cleanup %1, %2 dpi: %3/%4 lines check out").arg(med).arg(res).arg(ok).arg(checkable(st));
       const bool stop = st.ocr_pages.empty() || all_check_out(st, ok);

@@ -9,6 +9,8 @@
 #include "zel/extractor/events.h"
 #include "zel/extractor/lines.h"
 #include "zel/extractor/metadata.h"
+#include "zel/extractor/page_accounts.h"
+#include "zel/extractor/printed_figures.h"
 #include "zel/extractor/schedule_kinds.h"
 #include "zel/extractor/schedules.h"
 #include "zel/validate.h"
@@ -85,9 +87,12 @@ QString _no_heading_warning(const std::vector<NearMiss>& near_miss) {
 models::Statement _finish_pass(PassState& ps) {
   models::Statement& st = ps.st;
   _ev(QStringLiteral("step"), 2);
-  _fill_metadata(st, ps.full_text_parts.join(QLatin1Char('\n')));
+  const QString text = ps.full_text_parts.join(QLatin1Char('\n'));
+  _fill_metadata(st, text);
+  _read_printed_figures(st, text);
   if (!ps.cols) {
     st.warnings << _no_heading_warning(ps.near_miss);
+    _account_for_pages(st, ps.seen);
     return std::move(st);
   }
   const QString low = low_confidence_warning(st.ocr_confidence);
@@ -102,6 +107,7 @@ models::Statement _finish_pass(PassState& ps) {
   }
   _build_txns(st, ps.raw_rows);
   if (st.txns.empty()) st.warnings << NO_DATED_LINE;
+  _account_for_pages(st, ps.seen);
   _ev(QStringLiteral("step"), 3);
   _validate_balances(st);
   validate::validate(st);

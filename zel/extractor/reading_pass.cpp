@@ -80,6 +80,12 @@ std::vector<Word> layer_words(const textlayer::Page& page, std::optional<PageTex
   return known ? std::move(known->words) : _text_page_words(page);
 }
 
+bool dated_row_since(const std::vector<std::shared_ptr<RowRecord>>& rows, std::size_t from) {
+  for (std::size_t i = from; i < rows.size(); ++i)
+    if (rows[i]->kind == QLatin1String("new")) return true;
+  return false;
+}
+
 int mean_confidence(const std::vector<Word>& words) {
   double sum = 0;
   for (const Word& w : words) sum += w.conf;
@@ -87,6 +93,13 @@ int mean_confidence(const std::vector<Word>& words) {
 }
 
 }  // namespace
+
+QString damaged_page_warning(int page, const QString& error_text) {
+  return QStringLiteral("Page %1 could not be read - this part of the PDF file is damaged (%2). The other pages "
+                        "were read; check this page against a fresh copy of the statement.")
+      .arg(page)
+      .arg(error_text);
+}
 
 QString ocr_failure_warning(int page, const QString& error_text) {
   const QString hint = error_text.contains(QLatin1String("tesseract"), Qt::CaseInsensitive)
@@ -121,7 +134,17 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
       const textlayer::Page page{doc.get(), pno};
       std::optional<PageText> known = take_page(text, pno);
       auto [vrules, hrules] = page_borders(*doc, pno, known ? &*known : nullptr);
-      std::vector<Word> words = always ? std::vector<Word>{} : layer_words(page, known);
+      std::vector<Word> words;
+      if (!always) {
+        try {
+          words = layer_words(page, known);
+        } catch (const textlayer::ReaderError& e) {
+          // A damaged page costs that page, not the statement.
+          ps.st.warnings << damaged_page_warning(pno + 1, e.message());
+          _ev(QStringLiteral("page"), pno + 1, ps.st.pages, QStringLiteral("text"));
+          continue;
+        }
+      }
       QString source = QStringLiteral("text");
       PAGE_RULES::set(std::move(vrules));
 
@@ -148,7 +171,15 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
       texts.reserve(qsizetype(lines.size()));
       for (const Line& line : lines) texts << _line_text(line);
       ps.full_text_parts << texts.join(QLatin1Char('\n'));
+      const std::size_t rows_before = ps.raw_rows.size();
       _read_page_table(ps, pno, source, lines, hrules);
+      if (!dated_row_since(ps.raw_rows, rows_before)) {
+        try {
+          ps.seen[pno + 1] = _page_seen(words, lines, source == QLatin1String("ocr"), !doc->images(pno).empty());
+        } catch (const textlayer::ReaderError& e) {
+          ps.st.warnings << damaged_page_warning(pno + 1, e.message());
+        }
+      }
     }
   }
   return _finish_pass(ps);

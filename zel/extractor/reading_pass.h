@@ -12,6 +12,7 @@
 
 #include "zel/extractor/column.h"
 #include "zel/extractor/heading_rereads.h"
+#include "zel/extractor/page_accounts.h"
 #include "zel/extractor/parallel_ocr.h"
 #include "zel/extractor/rows.h"
 #include "zel/extractor/words.h"
@@ -43,6 +44,7 @@ struct PassState {
   QStringList full_text_parts;
   StretchedPages* stretched = nullptr;  // the reading's kept pages, for the heading re-reads
   HeadingRereads heading_rereads;       // made before the pages are walked
+  std::map<int, PageSeen> seen;         // pages (from 1) that gave no table row
 };
 
 // Pages OCR'd in advance: page index (from 0) -> its words and borders, or
@@ -60,6 +62,9 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
                                 const std::optional<QString>& tesseract_cmd = std::nullopt,
                                 const QString& ocr_lang = QStringLiteral("eng"), const PreOcr* pre = nullptr,
                                 PageTexts* text = nullptr, StretchedPages* stretched = nullptr);
+
+// The warning for a page whose text or drawing could not be read (a damaged file).
+QString damaged_page_warning(int page, const QString& error_text);
 
 // The warning for a page whose OCR failed with the given error text.
 QString ocr_failure_warning(int page, const QString& error_text);

@@ -1,11 +1,12 @@
 #include "zel/extractor/words.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <exception>
+
+#include "zel/extractor/page_content.h"
 
 namespace zel::extractor {
 
@@ -13,27 +14,11 @@ namespace {
 
 constexpr double YTOL = 2.0;
 constexpr int MIN_USABLE_WORDS = 15;
-constexpr int MANY_WORDS = 60;
 constexpr double MIN_READABLE_SHARE = 0.5;
 constexpr double LINE_TOLERANCE = 0.55;
 constexpr double HEIGHT_WITHOUT_HEIGHTS = 8.0;
 
 std::atomic<double> text_xtol{1.5};
-
-const QRegularExpression& amount_pattern() {
-  static const QRegularExpression re(QStringLiteral("\\d[\\d,]*\\.\\d\\d"),
-                                     QRegularExpression::UseUnicodePropertiesOption);
-  return re;
-}
-
-// The bank-date token, anchored at the start of the text.
-const QRegularExpression& date_token() {
-  static const QRegularExpression re(
-      QStringLiteral("^(\\d{1,2}[/\\-.]\\d{1,2}[/\\-.](\\d{4}|\\d{2})|\\d{4}-\\d{1,2}-\\d{1,2}|\\d{1,2}[\\s\\-/.]?"
-                     "(jan|feb|mar|apr|may|jun|jul|aug|sep|sept|oct|nov|dec)[a-z]*[\\s\\-/.,]?\\s?(\\d{4}|\\d{2}))"),
-      QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
-  return re;
-}
 
 std::optional<std::vector<textlayer::Edge>> listed_edges(textlayer::Document& doc, int index) {
   try {
@@ -95,10 +80,15 @@ std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<Q
     if (ocr == QLatin1String("always")) {
       out.push_back(i);
     } else {
-      std::vector<Word> words = _text_page_words(page);
-      if (_needs_ocr(page, words)) out.push_back(i);
+      std::optional<std::vector<Word>> words;
+      try {
+        words = _text_page_words(page);
+      } catch (const textlayer::ReaderError&) {
+        // A damaged page is left to the reading pass, which names it and reads the others.
+      }
+      if (words && _needs_ocr(page, *words)) out.push_back(i);
       // The reader kept the edges from the same run that gave the words.
-      if (text_pages) (*text_pages)[i] = PageText{std::move(words), listed_edges(*doc, i), listed_width(*doc, i)};
+      if (words && text_pages) (*text_pages)[i] = PageText{std::move(*words), listed_edges(*doc, i), listed_width(*doc, i)};
     }
     try {
       doc->release_page(i);
@@ -114,6 +104,11 @@ bool _needs_ocr(const textlayer::Page& page, const std::vector<Word>& words) {
   if (garbled(words)) return true;
   try {
     return !page.doc->images(page.index).empty() || words.empty();
+  } catch (const textlayer::ReaderError&) {
+    // The page's drawing cannot be read: the file is damaged there, and
+    // drawing the page for OCR fails the same way, or slowly. The reading
+    // pass names the page.
+    return false;
   } catch (...) {
     return true;
   }
@@ -121,13 +116,7 @@ bool _needs_ocr(const textlayer::Page& page, const std::vector<Word>& words) {
 
 bool _usable_text(const std::vector<Word>& words) {
   if (words.size() < MIN_USABLE_WORDS || garbled(words)) return false;
-  QStringList texts;
-  texts.reserve(qsizetype(words.size()));
-  for (const Word& w : words) texts << w.text;
-  const QString joined = texts.join(QLatin1Char(' '));
-  if (amount_pattern().match(joined).hasMatch()) return true;
-  if (date_token().match(joined).hasMatch()) return true;
-  return words.size() > MANY_WORDS;
+  return reads_like_text(words);
 }
 
 std::vector<Line> _group_lines(const std::vector<Word>& words) {

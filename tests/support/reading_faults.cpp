@@ -1,0 +1,227 @@
+#include "tests/support/reading_faults.h"
+
+#include <QFile>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace fixtures {
+
+namespace {
+
+constexpr double SCAN_DPI = 300;
+
+// Characters to glyph numbers, kept across the pages as one font's would be.
+class GlyphNumbers {
+ public:
+  QString of(const QString& text) {
+    QString out;
+    for (QChar c : text) {
+      if (c.isSpace()) {
+        out += c;
+        continue;
+      }
+      auto it = codes_.find(c);
+      if (it == codes_.end()) it = codes_.insert(c, QChar(char16_t(0x21 + codes_.size())));
+      out += *it;
+    }
+    return out;
+  }
+
+ private:
+  QHash<QChar, QChar> codes_;
+};
+
+QImage scan_of(const Page& page) {
+  const double scale = SCAN_DPI / 72.0;
+  QImage scan(int(std::ceil(A4_WIDTH * scale)), int(std::ceil(A4_HEIGHT * scale)), QImage::Format_Grayscale8);
+  // Point sizes follow the image's resolution.
+  scan.setDotsPerMeterX(int(std::lround(SCAN_DPI / 0.0254)));
+  scan.setDotsPerMeterY(int(std::lround(SCAN_DPI / 0.0254)));
+  scan.fill(Qt::white);
+  QPainter p(&scan);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setPen(QPen(Qt::black, 0.8 * scale));
+  for (const QLineF& l : page.lines) p.drawLine(QLineF(l.p1() * scale, l.p2() * scale));
+  for (const Text& t : page.texts) {
+    QFont f(t.mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
+    f.setPointSizeF(t.size);
+    p.setFont(f);
+    p.drawText(QPointF(t.x * scale, t.baseline * scale), t.text);
+  }
+  return scan;
+}
+
+}  // namespace
+
+void write_scan_over_glyph_numbers(const QString& path, const std::vector<Page>& pages,
+                                   const std::vector<bool>& layered) {
+  QPdfWriter writer(path);
+  writer.setResolution(72);
+  writer.setPageSize(QPageSize(QSizeF(A4_WIDTH, A4_HEIGHT), QPageSize::Point));
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  QPainter pdf(&writer);
+  if (!pdf.isActive()) throw std::runtime_error("cannot write " + path.toStdString());
+  GlyphNumbers glyphs;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (i) writer.newPage();
+    if (i < layered.size() && layered[i]) {
+      for (const Text& t : pages[i].texts) {
+        QFont f(QStringLiteral("DejaVu Sans Mono"));
+        f.setPointSizeF(t.size);
+        pdf.setFont(f);
+        pdf.drawText(QPointF(t.x, t.baseline), glyphs.of(t.text));
+      }
+    }
+    // The picture covers the layer, as a scanner's page image covers its hidden text.
+    pdf.drawImage(QRectF(0, 0, A4_WIDTH, A4_HEIGHT), scan_of(pages[i]));
+  }
+  pdf.end();
+}
+
+Page glyph_numbers_page(const Page& page) {
+  GlyphNumbers glyphs;
+  Page out = page;
+  for (Text& t : out.texts) {
+    t.text = glyphs.of(t.text);
+    t.mono = true;
+  }
+  return out;
+}
+
+void print_balances_below_table(GeneratedStatement& statement) {
+  Page& last = statement.pages.back();
+  double bottom = 0;
+  for (const Text& t : last.texts) bottom = std::max(bottom, t.baseline);
+  const TrueLine& first = statement.truth.front();
+  const TrueLine& final = statement.truth.back();
+  const auto row = [&last](const QString& label, const QDate& date, const zel::Decimal& amount, double baseline) {
+    last.texts.push_back({label + QStringLiteral(" as on ") + date.toString(QStringLiteral("dd/MM/yyyy")), 28, baseline, 8});
+    last.texts.push_back({amount.fixed(2, true), 500, baseline, 8, true});
+  };
+  row(QStringLiteral("Opening Balance"), first.date, statement.opening, bottom + 30);
+  row(QStringLiteral("Closing Balance"), final.date, final.balance, bottom + 42);
+}
+
+Page plain_statement_page(const std::vector<PrintedRow>& rows, const QStringList& below) {
+  Page page;
+  page.texts.push_back({QStringLiteral("MARROW CO-OPERATIVE BANK LTD"), 40, 50, 14});
+  page.texts.push_back({QStringLiteral("Statement of Account"), 40, 70, 9});
+  const double head = 105;
+  page.texts.push_back({QStringLiteral("Date"), COL_DATE, head});
+  page.texts.push_back({QStringLiteral("Narration"), COL_NARRATION, head});
+  page.texts.push_back({QStringLiteral("Withdrawal"), COL_WITHDRAWAL, head});
+  page.texts.push_back({QStringLiteral("Deposit"), COL_DEPOSIT, head});
+  page.texts.push_back({QStringLiteral("Balance"), COL_BALANCE, head});
+  double y = 130;
+  for (const PrintedRow& r : rows) {
+    page.texts.push_back({r.date, COL_DATE, y});
+    page.texts.push_back({r.narration, COL_NARRATION, y});
+    if (!r.withdrawal.isEmpty()) page.texts.push_back({r.withdrawal, COL_WITHDRAWAL, y});
+    if (!r.deposit.isEmpty()) page.texts.push_back({r.deposit, COL_DEPOSIT, y});
+    if (!r.balance.isEmpty()) page.texts.push_back({r.balance, COL_BALANCE, y});
+    y += 22;
+  }
+  y += 20;
+  for (const QString& line : below) {
+    page.texts.push_back({line, COL_DATE, y});
+    y += 14;
+  }
+  return page;
+}
+
+void drop_last_rows(GeneratedStatement& statement, int n) {
+  std::vector<Text>& texts = statement.pages.back().texts;
+  std::vector<double> baselines;
+  for (const Text& t : texts)
+    if (std::find(baselines.begin(), baselines.end(), t.baseline) == baselines.end()) baselines.push_back(t.baseline);
+  std::sort(baselines.rbegin(), baselines.rend());
+  baselines.resize(std::min(baselines.size(), std::size_t(n)));
+  std::erase_if(texts, [&](const Text& t) {
+    return std::find(baselines.begin(), baselines.end(), t.baseline) != baselines.end();
+  });
+}
+
+namespace {
+
+constexpr int NESTED_FORMS = 2000;
+
+QByteArray pdf_string(const QString& text) {
+  QByteArray out = "(";
+  for (char c : text.toLatin1()) {
+    if (c == '(' || c == ')' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + ")";
+}
+
+QByteArray page_content(const Page& page) {
+  QByteArray out;
+  for (const Text& t : page.texts)
+    out += "BT /F1 " + QByteArray::number(t.size) + " Tf 1 0 0 1 " + QByteArray::number(t.x) + " " +
+           QByteArray::number(A4_HEIGHT - t.baseline) + " Tm " + pdf_string(t.text) + " Tj ET\n";
+  return out;
+}
+
+}  // namespace
+
+void write_pdf_with_damaged_page(const QString& path, const std::vector<Page>& pages, int damaged_page) {
+  std::vector<QByteArray> objects;  // object n is objects[n - 1]
+  const auto add = [&objects](const QByteArray& body) {
+    objects.push_back(body);
+    return int(objects.size());
+  };
+  const auto stream = [](const QByteArray& dict, const QByteArray& data) {
+    return "<< " + dict + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  const int font = add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  const int pages_id = add({});  // filled in below
+  QByteArray kids;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    QByteArray resources = "/Font << /F1 " + QByteArray::number(font) + " 0 R >>";
+    QByteArray content = page_content(pages[i]);
+    if (int(i) == damaged_page) {
+      // Each form draws the next one; the last draws nothing.
+      int next = 0;
+      for (int k = NESTED_FORMS; k >= 1; --k) {
+        const QByteArray inner = next ? "/Fm " + QByteArray::number(next) + " 0 R" : QByteArray();
+        const QByteArray draw = next ? "q /Fm Do Q" : "";
+        next = add(stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Resources << /XObject << " + inner +
+                              " >> >>",
+                          draw));
+      }
+      resources += " /XObject << /Fm " + QByteArray::number(next) + " 0 R >>";
+      content = "q /Fm Do Q\n";
+    }
+    const int contents = add(stream({}, content));
+    const int page = add("<< /Type /Page /Parent " + QByteArray::number(pages_id) + " 0 R /MediaBox [0 0 595 842] "
+                         "/Resources << " + resources + " >> /Contents " + QByteArray::number(contents) + " 0 R >>");
+    kids += QByteArray::number(page) + " 0 R ";
+  }
+  objects[std::size_t(pages_id - 1)] =
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(qsizetype(pages.size())) + " >>";
+  const int catalog = add("<< /Type /Catalog /Pages " + QByteArray::number(pages_id) + " 0 R >>");
+
+  QByteArray pdf = "%PDF-1.4\n";
+  std::vector<qsizetype> offsets;
+  for (std::size_t n = 0; n < objects.size(); ++n) {
+    offsets.push_back(pdf.size());
+    pdf += QByteArray::number(qsizetype(n + 1)) + " 0 obj\n" + objects[n] + "\nendobj\n";
+  }
+  const qsizetype xref = pdf.size();
+  pdf += "xref\n0 " + QByteArray::number(qsizetype(objects.size() + 1)) + "\n0000000000 65535 f \n";
+  for (qsizetype offset : offsets) pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+  pdf += "trailer\n<< /Size " + QByteArray::number(qsizetype(objects.size() + 1)) + " /Root " +
+         QByteArray::number(catalog) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+    throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+}  // namespace fixtures

@@ -1,0 +1,45 @@
+#pragma once
+// Statements carrying the faults that once made a reading lose lines without a
+// word: a scan under a text layer of glyph numbers, balances printed below the
+// table, and the like.
+#include <QString>
+#include <vector>
+
+#include "tests/support/statement_layouts.h"
+
+namespace fixtures {
+
+// Scanned pages (as write_scanned_pdf draws them) laid over a text layer in
+// which every character is the number of its glyph, as a font without a
+// Unicode map gives them: the first character met becomes '!', the next new
+// one '"', and so on. Pages whose flag in layered is false carry no layer.
+void write_scan_over_glyph_numbers(const QString& path, const std::vector<Page>& pages,
+                                   const std::vector<bool>& layered);
+
+// The page with every text replaced by its glyph numbers (as above), drawn
+// as text: what a text layer without a Unicode map holds.
+Page glyph_numbers_page(const Page& page);
+
+// "Opening Balance as on <date> <amount>" and "Closing Balance as on <date>
+// <amount>" printed below the last row of the statement's last page.
+void print_balances_below_table(GeneratedStatement& statement);
+
+// One printed row of a plain statement page, each cell as printed (empty: blank).
+struct PrintedRow {
+  QString date, narration, withdrawal, deposit, balance;
+};
+
+// A one-table page in the columns of statement_page, the rows as given, then
+// the lines of text below the table (a summary block, a legend).
+Page plain_statement_page(const std::vector<PrintedRow>& rows, const QStringList& below = {});
+
+// Removes the last n rows of the last page (their texts, by baseline), as a
+// reading that loses them would; the statement's truth keeps them.
+void drop_last_rows(GeneratedStatement& statement, int n);
+
+// A PDF of the pages' texts (Helvetica, no pictures or lines) whose page
+// damaged_page (from 0) instead runs a chain of forms nested deeper than a
+// PDF reader can follow: its text cannot be read, the other pages can.
+void write_pdf_with_damaged_page(const QString& path, const std::vector<Page>& pages, int damaged_page);
+
+}  // namespace fixtures
