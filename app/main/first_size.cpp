@@ -1,7 +1,5 @@
 #include "app/main/first_size.h"
 
-#include <algorithm>
-
 namespace app::main {
 
 namespace {
@@ -11,11 +9,14 @@ constexpr int FRAME_WIDTH = 16;
 constexpr int FRAME_HEIGHT = 40;
 }  // namespace
 
+QSize minimum_window_size(const QRect& available) {
+  if (!available.isValid()) return MIN_WINDOW_SIZE;
+  return MIN_WINDOW_SIZE.boundedTo(available.size() - QSize(FRAME_WIDTH, FRAME_HEIGHT));
+}
+
 QSize first_window_size(const QRect& available) {
   if (!available.isValid()) return COMFORTABLE;
-  const int width = std::min(COMFORTABLE.width(), available.width() - FRAME_WIDTH);
-  const int height = std::min(COMFORTABLE.height(), available.height() - FRAME_HEIGHT);
-  return {std::max(width, MIN_WINDOW_SIZE.width()), std::max(height, MIN_WINDOW_SIZE.height())};
+  return COMFORTABLE.boundedTo(available.size() - QSize(FRAME_WIDTH, FRAME_HEIGHT));
 }
 
 }  // namespace app::main

@@ -25,8 +25,9 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
   setWindowTitle(QStringLiteral("Korvane ") + QString::fromUtf8(zel::version::VERSION));
   setWindowIcon(QIcon(paths::resource({QStringLiteral("app"), QStringLiteral("assets"), QStringLiteral("icon.png")})));
   const QScreen* screen = QGuiApplication::primaryScreen();
-  resize(first_window_size(screen ? screen->availableGeometry() : QRect()));
-  setMinimumSize(MIN_WINDOW_SIZE);
+  const QRect available = screen ? screen->availableGeometry() : QRect();
+  resize(first_window_size(available));
+  setMinimumSize(minimum_window_size(available));
 
   default_output = paths::default_output();
   settings = _load_settings();

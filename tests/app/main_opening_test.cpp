@@ -154,15 +154,18 @@ TEST_F(OpeningTest, AScannedPdfIsReadThroughTheOcrEngine) {
   const auto st = fixtures::make_statement(fixtures::bank_layouts().front(), 3);
   const QString scan = file("scan.pdf");
   fixtures::write_scanned_pdf(scan, {st.pages.front()}, 0.0, 0, 100);
-  // The engine reads nothing: the scan still opens, as a statement without lines.
+  // The engine reads nothing of a statement on the page: the user is told so
+  // after that one reading, and nothing is opened.
   const QString tsv = write("empty.tsv", "level\tleft\ttop\twidth\theight\tconf\ttext\n");
   zel::winproc::set_env("FAKE_TESS_TSV", tsv.toLocal8Bit());
+  prompts.then(QMessageBox::Ok);
   w.load_pdf(scan);
   qunsetenv("FAKE_TESS_TSV");
-  ASSERT_TRUE(w.session);
-  EXPECT_EQ(w.session->pdf, scan);
-  EXPECT_FALSE(w.statement->ocr_pages.empty());
-  EXPECT_TRUE(w.statement->txns.empty());
+  ASSERT_EQ(prompts.seen().size(), 1u);
+  EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not open scan.pdf.\n\nThis file doesn't look like a bank "
+                                                "statement: OCR found"))
+      << prompts.seen()[0].text.toStdString();
+  EXPECT_FALSE(w.session);
 }
 
 TEST_F(OpeningTest, AnXlsStatementOpensWithoutQuestions) {

@@ -47,7 +47,8 @@ TEST(WindowFirstSize, TheFirstWindowFitsTheScreensFreeArea) {
       {QRect(0, 0, 1920, 1040), QSize(1360, 860)},  // room to spare
       {QRect(0, 0, 1366, 728), QSize(1350, 688)},   // laptop, task bar below
       {QRect(0, 27, 1366, 741), QSize(1350, 701)},  // laptop, panel above
-      {QRect(0, 0, 800, 600), QSize(1000, 640)},    // never below the minimum
+      {QRect(0, 0, 1093, 574), QSize(1077, 534)},   // the same laptop at 125 %: below the usual minimum
+      {QRect(0, 0, 800, 600), QSize(784, 560)},     // a screen smaller than the usual minimum
       {QRect(), QSize(1360, 860)},                  // no screen known
   };
   for (const Case& c : cases) {
@@ -60,8 +61,9 @@ TEST_F(WindowTest, ConstructionWritesDefaultsAndDefersTheStart) {
   window = std::make_unique<MainWindow>();  // as built, at the size it opens at
   MainWindow& w = *window;
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Korvane ") + zel::version::VERSION);
-  EXPECT_EQ(w.minimumSize(), QSize(1000, 640));
-  EXPECT_EQ(w.size(), app::main::first_window_size(QGuiApplication::primaryScreen()->availableGeometry()));
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(w.minimumSize(), app::main::minimum_window_size(available));
+  EXPECT_EQ(w.size(), app::main::first_window_size(available));
   // The frame stores the focus view; side_autohide stays in memory only.
   const auto stored = settings_on_disk(read_home("app_settings.json"));
   EXPECT_EQ(stored["focus2"], false);
