@@ -48,19 +48,28 @@ struct Found {
   Line line;
 };
 
-Line gap_line(const StatementTxn& following, const Decimal& difference, const Decimal& balance, int id,
-              const StatementTxn* preceding, const QString& read_from) {
+// A line standing for what the balances show was not read, dated and placed
+// on the page of `at`.
+std::shared_ptr<StatementTxn> placeholder(const StatementTxn& at, const Decimal& difference, const Decimal& balance,
+                                          int id) {
   auto gap = std::make_shared<StatementTxn>();
-  gap->date = preceding ? preceding->date : following.date;
-  gap->narration = read_from == QLatin1String("the PDF") ? QString::fromLatin1(GAP_NARRATION)
-                                                          : QStringLiteral("MISSING LINE - not read from ") + read_from;
-  const bool withdrawal = difference.is_negative();
-  (withdrawal ? gap->debit : gap->credit) = difference.abs();
+  gap->date = at.date;
+  gap->narration = QString::fromLatin1(GAP_NARRATION);
+  (difference.is_negative() ? gap->debit : gap->credit) = difference.abs();
   gap->balance = balance;
-  gap->page = following.page;
+  gap->page = at.page;
   gap->source = QStringLiteral("gap");
   gap->idx = id;
   gap->origin = QStringLiteral("gap");
+  return gap;
+}
+
+Line gap_line(const StatementTxn& following, const Decimal& difference, const Decimal& balance, int id,
+              const StatementTxn* preceding, const QString& read_from) {
+  auto gap = placeholder(following, difference, balance, id);
+  if (preceding) gap->date = preceding->date;
+  if (read_from != QLatin1String("the PDF")) gap->narration = QStringLiteral("MISSING LINE - not read from ") + read_from;
+  const bool withdrawal = difference.is_negative();
   if (following.bbox) {
     const auto& f = *following.bbox;
     double top = f.top - 14;
@@ -103,16 +112,8 @@ bool printed_gap(const StatementTxn& t, const Decimal& prev, const Decimal& diff
 // The placeholder for lines missing after the last line read, up to the
 // printed closing balance.
 Line end_gap_line(const StatementTxn& last, const Decimal& difference, const Decimal& closing, int id) {
-  auto gap = std::make_shared<StatementTxn>();
-  gap->date = last.date;
-  gap->narration = QString::fromLatin1(GAP_NARRATION);
+  auto gap = placeholder(last, difference, closing, id);
   const bool withdrawal = difference.is_negative();
-  (withdrawal ? gap->debit : gap->credit) = difference.abs();
-  gap->balance = closing;
-  gap->page = last.page;
-  gap->source = QStringLiteral("gap");
-  gap->idx = id;
-  gap->origin = QStringLiteral("gap");
   if (last.bbox) {
     const auto& l = *last.bbox;
     gap->bbox = models::Box{l.x0, l.bottom, l.x1, l.bottom + 8};
