@@ -174,6 +174,8 @@ void SignInDialog::in_background(const QString& busy, std::function<R()> work, s
   jobs_->run(std::move(job));
 }
 
+SignInDialog::~SignInDialog() { jobs_->wait_for_own(); }
+
 void SignInDialog::set_busy(bool on, const QString& text) {
   busy_ = on;
   for (QWidget* w : std::initializer_list<QWidget*>{u, p, n1, n2, code, mail, copy, forgot, go}) w->setEnabled(!on);

@@ -16,6 +16,8 @@ namespace app::login {
 class SignInDialog : public QDialog {
  public:
   explicit SignInDialog(Users& users, QWidget* parent = nullptr);
+  // Waits for a password check still running: it works on `users`.
+  ~SignInDialog() override;
 
   // Enters the reset state (unless this installation has no identifier).
   void show_reset(bool locked = false);

@@ -193,4 +193,9 @@ int JobRunner::wait_for_running(int ms) {
   return still;
 }
 
+void JobRunner::wait_for_own() {
+  for (Worker* worker : std::vector<Worker*>(workers))
+    if (worker->isRunning()) worker->wait();
+}
+
 }  // namespace app::main

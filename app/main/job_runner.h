@@ -104,6 +104,9 @@ class JobRunner : public QObject {
   // At quit: waits up to `ms` in all for every job still running; returns how
   // many are still running afterwards.
   static int wait_for_running(int ms);
+  // Waits for this runner's own jobs still running: for an owner whose jobs
+  // work on state that goes with it.
+  void wait_for_own();
 
  private:
   struct Running;

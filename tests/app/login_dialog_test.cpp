@@ -182,6 +182,20 @@ TEST_F(SignIn, ThePasswordIsCheckedBesideTheDialog) {
   EXPECT_TRUE(dlg.go->isEnabled());
 }
 
+// A dialog closed with its window while the check runs waits for it: the
+// check works on the store, which may go right after the dialog.
+TEST_F(SignIn, ADialogGoingAwayWaitsForItsPasswordCheck) {
+  store();
+  Users users(folder);
+  app::main::set_job_mode(app::main::JobMode::Threads);
+  {
+    SignInDialog dlg(users);
+    dlg.p->setText("right pw 1");
+    dlg.submit();
+  }
+  EXPECT_EQ(app::main::JobRunner::wait_for_running(0), 0);
+}
+
 TEST_F(SignIn, ALockedStoreOpensInTheResetStateAndAcceptsALongCode) {
   store(false, {{"users", json::object()}, {"locked", true}});
   Users users(folder, MACHINE, signer.public_hex());

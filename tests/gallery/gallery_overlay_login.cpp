@@ -154,6 +154,8 @@ class DialogShot : public QWidget {
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(dialog);
   }
+  // The dialog goes before the store its password check works on.
+  ~DialogShot() override { delete dialog; }
   QTemporaryDir files;
   test_support::ResetSigner signer;
   std::unique_ptr<login::Users> users;
