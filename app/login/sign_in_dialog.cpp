@@ -47,6 +47,28 @@ QString support_with_code() {
                                  .arg(contact);
 }
 
+QString store_failure(const QString& why) {
+  return QStringLiteral("Korvane could not save its sign-in file. %1").arg(why);
+}
+
+// What a job on the store hands back: the result, or the store's write failure.
+template <class R>
+struct StoreOutcome {
+  R result{};
+  std::optional<QString> store_error;
+};
+
+template <class R>
+app::main::JobFn store_job(std::function<R()> work) {
+  return [work = std::move(work)](const app::main::Progress&) -> std::any {
+    try {
+      return StoreOutcome<R>{work(), std::nullopt};
+    } catch (const StoreWriteError& e) {
+      return StoreOutcome<R>{R{}, e.message()};
+    }
+  };
+}
+
 }  // namespace
 
 SignInDialog::SignInDialog(Users& users, QWidget* parent) : QDialog(parent), users_(users) {
@@ -141,32 +163,21 @@ bool SignInDialog::guarded(Fn&& fn) {
     return true;
   } catch (const StoreWriteError& e) {
     set_msg_colour(theme::DEBIT);
-    msg->setText(QStringLiteral("Korvane could not save its sign-in file. %1").arg(e.message()));
+    msg->setText(store_failure(e.message()));
     return false;
   }
 }
 
 template <class R>
 void SignInDialog::in_background(const QString& busy, std::function<R()> work, std::function<void(const R&)> then) {
-  // What the job hands back: the result, or the store's write failure.
-  struct Outcome {
-    R result{};
-    std::optional<QString> store_error;
-  };
   app::main::Job job;
   job.busy = busy;
-  job.fn = [work = std::move(work)](const app::main::Progress&) -> std::any {
-    try {
-      return Outcome{work(), std::nullopt};
-    } catch (const StoreWriteError& e) {
-      return Outcome{R{}, e.message()};
-    }
-  };
+  job.fn = store_job(std::move(work));
   job.done = [this, then = std::move(then)](const std::any& result) {
-    const auto& outcome = std::any_cast<const Outcome&>(result);
+    const auto& outcome = std::any_cast<const StoreOutcome<R>&>(result);
     if (outcome.store_error) {
       set_msg_colour(theme::DEBIT);
-      msg->setText(QStringLiteral("Korvane could not save its sign-in file. %1").arg(*outcome.store_error));
+      msg->setText(store_failure(*outcome.store_error));
       return;
     }
     then(outcome.result);
@@ -320,48 +331,87 @@ bool ask_login(Users& users, QWidget* parent) {
   return app::main::prompts().exec(&dialog) == QDialog::Accepted;
 }
 
-void ask_change_password(Users& users, QWidget* parent) {
-  const QString title = QStringLiteral("Change password");
-  auto& ask = app::main::prompts();
-  const auto prompt = [&](const QString& label) {
-    return ask.text(parent, {.title = title, .label = label, .echo = QLineEdit::Password});
+namespace {
+
+const QString CHANGE_TITLE = QStringLiteral("Change password");
+
+// One change of the first account's password, handed from step to step.
+struct PasswordChange {
+  std::shared_ptr<Users> users;
+  app::main::JobRunner* jobs;
+  QWidget* parent;
+};
+
+std::optional<QString> ask_password(const PasswordChange& change, const QString& label) {
+  return app::main::prompts().text(change.parent, {.title = CHANGE_TITLE, .label = label, .echo = QLineEdit::Password});
+}
+
+// Runs `work` on the store as a job under the window's busy overlay; `then`
+// gets its result, unless the store could not be written, which is said.
+template <class R>
+void change_job(const std::shared_ptr<PasswordChange>& change, const QString& busy, std::function<R()> work,
+                std::function<void(const R&)> then) {
+  app::main::Job job;
+  job.busy = busy;
+  job.fn = store_job(std::move(work));
+  job.done = [change, then = std::move(then)](const std::any& result) {
+    const auto& outcome = std::any_cast<const StoreOutcome<R>&>(result);
+    if (outcome.store_error)
+      return app::main::prompts().warning(change->parent, CHANGE_TITLE, store_failure(*outcome.store_error));
+    then(outcome.result);
   };
-  try {
-    const auto old = prompt(QStringLiteral("Current password:"));
-    if (!old) return;
-    // Only the password was asked for here; a wait after many attempts is said as it is.
-    const bool waiting = users.wait_seconds() > 0;
-    const Result signed_in = users.login(DEFAULT_USER, *old);
-    if (!signed_in.ok)
-      return ask.warning(parent, title,
-                         waiting ? signed_in.message : QStringLiteral("The current password is not correct."));
-    // A new password that cannot be taken is said at once, and asked for again.
-    QString why;
-    std::optional<QString> chosen;
-    while (!chosen) {
-      const auto first = prompt(why + QStringLiteral("New password ") + NEW_PASSWORD_RULE + QStringLiteral(":"));
-      if (!first) return;
-      if (const auto problem = users.password_problem(*first)) {
-        why = *problem + QStringLiteral("\n\n");
-        continue;
-      }
-      const auto again = prompt(QStringLiteral("Type the new password again:"));
-      if (!again) return;
-      if (*first != *again) {
-        why = QStringLiteral("The two new passwords are different. Type them again.\n\n");
-        continue;
-      }
-      chosen = *first;
+  change->jobs->run(std::move(job));
+}
+
+void save_new_password(const std::shared_ptr<PasswordChange>& change, const QString& chosen) {
+  change_job<Result>(
+      change, QStringLiteral("Saving the new password"),
+      [change, chosen] { return change->users->set_password(DEFAULT_USER, chosen); },
+      [change](const Result& changed) {
+        auto& ask = app::main::prompts();
+        if (changed.ok)
+          ask.info(change->parent, CHANGE_TITLE, changed.message);
+        else
+          ask.warning(change->parent, CHANGE_TITLE, changed.message);
+      });
+}
+
+// A new password that cannot be taken is said at once, and asked for again.
+void choose_new_password(const std::shared_ptr<PasswordChange>& change) {
+  QString why;
+  while (true) {
+    const auto first =
+        ask_password(*change, why + QStringLiteral("New password ") + NEW_PASSWORD_RULE + QStringLiteral(":"));
+    if (!first) return;
+    if (const auto problem = change->users->password_problem(*first)) {
+      why = *problem + QStringLiteral("\n\n");
+      continue;
     }
-    const Result changed = users.set_password(DEFAULT_USER, *chosen);
-    if (changed.ok)
-      ask.info(parent, title, changed.message);
-    else
-      ask.warning(parent, title, changed.message);
-  } catch (const StoreWriteError& e) {
-    ask.warning(parent, title,
-                QStringLiteral("Korvane could not save its sign-in file. %1").arg(e.message()));
+    const auto again = ask_password(*change, QStringLiteral("Type the new password again:"));
+    if (!again) return;
+    if (*first == *again) return save_new_password(change, *first);
+    why = QStringLiteral("The two new passwords are different. Type them again.\n\n");
   }
+}
+
+}  // namespace
+
+void ask_change_password(std::shared_ptr<Users> users, app::main::JobRunner& jobs, QWidget* parent) {
+  const auto change = std::make_shared<PasswordChange>(PasswordChange{std::move(users), &jobs, parent});
+  const auto old = ask_password(*change, QStringLiteral("Current password:"));
+  if (!old) return;
+  // Only the password was asked for here; a wait after many attempts is said as it is.
+  const bool waiting = change->users->wait_seconds() > 0;
+  change_job<Result>(
+      change, QStringLiteral("Checking the password"),
+      [change, typed = *old] { return change->users->login(DEFAULT_USER, typed); },
+      [change, waiting](const Result& signed_in) {
+        if (!signed_in.ok)
+          return app::main::prompts().warning(
+              change->parent, CHANGE_TITLE,
+              waiting ? signed_in.message : QStringLiteral("The current password is not correct."));
+        choose_new_password(change);
+      });
 }
 
 }  // namespace app::login

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <memory>
 #include <vector>
 
 #include "app/login/users.h"
@@ -76,7 +77,9 @@ class SignInDialog : public QDialog {
 // Shows the sign-in dialog; true when the user may go on into the program.
 bool ask_login(Users& users, QWidget* parent = nullptr);
 
-// Changes the first account's password through three prompts.
-void ask_change_password(Users& users, QWidget* parent = nullptr);
+// Changes the first account's password through the prompts. The current
+// password is checked, and the new one saved, by jobs of `jobs` under its busy
+// overlay: the prompts that follow come once each job has ended.
+void ask_change_password(std::shared_ptr<Users> users, app::main::JobRunner& jobs, QWidget* parent = nullptr);
 
 }  // namespace app::login

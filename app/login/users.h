@@ -3,7 +3,7 @@
 // accounts with salted PBKDF2 hashes, a growing wait after wrong attempts, a
 // lock when the file is lost after a password was chosen, and the password
 // reset by a code from the support server or a signed offline code.
-// Window thread only.
+// One thread at a time: the window's, or a job's while the window waits for it.
 
 #include <QByteArray>
 #include <QString>

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <memory>
 
 #include "app/login/sign_in_dialog.h"
 #include "app/login/users.h"
@@ -46,8 +47,7 @@ void SettingsPage::_reset_cache() {
 }
 
 void SettingsPage::_change_pw() {
-  login::Users users(paths::data_dir());
-  login::ask_change_password(users, this);
+  login::ask_change_password(std::make_shared<login::Users>(paths::data_dir()), *main->jobs, this);
 }
 
 void SettingsPage::_pick_file(QLineEdit* edit) {

@@ -324,17 +324,35 @@ TEST_F(SignIn, AStoreThatCannotBeWrittenIsAMessageAndTheDialogKeepsItsState) {
   EXPECT_TRUE(shows(dlg.p));
 }
 
-class ChangePassword : public SignIn {};
+// The window's job runner, as the settings page hands it over: the busy
+// overlay's titles are kept, in order, and stops are counted.
+class ChangePassword : public SignIn {
+ protected:
+  void SetUp() override {
+    SignIn::SetUp();
+    jobs = new app::main::JobRunner(
+        &window,
+        app::main::Overlay{[this](const QString& title, const app::main::Steps&, int) { overlay.push_back(title); }, {},
+                           [this] { ++overlay_stops; }},
+        [this](const QString& failure) { ADD_FAILURE() << failure.toStdString(); });
+  }
+  void ask(const std::shared_ptr<Users>& users) { ask_change_password(users, *jobs, &window); }
+
+  QWidget window;
+  app::main::JobRunner* jobs = nullptr;
+  QStringList overlay;
+  int overlay_stops = 0;
+};
 
 TEST_F(ChangePassword, EveryWayThroughThePrompts) {
   store();
-  Users users(folder, {}, {}, {}, {}, temp);
+  const auto users = std::make_shared<Users>(folder, QString(), QString(), QString(), QString(), temp);
   const QString title = "Change password";
   const auto last = [](const ScriptedPrompts& p) { return p.seen().back(); };
   {
     ScriptedPrompts p;
     p.then(ScriptedPrompts::Cancel{});
-    ask_change_password(users);
+    ask(users);
     EXPECT_EQ(p.seen().size(), 1u);
     EXPECT_EQ(p.seen()[0].title, title);
     EXPECT_EQ(p.seen()[0].text, "Current password:");
@@ -342,17 +360,17 @@ TEST_F(ChangePassword, EveryWayThroughThePrompts) {
   {
     ScriptedPrompts p;
     p.then(QString()).then(QMessageBox::Ok);
-    ask_change_password(users);
+    ask(users);
     EXPECT_EQ(last(p).icon, QMessageBox::Warning);
     EXPECT_EQ(last(p).text, "The current password is not correct.");
-    EXPECT_EQ(users.data()["fails"], 1);
+    EXPECT_EQ(users->data()["fails"], 1);
   }
   {
     ScriptedPrompts p;
     p.then(QString("right pw 1")).then(QString("chosen pw 1")).then(ScriptedPrompts::Cancel{});
-    ask_change_password(users);
+    ask(users);
     EXPECT_EQ(p.seen()[2].text, "Type the new password again:");
-    EXPECT_EQ(users.data()["fails"], 0);
+    EXPECT_EQ(users->data()["fails"], 0);
   }
   // A password that cannot be taken is said at once and asked for again; so
   // is a second typing that differs. Cancel then ends with nothing changed.
@@ -366,7 +384,7 @@ TEST_F(ChangePassword, EveryWayThroughThePrompts) {
     p.then(QString("right pw 1"));
     for (const QString& t : typed) p.then(t);
     p.then(ScriptedPrompts::Cancel{});
-    ask_change_password(users);
+    ask(users);
     ASSERT_EQ(p.seen().size(), typed.size() + 2) << why.toStdString();
     EXPECT_EQ(last(p).text, why + "\n\nNew password (at least 8 characters, letters and numbers):");
   }
@@ -374,17 +392,67 @@ TEST_F(ChangePassword, EveryWayThroughThePrompts) {
     ScriptedPrompts p;
     p.then(QString("right pw 1")).then(QString("abc")).then(QString("chosen pw 1")).then(QString("chosen pw 1"));
     p.then(QMessageBox::Ok);
-    ask_change_password(users);
+    ask(users);
     EXPECT_EQ(last(p).icon, QMessageBox::Information);
     EXPECT_EQ(last(p).text, "Password changed.");
   }
-  EXPECT_TRUE(users.login("admin", "chosen pw 1").ok);
+  EXPECT_TRUE(users->login("admin", "chosen pw 1").ok);
 
   break_folder();
   ScriptedPrompts p;
   p.then(QString("chosen pw 1")).then(QMessageBox::Ok);
-  ask_change_password(users);
+  ask(users);
   EXPECT_TRUE(last(p).text.startsWith("Korvane could not save its sign-in file."));
+  EXPECT_EQ(last(p).icon, QMessageBox::Warning);
+}
+
+// Only the password is asked for, so the wait after many wrong attempts is
+// said as the store says it, not as a wrong password.
+TEST_F(ChangePassword, AWaitAfterManyAttemptsIsSaidAsItIs) {
+  store();
+  const auto users = std::make_shared<Users>(folder);
+  for (int i = 0; i < 5; ++i) users->login("admin", "wrong");
+  ScriptedPrompts p;
+  p.then(QString("right pw 1")).then(QMessageBox::Ok);
+  ask(users);
+  EXPECT_TRUE(p.seen().back().text.startsWith("Too many wrong attempts. Try again in")) << p.seen().back().text;
+}
+
+// The current password's check and the new one's hash take a noticeable
+// time: each runs as a job under the window's busy overlay, and the flow goes
+// on only when the job has ended.
+TEST_F(ChangePassword, ThePasswordIsCheckedAndSavedBesideTheWindow) {
+  store();
+  const auto users = std::make_shared<Users>(folder);
+  const auto saved_hash = [&] { return Users(folder).data()["users"]["admin"]["hash"]; };
+  const auto before = saved_hash();
+  app::main::set_job_mode(app::main::JobMode::Manual);
+
+  ScriptedPrompts p;
+  p.then(QString("wrong")).then(QMessageBox::Ok);
+  ask(users);
+  ASSERT_EQ(app::main::manual_jobs_waiting(), 1u);
+  EXPECT_EQ(p.seen().size(), 1u);
+  EXPECT_EQ(users->data()["fails"], 0) << "nothing is checked before the job runs";
+  EXPECT_EQ(overlay, QStringList{"Checking the password"});
+  app::main::finish_manual_job();
+  EXPECT_EQ(users->data()["fails"], 1);
+  EXPECT_EQ(overlay_stops, 1);
+  EXPECT_EQ(p.seen().back().text, "The current password is not correct.");
+
+  p.then(QString("right pw 1")).then(QString("chosen pw 1")).then(QString("chosen pw 1")).then(QMessageBox::Ok);
+  ask(users);
+  EXPECT_EQ(p.seen().size(), 3u) << "the new password is asked for once the check has ended";
+  app::main::finish_manual_job();
+  EXPECT_EQ(p.seen().size(), 5u);
+  ASSERT_EQ(app::main::manual_jobs_waiting(), 1u);
+  EXPECT_EQ(overlay.back(), "Saving the new password");
+  EXPECT_EQ(saved_hash(), before) << "nothing is saved before the job runs";
+  app::main::finish_manual_job();
+  EXPECT_NE(saved_hash(), before);
+  EXPECT_EQ(overlay_stops, 3);
+  EXPECT_EQ(p.seen().back().text, "Password changed.");
+  EXPECT_TRUE(Users(folder).login("admin", "chosen pw 1").ok);
 }
 
 }  // namespace

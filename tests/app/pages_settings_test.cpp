@@ -13,6 +13,7 @@
 #include "app/pages/vtypes.h"
 #include "app/rows/rows.h"
 #include "app/theme/theme.h"
+#include "app/widgets/overlay.h"
 #include "app/widgets/toast.h"
 #include "tests/app/rows_fixtures.h"
 #include "tests/support/window_fixture.h"
@@ -233,6 +234,23 @@ TEST_F(SettingsPageTest, BrowseFillsTheBoxOnlyWhenSomethingIsChosen) {
   p._pick_file(p.tess);
   EXPECT_EQ(p.tess->text(), "C:/ocr/tesseract.exe");
   EXPECT_EQ(on_disk().value("output_dir", ""), "D:/Reports");
+}
+
+// The password is checked by a job of the window's under its busy overlay;
+// the answer comes once the job has ended.
+TEST_F(SettingsPageTest, ChangePasswordChecksUnderTheWindowsBusyOverlay) {
+  qputenv("KORVANE_MIRROR_DIR", in_home("mirror").toUtf8());
+  SettingsPage& p = open_with("{}");
+  app::main::set_job_mode(app::main::JobMode::Manual);
+  prompts.then(QString("not the password")).then(QMessageBox::Ok);
+  p._change_pw();
+  ASSERT_EQ(app::main::manual_jobs_waiting(), 1u);
+  EXPECT_EQ(window->busy->title->text(), "Checking the password");
+  EXPECT_EQ(prompts.seen().size(), 1u);
+  app::main::finish_manual_job();
+  EXPECT_EQ(prompts.seen().back().text, "The current password is not correct.");
+  EXPECT_EQ(prompts.seen().back().parent, &p);
+  qunsetenv("KORVANE_MIRROR_DIR");
 }
 
 TEST_F(SettingsPageTest, InstantChoicesStoreAtOnceAndUndoLeavesThem) {
