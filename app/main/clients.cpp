@@ -11,6 +11,7 @@
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/tally_config_dialog.h"
 #include "app/main/icons.h"
+#include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/theme/theme.h"
@@ -218,11 +219,11 @@ void MainWindow::on_ledger() {
 }
 
 void MainWindow::_rematch_later() {
-  if (!gate_busy()) {
+  if (!job_gate().gate_busy()) {
     reanalyse();
     return;
   }
-  keep_rematch([this] {
+  job_gate().keep_rematch([this] {
     if (statement) reanalyse();
   });
 }

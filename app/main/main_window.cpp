@@ -8,6 +8,7 @@
 
 #include "app/main/crash_log.h"
 #include "app/main/first_size.h"
+#include "app/main/job_gate.h"
 #include "app/main/prompts.h"
 #include "app/main/run_config.h"
 #include "app/paths.h"
@@ -42,6 +43,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
           [this] { busy_stop(); },
       },
       [this](const QString& message) { error(message); });
+  _job_gate = std::make_unique<JobGate>(*this);
 
   _build();
   setAcceptDrops(true);

@@ -73,6 +73,7 @@ struct CheckItem;
 
 namespace app::main {
 
+class JobGate;
 struct PostOutcome;
 
 // The one application window. Every operation of the window's subsystems is a
@@ -164,31 +165,8 @@ class MainWindow : public QMainWindow {
   QPushButton* side_pin = nullptr;
   QLabel* side_foot = nullptr;
 
-  // ---- One job at a time (job_gate.cpp) ----
-  // Reading, matching, the pre-post check and posting take turns: each holds
-  // the gate from its start until its done or fail step has run.
-  bool gate_busy() const;
-  // Starts `job` holding the gate. Call only while the gate is free, or from
-  // a gated job's own done step, which hands the gate over to `job`. When
-  // the job's done or fail step has run the gate is released, then the kept
-  // re-match runs, then the queued load.
-  Worker* run_gated(Job job);
-  // A re-match asked for while the gate is held: kept, the latest wins, and
-  // run when the gate frees (a change of bank ledger must reach the shown
-  // statement).
-  void keep_rematch(std::function<void()> rematch);
-  // A load asked for while the gate is held. One load waits (a toast says
-  // so); a further one is refused with a toast and false. A load asked for
-  // from a gated job's own done or fail step is queued silently. `load`
-  // (none: `load_pdf(path)`) runs it, with the password and mapping asked for.
-  bool queue_load(const QString& path, std::function<void()> load = {});
-
-  bool _gate_held = false;
-  bool _gate_finishing = false;
-  std::function<void()> _kept_rematch;
-  std::optional<QString> _queued_load;
-  std::function<void()> _queued_run;
-  int _gate_job = 0;  // counts gated jobs; the newest one holds the gate
+  // ---- One job at a time (job_gate.h) ----
+  JobGate& job_gate() { return *_job_gate; }
 
   // ---- Clients, Tally session and posting register (clients.cpp) ----
   void connect_tally();
@@ -614,6 +592,8 @@ class MainWindow : public QMainWindow {
   void fit_busy();
   void make_overlays(QWidget* body);
   void make_shortcuts();
+
+  std::unique_ptr<JobGate> _job_gate;
 
  public:
   // The page held under page number `i` (0, 1, 2 or 4), else none.

@@ -10,6 +10,7 @@
 #include "app/diag/diag.h"
 #include "app/main/bank_match.h"
 #include "app/main/drafts.h"
+#include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/main/statement_file.h"
@@ -64,8 +65,8 @@ void MainWindow::_load(const QString& path, const QString& given_password, const
                        bool retried) {
   // The reader is not re-entrant and the shown session must not change under
   // a running match: the load waits for the gate.
-  if (gate_busy()) {
-    queue_load(path, [this, path, given_password, sheet_map, retried] {
+  if (job_gate().gate_busy()) {
+    job_gate().queue_load(path, [this, path, given_password, sheet_map, retried] {
       _load(path, given_password, sheet_map, retried);
     });
     return;
@@ -105,7 +106,7 @@ void MainWindow::_load(const QString& path, const QString& given_password, const
   job.steps = READ_STEPS;
   job.at = 0;
   job.name = QStringLiteral("read_statement");
-  run_gated(std::move(job));
+  job_gate().run_gated(std::move(job));
 }
 
 void MainWindow::_read_done(const QString& path, const QString& pw, bool explicit_map, qint64 t0,
@@ -200,7 +201,7 @@ void MainWindow::_read_failed(const QString& path, bool retried, qint64 t0, cons
   // Back through the password step once per request; a file that keeps
   // failing that way would otherwise be read again without end.
   if (password_like && !retried) {
-    queue_load(path, [this, path] { _load(path, QString(), std::nullopt, true); });
+    job_gate().queue_load(path, [this, path] { _load(path, QString(), std::nullopt, true); });
     return;
   }
   _open_failed(path, message);
@@ -292,9 +293,9 @@ void MainWindow::pick_ledger_for_statement() {
 
 void MainWindow::reanalyse() {
   if (!statement) return;
-  if (gate_busy()) {
+  if (job_gate().gate_busy()) {
     // Matched after the running job, against the ledger chosen by then.
-    keep_rematch([this] { reanalyse(); });
+    job_gate().keep_rematch([this] { reanalyse(); });
     return;
   }
   _save_draft();
@@ -327,7 +328,7 @@ void MainWindow::reanalyse() {
   job.steps = READ_STEPS;
   job.at = 4;
   job.name = QStringLiteral("analyze");
-  run_gated(std::move(job));
+  job_gate().run_gated(std::move(job));
 }
 
 }  // namespace app::main

@@ -2,6 +2,7 @@
 
 #include "app/dialogs/check_report_dialog.h"
 #include "app/main/bank_match.h"
+#include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/main/posting_texts.h"
 #include "app/main/prompts.h"
@@ -62,7 +63,7 @@ void MainWindow::post_selected() {
 void MainWindow::do_post(std::optional<std::set<int>> only) {
   // The overlay takes the mouse, not calls from elsewhere: a second post while
   // one is checked or posted would send the same lines twice.
-  if (gate_busy()) {
+  if (job_gate().gate_busy()) {
     if (toast) toast->show_msg(QStringLiteral("Wait until the current work with Tally finishes."));
     return;
   }
@@ -159,7 +160,7 @@ void MainWindow::do_post(std::optional<std::set<int>> only) {
     _tally_lost();
     error(text);
   };
-  run_gated(std::move(job));
+  job_gate().run_gated(std::move(job));
 }
 
 }  // namespace app::main

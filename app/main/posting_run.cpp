@@ -7,6 +7,7 @@
 #include "app/diag/diag.h"
 #include "app/dialogs/post_dialog.h"
 #include "app/dialogs/post_result_dialog.h"
+#include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/main/posting_texts.h"
 #include "app/main/prompts.h"
@@ -135,7 +136,7 @@ void MainWindow::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
     _posting = false;
     error(text);
   };
-  run_gated(std::move(job));
+  job_gate().run_gated(std::move(job));
 }
 
 void MainWindow::_post_done(const PostOutcome& outcome) {

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "app/dialogs/post_dialog.h"
+#include "app/main/job_gate.h"
 #include "app/posted_register/posted_register.h"
 #include "app/rows/rows.h"
 #include "app/widgets/cards.h"
@@ -94,7 +95,7 @@ class ReadingJourney : public WindowTest {
     });
     w.do_post();
     EXPECT_EQ(prompts.left(), 0u);
-    EXPECT_FALSE(w.gate_busy());
+    EXPECT_FALSE(w.job_gate().gate_busy());
   }
 
   // How many of Tally's vouchers carry the line on the bank ledger: same

@@ -14,6 +14,7 @@
 
 #include "app/dialogs/post_dialog.h"
 #include "app/main/drafts.h"
+#include "app/main/job_gate.h"
 #include "app/review/add_line_dialog.h"
 #include "app/review/correct_dialog.h"
 #include "app/rows/columns.h"
@@ -64,7 +65,7 @@ class LineJourney : public OpeningTest {
     EXPECT_TRUE(w.tally_ledgers.contains("Rent"));
     w.load_pdf(pdf);
     EXPECT_TRUE(w.session && w.session->recon);
-    EXPECT_FALSE(w.gate_busy());
+    EXPECT_FALSE(w.job_gate().gate_busy());
     return w;
   }
 

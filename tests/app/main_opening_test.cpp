@@ -15,6 +15,7 @@
 
 #include "app/dialogs/pdf_password_dialog.h"
 #include "app/dialogs/sheet_mapping_dialog.h"
+#include "app/main/job_gate.h"
 #include "app/workspace/workspace.h"
 #include "tests/app/main_opening_support.h"
 #include "zel/pipeline/session.h"
@@ -59,7 +60,7 @@ TEST_F(OpeningTest, ATextPdfIsReadMatchedWithTallyShownAndRemembered) {
   EXPECT_EQ(w.statement->txns.size(), 24u);
   EXPECT_FALSE(w._draft_paused);
   EXPECT_FALSE(w._open_view);
-  EXPECT_FALSE(w.gate_busy());
+  EXPECT_FALSE(w.job_gate().gate_busy());
   EXPECT_FALSE(tally->requests().empty());
 
   // First time: announced once, and remembered with its progress.
@@ -146,7 +147,7 @@ TEST_F(OpeningTest, AFailedScanReadLeavesTheWindowAsItWas) {
   EXPECT_EQ(w.statement, statement);
   EXPECT_FALSE(w._draft_paused);
   EXPECT_EQ(w.usage.failed, 1);
-  EXPECT_FALSE(w.gate_busy());
+  EXPECT_FALSE(w.job_gate().gate_busy());
 }
 
 TEST_F(OpeningTest, AScannedPdfIsReadThroughTheOcrEngine) {

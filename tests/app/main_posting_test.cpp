@@ -15,6 +15,7 @@
 #include "app/dialogs/check_report_dialog.h"
 #include "app/dialogs/post_dialog.h"
 #include "app/dialogs/post_result_dialog.h"
+#include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/posted_register/posted_register.h"
 #include "app/rows/rows.h"
@@ -139,7 +140,7 @@ TEST_F(PostingTest, HundredAndTwentyLinesArePostedInBatchesReadBackMarkedAndReco
   EXPECT_EQ(w.usage.posted, 120);
   EXPECT_NE(w.findChild<app::dialogs::PostResultDialog*>(), nullptr);
   EXPECT_EQ(toast_text(w), QStringLiteral("Posted 120 of 120 line(s)"));
-  EXPECT_FALSE(w.gate_busy());
+  EXPECT_FALSE(w.job_gate().gate_busy());
 
   // Posting again offers nothing: every line is in Tally.
   prompts.then(accept_post);
@@ -252,7 +253,7 @@ TEST_F(PostingTest, ACompanyOrBankLedgerChangedSinceMatchingIsRefused) {
     w.do_post();
     EXPECT_TRUE(prompts.seen().back().text.contains(QStringLiteral("Nothing was posted")));
     EXPECT_FALSE(w.session->only.has_value());
-    EXPECT_FALSE(w.gate_busy());
+    EXPECT_FALSE(w.job_gate().gate_busy());
   }
   EXPECT_TRUE(tally.scenario().companies[0].vouchers.empty());
 }
@@ -261,7 +262,7 @@ TEST_F(PostingTest, ClosingWhileCheckingOrPostingIsRefusedAndKeysDoNotReachTheWi
   app::main::set_job_mode(JobMode::Manual);
   auto& w = shown(2);
   w.do_post();
-  ASSERT_TRUE(w.gate_busy());
+  ASSERT_TRUE(w.job_gate().gate_busy());
 
   prompts.then(QMessageBox::Ok);
   EXPECT_FALSE(w.close());
@@ -272,13 +273,13 @@ TEST_F(PostingTest, ClosingWhileCheckingOrPostingIsRefusedAndKeysDoNotReachTheWi
 
   prompts.then(accept_post);
   app::main::finish_manual_job();  // the check; the posting job now waits
-  ASSERT_TRUE(w.gate_busy());
+  ASSERT_TRUE(w.job_gate().gate_busy());
   prompts.then(QMessageBox::Ok);
   EXPECT_FALSE(w.close());
   EXPECT_TRUE(tally.scenario().companies[0].vouchers.empty());
 
   app::main::finish_manual_job();
-  EXPECT_FALSE(w.gate_busy());
+  EXPECT_FALSE(w.job_gate().gate_busy());
   EXPECT_EQ(marked(w).size(), 2u);
   EXPECT_FALSE(w.eventFilter(w.company, &press));
   app::main::set_job_mode(JobMode::Synchronous);
@@ -292,7 +293,7 @@ TEST_F(PostingTest, ATallyThatCannotBeReadForTheCheckPostsNothing) {
   EXPECT_TRUE(prompts.seen().back().text.contains(QStringLiteral("Could not read Tally to check for duplicates")))
       << prompts.seen().back().text.toStdString();
   EXPECT_FALSE(w.session->only.has_value());
-  EXPECT_FALSE(w.gate_busy());
+  EXPECT_FALSE(w.job_gate().gate_busy());
 }
 
 // Another computer (its own posting register) posted the statement this
@@ -318,7 +319,7 @@ TEST_F(PostingTest, AnEmptyOrErrorReplyToTheCheckBeforePostingPostsNothingTwice)
     EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), 63u);
     for (const auto& [key, n] : in_tally(*elsewhere)) EXPECT_EQ(n, 1) << key.toStdString();
     EXPECT_TRUE(marked(w).empty());
-    EXPECT_FALSE(w.gate_busy());
+    EXPECT_FALSE(w.job_gate().gate_busy());
   }
 }
 
@@ -450,7 +451,7 @@ TEST_F(PostingTest, FindingsThatBlockOpenTheCheckReportBeforeAnythingIsPosted) {
     if (!c.vouchers) {
       EXPECT_FALSE(w.session->only.has_value());
     }
-    EXPECT_FALSE(w.gate_busy());
+    EXPECT_FALSE(w.job_gate().gate_busy());
   }
 }
 
@@ -549,6 +550,6 @@ TEST_F(PostingTest, AStatementOfAnotherBankIsToldOnThePageAndAskedBeforePosting)
     for (const auto& seen : prompts.seen()) asked = asked || seen.text.startsWith(told);
     EXPECT_TRUE(asked);
     EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), yes ? 2u : 0u);
-    EXPECT_FALSE(w.gate_busy());
+    EXPECT_FALSE(w.job_gate().gate_busy());
   }
 }
