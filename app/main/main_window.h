@@ -70,6 +70,9 @@ class Rows;
 namespace app::dialogs {
 struct CheckItem;
 }  // namespace app::dialogs
+namespace app::tally_session {
+class TallySession;
+}
 
 namespace app::main {
 
@@ -120,12 +123,6 @@ class MainWindow : public QMainWindow {
   std::optional<QString> pdf;
   QString password;
   JobRunner* jobs = nullptr;  // holds `workers`, the jobs still running
-  zel::tally::NameMap tally_ledgers;
-  zel::tally::NameMap tally_groups;
-  QStringList bank_ledgers;
-  QStringList cash_ledgers;
-  zel::tally::NameMap tally_vtypes;
-  std::map<QString, QString> created;
   bool dirty = false;
   bool allow_empty = false;
   diag::Usage usage;
@@ -151,11 +148,7 @@ class MainWindow : public QMainWindow {
 
   // Top bar (topbar.cpp)
   QLabel* page_title = nullptr;
-  QComboBox* client_cb = nullptr;
-  QComboBox* company = nullptr;
-  QComboBox* ledger = nullptr;
   QList<QLabel*> _ctx_labels;
-  QPushButton* conn = nullptr;
   QPushButton* theme_btn = nullptr;
 
   // Side bar (sidebar.cpp)
@@ -168,35 +161,9 @@ class MainWindow : public QMainWindow {
   // ---- One job at a time (job_gate.h) ----
   JobGate& job_gate() { return *_job_gate; }
 
-  // ---- Clients, Tally session and posting register (clients.cpp) ----
-  void connect_tally();
-  void _conn_clicked();
-  void on_company();
-  void on_ledger();
-  QStringList known_ledgers();
-  QStringList voucher_type_names();
-  void _reload_ledgers_into(dialogs::MapLedgerDialog* d);
-  QStringList kind_ledgers(const QString& kind);
-  void _refresh_ledger_lists();
-  void configure();
-  void _fill_clients();
-  void on_client();
-  void _apply_client();
-  void manage_clients();
-
-  std::optional<bool> _tally_failed;
-  // The user asked for Tally (the pill, the settings): a failure then says so
-  // in a box; automatic attempts leave it to the pill.
-  bool _tally_msg_due = false;
-  // Each connection and each company load takes a new number; a job whose
-  // number is no longer the latest finished after the user moved on and is
-  // dropped.
-  quint64 _conn_gen = 0;
-  quint64 _company_gen = 0;
-  // The company whose lists the window holds (none before the first load).
-  std::optional<QString> _lists_company;
-  // Matches the open statement again, now or once the running job is done.
-  void _rematch_later();
+  // ---- Clients and the Tally session (app/tally_session) ----
+  tally_session::TallySession& tally_session() { return *_tally_session; }
+  const tally_session::TallySession& tally_session() const { return *_tally_session; }
 
   // ---- Statement page and filters (statement_page*.cpp) ----
   QWidget* _statement_page();
@@ -559,8 +526,6 @@ class MainWindow : public QMainWindow {
   // Settles the lines Tally never answered for against a fresh reading of
   // Tally; false when the reading did not reach Tally (they stay unsettled).
   bool _settle_unconfirmed(const zel::pipeline::Session& fresh);
-  // A request to Tally failed: the pill says so. Returns the message told.
-  QString _tally_lost();
   void export_report();  // the tool "t_excel"
   bool eventFilter(QObject* obj, QEvent* event) override;
   void _usage_tick();
@@ -581,8 +546,6 @@ class MainWindow : public QMainWindow {
   std::function<void(const QString&)> _opener;
 
  private:
-  // Shows the page held under `i` its newest content (Rules and History).
-  void reload_page(int i);
   void arm_usage_timer();
   // The busy overlay, driven by the job runner.
   void busy_start(const QString& title, const Steps& steps, int at);
@@ -594,8 +557,11 @@ class MainWindow : public QMainWindow {
   void make_shortcuts();
 
   std::unique_ptr<JobGate> _job_gate;
+  std::unique_ptr<tally_session::TallySession> _tally_session;
 
  public:
+  // Shows the page held under `i` its newest content (Rules and History).
+  void reload_page(int i);
   // The page held under page number `i` (0, 1, 2 or 4), else none.
   QWidget* page_widget(int i) const;
 };

@@ -17,6 +17,7 @@
 #include "app/review/corrections.h"
 #include "app/review/page_images.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "app/workspace/workspace.h"
 #include "zel/gaps.h"
@@ -125,7 +126,7 @@ void MainWindow::_read_done(const QString& path, const QString& pw, bool explici
   statement = std::make_shared<zel::models::Statement>(std::move(st));
   password = pw;
   allow_empty = false;
-  created.clear();
+  tally_session().clear_created();
   review::clear_cache();
   if (model) {
     model->posted_keys.clear();
@@ -251,17 +252,17 @@ void MainWindow::sheet_columns(const std::optional<QString>& given) {
 }
 
 void MainWindow::pick_ledger_for_statement() {
-  if (!statement || bank_ledgers.isEmpty()) return;
+  if (!statement || tally_session().bank_ledgers().isEmpty()) return;
   const QString acct = digits_of(statement->account_no);
   const QString four = acct.size() >= 4 ? acct.right(4) : QString();
   QStringList candidates;
-  for (const QString& name : bank_ledgers)
+  for (const QString& name : tally_session().bank_ledgers())
     if (!four.isEmpty() && name.contains(four)) candidates << name;
   if (candidates.isEmpty() && !four.isEmpty()) {
     // A few digits in a ledger's name are shared with many account numbers
     // by chance; only a long run, or the account number's own ending, tells.
     static const QRegularExpression runs(QStringLiteral("[0-9]+"));
-    for (const QString& name : bank_ledgers) {
+    for (const QString& name : tally_session().bank_ledgers()) {
       auto it = runs.globalMatch(name);
       while (it.hasNext()) {
         const QString run = it.next().captured();
@@ -275,15 +276,15 @@ void MainWindow::pick_ledger_for_statement() {
   const bool by_bank = candidates.isEmpty();
   if (by_bank) {
     // No ledger carries the digits: one ledger of the statement's bank tells.
-    for (const QString& name : bank_ledgers)
+    for (const QString& name : tally_session().bank_ledgers())
       if (statement->bank != u"UNKNOWN" && bank_in_ledger_name(name) == statement->bank) candidates << name;
   }
-  if (candidates.size() != 1 || !ledger || candidates.first() == ledger->currentText()) return;
+  if (candidates.size() != 1 || candidates.first() == tally_session().bank_ledger()) return;
   const QString chosen = candidates.first();
-  ledger->setEditText(chosen);
+  tally_session().ledger_box()->setEditText(chosen);
   if (!settings.contains("ledger_by_company") || !settings["ledger_by_company"].is_object())
     settings["ledger_by_company"] = Json::object();
-  settings["ledger_by_company"][(company ? company->currentText() : QString()).toStdString()] = chosen.toStdString();
+  settings["ledger_by_company"][tally_session().company_name().toStdString()] = chosen.toStdString();
   save_settings();
   if (toast)
     toast->show_msg(QStringLiteral("Bank ledger '") + chosen +
@@ -302,9 +303,9 @@ void MainWindow::reanalyse() {
   _draft_paused = true;
   zel::config::Map run_cfg = build_cfg();
   run_cfg["pdf"]["password"] = password.toStdString();
-  if (zel::config::text_of(run_cfg["tally"]["bank_ledger"]).isEmpty() && ledger)
-    run_cfg["tally"]["bank_ledger"] = ledger->currentText().trimmed().toStdString();
-  if (empty_books_allowed(company ? company->currentText() : QString(),
+  if (zel::config::text_of(run_cfg["tally"]["bank_ledger"]).isEmpty())
+    run_cfg["tally"]["bank_ledger"] = tally_session().bank_ledger().trimmed().toStdString();
+  if (empty_books_allowed(tally_session().company_name(),
                           zel::config::text_of(run_cfg["tally"]["bank_ledger"])))
     run_cfg["matching"]["allow_empty_books"] = true;
 

@@ -15,6 +15,7 @@
 #include "zel/tally/error.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "zel/pipeline/analyze.h"
 #include "zel/pipeline/config_entries.h"
@@ -237,7 +238,7 @@ void MainWindow::_post_done(const PostOutcome& outcome) {
   std::map<QString, int> left;
   if (model)
     for (const auto& [key, count] : model->progress_counts()) left[key] = count;
-  if (outcome.tally_lost) _tally_lost();
+  if (outcome.tally_lost) tally_session()._tally_lost();
   dialogs::PostResult counts;
   counts.posted = seen.size() + unseen.size();
   counts.unseen = unseen.size();
@@ -247,7 +248,7 @@ void MainWindow::_post_done(const PostOutcome& outcome) {
   counts.problems = posting_problems(old) + outcome.failures;
   counts.left = left;
   counts.actions = old.actions;
-  counts.company = company ? company->currentText() : QString();
+  counts.company = tally_session().company_name();
   auto* result = new dialogs::PostResultDialog(counts, this);
   result->setAttribute(Qt::WA_DeleteOnClose);
   result->open();

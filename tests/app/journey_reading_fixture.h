@@ -16,6 +16,7 @@
 #include "app/main/job_gate.h"
 #include "app/posted_register/posted_register.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/toast.h"
 #include "tests/support/fake_tally.h"
@@ -53,8 +54,8 @@ class ReadingJourney : public WindowTest {
     qputenv("KORVANE_TALLY_PORT", QByteArray::number(tally.port()));
     auto& w = open_window();
     clock.advance(50);
-    EXPECT_EQ(w.company->currentText(), COMPANY);
-    EXPECT_EQ(w.ledger->currentText(), BANK);
+    EXPECT_EQ(w.tally_session().company_box()->currentText(), COMPANY);
+    EXPECT_EQ(w.tally_session().ledger_box()->currentText(), BANK);
     return w;
   }
 
