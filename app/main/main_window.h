@@ -25,7 +25,6 @@
 #include "app/rows/filter.h"
 #include "zel/config.h"
 #include "zel/models.h"
-#include "zel/tally/name_map.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -54,9 +53,6 @@ class LedgerDelegate;
 class CheckHeader;
 class StepBar;
 }  // namespace app::widgets
-namespace app::dialogs {
-class MapLedgerDialog;
-}
 namespace app::widgets {
 class Fig;
 class ReconBlock;
@@ -79,10 +75,12 @@ namespace app::main {
 class JobGate;
 struct PostOutcome;
 
-// The one application window. Every operation of the window's subsystems is a
-// member; the members are the window's shared state, read and written
-// directly on the window thread. Each subsystem keeps its bodies in a source
-// file of its own (named beside each group below).
+// The one application window. Areas that own their state are objects the
+// window owns and offers (`job_gate()`, `tally_session()`); the operations of
+// the other subsystems are still members, and their members the window's
+// shared state, read and written directly on the window thread. Each
+// subsystem keeps its bodies in a source file of its own (named beside each
+// group below).
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
