@@ -1,3 +1,5 @@
+#include "app/main/job_gate.h"
+
 #include <QFileInfo>
 
 #include "app/main/main_window.h"
@@ -8,9 +10,11 @@
 // re-match is about to replace. So they take turns through one gate.
 namespace app::main {
 
-bool MainWindow::gate_busy() const { return _gate_held; }
+JobGate::JobGate(MainWindow& window) : window(window) {}
 
-Worker* MainWindow::run_gated(Job job) {
+bool JobGate::gate_busy() const { return _gate_held; }
+
+Worker* JobGate::run_gated(Job job) {
   _gate_held = true;
   const int me = ++_gate_job;
   // Every way out of the job (done, fail, a failure inside done) goes
@@ -37,7 +41,7 @@ Worker* MainWindow::run_gated(Job job) {
       if (run)
         run();
       else
-        load_pdf(path);
+        window.load_pdf(path);
     }
   };
   // A failure inside the step still releases the gate, then goes on to the
@@ -62,22 +66,22 @@ Worker* MainWindow::run_gated(Job job) {
       if (inner)
         inner(text);
       else
-        error(text);
+        window.error(text);
     });
   };
-  return jobs->run(std::move(job));
+  return window.jobs->run(std::move(job));
 }
 
-void MainWindow::keep_rematch(std::function<void()> rematch) { _kept_rematch = std::move(rematch); }
+void JobGate::keep_rematch(std::function<void()> rematch) { _kept_rematch = std::move(rematch); }
 
-bool MainWindow::queue_load(const QString& path, std::function<void()> load) {
+bool JobGate::queue_load(const QString& path, std::function<void()> load) {
   if (_gate_finishing) {
     // The job's own continuation (a password asked again, a mapping chosen)
     // goes first; a load the user asked for meanwhile still follows it.
     if (_queued_load) {
       load = [this, path, first = std::move(load), later_path = *_queued_load, later = std::move(_queued_run)] {
-        first ? first() : load_pdf(path);
-        later ? later() : load_pdf(later_path);
+        first ? first() : window.load_pdf(path);
+        later ? later() : window.load_pdf(later_path);
       };
     }
     _queued_load = path;
@@ -86,12 +90,13 @@ bool MainWindow::queue_load(const QString& path, std::function<void()> load) {
   }
   const QString name = QFileInfo(path).fileName();
   if (_queued_load) {
-    if (toast) toast->show_msg(QStringLiteral("Still busy - open ") + name + QStringLiteral(" when this finishes"));
+    if (window.toast)
+      window.toast->show_msg(QStringLiteral("Still busy - open ") + name + QStringLiteral(" when this finishes"));
     return false;
   }
   _queued_load = path;
   _queued_run = std::move(load);
-  if (toast) toast->show_msg(name + QStringLiteral(" opens when the current work finishes"));
+  if (window.toast) window.toast->show_msg(name + QStringLiteral(" opens when the current work finishes"));
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/diag/diag.h"
+#include "app/main/job_gate.h"
 #include "app/main/line_rules.h"
 #include "app/main/main_window.h"
 #include "app/review/add_line_dialog.h"
@@ -128,7 +129,7 @@ void MainWindow::correct_line(TxnPtr txn) {
     job.failed = [this, txn, shown](const QString&) {
       if (session == shown) open_correction(*this, txn);
     };
-    run_gated(std::move(job));
+    job_gate().run_gated(std::move(job));
     return;
   }
   open_correction(*this, txn);

@@ -12,6 +12,7 @@
 #include "app/main/prompts.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/suggestions.h"
 #include "app/widgets/toast.h"
 #include "app/widgets/vocabulary.h"
@@ -30,7 +31,8 @@ const QString TITLE = QStringLiteral("Korvane");
 }  // namespace
 
 std::optional<std::pair<QString, QString>> MainWindow::resolve_ledger(const QString& name, const QString& direction) {
-  const Resolution r = line_rules::resolve(name, tally_ledgers, created, cfg, widgets::NEW_LEDGER);
+  const Resolution r =
+      line_rules::resolve(name, tally_session().tally_ledgers(), tally_session().created(), cfg, widgets::NEW_LEDGER);
   if (r.kind == Resolution::Kind::known || r.kind == Resolution::Kind::rule) return std::pair{r.ledger, r.group};
   if (r.kind == Resolution::Kind::other_case &&
       prompts().ask_yes_no(this, TITLE,
@@ -41,13 +43,13 @@ std::optional<std::pair<QString, QString>> MainWindow::resolve_ledger(const QStr
     return std::pair{r.ledger, r.group};
   const QString trimmed = name.trimmed();
   QStringList groups;
-  for (const auto& [group, parent] : tally_groups) groups << group;
+  for (const auto& [group, parent] : tally_session().tally_groups()) groups << group;
   dialogs::NewLedgerDialog dialog(trimmed == widgets::NEW_LEDGER ? QString() : trimmed,
                                   widgets::suggest_group(direction, trimmed), groups, this);
   if (prompts().exec(&dialog) != QDialog::Accepted) return std::nullopt;
   const auto [ledger, group] = dialog.values();
-  created[ledger] = group;
-  _refresh_ledger_lists();
+  tally_session().note_created(ledger, group);
+  tally_session()._refresh_ledger_lists();
   return std::pair{ledger, group};
 }
 
@@ -64,8 +66,8 @@ void MainWindow::_assign(Match& m, const QString& ledger, const QString& group, 
 
 QSet<QString> MainWindow::_cash_like() const {
   QSet<QString> out{QStringLiteral("Cash")};
-  for (const QString& name : cash_ledgers) out.insert(name);
-  for (const QString& name : bank_ledgers) out.insert(name);
+  for (const QString& name : tally_session().cash_ledgers()) out.insert(name);
+  for (const QString& name : tally_session().bank_ledgers()) out.insert(name);
   return out;
 }
 
@@ -163,21 +165,21 @@ void MainWindow::map_ledger_dialog() {
     if (!m->ledger.isEmpty() && !(model && model->suspense.contains(m->ledger))) leds.insert(m->ledger);
   const QString start = leds.size() == 1 ? *leds.begin() : QString();
   std::map<QString, QString> groups;
-  for (const auto& [name, group] : tally_ledgers) groups[name] = group;
-  for (const auto& [name, group] : created) groups[name] = group;
+  for (const auto& [name, group] : tally_session().tally_ledgers()) groups[name] = group;
+  for (const auto& [name, group] : tally_session().created()) groups[name] = group;
   QString kind = bulk_vt ? bulk_vt->currentData().toString() : QString();
   if (kind.isEmpty()) kind = QStringLiteral("regular");
   dialogs::MapLedgerDialog dialog(
-      lines, [this](const QString& k) { return kind_ledgers(k); }, kind, start,
-      keyword ? keyword->text().trimmed() : QString(), groups, !tally_ledgers.empty(), this);
-  _reload_ledgers_into(&dialog);
+      lines, [this](const QString& k) { return tally_session().kind_ledgers(k); }, kind, start,
+      keyword ? keyword->text().trimmed() : QString(), groups, !tally_session().tally_ledgers().empty(), this);
+  tally_session()._reload_ledgers_into(&dialog);
   if (prompts().exec(&dialog) != QDialog::Accepted) return;
   const auto chosen = dialog.values();
   if (bulk_vt) {
     const int at = bulk_vt->findData(chosen.kind);
     bulk_vt->setCurrentIndex(at >= 0 ? at : 0);
   }
-  _refresh_ledger_lists();
+  tally_session()._refresh_ledger_lists();
   if (bulk_ledger) bulk_ledger->setEditText(chosen.ledger.trimmed());
   if (remember) remember->setChecked(chosen.remember);
   if (keyword) keyword->setText(chosen.keyword.trimmed());

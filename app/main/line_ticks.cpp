@@ -12,6 +12,7 @@
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/suggestions.h"
 #include "app/widgets/vocabulary.h"
@@ -182,13 +183,14 @@ void MainWindow::_show_under(const QString& raw) {
     bulk_under->setText(QString());
     return;
   }
-  QString grp = tally_ledgers.value(name);
+  QString grp = tally_session().tally_ledgers().value(name);
   if (grp.isEmpty()) {
-    const auto it = created.find(name);
-    if (it != created.end()) grp = it->second;
+    const auto it = tally_session().created().find(name);
+    if (it != tally_session().created().end()) grp = it->second;
   }
   if (!grp.isEmpty()) bulk_under->setText(QStringLiteral("under ") + grp);
-  else if (!tally_ledgers.empty()) bulk_under->setText(QStringLiteral("new ledger - you will choose its group"));
+  else if (!tally_session().tally_ledgers().empty())
+    bulk_under->setText(QStringLiteral("new ledger - you will choose its group"));
   else bulk_under->setText(QString());
 }
 

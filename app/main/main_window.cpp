@@ -8,9 +8,11 @@
 
 #include "app/main/crash_log.h"
 #include "app/main/first_size.h"
+#include "app/main/job_gate.h"
 #include "app/main/prompts.h"
 #include "app/main/run_config.h"
 #include "app/paths.h"
+#include "app/tally_session/tally_session.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/version.h"
 
@@ -42,6 +44,21 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
           [this] { busy_stop(); },
       },
       [this](const QString& message) { error(message); });
+  _job_gate = std::make_unique<JobGate>(*this);
+  _tally_session = std::make_unique<tally_session::TallySession>(*this);
+  // A new company's lists or another bank ledger must reach the open statement.
+  connect(_tally_session.get(), &tally_session::TallySession::company_loaded, this, [this] {
+    if (!statement) return;
+    pick_ledger_for_statement();
+    tally_session()._rematch_later();
+  });
+  connect(_tally_session.get(), &tally_session::TallySession::bank_ledger_changed, this, [this] {
+    if (statement) tally_session()._rematch_later();
+  });
+  connect(_tally_session.get(), &tally_session::TallySession::voucher_types_changed, this, [this] {
+    if (page_settings && page_settings->metaObject()->indexOfMethod("load_vtypes()") >= 0)
+      QMetaObject::invokeMethod(page_settings, "load_vtypes");
+  });
 
   _build();
   setAcceptDrops(true);
@@ -72,11 +89,11 @@ void MainWindow::_startup() {
                                      "settings.\n\nThe old file was kept as:\n") +
                           _settings_set_aside);
   _tell_rules_unreadable();
-  _fill_clients();
+  tally_session()._fill_clients();
   paths::upgrade_data_dir(QString::fromUtf8(zel::version::VERSION));
   zel::extractor::OCR_CACHE::set_dir(QDir(paths::data_dir()).filePath(QStringLiteral("ocr_cache")));
   update_side_foot();
-  connect_tally();
+  tally_session().connect_tally();
 }
 
 void MainWindow::_tell_rules_unreadable() {

@@ -25,7 +25,6 @@
 #include "app/rows/filter.h"
 #include "zel/config.h"
 #include "zel/models.h"
-#include "zel/tally/name_map.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -54,9 +53,6 @@ class LedgerDelegate;
 class CheckHeader;
 class StepBar;
 }  // namespace app::widgets
-namespace app::dialogs {
-class MapLedgerDialog;
-}
 namespace app::widgets {
 class Fig;
 class ReconBlock;
@@ -70,15 +66,21 @@ class Rows;
 namespace app::dialogs {
 struct CheckItem;
 }  // namespace app::dialogs
+namespace app::tally_session {
+class TallySession;
+}
 
 namespace app::main {
 
+class JobGate;
 struct PostOutcome;
 
-// The one application window. Every operation of the window's subsystems is a
-// member; the members are the window's shared state, read and written
-// directly on the window thread. Each subsystem keeps its bodies in a source
-// file of its own (named beside each group below).
+// The one application window. Areas that own their state are objects the
+// window owns and offers (`job_gate()`, `tally_session()`); the operations of
+// the other subsystems are still members, and their members the window's
+// shared state, read and written directly on the window thread. Each
+// subsystem keeps its bodies in a source file of its own (named beside each
+// group below).
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -119,12 +121,6 @@ class MainWindow : public QMainWindow {
   std::optional<QString> pdf;
   QString password;
   JobRunner* jobs = nullptr;  // holds `workers`, the jobs still running
-  zel::tally::NameMap tally_ledgers;
-  zel::tally::NameMap tally_groups;
-  QStringList bank_ledgers;
-  QStringList cash_ledgers;
-  zel::tally::NameMap tally_vtypes;
-  std::map<QString, QString> created;
   bool dirty = false;
   bool allow_empty = false;
   diag::Usage usage;
@@ -150,11 +146,7 @@ class MainWindow : public QMainWindow {
 
   // Top bar (topbar.cpp)
   QLabel* page_title = nullptr;
-  QComboBox* client_cb = nullptr;
-  QComboBox* company = nullptr;
-  QComboBox* ledger = nullptr;
   QList<QLabel*> _ctx_labels;
-  QPushButton* conn = nullptr;
   QPushButton* theme_btn = nullptr;
 
   // Side bar (sidebar.cpp)
@@ -164,61 +156,12 @@ class MainWindow : public QMainWindow {
   QPushButton* side_pin = nullptr;
   QLabel* side_foot = nullptr;
 
-  // ---- One job at a time (job_gate.cpp) ----
-  // Reading, matching, the pre-post check and posting take turns: each holds
-  // the gate from its start until its done or fail step has run.
-  bool gate_busy() const;
-  // Starts `job` holding the gate. Call only while the gate is free, or from
-  // a gated job's own done step, which hands the gate over to `job`. When
-  // the job's done or fail step has run the gate is released, then the kept
-  // re-match runs, then the queued load.
-  Worker* run_gated(Job job);
-  // A re-match asked for while the gate is held: kept, the latest wins, and
-  // run when the gate frees (a change of bank ledger must reach the shown
-  // statement).
-  void keep_rematch(std::function<void()> rematch);
-  // A load asked for while the gate is held. One load waits (a toast says
-  // so); a further one is refused with a toast and false. A load asked for
-  // from a gated job's own done or fail step is queued silently. `load`
-  // (none: `load_pdf(path)`) runs it, with the password and mapping asked for.
-  bool queue_load(const QString& path, std::function<void()> load = {});
+  // ---- One job at a time (job_gate.h) ----
+  JobGate& job_gate() { return *_job_gate; }
 
-  bool _gate_held = false;
-  bool _gate_finishing = false;
-  std::function<void()> _kept_rematch;
-  std::optional<QString> _queued_load;
-  std::function<void()> _queued_run;
-  int _gate_job = 0;  // counts gated jobs; the newest one holds the gate
-
-  // ---- Clients, Tally session and posting register (clients.cpp) ----
-  void connect_tally();
-  void _conn_clicked();
-  void on_company();
-  void on_ledger();
-  QStringList known_ledgers();
-  QStringList voucher_type_names();
-  void _reload_ledgers_into(dialogs::MapLedgerDialog* d);
-  QStringList kind_ledgers(const QString& kind);
-  void _refresh_ledger_lists();
-  void configure();
-  void _fill_clients();
-  void on_client();
-  void _apply_client();
-  void manage_clients();
-
-  std::optional<bool> _tally_failed;
-  // The user asked for Tally (the pill, the settings): a failure then says so
-  // in a box; automatic attempts leave it to the pill.
-  bool _tally_msg_due = false;
-  // Each connection and each company load takes a new number; a job whose
-  // number is no longer the latest finished after the user moved on and is
-  // dropped.
-  quint64 _conn_gen = 0;
-  quint64 _company_gen = 0;
-  // The company whose lists the window holds (none before the first load).
-  std::optional<QString> _lists_company;
-  // Matches the open statement again, now or once the running job is done.
-  void _rematch_later();
+  // ---- Clients and the Tally session (app/tally_session) ----
+  tally_session::TallySession& tally_session() { return *_tally_session; }
+  const tally_session::TallySession& tally_session() const { return *_tally_session; }
 
   // ---- Statement page and filters (statement_page*.cpp) ----
   QWidget* _statement_page();
@@ -581,8 +524,6 @@ class MainWindow : public QMainWindow {
   // Settles the lines Tally never answered for against a fresh reading of
   // Tally; false when the reading did not reach Tally (they stay unsettled).
   bool _settle_unconfirmed(const zel::pipeline::Session& fresh);
-  // A request to Tally failed: the pill says so. Returns the message told.
-  QString _tally_lost();
   void export_report();  // the tool "t_excel"
   bool eventFilter(QObject* obj, QEvent* event) override;
   void _usage_tick();
@@ -603,8 +544,6 @@ class MainWindow : public QMainWindow {
   std::function<void(const QString&)> _opener;
 
  private:
-  // Shows the page held under `i` its newest content (Rules and History).
-  void reload_page(int i);
   void arm_usage_timer();
   // The busy overlay, driven by the job runner.
   void busy_start(const QString& title, const Steps& steps, int at);
@@ -615,7 +554,12 @@ class MainWindow : public QMainWindow {
   void make_overlays(QWidget* body);
   void make_shortcuts();
 
+  std::unique_ptr<JobGate> _job_gate;
+  std::unique_ptr<tally_session::TallySession> _tally_session;
+
  public:
+  // Shows the page held under `i` its newest content (Rules and History).
+  void reload_page(int i);
   // The page held under page number `i` (0, 1, 2 or 4), else none.
   QWidget* page_widget(int i) const;
 };

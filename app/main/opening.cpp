@@ -10,12 +10,14 @@
 #include "app/diag/diag.h"
 #include "app/main/bank_match.h"
 #include "app/main/drafts.h"
+#include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/main/statement_file.h"
 #include "app/review/corrections.h"
 #include "app/review/page_images.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "app/workspace/workspace.h"
 #include "zel/gaps.h"
@@ -64,8 +66,8 @@ void MainWindow::_load(const QString& path, const QString& given_password, const
                        bool retried) {
   // The reader is not re-entrant and the shown session must not change under
   // a running match: the load waits for the gate.
-  if (gate_busy()) {
-    queue_load(path, [this, path, given_password, sheet_map, retried] {
+  if (job_gate().gate_busy()) {
+    job_gate().queue_load(path, [this, path, given_password, sheet_map, retried] {
       _load(path, given_password, sheet_map, retried);
     });
     return;
@@ -105,7 +107,7 @@ void MainWindow::_load(const QString& path, const QString& given_password, const
   job.steps = READ_STEPS;
   job.at = 0;
   job.name = QStringLiteral("read_statement");
-  run_gated(std::move(job));
+  job_gate().run_gated(std::move(job));
 }
 
 void MainWindow::_read_done(const QString& path, const QString& pw, bool explicit_map, qint64 t0,
@@ -124,7 +126,7 @@ void MainWindow::_read_done(const QString& path, const QString& pw, bool explici
   statement = std::make_shared<zel::models::Statement>(std::move(st));
   password = pw;
   allow_empty = false;
-  created.clear();
+  tally_session().clear_created();
   review::clear_cache();
   if (model) {
     model->posted_keys.clear();
@@ -200,7 +202,7 @@ void MainWindow::_read_failed(const QString& path, bool retried, qint64 t0, cons
   // Back through the password step once per request; a file that keeps
   // failing that way would otherwise be read again without end.
   if (password_like && !retried) {
-    queue_load(path, [this, path] { _load(path, QString(), std::nullopt, true); });
+    job_gate().queue_load(path, [this, path] { _load(path, QString(), std::nullopt, true); });
     return;
   }
   _open_failed(path, message);
@@ -250,17 +252,17 @@ void MainWindow::sheet_columns(const std::optional<QString>& given) {
 }
 
 void MainWindow::pick_ledger_for_statement() {
-  if (!statement || bank_ledgers.isEmpty()) return;
+  if (!statement || tally_session().bank_ledgers().isEmpty()) return;
   const QString acct = digits_of(statement->account_no);
   const QString four = acct.size() >= 4 ? acct.right(4) : QString();
   QStringList candidates;
-  for (const QString& name : bank_ledgers)
+  for (const QString& name : tally_session().bank_ledgers())
     if (!four.isEmpty() && name.contains(four)) candidates << name;
   if (candidates.isEmpty() && !four.isEmpty()) {
     // A few digits in a ledger's name are shared with many account numbers
     // by chance; only a long run, or the account number's own ending, tells.
     static const QRegularExpression runs(QStringLiteral("[0-9]+"));
-    for (const QString& name : bank_ledgers) {
+    for (const QString& name : tally_session().bank_ledgers()) {
       auto it = runs.globalMatch(name);
       while (it.hasNext()) {
         const QString run = it.next().captured();
@@ -274,15 +276,15 @@ void MainWindow::pick_ledger_for_statement() {
   const bool by_bank = candidates.isEmpty();
   if (by_bank) {
     // No ledger carries the digits: one ledger of the statement's bank tells.
-    for (const QString& name : bank_ledgers)
+    for (const QString& name : tally_session().bank_ledgers())
       if (statement->bank != u"UNKNOWN" && bank_in_ledger_name(name) == statement->bank) candidates << name;
   }
-  if (candidates.size() != 1 || !ledger || candidates.first() == ledger->currentText()) return;
+  if (candidates.size() != 1 || candidates.first() == tally_session().bank_ledger()) return;
   const QString chosen = candidates.first();
-  ledger->setEditText(chosen);
+  tally_session().ledger_box()->setEditText(chosen);
   if (!settings.contains("ledger_by_company") || !settings["ledger_by_company"].is_object())
     settings["ledger_by_company"] = Json::object();
-  settings["ledger_by_company"][(company ? company->currentText() : QString()).toStdString()] = chosen.toStdString();
+  settings["ledger_by_company"][tally_session().company_name().toStdString()] = chosen.toStdString();
   save_settings();
   if (toast)
     toast->show_msg(QStringLiteral("Bank ledger '") + chosen +
@@ -292,18 +294,18 @@ void MainWindow::pick_ledger_for_statement() {
 
 void MainWindow::reanalyse() {
   if (!statement) return;
-  if (gate_busy()) {
+  if (job_gate().gate_busy()) {
     // Matched after the running job, against the ledger chosen by then.
-    keep_rematch([this] { reanalyse(); });
+    job_gate().keep_rematch([this] { reanalyse(); });
     return;
   }
   _save_draft();
   _draft_paused = true;
   zel::config::Map run_cfg = build_cfg();
   run_cfg["pdf"]["password"] = password.toStdString();
-  if (zel::config::text_of(run_cfg["tally"]["bank_ledger"]).isEmpty() && ledger)
-    run_cfg["tally"]["bank_ledger"] = ledger->currentText().trimmed().toStdString();
-  if (empty_books_allowed(company ? company->currentText() : QString(),
+  if (zel::config::text_of(run_cfg["tally"]["bank_ledger"]).isEmpty())
+    run_cfg["tally"]["bank_ledger"] = tally_session().bank_ledger().trimmed().toStdString();
+  if (empty_books_allowed(tally_session().company_name(),
                           zel::config::text_of(run_cfg["tally"]["bank_ledger"])))
     run_cfg["matching"]["allow_empty_books"] = true;
 
@@ -327,7 +329,7 @@ void MainWindow::reanalyse() {
   job.steps = READ_STEPS;
   job.at = 4;
   job.name = QStringLiteral("analyze");
-  run_gated(std::move(job));
+  job_gate().run_gated(std::move(job));
 }
 
 }  // namespace app::main

@@ -10,6 +10,7 @@
 #include "app/main/statement_file.h"
 #include "app/paths.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/workspace/workspace.h"
@@ -79,7 +80,7 @@ void MainWindow::_note_progress() {
                                                      : QStringLiteral("opened");
   workspace::note_recent(settings, *pdf, static_cast<int>(lines), static_cast<int>(done),
                          {{QStringLiteral("bank"), bank_label(session->statement).toStdString()},
-                          {QStringLiteral("company"), (company ? company->currentText() : QString()).toStdString()},
+                          {QStringLiteral("company"), tally_session().company_name().toStdString()},
                           {QStringLiteral("ledger"), session->bank_ledger().toStdString()}});
   save_settings();
   _fill_recent();
@@ -170,11 +171,12 @@ void MainWindow::_fill_recent() {
 void MainWindow::_open_recent(const Json& entry) {
   const QString cid = text_of(entry, "cid");
   const QString current = text_of(settings, "client");
-  if (!cid.isEmpty() && cid != current && client_cb) {
-    const int at = client_cb->findData(cid);
+  if (!cid.isEmpty() && cid != current) {
+    QComboBox* clients = tally_session().client_box();
+    const int at = clients->findData(cid);
     if (at >= 0) {
-      client_cb->setCurrentIndex(at);
-      on_client();
+      clients->setCurrentIndex(at);
+      tally_session().on_client();
     }
   }
   load_pdf(text_of(entry, "path"));

@@ -5,6 +5,7 @@
 #include "app/main/main_window.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/toast.h"
@@ -40,8 +41,8 @@ void MainWindow::show_session(std::shared_ptr<zel::pipeline::Session> s) {
   if (session->recon)
     for (zel::models::Match& m : session->recon->matches)
       if (m.status == QLatin1String("NEW_VOUCHER")) {
-        const auto it = created.find(m.ledger);
-        if (it != created.end()) m.group = it->second;
+        const auto it = tally_session().created().find(m.ledger);
+        if (it != tally_session().created().end()) m.group = it->second;
       }
   if (model) model->load(session);
   table_clear();
@@ -56,7 +57,7 @@ void MainWindow::show_session(std::shared_ptr<zel::pipeline::Session> s) {
   _quality_line(session->statement);
   if (st_stack) st_stack->setCurrentIndex(1);
   nav(0);
-  _refresh_ledger_lists();
+  tally_session()._refresh_ledger_lists();
   update_banner();
   update_counts();
   if (table) {

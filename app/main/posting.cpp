@@ -9,6 +9,7 @@
 #include <QShortcut>
 
 #include "app/diag/diag.h"
+#include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/rows/columns.h"
@@ -54,7 +55,7 @@ bool MainWindow::eventFilter(QObject* obj, QEvent* event) {
   // While reading, matching, checking or posting holds the gate the overlay
   // takes the mouse; keys and shortcuts must not reach the grid or the
   // commands under it either. Dialogs the job's own steps open still work.
-  if (is_key_event(type) && gate_busy()) {
+  if (is_key_event(type) && job_gate().gate_busy()) {
     QWidget* target = acting_widget(obj);
     if (target && target->window() == this) return true;
   }
@@ -74,7 +75,7 @@ void MainWindow::_usage_tick() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   // Closing mid-post would leave lines in Tally that the window never marked.
-  if (_posting && gate_busy()) {
+  if (_posting && job_gate().gate_busy()) {
     event->ignore();
     prompts().warning(this, QStringLiteral("Korvane"),
                       QStringLiteral("Korvane is still checking or posting with Tally. Wait until it has finished and "

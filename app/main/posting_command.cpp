@@ -2,10 +2,12 @@
 
 #include "app/dialogs/check_report_dialog.h"
 #include "app/main/bank_match.h"
+#include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/main/posting_texts.h"
 #include "app/main/prompts.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "zel/pipeline/guard.h"
 #include "zel/pipeline/session.h"
@@ -62,7 +64,7 @@ void MainWindow::post_selected() {
 void MainWindow::do_post(std::optional<std::set<int>> only) {
   // The overlay takes the mouse, not calls from elsewhere: a second post while
   // one is checked or posted would send the same lines twice.
-  if (gate_busy()) {
+  if (job_gate().gate_busy()) {
     if (toast) toast->show_msg(QStringLiteral("Wait until the current work with Tally finishes."));
     return;
   }
@@ -95,8 +97,8 @@ void MainWindow::do_post(std::optional<std::set<int>> only) {
   }
   // The lines were matched against one company's bank ledger; posting them
   // while the top bar names another would write them into the wrong books.
-  const QString top_company = company ? company->currentText().trimmed() : QString();
-  const QString top_ledger = ledger ? ledger->currentText().trimmed() : QString();
+  const QString top_company = tally_session().company_name().trimmed();
+  const QString top_ledger = tally_session().bank_ledger().trimmed();
   if (top_company != session_company(*s) || top_ledger != s->bank_ledger()) {
     s->only.reset();
     error(QStringLiteral("This statement was matched with ") +
@@ -156,10 +158,10 @@ void MainWindow::do_post(std::optional<std::set<int>> only) {
   job.failed = [this, s](const QString& text) {
     s->only.reset();
     _posting = false;
-    _tally_lost();
+    tally_session()._tally_lost();
     error(text);
   };
-  run_gated(std::move(job));
+  job_gate().run_gated(std::move(job));
 }
 
 }  // namespace app::main

@@ -5,6 +5,7 @@
 
 #include "app/diag/diag.h"
 #include "app/main/crash_log.h"
+#include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/rows/rows.h"
@@ -91,7 +92,7 @@ void MainWindow::export_report() {
     error(QStringLiteral("Could not save the Excel file:\n") + text +
           QStringLiteral("\n\nClose it in Excel if it is open and try again."));
   };
-  run_gated(std::move(job));
+  job_gate().run_gated(std::move(job));
 }
 
 void MainWindow::save_xml() {
@@ -130,7 +131,7 @@ void MainWindow::save_xml() {
     open_path(s.out_dir);
   };
   job.failed = [this](const QString& text) { error(QStringLiteral("Could not write the Tally import files:\n") + text); };
-  run_gated(std::move(job));
+  job_gate().run_gated(std::move(job));
 }
 
 void MainWindow::error_report() {
@@ -177,7 +178,7 @@ void MainWindow::error_report() {
     open_path(path);
   };
   job.failed = [this](const QString& text) { error(QStringLiteral("Could not save the file:\n") + text); };
-  run_gated(std::move(job));
+  job_gate().run_gated(std::move(job));
 }
 
 }  // namespace app::main

@@ -7,6 +7,7 @@
 #include "app/diag/diag.h"
 #include "app/dialogs/post_dialog.h"
 #include "app/dialogs/post_result_dialog.h"
+#include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/main/posting_texts.h"
 #include "app/main/prompts.h"
@@ -14,6 +15,7 @@
 #include "zel/tally/error.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "zel/pipeline/analyze.h"
 #include "zel/pipeline/config_entries.h"
@@ -135,7 +137,7 @@ void MainWindow::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
     _posting = false;
     error(text);
   };
-  run_gated(std::move(job));
+  job_gate().run_gated(std::move(job));
 }
 
 void MainWindow::_post_done(const PostOutcome& outcome) {
@@ -236,7 +238,7 @@ void MainWindow::_post_done(const PostOutcome& outcome) {
   std::map<QString, int> left;
   if (model)
     for (const auto& [key, count] : model->progress_counts()) left[key] = count;
-  if (outcome.tally_lost) _tally_lost();
+  if (outcome.tally_lost) tally_session()._tally_lost();
   dialogs::PostResult counts;
   counts.posted = seen.size() + unseen.size();
   counts.unseen = unseen.size();
@@ -246,7 +248,7 @@ void MainWindow::_post_done(const PostOutcome& outcome) {
   counts.problems = posting_problems(old) + outcome.failures;
   counts.left = left;
   counts.actions = old.actions;
-  counts.company = company ? company->currentText() : QString();
+  counts.company = tally_session().company_name();
   auto* result = new dialogs::PostResultDialog(counts, this);
   result->setAttribute(Qt::WA_DeleteOnClose);
   result->open();

@@ -7,6 +7,7 @@
 #include "app/diag/diag.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "zel/pipeline/config_entries.h"
 #include "zel/tally/client.h"
@@ -83,7 +84,7 @@ void MainWindow::diagnostics_dialog() {
 void MainWindow::diagnose() {
   auto* out = page_settings ? page_settings->findChild<QPlainTextEdit*>(QStringLiteral("diag_out")) : nullptr;
   const QString url = zel::pipeline::entry_text(zel::pipeline::entry(cfg, "tally"), "url");
-  const QString company_name = company ? company->currentText() : QString();
+  const QString company_name = tally_session().company_name();
   const QDateTime now = app_clock().now();
   const QString folder = QDir(zel::pipeline::entry_text(cfg, "output_dir"))
                              .filePath(QStringLiteral("diag_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss")));

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "app/bills_ui/bill_dialog.h"
+#include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/rows/money.h"
@@ -111,7 +112,7 @@ void MainWindow::choose_bills(zel::models::Match* m) {
         return;
       }
   };
-  run_gated(std::move(job));
+  job_gate().run_gated(std::move(job));
 }
 
 void MainWindow::_open_bill_dialog(zel::models::Match& match, const std::shared_ptr<zel::pipeline::Session>& s) {

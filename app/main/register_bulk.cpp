@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app/main/main_window.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/buttons.h"
 
 // The bar of actions on the ticked lines, with the fields the bulk mapping
@@ -62,7 +63,7 @@ QWidget* MainWindow::_bulk_bar() {
   bulk_vt->setToolTip(
       QStringLiteral("What kind of entry this is. Cash and own-bank transfers are posted as Contra and the ledger "
                      "list shows only cash or bank ledgers."));
-  connect(bulk_vt, &QComboBox::currentIndexChanged, this, [this] { _refresh_ledger_lists(); });
+  connect(bulk_vt, &QComboBox::currentIndexChanged, this, [this] { tally_session()._refresh_ledger_lists(); });
   // Between the ledger box and the under-group hint.
   row->insertWidget(row->count() - 1, bulk_vt);
 

@@ -9,6 +9,7 @@
 #include "app/main/icons.h"
 #include "app/main/main_window.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/steps_bar.h"
 #include "zel/pipeline/session.h"
@@ -51,7 +52,8 @@ const std::vector<MainWindow::Tool> MainWindow::TOOLS = {
     {&MainWindow::t_rules, QStringLiteral("Mapping rules"), QStringLiteral("rules"),
      [](MainWindow& w) { w._open_rules(); }, QStringLiteral("Saved keyword → ledger rules")},
     {},
-    {&MainWindow::t_config, QStringLiteral("Configure"), QStringLiteral("gear"), [](MainWindow& w) { w.configure(); },
+    {&MainWindow::t_config, QStringLiteral("Configure"), QStringLiteral("gear"),
+     [](MainWindow& w) { w.tally_session().configure(); },
      QStringLiteral("Company, bank ledger and voucher types")},
     {},
     {&MainWindow::t_save, QStringLiteral("Save"), QStringLiteral("save"), [](MainWindow& w) { w.save_work(); },

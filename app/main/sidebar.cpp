@@ -11,6 +11,7 @@
 #include "app/main/deployment.h"
 #include "app/main/icons.h"
 #include "app/main/main_window.h"
+#include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "zel/version.h"
 
@@ -95,7 +96,7 @@ QFrame* MainWindow::_sidebar() {
     if (i == 1) {
       auto* clients = icon_button(QStringLiteral("  Clients"), QStringLiteral("people"));
       clients->setToolTip(QStringLiteral("Clients: Tally company, bank ledger, folder, rules and recent statements"));
-      connect(clients, &QPushButton::clicked, this, [this] { manage_clients(); });
+      connect(clients, &QPushButton::clicked, this, [this] { tally_session().manage_clients(); });
       _side_buttons.emplace_back(clients, QStringLiteral("  Clients"));
       layout->addWidget(clients);
     }

@@ -12,6 +12,7 @@
 #include "app/review/source_strip.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/check_painter.h"
 #include "app/widgets/ledger_delegate.h"
@@ -53,8 +54,8 @@ void set_up_view(MainWindow& w) {
 
   t->setItemDelegateForColumn(C_SEL, new widgets::CheckDelegate(t));
   t->setItemDelegateForColumn(C_STATUS, new widgets::StatusDelegate(t));
-  w.led_delegate = new widgets::LedgerDelegate([&w] { return w.known_ledgers(); }, t,
-                                               [&w] { return w.voucher_type_names(); });
+  w.led_delegate = new widgets::LedgerDelegate([&w] { return w.tally_session().known_ledgers(); }, t,
+                                               [&w] { return w.tally_session().voucher_type_names(); });
   QObject::connect(w.led_delegate, &widgets::LedgerDelegate::newLedgerWanted, &w,
                    [&w](int row, const QString& name) { w.new_ledger_for_row(row, name); });
   t->setItemDelegateForColumn(C_LEDGER, w.led_delegate);

@@ -18,6 +18,7 @@
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
@@ -162,7 +163,7 @@ void MainWindow::update_banner() {
            QStringLiteral(".</b> Choose this statement's bank ledger at the top before posting.");
     button_text = QStringLiteral("Choose ledger");
     action = [this] {
-      if (!ledger) return;
+      QComboBox* ledger = tally_session().ledger_box();
       ledger->setFocus();
       ledger->showPopup();
     };
@@ -182,7 +183,7 @@ void MainWindow::update_banner() {
     text = esc(missing.isEmpty() ? QStringLiteral("Bank ledger not found in Tally.") : missing);
     button_text = QStringLiteral("Choose ledger");
     action = [this] {
-      if (!ledger) return;
+      QComboBox* ledger = tally_session().ledger_box();
       ledger->setFocus();
       ledger->showPopup();
     };
@@ -228,8 +229,8 @@ bool MainWindow::empty_books_allowed(const QString& company_name, const QString&
 }
 
 void MainWindow::allow_empty_books() {
-  const QString company_name = company ? company->currentText() : QString();
-  const QString bank_ledger = session ? session->bank_ledger() : (ledger ? ledger->currentText() : QString());
+  const QString company_name = tally_session().company_name();
+  const QString bank_ledger = session ? session->bank_ledger() : tally_session().bank_ledger();
   // Every line becoming a new voucher is hard to undo in Tally once posted: ask.
   if (!prompts().ask_yes_no(this, QStringLiteral("Books are empty"),
                             QStringLiteral("Treat the books of %1 as empty for %2? Every line of this statement is then "

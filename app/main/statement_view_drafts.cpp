@@ -7,6 +7,7 @@
 #include "app/main/prompts.h"
 #include "app/paths.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "zel/errors.h"
 #include "zel/pipeline/session.h"
@@ -87,7 +88,7 @@ void MainWindow::_save_draft() {
     for (const auto& m : session->recon->matches)
       if (m.user) rows[utf8(keys.value(m.txn.get()))] = row_entry(m);
     Json made = Json::object();
-    for (const auto& [name, group] : created) made[utf8(name)] = utf8(group);
+    for (const auto& [name, group] : tally_session().created()) made[utf8(name)] = utf8(group);
     Json posted = Json::object();
     if (model)
       for (const auto& [key, when] : model->posted_keys) posted[utf8(key)] = utf8(when);
@@ -100,7 +101,7 @@ void MainWindow::_save_draft() {
                            !deleted.empty() || !gone.empty();
     if (!context_work && !file_work && !exists) return;
 
-    drafts::Context here{company ? company->currentText() : QString(), session->bank_ledger()};
+    drafts::Context here{tally_session().company_name(), session->bank_ledger()};
     if (!context_work && exists) {
       // Only looking at the statement under another company or bank ledger
       // must not wipe the decisions made under the one it was worked in.
@@ -176,12 +177,12 @@ int MainWindow::_apply_draft() {
 
   // Decisions, posted marks and created ledgers belong to the company and
   // bank ledger they were made for.
-  const drafts::Context here{company ? company->currentText() : QString(), s.bank_ledger()};
+  const drafts::Context here{tally_session().company_name(), s.bank_ledger()};
   if (drafts::context(*draft) != here) return 0;
 
   if (const auto it = draft->find("created"); it != draft->end() && it->is_object())
     for (const auto& [name, group] : it->items())
-      created.try_emplace(QString::fromStdString(name), text_of(group));
+      tally_session().restore_created(QString::fromStdString(name), text_of(group));
   if (const auto it = draft->find("posted"); it != draft->end() && it->is_object() && model)
     for (const auto& [key, when] : it->items()) model->posted_keys.insert(QString::fromStdString(key), text_of(when));
 

@@ -14,6 +14,7 @@
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/register_grid.h"
@@ -164,7 +165,7 @@ void MainWindow::_update_steps() {
   }
   const bool complete = recon_ok && total > 0 && done == total;
 
-  const bool has_companies = company && company->count() > 0;
+  const bool has_companies = tally_session().company_box()->count() > 0;
   const QString bank_ledger = s.bank_ledger();
   const std::array<bool, 4> is_done = {!s.statement.txns.empty(), recon_ok, recon_ok && left == 0, complete};
   const std::array<QString, 4> note = {
@@ -248,12 +249,12 @@ void MainWindow::_pill_style(const std::optional<QString>& txt, const QString& c
 
 void MainWindow::_step_clicked(int step) {
   const auto choose_ledger = [this] {
-    if (company && company->count() > 0) {
-      if (!ledger) return;
+    if (tally_session().company_box()->count() > 0) {
+      QComboBox* ledger = tally_session().ledger_box();
       ledger->setFocus();
       ledger->showPopup();
     } else {
-      connect_tally();
+      tally_session().connect_tally();
     }
   };
   switch (step) {

@@ -5,6 +5,7 @@
 #include "app/main/prompts.h"
 #include "app/posted_register/posted_register.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "zel/gaps.h"
 #include "zel/pipeline/session.h"
 
@@ -18,7 +19,7 @@ void MainWindow::_apply_register() {
   const zel::pipeline::Session& s = *session;
   const QString bank_ledger = s.bank_ledger();
   if (!s.recon || bank_ledger.isEmpty() || !model) return;
-  const QString company_name = company ? company->currentText() : QString();
+  const QString company_name = tally_session().company_name();
   const auto loaded = posted_register::load(company_name, bank_ledger);
   const QString told = posted_register::damage_text(loaded);
   // A damaged register left in place is met again at every showing; the user hears of it once.

@@ -1,6 +1,7 @@
 #include "app/main/window_tables.h"
 
 #include "app/main/main_window.h"
+#include "app/tally_session/tally_session.h"
 
 namespace app::main {
 
@@ -73,7 +74,7 @@ const std::vector<Tool> TOOLS = {
      [](MainWindow& w) { w._open_rules(); }, QStringLiteral("Saved keyword → ledger rules")},
     separator(),
     {QStringLiteral("t_config"), QStringLiteral("Configure"), QStringLiteral("gear"),
-     [](MainWindow& w) { w.configure(); }, QStringLiteral("Company, bank ledger and voucher types")},
+     [](MainWindow& w) { w.tally_session().configure(); }, QStringLiteral("Company, bank ledger and voucher types")},
     separator(),
     {QStringLiteral("t_save"), QStringLiteral("Save"), QStringLiteral("save"), [](MainWindow& w) { w.save_work(); },
      QStringLiteral("Save your work on this statement (Ctrl+S) - open it again later and continue where you "

@@ -15,6 +15,7 @@
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/pages/page_header.h"
+#include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/workspace/workspace.h"
@@ -174,11 +175,12 @@ void HistoryPage::open_selected() {
   // The statement opens under the client it was recorded for, as a choice in
   // the client box would make it; a client removed since stays unchosen.
   const QString cid = text_at(*entry, "cid");
-  if (!cid.isEmpty() && cid != text_at(main->settings, "client") && main->client_cb) {
-    const int index = main->client_cb->findData(cid);
+  if (!cid.isEmpty() && cid != text_at(main->settings, "client")) {
+    QComboBox* clients = main->tally_session().client_box();
+    const int index = clients->findData(cid);
     if (index >= 0) {
-      main->client_cb->setCurrentIndex(index);
-      main->on_client();
+      clients->setCurrentIndex(index);
+      main->tally_session().on_client();
     }
   }
   main->nav(0);

@@ -18,6 +18,7 @@
 #include "app/main/prompts.h"
 #include "app/pages/page_header.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/toast.h"
@@ -153,7 +154,7 @@ RulesPage::RulesPage(main::MainWindow* main_window) : main(main_window) {
   table->verticalHeader()->setDefaultSectionSize(36);
   table->setWordWrap(false);
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table->setItemDelegateForColumn(3, new LedgerCell([this] { return main->known_ledgers(); }, table));
+  table->setItemDelegateForColumn(3, new LedgerCell([this] { return main->tally_session().known_ledgers(); }, table));
   body->addWidget(table, 1);
   layout->addWidget(panel, 1);
 

@@ -13,6 +13,7 @@
 #include "app/pages/settings_page.h"
 #include "app/pages/settings_page_values.h"
 #include "app/paths.h"
+#include "app/tally_session/tally_session.h"
 
 namespace app::pages {
 
@@ -36,8 +37,7 @@ void SettingsPage::_save_address() {
     main->settings["tally_port"] = tport->value();
   }
   main->save_settings();
-  main->_tally_msg_due = true;
-  main->connect_tally();
+  main->tally_session()._conn_clicked();
 }
 
 void SettingsPage::_reset_cache() {

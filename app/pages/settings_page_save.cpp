@@ -10,6 +10,7 @@
 #include "app/pages/settings_page.h"
 #include "app/pages/settings_page_values.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "zel/errors.h"
 #include "zel/pipeline/session.h"
@@ -47,7 +48,7 @@ void SettingsPage::save() {
   const auto company = s.find("company");
   const QString name = company != s.end() && company->is_string() ? QString::fromStdString(company->get<std::string>())
                                                                    : QString();
-  if (!name.isEmpty() && main->_lists_company == name) {
+  if (!name.isEmpty() && main->tally_session().lists_company() == name) {
     if (!s.contains("vtypes_by_company") || !s["vtypes_by_company"].is_object())
       s["vtypes_by_company"] = main::Settings::object();
     main::Settings chosen = main::Settings::object();
@@ -64,7 +65,7 @@ void SettingsPage::save() {
   saved->setText(QStringLiteral("\u2713 Settings saved"));
   main::app_clock().single_shot(SAVED_MS, saved, [label = saved] { label->clear(); });
   main->toast->show_msg(QStringLiteral("\u2713  Settings saved"), TOAST_MS);
-  main->connect_tally();
+  main->tally_session().connect_tally();
 }
 
 void SettingsPage::_reload() {

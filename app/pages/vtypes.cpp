@@ -6,6 +6,7 @@
 
 #include "app/main/main_window.h"
 #include "app/pages/settings_page.h"
+#include "app/tally_session/tally_session.h"
 #include "zel/config.h"
 
 namespace app::pages {
@@ -55,11 +56,12 @@ void SettingsPage::load_vtypes() {
 
   // Lists of another company (the new one's are still on their way) offer
   // nothing for this one.
-  const bool own_lists = !main->_lists_company || *main->_lists_company == company;
+  const std::optional<QString>& lists_company = main->tally_session().lists_company();
+  const bool own_lists = !lists_company || *lists_company == company;
   const zel::tally::NameMap none;
   for (const auto& [key, box] : vt) {
     const QString base = box->property("base").toString();
-    const QStringList names = vtype_names(own_lists ? main->tally_vtypes : none, base);
+    const QStringList names = vtype_names(own_lists ? main->tally_session().tally_vtypes() : none, base);
     box->blockSignals(true);
     box->clear();
     box->addItems(names);

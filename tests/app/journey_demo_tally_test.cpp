@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/bills_ui/bill_dialog.h"
+#include "app/tally_session/tally_session.h"
 #include "tests/app/journey_fixture.h"
 #include "tests/support/fake_tally_demo.h"
 
@@ -34,14 +35,15 @@ class DemoTallyJourney : public JourneyTest {
 TEST_F(DemoTallyJourney, TheSampleStatementIsMatchedMappedByRulePostedNotOfferedAgainAndPaysARentBill) {
   auto& w = open_window();
   clock.advance(50);
-  EXPECT_EQ(w.conn->text(), QStringLiteral("Tally connected"));
-  EXPECT_EQ(w.company->currentText(), QString::fromLatin1(test_support::DEMO_COMPANY));
+  EXPECT_EQ(w.tally_session().conn_pill()->text(), QStringLiteral("Tally connected"));
+  EXPECT_EQ(w.tally_session().company_box()->currentText(), QString::fromLatin1(test_support::DEMO_COMPANY));
 
   // ---- open: the account number chooses the ledger; three lines are in Tally ----
-  EXPECT_TRUE(w.ledger->currentText().isEmpty()) << "two bank ledgers: none is chosen before a statement";
+  EXPECT_TRUE(w.tally_session().ledger_box()->currentText().isEmpty())
+      << "two bank ledgers: none is chosen before a statement";
   open_statement(SAMPLE);
   ASSERT_TRUE(w.session && w.session->recon);
-  EXPECT_EQ(w.ledger->currentText(), bank());
+  EXPECT_EQ(w.tally_session().ledger_box()->currentText(), bank());
   const zel::models::Statement st = w.session->statement;
   ASSERT_EQ(st.txns.size(), 14u);
   const auto matches = w.model->matches();

@@ -4,6 +4,7 @@
 // in Tally exactly once and nothing is offered for posting twice.
 #include <gtest/gtest.h>
 
+#include "app/tally_session/tally_session.h"
 #include "tests/app/journey_fixture.h"
 
 namespace rc = zel::reconcile;
@@ -57,7 +58,7 @@ TEST_F(FaultJourney, TallyClosedMidPostingThenStartedAgainHoldsEveryLineOnce) {
                               .arg(n_new)
                               .arg(n_new - 100));
   EXPECT_EQ(postable_now(), n_new - 100);
-  EXPECT_EQ(w.conn->text(), QStringLiteral("Tally not connected - click to retry"));
+  EXPECT_EQ(w.tally_session().conn_pill()->text(), QStringLiteral("Tally not connected - click to retry"));
 
   // Post checks the unconfirmed lines with Tally first; Tally is still
   // closed, so nothing is posted and they keep waiting.
@@ -72,8 +73,8 @@ TEST_F(FaultJourney, TallyClosedMidPostingThenStartedAgainHoldsEveryLineOnce) {
   // unconfirmed lines, the 25 Tally took are found by their marker, marked and
   // registered; the other 25 are offered with the rest, and go once.
   tally.listen_again();
-  w.conn->click();
-  EXPECT_EQ(w.conn->text(), QStringLiteral("Tally connected"));
+  w.tally_session().conn_pill()->click();
+  EXPECT_EQ(w.tally_session().conn_pill()->text(), QStringLiteral("Tally connected"));
   EXPECT_TRUE(w.model->unconfirmed.isEmpty());
   EXPECT_EQ(marked().size(), 75u);
   EXPECT_EQ(registered(), marked());

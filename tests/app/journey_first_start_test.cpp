@@ -11,6 +11,7 @@
 #include "app/login/sign_in_dialog.h"
 #include "app/login/users.h"
 #include "app/main/startup.h"
+#include "app/tally_session/tally_session.h"
 #include "app/workspace/clients_dialog.h"
 #include "tests/app/journey_fixture.h"
 
@@ -73,11 +74,11 @@ TEST_F(FirstStart, APasswordAClientTheCompanyAndItsBankLedgerAreChosenAndKeptFor
   EXPECT_FALSE(store.contains(PASSWORD.toUtf8())) << "the password is kept as a hash only";
 
   // ---- Tally: connected at start, the company's lists loaded ----
-  EXPECT_EQ(w.conn->text(), QStringLiteral("Tally connected"));
-  EXPECT_EQ(w.company->currentText(), journey::COMPANY);
-  EXPECT_TRUE(w.bank_ledgers.contains(journey::BANK));
-  EXPECT_TRUE(w.tally_ledgers.contains(journey::INSURANCE));
-  EXPECT_EQ(w.ledger->currentText(), QString()) << "several bank ledgers: the user chooses";
+  EXPECT_EQ(w.tally_session().conn_pill()->text(), QStringLiteral("Tally connected"));
+  EXPECT_EQ(w.tally_session().company_box()->currentText(), journey::COMPANY);
+  EXPECT_TRUE(w.tally_session().bank_ledgers().contains(journey::BANK));
+  EXPECT_TRUE(w.tally_session().tally_ledgers().contains(journey::INSURANCE));
+  EXPECT_EQ(w.tally_session().ledger_box()->currentText(), QString()) << "several bank ledgers: the user chooses";
 
   // ---- a client, added through the client box ----
   const QString folder = tmp.filePath(QStringLiteral("Sharma statements"));
@@ -93,10 +94,10 @@ TEST_F(FirstStart, APasswordAClientTheCompanyAndItsBankLedgerAreChosenAndKeptFor
     button_named(dlg, QStringLiteral("Work on this client"))->click();
     return dlg->result();
   });
-  const int manage = w.client_cb->count() - 1;
-  w.client_cb->setCurrentIndex(manage);
-  emit w.client_cb->activated(manage);
-  EXPECT_EQ(w.client_cb->currentText(), CLIENT);
+  const int manage = w.tally_session().client_box()->count() - 1;
+  w.tally_session().client_box()->setCurrentIndex(manage);
+  emit w.tally_session().client_box()->activated(manage);
+  EXPECT_EQ(w.tally_session().client_box()->currentText(), CLIENT);
   EXPECT_EQ(toast_text(), QStringLiteral("Working on Sharma & Co: its company, folder and rules."));
 
   // ---- company and bank ledger, chosen in the Tally configuration ----
@@ -113,8 +114,8 @@ TEST_F(FirstStart, APasswordAClientTheCompanyAndItsBankLedgerAreChosenAndKeptFor
   ASSERT_NE(configure, nullptr);
   configure->trigger();
   EXPECT_EQ(toast_text(), QStringLiteral("Tally configuration saved for Sharma & Co."));
-  EXPECT_EQ(w.ledger->currentText(), journey::BANK);
-  EXPECT_EQ(w.conn->text(), QStringLiteral("Tally connected"));
+  EXPECT_EQ(w.tally_session().ledger_box()->currentText(), journey::BANK);
+  EXPECT_EQ(w.tally_session().conn_pill()->text(), QStringLiteral("Tally connected"));
 
   const Json saved = saved_settings();
   const std::string id = saved["client"].get<std::string>();
@@ -134,10 +135,10 @@ TEST_F(FirstStart, APasswordAClientTheCompanyAndItsBankLedgerAreChosenAndKeptFor
     d.go->click();
   });
   auto& next = *window;
-  EXPECT_EQ(next.client_cb->currentText(), CLIENT);
-  EXPECT_EQ(next.conn->text(), QStringLiteral("Tally connected"));
-  EXPECT_EQ(next.company->currentText(), journey::COMPANY);
-  EXPECT_EQ(next.ledger->currentText(), journey::BANK);
+  EXPECT_EQ(next.tally_session().client_box()->currentText(), CLIENT);
+  EXPECT_EQ(next.tally_session().conn_pill()->text(), QStringLiteral("Tally connected"));
+  EXPECT_EQ(next.tally_session().company_box()->currentText(), journey::COMPANY);
+  EXPECT_EQ(next.tally_session().ledger_box()->currentText(), journey::BANK);
   EXPECT_EQ(prompts.left(), 0u);
   quit();
 }

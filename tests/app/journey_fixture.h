@@ -21,6 +21,7 @@
 #include "app/posted_register/posted_register.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/toast.h"
 #include "tests/support/fake_tally.h"
@@ -164,9 +165,9 @@ class JourneyTest : public WindowTest {
   app::main::MainWindow& started_window() {
     auto& w = open_window();
     clock.advance(50);
-    EXPECT_EQ(w.conn->text(), QStringLiteral("Tally connected"));
-    EXPECT_EQ(w.company->currentText(), journey::COMPANY);
-    EXPECT_EQ(w.ledger->currentText(), journey::BANK);
+    EXPECT_EQ(w.tally_session().conn_pill()->text(), QStringLiteral("Tally connected"));
+    EXPECT_EQ(w.tally_session().company_box()->currentText(), journey::COMPANY);
+    EXPECT_EQ(w.tally_session().ledger_box()->currentText(), journey::BANK);
     return w;
   }
 

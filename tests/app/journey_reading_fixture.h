@@ -13,8 +13,10 @@
 #include <set>
 
 #include "app/dialogs/post_dialog.h"
+#include "app/main/job_gate.h"
 #include "app/posted_register/posted_register.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/toast.h"
 #include "tests/support/fake_tally.h"
@@ -52,8 +54,8 @@ class ReadingJourney : public WindowTest {
     qputenv("KORVANE_TALLY_PORT", QByteArray::number(tally.port()));
     auto& w = open_window();
     clock.advance(50);
-    EXPECT_EQ(w.company->currentText(), COMPANY);
-    EXPECT_EQ(w.ledger->currentText(), BANK);
+    EXPECT_EQ(w.tally_session().company_box()->currentText(), COMPANY);
+    EXPECT_EQ(w.tally_session().ledger_box()->currentText(), BANK);
     return w;
   }
 
@@ -94,7 +96,7 @@ class ReadingJourney : public WindowTest {
     });
     w.do_post();
     EXPECT_EQ(prompts.left(), 0u);
-    EXPECT_FALSE(w.gate_busy());
+    EXPECT_FALSE(w.job_gate().gate_busy());
   }
 
   // How many of Tally's vouchers carry the line on the bank ledger: same

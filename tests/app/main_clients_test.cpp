@@ -11,6 +11,7 @@
 
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/tally_config_dialog.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/toast.h"
 #include "app/widgets/vocabulary.h"
@@ -61,13 +62,13 @@ class ClientsWindow : public WindowTest {
   QString toast_text() const { return window->toast->msg->text(); }
   // Puts companies into the company box as a connection would.
   void offer_companies(const QStringList& list) {
-    const QSignalBlocker quiet(window->company);
-    window->company->clear();
-    window->company->addItems(list);
+    const QSignalBlocker quiet(window->tally_session().company_box());
+    window->tally_session().company_box()->clear();
+    window->tally_session().company_box()->addItems(list);
   }
   void choose_company(const QString& name) {
-    window->company->setCurrentText(name);
-    window->on_company();
+    window->tally_session().company_box()->setCurrentText(name);
+    window->tally_session().on_company();
   }
 
   test_support::FakeTally tally;
@@ -93,37 +94,38 @@ TEST_F(ClientsWindow, ConnectingListsCompaniesAndLoadsTheChosenOne) {
     Json settings = Json::object();
     if (!c.saved.is_null()) settings["company"] = c.saved;
     MainWindow& w = window_with(settings);
-    QSignalSpy activated(w.company, &QComboBox::activated);
-    w.connect_tally();
-    EXPECT_EQ(w.conn->text(), "Tally connected");
-    EXPECT_EQ(w.conn->toolTip(), "Connected to TallyPrime on this computer. Click to reconnect.");
-    EXPECT_EQ(w._tally_failed, std::optional<bool>(false));
-    EXPECT_EQ(items(w.company), QStringList({ACME, BETA}));
-    EXPECT_EQ(w.company->currentText(), c.chosen);
+    QSignalSpy activated(w.tally_session().company_box(), &QComboBox::activated);
+    w.tally_session().connect_tally();
+    EXPECT_EQ(w.tally_session().conn_pill()->text(), "Tally connected");
+    EXPECT_EQ(w.tally_session().conn_pill()->toolTip(),
+              "Connected to TallyPrime on this computer. Click to reconnect.");
+    EXPECT_EQ(w.tally_session().tally_failed(), std::optional<bool>(false));
+    EXPECT_EQ(items(w.tally_session().company_box()), QStringList({ACME, BETA}));
+    EXPECT_EQ(w.tally_session().company_box()->currentText(), c.chosen);
     EXPECT_EQ(activated.count(), 0);
     EXPECT_EQ(saved_settings()["company"], c.chosen.toStdString());
-    EXPECT_EQ(w._lists_company, c.chosen);
+    EXPECT_EQ(w.tally_session().lists_company(), c.chosen);
   }
   // The last case loaded Acme Traders: every list is filled.
   MainWindow& w = *window;
-  EXPECT_TRUE(w.tally_ledgers.contains("Rent"));
-  EXPECT_EQ(w.tally_groups.value("Current Accounts"), "Bank Accounts");
-  EXPECT_EQ(w.bank_ledgers, QStringList({"HDFC Bank", "ICICI Current", "SBI OD"}));
-  EXPECT_EQ(w.cash_ledgers, QStringList({"Cash"}));
-  EXPECT_EQ(w.tally_vtypes.value("Bank Receipt"), "Receipt");
-  EXPECT_EQ(items(w.ledger), w.bank_ledgers);
-  EXPECT_EQ(w.ledger->currentText(), "");  // several bank ledgers: the user chooses
+  EXPECT_TRUE(w.tally_session().tally_ledgers().contains("Rent"));
+  EXPECT_EQ(w.tally_session().tally_groups().value("Current Accounts"), "Bank Accounts");
+  EXPECT_EQ(w.tally_session().bank_ledgers(), QStringList({"HDFC Bank", "ICICI Current", "SBI OD"}));
+  EXPECT_EQ(w.tally_session().cash_ledgers(), QStringList({"Cash"}));
+  EXPECT_EQ(w.tally_session().tally_vtypes().value("Bank Receipt"), "Receipt");
+  EXPECT_EQ(items(w.tally_session().ledger_box()), w.tally_session().bank_ledgers());
+  EXPECT_EQ(w.tally_session().ledger_box()->currentText(), "");  // several bank ledgers: the user chooses
 }
 
 TEST_F(ClientsWindow, OneBankLedgerIsShownAndASavedOneWins) {
   MainWindow& w = window_with({{"company", BETA.toStdString()}});
-  w.connect_tally();
-  EXPECT_EQ(w.ledger->currentText(), "Axis Bank");
+  w.tally_session().connect_tally();
+  EXPECT_EQ(w.tally_session().ledger_box()->currentText(), "Axis Bank");
 
   w.settings["ledger_by_company"] = {{BETA.toStdString(), "Closed Bank A/c"}};
   choose_company(BETA);
-  EXPECT_EQ(w.ledger->currentText(), "Closed Bank A/c");
-  EXPECT_EQ(items(w.ledger), QStringList({"Axis Bank"}));
+  EXPECT_EQ(w.tally_session().ledger_box()->currentText(), "Closed Bank A/c");
+  EXPECT_EQ(items(w.tally_session().ledger_box()), QStringList({"Axis Bank"}));
 }
 
 // Tally stopped before the user asked for it (the first start, a company
@@ -131,25 +133,25 @@ TEST_F(ClientsWindow, OneBankLedgerIsShownAndASavedOneWins) {
 // for Tally, and its failure is then told.
 TEST_F(ClientsWindow, TallyStoppedShowsInThePillAndInABoxOnlyWhenAskedFor) {
   MainWindow& w = window_with({{"company", ACME.toStdString()}});
-  w.connect_tally();
-  const QStringList loaded = names(w.tally_ledgers);
+  w.tally_session().connect_tally();
+  const QStringList loaded = names(w.tally_session().tally_ledgers());
   tally.stop_listening();
 
-  w.connect_tally();
-  EXPECT_EQ(w.conn->text(), "Tally not connected - click to retry");
-  EXPECT_EQ(w.conn->toolTip(), NOT_CONNECTED);
-  EXPECT_EQ(w._tally_failed, std::optional<bool>(true));
+  w.tally_session().connect_tally();
+  EXPECT_EQ(w.tally_session().conn_pill()->text(), "Tally not connected - click to retry");
+  EXPECT_EQ(w.tally_session().conn_pill()->toolTip(), NOT_CONNECTED);
+  EXPECT_EQ(w.tally_session().tally_failed(), std::optional<bool>(true));
   EXPECT_TRUE(prompts.seen().empty());
   // Nothing the window held is cleared.
-  EXPECT_EQ(items(w.company), QStringList({ACME, BETA}));
-  EXPECT_EQ(names(w.tally_ledgers), loaded);
+  EXPECT_EQ(items(w.tally_session().company_box()), QStringList({ACME, BETA}));
+  EXPECT_EQ(names(w.tally_session().tally_ledgers()), loaded);
 
   prompts.then(QMessageBox::Ok);
-  QTest::mouseClick(w.conn, Qt::LeftButton);
+  QTest::mouseClick(w.tally_session().conn_pill(), Qt::LeftButton);
   ASSERT_EQ(prompts.seen().size(), 1u);
   EXPECT_EQ(prompts.seen()[0].title, "Korvane");
   EXPECT_EQ(prompts.seen()[0].text, NOT_CONNECTED);
-  w.connect_tally();  // a later automatic attempt: no second box
+  w.tally_session().connect_tally();  // a later automatic attempt: no second box
   EXPECT_EQ(prompts.seen().size(), 1u);
 }
 
@@ -159,9 +161,10 @@ TEST_F(ClientsWindow, TallyStoppedLeavesTheWindowResponsive) {
   tally.stop_listening();
   MainWindow& w = window_with(Json::object());
   app::main::set_job_mode(JobMode::Threads);
-  w.connect_tally();
-  EXPECT_EQ(w.conn->text(), "Connecting to Tally\u2026");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return w.conn->text() == "Tally not connected - click to retry"; }, 30000));
+  w.tally_session().connect_tally();
+  EXPECT_EQ(w.tally_session().conn_pill()->text(), "Connecting to Tally\u2026");
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return w.tally_session().conn_pill()->text() == "Tally not connected - click to retry"; }, 30000));
   app::main::set_job_mode(JobMode::Synchronous);
 }
 
@@ -170,19 +173,19 @@ TEST_F(ClientsWindow, AnAddressOnceOnAnotherComputerAddsAParagraph) {
   MainWindow& w = window_with(Json::object());
   w._legacy_remote = true;
   prompts.then(QMessageBox::Ok);
-  w._conn_clicked();
+  w.tally_session()._conn_clicked();
   const QString both = NOT_CONNECTED + "\n\n" + QString::fromUtf8(zel::endpoint::REMOTE_NOT_SUPPORTED);
-  EXPECT_EQ(w.conn->toolTip(), both);
+  EXPECT_EQ(w.tally_session().conn_pill()->toolTip(), both);
   EXPECT_EQ(prompts.seen().back().text, both);
 }
 
 TEST_F(ClientsWindow, NoCompanyOpenIsNoFailure) {
   tally.set_scenario({});
   MainWindow& w = window_with(Json::object());
-  w.connect_tally();
-  EXPECT_EQ(w.conn->text(), "Tally connected");
-  EXPECT_EQ(w.company->count(), 0);
-  EXPECT_FALSE(w._lists_company);
+  w.tally_session().connect_tally();
+  EXPECT_EQ(w.tally_session().conn_pill()->text(), "Tally connected");
+  EXPECT_EQ(w.tally_session().company_box()->count(), 0);
+  EXPECT_FALSE(w.tally_session().lists_company());
 }
 
 // ---- late results ----
@@ -206,14 +209,14 @@ TEST_F(ClientsWindow, ALoadThatEndsAfterTheUserMovedOnIsDropped) {
     ASSERT_EQ(app::main::manual_jobs_waiting(), 2u);
     app::main::finish_manual_job(c.finish[0]);
     if (c.finish[0] == 0) {
-      EXPECT_TRUE(w.tally_ledgers.empty()) << "the older load landed";
-      EXPECT_EQ(w.ledger->count(), 0);
+      EXPECT_TRUE(w.tally_session().tally_ledgers().empty()) << "the older load landed";
+      EXPECT_EQ(w.tally_session().ledger_box()->count(), 0);
     }
     app::main::finish_manual_job(c.finish[1]);
-    EXPECT_EQ(w._lists_company, c.second);
-    EXPECT_EQ(w.bank_ledgers, c.second == BETA ? QStringList({"Axis Bank"})
+    EXPECT_EQ(w.tally_session().lists_company(), c.second);
+    EXPECT_EQ(w.tally_session().bank_ledgers(), c.second == BETA ? QStringList({"Axis Bank"})
                                                : QStringList({"HDFC Bank", "ICICI Current", "SBI OD"}));
-    EXPECT_EQ(w.tally_ledgers.contains("Rent"), c.second == ACME);
+    EXPECT_EQ(w.tally_session().tally_ledgers().contains("Rent"), c.second == ACME);
     app::main::set_job_mode(JobMode::Synchronous);
   }
 }
@@ -221,39 +224,39 @@ TEST_F(ClientsWindow, ALoadThatEndsAfterTheUserMovedOnIsDropped) {
 TEST_F(ClientsWindow, AConnectionThatEndsAfterANewerOneIsDropped) {
   MainWindow& w = window_with(Json::object());
   app::main::set_job_mode(JobMode::Manual);
-  w.connect_tally();
+  w.tally_session().connect_tally();
   tally.stop_listening();
-  w._conn_clicked();  // asked for: its failure is told
+  w.tally_session()._conn_clicked();  // asked for: its failure is told
   prompts.then(QMessageBox::Ok);
   app::main::finish_manual_job(1);  // the newer attempt fails
-  EXPECT_EQ(w.conn->text(), "Tally not connected - click to retry");
+  EXPECT_EQ(w.tally_session().conn_pill()->text(), "Tally not connected - click to retry");
   app::main::finish_manual_job(0);  // the older one (which would have failed too) changes nothing more
-  EXPECT_EQ(w.conn->text(), "Tally not connected - click to retry");
+  EXPECT_EQ(w.tally_session().conn_pill()->text(), "Tally not connected - click to retry");
   EXPECT_EQ(prompts.seen().size(), 1u);
   EXPECT_EQ(app::main::manual_jobs_waiting(), 0u);
 }
 
 TEST_F(ClientsWindow, AFailedLoadIsAToastAndKeepsTheLists) {
   MainWindow& w = window_with({{"company", ACME.toStdString()}});
-  w.connect_tally();
+  w.tally_session().connect_tally();
   tally.update_scenario([](test_support::FakeScenario& s) { s.failing_requests.insert("ZELGroups"); });
   choose_company(BETA);
   // Tally's own words, without the error's type name.
   EXPECT_TRUE(toast_text().startsWith("Could not read ledgers: ")) << toast_text().toStdString();
   EXPECT_FALSE(toast_text().contains("TallyError")) << toast_text().toStdString();
-  EXPECT_TRUE(w.tally_ledgers.contains("Rent"));
-  EXPECT_EQ(w._lists_company, ACME);
-  EXPECT_EQ(w.conn->text(), "Tally connected");
+  EXPECT_TRUE(w.tally_session().tally_ledgers().contains("Rent"));
+  EXPECT_EQ(w.tally_session().lists_company(), ACME);
+  EXPECT_EQ(w.tally_session().conn_pill()->text(), "Tally connected");
   EXPECT_EQ(w.settings["company"], BETA.toStdString());
 }
 
 TEST_F(ClientsWindow, VoucherTypesThatCannotBeReadLeaveAnEmptyMap) {
   tally.update_scenario([](test_support::FakeScenario& s) { s.failing_requests.insert("ZELVchTypes"); });
   MainWindow& w = window_with(Json::object());
-  w.connect_tally();
-  EXPECT_TRUE(w.tally_ledgers.contains("Rent"));
-  EXPECT_TRUE(w.tally_vtypes.empty());
-  EXPECT_EQ(w.voucher_type_names(), QStringList({"Payment", "Receipt", "Contra", "Journal"}));
+  w.tally_session().connect_tally();
+  EXPECT_TRUE(w.tally_session().tally_ledgers().contains("Rent"));
+  EXPECT_TRUE(w.tally_session().tally_vtypes().empty());
+  EXPECT_EQ(w.tally_session().voucher_type_names(), QStringList({"Payment", "Receipt", "Contra", "Journal"}));
 }
 
 // ---- bank ledger ----
@@ -261,15 +264,15 @@ TEST_F(ClientsWindow, VoucherTypesThatCannotBeReadLeaveAnEmptyMap) {
 TEST_F(ClientsWindow, TheBankLedgerIsStoredPerCompanyTrimmed) {
   MainWindow& w = window_with(Json::object());
   offer_companies({ACME});
-  w.ledger->setEditText("  HDFC Bank ");
-  w.on_ledger();
+  w.tally_session().ledger_box()->setEditText("  HDFC Bank ");
+  w.tally_session().on_ledger();
   EXPECT_EQ(saved_settings()["ledger_by_company"][ACME.toStdString()], "HDFC Bank");
-  w.ledger->setEditText("");
-  w.on_ledger();
+  w.tally_session().ledger_box()->setEditText("");
+  w.tally_session().on_ledger();
   EXPECT_EQ(saved_settings()["ledger_by_company"][ACME.toStdString()], "");
   offer_companies({});
-  w.ledger->setEditText("Axis");
-  w.on_ledger();
+  w.tally_session().ledger_box()->setEditText("Axis");
+  w.tally_session().on_ledger();
   EXPECT_EQ(saved_settings()["ledger_by_company"][""], "Axis");
 }
 
@@ -278,30 +281,34 @@ TEST_F(ClientsWindow, TheBankLedgerIsStoredPerCompanyTrimmed) {
 TEST_F(ClientsWindow, KnownLedgersAndVoucherTypes) {
   MainWindow& w = window_with({{"vtypes_by_company", {{ACME.toStdString(), {{"receipt", "Bank Receipt"}}}}},
                                {"company", ACME.toStdString()}});
-  EXPECT_EQ(w.voucher_type_names(), QStringList({"Payment", "Bank Receipt", "Contra", "Journal"}));
-  w.tally_ledgers.set("Rent", "Indirect Expenses");
-  w.tally_ledgers.set("bank charges", "Indirect Expenses");
-  w.tally_ledgers.set("HDFC Bank", "Bank Accounts");
-  w.created["Bank Charges"] = "Indirect Expenses";
+  EXPECT_EQ(w.tally_session().voucher_type_names(), QStringList({"Payment", "Bank Receipt", "Contra", "Journal"}));
+  change_lists([](auto& l) {
+    l.ledgers.set("Rent", "Indirect Expenses");
+    l.ledgers.set("bank charges", "Indirect Expenses");
+    l.ledgers.set("HDFC Bank", "Bank Accounts");
+  });
+  w.tally_session().note_created("Bank Charges", "Indirect Expenses");
   w.cfg["new_vouchers"]["rules"] = Json::array({{{"pattern", "RENT"}, {"ledger", "Rent"}},
                                                 {{"pattern", "X"}, {"ledger", "Zeta Ltd"}},
                                                 {{"pattern", "Y"}, {"ledger", ""}}});
-  w.ledger->setEditText(" HDFC Bank ");
-  EXPECT_EQ(w.known_ledgers(), QStringList({"Bank Charges", "bank charges", "Rent", "Zeta Ltd"}));
+  w.tally_session().ledger_box()->setEditText(" HDFC Bank ");
+  EXPECT_EQ(w.tally_session().known_ledgers(), QStringList({"Bank Charges", "bank charges", "Rent", "Zeta Ltd"}));
 
-  w.tally_vtypes.set("Sales", "Sales");
-  w.tally_vtypes.set("Bank Receipt", "Receipt");
-  w.tally_vtypes.set("petty Payment", "Payment");
-  w.tally_vtypes.set("Cash Payment", "Payment");
-  EXPECT_EQ(w.voucher_type_names(),
+  change_lists([](auto& l) {
+    l.vtypes.set("Sales", "Sales");
+    l.vtypes.set("Bank Receipt", "Receipt");
+    l.vtypes.set("petty Payment", "Payment");
+    l.vtypes.set("Cash Payment", "Payment");
+  });
+  EXPECT_EQ(w.tally_session().voucher_type_names(),
             QStringList({"Payment", "Bank Receipt", "Contra", "Journal", "Cash Payment", "petty Payment"}));
 
-  EXPECT_EQ(w.kind_ledgers("cash"), QStringList({"Cash"}));
-  w.cash_ledgers = {"Petty Cash"};
-  EXPECT_EQ(w.kind_ledgers("cash"), QStringList({"Petty Cash"}));
-  w.bank_ledgers = {"HDFC Bank", "SBI"};
-  EXPECT_EQ(w.kind_ledgers("bank"), QStringList({"SBI"}));
-  EXPECT_EQ(w.kind_ledgers("journal"), w.known_ledgers());
+  EXPECT_EQ(w.tally_session().kind_ledgers("cash"), QStringList({"Cash"}));
+  change_lists([](auto& l) { l.cash = {"Petty Cash"}; });
+  EXPECT_EQ(w.tally_session().kind_ledgers("cash"), QStringList({"Petty Cash"}));
+  change_lists([](auto& l) { l.bank = {"HDFC Bank", "SBI"}; });
+  EXPECT_EQ(w.tally_session().kind_ledgers("bank"), QStringList({"SBI"}));
+  EXPECT_EQ(w.tally_session().kind_ledgers("journal"), w.tally_session().known_ledgers());
 }
 
 TEST_F(ClientsWindow, TheBulkLedgerBoxFollowsTheEntryKind) {
@@ -309,9 +316,11 @@ TEST_F(ClientsWindow, TheBulkLedgerBoxFollowsTheEntryKind) {
   w.bulk_ledger = app::widgets::ledger_combo(&w, {});
   w.bulk_vt = new QComboBox(&w);
   for (const char* kind : {"regular", "cash", "bank", "journal"}) w.bulk_vt->addItem(kind, QString(kind));
-  w.tally_ledgers.set("Rent", "Indirect Expenses");
-  w.bank_ledgers = {"HDFC Bank", "SBI", "Axis"};
-  w.ledger->setEditText("HDFC Bank");
+  change_lists([](auto& l) {
+    l.ledgers.set("Rent", "Indirect Expenses");
+    l.bank = {"HDFC Bank", "SBI", "Axis"};
+  });
+  w.tally_session().ledger_box()->setEditText("HDFC Bank");
   struct Case {
     int kind;
     QString typed;
@@ -328,7 +337,7 @@ TEST_F(ClientsWindow, TheBulkLedgerBoxFollowsTheEntryKind) {
   for (const Case& c : cases) {
     w.bulk_vt->setCurrentIndex(c.kind);
     w.bulk_ledger->setEditText(c.typed);
-    w._refresh_ledger_lists();
+    w.tally_session()._refresh_ledger_lists();
     EXPECT_EQ(w.bulk_ledger->currentText(), c.after) << c.typed.toStdString();
     EXPECT_EQ(items(w.bulk_ledger), c.offered + QStringList{app::widgets::NEW_LEDGER});
   }
@@ -336,30 +345,31 @@ TEST_F(ClientsWindow, TheBulkLedgerBoxFollowsTheEntryKind) {
 
 TEST_F(ClientsWindow, TheLedgerReloadLandsOnlyOnItsOwnCompany) {
   MainWindow& w = window_with({{"company", ACME.toStdString()}});
-  w.connect_tally();
+  w.tally_session().connect_tally();
   tally.update_scenario([](test_support::FakeScenario& s) {
     s.companies[0].ledgers.push_back({"Fresh Ledger", "Indirect Expenses", "", false});
   });
   w.session = std::make_shared<zel::pipeline::Session>(w.cfg, "s.pdf", zel::models::Statement{}, tmp.path());
-  w.session->ledgers = w.tally_ledgers;
+  w.session->ledgers = w.tally_session().tally_ledgers();
 
   auto dialog = std::make_unique<app::dialogs::MapLedgerDialog>(
-      std::vector<const zel::models::Match*>{}, [&w](const QString& kind) { return w.kind_ledgers(kind); });
+      std::vector<const zel::models::Match*>{},
+      [&w](const QString& kind) { return w.tally_session().kind_ledgers(kind); });
   dialog->show();
   app::main::set_job_mode(JobMode::Manual);
 
   // The company changed meanwhile: nothing lands.
-  w._reload_ledgers_into(dialog.get());
+  w.tally_session()._reload_ledgers_into(dialog.get());
   offer_companies({BETA});
   app::main::finish_manual_job();
-  EXPECT_FALSE(w.tally_ledgers.contains("Fresh Ledger"));
+  EXPECT_FALSE(w.tally_session().tally_ledgers().contains("Fresh Ledger"));
 
   // The dialog closed meanwhile: the window's lists are still renewed.
   offer_companies({ACME, BETA});
-  w._reload_ledgers_into(dialog.get());
+  w.tally_session()._reload_ledgers_into(dialog.get());
   dialog.reset();
   app::main::finish_manual_job();
-  EXPECT_TRUE(w.tally_ledgers.contains("Fresh Ledger"));
+  EXPECT_TRUE(w.tally_session().tally_ledgers().contains("Fresh Ledger"));
   EXPECT_TRUE(w.session->ledgers->contains("Fresh Ledger"));
 }
 
@@ -367,18 +377,19 @@ TEST_F(ClientsWindow, TheLedgerReloadLandsOnlyOnItsOwnCompany) {
 
 TEST_F(ClientsWindow, TheClientBoxListsClientsAndSelectsTheCurrentOne) {
   MainWindow& w = window_with(Json::object());
-  QSignalSpy activated(w.client_cb, &QComboBox::activated);
-  w._fill_clients();
-  EXPECT_EQ(items(w.client_cb), QStringList({"No client", "Manage clients\u2026"}));
-  EXPECT_EQ(w.client_cb->currentIndex(), 0);
+  QSignalSpy activated(w.tally_session().client_box(), &QComboBox::activated);
+  w.tally_session()._fill_clients();
+  EXPECT_EQ(items(w.tally_session().client_box()), QStringList({"No client", "Manage clients\u2026"}));
+  EXPECT_EQ(w.tally_session().client_box()->currentIndex(), 0);
 
   w.settings["clients"] = Json::parse(R"({"acme": {"name": "Acme", "company": "", "folder": "", "recent": []},
                                           "nameless": {"company": ""}, "blank": {"name": ""}})");
   for (const char* client : {"blank", "ghost", "__manage__"}) {
     w.settings["client"] = client;
-    w._fill_clients();
-    EXPECT_EQ(items(w.client_cb), QStringList({"No client", "Acme", "nameless", "", "Manage clients\u2026"}));
-    EXPECT_EQ(w.client_cb->currentIndex(), std::string(client) == "blank" ? 3 : 0) << client;
+    w.tally_session()._fill_clients();
+    EXPECT_EQ(items(w.tally_session().client_box()),
+              QStringList({"No client", "Acme", "nameless", "", "Manage clients\u2026"}));
+    EXPECT_EQ(w.tally_session().client_box()->currentIndex(), std::string(client) == "blank" ? 3 : 0) << client;
     EXPECT_EQ(w.settings["client"], client);
   }
   EXPECT_EQ(activated.count(), 0);
@@ -391,29 +402,29 @@ TEST_F(ClientsWindow, SwitchingClientFollowsItsCompanyLedgerAndRules) {
         {{"beta", {{"name", "Beta"}, {"company", BETA.toStdString()}, {"folder", ""}, {"recent", Json::array()},
                    {"bank_ledger", "Axis Bank"}}},
          {"lower", {{"name", "Lower"}, {"company", "beta & sons"}, {"folder", ""}, {"recent", Json::array()}}}}}});
-  w.connect_tally();
-  w._fill_clients();
+  w.tally_session().connect_tally();
+  w.tally_session()._fill_clients();
 
-  w.client_cb->setCurrentIndex(1);
-  w.on_client();
+  w.tally_session().client_box()->setCurrentIndex(1);
+  w.tally_session().on_client();
   EXPECT_EQ(saved_settings()["client"], "beta");
-  EXPECT_EQ(w.company->currentText(), BETA);
-  EXPECT_EQ(w._lists_company, BETA);
-  EXPECT_EQ(w.ledger->currentText(), "Axis Bank");
-  EXPECT_EQ(w.client_cb->currentText(), "Beta");
+  EXPECT_EQ(w.tally_session().company_box()->currentText(), BETA);
+  EXPECT_EQ(w.tally_session().lists_company(), BETA);
+  EXPECT_EQ(w.tally_session().ledger_box()->currentText(), "Axis Bank");
+  EXPECT_EQ(w.tally_session().client_box()->currentText(), "Beta");
   EXPECT_EQ(toast_text(), "Working on Beta: its company, folder and rules.");
   EXPECT_EQ(QString::fromStdString(w.cfg["_learned_path"].get<std::string>()),
             in_home("clients/beta/learned_rules.yaml"));
 
   // A company that differs only in letter case is not taken.
-  w.client_cb->setCurrentIndex(2);
-  w.on_client();
-  EXPECT_EQ(w.company->currentText(), BETA);
+  w.tally_session().client_box()->setCurrentIndex(2);
+  w.tally_session().on_client();
+  EXPECT_EQ(w.tally_session().company_box()->currentText(), BETA);
 
-  w.client_cb->setCurrentIndex(0);
-  w.on_client();
+  w.tally_session().client_box()->setCurrentIndex(0);
+  w.tally_session().on_client();
   EXPECT_EQ(saved_settings()["client"], "");
-  EXPECT_EQ(w.company->currentText(), BETA);
+  EXPECT_EQ(w.tally_session().company_box()->currentText(), BETA);
   EXPECT_EQ(toast_text(), "No client selected - shared rules and folders.");
   EXPECT_EQ(QString::fromStdString(w.cfg["_learned_path"].get<std::string>()), in_home("learned_rules.yaml"));
 }
@@ -423,12 +434,12 @@ TEST_F(ClientsWindow, SwitchingClientFollowsItsCompanyLedgerAndRules) {
 TEST_F(ClientsWindow, ARulesFileThatCannotBeReadIsToldWhenItsClientIsChosen) {
   MainWindow& w = window_with(
       {{"clients", {{"beta", {{"name", "Beta"}, {"company", ""}, {"folder", ""}, {"recent", Json::array()}}}}}});
-  w._fill_clients();
+  w.tally_session()._fill_clients();
   QDir().mkpath(in_home("clients/beta"));
   write_home("clients/beta/learned_rules.yaml", "rules:\n- {match: RENT, ledger: [Rent\n");
   prompts.then(QMessageBox::Ok);
-  w.client_cb->setCurrentIndex(1);
-  w.on_client();
+  w.tally_session().client_box()->setCurrentIndex(1);
+  w.tally_session().on_client();
   ASSERT_FALSE(prompts.seen().empty());
   const QString told = prompts.seen().back().text;
   EXPECT_TRUE(told.startsWith(QStringLiteral("The saved rules file could not be read"))) << told.toStdString();
@@ -441,15 +452,15 @@ TEST_F(ClientsWindow, ManagingClientsThroughTheBox) {
   MainWindow& w = window_with({{"client", "acme"},
                                {"clients", {{"acme", {{"name", "Acme"}, {"company", ""}, {"folder", ""},
                                                       {"recent", Json::array()}}}}}});
-  w._fill_clients();
+  w.tally_session()._fill_clients();
   // Cancelled: nothing changes and the box shows the current client again.
   prompts.then([](QDialog* d) {
     EXPECT_EQ(d->windowTitle(), "Clients");
     return int(QDialog::Rejected);
   });
-  w.client_cb->setCurrentIndex(w.client_cb->count() - 1);
-  emit w.client_cb->activated(w.client_cb->count() - 1);
-  EXPECT_EQ(w.client_cb->currentText(), "Acme");
+  w.tally_session().client_box()->setCurrentIndex(w.tally_session().client_box()->count() - 1);
+  emit w.tally_session().client_box()->activated(w.tally_session().client_box()->count() - 1);
+  EXPECT_EQ(w.tally_session().client_box()->currentText(), "Acme");
   EXPECT_EQ(saved_settings()["client"], "acme");
 
   // Accepted after adding a client: it is current, listed and applied; a
@@ -462,9 +473,9 @@ TEST_F(ClientsWindow, ManagingClientsThroughTheBox) {
     dlg->_use();
     return dlg->result();
   });
-  w.manage_clients();
+  w.tally_session().manage_clients();
   EXPECT_EQ(saved_settings()["client"], "new-client");
-  EXPECT_EQ(w.client_cb->currentText(), "Zen Traders");
+  EXPECT_EQ(w.tally_session().client_box()->currentText(), "Zen Traders");
   EXPECT_EQ(toast_text(), "Working on Zen Traders: its company, folder and rules.");
 }
 
@@ -475,7 +486,7 @@ TEST_F(ClientsWindow, ConfigurationIsAppliedAndRememberedForTheClient) {
                                {"client", "acme"},
                                {"clients", {{"acme", {{"name", "Acme"}, {"company", ""}, {"folder", ""},
                                                       {"recent", Json::array()}}}}}});
-  w.connect_tally();
+  w.tally_session().connect_tally();
   prompts.then([](QDialog* d) {
     auto* dlg = static_cast<app::dialogs::TallyConfigDialog*>(d);
     EXPECT_EQ(dlg->conn->text(), "\u25CF Connected to TallyPrime");
@@ -484,21 +495,21 @@ TEST_F(ClientsWindow, ConfigurationIsAppliedAndRememberedForTheClient) {
     dlg->bank->setEditText("Typed Bank");
     return int(QDialog::Accepted);
   });
-  w.configure();
+  w.tally_session().configure();
   const Json saved = saved_settings();
   EXPECT_EQ(saved["vtypes_by_company"][ACME.toStdString()]["receipt"], "Bank Receipt");
   EXPECT_EQ(saved["vtypes_by_company"].size(), 1u);
   EXPECT_EQ(saved["clients"]["acme"]["company"], ACME.toStdString());
   EXPECT_EQ(saved["clients"]["acme"]["bank_ledger"], "Typed Bank");
   EXPECT_EQ(saved["ledger_by_company"][ACME.toStdString()], "Typed Bank");
-  EXPECT_EQ(w.ledger->currentText(), "Typed Bank");
+  EXPECT_EQ(w.tally_session().ledger_box()->currentText(), "Typed Bank");
   EXPECT_EQ(toast_text(), "Tally configuration saved for Acme.");
   EXPECT_EQ(QString::fromStdString(w.cfg["voucher_types"]["receipt"].get<std::string>()), "Bank Receipt");
 
   // Cancelled: nothing is written.
   const QByteArray before = read_home("app_settings.json");
   prompts.then([](QDialog*) { return int(QDialog::Rejected); });
-  w.configure();
+  w.tally_session().configure();
   EXPECT_EQ(read_home("app_settings.json"), before);
 }
 
@@ -508,14 +519,14 @@ TEST_F(ClientsWindow, ConfigurationIsAppliedAndRememberedForTheClient) {
 TEST_F(ClientsWindow, ConfigurationNeverStoresVoucherTypesForAnotherCompany) {
   const Json stored = {{BETA.toStdString(), {{"payment", "Beta Payment"}}}};
   MainWindow& w = window_with({{"company", ACME.toStdString()}, {"vtypes_by_company", stored}});
-  w.connect_tally();
+  w.tally_session().connect_tally();
   prompts.then([](QDialog* d) {
     auto* dlg = static_cast<app::dialogs::TallyConfigDialog*>(d);
     dlg->company->setCurrentText(BETA);
     return int(QDialog::Accepted);
   });
-  w.configure();
-  EXPECT_EQ(w.company->currentText(), BETA);
+  w.tally_session().configure();
+  EXPECT_EQ(w.tally_session().company_box()->currentText(), BETA);
   EXPECT_EQ(saved_settings()["vtypes_by_company"], stored);
   EXPECT_EQ(toast_text(), "Tally configuration saved.");
 
@@ -530,6 +541,6 @@ TEST_F(ClientsWindow, ConfigurationNeverStoresVoucherTypesForAnotherCompany) {
   });
   tally.stop_listening();
   prompts.then(QMessageBox::Ok);  // the reconnection fails
-  fresh.configure();
+  fresh.tally_session().configure();
   EXPECT_EQ(saved_settings()["vtypes_by_company"], stored);
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/tally_session/tally_session.h"
 #include "tests/support/window_fixture.h"
 
 namespace {
@@ -36,8 +37,8 @@ TEST_F(WindowTest, DemoTallyMarkSitsOnTheTallyChipWhenTheRunStartedTheDemo) {
   EXPECT_EQ(mark->text(), QStringLiteral("Demo Tally - not your books"));
   EXPECT_TRUE(mark->isVisibleTo(&w));
   w.show();
-  const QRect chip = w.conn->geometry();
-  EXPECT_EQ(mark->parentWidget(), w.conn->parentWidget());
+  const QRect chip = w.tally_session().conn_pill()->geometry();
+  EXPECT_EQ(mark->parentWidget(), w.tally_session().conn_pill()->parentWidget());
   EXPECT_LT(mark->geometry().right(), chip.left());
   EXPECT_LE(chip.left() - mark->geometry().right(), 8) << "right beside the chip";
   EXPECT_NEAR(mark->geometry().center().y(), chip.center().y(), 1) << "on one line with the chip";

@@ -10,6 +10,7 @@
 #include "app/main/drafts.h"
 #include "app/posted_register/posted_register.h"
 #include "app/review/corrections.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "tests/app/statement_view_fixture.h"
 #include "tests/support/qt_print.h"
@@ -31,9 +32,9 @@ class DraftsTest : public WindowTest {
   app::main::MainWindow& restart(const QString& company_name = QStringLiteral("Acme Traders")) {
     window.reset();
     open_window();
-    const QSignalBlocker block(window->company);
-    window->company->addItem(company_name);
-    window->company->setCurrentIndex(0);
+    const QSignalBlocker block(window->tally_session().company_box());
+    window->tally_session().company_box()->addItem(company_name);
+    window->tally_session().company_box()->setCurrentIndex(0);
     window->file_key = KEY;
     return *window;
   }
@@ -77,7 +78,7 @@ void decide(app::main::MainWindow& w) {
   rows[5].status = QStringLiteral("MATCHED");  // probable match confirmed
   rows[5].reason = QStringLiteral("confirmed by you");
   rows[5].user = true;
-  w.created[QStringLiteral("Staff Welfare")] = QStringLiteral("Indirect Expenses");
+  w.tally_session().note_created(QStringLiteral("Staff Welfare"), QStringLiteral("Indirect Expenses"));
   w.model->deleted.insert(2);
   w.added_last = 42;  // an added line was removed again: its id stays used
   const auto keys = zel::models::line_keys(w.session->statement);
@@ -172,7 +173,7 @@ TEST_F(DraftsTest, KillAndReopenRestoresEveryDecision) {
   EXPECT_EQ(rows[5].reason, QStringLiteral("confirmed by you"));
   EXPECT_FALSE(rows[0].user);
   for (int i : {1, 2, 3, 4, 5}) EXPECT_TRUE(rows[i].user) << i;
-  EXPECT_EQ(again.created.at(QStringLiteral("Staff Welfare")), QStringLiteral("Indirect Expenses"));
+  EXPECT_EQ(again.tally_session().created().at(QStringLiteral("Staff Welfare")), QStringLiteral("Indirect Expenses"));
   EXPECT_EQ(again.model->deleted, (QSet<int>{2}));
   EXPECT_EQ(again.added_last, 42);
   EXPECT_EQ(again.model->posted_keys.size(), 1u);
@@ -221,7 +222,7 @@ TEST_F(DraftsTest, ADraftFromAnotherCompanyKeepsLinesButNoMarksOrLedgers) {
   EXPECT_EQ(s->statement.txns[2]->narration, QStringLiteral("UPI/Swiggy/food order"));  // the correction applies
   EXPECT_EQ(b.dismissed, (std::set<int>{zel::gaps::GAP_BASE + 5}));
   for (const auto& m : s->recon->matches) EXPECT_FALSE(m.user);
-  EXPECT_TRUE(b.created.empty());
+  EXPECT_TRUE(b.tally_session().created().empty());
   EXPECT_TRUE(b.model->posted_keys.empty());
   EXPECT_EQ(b.model->deleted, (QSet<int>{2}));  // deleted lines belong to the file
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/main/job_gate.h"
 #include "tests/support/window_fixture.h"
 
 using app::main::Job;
@@ -30,35 +31,35 @@ class GateTest : public WindowTest {
 TEST_F(GateTest, KeptRematchRunsOnceWhenTheGateFreesAndTheLatestWins) {
   auto& w = open_window();
   std::vector<QString> ran;
-  w.run_gated(quiet_job([&] { ran.push_back("read done"); }));
-  EXPECT_TRUE(w.gate_busy());
-  w.keep_rematch([&] { ran.push_back("old ledger"); });
-  w.keep_rematch([&] { ran.push_back("new ledger"); });
+  w.job_gate().run_gated(quiet_job([&] { ran.push_back("read done"); }));
+  EXPECT_TRUE(w.job_gate().gate_busy());
+  w.job_gate().keep_rematch([&] { ran.push_back("old ledger"); });
+  w.job_gate().keep_rematch([&] { ran.push_back("new ledger"); });
   EXPECT_TRUE(ran.empty());
 
   app::main::finish_manual_job();
   EXPECT_EQ(ran, (std::vector<QString>{"read done", "new ledger"}));
-  EXPECT_FALSE(w.gate_busy());
+  EXPECT_FALSE(w.job_gate().gate_busy());
 }
 
 TEST_F(GateTest, ARematchAskedForInsideTheDoneStepRunsAfterTheGateIsReleased) {
   auto& w = open_window();
   bool busy_when_rematched = true;
-  w.run_gated(quiet_job([&] { w.keep_rematch([&] { busy_when_rematched = w.gate_busy(); }); }));
+  w.job_gate().run_gated(quiet_job([&] { w.job_gate().keep_rematch([&] { busy_when_rematched = w.job_gate().gate_busy(); }); }));
   app::main::finish_manual_job();
   EXPECT_FALSE(busy_when_rematched);
 }
 
 TEST_F(GateTest, OneLoadWaitsAndAFurtherOneIsRefused) {
   auto& w = open_window();
-  w.run_gated(quiet_job());
-  EXPECT_TRUE(w.queue_load("/tmp/a.pdf"));
-  EXPECT_FALSE(w.queue_load("/tmp/b.pdf"));
-  EXPECT_EQ(w._queued_load.value_or(""), "/tmp/a.pdf");
+  w.job_gate().run_gated(quiet_job());
+  EXPECT_TRUE(w.job_gate().queue_load("/tmp/a.pdf"));
+  EXPECT_FALSE(w.job_gate().queue_load("/tmp/b.pdf"));
+  EXPECT_EQ(w.job_gate().queued_load().value_or(""), "/tmp/a.pdf");
   // The waiting load runs once the gate frees: this file is not there.
   prompts.then(QMessageBox::Ok);
   app::main::finish_manual_job();
-  EXPECT_FALSE(w._queued_load.has_value());
+  EXPECT_FALSE(w.job_gate().queued_load().has_value());
   ASSERT_EQ(prompts.seen().size(), 1u);
   EXPECT_EQ(prompts.seen()[0].text, "Could not open a.pdf.\n\nThe file could not be found.");
 }
@@ -66,29 +67,29 @@ TEST_F(GateTest, OneLoadWaitsAndAFurtherOneIsRefused) {
 TEST_F(GateTest, FailuresReleaseTheGate) {
   auto& w = open_window();
   bool rematched = false;
-  w.run_gated(Job{[](const app::main::Progress&) -> std::any { throw std::runtime_error("no Tally"); },
+  w.job_gate().run_gated(Job{[](const app::main::Progress&) -> std::any { throw std::runtime_error("no Tally"); },
                   [](const std::any&) {}, [](const QString&) {}});
-  w.keep_rematch([&] { rematched = true; });
+  w.job_gate().keep_rematch([&] { rematched = true; });
   app::main::finish_manual_job();
-  EXPECT_FALSE(w.gate_busy());
+  EXPECT_FALSE(w.job_gate().gate_busy());
   EXPECT_TRUE(rematched);
 
   // A failure inside the done step still frees the gate for the next job.
   prompts.then(QMessageBox::Ok);
-  w.run_gated(quiet_job([] { throw std::runtime_error("bad result"); }));
+  w.job_gate().run_gated(quiet_job([] { throw std::runtime_error("bad result"); }));
   app::main::finish_manual_job();
-  EXPECT_FALSE(w.gate_busy());
+  EXPECT_FALSE(w.job_gate().gate_busy());
 }
 
 TEST_F(GateTest, AJobStartedFromADoneStepHoldsTheGateUntilItEnds) {
   auto& w = open_window();
   std::vector<QString> ran;
-  w.run_gated(quiet_job([&] { w.run_gated(quiet_job([&] { ran.push_back("posted"); })); }));
-  w.keep_rematch([&] { ran.push_back("rematch"); });
+  w.job_gate().run_gated(quiet_job([&] { w.job_gate().run_gated(quiet_job([&] { ran.push_back("posted"); })); }));
+  w.job_gate().keep_rematch([&] { ran.push_back("rematch"); });
   app::main::finish_manual_job();  // the check; its done step starts the posting
-  EXPECT_TRUE(w.gate_busy()) << "the posting holds the gate";
+  EXPECT_TRUE(w.job_gate().gate_busy()) << "the posting holds the gate";
   EXPECT_TRUE(ran.empty()) << "nothing kept runs between the two";
   app::main::finish_manual_job();
   EXPECT_EQ(ran, (std::vector<QString>{"posted", "rematch"}));
-  EXPECT_FALSE(w.gate_busy());
+  EXPECT_FALSE(w.job_gate().gate_busy());
 }

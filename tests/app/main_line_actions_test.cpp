@@ -19,6 +19,7 @@
 #include "app/rows/columns.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/toast.h"
 #include "app/widgets/vocabulary.h"
@@ -190,7 +191,7 @@ TEST_F(LineActionsTest, BulkBarNamesTheTicksAndOffersWhatFits) {
   EXPECT_TRUE(w.b_approve->isHidden());
   EXPECT_EQ(w.bulk_note->text(), "1 already matched (not changed)");
 
-  w.tally_ledgers.set("Rent A/c", "Indirect Expenses");
+  change_lists([](auto& l) { l.ledgers.set("Rent A/c", "Indirect Expenses"); });
   w._show_under("Rent A/c");
   EXPECT_EQ(w.bulk_under->text(), "under Indirect Expenses");
   w._show_under("Courier");
@@ -202,7 +203,7 @@ TEST_F(LineActionsTest, BulkBarNamesTheTicksAndOffersWhatFits) {
 // ---- Ledger resolution ----
 
 TEST_F(LineActionsTest, ATypedNameInAnotherCaseIsOfferedTallysLedgerFirst) {
-  w.tally_ledgers.set("Rent A/c", "Indirect Expenses");
+  change_lists([](auto& l) { l.ledgers.set("Rent A/c", "Indirect Expenses"); });
   prompts.then(QMessageBox::Yes);
   EXPECT_EQ(w.resolve_ledger("rent a/c", "out"), (std::pair<QString, QString>{"Rent A/c", ""}));
   EXPECT_EQ(prompts.seen().back().text,
@@ -219,12 +220,12 @@ TEST_F(LineActionsTest, ATypedNameInAnotherCaseIsOfferedTallysLedgerFirst) {
     return 0;
   });
   EXPECT_EQ(w.resolve_ledger("rent a/c", "in"), std::nullopt);
-  EXPECT_TRUE(w.created.empty());
+  EXPECT_TRUE(w.tally_session().created().empty());
 
   create_ledger("Courier Charges", "Indirect Expenses");
   EXPECT_EQ(w.resolve_ledger("Courier Charges", "out"),
             (std::pair<QString, QString>{"Courier Charges", "Indirect Expenses"}));
-  EXPECT_EQ(w.created.at("Courier Charges"), "Indirect Expenses");
+  EXPECT_EQ(w.tally_session().created().at("Courier Charges"), "Indirect Expenses");
   // Known from now on: no dialog.
   EXPECT_EQ(w.resolve_ledger("Courier Charges", "out"),
             (std::pair<QString, QString>{"Courier Charges", "Indirect Expenses"}));
@@ -340,7 +341,7 @@ TEST_F(LineActionsTest, BulkApplyNoticeAndItsRefusals) {
   w.apply_bulk();
   EXPECT_EQ(toast(), "Choose a ledger first.");
 
-  w.tally_ledgers.set("Staff Welfare", "Indirect Expenses");
+  change_lists([](auto& l) { l.ledgers.set("Staff Welfare", "Indirect Expenses"); });
   w.bulk_ledger->setEditText("Staff Welfare");
   w.keyword->setText(" swiggy ");
   w.apply_bulk();
@@ -421,7 +422,7 @@ TEST_F(LineActionsTest, RememberingARuleOverADamagedOrHandEditedRulesFileTellsTh
 TEST_F(LineActionsTest, ACancelledNewLedgerLeavesEveryLineAsItWas) {
   show({rf::row(rf::line(1, day(1), "A", "10", "0"), rc::NEW_VOUCHER),
         rf::row(rf::line(2, day(2), "B", "0", "10"), rc::NEW_VOUCHER)});
-  w.tally_ledgers.set("Rent A/c", "Indirect Expenses");
+  change_lists([](auto& l) { l.ledgers.set("Rent A/c", "Indirect Expenses"); });
   w.sel_ids = {1, 2};
   w.remember->setChecked(false);
   w.bulk_ledger->setEditText("Courier");
@@ -510,7 +511,7 @@ TEST_F(LineActionsTest, ClearMappingAndTheLedgerCellsNewLedger) {
   EXPECT_EQ(row(0).reason, "ledger cleared by you");
   EXPECT_EQ(toast(), "Ledger cleared on 1 line(s) - they are Unmapped again.");
 
-  w.tally_ledgers.set("Rent A/c", "Indirect Expenses");
+  change_lists([](auto& l) { l.ledgers.set("Rent A/c", "Indirect Expenses"); });
   prompts.then([](QDialog* d) {
     EXPECT_EQ(dynamic_cast<app::dialogs::NewLedgerDialog*>(d)->name->text(), "");
     return 0;
@@ -845,8 +846,8 @@ TEST_F(LineActionsTest, AllowRepostReleasesTheMarkInTheSessionsCompanyRegister) 
   app::posted_register::add("Acme Traders", "HDFC Bank", {*posted}, {posted->key()}, "stmt.pdf");
   w.model->posted_keys.insert(posted->key(), "01-04-2024 10:00");
   // The company box has moved on to another company meanwhile.
-  w.company->addItem("Other Co");
-  w.company->setCurrentText("Other Co");
+  w.tally_session().company_box()->addItem("Other Co");
+  w.tally_session().company_box()->setCurrentText("Other Co");
   app::posted_register::add("Other Co", "HDFC Bank", {*posted}, {posted->key()}, "stmt.pdf");
   EXPECT_FALSE(w._editable(row(0)));
 

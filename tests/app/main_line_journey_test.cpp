@@ -14,10 +14,12 @@
 
 #include "app/dialogs/post_dialog.h"
 #include "app/main/drafts.h"
+#include "app/main/job_gate.h"
 #include "app/review/add_line_dialog.h"
 #include "app/review/correct_dialog.h"
 #include "app/rows/columns.h"
 #include "app/rows/filter.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/register_grid.h"
 #include "tests/app/main_opening_support.h"
 #include "tests/support/qt_print.h"
@@ -60,11 +62,11 @@ class LineJourney : public OpeningTest {
     auto& w = fresh ? tally_window() : *window;
     // The deferred start connects to TallyPrime and reads its companies and ledgers.
     if (fresh) clock.advance(50);
-    EXPECT_EQ(w.ledger->currentText(), "HDFC Bank");
-    EXPECT_TRUE(w.tally_ledgers.contains("Rent"));
+    EXPECT_EQ(w.tally_session().ledger_box()->currentText(), "HDFC Bank");
+    EXPECT_TRUE(w.tally_session().tally_ledgers().contains("Rent"));
     w.load_pdf(pdf);
     EXPECT_TRUE(w.session && w.session->recon);
-    EXPECT_FALSE(w.gate_busy());
+    EXPECT_FALSE(w.job_gate().gate_busy());
     return w;
   }
 

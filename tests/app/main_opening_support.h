@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "tests/support/fake_tally.h"
 #include "tests/support/pdf_fixtures.h"
@@ -42,7 +43,8 @@ class OpeningTest : public WindowTest {
       w.b_batch->hide();
     }
     if (!w.drop) w.drop = new QFrame(&w);
-    if (w.company->count() == 0) w.company->addItem(QStringLiteral("Acme Traders"));
+    QComboBox* company = w.tally_session().company_box();
+    if (company->count() == 0) company->addItem(QStringLiteral("Acme Traders"));
     return w;
   }
 

@@ -15,6 +15,8 @@
 
 #include "app/dialogs/pdf_password_dialog.h"
 #include "app/dialogs/sheet_mapping_dialog.h"
+#include "app/main/job_gate.h"
+#include "app/tally_session/tally_session.h"
 #include "app/workspace/workspace.h"
 #include "tests/app/main_opening_support.h"
 #include "zel/pipeline/session.h"
@@ -59,7 +61,7 @@ TEST_F(OpeningTest, ATextPdfIsReadMatchedWithTallyShownAndRemembered) {
   EXPECT_EQ(w.statement->txns.size(), 24u);
   EXPECT_FALSE(w._draft_paused);
   EXPECT_FALSE(w._open_view);
-  EXPECT_FALSE(w.gate_busy());
+  EXPECT_FALSE(w.job_gate().gate_busy());
   EXPECT_FALSE(tally->requests().empty());
 
   // First time: announced once, and remembered with its progress.
@@ -146,7 +148,7 @@ TEST_F(OpeningTest, AFailedScanReadLeavesTheWindowAsItWas) {
   EXPECT_EQ(w.statement, statement);
   EXPECT_FALSE(w._draft_paused);
   EXPECT_EQ(w.usage.failed, 1);
-  EXPECT_FALSE(w.gate_busy());
+  EXPECT_FALSE(w.job_gate().gate_busy());
 }
 
 TEST_F(OpeningTest, AScannedPdfIsReadThroughTheOcrEngine) {
@@ -501,15 +503,15 @@ TEST_P(PickLedger, ChoosesOnlyALedgerTheAccountNumberNamesAlone) {
   auto& w = tally_window();
   w.statement = std::make_shared<zel::models::Statement>();
   w.statement->account_no = c.account;
-  w.bank_ledgers = c.ledgers;
-  w.ledger->setEditText(c.box);
+  change_lists([&](auto& l) { l.bank = c.ledgers; });
+  w.tally_session().ledger_box()->setEditText(c.box);
   w.pick_ledger_for_statement();
   if (c.chosen.isEmpty()) {
-    EXPECT_EQ(w.ledger->currentText(), c.box);
+    EXPECT_EQ(w.tally_session().ledger_box()->currentText(), c.box);
     EXPECT_EQ(w.settings["ledger_by_company"]["Acme Traders"], "HDFC Bank");
     EXPECT_TRUE(w.toast->isHidden());
   } else {
-    EXPECT_EQ(w.ledger->currentText(), c.chosen);
+    EXPECT_EQ(w.tally_session().ledger_box()->currentText(), c.chosen);
     EXPECT_EQ(w.settings["ledger_by_company"]["Acme Traders"], c.chosen.toStdString());
     EXPECT_EQ(toast_text(), "Bank ledger '" + c.chosen + "' chosen from the statement's account number.");
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dialogs/check_report_dialog.h"
+#include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/rows/rows.h"
 #include "app/widgets/toast.h"
@@ -147,7 +148,7 @@ TEST_F(PostingChecks, PostSelectedWithNothingPostableOnlySaysSo) {
   auto& w = with({row(line(1, D, QStringLiteral("A"), "1.00", "0"), rc::NEW_VOUCHER)});
   w.post_selected();
   EXPECT_EQ(w.toast->msg->text(), QStringLiteral("Nothing to post in the selection - give the lines a ledger first."));
-  EXPECT_FALSE(w.gate_busy());
+  EXPECT_FALSE(w.job_gate().gate_busy());
 }
 
 TEST_F(PostingChecks, TheGuardsRefusalIsShownAsItIsAndNothingStarts) {
@@ -157,5 +158,5 @@ TEST_F(PostingChecks, TheGuardsRefusalIsShownAsItIsAndNothingStarts) {
   w.do_post(std::set<int>{1});
   EXPECT_EQ(prompts.seen().back().text, QStringLiteral("Nothing to post - the statement was not reconciled."));
   EXPECT_FALSE(s->only.has_value());
-  EXPECT_FALSE(w.gate_busy());
+  EXPECT_FALSE(w.job_gate().gate_busy());
 }

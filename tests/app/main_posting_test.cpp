@@ -15,9 +15,11 @@
 #include "app/dialogs/check_report_dialog.h"
 #include "app/dialogs/post_dialog.h"
 #include "app/dialogs/post_result_dialog.h"
+#include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/posted_register/posted_register.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "tests/support/fake_tally.h"
 #include "tests/support/frozen_folder.h"
@@ -59,10 +61,10 @@ class PostingTest : public WindowTest {
       st.txns.push_back(june_line(i, (i % 2 ? 1 : -1) * (100000 + 100LL * i), QStringLiteral("NEFT PARTY %1").arg(i)));
     w.statement = std::make_shared<zel::models::Statement>(st);
     show(w, analysed(st));
-    QSignalBlocker company_quiet(w.company), ledger_quiet(w.ledger);
-    w.company->addItem(COMPANY);
-    w.ledger->addItem(BANK);
-    w.ledger->setCurrentText(BANK);
+    QSignalBlocker company_quiet(w.tally_session().company_box()), ledger_quiet(w.tally_session().ledger_box());
+    w.tally_session().company_box()->addItem(COMPANY);
+    w.tally_session().ledger_box()->addItem(BANK);
+    w.tally_session().ledger_box()->setCurrentText(BANK);
     return w;
   }
 
@@ -139,7 +141,7 @@ TEST_F(PostingTest, HundredAndTwentyLinesArePostedInBatchesReadBackMarkedAndReco
   EXPECT_EQ(w.usage.posted, 120);
   EXPECT_NE(w.findChild<app::dialogs::PostResultDialog*>(), nullptr);
   EXPECT_EQ(toast_text(w), QStringLiteral("Posted 120 of 120 line(s)"));
-  EXPECT_FALSE(w.gate_busy());
+  EXPECT_FALSE(w.job_gate().gate_busy());
 
   // Posting again offers nothing: every line is in Tally.
   prompts.then(accept_post);
@@ -243,16 +245,16 @@ TEST_F(PostingTest, ACompanyOrBankLedgerChangedSinceMatchingIsRefused) {
   for (const auto& [company, bank] : {std::pair{QStringLiteral("Other Co"), BANK}, std::pair{COMPANY, QStringLiteral("ICICI")}}) {
     window.reset();
     auto& w = shown(2);
-    QSignalBlocker quiet(w.company), quiet_ledger(w.ledger);
-    w.company->addItem(company);
-    w.company->setCurrentText(company);
-    w.ledger->setCurrentText(bank);
+    QSignalBlocker quiet(w.tally_session().company_box()), quiet_ledger(w.tally_session().ledger_box());
+    w.tally_session().company_box()->addItem(company);
+    w.tally_session().company_box()->setCurrentText(company);
+    w.tally_session().ledger_box()->setCurrentText(bank);
     w.statement.reset();  // the re-match that follows is not this test's
     prompts.then(QMessageBox::Ok);
     w.do_post();
     EXPECT_TRUE(prompts.seen().back().text.contains(QStringLiteral("Nothing was posted")));
     EXPECT_FALSE(w.session->only.has_value());
-    EXPECT_FALSE(w.gate_busy());
+    EXPECT_FALSE(w.job_gate().gate_busy());
   }
   EXPECT_TRUE(tally.scenario().companies[0].vouchers.empty());
 }
@@ -261,26 +263,26 @@ TEST_F(PostingTest, ClosingWhileCheckingOrPostingIsRefusedAndKeysDoNotReachTheWi
   app::main::set_job_mode(JobMode::Manual);
   auto& w = shown(2);
   w.do_post();
-  ASSERT_TRUE(w.gate_busy());
+  ASSERT_TRUE(w.job_gate().gate_busy());
 
   prompts.then(QMessageBox::Ok);
   EXPECT_FALSE(w.close());
   EXPECT_TRUE(prompts.seen().back().text.contains(QStringLiteral("still checking or posting")));
 
   QKeyEvent press(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier, QStringLiteral("p"));
-  EXPECT_TRUE(w.eventFilter(w.company, &press)) << "a key meant for the window is held back";
+  EXPECT_TRUE(w.eventFilter(w.tally_session().company_box(), &press)) << "a key meant for the window is held back";
 
   prompts.then(accept_post);
   app::main::finish_manual_job();  // the check; the posting job now waits
-  ASSERT_TRUE(w.gate_busy());
+  ASSERT_TRUE(w.job_gate().gate_busy());
   prompts.then(QMessageBox::Ok);
   EXPECT_FALSE(w.close());
   EXPECT_TRUE(tally.scenario().companies[0].vouchers.empty());
 
   app::main::finish_manual_job();
-  EXPECT_FALSE(w.gate_busy());
+  EXPECT_FALSE(w.job_gate().gate_busy());
   EXPECT_EQ(marked(w).size(), 2u);
-  EXPECT_FALSE(w.eventFilter(w.company, &press));
+  EXPECT_FALSE(w.eventFilter(w.tally_session().company_box(), &press));
   app::main::set_job_mode(JobMode::Synchronous);
 }
 
@@ -292,7 +294,7 @@ TEST_F(PostingTest, ATallyThatCannotBeReadForTheCheckPostsNothing) {
   EXPECT_TRUE(prompts.seen().back().text.contains(QStringLiteral("Could not read Tally to check for duplicates")))
       << prompts.seen().back().text.toStdString();
   EXPECT_FALSE(w.session->only.has_value());
-  EXPECT_FALSE(w.gate_busy());
+  EXPECT_FALSE(w.job_gate().gate_busy());
 }
 
 // Another computer (its own posting register) posted the statement this
@@ -318,7 +320,7 @@ TEST_F(PostingTest, AnEmptyOrErrorReplyToTheCheckBeforePostingPostsNothingTwice)
     EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), 63u);
     for (const auto& [key, n] : in_tally(*elsewhere)) EXPECT_EQ(n, 1) << key.toStdString();
     EXPECT_TRUE(marked(w).empty());
-    EXPECT_FALSE(w.gate_busy());
+    EXPECT_FALSE(w.job_gate().gate_busy());
   }
 }
 
@@ -450,7 +452,7 @@ TEST_F(PostingTest, FindingsThatBlockOpenTheCheckReportBeforeAnythingIsPosted) {
     if (!c.vouchers) {
       EXPECT_FALSE(w.session->only.has_value());
     }
-    EXPECT_FALSE(w.gate_busy());
+    EXPECT_FALSE(w.job_gate().gate_busy());
   }
 }
 
@@ -482,7 +484,7 @@ TEST_F(PostingTest, AnInterruptedPostCountsLinesAndChecksTheUnconfirmedWithTally
   // check after Tally is back matches with them.
   w.settings["company"] = COMPANY.toStdString();
   w.settings["ledger_by_company"] = {{COMPANY.toStdString(), BANK.toStdString()}};
-  w.conn->setText(QStringLiteral("Tally connected"));
+  w.tally_session().conn_pill()->setText(QStringLiteral("Tally connected"));
   prompts.then(accept_post);
   w.do_post();
   ASSERT_EQ(tally.scenario().companies[0].vouchers.size(), 2u);
@@ -500,7 +502,7 @@ TEST_F(PostingTest, AnInterruptedPostCountsLinesAndChecksTheUnconfirmedWithTally
   for (const auto& m : w.model->matches()) EXPECT_EQ(w.model->status(m), "unconfirmed");
   EXPECT_TRUE(marked(w).empty());
   EXPECT_TRUE(registered().empty());
-  EXPECT_EQ(w.conn->text(), "Tally not connected - click to retry");
+  EXPECT_EQ(w.tally_session().conn_pill()->text(), "Tally not connected - click to retry");
 
   tally.listen_again();
   w.do_post();  // settles the unconfirmed lines only
@@ -549,6 +551,6 @@ TEST_F(PostingTest, AStatementOfAnotherBankIsToldOnThePageAndAskedBeforePosting)
     for (const auto& seen : prompts.seen()) asked = asked || seen.text.startsWith(told);
     EXPECT_TRUE(asked);
     EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), yes ? 2u : 0u);
-    EXPECT_FALSE(w.gate_busy());
+    EXPECT_FALSE(w.job_gate().gate_busy());
   }
 }

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/steps_bar.h"
 #include "tests/app/register_fixture.h"
 
@@ -226,7 +227,7 @@ TEST_F(CommandBar, F11FlipsTheStoredMode) {
 
 TEST_F(CommandBar, BulkKindBoxRefillsTheLedgerBoxForItsKind) {
   with_rows({});
-  window->cash_ledgers = {"Cash", "Petty Cash"};
+  change_lists([](auto& l) { l.cash = {"Cash", "Petty Cash"}; });
   window->bulk_ledger->setEditText("Rent");
   window->bulk_vt->setCurrentIndex(window->bulk_vt->findData("cash"));
   QStringList items;

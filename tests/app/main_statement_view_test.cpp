@@ -6,6 +6,7 @@
 
 #include "app/main/balance_check.h"
 #include "app/main/prompts.h"
+#include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/register_grid.h"
@@ -90,10 +91,10 @@ class StatementViewTest : public WindowTest {
     return *window;
   }
   void set_company(const QString& name) {
-    const QSignalBlocker block(window->company);
-    window->company->clear();
-    window->company->addItem(name);
-    window->company->setCurrentIndex(0);
+    const QSignalBlocker block(window->tally_session().company_box());
+    window->tally_session().company_box()->clear();
+    window->tally_session().company_box()->addItem(name);
+    window->tally_session().company_box()->setCurrentIndex(0);
   }
   QString toast_text() { return w().toast->msg->text(); }
 };

@@ -15,6 +15,7 @@
 
 #include "app/main/first_size.h"
 #include "app/main/window_tables.h"
+#include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "tests/support/window_fixture.h"
 #include "zel/extractor/ocr_cache.h"
@@ -270,13 +271,14 @@ TEST_F(WindowTest, NarrowWindowsHideTheContextCaptions) {
 // (no scroll arrows over "Manage clients…").
 TEST_F(WindowTest, TheTopBarBoxesNameThemselvesAndDropDownWhole) {
   MainWindow& w = open_window();
-  w.company->clear();
-  EXPECT_EQ(w.company->placeholderText(), "Company");
-  EXPECT_EQ(w.client_cb->placeholderText(), "Client");
-  EXPECT_EQ(w.ledger->lineEdit()->placeholderText(), "Bank ledger");
-  w.company->addItem("Acme Traders");
-  EXPECT_EQ(w.company->currentText(), "Acme Traders");
-  for (QComboBox* box : {w.client_cb, w.company, w.ledger}) {
+  w.tally_session().company_box()->clear();
+  EXPECT_EQ(w.tally_session().company_box()->placeholderText(), "Company");
+  EXPECT_EQ(w.tally_session().client_box()->placeholderText(), "Client");
+  EXPECT_EQ(w.tally_session().ledger_box()->lineEdit()->placeholderText(), "Bank ledger");
+  w.tally_session().company_box()->addItem("Acme Traders");
+  EXPECT_EQ(w.tally_session().company_box()->currentText(), "Acme Traders");
+  const app::tally_session::TallySession& tally = w.tally_session();
+  for (QComboBox* box : {tally.client_box(), tally.company_box(), tally.ledger_box()}) {
     QStyleOptionComboBox option;
     option.initFrom(box);
     EXPECT_EQ(box->style()->styleHint(QStyle::SH_ComboBox_Popup, &option, box), 0);

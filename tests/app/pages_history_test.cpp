@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "app/pages/history_page.h"
+#include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "tests/support/window_fixture.h"
 
@@ -131,24 +132,24 @@ TEST_F(HistoryPageTest, OpeningAMovedFileTellsTheUser) {
 
 TEST_F(HistoryPageTest, OpeningAStatementOfAnotherClientSwitchesToIt) {
   HistoryPage& p = open_history();
-  window->client_cb->clear();
-  window->client_cb->addItem("No client", QString());
-  window->client_cb->addItem("Acme Traders", QStringLiteral("acme"));
-  window->client_cb->addItem("c2", QStringLiteral("c2"));
+  window->tally_session().client_box()->clear();
+  window->tally_session().client_box()->addItem("No client", QString());
+  window->tally_session().client_box()->addItem("Acme Traders", QStringLiteral("acme"));
+  window->tally_session().client_box()->addItem("c2", QStringLiteral("c2"));
   // The files are stand-ins, not statements: each open ends in the read's error box.
   prompts.then(QMessageBox::Ok).then(QMessageBox::Ok);
   table().setCurrentCell(2, 0);  // april.pdf of Acme
   QTest::keyClick(p.table, Qt::Key_Return);
-  EXPECT_EQ(window->client_cb->currentData().toString(), "acme");
+  EXPECT_EQ(window->tally_session().client_box()->currentData().toString(), "acme");
   EXPECT_EQ(window->stack->currentWidget(), window->page_statement);
 
   // A statement opened without a client, or one of a removed client, leaves
   // the client box alone.
   window->nav(4);
-  window->client_cb->removeItem(2);
+  window->tally_session().client_box()->removeItem(2);
   table().setCurrentCell(0, 0);  // june.xlsx of c2
   QTest::keyClick(p.table, Qt::Key_Enter);
-  EXPECT_EQ(window->client_cb->currentData().toString(), "acme");
+  EXPECT_EQ(window->tally_session().client_box()->currentData().toString(), "acme");
 }
 
 TEST_F(HistoryPageTest, ReturnInTheSearchBoxOpensNothing) {

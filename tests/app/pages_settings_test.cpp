@@ -12,6 +12,7 @@
 #include "app/pages/settings_page_values.h"
 #include "app/pages/vtypes.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/overlay.h"
 #include "app/widgets/toast.h"
@@ -44,9 +45,10 @@ class SettingsPageTest : public WindowTest {
     return texts;
   }
   void tally_reports(std::initializer_list<std::pair<const char*, const char*>> types) {
-    window->tally_vtypes = {};
-    for (const auto& [name, base] : types) window->tally_vtypes.set(name, base);
-    window->_lists_company = app::pages::stored_text(window->settings, "company", {});
+    app::tally_session::TallySession::Lists lists = window->tally_session().lists();
+    lists.vtypes = {};
+    for (const auto& [name, base] : types) lists.vtypes.set(name, base);
+    window->tally_session().set_lists(lists, app::pages::stored_text(window->settings, "company", {}));
   }
 };
 
@@ -135,7 +137,7 @@ TEST_F(SettingsPageTest, SavingTheTestingAddress) {
     // window's test TallyPrime answers, so none fails here and none is due).
     p._save_address();
     EXPECT_EQ(p.thost->text(), c.shown);
-    EXPECT_FALSE(window->_tally_msg_due);
+    EXPECT_FALSE(window->tally_session().tally_message_due());
     const Json stored = on_disk();
     if (c.host) {
       EXPECT_EQ(stored["tally_host"], *c.host);
@@ -344,12 +346,12 @@ TEST_F(SettingsPageTest, VoucherTypesFollowTheCompany) {
 
   // Lists that belong to another company (the new one's still on their
   // way) are neither offered nor stored for this one.
-  window->_lists_company = QStringLiteral("Other Co");
+  window->tally_session().set_lists(window->tally_session().lists(), QStringLiteral("Other Co"));
   p.load_vtypes();
   EXPECT_EQ(items(vt("payment")), QStringList{"Payment"});
   p.save();
   EXPECT_EQ(on_disk()["vtypes_by_company"]["Acme <b>Ltd</b>"]["payment"], "Bank Payment");
-  window->_lists_company = QStringLiteral("Acme <b>Ltd</b>");
+  window->tally_session().set_lists(window->tally_session().lists(), QStringLiteral("Acme <b>Ltd</b>"));
   p.load_vtypes();
 
   // A selection not saved is replaced by a refill ("Undo changes").

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "app/main/main_window.h"
+#include "app/tally_session/tally_session.h"
 #include "app/workspace/clients_dialog.h"
 #include "tests/gallery/gallery.h"
 
@@ -54,9 +55,9 @@ std::unique_ptr<QWidget> switched_window() {
   QApplication::processEvents();
   window->settings["clients"] = sample_clients();
   window->settings["client"] = "sunrise";
-  window->_apply_client();
+  window->tally_session()._apply_client();
   // The company as the client's company load would leave it (no Tally here).
-  window->company->addItem(QStringLiteral("Sunrise Cold Storage Pvt Ltd"));
+  window->tally_session().company_box()->addItem(QStringLiteral("Sunrise Cold Storage Pvt Ltd"));
   return window;
 }
 

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "app/main/main_window.h"
+#include "app/tally_session/tally_session.h"
 #include "tests/gallery/gallery.h"
 #include "tests/support/fake_tally.h"
 #include "tests/support/fake_tally_demo.h"
@@ -36,10 +37,10 @@ std::unique_ptr<QWidget> demo_frame() {
   auto window = std::make_unique<app::main::MainWindow>();
   window->set_side_autohide(true, false);
   window->update_side_foot();
-  window->connect_tally();
+  window->tally_session().connect_tally();
   QElapsedTimer waited;
   waited.start();
-  while (window->conn->text() != QStringLiteral("Tally connected") && waited.elapsed() < 5000)
+  while (window->tally_session().conn_pill()->text() != QStringLiteral("Tally connected") && waited.elapsed() < 5000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   return window;
 }

@@ -7,6 +7,7 @@
 #include "app/pages/history_page.h"
 #include "app/paths.h"
 #include "app/rows/rows.h"
+#include "app/tally_session/tally_session.h"
 #include "tests/app/rows_fixtures.h"
 #include "tests/gallery/gallery.h"
 
@@ -81,12 +82,14 @@ std::unique_ptr<QWidget> page(int i, int height) {
   QCursor::setPos(4000, 4000);
   write_fixtures();
   auto window = std::make_unique<app::main::MainWindow>();
-  window->tally_vtypes.set("Bank Payment", "Payment");
-  window->tally_vtypes.set("Cash Payment", "Payment");
-  window->tally_vtypes.set("Payment", "Payment");
-  window->tally_vtypes.set("Bank Receipt", "Receipt");
-  window->tally_vtypes.set("Receipt", "Receipt");
-  window->tally_vtypes.set("Contra", "Contra");
+  app::tally_session::TallySession::Lists lists;
+  lists.vtypes.set("Bank Payment", "Payment");
+  lists.vtypes.set("Cash Payment", "Payment");
+  lists.vtypes.set("Payment", "Payment");
+  lists.vtypes.set("Bank Receipt", "Receipt");
+  lists.vtypes.set("Receipt", "Receipt");
+  lists.vtypes.set("Contra", "Contra");
+  window->tally_session().set_lists(lists, std::nullopt);
   QMetaObject::invokeMethod(window->page_settings, "load_vtypes");
   if (i == 1) {
     window->session = statement();

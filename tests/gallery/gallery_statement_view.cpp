@@ -3,6 +3,7 @@
 #include <QSignalBlocker>
 
 #include "app/main/main_window.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/steps_bar.h"
 #include "tests/app/statement_view_fixture.h"
 #include "tests/gallery/gallery.h"
@@ -21,8 +22,8 @@ std::unique_ptr<QWidget> window_with(const std::shared_ptr<zel::pipeline::Sessio
   QCursor::setPos(4000, 4000);  // off the side bar, which would open under it
   auto window = std::make_unique<app::main::MainWindow>();
   {
-    const QSignalBlocker block(window->company);
-    window->company->addItem(QStringLiteral("Acme Traders Pvt Ltd"));
+    const QSignalBlocker block(window->tally_session().company_box());
+    window->tally_session().company_box()->addItem(QStringLiteral("Acme Traders Pvt Ltd"));
   }
   window->resize(window->width(), 900);
   window->file_key = QStringLiteral("gallery");

@@ -51,6 +51,13 @@ app::main::MainWindow& WindowTest::open_window() {
   return *window;
 }
 
+void WindowTest::change_lists(const std::function<void(app::tally_session::TallySession::Lists&)>& change) {
+  app::tally_session::TallySession& tally = window->tally_session();
+  app::tally_session::TallySession::Lists lists = tally.lists();
+  change(lists);
+  tally.set_lists(std::move(lists), tally.lists_company());
+}
+
 void WindowTest::show_active() {
   window->move(300, 200);
   window->show();

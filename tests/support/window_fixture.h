@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "app/main/job_runner.h"
 #include "app/main/main_window.h"
+#include "app/tally_session/tally_session.h"
 #include "tests/support/fake_tally.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/scripted_prompts.h"
@@ -29,6 +31,8 @@ class WindowTest : public ::testing::Test {
   app::main::MainWindow& open_window();
   // Shows the window and makes it the active one, so shortcuts reach it.
   void show_active();
+  // Changes the window's Tally lists as a company load would have left them.
+  void change_lists(const std::function<void(app::tally_session::TallySession::Lists&)>& change);
 
   QTemporaryDir tmp;
   QString home;

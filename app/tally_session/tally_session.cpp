@@ -1,3 +1,5 @@
+#include "app/tally_session/tally_session.h"
+
 #include <QComboBox>
 #include <QCompleter>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/tally_config_dialog.h"
 #include "app/main/icons.h"
+#include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/theme/theme.h"
@@ -29,10 +32,14 @@
 // read only in background jobs; their work steps get copies of what they
 // need, and only the done and fail steps, on the window thread, touch the
 // window.
-namespace app::main {
+namespace app::tally_session {
 
 namespace {
 
+using main::dot_icon;
+using main::Progress;
+using main::prompts;
+using main::Settings;
 using zel::tally::NameMap;
 using zel::tally::TallyClient;
 
@@ -45,15 +52,6 @@ const QString MANAGE = QStringLiteral("__manage__");
 // The voucher-type kinds and the base type Tally gives each.
 const std::pair<const char*, const char*> KINDS[] = {
     {"payment", "Payment"}, {"receipt", "Receipt"}, {"contra", "Contra"}, {"journal", "Journal"}};
-
-// What a company load brings back.
-struct CompanyLists {
-  NameMap ledgers;
-  NameMap groups;
-  QStringList bank;
-  QStringList cash;
-  NameMap vtypes;
-};
 
 // What the map-ledger dialog's reload brings back.
 struct ReloadedLedgers {
@@ -91,11 +89,11 @@ void drop_repeats(QStringList& names) {
 
 // ---- Tally connection ----
 
-void MainWindow::connect_tally() {
+void TallySession::connect_tally() {
   conn->setText(QStringLiteral("Connecting to Tally\u2026"));
   conn->setIcon(dot_icon(theme::AMBER));
   const quint64 gen = ++_conn_gen;
-  run_bg(
+  window.run_bg(
       [](const Progress&) -> std::any {
         const QString url = zel::endpoint::probe();
         return TallyClient(url, std::nullopt, LIST_TIMEOUT_S).list_companies();
@@ -108,7 +106,7 @@ void MainWindow::connect_tally() {
         conn->setText(QStringLiteral("Tally connected"));
         conn->setIcon(dot_icon(theme::CREDIT));
         conn->setToolTip(QStringLiteral("Connected to TallyPrime on this computer. Click to reconnect."));
-        const QString saved = text_at(settings, "company");
+        const QString saved = text_at(window.settings, "company");
         {
           const QSignalBlocker quiet(company);
           company->clear();
@@ -126,15 +124,15 @@ void MainWindow::connect_tally() {
                            {{"stage", "connect"}, {"message", failure.left(DIAG_MESSAGE_CHARS).toStdString()}});
         if (_tally_msg_due) {
           _tally_msg_due = false;
-          error(message);
+          window.error(message);
         }
       });
 }
 
-QString MainWindow::_tally_lost() {
+QString TallySession::_tally_lost() {
   _tally_failed = true;
   QString message = QString::fromUtf8(zel::endpoint::NOT_CONNECTED);
-  if (_legacy_remote) message += QStringLiteral("\n\n") + QString::fromUtf8(zel::endpoint::REMOTE_NOT_SUPPORTED);
+  if (window._legacy_remote) message += QStringLiteral("\n\n") + QString::fromUtf8(zel::endpoint::REMOTE_NOT_SUPPORTED);
   if (conn) {
     conn->setText(QStringLiteral("Tally not connected - click to retry"));
     conn->setIcon(dot_icon(theme::DEBIT));
@@ -143,23 +141,23 @@ QString MainWindow::_tally_lost() {
   return message;
 }
 
-void MainWindow::_conn_clicked() {
+void TallySession::_conn_clicked() {
   _tally_msg_due = true;
   connect_tally();
 }
 
 // ---- Company and bank ledger ----
 
-void MainWindow::on_company() {
+void TallySession::on_company() {
   const QString name = company->currentText();
-  settings["company"] = name.toStdString();
-  save_settings();
-  const QString url = zel::config::text_of(cfg["tally"]["url"]);
+  window.settings["company"] = name.toStdString();
+  window.save_settings();
+  const QString url = zel::config::text_of(window.cfg["tally"]["url"]);
   const quint64 gen = ++_company_gen;
-  run_bg(
+  window.run_bg(
       [url, name](const Progress&) -> std::any {
         const TallyClient client(url, company_arg(name), COMPANY_TIMEOUT_S);
-        CompanyLists lists;
+        TallySession::Lists lists;
         lists.ledgers = client.list_ledgers();
         lists.groups = client.list_groups();
         try {
@@ -175,65 +173,66 @@ void MainWindow::on_company() {
       [this, gen, name](const std::any& result) {
         // A later choice (even of the same company) owns the lists now.
         if (gen != _company_gen) return;
-        const auto lists = std::any_cast<CompanyLists>(result);
-        tally_ledgers = lists.ledgers;
-        tally_groups = lists.groups;
-        bank_ledgers = lists.bank;
-        cash_ledgers = lists.cash;
-        tally_vtypes = lists.vtypes;
-        _lists_company = name;
-        if (page_settings && page_settings->metaObject()->indexOfMethod("load_vtypes()") >= 0)
-          QMetaObject::invokeMethod(page_settings, "load_vtypes");
-        const auto by_company = settings.find("ledger_by_company");
-        const QString saved = by_company != settings.end() ? text_at(*by_company, name) : QString();
+        set_lists(std::any_cast<Lists>(result), name);
+        emit voucher_types_changed();
+        const auto by_company = window.settings.find("ledger_by_company");
+        const QString saved = by_company != window.settings.end() ? text_at(*by_company, name) : QString();
         {
           const QSignalBlocker quiet(ledger);
           ledger->clear();
-          ledger->addItems(bank_ledgers);
+          ledger->addItems(_lists.bank);
           ledger->setEditText(!saved.isEmpty()            ? saved
-                              : bank_ledgers.size() == 1 ? bank_ledgers.first()
+                              : _lists.bank.size() == 1 ? _lists.bank.first()
                                                          : QString());
         }
         _refresh_ledger_lists();
-        if (statement) {
-          pick_ledger_for_statement();
-          _rematch_later();
-        }
+        emit company_loaded();
       },
       [this, gen](const QString& failure) {
         if (gen != _company_gen) return;
-        toast->show_msg(QStringLiteral("Could not read ledgers: ") + failure);
+        window.toast->show_msg(QStringLiteral("Could not read ledgers: ") + failure);
       });
 }
 
-void MainWindow::on_ledger() {
+void TallySession::on_ledger() {
   const QString bank = ledger->currentText().trimmed();
   const std::string company_name = company->currentText().toStdString();
-  if (!settings["ledger_by_company"].is_object()) settings["ledger_by_company"] = Settings::object();
-  Settings& by_company = settings["ledger_by_company"];
+  if (!window.settings["ledger_by_company"].is_object()) window.settings["ledger_by_company"] = Settings::object();
+  Settings& by_company = window.settings["ledger_by_company"];
   const QString old = text_at(by_company, company_name.c_str());
   by_company[company_name] = bank.toStdString();
-  save_settings();
-  if (bank != old && statement) _rematch_later();
+  window.save_settings();
+  if (bank != old) emit bank_ledger_changed();
 }
 
-void MainWindow::_rematch_later() {
-  if (!gate_busy()) {
-    reanalyse();
+void TallySession::_rematch_later() {
+  if (!window.job_gate().gate_busy()) {
+    window.reanalyse();
     return;
   }
-  keep_rematch([this] {
-    if (statement) reanalyse();
+  window.job_gate().keep_rematch([this] {
+    if (window.statement) window.reanalyse();
   });
 }
 
 // ---- The lists every chooser offers ----
 
-QStringList MainWindow::known_ledgers() {
+void TallySession::set_lists(Lists lists, std::optional<QString> company_name) {
+  _lists = std::move(lists);
+  _lists_company = std::move(company_name);
+}
+
+void TallySession::note_created(const QString& name, const QString& group) { _created[name] = group; }
+
+void TallySession::restore_created(const QString& name, const QString& group) { _created.try_emplace(name, group); }
+
+void TallySession::clear_created() { _created.clear(); }
+
+QStringList TallySession::known_ledgers() {
   QStringList names;
-  for (const auto& [name, parent] : tally_ledgers) names << name;
-  for (const auto& [name, group] : created) names << name;
-  const auto& rules = cfg["new_vouchers"]["rules"];
+  for (const auto& [name, parent] : _lists.ledgers) names << name;
+  for (const auto& [name, group] : _created) names << name;
+  const auto& rules = window.cfg["new_vouchers"]["rules"];
   if (rules.is_array())
     for (const auto& rule : rules) {
       const QString name = rule.is_object() && rule.contains("ledger") ? zel::config::text_of(rule["ledger"]) : QString();
@@ -248,16 +247,16 @@ QStringList MainWindow::known_ledgers() {
   return names;
 }
 
-QStringList MainWindow::voucher_type_names() {
+QStringList TallySession::voucher_type_names() {
   QStringList names;
-  const auto& configured = cfg["voucher_types"];
+  const auto& configured = window.cfg["voucher_types"];
   for (const auto& [kind, base] : KINDS) {
     const QString name = configured.is_object() && configured.contains(kind) ? zel::config::text_of(configured[kind])
                                                                               : QString();
     names << (name.isEmpty() ? QString::fromLatin1(base) : name);
   }
   QStringList from_tally;
-  for (const auto& [name, base] : tally_vtypes)
+  for (const auto& [name, base] : _lists.vtypes)
     if (std::any_of(std::begin(KINDS), std::end(KINDS), [&](const auto& k) { return base == QLatin1String(k.second); }))
       from_tally << name;
   std::sort(from_tally.begin(), from_tally.end());
@@ -266,40 +265,41 @@ QStringList MainWindow::voucher_type_names() {
   return names;
 }
 
-QStringList MainWindow::kind_ledgers(const QString& kind) {
-  if (kind == QLatin1String("cash")) return cash_ledgers.isEmpty() ? QStringList{QStringLiteral("Cash")} : cash_ledgers;
+QStringList TallySession::kind_ledgers(const QString& kind) {
+  if (kind == QLatin1String("cash")) return _lists.cash.isEmpty() ? QStringList{QStringLiteral("Cash")} : _lists.cash;
   // The statement's own bank ledger is never the other side of its lines.
-  QStringList names = kind == QLatin1String("bank") ? bank_ledgers : known_ledgers();
+  QStringList names = kind == QLatin1String("bank") ? _lists.bank : known_ledgers();
   names.removeAll(ledger->currentText().trimmed());
   return names;
 }
 
-void MainWindow::_refresh_ledger_lists() {
-  if (!bulk_ledger) return;
-  QString current = bulk_ledger->currentText();
-  QString kind = bulk_vt ? bulk_vt->currentData().toString() : QString();
+void TallySession::_refresh_ledger_lists() {
+  QComboBox* box = window.bulk_ledger;
+  if (!box) return;
+  QString current = box->currentText();
+  QString kind = window.bulk_vt ? window.bulk_vt->currentData().toString() : QString();
   if (kind.isEmpty()) kind = QStringLiteral("regular");
   const QStringList names = kind_ledgers(kind);
   if ((kind == QLatin1String("cash") || kind == QLatin1String("bank")) && !names.contains(current))
     current = names.size() == 1 ? names.first() : QString();
-  const QSignalBlocker quiet(bulk_ledger);
-  bulk_ledger->clear();
-  bulk_ledger->addItems(names);
-  bulk_ledger->addItem(widgets::NEW_LEDGER);
-  if (QCompleter* completer = bulk_ledger->completer())
+  const QSignalBlocker quiet(box);
+  box->clear();
+  box->addItems(names);
+  box->addItem(widgets::NEW_LEDGER);
+  if (QCompleter* completer = box->completer())
     if (auto* model = qobject_cast<QStringListModel*>(completer->model())) model->setStringList(names);
-  bulk_ledger->setEditText(current);
+  box->setEditText(current);
 }
 
-void MainWindow::_reload_ledgers_into(dialogs::MapLedgerDialog* d) {
+void TallySession::_reload_ledgers_into(dialogs::MapLedgerDialog* d) {
   const QString company_name = company->currentText();
-  if (company_name.isEmpty() || tally_ledgers.empty()) return;
-  const QString url = zel::config::text_of(cfg["tally"]["url"]);
+  if (company_name.isEmpty() || _lists.ledgers.empty()) return;
+  const QString url = zel::config::text_of(window.cfg["tally"]["url"]);
   d->loading(true);
   QPointer<dialogs::MapLedgerDialog> dialog(d);
-  const QStringList present_bank = bank_ledgers;
+  const QStringList present_bank = _lists.bank;
   const quint64 gen = _company_gen;
-  run_bg(
+  window.run_bg(
       [url, company_name, present_bank](const Progress&) -> std::any {
         const TallyClient client(url, company_arg(company_name), RELOAD_TIMEOUT_S);
         ReloadedLedgers fresh;
@@ -319,16 +319,16 @@ void MainWindow::_reload_ledgers_into(dialogs::MapLedgerDialog* d) {
         const auto fresh = std::any_cast<ReloadedLedgers>(result);
         int added = 0;
         for (const auto& [name, parent] : fresh.ledgers)
-          if (!tally_ledgers.contains(name)) ++added;
-        tally_ledgers = fresh.ledgers;
-        bank_ledgers = fresh.bank;
-        cash_ledgers = fresh.cash;
-        if (session && session->ledgers) session->ledgers = fresh.ledgers;
+          if (!_lists.ledgers.contains(name)) ++added;
+        _lists.ledgers = fresh.ledgers;
+        _lists.bank = fresh.bank;
+        _lists.cash = fresh.cash;
+        if (window.session && window.session->ledgers) window.session->ledgers = fresh.ledgers;
         _refresh_ledger_lists();
         if (dialog && dialog->isVisible()) {
           std::map<QString, QString> groups;
-          for (const auto& [name, parent] : tally_ledgers) groups[name] = parent;
-          for (const auto& [name, group] : created) groups[name] = group;
+          for (const auto& [name, parent] : _lists.ledgers) groups[name] = parent;
+          for (const auto& [name, group] : _created) groups[name] = group;
           dialog->groups = groups;
           dialog->loading(false, added);
         }
@@ -374,12 +374,12 @@ std::vector<dialogs::TallyConfigDialog::VoucherTypes> vtype_choices(const Settin
 
 }  // namespace
 
-void MainWindow::configure() {
+void TallySession::configure() {
   const QString shown_company = company->currentText();
   const bool connected = _tally_failed.has_value() && !*_tally_failed && company->count() > 0;
-  dialogs::TallyConfigDialog dlg(box_items(company), shown_company, bank_ledgers, ledger->currentText(),
-                                 vtype_choices(settings, cfg, tally_vtypes, shown_company), connected,
-                                 [this] { _conn_clicked(); }, this);
+  dialogs::TallyConfigDialog dlg(box_items(company), shown_company, _lists.bank, ledger->currentText(),
+                                 vtype_choices(window.settings, window.cfg, _lists.vtypes, shown_company), connected,
+                                 [this] { _conn_clicked(); }, &window);
   if (prompts().exec(&dlg) != QDialog::Accepted) return;
   const QString chosen_company = dlg.company->currentText();
   const QString bank = dlg.bank->currentText();
@@ -395,60 +395,60 @@ void MainWindow::configure() {
   // they are stored for that company only, and only once its lists were
   // there (before, the boxes held only fallback names).
   if (!company_changed && !chosen_company.isEmpty() && _lists_company == chosen_company) {
-    if (!settings["vtypes_by_company"].is_object()) settings["vtypes_by_company"] = Settings::object();
-    settings["vtypes_by_company"][chosen_company.toStdString()] = chosen_vtypes;
-    save_settings();
-    if (page_settings && page_settings->metaObject()->indexOfMethod("load_vtypes()") >= 0)
-      QMetaObject::invokeMethod(page_settings, "load_vtypes");
+    if (!window.settings["vtypes_by_company"].is_object()) window.settings["vtypes_by_company"] = Settings::object();
+    window.settings["vtypes_by_company"][chosen_company.toStdString()] = chosen_vtypes;
+    window.save_settings();
+    emit voucher_types_changed();
   }
 
   ledger->setEditText(bank);
   QString saved_for = QStringLiteral(".");
-  if (Settings* entry = workspace::current_entry(settings)) {
+  if (Settings* entry = workspace::current_entry(window.settings)) {
     (*entry)["company"] = chosen_company.toStdString();
     (*entry)["bank_ledger"] = bank.toStdString();
-    saved_for = QStringLiteral(" for ") + workspace::display_name(workspace::current_id(settings), *entry) + u'.';
-    save_settings();
+    saved_for =
+        QStringLiteral(" for ") + workspace::display_name(workspace::current_id(window.settings), *entry) + u'.';
+    window.save_settings();
   }
   on_ledger();
   // As a saved Settings page does: the new company and ledger are read afresh,
   // and a failure is told.
   _tally_msg_due = true;
   connect_tally();
-  toast->show_msg(QStringLiteral("Tally configuration saved") + saved_for);
+  window.toast->show_msg(QStringLiteral("Tally configuration saved") + saved_for);
 }
 
 // ---- Clients ----
 
-void MainWindow::_fill_clients() {
+void TallySession::_fill_clients() {
   const QSignalBlocker quiet(client_cb);
   client_cb->clear();
   client_cb->addItem(QStringLiteral("No client"), QString());
-  for (const auto& [id, entry] : workspace::clients(settings).items()) {
+  for (const auto& [id, entry] : workspace::clients(window.settings).items()) {
     const QString cid = QString::fromStdString(id);
     client_cb->addItem(workspace::display_name(cid, entry), cid);
   }
   client_cb->addItem(QStringLiteral("Manage clients\u2026"), MANAGE);
-  const QString current = text_at(settings, "client");
+  const QString current = text_at(window.settings, "client");
   const int at = current == MANAGE ? -1 : client_cb->findData(current);
   client_cb->setCurrentIndex(at >= 0 ? at : 0);
 }
 
-void MainWindow::on_client() {
+void TallySession::on_client() {
   const QString data = client_cb->currentData().toString();
   if (data == MANAGE) {
     manage_clients();
     return;
   }
   // The open statement's progress goes to the client being left.
-  _note_progress();
-  settings["client"] = data.toStdString();
-  save_settings();
+  window._note_progress();
+  window.settings["client"] = data.toStdString();
+  window.save_settings();
   _apply_client();
 }
 
-void MainWindow::_apply_client() {
-  const auto client = workspace::current(settings);
+void TallySession::_apply_client() {
+  const auto client = workspace::current(window.settings);
   if (client && !client->company.isEmpty()) {
     const int at = company->findText(client->company, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (at >= 0) {
@@ -457,26 +457,27 @@ void MainWindow::_apply_client() {
     }
   }
   if (client && !client->bank_ledger.isEmpty()) ledger->setEditText(client->bank_ledger);
-  cfg = build_cfg();
-  _tell_rules_unreadable();
+  window.cfg = window.build_cfg();
+  window._tell_rules_unreadable();
   _fill_clients();
   try {
-    reload_page(1);
+    window.reload_page(1);
   } catch (const std::exception&) {
     // The Rules page shows what it had; the client is applied all the same.
   }
-  toast->show_msg(client ? QStringLiteral("Working on ") + client->name + QStringLiteral(": its company, folder and rules.")
-                         : QStringLiteral("No client selected - shared rules and folders."));
+  window.toast->show_msg(client ? QStringLiteral("Working on ") + client->name +
+                                      QStringLiteral(": its company, folder and rules.")
+                                : QStringLiteral("No client selected - shared rules and folders."));
 }
 
-void MainWindow::manage_clients() {
-  workspace::ClientsDialog dlg(settings, box_items(company), this);
+void TallySession::manage_clients() {
+  workspace::ClientsDialog dlg(window.settings, box_items(company), &window);
   const int result = prompts().exec(&dlg);
-  save_settings();
+  window.save_settings();
   _fill_clients();
   if (result != QDialog::Accepted) return;
   _apply_client();
-  if (dlg.open_path && QFileInfo::exists(*dlg.open_path)) start_batch({*dlg.open_path});
+  if (dlg.open_path && QFileInfo::exists(*dlg.open_path)) window.start_batch({*dlg.open_path});
 }
 
-}  // namespace app::main
+}  // namespace app::tally_session

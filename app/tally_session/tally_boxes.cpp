@@ -1,0 +1,68 @@
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/main/icons.h"
+#include "app/tally_session/tally_session.h"
+#include "app/theme/theme.h"
+
+// The top bar's part of the session: where the user works (Client › Company
+// › Bank ledger) and the Tally connection pill.
+namespace app::tally_session {
+
+namespace {
+
+constexpr int MAX_LISTED = 24;
+
+// The whole list drops down below the box, "Manage clients…" included: not
+// the style's list laid over the box, which scrolls behind arrows.
+void drop_down_whole(QComboBox* box) {
+  box->setMaxVisibleItems(MAX_LISTED);
+  box->setStyleSheet(QStringLiteral("combobox-popup: 0;"));
+}
+
+// The boxes name themselves while empty: narrow windows hide their captions.
+QComboBox* context_box(const QString& name, const QString& tooltip) {
+  auto* box = new QComboBox;
+  box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  box->setMinimumContentsLength(8);
+  box->setPlaceholderText(name);
+  // With a placeholder a box no longer takes its first item by itself.
+  QObject::connect(box->model(), &QAbstractItemModel::rowsInserted, box, [box] {
+    if (box->currentIndex() < 0) box->setCurrentIndex(0);
+  });
+  box->setToolTip(tooltip);
+  drop_down_whole(box);
+  return box;
+}
+
+}  // namespace
+
+TallySession::TallySession(main::MainWindow& window) : window(window) {
+  client_cb = context_box(QStringLiteral("Client"),
+      QStringLiteral("Client you are working on: its Tally company, folder, rules and recent statements"));
+  connect(client_cb, &QComboBox::activated, this, [this] { on_client(); });
+  company = context_box(QStringLiteral("Company"), QStringLiteral("Company open in Tally"));
+  connect(company, &QComboBox::activated, this, [this] { on_company(); });
+  ledger = new QComboBox;
+  ledger->setEditable(true);
+  ledger->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  ledger->setInsertPolicy(QComboBox::NoInsert);
+  drop_down_whole(ledger);
+  ledger->lineEdit()->setPlaceholderText(QStringLiteral("Bank ledger"));
+  ledger->setToolTip(QStringLiteral("The bank account's ledger in Tally"));
+  connect(ledger, &QComboBox::activated, this, [this] { on_ledger(); });
+  connect(ledger->lineEdit(), &QLineEdit::editingFinished, this, [this] { on_ledger(); });
+
+  conn = new QPushButton(QStringLiteral("Connecting to Tally\u2026"));
+  conn->setObjectName(QStringLiteral("ConnPill"));
+  conn->setCursor(Qt::PointingHandCursor);
+  conn->setIcon(main::dot_icon(theme::AMBER));
+  connect(conn, &QPushButton::clicked, this, [this] { _conn_clicked(); });
+}
+
+QString TallySession::company_name() const { return company->currentText(); }
+
+QString TallySession::bank_ledger() const { return ledger->currentText(); }
+
+}  // namespace app::tally_session
