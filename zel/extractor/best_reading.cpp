@@ -124,10 +124,12 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
                                 int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang) {
   std::vector<int> need;
   PageTexts text;  // what the classifier read, so the passes need not read the pages again
+  bool classified = true;
   try {
     need = ocr_needed_pages(pdf_path, password, ocr, &text);
   } catch (...) {
     // Without the classifier every pass decides page by page.
+    classified = false;
     need.clear();
     text.clear();
   }
@@ -168,7 +170,9 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
         throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
       const int ok = _lines_ok(st);
       tried << QStringLiteral("cleanup %1, %2 dpi: %3/%4 lines check out").arg(med).arg(res).arg(ok).arg(checkable(st));
-      const bool stop = st.ocr_pages.empty() || all_check_out(st, ok);
+      // A text statement's pages OCR'd in place of a layer that held no table
+      // are read once: the further attempts are for scans.
+      const bool stop = st.ocr_pages.empty() || all_check_out(st, ok) || (classified && need.empty());
       readings.push_back(std::move(st));
       if (stop) break;
     }
