@@ -5,6 +5,7 @@
 
 #include "zel/errors.h"
 #include "zel/extractor/events.h"
+#include "zel/extractor/extract_log.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/extractor/page_ocr.h"
 #include "zel/extractor/pass_result.h"
@@ -234,9 +235,23 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
     _ev(QStringLiteral("pass"),
         QStringLiteral("Page(s) %1: the PDF's text there holds no statement line - reading them with OCR.")
             .arg(named.join(QStringLiteral(", "))));
+    // OCR'd as a scan's pages are, then read in their places by a second walk.
+    // An OCR that cannot start leaves the pages named, as the first walk found them.
+    std::map<int, PageOcrResult> read;
+    try {
+      read = ocr_pages(pdf_path, {again.begin(), again.end()}, dpi, OCR_PASS::median(), tesseract_cmd, password,
+                       ocr_lang, {}, stretched);
+    } catch (const std::exception& e) {
+      qCDebug(extract_log, "OCR of pages without a table in their text skipped: %s", e.what());
+      doc.reset();
+      return _finish_pass(ps);
+    }
+    PreOcr ocr_read = pre ? *pre : PreOcr{};
+    for (auto& [pno, result] : read) ocr_read[pno] = std::move(result);
     PassState redo = fresh_pass(pdf_path, password, stretched, ps.st.pages);
     redo.heading_rereads = std::move(rereads);
     in.text = nullptr;  // the first walk took the pages' readings out
+    in.pre = &ocr_read;
     walk_pages(redo, *doc, in, again);
     ps = std::move(redo);
   }
