@@ -128,7 +128,6 @@ struct PassInputs {
 // Reads the pages in order into ps; the pages (from 0) in ocr_instead are
 // read by OCR whatever their text layer holds.
 void walk_pages(PassState& ps, textlayer::Document& doc, const PassInputs& in, const std::set<int>& ocr_instead) {
-  _ev(QStringLiteral("total"), ps.st.pages);
   for (int pno = 0; pno < ps.st.pages; ++pno) {
     if (pno > 0) {
       try {
@@ -218,6 +217,7 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
                 tesseract_cmd, ocr_lang, pre, text};
   auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
   PassState ps = fresh_pass(pdf_path, password, stretched, doc->page_count());
+  _ev(QStringLiteral("total"), ps.st.pages);
   HeadingRereads rereads;
   if (pre && !in.never) rereads = _reread_headings_ahead(pdf_path, password, *pre, ps.st.pages, stretched);
   ps.heading_rereads = rereads;
@@ -252,6 +252,7 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
     redo.heading_rereads = std::move(rereads);
     in.text = nullptr;  // the first walk took the pages' readings out
     in.pre = &ocr_read;
+    _ev(QStringLiteral("total"), redo.st.pages);
     walk_pages(redo, *doc, in, again);
     ps = std::move(redo);
   }
