@@ -137,7 +137,13 @@ QStringList write_damaged(const QDir& dir) {
 // Reads the file and prints what came of it.
 int read_one(const QString& path) {
   try {
-    const zel::models::Statement st = zel::extractor::extract(path);
+    // The reading's notes on what it does again ("Poor scan - ..."), as the window shows them.
+    const auto notes = [](const QString& event) {
+      if (event.startsWith(QStringLiteral("\u00a7pass|")))
+        std::printf("    note: %s\n", qPrintable(event.mid(6).left(140)));
+    };
+    const zel::models::Statement st =
+        zel::extractor::extract(path, std::nullopt, QStringLiteral("auto"), 300, std::nullopt, QStringLiteral("eng"), notes);
     QStringList ocr;
     for (int page : st.ocr_pages) ocr << QString::number(page);
     std::printf("    %zu lines, pages read by OCR: %s\n", st.txns.size(),

@@ -25,7 +25,6 @@ const std::vector<std::pair<int, std::optional<int>>> OCR_PASSES = {
 
 namespace {
 
-constexpr int DEFAULT_MEDIAN = 3;
 const QString AGAIN_LABEL = QStringLiteral("Reading unclear pages again");
 
 int checkable(const models::Statement& st) { return st.txns.empty() ? int(st.schedule.size()) : int(st.txns.size()); }
@@ -37,7 +36,7 @@ bool all_check_out(const models::Statement& st, int ok) {
 
 // Sets the attempt's median size and puts the default back on every way out.
 struct MedianOfAttempts {
-  ~MedianOfAttempts() { OCR_PASS::set_median(DEFAULT_MEDIAN); }
+  ~MedianOfAttempts() { OCR_PASS::set_median(OCR_PASS::DEFAULT_MEDIAN); }
 };
 
 }  // namespace

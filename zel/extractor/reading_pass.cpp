@@ -235,11 +235,13 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
     _ev(QStringLiteral("pass"),
         QStringLiteral("Page(s) %1: the PDF's text there holds no statement line - reading them with OCR.")
             .arg(named.join(QStringLiteral(", "))));
-    // OCR'd as a scan's pages are, then read in their places by a second walk.
+    // OCR'd as a scan's pages are, then read in their places by a second walk;
+    // with the first attempt's cleanup whatever the attempt, so that a
+    // statement read again as a poor scan finds them in the cache.
     // An OCR that cannot start leaves the pages named, as the first walk found them.
     std::map<int, PageOcrResult> read;
     try {
-      read = ocr_pages(pdf_path, {again.begin(), again.end()}, dpi, OCR_PASS::median(), tesseract_cmd, password,
+      read = ocr_pages(pdf_path, {again.begin(), again.end()}, dpi, OCR_PASS::DEFAULT_MEDIAN, tesseract_cmd, password,
                        ocr_lang, {}, stretched);
     } catch (const std::exception& e) {
       qCDebug(extract_log, "OCR of pages without a table in their text skipped: %s", e.what());
