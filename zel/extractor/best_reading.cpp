@@ -144,6 +144,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   std::optional<PreOcr> base;
   // The attempts and re-reads at the same resolution render and stretch each page once.
   StretchedPages stretched(pdf_path, password);
+  PreOcr ocr_instead;  // text pages read by OCR instead, once for all attempts
   {
     MedianOfAttempts restore;
     for (int k = 0; k < int(OCR_PASSES.size()); ++k) {
@@ -163,7 +164,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       PageTexts pass_text = need.empty() ? std::move(text) : text;
       models::Statement st =
           _extract_pass(pdf_path, password, ocr, res, tesseract_cmd, ocr_lang, pre ? &*pre : nullptr, &pass_text,
-                        &stretched);
+                        &stretched, &ocr_instead);
       // A scanned form or letter: every further attempt would OCR it again for nothing.
       if (k == 0 && base && int(st.ocr_pages.size()) >= st.pages && _not_a_statement(st, *base))
         throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);

@@ -212,7 +212,7 @@ PassState fresh_pass(const QString& pdf_path, const std::optional<QString>& pass
 
 models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
                                 int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
-                                const PreOcr* pre, PageTexts* text, StretchedPages* stretched) {
+                                const PreOcr* pre, PageTexts* text, StretchedPages* stretched, PreOcr* ocr_instead) {
   PassInputs in{pdf_path, password, ocr == QLatin1String("always"), ocr == QLatin1String("never"), dpi,
                 tesseract_cmd, ocr_lang, pre, text};
   auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
@@ -235,21 +235,27 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
     _ev(QStringLiteral("pass"),
         QStringLiteral("Page(s) %1: the PDF's text there holds no statement line - reading them with OCR.")
             .arg(named.join(QStringLiteral(", "))));
-    // OCR'd as a scan's pages are, then read in their places by a second walk;
-    // with the first attempt's cleanup whatever the attempt, so that a
-    // statement read again as a poor scan finds them in the cache.
-    // An OCR that cannot start leaves the pages named, as the first walk found them.
-    std::map<int, PageOcrResult> read;
+    // OCR'd as a scan's pages are (once for the whole reading: a further
+    // attempt finds them in ocr_instead), then read in their places by a
+    // second walk. An OCR that cannot start leaves the pages named, as the
+    // first walk found them.
+    PreOcr kept;
+    PreOcr& done = ocr_instead ? *ocr_instead : kept;
+    std::vector<int> to_read;
+    for (int pno : again)
+      if (!done.count(pno)) to_read.push_back(pno);
     try {
-      read = ocr_pages(pdf_path, {again.begin(), again.end()}, dpi, OCR_PASS::DEFAULT_MEDIAN, tesseract_cmd, password,
-                       ocr_lang, {}, stretched);
+      if (!to_read.empty())
+        for (auto& [pno, result] : ocr_pages(pdf_path, to_read, dpi, OCR_PASS::DEFAULT_MEDIAN, tesseract_cmd,
+                                             password, ocr_lang, {}, stretched))
+          done[pno] = std::move(result);
     } catch (const std::exception& e) {
       qCDebug(extract_log, "OCR of pages without a table in their text skipped: %s", e.what());
       doc.reset();
       return _finish_pass(ps);
     }
     PreOcr ocr_read = pre ? *pre : PreOcr{};
-    for (auto& [pno, result] : read) ocr_read[pno] = std::move(result);
+    for (int pno : again) ocr_read[pno] = done.at(pno);
     PassState redo = fresh_pass(pdf_path, password, stretched, ps.st.pages);
     redo.heading_rereads = std::move(rereads);
     in.text = nullptr;  // the first walk took the pages' readings out
