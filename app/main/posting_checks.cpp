@@ -1,4 +1,5 @@
 #include "app/dialogs/check_report_dialog.h"
+#include "app/main/balance_check.h"
 #include "app/main/main_window.h"
 #include "app/main/posting_texts.h"
 #include "app/main/prompts.h"
@@ -62,12 +63,20 @@ std::optional<CheckItem> line_finding(const rows::Rows& model, const zel::models
 std::vector<CheckItem> MainWindow::check_items(const zel::pipeline::Session& s, const HeldRows& held,
                                                const std::optional<std::set<int>>& scope, bool posting) {
   std::vector<CheckItem> items;
-  if (const auto c = posting_texts::closing_check(s.statement); c && !c->ok)
+  if (const auto b = check_balance(s.statement); b && !b->ok)
     items.push_back({WARNING, QStringLiteral("Whole statement"), QStringLiteral("Balance"),
-                     QStringLiteral("Opening + in \u2212 out = \u20B9") + rows::money(c->calc) +
-                         QStringLiteral(", closing is \u20B9") + rows::money(c->closing) +
-                         QStringLiteral(" (difference \u20B9") + rows::money(c->diff) + QStringLiteral(")"),
+                     QStringLiteral("Opening + in \u2212 out = \u20B9") + rows::money(b->calc) +
+                         (b->printed ? QStringLiteral(", printed closing is \u20B9") : QStringLiteral(", closing is \u20B9")) +
+                         rows::money(b->closing) + QStringLiteral(" (difference \u20B9") + rows::money(b->diff) +
+                         QStringLiteral(")"),
                      QStringLiteral("Look for a missing or misread line before posting"), std::nullopt});
+  else if (b && !b->printed)
+    // The last line's own balance proves nothing of lines after it.
+    items.push_back({INFO, QStringLiteral("Whole statement"), QStringLiteral("Balance"),
+                     QStringLiteral("Closing balance not printed - the lines add up to the last line's own balance "
+                                    "\u20B9") +
+                         rows::money(b->closing),
+                     QStringLiteral("Check the totals against the statement before posting"), std::nullopt});
   if (!s.recon || !model) return items;
 
   std::vector<const zel::models::Match*> unmapped;

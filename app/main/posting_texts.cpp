@@ -26,27 +26,4 @@ QString session_company(const zel::pipeline::Session& s) {
   return zel::pipeline::entry_text(zel::pipeline::entry(s.cfg, "tally"), "company").trimmed();
 }
 
-std::optional<Closing> closing_check(const zel::models::Statement& st) {
-  const auto& txns = st.txns;
-  auto first = std::find_if(txns.begin(), txns.end(), [](const auto& t) { return t->balance.has_value(); });
-  if (first == txns.end()) return std::nullopt;
-  zel::Decimal opening;
-  if (st.printed_opening) {
-    opening = *st.printed_opening;
-  } else {
-    opening = *(*first)->balance;
-    for (auto it = txns.begin(); it != std::next(first); ++it) opening = opening - (*it)->credit + (*it)->debit;
-  }
-  Closing c;
-  c.calc = opening + st.total_credit() - st.total_debit();
-  for (auto it = txns.rbegin(); it != txns.rend(); ++it)
-    if ((*it)->balance) {
-      c.closing = *(*it)->balance;
-      break;
-    }
-  c.diff = c.closing - c.calc;
-  c.ok = c.diff.abs() < zel::Decimal::from_text(QStringLiteral("0.01"));
-  return c;
-}
-
 }  // namespace app::main::posting_texts

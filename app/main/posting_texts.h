@@ -20,14 +20,4 @@ QString line_tag(const zel::models::Match& m);
 // The configured company of the session; empty when none.
 QString session_company(const zel::pipeline::Session& s);
 
-// The statement's own balance sum: opening + in − out against the last
-// running balance. None when no line carries a running balance.
-struct Closing {
-  zel::Decimal calc;
-  zel::Decimal closing;
-  zel::Decimal diff;
-  bool ok = true;
-};
-std::optional<Closing> closing_check(const zel::models::Statement& st);
-
 }  // namespace app::main::posting_texts

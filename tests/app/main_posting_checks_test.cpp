@@ -126,6 +126,45 @@ TEST_F(PostingChecks, LineTextsAndTheWholeStatementBalance) {
   EXPECT_EQ(items[2].line, QStringLiteral("05-04-2024 \u00B7 \u20B9 \u00B7 ") + QString(38, u'x'));
 }
 
+// The statement's balance is judged against the closing it prints; where it
+// prints none, the last line's own balance proves nothing of lines after it.
+TEST_F(PostingChecks, WholeStatementBalanceIsMatchedOnlyAgainstAPrintedClosing) {
+  struct Case {
+    const char* name;
+    std::optional<const char*> printed_closing;
+    std::vector<QString> kinds;
+    QString msg;
+  };
+  const Case cases[] = {
+      {"printed and agreeing", "12600.00", {}, {}},
+      {"printed after lines the reading lost",
+       "13100.00",
+       {"warning/Balance"},
+       QStringLiteral("Opening + in \u2212 out = \u20B912,600.00, printed closing is \u20B913,100.00 "
+                      "(difference \u20B9500.00)")},
+      {"not printed",
+       std::nullopt,
+       {"info/Balance"},
+       QStringLiteral("Closing balance not printed - the lines add up to the last line's own balance "
+                      "\u20B912,600.00")},
+  };
+  auto& w = with({row(line(1, D, QStringLiteral("NEFT ACME"), "0", "12500.00", "12600.00"), rc::MATCHED, {},
+                      entry(D, QStringLiteral("Receipt"), QStringLiteral("1"), QStringLiteral("Acme")))});
+  s->statement.opening_balance = dec("100.00");
+  for (const Case& c : cases) {
+    s->statement.printed.closing.reset();
+    if (c.printed_closing) s->statement.printed.closing = dec(*c.printed_closing);
+    const auto items = w.check_items(*s);
+    std::vector<QString> found;
+    for (const auto& i : items) found.push_back(i.sev + u'/' + i.kind);
+    EXPECT_EQ(found, c.kinds) << c.name;
+    if (!items.empty()) {
+      EXPECT_EQ(items[0].line, QStringLiteral("Whole statement")) << c.name;
+      EXPECT_EQ(items[0].msg, c.msg) << c.name;
+    }
+  }
+}
+
 TEST_F(PostingChecks, PostableAndEligibleRows) {
   auto& w = with({row(line(1, D, QStringLiteral("A"), "1.00", "0"), rc::NEW_VOUCHER, QStringLiteral("Rent")),
                   row(line(2, D, QStringLiteral("B"), "2.00", "0"), rc::NEW_VOUCHER, QStringLiteral("Suspense A/c")),

@@ -85,6 +85,37 @@ void write_scan_over_glyph_numbers(const QString& path, const std::vector<Page>&
   pdf.end();
 }
 
+void write_text_pdf_with_covered_scan(const QString& path, const std::vector<Page>& pages, int scanned_page,
+                                      const QStringList& layer) {
+  QPdfWriter writer(path);
+  writer.setResolution(72);
+  writer.setPageSize(QPageSize(QSizeF(A4_WIDTH, A4_HEIGHT), QPageSize::Point));
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  QPainter pdf(&writer);
+  if (!pdf.isActive()) throw std::runtime_error("cannot write " + path.toStdString());
+  const auto draw_text = [&pdf](const Text& t) {
+    QFont f(t.mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
+    f.setPointSizeF(t.size);
+    pdf.setFont(f);
+    pdf.drawText(QPointF(t.x, t.baseline), t.text);
+  };
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (i) writer.newPage();
+    if (int(i) != scanned_page) {
+      pdf.setPen(QPen(Qt::black, 0.8));
+      for (const QLineF& l : pages[i].lines) pdf.drawLine(l);
+      for (const QRectF& r : pages[i].rects) pdf.drawRect(r);
+      for (const Text& t : pages[i].texts) draw_text(t);
+      continue;
+    }
+    double baseline = 60;
+    for (const QString& line : layer) draw_text({line, 40, baseline += 14});
+    // The picture covers the layer.
+    pdf.drawImage(QRectF(0, 0, A4_WIDTH, A4_HEIGHT), scan_of(pages[i]));
+  }
+  pdf.end();
+}
+
 Page glyph_numbers_page(const Page& page) {
   GlyphNumbers glyphs;
   Page out = page;

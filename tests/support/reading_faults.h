@@ -3,6 +3,7 @@
 // word: a scan under a text layer of glyph numbers, balances printed below the
 // table, and the like.
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "tests/support/statement_layouts.h"
@@ -15,6 +16,12 @@ namespace fixtures {
 // one '"', and so on. Pages whose flag in layered is false carry no layer.
 void write_scan_over_glyph_numbers(const QString& path, const std::vector<Page>& pages,
                                    const std::vector<bool>& layered);
+
+// Text pages (drawn as write_text_pdf draws them), but page scanned_page
+// (from 0) is a picture of its print laid over a text layer of other text,
+// the lines of layer: a page whose text says nothing of what it shows.
+void write_text_pdf_with_covered_scan(const QString& path, const std::vector<Page>& pages, int scanned_page,
+                                      const QStringList& layer);
 
 // The page with every text replaced by its glyph numbers (as above), drawn
 // as text: what a text layer without a Unicode map holds.

@@ -72,11 +72,14 @@ TEST_F(AccountedPages, GlyphNumberLayerOverAScanIsReadByOcr) {
 }
 
 // A page between pages that gave lines whose text layer holds glyph numbers
-// and no picture: nothing to OCR, nothing read, and it is named.
+// and no picture: its layer holds no date or amount, so it is read by OCR,
+// which reads the junk its glyphs draw here: nothing read, and it is named.
 TEST_F(AccountedPages, APageBetweenReadPagesThatGivesNoLineIsNamed) {
   const models::Statement st = read(text_pdf({fixtures::statement_page(0, 10),
                                                fixtures::glyph_numbers_page(fixtures::statement_page(1, 10)),
-                                               fixtures::statement_page(2, 10)}));
+                                               fixtures::statement_page(2, 10)}),
+                                    200);
+  EXPECT_EQ(st.ocr_pages, std::vector<int>{2});
   EXPECT_EQ(st.pages_unread, std::set<int>{2});
   EXPECT_EQ(st.warnings.filter(QStringLiteral("page 2: no lines read")).size(), 1);
   EXPECT_TRUE(issue_codes(st).contains(QStringLiteral("page")));
@@ -104,6 +107,48 @@ TEST_F(AccountedPages, CoverAndTermsPagesAreNotNamed) {
   EXPECT_EQ(st.txns.size(), 10u);
   EXPECT_TRUE(st.pages_unread.empty());
   EXPECT_FALSE(issue_codes(st).contains(QStringLiteral("page")));
+}
+
+const QStringList UNRELATED_LAYER = {
+    QStringLiteral("This copy was prepared by the branch for the account holder"),
+    QStringLiteral("Please keep it with your records and contact your branch for any help"),
+};
+
+// A page image of the table under a text layer of other text, between text
+// pages that gave lines: the layer holds no date or amount in the table's
+// columns, so the page is read by OCR in its place among the others.
+TEST_F(AccountedPages, APageWhoseTextHoldsNoTableIsReadByOcr) {
+  fixtures::Layout layout;
+  layout.pages = 3;
+  layout.lines = 36;
+  const fixtures::GeneratedStatement gen = fixtures::make_statement(layout, 17);
+  fixtures::write_text_pdf_with_covered_scan(path("covered.pdf"), gen.pages, 1, UNRELATED_LAYER);
+  const models::Statement st = read(path("covered.pdf"), 200);
+  EXPECT_EQ(st.ocr_pages, std::vector<int>{2});
+  ASSERT_EQ(st.txns.size(), gen.truth.size());
+  for (std::size_t i = 0; i < st.txns.size(); ++i) {
+    EXPECT_EQ(st.txns[i]->date, gen.truth[i].date) << i;
+    EXPECT_EQ(st.txns[i]->balance, gen.truth[i].balance) << i;
+    EXPECT_EQ(st.txns[i]->balance_ok, true) << i;
+  }
+  EXPECT_TRUE(st.pages_unread.empty());
+  EXPECT_TRUE(st.warnings.filter(QStringLiteral("no lines read")).isEmpty()) << st.warnings.join(u'\n').toStdString();
+}
+
+// The same page showing a notice, not the table: OCR finds no line either,
+// and the page stays named.
+TEST_F(AccountedPages, APageThatOcrReadsNoLineFromEitherStaysNamed) {
+  fixtures::Page notice;
+  notice.texts.push_back({QStringLiteral("Notice to our customers"), 60, 100, 16});
+  notice.texts.push_back({QStringLiteral("Our branch will remain closed on account of the annual audit"), 60, 140, 11});
+  fixtures::write_text_pdf_with_covered_scan(
+      path("notice.pdf"), {fixtures::statement_page(0, 10), notice, fixtures::statement_page(2, 10)}, 1,
+      UNRELATED_LAYER);
+  const models::Statement st = read(path("notice.pdf"), 200);
+  EXPECT_EQ(st.ocr_pages, std::vector<int>{2});
+  EXPECT_EQ(st.pages_unread, std::set<int>{2});
+  EXPECT_EQ(st.warnings.filter(QStringLiteral("page 2: no lines read")).size(), 1);
+  EXPECT_EQ(st.txns.size() - placeholders(st).size(), 20u);
 }
 
 fixtures::Layout newest_first_layout() {

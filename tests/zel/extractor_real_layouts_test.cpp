@@ -3,6 +3,7 @@
 // the closing balance.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -10,6 +11,7 @@
 #include "tests/support/real_layouts.h"
 #include "zel/extractor/account_sections.h"
 #include "zel/extractor/extract.h"
+#include "zel/extractor/render.h"
 #include "zel/extractor/yearless_dates.h"
 #include "zel/parse_utils.h"
 #include "zel/pdfcheck.h"
@@ -105,6 +107,23 @@ TEST(RealLayoutsEncryption, IdentityFiltersOpenWithoutAPasswordAndRead) {
 
   EXPECT_EQ(pdfcheck::pdf_status(path).first, QStringLiteral("ok"));
   expect_read_exactly(extract(path), gen);
+}
+
+// The page pictures (source panel, correction dialog, OCR) of such a file are
+// drawn as those of the same file unmarked, and no copy is left behind.
+TEST(RealLayoutsEncryption, IdentityFiltersDrawWithoutAPassword) {
+  const GeneratedStatement gen = fixtures::narration_last_statement(3, 1, 8);
+  QTemporaryDir dir;
+  const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
+  const QString path = dir.filePath(QStringLiteral("identity.pdf"));
+  fixtures::write_text_pdf(plain, gen.pages);
+  fixtures::write_identity_encrypted_copy(plain, path);
+  const QStringList before = QDir::temp().entryList({QStringLiteral("korvane-page-*")});
+
+  const QImage drawn = _render_page(path, 0, 72, std::nullopt);
+  EXPECT_FALSE(drawn.isNull());
+  EXPECT_TRUE(drawn == _render_page(plain, 0, 72, std::nullopt));
+  EXPECT_EQ(QDir::temp().entryList({QStringLiteral("korvane-page-*")}), before);
 }
 
 TEST(RealLayoutsEncryption, TrulyEncryptedContentStillAsksForThePassword) {

@@ -25,7 +25,6 @@ const std::vector<std::pair<int, std::optional<int>>> OCR_PASSES = {
 
 namespace {
 
-constexpr int DEFAULT_MEDIAN = 3;
 const QString AGAIN_LABEL = QStringLiteral("Reading unclear pages again");
 
 int checkable(const models::Statement& st) { return st.txns.empty() ? int(st.schedule.size()) : int(st.txns.size()); }
@@ -37,7 +36,7 @@ bool all_check_out(const models::Statement& st, int ok) {
 
 // Sets the attempt's median size and puts the default back on every way out.
 struct MedianOfAttempts {
-  ~MedianOfAttempts() { OCR_PASS::set_median(DEFAULT_MEDIAN); }
+  ~MedianOfAttempts() { OCR_PASS::set_median(OCR_PASS::DEFAULT_MEDIAN); }
 };
 
 }  // namespace
@@ -124,10 +123,12 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
                                 int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang) {
   std::vector<int> need;
   PageTexts text;  // what the classifier read, so the passes need not read the pages again
+  bool classified = true;
   try {
     need = ocr_needed_pages(pdf_path, password, ocr, &text);
   } catch (...) {
     // Without the classifier every pass decides page by page.
+    classified = false;
     need.clear();
     text.clear();
   }
@@ -143,6 +144,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   std::optional<PreOcr> base;
   // The attempts and re-reads at the same resolution render and stretch each page once.
   StretchedPages stretched(pdf_path, password);
+  PreOcr ocr_instead;  // text pages read by OCR instead, once for all attempts
   {
     MedianOfAttempts restore;
     for (int k = 0; k < int(OCR_PASSES.size()); ++k) {
@@ -162,13 +164,15 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       PageTexts pass_text = need.empty() ? std::move(text) : text;
       models::Statement st =
           _extract_pass(pdf_path, password, ocr, res, tesseract_cmd, ocr_lang, pre ? &*pre : nullptr, &pass_text,
-                        &stretched);
+                        &stretched, &ocr_instead);
       // A scanned form or letter: every further attempt would OCR it again for nothing.
       if (k == 0 && base && int(st.ocr_pages.size()) >= st.pages && _not_a_statement(st, *base))
         throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
       const int ok = _lines_ok(st);
       tried << QStringLiteral("cleanup %1, %2 dpi: %3/%4 lines check out").arg(med).arg(res).arg(ok).arg(checkable(st));
-      const bool stop = st.ocr_pages.empty() || all_check_out(st, ok);
+      // A text statement's pages OCR'd in place of a layer that held no table
+      // are read once: the further attempts are for scans.
+      const bool stop = st.ocr_pages.empty() || all_check_out(st, ok) || (classified && need.empty());
       readings.push_back(std::move(st));
       if (stop) break;
     }

@@ -8,7 +8,7 @@ namespace zel::extractor {
 namespace {
 QMutex events_mutex;
 EventCallback events_slot;
-std::atomic<int> ocr_pass_median{3};
+std::atomic<int> ocr_pass_median{OCR_PASS::DEFAULT_MEDIAN};
 }  // namespace
 
 void EVENTS::set(EventCallback callback) {

@@ -31,6 +31,7 @@ void _ev(const QString& kind, const Fields&... fields) {
 // OCR_PASS["median"]: the median filter size of the reading attempt in progress
 // (3 unless the reading passes changed it).
 namespace OCR_PASS {
+inline constexpr int DEFAULT_MEDIAN = 3;
 int median();
 void set_median(int size);
 }  // namespace OCR_PASS

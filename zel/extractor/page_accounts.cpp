@@ -1,18 +1,29 @@
 #include "zel/extractor/page_accounts.h"
 
-#include <set>
-
 #include "zel/extractor/page_content.h"
 
 namespace zel::extractor {
 
-PageSeen _page_seen(const std::vector<Word>& words, const std::vector<Line>& lines, bool ocr, bool picture) {
+PageSeen _page_seen(const std::vector<Word>& words, const std::vector<Line>& lines, bool ocr, bool picture,
+                    const std::vector<Column>* cols) {
   PageSeen seen;
+  seen.ocr = ocr;
+  seen.table_figures = table_figures(words, cols);
   seen.ink = picture || !words.empty();
   // OCR reads what the page shows; only a text layer can hold characters that are not text.
   seen.reads_like_text = ocr || reads_like_text(words);
   seen.dated_lines = dated_lines(lines);
   return seen;
+}
+
+std::set<int> _pages_to_ocr_instead(const std::map<int, PageSeen>& seen, const std::set<int>& with_lines) {
+  std::set<int> out;
+  if (with_lines.empty()) return out;
+  for (const auto& [page, what] : seen)
+    if (!what.ocr && what.ink && what.table_figures == 0 && page > *with_lines.begin() &&
+        page < *with_lines.rbegin() && !with_lines.count(page))
+      out.insert(page);
+  return out;
 }
 
 QString unread_page_warning(int page) {

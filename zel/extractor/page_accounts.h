@@ -5,8 +5,10 @@
 // skipped without a word.
 #include <QString>
 #include <map>
+#include <set>
 #include <vector>
 
+#include "zel/extractor/column.h"
 #include "zel/extractor/words.h"
 #include "zel/models.h"
 
@@ -17,10 +19,20 @@ struct PageSeen {
   bool ink = false;          // words, or a picture
   bool reads_like_text = false;
   int dated_lines = 0;       // lines starting with a date and carrying an amount
+  bool ocr = false;          // the words are OCR's
+  int table_figures = 0;     // dates in the table's date columns, amounts in its amount columns
 };
 
-// Judges a page from its words (text layer or OCR) and whether it holds a picture.
-PageSeen _page_seen(const std::vector<Word>& words, const std::vector<Line>& lines, bool ocr, bool picture);
+// Judges a page from its words (text layer or OCR) and whether it holds a
+// picture; cols: the table's columns in force on the page, if any.
+PageSeen _page_seen(const std::vector<Word>& words, const std::vector<Line>& lines, bool ocr, bool picture,
+                    const std::vector<Column>* cols);
+
+// The pages (from 1) to read by OCR instead of their text layer: read from
+// the layer between pages that gave lines (with_lines), printing something,
+// yet without a date or an amount in the table's columns. Such a layer is not
+// the page's table (a note laid over a page image, a layer of another text).
+std::set<int> _pages_to_ocr_instead(const std::map<int, PageSeen>& seen, const std::set<int>& with_lines);
 
 // The warning for a page that prints something but gave no line.
 QString unread_page_warning(int page);

@@ -131,6 +131,28 @@ int dated_lines(const std::vector<Line>& lines) {
   return n;
 }
 
+int table_figures(const std::vector<Word>& words, const std::vector<Column>* cols) {
+  const auto column_of = [cols](const Word& w) -> const Column* {
+    for (const Column& c : *cols)
+      if (w.xc() >= c.left && w.xc() < c.right) return &c;
+    return nullptr;
+  };
+  int n = 0;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const bool date = is_date(words, i);
+    if (!date && !is_amount(words[i].text)) continue;
+    if (!cols) {
+      ++n;
+      continue;
+    }
+    const Column* c = column_of(words[i]);
+    if (!c) continue;
+    if (date ? c->name == QLatin1String("date") || c->name == QLatin1String("value_date") : NUMERIC.count(c->name) > 0)
+      ++n;
+  }
+  return n;
+}
+
 bool reads_like_text(const PageContent& c) {
   if (figures(c) >= MIN_FIGURES && figures(c) * FIGURES_SHARE_DIVISOR >= c.words) return true;
   return 2 * c.plain >= c.words;

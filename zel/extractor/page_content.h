@@ -3,6 +3,7 @@
 // holds: dates and amounts in the printed formats, heading words, plain prose.
 #include <vector>
 
+#include "zel/extractor/column.h"
 #include "zel/extractor/words.h"
 
 namespace zel::extractor {
@@ -20,6 +21,10 @@ PageContent page_content(const std::vector<Word>& words);
 // Printed lines that start with a date (after a serial number, perhaps) and
 // carry an amount: the lines a statement table is made of.
 int dated_lines(const std::vector<Line>& lines);
+
+// Dates in the table's date columns and amounts in its amount columns: what
+// a page of the table cannot lack. Without columns, those anywhere on the page.
+int table_figures(const std::vector<Word>& words, const std::vector<Column>* cols);
 
 // The words read like a page of text: statement figures in a fair share, or
 // mostly plain words. A layer of glyph numbers passed off as characters reads

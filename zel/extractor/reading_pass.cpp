@@ -1,9 +1,11 @@
 #include "zel/extractor/reading_pass.h"
 
 #include <cmath>
+#include <set>
 
 #include "zel/errors.h"
 #include "zel/extractor/events.h"
+#include "zel/extractor/extract_log.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/extractor/page_ocr.h"
 #include "zel/extractor/pass_result.h"
@@ -108,80 +110,161 @@ QString ocr_failure_warning(int page, const QString& error_text) {
   return QStringLiteral("Page %1: OCR failed (%2). ").arg(page).arg(error_text) + hint;
 }
 
-models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
-                                int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
-                                const PreOcr* pre, PageTexts* text, StretchedPages* stretched) {
+namespace {
+
+// What every walk over the pages of one reading shares.
+struct PassInputs {
+  const QString& pdf_path;
+  const std::optional<QString>& password;
+  bool always = false;
+  bool never = false;
+  int dpi = 300;
+  const std::optional<QString>& tesseract_cmd;
+  const QString& ocr_lang;
+  const PreOcr* pre = nullptr;
+  PageTexts* text = nullptr;
+};
+
+// Reads the pages in order into ps; the pages (from 0) in ocr_instead are
+// read by OCR whatever their text layer holds.
+void walk_pages(PassState& ps, textlayer::Document& doc, const PassInputs& in, const std::set<int>& ocr_instead) {
+  for (int pno = 0; pno < ps.st.pages; ++pno) {
+    if (pno > 0) {
+      try {
+        doc.release_page(pno - 1);
+      } catch (...) {
+        // Releasing only frees memory early.
+      }
+    }
+    const textlayer::Page page{&doc, pno};
+    std::optional<PageText> known = take_page(in.text, pno);
+    auto [vrules, hrules] = page_borders(doc, pno, known ? &*known : nullptr);
+    std::vector<Word> words;
+    if (!in.always) {
+      try {
+        words = layer_words(page, known);
+      } catch (const textlayer::ReaderError& e) {
+        // A damaged page costs that page, not the statement.
+        ps.st.warnings << damaged_page_warning(pno + 1, e.message());
+        _ev(QStringLiteral("page"), pno + 1, ps.st.pages, QStringLiteral("text"));
+        continue;
+      }
+    }
+    QString source = QStringLiteral("text");
+    PAGE_RULES::set(std::move(vrules));
+
+    if (!in.never && (in.always || ocr_instead.count(pno) || _needs_ocr(page, words))) {
+      try {
+        words = ocr_words(in.pdf_path, pno, in.dpi, in.tesseract_cmd, in.password, in.ocr_lang, in.pre);
+      } catch (...) {
+        ps.st.warnings << ocr_failure_warning(pno + 1, error_text(std::current_exception()));
+        continue;
+      }
+      source = QStringLiteral("ocr");
+      try {
+        if (is_vector_page(doc, pno)) ps.st.vector_pages.insert(pno + 1);
+      } catch (...) {
+        // Without the picture sizes the page is simply not marked.
+      }
+      ps.st.ocr_pages.push_back(pno + 1);
+      if (!words.empty()) ps.st.ocr_confidence[pno + 1] = mean_confidence(words);
+    }
+    _ev(QStringLiteral("page"), pno + 1, ps.st.pages, source);
+
+    const std::vector<Line> lines = _group_lines(words);
+    QStringList texts;
+    texts.reserve(qsizetype(lines.size()));
+    for (const Line& line : lines) texts << _line_text(line);
+    ps.full_text_parts << texts.join(QLatin1Char('\n'));
+    const std::optional<std::vector<Column>> cols_before = ps.cols;
+    const std::size_t rows_before = ps.raw_rows.size();
+    _read_page_table(ps, pno, source, lines, hrules);
+    if (!dated_row_since(ps.raw_rows, rows_before)) {
+      try {
+        ps.seen[pno + 1] = _page_seen(words, lines, source == QLatin1String("ocr"), !doc.images(pno).empty(),
+                                      cols_before ? &*cols_before : nullptr);
+      } catch (const textlayer::ReaderError& e) {
+        ps.st.warnings << damaged_page_warning(pno + 1, e.message());
+      }
+    }
+  }
+}
+
+std::set<int> pages_with_lines(const std::vector<std::shared_ptr<RowRecord>>& rows) {
+  std::set<int> out;
+  for (const auto& r : rows)
+    if (r->kind == QLatin1String("new")) out.insert(r->page);
+  return out;
+}
+
+PassState fresh_pass(const QString& pdf_path, const std::optional<QString>& password, StretchedPages* stretched,
+                     int pages) {
   PassState ps;
   ps.pdf_path = pdf_path;
   ps.password = password;
   ps.stretched = stretched;
   ps.st.file = pdf_path;
-  const bool always = ocr == QLatin1String("always");
-  const bool never = ocr == QLatin1String("never");
-  {
-    auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
-    ps.st.pages = doc->page_count();
-    _ev(QStringLiteral("total"), ps.st.pages);
-    if (pre && !never) ps.heading_rereads = _reread_headings_ahead(pdf_path, password, *pre, ps.st.pages, stretched);
-    for (int pno = 0; pno < ps.st.pages; ++pno) {
-      if (pno > 0) {
-        try {
-          doc->release_page(pno - 1);
-        } catch (...) {
-          // Releasing only frees memory early.
-        }
-      }
-      const textlayer::Page page{doc.get(), pno};
-      std::optional<PageText> known = take_page(text, pno);
-      auto [vrules, hrules] = page_borders(*doc, pno, known ? &*known : nullptr);
-      std::vector<Word> words;
-      if (!always) {
-        try {
-          words = layer_words(page, known);
-        } catch (const textlayer::ReaderError& e) {
-          // A damaged page costs that page, not the statement.
-          ps.st.warnings << damaged_page_warning(pno + 1, e.message());
-          _ev(QStringLiteral("page"), pno + 1, ps.st.pages, QStringLiteral("text"));
-          continue;
-        }
-      }
-      QString source = QStringLiteral("text");
-      PAGE_RULES::set(std::move(vrules));
+  ps.st.pages = pages;
+  return ps;
+}
 
-      if (!never && (always || _needs_ocr(page, words))) {
-        try {
-          words = ocr_words(pdf_path, pno, dpi, tesseract_cmd, password, ocr_lang, pre);
-        } catch (...) {
-          ps.st.warnings << ocr_failure_warning(pno + 1, error_text(std::current_exception()));
-          continue;
-        }
-        source = QStringLiteral("ocr");
-        try {
-          if (is_vector_page(*doc, pno)) ps.st.vector_pages.insert(pno + 1);
-        } catch (...) {
-          // Without the picture sizes the page is simply not marked.
-        }
-        ps.st.ocr_pages.push_back(pno + 1);
-        if (!words.empty()) ps.st.ocr_confidence[pno + 1] = mean_confidence(words);
-      }
-      _ev(QStringLiteral("page"), pno + 1, ps.st.pages, source);
+}  // namespace
 
-      const std::vector<Line> lines = _group_lines(words);
-      QStringList texts;
-      texts.reserve(qsizetype(lines.size()));
-      for (const Line& line : lines) texts << _line_text(line);
-      ps.full_text_parts << texts.join(QLatin1Char('\n'));
-      const std::size_t rows_before = ps.raw_rows.size();
-      _read_page_table(ps, pno, source, lines, hrules);
-      if (!dated_row_since(ps.raw_rows, rows_before)) {
-        try {
-          ps.seen[pno + 1] = _page_seen(words, lines, source == QLatin1String("ocr"), !doc->images(pno).empty());
-        } catch (const textlayer::ReaderError& e) {
-          ps.st.warnings << damaged_page_warning(pno + 1, e.message());
-        }
-      }
+models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
+                                int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
+                                const PreOcr* pre, PageTexts* text, StretchedPages* stretched, PreOcr* ocr_instead) {
+  PassInputs in{pdf_path, password, ocr == QLatin1String("always"), ocr == QLatin1String("never"), dpi,
+                tesseract_cmd, ocr_lang, pre, text};
+  auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
+  PassState ps = fresh_pass(pdf_path, password, stretched, doc->page_count());
+  _ev(QStringLiteral("total"), ps.st.pages);
+  HeadingRereads rereads;
+  if (pre && !in.never) rereads = _reread_headings_ahead(pdf_path, password, *pre, ps.st.pages, stretched);
+  ps.heading_rereads = rereads;
+  walk_pages(ps, *doc, in, {});
+
+  // A text layer that holds nothing of the table between pages that gave
+  // lines is not the page's print: the page is read again, by OCR, in its
+  // place among the others (the walk carries columns and dates page to page).
+  std::set<int> again;
+  if (!in.never)
+    for (int page : _pages_to_ocr_instead(ps.seen, pages_with_lines(ps.raw_rows))) again.insert(page - 1);
+  if (!again.empty()) {
+    QStringList named;
+    for (int pno : again) named << QString::number(pno + 1);
+    _ev(QStringLiteral("pass"),
+        QStringLiteral("Page(s) %1: the PDF's text there holds no statement line - reading them with OCR.")
+            .arg(named.join(QStringLiteral(", "))));
+    // OCR'd as a scan's pages are (once for the whole reading: a further
+    // attempt finds them in ocr_instead), then read in their places by a
+    // second walk. An OCR that cannot start leaves the pages named, as the
+    // first walk found them.
+    PreOcr kept;
+    PreOcr& done = ocr_instead ? *ocr_instead : kept;
+    std::vector<int> to_read;
+    for (int pno : again)
+      if (!done.count(pno)) to_read.push_back(pno);
+    try {
+      if (!to_read.empty())
+        for (auto& [pno, result] : ocr_pages(pdf_path, to_read, dpi, OCR_PASS::DEFAULT_MEDIAN, tesseract_cmd,
+                                             password, ocr_lang, {}, stretched))
+          done[pno] = std::move(result);
+    } catch (const std::exception& e) {
+      qCDebug(extract_log, "OCR of pages without a table in their text skipped: %s", e.what());
+      doc.reset();
+      return _finish_pass(ps);
     }
+    PreOcr ocr_read = pre ? *pre : PreOcr{};
+    for (int pno : again) ocr_read[pno] = done.at(pno);
+    PassState redo = fresh_pass(pdf_path, password, stretched, ps.st.pages);
+    redo.heading_rereads = std::move(rereads);
+    in.text = nullptr;  // the first walk took the pages' readings out
+    in.pre = &ocr_read;
+    _ev(QStringLiteral("total"), redo.st.pages);
+    walk_pages(redo, *doc, in, again);
+    ps = std::move(redo);
   }
+  doc.reset();
   return _finish_pass(ps);
 }
 

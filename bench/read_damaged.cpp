@@ -1,0 +1,212 @@
+// Damaged statement PDFs, each read by Korvane beside MuPDF's own text tool
+// (`mutool draw -F stext -o /dev/null`, when it is on the PATH). Each reading
+// runs in a process of its own; its wall time, CPU and peak memory are set
+// beside the tool's on the same file. What the damage adds to Korvane's reading
+// of the intact statement (the first file read: the window's libraries alone
+// hold more memory than the tool needs) may not exceed what the tool spends on
+// the damaged file.
+//
+//   bench_read_damaged [INTACT.pdf FILE.pdf...]   (default: a generated statement, then damaged copies)
+//   bench_read_damaged --read FILE     (one reading in this process, as the bench runs it)
+//   bench_read_damaged --write DIR     (writes the generated files there, to read them by hand)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <random>
+
+#include "tests/support/pdf_fixtures.h"
+#include "tests/support/reading_faults.h"
+#include "tests/support/statement_layouts.h"
+#include "zel/errors.h"
+#include "zel/extractor/extract.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int PAGES = 48;
+
+struct Cost {
+  bool ran = false;
+  int status = 0;
+  double wall = 0;  // seconds
+  double cpu = 0;   // seconds, user + system
+  double peak_mb = 0;
+};
+
+QByteArray read_all(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs the command to its end under /usr/bin/time, its messages dropped and
+// its output kept in said: the figures are the command's own. (A process started from this
+// one would report this one's peak memory if it were larger.)
+Cost run(const QString& dir, const std::vector<std::string>& command, QByteArray* said = nullptr) {
+  const std::string figures = QDir(dir).filePath(QStringLiteral("figures.txt")).toStdString();
+  std::vector<std::string> args = {"/usr/bin/time", "-f", "%e %U %S %M", "-o", figures};
+  args.insert(args.end(), command.begin(), command.end());
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  const std::string output = QDir(dir).filePath(QStringLiteral("output.txt")).toStdString();
+  posix_spawn_file_actions_addopen(&quiet, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  Cost cost;
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid) return cost;
+  if (said) *said = read_all(QString::fromStdString(output));
+  QFile out(QString::fromStdString(figures));
+  if (!out.open(QIODevice::ReadOnly)) return cost;
+  // The last line holds the figures; a "Command exited with non-zero status" line may come first.
+  const QList<QByteArray> lines = out.readAll().trimmed().split('\n');
+  const QList<QByteArray> f = lines.back().split(' ');
+  if (f.size() != 4) return cost;
+  cost.ran = true;
+  cost.status = status;
+  cost.wall = f[0].toDouble();
+  cost.cpu = f[1].toDouble() + f[2].toDouble();
+  cost.peak_mb = f[3].toDouble() / 1024.0;
+  return cost;
+}
+
+std::vector<fixtures::Page> statement_pages() {
+  fixtures::Layout layout;
+  layout.pages = PAGES;
+  layout.lines = PAGES * 30;
+  return fixtures::make_statement(layout, 48).pages;
+}
+
+void write_all(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+    throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+// The damages met in the wild and by fuzzing: a page drawing forms nested
+// deeper than a reader can follow, a file cut short, stream bytes overwritten.
+QStringList write_damaged(const QDir& dir) {
+  const std::vector<fixtures::Page> pages = statement_pages();
+  QStringList out;
+  const QString whole = dir.filePath(QStringLiteral("whole.pdf"));
+  fixtures::write_text_pdf(whole, pages);
+  const QByteArray bytes = read_all(whole);
+  out << whole;  // the same statement intact: what a reading costs without damage
+  for (int damaged : {0, PAGES / 2}) {
+    const QString path = dir.filePath(QStringLiteral("nested-forms-page-%1.pdf").arg(damaged + 1));
+    fixtures::write_pdf_with_damaged_page(path, pages, damaged);
+    out << path;
+  }
+
+  const QString cut = dir.filePath(QStringLiteral("cut-at-60-percent.pdf"));
+  write_all(cut, bytes.left(bytes.size() * 6 / 10));
+  out << cut;
+
+  std::mt19937 rng(44);
+  for (int runs : {1, 40}) {
+    QByteArray garbled = bytes;
+    std::uniform_int_distribution<qsizetype> at(garbled.size() / 10, garbled.size() * 9 / 10);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int r = 0; r < runs; ++r) {
+      const qsizetype from = at(rng);
+      for (qsizetype i = from; i < std::min(garbled.size(), from + 64); ++i) garbled[i] = char(byte(rng));
+    }
+    const QString path = dir.filePath(QStringLiteral("garbled-%1-runs.pdf").arg(runs));
+    write_all(path, garbled);
+    out << path;
+  }
+  return out;
+}
+
+// Reads the file and prints what came of it.
+int read_one(const QString& path) {
+  try {
+    // The reading's notes on what it does again ("Poor scan - ..."), as the window shows them.
+    const auto notes = [](const QString& event) {
+      if (event.startsWith(QStringLiteral("\u00a7pass|")))
+        std::printf("    note: %s\n", qPrintable(event.mid(6).left(140)));
+    };
+    const zel::models::Statement st =
+        zel::extractor::extract(path, std::nullopt, QStringLiteral("auto"), 300, std::nullopt, QStringLiteral("eng"), notes);
+    QStringList ocr;
+    for (int page : st.ocr_pages) ocr << QString::number(page);
+    std::printf("    %zu lines, pages read by OCR: %s\n", st.txns.size(),
+                ocr.isEmpty() ? "none" : qPrintable(ocr.join(u' ')));
+    std::printf("    %lld warning(s)%s%s\n", static_cast<long long>(st.warnings.size()),
+                st.warnings.isEmpty() ? "" : ", first: ",
+                st.warnings.isEmpty() ? "" : qPrintable(st.warnings.front().left(140)));
+  } catch (const zel::Error& e) {
+    std::printf("    ended: %s\n", qPrintable(e.message().left(160)));
+  } catch (const std::exception& e) {
+    std::printf("    ended: %s\n", e.what());
+  }
+  return 0;
+}
+
+void print(const char* who, const Cost& c) {
+  if (!c.ran) {
+    std::printf("  %-8s not run\n", who);
+    return;
+  }
+  std::printf("  %-8s wall %7.2f s  cpu %7.2f s  peak %7.1f MB%s\n", who, c.wall, c.cpu, c.peak_mb,
+              WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0 ? "" : "  (did not end cleanly)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES")) qputenv("QT_LOGGING_RULES", "zel.extract.debug=false");
+  QGuiApplication app(argc, argv);
+  const QStringList args = QGuiApplication::arguments();
+  if (args.size() == 3 && args[1] == QLatin1String("--read")) return read_one(args[2]);
+  if (args.size() == 3 && args[1] == QLatin1String("--write")) {
+    QDir().mkpath(args[2]);
+    std::printf("%s\n", qPrintable(write_damaged(QDir(args[2])).join(u'\n')));
+    return 0;
+  }
+
+  QTemporaryDir dir;
+  QStringList files = args.mid(1);
+  if (files.isEmpty()) files = write_damaged(QDir(dir.path()));
+  const QString mutool = QStandardPaths::findExecutable(QStringLiteral("mutool"));
+  if (mutool.isEmpty()) std::printf("mutool is not installed: Korvane's figures only\n");
+  int worse = 0;
+  std::optional<Cost> intact;  // Korvane on the first file
+  for (const QString& file : files) {
+    std::printf("%s\n", qPrintable(QFileInfo(file).fileName()));
+    std::fflush(stdout);
+    QByteArray said;
+    const Cost korvane = run(dir.path(), {argv[0], "--read", file.toStdString()}, &said);
+    std::printf("%s", said.constData());
+    print("korvane", korvane);
+    if (!intact) intact = korvane;
+    if (mutool.isEmpty()) continue;
+    const Cost tool = run(dir.path(), {mutool.toStdString(), "draw", "-F", "stext", "-o", "/dev/null", file.toStdString()});
+    print("mutool", tool);
+    // What the damage adds to a reading, against what the tool spends on the file.
+    const double extra_wall = korvane.wall - intact->wall, extra_mb = korvane.peak_mb - intact->peak_mb;
+    std::printf("  damage adds wall %+.2f s, peak %+.1f MB\n", extra_wall, extra_mb);
+    if (extra_wall > tool.wall || extra_mb > tool.peak_mb) ++worse;
+  }
+  if (!mutool.isEmpty())
+    std::printf("%d of %lld file(s): the damage costs Korvane more than mutool spends on the file\n", worse,
+                static_cast<long long>(files.size()));
+  return 0;
+}
