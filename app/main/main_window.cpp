@@ -1,16 +1,19 @@
 #include "app/main/main_window.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QIcon>
 #include <QMetaObject>
 #include <QScreen>
+#include <QUrl>
 
 #include "app/main/crash_log.h"
 #include "app/main/first_size.h"
 #include "app/main/prompts.h"
 #include "app/main/run_config.h"
 #include "app/paths.h"
+#include "app/posting/posting.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/version.h"
 
@@ -42,6 +45,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
           [this] { busy_stop(); },
       },
       [this](const QString& message) { error(message); });
+  _posting_area = std::make_unique<posting::Posting>(*this);
 
   _build();
   setAcceptDrops(true);
@@ -107,6 +111,18 @@ Worker* MainWindow::run_bg(JobFn fn, Done done, Failed failed, const QString& bu
 }
 
 void MainWindow::error(const QString& message) { prompts().warning(this, QStringLiteral("Korvane"), message); }
+
+posting::Posting& MainWindow::posting() { return *_posting_area; }
+
+void MainWindow::open_path(const QString& path) {
+  try {
+    if (_opener)
+      _opener(path);
+    else
+      QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  } catch (...) {
+  }
+}
 
 void MainWindow::reload_page(int i) {
   QWidget* page = i == 1 ? page_rules : i == 4 ? page_history : nullptr;

@@ -67,13 +67,11 @@ class SourceStrip;
 namespace app::rows {
 class Rows;
 }  // namespace app::rows
-namespace app::dialogs {
-struct CheckItem;
-}  // namespace app::dialogs
+namespace app::posting {
+class Posting;
+}
 
 namespace app::main {
-
-struct PostOutcome;
 
 // The one application window. Every operation of the window's subsystems is a
 // member; the members are the window's shared state, read and written
@@ -564,31 +562,17 @@ class MainWindow : public QMainWindow {
   void delete_selected(bool restore = false);
   void toggle_deleted_view();
 
-  // ---- Posting, export and diagnosis (posting*.cpp) ----
-  // A row, by identity, to why the pre-post check holds it back.
-  using HeldRows = std::map<const zel::models::Match*, QString>;
-  void error_report();
-  std::vector<zel::models::Match*> _postable(const std::vector<zel::models::Match*>& rows);
-  void post_selected();
-  void do_post(std::optional<std::set<int>> only = std::nullopt);
-  std::vector<zel::models::Match*> _eligible(zel::pipeline::Session& s);
-  std::vector<dialogs::CheckItem> check_items(const zel::pipeline::Session& s, const HeldRows& held = {},
-                                              const std::optional<std::set<int>>& scope = std::nullopt,
-                                              bool posting = false);
-  void show_check_report();
-  void _post_confirmed(std::shared_ptr<zel::pipeline::Session> s);
-  void _post_done(const PostOutcome& outcome);
-  // Settles the lines Tally never answered for against a fresh reading of
-  // Tally; false when the reading did not reach Tally (they stay unsettled).
-  bool _settle_unconfirmed(const zel::pipeline::Session& fresh);
+  // ---- Posting: the check before posting, the run, its result and the files taken out
+  // (app/posting/) ----
+  posting::Posting& posting();
+
+  // ---- Events, closing, layout by size and diagnosis (posting.cpp, posting_support.cpp) ----
   // A request to Tally failed: the pill says so. Returns the message told.
   QString _tally_lost();
-  void export_report();  // the tool "t_excel"
   bool eventFilter(QObject* obj, QEvent* event) override;
   void _usage_tick();
   void closeEvent(QCloseEvent* event) override;
   void diagnostics_dialog();
-  void save_xml();
   void open_path(const QString& path);
   void diagnose();
   void resizeEvent(QResizeEvent* event) override;
@@ -597,8 +581,6 @@ class MainWindow : public QMainWindow {
   // Tools show their icons alone when the window is narrow or their labels do not fit the bar.
   void _fit_command_bar();
 
-  // A pre-post check or a posting run holds the gate: closing must wait.
-  bool _posting = false;
   // Opens a file or folder in its default program; tests replace it.
   std::function<void(const QString&)> _opener;
 
@@ -614,6 +596,8 @@ class MainWindow : public QMainWindow {
   void fit_busy();
   void make_overlays(QWidget* body);
   void make_shortcuts();
+
+  std::unique_ptr<posting::Posting> _posting_area;
 
  public:
   // The page held under page number `i` (0, 1, 2 or 4), else none.

@@ -11,7 +11,7 @@ struct Session;
 
 // The short texts that name a statement line in the posting findings and
 // results, and the facts of a session that posting compares with the window.
-namespace app::main::posting_texts {
+namespace app::posting::texts {
 
 // "05-04-2024 · ₹12,500.00 · " and the first `narration_chars` of the narration.
 QString line_text(const zel::models::StatementTxn& t, int narration_chars = 38);
@@ -30,4 +30,4 @@ struct Closing {
 };
 std::optional<Closing> closing_check(const zel::models::Statement& st);
 
-}  // namespace app::main::posting_texts
+}  // namespace app::posting::texts

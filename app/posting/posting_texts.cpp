@@ -1,10 +1,10 @@
-#include "app/main/posting_texts.h"
+#include "app/posting/posting_texts.h"
 
 #include "app/rows/money.h"
 #include "zel/pipeline/config_entries.h"
 #include "zel/pipeline/session.h"
 
-namespace app::main::posting_texts {
+namespace app::posting::texts {
 
 namespace {
 const QString SEP = QStringLiteral(" \u00B7 ");
@@ -49,4 +49,4 @@ std::optional<Closing> closing_check(const zel::models::Statement& st) {
   return c;
 }
 
-}  // namespace app::main::posting_texts
+}  // namespace app::posting::texts
