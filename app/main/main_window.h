@@ -74,9 +74,10 @@ class Posting;
 namespace app::main {
 
 // The one application window. Every operation of the window's subsystems is a
-// member; the members are the window's shared state, read and written
-// directly on the window thread. Each subsystem keeps its bodies in a source
-// file of its own (named beside each group below).
+// member, except those of the areas that own their state (posting, reached
+// through `posting()`); the members are the window's shared state, read and
+// written directly on the window thread. Each subsystem keeps its bodies in a
+// source file of its own (named beside each group below).
 class MainWindow : public QMainWindow {
   Q_OBJECT
 

@@ -263,6 +263,7 @@ TEST_F(PostingTest, ClosingWhileCheckingOrPostingIsRefusedAndKeysDoNotReachTheWi
   auto& w = shown(2);
   w.posting().do_post();
   ASSERT_TRUE(w.gate_busy());
+  EXPECT_TRUE(w.posting().busy());
 
   prompts.then(QMessageBox::Ok);
   EXPECT_FALSE(w.close());
@@ -280,6 +281,7 @@ TEST_F(PostingTest, ClosingWhileCheckingOrPostingIsRefusedAndKeysDoNotReachTheWi
 
   app::main::finish_manual_job();
   EXPECT_FALSE(w.gate_busy());
+  EXPECT_FALSE(w.posting().busy());
   EXPECT_EQ(marked(w).size(), 2u);
   EXPECT_FALSE(w.eventFilter(w.company, &press));
   app::main::set_job_mode(JobMode::Synchronous);
