@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/main/main_window.h"
+#include "app/posting/posting.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
@@ -143,8 +144,8 @@ std::unique_ptr<QMenu> MainWindow::_row_menu_at(const QPoint& pos) {
   if (!clearable.empty())
     add(QStringLiteral("Clear ledger mapping (%1)").arg(clearable.size()),
         on([this, clearable] { clear_mapping(clearable); }));
-  const std::size_t n_post = _postable(lines).size();
-  if (n_post >= 1) add(QStringLiteral("Post to Tally (%1)").arg(n_post), on([this] { post_selected(); }));
+  const std::size_t n_post = posting()._postable(lines).size();
+  if (n_post >= 1) add(QStringLiteral("Post to Tally (%1)").arg(n_post), on([this] { posting().post_selected(); }));
   menu->addSeparator();
 
   const bool todo = !settings.is_object() || !settings.contains("start_view") ||

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "app/main/main_window.h"
+#include "app/posting/posting.h"
 #include "app/review/source_strip.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
@@ -110,7 +111,7 @@ void MainWindow::_selection_ui() {
   }
   const int hidden = static_cast<int>(ms.size()) - nvis;
   const int locked = static_cast<int>(ms.size() - editable.size()) - n_gap;
-  const int np = static_cast<int>(_postable(ms).size());
+  const int np = static_cast<int>(posting()._postable(ms).size());
   if (b_selall) {
     b_selall->setText(QStringLiteral("Select all %1 shown").arg(shown));
     b_selall->setVisible(nvis < shown);

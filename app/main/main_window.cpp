@@ -1,10 +1,12 @@
 #include "app/main/main_window.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QIcon>
 #include <QMetaObject>
 #include <QScreen>
+#include <QUrl>
 
 #include "app/main/crash_log.h"
 #include "app/main/first_size.h"
@@ -13,6 +15,7 @@
 #include "app/main/run_config.h"
 #include "app/paths.h"
 #include "app/tally_session/tally_session.h"
+#include "app/posting/posting.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/version.h"
 
@@ -59,6 +62,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
     if (page_settings && page_settings->metaObject()->indexOfMethod("load_vtypes()") >= 0)
       QMetaObject::invokeMethod(page_settings, "load_vtypes");
   });
+  _posting_area = std::make_unique<posting::Posting>(*this);
 
   _build();
   setAcceptDrops(true);
@@ -124,6 +128,18 @@ Worker* MainWindow::run_bg(JobFn fn, Done done, Failed failed, const QString& bu
 }
 
 void MainWindow::error(const QString& message) { prompts().warning(this, QStringLiteral("Korvane"), message); }
+
+posting::Posting& MainWindow::posting() { return *_posting_area; }
+
+void MainWindow::open_path(const QString& path) {
+  try {
+    if (_opener)
+      _opener(path);
+    else
+      QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  } catch (...) {
+  }
+}
 
 void MainWindow::reload_page(int i) {
   QWidget* page = i == 1 ? page_rules : i == 4 ? page_history : nullptr;

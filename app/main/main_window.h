@@ -63,22 +63,21 @@ class SourceStrip;
 namespace app::rows {
 class Rows;
 }  // namespace app::rows
-namespace app::dialogs {
-struct CheckItem;
-}  // namespace app::dialogs
 namespace app::tally_session {
 class TallySession;
+}  // namespace app::tally_session
+namespace app::posting {
+class Posting;
 }
 
 namespace app::main {
 
 class JobGate;
-struct PostOutcome;
 
 // The one application window. Areas that own their state are objects the
-// window owns and offers (`job_gate()`, `tally_session()`); the operations of
-// the other subsystems are still members, and their members the window's
-// shared state, read and written directly on the window thread. Each
+// window owns and offers (`job_gate()`, `tally_session()`, `posting()`); the
+// operations of the other subsystems are still members, and their members the
+// window's shared state, read and written directly on the window thread. Each
 // subsystem keeps its bodies in a source file of its own (named beside each
 // group below).
 class MainWindow : public QMainWindow {
@@ -507,29 +506,15 @@ class MainWindow : public QMainWindow {
   void delete_selected(bool restore = false);
   void toggle_deleted_view();
 
-  // ---- Posting, export and diagnosis (posting*.cpp) ----
-  // A row, by identity, to why the pre-post check holds it back.
-  using HeldRows = std::map<const zel::models::Match*, QString>;
-  void error_report();
-  std::vector<zel::models::Match*> _postable(const std::vector<zel::models::Match*>& rows);
-  void post_selected();
-  void do_post(std::optional<std::set<int>> only = std::nullopt);
-  std::vector<zel::models::Match*> _eligible(zel::pipeline::Session& s);
-  std::vector<dialogs::CheckItem> check_items(const zel::pipeline::Session& s, const HeldRows& held = {},
-                                              const std::optional<std::set<int>>& scope = std::nullopt,
-                                              bool posting = false);
-  void show_check_report();
-  void _post_confirmed(std::shared_ptr<zel::pipeline::Session> s);
-  void _post_done(const PostOutcome& outcome);
-  // Settles the lines Tally never answered for against a fresh reading of
-  // Tally; false when the reading did not reach Tally (they stay unsettled).
-  bool _settle_unconfirmed(const zel::pipeline::Session& fresh);
-  void export_report();  // the tool "t_excel"
+  // ---- Posting: the check before posting, the run, its result and the files taken out
+  // (app/posting/) ----
+  posting::Posting& posting();
+
+  // ---- Events, closing, layout by size and diagnosis (posting.cpp, posting_support.cpp) ----
   bool eventFilter(QObject* obj, QEvent* event) override;
   void _usage_tick();
   void closeEvent(QCloseEvent* event) override;
   void diagnostics_dialog();
-  void save_xml();
   void open_path(const QString& path);
   void diagnose();
   void resizeEvent(QResizeEvent* event) override;
@@ -538,8 +523,6 @@ class MainWindow : public QMainWindow {
   // Tools show their icons alone when the window is narrow or their labels do not fit the bar.
   void _fit_command_bar();
 
-  // A pre-post check or a posting run holds the gate: closing must wait.
-  bool _posting = false;
   // Opens a file or folder in its default program; tests replace it.
   std::function<void(const QString&)> _opener;
 
@@ -556,6 +539,7 @@ class MainWindow : public QMainWindow {
 
   std::unique_ptr<JobGate> _job_gate;
   std::unique_ptr<tally_session::TallySession> _tally_session;
+  std::unique_ptr<posting::Posting> _posting_area;
 
  public:
   // Shows the page held under `i` its newest content (Rules and History).

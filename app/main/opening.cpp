@@ -14,6 +14,7 @@
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/main/statement_file.h"
+#include "app/posting/posting.h"
 #include "app/review/corrections.h"
 #include "app/review/page_images.h"
 #include "app/rows/rows.h"
@@ -322,7 +323,7 @@ void MainWindow::reanalyse() {
   };
   job.done = [this](const std::any& result) {
     const auto fresh = std::any_cast<std::shared_ptr<zel::pipeline::Session>>(result);
-    _settle_unconfirmed(*fresh);
+    posting()._settle_unconfirmed(*fresh);
     show_session(fresh);
   };
   job.busy = path.isEmpty() ? QStringLiteral("Statement") : name_of(path);

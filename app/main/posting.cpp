@@ -12,6 +12,7 @@
 #include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/posting/posting.h"
 #include "app/rows/columns.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
@@ -75,7 +76,7 @@ void MainWindow::_usage_tick() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   // Closing mid-post would leave lines in Tally that the window never marked.
-  if (_posting && job_gate().gate_busy()) {
+  if (posting().busy() && job_gate().gate_busy()) {
     event->ignore();
     prompts().warning(this, QStringLiteral("Korvane"),
                       QStringLiteral("Korvane is still checking or posting with Tally. Wait until it has finished and "

@@ -8,6 +8,7 @@
 
 #include "app/main/main_window.h"
 #include "app/tally_session/tally_session.h"
+#include "app/posting/posting.h"
 #include "app/widgets/buttons.h"
 
 // The bar of actions on the ticked lines, with the fields the bulk mapping
@@ -95,7 +96,7 @@ QWidget* MainWindow::_bulk_bar() {
   connect(b_apply, &QPushButton::clicked, this, [this] { apply_bulk(); });
   b_post_sel = button(QStringLiteral("Post selected"), {}, bar);
   b_post_sel->setToolTip(QStringLiteral("Post only the selected lines to Tally (the others stay as they are)"));
-  connect(b_post_sel, &QPushButton::clicked, this, [this] { post_selected(); });
+  connect(b_post_sel, &QPushButton::clicked, this, [this] { posting().post_selected(); });
   for (QPushButton* b : {b_map, b_approve, b_skip, clear_sel, b_apply, b_post_sel}) row->addWidget(b);
 
   // The bar comes and goes with the ticks; the rows below it must not move

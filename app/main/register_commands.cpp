@@ -8,6 +8,7 @@
 
 #include "app/main/icons.h"
 #include "app/main/main_window.h"
+#include "app/posting/posting.h"
 #include "app/rows/rows.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
@@ -61,11 +62,12 @@ const std::vector<MainWindow::Tool> MainWindow::TOOLS = {
                     "stopped")},
     {},
     {&MainWindow::t_excel, QStringLiteral("Export Excel"), QStringLiteral("table"),
-     [](MainWindow& w) { w.export_report(); }, QStringLiteral("KVS report with every line (Excel)")},
-    {&MainWindow::t_xml, QStringLiteral("Tally XML"), QStringLiteral("code"), [](MainWindow& w) { w.save_xml(); },
+     [](MainWindow& w) { w.posting().export_report(); }, QStringLiteral("KVS report with every line (Excel)")},
+    {&MainWindow::t_xml, QStringLiteral("Tally XML"), QStringLiteral("code"),
+     [](MainWindow& w) { w.posting().save_xml(); },
      QStringLiteral("Save the Tally import files (for manual import)")},
     {&MainWindow::t_err, QStringLiteral("Error report"), QStringLiteral("alert"),
-     [](MainWindow& w) { w.show_check_report(); },
+     [](MainWindow& w) { w.posting().show_check_report(); },
      QStringLiteral("Everything that needs attention before posting - copy or export")},
 };
 

@@ -6,6 +6,7 @@
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/main/register_keys.h"
+#include "app/posting/posting.h"
 #include "app/rows/columns.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
@@ -32,7 +33,7 @@ const std::vector<KeyCommand>& KEY_MAP() {
       {Qt::Key_A, CTRL | SHIFT, QStringLiteral("table_clear"), [](MainWindow& w) { w.table_clear(); }},
       {Qt::Key_M, 0, QStringLiteral("map_ledger_dialog"), [](MainWindow& w) { w.map_ledger_dialog(); }},
       {Qt::Key_Delete, 0, QStringLiteral("delete_selected"), [](MainWindow& w) { w.delete_selected(); }},
-      {Qt::Key_P, 0, QStringLiteral("post_selected"), [](MainWindow& w) { w.post_selected(); }},
+      {Qt::Key_P, 0, QStringLiteral("post_selected"), [](MainWindow& w) { w.posting().post_selected(); }},
       {Qt::Key_B, 0, QStringLiteral("choose_bills"), [](MainWindow& w) { w.choose_bills(); }},
       {Qt::Key_Return, 0, QStringLiteral("_map_current"), [](MainWindow& w) { w._map_current(); }},
       {Qt::Key_Enter, 0, QStringLiteral("_map_current"), [](MainWindow& w) { w._map_current(); }},

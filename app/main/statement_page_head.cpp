@@ -10,6 +10,7 @@
 
 #include "app/main/main_window.h"
 #include "app/main/statement_page_parts.h"
+#include "app/posting/posting.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
@@ -106,7 +107,7 @@ QMenu* more_menu(MainWindow& w, QPushButton* owner) {
   add(QString::fromUtf8("Add a missing line above the current line…"), [&w] { w._add_above_current(); });
   add(QStringLiteral("Remove the current added line"), [&w] { w._remove_current_added(); });
   menu->addSeparator();
-  add(QString::fromUtf8("Error report as Excel file…"), [&w] { w.error_report(); });
+  add(QString::fromUtf8("Error report as Excel file…"), [&w] { w.posting().error_report(); });
   add(QStringLiteral("Open reports folder"), [&w] {
     const auto it = w.cfg.find("output_dir");
     const QString folder =
@@ -134,7 +135,7 @@ QLayout* title_row(MainWindow& w) {
   w.b_more->setProperty("menu", true);  // room for the chevron beside the word
   w.b_post = widgets::button(QStringLiteral("Post to Tally"), {.primary = true});
   w.b_post->setToolTip(QStringLiteral("Post the ready lines to Tally (P posts only the selected lines)"));
-  QObject::connect(w.b_post, &QPushButton::clicked, &w, [&w] { w.do_post(); });
+  QObject::connect(w.b_post, &QPushButton::clicked, &w, [&w] { w.posting().do_post(); });
   for (QPushButton* b : {w.b_open, w.b_notes, w.b_more, w.b_post}) w._head_actions->addWidget(b);
 
   w.b_batch = widgets::button(QStringLiteral("Batch"));

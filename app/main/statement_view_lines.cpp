@@ -10,6 +10,7 @@
 
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/posting/posting.h"
 #include "app/review/issues_dialog.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
@@ -271,7 +272,7 @@ void MainWindow::_step_clicked(int step) {
         choose_ledger();
       break;
     case 3:
-      if (b_post && b_post->isEnabled()) do_post();
+      if (b_post && b_post->isEnabled()) posting().do_post();
       break;
     default:
       break;

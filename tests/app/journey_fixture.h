@@ -19,6 +19,7 @@
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/post_dialog.h"
 #include "app/posted_register/posted_register.h"
+#include "app/posting/posting.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
 #include "app/tally_session/tally_session.h"
@@ -255,7 +256,7 @@ class JourneyTest : public WindowTest {
   std::size_t postable_now() const {
     const zel::models::LineKeys keys = zel::models::line_keys(window->session->statement);
     std::size_t n = 0;
-    for (const Match* m : window->_eligible(*window->session))
+    for (const Match* m : window->posting()._eligible(*window->session))
       n += !window->model->posted_keys.contains(keys.value(m->txn.get())) && !window->model->deleted.contains(m->txn->idx);
     return n;
   }

@@ -15,6 +15,7 @@
 #include "app/dialogs/post_dialog.h"
 #include "app/main/job_gate.h"
 #include "app/posted_register/posted_register.h"
+#include "app/posting/posting.h"
 #include "app/rows/rows.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/cards.h"
@@ -73,7 +74,7 @@ class ReadingJourney : public WindowTest {
 
   // The lines the window would post now.
   static int postable(app::main::MainWindow& w) {
-    return w.session ? static_cast<int>(w._eligible(*w.session).size()) : 0;
+    return w.session ? static_cast<int>(w.posting()._eligible(*w.session).size()) : 0;
   }
 
   // Ticks every line going `dir` ("in" or "out") and gives them `ledger`
@@ -94,7 +95,7 @@ class ReadingJourney : public WindowTest {
       EXPECT_NE(dynamic_cast<app::dialogs::PostDialog*>(d), nullptr) << d->metaObject()->className();
       return int(QDialog::Accepted);
     });
-    w.do_post();
+    w.posting().do_post();
     EXPECT_EQ(prompts.left(), 0u);
     EXPECT_FALSE(w.job_gate().gate_busy());
   }

@@ -15,6 +15,7 @@
 #include "app/dialogs/post_dialog.h"
 #include "app/main/drafts.h"
 #include "app/main/job_gate.h"
+#include "app/posting/posting.h"
 #include "app/review/add_line_dialog.h"
 #include "app/review/correct_dialog.h"
 #include "app/rows/columns.h"
@@ -241,7 +242,7 @@ TEST_F(LineJourney, CorrectedAddedAndDeletedLinesSurviveARematchAndAReopen) {
     static_cast<app::dialogs::PostDialog*>(d)->backup->setChecked(true);
     return int(QDialog::Accepted);
   });
-  window->do_post(std::set<int>{corrected, added, deleted});
+  window->posting().do_post(std::set<int>{corrected, added, deleted});
   std::map<int, QString> in_tally;
   for (const auto& voucher : tally->scenario().companies[0].vouchers)
     for (const auto& [idx, key] : sent)

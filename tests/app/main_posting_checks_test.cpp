@@ -5,6 +5,7 @@
 #include "app/dialogs/check_report_dialog.h"
 #include "app/main/job_gate.h"
 #include "app/main/main_window.h"
+#include "app/posting/posting.h"
 #include "app/rows/rows.h"
 #include "app/widgets/toast.h"
 #include "tests/app/rows_fixtures.h"
@@ -61,14 +62,14 @@ TEST_F(PostingChecks, EachLineGivesAtMostOneFindingInRuleOrder) {
                       entry(D, QStringLiteral("Receipt"), QStringLiteral("1"), QStringLiteral("Boss")))});
   at(2)->reason = QStringLiteral("balance does not follow");
   w.model->deleted.insert(8);
-  const app::main::MainWindow::HeldRows held = {
+  const app::posting::Posting::HeldRows held = {
       {at(0), QStringLiteral("already posted by Korvane (found in Tally)")},  // missing wins
       {at(3), QStringLiteral("already posted by Korvane (found in Tally)")},
       {at(4), QStringLiteral("bills changed - bill 7 is settled")},
       {at(5), QStringLiteral("possible duplicate: Tally already has Payment 9")},
       {at(7), QStringLiteral("possible duplicate: deleted lines never show")},
   };
-  const auto items = w.check_items(*s, held);
+  const auto items = w.posting().check_items(*s, held);
   EXPECT_EQ(kinds(items), (std::vector<QString>{"error/Missing line", "error/Amount to check", "error/Amount to check",
                                                  "warning/Already posted", "warning/Bill to choose again",
                                                  "warning/Possible duplicate"}));
@@ -78,7 +79,7 @@ TEST_F(PostingChecks, EachLineGivesAtMostOneFindingInRuleOrder) {
   EXPECT_EQ(items[0].action, QStringLiteral("Double-click it and add the details from the PDF"));
 
   // The Error report has no held map: those lines are fine there.
-  EXPECT_EQ(kinds(w.check_items(*s)),
+  EXPECT_EQ(kinds(w.posting().check_items(*s)),
             (std::vector<QString>{"error/Missing line", "error/Amount to check", "error/Amount to check"}));
 }
 
@@ -88,10 +89,10 @@ TEST_F(PostingChecks, LinesToCheckAreOneNoteWhenPostingEverything) {
   auto& w = with({row(gap(200001, D, "5.00", "0"), rc::NEW_VOUCHER),
                   row(line(2, D, QStringLiteral("CHQ 1"), "10.00", "0"), rc::REVIEW),
                   row(line(3, D, QStringLiteral("UPI X"), "12.00", "0"), rc::NEW_VOUCHER, QStringLiteral("Rent"))});
-  const auto posting = w.check_items(*s, {}, std::nullopt, true);
+  const auto posting = w.posting().check_items(*s, {}, std::nullopt, true);
   EXPECT_EQ(kinds(posting), (std::vector<QString>{"info/To check first"}));
   EXPECT_EQ(posting[0].line, QStringLiteral("2 line(s)"));
-  EXPECT_EQ(kinds(w.check_items(*s, {}, std::set<int>{2, 3}, true)), (std::vector<QString>{"error/Amount to check"}));
+  EXPECT_EQ(kinds(w.posting().check_items(*s, {}, std::set<int>{2, 3}, true)), (std::vector<QString>{"error/Amount to check"}));
 }
 
 TEST_F(PostingChecks, UnmappedLinesAreOneNoteWhenPostingEverythingAndErrorsOtherwise) {
@@ -99,14 +100,14 @@ TEST_F(PostingChecks, UnmappedLinesAreOneNoteWhenPostingEverythingAndErrorsOther
                   row(line(2, D, QStringLiteral("B"), "2.00", "0"), rc::NEW_VOUCHER, QStringLiteral("Suspense A/c")),
                   row(line(3, D, QStringLiteral("C"), "3.00", "0"), rc::NEW_VOUCHER),
                   row(line(4, D, QStringLiteral("D"), "4.00", "0"), rc::NEW_VOUCHER, QStringLiteral("Rent"))});
-  const auto posting = w.check_items(*s, {}, std::nullopt, true);
+  const auto posting = w.posting().check_items(*s, {}, std::nullopt, true);
   ASSERT_EQ(posting.size(), 1u);
   EXPECT_EQ(posting[0].sev, QStringLiteral("info"));
   EXPECT_EQ(posting[0].line, QStringLiteral("3 line(s)"));
   EXPECT_EQ(posting[0].kind, QStringLiteral("No ledger yet"));
 
-  EXPECT_EQ(kinds(w.check_items(*s)), (std::vector<QString>{"error/No ledger", "error/No ledger", "error/No ledger"}));
-  const auto scoped = w.check_items(*s, {}, std::set<int>{3, 4}, true);
+  EXPECT_EQ(kinds(w.posting().check_items(*s)), (std::vector<QString>{"error/No ledger", "error/No ledger", "error/No ledger"}));
+  const auto scoped = w.posting().check_items(*s, {}, std::set<int>{3, 4}, true);
   ASSERT_EQ(scoped.size(), 1u);
   EXPECT_EQ(scoped[0].idx, 3);
 }
@@ -116,7 +117,7 @@ TEST_F(PostingChecks, LineTextsAndTheWholeStatementBalance) {
                        "12600.00");
   auto zero = line(2, D, QString(38, u'x'), "0", "0", "12000.00");  // the balance does not follow
   auto& w = with({row(long_one, rc::REVIEW), row(zero, rc::REVIEW)});
-  const auto items = w.check_items(*s);
+  const auto items = w.posting().check_items(*s);
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].line, QStringLiteral("Whole statement"));
   EXPECT_EQ(items[0].msg, QStringLiteral("Opening + in \u2212 out = \u20B912,600.00, closing is \u20B912,000.00 "
@@ -154,7 +155,7 @@ TEST_F(PostingChecks, WholeStatementBalanceIsMatchedOnlyAgainstAPrintedClosing) 
   for (const Case& c : cases) {
     s->statement.printed.closing.reset();
     if (c.printed_closing) s->statement.printed.closing = dec(*c.printed_closing);
-    const auto items = w.check_items(*s);
+    const auto items = w.posting().check_items(*s);
     std::vector<QString> found;
     for (const auto& i : items) found.push_back(i.sev + u'/' + i.kind);
     EXPECT_EQ(found, c.kinds) << c.name;
@@ -175,17 +176,17 @@ TEST_F(PostingChecks, PostableAndEligibleRows) {
   at(3)->post = false;
   std::vector<zel::models::Match*> all;
   for (int i = 0; i < 6; ++i) all.push_back(at(i));
-  EXPECT_EQ(w._postable(all), (std::vector<zel::models::Match*>{at(0), at(4), at(5)}));
+  EXPECT_EQ(w.posting()._postable(all), (std::vector<zel::models::Match*>{at(0), at(4), at(5)}));
 
   s->excluded = {6};
-  EXPECT_EQ(w._eligible(*s), (std::vector<zel::models::Match*>{at(0)}));
+  EXPECT_EQ(w.posting()._eligible(*s), (std::vector<zel::models::Match*>{at(0)}));
   s->only = std::set<int>{5};
-  EXPECT_TRUE(w._eligible(*s).empty());
+  EXPECT_TRUE(w.posting()._eligible(*s).empty());
 }
 
 TEST_F(PostingChecks, PostSelectedWithNothingPostableOnlySaysSo) {
   auto& w = with({row(line(1, D, QStringLiteral("A"), "1.00", "0"), rc::NEW_VOUCHER)});
-  w.post_selected();
+  w.posting().post_selected();
   EXPECT_EQ(w.toast->msg->text(), QStringLiteral("Nothing to post in the selection - give the lines a ledger first."));
   EXPECT_FALSE(w.job_gate().gate_busy());
 }
@@ -194,7 +195,7 @@ TEST_F(PostingChecks, TheGuardsRefusalIsShownAsItIsAndNothingStarts) {
   auto& w = with({row(line(1, D, QStringLiteral("A"), "1.00", "0"), rc::NEW_VOUCHER, QStringLiteral("Rent"))});
   s->recon.reset();
   prompts.then(QMessageBox::Ok);
-  w.do_post(std::set<int>{1});
+  w.posting().do_post(std::set<int>{1});
   EXPECT_EQ(prompts.seen().back().text, QStringLiteral("Nothing to post - the statement was not reconciled."));
   EXPECT_FALSE(s->only.has_value());
   EXPECT_FALSE(w.job_gate().gate_busy());

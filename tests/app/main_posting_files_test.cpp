@@ -8,8 +8,9 @@
 #include <QTemporaryDir>
 
 #include "app/main/main_window.h"
-#include "app/main/posting_run.h"
 #include "app/posted_register/posted_register.h"
+#include "app/posting/posting.h"
+#include "app/posting/posting_run.h"
 #include "app/rows/rows.h"
 #include "app/widgets/toast.h"
 #include "tests/app/rows_fixtures.h"
@@ -66,7 +67,7 @@ TEST_F(PostingFiles, TheOutcomeOfARunMarksRecordsAndReports) {
   s->confirmed = {key(1)};
   auto fresh = session({row(at(0).txn, rc::ALREADY_RECONCILED), row(at(1).txn, rc::NEW_VOUCHER)}, cfg);
 
-  w._post_done(app::main::PostOutcome{s, fresh, {}, {QStringLiteral("Tally was not read back: nothing")}});
+  w.posting()._post_done(app::posting::PostOutcome{s, fresh, {}, {QStringLiteral("Tally was not read back: nothing")}});
   EXPECT_EQ(w.model->posted_keys.value(key(0)), QStringLiteral("17-12-2026 10:00"));
   EXPECT_EQ(w.model->posted_keys.value(key(1)), QStringLiteral("17-12-2026 10:00 (not read back)"));
   EXPECT_FALSE(w.model->posted_keys.contains(key(2)));
@@ -79,7 +80,7 @@ TEST_F(PostingFiles, TheOutcomeOfARunMarksRecordsAndReports) {
 }
 
 TEST_F(PostingFiles, TheFinishLineCarriesTheVerdictAndCounts) {
-  using app::main::finish_line;
+  using app::posting::finish_line;
   EXPECT_EQ(finish_line(0, 0, 0, false), QStringLiteral("\u00A7finish|ok|No new vouchers"));
   EXPECT_EQ(finish_line(0, 4, 0, false), QStringLiteral("\u00A7finish|ok|No new vouchers, 4 bank date(s) set"));
   EXPECT_EQ(finish_line(5, 0, 1, false), QStringLiteral("\u00A7finish|warn|5 voucher(s) posted - 1 error(s), see the result"));
@@ -90,7 +91,7 @@ TEST_F(PostingFiles, ExportWritesTheWorkbookUnderTheStatementsNameAndOpensIt) {
   auto& w = with(session({row(line(1, D, QStringLiteral("NEFT RENT"), "10.00", "0"), rc::NEW_VOUCHER, QStringLiteral("Rent"))}));
   const QString target = QDir(out.path()).filePath(QStringLiteral("mine.xlsx"));
   prompts.then(target);
-  w.export_report();
+  w.posting().export_report();
   ASSERT_EQ(prompts.seen().size(), 1u);
   EXPECT_EQ(prompts.seen()[0].text, QDir(out.path()).filePath(QStringLiteral("Bank.Statement - KVS.xlsx")));
   EXPECT_FALSE(si::sheet_names(target).isEmpty());
@@ -100,7 +101,7 @@ TEST_F(PostingFiles, ExportWritesTheWorkbookUnderTheStatementsNameAndOpensIt) {
   // A file that cannot be written: the reason and what to do, nothing opened.
   QDir().mkpath(QDir(out.path()).filePath(QStringLiteral("busy.xlsx")));
   prompts.then(QDir(out.path()).filePath(QStringLiteral("busy.xlsx"))).then(QMessageBox::Ok);
-  w.export_report();
+  w.posting().export_report();
   EXPECT_TRUE(prompts.seen().back().text.startsWith(QStringLiteral("Could not save the Excel file:\n")));
   EXPECT_TRUE(prompts.seen().back().text.endsWith(QStringLiteral("Close it in Excel if it is open and try again.")));
   EXPECT_EQ(opened.size(), 1);
@@ -120,7 +121,7 @@ TEST_F(PostingFiles, TheErrorReportListsTheLinesNeedingAttentionAndTheStatements
   s->statement.issues.push_back({QStringLiteral("date"), QStringLiteral("error"), QStringLiteral("line only"), 3, 1});
   const QString target = QDir(out.path()).filePath(QStringLiteral("errors.xlsx"));
   prompts.then(target);
-  w.error_report();
+  w.posting().error_report();
   EXPECT_EQ(prompts.seen()[0].text, QDir(out.path()).filePath(QStringLiteral("Bank.Statement - error report.xlsx")));
   EXPECT_EQ(si::sheet_names(target), QStringList{QStringLiteral("Errors")});
 
@@ -148,13 +149,13 @@ TEST_F(PostingFiles, TallyImportFilesAreWrittenIntoTheRunFolderAndTheirNotesList
                               entry(D, QStringLiteral("Receipt"), QStringLiteral("9"), QStringLiteral("Boss")))}));
   s->ledgers = zel::tally::NameMap();
   s->ledgers->set(QStringLiteral("Rent"), QStringLiteral("Indirect Expenses"));
-  w.save_xml();
+  w.posting().save_xml();
   EXPECT_TRUE(QFile::exists(QDir(s->out_dir).filePath(QStringLiteral("02_new_vouchers.xml"))));
   EXPECT_EQ(opened, QStringList{s->out_dir});
   EXPECT_TRUE(w.toast->msg->text().startsWith(QStringLiteral("Saved ")));
   const QStringList notes = s->problems;
   EXPECT_EQ(notes.filter(QStringLiteral("no bank allocation")).size(), 1);
-  w.save_xml();
+  w.posting().save_xml();
   EXPECT_EQ(s->problems, notes);
   EXPECT_EQ(s->problems.removeDuplicates(), 0);
 
@@ -164,7 +165,7 @@ TEST_F(PostingFiles, TallyImportFilesAreWrittenIntoTheRunFolderAndTheirNotesList
   blocker.close();
   s->out_dir = QDir(blocker.fileName()).filePath(QStringLiteral("run"));
   prompts.then(QMessageBox::Ok);
-  w.save_xml();
+  w.posting().save_xml();
   EXPECT_TRUE(prompts.seen().back().text.startsWith(QStringLiteral("Could not write the Tally import files:")));
 }
 
@@ -180,9 +181,9 @@ TEST_F(PostingFiles, FilesAreWrittenByJobsBesideTheWindow) {
   const QString workbook = QDir(out.path()).filePath(QStringLiteral("kvs.xlsx"));
   const QString errors = QDir(out.path()).filePath(QStringLiteral("errors.xlsx"));
   const std::vector<Case> cases = {
-      {"export", [&](auto& w) { prompts.then(workbook); w.export_report(); }, [&] { return workbook; }},
-      {"error report", [&](auto& w) { prompts.then(errors); w.error_report(); }, [&] { return errors; }},
-      {"import files", [](auto& w) { w.save_xml(); },
+      {"export", [&](auto& w) { prompts.then(workbook); w.posting().export_report(); }, [&] { return workbook; }},
+      {"error report", [&](auto& w) { prompts.then(errors); w.posting().error_report(); }, [&] { return errors; }},
+      {"import files", [](auto& w) { w.posting().save_xml(); },
        [&] { return QDir(s->out_dir).filePath(QStringLiteral("02_new_vouchers.xml")); }},
   };
   auto& w = with(session({row(line(1, D, QStringLiteral("UPI A"), "10.00", "0"), rc::NEW_VOUCHER, QStringLiteral("Rent")),

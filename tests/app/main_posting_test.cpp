@@ -18,6 +18,7 @@
 #include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/posted_register/posted_register.h"
+#include "app/posting/posting.h"
 #include "app/rows/rows.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
@@ -129,7 +130,7 @@ TEST_F(PostingTest, HundredAndTwentyLinesArePostedInBatchesReadBackMarkedAndReco
   auto& w = shown(120);
   const auto posted_session = w.session;
   prompts.then(accept_post);
-  w.do_post();
+  w.posting().do_post();
 
   ASSERT_NE(w.session, posted_session) << "the read-back session is shown";
   const auto held = in_tally(*posted_session);
@@ -145,7 +146,7 @@ TEST_F(PostingTest, HundredAndTwentyLinesArePostedInBatchesReadBackMarkedAndReco
 
   // Posting again offers nothing: every line is in Tally.
   prompts.then(accept_post);
-  w.do_post();
+  w.posting().do_post();
   EXPECT_EQ(in_tally(*posted_session).size(), 120u);
   EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), 120u);
   EXPECT_EQ(toast_text(w), QStringLiteral("Posted 0 of 0 line(s)"));
@@ -180,7 +181,7 @@ TEST_F(PostingTest, FaultsMidRunMarkExactlyWhatTallyHoldsAndTheRestIsPostedOnce)
     auto& w = shown(120);
     const auto first = w.session;
     prompts.then(accept_post);
-    w.do_post();
+    w.posting().do_post();
     const auto held = in_tally(*first);
     EXPECT_LT(held.size(), 120u);
     EXPECT_EQ(marked(w), keys_of(held));
@@ -189,7 +190,7 @@ TEST_F(PostingTest, FaultsMidRunMarkExactlyWhatTallyHoldsAndTheRestIsPostedOnce)
 
     tally.update_scenario([](auto& s) { s.import_faults = {}; });
     prompts.then(accept_post);
-    w.do_post();
+    w.posting().do_post();
     const auto after = in_tally(*first);
     EXPECT_EQ(after.size(), 120u);
     for (const auto& [key, n] : after) EXPECT_EQ(n, 1) << key.toStdString();
@@ -201,7 +202,7 @@ TEST_F(PostingTest, AWorkbookThatCannotBeWrittenStillMarksAndRecordsThePostedLin
   auto& w = shown(12);
   QDir().mkpath(w.session->report());  // a folder where the workbook goes
   prompts.then(accept_post);
-  w.do_post();
+  w.posting().do_post();
   const auto held = in_tally(*w.session);
   EXPECT_EQ(held.size(), 12u);
   EXPECT_EQ(marked(w), keys_of(held));
@@ -218,7 +219,7 @@ TEST_F(PostingTest, ARegisterThatCannotBeWrittenIsAWarningAndTheLinesStayMarked)
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   prompts.then(accept_post).then(QMessageBox::Ok);
-  w.do_post();
+  w.posting().do_post();
   EXPECT_EQ(marked(w).size(), 4u);
   ASSERT_FALSE(prompts.seen().empty());
   EXPECT_TRUE(prompts.seen().back().text.contains(QStringLiteral("posting register"))) << prompts.seen().back().text.toStdString();
@@ -227,7 +228,7 @@ TEST_F(PostingTest, ARegisterThatCannotBeWrittenIsAWarningAndTheLinesStayMarked)
 TEST_F(PostingTest, CancellingTheConfirmationPostsNothingAndResetsTheScope) {
   auto& w = shown(3);
   prompts.then([](QDialog*) { return int(QDialog::Rejected); });
-  w.do_post(std::set<int>{1, 2});
+  w.posting().do_post(std::set<int>{1, 2});
   EXPECT_FALSE(w.session->only.has_value());
   EXPECT_TRUE(tally.scenario().companies[0].vouchers.empty());
   EXPECT_TRUE(marked(w).empty());
@@ -236,7 +237,7 @@ TEST_F(PostingTest, CancellingTheConfirmationPostsNothingAndResetsTheScope) {
 TEST_F(PostingTest, OnlyTheChosenLinesArePosted) {
   auto& w = shown(5);
   prompts.then(accept_post);
-  w.do_post(std::set<int>{2, 4});
+  w.posting().do_post(std::set<int>{2, 4});
   EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), 2u);
   EXPECT_EQ(marked(w).size(), 2u);
 }
@@ -251,7 +252,7 @@ TEST_F(PostingTest, ACompanyOrBankLedgerChangedSinceMatchingIsRefused) {
     w.tally_session().ledger_box()->setCurrentText(bank);
     w.statement.reset();  // the re-match that follows is not this test's
     prompts.then(QMessageBox::Ok);
-    w.do_post();
+    w.posting().do_post();
     EXPECT_TRUE(prompts.seen().back().text.contains(QStringLiteral("Nothing was posted")));
     EXPECT_FALSE(w.session->only.has_value());
     EXPECT_FALSE(w.job_gate().gate_busy());
@@ -262,8 +263,9 @@ TEST_F(PostingTest, ACompanyOrBankLedgerChangedSinceMatchingIsRefused) {
 TEST_F(PostingTest, ClosingWhileCheckingOrPostingIsRefusedAndKeysDoNotReachTheWindow) {
   app::main::set_job_mode(JobMode::Manual);
   auto& w = shown(2);
-  w.do_post();
+  w.posting().do_post();
   ASSERT_TRUE(w.job_gate().gate_busy());
+  EXPECT_TRUE(w.posting().busy());
 
   prompts.then(QMessageBox::Ok);
   EXPECT_FALSE(w.close());
@@ -281,6 +283,7 @@ TEST_F(PostingTest, ClosingWhileCheckingOrPostingIsRefusedAndKeysDoNotReachTheWi
 
   app::main::finish_manual_job();
   EXPECT_FALSE(w.job_gate().gate_busy());
+  EXPECT_FALSE(w.posting().busy());
   EXPECT_EQ(marked(w).size(), 2u);
   EXPECT_FALSE(w.eventFilter(w.tally_session().company_box(), &press));
   app::main::set_job_mode(JobMode::Synchronous);
@@ -290,7 +293,7 @@ TEST_F(PostingTest, ATallyThatCannotBeReadForTheCheckPostsNothing) {
   auto& w = shown(2);
   tally.stop_listening();
   prompts.then(QMessageBox::Ok);
-  w.do_post(std::set<int>{1});
+  w.posting().do_post(std::set<int>{1});
   EXPECT_TRUE(prompts.seen().back().text.contains(QStringLiteral("Could not read Tally to check for duplicates")))
       << prompts.seen().back().text.toStdString();
   EXPECT_FALSE(w.session->only.has_value());
@@ -312,7 +315,7 @@ TEST_F(PostingTest, AnEmptyOrErrorReplyToTheCheckBeforePostingPostsNothingTwice)
 
     tally.update_scenario([answer](test_support::FakeScenario& s) { s.all_styles = answer; });
     prompts.then(QMessageBox::Ok);
-    w.do_post();
+    w.posting().do_post();
     ASSERT_FALSE(prompts.seen().empty());
     const QString told = prompts.seen().back().text;
     EXPECT_TRUE(told.contains(QStringLiteral("Could not read Tally to check for duplicates"))) << told.toStdString();
@@ -334,7 +337,7 @@ TEST_F(PostingTest, AnEmptyReadBackKeepsTheCreatedLinesMarkedAndRecorded) {
     s.all_styles_after_imports = 1;
   });
   prompts.then(accept_post);
-  w.do_post();
+  w.posting().do_post();
   const auto held = in_tally(*first);
   ASSERT_EQ(held.size(), 12u);
   EXPECT_EQ(marked(w), keys_of(held));
@@ -346,7 +349,7 @@ TEST_F(PostingTest, AnEmptyReadBackKeepsTheCreatedLinesMarkedAndRecorded) {
   tally.update_scenario([](test_support::FakeScenario& s) { s.all_styles.reset(); });
   show(w, analysed(first->statement));
   prompts.then(accept_post);
-  w.do_post();
+  w.posting().do_post();
   for (const auto& [key, n] : in_tally(*first)) EXPECT_EQ(n, 1) << key.toStdString();
   EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), 12u);
 }
@@ -374,7 +377,7 @@ TEST_F(PostingTest, ARegisterDamagedBeforePostingKeepsItsMarksAndIsToldOfWithIts
   const std::set<QString> earlier = damaged_register();
   const auto first = w.session;
   prompts.then(accept_post).then(QMessageBox::Ok);
-  w.do_post();
+  w.posting().do_post();
   std::set<QString> want = earlier;
   for (const QString& key : keys_of(in_tally(*first))) want.insert(key);
   EXPECT_EQ(registered(), want);
@@ -407,7 +410,7 @@ TEST_F(PostingTest, ARegisterThatCannotBeMovedAsideIsToldOnceAndThePostingThatMo
   }
   prompts.then(accept_post).then(QMessageBox::Ok);
   const auto first = w.session;
-  w.do_post();
+  w.posting().do_post();
   std::set<QString> want = earlier;
   for (const QString& key : keys_of(in_tally(*first))) want.insert(key);
   EXPECT_EQ(registered(), want);
@@ -446,7 +449,7 @@ TEST_F(PostingTest, FindingsThatBlockOpenTheCheckReportBeforeAnythingIsPosted) {
       return c.answer(d);
     });
     if (c.vouchers) prompts.then(accept_post);
-    w.do_post(std::set<int>{1, 2});
+    w.posting().do_post(std::set<int>{1, 2});
     EXPECT_EQ(n_post, 1) << "one line can be posted now";
     EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), c.vouchers);
     if (!c.vouchers) {
@@ -486,7 +489,7 @@ TEST_F(PostingTest, AnInterruptedPostCountsLinesAndChecksTheUnconfirmedWithTally
   w.settings["ledger_by_company"] = {{COMPANY.toStdString(), BANK.toStdString()}};
   w.tally_session().conn_pill()->setText(QStringLiteral("Tally connected"));
   prompts.then(accept_post);
-  w.do_post();
+  w.posting().do_post();
   ASSERT_EQ(tally.scenario().companies[0].vouchers.size(), 2u);
 
   const auto* result = w.findChild<app::dialogs::PostResultDialog*>();
@@ -505,7 +508,7 @@ TEST_F(PostingTest, AnInterruptedPostCountsLinesAndChecksTheUnconfirmedWithTally
   EXPECT_EQ(w.tally_session().conn_pill()->text(), "Tally not connected - click to retry");
 
   tally.listen_again();
-  w.do_post();  // settles the unconfirmed lines only
+  w.posting().do_post();  // settles the unconfirmed lines only
   EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), 2u);
   const auto held = in_tally(*w.session);
   EXPECT_EQ(held.size(), 2u);
@@ -521,7 +524,7 @@ TEST_F(PostingTest, AnInterruptedPostCountsLinesAndChecksTheUnconfirmedWithTally
       m.ledger = m.txn->direction() == u"in" ? QStringLiteral("Sales") : QStringLiteral("Rent");
     }
   prompts.then(accept_post);
-  w.do_post();
+  w.posting().do_post();
   const auto after = in_tally(*w.session);
   EXPECT_EQ(after.size(), 4u);
   for (const auto& [key, n] : after) EXPECT_EQ(n, 1) << key.toStdString();
@@ -545,7 +548,7 @@ TEST_F(PostingTest, AStatementOfAnotherBankIsToldOnThePageAndAskedBeforePosting)
 
     prompts.then(yes ? QMessageBox::Yes : QMessageBox::No);
     if (yes) prompts.then(accept_post);
-    w.do_post();
+    w.posting().do_post();
     ASSERT_FALSE(prompts.seen().empty());
     bool asked = false;
     for (const auto& seen : prompts.seen()) asked = asked || seen.text.startsWith(told);

@@ -11,7 +11,7 @@ struct Session;
 
 // The short texts that name a statement line in the posting findings and
 // results, and the facts of a session that posting compares with the window.
-namespace app::main::posting_texts {
+namespace app::posting::texts {
 
 // "05-04-2024 · ₹12,500.00 · " and the first `narration_chars` of the narration.
 QString line_text(const zel::models::StatementTxn& t, int narration_chars = 38);
@@ -20,4 +20,4 @@ QString line_tag(const zel::models::Match& m);
 // The configured company of the session; empty when none.
 QString session_company(const zel::pipeline::Session& s);
 
-}  // namespace app::main::posting_texts
+}  // namespace app::posting::texts

@@ -7,7 +7,7 @@ namespace zel::pipeline {
 struct Session;
 }
 
-namespace app::main {
+namespace app::posting {
 
 // What a posting run hands back to the window. Once Tally may have taken
 // vouchers the run always comes back with the posted session, so its lines
@@ -23,4 +23,4 @@ struct PostOutcome {
 // The overlay's last line of a run: "§finish|ok|3 voucher(s) posted" and the like.
 QString finish_line(long long vouchers, long long dates, long long errors, bool other_failures);
 
-}  // namespace app::main
+}  // namespace app::posting

@@ -1,10 +1,10 @@
-#include "app/main/posting_texts.h"
+#include "app/posting/posting_texts.h"
 
 #include "app/rows/money.h"
 #include "zel/pipeline/config_entries.h"
 #include "zel/pipeline/session.h"
 
-namespace app::main::posting_texts {
+namespace app::posting::texts {
 
 namespace {
 const QString SEP = QStringLiteral(" \u00B7 ");
@@ -26,4 +26,4 @@ QString session_company(const zel::pipeline::Session& s) {
   return zel::pipeline::entry_text(zel::pipeline::entry(s.cfg, "tally"), "company").trimmed();
 }
 
-}  // namespace app::main::posting_texts
+}  // namespace app::posting::texts

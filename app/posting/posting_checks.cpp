@@ -1,8 +1,10 @@
 #include "app/dialogs/check_report_dialog.h"
 #include "app/main/balance_check.h"
 #include "app/main/main_window.h"
-#include "app/main/posting_texts.h"
 #include "app/main/prompts.h"
+#include "app/main/window_tables.h"
+#include "app/posting/posting.h"
+#include "app/posting/posting_texts.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
 #include "zel/gaps.h"
@@ -10,12 +12,13 @@
 
 // What needs the user's attention before posting: the findings of the
 // pre-post check and of the Error report.
-namespace app::main {
+namespace app::posting {
 
 namespace {
 
 using dialogs::CheckItem;
-using posting_texts::line_text;
+using main::is_bill_hold;
+using texts::line_text;
 
 const QString ERROR = QStringLiteral("error");
 const QString WARNING = QStringLiteral("warning");
@@ -23,7 +26,7 @@ const QString INFO = QStringLiteral("info");
 
 // The finding of one line, or none when the line is fine (or merely unmapped).
 std::optional<CheckItem> line_finding(const rows::Rows& model, const zel::models::Match& m,
-                                      const MainWindow::HeldRows& held) {
+                                      const Posting::HeldRows& held) {
   const auto& t = *m.txn;
   auto item = [&](const QString& sev, const QString& kind, const QString& msg, const QString& action) {
     return CheckItem{sev, line_text(t), kind, msg, action, t.idx};
@@ -60,10 +63,10 @@ std::optional<CheckItem> line_finding(const rows::Rows& model, const zel::models
 
 }  // namespace
 
-std::vector<CheckItem> MainWindow::check_items(const zel::pipeline::Session& s, const HeldRows& held,
-                                               const std::optional<std::set<int>>& scope, bool posting) {
+std::vector<CheckItem> Posting::check_items(const zel::pipeline::Session& s, const HeldRows& held,
+                                            const std::optional<std::set<int>>& scope, bool posting) const {
   std::vector<CheckItem> items;
-  if (const auto b = check_balance(s.statement); b && !b->ok)
+  if (const auto b = main::check_balance(s.statement); b && !b->ok)
     items.push_back({WARNING, QStringLiteral("Whole statement"), QStringLiteral("Balance"),
                      QStringLiteral("Opening + in \u2212 out = \u20B9") + rows::money(b->calc) +
                          (b->printed ? QStringLiteral(", printed closing is \u20B9") : QStringLiteral(", closing is \u20B9")) +
@@ -77,6 +80,7 @@ std::vector<CheckItem> MainWindow::check_items(const zel::pipeline::Session& s, 
                                     "\u20B9") +
                          rows::money(b->closing),
                      QStringLiteral("Check the totals against the statement before posting"), std::nullopt});
+  const rows::Rows* model = main.model;
   if (!s.recon || !model) return items;
 
   std::vector<const zel::models::Match*> unmapped;
@@ -117,13 +121,14 @@ std::vector<CheckItem> MainWindow::check_items(const zel::pipeline::Session& s, 
   return items;
 }
 
-void MainWindow::show_check_report() {
-  if (!session || !session->recon) return;
-  dialogs::CheckReportDialog dialog(check_items(*session), QStringLiteral("Error report"),
+void Posting::show_check_report() {
+  if (!main.session || !main.session->recon) return;
+  dialogs::CheckReportDialog dialog(check_items(*main.session), QStringLiteral("Error report"),
                                     QStringLiteral("Lines that need your attention before they can be posted. Possible "
                                                    "duplicates are checked with Tally when you post."),
-                                    std::nullopt, this, [this] { error_report(); });
-  if (prompts().exec(&dialog) == dialogs::CheckReportDialog::GOTO_LINE && dialog.goto_idx) goto_line(*dialog.goto_idx);
+                                    std::nullopt, &main, [this] { error_report(); });
+  if (main::prompts().exec(&dialog) == dialogs::CheckReportDialog::GOTO_LINE && dialog.goto_idx)
+    main.goto_line(*dialog.goto_idx);
 }
 
-}  // namespace app::main
+}  // namespace app::posting

@@ -4,8 +4,9 @@
 #include "app/main/bank_match.h"
 #include "app/main/job_gate.h"
 #include "app/main/main_window.h"
-#include "app/main/posting_texts.h"
 #include "app/main/prompts.h"
+#include "app/posting/posting.h"
+#include "app/posting/posting_texts.h"
 #include "app/rows/rows.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
@@ -14,12 +15,15 @@
 
 // The post command: what may be posted, the pipeline's guard, the check with
 // Tally before posting and the findings, then the hand-over to the posting run.
-namespace app::main {
+namespace app::posting {
 
 namespace {
 
 namespace rc = zel::reconcile;
-using posting_texts::session_company;
+using main::Job;
+using main::wrong_bank_warning;
+using main::Progress;
+using texts::session_company;
 
 bool blocks(const dialogs::CheckItem& item) {
   return item.sev == QStringLiteral("error") || item.sev == QStringLiteral("warning");
@@ -27,7 +31,8 @@ bool blocks(const dialogs::CheckItem& item) {
 
 }  // namespace
 
-std::vector<zel::models::Match*> MainWindow::_postable(const std::vector<zel::models::Match*>& rows) {
+std::vector<zel::models::Match*> Posting::_postable(const std::vector<zel::models::Match*>& rows) const {
+  const rows::Rows* model = main.model;
   std::vector<zel::models::Match*> out;
   for (zel::models::Match* m : rows) {
     const bool ready = m->status == rc::NEW_VOUCHER && m->post && !m->ledger.isEmpty() &&
@@ -37,7 +42,8 @@ std::vector<zel::models::Match*> MainWindow::_postable(const std::vector<zel::mo
   return out;
 }
 
-std::vector<zel::models::Match*> MainWindow::_eligible(zel::pipeline::Session& s) {
+std::vector<zel::models::Match*> Posting::_eligible(zel::pipeline::Session& s) const {
+  const rows::Rows* model = main.model;
   std::vector<zel::models::Match*> out;
   if (!s.recon) return out;
   for (zel::models::Match* m : s.recon->by_status(rc::NEW_VOUCHER)) {
@@ -49,34 +55,37 @@ std::vector<zel::models::Match*> MainWindow::_eligible(zel::pipeline::Session& s
   return out;
 }
 
-void MainWindow::post_selected() {
-  const auto rows = _postable(selected_matches().first);
+void Posting::post_selected() {
+  const auto rows = _postable(main.selected_matches().first);
   if (rows.empty()) {
-    if (toast) toast->show_msg(QStringLiteral("Nothing to post in the selection - give the lines a ledger first."));
+    if (main.toast)
+      main.toast->show_msg(QStringLiteral("Nothing to post in the selection - give the lines a ledger first."));
     return;
   }
-  if (!_confirm_hidden(QStringLiteral("Post"))) return;
+  if (!main._confirm_hidden(QStringLiteral("Post"))) return;
   std::set<int> ids;
   for (const auto* m : rows) ids.insert(m->txn->idx);
   do_post(ids);
 }
 
-void MainWindow::do_post(std::optional<std::set<int>> only) {
+void Posting::do_post(std::optional<std::set<int>> only) {
   // The overlay takes the mouse, not calls from elsewhere: a second post while
   // one is checked or posted would send the same lines twice.
-  if (job_gate().gate_busy()) {
-    if (toast) toast->show_msg(QStringLiteral("Wait until the current work with Tally finishes."));
+  if (main.job_gate().gate_busy()) {
+    if (main.toast) main.toast->show_msg(QStringLiteral("Wait until the current work with Tally finishes."));
     return;
   }
-  std::shared_ptr<zel::pipeline::Session> s = session;
+  std::shared_ptr<zel::pipeline::Session> s = main.session;
   if (!s) return;
+  rows::Rows* model = main.model;
   // Lines Tally may already hold are checked with Tally before anything is
   // offered: a re-match reads it and settles them.
   if (model && !model->unconfirmed.isEmpty()) {
-    if (toast)
-      toast->show_msg(QStringLiteral("Checking %1 unconfirmed line(s) with Tally first - post again when that is done.")
-                          .arg(model->unconfirmed.size()));
-    reanalyse();
+    if (main.toast)
+      main.toast->show_msg(
+          QStringLiteral("Checking %1 unconfirmed line(s) with Tally first - post again when that is done.")
+              .arg(model->unconfirmed.size()));
+    main.reanalyse();
     return;
   }
   s->only = only && !only->empty() ? only : std::nullopt;
@@ -92,16 +101,16 @@ void MainWindow::do_post(std::optional<std::set<int>> only) {
   const auto [ok, reason] = zel::pipeline::can_post(*s);
   if (!ok) {
     s->only.reset();
-    error(reason);
+    main.error(reason);
     return;
   }
   // The lines were matched against one company's bank ledger; posting them
   // while the top bar names another would write them into the wrong books.
-  const QString top_company = tally_session().company_name().trimmed();
-  const QString top_ledger = tally_session().bank_ledger().trimmed();
+  const QString top_company = main.tally_session().company_name().trimmed();
+  const QString top_ledger = main.tally_session().bank_ledger().trimmed();
   if (top_company != session_company(*s) || top_ledger != s->bank_ledger()) {
     s->only.reset();
-    error(QStringLiteral("This statement was matched with ") +
+    main.error(QStringLiteral("This statement was matched with ") +
           (session_company(*s).isEmpty() ? QStringLiteral("no company") : session_company(*s)) + QStringLiteral(" / ") +
           (s->bank_ledger().isEmpty() ? QStringLiteral("no bank ledger") : s->bank_ledger()) +
           QStringLiteral(", but the top bar now shows ") +
@@ -109,12 +118,12 @@ void MainWindow::do_post(std::optional<std::set<int>> only) {
           (top_ledger.isEmpty() ? QStringLiteral("no bank ledger") : top_ledger) +
           QStringLiteral(".\n\nNothing was posted. The statement is matched again with the company and bank ledger "
                          "at the top; post when that is done."));
-    reanalyse();
+    main.reanalyse();
     return;
   }
   if (const auto wrong_bank = wrong_bank_warning(s->statement.bank, s->statement.account_no, s->bank_ledger());
       wrong_bank &&
-      !prompts().ask_yes_no(this, QStringLiteral("Korvane"),
+      !main::prompts().ask_yes_no(&main, QStringLiteral("Korvane"),
                             *wrong_bank + QStringLiteral(".\n\nPosting it there puts another account's entries into "
                                                          "these books. Post into ") +
                                 s->bank_ledger() + QStringLiteral(" anyway?"),
@@ -144,12 +153,12 @@ void MainWindow::do_post(std::optional<std::set<int>> only) {
           items, QStringLiteral("Check before posting"),
           QString::number(n_ok) + QStringLiteral(" line(s) can be posted now. Blocked lines are not posted - they stay "
                                                  "in the list for later. Warnings are for you to decide."),
-          n_ok, this, [this] { error_report(); });
-      const int answer = prompts().exec(&dialog);
+          n_ok, &main, [this] { error_report(); });
+      const int answer = main::prompts().exec(&dialog);
       if (answer != 1) {
         s->only.reset();
         _posting = false;
-        if (answer == dialogs::CheckReportDialog::GOTO_LINE && dialog.goto_idx) goto_line(*dialog.goto_idx);
+        if (answer == dialogs::CheckReportDialog::GOTO_LINE && dialog.goto_idx) main.goto_line(*dialog.goto_idx);
         return;
       }
     }
@@ -158,10 +167,10 @@ void MainWindow::do_post(std::optional<std::set<int>> only) {
   job.failed = [this, s](const QString& text) {
     s->only.reset();
     _posting = false;
-    tally_session()._tally_lost();
-    error(text);
+    main.tally_session()._tally_lost();
+    main.error(text);
   };
-  job_gate().run_gated(std::move(job));
+  main.job_gate().run_gated(std::move(job));
 }
 
-}  // namespace app::main
+}  // namespace app::posting

@@ -1,4 +1,4 @@
-#include "app/main/posting_run.h"
+#include "app/posting/posting_run.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -9,10 +9,10 @@
 #include "app/dialogs/post_result_dialog.h"
 #include "app/main/job_gate.h"
 #include "app/main/main_window.h"
-#include "app/main/posting_texts.h"
 #include "app/main/prompts.h"
 #include "app/posted_register/posted_register.h"
-#include "zel/tally/error.h"
+#include "app/posting/posting.h"
+#include "app/posting/posting_texts.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
 #include "app/tally_session/tally_session.h"
@@ -22,15 +22,20 @@
 #include "zel/pipeline/post.h"
 #include "zel/pipeline/save_report.h"
 #include "zel/pipeline/session.h"
+#include "zel/tally/error.h"
 
 // The posting run: the post confirmation, posting with the workbook and the
 // read-back on a worker, and what the window makes of the outcome. A line
 // that Tally took is marked and recorded, whatever fails after it.
-namespace app::main {
+namespace app::posting {
 
 namespace {
 
 namespace rc = zel::reconcile;
+using main::app_clock;
+using main::failure_text;
+using main::Job;
+using main::Progress;
 const QString HELD_MARK = QStringLiteral("NOT POSTED -");
 
 // The posting stage's own failures, in the order it recorded them.
@@ -77,10 +82,10 @@ QString finish_line(long long vouchers, long long dates, long long errors, bool 
   return line;
 }
 
-void MainWindow::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
-  if (!model) return;
-  dialogs::PostDialog dialog(*s, *model, this);
-  if (prompts().exec(&dialog) != QDialog::Accepted) {
+void Posting::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
+  if (!main.model) return;
+  dialogs::PostDialog dialog(*s, *main.model, &main);
+  if (main::prompts().exec(&dialog) != QDialog::Accepted) {
     s->only.reset();
     _posting = false;
     return;
@@ -94,7 +99,7 @@ void MainWindow::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
   _posting = true;
   Job job;
   job.busy = QStringLiteral("Posting to Tally");
-  job.steps = POST_STEPS;
+  job.steps = main::POST_STEPS;
   job.fn = [posting](const Progress& progress) -> std::any {
     PostOutcome out{posting, nullptr, {}, {}};
     try {
@@ -135,12 +140,12 @@ void MainWindow::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
   job.failed = [this, s](const QString& text) {
     s->only.reset();
     _posting = false;
-    error(text);
+    main.error(text);
   };
-  job_gate().run_gated(std::move(job));
+  main.job_gate().run_gated(std::move(job));
 }
 
-void MainWindow::_post_done(const PostOutcome& outcome) {
+void Posting::_post_done(const PostOutcome& outcome) {
   _posting = false;
   const zel::pipeline::Session& old = *outcome.posted;
   const auto sent = sent_rows(old);
@@ -157,7 +162,7 @@ void MainWindow::_post_done(const PostOutcome& outcome) {
   QStringList register_keys;
   for (const zel::models::Match* m : sent) {
     const QString key = keys.value(m->txn.get());
-    const QString tag = posting_texts::line_tag(*m);
+    const QString tag = texts::line_tag(*m);
     const auto found = read_back.find(m->txn->idx);
     QString mark;
     if (found != read_back.end() && found->second->status != rc::NEW_VOUCHER) {
@@ -169,25 +174,25 @@ void MainWindow::_post_done(const PostOutcome& outcome) {
     } else if (!outcome.fresh && old.unanswered.contains(key)) {
       // Tally may have stored it before it stopped answering: it waits for
       // the next reading of Tally, neither posted nor offered again.
-      if (model) model->unconfirmed.insert(key);
+      if (main.model) main.model->unconfirmed.insert(key);
       unsure << tag;
       continue;
     } else {
       failed << tag;
       continue;
     }
-    if (model) model->posted_keys[key] = mark;
+    if (main.model) main.model->posted_keys[key] = mark;
     register_lines.push_back(*m->txn);
     register_keys << key;
   }
   const int okn = static_cast<int>(register_lines.size());
   const int fail = static_cast<int>(failed.size());
-  usage.posted += okn;
+  main.usage.posted += okn;
 
   // The register is what keeps a later statement from posting these lines
   // again: it goes under the books they were posted to.
   QStringList warnings;
-  const QString books = posting_texts::session_company(old);
+  const QString books = texts::session_company(old);
   try {
     const QString aside = posted_register::add(books, old.bank_ledger(), register_lines, register_keys, old.pdf);
     if (!aside.isEmpty())
@@ -215,20 +220,20 @@ void MainWindow::_post_done(const PostOutcome& outcome) {
 
   auto save_draft = [&] {
     try {
-      _save_draft();
+      main._save_draft();
     } catch (const std::exception& e) {
       warnings << QStringLiteral("The draft of this statement could not be saved (") + QString::fromUtf8(e.what()) +
                       QStringLiteral("). The posting register still knows the posted lines.");
     }
   };
-  _draft_paused = false;
-  show_session(outcome.fresh ? outcome.fresh : outcome.posted);
+  main._draft_paused = false;
+  main.show_session(outcome.fresh ? outcome.fresh : outcome.posted);
   save_draft();
-  _after_post();
+  main._after_post();
 
   if (!unseen.isEmpty()) {
-    if (model) model->refresh_all();
-    update_counts();
+    if (main.model) main.model->refresh_all();
+    main.update_counts();
     save_draft();
     diag::Fields fields = diag::Fields::object();
     fields["n"] = unseen.size();
@@ -236,9 +241,9 @@ void MainWindow::_post_done(const PostOutcome& outcome) {
   }
 
   std::map<QString, int> left;
-  if (model)
-    for (const auto& [key, count] : model->progress_counts()) left[key] = count;
-  if (outcome.tally_lost) tally_session()._tally_lost();
+  if (main.model)
+    for (const auto& [key, count] : main.model->progress_counts()) left[key] = count;
+  if (outcome.tally_lost) main.tally_session()._tally_lost();
   dialogs::PostResult counts;
   counts.posted = seen.size() + unseen.size();
   counts.unseen = unseen.size();
@@ -248,8 +253,8 @@ void MainWindow::_post_done(const PostOutcome& outcome) {
   counts.problems = posting_problems(old) + outcome.failures;
   counts.left = left;
   counts.actions = old.actions;
-  counts.company = tally_session().company_name();
-  auto* result = new dialogs::PostResultDialog(counts, this);
+  counts.company = main.tally_session().company_name();
+  auto* result = new dialogs::PostResultDialog(counts, &main);
   result->setAttribute(Qt::WA_DeleteOnClose);
   result->open();
 
@@ -259,8 +264,8 @@ void MainWindow::_post_done(const PostOutcome& outcome) {
     note += QStringLiteral(" \u00B7 ") + QString::number(unsure.size()) +
             QStringLiteral(" not confirmed - will be checked with Tally");
   if (fail) note += QStringLiteral(" \u00B7 ") + QString::number(fail) + QStringLiteral(" not posted (still marked Not posted)");
-  if (toast) toast->show_msg(note, 6000);
-  for (const QString& w : warnings) error(w);
+  if (main.toast) main.toast->show_msg(note, 6000);
+  for (const QString& w : warnings) main.error(w);
 }
 
-}  // namespace app::main
+}  // namespace app::posting

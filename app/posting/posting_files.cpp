@@ -1,13 +1,12 @@
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 
 #include "app/diag/diag.h"
 #include "app/main/crash_log.h"
 #include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/posting/posting.h"
 #include "app/rows/rows.h"
 #include "app/theme/theme.h"
 #include "app/widgets/toast.h"
@@ -19,12 +18,14 @@
 #include "zel/report/sheet_model.h"
 
 // Files the user takes out of the program: the reconciliation workbook, the
-// Tally import files, the error report; and opening them.
-namespace app::main {
+// Tally import files, the error report. The window opens each once written.
+namespace app::posting {
 
 namespace {
 
 namespace rp = zel::report;
+using main::Job;
+using main::Progress;
 
 // "<folder>/<statement file's stem><suffix>".
 QString proposed(const zel::config::Map& cfg, const QString& statement_file, const QString& suffix) {
@@ -57,24 +58,14 @@ std::vector<rp::Value> line_row(const zel::models::Match& m, const QString& stat
 
 }  // namespace
 
-void MainWindow::open_path(const QString& path) {
-  try {
-    if (_opener)
-      _opener(path);
-    else
-      QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-  } catch (...) {
-  }
-}
-
-void MainWindow::export_report() {
-  if (!session) return;
-  const QString path = prompts().save_file(
-      this, {QStringLiteral("Export KVS"), proposed(cfg, session->pdf, QStringLiteral(" - KVS.xlsx")),
-             QStringLiteral("Excel (*.xlsx)")});
+void Posting::export_report() {
+  if (!main.session) return;
+  const QString path = main::prompts().save_file(
+      &main, {QStringLiteral("Export KVS"), proposed(main.cfg, main.session->pdf, QStringLiteral(" - KVS.xlsx")),
+              QStringLiteral("Excel (*.xlsx)")});
   if (path.isEmpty()) return;
   // A big statement's workbook takes seconds: it is written from a copy beside the window.
-  auto copy = std::make_shared<zel::pipeline::Session>(*session);
+  auto copy = std::make_shared<zel::pipeline::Session>(*main.session);
   const std::size_t rows = copy->statement.txns.size();
   Job job;
   job.busy = QStringLiteral("Saving the Excel file");
@@ -84,23 +75,23 @@ void MainWindow::export_report() {
     diag::Fields fields = diag::Fields::object();
     fields["rows"] = rows;
     diag::get()->event(QStringLiteral("export"), fields);
-    if (toast) toast->show_msg(QStringLiteral("Saved ") + QFileInfo(written).fileName());
-    open_path(written);
+    if (main.toast) main.toast->show_msg(QStringLiteral("Saved ") + QFileInfo(written).fileName());
+    main.open_path(written);
   };
   job.failed = [this](const QString& text) {
     diag::get()->event(QStringLiteral("export_failed"), {{"message", text.left(200).toStdString()}});
-    error(QStringLiteral("Could not save the Excel file:\n") + text +
+    main.error(QStringLiteral("Could not save the Excel file:\n") + text +
           QStringLiteral("\n\nClose it in Excel if it is open and try again."));
   };
-  job_gate().run_gated(std::move(job));
+  main.job_gate().run_gated(std::move(job));
 }
 
-void MainWindow::save_xml() {
-  if (!session || !session->recon) return;
+void Posting::save_xml() {
+  if (!main.session || !main.session->recon) return;
   // The files are built and written from a copy; its notes and file list come
   // back to the statement shown when they are written.
-  auto copy = std::make_shared<zel::pipeline::Session>(*session);
-  auto shown = session;
+  auto copy = std::make_shared<zel::pipeline::Session>(*main.session);
+  auto shown = main.session;
   Job job;
   job.busy = QStringLiteral("Writing the Tally import files");
   job.fn = [copy](const Progress&) -> std::any {
@@ -116,29 +107,33 @@ void MainWindow::save_xml() {
       if (!s.problems.contains(note)) s.problems << note;
     s.files = copy->files;
     if (s.files.isEmpty()) {
-      if (toast)
-        toast->show_msg(QStringLiteral("Nothing to save - no new vouchers or bank dates for the current choices."));
+      if (main.toast)
+        main.toast->show_msg(
+            QStringLiteral("Nothing to save - no new vouchers or bank dates for the current choices."));
       return;
     }
-    if (toast)
-      toast->show_msg(QStringLiteral("Saved ") + QString::number(s.files.size()) + QStringLiteral(" file(s): ") +
+    if (main.toast)
+      main.toast->show_msg(QStringLiteral("Saved ") + QString::number(s.files.size()) + QStringLiteral(" file(s): ") +
                           QString::number(pieces->vouchers.size()) + QStringLiteral(" new voucher(s), ") +
                           QString::number(pieces->alters.size()) + QStringLiteral(" bank date(s), ") +
                           QString::number(pieces->missing.size()) +
                           QStringLiteral(" new ledger(s). Import in Tally: Gateway \u203A Import \u203A Masters first, "
                                          "then Vouchers."),
                       9000);
-    open_path(s.out_dir);
+    main.open_path(s.out_dir);
   };
-  job.failed = [this](const QString& text) { error(QStringLiteral("Could not write the Tally import files:\n") + text); };
-  job_gate().run_gated(std::move(job));
+  job.failed = [this](const QString& text) {
+    main.error(QStringLiteral("Could not write the Tally import files:\n") + text);
+  };
+  main.job_gate().run_gated(std::move(job));
 }
 
-void MainWindow::error_report() {
-  if (!session) return;
-  const QString path = prompts().save_file(
-      this, {QStringLiteral("Error report"), proposed(cfg, session->pdf, QStringLiteral(" - error report.xlsx")),
-             QStringLiteral("Excel (*.xlsx)")});
+void Posting::error_report() {
+  if (!main.session) return;
+  const QString path = main::prompts().save_file(
+      &main, {QStringLiteral("Error report"),
+              proposed(main.cfg, main.session->pdf, QStringLiteral(" - error report.xlsx")),
+              QStringLiteral("Excel (*.xlsx)")});
   if (path.isEmpty()) return;
 
   rp::Workbook wb;
@@ -147,6 +142,7 @@ void MainWindow::error_report() {
                   QStringLiteral("Withdrawal"), QStringLiteral("Deposit"), QStringLiteral("Balance"),
                   QStringLiteral("Page"), QStringLiteral("Status"), QStringLiteral("Problem")});
   int written = 0;
+  const rows::Rows* model = main.model;
   if (model)
     for (const auto& m : model->matches()) {
       const QString status = model->status(m);
@@ -154,7 +150,7 @@ void MainWindow::error_report() {
       rp::append(ws, line_row(m, status));
       ++written;
     }
-  for (const auto& issue : session->statement.issues) {
+  for (const auto& issue : main.session->statement.issues) {
     if (issue.row != 0) continue;
     const QString sev = issue.severity.left(1).toUpper() + issue.severity.mid(1);
     rp::append(ws, {QString(), std::monostate{}, QString(), std::monostate{}, std::monostate{}, std::monostate{},
@@ -172,13 +168,13 @@ void MainWindow::error_report() {
     return {};
   };
   job.done = [this, path, written](const std::any&) {
-    if (toast)
-      toast->show_msg(QStringLiteral("Error report saved: ") + QFileInfo(path).fileName() + QStringLiteral(" (") +
+    if (main.toast)
+      main.toast->show_msg(QStringLiteral("Error report saved: ") + QFileInfo(path).fileName() + QStringLiteral(" (") +
                       QString::number(written) + QStringLiteral(" rows)"));
-    open_path(path);
+    main.open_path(path);
   };
-  job.failed = [this](const QString& text) { error(QStringLiteral("Could not save the file:\n") + text); };
-  job_gate().run_gated(std::move(job));
+  job.failed = [this](const QString& text) { main.error(QStringLiteral("Could not save the file:\n") + text); };
+  main.job_gate().run_gated(std::move(job));
 }
 
-}  // namespace app::main
+}  // namespace app::posting

@@ -1,0 +1,71 @@
+#pragma once
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "zel/models.h"
+
+namespace zel::pipeline {
+struct Session;
+}
+namespace app::dialogs {
+struct CheckItem;
+}
+namespace app::main {
+class MainWindow;
+}
+
+// Posting owns what happens between "Post to Tally" and the result: the check
+// before posting, the post confirmation, the posting run on a worker, the
+// result and the register marks it leaves, and the lines Tally never answered
+// for. It also writes the files the user takes out instead (the workbook, the
+// Tally import files, the error report). It offers the operations the window's
+// commands call, and says whether a check or a run is under way.
+// The open statement, its rows and the top bar are still the window's: they
+// are read and written through `main`.
+namespace app::posting {
+
+struct PostOutcome;
+
+class Posting {
+ public:
+  // A row, by identity, to why the pre-post check holds it back.
+  using HeldRows = std::map<const zel::models::Match*, QString>;
+
+  explicit Posting(main::MainWindow& window) : main(window) {}
+
+  // The rows of `rows` that posting would send or that Tally already holds.
+  std::vector<zel::models::Match*> _postable(const std::vector<zel::models::Match*>& rows) const;
+  // The session's new vouchers that a post would send now.
+  std::vector<zel::models::Match*> _eligible(zel::pipeline::Session& s) const;
+  void post_selected();
+  // Checks with Tally, confirms and posts; `only` limits it to those lines.
+  void do_post(std::optional<std::set<int>> only = std::nullopt);
+  // What needs attention before posting `s` (`posting`: the findings of a post, not of the Error report).
+  std::vector<dialogs::CheckItem> check_items(const zel::pipeline::Session& s, const HeldRows& held = {},
+                                              const std::optional<std::set<int>>& scope = std::nullopt,
+                                              bool posting = false) const;
+  void show_check_report();
+  void _post_done(const PostOutcome& outcome);
+  // Settles the lines Tally never answered for against a fresh reading of
+  // Tally; false when the reading did not reach Tally (they stay unsettled).
+  bool _settle_unconfirmed(const zel::pipeline::Session& fresh);
+
+  void export_report();  // the tool "t_excel"
+  void save_xml();
+  void error_report();
+
+  // A pre-post check or a posting run holds the gate: closing must wait.
+  bool busy() const { return _posting; }
+
+ private:
+  void _post_confirmed(std::shared_ptr<zel::pipeline::Session> s);
+
+  main::MainWindow& main;
+  bool _posting = false;
+};
+
+}  // namespace app::posting
