@@ -4,6 +4,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 
+#include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
 #include "app/pages/history_page.h"
 #include "app/pages/rules_page.h"
@@ -86,7 +87,7 @@ void MainWindow::make_shortcuts() {
     if (search) search->setFocus();
   });
   add(QKeySequence(QStringLiteral("Ctrl+O")), [this] { open_pdf(); });
-  add(QKeySequence(QStringLiteral("Ctrl+S")), [this] { save_work(); });
+  add(QKeySequence(QStringLiteral("Ctrl+S")), [this] { drafts().save_work(); });
   add(QKeySequence(QStringLiteral("F11")), [this] { set_focus_view(!stored_flag(settings, "focus2", false)); });
   for (const NavItem& item : NAV_ITEMS) {
     const int i = item.page;

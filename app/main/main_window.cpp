@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QScreen>
 
+#include "app/drafts/drafts.h"
 #include "app/main/crash_log.h"
 #include "app/main/first_size.h"
 #include "app/main/prompts.h"
@@ -21,7 +22,7 @@ constexpr int STARTUP_DELAY_MS = 50;
 constexpr int USAGE_TICK_MS = 60000;
 }  // namespace
 
-MainWindow::MainWindow() : QMainWindow(nullptr) {
+MainWindow::MainWindow() : QMainWindow(nullptr), _drafts(std::make_unique<drafts::Drafts>(*this)) {
   setWindowTitle(QStringLiteral("Korvane ") + QString::fromUtf8(zel::version::VERSION));
   setWindowIcon(QIcon(paths::resource({QStringLiteral("app"), QStringLiteral("assets"), QStringLiteral("icon.png")})));
   const QScreen* screen = QGuiApplication::primaryScreen();

@@ -71,6 +71,10 @@ namespace app::dialogs {
 struct CheckItem;
 }  // namespace app::dialogs
 
+namespace app::drafts {
+class Drafts;
+}
+
 namespace app::main {
 
 struct PostOutcome;
@@ -109,6 +113,8 @@ class MainWindow : public QMainWindow {
                  int at = 0);
   // The window's warning box titled "Korvane".
   void error(const QString& message);
+  // The window's areas.
+  drafts::Drafts& drafts() { return *_drafts; }
 
   QString default_output;
   Settings settings;
@@ -433,17 +439,6 @@ class MainWindow : public QMainWindow {
   QStringList batch;
   std::map<QString, QString> batch_state;
   nlohmann::ordered_json _open_info = nlohmann::ordered_json::object();
-  bool _draft_paused = false;
-  nlohmann::ordered_json fixes = nlohmann::ordered_json::object();
-  std::optional<QDateTime> _saved_at;
-  QString file_key;
-  // The lines the user added (records as the draft keeps them, in the order
-  // first added) and the ids of the placeholders the user dismissed.
-  nlohmann::ordered_json added = nlohmann::ordered_json::array();
-  std::set<int> dismissed;
-  // The highest id ever given to an added line of this statement; kept in the
-  // draft ("added_last") so a removed line's id is never given again.
-  int added_last = 0;
   bool _open_view = false;
 
  private:
@@ -455,7 +450,6 @@ class MainWindow : public QMainWindow {
                   zel::models::Statement st, bool draft_paused_before);
   void _read_failed(const QString& path, bool retried, qint64 t0, const QString& message,
                     bool draft_paused_before);
-  void _restore_draft(zel::models::Statement& st);
   // The draft file's key of a recent row's statement, read again only when the
   // file's size or time changed.
   QString _recent_key(const QString& path);
@@ -467,8 +461,7 @@ class MainWindow : public QMainWindow {
   std::map<QString, KeyStamp> _recent_keys;
 
  public:
-  // ---- Statement view, counts and drafts (statement_view.cpp, statement_view_drafts.cpp,
-  // statement_view_lines.cpp) ----
+  // ---- Statement view and counts (statement_view.cpp, statement_view_lines.cpp) ----
   void show_session(std::shared_ptr<zel::pipeline::Session> s);
   void _announce_open();
   void _header_meta(const zel::pipeline::Session& s);
@@ -480,20 +473,10 @@ class MainWindow : public QMainWindow {
   // re-match passes "allow_empty_books" only while this holds.
   bool empty_books_allowed(const QString& company_name, const QString& bank_ledger) const;
   void update_counts();
-  // The draft file of the open statement; empty while no file is open.
-  QString _draft_path();
-  void _schedule_draft();
-  void _save_draft();
   // Marks the shown session's lines that the posting register holds; fills `_from_register`.
   void _apply_register();
   // Warns that the learned-rules file in use cannot be read (none of its rules apply).
   void _tell_rules_unreadable();
-  // Tells that the open statement's draft was damaged: where it was kept, or
-  // why it could not be moved aside.
-  void _tell_draft_damaged(const QString& set_aside, const QString& failure);
-  void save_work();
-  // Restores the draft into the shown session's rows; the number of rows restored.
-  int _apply_draft();
   void _update_no_rows();
   void clear_filters();
   static std::optional<BalanceCheck> balance_check(const zel::models::Statement& st);
@@ -518,8 +501,6 @@ class MainWindow : public QMainWindow {
   std::optional<BalanceCheck> _balance;
   // The company and bank ledger the books were declared empty for.
   std::optional<std::pair<QString, QString>> _empty_books_for;
-  // A failed draft write was reported; the next good write clears it.
-  bool _draft_failed = false;
 
   // ---- Line actions (line_ticks.cpp, line_mapping.cpp, line_bulk.cpp, line_states.cpp,
   // line_repost.cpp, line_menu.cpp, line_edits.cpp) ----
@@ -618,6 +599,9 @@ class MainWindow : public QMainWindow {
  public:
   // The page held under page number `i` (0, 1, 2 or 4), else none.
   QWidget* page_widget(int i) const;
+
+ private:
+  std::unique_ptr<drafts::Drafts> _drafts;
 };
 
 }  // namespace app::main

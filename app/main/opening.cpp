@@ -8,8 +8,8 @@
 #include "app/dialogs/pdf_password_dialog.h"
 #include "app/dialogs/sheet_mapping_dialog.h"
 #include "app/diag/diag.h"
+#include "app/drafts/drafts.h"
 #include "app/main/bank_match.h"
-#include "app/main/drafts.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/main/statement_file.h"
@@ -78,9 +78,9 @@ void MainWindow::_load(const QString& path, const QString& given_password, const
     pw = *unlocked;
   }
 
-  _save_draft();
-  const bool paused_before = _draft_paused;
-  _draft_paused = true;
+  drafts()._save_draft();
+  const bool paused_before = drafts().paused();
+  drafts().set_paused(true);
 
   zel::config::Map run_cfg = build_cfg();
   run_cfg["pdf"]["password"] = pw.toStdString();
@@ -115,7 +115,7 @@ void MainWindow::_read_done(const QString& path, const QString& pw, bool explici
   if (zel::sheet_import::is_sheet(path) && st.txns.empty() && !explicit_map) {
     // Nothing of the shown statement changes unless the user imports with a
     // mapping, which loads the file again.
-    _draft_paused = paused_before;
+    drafts().set_paused(paused_before);
     sheet_columns(path);
     return;
   }
@@ -131,13 +131,8 @@ void MainWindow::_read_done(const QString& path, const QString& pw, bool explici
     model->unconfirmed.clear();
     model->deleted.clear();
   }
-  fixes = Json::object();
-  _saved_at.reset();
-  file_key = main::file_key(path);
-  added = Json::array();
-  added_last = 0;
-  dismissed.clear();
-  _restore_draft(*statement);
+  drafts().begin(main::file_key(path));
+  drafts()._restore_draft(*statement);
 
   pick_ledger_for_statement();
   _open_view = true;
@@ -151,7 +146,7 @@ void MainWindow::_read_done(const QString& path, const QString& pw, bool explici
       break;
     }
   }
-  const QString draft = _draft_path();
+  const QString draft = drafts()._draft_path();
   const bool has_draft = !draft.isEmpty() && QFileInfo::exists(draft);
   QString when;
   if (seen && seen->contains("opened") && (*seen)["opened"].is_string())
@@ -163,30 +158,9 @@ void MainWindow::_read_done(const QString& path, const QString& pw, bool explici
   reanalyse();
 }
 
-void MainWindow::_restore_draft(zel::models::Statement& st) {
-  // A draft that cannot be read costs the restored work only: whatever was
-  // restored before the fault stays, and the statement is still shown.
-  try {
-    Json draft = Json::object();
-    const QString where = _draft_path();
-    if (!where.isEmpty() && QFileInfo::exists(where)) {
-      QFile f(where);
-      if (!f.open(QIODevice::ReadOnly)) return;
-      draft = Json::parse(f.readAll().toStdString());
-    }
-    if (!draft.is_object()) return;
-    drafts::LineChanges restored = drafts::restore_lines(st, draft);
-    fixes = std::move(restored.fixes);
-    added = std::move(restored.added);
-    added_last = restored.added_last;
-    dismissed = std::move(restored.dismissed);
-  } catch (...) {
-  }
-}
-
 void MainWindow::_read_failed(const QString& path, bool retried, qint64 t0, const QString& message,
                               bool paused_before) {
-  _draft_paused = paused_before;
+  drafts().set_paused(paused_before);
   usage.failed += 1;
   diag::Fields fields = diag::Fields::object();
   fields["size_kb"] = size_kb(path);
@@ -297,8 +271,8 @@ void MainWindow::reanalyse() {
     keep_rematch([this] { reanalyse(); });
     return;
   }
-  _save_draft();
-  _draft_paused = true;
+  drafts()._save_draft();
+  drafts().set_paused(true);
   zel::config::Map run_cfg = build_cfg();
   run_cfg["pdf"]["password"] = password.toStdString();
   if (zel::config::text_of(run_cfg["tally"]["bank_ledger"]).isEmpty() && ledger)

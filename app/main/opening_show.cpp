@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 
+#include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
@@ -26,8 +27,8 @@ constexpr int TICK_COLUMN = 40;
 void MainWindow::show_session(std::shared_ptr<zel::pipeline::Session> s) {
   session = std::move(s);
   dirty = false;
-  _draft_paused = false;
-  const int restored = _apply_draft();
+  drafts().set_paused(false);
+  const int restored = drafts()._apply_draft();
   _apply_register();
   if (restored != 0) {
     dirty = true;

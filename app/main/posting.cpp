@@ -9,6 +9,7 @@
 #include <QShortcut>
 
 #include "app/diag/diag.h"
+#include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/rows/columns.h"
@@ -83,7 +84,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   // A draft that cannot be saved must not keep the diagnostics session open.
   try {
-    _save_draft();
+    drafts()._save_draft();
   } catch (...) {
   }
   try {

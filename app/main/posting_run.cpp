@@ -7,6 +7,7 @@
 #include "app/diag/diag.h"
 #include "app/dialogs/post_dialog.h"
 #include "app/dialogs/post_result_dialog.h"
+#include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
 #include "app/main/posting_texts.h"
 #include "app/main/prompts.h"
@@ -213,13 +214,13 @@ void MainWindow::_post_done(const PostOutcome& outcome) {
 
   auto save_draft = [&] {
     try {
-      _save_draft();
+      drafts()._save_draft();
     } catch (const std::exception& e) {
       warnings << QStringLiteral("The draft of this statement could not be saved (") + QString::fromUtf8(e.what()) +
                       QStringLiteral("). The posting register still knows the posted lines.");
     }
   };
-  _draft_paused = false;
+  drafts().set_paused(false);
   show_session(outcome.fresh ? outcome.fresh : outcome.posted);
   save_draft();
   _after_post();

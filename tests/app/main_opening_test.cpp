@@ -15,6 +15,7 @@
 
 #include "app/dialogs/pdf_password_dialog.h"
 #include "app/dialogs/sheet_mapping_dialog.h"
+#include "app/drafts/drafts.h"
 #include "app/workspace/workspace.h"
 #include "tests/app/main_opening_support.h"
 #include "zel/pipeline/session.h"
@@ -57,7 +58,7 @@ TEST_F(OpeningTest, ATextPdfIsReadMatchedWithTallyShownAndRemembered) {
   EXPECT_EQ(w.session->recon->matches.size(), 24u);
   EXPECT_EQ(w.pdf.value_or(""), pdf);
   EXPECT_EQ(w.statement->txns.size(), 24u);
-  EXPECT_FALSE(w._draft_paused);
+  EXPECT_FALSE(w.drafts().paused());
   EXPECT_FALSE(w._open_view);
   EXPECT_FALSE(w.gate_busy());
   EXPECT_FALSE(tally->requests().empty());
@@ -118,7 +119,7 @@ TEST_F(OpeningTest, AProtectedPdfAsksForThePasswordAndTriesEachOne) {
   EXPECT_EQ(w.session, shown);
   EXPECT_EQ(w.pdf.value_or(""), plain);
   EXPECT_EQ(w.password, "kept");
-  EXPECT_FALSE(w._draft_paused);
+  EXPECT_FALSE(w.drafts().paused());
   EXPECT_EQ(prompts.seen().size(), 2u);  // the two dialogs, no message box
 }
 
@@ -144,7 +145,7 @@ TEST_F(OpeningTest, AFailedScanReadLeavesTheWindowAsItWas) {
   EXPECT_EQ(w.pdf.value_or(""), first);
   EXPECT_EQ(w.session, shown);
   EXPECT_EQ(w.statement, statement);
-  EXPECT_FALSE(w._draft_paused);
+  EXPECT_FALSE(w.drafts().paused());
   EXPECT_EQ(w.usage.failed, 1);
   EXPECT_FALSE(w.gate_busy());
 }
@@ -208,7 +209,7 @@ TEST_F(OpeningTest, ACsvThatReadsNoLinesOffersTheMappingAndOpensWithIt) {
   EXPECT_EQ(saved["header_row"], 0);
   EXPECT_EQ(saved["cols"]["date"], 0);
   EXPECT_FALSE(saved.contains("sheet"));
-  EXPECT_FALSE(w._draft_paused);
+  EXPECT_FALSE(w.drafts().paused());
 }
 
 TEST_F(OpeningTest, SheetMappingIsFoundByTheHeadingsUnderANewFileName) {
@@ -283,7 +284,7 @@ TEST_F(OpeningTest, ACancelledMappingChangesNothingAndASavedMappingThatReadsNoth
   EXPECT_EQ(heading_row, 31);
   EXPECT_EQ(w.session, shown);
   EXPECT_EQ(w.pdf.value_or(""), first);
-  EXPECT_FALSE(w._draft_paused);
+  EXPECT_FALSE(w.drafts().paused());
   EXPECT_EQ(w.settings["sheet_maps"]["odd.csv"]["header_row"], 30);
 }
 

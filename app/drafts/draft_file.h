@@ -11,7 +11,7 @@
 // The draft file that keeps the user's unposted work on one statement file.
 // Lines are recorded by their line keys, not by their ids, so a reading that
 // numbers the lines differently still finds the lines the user meant.
-namespace app::main::drafts {
+namespace app::drafts {
 
 using Json = nlohmann::ordered_json;
 
@@ -76,4 +76,4 @@ struct LineChanges {
 // Entries of the wrong type count as absent.
 LineChanges restore_lines(zel::models::Statement& st, const Json& draft);
 
-}  // namespace app::main::drafts
+}  // namespace app::drafts
