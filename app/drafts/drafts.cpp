@@ -7,6 +7,7 @@
 
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/opening/opening.h"
 #include "app/paths.h"
 #include "app/rows/rows.h"
 #include "app/widgets/toast.h"
@@ -152,9 +153,9 @@ void Drafts::_save_draft() {
     _draft_failed = false;
     if (!written.set_aside.isEmpty())
       main::prompts().warning(&_main, QStringLiteral("Korvane"),
-                              QStringLiteral("The draft file of this statement had been damaged; your work as it stands "
-                                       "now was saved in a new one.\n\nThe damaged file was kept as:\n") +
-                            QDir::toNativeSeparators(written.set_aside));
+                              QStringLiteral("The draft file of this statement had been damaged; your work as it "
+                                             "stands now was saved in a new one.\n\nThe damaged file was kept as:\n") +
+                                  QDir::toNativeSeparators(written.set_aside));
   } catch (const std::exception& e) {
     // Never shown as saved when it is not; one notice per run of failures.
     _saved_at.reset();
@@ -243,7 +244,7 @@ void Drafts::_tell_draft_damaged(const QString& set_aside, const QString& failur
 void Drafts::save_work() {
   if (!_main.session) return;
   _save_draft();
-  _main._note_progress();
+  _main.opening()._note_progress();
   const auto* model = _main.model;
   auto* toast = _main.toast;
   if (!model || !toast) return;

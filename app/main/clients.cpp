@@ -13,6 +13,7 @@
 #include "app/main/icons.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/opening/opening.h"
 #include "app/theme/theme.h"
 #include "app/widgets/toast.h"
 #include "app/widgets/vocabulary.h"
@@ -196,7 +197,7 @@ void MainWindow::on_company() {
         }
         _refresh_ledger_lists();
         if (statement) {
-          pick_ledger_for_statement();
+          opening().pick_ledger_for_statement();
           _rematch_later();
         }
       },
@@ -219,11 +220,11 @@ void MainWindow::on_ledger() {
 
 void MainWindow::_rematch_later() {
   if (!gate_busy()) {
-    reanalyse();
+    opening().reanalyse();
     return;
   }
   keep_rematch([this] {
-    if (statement) reanalyse();
+    if (statement) opening().reanalyse();
   });
 }
 
@@ -441,7 +442,7 @@ void MainWindow::on_client() {
     return;
   }
   // The open statement's progress goes to the client being left.
-  _note_progress();
+  opening()._note_progress();
   settings["client"] = data.toStdString();
   save_settings();
   _apply_client();
@@ -476,7 +477,7 @@ void MainWindow::manage_clients() {
   _fill_clients();
   if (result != QDialog::Accepted) return;
   _apply_client();
-  if (dlg.open_path && QFileInfo::exists(*dlg.open_path)) start_batch({*dlg.open_path});
+  if (dlg.open_path && QFileInfo::exists(*dlg.open_path)) opening().start_batch({*dlg.open_path});
 }
 
 }  // namespace app::main

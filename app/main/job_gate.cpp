@@ -1,6 +1,7 @@
 #include <QFileInfo>
 
 #include "app/main/main_window.h"
+#include "app/opening/opening.h"
 #include "app/widgets/toast.h"
 
 // Reading, matching, checking and posting all replace or use the shown
@@ -37,7 +38,7 @@ Worker* MainWindow::run_gated(Job job) {
       if (run)
         run();
       else
-        load_pdf(path);
+        opening().load_pdf(path);
     }
   };
   // A failure inside the step still releases the gate, then goes on to the
@@ -76,8 +77,8 @@ bool MainWindow::queue_load(const QString& path, std::function<void()> load) {
     // goes first; a load the user asked for meanwhile still follows it.
     if (_queued_load) {
       load = [this, path, first = std::move(load), later_path = *_queued_load, later = std::move(_queued_run)] {
-        first ? first() : load_pdf(path);
-        later ? later() : load_pdf(later_path);
+        first ? first() : opening().load_pdf(path);
+        later ? later() : opening().load_pdf(later_path);
       };
     }
     _queued_load = path;

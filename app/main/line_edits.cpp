@@ -8,6 +8,7 @@
 #include "app/drafts/drafts.h"
 #include "app/main/line_rules.h"
 #include "app/main/main_window.h"
+#include "app/opening/opening.h"
 #include "app/review/add_line_dialog.h"
 #include "app/review/correct_dialog.h"
 #include "app/review/corrections.h"
@@ -81,7 +82,7 @@ void open_correction(MainWindow& w, const std::shared_ptr<StatementTxn>& txn) {
   if (w.toast)
     w.toast->show_msg(QStringLiteral("Line %1 corrected. Matching again with Tally\u2026").arg(txn->idx));
   w.statement = std::make_shared<Statement>(st);
-  w.reanalyse();
+  w.opening().reanalyse();
 }
 
 }  // namespace
@@ -235,7 +236,7 @@ void MainWindow::_after_lines_changed(const QString& msg) {
   drafts()._save_draft();
   if (session) statement = std::make_shared<Statement>(session->statement);
   if (toast) toast->show_msg(msg + QStringLiteral(" Matching again with Tally\u2026"));
-  reanalyse();
+  opening().reanalyse();
 }
 
 }  // namespace app::main

@@ -11,6 +11,7 @@
 #include "app/main/first_size.h"
 #include "app/main/prompts.h"
 #include "app/main/run_config.h"
+#include "app/opening/opening.h"
 #include "app/paths.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/version.h"
@@ -22,7 +23,8 @@ constexpr int STARTUP_DELAY_MS = 50;
 constexpr int USAGE_TICK_MS = 60000;
 }  // namespace
 
-MainWindow::MainWindow() : QMainWindow(nullptr), _drafts(std::make_unique<drafts::Drafts>(*this)) {
+MainWindow::MainWindow() : QMainWindow(nullptr), _drafts(std::make_unique<drafts::Drafts>(*this)),
+      _opening(std::make_unique<opening::Opening>(*this)) {
   setWindowTitle(QStringLiteral("Korvane ") + QString::fromUtf8(zel::version::VERSION));
   setWindowIcon(QIcon(paths::resource({QStringLiteral("app"), QStringLiteral("assets"), QStringLiteral("icon.png")})));
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -106,6 +108,12 @@ Worker* MainWindow::run_bg(JobFn fn, Done done, Failed failed, const QString& bu
                            int at) {
   return jobs->run(Job{std::move(fn), std::move(done), std::move(failed), busy_title, job_steps, at});
 }
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) { _opening->drag_entered(event); }
+
+void MainWindow::dragLeaveEvent(QDragLeaveEvent*) { _opening->drag_left(); }
+
+void MainWindow::dropEvent(QDropEvent* event) { _opening->dropped(event); }
 
 void MainWindow::error(const QString& message) { prompts().warning(this, QStringLiteral("Korvane"), message); }
 

@@ -74,6 +74,9 @@ struct CheckItem;
 namespace app::drafts {
 class Drafts;
 }
+namespace app::opening {
+class Opening;
+}
 
 namespace app::main {
 
@@ -115,6 +118,7 @@ class MainWindow : public QMainWindow {
   void error(const QString& message);
   // The window's areas.
   drafts::Drafts& drafts() { return *_drafts; }
+  opening::Opening& opening() { return *_opening; }
 
   QString default_output;
   Settings settings;
@@ -404,64 +408,12 @@ class MainWindow : public QMainWindow {
   QToolButton* t_xml = nullptr;
   QToolButton* t_err = nullptr;
 
-  // ---- Opening statements (opening.cpp: loading and matching; opening_batch.cpp: drops,
-  // the open command and batches; opening_recent.cpp: the recent list and progress notes;
-  // opening_show.cpp: showing an analysed statement) ----
+  // ---- Drag and drop, handed over to the opening area ----
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
-  void _drop_hot(bool on);
   void dropEvent(QDropEvent* event) override;
-  void open_pdf();
-  void start_batch(const QStringList& files);
-  // Opened or dropped files: a new batch, or added to the one under way.
-  void _join_batch(const QStringList& files);
-  void _fill_recent();
-  void _open_recent(const nlohmann::ordered_json& entry);
-  void _note_progress();
-  void _batch_button();
-  void _batch_open(const QString& file);
-  void batch_next();
-  // The next file of the batch after `from` still to be worked on (empty: none).
-  QString _batch_after(const QString& from) const;
-  // A file that cannot be read is named; within a batch it is marked failed
-  // and the batch goes on with the next file.
-  void _open_failed(const QString& path, const QString& message);
-  // The password to read the PDF with (empty: none needed), or none when the
-  // file cannot be read or the user cancelled.
-  std::optional<QString> unlock_pdf(const QString& path, const QString& password = {});
-  // The column mapping dialog for `path` (none: the open statement).
-  void sheet_columns(const std::optional<QString>& path = std::nullopt);
-  void load_pdf(const QString& path, const QString& password = {},
-                const std::optional<nlohmann::ordered_json>& sheet_map = std::nullopt);
-  void pick_ledger_for_statement();
-  void reanalyse();
 
-  QStringList batch;
-  std::map<QString, QString> batch_state;
-  nlohmann::ordered_json _open_info = nlohmann::ordered_json::object();
-  bool _open_view = false;
-
- private:
-  // One load: `retried` once the failure of an earlier read of this request
-  // has already sent it back through the password step.
-  void _load(const QString& path, const QString& password, const std::optional<nlohmann::ordered_json>& sheet_map,
-             bool retried);
-  void _read_done(const QString& path, const QString& password, bool explicit_map, qint64 t0,
-                  zel::models::Statement st, bool draft_paused_before);
-  void _read_failed(const QString& path, bool retried, qint64 t0, const QString& message,
-                    bool draft_paused_before);
-  // The draft file's key of a recent row's statement, read again only when the
-  // file's size or time changed.
-  QString _recent_key(const QString& path);
-  struct KeyStamp {
-    qint64 size = -1;
-    QDateTime modified;
-    QString key;
-  };
-  std::map<QString, KeyStamp> _recent_keys;
-
- public:
-  // ---- Statement view and counts (statement_view.cpp, statement_view_lines.cpp) ----
+  // ---- Statement view and counts (statement_view.cpp, statement_view_show.cpp, statement_view_lines.cpp) ----
   void show_session(std::shared_ptr<zel::pipeline::Session> s);
   void _announce_open();
   void _header_meta(const zel::pipeline::Session& s);
@@ -602,6 +554,7 @@ class MainWindow : public QMainWindow {
 
  private:
   std::unique_ptr<drafts::Drafts> _drafts;
+  std::unique_ptr<opening::Opening> _opening;
 };
 
 }  // namespace app::main

@@ -5,6 +5,7 @@
 #include "app/main/main_window.h"
 #include "app/main/posting_texts.h"
 #include "app/main/prompts.h"
+#include "app/opening/opening.h"
 #include "app/rows/rows.h"
 #include "app/widgets/toast.h"
 #include "zel/pipeline/guard.h"
@@ -74,7 +75,7 @@ void MainWindow::do_post(std::optional<std::set<int>> only) {
     if (toast)
       toast->show_msg(QStringLiteral("Checking %1 unconfirmed line(s) with Tally first - post again when that is done.")
                           .arg(model->unconfirmed.size()));
-    reanalyse();
+    opening().reanalyse();
     return;
   }
   s->only = only && !only->empty() ? only : std::nullopt;
@@ -107,7 +108,7 @@ void MainWindow::do_post(std::optional<std::set<int>> only) {
           (top_ledger.isEmpty() ? QStringLiteral("no bank ledger") : top_ledger) +
           QStringLiteral(".\n\nNothing was posted. The statement is matched again with the company and bank ledger "
                          "at the top; post when that is done."));
-    reanalyse();
+    opening().reanalyse();
     return;
   }
   if (const auto wrong_bank = wrong_bank_warning(s->statement.bank, s->statement.account_no, s->bank_ledger());

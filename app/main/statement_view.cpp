@@ -16,6 +16,7 @@
 #include "app/main/bank_match.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/opening/opening.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
@@ -170,7 +171,7 @@ void MainWindow::update_banner() {
   } else if ((!s.recon || s.preview_only) && !s.problems.isEmpty()) {
     text = esc(s.problems.front());
     button_text = QStringLiteral("Retry");
-    action = [this] { reanalyse(); };
+    action = [this] { opening().reanalyse(); };
   } else if (s.blocked) {
     text = QStringLiteral("No existing entries for <b>") + esc(bank_ledger) +
            QStringLiteral("</b> were found in Tally. ") + esc(first_with(QStringLiteral("returned"))) +

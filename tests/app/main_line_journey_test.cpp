@@ -14,6 +14,7 @@
 
 #include "app/dialogs/post_dialog.h"
 #include "app/drafts/drafts.h"
+#include "app/opening/opening.h"
 #include "app/review/add_line_dialog.h"
 #include "app/review/correct_dialog.h"
 #include "app/rows/columns.h"
@@ -62,7 +63,7 @@ class LineJourney : public OpeningTest {
     if (fresh) clock.advance(50);
     EXPECT_EQ(w.ledger->currentText(), "HDFC Bank");
     EXPECT_TRUE(w.tally_ledgers.contains("Rent"));
-    w.load_pdf(pdf);
+    w.opening().load_pdf(pdf);
     EXPECT_TRUE(w.session && w.session->recon);
     EXPECT_FALSE(w.gate_busy());
     return w;
@@ -220,7 +221,7 @@ TEST_F(LineJourney, CorrectedAddedAndDeletedLinesSurviveARematchAndAReopen) {
   };
   check("after the changes");
 
-  w.reanalyse();
+  w.opening().reanalyse();
   check("matched again");
 
   open_again();
