@@ -4,11 +4,11 @@
 // back as the window writes it.
 #include <memory>
 
-#include "app/main/drafts.h"
+#include "app/drafts/draft_file.h"
 #include "fuzz/fuzz_input.h"
 #include "zel/errors.h"
 
-namespace drafts = app::main::drafts;
+namespace drafts = app::drafts;
 
 namespace {
 

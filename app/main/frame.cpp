@@ -4,7 +4,9 @@
 #include <QShortcut>
 #include <QStackedWidget>
 
+#include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
+#include "app/opening/opening.h"
 #include "app/pages/history_page.h"
 #include "app/pages/rules_page.h"
 #include "app/pages/settings_page.h"
@@ -54,7 +56,7 @@ void MainWindow::_build() {
   page_rules = new pages::RulesPage(this);
   page_settings = new pages::SettingsPage(this);
   page_history = new pages::HistoryPage(this);
-  _fill_recent();
+  opening()._fill_recent();
   set_focus_view(stored_flag(settings, "focus2", false));
   for (QWidget* page : {page_statement, page_rules, page_settings, page_history}) stack->addWidget(page);
   right->addWidget(stack, 1);
@@ -85,8 +87,8 @@ void MainWindow::make_shortcuts() {
     nav(0);
     if (search) search->setFocus();
   });
-  add(QKeySequence(QStringLiteral("Ctrl+O")), [this] { open_pdf(); });
-  add(QKeySequence(QStringLiteral("Ctrl+S")), [this] { save_work(); });
+  add(QKeySequence(QStringLiteral("Ctrl+O")), [this] { opening().open_pdf(); });
+  add(QKeySequence(QStringLiteral("Ctrl+S")), [this] { drafts().save_work(); });
   add(QKeySequence(QStringLiteral("F11")), [this] { set_focus_view(!stored_flag(settings, "focus2", false)); });
   for (const NavItem& item : NAV_ITEMS) {
     const int i = item.page;

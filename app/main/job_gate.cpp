@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "app/main/main_window.h"
+#include "app/opening/opening.h"
 #include "app/widgets/toast.h"
 
 // Reading, matching, checking and posting all replace or use the shown
@@ -41,7 +42,7 @@ Worker* JobGate::run_gated(Job job) {
       if (run)
         run();
       else
-        window.load_pdf(path);
+        window.opening().load_pdf(path);
     }
   };
   // A failure inside the step still releases the gate, then goes on to the
@@ -80,8 +81,8 @@ bool JobGate::queue_load(const QString& path, std::function<void()> load) {
     // goes first; a load the user asked for meanwhile still follows it.
     if (_queued_load) {
       load = [this, path, first = std::move(load), later_path = *_queued_load, later = std::move(_queued_run)] {
-        first ? first() : window.load_pdf(path);
-        later ? later() : window.load_pdf(later_path);
+        first ? first() : window.opening().load_pdf(path);
+        later ? later() : window.opening().load_pdf(later_path);
       };
     }
     _queued_load = path;

@@ -6,8 +6,10 @@
 
 #include "app/diag/diag.h"
 #include "app/main/job_gate.h"
+#include "app/drafts/drafts.h"
 #include "app/main/line_rules.h"
 #include "app/main/main_window.h"
+#include "app/opening/opening.h"
 #include "app/review/add_line_dialog.h"
 #include "app/review/correct_dialog.h"
 #include "app/review/corrections.h"
@@ -69,18 +71,19 @@ void open_correction(MainWindow& w, const std::shared_ptr<StatementTxn>& txn) {
   if (!values) return;
   review::apply_correction(st, *txn, values->date, values->narration, values->debit, values->credit,
                            values->balance);
-  zel::gaps::insert_gaps(st, w.dismissed);
-  if (!w.fixes.is_object()) w.fixes = nlohmann::ordered_json::object();
-  w.fixes[text(QString::number(txn->idx))] = review::correction_record(*txn);
+  auto& lines = w.drafts().lines();
+  zel::gaps::insert_gaps(st, lines.dismissed);
+  if (!lines.fixes.is_object()) lines.fixes = nlohmann::ordered_json::object();
+  lines.fixes[text(QString::number(txn->idx))] = review::correction_record(*txn);
   // The row is the same object before and after: the draft written now files
   // its ledger decision under the line's new key, where the next match finds it.
-  w._draft_paused = false;
-  w._save_draft();
+  w.drafts().set_paused(false);
+  w.drafts()._save_draft();
   diag::get()->event(QStringLiteral("line_corrected"), {{"source", text(txn->source)}});
   if (w.toast)
     w.toast->show_msg(QStringLiteral("Line %1 corrected. Matching again with Tally\u2026").arg(txn->idx));
   w.statement = std::make_shared<Statement>(st);
-  w.reanalyse();
+  w.opening().reanalyse();
 }
 
 }  // namespace
@@ -138,6 +141,8 @@ void MainWindow::correct_line(TxnPtr txn) {
 void MainWindow::add_missing(TxnPtr gap, TxnPtr before, TxnPtr edit) {
   if (!session) return;
   Statement& st = session->statement;
+  auto& lines = drafts().lines();
+  auto& added = lines.added;
   if (!added.is_array()) added = nlohmann::ordered_json::array();
   TxnPtr line = gap ? gap : edit;
   if (!line) {
@@ -191,12 +196,12 @@ void MainWindow::add_missing(TxnPtr gap, TxnPtr before, TxnPtr edit) {
   } else {
     // Ids never go down, so a removed line's id is never given to another
     // line (its draft decisions and corrections would land on the newcomer).
-    const int id = line_rules::next_added_id(added, added_last);
-    added_last = id;
+    const int id = line_rules::next_added_id(added, lines.added_last);
+    lines.added_last = id;
     record["id"] = id;
     added.push_back(record);
   }
-  zel::gaps::apply_added(st, added, dismissed_json(dismissed));
+  zel::gaps::apply_added(st, added, dismissed_json(lines.dismissed));
   const zel::Decimal amount = v.debit.is_zero() ? v.credit : v.debit;
   _after_lines_changed(QStringLiteral("Line ") + (edit ? QStringLiteral("updated") : QStringLiteral("added")) +
                        QStringLiteral(": ") + v.narration.left(40) + QStringLiteral(" \u20b9") + rows::money(amount));
@@ -206,6 +211,7 @@ void MainWindow::add_missing(TxnPtr gap, TxnPtr before, TxnPtr edit) {
 
 void MainWindow::dismiss_gap(const StatementTxn& gap) {
   if (!session) return;
+  auto& dismissed = drafts().lines().dismissed;
   dismissed.insert(gap.idx);
   zel::gaps::insert_gaps(session->statement, dismissed);
   _after_lines_changed(QStringLiteral("Marked as not a missing line. The balance difference stays in Review."));
@@ -214,22 +220,24 @@ void MainWindow::dismiss_gap(const StatementTxn& gap) {
 void MainWindow::remove_added(const StatementTxn& txn) {
   if (!session) return;
   const int idx = txn.idx;
+  auto& lines = drafts().lines();
+  auto& added = lines.added;
   nlohmann::ordered_json kept = nlohmann::ordered_json::array();
   if (added.is_array())
     for (const auto& record : added)
       if (record_id(record) != idx) kept.push_back(record);
   added = std::move(kept);
-  zel::gaps::apply_added(session->statement, added, dismissed_json(dismissed));
+  zel::gaps::apply_added(session->statement, added, dismissed_json(lines.dismissed));
   _after_lines_changed(QStringLiteral("Added line removed."));
 }
 
 void MainWindow::_after_lines_changed(const QString& msg) {
   if (session) follow_rebuilt_lines(*session);
-  _draft_paused = false;
-  _save_draft();
+  drafts().set_paused(false);
+  drafts()._save_draft();
   if (session) statement = std::make_shared<Statement>(session->statement);
   if (toast) toast->show_msg(msg + QStringLiteral(" Matching again with Tally\u2026"));
-  reanalyse();
+  opening().reanalyse();
 }
 
 }  // namespace app::main

@@ -7,6 +7,7 @@
 
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/new_ledger_dialog.h"
+#include "app/drafts/drafts.h"
 #include "app/main/line_rules.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
@@ -108,7 +109,7 @@ void MainWindow::_clear_ledgers(const MatchList& rows, const QString& reason, co
     m->reason = reason;
   }
   dirty = true;
-  _save_draft();
+  drafts()._save_draft();
   if (model) model->refresh_all();
   update_counts();
   _reselect();

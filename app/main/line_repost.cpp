@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <stdexcept>
 
+#include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/posted_register/posted_register.h"
@@ -54,7 +55,7 @@ void MainWindow::allow_repost(const MatchList& ms) {
     model->refresh_all();
   }
   update_counts();
-  _save_draft();
+  drafts()._save_draft();
 }
 
 }  // namespace app::main

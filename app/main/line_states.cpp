@@ -1,6 +1,7 @@
 // Settling a row's fate without touching its ledger (approving an amount,
 // confirming a probable match, holding a line back) and taking lines out of
 // the work list or bringing them back.
+#include "app/drafts/drafts.h"
 #include "app/main/line_rules.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
@@ -90,8 +91,8 @@ void MainWindow::delete_selected(bool restore) {
                   .arg(rows.size());
   }
   table_clear();
-  _draft_paused = false;
-  _save_draft();
+  drafts().set_paused(false);
+  drafts()._save_draft();
   _filter();
   if (toast) toast->show_msg(message);
 }

@@ -8,11 +8,13 @@
 #include <QScreen>
 #include <QUrl>
 
+#include "app/drafts/drafts.h"
 #include "app/main/crash_log.h"
 #include "app/main/first_size.h"
 #include "app/main/job_gate.h"
 #include "app/main/prompts.h"
 #include "app/main/run_config.h"
+#include "app/opening/opening.h"
 #include "app/paths.h"
 #include "app/tally_session/tally_session.h"
 #include "app/posting/posting.h"
@@ -26,7 +28,8 @@ constexpr int STARTUP_DELAY_MS = 50;
 constexpr int USAGE_TICK_MS = 60000;
 }  // namespace
 
-MainWindow::MainWindow() : QMainWindow(nullptr) {
+MainWindow::MainWindow() : QMainWindow(nullptr), _drafts(std::make_unique<drafts::Drafts>(*this)),
+      _opening(std::make_unique<opening::Opening>(*this)) {
   setWindowTitle(QStringLiteral("Korvane ") + QString::fromUtf8(zel::version::VERSION));
   setWindowIcon(QIcon(paths::resource({QStringLiteral("app"), QStringLiteral("assets"), QStringLiteral("icon.png")})));
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -52,7 +55,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
   // A new company's lists or another bank ledger must reach the open statement.
   connect(_tally_session.get(), &tally_session::TallySession::company_loaded, this, [this] {
     if (!statement) return;
-    pick_ledger_for_statement();
+    opening().pick_ledger_for_statement();
     tally_session()._rematch_later();
   });
   connect(_tally_session.get(), &tally_session::TallySession::bank_ledger_changed, this, [this] {
@@ -126,6 +129,12 @@ Worker* MainWindow::run_bg(JobFn fn, Done done, Failed failed, const QString& bu
                            int at) {
   return jobs->run(Job{std::move(fn), std::move(done), std::move(failed), busy_title, job_steps, at});
 }
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) { _opening->drag_entered(event); }
+
+void MainWindow::dragLeaveEvent(QDragLeaveEvent*) { _opening->drag_left(); }
+
+void MainWindow::dropEvent(QDropEvent* event) { _opening->dropped(event); }
 
 void MainWindow::error(const QString& message) { prompts().warning(this, QStringLiteral("Korvane"), message); }
 

@@ -70,6 +70,13 @@ namespace app::posting {
 class Posting;
 }
 
+namespace app::drafts {
+class Drafts;
+}
+namespace app::opening {
+class Opening;
+}
+
 namespace app::main {
 
 class JobGate;
@@ -110,6 +117,9 @@ class MainWindow : public QMainWindow {
                  int at = 0);
   // The window's warning box titled "Korvane".
   void error(const QString& message);
+  // The window's areas.
+  drafts::Drafts& drafts() { return *_drafts; }
+  opening::Opening& opening() { return *_opening; }
 
   QString default_output;
   Settings settings;
@@ -340,77 +350,12 @@ class MainWindow : public QMainWindow {
   QToolButton* t_xml = nullptr;
   QToolButton* t_err = nullptr;
 
-  // ---- Opening statements (opening.cpp: loading and matching; opening_batch.cpp: drops,
-  // the open command and batches; opening_recent.cpp: the recent list and progress notes;
-  // opening_show.cpp: showing an analysed statement) ----
+  // ---- Drag and drop, handed over to the opening area ----
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
-  void _drop_hot(bool on);
   void dropEvent(QDropEvent* event) override;
-  void open_pdf();
-  void start_batch(const QStringList& files);
-  // Opened or dropped files: a new batch, or added to the one under way.
-  void _join_batch(const QStringList& files);
-  void _fill_recent();
-  void _open_recent(const nlohmann::ordered_json& entry);
-  void _note_progress();
-  void _batch_button();
-  void _batch_open(const QString& file);
-  void batch_next();
-  // The next file of the batch after `from` still to be worked on (empty: none).
-  QString _batch_after(const QString& from) const;
-  // A file that cannot be read is named; within a batch it is marked failed
-  // and the batch goes on with the next file.
-  void _open_failed(const QString& path, const QString& message);
-  // The password to read the PDF with (empty: none needed), or none when the
-  // file cannot be read or the user cancelled.
-  std::optional<QString> unlock_pdf(const QString& path, const QString& password = {});
-  // The column mapping dialog for `path` (none: the open statement).
-  void sheet_columns(const std::optional<QString>& path = std::nullopt);
-  void load_pdf(const QString& path, const QString& password = {},
-                const std::optional<nlohmann::ordered_json>& sheet_map = std::nullopt);
-  void pick_ledger_for_statement();
-  void reanalyse();
 
-  QStringList batch;
-  std::map<QString, QString> batch_state;
-  nlohmann::ordered_json _open_info = nlohmann::ordered_json::object();
-  bool _draft_paused = false;
-  nlohmann::ordered_json fixes = nlohmann::ordered_json::object();
-  std::optional<QDateTime> _saved_at;
-  QString file_key;
-  // The lines the user added (records as the draft keeps them, in the order
-  // first added) and the ids of the placeholders the user dismissed.
-  nlohmann::ordered_json added = nlohmann::ordered_json::array();
-  std::set<int> dismissed;
-  // The highest id ever given to an added line of this statement; kept in the
-  // draft ("added_last") so a removed line's id is never given again.
-  int added_last = 0;
-  bool _open_view = false;
-
- private:
-  // One load: `retried` once the failure of an earlier read of this request
-  // has already sent it back through the password step.
-  void _load(const QString& path, const QString& password, const std::optional<nlohmann::ordered_json>& sheet_map,
-             bool retried);
-  void _read_done(const QString& path, const QString& password, bool explicit_map, qint64 t0,
-                  zel::models::Statement st, bool draft_paused_before);
-  void _read_failed(const QString& path, bool retried, qint64 t0, const QString& message,
-                    bool draft_paused_before);
-  void _restore_draft(zel::models::Statement& st);
-  // The draft file's key of a recent row's statement, read again only when the
-  // file's size or time changed.
-  QString _recent_key(const QString& path);
-  struct KeyStamp {
-    qint64 size = -1;
-    QDateTime modified;
-    QString key;
-  };
-  std::map<QString, KeyStamp> _recent_keys;
-
- public:
-  // ---- Statement view, counts and drafts (statement_view.cpp, statement_view_drafts.cpp,
-  // statement_view_lines.cpp) ----
+  // ---- Statement view and counts (statement_view.cpp, statement_view_show.cpp, statement_view_lines.cpp) ----
   void show_session(std::shared_ptr<zel::pipeline::Session> s);
   void _announce_open();
   void _header_meta(const zel::pipeline::Session& s);
@@ -422,20 +367,10 @@ class MainWindow : public QMainWindow {
   // re-match passes "allow_empty_books" only while this holds.
   bool empty_books_allowed(const QString& company_name, const QString& bank_ledger) const;
   void update_counts();
-  // The draft file of the open statement; empty while no file is open.
-  QString _draft_path();
-  void _schedule_draft();
-  void _save_draft();
   // Marks the shown session's lines that the posting register holds; fills `_from_register`.
   void _apply_register();
   // Warns that the learned-rules file in use cannot be read (none of its rules apply).
   void _tell_rules_unreadable();
-  // Tells that the open statement's draft was damaged: where it was kept, or
-  // why it could not be moved aside.
-  void _tell_draft_damaged(const QString& set_aside, const QString& failure);
-  void save_work();
-  // Restores the draft into the shown session's rows; the number of rows restored.
-  int _apply_draft();
   void _update_no_rows();
   void clear_filters();
   static std::optional<BalanceCheck> balance_check(const zel::models::Statement& st);
@@ -460,8 +395,6 @@ class MainWindow : public QMainWindow {
   std::optional<BalanceCheck> _balance;
   // The company and bank ledger the books were declared empty for.
   std::optional<std::pair<QString, QString>> _empty_books_for;
-  // A failed draft write was reported; the next good write clears it.
-  bool _draft_failed = false;
 
   // ---- Line actions (line_ticks.cpp, line_mapping.cpp, line_bulk.cpp, line_states.cpp,
   // line_repost.cpp, line_menu.cpp, line_edits.cpp) ----
@@ -546,6 +479,10 @@ class MainWindow : public QMainWindow {
   void reload_page(int i);
   // The page held under page number `i` (0, 1, 2 or 4), else none.
   QWidget* page_widget(int i) const;
+
+ private:
+  std::unique_ptr<drafts::Drafts> _drafts;
+  std::unique_ptr<opening::Opening> _opening;
 };
 
 }  // namespace app::main

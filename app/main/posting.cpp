@@ -10,6 +10,7 @@
 
 #include "app/diag/diag.h"
 #include "app/main/job_gate.h"
+#include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/posting/posting.h"
@@ -85,7 +86,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   // A draft that cannot be saved must not keep the diagnostics session open.
   try {
-    _save_draft();
+    drafts()._save_draft();
   } catch (...) {
   }
   try {

@@ -2,6 +2,7 @@
 
 #include "app/bills_ui/bill_dialog.h"
 #include "app/main/job_gate.h"
+#include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/rows/money.h"
@@ -157,7 +158,7 @@ void MainWindow::_open_bill_dialog(zel::models::Match& match, const std::shared_
   }
   m->user = true;
   dirty = true;
-  _save_draft();
+  drafts()._save_draft();
   if (model) model->refresh_all();
   update_counts();
   toast->show_msg(msg + QStringLiteral(" · checked with Tally again when you post"), 5000);

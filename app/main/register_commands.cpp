@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "app/drafts/drafts.h"
 #include "app/main/icons.h"
 #include "app/main/main_window.h"
 #include "app/posting/posting.h"
@@ -57,7 +58,7 @@ const std::vector<MainWindow::Tool> MainWindow::TOOLS = {
      [](MainWindow& w) { w.tally_session().configure(); },
      QStringLiteral("Company, bank ledger and voucher types")},
     {},
-    {&MainWindow::t_save, QStringLiteral("Save"), QStringLiteral("save"), [](MainWindow& w) { w.save_work(); },
+    {&MainWindow::t_save, QStringLiteral("Save"), QStringLiteral("save"), [](MainWindow& w) { w.drafts().save_work(); },
      QStringLiteral("Save your work on this statement (Ctrl+S) - open it again later and continue where you "
                     "stopped")},
     {},

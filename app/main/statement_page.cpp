@@ -7,6 +7,7 @@
 #include "app/main/icons.h"
 #include "app/main/main_window.h"
 #include "app/main/statement_page_parts.h"
+#include "app/opening/opening.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/screen_fit.h"
@@ -51,7 +52,7 @@ QFrame* drop_zone(MainWindow& w) {
 
   auto* choose = widgets::button(QString::fromUtf8("Choose statement(s)…"), {.primary = true});
   choose->setMinimumWidth(150);
-  QObject::connect(choose, &QPushButton::clicked, &w, [&w] { w.open_pdf(); });
+  QObject::connect(choose, &QPushButton::clicked, &w, [&w] { w.opening().open_pdf(); });
   v->addWidget(choose, 0, Qt::AlignHCenter);
   v->addWidget(centred_label(QString::fromUtf8("Ctrl+O to open · select several files for a batch · "
                                                "password-protected PDFs ask for the password"),

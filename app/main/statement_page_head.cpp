@@ -11,6 +11,7 @@
 #include "app/main/main_window.h"
 #include "app/main/statement_page_parts.h"
 #include "app/posting/posting.h"
+#include "app/opening/opening.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
@@ -101,7 +102,7 @@ QMenu* more_menu(MainWindow& w, QPushButton* owner) {
     QObject::connect(menu->addAction(text), &QAction::triggered, &w, std::move(run));
   };
   add(QStringLiteral("Show deleted lines / restore"), [&w] { w.toggle_deleted_view(); });
-  add(QString::fromUtf8("Excel / CSV columns…"), [&w] { w.sheet_columns(); });
+  add(QString::fromUtf8("Excel / CSV columns…"), [&w] { w.opening().sheet_columns(); });
   menu->addSeparator();
   add(QString::fromUtf8("Edit the current bank line…  (F2 · Shift+double-click)"), [&w] { w._open_current(); });
   add(QString::fromUtf8("Add a missing line above the current line…"), [&w] { w._add_above_current(); });
@@ -127,7 +128,7 @@ QLayout* title_row(MainWindow& w) {
   w._head_actions->addWidget(w.h1, 1);
 
   w.b_open = widgets::button(QString::fromUtf8("Open another…"));
-  QObject::connect(w.b_open, &QPushButton::clicked, &w, [&w] { w.open_pdf(); });
+  QObject::connect(w.b_open, &QPushButton::clicked, &w, [&w] { w.opening().open_pdf(); });
   w.b_notes = widgets::button(QStringLiteral("Notes"));
   QObject::connect(w.b_notes, &QPushButton::clicked, &w, [&w] { w.show_notes(); });
   w.b_more = widgets::button(QStringLiteral("More"));

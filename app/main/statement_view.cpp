@@ -12,9 +12,11 @@
 #include <algorithm>
 
 #include "app/dialogs/notes_dialog.h"
+#include "app/drafts/drafts.h"
 #include "app/main/bank_match.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/opening/opening.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
@@ -170,7 +172,7 @@ void MainWindow::update_banner() {
   } else if ((!s.recon || s.preview_only) && !s.problems.isEmpty()) {
     text = esc(s.problems.front());
     button_text = QStringLiteral("Retry");
-    action = [this] { reanalyse(); };
+    action = [this] { opening().reanalyse(); };
   } else if (s.blocked) {
     text = QStringLiteral("No existing entries for <b>") + esc(bank_ledger) +
            QStringLiteral("</b> were found in Tally. ") + esc(first_with(QStringLiteral("returned"))) +
@@ -364,7 +366,7 @@ void MainWindow::update_counts() {
     }
   }
 
-  _schedule_draft();
+  drafts()._schedule_draft();
   _update_foot();
 }
 
@@ -396,9 +398,9 @@ void MainWindow::_update_foot() {
   text += QStringLiteral(" &nbsp;·&nbsp; withdrawals <b style='color:") + theme::DEBIT + QStringLiteral("'>") + RUPEE +
           amount_text(out_) + QStringLiteral("</b> &nbsp;·&nbsp; deposits <b style='color:") + theme::CREDIT +
           QStringLiteral("'>") + RUPEE + amount_text(in_) + QStringLiteral("</b>");
-  if (_saved_at)
+  if (const auto& saved_at = drafts().saved_at())
     text += QStringLiteral(" &nbsp;·&nbsp; <span style='color:") + theme::MUTED + QStringLiteral("'>auto-saved ") +
-            _saved_at->toString(QStringLiteral("HH:mm")) + QStringLiteral("</span>");
+            saved_at->toString(QStringLiteral("HH:mm")) + QStringLiteral("</span>");
   foot->setTextFormat(Qt::RichText);
   foot->setText(text);
   foot->setToolTip(QStringLiteral(

@@ -11,6 +11,7 @@
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/posting/posting.h"
+#include "app/opening/opening.h"
 #include "app/review/issues_dialog.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
@@ -260,7 +261,7 @@ void MainWindow::_step_clicked(int step) {
   };
   switch (step) {
     case 0:
-      open_pdf();
+      opening().open_pdf();
       break;
     case 1:
       choose_ledger();

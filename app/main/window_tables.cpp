@@ -1,5 +1,6 @@
 #include "app/main/window_tables.h"
 
+#include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
 #include "app/tally_session/tally_session.h"
 #include "app/posting/posting.h"
@@ -77,7 +78,7 @@ const std::vector<Tool> TOOLS = {
     {QStringLiteral("t_config"), QStringLiteral("Configure"), QStringLiteral("gear"),
      [](MainWindow& w) { w.tally_session().configure(); }, QStringLiteral("Company, bank ledger and voucher types")},
     separator(),
-    {QStringLiteral("t_save"), QStringLiteral("Save"), QStringLiteral("save"), [](MainWindow& w) { w.save_work(); },
+    {QStringLiteral("t_save"), QStringLiteral("Save"), QStringLiteral("save"), [](MainWindow& w) { w.drafts().save_work(); },
      QStringLiteral("Save your work on this statement (Ctrl+S) - open it again later and continue where you "
                     "stopped")},
     separator(),

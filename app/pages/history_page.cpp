@@ -14,6 +14,7 @@
 
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/opening/opening.h"
 #include "app/pages/page_header.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
@@ -184,7 +185,7 @@ void HistoryPage::open_selected() {
     }
   }
   main->nav(0);
-  main->load_pdf(path);
+  main->opening().load_pdf(path);
 }
 
 void HistoryPage::forget() {

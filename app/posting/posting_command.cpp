@@ -7,6 +7,7 @@
 #include "app/main/prompts.h"
 #include "app/posting/posting.h"
 #include "app/posting/posting_texts.h"
+#include "app/opening/opening.h"
 #include "app/rows/rows.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
@@ -85,7 +86,7 @@ void Posting::do_post(std::optional<std::set<int>> only) {
       main.toast->show_msg(
           QStringLiteral("Checking %1 unconfirmed line(s) with Tally first - post again when that is done.")
               .arg(model->unconfirmed.size()));
-    main.reanalyse();
+    main.opening().reanalyse();
     return;
   }
   s->only = only && !only->empty() ? only : std::nullopt;
@@ -118,7 +119,7 @@ void Posting::do_post(std::optional<std::set<int>> only) {
           (top_ledger.isEmpty() ? QStringLiteral("no bank ledger") : top_ledger) +
           QStringLiteral(".\n\nNothing was posted. The statement is matched again with the company and bank ledger "
                          "at the top; post when that is done."));
-    main.reanalyse();
+    main.opening().reanalyse();
     return;
   }
   if (const auto wrong_bank = wrong_bank_warning(s->statement.bank, s->statement.account_no, s->bank_ledger());

@@ -8,6 +8,7 @@
 #include "app/dialogs/post_dialog.h"
 #include "app/dialogs/post_result_dialog.h"
 #include "app/main/job_gate.h"
+#include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/posted_register/posted_register.h"
@@ -220,13 +221,13 @@ void Posting::_post_done(const PostOutcome& outcome) {
 
   auto save_draft = [&] {
     try {
-      main._save_draft();
+      main.drafts()._save_draft();
     } catch (const std::exception& e) {
       warnings << QStringLiteral("The draft of this statement could not be saved (") + QString::fromUtf8(e.what()) +
                       QStringLiteral("). The posting register still knows the posted lines.");
     }
   };
-  main._draft_paused = false;
+  main.drafts().set_paused(false);
   main.show_session(outcome.fresh ? outcome.fresh : outcome.posted);
   save_draft();
   main._after_post();

@@ -16,6 +16,7 @@
 #include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/opening/opening.h"
 #include "app/theme/theme.h"
 #include "app/widgets/toast.h"
 #include "app/widgets/vocabulary.h"
@@ -207,11 +208,11 @@ void TallySession::on_ledger() {
 
 void TallySession::_rematch_later() {
   if (!window.job_gate().gate_busy()) {
-    window.reanalyse();
+    window.opening().reanalyse();
     return;
   }
   window.job_gate().keep_rematch([this] {
-    if (window.statement) window.reanalyse();
+    if (window.statement) window.opening().reanalyse();
   });
 }
 
@@ -441,7 +442,7 @@ void TallySession::on_client() {
     return;
   }
   // The open statement's progress goes to the client being left.
-  window._note_progress();
+  window.opening()._note_progress();
   window.settings["client"] = data.toStdString();
   window.save_settings();
   _apply_client();
@@ -477,7 +478,7 @@ void TallySession::manage_clients() {
   _fill_clients();
   if (result != QDialog::Accepted) return;
   _apply_client();
-  if (dlg.open_path && QFileInfo::exists(*dlg.open_path)) window.start_batch({*dlg.open_path});
+  if (dlg.open_path && QFileInfo::exists(*dlg.open_path)) window.opening().start_batch({*dlg.open_path});
 }
 
 }  // namespace app::tally_session

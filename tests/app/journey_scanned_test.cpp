@@ -7,6 +7,7 @@
 
 #include <QStandardPaths>
 
+#include "app/opening/opening.h"
 #include "app/review/add_line_dialog.h"
 #include "app/review/correct_dialog.h"
 #include "app/rows/filter.h"
@@ -105,7 +106,7 @@ TEST_F(ScannedJourney, AnUnreadableAmountIsCorrectedAMissingLineAddedAndEveryLin
   fixtures::write_scanned_pdf(scan, scanned_pages(), 0.0, 5, 200);
 
   prompts.then(QStringList{scan});
-  w.open_pdf();
+  w.opening().open_pdf();
   ASSERT_TRUE(w.session);
   ASSERT_EQ(w.session->pdf, scan);
   // What the user sees: nine lines read, one of them failing its balance,

@@ -8,6 +8,7 @@
 #include <QMenu>
 
 #include "app/dialogs/sheet_mapping_dialog.h"
+#include "app/opening/opening.h"
 #include "tests/app/journey_reading_fixture.h"
 
 using app::dialogs::SheetMappingDialog;
@@ -85,7 +86,7 @@ TEST_F(SheetsJourney, AnXlsAndAMappedCsvArePostedOnceAndTheNextDaysBatchOffersNo
 
   // The .xls opens without a question.
   prompts.then(QStringList{book});
-  w.open_pdf();
+  w.opening().open_pdf();
   ASSERT_TRUE(w.session);
   EXPECT_EQ(w.session->pdf, book);
   EXPECT_EQ(w.session->bank_ledger(), BANK);
@@ -94,7 +95,7 @@ TEST_F(SheetsJourney, AnXlsAndAMappedCsvArePostedOnceAndTheNextDaysBatchOffersNo
 
   // The CSV needs its columns mapped; then it is a statement like any other.
   prompts.then(QStringList{csv}).then(map_odd_columns);
-  w.open_pdf();
+  w.opening().open_pdf();
   ASSERT_TRUE(w.session);
   EXPECT_EQ(w.session->pdf, csv);
   map_and_post(w, 3, 0);
@@ -106,18 +107,18 @@ TEST_F(SheetsJourney, AnXlsAndAMappedCsvArePostedOnceAndTheNextDaysBatchOffersNo
   auto& again = open_window();
   clock.advance(50);
   prompts.then(QStringList{book, csv});
-  again.open_pdf();
-  EXPECT_EQ(again.batch, (QStringList{book, csv}));
+  again.opening().open_pdf();
+  EXPECT_EQ(again.opening().batch(), (QStringList{book, csv}));
   EXPECT_EQ(again.session->pdf, book);
   EXPECT_EQ(figure(again.c_total), "6");
   EXPECT_EQ(postable(again), 0);
   EXPECT_EQ(figure(again.c_ready), "0");
-  again.batch_next();
+  again.opening().batch_next();
   ASSERT_TRUE(again.session);
   EXPECT_EQ(again.session->pdf, csv);
   EXPECT_EQ(figure(again.c_total), "3");
   EXPECT_EQ(postable(again), 0);
-  again.batch_next();
+  again.opening().batch_next();
   EXPECT_EQ(again.b_batch->text(), "Batch 2 of 2 · 2 done");
   EXPECT_EQ(batch_menu(again).mid(0, 2), (QStringList{"✔  hdfc april.xls", "✔  download.csv"}));
 
@@ -135,7 +136,7 @@ TEST_F(SheetsJourney, ABatchOfBothIsWorkedThroughAndEachLinePostedOnce) {
   const QString csv = write("download.csv", ODD_CSV);
 
   prompts.then(QStringList{book, csv});
-  w.open_pdf();
+  w.opening().open_pdf();
   ASSERT_TRUE(w.session);
   EXPECT_EQ(w.session->pdf, book);
   EXPECT_EQ(w.b_batch->text(), "Batch 1 of 2 · 0 done");
@@ -143,13 +144,13 @@ TEST_F(SheetsJourney, ABatchOfBothIsWorkedThroughAndEachLinePostedOnce) {
 
   // Next: the CSV, which asks for its columns.
   prompts.then(map_odd_columns);
-  w.batch_next();
+  w.opening().batch_next();
   ASSERT_TRUE(w.session);
   EXPECT_EQ(w.session->pdf, csv);
   EXPECT_EQ(w.b_batch->text(), "Batch 2 of 2 · 1 done");
   map_and_post(w, 3, 0);
 
-  w.batch_next();
+  w.opening().batch_next();
   EXPECT_EQ(w.toast->msg->text(), "Every statement in the batch is done.");
   EXPECT_EQ(w.b_batch->text(), "Batch 2 of 2 · 2 done");
   EXPECT_EQ(tally_vouchers(), 9);

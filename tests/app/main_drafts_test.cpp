@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QSignalBlocker>
 
-#include "app/main/drafts.h"
+#include "app/drafts/drafts.h"
 #include "app/posted_register/posted_register.h"
 #include "app/review/corrections.h"
 #include "app/tally_session/tally_session.h"
@@ -20,7 +20,7 @@
 namespace {
 
 using namespace view_fixture;
-using app::main::drafts::Json;
+using app::drafts::Json;
 using rows_fixtures::line;
 using rows_fixtures::row;
 
@@ -35,11 +35,11 @@ class DraftsTest : public WindowTest {
     const QSignalBlocker block(window->tally_session().company_box());
     window->tally_session().company_box()->addItem(company_name);
     window->tally_session().company_box()->setCurrentIndex(0);
-    window->file_key = KEY;
+    window->drafts().begin(KEY);
     return *window;
   }
   QString draft_file() const { return in_home(QStringLiteral("drafts/") + KEY + QStringLiteral(".json")); }
-  Json stored() const { return *app::main::drafts::read(draft_file()); }
+  Json stored() const { return *app::drafts::read(draft_file()); }
   static ino_t inode(const QString& path) {
     struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);
@@ -48,12 +48,9 @@ class DraftsTest : public WindowTest {
 
   // Opens the file again as the load step does: its lines first, then the rows.
   void reopen(app::main::MainWindow& w, const std::shared_ptr<zel::pipeline::Session>& s) {
-    if (const auto draft = app::main::drafts::read(draft_file())) {
-      const auto lines = app::main::drafts::restore_lines(s->statement, *draft);
-      w.fixes = lines.fixes;
-      w.added = lines.added;
-      w.dismissed = lines.dismissed;
-      w.added_last = lines.added_last;
+    if (const auto draft = app::drafts::read(draft_file())) {
+      const auto lines = app::drafts::restore_lines(s->statement, *draft);
+      w.drafts().lines() = lines;
     }
     show(w, s);
   }
@@ -80,7 +77,7 @@ void decide(app::main::MainWindow& w) {
   rows[5].user = true;
   w.tally_session().note_created(QStringLiteral("Staff Welfare"), QStringLiteral("Indirect Expenses"));
   w.model->deleted.insert(2);
-  w.added_last = 42;  // an added line was removed again: its id stays used
+  w.drafts().lines().added_last = 42;  // an added line was removed again: its id stays used
   const auto keys = zel::models::line_keys(w.session->statement);
   w.model->posted_keys.insert(keys.value(rows[0].txn.get()), QStringLiteral("01-05-2024 10:00"));
   w.update_counts();
@@ -90,7 +87,7 @@ TEST_F(DraftsTest, NoFileUntilThereIsWorkThenEveryMemberInOrder) {
   auto& w = restart();
   show(w, session(month_rows()));
   EXPECT_FALSE(QFile::exists(draft_file()));
-  EXPECT_FALSE(w._saved_at);
+  EXPECT_FALSE(w.drafts().saved_at());
 
   auto& m = w.session->recon->matches[2];
   m.ledger = QStringLiteral("Zomato Ltd – ₹ food");
@@ -102,8 +99,8 @@ TEST_F(DraftsTest, NoFileUntilThereIsWorkThenEveryMemberInOrder) {
   EXPECT_TRUE(bytes.contains("\n\"created\": {},\n\"fixes\": {},\n\"posted\": {},\n\"added\": [],\n\"added_last\": 0,\n"
                              "\"dismissed\": [],\n"
                              "\"deleted\": [],\n\"company\": \"Acme Traders\",\n\"ledger\": \"HDFC Bank\"\n}"));
-  ASSERT_TRUE(w._saved_at);
-  EXPECT_TRUE(w.foot->text().contains(QStringLiteral("auto-saved ") + w._saved_at->toString("HH:mm")));
+  ASSERT_TRUE(w.drafts().saved_at());
+  EXPECT_TRUE(w.foot->text().contains(QStringLiteral("auto-saved ") + w.drafts().saved_at()->toString("HH:mm")));
 }
 
 TEST_F(DraftsTest, WrittenOnlyWhenTheBytesChangeAndNeverWhilePaused) {
@@ -115,14 +112,14 @@ TEST_F(DraftsTest, WrittenOnlyWhenTheBytesChangeAndNeverWhilePaused) {
   w.update_counts();  // a keystroke's refresh: nothing new
   EXPECT_EQ(inode(draft_file()), first);
 
-  w._draft_paused = true;
+  w.drafts().set_paused(true);
   w.session->recon->matches[3].user = true;
-  const auto saved_at = w._saved_at;
+  const auto saved_at = w.drafts().saved_at();
   w.update_counts();
   EXPECT_EQ(inode(draft_file()), first);
-  EXPECT_EQ(w._saved_at, saved_at);
+  EXPECT_EQ(w.drafts().saved_at(), saved_at);
 
-  w._draft_paused = false;
+  w.drafts().set_paused(false);
   w.update_counts();
   EXPECT_NE(inode(draft_file()), first);  // replaced through a temporary file
   EXPECT_TRUE(QDir(in_home("drafts")).entryList(QDir::Files).size() == 1);
@@ -133,14 +130,14 @@ TEST_F(DraftsTest, AFailedWriteIsNeverShownAsSaved) {
   show(w, session(month_rows()));
   w.session->recon->matches[2].user = true;
   w.update_counts();
-  ASSERT_TRUE(w._saved_at);
+  ASSERT_TRUE(w.drafts().saved_at());
 
   // The drafts folder cannot be written: a file stands in its place.
   QDir(in_home("drafts")).removeRecursively();
   write_home("drafts", "not a folder");
   w.session->recon->matches[3].user = true;
   w.update_counts();
-  EXPECT_FALSE(w._saved_at);
+  EXPECT_FALSE(w.drafts().saved_at());
   EXPECT_FALSE(w.foot->text().contains(QStringLiteral("auto-saved")));
   EXPECT_TRUE(w.toast->msg->text().startsWith(QStringLiteral("Your changes could not be saved: ")));
 
@@ -150,7 +147,7 @@ TEST_F(DraftsTest, AFailedWriteIsNeverShownAsSaved) {
 
   QFile::remove(in_home("drafts"));
   w.update_counts();
-  EXPECT_TRUE(w._saved_at);
+  EXPECT_TRUE(w.drafts().saved_at());
   EXPECT_TRUE(QFile::exists(draft_file()));
 }
 
@@ -175,7 +172,7 @@ TEST_F(DraftsTest, KillAndReopenRestoresEveryDecision) {
   for (int i : {1, 2, 3, 4, 5}) EXPECT_TRUE(rows[i].user) << i;
   EXPECT_EQ(again.tally_session().created().at(QStringLiteral("Staff Welfare")), QStringLiteral("Indirect Expenses"));
   EXPECT_EQ(again.model->deleted, (QSet<int>{2}));
-  EXPECT_EQ(again.added_last, 42);
+  EXPECT_EQ(again.drafts().lines().added_last, 42);
   EXPECT_EQ(again.model->posted_keys.size(), 1u);
   EXPECT_EQ(again.model->status(rows[0]), QStringLiteral("matched"));
 }
@@ -194,7 +191,7 @@ TEST_F(DraftsTest, StoredRowsApplyOnlyWhereMatchingLeftThemOpen) {
   s->recon->matches[1].ledger = QStringLiteral("Proposed");
   s->recon->matches[1].vch_type = QStringLiteral("Contra");
   again.session = s;
-  const int restored = again._apply_draft();
+  const int restored = again.drafts()._apply_draft();
   EXPECT_EQ(restored, 4);
   EXPECT_EQ(s->recon->matches[2].ledger, QStringLiteral("From Tally"));
   EXPECT_FALSE(s->recon->matches[2].user);
@@ -211,8 +208,8 @@ TEST_F(DraftsTest, ADraftFromAnotherCompanyKeepsLinesButNoMarksOrLedgers) {
   auto& misread = *first->statement.txns[2];
   app::review::apply_correction(first->statement, misread, misread.date, QStringLiteral("UPI/Swiggy/food order"),
                                 misread.debit, misread.credit, misread.balance);
-  w.fixes = Json{{"3", app::review::correction_record(misread)}};
-  w.dismissed = {zel::gaps::GAP_BASE + 5};
+  w.drafts().lines().fixes = Json{{"3", app::review::correction_record(misread)}};
+  w.drafts().lines().dismissed = {zel::gaps::GAP_BASE + 5};
   decide(w);
   const Json under_a = stored();
 
@@ -220,7 +217,7 @@ TEST_F(DraftsTest, ADraftFromAnotherCompanyKeepsLinesButNoMarksOrLedgers) {
   auto s = session(month_rows());
   reopen(b, s);
   EXPECT_EQ(s->statement.txns[2]->narration, QStringLiteral("UPI/Swiggy/food order"));  // the correction applies
-  EXPECT_EQ(b.dismissed, (std::set<int>{zel::gaps::GAP_BASE + 5}));
+  EXPECT_EQ(b.drafts().lines().dismissed, (std::set<int>{zel::gaps::GAP_BASE + 5}));
   for (const auto& m : s->recon->matches) EXPECT_FALSE(m.user);
   EXPECT_TRUE(b.tally_session().created().empty());
   EXPECT_TRUE(b.model->posted_keys.empty());
@@ -234,7 +231,7 @@ TEST_F(DraftsTest, ADraftFromAnotherCompanyKeepsLinesButNoMarksOrLedgers) {
   auto& a_other = restart(QStringLiteral("Company A"));
   auto other = session(month_rows(), QStringLiteral("ICICI Bank"));
   a_other.session = other;
-  EXPECT_EQ(a_other._apply_draft(), 0);
+  EXPECT_EQ(a_other.drafts()._apply_draft(), 0);
   auto& a = restart(QStringLiteral("Company A"));
   auto same = session(month_rows());
   reopen(a, same);
@@ -248,7 +245,7 @@ TEST_F(DraftsTest, DeletedAndDismissedLinesFollowTheirKeysWhenLinesAreRenumbered
   auto s = session(rows);
   show(w, s);
   w.model->deleted = {3, 5};
-  w.dismissed = {zel::gaps::GAP_BASE + 4, zel::gaps::GAP_BASE};
+  w.drafts().lines().dismissed = {zel::gaps::GAP_BASE + 4, zel::gaps::GAP_BASE};
   w.update_counts();
   EXPECT_EQ(stored()["deleted"].size(), 2u);
   EXPECT_TRUE(stored()["deleted"][0].is_string());
@@ -264,9 +261,9 @@ TEST_F(DraftsTest, DeletedAndDismissedLinesFollowTheirKeysWhenLinesAreRenumbered
   }
   auto fresh = session(renumbered);
   again.session = fresh;
-  again._apply_draft();
+  again.drafts()._apply_draft();
   EXPECT_EQ(again.model->deleted, (QSet<int>{13, 15}));
-  EXPECT_EQ(app::main::drafts::dismissed_ids(fresh->statement, stored()["dismissed"]),
+  EXPECT_EQ(app::drafts::dismissed_ids(fresh->statement, stored()["dismissed"]),
             (std::set<int>{zel::gaps::GAP_BASE, zel::gaps::GAP_BASE + 14}));
 }
 
@@ -304,11 +301,11 @@ TEST_F(DraftsTest, AnUnreadableDraftRestoresNothingAndIsKept) {
 
 TEST_F(DraftsTest, SaveCommandSavesAndSaysHowFarTheWorkIs) {
   auto& w = restart();
-  w.save_work();  // nothing shown: nothing happens
+  w.drafts().save_work();  // nothing shown: nothing happens
   EXPECT_TRUE(w.toast->msg->text().isEmpty());
   show(w, session(month_rows()));
   w.session->recon->matches[2].user = true;
-  w.save_work();
+  w.drafts().save_work();
   EXPECT_TRUE(QFile::exists(draft_file()));
   EXPECT_EQ(w.toast->msg->text(),
             QStringLiteral("Saved · 2 of 6 done, 2 mapped not posted. Continue any time from Recent activity."));

@@ -13,6 +13,7 @@
 
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/new_ledger_dialog.h"
+#include "app/drafts/drafts.h"
 #include "app/posted_register/posted_register.h"
 #include "app/review/add_line_dialog.h"
 #include "app/review/corrections.h"
@@ -742,13 +743,13 @@ TEST_F(LineActionsTest, ACorrectionIsRecordedAndComesBackOnTheNextReading) {
   });
   w.correct_line(line);
   EXPECT_EQ(line->debit, zel::Decimal::from_text(u"50"));
-  ASSERT_TRUE(w.fixes.contains("2"));
+  ASSERT_TRUE(w.drafts().lines().fixes.contains("2"));
   EXPECT_EQ(toast(), "Line 2 corrected. Matching again with Tally\u2026");
   ASSERT_TRUE(w.statement);
   EXPECT_EQ(w.statement->txns, w.session->statement.txns);
 
   zel::models::Statement again = read_again();
-  EXPECT_EQ(app::review::reapply_corrections(again, w.fixes), 1);
+  EXPECT_EQ(app::review::reapply_corrections(again, w.drafts().lines().fixes), 1);
   EXPECT_EQ(again.txns[1]->debit, zel::Decimal::from_text(u"50"));
 
   // Placeholders and added lines go to the add-line flow; fixes are untouched.
@@ -758,7 +759,7 @@ TEST_F(LineActionsTest, ACorrectionIsRecordedAndComesBackOnTheNextReading) {
     return 0;
   });
   w.correct_line(gap);
-  EXPECT_EQ(w.fixes.size(), 1u);
+  EXPECT_EQ(w.drafts().lines().fixes.size(), 1u);
 }
 
 TEST_F(LineActionsTest, AddedLinesAreRecordedRebuiltAndNeverReuseAnId) {
@@ -776,11 +777,11 @@ TEST_F(LineActionsTest, AddedLinesAreRecordedRebuiltAndNeverReuseAnId) {
     w.add_missing({}, row(position).txn);
   };
   add_above(2, "CASH DEPOSIT");
-  ASSERT_EQ(w.added.size(), 1u);
-  EXPECT_EQ(w.added[0]["id"], 300001);
-  EXPECT_EQ(w.added[0]["before"], 3);
-  EXPECT_EQ(w.added[0]["narration"], "CASH DEPOSIT");
-  EXPECT_EQ(w.added[0]["credit"], "10");
+  ASSERT_EQ(w.drafts().lines().added.size(), 1u);
+  EXPECT_EQ(w.drafts().lines().added[0]["id"], 300001);
+  EXPECT_EQ(w.drafts().lines().added[0]["before"], 3);
+  EXPECT_EQ(w.drafts().lines().added[0]["narration"], "CASH DEPOSIT");
+  EXPECT_EQ(w.drafts().lines().added[0]["credit"], "10");
   const auto added = line_of(w.session->statement, 300001);
   ASSERT_TRUE(added);
   EXPECT_EQ(added->origin, "added");
@@ -794,18 +795,18 @@ TEST_F(LineActionsTest, AddedLinesAreRecordedRebuiltAndNeverReuseAnId) {
 
   // A reopened statement gets the line back from the record.
   zel::models::Statement again = read_again();
-  EXPECT_EQ(zel::gaps::apply_added(again, w.added), 1);
+  EXPECT_EQ(zel::gaps::apply_added(again, w.drafts().lines().added), 1);
   ASSERT_TRUE(line_of(again, 300001));
   EXPECT_EQ(line_of(again, 300001)->narration, "CASH DEPOSIT");
 
   // Removed, then another added: it does not take the removed line's id.
   w.remove_added(*added);
   EXPECT_FALSE(line_of(w.session->statement, 300001));
-  EXPECT_TRUE(w.added.empty());
+  EXPECT_TRUE(w.drafts().lines().added.empty());
   EXPECT_EQ(toast(), "Added line removed. Matching again with Tally\u2026");
   add_above(0, "OPENING CASH");
-  EXPECT_EQ(w.added[0]["id"], 300002);
-  EXPECT_EQ(w.added_last, 300002);
+  EXPECT_EQ(w.drafts().lines().added[0]["id"], 300002);
+  EXPECT_EQ(w.drafts().lines().added_last, 300002);
 
   // Editing keeps the id and the place.
   prompts.then([](QDialog* d) {
@@ -815,9 +816,9 @@ TEST_F(LineActionsTest, AddedLinesAreRecordedRebuiltAndNeverReuseAnId) {
     return d->result();
   });
   w.correct_line(line_of(w.session->statement, 300002));
-  EXPECT_EQ(w.added[0]["id"], 300002);
-  EXPECT_EQ(w.added[0]["before"], 1);
-  EXPECT_EQ(w.added[0]["narration"], "OPENING CASH 2");
+  EXPECT_EQ(w.drafts().lines().added[0]["id"], 300002);
+  EXPECT_EQ(w.drafts().lines().added[0]["before"], 1);
+  EXPECT_EQ(w.drafts().lines().added[0]["narration"], "OPENING CASH 2");
   EXPECT_TRUE(toast().startsWith("Line updated: OPENING CASH 2")) << toast();
 }
 
@@ -831,7 +832,7 @@ TEST_F(LineActionsTest, DismissingAPlaceholderListsItOnce) {
   const auto placeholder = *gap;
   w.dismiss_gap(*placeholder);
   w.dismiss_gap(*placeholder);
-  EXPECT_EQ(w.dismissed, std::set<int>{placeholder->idx});
+  EXPECT_EQ(w.drafts().lines().dismissed, std::set<int>{placeholder->idx});
   EXPECT_EQ(toast(), "Marked as not a missing line. The balance difference stays in Review. Matching again with Tally\u2026");
   for (const auto& t : w.session->statement.txns) EXPECT_NE(t->origin, "gap");
 }

@@ -13,8 +13,9 @@
 #include <set>
 
 #include "app/dialogs/post_dialog.h"
-#include "app/main/drafts.h"
+#include "app/drafts/drafts.h"
 #include "app/main/job_gate.h"
+#include "app/opening/opening.h"
 #include "app/posting/posting.h"
 #include "app/review/add_line_dialog.h"
 #include "app/review/correct_dialog.h"
@@ -65,7 +66,7 @@ class LineJourney : public OpeningTest {
     if (fresh) clock.advance(50);
     EXPECT_EQ(w.tally_session().ledger_box()->currentText(), "HDFC Bank");
     EXPECT_TRUE(w.tally_session().tally_ledgers().contains("Rent"));
-    w.load_pdf(pdf);
+    w.opening().load_pdf(pdf);
     EXPECT_TRUE(w.session && w.session->recon);
     EXPECT_FALSE(w.job_gate().gate_busy());
     return w;
@@ -169,8 +170,8 @@ TEST_F(LineJourney, CorrectedAddedAndDeletedLinesSurviveARematchAndAReopen) {
   answer_added("CASH DEPOSIT BRANCH", "250");
   make_current(anchor);
   w._add_above_current();
-  ASSERT_EQ(w.added.size(), 1u);
-  const int added = w.added[0]["id"].get<int>();
+  ASSERT_EQ(w.drafts().lines().added.size(), 1u);
+  const int added = w.drafts().lines().added[0]["id"].get<int>();
   EXPECT_EQ(added, zel::gaps::ADDED_BASE + 1);
   ASSERT_NE(row_of(added), nullptr) << "the re-match shows the added line";
   map(added, "Sales");
@@ -190,7 +191,7 @@ TEST_F(LineJourney, CorrectedAddedAndDeletedLinesSurviveARematchAndAReopen) {
     EXPECT_EQ(c->txn->narration, fixed);
     EXPECT_EQ(c->ledger, "Rent");
     EXPECT_TRUE(c->user);
-    EXPECT_TRUE(v.fixes.contains(std::to_string(corrected)));
+    EXPECT_TRUE(v.drafts().lines().fixes.contains(std::to_string(corrected)));
 
     const Match* a = row_of(added);
     ASSERT_NE(a, nullptr);
@@ -223,7 +224,7 @@ TEST_F(LineJourney, CorrectedAddedAndDeletedLinesSurviveARematchAndAReopen) {
   };
   check("after the changes");
 
-  w.reanalyse();
+  w.opening().reanalyse();
   check("matched again");
 
   open_again();
@@ -284,9 +285,9 @@ TEST_F(LineJourney, AddedLineIdsNeverRepeatAcrossReopening) {
   make_current(second);
   QTest::keyClick(window->table, Qt::Key_F2);
   restarted();
-  ASSERT_EQ(window->added.size(), 1u);
-  EXPECT_EQ(window->added[0]["id"], second);
-  EXPECT_EQ(window->added[0]["before"], anchor);
+  ASSERT_EQ(window->drafts().lines().added.size(), 1u);
+  EXPECT_EQ(window->drafts().lines().added[0]["id"], second);
+  EXPECT_EQ(window->drafts().lines().added[0]["before"], anchor);
   const Match* edited = row_of(second);
   ASSERT_NE(edited, nullptr);
   EXPECT_EQ(edited->txn->narration, "CASH DEPOSIT TWO BRANCH");
@@ -328,7 +329,7 @@ TEST_F(LineJourney, AnAddedLineKeepsItsLedgerWhileOtherLinesChange) {
   EXPECT_EQ(row_of(second), nullptr);
   EXPECT_EQ(ledger_of(first), "Sales") << "another added line removed";
   // The removed line's decision goes with it: the draft keeps the first line's only.
-  const auto draft = app::main::drafts::read(window->_draft_path());
+  const auto draft = app::drafts::read(window->drafts()._draft_path());
   ASSERT_TRUE(draft);
   EXPECT_EQ((*draft)["rows"].size(), 1u) << (*draft)["rows"].dump();
 

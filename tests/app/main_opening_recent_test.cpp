@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/main/statement_file.h"
+#include "app/opening/opening.h"
 #include "app/theme/theme.h"
 #include "app/workspace/workspace.h"
 #include "tests/app/main_opening_support.h"
@@ -74,7 +75,7 @@ TEST_F(OpeningTest, RecentRowsListTheNewestExistingFilesWithTheirProgress) {
   const QString key = app::main::file_key(paths[4]);
   QDir().mkpath(QDir(home).filePath("drafts"));
   write_home("drafts/" + key + ".json", "{}");
-  w._fill_recent();
+  w.opening()._fill_recent();
   EXPECT_EQ(rows_of(w)[1].open, QString::fromUtf8("Open draft ›"));
   {
     QFile f(paths[4]);
@@ -83,12 +84,12 @@ TEST_F(OpeningTest, RecentRowsListTheNewestExistingFilesWithTheirProgress) {
     f.close();
     f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
   }
-  w._fill_recent();
+  w.opening()._fill_recent();
   EXPECT_EQ(rows_of(w)[1].open, QString::fromUtf8("Open ›"));
 
   // Nothing left on disk: the panel hides.
   for (const QString& p : paths) QFile::remove(p);
-  w._fill_recent();
+  w.opening()._fill_recent();
   EXPECT_TRUE(rows_of(w).empty());
   EXPECT_TRUE(w.recent_box->isHidden());
 }
@@ -96,11 +97,11 @@ TEST_F(OpeningTest, RecentRowsListTheNewestExistingFilesWithTheirProgress) {
 TEST_F(OpeningTest, TheProgressNoteRecordsTheOpenStatementOnly) {
   auto& w = tally_window();
   // No session shown: nothing is written.
-  w._note_progress();
+  w.opening()._note_progress();
   EXPECT_TRUE(app::workspace::history(w.settings).empty());
 
   const QString csv = plain_csv("april.csv");
-  w.load_pdf(csv);
+  w.opening().load_pdf(csv);
   ASSERT_TRUE(w.session);
   const auto history = app::workspace::history(w.settings);
   ASSERT_EQ(history.size(), 1u);
@@ -123,7 +124,7 @@ class Announce : public OpeningTest, public ::testing::WithParamInterface<Announ
 TEST_P(Announce, TellsWhetherTheFileIsNewOrWasOpenedBefore) {
   const AnnounceCase& c = GetParam();
   auto& w = tally_window();
-  w._open_info = c.info;
+  w.opening().open_info() = c.info;
   w._from_register = c.from_register;
   w._announce_open();
   EXPECT_EQ(w._open_flag.first, c.text);

@@ -17,6 +17,8 @@
 #include "app/dialogs/sheet_mapping_dialog.h"
 #include "app/main/job_gate.h"
 #include "app/tally_session/tally_session.h"
+#include "app/drafts/drafts.h"
+#include "app/opening/opening.h"
 #include "app/workspace/workspace.h"
 #include "tests/app/main_opening_support.h"
 #include "zel/pipeline/session.h"
@@ -50,7 +52,7 @@ void drop_files(app::main::MainWindow& w, const QStringList& paths) {
 TEST_F(OpeningTest, ATextPdfIsReadMatchedWithTallyShownAndRemembered) {
   auto& w = tally_window();
   const QString pdf = text_pdf("june.pdf");
-  w.start_batch({pdf});
+  w.opening().start_batch({pdf});
 
   ASSERT_TRUE(w.session);
   EXPECT_EQ(w.session->pdf, pdf);
@@ -59,8 +61,8 @@ TEST_F(OpeningTest, ATextPdfIsReadMatchedWithTallyShownAndRemembered) {
   EXPECT_EQ(w.session->recon->matches.size(), 24u);
   EXPECT_EQ(w.pdf.value_or(""), pdf);
   EXPECT_EQ(w.statement->txns.size(), 24u);
-  EXPECT_FALSE(w._draft_paused);
-  EXPECT_FALSE(w._open_view);
+  EXPECT_FALSE(w.drafts().paused());
+  EXPECT_FALSE(w.opening().open_view());
   EXPECT_FALSE(w.job_gate().gate_busy());
   EXPECT_FALSE(tally->requests().empty());
 
@@ -78,9 +80,9 @@ TEST_F(OpeningTest, ATextPdfIsReadMatchedWithTallyShownAndRemembered) {
   EXPECT_TRUE(w.b_batch->isHidden());
 
   // Opened again: found in the history however the path is written.
-  w.load_pdf(QDir::toNativeSeparators(QFileInfo(pdf).dir().path() + "/./" + QFileInfo(pdf).fileName()));
-  EXPECT_EQ(w._open_info["new"], false);
-  EXPECT_EQ(w._open_info["when"], history[0]["opened"]);
+  w.opening().load_pdf(QDir::toNativeSeparators(QFileInfo(pdf).dir().path() + "/./" + QFileInfo(pdf).fileName()));
+  EXPECT_EQ(w.opening().open_info()["new"], false);
+  EXPECT_EQ(w.opening().open_info()["when"], history[0]["opened"]);
   EXPECT_TRUE(w._open_flag.first.startsWith("Opened before on ")) << w._open_flag.first.toStdString();
   EXPECT_TRUE(prompts.seen().empty());
 }
@@ -104,7 +106,7 @@ TEST_F(OpeningTest, AProtectedPdfAsksForThePasswordAndTriesEachOne) {
     dlg->try_unlock();
     return dlg->result();
   });
-  w.load_pdf(locked);
+  w.opening().load_pdf(locked);
   EXPECT_EQ(wrong_message, "That password is not correct for this PDF. Please try again.");
   ASSERT_TRUE(w.session);
   EXPECT_EQ(w.session->pdf, locked);
@@ -116,18 +118,18 @@ TEST_F(OpeningTest, AProtectedPdfAsksForThePasswordAndTriesEachOne) {
   w.password = "kept";
   w.pdf = plain;
   prompts.then([](QDialog*) { return int(QDialog::Rejected); });
-  w.load_pdf(locked);
+  w.opening().load_pdf(locked);
   EXPECT_EQ(w.session, shown);
   EXPECT_EQ(w.pdf.value_or(""), plain);
   EXPECT_EQ(w.password, "kept");
-  EXPECT_FALSE(w._draft_paused);
+  EXPECT_FALSE(w.drafts().paused());
   EXPECT_EQ(prompts.seen().size(), 2u);  // the two dialogs, no message box
 }
 
 TEST_F(OpeningTest, AFailedScanReadLeavesTheWindowAsItWas) {
   auto& w = tally_window({{"tesseract_cmd", fixtures::fake_tesseract().toStdString()}, {"dpi", 100}});
   const QString first = text_pdf("first.pdf");
-  w.load_pdf(first);
+  w.opening().load_pdf(first);
   ASSERT_TRUE(w.session);
   const auto shown = w.session;
   const auto statement = w.statement;
@@ -137,7 +139,7 @@ TEST_F(OpeningTest, AFailedScanReadLeavesTheWindowAsItWas) {
   fixtures::write_scanned_pdf(scan, {st.pages.front()}, 0.0, 0, 100);
   zel::winproc::set_env("FAKE_TESS_FAIL", "1");
   prompts.then(QMessageBox::Ok);
-  w.load_pdf(scan);
+  w.opening().load_pdf(scan);
   qunsetenv("FAKE_TESS_FAIL");
 
   ASSERT_EQ(prompts.seen().size(), 1u);
@@ -146,7 +148,7 @@ TEST_F(OpeningTest, AFailedScanReadLeavesTheWindowAsItWas) {
   EXPECT_EQ(w.pdf.value_or(""), first);
   EXPECT_EQ(w.session, shown);
   EXPECT_EQ(w.statement, statement);
-  EXPECT_FALSE(w._draft_paused);
+  EXPECT_FALSE(w.drafts().paused());
   EXPECT_EQ(w.usage.failed, 1);
   EXPECT_FALSE(w.job_gate().gate_busy());
 }
@@ -161,7 +163,7 @@ TEST_F(OpeningTest, AScannedPdfIsReadThroughTheOcrEngine) {
   const QString tsv = write("empty.tsv", "level\tleft\ttop\twidth\theight\tconf\ttext\n");
   zel::winproc::set_env("FAKE_TESS_TSV", tsv.toLocal8Bit());
   prompts.then(QMessageBox::Ok);
-  w.load_pdf(scan);
+  w.opening().load_pdf(scan);
   qunsetenv("FAKE_TESS_TSV");
   ASSERT_EQ(prompts.seen().size(), 1u);
   EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not open scan.pdf.\n\nThis file doesn't look like a bank "
@@ -174,7 +176,7 @@ TEST_F(OpeningTest, AnXlsStatementOpensWithoutQuestions) {
   auto& w = tally_window();
   const QString xls = file("hdfc.xls");
   ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANE_TEST_DATA) + "/sheets/hdfc_statement.xls", xls));
-  w.start_batch({xls});
+  w.opening().start_batch({xls});
   ASSERT_TRUE(w.session);
   EXPECT_EQ(w.session->pdf, xls);
   EXPECT_FALSE(w.statement->txns.empty());
@@ -200,7 +202,7 @@ TEST_F(OpeningTest, ACsvThatReadsNoLinesOffersTheMappingAndOpensWithIt) {
     dlg->accept();
     return d->result();
   });
-  w.load_pdf(csv);
+  w.opening().load_pdf(csv);
 
   EXPECT_FALSE(pdf_while_asking.has_value());  // the file became the open one only once read
   ASSERT_TRUE(w.session);
@@ -210,7 +212,7 @@ TEST_F(OpeningTest, ACsvThatReadsNoLinesOffersTheMappingAndOpensWithIt) {
   EXPECT_EQ(saved["header_row"], 0);
   EXPECT_EQ(saved["cols"]["date"], 0);
   EXPECT_FALSE(saved.contains("sheet"));
-  EXPECT_FALSE(w._draft_paused);
+  EXPECT_FALSE(w.drafts().paused());
 }
 
 TEST_F(OpeningTest, SheetMappingIsFoundByTheHeadingsUnderANewFileName) {
@@ -227,7 +229,7 @@ TEST_F(OpeningTest, SheetMappingIsFoundByTheHeadingsUnderANewFileName) {
     dlg->accept();
     return d->result();
   });
-  w.load_pdf(april);
+  w.opening().load_pdf(april);
   ASSERT_EQ(w.statement->txns.size(), 3u);
   EXPECT_EQ(w.settings["sheet_maps"]["april.csv"]["headings"], Json({"when", "what", "paid", "got", "left"}));
 
@@ -249,7 +251,7 @@ TEST_F(OpeningTest, SheetMappingIsFoundByTheHeadingsUnderANewFileName) {
     dlg->accept();
     return d->result();
   });
-  w.load_pdf(may);
+  w.opening().load_pdf(may);
   ASSERT_TRUE(w.session);
   EXPECT_EQ(w.session->pdf, may);
   EXPECT_EQ(w.statement->txns.size(), 2u);
@@ -262,14 +264,14 @@ TEST_F(OpeningTest, SheetMappingIsFoundByTheHeadingsUnderANewFileName) {
     EXPECT_TRUE(static_cast<SheetMappingDialog*>(d)->remembered_note->isHidden());
     return int(QDialog::Rejected);
   });
-  w.load_pdf(other);
+  w.opening().load_pdf(other);
   EXPECT_EQ(w.session->pdf, may);
 }
 
 TEST_F(OpeningTest, ACancelledMappingChangesNothingAndASavedMappingThatReadsNothingAsksAgain) {
   auto& w = tally_window();
   const QString first = plain_csv("first.csv");
-  w.load_pdf(first);
+  w.opening().load_pdf(first);
   ASSERT_TRUE(w.session);
   const auto shown = w.session;
 
@@ -281,11 +283,11 @@ TEST_F(OpeningTest, ACancelledMappingChangesNothingAndASavedMappingThatReadsNoth
     heading_row = static_cast<SheetMappingDialog*>(d)->hrow->value();
     return int(QDialog::Rejected);
   });
-  w.load_pdf(csv);
+  w.opening().load_pdf(csv);
   EXPECT_EQ(heading_row, 31);
   EXPECT_EQ(w.session, shown);
   EXPECT_EQ(w.pdf.value_or(""), first);
-  EXPECT_FALSE(w._draft_paused);
+  EXPECT_FALSE(w.drafts().paused());
   EXPECT_EQ(w.settings["sheet_maps"]["odd.csv"]["header_row"], 30);
 }
 
@@ -313,29 +315,29 @@ TEST_F(OpeningTest, DroppedFilesBecomeABatchWorkedThroughInOrder) {
 
   drop_files(w, {a, notes, b, a, c});
   EXPECT_FALSE(w.drop->property("hot").toBool());
-  EXPECT_EQ(w.batch, (QStringList{a, b, c}));
+  EXPECT_EQ(w.opening().batch(), (QStringList{a, b, c}));
   EXPECT_EQ(w.pdf.value_or(""), a);
   EXPECT_FALSE(w.b_batch->isHidden());
   EXPECT_EQ(w.b_batch->text(), "Batch 1 of 3 · 0 done");
   EXPECT_EQ(menu_texts(w.b_batch),
             (QStringList{"○  a.pdf [x]", "·  b.csv", "·  c.xls", "Next statement  ▶", "Close the batch"}));
 
-  w.batch_next();
+  w.opening().batch_next();
   EXPECT_EQ(w.pdf.value_or(""), b);
   EXPECT_EQ(w.b_batch->text(), "Batch 2 of 3 · 0 done");
-  w._batch_open(c);
+  w.opening()._batch_open(c);
   EXPECT_EQ(w.session->pdf, c);
   EXPECT_EQ(menu_texts(w.b_batch).mid(0, 3), (QStringList{"○  a.pdf", "○  b.csv", "○  c.xls [x]"}));
 
   // Every file done but the open one: nothing else to open.
-  w.batch_state[a] = "done";
-  w.batch_state[b] = "done";
-  w.batch_next();
+  w.opening().batch_state()[a] = "done";
+  w.opening().batch_state()[b] = "done";
+  w.opening().batch_next();
   EXPECT_EQ(w.pdf.value_or(""), c);
   EXPECT_EQ(toast_text(), "Every statement in the batch is done.");
 
   w.b_batch->menu()->actions().last()->trigger();
-  EXPECT_TRUE(w.batch.isEmpty());
+  EXPECT_TRUE(w.opening().batch().isEmpty());
   EXPECT_TRUE(w.b_batch->isHidden());
 }
 
@@ -347,43 +349,43 @@ TEST_F(OpeningTest, BatchAFileThatCannotBeReadIsNamedMarkedAndTheBatchGoesOn) {
 
   // First in the batch: named, and the next file opens without being asked.
   prompts.then(QMessageBox::Ok);
-  w.start_batch({bad, a, b});
+  w.opening().start_batch({bad, a, b});
   ASSERT_EQ(prompts.seen().size(), 1u);
   EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not open notes.pdf.")) << prompts.seen()[0].text.toStdString();
   EXPECT_TRUE(prompts.seen()[0].text.endsWith("The batch goes on with a.pdf."));
   EXPECT_EQ(w.pdf.value_or(""), a);
-  EXPECT_EQ(w.batch_state[bad], "failed");
+  EXPECT_EQ(w.opening().batch_state()[bad], "failed");
   EXPECT_EQ(w.b_batch->text(), "Batch 2 of 3 · 0 done · 1 failed");
   EXPECT_EQ(menu_texts(w.b_batch).mid(0, 3), (QStringList{"✖  notes.pdf", "○  a.pdf [x]", "·  b.csv"}));
 
   // Going on never retries the failed file; once the rest is done, nothing is left.
-  w.batch_next();
+  w.opening().batch_next();
   EXPECT_EQ(w.pdf.value_or(""), b);
-  w.batch_state[a] = "done";
-  w.batch_next();
+  w.opening().batch_state()[a] = "done";
+  w.opening().batch_next();
   EXPECT_EQ(w.pdf.value_or(""), b);
   EXPECT_EQ(toast_text(), "Every statement in the batch is done.");
 
   // Second in the batch: the shown statement stays until the next one opens.
   prompts.then(QMessageBox::Ok);
-  w.start_batch({a, bad, b});
+  w.opening().start_batch({a, bad, b});
   EXPECT_EQ(w.pdf.value_or(""), a);
-  w.batch_next();
+  w.opening().batch_next();
   EXPECT_TRUE(prompts.seen().back().text.endsWith("The batch goes on with b.csv."));
   EXPECT_EQ(w.pdf.value_or(""), b);
 
   // Opening another file during the batch adds it: nothing of the batch is lost.
   const QString c = plain_csv("c.csv");
   prompts.then(QStringList{c});
-  w.open_pdf();
-  EXPECT_EQ(w.batch, (QStringList{a, bad, b, c}));
-  EXPECT_EQ(w.batch_state[bad], "failed");
+  w.opening().open_pdf();
+  EXPECT_EQ(w.opening().batch(), (QStringList{a, bad, b, c}));
+  EXPECT_EQ(w.opening().batch_state()[bad], "failed");
   EXPECT_EQ(w.pdf.value_or(""), c);
   EXPECT_EQ(toast_text(), "1 statement(s) added to the batch.");
 
   // Alone, the file is still named, and nothing else opens.
   prompts.then(QMessageBox::Ok);
-  w.start_batch({bad});
+  w.opening().start_batch({bad});
   EXPECT_TRUE(prompts.seen().back().text.startsWith("Could not open notes.pdf."));
   EXPECT_FALSE(prompts.seen().back().text.contains("batch"));
   EXPECT_EQ(w.pdf.value_or(""), c);
@@ -395,18 +397,18 @@ TEST_F(OpeningTest, TheOpenDialogStartsABatchAndRemembersItsFolder) {
   const QString b = plain_csv("b.csv");
   const QString c = plain_csv("c.csv");
   prompts.then(QStringList{a, b, c});
-  w.open_pdf();
+  w.opening().open_pdf();
   EXPECT_EQ(prompts.seen()[0].kind, "open_files");
   EXPECT_EQ(prompts.seen()[0].title, "Open bank statement(s) - select several for a batch");
   EXPECT_EQ(prompts.seen()[0].text, QDir::homePath());
-  EXPECT_EQ(w.batch, (QStringList{a, b, c}));
+  EXPECT_EQ(w.opening().batch(), (QStringList{a, b, c}));
   EXPECT_EQ(w.session->pdf, a);
   EXPECT_EQ(w.settings["last_dir"], QFileInfo(a).absolutePath().toStdString());
 
   // With unposted changes it asks first; No keeps the open statement.
   w.dirty = true;
   prompts.then(QMessageBox::No);
-  w.open_pdf();
+  w.opening().open_pdf();
   EXPECT_EQ(prompts.seen().back().title, "Open another statement");
   EXPECT_EQ(w.session->pdf, a);
 }
@@ -434,11 +436,11 @@ TEST_F(OpeningByHand, ASecondOpenDuringAReadWaitsAndAThirdIsRefused) {
   const QString a = text_pdf("a.pdf");
   const QString b = plain_csv("b.csv");
   const QString c = plain_csv("c.csv");
-  w.load_pdf(a);
+  w.opening().load_pdf(a);
   ASSERT_EQ(app::main::manual_jobs_waiting(), 1u);
-  w.load_pdf(b);
+  w.opening().load_pdf(b);
   EXPECT_EQ(toast_text(), "b.csv opens when the current work finishes");
-  w.load_pdf(c);
+  w.opening().load_pdf(c);
   EXPECT_EQ(toast_text(), "Still busy - open c.csv when this finishes");
   EXPECT_EQ(app::main::manual_jobs_waiting(), 1u);
 
@@ -450,26 +452,26 @@ TEST_F(OpeningByHand, ASecondOpenDuringAReadWaitsAndAThirdIsRefused) {
 TEST_F(OpeningByHand, ABankLedgerChangeDuringAReadOrMatchIsMatchedAfterIt) {
   auto& w = tally_window();
   const QString a = plain_csv("a.csv");
-  w.load_pdf(a);
+  w.opening().load_pdf(a);
   finish_all();
   ASSERT_TRUE(w.session);
 
   // During the read of another file: the match that follows it already
   // uses the new ledger, and runs once.
   const QString b = plain_csv("b.csv");
-  w.load_pdf(b);
+  w.opening().load_pdf(b);
   w.settings["ledger_by_company"]["Acme Traders"] = "SBI OD";
-  w.reanalyse();  // what the bank-ledger box's handler does
+  w.opening().reanalyse();  // what the bank-ledger box's handler does
   EXPECT_EQ(app::main::manual_jobs_waiting(), 1u);
   EXPECT_EQ(finish_all(), (QStringList{"b.csv", "b.csv"}));
   EXPECT_EQ(w.session->pdf, b);
   EXPECT_EQ(w.session->bank_ledger(), "SBI OD");
 
   // During a match: matched again once it ends.
-  w.reanalyse();
+  w.opening().reanalyse();
   w.settings["ledger_by_company"]["Acme Traders"] = "HDFC Bank";
-  w.reanalyse();
-  w.reanalyse();
+  w.opening().reanalyse();
+  w.opening().reanalyse();
   EXPECT_EQ(finish_all(), (QStringList{"b.csv", "b.csv"}));
   EXPECT_EQ(w.session->bank_ledger(), "HDFC Bank");
 }
@@ -481,7 +483,7 @@ TEST_F(OpeningTest, AReadFailingOverAPasswordGoesBackOnceThenSaysWhy) {
   const QString bad = file("encrypted.csv");
   ASSERT_TRUE(QDir().mkpath(bad));
   prompts.then(QMessageBox::Ok);
-  w.load_pdf(bad);
+  w.opening().load_pdf(bad);
   ASSERT_EQ(prompts.seen().size(), 1u);
   EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not open encrypted.csv.\n\n")) << prompts.seen()[0].text.toStdString();
   EXPECT_EQ(w.usage.failed, 2);  // read twice: once more after the password step, then the message
@@ -505,7 +507,7 @@ TEST_P(PickLedger, ChoosesOnlyALedgerTheAccountNumberNamesAlone) {
   w.statement->account_no = c.account;
   change_lists([&](auto& l) { l.bank = c.ledgers; });
   w.tally_session().ledger_box()->setEditText(c.box);
-  w.pick_ledger_for_statement();
+  w.opening().pick_ledger_for_statement();
   if (c.chosen.isEmpty()) {
     EXPECT_EQ(w.tally_session().ledger_box()->currentText(), c.box);
     EXPECT_EQ(w.settings["ledger_by_company"]["Acme Traders"], "HDFC Bank");
@@ -535,8 +537,8 @@ TEST_F(OpeningByHand, AFailedReadSentBackToThePasswordStepKeepsTheLoadThatWaits)
   const QString bad = file("encrypted.csv");
   ASSERT_TRUE(QDir().mkpath(bad));
   const QString b = plain_csv("b.csv");
-  w.load_pdf(bad);
-  w.load_pdf(b);
+  w.opening().load_pdf(bad);
+  w.opening().load_pdf(b);
   prompts.then(QMessageBox::Ok);
   EXPECT_EQ(finish_all(), (QStringList{"encrypted.csv", "encrypted.csv", "b.csv", "b.csv"}));
   EXPECT_EQ(prompts.seen().size(), 1u);
@@ -546,18 +548,18 @@ TEST_F(OpeningByHand, AFailedReadSentBackToThePasswordStepKeepsTheLoadThatWaits)
 TEST_F(OpeningTest, AnalysingTheSameStatementAgainKeepsItsRunFolder) {
   auto& w = tally_window();
   const QString pdf = text_pdf("june.pdf");
-  w.start_batch({pdf});
+  w.opening().start_batch({pdf});
   ASSERT_TRUE(w.session);
   const QString folder = w.session->out_dir;
   ASSERT_TRUE(QDir(folder).exists());
-  w.reanalyse();
-  w.reanalyse();
+  w.opening().reanalyse();
+  w.opening().reanalyse();
   EXPECT_EQ(w.session->out_dir, folder);
   QDir base(QFileInfo(folder).absolutePath());
   EXPECT_EQ(base.entryList({"june_*"}, QDir::Dirs).size(), 1);
 
   // Another statement has its own.
   const QString other = text_pdf("july.pdf", 2);
-  w.load_pdf(other);
+  w.opening().load_pdf(other);
   EXPECT_NE(w.session->out_dir, folder);
 }

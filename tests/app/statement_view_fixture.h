@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 #include <memory>
 
+#include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
@@ -54,8 +55,8 @@ inline std::vector<zel::models::Match> month_rows() {
 inline void show(app::main::MainWindow& w, const std::shared_ptr<zel::pipeline::Session>& s) {
   w.session = s;
   w.statement = std::make_shared<zel::models::Statement>(s->statement);
-  w._draft_paused = false;
-  w._apply_draft();
+  w.drafts().set_paused(false);
+  w.drafts()._apply_draft();
   w._apply_register();
   w.model->load(s);
   w.st_stack->setCurrentIndex(1);

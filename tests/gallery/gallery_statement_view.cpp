@@ -2,6 +2,7 @@
 #include <QCursor>
 #include <QSignalBlocker>
 
+#include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/steps_bar.h"
@@ -26,7 +27,7 @@ std::unique_ptr<QWidget> window_with(const std::shared_ptr<zel::pipeline::Sessio
     window->tally_session().company_box()->addItem(QStringLiteral("Acme Traders Pvt Ltd"));
   }
   window->resize(window->width(), 900);
-  window->file_key = QStringLiteral("gallery");
+  window->drafts().begin(QStringLiteral("gallery"));
   show(*window, s);
   // As with the bigger-table view off.
   for (QWidget* part : {static_cast<QWidget*>(window->meta), static_cast<QWidget*>(window->qline),

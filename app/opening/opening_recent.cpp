@@ -1,3 +1,5 @@
+#include "app/opening/opening.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +20,7 @@
 
 // The remembered statements: the progress note that records the open
 // statement, and the start screen's list of the newest ones.
-namespace app::main {
+namespace app::opening {
 
 namespace {
 
@@ -55,39 +57,39 @@ QLabel* passing_label(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-void MainWindow::_note_progress() {
-  if (!session || !pdf || pdf->isEmpty()) return;
+void Opening::_note_progress() {
+  if (!_main.session || !_main.pdf || _main.pdf->isEmpty()) return;
   long long lines = 0;
   long long done = 0;
   // A statement of the batch is done once every line is in Tally or was
   // kept out of posting on purpose; a missing line still to add keeps it open.
   long long settled = 0;
-  if (model) {
-    const auto counts = model->progress_counts();
+  if (_main.model) {
+    const auto counts = _main.model->progress_counts();
     for (const auto& [key, n] : counts) lines += n;
     done = counts.value(QStringLiteral("posted")) + counts.value(QStringLiteral("intally"));
     settled = done;
-    for (const auto& m : model->matches()) {
-      if (model->deleted.contains(m.txn->idx) || m.post || m.txn->origin == u"gap") continue;
-      const QString p = model->progress(m);
+    for (const auto& m : _main.model->matches()) {
+      if (_main.model->deleted.contains(m.txn->idx) || m.post || m.txn->origin == u"gap") continue;
+      const QString p = _main.model->progress(m);
       if (p != u"posted" && p != u"intally") ++settled;
     }
   }
-  const auto in_batch = batch_state.find(*pdf);
-  if (in_batch != batch_state.end())
+  const auto in_batch = _batch_state.find(*_main.pdf);
+  if (in_batch != _batch_state.end())
     in_batch->second = lines > 0 && settled == lines ? QStringLiteral("done")
                        : settled > 0                 ? QStringLiteral("partly")
                                                      : QStringLiteral("opened");
-  workspace::note_recent(settings, *pdf, static_cast<int>(lines), static_cast<int>(done),
-                         {{QStringLiteral("bank"), bank_label(session->statement).toStdString()},
-                          {QStringLiteral("company"), tally_session().company_name().toStdString()},
-                          {QStringLiteral("ledger"), session->bank_ledger().toStdString()}});
-  save_settings();
+  workspace::note_recent(_main.settings, *_main.pdf, static_cast<int>(lines), static_cast<int>(done),
+                         {{QStringLiteral("bank"), bank_label(_main.session->statement).toStdString()},
+                          {QStringLiteral("company"), _main.tally_session().company_name().toStdString()},
+                          {QStringLiteral("ledger"), _main.session->bank_ledger().toStdString()}});
+  _main.save_settings();
   _fill_recent();
   _batch_button();
 }
 
-QString MainWindow::_recent_key(const QString& path) {
+QString Opening::_recent_key(const QString& path) {
   const QFileInfo info(path);
   const qint64 size = info.size();
   const QDateTime modified = info.lastModified();
@@ -97,18 +99,18 @@ QString MainWindow::_recent_key(const QString& path) {
   return stamp.key;
 }
 
-void MainWindow::_fill_recent() {
-  if (!recent_rows) return;
-  while (QLayoutItem* item = recent_rows->takeAt(0)) {
+void Opening::_fill_recent() {
+  if (!_main.recent_rows) return;
+  while (QLayoutItem* item = _main.recent_rows->takeAt(0)) {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
   std::vector<Json> shown;
-  for (const Json& entry : workspace::history(settings)) {
+  for (const Json& entry : workspace::history(_main.settings)) {
     if (static_cast<int>(shown.size()) == RECENT_SHOWN) break;
     if (QFileInfo(text_of(entry, "path")).isFile()) shown.push_back(entry);
   }
-  if (recent_box) recent_box->setVisible(!shown.empty());
+  if (_main.recent_box) _main.recent_box->setVisible(!shown.empty());
 
   const QDir drafts(QDir(paths::data_dir()).filePath(QStringLiteral("drafts")));
   for (const Json& entry : shown) {
@@ -164,22 +166,22 @@ void MainWindow::_fill_recent() {
     h->addWidget(open);
 
     connect(row, &QPushButton::clicked, this, [this, entry] { _open_recent(entry); });
-    recent_rows->addWidget(row);
+    _main.recent_rows->addWidget(row);
   }
 }
 
-void MainWindow::_open_recent(const Json& entry) {
+void Opening::_open_recent(const Json& entry) {
   const QString cid = text_of(entry, "cid");
-  const QString current = text_of(settings, "client");
+  const QString current = text_of(_main.settings, "client");
   if (!cid.isEmpty() && cid != current) {
-    QComboBox* clients = tally_session().client_box();
+    QComboBox* clients = _main.tally_session().client_box();
     const int at = clients->findData(cid);
     if (at >= 0) {
       clients->setCurrentIndex(at);
-      tally_session().on_client();
+      _main.tally_session().on_client();
     }
   }
   load_pdf(text_of(entry, "path"));
 }
 
-}  // namespace app::main
+}  // namespace app::opening

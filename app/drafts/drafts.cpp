@@ -1,10 +1,13 @@
+#include "app/drafts/drafts.h"
+
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
-#include "app/main/drafts.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/opening/opening.h"
 #include "app/paths.h"
 #include "app/rows/rows.h"
 #include "app/tally_session/tally_session.h"
@@ -15,11 +18,10 @@
 
 // Drafts: the user's unposted work on the open statement, saved after every
 // change and laid back over the rows when the statement is shown again.
-namespace app::main {
+namespace app::drafts {
 
 namespace {
 
-using drafts::Json;
 namespace rc = zel::reconcile;
 
 std::string utf8(const QString& text) { return text.toStdString(); }
@@ -70,30 +72,41 @@ bool restore_row(zel::models::Match& m, const Json& e) {
 
 }  // namespace
 
-QString MainWindow::_draft_path() {
-  if (file_key.isEmpty()) return {};
-  return QDir(paths::data_dir()).filePath(QStringLiteral("drafts/") + file_key + QStringLiteral(".json"));
+Drafts::Drafts(main::MainWindow& main) : _main(main) {}
+
+void Drafts::begin(const QString& key) {
+  _lines = LineChanges{};
+  _saved_at.reset();
+  _file_key = key;
 }
 
-void MainWindow::_schedule_draft() { _save_draft(); }
+QString Drafts::_draft_path() const {
+  if (_file_key.isEmpty()) return {};
+  return QDir(paths::data_dir()).filePath(QStringLiteral("drafts/") + _file_key + QStringLiteral(".json"));
+}
 
-void MainWindow::_save_draft() {
-  if (file_key.isEmpty() || !session || !session->recon || _draft_paused) return;
+void Drafts::_schedule_draft() { _save_draft(); }
+
+void Drafts::_save_draft() {
+  const auto& session = _main.session;
+  if (_file_key.isEmpty() || !session || !session->recon || _draft_paused) return;
   try {
     const QString path = _draft_path();
     const auto& st = session->statement;
     const auto keys = zel::models::line_keys(st);
+    const auto* model = _main.model;
+    const auto& [fixes, added, dismissed, added_last] = _lines;
 
     Json rows = Json::object();
     for (const auto& m : session->recon->matches)
       if (m.user) rows[utf8(keys.value(m.txn.get()))] = row_entry(m);
     Json made = Json::object();
-    for (const auto& [name, group] : tally_session().created()) made[utf8(name)] = utf8(group);
+    for (const auto& [name, group] : _main.tally_session().created()) made[utf8(name)] = utf8(group);
     Json posted = Json::object();
     if (model)
       for (const auto& [key, when] : model->posted_keys) posted[utf8(key)] = utf8(when);
-    const Json deleted = drafts::deleted_keys(st, model ? model->deleted : QSet<int>());
-    const Json gone = drafts::dismissed_keys(st, dismissed);
+    const Json deleted = deleted_keys(st, model ? model->deleted : QSet<int>());
+    const Json gone = dismissed_keys(st, dismissed);
 
     const bool exists = QFileInfo::exists(path);
     const bool context_work = !rows.empty() || !made.empty() || !posted.empty();
@@ -101,12 +114,12 @@ void MainWindow::_save_draft() {
                            !deleted.empty() || !gone.empty();
     if (!context_work && !file_work && !exists) return;
 
-    drafts::Context here{tally_session().company_name(), session->bank_ledger()};
+    Context here{_main.tally_session().company_name(), session->bank_ledger()};
     if (!context_work && exists) {
       // Only looking at the statement under another company or bank ledger
       // must not wipe the decisions made under the one it was worked in.
-      if (const auto old = drafts::read(path)) {
-        const auto then = drafts::context(*old);
+      if (const auto old = read(path)) {
+        const auto then = context(*old);
         if (then && *then != here) {
           const auto keep = [&](const char* name) {
             const auto it = old->find(name);
@@ -133,39 +146,57 @@ void MainWindow::_save_draft() {
     draft["company"] = utf8(here.company);
     draft["ledger"] = utf8(here.ledger);
 
-    const drafts::Written written = drafts::write(path, drafts::encode(draft));
+    const Written written = write(path, encode(draft));
     if (written.written)
-      _saved_at = app_clock().now();
+      _saved_at = main::app_clock().now();
     else if (!_saved_at)
       _saved_at = QFileInfo(path).lastModified();
     _draft_failed = false;
     if (!written.set_aside.isEmpty())
-      prompts().warning(this, QStringLiteral("Korvane"),
-                        QStringLiteral("The draft file of this statement had been damaged; your work as it stands "
-                                       "now was saved in a new one.\n\nThe damaged file was kept as:\n") +
-                            QDir::toNativeSeparators(written.set_aside));
+      main::prompts().warning(&_main, QStringLiteral("Korvane"),
+                              QStringLiteral("The draft file of this statement had been damaged; your work as it "
+                                             "stands now was saved in a new one.\n\nThe damaged file was kept as:\n") +
+                                  QDir::toNativeSeparators(written.set_aside));
   } catch (const std::exception& e) {
     // Never shown as saved when it is not; one notice per run of failures.
     _saved_at.reset();
-    if (!_draft_failed && toast) {
+    if (!_draft_failed && _main.toast) {
       const auto* error = dynamic_cast<const zel::Error*>(&e);
-      toast->show_msg(QStringLiteral("Your changes could not be saved: ") +
+      _main.toast->show_msg(QStringLiteral("Your changes could not be saved: ") +
                       (error ? error->message() : QString::fromUtf8(e.what())));
     }
     _draft_failed = true;
   }
 }
 
-int MainWindow::_apply_draft() {
-  if (file_key.isEmpty() || !session || !session->recon) return 0;
-  zel::pipeline::Session& s = *session;
+void Drafts::_restore_draft(zel::models::Statement& st) {
+  // A draft that cannot be read costs the restored work only: whatever was
+  // restored before the fault stays, and the statement is still shown.
+  try {
+    Json draft = Json::object();
+    const QString where = _draft_path();
+    if (!where.isEmpty() && QFileInfo::exists(where)) {
+      QFile f(where);
+      if (!f.open(QIODevice::ReadOnly)) return;
+      draft = Json::parse(f.readAll().toStdString());
+    }
+    if (!draft.is_object()) return;
+    _lines = restore_lines(st, draft);
+  } catch (...) {
+  }
+}
+
+int Drafts::_apply_draft() {
+  if (_file_key.isEmpty() || !_main.session || !_main.session->recon) return 0;
+  zel::pipeline::Session& s = *_main.session;
+  auto* model = _main.model;
   const QString path = _draft_path();
   if (!QFileInfo::exists(path)) return 0;
-  const auto draft = drafts::read(path);
+  const auto draft = read(path);
   if (!draft) {
     // Moved away at once: the next save must not write over the work it holds.
     try {
-      _tell_draft_damaged(drafts::set_aside_damaged(path), QString());
+      _tell_draft_damaged(set_aside_damaged(path), QString());
     } catch (const zel::Error& e) {
       _tell_draft_damaged(QString(), e.message());
     }
@@ -173,16 +204,16 @@ int MainWindow::_apply_draft() {
   }
 
   // Deleted lines belong to the file, whoever's books it is matched against.
-  if (model) model->deleted = drafts::deleted_ids(s.statement, draft->value("deleted", Json::array()));
+  if (model) model->deleted = deleted_ids(s.statement, draft->value("deleted", Json::array()));
 
   // Decisions, posted marks and created ledgers belong to the company and
   // bank ledger they were made for.
-  const drafts::Context here{tally_session().company_name(), s.bank_ledger()};
-  if (drafts::context(*draft) != here) return 0;
+  const Context here{_main.tally_session().company_name(), s.bank_ledger()};
+  if (context(*draft) != here) return 0;
 
   if (const auto it = draft->find("created"); it != draft->end() && it->is_object())
     for (const auto& [name, group] : it->items())
-      tally_session().restore_created(QString::fromStdString(name), text_of(group));
+      _main.tally_session().restore_created(QString::fromStdString(name), text_of(group));
   if (const auto it = draft->find("posted"); it != draft->end() && it->is_object() && model)
     for (const auto& [key, when] : it->items()) model->posted_keys.insert(QString::fromStdString(key), text_of(when));
 
@@ -199,7 +230,7 @@ int MainWindow::_apply_draft() {
   return restored;
 }
 
-void MainWindow::_tell_draft_damaged(const QString& set_aside, const QString& failure) {
+void Drafts::_tell_draft_damaged(const QString& set_aside, const QString& failure) {
   QString text = QStringLiteral("The saved work on this statement could not be restored: its draft file is damaged. "
                                 "The statement is shown as read, without your earlier changes on it.");
   if (!set_aside.isEmpty())
@@ -208,13 +239,15 @@ void MainWindow::_tell_draft_damaged(const QString& set_aside, const QString& fa
     text += QStringLiteral("\n\nThe damaged file could not be moved aside (") + failure +
             QStringLiteral("), so your changes cannot be saved until it is moved or removed:\n") +
             QDir::toNativeSeparators(_draft_path());
-  prompts().warning(this, QStringLiteral("Korvane"), text);
+  main::prompts().warning(&_main, QStringLiteral("Korvane"), text);
 }
 
-void MainWindow::save_work() {
-  if (!session) return;
+void Drafts::save_work() {
+  if (!_main.session) return;
   _save_draft();
-  _note_progress();
+  _main.opening()._note_progress();
+  const auto* model = _main.model;
+  auto* toast = _main.toast;
   if (!model || !toast) return;
   const auto pc = model->progress_counts();
   int total = 0;
@@ -226,4 +259,4 @@ void MainWindow::save_work() {
                   6000);
 }
 
-}  // namespace app::main
+}  // namespace app::drafts

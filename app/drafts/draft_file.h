@@ -11,7 +11,7 @@
 // The draft file that keeps the user's unposted work on one statement file.
 // Lines are recorded by their line keys, not by their ids, so a reading that
 // numbers the lines differently still finds the lines the user meant.
-namespace app::main::drafts {
+namespace app::drafts {
 
 using Json = nlohmann::ordered_json;
 
@@ -63,12 +63,16 @@ Json dismissed_keys(const zel::models::Statement& st, const std::set<int>& ids);
 // The placeholder ids of the stored entries, for this reading of the file.
 std::set<int> dismissed_ids(const zel::models::Statement& st, const Json& stored);
 
-// What the load step takes from the draft into the window.
+// The user's changes to the statement's own lines: what the load step takes
+// from the draft, and what the line actions then change.
 struct LineChanges {
   Json fixes = Json::object();  // the stored corrections, when at least one applied again
-  Json added = Json::array();   // the stored added lines
-  std::set<int> dismissed;      // ids of the dismissed placeholders in this reading
-  int added_last = 0;           // the highest id ever given to an added line ("added_last")
+  // The added lines as records, in the order first added.
+  Json added = Json::array();
+  std::set<int> dismissed;  // ids of the dismissed placeholders in this reading
+  // The highest id ever given to an added line ("added_last"), so a removed
+  // line's id is never given again.
+  int added_last = 0;
 };
 
 // Puts the draft's corrections, added lines and dismissed placeholders back
@@ -76,4 +80,4 @@ struct LineChanges {
 // Entries of the wrong type count as absent.
 LineChanges restore_lines(zel::models::Statement& st, const Json& draft);
 
-}  // namespace app::main::drafts
+}  // namespace app::drafts

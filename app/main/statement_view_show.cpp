@@ -2,7 +2,9 @@
 #include <QLabel>
 #include <QStackedWidget>
 
+#include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
+#include "app/opening/opening.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
 #include "app/tally_session/tally_session.h"
@@ -27,8 +29,8 @@ constexpr int TICK_COLUMN = 40;
 void MainWindow::show_session(std::shared_ptr<zel::pipeline::Session> s) {
   session = std::move(s);
   dirty = false;
-  _draft_paused = false;
-  const int restored = _apply_draft();
+  drafts().set_paused(false);
+  const int restored = drafts()._apply_draft();
   _apply_register();
   if (restored != 0) {
     dirty = true;
@@ -64,21 +66,20 @@ void MainWindow::show_session(std::shared_ptr<zel::pipeline::Session> s) {
     table->resizeColumnToContents(rows::C_SEL);
     table->setColumnWidth(rows::C_SEL, TICK_COLUMN);
   }
-  if (_open_view && session->recon) {
-    _open_view = false;
-    if (_open_info.is_object()) _open_info["restored"] = restored;
+  if (session->recon && opening().take_open_view()) {
+    if (auto& info = opening().open_info(); info.is_object()) info["restored"] = restored;
     _announce_open();
     const auto it = settings.find("start_view");
     const bool todo = it == settings.end() || !it->is_string() || it->get<std::string>() == "todo";
     if (todo) set_progress_filter(QStringLiteral("notdone"));
   }
-  _note_progress();
+  opening()._note_progress();
 }
 
 void MainWindow::_announce_open() {
-  const bool is_new = _open_info.is_object() && _open_info.value("new", false);
-  const QString when = _open_info.is_object() ? QString::fromStdString(_open_info.value("when", std::string()))
-                                              : QString();
+  const auto& info = opening().open_info();
+  const bool is_new = info.is_object() && info.value("new", false);
+  const QString when = info.is_object() ? QString::fromStdString(info.value("when", std::string())) : QString();
   long long n = 0;
   long long done = 0;
   if (model) {
@@ -103,7 +104,7 @@ void MainWindow::_announce_open() {
     text += QStringLiteral(" - %1 of %2 done").arg(done).arg(n);
     // Said only where work was put back: a draft made for another company
     // or bank ledger is not this statement's work here.
-    if (_open_info.is_object() && _open_info.value("restored", 0) > 0) text += QStringLiteral(", your work is restored");
+    if (info.is_object() && info.value("restored", 0) > 0) text += QStringLiteral(", your work is restored");
     colour = theme::CREDIT;
   }
   _open_flag = {text, colour};

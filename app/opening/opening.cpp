@@ -1,5 +1,6 @@
+#include "app/opening/opening.h"
+
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -8,6 +9,7 @@
 #include "app/dialogs/pdf_password_dialog.h"
 #include "app/dialogs/sheet_mapping_dialog.h"
 #include "app/diag/diag.h"
+#include "app/drafts/drafts.h"
 #include "app/main/bank_match.h"
 #include "app/main/drafts.h"
 #include "app/main/job_gate.h"
@@ -30,7 +32,7 @@
 // Loading a statement file and matching it with Tally: the password step, the
 // background read, the restore of the user's saved work, the bank-ledger
 // choice and the match. Reading and matching take turns through the job gate.
-namespace app::main {
+namespace app::opening {
 
 namespace {
 
@@ -38,11 +40,11 @@ using Json = nlohmann::ordered_json;
 
 QString name_of(const QString& path) { return QFileInfo(path).fileName(); }
 
-double seconds_since(qint64 t0_ms) { return static_cast<double>(app_clock().monotonic_ms() - t0_ms) / 1000.0; }
+double seconds_since(qint64 t0_ms) { return static_cast<double>(main::app_clock().monotonic_ms() - t0_ms) / 1000.0; }
 
 double one_decimal(double v) { return std::nearbyint(v * 10.0) / 10.0; }
 
-std::optional<Json> saved_sheet_map(const Settings& settings, const QString& path) {
+std::optional<Json> saved_sheet_map(const main::Settings& settings, const QString& path) {
   const auto maps = settings.find("sheet_maps");
   if (maps == settings.end() || !maps->is_object()) return std::nullopt;
   const auto it = maps->find(name_of(path).toStdString());
@@ -59,16 +61,25 @@ QString digits_of(const QString& text) {
 
 }  // namespace
 
-void MainWindow::load_pdf(const QString& path, const QString& given_password, const std::optional<Json>& sheet_map) {
+Opening::Opening(main::MainWindow& main) : _main(main) {}
+
+
+bool Opening::take_open_view() {
+  const bool was = _open_view;
+  _open_view = false;
+  return was;
+}
+
+void Opening::load_pdf(const QString& path, const QString& given_password, const std::optional<Json>& sheet_map) {
   _load(path, given_password, sheet_map, false);
 }
 
-void MainWindow::_load(const QString& path, const QString& given_password, const std::optional<Json>& sheet_map,
+void Opening::_load(const QString& path, const QString& given_password, const std::optional<Json>& sheet_map,
                        bool retried) {
   // The reader is not re-entrant and the shown session must not change under
   // a running match: the load waits for the gate.
-  if (job_gate().gate_busy()) {
-    job_gate().queue_load(path, [this, path, given_password, sheet_map, retried] {
+  if (_main.job_gate().gate_busy()) {
+    _main.job_gate().queue_load(path, [this, path, given_password, sheet_map, retried] {
       _load(path, given_password, sheet_map, retried);
     });
     return;
@@ -81,21 +92,21 @@ void MainWindow::_load(const QString& path, const QString& given_password, const
     pw = *unlocked;
   }
 
-  _save_draft();
-  const bool paused_before = _draft_paused;
-  _draft_paused = true;
+  _main.drafts()._save_draft();
+  const bool paused_before = _main.drafts().paused();
+  _main.drafts().set_paused(true);
 
-  zel::config::Map run_cfg = build_cfg();
+  zel::config::Map run_cfg = _main.build_cfg();
   run_cfg["pdf"]["password"] = pw.toStdString();
   const bool explicit_map = sheet_map && sheet_map->is_object() && !sheet_map->empty();
   if (sheet) {
-    const std::optional<Json> use = explicit_map ? sheet_map : saved_sheet_map(settings, path);
+    const std::optional<Json> use = explicit_map ? sheet_map : saved_sheet_map(_main.settings, path);
     run_cfg["_sheet_map"] = use ? *use : Json(nullptr);
   }
-  const qint64 t0 = app_clock().monotonic_ms();
+  const qint64 t0 = main::app_clock().monotonic_ms();
 
-  Job job;
-  job.fn = [path, run_cfg](const Progress& events) -> std::any {
+  main::Job job;
+  job.fn = [path, run_cfg](const main::Progress& events) -> std::any {
     return zel::pipeline::read_statement(path, run_cfg, [](const QString&) {}, events);
   };
   job.done = [this, path, pw, explicit_map, t0, paused_before](const std::any& result) {
@@ -105,56 +116,51 @@ void MainWindow::_load(const QString& path, const QString& given_password, const
     _read_failed(path, retried, t0, message, paused_before);
   };
   job.busy = name_of(path);
-  job.steps = READ_STEPS;
+  job.steps = main::READ_STEPS;
   job.at = 0;
   job.name = QStringLiteral("read_statement");
-  job_gate().run_gated(std::move(job));
+  _main.job_gate().run_gated(std::move(job));
 }
 
-void MainWindow::_read_done(const QString& path, const QString& pw, bool explicit_map, qint64 t0,
+void Opening::_read_done(const QString& path, const QString& pw, bool explicit_map, qint64 t0,
                             zel::models::Statement st, bool paused_before) {
-  log_statement(st, path, seconds_since(t0), &usage);
+  main::log_statement(st, path, seconds_since(t0), &_main.usage);
 
   if (zel::sheet_import::is_sheet(path) && st.txns.empty() && !explicit_map) {
     // Nothing of the shown statement changes unless the user imports with a
     // mapping, which loads the file again.
-    _draft_paused = paused_before;
+    _main.drafts().set_paused(paused_before);
     sheet_columns(path);
     return;
   }
 
-  pdf = path;
-  statement = std::make_shared<zel::models::Statement>(std::move(st));
-  password = pw;
-  allow_empty = false;
-  tally_session().clear_created();
+  _main.pdf = path;
+  _main.statement = std::make_shared<zel::models::Statement>(std::move(st));
+  _main.password = pw;
+  _main.allow_empty = false;
+  _main.tally_session().clear_created();
   review::clear_cache();
-  if (model) {
-    model->posted_keys.clear();
-    model->unconfirmed.clear();
-    model->deleted.clear();
+  if (_main.model) {
+    _main.model->posted_keys.clear();
+    _main.model->unconfirmed.clear();
+    _main.model->deleted.clear();
   }
-  fixes = Json::object();
-  _saved_at.reset();
-  file_key = main::file_key(path);
-  added = Json::array();
-  added_last = 0;
-  dismissed.clear();
-  _restore_draft(*statement);
+  _main.drafts().begin(main::file_key(path));
+  _main.drafts()._restore_draft(*_main.statement);
 
   pick_ledger_for_statement();
   _open_view = true;
 
   std::optional<Json> seen;
   const QString key = workspace::same_file(path);
-  for (const Json& entry : workspace::history(settings)) {
+  for (const Json& entry : workspace::history(_main.settings)) {
     const auto p = entry.find("path");
     if (p != entry.end() && p->is_string() && workspace::same_file(QString::fromStdString(p->get<std::string>())) == key) {
       seen = entry;
       break;
     }
   }
-  const QString draft = _draft_path();
+  const QString draft = _main.drafts()._draft_path();
   const bool has_draft = !draft.isEmpty() && QFileInfo::exists(draft);
   QString when;
   if (seen && seen->contains("opened") && (*seen)["opened"].is_string())
@@ -166,33 +172,12 @@ void MainWindow::_read_done(const QString& path, const QString& pw, bool explici
   reanalyse();
 }
 
-void MainWindow::_restore_draft(zel::models::Statement& st) {
-  // A draft that cannot be read costs the restored work only: whatever was
-  // restored before the fault stays, and the statement is still shown.
-  try {
-    Json draft = Json::object();
-    const QString where = _draft_path();
-    if (!where.isEmpty() && QFileInfo::exists(where)) {
-      QFile f(where);
-      if (!f.open(QIODevice::ReadOnly)) return;
-      draft = Json::parse(f.readAll().toStdString());
-    }
-    if (!draft.is_object()) return;
-    drafts::LineChanges restored = drafts::restore_lines(st, draft);
-    fixes = std::move(restored.fixes);
-    added = std::move(restored.added);
-    added_last = restored.added_last;
-    dismissed = std::move(restored.dismissed);
-  } catch (...) {
-  }
-}
-
-void MainWindow::_read_failed(const QString& path, bool retried, qint64 t0, const QString& message,
+void Opening::_read_failed(const QString& path, bool retried, qint64 t0, const QString& message,
                               bool paused_before) {
-  _draft_paused = paused_before;
-  usage.failed += 1;
+  _main.drafts().set_paused(paused_before);
+  _main.usage.failed += 1;
   diag::Fields fields = diag::Fields::object();
-  fields["size_kb"] = size_kb(path);
+  fields["size_kb"] = main::size_kb(path);
   fields["seconds"] = one_decimal(seconds_since(t0));
   fields["error"] = message.section(QLatin1Char(':'), 0, 0).left(80).toStdString();
   fields["mem_mb"] = diag::memory_mb();
@@ -203,21 +188,21 @@ void MainWindow::_read_failed(const QString& path, bool retried, qint64 t0, cons
   // Back through the password step once per request; a file that keeps
   // failing that way would otherwise be read again without end.
   if (password_like && !retried) {
-    job_gate().queue_load(path, [this, path] { _load(path, QString(), std::nullopt, true); });
+    _main.job_gate().queue_load(path, [this, path] { _load(path, QString(), std::nullopt, true); });
     return;
   }
   _open_failed(path, message);
 }
 
-std::optional<QString> MainWindow::unlock_pdf(const QString& path, const QString& given) {
+std::optional<QString> Opening::unlock_pdf(const QString& path, const QString& given) {
   const auto [status, message] = zel::pdfcheck::pdf_status(path, given);
   if (status == QLatin1String("ok")) return given;
   if (status == QLatin1String("needs_password") || status == QLatin1String("wrong_password")) {
     dialogs::PdfPasswordDialog dlg(name_of(path), [path](const QString& pw) {
       const auto [st, msg] = zel::pdfcheck::pdf_status(path, pw);
       return std::pair<bool, QString>(st == QLatin1String("ok"), msg);
-    }, this);
-    const int answer = prompts().exec(&dlg);
+    }, &_main);
+    const int answer = main::prompts().exec(&dlg);
     if (answer == QDialog::Accepted && dlg.password && !dlg.password->isEmpty()) {
       const QString pw = *dlg.password;
       dlg.password.reset();
@@ -228,42 +213,44 @@ std::optional<QString> MainWindow::unlock_pdf(const QString& path, const QString
   }
   diag::Fields fields = diag::Fields::object();
   fields["status"] = status.toStdString();
-  fields["size_kb"] = size_kb(path);
+  fields["size_kb"] = main::size_kb(path);
   diag::get()->event(QStringLiteral("pdf_unreadable"), fields);
   _open_failed(path, message);
   return std::nullopt;
 }
 
-void MainWindow::sheet_columns(const std::optional<QString>& given) {
-  const std::optional<QString> path = given ? given : pdf;
+void Opening::sheet_columns(const std::optional<QString>& given) {
+  const std::optional<QString> path = given ? given : _main.pdf;
   if (!path || path->isEmpty() || !zel::sheet_import::is_sheet(*path)) {
-    if (toast) toast->show_msg(QStringLiteral("Open an Excel or CSV statement first."), 4000);
+    if (_main.toast) _main.toast->show_msg(QStringLiteral("Open an Excel or CSV statement first."), 4000);
     return;
   }
   const QString name = name_of(*path);
+  main::Settings& settings = _main.settings;
   const auto maps = settings.find("sheet_maps");
-  dialogs::SheetMappingDialog dlg(*path, saved_sheet_map(settings, *path), this,
+  dialogs::SheetMappingDialog dlg(*path, saved_sheet_map(settings, *path), &_main,
                                   maps != settings.end() && maps->is_object() ? *maps : Json::object());
-  if (prompts().exec(&dlg) != QDialog::Accepted) return;
+  if (main::prompts().exec(&dlg) != QDialog::Accepted) return;
   const Json chosen = dlg.mapping();
   if (!settings.contains("sheet_maps") || !settings["sheet_maps"].is_object()) settings["sheet_maps"] = Json::object();
   settings["sheet_maps"][name.toStdString()] = chosen;
-  save_settings();
+  _main.save_settings();
   load_pdf(*path, QString(), chosen);
 }
 
-void MainWindow::pick_ledger_for_statement() {
-  if (!statement || tally_session().bank_ledgers().isEmpty()) return;
-  const QString acct = digits_of(statement->account_no);
+void Opening::pick_ledger_for_statement() {
+  if (!_main.statement || _main.tally_session().bank_ledgers().isEmpty()) return;
+  const zel::models::Statement& statement = *_main.statement;
+  const QString acct = digits_of(statement.account_no);
   const QString four = acct.size() >= 4 ? acct.right(4) : QString();
   QStringList candidates;
-  for (const QString& name : tally_session().bank_ledgers())
+  for (const QString& name : _main.tally_session().bank_ledgers())
     if (!four.isEmpty() && name.contains(four)) candidates << name;
   if (candidates.isEmpty() && !four.isEmpty()) {
     // A few digits in a ledger's name are shared with many account numbers
     // by chance; only a long run, or the account number's own ending, tells.
     static const QRegularExpression runs(QStringLiteral("[0-9]+"));
-    for (const QString& name : tally_session().bank_ledgers()) {
+    for (const QString& name : _main.tally_session().bank_ledgers()) {
       auto it = runs.globalMatch(name);
       while (it.hasNext()) {
         const QString run = it.next().captured();
@@ -277,60 +264,61 @@ void MainWindow::pick_ledger_for_statement() {
   const bool by_bank = candidates.isEmpty();
   if (by_bank) {
     // No ledger carries the digits: one ledger of the statement's bank tells.
-    for (const QString& name : tally_session().bank_ledgers())
-      if (statement->bank != u"UNKNOWN" && bank_in_ledger_name(name) == statement->bank) candidates << name;
+    for (const QString& name : _main.tally_session().bank_ledgers())
+      if (statement.bank != u"UNKNOWN" && main::bank_in_ledger_name(name) == statement.bank) candidates << name;
   }
-  if (candidates.size() != 1 || candidates.first() == tally_session().bank_ledger()) return;
+  if (candidates.size() != 1 || candidates.first() == _main.tally_session().bank_ledger()) return;
   const QString chosen = candidates.first();
-  tally_session().ledger_box()->setEditText(chosen);
+  _main.tally_session().ledger_box()->setEditText(chosen);
+  main::Settings& settings = _main.settings;
   if (!settings.contains("ledger_by_company") || !settings["ledger_by_company"].is_object())
     settings["ledger_by_company"] = Json::object();
-  settings["ledger_by_company"][tally_session().company_name().toStdString()] = chosen.toStdString();
-  save_settings();
-  if (toast)
-    toast->show_msg(QStringLiteral("Bank ledger '") + chosen +
-                    (by_bank ? QStringLiteral("' chosen from the statement's bank (") + statement->bank + u')'
-                             : QStringLiteral("' chosen from the statement's account number.")));
+  settings["ledger_by_company"][_main.tally_session().company_name().toStdString()] = chosen.toStdString();
+  _main.save_settings();
+  if (_main.toast)
+    _main.toast->show_msg(QStringLiteral("Bank ledger '") + chosen +
+                          (by_bank ? QStringLiteral("' chosen from the statement's bank (") + statement.bank + u')'
+                                   : QStringLiteral("' chosen from the statement's account number.")));
 }
 
-void MainWindow::reanalyse() {
-  if (!statement) return;
-  if (job_gate().gate_busy()) {
+void Opening::reanalyse() {
+  if (!_main.statement) return;
+  if (_main.job_gate().gate_busy()) {
     // Matched after the running job, against the ledger chosen by then.
-    job_gate().keep_rematch([this] { reanalyse(); });
+    _main.job_gate().keep_rematch([this] { reanalyse(); });
     return;
   }
-  _save_draft();
-  _draft_paused = true;
-  zel::config::Map run_cfg = build_cfg();
-  run_cfg["pdf"]["password"] = password.toStdString();
+  _main.drafts()._save_draft();
+  _main.drafts().set_paused(true);
+  zel::config::Map run_cfg = _main.build_cfg();
+  run_cfg["pdf"]["password"] = _main.password.toStdString();
   if (zel::config::text_of(run_cfg["tally"]["bank_ledger"]).isEmpty())
-    run_cfg["tally"]["bank_ledger"] = tally_session().bank_ledger().trimmed().toStdString();
-  if (empty_books_allowed(tally_session().company_name(),
+    run_cfg["tally"]["bank_ledger"] = _main.tally_session().bank_ledger().trimmed().toStdString();
+  if (_main.empty_books_allowed(_main.tally_session().company_name(),
                           zel::config::text_of(run_cfg["tally"]["bank_ledger"])))
     run_cfg["matching"]["allow_empty_books"] = true;
 
-  zel::models::Statement st = *statement;  // the same line objects: the rows refer to them
-  const QString path = pdf.value_or(QString());
-  if (session && session->pdf == path && !session->out_dir.isEmpty())
-    run_cfg["_run_folder"] = session->out_dir.toStdString();
+  zel::models::Statement st = *_main.statement;  // the same line objects: the rows refer to them
+  const QString path = _main.pdf.value_or(QString());
+  if (_main.session && _main.session->pdf == path && !_main.session->out_dir.isEmpty())
+    run_cfg["_run_folder"] = _main.session->out_dir.toStdString();
   const std::optional<QString> out_dir =
       run_cfg.contains("output_dir") ? std::optional<QString>(zel::config::text_of(run_cfg["output_dir"])) : std::nullopt;
-  Job job;
-  job.fn = [st, path, run_cfg, out_dir](const Progress& progress) -> std::any {
+  main::Job job;
+  job.fn = [st, path, run_cfg, out_dir](const main::Progress& progress) -> std::any {
     return std::make_shared<zel::pipeline::Session>(
         zel::pipeline::analyze(path, run_cfg, std::nullopt, out_dir, progress, st));
   };
   job.done = [this](const std::any& result) {
     const auto fresh = std::any_cast<std::shared_ptr<zel::pipeline::Session>>(result);
-    posting()._settle_unconfirmed(*fresh);
-    show_session(fresh);
+    _main.posting()._settle_unconfirmed(*fresh);
+    _main.show_session(fresh);
   };
   job.busy = path.isEmpty() ? QStringLiteral("Statement") : name_of(path);
-  job.steps = READ_STEPS;
+  job.steps = main::READ_STEPS;
   job.at = 4;
   job.name = QStringLiteral("analyze");
-  job_gate().run_gated(std::move(job));
+  _main.job_gate().run_gated(std::move(job));
 }
 
-}  // namespace app::main
+}  // namespace app::opening

@@ -1,4 +1,4 @@
-#include "app/main/drafts.h"
+#include "app/drafts/draft_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,7 @@
 #include "zel/gaps.h"
 #include "zel/pyjson.h"
 
-namespace app::main::drafts {
+namespace app::drafts {
 
 namespace {
 
@@ -167,4 +167,4 @@ LineChanges restore_lines(zel::models::Statement& st, const Json& draft) {
   return out;
 }
 
-}  // namespace app::main::drafts
+}  // namespace app::drafts

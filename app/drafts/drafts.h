@@ -1,0 +1,62 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+#include "app/drafts/draft_file.h"
+#include "zel/models.h"
+
+namespace app::main {
+class MainWindow;
+}
+
+// Drafts: the user's unposted work on the open statement file, saved after
+// every change and laid back over the statement when it is read and shown
+// again. Owns the open file's key, its line changes (corrections, added lines,
+// dismissed placeholders), the pause while a statement is read or matched, and
+// when the draft was last written. Offers saving, restoring and the Save
+// command. Holds the window for what is not its own: the shown session, its
+// rows, the company box, the created ledgers and the toast.
+namespace app::drafts {
+
+class Drafts {
+ public:
+  explicit Drafts(main::MainWindow& main);
+
+  // A statement file of content key `key` was read: the last file's work is
+  // forgotten until `_restore_draft` brings back this one's.
+  void begin(const QString& key);
+  const QString& file_key() const { return _file_key; }
+
+  // The draft file of the open statement; empty while no file is open.
+  QString _draft_path() const;
+  void _schedule_draft();
+  void _save_draft();
+  // Lays the draft's line changes over a fresh reading of the open file.
+  void _restore_draft(zel::models::Statement& st);
+  // Restores the draft into the shown session's rows; the number of rows restored.
+  int _apply_draft();
+  // Tells that the open statement's draft was damaged: where it was kept, or
+  // why it could not be moved aside.
+  void _tell_draft_damaged(const QString& set_aside, const QString& failure);
+  void save_work();
+
+  // While paused (a statement being read or matched) nothing is written.
+  bool paused() const { return _draft_paused; }
+  void set_paused(bool on) { _draft_paused = on; }
+  // When the draft was last written or found written; none when a write failed.
+  const std::optional<QDateTime>& saved_at() const { return _saved_at; }
+  // The line changes of the open file, which the line actions make before saving.
+  LineChanges& lines() { return _lines; }
+
+ private:
+  main::MainWindow& _main;
+  QString _file_key;
+  LineChanges _lines;
+  bool _draft_paused = false;
+  std::optional<QDateTime> _saved_at;
+  // A failed draft write was reported; the next good write clears it.
+  bool _draft_failed = false;
+};
+
+}  // namespace app::drafts

@@ -1,0 +1,107 @@
+#pragma once
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "zel/models.h"
+
+class QDragEnterEvent;
+class QDropEvent;
+
+namespace app::main {
+class MainWindow;
+}
+
+// Opening statements: files dropped on the window or chosen with the Open
+// command become one batch, worked through one after the other; each is
+// unlocked (password) or mapped (sheet columns), read in the background,
+// given its bank ledger and matched with Tally. Owns the batch and its
+// progress, the open record the first showing announces, and the start
+// screen's recent list. Holds the window for what is not its own: the open
+// document, the settings, the Tally lists and boxes, the job gate and the
+// start screen's widgets.
+namespace app::opening {
+
+class Opening : public QObject {
+  Q_OBJECT
+
+ public:
+  using Json = nlohmann::ordered_json;
+
+  explicit Opening(main::MainWindow& main);
+
+  // The window's drag and drop, handed over: statement files light the drop
+  // zone and, dropped, open as a batch.
+  void drag_entered(QDragEnterEvent* event);
+  void drag_left();
+  void dropped(QDropEvent* event);
+
+  void open_pdf();
+  void start_batch(const QStringList& files);
+  void batch_next();
+  void load_pdf(const QString& path, const QString& password = {},
+                const std::optional<Json>& sheet_map = std::nullopt);
+  // The password to read the PDF with (empty: none needed), or none when the
+  // file cannot be read or the user cancelled.
+  std::optional<QString> unlock_pdf(const QString& path, const QString& password = {});
+  // The column mapping dialog for `path` (none: the open statement).
+  void sheet_columns(const std::optional<QString>& path = std::nullopt);
+  void pick_ledger_for_statement();
+  void reanalyse();
+
+  // Records the open statement's progress in the recent list and the batch.
+  void _note_progress();
+  void _fill_recent();
+  void _batch_open(const QString& file);
+
+  // The files of the batch in order, and each one's state ("waiting",
+  // "opened", "partly", "done", "failed").
+  const QStringList& batch() const { return _batch; }
+  std::map<QString, QString>& batch_state() { return _batch_state; }
+
+  // The open flag: set when a file is read; the first shown session with a
+  // match result takes it (true once) and announces the file.
+  bool open_view() const { return _open_view; }
+  bool take_open_view();
+  // The open record the load step leaves ("new", "when"); the first showing adds "restored".
+  Json& open_info() { return _open_info; }
+
+ private:
+  void _drop_hot(bool on);
+  // Opened or dropped files: a new batch, or added to the one under way.
+  void _join_batch(const QStringList& files);
+  void _batch_button();
+  // The next file of the batch after `from` still to be worked on (empty: none).
+  QString _batch_after(const QString& from) const;
+  // A file that cannot be read is named; within a batch it is marked failed
+  // and the batch goes on with the next file.
+  void _open_failed(const QString& path, const QString& message);
+  void _open_recent(const Json& entry);
+  // One load: `retried` once the failure of an earlier read of this request
+  // has already sent it back through the password step.
+  void _load(const QString& path, const QString& password, const std::optional<Json>& sheet_map, bool retried);
+  void _read_done(const QString& path, const QString& password, bool explicit_map, qint64 t0,
+                  zel::models::Statement st, bool draft_paused_before);
+  void _read_failed(const QString& path, bool retried, qint64 t0, const QString& message, bool draft_paused_before);
+  // The draft file's key of a recent row's statement, read again only when the
+  // file's size or time changed.
+  QString _recent_key(const QString& path);
+
+  main::MainWindow& _main;
+  QStringList _batch;
+  std::map<QString, QString> _batch_state;
+  Json _open_info = Json::object();
+  bool _open_view = false;
+  struct KeyStamp {
+    qint64 size = -1;
+    QDateTime modified;
+    QString key;
+  };
+  std::map<QString, KeyStamp> _recent_keys;
+};
+
+}  // namespace app::opening
