@@ -31,7 +31,7 @@ class JobGate {
   // A load asked for while the gate is held. One load waits (a toast says
   // so); a further one is refused with a toast and false. A load asked for
   // from a gated job's own done or fail step is queued silently. `load`
-  // (none: `load_pdf(path)`) runs it, with the password and mapping asked for.
+  // (none: the opening area's `load_pdf(path)`) runs it, with the password and mapping asked for.
   bool queue_load(const QString& path, std::function<void()> load = {});
   // The file whose load waits for the gate, if any.
   const std::optional<QString>& queued_load() const { return _queued_load; }

@@ -82,11 +82,11 @@ namespace app::main {
 class JobGate;
 
 // The one application window. Areas that own their state are objects the
-// window owns and offers (`job_gate()`, `tally_session()`, `posting()`); the
-// operations of the other subsystems are still members, and their members the
-// window's shared state, read and written directly on the window thread. Each
-// subsystem keeps its bodies in a source file of its own (named beside each
-// group below).
+// window owns and offers (`job_gate()`, `tally_session()`, `opening()`,
+// `drafts()`, `posting()`); the operations of the other subsystems are still
+// members, and their members the window's shared state, read and written
+// directly on the window thread. Each subsystem keeps its bodies in a source
+// file of its own (named beside each group below).
 class MainWindow : public QMainWindow {
   Q_OBJECT
 

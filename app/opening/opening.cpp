@@ -11,7 +11,6 @@
 #include "app/diag/diag.h"
 #include "app/drafts/drafts.h"
 #include "app/main/bank_match.h"
-#include "app/main/drafts.h"
 #include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
