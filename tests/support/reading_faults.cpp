@@ -58,16 +58,21 @@ QImage scan_of(const Page& page) {
   return scan;
 }
 
+// Points as the page's units, A4 without margins, as the reading fixtures draw.
+void begin_a4(QPdfWriter& writer, QPainter& pdf, const QString& path) {
+  writer.setResolution(72);
+  writer.setPageSize(QPageSize(QSizeF(A4_WIDTH, A4_HEIGHT), QPageSize::Point));
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  if (!pdf.begin(&writer)) throw std::runtime_error("cannot write " + path.toStdString());
+}
+
 }  // namespace
 
 void write_scan_over_glyph_numbers(const QString& path, const std::vector<Page>& pages,
                                    const std::vector<bool>& layered) {
   QPdfWriter writer(path);
-  writer.setResolution(72);
-  writer.setPageSize(QPageSize(QSizeF(A4_WIDTH, A4_HEIGHT), QPageSize::Point));
-  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-  QPainter pdf(&writer);
-  if (!pdf.isActive()) throw std::runtime_error("cannot write " + path.toStdString());
+  QPainter pdf;
+  begin_a4(writer, pdf, path);
   GlyphNumbers glyphs;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     if (i) writer.newPage();
@@ -88,11 +93,8 @@ void write_scan_over_glyph_numbers(const QString& path, const std::vector<Page>&
 void write_text_pdf_with_covered_scan(const QString& path, const std::vector<Page>& pages, int scanned_page,
                                       const QStringList& layer) {
   QPdfWriter writer(path);
-  writer.setResolution(72);
-  writer.setPageSize(QPageSize(QSizeF(A4_WIDTH, A4_HEIGHT), QPageSize::Point));
-  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-  QPainter pdf(&writer);
-  if (!pdf.isActive()) throw std::runtime_error("cannot write " + path.toStdString());
+  QPainter pdf;
+  begin_a4(writer, pdf, path);
   const auto draw_text = [&pdf](const Text& t) {
     QFont f(t.mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
     f.setPointSizeF(t.size);
