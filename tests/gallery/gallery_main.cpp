@@ -7,6 +7,7 @@
 #include "app/theme/theme.h"
 #include "app/widgets/screen_fit.h"
 #include "tests/gallery/gallery.h"
+#include "tests/support/manual_clock.h"
 
 namespace gallery {
 
@@ -84,6 +85,10 @@ int main(int argc, char** argv) {
   QTemporaryDir home;
   if (!qEnvironmentVariableIsSet("KORVANE_HOME")) qputenv("KORVANE_HOME", home.path().toLocal8Bit());
   QApplication* application = app::main::make_app({QString::fromLocal8Bit(argv[0])});
+  // Time stands still: a window's deferred start-up (the Tally connection, the
+  // client list) would otherwise run or not depending on how busy the machine
+  // is, and the pictures would change from run to run.
+  ManualClock clock;
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/gallery");
   const QString filter = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
   QDir out;
