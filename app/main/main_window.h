@@ -443,7 +443,7 @@ class MainWindow : public QMainWindow {
   // (app/posting/) ----
   posting::Posting& posting();
 
-  // ---- Events, closing, layout by size and diagnosis (posting.cpp, posting_support.cpp) ----
+  // ---- Events, closing, layout by size and diagnosis (window_events.cpp, support_tools.cpp) ----
   bool eventFilter(QObject* obj, QEvent* event) override;
   void _usage_tick();
   void closeEvent(QCloseEvent* event) override;
