@@ -8,6 +8,7 @@
 #include "app/review/source_view.h"
 #include "app/theme/theme.h"
 #include "tests/support/pdf_fixtures.h"
+#include "zel/extractor/ocr_cache.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/winproc.h"
 
@@ -40,6 +41,9 @@ class ReviewPages : public ::testing::Test {
   QString path(const char* name) { return dir.filePath(QString::fromLatin1(name)); }
   void SetUp() override {
     clear_cache();
+    // A window made by an earlier test in this process leaves its OCR cache
+    // folder set, and a kept answer would hide the engine's failure.
+    zel::extractor::OCR_CACHE::set_dir(std::nullopt);
     fixtures::write_statement_pdf(path("text.pdf"), 2);
     zel::extractor::set_engine_cmd(fixtures::fake_tesseract());
     zel::winproc::set_env("FAKE_TESS_LOG", path("log").toLocal8Bit());
