@@ -1,0 +1,240 @@
+// Reads the generated degraded-scan corpus — every bank layout of the reading
+// tests scanned with each fault users' scans have (low resolution, JPEG
+// blocks, grey or coloured amounts, skew, speckle and blur, thick rules, a
+// stamp, a page upside down) — and prints per fault how the reading went
+// against the true lines:
+//   exact    true lines read with their date, amounts and balance exactly;
+//   proven   lines read exactly whose running balance checks out;
+//   review   lines the reading put in review;
+//   gaps     missing-line placeholders the running balance located;
+//   silent   lines read wrongly yet neither in review nor checked out by the
+//            balance as a wrong value would have to be (must stay 0);
+// and the reading's CPU and wall time against rendering each page at the
+// reading's dpi and running the bare engine once on it, with the same number
+// of pages at a time. CPU includes the engine runs; it is the steadier figure
+// on a shared machine.
+//
+//   bench_degraded_scans [--only fault,fault] [--layouts 0,3] [--workers N]
+//                        [--pages N] [--lines N] [--verbose]
+//   (every fault, every layout, 3 workers, 2 pages of 20 lines)
+#include <sys/resource.h>
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <thread>
+
+#include "tests/support/degraded_scans.h"
+#include "zel/extractor/extract.h"
+#include "zel/extractor/render.h"
+#include "zel/gaps.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+using fixtures::Degradation;
+
+constexpr int DPI = 300;
+
+double seconds_since(clock_type::time_point start) {
+  return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+double cpu_of(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double cpu_seconds() { return cpu_of(RUSAGE_SELF) + cpu_of(RUSAGE_CHILDREN); }
+
+struct Figures {
+  int scans = 0, pages = 0, truth = 0, exact = 0, proven = 0, review = 0, gaps = 0, silent = 0;
+  int first_attempt = 0;  // scans whose first reading attempt was the last
+  int page_ocrs = 0;
+  double cpu = 0, wall = 0, bare_cpu = 0, bare_wall = 0;
+  double first_cpu = 0, first_bare_cpu = 0;  // of the scans read in the first attempt
+
+  void add(const Figures& o) {
+    scans += o.scans, pages += o.pages, truth += o.truth, exact += o.exact, proven += o.proven;
+    review += o.review, gaps += o.gaps, silent += o.silent, first_attempt += o.first_attempt;
+    page_ocrs += o.page_ocrs;
+    cpu += o.cpu, wall += o.wall, bare_cpu += o.bare_cpu, bare_wall += o.bare_wall;
+    first_cpu += o.first_cpu, first_bare_cpu += o.first_bare_cpu;
+  }
+};
+
+QString key_of(const QDate& date, const zel::Decimal& debit, const zel::Decimal& credit, const zel::Decimal& balance) {
+  return QStringLiteral("%1|%2|%3|%4")
+      .arg(date.toString(Qt::ISODate), debit.to_string(), credit.to_string(), balance.to_string());
+}
+
+// Each page rendered at DPI and read by the bare engine (psm 6, one thread),
+// `workers` pages at a time.
+std::pair<double, double> bare_pipeline(const QString& pdf, int pages, int workers, const QTemporaryDir& dir) {
+  const double cpu0 = cpu_seconds();
+  const auto start = clock_type::now();
+  std::atomic<int> next{0};
+  auto worker = [&] {
+    for (int p = next++; p < pages; p = next++) {
+      const QString png = dir.filePath(QStringLiteral("bare%1.png").arg(p));
+      zel::extractor::_render_page(pdf, p, DPI, std::nullopt).save(png);
+      QProcess tess;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+      tess.setProcessEnvironment(env);
+      tess.start(QStringLiteral("tesseract"), {png, dir.filePath(QStringLiteral("bare%1").arg(p)),
+                                               QStringLiteral("--psm"), QStringLiteral("6"), QStringLiteral("tsv")});
+      tess.waitForFinished(-1);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int i = 0; i < workers; ++i) pool.emplace_back(worker);
+  for (std::thread& t : pool) t.join();
+  return {cpu_seconds() - cpu0, seconds_since(start)};
+}
+
+Figures read_scan(const QString& pdf, const fixtures::GeneratedStatement& gen, int workers, bool verbose,
+                  const QString& label, const QTemporaryDir& dir) {
+  qputenv("KORVANE_OCR_WORKERS", QByteArray::number(workers));
+  static const QRegularExpression again(QStringLiteral("reading (\\d+) unclear page"));
+  Figures f;
+  f.scans = 1;
+  f.pages = int(gen.pages.size());
+  f.truth = int(gen.truth.size());
+  f.page_ocrs = f.pages;
+  int attempts = 1;
+  auto events = [&](const QString& event) {
+    const QRegularExpressionMatch m = again.match(event);
+    if (!event.startsWith(QStringLiteral("§pass|")) || !m.hasMatch()) return;
+    f.page_ocrs += m.captured(1).toInt();
+    ++attempts;
+  };
+  const double cpu0 = cpu_seconds();
+  const auto start = clock_type::now();
+  zel::models::Statement st;
+  try {
+    st = zel::extractor::extract(pdf, std::nullopt, QStringLiteral("auto"), DPI, std::nullopt, QStringLiteral("eng"),
+                                 events);
+  } catch (const std::exception& e) {
+    std::printf("    %s: the reading failed: %s\n", qPrintable(label), e.what());
+  }
+  f.wall = seconds_since(start);
+  f.cpu = cpu_seconds() - cpu0;
+  zel::gaps::insert_gaps(st);
+  std::tie(f.bare_cpu, f.bare_wall) = bare_pipeline(pdf, f.pages, workers, dir);
+  if (attempts == 1) {
+    f.first_attempt = 1;
+    f.first_cpu = f.cpu;
+    f.first_bare_cpu = f.bare_cpu;
+  }
+
+  std::multiset<QString> truth;
+  for (const fixtures::TrueLine& t : gen.truth) truth.insert(key_of(t.date, t.debit, t.credit, t.balance));
+  std::multiset<QString> unmatched = truth;
+  QStringList wrong;
+  for (const auto& t : st.txns) {
+    if (zel::gaps::is_gap(*t)) {
+      ++f.gaps;
+      continue;
+    }
+    const QString key = key_of(t->date, t->debit, t->credit, t->balance.value_or(zel::Decimal()));
+    const bool in_review = t->status == u"review";
+    f.review += in_review;
+    const auto it = unmatched.find(key);
+    if (it != unmatched.end()) {
+      unmatched.erase(it);
+      ++f.exact;
+      f.proven += t->balance_ok == true;
+    } else if (!in_review) {
+      ++f.silent;
+      wrong << key;
+    }
+  }
+  if (verbose || f.silent)
+    std::printf("    %s: %d/%d exact, %d proven, %d review, %d gaps, %d silent%s%s; %d attempt(s); CPU %.1f s vs "
+                "bare %.1f s\n",
+                qPrintable(label), f.exact, f.truth, f.proven, f.review, f.gaps, f.silent,
+                wrong.isEmpty() ? "" : ": ", qPrintable(wrong.join(QStringLiteral(", "))), attempts, f.cpu,
+                f.bare_cpu);
+  return f;
+}
+
+void print_row(const QString& name, const Figures& f) {
+  std::printf("%-13s %5d %5d %6.1f%% %6.1f%% %6d %5d %6d %5d/%-3d %6.0f %6.0f %6.2f %6.2f %6.2f\n", qPrintable(name),
+              f.pages, f.truth, 100.0 * f.exact / std::max(1, f.truth), 100.0 * f.proven / std::max(1, f.truth),
+              f.review, f.gaps, f.silent, f.first_attempt, f.scans, f.cpu, f.bare_cpu, f.cpu / f.bare_cpu,
+              f.wall / f.bare_wall, f.first_bare_cpu > 0 ? f.first_cpu / f.first_bare_cpu : 0.0);
+  std::fflush(stdout);
+}
+
+std::vector<int> numbers(const QString& list) {
+  std::vector<int> out;
+  for (const QString& n : list.split(u',', Qt::SkipEmptyParts)) out.push_back(n.toInt());
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES")) qputenv("QT_LOGGING_RULES", "zel.extract.debug=false");
+  QGuiApplication app(argc, argv);
+  const QStringList args = app.arguments().mid(1);
+  QStringList only;
+  std::vector<int> layout_indexes;
+  int workers = 3, pages = 2, lines = 20;
+  bool verbose = false;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    const QString value = i + 1 < args.size() ? args[i + 1] : QString();
+    if (a == u"--only") only = value.split(u',', Qt::SkipEmptyParts), ++i;
+    else if (a == u"--layouts") layout_indexes = numbers(value), ++i;
+    else if (a == u"--workers") workers = std::max(1, value.toInt()), ++i;
+    else if (a == u"--pages") pages = std::max(1, value.toInt()), ++i;
+    else if (a == u"--lines") lines = std::max(2, value.toInt()), ++i;
+    else if (a == u"--verbose") verbose = true;
+    else {
+      std::fprintf(stderr, "unknown argument %s\n", qPrintable(a));
+      return 2;
+    }
+  }
+  const std::vector<fixtures::Layout> layouts = fixtures::bank_layouts();
+  if (layout_indexes.empty())
+    for (int i = 0; i < int(layouts.size()); ++i) layout_indexes.push_back(i);
+
+  std::printf("degraded scans: %zu layout(s) x fault, %d page(s) of %d lines each, %d worker(s), read at %d dpi\n",
+              layout_indexes.size(), pages, lines, workers, DPI);
+  std::printf("%-13s %5s %5s %7s %7s %6s %5s %6s %9s %6s %6s %6s %6s %6s\n", "fault", "pages", "lines", "exact",
+              "proven", "review", "gaps", "silent", "1st-only", "CPU s", "bare s", "CPU x", "wall x", "1st x");
+  QTemporaryDir dir;
+  Figures all;
+  for (Degradation d : fixtures::all_degradations()) {
+    const QString name = fixtures::degradation_name(d);
+    if (!only.isEmpty() && !only.contains(name)) continue;
+    Figures row;
+    for (int li : layout_indexes) {
+      if (li < 0 || li >= int(layouts.size())) continue;
+      fixtures::Layout layout = layouts[std::size_t(li)];
+      layout.pages = pages;
+      layout.lines = lines * pages;
+      const unsigned seed = 100 + unsigned(li) * 17 + unsigned(d);
+      const fixtures::GeneratedStatement gen = fixtures::degraded_statement(layout, d, seed);
+      const QString pdf = dir.filePath(QStringLiteral("%1-%2.pdf").arg(name).arg(li));
+      fixtures::write_degraded_scan(pdf, gen.pages, d, seed);
+      row.add(read_scan(pdf, gen, workers, verbose, QStringLiteral("%1 layout %2").arg(name).arg(li), dir));
+    }
+    print_row(name, row);
+    all.add(row);
+  }
+  print_row(QStringLiteral("all"), all);
+  std::printf("page OCRs %d for %d pages; scans read in the first attempt %d of %d\n", all.page_ocrs, all.pages,
+              all.first_attempt, all.scans);
+  return 0;
+}
