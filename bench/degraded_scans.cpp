@@ -4,11 +4,14 @@
 // stamp, a page upside down) — and prints per fault how the reading went
 // against the true lines:
 //   exact    true lines read with their date, amounts and balance exactly;
-//   proven   lines read exactly whose running balance checks out;
+//   proven   lines with their amounts right whose running balance checks
+//            out (a balance not read is checked by the next one);
 //   review   lines the reading put in review;
 //   gaps     missing-line placeholders the running balance located;
-//   silent   lines read wrongly yet neither in review nor checked out by the
-//            balance as a wrong value would have to be (must stay 0);
+//   unflag   lines with their amounts right but neither checked out by the
+//            balance nor in review;
+//   date     lines with their amounts right, another date and not in review;
+//   silent   lines with a wrong amount or balance, not in review (must stay 0);
 // and the reading's CPU and wall time against rendering each page at the
 // reading's dpi and running the bare engine once on it, with the same number
 // of pages at a time. CPU includes the engine runs; it is the steadier figure
@@ -56,6 +59,8 @@ double cpu_seconds() { return cpu_of(RUSAGE_SELF) + cpu_of(RUSAGE_CHILDREN); }
 
 struct Figures {
   int scans = 0, pages = 0, truth = 0, exact = 0, proven = 0, review = 0, gaps = 0, silent = 0;
+  int unflagged = 0;   // lines with their amounts right, neither checked out nor in review
+  int wrong_date = 0;  // lines with their amounts right and another date, not in review
   int first_attempt = 0;  // scans whose first reading attempt was the last
   int page_ocrs = 0;
   double cpu = 0, wall = 0, bare_cpu = 0, bare_wall = 0;
@@ -64,15 +69,15 @@ struct Figures {
   void add(const Figures& o) {
     scans += o.scans, pages += o.pages, truth += o.truth, exact += o.exact, proven += o.proven;
     review += o.review, gaps += o.gaps, silent += o.silent, first_attempt += o.first_attempt;
+    unflagged += o.unflagged, wrong_date += o.wrong_date;
     page_ocrs += o.page_ocrs;
     cpu += o.cpu, wall += o.wall, bare_cpu += o.bare_cpu, bare_wall += o.bare_wall;
     first_cpu += o.first_cpu, first_bare_cpu += o.first_bare_cpu;
   }
 };
 
-QString key_of(const QDate& date, const zel::Decimal& debit, const zel::Decimal& credit, const zel::Decimal& balance) {
-  return QStringLiteral("%1|%2|%3|%4")
-      .arg(date.toString(Qt::ISODate), debit.to_string(), credit.to_string(), balance.to_string());
+QString key_of(const zel::Decimal& debit, const zel::Decimal& credit) {
+  return debit.to_string() + QLatin1Char('|') + credit.to_string();
 }
 
 // Each page rendered at DPI and read by the bare engine (psm 6, one thread),
@@ -135,41 +140,58 @@ Figures read_scan(const QString& pdf, const fixtures::GeneratedStatement& gen, i
     f.first_bare_cpu = f.bare_cpu;
   }
 
-  std::multiset<QString> truth;
-  for (const fixtures::TrueLine& t : gen.truth) truth.insert(key_of(t.date, t.debit, t.credit, t.balance));
-  std::multiset<QString> unmatched = truth;
+  // Truth lines by their amounts, each with its date and balance.
+  struct Printed {
+    QDate date;
+    zel::Decimal balance;
+  };
+  std::multimap<QString, Printed> unmatched;
+  for (const fixtures::TrueLine& t : gen.truth) unmatched.emplace(key_of(t.debit, t.credit), Printed{t.date, t.balance});
   QStringList wrong;
   for (const auto& t : st.txns) {
     if (zel::gaps::is_gap(*t)) {
       ++f.gaps;
       continue;
     }
-    const QString key = key_of(t->date, t->debit, t->credit, t->balance.value_or(zel::Decimal()));
+    const QString key = key_of(t->debit, t->credit);
     const bool in_review = t->status == u"review";
     f.review += in_review;
-    const auto it = unmatched.find(key);
-    if (it != unmatched.end()) {
-      unmatched.erase(it);
-      ++f.exact;
-      f.proven += t->balance_ok == true;
-    } else if (!in_review) {
-      ++f.silent;
-      wrong << key;
+    // The truth line with these amounts and this balance (any, for a balance
+    // not read), the one of the same date first.
+    auto best = unmatched.end();
+    for (auto [it, end] = unmatched.equal_range(key); it != end; ++it) {
+      if (t->balance && it->second.balance != *t->balance) continue;
+      if (best == unmatched.end() || it->second.date == t->date) best = it;
     }
+    if (best == unmatched.end()) {
+      if (!in_review) {
+        ++f.silent;
+        wrong << key + QStringLiteral("|") + (t->balance ? t->balance->to_string() : QStringLiteral("-"));
+      }
+      continue;
+    }
+    const bool same_date = best->second.date == t->date;
+    unmatched.erase(best);
+    // A line whose balance was not read has its amounts right but is not
+    // read exactly; the next balance read can still check it out.
+    f.exact += t->balance && same_date;
+    f.wrong_date += !same_date && !in_review;
+    if (t->balance_ok == true) ++f.proven;
+    else f.unflagged += !in_review;
   }
-  if (verbose || f.silent)
-    std::printf("    %s: %d/%d exact, %d proven, %d review, %d gaps, %d silent%s%s; %d attempt(s); CPU %.1f s vs "
-                "bare %.1f s\n",
-                qPrintable(label), f.exact, f.truth, f.proven, f.review, f.gaps, f.silent,
+  if (verbose || f.silent || f.unflagged || f.wrong_date)
+    std::printf("    %s: %d/%d exact, %d proven, %d review, %d gaps, %d unflagged, %d wrong date, %d silent%s%s; "
+                "%d attempt(s); CPU %.1f s vs bare %.1f s\n",
+                qPrintable(label), f.exact, f.truth, f.proven, f.review, f.gaps, f.unflagged, f.wrong_date, f.silent,
                 wrong.isEmpty() ? "" : ": ", qPrintable(wrong.join(QStringLiteral(", "))), attempts, f.cpu,
                 f.bare_cpu);
   return f;
 }
 
 void print_row(const QString& name, const Figures& f) {
-  std::printf("%-13s %5d %5d %6.1f%% %6.1f%% %6d %5d %6d %5d/%-3d %6.0f %6.0f %6.2f %6.2f %6.2f\n", qPrintable(name),
-              f.pages, f.truth, 100.0 * f.exact / std::max(1, f.truth), 100.0 * f.proven / std::max(1, f.truth),
-              f.review, f.gaps, f.silent, f.first_attempt, f.scans, f.cpu, f.bare_cpu, f.cpu / f.bare_cpu,
+  std::printf("%-13s %5d %5d %6.1f%% %6.1f%% %6d %5d %6d %5d %6d %5d/%-3d %6.0f %6.0f %6.2f %6.2f %6.2f\n",
+              qPrintable(name), f.pages, f.truth, 100.0 * f.exact / std::max(1, f.truth),
+              100.0 * f.proven / std::max(1, f.truth), f.review, f.gaps, f.unflagged, f.wrong_date, f.silent, f.first_attempt, f.scans, f.cpu, f.bare_cpu, f.cpu / f.bare_cpu,
               f.wall / f.bare_wall, f.first_bare_cpu > 0 ? f.first_cpu / f.first_bare_cpu : 0.0);
   std::fflush(stdout);
 }
@@ -211,8 +233,8 @@ int main(int argc, char** argv) {
 
   std::printf("degraded scans: %zu layout(s) x fault, %d page(s) of %d lines each, %d worker(s), read at %d dpi\n",
               layout_indexes.size(), pages, lines, workers, DPI);
-  std::printf("%-13s %5s %5s %7s %7s %6s %5s %6s %9s %6s %6s %6s %6s %6s\n", "fault", "pages", "lines", "exact",
-              "proven", "review", "gaps", "silent", "1st-only", "CPU s", "bare s", "CPU x", "wall x", "1st x");
+  std::printf("%-13s %5s %5s %7s %7s %6s %5s %6s %5s %6s %9s %6s %6s %6s %6s %6s\n", "fault", "pages", "lines",
+              "exact", "proven", "review", "gaps", "unflag", "date", "silent", "1st-only", "CPU s", "bare s", "CPU x", "wall x", "1st x");
   QTemporaryDir dir;
   Figures all;
   for (Degradation d : fixtures::all_degradations()) {

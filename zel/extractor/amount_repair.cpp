@@ -131,10 +131,10 @@ std::vector<CellRead> cells_to_read(const models::Statement& st, const std::vect
 // Reads every cell on the OCR workers, each page rendered and cleaned once;
 // a cell's failure stays with the cell.
 void read_cells(std::vector<CellRead>& cells, const QString& pdf_path, const std::optional<QString>& password,
-                int dpi) {
+                int dpi, StretchedPages* stretched) {
   std::vector<int> pages;
   for (const CellRead& c : cells) pages.push_back(c.page);
-  SharedPageImages images(pdf_path, password, dpi, OCR_PASS::median(), pages);
+  SharedPageImages images(pdf_path, password, dpi, OCR_PASS::median(), pages, stretched);
   int done = 0;
   const int n = int(cells.size());
   _ev(QStringLiteral("count"), done, n, AMOUNTS_LABEL);
@@ -155,7 +155,7 @@ void read_cells(std::vector<CellRead>& cells, const QString& pdf_path, const std
 }  // namespace
 
 int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
-                    const std::optional<QString>& tesseract_cmd, int dpi) {
+                    const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages* stretched) {
   std::vector<std::size_t> suspects;
   for (std::size_t i = 0; i < st.txns.size(); ++i) {
     const StatementTxn& t = *st.txns[i];
@@ -171,7 +171,7 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
   for (const auto& t : st.txns) entry_ok.push_back(t->balance_ok);
 
   std::vector<CellRead> cells = cells_to_read(st, suspects, dpi / 72.0);
-  read_cells(cells, pdf_path, password, dpi);
+  read_cells(cells, pdf_path, password, dpi, stretched);
 
   int repaired = 0;
   for (std::size_t first = 0; first < cells.size(); first += 3) {

@@ -103,6 +103,18 @@ std::pair<std::size_t, double> best_of(const std::vector<models::Statement>& rea
   return best;
 }
 
+// The cells of the lines whose running balance fails, read again on their
+// own at the attempt's resolution: a misread digit then costs a few cell
+// reads instead of another attempt over whole pages. May not fail the reading.
+void reread_failing_cells(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
+                          const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages& stretched) {
+  try {
+    _repair_amounts(st, pdf_path, password, tesseract_cmd, dpi, &stretched);
+  } catch (const std::exception& e) {
+    qCDebug(extract_log, "cell re-read skipped: %s", e.what());
+  }
+}
+
 // The amount repair and the narration re-read; neither may fail the reading.
 void repair(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
             const std::optional<QString>& tesseract_cmd, StretchedPages& stretched) {
@@ -166,6 +178,8 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       // A scanned form or letter: every further attempt would OCR it again for nothing.
       if (k == 0 && base && int(st.ocr_pages.size()) >= st.pages && _not_a_statement(st, *base))
         throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
+      if (!st.ocr_pages.empty() && !all_check_out(st, _lines_ok(st)))
+        reread_failing_cells(st, pdf_path, password, tesseract_cmd, res, stretched);
       const int ok = _lines_ok(st);
       tried << QStringLiteral("cleanup %1, %2 dpi: %3/%4 lines check out").arg(med).arg(res).arg(ok).arg(checkable(st));
       const bool stop = st.ocr_pages.empty() || all_check_out(st, ok);
