@@ -15,7 +15,7 @@ namespace {
 constexpr int DARK_INK = 90;
 constexpr int LIGHT_INK = 200;
 constexpr int NEAR_DARK = 2;  // pixels: the soft edge of dark print is not light print
-constexpr double GREY_PRINT_SHARE = 0.08;
+constexpr double GREY_PRINT_SHARE = 0.055;
 constexpr int GREY_PRINT_PIXELS = 3000;
 
 // The darkening of light print: at or below DARKEN_FROM it becomes as dark as
