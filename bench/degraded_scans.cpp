@@ -20,42 +20,26 @@
 //   bench_degraded_scans [--only fault,fault] [--layouts 0,3] [--workers N]
 //                        [--pages N] [--lines N] [--verbose]
 //   (every fault, every layout, 3 workers, 2 pages of 20 lines)
-#include <sys/resource.h>
-
 #include <QGuiApplication>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <thread>
 
+#include "bench/bare_ocr.h"
 #include "tests/support/degraded_scans.h"
 #include "zel/extractor/extract.h"
-#include "zel/extractor/render.h"
 #include "zel/gaps.h"
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using bench::cpu_seconds;
+using bench::seconds_since;
+using clock_type = bench::clock_type;
 using fixtures::Degradation;
 
 constexpr int DPI = 300;
-
-double seconds_since(clock_type::time_point start) {
-  return std::chrono::duration<double>(clock_type::now() - start).count();
-}
-
-double cpu_of(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double cpu_seconds() { return cpu_of(RUSAGE_SELF) + cpu_of(RUSAGE_CHILDREN); }
 
 struct Figures {
   int scans = 0, pages = 0, truth = 0, exact = 0, proven = 0, review = 0, gaps = 0, silent = 0;
@@ -78,31 +62,6 @@ struct Figures {
 
 QString key_of(const zel::Decimal& debit, const zel::Decimal& credit) {
   return debit.to_string() + QLatin1Char('|') + credit.to_string();
-}
-
-// Each page rendered at DPI and read by the bare engine (psm 6, one thread),
-// `workers` pages at a time.
-std::pair<double, double> bare_pipeline(const QString& pdf, int pages, int workers, const QTemporaryDir& dir) {
-  const double cpu0 = cpu_seconds();
-  const auto start = clock_type::now();
-  std::atomic<int> next{0};
-  auto worker = [&] {
-    for (int p = next++; p < pages; p = next++) {
-      const QString png = dir.filePath(QStringLiteral("bare%1.png").arg(p));
-      zel::extractor::_render_page(pdf, p, DPI, std::nullopt).save(png);
-      QProcess tess;
-      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-      env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-      tess.setProcessEnvironment(env);
-      tess.start(QStringLiteral("tesseract"), {png, dir.filePath(QStringLiteral("bare%1").arg(p)),
-                                               QStringLiteral("--psm"), QStringLiteral("6"), QStringLiteral("tsv")});
-      tess.waitForFinished(-1);
-    }
-  };
-  std::vector<std::thread> pool;
-  for (int i = 0; i < workers; ++i) pool.emplace_back(worker);
-  for (std::thread& t : pool) t.join();
-  return {cpu_seconds() - cpu0, seconds_since(start)};
 }
 
 Figures read_scan(const QString& pdf, const fixtures::GeneratedStatement& gen, int workers, bool verbose,
@@ -133,7 +92,9 @@ Figures read_scan(const QString& pdf, const fixtures::GeneratedStatement& gen, i
   f.wall = seconds_since(start);
   f.cpu = cpu_seconds() - cpu0;
   zel::gaps::insert_gaps(st);
-  std::tie(f.bare_cpu, f.bare_wall) = bare_pipeline(pdf, f.pages, workers, dir);
+  const bench::Timing bare = bench::bare_pipeline(pdf, f.pages, DPI, workers, dir);
+  f.bare_cpu = bare.cpu;
+  f.bare_wall = bare.wall;
   if (attempts == 1) {
     f.first_attempt = 1;
     f.first_cpu = f.cpu;
