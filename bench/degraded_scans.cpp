@@ -8,6 +8,7 @@
 //            out (a balance not read is checked by the next one);
 //   review   lines the reading put in review;
 //   gaps     missing-line placeholders the running balance located;
+//   lost     true lines not read, beyond one for each placeholder (unflagged);
 //   unflag   lines with their amounts right but neither checked out by the
 //            balance nor in review;
 //   date     lines with their amounts right, another date and not in review;
@@ -45,6 +46,7 @@ struct Figures {
   int scans = 0, pages = 0, truth = 0, exact = 0, proven = 0, review = 0, gaps = 0, silent = 0;
   int unflagged = 0;   // lines with their amounts right, neither checked out nor in review
   int wrong_date = 0;  // lines with their amounts right and another date, not in review
+  int lost = 0;        // true lines not read, beyond one for each gap placeholder
   int first_attempt = 0;  // scans whose first reading attempt was the last
   int page_ocrs = 0;
   double cpu = 0, wall = 0, bare_cpu = 0, bare_wall = 0;
@@ -53,7 +55,7 @@ struct Figures {
   void add(const Figures& o) {
     scans += o.scans, pages += o.pages, truth += o.truth, exact += o.exact, proven += o.proven;
     review += o.review, gaps += o.gaps, silent += o.silent, first_attempt += o.first_attempt;
-    unflagged += o.unflagged, wrong_date += o.wrong_date;
+    unflagged += o.unflagged, wrong_date += o.wrong_date, lost += o.lost;
     page_ocrs += o.page_ocrs;
     cpu += o.cpu, wall += o.wall, bare_cpu += o.bare_cpu, bare_wall += o.bare_wall;
     first_cpu += o.first_cpu, first_bare_cpu += o.first_bare_cpu;
@@ -140,19 +142,21 @@ Figures read_scan(const QString& pdf, const fixtures::GeneratedStatement& gen, i
     if (t->balance_ok == true) ++f.proven;
     else f.unflagged += !in_review;
   }
-  if (verbose || f.silent || f.unflagged || f.wrong_date)
-    std::printf("    %s: %d/%d exact, %d proven, %d review, %d gaps, %d unflagged, %d wrong date, %d silent%s%s; "
+  f.lost = std::max(0, int(unmatched.size()) - f.gaps);
+  if (verbose || f.silent || f.unflagged || f.wrong_date || f.lost)
+    std::printf("    %s: %d/%d exact, %d proven, %d review, %d gaps, %d lost, %d unflagged, %d wrong date, %d silent%s%s; "
                 "%d attempt(s); CPU %.1f s vs bare %.1f s\n",
-                qPrintable(label), f.exact, f.truth, f.proven, f.review, f.gaps, f.unflagged, f.wrong_date, f.silent,
+                qPrintable(label), f.exact, f.truth, f.proven, f.review, f.gaps, f.lost, f.unflagged, f.wrong_date,
+                f.silent,
                 wrong.isEmpty() ? "" : ": ", qPrintable(wrong.join(QStringLiteral(", "))), attempts, f.cpu,
                 f.bare_cpu);
   return f;
 }
 
 void print_row(const QString& name, const Figures& f) {
-  std::printf("%-13s %5d %5d %6.1f%% %6.1f%% %6d %5d %6d %5d %6d %5d/%-3d %6.0f %6.0f %6.2f %6.2f %6.2f\n",
+  std::printf("%-13s %5d %5d %6.1f%% %6.1f%% %6d %5d %5d %6d %5d %6d %5d/%-3d %6.0f %6.0f %6.2f %6.2f %6.2f\n",
               qPrintable(name), f.pages, f.truth, 100.0 * f.exact / std::max(1, f.truth),
-              100.0 * f.proven / std::max(1, f.truth), f.review, f.gaps, f.unflagged, f.wrong_date, f.silent, f.first_attempt, f.scans, f.cpu, f.bare_cpu, f.cpu / f.bare_cpu,
+              100.0 * f.proven / std::max(1, f.truth), f.review, f.gaps, f.lost, f.unflagged, f.wrong_date, f.silent, f.first_attempt, f.scans, f.cpu, f.bare_cpu, f.cpu / f.bare_cpu,
               f.wall / f.bare_wall, f.first_bare_cpu > 0 ? f.first_cpu / f.first_bare_cpu : 0.0);
   std::fflush(stdout);
 }
@@ -194,8 +198,8 @@ int main(int argc, char** argv) {
 
   std::printf("degraded scans: %zu layout(s) x fault, %d page(s) of %d lines each, %d worker(s), read at %d dpi\n",
               layout_indexes.size(), pages, lines, workers, DPI);
-  std::printf("%-13s %5s %5s %7s %7s %6s %5s %6s %5s %6s %9s %6s %6s %6s %6s %6s\n", "fault", "pages", "lines",
-              "exact", "proven", "review", "gaps", "unflag", "date", "silent", "1st-only", "CPU s", "bare s", "CPU x", "wall x", "1st x");
+  std::printf("%-13s %5s %5s %7s %7s %6s %5s %5s %6s %5s %6s %9s %6s %6s %6s %6s %6s\n", "fault", "pages",
+              "lines", "exact", "proven", "review", "gaps", "lost", "unflag", "date", "silent", "1st-only", "CPU s", "bare s", "CPU x", "wall x", "1st x");
   QTemporaryDir dir;
   Figures all;
   for (Degradation d : fixtures::all_degradations()) {
