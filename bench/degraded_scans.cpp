@@ -8,7 +8,8 @@
 //            out (a balance not read is checked by the next one);
 //   review   lines the reading put in review;
 //   gaps     missing-line placeholders the running balance located;
-//   lost     true lines not read, beyond one for each placeholder (unflagged);
+//   lost     true lines not read, beyond one for each placeholder and each
+//            misread line in review (unflagged);
 //   unflag   lines with their amounts right but neither checked out by the
 //            balance nor in review;
 //   date     lines with their amounts right, another date and not in review;
@@ -111,6 +112,7 @@ Figures read_scan(const QString& pdf, const fixtures::GeneratedStatement& gen, i
   std::multimap<QString, Printed> unmatched;
   for (const fixtures::TrueLine& t : gen.truth) unmatched.emplace(key_of(t.debit, t.credit), Printed{t.date, t.balance});
   QStringList wrong;
+  int misread_in_review = 0;  // lines in review matching no true line: each flags one that was misread
   for (const auto& t : st.txns) {
     if (zel::gaps::is_gap(*t)) {
       ++f.gaps;
@@ -127,6 +129,7 @@ Figures read_scan(const QString& pdf, const fixtures::GeneratedStatement& gen, i
       if (best == unmatched.end() || it->second.date == t->date) best = it;
     }
     if (best == unmatched.end()) {
+      misread_in_review += in_review;
       if (!in_review) {
         ++f.silent;
         wrong << key + QStringLiteral("|") + (t->balance ? t->balance->to_string() : QStringLiteral("-"));
@@ -142,7 +145,7 @@ Figures read_scan(const QString& pdf, const fixtures::GeneratedStatement& gen, i
     if (t->balance_ok == true) ++f.proven;
     else f.unflagged += !in_review;
   }
-  f.lost = std::max(0, int(unmatched.size()) - f.gaps);
+  f.lost = std::max(0, int(unmatched.size()) - f.gaps - misread_in_review);
   if (verbose || f.silent || f.unflagged || f.wrong_date || f.lost)
     std::printf("    %s: %d/%d exact, %d proven, %d review, %d gaps, %d lost, %d unflagged, %d wrong date, %d silent%s%s; "
                 "%d attempt(s); CPU %.1f s vs bare %.1f s\n",
