@@ -25,12 +25,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <random>
-#include <thread>
 
+#include "bench/bare_ocr.h"
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/statement_layouts.h"
 #include "zel/extractor/extract.h"
@@ -38,26 +37,15 @@
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using bench::cpu_seconds;
+using bench::seconds_since;
+using bench::Timing;
+using clock_type = bench::clock_type;
 
 constexpr int DPI = 300;
 constexpr double SKEW_DEGREES = 0.3;
 constexpr double MEMORY_PER_WORKER_MB = 450;  // the pool's allowance per worker
 const QColor LIGHT_GREY(150, 150, 150);
-
-double seconds_since(clock_type::time_point start) {
-  return std::chrono::duration<double>(clock_type::now() - start).count();
-}
-
-double cpu_of(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// This process's CPU and that of its finished children (the engine runs).
-double cpu_seconds() { return cpu_of(RUSAGE_SELF) + cpu_of(RUSAGE_CHILDREN); }
 
 double peak_mb(int who) {
   rusage usage{};
@@ -123,11 +111,6 @@ QString digest(const zel::models::Statement& st) {
   return QString::fromLatin1(hash.result().toHex().left(12));
 }
 
-struct Timing {
-  double wall = 0;
-  double cpu = 0;
-};
-
 struct Reading {
   Timing time;
   int lines = 0;
@@ -157,31 +140,6 @@ Reading read_with(const QString& pdf, int pages, int workers) {
   r.lines = int(st.txns.size());
   r.result = digest(st);
   return r;
-}
-
-// Each page rendered at DPI and read by the bare engine (psm 6, one thread),
-// `workers` pages at a time.
-Timing bare_pipeline(const QString& pdf, int pages, int workers, const QTemporaryDir& dir) {
-  const double cpu0 = cpu_seconds();
-  const auto start = clock_type::now();
-  std::atomic<int> next{0};
-  auto worker = [&] {
-    for (int p = next++; p < pages; p = next++) {
-      const QString png = dir.filePath(QStringLiteral("bare%1.png").arg(p));
-      zel::extractor::_render_page(pdf, p, DPI, std::nullopt).save(png);
-      QProcess tess;
-      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-      env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-      tess.setProcessEnvironment(env);
-      tess.start(QStringLiteral("tesseract"), {png, dir.filePath(QStringLiteral("bare%1").arg(p)),
-                                               QStringLiteral("--psm"), QStringLiteral("6"), QStringLiteral("tsv")});
-      tess.waitForFinished(-1);
-    }
-  };
-  std::vector<std::thread> pool;
-  for (int i = 0; i < workers; ++i) pool.emplace_back(worker);
-  for (std::thread& t : pool) t.join();
-  return {seconds_since(start), cpu_seconds() - cpu0};
 }
 
 // The child run of the reader's memory figure: one reading with the given
@@ -265,7 +223,7 @@ int main(int argc, char** argv) {
     std::printf("%s scan (amounts in %s):\n", name, ink == LIGHT_GREY ? "light grey" : "black");
     for (int workers : worker_counts) {
       const Reading r = read_with(pdf, pages, workers);
-      const Timing bare = bare_pipeline(pdf, pages, workers, dir);
+      const Timing bare = bench::bare_pipeline(pdf, pages, DPI, workers, dir);
       std::printf(
           "  %d worker(s): %d lines read, %d check out, result %s; %d attempt(s), %d page OCRs\n"
           "    reader %.1f s wall, %.1f s CPU; render + bare tesseract %.1f s wall, %.1f s CPU\n"

@@ -175,10 +175,17 @@ std::vector<Line> insert_gaps(Statement& st, const std::set<int>& dismissed) {
     if (prev && !unsure(t) && t.origin != QLatin1String("added")) {
       const Decimal difference = *t.balance - (*prev + t.credit - t.debit);
       if (difference.abs() >= TOL && printed_gap(t, *prev, difference)) {
-        bool isolated = k + 1 >= lines.size() || !lines[k + 1]->balance;
-        if (!isolated) {
-          const StatementTxn& next = *lines[k + 1];
-          isolated = (*t.balance + next.credit - next.debit - *next.balance).abs() < TOL;
+        // The gap is there only when the next balance printed follows on from
+        // this line's: otherwise this balance may be the misread one, and a
+        // placeholder would make a wrong line check out.
+        bool isolated = true;
+        Decimal running = *t.balance;
+        for (std::size_t j = k + 1; j < lines.size(); ++j) {
+          const StatementTxn& next = *lines[j];
+          running = running + next.credit - next.debit;
+          if (!next.balance) continue;
+          isolated = (running - *next.balance).abs() < TOL;
+          break;
         }
         const int id = GAP_BASE + t.idx;
         if (isolated && !dismissed.count(id))

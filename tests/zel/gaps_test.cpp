@@ -135,6 +135,26 @@ TEST(InsertGaps, LineWithoutBalanceCarriesTheRunningBalance) {
   EXPECT_EQ(placed[0]->idx, 200003);
 }
 
+TEST(InsertGaps, ABalanceTheNextPrintedBalanceDoesNotFollowGetsNoPlaceholder) {
+  // Line 2's balance lost its leading digits (1,100.00 read as 100.00); line
+  // 3 prints none and line 4's follows on from the true 1,100.00, not from
+  // 100.00: the misread line must stay failing rather than check out beside
+  // a placeholder for a withdrawal that never happened.
+  Statement st;
+  st.opening_balance = d("1000.00");
+  st.txns = {line(1, "", "500.00", "1500.00", 1), line(2, "400.00", "", "100.00", 2), line(3, "", "50.00", "", 3),
+             line(4, "", "100.00", "1250.00", 4)};
+  for (const auto& gap : insert_gaps(st)) EXPECT_NE(gap->idx, 200002);
+  EXPECT_EQ(st.txns[1]->idx, 2);
+  EXPECT_NE(st.txns[1]->balance_ok, true);
+
+  // When the next printed balance does follow on, the line is right and the gap is real.
+  st.txns.back()->balance = d("250.00");
+  const auto placed = insert_gaps(st);
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0]->idx, 200002);
+}
+
 TEST(InsertGaps, TwoGapsInListOrderAndEmptyStatements) {
   Statement st;
   st.opening_balance = d("0");

@@ -2,6 +2,7 @@
 // Reading one amount cell of a scanned page on its own, digits only.
 #include <QImage>
 #include <optional>
+#include <vector>
 
 #include "zel/decimal.h"
 
@@ -21,5 +22,16 @@ struct PixelBox {
 // and with two places; absent when the cut is too small to hold digits or
 // nothing that reads as an amount was read. Engine errors reach the caller.
 std::optional<Decimal> _ocr_amount_cell(const QImage& img, const PixelBox& box_px);
+
+// The cut of the cell box_px of img as _ocr_amount_cell reads it; a null
+// image when the cut is too small to hold digits.
+QImage _amount_cell_cut(const QImage& img, const PixelBox& box_px);
+
+// The amounts of many cell cuts (from _amount_cell_cut) read in one engine
+// run: the cuts stacked one under another with white between them, each
+// amount read from the words in its own band. Absent for a null cut and for
+// a cut where nothing that reads as an amount was read. Engine errors reach
+// the caller.
+std::vector<std::optional<Decimal>> _ocr_amount_cells(const std::vector<QImage>& cuts);
 
 }  // namespace zel::extractor

@@ -25,6 +25,9 @@ using models::StatementTxn;
 // settle anything, and the renders would cost minutes.
 constexpr std::size_t SUSPECT_LIMIT = 80;
 constexpr double OPEN_SIDE_MARGIN = 2.0;
+// Cells read in one engine run: enough for a page's failing lines, few
+// enough that the stacks of a poor scan still share the workers.
+constexpr std::size_t CELLS_PER_STACK = 60;
 
 const QString REPAIR_REMARK = QStringLiteral("; amount re-read digit by digit (checks with the balances)");
 const QString FAILURE_MARKER = QStringLiteral("failed the running-balance check");
@@ -131,10 +134,10 @@ std::vector<CellRead> cells_to_read(const models::Statement& st, const std::vect
 // Reads every cell on the OCR workers, each page rendered and cleaned once;
 // a cell's failure stays with the cell.
 void read_cells(std::vector<CellRead>& cells, const QString& pdf_path, const std::optional<QString>& password,
-                int dpi) {
+                int dpi, StretchedPages* stretched) {
   std::vector<int> pages;
   for (const CellRead& c : cells) pages.push_back(c.page);
-  SharedPageImages images(pdf_path, password, dpi, OCR_PASS::median(), pages);
+  SharedPageImages images(pdf_path, password, dpi, OCR_PASS::median(), pages, stretched);
   int done = 0;
   const int n = int(cells.size());
   _ev(QStringLiteral("count"), done, n, AMOUNTS_LABEL);
@@ -152,10 +155,51 @@ void read_cells(std::vector<CellRead>& cells, const QString& pdf_path, const std
       [&](std::size_t) { _ev(QStringLiteral("count"), ++done, n, AMOUNTS_LABEL); });
 }
 
+// Reads every cell in stacks of up to CELLS_PER_STACK, one engine run each,
+// the stacks on the OCR workers; a failure stays with its stack's cells.
+void read_cells_stacked(std::vector<CellRead>& cells, const QString& pdf_path, const std::optional<QString>& password,
+                        int dpi, StretchedPages* stretched) {
+  std::vector<int> pages;
+  for (const CellRead& c : cells) pages.push_back(c.page);
+  SharedPageImages images(pdf_path, password, dpi, OCR_PASS::median(), pages, stretched);
+  std::vector<QImage> cuts(cells.size());
+  _on_ocr_workers(
+      cells.size(),
+      [&](std::size_t i) {
+        CellRead& c = cells[i];
+        try {
+          cuts[i] = _amount_cell_cut(*images.take(c.page), c.box);
+        } catch (...) {
+          c.error = std::current_exception();
+        }
+        images.release(c.page);
+      },
+      [](std::size_t) {});
+  const std::size_t stacks = (cells.size() + CELLS_PER_STACK - 1) / CELLS_PER_STACK;
+  int done = 0;
+  _ev(QStringLiteral("count"), done, int(stacks), AMOUNTS_LABEL);
+  _on_ocr_workers(
+      stacks,
+      [&](std::size_t k) {
+        const std::size_t from = k * CELLS_PER_STACK, to = std::min(cells.size(), from + CELLS_PER_STACK);
+        std::vector<QImage> part;
+        for (std::size_t i = from; i < to; ++i) part.push_back(cells[i].error ? QImage() : cuts[i]);
+        try {
+          const std::vector<std::optional<Decimal>> values = _ocr_amount_cells(part);
+          for (std::size_t i = from; i < to; ++i) cells[i].value = values[i - from];
+        } catch (...) {
+          for (std::size_t i = from; i < to; ++i)
+            if (!cells[i].error) cells[i].error = std::current_exception();
+        }
+      },
+      [&](std::size_t) { _ev(QStringLiteral("count"), ++done, int(stacks), AMOUNTS_LABEL); });
+}
+
 }  // namespace
 
 int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
-                    const std::optional<QString>& tesseract_cmd, int dpi) {
+                    const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages* stretched,
+                    CellReads reads) {
   std::vector<std::size_t> suspects;
   for (std::size_t i = 0; i < st.txns.size(); ++i) {
     const StatementTxn& t = *st.txns[i];
@@ -171,7 +215,10 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
   for (const auto& t : st.txns) entry_ok.push_back(t->balance_ok);
 
   std::vector<CellRead> cells = cells_to_read(st, suspects, dpi / 72.0);
-  read_cells(cells, pdf_path, password, dpi);
+  if (reads == CellReads::Stacked)
+    read_cells_stacked(cells, pdf_path, password, dpi, stretched);
+  else
+    read_cells(cells, pdf_path, password, dpi, stretched);
 
   int repaired = 0;
   for (std::size_t first = 0; first < cells.size(); first += 3) {

@@ -8,6 +8,8 @@
 
 namespace zel::extractor {
 
+class StretchedPages;
+
 // Re-reads the Debit, Credit and Balance cells of every scanned line that
 // fails the running-balance check and takes a re-read value only when exactly
 // one combination of the line's values makes it check out without breaking
@@ -15,7 +17,13 @@ namespace zel::extractor {
 // checked again and a warning tells how many. Returns the number repaired.
 // Render, clean-up and engine errors reach the caller; lines repaired by then
 // keep their new values.
+// How the cells are read: each in an engine run of its own, or stacked
+// together in a few runs (far cheaper when many lines fail).
+enum class CellReads { OneRunEach, Stacked };
+
+// stretched: the reading's rendered pages, when they are at dpi already.
 int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
-                    const std::optional<QString>& tesseract_cmd, int dpi = 400);
+                    const std::optional<QString>& tesseract_cmd, int dpi = 400, StretchedPages* stretched = nullptr,
+                    CellReads reads = CellReads::OneRunEach);
 
 }  // namespace zel::extractor

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "zel/errors.h"
@@ -15,6 +16,7 @@
 #include "zel/extractor/parallel_ocr.h"
 #include "zel/extractor/reading_pass.h"
 #include "zel/extractor/statement_likeness.h"
+#include "zel/extractor/strip_ocr.h"
 #include "zel/extractor/words.h"
 #include "zel/validate.h"
 
@@ -84,8 +86,43 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
           .arg(k + 1)
           .arg(OCR_PASSES.size()));
   PreOcr pre = *base;
-  for (auto& [page, result] : ocr_pages(pdf_path, bad, res, med, tesseract_cmd, password, ocr_lang, AGAIN_LABEL, &stretched))
-    pre[page] = std::move(result);
+  // Where the failing lines leave most of a page checked out, only their
+  // strips are read again; the other unclear pages are read whole.
+  std::vector<int> whole;
+  std::map<int, std::vector<Strip>> strips;
+  for (int page : bad) {
+    const auto it = base->find(page);
+    std::vector<Strip> found;
+    if (it != base->end() && it->second.ok()) {
+      try {
+        found = _failing_strips(*last, page + 1, stretched.get(page, res).height() * 72.0 / res);
+      } catch (const std::exception&) {
+        found.clear();  // the whole-page read meets the failure and records it
+      }
+    }
+    if (found.empty())
+      whole.push_back(page);
+    else
+      strips.emplace(page, std::move(found));
+  }
+  std::vector<std::pair<int, std::vector<Strip>>> parts(strips.begin(), strips.end());
+  _on_ocr_workers(
+      parts.size(),
+      [&](std::size_t i) {
+        const auto& [page, bands] = parts[i];
+        try {
+          pre.at(page).page = _reread_strips(base->at(page).page, bands, pdf_path, page, res, med, password, ocr_lang,
+                                          &stretched);
+        } catch (const std::exception& e) {
+          // The first reading of the page stands.
+          qCDebug(extract_log, "strip re-read of page %d skipped: %s", page + 1, e.what());
+        }
+      },
+      [](std::size_t) {});
+  if (!whole.empty())
+    for (auto& [page, result] :
+         ocr_pages(pdf_path, whole, res, med, tesseract_cmd, password, ocr_lang, AGAIN_LABEL, &stretched))
+      pre[page] = std::move(result);
   return pre;
 }
 
@@ -100,6 +137,19 @@ std::pair<std::size_t, double> best_of(const std::vector<models::Statement>& rea
     if (score > best.second) best = {i, score};
   }
   return best;
+}
+
+// The cells of the lines whose running balance fails, read again on their
+// own at the attempt's resolution, stacked into few engine runs: a misread
+// digit then costs a fraction of a page's OCR instead of another attempt
+// over whole pages. May not fail the reading.
+void reread_failing_cells(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
+                          const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages& stretched) {
+  try {
+    _repair_amounts(st, pdf_path, password, tesseract_cmd, dpi, &stretched, CellReads::Stacked);
+  } catch (const std::exception& e) {
+    qCDebug(extract_log, "cell re-read skipped: %s", e.what());
+  }
 }
 
 // The amount repair and the narration re-read; neither may fail the reading.
@@ -168,6 +218,8 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       // A scanned form or letter: every further attempt would OCR it again for nothing.
       if (k == 0 && base && int(st.ocr_pages.size()) >= st.pages && _not_a_statement(st, *base))
         throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
+      if (!st.ocr_pages.empty() && !all_check_out(st, _lines_ok(st)))
+        reread_failing_cells(st, pdf_path, password, tesseract_cmd, res, stretched);
       const int ok = _lines_ok(st);
       tried << QStringLiteral("cleanup %1, %2 dpi: %3/%4 lines check out").arg(med).arg(res).arg(ok).arg(checkable(st));
       // A text statement's pages OCR'd in place of a layer that held no table

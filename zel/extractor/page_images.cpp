@@ -6,8 +6,8 @@
 namespace zel::extractor {
 
 SharedPageImages::SharedPageImages(const QString& pdf_path, const std::optional<QString>& password, int dpi, int med,
-                                   const std::vector<int>& pages)
-    : pdf_path_(pdf_path), password_(password), dpi_(dpi), med_(med) {
+                                   const std::vector<int>& pages, StretchedPages* stretched)
+    : pdf_path_(pdf_path), password_(password), dpi_(dpi), med_(med), stretched_(stretched) {
   for (int page : pages) ++entries_[page].reads_left;
 }
 
@@ -17,7 +17,9 @@ std::shared_ptr<const QImage> SharedPageImages::take(int page) {
   if (!e.made) {
     e.made = true;
     try {
-      e.image = std::make_shared<const QImage>(preprocess(_render_page(pdf_path_, page - 1, dpi_, password_), false, med_));
+      e.image = std::make_shared<const QImage>(
+          stretched_ ? _cleaned(stretched_->get(page - 1, dpi_), false, med_)
+                     : preprocess(_render_page(pdf_path_, page - 1, dpi_, password_), false, med_));
     } catch (...) {
       e.error = std::current_exception();
     }

@@ -14,12 +14,15 @@
 
 namespace zel::extractor {
 
+class StretchedPages;
+
 class SharedPageImages {
  public:
   // pages: the 1-based page of every read to come, one entry per read. The
-  // images are the page rendered at dpi and cleaned with the median size med.
+  // images are the page rendered at dpi and cleaned with the median size med;
+  // stretched, when given, holds the reading's rendered pages to clean.
   SharedPageImages(const QString& pdf_path, const std::optional<QString>& password, int dpi, int med,
-                   const std::vector<int>& pages);
+                   const std::vector<int>& pages, StretchedPages* stretched = nullptr);
 
   // The cleaned image of the page, made now when no read has made it yet.
   // Throws the render or clean-up failure (to every read of that page). Safe
@@ -40,6 +43,7 @@ class SharedPageImages {
   std::optional<QString> password_;
   int dpi_;
   int med_;
+  StretchedPages* stretched_;
   std::map<int, Entry> entries_;  // filled once by the constructor, so threads only look up
 };
 

@@ -64,10 +64,20 @@ QString _checked_lang(const QString& lang) {
 }
 
 std::vector<Word> _tsv_words(const QByteArray& tsv, int dpi, const std::vector<VRule>& rules) {
+  return _item_words(_engine_table(tsv), dpi, rules);
+}
+
+QStringList _page_engine_args(const QString& lang) {
+  return {QStringLiteral("-l"), _checked_lang(lang), QStringLiteral("-c"), QStringLiteral("tessedit_create_tsv=1"),
+          QStringLiteral("--oem"), QStringLiteral("1"), QStringLiteral("--psm"), QString::number(OCR_PSM),
+          QStringLiteral("-c"), QStringLiteral("preserve_interword_spaces=1")};
+}
+
+std::vector<Word> _item_words(const std::vector<EngineItem>& items, int dpi, const std::vector<VRule>& rules) {
   static const QRegularExpression alnum(QStringLiteral("[A-Za-z0-9]"));
   const double s = 72.0 / dpi;
   std::vector<Word> out;
-  for (const EngineItem& item : _engine_table(tsv)) {
+  for (const EngineItem& item : items) {
     const QString text = item.text.trimmed();
     const double conf = std::trunc(item.conf);
     if (text.isEmpty() || conf < 0) continue;
@@ -110,11 +120,7 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
   // Stored uncompressed: the engine reads it back at once, and compressing a
   // whole page costs more than writing it out.
   if (!image.save(png, "PNG", UNCOMPRESSED_PNG)) throw OSError(QStringLiteral("cannot write the page image for OCR"));
-  const winproc::RunResult run =
-      _run_engine(cmd, {png, base, QStringLiteral("-l"), checked_lang, QStringLiteral("-c"),
-                        QStringLiteral("tessedit_create_tsv=1"), QStringLiteral("--oem"), QStringLiteral("1"),
-                        QStringLiteral("--psm"), QString::number(OCR_PSM), QStringLiteral("-c"),
-                        QStringLiteral("preserve_interword_spaces=1")});
+  const winproc::RunResult run = _run_engine(cmd, QStringList{png, base} + _page_engine_args(checked_lang));
   if (run.exit_code != 0)
     throw OSError(QStringLiteral("tesseract failed with status %1: %2")
                       .arg(run.exit_code)

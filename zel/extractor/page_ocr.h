@@ -3,9 +3,11 @@
 // turn its word table into words in PDF points.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
+#include "zel/extractor/image_ocr.h"
 #include "zel/extractor/vrules.h"
 #include "zel/extractor/words.h"
 
@@ -44,5 +46,10 @@ std::vector<Word> _ocr_page_words(const QString& pdf_path, int page_no, int dpi,
 // The engine's tab-separated word table to words (s = 72 / dpi), with the
 // row filters and without border fragments near the given rules.
 std::vector<Word> _tsv_words(const QByteArray& tsv, int dpi, const std::vector<VRule>& rules);
+// The same for word-table items already read.
+std::vector<Word> _item_words(const std::vector<EngineItem>& items, int dpi, const std::vector<VRule>& rules);
+
+// The engine options of a page read: language, word table, model, layout mode.
+QStringList _page_engine_args(const QString& lang);
 
 }  // namespace zel::extractor

@@ -11,6 +11,7 @@
 
 #include "zel/errors.h"
 #include "zel/extractor/events.h"
+#include "zel/extractor/page_measure.h"
 
 namespace zel::extractor {
 
@@ -538,13 +539,19 @@ int _otsu(const QImage& img) {
 QImage _stretched(const QImage& img) {
   QImage grey = _to_grey(img);
   grey = _flatten_background(grey);
-  return _autocontrast(grey, CONTRAST_CUTOFF);
+  grey = _autocontrast(grey, CONTRAST_CUTOFF);
+  // The engine thresholds a page as a whole, between black print and paper:
+  // amounts printed in light grey or colour would fall on the paper's side.
+  if (_has_grey_print(grey)) grey = _darkened_grey_print(grey);
+  return grey;
 }
 
 QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size) {
   const int n = median_size.value_or(0) != 0 ? *median_size : OCR_PASS::median();
   QImage grey = _median(stretched, n);
   grey = _deskew(grey);
+  // Turned after straightening, when its lines are level enough to tell.
+  if (_upside_down(grey)) grey = grey.mirrored(true, true);
   if (strong) {
     const int t = _otsu(grey);
     QImage out(grey.size(), QImage::Format_Grayscale8);

@@ -9,12 +9,14 @@ namespace zel::extractor {
 QImage _to_grey(const QImage& img);
 inline uchar _luma(int r, int g, int b) { return uchar((r * 19595 + g * 38470 + b * 7471 + 0x8000) >> 16); }
 
-// Flatten shading, stretch contrast (1 % cut-off), median filter (median_size,
-// or OCR_PASS median when absent or 0), straighten. strong: binarise at Otsu.
+// Flatten shading, stretch contrast (1 % cut-off), darken light print when the
+// page has it, median filter (median_size, or OCR_PASS median when absent or
+// 0), straighten, turn a page found upside down. strong: binarise at Otsu.
 QImage preprocess(const QImage& img, bool strong = false, std::optional<int> median_size = std::nullopt);
 // The two halves of preprocess: the steps that do not depend on the median
-// size (grey, flattening, contrast), and the rest (median, straightening,
-// binarising), so a page can be stretched once and cleaned at several sizes.
+// size (grey, flattening, contrast, light print), and the rest (median,
+// straightening, turning, binarising), so a page can be stretched once and
+// cleaned at several sizes.
 QImage _stretched(const QImage& img);
 QImage _cleaned(const QImage& stretched, bool strong = false, std::optional<int> median_size = std::nullopt);
 

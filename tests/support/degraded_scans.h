@@ -1,0 +1,39 @@
+#pragma once
+// Scanned statements with the faults of the scans users send: low resolution,
+// JPEG blocks, grey or coloured print, skew, speckle and blur, thick table
+// rules, a stamp over a column, a page upside down. Everything is drawn from
+// a seed, so a scan is the same on every run.
+#include <QString>
+#include <vector>
+
+#include "tests/support/statement_layouts.h"
+
+namespace fixtures {
+
+enum class Degradation {
+  Dpi150,           // a fax-like 150 dpi scan
+  Dpi200,           // a 200 dpi scan
+  Dpi300,           // a fair 300 dpi scan (the reference)
+  Jpeg,             // JPEG quality 30 to 60
+  GreyAmounts,      // amounts and balances in light grey
+  ColouredAmounts,  // amounts and balances in a light colour
+  Skew,             // turned by 1.5 to 3 degrees
+  SpeckleBlur,      // heavy speckle, then blurred
+  ThickRules,       // a ruled grid drawn with thick rules
+  Stamp,            // a round stamp over the balances and a signature over the amounts
+  UpsideDown,       // the second page turned upside down
+};
+
+std::vector<Degradation> all_degradations();
+// A short name without blanks ("dpi150", "grey", "upside-down").
+QString degradation_name(Degradation d);
+
+// The layout's statement as the degradation needs it (a grid for ThickRules,
+// two pages or more for UpsideDown).
+GeneratedStatement degraded_statement(Layout layout, Degradation d, unsigned seed);
+
+// The pages as an image-only PDF with the degradation, every other page
+// slightly turned and speckled as a plain scan is.
+void write_degraded_scan(const QString& path, const std::vector<Page>& pages, Degradation d, unsigned seed);
+
+}  // namespace fixtures

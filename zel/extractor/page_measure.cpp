@@ -1,0 +1,205 @@
+#include "zel/extractor/page_measure.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "zel/extractor/preprocess.h"
+
+namespace zel::extractor {
+
+namespace {
+
+// Grey levels after the contrast stretch: ink is below DARK_INK, light print
+// lies between it and LIGHT_INK, paper above.
+constexpr int DARK_INK = 90;
+constexpr int LIGHT_INK = 200;
+constexpr int NEAR_DARK = 2;  // pixels: the soft edge of dark print is not light print
+constexpr double GREY_PRINT_SHARE = 0.055;
+constexpr int GREY_PRINT_PIXELS = 3000;
+
+// The darkening of light print: at or below DARKEN_FROM it becomes as dark as
+// ink, from there to PAPER_FROM it fades to white.
+constexpr int DARKEN_FROM = 175;
+constexpr int DARKENED = 40;
+constexpr int PAPER_FROM = 228;
+
+constexpr double A4_WIDTH_POINTS = 595;
+constexpr double STRIP_POINTS = 38;  // a word or an amount wide
+constexpr int TEXT_INK = 128;
+constexpr double LOWEST_LINE_POINTS = 4;
+constexpr double HIGHEST_LINE_POINTS = 16;
+constexpr double CORE_SHARE = 0.5;
+constexpr double MOST_CORE = 0.75;
+constexpr double MARK_SHARE = 0.35;  // of the line's height, across and up
+constexpr double MARK_END = 0.3;     // the top or foot share of the line a mark sits in
+constexpr int MIN_VOTES = 20;
+
+// Pixels within NEAR_DARK of a dark pixel, by a row pass and a column pass.
+std::vector<uchar> near_dark(const QImage& grey) {
+  const int w = grey.width(), h = grey.height();
+  std::vector<uchar> rows(std::size_t(w) * std::size_t(h), 0), out(rows.size(), 0);
+  for (int y = 0; y < h; ++y) {
+    const uchar* src = grey.constScanLine(y);
+    uchar* dst = rows.data() + std::size_t(y) * std::size_t(w);
+    for (int x = 0; x < w; ++x)
+      if (src[x] < DARK_INK)
+        for (int k = std::max(0, x - NEAR_DARK); k <= std::min(w - 1, x + NEAR_DARK); ++k) dst[k] = 1;
+  }
+  for (int y = 0; y < h; ++y) {
+    const uchar* src = rows.data() + std::size_t(y) * std::size_t(w);
+    for (int k = std::max(0, y - NEAR_DARK); k <= std::min(h - 1, y + NEAR_DARK); ++k) {
+      uchar* dst = out.data() + std::size_t(k) * std::size_t(w);
+      for (int x = 0; x < w; ++x) dst[x] |= src[x];
+    }
+  }
+  return out;
+}
+
+struct GreyCount {
+  long long light = 0;  // pixels inside light print
+  long long inked = 0;  // pixels darker than paper
+};
+
+GreyCount count_grey_print(const QImage& grey) {
+  const int w = grey.width(), h = grey.height();
+  GreyCount count;
+  if (w < 2 || h < 2) return count;
+  const std::vector<uchar> dark = near_dark(grey);
+  auto light = [&](int x, int y) {
+    const uchar v = grey.constScanLine(y)[x];
+    return v >= DARK_INK && v < LIGHT_INK && !dark[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+  };
+  for (int y = 0; y < h; ++y) {
+    const uchar* row = grey.constScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      if (row[x] >= LIGHT_INK) continue;
+      ++count.inked;
+      // A lone speck is not print: a stroke goes on to the right and below.
+      if (x + 1 < w && y + 1 < h && light(x, y) && light(x + 1, y) && light(x, y + 1)) ++count.light;
+    }
+  }
+  return count;
+}
+
+struct LineShape {
+  int top = 0, bottom = 0;  // rows, both included
+};
+
+// Votes of the small marks of one text line (rows top to bottom, columns
+// left to right): full stops and commas sit at the foot of upright print.
+void vote_marks(const QImage& grey, int left, int right, const LineShape& line, OrientationVotes& votes) {
+  const int height = line.bottom - line.top + 1;
+  int x = left;
+  while (x < right) {
+    int ymin = line.bottom + 1, ymax = line.top - 1, start = x;
+    for (; x < right; ++x) {
+      int col_min = -1, col_max = -1;
+      for (int y = line.top; y <= line.bottom; ++y)
+        if (grey.constScanLine(y)[x] < TEXT_INK) {
+          if (col_min < 0) col_min = y;
+          col_max = y;
+        }
+      if (col_min < 0) break;
+      ymin = std::min(ymin, col_min);
+      ymax = std::max(ymax, col_max);
+    }
+    const int width = x - start;
+    ++x;
+    if (width == 0 || width > MARK_SHARE * height || ymax - ymin + 1 > MARK_SHARE * height) continue;
+    const double centre = (0.5 * (ymin + ymax) - line.top) / height;
+    if (centre > 1 - MARK_END) ++votes.upright;
+    else if (centre < MARK_END) ++votes.upside_down;
+  }
+}
+
+// Votes of one strip: its text lines, each line's dense band against the
+// ink above and below it, and its small marks.
+void vote_strip(const QImage& grey, int left, int right, const std::vector<int>& counts, int lowest, int highest,
+                OrientationVotes& votes) {
+  const int h = int(counts.size());
+  int y = 0;
+  while (y < h) {
+    while (y < h && counts[std::size_t(y)] == 0) ++y;
+    if (y >= h) break;
+    LineShape line{y, y};
+    while (y < h && (counts[std::size_t(y)] > 0 || (y + 1 < h && counts[std::size_t(y) + 1] > 0))) line.bottom = y++;
+    const int height = line.bottom - line.top + 1;
+    if (height < lowest || height > highest) continue;
+    int most = 0, ink = 0;
+    for (int r = line.top; r <= line.bottom; ++r) {
+      most = std::max(most, counts[std::size_t(r)]);
+      ink += counts[std::size_t(r)];
+    }
+    if (ink < 3 * height) continue;
+    vote_marks(grey, left, right, line, votes);
+    int core_top = line.bottom, core_bottom = line.top;
+    for (int r = line.top; r <= line.bottom; ++r)
+      if (counts[std::size_t(r)] >= CORE_SHARE * most) {
+        core_top = std::min(core_top, r);
+        core_bottom = std::max(core_bottom, r);
+      }
+    // Capitals and figures fill the line evenly and tell nothing.
+    if (core_bottom - core_top + 1 > MOST_CORE * height) continue;
+    const int above = core_top - line.top, below = line.bottom - core_bottom;
+    const int margin = std::max(2, height / 10);
+    if (above - below >= margin) ++votes.upright;
+    else if (below - above >= margin) ++votes.upside_down;
+  }
+}
+
+}  // namespace
+
+double _grey_print_share(const QImage& img) {
+  const GreyCount count = count_grey_print(_to_grey(img));
+  return count.inked ? double(count.light) / double(count.inked) : 0.0;
+}
+
+bool _has_grey_print(const QImage& img) {
+  const GreyCount count = count_grey_print(_to_grey(img));
+  return count.light >= GREY_PRINT_PIXELS && double(count.light) >= GREY_PRINT_SHARE * double(count.inked);
+}
+
+QImage _darkened_grey_print(const QImage& img) {
+  const QImage grey = _to_grey(img);
+  std::array<uchar, 256> lut{};
+  for (int v = 0; v < 256; ++v) {
+    if (v <= DARKEN_FROM) lut[std::size_t(v)] = uchar(v * DARKENED / DARKEN_FROM);
+    else if (v >= PAPER_FROM) lut[std::size_t(v)] = 255;
+    else lut[std::size_t(v)] = uchar(DARKENED + (v - DARKEN_FROM) * (255 - DARKENED) / (PAPER_FROM - DARKEN_FROM));
+  }
+  QImage out(grey.size(), QImage::Format_Grayscale8);
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar* src = grey.constScanLine(y);
+    uchar* dst = out.scanLine(y);
+    for (int x = 0; x < grey.width(); ++x) dst[x] = lut[src[x]];
+  }
+  return out;
+}
+
+OrientationVotes _orientation_votes(const QImage& img) {
+  const QImage grey = _to_grey(img);
+  OrientationVotes votes;
+  const int w = grey.width(), h = grey.height();
+  if (w < 1 || h < 1) return votes;
+  const double per_point = w / A4_WIDTH_POINTS;
+  const int strip = std::max(8, int(STRIP_POINTS * per_point));
+  const int lowest = std::max(4, int(LOWEST_LINE_POINTS * per_point));
+  const int highest = std::max(lowest + 1, int(HIGHEST_LINE_POINTS * per_point));
+  std::vector<std::vector<int>> counts(std::size_t((w + strip - 1) / strip), std::vector<int>(std::size_t(h), 0));
+  for (int y = 0; y < h; ++y) {
+    const uchar* row = grey.constScanLine(y);
+    for (int x = 0; x < w; ++x)
+      if (row[x] < TEXT_INK) ++counts[std::size_t(x / strip)][std::size_t(y)];
+  }
+  for (std::size_t k = 0; k < counts.size(); ++k)
+    vote_strip(grey, int(k) * strip, std::min(w, int(k + 1) * strip), counts[k], lowest, highest, votes);
+  return votes;
+}
+
+bool _upside_down(const QImage& img) {
+  const OrientationVotes v = _orientation_votes(img);
+  return v.upside_down >= MIN_VOTES && v.upside_down > 3 * v.upright;
+}
+
+}  // namespace zel::extractor

@@ -1,0 +1,29 @@
+#pragma once
+// Measuring a scanned page before it is read, so that its clean-up suits it
+// from the first attempt: print in light grey or colour, which the engine's
+// own threshold drops, and a page scanned upside down.
+#include <QImage>
+
+namespace zel::extractor {
+
+// The share, among a grey page's inked pixels, of pixels inside strokes of
+// light print: mid-grey (after the contrast stretch) with no dark pixel
+// within two pixels, and at least two more such pixels around them.
+double _grey_print_share(const QImage& grey);
+// True when the page carries enough light print for its threshold to lose it.
+bool _has_grey_print(const QImage& grey);
+// The page with light print darkened to read as ink and paper kept white.
+QImage _darkened_grey_print(const QImage& grey);
+
+// Evidence of a straightened page's orientation, from its text lines cut
+// into narrow strips: in upright print the x-height band sits at the foot
+// of a line (ascenders and capitals rise above it, few letters descend).
+struct OrientationVotes {
+  int upright = 0;
+  int upside_down = 0;
+};
+OrientationVotes _orientation_votes(const QImage& grey);
+// True when the votes make the page plainly upside down.
+bool _upside_down(const QImage& grey);
+
+}  // namespace zel::extractor
