@@ -54,9 +54,6 @@ class LineActions {
   void new_ledger_for_row(int src_row, const QString& typed);
   void allow_repost(const MatchList& ms);
   void clear_mapping(std::optional<MatchList> ms = std::nullopt);
-  // Blanks the rows' ledgers as the user's decision `reason`, then saves,
-  // refreshes and toasts `notice`.
-  void _clear_ledgers(const MatchList& rows, const QString& reason, const QString& notice);
   // Ledgers that make a line a contra: "Cash" and the company's cash and bank ledgers.
   QSet<QString> _cash_like() const;
   void row_menu(const QPoint& pos);
@@ -64,15 +61,19 @@ class LineActions {
   // shown; none where there is no row.
   std::unique_ptr<QMenu> _row_menu_at(const QPoint& pos);
   void correct_line(TxnPtr txn);
-  std::optional<zel::Decimal> _prev_balance(const zel::models::Statement& st, const zel::models::StatementTxn* txn);
   void add_missing(TxnPtr gap = {}, TxnPtr before = {}, TxnPtr edit = {});
   void dismiss_gap(const zel::models::StatementTxn& gap);
   void remove_added(const zel::models::StatementTxn& txn);
-  void _after_lines_changed(const QString& msg);
   void delete_selected(bool restore = false);
   void toggle_deleted_view();
 
  private:
+  // Blanks the rows' ledgers as the user's decision `reason`, then saves,
+  // refreshes and toasts `notice`.
+  void _clear_ledgers(const MatchList& rows, const QString& reason, const QString& notice);
+  std::optional<zel::Decimal> _prev_balance(const zel::models::Statement& st, const zel::models::StatementTxn* txn);
+  void _after_lines_changed(const QString& msg);
+
   main::MainWindow& main;
 };
 
