@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "app/drafts/drafts.h"
+#include "app/line_actions/line_actions.h"
 #include "app/main/crash_log.h"
 #include "app/main/first_size.h"
 #include "app/main/job_gate.h"
@@ -16,8 +17,8 @@
 #include "app/main/run_config.h"
 #include "app/opening/opening.h"
 #include "app/paths.h"
-#include "app/tally_session/tally_session.h"
 #include "app/posting/posting.h"
+#include "app/tally_session/tally_session.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/version.h"
 
@@ -66,6 +67,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr), _drafts(std::make_unique<drafts
       QMetaObject::invokeMethod(page_settings, "load_vtypes");
   });
   _posting_area = std::make_unique<posting::Posting>(*this);
+  _line_actions = std::make_unique<line_actions::LineActions>(*this);
 
   _build();
   setAcceptDrops(true);

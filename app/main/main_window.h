@@ -76,6 +76,9 @@ class Drafts;
 namespace app::opening {
 class Opening;
 }
+namespace app::line_actions {
+class LineActions;
+}
 
 namespace app::main {
 
@@ -83,7 +86,7 @@ class JobGate;
 
 // The one application window. Areas that own their state are objects the
 // window owns and offers (`job_gate()`, `tally_session()`, `opening()`,
-// `drafts()`, `posting()`); the operations of the other subsystems are still
+// `drafts()`, `posting()`, `line_actions()`); the operations of the other subsystems are still
 // members, and their members the window's shared state, read and written
 // directly on the window thread. Each subsystem keeps its bodies in a source
 // file of its own (named beside each group below).
@@ -396,48 +399,8 @@ class MainWindow : public QMainWindow {
   // The company and bank ledger the books were declared empty for.
   std::optional<std::pair<QString, QString>> _empty_books_for;
 
-  // ---- Line actions (line_ticks.cpp, line_mapping.cpp, line_bulk.cpp, line_states.cpp,
-  // line_repost.cpp, line_menu.cpp, line_edits.cpp) ----
-  using MatchList = std::vector<zel::models::Match*>;
-  using TxnPtr = std::shared_ptr<zel::models::StatementTxn>;
-  // The ticked rows in statement order, shown or not, and their positions.
-  std::pair<MatchList, std::vector<int>> selected_matches();
-  void table_clear();
-  void on_selection();
-  void _selection_ui();
-  void _show_under(const QString& name);
-  // (ledger, group to create it under), or none when the user cancelled.
-  std::optional<std::pair<QString, QString>> resolve_ledger(const QString& name, const QString& direction);
-  void _assign(zel::models::Match& m, const QString& ledger, const QString& group, const QString& vt_choice,
-               const QSet<QString>& cash_like);
-  bool _editable(const zel::models::Match& m);
-  void apply_bulk();
-  void approve_selected();
-  void _confirm(const MatchList& ms);
-  void toggle_skip();
-  void map_ledger_dialog();
-  MatchList _autofilled(std::optional<MatchList> ms = std::nullopt);
-  int reset_autofill(std::optional<MatchList> ms = std::nullopt, bool confirm = true);
-  void new_ledger_for_row(int src_row, const QString& typed);
-  void allow_repost(const MatchList& ms);
-  void clear_mapping(std::optional<MatchList> ms = std::nullopt);
-  // Blanks the rows' ledgers as the user's decision `reason`, then saves,
-  // refreshes and toasts `notice`.
-  void _clear_ledgers(const MatchList& rows, const QString& reason, const QString& notice);
-  // Ledgers that make a line a contra: "Cash" and the company's cash and bank ledgers.
-  QSet<QString> _cash_like() const;
-  void row_menu(const QPoint& pos);
-  // The row menu for the click at `pos` (viewport coordinates), built but not
-  // shown; none where there is no row.
-  std::unique_ptr<QMenu> _row_menu_at(const QPoint& pos);
-  void correct_line(TxnPtr txn);
-  std::optional<zel::Decimal> _prev_balance(const zel::models::Statement& st, const zel::models::StatementTxn* txn);
-  void add_missing(TxnPtr gap = {}, TxnPtr before = {}, TxnPtr edit = {});
-  void dismiss_gap(const zel::models::StatementTxn& gap);
-  void remove_added(const zel::models::StatementTxn& txn);
-  void _after_lines_changed(const QString& msg);
-  void delete_selected(bool restore = false);
-  void toggle_deleted_view();
+  // ---- Line actions: ticks, mapping, line states and edits, the row menu (app/line_actions/) ----
+  line_actions::LineActions& line_actions() { return *_line_actions; }
 
   // ---- Posting: the check before posting, the run, its result and the files taken out
   // (app/posting/) ----
@@ -473,6 +436,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<JobGate> _job_gate;
   std::unique_ptr<tally_session::TallySession> _tally_session;
   std::unique_ptr<posting::Posting> _posting_area;
+  std::unique_ptr<line_actions::LineActions> _line_actions;
 
  public:
   // Shows the page held under `i` its newest content (Rules and History).

@@ -3,6 +3,7 @@
 #include "app/bills_ui/bill_dialog.h"
 #include "app/main/job_gate.h"
 #include "app/drafts/drafts.h"
+#include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/rows/money.h"
@@ -146,7 +147,7 @@ void MainWindow::_open_bill_dialog(zel::models::Match& match, const std::shared_
     if (!dialog.result_alloc) return;
     const zel::bills::Allocation a = *dialog.result_alloc;
     if (a.party != m->ledger) {
-      _assign(*m, a.party, QString(), QStringLiteral("Auto"), _cash_like());
+      line_actions()._assign(*m, a.party, QString(), QStringLiteral("Auto"), line_actions()._cash_like());
       m->post = true;
     }
     m->alloc = a;

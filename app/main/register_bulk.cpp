@@ -6,9 +6,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
-#include "app/tally_session/tally_session.h"
 #include "app/posting/posting.h"
+#include "app/tally_session/tally_session.h"
 #include "app/widgets/buttons.h"
 
 // The bar of actions on the ticked lines, with the fields the bulk mapping
@@ -52,7 +53,7 @@ QWidget* MainWindow::_bulk_bar() {
   bulk_ledger->setFixedWidth(240);
   if (bulk_ledger->lineEdit()) bulk_ledger->lineEdit()->setPlaceholderText(QStringLiteral("Ledger…"));
   bulk_ledger->setToolTip(QStringLiteral("Tally ledger for the selected lines (type to search)"));
-  connect(bulk_ledger, &QComboBox::currentTextChanged, this, [this](const QString& name) { _show_under(name); });
+  connect(bulk_ledger, &QComboBox::currentTextChanged, this, [this](const QString& name) { line_actions()._show_under(name); });
   row->addWidget(bulk_ledger);
   bulk_under = new QLabel(bar);
   bulk_under->setObjectName(QStringLiteral("Muted"));
@@ -82,18 +83,18 @@ QWidget* MainWindow::_bulk_bar() {
 
   b_map = button(QStringLiteral("Map ledger…"), {.primary = true}, bar);
   b_map->setToolTip(QStringLiteral("Choose the transaction type and Tally ledger for the selected lines (M)"));
-  connect(b_map, &QPushButton::clicked, this, [this] { map_ledger_dialog(); });
+  connect(b_map, &QPushButton::clicked, this, [this] { line_actions().map_ledger_dialog(); });
   b_approve = button(QStringLiteral("Approve amount"), {}, bar);
   b_approve->setToolTip(
       QStringLiteral("These lines failed the balance check or the amount was taken from the balance change. "
                      "Approve once you have checked the amount on the statement."));
-  connect(b_approve, &QPushButton::clicked, this, [this] { approve_selected(); });
+  connect(b_approve, &QPushButton::clicked, this, [this] { line_actions().approve_selected(); });
   b_skip = button(QStringLiteral("Don't post"), {}, bar);
-  connect(b_skip, &QPushButton::clicked, this, [this] { toggle_skip(); });
+  connect(b_skip, &QPushButton::clicked, this, [this] { line_actions().toggle_skip(); });
   auto* clear_sel = button(QStringLiteral("Clear selection"), {.link = true}, bar);
-  connect(clear_sel, &QPushButton::clicked, this, [this] { table_clear(); });
+  connect(clear_sel, &QPushButton::clicked, this, [this] { line_actions().table_clear(); });
   b_apply = button(QStringLiteral("Apply"), {.primary = true}, bar);
-  connect(b_apply, &QPushButton::clicked, this, [this] { apply_bulk(); });
+  connect(b_apply, &QPushButton::clicked, this, [this] { line_actions().apply_bulk(); });
   b_post_sel = button(QStringLiteral("Post selected"), {}, bar);
   b_post_sel->setToolTip(QStringLiteral("Post only the selected lines to Tally (the others stay as they are)"));
   connect(b_post_sel, &QPushButton::clicked, this, [this] { posting().post_selected(); });

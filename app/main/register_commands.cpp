@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "app/drafts/drafts.h"
+#include "app/line_actions/line_actions.h"
 #include "app/main/icons.h"
 #include "app/main/main_window.h"
 #include "app/posting/posting.h"
@@ -39,16 +40,16 @@ const std::vector<MainWindow::Tool> MainWindow::TOOLS = {
     {&MainWindow::t_selall, QStringLiteral("Select all"), QStringLiteral("checkbox"),
      [](MainWindow& w) { w.select_all_filtered(); }, QStringLiteral("Tick every line shown (Ctrl+A)")},
     {&MainWindow::t_desel, QStringLiteral("Deselect all"), QStringLiteral("square"),
-     [](MainWindow& w) { w.table_clear(); }, QStringLiteral("Untick all lines (Esc)")},
+     [](MainWindow& w) { w.line_actions().table_clear(); }, QStringLiteral("Untick all lines (Esc)")},
     {},
     {&MainWindow::t_delete, QStringLiteral("Delete selected"), QStringLiteral("trash"),
-     [](MainWindow& w) { w.delete_selected(); },
+     [](MainWindow& w) { w.line_actions().delete_selected(); },
      QStringLiteral("Remove the ticked lines from the list (Del) - they can be restored from More")},
     {&MainWindow::t_map, QStringLiteral("Map ledger"), QStringLiteral("link"),
-     [](MainWindow& w) { w.map_ledger_dialog(); },
+     [](MainWindow& w) { w.line_actions().map_ledger_dialog(); },
      QStringLiteral("Ledger and type for the ticked lines (M). Enter or double-click maps one line")},
     {&MainWindow::t_reset, QStringLiteral("Reset auto-fill"), QStringLiteral("reset"),
-     [](MainWindow& w) { w.reset_autofill(); },
+     [](MainWindow& w) { w.line_actions().reset_autofill(); },
      QStringLiteral("Clear the Tally ledgers Korvane filled in by itself (rules / default ledger) - the lines "
                     "become Unmapped, then choose ledgers with Map ledger. Ledgers you chose yourself are kept")},
     {&MainWindow::t_rules, QStringLiteral("Mapping rules"), QStringLiteral("rules"),
@@ -163,9 +164,9 @@ QWidget* MainWindow::_command_bar() {
 
 void MainWindow::_tool_states() {
   if (!t_map) return;
-  const std::vector<zel::models::Match*> ms = selected_matches().first;
+  const std::vector<zel::models::Match*> ms = line_actions().selected_matches().first;
 
-  const auto n_ed = std::count_if(ms.begin(), ms.end(), [this](const zel::models::Match* m) { return _editable(*m); });
+  const auto n_ed = std::count_if(ms.begin(), ms.end(), [this](const zel::models::Match* m) { return line_actions()._editable(*m); });
   t_map->setText(counted(QStringLiteral("Map ledger"), n_ed));
   t_map->setEnabled(n_ed > 0);
 
@@ -174,7 +175,7 @@ void MainWindow::_tool_states() {
   if (has && model) {
     // Among the ticked lines when any is ticked, else among all of them.
     n_auto = static_cast<long long>(
-        (sel_ids.empty() ? _autofilled() : _autofilled(std::vector<zel::models::Match*>(ms))).size());
+        (sel_ids.empty() ? line_actions()._autofilled() : line_actions()._autofilled(std::vector<zel::models::Match*>(ms))).size());
   }
   t_reset->setText(counted(QStringLiteral("Reset auto-fill"), n_auto));
   t_reset->setEnabled(n_auto > 0);

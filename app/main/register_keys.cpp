@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/main/register_keys.h"
@@ -30,9 +31,9 @@ const std::vector<KeyCommand>& KEY_MAP() {
   static const std::vector<KeyCommand> map = {
       {Qt::Key_Space, 0, QStringLiteral("_toggle_current_row"), [](MainWindow& w) { w._toggle_current_row(); }},
       {Qt::Key_A, CTRL, QStringLiteral("select_all_filtered"), [](MainWindow& w) { w.select_all_filtered(); }},
-      {Qt::Key_A, CTRL | SHIFT, QStringLiteral("table_clear"), [](MainWindow& w) { w.table_clear(); }},
-      {Qt::Key_M, 0, QStringLiteral("map_ledger_dialog"), [](MainWindow& w) { w.map_ledger_dialog(); }},
-      {Qt::Key_Delete, 0, QStringLiteral("delete_selected"), [](MainWindow& w) { w.delete_selected(); }},
+      {Qt::Key_A, CTRL | SHIFT, QStringLiteral("table_clear"), [](MainWindow& w) { w.line_actions().table_clear(); }},
+      {Qt::Key_M, 0, QStringLiteral("map_ledger_dialog"), [](MainWindow& w) { w.line_actions().map_ledger_dialog(); }},
+      {Qt::Key_Delete, 0, QStringLiteral("delete_selected"), [](MainWindow& w) { w.line_actions().delete_selected(); }},
       {Qt::Key_P, 0, QStringLiteral("post_selected"), [](MainWindow& w) { w.posting().post_selected(); }},
       {Qt::Key_B, 0, QStringLiteral("choose_bills"), [](MainWindow& w) { w.choose_bills(); }},
       {Qt::Key_Return, 0, QStringLiteral("_map_current"), [](MainWindow& w) { w._map_current(); }},
@@ -40,7 +41,7 @@ const std::vector<KeyCommand>& KEY_MAP() {
       {Qt::Key_F2, 0, QStringLiteral("_open_current"), [](MainWindow& w) { w._open_current(); }},
       {Qt::Key_Return, SHIFT, QStringLiteral("_open_current"), [](MainWindow& w) { w._open_current(); }},
       {Qt::Key_Enter, SHIFT, QStringLiteral("_open_current"), [](MainWindow& w) { w._open_current(); }},
-      {Qt::Key_Escape, 0, QStringLiteral("table_clear"), [](MainWindow& w) { w.table_clear(); }},
+      {Qt::Key_Escape, 0, QStringLiteral("table_clear"), [](MainWindow& w) { w.line_actions().table_clear(); }},
   };
   return map;
 }
@@ -115,7 +116,7 @@ void MainWindow::_open_current() {
     toast->show_msg(QStringLiteral("This line is already in Tally - it can't be changed here."), 4000);
     return;
   }
-  correct_line(m->txn);
+  line_actions().correct_line(m->txn);
 }
 
 void MainWindow::_edit_line_at(const QModelIndex& pidx) {
@@ -129,7 +130,7 @@ void MainWindow::_add_above_current() {
     toast->show_msg(QStringLiteral("Click the line the missing one should go above."), 3500);
     return;
   }
-  add_missing({}, m->txn);
+  line_actions().add_missing({}, m->txn);
 }
 
 void MainWindow::_remove_current_added() {
@@ -138,23 +139,23 @@ void MainWindow::_remove_current_added() {
     toast->show_msg(QStringLiteral("Click a line you added by hand first."), 3500);
     return;
   }
-  remove_added(*m->txn);
+  line_actions().remove_added(*m->txn);
 }
 
 void MainWindow::_map_current() {
   zel::models::Match* m = _current_match();
   if (!m) return;
   if (is_gap(*m)) {
-    add_missing(m->txn);
+    line_actions().add_missing(m->txn);
     return;
   }
-  if (!_editable(*m)) {
+  if (!line_actions()._editable(*m)) {
     toast->show_msg(QStringLiteral("Already in Tally - nothing to map on this line."), 3500);
     return;
   }
   const int id = m->txn->idx;
   if (sel_ids.count(id)) {
-    map_ledger_dialog();
+    line_actions().map_ledger_dialog();
     return;
   }
   const std::set<int> keep = sel_ids;
@@ -167,7 +168,7 @@ void MainWindow::_map_current() {
       if (keep.count(row.txn->idx)) still.insert(row.txn->idx);
     sel_ids = std::move(still);
     _reselect();
-    _selection_ui();
+    line_actions()._selection_ui();
   };
   const auto mapped_now = [this, id] {
     for (const auto& row : model->matches())
@@ -175,7 +176,7 @@ void MainWindow::_map_current() {
     return false;
   };
   try {
-    map_ledger_dialog();
+    line_actions().map_ledger_dialog();
   } catch (...) {
     restore();
     throw;
@@ -190,12 +191,12 @@ void MainWindow::_row_double_clicked(const QModelIndex& pidx) {
   if (row < 0 || row >= static_cast<int>(rows.size())) return;
   const zel::models::Match& m = rows[row];
   if (is_gap(m)) {
-    add_missing(m.txn);
+    line_actions().add_missing(m.txn);
     return;
   }
   const int column = pidx.column();
   // The grid's double-click trigger opens the cell's editor right after this.
-  if ((column == rows::C_LEDGER || column == rows::C_VTYPE) && _editable(m)) return;
+  if ((column == rows::C_LEDGER || column == rows::C_VTYPE) && line_actions()._editable(m)) return;
   if (column == rows::C_SEL) return;
   _map_current();
 }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
 #include "app/main/statement_page_parts.h"
 #include "app/review/source_strip.h"
@@ -57,7 +58,7 @@ void set_up_view(MainWindow& w) {
   w.led_delegate = new widgets::LedgerDelegate([&w] { return w.tally_session().known_ledgers(); }, t,
                                                [&w] { return w.tally_session().voucher_type_names(); });
   QObject::connect(w.led_delegate, &widgets::LedgerDelegate::newLedgerWanted, &w,
-                   [&w](int row, const QString& name) { w.new_ledger_for_row(row, name); });
+                   [&w](int row, const QString& name) { w.line_actions().new_ledger_for_row(row, name); });
   t->setItemDelegateForColumn(C_LEDGER, w.led_delegate);
   t->setItemDelegateForColumn(C_VTYPE, w.led_delegate);
 }
@@ -102,8 +103,8 @@ void restore_layout(MainWindow& w) {
 void connect_rows(MainWindow& w) {
   w._table_keys();
   w.table->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(w.table, &QWidget::customContextMenuRequested, &w, [&w](const QPoint& pos) { w.row_menu(pos); });
-  QObject::connect(w.table->selectionModel(), &QItemSelectionModel::selectionChanged, &w, [&w] { w.on_selection(); });
+  QObject::connect(w.table, &QWidget::customContextMenuRequested, &w, [&w](const QPoint& pos) { w.line_actions().row_menu(pos); });
+  QObject::connect(w.table->selectionModel(), &QItemSelectionModel::selectionChanged, &w, [&w] { w.line_actions().on_selection(); });
   QObject::connect(w.table, &QAbstractItemView::doubleClicked, &w,
                    [&w](const QModelIndex& index) { w._row_double_clicked(index); });
   QObject::connect(w.table, &widgets::Grid::shiftDoubleClicked, &w,
@@ -146,7 +147,7 @@ void build_register_grid(MainWindow& w, QVBoxLayout* panel) {
   w.src = new review::SourceStrip;
   QObject::connect(w.src, &review::SourceStrip::correct, &w,
                    [&w](const std::shared_ptr<zel::models::StatementTxn>& txn) {
-                     if (txn) w.correct_line(txn);
+                     if (txn) w.line_actions().correct_line(txn);
                    });
   panel->addWidget(w.src);
   w.foot = new QLabel;

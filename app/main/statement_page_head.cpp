@@ -8,10 +8,11 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
 #include "app/main/statement_page_parts.h"
-#include "app/posting/posting.h"
 #include "app/opening/opening.h"
+#include "app/posting/posting.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
@@ -101,7 +102,7 @@ QMenu* more_menu(MainWindow& w, QPushButton* owner) {
   const auto add = [&](const QString& text, std::function<void()> run) {
     QObject::connect(menu->addAction(text), &QAction::triggered, &w, std::move(run));
   };
-  add(QStringLiteral("Show deleted lines / restore"), [&w] { w.toggle_deleted_view(); });
+  add(QStringLiteral("Show deleted lines / restore"), [&w] { w.line_actions().toggle_deleted_view(); });
   add(QString::fromUtf8("Excel / CSV columns…"), [&w] { w.opening().sheet_columns(); });
   menu->addSeparator();
   add(QString::fromUtf8("Edit the current bank line…  (F2 · Shift+double-click)"), [&w] { w._open_current(); });

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
 #include "app/rows/rows.h"
 #include "app/theme/theme.h"
@@ -91,7 +92,7 @@ void MainWindow::_reselect() {
     else
       selection->select(picture, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
-  _selection_ui();
+  line_actions()._selection_ui();
 }
 
 void MainWindow::set_progress_filter(const QString& key) {
@@ -133,6 +134,16 @@ void MainWindow::_progress_line() {
       tail += QStringLiteral(", <span style='color:%1'>%2 still to map / add</span>").arg(theme::AMBER).arg(left);
   }
   pline->setText(QStringLiteral("Progress: ") + links.join(QString::fromUtf8(" &nbsp;·&nbsp; ")) + tail);
+}
+
+// The source strip takes its room from the grid's bottom: rows above stay
+// where they are, and the line just ticked is brought back into view only
+// when the strip would cover it.
+void MainWindow::_keep_current_row_in_view() {
+  if (!table || !table->currentIndex().isValid()) return;
+  if (QWidget* panel = table->parentWidget(); panel && panel->layout()) panel->layout()->activate();
+  const QRect row = table->visualRect(table->currentIndex());
+  if (row.bottom() > table->viewport()->height()) table->scrollTo(table->currentIndex());
 }
 
 }  // namespace app::main

@@ -13,6 +13,7 @@
 
 #include "app/dialogs/notes_dialog.h"
 #include "app/drafts/drafts.h"
+#include "app/line_actions/line_actions.h"
 #include "app/main/bank_match.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
@@ -391,7 +392,7 @@ void MainWindow::_update_foot() {
   if (!foot) return;
   QString text = QStringLiteral("Total <b>") + QString::number(total) + QStringLiteral("</b> &nbsp;|&nbsp; Visible <b>") +
                  QString::number(visible) + QStringLiteral("</b> &nbsp;|&nbsp; Selected <b>") +
-                 QString::number(selected_matches().first.size()) + QStringLiteral("</b> &nbsp;|&nbsp; Mapped <b>") +
+                 QString::number(line_actions().selected_matches().first.size()) + QStringLiteral("</b> &nbsp;|&nbsp; Mapped <b>") +
                  QString::number(pc.value(QStringLiteral("mapped"))) + QStringLiteral("</b> &nbsp;|&nbsp; Done <b>") +
                  QString::number(done) + QStringLiteral("</b>");
   if (!model->deleted.isEmpty()) text += QStringLiteral(" &nbsp;|&nbsp; Deleted ") + QString::number(model->deleted.size());

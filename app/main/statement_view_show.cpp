@@ -3,6 +3,7 @@
 #include <QStackedWidget>
 
 #include "app/drafts/drafts.h"
+#include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
 #include "app/opening/opening.h"
 #include "app/rows/columns.h"
@@ -47,7 +48,7 @@ void MainWindow::show_session(std::shared_ptr<zel::pipeline::Session> s) {
         if (it != tally_session().created().end()) m.group = it->second;
       }
   if (model) model->load(session);
-  table_clear();
+  line_actions().table_clear();
   if (h1) {
     h1->setText(QFileInfo(session->pdf).fileName());
     h1->setToolTip(session->pdf);

@@ -1,9 +1,10 @@
+#include "app/line_actions/line_actions.h"
 #include "app/main/window_tables.h"
 
 #include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
-#include "app/tally_session/tally_session.h"
 #include "app/posting/posting.h"
+#include "app/tally_session/tally_session.h"
 
 namespace app::main {
 
@@ -60,16 +61,16 @@ const std::vector<Tool> TOOLS = {
     {QStringLiteral("t_selall"), QStringLiteral("Select all"), QStringLiteral("checkbox"),
      [](MainWindow& w) { w.select_all_filtered(); }, QStringLiteral("Tick every line shown (Ctrl+A)")},
     {QStringLiteral("t_desel"), QStringLiteral("Deselect all"), QStringLiteral("square"),
-     [](MainWindow& w) { w.table_clear(); }, QStringLiteral("Untick all lines (Esc)")},
+     [](MainWindow& w) { w.line_actions().table_clear(); }, QStringLiteral("Untick all lines (Esc)")},
     separator(),
     {QStringLiteral("t_delete"), QStringLiteral("Delete selected"), QStringLiteral("trash"),
-     [](MainWindow& w) { w.delete_selected(); },
+     [](MainWindow& w) { w.line_actions().delete_selected(); },
      QStringLiteral("Remove the ticked lines from the list (Del) - they can be restored from More")},
     {QStringLiteral("t_map"), QStringLiteral("Map ledger"), QStringLiteral("link"),
-     [](MainWindow& w) { w.map_ledger_dialog(); },
+     [](MainWindow& w) { w.line_actions().map_ledger_dialog(); },
      QStringLiteral("Ledger and type for the ticked lines (M). Enter or double-click maps one line")},
     {QStringLiteral("t_reset"), QStringLiteral("Reset auto-fill"), QStringLiteral("reset"),
-     [](MainWindow& w) { w.reset_autofill(); },
+     [](MainWindow& w) { w.line_actions().reset_autofill(); },
      QStringLiteral("Clear the Tally ledgers Korvane filled in by itself (rules / default ledger) - the lines "
                     "become Unmapped, then choose ledgers with Map ledger. Ledgers you chose yourself are kept")},
     {QStringLiteral("t_rules"), QStringLiteral("Mapping rules"), QStringLiteral("rules"),

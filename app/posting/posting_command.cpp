@@ -1,13 +1,14 @@
 #include <QComboBox>
 
 #include "app/dialogs/check_report_dialog.h"
+#include "app/line_actions/line_actions.h"
 #include "app/main/bank_match.h"
 #include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/opening/opening.h"
 #include "app/posting/posting.h"
 #include "app/posting/posting_texts.h"
-#include "app/opening/opening.h"
 #include "app/rows/rows.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
@@ -57,7 +58,7 @@ std::vector<zel::models::Match*> Posting::_eligible(zel::pipeline::Session& s) c
 }
 
 void Posting::post_selected() {
-  const auto rows = _postable(main.selected_matches().first);
+  const auto rows = _postable(main.line_actions().selected_matches().first);
   if (rows.empty()) {
     if (main.toast)
       main.toast->show_msg(QStringLiteral("Nothing to post in the selection - give the lines a ledger first."));

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "app/dialogs/post_dialog.h"
+#include "app/line_actions/line_actions.h"
 #include "app/main/job_gate.h"
 #include "app/posted_register/posted_register.h"
 #include "app/posting/posting.h"
@@ -84,8 +85,8 @@ class ReadingJourney : public WindowTest {
     w.select_all_filtered();
     w.remember->setChecked(false);
     w.bulk_ledger->setEditText(ledger);
-    w.apply_bulk();
-    w.table_clear();
+    w.line_actions().apply_bulk();
+    w.line_actions().table_clear();
     w.set_dir_filter(QStringLiteral("all"));
   }
 

@@ -14,6 +14,7 @@
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/new_ledger_dialog.h"
 #include "app/drafts/drafts.h"
+#include "app/line_actions/line_actions.h"
 #include "app/posted_register/posted_register.h"
 #include "app/review/add_line_dialog.h"
 #include "app/review/corrections.h"
@@ -58,7 +59,7 @@ class LineActionsTest : public WindowTest {
     w.table->setSelectionBehavior(QAbstractItemView::SelectRows);
     w.table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     w.table->resize(900, 600);
-    QObject::connect(w.table->selectionModel(), &QItemSelectionModel::selectionChanged, &w, [this] { w.on_selection(); });
+    QObject::connect(w.table->selectionModel(), &QItemSelectionModel::selectionChanged, &w, [this] { w.line_actions().on_selection(); });
     w.bulk = new QFrame(&w);
     w.bulk_ledger = new QComboBox(w.bulk);
     w.bulk_ledger->setEditable(true);
@@ -113,7 +114,7 @@ TEST_F(LineActionsTest, TickedRowsComeInStatementOrderWhateverTheViewShows) {
         rf::row(rf::line(3, day(3), "C", "500", "0"), rc::NEW_VOUCHER)});
   w.proxy->sort(app::rows::C_OUT, Qt::AscendingOrder);
   w.sel_ids = {3, 1, 99};
-  const auto [ms, at] = w.selected_matches();
+  const auto [ms, at] = w.line_actions().selected_matches();
   ASSERT_EQ(ms.size(), 2u);
   EXPECT_EQ(ms[0]->txn->idx, 1);
   EXPECT_EQ(ms[1]->txn->idx, 3);
@@ -121,7 +122,7 @@ TEST_F(LineActionsTest, TickedRowsComeInStatementOrderWhateverTheViewShows) {
 
   w.table->selectRow(0);
   w._fresh_mapped = std::set<int>{1};
-  w.table_clear();
+  w.line_actions().table_clear();
   EXPECT_TRUE(w.sel_ids.empty());
   EXPECT_FALSE(w._fresh_mapped);
   EXPECT_FALSE(w._sel_sync);
@@ -148,12 +149,12 @@ TEST_F(LineActionsTest, TicksOfHiddenLinesFollowTheProtocol) {
   // Mapped by the bulk apply under a filter that now hides them: they stay
   // ticked, counted as not shown.
   w._filter({.ledger = QString("none")});
-  w.table_clear();
+  w.line_actions().table_clear();
   click(0);
   click(1, true);
   w.remember->setChecked(false);
   w.bulk_ledger->setEditText("Rent A/c");
-  w.apply_bulk();
+  w.line_actions().apply_bulk();
   EXPECT_EQ(w.sel_ids, (std::set<int>{1, 2}));
   EXPECT_EQ(w.bulk_note->text(), "2 not shown by filters");
   w._filter({.ledger = QString("any")});  // a filter change forgets the fresh set
@@ -174,7 +175,7 @@ TEST_F(LineActionsTest, BulkBarNamesTheTicksAndOffersWhatFits) {
         rf::row(rf::line(2, day(3), "UPI GREEN TRADERS", "250.50", "0"), rc::REVIEW, "Suspense A/c"),
         rf::row(rf::line(3, day(4), "CHQ 12", "10", "0"), rc::MATCHED, "", rf::entry(day(4), "Payment", "7", "X"))});
   w.sel_ids = {1, 200002, 2, 3};
-  w._selection_ui();
+  w.line_actions()._selection_ui();
   EXPECT_FALSE(w.bulk->isHidden());
   EXPECT_EQ(w.bulk_title->text(), QString("4 selected \u00b7 \u20b9") + "410.50");
   EXPECT_EQ(w.bulk_note->text(),
@@ -187,17 +188,17 @@ TEST_F(LineActionsTest, BulkBarNamesTheTicksAndOffersWhatFits) {
   EXPECT_TRUE(w.bulk_ledger->isHidden());
 
   w.sel_ids = {3};
-  w._selection_ui();
+  w.line_actions()._selection_ui();
   EXPECT_TRUE(w.b_map->isHidden());
   EXPECT_TRUE(w.b_approve->isHidden());
   EXPECT_EQ(w.bulk_note->text(), "1 already matched (not changed)");
 
   change_lists([](auto& l) { l.ledgers.set("Rent A/c", "Indirect Expenses"); });
-  w._show_under("Rent A/c");
+  w.line_actions()._show_under("Rent A/c");
   EXPECT_EQ(w.bulk_under->text(), "under Indirect Expenses");
-  w._show_under("Courier");
+  w.line_actions()._show_under("Courier");
   EXPECT_EQ(w.bulk_under->text(), "new ledger - you will choose its group");
-  w._show_under(app::widgets::NEW_LEDGER);
+  w.line_actions()._show_under(app::widgets::NEW_LEDGER);
   EXPECT_EQ(w.bulk_under->text(), "");
 }
 
@@ -206,7 +207,7 @@ TEST_F(LineActionsTest, BulkBarNamesTheTicksAndOffersWhatFits) {
 TEST_F(LineActionsTest, ATypedNameInAnotherCaseIsOfferedTallysLedgerFirst) {
   change_lists([](auto& l) { l.ledgers.set("Rent A/c", "Indirect Expenses"); });
   prompts.then(QMessageBox::Yes);
-  EXPECT_EQ(w.resolve_ledger("rent a/c", "out"), (std::pair<QString, QString>{"Rent A/c", ""}));
+  EXPECT_EQ(w.line_actions().resolve_ledger("rent a/c", "out"), (std::pair<QString, QString>{"Rent A/c", ""}));
   EXPECT_EQ(prompts.seen().back().text,
             "Tally already has the ledger \u201cRent A/c\u201d.\n\nUse it instead of making a new ledger "
             "\u201crent a/c\u201d?");
@@ -220,15 +221,15 @@ TEST_F(LineActionsTest, ATypedNameInAnotherCaseIsOfferedTallysLedgerFirst) {
     EXPECT_EQ(dialog->group->currentText(), "Sundry Debtors");
     return 0;
   });
-  EXPECT_EQ(w.resolve_ledger("rent a/c", "in"), std::nullopt);
+  EXPECT_EQ(w.line_actions().resolve_ledger("rent a/c", "in"), std::nullopt);
   EXPECT_TRUE(w.tally_session().created().empty());
 
   create_ledger("Courier Charges", "Indirect Expenses");
-  EXPECT_EQ(w.resolve_ledger("Courier Charges", "out"),
+  EXPECT_EQ(w.line_actions().resolve_ledger("Courier Charges", "out"),
             (std::pair<QString, QString>{"Courier Charges", "Indirect Expenses"}));
   EXPECT_EQ(w.tally_session().created().at("Courier Charges"), "Indirect Expenses");
   // Known from now on: no dialog.
-  EXPECT_EQ(w.resolve_ledger("Courier Charges", "out"),
+  EXPECT_EQ(w.line_actions().resolve_ledger("Courier Charges", "out"),
             (std::pair<QString, QString>{"Courier Charges", "Indirect Expenses"}));
 }
 
@@ -240,17 +241,17 @@ TEST_F(LineActionsTest, AssignWritesTheChoiceAndMarksTheRowTheUsers) {
   row(0).alloc = other;
   row(0).post = false;
   row(0).group = "Old";
-  w._assign(row(0), "Suspense A/c", "", "Auto", {"Cash"});
+  w.line_actions()._assign(row(0), "Suspense A/c", "", "Auto", {"Cash"});
   EXPECT_TRUE(row(0).user);
   EXPECT_FALSE(row(0).post);  // held back stays held back with a suspense ledger
   EXPECT_FALSE(row(0).alloc);
   EXPECT_EQ(row(0).group, "Old");
   EXPECT_EQ(row(0).vch_type, "Receipt");
-  w._assign(row(0), "Cash", "", "Auto", {"Cash"});
+  w.line_actions()._assign(row(0), "Cash", "", "Auto", {"Cash"});
   EXPECT_TRUE(row(0).post);
   EXPECT_EQ(row(0).vch_type, "Contra");
   EXPECT_EQ(row(0).reason, "assigned by you");
-  w._assign(row(1), "Rent A/c", "Indirect Expenses", "Journal", {});
+  w.line_actions()._assign(row(1), "Rent A/c", "Indirect Expenses", "Journal", {});
   EXPECT_EQ(row(1).status, rc::REVIEW);
   EXPECT_EQ(row(1).vch_type, "Journal");
   EXPECT_EQ(row(1).group, "Indirect Expenses");
@@ -299,7 +300,7 @@ TEST_F(LineActionsTest, BulkApplyWithLearnedRules) {
     w.bulk_ledger->setEditText("Rent A/c");
     w.remember->setChecked(c.remember);
     w.keyword->setText(c.keyword);
-    w.apply_bulk();
+    w.line_actions().apply_bulk();
 
     EXPECT_EQ(row(0).ledger, "Rent A/c");
     EXPECT_EQ(row(0).vch_type, c.want_vch0);
@@ -334,18 +335,18 @@ TEST_F(LineActionsTest, BulkApplyNoticeAndItsRefusals) {
   show({rf::row(rf::line(1, day(1), "SWIGGY", "10", "0"), rc::NEW_VOUCHER),
         rf::row(rf::line(2, day(2), "CHQ", "20", "0"), rc::MATCHED, "", rf::entry(day(2), "Payment", "1", "X"))});
   w.sel_ids = {2};
-  w.apply_bulk();  // nothing editable: nothing happens
+  w.line_actions().apply_bulk();  // nothing editable: nothing happens
   EXPECT_FALSE(w.dirty);
 
   w.sel_ids = {1, 2};
   w.bulk_ledger->setEditText("  ");
-  w.apply_bulk();
+  w.line_actions().apply_bulk();
   EXPECT_EQ(toast(), "Choose a ledger first.");
 
   change_lists([](auto& l) { l.ledgers.set("Staff Welfare", "Indirect Expenses"); });
   w.bulk_ledger->setEditText("Staff Welfare");
   w.keyword->setText(" swiggy ");
-  w.apply_bulk();
+  w.line_actions().apply_bulk();
   EXPECT_EQ(toast(), "1 line(s) \u2192 Staff Welfare \u00b7 1 skipped (already matched) \u00b7 rule saved for "
                      "\u201cswiggy\u201d \u00b7 Post selected (P) sends them now");
   // The rule is known at once.
@@ -361,7 +362,7 @@ TEST_F(LineActionsTest, ARuleThatCannotBeSavedIsSaidAndTheRestStillHappens) {
   w.sel_ids = {1};
   w.bulk_ledger->setEditText("Staff Welfare");
   w.keyword->setText("swiggy");
-  w.apply_bulk();
+  w.line_actions().apply_bulk();
   EXPECT_EQ(row(0).ledger, "Staff Welfare");
   EXPECT_EQ(row(1).ledger, "");
   EXPECT_TRUE(w.dirty);
@@ -398,7 +399,7 @@ TEST_F(LineActionsTest, RememberingARuleOverADamagedOrHandEditedRulesFileTellsTh
     w.keyword->setText("swiggy");
     const std::size_t seen_before = prompts.seen().size();
     if (c.saved) prompts.then(QMessageBox::Ok);
-    w.apply_bulk();
+    w.line_actions().apply_bulk();
     EXPECT_EQ(row(0).ledger, "Staff Welfare");
     const QStringList aside = QDir(home).entryList({"learned_rules.yaml.set-aside-*"}, QDir::Files);
     if (c.saved) {
@@ -432,7 +433,7 @@ TEST_F(LineActionsTest, ACancelledNewLedgerLeavesEveryLineAsItWas) {
     EXPECT_EQ(dynamic_cast<app::dialogs::NewLedgerDialog*>(d)->group->currentText(), "Indirect Expenses");
     return 0;
   });
-  w.apply_bulk();
+  w.line_actions().apply_bulk();
   EXPECT_EQ(row(0).ledger, "");
   EXPECT_FALSE(w.dirty);
 }
@@ -447,25 +448,25 @@ TEST_F(LineActionsTest, ApproveConfirmAndDontPost) {
         rf::row(rf::line(5, day(5), "E", "10", "0"), rc::NEW_VOUCHER)});
   row(0).reason = "balance not verified";
   w.sel_ids = {1, 200002, 3};
-  w.approve_selected();
+  w.line_actions().approve_selected();
   EXPECT_EQ(row(0).status, rc::NEW_VOUCHER);
   EXPECT_EQ(row(0).reason, "balance not verified; amount approved by you");
   EXPECT_EQ(row(1).status, rc::REVIEW);
   EXPECT_TRUE(toast().startsWith("1 line(s) approved."));
 
   row(3).reason = "date differs";
-  w._confirm({&row(3)});
+  w.line_actions()._confirm({&row(3)});
   EXPECT_EQ(row(3).status, rc::MATCHED);
   EXPECT_EQ(row(3).reason, "date differs; confirmed by you");
 
   row(4).post = false;
   w.sel_ids = {1, 3, 5};
   w._reselect();
-  w.toggle_skip();  // mixed: all held back
+  w.line_actions().toggle_skip();  // mixed: all held back
   EXPECT_FALSE(row(0).post);
   EXPECT_FALSE(row(2).post);
   EXPECT_FALSE(row(4).post);
-  w.toggle_skip();
+  w.line_actions().toggle_skip();
   EXPECT_TRUE(row(0).post && row(2).post && row(4).post);
   EXPECT_TRUE(row(4).user);
 }
@@ -478,10 +479,10 @@ TEST_F(LineActionsTest, AutoFillResetAsksWithNoAsTheDefault) {
         rf::row(rf::line(3, day(3), "C", "10", "0"), rc::NEW_VOUCHER, "Rent A/c"),
         rf::row(rf::line(4, day(4), "D", "10", "0"), rc::MATCHED, "Rent A/c", rf::entry(day(4), "Payment", "1", "X"))});
   row(2).user = true;
-  EXPECT_EQ(w._autofilled().size(), 2u);
+  EXPECT_EQ(w.line_actions()._autofilled().size(), 2u);
 
   prompts.then(QMessageBox::No);
-  EXPECT_EQ(w.reset_autofill(), 0);
+  EXPECT_EQ(w.line_actions().reset_autofill(), 0);
   EXPECT_EQ(prompts.seen().back().default_button, QMessageBox::No);
   EXPECT_EQ(prompts.seen().back().text,
             "Clear the auto-filled Tally ledger on 2 line(s) (all lines)?\n\nThey become Unmapped - then choose "
@@ -489,12 +490,12 @@ TEST_F(LineActionsTest, AutoFillResetAsksWithNoAsTheDefault) {
   EXPECT_EQ(row(0).ledger, "Suspense A/c");
 
   prompts.then(QMessageBox::Yes);
-  EXPECT_EQ(w.reset_autofill(), 2);
+  EXPECT_EQ(w.line_actions().reset_autofill(), 2);
   EXPECT_EQ(row(0).ledger, "");
   EXPECT_EQ(row(1).reason, "auto-fill reset - choose the ledger with Map ledger");
   EXPECT_EQ(row(2).ledger, "Rent A/c");
   EXPECT_EQ(toast(), "Auto-fill reset on 2 line(s) - map their ledgers with Map ledger.");
-  EXPECT_EQ(w.reset_autofill(), 0);
+  EXPECT_EQ(w.line_actions().reset_autofill(), 0);
   EXPECT_EQ(toast(), "No auto-filled ledgers to reset - ledgers you chose yourself are kept.");
 }
 
@@ -504,10 +505,10 @@ TEST_F(LineActionsTest, ClearMappingAndTheLedgerCellsNewLedger) {
   show({rf::row(rf::line(1, day(1), "A", "10", "0"), rc::NEW_VOUCHER, "Rent A/c"),
         rf::row(rf::line(2, day(2), "B", "10", "0"), rc::NEW_VOUCHER, "Suspense A/c"),
         rf::row(rf::line(3, day(3), "C", "10", "0"), rc::REVIEW, "Suspense A/c")});
-  w.clear_mapping(std::vector<Match*>{&row(1)});  // only a suspense ledger: nothing
+  w.line_actions().clear_mapping(std::vector<Match*>{&row(1)});  // only a suspense ledger: nothing
   EXPECT_FALSE(w.dirty);
   w.sel_ids = {1, 2};
-  w.clear_mapping();
+  w.line_actions().clear_mapping();
   EXPECT_EQ(row(0).ledger, "");
   EXPECT_EQ(row(0).reason, "ledger cleared by you");
   EXPECT_EQ(toast(), "Ledger cleared on 1 line(s) - they are Unmapped again.");
@@ -518,12 +519,12 @@ TEST_F(LineActionsTest, ClearMappingAndTheLedgerCellsNewLedger) {
     return 0;
   });
   w.dirty = false;
-  w.new_ledger_for_row(2, "");
+  w.line_actions().new_ledger_for_row(2, "");
   EXPECT_FALSE(w.dirty);
   EXPECT_EQ(row(2).ledger, "Suspense A/c");
 
   create_ledger("Courier", "Indirect Expenses");
-  w.new_ledger_for_row(2, "Courier");
+  w.line_actions().new_ledger_for_row(2, "Courier");
   EXPECT_EQ(row(2).ledger, "Courier");
   EXPECT_EQ(row(2).status, rc::NEW_VOUCHER);
   EXPECT_EQ(row(2).group, "Indirect Expenses");
@@ -535,7 +536,7 @@ TEST_F(LineActionsTest, MapLedgerHandsTheDialogsChoiceToTheBulkApply) {
   show({rf::row(rf::line(1, day(1), "A", "10", "0"), rc::NEW_VOUCHER, "Rent A/c"),
         rf::row(rf::line(2, day(2), "B", "10", "0"), rc::MATCHED, "", rf::entry(day(2), "Payment", "1", "X"))});
   w.sel_ids = {2};
-  w.map_ledger_dialog();
+  w.line_actions().map_ledger_dialog();
   EXPECT_EQ(toast(), "Select the lines to map first (click the boxes, or Ctrl+A for all shown).");
 
   w.sel_ids = {1, 2};
@@ -550,7 +551,7 @@ TEST_F(LineActionsTest, MapLedgerHandsTheDialogsChoiceToTheBulkApply) {
     dialog->remember->setChecked(false);
     return 1;
   });
-  w.map_ledger_dialog();
+  w.line_actions().map_ledger_dialog();
   EXPECT_EQ(w.bulk_vt->currentData().toString(), "regular");
   EXPECT_EQ(row(0).ledger, "Office Rent");
   EXPECT_FALSE(w.remember->isChecked());
@@ -563,25 +564,25 @@ TEST_F(LineActionsTest, DeletingRestoringAndTheDeletedView) {
         rf::row(rf::line(2, day(2), "B", "10", "0"), rc::MATCHED, "", rf::entry(day(2), "Payment", "1", "X"))});
   w.sel_ids = {1, 2};
   prompts.then(QMessageBox::No);
-  w.delete_selected();
+  w.line_actions().delete_selected();
   EXPECT_EQ(prompts.seen().back().text,
             "Delete 1 line(s) from the list?\n\nThey are not posted to Tally. You can restore them from More \u203a "
             "Show deleted lines.");
   EXPECT_TRUE(w.model->deleted.isEmpty());
   prompts.then(QMessageBox::Yes);
-  w.delete_selected();
+  w.line_actions().delete_selected();
   EXPECT_EQ(w.model->deleted, QSet<int>{1});
   EXPECT_TRUE(w.sel_ids.empty());
   EXPECT_EQ(toast(), "1 line(s) deleted from the list (More \u203a Show deleted lines to restore).");
 
-  w.toggle_deleted_view();
+  w.line_actions().toggle_deleted_view();
   EXPECT_TRUE(w.proxy->show_deleted);
   EXPECT_EQ(toast(), "Showing 1 deleted line(s) - right-click \u203a Restore selected.");
   w.sel_ids = {1};
-  w.delete_selected(true);
+  w.line_actions().delete_selected(true);
   EXPECT_TRUE(w.model->deleted.isEmpty());
   EXPECT_EQ(toast(), "1 line(s) restored.");
-  w.toggle_deleted_view();
+  w.line_actions().toggle_deleted_view();
   EXPECT_FALSE(w.proxy->show_deleted);
   EXPECT_EQ(toast(), "Back to the normal list.");
 }
@@ -608,7 +609,7 @@ class RowMenuTest : public LineActionsTest {
  protected:
   std::unique_ptr<QMenu> menu_on(int position) {
     const QModelIndex at = w.proxy->mapFromSource(w.model->index(position, app::rows::C_NARR));
-    return w._row_menu_at(w.table->visualRect(at).center());
+    return w.line_actions()._row_menu_at(w.table->visualRect(at).center());
   }
 };
 
@@ -659,7 +660,7 @@ TEST_F(RowMenuTest, EachKindOfRowGetsTheEntriesThatFitIt) {
     got.removeIf([](const QString& text) { return text.startsWith("Post to Tally ("); });
     EXPECT_EQ(got, c.actions + filters) << c.position;
   }
-  EXPECT_FALSE(w._row_menu_at(QPoint(5, 5000)));
+  EXPECT_FALSE(w.line_actions()._row_menu_at(QPoint(5, 5000)));
 }
 
 TEST_F(RowMenuTest, TickedModeCountsTheTicksAndClickedModeGivesTheTicksBack) {
@@ -741,7 +742,7 @@ TEST_F(LineActionsTest, ACorrectionIsRecordedAndComesBackOnTheNextReading) {
     c->ok()->click();
     return d->result();
   });
-  w.correct_line(line);
+  w.line_actions().correct_line(line);
   EXPECT_EQ(line->debit, zel::Decimal::from_text(u"50"));
   ASSERT_TRUE(w.drafts().lines().fixes.contains("2"));
   EXPECT_EQ(toast(), "Line 2 corrected. Matching again with Tally\u2026");
@@ -758,7 +759,7 @@ TEST_F(LineActionsTest, ACorrectionIsRecordedAndComesBackOnTheNextReading) {
     EXPECT_EQ(d->windowTitle(), "Add missing line");
     return 0;
   });
-  w.correct_line(gap);
+  w.line_actions().correct_line(gap);
   EXPECT_EQ(w.drafts().lines().fixes.size(), 1u);
 }
 
@@ -774,7 +775,7 @@ TEST_F(LineActionsTest, AddedLinesAreRecordedRebuiltAndNeverReuseAnId) {
       a->ok()->click();
       return d->result();
     });
-    w.add_missing({}, row(position).txn);
+    w.line_actions().add_missing({}, row(position).txn);
   };
   add_above(2, "CASH DEPOSIT");
   ASSERT_EQ(w.drafts().lines().added.size(), 1u);
@@ -800,7 +801,7 @@ TEST_F(LineActionsTest, AddedLinesAreRecordedRebuiltAndNeverReuseAnId) {
   EXPECT_EQ(line_of(again, 300001)->narration, "CASH DEPOSIT");
 
   // Removed, then another added: it does not take the removed line's id.
-  w.remove_added(*added);
+  w.line_actions().remove_added(*added);
   EXPECT_FALSE(line_of(w.session->statement, 300001));
   EXPECT_TRUE(w.drafts().lines().added.empty());
   EXPECT_EQ(toast(), "Added line removed. Matching again with Tally\u2026");
@@ -815,7 +816,7 @@ TEST_F(LineActionsTest, AddedLinesAreRecordedRebuiltAndNeverReuseAnId) {
     static_cast<app::review::AddLineDialog*>(d)->ok()->click();
     return d->result();
   });
-  w.correct_line(line_of(w.session->statement, 300002));
+  w.line_actions().correct_line(line_of(w.session->statement, 300002));
   EXPECT_EQ(w.drafts().lines().added[0]["id"], 300002);
   EXPECT_EQ(w.drafts().lines().added[0]["before"], 1);
   EXPECT_EQ(w.drafts().lines().added[0]["narration"], "OPENING CASH 2");
@@ -830,8 +831,8 @@ TEST_F(LineActionsTest, DismissingAPlaceholderListsItOnce) {
                                 [](const auto& t) { return t->origin == u"gap"; });
   ASSERT_NE(gap, w.session->statement.txns.end());
   const auto placeholder = *gap;
-  w.dismiss_gap(*placeholder);
-  w.dismiss_gap(*placeholder);
+  w.line_actions().dismiss_gap(*placeholder);
+  w.line_actions().dismiss_gap(*placeholder);
   EXPECT_EQ(w.drafts().lines().dismissed, std::set<int>{placeholder->idx});
   EXPECT_EQ(toast(), "Marked as not a missing line. The balance difference stays in Review. Matching again with Tally\u2026");
   for (const auto& t : w.session->statement.txns) EXPECT_NE(t->origin, "gap");
@@ -850,10 +851,10 @@ TEST_F(LineActionsTest, AllowRepostReleasesTheMarkInTheSessionsCompanyRegister) 
   w.tally_session().company_box()->addItem("Other Co");
   w.tally_session().company_box()->setCurrentText("Other Co");
   app::posted_register::add("Other Co", "HDFC Bank", {*posted}, {posted->key()}, "stmt.pdf");
-  EXPECT_FALSE(w._editable(row(0)));
+  EXPECT_FALSE(w.line_actions()._editable(row(0)));
 
   prompts.then(QMessageBox::No);
-  w.allow_repost({&row(0)});
+  w.line_actions().allow_repost({&row(0)});
   EXPECT_EQ(prompts.seen().back().default_button, QMessageBox::No);
   EXPECT_EQ(prompts.seen().back().text,
             "Allow 1 line(s) to be posted again?\n\nOnly do this after checking Tally's Day Book: if the vouchers ARE "
@@ -861,11 +862,11 @@ TEST_F(LineActionsTest, AllowRepostReleasesTheMarkInTheSessionsCompanyRegister) 
   EXPECT_TRUE(w.model->posted_keys.contains(posted->key()));
 
   prompts.then(QMessageBox::Yes);
-  w.allow_repost({&row(0)});
+  w.line_actions().allow_repost({&row(0)});
   EXPECT_FALSE(w.model->posted_keys.contains(posted->key()));
   EXPECT_TRUE(app::posted_register::load("Acme Traders", "HDFC Bank").entries.empty());
   EXPECT_FALSE(app::posted_register::load("Other Co", "HDFC Bank").entries.empty());
-  EXPECT_TRUE(w._editable(row(0)));
+  EXPECT_TRUE(w.line_actions()._editable(row(0)));
   EXPECT_EQ(w.model->progress(row(0)), "mapped");
   EXPECT_FALSE(w.dirty);
 }

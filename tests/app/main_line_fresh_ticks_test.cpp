@@ -8,6 +8,7 @@
 #include <QTest>
 #include <functional>
 
+#include "app/line_actions/line_actions.h"
 #include "tests/app/register_fixture.h"
 
 using app::main::MainWindow;
@@ -90,7 +91,7 @@ TEST_F(FreshTicks, TheNextSelectionAfterABulkApplyStartsAfresh) {
     ASSERT_EQ(w.sel_ids, (std::set<int>{1, 2}));
     w.bulk_ledger->setEditText("Rent");
     w.remember->setChecked(false);
-    w.apply_bulk();
+    w.line_actions().apply_bulk();
     ASSERT_EQ(w.model->matches()[0].ledger, "Rent");
     ASSERT_EQ(w.sel_ids, (std::set<int>{1, 2}));
     ASSERT_EQ(w._fresh_mapped, (std::set<int>{1, 2}));

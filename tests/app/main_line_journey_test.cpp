@@ -14,6 +14,7 @@
 
 #include "app/dialogs/post_dialog.h"
 #include "app/drafts/drafts.h"
+#include "app/line_actions/line_actions.h"
 #include "app/main/job_gate.h"
 #include "app/opening/opening.h"
 #include "app/posting/posting.h"
@@ -104,7 +105,7 @@ class LineJourney : public OpeningTest {
   // The menu of a right-click on line `idx`.
   std::unique_ptr<QMenu> menu_on(int idx) {
     make_current(idx);
-    return window->_row_menu_at(window->table->visualRect(window->table->currentIndex()).center());
+    return window->line_actions()._row_menu_at(window->table->visualRect(window->table->currentIndex()).center());
   }
   static void trigger(const QMenu& menu, const QString& text) {
     for (QAction* a : menu.actions())
@@ -132,7 +133,7 @@ class LineJourney : public OpeningTest {
     w._reselect();
     w.bulk_ledger->setEditText(ledger);
     w.remember->setChecked(false);
-    w.apply_bulk();
+    w.line_actions().apply_bulk();
   }
 
   QString pdf;
@@ -178,7 +179,7 @@ TEST_F(LineJourney, CorrectedAddedAndDeletedLinesSurviveARematchAndAReopen) {
 
   // The deleted line, mapped before it was deleted from the row menu.
   map(deleted, "Bank Charges");
-  w.table_clear();
+  w.line_actions().table_clear();
   prompts.then(QMessageBox::Yes);
   trigger(*menu_on(deleted), "Delete from the list (1)");
   ASSERT_EQ(w.model->deleted, QSet<int>{deleted});

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/line_actions/line_actions.h"
 #include "app/main/app_object.h"
 #include "app/rows/columns.h"
 #include "app/theme/theme.h"
@@ -213,7 +214,7 @@ TEST_F(PageFit, TickingALineMovesNoRowUnderThePointer) {
   for (const QSize size : {QSize(1366, 728), QSize(1920, 1040)}) {
     SCOPED_TRACE(size.width());
     load(w());
-    w().table_clear();
+    w().line_actions().table_clear();
     w().resize(size);
     settle();
     QWidget* port = w().table->viewport();

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 #include <set>
 
+#include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
 #include "app/rows/columns.h"
 #include "app/rows/filter.h"
@@ -46,7 +47,7 @@ std::unique_ptr<QWidget> menu_on(int clicked, const std::set<int>& ticks) {
   w.sel_ids = ticks;
   w._reselect();
   const QModelIndex at = w.proxy->mapFromSource(w.model->index(clicked, app::rows::C_NARR));
-  QMenu* menu = w._row_menu_at(w.table->visualRect(at).center()).release();
+  QMenu* menu = w.line_actions()._row_menu_at(w.table->visualRect(at).center()).release();
   auto* column = new QVBoxLayout(panel.get());
   column->setContentsMargins(8, 8, 8, 8);
   if (!menu) return panel;

@@ -1,11 +1,11 @@
-#include "app/main/line_rules.h"
+#include "app/line_actions/line_rules.h"
 
 #include <QRegularExpression>
 #include <algorithm>
 
 #include "zel/gaps.h"
 
-namespace app::main::line_rules {
+namespace app::line_actions::line_rules {
 
 namespace cfgns = zel::config;
 
@@ -106,4 +106,4 @@ int next_added_id(const nlohmann::ordered_json& added, int last) {
   return top + 1;
 }
 
-}  // namespace app::main::line_rules
+}  // namespace app::line_actions::line_rules

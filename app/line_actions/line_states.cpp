@@ -2,7 +2,8 @@
 // confirming a probable match, holding a line back) and taking lines out of
 // the work list or bringing them back.
 #include "app/drafts/drafts.h"
-#include "app/main/line_rules.h"
+#include "app/line_actions/line_actions.h"
+#include "app/line_actions/line_rules.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/rows/filter.h"
@@ -10,16 +11,18 @@
 #include "app/widgets/toast.h"
 #include "zel/reconcile.h"
 
-namespace app::main {
+namespace app::line_actions {
+
+using main::prompts;
 
 using zel::models::Match;
 namespace rc = zel::reconcile;
 
-void MainWindow::approve_selected() {
+void LineActions::approve_selected() {
   MatchList rows;
   for (Match* m : selected_matches().first)
     if (m->txn->origin != u"gap") rows.push_back(m);
-  if (!_confirm_hidden(QStringLiteral("Approve"))) return;
+  if (!main._confirm_hidden(QStringLiteral("Approve"))) return;
   int count = 0;
   for (Match* m : rows) {
     if (m->status != rc::REVIEW) continue;
@@ -29,27 +32,28 @@ void MainWindow::approve_selected() {
     m->reason = line_rules::add_reason(m->reason, QStringLiteral("amount approved by you"));
     ++count;
   }
-  dirty = true;
-  if (model) model->refresh_all();
-  update_counts();
+  main.dirty = true;
+  if (main.model) main.model->refresh_all();
+  main.update_counts();
   on_selection();
-  if (toast) toast->show_msg(QStringLiteral("%1 line(s) approved. Assign a ledger if they still need one.").arg(count));
+  if (main.toast)
+    main.toast->show_msg(QStringLiteral("%1 line(s) approved. Assign a ledger if they still need one.").arg(count));
 }
 
-void MainWindow::_confirm(const MatchList& ms) {
+void LineActions::_confirm(const MatchList& ms) {
   for (Match* m : ms) {
     m->status = rc::MATCHED;
     m->user = true;
     m->reason = line_rules::add_reason(m->reason, QStringLiteral("confirmed by you"));
   }
-  dirty = true;
-  if (model) model->refresh_all();
-  update_counts();
+  main.dirty = true;
+  if (main.model) main.model->refresh_all();
+  main.update_counts();
 }
 
-void MainWindow::toggle_skip() {
+void LineActions::toggle_skip() {
   const MatchList ticked = selected_matches().first;
-  if (!_confirm_hidden(QStringLiteral("Change"))) return;
+  if (!main._confirm_hidden(QStringLiteral("Change"))) return;
   MatchList rows;
   for (Match* m : ticked)
     if (m->status == rc::NEW_VOUCHER) rows.push_back(m);
@@ -58,54 +62,55 @@ void MainWindow::toggle_skip() {
     m->post = include;
     m->user = true;
   }
-  dirty = true;
-  if (model) model->refresh_all();
-  update_counts();
+  main.dirty = true;
+  if (main.model) main.model->refresh_all();
+  main.update_counts();
   on_selection();
 }
 
-void MainWindow::delete_selected(bool restore) {
-  if (!model) return;
+void LineActions::delete_selected(bool restore) {
+  if (!main.model) return;
   const MatchList ticked = selected_matches().first;
   QString message;
   if (restore) {
     std::set<int> ids;
     for (const Match* m : ticked) ids.insert(m->txn->idx);
-    for (int id : ids) model->deleted.remove(id);
+    for (int id : ids) main.model->deleted.remove(id);
     message = QStringLiteral("%1 line(s) restored.").arg(ids.size());
   } else {
     MatchList rows;
     for (Match* m : ticked) {
-      const QString progress = model->progress(*m);
+      const QString progress = main.model->progress(*m);
       if (progress != u"posted" && progress != u"intally") rows.push_back(m);
     }
     if (rows.empty()) return;
-    if (!prompts().ask_yes_no(this, QStringLiteral("Korvane"),
-                              QStringLiteral("Delete %1 line(s) from the list?\n\nThey are not posted to Tally. You can "
-                                             "restore them from More \u203a Show deleted lines.")
-                                  .arg(rows.size()),
-                              QMessageBox::Yes))
+    if (!prompts().ask_yes_no(
+            &main, QStringLiteral("Korvane"),
+            QStringLiteral("Delete %1 line(s) from the list?\n\nThey are not posted to Tally. You can "
+                           "restore them from More \u203a Show deleted lines.")
+                .arg(rows.size()),
+            QMessageBox::Yes))
       return;
-    for (const Match* m : rows) model->deleted.insert(m->txn->idx);
+    for (const Match* m : rows) main.model->deleted.insert(m->txn->idx);
     message = QStringLiteral("%1 line(s) deleted from the list (More \u203a Show deleted lines to restore).")
                   .arg(rows.size());
   }
   table_clear();
-  drafts().set_paused(false);
-  drafts()._save_draft();
-  _filter();
-  if (toast) toast->show_msg(message);
+  main.drafts().set_paused(false);
+  main.drafts()._save_draft();
+  main._filter();
+  if (main.toast) main.toast->show_msg(message);
 }
 
-void MainWindow::toggle_deleted_view() {
-  if (!proxy) return;
-  const bool on = !proxy->show_deleted;
+void LineActions::toggle_deleted_view() {
+  if (!main.proxy) return;
+  const bool on = !main.proxy->show_deleted;
   table_clear();
-  _filter({.show_deleted = on});
-  if (toast)
-    toast->show_msg(on ? QStringLiteral("Showing %1 deleted line(s) - right-click \u203a Restore selected.")
-                             .arg(model ? model->deleted.size() : 0)
-                       : QStringLiteral("Back to the normal list."));
+  main._filter({.show_deleted = on});
+  if (main.toast)
+    main.toast->show_msg(on ? QStringLiteral("Showing %1 deleted line(s) - right-click \u203a Restore selected.")
+                                  .arg(main.model ? main.model->deleted.size() : 0)
+                            : QStringLiteral("Back to the normal list."));
 }
 
-}  // namespace app::main
+}  // namespace app::line_actions

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "app/main/line_rules.h"
+#include "app/line_actions/line_rules.h"
 #include "app/widgets/vocabulary.h"
 #include "tests/support/qt_print.h"
 #include "zel/config.h"
 
-namespace lr = app::main::line_rules;
+namespace lr = app::line_actions::line_rules;
 using Kind = lr::Resolution::Kind;
 
 namespace {

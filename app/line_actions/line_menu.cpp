@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <functional>
 
+#include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
 #include "app/posting/posting.h"
 #include "app/rows/filter.h"
@@ -17,26 +18,26 @@
 #include "app/widgets/suggestions.h"
 #include "zel/reconcile.h"
 
-namespace app::main {
+namespace app::line_actions {
 
 using zel::models::Match;
 namespace rc = zel::reconcile;
 
-void MainWindow::row_menu(const QPoint& pos) {
+void LineActions::row_menu(const QPoint& pos) {
   const auto menu = _row_menu_at(pos);
-  if (menu && table) menu->exec(table->viewport()->mapToGlobal(pos));
+  if (menu && main.table) menu->exec(main.table->viewport()->mapToGlobal(pos));
 }
 
-std::unique_ptr<QMenu> MainWindow::_row_menu_at(const QPoint& pos) {
-  if (!table || !proxy || !model) return nullptr;
-  const QModelIndex at = table->indexAt(pos);
+std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
+  if (!main.table || !main.proxy || !main.model) return nullptr;
+  const QModelIndex at = main.table->indexAt(pos);
   if (!at.isValid()) return nullptr;
-  const int src_row = proxy->mapToSource(at).row();
-  const auto all = model->matches();
+  const int src_row = main.proxy->mapToSource(at).row();
+  const auto all = main.model->matches();
   if (src_row < 0 || static_cast<std::size_t>(src_row) >= all.size()) return nullptr;
   Match* clicked = &all[static_cast<std::size_t>(src_row)];
   const int clicked_id = clicked->txn->idx;
-  const bool ticked_mode = sel_ids.contains(clicked_id);
+  const bool ticked_mode = main.sel_ids.contains(clicked_id);
   const MatchList lines = ticked_mode ? selected_matches().first : MatchList{clicked};
 
   // Runs a tick-set action on the clicked line alone and gives the ticks back.
@@ -44,24 +45,24 @@ std::unique_ptr<QMenu> MainWindow::_row_menu_at(const QPoint& pos) {
                                                   bool keep_if_mapped = false) -> std::function<void()> {
     if (ticked_mode) return fn;
     return [this, fn, clicked_id, keep_if_mapped] {
-      const std::set<int> kept = sel_ids;
-      sel_ids = {clicked_id};
+      const std::set<int> kept = main.sel_ids;
+      main.sel_ids = {clicked_id};
       const auto give_back = [&] {
         const Match* row = nullptr;
         std::set<int> present;
-        if (model)
-          for (const Match& m : model->matches()) {
+        if (main.model)
+          for (const Match& m : main.model->matches()) {
             present.insert(m.txn->idx);
             if (m.txn->idx == clicked_id) row = &m;
           }
-        const bool keep = keep_if_mapped && row && model->progress(*row) == u"mapped" &&
-                          sel_ids == std::set<int>{clicked_id};
+        const bool keep = keep_if_mapped && row && main.model->progress(*row) == u"mapped" &&
+                          main.sel_ids == std::set<int>{clicked_id};
         if (!keep) {
-          sel_ids.clear();
+          main.sel_ids.clear();
           for (int id : kept)
-            if (present.contains(id)) sel_ids.insert(id);
+            if (present.contains(id)) main.sel_ids.insert(id);
         }
-        _reselect();
+        main._reselect();
         _selection_ui();
       };
       try {
@@ -74,7 +75,7 @@ std::unique_ptr<QMenu> MainWindow::_row_menu_at(const QPoint& pos) {
     };
   };
 
-  auto menu = std::make_unique<QMenu>(this);
+  auto menu = std::make_unique<QMenu>(&main);
   const auto add = [&menu](const QString& text, std::function<void()> action) {
     QAction* a = menu->addAction(text);
     QObject::connect(a, &QAction::triggered, menu.get(), [action] { action(); });
@@ -99,7 +100,7 @@ std::unique_ptr<QMenu> MainWindow::_row_menu_at(const QPoint& pos) {
   for (Match* m : lines) {
     if (_editable(*m)) {
       ++n_edit;
-      if (model->has_real_ledger(*m)) clearable.push_back(m);
+      if (main.model->has_real_ledger(*m)) clearable.push_back(m);
     }
     if (m->status == rc::PROBABLE) probable.push_back(m);
     if (m->status == rc::REVIEW) any_review = true;
@@ -107,20 +108,20 @@ std::unique_ptr<QMenu> MainWindow::_row_menu_at(const QPoint& pos) {
       any_new = true;
       if (m->post) all_held = false;
     }
-    const QString progress = model->progress(*m);
+    const QString progress = main.model->progress(*m);
     if (progress != u"posted" && progress != u"intally") ++n_deletable;
-    if (!m->entry && model->posted_keys.contains(model->line_key(*m))) releasable.push_back(m);
+    if (!m->entry && main.model->posted_keys.contains(main.model->line_key(*m))) releasable.push_back(m);
   }
 
   if (n_edit >= 1)
     add(QStringLiteral("Map ledger\u2026  (%1)").arg(n_edit), on([this] { map_ledger_dialog(); }, true));
-  if (_bills_on()) {
-    const QString block = _bill_block_reason(*clicked);
+  if (main._bills_on()) {
+    const QString block = main._bill_block_reason(*clicked);
     QString text = clicked->alloc && !clicked->alloc->items.empty()
                        ? QStringLiteral("Change bill (") + clicked->alloc->label() + QStringLiteral(")\u2026  (B)")
                        : QStringLiteral("Choose bill\u2026  (B)");
     if (!block.isEmpty()) text += QStringLiteral("  -  ") + block;
-    add(text, [this, clicked] { choose_bills(clicked); })->setEnabled(block.isEmpty());
+    add(text, [this, clicked] { main.choose_bills(clicked); })->setEnabled(block.isEmpty());
   }
   if (!probable.empty())
     add(QStringLiteral("Confirm match (%1)").arg(probable.size()), [this, probable] { _confirm(probable); });
@@ -134,7 +135,7 @@ std::unique_ptr<QMenu> MainWindow::_row_menu_at(const QPoint& pos) {
     add(QStringLiteral("Not a missing line (dismiss)"), [this, txn] { dismiss_gap(*txn); });
     menu->addSeparator();
   }
-  if (proxy->show_deleted)
+  if (main.proxy->show_deleted)
     add(QStringLiteral("Restore (%1)").arg(lines.size()), on([this] { delete_selected(true); }));
   else if (n_deletable >= 1)
     add(QStringLiteral("Delete from the list (%1)").arg(n_deletable), on([this] { delete_selected(); }));
@@ -144,16 +145,18 @@ std::unique_ptr<QMenu> MainWindow::_row_menu_at(const QPoint& pos) {
   if (!clearable.empty())
     add(QStringLiteral("Clear ledger mapping (%1)").arg(clearable.size()),
         on([this, clearable] { clear_mapping(clearable); }));
-  const std::size_t n_post = posting()._postable(lines).size();
-  if (n_post >= 1) add(QStringLiteral("Post to Tally (%1)").arg(n_post), on([this] { posting().post_selected(); }));
+  const std::size_t n_post = main.posting()._postable(lines).size();
+  if (n_post >= 1)
+    add(QStringLiteral("Post to Tally (%1)").arg(n_post), on([this] { main.posting().post_selected(); }));
   menu->addSeparator();
 
-  const bool todo = !settings.is_object() || !settings.contains("start_view") ||
-                    !settings["start_view"].is_string() || settings["start_view"].get<std::string>() == "todo";
+  const bool todo = !main.settings.is_object() || !main.settings.contains("start_view") ||
+                    !main.settings["start_view"].is_string() ||
+                    main.settings["start_view"].get<std::string>() == "todo";
   add(QStringLiteral("Clear filters") +
           (todo ? QStringLiteral(" (posted lines stay hidden)") : QStringLiteral(" / show all")),
-      [this] { clear_filters(); });
-  add(QStringLiteral("Show every line, including posted"), [this] { set_progress_filter(QStringLiteral("any")); });
+      [this] { main.clear_filters(); });
+  add(QStringLiteral("Show every line, including posted"), [this] { main.set_progress_filter(QStringLiteral("any")); });
   menu->addSeparator();
   const std::vector<std::pair<QString, QString>> progress_entries = {
       {QStringLiteral("Missing lines"), QStringLiteral("missing")},
@@ -164,8 +167,9 @@ std::unique_ptr<QMenu> MainWindow::_row_menu_at(const QPoint& pos) {
       {QStringLiteral("Already in Tally"), QStringLiteral("intally")},
   };
   for (const auto& [text, key] : progress_entries) {
-    const bool on_now = proxy->prog == key;
-    QAction* a = add(text, [this, key = key, on_now] { set_progress_filter(on_now ? QStringLiteral("any") : key); });
+    const bool on_now = main.proxy->prog == key;
+    QAction* a =
+        add(text, [this, key = key, on_now] { main.set_progress_filter(on_now ? QStringLiteral("any") : key); });
     a->setCheckable(true);
     a->setChecked(on_now);
   }
@@ -175,8 +179,8 @@ std::unique_ptr<QMenu> MainWindow::_row_menu_at(const QPoint& pos) {
       {QStringLiteral("Credit only (deposits)"), QStringLiteral("in")},
   };
   for (const auto& [text, key] : direction_entries) {
-    const bool on_now = proxy->dir == key;
-    QAction* a = add(text, [this, key = key, on_now] { set_dir_filter(on_now ? QStringLiteral("all") : key); });
+    const bool on_now = main.proxy->dir == key;
+    QAction* a = add(text, [this, key = key, on_now] { main.set_dir_filter(on_now ? QStringLiteral("all") : key); });
     a->setCheckable(true);
     a->setChecked(on_now);
   }
@@ -187,9 +191,9 @@ std::unique_ptr<QMenu> MainWindow::_row_menu_at(const QPoint& pos) {
       [narrations] { QGuiApplication::clipboard()->setText(narrations.join(u'\n')); });
   const QString first = narrations.isEmpty() ? QString() : narrations.front();
   add(QStringLiteral("Search for this payee"), [this, first] {
-    if (search) search->setText(widgets::guess_keyword({first}));
+    if (main.search) main.search->setText(widgets::guess_keyword({first}));
   });
   return menu;
 }
 
-}  // namespace app::main
+}  // namespace app::line_actions

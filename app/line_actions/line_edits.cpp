@@ -5,9 +5,10 @@
 #include <set>
 
 #include "app/diag/diag.h"
-#include "app/main/job_gate.h"
 #include "app/drafts/drafts.h"
-#include "app/main/line_rules.h"
+#include "app/line_actions/line_actions.h"
+#include "app/line_actions/line_rules.h"
+#include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/opening/opening.h"
 #include "app/review/add_line_dialog.h"
@@ -19,7 +20,11 @@
 #include "zel/gaps.h"
 #include "zel/pipeline/session.h"
 
-namespace app::main {
+namespace app::line_actions {
+
+using main::Job;
+using main::MainWindow;
+using main::Progress;
 
 using zel::models::Statement;
 using zel::models::StatementTxn;
@@ -88,12 +93,12 @@ void open_correction(MainWindow& w, const std::shared_ptr<StatementTxn>& txn) {
 
 }  // namespace
 
-std::optional<zel::Decimal> MainWindow::_prev_balance(const Statement& st, const StatementTxn* txn) {
+std::optional<zel::Decimal> LineActions::_prev_balance(const Statement& st, const StatementTxn* txn) {
   return review::running_balance_before(st, txn);
 }
 
-void MainWindow::correct_line(TxnPtr txn) {
-  if (!txn || !session) return;
+void LineActions::correct_line(TxnPtr txn) {
+  if (!txn || !main.session) return;
   if (txn->origin == u"gap") {
     add_missing(txn);
     return;
@@ -105,8 +110,8 @@ void MainWindow::correct_line(TxnPtr txn) {
   // The dialog shows the printed page and picks words from it; rendering a
   // scanned page and reading it by OCR take seconds, so that runs first as a
   // job under the busy overlay, and the dialog opens on what it kept.
-  const QString file = session->pdf;
-  const auto given = pdf_password(password);
+  const QString file = main.session->pdf;
+  const auto given = pdf_password(main.password);
   if (!file.isEmpty() && txn->page != 0 && txn->bbox &&
       (!review::cached_page(file, txn->page) || !review::has_page_words(file, txn->page))) {
     struct PageRead {
@@ -121,27 +126,27 @@ void MainWindow::correct_line(TxnPtr txn) {
       read.words = review::read_page_words(file, page, given, [&] { return read.picture; });
       return read;
     };
-    const auto shown = session;
+    const auto shown = main.session;
     job.done = [this, txn, file, shown](const std::any& result) {
       const auto& read = std::any_cast<const PageRead&>(result);
       review::keep_page(file, txn->page, read.picture);
       if (read.words) review::keep_page_words(file, txn->page, *read.words);
-      if (session == shown) open_correction(*this, txn);
+      if (main.session == shown) open_correction(main, txn);
     };
     // The dialog says itself when the page cannot be shown.
     job.failed = [this, txn, shown](const QString&) {
-      if (session == shown) open_correction(*this, txn);
+      if (main.session == shown) open_correction(main, txn);
     };
-    job_gate().run_gated(std::move(job));
+    main.job_gate().run_gated(std::move(job));
     return;
   }
-  open_correction(*this, txn);
+  open_correction(main, txn);
 }
 
-void MainWindow::add_missing(TxnPtr gap, TxnPtr before, TxnPtr edit) {
-  if (!session) return;
-  Statement& st = session->statement;
-  auto& lines = drafts().lines();
+void LineActions::add_missing(TxnPtr gap, TxnPtr before, TxnPtr edit) {
+  if (!main.session) return;
+  Statement& st = main.session->statement;
+  auto& lines = main.drafts().lines();
   auto& added = lines.added;
   if (!added.is_array()) added = nlohmann::ordered_json::array();
   TxnPtr line = gap ? gap : edit;
@@ -173,7 +178,7 @@ void MainWindow::add_missing(TxnPtr gap, TxnPtr before, TxnPtr edit) {
       break;
     }
   const auto prev = _prev_balance(st, in_statement ? in_statement : before.get());
-  const auto got = review::ask_added_line(line, prev, session->pdf, pdf_password(password), this, title);
+  const auto got = review::ask_added_line(line, prev, main.session->pdf, pdf_password(main.password), &main, title);
   if (!got) return;
   const auto& v = got->values;
   nlohmann::ordered_json record = nlohmann::ordered_json::object();
@@ -209,35 +214,35 @@ void MainWindow::add_missing(TxnPtr gap, TxnPtr before, TxnPtr edit) {
                      {{"kind", gap ? "gap" : edit ? "edit" : "manual"}});
 }
 
-void MainWindow::dismiss_gap(const StatementTxn& gap) {
-  if (!session) return;
-  auto& dismissed = drafts().lines().dismissed;
+void LineActions::dismiss_gap(const StatementTxn& gap) {
+  if (!main.session) return;
+  auto& dismissed = main.drafts().lines().dismissed;
   dismissed.insert(gap.idx);
-  zel::gaps::insert_gaps(session->statement, dismissed);
+  zel::gaps::insert_gaps(main.session->statement, dismissed);
   _after_lines_changed(QStringLiteral("Marked as not a missing line. The balance difference stays in Review."));
 }
 
-void MainWindow::remove_added(const StatementTxn& txn) {
-  if (!session) return;
+void LineActions::remove_added(const StatementTxn& txn) {
+  if (!main.session) return;
   const int idx = txn.idx;
-  auto& lines = drafts().lines();
+  auto& lines = main.drafts().lines();
   auto& added = lines.added;
   nlohmann::ordered_json kept = nlohmann::ordered_json::array();
   if (added.is_array())
     for (const auto& record : added)
       if (record_id(record) != idx) kept.push_back(record);
   added = std::move(kept);
-  zel::gaps::apply_added(session->statement, added, dismissed_json(lines.dismissed));
+  zel::gaps::apply_added(main.session->statement, added, dismissed_json(lines.dismissed));
   _after_lines_changed(QStringLiteral("Added line removed."));
 }
 
-void MainWindow::_after_lines_changed(const QString& msg) {
-  if (session) follow_rebuilt_lines(*session);
-  drafts().set_paused(false);
-  drafts()._save_draft();
-  if (session) statement = std::make_shared<Statement>(session->statement);
-  if (toast) toast->show_msg(msg + QStringLiteral(" Matching again with Tally\u2026"));
-  opening().reanalyse();
+void LineActions::_after_lines_changed(const QString& msg) {
+  if (main.session) follow_rebuilt_lines(*main.session);
+  main.drafts().set_paused(false);
+  main.drafts()._save_draft();
+  if (main.session) main.statement = std::make_shared<Statement>(main.session->statement);
+  if (main.toast) main.toast->show_msg(msg + QStringLiteral(" Matching again with Tally\u2026"));
+  main.opening().reanalyse();
 }
 
-}  // namespace app::main
+}  // namespace app::line_actions

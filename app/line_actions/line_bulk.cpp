@@ -7,7 +7,8 @@
 #include <QLineEdit>
 #include <exception>
 
-#include "app/main/line_rules.h"
+#include "app/line_actions/line_actions.h"
+#include "app/line_actions/line_rules.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/rows/rows.h"
@@ -16,7 +17,9 @@
 #include "zel/errors.h"
 #include "zel/reconcile.h"
 
-namespace app::main {
+namespace app::line_actions {
+
+using main::prompts;
 
 using zel::models::Match;
 namespace rc = zel::reconcile;
@@ -32,26 +35,26 @@ QString common_direction(const std::vector<Match*>& rows) {
 
 }  // namespace
 
-void MainWindow::apply_bulk() {
+void LineActions::apply_bulk() {
   const MatchList ticked = selected_matches().first;
   MatchList assigned;
   for (Match* m : ticked)
     if (_editable(*m)) assigned.push_back(m);
   if (assigned.empty()) return;
-  const QString typed = bulk_ledger ? bulk_ledger->currentText().trimmed() : QString();
+  const QString typed = main.bulk_ledger ? main.bulk_ledger->currentText().trimmed() : QString();
   if (typed.isEmpty()) {
-    if (toast) toast->show_msg(QStringLiteral("Choose a ledger first."));
+    if (main.toast) main.toast->show_msg(QStringLiteral("Choose a ledger first."));
     return;
   }
-  if (!_confirm_hidden(QStringLiteral("Assign this ledger to"))) return;
+  if (!main._confirm_hidden(QStringLiteral("Assign this ledger to"))) return;
   const QString direction = common_direction(assigned);
   const auto resolved = resolve_ledger(typed, direction.isEmpty() ? QStringLiteral("out") : direction);
   if (!resolved) return;
   const auto& [led, group] = *resolved;
 
-  QString kind = bulk_vt ? bulk_vt->currentData().toString() : QString();
+  QString kind = main.bulk_vt ? main.bulk_vt->currentData().toString() : QString();
   if (kind.isEmpty()) kind = QStringLiteral("regular");
-  const QString vt_choice = line_rules::kind_voucher(kind, cfg);
+  const QString vt_choice = line_rules::kind_voucher(kind, main.cfg);
   const QSet<QString> cash_like = _cash_like();
 
   for (Match* m : assigned) _assign(*m, led, group, vt_choice, cash_like);
@@ -61,8 +64,8 @@ void MainWindow::apply_bulk() {
   if (first_pass < ticked.size())
     notice += QStringLiteral(" \u00b7 %1 skipped (already matched)").arg(ticked.size() - first_pass);
 
-  QString kw = keyword ? keyword->text().trimmed() : QString();
-  const bool remembering = remember && remember->isChecked();
+  QString kw = main.keyword ? main.keyword->text().trimmed() : QString();
+  const bool remembering = main.remember && main.remember->isChecked();
   QString warning;
   if (remembering && !kw.isEmpty() && zel::config::is_generic(kw)) {
     warning = QStringLiteral("Not remembered: '") + kw +
@@ -71,24 +74,24 @@ void MainWindow::apply_bulk() {
   }
   // A rules file that cannot be read may still hold the user's rules: saving
   // over it would put them out of use, so nothing is saved until it is fixed.
-  if (remembering && !kw.isEmpty() && !zel::config::learned_readable(cfg)) {
-    warning = QStringLiteral("Rule not saved: the saved rules file could not be read - repair or remove it first (")
-              + QDir::toNativeSeparators(zel::config::learned_path(cfg)) + u')';
+  if (remembering && !kw.isEmpty() && !zel::config::learned_readable(main.cfg)) {
+    warning = QStringLiteral("Rule not saved: the saved rules file could not be read - repair or remove it first (") +
+              QDir::toNativeSeparators(zel::config::learned_path(main.cfg)) + u')';
     kw.clear();
   }
   QString rules_aside;
-  if (remembering && !kw.isEmpty() && !(model && model->suspense.contains(led))) {
+  if (remembering && !kw.isEmpty() && !(main.model && main.model->suspense.contains(led))) {
     try {
       const QString rule_direction = common_direction(assigned);
-      rules_aside = zel::config::add_learned(cfg, kw, led, vt_choice, group, rule_direction).set_aside;
+      rules_aside = zel::config::add_learned(main.cfg, kw, led, vt_choice, group, rule_direction).set_aside;
       int also = 0;
-      if (model) {
+      if (main.model) {
         const std::set<Match*> taken(assigned.begin(), assigned.end());
-        for (Match& m : model->matches()) {
-          if (taken.contains(&m) || m.status != rc::NEW_VOUCHER || model->has_real_ledger(m)) continue;
+        for (Match& m : main.model->matches()) {
+          if (taken.contains(&m) || m.status != rc::NEW_VOUCHER || main.model->has_real_ledger(m)) continue;
           // Only lines the user may still change and has not deleted: a
           // posted line's ledger is history, a deleted one is out of the work.
-          if (!_editable(m) || model->deleted.contains(m.txn->idx)) continue;
+          if (!_editable(m) || main.model->deleted.contains(m.txn->idx)) continue;
           // A rule kept for one direction finds only lines going that way when
           // statements are matched; this pass stands in for that matching.
           if (!rule_direction.isEmpty() && m.txn->direction() != rule_direction) continue;
@@ -107,26 +110,26 @@ void MainWindow::apply_bulk() {
     }
   }
 
-  dirty = true;
-  if (model) model->refresh_all();
+  main.dirty = true;
+  if (main.model) main.model->refresh_all();
   // The rule maps the lines it found; the ticks stay on the lines the user ticked.
-  sel_ids.clear();
-  for (std::size_t i = 0; i < first_pass; ++i) sel_ids.insert(assigned[i]->txn->idx);
-  _fresh_mapped = sel_ids;
-  _reselect();
+  main.sel_ids.clear();
+  for (std::size_t i = 0; i < first_pass; ++i) main.sel_ids.insert(assigned[i]->txn->idx);
+  main._fresh_mapped = main.sel_ids;
+  main._reselect();
   _selection_ui();
-  update_counts();
+  main.update_counts();
   notice += QStringLiteral(" \u00b7 Post selected (P) sends them now");
   // One toast shows at a time: a warning given separately would be replaced
   // by the notice at once, so it travels at the notice's end.
   if (!warning.isEmpty()) notice += QStringLiteral(" \u00b7 ") + warning;
-  if (toast) toast->show_msg(notice, warning.isEmpty() ? 6000 : 9000);
+  if (main.toast) main.toast->show_msg(notice, warning.isEmpty() ? 6000 : 9000);
   if (!rules_aside.isEmpty())
-    prompts().warning(this, QStringLiteral("Korvane"),
+    prompts().warning(&main, QStringLiteral("Korvane"),
                       QStringLiteral("The saved rules file held entries that are not rules (edited by hand, or "
                                      "damaged). Its rules were kept with the new one; the file as it was was kept "
                                      "as:\n") +
                           QDir::toNativeSeparators(rules_aside));
 }
 
-}  // namespace app::main
+}  // namespace app::line_actions

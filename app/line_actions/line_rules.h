@@ -11,7 +11,7 @@
 // name resolves, which voucher type a row gets, what a keyword rule finds and
 // which id an added line takes. Plain functions, so each can be tried with a
 // table of cases.
-namespace app::main::line_rules {
+namespace app::line_actions::line_rules {
 
 // What a ledger name the user chose or typed stands for, before anyone is asked.
 struct Resolution {
@@ -58,4 +58,4 @@ bool keyword_hits(const QString& keyword, const QString& narration);
 // (the draft's records) and above `last`, the highest id ever given.
 int next_added_id(const nlohmann::ordered_json& added, int last);
 
-}  // namespace app::main::line_rules
+}  // namespace app::line_actions::line_rules

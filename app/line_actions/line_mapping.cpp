@@ -8,7 +8,8 @@
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/new_ledger_dialog.h"
 #include "app/drafts/drafts.h"
-#include "app/main/line_rules.h"
+#include "app/line_actions/line_actions.h"
+#include "app/line_actions/line_rules.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/rows/columns.h"
@@ -19,7 +20,9 @@
 #include "app/widgets/vocabulary.h"
 #include "zel/reconcile.h"
 
-namespace app::main {
+namespace app::line_actions {
+
+using main::prompts;
 
 using zel::models::Match;
 namespace rc = zel::reconcile;
@@ -31,12 +34,12 @@ const QString TITLE = QStringLiteral("Korvane");
 
 }  // namespace
 
-std::optional<std::pair<QString, QString>> MainWindow::resolve_ledger(const QString& name, const QString& direction) {
-  const Resolution r =
-      line_rules::resolve(name, tally_session().tally_ledgers(), tally_session().created(), cfg, widgets::NEW_LEDGER);
+std::optional<std::pair<QString, QString>> LineActions::resolve_ledger(const QString& name, const QString& direction) {
+  const Resolution r = line_rules::resolve(name, main.tally_session().tally_ledgers(), main.tally_session().created(),
+                                           main.cfg, widgets::NEW_LEDGER);
   if (r.kind == Resolution::Kind::known || r.kind == Resolution::Kind::rule) return std::pair{r.ledger, r.group};
   if (r.kind == Resolution::Kind::other_case &&
-      prompts().ask_yes_no(this, TITLE,
+      prompts().ask_yes_no(&main, TITLE,
                            QStringLiteral("Tally already has the ledger \u201c") + r.ledger +
                                QStringLiteral("\u201d.\n\nUse it instead of making a new ledger \u201c") +
                                name.trimmed() + QStringLiteral("\u201d?"),
@@ -44,86 +47,88 @@ std::optional<std::pair<QString, QString>> MainWindow::resolve_ledger(const QStr
     return std::pair{r.ledger, r.group};
   const QString trimmed = name.trimmed();
   QStringList groups;
-  for (const auto& [group, parent] : tally_session().tally_groups()) groups << group;
+  for (const auto& [group, parent] : main.tally_session().tally_groups()) groups << group;
   dialogs::NewLedgerDialog dialog(trimmed == widgets::NEW_LEDGER ? QString() : trimmed,
-                                  widgets::suggest_group(direction, trimmed), groups, this);
+                                  widgets::suggest_group(direction, trimmed), groups, &main);
   if (prompts().exec(&dialog) != QDialog::Accepted) return std::nullopt;
   const auto [ledger, group] = dialog.values();
-  tally_session().note_created(ledger, group);
-  tally_session()._refresh_ledger_lists();
+  main.tally_session().note_created(ledger, group);
+  main.tally_session()._refresh_ledger_lists();
   return std::pair{ledger, group};
 }
 
-void MainWindow::_assign(Match& m, const QString& ledger, const QString& group, const QString& vt_choice,
-                         const QSet<QString>& cash_like) {
+void LineActions::_assign(Match& m, const QString& ledger, const QString& group, const QString& vt_choice,
+                          const QSet<QString>& cash_like) {
   m.user = true;
   m.ledger = ledger;
   if (m.alloc && m.alloc->party != ledger) m.alloc.reset();
   if (!group.isEmpty()) m.group = group;
-  m.vch_type = vt_choice != u"Auto" ? vt_choice : line_rules::auto_voucher(ledger, m.txn->direction(), cash_like, cfg);
-  if (m.status == rc::NEW_VOUCHER && !(model && model->suspense.contains(ledger))) m.post = true;
+  m.vch_type =
+      vt_choice != u"Auto" ? vt_choice : line_rules::auto_voucher(ledger, m.txn->direction(), cash_like, main.cfg);
+  if (m.status == rc::NEW_VOUCHER && !(main.model && main.model->suspense.contains(ledger))) m.post = true;
   m.reason = QStringLiteral("assigned by you");
 }
 
-QSet<QString> MainWindow::_cash_like() const {
+QSet<QString> LineActions::_cash_like() const {
   QSet<QString> out{QStringLiteral("Cash")};
-  for (const QString& name : tally_session().cash_ledgers()) out.insert(name);
-  for (const QString& name : tally_session().bank_ledgers()) out.insert(name);
+  for (const QString& name : main.tally_session().cash_ledgers()) out.insert(name);
+  for (const QString& name : main.tally_session().bank_ledgers()) out.insert(name);
   return out;
 }
 
-bool MainWindow::_editable(const Match& m) {
+bool LineActions::_editable(const Match& m) {
   if (!rows::is_editable_status(m.status) || m.txn->origin == u"gap") return false;
-  return !(model && !model->posted_keys.empty() && model->posted_keys.contains(model->line_key(m)));
+  return !(main.model && !main.model->posted_keys.empty() && main.model->posted_keys.contains(main.model->line_key(m)));
 }
 
-void MainWindow::new_ledger_for_row(int src_row, const QString& typed) {
-  if (!model) return;
-  const auto rows = model->matches();
+void LineActions::new_ledger_for_row(int src_row, const QString& typed) {
+  if (!main.model) return;
+  const auto rows = main.model->matches();
   if (src_row < 0 || static_cast<std::size_t>(src_row) >= rows.size()) return;
   Match& m = rows[static_cast<std::size_t>(src_row)];
   const auto resolved = resolve_ledger(typed.isEmpty() ? widgets::NEW_LEDGER : typed, m.txn->direction());
   if (!resolved) return;
-  model->setData(model->index(src_row, rows::C_LEDGER), resolved->first, Qt::EditRole);
+  main.model->setData(main.model->index(src_row, rows::C_LEDGER), resolved->first, Qt::EditRole);
   if (!resolved->second.isEmpty()) m.group = resolved->second;
-  dirty = true;
-  update_counts();
+  main.dirty = true;
+  main.update_counts();
 }
 
-void MainWindow::clear_mapping(std::optional<MatchList> given) {
+void LineActions::clear_mapping(std::optional<MatchList> given) {
   const MatchList ms = given ? *given : selected_matches().first;
   MatchList rows;
   for (Match* m : ms)
-    if (_editable(*m) && !m->ledger.isEmpty() && !(model && model->suspense.contains(m->ledger))) rows.push_back(m);
+    if (_editable(*m) && !m->ledger.isEmpty() && !(main.model && main.model->suspense.contains(m->ledger)))
+      rows.push_back(m);
   if (rows.empty()) return;
-  if (!_confirm_hidden(QStringLiteral("Clear the ledger of"))) return;
+  if (!main._confirm_hidden(QStringLiteral("Clear the ledger of"))) return;
   _clear_ledgers(rows, QStringLiteral("ledger cleared by you"),
                  QStringLiteral("Ledger cleared on %1 line(s) - they are Unmapped again.").arg(rows.size()));
 }
 
-void MainWindow::_clear_ledgers(const MatchList& rows, const QString& reason, const QString& notice) {
+void LineActions::_clear_ledgers(const MatchList& rows, const QString& reason, const QString& notice) {
   for (Match* m : rows) {
     m->ledger.clear();
     m->group.clear();
     m->user = true;
     m->reason = reason;
   }
-  dirty = true;
-  drafts()._save_draft();
-  if (model) model->refresh_all();
-  update_counts();
-  _reselect();
-  if (toast) toast->show_msg(notice);
+  main.dirty = true;
+  main.drafts()._save_draft();
+  if (main.model) main.model->refresh_all();
+  main.update_counts();
+  main._reselect();
+  if (main.toast) main.toast->show_msg(notice);
 }
 
-MainWindow::MatchList MainWindow::_autofilled(std::optional<MatchList> ms) {
+LineActions::MatchList LineActions::_autofilled(std::optional<MatchList> ms) {
   MatchList looked;
   if (ms) {
     looked = *ms;
-  } else if (!sel_ids.empty()) {
+  } else if (!main.sel_ids.empty()) {
     looked = selected_matches().first;
-  } else if (session && model) {
-    for (Match& m : model->matches()) looked.push_back(&m);
+  } else if (main.session && main.model) {
+    for (Match& m : main.model->matches()) looked.push_back(&m);
   }
   MatchList out;
   for (Match* m : looked)
@@ -131,16 +136,17 @@ MainWindow::MatchList MainWindow::_autofilled(std::optional<MatchList> ms) {
   return out;
 }
 
-int MainWindow::reset_autofill(std::optional<MatchList> ms, bool confirm) {
+int LineActions::reset_autofill(std::optional<MatchList> ms, bool confirm) {
   const MatchList rows = _autofilled(std::move(ms));
   if (rows.empty()) {
-    if (toast) toast->show_msg(QStringLiteral("No auto-filled ledgers to reset - ledgers you chose yourself are kept."));
+    if (main.toast)
+      main.toast->show_msg(QStringLiteral("No auto-filled ledgers to reset - ledgers you chose yourself are kept."));
     return 0;
   }
-  const QString scope = sel_ids.empty() ? QStringLiteral("all") : QStringLiteral("ticked");
+  const QString scope = main.sel_ids.empty() ? QStringLiteral("all") : QStringLiteral("ticked");
   // Blanking many ledgers at once is hard to undo: Return must not do it.
   if (confirm &&
-      !prompts().ask_yes_no(this, TITLE,
+      !prompts().ask_yes_no(&main, TITLE,
                             QStringLiteral("Clear the auto-filled Tally ledger on %1 line(s) (%2 lines)?\n\n"
                                            "They become Unmapped - then choose ledgers with Map ledger. Ledgers you "
                                            "chose yourself are kept.")
@@ -153,38 +159,40 @@ int MainWindow::reset_autofill(std::optional<MatchList> ms, bool confirm) {
   return static_cast<int>(rows.size());
 }
 
-void MainWindow::map_ledger_dialog() {
+void LineActions::map_ledger_dialog() {
   std::vector<const Match*> lines;
   for (Match* m : selected_matches().first)
     if (_editable(*m)) lines.push_back(m);
   if (lines.empty()) {
-    if (toast) toast->show_msg(QStringLiteral("Select the lines to map first (click the boxes, or Ctrl+A for all shown)."));
+    if (main.toast)
+      main.toast->show_msg(QStringLiteral("Select the lines to map first (click the boxes, or Ctrl+A for all shown)."));
     return;
   }
   std::set<QString> leds;
   for (const Match* m : lines)
-    if (!m->ledger.isEmpty() && !(model && model->suspense.contains(m->ledger))) leds.insert(m->ledger);
+    if (!m->ledger.isEmpty() && !(main.model && main.model->suspense.contains(m->ledger))) leds.insert(m->ledger);
   const QString start = leds.size() == 1 ? *leds.begin() : QString();
   std::map<QString, QString> groups;
-  for (const auto& [name, group] : tally_session().tally_ledgers()) groups[name] = group;
-  for (const auto& [name, group] : tally_session().created()) groups[name] = group;
-  QString kind = bulk_vt ? bulk_vt->currentData().toString() : QString();
+  for (const auto& [name, group] : main.tally_session().tally_ledgers()) groups[name] = group;
+  for (const auto& [name, group] : main.tally_session().created()) groups[name] = group;
+  QString kind = main.bulk_vt ? main.bulk_vt->currentData().toString() : QString();
   if (kind.isEmpty()) kind = QStringLiteral("regular");
   dialogs::MapLedgerDialog dialog(
-      lines, [this](const QString& k) { return tally_session().kind_ledgers(k); }, kind, start,
-      keyword ? keyword->text().trimmed() : QString(), groups, !tally_session().tally_ledgers().empty(), this);
-  tally_session()._reload_ledgers_into(&dialog);
+      lines, [this](const QString& k) { return main.tally_session().kind_ledgers(k); }, kind, start,
+      main.keyword ? main.keyword->text().trimmed() : QString(), groups, !main.tally_session().tally_ledgers().empty(),
+      &main);
+  main.tally_session()._reload_ledgers_into(&dialog);
   if (prompts().exec(&dialog) != QDialog::Accepted) return;
   const auto chosen = dialog.values();
-  if (bulk_vt) {
-    const int at = bulk_vt->findData(chosen.kind);
-    bulk_vt->setCurrentIndex(at >= 0 ? at : 0);
+  if (main.bulk_vt) {
+    const int at = main.bulk_vt->findData(chosen.kind);
+    main.bulk_vt->setCurrentIndex(at >= 0 ? at : 0);
   }
-  tally_session()._refresh_ledger_lists();
-  if (bulk_ledger) bulk_ledger->setEditText(chosen.ledger.trimmed());
-  if (remember) remember->setChecked(chosen.remember);
-  if (keyword) keyword->setText(chosen.keyword.trimmed());
+  main.tally_session()._refresh_ledger_lists();
+  if (main.bulk_ledger) main.bulk_ledger->setEditText(chosen.ledger.trimmed());
+  if (main.remember) main.remember->setChecked(chosen.remember);
+  if (main.keyword) main.keyword->setText(chosen.keyword.trimmed());
   apply_bulk();
 }
 
-}  // namespace app::main
+}  // namespace app::line_actions

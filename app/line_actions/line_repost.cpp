@@ -5,38 +5,41 @@
 #include <stdexcept>
 
 #include "app/drafts/drafts.h"
+#include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/posted_register/posted_register.h"
 #include "app/rows/rows.h"
 #include "zel/pipeline/session.h"
 
-namespace app::main {
+namespace app::line_actions {
+
+using main::prompts;
 
 using zel::models::Match;
 
-void MainWindow::allow_repost(const MatchList& ms) {
-  if (!prompts().ask_yes_no(this, QStringLiteral("Korvane"),
+void LineActions::allow_repost(const MatchList& ms) {
+  if (!prompts().ask_yes_no(&main, QStringLiteral("Korvane"),
                             QStringLiteral("Allow %1 line(s) to be posted again?\n\nOnly do this after checking "
                                            "Tally's Day Book: if the vouchers ARE there, posting again creates "
                                            "duplicates.")
                                 .arg(ms.size()),
                             QMessageBox::No))
     return;
-  if (!session) return;
-  const auto keys_of = zel::models::line_keys(session->statement);
+  if (!main.session) return;
+  const auto keys_of = zel::models::line_keys(main.session->statement);
   QStringList keys;
   for (const Match* m : ms) keys << keys_of.value(m->txn.get(), m->txn->key());
   // The marks belong to the company the statement was matched against; the
   // company box may show another one by now.
-  QString owner = session->meta.company.value_or(QString());
-  if (owner.isEmpty() && session->cfg.contains("tally") && session->cfg["tally"].is_object() &&
-      session->cfg["tally"].contains("company"))
-    owner = zel::config::text_of(session->cfg["tally"]["company"]);
+  QString owner = main.session->meta.company.value_or(QString());
+  if (owner.isEmpty() && main.session->cfg.contains("tally") && main.session->cfg["tally"].is_object() &&
+      main.session->cfg["tally"].contains("company"))
+    owner = zel::config::text_of(main.session->cfg["tally"]["company"]);
   try {
-    const QString aside = posted_register::remove(owner, session->bank_ledger(), keys);
+    const QString aside = posted_register::remove(owner, main.session->bank_ledger(), keys);
     if (!aside.isEmpty())
-      prompts().warning(this, QStringLiteral("Korvane"),
+      prompts().warning(&main, QStringLiteral("Korvane"),
                         QStringLiteral("The list of lines already posted to Tally for this bank ledger was damaged. "
                                        "The posted lines that could still be read from it were kept.\n\nThe damaged "
                                        "file was kept as:\n") +
@@ -44,18 +47,18 @@ void MainWindow::allow_repost(const MatchList& ms) {
   } catch (const std::exception& e) {
     // The register still holds the marks: forgetting them here would only
     // hide that the next reading marks the lines posted again.
-    error(QStringLiteral("The lines could not be released: ") + QString::fromStdString(e.what()));
+    main.error(QStringLiteral("The lines could not be released: ") + QString::fromStdString(e.what()));
     return;
   }
-  if (model) {
+  if (main.model) {
     for (const Match* m : ms) {
-      model->posted_keys.remove(keys_of.value(m->txn.get(), m->txn->key()));
-      model->posted_keys.remove(m->txn->key());
+      main.model->posted_keys.remove(keys_of.value(m->txn.get(), m->txn->key()));
+      main.model->posted_keys.remove(m->txn->key());
     }
-    model->refresh_all();
+    main.model->refresh_all();
   }
-  update_counts();
-  drafts()._save_draft();
+  main.update_counts();
+  main.drafts()._save_draft();
 }
 
-}  // namespace app::main
+}  // namespace app::line_actions

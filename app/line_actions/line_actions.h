@@ -1,0 +1,80 @@
+#pragma once
+#include <QPoint>
+#include <QSet>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "zel/decimal.h"
+#include "zel/models.h"
+
+class QMenu;
+
+namespace app::main {
+class MainWindow;
+}
+
+// The line actions: what the user does to the ticked lines or to one line of
+// the register. Ticking and the bulk bar that follows it, mapping ledgers
+// (typed, chosen, in bulk or by a keyword rule), approving, confirming and
+// skipping, undoing autofill and mappings, allowing a repost, the row menu,
+// and correcting, adding, dismissing, removing and deleting lines.
+// The open statement, the register and its tick set `sel_ids`, the bulk bar's
+// widgets and the Tally lists are still the window's: read and written
+// through `main`.
+namespace app::line_actions {
+
+class LineActions {
+ public:
+  using MatchList = std::vector<zel::models::Match*>;
+  using TxnPtr = std::shared_ptr<zel::models::StatementTxn>;
+
+  explicit LineActions(main::MainWindow& window) : main(window) {}
+
+  // The ticked rows in statement order, shown or not, and their positions.
+  std::pair<MatchList, std::vector<int>> selected_matches();
+  void table_clear();
+  void on_selection();
+  void _selection_ui();
+  void _show_under(const QString& name);
+  // (ledger, group to create it under), or none when the user cancelled.
+  std::optional<std::pair<QString, QString>> resolve_ledger(const QString& name, const QString& direction);
+  void _assign(zel::models::Match& m, const QString& ledger, const QString& group, const QString& vt_choice,
+               const QSet<QString>& cash_like);
+  bool _editable(const zel::models::Match& m);
+  void apply_bulk();
+  void approve_selected();
+  void _confirm(const MatchList& ms);
+  void toggle_skip();
+  void map_ledger_dialog();
+  MatchList _autofilled(std::optional<MatchList> ms = std::nullopt);
+  int reset_autofill(std::optional<MatchList> ms = std::nullopt, bool confirm = true);
+  void new_ledger_for_row(int src_row, const QString& typed);
+  void allow_repost(const MatchList& ms);
+  void clear_mapping(std::optional<MatchList> ms = std::nullopt);
+  // Ledgers that make a line a contra: "Cash" and the company's cash and bank ledgers.
+  QSet<QString> _cash_like() const;
+  void row_menu(const QPoint& pos);
+  // The row menu for the click at `pos` (viewport coordinates), built but not
+  // shown; none where there is no row.
+  std::unique_ptr<QMenu> _row_menu_at(const QPoint& pos);
+  void correct_line(TxnPtr txn);
+  void add_missing(TxnPtr gap = {}, TxnPtr before = {}, TxnPtr edit = {});
+  void dismiss_gap(const zel::models::StatementTxn& gap);
+  void remove_added(const zel::models::StatementTxn& txn);
+  void delete_selected(bool restore = false);
+  void toggle_deleted_view();
+
+ private:
+  // Blanks the rows' ledgers as the user's decision `reason`, then saves,
+  // refreshes and toasts `notice`.
+  void _clear_ledgers(const MatchList& rows, const QString& reason, const QString& notice);
+  std::optional<zel::Decimal> _prev_balance(const zel::models::Statement& st, const zel::models::StatementTxn* txn);
+  void _after_lines_changed(const QString& msg);
+
+  main::MainWindow& main;
+};
+
+}  // namespace app::line_actions
