@@ -10,6 +10,7 @@
 #include "app/main/line_rules.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
 #include "app/widgets/toast.h"
 #include "zel/config.h"
@@ -38,18 +39,19 @@ void MainWindow::apply_bulk() {
   for (Match* m : ticked)
     if (_editable(*m)) assigned.push_back(m);
   if (assigned.empty()) return;
-  const QString typed = bulk_ledger ? bulk_ledger->currentText().trimmed() : QString();
+  const QString typed =
+      register_commands().bulk_ledger() ? register_commands().bulk_ledger()->currentText().trimmed() : QString();
   if (typed.isEmpty()) {
     if (toast) toast->show_msg(QStringLiteral("Choose a ledger first."));
     return;
   }
-  if (!_confirm_hidden(QStringLiteral("Assign this ledger to"))) return;
+  if (!register_commands()._confirm_hidden(QStringLiteral("Assign this ledger to"))) return;
   const QString direction = common_direction(assigned);
   const auto resolved = resolve_ledger(typed, direction.isEmpty() ? QStringLiteral("out") : direction);
   if (!resolved) return;
   const auto& [led, group] = *resolved;
 
-  QString kind = bulk_vt ? bulk_vt->currentData().toString() : QString();
+  QString kind = register_commands().bulk_vt() ? register_commands().bulk_vt()->currentData().toString() : QString();
   if (kind.isEmpty()) kind = QStringLiteral("regular");
   const QString vt_choice = line_rules::kind_voucher(kind, cfg);
   const QSet<QString> cash_like = _cash_like();
@@ -61,8 +63,8 @@ void MainWindow::apply_bulk() {
   if (first_pass < ticked.size())
     notice += QStringLiteral(" \u00b7 %1 skipped (already matched)").arg(ticked.size() - first_pass);
 
-  QString kw = keyword ? keyword->text().trimmed() : QString();
-  const bool remembering = remember && remember->isChecked();
+  QString kw = register_commands().keyword() ? register_commands().keyword()->text().trimmed() : QString();
+  const bool remembering = register_commands().remember() && register_commands().remember()->isChecked();
   QString warning;
   if (remembering && !kw.isEmpty() && zel::config::is_generic(kw)) {
     warning = QStringLiteral("Not remembered: '") + kw +

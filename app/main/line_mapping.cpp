@@ -11,6 +11,7 @@
 #include "app/main/line_rules.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
 #include "app/tally_session/tally_session.h"
@@ -96,7 +97,7 @@ void MainWindow::clear_mapping(std::optional<MatchList> given) {
   for (Match* m : ms)
     if (_editable(*m) && !m->ledger.isEmpty() && !(model && model->suspense.contains(m->ledger))) rows.push_back(m);
   if (rows.empty()) return;
-  if (!_confirm_hidden(QStringLiteral("Clear the ledger of"))) return;
+  if (!register_commands()._confirm_hidden(QStringLiteral("Clear the ledger of"))) return;
   _clear_ledgers(rows, QStringLiteral("ledger cleared by you"),
                  QStringLiteral("Ledger cleared on %1 line(s) - they are Unmapped again.").arg(rows.size()));
 }
@@ -168,22 +169,23 @@ void MainWindow::map_ledger_dialog() {
   std::map<QString, QString> groups;
   for (const auto& [name, group] : tally_session().tally_ledgers()) groups[name] = group;
   for (const auto& [name, group] : tally_session().created()) groups[name] = group;
-  QString kind = bulk_vt ? bulk_vt->currentData().toString() : QString();
+  QString kind = register_commands().bulk_vt() ? register_commands().bulk_vt()->currentData().toString() : QString();
   if (kind.isEmpty()) kind = QStringLiteral("regular");
   dialogs::MapLedgerDialog dialog(
       lines, [this](const QString& k) { return tally_session().kind_ledgers(k); }, kind, start,
-      keyword ? keyword->text().trimmed() : QString(), groups, !tally_session().tally_ledgers().empty(), this);
+      register_commands().keyword() ? register_commands().keyword()->text().trimmed() : QString(), groups,
+      !tally_session().tally_ledgers().empty(), this);
   tally_session()._reload_ledgers_into(&dialog);
   if (prompts().exec(&dialog) != QDialog::Accepted) return;
   const auto chosen = dialog.values();
-  if (bulk_vt) {
-    const int at = bulk_vt->findData(chosen.kind);
-    bulk_vt->setCurrentIndex(at >= 0 ? at : 0);
+  if (register_commands().bulk_vt()) {
+    const int at = register_commands().bulk_vt()->findData(chosen.kind);
+    register_commands().bulk_vt()->setCurrentIndex(at >= 0 ? at : 0);
   }
   tally_session()._refresh_ledger_lists();
-  if (bulk_ledger) bulk_ledger->setEditText(chosen.ledger.trimmed());
-  if (remember) remember->setChecked(chosen.remember);
-  if (keyword) keyword->setText(chosen.keyword.trimmed());
+  if (register_commands().bulk_ledger()) register_commands().bulk_ledger()->setEditText(chosen.ledger.trimmed());
+  if (register_commands().remember()) register_commands().remember()->setChecked(chosen.remember);
+  if (register_commands().keyword()) register_commands().keyword()->setText(chosen.keyword.trimmed());
   apply_bulk();
 }
 

@@ -5,6 +5,7 @@
 #include "app/main/line_rules.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
 #include "app/widgets/toast.h"
@@ -19,7 +20,7 @@ void MainWindow::approve_selected() {
   MatchList rows;
   for (Match* m : selected_matches().first)
     if (m->txn->origin != u"gap") rows.push_back(m);
-  if (!_confirm_hidden(QStringLiteral("Approve"))) return;
+  if (!register_commands()._confirm_hidden(QStringLiteral("Approve"))) return;
   int count = 0;
   for (Match* m : rows) {
     if (m->status != rc::REVIEW) continue;
@@ -49,7 +50,7 @@ void MainWindow::_confirm(const MatchList& ms) {
 
 void MainWindow::toggle_skip() {
   const MatchList ticked = selected_matches().first;
-  if (!_confirm_hidden(QStringLiteral("Change"))) return;
+  if (!register_commands()._confirm_hidden(QStringLiteral("Change"))) return;
   MatchList rows;
   for (Match* m : ticked)
     if (m->status == rc::NEW_VOUCHER) rows.push_back(m);

@@ -9,6 +9,7 @@
 
 #include "app/main/main_window.h"
 #include "app/posting/posting.h"
+#include "app/register_commands/register_commands.h"
 #include "app/review/source_strip.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
@@ -68,7 +69,7 @@ void MainWindow::on_selection() {
       if (row >= 0 && static_cast<std::size_t>(row) < rows.size()) now.insert(rows[static_cast<std::size_t>(row)].txn->idx);
     }
     std::set<int> base;
-    if (!_take_fresh()) {
+    if (!register_commands()._take_fresh()) {
       base = sel_ids;
       for (int id : _vis_ids()) base.erase(id);
     }
@@ -79,7 +80,7 @@ void MainWindow::on_selection() {
 }
 
 void MainWindow::_selection_ui() {
-  _tool_states();
+  register_commands()._tool_states();
   const MatchList ms = selected_matches().first;
   const std::vector<int> vis = _vis_ids();
   int nvis = 0;
@@ -112,45 +113,48 @@ void MainWindow::_selection_ui() {
   const int hidden = static_cast<int>(ms.size()) - nvis;
   const int locked = static_cast<int>(ms.size() - editable.size()) - n_gap;
   const int np = static_cast<int>(posting()._postable(ms).size());
-  if (b_selall) {
-    b_selall->setText(QStringLiteral("Select all %1 shown").arg(shown));
-    b_selall->setVisible(nvis < shown);
+  if (register_commands().b_selall()) {
+    register_commands().b_selall()->setText(QStringLiteral("Select all %1 shown").arg(shown));
+    register_commands().b_selall()->setVisible(nvis < shown);
   }
-  for (QWidget* w : std::initializer_list<QWidget*>{bulk_ledger, bulk_vt, remember, keyword, b_apply, bulk_under})
+  for (QWidget* w : std::initializer_list<QWidget*>{register_commands().bulk_ledger(), register_commands().bulk_vt(),
+                                                    register_commands().remember(), register_commands().keyword(),
+                                                    register_commands().b_apply(), register_commands().bulk_under()})
     if (w) w->hide();
-  if (b_map) b_map->setVisible(!editable.empty());
-  if (b_skip) b_skip->setVisible(!editable.empty());
-  if (b_post_sel) {
-    b_post_sel->setText(QStringLiteral("Post selected (%1)").arg(np));
-    b_post_sel->setVisible(np > 0);
+  if (register_commands().b_map()) register_commands().b_map()->setVisible(!editable.empty());
+  if (register_commands().b_skip()) register_commands().b_skip()->setVisible(!editable.empty());
+  if (register_commands().b_post_sel()) {
+    register_commands().b_post_sel()->setText(QStringLiteral("Post selected (%1)").arg(np));
+    register_commands().b_post_sel()->setVisible(np > 0);
   }
-  if (bulk_title)
-    bulk_title->setText(QStringLiteral("%1 selected \u00b7 \u20b9").arg(ms.size()) + rows::money(total));
+  if (register_commands().bulk_title())
+    register_commands().bulk_title()->setText(QStringLiteral("%1 selected \u00b7 \u20b9").arg(ms.size()) +
+                                              rows::money(total));
   QStringList note;
   if (hidden > 0) note << QStringLiteral("%1 not shown by filters").arg(hidden);
   if (locked > 0) note << QStringLiteral("%1 already matched (not changed)").arg(locked);
   if (n_gap > 0) note << QStringLiteral("%1 missing line(s) - use 'Add missing line\u2026'").arg(n_gap);
-  if (bulk_note) bulk_note->setText(note.join(QStringLiteral(" \u00b7 ")));
+  if (register_commands().bulk_note()) register_commands().bulk_note()->setText(note.join(QStringLiteral(" \u00b7 ")));
   if (editable.empty()) {
-    if (b_approve) b_approve->hide();
+    if (register_commands().b_approve()) register_commands().b_approve()->hide();
     bulk->show();
     return;
   }
-  if (keyword) {
+  if (register_commands().keyword()) {
     const QString typed = search ? search->text().trimmed() : QString();
     if (!typed.isEmpty()) {
-      keyword->setText(typed);
+      register_commands().keyword()->setText(typed);
     } else {
       QStringList narrations;
       for (const Match* m : editable) narrations << m->txn->narration;
-      keyword->setText(widgets::guess_keyword(narrations));
+      register_commands().keyword()->setText(widgets::guess_keyword(narrations));
     }
   }
-  if (bulk_ledger) {
+  if (register_commands().bulk_ledger()) {
     std::set<QString> leds;
     for (const Match* m : editable) leds.insert(m->ledger);
     const bool one = leds.size() == 1 && !model->suspense.contains(*leds.begin());
-    bulk_ledger->setEditText(one ? *leds.begin() : QString());
+    register_commands().bulk_ledger()->setEditText(one ? *leds.begin() : QString());
   }
   bool review = false;
   bool any_new = false;
@@ -162,8 +166,10 @@ void MainWindow::_selection_ui() {
       if (m->post) all_held = false;
     }
   }
-  if (b_approve) b_approve->setVisible(review);
-  if (b_skip) b_skip->setText(any_new && all_held ? QStringLiteral("Include again") : QStringLiteral("Don't post"));
+  if (register_commands().b_approve()) register_commands().b_approve()->setVisible(review);
+  if (register_commands().b_skip())
+    register_commands().b_skip()->setText(any_new && all_held ? QStringLiteral("Include again")
+                                                              : QStringLiteral("Don't post"));
   bulk->show();
 }
 
@@ -178,10 +184,10 @@ void MainWindow::_keep_current_row_in_view() {
 }
 
 void MainWindow::_show_under(const QString& raw) {
-  if (!bulk_under) return;
+  if (!register_commands().bulk_under()) return;
   const QString name = raw.trimmed();
   if (name.isEmpty() || name == widgets::NEW_LEDGER) {
-    bulk_under->setText(QString());
+    register_commands().bulk_under()->setText(QString());
     return;
   }
   QString grp = tally_session().tally_ledgers().value(name);
@@ -189,10 +195,12 @@ void MainWindow::_show_under(const QString& raw) {
     const auto it = tally_session().created().find(name);
     if (it != tally_session().created().end()) grp = it->second;
   }
-  if (!grp.isEmpty()) bulk_under->setText(QStringLiteral("under ") + grp);
+  if (!grp.isEmpty())
+    register_commands().bulk_under()->setText(QStringLiteral("under ") + grp);
   else if (!tally_session().tally_ledgers().empty())
-    bulk_under->setText(QStringLiteral("new ledger - you will choose its group"));
-  else bulk_under->setText(QString());
+    register_commands().bulk_under()->setText(QStringLiteral("new ledger - you will choose its group"));
+  else
+    register_commands().bulk_under()->setText(QString());
 }
 
 }  // namespace app::main

@@ -18,6 +18,7 @@
 #include "app/paths.h"
 #include "app/tally_session/tally_session.h"
 #include "app/posting/posting.h"
+#include "app/register_commands/register_commands.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/version.h"
 
@@ -66,6 +67,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr), _drafts(std::make_unique<drafts
       QMetaObject::invokeMethod(page_settings, "load_vtypes");
   });
   _posting_area = std::make_unique<posting::Posting>(*this);
+  _register_commands = std::make_unique<register_commands::RegisterCommands>(*this);
 
   _build();
   setAcceptDrops(true);
