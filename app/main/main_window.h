@@ -86,7 +86,7 @@ class JobGate;
 
 // The one application window. Areas that own their state are objects the
 // window owns and offers (`job_gate()`, `tally_session()`, `opening()`,
-// `drafts()`, `posting()`); the operations of the other subsystems are still
+// `drafts()`, `posting()`, `register_commands()`); the operations of the other subsystems are still
 // members, and their members the window's shared state, read and written
 // directly on the window thread. Each subsystem keeps its bodies in a source
 // file of its own (named beside each group below).
@@ -270,6 +270,8 @@ class MainWindow : public QMainWindow {
 
   // ---- Register commands and the bulk bar (app/register_commands/) ----
   register_commands::RegisterCommands& register_commands() { return *_register_commands; }
+  // The tick handling and the statement view call these after each change of
+  // ticks or lines (line_ticks.cpp, statement_view.cpp).
   void _keep_current_row_in_view();
   void _update_foot();
 
