@@ -11,6 +11,7 @@
 #include "app/line_actions/line_rules.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
 #include "app/widgets/toast.h"
 #include "zel/config.h"
@@ -41,18 +42,19 @@ void LineActions::apply_bulk() {
   for (Match* m : ticked)
     if (_editable(*m)) assigned.push_back(m);
   if (assigned.empty()) return;
-  const QString typed = main.bulk_ledger ? main.bulk_ledger->currentText().trimmed() : QString();
+  const QString typed =
+      main.register_commands().bulk_ledger() ? main.register_commands().bulk_ledger()->currentText().trimmed() : QString();
   if (typed.isEmpty()) {
     if (main.toast) main.toast->show_msg(QStringLiteral("Choose a ledger first."));
     return;
   }
-  if (!main._confirm_hidden(QStringLiteral("Assign this ledger to"))) return;
+  if (!main.register_commands()._confirm_hidden(QStringLiteral("Assign this ledger to"))) return;
   const QString direction = common_direction(assigned);
   const auto resolved = resolve_ledger(typed, direction.isEmpty() ? QStringLiteral("out") : direction);
   if (!resolved) return;
   const auto& [led, group] = *resolved;
 
-  QString kind = main.bulk_vt ? main.bulk_vt->currentData().toString() : QString();
+  QString kind = main.register_commands().bulk_vt() ? main.register_commands().bulk_vt()->currentData().toString() : QString();
   if (kind.isEmpty()) kind = QStringLiteral("regular");
   const QString vt_choice = line_rules::kind_voucher(kind, main.cfg);
   const QSet<QString> cash_like = _cash_like();
@@ -64,8 +66,8 @@ void LineActions::apply_bulk() {
   if (first_pass < ticked.size())
     notice += QStringLiteral(" \u00b7 %1 skipped (already matched)").arg(ticked.size() - first_pass);
 
-  QString kw = main.keyword ? main.keyword->text().trimmed() : QString();
-  const bool remembering = main.remember && main.remember->isChecked();
+  QString kw = main.register_commands().keyword() ? main.register_commands().keyword()->text().trimmed() : QString();
+  const bool remembering = main.register_commands().remember() && main.register_commands().remember()->isChecked();
   QString warning;
   if (remembering && !kw.isEmpty() && zel::config::is_generic(kw)) {
     warning = QStringLiteral("Not remembered: '") + kw +

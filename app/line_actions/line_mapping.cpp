@@ -12,6 +12,7 @@
 #include "app/line_actions/line_rules.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
 #include "app/tally_session/tally_session.h"
@@ -101,7 +102,7 @@ void LineActions::clear_mapping(std::optional<MatchList> given) {
     if (_editable(*m) && !m->ledger.isEmpty() && !(main.model && main.model->suspense.contains(m->ledger)))
       rows.push_back(m);
   if (rows.empty()) return;
-  if (!main._confirm_hidden(QStringLiteral("Clear the ledger of"))) return;
+  if (!main.register_commands()._confirm_hidden(QStringLiteral("Clear the ledger of"))) return;
   _clear_ledgers(rows, QStringLiteral("ledger cleared by you"),
                  QStringLiteral("Ledger cleared on %1 line(s) - they are Unmapped again.").arg(rows.size()));
 }
@@ -175,23 +176,23 @@ void LineActions::map_ledger_dialog() {
   std::map<QString, QString> groups;
   for (const auto& [name, group] : main.tally_session().tally_ledgers()) groups[name] = group;
   for (const auto& [name, group] : main.tally_session().created()) groups[name] = group;
-  QString kind = main.bulk_vt ? main.bulk_vt->currentData().toString() : QString();
+  QString kind = main.register_commands().bulk_vt() ? main.register_commands().bulk_vt()->currentData().toString() : QString();
   if (kind.isEmpty()) kind = QStringLiteral("regular");
   dialogs::MapLedgerDialog dialog(
       lines, [this](const QString& k) { return main.tally_session().kind_ledgers(k); }, kind, start,
-      main.keyword ? main.keyword->text().trimmed() : QString(), groups, !main.tally_session().tally_ledgers().empty(),
-      &main);
+      main.register_commands().keyword() ? main.register_commands().keyword()->text().trimmed() : QString(), groups,
+      !main.tally_session().tally_ledgers().empty(), &main);
   main.tally_session()._reload_ledgers_into(&dialog);
   if (prompts().exec(&dialog) != QDialog::Accepted) return;
   const auto chosen = dialog.values();
-  if (main.bulk_vt) {
-    const int at = main.bulk_vt->findData(chosen.kind);
-    main.bulk_vt->setCurrentIndex(at >= 0 ? at : 0);
+  if (main.register_commands().bulk_vt()) {
+    const int at = main.register_commands().bulk_vt()->findData(chosen.kind);
+    main.register_commands().bulk_vt()->setCurrentIndex(at >= 0 ? at : 0);
   }
   main.tally_session()._refresh_ledger_lists();
-  if (main.bulk_ledger) main.bulk_ledger->setEditText(chosen.ledger.trimmed());
-  if (main.remember) main.remember->setChecked(chosen.remember);
-  if (main.keyword) main.keyword->setText(chosen.keyword.trimmed());
+  if (main.register_commands().bulk_ledger()) main.register_commands().bulk_ledger()->setEditText(chosen.ledger.trimmed());
+  if (main.register_commands().remember()) main.register_commands().remember()->setChecked(chosen.remember);
+  if (main.register_commands().keyword()) main.register_commands().keyword()->setText(chosen.keyword.trimmed());
   apply_bulk();
 }
 

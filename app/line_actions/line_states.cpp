@@ -6,6 +6,7 @@
 #include "app/line_actions/line_rules.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
 #include "app/widgets/toast.h"
@@ -22,7 +23,7 @@ void LineActions::approve_selected() {
   MatchList rows;
   for (Match* m : selected_matches().first)
     if (m->txn->origin != u"gap") rows.push_back(m);
-  if (!main._confirm_hidden(QStringLiteral("Approve"))) return;
+  if (!main.register_commands()._confirm_hidden(QStringLiteral("Approve"))) return;
   int count = 0;
   for (Match* m : rows) {
     if (m->status != rc::REVIEW) continue;
@@ -53,7 +54,7 @@ void LineActions::_confirm(const MatchList& ms) {
 
 void LineActions::toggle_skip() {
   const MatchList ticked = selected_matches().first;
-  if (!main._confirm_hidden(QStringLiteral("Change"))) return;
+  if (!main.register_commands()._confirm_hidden(QStringLiteral("Change"))) return;
   MatchList rows;
   for (Match* m : ticked)
     if (m->status == rc::NEW_VOUCHER) rows.push_back(m);

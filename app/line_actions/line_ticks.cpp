@@ -9,6 +9,7 @@
 
 #include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
+#include "app/register_commands/register_commands.h"
 #include "app/posting/posting.h"
 #include "app/review/source_strip.h"
 #include "app/rows/filter.h"
@@ -70,7 +71,7 @@ void LineActions::on_selection() {
         now.insert(rows[static_cast<std::size_t>(row)].txn->idx);
     }
     std::set<int> base;
-    if (!main._take_fresh()) {
+    if (!main.register_commands()._take_fresh()) {
       base = main.sel_ids;
       for (int id : main._vis_ids()) base.erase(id);
     }
@@ -81,7 +82,7 @@ void LineActions::on_selection() {
 }
 
 void LineActions::_selection_ui() {
-  main._tool_states();
+  main.register_commands()._tool_states();
   const MatchList ms = selected_matches().first;
   const std::vector<int> vis = main._vis_ids();
   int nvis = 0;
@@ -115,46 +116,46 @@ void LineActions::_selection_ui() {
   const int hidden = static_cast<int>(ms.size()) - nvis;
   const int locked = static_cast<int>(ms.size() - editable.size()) - n_gap;
   const int np = static_cast<int>(main.posting()._postable(ms).size());
-  if (main.b_selall) {
-    main.b_selall->setText(QStringLiteral("Select all %1 shown").arg(shown));
-    main.b_selall->setVisible(nvis < shown);
+  if (main.register_commands().b_selall()) {
+    main.register_commands().b_selall()->setText(QStringLiteral("Select all %1 shown").arg(shown));
+    main.register_commands().b_selall()->setVisible(nvis < shown);
   }
-  for (QWidget* w : std::initializer_list<QWidget*>{main.bulk_ledger, main.bulk_vt, main.remember, main.keyword,
-                                                    main.b_apply, main.bulk_under})
+  for (QWidget* w : std::initializer_list<QWidget*>{main.register_commands().bulk_ledger(), main.register_commands().bulk_vt(), main.register_commands().remember(), main.register_commands().keyword(),
+                                                    main.register_commands().b_apply(), main.register_commands().bulk_under()})
     if (w) w->hide();
-  if (main.b_map) main.b_map->setVisible(!editable.empty());
-  if (main.b_skip) main.b_skip->setVisible(!editable.empty());
-  if (main.b_post_sel) {
-    main.b_post_sel->setText(QStringLiteral("Post selected (%1)").arg(np));
-    main.b_post_sel->setVisible(np > 0);
+  if (main.register_commands().b_map()) main.register_commands().b_map()->setVisible(!editable.empty());
+  if (main.register_commands().b_skip()) main.register_commands().b_skip()->setVisible(!editable.empty());
+  if (main.register_commands().b_post_sel()) {
+    main.register_commands().b_post_sel()->setText(QStringLiteral("Post selected (%1)").arg(np));
+    main.register_commands().b_post_sel()->setVisible(np > 0);
   }
-  if (main.bulk_title)
-    main.bulk_title->setText(QStringLiteral("%1 selected \u00b7 \u20b9").arg(ms.size()) + rows::money(total));
+  if (main.register_commands().bulk_title())
+    main.register_commands().bulk_title()->setText(QStringLiteral("%1 selected \u00b7 \u20b9").arg(ms.size()) + rows::money(total));
   QStringList note;
   if (hidden > 0) note << QStringLiteral("%1 not shown by filters").arg(hidden);
   if (locked > 0) note << QStringLiteral("%1 already matched (not changed)").arg(locked);
   if (n_gap > 0) note << QStringLiteral("%1 missing line(s) - use 'Add missing line\u2026'").arg(n_gap);
-  if (main.bulk_note) main.bulk_note->setText(note.join(QStringLiteral(" \u00b7 ")));
+  if (main.register_commands().bulk_note()) main.register_commands().bulk_note()->setText(note.join(QStringLiteral(" \u00b7 ")));
   if (editable.empty()) {
-    if (main.b_approve) main.b_approve->hide();
+    if (main.register_commands().b_approve()) main.register_commands().b_approve()->hide();
     main.bulk->show();
     return;
   }
-  if (main.keyword) {
+  if (main.register_commands().keyword()) {
     const QString typed = main.search ? main.search->text().trimmed() : QString();
     if (!typed.isEmpty()) {
-      main.keyword->setText(typed);
+      main.register_commands().keyword()->setText(typed);
     } else {
       QStringList narrations;
       for (const Match* m : editable) narrations << m->txn->narration;
-      main.keyword->setText(widgets::guess_keyword(narrations));
+      main.register_commands().keyword()->setText(widgets::guess_keyword(narrations));
     }
   }
-  if (main.bulk_ledger) {
+  if (main.register_commands().bulk_ledger()) {
     std::set<QString> leds;
     for (const Match* m : editable) leds.insert(m->ledger);
     const bool one = leds.size() == 1 && !main.model->suspense.contains(*leds.begin());
-    main.bulk_ledger->setEditText(one ? *leds.begin() : QString());
+    main.register_commands().bulk_ledger()->setEditText(one ? *leds.begin() : QString());
   }
   bool review = false;
   bool any_new = false;
@@ -166,17 +167,17 @@ void LineActions::_selection_ui() {
       if (m->post) all_held = false;
     }
   }
-  if (main.b_approve) main.b_approve->setVisible(review);
-  if (main.b_skip)
-    main.b_skip->setText(any_new && all_held ? QStringLiteral("Include again") : QStringLiteral("Don't post"));
+  if (main.register_commands().b_approve()) main.register_commands().b_approve()->setVisible(review);
+  if (main.register_commands().b_skip())
+    main.register_commands().b_skip()->setText(any_new && all_held ? QStringLiteral("Include again") : QStringLiteral("Don't post"));
   main.bulk->show();
 }
 
 void LineActions::_show_under(const QString& raw) {
-  if (!main.bulk_under) return;
+  if (!main.register_commands().bulk_under()) return;
   const QString name = raw.trimmed();
   if (name.isEmpty() || name == widgets::NEW_LEDGER) {
-    main.bulk_under->setText(QString());
+    main.register_commands().bulk_under()->setText(QString());
     return;
   }
   QString grp = main.tally_session().tally_ledgers().value(name);
@@ -185,11 +186,11 @@ void LineActions::_show_under(const QString& raw) {
     if (it != main.tally_session().created().end()) grp = it->second;
   }
   if (!grp.isEmpty())
-    main.bulk_under->setText(QStringLiteral("under ") + grp);
+    main.register_commands().bulk_under()->setText(QStringLiteral("under ") + grp);
   else if (!main.tally_session().tally_ledgers().empty())
-    main.bulk_under->setText(QStringLiteral("new ledger - you will choose its group"));
+    main.register_commands().bulk_under()->setText(QStringLiteral("new ledger - you will choose its group"));
   else
-    main.bulk_under->setText(QString());
+    main.register_commands().bulk_under()->setText(QString());
 }
 
 }  // namespace app::line_actions

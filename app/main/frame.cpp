@@ -10,6 +10,7 @@
 #include "app/pages/history_page.h"
 #include "app/pages/rules_page.h"
 #include "app/pages/settings_page.h"
+#include "app/register_commands/register_commands.h"
 #include "app/theme/theme.h"
 #include "app/widgets/overlay.h"
 #include "app/widgets/toast.h"
@@ -57,7 +58,7 @@ void MainWindow::_build() {
   page_settings = new pages::SettingsPage(this);
   page_history = new pages::HistoryPage(this);
   opening()._fill_recent();
-  set_focus_view(stored_flag(settings, "focus2", false));
+  register_commands().set_focus_view(stored_flag(settings, "focus2", false));
   for (QWidget* page : {page_statement, page_rules, page_settings, page_history}) stack->addWidget(page);
   right->addWidget(stack, 1);
   row->addLayout(right, 1);
@@ -89,7 +90,8 @@ void MainWindow::make_shortcuts() {
   });
   add(QKeySequence(QStringLiteral("Ctrl+O")), [this] { opening().open_pdf(); });
   add(QKeySequence(QStringLiteral("Ctrl+S")), [this] { drafts().save_work(); });
-  add(QKeySequence(QStringLiteral("F11")), [this] { set_focus_view(!stored_flag(settings, "focus2", false)); });
+  add(QKeySequence(QStringLiteral("F11")),
+      [this] { register_commands().set_focus_view(!stored_flag(settings, "focus2", false)); });
   for (const NavItem& item : NAV_ITEMS) {
     const int i = item.page;
     add(QKeySequence(QStringLiteral("Ctrl+%1").arg(i + 1)), [this, i] { nav(i); });

@@ -78,6 +78,9 @@ class Opening;
 }
 namespace app::line_actions {
 class LineActions;
+}  // namespace app::line_actions
+namespace app::register_commands {
+class RegisterCommands;
 }
 
 namespace app::main {
@@ -86,10 +89,11 @@ class JobGate;
 
 // The one application window. Areas that own their state are objects the
 // window owns and offers (`job_gate()`, `tally_session()`, `opening()`,
-// `drafts()`, `posting()`, `line_actions()`); the operations of the other subsystems are still
-// members, and their members the window's shared state, read and written
-// directly on the window thread. Each subsystem keeps its bodies in a source
-// file of its own (named beside each group below).
+// `drafts()`, `posting()`, `line_actions()`, `register_commands()`); the
+// statement page's operations are still members, and their members the
+// window's shared state, read and written directly on the window thread. Each
+// subsystem keeps its bodies in a source file of its own (named beside each
+// group below).
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -268,90 +272,12 @@ class MainWindow : public QMainWindow {
   bool _strict = false;
   std::optional<std::set<int>> _fresh_mapped;
 
-  // ---- Register commands (register_columns.cpp, register_keys.cpp, register_commands.cpp,
-  // register_bulk.cpp, register_bills.cpp) ----
-  // One entry of the command bar's table; an entry without a button is a separator.
-  struct Tool {
-    QToolButton* MainWindow::*attr = nullptr;
-    QString text;
-    QString icon;
-    void (*run)(MainWindow&) = nullptr;
-    QString tip;
-  };
-  static const std::vector<Tool> TOOLS;
-  // The commands offered only in the "More tools" menu.
-  static const std::vector<QToolButton* MainWindow::*> RARE_TOOLS;
-
-  void _header_menu(const QPoint& pos);
-  // The heading menu, owned by the window; the caller deletes it after use.
-  QMenu* _column_menu();
-  void _toggle_column(int column);
-  void _save_columns_soon();
-  void _save_columns();
-  void _restore_columns();
-  void _reset_columns();
-  void _table_keys();
-  void _tab_key(int k);
-  zel::models::Match* _current_match();
-  void _toggle_current_row();
-  bool _bills_on();
-  QString _bill_block_reason(const zel::models::Match& match);
-  void choose_bills(zel::models::Match* match = nullptr);
-  void _open_bill_dialog(zel::models::Match& match, const std::shared_ptr<zel::pipeline::Session>& s);
-  void _open_current();
-  void _add_above_current();
-  void _remove_current_added();
-  void _edit_line_at(const QModelIndex& pidx);
-  void _map_current();
-  void _row_double_clicked(const QModelIndex& pidx);
-  bool _take_fresh();
-  void select_all_filtered();
-  void toggle_all_filtered();
-  bool _confirm_hidden(const QString& action);
-  bool _ask(const QString& text, bool default_no = false);
-  QWidget* _command_bar();
-  void set_focus_view(bool on);
-  void _open_rules();
-  void _tool_states();
-  QWidget* _bulk_bar();
+  // ---- Register commands and the bulk bar (app/register_commands/) ----
+  register_commands::RegisterCommands& register_commands() { return *_register_commands; }
+  // The tick handling and the statement view call these after each change of
+  // ticks or lines (line_ticks.cpp, statement_view.cpp).
   void _keep_current_row_in_view();
   void _update_foot();
-
-  Clock::TimerId _col_timer = 0;
-  // The columns the user hid from the heading menu: what the layout stores,
-  // whatever the responsive layout hides for the window's width.
-  std::set<int> _user_hidden;
-  QList<QToolButton*> _tools;  // each carries its icon's name in the property "icon_name"
-  QMenu* _more_menu = nullptr;
-  QToolButton* t_more = nullptr;
-  QToolButton* t_focus = nullptr;
-  QLabel* bulk_title = nullptr;
-  QPushButton* b_selall = nullptr;
-  QLabel* bulk_note = nullptr;
-  QComboBox* bulk_ledger = nullptr;
-  QLabel* bulk_under = nullptr;
-  QComboBox* bulk_vt = nullptr;
-  QCheckBox* remember = nullptr;
-  QLineEdit* keyword = nullptr;
-  QPushButton* b_approve = nullptr;
-  QPushButton* b_map = nullptr;
-  QPushButton* b_skip = nullptr;
-  QPushButton* b_apply = nullptr;
-  QPushButton* b_post_sel = nullptr;
-  // One button per command-bar tool, named by the tool's key. The buttons of
-  // the "More tools" commands stay hidden and carry their menu entry in the
-  // property "action".
-  QToolButton* t_selall = nullptr;
-  QToolButton* t_desel = nullptr;
-  QToolButton* t_delete = nullptr;
-  QToolButton* t_map = nullptr;
-  QToolButton* t_reset = nullptr;
-  QToolButton* t_rules = nullptr;
-  QToolButton* t_config = nullptr;
-  QToolButton* t_save = nullptr;
-  QToolButton* t_excel = nullptr;
-  QToolButton* t_xml = nullptr;
-  QToolButton* t_err = nullptr;
 
   // ---- Drag and drop, handed over to the opening area ----
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -447,6 +373,7 @@ class MainWindow : public QMainWindow {
  private:
   std::unique_ptr<drafts::Drafts> _drafts;
   std::unique_ptr<opening::Opening> _opening;
+  std::unique_ptr<register_commands::RegisterCommands> _register_commands;
 };
 
 }  // namespace app::main

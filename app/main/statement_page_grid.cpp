@@ -10,6 +10,7 @@
 #include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
 #include "app/main/statement_page_parts.h"
+#include "app/register_commands/register_commands.h"
 #include "app/review/source_strip.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
@@ -66,7 +67,7 @@ void set_up_view(MainWindow& w) {
 void set_up_header(MainWindow& w) {
   w.hdr = new widgets::CheckHeader(w.table);
   w.table->setHorizontalHeader(w.hdr);
-  QObject::connect(w.hdr, &widgets::CheckHeader::toggled, &w, [&w] { w.toggle_all_filtered(); });
+  QObject::connect(w.hdr, &widgets::CheckHeader::toggled, &w, [&w] { w.register_commands().toggle_all_filtered(); });
   w.hdr->setHighlightSections(false);
   w.hdr->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int c = 0; c < static_cast<int>(std::size(WIDTHS)); ++c) w.hdr->resizeSection(c, WIDTHS[c]);
@@ -89,26 +90,26 @@ void set_up_header(MainWindow& w) {
 
   w.hdr->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(w.hdr, &QHeaderView::customContextMenuRequested, &w,
-                   [&w](const QPoint& pos) { w._header_menu(pos); });
+                   [&w](const QPoint& pos) { w.register_commands()._header_menu(pos); });
 }
 
 // The saved layout is the user's choice: the money columns keep it unless an
 // amount needs more. Restoring it must not schedule a save of it.
 void restore_layout(MainWindow& w) {
   widgets::keep_money_whole(w.table, {AMOUNT_COLS.begin(), AMOUNT_COLS.end()});
-  w._restore_columns();
-  QObject::connect(w.hdr, &QHeaderView::sectionResized, &w, [&w] { w._save_columns_soon(); });
+  w.register_commands()._restore_columns();
+  QObject::connect(w.hdr, &QHeaderView::sectionResized, &w, [&w] { w.register_commands()._save_columns_soon(); });
 }
 
 void connect_rows(MainWindow& w) {
-  w._table_keys();
+  w.register_commands()._table_keys();
   w.table->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(w.table, &QWidget::customContextMenuRequested, &w, [&w](const QPoint& pos) { w.line_actions().row_menu(pos); });
   QObject::connect(w.table->selectionModel(), &QItemSelectionModel::selectionChanged, &w, [&w] { w.line_actions().on_selection(); });
   QObject::connect(w.table, &QAbstractItemView::doubleClicked, &w,
-                   [&w](const QModelIndex& index) { w._row_double_clicked(index); });
+                   [&w](const QModelIndex& index) { w.register_commands()._row_double_clicked(index); });
   QObject::connect(w.table, &widgets::Grid::shiftDoubleClicked, &w,
-                   [&w](const QModelIndex& index) { w._edit_line_at(index); });
+                   [&w](const QModelIndex& index) { w.register_commands()._edit_line_at(index); });
 }
 
 void no_rows_overlay(MainWindow& w) {

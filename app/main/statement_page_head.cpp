@@ -13,6 +13,7 @@
 #include "app/main/statement_page_parts.h"
 #include "app/opening/opening.h"
 #include "app/posting/posting.h"
+#include "app/register_commands/register_commands.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
@@ -105,9 +106,11 @@ QMenu* more_menu(MainWindow& w, QPushButton* owner) {
   add(QStringLiteral("Show deleted lines / restore"), [&w] { w.line_actions().toggle_deleted_view(); });
   add(QString::fromUtf8("Excel / CSV columns…"), [&w] { w.opening().sheet_columns(); });
   menu->addSeparator();
-  add(QString::fromUtf8("Edit the current bank line…  (F2 · Shift+double-click)"), [&w] { w._open_current(); });
-  add(QString::fromUtf8("Add a missing line above the current line…"), [&w] { w._add_above_current(); });
-  add(QStringLiteral("Remove the current added line"), [&w] { w._remove_current_added(); });
+  add(QString::fromUtf8("Edit the current bank line…  (F2 · Shift+double-click)"),
+      [&w] { w.register_commands()._open_current(); });
+  add(QString::fromUtf8("Add a missing line above the current line…"),
+      [&w] { w.register_commands()._add_above_current(); });
+  add(QStringLiteral("Remove the current added line"), [&w] { w.register_commands()._remove_current_added(); });
   menu->addSeparator();
   add(QString::fromUtf8("Error report as Excel file…"), [&w] { w.posting().error_report(); });
   add(QStringLiteral("Open reports folder"), [&w] {

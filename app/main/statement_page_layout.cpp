@@ -7,6 +7,7 @@
 
 #include "app/main/main_window.h"
 #include "app/main/statement_page_parts.h"
+#include "app/register_commands/register_commands.h"
 
 // Where the register bar's two halves and the quick-range row stand: side by
 // side in wide windows, stacked in narrow ones. "Wide" is asked for by the
@@ -130,10 +131,12 @@ void MainWindow::_place_filters(bool wide) {
 }
 
 void MainWindow::_fit_command_bar() {
-  if (_tools.isEmpty()) return;
+  if (register_commands().tools().isEmpty()) return;
   const auto show_icons_only = [this](bool narrow) {
-    for (QToolButton* tool : _tools) {
-      const bool keeps_text = tool == t_map || tool == t_reset || tool == t_delete || tool == t_selall || tool == t_more;
+    for (QToolButton* tool : register_commands().tools()) {
+      const bool keeps_text = tool == register_commands().t_map() || tool == register_commands().t_reset() ||
+                              tool == register_commands().t_delete() || tool == register_commands().t_selall() ||
+                              tool == register_commands().t_more();
       // The label lives in "full_text" while the button shows its icon alone.
       if (!tool->property("icon_only").toBool()) tool->setProperty("full_text", tool->text());
       const bool icon_only = narrow && !keeps_text;
@@ -145,7 +148,7 @@ void MainWindow::_fit_command_bar() {
   show_icons_only(narrow);
   // Counts in the labels and wider fonts can outgrow the panel before the
   // window is narrow: then the rarer tools give up their labels too.
-  QWidget* bar = _tools.first()->parentWidget();
+  QWidget* bar = register_commands().tools().first()->parentWidget();
   const std::optional<int> room = chips_w ? panel_room(*this) : std::nullopt;
   if (narrow || !room || !bar || !bar->layout()) return;
   bar->layout()->invalidate();

@@ -9,6 +9,7 @@
 #include "app/main/icons.h"
 #include "app/main/main_window.h"
 #include "app/main/statement_page_parts.h"
+#include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
@@ -146,7 +147,7 @@ QFrame* build_register_panel(MainWindow& w) {
   auto* v = new QVBoxLayout(panel);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  add_if_built(v, w._command_bar());
+  add_if_built(v, w.register_commands()._command_bar());
 
   chips_row(w);
   w.fgrid = new QGridLayout;
@@ -159,7 +160,7 @@ QFrame* build_register_panel(MainWindow& w) {
 
   w.fpanel = w._filter_panel();
   v->addWidget(w.fpanel);
-  QWidget* bulk = w._bulk_bar();
+  QWidget* bulk = w.register_commands()._bulk_bar();
   w.bulk = qobject_cast<QFrame*>(bulk);
   add_if_built(v, bulk);
 

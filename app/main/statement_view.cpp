@@ -18,6 +18,7 @@
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/opening/opening.h"
+#include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
@@ -256,7 +257,7 @@ void MainWindow::allow_empty_books() {
 
 void MainWindow::update_counts() {
   if (!session || !model || !proxy) return;
-  _tool_states();
+  register_commands()._tool_states();
   const auto c = model->counts();
   const auto vc = proxy->visible_counts();
 

@@ -2,12 +2,13 @@
 #include <QButtonGroup>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTableView>
+#include <QToolButton>
 
 #include "app/main/app_object.h"
 #include "app/main/icons.h"
 #include "app/main/main_window.h"
+#include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
@@ -25,7 +26,7 @@ void MainWindow::set_theme(const QString& mode) {
   for (const NavItem& item : NAV_ITEMS)
     if (QAbstractButton* button = navs ? navs->button(item.page) : nullptr)
       button->setIcon(_nav_icon(item.icon, theme::NAV_TEXT));
-  for (QToolButton* tool : _tools)
+  for (QToolButton* tool : register_commands().tools())
     tool->setIcon(_nav_icon(tool->property("icon_name").toString(), theme::TEXT_2, 20));
   if (session) {
     if (model) model->refresh_all();

@@ -9,6 +9,7 @@
 #include "app/opening/opening.h"
 #include "app/posting/posting.h"
 #include "app/posting/posting_texts.h"
+#include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
@@ -64,7 +65,7 @@ void Posting::post_selected() {
       main.toast->show_msg(QStringLiteral("Nothing to post in the selection - give the lines a ledger first."));
     return;
   }
-  if (!main._confirm_hidden(QStringLiteral("Post"))) return;
+  if (!main.register_commands()._confirm_hidden(QStringLiteral("Post"))) return;
   std::set<int> ids;
   for (const auto* m : rows) ids.insert(m->txn->idx);
   do_post(ids);

@@ -17,6 +17,7 @@
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/opening/opening.h"
+#include "app/register_commands/register_commands.h"
 #include "app/theme/theme.h"
 #include "app/widgets/toast.h"
 #include "app/widgets/vocabulary.h"
@@ -275,10 +276,11 @@ QStringList TallySession::kind_ledgers(const QString& kind) {
 }
 
 void TallySession::_refresh_ledger_lists() {
-  QComboBox* box = window.bulk_ledger;
+  QComboBox* box = window.register_commands().bulk_ledger();
   if (!box) return;
   QString current = box->currentText();
-  QString kind = window.bulk_vt ? window.bulk_vt->currentData().toString() : QString();
+  QString kind =
+      window.register_commands().bulk_vt() ? window.register_commands().bulk_vt()->currentData().toString() : QString();
   if (kind.isEmpty()) kind = QStringLiteral("regular");
   const QStringList names = kind_ledgers(kind);
   if ((kind == QLatin1String("cash") || kind == QLatin1String("bank")) && !names.contains(current))

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/bills_ui/bill_dialog.h"
+#include "app/register_commands/register_commands.h"
 #include "app/tally_session/tally_session.h"
 #include "tests/app/journey_fixture.h"
 #include "tests/support/fake_tally_demo.h"
@@ -110,7 +111,7 @@ TEST_F(DemoTallyJourney, TheSampleStatementIsMatchedMappedByRulePostedNotOffered
     dlg->_confirm();
     return dlg->result();
   });
-  w.choose_bills(rent);
+  w.register_commands().choose_bills(rent);
   ASSERT_TRUE(rent->alloc.has_value());
   EXPECT_EQ(rent->alloc->party, TENANT);
   EXPECT_EQ(postable_now(), 1u);

@@ -11,6 +11,7 @@
 #include "app/login/sign_in_dialog.h"
 #include "app/login/users.h"
 #include "app/main/startup.h"
+#include "app/register_commands/register_commands.h"
 #include "app/tally_session/tally_session.h"
 #include "app/workspace/clients_dialog.h"
 #include "tests/app/journey_fixture.h"
@@ -110,7 +111,7 @@ TEST_F(FirstStart, APasswordAClientTheCompanyAndItsBankLedgerAreChosenAndKeptFor
     dlg->bank->setCurrentIndex(dlg->bank->findText(journey::BANK));
     return int(QDialog::Accepted);
   });
-  auto* configure = qvariant_cast<QAction*>(w.t_config->property("action"));
+  auto* configure = qvariant_cast<QAction*>(w.register_commands().t_config()->property("action"));
   ASSERT_NE(configure, nullptr);
   configure->trigger();
   EXPECT_EQ(toast_text(), QStringLiteral("Tally configuration saved for Sharma & Co."));

@@ -20,6 +20,7 @@
 #include "app/dialogs/post_dialog.h"
 #include "app/posted_register/posted_register.h"
 #include "app/posting/posting.h"
+#include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
 #include "app/tally_session/tally_session.h"
@@ -179,7 +180,7 @@ class JourneyTest : public WindowTest {
   }
 
   // Ticks every line the register shows (what Ctrl+A does).
-  void tick_all_shown() { window->select_all_filtered(); }
+  void tick_all_shown() { window->register_commands().select_all_filtered(); }
 
   // Ticks the first line the register shows, as a click on its box does.
   void tick_first_shown() {
@@ -210,7 +211,7 @@ class JourneyTest : public WindowTest {
       dlg->_accept();
       return dlg->result();
     });
-    window->b_map->click();
+    window->register_commands().b_map()->click();
   }
 
   // Maps every line still without a ledger: payments to office expenses,

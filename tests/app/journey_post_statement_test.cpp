@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dialogs/post_result_dialog.h"
+#include "app/register_commands/register_commands.h"
 #include "tests/app/journey_fixture.h"
 #include "zel/config.h"
 
@@ -60,7 +61,7 @@ TEST_F(StatementJourney, AStatementIsMatchedMappedPostedReadBackAndNeverOfferedA
   const int insurance_lines = w.proxy->rowCount();
   ASSERT_GE(insurance_lines, 3);
   tick_first_shown();
-  EXPECT_EQ(w.keyword->text(), INSURANCE_WORDS) << "the search words are offered as the keyword";
+  EXPECT_EQ(w.register_commands().keyword()->text(), INSURANCE_WORDS) << "the search words are offered as the keyword";
   map_ticked(QStringLiteral("regular"), journey::INSURANCE, INSURANCE_WORDS);
   EXPECT_TRUE(toast_text().contains(QStringLiteral("rule saved for \u201cHDFC LIFE INSURANCE\u201d")))
       << toast_text().toStdString();

@@ -17,6 +17,7 @@
 #include "app/main/job_gate.h"
 #include "app/posted_register/posted_register.h"
 #include "app/posting/posting.h"
+#include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/cards.h"
@@ -82,9 +83,9 @@ class ReadingJourney : public WindowTest {
   // through the bulk bar, without keeping a rule.
   static void map_direction(app::main::MainWindow& w, const QString& dir, const QString& ledger) {
     w.set_dir_filter(dir);
-    w.select_all_filtered();
-    w.remember->setChecked(false);
-    w.bulk_ledger->setEditText(ledger);
+    w.register_commands().select_all_filtered();
+    w.register_commands().remember()->setChecked(false);
+    w.register_commands().bulk_ledger()->setEditText(ledger);
     w.line_actions().apply_bulk();
     w.line_actions().table_clear();
     w.set_dir_filter(QStringLiteral("all"));

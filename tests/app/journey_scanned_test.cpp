@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include "app/opening/opening.h"
+#include "app/register_commands/register_commands.h"
 #include "app/review/add_line_dialog.h"
 #include "app/review/correct_dialog.h"
 #include "app/rows/filter.h"
@@ -135,7 +136,7 @@ TEST_F(ScannedJourney, AnUnreadableAmountIsCorrectedAMissingLineAddedAndEveryLin
     dlg->ok()->click();
     return d->result();
   });
-  w._open_current();
+  w.register_commands()._open_current();
   EXPECT_EQ(prompts.left(), 0u);
   const auto corrected = find([&](const StatementTxn& t) { return t.narration == BOOKED[UNREADABLE].narration; });
   ASSERT_TRUE(corrected);
@@ -161,7 +162,7 @@ TEST_F(ScannedJourney, AnUnreadableAmountIsCorrectedAMissingLineAddedAndEveryLin
   EXPECT_TRUE(w.pline->text().contains("href='missing'")) << w.pline->text().toStdString();
   emit w.pline->linkActivated(QStringLiteral("missing"));
   ASSERT_TRUE(view_row(placeholder.get()).isValid());
-  w._row_double_clicked(view_row(placeholder.get()));
+  w.register_commands()._row_double_clicked(view_row(placeholder.get()));
   EXPECT_EQ(prompts.left(), 0u);
   EXPECT_FALSE(find([](const StatementTxn& t) { return zel::gaps::is_gap(t); }));
   EXPECT_EQ(figure(w.c_total), "10");

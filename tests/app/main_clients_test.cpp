@@ -11,6 +11,7 @@
 
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/tally_config_dialog.h"
+#include "app/register_commands/register_commands.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/toast.h"
@@ -313,9 +314,7 @@ TEST_F(ClientsWindow, KnownLedgersAndVoucherTypes) {
 
 TEST_F(ClientsWindow, TheBulkLedgerBoxFollowsTheEntryKind) {
   MainWindow& w = window_with(Json::object());
-  w.bulk_ledger = app::widgets::ledger_combo(&w, {});
-  w.bulk_vt = new QComboBox(&w);
-  for (const char* kind : {"regular", "cash", "bank", "journal"}) w.bulk_vt->addItem(kind, QString(kind));
+  w.register_commands()._bulk_bar()->setParent(&w);
   change_lists([](auto& l) {
     l.ledgers.set("Rent", "Indirect Expenses");
     l.bank = {"HDFC Bank", "SBI", "Axis"};
@@ -335,11 +334,11 @@ TEST_F(ClientsWindow, TheBulkLedgerBoxFollowsTheEntryKind) {
       {2, "SBI", "SBI", {"SBI", "Axis"}},
   };
   for (const Case& c : cases) {
-    w.bulk_vt->setCurrentIndex(c.kind);
-    w.bulk_ledger->setEditText(c.typed);
+    w.register_commands().bulk_vt()->setCurrentIndex(c.kind);
+    w.register_commands().bulk_ledger()->setEditText(c.typed);
     w.tally_session()._refresh_ledger_lists();
-    EXPECT_EQ(w.bulk_ledger->currentText(), c.after) << c.typed.toStdString();
-    EXPECT_EQ(items(w.bulk_ledger), c.offered + QStringList{app::widgets::NEW_LEDGER});
+    EXPECT_EQ(w.register_commands().bulk_ledger()->currentText(), c.after) << c.typed.toStdString();
+    EXPECT_EQ(items(w.register_commands().bulk_ledger()), c.offered + QStringList{app::widgets::NEW_LEDGER});
   }
 }
 

@@ -16,6 +16,7 @@
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
 #include "app/posted_register/posted_register.h"
+#include "app/register_commands/register_commands.h"
 #include "app/review/add_line_dialog.h"
 #include "app/review/corrections.h"
 #include "app/rows/columns.h"
@@ -60,23 +61,9 @@ class LineActionsTest : public WindowTest {
     w.table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     w.table->resize(900, 600);
     QObject::connect(w.table->selectionModel(), &QItemSelectionModel::selectionChanged, &w, [this] { w.line_actions().on_selection(); });
-    w.bulk = new QFrame(&w);
-    w.bulk_ledger = new QComboBox(w.bulk);
-    w.bulk_ledger->setEditable(true);
-    w.bulk_vt = new QComboBox(w.bulk);
-    w.bulk_vt->addItem("Payment / Receipt", "regular");
-    w.bulk_vt->addItem("Cash deposit / withdrawal", "cash");
-    w.bulk_vt->addItem("Transfer with own bank", "bank");
-    w.bulk_vt->addItem("Journal", "journal");
-    w.remember = new QCheckBox("Remember", w.bulk);
-    w.remember->setChecked(true);
-    w.keyword = new QLineEdit(w.bulk);
-    w.bulk_title = new QLabel(w.bulk);
-    w.bulk_note = new QLabel(w.bulk);
-    w.bulk_under = new QLabel(w.bulk);
+    w.bulk = qobject_cast<QFrame*>(w.register_commands()._bulk_bar());
+    w.bulk->setParent(&w);
     w.b_filters = new QPushButton(&w);
-    for (QPushButton** b : {&w.b_selall, &w.b_map, &w.b_approve, &w.b_skip, &w.b_apply, &w.b_post_sel})
-      *b = new QPushButton(w.bulk);
   }
 
   // Shows `rows` as the open statement.
@@ -152,11 +139,11 @@ TEST_F(LineActionsTest, TicksOfHiddenLinesFollowTheProtocol) {
   w.line_actions().table_clear();
   click(0);
   click(1, true);
-  w.remember->setChecked(false);
-  w.bulk_ledger->setEditText("Rent A/c");
+  w.register_commands().remember()->setChecked(false);
+  w.register_commands().bulk_ledger()->setEditText("Rent A/c");
   w.line_actions().apply_bulk();
   EXPECT_EQ(w.sel_ids, (std::set<int>{1, 2}));
-  EXPECT_EQ(w.bulk_note->text(), "2 not shown by filters");
+  EXPECT_EQ(w.register_commands().bulk_note()->text(), "2 not shown by filters");
   w._filter({.ledger = QString("any")});  // a filter change forgets the fresh set
   EXPECT_FALSE(w._fresh_mapped);
 
@@ -177,29 +164,29 @@ TEST_F(LineActionsTest, BulkBarNamesTheTicksAndOffersWhatFits) {
   w.sel_ids = {1, 200002, 2, 3};
   w.line_actions()._selection_ui();
   EXPECT_FALSE(w.bulk->isHidden());
-  EXPECT_EQ(w.bulk_title->text(), QString("4 selected \u00b7 \u20b9") + "410.50");
-  EXPECT_EQ(w.bulk_note->text(),
+  EXPECT_EQ(w.register_commands().bulk_title()->text(), QString("4 selected \u00b7 \u20b9") + "410.50");
+  EXPECT_EQ(w.register_commands().bulk_note()->text(),
             "1 already matched (not changed) \u00b7 1 missing line(s) - use 'Add missing line\u2026'");
-  EXPECT_EQ(w.keyword->text(), "traders");
-  EXPECT_EQ(w.bulk_ledger->currentText(), "");  // both carry only the suspense ledger
-  EXPECT_FALSE(w.b_approve->isHidden());
-  EXPECT_FALSE(w.b_map->isHidden());
-  EXPECT_EQ(w.b_skip->text(), "Don't post");
-  EXPECT_TRUE(w.bulk_ledger->isHidden());
+  EXPECT_EQ(w.register_commands().keyword()->text(), "traders");
+  EXPECT_EQ(w.register_commands().bulk_ledger()->currentText(), "");  // both carry only the suspense ledger
+  EXPECT_FALSE(w.register_commands().b_approve()->isHidden());
+  EXPECT_FALSE(w.register_commands().b_map()->isHidden());
+  EXPECT_EQ(w.register_commands().b_skip()->text(), "Don't post");
+  EXPECT_TRUE(w.register_commands().bulk_ledger()->isHidden());
 
   w.sel_ids = {3};
   w.line_actions()._selection_ui();
-  EXPECT_TRUE(w.b_map->isHidden());
-  EXPECT_TRUE(w.b_approve->isHidden());
-  EXPECT_EQ(w.bulk_note->text(), "1 already matched (not changed)");
+  EXPECT_TRUE(w.register_commands().b_map()->isHidden());
+  EXPECT_TRUE(w.register_commands().b_approve()->isHidden());
+  EXPECT_EQ(w.register_commands().bulk_note()->text(), "1 already matched (not changed)");
 
   change_lists([](auto& l) { l.ledgers.set("Rent A/c", "Indirect Expenses"); });
   w.line_actions()._show_under("Rent A/c");
-  EXPECT_EQ(w.bulk_under->text(), "under Indirect Expenses");
+  EXPECT_EQ(w.register_commands().bulk_under()->text(), "under Indirect Expenses");
   w.line_actions()._show_under("Courier");
-  EXPECT_EQ(w.bulk_under->text(), "new ledger - you will choose its group");
+  EXPECT_EQ(w.register_commands().bulk_under()->text(), "new ledger - you will choose its group");
   w.line_actions()._show_under(app::widgets::NEW_LEDGER);
-  EXPECT_EQ(w.bulk_under->text(), "");
+  EXPECT_EQ(w.register_commands().bulk_under()->text(), "");
 }
 
 // ---- Ledger resolution ----
@@ -296,10 +283,10 @@ TEST_F(LineActionsTest, BulkApplyWithLearnedRules) {
     w.model->deleted = {6};
     w.sel_ids.clear();
     for (int i : c.ticked) w.sel_ids.insert(row(i).txn->idx);
-    w.bulk_vt->setCurrentIndex(w.bulk_vt->findData(c.kind));
-    w.bulk_ledger->setEditText("Rent A/c");
-    w.remember->setChecked(c.remember);
-    w.keyword->setText(c.keyword);
+    w.register_commands().bulk_vt()->setCurrentIndex(w.register_commands().bulk_vt()->findData(c.kind));
+    w.register_commands().bulk_ledger()->setEditText("Rent A/c");
+    w.register_commands().remember()->setChecked(c.remember);
+    w.register_commands().keyword()->setText(c.keyword);
     w.line_actions().apply_bulk();
 
     EXPECT_EQ(row(0).ledger, "Rent A/c");
@@ -339,13 +326,13 @@ TEST_F(LineActionsTest, BulkApplyNoticeAndItsRefusals) {
   EXPECT_FALSE(w.dirty);
 
   w.sel_ids = {1, 2};
-  w.bulk_ledger->setEditText("  ");
+  w.register_commands().bulk_ledger()->setEditText("  ");
   w.line_actions().apply_bulk();
   EXPECT_EQ(toast(), "Choose a ledger first.");
 
   change_lists([](auto& l) { l.ledgers.set("Staff Welfare", "Indirect Expenses"); });
-  w.bulk_ledger->setEditText("Staff Welfare");
-  w.keyword->setText(" swiggy ");
+  w.register_commands().bulk_ledger()->setEditText("Staff Welfare");
+  w.register_commands().keyword()->setText(" swiggy ");
   w.line_actions().apply_bulk();
   EXPECT_EQ(toast(), "1 line(s) \u2192 Staff Welfare \u00b7 1 skipped (already matched) \u00b7 rule saved for "
                      "\u201cswiggy\u201d \u00b7 Post selected (P) sends them now");
@@ -360,8 +347,8 @@ TEST_F(LineActionsTest, ARuleThatCannotBeSavedIsSaidAndTheRestStillHappens) {
   show({rf::row(rf::line(1, day(1), "SWIGGY 1", "10", "0"), rc::NEW_VOUCHER),
         rf::row(rf::line(2, day(2), "SWIGGY 2", "10", "0"), rc::NEW_VOUCHER)});
   w.sel_ids = {1};
-  w.bulk_ledger->setEditText("Staff Welfare");
-  w.keyword->setText("swiggy");
+  w.register_commands().bulk_ledger()->setEditText("Staff Welfare");
+  w.register_commands().keyword()->setText("swiggy");
   w.line_actions().apply_bulk();
   EXPECT_EQ(row(0).ledger, "Staff Welfare");
   EXPECT_EQ(row(1).ledger, "");
@@ -395,8 +382,8 @@ TEST_F(LineActionsTest, RememberingARuleOverADamagedOrHandEditedRulesFileTellsTh
     w.cfg["_learned_path"] = in_home("learned_rules.yaml").toStdString();
     show({rf::row(rf::line(1, day(1), "SWIGGY 1", "10", "0"), rc::NEW_VOUCHER)});
     w.sel_ids = {1};
-    w.bulk_ledger->setEditText("Staff Welfare");
-    w.keyword->setText("swiggy");
+    w.register_commands().bulk_ledger()->setEditText("Staff Welfare");
+    w.register_commands().keyword()->setText("swiggy");
     const std::size_t seen_before = prompts.seen().size();
     if (c.saved) prompts.then(QMessageBox::Ok);
     w.line_actions().apply_bulk();
@@ -426,8 +413,8 @@ TEST_F(LineActionsTest, ACancelledNewLedgerLeavesEveryLineAsItWas) {
         rf::row(rf::line(2, day(2), "B", "0", "10"), rc::NEW_VOUCHER)});
   change_lists([](auto& l) { l.ledgers.set("Rent A/c", "Indirect Expenses"); });
   w.sel_ids = {1, 2};
-  w.remember->setChecked(false);
-  w.bulk_ledger->setEditText("Courier");
+  w.register_commands().remember()->setChecked(false);
+  w.register_commands().bulk_ledger()->setEditText("Courier");
   prompts.then([](QDialog* d) {
     // Mixed directions: the group suggested for "out".
     EXPECT_EQ(dynamic_cast<app::dialogs::NewLedgerDialog*>(d)->group->currentText(), "Indirect Expenses");
@@ -540,8 +527,8 @@ TEST_F(LineActionsTest, MapLedgerHandsTheDialogsChoiceToTheBulkApply) {
   EXPECT_EQ(toast(), "Select the lines to map first (click the boxes, or Ctrl+A for all shown).");
 
   w.sel_ids = {1, 2};
-  w.bulk_vt->setCurrentIndex(2);
-  w.keyword->setText("  payee ");
+  w.register_commands().bulk_vt()->setCurrentIndex(2);
+  w.register_commands().keyword()->setText("  payee ");
   prompts.then([](QDialog* d) {
     auto* dialog = dynamic_cast<app::dialogs::MapLedgerDialog*>(d);
     EXPECT_EQ(dialog->kind(), "bank");
@@ -552,9 +539,9 @@ TEST_F(LineActionsTest, MapLedgerHandsTheDialogsChoiceToTheBulkApply) {
     return 1;
   });
   w.line_actions().map_ledger_dialog();
-  EXPECT_EQ(w.bulk_vt->currentData().toString(), "regular");
+  EXPECT_EQ(w.register_commands().bulk_vt()->currentData().toString(), "regular");
   EXPECT_EQ(row(0).ledger, "Office Rent");
-  EXPECT_FALSE(w.remember->isChecked());
+  EXPECT_FALSE(w.register_commands().remember()->isChecked());
 }
 
 // ---- Deleted lines ----
@@ -691,7 +678,7 @@ TEST_F(RowMenuTest, MapLedgerOnAnUntickedLineKeepsItTickedWhenItEndsMapped) {
   menu_on(1)->actions().at(2)->trigger();
   EXPECT_EQ(w.sel_ids, std::set<int>{1});  // cancelled on an unmapped line: the ticks come back
 
-  w.remember->setChecked(false);
+  w.register_commands().remember()->setChecked(false);
   prompts.then([](QDialog* d) {
     auto* dialog = dynamic_cast<app::dialogs::MapLedgerDialog*>(d);
     dialog->ledger->setEditText("Rent A/c");

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/line_actions/line_actions.h"
+#include "app/register_commands/register_commands.h"
 #include "tests/app/register_fixture.h"
 
 using app::main::MainWindow;
@@ -66,8 +67,8 @@ TEST_F(FreshTicks, TheNextSelectionAfterABulkApplyStartsAfresh) {
       {"a click", true, [this] { click(3); }, {3}},
       // The mapped lines are out of sight: their ticks go, not only the shown ones'.
       {"a Ctrl-click", true, [this] { click(3, true); }, {3}},
-      {"select all", true, [this] { window->select_all_filtered(); }, {3, 4}},
-      {"the header check box", true, [this] { window->toggle_all_filtered(); }, {3, 4}},
+      {"select all", true, [this] { window->register_commands().select_all_filtered(); }, {3, 4}},
+      {"the header check box", true, [this] { window->register_commands().toggle_all_filtered(); }, {3, 4}},
       // Ticks changed since the apply are the user's: the hidden ones stay.
       {"Space on another line, then a click", true,
        [this] {
@@ -89,8 +90,8 @@ TEST_F(FreshTicks, TheNextSelectionAfterABulkApplyStartsAfresh) {
     click(1);
     click(2, true);
     ASSERT_EQ(w.sel_ids, (std::set<int>{1, 2}));
-    w.bulk_ledger->setEditText("Rent");
-    w.remember->setChecked(false);
+    w.register_commands().bulk_ledger()->setEditText("Rent");
+    w.register_commands().remember()->setChecked(false);
     w.line_actions().apply_bulk();
     ASSERT_EQ(w.model->matches()[0].ledger, "Rent");
     ASSERT_EQ(w.sel_ids, (std::set<int>{1, 2}));

@@ -18,6 +18,7 @@
 #include "app/main/job_gate.h"
 #include "app/opening/opening.h"
 #include "app/posting/posting.h"
+#include "app/register_commands/register_commands.h"
 #include "app/review/add_line_dialog.h"
 #include "app/review/correct_dialog.h"
 #include "app/rows/columns.h"
@@ -131,8 +132,8 @@ class LineJourney : public OpeningTest {
     MainWindow& w = *window;
     w.sel_ids = {idx};
     w._reselect();
-    w.bulk_ledger->setEditText(ledger);
-    w.remember->setChecked(false);
+    w.register_commands().bulk_ledger()->setEditText(ledger);
+    w.register_commands().remember()->setChecked(false);
     w.line_actions().apply_bulk();
   }
 
@@ -170,7 +171,7 @@ TEST_F(LineJourney, CorrectedAddedAndDeletedLinesSurviveARematchAndAReopen) {
   // The added line, above the current line, mapped by the user.
   answer_added("CASH DEPOSIT BRANCH", "250");
   make_current(anchor);
-  w._add_above_current();
+  w.register_commands()._add_above_current();
   ASSERT_EQ(w.drafts().lines().added.size(), 1u);
   const int added = w.drafts().lines().added[0]["id"].get<int>();
   EXPECT_EQ(added, zel::gaps::ADDED_BASE + 1);
@@ -262,20 +263,20 @@ TEST_F(LineJourney, AddedLineIdsNeverRepeatAcrossReopening) {
   const int anchor = new_line_after();
   answer_added("CASH DEPOSIT ONE", "100");
   make_current(anchor);
-  window->_add_above_current();
+  window->register_commands()._add_above_current();
   ASSERT_NE(row_of(zel::gaps::ADDED_BASE + 1), nullptr);
 
   restarted();
   ASSERT_NE(row_of(zel::gaps::ADDED_BASE + 1), nullptr);
   make_current(zel::gaps::ADDED_BASE + 1);
-  window->_remove_current_added();
+  window->register_commands()._remove_current_added();
   EXPECT_EQ(row_of(zel::gaps::ADDED_BASE + 1), nullptr);
 
   restarted();
   EXPECT_EQ(row_of(zel::gaps::ADDED_BASE + 1), nullptr) << "a removed line stays removed";
   answer_added("CASH DEPOSIT TWO", "200");
   make_current(anchor);
-  window->_add_above_current();
+  window->register_commands()._add_above_current();
   const int second = zel::gaps::ADDED_BASE + 2;
   ASSERT_NE(row_of(second), nullptr);
   EXPECT_EQ(row_of(second)->txn->narration, "CASH DEPOSIT TWO");
@@ -305,7 +306,7 @@ TEST_F(LineJourney, AnAddedLineKeepsItsLedgerWhileOtherLinesChange) {
   const int second = zel::gaps::ADDED_BASE + 2;
   answer_added("CASH DEPOSIT ONE", "100");
   make_current(first_anchor);
-  window->_add_above_current();
+  window->register_commands()._add_above_current();
   map(first, "Sales");
 
   const auto ledger_of = [&](int idx) {
@@ -314,7 +315,7 @@ TEST_F(LineJourney, AnAddedLineKeepsItsLedgerWhileOtherLinesChange) {
   };
   answer_added("CASH DEPOSIT TWO", "200");
   make_current(second_anchor);
-  window->_add_above_current();
+  window->register_commands()._add_above_current();
   ASSERT_NE(row_of(second), nullptr);
   EXPECT_EQ(ledger_of(first), "Sales") << "another line added";
   map(second, "Rent");
@@ -326,7 +327,7 @@ TEST_F(LineJourney, AnAddedLineKeepsItsLedgerWhileOtherLinesChange) {
   EXPECT_EQ(ledger_of(first), "Sales") << "the line itself edited";
 
   make_current(second);
-  window->_remove_current_added();
+  window->register_commands()._remove_current_added();
   EXPECT_EQ(row_of(second), nullptr);
   EXPECT_EQ(ledger_of(first), "Sales") << "another added line removed";
   // The removed line's decision goes with it: the draft keeps the first line's only.

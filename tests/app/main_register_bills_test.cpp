@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/bills_ui/bill_dialog.h"
+#include "app/register_commands/register_commands.h"
 #include "tests/app/register_fixture.h"
 #include "tests/support/fake_tally.h"
 
@@ -110,16 +111,16 @@ TEST_F(BillChoice, RefusalsAreToastsAndChangeNothing) {
 TEST_F(BillChoice, OffOrUnmatchedOrWithoutAStatement) {
   matched({receipt(1, "40000.00")}, false);
   make_current(0);
-  window->choose_bills();
+  window->register_commands().choose_bills();
   EXPECT_EQ(toast_text(), "Bill-wise receipts are off - switch them on in Settings → Bill-wise receipts.");
 
   window->settings["bills_on"] = true;
   window->session->preview_only = true;
-  window->choose_bills();
+  window->register_commands().choose_bills();
   EXPECT_EQ(toast_text(), "Choose bill: choose the bank ledger at the top so the statement is matched with Tally.");
 
   window->session.reset();
-  window->choose_bills(&m(0));
+  window->register_commands().choose_bills(&m(0));
   EXPECT_EQ(toast_text(), "Click the receipt line first, then press B.");
   EXPECT_TRUE(tally.requests().empty());
 }
@@ -149,7 +150,7 @@ TEST_F(BillChoice, ExactlyThreeBillsHaveNoRemainder) {
   matched({receipt(1, "3000.00")});
   // The oldest first: INV-1 and INV-2 are listed before the three new ones.
   prompts.then(tick_and_confirm({2, 3, 4}));
-  window->choose_bills(&m(0));
+  window->register_commands().choose_bills(&m(0));
   EXPECT_EQ(toast_text(), "₹3,000.00 against INV-3, INV-4, INV-5" + SAVED);
 }
 
@@ -166,7 +167,7 @@ TEST_F(BillChoice, BillsOfAnotherPartySetThePostFlag) {
     dlg->_confirm();
     return dlg->result();
   });
-  window->choose_bills(&m(0));
+  window->register_commands().choose_bills(&m(0));
   ASSERT_TRUE(m(0).alloc.has_value());
   EXPECT_EQ(m(0).alloc->party, PARTY);
   EXPECT_TRUE(m(0).post);
@@ -181,7 +182,7 @@ TEST_F(BillChoice, CancelOrNothingTickedLeavesTheLine) {
   });
   for (int i = 0; i < 2; ++i) {
     window->toast->hide();
-    window->choose_bills(&m(0));
+    window->register_commands().choose_bills(&m(0));
     EXPECT_FALSE(m(0).alloc.has_value());
     EXPECT_FALSE(m(0).user);
     EXPECT_FALSE(window->dirty);
@@ -200,7 +201,7 @@ TEST_F(BillChoice, RemovingTheChoice) {
     dlg->_remove();
     return dlg->result();
   });
-  window->choose_bills(&m(0));
+  window->register_commands().choose_bills(&m(0));
   EXPECT_FALSE(m(0).alloc.has_value());
   EXPECT_TRUE(m(0).user);
   EXPECT_EQ(toast_text(), "Bill choice removed" + SAVED);
@@ -216,7 +217,7 @@ TEST_F(BillChoice, TallyNotAnsweringTheBillwiseQueryStillOpensTheDialog) {
     wait_read(*dlg);
     return int(QDialog::Rejected);
   });
-  window->choose_bills(&m(0));
+  window->register_commands().choose_bills(&m(0));
   EXPECT_TRUE(opened);
   EXPECT_FALSE(window->session->billwise.has_value());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -234,7 +235,7 @@ TEST_F(BillChoice, AStatementMatchedAgainMeanwhileIsNotChanged) {
     window->session = rows_fixtures::session({receipt(1, "25000.00")});
     return dlg->result();
   });
-  window->choose_bills(&before->recon->matches[0]);
+  window->register_commands().choose_bills(&before->recon->matches[0]);
   EXPECT_FALSE(before->recon->matches[0].alloc.has_value());
   EXPECT_FALSE(window->dirty);
   EXPECT_EQ(toast_text(), "The statement was matched again meanwhile - choose the bill again.");

@@ -2,15 +2,15 @@
 // last change, putting the stored layout back, and the reset.
 #include <gtest/gtest.h>
 
-#include <QFontMetrics>
-
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
 
+#include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
 #include "app/widgets/money_columns.h"
 #include "app/widgets/status_delegate.h"
@@ -77,7 +77,7 @@ class ColumnLayout : public RegisterTest {
 
 TEST_F(ColumnLayout, HeadingMenuOffersEightColumnsAndFollowsWhatShows) {
   with_rows(three_lines());
-  std::unique_ptr<QMenu> menu(window->_column_menu());
+  std::unique_ptr<QMenu> menu(window->register_commands()._column_menu());
   EXPECT_EQ(entry_texts(*menu), (QStringList{"Date", "Mode", "Withdrawal", "Deposit", "Balance", "Tally ledger",
                                              "Voucher", "Status", "-", "Statement order (no sorting)",
                                              "Reset column widths"}));
@@ -85,7 +85,7 @@ TEST_F(ColumnLayout, HeadingMenuOffersEightColumnsAndFollowsWhatShows) {
 
   entry(*menu, "Mode")->trigger();
   EXPECT_TRUE(hidden(C_MODE));
-  menu.reset(window->_column_menu());
+  menu.reset(window->register_commands()._column_menu());
   EXPECT_FALSE(entry(*menu, "Mode")->isChecked());
   EXPECT_TRUE(entry(*menu, "Date")->isChecked());
 }
@@ -99,16 +99,16 @@ TEST_F(ColumnLayout, TheRightClickMenuIsGoneOnceItCloses) {
     entry(*seen, "Voucher")->trigger();
     seen->close();
   });
-  window->_header_menu(QPoint(10, 5));
+  window->register_commands()._header_menu(QPoint(10, 5));
   EXPECT_TRUE(hidden(C_VTYPE));
   EXPECT_TRUE(seen.isNull());
 }
 
 TEST_F(ColumnLayout, HidingTwoColumnsQuicklySavesOnce600msAfterTheLast) {
   with_rows(three_lines());
-  window->_toggle_column(C_BAL);
+  window->register_commands()._toggle_column(C_BAL);
   clock.advance(400);
-  window->_toggle_column(C_VTYPE);
+  window->register_commands()._toggle_column(C_VTYPE);
   clock.advance(599);
   EXPECT_TRUE(columns_on_disk().is_null());
   clock.advance(1);
@@ -127,10 +127,10 @@ TEST_F(ColumnLayout, HidingTwoColumnsQuicklySavesOnce600msAfterTheLast) {
 
 TEST_F(ColumnLayout, ColumnsTheWindowHidesForItsWidthAreNotStoredAsTheUsers) {
   with_rows(three_lines());
-  window->_toggle_column(C_STATUS);
+  window->register_commands()._toggle_column(C_STATUS);
   // The narrow-window layout hides "Mode" by itself.
   window->table->horizontalHeader()->setSectionHidden(C_MODE, true);
-  window->_save_columns();
+  window->register_commands()._save_columns();
   EXPECT_EQ(columns_on_disk()["hidden"], nlohmann::ordered_json::array({C_STATUS}));
   // After a restart only the user's choice comes back.
   window.reset();
@@ -142,7 +142,7 @@ TEST_F(ColumnLayout, ColumnsTheWindowHidesForItsWidthAreNotStoredAsTheUsers) {
 TEST_F(ColumnLayout, StoredLayoutSurvivesARestart) {
   with_rows(three_lines());
   window->table->horizontalHeader()->resizeSection(C_LEDGER, 220);
-  window->_toggle_column(C_MODE);
+  window->register_commands()._toggle_column(C_MODE);
   clock.advance(600);
   window.reset();
 
@@ -150,7 +150,7 @@ TEST_F(ColumnLayout, StoredLayoutSurvivesARestart) {
   EXPECT_EQ(width(C_LEDGER), 220);
   EXPECT_TRUE(hidden(C_MODE));
   // Shown again, it has its build width: the stored 0 is ignored.
-  window->_toggle_column(C_MODE);
+  window->register_commands()._toggle_column(C_MODE);
   EXPECT_EQ(width(C_MODE), 76);
 }
 
@@ -191,7 +191,7 @@ TEST_F(ColumnLayout, RestoreHidesOnlyColumnsTheUserCanHide) {
 TEST_F(ColumnLayout, ResetRemovesTheEntryShowsEverythingAndSetsTheResetWidths) {
   store_columns({{"widths", {40, 50, 300, 51, 52, 53, 54, 55, 56, 57}}, {"hidden", {C_MODE, C_STATUS}}});
   with_rows(three_lines());
-  window->_reset_columns();
+  window->register_commands()._reset_columns();
   EXPECT_FALSE(stored(read_home("app_settings.json")).contains("columns"));
   for (int c = 0; c < 10; ++c) EXPECT_FALSE(hidden(c)) << c;
   const int expected[10] = {40, 98, -1, 76, 100, 100, 110, 140, 82, FITS};
@@ -209,7 +209,7 @@ TEST_F(ColumnLayout, StatementOrderUndoesASortByDate) {
   with_rows(three_lines());
   window->table->sortByColumn(C_DATE, Qt::AscendingOrder);
   EXPECT_EQ(window->proxy->index(0, C_NARR).data().toString(), "NEFT-ACME TRADERS");
-  std::unique_ptr<QMenu> menu(window->_column_menu());
+  std::unique_ptr<QMenu> menu(window->register_commands()._column_menu());
   entry(*menu, "Statement order (no sorting)")->trigger();
   EXPECT_EQ(window->proxy->index(0, C_NARR).data().toString(), "UPI/ZOMATO/123");
   EXPECT_EQ(window->table->horizontalHeader()->sortIndicatorSection(), -1);

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/register_commands/register_commands.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/steps_bar.h"
 #include "tests/app/register_fixture.h"
@@ -63,7 +64,7 @@ class CommandBar : public RegisterTest {
   // The window, its statement page holding the command bar.
   app::main::MainWindow& build(std::vector<zel::models::Match> rows) {
     app::main::MainWindow& w = with_rows(std::move(rows));
-    bar = w.t_map->parentWidget();
+    bar = w.register_commands().t_map()->parentWidget();
     return w;
   }
 };
@@ -75,17 +76,19 @@ TEST_F(CommandBar, BarAndMenuHoldTheirCommandsInOrder) {
   EXPECT_EQ(bar->objectName(), "CmdBar");
   EXPECT_EQ(bar_items(bar), (QStringList{"Select all", "|", "Delete selected", "Map ledger", "Reset auto-fill", "|",
                                          "Export Excel", "More tools", "~", "Bigger table"}));
-  EXPECT_EQ(texts(window->_tools), (QStringList{"Select all", "Delete selected", "Map ledger", "Reset auto-fill",
-                                                "Export Excel", "More tools", "Bigger table"}));
-  EXPECT_EQ(menu_texts(*window->t_more->menu()),
+  EXPECT_EQ(texts(window->register_commands().tools()),
+            (QStringList{"Select all", "Delete selected", "Map ledger", "Reset auto-fill", "Export Excel", "More tools",
+                         "Bigger table"}));
+  EXPECT_EQ(menu_texts(*window->register_commands().t_more()->menu()),
             (QStringList{"Deselect all", "-", "Mapping rules", "-", "Configure", "-", "Save", "-", "Tally XML",
                          "Error report"}));
-  EXPECT_EQ(window->t_selall->toolTip(), "Select all - Tick every line shown (Ctrl+A)");
-  EXPECT_EQ(window->t_selall->property("icon_name"), "checkbox");
-  EXPECT_EQ(window->t_focus->property("icon_name"), "expand");
-  EXPECT_TRUE(window->t_focus->isCheckable());
-  for (QToolButton* hidden : {window->t_desel, window->t_rules, window->t_config, window->t_save, window->t_xml,
-                              window->t_err}) {
+  EXPECT_EQ(window->register_commands().t_selall()->toolTip(), "Select all - Tick every line shown (Ctrl+A)");
+  EXPECT_EQ(window->register_commands().t_selall()->property("icon_name"), "checkbox");
+  EXPECT_EQ(window->register_commands().t_focus()->property("icon_name"), "expand");
+  EXPECT_TRUE(window->register_commands().t_focus()->isCheckable());
+  for (QToolButton* hidden : {window->register_commands().t_desel(), window->register_commands().t_rules(),
+                              window->register_commands().t_config(), window->register_commands().t_save(),
+                              window->register_commands().t_xml(), window->register_commands().t_err()}) {
     EXPECT_TRUE(hidden->isHidden());
     ASSERT_NE(menu_entry(hidden), nullptr);
     EXPECT_EQ(menu_entry(hidden)->text(), hidden->text());
@@ -95,18 +98,21 @@ TEST_F(CommandBar, BarAndMenuHoldTheirCommandsInOrder) {
 TEST_F(CommandBar, StatesWithoutAMatchingResult) {
   build({});
   window->session.reset();
-  window->_tool_states();
-  for (QToolButton* b : {window->t_excel, window->t_xml, window->t_err, window->t_save})
+  window->register_commands()._tool_states();
+  for (QToolButton* b : {window->register_commands().t_excel(), window->register_commands().t_xml(),
+                         window->register_commands().t_err(), window->register_commands().t_save()})
     EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
-  for (QToolButton* b : {window->t_xml, window->t_err, window->t_save}) EXPECT_FALSE(menu_entry(b)->isEnabled());
-  EXPECT_EQ(window->t_reset->text(), "Reset auto-fill");
-  EXPECT_FALSE(window->t_reset->isEnabled());
+  for (QToolButton* b :
+       {window->register_commands().t_xml(), window->register_commands().t_err(), window->register_commands().t_save()})
+    EXPECT_FALSE(menu_entry(b)->isEnabled());
+  EXPECT_EQ(window->register_commands().t_reset()->text(), "Reset auto-fill");
+  EXPECT_FALSE(window->register_commands().t_reset()->isEnabled());
   // No line ticked: "Deselect all" is off; rules and configure never are.
-  EXPECT_FALSE(menu_entry(window->t_desel)->isEnabled());
-  EXPECT_TRUE(menu_entry(window->t_rules)->isEnabled());
-  EXPECT_TRUE(menu_entry(window->t_config)->isEnabled());
-  EXPECT_TRUE(window->t_selall->isEnabled());
-  EXPECT_TRUE(window->t_more->isEnabled());
+  EXPECT_FALSE(menu_entry(window->register_commands().t_desel())->isEnabled());
+  EXPECT_TRUE(menu_entry(window->register_commands().t_rules())->isEnabled());
+  EXPECT_TRUE(menu_entry(window->register_commands().t_config())->isEnabled());
+  EXPECT_TRUE(window->register_commands().t_selall()->isEnabled());
+  EXPECT_TRUE(window->register_commands().t_more()->isEnabled());
 }
 
 TEST_F(CommandBar, StatesFollowTheKindOfTickedLines) {
@@ -125,31 +131,34 @@ TEST_F(CommandBar, StatesFollowTheKindOfTickedLines) {
                                          {"none", {}, "Delete selected", false}}) {
     SCOPED_TRACE(c.name);
     window->sel_ids = c.ticks;
-    window->_tool_states();
-    EXPECT_EQ(window->t_delete->text(), c.del);
-    EXPECT_EQ(window->t_delete->isEnabled(), c.del_on);
-    EXPECT_EQ(menu_entry(window->t_desel)->isEnabled(), !c.ticks.empty());
-    for (QToolButton* b : {window->t_excel, window->t_xml, window->t_err, window->t_save}) EXPECT_TRUE(b->isEnabled());
+    window->register_commands()._tool_states();
+    EXPECT_EQ(window->register_commands().t_delete()->text(), c.del);
+    EXPECT_EQ(window->register_commands().t_delete()->isEnabled(), c.del_on);
+    EXPECT_EQ(menu_entry(window->register_commands().t_desel())->isEnabled(), !c.ticks.empty());
+    for (QToolButton* b : {window->register_commands().t_excel(), window->register_commands().t_xml(),
+                           window->register_commands().t_err(), window->register_commands().t_save()})
+      EXPECT_TRUE(b->isEnabled());
   }
   // None of the lines in Tally may be mapped.
   window->sel_ids = {1, 2, 3};
-  window->_tool_states();
-  EXPECT_EQ(window->t_map->text(), "Map ledger");
-  EXPECT_FALSE(window->t_map->isEnabled());
+  window->register_commands()._tool_states();
+  EXPECT_EQ(window->register_commands().t_map()->text(), "Map ledger");
+  EXPECT_FALSE(window->register_commands().t_map()->isEnabled());
 }
 
 TEST_F(CommandBar, RefreshBeforeTheBarExistsDoesNothing) {
   with_rows({});
-  window->t_map = nullptr;
+  // The window's own commands before its statement page built their bar.
+  app::register_commands::RegisterCommands unbuilt(*window);
   window->sel_ids = {1};
-  window->_tool_states();
-  EXPECT_EQ(window->t_map, nullptr);
+  unbuilt._tool_states();
+  EXPECT_EQ(unbuilt.t_map(), nullptr);
 }
 
 TEST_F(CommandBar, MenuCommandsRunTheirOperation) {
   build({});
   window->nav(0);
-  menu_entry(window->t_rules)->trigger();
+  menu_entry(window->register_commands().t_rules())->trigger();
   EXPECT_EQ(window->stack->currentIndex(), 1);
 }
 
@@ -158,29 +167,29 @@ TEST_F(CommandBar, BiggerTableHidesTheStepsThePillAndTheFiguresAndIsStored) {
   QWidget* steps = window->steps;
   QWidget* pill = window->status_pill;
   QWidget* summary = window->summary_box;
-  window->set_focus_view(true);
+  window->register_commands().set_focus_view(true);
   EXPECT_TRUE(steps->isHidden());
   EXPECT_TRUE(pill->isHidden());
   EXPECT_TRUE(summary->isHidden());
-  EXPECT_TRUE(window->t_focus->isChecked());
+  EXPECT_TRUE(window->register_commands().t_focus()->isChecked());
   EXPECT_EQ(nlohmann::ordered_json::parse(read_home("app_settings.json").toStdString())["focus2"], true);
 
   // The button switches it back; the details line stays hidden either way.
   window->meta->show();
-  window->t_focus->click();
+  window->register_commands().t_focus()->click();
   EXPECT_FALSE(steps->isHidden());
   EXPECT_FALSE(pill->isHidden());
   EXPECT_FALSE(summary->isHidden());
   EXPECT_TRUE(window->meta->isHidden());
   EXPECT_TRUE(window->qline->isHidden());
-  EXPECT_FALSE(window->t_focus->isChecked());
+  EXPECT_FALSE(window->register_commands().t_focus()->isChecked());
   EXPECT_EQ(nlohmann::ordered_json::parse(read_home("app_settings.json").toStdString())["focus2"], false);
 }
 
 TEST_F(CommandBar, StartingWithTheModeOnShowsTheButtonPressedAndTheStepsHidden) {
   write_home("app_settings.json", R"({"focus2": true})");
   build({});
-  EXPECT_TRUE(window->t_focus->isChecked());
+  EXPECT_TRUE(window->register_commands().t_focus()->isChecked());
   EXPECT_TRUE(window->steps->isHidden());
   EXPECT_TRUE(window->status_pill->isHidden());
 }
@@ -194,21 +203,25 @@ TEST_F(CommandBar, BulkBarStartsHiddenWithItsFieldsInOrder) {
   QList<QWidget*> order;
   for (int i = 0; i < row->count(); ++i)
     if (QWidget* w = row->itemAt(i)->widget()) order << w;
-  EXPECT_EQ(order.indexOf(window->bulk_vt), order.indexOf(window->bulk_ledger) + 1);
-  EXPECT_EQ(order.indexOf(window->bulk_under), order.indexOf(window->bulk_vt) + 1);
-  EXPECT_EQ(order.indexOf(window->b_approve), order.indexOf(window->b_map) + 1);
-  EXPECT_LT(order.indexOf(window->b_apply), order.indexOf(window->b_post_sel));
-  EXPECT_EQ(window->bulk_vt->count(), 4);
-  EXPECT_EQ(window->bulk_vt->itemData(1), "cash");
-  EXPECT_EQ(window->bulk_ledger->lineEdit()->placeholderText(), "Ledger…");
-  EXPECT_TRUE(window->remember->isChecked());
+  EXPECT_EQ(order.indexOf(window->register_commands().bulk_vt()),
+            order.indexOf(window->register_commands().bulk_ledger()) + 1);
+  EXPECT_EQ(order.indexOf(window->register_commands().bulk_under()),
+            order.indexOf(window->register_commands().bulk_vt()) + 1);
+  EXPECT_EQ(order.indexOf(window->register_commands().b_approve()),
+            order.indexOf(window->register_commands().b_map()) + 1);
+  EXPECT_LT(order.indexOf(window->register_commands().b_apply()),
+            order.indexOf(window->register_commands().b_post_sel()));
+  EXPECT_EQ(window->register_commands().bulk_vt()->count(), 4);
+  EXPECT_EQ(window->register_commands().bulk_vt()->itemData(1), "cash");
+  EXPECT_EQ(window->register_commands().bulk_ledger()->lineEdit()->placeholderText(), "Ledger…");
+  EXPECT_TRUE(window->register_commands().remember()->isChecked());
 
-  window->keyword->setText("ZOMATO");
-  window->remember->setChecked(false);
-  EXPECT_FALSE(window->keyword->isEnabled());
-  window->remember->setChecked(true);
-  EXPECT_TRUE(window->keyword->isEnabled());
-  EXPECT_EQ(window->keyword->text(), "ZOMATO");
+  window->register_commands().keyword()->setText("ZOMATO");
+  window->register_commands().remember()->setChecked(false);
+  EXPECT_FALSE(window->register_commands().keyword()->isEnabled());
+  window->register_commands().remember()->setChecked(true);
+  EXPECT_TRUE(window->register_commands().keyword()->isEnabled());
+  EXPECT_EQ(window->register_commands().keyword()->text(), "ZOMATO");
 }
 
 TEST_F(CommandBar, F11FlipsTheStoredMode) {
@@ -216,11 +229,11 @@ TEST_F(CommandBar, F11FlipsTheStoredMode) {
   QWidget* steps = window->steps;
   show_active();
   QTest::keyClick(window.get(), Qt::Key_F11);
-  EXPECT_TRUE(window->t_focus->isChecked());
+  EXPECT_TRUE(window->register_commands().t_focus()->isChecked());
   EXPECT_TRUE(steps->isHidden());
   EXPECT_EQ(nlohmann::ordered_json::parse(read_home("app_settings.json").toStdString())["focus2"], true);
   QTest::keyClick(window.get(), Qt::Key_F11);
-  EXPECT_FALSE(window->t_focus->isChecked());
+  EXPECT_FALSE(window->register_commands().t_focus()->isChecked());
   EXPECT_FALSE(steps->isHidden());
   EXPECT_EQ(nlohmann::ordered_json::parse(read_home("app_settings.json").toStdString())["focus2"], false);
 }
@@ -228,10 +241,11 @@ TEST_F(CommandBar, F11FlipsTheStoredMode) {
 TEST_F(CommandBar, BulkKindBoxRefillsTheLedgerBoxForItsKind) {
   with_rows({});
   change_lists([](auto& l) { l.cash = {"Cash", "Petty Cash"}; });
-  window->bulk_ledger->setEditText("Rent");
-  window->bulk_vt->setCurrentIndex(window->bulk_vt->findData("cash"));
+  window->register_commands().bulk_ledger()->setEditText("Rent");
+  window->register_commands().bulk_vt()->setCurrentIndex(window->register_commands().bulk_vt()->findData("cash"));
   QStringList items;
-  for (int i = 0; i < window->bulk_ledger->count(); ++i) items << window->bulk_ledger->itemText(i);
+  for (int i = 0; i < window->register_commands().bulk_ledger()->count(); ++i)
+    items << window->register_commands().bulk_ledger()->itemText(i);
   EXPECT_EQ(items.mid(0, 2), (QStringList{"Cash", "Petty Cash"}));
   EXPECT_EQ(items.size(), 3);  // and the new-ledger entry
 }

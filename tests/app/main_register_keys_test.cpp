@@ -4,11 +4,12 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QStackedWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 
-#include "app/main/register_keys.h"
+#include "app/register_commands/register_commands.h"
+#include "app/register_commands/register_keys.h"
 #include "app/widgets/ledger_delegate.h"
 #include "tests/app/register_fixture.h"
 
@@ -36,7 +37,7 @@ class RegisterKeys : public RegisterTest {
  protected:
   // Every entry of the grid's key map reports its command's name instead of running it.
   QStringList& record() {
-    for (const auto& entry : app::main::KEY_MAP())
+    for (const auto& entry : app::register_commands::KEY_MAP())
       window->table->key_actions[{entry.key, entry.mods}] = [this, name = entry.command] { ran << name; };
     return ran;
   }
@@ -131,16 +132,16 @@ TEST_F(RegisterKeys, LineCommandsRefuseWithTheirToasts) {
       {"F2 on a matched line", 1, [](auto& w) { QTest::keyClick(w.table, Qt::Key_F2); }, in_tally},
       {"F2 on a posted line", 4, [](auto& w) { QTest::keyClick(w.table, Qt::Key_F2); }, in_tally},
       {"Return on a matched line", 1, [](auto& w) { QTest::keyClick(w.table, Qt::Key_Return); }, nothing_to_map},
-      {"keypad Enter on a posted line", 4,
-       [](auto& w) { QTest::keyClick(w.table, Qt::Key_Enter, Qt::KeypadModifier); }, nothing_to_map},
-      {"add above without a current line", -1, [](auto& w) { w._add_above_current(); },
+      {"keypad Enter on a posted line", 4, [](auto& w) { QTest::keyClick(w.table, Qt::Key_Enter, Qt::KeypadModifier); },
+       nothing_to_map},
+      {"add above without a current line", -1, [](auto& w) { w.register_commands()._add_above_current(); },
        "Click the line the missing one should go above."},
-      {"remove added on a read line", 0, [](auto& w) { w._remove_current_added(); },
+      {"remove added on a read line", 0, [](auto& w) { w.register_commands()._remove_current_added(); },
        "Click a line you added by hand first."},
-      {"remove added without a current line", -1, [](auto& w) { w._remove_current_added(); },
+      {"remove added without a current line", -1, [](auto& w) { w.register_commands()._remove_current_added(); },
        "Click a line you added by hand first."},
       {"double-click on a matched line's ledger", 1,
-       [](auto& w) { w._row_double_clicked(w.proxy->index(1, C_LEDGER)); }, nothing_to_map},
+       [](auto& w) { w.register_commands()._row_double_clicked(w.proxy->index(1, C_LEDGER)); }, nothing_to_map},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,7 +158,7 @@ TEST_F(RegisterKeys, QuietWithoutACurrentLineOrOnTheTickColumn) {
   window->table->setCurrentIndex({});
   for (Qt::Key key : {Qt::Key_F2, Qt::Key_Return, Qt::Key_Space}) QTest::keyClick(window->table, key);
   make_current(1);
-  window->_row_double_clicked(window->proxy->index(1, C_SEL));
+  window->register_commands()._row_double_clicked(window->proxy->index(1, C_SEL));
   EXPECT_EQ(toast_text(), QString());
   EXPECT_TRUE(window->sel_ids.empty());
 }
@@ -173,9 +174,9 @@ TEST_F(RegisterKeys, TakeFreshHoldsOnlyWhileTheTicksAreTheJustMappedLines) {
                                          {{1}, {}, false}}) {
     window->_fresh_mapped = c.fresh;
     window->sel_ids = c.ticks;
-    EXPECT_EQ(window->_take_fresh(), c.expected);
+    EXPECT_EQ(window->register_commands()._take_fresh(), c.expected);
     EXPECT_FALSE(window->_fresh_mapped.has_value());
-    EXPECT_FALSE(window->_take_fresh());
+    EXPECT_FALSE(window->register_commands()._take_fresh());
   }
 }
 
@@ -214,12 +215,12 @@ TEST_F(RegisterKeys, ConfirmHiddenAsksOnlyAboutTicksTheFiltersHide) {
   with_rows(lines());
   window->sel_ids = {};
   const std::size_t asked_before = prompts.seen().size();
-  EXPECT_TRUE(window->_confirm_hidden("Post"));
+  EXPECT_TRUE(window->register_commands()._confirm_hidden("Post"));
   window->sel_ids = {1, 77};
   prompts.then(QMessageBox::Escape);
-  EXPECT_FALSE(window->_confirm_hidden("Approve"));
+  EXPECT_FALSE(window->register_commands()._confirm_hidden("Approve"));
   prompts.then(QMessageBox::Yes);
-  EXPECT_TRUE(window->_confirm_hidden("Assign this ledger to"));
+  EXPECT_TRUE(window->register_commands()._confirm_hidden("Assign this ledger to"));
   ASSERT_EQ(prompts.seen().size(), asked_before + 2);
   EXPECT_EQ(prompts.seen().back().title, "Korvane");
   EXPECT_EQ(prompts.seen().back().text,
@@ -229,9 +230,9 @@ TEST_F(RegisterKeys, ConfirmHiddenAsksOnlyAboutTicksTheFiltersHide) {
 TEST_F(RegisterKeys, AskIsTrueOnlyForYes) {
   with_rows(lines());
   prompts.then(QMessageBox::Yes).then(QMessageBox::No).then(QMessageBox::Escape);
-  EXPECT_TRUE(window->_ask("Release 2 posted line(s)?", true));
-  EXPECT_FALSE(window->_ask("Delete 3 line(s)?"));
-  EXPECT_FALSE(window->_ask("Delete 3 line(s)?"));
+  EXPECT_TRUE(window->register_commands()._ask("Release 2 posted line(s)?", true));
+  EXPECT_FALSE(window->register_commands()._ask("Delete 3 line(s)?"));
+  EXPECT_FALSE(window->register_commands()._ask("Delete 3 line(s)?"));
 }
 
 TEST_F(RegisterKeys, SelectAllAddsTheShownLinesAndKeepsHiddenTicks) {
@@ -271,12 +272,12 @@ TEST_F(RegisterKeys, HeaderBoxTicksOrUnticksTheShownLines) {
                                          {"nothing ticked", {}, {1}}}) {
     SCOPED_TRACE(c.name);
     window->sel_ids = c.ticks;
-    window->toggle_all_filtered();
+    window->register_commands().toggle_all_filtered();
     EXPECT_EQ(window->sel_ids, c.expected);
   }
   // No line shown: nothing changes.
   window->proxy->set({.text = QStringLiteral("no such narration")});
   window->sel_ids = {4};
-  window->toggle_all_filtered();
+  window->register_commands().toggle_all_filtered();
   EXPECT_EQ(window->sel_ids, (std::set<int>{4}));
 }

@@ -17,6 +17,7 @@
 
 #include "app/line_actions/line_actions.h"
 #include "app/main/app_object.h"
+#include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
@@ -136,7 +137,7 @@ TEST_F(PageFit, TheStatusColumnShowsEveryStatusWhole) {
     EXPECT_GE(status, 24 + metrics.horizontalAdvance(look.label)) << look.label.toStdString();
   // "Reset column widths" keeps it so.
   w().hdr->resizeSection(app::rows::C_STATUS, 60);
-  w()._reset_columns();
+  w().register_commands()._reset_columns();
   EXPECT_EQ(w().table->horizontalHeader()->sectionSize(app::rows::C_STATUS), status);
 }
 
@@ -152,18 +153,18 @@ TEST_F(PageFit, TheCommandBarGivesUpLabelsBeforeItOutgrowsThePanel) {
   for (const Case& c : {Case{1250, false}, Case{1760, true}}) {
     SCOPED_TRACE(c.width);
     at_width(c.width);
-    w().t_map->setText(QStringLiteral("Map ledger (123)"));
-    w().t_reset->setText(QStringLiteral("Reset auto-fill (123)"));
-    w().t_delete->setText(QStringLiteral("Delete selected (123)"));
+    w().register_commands().t_map()->setText(QStringLiteral("Map ledger (123)"));
+    w().register_commands().t_reset()->setText(QStringLiteral("Reset auto-fill (123)"));
+    w().register_commands().t_delete()->setText(QStringLiteral("Delete selected (123)"));
     w()._fit_command_bar();
     settle();
     EXPECT_LE(view()->widget()->width(), view()->viewport()->width());
-    for (QToolButton* tool : w()._tools)
+    for (QToolButton* tool : w().register_commands().tools())
       if (tool->isVisible()) {
         EXPECT_LE(overhang(tool), 0) << tool->property("full_text").toString().toStdString();
       }
-    EXPECT_EQ(w().t_delete->text(), "Delete selected (123)");
-    EXPECT_EQ(w().t_excel->text().isEmpty(), !c.labels_kept);
+    EXPECT_EQ(w().register_commands().t_delete()->text(), "Delete selected (123)");
+    EXPECT_EQ(w().register_commands().t_excel()->text().isEmpty(), !c.labels_kept);
   }
 }
 
@@ -231,7 +232,7 @@ TEST_F(PageFit, TickingALineMovesNoRowUnderThePointer) {
     for (int r = 0; r < w().proxy->rowCount(); ++r) EXPECT_EQ(row_at(r), before[static_cast<size_t>(r)]) << r;
     // The footer counts the ticks the bulk bar counts.
     EXPECT_TRUE(w().foot->text().contains("Selected <b>1</b>")) << w().foot->text().toStdString();
-    EXPECT_TRUE(w().bulk_title->text().startsWith("1 selected"));
+    EXPECT_TRUE(w().register_commands().bulk_title()->text().startsWith("1 selected"));
     // Unticking takes the bar away without moving them either.
     QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, tick.center());
     settle();

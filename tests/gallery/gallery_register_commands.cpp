@@ -1,16 +1,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QLineEdit>
 #include <QCursor>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "app/bills_ui/bill_dialog.h"
 #include "app/main/main_window.h"
+#include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
-#include <QStackedWidget>
 #include "app/rows/rows.h"
 #include "tests/app/rows_fixtures.h"
 #include "tests/gallery/gallery.h"
@@ -43,12 +44,14 @@ std::unique_ptr<QWidget> bars() {
   w.st_stack->setCurrentIndex(1);
   w.sel_ids = {1, 2, 3};
   w._reselect();
-  w._tool_states();
-  w.bulk_title->setText(QStringLiteral("3 selected · ₹3,450.00"));
-  w.bulk_note->setText(QStringLiteral("1 already in Tally"));
-  w.b_selall->setText(QStringLiteral("Select all 3 shown"));
-  w.b_post_sel->setText(QStringLiteral("Post selected (2)"));
-  const QList<QWidget*> fields = {w.bulk_ledger, w.bulk_vt, w.remember, w.keyword, w.bulk_under, w.b_apply};
+  w.register_commands()._tool_states();
+  w.register_commands().bulk_title()->setText(QStringLiteral("3 selected · ₹3,450.00"));
+  w.register_commands().bulk_note()->setText(QStringLiteral("1 already in Tally"));
+  w.register_commands().b_selall()->setText(QStringLiteral("Select all 3 shown"));
+  w.register_commands().b_post_sel()->setText(QStringLiteral("Post selected (2)"));
+  const QList<QWidget*> fields = {w.register_commands().bulk_ledger(), w.register_commands().bulk_vt(),
+                                  w.register_commands().remember(),    w.register_commands().keyword(),
+                                  w.register_commands().bulk_under(),  w.register_commands().b_apply()};
   for (QWidget* field : fields) field->hide();
   w.bulk->show();
   w.resize(w.width(), 860);
@@ -67,12 +70,12 @@ std::unique_ptr<QWidget> bulk_fields() {
   app::main::MainWindow& w = *panel->window;
   auto* column = new QVBoxLayout(panel.get());
   column->setContentsMargins(0, 0, 0, 0);
-  QWidget* bulk = w._bulk_bar();
+  QWidget* bulk = w.register_commands()._bulk_bar();
   column->addWidget(bulk);
-  w.bulk_title->setText(QStringLiteral("2 selected · ₹2,450.00"));
-  w.bulk_ledger->setEditText(QStringLiteral("Acme Traders"));
-  w.bulk_under->setText(QStringLiteral("under Sundry Debtors"));
-  w.keyword->setText(QStringLiteral("ACME"));
+  w.register_commands().bulk_title()->setText(QStringLiteral("2 selected · ₹2,450.00"));
+  w.register_commands().bulk_ledger()->setEditText(QStringLiteral("Acme Traders"));
+  w.register_commands().bulk_under()->setText(QStringLiteral("under Sundry Debtors"));
+  w.register_commands().keyword()->setText(QStringLiteral("ACME"));
   bulk->show();
   return panel;
 }

@@ -5,16 +5,18 @@
 // The register's key map: which key, with which of Ctrl and Shift, runs which
 // window command while the grid has the focus and no cell is being edited.
 namespace app::main {
-
 class MainWindow;
+}
+
+namespace app::register_commands {
 
 struct KeyCommand {
   int key;   // Qt key code
   int mods;  // Ctrl and Shift bits; 0 for none
   QString command;  // the name of the window command it runs
-  void (*run)(MainWindow&);
+  void (*run)(main::MainWindow&);
 };
 
 const std::vector<KeyCommand>& KEY_MAP();
 
-}  // namespace app::main
+}  // namespace app::register_commands

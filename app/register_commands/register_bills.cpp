@@ -1,11 +1,12 @@
 #include <algorithm>
 
 #include "app/bills_ui/bill_dialog.h"
-#include "app/main/job_gate.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
+#include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/register_commands/register_commands.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
 #include "app/widgets/toast.h"
@@ -14,7 +15,12 @@
 #include "zel/reconcile.h"
 
 // The choice of bills for a receipt line, from the party's open bills in Tally.
-namespace app::main {
+namespace app::register_commands {
+
+using main::Job;
+using main::Progress;
+using main::app_clock;
+using main::prompts;
 
 namespace {
 
@@ -47,40 +53,41 @@ QString allocation_text(const zel::bills::Allocation& a) {
 
 }  // namespace
 
-bool MainWindow::_bills_on() {
-  const auto it = settings.find("bills_on");
-  return it != settings.end() && !it->is_null() && zel::config::truth(*it);
+bool RegisterCommands::_bills_on() {
+  const auto it = main.settings.find("bills_on");
+  return it != main.settings.end() && !it->is_null() && zel::config::truth(*it);
 }
 
-QString MainWindow::_bill_block_reason(const zel::models::Match& m) {
+QString RegisterCommands::_bill_block_reason(const zel::models::Match& m) {
   if (m.txn->direction() != u"in")
     return QStringLiteral("only for receipts (deposits) for now - payments come in the next update");
   if (m.txn->origin == u"gap") return QStringLiteral("add the missing line first");
-  const bool posted = model && model->posted_keys.contains(model->line_key(m));
+  const bool posted = main.model && main.model->posted_keys.contains(main.model->line_key(m));
   if (posted || m.status == rc::MATCHED || m.status == rc::ALREADY_RECONCILED || m.status == rc::PROBABLE)
     return QStringLiteral("already in Tally");
-  if (!session || !session->client || session->preview_only)
+  if (!main.session || !main.session->client || main.session->preview_only)
     return QStringLiteral("choose the bank ledger at the top so the statement is matched with Tally");
   if (m.status == rc::REVIEW) return QStringLiteral("approve the amount first");
-  if (!editable_row(model, m) || m.status != rc::NEW_VOUCHER) return QStringLiteral("this line is not ready to post");
+  if (!editable_row(main.model, m) || m.status != rc::NEW_VOUCHER)
+    return QStringLiteral("this line is not ready to post");
   return {};
 }
 
-void MainWindow::choose_bills(zel::models::Match* m) {
+void RegisterCommands::choose_bills(zel::models::Match* m) {
   if (!m) m = _current_match();
   // Kept alive while Tally is asked: `m` is one of its rows.
-  const std::shared_ptr<zel::pipeline::Session> s = session;
+  const std::shared_ptr<zel::pipeline::Session> s = main.session;
   if (!m || !s) {
-    toast->show_msg(QStringLiteral("Click the receipt line first, then press B."), 3500);
+    main.toast->show_msg(QStringLiteral("Click the receipt line first, then press B."), 3500);
     return;
   }
   if (!_bills_on()) {
-    toast->show_msg(QStringLiteral("Bill-wise receipts are off - switch them on in Settings → Bill-wise receipts."),
-                    5000);
+    main.toast->show_msg(
+        QStringLiteral("Bill-wise receipts are off - switch them on in Settings → Bill-wise receipts."), 5000);
     return;
   }
   if (const QString why = _bill_block_reason(*m); !why.isEmpty()) {
-    toast->show_msg(QStringLiteral("Choose bill: ") + why + QStringLiteral("."), 6000);
+    main.toast->show_msg(QStringLiteral("Choose bill: ") + why + QStringLiteral("."), 6000);
     return;
   }
   if (s->billwise) {
@@ -102,11 +109,11 @@ void MainWindow::choose_bills(zel::models::Match* m) {
     }
   };
   job.done = [this, s, idx](const std::any& result) {
-    if (session != s || !s->recon) return;  // another matching result replaced this one meanwhile
+    if (main.session != s || !s->recon) return;  // another matching result replaced this one meanwhile
     const auto read = std::any_cast<std::optional<QSet<QString>>>(result);
     if (read) {
       s->billwise = read;
-      if (model) model->billwise = read;
+      if (main.model) main.model->billwise = read;
     }
     for (zel::models::Match& row : s->recon->matches)
       if (row.txn->idx == idx) {
@@ -114,10 +121,10 @@ void MainWindow::choose_bills(zel::models::Match* m) {
         return;
       }
   };
-  job_gate().run_gated(std::move(job));
+  main.job_gate().run_gated(std::move(job));
 }
 
-void MainWindow::_open_bill_dialog(zel::models::Match& match, const std::shared_ptr<zel::pipeline::Session>& s) {
+void RegisterCommands::_open_bill_dialog(zel::models::Match& match, const std::shared_ptr<zel::pipeline::Session>& s) {
   zel::models::Match* m = &match;
   const zel::tally::TallyClient client = quick_client(*s->client);
   QStringList parties;
@@ -132,10 +139,10 @@ void MainWindow::_open_bill_dialog(zel::models::Match& match, const std::shared_
       [client, today](const QString& party) {
         return zel::bills::bills_for_receipt(client.party_bills(party, today));
       },
-      this);
+      &main);
   if (prompts().exec(&dialog) != QDialog::Accepted) return;
-  if (session != s) {
-    toast->show_msg(QStringLiteral("The statement was matched again meanwhile - choose the bill again."), 6000);
+  if (main.session != s) {
+    main.toast->show_msg(QStringLiteral("The statement was matched again meanwhile - choose the bill again."), 6000);
     return;
   }
 
@@ -147,22 +154,22 @@ void MainWindow::_open_bill_dialog(zel::models::Match& match, const std::shared_
     if (!dialog.result_alloc) return;
     const zel::bills::Allocation a = *dialog.result_alloc;
     if (a.party != m->ledger) {
-      line_actions()._assign(*m, a.party, QString(), QStringLiteral("Auto"), line_actions()._cash_like());
+      main.line_actions()._assign(*m, a.party, QString(), QStringLiteral("Auto"), main.line_actions()._cash_like());
       m->post = true;
     }
     m->alloc = a;
     if (s->billwise) {
       s->billwise->insert(a.party);
-      if (model && model->billwise) model->billwise->insert(a.party);
+      if (main.model && main.model->billwise) main.model->billwise->insert(a.party);
     }
     msg = allocation_text(a);
   }
   m->user = true;
-  dirty = true;
-  drafts()._save_draft();
-  if (model) model->refresh_all();
-  update_counts();
-  toast->show_msg(msg + QStringLiteral(" · checked with Tally again when you post"), 5000);
+  main.dirty = true;
+  main.drafts()._save_draft();
+  if (main.model) main.model->refresh_all();
+  main.update_counts();
+  main.toast->show_msg(msg + QStringLiteral(" · checked with Tally again when you post"), 5000);
 }
 
-}  // namespace app::main
+}  // namespace app::register_commands

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/main/main_window.h"
+#include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
 #include "app/rows/filter.h"
 #include "app/widgets/register_grid.h"
@@ -11,7 +12,10 @@
 
 // The register's column layout: the heading menu, and the widths and hidden
 // columns kept in settings "columns".
-namespace app::main {
+namespace app::register_commands {
+
+using main::Settings;
+using main::app_clock;
 
 namespace {
 
@@ -50,9 +54,9 @@ std::vector<int> int_list(const Settings& entry, const char* key) {
 
 }  // namespace
 
-QMenu* MainWindow::_column_menu() {
-  auto* menu = new QMenu(this);
-  QHeaderView* header = table->horizontalHeader();
+QMenu* RegisterCommands::_column_menu() {
+  auto* menu = new QMenu(&main);
+  QHeaderView* header = main.table->horizontalHeader();
   for (int c = C_DATE; c < static_cast<int>(rows::COLS.size()); ++c) {
     if (c == C_NARR) continue;
     QAction* entry = menu->addAction(rows::COLS[c]);
@@ -62,23 +66,23 @@ QMenu* MainWindow::_column_menu() {
   }
   menu->addSeparator();
   connect(menu->addAction(QStringLiteral("Statement order (no sorting)")), &QAction::triggered, this, [this] {
-    if (proxy) proxy->sort(-1);
-    table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    if (main.proxy) main.proxy->sort(-1);
+    main.table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   });
   connect(menu->addAction(QStringLiteral("Reset column widths")), &QAction::triggered, this,
           [this] { _reset_columns(); });
   return menu;
 }
 
-void MainWindow::_header_menu(const QPoint& pos) {
-  if (!table) return;
+void RegisterCommands::_header_menu(const QPoint& pos) {
+  if (!main.table) return;
   // Built for this right-click only; gone once it closes.
   const std::unique_ptr<QMenu> menu(_column_menu());
-  menu->exec(table->horizontalHeader()->mapToGlobal(pos));
+  menu->exec(main.table->horizontalHeader()->mapToGlobal(pos));
 }
 
-void MainWindow::_toggle_column(int column) {
-  QHeaderView* header = table->horizontalHeader();
+void RegisterCommands::_toggle_column(int column) {
+  QHeaderView* header = main.table->horizontalHeader();
   const bool hide = !header->isSectionHidden(column);
   header->setSectionHidden(column, hide);
   if (hide) _user_hidden.insert(column);
@@ -86,7 +90,7 @@ void MainWindow::_toggle_column(int column) {
   _save_columns_soon();
 }
 
-void MainWindow::_save_columns_soon() {
+void RegisterCommands::_save_columns_soon() {
   app_clock().cancel(_col_timer);
   _col_timer = app_clock().single_shot(SAVE_DELAY_MS, this, [this] {
     _col_timer = 0;
@@ -94,9 +98,9 @@ void MainWindow::_save_columns_soon() {
   });
 }
 
-void MainWindow::_save_columns() {
-  if (!table) return;
-  const QHeaderView* header = table->horizontalHeader();
+void RegisterCommands::_save_columns() {
+  if (!main.table) return;
+  const QHeaderView* header = main.table->horizontalHeader();
   Settings widths = Settings::array();
   for (int c = 0; c < header->count(); ++c) widths.push_back(header->sectionSize(c));
   // Reading the sizes lays out a pending stretch, which reports resizes that
@@ -109,16 +113,16 @@ void MainWindow::_save_columns() {
   Settings entry = Settings::object();
   entry["widths"] = std::move(widths);
   entry["hidden"] = std::move(hidden);
-  settings["columns"] = std::move(entry);
-  save_settings();
+  main.settings["columns"] = std::move(entry);
+  main.save_settings();
 }
 
-void MainWindow::_restore_columns() {
-  if (!table) return;
-  QHeaderView* header = table->horizontalHeader();
+void RegisterCommands::_restore_columns() {
+  if (!main.table) return;
+  QHeaderView* header = main.table->horizontalHeader();
   const int n = header->count();
-  const auto it = settings.find("columns");
-  const Settings entry = it != settings.end() && it->is_object() ? *it : Settings::object();
+  const auto it = main.settings.find("columns");
+  const Settings entry = it != main.settings.end() && it->is_object() ? *it : Settings::object();
   const std::vector<int> widths = int_list(entry, "widths");
   if (static_cast<int>(widths.size()) >= n)
     for (int c = 0; c < n; ++c)
@@ -131,15 +135,15 @@ void MainWindow::_restore_columns() {
     }
 }
 
-void MainWindow::_reset_columns() {
-  settings.erase("columns");
-  save_settings();
+void RegisterCommands::_reset_columns() {
+  main.settings.erase("columns");
+  main.save_settings();
   _user_hidden.clear();
-  if (!table) return;
-  QHeaderView* header = table->horizontalHeader();
+  if (!main.table) return;
+  QHeaderView* header = main.table->horizontalHeader();
   for (int c = 0; c < header->count(); ++c) header->setSectionHidden(c, false);
   for (const auto& [c, w] : RESET_WIDTHS)
-    header->resizeSection(c, c == C_STATUS ? widgets::status_column_width(table->font(), w) : w);
+    header->resizeSection(c, c == C_STATUS ? widgets::status_column_width(main.table->font(), w) : w);
 }
 
-}  // namespace app::main
+}  // namespace app::register_commands

@@ -1,0 +1,117 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/line_actions/line_actions.h"
+#include "app/main/main_window.h"
+#include "app/posting/posting.h"
+#include "app/register_commands/register_commands.h"
+#include "app/tally_session/tally_session.h"
+#include "app/widgets/buttons.h"
+
+// The bar of actions on the ticked lines, with the fields the bulk mapping
+// reads. The tick handling shows it and writes its texts.
+namespace app::register_commands {
+
+namespace {
+
+using widgets::button;
+
+// Voucher kind: shown text, data.
+const std::pair<const char*, const char*> KINDS[] = {
+    {"Payment / Receipt", "regular"},
+    {"Cash deposit / withdrawal", "cash"},
+    {"Transfer with own bank", "bank"},
+    {"Journal", "journal"},
+};
+
+}  // namespace
+
+QWidget* RegisterCommands::_bulk_bar() {
+  auto* bar = new QFrame;
+  bar->setObjectName(QStringLiteral("Bulk"));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(16, 4, 16, 4);
+  row->setSpacing(10);
+
+  _bulk_title = new QLabel(bar);
+  _bulk_title->setObjectName(QStringLiteral("BulkTitle"));
+  row->addWidget(_bulk_title);
+  _b_selall = button(QStringLiteral("Select all"), {.link = true}, bar);
+  _b_selall->setToolTip(QStringLiteral("Select every line that matches the current tab, filters and search"));
+  connect(_b_selall, &QPushButton::clicked, this, [this] { select_all_filtered(); });
+  row->addWidget(_b_selall);
+  _bulk_note = new QLabel(bar);
+  _bulk_note->setObjectName(QStringLiteral("Muted"));
+  row->addWidget(_bulk_note);
+  row->addSpacing(6);
+
+  _bulk_ledger = widgets::ledger_combo(bar, {});
+  _bulk_ledger->setFixedWidth(240);
+  if (_bulk_ledger->lineEdit()) _bulk_ledger->lineEdit()->setPlaceholderText(QStringLiteral("Ledger…"));
+  _bulk_ledger->setToolTip(QStringLiteral("Tally ledger for the selected lines (type to search)"));
+  connect(_bulk_ledger, &QComboBox::currentTextChanged, this, [this](const QString& name) { main.line_actions()._show_under(name); });
+  row->addWidget(_bulk_ledger);
+  _bulk_under = new QLabel(bar);
+  _bulk_under->setObjectName(QStringLiteral("Muted"));
+  row->addWidget(_bulk_under);
+
+  _bulk_vt = new QComboBox(bar);
+  for (const auto& [text, data] : KINDS) _bulk_vt->addItem(QString::fromUtf8(text), QString::fromUtf8(data));
+  _bulk_vt->setFixedWidth(210);
+  _bulk_vt->setToolTip(
+      QStringLiteral("What kind of entry this is. Cash and own-bank transfers are posted as Contra and the ledger "
+                     "list shows only cash or bank ledgers."));
+  connect(_bulk_vt, &QComboBox::currentIndexChanged, this, [this] { main.tally_session()._refresh_ledger_lists(); });
+  // Between the ledger box and the under-group hint.
+  row->insertWidget(row->count() - 1, _bulk_vt);
+
+  row->addSpacing(6);
+  _remember = new QCheckBox(QStringLiteral("Remember"), bar);
+  _remember->setChecked(true);
+  _remember->setToolTip(QStringLiteral("Save a rule: future lines containing this keyword go to the same ledger"));
+  row->addWidget(_remember);
+  _keyword = new QLineEdit(bar);
+  _keyword->setFixedWidth(140);
+  _keyword->setPlaceholderText(QStringLiteral("keyword"));
+  connect(_remember, &QCheckBox::toggled, _keyword, &QLineEdit::setEnabled);
+  row->addWidget(_keyword);
+  row->addStretch(1);
+
+  _b_map = button(QStringLiteral("Map ledger…"), {.primary = true}, bar);
+  _b_map->setToolTip(QStringLiteral("Choose the transaction type and Tally ledger for the selected lines (M)"));
+  connect(_b_map, &QPushButton::clicked, this, [this] { main.line_actions().map_ledger_dialog(); });
+  _b_approve = button(QStringLiteral("Approve amount"), {}, bar);
+  _b_approve->setToolTip(
+      QStringLiteral("These lines failed the balance check or the amount was taken from the balance change. "
+                     "Approve once you have checked the amount on the statement."));
+  connect(_b_approve, &QPushButton::clicked, this, [this] { main.line_actions().approve_selected(); });
+  _b_skip = button(QStringLiteral("Don't post"), {}, bar);
+  connect(_b_skip, &QPushButton::clicked, this, [this] { main.line_actions().toggle_skip(); });
+  auto* clear_sel = button(QStringLiteral("Clear selection"), {.link = true}, bar);
+  connect(clear_sel, &QPushButton::clicked, this, [this] { main.line_actions().table_clear(); });
+  _b_apply = button(QStringLiteral("Apply"), {.primary = true}, bar);
+  connect(_b_apply, &QPushButton::clicked, this, [this] { main.line_actions().apply_bulk(); });
+  _b_post_sel = button(QStringLiteral("Post selected"), {}, bar);
+  _b_post_sel->setToolTip(QStringLiteral("Post only the selected lines to Tally (the others stay as they are)"));
+  connect(_b_post_sel, &QPushButton::clicked, this, [this] { main.posting().post_selected(); });
+  for (QPushButton* b : {_b_map, _b_approve, _b_skip, clear_sel, _b_apply, _b_post_sel}) row->addWidget(b);
+
+  // The bar comes and goes with the ticks; the rows below it must not move
+  // under the pointer, so its room is kept while it is hidden, at the height
+  // of its tallest contents. Its width follows the panel: kept while hidden,
+  // its controls must not widen the page.
+  QSizePolicy policy = bar->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  policy.setHorizontalPolicy(QSizePolicy::Ignored);
+  bar->setSizePolicy(policy);
+  bar->setFixedHeight(bar->sizeHint().height());
+  bar->hide();
+  return bar;
+}
+
+}  // namespace app::register_commands

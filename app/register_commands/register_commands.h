@@ -1,0 +1,171 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "app/main/clock.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QModelIndex;
+class QPoint;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+namespace zel::models {
+struct Match;
+}
+namespace zel::pipeline {
+struct Session;
+}
+namespace app::main {
+class MainWindow;
+}
+
+// The register's commands: the command bar over the grid and its "More tools"
+// menu, the bigger-table mode, the column layout and heading menu, the keys on
+// the grid and the commands on the current line, bill choice on a receipt, and
+// the bulk bar with the fields the bulk mapping reads. It offers the bars to
+// the statement page, the commands to the keys and menus, and its widgets to
+// the tick handling that shows them.
+// The open statement, the grid, the ticks and the line actions are still the
+// window's: they are read and written through `main`.
+namespace app::register_commands {
+
+class RegisterCommands : public QObject {
+ public:
+  // One entry of the command bar's table; an entry without a button is a separator.
+  struct Tool {
+    QToolButton* RegisterCommands::*attr = nullptr;
+    QString text;
+    QString icon;
+    void (*run)(RegisterCommands&) = nullptr;
+    QString tip;
+  };
+  static const std::vector<Tool> TOOLS;
+  // The commands offered only in the "More tools" menu.
+  static const std::vector<QToolButton* RegisterCommands::*> RARE_TOOLS;
+
+  explicit RegisterCommands(main::MainWindow& window) : main(window) {}
+
+  // Columns (register_columns.cpp)
+  void _header_menu(const QPoint& pos);
+  // The heading menu, owned by the window; the caller deletes it after use.
+  QMenu* _column_menu();
+  void _toggle_column(int column);
+  void _save_columns_soon();
+  void _save_columns();
+  void _restore_columns();
+  void _reset_columns();
+
+  // Keys and the current line (register_keys.cpp)
+  void _table_keys();
+  void _tab_key(int k);
+  zel::models::Match* _current_match();
+  void _toggle_current_row();
+  void _open_current();
+  void _add_above_current();
+  void _remove_current_added();
+  void _edit_line_at(const QModelIndex& pidx);
+  void _map_current();
+  void _row_double_clicked(const QModelIndex& pidx);
+  bool _take_fresh();
+  void select_all_filtered();
+  void toggle_all_filtered();
+  bool _confirm_hidden(const QString& action);
+  bool _ask(const QString& text, bool default_no = false);
+
+  // Bills (register_bills.cpp)
+  bool _bills_on();
+  QString _bill_block_reason(const zel::models::Match& match);
+  void choose_bills(zel::models::Match* match = nullptr);
+
+  // The command bar (register_commands.cpp)
+  QWidget* _command_bar();
+  void set_focus_view(bool on);
+  void _open_rules();
+  void _tool_states();
+
+  // The bulk bar (register_bulk.cpp)
+  QWidget* _bulk_bar();
+
+  // The command bar's buttons, the "More tools" button and the bigger-table
+  // toggle, each carrying its icon's name in the property "icon_name".
+  const QList<QToolButton*>& tools() const { return _tools; }
+  // One button per command-bar tool, named by the tool's key. The buttons of
+  // the "More tools" commands stay hidden and carry their menu entry in the
+  // property "action".
+  QToolButton* t_more() const { return _t_more; }
+  QToolButton* t_focus() const { return _t_focus; }
+  QToolButton* t_selall() const { return _t_selall; }
+  QToolButton* t_desel() const { return _t_desel; }
+  QToolButton* t_delete() const { return _t_delete; }
+  QToolButton* t_map() const { return _t_map; }
+  QToolButton* t_reset() const { return _t_reset; }
+  QToolButton* t_rules() const { return _t_rules; }
+  QToolButton* t_config() const { return _t_config; }
+  QToolButton* t_save() const { return _t_save; }
+  QToolButton* t_excel() const { return _t_excel; }
+  QToolButton* t_xml() const { return _t_xml; }
+  QToolButton* t_err() const { return _t_err; }
+  // The bulk bar's widgets.
+  QLabel* bulk_title() const { return _bulk_title; }
+  QPushButton* b_selall() const { return _b_selall; }
+  QLabel* bulk_note() const { return _bulk_note; }
+  QComboBox* bulk_ledger() const { return _bulk_ledger; }
+  QLabel* bulk_under() const { return _bulk_under; }
+  QComboBox* bulk_vt() const { return _bulk_vt; }
+  QCheckBox* remember() const { return _remember; }
+  QLineEdit* keyword() const { return _keyword; }
+  QPushButton* b_approve() const { return _b_approve; }
+  QPushButton* b_map() const { return _b_map; }
+  QPushButton* b_skip() const { return _b_skip; }
+  QPushButton* b_apply() const { return _b_apply; }
+  QPushButton* b_post_sel() const { return _b_post_sel; }
+
+ private:
+  void _open_bill_dialog(zel::models::Match& match, const std::shared_ptr<zel::pipeline::Session>& s);
+
+  main::MainWindow& main;
+  main::Clock::TimerId _col_timer = 0;
+  // The columns the user hid from the heading menu: what the layout stores,
+  // whatever the responsive layout hides for the window's width.
+  std::set<int> _user_hidden;
+  QList<QToolButton*> _tools;
+  QMenu* _more_menu = nullptr;
+  QToolButton* _t_more = nullptr;
+  QToolButton* _t_focus = nullptr;
+  QLabel* _bulk_title = nullptr;
+  QPushButton* _b_selall = nullptr;
+  QLabel* _bulk_note = nullptr;
+  QComboBox* _bulk_ledger = nullptr;
+  QLabel* _bulk_under = nullptr;
+  QComboBox* _bulk_vt = nullptr;
+  QCheckBox* _remember = nullptr;
+  QLineEdit* _keyword = nullptr;
+  QPushButton* _b_approve = nullptr;
+  QPushButton* _b_map = nullptr;
+  QPushButton* _b_skip = nullptr;
+  QPushButton* _b_apply = nullptr;
+  QPushButton* _b_post_sel = nullptr;
+  QToolButton* _t_selall = nullptr;
+  QToolButton* _t_desel = nullptr;
+  QToolButton* _t_delete = nullptr;
+  QToolButton* _t_map = nullptr;
+  QToolButton* _t_reset = nullptr;
+  QToolButton* _t_rules = nullptr;
+  QToolButton* _t_config = nullptr;
+  QToolButton* _t_save = nullptr;
+  QToolButton* _t_excel = nullptr;
+  QToolButton* _t_xml = nullptr;
+  QToolButton* _t_err = nullptr;
+};
+
+}  // namespace app::register_commands
