@@ -168,13 +168,7 @@ QImage _darkened_grey_print(const QImage& img) {
     else if (v >= PAPER_FROM) lut[std::size_t(v)] = 255;
     else lut[std::size_t(v)] = uchar(DARKENED + (v - DARKEN_FROM) * (255 - DARKENED) / (PAPER_FROM - DARKEN_FROM));
   }
-  QImage out(grey.size(), QImage::Format_Grayscale8);
-  for (int y = 0; y < grey.height(); ++y) {
-    const uchar* src = grey.constScanLine(y);
-    uchar* dst = out.scanLine(y);
-    for (int x = 0; x < grey.width(); ++x) dst[x] = lut[src[x]];
-  }
-  return out;
+  return _apply_lut(grey, lut);
 }
 
 OrientationVotes _orientation_votes(const QImage& img) {

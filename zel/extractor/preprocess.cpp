@@ -464,6 +464,10 @@ QImage _autocontrast(const QImage& img, int cutoff_percent) {
   if (hi <= lo) return grey;
   std::array<uchar, 256> lut{};
   for (int v = 0; v < 256; ++v) lut[size_t(v)] = uchar(std::clamp((v - lo) * 255 / (hi - lo), 0, 255));
+  return _apply_lut(grey, lut);
+}
+
+QImage _apply_lut(const QImage& grey, const std::array<uchar, 256>& lut) {
   QImage out(grey.size(), QImage::Format_Grayscale8);
   for (int y = 0; y < grey.height(); ++y) {
     const uchar* src = grey.constScanLine(y);

@@ -1,6 +1,7 @@
 #pragma once
 // Cleaning a scanned page image before OCR. Every step keeps the pixel size.
 #include <QImage>
+#include <array>
 #include <optional>
 
 namespace zel::extractor {
@@ -22,6 +23,8 @@ QImage _cleaned(const QImage& stretched, bool strong = false, std::optional<int>
 
 QImage _flatten_background(const QImage& img);
 QImage _autocontrast(const QImage& img, int cutoff_percent);
+// Each grey level of an 8-bit grey image mapped through `lut`.
+QImage _apply_lut(const QImage& grey, const std::array<uchar, 256>& lut);
 QImage _median(const QImage& img, int size);
 QImage _deskew(const QImage& img);
 // The angle (degrees, counter-clockwise) that _deskew turns the image by; 0 when none.
