@@ -19,6 +19,7 @@
 #include "app/register_commands/register_commands.h"
 #include "app/review/add_line_dialog.h"
 #include "app/review/corrections.h"
+#include "app/review/page_images.h"
 #include "app/rows/columns.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
@@ -27,6 +28,7 @@
 #include "app/widgets/toast.h"
 #include "app/widgets/vocabulary.h"
 #include "tests/app/rows_fixtures.h"
+#include "tests/support/pdf_fixtures.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/window_fixture.h"
 #include "zel/config.h"
@@ -748,6 +750,39 @@ TEST_F(LineActionsTest, ACorrectionIsRecordedAndComesBackOnTheNextReading) {
   });
   w.line_actions().correct_line(gap);
   EXPECT_EQ(w.drafts().lines().fixes.size(), 1u);
+}
+
+// The printed page and its words are read by a job under the busy overlay
+// before the correction dialog opens; the dialog works from what the job kept.
+TEST_F(LineActionsTest, TheCorrectionDialogOpensOnThePageAJobReadBesideTheWindow) {
+  show(misread_rows());
+  const QString pdf = in_home("statement.pdf");
+  fixtures::write_statement_pdf(pdf, 1);
+  w.session->pdf = pdf;
+  app::review::clear_cache();
+  const auto line = row(1).txn;
+  line->page = 1;
+  const auto printed = fixtures::statement_rows(0, 30)[1];
+  line->bbox = zel::models::Box{fixtures::COL_DATE, printed.baseline - 8, 560, printed.baseline + 2};
+
+  app::main::set_job_mode(app::main::JobMode::Manual);
+  w.line_actions().correct_line(line);
+  ASSERT_EQ(app::main::manual_jobs_waiting(), 1u);
+  EXPECT_EQ(app::main::manual_job_title(), "Opening page 1 of the statement");
+  EXPECT_FALSE(app::review::cached_page(pdf, 1)) << "nothing is rendered before the job runs";
+
+  bool opened = false;
+  prompts.then([&](QDialog* d) {
+    opened = true;
+    EXPECT_TRUE(static_cast<app::review::CorrectDialog*>(d)->has_view());
+    return 0;
+  });
+  app::main::finish_manual_job();
+  app::main::set_job_mode(app::main::JobMode::Synchronous);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(app::review::cached_page(pdf, 1));
+  EXPECT_TRUE(app::review::has_page_words(pdf, 1));
+  app::review::clear_cache();
 }
 
 TEST_F(LineActionsTest, AddedLinesAreRecordedRebuiltAndNeverReuseAnId) {
