@@ -24,7 +24,7 @@ QString file_name(const Shot& shot, const QString& mode, int width) {
   return name + QStringLiteral(".png");
 }
 
-bool photograph(const Shot& shot, const QString& mode, int width, const QDir& out) {
+bool photograph(const Shot& shot, const QString& mode, int width, const QDir& out, ManualClock& clock) {
   std::unique_ptr<QWidget> widget = shot.build();
   widget->ensurePolished();
   QSize size = widget->size();
@@ -34,6 +34,9 @@ bool photograph(const Shot& shot, const QString& mode, int width, const QDir& ou
   else if (width > 0 && widget->hasHeightForWidth()) size.setHeight(widget->heightForWidth(width));
   widget->resize(size.expandedTo(QSize(40, 20)));
   widget->show();
+  QApplication::processEvents();
+  // What a widget defers to "at once" (a focus, a first layout) still happens.
+  clock.advance(0);
   QApplication::processEvents();
   const bool saved = widget->grab().save(out.filePath(file_name(shot, mode, width)));
   if (!saved) std::fprintf(stderr, "could not save %s\n", qPrintable(file_name(shot, mode, width)));
@@ -45,11 +48,14 @@ QSize laptop_room(int percent) {
   return QSize(1366 * 100 / percent, (768 - 40) * 100 / percent) - QSize(16, 40);
 }
 
-bool photograph_laptop(const Shot& shot, const QString& mode, int percent, const QDir& out) {
+bool photograph_laptop(const Shot& shot, const QString& mode, int percent, const QDir& out, ManualClock& clock) {
   std::unique_ptr<QWidget> widget = shot.build();
   widget->ensurePolished();
   app::widgets::fit_into(widget.get(), laptop_room(percent));
   widget->show();
+  QApplication::processEvents();
+  // What a widget defers to "at once" (a focus, a first layout) still happens.
+  clock.advance(0);
   QApplication::processEvents();
   const QString name = shot.name + '_' + mode + QStringLiteral("_laptop") + QString::number(percent) + ".png";
   const bool saved = widget->grab().save(out.filePath(name));
@@ -106,12 +112,12 @@ int main(int argc, char** argv) {
       if (!filter.isEmpty() && !shot.name.contains(filter)) continue;
       const QList<int> widths = shot.widths.isEmpty() ? QList<int>{0} : shot.widths;
       for (int width : widths) {
-        ok = gallery::photograph(shot, mode, width, out) && ok;
+        ok = gallery::photograph(shot, mode, width, out, clock) && ok;
         ++written;
       }
       if (shot.laptop)
         for (int percent : {125, 150}) {
-          ok = gallery::photograph_laptop(shot, mode, percent, out) && ok;
+          ok = gallery::photograph_laptop(shot, mode, percent, out, clock) && ok;
           ++written;
         }
     }

@@ -1,8 +1,10 @@
 #include "tests/support/manual_clock.h"
 
-ManualClock::ManualClock(QDateTime start) : start_(std::move(start)) { app::main::set_app_clock(this); }
+ManualClock::ManualClock(QDateTime start) : replaced_(&app::main::app_clock()), start_(std::move(start)) {
+  app::main::set_app_clock(this);
+}
 
-ManualClock::~ManualClock() { app::main::set_app_clock(nullptr); }
+ManualClock::~ManualClock() { app::main::set_app_clock(replaced_); }
 
 ManualClock::TimerId ManualClock::single_shot(int ms, QObject* context, std::function<void()> fn) {
   const TimerId id = ++last_id_;

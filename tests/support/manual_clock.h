@@ -5,7 +5,8 @@
 #include "app/main/clock.h"
 
 // A clock that moves only when the test says so. Installs itself for its
-// lifetime; timers fire, in time order, inside `advance`.
+// lifetime, then puts back the clock it replaced; timers fire, in time order,
+// inside `advance`.
 class ManualClock final : public app::main::Clock {
  public:
   explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 12, 17), QTime(10, 0)));
@@ -28,6 +29,7 @@ class ManualClock final : public app::main::Clock {
     bool had_context;
     std::function<void()> fn;
   };
+  app::main::Clock* replaced_;
   QDateTime start_;
   qint64 elapsed_ = 0;
   TimerId last_id_ = 0;
