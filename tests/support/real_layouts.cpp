@@ -67,6 +67,23 @@ GeneratedStatement with_truth(const std::vector<Booked>& lines, long long openin
   return out;
 }
 
+// A generated statement's seeded lines, oldest first, and what a reading of it
+// must give back.
+struct Drawn {
+  std::mt19937 rng;
+  long long opening = 0;
+  std::vector<Booked> booked;
+  GeneratedStatement out;
+};
+
+Drawn draw(unsigned seed, int lines, QDate start, long long most_opening = 90000000, int max_step = 2) {
+  Drawn d{std::mt19937(seed)};
+  d.opening = std::uniform_int_distribution<long long>(10000000, most_opening)(d.rng);
+  d.booked = book(d.rng, lines, start, d.opening, max_step);
+  d.out = with_truth(d.booked, d.opening);
+  return d;
+}
+
 void left(Page& page, const QString& text, double x, double y, double size = FONT) {
   page.texts.push_back({text, x, y, size});
 }
@@ -87,11 +104,8 @@ std::vector<std::pair<std::size_t, std::size_t>> page_ranges(std::size_t rows, i
 }  // namespace
 
 GeneratedStatement yearless_dates_statement(unsigned seed, int pages, int lines) {
-  std::mt19937 rng(seed);
-  const long long opening = std::uniform_int_distribution<long long>(10000000, 90000000)(rng);
   // Several lines a day, and a period running into the next year.
-  const std::vector<Booked> booked = book(rng, lines, QDate(2022, 12, 14), opening, 3);
-  GeneratedStatement out = with_truth(booked, opening);
+  auto [rng, opening, booked, out] = draw(seed, lines, QDate(2022, 12, 14), 90000000, 3);
   const QString period = QStringLiteral("Statement Period : %1 To %2")
                              .arg(QDate(2022, 12, 1).toString(QStringLiteral("dd MMM yyyy")),
                                   booked.back().date.addDays(2).toString(QStringLiteral("dd MMM yyyy")));
@@ -129,10 +143,7 @@ GeneratedStatement yearless_dates_statement(unsigned seed, int pages, int lines)
 }
 
 GeneratedStatement untitled_columns_statement(unsigned seed, int pages, int lines) {
-  std::mt19937 rng(seed);
-  const long long opening = std::uniform_int_distribution<long long>(10000000, 90000000)(rng);
-  const std::vector<Booked> booked = book(rng, lines, QDate(2024, 4, 2), opening);
-  GeneratedStatement out = with_truth(booked, opening);
+  auto [rng, opening, booked, out] = draw(seed, lines, QDate(2024, 4, 2));
   const QString fmt = QStringLiteral("dd-MM-yyyy");
   for (const auto& [from, to] : page_ranges(booked.size(), pages)) {
     Page page;
@@ -179,10 +190,7 @@ std::pair<QString, QString> wrap_cell(const QString& text, double width) {
 }  // namespace
 
 GeneratedStatement narrow_columns_statement(unsigned seed, int pages, int lines) {
-  std::mt19937 rng(seed);
-  const long long opening = std::uniform_int_distribution<long long>(10000000, 190000000)(rng);
-  const std::vector<Booked> booked = book(rng, lines, QDate(2025, 6, 2), opening);
-  GeneratedStatement out = with_truth(booked, opening);
+  auto [rng, opening, booked, out] = draw(seed, lines, QDate(2025, 6, 2), 190000000);
   // Cell lefts and text widths: serial, id, value, transaction and posted dates, ref, remarks, amounts.
   constexpr double SERIAL = 24, ID = 40, VALUE = 92, TXN = 136, POSTED = 180, REF = 224, REMARKS = 262;
   constexpr double DEBIT = 392, CREDIT = 446, BALANCE = 500;
@@ -239,10 +247,7 @@ GeneratedStatement narrow_columns_statement(unsigned seed, int pages, int lines)
 }
 
 GeneratedStatement browser_print_statement(unsigned seed, int pages, int lines) {
-  std::mt19937 rng(seed);
-  const long long opening = std::uniform_int_distribution<long long>(10000000, 90000000)(rng);
-  std::vector<Booked> booked = book(rng, lines, QDate(2023, 3, 1), opening);
-  GeneratedStatement out = with_truth(booked, opening);
+  auto [rng, opening, booked, out] = draw(seed, lines, QDate(2023, 3, 1));
   std::reverse(booked.begin(), booked.end());
   const QString fmt = QStringLiteral("dd MMM yyyy");
   const auto ranges = page_ranges(booked.size(), pages);
@@ -284,10 +289,7 @@ GeneratedStatement browser_print_statement(unsigned seed, int pages, int lines) 
 }
 
 GeneratedStatement reprinted_row_statement(unsigned seed, int pages, int lines) {
-  std::mt19937 rng(seed);
-  const long long opening = std::uniform_int_distribution<long long>(10000000, 90000000)(rng);
-  const std::vector<Booked> booked = book(rng, lines, QDate(2024, 7, 1), opening);
-  GeneratedStatement out = with_truth(booked, opening);
+  auto [rng, opening, booked, out] = draw(seed, lines, QDate(2024, 7, 1));
   const auto ranges = page_ranges(booked.size(), pages);
   for (std::size_t p = 0; p < ranges.size(); ++p) {
     Page page;
@@ -338,10 +340,7 @@ void linked_row(Page& page, const Booked& b, double y) {
 }  // namespace
 
 GeneratedStatement linked_account_statement(unsigned seed, int pages, int lines) {
-  std::mt19937 rng(seed);
-  const long long opening = std::uniform_int_distribution<long long>(10000000, 90000000)(rng);
-  const std::vector<Booked> booked = book(rng, lines, QDate(2024, 5, 1), opening);
-  GeneratedStatement out = with_truth(booked, opening);
+  auto [rng, opening, booked, out] = draw(seed, lines, QDate(2024, 5, 1));
   for (const auto& [from, to] : page_ranges(booked.size(), pages)) {
     Page page;
     left(page, QStringLiteral("MARROW BANK LTD"), 28, 40, 14);
@@ -378,10 +377,7 @@ GeneratedStatement linked_account_statement(unsigned seed, int pages, int lines)
 }
 
 GeneratedStatement narration_last_statement(unsigned seed, int pages, int lines) {
-  std::mt19937 rng(seed);
-  const long long opening = std::uniform_int_distribution<long long>(10000000, 90000000)(rng);
-  std::vector<Booked> booked = book(rng, lines, QDate(2024, 9, 2), opening);
-  GeneratedStatement out = with_truth(booked, opening);
+  auto [rng, opening, booked, out] = draw(seed, lines, QDate(2024, 9, 2));
   std::reverse(booked.begin(), booked.end());
   const QString fmt = QStringLiteral("dd/MM/yyyy");
   for (const auto& [from, to] : page_ranges(booked.size(), pages)) {
