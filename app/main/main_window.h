@@ -88,9 +88,9 @@ class JobGate;
 // window owns and offers (`job_gate()`, `tally_session()`, `opening()`,
 // `drafts()`, `posting()`, `line_actions()`, `register_commands()`,
 // `statement_view()`); the line table's operations are still members, and
-// their members the window's shared state, read and written directly on the window thread. Each
-// subsystem keeps its bodies in a source file of its own (named beside each
-// group below).
+// their members the window's shared state, read and written directly on the
+// window thread. Each subsystem keeps its bodies in a source file of its own
+// (named beside each group below).
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
