@@ -13,6 +13,7 @@
 #include "app/main/prompts.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "app/widgets/toast.h"
 #include "zel/config.h"
 #include "zel/errors.h"
@@ -120,7 +121,7 @@ void LineActions::apply_bulk() {
   main._fresh_mapped = main.sel_ids;
   main._reselect();
   _selection_ui();
-  main.update_counts();
+  main.statement_view().update_counts();
   notice += QStringLiteral(" \u00b7 Post selected (P) sends them now");
   // One toast shows at a time: a warning given separately would be replaced
   // by the notice at once, so it travels at the notice's end.

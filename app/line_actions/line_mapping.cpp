@@ -15,6 +15,7 @@
 #include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/suggestions.h"
 #include "app/widgets/toast.h"
@@ -92,7 +93,7 @@ void LineActions::new_ledger_for_row(int src_row, const QString& typed) {
   main.model->setData(main.model->index(src_row, rows::C_LEDGER), resolved->first, Qt::EditRole);
   if (!resolved->second.isEmpty()) m.group = resolved->second;
   main.dirty = true;
-  main.update_counts();
+  main.statement_view().update_counts();
 }
 
 void LineActions::clear_mapping(std::optional<MatchList> given) {
@@ -117,7 +118,7 @@ void LineActions::_clear_ledgers(const MatchList& rows, const QString& reason, c
   main.dirty = true;
   main.drafts()._save_draft();
   if (main.model) main.model->refresh_all();
-  main.update_counts();
+  main.statement_view().update_counts();
   main._reselect();
   if (main.toast) main.toast->show_msg(notice);
 }

@@ -10,6 +10,7 @@
 #include "app/main/prompts.h"
 #include "app/posted_register/posted_register.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "zel/pipeline/session.h"
 
 namespace app::line_actions {
@@ -57,7 +58,7 @@ void LineActions::allow_repost(const MatchList& ms) {
     }
     main.model->refresh_all();
   }
-  main.update_counts();
+  main.statement_view().update_counts();
   main.drafts()._save_draft();
 }
 

@@ -9,6 +9,7 @@
 #include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "app/widgets/toast.h"
 #include "zel/reconcile.h"
 
@@ -35,7 +36,7 @@ void LineActions::approve_selected() {
   }
   main.dirty = true;
   if (main.model) main.model->refresh_all();
-  main.update_counts();
+  main.statement_view().update_counts();
   on_selection();
   if (main.toast)
     main.toast->show_msg(QStringLiteral("%1 line(s) approved. Assign a ledger if they still need one.").arg(count));
@@ -49,7 +50,7 @@ void LineActions::_confirm(const MatchList& ms) {
   }
   main.dirty = true;
   if (main.model) main.model->refresh_all();
-  main.update_counts();
+  main.statement_view().update_counts();
 }
 
 void LineActions::toggle_skip() {
@@ -65,7 +66,7 @@ void LineActions::toggle_skip() {
   }
   main.dirty = true;
   if (main.model) main.model->refresh_all();
-  main.update_counts();
+  main.statement_view().update_counts();
   on_selection();
 }
 

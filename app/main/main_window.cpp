@@ -20,6 +20,7 @@
 #include "app/posting/posting.h"
 #include "app/tally_session/tally_session.h"
 #include "app/register_commands/register_commands.h"
+#include "app/statement_page/statement_view.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/version.h"
 
@@ -70,6 +71,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr), _drafts(std::make_unique<drafts
   _posting_area = std::make_unique<posting::Posting>(*this);
   _line_actions = std::make_unique<line_actions::LineActions>(*this);
   _register_commands = std::make_unique<register_commands::RegisterCommands>(*this);
+  _statement_view = std::make_unique<statement_page::StatementView>(*this);
 
   _build();
   setAcceptDrops(true);
@@ -99,20 +101,12 @@ void MainWindow::_startup() {
                       QStringLiteral("Your settings file could not be read, so Korvane started with default "
                                      "settings.\n\nThe old file was kept as:\n") +
                           _settings_set_aside);
-  _tell_rules_unreadable();
+  statement_view()._tell_rules_unreadable();
   tally_session()._fill_clients();
   paths::upgrade_data_dir(QString::fromUtf8(zel::version::VERSION));
   zel::extractor::OCR_CACHE::set_dir(QDir(paths::data_dir()).filePath(QStringLiteral("ocr_cache")));
   update_side_foot();
   tally_session().connect_tally();
-}
-
-void MainWindow::_tell_rules_unreadable() {
-  if (zel::config::learned_readable(cfg)) return;
-  prompts().warning(this, QStringLiteral("Korvane"),
-                    QStringLiteral("The saved rules file could not be read, so none of its rules are applied to "
-                                   "statements, and no rule can be saved until it is repaired or removed:\n") +
-                        QDir::toNativeSeparators(zel::config::learned_path(cfg)));
 }
 
 Settings MainWindow::_load_settings() {

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "app/diag/usage.h"
-#include "app/main/balance_check.h"
 #include "app/main/clock.h"
 #include "app/main/job_runner.h"
 #include "app/main/settings_file.h"
@@ -51,11 +50,6 @@ class Toast;
 class Grid;
 class LedgerDelegate;
 class CheckHeader;
-class StepBar;
-}  // namespace app::widgets
-namespace app::widgets {
-class Fig;
-class ReconBlock;
 }  // namespace app::widgets
 namespace app::review {
 class SourceStrip;
@@ -82,6 +76,9 @@ class LineActions;
 namespace app::register_commands {
 class RegisterCommands;
 }
+namespace app::statement_page {
+class StatementView;
+}
 
 namespace app::main {
 
@@ -89,11 +86,11 @@ class JobGate;
 
 // The one application window. Areas that own their state are objects the
 // window owns and offers (`job_gate()`, `tally_session()`, `opening()`,
-// `drafts()`, `posting()`, `line_actions()`, `register_commands()`); the
-// statement page's operations are still members, and their members the
-// window's shared state, read and written directly on the window thread. Each
-// subsystem keeps its bodies in a source file of its own (named beside each
-// group below).
+// `drafts()`, `posting()`, `line_actions()`, `register_commands()`,
+// `statement_view()`); the line table's operations are still members, and
+// their members the window's shared state, read and written directly on the
+// window thread. Each subsystem keeps its bodies in a source file of its own
+// (named beside each group below).
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -207,30 +204,6 @@ class MainWindow : public QMainWindow {
   QFrame* recent_box = nullptr;
   QHBoxLayout* recent_title = nullptr;
   QVBoxLayout* recent_rows = nullptr;
-  QLabel* h1 = nullptr;
-  QLabel* meta = nullptr;
-  QHBoxLayout* _head_actions = nullptr;
-  widgets::StepBar* steps = nullptr;
-  QPushButton* status_pill = nullptr;
-  QLabel* qline = nullptr;
-  QLabel* bline = nullptr;
-  QLabel* pline = nullptr;
-  QPushButton* b_open = nullptr;
-  QPushButton* b_batch = nullptr;
-  QPushButton* b_notes = nullptr;
-  QPushButton* b_more = nullptr;
-  QPushButton* b_post = nullptr;
-  QFrame* banner = nullptr;
-  QLabel* banner_text = nullptr;
-  QPushButton* banner_btn = nullptr;
-  std::function<void()> banner_action;
-  widgets::Fig* c_total = nullptr;
-  widgets::Fig* c_matched = nullptr;
-  widgets::Fig* c_ready = nullptr;
-  widgets::Fig* c_needs = nullptr;
-  QFrame* summary_box = nullptr;
-  widgets::ReconBlock* c_kvs = nullptr;
-  widgets::Fig* c_diff = nullptr;
   QWidget* chips_w = nullptr;
   QButtonGroup* chips = nullptr;
   // Chip key -> chip; each chip carries the properties "key" and "base".
@@ -284,46 +257,12 @@ class MainWindow : public QMainWindow {
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
-  // ---- Statement view and counts (statement_view.cpp, statement_view_show.cpp, statement_view_lines.cpp) ----
-  void show_session(std::shared_ptr<zel::pipeline::Session> s);
-  void _announce_open();
-  void _header_meta(const zel::pipeline::Session& s);
-  void update_banner();
-  QStringList notes();
-  void show_notes();
-  void allow_empty_books();
-  // The user declared the books empty for this company and bank ledger; a
-  // re-match passes "allow_empty_books" only while this holds.
-  bool empty_books_allowed(const QString& company_name, const QString& bank_ledger) const;
-  void update_counts();
-  // Marks the shown session's lines that the posting register holds; fills `_from_register`.
-  void _apply_register();
-  // Warns that the learned-rules file in use cannot be read (none of its rules apply).
-  void _tell_rules_unreadable();
+  // ---- Statement header and view: showing a session, the header and its counts (app/statement_page/) ----
+  statement_page::StatementView& statement_view() { return *_statement_view; }
+  const statement_page::StatementView& statement_view() const { return *_statement_view; }
+  // The line table's "no rows" box and filter reset (statement_page_foot.cpp).
   void _update_no_rows();
   void clear_filters();
-  static std::optional<BalanceCheck> balance_check(const zel::models::Statement& st);
-  void _balance_line(const zel::models::Statement& st);
-  void _quality_line(const zel::models::Statement& st);
-  void _update_steps();
-  void _status_pill(const zel::models::Statement& st);
-  void _pill_style(const std::optional<QString>& txt, const QString& col, const QString& bg);
-  void _step_clicked(int step);
-  void show_details();
-  void show_issues();
-  void goto_line(int idx);
-
-  // Other statement file name -> lines of this statement the last show newly
-  // marked as posted from it, in the order found.
-  std::vector<std::pair<QString, int>> _from_register;
-  // What the user was told of damaged posting registers left in place, so each is told once.
-  QSet<QString> _register_told;
-  // The last opened file's announcement (text, colour); empty text: none.
-  std::pair<QString, QString> _open_flag;
-  QString _flag_file;
-  std::optional<BalanceCheck> _balance;
-  // The company and bank ledger the books were declared empty for.
-  std::optional<std::pair<QString, QString>> _empty_books_for;
 
   // ---- Line actions: ticks, mapping, line states and edits, the row menu (app/line_actions/) ----
   line_actions::LineActions& line_actions() { return *_line_actions; }
@@ -374,6 +313,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<drafts::Drafts> _drafts;
   std::unique_ptr<opening::Opening> _opening;
   std::unique_ptr<register_commands::RegisterCommands> _register_commands;
+  std::unique_ptr<statement_page::StatementView> _statement_view;
 };
 
 }  // namespace app::main

@@ -8,6 +8,7 @@
 #include "app/main/main_window.h"
 #include "app/main/statement_page_parts.h"
 #include "app/opening/opening.h"
+#include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/screen_fit.h"
@@ -98,7 +99,7 @@ QWidget* empty_screen(MainWindow& w) {
   return scroll;
 }
 
-QScrollArea* statement_view(MainWindow& w) {
+QScrollArea* statement_screen(MainWindow& w) {
   auto* scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("Page"));
   scroll->setWidgetResizable(true);
@@ -109,7 +110,7 @@ QScrollArea* statement_view(MainWindow& w) {
   auto* column = new QVBoxLayout(inner);
   column->setContentsMargins(20, 14, 20, 14);
   column->setSpacing(10);
-  build_statement_head(w, column);
+  w.statement_view().build_head(column);
   column->addWidget(build_register_panel(w), 1);
   scroll->setWidget(inner);
   watch_register_room(w, scroll);
@@ -126,7 +127,7 @@ QWidget* MainWindow::_statement_page() {
   st_stack = new QStackedWidget(page);
   layout->addWidget(st_stack);
   st_stack->addWidget(empty_screen(*this));
-  st_stack->addWidget(statement_view(*this));
+  st_stack->addWidget(statement_screen(*this));
   return page;
 }
 

@@ -12,8 +12,6 @@ namespace app::main {
 
 class MainWindow;
 
-// The header block, the banner and the summary strip, added to `column`.
-void build_statement_head(MainWindow& w, QVBoxLayout* column);
 // The register panel: command bar, register bar, filter panel, bulk bar and
 // the grid with its overlay, source strip and footer.
 QFrame* build_register_panel(MainWindow& w);

@@ -8,6 +8,7 @@
 
 #include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
+#include "app/statement_page/statement_view.h"
 #include "app/rows/rows.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
@@ -54,7 +55,7 @@ void MainWindow::_filter(const rows::FilterChange& change) {
   const int n = proxy->advanced();
   b_filters->setText(n > 0 ? QString::fromUtf8("Filters · ") + QString::number(n) : QStringLiteral("Filters"));
   _reselect();
-  update_counts();
+  statement_view().update_counts();
 }
 
 std::vector<int> MainWindow::_vis_ids() {
@@ -109,7 +110,7 @@ void MainWindow::set_dir_filter(const QString& key) {
 void MainWindow::_progress_line() {
   const rows::Counts c = model->progress_counts();
   if (model->matches().empty()) {
-    pline->setText(QString());
+    statement_view().pline()->setText(QString());
     return;
   }
   const int done = c.value(QStringLiteral("posted")) + c.value(QStringLiteral("intally"));
@@ -133,7 +134,8 @@ void MainWindow::_progress_line() {
     if (left > 0)
       tail += QStringLiteral(", <span style='color:%1'>%2 still to map / add</span>").arg(theme::AMBER).arg(left);
   }
-  pline->setText(QStringLiteral("Progress: ") + links.join(QString::fromUtf8(" &nbsp;·&nbsp; ")) + tail);
+  statement_view().pline()->setText(QStringLiteral("Progress: ") + links.join(QString::fromUtf8(" &nbsp;·&nbsp; ")) +
+                                    tail);
 }
 
 // The source strip takes its room from the grid's bottom: rows above stay

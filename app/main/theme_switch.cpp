@@ -8,6 +8,7 @@
 #include "app/main/app_object.h"
 #include "app/main/icons.h"
 #include "app/main/main_window.h"
+#include "app/statement_page/statement_view.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
 #include "app/theme/theme.h"
@@ -30,9 +31,9 @@ void MainWindow::set_theme(const QString& mode) {
     tool->setIcon(_nav_icon(tool->property("icon_name").toString(), theme::TEXT_2, 20));
   if (session) {
     if (model) model->refresh_all();
-    update_counts();
-    _header_meta(*session);
-    _quality_line(session->statement);
+    statement_view().update_counts();
+    statement_view()._header_meta(*session);
+    statement_view()._quality_line(session->statement);
   }
   if (table) {
     table->viewport()->update();

@@ -12,6 +12,7 @@
 #include "app/main/job_gate.h"
 #include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
+#include "app/statement_page/statement_view.h"
 #include "app/main/prompts.h"
 #include "app/posting/posting.h"
 #include "app/rows/columns.h"
@@ -104,18 +105,19 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::_responsive() {
-  if (!c_kvs) return;
+  statement_page::StatementView& view = statement_view();
+  if (!view.c_kvs()) return;
   const int w = width();
   const bool short_window = height() < SHORT_BELOW;
-  c_kvs->setVisible(!short_window);
-  if (c_diff) c_diff->setVisible(short_window);
-  for (widgets::Fig* fig : {c_total, c_matched, c_ready, c_needs, c_diff})
+  view.c_kvs()->setVisible(!short_window);
+  if (view.c_diff()) view.c_diff()->setVisible(short_window);
+  for (widgets::Fig* fig : {view.c_total(), view.c_matched(), view.c_ready(), view.c_needs(), view.c_diff()})
     if (fig) fig->s->setVisible(!short_window);
 
-  if (steps) {
-    steps->set_compact(w >= STEPS_FULL_FROM ? 0 : w >= FILTERS_WIDE_FROM ? 1 : 2);
-    if (status_pill) status_pill->setProperty("short", w < FILTERS_WIDE_FROM);
-    if (session) _status_pill(session->statement);
+  if (view.steps()) {
+    view.steps()->set_compact(w >= STEPS_FULL_FROM ? 0 : w >= FILTERS_WIDE_FROM ? 1 : 2);
+    if (view.status_pill()) view.status_pill()->setProperty("short", w < FILTERS_WIDE_FROM);
+    if (session) view._status_pill(session->statement);
   }
   _place_filters(w >= FILTERS_WIDE_FROM);
 

@@ -19,6 +19,7 @@
 #include "app/review/corrections.h"
 #include "app/review/page_images.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "app/workspace/workspace.h"
@@ -293,7 +294,7 @@ void Opening::reanalyse() {
   run_cfg["pdf"]["password"] = _main.password.toStdString();
   if (zel::config::text_of(run_cfg["tally"]["bank_ledger"]).isEmpty())
     run_cfg["tally"]["bank_ledger"] = _main.tally_session().bank_ledger().trimmed().toStdString();
-  if (_main.empty_books_allowed(_main.tally_session().company_name(),
+  if (_main.statement_view().empty_books_allowed(_main.tally_session().company_name(),
                           zel::config::text_of(run_cfg["tally"]["bank_ledger"])))
     run_cfg["matching"]["allow_empty_books"] = true;
 
@@ -311,7 +312,7 @@ void Opening::reanalyse() {
   job.done = [this](const std::any& result) {
     const auto fresh = std::any_cast<std::shared_ptr<zel::pipeline::Session>>(result);
     _main.posting()._settle_unconfirmed(*fresh);
-    _main.show_session(fresh);
+    _main.statement_view().show_session(fresh);
   };
   job.busy = path.isEmpty() ? QStringLiteral("Statement") : name_of(path);
   job.steps = main::READ_STEPS;

@@ -12,6 +12,7 @@
 
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/statement_page/statement_view.h"
 #include "app/widgets/toast.h"
 #include "app/workspace/workspace.h"
 
@@ -121,9 +122,9 @@ void Opening::start_batch(const QStringList& files) {
 }
 
 void Opening::_batch_button() {
-  if (!_main.b_batch) return;
+  if (!_main.statement_view().b_batch()) return;
   if (_batch.size() < 2) {
-    _main.b_batch->hide();
+    _main.statement_view().b_batch()->hide();
     return;
   }
   const QString open = _main.pdf.value_or(QString());
@@ -138,7 +139,7 @@ void Opening::_batch_button() {
   }
   QString text = QStringLiteral("Batch %1 of %2 · %3 done").arg(position).arg(_batch.size()).arg(done);
   if (failed > 0) text += QStringLiteral(" · %1 failed").arg(failed);
-  _main.b_batch->setText(text);
+  _main.statement_view().b_batch()->setText(text);
 
   auto* menu = new QMenu(&_main);
   for (const QString& f : _batch) {
@@ -156,10 +157,10 @@ void Opening::_batch_button() {
     _batch_button();
   });
   // The button's previous menu goes with it, so menus do not pile up.
-  QMenu* old = _main.b_batch->menu();
-  _main.b_batch->setMenu(menu);
+  QMenu* old = _main.statement_view().b_batch()->menu();
+  _main.statement_view().b_batch()->setMenu(menu);
   if (old) old->deleteLater();
-  _main.b_batch->show();
+  _main.statement_view().b_batch()->show();
 }
 
 void Opening::_batch_open(const QString& file) {

@@ -7,6 +7,7 @@
 #include "app/posting/posting_texts.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "zel/gaps.h"
 #include "zel/pipeline/session.h"
 
@@ -128,7 +129,7 @@ void Posting::show_check_report() {
                                                    "duplicates are checked with Tally when you post."),
                                     std::nullopt, &main, [this] { error_report(); });
   if (main::prompts().exec(&dialog) == dialogs::CheckReportDialog::GOTO_LINE && dialog.goto_idx)
-    main.goto_line(*dialog.goto_idx);
+    main.statement_view().goto_line(*dialog.goto_idx);
 }
 
 }  // namespace app::posting

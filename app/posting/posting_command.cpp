@@ -11,6 +11,7 @@
 #include "app/posting/posting_texts.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "zel/pipeline/guard.h"
@@ -161,7 +162,8 @@ void Posting::do_post(std::optional<std::set<int>> only) {
       if (answer != 1) {
         s->only.reset();
         _posting = false;
-        if (answer == dialogs::CheckReportDialog::GOTO_LINE && dialog.goto_idx) main.goto_line(*dialog.goto_idx);
+        if (answer == dialogs::CheckReportDialog::GOTO_LINE && dialog.goto_idx)
+          main.statement_view().goto_line(*dialog.goto_idx);
         return;
       }
     }

@@ -16,6 +16,7 @@
 #include "app/posting/posting_texts.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "zel/pipeline/analyze.h"
@@ -228,13 +229,13 @@ void Posting::_post_done(const PostOutcome& outcome) {
     }
   };
   main.drafts().set_paused(false);
-  main.show_session(outcome.fresh ? outcome.fresh : outcome.posted);
+  main.statement_view().show_session(outcome.fresh ? outcome.fresh : outcome.posted);
   save_draft();
   main._after_post();
 
   if (!unseen.isEmpty()) {
     if (main.model) main.model->refresh_all();
-    main.update_counts();
+    main.statement_view().update_counts();
     save_draft();
     diag::Fields fields = diag::Fields::object();
     fields["n"] = unseen.size();

@@ -9,6 +9,7 @@
 #include "app/register_commands/register_commands.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "app/widgets/toast.h"
 #include "zel/bills.h"
 #include "zel/pipeline/session.h"
@@ -168,7 +169,7 @@ void RegisterCommands::_open_bill_dialog(zel::models::Match& match, const std::s
   main.dirty = true;
   main.drafts()._save_draft();
   if (main.model) main.model->refresh_all();
-  main.update_counts();
+  main.statement_view().update_counts();
   main.toast->show_msg(msg + QStringLiteral(" · checked with Tally again when you post"), 5000);
 }
 

@@ -13,6 +13,7 @@
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/steps_bar.h"
@@ -209,10 +210,11 @@ void RegisterCommands::_tool_states() {
 void RegisterCommands::set_focus_view(bool on) {
   main.settings["focus2"] = on;
   // Their content lives in the statement details dialog in either mode.
-  for (QLabel* line : {main.meta, main.qline})
+  for (QLabel* line : {main.statement_view().meta(), main.statement_view().qline()})
     if (line) line->hide();
   // The figures make room for more lines too.
-  for (QWidget* w : std::initializer_list<QWidget*>{main.summary_box, main.steps, main.status_pill})
+  for (QWidget* w : std::initializer_list<QWidget*>{main.statement_view().summary_box(), main.statement_view().steps(),
+                                                    main.statement_view().status_pill()})
     if (w) w->setVisible(!on);
   if (_t_focus && _t_focus->isChecked() != on) _t_focus->setChecked(on);
   main.save_settings();

@@ -1,3 +1,4 @@
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 
 #include <QComboBox>
@@ -461,7 +462,7 @@ void TallySession::_apply_client() {
   }
   if (client && !client->bank_ledger.isEmpty()) ledger->setEditText(client->bank_ledger);
   window.cfg = window.build_cfg();
-  window._tell_rules_unreadable();
+  window.statement_view()._tell_rules_unreadable();
   _fill_clients();
   try {
     window.reload_page(1);

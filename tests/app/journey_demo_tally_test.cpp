@@ -8,6 +8,7 @@
 
 #include "app/bills_ui/bill_dialog.h"
 #include "app/register_commands/register_commands.h"
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "tests/app/journey_fixture.h"
 #include "tests/support/fake_tally_demo.h"
@@ -88,7 +89,7 @@ TEST_F(DemoTallyJourney, TheSampleStatementIsMatchedMappedByRulePostedNotOffered
   for (const auto& m : w.model->matches()) in_tally += m.status != rc::NEW_VOUCHER;
   EXPECT_EQ(in_tally, 5);
   const int imports = imports_sent();
-  w.b_post->click();
+  w.statement_view().b_post()->click();
   EXPECT_EQ(imports_sent(), imports);
   EXPECT_EQ(vouchers_held(), before + 2);
 

@@ -4,6 +4,7 @@
 // in Tally exactly once and nothing is offered for posting twice.
 #include <gtest/gtest.h>
 
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "tests/app/journey_fixture.h"
 
@@ -62,7 +63,7 @@ TEST_F(FaultJourney, TallyClosedMidPostingThenStartedAgainHoldsEveryLineOnce) {
 
   // Post checks the unconfirmed lines with Tally first; Tally is still
   // closed, so nothing is posted and they keep waiting.
-  w.b_post->click();
+  w.statement_view().b_post()->click();
   EXPECT_TRUE(toast_text().startsWith(QStringLiteral("Checking 50 unconfirmed line(s) with Tally first")))
       << toast_text().toStdString();
   EXPECT_EQ(w.model->unconfirmed.size(), 50);
@@ -90,12 +91,12 @@ TEST_F(FaultJourney, TallyClosedMidPostingThenStartedAgainHoldsEveryLineOnce) {
     const QString progress = w.model->progress(m);
     EXPECT_TRUE(progress == u"posted" || progress == u"intally") << progress.toStdString();
   }
-  EXPECT_FALSE(w.b_post->isEnabled());
+  EXPECT_FALSE(w.statement_view().b_post()->isEnabled());
 
   // Opened again: nothing is offered.
   open_statement(file.path);
   EXPECT_EQ(postable_now(), 0u);
-  EXPECT_FALSE(w.b_post->isEnabled());
+  EXPECT_FALSE(w.statement_view().b_post()->isEnabled());
   EXPECT_EQ(not_once(st), QStringList());
 }
 
@@ -147,7 +148,7 @@ TEST_F(FaultJourney, KilledAroundPostingAndStartedAgainOffersNothingTwice) {
     for (const Match& m : again.model->matches())
       EXPECT_EQ(again.model->progress(m), m.entry && m.entry->narration.isEmpty() ? u"intally" : u"posted")
           << m.txn->narration.toStdString();
-    EXPECT_FALSE(again.b_post->isEnabled());
+    EXPECT_FALSE(again.statement_view().b_post()->isEnabled());
 
     // The later download: its first half is posted already, only the new
     // months are offered, and they go once.

@@ -23,6 +23,7 @@
 #include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/toast.h"
@@ -176,7 +177,7 @@ class JourneyTest : public WindowTest {
   // Opens `path` through the Open command's file picker.
   void open_statement(const QString& path) {
     prompts.then(QStringList{path});
-    window->b_open->click();
+    window->statement_view().b_open()->click();
   }
 
   // Ticks every line the register shows (what Ctrl+A does).
@@ -240,7 +241,7 @@ class JourneyTest : public WindowTest {
       EXPECT_TRUE(dlg->ok->isEnabled());
       return int(QDialog::Accepted);
     });
-    window->b_post->click();
+    window->statement_view().b_post()->click();
   }
 
   // ---- what the window and Tally hold ----

@@ -5,6 +5,7 @@
 
 #include "app/dialogs/post_result_dialog.h"
 #include "app/register_commands/register_commands.h"
+#include "app/statement_page/statement_view.h"
 #include "tests/app/journey_fixture.h"
 #include "zel/config.h"
 
@@ -109,8 +110,8 @@ TEST_F(StatementJourney, AStatementIsMatchedMappedPostedReadBackAndNeverOfferedA
     EXPECT_FALSE(when.endsWith(QStringLiteral("(not read back)"))) << key.toStdString();
   EXPECT_EQ(postable_now(), 0u);
 
-  EXPECT_FALSE(w.b_post->isEnabled());
-  EXPECT_EQ(w.b_post->text(), QStringLiteral("All posted \u2713"));
+  EXPECT_FALSE(w.statement_view().b_post()->isEnabled());
+  EXPECT_EQ(w.statement_view().b_post()->text(), QStringLiteral("All posted \u2713"));
 
   // ---- open the file again: nothing to post, and Post sends nothing ----
   open_statement(file.path);
@@ -121,10 +122,10 @@ TEST_F(StatementJourney, AStatementIsMatchedMappedPostedReadBackAndNeverOfferedA
     const QString progress = w.model->progress(m);
     EXPECT_TRUE(progress == u"posted" || progress == u"intally") << progress.toStdString();
   }
-  EXPECT_FALSE(w.b_post->isEnabled());
-  EXPECT_EQ(w.b_post->text(), QStringLiteral("All posted \u2713"));
+  EXPECT_FALSE(w.statement_view().b_post()->isEnabled());
+  EXPECT_EQ(w.statement_view().b_post()->text(), QStringLiteral("All posted \u2713"));
   const int imports = imports_sent();
-  w.b_post->click();
+  w.statement_view().b_post()->click();
   EXPECT_EQ(imports_sent(), imports);
   EXPECT_EQ(not_once(st), QStringList());
 

@@ -12,6 +12,7 @@
 #include "app/review/add_line_dialog.h"
 #include "app/review/correct_dialog.h"
 #include "app/rows/filter.h"
+#include "app/statement_page/statement_view.h"
 #include "app/widgets/register_grid.h"
 #include "tests/app/journey_reading_fixture.h"
 #include "tests/support/pdf_fixtures.h"
@@ -112,8 +113,8 @@ TEST_F(ScannedJourney, AnUnreadableAmountIsCorrectedAMissingLineAddedAndEveryLin
   ASSERT_EQ(w.session->pdf, scan);
   // What the user sees: nine lines read, one of them failing its balance,
   // and the line the balance shows is missing.
-  EXPECT_EQ(figure(w.c_total), "9");
-  EXPECT_EQ(w.c_total->s->text(), "1 more line(s) missing from the PDF reading - add them");
+  EXPECT_EQ(figure(w.statement_view().c_total()), "9");
+  EXPECT_EQ(w.statement_view().c_total()->s->text(), "1 more line(s) missing from the PDF reading - add them");
   const auto unreadable = find([](const StatementTxn& t) { return t.balance_ok == false; });
   ASSERT_TRUE(unreadable);
   EXPECT_EQ(unreadable->narration, BOOKED[UNREADABLE].narration);
@@ -159,27 +160,28 @@ TEST_F(ScannedJourney, AnUnreadableAmountIsCorrectedAMissingLineAddedAndEveryLin
     return d->result();
   });
   // Missing lines are not "to do" lines: the progress line's link shows them.
-  EXPECT_TRUE(w.pline->text().contains("href='missing'")) << w.pline->text().toStdString();
-  emit w.pline->linkActivated(QStringLiteral("missing"));
+  EXPECT_TRUE(w.statement_view().pline()->text().contains("href='missing'"))
+      << w.statement_view().pline()->text().toStdString();
+  emit w.statement_view().pline()->linkActivated(QStringLiteral("missing"));
   ASSERT_TRUE(view_row(placeholder.get()).isValid());
   w.register_commands()._row_double_clicked(view_row(placeholder.get()));
   EXPECT_EQ(prompts.left(), 0u);
   EXPECT_FALSE(find([](const StatementTxn& t) { return zel::gaps::is_gap(t); }));
-  EXPECT_EQ(figure(w.c_total), "10");
-  EXPECT_EQ(w.c_total->s->text(), "Running balance checks out on every line");
+  EXPECT_EQ(figure(w.statement_view().c_total()), "10");
+  EXPECT_EQ(w.statement_view().c_total()->s->text(), "Running balance checks out on every line");
 
   // Mapped and posted: the nine lines Tally lacked go in, the salary Tally
   // already had is matched, not posted again.
   w.set_progress_filter(QStringLiteral("notdone"));
   map_direction(w, "in", "Sales");
   map_direction(w, "out", "Rent");
-  EXPECT_EQ(figure(w.c_matched), "1");
-  EXPECT_EQ(figure(w.c_ready), "9");
+  EXPECT_EQ(figure(w.statement_view().c_matched()), "1");
+  EXPECT_EQ(figure(w.statement_view().c_ready()), "9");
   EXPECT_EQ(postable(w), 9);
   const auto posted = w.session;
   post_all(w);
   EXPECT_EQ(tally_vouchers(), static_cast<int>(BOOKED.size()));
   expect_each_once(posted->statement, 9);
   EXPECT_EQ(postable(w), 0);
-  EXPECT_EQ(figure(w.c_ready), "0");
+  EXPECT_EQ(figure(w.statement_view().c_ready()), "0");
 }

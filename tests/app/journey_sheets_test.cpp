@@ -9,6 +9,7 @@
 
 #include "app/dialogs/sheet_mapping_dialog.h"
 #include "app/opening/opening.h"
+#include "app/statement_page/statement_view.h"
 #include "tests/app/journey_reading_fixture.h"
 
 using app::dialogs::SheetMappingDialog;
@@ -38,7 +39,7 @@ int map_odd_columns(QDialog* d) {
 
 QStringList batch_menu(const app::main::MainWindow& w) {
   QStringList out;
-  for (QAction* a : w.b_batch->menu()->actions())
+  for (QAction* a : w.statement_view().b_batch()->menu()->actions())
     if (!a->isSeparator()) out << a->text();
   return out;
 }
@@ -62,12 +63,12 @@ class SheetsJourney : public ReadingJourney {
   // figures and posts it: the lines Tally lacked go in, each once.
   void map_and_post(app::main::MainWindow& w, int lines, int matched) {
     const int fresh = lines - matched;
-    EXPECT_EQ(figure(w.c_total), QString::number(lines));
-    EXPECT_EQ(figure(w.c_matched), QString::number(matched));
+    EXPECT_EQ(figure(w.statement_view().c_total()), QString::number(lines));
+    EXPECT_EQ(figure(w.statement_view().c_matched()), QString::number(matched));
     EXPECT_EQ(postable(w), 0) << "nothing is postable before it has a ledger";
     map_direction(w, "in", "Sales");
     map_direction(w, "out", "Rent");
-    EXPECT_EQ(figure(w.c_ready), QString::number(fresh));
+    EXPECT_EQ(figure(w.statement_view().c_ready()), QString::number(fresh));
     EXPECT_EQ(postable(w), fresh);
     const int before = tally_vouchers();
     const auto posted = w.session;
@@ -75,7 +76,7 @@ class SheetsJourney : public ReadingJourney {
     EXPECT_EQ(tally_vouchers(), before + fresh);
     expect_each_once(posted->statement, fresh);
     EXPECT_EQ(postable(w), 0);
-    EXPECT_EQ(figure(w.c_ready), "0");
+    EXPECT_EQ(figure(w.statement_view().c_ready()), "0");
   }
 };
 
@@ -110,16 +111,16 @@ TEST_F(SheetsJourney, AnXlsAndAMappedCsvArePostedOnceAndTheNextDaysBatchOffersNo
   again.opening().open_pdf();
   EXPECT_EQ(again.opening().batch(), (QStringList{book, csv}));
   EXPECT_EQ(again.session->pdf, book);
-  EXPECT_EQ(figure(again.c_total), "6");
+  EXPECT_EQ(figure(again.statement_view().c_total()), "6");
   EXPECT_EQ(postable(again), 0);
-  EXPECT_EQ(figure(again.c_ready), "0");
+  EXPECT_EQ(figure(again.statement_view().c_ready()), "0");
   again.opening().batch_next();
   ASSERT_TRUE(again.session);
   EXPECT_EQ(again.session->pdf, csv);
-  EXPECT_EQ(figure(again.c_total), "3");
+  EXPECT_EQ(figure(again.statement_view().c_total()), "3");
   EXPECT_EQ(postable(again), 0);
   again.opening().batch_next();
-  EXPECT_EQ(again.b_batch->text(), "Batch 2 of 2 · 2 done");
+  EXPECT_EQ(again.statement_view().b_batch()->text(), "Batch 2 of 2 · 2 done");
   EXPECT_EQ(batch_menu(again).mid(0, 2), (QStringList{"✔  hdfc april.xls", "✔  download.csv"}));
 
   // Post pressed anyway: the lines Tally has are matched now, so posting
@@ -139,7 +140,7 @@ TEST_F(SheetsJourney, ABatchOfBothIsWorkedThroughAndEachLinePostedOnce) {
   w.opening().open_pdf();
   ASSERT_TRUE(w.session);
   EXPECT_EQ(w.session->pdf, book);
-  EXPECT_EQ(w.b_batch->text(), "Batch 1 of 2 · 0 done");
+  EXPECT_EQ(w.statement_view().b_batch()->text(), "Batch 1 of 2 · 0 done");
   map_and_post(w, 6, 1);
 
   // Next: the CSV, which asks for its columns.
@@ -147,11 +148,11 @@ TEST_F(SheetsJourney, ABatchOfBothIsWorkedThroughAndEachLinePostedOnce) {
   w.opening().batch_next();
   ASSERT_TRUE(w.session);
   EXPECT_EQ(w.session->pdf, csv);
-  EXPECT_EQ(w.b_batch->text(), "Batch 2 of 2 · 1 done");
+  EXPECT_EQ(w.statement_view().b_batch()->text(), "Batch 2 of 2 · 1 done");
   map_and_post(w, 3, 0);
 
   w.opening().batch_next();
   EXPECT_EQ(w.toast->msg->text(), "Every statement in the batch is done.");
-  EXPECT_EQ(w.b_batch->text(), "Batch 2 of 2 · 2 done");
+  EXPECT_EQ(w.statement_view().b_batch()->text(), "Batch 2 of 2 · 2 done");
   EXPECT_EQ(tally_vouchers(), 9);
 }

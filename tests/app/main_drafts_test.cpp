@@ -10,6 +10,7 @@
 #include "app/drafts/drafts.h"
 #include "app/posted_register/posted_register.h"
 #include "app/review/corrections.h"
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "tests/app/statement_view_fixture.h"
@@ -80,7 +81,7 @@ void decide(app::main::MainWindow& w) {
   w.drafts().lines().added_last = 42;  // an added line was removed again: its id stays used
   const auto keys = zel::models::line_keys(w.session->statement);
   w.model->posted_keys.insert(keys.value(rows[0].txn.get()), QStringLiteral("01-05-2024 10:00"));
-  w.update_counts();
+  w.statement_view().update_counts();
 }
 
 TEST_F(DraftsTest, NoFileUntilThereIsWorkThenEveryMemberInOrder) {
@@ -92,7 +93,7 @@ TEST_F(DraftsTest, NoFileUntilThereIsWorkThenEveryMemberInOrder) {
   auto& m = w.session->recon->matches[2];
   m.ledger = QStringLiteral("Zomato Ltd – ₹ food");
   m.user = true;
-  w.update_counts();
+  w.statement_view().update_counts();
   const QByteArray bytes = read_home(QStringLiteral("drafts/") + KEY + ".json");
   EXPECT_TRUE(bytes.startsWith("{\n\"rows\": {\n\""));
   EXPECT_TRUE(bytes.contains("\"ledger\": \"Zomato Ltd \\u2013 \\u20b9 food\""));
@@ -107,20 +108,20 @@ TEST_F(DraftsTest, WrittenOnlyWhenTheBytesChangeAndNeverWhilePaused) {
   auto& w = restart();
   show(w, session(month_rows()));
   w.session->recon->matches[2].user = true;
-  w.update_counts();
+  w.statement_view().update_counts();
   const ino_t first = inode(draft_file());
-  w.update_counts();  // a keystroke's refresh: nothing new
+  w.statement_view().update_counts();  // a keystroke's refresh: nothing new
   EXPECT_EQ(inode(draft_file()), first);
 
   w.drafts().set_paused(true);
   w.session->recon->matches[3].user = true;
   const auto saved_at = w.drafts().saved_at();
-  w.update_counts();
+  w.statement_view().update_counts();
   EXPECT_EQ(inode(draft_file()), first);
   EXPECT_EQ(w.drafts().saved_at(), saved_at);
 
   w.drafts().set_paused(false);
-  w.update_counts();
+  w.statement_view().update_counts();
   EXPECT_NE(inode(draft_file()), first);  // replaced through a temporary file
   EXPECT_TRUE(QDir(in_home("drafts")).entryList(QDir::Files).size() == 1);
 }
@@ -129,24 +130,24 @@ TEST_F(DraftsTest, AFailedWriteIsNeverShownAsSaved) {
   auto& w = restart();
   show(w, session(month_rows()));
   w.session->recon->matches[2].user = true;
-  w.update_counts();
+  w.statement_view().update_counts();
   ASSERT_TRUE(w.drafts().saved_at());
 
   // The drafts folder cannot be written: a file stands in its place.
   QDir(in_home("drafts")).removeRecursively();
   write_home("drafts", "not a folder");
   w.session->recon->matches[3].user = true;
-  w.update_counts();
+  w.statement_view().update_counts();
   EXPECT_FALSE(w.drafts().saved_at());
   EXPECT_FALSE(w.foot->text().contains(QStringLiteral("auto-saved")));
   EXPECT_TRUE(w.toast->msg->text().startsWith(QStringLiteral("Your changes could not be saved: ")));
 
   w.toast->msg->clear();
-  w.update_counts();  // still failing: no second notice
+  w.statement_view().update_counts();  // still failing: no second notice
   EXPECT_TRUE(w.toast->msg->text().isEmpty());
 
   QFile::remove(in_home("drafts"));
-  w.update_counts();
+  w.statement_view().update_counts();
   EXPECT_TRUE(w.drafts().saved_at());
   EXPECT_TRUE(QFile::exists(draft_file()));
 }
@@ -224,7 +225,7 @@ TEST_F(DraftsTest, ADraftFromAnotherCompanyKeepsLinesButNoMarksOrLedgers) {
   EXPECT_EQ(b.model->deleted, (QSet<int>{2}));  // deleted lines belong to the file
 
   // Merely looking at it under B does not wipe what was decided under A.
-  b.update_counts();
+  b.statement_view().update_counts();
   EXPECT_EQ(stored(), under_a);
 
   // Another bank ledger of the same company is another context too.
@@ -246,7 +247,7 @@ TEST_F(DraftsTest, DeletedAndDismissedLinesFollowTheirKeysWhenLinesAreRenumbered
   show(w, s);
   w.model->deleted = {3, 5};
   w.drafts().lines().dismissed = {zel::gaps::GAP_BASE + 4, zel::gaps::GAP_BASE};
-  w.update_counts();
+  w.statement_view().update_counts();
   EXPECT_EQ(stored()["deleted"].size(), 2u);
   EXPECT_TRUE(stored()["deleted"][0].is_string());
   EXPECT_EQ(stored()["dismissed"][0], "opening");
@@ -284,7 +285,7 @@ TEST_F(DraftsTest, AnUnreadableDraftRestoresNothingAndIsKept) {
   EXPECT_TRUE(prompts.seen()[0].text.contains(QDir::toNativeSeparators(in_home("drafts/" + kept[0]))))
       << prompts.seen()[0].text;
   s->recon->matches[2].user = true;
-  w.update_counts();
+  w.statement_view().update_counts();
   EXPECT_EQ(read_home("drafts/" + kept[0]), QByteArray("{\"rows\": {\"cut off"));
   EXPECT_TRUE(stored()["rows"].size() == 1);
 
@@ -292,7 +293,7 @@ TEST_F(DraftsTest, AnUnreadableDraftRestoresNothingAndIsKept) {
   write_home("drafts/" + KEY + ".json", "[1, 2");
   prompts.then(QMessageBox::Ok);
   s->recon->matches[3].user = true;
-  w.update_counts();
+  w.statement_view().update_counts();
   ASSERT_EQ(prompts.seen().size(), 2u);
   EXPECT_TRUE(prompts.seen()[1].text.contains(QStringLiteral("had been damaged"))) << prompts.seen()[1].text;
   EXPECT_EQ(QDir(in_home("drafts")).entryList({KEY + ".json.unreadable-*"}, QDir::Files).size(), 2);
@@ -335,8 +336,9 @@ TEST_F(DraftsTest, RegisterMarksEveryLineItHoldsWhateverItReadsNow) {
   w.model->posted_keys.insert(already, QStringLiteral("earlier"));
 
   w.session = s;
-  w._apply_register();
-  EXPECT_EQ(w._from_register, (std::vector<std::pair<QString, int>>{{"feb.pdf", 1}, {"march.pdf", 2}}));
+  w.statement_view()._apply_register();
+  EXPECT_EQ(w.statement_view().from_register(),
+            (std::vector<std::pair<QString, int>>{{"feb.pdf", 1}, {"march.pdf", 2}}));
   const auto& posted = w.model->posted_keys;
   EXPECT_TRUE(posted.value(keys.value(s->recon->matches[1].txn.get())).endsWith(QStringLiteral(" from march.pdf")));
   EXPECT_TRUE(posted.contains(keys.value(s->recon->matches[4].txn.get())));  // REVIEW now, posted still
@@ -350,8 +352,8 @@ TEST_F(DraftsTest, RegisterMarksEveryLineItHoldsWhateverItReadsNow) {
   // Without a bank ledger nothing is marked.
   auto& other = restart();
   other.session = session(month_rows(), QString());
-  other._apply_register();
-  EXPECT_TRUE(other._from_register.empty());
+  other.statement_view()._apply_register();
+  EXPECT_TRUE(other.statement_view().from_register().empty());
   EXPECT_TRUE(other.model->posted_keys.empty());
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/main/statement_file.h"
 #include "app/opening/opening.h"
+#include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
 #include "app/workspace/workspace.h"
 #include "tests/app/main_opening_support.h"
@@ -125,10 +126,10 @@ TEST_P(Announce, TellsWhetherTheFileIsNewOrWasOpenedBefore) {
   const AnnounceCase& c = GetParam();
   auto& w = tally_window();
   w.opening().open_info() = c.info;
-  w._from_register = c.from_register;
-  w._announce_open();
-  EXPECT_EQ(w._open_flag.first, c.text);
-  EXPECT_EQ(w._open_flag.second, app::theme::token(c.colour_token));
+  w.statement_view().from_register() = c.from_register;
+  w.statement_view()._announce_open();
+  EXPECT_EQ(w.statement_view().open_flag().first, c.text);
+  EXPECT_EQ(w.statement_view().open_flag().second, app::theme::token(c.colour_token));
   clock.advance(499);
   EXPECT_NE(toast_text(), c.text);
   clock.advance(1);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "tests/support/fake_tally.h"
@@ -37,10 +38,6 @@ class OpeningTest : public WindowTest {
     if (!w.recent_rows) {
       w.recent_box = new QFrame(&w);
       w.recent_rows = new QVBoxLayout(w.recent_box);
-    }
-    if (!w.b_batch) {
-      w.b_batch = new QPushButton(&w);
-      w.b_batch->hide();
     }
     if (!w.drop) w.drop = new QFrame(&w);
     QComboBox* company = w.tally_session().company_box();

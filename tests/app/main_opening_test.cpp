@@ -16,6 +16,7 @@
 #include "app/dialogs/pdf_password_dialog.h"
 #include "app/dialogs/sheet_mapping_dialog.h"
 #include "app/main/job_gate.h"
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/drafts/drafts.h"
 #include "app/opening/opening.h"
@@ -67,8 +68,8 @@ TEST_F(OpeningTest, ATextPdfIsReadMatchedWithTallyShownAndRemembered) {
   EXPECT_FALSE(tally->requests().empty());
 
   // First time: announced once, and remembered with its progress.
-  EXPECT_EQ(w._open_flag.first, "New statement - first time opened");
-  EXPECT_EQ(w._flag_file, pdf);
+  EXPECT_EQ(w.statement_view().open_flag().first, "New statement - first time opened");
+  EXPECT_EQ(w.statement_view().flag_file(), pdf);
   clock.advance(500);
   EXPECT_EQ(toast_text(), "New statement - first time opened");
   const auto history = app::workspace::history(w.settings);
@@ -77,13 +78,14 @@ TEST_F(OpeningTest, ATextPdfIsReadMatchedWithTallyShownAndRemembered) {
   EXPECT_EQ(history[0]["company"], "Acme Traders");
   EXPECT_EQ(history[0]["ledger"], "HDFC Bank");
   EXPECT_FALSE(w.recent_box->isHidden());
-  EXPECT_TRUE(w.b_batch->isHidden());
+  EXPECT_TRUE(w.statement_view().b_batch()->isHidden());
 
   // Opened again: found in the history however the path is written.
   w.opening().load_pdf(QDir::toNativeSeparators(QFileInfo(pdf).dir().path() + "/./" + QFileInfo(pdf).fileName()));
   EXPECT_EQ(w.opening().open_info()["new"], false);
   EXPECT_EQ(w.opening().open_info()["when"], history[0]["opened"]);
-  EXPECT_TRUE(w._open_flag.first.startsWith("Opened before on ")) << w._open_flag.first.toStdString();
+  EXPECT_TRUE(w.statement_view().open_flag().first.startsWith("Opened before on "))
+      << w.statement_view().open_flag().first.toStdString();
   EXPECT_TRUE(prompts.seen().empty());
 }
 
@@ -317,17 +319,17 @@ TEST_F(OpeningTest, DroppedFilesBecomeABatchWorkedThroughInOrder) {
   EXPECT_FALSE(w.drop->property("hot").toBool());
   EXPECT_EQ(w.opening().batch(), (QStringList{a, b, c}));
   EXPECT_EQ(w.pdf.value_or(""), a);
-  EXPECT_FALSE(w.b_batch->isHidden());
-  EXPECT_EQ(w.b_batch->text(), "Batch 1 of 3 · 0 done");
-  EXPECT_EQ(menu_texts(w.b_batch),
+  EXPECT_FALSE(w.statement_view().b_batch()->isHidden());
+  EXPECT_EQ(w.statement_view().b_batch()->text(), "Batch 1 of 3 · 0 done");
+  EXPECT_EQ(menu_texts(w.statement_view().b_batch()),
             (QStringList{"○  a.pdf [x]", "·  b.csv", "·  c.xls", "Next statement  ▶", "Close the batch"}));
 
   w.opening().batch_next();
   EXPECT_EQ(w.pdf.value_or(""), b);
-  EXPECT_EQ(w.b_batch->text(), "Batch 2 of 3 · 0 done");
+  EXPECT_EQ(w.statement_view().b_batch()->text(), "Batch 2 of 3 · 0 done");
   w.opening()._batch_open(c);
   EXPECT_EQ(w.session->pdf, c);
-  EXPECT_EQ(menu_texts(w.b_batch).mid(0, 3), (QStringList{"○  a.pdf", "○  b.csv", "○  c.xls [x]"}));
+  EXPECT_EQ(menu_texts(w.statement_view().b_batch()).mid(0, 3), (QStringList{"○  a.pdf", "○  b.csv", "○  c.xls [x]"}));
 
   // Every file done but the open one: nothing else to open.
   w.opening().batch_state()[a] = "done";
@@ -336,9 +338,9 @@ TEST_F(OpeningTest, DroppedFilesBecomeABatchWorkedThroughInOrder) {
   EXPECT_EQ(w.pdf.value_or(""), c);
   EXPECT_EQ(toast_text(), "Every statement in the batch is done.");
 
-  w.b_batch->menu()->actions().last()->trigger();
+  w.statement_view().b_batch()->menu()->actions().last()->trigger();
   EXPECT_TRUE(w.opening().batch().isEmpty());
-  EXPECT_TRUE(w.b_batch->isHidden());
+  EXPECT_TRUE(w.statement_view().b_batch()->isHidden());
 }
 
 TEST_F(OpeningTest, BatchAFileThatCannotBeReadIsNamedMarkedAndTheBatchGoesOn) {
@@ -355,8 +357,9 @@ TEST_F(OpeningTest, BatchAFileThatCannotBeReadIsNamedMarkedAndTheBatchGoesOn) {
   EXPECT_TRUE(prompts.seen()[0].text.endsWith("The batch goes on with a.pdf."));
   EXPECT_EQ(w.pdf.value_or(""), a);
   EXPECT_EQ(w.opening().batch_state()[bad], "failed");
-  EXPECT_EQ(w.b_batch->text(), "Batch 2 of 3 · 0 done · 1 failed");
-  EXPECT_EQ(menu_texts(w.b_batch).mid(0, 3), (QStringList{"✖  notes.pdf", "○  a.pdf [x]", "·  b.csv"}));
+  EXPECT_EQ(w.statement_view().b_batch()->text(), "Batch 2 of 3 · 0 done · 1 failed");
+  EXPECT_EQ(menu_texts(w.statement_view().b_batch()).mid(0, 3),
+            (QStringList{"✖  notes.pdf", "○  a.pdf [x]", "·  b.csv"}));
 
   // Going on never retries the failed file; once the rest is done, nothing is left.
   w.opening().batch_next();

@@ -16,6 +16,7 @@
 #include "app/diag/diag.h"
 #include "app/main/main_window.h"
 #include "app/rows/columns.h"
+#include "app/statement_page/statement_view.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
 #include "app/widgets/register_grid.h"
@@ -128,7 +129,7 @@ TEST_F(PostingSupport, EveryThirtiethTickWritesUsageAndInputCountsAsActivity) {
 // The statement page compacts itself step by step as the window shrinks.
 TEST_F(PostingSupport, TheLayoutFollowsTheWindowsSizeAtEachThreshold) {
   auto& w = open_window();
-  ASSERT_NE(w.c_kvs, nullptr);
+  ASSERT_NE(w.statement_view().c_kvs(), nullptr);
   struct Case {
     int width, height;
     int level;
@@ -142,12 +143,12 @@ TEST_F(PostingSupport, TheLayoutFollowsTheWindowsSizeAtEachThreshold) {
   for (const auto& c : cases) {
     SCOPED_TRACE(QStringLiteral("%1 x %2").arg(c.width).arg(c.height).toStdString());
     resized(w, c.width, c.height);
-    EXPECT_EQ(w.steps->compact, c.level);
-    EXPECT_EQ(w.status_pill->property("short").toBool(), c.short_pill);
+    EXPECT_EQ(w.statement_view().steps()->compact, c.level);
+    EXPECT_EQ(w.statement_view().status_pill()->property("short").toBool(), c.short_pill);
     EXPECT_EQ(w.table->horizontalHeader()->isSectionHidden(app::rows::C_MODE), !c.mode_shown);
-    EXPECT_EQ(!w.c_kvs->isHidden(), c.kvs_shown);
-    EXPECT_EQ(!w.c_diff->isHidden(), !c.kvs_shown);
-    EXPECT_EQ(!w.c_total->s->isHidden(), c.kvs_shown);
+    EXPECT_EQ(!w.statement_view().c_kvs()->isHidden(), c.kvs_shown);
+    EXPECT_EQ(!w.statement_view().c_diff()->isHidden(), !c.kvs_shown);
+    EXPECT_EQ(!w.statement_view().c_total()->s->isHidden(), c.kvs_shown);
     for (QLabel* caption : w._ctx_labels) EXPECT_EQ(!caption->isHidden(), c.captions);
   }
 

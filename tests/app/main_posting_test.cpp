@@ -20,6 +20,7 @@
 #include "app/posted_register/posted_register.h"
 #include "app/posting/posting.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "tests/support/fake_tally.h"
@@ -401,11 +402,11 @@ TEST_F(PostingTest, ARegisterThatCannotBeMovedAsideIsToldOnceAndThePostingThatMo
     test_support::FrozenFolder frozen(folder);
     if (!frozen.frozen()) GTEST_SKIP() << "this file system cannot keep a folder from changing";
     prompts.then(QMessageBox::Ok);
-    w.show_session(w.session);
+    w.statement_view().show_session(w.session);
     ASSERT_EQ(prompts.seen().size(), 1u);
     EXPECT_TRUE(prompts.seen()[0].text.contains(QStringLiteral("could not be moved aside")))
         << prompts.seen()[0].text.toStdString();
-    w.show_session(w.session);
+    w.statement_view().show_session(w.session);
     EXPECT_EQ(prompts.seen().size(), 1u) << "told once";
   }
   prompts.then(accept_post).then(QMessageBox::Ok);
@@ -541,10 +542,11 @@ TEST_F(PostingTest, AStatementOfAnotherBankIsToldOnThePageAndAskedBeforePosting)
     auto& w = shown(2);
     w.session->statement.bank = QStringLiteral("Axis Bank");
     w.session->statement.account_no = QStringLiteral("912010041231234");
-    w.update_banner();
+    w.statement_view().update_banner();
     const QString told = QString::fromUtf8("This statement is from Axis Bank ••1234; the bank ledger is HDFC Bank");
-    EXPECT_FALSE(w.banner->isHidden());
-    EXPECT_TRUE(w.banner_text->text().contains(told)) << w.banner_text->text().toStdString();
+    EXPECT_FALSE(w.statement_view().banner()->isHidden());
+    EXPECT_TRUE(w.statement_view().banner_text()->text().contains(told))
+        << w.statement_view().banner_text()->text().toStdString();
 
     prompts.then(yes ? QMessageBox::Yes : QMessageBox::No);
     if (yes) prompts.then(accept_post);

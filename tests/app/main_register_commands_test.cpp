@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "app/register_commands/register_commands.h"
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/steps_bar.h"
 #include "tests/app/register_fixture.h"
@@ -164,9 +165,9 @@ TEST_F(CommandBar, MenuCommandsRunTheirOperation) {
 
 TEST_F(CommandBar, BiggerTableHidesTheStepsThePillAndTheFiguresAndIsStored) {
   build({});
-  QWidget* steps = window->steps;
-  QWidget* pill = window->status_pill;
-  QWidget* summary = window->summary_box;
+  QWidget* steps = window->statement_view().steps();
+  QWidget* pill = window->statement_view().status_pill();
+  QWidget* summary = window->statement_view().summary_box();
   window->register_commands().set_focus_view(true);
   EXPECT_TRUE(steps->isHidden());
   EXPECT_TRUE(pill->isHidden());
@@ -175,13 +176,13 @@ TEST_F(CommandBar, BiggerTableHidesTheStepsThePillAndTheFiguresAndIsStored) {
   EXPECT_EQ(nlohmann::ordered_json::parse(read_home("app_settings.json").toStdString())["focus2"], true);
 
   // The button switches it back; the details line stays hidden either way.
-  window->meta->show();
+  window->statement_view().meta()->show();
   window->register_commands().t_focus()->click();
   EXPECT_FALSE(steps->isHidden());
   EXPECT_FALSE(pill->isHidden());
   EXPECT_FALSE(summary->isHidden());
-  EXPECT_TRUE(window->meta->isHidden());
-  EXPECT_TRUE(window->qline->isHidden());
+  EXPECT_TRUE(window->statement_view().meta()->isHidden());
+  EXPECT_TRUE(window->statement_view().qline()->isHidden());
   EXPECT_FALSE(window->register_commands().t_focus()->isChecked());
   EXPECT_EQ(nlohmann::ordered_json::parse(read_home("app_settings.json").toStdString())["focus2"], false);
 }
@@ -190,8 +191,8 @@ TEST_F(CommandBar, StartingWithTheModeOnShowsTheButtonPressedAndTheStepsHidden) 
   write_home("app_settings.json", R"({"focus2": true})");
   build({});
   EXPECT_TRUE(window->register_commands().t_focus()->isChecked());
-  EXPECT_TRUE(window->steps->isHidden());
-  EXPECT_TRUE(window->status_pill->isHidden());
+  EXPECT_TRUE(window->statement_view().steps()->isHidden());
+  EXPECT_TRUE(window->statement_view().status_pill()->isHidden());
 }
 
 TEST_F(CommandBar, BulkBarStartsHiddenWithItsFieldsInOrder) {
@@ -226,7 +227,7 @@ TEST_F(CommandBar, BulkBarStartsHiddenWithItsFieldsInOrder) {
 
 TEST_F(CommandBar, F11FlipsTheStoredMode) {
   build({});
-  QWidget* steps = window->steps;
+  QWidget* steps = window->statement_view().steps();
   show_active();
   QTest::keyClick(window.get(), Qt::Key_F11);
   EXPECT_TRUE(window->register_commands().t_focus()->isChecked());

@@ -14,6 +14,7 @@
 
 #include "app/main/statement_page_parts.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
 #include "tests/app/statement_page_fixture.h"
 #include "tests/support/window_fixture.h"
@@ -225,7 +226,7 @@ TEST_F(StatementFilters, ChipsAndTheStatusBoxFollowEachOther) {
 TEST_F(StatementFilters, TheInTallyChipCountsWhatItShows) {
   choose(w().f_prog, "notdone");
   apply();
-  w().update_counts();
+  w().statement_view().update_counts();
   EXPECT_EQ(w().chip_btns.at("intally")->text(), "In Tally  2");
   EXPECT_EQ(w().chip_btns.at("reconciled")->text(), "Reconciled  1");
   w().chip_btns.at("intally")->click();

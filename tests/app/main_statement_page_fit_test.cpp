@@ -19,6 +19,7 @@
 #include "app/main/app_object.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
+#include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/steps_bar.h"
@@ -48,11 +49,13 @@ class PageFit : public WindowTest {
   void SetUp() override {
     open_window();
     w().st_stack->setCurrentIndex(1);
-    for (QWidget* shown : {static_cast<QWidget*>(w().meta), static_cast<QWidget*>(w().summary_box),
-                           static_cast<QWidget*>(w().steps), static_cast<QWidget*>(w().status_pill), static_cast<QWidget*>(w().fpanel)})
+    for (QWidget* shown :
+         {static_cast<QWidget*>(w().statement_view().meta()), static_cast<QWidget*>(w().statement_view().summary_box()),
+          static_cast<QWidget*>(w().statement_view().steps()),
+          static_cast<QWidget*>(w().statement_view().status_pill()), static_cast<QWidget*>(w().fpanel)})
       shown->show();
-    w().h1->setText(LONG_NAME);
-    w().status_pill->setText(LONG_PILL);
+    w().statement_view().h1()->setText(LONG_NAME);
+    w().statement_view().status_pill()->setText(LONG_PILL);
     w().show();
   }
   void at_width(int width) {
@@ -94,37 +97,40 @@ TEST_F(PageFit, TheStatementViewStaysInsideTheWindow) {
       load(w(), rows);
       at_width(c.width);
       // Showing the statement wrote its own pill; the longest kind of message.
-      w().status_pill->setText(LONG_PILL);
+      w().statement_view().status_pill()->setText(LONG_PILL);
       settle();
       ASSERT_TRUE(w().chip_btns.at("skipped")->isVisible() == (rows.size() == 11));
 
       EXPECT_LE(view()->widget()->width(), view()->viewport()->width());
       QPushButton* apply = apply_button();
       ASSERT_TRUE(apply);
-      for (QWidget* edge : {static_cast<QWidget*>(w().b_post), static_cast<QWidget*>(w().status_pill),
-                            static_cast<QWidget*>(apply), static_cast<QWidget*>(w().b_filters),
-                            static_cast<QWidget*>(w().chip_btns.at("skipped"))})
+      for (QWidget* edge : {static_cast<QWidget*>(w().statement_view().b_post()),
+                            static_cast<QWidget*>(w().statement_view().status_pill()), static_cast<QWidget*>(apply),
+                            static_cast<QWidget*>(w().b_filters), static_cast<QWidget*>(w().chip_btns.at("skipped"))})
         if (edge->isVisible()) {
           EXPECT_LE(overhang(edge), 0) << edge->property("text").toString().toStdString();
         }
       // Buttons keep the width their texts ask for; the pill at least its "… · Details".
-      for (QPushButton* b : {w().b_open, w().b_more, w().b_post, apply})
+      for (QPushButton* b :
+           {w().statement_view().b_open(), w().statement_view().b_more(), w().statement_view().b_post(), apply})
         EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
-      EXPECT_GE(w().status_pill->width(), w().status_pill->minimumSizeHint().width());
+      EXPECT_GE(w().statement_view().status_pill()->width(),
+                w().statement_view().status_pill()->minimumSizeHint().width());
     }
   }
 }
 
 TEST_F(PageFit, TheBalancePillGivesUpItsMessageBeforeItsDetails) {
-  w().status_pill->setText(LONG_PILL);
-  const QSize full = w().status_pill->sizeHint();
-  const QSize least = w().status_pill->minimumSizeHint();
+  w().statement_view().status_pill()->setText(LONG_PILL);
+  const QSize full = w().statement_view().status_pill()->sizeHint();
+  const QSize least = w().statement_view().status_pill()->minimumSizeHint();
   EXPECT_LT(least.width(), full.width());
-  w().status_pill->setText(QString::fromUtf8("✗  Closing balance differs by ₹1.00 - check   ·  Details"));
-  EXPECT_EQ(w().status_pill->minimumSizeHint(), least);  // only "… · Details" is kept whole
+  w().statement_view().status_pill()->setText(
+      QString::fromUtf8("✗  Closing balance differs by ₹1.00 - check   ·  Details"));
+  EXPECT_EQ(w().statement_view().status_pill()->minimumSizeHint(), least);  // only "… · Details" is kept whole
   // The short form of narrow windows has nothing to give up.
-  w().status_pill->setText(QString::fromUtf8("✗  Details"));
-  EXPECT_EQ(w().status_pill->minimumSizeHint(), w().status_pill->sizeHint());
+  w().statement_view().status_pill()->setText(QString::fromUtf8("✗  Details"));
+  EXPECT_EQ(w().statement_view().status_pill()->minimumSizeHint(), w().statement_view().status_pill()->sizeHint());
 }
 
 TEST_F(PageFit, TheStatusColumnShowsEveryStatusWhole) {

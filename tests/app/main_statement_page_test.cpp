@@ -18,6 +18,7 @@
 
 #include "app/review/source_strip.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
@@ -91,55 +92,58 @@ TEST_F(StatementPage, StartsOnTheEmptyScreen) {
 }
 
 TEST_F(StatementPage, HeaderBannerAndSummaryAsBuilt) {
-  EXPECT_EQ(layout_texts(w()._head_actions),
+  EXPECT_EQ(layout_texts(w().statement_view().head_actions()),
             (QStringList{"QLabel", "Batch", QString::fromUtf8("Open another…"), "Notes", "More", "Post to Tally"}));
-  EXPECT_TRUE(w().b_batch->isHidden());
-  EXPECT_TRUE(w().b_post->property("primary").toBool());
-  for (QWidget* hidden : {static_cast<QWidget*>(w().meta), static_cast<QWidget*>(w().qline),
-                          static_cast<QWidget*>(w().bline), static_cast<QWidget*>(w().pline),
-                          static_cast<QWidget*>(w().banner), static_cast<QWidget*>(w().c_diff)})
+  EXPECT_TRUE(w().statement_view().b_batch()->isHidden());
+  EXPECT_TRUE(w().statement_view().b_post()->property("primary").toBool());
+  for (QWidget* hidden :
+       {static_cast<QWidget*>(w().statement_view().meta()), static_cast<QWidget*>(w().statement_view().qline()),
+        static_cast<QWidget*>(w().statement_view().bline()), static_cast<QWidget*>(w().statement_view().pline()),
+        static_cast<QWidget*>(w().statement_view().banner()), static_cast<QWidget*>(w().statement_view().c_diff())})
     EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
-  for (QLabel* line : {w().h1, w().meta, w().qline, w().bline, w().pline})
+  for (QLabel* line : {w().statement_view().h1(), w().statement_view().meta(), w().statement_view().qline(),
+                       w().statement_view().bline(), w().statement_view().pline()})
     EXPECT_EQ(line->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
   // Data is shown as text, never as mark-up.
-  EXPECT_EQ(w().h1->textFormat(), Qt::PlainText);
-  EXPECT_EQ(w().banner_text->textFormat(), Qt::PlainText);
+  EXPECT_EQ(w().statement_view().h1()->textFormat(), Qt::PlainText);
+  EXPECT_EQ(w().statement_view().banner_text()->textFormat(), Qt::PlainText);
   EXPECT_EQ(w().no_rows_text->textFormat(), Qt::PlainText);
 
   QStringList entries;
-  for (QAction* a : w().b_more->menu()->actions()) entries << (a->isSeparator() ? "-" : a->text());
+  for (QAction* a : w().statement_view().b_more()->menu()->actions()) entries << (a->isSeparator() ? "-" : a->text());
   EXPECT_EQ(entries, (QStringList{"Show deleted lines / restore", QString::fromUtf8("Excel / CSV columns…"), "-",
                                   QString::fromUtf8("Edit the current bank line…  (F2 · Shift+double-click)"),
                                   QString::fromUtf8("Add a missing line above the current line…"),
                                   "Remove the current added line", "-",
                                   QString::fromUtf8("Error report as Excel file…"), "Open reports folder"}));
 
-  EXPECT_EQ(w().c_total->l->text(), "Lines read");
-  EXPECT_EQ(w().c_needs->l->text(), "Need your attention");
-  EXPECT_EQ(w().c_diff->l->text(), "Difference");
-  EXPECT_GE(w().c_kvs->minimumWidth(), 330);
-  auto* strip = w().summary_box->layout();
+  EXPECT_EQ(w().statement_view().c_total()->l->text(), "Lines read");
+  EXPECT_EQ(w().statement_view().c_needs()->l->text(), "Need your attention");
+  EXPECT_EQ(w().statement_view().c_diff()->l->text(), "Difference");
+  EXPECT_GE(w().statement_view().c_kvs()->minimumWidth(), 330);
+  auto* strip = w().statement_view().summary_box()->layout();
   QStringList kinds;
   for (int i = 0; i < strip->count(); ++i) kinds << strip->itemAt(i)->widget()->objectName();
-  EXPECT_EQ(kinds, (QStringList{"Fig", "VRule", "Fig", "VRule", "Fig", "VRule", "Fig", w().c_kvs->objectName(), "Fig"}));
+  EXPECT_EQ(kinds, (QStringList{"Fig", "VRule", "Fig", "VRule", "Fig", "VRule", "Fig",
+                                w().statement_view().c_kvs()->objectName(), "Fig"}));
 }
 
 TEST_F(StatementPage, BannerButtonRunsItsActionOnlyWhenSet) {
-  w().banner_btn->click();  // nothing set: nothing happens
+  w().statement_view().banner_btn()->click();  // nothing set: nothing happens
   int runs = 0;
-  w().banner_action = [&] { ++runs; };
-  w().banner_btn->click();
+  w().statement_view().banner_action() = [&] { ++runs; };
+  w().statement_view().banner_btn()->click();
   EXPECT_EQ(runs, 1);
 }
 
 TEST_F(StatementPage, StatementLinksSetTheProgressFilter) {
   load(w());
-  w().qline->linkActivated("missing");
+  w().statement_view().qline()->linkActivated("missing");
   EXPECT_EQ(w().proxy->prog, "missing");
   EXPECT_EQ(w().f_prog->currentData(), "missing");
-  w().pline->linkActivated("unmapped");
+  w().statement_view().pline()->linkActivated("unmapped");
   EXPECT_EQ(w()._vis_ids(), (Ids{2, 3, 6, 10}));
-  w().bline->linkActivated("missing");
+  w().statement_view().bline()->linkActivated("missing");
   EXPECT_EQ(w()._vis_ids(), (Ids{5}));
 }
 
@@ -340,29 +344,31 @@ TEST_F(StatementPage, ProgressLine) {
 
   load(w(), lines_of({{"unmapped", 12}, {"mapped", 3}, {"posted", 5}, {"intally", 80}}));
   w()._progress_line();
-  EXPECT_EQ(w().pline->text(), "Progress: " + four(12, 3, 5, 80) + dash + "<b>85 of 100 done</b>, <span style='color:" +
-                                   AMBER + "'>12 still to map / add</span>");
+  EXPECT_EQ(w().statement_view().pline()->text(), "Progress: " + four(12, 3, 5, 80) + dash +
+                                                      "<b>85 of 100 done</b>, <span style='color:" + AMBER +
+                                                      "'>12 still to map / add</span>");
 
   load(w(), lines_of({{"intally", 6}, {"mapped", 4}}));
   w()._progress_line();
-  EXPECT_EQ(w().pline->text(), "Progress: " + four(0, 4, 0, 6) + dash + "<b>6 of 10 done</b>");
+  EXPECT_EQ(w().statement_view().pline()->text(), "Progress: " + four(0, 4, 0, 6) + dash + "<b>6 of 10 done</b>");
 
   load(w(), lines_of({{"missing", 2}, {"posted", 1}}));
   w()._progress_line();
-  EXPECT_EQ(w().pline->text(), "Progress: " + link("missing", DEBIT, "Missing lines", 2) + dot + four(0, 0, 1, 0) +
-                                   dash + "<b>1 of 3 done</b>, <span style='color:" + AMBER +
-                                   "'>2 still to map / add</span>");
+  EXPECT_EQ(w().statement_view().pline()->text(),
+            "Progress: " + link("missing", DEBIT, "Missing lines", 2) + dot + four(0, 0, 1, 0) + dash +
+                "<b>1 of 3 done</b>, <span style='color:" + AMBER + "'>2 still to map / add</span>");
 
   load(w(), lines_of({{"posted", 2}, {"intally", 1}}));
   w()._progress_line();
-  EXPECT_EQ(w().pline->text(), "Progress: " + four(0, 0, 2, 1) + dash + "<b style='color:" + CREDIT +
-                                   QString::fromUtf8("'>✓ Complete: every In &amp; Out line is in Tally</b>"));
+  EXPECT_EQ(w().statement_view().pline()->text(),
+            "Progress: " + four(0, 0, 2, 1) + dash + "<b style='color:" + CREDIT +
+                QString::fromUtf8("'>✓ Complete: every In &amp; Out line is in Tally</b>"));
 
   w().model->deleted = {1, 2, 3};
   w()._progress_line();
-  EXPECT_EQ(w().pline->text(), "Progress: " + four(0, 0, 0, 0) + dash + "<b>0 of 0 done</b>");
+  EXPECT_EQ(w().statement_view().pline()->text(), "Progress: " + four(0, 0, 0, 0) + dash + "<b>0 of 0 done</b>");
 
   load(w(), {});
   w()._progress_line();
-  EXPECT_TRUE(w().pline->text().isEmpty());
+  EXPECT_TRUE(w().statement_view().pline()->text().isEmpty());
 }

@@ -6,6 +6,7 @@
 
 #include "app/main/balance_check.h"
 #include "app/main/prompts.h"
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/cards.h"
@@ -102,8 +103,8 @@ class StatementViewTest : public WindowTest {
 TEST_F(StatementViewTest, HeaderLineNamesBankAccountPeriodSourceAndLedger) {
   auto s = session(month_rows());
   s->pdf = QStringLiteral("/data/april.pdf");
-  w()._header_meta(*s);
-  const QString t = w().meta->text();
+  w().statement_view()._header_meta(*s);
+  const QString t = w().statement_view().meta()->text();
   EXPECT_TRUE(t.startsWith(QStringLiteral("<b style='color:") + app::theme::TEXT_2 + "'>HDFC BANK</b> &nbsp;a/c ••••4567"));
   EXPECT_TRUE(t.contains(QStringLiteral("02 Apr 2024 to 28 Apr 2024")));
   EXPECT_TRUE(t.contains(QStringLiteral(" &nbsp;&nbsp;|&nbsp;&nbsp; PDF · typed &nbsp;&nbsp;|&nbsp;&nbsp; posting to ")));
@@ -135,8 +136,8 @@ TEST_F(StatementViewTest, HeaderAccountTailsAndSourceKinds) {
     s->pdf = c.pdf;
     s->statement.ocr_pages.clear();
     for (int p = 1; p <= c.ocr_pages; ++p) s->statement.ocr_pages.push_back(p);
-    w()._header_meta(*s);
-    const QStringList parts = w().meta->text().split(QStringLiteral(" &nbsp;&nbsp;|&nbsp;&nbsp; "));
+    w().statement_view()._header_meta(*s);
+    const QStringList parts = w().statement_view().meta()->text().split(QStringLiteral(" &nbsp;&nbsp;|&nbsp;&nbsp; "));
     ASSERT_EQ(parts.size(), 2) << c.pdf.toStdString();  // no lines: no period; no ledger
     EXPECT_TRUE(parts[0].endsWith("HDFC BANK</b>" + c.account_part)) << parts[0].toStdString();
     EXPECT_EQ(parts[1], c.source);
@@ -147,17 +148,17 @@ TEST_F(StatementViewTest, HeaderEscapesDataAndShowsTheFlagOnlyForItsFile) {
   auto s = session(month_rows(), QStringLiteral("<img src=x> Bank"));
   s->statement.bank = QStringLiteral("A&B <i>");
   s->pdf = QStringLiteral("/data/april.pdf");
-  w()._open_flag = {QStringLiteral("Opened <before>"), QStringLiteral("#123456")};
-  w()._flag_file = QStringLiteral("/data/april.pdf");
-  w()._header_meta(*s);
-  const QString t = w().meta->text();
+  w().statement_view().open_flag() = {QStringLiteral("Opened <before>"), QStringLiteral("#123456")};
+  w().statement_view().flag_file() = QStringLiteral("/data/april.pdf");
+  w().statement_view()._header_meta(*s);
+  const QString t = w().statement_view().meta()->text();
   EXPECT_FALSE(t.contains(QStringLiteral("<img")));
   EXPECT_FALSE(t.contains(QStringLiteral("<i>")));
   EXPECT_TRUE(t.contains(QStringLiteral("&lt;img src=x&gt; Bank")));
   EXPECT_TRUE(t.endsWith(QStringLiteral("<b style='color:#123456'>Opened &lt;before&gt;</b>")));
-  w()._flag_file = QStringLiteral("/data/other.pdf");
-  w()._header_meta(*s);
-  EXPECT_FALSE(w().meta->text().contains(QStringLiteral("Opened")));
+  w().statement_view().flag_file() = QStringLiteral("/data/other.pdf");
+  w().statement_view()._header_meta(*s);
+  EXPECT_FALSE(w().statement_view().meta()->text().contains(QStringLiteral("Opened")));
 }
 
 TEST_F(StatementViewTest, BannerOffersTheOneActionThatHelps) {
@@ -167,44 +168,45 @@ TEST_F(StatementViewTest, BannerOffersTheOneActionThatHelps) {
   s->recon.reset();
   s->problems = {QStringLiteral("Tally is not running <b>now</b>")};
   win.session = s;
-  win.update_banner();
-  EXPECT_FALSE(win.banner->isHidden());
-  EXPECT_EQ(win.banner_text->text(), QStringLiteral("Tally is not running &lt;b&gt;now&lt;/b&gt;"));
-  EXPECT_EQ(win.banner_btn->text(), QStringLiteral("Retry"));
-  EXPECT_TRUE(win.banner_action);
+  win.statement_view().update_banner();
+  EXPECT_FALSE(win.statement_view().banner()->isHidden());
+  EXPECT_EQ(win.statement_view().banner_text()->text(), QStringLiteral("Tally is not running &lt;b&gt;now&lt;/b&gt;"));
+  EXPECT_EQ(win.statement_view().banner_btn()->text(), QStringLiteral("Retry"));
+  EXPECT_TRUE(win.statement_view().banner_action());
 
   // Blocked for empty books.
   s = session(month_rows());
   s->blocked = true;
   s->problems = {QStringLiteral("Tally returned 0 vouchers for April")};
   win.session = s;
-  win.update_banner();
-  EXPECT_EQ(win.banner_text->text(),
-            QStringLiteral("No existing entries for <b>HDFC Bank</b> were found in Tally. Tally returned 0 vouchers for "
-                           "April If the books are empty for this bank (fresh books), you can post every line as a new "
-                           "voucher."));
-  EXPECT_EQ(win.banner_btn->text(), QStringLiteral("Books are empty – continue"));
+  win.statement_view().update_banner();
+  EXPECT_EQ(
+      win.statement_view().banner_text()->text(),
+      QStringLiteral("No existing entries for <b>HDFC Bank</b> were found in Tally. Tally returned 0 vouchers for "
+                     "April If the books are empty for this bank (fresh books), you can post every line as a new "
+                     "voucher."));
+  EXPECT_EQ(win.statement_view().banner_btn()->text(), QStringLiteral("Books are empty – continue"));
 
   // Tally's ledgers read, the bank ledger not among them.
   s = session(month_rows());
   s->ledgers = zel::tally::NameMap{};
   s->problems = {QStringLiteral("Ledger 'HDFC Bank' not found in Acme")};
   win.session = s;
-  win.update_banner();
-  EXPECT_EQ(win.banner_text->text(), QStringLiteral("Ledger 'HDFC Bank' not found in Acme"));
-  EXPECT_EQ(win.banner_btn->text(), QStringLiteral("Choose ledger"));
+  win.statement_view().update_banner();
+  EXPECT_EQ(win.statement_view().banner_text()->text(), QStringLiteral("Ledger 'HDFC Bank' not found in Acme"));
+  EXPECT_EQ(win.statement_view().banner_btn()->text(), QStringLiteral("Choose ledger"));
 
   // Nothing to act on: hidden, no action; the notes count each text once.
   s = session(month_rows());
   s->statement.warnings = {QStringLiteral("Page 2 was scanned"), QStringLiteral("Same")};
   s->problems = {QStringLiteral("Same"), QStringLiteral("Other")};
   win.session = s;
-  win.update_banner();
-  EXPECT_TRUE(win.banner->isHidden());
-  EXPECT_FALSE(win.banner_action);
-  EXPECT_EQ(win.notes(), (QStringList{"Page 2 was scanned", "Same", "Other"}));
-  EXPECT_EQ(win.b_notes->text(), QStringLiteral("Notes (3)"));
-  EXPECT_FALSE(win.b_notes->isHidden());
+  win.statement_view().update_banner();
+  EXPECT_TRUE(win.statement_view().banner()->isHidden());
+  EXPECT_FALSE(win.statement_view().banner_action());
+  EXPECT_EQ(win.statement_view().notes(), (QStringList{"Page 2 was scanned", "Same", "Other"}));
+  EXPECT_EQ(win.statement_view().b_notes()->text(), QStringLiteral("Notes (3)"));
+  EXPECT_FALSE(win.statement_view().b_notes()->isHidden());
 }
 
 TEST_F(StatementViewTest, EmptyBooksAskFirstAndHoldOnlyForThatCompanyAndLedger) {
@@ -213,7 +215,7 @@ TEST_F(StatementViewTest, EmptyBooksAskFirstAndHoldOnlyForThatCompanyAndLedger) 
   s->blocked = true;
   win.session = s;
   prompts.then(QMessageBox::No);
-  win.allow_empty_books();
+  win.statement_view().allow_empty_books();
   // It asks about the books, not about posting: nothing is posted by the answer.
   EXPECT_EQ(prompts.seen().back().title, QStringLiteral("Books are empty"));
   EXPECT_TRUE(prompts.seen().back().text.startsWith("Treat the books of ")) << prompts.seen().back().text.toStdString();
@@ -223,31 +225,31 @@ TEST_F(StatementViewTest, EmptyBooksAskFirstAndHoldOnlyForThatCompanyAndLedger) 
   EXPECT_TRUE(s->blocked);
 
   prompts.then(QMessageBox::Yes);
-  win.allow_empty_books();
+  win.statement_view().allow_empty_books();
   EXPECT_FALSE(s->blocked);
   EXPECT_TRUE(s->cfg["matching"]["allow_empty_books"].get<bool>());
   EXPECT_EQ(toast_text(), QStringLiteral("OK - every bank line can now be posted as a new voucher."));
-  EXPECT_TRUE(win.empty_books_allowed(QStringLiteral("Acme Traders"), QStringLiteral("HDFC Bank")));
-  EXPECT_FALSE(win.empty_books_allowed(QStringLiteral("Acme Traders"), QStringLiteral("ICICI Bank")));
-  EXPECT_FALSE(win.empty_books_allowed(QStringLiteral("Other Co"), QStringLiteral("HDFC Bank")));
+  EXPECT_TRUE(win.statement_view().empty_books_allowed(QStringLiteral("Acme Traders"), QStringLiteral("HDFC Bank")));
+  EXPECT_FALSE(win.statement_view().empty_books_allowed(QStringLiteral("Acme Traders"), QStringLiteral("ICICI Bank")));
+  EXPECT_FALSE(win.statement_view().empty_books_allowed(QStringLiteral("Other Co"), QStringLiteral("HDFC Bank")));
 }
 
 TEST_F(StatementViewTest, CountsFillFiguresPostButtonAndFooter) {
   auto& win = w();
   show(win, session(month_rows()));
-  auto* total = win.c_total;
-  auto* ready = win.c_ready;
-  auto* needs = win.c_needs;
-  auto* matched = win.c_matched;
+  auto* total = win.statement_view().c_total();
+  auto* ready = win.statement_view().c_ready();
+  auto* needs = win.statement_view().c_needs();
+  auto* matched = win.statement_view().c_matched();
   EXPECT_EQ(total->v->text(), QStringLiteral("6"));
   EXPECT_EQ(total->s->text(), QStringLiteral("Running balance checks out on every line"));
   EXPECT_EQ(matched->s->text(), QStringLiteral("0 already reconciled, 1 bank date(s) to set"));
   EXPECT_EQ(ready->v->text(), QStringLiteral("2"));
   EXPECT_EQ(ready->s->text(), QStringLiteral("new vouchers worth ₹23,000.00"));
   EXPECT_EQ(needs->s->text(), QStringLiteral("1 need a ledger, 1 amount(s) to check, 1 probable match(es)"));
-  EXPECT_EQ(win.b_post->text(), QStringLiteral("Post to Tally (2)"));
-  EXPECT_TRUE(win.b_post->isEnabled());
-  EXPECT_EQ(win.b_post->toolTip(), QStringLiteral("2 line(s) ready to post\n2 still need a ledger"));
+  EXPECT_EQ(win.statement_view().b_post()->text(), QStringLiteral("Post to Tally (2)"));
+  EXPECT_TRUE(win.statement_view().b_post()->isEnabled());
+  EXPECT_EQ(win.statement_view().b_post()->toolTip(), QStringLiteral("2 line(s) ready to post\n2 still need a ledger"));
   EXPECT_TRUE(win.foot->text().startsWith(QStringLiteral("Total <b>6</b> &nbsp;|&nbsp; Visible <b>6</b>")));
   EXPECT_FALSE(win.chip_btns.at(QStringLiteral("needs"))->isVisibleTo(win.page_statement));
   EXPECT_FALSE(win.chip_btns.at(QStringLiteral("skipped"))->isVisibleTo(win.page_statement));
@@ -259,9 +261,9 @@ TEST_F(StatementViewTest, DeletedLinesAreNotOfferedForPosting) {
   auto s = session(month_rows());
   show(win, s);
   win.model->deleted.insert(4);  // the ready rent line
-  win.update_counts();
-  EXPECT_EQ(win.c_ready->v->text(), QStringLiteral("1"));
-  EXPECT_EQ(win.b_post->text(), QStringLiteral("Post to Tally (1)"));
+  win.statement_view().update_counts();
+  EXPECT_EQ(win.statement_view().c_ready()->v->text(), QStringLiteral("1"));
+  EXPECT_EQ(win.statement_view().b_post()->text(), QStringLiteral("Post to Tally (1)"));
   EXPECT_TRUE(win.foot->text().contains(QStringLiteral("Deleted 1")));
 }
 
@@ -278,7 +280,7 @@ TEST_F(StatementViewTest, BooksDifferenceIsTalliedOnlyBelowOneCent) {
     s->recon->book_balance_expected = dec("1000.00");
     s->meta.book_balance_before = dec(c.before);
     show(win, s);
-    auto* diff = win.c_diff;
+    auto* diff = win.statement_view().c_diff();
     EXPECT_EQ(diff->v->text(), c.value) << c.before;
     EXPECT_EQ(diff->s->text(), c.sub) << c.before;
   }
@@ -290,10 +292,10 @@ TEST_F(StatementViewTest, EverythingInTallyReadsAllPosted) {
   auto s = session({rows[0]});
   s->recon->matches[0].status = rc::ALREADY_RECONCILED;
   show(win, s);
-  EXPECT_EQ(win.b_post->text(), QStringLiteral("All posted ✓"));
-  EXPECT_FALSE(win.b_post->isEnabled());
+  EXPECT_EQ(win.statement_view().b_post()->text(), QStringLiteral("All posted ✓"));
+  EXPECT_FALSE(win.statement_view().b_post()->isEnabled());
   QStringList states;
-  for (const auto& st : win.steps->state) states << st;
+  for (const auto& st : win.statement_view().steps()->state) states << st;
   EXPECT_EQ(states, (QStringList{"done", "done", "done", "done"}));
 }
 
@@ -304,34 +306,37 @@ TEST_F(StatementViewTest, BalanceAndQualityLines) {
   s->statement.printed.closing = dec("10000.00");
   s->statement.quality = {{"review", 2}, {"confidence", 97}};
   show(win, s);
-  const QString b = win.bline->text();
+  const QString b = win.statement_view().bline()->text();
   EXPECT_TRUE(b.startsWith(QStringLiteral("Opening <b>₹10,000.00</b> &nbsp;+&nbsp; In <b")));
   EXPECT_TRUE(b.contains(QStringLiteral(" &nbsp;−&nbsp; Out <b")));
   EXPECT_TRUE(b.endsWith(QStringLiteral("'>✓ matches closing balance ₹10,000.00</b>")));
-  EXPECT_EQ(win.qline->text(),
+  EXPECT_EQ(win.statement_view().qline()->text(),
             QStringLiteral("Read by <b style='color:") + app::theme::TEXT_2 +
                 "'>PDF text</b> &nbsp;·&nbsp; 6 lines &nbsp;·&nbsp; <span style='color:" + app::theme::AMBER +
                 "'>2 to review</span> &nbsp;·&nbsp; confidence 97% &nbsp;·&nbsp; <span style='color:" +
                 app::theme::CREDIT + "'>all checks passed</span>");
-  EXPECT_EQ(win.status_pill->text(), QStringLiteral("✓  Closing balance ₹10,000.00 matched   ·  Details"));
+  EXPECT_EQ(win.statement_view().status_pill()->text(),
+            QStringLiteral("✓  Closing balance ₹10,000.00 matched   ·  Details"));
 
   // A line whose running balance did not check.
   s->statement.txns[2]->balance_ok = false;
-  win._status_pill(s->statement);
-  EXPECT_EQ(win.status_pill->text(), QStringLiteral("⚠  1 line to check   ·  Details"));
+  win.statement_view()._status_pill(s->statement);
+  EXPECT_EQ(win.statement_view().status_pill()->text(), QStringLiteral("⚠  1 line to check   ·  Details"));
 
   // A closing that differs, in the short pill.
   s->statement.printed.closing.reset();
   s->statement.txns.back()->balance = dec("9750.00");
-  win.status_pill->setProperty("short", true);
-  win._quality_line(s->statement);
-  win._status_pill(s->statement);
-  EXPECT_TRUE(win.bline->text().endsWith(QStringLiteral(";font-weight:700'>✗ closing in statement ₹9,750.00 - differs by "
-                                                        "-₹250.00</a>")));
-  EXPECT_EQ(win.status_pill->text(), QStringLiteral("✗  Details"));
-  EXPECT_EQ(win.status_pill->toolTip(), QStringLiteral("Closing balance differs by -₹250.00 - check - click for details"));
-  EXPECT_TRUE(win.status_pill->styleSheet().startsWith(QStringLiteral("QPushButton#StatusPill { color: ") +
-                                                       app::theme::DEBIT));
+  win.statement_view().status_pill()->setProperty("short", true);
+  win.statement_view()._quality_line(s->statement);
+  win.statement_view()._status_pill(s->statement);
+  EXPECT_TRUE(win.statement_view().bline()->text().endsWith(
+      QStringLiteral(";font-weight:700'>✗ closing in statement ₹9,750.00 - differs by "
+                     "-₹250.00</a>")));
+  EXPECT_EQ(win.statement_view().status_pill()->text(), QStringLiteral("✗  Details"));
+  EXPECT_EQ(win.statement_view().status_pill()->toolTip(),
+            QStringLiteral("Closing balance differs by -₹250.00 - check - click for details"));
+  EXPECT_TRUE(win.statement_view().status_pill()->styleSheet().startsWith(
+      QStringLiteral("QPushButton#StatusPill { color: ") + app::theme::DEBIT));
 }
 
 // Only a figure the statement prints can back a green verdict: lines that
@@ -341,28 +346,32 @@ TEST_F(StatementViewTest, BalancePillIsGreenOnlyOnAPrintedFigure) {
   auto s = session(month_rows());
   s->statement.opening_balance = dec("10000.00");
   show(win, s);
-  EXPECT_TRUE(win.bline->text().endsWith(QStringLiteral("'>adds up to the last line's balance ₹10,000.00 - no closing "
-                                                        "balance printed, check the totals against the PDF</span>")));
-  EXPECT_EQ(win.status_pill->text(), QStringLiteral("⚠  Opening / closing not printed - check totals   ·  Details"));
+  EXPECT_TRUE(win.statement_view().bline()->text().endsWith(
+      QStringLiteral("'>adds up to the last line's balance ₹10,000.00 - no closing "
+                     "balance printed, check the totals against the PDF</span>")));
+  EXPECT_EQ(win.statement_view().status_pill()->text(),
+            QStringLiteral("⚠  Opening / closing not printed - check totals   ·  Details"));
 
   // Printed totals that agree back it as a printed closing does.
   s->statement.printed.debits = s->statement.total_debit();
   s->statement.printed.credits = s->statement.total_credit();
-  win._quality_line(s->statement);
-  win._status_pill(s->statement);
-  EXPECT_EQ(win.status_pill->text(), QStringLiteral("✓  Closing balance ₹10,000.00 matched   ·  Details"));
+  win.statement_view()._quality_line(s->statement);
+  win.statement_view()._status_pill(s->statement);
+  EXPECT_EQ(win.statement_view().status_pill()->text(),
+            QStringLiteral("✓  Closing balance ₹10,000.00 matched   ·  Details"));
   s->statement.printed.credits = s->statement.total_credit() + dec("1.00");
-  win._quality_line(s->statement);
-  win._status_pill(s->statement);
-  EXPECT_EQ(win.status_pill->text(), QStringLiteral("⚠  Opening / closing not printed - check totals   ·  Details"));
+  win.statement_view()._quality_line(s->statement);
+  win.statement_view()._status_pill(s->statement);
+  EXPECT_EQ(win.statement_view().status_pill()->text(),
+            QStringLiteral("⚠  Opening / closing not printed - check totals   ·  Details"));
 
   // A page named as giving no line holds the pill back too.
   s->statement.printed.closing = dec("10000.00");
   s->statement.issues.push_back({"page", "warning", "page 3: no lines read (check this page)", 0, 3});
-  win._quality_line(s->statement);
-  win._status_pill(s->statement);
-  EXPECT_EQ(win.status_pill->text(), QStringLiteral("⚠  1 page not read - check   ·  Details"));
-  EXPECT_TRUE(win.qline->text().contains(QStringLiteral(";font-weight:600'>1 page not read</a>")));
+  win.statement_view()._quality_line(s->statement);
+  win.statement_view()._status_pill(s->statement);
+  EXPECT_EQ(win.statement_view().status_pill()->text(), QStringLiteral("⚠  1 page not read - check   ·  Details"));
+  EXPECT_TRUE(win.statement_view().qline()->text().contains(QStringLiteral(";font-weight:600'>1 page not read</a>")));
 }
 
 TEST_F(StatementViewTest, QualityLineLinksMissingLinesAndNotes) {
@@ -373,47 +382,49 @@ TEST_F(StatementViewTest, QualityLineLinksMissingLinesAndNotes) {
   s->statement.issues.resize(3);
   s->statement.txns.front()->source = QStringLiteral("sheet");
   show(win, s);
-  const QStringList pieces = win.qline->text().split(QStringLiteral(" &nbsp;·&nbsp; "));
+  const QStringList pieces = win.statement_view().qline()->text().split(QStringLiteral(" &nbsp;·&nbsp; "));
   ASSERT_EQ(pieces.size(), 6);
   EXPECT_TRUE(pieces[0].contains(QStringLiteral("Excel / CSV (exact)")));
   EXPECT_EQ(pieces[1], QStringLiteral("7 lines"));
   EXPECT_EQ(pieces[2], QStringLiteral("<a href='missing' style='color:") + app::theme::DEBIT +
                            ";font-weight:600'>1 missing line (₹1,500.00) - add them</a>");
   EXPECT_TRUE(pieces[5].endsWith(QStringLiteral("'>3 validation notes</a>")));
-  EXPECT_EQ(win.status_pill->text(), QStringLiteral("✗  Closing balance differs by ₹1,500.00 - check   ·  Details"));
+  EXPECT_EQ(win.statement_view().status_pill()->text(),
+            QStringLiteral("✗  Closing balance differs by ₹1,500.00 - check   ·  Details"));
   // A spreadsheet's lines are not called PDF lines.
-  EXPECT_EQ(win.c_total->s->text(), QStringLiteral("1 more line(s) missing from the file - add them"));
+  EXPECT_EQ(win.statement_view().c_total()->s->text(),
+            QStringLiteral("1 more line(s) missing from the file - add them"));
 }
 
 TEST_F(StatementViewTest, EmptyStatementLines) {
   auto& win = w();
   show(win, session({}));
-  EXPECT_TRUE(win.bline->text().isEmpty());
-  EXPECT_TRUE(win.qline->text().isEmpty());
-  EXPECT_EQ(win.status_pill->text(), QStringLiteral("No lines read   ·  Details"));
-  EXPECT_EQ(win.b_post->text(), QStringLiteral("Post to Tally (0)"));
-  EXPECT_FALSE(win.b_post->isEnabled());
+  EXPECT_TRUE(win.statement_view().bline()->text().isEmpty());
+  EXPECT_TRUE(win.statement_view().qline()->text().isEmpty());
+  EXPECT_EQ(win.statement_view().status_pill()->text(), QStringLiteral("No lines read   ·  Details"));
+  EXPECT_EQ(win.statement_view().b_post()->text(), QStringLiteral("Post to Tally (0)"));
+  EXPECT_FALSE(win.statement_view().b_post()->isEnabled());
 }
 
 TEST_F(StatementViewTest, StepsFollowTheWork) {
   auto& win = w();
-  win._update_steps();
-  EXPECT_EQ(win.steps->state, (QStringList{"now", "todo", "todo", "todo"}));
+  win.statement_view()._update_steps();
+  EXPECT_EQ(win.statement_view().steps()->state, (QStringList{"now", "todo", "todo", "todo"}));
 
   auto s = session(month_rows());
   s->preview_only = true;
   show(win, s);
-  EXPECT_EQ(win.steps->state, (QStringList{"done", "now", "todo", "todo"}));
-  EXPECT_TRUE(win.steps->items[1]->text().contains(QStringLiteral("choose the bank ledger")));
+  EXPECT_EQ(win.statement_view().steps()->state, (QStringList{"done", "now", "todo", "todo"}));
+  EXPECT_TRUE(win.statement_view().steps()->items[1]->text().contains(QStringLiteral("choose the bank ledger")));
 
   s = session(month_rows());
   show(win, s);
-  EXPECT_EQ(win.steps->state, (QStringList{"done", "done", "now", "todo"}));
-  EXPECT_TRUE(win.steps->items[2]->text().contains(QStringLiteral("2 left")));
-  EXPECT_TRUE(win.steps->items[3]->text().contains(QStringLiteral("2 ready")));
+  EXPECT_EQ(win.statement_view().steps()->state, (QStringList{"done", "done", "now", "todo"}));
+  EXPECT_TRUE(win.statement_view().steps()->items[2]->text().contains(QStringLiteral("2 left")));
+  EXPECT_TRUE(win.statement_view().steps()->items[3]->text().contains(QStringLiteral("2 ready")));
   win.model->deleted.insert(4);
-  win.update_counts();
-  EXPECT_TRUE(win.steps->items[3]->text().contains(QStringLiteral("1 ready")));
+  win.statement_view().update_counts();
+  EXPECT_TRUE(win.statement_view().steps()->items[3]->text().contains(QStringLiteral("1 ready")));
 }
 
 TEST_F(StatementViewTest, FiltersThatHideEverythingAreNamedAsTyped) {
@@ -438,22 +449,22 @@ TEST_F(StatementViewTest, FiltersThatHideEverythingAreNamedAsTyped) {
 TEST_F(StatementViewTest, GoingToALineShowsItOrSaysWhyNot) {
   auto& win = w();
   show(win, session(month_rows()));
-  win.goto_line(4);
+  win.statement_view().goto_line(4);
   const auto picked = win.table->selectionModel()->selectedRows();
   ASSERT_EQ(picked.size(), 1);
   EXPECT_EQ(win.proxy->mapToSource(picked[0]).row(), 3);
 
   // A line already in Tally, hidden by the start view, is shown all the same.
-  win.goto_line(1);
+  win.statement_view().goto_line(1);
   EXPECT_EQ(win.proxy->prog, QStringLiteral("any"));
   const auto done = win.table->selectionModel()->selectedRows();
   ASSERT_EQ(done.size(), 1);
   EXPECT_EQ(win.proxy->mapToSource(done[0]).row(), 0);
 
-  win.goto_line(99);
+  win.statement_view().goto_line(99);
   EXPECT_EQ(toast_text(), QStringLiteral("That line is not in the register."));
   win.model->deleted.insert(2);
-  win.goto_line(2);
+  win.statement_view().goto_line(2);
   EXPECT_EQ(toast_text(), QStringLiteral("That line was deleted from the list - show the deleted lines to see it."));
 }
 
@@ -463,7 +474,7 @@ TEST_F(StatementViewTest, DetailsRepeatTheHeaderLinesAndForwardTheirLinks) {
   rows.insert(rows.begin() + 2, row(gap(200003, QDate(2024, 4, 8), "1500.00", "0"), rc::NEW_VOUCHER));
   show(win, session(rows));
   QString clicked;
-  QObject::connect(win.qline, &QLabel::linkActivated, [&](const QString& link) { clicked = link; });
+  QObject::connect(win.statement_view().qline(), &QLabel::linkActivated, [&](const QString& link) { clicked = link; });
   prompts.then([](QDialog* d) {
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Statement details"));
     const auto labels = d->findChildren<QLabel*>();
@@ -472,7 +483,7 @@ TEST_F(StatementViewTest, DetailsRepeatTheHeaderLinesAndForwardTheirLinks) {
         emit l->linkActivated(QStringLiteral("missing"));
     return d->result();
   });
-  win.show_details();
+  win.statement_view().show_details();
   EXPECT_EQ(clicked, QStringLiteral("missing"));
 }
 

@@ -11,6 +11,7 @@
 #include "app/main/main_window.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "tests/app/rows_fixtures.h"
 #include "zel/reconcile.h"
 
@@ -57,14 +58,14 @@ inline void show(app::main::MainWindow& w, const std::shared_ptr<zel::pipeline::
   w.statement = std::make_shared<zel::models::Statement>(s->statement);
   w.drafts().set_paused(false);
   w.drafts()._apply_draft();
-  w._apply_register();
+  w.statement_view()._apply_register();
   w.model->load(s);
   w.st_stack->setCurrentIndex(1);
-  w.h1->setText(QFileInfo(s->pdf).fileName());
-  w._header_meta(*s);
-  w._quality_line(s->statement);
-  w.update_banner();
-  w.update_counts();
+  w.statement_view().h1()->setText(QFileInfo(s->pdf).fileName());
+  w.statement_view()._header_meta(*s);
+  w.statement_view()._quality_line(s->statement);
+  w.statement_view().update_banner();
+  w.statement_view().update_counts();
 }
 
 }  // namespace view_fixture

@@ -4,6 +4,7 @@
 
 #include "app/main/main_window.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "tests/app/rows_fixtures.h"
 #include "tests/app/statement_page_fixture.h"
 #include "tests/gallery/gallery.h"
@@ -42,10 +43,10 @@ std::unique_ptr<MainWindow> laptop_window(bool tick, bool wrong_bank) {
     s->statement.account_no = QStringLiteral("912010041231234");
   }
   w->st_stack->setCurrentIndex(1);
-  w->h1->setText(wrong_bank ? QStringLiteral("Axis_statement_May_2026.csv")
-                            : QStringLiteral("HDFC_Bank_Statement_May_2026.pdf"));
-  w->update_banner();
-  w->update_counts();
+  w->statement_view().h1()->setText(wrong_bank ? QStringLiteral("Axis_statement_May_2026.csv")
+                                               : QStringLiteral("HDFC_Bank_Statement_May_2026.pdf"));
+  w->statement_view().update_banner();
+  w->statement_view().update_counts();
   if (tick) {
     w->sel_ids = {3};
     w->_reselect();

@@ -6,6 +6,7 @@
 
 #include "app/main/main_window.h"
 #include "app/rows/filter.h"
+#include "app/statement_page/statement_view.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
 #include "app/widgets/steps_bar.h"
@@ -30,21 +31,27 @@ std::unique_ptr<QWidget> filled() {
   statement_page_fixture::load(*w);
   w->st_stack->setCurrentIndex(1);
   // What showing a session writes, with the focus view off.
-  w->h1->setText(QStringLiteral("HDFC_Bank_Statement_01-04-2026_to_30-04-2026_account_50100012345678.pdf"));
-  w->meta->setText(QStringLiteral("HDFC Bank &nbsp;·&nbsp; A/c XXXX5678 &nbsp;·&nbsp; 01-04-2026 to 30-04-2026 "
-                                  "&nbsp;·&nbsp; PDF text &nbsp;·&nbsp; posting to <b>HDFC Bank A/c</b>"));
-  w->qline->setText(QStringLiteral("Read from the PDF's text &nbsp;·&nbsp; 11 lines &nbsp;·&nbsp; 1 to review "
-                                   "&nbsp;·&nbsp; <a href='missing'>1 missing line (₹500.00) - add them</a>"));
-  for (QWidget* shown : std::initializer_list<QWidget*>{w->meta, w->qline, w->summary_box, w->steps, w->status_pill})
+  w->statement_view().h1()->setText(
+      QStringLiteral("HDFC_Bank_Statement_01-04-2026_to_30-04-2026_account_50100012345678.pdf"));
+  w->statement_view().meta()->setText(
+      QStringLiteral("HDFC Bank &nbsp;·&nbsp; A/c XXXX5678 &nbsp;·&nbsp; 01-04-2026 to 30-04-2026 "
+                     "&nbsp;·&nbsp; PDF text &nbsp;·&nbsp; posting to <b>HDFC Bank A/c</b>"));
+  w->statement_view().qline()->setText(
+      QStringLiteral("Read from the PDF's text &nbsp;·&nbsp; 11 lines &nbsp;·&nbsp; 1 to review "
+                     "&nbsp;·&nbsp; <a href='missing'>1 missing line (₹500.00) - add them</a>"));
+  for (QWidget* shown : std::initializer_list<QWidget*>{w->statement_view().meta(), w->statement_view().qline(),
+                                                        w->statement_view().summary_box(), w->statement_view().steps(),
+                                                        w->statement_view().status_pill()})
     shown->show();
-  w->steps->set({{"done", "11 lines"}, {"done", "HDFC Bank A/c"}, {"now", "4 to map"}, {"todo", ""}});
-  w->status_pill->setText(QString::fromUtf8("✓ Balance checks out"));
-  w->c_total->set("11", "1 missing line");
-  w->c_matched->set("2", "Rent, Sharma");
-  w->c_ready->set("3", "₹52,499.99");
-  w->c_needs->set("5", "4 without a ledger");
-  w->c_kvs->set("37,000.02", "37,000.02", "84,409.98", "-47,409.96", false, "Post the ready lines");
-  w->b_notes->setText("Notes (2)");
+  w->statement_view().steps()->set(
+      {{"done", "11 lines"}, {"done", "HDFC Bank A/c"}, {"now", "4 to map"}, {"todo", ""}});
+  w->statement_view().status_pill()->setText(QString::fromUtf8("✓ Balance checks out"));
+  w->statement_view().c_total()->set("11", "1 missing line");
+  w->statement_view().c_matched()->set("2", "Rent, Sharma");
+  w->statement_view().c_ready()->set("3", "₹52,499.99");
+  w->statement_view().c_needs()->set("5", "4 without a ledger");
+  w->statement_view().c_kvs()->set("37,000.02", "37,000.02", "84,409.98", "-47,409.96", false, "Post the ready lines");
+  w->statement_view().b_notes()->setText("Notes (2)");
   // The counts refresh: the group tabs always, "Skipped" while there are skipped lines.
   const auto counts = w->proxy->visible_counts();
   for (auto& [key, chip] : w->chip_btns) {

@@ -4,6 +4,7 @@
 
 #include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/steps_bar.h"
 #include "tests/app/statement_view_fixture.h"
@@ -30,14 +31,16 @@ std::unique_ptr<QWidget> window_with(const std::shared_ptr<zel::pipeline::Sessio
   window->drafts().begin(QStringLiteral("gallery"));
   show(*window, s);
   // As with the bigger-table view off.
-  for (QWidget* part : {static_cast<QWidget*>(window->meta), static_cast<QWidget*>(window->qline),
-                        static_cast<QWidget*>(window->bline), static_cast<QWidget*>(window->pline),
-                        static_cast<QWidget*>(window->summary_box)})
+  for (QWidget* part :
+       {static_cast<QWidget*>(window->statement_view().meta()), static_cast<QWidget*>(window->statement_view().qline()),
+        static_cast<QWidget*>(window->statement_view().bline()),
+        static_cast<QWidget*>(window->statement_view().pline()),
+        static_cast<QWidget*>(window->statement_view().summary_box())})
     part->show();
   if (narrow) {
-    window->status_pill->setProperty("short", true);
-    window->steps->set_compact(1);
-    window->_update_steps();
+    window->statement_view().status_pill()->setProperty("short", true);
+    window->statement_view().steps()->set_compact(1);
+    window->statement_view()._update_steps();
   }
   return window;
 }

@@ -5,27 +5,30 @@
 #include "app/main/prompts.h"
 #include "app/posted_register/posted_register.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "zel/gaps.h"
 #include "zel/pipeline/session.h"
 
 // The posting register's marks on a shown statement: lines posted before,
 // from this file or any other, count as posted.
-namespace app::main {
+namespace app::statement_page {
 
-void MainWindow::_apply_register() {
+using main::prompts;
+
+void StatementView::_apply_register() {
   _from_register.clear();
-  if (!session) return;
-  const zel::pipeline::Session& s = *session;
+  if (!main.session) return;
+  const zel::pipeline::Session& s = *main.session;
   const QString bank_ledger = s.bank_ledger();
-  if (!s.recon || bank_ledger.isEmpty() || !model) return;
-  const QString company_name = tally_session().company_name();
+  if (!s.recon || bank_ledger.isEmpty() || !main.model) return;
+  const QString company_name = main.tally_session().company_name();
   const auto loaded = posted_register::load(company_name, bank_ledger);
   const QString told = posted_register::damage_text(loaded);
   // A damaged register left in place is met again at every showing; the user hears of it once.
   if (!told.isEmpty() && !_register_told.contains(told)) {
     if (loaded.set_aside.isEmpty()) _register_told.insert(told);
-    prompts().warning(this, QStringLiteral("Korvane"), told);
+    prompts().warning(&main, QStringLiteral("Korvane"), told);
   }
   if (!loaded.entries.is_object() || loaded.entries.empty()) return;
 
@@ -42,7 +45,7 @@ void MainWindow::_apply_register() {
     if (zel::gaps::is_gap(*m.txn)) continue;
     const QString key = keys.value(m.txn.get());
     const auto entry = loaded.entries.find(key.toStdString());
-    if (entry == loaded.entries.end() || model->posted_keys.contains(key)) continue;
+    if (entry == loaded.entries.end() || main.model->posted_keys.contains(key)) continue;
     const QString file = QFileInfo(text(*entry, "file")).fileName();
     QString when = text(*entry, "when");
     if (!file.isEmpty() && file != here) {
@@ -53,8 +56,8 @@ void MainWindow::_apply_register() {
       else
         ++it->second;
     }
-    model->posted_keys.insert(key, when);
+    main.model->posted_keys.insert(key, when);
   }
 }
 
-}  // namespace app::main
+}  // namespace app::statement_page

@@ -16,6 +16,7 @@
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
@@ -27,7 +28,11 @@
 
 // The statement header's balance and reading-quality lines, the status pill,
 // the steps bar, the details and issue dialogs and the jump to a line.
-namespace app::main {
+namespace app::statement_page {
+
+using main::BalanceCheck;
+using main::check_balance;
+using main::prompts;
 
 namespace {
 
@@ -63,14 +68,14 @@ QString method_name(const zel::models::Statement& st) {
 
 }  // namespace
 
-std::optional<BalanceCheck> MainWindow::balance_check(const zel::models::Statement& st) { return check_balance(st); }
+std::optional<BalanceCheck> StatementView::balance_check(const zel::models::Statement& st) { return check_balance(st); }
 
-void MainWindow::_balance_line(const zel::models::Statement& st) {
+void StatementView::_balance_line(const zel::models::Statement& st) {
   _balance = balance_check(st);
-  if (!bline) return;
-  bline->setTextFormat(Qt::RichText);
+  if (!_bline) return;
+  _bline->setTextFormat(Qt::RichText);
   if (!_balance) {
-    bline->setText(st.txns.empty() ? QString()
+    _bline->setText(st.txns.empty() ? QString()
                                    : QStringLiteral("<span style='color:") + theme::AMBER +
                                          QStringLiteral("'>Opening / closing balance not printed - check the totals "
                                                         "against the PDF</span>"));
@@ -101,15 +106,15 @@ void MainWindow::_balance_line(const zel::models::Statement& st) {
     verdict = QStringLiteral("<a href='issues' style='color:") + theme::DEBIT +
               QStringLiteral(";font-weight:700'>✗ closing in statement ") + rupees(b.closing) +
               QStringLiteral(" - differs by ") + rupees(b.diff) + QStringLiteral("</a>");
-  bline->setText(sums + QStringLiteral(" &nbsp;·&nbsp; ") + verdict);
+  _bline->setText(sums + QStringLiteral(" &nbsp;·&nbsp; ") + verdict);
 }
 
-void MainWindow::_quality_line(const zel::models::Statement& st) {
+void StatementView::_quality_line(const zel::models::Statement& st) {
   _balance_line(st);
-  if (!qline) return;
-  qline->setTextFormat(Qt::RichText);
+  if (!_qline) return;
+  _qline->setTextFormat(Qt::RichText);
   if (st.txns.empty()) {
-    qline->setText({});
+    _qline->setText({});
     return;
   }
   const auto& q = st.quality;
@@ -140,34 +145,34 @@ void MainWindow::_quality_line(const zel::models::Statement& st) {
                   (issues == 1 ? QString() : QStringLiteral("s")) + QStringLiteral("</a>");
   else
     pieces << QStringLiteral("<span style='color:") + theme::CREDIT + QStringLiteral("'>all checks passed</span>");
-  qline->setText(pieces.join(QStringLiteral(" &nbsp;·&nbsp; ")));
+  _qline->setText(pieces.join(QStringLiteral(" &nbsp;·&nbsp; ")));
 }
 
-void MainWindow::_update_steps() {
-  if (!steps) return;
-  if (!session) {
-    steps->set({{QStringLiteral("now"), {}}, {QStringLiteral("todo"), {}}, {QStringLiteral("todo"), {}},
+void StatementView::_update_steps() {
+  if (!_steps) return;
+  if (!main.session) {
+    _steps->set({{QStringLiteral("now"), {}}, {QStringLiteral("todo"), {}}, {QStringLiteral("todo"), {}},
                 {QStringLiteral("todo"), {}}});
     return;
   }
-  const auto& s = *session;
+  const auto& s = *main.session;
   int real = 0;
   for (const auto& t : s.statement.txns)
     if (!zel::gaps::is_gap(*t)) ++real;
   const bool recon_ok = s.recon && !s.preview_only;
   int total = 0, left = 0, done = 0, ready = 0;
-  if (model) {
-    const auto pc = model->progress_counts();
+  if (main.model) {
+    const auto pc = main.model->progress_counts();
     for (const auto& [key, count] : pc) total += count;
     left = pc.value(QStringLiteral("unmapped")) + pc.value(QStringLiteral("missing"));
     done = pc.value(QStringLiteral("posted")) + pc.value(QStringLiteral("intally"));
     // Deleted lines are never posted, so they are not counted as ready.
-    for (const auto& m : model->matches())
-      if (!model->deleted.contains(m.txn->idx) && model->status(m) == u"ready") ++ready;
+    for (const auto& m : main.model->matches())
+      if (!main.model->deleted.contains(m.txn->idx) && main.model->status(m) == u"ready") ++ready;
   }
   const bool complete = recon_ok && total > 0 && done == total;
 
-  const bool has_companies = tally_session().company_box()->count() > 0;
+  const bool has_companies = main.tally_session().company_box()->count() > 0;
   const QString bank_ledger = s.bank_ledger();
   const std::array<bool, 4> is_done = {!s.statement.txns.empty(), recon_ok, recon_ok && left == 0, complete};
   const std::array<QString, 4> note = {
@@ -190,12 +195,12 @@ void MainWindow::_update_steps() {
     }
     list.push_back({state, note[i]});
   }
-  steps->set(list);
+  _steps->set(list);
   _status_pill(s.statement);
 }
 
-void MainWindow::_status_pill(const zel::models::Statement& st) {
-  if (!status_pill) return;
+void StatementView::_status_pill(const zel::models::Statement& st) {
+  if (!_status_pill_btn) return;
   int k = zel::gaps::summary(st).first;
   for (const auto& t : st.txns)
     if (!zel::gaps::is_gap(*t) && !t->balance_ok.value_or(false)) ++k;
@@ -229,70 +234,70 @@ void MainWindow::_status_pill(const zel::models::Statement& st) {
     bg = theme::LEDGER_SOFT;
   }
 
-  if (!status_pill->property("short").toBool()) {
-    status_pill->setText(text + QStringLiteral("   ·  Details"));
+  if (!_status_pill_btn->property("short").toBool()) {
+    _status_pill_btn->setText(text + QStringLiteral("   ·  Details"));
     _pill_style(std::nullopt, fg, bg);
     return;
   }
   const int cut = text.indexOf(QStringLiteral("  "));
-  status_pill->setToolTip((cut < 0 ? text : text.mid(cut + 2)) + QStringLiteral(" - click for details"));
+  _status_pill_btn->setToolTip((cut < 0 ? text : text.mid(cut + 2)) + QStringLiteral(" - click for details"));
   _pill_style((cut < 0 ? text : text.left(cut)) + QStringLiteral("  Details"), fg, bg);
 }
 
-void MainWindow::_pill_style(const std::optional<QString>& txt, const QString& col, const QString& bg) {
-  if (!status_pill) return;
-  if (txt) status_pill->setText(*txt);
-  const QString type = QString::fromLatin1(status_pill->metaObject()->className());
-  status_pill->setStyleSheet(type + QStringLiteral("#StatusPill { color: ") + col + QStringLiteral("; background: ") + bg +
+void StatementView::_pill_style(const std::optional<QString>& txt, const QString& col, const QString& bg) {
+  if (!_status_pill_btn) return;
+  if (txt) _status_pill_btn->setText(*txt);
+  const QString type = QString::fromLatin1(_status_pill_btn->metaObject()->className());
+  _status_pill_btn->setStyleSheet(type + QStringLiteral("#StatusPill { color: ") + col + QStringLiteral("; background: ") + bg +
                              QStringLiteral("; border: 1px solid transparent; border-radius: 15px; padding: 6px 14px; "
                                             "font-weight: 600; } ") +
                              type + QStringLiteral("#StatusPill:hover { border: 1px solid ") + col + QStringLiteral("; }"));
 }
 
-void MainWindow::_step_clicked(int step) {
+void StatementView::_step_clicked(int step) {
   const auto choose_ledger = [this] {
-    if (tally_session().company_box()->count() > 0) {
-      QComboBox* ledger = tally_session().ledger_box();
+    if (main.tally_session().company_box()->count() > 0) {
+      QComboBox* ledger = main.tally_session().ledger_box();
       ledger->setFocus();
       ledger->showPopup();
     } else {
-      tally_session().connect_tally();
+      main.tally_session().connect_tally();
     }
   };
   switch (step) {
     case 0:
-      opening().open_pdf();
+      main.opening().open_pdf();
       break;
     case 1:
       choose_ledger();
       break;
     case 2:
-      if (session && session->recon)
-        set_progress_filter(QStringLiteral("unmapped"));
+      if (main.session && main.session->recon)
+        main.set_progress_filter(QStringLiteral("unmapped"));
       else
         choose_ledger();
       break;
     case 3:
-      if (b_post && b_post->isEnabled()) posting().do_post();
+      if (_b_post && _b_post->isEnabled()) main.posting().do_post();
       break;
     default:
       break;
   }
 }
 
-void MainWindow::show_details() {
-  if (!session) return;
-  QDialog dialog(this);
+void StatementView::show_details() {
+  if (!main.session) return;
+  QDialog dialog(&main);
   dialog.setWindowTitle(QStringLiteral("Statement details"));
   dialog.setMinimumWidth(760);
   auto* v = new QVBoxLayout(&dialog);
   v->setContentsMargins(22, 18, 22, 18);
   v->setSpacing(10);
-  auto* title = new QLabel(h1 ? h1->text() : QString(), &dialog);
+  auto* title = new QLabel(_h1 ? _h1->text() : QString(), &dialog);
   title->setObjectName(QStringLiteral("H2"));
   title->setTextFormat(Qt::PlainText);
   v->addWidget(title);
-  for (QLabel* source : {meta, qline, bline, pline}) {
+  for (QLabel* source : {_meta, _qline, _bline, _pline}) {
     if (!source || source->text().isEmpty()) continue;
     QString text = source->text();
     text.replace(QStringLiteral("Progress: "), QStringLiteral("<b>Progress:</b> "));
@@ -314,15 +319,15 @@ void MainWindow::show_details() {
   prompts().exec(&dialog);
 }
 
-void MainWindow::show_issues() {
-  if (!session) return;
-  review::show_issues(session->statement, this, [this](int idx) { goto_line(idx); });
+void StatementView::show_issues() {
+  if (!main.session) return;
+  review::show_issues(main.session->statement, &main, [this](int idx) { goto_line(idx); });
 }
 
-void MainWindow::goto_line(int idx) {
-  if (!model || !proxy) return;
-  clear_filters();
-  const auto rows = model->matches();
+void StatementView::goto_line(int idx) {
+  if (!main.model || !main.proxy) return;
+  main.clear_filters();
+  const auto rows = main.model->matches();
   int row = -1;
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (rows[i].txn->idx == idx) {
@@ -330,25 +335,25 @@ void MainWindow::goto_line(int idx) {
       break;
     }
   const auto say = [this](const QString& text) {
-    if (toast) toast->show_msg(text, 5000);
+    if (main.toast) main.toast->show_msg(text, 5000);
   };
   if (row < 0) return say(QStringLiteral("That line is not in the register."));
-  if (model->deleted.contains(idx) != proxy->show_deleted)
-    return say(model->deleted.contains(idx)
+  if (main.model->deleted.contains(idx) != main.proxy->show_deleted)
+    return say(main.model->deleted.contains(idx)
                    ? QStringLiteral("That line was deleted from the list - show the deleted lines to see it.")
                    : QStringLiteral("That line is not among the deleted lines - leave the deleted view to see it."));
-  QModelIndex shown = proxy->mapFromSource(model->index(row, 0));
+  QModelIndex shown = main.proxy->mapFromSource(main.model->index(row, 0));
   // A done line is hidden by the start view: show every line rather than
   // leave the user looking for it.
-  if (!shown.isValid() && proxy->prog != u"any") {
-    set_progress_filter(QStringLiteral("any"));
-    shown = proxy->mapFromSource(model->index(row, 0));
+  if (!shown.isValid() && main.proxy->prog != u"any") {
+    main.set_progress_filter(QStringLiteral("any"));
+    shown = main.proxy->mapFromSource(main.model->index(row, 0));
   }
   if (!shown.isValid()) return say(QStringLiteral("That line is hidden by the current view."));
-  if (!table) return;
-  table->clearSelection();
-  table->selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  table->scrollTo(shown);
+  if (!main.table) return;
+  main.table->clearSelection();
+  main.table->selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  main.table->scrollTo(shown);
 }
 
-}  // namespace app::main
+}  // namespace app::statement_page

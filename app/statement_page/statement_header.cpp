@@ -10,10 +10,10 @@
 
 #include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
-#include "app/main/statement_page_parts.h"
 #include "app/opening/opening.h"
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"
+#include "app/statement_page/statement_view.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
@@ -21,7 +21,7 @@
 
 // The top of the statement view: title row with the head commands, the steps
 // bar with the balance pill, the detail lines, the banner and the summary strip.
-namespace app::main {
+namespace app::statement_page {
 
 namespace {
 
@@ -91,14 +91,14 @@ QLabel* detail_line() {
 }
 
 // "missing" selects the missing lines; any other target opens the issue list.
-void follow_statement_link(MainWindow& w, const QString& target) {
+void follow_statement_link(main::MainWindow& w, const QString& target) {
   if (target == u"missing")
     w.set_progress_filter(QStringLiteral("missing"));
   else
-    w.show_issues();
+    w.statement_view().show_issues();
 }
 
-QMenu* more_menu(MainWindow& w, QPushButton* owner) {
+QMenu* more_menu(main::MainWindow& w, QPushButton* owner) {
   auto* menu = new QMenu(owner);
   const auto add = [&](const QString& text, std::function<void()> run) {
     QObject::connect(menu->addAction(text), &QAction::triggered, &w, std::move(run));
@@ -122,82 +122,84 @@ QMenu* more_menu(MainWindow& w, QPushButton* owner) {
   return menu;
 }
 
-QLayout* title_row(MainWindow& w) {
-  w._head_actions = new QHBoxLayout;
-  w._head_actions->setSpacing(8);
-  w.h1 = new TitleLabel;
-  w.h1->setObjectName(QStringLiteral("H1"));
-  w.h1->setTextFormat(Qt::PlainText);  // a file name is shown as named
-  w.h1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  w._head_actions->addWidget(w.h1, 1);
+}  // namespace
 
-  w.b_open = widgets::button(QString::fromUtf8("Open another…"));
-  QObject::connect(w.b_open, &QPushButton::clicked, &w, [&w] { w.opening().open_pdf(); });
-  w.b_notes = widgets::button(QStringLiteral("Notes"));
-  QObject::connect(w.b_notes, &QPushButton::clicked, &w, [&w] { w.show_notes(); });
-  w.b_more = widgets::button(QStringLiteral("More"));
-  w.b_more->setMenu(more_menu(w, w.b_more));
-  w.b_more->setProperty("menu", true);  // room for the chevron beside the word
-  w.b_post = widgets::button(QStringLiteral("Post to Tally"), {.primary = true});
-  w.b_post->setToolTip(QStringLiteral("Post the ready lines to Tally (P posts only the selected lines)"));
-  QObject::connect(w.b_post, &QPushButton::clicked, &w, [&w] { w.posting().do_post(); });
-  for (QPushButton* b : {w.b_open, w.b_notes, w.b_more, w.b_post}) w._head_actions->addWidget(b);
+QLayout* StatementView::title_row() {
+  _head_actions = new QHBoxLayout;
+  _head_actions->setSpacing(8);
+  _h1 = new TitleLabel;
+  _h1->setObjectName(QStringLiteral("H1"));
+  _h1->setTextFormat(Qt::PlainText);  // a file name is shown as named
+  _h1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  _head_actions->addWidget(_h1, 1);
 
-  w.b_batch = widgets::button(QStringLiteral("Batch"));
-  w.b_batch->setToolTip(QStringLiteral("Statements opened together - pick one or go to the next"));
-  w.b_batch->hide();
-  w._head_actions->insertWidget(1, w.b_batch);
-  return w._head_actions;
+  _b_open = widgets::button(QString::fromUtf8("Open another…"));
+  QObject::connect(_b_open, &QPushButton::clicked, &main, [this] { main.opening().open_pdf(); });
+  _b_notes = widgets::button(QStringLiteral("Notes"));
+  QObject::connect(_b_notes, &QPushButton::clicked, &main, [this] { show_notes(); });
+  _b_more = widgets::button(QStringLiteral("More"));
+  _b_more->setMenu(more_menu(main, _b_more));
+  _b_more->setProperty("menu", true);  // room for the chevron beside the word
+  _b_post = widgets::button(QStringLiteral("Post to Tally"), {.primary = true});
+  _b_post->setToolTip(QStringLiteral("Post the ready lines to Tally (P posts only the selected lines)"));
+  QObject::connect(_b_post, &QPushButton::clicked, &main, [this] { main.posting().do_post(); });
+  for (QPushButton* b : {_b_open, _b_notes, _b_more, _b_post}) _head_actions->addWidget(b);
+
+  _b_batch = widgets::button(QStringLiteral("Batch"));
+  _b_batch->setToolTip(QStringLiteral("Statements opened together - pick one or go to the next"));
+  _b_batch->hide();
+  _head_actions->insertWidget(1, _b_batch);
+  return _head_actions;
 }
 
-QLayout* steps_row(MainWindow& w) {
+QLayout* StatementView::steps_row() {
   auto* row = new QHBoxLayout;
   row->setSpacing(10);
-  w.steps = new widgets::StepBar;
-  QObject::connect(w.steps, &widgets::StepBar::clicked, &w, [&w](int step) { w._step_clicked(step); });
-  row->addWidget(w.steps);
+  _steps = new widgets::StepBar;
+  QObject::connect(_steps, &widgets::StepBar::clicked, &main, [this](int step) { _step_clicked(step); });
+  row->addWidget(_steps);
   row->addStretch(1);
-  w.status_pill = new BalancePill;
-  w.status_pill->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // may give way down to "… · Details"
-  w.status_pill->setObjectName(QStringLiteral("StatusPill"));
-  w.status_pill->setCursor(Qt::PointingHandCursor);
-  w.status_pill->setToolTip(QString::fromUtf8("Details: opening + in − out = closing, reading quality, progress"));
-  QObject::connect(w.status_pill, &QPushButton::clicked, &w, [&w] { w.show_details(); });
-  row->addWidget(w.status_pill);
+  _status_pill_btn = new BalancePill;
+  _status_pill_btn->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // may give way down to "… · Details"
+  _status_pill_btn->setObjectName(QStringLiteral("StatusPill"));
+  _status_pill_btn->setCursor(Qt::PointingHandCursor);
+  _status_pill_btn->setToolTip(QString::fromUtf8("Details: opening + in − out = closing, reading quality, progress"));
+  QObject::connect(_status_pill_btn, &QPushButton::clicked, &main, [this] { show_details(); });
+  row->addWidget(_status_pill_btn);
   return row;
 }
 
-QFrame* banner(MainWindow& w) {
-  w.banner = new QFrame;
-  w.banner->setObjectName(QStringLiteral("Banner"));
-  auto* h = new QHBoxLayout(w.banner);
+QFrame* StatementView::make_banner() {
+  _banner = new QFrame;
+  _banner->setObjectName(QStringLiteral("Banner"));
+  auto* h = new QHBoxLayout(_banner);
   h->setContentsMargins(16, 10, 12, 10);
-  w.banner_text = new QLabel;
-  w.banner_text->setWordWrap(true);
-  w.banner_text->setTextFormat(Qt::PlainText);
-  h->addWidget(w.banner_text, 1);
-  w.banner_btn = widgets::button(QString());
-  QObject::connect(w.banner_btn, &QPushButton::clicked, &w, [&w] {
-    if (w.banner_action) w.banner_action();
+  _banner_text = new QLabel;
+  _banner_text->setWordWrap(true);
+  _banner_text->setTextFormat(Qt::PlainText);
+  h->addWidget(_banner_text, 1);
+  _banner_btn = widgets::button(QString());
+  QObject::connect(_banner_btn, &QPushButton::clicked, &main, [this] {
+    if (_banner_action) _banner_action();
   });
-  h->addWidget(w.banner_btn);
-  w.banner_action = nullptr;
-  w.banner->hide();
-  return w.banner;
+  h->addWidget(_banner_btn);
+  _banner_action = nullptr;
+  _banner->hide();
+  return _banner;
 }
 
-QFrame* summary_strip(MainWindow& w) {
-  w.summary_box = new QFrame;
-  w.summary_box->setObjectName(QStringLiteral("Summary"));
-  auto* h = new QHBoxLayout(w.summary_box);
+QFrame* StatementView::summary_strip() {
+  _summary_box = new QFrame;
+  _summary_box->setObjectName(QStringLiteral("Summary"));
+  auto* h = new QHBoxLayout(_summary_box);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(0);
-  w.c_total = new widgets::Fig(QStringLiteral("Lines read"));
-  w.c_matched = new widgets::Fig(QStringLiteral("Found in Tally"));
-  w.c_ready = new widgets::Fig(QStringLiteral("Ready to post"));
-  w.c_needs = new widgets::Fig(QStringLiteral("Need your attention"));
+  _c_total = new widgets::Fig(QStringLiteral("Lines read"));
+  _c_matched = new widgets::Fig(QStringLiteral("Found in Tally"));
+  _c_ready = new widgets::Fig(QStringLiteral("Ready to post"));
+  _c_needs = new widgets::Fig(QStringLiteral("Need your attention"));
   bool first = true;
-  for (widgets::Fig* fig : {w.c_total, w.c_matched, w.c_ready, w.c_needs}) {
+  for (widgets::Fig* fig : {_c_total, _c_matched, _c_ready, _c_needs}) {
     if (!first) {
       auto* rule = new QFrame;
       rule->setObjectName(QStringLiteral("VRule"));
@@ -206,39 +208,38 @@ QFrame* summary_strip(MainWindow& w) {
     first = false;
     h->addWidget(fig, 1);
   }
-  w.c_kvs = new widgets::ReconBlock;
-  w.c_kvs->setMinimumWidth(330);
-  h->addWidget(w.c_kvs, 0);
-  w.c_diff = new widgets::Fig(QStringLiteral("Difference"));
-  w.c_diff->setCursor(Qt::PointingHandCursor);
-  w.c_diff->setToolTip(QStringLiteral("Bank reconciliation - shown in full on larger windows"));
-  w.c_diff->hide();
-  h->addWidget(w.c_diff, 1);
-  w.summary_box->hide();  // the focus view decides, right after the page is built
-  return w.summary_box;
+  _c_kvs = new widgets::ReconBlock;
+  _c_kvs->setMinimumWidth(330);
+  h->addWidget(_c_kvs, 0);
+  _c_diff = new widgets::Fig(QStringLiteral("Difference"));
+  _c_diff->setCursor(Qt::PointingHandCursor);
+  _c_diff->setToolTip(QStringLiteral("Bank reconciliation - shown in full on larger windows"));
+  _c_diff->hide();
+  h->addWidget(_c_diff, 1);
+  _summary_box->hide();  // the focus view decides, right after the page is built
+  return _summary_box;
 }
 
-}  // namespace
-
-void build_statement_head(MainWindow& w, QVBoxLayout* column) {
+void StatementView::build_head(QVBoxLayout* column) {
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
   auto* col = new QVBoxLayout;
   col->setSpacing(3);
-  col->addLayout(title_row(w));
-  col->addLayout(steps_row(w));
-  w.meta = detail_line();
-  w.qline = detail_line();
-  w.bline = detail_line();
-  w.pline = detail_line();
-  for (QLabel* line : {w.meta, w.qline, w.bline, w.pline}) col->addWidget(line);
-  QObject::connect(w.qline, &QLabel::linkActivated, &w, [&w](const QString& t) { follow_statement_link(w, t); });
-  QObject::connect(w.bline, &QLabel::linkActivated, &w, [&w](const QString& t) { follow_statement_link(w, t); });
-  QObject::connect(w.pline, &QLabel::linkActivated, &w, [&w](const QString& key) { w.set_progress_filter(key); });
+  col->addLayout(title_row());
+  col->addLayout(steps_row());
+  _meta = detail_line();
+  _qline = detail_line();
+  _bline = detail_line();
+  _pline = detail_line();
+  for (QLabel* line : {_meta, _qline, _bline, _pline}) col->addWidget(line);
+  QObject::connect(_qline, &QLabel::linkActivated, &main, [this](const QString& t) { follow_statement_link(main, t); });
+  QObject::connect(_bline, &QLabel::linkActivated, &main, [this](const QString& t) { follow_statement_link(main, t); });
+  QObject::connect(_pline, &QLabel::linkActivated, &main,
+                   [this](const QString& key) { main.set_progress_filter(key); });
   head->addLayout(col, 1);
   column->addLayout(head);
-  column->addWidget(banner(w));
-  column->addWidget(summary_strip(w));
+  column->addWidget(make_banner());
+  column->addWidget(summary_strip());
 }
 
-}  // namespace app::main
+}  // namespace app::statement_page

@@ -1,19 +1,15 @@
-#include <QAbstractButton>
-#include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <algorithm>
 
 #include "app/dialogs/notes_dialog.h"
 #include "app/drafts/drafts.h"
-#include "app/line_actions/line_actions.h"
 #include "app/main/bank_match.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
@@ -22,18 +18,21 @@
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
-#include "app/widgets/register_grid.h"
 #include "app/widgets/toast.h"
 #include "zel/gaps.h"
 #include "zel/pipeline/session.h"
 
 // The statement view: the header line, the banner and notes, every count of
-// the statement page, and the filter reset.
-namespace app::main {
+// the statement page, and the warning of an unreadable rules file.
+namespace app::statement_page {
+
+using main::prompts;
+using main::wrong_bank_warning;
 
 namespace {
 
@@ -57,12 +56,6 @@ void fit_bold_chip(QPushButton* chip) {
                     QFontMetrics(regular).horizontalAdvance(chip->text());
   chip->setMinimumWidth(0);
   chip->setMinimumWidth(chip->sizeHint().width() + std::max(0, extra) + 2);
-}
-
-QString config_text(const nlohmann::ordered_json& map, const char* key, const QString& fallback) {
-  if (!map.is_object()) return fallback;
-  const auto it = map.find(key);
-  return it != map.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : fallback;
 }
 
 // An amount with "0.00" where money() leaves a zero empty.
@@ -93,10 +86,8 @@ void set_fig(widgets::Fig* fig, const QString& value, const QString& sub, const 
 
 }  // namespace
 
-// Showing a session and announcing an opened file belong to opening.
-
-void MainWindow::_header_meta(const zel::pipeline::Session& s) {
-  if (!meta) return;
+void StatementView::_header_meta(const zel::pipeline::Session& s) {
+  if (!_meta) return;
   const auto& st = s.statement;
   QStringList parts;
 
@@ -139,18 +130,18 @@ void MainWindow::_header_meta(const zel::pipeline::Session& s) {
     parts << QStringLiteral("<b style='color:") + _open_flag.second + QStringLiteral("'>") + esc(_open_flag.first) +
                  QStringLiteral("</b>");
 
-  meta->setTextFormat(Qt::RichText);
-  meta->setText(parts.join(QStringLiteral(" &nbsp;&nbsp;|&nbsp;&nbsp; ")));
+  _meta->setTextFormat(Qt::RichText);
+  _meta->setText(parts.join(QStringLiteral(" &nbsp;&nbsp;|&nbsp;&nbsp; ")));
 }
 
-void MainWindow::update_banner() {
-  banner_action = nullptr;
-  if (banner) banner->setObjectName(QStringLiteral("Banner"));
-  if (!session) {
-    if (banner) banner->hide();
+void StatementView::update_banner() {
+  _banner_action = nullptr;
+  if (_banner) _banner->setObjectName(QStringLiteral("Banner"));
+  if (!main.session) {
+    if (_banner) _banner->hide();
     return;
   }
-  const auto& s = *session;
+  const auto& s = *main.session;
   const auto first_with = [&](const QString& part) {
     for (const QString& p : s.problems)
       if (p.contains(part)) return p;
@@ -167,14 +158,14 @@ void MainWindow::update_banner() {
            QStringLiteral(".</b> Choose this statement's bank ledger at the top before posting.");
     button_text = QStringLiteral("Choose ledger");
     action = [this] {
-      QComboBox* ledger = tally_session().ledger_box();
+      QComboBox* ledger = main.tally_session().ledger_box();
       ledger->setFocus();
       ledger->showPopup();
     };
   } else if ((!s.recon || s.preview_only) && !s.problems.isEmpty()) {
     text = esc(s.problems.front());
     button_text = QStringLiteral("Retry");
-    action = [this] { opening().reanalyse(); };
+    action = [this] { main.opening().reanalyse(); };
   } else if (s.blocked) {
     text = QStringLiteral("No existing entries for <b>") + esc(bank_ledger) +
            QStringLiteral("</b> were found in Tally. ") + esc(first_with(QStringLiteral("returned"))) +
@@ -187,94 +178,94 @@ void MainWindow::update_banner() {
     text = esc(missing.isEmpty() ? QStringLiteral("Bank ledger not found in Tally.") : missing);
     button_text = QStringLiteral("Choose ledger");
     action = [this] {
-      QComboBox* ledger = tally_session().ledger_box();
+      QComboBox* ledger = main.tally_session().ledger_box();
       ledger->setFocus();
       ledger->showPopup();
     };
   }
 
   if (!text.isEmpty()) {
-    banner_action = action;
-    if (banner_text) {
-      banner_text->setTextFormat(Qt::RichText);
-      banner_text->setText(text);
+    _banner_action = action;
+    if (_banner_text) {
+      _banner_text->setTextFormat(Qt::RichText);
+      _banner_text->setText(text);
     }
-    if (banner_btn) {
-      banner_btn->setText(button_text);
-      banner_btn->setVisible(!button_text.isEmpty());
+    if (_banner_btn) {
+      _banner_btn->setText(button_text);
+      _banner_btn->setVisible(!button_text.isEmpty());
     }
   }
-  if (banner) banner->setVisible(!text.isEmpty());
+  if (_banner) _banner->setVisible(!text.isEmpty());
 
   _update_steps();
-  if (b_notes) {
+  if (_b_notes) {
     const int n = static_cast<int>(notes().size());
-    b_notes->setText(QStringLiteral("Notes (") + QString::number(n) + QStringLiteral(")"));
-    b_notes->setVisible(n > 0);
+    _b_notes->setText(QStringLiteral("Notes (") + QString::number(n) + QStringLiteral(")"));
+    _b_notes->setVisible(n > 0);
   }
 }
 
-QStringList MainWindow::notes() {
+QStringList StatementView::notes() {
   QStringList out;
-  if (!session) return out;
-  for (const QStringList* texts : {&session->statement.warnings, &session->problems})
+  if (!main.session) return out;
+  for (const QStringList* texts : {&main.session->statement.warnings, &main.session->problems})
     for (const QString& t : *texts)
       if (!out.contains(t)) out << t;
   return out;
 }
 
-void MainWindow::show_notes() {
-  dialogs::NotesDialog dialog(QStringLiteral("Notes for this statement"), notes(), this);
+void StatementView::show_notes() {
+  dialogs::NotesDialog dialog(QStringLiteral("Notes for this statement"), notes(), &main);
   prompts().exec(&dialog);
 }
 
-bool MainWindow::empty_books_allowed(const QString& company_name, const QString& bank_ledger) const {
-  return allow_empty && _empty_books_for && *_empty_books_for == std::make_pair(company_name, bank_ledger);
+bool StatementView::empty_books_allowed(const QString& company_name, const QString& bank_ledger) const {
+  return main.allow_empty && _empty_books_for && *_empty_books_for == std::make_pair(company_name, bank_ledger);
 }
 
-void MainWindow::allow_empty_books() {
-  const QString company_name = tally_session().company_name();
-  const QString bank_ledger = session ? session->bank_ledger() : tally_session().bank_ledger();
+void StatementView::allow_empty_books() {
+  const QString company_name = main.tally_session().company_name();
+  const QString bank_ledger = main.session ? main.session->bank_ledger() : main.tally_session().bank_ledger();
   // Every line becoming a new voucher is hard to undo in Tally once posted: ask.
-  if (!prompts().ask_yes_no(this, QStringLiteral("Books are empty"),
+  if (!prompts().ask_yes_no(&main, QStringLiteral("Books are empty"),
                             QStringLiteral("Treat the books of %1 as empty for %2? Every line of this statement is then "
                                            "offered as a new voucher. Nothing is posted until you post it.")
                                 .arg(company_name.isEmpty() ? QStringLiteral("this company") : company_name, bank_ledger),
                             QMessageBox::No))
     return;
-  allow_empty = true;
+  main.allow_empty = true;
   _empty_books_for = std::make_pair(company_name, bank_ledger);
-  if (session) {
-    session->blocked = false;
-    if (!session->cfg.contains("matching") || !session->cfg["matching"].is_object())
-      session->cfg["matching"] = nlohmann::ordered_json::object();
-    session->cfg["matching"]["allow_empty_books"] = true;
+  if (main.session) {
+    main.session->blocked = false;
+    if (!main.session->cfg.contains("matching") || !main.session->cfg["matching"].is_object())
+      main.session->cfg["matching"] = nlohmann::ordered_json::object();
+    main.session->cfg["matching"]["allow_empty_books"] = true;
   }
   update_banner();
   update_counts();
-  if (toast) toast->show_msg(QStringLiteral("OK - every bank line can now be posted as a new voucher."));
+  if (main.toast) main.toast->show_msg(QStringLiteral("OK - every bank line can now be posted as a new voucher."));
 }
 
-void MainWindow::update_counts() {
-  if (!session || !model || !proxy) return;
-  register_commands()._tool_states();
-  const auto c = model->counts();
-  const auto vc = proxy->visible_counts();
+void StatementView::update_counts() {
+  if (!main.session || !main.model || !main.proxy) return;
+  main.register_commands()._tool_states();
+  const auto c = main.model->counts();
+  const auto vc = main.proxy->visible_counts();
 
   static const QSet<QString> ALWAYS = {QStringLiteral("all"), QStringLiteral("topost"), QStringLiteral("intally"),
                                        QStringLiteral("attention")};
-  for (const auto& [key, btn] : chip_btns) {
+  for (const auto& [key, btn] : main.chip_btns) {
     if (!btn) continue;
     btn->setText(btn->property("base").toString() + QStringLiteral("  ") + QString::number(vc.value(key)));
     btn->setVisible(ALWAYS.contains(key) || (key == u"skipped" && c.value(key) > 0));
     fit_bold_chip(btn);
   }
 
-  _update_no_rows();
-  _progress_line();
+  main._update_no_rows();
+  main._progress_line();
   _update_steps();
 
-  const auto& st = session->statement;
+  const auto& st = main.session->statement;
   int n = 0, ok = 0;
   for (const auto& t : st.txns) {
     if (zel::gaps::is_gap(*t)) continue;
@@ -289,7 +280,7 @@ void MainWindow::update_counts() {
     total_sub = QString::number(ng) + QStringLiteral(" more line(s) missing from ") + zel::gaps::read_from(st) +
                 (zel::gaps::read_from(st) == u"the PDF" ? QStringLiteral(" reading") : QString()) +
                 QStringLiteral(" - add them");
-  set_fig(c_total, QString::number(n), total_sub, ok == n && ng == 0 ? QString() : theme::DEBIT);
+  set_fig(_c_total, QString::number(n), total_sub, ok == n && ng == 0 ? QString() : theme::DEBIT);
 
   const int matched = c.value(QStringLiteral("matched"));
   const int reconciled = c.value(QStringLiteral("reconciled"));
@@ -299,17 +290,17 @@ void MainWindow::update_counts() {
                   QStringLiteral(" bank date(s) to set");
   else if (reconciled > 0)
     matched_sub = QStringLiteral("all ") + QString::number(reconciled) + QStringLiteral(" already reconciled");
-  set_fig(c_matched, QString::number(matched + reconciled), matched_sub, theme::CREDIT);
+  set_fig(_c_matched, QString::number(matched + reconciled), matched_sub, theme::CREDIT);
 
   // A deleted line is not posted, so it is not offered as ready either.
   int ready = 0;
   Decimal ready_sum;
-  for (const auto& m : model->matches())
-    if (!model->deleted.contains(m.txn->idx) && model->status(m) == u"ready") {
+  for (const auto& m : main.model->matches())
+    if (!main.model->deleted.contains(m.txn->idx) && main.model->status(m) == u"ready") {
       ++ready;
       ready_sum += m.txn->amount();
     }
-  set_fig(c_ready, QString::number(ready),
+  set_fig(_c_ready, QString::number(ready),
           ready ? QStringLiteral("new vouchers worth ") + RUPEE + rows::money(ready_sum)
                 : QStringLiteral("nothing new to post"),
           theme::LEDGER);
@@ -322,153 +313,62 @@ void MainWindow::update_counts() {
   if (needs) pieces << QString::number(needs) + QStringLiteral(" need a ledger");
   if (review) pieces << QString::number(review) + QStringLiteral(" amount(s) to check");
   if (probable) pieces << QString::number(probable) + QStringLiteral(" probable match(es)");
-  set_fig(c_needs, QString::number(att),
+  set_fig(_c_needs, QString::number(att),
           pieces.isEmpty() ? QStringLiteral("nothing left to decide") : pieces.join(QStringLiteral(", ")),
           att > 0 ? theme::AMBER : theme::MUTED);
 
   const QString bank_text = st.closing_balance ? RUPEE + amount_text(*st.closing_balance) : QStringLiteral("–");
-  const auto bb = session->meta.book_balance_before;
-  const std::optional<Decimal> exp = session->recon ? session->recon->book_balance_expected : std::nullopt;
-  auto* kvs = c_kvs;
+  const auto bb = main.session->meta.book_balance_before;
+  const std::optional<Decimal> exp = main.session->recon ? main.session->recon->book_balance_expected : std::nullopt;
+  auto* kvs = _c_kvs;
   if (bb && exp) {
     const Decimal diff = *bb - *exp;
     const bool tallied = diff.abs() < CENT;
     if (kvs)
       kvs->set(bank_text, RUPEE + amount_text(*exp), RUPEE + amount_text(*bb), RUPEE + amount_text(diff), tallied,
                tallied ? QStringLiteral("books agree with the bank") : QStringLiteral("check the lines in Review"));
-    set_fig(c_diff, RUPEE + amount_text(diff),
+    set_fig(_c_diff, RUPEE + amount_text(diff),
             tallied ? QStringLiteral("✓ Tallied") : QStringLiteral("Not tallied - see Review"),
             tallied ? theme::CREDIT : theme::DEBIT);
   } else {
     const QString dash = QStringLiteral("–");
     if (kvs) kvs->set(bank_text, dash, dash, dash, std::nullopt, QStringLiteral("shown after matching with Tally"));
-    set_fig(c_diff, dash, QStringLiteral("after matching with Tally"), QString());
+    set_fig(_c_diff, dash, QStringLiteral("after matching with Tally"), QString());
   }
 
   const int n_post = ready + matched;
-  const auto pc = model->progress_counts();
+  const auto pc = main.model->progress_counts();
   int total = 0;
   for (const auto& [key, count] : pc) total += count;
   const int done = pc.value(QStringLiteral("posted")) + pc.value(QStringLiteral("intally"));
   const bool complete = total > 0 && done == total && matched == 0;
-  if (b_post) {
+  if (_b_post) {
     if (complete) {
-      b_post->setText(QStringLiteral("All posted ✓"));
-      b_post->setEnabled(false);
-      b_post->setToolTip(QStringLiteral("Every In & Out line of this statement is in Tally."));
+      _b_post->setText(QStringLiteral("All posted ✓"));
+      _b_post->setEnabled(false);
+      _b_post->setToolTip(QStringLiteral("Every In & Out line of this statement is in Tally."));
     } else {
-      b_post->setText(ready || matched == 0 ? QStringLiteral("Post to Tally (") + QString::number(ready) + u')'
+      _b_post->setText(ready || matched == 0 ? QStringLiteral("Post to Tally (") + QString::number(ready) + u')'
                                             : QStringLiteral("Set bank dates (") + QString::number(matched) + u')');
-      b_post->setEnabled(session->recon.has_value() && n_post > 0 && !session->posted);
+      _b_post->setEnabled(main.session->recon.has_value() && n_post > 0 && !main.session->posted);
       QString tip = QString::number(ready) + QStringLiteral(" line(s) ready to post");
       if (const int u = pc.value(QStringLiteral("unmapped"))) tip += u'\n' + QString::number(u) + QStringLiteral(" still need a ledger");
       if (const int m = pc.value(QStringLiteral("missing")))
         tip += u'\n' + QString::number(m) + QStringLiteral(" missing line(s) to add");
-      b_post->setToolTip(tip);
+      _b_post->setToolTip(tip);
     }
   }
 
-  drafts()._schedule_draft();
-  _update_foot();
+  main.drafts()._schedule_draft();
+  main._update_foot();
 }
 
-// The footer's counts and sums; the selected count follows every tick.
-void MainWindow::_update_foot() {
-  if (!foot || !model || !proxy) return;
-  const auto pc = model->progress_counts();
-  int total = 0;
-  for (const auto& [key, count] : pc) total += count;
-  const int done = pc.value(QStringLiteral("posted")) + pc.value(QStringLiteral("intally"));
-  Decimal out_, in_;
-  int visible = 0;
-  const auto rows = model->matches();
-  for (int r = 0; r < proxy->rowCount(); ++r) {
-    const int source = proxy->mapToSource(proxy->index(r, 0)).row();
-    if (source < 0 || source >= static_cast<int>(rows.size())) continue;
-    ++visible;
-    out_ += rows[source].txn->debit;
-    in_ += rows[source].txn->credit;
-  }
-
-  if (!foot) return;
-  QString text = QStringLiteral("Total <b>") + QString::number(total) + QStringLiteral("</b> &nbsp;|&nbsp; Visible <b>") +
-                 QString::number(visible) + QStringLiteral("</b> &nbsp;|&nbsp; Selected <b>") +
-                 QString::number(line_actions().selected_matches().first.size()) + QStringLiteral("</b> &nbsp;|&nbsp; Mapped <b>") +
-                 QString::number(pc.value(QStringLiteral("mapped"))) + QStringLiteral("</b> &nbsp;|&nbsp; Done <b>") +
-                 QString::number(done) + QStringLiteral("</b>");
-  if (!model->deleted.isEmpty()) text += QStringLiteral(" &nbsp;|&nbsp; Deleted ") + QString::number(model->deleted.size());
-  text += QStringLiteral(" &nbsp;·&nbsp; withdrawals <b style='color:") + theme::DEBIT + QStringLiteral("'>") + RUPEE +
-          amount_text(out_) + QStringLiteral("</b> &nbsp;·&nbsp; deposits <b style='color:") + theme::CREDIT +
-          QStringLiteral("'>") + RUPEE + amount_text(in_) + QStringLiteral("</b>");
-  if (const auto& saved_at = drafts().saved_at())
-    text += QStringLiteral(" &nbsp;·&nbsp; <span style='color:") + theme::MUTED + QStringLiteral("'>auto-saved ") +
-            saved_at->toString(QStringLiteral("HH:mm")) + QStringLiteral("</span>");
-  foot->setTextFormat(Qt::RichText);
-  foot->setText(text);
-  foot->setToolTip(QStringLiteral(
-      "Keys: Space tick · Ctrl+A select all shown · M map ledger · P post selected · Del delete from list · Enter / "
-      "double-click map ledger · F2 or Shift+double-click edit the bank line · Esc clear · Alt+1..9 tabs"));
+void StatementView::_tell_rules_unreadable() {
+  if (zel::config::learned_readable(main.cfg)) return;
+  prompts().warning(&main, QStringLiteral("Korvane"),
+                    QStringLiteral("The saved rules file could not be read, so none of its rules are applied to "
+                                   "statements, and no rule can be saved until it is repaired or removed:\n") +
+                        QDir::toNativeSeparators(zel::config::learned_path(main.cfg)));
 }
 
-void MainWindow::_update_no_rows() {
-  if (!model || !proxy || !no_rows) return;
-  const bool empty = proxy->rowCount() == 0 && !model->matches().empty();
-  if (empty && no_rows_text) {
-    QStringList phrases;
-    if (proxy->status != u"all") {
-      const auto chip = chip_btns.find(proxy->status);
-      const QString base = chip != chip_btns.end() && chip->second ? chip->second->property("base").toString() : proxy->status;
-      phrases << u'\'' + base + u'\'';
-    }
-    if (proxy->dir != u"all") phrases << (proxy->dir == u"in" ? QStringLiteral("money in only") : QStringLiteral("money out only"));
-    if (!proxy->text.isEmpty()) phrases << QStringLiteral("search '") + proxy->text + u'\'';
-    phrases << _adv_desc();
-
-    const auto pc = model->progress_counts();
-    int total = 0;
-    for (const auto& [key, count] : pc) total += count;
-    const bool nothing_left = proxy->prog == u"notdone" && total > 0 && pc.value(QStringLiteral("unmapped")) == 0 &&
-                              pc.value(QStringLiteral("mapped")) == 0 && pc.value(QStringLiteral("missing")) == 0;
-    no_rows_text->setTextFormat(Qt::PlainText);
-    no_rows_text->setText(nothing_left ? QStringLiteral("✓ Nothing left - every In & Out line of this statement is in "
-                                                        "Tally.\nClear filters to see all lines (done lines are greyed).")
-                                       : QStringLiteral("No lines match ") + phrases.join(QStringLiteral(" + ")) + u'.');
-    if (table) no_rows->setGeometry(table->viewport()->rect());
-    no_rows->raise();
-  }
-  no_rows->setVisible(empty);
-}
-
-void MainWindow::clear_filters() {
-  if (search) search->clear();
-  if (dirs)
-    for (auto* b : dirs->buttons())
-      if (b->property("key").toString() == u"all") b->setChecked(true);
-  if (const auto all = chip_btns.find(QStringLiteral("all")); all != chip_btns.end() && all->second) all->second->setChecked(true);
-  for (QLineEdit* box : {f_min, f_max, f_exact, f_from, f_to})
-    if (box) box->clear();
-  if (f_ledger) f_ledger->setCurrentIndex(0);
-  if (f_status) f_status->setCurrentIndex(0);
-  const QString prog =
-      config_text(settings, "start_view", QStringLiteral("todo")) == u"todo" ? QStringLiteral("notdone") : QStringLiteral("any");
-  if (f_prog) {
-    const int at = f_prog->findData(prog);
-    f_prog->setCurrentIndex(at < 0 ? 0 : at);
-  }
-  _strict = false;
-  rows::FilterChange change;
-  change.status = QStringLiteral("all");
-  change.dir = QStringLiteral("all");
-  change.text = QString();
-  change.amin = rows::NO_AMOUNT;
-  change.amax = rows::NO_AMOUNT;
-  change.amax_strict = false;
-  change.exact = rows::NO_AMOUNT;
-  change.dfrom = rows::NO_DATE;
-  change.dto = rows::NO_DATE;
-  change.ledger = QStringLiteral("any");
-  change.prog = prog;
-  _filter(change);
-}
-
-}  // namespace app::main
+}  // namespace app::statement_page

@@ -8,6 +8,7 @@
 #include "app/opening/opening.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
@@ -16,7 +17,9 @@
 
 // An analysed statement becomes the window's current one here, after every
 // match, re-match and posting read-back.
-namespace app::main {
+namespace app::statement_page {
+
+using main::app_clock;
 
 namespace {
 
@@ -27,64 +30,64 @@ constexpr int TICK_COLUMN = 40;
 
 }  // namespace
 
-void MainWindow::show_session(std::shared_ptr<zel::pipeline::Session> s) {
-  session = std::move(s);
-  dirty = false;
-  drafts().set_paused(false);
-  const int restored = drafts()._apply_draft();
+void StatementView::show_session(std::shared_ptr<zel::pipeline::Session> s) {
+  main.session = std::move(s);
+  main.dirty = false;
+  main.drafts().set_paused(false);
+  const int restored = main.drafts()._apply_draft();
   _apply_register();
   if (restored != 0) {
-    dirty = true;
-    app_clock().single_shot(RESTORED_TOAST_MS, this, [this, restored] {
-      if (toast)
-        toast->show_msg(QStringLiteral("Restored your earlier changes on %1 line(s) that were not posted yet.")
+    main.dirty = true;
+    app_clock().single_shot(RESTORED_TOAST_MS, &main, [this, restored] {
+      if (main.toast)
+        main.toast->show_msg(QStringLiteral("Restored your earlier changes on %1 line(s) that were not posted yet.")
                             .arg(restored));
     });
   }
-  if (session->recon)
-    for (zel::models::Match& m : session->recon->matches)
+  if (main.session->recon)
+    for (zel::models::Match& m : main.session->recon->matches)
       if (m.status == QLatin1String("NEW_VOUCHER")) {
-        const auto it = tally_session().created().find(m.ledger);
-        if (it != tally_session().created().end()) m.group = it->second;
+        const auto it = main.tally_session().created().find(m.ledger);
+        if (it != main.tally_session().created().end()) m.group = it->second;
       }
-  if (model) model->load(session);
-  line_actions().table_clear();
-  if (h1) {
-    h1->setText(QFileInfo(session->pdf).fileName());
-    h1->setToolTip(session->pdf);
+  if (main.model) main.model->load(main.session);
+  main.line_actions().table_clear();
+  if (_h1) {
+    _h1->setText(QFileInfo(main.session->pdf).fileName());
+    _h1->setToolTip(main.session->pdf);
   }
-  if (meta) {
-    meta->setToolTip(session->statement.file);
-    _header_meta(*session);
+  if (_meta) {
+    _meta->setToolTip(main.session->statement.file);
+    _header_meta(*main.session);
   }
-  _quality_line(session->statement);
-  if (st_stack) st_stack->setCurrentIndex(1);
-  nav(0);
-  tally_session()._refresh_ledger_lists();
+  _quality_line(main.session->statement);
+  if (main.st_stack) main.st_stack->setCurrentIndex(1);
+  main.nav(0);
+  main.tally_session()._refresh_ledger_lists();
   update_banner();
   update_counts();
-  if (table) {
-    table->resizeColumnToContents(rows::C_SEL);
-    table->setColumnWidth(rows::C_SEL, TICK_COLUMN);
+  if (main.table) {
+    main.table->resizeColumnToContents(rows::C_SEL);
+    main.table->setColumnWidth(rows::C_SEL, TICK_COLUMN);
   }
-  if (session->recon && opening().take_open_view()) {
-    if (auto& info = opening().open_info(); info.is_object()) info["restored"] = restored;
+  if (main.session->recon && main.opening().take_open_view()) {
+    if (auto& info = main.opening().open_info(); info.is_object()) info["restored"] = restored;
     _announce_open();
-    const auto it = settings.find("start_view");
-    const bool todo = it == settings.end() || !it->is_string() || it->get<std::string>() == "todo";
-    if (todo) set_progress_filter(QStringLiteral("notdone"));
+    const auto it = main.settings.find("start_view");
+    const bool todo = it == main.settings.end() || !it->is_string() || it->get<std::string>() == "todo";
+    if (todo) main.set_progress_filter(QStringLiteral("notdone"));
   }
-  opening()._note_progress();
+  main.opening()._note_progress();
 }
 
-void MainWindow::_announce_open() {
-  const auto& info = opening().open_info();
+void StatementView::_announce_open() {
+  const auto& info = main.opening().open_info();
   const bool is_new = info.is_object() && info.value("new", false);
   const QString when = info.is_object() ? QString::fromStdString(info.value("when", std::string())) : QString();
   long long n = 0;
   long long done = 0;
-  if (model) {
-    const auto counts = model->progress_counts();
+  if (main.model) {
+    const auto counts = main.model->progress_counts();
     for (const auto& [key, count] : counts) n += count;
     done = counts.value(QStringLiteral("posted")) + counts.value(QStringLiteral("intally"));
   }
@@ -109,11 +112,11 @@ void MainWindow::_announce_open() {
     colour = theme::CREDIT;
   }
   _open_flag = {text, colour};
-  _flag_file = session ? session->pdf : QString();
-  if (session) _header_meta(*session);
-  app_clock().single_shot(ANNOUNCE_MS, this, [this, text] {
-    if (toast) toast->show_msg(text, ANNOUNCE_SHOWN_MS);
+  _flag_file = main.session ? main.session->pdf : QString();
+  if (main.session) _header_meta(*main.session);
+  app_clock().single_shot(ANNOUNCE_MS, &main, [this, text] {
+    if (main.toast) main.toast->show_msg(text, ANNOUNCE_SHOWN_MS);
   });
 }
 
-}  // namespace app::main
+}  // namespace app::statement_page

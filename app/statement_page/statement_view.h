@@ -1,0 +1,165 @@
+#pragma once
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/main/balance_check.h"
+
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLayout;
+class QPushButton;
+class QVBoxLayout;
+
+namespace zel::models {
+struct Statement;
+}
+namespace zel::pipeline {
+struct Session;
+}
+namespace app::widgets {
+class Fig;
+class ReconBlock;
+class StepBar;
+}  // namespace app::widgets
+namespace app::main {
+class MainWindow;
+}
+
+// The statement header and view: showing an analysed session as the open
+// statement, the header over the register (title and head commands, steps
+// bar, balance pill, detail lines, banner, summary strip and notes), the
+// counts on it, the posting register's marks, the books-are-empty choice, and
+// the details and issue dialogs with the jump to a line. It offers the header
+// builder to the page frame, `show_session` and `update_counts` to every area
+// that changes lines, and its widgets to the layout and the tests.
+// The open document, the grid and its filters, the Tally lists and the other
+// areas are still the window's: read and written through `main`.
+namespace app::statement_page {
+
+class StatementView : public QObject {
+ public:
+  explicit StatementView(main::MainWindow& window) : main(window) {}
+
+  // The header block, the banner and the summary strip, added to `column`
+  // (statement_header.cpp).
+  void build_head(QVBoxLayout* column);
+
+  // Showing a session (statement_view_show.cpp)
+  void show_session(std::shared_ptr<zel::pipeline::Session> s);
+  void _announce_open();
+
+  // Header, banner, notes and counts (statement_view.cpp)
+  void _header_meta(const zel::pipeline::Session& s);
+  void update_banner();
+  QStringList notes();
+  void show_notes();
+  void allow_empty_books();
+  // The user declared the books empty for this company and bank ledger; a
+  // re-match passes "allow_empty_books" only while this holds.
+  bool empty_books_allowed(const QString& company_name, const QString& bank_ledger) const;
+  void update_counts();
+  // Warns that the learned-rules file in use cannot be read (none of its rules apply).
+  void _tell_rules_unreadable();
+
+  // Marks the shown session's lines that the posting register holds; fills
+  // `from_register()` (statement_view_register.cpp).
+  void _apply_register();
+
+  // Balance, quality, steps and the dialogs (statement_view_lines.cpp)
+  static std::optional<main::BalanceCheck> balance_check(const zel::models::Statement& st);
+  void _balance_line(const zel::models::Statement& st);
+  void _quality_line(const zel::models::Statement& st);
+  void _update_steps();
+  void _status_pill(const zel::models::Statement& st);
+  void _pill_style(const std::optional<QString>& txt, const QString& col, const QString& bg);
+  void _step_clicked(int step);
+  void show_details();
+  void show_issues();
+  void goto_line(int idx);
+
+  // The header's widgets; the title row holds the title and the head commands.
+  QHBoxLayout* head_actions() const { return _head_actions; }
+  QLabel* h1() const { return _h1; }
+  QLabel* meta() const { return _meta; }
+  widgets::StepBar* steps() const { return _steps; }
+  QPushButton* status_pill() const { return _status_pill_btn; }
+  QLabel* qline() const { return _qline; }
+  QLabel* bline() const { return _bline; }
+  QLabel* pline() const { return _pline; }
+  QPushButton* b_open() const { return _b_open; }
+  QPushButton* b_batch() const { return _b_batch; }
+  QPushButton* b_notes() const { return _b_notes; }
+  QPushButton* b_more() const { return _b_more; }
+  QPushButton* b_post() const { return _b_post; }
+  QFrame* banner() const { return _banner; }
+  QLabel* banner_text() const { return _banner_text; }
+  QPushButton* banner_btn() const { return _banner_btn; }
+  // What the banner's button does now; none while it offers nothing.
+  std::function<void()>& banner_action() { return _banner_action; }
+  widgets::Fig* c_total() const { return _c_total; }
+  widgets::Fig* c_matched() const { return _c_matched; }
+  widgets::Fig* c_ready() const { return _c_ready; }
+  widgets::Fig* c_needs() const { return _c_needs; }
+  QFrame* summary_box() const { return _summary_box; }
+  widgets::ReconBlock* c_kvs() const { return _c_kvs; }
+  widgets::Fig* c_diff() const { return _c_diff; }
+
+  // Other statement file name -> lines of this statement the last show newly
+  // marked as posted from it, in the order found.
+  std::vector<std::pair<QString, int>>& from_register() { return _from_register; }
+  // The last opened file's announcement (text, colour); empty text: none.
+  std::pair<QString, QString>& open_flag() { return _open_flag; }
+  // The file the announcement was made for.
+  QString& flag_file() { return _flag_file; }
+
+ private:
+  QLayout* title_row();
+  QLayout* steps_row();
+  QFrame* make_banner();
+  QFrame* summary_strip();
+
+  main::MainWindow& main;
+  QLabel* _h1 = nullptr;
+  QLabel* _meta = nullptr;
+  QHBoxLayout* _head_actions = nullptr;
+  widgets::StepBar* _steps = nullptr;
+  QPushButton* _status_pill_btn = nullptr;
+  QLabel* _qline = nullptr;
+  QLabel* _bline = nullptr;
+  QLabel* _pline = nullptr;
+  QPushButton* _b_open = nullptr;
+  QPushButton* _b_batch = nullptr;
+  QPushButton* _b_notes = nullptr;
+  QPushButton* _b_more = nullptr;
+  QPushButton* _b_post = nullptr;
+  QFrame* _banner = nullptr;
+  QLabel* _banner_text = nullptr;
+  QPushButton* _banner_btn = nullptr;
+  std::function<void()> _banner_action;
+  widgets::Fig* _c_total = nullptr;
+  widgets::Fig* _c_matched = nullptr;
+  widgets::Fig* _c_ready = nullptr;
+  widgets::Fig* _c_needs = nullptr;
+  QFrame* _summary_box = nullptr;
+  widgets::ReconBlock* _c_kvs = nullptr;
+  widgets::Fig* _c_diff = nullptr;
+
+  std::vector<std::pair<QString, int>> _from_register;
+  // What the user was told of damaged posting registers left in place, so each is told once.
+  QSet<QString> _register_told;
+  std::pair<QString, QString> _open_flag;
+  QString _flag_file;
+  std::optional<main::BalanceCheck> _balance;
+  // The company and bank ledger the books were declared empty for.
+  std::optional<std::pair<QString, QString>> _empty_books_for;
+};
+
+}  // namespace app::statement_page
