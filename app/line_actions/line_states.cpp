@@ -10,6 +10,7 @@
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
 #include "app/widgets/toast.h"
+#include "app/statement_page/line_table.h"
 #include "zel/reconcile.h"
 
 namespace app::line_actions {
@@ -34,7 +35,7 @@ void LineActions::approve_selected() {
     ++count;
   }
   main.dirty = true;
-  if (main.model) main.model->refresh_all();
+  if (main.line_table().model()) main.line_table().model()->refresh_all();
   main.update_counts();
   on_selection();
   if (main.toast)
@@ -48,7 +49,7 @@ void LineActions::_confirm(const MatchList& ms) {
     m->reason = line_rules::add_reason(m->reason, QStringLiteral("confirmed by you"));
   }
   main.dirty = true;
-  if (main.model) main.model->refresh_all();
+  if (main.line_table().model()) main.line_table().model()->refresh_all();
   main.update_counts();
 }
 
@@ -64,24 +65,24 @@ void LineActions::toggle_skip() {
     m->user = true;
   }
   main.dirty = true;
-  if (main.model) main.model->refresh_all();
+  if (main.line_table().model()) main.line_table().model()->refresh_all();
   main.update_counts();
   on_selection();
 }
 
 void LineActions::delete_selected(bool restore) {
-  if (!main.model) return;
+  if (!main.line_table().model()) return;
   const MatchList ticked = selected_matches().first;
   QString message;
   if (restore) {
     std::set<int> ids;
     for (const Match* m : ticked) ids.insert(m->txn->idx);
-    for (int id : ids) main.model->deleted.remove(id);
+    for (int id : ids) main.line_table().model()->deleted.remove(id);
     message = QStringLiteral("%1 line(s) restored.").arg(ids.size());
   } else {
     MatchList rows;
     for (Match* m : ticked) {
-      const QString progress = main.model->progress(*m);
+      const QString progress = main.line_table().model()->progress(*m);
       if (progress != u"posted" && progress != u"intally") rows.push_back(m);
     }
     if (rows.empty()) return;
@@ -92,25 +93,25 @@ void LineActions::delete_selected(bool restore) {
                 .arg(rows.size()),
             QMessageBox::Yes))
       return;
-    for (const Match* m : rows) main.model->deleted.insert(m->txn->idx);
+    for (const Match* m : rows) main.line_table().model()->deleted.insert(m->txn->idx);
     message = QStringLiteral("%1 line(s) deleted from the list (More \u203a Show deleted lines to restore).")
                   .arg(rows.size());
   }
   table_clear();
   main.drafts().set_paused(false);
   main.drafts()._save_draft();
-  main._filter();
+  main.line_table()._filter();
   if (main.toast) main.toast->show_msg(message);
 }
 
 void LineActions::toggle_deleted_view() {
-  if (!main.proxy) return;
-  const bool on = !main.proxy->show_deleted;
+  if (!main.line_table().proxy()) return;
+  const bool on = !main.line_table().proxy()->show_deleted;
   table_clear();
-  main._filter({.show_deleted = on});
+  main.line_table()._filter({.show_deleted = on});
   if (main.toast)
     main.toast->show_msg(on ? QStringLiteral("Showing %1 deleted line(s) - right-click \u203a Restore selected.")
-                                  .arg(main.model ? main.model->deleted.size() : 0)
+                                  .arg(main.line_table().model() ? main.line_table().model()->deleted.size() : 0)
                             : QStringLiteral("Back to the normal list."));
 }
 

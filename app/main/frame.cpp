@@ -14,6 +14,7 @@
 #include "app/theme/theme.h"
 #include "app/widgets/overlay.h"
 #include "app/widgets/toast.h"
+#include "app/statement_page/line_table.h"
 
 // The window's frame: side bar over its rail, top bar over the page stack,
 // the two overlays and the window-wide shortcuts.
@@ -86,7 +87,7 @@ void MainWindow::make_shortcuts() {
   };
   add(QKeySequence(QStringLiteral("Ctrl+F")), [this] {
     nav(0);
-    if (search) search->setFocus();
+    if (line_table().search()) line_table().search()->setFocus();
   });
   add(QKeySequence(QStringLiteral("Ctrl+O")), [this] { opening().open_pdf(); });
   add(QKeySequence(QStringLiteral("Ctrl+S")), [this] { drafts().save_work(); });

@@ -20,6 +20,7 @@
 #include "app/posting/posting.h"
 #include "app/tally_session/tally_session.h"
 #include "app/register_commands/register_commands.h"
+#include "app/statement_page/line_table.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/version.h"
 
@@ -70,6 +71,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr), _drafts(std::make_unique<drafts
   _posting_area = std::make_unique<posting::Posting>(*this);
   _line_actions = std::make_unique<line_actions::LineActions>(*this);
   _register_commands = std::make_unique<register_commands::RegisterCommands>(*this);
+  _line_table = std::make_unique<statement_page::LineTable>(*this);
 
   _build();
   setAcceptDrops(true);

@@ -8,6 +8,7 @@
 #include "app/main/main_window.h"
 #include "app/main/statement_page_parts.h"
 #include "app/opening/opening.h"
+#include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/screen_fit.h"
@@ -110,9 +111,9 @@ QScrollArea* statement_view(MainWindow& w) {
   column->setContentsMargins(20, 14, 20, 14);
   column->setSpacing(10);
   build_statement_head(w, column);
-  column->addWidget(build_register_panel(w), 1);
+  column->addWidget(w.line_table().build_panel(), 1);
   scroll->setWidget(inner);
-  watch_register_room(w, scroll);
+  w.line_table().watch_room(scroll);
   return scroll;
 }
 

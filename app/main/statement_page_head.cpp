@@ -18,6 +18,7 @@
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
 #include "app/widgets/steps_bar.h"
+#include "app/statement_page/line_table.h"
 
 // The top of the statement view: title row with the head commands, the steps
 // bar with the balance pill, the detail lines, the banner and the summary strip.
@@ -93,7 +94,7 @@ QLabel* detail_line() {
 // "missing" selects the missing lines; any other target opens the issue list.
 void follow_statement_link(MainWindow& w, const QString& target) {
   if (target == u"missing")
-    w.set_progress_filter(QStringLiteral("missing"));
+    w.line_table().set_progress_filter(QStringLiteral("missing"));
   else
     w.show_issues();
 }
@@ -234,7 +235,7 @@ void build_statement_head(MainWindow& w, QVBoxLayout* column) {
   for (QLabel* line : {w.meta, w.qline, w.bline, w.pline}) col->addWidget(line);
   QObject::connect(w.qline, &QLabel::linkActivated, &w, [&w](const QString& t) { follow_statement_link(w, t); });
   QObject::connect(w.bline, &QLabel::linkActivated, &w, [&w](const QString& t) { follow_statement_link(w, t); });
-  QObject::connect(w.pline, &QLabel::linkActivated, &w, [&w](const QString& key) { w.set_progress_filter(key); });
+  QObject::connect(w.pline, &QLabel::linkActivated, &w, [&w](const QString& key) { w.line_table().set_progress_filter(key); });
   head->addLayout(col, 1);
   column->addLayout(head);
   column->addWidget(banner(w));

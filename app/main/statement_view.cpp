@@ -28,6 +28,7 @@
 #include "app/widgets/recon_block.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/toast.h"
+#include "app/statement_page/line_table.h"
 #include "zel/gaps.h"
 #include "zel/pipeline/session.h"
 
@@ -57,12 +58,6 @@ void fit_bold_chip(QPushButton* chip) {
                     QFontMetrics(regular).horizontalAdvance(chip->text());
   chip->setMinimumWidth(0);
   chip->setMinimumWidth(chip->sizeHint().width() + std::max(0, extra) + 2);
-}
-
-QString config_text(const nlohmann::ordered_json& map, const char* key, const QString& fallback) {
-  if (!map.is_object()) return fallback;
-  const auto it = map.find(key);
-  return it != map.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : fallback;
 }
 
 // An amount with "0.00" where money() leaves a zero empty.
@@ -256,22 +251,22 @@ void MainWindow::allow_empty_books() {
 }
 
 void MainWindow::update_counts() {
-  if (!session || !model || !proxy) return;
+  if (!session || !line_table().model() || !line_table().proxy()) return;
   register_commands()._tool_states();
-  const auto c = model->counts();
-  const auto vc = proxy->visible_counts();
+  const auto c = line_table().model()->counts();
+  const auto vc = line_table().proxy()->visible_counts();
 
   static const QSet<QString> ALWAYS = {QStringLiteral("all"), QStringLiteral("topost"), QStringLiteral("intally"),
                                        QStringLiteral("attention")};
-  for (const auto& [key, btn] : chip_btns) {
+  for (const auto& [key, btn] : line_table().chip_btns()) {
     if (!btn) continue;
     btn->setText(btn->property("base").toString() + QStringLiteral("  ") + QString::number(vc.value(key)));
     btn->setVisible(ALWAYS.contains(key) || (key == u"skipped" && c.value(key) > 0));
     fit_bold_chip(btn);
   }
 
-  _update_no_rows();
-  _progress_line();
+  line_table()._update_no_rows();
+  line_table()._progress_line();
   _update_steps();
 
   const auto& st = session->statement;
@@ -304,8 +299,8 @@ void MainWindow::update_counts() {
   // A deleted line is not posted, so it is not offered as ready either.
   int ready = 0;
   Decimal ready_sum;
-  for (const auto& m : model->matches())
-    if (!model->deleted.contains(m.txn->idx) && model->status(m) == u"ready") {
+  for (const auto& m : line_table().model()->matches())
+    if (!line_table().model()->deleted.contains(m.txn->idx) && line_table().model()->status(m) == u"ready") {
       ++ready;
       ready_sum += m.txn->amount();
     }
@@ -346,7 +341,7 @@ void MainWindow::update_counts() {
   }
 
   const int n_post = ready + matched;
-  const auto pc = model->progress_counts();
+  const auto pc = line_table().model()->progress_counts();
   int total = 0;
   for (const auto& [key, count] : pc) total += count;
   const int done = pc.value(QStringLiteral("posted")) + pc.value(QStringLiteral("intally"));
@@ -369,106 +364,7 @@ void MainWindow::update_counts() {
   }
 
   drafts()._schedule_draft();
-  _update_foot();
-}
-
-// The footer's counts and sums; the selected count follows every tick.
-void MainWindow::_update_foot() {
-  if (!foot || !model || !proxy) return;
-  const auto pc = model->progress_counts();
-  int total = 0;
-  for (const auto& [key, count] : pc) total += count;
-  const int done = pc.value(QStringLiteral("posted")) + pc.value(QStringLiteral("intally"));
-  Decimal out_, in_;
-  int visible = 0;
-  const auto rows = model->matches();
-  for (int r = 0; r < proxy->rowCount(); ++r) {
-    const int source = proxy->mapToSource(proxy->index(r, 0)).row();
-    if (source < 0 || source >= static_cast<int>(rows.size())) continue;
-    ++visible;
-    out_ += rows[source].txn->debit;
-    in_ += rows[source].txn->credit;
-  }
-
-  if (!foot) return;
-  QString text = QStringLiteral("Total <b>") + QString::number(total) + QStringLiteral("</b> &nbsp;|&nbsp; Visible <b>") +
-                 QString::number(visible) + QStringLiteral("</b> &nbsp;|&nbsp; Selected <b>") +
-                 QString::number(line_actions().selected_matches().first.size()) + QStringLiteral("</b> &nbsp;|&nbsp; Mapped <b>") +
-                 QString::number(pc.value(QStringLiteral("mapped"))) + QStringLiteral("</b> &nbsp;|&nbsp; Done <b>") +
-                 QString::number(done) + QStringLiteral("</b>");
-  if (!model->deleted.isEmpty()) text += QStringLiteral(" &nbsp;|&nbsp; Deleted ") + QString::number(model->deleted.size());
-  text += QStringLiteral(" &nbsp;·&nbsp; withdrawals <b style='color:") + theme::DEBIT + QStringLiteral("'>") + RUPEE +
-          amount_text(out_) + QStringLiteral("</b> &nbsp;·&nbsp; deposits <b style='color:") + theme::CREDIT +
-          QStringLiteral("'>") + RUPEE + amount_text(in_) + QStringLiteral("</b>");
-  if (const auto& saved_at = drafts().saved_at())
-    text += QStringLiteral(" &nbsp;·&nbsp; <span style='color:") + theme::MUTED + QStringLiteral("'>auto-saved ") +
-            saved_at->toString(QStringLiteral("HH:mm")) + QStringLiteral("</span>");
-  foot->setTextFormat(Qt::RichText);
-  foot->setText(text);
-  foot->setToolTip(QStringLiteral(
-      "Keys: Space tick · Ctrl+A select all shown · M map ledger · P post selected · Del delete from list · Enter / "
-      "double-click map ledger · F2 or Shift+double-click edit the bank line · Esc clear · Alt+1..9 tabs"));
-}
-
-void MainWindow::_update_no_rows() {
-  if (!model || !proxy || !no_rows) return;
-  const bool empty = proxy->rowCount() == 0 && !model->matches().empty();
-  if (empty && no_rows_text) {
-    QStringList phrases;
-    if (proxy->status != u"all") {
-      const auto chip = chip_btns.find(proxy->status);
-      const QString base = chip != chip_btns.end() && chip->second ? chip->second->property("base").toString() : proxy->status;
-      phrases << u'\'' + base + u'\'';
-    }
-    if (proxy->dir != u"all") phrases << (proxy->dir == u"in" ? QStringLiteral("money in only") : QStringLiteral("money out only"));
-    if (!proxy->text.isEmpty()) phrases << QStringLiteral("search '") + proxy->text + u'\'';
-    phrases << _adv_desc();
-
-    const auto pc = model->progress_counts();
-    int total = 0;
-    for (const auto& [key, count] : pc) total += count;
-    const bool nothing_left = proxy->prog == u"notdone" && total > 0 && pc.value(QStringLiteral("unmapped")) == 0 &&
-                              pc.value(QStringLiteral("mapped")) == 0 && pc.value(QStringLiteral("missing")) == 0;
-    no_rows_text->setTextFormat(Qt::PlainText);
-    no_rows_text->setText(nothing_left ? QStringLiteral("✓ Nothing left - every In & Out line of this statement is in "
-                                                        "Tally.\nClear filters to see all lines (done lines are greyed).")
-                                       : QStringLiteral("No lines match ") + phrases.join(QStringLiteral(" + ")) + u'.');
-    if (table) no_rows->setGeometry(table->viewport()->rect());
-    no_rows->raise();
-  }
-  no_rows->setVisible(empty);
-}
-
-void MainWindow::clear_filters() {
-  if (search) search->clear();
-  if (dirs)
-    for (auto* b : dirs->buttons())
-      if (b->property("key").toString() == u"all") b->setChecked(true);
-  if (const auto all = chip_btns.find(QStringLiteral("all")); all != chip_btns.end() && all->second) all->second->setChecked(true);
-  for (QLineEdit* box : {f_min, f_max, f_exact, f_from, f_to})
-    if (box) box->clear();
-  if (f_ledger) f_ledger->setCurrentIndex(0);
-  if (f_status) f_status->setCurrentIndex(0);
-  const QString prog =
-      config_text(settings, "start_view", QStringLiteral("todo")) == u"todo" ? QStringLiteral("notdone") : QStringLiteral("any");
-  if (f_prog) {
-    const int at = f_prog->findData(prog);
-    f_prog->setCurrentIndex(at < 0 ? 0 : at);
-  }
-  _strict = false;
-  rows::FilterChange change;
-  change.status = QStringLiteral("all");
-  change.dir = QStringLiteral("all");
-  change.text = QString();
-  change.amin = rows::NO_AMOUNT;
-  change.amax = rows::NO_AMOUNT;
-  change.amax_strict = false;
-  change.exact = rows::NO_AMOUNT;
-  change.dfrom = rows::NO_DATE;
-  change.dto = rows::NO_DATE;
-  change.ledger = QStringLiteral("any");
-  change.prog = prog;
-  _filter(change);
+  line_table()._update_foot();
 }
 
 }  // namespace app::main

@@ -22,6 +22,7 @@
 #include "app/widgets/register_grid.h"
 #include "app/widgets/steps_bar.h"
 #include "app/widgets/toast.h"
+#include "app/statement_page/line_table.h"
 #include "zel/gaps.h"
 #include "zel/pipeline/session.h"
 
@@ -156,14 +157,14 @@ void MainWindow::_update_steps() {
     if (!zel::gaps::is_gap(*t)) ++real;
   const bool recon_ok = s.recon && !s.preview_only;
   int total = 0, left = 0, done = 0, ready = 0;
-  if (model) {
-    const auto pc = model->progress_counts();
+  if (line_table().model()) {
+    const auto pc = line_table().model()->progress_counts();
     for (const auto& [key, count] : pc) total += count;
     left = pc.value(QStringLiteral("unmapped")) + pc.value(QStringLiteral("missing"));
     done = pc.value(QStringLiteral("posted")) + pc.value(QStringLiteral("intally"));
     // Deleted lines are never posted, so they are not counted as ready.
-    for (const auto& m : model->matches())
-      if (!model->deleted.contains(m.txn->idx) && model->status(m) == u"ready") ++ready;
+    for (const auto& m : line_table().model()->matches())
+      if (!line_table().model()->deleted.contains(m.txn->idx) && line_table().model()->status(m) == u"ready") ++ready;
   }
   const bool complete = recon_ok && total > 0 && done == total;
 
@@ -268,7 +269,7 @@ void MainWindow::_step_clicked(int step) {
       break;
     case 2:
       if (session && session->recon)
-        set_progress_filter(QStringLiteral("unmapped"));
+        line_table().set_progress_filter(QStringLiteral("unmapped"));
       else
         choose_ledger();
       break;
@@ -320,9 +321,9 @@ void MainWindow::show_issues() {
 }
 
 void MainWindow::goto_line(int idx) {
-  if (!model || !proxy) return;
-  clear_filters();
-  const auto rows = model->matches();
+  if (!line_table().model() || !line_table().proxy()) return;
+  line_table().clear_filters();
+  const auto rows = line_table().model()->matches();
   int row = -1;
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (rows[i].txn->idx == idx) {
@@ -333,22 +334,22 @@ void MainWindow::goto_line(int idx) {
     if (toast) toast->show_msg(text, 5000);
   };
   if (row < 0) return say(QStringLiteral("That line is not in the register."));
-  if (model->deleted.contains(idx) != proxy->show_deleted)
-    return say(model->deleted.contains(idx)
+  if (line_table().model()->deleted.contains(idx) != line_table().proxy()->show_deleted)
+    return say(line_table().model()->deleted.contains(idx)
                    ? QStringLiteral("That line was deleted from the list - show the deleted lines to see it.")
                    : QStringLiteral("That line is not among the deleted lines - leave the deleted view to see it."));
-  QModelIndex shown = proxy->mapFromSource(model->index(row, 0));
+  QModelIndex shown = line_table().proxy()->mapFromSource(line_table().model()->index(row, 0));
   // A done line is hidden by the start view: show every line rather than
   // leave the user looking for it.
-  if (!shown.isValid() && proxy->prog != u"any") {
-    set_progress_filter(QStringLiteral("any"));
-    shown = proxy->mapFromSource(model->index(row, 0));
+  if (!shown.isValid() && line_table().proxy()->prog != u"any") {
+    line_table().set_progress_filter(QStringLiteral("any"));
+    shown = line_table().proxy()->mapFromSource(line_table().model()->index(row, 0));
   }
   if (!shown.isValid()) return say(QStringLiteral("That line is hidden by the current view."));
-  if (!table) return;
-  table->clearSelection();
-  table->selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  table->scrollTo(shown);
+  if (!line_table().table()) return;
+  line_table().table()->clearSelection();
+  line_table().table()->selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  line_table().table()->scrollTo(shown);
 }
 
 }  // namespace app::main

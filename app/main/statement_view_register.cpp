@@ -6,6 +6,7 @@
 #include "app/posted_register/posted_register.h"
 #include "app/rows/rows.h"
 #include "app/tally_session/tally_session.h"
+#include "app/statement_page/line_table.h"
 #include "zel/gaps.h"
 #include "zel/pipeline/session.h"
 
@@ -18,7 +19,7 @@ void MainWindow::_apply_register() {
   if (!session) return;
   const zel::pipeline::Session& s = *session;
   const QString bank_ledger = s.bank_ledger();
-  if (!s.recon || bank_ledger.isEmpty() || !model) return;
+  if (!s.recon || bank_ledger.isEmpty() || !line_table().model()) return;
   const QString company_name = tally_session().company_name();
   const auto loaded = posted_register::load(company_name, bank_ledger);
   const QString told = posted_register::damage_text(loaded);
@@ -42,7 +43,7 @@ void MainWindow::_apply_register() {
     if (zel::gaps::is_gap(*m.txn)) continue;
     const QString key = keys.value(m.txn.get());
     const auto entry = loaded.entries.find(key.toStdString());
-    if (entry == loaded.entries.end() || model->posted_keys.contains(key)) continue;
+    if (entry == loaded.entries.end() || line_table().model()->posted_keys.contains(key)) continue;
     const QString file = QFileInfo(text(*entry, "file")).fileName();
     QString when = text(*entry, "when");
     if (!file.isEmpty() && file != here) {
@@ -53,7 +54,7 @@ void MainWindow::_apply_register() {
       else
         ++it->second;
     }
-    model->posted_keys.insert(key, when);
+    line_table().model()->posted_keys.insert(key, when);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/toast.h"
+#include "app/statement_page/line_table.h"
 #include "zel/pipeline/session.h"
 
 // An analysed statement becomes the window's current one here, after every
@@ -47,7 +48,7 @@ void MainWindow::show_session(std::shared_ptr<zel::pipeline::Session> s) {
         const auto it = tally_session().created().find(m.ledger);
         if (it != tally_session().created().end()) m.group = it->second;
       }
-  if (model) model->load(session);
+  if (line_table().model()) line_table().model()->load(session);
   line_actions().table_clear();
   if (h1) {
     h1->setText(QFileInfo(session->pdf).fileName());
@@ -63,16 +64,16 @@ void MainWindow::show_session(std::shared_ptr<zel::pipeline::Session> s) {
   tally_session()._refresh_ledger_lists();
   update_banner();
   update_counts();
-  if (table) {
-    table->resizeColumnToContents(rows::C_SEL);
-    table->setColumnWidth(rows::C_SEL, TICK_COLUMN);
+  if (line_table().table()) {
+    line_table().table()->resizeColumnToContents(rows::C_SEL);
+    line_table().table()->setColumnWidth(rows::C_SEL, TICK_COLUMN);
   }
   if (session->recon && opening().take_open_view()) {
     if (auto& info = opening().open_info(); info.is_object()) info["restored"] = restored;
     _announce_open();
     const auto it = settings.find("start_view");
     const bool todo = it == settings.end() || !it->is_string() || it->get<std::string>() == "todo";
-    if (todo) set_progress_filter(QStringLiteral("notdone"));
+    if (todo) line_table().set_progress_filter(QStringLiteral("notdone"));
   }
   opening()._note_progress();
 }
@@ -83,8 +84,8 @@ void MainWindow::_announce_open() {
   const QString when = info.is_object() ? QString::fromStdString(info.value("when", std::string())) : QString();
   long long n = 0;
   long long done = 0;
-  if (model) {
-    const auto counts = model->progress_counts();
+  if (line_table().model()) {
+    const auto counts = line_table().model()->progress_counts();
     for (const auto& [key, count] : counts) n += count;
     done = counts.value(QStringLiteral("posted")) + counts.value(QStringLiteral("intally"));
   }

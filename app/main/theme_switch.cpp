@@ -12,6 +12,7 @@
 #include "app/rows/rows.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
+#include "app/statement_page/line_table.h"
 #include "zel/pipeline/session.h"
 
 // Light and dark switched live, and the register's row height.
@@ -29,14 +30,14 @@ void MainWindow::set_theme(const QString& mode) {
   for (QToolButton* tool : register_commands().tools())
     tool->setIcon(_nav_icon(tool->property("icon_name").toString(), theme::TEXT_2, 20));
   if (session) {
-    if (model) model->refresh_all();
+    if (line_table().model()) line_table().model()->refresh_all();
     update_counts();
     _header_meta(*session);
     _quality_line(session->statement);
   }
-  if (table) {
-    table->viewport()->update();
-    table->horizontalHeader()->viewport()->update();
+  if (line_table().table()) {
+    line_table().table()->viewport()->update();
+    line_table().table()->horizontalHeader()->viewport()->update();
   }
 }
 
@@ -44,7 +45,7 @@ void MainWindow::set_density(const QString& density) {
   const QString stored = ROW_H.count(density) ? density : QStringLiteral("comfortable");
   settings["density"] = stored.toStdString();
   save_settings();
-  if (table) table->verticalHeader()->setDefaultSectionSize(row_height(stored));
+  if (line_table().table()) line_table().table()->verticalHeader()->setDefaultSectionSize(row_height(stored));
 }
 
 }  // namespace app::main

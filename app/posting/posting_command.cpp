@@ -13,6 +13,7 @@
 #include "app/rows/rows.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
+#include "app/statement_page/line_table.h"
 #include "zel/pipeline/guard.h"
 #include "zel/pipeline/session.h"
 
@@ -35,7 +36,7 @@ bool blocks(const dialogs::CheckItem& item) {
 }  // namespace
 
 std::vector<zel::models::Match*> Posting::_postable(const std::vector<zel::models::Match*>& rows) const {
-  const rows::Rows* model = main.model;
+  const rows::Rows* model = main.line_table().model();
   std::vector<zel::models::Match*> out;
   for (zel::models::Match* m : rows) {
     const bool ready = m->status == rc::NEW_VOUCHER && m->post && !m->ledger.isEmpty() &&
@@ -46,7 +47,7 @@ std::vector<zel::models::Match*> Posting::_postable(const std::vector<zel::model
 }
 
 std::vector<zel::models::Match*> Posting::_eligible(zel::pipeline::Session& s) const {
-  const rows::Rows* model = main.model;
+  const rows::Rows* model = main.line_table().model();
   std::vector<zel::models::Match*> out;
   if (!s.recon) return out;
   for (zel::models::Match* m : s.recon->by_status(rc::NEW_VOUCHER)) {
@@ -80,7 +81,7 @@ void Posting::do_post(std::optional<std::set<int>> only) {
   }
   std::shared_ptr<zel::pipeline::Session> s = main.session;
   if (!s) return;
-  rows::Rows* model = main.model;
+  rows::Rows* model = main.line_table().model();
   // Lines Tally may already hold are checked with Tally before anything is
   // offered: a re-match reads it and settles them.
   if (model && !model->unconfirmed.isEmpty()) {

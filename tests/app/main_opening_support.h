@@ -12,6 +12,7 @@
 #include "app/rows/rows.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
+#include "app/statement_page/line_table.h"
 #include "tests/support/fake_tally.h"
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/statement_layouts.h"
@@ -33,7 +34,7 @@ class OpeningTest : public WindowTest {
     // This test's TallyPrime, not the fixture's quiet one.
     qputenv("KORVANE_TALLY_PORT", QByteArray::number(tally->port()));
     auto& w = open_window();
-    if (!w.model) w.model = new app::rows::Rows(&w);
+    if (!w.line_table().model()) w.line_table().use_parts({.model = new app::rows::Rows(&w)});
     if (!w.recent_rows) {
       w.recent_box = new QFrame(&w);
       w.recent_rows = new QVBoxLayout(w.recent_box);

@@ -21,6 +21,7 @@
 #include "app/widgets/register_grid.h"
 #include "app/widgets/steps_bar.h"
 #include "app/widgets/toast.h"
+#include "app/statement_page/line_table.h"
 #include "tests/support/fake_support.h"
 #include "tests/support/fake_tally.h"
 #include "tests/support/qt_print.h"
@@ -144,7 +145,7 @@ TEST_F(PostingSupport, TheLayoutFollowsTheWindowsSizeAtEachThreshold) {
     resized(w, c.width, c.height);
     EXPECT_EQ(w.steps->compact, c.level);
     EXPECT_EQ(w.status_pill->property("short").toBool(), c.short_pill);
-    EXPECT_EQ(w.table->horizontalHeader()->isSectionHidden(app::rows::C_MODE), !c.mode_shown);
+    EXPECT_EQ(w.line_table().table()->horizontalHeader()->isSectionHidden(app::rows::C_MODE), !c.mode_shown);
     EXPECT_EQ(!w.c_kvs->isHidden(), c.kvs_shown);
     EXPECT_EQ(!w.c_diff->isHidden(), !c.kvs_shown);
     EXPECT_EQ(!w.c_total->s->isHidden(), c.kvs_shown);
@@ -154,5 +155,5 @@ TEST_F(PostingSupport, TheLayoutFollowsTheWindowsSizeAtEachThreshold) {
   // A Mode column the user hid stays hidden at any width.
   w.settings["columns"] = {{"hidden", {app::rows::C_MODE}}};
   resized(w, 1800, 900);
-  EXPECT_TRUE(w.table->horizontalHeader()->isSectionHidden(app::rows::C_MODE));
+  EXPECT_TRUE(w.line_table().table()->horizontalHeader()->isSectionHidden(app::rows::C_MODE));
 }

@@ -16,6 +16,7 @@
 #include "app/theme/theme.h"
 #include "app/widgets/overlay.h"
 #include "app/widgets/toast.h"
+#include "app/statement_page/line_table.h"
 #include "tests/app/rows_fixtures.h"
 #include "tests/support/window_fixture.h"
 
@@ -206,14 +207,14 @@ TEST_F(SettingsPageTest, BillWiseReceiptsReachTheOpenStatement) {
   SettingsPage& p = open_with(R"({})");
   window->session = rows_fixtures::session({});
   window->session->cfg.erase("bills");
-  window->model = new app::rows::Rows(window.get());
+  window->line_table().use_parts({.model = new app::rows::Rows(window.get())});
   p.bills_on->setChecked(true);
   p.save();
-  EXPECT_TRUE(window->model->bills_on);
+  EXPECT_TRUE(window->line_table().model()->bills_on);
   EXPECT_EQ(window->session->cfg["bills"]["enabled"], true);
   p.bills_on->setChecked(false);
   p.save();
-  EXPECT_FALSE(window->model->bills_on);
+  EXPECT_FALSE(window->line_table().model()->bills_on);
   EXPECT_EQ(window->session->cfg["bills"]["enabled"], false);
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/main/main_window.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "tests/app/rows_fixtures.h"
 #include "tests/app/statement_page_fixture.h"
 #include "tests/gallery/gallery.h"
@@ -47,8 +48,8 @@ std::unique_ptr<MainWindow> laptop_window(bool tick, bool wrong_bank) {
   w->update_banner();
   w->update_counts();
   if (tick) {
-    w->sel_ids = {3};
-    w->_reselect();
+    w->line_table().sel_ids() = {3};
+    w->line_table()._reselect();
   }
   return w;
 }
