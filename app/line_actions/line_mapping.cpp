@@ -15,11 +15,11 @@
 #include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/suggestions.h"
 #include "app/widgets/toast.h"
 #include "app/widgets/vocabulary.h"
-#include "app/statement_page/line_table.h"
 #include "zel/reconcile.h"
 
 namespace app::line_actions {

@@ -15,9 +15,9 @@
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/suggestions.h"
-#include "app/statement_page/line_table.h"
 #include "zel/reconcile.h"
 
 namespace app::line_actions {

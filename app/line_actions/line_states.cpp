@@ -9,8 +9,8 @@
 #include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
-#include "app/widgets/toast.h"
 #include "app/statement_page/line_table.h"
+#include "app/widgets/toast.h"
 #include "zel/reconcile.h"
 
 namespace app::line_actions {

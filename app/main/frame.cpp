@@ -11,10 +11,10 @@
 #include "app/pages/rules_page.h"
 #include "app/pages/settings_page.h"
 #include "app/register_commands/register_commands.h"
+#include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
 #include "app/widgets/overlay.h"
 #include "app/widgets/toast.h"
-#include "app/statement_page/line_table.h"
 
 // The window's frame: side bar over its rail, top bar over the page stack,
 // the two overlays and the window-wide shortcuts.

@@ -93,8 +93,8 @@ class JobGate;
 
 // The one application window. Areas that own their state are objects the
 // window owns and offers (`job_gate()`, `tally_session()`, `opening()`,
-// `drafts()`, `posting()`, `line_actions()`, `register_commands()`); the
-// statement page's operations are still members, and their members the
+// `drafts()`, `posting()`, `line_actions()`, `register_commands()`,
+// `line_table()`); the statement header's operations are still members, and their members the
 // window's shared state, read and written directly on the window thread. Each
 // subsystem keeps its bodies in a source file of its own (named beside each
 // group below).
@@ -183,7 +183,7 @@ class MainWindow : public QMainWindow {
   tally_session::TallySession& tally_session() { return *_tally_session; }
   const tally_session::TallySession& tally_session() const { return *_tally_session; }
 
-  // ---- Statement page and filters (statement_page*.cpp) ----
+  // ---- Statement page (statement_page*.cpp) ----
   QWidget* _statement_page();
   // The line table: register bar, filters, grid, ticks and footer (app/statement_page/).
   statement_page::LineTable& line_table() { return *_line_table; }

@@ -14,11 +14,11 @@
 #include "app/opening/opening.h"
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"
+#include "app/statement_page/line_table.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
 #include "app/widgets/steps_bar.h"
-#include "app/statement_page/line_table.h"
 
 // The top of the statement view: title row with the head commands, the steps
 // bar with the balance pill, the detail lines, the banner and the summary strip.

@@ -5,8 +5,8 @@
 #include "app/main/prompts.h"
 #include "app/posted_register/posted_register.h"
 #include "app/rows/rows.h"
-#include "app/tally_session/tally_session.h"
 #include "app/statement_page/line_table.h"
+#include "app/tally_session/tally_session.h"
 #include "zel/gaps.h"
 #include "zel/pipeline/session.h"
 

@@ -8,11 +8,11 @@
 #include "app/opening/opening.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/toast.h"
-#include "app/statement_page/line_table.h"
 #include "zel/pipeline/session.h"
 
 // An analysed statement becomes the window's current one here, after every

@@ -10,9 +10,9 @@
 #include "app/main/main_window.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
-#include "app/statement_page/line_table.h"
 #include "zel/pipeline/session.h"
 
 // Light and dark switched live, and the register's row height.

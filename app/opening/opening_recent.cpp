@@ -12,11 +12,11 @@
 #include "app/main/statement_file.h"
 #include "app/paths.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/workspace/workspace.h"
-#include "app/statement_page/line_table.h"
 #include "zel/pipeline/session.h"
 
 // The remembered statements: the progress note that records the open

@@ -18,12 +18,12 @@
 #include "app/main/prompts.h"
 #include "app/pages/page_header.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/toast.h"
 #include "app/widgets/vocabulary.h"
-#include "app/statement_page/line_table.h"
 #include "zel/config.h"
 #include "zel/pyre.h"
 

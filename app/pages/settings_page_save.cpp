@@ -10,9 +10,9 @@
 #include "app/pages/settings_page.h"
 #include "app/pages/settings_page_values.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
-#include "app/statement_page/line_table.h"
 #include "zel/errors.h"
 #include "zel/pipeline/session.h"
 

@@ -11,9 +11,9 @@
 #include "app/posting/posting_texts.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
-#include "app/statement_page/line_table.h"
 #include "zel/pipeline/guard.h"
 #include "zel/pipeline/session.h"
 

@@ -5,8 +5,8 @@
 #include "app/posting/posting.h"
 #include "app/posting/posting_texts.h"
 #include "app/rows/rows.h"
-#include "app/widgets/toast.h"
 #include "app/statement_page/line_table.h"
+#include "app/widgets/toast.h"
 #include "zel/pipeline/session.h"
 
 // Lines sent in a batch Tally never answered are settled by the next reading

@@ -7,9 +7,9 @@
 #include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
 #include "app/rows/filter.h"
+#include "app/statement_page/line_table.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/status_delegate.h"
-#include "app/statement_page/line_table.h"
 
 // The register's column layout: the heading menu, and the widths and hidden
 // columns kept in settings "columns".

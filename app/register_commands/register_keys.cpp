@@ -12,9 +12,9 @@
 #include "app/rows/columns.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/toast.h"
-#include "app/statement_page/line_table.h"
 
 // The register's keyboard map, the chip shortcuts, the commands on the
 // current line and on the ticks, and the two confirmation questions.

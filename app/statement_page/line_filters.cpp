@@ -8,10 +8,10 @@
 #include <QRegularExpression>
 
 #include "app/main/main_window.h"
-#include "app/statement_page/line_table.h"
-#include "app/statement_page/line_filters_quick.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_filters_quick.h"
+#include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/calendars.h"

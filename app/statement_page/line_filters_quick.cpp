@@ -10,10 +10,10 @@
 #include <set>
 
 #include "app/main/main_window.h"
-#include "app/statement_page/line_table.h"
 #include "app/main/prompts.h"
-#include "app/statement_page/line_filters_quick.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_filters_quick.h"
+#include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 

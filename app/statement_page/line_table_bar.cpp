@@ -8,10 +8,10 @@
 
 #include "app/main/icons.h"
 #include "app/main/main_window.h"
-#include "app/statement_page/line_table.h"
 #include "app/main/statement_page_parts.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
+#include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 

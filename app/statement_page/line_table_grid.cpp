@@ -9,12 +9,12 @@
 
 #include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
-#include "app/statement_page/line_table.h"
 #include "app/main/statement_page_parts.h"
 #include "app/register_commands/register_commands.h"
 #include "app/review/source_strip.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/check_painter.h"

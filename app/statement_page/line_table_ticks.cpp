@@ -8,8 +8,8 @@
 
 #include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
-#include "app/statement_page/line_table.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
 

@@ -8,8 +8,8 @@
 
 #include "app/bills_ui/bill_dialog.h"
 #include "app/register_commands/register_commands.h"
-#include "app/tally_session/tally_session.h"
 #include "app/statement_page/line_table.h"
+#include "app/tally_session/tally_session.h"
 #include "tests/app/journey_fixture.h"
 #include "tests/support/fake_tally_demo.h"
 

@@ -4,8 +4,8 @@
 // in Tally exactly once and nothing is offered for posting twice.
 #include <gtest/gtest.h>
 
-#include "app/tally_session/tally_session.h"
 #include "app/statement_page/line_table.h"
+#include "app/tally_session/tally_session.h"
 #include "tests/app/journey_fixture.h"
 
 namespace rc = zel::reconcile;

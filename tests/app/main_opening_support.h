@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
-#include "app/statement_page/line_table.h"
 #include "tests/support/fake_tally.h"
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/statement_layouts.h"

@@ -12,9 +12,9 @@
 
 #include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
+#include "app/statement_page/line_table.h"
 #include "app/widgets/money_columns.h"
 #include "app/widgets/status_delegate.h"
-#include "app/statement_page/line_table.h"
 #include "tests/app/register_fixture.h"
 
 using namespace rows_fixtures;

@@ -16,9 +16,9 @@
 #include <QToolButton>
 
 #include "app/register_commands/register_commands.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/steps_bar.h"
-#include "app/statement_page/line_table.h"
 #include "tests/app/register_fixture.h"
 
 using namespace rows_fixtures;

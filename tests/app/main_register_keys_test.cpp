@@ -10,8 +10,8 @@
 
 #include "app/register_commands/register_commands.h"
 #include "app/register_commands/register_keys.h"
-#include "app/widgets/ledger_delegate.h"
 #include "app/statement_page/line_table.h"
+#include "app/widgets/ledger_delegate.h"
 #include "tests/app/register_fixture.h"
 
 using namespace rows_fixtures;

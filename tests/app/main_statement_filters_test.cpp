@@ -12,10 +12,10 @@
 #include <QTest>
 #include <functional>
 
-#include "app/statement_page/line_filters_quick.h"
 #include "app/rows/rows.h"
-#include "app/theme/theme.h"
+#include "app/statement_page/line_filters_quick.h"
 #include "app/statement_page/line_table.h"
+#include "app/theme/theme.h"
 #include "tests/app/statement_page_fixture.h"
 #include "tests/support/window_fixture.h"
 #include "zel/errors.h"

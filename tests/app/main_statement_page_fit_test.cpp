@@ -19,10 +19,10 @@
 #include "app/main/app_object.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
+#include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/steps_bar.h"
-#include "app/statement_page/line_table.h"
 #include "tests/app/statement_page_fixture.h"
 #include "tests/support/window_fixture.h"
 

@@ -18,12 +18,12 @@
 
 #include "app/review/source_strip.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/steps_bar.h"
-#include "app/statement_page/line_table.h"
 #include "tests/app/statement_page_fixture.h"
 #include "tests/support/window_fixture.h"
 

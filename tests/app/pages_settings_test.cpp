@@ -12,11 +12,11 @@
 #include "app/pages/settings_page_values.h"
 #include "app/pages/vtypes.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/overlay.h"
 #include "app/widgets/toast.h"
-#include "app/statement_page/line_table.h"
 #include "tests/app/rows_fixtures.h"
 #include "tests/support/window_fixture.h"
 

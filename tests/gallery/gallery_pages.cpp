@@ -7,8 +7,8 @@
 #include "app/pages/history_page.h"
 #include "app/paths.h"
 #include "app/rows/rows.h"
-#include "app/tally_session/tally_session.h"
 #include "app/statement_page/line_table.h"
+#include "app/tally_session/tally_session.h"
 #include "tests/app/rows_fixtures.h"
 #include "tests/gallery/gallery.h"
 

@@ -6,10 +6,10 @@
 
 #include "app/main/main_window.h"
 #include "app/rows/filter.h"
+#include "app/statement_page/line_table.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
 #include "app/widgets/steps_bar.h"
-#include "app/statement_page/line_table.h"
 #include "tests/app/statement_page_fixture.h"
 #include "tests/gallery/gallery.h"
 
