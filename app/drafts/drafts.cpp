@@ -10,6 +10,7 @@
 #include "app/opening/opening.h"
 #include "app/paths.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "zel/errors.h"
@@ -94,7 +95,7 @@ void Drafts::_save_draft() {
     const QString path = _draft_path();
     const auto& st = session->statement;
     const auto keys = zel::models::line_keys(st);
-    const auto* model = _main.model;
+    const auto* model = _main.line_table().model();
     const auto& [fixes, added, dismissed, added_last] = _lines;
 
     Json rows = Json::object();
@@ -189,7 +190,7 @@ void Drafts::_restore_draft(zel::models::Statement& st) {
 int Drafts::_apply_draft() {
   if (_file_key.isEmpty() || !_main.session || !_main.session->recon) return 0;
   zel::pipeline::Session& s = *_main.session;
-  auto* model = _main.model;
+  auto* model = _main.line_table().model();
   const QString path = _draft_path();
   if (!QFileInfo::exists(path)) return 0;
   const auto draft = read(path);
@@ -246,7 +247,7 @@ void Drafts::save_work() {
   if (!_main.session) return;
   _save_draft();
   _main.opening()._note_progress();
-  const auto* model = _main.model;
+  const auto* model = _main.line_table().model();
   auto* toast = _main.toast;
   if (!model || !toast) return;
   const auto pc = model->progress_counts();

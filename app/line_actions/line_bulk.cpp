@@ -13,6 +13,7 @@
 #include "app/main/prompts.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/toast.h"
 #include "zel/config.h"
@@ -83,18 +84,18 @@ void LineActions::apply_bulk() {
     kw.clear();
   }
   QString rules_aside;
-  if (remembering && !kw.isEmpty() && !(main.model && main.model->suspense.contains(led))) {
+  if (remembering && !kw.isEmpty() && !(main.line_table().model() && main.line_table().model()->suspense.contains(led))) {
     try {
       const QString rule_direction = common_direction(assigned);
       rules_aside = zel::config::add_learned(main.cfg, kw, led, vt_choice, group, rule_direction).set_aside;
       int also = 0;
-      if (main.model) {
+      if (main.line_table().model()) {
         const std::set<Match*> taken(assigned.begin(), assigned.end());
-        for (Match& m : main.model->matches()) {
-          if (taken.contains(&m) || m.status != rc::NEW_VOUCHER || main.model->has_real_ledger(m)) continue;
+        for (Match& m : main.line_table().model()->matches()) {
+          if (taken.contains(&m) || m.status != rc::NEW_VOUCHER || main.line_table().model()->has_real_ledger(m)) continue;
           // Only lines the user may still change and has not deleted: a
           // posted line's ledger is history, a deleted one is out of the work.
-          if (!_editable(m) || main.model->deleted.contains(m.txn->idx)) continue;
+          if (!_editable(m) || main.line_table().model()->deleted.contains(m.txn->idx)) continue;
           // A rule kept for one direction finds only lines going that way when
           // statements are matched; this pass stands in for that matching.
           if (!rule_direction.isEmpty() && m.txn->direction() != rule_direction) continue;
@@ -114,12 +115,12 @@ void LineActions::apply_bulk() {
   }
 
   main.dirty = true;
-  if (main.model) main.model->refresh_all();
+  if (main.line_table().model()) main.line_table().model()->refresh_all();
   // The rule maps the lines it found; the ticks stay on the lines the user ticked.
-  main.sel_ids.clear();
-  for (std::size_t i = 0; i < first_pass; ++i) main.sel_ids.insert(assigned[i]->txn->idx);
-  main._fresh_mapped = main.sel_ids;
-  main._reselect();
+  main.line_table().sel_ids().clear();
+  for (std::size_t i = 0; i < first_pass; ++i) main.line_table().sel_ids().insert(assigned[i]->txn->idx);
+  main.line_table().fresh_mapped() = main.line_table().sel_ids();
+  main.line_table()._reselect();
   _selection_ui();
   main.statement_view().update_counts();
   notice += QStringLiteral(" \u00b7 Post selected (P) sends them now");

@@ -15,6 +15,7 @@
 #include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/suggestions.h"
@@ -67,7 +68,7 @@ void LineActions::_assign(Match& m, const QString& ledger, const QString& group,
   if (!group.isEmpty()) m.group = group;
   m.vch_type =
       vt_choice != u"Auto" ? vt_choice : line_rules::auto_voucher(ledger, m.txn->direction(), cash_like, main.cfg);
-  if (m.status == rc::NEW_VOUCHER && !(main.model && main.model->suspense.contains(ledger))) m.post = true;
+  if (m.status == rc::NEW_VOUCHER && !(main.line_table().model() && main.line_table().model()->suspense.contains(ledger))) m.post = true;
   m.reason = QStringLiteral("assigned by you");
 }
 
@@ -80,17 +81,17 @@ QSet<QString> LineActions::_cash_like() const {
 
 bool LineActions::_editable(const Match& m) {
   if (!rows::is_editable_status(m.status) || m.txn->origin == u"gap") return false;
-  return !(main.model && !main.model->posted_keys.empty() && main.model->posted_keys.contains(main.model->line_key(m)));
+  return !(main.line_table().model() && !main.line_table().model()->posted_keys.empty() && main.line_table().model()->posted_keys.contains(main.line_table().model()->line_key(m)));
 }
 
 void LineActions::new_ledger_for_row(int src_row, const QString& typed) {
-  if (!main.model) return;
-  const auto rows = main.model->matches();
+  if (!main.line_table().model()) return;
+  const auto rows = main.line_table().model()->matches();
   if (src_row < 0 || static_cast<std::size_t>(src_row) >= rows.size()) return;
   Match& m = rows[static_cast<std::size_t>(src_row)];
   const auto resolved = resolve_ledger(typed.isEmpty() ? widgets::NEW_LEDGER : typed, m.txn->direction());
   if (!resolved) return;
-  main.model->setData(main.model->index(src_row, rows::C_LEDGER), resolved->first, Qt::EditRole);
+  main.line_table().model()->setData(main.line_table().model()->index(src_row, rows::C_LEDGER), resolved->first, Qt::EditRole);
   if (!resolved->second.isEmpty()) m.group = resolved->second;
   main.dirty = true;
   main.statement_view().update_counts();
@@ -100,7 +101,7 @@ void LineActions::clear_mapping(std::optional<MatchList> given) {
   const MatchList ms = given ? *given : selected_matches().first;
   MatchList rows;
   for (Match* m : ms)
-    if (_editable(*m) && !m->ledger.isEmpty() && !(main.model && main.model->suspense.contains(m->ledger)))
+    if (_editable(*m) && !m->ledger.isEmpty() && !(main.line_table().model() && main.line_table().model()->suspense.contains(m->ledger)))
       rows.push_back(m);
   if (rows.empty()) return;
   if (!main.register_commands()._confirm_hidden(QStringLiteral("Clear the ledger of"))) return;
@@ -117,9 +118,9 @@ void LineActions::_clear_ledgers(const MatchList& rows, const QString& reason, c
   }
   main.dirty = true;
   main.drafts()._save_draft();
-  if (main.model) main.model->refresh_all();
+  if (main.line_table().model()) main.line_table().model()->refresh_all();
   main.statement_view().update_counts();
-  main._reselect();
+  main.line_table()._reselect();
   if (main.toast) main.toast->show_msg(notice);
 }
 
@@ -127,10 +128,10 @@ LineActions::MatchList LineActions::_autofilled(std::optional<MatchList> ms) {
   MatchList looked;
   if (ms) {
     looked = *ms;
-  } else if (!main.sel_ids.empty()) {
+  } else if (!main.line_table().sel_ids().empty()) {
     looked = selected_matches().first;
-  } else if (main.session && main.model) {
-    for (Match& m : main.model->matches()) looked.push_back(&m);
+  } else if (main.session && main.line_table().model()) {
+    for (Match& m : main.line_table().model()->matches()) looked.push_back(&m);
   }
   MatchList out;
   for (Match* m : looked)
@@ -145,7 +146,7 @@ int LineActions::reset_autofill(std::optional<MatchList> ms, bool confirm) {
       main.toast->show_msg(QStringLiteral("No auto-filled ledgers to reset - ledgers you chose yourself are kept."));
     return 0;
   }
-  const QString scope = main.sel_ids.empty() ? QStringLiteral("all") : QStringLiteral("ticked");
+  const QString scope = main.line_table().sel_ids().empty() ? QStringLiteral("all") : QStringLiteral("ticked");
   // Blanking many ledgers at once is hard to undo: Return must not do it.
   if (confirm &&
       !prompts().ask_yes_no(&main, TITLE,
@@ -172,7 +173,7 @@ void LineActions::map_ledger_dialog() {
   }
   std::set<QString> leds;
   for (const Match* m : lines)
-    if (!m->ledger.isEmpty() && !(main.model && main.model->suspense.contains(m->ledger))) leds.insert(m->ledger);
+    if (!m->ledger.isEmpty() && !(main.line_table().model() && main.line_table().model()->suspense.contains(m->ledger))) leds.insert(m->ledger);
   const QString start = leds.size() == 1 ? *leds.begin() : QString();
   std::map<QString, QString> groups;
   for (const auto& [name, group] : main.tally_session().tally_ledgers()) groups[name] = group;

@@ -15,6 +15,7 @@
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/suggestions.h"
 #include "zel/reconcile.h"
@@ -26,19 +27,19 @@ namespace rc = zel::reconcile;
 
 void LineActions::row_menu(const QPoint& pos) {
   const auto menu = _row_menu_at(pos);
-  if (menu && main.table) menu->exec(main.table->viewport()->mapToGlobal(pos));
+  if (menu && main.line_table().table()) menu->exec(main.line_table().table()->viewport()->mapToGlobal(pos));
 }
 
 std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
-  if (!main.table || !main.proxy || !main.model) return nullptr;
-  const QModelIndex at = main.table->indexAt(pos);
+  if (!main.line_table().table() || !main.line_table().proxy() || !main.line_table().model()) return nullptr;
+  const QModelIndex at = main.line_table().table()->indexAt(pos);
   if (!at.isValid()) return nullptr;
-  const int src_row = main.proxy->mapToSource(at).row();
-  const auto all = main.model->matches();
+  const int src_row = main.line_table().proxy()->mapToSource(at).row();
+  const auto all = main.line_table().model()->matches();
   if (src_row < 0 || static_cast<std::size_t>(src_row) >= all.size()) return nullptr;
   Match* clicked = &all[static_cast<std::size_t>(src_row)];
   const int clicked_id = clicked->txn->idx;
-  const bool ticked_mode = main.sel_ids.contains(clicked_id);
+  const bool ticked_mode = main.line_table().sel_ids().contains(clicked_id);
   const MatchList lines = ticked_mode ? selected_matches().first : MatchList{clicked};
 
   // Runs a tick-set action on the clicked line alone and gives the ticks back.
@@ -46,24 +47,24 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
                                                   bool keep_if_mapped = false) -> std::function<void()> {
     if (ticked_mode) return fn;
     return [this, fn, clicked_id, keep_if_mapped] {
-      const std::set<int> kept = main.sel_ids;
-      main.sel_ids = {clicked_id};
+      const std::set<int> kept = main.line_table().sel_ids();
+      main.line_table().sel_ids() = {clicked_id};
       const auto give_back = [&] {
         const Match* row = nullptr;
         std::set<int> present;
-        if (main.model)
-          for (const Match& m : main.model->matches()) {
+        if (main.line_table().model())
+          for (const Match& m : main.line_table().model()->matches()) {
             present.insert(m.txn->idx);
             if (m.txn->idx == clicked_id) row = &m;
           }
-        const bool keep = keep_if_mapped && row && main.model->progress(*row) == u"mapped" &&
-                          main.sel_ids == std::set<int>{clicked_id};
+        const bool keep = keep_if_mapped && row && main.line_table().model()->progress(*row) == u"mapped" &&
+                          main.line_table().sel_ids() == std::set<int>{clicked_id};
         if (!keep) {
-          main.sel_ids.clear();
+          main.line_table().sel_ids().clear();
           for (int id : kept)
-            if (present.contains(id)) main.sel_ids.insert(id);
+            if (present.contains(id)) main.line_table().sel_ids().insert(id);
         }
-        main._reselect();
+        main.line_table()._reselect();
         _selection_ui();
       };
       try {
@@ -101,7 +102,7 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
   for (Match* m : lines) {
     if (_editable(*m)) {
       ++n_edit;
-      if (main.model->has_real_ledger(*m)) clearable.push_back(m);
+      if (main.line_table().model()->has_real_ledger(*m)) clearable.push_back(m);
     }
     if (m->status == rc::PROBABLE) probable.push_back(m);
     if (m->status == rc::REVIEW) any_review = true;
@@ -109,9 +110,9 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
       any_new = true;
       if (m->post) all_held = false;
     }
-    const QString progress = main.model->progress(*m);
+    const QString progress = main.line_table().model()->progress(*m);
     if (progress != u"posted" && progress != u"intally") ++n_deletable;
-    if (!m->entry && main.model->posted_keys.contains(main.model->line_key(*m))) releasable.push_back(m);
+    if (!m->entry && main.line_table().model()->posted_keys.contains(main.line_table().model()->line_key(*m))) releasable.push_back(m);
   }
 
   if (n_edit >= 1)
@@ -136,7 +137,7 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
     add(QStringLiteral("Not a missing line (dismiss)"), [this, txn] { dismiss_gap(*txn); });
     menu->addSeparator();
   }
-  if (main.proxy->show_deleted)
+  if (main.line_table().proxy()->show_deleted)
     add(QStringLiteral("Restore (%1)").arg(lines.size()), on([this] { delete_selected(true); }));
   else if (n_deletable >= 1)
     add(QStringLiteral("Delete from the list (%1)").arg(n_deletable), on([this] { delete_selected(); }));
@@ -156,8 +157,8 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
                     main.settings["start_view"].get<std::string>() == "todo";
   add(QStringLiteral("Clear filters") +
           (todo ? QStringLiteral(" (posted lines stay hidden)") : QStringLiteral(" / show all")),
-      [this] { main.clear_filters(); });
-  add(QStringLiteral("Show every line, including posted"), [this] { main.set_progress_filter(QStringLiteral("any")); });
+      [this] { main.line_table().clear_filters(); });
+  add(QStringLiteral("Show every line, including posted"), [this] { main.line_table().set_progress_filter(QStringLiteral("any")); });
   menu->addSeparator();
   const std::vector<std::pair<QString, QString>> progress_entries = {
       {QStringLiteral("Missing lines"), QStringLiteral("missing")},
@@ -168,9 +169,9 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
       {QStringLiteral("Already in Tally"), QStringLiteral("intally")},
   };
   for (const auto& [text, key] : progress_entries) {
-    const bool on_now = main.proxy->prog == key;
+    const bool on_now = main.line_table().proxy()->prog == key;
     QAction* a =
-        add(text, [this, key = key, on_now] { main.set_progress_filter(on_now ? QStringLiteral("any") : key); });
+        add(text, [this, key = key, on_now] { main.line_table().set_progress_filter(on_now ? QStringLiteral("any") : key); });
     a->setCheckable(true);
     a->setChecked(on_now);
   }
@@ -180,8 +181,8 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
       {QStringLiteral("Credit only (deposits)"), QStringLiteral("in")},
   };
   for (const auto& [text, key] : direction_entries) {
-    const bool on_now = main.proxy->dir == key;
-    QAction* a = add(text, [this, key = key, on_now] { main.set_dir_filter(on_now ? QStringLiteral("all") : key); });
+    const bool on_now = main.line_table().proxy()->dir == key;
+    QAction* a = add(text, [this, key = key, on_now] { main.line_table().set_dir_filter(on_now ? QStringLiteral("all") : key); });
     a->setCheckable(true);
     a->setChecked(on_now);
   }
@@ -192,7 +193,7 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
       [narrations] { QGuiApplication::clipboard()->setText(narrations.join(u'\n')); });
   const QString first = narrations.isEmpty() ? QString() : narrations.front();
   add(QStringLiteral("Search for this payee"), [this, first] {
-    if (main.search) main.search->setText(widgets::guess_keyword({first}));
+    if (main.line_table().search()) main.line_table().search()->setText(widgets::guess_keyword({first}));
   });
   return menu;
 }

@@ -10,6 +10,7 @@
 #include "app/main/prompts.h"
 #include "app/posted_register/posted_register.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "zel/pipeline/session.h"
 
@@ -51,12 +52,12 @@ void LineActions::allow_repost(const MatchList& ms) {
     main.error(QStringLiteral("The lines could not be released: ") + QString::fromStdString(e.what()));
     return;
   }
-  if (main.model) {
+  if (main.line_table().model()) {
     for (const Match* m : ms) {
-      main.model->posted_keys.remove(keys_of.value(m->txn.get(), m->txn->key()));
-      main.model->posted_keys.remove(m->txn->key());
+      main.line_table().model()->posted_keys.remove(keys_of.value(m->txn.get(), m->txn->key()));
+      main.line_table().model()->posted_keys.remove(m->txn->key());
     }
-    main.model->refresh_all();
+    main.line_table().model()->refresh_all();
   }
   main.statement_view().update_counts();
   main.drafts()._save_draft();

@@ -9,6 +9,7 @@
 #include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/toast.h"
 #include "zel/reconcile.h"
@@ -35,7 +36,7 @@ void LineActions::approve_selected() {
     ++count;
   }
   main.dirty = true;
-  if (main.model) main.model->refresh_all();
+  if (main.line_table().model()) main.line_table().model()->refresh_all();
   main.statement_view().update_counts();
   on_selection();
   if (main.toast)
@@ -49,7 +50,7 @@ void LineActions::_confirm(const MatchList& ms) {
     m->reason = line_rules::add_reason(m->reason, QStringLiteral("confirmed by you"));
   }
   main.dirty = true;
-  if (main.model) main.model->refresh_all();
+  if (main.line_table().model()) main.line_table().model()->refresh_all();
   main.statement_view().update_counts();
 }
 
@@ -65,24 +66,24 @@ void LineActions::toggle_skip() {
     m->user = true;
   }
   main.dirty = true;
-  if (main.model) main.model->refresh_all();
+  if (main.line_table().model()) main.line_table().model()->refresh_all();
   main.statement_view().update_counts();
   on_selection();
 }
 
 void LineActions::delete_selected(bool restore) {
-  if (!main.model) return;
+  if (!main.line_table().model()) return;
   const MatchList ticked = selected_matches().first;
   QString message;
   if (restore) {
     std::set<int> ids;
     for (const Match* m : ticked) ids.insert(m->txn->idx);
-    for (int id : ids) main.model->deleted.remove(id);
+    for (int id : ids) main.line_table().model()->deleted.remove(id);
     message = QStringLiteral("%1 line(s) restored.").arg(ids.size());
   } else {
     MatchList rows;
     for (Match* m : ticked) {
-      const QString progress = main.model->progress(*m);
+      const QString progress = main.line_table().model()->progress(*m);
       if (progress != u"posted" && progress != u"intally") rows.push_back(m);
     }
     if (rows.empty()) return;
@@ -93,25 +94,25 @@ void LineActions::delete_selected(bool restore) {
                 .arg(rows.size()),
             QMessageBox::Yes))
       return;
-    for (const Match* m : rows) main.model->deleted.insert(m->txn->idx);
+    for (const Match* m : rows) main.line_table().model()->deleted.insert(m->txn->idx);
     message = QStringLiteral("%1 line(s) deleted from the list (More \u203a Show deleted lines to restore).")
                   .arg(rows.size());
   }
   table_clear();
   main.drafts().set_paused(false);
   main.drafts()._save_draft();
-  main._filter();
+  main.line_table()._filter();
   if (main.toast) main.toast->show_msg(message);
 }
 
 void LineActions::toggle_deleted_view() {
-  if (!main.proxy) return;
-  const bool on = !main.proxy->show_deleted;
+  if (!main.line_table().proxy()) return;
+  const bool on = !main.line_table().proxy()->show_deleted;
   table_clear();
-  main._filter({.show_deleted = on});
+  main.line_table()._filter({.show_deleted = on});
   if (main.toast)
     main.toast->show_msg(on ? QStringLiteral("Showing %1 deleted line(s) - right-click \u203a Restore selected.")
-                                  .arg(main.model ? main.model->deleted.size() : 0)
+                                  .arg(main.line_table().model() ? main.line_table().model()->deleted.size() : 0)
                             : QStringLiteral("Back to the normal list."));
 }
 

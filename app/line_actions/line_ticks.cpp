@@ -19,6 +19,7 @@
 #include "app/widgets/register_grid.h"
 #include "app/widgets/suggestions.h"
 #include "app/widgets/vocabulary.h"
+#include "app/statement_page/line_table.h"
 #include "zel/pipeline/session.h"
 #include "zel/reconcile.h"
 
@@ -35,10 +36,10 @@ bool is_gap_line(const Match& m) { return m.txn->origin == u"gap"; }
 
 std::pair<LineActions::MatchList, std::vector<int>> LineActions::selected_matches() {
   std::pair<MatchList, std::vector<int>> out;
-  if (!main.model || main.sel_ids.empty()) return out;
-  const auto rows = main.model->matches();
+  if (!main.line_table().model() || main.line_table().sel_ids().empty()) return out;
+  const auto rows = main.line_table().model()->matches();
   for (std::size_t i = 0; i < rows.size(); ++i)
-    if (main.sel_ids.contains(rows[i].txn->idx)) {
+    if (main.line_table().sel_ids().contains(rows[i].txn->idx)) {
       out.first.push_back(&rows[i]);
       out.second.push_back(static_cast<int>(i));
     }
@@ -46,37 +47,37 @@ std::pair<LineActions::MatchList, std::vector<int>> LineActions::selected_matche
 }
 
 void LineActions::table_clear() {
-  main._fresh_mapped.reset();
-  main.sel_ids.clear();
-  if (main.table) {
-    main._sel_sync = true;
+  main.line_table().fresh_mapped().reset();
+  main.line_table().sel_ids().clear();
+  if (main.line_table().table()) {
+    main.line_table().sel_sync() = true;
     try {
-      main.table->clearSelection();
+      main.line_table().table()->clearSelection();
     } catch (...) {
-      main._sel_sync = false;
+      main.line_table().sel_sync() = false;
       throw;
     }
-    main._sel_sync = false;
+    main.line_table().sel_sync() = false;
   }
   _selection_ui();
 }
 
 void LineActions::on_selection() {
-  if (!main._sel_sync && main.table && main.table->selectionModel() && main.model && main.proxy) {
+  if (!main.line_table().sel_sync() && main.line_table().table() && main.line_table().table()->selectionModel() && main.line_table().model() && main.line_table().proxy()) {
     std::set<int> now;
-    const auto rows = main.model->matches();
-    for (const QModelIndex& shown : main.table->selectionModel()->selectedRows()) {
-      const int row = main.proxy->mapToSource(shown).row();
+    const auto rows = main.line_table().model()->matches();
+    for (const QModelIndex& shown : main.line_table().table()->selectionModel()->selectedRows()) {
+      const int row = main.line_table().proxy()->mapToSource(shown).row();
       if (row >= 0 && static_cast<std::size_t>(row) < rows.size())
         now.insert(rows[static_cast<std::size_t>(row)].txn->idx);
     }
     std::set<int> base;
     if (!main.register_commands()._take_fresh()) {
-      base = main.sel_ids;
-      for (int id : main._vis_ids()) base.erase(id);
+      base = main.line_table().sel_ids();
+      for (int id : main.line_table()._vis_ids()) base.erase(id);
     }
     base.insert(now.begin(), now.end());
-    main.sel_ids = std::move(base);
+    main.line_table().sel_ids() = std::move(base);
   }
   _selection_ui();
 }
@@ -84,21 +85,21 @@ void LineActions::on_selection() {
 void LineActions::_selection_ui() {
   main.register_commands()._tool_states();
   const MatchList ms = selected_matches().first;
-  const std::vector<int> vis = main._vis_ids();
+  const std::vector<int> vis = main.line_table()._vis_ids();
   int nvis = 0;
   for (int id : vis)
-    if (main.sel_ids.contains(id)) ++nvis;
+    if (main.line_table().sel_ids().contains(id)) ++nvis;
   const int shown = static_cast<int>(vis.size());
-  if (main.hdr) main.hdr->set_state(nvis == 0 ? 0 : nvis == shown ? 2 : 1);
-  main._update_foot();
-  if (main.src) {
-    const bool was_hidden = main.src->isHidden();
+  if (main.line_table().hdr()) main.line_table().hdr()->set_state(nvis == 0 ? 0 : nvis == shown ? 2 : 1);
+  main.line_table()._update_foot();
+  if (main.line_table().src()) {
+    const bool was_hidden = main.line_table().src()->isHidden();
     if (ms.size() == 1 && main.session)
-      main.src->show_txn(ms.front()->txn, main.session->pdf,
+      main.line_table().src()->show_txn(ms.front()->txn, main.session->pdf,
                          main.password.isEmpty() ? std::nullopt : std::optional<QString>(main.password));
     else
-      main.src->hide();
-    if (was_hidden && !main.src->isHidden()) main._keep_current_row_in_view();
+      main.line_table().src()->hide();
+    if (was_hidden && !main.line_table().src()->isHidden()) main.line_table()._keep_current_row_in_view();
   }
   if (!main.bulk) return;
   if (ms.empty()) {
@@ -142,7 +143,7 @@ void LineActions::_selection_ui() {
     return;
   }
   if (main.register_commands().keyword()) {
-    const QString typed = main.search ? main.search->text().trimmed() : QString();
+    const QString typed = main.line_table().search() ? main.line_table().search()->text().trimmed() : QString();
     if (!typed.isEmpty()) {
       main.register_commands().keyword()->setText(typed);
     } else {
@@ -154,7 +155,7 @@ void LineActions::_selection_ui() {
   if (main.register_commands().bulk_ledger()) {
     std::set<QString> leds;
     for (const Match* m : editable) leds.insert(m->ledger);
-    const bool one = leds.size() == 1 && !main.model->suspense.contains(*leds.begin());
+    const bool one = leds.size() == 1 && !main.line_table().model()->suspense.contains(*leds.begin());
     main.register_commands().bulk_ledger()->setEditText(one ? *leds.begin() : QString());
   }
   bool review = false;

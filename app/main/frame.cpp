@@ -11,6 +11,7 @@
 #include "app/pages/rules_page.h"
 #include "app/pages/settings_page.h"
 #include "app/register_commands/register_commands.h"
+#include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
 #include "app/widgets/overlay.h"
 #include "app/widgets/toast.h"
@@ -86,7 +87,7 @@ void MainWindow::make_shortcuts() {
   };
   add(QKeySequence(QStringLiteral("Ctrl+F")), [this] {
     nav(0);
-    if (search) search->setFocus();
+    if (line_table().search()) line_table().search()->setFocus();
   });
   add(QKeySequence(QStringLiteral("Ctrl+O")), [this] { opening().open_pdf(); });
   add(QKeySequence(QStringLiteral("Ctrl+S")), [this] { drafts().save_work(); });

@@ -20,6 +20,7 @@
 #include "app/posting/posting.h"
 #include "app/tally_session/tally_session.h"
 #include "app/register_commands/register_commands.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/version.h"
@@ -72,6 +73,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr), _drafts(std::make_unique<drafts
   _line_actions = std::make_unique<line_actions::LineActions>(*this);
   _register_commands = std::make_unique<register_commands::RegisterCommands>(*this);
   _statement_view = std::make_unique<statement_page::StatementView>(*this);
+  _line_table = std::make_unique<statement_page::LineTable>(*this);
 
   _build();
   setAcceptDrops(true);

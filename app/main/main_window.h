@@ -22,6 +22,7 @@
 #include "app/main/settings_file.h"
 #include "app/main/window_tables.h"
 #include "app/rows/filter.h"
+#include "app/statement_page/line_table.h"
 #include "zel/config.h"
 #include "zel/models.h"
 
@@ -77,6 +78,7 @@ namespace app::register_commands {
 class RegisterCommands;
 }
 namespace app::statement_page {
+class LineTable;
 class StatementView;
 }
 
@@ -87,10 +89,13 @@ class JobGate;
 // The one application window. Areas that own their state are objects the
 // window owns and offers (`job_gate()`, `tally_session()`, `opening()`,
 // `drafts()`, `posting()`, `line_actions()`, `register_commands()`,
-// `statement_view()`); the line table's operations are still members, and
-// their members the window's shared state, read and written directly on the
-// window thread. Each subsystem keeps its bodies in a source file of its own
-// (named beside each group below).
+// The one application window. Areas that own their state are objects the
+// window owns and offers (`job_gate()`, `tally_session()`, `opening()`,
+// `drafts()`, `posting()`, `line_actions()`, `register_commands()`,
+// `statement_view()`, `line_table()`); the open statement is still the
+// window's shared state, read and written directly on the window thread. Each
+// subsystem keeps its bodies in a source file of its own (named beside each
+// group below).
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -176,81 +181,21 @@ class MainWindow : public QMainWindow {
   tally_session::TallySession& tally_session() { return *_tally_session; }
   const tally_session::TallySession& tally_session() const { return *_tally_session; }
 
-  // ---- Statement page and filters (statement_page*.cpp) ----
+  // ---- Statement page (statement_page*.cpp) ----
   QWidget* _statement_page();
-  QFrame* _filter_panel();
-  std::vector<long long> _breaks();
-  void _build_quick();
-  void edit_ranges();
-  // One amount band: none on a side leaves that side open.
-  void quick_range(std::optional<long long> lo, std::optional<long long> hi);
-  // Raise zel::ValueError for text that is no amount / date they accept.
-  static std::optional<zel::Decimal> _money_in(const QString& text);
-  static std::optional<QDate> _date_in(const QString& text);
-  void apply_filters();
-  QStringList _adv_desc();
-  void _fmsg_err(const QString& message);
-  void _after_post();
-  void _show_rest(const QString& link = {});
-  void set_progress_filter(const QString& key);
-  void set_dir_filter(const QString& key);
-  void _progress_line();
-  void _filter(const rows::FilterChange& change = {});
-  std::vector<int> _vis_ids();
-  void _reselect();
+  // The line table: register bar, filters, grid, ticks and footer (app/statement_page/).
+  statement_page::LineTable& line_table() { return *_line_table; }
+  const statement_page::LineTable& line_table() const { return *_line_table; }
 
   QStackedWidget* st_stack = nullptr;
   QFrame* drop = nullptr;
   QFrame* recent_box = nullptr;
   QHBoxLayout* recent_title = nullptr;
   QVBoxLayout* recent_rows = nullptr;
-  QWidget* chips_w = nullptr;
-  QButtonGroup* chips = nullptr;
-  // Chip key -> chip; each chip carries the properties "key" and "base".
-  std::map<QString, QPushButton*> chip_btns;
-  QGridLayout* fgrid = nullptr;
-  QWidget* search_w = nullptr;
-  QButtonGroup* dirs = nullptr;  // each button carries the property "key"
-  QLineEdit* search = nullptr;
-  QPushButton* b_filters = nullptr;
-  std::optional<bool> _fwide;  // none until first arranged
-  bool _fwide_asked = false;   // the window is wide enough to ask for one row
-  QFrame* fpanel = nullptr;
   QFrame* bulk = nullptr;
-  rows::Rows* model = nullptr;
-  rows::Filter* proxy = nullptr;
-  widgets::Grid* table = nullptr;
-  widgets::LedgerDelegate* led_delegate = nullptr;
-  widgets::CheckHeader* hdr = nullptr;
-  std::set<int> sel_ids;
-  bool _sel_sync = false;
-  QFrame* no_rows = nullptr;
-  QLabel* no_rows_text = nullptr;
-  review::SourceStrip* src = nullptr;
-  QLabel* foot = nullptr;
-  QLineEdit* f_min = nullptr;
-  QLineEdit* f_max = nullptr;
-  QLineEdit* f_exact = nullptr;
-  QLineEdit* f_from = nullptr;
-  QLineEdit* f_to = nullptr;
-  QComboBox* f_ledger = nullptr;
-  QComboBox* f_prog = nullptr;
-  QComboBox* f_status = nullptr;
-  QHBoxLayout* f_row2 = nullptr;
-  QWidget* f_quick_w = nullptr;
-  QHBoxLayout* f_quick_row = nullptr;
-  QVBoxLayout* f_vbox = nullptr;
-  bool _qwide = false;
-  QLabel* f_msg = nullptr;
-  bool _strict = false;
-  std::optional<std::set<int>> _fresh_mapped;
 
   // ---- Register commands and the bulk bar (app/register_commands/) ----
   register_commands::RegisterCommands& register_commands() { return *_register_commands; }
-  // The tick handling and the statement view call these after each change of
-  // ticks or lines (line_ticks.cpp, statement_view.cpp).
-  void _keep_current_row_in_view();
-  void _update_foot();
 
   // ---- Drag and drop, handed over to the opening area ----
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -260,9 +205,6 @@ class MainWindow : public QMainWindow {
   // ---- Statement header and view: showing a session, the header and its counts (app/statement_page/) ----
   statement_page::StatementView& statement_view() { return *_statement_view; }
   const statement_page::StatementView& statement_view() const { return *_statement_view; }
-  // The line table's "no rows" box and filter reset (statement_page_foot.cpp).
-  void _update_no_rows();
-  void clear_filters();
 
   // ---- Line actions: ticks, mapping, line states and edits, the row menu (app/line_actions/) ----
   line_actions::LineActions& line_actions() { return *_line_actions; }
@@ -279,7 +221,6 @@ class MainWindow : public QMainWindow {
   void open_path(const QString& path);
   void diagnose();
   void resizeEvent(QResizeEvent* event) override;
-  void _place_filters(bool wide);
   void _responsive();
   // Tools show their icons alone when the window is narrow or their labels do not fit the bar.
   void _fit_command_bar();
@@ -314,6 +255,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<opening::Opening> _opening;
   std::unique_ptr<register_commands::RegisterCommands> _register_commands;
   std::unique_ptr<statement_page::StatementView> _statement_view;
+  std::unique_ptr<statement_page::LineTable> _line_table;
 };
 
 }  // namespace app::main

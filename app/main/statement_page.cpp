@@ -6,8 +6,8 @@
 
 #include "app/main/icons.h"
 #include "app/main/main_window.h"
-#include "app/main/statement_page_parts.h"
 #include "app/opening/opening.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
@@ -111,9 +111,9 @@ QScrollArea* statement_screen(MainWindow& w) {
   column->setContentsMargins(20, 14, 20, 14);
   column->setSpacing(10);
   w.statement_view().build_head(column);
-  column->addWidget(build_register_panel(w), 1);
+  column->addWidget(w.line_table().build_panel(), 1);
   scroll->setWidget(inner);
-  watch_register_room(w, scroll);
+  w.line_table().watch_room(scroll);
   return scroll;
 }
 

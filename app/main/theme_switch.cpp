@@ -11,6 +11,7 @@
 #include "app/statement_page/statement_view.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
 #include "zel/pipeline/session.h"
@@ -30,14 +31,14 @@ void MainWindow::set_theme(const QString& mode) {
   for (QToolButton* tool : register_commands().tools())
     tool->setIcon(_nav_icon(tool->property("icon_name").toString(), theme::TEXT_2, 20));
   if (session) {
-    if (model) model->refresh_all();
+    if (line_table().model()) line_table().model()->refresh_all();
     statement_view().update_counts();
     statement_view()._header_meta(*session);
     statement_view()._quality_line(session->statement);
   }
-  if (table) {
-    table->viewport()->update();
-    table->horizontalHeader()->viewport()->update();
+  if (line_table().table()) {
+    line_table().table()->viewport()->update();
+    line_table().table()->horizontalHeader()->viewport()->update();
   }
 }
 
@@ -45,7 +46,7 @@ void MainWindow::set_density(const QString& density) {
   const QString stored = ROW_H.count(density) ? density : QStringLiteral("comfortable");
   settings["density"] = stored.toStdString();
   save_settings();
-  if (table) table->verticalHeader()->setDefaultSectionSize(row_height(stored));
+  if (line_table().table()) line_table().table()->verticalHeader()->setDefaultSectionSize(row_height(stored));
 }
 
 }  // namespace app::main

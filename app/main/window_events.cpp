@@ -20,6 +20,7 @@
 #include "app/widgets/recon_block.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/steps_bar.h"
+#include "app/statement_page/line_table.h"
 #include "zel/pipeline/session.h"
 
 // The window's event filter, usage ticks, closing, and the layout that
@@ -119,21 +120,21 @@ void MainWindow::_responsive() {
     if (view.status_pill()) view.status_pill()->setProperty("short", w < FILTERS_WIDE_FROM);
     if (session) view._status_pill(session->statement);
   }
-  _place_filters(w >= FILTERS_WIDE_FROM);
+  line_table()._place_filters(w >= FILTERS_WIDE_FROM);
 
   _fit_command_bar();
 
-  if (table) {
+  if (line_table().table()) {
     bool user_hid_mode = false;
     if (settings.contains("columns") && settings["columns"].is_object() && settings["columns"].contains("hidden") &&
         settings["columns"]["hidden"].is_array())
       for (const auto& c : settings["columns"]["hidden"])
         if (c.is_number_integer() && c.get<int>() == rows::C_MODE) user_hid_mode = true;
-    if (!user_hid_mode) table->horizontalHeader()->setSectionHidden(rows::C_MODE, w < MODE_COLUMN_FROM);
+    if (!user_hid_mode) line_table().table()->horizontalHeader()->setSectionHidden(rows::C_MODE, w < MODE_COLUMN_FROM);
   }
-  if (no_rows && no_rows->isVisible() && table)
+  if (line_table().no_rows() && line_table().no_rows()->isVisible() && line_table().table())
     app_clock().single_shot(0, this, [this] {
-      if (no_rows && table) no_rows->setGeometry(table->viewport()->rect());
+      if (line_table().no_rows() && line_table().table()) line_table().no_rows()->setGeometry(line_table().table()->viewport()->rect());
     });
   fit_busy();
 }

@@ -23,6 +23,7 @@
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "app/workspace/workspace.h"
+#include "app/statement_page/line_table.h"
 #include "zel/gaps.h"
 #include "zel/pdfcheck.h"
 #include "zel/pipeline/analyze.h"
@@ -140,10 +141,10 @@ void Opening::_read_done(const QString& path, const QString& pw, bool explicit_m
   _main.allow_empty = false;
   _main.tally_session().clear_created();
   review::clear_cache();
-  if (_main.model) {
-    _main.model->posted_keys.clear();
-    _main.model->unconfirmed.clear();
-    _main.model->deleted.clear();
+  if (_main.line_table().model()) {
+    _main.line_table().model()->posted_keys.clear();
+    _main.line_table().model()->unconfirmed.clear();
+    _main.line_table().model()->deleted.clear();
   }
   _main.drafts().begin(main::file_key(path));
   _main.drafts()._restore_draft(*_main.statement);

@@ -12,6 +12,7 @@
 #include "app/main/statement_file.h"
 #include "app/paths.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
@@ -64,14 +65,14 @@ void Opening::_note_progress() {
   // A statement of the batch is done once every line is in Tally or was
   // kept out of posting on purpose; a missing line still to add keeps it open.
   long long settled = 0;
-  if (_main.model) {
-    const auto counts = _main.model->progress_counts();
+  if (_main.line_table().model()) {
+    const auto counts = _main.line_table().model()->progress_counts();
     for (const auto& [key, n] : counts) lines += n;
     done = counts.value(QStringLiteral("posted")) + counts.value(QStringLiteral("intally"));
     settled = done;
-    for (const auto& m : _main.model->matches()) {
-      if (_main.model->deleted.contains(m.txn->idx) || m.post || m.txn->origin == u"gap") continue;
-      const QString p = _main.model->progress(m);
+    for (const auto& m : _main.line_table().model()->matches()) {
+      if (_main.line_table().model()->deleted.contains(m.txn->idx) || m.post || m.txn->origin == u"gap") continue;
+      const QString p = _main.line_table().model()->progress(m);
       if (p != u"posted" && p != u"intally") ++settled;
     }
   }

@@ -10,6 +10,7 @@
 #include "app/main/main_window.h"
 #include "app/pages/rules_page.h"
 #include "app/rows/filter.h"
+#include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
 #include "app/widgets/toast.h"
 #include "zel/config.h"
@@ -82,10 +83,10 @@ void RulesPage::test_selected() {
   const auto* dir_box = qobject_cast<const QComboBox*>(table->cellWidget(top, 2));
   const QString direction = dir_box ? dir_box->currentText().toLower() : QString();
   main->nav(0);
-  main->clear_filters();
-  if (direction == u"in" || direction == u"out") main->set_dir_filter(direction);
-  if (main->search) main->search->setText(kw);
-  const int shown = main->proxy ? main->proxy->rowCount() : 0;
+  main->line_table().clear_filters();
+  if (direction == u"in" || direction == u"out") main->line_table().set_dir_filter(direction);
+  if (main->line_table().search()) main->line_table().search()->setText(kw);
+  const int shown = main->line_table().proxy() ? main->line_table().proxy()->rowCount() : 0;
   main->toast->show_msg(QStringLiteral("Lines containing '") + kw + QStringLiteral("' - ") + QString::number(shown) +
                         QStringLiteral(" shown."));
 }

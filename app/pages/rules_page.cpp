@@ -18,6 +18,7 @@
 #include "app/main/prompts.h"
 #include "app/pages/page_header.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
@@ -179,8 +180,8 @@ void RulesPage::mark_dirty() {
 
 std::vector<const zel::models::StatementTxn*> RulesPage::_lines() const {
   std::vector<const zel::models::StatementTxn*> lines;
-  if (!main->model) return lines;
-  for (const zel::models::Match& m : main->model->matches())
+  if (!main->line_table().model()) return lines;
+  for (const zel::models::Match& m : main->line_table().model()->matches())
     if (m.txn) lines.push_back(m.txn.get());
   return lines;
 }

@@ -10,6 +10,7 @@
 #include "app/pages/settings_page.h"
 #include "app/pages/settings_page_values.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "zel/errors.h"
@@ -32,14 +33,14 @@ void SettingsPage::save() {
   s["output_dir"] = out->text().trimmed().toStdString();
   s["bills_on"] = bills_on->isChecked();
 
-  if (main->model) {
-    main->model->bills_on = bills_on->isChecked();
+  if (main->line_table().model()) {
+    main->line_table().model()->bills_on = bills_on->isChecked();
     if (main->session) {
       auto& cfg = main->session->cfg;
       if (!cfg.contains("bills") || !cfg["bills"].is_object()) cfg["bills"] = main::Settings::object();
-      cfg["bills"]["enabled"] = main->model->bills_on;
+      cfg["bills"]["enabled"] = main->line_table().model()->bills_on;
     }
-    main->model->refresh_all();
+    main->line_table().model()->refresh_all();
   }
 
   // Until Tally's lists of the company arrive the boxes hold only the base

@@ -7,6 +7,7 @@
 #include "app/posting/posting_texts.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "zel/gaps.h"
 #include "zel/pipeline/session.h"
@@ -81,7 +82,7 @@ std::vector<CheckItem> Posting::check_items(const zel::pipeline::Session& s, con
                                     "\u20B9") +
                          rows::money(b->closing),
                      QStringLiteral("Check the totals against the statement before posting"), std::nullopt});
-  const rows::Rows* model = main.model;
+  const rows::Rows* model = main.line_table().model();
   if (!s.recon || !model) return items;
 
   std::vector<const zel::models::Match*> unmapped;

@@ -11,6 +11,7 @@
 #include "app/posting/posting_texts.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
@@ -36,7 +37,7 @@ bool blocks(const dialogs::CheckItem& item) {
 }  // namespace
 
 std::vector<zel::models::Match*> Posting::_postable(const std::vector<zel::models::Match*>& rows) const {
-  const rows::Rows* model = main.model;
+  const rows::Rows* model = main.line_table().model();
   std::vector<zel::models::Match*> out;
   for (zel::models::Match* m : rows) {
     const bool ready = m->status == rc::NEW_VOUCHER && m->post && !m->ledger.isEmpty() &&
@@ -47,7 +48,7 @@ std::vector<zel::models::Match*> Posting::_postable(const std::vector<zel::model
 }
 
 std::vector<zel::models::Match*> Posting::_eligible(zel::pipeline::Session& s) const {
-  const rows::Rows* model = main.model;
+  const rows::Rows* model = main.line_table().model();
   std::vector<zel::models::Match*> out;
   if (!s.recon) return out;
   for (zel::models::Match* m : s.recon->by_status(rc::NEW_VOUCHER)) {
@@ -81,7 +82,7 @@ void Posting::do_post(std::optional<std::set<int>> only) {
   }
   std::shared_ptr<zel::pipeline::Session> s = main.session;
   if (!s) return;
-  rows::Rows* model = main.model;
+  rows::Rows* model = main.line_table().model();
   // Lines Tally may already hold are checked with Tally before anything is
   // offered: a re-match reads it and settles them.
   if (model && !model->unconfirmed.isEmpty()) {

@@ -8,6 +8,7 @@
 #include "app/main/prompts.h"
 #include "app/posting/posting.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
 #include "app/widgets/toast.h"
 #include "zel/errors.h"
@@ -142,7 +143,7 @@ void Posting::error_report() {
                   QStringLiteral("Withdrawal"), QStringLiteral("Deposit"), QStringLiteral("Balance"),
                   QStringLiteral("Page"), QStringLiteral("Status"), QStringLiteral("Problem")});
   int written = 0;
-  const rows::Rows* model = main.model;
+  const rows::Rows* model = main.line_table().model();
   if (model)
     for (const auto& m : model->matches()) {
       const QString status = model->status(m);

@@ -19,6 +19,7 @@
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
+#include "app/statement_page/line_table.h"
 #include "zel/pipeline/analyze.h"
 #include "zel/pipeline/config_entries.h"
 #include "zel/pipeline/post.h"
@@ -85,8 +86,8 @@ QString finish_line(long long vouchers, long long dates, long long errors, bool 
 }
 
 void Posting::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
-  if (!main.model) return;
-  dialogs::PostDialog dialog(*s, *main.model, &main);
+  if (!main.line_table().model()) return;
+  dialogs::PostDialog dialog(*s, *main.line_table().model(), &main);
   if (main::prompts().exec(&dialog) != QDialog::Accepted) {
     s->only.reset();
     _posting = false;
@@ -176,14 +177,14 @@ void Posting::_post_done(const PostOutcome& outcome) {
     } else if (!outcome.fresh && old.unanswered.contains(key)) {
       // Tally may have stored it before it stopped answering: it waits for
       // the next reading of Tally, neither posted nor offered again.
-      if (main.model) main.model->unconfirmed.insert(key);
+      if (main.line_table().model()) main.line_table().model()->unconfirmed.insert(key);
       unsure << tag;
       continue;
     } else {
       failed << tag;
       continue;
     }
-    if (main.model) main.model->posted_keys[key] = mark;
+    if (main.line_table().model()) main.line_table().model()->posted_keys[key] = mark;
     register_lines.push_back(*m->txn);
     register_keys << key;
   }
@@ -231,10 +232,10 @@ void Posting::_post_done(const PostOutcome& outcome) {
   main.drafts().set_paused(false);
   main.statement_view().show_session(outcome.fresh ? outcome.fresh : outcome.posted);
   save_draft();
-  main._after_post();
+  main.line_table()._after_post();
 
   if (!unseen.isEmpty()) {
-    if (main.model) main.model->refresh_all();
+    if (main.line_table().model()) main.line_table().model()->refresh_all();
     main.statement_view().update_counts();
     save_draft();
     diag::Fields fields = diag::Fields::object();
@@ -243,8 +244,8 @@ void Posting::_post_done(const PostOutcome& outcome) {
   }
 
   std::map<QString, int> left;
-  if (main.model)
-    for (const auto& [key, count] : main.model->progress_counts()) left[key] = count;
+  if (main.line_table().model())
+    for (const auto& [key, count] : main.line_table().model()->progress_counts()) left[key] = count;
   if (outcome.tally_lost) main.tally_session()._tally_lost();
   dialogs::PostResult counts;
   counts.posted = seen.size() + unseen.size();

@@ -5,6 +5,7 @@
 #include "app/posting/posting.h"
 #include "app/posting/posting_texts.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/widgets/toast.h"
 #include "zel/pipeline/session.h"
 
@@ -16,7 +17,7 @@ namespace app::posting {
 namespace rc = zel::reconcile;
 
 bool Posting::_settle_unconfirmed(const zel::pipeline::Session& fresh) {
-  rows::Rows* model = main.model;
+  rows::Rows* model = main.line_table().model();
   if (!model || model->unconfirmed.isEmpty()) return true;
   // A read that did not reach Tally settles nothing.
   if (!fresh.recon || fresh.preview_only) return false;

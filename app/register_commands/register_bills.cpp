@@ -9,6 +9,7 @@
 #include "app/register_commands/register_commands.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/toast.h"
 #include "zel/bills.h"
@@ -63,13 +64,13 @@ QString RegisterCommands::_bill_block_reason(const zel::models::Match& m) {
   if (m.txn->direction() != u"in")
     return QStringLiteral("only for receipts (deposits) for now - payments come in the next update");
   if (m.txn->origin == u"gap") return QStringLiteral("add the missing line first");
-  const bool posted = main.model && main.model->posted_keys.contains(main.model->line_key(m));
+  const bool posted = main.line_table().model() && main.line_table().model()->posted_keys.contains(main.line_table().model()->line_key(m));
   if (posted || m.status == rc::MATCHED || m.status == rc::ALREADY_RECONCILED || m.status == rc::PROBABLE)
     return QStringLiteral("already in Tally");
   if (!main.session || !main.session->client || main.session->preview_only)
     return QStringLiteral("choose the bank ledger at the top so the statement is matched with Tally");
   if (m.status == rc::REVIEW) return QStringLiteral("approve the amount first");
-  if (!editable_row(main.model, m) || m.status != rc::NEW_VOUCHER)
+  if (!editable_row(main.line_table().model(), m) || m.status != rc::NEW_VOUCHER)
     return QStringLiteral("this line is not ready to post");
   return {};
 }
@@ -114,7 +115,7 @@ void RegisterCommands::choose_bills(zel::models::Match* m) {
     const auto read = std::any_cast<std::optional<QSet<QString>>>(result);
     if (read) {
       s->billwise = read;
-      if (main.model) main.model->billwise = read;
+      if (main.line_table().model()) main.line_table().model()->billwise = read;
     }
     for (zel::models::Match& row : s->recon->matches)
       if (row.txn->idx == idx) {
@@ -161,14 +162,14 @@ void RegisterCommands::_open_bill_dialog(zel::models::Match& match, const std::s
     m->alloc = a;
     if (s->billwise) {
       s->billwise->insert(a.party);
-      if (main.model && main.model->billwise) main.model->billwise->insert(a.party);
+      if (main.line_table().model() && main.line_table().model()->billwise) main.line_table().model()->billwise->insert(a.party);
     }
     msg = allocation_text(a);
   }
   m->user = true;
   main.dirty = true;
   main.drafts()._save_draft();
-  if (main.model) main.model->refresh_all();
+  if (main.line_table().model()) main.line_table().model()->refresh_all();
   main.statement_view().update_counts();
   main.toast->show_msg(msg + QStringLiteral(" · checked with Tally again when you post"), 5000);
 }

@@ -7,6 +7,7 @@
 #include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
 #include "app/rows/filter.h"
+#include "app/statement_page/line_table.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/status_delegate.h"
 
@@ -56,7 +57,7 @@ std::vector<int> int_list(const Settings& entry, const char* key) {
 
 QMenu* RegisterCommands::_column_menu() {
   auto* menu = new QMenu(&main);
-  QHeaderView* header = main.table->horizontalHeader();
+  QHeaderView* header = main.line_table().table()->horizontalHeader();
   for (int c = C_DATE; c < static_cast<int>(rows::COLS.size()); ++c) {
     if (c == C_NARR) continue;
     QAction* entry = menu->addAction(rows::COLS[c]);
@@ -66,8 +67,8 @@ QMenu* RegisterCommands::_column_menu() {
   }
   menu->addSeparator();
   connect(menu->addAction(QStringLiteral("Statement order (no sorting)")), &QAction::triggered, this, [this] {
-    if (main.proxy) main.proxy->sort(-1);
-    main.table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    if (main.line_table().proxy()) main.line_table().proxy()->sort(-1);
+    main.line_table().table()->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   });
   connect(menu->addAction(QStringLiteral("Reset column widths")), &QAction::triggered, this,
           [this] { _reset_columns(); });
@@ -75,14 +76,14 @@ QMenu* RegisterCommands::_column_menu() {
 }
 
 void RegisterCommands::_header_menu(const QPoint& pos) {
-  if (!main.table) return;
+  if (!main.line_table().table()) return;
   // Built for this right-click only; gone once it closes.
   const std::unique_ptr<QMenu> menu(_column_menu());
-  menu->exec(main.table->horizontalHeader()->mapToGlobal(pos));
+  menu->exec(main.line_table().table()->horizontalHeader()->mapToGlobal(pos));
 }
 
 void RegisterCommands::_toggle_column(int column) {
-  QHeaderView* header = main.table->horizontalHeader();
+  QHeaderView* header = main.line_table().table()->horizontalHeader();
   const bool hide = !header->isSectionHidden(column);
   header->setSectionHidden(column, hide);
   if (hide) _user_hidden.insert(column);
@@ -99,8 +100,8 @@ void RegisterCommands::_save_columns_soon() {
 }
 
 void RegisterCommands::_save_columns() {
-  if (!main.table) return;
-  const QHeaderView* header = main.table->horizontalHeader();
+  if (!main.line_table().table()) return;
+  const QHeaderView* header = main.line_table().table()->horizontalHeader();
   Settings widths = Settings::array();
   for (int c = 0; c < header->count(); ++c) widths.push_back(header->sectionSize(c));
   // Reading the sizes lays out a pending stretch, which reports resizes that
@@ -118,8 +119,8 @@ void RegisterCommands::_save_columns() {
 }
 
 void RegisterCommands::_restore_columns() {
-  if (!main.table) return;
-  QHeaderView* header = main.table->horizontalHeader();
+  if (!main.line_table().table()) return;
+  QHeaderView* header = main.line_table().table()->horizontalHeader();
   const int n = header->count();
   const auto it = main.settings.find("columns");
   const Settings entry = it != main.settings.end() && it->is_object() ? *it : Settings::object();
@@ -139,11 +140,11 @@ void RegisterCommands::_reset_columns() {
   main.settings.erase("columns");
   main.save_settings();
   _user_hidden.clear();
-  if (!main.table) return;
-  QHeaderView* header = main.table->horizontalHeader();
+  if (!main.line_table().table()) return;
+  QHeaderView* header = main.line_table().table()->horizontalHeader();
   for (int c = 0; c < header->count(); ++c) header->setSectionHidden(c, false);
   for (const auto& [c, w] : RESET_WIDTHS)
-    header->resizeSection(c, c == C_STATUS ? widgets::status_column_width(main.table->font(), w) : w);
+    header->resizeSection(c, c == C_STATUS ? widgets::status_column_width(main.line_table().table()->font(), w) : w);
 }
 
 }  // namespace app::register_commands

@@ -17,6 +17,7 @@
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/steps_bar.h"
+#include "app/statement_page/line_table.h"
 #include "zel/pipeline/session.h"
 
 // The command bar over the register, the refresh of its command states, and
@@ -179,17 +180,17 @@ void RegisterCommands::_tool_states() {
 
   const bool has = main.session && main.session->recon.has_value();
   long long n_auto = 0;
-  if (has && main.model) {
+  if (has && main.line_table().model()) {
     // Among the ticked lines when any is ticked, else among all of them.
     n_auto = static_cast<long long>(
-        (main.sel_ids.empty() ? main.line_actions()._autofilled() : main.line_actions()._autofilled(std::vector<zel::models::Match*>(ms))).size());
+        (main.line_table().sel_ids().empty() ? main.line_actions()._autofilled() : main.line_actions()._autofilled(std::vector<zel::models::Match*>(ms))).size());
   }
   _t_reset->setText(counted(QStringLiteral("Reset auto-fill"), n_auto));
   _t_reset->setEnabled(n_auto > 0);
 
-  const auto dels = main.model ? std::count_if(ms.begin(), ms.end(),
+  const auto dels = main.line_table().model() ? std::count_if(ms.begin(), ms.end(),
                                                [this](const zel::models::Match* m) {
-                                                 const QString p = main.model->progress(*m);
+                                                 const QString p = main.line_table().model()->progress(*m);
                                                  return p != u"posted" && p != u"intally";
                                                })
                                : 0;
@@ -197,7 +198,7 @@ void RegisterCommands::_tool_states() {
   _t_delete->setEnabled(dels > 0);
   main._fit_command_bar();
 
-  _t_desel->setEnabled(!main.sel_ids.empty());
+  _t_desel->setEnabled(!main.line_table().sel_ids().empty());
   for (QToolButton* b : {_t_excel, _t_xml, _t_err, _t_save}) b->setEnabled(has);
 
   for (QToolButton* RegisterCommands::*attr : RARE_TOOLS) {

@@ -12,6 +12,7 @@
 #include "app/rows/columns.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/toast.h"
 
@@ -56,9 +57,9 @@ const std::vector<KeyCommand>& KEY_MAP() {
 }
 
 void RegisterCommands::_table_keys() {
-  main.table->key_actions.clear();
+  main.line_table().table()->key_actions.clear();
   for (const KeyCommand& entry : KEY_MAP())
-    main.table->key_actions[{entry.key, entry.mods}] = [this, run = entry.run] { run(main); };
+    main.line_table().table()->key_actions[{entry.key, entry.mods}] = [this, run = entry.run] { run(main); };
   // On the window, so a chip can be picked wherever the focus is.
   for (int k = 1; k <= 9; ++k) {
     auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Alt+%1").arg(k)), &main);
@@ -67,60 +68,60 @@ void RegisterCommands::_table_keys() {
 }
 
 void RegisterCommands::_tab_key(int k) {
-  if (!main.chips) return;
+  if (!main.line_table().chips()) return;
   QList<QAbstractButton*> shown;
-  for (QAbstractButton* chip : main.chips->buttons())
+  for (QAbstractButton* chip : main.line_table().chips()->buttons())
     if (chip->isVisible()) shown << chip;
   if (k >= 1 && k <= shown.size()) shown[k - 1]->click();
 }
 
 zel::models::Match* RegisterCommands::_current_match() {
-  if (!main.table || !main.proxy || !main.model) return nullptr;
-  const QModelIndex current = main.table->currentIndex();
+  if (!main.line_table().table() || !main.line_table().proxy() || !main.line_table().model()) return nullptr;
+  const QModelIndex current = main.line_table().table()->currentIndex();
   if (!current.isValid()) return nullptr;
-  const int row = main.proxy->mapToSource(current).row();
-  const auto rows = main.model->matches();
+  const int row = main.line_table().proxy()->mapToSource(current).row();
+  const auto rows = main.line_table().model()->matches();
   return row >= 0 && row < static_cast<int>(rows.size()) ? &rows[row] : nullptr;
 }
 
 void RegisterCommands::_toggle_current_row() {
   const zel::models::Match* m = _current_match();
   if (!m) return;
-  std::set<int> ticks = main.sel_ids;
+  std::set<int> ticks = main.line_table().sel_ids();
   if (!ticks.erase(m->txn->idx)) ticks.insert(m->txn->idx);
-  main.sel_ids = std::move(ticks);
-  main._reselect();
+  main.line_table().sel_ids() = std::move(ticks);
+  main.line_table()._reselect();
 }
 
 bool RegisterCommands::_take_fresh() {
-  const std::optional<std::set<int>> fresh = std::move(main._fresh_mapped);
-  main._fresh_mapped.reset();
-  return fresh && !fresh->empty() && *fresh == main.sel_ids;
+  const std::optional<std::set<int>> fresh = std::move(main.line_table().fresh_mapped());
+  main.line_table().fresh_mapped().reset();
+  return fresh && !fresh->empty() && *fresh == main.line_table().sel_ids();
 }
 
 void RegisterCommands::select_all_filtered() {
-  std::set<int> ticks = _take_fresh() ? std::set<int>{} : main.sel_ids;
-  for (int id : main._vis_ids()) ticks.insert(id);
-  main.sel_ids = std::move(ticks);
-  main._reselect();
+  std::set<int> ticks = _take_fresh() ? std::set<int>{} : main.line_table().sel_ids();
+  for (int id : main.line_table()._vis_ids()) ticks.insert(id);
+  main.line_table().sel_ids() = std::move(ticks);
+  main.line_table()._reselect();
 }
 
 void RegisterCommands::toggle_all_filtered() {
-  std::set<int> ticks = _take_fresh() ? std::set<int>{} : main.sel_ids;
-  const std::vector<int> vis = main._vis_ids();
+  std::set<int> ticks = _take_fresh() ? std::set<int>{} : main.line_table().sel_ids();
+  const std::vector<int> vis = main.line_table()._vis_ids();
   const bool all_ticked =
       !vis.empty() && std::all_of(vis.begin(), vis.end(), [&](int id) { return ticks.count(id) > 0; });
   for (int id : vis)
     if (all_ticked) ticks.erase(id);
     else ticks.insert(id);
-  main.sel_ids = std::move(ticks);
-  main._reselect();
+  main.line_table().sel_ids() = std::move(ticks);
+  main.line_table()._reselect();
 }
 
 void RegisterCommands::_open_current() {
   const zel::models::Match* m = _current_match();
   if (!m) return;
-  const QString progress = main.model->progress(*m);
+  const QString progress = main.line_table().model()->progress(*m);
   if (progress == u"posted" || progress == u"intally") {
     main.toast->show_msg(QStringLiteral("This line is already in Tally - it can't be changed here."), 4000);
     return;
@@ -129,7 +130,7 @@ void RegisterCommands::_open_current() {
 }
 
 void RegisterCommands::_edit_line_at(const QModelIndex& pidx) {
-  main.table->setCurrentIndex(pidx);
+  main.line_table().table()->setCurrentIndex(pidx);
   _open_current();
 }
 
@@ -163,25 +164,25 @@ void RegisterCommands::_map_current() {
     return;
   }
   const int id = m->txn->idx;
-  if (main.sel_ids.count(id)) {
+  if (main.line_table().sel_ids().count(id)) {
     main.line_actions().map_ledger_dialog();
     return;
   }
-  const std::set<int> keep = main.sel_ids;
-  main.sel_ids = {id};
+  const std::set<int> keep = main.line_table().sel_ids();
+  main.line_table().sel_ids() = {id};
   // The earlier ticks come back unless the line ends up mapped, also when the
   // dialog fails.
   const auto restore = [this, &keep] {
     std::set<int> still;
-    for (const auto& row : main.model->matches())
+    for (const auto& row : main.line_table().model()->matches())
       if (keep.count(row.txn->idx)) still.insert(row.txn->idx);
-    main.sel_ids = std::move(still);
-    main._reselect();
+    main.line_table().sel_ids() = std::move(still);
+    main.line_table()._reselect();
     main.line_actions()._selection_ui();
   };
   const auto mapped_now = [this, id] {
-    for (const auto& row : main.model->matches())
-      if (row.txn->idx == id) return main.model->progress(row) == u"mapped";
+    for (const auto& row : main.line_table().model()->matches())
+      if (row.txn->idx == id) return main.line_table().model()->progress(row) == u"mapped";
     return false;
   };
   try {
@@ -194,9 +195,9 @@ void RegisterCommands::_map_current() {
 }
 
 void RegisterCommands::_row_double_clicked(const QModelIndex& pidx) {
-  if (!pidx.isValid() || !main.proxy || !main.model) return;
-  const int row = main.proxy->mapToSource(pidx).row();
-  const auto rows = main.model->matches();
+  if (!pidx.isValid() || !main.line_table().proxy() || !main.line_table().model()) return;
+  const int row = main.line_table().proxy()->mapToSource(pidx).row();
+  const auto rows = main.line_table().model()->matches();
   if (row < 0 || row >= static_cast<int>(rows.size())) return;
   const zel::models::Match& m = rows[row];
   if (is_gap(m)) {
@@ -211,13 +212,13 @@ void RegisterCommands::_row_double_clicked(const QModelIndex& pidx) {
 }
 
 bool RegisterCommands::_confirm_hidden(const QString& action) {
-  const std::vector<int> shown = main._vis_ids();
+  const std::vector<int> shown = main.line_table()._vis_ids();
   const std::set<int> vis(shown.begin(), shown.end());
-  const auto hidden = std::count_if(main.sel_ids.begin(), main.sel_ids.end(), [&](int id) { return !vis.count(id); });
+  const auto hidden = std::count_if(main.line_table().sel_ids().begin(), main.line_table().sel_ids().end(), [&](int id) { return !vis.count(id); });
   if (hidden == 0) return true;
   return _ask(QStringLiteral("%1 %2 selected line(s)?\n\n%3 of them are not shown by the current filters.")
                   .arg(action)
-                  .arg(main.sel_ids.size())
+                  .arg(main.line_table().sel_ids().size())
                   .arg(hidden));
 }
 

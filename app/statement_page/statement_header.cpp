@@ -13,6 +13,7 @@
 #include "app/opening/opening.h"
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/cards.h"
@@ -93,7 +94,7 @@ QLabel* detail_line() {
 // "missing" selects the missing lines; any other target opens the issue list.
 void follow_statement_link(main::MainWindow& w, const QString& target) {
   if (target == u"missing")
-    w.set_progress_filter(QStringLiteral("missing"));
+    w.line_table().set_progress_filter(QStringLiteral("missing"));
   else
     w.statement_view().show_issues();
 }
@@ -235,7 +236,7 @@ void StatementView::build_head(QVBoxLayout* column) {
   QObject::connect(_qline, &QLabel::linkActivated, &main, [this](const QString& t) { follow_statement_link(main, t); });
   QObject::connect(_bline, &QLabel::linkActivated, &main, [this](const QString& t) { follow_statement_link(main, t); });
   QObject::connect(_pline, &QLabel::linkActivated, &main,
-                   [this](const QString& key) { main.set_progress_filter(key); });
+                   [this](const QString& key) { main.line_table().set_progress_filter(key); });
   head->addLayout(col, 1);
   column->addLayout(head);
   column->addWidget(make_banner());

@@ -18,6 +18,7 @@
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
@@ -247,22 +248,22 @@ void StatementView::allow_empty_books() {
 }
 
 void StatementView::update_counts() {
-  if (!main.session || !main.model || !main.proxy) return;
+  if (!main.session || !main.line_table().model() || !main.line_table().proxy()) return;
   main.register_commands()._tool_states();
-  const auto c = main.model->counts();
-  const auto vc = main.proxy->visible_counts();
+  const auto c = main.line_table().model()->counts();
+  const auto vc = main.line_table().proxy()->visible_counts();
 
   static const QSet<QString> ALWAYS = {QStringLiteral("all"), QStringLiteral("topost"), QStringLiteral("intally"),
                                        QStringLiteral("attention")};
-  for (const auto& [key, btn] : main.chip_btns) {
+  for (const auto& [key, btn] : main.line_table().chip_btns()) {
     if (!btn) continue;
     btn->setText(btn->property("base").toString() + QStringLiteral("  ") + QString::number(vc.value(key)));
     btn->setVisible(ALWAYS.contains(key) || (key == u"skipped" && c.value(key) > 0));
     fit_bold_chip(btn);
   }
 
-  main._update_no_rows();
-  main._progress_line();
+  main.line_table()._update_no_rows();
+  main.line_table()._progress_line();
   _update_steps();
 
   const auto& st = main.session->statement;
@@ -295,8 +296,8 @@ void StatementView::update_counts() {
   // A deleted line is not posted, so it is not offered as ready either.
   int ready = 0;
   Decimal ready_sum;
-  for (const auto& m : main.model->matches())
-    if (!main.model->deleted.contains(m.txn->idx) && main.model->status(m) == u"ready") {
+  for (const auto& m : main.line_table().model()->matches())
+    if (!main.line_table().model()->deleted.contains(m.txn->idx) && main.line_table().model()->status(m) == u"ready") {
       ++ready;
       ready_sum += m.txn->amount();
     }
@@ -337,7 +338,7 @@ void StatementView::update_counts() {
   }
 
   const int n_post = ready + matched;
-  const auto pc = main.model->progress_counts();
+  const auto pc = main.line_table().model()->progress_counts();
   int total = 0;
   for (const auto& [key, count] : pc) total += count;
   const int done = pc.value(QStringLiteral("posted")) + pc.value(QStringLiteral("intally"));
@@ -360,7 +361,7 @@ void StatementView::update_counts() {
   }
 
   main.drafts()._schedule_draft();
-  main._update_foot();
+  main.line_table()._update_foot();
 }
 
 void StatementView::_tell_rules_unreadable() {

@@ -23,6 +23,7 @@
 #include "app/widgets/register_grid.h"
 #include "app/widgets/steps_bar.h"
 #include "app/widgets/toast.h"
+#include "app/statement_page/line_table.h"
 #include "zel/gaps.h"
 #include "zel/pipeline/session.h"
 
@@ -161,14 +162,14 @@ void StatementView::_update_steps() {
     if (!zel::gaps::is_gap(*t)) ++real;
   const bool recon_ok = s.recon && !s.preview_only;
   int total = 0, left = 0, done = 0, ready = 0;
-  if (main.model) {
-    const auto pc = main.model->progress_counts();
+  if (main.line_table().model()) {
+    const auto pc = main.line_table().model()->progress_counts();
     for (const auto& [key, count] : pc) total += count;
     left = pc.value(QStringLiteral("unmapped")) + pc.value(QStringLiteral("missing"));
     done = pc.value(QStringLiteral("posted")) + pc.value(QStringLiteral("intally"));
     // Deleted lines are never posted, so they are not counted as ready.
-    for (const auto& m : main.model->matches())
-      if (!main.model->deleted.contains(m.txn->idx) && main.model->status(m) == u"ready") ++ready;
+    for (const auto& m : main.line_table().model()->matches())
+      if (!main.line_table().model()->deleted.contains(m.txn->idx) && main.line_table().model()->status(m) == u"ready") ++ready;
   }
   const bool complete = recon_ok && total > 0 && done == total;
 
@@ -273,7 +274,7 @@ void StatementView::_step_clicked(int step) {
       break;
     case 2:
       if (main.session && main.session->recon)
-        main.set_progress_filter(QStringLiteral("unmapped"));
+        main.line_table().set_progress_filter(QStringLiteral("unmapped"));
       else
         choose_ledger();
       break;
@@ -325,9 +326,9 @@ void StatementView::show_issues() {
 }
 
 void StatementView::goto_line(int idx) {
-  if (!main.model || !main.proxy) return;
-  main.clear_filters();
-  const auto rows = main.model->matches();
+  if (!main.line_table().model() || !main.line_table().proxy()) return;
+  main.line_table().clear_filters();
+  const auto rows = main.line_table().model()->matches();
   int row = -1;
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (rows[i].txn->idx == idx) {
@@ -338,22 +339,22 @@ void StatementView::goto_line(int idx) {
     if (main.toast) main.toast->show_msg(text, 5000);
   };
   if (row < 0) return say(QStringLiteral("That line is not in the register."));
-  if (main.model->deleted.contains(idx) != main.proxy->show_deleted)
-    return say(main.model->deleted.contains(idx)
+  if (main.line_table().model()->deleted.contains(idx) != main.line_table().proxy()->show_deleted)
+    return say(main.line_table().model()->deleted.contains(idx)
                    ? QStringLiteral("That line was deleted from the list - show the deleted lines to see it.")
                    : QStringLiteral("That line is not among the deleted lines - leave the deleted view to see it."));
-  QModelIndex shown = main.proxy->mapFromSource(main.model->index(row, 0));
+  QModelIndex shown = main.line_table().proxy()->mapFromSource(main.line_table().model()->index(row, 0));
   // A done line is hidden by the start view: show every line rather than
   // leave the user looking for it.
-  if (!shown.isValid() && main.proxy->prog != u"any") {
-    main.set_progress_filter(QStringLiteral("any"));
-    shown = main.proxy->mapFromSource(main.model->index(row, 0));
+  if (!shown.isValid() && main.line_table().proxy()->prog != u"any") {
+    main.line_table().set_progress_filter(QStringLiteral("any"));
+    shown = main.line_table().proxy()->mapFromSource(main.line_table().model()->index(row, 0));
   }
   if (!shown.isValid()) return say(QStringLiteral("That line is hidden by the current view."));
-  if (!main.table) return;
-  main.table->clearSelection();
-  main.table->selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  main.table->scrollTo(shown);
+  if (!main.line_table().table()) return;
+  main.line_table().table()->clearSelection();
+  main.line_table().table()->selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  main.line_table().table()->scrollTo(shown);
 }
 
 }  // namespace app::statement_page

@@ -5,6 +5,7 @@
 #include "app/main/prompts.h"
 #include "app/posted_register/posted_register.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "zel/gaps.h"
@@ -21,7 +22,7 @@ void StatementView::_apply_register() {
   if (!main.session) return;
   const zel::pipeline::Session& s = *main.session;
   const QString bank_ledger = s.bank_ledger();
-  if (!s.recon || bank_ledger.isEmpty() || !main.model) return;
+  if (!s.recon || bank_ledger.isEmpty() || !main.line_table().model()) return;
   const QString company_name = main.tally_session().company_name();
   const auto loaded = posted_register::load(company_name, bank_ledger);
   const QString told = posted_register::damage_text(loaded);
@@ -45,7 +46,7 @@ void StatementView::_apply_register() {
     if (zel::gaps::is_gap(*m.txn)) continue;
     const QString key = keys.value(m.txn.get());
     const auto entry = loaded.entries.find(key.toStdString());
-    if (entry == loaded.entries.end() || main.model->posted_keys.contains(key)) continue;
+    if (entry == loaded.entries.end() || main.line_table().model()->posted_keys.contains(key)) continue;
     const QString file = QFileInfo(text(*entry, "file")).fileName();
     QString when = text(*entry, "when");
     if (!file.isEmpty() && file != here) {
@@ -56,7 +57,7 @@ void StatementView::_apply_register() {
       else
         ++it->second;
     }
-    main.model->posted_keys.insert(key, when);
+    main.line_table().model()->posted_keys.insert(key, when);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "app/opening/opening.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
@@ -50,7 +51,7 @@ void StatementView::show_session(std::shared_ptr<zel::pipeline::Session> s) {
         const auto it = main.tally_session().created().find(m.ledger);
         if (it != main.tally_session().created().end()) m.group = it->second;
       }
-  if (main.model) main.model->load(main.session);
+  if (main.line_table().model()) main.line_table().model()->load(main.session);
   main.line_actions().table_clear();
   if (_h1) {
     _h1->setText(QFileInfo(main.session->pdf).fileName());
@@ -66,16 +67,16 @@ void StatementView::show_session(std::shared_ptr<zel::pipeline::Session> s) {
   main.tally_session()._refresh_ledger_lists();
   update_banner();
   update_counts();
-  if (main.table) {
-    main.table->resizeColumnToContents(rows::C_SEL);
-    main.table->setColumnWidth(rows::C_SEL, TICK_COLUMN);
+  if (main.line_table().table()) {
+    main.line_table().table()->resizeColumnToContents(rows::C_SEL);
+    main.line_table().table()->setColumnWidth(rows::C_SEL, TICK_COLUMN);
   }
   if (main.session->recon && main.opening().take_open_view()) {
     if (auto& info = main.opening().open_info(); info.is_object()) info["restored"] = restored;
     _announce_open();
     const auto it = main.settings.find("start_view");
     const bool todo = it == main.settings.end() || !it->is_string() || it->get<std::string>() == "todo";
-    if (todo) main.set_progress_filter(QStringLiteral("notdone"));
+    if (todo) main.line_table().set_progress_filter(QStringLiteral("notdone"));
   }
   main.opening()._note_progress();
 }
@@ -86,8 +87,8 @@ void StatementView::_announce_open() {
   const QString when = info.is_object() ? QString::fromStdString(info.value("when", std::string())) : QString();
   long long n = 0;
   long long done = 0;
-  if (main.model) {
-    const auto counts = main.model->progress_counts();
+  if (main.line_table().model()) {
+    const auto counts = main.line_table().model()->progress_counts();
     for (const auto& [key, count] : counts) n += count;
     done = counts.value(QStringLiteral("posted")) + counts.value(QStringLiteral("intally"));
   }

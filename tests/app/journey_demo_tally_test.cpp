@@ -8,6 +8,7 @@
 
 #include "app/bills_ui/bill_dialog.h"
 #include "app/register_commands/register_commands.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "tests/app/journey_fixture.h"
@@ -48,7 +49,7 @@ TEST_F(DemoTallyJourney, TheSampleStatementIsMatchedMappedByRulePostedNotOffered
   EXPECT_EQ(w.tally_session().ledger_box()->currentText(), bank());
   const zel::models::Statement st = w.session->statement;
   ASSERT_EQ(st.txns.size(), 14u);
-  const auto matches = w.model->matches();
+  const auto matches = w.line_table().model()->matches();
   EXPECT_EQ(matches[0].status, rc::ALREADY_RECONCILED);
   EXPECT_EQ(matches[1].status, rc::ALREADY_RECONCILED);
   EXPECT_EQ(matches[2].status, rc::MATCHED) << "in Tally without its banker's date";
@@ -56,12 +57,12 @@ TEST_F(DemoTallyJourney, TheSampleStatementIsMatchedMappedByRulePostedNotOffered
 
   // ---- map one salary line; the rule maps the other ----
   click_chip("needs");
-  w.search->setText(SALARY_WORDS);
-  ASSERT_EQ(w.proxy->rowCount(), 2);
+  w.line_table().search()->setText(SALARY_WORDS);
+  ASSERT_EQ(w.line_table().proxy()->rowCount(), 2);
   tick_first_shown();
   map_ticked(QStringLiteral("regular"), SALARIES, SALARY_WORDS);
-  EXPECT_EQ(w.proxy->rowCount(), 0) << "both salary lines have their ledger";
-  w.search->clear();
+  EXPECT_EQ(w.line_table().proxy()->rowCount(), 0) << "both salary lines have their ledger";
+  w.line_table().search()->clear();
   click_chip("all");
   EXPECT_EQ(postable_now(), 2u);
 
@@ -86,7 +87,7 @@ TEST_F(DemoTallyJourney, TheSampleStatementIsMatchedMappedByRulePostedNotOffered
   ASSERT_TRUE(w.session);
   EXPECT_EQ(postable_now(), 0u);
   int in_tally = 0;
-  for (const auto& m : w.model->matches()) in_tally += m.status != rc::NEW_VOUCHER;
+  for (const auto& m : w.line_table().model()->matches()) in_tally += m.status != rc::NEW_VOUCHER;
   EXPECT_EQ(in_tally, 5);
   const int imports = imports_sent();
   w.statement_view().b_post()->click();
@@ -98,7 +99,7 @@ TEST_F(DemoTallyJourney, TheSampleStatementIsMatchedMappedByRulePostedNotOffered
   open_statement(SAMPLE);
   ASSERT_TRUE(w.session);
   Match* rent = nullptr;
-  for (Match& m : w.model->matches())
+  for (Match& m : w.line_table().model()->matches())
     if (m.txn->date == QDate(2024, 1, 4)) rent = &m;
   ASSERT_NE(rent, nullptr);
   prompts.then([](QDialog* d) {

@@ -4,6 +4,7 @@
 // in Tally exactly once and nothing is offered for posting twice.
 #include <gtest/gtest.h>
 
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "tests/app/journey_fixture.h"
@@ -52,8 +53,8 @@ TEST_F(FaultJourney, TallyClosedMidPostingThenStartedAgainHoldsEveryLineOnce) {
   // are counted, and the top bar says Tally is gone.
   EXPECT_EQ(marked().size(), 50u);
   EXPECT_EQ(registered(), marked());
-  for (const auto& [key, when] : w.model->posted_keys) EXPECT_TRUE(when.endsWith(QStringLiteral(" (not read back)")));
-  EXPECT_EQ(w.model->unconfirmed.size(), 50);
+  for (const auto& [key, when] : w.line_table().model()->posted_keys) EXPECT_TRUE(when.endsWith(QStringLiteral(" (not read back)")));
+  EXPECT_EQ(w.line_table().model()->unconfirmed.size(), 50);
   EXPECT_EQ(toast_text(), QStringLiteral("Posted 50 of %1 line(s) \u00B7 50 not confirmed - will be checked with "
                                          "Tally \u00B7 %2 not posted (still marked Not posted)")
                               .arg(n_new)
@@ -66,7 +67,7 @@ TEST_F(FaultJourney, TallyClosedMidPostingThenStartedAgainHoldsEveryLineOnce) {
   w.statement_view().b_post()->click();
   EXPECT_TRUE(toast_text().startsWith(QStringLiteral("Checking 50 unconfirmed line(s) with Tally first")))
       << toast_text().toStdString();
-  EXPECT_EQ(w.model->unconfirmed.size(), 50);
+  EXPECT_EQ(w.line_table().model()->unconfirmed.size(), 50);
   EXPECT_EQ(vouchers_in_tally(), n_booked + 75);
 
   // TallyPrime is started again with the vouchers it took. A click on the
@@ -76,7 +77,7 @@ TEST_F(FaultJourney, TallyClosedMidPostingThenStartedAgainHoldsEveryLineOnce) {
   tally.listen_again();
   w.tally_session().conn_pill()->click();
   EXPECT_EQ(w.tally_session().conn_pill()->text(), QStringLiteral("Tally connected"));
-  EXPECT_TRUE(w.model->unconfirmed.isEmpty());
+  EXPECT_TRUE(w.line_table().model()->unconfirmed.isEmpty());
   EXPECT_EQ(marked().size(), 75u);
   EXPECT_EQ(registered(), marked());
   EXPECT_EQ(postable_now(), n_new - 75);
@@ -87,8 +88,8 @@ TEST_F(FaultJourney, TallyClosedMidPostingThenStartedAgainHoldsEveryLineOnce) {
   EXPECT_EQ(registered(), marked());
   EXPECT_TRUE(rows_of(rc::NEW_VOUCHER).empty()) << "every line is read back from Tally";
   EXPECT_EQ(postable_now(), 0u);
-  for (const Match& m : w.model->matches()) {
-    const QString progress = w.model->progress(m);
+  for (const Match& m : w.line_table().model()->matches()) {
+    const QString progress = w.line_table().model()->progress(m);
     EXPECT_TRUE(progress == u"posted" || progress == u"intally") << progress.toStdString();
   }
   EXPECT_FALSE(w.statement_view().b_post()->isEnabled());
@@ -145,8 +146,8 @@ TEST_F(FaultJourney, KilledAroundPostingAndStartedAgainOffersNothingTwice) {
     open_statement(first.path);
     ASSERT_TRUE(again.session);
     EXPECT_EQ(postable_now(), 0u);
-    for (const Match& m : again.model->matches())
-      EXPECT_EQ(again.model->progress(m), m.entry && m.entry->narration.isEmpty() ? u"intally" : u"posted")
+    for (const Match& m : again.line_table().model()->matches())
+      EXPECT_EQ(again.line_table().model()->progress(m), m.entry && m.entry->narration.isEmpty() ? u"intally" : u"posted")
           << m.txn->narration.toStdString();
     EXPECT_FALSE(again.statement_view().b_post()->isEnabled());
 
@@ -156,10 +157,10 @@ TEST_F(FaultJourney, KilledAroundPostingAndStartedAgainOffersNothingTwice) {
     ASSERT_TRUE(again.session);
     const zel::models::Statement later_st = again.session->statement;
     ASSERT_EQ(later_st.txns.size(), 120u);
-    const auto matches = again.model->matches();
+    const auto matches = again.line_table().model()->matches();
     std::size_t later_new = 0;
     for (std::size_t i = 0; i < matches.size(); ++i) {
-      const QString progress = again.model->progress(matches[i]);
+      const QString progress = again.line_table().model()->progress(matches[i]);
       const bool was_booked = booked.count(static_cast<int>(i) + 2 * PER_PAGE) > 0;
       if (i < 60 || was_booked) {
         EXPECT_TRUE(progress == u"posted" || progress == u"intally") << i << progress.toStdString();

@@ -23,6 +23,7 @@
 #include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/register_grid.h"
@@ -186,15 +187,15 @@ class JourneyTest : public WindowTest {
   // Ticks the first line the register shows, as a click on its box does.
   void tick_first_shown() {
     auto& w = *window;
-    ASSERT_GT(w.proxy->rowCount(), 0);
-    w.table->selectionModel()->select(w.proxy->index(0, 0),
+    ASSERT_GT(w.line_table().proxy()->rowCount(), 0);
+    w.line_table().table()->selectionModel()->select(w.line_table().proxy()->index(0, 0),
                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
 
-  void click_chip(const char* key) { window->chip_btns.at(QString::fromLatin1(key))->click(); }
+  void click_chip(const char* key) { window->line_table().chip_btns().at(QString::fromLatin1(key))->click(); }
 
   void click_direction(const QString& key) {
-    for (QAbstractButton* b : window->dirs->buttons())
+    for (QAbstractButton* b : window->line_table().dirs()->buttons())
       if (b->property("key").toString() == key) b->click();
   }
 
@@ -219,11 +220,11 @@ class JourneyTest : public WindowTest {
   // receipts to sales, each direction ticked in one go.
   void map_the_rest() {
     click_chip("needs");
-    window->search->clear();
+    window->line_table().search()->clear();
     for (const auto& [direction, ledger] : {std::pair{QStringLiteral("out"), journey::EXPENSES},
                                             std::pair{QStringLiteral("in"), journey::SALES}}) {
       click_direction(direction);
-      if (window->proxy->rowCount() == 0) continue;
+      if (window->line_table().proxy()->rowCount() == 0) continue;
       tick_all_shown();
       map_ticked(QStringLiteral("regular"), ledger);
     }
@@ -248,7 +249,7 @@ class JourneyTest : public WindowTest {
 
   std::vector<Match*> rows_of(const QString& status) const {
     std::vector<Match*> out;
-    for (Match& m : window->model->matches())
+    for (Match& m : window->line_table().model()->matches())
       if (m.status == status) out.push_back(&m);
     return out;
   }
@@ -259,7 +260,7 @@ class JourneyTest : public WindowTest {
     const zel::models::LineKeys keys = zel::models::line_keys(window->session->statement);
     std::size_t n = 0;
     for (const Match* m : window->posting()._eligible(*window->session))
-      n += !window->model->posted_keys.contains(keys.value(m->txn.get())) && !window->model->deleted.contains(m->txn->idx);
+      n += !window->line_table().model()->posted_keys.contains(keys.value(m->txn.get())) && !window->line_table().model()->deleted.contains(m->txn->idx);
     return n;
   }
 
@@ -322,7 +323,7 @@ class JourneyTest : public WindowTest {
 
   std::set<QString> marked() const {
     std::set<QString> out;
-    for (const auto& [key, when] : window->model->posted_keys) out.insert(key);
+    for (const auto& [key, when] : window->line_table().model()->posted_keys) out.insert(key);
     return out;
   }
 

@@ -5,6 +5,7 @@
 
 #include "app/dialogs/post_result_dialog.h"
 #include "app/register_commands/register_commands.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "tests/app/journey_fixture.h"
 #include "zel/config.h"
@@ -47,7 +48,7 @@ TEST_F(StatementJourney, AStatementIsMatchedMappedPostedReadBackAndNeverOfferedA
     EXPECT_EQ(t.credit, printed.credit) << i;
     EXPECT_EQ(t.balance, printed.balance) << i;
   }
-  const auto matches = w.model->matches();
+  const auto matches = w.line_table().model()->matches();
   for (std::size_t i = 0; i < matches.size(); ++i) {
     const auto it = booked.find(static_cast<int>(i));
     const QString want = it == booked.end() ? rc::NEW_VOUCHER : it->second ? rc::ALREADY_RECONCILED : rc::MATCHED;
@@ -58,8 +59,8 @@ TEST_F(StatementJourney, AStatementIsMatchedMappedPostedReadBackAndNeverOfferedA
 
   // ---- map: one insurance line teaches a rule that maps the others ----
   click_chip("needs");
-  w.search->setText(INSURANCE_WORDS);
-  const int insurance_lines = w.proxy->rowCount();
+  w.line_table().search()->setText(INSURANCE_WORDS);
+  const int insurance_lines = w.line_table().proxy()->rowCount();
   ASSERT_GE(insurance_lines, 3);
   tick_first_shown();
   EXPECT_EQ(w.register_commands().keyword()->text(), INSURANCE_WORDS) << "the search words are offered as the keyword";
@@ -68,18 +69,18 @@ TEST_F(StatementJourney, AStatementIsMatchedMappedPostedReadBackAndNeverOfferedA
       << toast_text().toStdString();
   EXPECT_TRUE(toast_text().contains(QStringLiteral("also applied to %1 more line(s)").arg(insurance_lines - 1)))
       << toast_text().toStdString();
-  EXPECT_EQ(w.proxy->rowCount(), 0) << "no insurance line is left without its ledger";
+  EXPECT_EQ(w.line_table().proxy()->rowCount(), 0) << "no insurance line is left without its ledger";
   const QByteArray learned = read_home(QStringLiteral("learned_rules.yaml"));
   EXPECT_TRUE(learned.contains("HDFC LIFE INSURANCE") && learned.contains("Insurance")) << learned.toStdString();
 
   // ---- map: cash withdrawals as contra, then the rest by direction ----
-  w.search->setText(ATM_WORDS);
-  if (w.proxy->rowCount() > 0) {
+  w.line_table().search()->setText(ATM_WORDS);
+  if (w.line_table().proxy()->rowCount() > 0) {
     tick_all_shown();
     map_ticked(QStringLiteral("cash"), journey::CASH);
   }
   map_the_rest();
-  for (const Match& m : w.model->matches()) {
+  for (const Match& m : w.line_table().model()->matches()) {
     if (m.status != rc::NEW_VOUCHER) continue;
     EXPECT_EQ(m.ledger, ledger_for(*m.txn)) << m.txn->narration.toStdString();
     EXPECT_TRUE(m.post);
@@ -106,7 +107,7 @@ TEST_F(StatementJourney, AStatementIsMatchedMappedPostedReadBackAndNeverOfferedA
   EXPECT_TRUE(rows_of(rc::NEW_VOUCHER).empty()) << "the read-back still finds lines Tally does not show";
   EXPECT_EQ(marked().size(), n_new);
   EXPECT_EQ(registered(), marked());
-  for (const auto& [key, when] : w.model->posted_keys)
+  for (const auto& [key, when] : w.line_table().model()->posted_keys)
     EXPECT_FALSE(when.endsWith(QStringLiteral("(not read back)"))) << key.toStdString();
   EXPECT_EQ(postable_now(), 0u);
 
@@ -118,8 +119,8 @@ TEST_F(StatementJourney, AStatementIsMatchedMappedPostedReadBackAndNeverOfferedA
   ASSERT_TRUE(w.session);
   EXPECT_EQ(w.session->statement.txns.size(), st.txns.size());
   EXPECT_EQ(postable_now(), 0u);
-  for (const Match& m : w.model->matches()) {
-    const QString progress = w.model->progress(m);
+  for (const Match& m : w.line_table().model()->matches()) {
+    const QString progress = w.line_table().model()->progress(m);
     EXPECT_TRUE(progress == u"posted" || progress == u"intally") << progress.toStdString();
   }
   EXPECT_FALSE(w.statement_view().b_post()->isEnabled());
@@ -134,7 +135,7 @@ TEST_F(StatementJourney, AStatementIsMatchedMappedPostedReadBackAndNeverOfferedA
   open_statement(next.path);
   ASSERT_TRUE(w.session);
   int insured = 0;
-  for (const Match& m : w.model->matches()) {
+  for (const Match& m : w.line_table().model()->matches()) {
     if (m.status != rc::NEW_VOUCHER || !m.txn->narration.contains(INSURANCE_WORDS)) continue;
     ++insured;
     EXPECT_EQ(m.ledger, journey::INSURANCE) << m.reason.toStdString();

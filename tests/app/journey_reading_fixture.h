@@ -19,6 +19,7 @@
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/toast.h"
@@ -82,13 +83,13 @@ class ReadingJourney : public WindowTest {
   // Ticks every line going `dir` ("in" or "out") and gives them `ledger`
   // through the bulk bar, without keeping a rule.
   static void map_direction(app::main::MainWindow& w, const QString& dir, const QString& ledger) {
-    w.set_dir_filter(dir);
+    w.line_table().set_dir_filter(dir);
     w.register_commands().select_all_filtered();
     w.register_commands().remember()->setChecked(false);
     w.register_commands().bulk_ledger()->setEditText(ledger);
     w.line_actions().apply_bulk();
     w.line_actions().table_clear();
-    w.set_dir_filter(QStringLiteral("all"));
+    w.line_table().set_dir_filter(QStringLiteral("all"));
   }
 
   // Posts every ready line, confirming the post dialog; no other question may come.

@@ -12,6 +12,7 @@
 #include "app/review/add_line_dialog.h"
 #include "app/review/correct_dialog.h"
 #include "app/rows/filter.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/register_grid.h"
 #include "tests/app/journey_reading_fixture.h"
@@ -81,10 +82,10 @@ class ScannedJourney : public ReadingJourney {
  protected:
   // The grid's view row of the statement line `txn`.
   QModelIndex view_row(const StatementTxn* txn) const {
-    const auto& rows = window->model->matches();
-    for (int r = 0; r < window->proxy->rowCount(); ++r) {
-      const QModelIndex pidx = window->proxy->index(r, app::rows::C_DATE);
-      const int source = window->proxy->mapToSource(pidx).row();
+    const auto& rows = window->line_table().model()->matches();
+    for (int r = 0; r < window->line_table().proxy()->rowCount(); ++r) {
+      const QModelIndex pidx = window->line_table().proxy()->index(r, app::rows::C_DATE);
+      const int source = window->line_table().proxy()->mapToSource(pidx).row();
       if (rows[source].txn.get() == txn) return pidx;
     }
     return {};
@@ -125,7 +126,7 @@ TEST_F(ScannedJourney, AnUnreadableAmountIsCorrectedAMissingLineAddedAndEveryLin
 
   // The unreadable amount, typed in beside its page.
   const zel::Decimal truth = fixtures::rupees(-BOOKED[UNREADABLE].paise);
-  w.table->setCurrentIndex(view_row(unreadable.get()));
+  w.line_table().table()->setCurrentIndex(view_row(unreadable.get()));
   prompts.then([&](QDialog* d) {
     auto* dlg = dynamic_cast<CorrectDialog*>(d);
     EXPECT_NE(dlg, nullptr);
@@ -172,7 +173,7 @@ TEST_F(ScannedJourney, AnUnreadableAmountIsCorrectedAMissingLineAddedAndEveryLin
 
   // Mapped and posted: the nine lines Tally lacked go in, the salary Tally
   // already had is matched, not posted again.
-  w.set_progress_filter(QStringLiteral("notdone"));
+  w.line_table().set_progress_filter(QStringLiteral("notdone"));
   map_direction(w, "in", "Sales");
   map_direction(w, "out", "Rent");
   EXPECT_EQ(figure(w.statement_view().c_matched()), "1");

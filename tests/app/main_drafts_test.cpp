@@ -10,6 +10,7 @@
 #include "app/drafts/drafts.h"
 #include "app/posted_register/posted_register.h"
 #include "app/review/corrections.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
@@ -77,10 +78,10 @@ void decide(app::main::MainWindow& w) {
   rows[5].reason = QStringLiteral("confirmed by you");
   rows[5].user = true;
   w.tally_session().note_created(QStringLiteral("Staff Welfare"), QStringLiteral("Indirect Expenses"));
-  w.model->deleted.insert(2);
+  w.line_table().model()->deleted.insert(2);
   w.drafts().lines().added_last = 42;  // an added line was removed again: its id stays used
   const auto keys = zel::models::line_keys(w.session->statement);
-  w.model->posted_keys.insert(keys.value(rows[0].txn.get()), QStringLiteral("01-05-2024 10:00"));
+  w.line_table().model()->posted_keys.insert(keys.value(rows[0].txn.get()), QStringLiteral("01-05-2024 10:00"));
   w.statement_view().update_counts();
 }
 
@@ -101,7 +102,7 @@ TEST_F(DraftsTest, NoFileUntilThereIsWorkThenEveryMemberInOrder) {
                              "\"dismissed\": [],\n"
                              "\"deleted\": [],\n\"company\": \"Acme Traders\",\n\"ledger\": \"HDFC Bank\"\n}"));
   ASSERT_TRUE(w.drafts().saved_at());
-  EXPECT_TRUE(w.foot->text().contains(QStringLiteral("auto-saved ") + w.drafts().saved_at()->toString("HH:mm")));
+  EXPECT_TRUE(w.line_table().foot()->text().contains(QStringLiteral("auto-saved ") + w.drafts().saved_at()->toString("HH:mm")));
 }
 
 TEST_F(DraftsTest, WrittenOnlyWhenTheBytesChangeAndNeverWhilePaused) {
@@ -139,7 +140,7 @@ TEST_F(DraftsTest, AFailedWriteIsNeverShownAsSaved) {
   w.session->recon->matches[3].user = true;
   w.statement_view().update_counts();
   EXPECT_FALSE(w.drafts().saved_at());
-  EXPECT_FALSE(w.foot->text().contains(QStringLiteral("auto-saved")));
+  EXPECT_FALSE(w.line_table().foot()->text().contains(QStringLiteral("auto-saved")));
   EXPECT_TRUE(w.toast->msg->text().startsWith(QStringLiteral("Your changes could not be saved: ")));
 
   w.toast->msg->clear();
@@ -172,10 +173,10 @@ TEST_F(DraftsTest, KillAndReopenRestoresEveryDecision) {
   EXPECT_FALSE(rows[0].user);
   for (int i : {1, 2, 3, 4, 5}) EXPECT_TRUE(rows[i].user) << i;
   EXPECT_EQ(again.tally_session().created().at(QStringLiteral("Staff Welfare")), QStringLiteral("Indirect Expenses"));
-  EXPECT_EQ(again.model->deleted, (QSet<int>{2}));
+  EXPECT_EQ(again.line_table().model()->deleted, (QSet<int>{2}));
   EXPECT_EQ(again.drafts().lines().added_last, 42);
-  EXPECT_EQ(again.model->posted_keys.size(), 1u);
-  EXPECT_EQ(again.model->status(rows[0]), QStringLiteral("matched"));
+  EXPECT_EQ(again.line_table().model()->posted_keys.size(), 1u);
+  EXPECT_EQ(again.line_table().model()->status(rows[0]), QStringLiteral("matched"));
 }
 
 TEST_F(DraftsTest, StoredRowsApplyOnlyWhereMatchingLeftThemOpen) {
@@ -221,8 +222,8 @@ TEST_F(DraftsTest, ADraftFromAnotherCompanyKeepsLinesButNoMarksOrLedgers) {
   EXPECT_EQ(b.drafts().lines().dismissed, (std::set<int>{zel::gaps::GAP_BASE + 5}));
   for (const auto& m : s->recon->matches) EXPECT_FALSE(m.user);
   EXPECT_TRUE(b.tally_session().created().empty());
-  EXPECT_TRUE(b.model->posted_keys.empty());
-  EXPECT_EQ(b.model->deleted, (QSet<int>{2}));  // deleted lines belong to the file
+  EXPECT_TRUE(b.line_table().model()->posted_keys.empty());
+  EXPECT_EQ(b.line_table().model()->deleted, (QSet<int>{2}));  // deleted lines belong to the file
 
   // Merely looking at it under B does not wipe what was decided under A.
   b.statement_view().update_counts();
@@ -237,7 +238,7 @@ TEST_F(DraftsTest, ADraftFromAnotherCompanyKeepsLinesButNoMarksOrLedgers) {
   auto same = session(month_rows());
   reopen(a, same);
   EXPECT_EQ(same->recon->matches[2].ledger, QStringLiteral("Staff Welfare"));
-  EXPECT_EQ(a.model->posted_keys.size(), 1u);
+  EXPECT_EQ(a.line_table().model()->posted_keys.size(), 1u);
 }
 
 TEST_F(DraftsTest, DeletedAndDismissedLinesFollowTheirKeysWhenLinesAreRenumbered) {
@@ -245,7 +246,7 @@ TEST_F(DraftsTest, DeletedAndDismissedLinesFollowTheirKeysWhenLinesAreRenumbered
   std::vector<zel::models::Match> rows = month_rows();
   auto s = session(rows);
   show(w, s);
-  w.model->deleted = {3, 5};
+  w.line_table().model()->deleted = {3, 5};
   w.drafts().lines().dismissed = {zel::gaps::GAP_BASE + 4, zel::gaps::GAP_BASE};
   w.statement_view().update_counts();
   EXPECT_EQ(stored()["deleted"].size(), 2u);
@@ -263,7 +264,7 @@ TEST_F(DraftsTest, DeletedAndDismissedLinesFollowTheirKeysWhenLinesAreRenumbered
   auto fresh = session(renumbered);
   again.session = fresh;
   again.drafts()._apply_draft();
-  EXPECT_EQ(again.model->deleted, (QSet<int>{13, 15}));
+  EXPECT_EQ(again.line_table().model()->deleted, (QSet<int>{13, 15}));
   EXPECT_EQ(app::drafts::dismissed_ids(fresh->statement, stored()["dismissed"]),
             (std::set<int>{zel::gaps::GAP_BASE, zel::gaps::GAP_BASE + 14}));
 }
@@ -333,28 +334,28 @@ TEST_F(DraftsTest, RegisterMarksEveryLineItHoldsWhateverItReadsNow) {
   enter({0, 6}, QStringLiteral("/old/feb.pdf"));  // matched in Tally, and the placeholder
   const QString already = keys.value(s->recon->matches[3].txn.get());
   enter({3}, QStringLiteral("/old/feb.pdf"));
-  w.model->posted_keys.insert(already, QStringLiteral("earlier"));
+  w.line_table().model()->posted_keys.insert(already, QStringLiteral("earlier"));
 
   w.session = s;
   w.statement_view()._apply_register();
   EXPECT_EQ(w.statement_view().from_register(),
             (std::vector<std::pair<QString, int>>{{"feb.pdf", 1}, {"march.pdf", 2}}));
-  const auto& posted = w.model->posted_keys;
+  const auto& posted = w.line_table().model()->posted_keys;
   EXPECT_TRUE(posted.value(keys.value(s->recon->matches[1].txn.get())).endsWith(QStringLiteral(" from march.pdf")));
   EXPECT_TRUE(posted.contains(keys.value(s->recon->matches[4].txn.get())));  // REVIEW now, posted still
   EXPECT_FALSE(posted.value(keys.value(s->recon->matches[2].txn.get())).contains(QStringLiteral(" from ")));
   EXPECT_TRUE(posted.contains(keys.value(s->recon->matches[0].txn.get())));
   EXPECT_FALSE(posted.contains(keys.value(s->recon->matches[6].txn.get())));  // a placeholder is never posted
   EXPECT_EQ(posted.value(already), QStringLiteral("earlier"));
-  w.model->load(s);
-  EXPECT_NE(w.model->status(s->recon->matches[1]), QStringLiteral("ready"));
+  w.line_table().model()->load(s);
+  EXPECT_NE(w.line_table().model()->status(s->recon->matches[1]), QStringLiteral("ready"));
 
   // Without a bank ledger nothing is marked.
   auto& other = restart();
   other.session = session(month_rows(), QString());
   other.statement_view()._apply_register();
   EXPECT_TRUE(other.statement_view().from_register().empty());
-  EXPECT_TRUE(other.model->posted_keys.empty());
+  EXPECT_TRUE(other.line_table().model()->posted_keys.empty());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "app/rows/columns.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/toast.h"
@@ -54,31 +55,31 @@ class LineActionsTest : public WindowTest {
 
   LineActionsTest() {
     w.cfg["_learned_path"] = in_home("learned_rules.yaml").toStdString();
-    w.model = new app::rows::Rows(&w);
-    w.proxy = new app::rows::Filter(&w);
-    w.proxy->setSourceModel(w.model);
-    w.table = new app::widgets::Grid(&w);
-    w.table->setModel(w.proxy);
-    w.table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    w.table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    w.table->resize(900, 600);
-    QObject::connect(w.table->selectionModel(), &QItemSelectionModel::selectionChanged, &w, [this] { w.line_actions().on_selection(); });
+    w.line_table().use_parts({.model = new app::rows::Rows(&w)});
+    w.line_table().use_parts({.proxy = new app::rows::Filter(&w)});
+    w.line_table().proxy()->setSourceModel(w.line_table().model());
+    w.line_table().use_parts({.table = new app::widgets::Grid(&w)});
+    w.line_table().table()->setModel(w.line_table().proxy());
+    w.line_table().table()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    w.line_table().table()->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    w.line_table().table()->resize(900, 600);
+    QObject::connect(w.line_table().table()->selectionModel(), &QItemSelectionModel::selectionChanged, &w, [this] { w.line_actions().on_selection(); });
     w.bulk = qobject_cast<QFrame*>(w.register_commands()._bulk_bar());
     w.bulk->setParent(&w);
-    w.b_filters = new QPushButton(&w);
+    w.line_table().use_parts({.b_filters = new QPushButton(&w)});
   }
 
   // Shows `rows` as the open statement.
   void show(std::vector<Match> rows) {
     w.session = rf::session(std::move(rows), w.cfg);
-    w.model->load(w.session);
+    w.line_table().model()->load(w.session);
   }
-  Match& row(int i) { return w.model->matches()[static_cast<std::size_t>(i)]; }
+  Match& row(int i) { return w.line_table().model()->matches()[static_cast<std::size_t>(i)]; }
   // The user clicks (or Ctrl-clicks) the row at model position `i`.
   void click(int i, bool add = false) {
-    const QModelIndex at = w.proxy->mapFromSource(w.model->index(i, app::rows::C_NARR));
+    const QModelIndex at = w.line_table().proxy()->mapFromSource(w.line_table().model()->index(i, app::rows::C_NARR));
     const auto how = (add ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) | QItemSelectionModel::Rows;
-    w.table->selectionModel()->select(at, how);
+    w.line_table().table()->selectionModel()->select(at, how);
   }
   QString toast() const { return w.toast->msg->text(); }
   QByteArray learned() const { return read_home("learned_rules.yaml"); }
@@ -101,21 +102,21 @@ TEST_F(LineActionsTest, TickedRowsComeInStatementOrderWhateverTheViewShows) {
   show({rf::row(rf::line(1, day(1), "A", "900", "0"), rc::NEW_VOUCHER),
         rf::row(rf::line(2, day(2), "B", "100", "0"), rc::NEW_VOUCHER),
         rf::row(rf::line(3, day(3), "C", "500", "0"), rc::NEW_VOUCHER)});
-  w.proxy->sort(app::rows::C_OUT, Qt::AscendingOrder);
-  w.sel_ids = {3, 1, 99};
+  w.line_table().proxy()->sort(app::rows::C_OUT, Qt::AscendingOrder);
+  w.line_table().sel_ids() = {3, 1, 99};
   const auto [ms, at] = w.line_actions().selected_matches();
   ASSERT_EQ(ms.size(), 2u);
   EXPECT_EQ(ms[0]->txn->idx, 1);
   EXPECT_EQ(ms[1]->txn->idx, 3);
   EXPECT_EQ(at, (std::vector<int>{0, 2}));
 
-  w.table->selectRow(0);
-  w._fresh_mapped = std::set<int>{1};
+  w.line_table().table()->selectRow(0);
+  w.line_table().fresh_mapped() = std::set<int>{1};
   w.line_actions().table_clear();
-  EXPECT_TRUE(w.sel_ids.empty());
-  EXPECT_FALSE(w._fresh_mapped);
-  EXPECT_FALSE(w._sel_sync);
-  EXPECT_TRUE(w.table->selectionModel()->selectedRows().isEmpty());
+  EXPECT_TRUE(w.line_table().sel_ids().empty());
+  EXPECT_FALSE(w.line_table().fresh_mapped());
+  EXPECT_FALSE(w.line_table().sel_sync());
+  EXPECT_TRUE(w.line_table().table()->selectionModel()->selectedRows().isEmpty());
   EXPECT_TRUE(w.bulk->isHidden());
 }
 
@@ -127,34 +128,34 @@ TEST_F(LineActionsTest, TicksOfHiddenLinesFollowTheProtocol) {
   click(0);
   click(1, true);
   click(2, true);
-  EXPECT_EQ(w.sel_ids, (std::set<int>{1, 2, 3}));
+  EXPECT_EQ(w.line_table().sel_ids(), (std::set<int>{1, 2, 3}));
   // A search that hides a ticked line drops its tick for good.
-  w._filter({.text = QString("GAMMA")});
-  EXPECT_EQ(w._vis_ids(), std::vector<int>{3});
-  EXPECT_EQ(w.sel_ids, std::set<int>{3});
-  w._filter({.text = QString()});
-  EXPECT_EQ(w.sel_ids, std::set<int>{3});
+  w.line_table()._filter({.text = QString("GAMMA")});
+  EXPECT_EQ(w.line_table()._vis_ids(), std::vector<int>{3});
+  EXPECT_EQ(w.line_table().sel_ids(), std::set<int>{3});
+  w.line_table()._filter({.text = QString()});
+  EXPECT_EQ(w.line_table().sel_ids(), std::set<int>{3});
 
   // Mapped by the bulk apply under a filter that now hides them: they stay
   // ticked, counted as not shown.
-  w._filter({.ledger = QString("none")});
+  w.line_table()._filter({.ledger = QString("none")});
   w.line_actions().table_clear();
   click(0);
   click(1, true);
   w.register_commands().remember()->setChecked(false);
   w.register_commands().bulk_ledger()->setEditText("Rent A/c");
   w.line_actions().apply_bulk();
-  EXPECT_EQ(w.sel_ids, (std::set<int>{1, 2}));
+  EXPECT_EQ(w.line_table().sel_ids(), (std::set<int>{1, 2}));
   EXPECT_EQ(w.register_commands().bulk_note()->text(), "2 not shown by filters");
-  w._filter({.ledger = QString("any")});  // a filter change forgets the fresh set
-  EXPECT_FALSE(w._fresh_mapped);
+  w.line_table()._filter({.ledger = QString("any")});  // a filter change forgets the fresh set
+  EXPECT_FALSE(w.line_table().fresh_mapped());
 
   // Without a fresh set, a Ctrl-click keeps the hidden tick.
-  w._filter({.ledger = QString("none")});
-  w.sel_ids = {1, 3};
-  w._reselect();
+  w.line_table()._filter({.ledger = QString("none")});
+  w.line_table().sel_ids() = {1, 3};
+  w.line_table()._reselect();
   click(3, true);
-  EXPECT_EQ(w.sel_ids, (std::set<int>{1, 3, 4}));
+  EXPECT_EQ(w.line_table().sel_ids(), (std::set<int>{1, 3, 4}));
 }
 
 TEST_F(LineActionsTest, BulkBarNamesTheTicksAndOffersWhatFits) {
@@ -163,7 +164,7 @@ TEST_F(LineActionsTest, BulkBarNamesTheTicksAndOffersWhatFits) {
         rf::row(gap, rc::REVIEW),
         rf::row(rf::line(2, day(3), "UPI GREEN TRADERS", "250.50", "0"), rc::REVIEW, "Suspense A/c"),
         rf::row(rf::line(3, day(4), "CHQ 12", "10", "0"), rc::MATCHED, "", rf::entry(day(4), "Payment", "7", "X"))});
-  w.sel_ids = {1, 200002, 2, 3};
+  w.line_table().sel_ids() = {1, 200002, 2, 3};
   w.line_actions()._selection_ui();
   EXPECT_FALSE(w.bulk->isHidden());
   EXPECT_EQ(w.register_commands().bulk_title()->text(), QString("4 selected \u00b7 \u20b9") + "410.50");
@@ -176,7 +177,7 @@ TEST_F(LineActionsTest, BulkBarNamesTheTicksAndOffersWhatFits) {
   EXPECT_EQ(w.register_commands().b_skip()->text(), "Don't post");
   EXPECT_TRUE(w.register_commands().bulk_ledger()->isHidden());
 
-  w.sel_ids = {3};
+  w.line_table().sel_ids() = {3};
   w.line_actions()._selection_ui();
   EXPECT_TRUE(w.register_commands().b_map()->isHidden());
   EXPECT_TRUE(w.register_commands().b_approve()->isHidden());
@@ -281,10 +282,10 @@ TEST_F(LineActionsTest, BulkApplyWithLearnedRules) {
           rf::row(posted, rc::NEW_VOUCHER),
           rf::row(rf::line(6, day(6), "GREEN TRADERS 6", "60", "0"), rc::NEW_VOUCHER),
           rf::row(rf::line(7, day(7), "GREEN TRADERS 7", "70", "0"), rc::NEW_VOUCHER, "Other Ledger")});
-    w.model->posted_keys.insert(posted->key(), "01-04-2024 10:00");
-    w.model->deleted = {6};
-    w.sel_ids.clear();
-    for (int i : c.ticked) w.sel_ids.insert(row(i).txn->idx);
+    w.line_table().model()->posted_keys.insert(posted->key(), "01-04-2024 10:00");
+    w.line_table().model()->deleted = {6};
+    w.line_table().sel_ids().clear();
+    for (int i : c.ticked) w.line_table().sel_ids().insert(row(i).txn->idx);
     w.register_commands().bulk_vt()->setCurrentIndex(w.register_commands().bulk_vt()->findData(c.kind));
     w.register_commands().bulk_ledger()->setEditText("Rent A/c");
     w.register_commands().remember()->setChecked(c.remember);
@@ -311,8 +312,8 @@ TEST_F(LineActionsTest, BulkApplyWithLearnedRules) {
     // The rule maps the line it also found; the ticks stay the user's.
     std::set<int> want_ticks;
     for (int i : c.ticked) want_ticks.insert(row(i).txn->idx);
-    EXPECT_EQ(w.sel_ids, want_ticks);
-    EXPECT_EQ(w._fresh_mapped, want_ticks);
+    EXPECT_EQ(w.line_table().sel_ids(), want_ticks);
+    EXPECT_EQ(w.line_table().fresh_mapped(), want_ticks);
     EXPECT_EQ(toast().contains(" \u00b7 also applied to 1 more line(s)"), c.also == 1) << toast();
     EXPECT_EQ(toast().endsWith("Not remembered: 'upi' appears in most narrations - use a payee name instead."),
               c.keyword == "upi")
@@ -323,11 +324,11 @@ TEST_F(LineActionsTest, BulkApplyWithLearnedRules) {
 TEST_F(LineActionsTest, BulkApplyNoticeAndItsRefusals) {
   show({rf::row(rf::line(1, day(1), "SWIGGY", "10", "0"), rc::NEW_VOUCHER),
         rf::row(rf::line(2, day(2), "CHQ", "20", "0"), rc::MATCHED, "", rf::entry(day(2), "Payment", "1", "X"))});
-  w.sel_ids = {2};
+  w.line_table().sel_ids() = {2};
   w.line_actions().apply_bulk();  // nothing editable: nothing happens
   EXPECT_FALSE(w.dirty);
 
-  w.sel_ids = {1, 2};
+  w.line_table().sel_ids() = {1, 2};
   w.register_commands().bulk_ledger()->setEditText("  ");
   w.line_actions().apply_bulk();
   EXPECT_EQ(toast(), "Choose a ledger first.");
@@ -348,14 +349,14 @@ TEST_F(LineActionsTest, ARuleThatCannotBeSavedIsSaidAndTheRestStillHappens) {
   w.cfg["_learned_path"] = in_home("blocked/learned_rules.yaml").toStdString();
   show({rf::row(rf::line(1, day(1), "SWIGGY 1", "10", "0"), rc::NEW_VOUCHER),
         rf::row(rf::line(2, day(2), "SWIGGY 2", "10", "0"), rc::NEW_VOUCHER)});
-  w.sel_ids = {1};
+  w.line_table().sel_ids() = {1};
   w.register_commands().bulk_ledger()->setEditText("Staff Welfare");
   w.register_commands().keyword()->setText("swiggy");
   w.line_actions().apply_bulk();
   EXPECT_EQ(row(0).ledger, "Staff Welfare");
   EXPECT_EQ(row(1).ledger, "");
   EXPECT_TRUE(w.dirty);
-  EXPECT_EQ(w.sel_ids, std::set<int>{1});
+  EXPECT_EQ(w.line_table().sel_ids(), std::set<int>{1});
   EXPECT_TRUE(toast().startsWith("1 line(s) \u2192 Staff Welfare \u00b7 Post selected (P) sends them now \u00b7 Rule not "
                                  "saved: "))
       << toast();
@@ -383,7 +384,7 @@ TEST_F(LineActionsTest, RememberingARuleOverADamagedOrHandEditedRulesFileTellsTh
     w.cfg = zel::config::DEFAULTS;
     w.cfg["_learned_path"] = in_home("learned_rules.yaml").toStdString();
     show({rf::row(rf::line(1, day(1), "SWIGGY 1", "10", "0"), rc::NEW_VOUCHER)});
-    w.sel_ids = {1};
+    w.line_table().sel_ids() = {1};
     w.register_commands().bulk_ledger()->setEditText("Staff Welfare");
     w.register_commands().keyword()->setText("swiggy");
     const std::size_t seen_before = prompts.seen().size();
@@ -414,7 +415,7 @@ TEST_F(LineActionsTest, ACancelledNewLedgerLeavesEveryLineAsItWas) {
   show({rf::row(rf::line(1, day(1), "A", "10", "0"), rc::NEW_VOUCHER),
         rf::row(rf::line(2, day(2), "B", "0", "10"), rc::NEW_VOUCHER)});
   change_lists([](auto& l) { l.ledgers.set("Rent A/c", "Indirect Expenses"); });
-  w.sel_ids = {1, 2};
+  w.line_table().sel_ids() = {1, 2};
   w.register_commands().remember()->setChecked(false);
   w.register_commands().bulk_ledger()->setEditText("Courier");
   prompts.then([](QDialog* d) {
@@ -436,7 +437,7 @@ TEST_F(LineActionsTest, ApproveConfirmAndDontPost) {
         rf::row(rf::line(4, day(4), "D", "10", "0"), rc::PROBABLE, "", rf::entry(day(4), "Payment", "9", "P")),
         rf::row(rf::line(5, day(5), "E", "10", "0"), rc::NEW_VOUCHER)});
   row(0).reason = "balance not verified";
-  w.sel_ids = {1, 200002, 3};
+  w.line_table().sel_ids() = {1, 200002, 3};
   w.line_actions().approve_selected();
   EXPECT_EQ(row(0).status, rc::NEW_VOUCHER);
   EXPECT_EQ(row(0).reason, "balance not verified; amount approved by you");
@@ -449,8 +450,8 @@ TEST_F(LineActionsTest, ApproveConfirmAndDontPost) {
   EXPECT_EQ(row(3).reason, "date differs; confirmed by you");
 
   row(4).post = false;
-  w.sel_ids = {1, 3, 5};
-  w._reselect();
+  w.line_table().sel_ids() = {1, 3, 5};
+  w.line_table()._reselect();
   w.line_actions().toggle_skip();  // mixed: all held back
   EXPECT_FALSE(row(0).post);
   EXPECT_FALSE(row(2).post);
@@ -496,7 +497,7 @@ TEST_F(LineActionsTest, ClearMappingAndTheLedgerCellsNewLedger) {
         rf::row(rf::line(3, day(3), "C", "10", "0"), rc::REVIEW, "Suspense A/c")});
   w.line_actions().clear_mapping(std::vector<Match*>{&row(1)});  // only a suspense ledger: nothing
   EXPECT_FALSE(w.dirty);
-  w.sel_ids = {1, 2};
+  w.line_table().sel_ids() = {1, 2};
   w.line_actions().clear_mapping();
   EXPECT_EQ(row(0).ledger, "");
   EXPECT_EQ(row(0).reason, "ledger cleared by you");
@@ -524,11 +525,11 @@ TEST_F(LineActionsTest, ClearMappingAndTheLedgerCellsNewLedger) {
 TEST_F(LineActionsTest, MapLedgerHandsTheDialogsChoiceToTheBulkApply) {
   show({rf::row(rf::line(1, day(1), "A", "10", "0"), rc::NEW_VOUCHER, "Rent A/c"),
         rf::row(rf::line(2, day(2), "B", "10", "0"), rc::MATCHED, "", rf::entry(day(2), "Payment", "1", "X"))});
-  w.sel_ids = {2};
+  w.line_table().sel_ids() = {2};
   w.line_actions().map_ledger_dialog();
   EXPECT_EQ(toast(), "Select the lines to map first (click the boxes, or Ctrl+A for all shown).");
 
-  w.sel_ids = {1, 2};
+  w.line_table().sel_ids() = {1, 2};
   w.register_commands().bulk_vt()->setCurrentIndex(2);
   w.register_commands().keyword()->setText("  payee ");
   prompts.then([](QDialog* d) {
@@ -551,28 +552,28 @@ TEST_F(LineActionsTest, MapLedgerHandsTheDialogsChoiceToTheBulkApply) {
 TEST_F(LineActionsTest, DeletingRestoringAndTheDeletedView) {
   show({rf::row(rf::line(1, day(1), "A", "10", "0"), rc::NEW_VOUCHER),
         rf::row(rf::line(2, day(2), "B", "10", "0"), rc::MATCHED, "", rf::entry(day(2), "Payment", "1", "X"))});
-  w.sel_ids = {1, 2};
+  w.line_table().sel_ids() = {1, 2};
   prompts.then(QMessageBox::No);
   w.line_actions().delete_selected();
   EXPECT_EQ(prompts.seen().back().text,
             "Delete 1 line(s) from the list?\n\nThey are not posted to Tally. You can restore them from More \u203a "
             "Show deleted lines.");
-  EXPECT_TRUE(w.model->deleted.isEmpty());
+  EXPECT_TRUE(w.line_table().model()->deleted.isEmpty());
   prompts.then(QMessageBox::Yes);
   w.line_actions().delete_selected();
-  EXPECT_EQ(w.model->deleted, QSet<int>{1});
-  EXPECT_TRUE(w.sel_ids.empty());
+  EXPECT_EQ(w.line_table().model()->deleted, QSet<int>{1});
+  EXPECT_TRUE(w.line_table().sel_ids().empty());
   EXPECT_EQ(toast(), "1 line(s) deleted from the list (More \u203a Show deleted lines to restore).");
 
   w.line_actions().toggle_deleted_view();
-  EXPECT_TRUE(w.proxy->show_deleted);
+  EXPECT_TRUE(w.line_table().proxy()->show_deleted);
   EXPECT_EQ(toast(), "Showing 1 deleted line(s) - right-click \u203a Restore selected.");
-  w.sel_ids = {1};
+  w.line_table().sel_ids() = {1};
   w.line_actions().delete_selected(true);
-  EXPECT_TRUE(w.model->deleted.isEmpty());
+  EXPECT_TRUE(w.line_table().model()->deleted.isEmpty());
   EXPECT_EQ(toast(), "1 line(s) restored.");
   w.line_actions().toggle_deleted_view();
-  EXPECT_FALSE(w.proxy->show_deleted);
+  EXPECT_FALSE(w.line_table().proxy()->show_deleted);
   EXPECT_EQ(toast(), "Back to the normal list.");
 }
 
@@ -597,8 +598,8 @@ QAction* entry(const QMenu& menu, const QString& start) {
 class RowMenuTest : public LineActionsTest {
  protected:
   std::unique_ptr<QMenu> menu_on(int position) {
-    const QModelIndex at = w.proxy->mapFromSource(w.model->index(position, app::rows::C_NARR));
-    return w.line_actions()._row_menu_at(w.table->visualRect(at).center());
+    const QModelIndex at = w.line_table().proxy()->mapFromSource(w.line_table().model()->index(position, app::rows::C_NARR));
+    return w.line_actions()._row_menu_at(w.line_table().table()->visualRect(at).center());
   }
 };
 
@@ -609,7 +610,7 @@ TEST_F(RowMenuTest, EachKindOfRowGetsTheEntriesThatFitIt) {
         rf::row(rf::line(3, day(3), "C", "0", "10"), rc::REVIEW),
         rf::row(rf::gap(200004, day(4), "7", "0"), rc::REVIEW),
         rf::row(posted, rc::NEW_VOUCHER, "Rent A/c")});
-  w.model->posted_keys.insert(posted->key(), "01-04-2024 10:00");
+  w.line_table().model()->posted_keys.insert(posted->key(), "01-04-2024 10:00");
   const QStringList filters = {"-",
                                "Clear filters (posted lines stay hidden)",
                                "Show every line, including posted",
@@ -657,7 +658,7 @@ TEST_F(RowMenuTest, TickedModeCountsTheTicksAndClickedModeGivesTheTicksBack) {
         rf::row(rf::line(2, day(2), "B TWO", "10", "0"), rc::NEW_VOUCHER),
         rf::row(rf::line(3, day(3), "C THREE", "10", "0"), rc::NEW_VOUCHER),
         rf::row(rf::line(4, day(4), "D FOUR", "10", "0"), rc::NEW_VOUCHER)});
-  w.sel_ids = {1, 2, 3};
+  w.line_table().sel_ids() = {1, 2, 3};
   auto menu = menu_on(1);
   EXPECT_EQ(entries(*menu).front(), "3 ticked line(s)");
   EXPECT_NE(entry(*menu, "Delete from the list (3)"), nullptr);
@@ -668,17 +669,17 @@ TEST_F(RowMenuTest, TickedModeCountsTheTicksAndClickedModeGivesTheTicksBack) {
   EXPECT_EQ(entries(*menu).front(), "04-04-2024 \u00b7 \u20b910.00");
   prompts.then(QMessageBox::Yes);
   entry(*menu, "Delete from the list (1)")->trigger();
-  EXPECT_EQ(w.model->deleted, QSet<int>{4});
-  EXPECT_EQ(w.sel_ids, (std::set<int>{1, 2, 3}));
+  EXPECT_EQ(w.line_table().model()->deleted, QSet<int>{4});
+  EXPECT_EQ(w.line_table().sel_ids(), (std::set<int>{1, 2, 3}));
 }
 
 TEST_F(RowMenuTest, MapLedgerOnAnUntickedLineKeepsItTickedWhenItEndsMapped) {
   show({rf::row(rf::line(1, day(1), "A", "10", "0"), rc::NEW_VOUCHER),
         rf::row(rf::line(2, day(2), "B", "10", "0"), rc::NEW_VOUCHER)});
-  w.sel_ids = {1};
+  w.line_table().sel_ids() = {1};
   prompts.then([](QDialog*) { return 0; });
   menu_on(1)->actions().at(2)->trigger();
-  EXPECT_EQ(w.sel_ids, std::set<int>{1});  // cancelled on an unmapped line: the ticks come back
+  EXPECT_EQ(w.line_table().sel_ids(), std::set<int>{1});  // cancelled on an unmapped line: the ticks come back
 
   w.register_commands().remember()->setChecked(false);
   prompts.then([](QDialog* d) {
@@ -689,7 +690,7 @@ TEST_F(RowMenuTest, MapLedgerOnAnUntickedLineKeepsItTickedWhenItEndsMapped) {
   });
   menu_on(1)->actions().at(2)->trigger();
   EXPECT_EQ(row(1).ledger, "Rent A/c");
-  EXPECT_EQ(w.sel_ids, std::set<int>{2});
+  EXPECT_EQ(w.line_table().sel_ids(), std::set<int>{2});
 }
 
 // ---- Corrections, added and dismissed lines ----
@@ -868,7 +869,7 @@ TEST_F(LineActionsTest, AllowRepostReleasesTheMarkInTheSessionsCompanyRegister) 
   w.session->meta.company = "Acme Traders";
   w.session->cfg["tally"]["bank_ledger"] = "HDFC Bank";
   app::posted_register::add("Acme Traders", "HDFC Bank", {*posted}, {posted->key()}, "stmt.pdf");
-  w.model->posted_keys.insert(posted->key(), "01-04-2024 10:00");
+  w.line_table().model()->posted_keys.insert(posted->key(), "01-04-2024 10:00");
   // The company box has moved on to another company meanwhile.
   w.tally_session().company_box()->addItem("Other Co");
   w.tally_session().company_box()->setCurrentText("Other Co");
@@ -881,14 +882,14 @@ TEST_F(LineActionsTest, AllowRepostReleasesTheMarkInTheSessionsCompanyRegister) 
   EXPECT_EQ(prompts.seen().back().text,
             "Allow 1 line(s) to be posted again?\n\nOnly do this after checking Tally's Day Book: if the vouchers ARE "
             "there, posting again creates duplicates.");
-  EXPECT_TRUE(w.model->posted_keys.contains(posted->key()));
+  EXPECT_TRUE(w.line_table().model()->posted_keys.contains(posted->key()));
 
   prompts.then(QMessageBox::Yes);
   w.line_actions().allow_repost({&row(0)});
-  EXPECT_FALSE(w.model->posted_keys.contains(posted->key()));
+  EXPECT_FALSE(w.line_table().model()->posted_keys.contains(posted->key()));
   EXPECT_TRUE(app::posted_register::load("Acme Traders", "HDFC Bank").entries.empty());
   EXPECT_FALSE(app::posted_register::load("Other Co", "HDFC Bank").entries.empty());
   EXPECT_TRUE(w.line_actions()._editable(row(0)));
-  EXPECT_EQ(w.model->progress(row(0)), "mapped");
+  EXPECT_EQ(w.line_table().model()->progress(row(0)), "mapped");
   EXPECT_FALSE(w.dirty);
 }

@@ -10,6 +10,7 @@
 
 #include "app/line_actions/line_actions.h"
 #include "app/register_commands/register_commands.h"
+#include "app/statement_page/line_table.h"
 #include "tests/app/register_fixture.h"
 
 using app::main::MainWindow;
@@ -37,11 +38,11 @@ class FreshTicks : public RegisterTest {
   // A mouse click on line `idx` in the register, Ctrl held when `add`.
   void click(int idx, bool add = false) {
     MainWindow& w = *window;
-    for (int r = 0; r < w.proxy->rowCount(); ++r) {
-      const QModelIndex at = w.proxy->index(r, app::rows::C_NARR);
-      if (w.model->matches()[static_cast<std::size_t>(w.proxy->mapToSource(at).row())].txn->idx != idx) continue;
-      const QPoint centre = w.table->visualRect(at).center();
-      QTest::mouseClick(w.table->viewport(), Qt::LeftButton, add ? Qt::ControlModifier : Qt::NoModifier, centre);
+    for (int r = 0; r < w.line_table().proxy()->rowCount(); ++r) {
+      const QModelIndex at = w.line_table().proxy()->index(r, app::rows::C_NARR);
+      if (w.line_table().model()->matches()[static_cast<std::size_t>(w.line_table().proxy()->mapToSource(at).row())].txn->idx != idx) continue;
+      const QPoint centre = w.line_table().table()->visualRect(at).center();
+      QTest::mouseClick(w.line_table().table()->viewport(), Qt::LeftButton, add ? Qt::ControlModifier : Qt::NoModifier, centre);
       return;
     }
     ADD_FAILURE() << "line " << idx << " is not shown";
@@ -49,8 +50,8 @@ class FreshTicks : public RegisterTest {
   // The grid's current cell moves to line `idx` without selecting anything.
   void current(int idx) {
     MainWindow& w = *window;
-    for (int r = 0; r < w.proxy->rowCount(); ++r)
-      if (w.model->matches()[static_cast<std::size_t>(w.proxy->mapToSource(w.proxy->index(r, 0)).row())].txn->idx ==
+    for (int r = 0; r < w.line_table().proxy()->rowCount(); ++r)
+      if (w.line_table().model()->matches()[static_cast<std::size_t>(w.line_table().proxy()->mapToSource(w.line_table().proxy()->index(r, 0)).row())].txn->idx ==
           idx)
         make_current(r);
   }
@@ -73,7 +74,7 @@ TEST_F(FreshTicks, TheNextSelectionAfterABulkApplyStartsAfresh) {
       {"Space on another line, then a click", true,
        [this] {
          current(4);
-         QTest::keyClick(window->table, Qt::Key_Space);
+         QTest::keyClick(window->line_table().table(), Qt::Key_Space);
          click(3);
        },
        {1, 2, 3}},
@@ -86,19 +87,19 @@ TEST_F(FreshTicks, TheNextSelectionAfterABulkApplyStartsAfresh) {
     SCOPED_TRACE(c.what);
     window.reset();
     MainWindow& w = with_rows(lines());
-    w._filter({.ledger = QString(c.unmapped_only ? "none" : "any")});
+    w.line_table()._filter({.ledger = QString(c.unmapped_only ? "none" : "any")});
     click(1);
     click(2, true);
-    ASSERT_EQ(w.sel_ids, (std::set<int>{1, 2}));
+    ASSERT_EQ(w.line_table().sel_ids(), (std::set<int>{1, 2}));
     w.register_commands().bulk_ledger()->setEditText("Rent");
     w.register_commands().remember()->setChecked(false);
     w.line_actions().apply_bulk();
-    ASSERT_EQ(w.model->matches()[0].ledger, "Rent");
-    ASSERT_EQ(w.sel_ids, (std::set<int>{1, 2}));
-    ASSERT_EQ(w._fresh_mapped, (std::set<int>{1, 2}));
+    ASSERT_EQ(w.line_table().model()->matches()[0].ledger, "Rent");
+    ASSERT_EQ(w.line_table().sel_ids(), (std::set<int>{1, 2}));
+    ASSERT_EQ(w.line_table().fresh_mapped(), (std::set<int>{1, 2}));
 
     c.then();
-    EXPECT_EQ(w.sel_ids, c.ticks);
-    EXPECT_FALSE(w._fresh_mapped);
+    EXPECT_EQ(w.line_table().sel_ids(), c.ticks);
+    EXPECT_FALSE(w.line_table().fresh_mapped());
   }
 }

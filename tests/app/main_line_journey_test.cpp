@@ -23,6 +23,7 @@
 #include "app/review/correct_dialog.h"
 #include "app/rows/columns.h"
 #include "app/rows/filter.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/register_grid.h"
 #include "tests/app/main_opening_support.h"
@@ -84,7 +85,7 @@ class LineJourney : public OpeningTest {
   int new_line_after(int after = -1) const {
     bool past = after < 0;
     for (const Match& m : window->session->recon->matches) {
-      if (past && m.status == rc::NEW_VOUCHER && m.txn->origin != u"gap" && !window->model->has_real_ledger(m))
+      if (past && m.status == rc::NEW_VOUCHER && m.txn->origin != u"gap" && !window->line_table().model()->has_real_ledger(m))
         return m.txn->idx;
       if (m.txn->idx == after) past = true;
     }
@@ -94,10 +95,10 @@ class LineJourney : public OpeningTest {
   // The register's current line becomes `idx`, the ticks untouched.
   void make_current(int idx) {
     MainWindow& w = *window;
-    for (int r = 0; r < w.proxy->rowCount(); ++r) {
-      const QModelIndex at = w.proxy->index(r, app::rows::C_DATE);
-      if (w.model->matches()[static_cast<std::size_t>(w.proxy->mapToSource(at).row())].txn->idx == idx) {
-        w.table->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+    for (int r = 0; r < w.line_table().proxy()->rowCount(); ++r) {
+      const QModelIndex at = w.line_table().proxy()->index(r, app::rows::C_DATE);
+      if (w.line_table().model()->matches()[static_cast<std::size_t>(w.line_table().proxy()->mapToSource(at).row())].txn->idx == idx) {
+        w.line_table().table()->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
         return;
       }
     }
@@ -106,7 +107,7 @@ class LineJourney : public OpeningTest {
   // The menu of a right-click on line `idx`.
   std::unique_ptr<QMenu> menu_on(int idx) {
     make_current(idx);
-    return window->line_actions()._row_menu_at(window->table->visualRect(window->table->currentIndex()).center());
+    return window->line_actions()._row_menu_at(window->line_table().table()->visualRect(window->line_table().table()->currentIndex()).center());
   }
   static void trigger(const QMenu& menu, const QString& text) {
     for (QAction* a : menu.actions())
@@ -130,8 +131,8 @@ class LineJourney : public OpeningTest {
   // Maps the line through the bulk apply, as the map-ledger dialog does.
   void map(int idx, const QString& ledger) {
     MainWindow& w = *window;
-    w.sel_ids = {idx};
-    w._reselect();
+    w.line_table().sel_ids() = {idx};
+    w.line_table()._reselect();
     w.register_commands().bulk_ledger()->setEditText(ledger);
     w.register_commands().remember()->setChecked(false);
     w.line_actions().apply_bulk();
@@ -165,7 +166,7 @@ TEST_F(LineJourney, CorrectedAddedAndDeletedLinesSurviveARematchAndAReopen) {
     return d->result();
   });
   make_current(corrected);
-  QTest::keyClick(w.table, Qt::Key_F2);
+  QTest::keyClick(w.line_table().table(), Qt::Key_F2);
   ASSERT_EQ(row_of(corrected)->txn->narration, fixed) << "the re-match shows the corrected line";
 
   // The added line, above the current line, mapped by the user.
@@ -183,7 +184,7 @@ TEST_F(LineJourney, CorrectedAddedAndDeletedLinesSurviveARematchAndAReopen) {
   w.line_actions().table_clear();
   prompts.then(QMessageBox::Yes);
   trigger(*menu_on(deleted), "Delete from the list (1)");
-  ASSERT_EQ(w.model->deleted, QSet<int>{deleted});
+  ASSERT_EQ(w.line_table().model()->deleted, QSet<int>{deleted});
 
   const auto check = [&](const char* when) {
     SCOPED_TRACE(when);
@@ -219,9 +220,9 @@ TEST_F(LineJourney, CorrectedAddedAndDeletedLinesSurviveARematchAndAReopen) {
 
     const Match* d = row_of(deleted);
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(v.model->deleted, QSet<int>{deleted});
+    EXPECT_EQ(v.line_table().model()->deleted, QSet<int>{deleted});
     EXPECT_EQ(d->ledger, "Bank Charges") << "a deleted line keeps its mapping";
-    const std::vector<int> shown = v._vis_ids();
+    const std::vector<int> shown = v.line_table()._vis_ids();
     EXPECT_EQ(std::count(shown.begin(), shown.end(), deleted), 0) << "hidden from the list";
   };
   check("after the changes");
@@ -285,7 +286,7 @@ TEST_F(LineJourney, AddedLineIdsNeverRepeatAcrossReopening) {
   restarted();
   answer_added("CASH DEPOSIT TWO BRANCH", "200", "Edit added line");
   make_current(second);
-  QTest::keyClick(window->table, Qt::Key_F2);
+  QTest::keyClick(window->line_table().table(), Qt::Key_F2);
   restarted();
   ASSERT_EQ(window->drafts().lines().added.size(), 1u);
   EXPECT_EQ(window->drafts().lines().added[0]["id"], second);
@@ -322,7 +323,7 @@ TEST_F(LineJourney, AnAddedLineKeepsItsLedgerWhileOtherLinesChange) {
 
   answer_added("CASH DEPOSIT ONE BRANCH", "100", "Edit added line");
   make_current(first);
-  QTest::keyClick(window->table, Qt::Key_F2);
+  QTest::keyClick(window->line_table().table(), Qt::Key_F2);
   EXPECT_EQ(row_of(first)->txn->narration, "CASH DEPOSIT ONE BRANCH");
   EXPECT_EQ(ledger_of(first), "Sales") << "the line itself edited";
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
@@ -34,7 +35,7 @@ class OpeningTest : public WindowTest {
     // This test's TallyPrime, not the fixture's quiet one.
     qputenv("KORVANE_TALLY_PORT", QByteArray::number(tally->port()));
     auto& w = open_window();
-    if (!w.model) w.model = new app::rows::Rows(&w);
+    if (!w.line_table().model()) w.line_table().use_parts({.model = new app::rows::Rows(&w)});
     if (!w.recent_rows) {
       w.recent_box = new QFrame(&w);
       w.recent_rows = new QVBoxLayout(w.recent_box);

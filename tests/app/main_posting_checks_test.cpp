@@ -7,6 +7,7 @@
 #include "app/main/main_window.h"
 #include "app/posting/posting.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/widgets/toast.h"
 #include "tests/app/rows_fixtures.h"
 #include "tests/support/qt_print.h"
@@ -38,8 +39,8 @@ class PostingChecks : public WindowTest {
     s->ledgers = zel::tally::NameMap();
     for (const char* name : {"Rent", "Acme", "Suspense A/c"}) s->ledgers->set(QString::fromLatin1(name), QString());
     w.session = s;
-    if (!w.model) w.model = new app::rows::Rows(&w);
-    w.model->load(s);
+    if (!w.line_table().model()) w.line_table().use_parts({.model = new app::rows::Rows(&w)});
+    w.line_table().model()->load(s);
     return w;
   }
   zel::models::Match* at(int i) { return &s->recon->matches[static_cast<std::size_t>(i)]; }
@@ -61,7 +62,7 @@ TEST_F(PostingChecks, EachLineGivesAtMostOneFindingInRuleOrder) {
                   row(line(9, D, QStringLiteral("SALARY"), "0", "16.00"), rc::MATCHED, {},
                       entry(D, QStringLiteral("Receipt"), QStringLiteral("1"), QStringLiteral("Boss")))});
   at(2)->reason = QStringLiteral("balance does not follow");
-  w.model->deleted.insert(8);
+  w.line_table().model()->deleted.insert(8);
   const app::posting::Posting::HeldRows held = {
       {at(0), QStringLiteral("already posted by Korvane (found in Tally)")},  // missing wins
       {at(3), QStringLiteral("already posted by Korvane (found in Tally)")},

@@ -12,6 +12,7 @@
 #include "app/posting/posting.h"
 #include "app/posting/posting_run.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/widgets/toast.h"
 #include "tests/app/rows_fixtures.h"
 #include "tests/support/qt_print.h"
@@ -38,8 +39,8 @@ class PostingFiles : public WindowTest {
     s->out_dir = QDir(out.path()).filePath(QStringLiteral("run"));
     w.cfg["output_dir"] = out.path().toStdString();
     w.session = s;
-    if (!w.model) w.model = new app::rows::Rows(&w);
-    w.model->load(s);
+    if (!w.line_table().model()) w.line_table().use_parts({.model = new app::rows::Rows(&w)});
+    w.line_table().model()->load(s);
     w._opener = [this](const QString& p) { opened << p; };
     return w;
   }
@@ -68,10 +69,10 @@ TEST_F(PostingFiles, TheOutcomeOfARunMarksRecordsAndReports) {
   auto fresh = session({row(at(0).txn, rc::ALREADY_RECONCILED), row(at(1).txn, rc::NEW_VOUCHER)}, cfg);
 
   w.posting()._post_done(app::posting::PostOutcome{s, fresh, {}, {QStringLiteral("Tally was not read back: nothing")}});
-  EXPECT_EQ(w.model->posted_keys.value(key(0)), QStringLiteral("17-12-2026 10:00"));
-  EXPECT_EQ(w.model->posted_keys.value(key(1)), QStringLiteral("17-12-2026 10:00 (not read back)"));
-  EXPECT_FALSE(w.model->posted_keys.contains(key(2)));
-  EXPECT_FALSE(w.model->posted_keys.contains(key(3)));
+  EXPECT_EQ(w.line_table().model()->posted_keys.value(key(0)), QStringLiteral("17-12-2026 10:00"));
+  EXPECT_EQ(w.line_table().model()->posted_keys.value(key(1)), QStringLiteral("17-12-2026 10:00 (not read back)"));
+  EXPECT_FALSE(w.line_table().model()->posted_keys.contains(key(2)));
+  EXPECT_FALSE(w.line_table().model()->posted_keys.contains(key(3)));
   const auto loaded = app::posted_register::load(QStringLiteral("Acme Traders"), QStringLiteral("HDFC Bank"));
   EXPECT_EQ(loaded.entries.size(), 2u);
   EXPECT_EQ(w.usage.posted, 2);

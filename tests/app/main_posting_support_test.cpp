@@ -16,6 +16,7 @@
 #include "app/diag/diag.h"
 #include "app/main/main_window.h"
 #include "app/rows/columns.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
@@ -145,7 +146,7 @@ TEST_F(PostingSupport, TheLayoutFollowsTheWindowsSizeAtEachThreshold) {
     resized(w, c.width, c.height);
     EXPECT_EQ(w.statement_view().steps()->compact, c.level);
     EXPECT_EQ(w.statement_view().status_pill()->property("short").toBool(), c.short_pill);
-    EXPECT_EQ(w.table->horizontalHeader()->isSectionHidden(app::rows::C_MODE), !c.mode_shown);
+    EXPECT_EQ(w.line_table().table()->horizontalHeader()->isSectionHidden(app::rows::C_MODE), !c.mode_shown);
     EXPECT_EQ(!w.statement_view().c_kvs()->isHidden(), c.kvs_shown);
     EXPECT_EQ(!w.statement_view().c_diff()->isHidden(), !c.kvs_shown);
     EXPECT_EQ(!w.statement_view().c_total()->s->isHidden(), c.kvs_shown);
@@ -155,5 +156,5 @@ TEST_F(PostingSupport, TheLayoutFollowsTheWindowsSizeAtEachThreshold) {
   // A Mode column the user hid stays hidden at any width.
   w.settings["columns"] = {{"hidden", {app::rows::C_MODE}}};
   resized(w, 1800, 900);
-  EXPECT_TRUE(w.table->horizontalHeader()->isSectionHidden(app::rows::C_MODE));
+  EXPECT_TRUE(w.line_table().table()->horizontalHeader()->isSectionHidden(app::rows::C_MODE));
 }

@@ -20,6 +20,7 @@
 #include "app/posted_register/posted_register.h"
 #include "app/posting/posting.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
@@ -76,9 +77,9 @@ class PostingTest : public WindowTest {
   }
 
   void show(app::main::MainWindow& w, std::shared_ptr<zel::pipeline::Session> s) {
-    if (!w.model) w.model = new app::rows::Rows(&w);
+    if (!w.line_table().model()) w.line_table().use_parts({.model = new app::rows::Rows(&w)});
     w.session = s;
-    w.model->load(s);
+    w.line_table().model()->load(s);
   }
 
   // The line keys whose voucher Tally holds, each with how many vouchers carry it.
@@ -95,7 +96,7 @@ class PostingTest : public WindowTest {
 
   std::set<QString> marked(const app::main::MainWindow& w) const {
     std::set<QString> out;
-    for (const auto& [key, when] : w.model->posted_keys) out.insert(key);
+    for (const auto& [key, when] : w.line_table().model()->posted_keys) out.insert(key);
     return out;
   }
 
@@ -114,7 +115,7 @@ class PostingTest : public WindowTest {
 
   int not_read_back(const app::main::MainWindow& w) const {
     int n = 0;
-    for (const auto& [key, when] : w.model->posted_keys) n += when.endsWith(QStringLiteral(" (not read back)"));
+    for (const auto& [key, when] : w.line_table().model()->posted_keys) n += when.endsWith(QStringLiteral(" (not read back)"));
     return n;
   }
 
@@ -503,7 +504,7 @@ TEST_F(PostingTest, AnInterruptedPostCountsLinesAndChecksTheUnconfirmedWithTally
   const QString details = result->findChild<QPlainTextEdit*>()->toPlainText();
   EXPECT_TRUE(details.startsWith("Not confirmed - will be checked with Tally:\n")) << details.toStdString();
   EXPECT_FALSE(details.contains("Failed - still in the list")) << details.toStdString();
-  for (const auto& m : w.model->matches()) EXPECT_EQ(w.model->status(m), "unconfirmed");
+  for (const auto& m : w.line_table().model()->matches()) EXPECT_EQ(w.line_table().model()->status(m), "unconfirmed");
   EXPECT_TRUE(marked(w).empty());
   EXPECT_TRUE(registered().empty());
   EXPECT_EQ(w.tally_session().conn_pill()->text(), "Tally not connected - click to retry");
@@ -515,13 +516,13 @@ TEST_F(PostingTest, AnInterruptedPostCountsLinesAndChecksTheUnconfirmedWithTally
   EXPECT_EQ(held.size(), 2u);
   EXPECT_EQ(marked(w), keys_of(held));
   EXPECT_EQ(registered(), keys_of(held));
-  EXPECT_TRUE(w.model->unconfirmed.isEmpty());
+  EXPECT_TRUE(w.line_table().model()->unconfirmed.isEmpty());
 
   // The two Tally does not hold are lines to post again; mapped as the user
   // maps them (the window's own rules are not this fixture's), they post once.
   for (auto& m : w.session->recon->matches)
     if (m.status == rc::NEW_VOUCHER) {
-      EXPECT_NE(w.model->status(m), "unconfirmed");
+      EXPECT_NE(w.line_table().model()->status(m), "unconfirmed");
       m.ledger = m.txn->direction() == u"in" ? QStringLiteral("Sales") : QStringLiteral("Rent");
     }
   prompts.then(accept_post);

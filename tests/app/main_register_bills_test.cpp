@@ -8,6 +8,7 @@
 
 #include "app/bills_ui/bill_dialog.h"
 #include "app/register_commands/register_commands.h"
+#include "app/statement_page/line_table.h"
 #include "tests/app/register_fixture.h"
 #include "tests/support/fake_tally.h"
 
@@ -64,7 +65,7 @@ class BillChoice : public RegisterTest {
     return w;
   }
 
-  zel::models::Match& m(int row) { return window->model->matches()[row]; }
+  zel::models::Match& m(int row) { return window->line_table().model()->matches()[row]; }
 
   test_support::FakeTally tally;
 };
@@ -78,7 +79,7 @@ TEST_F(BillChoice, RefusalsAreToastsAndChangeNothing) {
   matched({receipt(1, "40000.00"), review_payment, gap_in, receipt(4, "600.00", rc::REVIEW), posted,
            receipt(6, "900.00", rc::MATCHED), receipt(7, "950.00", rc::PROBABLE),
            receipt(8, "990.00", rc::ALREADY_RECONCILED)});
-  window->model->posted_keys.insert(m(4).txn->key(), "01-06-2024 10:00");
+  window->line_table().model()->posted_keys.insert(m(4).txn->key(), "01-06-2024 10:00");
   struct Case {
     const char* name;
     int row;  // -1: no current cell
@@ -99,9 +100,9 @@ TEST_F(BillChoice, RefusalsAreToastsAndChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     window->toast->hide();
-    if (c.row < 0) window->table->setCurrentIndex({});
+    if (c.row < 0) window->line_table().table()->setCurrentIndex({});
     else make_current(c.row);
-    QTest::keyClick(window->table, Qt::Key_B);
+    QTest::keyClick(window->line_table().table(), Qt::Key_B);
     EXPECT_EQ(toast_text(), c.toast);
   }
   EXPECT_FALSE(window->dirty);
@@ -130,7 +131,7 @@ TEST_F(BillChoice, FiveBillsFromTallyNameTheFirstThree) {
   m(0).post = false;
   prompts.then(tick_and_confirm({0, 1, 2, 3, 4}));
   make_current(0);
-  QTest::keyClick(window->table, Qt::Key_B);
+  QTest::keyClick(window->line_table().table(), Qt::Key_B);
   ASSERT_EQ(prompts.seen().back().kind, "exec");
   ASSERT_TRUE(m(0).alloc.has_value());
   EXPECT_EQ(m(0).alloc->party, PARTY);
@@ -143,7 +144,7 @@ TEST_F(BillChoice, FiveBillsFromTallyNameTheFirstThree) {
   // The bill-wise ledgers were read once and are shared by the model.
   ASSERT_TRUE(window->session->billwise.has_value());
   EXPECT_TRUE(window->session->billwise->contains(PARTY));
-  EXPECT_EQ(window->model->billwise, window->session->billwise);
+  EXPECT_EQ(window->line_table().model()->billwise, window->session->billwise);
 }
 
 TEST_F(BillChoice, ExactlyThreeBillsHaveNoRemainder) {

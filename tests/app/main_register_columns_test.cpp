@@ -12,6 +12,7 @@
 
 #include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
+#include "app/statement_page/line_table.h"
 #include "app/widgets/money_columns.h"
 #include "app/widgets/status_delegate.h"
 #include "tests/app/register_fixture.h"
@@ -44,8 +45,8 @@ QAction* entry(const QMenu& menu, const QString& text) {
 
 class ColumnLayout : public RegisterTest {
  protected:
-  int width(int c) const { return window->table->horizontalHeader()->sectionSize(c); }
-  bool hidden(int c) const { return window->table->horizontalHeader()->isSectionHidden(c); }
+  int width(int c) const { return window->line_table().table()->horizontalHeader()->sectionSize(c); }
+  bool hidden(int c) const { return window->line_table().table()->horizontalHeader()->isSectionHidden(c); }
   // An expected width: FITS stands for the status column's own default, 112 px
   // or what its words need in the grid's font when that is more.
   static constexpr int FITS = -2;
@@ -54,14 +55,14 @@ class ColumnLayout : public RegisterTest {
   static constexpr int NEED = -4;
   int expected_width(int w) const {
     if (w == VFITS)
-      return std::max(82, QFontMetrics(window->table->font()).horizontalAdvance(QStringLiteral("Bank Receipt")) + 36);
-    return w == FITS ? app::widgets::status_column_width(window->table->font(), 112) : w;
+      return std::max(82, QFontMetrics(window->line_table().table()->font()).horizontalAdvance(QStringLiteral("Bank Receipt")) + 36);
+    return w == FITS ? app::widgets::status_column_width(window->line_table().table()->font(), 112) : w;
   }
   // A money column keeps the width it was given unless its amounts need more;
   // one given none (NEED) has the width its amounts need.
   int expected_width(int w, int column) const {
     if (!app::rows::is_amount_col(column)) return expected_width(w);
-    const int need = app::widgets::money_column_need(*window->table, column);
+    const int need = app::widgets::money_column_need(*window->line_table().table(), column);
     return w == NEED ? need : std::max(w, need);
   }
   void store_columns(const nlohmann::ordered_json& columns) {
@@ -129,7 +130,7 @@ TEST_F(ColumnLayout, ColumnsTheWindowHidesForItsWidthAreNotStoredAsTheUsers) {
   with_rows(three_lines());
   window->register_commands()._toggle_column(C_STATUS);
   // The narrow-window layout hides "Mode" by itself.
-  window->table->horizontalHeader()->setSectionHidden(C_MODE, true);
+  window->line_table().table()->horizontalHeader()->setSectionHidden(C_MODE, true);
   window->register_commands()._save_columns();
   EXPECT_EQ(columns_on_disk()["hidden"], nlohmann::ordered_json::array({C_STATUS}));
   // After a restart only the user's choice comes back.
@@ -141,7 +142,7 @@ TEST_F(ColumnLayout, ColumnsTheWindowHidesForItsWidthAreNotStoredAsTheUsers) {
 
 TEST_F(ColumnLayout, StoredLayoutSurvivesARestart) {
   with_rows(three_lines());
-  window->table->horizontalHeader()->resizeSection(C_LEDGER, 220);
+  window->line_table().table()->horizontalHeader()->resizeSection(C_LEDGER, 220);
   window->register_commands()._toggle_column(C_MODE);
   clock.advance(600);
   window.reset();
@@ -178,7 +179,7 @@ TEST_F(ColumnLayout, RestoreTakesOnlyWidthsThatFit) {
         EXPECT_EQ(width(col), expected_width(c.expected[col], col)) << col;
       }
     // The narration still takes what the others leave.
-    EXPECT_EQ(window->table->horizontalHeader()->sectionResizeMode(C_NARR), QHeaderView::Stretch);
+    EXPECT_EQ(window->line_table().table()->horizontalHeader()->sectionResizeMode(C_NARR), QHeaderView::Stretch);
   }
 }
 
@@ -207,10 +208,10 @@ TEST_F(ColumnLayout, ResetRemovesTheEntryShowsEverythingAndSetsTheResetWidths) {
 
 TEST_F(ColumnLayout, StatementOrderUndoesASortByDate) {
   with_rows(three_lines());
-  window->table->sortByColumn(C_DATE, Qt::AscendingOrder);
-  EXPECT_EQ(window->proxy->index(0, C_NARR).data().toString(), "NEFT-ACME TRADERS");
+  window->line_table().table()->sortByColumn(C_DATE, Qt::AscendingOrder);
+  EXPECT_EQ(window->line_table().proxy()->index(0, C_NARR).data().toString(), "NEFT-ACME TRADERS");
   std::unique_ptr<QMenu> menu(window->register_commands()._column_menu());
   entry(*menu, "Statement order (no sorting)")->trigger();
-  EXPECT_EQ(window->proxy->index(0, C_NARR).data().toString(), "UPI/ZOMATO/123");
-  EXPECT_EQ(window->table->horizontalHeader()->sortIndicatorSection(), -1);
+  EXPECT_EQ(window->line_table().proxy()->index(0, C_NARR).data().toString(), "UPI/ZOMATO/123");
+  EXPECT_EQ(window->line_table().table()->horizontalHeader()->sortIndicatorSection(), -1);
 }

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "app/register_commands/register_commands.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/steps_bar.h"
@@ -131,7 +132,7 @@ TEST_F(CommandBar, StatesFollowTheKindOfTickedLines) {
   for (const Case& c : std::vector<Case>{{"all in Tally", {1, 2, 3}, "Delete selected", false},
                                          {"none", {}, "Delete selected", false}}) {
     SCOPED_TRACE(c.name);
-    window->sel_ids = c.ticks;
+    window->line_table().sel_ids() = c.ticks;
     window->register_commands()._tool_states();
     EXPECT_EQ(window->register_commands().t_delete()->text(), c.del);
     EXPECT_EQ(window->register_commands().t_delete()->isEnabled(), c.del_on);
@@ -141,7 +142,7 @@ TEST_F(CommandBar, StatesFollowTheKindOfTickedLines) {
       EXPECT_TRUE(b->isEnabled());
   }
   // None of the lines in Tally may be mapped.
-  window->sel_ids = {1, 2, 3};
+  window->line_table().sel_ids() = {1, 2, 3};
   window->register_commands()._tool_states();
   EXPECT_EQ(window->register_commands().t_map()->text(), "Map ledger");
   EXPECT_FALSE(window->register_commands().t_map()->isEnabled());
@@ -151,7 +152,7 @@ TEST_F(CommandBar, RefreshBeforeTheBarExistsDoesNothing) {
   with_rows({});
   // The window's own commands before its statement page built their bar.
   app::register_commands::RegisterCommands unbuilt(*window);
-  window->sel_ids = {1};
+  window->line_table().sel_ids() = {1};
   unbuilt._tool_states();
   EXPECT_EQ(unbuilt.t_map(), nullptr);
 }

@@ -10,6 +10,7 @@
 
 #include "app/register_commands/register_commands.h"
 #include "app/register_commands/register_keys.h"
+#include "app/statement_page/line_table.h"
 #include "app/widgets/ledger_delegate.h"
 #include "tests/app/register_fixture.h"
 
@@ -38,7 +39,7 @@ class RegisterKeys : public RegisterTest {
   // Every entry of the grid's key map reports its command's name instead of running it.
   QStringList& record() {
     for (const auto& entry : app::register_commands::KEY_MAP())
-      window->table->key_actions[{entry.key, entry.mods}] = [this, name = entry.command] { ran << name; };
+      window->line_table().table()->key_actions[{entry.key, entry.mods}] = [this, name = entry.command] { ran << name; };
     return ran;
   }
   QStringList ran;
@@ -48,7 +49,7 @@ class RegisterKeys : public RegisterTest {
 
 TEST_F(RegisterKeys, EachKeyOnTheGridRunsItsCommand) {
   with_rows(lines());
-  EXPECT_EQ(window->table->key_actions.size(), 13u);
+  EXPECT_EQ(window->line_table().table()->key_actions.size(), 13u);
   record();
   struct Case {
     Qt::Key key;
@@ -81,7 +82,7 @@ TEST_F(RegisterKeys, EachKeyOnTheGridRunsItsCommand) {
   for (const Case& c : cases) {
     ran.clear();
     make_current(0);
-    QTest::keyClick(window->table, c.key, c.mods);
+    QTest::keyClick(window->line_table().table(), c.key, c.mods);
     EXPECT_EQ(ran, c.expected.isEmpty() ? QStringList() : QStringList{c.expected})
         << QKeySequence(c.key | c.mods.toInt()).toString().toStdString();
   }
@@ -89,37 +90,37 @@ TEST_F(RegisterKeys, EachKeyOnTheGridRunsItsCommand) {
 
 TEST_F(RegisterKeys, AnOpenCellEditorKeepsTheKeys) {
   with_rows(lines());
-  window->table->setItemDelegateForColumn(C_LEDGER, new app::widgets::LedgerDelegate(
-                                                        [] { return QStringList{"Rent"}; }, window->table));
+  window->line_table().table()->setItemDelegateForColumn(C_LEDGER, new app::widgets::LedgerDelegate(
+                                                        [] { return QStringList{"Rent"}; }, window->line_table().table()));
   record();
-  const QModelIndex cell = window->proxy->index(0, C_LEDGER);
-  window->table->setCurrentIndex(cell);
-  window->table->edit(cell);
-  ASSERT_NE(window->table->viewport()->findChild<QComboBox*>(), nullptr);
+  const QModelIndex cell = window->line_table().proxy()->index(0, C_LEDGER);
+  window->line_table().table()->setCurrentIndex(cell);
+  window->line_table().table()->edit(cell);
+  ASSERT_NE(window->line_table().table()->viewport()->findChild<QComboBox*>(), nullptr);
   for (Qt::Key key : {Qt::Key_Space, Qt::Key_M, Qt::Key_B, Qt::Key_P, Qt::Key_Delete, Qt::Key_Return})
-    QTest::keyClick(window->table, key);
+    QTest::keyClick(window->line_table().table(), key);
   EXPECT_TRUE(ran.isEmpty()) << ran.join(", ").toStdString();
 }
 
 TEST_F(RegisterKeys, SpaceTicksAndUnticksTheCurrentLineOnly) {
   with_rows(lines());
-  window->sel_ids = {5};
-  window->_fresh_mapped = {5};
+  window->line_table().sel_ids() = {5};
+  window->line_table().fresh_mapped() = {5};
   make_current(0);
-  QTest::keyClick(window->table, Qt::Key_Space);
-  EXPECT_EQ(window->sel_ids, (std::set<int>{1, 5}));
-  EXPECT_EQ(window->_fresh_mapped, (std::set<int>{5}));
-  QTest::keyClick(window->table, Qt::Key_Space);
-  EXPECT_EQ(window->sel_ids, (std::set<int>{5}));
+  QTest::keyClick(window->line_table().table(), Qt::Key_Space);
+  EXPECT_EQ(window->line_table().sel_ids(), (std::set<int>{1, 5}));
+  EXPECT_EQ(window->line_table().fresh_mapped(), (std::set<int>{5}));
+  QTest::keyClick(window->line_table().table(), Qt::Key_Space);
+  EXPECT_EQ(window->line_table().sel_ids(), (std::set<int>{5}));
   // No current cell: nothing.
-  window->table->selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
-  QTest::keyClick(window->table, Qt::Key_Space);
-  EXPECT_EQ(window->sel_ids, (std::set<int>{5}));
+  window->line_table().table()->selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+  QTest::keyClick(window->line_table().table(), Qt::Key_Space);
+  EXPECT_EQ(window->line_table().sel_ids(), (std::set<int>{5}));
 }
 
 TEST_F(RegisterKeys, LineCommandsRefuseWithTheirToasts) {
   with_rows(lines());
-  window->model->posted_keys.insert(window->model->matches()[4].txn->key(), "01-04-2024 10:00");
+  window->line_table().model()->posted_keys.insert(window->line_table().model()->matches()[4].txn->key(), "01-04-2024 10:00");
   struct Case {
     const char* name;
     int row;  // -1: no current cell
@@ -129,10 +130,10 @@ TEST_F(RegisterKeys, LineCommandsRefuseWithTheirToasts) {
   const QString in_tally = "This line is already in Tally - it can't be changed here.";
   const QString nothing_to_map = "Already in Tally - nothing to map on this line.";
   const std::vector<Case> cases = {
-      {"F2 on a matched line", 1, [](auto& w) { QTest::keyClick(w.table, Qt::Key_F2); }, in_tally},
-      {"F2 on a posted line", 4, [](auto& w) { QTest::keyClick(w.table, Qt::Key_F2); }, in_tally},
-      {"Return on a matched line", 1, [](auto& w) { QTest::keyClick(w.table, Qt::Key_Return); }, nothing_to_map},
-      {"keypad Enter on a posted line", 4, [](auto& w) { QTest::keyClick(w.table, Qt::Key_Enter, Qt::KeypadModifier); },
+      {"F2 on a matched line", 1, [](auto& w) { QTest::keyClick(w.line_table().table(), Qt::Key_F2); }, in_tally},
+      {"F2 on a posted line", 4, [](auto& w) { QTest::keyClick(w.line_table().table(), Qt::Key_F2); }, in_tally},
+      {"Return on a matched line", 1, [](auto& w) { QTest::keyClick(w.line_table().table(), Qt::Key_Return); }, nothing_to_map},
+      {"keypad Enter on a posted line", 4, [](auto& w) { QTest::keyClick(w.line_table().table(), Qt::Key_Enter, Qt::KeypadModifier); },
        nothing_to_map},
       {"add above without a current line", -1, [](auto& w) { w.register_commands()._add_above_current(); },
        "Click the line the missing one should go above."},
@@ -141,12 +142,12 @@ TEST_F(RegisterKeys, LineCommandsRefuseWithTheirToasts) {
       {"remove added without a current line", -1, [](auto& w) { w.register_commands()._remove_current_added(); },
        "Click a line you added by hand first."},
       {"double-click on a matched line's ledger", 1,
-       [](auto& w) { w.register_commands()._row_double_clicked(w.proxy->index(1, C_LEDGER)); }, nothing_to_map},
+       [](auto& w) { w.register_commands()._row_double_clicked(w.line_table().proxy()->index(1, C_LEDGER)); }, nothing_to_map},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     window->toast->hide();
-    if (c.row < 0) window->table->setCurrentIndex({});
+    if (c.row < 0) window->line_table().table()->setCurrentIndex({});
     else make_current(c.row);
     c.run(*window);
     EXPECT_EQ(toast_text(), c.toast);
@@ -155,12 +156,12 @@ TEST_F(RegisterKeys, LineCommandsRefuseWithTheirToasts) {
 
 TEST_F(RegisterKeys, QuietWithoutACurrentLineOrOnTheTickColumn) {
   with_rows(lines());
-  window->table->setCurrentIndex({});
-  for (Qt::Key key : {Qt::Key_F2, Qt::Key_Return, Qt::Key_Space}) QTest::keyClick(window->table, key);
+  window->line_table().table()->setCurrentIndex({});
+  for (Qt::Key key : {Qt::Key_F2, Qt::Key_Return, Qt::Key_Space}) QTest::keyClick(window->line_table().table(), key);
   make_current(1);
-  window->register_commands()._row_double_clicked(window->proxy->index(1, C_SEL));
+  window->register_commands()._row_double_clicked(window->line_table().proxy()->index(1, C_SEL));
   EXPECT_EQ(toast_text(), QString());
-  EXPECT_TRUE(window->sel_ids.empty());
+  EXPECT_TRUE(window->line_table().sel_ids().empty());
 }
 
 TEST_F(RegisterKeys, TakeFreshHoldsOnlyWhileTheTicksAreTheJustMappedLines) {
@@ -172,10 +173,10 @@ TEST_F(RegisterKeys, TakeFreshHoldsOnlyWhileTheTicksAreTheJustMappedLines) {
   };
   for (const Case& c : std::vector<Case>{{{1, 4}, {1, 4}, true}, {{1, 4}, {1, 4, 5}, false}, {{}, {}, false},
                                          {{1}, {}, false}}) {
-    window->_fresh_mapped = c.fresh;
-    window->sel_ids = c.ticks;
+    window->line_table().fresh_mapped() = c.fresh;
+    window->line_table().sel_ids() = c.ticks;
     EXPECT_EQ(window->register_commands()._take_fresh(), c.expected);
-    EXPECT_FALSE(window->_fresh_mapped.has_value());
+    EXPECT_FALSE(window->line_table().fresh_mapped().has_value());
     EXPECT_FALSE(window->register_commands()._take_fresh());
   }
 }
@@ -184,7 +185,7 @@ TEST_F(RegisterKeys, AltDigitsPickTheVisibleChipsInRowOrder) {
   with_rows(lines());
   auto* row = new QWidget(window->page_statement);
   auto* group = new QButtonGroup(window.get());
-  window->chips = group;
+  window->line_table().use_parts({.chips = group});
   const QStringList names = {"All", "To post in Tally", "In Tally", "Needs attention", "Missing lines", "Skipped"};
   for (const QString& name : names) {
     auto* chip = new QPushButton(name, row);
@@ -213,10 +214,10 @@ TEST_F(RegisterKeys, AltDigitsPickTheVisibleChipsInRowOrder) {
 
 TEST_F(RegisterKeys, ConfirmHiddenAsksOnlyAboutTicksTheFiltersHide) {
   with_rows(lines());
-  window->sel_ids = {};
+  window->line_table().sel_ids() = {};
   const std::size_t asked_before = prompts.seen().size();
   EXPECT_TRUE(window->register_commands()._confirm_hidden("Post"));
-  window->sel_ids = {1, 77};
+  window->line_table().sel_ids() = {1, 77};
   prompts.then(QMessageBox::Escape);
   EXPECT_FALSE(window->register_commands()._confirm_hidden("Approve"));
   prompts.then(QMessageBox::Yes);
@@ -237,7 +238,7 @@ TEST_F(RegisterKeys, AskIsTrueOnlyForYes) {
 
 TEST_F(RegisterKeys, SelectAllAddsTheShownLinesAndKeepsHiddenTicks) {
   with_rows(lines());
-  window->proxy->set({.dir = QStringLiteral("in")});  // shows ids 2, 3, 4, 5
+  window->line_table().proxy()->set({.dir = QStringLiteral("in")});  // shows ids 2, 3, 4, 5
   struct Case {
     const char* name;
     std::set<int> ticks;
@@ -250,18 +251,18 @@ TEST_F(RegisterKeys, SelectAllAddsTheShownLinesAndKeepsHiddenTicks) {
            {"ticks changed since the mapping stay", {1, 2, 4}, {1, 2}, {1, 2, 3, 4, 5}},
        }) {
     SCOPED_TRACE(c.name);
-    window->sel_ids = c.ticks;
-    window->_fresh_mapped = c.fresh;
+    window->line_table().sel_ids() = c.ticks;
+    window->line_table().fresh_mapped() = c.fresh;
     make_current(0);
-    QTest::keyClick(window->table, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(window->sel_ids, c.expected);
-    EXPECT_FALSE(window->_fresh_mapped.has_value());
+    QTest::keyClick(window->line_table().table(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(window->line_table().sel_ids(), c.expected);
+    EXPECT_FALSE(window->line_table().fresh_mapped().has_value());
   }
 }
 
 TEST_F(RegisterKeys, HeaderBoxTicksOrUnticksTheShownLines) {
   with_rows(lines());
-  window->proxy->set({.dir = QStringLiteral("out")});  // shows id 1 only
+  window->line_table().proxy()->set({.dir = QStringLiteral("out")});  // shows id 1 only
   struct Case {
     const char* name;
     std::set<int> ticks;
@@ -271,13 +272,13 @@ TEST_F(RegisterKeys, HeaderBoxTicksOrUnticksTheShownLines) {
                                          {"all shown ticked", {1, 4}, {4}},
                                          {"nothing ticked", {}, {1}}}) {
     SCOPED_TRACE(c.name);
-    window->sel_ids = c.ticks;
+    window->line_table().sel_ids() = c.ticks;
     window->register_commands().toggle_all_filtered();
-    EXPECT_EQ(window->sel_ids, c.expected);
+    EXPECT_EQ(window->line_table().sel_ids(), c.expected);
   }
   // No line shown: nothing changes.
-  window->proxy->set({.text = QStringLiteral("no such narration")});
-  window->sel_ids = {4};
+  window->line_table().proxy()->set({.text = QStringLiteral("no such narration")});
+  window->line_table().sel_ids() = {4};
   window->register_commands().toggle_all_filtered();
-  EXPECT_EQ(window->sel_ids, (std::set<int>{4}));
+  EXPECT_EQ(window->line_table().sel_ids(), (std::set<int>{4}));
 }

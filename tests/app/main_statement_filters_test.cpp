@@ -12,8 +12,9 @@
 #include <QTest>
 #include <functional>
 
-#include "app/main/statement_page_parts.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_filters_quick.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
 #include "tests/app/statement_page_fixture.h"
@@ -36,19 +37,19 @@ QPushButton* button_named(QWidget* root, const QString& text) {
 void choose(QComboBox* box, const char* key) { box->setCurrentIndex(box->findData(QString::fromLatin1(key))); }
 
 void click_dir(MainWindow& w, const char* key) {
-  for (auto* b : w.dirs->buttons())
+  for (auto* b : w.line_table().dirs()->buttons())
     if (b->property("key") == key) b->click();
 }
 
 // Every filter back to showing all lines, as a fresh page has it.
 void reset(MainWindow& w) {
-  w.search->clear();
-  for (QLineEdit* box : {w.f_min, w.f_max, w.f_exact, w.f_from, w.f_to}) box->clear();
-  for (QComboBox* box : {w.f_status, w.f_ledger, w.f_prog}) box->setCurrentIndex(0);
-  w.chip_btns.at("all")->click();
+  w.line_table().search()->clear();
+  for (QLineEdit* box : {w.line_table().f_min(), w.line_table().f_max(), w.line_table().f_exact(), w.line_table().f_from(), w.line_table().f_to()}) box->clear();
+  for (QComboBox* box : {w.line_table().f_status(), w.line_table().f_ledger(), w.line_table().f_prog()}) box->setCurrentIndex(0);
+  w.line_table().chip_btns().at("all")->click();
   click_dir(w, "all");
-  w._strict = false;
-  w.apply_filters();
+  w.line_table().strict() = false;
+  w.line_table().apply_filters();
 }
 
 // Types into a panel box as a user would (so a quick range's strict bound ends).
@@ -69,8 +70,8 @@ class StatementFilters : public WindowTest {
   }
 
  public:
-  void apply() { button_named(w().fpanel, "Apply filters")->click(); }
-  void quick(const QString& label) { button_named(w().fpanel, label)->click(); }
+  void apply() { button_named(w().line_table().fpanel(), "Apply filters")->click(); }
+  void quick(const QString& label) { button_named(w().line_table().fpanel(), label)->click(); }
 };
 
 struct Case {
@@ -97,158 +98,158 @@ TEST_F(StatementFilters, EachFilterQuickRangeAndCombinationNarrowsTheRegister) {
       // Typed bounds are inclusive.
       {"min and max",
        [](F& t, M& w) {
-         type(w.f_min, "500");
-         type(w.f_max, "1,000");
+         type(w.line_table().f_min(), "500");
+         type(w.line_table().f_max(), "1,000");
          t.apply();
        },
        {2, 5, 6, 7, 11}},
       {"min only",
        [](F& t, M& w) {
-         type(w.f_min, QString::fromUtf8("₹ 12,000"));
+         type(w.line_table().f_min(), QString::fromUtf8("₹ 12,000"));
          t.apply();
        },
        {4, 8, 9}},
       {"exact",
        [](F& t, M& w) {
-         type(w.f_exact, "500.00");
+         type(w.line_table().f_exact(), "500.00");
          t.apply();
        },
        {2, 5, 7}},
       {"exact and range together",
        [](F& t, M& w) {
-         type(w.f_exact, "500");
-         type(w.f_max, "499");
+         type(w.line_table().f_exact(), "500");
+         type(w.line_table().f_max(), "499");
          t.apply();
        },
        {}},
       {"date range",
        [](F& t, M& w) {
-         type(w.f_from, "05-04-2026");
-         type(w.f_to, "10-04-2026");
+         type(w.line_table().f_from(), "05-04-2026");
+         type(w.line_table().f_to(), "10-04-2026");
          t.apply();
        },
        {5, 6, 7, 8, 9}},
       {"dates swapped, short year and slashes",
        [](F& t, M& w) {
-         type(w.f_from, "10/04/26");
-         type(w.f_to, "5-4-2026");
+         type(w.line_table().f_from(), "10/04/26");
+         type(w.line_table().f_to(), "5-4-2026");
          t.apply();
        },
        {5, 6, 7, 8, 9}},
       {"from only, dots",
        [](F& t, M& w) {
-         type(w.f_from, "15.04.2026");
+         type(w.line_table().f_from(), "15.04.2026");
          t.apply();
        },
        {10, 11}},
-      {"ledger assigned", [](F& t, M& w) { choose(w.f_ledger, "set"), t.apply(); }, {1, 7, 9, 11}},
-      {"no ledger yet", [](F& t, M& w) { choose(w.f_ledger, "unset"), t.apply(); }, {2, 3, 4, 5, 6, 8, 10}},
-      {"unmapped", [](F& t, M& w) { choose(w.f_prog, "unmapped"), t.apply(); }, {2, 3, 6, 10}},
-      {"mapped", [](F& t, M& w) { choose(w.f_prog, "mapped"), t.apply(); }, {1, 7, 9, 11}},
+      {"ledger assigned", [](F& t, M& w) { choose(w.line_table().f_ledger(), "set"), t.apply(); }, {1, 7, 9, 11}},
+      {"no ledger yet", [](F& t, M& w) { choose(w.line_table().f_ledger(), "unset"), t.apply(); }, {2, 3, 4, 5, 6, 8, 10}},
+      {"unmapped", [](F& t, M& w) { choose(w.line_table().f_prog(), "unmapped"), t.apply(); }, {2, 3, 6, 10}},
+      {"mapped", [](F& t, M& w) { choose(w.line_table().f_prog(), "mapped"), t.apply(); }, {1, 7, 9, 11}},
       // A missing line is still to do: it stays among the lines not posted.
-      {"not posted", [](F& t, M& w) { choose(w.f_prog, "notdone"), t.apply(); }, {1, 2, 3, 5, 6, 7, 9, 10, 11}},
-      {"posted", [](F& t, M& w) { choose(w.f_prog, "posted"), t.apply(); }, {8}},
-      {"in Tally", [](F& t, M& w) { choose(w.f_prog, "intally"), t.apply(); }, {4}},
-      {"missing", [](F& t, M& w) { choose(w.f_prog, "missing"), t.apply(); }, {5}},
-      {"status needs", [](F& t, M& w) { choose(w.f_status, "needs"), t.apply(); }, {2, 3, 10}},
-      {"status review", [](F& t, M& w) { choose(w.f_status, "review"), t.apply(); }, {6}},
-      {"status skipped", [](F& t, M& w) { choose(w.f_status, "skipped"), t.apply(); }, {7}},
-      {"chip to post", [](F&, M& w) { w.chip_btns.at("topost")->click(); }, {1, 2, 3, 9, 10, 11}},
-      {"chip in Tally", [](F&, M& w) { w.chip_btns.at("intally")->click(); }, {4, 8}},
-      {"chip attention", [](F&, M& w) { w.chip_btns.at("attention")->click(); }, {5, 6}},
+      {"not posted", [](F& t, M& w) { choose(w.line_table().f_prog(), "notdone"), t.apply(); }, {1, 2, 3, 5, 6, 7, 9, 10, 11}},
+      {"posted", [](F& t, M& w) { choose(w.line_table().f_prog(), "posted"), t.apply(); }, {8}},
+      {"in Tally", [](F& t, M& w) { choose(w.line_table().f_prog(), "intally"), t.apply(); }, {4}},
+      {"missing", [](F& t, M& w) { choose(w.line_table().f_prog(), "missing"), t.apply(); }, {5}},
+      {"status needs", [](F& t, M& w) { choose(w.line_table().f_status(), "needs"), t.apply(); }, {2, 3, 10}},
+      {"status review", [](F& t, M& w) { choose(w.line_table().f_status(), "review"), t.apply(); }, {6}},
+      {"status skipped", [](F& t, M& w) { choose(w.line_table().f_status(), "skipped"), t.apply(); }, {7}},
+      {"chip to post", [](F&, M& w) { w.line_table().chip_btns().at("topost")->click(); }, {1, 2, 3, 9, 10, 11}},
+      {"chip in Tally", [](F&, M& w) { w.line_table().chip_btns().at("intally")->click(); }, {4, 8}},
+      {"chip attention", [](F&, M& w) { w.line_table().chip_btns().at("attention")->click(); }, {5, 6}},
       {"money in", [](F&, M& w) { click_dir(w, "in"); }, {1, 2, 5, 8, 10}},
       {"money out", [](F&, M& w) { click_dir(w, "out"); }, {3, 4, 6, 7, 9, 11}},
-      {"search trimmed", [](F&, M& w) { w.search->setText("  april "); }, {2, 4}},
-      {"search for mark-up as text", [](F&, M& w) { w.search->setText("<b>bonus"); }, {2}},
+      {"search trimmed", [](F&, M& w) { w.line_table().search()->setText("  april "); }, {2, 4}},
+      {"search for mark-up as text", [](F&, M& w) { w.line_table().search()->setText("<b>bonus"); }, {2}},
       {"chip, direction and min",
        [](F& t, M& w) {
-         w.chip_btns.at("topost")->click();
+         w.line_table().chip_btns().at("topost")->click();
          click_dir(w, "out");
-         type(w.f_min, "500");
+         type(w.line_table().f_min(), "500");
          t.apply();
        },
        {9, 11}},
       {"quick range, not posted and money in",
        [](F& t, M& w) {
-         choose(w.f_prog, "notdone");
+         choose(w.line_table().f_prog(), "notdone");
          click_dir(w, "in");
          t.quick(QString::fromUtf8("₹500–1k"));
        },
        {2, 5}},
       {"dates, no ledger and search",
        [](F& t, M& w) {
-         type(w.f_from, "01-04-2026");
-         type(w.f_to, "08-04-2026");
-         choose(w.f_ledger, "unset");
+         type(w.line_table().f_from(), "01-04-2026");
+         type(w.line_table().f_to(), "08-04-2026");
+         choose(w.line_table().f_ledger(), "unset");
          t.apply();
-         w.search->setText("upi");
+         w.line_table().search()->setText("upi");
        },
        {3}},
       {"a group chip survives the panel's Any status",
        [](F& t, M& w) {
-         w.chip_btns.at("intally")->click();
-         type(w.f_max, "20000");
+         w.line_table().chip_btns().at("intally")->click();
+         type(w.line_table().f_max(), "20000");
          t.apply();
        },
        {8}},
   };
   for (const Case& c : cases) {
     reset(w());
-    ASSERT_EQ(w()._vis_ids(), (Ids{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})) << "reset before " << c.what;
+    ASSERT_EQ(w().line_table()._vis_ids(), (Ids{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})) << "reset before " << c.what;
     c.act(*this, w());
-    EXPECT_EQ(w()._vis_ids(), c.shown) << c.what;
-    EXPECT_TRUE(w().f_msg->isHidden()) << c.what << ": " << w().f_msg->text().toStdString();
+    EXPECT_EQ(w().line_table()._vis_ids(), c.shown) << c.what;
+    EXPECT_TRUE(w().line_table().f_msg()->isHidden()) << c.what << ": " << w().line_table().f_msg()->text().toStdString();
   }
 }
 
 TEST_F(StatementFilters, ChipsAndTheStatusBoxFollowEachOther) {
-  w().chip_btns.at("review")->click();
-  EXPECT_EQ(w().f_status->currentData(), "review");
-  EXPECT_EQ(w()._vis_ids(), (Ids{6}));
+  w().line_table().chip_btns().at("review")->click();
+  EXPECT_EQ(w().line_table().f_status()->currentData(), "review");
+  EXPECT_EQ(w().line_table()._vis_ids(), (Ids{6}));
   // "Any status" undoes a single status and checks "All" again.
-  w().f_status->setCurrentIndex(0);
+  w().line_table().f_status()->setCurrentIndex(0);
   apply();
-  EXPECT_EQ(w().proxy->status, "all");
-  EXPECT_TRUE(w().chip_btns.at("all")->isChecked());
+  EXPECT_EQ(w().line_table().proxy()->status, "all");
+  EXPECT_TRUE(w().line_table().chip_btns().at("all")->isChecked());
   // A status chosen in the panel checks its chip, even a hidden one.
-  choose(w().f_status, "probable");
+  choose(w().line_table().f_status(), "probable");
   apply();
-  EXPECT_TRUE(w().chip_btns.at("probable")->isChecked());
-  EXPECT_EQ(w().proxy->status, "probable");
+  EXPECT_TRUE(w().line_table().chip_btns().at("probable")->isChecked());
+  EXPECT_EQ(w().line_table().proxy()->status, "probable");
   // Group chips put the box on "Any status".
-  w().chip_btns.at("topost")->click();
-  EXPECT_EQ(w().f_status->currentIndex(), 0);
-  EXPECT_EQ(w().proxy->status, "topost");
+  w().line_table().chip_btns().at("topost")->click();
+  EXPECT_EQ(w().line_table().f_status()->currentIndex(), 0);
+  EXPECT_EQ(w().line_table().proxy()->status, "topost");
 }
 
 // The page opens on the lines not done; the "In Tally" chip still counts the
 // lines a press on it shows (4 matched, 8 reconciled), and that press shows them.
 TEST_F(StatementFilters, TheInTallyChipCountsWhatItShows) {
-  choose(w().f_prog, "notdone");
+  choose(w().line_table().f_prog(), "notdone");
   apply();
   w().statement_view().update_counts();
-  EXPECT_EQ(w().chip_btns.at("intally")->text(), "In Tally  2");
-  EXPECT_EQ(w().chip_btns.at("reconciled")->text(), "Reconciled  1");
-  w().chip_btns.at("intally")->click();
-  EXPECT_EQ(w()._vis_ids(), (Ids{4, 8}));
-  EXPECT_EQ(w().f_prog->currentData(), "any");
+  EXPECT_EQ(w().line_table().chip_btns().at("intally")->text(), "In Tally  2");
+  EXPECT_EQ(w().line_table().chip_btns().at("reconciled")->text(), "Reconciled  1");
+  w().line_table().chip_btns().at("intally")->click();
+  EXPECT_EQ(w().line_table()._vis_ids(), (Ids{4, 8}));
+  EXPECT_EQ(w().line_table().f_prog()->currentData(), "any");
 }
 
 TEST_F(StatementFilters, ComboBoxesApplyNothingUntilApplied) {
-  choose(w().f_ledger, "set");
-  EXPECT_EQ(w()._vis_ids().size(), 11u);
+  choose(w().line_table().f_ledger(), "set");
+  EXPECT_EQ(w().line_table()._vis_ids().size(), 11u);
   // Return in the exact box applies every box of the panel.
   show_active();
-  w().fpanel->show();
-  w().f_exact->setFocus();
-  QTest::keyClick(w().f_exact, Qt::Key_Return);
-  EXPECT_EQ(w()._vis_ids(), (Ids{1, 7, 9, 11}));
+  w().line_table().fpanel()->show();
+  w().line_table().f_exact()->setFocus();
+  QTest::keyClick(w().line_table().f_exact(), Qt::Key_Return);
+  EXPECT_EQ(w().line_table()._vis_ids(), (Ids{1, 7, 9, 11}));
 }
 
 TEST_F(StatementFilters, RefusalsNameTheFirstBadGroupAndChangeNothing) {
-  type(w().f_min, "1000");
+  type(w().line_table().f_min(), "1000");
   apply();
-  const Ids before = w()._vis_ids();
+  const Ids before = w().line_table()._vis_ids();
   const struct {
     const char* min;
     const char* exact;
@@ -267,42 +268,42 @@ TEST_F(StatementFilters, RefusalsNameTheFirstBadGroupAndChangeNothing) {
       {"", "", "01.04.26", "Dates: dd-mm-yyyy, e.g. 01-04-2026"},
   };
   for (const auto& c : cases) {
-    type(w().f_min, c.min);
-    type(w().f_exact, c.exact);
-    type(w().f_from, c.from);
+    type(w().line_table().f_min(), c.min);
+    type(w().line_table().f_exact(), c.exact);
+    type(w().line_table().f_from(), c.from);
     apply();
-    EXPECT_FALSE(w().f_msg->isHidden()) << c.min << c.exact << c.from;
-    EXPECT_EQ(w().f_msg->text(), c.message) << c.min << c.exact << c.from;
-    EXPECT_EQ(w().f_msg->styleSheet(), "color:" + app::theme::DEBIT + ";");
-    EXPECT_EQ(w()._vis_ids(), before);
-    EXPECT_EQ(w().proxy->amin, zel::Decimal(1000));
+    EXPECT_FALSE(w().line_table().f_msg()->isHidden()) << c.min << c.exact << c.from;
+    EXPECT_EQ(w().line_table().f_msg()->text(), c.message) << c.min << c.exact << c.from;
+    EXPECT_EQ(w().line_table().f_msg()->styleSheet(), "color:" + app::theme::DEBIT + ";");
+    EXPECT_EQ(w().line_table()._vis_ids(), before);
+    EXPECT_EQ(w().line_table().proxy()->amin, zel::Decimal(1000));
   }
-  type(w().f_min, "");
-  type(w().f_exact, "");
-  type(w().f_from, "");
+  type(w().line_table().f_min(), "");
+  type(w().line_table().f_exact(), "");
+  type(w().line_table().f_from(), "");
   apply();
-  EXPECT_TRUE(w().f_msg->isHidden());
+  EXPECT_TRUE(w().line_table().f_msg()->isHidden());
 }
 
 TEST_F(StatementFilters, SwappedAmountsAreWrittenBackGroupedByThousands) {
-  type(w().f_min, "5,00,000");
-  type(w().f_max, "1,00,000");
+  type(w().line_table().f_min(), "5,00,000");
+  type(w().line_table().f_max(), "1,00,000");
   apply();
-  EXPECT_EQ(w().f_min->text(), "100,000");
-  EXPECT_EQ(w().f_max->text(), "500,000");
-  EXPECT_EQ(w().proxy->amin, zel::Decimal(100000));
-  type(w().f_min, "2500.50");
-  type(w().f_max, "10");
+  EXPECT_EQ(w().line_table().f_min()->text(), "100,000");
+  EXPECT_EQ(w().line_table().f_max()->text(), "500,000");
+  EXPECT_EQ(w().line_table().proxy()->amin, zel::Decimal(100000));
+  type(w().line_table().f_min(), "2500.50");
+  type(w().line_table().f_max(), "10");
   apply();
-  EXPECT_EQ(w().f_min->text(), "10");
-  EXPECT_EQ(w().f_max->text(), "2,500.50");
+  EXPECT_EQ(w().line_table().f_min()->text(), "10");
+  EXPECT_EQ(w().line_table().f_max()->text(), "2,500.50");
   // Dates swap in the filter only.
-  type(w().f_from, "20-04-2026");
-  type(w().f_to, "01-04-2026");
+  type(w().line_table().f_from(), "20-04-2026");
+  type(w().line_table().f_to(), "01-04-2026");
   apply();
-  EXPECT_EQ(w().proxy->dfrom, april(1));
-  EXPECT_EQ(w().proxy->dto, april(20));
-  EXPECT_EQ(w().f_from->text(), "20-04-2026");
+  EXPECT_EQ(w().line_table().proxy()->dfrom, april(1));
+  EXPECT_EQ(w().line_table().proxy()->dto, april(20));
+  EXPECT_EQ(w().line_table().f_from()->text(), "20-04-2026");
 }
 
 TEST(StatementReaders, AmountsTheBoxesAccept) {
@@ -315,7 +316,7 @@ TEST(StatementReaders, AmountsTheBoxesAccept) {
       {"1e3", "1E+3"},             {"10000000000000", "10000000000000"}, {"0.5e-27", "5E-28"},
   };
   for (const auto& c : cases) {
-    const auto got = MainWindow::_money_in(QString::fromUtf8(c.text));
+    const auto got = app::statement_page::LineTable::_money_in(QString::fromUtf8(c.text));
     if (!c.value) {
       EXPECT_FALSE(got) << c.text;
     } else {
@@ -325,7 +326,7 @@ TEST(StatementReaders, AmountsTheBoxesAccept) {
   }
   for (const char* bad : {"-5", "Rs 500", "1 000", "abc", "1.2.3", "nan", "Infinity", "10000000000000.01", "1e14",
                           "1e-999999999", "0.00000000000000000000000000001"})
-    EXPECT_THROW(MainWindow::_money_in(QString::fromUtf8(bad)), zel::ValueError) << bad;
+    EXPECT_THROW(app::statement_page::LineTable::_money_in(QString::fromUtf8(bad)), zel::ValueError) << bad;
 }
 
 TEST(StatementReaders, DatesTheBoxesAccept) {
@@ -338,71 +339,71 @@ TEST(StatementReaders, DatesTheBoxesAccept) {
       {"01-04-69", QDate(1969, 4, 1)},   {"31-12-99", QDate(1999, 12, 31)}, {"29-02-00", QDate(2000, 2, 29)},
       {" 05-04-2026 ", QDate(2026, 4, 5)},
   };
-  for (const auto& c : cases) EXPECT_EQ(MainWindow::_date_in(c.text), c.date) << c.text;
-  EXPECT_EQ(MainWindow::_date_in("  "), std::nullopt);
+  for (const auto& c : cases) EXPECT_EQ(app::statement_page::LineTable::_date_in(c.text), c.date) << c.text;
+  EXPECT_EQ(app::statement_page::LineTable::_date_in("  "), std::nullopt);
   for (const char* bad : {"01.04.26", "31-02-2026", "01-04-2026x", "01-04/2026", "2026-04-01", "01-04-026", "001-04-2026"})
-    EXPECT_THROW(MainWindow::_date_in(bad), zel::ValueError) << bad;
+    EXPECT_THROW(app::statement_page::LineTable::_date_in(bad), zel::ValueError) << bad;
 }
 
 TEST_F(StatementFilters, AdvancedFiltersAreDescribedAndCounted) {
-  EXPECT_TRUE(w()._adv_desc().isEmpty());
-  EXPECT_EQ(w().b_filters->text(), "Filters");
-  type(w().f_min, "1000");
-  type(w().f_max, "5000");
-  type(w().f_from, "01-04-2026");
+  EXPECT_TRUE(w().line_table()._adv_desc().isEmpty());
+  EXPECT_EQ(w().line_table().b_filters()->text(), "Filters");
+  type(w().line_table().f_min(), "1000");
+  type(w().line_table().f_max(), "5000");
+  type(w().line_table().f_from(), "01-04-2026");
   apply();
-  EXPECT_EQ(w().b_filters->text(), QString::fromUtf8("Filters · 2"));
-  EXPECT_EQ(w()._adv_desc(), (QStringList{QString::fromUtf8("amount 1,000.00 – 5,000.00"),
+  EXPECT_EQ(w().line_table().b_filters()->text(), QString::fromUtf8("Filters · 2"));
+  EXPECT_EQ(w().line_table()._adv_desc(), (QStringList{QString::fromUtf8("amount 1,000.00 – 5,000.00"),
                                           QString::fromUtf8("dates 01-04-2026 to …")}));
-  type(w().f_max, "");
-  type(w().f_exact, "250000");
-  choose(w().f_ledger, "unset");
-  choose(w().f_prog, "mapped");
-  choose(w().f_status, "needs");
-  type(w().f_from, "");
+  type(w().line_table().f_max(), "");
+  type(w().line_table().f_exact(), "250000");
+  choose(w().line_table().f_ledger(), "unset");
+  choose(w().line_table().f_prog(), "mapped");
+  choose(w().line_table().f_status(), "needs");
+  type(w().line_table().f_from(), "");
   apply();
-  EXPECT_EQ(w()._adv_desc(),
+  EXPECT_EQ(w().line_table()._adv_desc(),
             (QStringList{QString::fromUtf8("amount ₹2,50,000.00"), QString::fromUtf8("amount 1,000.00 – any"),
                          "no ledger yet", "mapped, not posted", "status needs ledger"}));
-  EXPECT_EQ(w().b_filters->text(), QString::fromUtf8("Filters · 4"));
-  choose(w().f_prog, "notdone");
+  EXPECT_EQ(w().line_table().b_filters()->text(), QString::fromUtf8("Filters · 4"));
+  choose(w().line_table().f_prog(), "notdone");
   apply();
-  EXPECT_TRUE(w()._adv_desc().contains("not posted"));
+  EXPECT_TRUE(w().line_table()._adv_desc().contains("not posted"));
 }
 
 TEST_F(StatementFilters, QuickRangesFillTheBoxesAndTypingEndsTheStrictBound) {
   quick(QString::fromUtf8("₹500–1k"));
-  EXPECT_EQ(w().f_min->text(), "500");
-  EXPECT_EQ(w().f_max->text(), "1,000");
-  EXPECT_TRUE(w().proxy->amax_strict);
-  type(w().f_exact, "");  // typing in Exact keeps the bound exclusive
+  EXPECT_EQ(w().line_table().f_min()->text(), "500");
+  EXPECT_EQ(w().line_table().f_max()->text(), "1,000");
+  EXPECT_TRUE(w().line_table().proxy()->amax_strict);
+  type(w().line_table().f_exact(), "");  // typing in Exact keeps the bound exclusive
   apply();
-  EXPECT_TRUE(w().proxy->amax_strict);
-  w().f_max->end(false);
-  w().f_max->insert("0");  // 1,0000: typed by the user
+  EXPECT_TRUE(w().line_table().proxy()->amax_strict);
+  w().line_table().f_max()->end(false);
+  w().line_table().f_max()->insert("0");  // 1,0000: typed by the user
   apply();
-  EXPECT_FALSE(w().proxy->amax_strict);
-  EXPECT_EQ(w().proxy->amax, zel::Decimal(10000));
+  EXPECT_FALSE(w().line_table().proxy()->amax_strict);
+  EXPECT_EQ(w().line_table().proxy()->amax, zel::Decimal(10000));
 
   quick(QString::fromUtf8("₹1k–5k"));
-  w().f_max->clear();  // emptied: the bound and its strictness go
+  w().line_table().f_max()->clear();  // emptied: the bound and its strictness go
   apply();
-  EXPECT_EQ(w().proxy->amax, std::nullopt);
-  EXPECT_FALSE(w().proxy->amax_strict);
+  EXPECT_EQ(w().line_table().proxy()->amax, std::nullopt);
+  EXPECT_FALSE(w().line_table().proxy()->amax_strict);
 
-  type(w().f_exact, "5");
+  type(w().line_table().f_exact(), "5");
   quick(QString::fromUtf8("> ₹50k"));
-  EXPECT_TRUE(w().f_exact->text().isEmpty());
-  EXPECT_TRUE(w().f_max->text().isEmpty());
-  EXPECT_FALSE(w()._strict);
+  EXPECT_TRUE(w().line_table().f_exact()->text().isEmpty());
+  EXPECT_TRUE(w().line_table().f_max()->text().isEmpty());
+  EXPECT_FALSE(w().line_table().strict());
 
-  button_named(w().fpanel, QString::fromUtf8("Custom…"))->click();
-  EXPECT_EQ(w().f_min->selectedText(), "50,000");
+  button_named(w().line_table().fpanel(), QString::fromUtf8("Custom…"))->click();
+  EXPECT_EQ(w().line_table().f_min()->selectedText(), "50,000");
 }
 
 TEST(QuickRangeTexts, LabelsAndShortForms) {
-  using app::main::band_label;
-  using app::main::short_break;
+  using app::statement_page::band_label;
+  using app::statement_page::short_break;
   EXPECT_EQ(short_break(100), "100");
   EXPECT_EQ(short_break(1000), "1k");
   EXPECT_EQ(short_break(150000), "150k");
@@ -417,8 +418,8 @@ TEST(QuickRangeTexts, LabelsAndShortForms) {
 namespace {
 QStringList quick_labels(MainWindow& w) {
   QStringList out;
-  for (int i = 0; i < w.f_quick_row->count(); ++i) {
-    QWidget* item = w.f_quick_row->itemAt(i)->widget();
+  for (int i = 0; i < w.line_table().f_quick_row()->count(); ++i) {
+    QWidget* item = w.line_table().f_quick_row()->itemAt(i)->widget();
     if (auto* b = qobject_cast<QPushButton*>(item)) out << b->text();
     else if (auto* l = qobject_cast<QLabel*>(item)) out << l->text();
     else out << "|";
@@ -450,7 +451,7 @@ TEST_F(StatementFilters, StoredBreakPointsAndTheirDefaults) {
   };
   for (const auto& c : cases) {
     w().settings["amount_breaks"] = nlohmann::ordered_json::parse(c.json);
-    EXPECT_EQ(w()._breaks(), c.breaks) << c.json;
+    EXPECT_EQ(w().line_table()._breaks(), c.breaks) << c.json;
   }
 }
 
@@ -476,7 +477,7 @@ TEST_F(StatementFilters, EditingTheBreakPoints) {
     w().settings.erase("amount_breaks");
     prompts.then(QString::fromUtf8(c.answer));
     if (c.warning) prompts.then(QMessageBox::Ok);
-    w().edit_ranges();
+    w().line_table().edit_ranges();
     const auto& seen = prompts.seen();
     ASSERT_GE(seen.size(), 1u);
     if (c.warning) {
@@ -486,7 +487,7 @@ TEST_F(StatementFilters, EditingTheBreakPoints) {
     } else {
       EXPECT_EQ(seen.back().title, "Quick amount ranges");
       EXPECT_EQ(w().settings["amount_breaks"].get<std::vector<long long>>(), *c.stored) << c.answer;
-      EXPECT_EQ(w()._breaks(), *c.stored);
+      EXPECT_EQ(w().line_table()._breaks(), *c.stored);
     }
   }
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -494,62 +495,62 @@ TEST_F(StatementFilters, EditingTheBreakPoints) {
   // Cancel changes nothing.
   w().settings["amount_breaks"] = {7, 70};
   prompts.then(ScriptedPrompts::Cancel{});
-  w().edit_ranges();
+  w().line_table().edit_ranges();
   EXPECT_EQ(prompts.seen().back().text, QString::fromUtf8("Break points in ₹, separated by commas:"));
   EXPECT_EQ(w().settings["amount_breaks"], nlohmann::ordered_json({7, 70}));
 }
 
 TEST_F(StatementFilters, AfterPostShowsWhatIsNotPostedAndOffersTheRest) {
   // No amount filter: only the progress changes.
-  w().search->setText("a");
-  w()._after_post();
-  EXPECT_EQ(w().f_prog->currentData(), "notdone");
-  EXPECT_EQ(w().proxy->text, "a");
-  EXPECT_TRUE(w().f_msg->isHidden());
-  w().search->clear();
+  w().line_table().search()->setText("a");
+  w().line_table()._after_post();
+  EXPECT_EQ(w().line_table().f_prog()->currentData(), "notdone");
+  EXPECT_EQ(w().line_table().proxy()->text, "a");
+  EXPECT_TRUE(w().line_table().f_msg()->isHidden());
+  w().line_table().search()->clear();
 
-  type(w().f_min, "1,000");
-  type(w().f_max, "5,000");
-  type(w().f_from, "01-04-2026");
-  type(w().f_to, "30-04-2026");
+  type(w().line_table().f_min(), "1,000");
+  type(w().line_table().f_max(), "5,000");
+  type(w().line_table().f_from(), "01-04-2026");
+  type(w().line_table().f_to(), "30-04-2026");
   apply();
-  w()._after_post();
+  w().line_table()._after_post();
   // Shown: 1 and 6. Not posted elsewhere in April: 2, 3, 5 (missing), 7, 9, 10, 11.
-  EXPECT_EQ(w()._vis_ids(), (Ids{1, 6}));
-  EXPECT_FALSE(w().f_msg->isHidden());
-  EXPECT_FALSE(w().fpanel->isHidden());
-  EXPECT_EQ(w().f_msg->text(), "7 more line(s) between 01-04-2026 and 30-04-2026 outside the amount range are not "
+  EXPECT_EQ(w().line_table()._vis_ids(), (Ids{1, 6}));
+  EXPECT_FALSE(w().line_table().f_msg()->isHidden());
+  EXPECT_FALSE(w().line_table().fpanel()->isHidden());
+  EXPECT_EQ(w().line_table().f_msg()->text(), "7 more line(s) between 01-04-2026 and 30-04-2026 outside the amount range are not "
                                "posted yet. <a href='rest' style='color:" +
                                    app::theme::INFO + "'>Show them</a>");
 
-  w().f_msg->linkActivated("rest");
-  EXPECT_TRUE(w().f_msg->isHidden());
-  EXPECT_TRUE(w().f_min->text().isEmpty());
-  EXPECT_FALSE(w()._strict);
+  w().line_table().f_msg()->linkActivated("rest");
+  EXPECT_TRUE(w().line_table().f_msg()->isHidden());
+  EXPECT_TRUE(w().line_table().f_min()->text().isEmpty());
+  EXPECT_FALSE(w().line_table().strict());
 }
 
 TEST_F(StatementFilters, AfterPostCountsOnlyWhatShowThemShows) {
-  w().model->deleted = {9};
-  w().search->setText("c");  // hides 3 (UPI/FUEL STATION/PAYTM) among others
-  type(w().f_min, "1,000");
-  type(w().f_max, "5,000");
+  w().line_table().model()->deleted = {9};
+  w().line_table().search()->setText("c");  // hides 3 (UPI/FUEL STATION/PAYTM) among others
+  type(w().line_table().f_min(), "1,000");
+  type(w().line_table().f_max(), "5,000");
   apply();
-  w()._after_post();
-  const Ids shown = w()._vis_ids();
-  const std::string note = w().f_msg->text().toStdString();
-  w().f_msg->linkActivated("rest");
-  const std::size_t rest = w()._vis_ids().size() - shown.size();
+  w().line_table()._after_post();
+  const Ids shown = w().line_table()._vis_ids();
+  const std::string note = w().line_table().f_msg()->text().toStdString();
+  w().line_table().f_msg()->linkActivated("rest");
+  const std::size_t rest = w().line_table()._vis_ids().size() - shown.size();
   EXPECT_EQ(note.substr(0, note.find(' ')), std::to_string(rest)) << note;
-  for (int id : w()._vis_ids()) EXPECT_NE(id, 9) << "a deleted line is offered";
+  for (int id : w().line_table()._vis_ids()) EXPECT_NE(id, 9) << "a deleted line is offered";
 }
 
 TEST_F(StatementFilters, OnlyFromDateGivesNoBetweenPart) {
-  type(w().f_min, "1,000");
-  type(w().f_max, "5,000");
-  type(w().f_from, "05-04-2026");
+  type(w().line_table().f_min(), "1,000");
+  type(w().line_table().f_max(), "5,000");
+  type(w().line_table().f_from(), "05-04-2026");
   apply();
-  w()._after_post();
+  w().line_table()._after_post();
   // Not posted from 5 April outside the range: 5 (missing), 7, 9, 10, 11.
-  EXPECT_TRUE(w().f_msg->text().startsWith("5 more line(s) outside the amount range are not posted yet."))
-      << w().f_msg->text().toStdString();
+  EXPECT_TRUE(w().line_table().f_msg()->text().startsWith("5 more line(s) outside the amount range are not posted yet."))
+      << w().line_table().f_msg()->text().toStdString();
 }

@@ -19,6 +19,7 @@
 #include "app/main/app_object.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
@@ -52,7 +53,7 @@ class PageFit : public WindowTest {
     for (QWidget* shown :
          {static_cast<QWidget*>(w().statement_view().meta()), static_cast<QWidget*>(w().statement_view().summary_box()),
           static_cast<QWidget*>(w().statement_view().steps()),
-          static_cast<QWidget*>(w().statement_view().status_pill()), static_cast<QWidget*>(w().fpanel)})
+          static_cast<QWidget*>(w().statement_view().status_pill()), static_cast<QWidget*>(w().line_table().fpanel())})
       shown->show();
     w().statement_view().h1()->setText(LONG_NAME);
     w().statement_view().status_pill()->setText(LONG_PILL);
@@ -68,7 +69,7 @@ class PageFit : public WindowTest {
   }
   QScrollArea* view() { return qobject_cast<QScrollArea*>(w().st_stack->widget(1)); }
   QPushButton* apply_button() {
-    for (auto* b : w().fpanel->findChildren<QPushButton*>())
+    for (auto* b : w().line_table().fpanel()->findChildren<QPushButton*>())
       if (b->text() == u"Apply filters") return b;
     return nullptr;
   }
@@ -99,14 +100,14 @@ TEST_F(PageFit, TheStatementViewStaysInsideTheWindow) {
       // Showing the statement wrote its own pill; the longest kind of message.
       w().statement_view().status_pill()->setText(LONG_PILL);
       settle();
-      ASSERT_TRUE(w().chip_btns.at("skipped")->isVisible() == (rows.size() == 11));
+      ASSERT_TRUE(w().line_table().chip_btns().at("skipped")->isVisible() == (rows.size() == 11));
 
       EXPECT_LE(view()->widget()->width(), view()->viewport()->width());
       QPushButton* apply = apply_button();
       ASSERT_TRUE(apply);
       for (QWidget* edge : {static_cast<QWidget*>(w().statement_view().b_post()),
                             static_cast<QWidget*>(w().statement_view().status_pill()), static_cast<QWidget*>(apply),
-                            static_cast<QWidget*>(w().b_filters), static_cast<QWidget*>(w().chip_btns.at("skipped"))})
+                            static_cast<QWidget*>(w().line_table().b_filters()), static_cast<QWidget*>(w().line_table().chip_btns().at("skipped"))})
         if (edge->isVisible()) {
           EXPECT_LE(overhang(edge), 0) << edge->property("text").toString().toStdString();
         }
@@ -134,17 +135,17 @@ TEST_F(PageFit, TheBalancePillGivesUpItsMessageBeforeItsDetails) {
 }
 
 TEST_F(PageFit, TheStatusColumnShowsEveryStatusWhole) {
-  QFont font = w().table->font();
+  QFont font = w().line_table().table()->font();
   font.setWeight(QFont::Medium);
   const QFontMetrics metrics(font);
-  const int status = w().table->horizontalHeader()->sectionSize(app::rows::C_STATUS);
+  const int status = w().line_table().table()->horizontalHeader()->sectionSize(app::rows::C_STATUS);
   // The word starts after the coloured dot, 24 px into the cell.
   for (const auto& [key, look] : app::theme::STATUS)
     EXPECT_GE(status, 24 + metrics.horizontalAdvance(look.label)) << look.label.toStdString();
   // "Reset column widths" keeps it so.
-  w().hdr->resizeSection(app::rows::C_STATUS, 60);
+  w().line_table().hdr()->resizeSection(app::rows::C_STATUS, 60);
   w().register_commands()._reset_columns();
-  EXPECT_EQ(w().table->horizontalHeader()->sectionSize(app::rows::C_STATUS), status);
+  EXPECT_EQ(w().line_table().table()->horizontalHeader()->sectionSize(app::rows::C_STATUS), status);
 }
 
 // Three-figure counts in the command bar's labels make it wider than the
@@ -191,12 +192,12 @@ TEST_F(PageFit, MoneyColumnsHoldTheWidestAmountOfTheStatement) {
       SCOPED_TRACE(QStringLiteral("%1 px %2").arg(width).arg(theme).toStdString());
       load(w(), crores);
       at_width(width);
-      QHeaderView* header = w().table->horizontalHeader();
+      QHeaderView* header = w().line_table().table()->horizontalHeader();
       for (int column : app::rows::AMOUNT_COLS)
-        for (int r = 0; r < w().proxy->rowCount(); ++r) {
-          const QModelIndex cell = w().proxy->index(r, column);
+        for (int r = 0; r < w().line_table().proxy()->rowCount(); ++r) {
+          const QModelIndex cell = w().line_table().proxy()->index(r, column);
           const QString text = cell.data().toString();
-          const QFont font = cell.data(Qt::FontRole).value<QFont>().resolve(w().table->font());
+          const QFont font = cell.data(Qt::FontRole).value<QFont>().resolve(w().line_table().table()->font());
           // The cell's own padding comes on top of the text: 8 px each side.
           EXPECT_GE(header->sectionSize(column), QFontMetrics(font).horizontalAdvance(text) + 16)
               << text.toStdString();
@@ -204,7 +205,7 @@ TEST_F(PageFit, MoneyColumnsHoldTheWidestAmountOfTheStatement) {
     }
   }
   // The balance's heading is short: its width is the amounts'.
-  QHeaderView* header = w().table->horizontalHeader();
+  QHeaderView* header = w().line_table().table()->horizontalHeader();
   const int crore_width = header->sectionSize(app::rows::C_BAL);
   load(w(), april_rows());
   EXPECT_LT(header->sectionSize(app::rows::C_BAL), crore_width);
@@ -224,25 +225,25 @@ TEST_F(PageFit, TickingALineMovesNoRowUnderThePointer) {
     w().line_actions().table_clear();
     w().resize(size);
     settle();
-    QWidget* port = w().table->viewport();
+    QWidget* port = w().line_table().table()->viewport();
     auto row_at = [&](int row) {
-      return port->mapTo(&w(), w().table->visualRect(w().proxy->index(row, app::rows::C_DATE)).topLeft());
+      return port->mapTo(&w(), w().line_table().table()->visualRect(w().line_table().proxy()->index(row, app::rows::C_DATE)).topLeft());
     };
     std::vector<QPoint> before;
-    for (int r = 0; r < w().proxy->rowCount(); ++r) before.push_back(row_at(r));
-    const QRect tick = w().table->visualRect(w().proxy->index(2, app::rows::C_SEL));
+    for (int r = 0; r < w().line_table().proxy()->rowCount(); ++r) before.push_back(row_at(r));
+    const QRect tick = w().line_table().table()->visualRect(w().line_table().proxy()->index(2, app::rows::C_SEL));
     QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, tick.center());
     settle();
     ASSERT_FALSE(w().bulk->isHidden());
-    ASSERT_EQ(w().sel_ids.size(), 1u);
-    for (int r = 0; r < w().proxy->rowCount(); ++r) EXPECT_EQ(row_at(r), before[static_cast<size_t>(r)]) << r;
+    ASSERT_EQ(w().line_table().sel_ids().size(), 1u);
+    for (int r = 0; r < w().line_table().proxy()->rowCount(); ++r) EXPECT_EQ(row_at(r), before[static_cast<size_t>(r)]) << r;
     // The footer counts the ticks the bulk bar counts.
-    EXPECT_TRUE(w().foot->text().contains("Selected <b>1</b>")) << w().foot->text().toStdString();
+    EXPECT_TRUE(w().line_table().foot()->text().contains("Selected <b>1</b>")) << w().line_table().foot()->text().toStdString();
     EXPECT_TRUE(w().register_commands().bulk_title()->text().startsWith("1 selected"));
     // Unticking takes the bar away without moving them either.
     QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, tick.center());
     settle();
-    EXPECT_TRUE(w().sel_ids.empty());
-    for (int r = 0; r < w().proxy->rowCount(); ++r) EXPECT_EQ(row_at(r), before[static_cast<size_t>(r)]) << r;
+    EXPECT_TRUE(w().line_table().sel_ids().empty());
+    for (int r = 0; r < w().line_table().proxy()->rowCount(); ++r) EXPECT_EQ(row_at(r), before[static_cast<size_t>(r)]) << r;
   }
 }

@@ -18,6 +18,7 @@
 
 #include "app/review/source_strip.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
 #include "app/widgets/cards.h"
@@ -51,7 +52,7 @@ class StatementPage : public WindowTest {
   // The ticked rows as the grid pictures them: one (first, last) per range.
   std::vector<std::pair<int, int>> picture() {
     std::vector<std::pair<int, int>> out;
-    for (const QItemSelectionRange& r : w().table->selectionModel()->selection()) {
+    for (const QItemSelectionRange& r : w().line_table().table()->selectionModel()->selection()) {
       EXPECT_EQ(r.left(), 0);
       EXPECT_EQ(r.right(), 9);
       out.emplace_back(r.top(), r.bottom());
@@ -107,7 +108,7 @@ TEST_F(StatementPage, HeaderBannerAndSummaryAsBuilt) {
   // Data is shown as text, never as mark-up.
   EXPECT_EQ(w().statement_view().h1()->textFormat(), Qt::PlainText);
   EXPECT_EQ(w().statement_view().banner_text()->textFormat(), Qt::PlainText);
-  EXPECT_EQ(w().no_rows_text->textFormat(), Qt::PlainText);
+  EXPECT_EQ(w().line_table().no_rows_text()->textFormat(), Qt::PlainText);
 
   QStringList entries;
   for (QAction* a : w().statement_view().b_more()->menu()->actions()) entries << (a->isSeparator() ? "-" : a->text());
@@ -139,17 +140,17 @@ TEST_F(StatementPage, BannerButtonRunsItsActionOnlyWhenSet) {
 TEST_F(StatementPage, StatementLinksSetTheProgressFilter) {
   load(w());
   w().statement_view().qline()->linkActivated("missing");
-  EXPECT_EQ(w().proxy->prog, "missing");
-  EXPECT_EQ(w().f_prog->currentData(), "missing");
+  EXPECT_EQ(w().line_table().proxy()->prog, "missing");
+  EXPECT_EQ(w().line_table().f_prog()->currentData(), "missing");
   w().statement_view().pline()->linkActivated("unmapped");
-  EXPECT_EQ(w()._vis_ids(), (Ids{2, 3, 6, 10}));
+  EXPECT_EQ(w().line_table()._vis_ids(), (Ids{2, 3, 6, 10}));
   w().statement_view().bline()->linkActivated("missing");
-  EXPECT_EQ(w()._vis_ids(), (Ids{5}));
+  EXPECT_EQ(w().line_table()._vis_ids(), (Ids{5}));
 }
 
 TEST_F(StatementPage, RegisterBarAsBuilt) {
   QStringList keys, bases;
-  for (auto* b : w().chips->buttons()) {
+  for (auto* b : w().line_table().chips()->buttons()) {
     keys << b->property("key").toString();
     bases << b->property("base").toString();
   }
@@ -157,37 +158,37 @@ TEST_F(StatementPage, RegisterBarAsBuilt) {
                                "probable", "matched", "reconciled", "skipped"}));
   EXPECT_EQ(bases[1], "To post in Tally");
   for (const char* group : {"topost", "intally", "attention"}) {
-    EXPECT_TRUE(w().chip_btns.at(group)->property("big").toBool()) << group;
-    EXPECT_FALSE(w().chip_btns.at(group)->icon().isNull()) << group;
+    EXPECT_TRUE(w().line_table().chip_btns().at(group)->property("big").toBool()) << group;
+    EXPECT_FALSE(w().line_table().chip_btns().at(group)->icon().isNull()) << group;
   }
-  EXPECT_FALSE(w().chip_btns.at("all")->property("big").toBool());
-  EXPECT_TRUE(w().chip_btns.at("all")->isChecked());
-  EXPECT_EQ(w().dirs->checkedButton()->property("key"), "all");
-  EXPECT_EQ(w().search->placeholderText(), "Search narration, ledger or amount   (Ctrl+F)");
-  EXPECT_TRUE(w().fpanel->isHidden());
-  EXPECT_EQ(w()._fwide, false);
+  EXPECT_FALSE(w().line_table().chip_btns().at("all")->property("big").toBool());
+  EXPECT_TRUE(w().line_table().chip_btns().at("all")->isChecked());
+  EXPECT_EQ(w().line_table().dirs()->checkedButton()->property("key"), "all");
+  EXPECT_EQ(w().line_table().search()->placeholderText(), "Search narration, ledger or amount   (Ctrl+F)");
+  EXPECT_TRUE(w().line_table().fpanel()->isHidden());
+  EXPECT_EQ(w().line_table().fwide(), false);
 
   // The Filters button only shows and hides the panel.
   load(w());
-  w().b_filters->click();
-  EXPECT_FALSE(w().fpanel->isHidden());
-  w().b_filters->click();
-  EXPECT_TRUE(w().fpanel->isHidden());
-  EXPECT_EQ(w()._vis_ids().size(), 11u);
+  w().line_table().b_filters()->click();
+  EXPECT_FALSE(w().line_table().fpanel()->isHidden());
+  w().line_table().b_filters()->click();
+  EXPECT_TRUE(w().line_table().fpanel()->isHidden());
+  EXPECT_EQ(w().line_table()._vis_ids().size(), 11u);
 }
 
 TEST_F(StatementPage, RegisterBarAndQuickRowFollowTheWidth) {
   const auto cell = [&](QWidget* widget) {
     int row, col, rspan, cspan;
-    w().fgrid->getItemPosition(w().fgrid->indexOf(widget), &row, &col, &rspan, &cspan);
+    w().line_table().fgrid()->getItemPosition(w().line_table().fgrid()->indexOf(widget), &row, &col, &rspan, &cspan);
     return std::vector<int>{row, col, rspan, cspan};
   };
-  EXPECT_EQ(cell(w().chips_w), (std::vector<int>{0, 0, 1, 2}));
-  EXPECT_EQ(cell(w().search_w), (std::vector<int>{1, 0, 1, 2}));
+  EXPECT_EQ(cell(w().line_table().chips_w()), (std::vector<int>{0, 0, 1, 2}));
+  EXPECT_EQ(cell(w().line_table().search_w()), (std::vector<int>{1, 0, 1, 2}));
   // The arrangement weighs the room the shown page has against its texts.
   load(w());
   w().st_stack->setCurrentIndex(1);
-  w().fpanel->show();
+  w().line_table().fpanel()->show();
   w().show();
   const auto at_width = [&](int width) {
     w().resize(width, 860);
@@ -195,106 +196,106 @@ TEST_F(StatementPage, RegisterBarAndQuickRowFollowTheWidth) {
   };
 
   at_width(1760);
-  EXPECT_EQ(cell(w().chips_w), (std::vector<int>{0, 0, 1, 1}));
-  EXPECT_EQ(cell(w().search_w), (std::vector<int>{0, 1, 1, 1}));
-  EXPECT_EQ(w().search_w->layout()->contentsMargins(), QMargins(0, 6, 16, 4));
-  EXPECT_TRUE(w()._qwide);
-  EXPECT_EQ(w().f_row2->indexOf(w().f_quick_w), 3);
-  EXPECT_TRUE(w().f_row2->itemAt(2)->spacerItem());
-  EXPECT_EQ(w().f_row2->indexOf(w().f_prog), 4);
-  EXPECT_EQ(w().f_vbox->indexOf(w().f_quick_w), -1);
+  EXPECT_EQ(cell(w().line_table().chips_w()), (std::vector<int>{0, 0, 1, 1}));
+  EXPECT_EQ(cell(w().line_table().search_w()), (std::vector<int>{0, 1, 1, 1}));
+  EXPECT_EQ(w().line_table().search_w()->layout()->contentsMargins(), QMargins(0, 6, 16, 4));
+  EXPECT_TRUE(w().line_table().qwide());
+  EXPECT_EQ(w().line_table().f_row2()->indexOf(w().line_table().f_quick_w()), 3);
+  EXPECT_TRUE(w().line_table().f_row2()->itemAt(2)->spacerItem());
+  EXPECT_EQ(w().line_table().f_row2()->indexOf(w().line_table().f_prog()), 4);
+  EXPECT_EQ(w().line_table().f_vbox()->indexOf(w().line_table().f_quick_w()), -1);
 
   at_width(1249);
-  EXPECT_FALSE(w()._qwide);
-  EXPECT_EQ(w().f_vbox->indexOf(w().f_quick_w), 2);
-  EXPECT_EQ(w().f_vbox->indexOf(w().f_msg), 3);
-  EXPECT_EQ(w().f_row2->count(), 6);
-  EXPECT_EQ(cell(w().search_w), (std::vector<int>{1, 0, 1, 2}));
-  EXPECT_EQ(w().search_w->layout()->contentsMargins(), QMargins(16, 0, 16, 10));
+  EXPECT_FALSE(w().line_table().qwide());
+  EXPECT_EQ(w().line_table().f_vbox()->indexOf(w().line_table().f_quick_w()), 2);
+  EXPECT_EQ(w().line_table().f_vbox()->indexOf(w().line_table().f_msg()), 3);
+  EXPECT_EQ(w().line_table().f_row2()->count(), 6);
+  EXPECT_EQ(cell(w().line_table().search_w()), (std::vector<int>{1, 0, 1, 2}));
+  EXPECT_EQ(w().line_table().search_w()->layout()->contentsMargins(), QMargins(16, 0, 16, 10));
 
   // Below 1760 px the quick-range row stays the panel's third row, whatever
   // the register bar does.
   at_width(1500);
-  EXPECT_FALSE(w()._qwide);
-  EXPECT_EQ(w().f_vbox->indexOf(w().f_quick_w), 2);
+  EXPECT_FALSE(w().line_table().qwide());
+  EXPECT_EQ(w().line_table().f_vbox()->indexOf(w().line_table().f_quick_w()), 2);
 }
 
 TEST_F(StatementPage, GridAsBuilt) {
-  EXPECT_EQ(w().table->model(), w().proxy);
-  EXPECT_EQ(w().proxy->sourceModel(), w().model);
-  EXPECT_EQ(w().table->horizontalHeader(), w().hdr);
-  EXPECT_EQ(w().table->verticalHeader()->defaultSectionSize(), 34);
-  EXPECT_EQ(w().hdr->sectionSize(0), 40);
-  EXPECT_EQ(w().hdr->sectionResizeMode(2), QHeaderView::Stretch);
-  EXPECT_EQ(w().hdr->sectionResizeMode(0), QHeaderView::Fixed);
-  EXPECT_EQ(w().hdr->minimumSectionSize(), 36);
-  EXPECT_EQ(w().hdr->sortIndicatorSection(), -1);
-  EXPECT_TRUE(w().no_rows->isHidden());
-  EXPECT_EQ(w().no_rows->parentWidget(), w().table->viewport());
-  EXPECT_TRUE(w().src->isHidden());
-  EXPECT_TRUE(w().foot->text().isEmpty());
+  EXPECT_EQ(w().line_table().table()->model(), w().line_table().proxy());
+  EXPECT_EQ(w().line_table().proxy()->sourceModel(), w().line_table().model());
+  EXPECT_EQ(w().line_table().table()->horizontalHeader(), w().line_table().hdr());
+  EXPECT_EQ(w().line_table().table()->verticalHeader()->defaultSectionSize(), 34);
+  EXPECT_EQ(w().line_table().hdr()->sectionSize(0), 40);
+  EXPECT_EQ(w().line_table().hdr()->sectionResizeMode(2), QHeaderView::Stretch);
+  EXPECT_EQ(w().line_table().hdr()->sectionResizeMode(0), QHeaderView::Fixed);
+  EXPECT_EQ(w().line_table().hdr()->minimumSectionSize(), 36);
+  EXPECT_EQ(w().line_table().hdr()->sortIndicatorSection(), -1);
+  EXPECT_TRUE(w().line_table().no_rows()->isHidden());
+  EXPECT_EQ(w().line_table().no_rows()->parentWidget(), w().line_table().table()->viewport());
+  EXPECT_TRUE(w().line_table().src()->isHidden());
+  EXPECT_TRUE(w().line_table().foot()->text().isEmpty());
 
   load(w());
-  EXPECT_EQ(w()._vis_ids(), (Ids{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));  // statement order
+  EXPECT_EQ(w().line_table()._vis_ids(), (Ids{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));  // statement order
 }
 
 TEST_F(StatementPage, CompactDensityGivesLowerRows) {
   window.reset();
   write_home("app_settings.json", R"({"density": "compact"})");
-  EXPECT_EQ(open_window().table->verticalHeader()->defaultSectionSize(), 28);
+  EXPECT_EQ(open_window().line_table().table()->verticalHeader()->defaultSectionSize(), 28);
 }
 
 TEST_F(StatementPage, TicksOnLinesAFilterHidesAreDropped) {
   load(w());
-  w().sel_ids = {3, 7};
-  w()._reselect();
+  w().line_table().sel_ids() = {3, 7};
+  w().line_table()._reselect();
   EXPECT_EQ(picture(), (std::vector<std::pair<int, int>>{{2, 2}, {6, 6}}));
-  w().search->setText("upi");  // hides line 7
-  EXPECT_EQ(w().sel_ids, (std::set<int>{3}));
+  w().line_table().search()->setText("upi");  // hides line 7
+  EXPECT_EQ(w().line_table().sel_ids(), (std::set<int>{3}));
   EXPECT_EQ(picture(), (std::vector<std::pair<int, int>>{{0, 0}}));
-  w().search->clear();
-  EXPECT_EQ(w().sel_ids, (std::set<int>{3}));
+  w().line_table().search()->clear();
+  EXPECT_EQ(w().line_table().sel_ids(), (std::set<int>{3}));
   EXPECT_EQ(picture(), (std::vector<std::pair<int, int>>{{2, 2}}));
 }
 
 TEST_F(StatementPage, TheTickPictureIsTheFewestRanges) {
   load(w());
-  w().sel_ids = {1, 2, 3, 6, 8};
-  w()._reselect();
+  w().line_table().sel_ids() = {1, 2, 3, 6, 8};
+  w().line_table()._reselect();
   EXPECT_EQ(picture(), (std::vector<std::pair<int, int>>{{0, 2}, {5, 5}, {7, 7}}));
-  w().sel_ids = {11};
-  w()._reselect();
+  w().line_table().sel_ids() = {11};
+  w().line_table()._reselect();
   EXPECT_EQ(picture(), (std::vector<std::pair<int, int>>{{10, 10}}));
-  w().sel_ids = {};
-  w()._reselect();
+  w().line_table().sel_ids() = {};
+  w().line_table()._reselect();
   EXPECT_TRUE(picture().empty());
-  EXPECT_FALSE(w()._sel_sync);
+  EXPECT_FALSE(w().line_table().sel_sync());
 }
 
 TEST_F(StatementPage, FreshMappedTicksAreForgottenOnlyWhenSomethingIsTicked) {
   load(w());
-  w()._fresh_mapped = {4};
-  w()._filter({.dir = "in"});
-  EXPECT_EQ(w()._fresh_mapped, (std::set<int>{4}));
-  w().sel_ids = {1};
-  w()._filter({.dir = "all"});
-  EXPECT_FALSE(w()._fresh_mapped.has_value());
+  w().line_table().fresh_mapped() = {4};
+  w().line_table()._filter({.dir = "in"});
+  EXPECT_EQ(w().line_table().fresh_mapped(), (std::set<int>{4}));
+  w().line_table().sel_ids() = {1};
+  w().line_table()._filter({.dir = "all"});
+  EXPECT_FALSE(w().line_table().fresh_mapped().has_value());
 }
 
 TEST_F(StatementPage, SettersKeepTheirControlsInStep) {
   load(w());
-  w().set_progress_filter("notdone");
-  EXPECT_EQ(w().f_prog->currentText(), "Not posted (all)");
-  w().set_progress_filter("nonsense");
-  EXPECT_EQ(w().f_prog->currentText(), "Any progress");
-  EXPECT_EQ(w().proxy->prog, "nonsense");
-  EXPECT_TRUE(w()._vis_ids().empty());
+  w().line_table().set_progress_filter("notdone");
+  EXPECT_EQ(w().line_table().f_prog()->currentText(), "Not posted (all)");
+  w().line_table().set_progress_filter("nonsense");
+  EXPECT_EQ(w().line_table().f_prog()->currentText(), "Any progress");
+  EXPECT_EQ(w().line_table().proxy()->prog, "nonsense");
+  EXPECT_TRUE(w().line_table()._vis_ids().empty());
 
   int clicks = 0;
-  QObject::connect(w().dirs, &QButtonGroup::buttonClicked, [&] { ++clicks; });
-  w().set_dir_filter("in");
-  EXPECT_EQ(w().dirs->checkedButton()->text(), "In");
-  EXPECT_EQ(w().proxy->dir, "in");
+  QObject::connect(w().line_table().dirs(), &QButtonGroup::buttonClicked, [&] { ++clicks; });
+  w().line_table().set_dir_filter("in");
+  EXPECT_EQ(w().line_table().dirs()->checkedButton()->text(), "In");
+  EXPECT_EQ(w().line_table().proxy()->dir, "in");
   EXPECT_EQ(clicks, 0);
 }
 
@@ -343,32 +344,32 @@ TEST_F(StatementPage, ProgressLine) {
   };
 
   load(w(), lines_of({{"unmapped", 12}, {"mapped", 3}, {"posted", 5}, {"intally", 80}}));
-  w()._progress_line();
+  w().line_table()._progress_line();
   EXPECT_EQ(w().statement_view().pline()->text(), "Progress: " + four(12, 3, 5, 80) + dash +
                                                       "<b>85 of 100 done</b>, <span style='color:" + AMBER +
                                                       "'>12 still to map / add</span>");
 
   load(w(), lines_of({{"intally", 6}, {"mapped", 4}}));
-  w()._progress_line();
+  w().line_table()._progress_line();
   EXPECT_EQ(w().statement_view().pline()->text(), "Progress: " + four(0, 4, 0, 6) + dash + "<b>6 of 10 done</b>");
 
   load(w(), lines_of({{"missing", 2}, {"posted", 1}}));
-  w()._progress_line();
+  w().line_table()._progress_line();
   EXPECT_EQ(w().statement_view().pline()->text(),
             "Progress: " + link("missing", DEBIT, "Missing lines", 2) + dot + four(0, 0, 1, 0) + dash +
                 "<b>1 of 3 done</b>, <span style='color:" + AMBER + "'>2 still to map / add</span>");
 
   load(w(), lines_of({{"posted", 2}, {"intally", 1}}));
-  w()._progress_line();
+  w().line_table()._progress_line();
   EXPECT_EQ(w().statement_view().pline()->text(),
             "Progress: " + four(0, 0, 2, 1) + dash + "<b style='color:" + CREDIT +
                 QString::fromUtf8("'>✓ Complete: every In &amp; Out line is in Tally</b>"));
 
-  w().model->deleted = {1, 2, 3};
-  w()._progress_line();
+  w().line_table().model()->deleted = {1, 2, 3};
+  w().line_table()._progress_line();
   EXPECT_EQ(w().statement_view().pline()->text(), "Progress: " + four(0, 0, 0, 0) + dash + "<b>0 of 0 done</b>");
 
   load(w(), {});
-  w()._progress_line();
+  w().line_table()._progress_line();
   EXPECT_TRUE(w().statement_view().pline()->text().isEmpty());
 }

@@ -6,6 +6,7 @@
 
 #include "app/main/balance_check.h"
 #include "app/main/prompts.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
@@ -250,21 +251,21 @@ TEST_F(StatementViewTest, CountsFillFiguresPostButtonAndFooter) {
   EXPECT_EQ(win.statement_view().b_post()->text(), QStringLiteral("Post to Tally (2)"));
   EXPECT_TRUE(win.statement_view().b_post()->isEnabled());
   EXPECT_EQ(win.statement_view().b_post()->toolTip(), QStringLiteral("2 line(s) ready to post\n2 still need a ledger"));
-  EXPECT_TRUE(win.foot->text().startsWith(QStringLiteral("Total <b>6</b> &nbsp;|&nbsp; Visible <b>6</b>")));
-  EXPECT_FALSE(win.chip_btns.at(QStringLiteral("needs"))->isVisibleTo(win.page_statement));
-  EXPECT_FALSE(win.chip_btns.at(QStringLiteral("skipped"))->isVisibleTo(win.page_statement));
-  EXPECT_EQ(win.chip_btns.at(QStringLiteral("all"))->text(), QStringLiteral("All  6"));
+  EXPECT_TRUE(win.line_table().foot()->text().startsWith(QStringLiteral("Total <b>6</b> &nbsp;|&nbsp; Visible <b>6</b>")));
+  EXPECT_FALSE(win.line_table().chip_btns().at(QStringLiteral("needs"))->isVisibleTo(win.page_statement));
+  EXPECT_FALSE(win.line_table().chip_btns().at(QStringLiteral("skipped"))->isVisibleTo(win.page_statement));
+  EXPECT_EQ(win.line_table().chip_btns().at(QStringLiteral("all"))->text(), QStringLiteral("All  6"));
 }
 
 TEST_F(StatementViewTest, DeletedLinesAreNotOfferedForPosting) {
   auto& win = w();
   auto s = session(month_rows());
   show(win, s);
-  win.model->deleted.insert(4);  // the ready rent line
+  win.line_table().model()->deleted.insert(4);  // the ready rent line
   win.statement_view().update_counts();
   EXPECT_EQ(win.statement_view().c_ready()->v->text(), QStringLiteral("1"));
   EXPECT_EQ(win.statement_view().b_post()->text(), QStringLiteral("Post to Tally (1)"));
-  EXPECT_TRUE(win.foot->text().contains(QStringLiteral("Deleted 1")));
+  EXPECT_TRUE(win.line_table().foot()->text().contains(QStringLiteral("Deleted 1")));
 }
 
 TEST_F(StatementViewTest, BooksDifferenceIsTalliedOnlyBelowOneCent) {
@@ -422,7 +423,7 @@ TEST_F(StatementViewTest, StepsFollowTheWork) {
   EXPECT_EQ(win.statement_view().steps()->state, (QStringList{"done", "done", "now", "todo"}));
   EXPECT_TRUE(win.statement_view().steps()->items[2]->text().contains(QStringLiteral("2 left")));
   EXPECT_TRUE(win.statement_view().steps()->items[3]->text().contains(QStringLiteral("2 ready")));
-  win.model->deleted.insert(4);
+  win.line_table().model()->deleted.insert(4);
   win.statement_view().update_counts();
   EXPECT_TRUE(win.statement_view().steps()->items[3]->text().contains(QStringLiteral("1 ready")));
 }
@@ -430,40 +431,40 @@ TEST_F(StatementViewTest, StepsFollowTheWork) {
 TEST_F(StatementViewTest, FiltersThatHideEverythingAreNamedAsTyped) {
   auto& win = w();
   show(win, session(month_rows()));
-  win.chip_btns.at(QStringLiteral("attention"))->click();
-  win.set_dir_filter(QStringLiteral("out"));
-  win.search->setText(QStringLiteral("<img src=x>"));
-  EXPECT_FALSE(win.no_rows->isHidden());
-  EXPECT_EQ(win.no_rows_text->textFormat(), Qt::PlainText);
-  EXPECT_EQ(win.no_rows_text->text(),
-            QStringLiteral("No lines match '") + win.chip_btns.at(QStringLiteral("attention"))->property("base").toString() +
+  win.line_table().chip_btns().at(QStringLiteral("attention"))->click();
+  win.line_table().set_dir_filter(QStringLiteral("out"));
+  win.line_table().search()->setText(QStringLiteral("<img src=x>"));
+  EXPECT_FALSE(win.line_table().no_rows()->isHidden());
+  EXPECT_EQ(win.line_table().no_rows_text()->textFormat(), Qt::PlainText);
+  EXPECT_EQ(win.line_table().no_rows_text()->text(),
+            QStringLiteral("No lines match '") + win.line_table().chip_btns().at(QStringLiteral("attention"))->property("base").toString() +
                 "' + money out only + search '<img src=x>'.");
 
-  win.clear_filters();
-  EXPECT_EQ(win.proxy->status, QStringLiteral("all"));
-  EXPECT_EQ(win.proxy->dir, QStringLiteral("all"));
-  EXPECT_TRUE(win.proxy->text.isEmpty());
-  EXPECT_EQ(win.proxy->prog, QStringLiteral("notdone"));
+  win.line_table().clear_filters();
+  EXPECT_EQ(win.line_table().proxy()->status, QStringLiteral("all"));
+  EXPECT_EQ(win.line_table().proxy()->dir, QStringLiteral("all"));
+  EXPECT_TRUE(win.line_table().proxy()->text.isEmpty());
+  EXPECT_EQ(win.line_table().proxy()->prog, QStringLiteral("notdone"));
 }
 
 TEST_F(StatementViewTest, GoingToALineShowsItOrSaysWhyNot) {
   auto& win = w();
   show(win, session(month_rows()));
   win.statement_view().goto_line(4);
-  const auto picked = win.table->selectionModel()->selectedRows();
+  const auto picked = win.line_table().table()->selectionModel()->selectedRows();
   ASSERT_EQ(picked.size(), 1);
-  EXPECT_EQ(win.proxy->mapToSource(picked[0]).row(), 3);
+  EXPECT_EQ(win.line_table().proxy()->mapToSource(picked[0]).row(), 3);
 
   // A line already in Tally, hidden by the start view, is shown all the same.
   win.statement_view().goto_line(1);
-  EXPECT_EQ(win.proxy->prog, QStringLiteral("any"));
-  const auto done = win.table->selectionModel()->selectedRows();
+  EXPECT_EQ(win.line_table().proxy()->prog, QStringLiteral("any"));
+  const auto done = win.line_table().table()->selectionModel()->selectedRows();
   ASSERT_EQ(done.size(), 1);
-  EXPECT_EQ(win.proxy->mapToSource(done[0]).row(), 0);
+  EXPECT_EQ(win.line_table().proxy()->mapToSource(done[0]).row(), 0);
 
   win.statement_view().goto_line(99);
   EXPECT_EQ(toast_text(), QStringLiteral("That line is not in the register."));
-  win.model->deleted.insert(2);
+  win.line_table().model()->deleted.insert(2);
   win.statement_view().goto_line(2);
   EXPECT_EQ(toast_text(), QStringLiteral("That line was deleted from the list - show the deleted lines to see it."));
 }

@@ -12,6 +12,7 @@
 #include "app/pages/rules_page.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/widgets/toast.h"
 #include "tests/app/rows_fixtures.h"
 #include "tests/support/window_fixture.h"
@@ -53,8 +54,8 @@ class RulesPageTest : public WindowTest {
           rows_fixtures::line(idx++, QDate(2024, 4, 2), QStringLiteral("NEFT CR ACME SALARY"), "0", "500.00"),
           QStringLiteral("NEW_VOUCHER")));
     window->session = rows_fixtures::session(std::move(rows));
-    if (!window->model) window->model = new app::rows::Rows(window.get());
-    window->model->load(window->session);
+    if (!window->line_table().model()) window->line_table().use_parts({.model = new app::rows::Rows(window.get())});
+    window->line_table().model()->load(window->session);
   }
 };
 
@@ -368,13 +369,13 @@ TEST_F(RulesPageTest, TestOnStatementSearchesTheStatementPage) {
   table().item(0, 1)->setText(QStringLiteral("  AMAZON RETAIL "));
   page().test_selected();
   EXPECT_EQ(w.stack->currentWidget(), w.page_statement);
-  EXPECT_EQ(w.search->text(), "AMAZON RETAIL");
+  EXPECT_EQ(w.line_table().search()->text(), "AMAZON RETAIL");
   EXPECT_TRUE(w.toast->msg->text().startsWith("Lines containing 'AMAZON RETAIL' - "));
-  EXPECT_EQ(w.proxy->dir, "all");
+  EXPECT_EQ(w.line_table().proxy()->dir, "all");
 
   // A rule kept for deposits shows only deposits.
   w.nav(1);
   box(0, 2)->setCurrentIndex(1);
   page().test_selected();
-  EXPECT_EQ(w.proxy->dir, "in");
+  EXPECT_EQ(w.line_table().proxy()->dir, "in");
 }

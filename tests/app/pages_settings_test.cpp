@@ -12,6 +12,7 @@
 #include "app/pages/settings_page_values.h"
 #include "app/pages/vtypes.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/overlay.h"
@@ -206,14 +207,14 @@ TEST_F(SettingsPageTest, BillWiseReceiptsReachTheOpenStatement) {
   SettingsPage& p = open_with(R"({})");
   window->session = rows_fixtures::session({});
   window->session->cfg.erase("bills");
-  window->model = new app::rows::Rows(window.get());
+  window->line_table().use_parts({.model = new app::rows::Rows(window.get())});
   p.bills_on->setChecked(true);
   p.save();
-  EXPECT_TRUE(window->model->bills_on);
+  EXPECT_TRUE(window->line_table().model()->bills_on);
   EXPECT_EQ(window->session->cfg["bills"]["enabled"], true);
   p.bills_on->setChecked(false);
   p.save();
-  EXPECT_FALSE(window->model->bills_on);
+  EXPECT_FALSE(window->line_table().model()->bills_on);
   EXPECT_EQ(window->session->cfg["bills"]["enabled"], false);
 }
 

@@ -8,6 +8,7 @@
 #include "app/rows/columns.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/toast.h"
 #include "tests/app/rows_fixtures.h"
@@ -26,15 +27,15 @@ class RegisterTest : public WindowTest {
     // The deferred start talks to the fixture's quiet TallyPrime.
     if (fresh) clock.advance(50);
     w.session = rows_fixtures::session(std::move(rows));
-    w.model->load(w.session);
-    w.table->resize(1400, 400);
+    w.line_table().model()->load(w.session);
+    w.line_table().table()->resize(1400, 400);
     return w;
   }
 
   // The grid's current cell becomes the first cell of view row `row`.
   void make_current(int row) {
     // Without touching the selection, which is the tick set.
-    window->table->selectionModel()->setCurrentIndex(window->proxy->index(row, app::rows::C_DATE),
+    window->line_table().table()->selectionModel()->setCurrentIndex(window->line_table().proxy()->index(row, app::rows::C_DATE),
                                                      QItemSelectionModel::NoUpdate);
   }
 

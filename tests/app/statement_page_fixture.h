@@ -7,6 +7,7 @@
 
 #include "app/main/main_window.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "tests/app/rows_fixtures.h"
 #include "zel/reconcile.h"
 
@@ -53,8 +54,8 @@ inline std::shared_ptr<zel::pipeline::Session> load(app::main::MainWindow& w,
                                                     std::vector<zel::models::Match> rows = april_rows()) {
   auto s = rows_fixtures::session(std::move(rows));
   w.session = s;
-  w.model->load(s);
-  w._filter();
+  w.line_table().model()->load(s);
+  w.line_table()._filter();
   return s;
 }
 

@@ -11,6 +11,7 @@
 #include "app/main/main_window.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "tests/app/rows_fixtures.h"
 #include "zel/reconcile.h"
@@ -59,7 +60,7 @@ inline void show(app::main::MainWindow& w, const std::shared_ptr<zel::pipeline::
   w.drafts().set_paused(false);
   w.drafts()._apply_draft();
   w.statement_view()._apply_register();
-  w.model->load(s);
+  w.line_table().model()->load(s);
   w.st_stack->setCurrentIndex(1);
   w.statement_view().h1()->setText(QFileInfo(s->pdf).fileName());
   w.statement_view()._header_meta(*s);

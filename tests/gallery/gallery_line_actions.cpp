@@ -8,6 +8,7 @@
 #include "app/rows/columns.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/widgets/register_grid.h"
 #include "tests/app/rows_fixtures.h"
 #include "tests/gallery/gallery.h"
@@ -40,14 +41,14 @@ std::unique_ptr<QWidget> menu_on(int clicked, const std::set<int>& ticks) {
                        row(line(3, D, "CHQ 000123 PATEL", "1300.00", "0", "10250.00"), rc::PROBABLE, "",
                            entry(D, "Payment", "4", "Patel & Co")),
                        row(line(4, D, "INTEREST CREDIT", "0", "150.00", "10400.00"), rc::REVIEW)});
-  w.model->load(w.session);
+  w.line_table().model()->load(w.session);
   // The filters a statement opens with: "Not posted (all)" is checked.
-  w.clear_filters();
-  w.table->resize(1400, 600);
-  w.sel_ids = ticks;
-  w._reselect();
-  const QModelIndex at = w.proxy->mapFromSource(w.model->index(clicked, app::rows::C_NARR));
-  QMenu* menu = w.line_actions()._row_menu_at(w.table->visualRect(at).center()).release();
+  w.line_table().clear_filters();
+  w.line_table().table()->resize(1400, 600);
+  w.line_table().sel_ids() = ticks;
+  w.line_table()._reselect();
+  const QModelIndex at = w.line_table().proxy()->mapFromSource(w.line_table().model()->index(clicked, app::rows::C_NARR));
+  QMenu* menu = w.line_actions()._row_menu_at(w.line_table().table()->visualRect(at).center()).release();
   auto* column = new QVBoxLayout(panel.get());
   column->setContentsMargins(8, 8, 8, 8);
   if (!menu) return panel;

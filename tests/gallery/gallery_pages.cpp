@@ -7,6 +7,7 @@
 #include "app/pages/history_page.h"
 #include "app/paths.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "tests/app/rows_fixtures.h"
 #include "tests/gallery/gallery.h"
@@ -93,7 +94,7 @@ std::unique_ptr<QWidget> page(int i, int height) {
   QMetaObject::invokeMethod(window->page_settings, "load_vtypes");
   if (i == 1) {
     window->session = statement();
-    window->model->load(window->session);
+    window->line_table().model()->load(window->session);
   }
   window->nav(i);
   window->resize(window->width(), height);

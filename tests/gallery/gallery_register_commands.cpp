@@ -13,6 +13,7 @@
 #include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "tests/app/rows_fixtures.h"
 #include "tests/gallery/gallery.h"
 #include "tests/support/fake_tally.h"
@@ -39,11 +40,11 @@ std::unique_ptr<QWidget> bars() {
                            "Acme Traders"),
                        row(line(3, D, "ATM WDL MG ROAD", "1000.00", "0", "10550.00"), rc::MATCHED, "Cash",
                            entry(D, "Contra", "4", "Cash"))});
-  w.model->load(w.session);
-  w._filter();  // the counts refresh that showing a statement runs: chips with counts, single statuses hidden
+  w.line_table().model()->load(w.session);
+  w.line_table()._filter();  // the counts refresh that showing a statement runs: chips with counts, single statuses hidden
   w.st_stack->setCurrentIndex(1);
-  w.sel_ids = {1, 2, 3};
-  w._reselect();
+  w.line_table().sel_ids() = {1, 2, 3};
+  w.line_table()._reselect();
   w.register_commands()._tool_states();
   w.register_commands().bulk_title()->setText(QStringLiteral("3 selected · ₹3,450.00"));
   w.register_commands().bulk_note()->setText(QStringLiteral("1 already in Tally"));

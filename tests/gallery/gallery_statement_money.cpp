@@ -4,6 +4,7 @@
 
 #include "app/main/main_window.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "tests/app/rows_fixtures.h"
 #include "tests/app/statement_page_fixture.h"
@@ -48,8 +49,8 @@ std::unique_ptr<MainWindow> laptop_window(bool tick, bool wrong_bank) {
   w->statement_view().update_banner();
   w->statement_view().update_counts();
   if (tick) {
-    w->sel_ids = {3};
-    w->_reselect();
+    w->line_table().sel_ids() = {3};
+    w->line_table()._reselect();
   }
   return w;
 }

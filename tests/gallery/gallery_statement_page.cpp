@@ -6,6 +6,7 @@
 
 #include "app/main/main_window.h"
 #include "app/rows/filter.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
@@ -53,19 +54,19 @@ std::unique_ptr<QWidget> filled() {
   w->statement_view().c_kvs()->set("37,000.02", "37,000.02", "84,409.98", "-47,409.96", false, "Post the ready lines");
   w->statement_view().b_notes()->setText("Notes (2)");
   // The counts refresh: the group tabs always, "Skipped" while there are skipped lines.
-  const auto counts = w->proxy->visible_counts();
-  for (auto& [key, chip] : w->chip_btns) {
+  const auto counts = w->line_table().proxy()->visible_counts();
+  for (auto& [key, chip] : w->line_table().chip_btns()) {
     chip->setText(chip->property("base").toString() + "  " + QString::number(counts.value(key)));
     chip->setVisible(key == "all" || key == "topost" || key == "intally" || key == "attention" || key == "skipped");
   }
-  w->fpanel->show();
-  w->f_from->setText("01-04-2026");
-  w->f_to->setText("30-04-2026");
-  w->quick_range(500, 1000);
-  w->sel_ids = {2, 11};
-  w->_reselect();
-  w->_progress_line();
-  w->foot->setText("<b>11</b> lines &nbsp;·&nbsp; <b>4</b> shown &nbsp;·&nbsp; <b>2</b> ticked");
+  w->line_table().fpanel()->show();
+  w->line_table().f_from()->setText("01-04-2026");
+  w->line_table().f_to()->setText("30-04-2026");
+  w->line_table().quick_range(500, 1000);
+  w->line_table().sel_ids() = {2, 11};
+  w->line_table()._reselect();
+  w->line_table()._progress_line();
+  w->line_table().foot()->setText("<b>11</b> lines &nbsp;·&nbsp; <b>4</b> shown &nbsp;·&nbsp; <b>2</b> ticked");
   return w;
 }
 

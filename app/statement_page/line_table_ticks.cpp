@@ -8,14 +8,15 @@
 
 #include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
-#include "app/statement_page/statement_view.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
+#include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
 
 // Filtering the register and keeping the ticks in step with what it shows;
 // the ticks are the program's record, the grid's selection only their picture.
-namespace app::main {
+namespace app::statement_page {
 
 namespace {
 
@@ -41,76 +42,76 @@ QString progress_colour(const QString& key) {
 
 }  // namespace
 
-void MainWindow::_filter(const rows::FilterChange& change) {
+void LineTable::_filter(const rows::FilterChange& change) {
   {
     FlagScope guard(_sel_sync);
-    proxy->set(change);
+    _proxy->set(change);
   }
-  if (!sel_ids.empty()) {
+  if (!_sel_ids.empty()) {
     const std::vector<int> visible = _vis_ids();
     const std::set<int> shown(visible.begin(), visible.end());
-    std::erase_if(sel_ids, [&](int id) { return !shown.contains(id); });
+    std::erase_if(_sel_ids, [&](int id) { return !shown.contains(id); });
     _fresh_mapped.reset();
   }
-  const int n = proxy->advanced();
-  b_filters->setText(n > 0 ? QString::fromUtf8("Filters · ") + QString::number(n) : QStringLiteral("Filters"));
+  const int n = _proxy->advanced();
+  _b_filters->setText(n > 0 ? QString::fromUtf8("Filters · ") + QString::number(n) : QStringLiteral("Filters"));
   _reselect();
-  statement_view().update_counts();
+  main.statement_view().update_counts();
 }
 
-std::vector<int> MainWindow::_vis_ids() {
+std::vector<int> LineTable::_vis_ids() {
   std::vector<int> ids;
-  const auto all = model->matches();
-  const int n = proxy->rowCount();
+  const auto all = _model->matches();
+  const int n = _proxy->rowCount();
   ids.reserve(static_cast<std::size_t>(n));
   for (int r = 0; r < n; ++r) {
-    const int source_row = proxy->mapToSource(proxy->index(r, 0)).row();
+    const int source_row = _proxy->mapToSource(_proxy->index(r, 0)).row();
     ids.push_back(all[static_cast<std::size_t>(source_row)].txn->idx);
   }
   return ids;
 }
 
-void MainWindow::_reselect() {
-  const int last = proxy->columnCount() - 1;
+void LineTable::_reselect() {
+  const int last = _proxy->columnCount() - 1;
   QItemSelection picture;
   const std::vector<int> ids = _vis_ids();
   std::optional<int> run;
   const int rows = static_cast<int>(ids.size());
   for (int r = 0; r <= rows; ++r) {
-    const bool ticked = r < rows && sel_ids.contains(ids[static_cast<std::size_t>(r)]);
+    const bool ticked = r < rows && _sel_ids.contains(ids[static_cast<std::size_t>(r)]);
     if (ticked) {
       if (!run) run = r;
     } else if (run) {
-      picture.select(proxy->index(*run, 0), proxy->index(r - 1, last));
+      picture.select(_proxy->index(*run, 0), _proxy->index(r - 1, last));
       run.reset();
     }
   }
   {
     FlagScope guard(_sel_sync);
-    QItemSelectionModel* selection = table->selectionModel();
+    QItemSelectionModel* selection = _table->selectionModel();
     if (picture.isEmpty())
       selection->clearSelection();
     else
       selection->select(picture, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
-  line_actions()._selection_ui();
+  main.line_actions()._selection_ui();
 }
 
-void MainWindow::set_progress_filter(const QString& key) {
-  f_prog->setCurrentIndex(std::max(0, f_prog->findData(key)));
+void LineTable::set_progress_filter(const QString& key) {
+  _f_prog->setCurrentIndex(std::max(0, _f_prog->findData(key)));
   _filter({.prog = key});
 }
 
-void MainWindow::set_dir_filter(const QString& key) {
-  for (QAbstractButton* b : dirs->buttons())
+void LineTable::set_dir_filter(const QString& key) {
+  for (QAbstractButton* b : _dirs->buttons())
     if (b->property("key").toString() == key) b->setChecked(true);
   _filter({.dir = key});
 }
 
-void MainWindow::_progress_line() {
-  const rows::Counts c = model->progress_counts();
-  if (model->matches().empty()) {
-    statement_view().pline()->setText(QString());
+void LineTable::_progress_line() {
+  const rows::Counts c = _model->progress_counts();
+  if (_model->matches().empty()) {
+    main.statement_view().pline()->setText(QString());
     return;
   }
   const int done = c.value(QStringLiteral("posted")) + c.value(QStringLiteral("intally"));
@@ -134,18 +135,17 @@ void MainWindow::_progress_line() {
     if (left > 0)
       tail += QStringLiteral(", <span style='color:%1'>%2 still to map / add</span>").arg(theme::AMBER).arg(left);
   }
-  statement_view().pline()->setText(QStringLiteral("Progress: ") + links.join(QString::fromUtf8(" &nbsp;·&nbsp; ")) +
-                                    tail);
+  main.statement_view().pline()->setText(QStringLiteral("Progress: ") + links.join(QString::fromUtf8(" &nbsp;·&nbsp; ")) + tail);
 }
 
 // The source strip takes its room from the grid's bottom: rows above stay
 // where they are, and the line just ticked is brought back into view only
 // when the strip would cover it.
-void MainWindow::_keep_current_row_in_view() {
-  if (!table || !table->currentIndex().isValid()) return;
-  if (QWidget* panel = table->parentWidget(); panel && panel->layout()) panel->layout()->activate();
-  const QRect row = table->visualRect(table->currentIndex());
-  if (row.bottom() > table->viewport()->height()) table->scrollTo(table->currentIndex());
+void LineTable::_keep_current_row_in_view() {
+  if (!_table || !_table->currentIndex().isValid()) return;
+  if (QWidget* panel = _table->parentWidget(); panel && panel->layout()) panel->layout()->activate();
+  const QRect row = _table->visualRect(_table->currentIndex());
+  if (row.bottom() > _table->viewport()->height()) _table->scrollTo(_table->currentIndex());
 }
 
-}  // namespace app::main
+}  // namespace app::statement_page

@@ -1,4 +1,5 @@
 #include <QBoxLayout>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -7,9 +8,10 @@
 #include <QRegularExpression>
 
 #include "app/main/main_window.h"
-#include "app/main/statement_page_parts.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_filters_quick.h"
+#include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/calendars.h"
@@ -18,7 +20,7 @@
 // The filter panel under the register bar: amount and date boxes, status,
 // ledger and progress choices, the quick ranges and a message line. Nothing
 // there filters until the panel is applied.
-namespace app::main {
+namespace app::statement_page {
 
 namespace {
 
@@ -59,14 +61,20 @@ QString dmy(const QDate& d) { return d.toString(QStringLiteral("dd-MM-yyyy")); }
 // digits it was typed with: 2500.50 -> 2,500.50.
 QString grouped_decimal(const zel::Decimal& d) { return d.fixed(std::max(0, -d.exponent()), true); }
 
+QString config_text(const nlohmann::ordered_json& map, const char* key, const QString& fallback) {
+  if (!map.is_object()) return fallback;
+  const auto it = map.find(key);
+  return it != map.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : fallback;
+}
+
 }  // namespace
 
-QFrame* MainWindow::_filter_panel() {
+QFrame* LineTable::_filter_panel() {
   auto* frame = new QFrame;
   frame->setObjectName(QStringLiteral("FilterPanel"));
-  f_vbox = new QVBoxLayout(frame);
-  f_vbox->setContentsMargins(16, 4, 16, 12);
-  f_vbox->setSpacing(8);
+  _f_vbox = new QVBoxLayout(frame);
+  _f_vbox->setContentsMargins(16, 4, 16, 12);
+  _f_vbox->setSpacing(8);
   auto* row1 = new QHBoxLayout;
   row1->setSpacing(8);
 
@@ -77,63 +85,63 @@ QFrame* MainWindow::_filter_panel() {
     connect(box, &QLineEdit::returnPressed, this, [this] { apply_filters(); });
     return box;
   };
-  f_min = edit(QString::fromUtf8("Min ₹"));
-  f_max = edit(QString::fromUtf8("Max ₹"));
-  f_exact = edit(QString::fromUtf8("Exact ₹"));
-  f_from = edit(QStringLiteral("dd-mm-yyyy"), 136);
-  f_to = edit(QStringLiteral("dd-mm-yyyy"), 136);
-  widgets::add_calendar(f_from, [this] { apply_filters(); });
-  widgets::add_calendar(f_to, [this] { apply_filters(); });
+  _f_min = edit(QString::fromUtf8("Min ₹"));
+  _f_max = edit(QString::fromUtf8("Max ₹"));
+  _f_exact = edit(QString::fromUtf8("Exact ₹"));
+  _f_from = edit(QStringLiteral("dd-mm-yyyy"), 136);
+  _f_to = edit(QStringLiteral("dd-mm-yyyy"), 136);
+  widgets::add_calendar(_f_from, [this] { apply_filters(); });
+  widgets::add_calendar(_f_to, [this] { apply_filters(); });
   // Typing a bound of one's own ends a quick range's exclusive upper bound.
-  for (QLineEdit* box : {f_min, f_max}) connect(box, &QLineEdit::textEdited, this, [this] { _strict = false; });
+  for (QLineEdit* box : {_f_min, _f_max}) connect(box, &QLineEdit::textEdited, this, [this] { _strict = false; });
 
-  f_ledger = choice_box(LEDGER_ITEMS, 160);
-  f_prog = choice_box(PROGRESS_ITEMS, 170);
-  f_status = choice_box(STATUS_ITEMS, 160);
-  f_status->setToolTip(QStringLiteral("One status only - the tabs above group them (To post / In Tally / Needs attention)"));
+  _f_ledger = choice_box(LEDGER_ITEMS, 160);
+  _f_prog = choice_box(PROGRESS_ITEMS, 170);
+  _f_status = choice_box(STATUS_ITEMS, 160);
+  _f_status->setToolTip(QStringLiteral("One status only - the tabs above group them (To post / In Tally / Needs attention)"));
 
   row1->addWidget(plain(QStringLiteral("Amount")));
-  row1->addWidget(f_min);
+  row1->addWidget(_f_min);
   row1->addWidget(plain(QStringLiteral("to")));
-  row1->addWidget(f_max);
+  row1->addWidget(_f_max);
   row1->addWidget(plain(QStringLiteral("or exactly")));
-  row1->addWidget(f_exact);
+  row1->addWidget(_f_exact);
   row1->addSpacing(14);
   row1->addWidget(plain(QStringLiteral("Date")));
-  row1->addWidget(f_from);
+  row1->addWidget(_f_from);
   row1->addWidget(plain(QStringLiteral("to")));
-  row1->addWidget(f_to);
+  row1->addWidget(_f_to);
   row1->addStretch(1);
-  f_vbox->addLayout(row1);
+  _f_vbox->addLayout(row1);
 
-  f_row2 = new QHBoxLayout;
-  f_row2->setSpacing(8);
-  f_row2->addWidget(f_status);
-  f_row2->addWidget(f_ledger);
-  f_row2->addWidget(f_prog);
-  f_row2->addStretch(1);
+  _f_row2 = new QHBoxLayout;
+  _f_row2->setSpacing(8);
+  _f_row2->addWidget(_f_status);
+  _f_row2->addWidget(_f_ledger);
+  _f_row2->addWidget(_f_prog);
+  _f_row2->addStretch(1);
   QPushButton* clear = widgets::button(QStringLiteral("Clear filters"), {.link = true});
   connect(clear, &QPushButton::clicked, this, [this] { clear_filters(); });
-  f_row2->addWidget(clear);
+  _f_row2->addWidget(clear);
   QPushButton* apply = widgets::button(QStringLiteral("Apply filters"), {.primary = true});
   connect(apply, &QPushButton::clicked, this, [this] { apply_filters(); });
-  f_row2->addWidget(apply);
-  f_vbox->addLayout(f_row2);
+  _f_row2->addWidget(apply);
+  _f_vbox->addLayout(_f_row2);
 
-  f_quick_w = new QWidget;
-  f_quick_row = new QHBoxLayout(f_quick_w);
-  f_quick_row->setContentsMargins(0, 0, 0, 0);
-  f_quick_row->setSpacing(6);
-  f_vbox->addWidget(f_quick_w);
+  _f_quick_w = new QWidget;
+  _f_quick_row = new QHBoxLayout(_f_quick_w);
+  _f_quick_row->setContentsMargins(0, 0, 0, 0);
+  _f_quick_row->setSpacing(6);
+  _f_vbox->addWidget(_f_quick_w);
   _qwide = false;
 
-  f_msg = new QLabel;
-  f_msg->setObjectName(QStringLiteral("Muted"));
-  f_msg->setTextFormat(Qt::RichText);
-  connect(f_msg, &QLabel::linkActivated, this, [this](const QString& link) { _show_rest(link); });
-  f_msg->setStyleSheet(QStringLiteral("color:") + theme::DEBIT + u';');
-  f_msg->hide();
-  f_vbox->addWidget(f_msg);
+  _f_msg = new QLabel;
+  _f_msg->setObjectName(QStringLiteral("Muted"));
+  _f_msg->setTextFormat(Qt::RichText);
+  connect(_f_msg, &QLabel::linkActivated, this, [this](const QString& link) { _show_rest(link); });
+  _f_msg->setStyleSheet(QStringLiteral("color:") + theme::DEBIT + u';');
+  _f_msg->hide();
+  _f_vbox->addWidget(_f_msg);
 
   _strict = false;
   _build_quick();
@@ -141,7 +149,7 @@ QFrame* MainWindow::_filter_panel() {
   return frame;
 }
 
-std::optional<zel::Decimal> MainWindow::_money_in(const QString& text) {
+std::optional<zel::Decimal> LineTable::_money_in(const QString& text) {
   QString s = text;
   s = s.remove(u',').remove(QChar(0x20B9)).trimmed();
   if (s.isEmpty()) return std::nullopt;
@@ -155,7 +163,7 @@ std::optional<zel::Decimal> MainWindow::_money_in(const QString& text) {
   return value;
 }
 
-std::optional<QDate> MainWindow::_date_in(const QString& text) {
+std::optional<QDate> LineTable::_date_in(const QString& text) {
   const QString s = text.trimmed();
   if (s.isEmpty()) return std::nullopt;
   // Day and month of one or two digits; a four-digit year with "-", "/" or
@@ -176,48 +184,48 @@ std::optional<QDate> MainWindow::_date_in(const QString& text) {
   throw zel::ValueError(QStringLiteral("not a date: ") + text);
 }
 
-void MainWindow::_fmsg_err(const QString& message) {
-  f_msg->setStyleSheet(QStringLiteral("color:") + theme::DEBIT + u';');
-  f_msg->setText(message.toHtmlEscaped());
-  f_msg->show();
+void LineTable::_fmsg_err(const QString& message) {
+  _f_msg->setStyleSheet(QStringLiteral("color:") + theme::DEBIT + u';');
+  _f_msg->setText(message.toHtmlEscaped());
+  _f_msg->show();
 }
 
-void MainWindow::apply_filters() {
+void LineTable::apply_filters() {
   std::optional<zel::Decimal> amin, amax, exact;
   std::optional<QDate> dfrom, dto;
   try {
-    amin = _money_in(f_min->text());
-    amax = _money_in(f_max->text());
+    amin = _money_in(_f_min->text());
+    amax = _money_in(_f_max->text());
   } catch (const zel::ValueError&) {
     _fmsg_err(QStringLiteral("Amounts: numbers only, e.g. 1,000 or 2500.50"));
     return;
   }
   try {
-    exact = _money_in(f_exact->text());
+    exact = _money_in(_f_exact->text());
   } catch (const zel::ValueError&) {
     _fmsg_err(QStringLiteral("Exact amount: numbers only"));
     return;
   }
   try {
-    dfrom = _date_in(f_from->text());
-    dto = _date_in(f_to->text());
+    dfrom = _date_in(_f_from->text());
+    dto = _date_in(_f_to->text());
   } catch (const zel::ValueError&) {
     _fmsg_err(QStringLiteral("Dates: dd-mm-yyyy, e.g. 01-04-2026"));
     return;
   }
   if (amin && amax && *amin > *amax) {
     std::swap(amin, amax);
-    f_min->setText(grouped_decimal(*amin));
-    f_max->setText(grouped_decimal(*amax));
+    _f_min->setText(grouped_decimal(*amin));
+    _f_max->setText(grouped_decimal(*amax));
   }
   if (dfrom && dto && *dfrom > *dto) std::swap(dfrom, dto);
-  f_msg->hide();
+  _f_msg->hide();
 
   // "Any status" undoes a single status chosen here, not a chip group.
-  const QString st = data_or(f_status, QStringLiteral("all"));
-  if (st != u"all" || !rows::group(proxy->status)) {
-    if (const auto it = chip_btns.find(st); it != chip_btns.end()) it->second->setChecked(true);
-    proxy->status = st;
+  const QString st = data_or(_f_status, QStringLiteral("all"));
+  if (st != u"all" || !rows::group(_proxy->status)) {
+    if (const auto it = _chip_btns.find(st); it != _chip_btns.end()) it->second->setChecked(true);
+    _proxy->status = st;
   }
   _filter({.amin = amin,
            .amax = amax,
@@ -225,13 +233,13 @@ void MainWindow::apply_filters() {
            .exact = exact,
            .dfrom = dfrom,
            .dto = dto,
-           .ledger = data_or(f_ledger, QStringLiteral("any")),
-           .prog = data_or(f_prog, QStringLiteral("any"))});
+           .ledger = data_or(_f_ledger, QStringLiteral("any")),
+           .prog = data_or(_f_prog, QStringLiteral("any"))});
 }
 
-QStringList MainWindow::_adv_desc() {
+QStringList LineTable::_adv_desc() {
   QStringList out;
-  const rows::Filter& p = *proxy;
+  const rows::Filter& p = *_proxy;
   if (p.exact) out << QString::fromUtf8("amount ₹") + rows::money(p.exact);
   if (p.amin || p.amax)
     out << QStringLiteral("amount ") + rows::money(p.amin) + QString::fromUtf8(" – ") +
@@ -249,10 +257,42 @@ QStringList MainWindow::_adv_desc() {
     out << (p.prog == u"notdone" ? QStringLiteral("not posted") : label.toLower());
   }
   if (p.status != u"all" && !rows::group(p.status)) {
-    const QString text = f_status->currentText();
+    const QString text = _f_status->currentText();
     out << QStringLiteral("status ") + (text.isEmpty() ? p.status : text).toLower();
   }
   return out;
 }
 
-}  // namespace app::main
+void LineTable::clear_filters() {
+  if (_search) _search->clear();
+  if (_dirs)
+    for (auto* b : _dirs->buttons())
+      if (b->property("key").toString() == u"all") b->setChecked(true);
+  if (const auto all = _chip_btns.find(QStringLiteral("all")); all != _chip_btns.end() && all->second) all->second->setChecked(true);
+  for (QLineEdit* box : {_f_min, _f_max, _f_exact, _f_from, _f_to})
+    if (box) box->clear();
+  if (_f_ledger) _f_ledger->setCurrentIndex(0);
+  if (_f_status) _f_status->setCurrentIndex(0);
+  const QString prog =
+      config_text(main.settings, "start_view", QStringLiteral("todo")) == u"todo" ? QStringLiteral("notdone") : QStringLiteral("any");
+  if (_f_prog) {
+    const int at = _f_prog->findData(prog);
+    _f_prog->setCurrentIndex(at < 0 ? 0 : at);
+  }
+  _strict = false;
+  rows::FilterChange change;
+  change.status = QStringLiteral("all");
+  change.dir = QStringLiteral("all");
+  change.text = QString();
+  change.amin = rows::NO_AMOUNT;
+  change.amax = rows::NO_AMOUNT;
+  change.amax_strict = false;
+  change.exact = rows::NO_AMOUNT;
+  change.dfrom = rows::NO_DATE;
+  change.dto = rows::NO_DATE;
+  change.ledger = QStringLiteral("any");
+  change.prog = prog;
+  _filter(change);
+}
+
+}  // namespace app::statement_page

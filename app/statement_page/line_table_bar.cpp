@@ -8,15 +8,15 @@
 
 #include "app/main/icons.h"
 #include "app/main/main_window.h"
-#include "app/main/statement_page_parts.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
+#include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 
 // The register panel's frame and its bar: the status chips, the direction
 // segment, the search box and the Filters button.
-namespace app::main {
+namespace app::statement_page {
 
 namespace {
 
@@ -51,87 +51,9 @@ QString group_tab_colour(const QString& key) {
 
 // The status box follows a chip by item data: a single status selects its
 // entry, "All" and the group tabs "Any status".
-void follow_chip(MainWindow& w, const QString& key) {
-  if (!w.f_status) return;
-  w.f_status->setCurrentIndex(std::max(0, w.f_status->findData(key)));
-}
-
-QWidget* chips_row(MainWindow& w) {
-  w.chips_w = new QWidget;
-  auto* row = new QHBoxLayout(w.chips_w);
-  row->setContentsMargins(16, 6, 16, 4);
-  row->setSpacing(2);
-  w.chips = new QButtonGroup(&w);
-  w.chip_btns.clear();
-  for (const ChipSpec& spec : CHIPS) {
-    const QString key = QString::fromLatin1(spec.key);
-    const QString label = QString::fromUtf8(spec.label);
-    QPushButton* b = widgets::button(label, {.chip = true});
-    b->setProperty("key", key);
-    b->setProperty("base", label);
-    if (const QString colour = group_tab_colour(key); !colour.isEmpty()) {
-      b->setIcon(dot_icon(colour));
-      b->setProperty("big", true);
-    }
-    w.chips->addButton(b);
-    w.chip_btns[key] = b;
-    row->addWidget(b);
-  }
-  w.chip_btns[QStringLiteral("all")]->setChecked(true);
-  QObject::connect(w.chips, &QButtonGroup::buttonClicked, &w, [&w](QAbstractButton* b) {
-    const QString key = b->property("key").toString();
-    follow_chip(w, key);
-    // Lines already in Tally are what these chips are for: the "not done"
-    // view would show none of them.
-    const bool done_chip = key == u"intally" || rows::group(QStringLiteral("intally"))->contains(key);
-    if (done_chip && w.proxy && w.proxy->prog == u"notdone") {
-      if (w.f_prog) w.f_prog->setCurrentIndex(std::max(0, w.f_prog->findData(QStringLiteral("any"))));
-      w._filter({.status = key, .prog = QStringLiteral("any")});
-      return;
-    }
-    w._filter({.status = key});
-  });
-  row->addStretch(1);
-  return w.chips_w;
-}
-
-QFrame* direction_segment(MainWindow& w) {
-  auto* seg = new QFrame;
-  seg->setObjectName(QStringLiteral("Seg"));
-  auto* h = new QHBoxLayout(seg);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(0);
-  w.dirs = new QButtonGroup(&w);
-  for (const auto& [key, text] : {std::pair{"all", "All"}, std::pair{"in", "In"}, std::pair{"out", "Out"}}) {
-    QPushButton* b = widgets::button(QString::fromLatin1(text), {.seg = true});
-    b->setProperty("key", QString::fromLatin1(key));
-    w.dirs->addButton(b);
-    h->addWidget(b);
-    if (QLatin1String(key) == u"all") b->setChecked(true);
-  }
-  QObject::connect(w.dirs, &QButtonGroup::buttonClicked, &w,
-                   [&w](QAbstractButton* b) { w._filter({.dir = b->property("key").toString()}); });
-  return seg;
-}
-
-QWidget* search_row(MainWindow& w) {
-  w.search_w = new QWidget;
-  auto* row = new QHBoxLayout(w.search_w);
-  row->setContentsMargins(16, 0, 16, 10);
-  row->setSpacing(8);
-  row->addWidget(direction_segment(w));
-  w.search = new QLineEdit;
-  w.search->setObjectName(QStringLiteral("Search"));
-  w.search->setPlaceholderText(QStringLiteral("Search narration, ledger or amount   (Ctrl+F)"));
-  w.search->setClearButtonEnabled(true);
-  QObject::connect(w.search, &QLineEdit::textChanged, &w,
-                   [&w](const QString& text) { w._filter({.text = text.trimmed()}); });
-  row->addWidget(w.search);
-  w.b_filters = widgets::button(QStringLiteral("Filters"));
-  w.b_filters->setToolTip(QStringLiteral("Amount range, exact amount, dates and ledger"));
-  QObject::connect(w.b_filters, &QPushButton::clicked, &w, [&w] { w.fpanel->setVisible(w.fpanel->isHidden()); });
-  row->addWidget(w.b_filters);
-  return w.search_w;
+void follow_chip(QComboBox* status, const QString& key) {
+  if (!status) return;
+  status->setCurrentIndex(std::max(0, status->findData(key)));
 }
 
 // Other areas may not have built their bars yet.
@@ -141,31 +63,117 @@ void add_if_built(QVBoxLayout* layout, QWidget* widget) {
 
 }  // namespace
 
-QFrame* build_register_panel(MainWindow& w) {
+QWidget* LineTable::_chips_row() {
+  _chips_w = new QWidget;
+  auto* row = new QHBoxLayout(_chips_w);
+  row->setContentsMargins(16, 6, 16, 4);
+  row->setSpacing(2);
+  _chips = new QButtonGroup(&main);
+  _chip_btns.clear();
+  for (const ChipSpec& spec : CHIPS) {
+    const QString key = QString::fromLatin1(spec.key);
+    const QString label = QString::fromUtf8(spec.label);
+    QPushButton* b = widgets::button(label, {.chip = true});
+    b->setProperty("key", key);
+    b->setProperty("base", label);
+    if (const QString colour = group_tab_colour(key); !colour.isEmpty()) {
+      b->setIcon(main::dot_icon(colour));
+      b->setProperty("big", true);
+    }
+    _chips->addButton(b);
+    _chip_btns[key] = b;
+    row->addWidget(b);
+  }
+  _chip_btns[QStringLiteral("all")]->setChecked(true);
+  QObject::connect(_chips, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* b) {
+    const QString key = b->property("key").toString();
+    follow_chip(_f_status, key);
+    // Lines already in Tally are what these chips are for: the "not done"
+    // view would show none of them.
+    const bool done_chip = key == u"intally" || rows::group(QStringLiteral("intally"))->contains(key);
+    if (done_chip && _proxy && _proxy->prog == u"notdone") {
+      if (_f_prog) _f_prog->setCurrentIndex(std::max(0, _f_prog->findData(QStringLiteral("any"))));
+      _filter({.status = key, .prog = QStringLiteral("any")});
+      return;
+    }
+    _filter({.status = key});
+  });
+  row->addStretch(1);
+  return _chips_w;
+}
+
+QFrame* LineTable::_direction_segment() {
+  auto* seg = new QFrame;
+  seg->setObjectName(QStringLiteral("Seg"));
+  auto* h = new QHBoxLayout(seg);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(0);
+  _dirs = new QButtonGroup(&main);
+  for (const auto& [key, text] : {std::pair{"all", "All"}, std::pair{"in", "In"}, std::pair{"out", "Out"}}) {
+    QPushButton* b = widgets::button(QString::fromLatin1(text), {.seg = true});
+    b->setProperty("key", QString::fromLatin1(key));
+    _dirs->addButton(b);
+    h->addWidget(b);
+    if (QLatin1String(key) == u"all") b->setChecked(true);
+  }
+  QObject::connect(_dirs, &QButtonGroup::buttonClicked, this,
+                   [this](QAbstractButton* b) { _filter({.dir = b->property("key").toString()}); });
+  return seg;
+}
+
+QWidget* LineTable::_search_row() {
+  _search_w = new QWidget;
+  auto* row = new QHBoxLayout(_search_w);
+  row->setContentsMargins(16, 0, 16, 10);
+  row->setSpacing(8);
+  row->addWidget(_direction_segment());
+  _search = new QLineEdit;
+  _search->setObjectName(QStringLiteral("Search"));
+  _search->setPlaceholderText(QStringLiteral("Search narration, ledger or amount   (Ctrl+F)"));
+  _search->setClearButtonEnabled(true);
+  QObject::connect(_search, &QLineEdit::textChanged, this,
+                   [this](const QString& text) { _filter({.text = text.trimmed()}); });
+  row->addWidget(_search);
+  _b_filters = widgets::button(QStringLiteral("Filters"));
+  _b_filters->setToolTip(QStringLiteral("Amount range, exact amount, dates and ledger"));
+  QObject::connect(_b_filters, &QPushButton::clicked, this, [this] { _fpanel->setVisible(_fpanel->isHidden()); });
+  row->addWidget(_b_filters);
+  return _search_w;
+}
+
+void LineTable::use_parts(const Parts& parts) {
+  if (parts.model) _model = parts.model;
+  if (parts.proxy) _proxy = parts.proxy;
+  if (parts.table) _table = parts.table;
+  if (parts.b_filters) _b_filters = parts.b_filters;
+  if (parts.chips) _chips = parts.chips;
+}
+
+QFrame* LineTable::build_panel() {
   auto* panel = new QFrame;
   panel->setObjectName(QStringLiteral("Panel"));
   auto* v = new QVBoxLayout(panel);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  add_if_built(v, w.register_commands()._command_bar());
+  add_if_built(v, main.register_commands()._command_bar());
 
-  chips_row(w);
-  w.fgrid = new QGridLayout;
-  w.fgrid->setContentsMargins(0, 0, 0, 0);
-  w.fgrid->setSpacing(0);
-  v->addLayout(w.fgrid);
-  search_row(w);
-  w._fwide.reset();
-  w._place_filters(false);
+  _chips_row();
+  _fgrid = new QGridLayout;
+  _fgrid->setContentsMargins(0, 0, 0, 0);
+  _fgrid->setSpacing(0);
+  v->addLayout(_fgrid);
+  _search_row();
+  _fwide.reset();
+  _place_filters(false);
 
-  w.fpanel = w._filter_panel();
-  v->addWidget(w.fpanel);
-  QWidget* bulk = w.register_commands()._bulk_bar();
-  w.bulk = qobject_cast<QFrame*>(bulk);
+  _fpanel = _filter_panel();
+  v->addWidget(_fpanel);
+  QWidget* bulk = main.register_commands()._bulk_bar();
+  main.bulk = qobject_cast<QFrame*>(bulk);
   add_if_built(v, bulk);
 
-  build_register_grid(w, v);
+  _build_grid(v);
   return panel;
 }
 
-}  // namespace app::main
+}  // namespace app::statement_page

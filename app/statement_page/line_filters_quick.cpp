@@ -11,20 +11,21 @@
 
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
-#include "app/main/statement_page_parts.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_filters_quick.h"
+#include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 
 // The quick amount ranges of the filter panel, their editor, and the view the
 // register switches to after a posting run.
-namespace app::main {
+namespace app::statement_page {
 
 namespace {
 
 constexpr std::size_t MAX_BREAKS = 12;
 
-std::vector<long long> default_breaks() { return {DEFAULT_BREAKS.begin(), DEFAULT_BREAKS.end()}; }
+std::vector<long long> default_breaks() { return {main::DEFAULT_BREAKS.begin(), main::DEFAULT_BREAKS.end()}; }
 
 // A stored break point as a whole number; none when it is no usable number.
 std::optional<long long> stored_break(const nlohmann::ordered_json& v) {
@@ -97,9 +98,9 @@ QString band_label(std::optional<long long> lo, std::optional<long long> hi) {
   return {};
 }
 
-std::vector<long long> MainWindow::_breaks() {
-  const auto it = settings.find("amount_breaks");
-  if (it == settings.end() || !it->is_array() || it->empty()) return default_breaks();
+std::vector<long long> LineTable::_breaks() {
+  const auto it = main.settings.find("amount_breaks");
+  if (it == main.settings.end() || !it->is_array() || it->empty()) return default_breaks();
   std::set<long long> values;
   for (const auto& v : *it) {
     const std::optional<long long> x = stored_break(v);
@@ -110,14 +111,14 @@ std::vector<long long> MainWindow::_breaks() {
   return {values.begin(), values.end()};
 }
 
-void MainWindow::_build_quick() {
-  while (QLayoutItem* item = f_quick_row->takeAt(0)) {
+void LineTable::_build_quick() {
+  while (QLayoutItem* item = _f_quick_row->takeAt(0)) {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
   auto* title = new QLabel(QStringLiteral("Quick"));
   title->setObjectName(QStringLiteral("Muted"));
-  f_quick_row->addWidget(title);
+  _f_quick_row->addWidget(title);
 
   const std::vector<long long> breaks = _breaks();
   std::vector<std::pair<std::optional<long long>, std::optional<long long>>> bands;
@@ -127,25 +128,25 @@ void MainWindow::_build_quick() {
   for (const auto& [lo, hi] : bands) {
     QPushButton* chip = widgets::button(band_label(lo, hi), {.chip = true});
     connect(chip, &QPushButton::clicked, this, [this, lo = lo, hi = hi] { quick_range(lo, hi); });
-    f_quick_row->addWidget(chip);
+    _f_quick_row->addWidget(chip);
   }
   QPushButton* custom = widgets::button(QString::fromUtf8("Custom…"), {.chip = true});
   connect(custom, &QPushButton::clicked, this, [this] {
-    f_min->setFocus();
-    f_min->selectAll();
+    _f_min->setFocus();
+    _f_min->selectAll();
   });
-  f_quick_row->addWidget(custom);
-  f_quick_row->addStretch(1);
+  _f_quick_row->addWidget(custom);
+  _f_quick_row->addStretch(1);
   QPushButton* edit = widgets::button(QString::fromUtf8("Edit ranges…"), {.link = true});
   connect(edit, &QPushButton::clicked, this, [this] { edit_ranges(); });
-  f_quick_row->addWidget(edit);
+  _f_quick_row->addWidget(edit);
 }
 
-void MainWindow::edit_ranges() {
+void LineTable::edit_ranges() {
   QStringList current;
   for (long long b : _breaks()) current << QString::number(b);
   const std::optional<QString> answer =
-      prompts().text(this, {.title = QStringLiteral("Quick amount ranges"),
+      main::prompts().text(&main, {.title = QStringLiteral("Quick amount ranges"),
                             .label = QString::fromUtf8("Break points in ₹, separated by commas:"),
                             .initial = current.join(QStringLiteral(", "))});
   if (!answer) return;
@@ -154,13 +155,13 @@ void MainWindow::edit_ranges() {
     if (piece.trimmed().isEmpty()) continue;
     const std::optional<long long> x = typed_break(piece);
     if (!x) {
-      error(QStringLiteral("Enter whole rupee amounts separated by commas, e.g. 100, 500, 1000, 5000"));
+      main.error(QStringLiteral("Enter whole rupee amounts separated by commas, e.g. 100, 500, 1000, 5000"));
       return;
     }
     values.insert(*x);
   }
   if (values.empty() || *values.begin() <= 0) {
-    error(QStringLiteral("Enter at least one amount above zero."));
+    main.error(QStringLiteral("Enter at least one amount above zero."));
     return;
   }
   auto stored = nlohmann::ordered_json::array();
@@ -168,43 +169,43 @@ void MainWindow::edit_ranges() {
     if (stored.size() == MAX_BREAKS) break;
     stored.push_back(x);
   }
-  settings["amount_breaks"] = stored;
-  save_settings();
+  main.settings["amount_breaks"] = stored;
+  main.save_settings();
   _build_quick();
 }
 
-void MainWindow::quick_range(std::optional<long long> lo, std::optional<long long> hi) {
-  f_exact->clear();
-  f_min->setText(lo ? thousands(*lo) : QString());
-  f_max->setText(hi ? thousands(*hi) : QString());
+void LineTable::quick_range(std::optional<long long> lo, std::optional<long long> hi) {
+  _f_exact->clear();
+  _f_min->setText(lo ? thousands(*lo) : QString());
+  _f_max->setText(hi ? thousands(*hi) : QString());
   _strict = hi.has_value();
   apply_filters();
 }
 
-void MainWindow::_after_post() {
-  f_prog->setCurrentIndex(std::max(0, f_prog->findData(QStringLiteral("notdone"))));
+void LineTable::_after_post() {
+  _f_prog->setCurrentIndex(std::max(0, _f_prog->findData(QStringLiteral("notdone"))));
   _filter({.prog = QStringLiteral("notdone")});
-  if (!proxy->amin && !proxy->amax && !proxy->exact) return;
-  const int extra = rows_without_amounts(*proxy, model) - proxy->rowCount();
+  if (!_proxy->amin && !_proxy->amax && !_proxy->exact) return;
+  const int extra = rows_without_amounts(*_proxy, _model) - _proxy->rowCount();
   if (extra <= 0) return;
-  const QString range = proxy->dfrom && proxy->dto
-                            ? QStringLiteral(" between ") + proxy->dfrom->toString(QStringLiteral("dd-MM-yyyy")) +
-                                  QStringLiteral(" and ") + proxy->dto->toString(QStringLiteral("dd-MM-yyyy"))
+  const QString range = _proxy->dfrom && _proxy->dto
+                            ? QStringLiteral(" between ") + _proxy->dfrom->toString(QStringLiteral("dd-MM-yyyy")) +
+                                  QStringLiteral(" and ") + _proxy->dto->toString(QStringLiteral("dd-MM-yyyy"))
                             : QString();
-  f_msg->setStyleSheet(QStringLiteral("color:") + theme::INFO + u';');
-  f_msg->setText(QString::number(extra) + QStringLiteral(" more line(s)") + range +
+  _f_msg->setStyleSheet(QStringLiteral("color:") + theme::INFO + u';');
+  _f_msg->setText(QString::number(extra) + QStringLiteral(" more line(s)") + range +
                  QStringLiteral(" outside the amount range are not posted yet. <a href='rest' style='color:") +
                  theme::INFO + QStringLiteral("'>Show them</a>"));
-  f_msg->show();
-  fpanel->show();
+  _f_msg->show();
+  _fpanel->show();
 }
 
-void MainWindow::_show_rest(const QString&) {
-  f_min->clear();
-  f_max->clear();
-  f_exact->clear();
+void LineTable::_show_rest(const QString&) {
+  _f_min->clear();
+  _f_max->clear();
+  _f_exact->clear();
   _strict = false;
   apply_filters();
 }
 
-}  // namespace app::main
+}  // namespace app::statement_page

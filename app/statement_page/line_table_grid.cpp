@@ -1,0 +1,160 @@
+#include <QBoxLayout>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <algorithm>
+
+#include "app/line_actions/line_actions.h"
+#include "app/main/main_window.h"
+#include "app/register_commands/register_commands.h"
+#include "app/review/source_strip.h"
+#include "app/rows/columns.h"
+#include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
+#include "app/tally_session/tally_session.h"
+#include "app/widgets/buttons.h"
+#include "app/widgets/check_painter.h"
+#include "app/widgets/ledger_delegate.h"
+#include "app/widgets/money_columns.h"
+#include "app/widgets/register_grid.h"
+#include "app/widgets/status_delegate.h"
+
+// The register: the grid over the row model and its filter, with the tick
+// column, the inline ledger and voucher editors, the no-rows overlay, the
+// source strip and the footer.
+namespace app::statement_page {
+
+namespace {
+
+using namespace app::rows;
+
+constexpr int MIN_SECTION = 36;
+constexpr int MIN_GRID_HEIGHT = 312;
+// Column widths before any saved layout is restored, in column order.
+constexpr int WIDTHS[] = {40, 98, 300, 76, 100, 100, 132, 140, 82, 112};
+
+QString density(const main::Settings& settings) {
+  const auto it = settings.find("density");
+  return it != settings.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+}  // namespace
+
+void LineTable::_set_up_view() {
+  widgets::Grid* t = _table;
+  t->setSelectionBehavior(QAbstractItemView::SelectRows);
+  t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  t->setEditTriggers(QAbstractItemView::DoubleClicked);
+  t->verticalHeader()->hide();
+  t->verticalHeader()->setDefaultSectionSize(main::row_height(density(main.settings)));
+  t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  t->setShowGrid(false);
+  t->setWordWrap(false);
+  t->setTextElideMode(Qt::ElideRight);
+  t->setMouseTracking(true);
+
+  t->setItemDelegateForColumn(C_SEL, new widgets::CheckDelegate(t));
+  t->setItemDelegateForColumn(C_STATUS, new widgets::StatusDelegate(t));
+  _led_delegate = new widgets::LedgerDelegate([this] { return main.tally_session().known_ledgers(); }, t,
+                                               [this] { return main.tally_session().voucher_type_names(); });
+  QObject::connect(_led_delegate, &widgets::LedgerDelegate::newLedgerWanted, this,
+                   [this](int row, const QString& name) { main.line_actions().new_ledger_for_row(row, name); });
+  t->setItemDelegateForColumn(C_LEDGER, _led_delegate);
+  t->setItemDelegateForColumn(C_VTYPE, _led_delegate);
+}
+
+void LineTable::_set_up_header() {
+  _hdr = new widgets::CheckHeader(_table);
+  _table->setHorizontalHeader(_hdr);
+  QObject::connect(_hdr, &widgets::CheckHeader::toggled, this, [this] { main.register_commands().toggle_all_filtered(); });
+  _hdr->setHighlightSections(false);
+  _hdr->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  for (int c = 0; c < static_cast<int>(std::size(WIDTHS)); ++c) _hdr->resizeSection(c, WIDTHS[c]);
+  // The status words are measured in the grid's own font: a wider font than
+  // the one the default width was chosen for would cut "Ready to post".
+  _table->ensurePolished();
+  _hdr->resizeSection(C_STATUS, widgets::status_column_width(_table->font(), WIDTHS[C_STATUS]));
+  // Likewise the voucher column holds Tally's longer type names ("Bank Receipt") uncut.
+  _hdr->resizeSection(C_VTYPE, std::max(WIDTHS[C_VTYPE], QFontMetrics(_table->font()).horizontalAdvance(
+                                                              QStringLiteral("Bank Receipt")) + 36));
+  _hdr->setSectionResizeMode(QHeaderView::Interactive);
+  _hdr->setSectionResizeMode(C_NARR, QHeaderView::Stretch);
+  _hdr->setSectionResizeMode(C_SEL, QHeaderView::Fixed);
+  _hdr->setMinimumSectionSize(MIN_SECTION);
+
+  // Statement order until the user presses a heading.
+  _table->setSortingEnabled(true);
+  _hdr->setSortIndicator(-1, Qt::AscendingOrder);
+  _hdr->setSortIndicatorShown(true);
+
+  _hdr->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(_hdr, &QHeaderView::customContextMenuRequested, this,
+                   [this](const QPoint& pos) { main.register_commands()._header_menu(pos); });
+}
+
+// The saved layout is the user's choice: the money columns keep it unless an
+// amount needs more. Restoring it must not schedule a save of it.
+void LineTable::_restore_layout() {
+  widgets::keep_money_whole(_table, {AMOUNT_COLS.begin(), AMOUNT_COLS.end()});
+  main.register_commands()._restore_columns();
+  QObject::connect(_hdr, &QHeaderView::sectionResized, this, [this] { main.register_commands()._save_columns_soon(); });
+}
+
+void LineTable::_connect_rows() {
+  main.register_commands()._table_keys();
+  _table->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { main.line_actions().row_menu(pos); });
+  QObject::connect(_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { main.line_actions().on_selection(); });
+  QObject::connect(_table, &QAbstractItemView::doubleClicked, this,
+                   [this](const QModelIndex& index) { main.register_commands()._row_double_clicked(index); });
+  QObject::connect(_table, &widgets::Grid::shiftDoubleClicked, this,
+                   [this](const QModelIndex& index) { main.register_commands()._edit_line_at(index); });
+}
+
+void LineTable::_no_rows_overlay() {
+  _no_rows = new QFrame(_table->viewport());
+  auto* v = new QVBoxLayout(_no_rows);
+  v->setAlignment(Qt::AlignCenter);
+  _no_rows_text = new QLabel;
+  _no_rows_text->setObjectName(QStringLiteral("Muted"));
+  _no_rows_text->setAlignment(Qt::AlignCenter);
+  _no_rows_text->setTextFormat(Qt::PlainText);  // it quotes the search text as typed
+  v->addWidget(_no_rows_text);
+  QPushButton* clear = widgets::button(QStringLiteral("Clear filters"));
+  QObject::connect(clear, &QPushButton::clicked, this, [this] { clear_filters(); });
+  v->addWidget(clear, 0, Qt::AlignCenter);
+  _no_rows->hide();
+}
+
+void LineTable::_build_grid(QVBoxLayout* panel) {
+  _model = new Rows(&main);
+  _proxy = new Filter(&main);
+  _proxy->setSourceModel(_model);
+  _table = new widgets::Grid;
+  _table->setModel(_proxy);
+  _set_up_view();
+  _set_up_header();
+  _restore_layout();
+  _sel_ids.clear();
+  _sel_sync = false;
+  _connect_rows();
+  _table->setMinimumHeight(MIN_GRID_HEIGHT);
+  panel->addWidget(_table, 1);
+  _no_rows_overlay();
+
+  _src = new review::SourceStrip;
+  QObject::connect(_src, &review::SourceStrip::correct, this,
+                   [this](const std::shared_ptr<zel::models::StatementTxn>& txn) {
+                     if (txn) main.line_actions().correct_line(txn);
+                   });
+  panel->addWidget(_src);
+  _foot = new QLabel;
+  _foot->setObjectName(QStringLiteral("PanelFoot"));
+  _foot->setContentsMargins(16, 9, 16, 9);
+  panel->addWidget(_foot);
+}
+
+}  // namespace app::statement_page
