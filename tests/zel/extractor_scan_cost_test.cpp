@@ -27,17 +27,26 @@ bool binarised(const QImage& grey) {
   return true;
 }
 
-TEST(ScanCostTurn, APageUpsideDownStaysTurnedAtEveryCleanupAndResolution) {
+// A two-page scan whose second page is upside down.
+struct TwoPageScan {
   QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("scan.pdf"));
-  fixtures::Layout layout = fixtures::bank_layouts()[0];
-  layout.pages = 1;
-  layout.lines = 24;
-  const fixtures::GeneratedStatement gen = fixtures::degraded_statement(layout, Degradation::UpsideDown, 11);
-  fixtures::write_degraded_scan(path, gen.pages, Degradation::UpsideDown, 11);
-  ASSERT_EQ(gen.pages.size(), 2u);
+  QString path = dir.filePath(QStringLiteral("scan.pdf"));
+  std::size_t pages = 0;
 
-  StretchedPages pages(path, std::nullopt);
+  TwoPageScan() {
+    fixtures::Layout layout = fixtures::bank_layouts()[0];
+    layout.pages = 1;
+    layout.lines = 24;
+    const fixtures::GeneratedStatement gen = fixtures::degraded_statement(layout, Degradation::UpsideDown, 11);
+    fixtures::write_degraded_scan(path, gen.pages, Degradation::UpsideDown, 11);
+    pages = gen.pages.size();
+  }
+};
+
+TEST(ScanCostTurn, APageUpsideDownStaysTurnedAtEveryCleanupAndResolution) {
+  const TwoPageScan scan;
+  ASSERT_EQ(scan.pages, 2u);
+  StretchedPages pages(scan.path, std::nullopt);
   // The first clean-up finds the turn on its own; the later ones take it.
   const QImage first = pages.cleaned(1, 300, false, 3);
   EXPECT_EQ(first, _cleaned(pages.get(1, 300), false, 3));
@@ -56,6 +65,22 @@ TEST(ScanCostTurn, APageUpsideDownStaysTurnedAtEveryCleanupAndResolution) {
   // The upright page is not turned by the other page's finding.
   EXPECT_FALSE(_upside_down(pages.cleaned(0, 300, false, 5)));
   EXPECT_EQ(pages.cleaned(0, 300, false, 5), _cleaned(pages.get(0, 300), false, 5));
+}
+
+TEST(ScanCostTurn, KeptCleanedPagesMakeRoomForStretchedOnes) {
+  const TwoPageScan scan;
+  constexpr int DPI = 100;
+  const std::size_t page_bytes = std::size_t(StretchedPages(scan.path, std::nullopt).get(0, DPI).sizeInBytes());
+  // Room for two pages: the first page stretched and cleaned.
+  StretchedPages pages(scan.path, std::nullopt, 2 * page_bytes);
+  pages.get(0, DPI);
+  const qint64 cleaned = pages.cleaned(0, DPI, false, 3).cacheKey();
+  EXPECT_EQ(pages.cleaned(0, DPI, false, 3).cacheKey(), cleaned) << "the cleaned page is kept";
+  // The second page's stretched image is kept in the cleaned one's place.
+  const qint64 second = pages.get(1, DPI).cacheKey();
+  EXPECT_EQ(pages.get(1, DPI).cacheKey(), second);
+  EXPECT_EQ(pages.get(0, DPI).cacheKey(), pages.get(0, DPI).cacheKey());
+  EXPECT_NE(pages.cleaned(0, DPI, false, 3).cacheKey(), cleaned);
 }
 
 }  // namespace

@@ -49,7 +49,13 @@ QImage StretchedPages::get(int page_no, int dpi) {
   QImage made = _stretched(_render_grey_page(pdf_path_, page_no, dpi, password_));
   const std::size_t bytes = std::size_t(made.sizeInBytes());
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!kept_.count(key) && used_ + cleaned_used_ + bytes <= budget_) {
+  if (!kept_.count(key) && used_ + bytes <= budget_) {
+    // Rendering a page again costs more than cleaning it again: the cleaned
+    // pages make room.
+    if (used_ + cleaned_used_ + bytes > budget_) {
+      cleaned_.clear();
+      cleaned_used_ = 0;
+    }
     kept_.emplace(key, made);
     used_ += bytes;
   }
@@ -77,10 +83,8 @@ QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_siz
     cleaned_used_ = 0;
     cleaned_setting_ = setting;
   }
-  // Rendering a page again costs more than cleaning it again: the cleaned
-  // pages take at most half the budget.
   const std::size_t bytes = std::size_t(made.sizeInBytes());
-  if (!cleaned_.count(page_no) && used_ + cleaned_used_ + bytes <= budget_ && cleaned_used_ + bytes <= budget_ / 2) {
+  if (!cleaned_.count(page_no) && used_ + cleaned_used_ + bytes <= budget_) {
     cleaned_.emplace(page_no, made);
     cleaned_used_ += bytes;
   }

@@ -55,8 +55,9 @@ class SharedPageImages {
 // them again; pages beyond the budget are made afresh each time. Each page's
 // turn (straightening, upside down) is found once, at its first clean-up, and
 // kept for every later one; the cleaned pages of the latest median size and
-// resolution are kept too, within the same budget, for the re-reads that
-// follow a page's reading. Safe to use from many threads.
+// resolution are kept too, in what the stretched pages leave of the budget,
+// for the re-reads that follow a page's reading. Safe to use from many
+// threads.
 class StretchedPages {
  public:
   // About 35 pages of A4 at 300 dpi.
