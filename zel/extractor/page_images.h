@@ -74,7 +74,6 @@ class StretchedPages {
   QImage cleaned(int page_no, int dpi, bool strong, int median_size);
 
  private:
-
   QString pdf_path_;
   std::optional<QString> password_;
   std::size_t budget_;

@@ -26,7 +26,6 @@ QImage _cleaned(const QImage& stretched, bool strong = false, std::optional<int>
 struct PageTurn {
   double angle = 0;
   bool upside_down = false;
-  bool operator==(const PageTurn&) const = default;
 };
 // As _cleaned, with the page's turn: found from the page and set when turn is
 // empty, taken as it is otherwise (a page's turn does not depend on the median
