@@ -153,6 +153,9 @@ Figures read_scan(const QString& pdf, const fixtures::GeneratedStatement& gen, i
                 f.silent,
                 wrong.isEmpty() ? "" : ": ", qPrintable(wrong.join(QStringLiteral(", "))), attempts, f.cpu,
                 f.bare_cpu);
+  if (verbose)
+    for (const QString& w : st.warnings)
+      if (w.startsWith(QStringLiteral("Poor scan: read"))) std::printf("      %s\n", qPrintable(w));
   return f;
 }
 

@@ -21,9 +21,11 @@ class StretchedPages;
 // together in a few runs (far cheaper when many lines fail).
 enum class CellReads { OneRunEach, Stacked };
 
-// stretched: the reading's rendered pages, when they are at dpi already.
+constexpr int AMOUNT_REPAIR_DPI = 400;
+
+// stretched: the reading's rendered pages, whose turns the cells' pages share.
 int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
-                    const std::optional<QString>& tesseract_cmd, int dpi = 400, StretchedPages* stretched = nullptr,
-                    CellReads reads = CellReads::OneRunEach);
+                    const std::optional<QString>& tesseract_cmd, int dpi = AMOUNT_REPAIR_DPI,
+                    StretchedPages* stretched = nullptr, CellReads reads = CellReads::OneRunEach);
 
 }  // namespace zel::extractor

@@ -153,10 +153,12 @@ void reread_failing_cells(models::Statement& st, const QString& pdf_path, const 
 }
 
 // The amount repair and the narration re-read; neither may fail the reading.
+// The kept reading's failing cells are read stacked, as in the attempts, and
+// the pages keep the turns the attempts found.
 void repair(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
             const std::optional<QString>& tesseract_cmd, StretchedPages& stretched) {
   try {
-    _repair_amounts(st, pdf_path, password, tesseract_cmd);
+    _repair_amounts(st, pdf_path, password, tesseract_cmd, AMOUNT_REPAIR_DPI, &stretched, CellReads::Stacked);
   } catch (const std::exception& e) {
     qCDebug(extract_log, "amount repair skipped: %s", e.what());
   }
@@ -222,6 +224,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
         reread_failing_cells(st, pdf_path, password, tesseract_cmd, res, stretched);
       const int ok = _lines_ok(st);
       tried << QStringLiteral("cleanup %1, %2 dpi: %3/%4 lines check out").arg(med).arg(res).arg(ok).arg(checkable(st));
+      qCDebug(extract_log, "attempt %d: %s", k + 1, qPrintable(tried.back()));
       // A text statement's pages OCR'd in place of a layer that held no table
       // are read once: the further attempts are for scans.
       const bool stop = st.ocr_pages.empty() || all_check_out(st, ok) || (classified && need.empty());

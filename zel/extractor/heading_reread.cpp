@@ -62,7 +62,7 @@ HeadingEntry reread(const QString& pdf_path, int pno, const std::optional<QStrin
   band_top -= BAND_MARGIN;
   band_bottom += BAND_MARGIN;
 
-  const QImage page = stretched ? _cleaned(stretched->get(pno, dpi), false, med)
+  const QImage page = stretched ? stretched->cleaned(pno, dpi, false, med)
                                 : preprocess(_render_page(pdf_path, pno, dpi, password), false, med);
   const double k = dpi / 72.0;
   const QImage strip =

@@ -138,7 +138,7 @@ std::optional<std::vector<Line>> read_strip(const models::Statement& st, int pag
   const std::optional<NarrationStrip> s = _narration_strip(st, page, lines);
   if (!s) return std::nullopt;
   const double k = dpi / 72.0;
-  const QImage image = stretched ? _cleaned(stretched->get(page - 1, dpi), false, med)
+  const QImage image = stretched ? stretched->cleaned(page - 1, dpi, false, med)
                                  : preprocess(_render_page(pdf_path, page - 1, dpi, password), false, med);
   const QImage strip_img = _white_crop(image, static_cast<int>(s->left * k), static_cast<int>(s->top * k),
                                        static_cast<int>(s->right * k), static_cast<int>(s->bottom * k));

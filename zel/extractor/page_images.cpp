@@ -18,7 +18,7 @@ std::shared_ptr<const QImage> SharedPageImages::take(int page) {
     e.made = true;
     try {
       e.image = std::make_shared<const QImage>(
-          stretched_ ? _cleaned(stretched_->get(page - 1, dpi_), false, med_)
+          stretched_ ? stretched_->cleaned(page - 1, dpi_, false, med_)
                      : preprocess(_render_page(pdf_path_, page - 1, dpi_, password_), false, med_));
     } catch (...) {
       e.error = std::current_exception();
@@ -50,8 +50,43 @@ QImage StretchedPages::get(int page_no, int dpi) {
   const std::size_t bytes = std::size_t(made.sizeInBytes());
   std::lock_guard<std::mutex> lock(mutex_);
   if (!kept_.count(key) && used_ + bytes <= budget_) {
+    // Rendering a page again costs more than cleaning it again: the cleaned
+    // pages make room.
+    if (used_ + cleaned_used_ + bytes > budget_) {
+      cleaned_.clear();
+      cleaned_used_ = 0;
+    }
     kept_.emplace(key, made);
     used_ += bytes;
+  }
+  return made;
+}
+
+QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_size) {
+  const std::pair<int, int> setting{dpi, _median_size(median_size)};
+  std::optional<PageTurn> turn;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!strong && setting == cleaned_setting_) {
+      const auto it = cleaned_.find(page_no);
+      if (it != cleaned_.end()) return it->second;
+    }
+    if (const auto it = turns_.find(page_no); it != turns_.end()) turn = it->second;
+  }
+  const QImage made = _cleaned(get(page_no, dpi), strong, setting.second, turn);
+  std::lock_guard<std::mutex> lock(mutex_);
+  turns_.emplace(page_no, *turn);
+  if (strong) return made;
+  if (setting != cleaned_setting_) {
+    // Another attempt's clean-up: the last one's pages are not read again.
+    cleaned_.clear();
+    cleaned_used_ = 0;
+    cleaned_setting_ = setting;
+  }
+  const std::size_t bytes = std::size_t(made.sizeInBytes());
+  if (!cleaned_.count(page_no) && used_ + cleaned_used_ + bytes <= budget_) {
+    cleaned_.emplace(page_no, made);
+    cleaned_used_ += bytes;
   }
   return made;
 }

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "zel/extractor/preprocess.h"
+
 namespace zel::extractor {
 
 class StretchedPages;
@@ -50,8 +52,12 @@ class SharedPageImages {
 // Pages of one reading rendered and stretched (grey, flattened, contrast)
 // once per resolution and kept while they fit the budget, so the reading's
 // later attempts clean them again at their own median size without rendering
-// them again; pages beyond the budget are made afresh each time. Safe to use
-// from many threads.
+// them again; pages beyond the budget are made afresh each time. Each page's
+// turn (straightening, upside down) is found once, at its first clean-up, and
+// kept for every later one; the cleaned pages of the latest median size and
+// resolution are kept too, in what the stretched pages leave of the budget,
+// for the re-reads that follow a page's reading. Safe to use from many
+// threads.
 class StretchedPages {
  public:
   // About 35 pages of A4 at 300 dpi.
@@ -62,14 +68,22 @@ class StretchedPages {
 
   // The page (from 0) rendered at dpi and stretched. Throws the render failure.
   QImage get(int page_no, int dpi);
+  // The page (from 0) rendered at dpi, stretched and cleaned with the median
+  // size median_size (0: OCR_PASS median); strong: binarised. Throws the
+  // render failure.
+  QImage cleaned(int page_no, int dpi, bool strong, int median_size);
 
  private:
   QString pdf_path_;
   std::optional<QString> password_;
   std::size_t budget_;
   std::mutex mutex_;
-  std::size_t used_ = 0;
+  std::size_t used_ = 0;          // by the stretched pages
+  std::size_t cleaned_used_ = 0;  // by the cleaned ones
   std::map<std::pair<int, int>, QImage> kept_;
+  std::map<int, PageTurn> turns_;
+  std::pair<int, int> cleaned_setting_{0, 0};  // dpi and median size of the kept cleaned pages
+  std::map<int, QImage> cleaned_;
 };
 
 }  // namespace zel::extractor

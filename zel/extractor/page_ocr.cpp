@@ -102,7 +102,7 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
     set_engine_cmd(cmd);
   }
   const QImage cleaned =
-      stretched ? _cleaned(stretched->get(page_no, dpi), strong, median_size)
+      stretched ? stretched->cleaned(page_no, dpi, strong, median_size)
                 : preprocess(_render_page(pdf_path, page_no, dpi, password), strong, median_size);
   OcrPage page;
   page.rules = _image_vrules(cleaned, 72.0 / dpi);

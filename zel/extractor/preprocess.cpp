@@ -550,12 +550,23 @@ QImage _stretched(const QImage& img) {
   return grey;
 }
 
-QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size) {
-  const int n = median_size.value_or(0) != 0 ? *median_size : OCR_PASS::median();
-  QImage grey = _median(stretched, n);
-  grey = _deskew(grey);
-  // Turned after straightening, when its lines are level enough to tell.
-  if (_upside_down(grey)) grey = grey.mirrored(true, true);
+int _median_size(std::optional<int> median_size) {
+  return median_size.value_or(0) != 0 ? *median_size : OCR_PASS::median();
+}
+
+QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size, std::optional<PageTurn>& turn) {
+  QImage grey = _median(stretched, _median_size(median_size));
+  if (!turn) {
+    PageTurn found{_deskew_angle(grey), false};
+    grey = _turned(_to_grey(grey), found.angle);
+    // Turned after straightening, when its lines are level enough to tell.
+    found.upside_down = _upside_down(grey);
+    if (found.upside_down) grey = grey.mirrored(true, true);
+    turn = found;
+  } else {
+    grey = _turned(_to_grey(grey), turn->angle);
+    if (turn->upside_down) grey = grey.mirrored(true, true);
+  }
   if (strong) {
     const int t = _otsu(grey);
     QImage out(grey.size(), QImage::Format_Grayscale8);
@@ -567,6 +578,11 @@ QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_
     grey = out;
   }
   return grey;
+}
+
+QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size) {
+  std::optional<PageTurn> turn;
+  return _cleaned(stretched, strong, median_size, turn);
 }
 
 QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size) {

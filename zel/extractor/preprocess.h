@@ -21,6 +21,20 @@ QImage preprocess(const QImage& img, bool strong = false, std::optional<int> med
 QImage _stretched(const QImage& img);
 QImage _cleaned(const QImage& stretched, bool strong = false, std::optional<int> median_size = std::nullopt);
 
+// How a page is set level: turned counter-clockwise by angle degrees, then by
+// half a turn when it was scanned upside down.
+struct PageTurn {
+  double angle = 0;
+  bool upside_down = false;
+};
+// As _cleaned, with the page's turn: found from the page and set when turn is
+// empty, taken as it is otherwise (a page's turn does not depend on the median
+// size or the resolution, and finding it costs more than the rest of the
+// clean-up).
+QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size, std::optional<PageTurn>& turn);
+// The median size median_size asks for: OCR_PASS median when absent or 0.
+int _median_size(std::optional<int> median_size);
+
 QImage _flatten_background(const QImage& img);
 QImage _autocontrast(const QImage& img, int cutoff_percent);
 // Each grey level of an 8-bit grey image mapped through `lut`.

@@ -63,7 +63,7 @@ std::vector<Strip> _failing_strips(const models::Statement& st, int page, double
 OcrPage _reread_strips(const OcrPage& base, const std::vector<Strip>& strips, const QString& pdf_path, int page_no,
                        int dpi, int med, const std::optional<QString>& password, const QString& lang,
                        StretchedPages* stretched) {
-  const QImage cleaned = stretched ? _cleaned(stretched->get(page_no, dpi), false, med)
+  const QImage cleaned = stretched ? stretched->cleaned(page_no, dpi, false, med)
                                    : preprocess(_render_page(pdf_path, page_no, dpi, password), false, med);
   const double k = dpi / 72.0;
   const std::vector<VRule> rules = _image_vrules(cleaned, 1.0 / k);
