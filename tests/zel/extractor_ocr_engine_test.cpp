@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -177,7 +178,9 @@ TEST(LowPriority, EngineRunsAfterTheFirstBatch) {
   const QStringList lines = read(log).split('\n');
   const QStringList nices = lines.filter(QStringLiteral("nice:"));
   ASSERT_EQ(nices.size(), 2);
-  EXPECT_EQ(nices[1].mid(5).toInt(), nices[0].mid(5).toInt() + winproc::BELOW_NORMAL_NICE);
+  // The system stops a niceness at 19, so a test run that is itself niced sees the cap.
+  constexpr int MOST_NICE = 19;
+  EXPECT_EQ(nices[1].mid(5).toInt(), std::min(MOST_NICE, nices[0].mid(5).toInt() + winproc::BELOW_NORMAL_NICE));
   EXPECT_EQ(lines.filter(QStringLiteral("omp:")).last(), "omp:4");
   qunsetenv("FAKE_TESS_LOG");
 }
