@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <set>
 
 #include "tests/support/degraded_scans.h"
 #include "tests/support/qt_print.h"
@@ -65,11 +66,12 @@ TEST(DegradedScanMeasure, OnlyThePageUpsideDownIsTurned) {
   EXPECT_FALSE(_upside_down(blank));
 }
 
-// A fault and the bank layout that showed it.
+// A fault, the bank layout that showed it, and the pages read turned.
 struct FaultCase {
   const char* name;
   Degradation fault;
   int layout;
+  std::set<int> turned;
 };
 
 class DegradedScanReading : public testing::TestWithParam<FaultCase> {};
@@ -78,6 +80,8 @@ TEST_P(DegradedScanReading, EveryLineReadAndCheckingOut) {
   const Scan scan(GetParam().fault, 14, GetParam().layout);
   const models::Statement st = extract(scan.path, std::nullopt, QStringLiteral("auto"), READ_DPI);
   SCOPED_TRACE(std::string(GetParam().name) + "\nwarnings: " + st.warnings.join(QStringLiteral("\n")).toStdString());
+  // The reading says which pages it turned: the boxes of their lines stand on the page turned.
+  EXPECT_EQ(st.turned_pages, GetParam().turned);
   ASSERT_EQ(st.txns.size(), scan.gen.truth.size());
   for (std::size_t i = 0; i < st.txns.size(); ++i) {
     const models::StatementTxn& t = *st.txns[i];
@@ -92,8 +96,8 @@ TEST_P(DegradedScanReading, EveryLineReadAndCheckingOut) {
 // Amounts in light grey beside a Dr/Cr column; a page upside down, whose
 // lines were once lost without a gap to show for them.
 INSTANTIATE_TEST_SUITE_P(Faults, DegradedScanReading,
-                         testing::Values(FaultCase{"grey", Degradation::GreyAmounts, 3},
-                                         FaultCase{"upside", Degradation::UpsideDown, 0}),
+                         testing::Values(FaultCase{"grey", Degradation::GreyAmounts, 3, {}},
+                                         FaultCase{"upside", Degradation::UpsideDown, 0, {2}}),
                          [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -550,12 +550,14 @@ QImage _stretched(const QImage& img) {
   return grey;
 }
 
-QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size) {
+QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size, bool* turned) {
   const int n = median_size.value_or(0) != 0 ? *median_size : OCR_PASS::median();
   QImage grey = _median(stretched, n);
   grey = _deskew(grey);
   // Turned after straightening, when its lines are level enough to tell.
-  if (_upside_down(grey)) grey = grey.mirrored(true, true);
+  const bool upside_down = _upside_down(grey);
+  if (upside_down) grey = grey.mirrored(true, true);
+  if (turned) *turned = upside_down;
   if (strong) {
     const int t = _otsu(grey);
     QImage out(grey.size(), QImage::Format_Grayscale8);
@@ -569,8 +571,8 @@ QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_
   return grey;
 }
 
-QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size) {
-  return _cleaned(_stretched(img), strong, median_size);
+QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size, bool* turned) {
+  return _cleaned(_stretched(img), strong, median_size, turned);
 }
 
 }  // namespace zel::extractor

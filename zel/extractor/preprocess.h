@@ -13,13 +13,17 @@ inline uchar _luma(int r, int g, int b) { return uchar((r * 19595 + g * 38470 + 
 // Flatten shading, stretch contrast (1 % cut-off), darken light print when the
 // page has it, median filter (median_size, or OCR_PASS median when absent or
 // 0), straighten, turn a page found upside down. strong: binarise at Otsu.
-QImage preprocess(const QImage& img, bool strong = false, std::optional<int> median_size = std::nullopt);
+// turned, when given, learns whether the page was turned upside down: the
+// words read from the result stand on the page turned, not on the file's page.
+QImage preprocess(const QImage& img, bool strong = false, std::optional<int> median_size = std::nullopt,
+                  bool* turned = nullptr);
 // The two halves of preprocess: the steps that do not depend on the median
 // size (grey, flattening, contrast, light print), and the rest (median,
 // straightening, turning, binarising), so a page can be stretched once and
 // cleaned at several sizes.
 QImage _stretched(const QImage& img);
-QImage _cleaned(const QImage& stretched, bool strong = false, std::optional<int> median_size = std::nullopt);
+QImage _cleaned(const QImage& stretched, bool strong = false, std::optional<int> median_size = std::nullopt,
+                bool* turned = nullptr);
 
 QImage _flatten_background(const QImage& img);
 QImage _autocontrast(const QImage& img, int cutoff_percent);
