@@ -93,11 +93,14 @@ void LineActions::_selection_ui() {
   main._update_foot();
   if (main.src) {
     const bool was_hidden = main.src->isHidden();
-    if (ms.size() == 1 && main.session)
-      main.src->show_txn(ms.front()->txn, main.session->pdf,
-                         main.password.isEmpty() ? std::nullopt : std::optional<QString>(main.password));
-    else
+    if (ms.size() == 1 && main.session) {
+      const auto& txn = ms.front()->txn;
+      main.src->show_txn(txn, main.session->pdf,
+                         main.password.isEmpty() ? std::nullopt : std::optional<QString>(main.password),
+                         txn && main.session->statement.turned_pages.contains(txn->page));
+    } else {
       main.src->hide();
+    }
     if (was_hidden && !main.src->isHidden()) main._keep_current_row_in_view();
   }
   if (!main.bulk) return;

@@ -12,6 +12,9 @@
 // What the review screens need of a statement PDF, all in the pixels of the
 // page picture rendered at CROP_DPI from the page's top-left corner: the page
 // picture, one printed row cut out of it, and the page's words with their boxes.
+// A page the reader turned (scanned upside down: see Statement::turned_pages)
+// is asked for `turned`: its picture and words are then those of the page
+// turned upright, where the boxes of its lines fall on them.
 namespace app::review {
 
 inline constexpr int CROP_DPI = 220;
@@ -32,15 +35,15 @@ struct PageWord {
 
 // Page `page` (1-based) of the PDF; throws the renderer's error when it cannot
 // be rendered. Kept in a small cache of recently used pages. Window thread.
-PagePicture page_image(const QString& pdf, int page, const std::optional<QString>& password);
+PagePicture page_image(const QString& pdf, int page, const std::optional<QString>& password, bool turned = false);
 
 // The page rendered afresh, on any thread (a scanned page takes a while):
 // nothing is cached. Throws the renderer's error.
-PagePicture render_page(const QString& pdf, int page, const std::optional<QString>& password);
+PagePicture render_page(const QString& pdf, int page, const std::optional<QString>& password, bool turned = false);
 // The cached picture of the page; none when it is not kept. Window thread.
-PagePicture cached_page(const QString& pdf, int page);
+PagePicture cached_page(const QString& pdf, int page, bool turned = false);
 // Keeps a picture `render_page` made, as `page_image` keeps its own. Window thread.
-void keep_page(const QString& pdf, int page, PagePicture picture);
+void keep_page(const QString& pdf, int page, PagePicture picture, bool turned = false);
 
 // Forgets the page pictures (the window calls it when it takes over a newly
 // read statement); the page words stay.
@@ -49,21 +52,23 @@ void clear_cache();
 // The printed row of txn across the page with a little space above and below,
 // scaled to `width` when it is not 0; none when there is nothing to show.
 std::optional<QPixmap> source_pixmap(const QString& pdf, const zel::models::StatementTxn& txn,
-                                     const std::optional<QString>& password, int width = 0);
+                                     const std::optional<QString>& password, int width = 0, bool turned = false);
 
 // The words of page `page` (1-based): from the text layer, or by OCR of the
 // page picture when the text layer has none. Empty when they cannot be read.
 // Kept in a small cache. Window thread.
-std::vector<PageWord> page_words(const QString& pdf, int page, const std::optional<QString>& password);
+std::vector<PageWord> page_words(const QString& pdf, int page, const std::optional<QString>& password,
+                                 bool turned = false);
 
 // The page's words read afresh, on any thread (OCR takes seconds): the text
-// layer, else OCR of `picture` (asked for only then). None when they cannot
-// be read.
+// layer, else OCR of `picture` (asked for only then; turned as `turned` says).
+// None when they cannot be read.
 std::optional<std::vector<PageWord>> read_page_words(const QString& pdf, int page,
                                                      const std::optional<QString>& password,
-                                                     const std::function<PagePicture()>& picture);
+                                                     const std::function<PagePicture()>& picture,
+                                                     bool turned = false);
 // Whether the page's words are kept; keeps words `read_page_words` found. Window thread.
-bool has_page_words(const QString& pdf, int page);
-void keep_page_words(const QString& pdf, int page, std::vector<PageWord> found);
+bool has_page_words(const QString& pdf, int page, bool turned = false);
+void keep_page_words(const QString& pdf, int page, std::vector<PageWord> found, bool turned = false);
 
 }  // namespace app::review
