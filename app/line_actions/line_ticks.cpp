@@ -11,6 +11,7 @@
 #include "app/main/main_window.h"
 #include "app/register_commands/register_commands.h"
 #include "app/posting/posting.h"
+#include "app/review/page_images.h"
 #include "app/review/source_strip.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
@@ -97,7 +98,7 @@ void LineActions::_selection_ui() {
       const auto& txn = ms.front()->txn;
       main.src->show_txn(txn, main.session->pdf,
                          main.password.isEmpty() ? std::nullopt : std::optional<QString>(main.password),
-                         txn && main.session->statement.turned_pages.contains(txn->page));
+                         txn ? review::page_turn(main.session->statement, txn->page) : 0.0);
     } else {
       main.src->hide();
     }

@@ -31,10 +31,10 @@ class CorrectDialog : public QDialog {
 
  public:
   // prev_balance: the balance of the last line before this one that has one,
-  // else the opening balance; none when the statement has neither. turned:
-  // the line's page was read turned upside down (see page_images.h).
+  // else the opening balance; none when the statement has neither. turn:
+  // how far the reader turned the line's page (see page_images.h).
   CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std::optional<zel::Decimal> prev_balance,
-                const QString& pdf, const std::optional<QString>& password, QWidget* parent, bool turned = false);
+                const QString& pdf, const std::optional<QString>& password, QWidget* parent, double turn = 0);
   ~CorrectDialog() override;
 
   // The five values, or a ValueError carrying the refusal shown to the user.
@@ -86,7 +86,7 @@ QString field_amount(const zel::Decimal& d);
 std::optional<LineValues> ask_correction(std::shared_ptr<zel::models::StatementTxn> txn,
                                          std::optional<zel::Decimal> prev_balance, const QString& pdf,
                                          const std::optional<QString>& password, QWidget* parent,
-                                         bool turned = false);
+                                         double turn = 0);
 
 // The balance of the last line before txn that has one, else the opening
 // balance: the previous balance the correction dialog checks against.

@@ -800,7 +800,7 @@ TEST_F(TurnedPageLineActions, TheCorrectionDialogShowsThePageTurnedAsItWasRead) 
   const QString pdf = in_home("statement.pdf");
   fixtures::write_statement_pdf(pdf, 1);
   w.session->pdf = pdf;
-  w.session->statement.turned_pages = {1};
+  w.session->statement.page_turns = {{1, 180.0}};
   const double height = app::review::render_page(pdf, 1, std::nullopt)->height() / app::review::POINTS_TO_PIXELS;
   app::review::clear_cache();
   const auto line = row(1).txn;
@@ -813,7 +813,7 @@ TEST_F(TurnedPageLineActions, TheCorrectionDialogShowsThePageTurnedAsItWasRead) 
     auto* c = static_cast<app::review::CorrectDialog*>(d);
     opened = true;
     EXPECT_TRUE(c->has_view());
-    EXPECT_TRUE(c->view()->turned());
+    EXPECT_EQ(c->view()->turn(), 180);
     // This page's print, turned, stands upside down: its words come right to left.
     const QRectF band = c->view()->row();
     QStringList under = c->view()->words_in(QRectF(band.left(), band.center().y() - 1, band.width(), 2)).split(u' ');
@@ -823,8 +823,8 @@ TEST_F(TurnedPageLineActions, TheCorrectionDialogShowsThePageTurnedAsItWasRead) 
   });
   w.line_actions().correct_line(line);
   EXPECT_TRUE(opened);
-  EXPECT_TRUE(app::review::cached_page(pdf, 1, true));
-  EXPECT_TRUE(app::review::has_page_words(pdf, 1, true));
+  EXPECT_TRUE(app::review::cached_page(pdf, 1, 180));
+  EXPECT_TRUE(app::review::has_page_words(pdf, 1, 180));
   EXPECT_FALSE(app::review::cached_page(pdf, 1)) << "the page as the file holds it is not shown";
   app::review::clear_cache();
 }

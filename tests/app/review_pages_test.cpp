@@ -324,13 +324,13 @@ TEST_F(ReviewPages, ClicksPickWordsOnlyInPickMode) {
 TEST_F(TurnedPageView, PictureAndWordsAreThoseOfThePageTurned) {
   const QString pdf = path("text.pdf");
   const PagePicture upright = page_image(pdf, 1, std::nullopt);
-  const PagePicture turned = page_image(pdf, 1, std::nullopt, true);
+  const PagePicture turned = page_image(pdf, 1, std::nullopt, 180);
   EXPECT_EQ(*turned, upright->mirrored(true, true));
-  EXPECT_EQ(cached_page(pdf, 1, true).get(), turned.get());
+  EXPECT_EQ(cached_page(pdf, 1, 180).get(), turned.get());
   EXPECT_EQ(cached_page(pdf, 1).get(), upright.get());
 
   const auto as_printed = page_words(pdf, 1, std::nullopt);
-  const auto on_turned = page_words(pdf, 1, std::nullopt, true);
+  const auto on_turned = page_words(pdf, 1, std::nullopt, 180);
   ASSERT_EQ(on_turned.size(), as_printed.size());
   ASSERT_FALSE(as_printed.empty());
   const double w = upright->width(), h = upright->height();
@@ -341,7 +341,13 @@ TEST_F(TurnedPageView, PictureAndWordsAreThoseOfThePageTurned) {
     EXPECT_NEAR(on_turned[i].top, h - as_printed[i].bottom, 1.5) << as_printed[i].text;
     EXPECT_NEAR(on_turned[i].bottom, h - as_printed[i].top, 1.5) << as_printed[i].text;
   }
-  EXPECT_TRUE(has_page_words(pdf, 1, true));
+  EXPECT_TRUE(has_page_words(pdf, 1, 180));
+
+  // What is left of a turn beyond the half turn is painted: a page straightened
+  // by 2 degrees shows the picture turned so, its size kept.
+  const PagePicture straightened = page_image(pdf, 1, std::nullopt, 182);
+  EXPECT_EQ(straightened->size(), upright->size());
+  EXPECT_NE(*straightened, *turned);
 }
 
 // The highlight of a line on a turned page falls on that line, in the page
@@ -356,17 +362,17 @@ TEST_F(TurnedPageView, TheHighlightFallsOnTheLineAndPicksItsWords) {
 
   SourceView view(nullptr, true);
   view.resize(700, 300);
-  ASSERT_TRUE(view.show_txn(pdf, t, std::nullopt, true));
-  EXPECT_TRUE(view.turned());
+  ASSERT_TRUE(view.show_txn(pdf, t, std::nullopt, 180));
+  EXPECT_EQ(view.turn(), 180);
   EXPECT_EQ(words_under_band(view), printed);
   // Shown as the file holds it, the same box falls on another row.
-  ASSERT_TRUE(view.show_txn(pdf, t, std::nullopt, false));
+  ASSERT_TRUE(view.show_txn(pdf, t, std::nullopt, 0));
   EXPECT_NE(words_under_band(view), printed);
 
   SourceStrip strip;
   strip.resize(900, 260);
-  strip.show_txn(std::make_shared<zel::models::StatementTxn>(t), pdf, std::nullopt, true);
+  strip.show_txn(std::make_shared<zel::models::StatementTxn>(t), pdf, std::nullopt, 180);
   ASSERT_FALSE(strip.view()->isHidden());
-  EXPECT_TRUE(strip.view()->turned());
+  EXPECT_EQ(strip.view()->turn(), 180);
   EXPECT_EQ(words_under_band(*strip.view()), printed);
 }

@@ -77,7 +77,7 @@ std::unique_ptr<QWidget> turned_page_view() {
   auto view = std::make_unique<r::SourceView>(nullptr, true);
   view->resize(760, 360);
   view->show();
-  view->show_txn(scan, *t, std::nullopt, true);
+  view->show_txn(scan, *t, std::nullopt, 180);
   return view;
 }
 

@@ -83,12 +83,12 @@ TEST_F(OcrCache, StoreAndRead) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->words, words);
   EXPECT_EQ(back->rules, rules);
-  EXPECT_FALSE(back->turned);
+  EXPECT_EQ(back->turn, 0.0);
 
-  // A page read turned upside down comes back turned: its words stand on the page turned.
-  _cache_put(file, words, rules, true);
+  // A page turned to be read comes back with its turn: its words stand on the page so turned.
+  _cache_put(file, words, rules, 181.25);
   ASSERT_TRUE(_cache_get(file));
-  EXPECT_TRUE(_cache_get(file)->turned);
+  EXPECT_EQ(_cache_get(file)->turn, 181.25);
   EXPECT_EQ(_cache_get(file)->words, words);
 }
 

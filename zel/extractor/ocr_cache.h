@@ -26,10 +26,10 @@ QString _cache_key(const QString& pdf_path);
 QString _engine_tag(const std::optional<EngineVersion>& version);
 std::optional<OcrPage> _cache_get(const QString& path);
 void _cache_put(const QString& path, const std::vector<Word>& words, const std::vector<VRule>& rules,
-                bool turned = false);
+                double turn = 0);
 void _cache_cleanup();
 // The file's JSON text: one line, ", " and ": " separators, \u escapes; "t"
-// is there only for a page read turned upside down.
-QByteArray _cache_json(const std::vector<Word>& words, const std::vector<VRule>& rules, bool turned = false);
+// (the page's turn, see OcrPage) is there only for a page turned to be read.
+QByteArray _cache_json(const std::vector<Word>& words, const std::vector<VRule>& rules, double turn = 0);
 
 }  // namespace zel::extractor

@@ -505,10 +505,11 @@ double _deskew_angle(const QImage& img) {
   return std::abs(fine) < NO_ROTATION_BELOW ? 0.0 : fine;
 }
 
-QImage _deskew(const QImage& img) {
-  const double angle = _deskew_angle(img);
-  if (angle == 0.0) return img;
-  return _turned(_to_grey(img), angle);
+QImage _deskew(const QImage& img, double* angle) {
+  const double found = _deskew_angle(img);
+  if (angle) *angle = found;
+  if (found == 0.0) return img;
+  return _turned(_to_grey(img), found);
 }
 
 int _otsu(const QImage& img) {
@@ -550,14 +551,15 @@ QImage _stretched(const QImage& img) {
   return grey;
 }
 
-QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size, bool* turned) {
+QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size, double* turn) {
   const int n = median_size.value_or(0) != 0 ? *median_size : OCR_PASS::median();
   QImage grey = _median(stretched, n);
-  grey = _deskew(grey);
+  double straightened = 0;
+  grey = _deskew(grey, &straightened);
   // Turned after straightening, when its lines are level enough to tell.
   const bool upside_down = _upside_down(grey);
   if (upside_down) grey = grey.mirrored(true, true);
-  if (turned) *turned = upside_down;
+  if (turn) *turn = straightened + (upside_down ? 180.0 : 0.0);
   if (strong) {
     const int t = _otsu(grey);
     QImage out(grey.size(), QImage::Format_Grayscale8);
@@ -571,8 +573,8 @@ QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_
   return grey;
 }
 
-QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size, bool* turned) {
-  return _cleaned(_stretched(img), strong, median_size, turned);
+QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size, double* turn) {
+  return _cleaned(_stretched(img), strong, median_size, turn);
 }
 
 }  // namespace zel::extractor
