@@ -100,7 +100,7 @@ bool Statement::operator==(const Statement& other) const {
          ocr_pages == other.ocr_pages && pages == other.pages && ocr_confidence == other.ocr_confidence &&
          kind == other.kind && schedule == other.schedule && issues == other.issues &&
          quality == other.quality && printed_opening == other.printed_opening && printed == other.printed &&
-         pages_unread == other.pages_unread;
+         pages_unread == other.pages_unread && page_turns == other.page_turns;
 }
 
 bool Match::operator==(const Match& other) const {

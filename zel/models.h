@@ -118,6 +118,11 @@ struct Statement {
   // Pages (from 1) that print something but gave no line and are not pages
   // without a table (cover, summary, terms).
   std::set<int> pages_unread;
+  // Pages (from 1) turned to be read (straightened, or turned upright when
+  // scanned upside down) -> degrees counter-clockwise about the page's centre:
+  // the boxes of their lines stand on the page so turned, not on the page as
+  // the file holds it. Pages read as the file holds them are not listed.
+  std::map<int, double> page_turns;
 
   // Working members of the PDF reader; not part of equality.
   std::map<int, std::vector<PageColumn>> page_cols;

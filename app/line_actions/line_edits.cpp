@@ -72,7 +72,7 @@ void follow_rebuilt_lines(zel::pipeline::Session& s) {
 void open_correction(MainWindow& w, const std::shared_ptr<StatementTxn>& txn) {
   Statement& st = w.session->statement;
   const auto values = review::ask_correction(txn, review::balance_before(st, txn.get()), w.session->pdf,
-                                             pdf_password(w.password), &w);
+                                             pdf_password(w.password), &w, review::page_turn(st, txn->page));
   if (!values) return;
   review::apply_correction(st, *txn, values->date, values->narration, values->debit, values->credit,
                            values->balance);
@@ -112,25 +112,26 @@ void LineActions::correct_line(TxnPtr txn) {
   // job under the busy overlay, and the dialog opens on what it kept.
   const QString file = main.session->pdf;
   const auto given = pdf_password(main.password);
+  const double turn = review::page_turn(main.session->statement, txn->page);
   if (!file.isEmpty() && txn->page != 0 && txn->bbox &&
-      (!review::cached_page(file, txn->page) || !review::has_page_words(file, txn->page))) {
+      (!review::cached_page(file, txn->page, turn) || !review::has_page_words(file, txn->page, turn))) {
     struct PageRead {
       review::PagePicture picture;
       std::optional<std::vector<review::PageWord>> words;
     };
     Job job;
     job.busy = QStringLiteral("Opening page %1 of the statement").arg(txn->page);
-    job.fn = [file, page = txn->page, given](const Progress&) -> std::any {
+    job.fn = [file, page = txn->page, given, turn](const Progress&) -> std::any {
       PageRead read;
-      read.picture = review::render_page(file, page, given);
-      read.words = review::read_page_words(file, page, given, [&] { return read.picture; });
+      read.picture = review::render_page(file, page, given, turn);
+      read.words = review::read_page_words(file, page, given, [&] { return read.picture; }, turn);
       return read;
     };
     const auto shown = main.session;
-    job.done = [this, txn, file, shown](const std::any& result) {
+    job.done = [this, txn, file, shown, turn](const std::any& result) {
       const auto& read = std::any_cast<const PageRead&>(result);
-      review::keep_page(file, txn->page, read.picture);
-      if (read.words) review::keep_page_words(file, txn->page, *read.words);
+      review::keep_page(file, txn->page, read.picture, turn);
+      if (read.words) review::keep_page_words(file, txn->page, *read.words, turn);
       if (main.session == shown) open_correction(main, txn);
     };
     // The dialog says itself when the page cannot be shown.
@@ -178,7 +179,8 @@ void LineActions::add_missing(TxnPtr gap, TxnPtr before, TxnPtr edit) {
       break;
     }
   const auto prev = _prev_balance(st, in_statement ? in_statement : before.get());
-  const auto got = review::ask_added_line(line, prev, main.session->pdf, pdf_password(main.password), &main, title);
+  const auto got = review::ask_added_line(line, prev, main.session->pdf, pdf_password(main.password), &main, title,
+                                          review::page_turn(st, line->page));
   if (!got) return;
   const auto& v = got->values;
   nlohmann::ordered_json record = nlohmann::ordered_json::object();

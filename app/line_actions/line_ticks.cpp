@@ -11,6 +11,7 @@
 #include "app/main/main_window.h"
 #include "app/register_commands/register_commands.h"
 #include "app/posting/posting.h"
+#include "app/review/page_images.h"
 #include "app/review/source_strip.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
@@ -94,11 +95,14 @@ void LineActions::_selection_ui() {
   main.line_table()._update_foot();
   if (main.line_table().src()) {
     const bool was_hidden = main.line_table().src()->isHidden();
-    if (ms.size() == 1 && main.session)
-      main.line_table().src()->show_txn(ms.front()->txn, main.session->pdf,
-                         main.password.isEmpty() ? std::nullopt : std::optional<QString>(main.password));
-    else
+    if (ms.size() == 1 && main.session) {
+      const auto& txn = ms.front()->txn;
+      main.line_table().src()->show_txn(txn, main.session->pdf,
+                         main.password.isEmpty() ? std::nullopt : std::optional<QString>(main.password),
+                         txn ? review::page_turn(main.session->statement, txn->page) : 0.0);
+    } else {
       main.line_table().src()->hide();
+    }
     if (was_hidden && !main.line_table().src()->isHidden()) main.line_table()._keep_current_row_in_view();
   }
   if (!main.bulk) return;

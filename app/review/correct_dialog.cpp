@@ -68,7 +68,8 @@ QString western(const zel::Decimal& d) { return d.fixed(2, true); }
 QString field_amount(const zel::Decimal& d) { return d.fixed(2); }
 
 CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std::optional<zel::Decimal> prev_balance,
-                             const QString& pdf, const std::optional<QString>& password, QWidget* parent)
+                             const QString& pdf, const std::optional<QString>& password, QWidget* parent,
+                             double turn)
     : QDialog(parent), txn_(std::move(txn)), prev_(std::move(prev_balance)) {
   const auto& t = *txn_;
   setWindowTitle(QStringLiteral("Correct line %1").arg(t.idx));
@@ -88,7 +89,7 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
 
   view_ = new SourceView(this, true);
   view_->setMinimumHeight(220);
-  has_view_ = view_->show_txn(pdf, t, password);
+  has_view_ = view_->show_txn(pdf, t, password, turn);
   view_->setVisible(has_view_);
   if (has_view_) {
     layout->addWidget(view_, 1);
@@ -243,8 +244,8 @@ void CorrectDialog::done(int result) {
 
 std::optional<LineValues> ask_correction(std::shared_ptr<zel::models::StatementTxn> txn,
                                          std::optional<zel::Decimal> prev_balance, const QString& pdf,
-                                         const std::optional<QString>& password, QWidget* parent) {
-  CorrectDialog dialog(std::move(txn), std::move(prev_balance), pdf, password, parent);
+                                         const std::optional<QString>& password, QWidget* parent, double turn) {
+  CorrectDialog dialog(std::move(txn), std::move(prev_balance), pdf, password, parent, turn);
   if (main::prompts().exec(&dialog) != QDialog::Accepted) return std::nullopt;
   try {
     return dialog.values();

@@ -31,9 +31,10 @@ class CorrectDialog : public QDialog {
 
  public:
   // prev_balance: the balance of the last line before this one that has one,
-  // else the opening balance; none when the statement has neither.
+  // else the opening balance; none when the statement has neither. turn:
+  // how far the reader turned the line's page (see page_images.h).
   CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std::optional<zel::Decimal> prev_balance,
-                const QString& pdf, const std::optional<QString>& password, QWidget* parent);
+                const QString& pdf, const std::optional<QString>& password, QWidget* parent, double turn = 0);
   ~CorrectDialog() override;
 
   // The five values, or a ValueError carrying the refusal shown to the user.
@@ -84,7 +85,8 @@ QString field_amount(const zel::Decimal& d);
 // values when the user saved.
 std::optional<LineValues> ask_correction(std::shared_ptr<zel::models::StatementTxn> txn,
                                          std::optional<zel::Decimal> prev_balance, const QString& pdf,
-                                         const std::optional<QString>& password, QWidget* parent);
+                                         const std::optional<QString>& password, QWidget* parent,
+                                         double turn = 0);
 
 // The balance of the last line before txn that has one, else the opening
 // balance: the previous balance the correction dialog checks against.

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QPainter>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <list>
@@ -23,7 +25,12 @@ constexpr std::size_t WORD_PAGES_KEPT = 4;
 constexpr double WORD_XTOL = 3;
 constexpr double WORD_YTOL = 3;
 
-using PageKey = std::pair<QString, int>;
+struct PageKey {
+  QString pdf;
+  int page = 0;
+  double turn = 0;
+  bool operator==(const PageKey&) const = default;
+};
 
 // A file is known by its path, size and modification time, so that a new
 // statement saved under an old name is never answered with the old words.
@@ -32,13 +39,14 @@ struct WordKey {
   qint64 size = -1;
   qint64 modified_ms = 0;
   int page = 0;
+  double turn = 0;
   bool operator==(const WordKey&) const = default;
 };
 
-WordKey word_key(const QString& pdf, int page) {
+WordKey word_key(const QString& pdf, int page, double turn) {
   const QFileInfo info(pdf);
-  return {pdf, info.exists() ? info.size() : -1,
-          info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0, page};
+  return {pdf, info.exists() ? info.size() : -1, info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0, page,
+          turn};
 }
 
 // Recency order: the newest at the back.
@@ -51,16 +59,50 @@ std::optional<QString> given(const std::optional<QString>& password) {
   return password;
 }
 
+// A turn by `turn` degrees counter-clockwise about the centre of a page of this size.
+QTransform turning(const QSizeF& size, double turn) {
+  QTransform t;
+  t.translate(size.width() / 2, size.height() / 2);
+  t.rotate(-turn);
+  t.translate(-size.width() / 2, -size.height() / 2);
+  return t;
+}
+
+// The picture turned by `turn` as the reader turned the page: same size,
+// white where nothing of the page comes in. The half turn of a page scanned
+// upside down is made exactly, what is left of the turn by painting.
+QImage turned_picture(QImage picture, double turn) {
+  double rest = std::remainder(turn, 360.0);
+  if (std::abs(rest) > 90) {
+    picture = picture.mirrored(true, true);
+    rest = std::remainder(rest - 180.0, 360.0);
+  }
+  if (rest == 0) return picture;
+  QImage out(picture.size(), picture.format());
+  out.fill(Qt::white);
+  QPainter painter(&out);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setTransform(turning(QSizeF(picture.size()), rest));
+  painter.drawImage(0, 0, picture);
+  return out;
+}
+
 // The text-layer words, or none when the layer cannot be read.
 std::optional<std::vector<PageWord>> text_layer_words(const QString& pdf, int page,
-                                                      const std::optional<QString>& password) {
+                                                      const std::optional<QString>& password, double turn) {
   try {
     auto doc = zel::textlayer::Document::open(pdf, given(password).value_or(QString()));
     if (page < 1 || page > doc->page_count()) return std::nullopt;
+    const auto [width, height] = doc->page_size(page - 1);
+    const QTransform turned = turning(QSizeF(width, height), turn);
     std::vector<PageWord> out;
-    for (const auto& w : zel::textlayer::words(doc->chars(page - 1), WORD_XTOL, WORD_YTOL))
-      out.push_back({w.box.x0 * POINTS_TO_PIXELS, w.box.top * POINTS_TO_PIXELS, w.box.x1 * POINTS_TO_PIXELS,
-                     w.box.bottom * POINTS_TO_PIXELS, w.text});
+    for (const auto& w : zel::textlayer::words(doc->chars(page - 1), WORD_XTOL, WORD_YTOL)) {
+      // A word's box keeps its size and goes where its centre is turned to.
+      const QPointF half((w.box.x1 - w.box.x0) / 2, (w.box.bottom - w.box.top) / 2);
+      const QPointF centre = turned.map(QPointF(w.box.x0, w.box.top) + half);
+      out.push_back({(centre.x() - half.x()) * POINTS_TO_PIXELS, (centre.y() - half.y()) * POINTS_TO_PIXELS,
+                     (centre.x() + half.x()) * POINTS_TO_PIXELS, (centre.y() + half.y()) * POINTS_TO_PIXELS, w.text});
+    }
     return out;
   } catch (const std::exception&) {
     return std::nullopt;
@@ -90,20 +132,25 @@ int whole(double v) { return static_cast<int>(std::trunc(v)); }
 
 }  // namespace
 
-PagePicture page_image(const QString& pdf, int page, const std::optional<QString>& password) {
-  if (PagePicture kept = cached_page(pdf, page)) return kept;
-  PagePicture picture = render_page(pdf, page, password);
-  keep_page(pdf, page, picture);
+double page_turn(const zel::models::Statement& st, int page) {
+  const auto it = st.page_turns.find(page);
+  return it == st.page_turns.end() ? 0.0 : it->second;
+}
+
+PagePicture page_image(const QString& pdf, int page, const std::optional<QString>& password, double turn) {
+  if (PagePicture kept = cached_page(pdf, page, turn)) return kept;
+  PagePicture picture = render_page(pdf, page, password, turn);
+  keep_page(pdf, page, picture, turn);
   return picture;
 }
 
-PagePicture render_page(const QString& pdf, int page, const std::optional<QString>& password) {
+PagePicture render_page(const QString& pdf, int page, const std::optional<QString>& password, double turn) {
   QImage rendered = zel::extractor::_render_page(pdf, page - 1, CROP_DPI, given(password));
-  return std::make_shared<const QImage>(rendered.convertToFormat(QImage::Format_RGB888));
+  return std::make_shared<const QImage>(turned_picture(rendered.convertToFormat(QImage::Format_RGB888), turn));
 }
 
-PagePicture cached_page(const QString& pdf, int page) {
-  const PageKey key{pdf, page};
+PagePicture cached_page(const QString& pdf, int page, double turn) {
+  const PageKey key{pdf, page, turn};
   for (auto it = pages.begin(); it != pages.end(); ++it)
     if (it->first == key) {
       pages.splice(pages.end(), pages, it);
@@ -112,20 +159,20 @@ PagePicture cached_page(const QString& pdf, int page) {
   return nullptr;
 }
 
-void keep_page(const QString& pdf, int page, PagePicture picture) {
-  if (!picture || cached_page(pdf, page)) return;
-  pages.emplace_back(PageKey{pdf, page}, std::move(picture));
+void keep_page(const QString& pdf, int page, PagePicture picture, double turn) {
+  if (!picture || cached_page(pdf, page, turn)) return;
+  pages.emplace_back(PageKey{pdf, page, turn}, std::move(picture));
   while (pages.size() > PAGES_KEPT) pages.pop_front();
 }
 
 void clear_cache() { pages.clear(); }
 
 std::optional<QPixmap> source_pixmap(const QString& pdf, const zel::models::StatementTxn& txn,
-                                     const std::optional<QString>& password, int width) {
+                                     const std::optional<QString>& password, int width, double turn) {
   if (pdf.isEmpty() || txn.page == 0 || !txn.bbox) return std::nullopt;
   PagePicture picture;
   try {
-    picture = page_image(pdf, txn.page, password);
+    picture = page_image(pdf, txn.page, password, turn);
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -144,35 +191,36 @@ std::optional<QPixmap> source_pixmap(const QString& pdf, const zel::models::Stat
   return pixmap;
 }
 
-std::vector<PageWord> page_words(const QString& pdf, int page, const std::optional<QString>& password) {
-  const WordKey key = word_key(pdf, page);
+std::vector<PageWord> page_words(const QString& pdf, int page, const std::optional<QString>& password,
+                                 double turn) {
+  const WordKey key = word_key(pdf, page, turn);
   for (const auto& [k, list] : words)
     if (k == key) return list;
   std::optional<std::vector<PageWord>> found =
-      read_page_words(pdf, page, password, [&] { return page_image(pdf, page, password); });
+      read_page_words(pdf, page, password, [&] { return page_image(pdf, page, password, turn); }, turn);
   // Only a reading that worked is kept: a wrong password or a missing engine must not stick.
   if (!found) return {};
-  keep_page_words(pdf, page, *found);
+  keep_page_words(pdf, page, *found, turn);
   return *found;
 }
 
 std::optional<std::vector<PageWord>> read_page_words(const QString& pdf, int page,
                                                      const std::optional<QString>& password,
-                                                     const std::function<PagePicture()>& picture) {
-  std::optional<std::vector<PageWord>> found = text_layer_words(pdf, page, password);
+                                                     const std::function<PagePicture()>& picture, double turn) {
+  std::optional<std::vector<PageWord>> found = text_layer_words(pdf, page, password, turn);
   // A page without text-layer words is read by OCR.
   if (!found || found->empty()) return ocr_words(picture);
   return found;
 }
 
-bool has_page_words(const QString& pdf, int page) {
-  const WordKey key = word_key(pdf, page);
+bool has_page_words(const QString& pdf, int page, double turn) {
+  const WordKey key = word_key(pdf, page, turn);
   return std::any_of(words.begin(), words.end(), [&](const auto& entry) { return entry.first == key; });
 }
 
-void keep_page_words(const QString& pdf, int page, std::vector<PageWord> found) {
-  if (has_page_words(pdf, page)) return;
-  words.emplace_back(word_key(pdf, page), std::move(found));
+void keep_page_words(const QString& pdf, int page, std::vector<PageWord> found, double turn) {
+  if (has_page_words(pdf, page, turn)) return;
+  words.emplace_back(word_key(pdf, page, turn), std::move(found));
   while (words.size() > WORD_PAGES_KEPT) words.pop_front();
 }
 

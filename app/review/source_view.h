@@ -21,8 +21,10 @@ class SourceView : public QGraphicsView {
   explicit SourceView(QWidget* parent = nullptr, bool pick = false);
 
   // True when the line's page is shown; false (and an empty view) when there
-  // is nothing to show.
-  bool show_txn(const QString& pdf, const zel::models::StatementTxn& txn, const std::optional<QString>& password);
+  // is nothing to show. turn: how far the reader turned the page to read it;
+  // it is shown so turned (see page_images.h).
+  bool show_txn(const QString& pdf, const zel::models::StatementTxn& txn, const std::optional<QString>& password,
+                double turn = 0);
   void to_line();
   void fit_width();
   void whole_page();
@@ -34,6 +36,7 @@ class SourceView : public QGraphicsView {
   bool pick_mode() const { return pick_; }
   QString pdf() const { return pdf_; }
   int page() const { return page_; }
+  double turn() const { return turn_; }
   QRectF row() const { return row_; }
 
  signals:
@@ -48,6 +51,7 @@ class SourceView : public QGraphicsView {
   bool pick_;
   QString pdf_;
   int page_ = 0;
+  double turn_ = 0;
   std::optional<QString> pw_;
   QRectF row_;
   std::optional<QPoint> press_;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/new_ledger_dialog.h"
@@ -783,6 +784,49 @@ TEST_F(LineActionsTest, TheCorrectionDialogOpensOnThePageAJobReadBesideTheWindow
   EXPECT_TRUE(opened);
   EXPECT_TRUE(app::review::cached_page(pdf, 1));
   EXPECT_TRUE(app::review::has_page_words(pdf, 1));
+  app::review::clear_cache();
+}
+
+namespace {
+
+// A statement whose page the reader turned upside down (it was scanned that way).
+class TurnedPageLineActions : public LineActionsTest {};
+
+}  // namespace
+
+// The job reads the page turned as the reader turned it, and the dialog shows
+// it so: the highlight and the words picked under it are the line's own.
+TEST_F(TurnedPageLineActions, TheCorrectionDialogShowsThePageTurnedAsItWasRead) {
+  show(misread_rows());
+  const QString pdf = in_home("statement.pdf");
+  fixtures::write_statement_pdf(pdf, 1);
+  w.session->pdf = pdf;
+  w.session->statement.page_turns = {{1, 180.0}};
+  const double height = app::review::render_page(pdf, 1, std::nullopt)->height() / app::review::POINTS_TO_PIXELS;
+  app::review::clear_cache();
+  const auto line = row(1).txn;
+  line->page = 1;
+  const auto printed = fixtures::statement_rows(0, 30)[1];
+  line->bbox = zel::models::Box{fixtures::COL_DATE, height - printed.baseline - 2, 560, height - printed.baseline + 8};
+
+  bool opened = false;
+  prompts.then([&](QDialog* d) {
+    auto* c = static_cast<app::review::CorrectDialog*>(d);
+    opened = true;
+    EXPECT_TRUE(c->has_view());
+    EXPECT_EQ(c->view()->turn(), 180);
+    // This page's print, turned, stands upside down: its words come right to left.
+    const QRectF band = c->view()->row();
+    QStringList under = c->view()->words_in(QRectF(band.left(), band.center().y() - 1, band.width(), 2)).split(u' ');
+    std::reverse(under.begin(), under.end());
+    EXPECT_EQ(under.join(u' '), printed.date + " " + printed.narration + " " + printed.amount + " " + printed.balance);
+    return 0;
+  });
+  w.line_actions().correct_line(line);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(app::review::cached_page(pdf, 1, 180));
+  EXPECT_TRUE(app::review::has_page_words(pdf, 1, 180));
+  EXPECT_FALSE(app::review::cached_page(pdf, 1)) << "the page as the file holds it is not shown";
   app::review::clear_cache();
 }
 

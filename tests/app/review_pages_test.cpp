@@ -4,10 +4,14 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/review/page_images.h"
+#include "app/review/source_strip.h"
 #include "app/review/source_view.h"
 #include "app/theme/theme.h"
 #include "tests/support/pdf_fixtures.h"
+#include "tests/support/qt_print.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/winproc.h"
@@ -64,6 +68,28 @@ class ReviewPages : public ::testing::Test {
     QFile f(path(name));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(body);
+  }
+};
+
+// A page the reader turned upside down (it was scanned that way): its lines'
+// boxes stand on the page turned.
+class TurnedPageView : public ReviewPages {
+ protected:
+  // The line at row r as the reader of the page turned upside down gives it.
+  static zel::models::StatementTxn turned_line(int r, double page_height) {
+    zel::models::StatementTxn t = row_line(r);
+    const zel::models::Box b = *t.bbox;
+    t.bbox = zel::models::Box{b.x0, page_height - b.bottom, b.x1, page_height - b.top};
+    return t;
+  }
+  // The words under the middle of the view's highlight, as a click there
+  // picks them, put back in printed order: this page's print, turned, stands
+  // upside down, so its words come right to left.
+  static QString words_under_band(SourceView& view) {
+    const QRectF band = view.row();
+    QStringList words = view.words_in(QRectF(band.left(), band.center().y() - 1, band.width(), 2)).split(u' ');
+    std::reverse(words.begin(), words.end());
+    return words.join(u' ');
   }
 };
 
@@ -291,4 +317,62 @@ TEST_F(ReviewPages, ClicksPickWordsOnlyInPickMode) {
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at + QPoint(3, 2));
     EXPECT_EQ(spy.count(), 1);
   }
+}
+
+// The picture and the text-layer words of a turned page are those of the
+// page turned, kept apart from the page as the file holds it.
+TEST_F(TurnedPageView, PictureAndWordsAreThoseOfThePageTurned) {
+  const QString pdf = path("text.pdf");
+  const PagePicture upright = page_image(pdf, 1, std::nullopt);
+  const PagePicture turned = page_image(pdf, 1, std::nullopt, 180);
+  EXPECT_EQ(*turned, upright->mirrored(true, true));
+  EXPECT_EQ(cached_page(pdf, 1, 180).get(), turned.get());
+  EXPECT_EQ(cached_page(pdf, 1).get(), upright.get());
+
+  const auto as_printed = page_words(pdf, 1, std::nullopt);
+  const auto on_turned = page_words(pdf, 1, std::nullopt, 180);
+  ASSERT_EQ(on_turned.size(), as_printed.size());
+  ASSERT_FALSE(as_printed.empty());
+  const double w = upright->width(), h = upright->height();
+  for (std::size_t i = 0; i < as_printed.size(); ++i) {
+    EXPECT_EQ(on_turned[i].text, as_printed[i].text);
+    EXPECT_NEAR(on_turned[i].x0, w - as_printed[i].x1, 1.5) << as_printed[i].text;
+    EXPECT_NEAR(on_turned[i].x1, w - as_printed[i].x0, 1.5) << as_printed[i].text;
+    EXPECT_NEAR(on_turned[i].top, h - as_printed[i].bottom, 1.5) << as_printed[i].text;
+    EXPECT_NEAR(on_turned[i].bottom, h - as_printed[i].top, 1.5) << as_printed[i].text;
+  }
+  EXPECT_TRUE(has_page_words(pdf, 1, 180));
+
+  // What is left of a turn beyond the half turn is painted: a page straightened
+  // by 2 degrees shows the picture turned so, its size kept.
+  const PagePicture straightened = page_image(pdf, 1, std::nullopt, 182);
+  EXPECT_EQ(straightened->size(), upright->size());
+  EXPECT_NE(*straightened, *turned);
+}
+
+// The highlight of a line on a turned page falls on that line, in the page
+// view and in the source strip, and the words picked there are its own.
+TEST_F(TurnedPageView, TheHighlightFallsOnTheLineAndPicksItsWords) {
+  app::theme::use(QStringLiteral("light"));
+  const QString pdf = path("text.pdf");
+  const double page_height = page_image(pdf, 1, std::nullopt)->height() / S;
+  const auto rows = fixtures::statement_rows(0, 30);
+  const QString printed = rows[6].date + " " + rows[6].narration + " " + rows[6].amount + " " + rows[6].balance;
+  const auto t = turned_line(6, page_height);
+
+  SourceView view(nullptr, true);
+  view.resize(700, 300);
+  ASSERT_TRUE(view.show_txn(pdf, t, std::nullopt, 180));
+  EXPECT_EQ(view.turn(), 180);
+  EXPECT_EQ(words_under_band(view), printed);
+  // Shown as the file holds it, the same box falls on another row.
+  ASSERT_TRUE(view.show_txn(pdf, t, std::nullopt, 0));
+  EXPECT_NE(words_under_band(view), printed);
+
+  SourceStrip strip;
+  strip.resize(900, 260);
+  strip.show_txn(std::make_shared<zel::models::StatementTxn>(t), pdf, std::nullopt, 180);
+  ASSERT_FALSE(strip.view()->isHidden());
+  EXPECT_EQ(strip.view()->turn(), 180);
+  EXPECT_EQ(words_under_band(*strip.view()), printed);
 }

@@ -6,6 +6,7 @@
 #include "app/review/issues_dialog.h"
 #include "app/review/source_strip.h"
 #include "tests/gallery/gallery.h"
+#include "tests/support/degraded_scans.h"
 #include "tests/support/pdf_fixtures.h"
 
 namespace {
@@ -58,6 +59,28 @@ std::unique_ptr<QWidget> page_view() {
   return view;
 }
 
+// The same statement scanned with its second page upside down, which the
+// reader turned upright: line 9 of that page, highlighted where it is printed.
+std::unique_ptr<QWidget> turned_page_view() {
+  static QTemporaryDir dir;
+  static const QString scan = [] {
+    const QString p = dir.filePath(QStringLiteral("turned scan.pdf"));
+    fixtures::write_degraded_scan(p, {fixtures::statement_page(0), fixtures::statement_page(1)},
+                                  fixtures::Degradation::UpsideDown, 3);
+    return p;
+  }();
+  const auto row = fixtures::statement_rows(1, 30)[8];
+  auto t = printed_line();
+  t->page = 2;
+  t->narration = row.narration;
+  t->bbox = zel::models::Box{fixtures::COL_DATE, row.baseline - 8, 560, row.baseline + 2};
+  auto view = std::make_unique<r::SourceView>(nullptr, true);
+  view->resize(760, 360);
+  view->show();
+  view->show_txn(scan, *t, std::nullopt, 180);
+  return view;
+}
+
 std::unique_ptr<QWidget> strip() {
   auto holder = std::make_unique<QWidget>();
   holder->resize(1250, 260);
@@ -101,6 +124,7 @@ std::unique_ptr<QWidget> issues_dialog() {
 }
 
 const gallery::Register view_shot({.name = "review-page-view", .build = page_view});
+const gallery::Register turned_view_shot({.name = "review-page-view-turned", .build = turned_page_view});
 const gallery::Register strip_shot({.name = "review-source-strip", .build = strip});
 const gallery::Register correct_shot({.name = "review-correct-dialog", .build = correct_dialog, .laptop = true});
 const gallery::Register add_shot({.name = "review-add-line-dialog", .build = add_line_dialog, .laptop = true});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cmath>
 
 #include "tests/support/degraded_scans.h"
 #include "tests/support/qt_print.h"
@@ -65,11 +66,12 @@ TEST(DegradedScanMeasure, OnlyThePageUpsideDownIsTurned) {
   EXPECT_FALSE(_upside_down(blank));
 }
 
-// A fault and the bank layout that showed it.
+// A fault, the bank layout that showed it, and the page scanned upside down (0: none).
 struct FaultCase {
   const char* name;
   Degradation fault;
   int layout;
+  int upside_down;
 };
 
 class DegradedScanReading : public testing::TestWithParam<FaultCase> {};
@@ -78,6 +80,14 @@ TEST_P(DegradedScanReading, EveryLineReadAndCheckingOut) {
   const Scan scan(GetParam().fault, 14, GetParam().layout);
   const models::Statement st = extract(scan.path, std::nullopt, QStringLiteral("auto"), READ_DPI);
   SCOPED_TRACE(std::string(GetParam().name) + "\nwarnings: " + st.warnings.join(QStringLiteral("\n")).toStdString());
+  // The reading says how far it turned each page (a plain scan's slight
+  // turn straightened, the page upside down turned upright): the boxes of
+  // their lines stand on the pages so turned.
+  for (int page = 1; page <= st.pages; ++page) {
+    const double turn = st.page_turns.count(page) ? st.page_turns.at(page) : 0.0;
+    const double expected = page == GetParam().upside_down ? 180.0 : 0.0;
+    EXPECT_LE(std::abs(turn - expected), 1.0) << "page " << page << " turned " << turn;
+  }
   ASSERT_EQ(st.txns.size(), scan.gen.truth.size());
   for (std::size_t i = 0; i < st.txns.size(); ++i) {
     const models::StatementTxn& t = *st.txns[i];
@@ -92,8 +102,8 @@ TEST_P(DegradedScanReading, EveryLineReadAndCheckingOut) {
 // Amounts in light grey beside a Dr/Cr column; a page upside down, whose
 // lines were once lost without a gap to show for them.
 INSTANTIATE_TEST_SUITE_P(Faults, DegradedScanReading,
-                         testing::Values(FaultCase{"grey", Degradation::GreyAmounts, 3},
-                                         FaultCase{"upside", Degradation::UpsideDown, 0}),
+                         testing::Values(FaultCase{"grey", Degradation::GreyAmounts, 3, 0},
+                                         FaultCase{"upside", Degradation::UpsideDown, 0, 2}),
                          [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

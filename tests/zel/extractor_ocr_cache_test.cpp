@@ -50,11 +50,11 @@ TEST_F(OcrCache, FileNames) {
   EXPECT_EQ(QFileInfo(*p).absolutePath(), path("cache"));
   // The tag names the engine this computer has (t53 for Tesseract 5.3, t0 without one).
   const QString tag = _engine_tag(tesseract_version());
-  EXPECT_EQ(name, _cache_key(path("st.pdf")) + "_p0_300_3_eng_6_v1_" + tag + ".json");
+  EXPECT_EQ(name, _cache_key(path("st.pdf")) + "_p0_300_3_eng_6_v2_" + tag + ".json");
   EXPECT_EQ(_cache_key(path("st.pdf")).size(), 16);
   EXPECT_TRUE(QFileInfo(*_cache_path(path("st.pdf"), 12, 400, 5, "eng+hin"))
                   .fileName()
-                  .endsWith("_p12_400_5_eng+hin_6_v1_" + tag + ".json"));
+                  .endsWith("_p12_400_5_eng+hin_6_v2_" + tag + ".json"));
 
   // Another place or another modification time gives another key.
   ASSERT_TRUE(QFile::copy(path("st.pdf"), path("copy.pdf")));
@@ -83,6 +83,13 @@ TEST_F(OcrCache, StoreAndRead) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->words, words);
   EXPECT_EQ(back->rules, rules);
+  EXPECT_EQ(back->turn, 0.0);
+
+  // A page turned to be read comes back with its turn: its words stand on the page so turned.
+  _cache_put(file, words, rules, 181.25);
+  ASSERT_TRUE(_cache_get(file));
+  EXPECT_EQ(_cache_get(file)->turn, 181.25);
+  EXPECT_EQ(_cache_get(file)->words, words);
 }
 
 TEST_F(OcrCache, UnusableFilesAreMisses) {

@@ -99,13 +99,14 @@ std::optional<OcrPage> _cache_get(const QString& path) {
       if (!e.is_array() || e.size() != 3) return std::nullopt;
       page.rules.push_back(VRule{e.at(0).get<double>(), e.at(1).get<double>(), e.at(2).get<double>()});
     }
+    if (doc.contains("t")) page.turn = doc.at("t").get<double>();
     return page;
   } catch (...) {
     return std::nullopt;
   }
 }
 
-QByteArray _cache_json(const std::vector<Word>& words, const std::vector<VRule>& rules) {
+QByteArray _cache_json(const std::vector<Word>& words, const std::vector<VRule>& rules, double turn) {
   nlohmann::ordered_json w = nlohmann::ordered_json::array(), r = nlohmann::ordered_json::array();
   for (const Word& word : words)
     w.push_back({word.text.toStdString(), word.x0, word.x1, word.top, word.bottom, word.conf});
@@ -113,15 +114,17 @@ QByteArray _cache_json(const std::vector<Word>& words, const std::vector<VRule>&
   nlohmann::ordered_json doc = nlohmann::ordered_json::object();
   doc["w"] = std::move(w);
   doc["r"] = std::move(r);
+  if (turn != 0) doc["t"] = turn;
   return QByteArray::fromStdString(pyjson::dumps(doc));
 }
 
-void _cache_put(const QString& path, const std::vector<Word>& words, const std::vector<VRule>& rules) {
+void _cache_put(const QString& path, const std::vector<Word>& words, const std::vector<VRule>& rules,
+                double turn) {
   // The cache only saves time: a folder or file that cannot be written is skipped.
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return;
-  file.write(_cache_json(words, rules));
+  file.write(_cache_json(words, rules, turn));
   file.commit();
 }
 

@@ -8,7 +8,8 @@
 
 namespace zel::extractor {
 
-inline const QString OCR_ENGINE_VERSION = QStringLiteral("1");
+// Raised when what a cached reading holds changes, so older files are not taken for it.
+inline const QString OCR_ENGINE_VERSION = QStringLiteral("2");
 
 // OCR_CACHE: "dir" (absent or empty: no caching) and "days" (age limit, 30).
 namespace OCR_CACHE {
@@ -24,9 +25,11 @@ QString _cache_key(const QString& pdf_path);
 // "t" + major + minor of the engine, "t0" when unknown.
 QString _engine_tag(const std::optional<EngineVersion>& version);
 std::optional<OcrPage> _cache_get(const QString& path);
-void _cache_put(const QString& path, const std::vector<Word>& words, const std::vector<VRule>& rules);
+void _cache_put(const QString& path, const std::vector<Word>& words, const std::vector<VRule>& rules,
+                double turn = 0);
 void _cache_cleanup();
-// The file's JSON text: one line, ", " and ": " separators, \u escapes.
-QByteArray _cache_json(const std::vector<Word>& words, const std::vector<VRule>& rules);
+// The file's JSON text: one line, ", " and ": " separators, \u escapes; "t"
+// (the page's turn, see OcrPage) is there only for a page turned to be read.
+QByteArray _cache_json(const std::vector<Word>& words, const std::vector<VRule>& rules, double turn = 0);
 
 }  // namespace zel::extractor

@@ -62,18 +62,22 @@ QImage StretchedPages::get(int page_no, int dpi) {
   return made;
 }
 
-QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_size) {
+QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_size, double* turn_out) {
   const std::pair<int, int> setting{dpi, _median_size(median_size)};
   std::optional<PageTurn> turn;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (const auto it = turns_.find(page_no); it != turns_.end()) turn = it->second;
     if (!strong && setting == cleaned_setting_) {
       const auto it = cleaned_.find(page_no);
-      if (it != cleaned_.end()) return it->second;
+      if (it != cleaned_.end()) {
+        if (turn_out) *turn_out = turn_degrees(*turn);
+        return it->second;
+      }
     }
-    if (const auto it = turns_.find(page_no); it != turns_.end()) turn = it->second;
   }
   const QImage made = _cleaned(get(page_no, dpi), strong, setting.second, turn);
+  if (turn_out) *turn_out = turn_degrees(*turn);
   std::lock_guard<std::mutex> lock(mutex_);
   turns_.emplace(page_no, *turn);
   if (strong) return made;

@@ -70,8 +70,9 @@ class StretchedPages {
   QImage get(int page_no, int dpi);
   // The page (from 0) rendered at dpi, stretched and cleaned with the median
   // size median_size (0: OCR_PASS median); strong: binarised. Throws the
-  // render failure.
-  QImage cleaned(int page_no, int dpi, bool strong, int median_size);
+  // render failure. turn, when given, learns how far the page was turned
+  // (see turn_degrees).
+  QImage cleaned(int page_no, int dpi, bool strong, int median_size, double* turn = nullptr);
 
  private:
   QString pdf_path_;

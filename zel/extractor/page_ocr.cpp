@@ -101,10 +101,10 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
     cmd = *found;
     set_engine_cmd(cmd);
   }
-  const QImage cleaned =
-      stretched ? stretched->cleaned(page_no, dpi, strong, median_size)
-                : preprocess(_render_page(pdf_path, page_no, dpi, password), strong, median_size);
   OcrPage page;
+  const QImage cleaned =
+      stretched ? stretched->cleaned(page_no, dpi, strong, median_size, &page.turn)
+                : preprocess(_render_page(pdf_path, page_no, dpi, password), strong, median_size, &page.turn);
   page.rules = _image_vrules(cleaned, 72.0 / dpi);
   std::vector<VRule> rules_px;
   for (const VRule& r : page.rules)
@@ -134,9 +134,10 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
 
 std::vector<Word> _ocr_page_words(const QString& pdf_path, int page_no, int dpi,
                                   const std::optional<QString>& tesseract_cmd, const std::optional<QString>& password,
-                                  const QString& lang, bool strong) {
+                                  const QString& lang, bool strong, double* turn) {
   OcrPage page = _ocr_page(pdf_path, page_no, dpi, tesseract_cmd, password, lang, strong, OCR_PASS::median());
   PAGE_RULES::set(page.rules);
+  if (turn) *turn = page.turn;
   return std::move(page.words);
 }
 

@@ -20,6 +20,9 @@ constexpr int OCR_PSM = 6;
 struct OcrPage {
   std::vector<Word> words;
   std::vector<VRule> rules;
+  // How far the page was turned to be read (see preprocess): the words and
+  // rules stand on the page so turned, not on the page as the file holds it.
+  double turn = 0;
   bool operator==(const OcrPage&) const = default;
 };
 
@@ -39,9 +42,11 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
                   const std::optional<QString>& password, const QString& lang, bool strong = false,
                   int median_size = 3, StretchedPages* stretched = nullptr);
 
+// The page's words, its rules put in PAGE_RULES; turn, when given, learns
+// how far the page was turned to be read (see OcrPage).
 std::vector<Word> _ocr_page_words(const QString& pdf_path, int page_no, int dpi,
                                   const std::optional<QString>& tesseract_cmd, const std::optional<QString>& password,
-                                  const QString& lang, bool strong = false);
+                                  const QString& lang, bool strong = false, double* turn = nullptr);
 
 // The engine's tab-separated word table to words (s = 72 / dpi), with the
 // row filters and without border fragments near the given rules.

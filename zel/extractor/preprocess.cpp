@@ -505,10 +505,11 @@ double _deskew_angle(const QImage& img) {
   return std::abs(fine) < NO_ROTATION_BELOW ? 0.0 : fine;
 }
 
-QImage _deskew(const QImage& img) {
-  const double angle = _deskew_angle(img);
-  if (angle == 0.0) return img;
-  return _turned(_to_grey(img), angle);
+QImage _deskew(const QImage& img, double* angle) {
+  const double found = _deskew_angle(img);
+  if (angle) *angle = found;
+  if (found == 0.0) return img;
+  return _turned(_to_grey(img), found);
 }
 
 int _otsu(const QImage& img) {
@@ -585,8 +586,11 @@ QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_
   return _cleaned(stretched, strong, median_size, turn);
 }
 
-QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size) {
-  return _cleaned(_stretched(img), strong, median_size);
+QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size, double* turn) {
+  std::optional<PageTurn> found;
+  QImage out = _cleaned(_stretched(img), strong, median_size, found);
+  if (turn) *turn = turn_degrees(*found);
+  return out;
 }
 
 }  // namespace zel::extractor

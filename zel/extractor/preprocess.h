@@ -13,7 +13,11 @@ inline uchar _luma(int r, int g, int b) { return uchar((r * 19595 + g * 38470 + 
 // Flatten shading, stretch contrast (1 % cut-off), darken light print when the
 // page has it, median filter (median_size, or OCR_PASS median when absent or
 // 0), straighten, turn a page found upside down. strong: binarise at Otsu.
-QImage preprocess(const QImage& img, bool strong = false, std::optional<int> median_size = std::nullopt);
+// turn, when given, learns how far the page was turned: degrees
+// counter-clockwise about its centre, the straightening plus 180 for a page
+// found upside down. Words read from the result stand on the page so turned.
+QImage preprocess(const QImage& img, bool strong = false, std::optional<int> median_size = std::nullopt,
+                  double* turn = nullptr);
 // The two halves of preprocess: the steps that do not depend on the median
 // size (grey, flattening, contrast, light print), and the rest (median,
 // straightening, turning, binarising), so a page can be stretched once and
@@ -27,6 +31,9 @@ struct PageTurn {
   double angle = 0;
   bool upside_down = false;
 };
+// The whole turn in degrees counter-clockwise: the straightening plus 180 for
+// a page found upside down.
+inline double turn_degrees(const PageTurn& turn) { return turn.angle + (turn.upside_down ? 180.0 : 0.0); }
 // As _cleaned, with the page's turn: found from the page and set when turn is
 // empty, taken as it is otherwise (a page's turn does not depend on the median
 // size or the resolution, and finding it costs more than the rest of the
@@ -40,7 +47,8 @@ QImage _autocontrast(const QImage& img, int cutoff_percent);
 // Each grey level of an 8-bit grey image mapped through `lut`.
 QImage _apply_lut(const QImage& grey, const std::array<uchar, 256>& lut);
 QImage _median(const QImage& img, int size);
-QImage _deskew(const QImage& img);
+// angle, when given, learns the angle it turned by (see _deskew_angle).
+QImage _deskew(const QImage& img, double* angle = nullptr);
 // The angle (degrees, counter-clockwise) that _deskew turns the image by; 0 when none.
 double _deskew_angle(const QImage& img);
 // How sharply the rows of the grey image work, turned counter-clockwise by

@@ -42,18 +42,21 @@ bool is_vector_page(textlayer::Document& doc, int pno) {
 }
 
 // The page's OCR words: from the pages read in advance when they hold it,
-// else read now. Either way the page's borders end in PAGE_RULES.
+// else read now. Either way the page's borders end in PAGE_RULES, and turn
+// learns how far the page was turned to be read.
 std::vector<Word> ocr_words(const QString& pdf_path, int pno, int dpi, const std::optional<QString>& tesseract_cmd,
-                            const std::optional<QString>& password, const QString& ocr_lang, const PreOcr* pre) {
+                            const std::optional<QString>& password, const QString& ocr_lang, const PreOcr* pre,
+                            double& turn) {
   if (pre) {
     const auto it = pre->find(pno);
     if (it != pre->end()) {
       if (it->second.error) std::rethrow_exception(it->second.error);
       PAGE_RULES::set(it->second.page.rules);
+      turn = it->second.page.turn;
       return it->second.page.words;
     }
   }
-  return _ocr_page_words(pdf_path, pno, dpi, tesseract_cmd, password, ocr_lang);
+  return _ocr_page_words(pdf_path, pno, dpi, tesseract_cmd, password, ocr_lang, false, &turn);
 }
 
 // The page's reading in known, taken out of it; absent when known holds none.
@@ -154,13 +157,15 @@ void walk_pages(PassState& ps, textlayer::Document& doc, const PassInputs& in, c
     PAGE_RULES::set(std::move(vrules));
 
     if (!in.never && (in.always || ocr_instead.count(pno) || _needs_ocr(page, words))) {
+      double turn = 0;
       try {
-        words = ocr_words(in.pdf_path, pno, in.dpi, in.tesseract_cmd, in.password, in.ocr_lang, in.pre);
+        words = ocr_words(in.pdf_path, pno, in.dpi, in.tesseract_cmd, in.password, in.ocr_lang, in.pre, turn);
       } catch (...) {
         ps.st.warnings << ocr_failure_warning(pno + 1, error_text(std::current_exception()));
         continue;
       }
       source = QStringLiteral("ocr");
+      if (turn != 0) ps.st.page_turns[pno + 1] = turn;
       try {
         if (is_vector_page(doc, pno)) ps.st.vector_pages.insert(pno + 1);
       } catch (...) {

@@ -116,6 +116,7 @@ OcrPage _reread_strips(const OcrPage& base, const std::vector<Strip>& strips, co
   // page's reading order reaches past it.
   OcrPage out;
   out.rules = base.rules;
+  out.turn = base.turn;
   std::size_t next = 0;
   auto put_blocks_above = [&](double y) {
     for (; next < strips.size() && strips[next].bottom <= y; ++next)
