@@ -63,8 +63,9 @@ struct Figures {
   }
 };
 
+// By value: a reading may give an empty side as 0 or as 0.00.
 QString key_of(const zel::Decimal& debit, const zel::Decimal& credit) {
-  return debit.to_string() + QLatin1Char('|') + credit.to_string();
+  return debit.fixed(2) + QLatin1Char('|') + credit.fixed(2);
 }
 
 // The lines as read, marked, and the true lines nothing read matched: what

@@ -246,6 +246,41 @@ TEST(ValidateBalances, OcrBalanceSlipRepairedOnlyWhenTheNextLineAgrees) {
   EXPECT_EQ(last.txns[1]->balance_ok, false);
 }
 
+TEST(ValidateBalances, ScanBalancesMisreadAlikeInARowTakeTheTotalsTheLinesAroundAgreeOn) {
+  // Two balances in a row read without their leading "3" (at a table rule):
+  // each line checks out against the other, and the line after agrees with
+  // the running total again.
+  const auto lines = [](const char* source, const char* second, const char* third, const char* after) {
+    return std::vector<L>{{1, "0", "336871.20", "336871.20", "", source},
+                          {2, "0", "552.02", second, "", source},
+                          {3, "0", "6408.33", third, "", source},
+                          {4, "2307.76", "0", after, "", source}};
+  };
+  Statement scanned = statement(lines("ocr", "37423.22", "43831.55", "341523.79"));
+  _validate_balances(scanned);
+  EXPECT_EQ(scanned.txns[1]->balance, dec("337423.22"));
+  EXPECT_EQ(scanned.txns[2]->balance, dec("343831.55"));
+  for (const auto& t : scanned.txns) EXPECT_EQ(t->balance_ok, true) << t->idx;
+  EXPECT_EQ(scanned.txns[2]->note,
+            QStringLiteral("balance misread as 43,831.55 - the lines before and after agree on this value"));
+  EXPECT_TRUE(scanned.warnings.isEmpty());
+
+  // What stays as read: a text PDF's balances; a run the running total never
+  // meets again (a line really missing); balances off by different amounts;
+  // figures that do not look like the totals.
+  const std::pair<Statement, const char*> kept[] = {
+      {statement(lines("text", "37423.22", "43831.55", "341523.79")), "text"},
+      {statement(lines("ocr", "37423.22", "43831.55", "41523.79")), "never agrees again"},
+      {statement(lines("ocr", "37423.22", "44831.55", "341523.79")), "different offsets"},
+      {statement(lines("ocr", "460880.00", "467288.33", "341523.79")), "not alike"},
+  };
+  for (auto [st, why] : kept) {
+    _validate_balances(st);
+    EXPECT_EQ(st.txns[1]->balance_ok, false) << why;
+    EXPECT_EQ(st.txns[1]->balance, dec(why == std::string_view("not alike") ? "460880.00" : "37423.22")) << why;
+  }
+}
+
 TEST(ValidateBalances, MismatchNotesTheSignedChangeAndCountsOnce) {
   Statement st = statement({{1, "0", "1000.00", "1000.00"},
                             {2, "0", "100.00", "2500.00"},
@@ -274,7 +309,7 @@ TEST(OcrBalanceSlip, LooksAlikeByRupeesOrAtMostTwoDigits) {
   const Decimal exp = dec("33025.36");
   const std::pair<const char*, bool> cases[] = {
       {"33025.00", true},  {"38025.36", true}, {"38026.36", true},   {"38126.36", false},
-      {"-33025.36", true}, {"3302.36", false}, {"133025.36", false},
+      {"-33025.36", true}, {"3302.36", false}, {"133025.36", false}, {"3025.36", true}, {"25.36", false},
   };
   for (const auto& [printed, expected] : cases)
     EXPECT_EQ(_ocr_balance_slip(line(printed), exp, &next), expected) << printed;

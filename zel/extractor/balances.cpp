@@ -31,11 +31,14 @@ void add_note(StatementTxn& t, const QString& part) {
   t.note = note.mid(from, to - from);
 }
 
-// The amounts differ only in their paise, or in at most two digit positions.
+// The amounts differ only in their paise, or in at most two digit positions,
+// or the printed one is the total with its leading digits lost (at a table
+// rule or under a stamp) and at least three rupee digits kept.
 bool look_alike(const Decimal& printed, const Decimal& total) {
   const QString a = printed.abs().fixed(2);
   const QString b = total.abs().fixed(2);
   if (a.section(QLatin1Char('.'), 0, 0) == b.section(QLatin1Char('.'), 0, 0)) return true;
+  if (a.size() >= 6 && a.size() < b.size() && b.endsWith(a)) return true;
   if (a.size() != b.size()) return false;
   int differing = 0;
   for (qsizetype i = 0; i < a.size(); ++i) differing += a.at(i) != b.at(i);
@@ -90,6 +93,42 @@ void take_amount_from_balance_change(StatementTxn& t, const Decimal& running, in
   }
 }
 
+const QString BALANCE_MISREAD = QStringLiteral("; balance misread as %1 - the lines before and after agree on this value");
+
+// Up to this many lines in a row may have their balances misread alike.
+constexpr std::size_t MISREAD_RUN = 4;
+
+// Lines from `from` on, read by OCR, whose printed balances all stand off the
+// running total by the same amount and each look like it, up to a line that
+// agrees with the running total again: the same digits lost from several
+// balances at a rule or under a stamp. The lines before and after agree, so
+// the printed balances are set to the running totals. A line taken in
+// between, or a run that never meets a line agreeing again, stays as read.
+bool repair_misread_run(std::vector<std::shared_ptr<StatementTxn>>& txns, std::size_t from, const Decimal& running) {
+  const StatementTxn& first = *txns[from];
+  const Decimal offset = *first.balance - (running + first.credit - first.debit);
+  Decimal total = running;
+  std::vector<std::pair<std::size_t, Decimal>> run;  // line, running total
+  bool agrees_again = false;
+  for (std::size_t j = from; j < txns.size() && !agrees_again; ++j) {
+    const StatementTxn& t = *txns[j];
+    if (t.source != QLatin1String("ocr") || t.note == AMOUNT_MISSING || t.note == DIRECTION_UNKNOWN) return false;
+    total = total + t.credit - t.debit;
+    if (!t.balance) continue;
+    agrees_again = agree(total, *t.balance);
+    if (agrees_again) continue;
+    if (run.size() == MISREAD_RUN || !agree(*t.balance - total, offset) || !look_alike(*t.balance, total)) return false;
+    run.emplace_back(j, total);
+  }
+  if (!agrees_again || run.size() < 2) return false;
+  for (const auto& [j, value] : run) {
+    StatementTxn& t = *txns[j];
+    add_note(t, BALANCE_MISREAD.arg(t.balance->fixed(2, true)));
+    t.balance = value;
+  }
+  return true;
+}
+
 void check_line(StatementTxn& t, const Decimal& running, const StatementTxn* next, int& failed) {
   const Decimal exp = running + t.credit - t.debit;
   if (agree(exp, *t.balance)) {
@@ -102,8 +141,7 @@ void check_line(StatementTxn& t, const Decimal& running, const StatementTxn* nex
     else
       add_note(t, QStringLiteral("; Dr/Cr corrected by balance"));
   } else if (_ocr_balance_slip(t, exp, next)) {
-    add_note(t, QStringLiteral("; balance misread as %1 - the lines before and after agree on this value")
-                    .arg(t.balance->fixed(2, true)));
+    add_note(t, BALANCE_MISREAD.arg(t.balance->fixed(2, true)));
     t.balance = exp;
     t.balance_ok = true;
   } else {
@@ -187,8 +225,10 @@ void _validate_balances(Statement& st) {
     } else if (t.note == AMOUNT_MISSING) {
       take_amount_from_balance_change(t, *running, failed);
       derived += t.balance_ok == true;
-    } else
+    } else {
+      if (!agree(*running + t.credit - t.debit, *t.balance)) repair_misread_run(txns, i, *running);
       check_line(t, *running, i + 1 < txns.size() ? txns[i + 1].get() : nullptr, failed);
+    }
     running = t.balance;
   }
 
