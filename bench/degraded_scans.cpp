@@ -74,9 +74,10 @@ template <typename Unmatched>
 void print_lines(const zel::models::Statement& st, const Unmatched& unmatched) {
   for (const auto& t : st.txns) {
     const char* mark = zel::gaps::is_gap(*t) ? "gap" : t->status == u"review" ? "review" : t->balance_ok == true ? "ok" : "-";
-    std::printf("      p%d %s %12s %12s %14s %-6s %s\n", t->page, qPrintable(t->date.toString(Qt::ISODate)),
+    std::printf("      p%d %s %12s %12s %14s %-6s %s | %s\n", t->page, qPrintable(t->date.toString(Qt::ISODate)),
                 qPrintable(t->debit.to_string()), qPrintable(t->credit.to_string()),
-                t->balance ? qPrintable(t->balance->to_string()) : "-", mark, qPrintable(t->narration.left(40)));
+                t->balance ? qPrintable(t->balance->to_string()) : "-", mark, qPrintable(t->narration.left(40)),
+                qPrintable(t->note));
   }
   for (const auto& [key, printed] : unmatched)
     std::printf("      not read: %s %s balance %s\n", qPrintable(printed.date.toString(Qt::ISODate)), qPrintable(key),

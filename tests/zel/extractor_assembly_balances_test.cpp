@@ -158,6 +158,17 @@ TEST(ValidateBalances, UnreadAmountsComeFromTheBalanceChange) {
   EXPECT_EQ(extra.txns[0]->balance_ok, false);
   EXPECT_EQ(extra.txns[0]->note,
             QStringLiteral("amount missing; OCR unsure of balance; balance mismatch (balance implies +500.00)"));
+
+  // The next line's balance follows on from the unsure one: it was read right.
+  Statement confirmed = statement(
+      {{1, "0", "0", "1500.00", "amount missing; OCR unsure of amount, balance"}, {2, "0", "20.00", "1520.00"}},
+      "1000.00");
+  _validate_balances(confirmed);
+  EXPECT_EQ(confirmed.txns[0]->credit, dec("500.00"));
+  EXPECT_EQ(confirmed.txns[0]->balance_ok, true);
+  EXPECT_EQ(confirmed.txns[0]->note, QStringLiteral("AMOUNT NOT READ - taken from balance change, please verify; "
+                                                    "OCR unsure of amount, balance"));
+  EXPECT_EQ(confirmed.txns[1]->balance_ok, true);
 }
 
 TEST(ValidateBalances, UnreadAmountsTakeTheirSideOnlyFromAKnownOrder) {

@@ -14,6 +14,12 @@ namespace {
 const QString AMOUNT_MISSING = QStringLiteral("amount missing");
 const QString DIRECTION_UNKNOWN = QStringLiteral("direction unknown");
 
+// The reading's note begins with the marker; more parts (such as what OCR was
+// unsure of) may follow it.
+bool noted(const StatementTxn& t, const QString& marker) {
+  return t.note.startsWith(marker) && (t.note.size() == marker.size() || t.note.at(marker.size()) == u';');
+}
+
 // Two amounts agree when they differ by less than 0.02.
 bool agree(const Decimal& a, const Decimal& b) {
   static const Decimal tolerance = *Decimal::parse(std::string_view("0.02"));
@@ -70,7 +76,7 @@ bool order_unknown(const std::vector<std::shared_ptr<StatementTxn>>& txns) {
 }
 
 bool amounts_missing(const std::vector<std::shared_ptr<StatementTxn>>& txns) {
-  return std::any_of(txns.begin(), txns.end(), [](const auto& t) { return t->note == AMOUNT_MISSING; });
+  return std::any_of(txns.begin(), txns.end(), [](const auto& t) { return noted(*t, AMOUNT_MISSING); });
 }
 
 // Every date on or before the one printed above it, and the last before the first.
@@ -80,16 +86,25 @@ bool dates_newest_first(const std::vector<std::shared_ptr<StatementTxn>>& txns) 
   return txns.front()->date > txns.back()->date;
 }
 
+// The next line's printed balance follows on from t's by its own amount: a
+// balance OCR was unsure of, read the same by a second line.
+bool follows_on(const StatementTxn& t, const StatementTxn* next) {
+  return next && next->balance && !noted(*next, AMOUNT_MISSING) &&
+         agree(*t.balance + next->credit - next->debit, *next->balance);
+}
+
+// The rest of t's note (what OCR was unsure of) stays after what is said of the amount.
 void take_amount_from_balance_change(StatementTxn& t, const Decimal& running, int& failed) {
   const Decimal diff = *t.balance - running;
   if (diff.sign() > 0) t.credit = diff;
   if (diff.sign() < 0) t.debit = -diff;
   t.balance_ok = !diff.is_zero();
+  const QString rest = t.note.mid(AMOUNT_MISSING.size());
   if (diff.is_zero()) {
-    t.note = QStringLiteral("amount not read and balance unchanged - check this row");
+    t.note = QStringLiteral("amount not read and balance unchanged - check this row") + rest;
     ++failed;
   } else {
-    t.note = QStringLiteral("AMOUNT NOT READ - taken from balance change, please verify");
+    t.note = QStringLiteral("AMOUNT NOT READ - taken from balance change, please verify") + rest;
   }
 }
 
@@ -112,7 +127,7 @@ bool repair_misread_run(std::vector<std::shared_ptr<StatementTxn>>& txns, std::s
   bool agrees_again = false;
   for (std::size_t j = from; j < txns.size() && !agrees_again; ++j) {
     const StatementTxn& t = *txns[j];
-    if (t.source != QLatin1String("ocr") || t.note == AMOUNT_MISSING || t.note == DIRECTION_UNKNOWN) return false;
+    if (t.source != QLatin1String("ocr") || noted(t, AMOUNT_MISSING) || noted(t, DIRECTION_UNKNOWN)) return false;
     total = total + t.credit - t.debit;
     if (!t.balance) continue;
     agrees_again = agree(total, *t.balance);
@@ -205,7 +220,7 @@ void _validate_balances(Statement& st) {
   for (std::size_t i = 0; i < txns.size(); ++i) {
     StatementTxn& t = *txns[i];
     if (!t.balance) {
-      if (running && t.note != DIRECTION_UNKNOWN && t.note != AMOUNT_MISSING) {
+      if (running && !noted(t, DIRECTION_UNKNOWN) && !noted(t, AMOUNT_MISSING)) {
         running = *running + t.credit - t.debit;
         t.calc_balance = running;
       } else {
@@ -217,12 +232,13 @@ void _validate_balances(Statement& st) {
       running = t.balance;
       continue;
     }
-    if (t.note == AMOUNT_MISSING && side_unknown) {
+    if (noted(t, AMOUNT_MISSING) && side_unknown) {
       t.note = QString::fromLatin1(validate::AMOUNT_SIDE_UNKNOWN) +
                QStringLiteral(" - the order of the lines cannot be told; check this row");
       t.balance_ok = false;
       ++failed;
-    } else if (t.note == AMOUNT_MISSING) {
+    } else if (noted(t, AMOUNT_MISSING) &&
+               (t.note == AMOUNT_MISSING || follows_on(t, i + 1 < txns.size() ? txns[i + 1].get() : nullptr))) {
       take_amount_from_balance_change(t, *running, failed);
       derived += t.balance_ok == true;
     } else {
