@@ -169,6 +169,17 @@ TEST(ValidateBalances, UnreadAmountsComeFromTheBalanceChange) {
   EXPECT_EQ(confirmed.txns[0]->note, QStringLiteral("AMOUNT NOT READ - taken from balance change, please verify; "
                                                     "OCR unsure of amount, balance"));
   EXPECT_EQ(confirmed.txns[1]->balance_ok, true);
+
+  // The balance before it did not check out (read as 15.00 under a stamp):
+  // the change is not this line's amount.
+  Statement after_misread = statement({{1, "0", "500.00", "1500.00"},
+                                       {2, "0", "20.00", "15.00", "OCR unsure of balance"},
+                                       {3, "0", "0", "1600.00", "amount missing; OCR unsure of amount, balance"},
+                                       {4, "0", "20.00", "1620.00"}},
+                                      "1000.00");
+  _validate_balances(after_misread);
+  EXPECT_TRUE(after_misread.txns[2]->credit.is_zero());
+  EXPECT_EQ(after_misread.txns[2]->balance_ok, false);
 }
 
 TEST(ValidateBalances, UnreadAmountsTakeTheirSideOnlyFromAKnownOrder) {

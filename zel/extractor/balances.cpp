@@ -87,7 +87,8 @@ bool dates_newest_first(const std::vector<std::shared_ptr<StatementTxn>>& txns) 
 }
 
 // The next line's printed balance follows on from t's by its own amount: a
-// balance OCR was unsure of, read the same by a second line.
+// balance OCR was unsure of, read the same by a second line. (The balance
+// before t must have checked out too for the change to be t's amount.)
 bool follows_on(const StatementTxn& t, const StatementTxn* next) {
   return next && next->balance && !noted(*next, AMOUNT_MISSING) &&
          agree(*t.balance + next->credit - next->debit, *next->balance);
@@ -238,7 +239,8 @@ void _validate_balances(Statement& st) {
       t.balance_ok = false;
       ++failed;
     } else if (noted(t, AMOUNT_MISSING) &&
-               (t.note == AMOUNT_MISSING || follows_on(t, i + 1 < txns.size() ? txns[i + 1].get() : nullptr))) {
+               (t.note == AMOUNT_MISSING || ((i == 0 || txns[i - 1]->balance_ok == true) &&
+                                                 follows_on(t, i + 1 < txns.size() ? txns[i + 1].get() : nullptr)))) {
       take_amount_from_balance_change(t, *running, failed);
       derived += t.balance_ok == true;
     } else {
