@@ -303,6 +303,34 @@ TEST(ValidateBalances, ScanBalancesMisreadAlikeInARowTakeTheTotalsTheLinesAround
   }
 }
 
+TEST(ValidateBalances, ScanAmountsReadWithoutTheirPointTakeTheChangeTheBalancesAgreeOn) {
+  // "5,721.55" read as 72155 and "2,07,721.92" as 207720192: the balance
+  // change is the amount, the next line agrees with the printed balance.
+  const auto lines = [](const char* source, const char* amount, const char* next_balance) {
+    return std::vector<L>{{1, "0", "10000.00", "10000.00", "", source},
+                          {2, amount, "0", "4278.45", "", source},
+                          {3, "0", "100.00", next_balance, "", source}};
+  };
+  for (const auto& [amount, taken] : std::vector<std::pair<const char*, bool>>{
+           {"72155.00", true}, {"5721550.00", true}, {"572155", true}, {"7215.00", false}, {"5721.00", false}}) {
+    Statement scanned = statement(lines("ocr", amount, "4378.45"));
+    _validate_balances(scanned);
+    EXPECT_EQ(scanned.txns[1]->debit, dec(taken ? "5721.55" : amount)) << amount;
+    EXPECT_EQ(scanned.txns[1]->balance_ok, taken) << amount;
+  }
+  Statement scanned = statement(lines("ocr", "72155.00", "4378.45"));
+  _validate_balances(scanned);
+  EXPECT_EQ(scanned.txns[1]->note,
+            QStringLiteral("amount misread as 72,155.00 - the balances before and after agree on this value"));
+
+  // Not on a text PDF, nor when the next line does not confirm the balance.
+  for (Statement st : {statement(lines("text", "72155.00", "4378.45")), statement(lines("ocr", "72155.00", "4478.45"))}) {
+    _validate_balances(st);
+    EXPECT_EQ(st.txns[1]->debit, dec("72155.00"));
+    EXPECT_EQ(st.txns[1]->balance_ok, false);
+  }
+}
+
 TEST(ValidateBalances, MismatchNotesTheSignedChangeAndCountsOnce) {
   Statement st = statement({{1, "0", "1000.00", "1000.00"},
                             {2, "0", "100.00", "2500.00"},

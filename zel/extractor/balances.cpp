@@ -145,6 +145,38 @@ bool repair_misread_run(std::vector<std::shared_ptr<StatementTxn>>& txns, std::s
   return true;
 }
 
+// At most one digit put in, left out or changed between the two.
+bool one_digit_apart(const QString& a, const QString& b) {
+  if (std::abs(a.size() - b.size()) > 1) return false;
+  const QString& longer = a.size() >= b.size() ? a : b;
+  const QString& shorter = a.size() >= b.size() ? b : a;
+  qsizetype i = 0;
+  while (i < shorter.size() && shorter.at(i) == longer.at(i)) ++i;
+  const qsizetype skip = longer.size() == shorter.size() ? 1 : 0;
+  return shorter.mid(i + skip) == longer.mid(i + 1);
+}
+
+// A scanned amount with its decimal point lost: read as whole rupees whose
+// digits are the balance change's, paise included, but for one digit
+// ("5,721.55" read as 72155). Taken from the balance change only where the
+// balance before checked out and the next line follows on from this one's.
+bool repair_lost_point(StatementTxn& t, const Decimal& running, bool before_checked, const StatementTxn* next) {
+  if (t.source != QLatin1String("ocr") || !before_checked || !follows_on(t, next)) return false;
+  if (!t.debit.is_zero() && !t.credit.is_zero()) return false;
+  const Decimal change = *t.balance - running;
+  const Decimal read = t.debit.is_zero() ? t.credit : -t.debit;
+  if (change.is_zero() || change.sign() != read.sign()) return false;
+  const QString read_text = read.abs().fixed(2), change_text = change.abs().fixed(2);
+  if (!read_text.endsWith(QLatin1String(".00")) || change_text.endsWith(QLatin1String(".00"))) return false;
+  QString digits = change_text;
+  digits.remove(u'.');
+  if (digits.size() < 4 || !one_digit_apart(read_text.chopped(3), digits)) return false;
+  add_note(t, QStringLiteral("; amount misread as %1 - the balances before and after agree on this value")
+                  .arg(read.abs().fixed(2, true)));
+  (change.sign() > 0 ? t.credit : t.debit) = change.abs();
+  return true;
+}
+
 void check_line(StatementTxn& t, const Decimal& running, const StatementTxn* next, int& failed) {
   const Decimal exp = running + t.credit - t.debit;
   if (agree(exp, *t.balance)) {
@@ -244,8 +276,10 @@ void _validate_balances(Statement& st) {
       take_amount_from_balance_change(t, *running, failed);
       derived += t.balance_ok == true;
     } else {
-      if (!agree(*running + t.credit - t.debit, *t.balance)) repair_misread_run(txns, i, *running);
-      check_line(t, *running, i + 1 < txns.size() ? txns[i + 1].get() : nullptr, failed);
+      const StatementTxn* next = i + 1 < txns.size() ? txns[i + 1].get() : nullptr;
+      if (!agree(*running + t.credit - t.debit, *t.balance) && !repair_misread_run(txns, i, *running))
+        repair_lost_point(t, *running, i == 0 || txns[i - 1]->balance_ok == true, next);
+      check_line(t, *running, next, failed);
     }
     running = t.balance;
   }
