@@ -21,7 +21,10 @@
 //
 //   bench_degraded_scans [--only fault,fault] [--layouts 0,3] [--workers N]
 //                        [--pages N] [--lines N] [--verbose]
-//   (every fault, every layout, 3 workers, 2 pages of 20 lines)
+//   (every fault, every layout, 3 workers, 2 pages of 20 lines; a layout
+//   whose rows do not fit gets more pages; --verbose prints every scan and,
+//   where not every line was proven, its lines as read and the true lines
+//   nothing matched)
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
