@@ -21,7 +21,10 @@
 //
 //   bench_degraded_scans [--only fault,fault] [--layouts 0,3] [--workers N]
 //                        [--pages N] [--lines N] [--verbose]
-//   (every fault, every layout, 3 workers, 2 pages of 20 lines)
+//   (every fault, every layout, 3 workers, 2 pages of 20 lines; a layout
+//   whose rows do not fit gets more pages; --verbose prints every scan and,
+//   where not every line was proven, its lines as read and the true lines
+//   nothing matched)
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -63,8 +66,25 @@ struct Figures {
   }
 };
 
+// By value: a reading may give an empty side as 0 or as 0.00.
 QString key_of(const zel::Decimal& debit, const zel::Decimal& credit) {
-  return debit.to_string() + QLatin1Char('|') + credit.to_string();
+  return debit.fixed(2) + QLatin1Char('|') + credit.fixed(2);
+}
+
+// The lines as read, marked, and the true lines nothing read matched: what
+// --verbose shows of a scan not every line of which was proven.
+template <typename Unmatched>
+void print_lines(const zel::models::Statement& st, const Unmatched& unmatched) {
+  for (const auto& t : st.txns) {
+    const char* mark = zel::gaps::is_gap(*t) ? "gap" : t->status == u"review" ? "review" : t->balance_ok == true ? "ok" : "-";
+    std::printf("      p%d %s %12s %12s %14s %-6s %s | %s\n", t->page, qPrintable(t->date.toString(Qt::ISODate)),
+                qPrintable(t->debit.to_string()), qPrintable(t->credit.to_string()),
+                t->balance ? qPrintable(t->balance->to_string()) : "-", mark, qPrintable(t->narration.left(40)),
+                qPrintable(t->note));
+  }
+  for (const auto& [key, printed] : unmatched)
+    std::printf("      not read: %s %s balance %s\n", qPrintable(printed.date.toString(Qt::ISODate)), qPrintable(key),
+                qPrintable(printed.balance.to_string()));
 }
 
 Figures read_scan(const QString& pdf, const fixtures::GeneratedStatement& gen, int workers, bool verbose,
@@ -146,6 +166,7 @@ Figures read_scan(const QString& pdf, const fixtures::GeneratedStatement& gen, i
     else f.unflagged += !in_review;
   }
   f.lost = std::max(0, int(unmatched.size()) - f.gaps - misread_in_review);
+  if (verbose && f.proven < f.truth) print_lines(st, unmatched);
   if (verbose || f.silent || f.unflagged || f.wrong_date || f.lost)
     std::printf("    %s: %d/%d exact, %d proven, %d review, %d gaps, %d lost, %d unflagged, %d wrong date, %d silent%s%s; "
                 "%d attempt(s); CPU %.1f s vs bare %.1f s\n",
@@ -202,7 +223,8 @@ int main(int argc, char** argv) {
   if (layout_indexes.empty())
     for (int i = 0; i < int(layouts.size()); ++i) layout_indexes.push_back(i);
 
-  std::printf("degraded scans: %zu layout(s) x fault, %d page(s) of %d lines each, %d worker(s), read at %d dpi\n",
+  std::printf("degraded scans: %zu layout(s) x fault, %d page(s) of %d lines each (more pages where they do not fit), "
+              "%d worker(s), read at %d dpi\n",
               layout_indexes.size(), pages, lines, workers, DPI);
   std::printf("%-13s %5s %5s %7s %7s %6s %5s %5s %6s %5s %6s %9s %6s %6s %6s %6s %6s\n", "fault", "pages",
               "lines", "exact", "proven", "review", "gaps", "lost", "unflag", "date", "silent", "1st-only", "CPU s", "bare s", "CPU x", "wall x", "1st x");

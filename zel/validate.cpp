@@ -95,6 +95,20 @@ void check_amount(Run& run, StatementTxn& t) {
   }
 }
 
+// A placeholder's amount is what the balances show beyond the read line after
+// it, so on a scan it may as well be that line's own amount misread: the line
+// checks out only through the placeholder and goes to review with it.
+void check_after_gap(Run& run, const std::vector<std::shared_ptr<StatementTxn>>& lines, std::size_t i) {
+  StatementTxn& t = *lines[i];
+  if (i == 0 || lines[i - 1]->origin != QLatin1String("gap") || t.source != QLatin1String("ocr") ||
+      note_has(t, CORRECTED_BY_YOU))
+    return;
+  run.flag(t, "amount", "error",
+           QStringLiteral("A line may be missing just before this one, or this line's amount was misread - the "
+                          "balances show only the two together; check this line against the PDF"),
+           30);
+}
+
 void check_balance(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, std::size_t i,
                    const Decimal& running) {
   StatementTxn& t = *lines[i];
@@ -253,6 +267,7 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
       t.confidence = std::min(t.confidence, round_even(t.ocr_conf) + 15);
     check_date(run, t, tomorrow, window_start, window_end);
     check_amount(run, t);
+    check_after_gap(run, lines, i);
     if (!t.debit.is_zero() && !t.credit.is_zero())
       run.flag(t, "amount", "error", QStringLiteral("Both debit and credit on one line"), 40);
     if (t.balance && running && !note_has(t, AMOUNT_NOT_READ)) check_balance(run, lines, i, *running);

@@ -187,6 +187,9 @@ QString degradation_name(Degradation d) {
 GeneratedStatement degraded_statement(Layout layout, Degradation d, unsigned seed) {
   if (d == Degradation::ThickRules) layout.ruled = true;
   if (d == Degradation::UpsideDown) layout.pages = std::max(layout.pages, 2);
+  // Rows drawn under the page's foot or off the paper are lost to any reader.
+  const int rows = layout.lines + int(!layout.opening_row.isEmpty() && !layout.newest_first);
+  layout.pages = std::max(layout.pages, (rows + rows_per_page(layout) - 1) / rows_per_page(layout));
   return make_statement(layout, seed);
 }
 

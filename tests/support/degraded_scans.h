@@ -29,7 +29,7 @@ std::vector<Degradation> all_degradations();
 QString degradation_name(Degradation d);
 
 // The layout's statement as the degradation needs it (a grid for ThickRules,
-// two pages or more for UpsideDown).
+// two pages or more for UpsideDown), on as many pages as its rows need.
 GeneratedStatement degraded_statement(Layout layout, Degradation d, unsigned seed);
 
 // The pages as an image-only PDF with the degradation, every other page

@@ -13,6 +13,7 @@ constexpr double MONO_ADVANCE = 0.602;  // DejaVu Sans Mono advance per point of
 constexpr double LINE_STEP = 10;
 constexpr double TXN_GAP = 7;
 constexpr double BODY_TOP = 142;
+constexpr double LAST_BASELINE = 776;  // a row's lowest line, clear of the foot's furniture at 790
 constexpr double LEFT = 24, RIGHT = 571;
 
 // Right edges of the amount columns and lefts of the text columns.
@@ -300,6 +301,13 @@ zel::Decimal rupees(long long paise) {
 
 // A side of a line: a plain 0 when nothing is on that side, as readers give it.
 static zel::Decimal side(long long paise) { return paise ? rupees(paise) : zel::Decimal(0); }
+
+int rows_per_page(const Layout& l) {
+  // A page may start with the end of the previous page's last narration.
+  const double first = BODY_TOP + LINE_STEP + TXN_GAP;
+  const double step = l.wrap * LINE_STEP + TXN_GAP;
+  return 1 + int((LAST_BASELINE - first - (l.wrap - 1) * LINE_STEP) / step);
+}
 
 GeneratedStatement make_statement(const Layout& l, unsigned seed) {
   const Geometry g = geometry(l);

@@ -72,6 +72,11 @@ std::vector<Layout> bank_layouts();
 // Layouts of real statements the reader once misread, one for each feature.
 std::vector<Layout> misread_layouts();
 GeneratedStatement make_statement(const Layout& layout, unsigned seed = 1);
+// The most rows (transactions, an opening row) a page of the layout holds
+// above the page's foot, where the furniture is printed; make_statement
+// spreads the rows evenly over the layout's pages and draws past the foot
+// of a page given more.
+int rows_per_page(const Layout& layout);
 
 // An amount in paise as rupees with two places.
 zel::Decimal rupees(long long paise);

@@ -158,6 +158,28 @@ TEST(ValidateBalances, UnreadAmountsComeFromTheBalanceChange) {
   EXPECT_EQ(extra.txns[0]->balance_ok, false);
   EXPECT_EQ(extra.txns[0]->note,
             QStringLiteral("amount missing; OCR unsure of balance; balance mismatch (balance implies +500.00)"));
+
+  // The next line's balance follows on from the unsure one: it was read right.
+  Statement confirmed = statement(
+      {{1, "0", "0", "1500.00", "amount missing; OCR unsure of amount, balance"}, {2, "0", "20.00", "1520.00"}},
+      "1000.00");
+  _validate_balances(confirmed);
+  EXPECT_EQ(confirmed.txns[0]->credit, dec("500.00"));
+  EXPECT_EQ(confirmed.txns[0]->balance_ok, true);
+  EXPECT_EQ(confirmed.txns[0]->note, QStringLiteral("AMOUNT NOT READ - taken from balance change, please verify; "
+                                                    "OCR unsure of amount, balance"));
+  EXPECT_EQ(confirmed.txns[1]->balance_ok, true);
+
+  // The balance before it did not check out (read as 15.00 under a stamp):
+  // the change is not this line's amount.
+  Statement after_misread = statement({{1, "0", "500.00", "1500.00"},
+                                       {2, "0", "20.00", "15.00", "OCR unsure of balance"},
+                                       {3, "0", "0", "1600.00", "amount missing; OCR unsure of amount, balance"},
+                                       {4, "0", "20.00", "1620.00"}},
+                                      "1000.00");
+  _validate_balances(after_misread);
+  EXPECT_TRUE(after_misread.txns[2]->credit.is_zero());
+  EXPECT_EQ(after_misread.txns[2]->balance_ok, false);
 }
 
 TEST(ValidateBalances, UnreadAmountsTakeTheirSideOnlyFromAKnownOrder) {
@@ -246,6 +268,69 @@ TEST(ValidateBalances, OcrBalanceSlipRepairedOnlyWhenTheNextLineAgrees) {
   EXPECT_EQ(last.txns[1]->balance_ok, false);
 }
 
+TEST(ValidateBalances, ScanBalancesMisreadAlikeInARowTakeTheTotalsTheLinesAroundAgreeOn) {
+  // Two balances in a row read without their leading "3" (at a table rule):
+  // each line checks out against the other, and the line after agrees with
+  // the running total again.
+  const auto lines = [](const char* source, const char* second, const char* third, const char* after) {
+    return std::vector<L>{{1, "0", "336871.20", "336871.20", "", source},
+                          {2, "0", "552.02", second, "", source},
+                          {3, "0", "6408.33", third, "", source},
+                          {4, "2307.76", "0", after, "", source}};
+  };
+  Statement scanned = statement(lines("ocr", "37423.22", "43831.55", "341523.79"));
+  _validate_balances(scanned);
+  EXPECT_EQ(scanned.txns[1]->balance, dec("337423.22"));
+  EXPECT_EQ(scanned.txns[2]->balance, dec("343831.55"));
+  for (const auto& t : scanned.txns) EXPECT_EQ(t->balance_ok, true) << t->idx;
+  EXPECT_EQ(scanned.txns[2]->note,
+            QStringLiteral("balance misread as 43,831.55 - the lines before and after agree on this value"));
+  EXPECT_TRUE(scanned.warnings.isEmpty());
+
+  // What stays as read: a text PDF's balances; a run the running total never
+  // meets again (a line really missing); balances off by different amounts;
+  // figures that do not look like the totals.
+  const std::pair<Statement, const char*> kept[] = {
+      {statement(lines("text", "37423.22", "43831.55", "341523.79")), "text"},
+      {statement(lines("ocr", "37423.22", "43831.55", "41523.79")), "never agrees again"},
+      {statement(lines("ocr", "37423.22", "44831.55", "341523.79")), "different offsets"},
+      {statement(lines("ocr", "460880.00", "467288.33", "341523.79")), "not alike"},
+  };
+  for (auto [st, why] : kept) {
+    _validate_balances(st);
+    EXPECT_EQ(st.txns[1]->balance_ok, false) << why;
+    EXPECT_EQ(st.txns[1]->balance, dec(why == std::string_view("not alike") ? "460880.00" : "37423.22")) << why;
+  }
+}
+
+TEST(ValidateBalances, ScanAmountsReadWithoutTheirPointTakeTheChangeTheBalancesAgreeOn) {
+  // "5,721.55" read as 72155 and "2,07,721.92" as 207720192: the balance
+  // change is the amount, the next line agrees with the printed balance.
+  const auto lines = [](const char* source, const char* amount, const char* next_balance) {
+    return std::vector<L>{{1, "0", "10000.00", "10000.00", "", source},
+                          {2, amount, "0", "4278.45", "", source},
+                          {3, "0", "100.00", next_balance, "", source}};
+  };
+  for (const auto& [amount, taken] : std::vector<std::pair<const char*, bool>>{
+           {"72155.00", true}, {"5721550.00", true}, {"572155", true}, {"7215.00", false}, {"5721.00", false}}) {
+    Statement scanned = statement(lines("ocr", amount, "4378.45"));
+    _validate_balances(scanned);
+    EXPECT_EQ(scanned.txns[1]->debit, dec(taken ? "5721.55" : amount)) << amount;
+    EXPECT_EQ(scanned.txns[1]->balance_ok, taken) << amount;
+  }
+  Statement scanned = statement(lines("ocr", "72155.00", "4378.45"));
+  _validate_balances(scanned);
+  EXPECT_EQ(scanned.txns[1]->note,
+            QStringLiteral("amount misread as 72,155.00 - the balances before and after agree on this value"));
+
+  // Not on a text PDF, nor when the next line does not confirm the balance.
+  for (Statement st : {statement(lines("text", "72155.00", "4378.45")), statement(lines("ocr", "72155.00", "4478.45"))}) {
+    _validate_balances(st);
+    EXPECT_EQ(st.txns[1]->debit, dec("72155.00"));
+    EXPECT_EQ(st.txns[1]->balance_ok, false);
+  }
+}
+
 TEST(ValidateBalances, MismatchNotesTheSignedChangeAndCountsOnce) {
   Statement st = statement({{1, "0", "1000.00", "1000.00"},
                             {2, "0", "100.00", "2500.00"},
@@ -274,7 +359,7 @@ TEST(OcrBalanceSlip, LooksAlikeByRupeesOrAtMostTwoDigits) {
   const Decimal exp = dec("33025.36");
   const std::pair<const char*, bool> cases[] = {
       {"33025.00", true},  {"38025.36", true}, {"38026.36", true},   {"38126.36", false},
-      {"-33025.36", true}, {"3302.36", false}, {"133025.36", false},
+      {"-33025.36", true}, {"3302.36", false}, {"133025.36", false}, {"3025.36", true}, {"25.36", false},
   };
   for (const auto& [printed, expected] : cases)
     EXPECT_EQ(_ocr_balance_slip(line(printed), exp, &next), expected) << printed;

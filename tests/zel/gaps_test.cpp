@@ -155,6 +155,25 @@ TEST(InsertGaps, ABalanceTheNextPrintedBalanceDoesNotFollowGetsNoPlaceholder) {
   EXPECT_EQ(placed[0]->idx, 200002);
 }
 
+TEST(InsertGaps, OnAScanTheLineAPlaceholderLeadsToIsInReview) {
+  // Line 2 of a scan is a withdrawal of 200.00 read as 2.00 (with its balance
+  // right): the placeholder takes up the 198.00 and line 2 checks out through
+  // it, so the line itself must be in review. A text PDF's values are exact:
+  // there the placeholder alone is flagged.
+  for (const char* source : {"ocr", "text"}) {
+    Statement st;
+    st.opening_balance = d("1000.00");
+    st.txns = {line(1, "", "500.00", "1500.00", 1), line(2, "2.00", "", "1300.00", 2), line(3, "", "100.00", "1400.00", 3)};
+    for (const auto& t : st.txns) t->source = QString::fromLatin1(source);
+    ASSERT_EQ(insert_gaps(st).size(), 1u) << source;
+    ASSERT_EQ(ids(st), (std::vector<int>{1, 200002, 2, 3})) << source;
+    EXPECT_EQ(st.txns[2]->balance_ok, true) << source;
+    EXPECT_EQ(st.txns[2]->status, source == std::string_view("ocr") ? "review" : "ok") << source;
+    EXPECT_EQ(st.txns[0]->status, "ok") << source;
+    EXPECT_EQ(st.txns[3]->status, "ok") << source;
+  }
+}
+
 TEST(InsertGaps, TwoGapsInListOrderAndEmptyStatements) {
   Statement st;
   st.opening_balance = d("0");

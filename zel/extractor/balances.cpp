@@ -14,6 +14,12 @@ namespace {
 const QString AMOUNT_MISSING = QStringLiteral("amount missing");
 const QString DIRECTION_UNKNOWN = QStringLiteral("direction unknown");
 
+// The reading's note begins with the marker; more parts (such as what OCR was
+// unsure of) may follow it.
+bool noted(const StatementTxn& t, const QString& marker) {
+  return t.note.startsWith(marker) && (t.note.size() == marker.size() || t.note.at(marker.size()) == u';');
+}
+
 // Two amounts agree when they differ by less than 0.02.
 bool agree(const Decimal& a, const Decimal& b) {
   static const Decimal tolerance = *Decimal::parse(std::string_view("0.02"));
@@ -31,11 +37,14 @@ void add_note(StatementTxn& t, const QString& part) {
   t.note = note.mid(from, to - from);
 }
 
-// The amounts differ only in their paise, or in at most two digit positions.
+// The amounts differ only in their paise, or in at most two digit positions,
+// or the printed one is the total with its leading digits lost (at a table
+// rule or under a stamp) and at least three rupee digits kept.
 bool look_alike(const Decimal& printed, const Decimal& total) {
   const QString a = printed.abs().fixed(2);
   const QString b = total.abs().fixed(2);
   if (a.section(QLatin1Char('.'), 0, 0) == b.section(QLatin1Char('.'), 0, 0)) return true;
+  if (a.size() >= 6 && a.size() < b.size() && b.endsWith(a)) return true;
   if (a.size() != b.size()) return false;
   int differing = 0;
   for (qsizetype i = 0; i < a.size(); ++i) differing += a.at(i) != b.at(i);
@@ -67,7 +76,7 @@ bool order_unknown(const std::vector<std::shared_ptr<StatementTxn>>& txns) {
 }
 
 bool amounts_missing(const std::vector<std::shared_ptr<StatementTxn>>& txns) {
-  return std::any_of(txns.begin(), txns.end(), [](const auto& t) { return t->note == AMOUNT_MISSING; });
+  return std::any_of(txns.begin(), txns.end(), [](const auto& t) { return noted(*t, AMOUNT_MISSING); });
 }
 
 // Every date on or before the one printed above it, and the last before the first.
@@ -77,17 +86,95 @@ bool dates_newest_first(const std::vector<std::shared_ptr<StatementTxn>>& txns) 
   return txns.front()->date > txns.back()->date;
 }
 
+// The next line's printed balance follows on from t's by its own amount: a
+// balance OCR was unsure of, read the same by a second line. (The balance
+// before t must have checked out too for the change to be t's amount.)
+bool follows_on(const StatementTxn& t, const StatementTxn* next) {
+  return next && next->balance && !noted(*next, AMOUNT_MISSING) &&
+         agree(*t.balance + next->credit - next->debit, *next->balance);
+}
+
+// The rest of t's note (what OCR was unsure of) stays after what is said of the amount.
 void take_amount_from_balance_change(StatementTxn& t, const Decimal& running, int& failed) {
   const Decimal diff = *t.balance - running;
   if (diff.sign() > 0) t.credit = diff;
   if (diff.sign() < 0) t.debit = -diff;
   t.balance_ok = !diff.is_zero();
+  const QString rest = t.note.mid(AMOUNT_MISSING.size());
   if (diff.is_zero()) {
-    t.note = QStringLiteral("amount not read and balance unchanged - check this row");
+    t.note = QStringLiteral("amount not read and balance unchanged - check this row") + rest;
     ++failed;
   } else {
-    t.note = QStringLiteral("AMOUNT NOT READ - taken from balance change, please verify");
+    t.note = QStringLiteral("AMOUNT NOT READ - taken from balance change, please verify") + rest;
   }
+}
+
+const QString BALANCE_MISREAD = QStringLiteral("; balance misread as %1 - the lines before and after agree on this value");
+
+// Up to this many lines in a row may have their balances misread alike.
+constexpr std::size_t MISREAD_RUN = 4;
+
+// Lines from `from` on, read by OCR, whose printed balances all stand off the
+// running total by the same amount and each look like it, up to a line that
+// agrees with the running total again: the same digits lost from several
+// balances at a rule or under a stamp. The lines before and after agree, so
+// the printed balances are set to the running totals. A line taken in
+// between, or a run that never meets a line agreeing again, stays as read.
+bool repair_misread_run(std::vector<std::shared_ptr<StatementTxn>>& txns, std::size_t from, const Decimal& running) {
+  const StatementTxn& first = *txns[from];
+  const Decimal offset = *first.balance - (running + first.credit - first.debit);
+  Decimal total = running;
+  std::vector<std::pair<std::size_t, Decimal>> run;  // line, running total
+  bool agrees_again = false;
+  for (std::size_t j = from; j < txns.size() && !agrees_again; ++j) {
+    const StatementTxn& t = *txns[j];
+    if (t.source != QLatin1String("ocr") || noted(t, AMOUNT_MISSING) || noted(t, DIRECTION_UNKNOWN)) return false;
+    total = total + t.credit - t.debit;
+    if (!t.balance) continue;
+    agrees_again = agree(total, *t.balance);
+    if (agrees_again) continue;
+    if (run.size() == MISREAD_RUN || !agree(*t.balance - total, offset) || !look_alike(*t.balance, total)) return false;
+    run.emplace_back(j, total);
+  }
+  if (!agrees_again || run.size() < 2) return false;
+  for (const auto& [j, value] : run) {
+    StatementTxn& t = *txns[j];
+    add_note(t, BALANCE_MISREAD.arg(t.balance->fixed(2, true)));
+    t.balance = value;
+  }
+  return true;
+}
+
+// At most one digit put in, left out or changed between the two.
+bool one_digit_apart(const QString& a, const QString& b) {
+  if (std::abs(a.size() - b.size()) > 1) return false;
+  const QString& longer = a.size() >= b.size() ? a : b;
+  const QString& shorter = a.size() >= b.size() ? b : a;
+  qsizetype i = 0;
+  while (i < shorter.size() && shorter.at(i) == longer.at(i)) ++i;
+  const qsizetype skip = longer.size() == shorter.size() ? 1 : 0;
+  return shorter.mid(i + skip) == longer.mid(i + 1);
+}
+
+// A scanned amount with its decimal point lost: read as whole rupees whose
+// digits are the balance change's, paise included, but for one digit
+// ("5,721.55" read as 72155). Taken from the balance change only where the
+// balance before checked out and the next line follows on from this one's.
+bool repair_lost_point(StatementTxn& t, const Decimal& running, bool before_checked, const StatementTxn* next) {
+  if (t.source != QLatin1String("ocr") || !before_checked || !follows_on(t, next)) return false;
+  if (!t.debit.is_zero() && !t.credit.is_zero()) return false;
+  const Decimal change = *t.balance - running;
+  const Decimal read = t.debit.is_zero() ? t.credit : -t.debit;
+  if (change.is_zero() || change.sign() != read.sign()) return false;
+  const QString read_text = read.abs().fixed(2), change_text = change.abs().fixed(2);
+  if (!read_text.endsWith(QLatin1String(".00")) || change_text.endsWith(QLatin1String(".00"))) return false;
+  QString digits = change_text;
+  digits.remove(u'.');
+  if (digits.size() < 4 || !one_digit_apart(read_text.chopped(3), digits)) return false;
+  add_note(t, QStringLiteral("; amount misread as %1 - the balances before and after agree on this value")
+                  .arg(read.abs().fixed(2, true)));
+  (change.sign() > 0 ? t.credit : t.debit) = change.abs();
+  return true;
 }
 
 void check_line(StatementTxn& t, const Decimal& running, const StatementTxn* next, int& failed) {
@@ -102,8 +189,7 @@ void check_line(StatementTxn& t, const Decimal& running, const StatementTxn* nex
     else
       add_note(t, QStringLiteral("; Dr/Cr corrected by balance"));
   } else if (_ocr_balance_slip(t, exp, next)) {
-    add_note(t, QStringLiteral("; balance misread as %1 - the lines before and after agree on this value")
-                    .arg(t.balance->fixed(2, true)));
+    add_note(t, BALANCE_MISREAD.arg(t.balance->fixed(2, true)));
     t.balance = exp;
     t.balance_ok = true;
   } else {
@@ -167,7 +253,7 @@ void _validate_balances(Statement& st) {
   for (std::size_t i = 0; i < txns.size(); ++i) {
     StatementTxn& t = *txns[i];
     if (!t.balance) {
-      if (running && t.note != DIRECTION_UNKNOWN && t.note != AMOUNT_MISSING) {
+      if (running && !noted(t, DIRECTION_UNKNOWN) && !noted(t, AMOUNT_MISSING)) {
         running = *running + t.credit - t.debit;
         t.calc_balance = running;
       } else {
@@ -179,16 +265,22 @@ void _validate_balances(Statement& st) {
       running = t.balance;
       continue;
     }
-    if (t.note == AMOUNT_MISSING && side_unknown) {
+    if (noted(t, AMOUNT_MISSING) && side_unknown) {
       t.note = QString::fromLatin1(validate::AMOUNT_SIDE_UNKNOWN) +
                QStringLiteral(" - the order of the lines cannot be told; check this row");
       t.balance_ok = false;
       ++failed;
-    } else if (t.note == AMOUNT_MISSING) {
+    } else if (noted(t, AMOUNT_MISSING) &&
+               (t.note == AMOUNT_MISSING || ((i == 0 || txns[i - 1]->balance_ok == true) &&
+                                                 follows_on(t, i + 1 < txns.size() ? txns[i + 1].get() : nullptr)))) {
       take_amount_from_balance_change(t, *running, failed);
       derived += t.balance_ok == true;
-    } else
-      check_line(t, *running, i + 1 < txns.size() ? txns[i + 1].get() : nullptr, failed);
+    } else {
+      const StatementTxn* next = i + 1 < txns.size() ? txns[i + 1].get() : nullptr;
+      if (!agree(*running + t.credit - t.debit, *t.balance) && !repair_misread_run(txns, i, *running))
+        repair_lost_point(t, *running, i == 0 || txns[i - 1]->balance_ok == true, next);
+      check_line(t, *running, next, failed);
+    }
     running = t.balance;
   }
 
