@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QTemporaryDir>
 
 #include "zel/errors.h"
@@ -57,7 +59,9 @@ TEST(Launcher, BelowNormalPriorityRunsNiced) {
   const RunResult normal = launcher.start_and_wait(QStringLiteral("nice"), {}, {}, 10000);
   const RunResult low =
       launcher.start_and_wait(QStringLiteral("nice"), {}, {BELOW_NORMAL_PRIORITY_CLASS, std::nullopt}, 10000);
-  EXPECT_EQ(low.output.trimmed().toInt(), normal.output.trimmed().toInt() + BELOW_NORMAL_NICE);
+  // The system stops a niceness at 19, so a test run that is itself niced sees the cap.
+  constexpr int MOST_NICE = 19;
+  EXPECT_EQ(low.output.trimmed().toInt(), std::min(MOST_NICE, normal.output.trimmed().toInt() + BELOW_NORMAL_NICE));
 }
 
 TEST(Launcher, FailuresAndTimeLimit) {
