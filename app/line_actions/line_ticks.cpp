@@ -7,19 +7,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/document/document.h"
 #include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
-#include "app/register_commands/register_commands.h"
 #include "app/posting/posting.h"
+#include "app/register_commands/register_commands.h"
 #include "app/review/source_strip.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/suggestions.h"
 #include "app/widgets/vocabulary.h"
-#include "app/statement_page/line_table.h"
 #include "zel/pipeline/session.h"
 #include "zel/reconcile.h"
 
@@ -94,9 +95,10 @@ void LineActions::_selection_ui() {
   main.line_table()._update_foot();
   if (main.line_table().src()) {
     const bool was_hidden = main.line_table().src()->isHidden();
-    if (ms.size() == 1 && main.session)
-      main.line_table().src()->show_txn(ms.front()->txn, main.session->pdf,
-                         main.password.isEmpty() ? std::nullopt : std::optional<QString>(main.password));
+    if (ms.size() == 1 && main.document().session())
+      main.line_table().src()->show_txn(
+          ms.front()->txn, main.document().session()->pdf,
+          main.document().password().isEmpty() ? std::nullopt : std::optional<QString>(main.document().password()));
     else
       main.line_table().src()->hide();
     if (was_hidden && !main.line_table().src()->isHidden()) main.line_table()._keep_current_row_in_view();

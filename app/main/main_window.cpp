@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QUrl>
 
+#include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
 #include "app/main/crash_log.h"
@@ -18,10 +19,10 @@
 #include "app/opening/opening.h"
 #include "app/paths.h"
 #include "app/posting/posting.h"
-#include "app/tally_session/tally_session.h"
 #include "app/register_commands/register_commands.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
+#include "app/tally_session/tally_session.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/version.h"
 
@@ -32,7 +33,10 @@ constexpr int STARTUP_DELAY_MS = 50;
 constexpr int USAGE_TICK_MS = 60000;
 }  // namespace
 
-MainWindow::MainWindow() : QMainWindow(nullptr), _drafts(std::make_unique<drafts::Drafts>(*this)),
+MainWindow::MainWindow()
+    : QMainWindow(nullptr),
+      _document(std::make_unique<document::Document>()),
+      _drafts(std::make_unique<drafts::Drafts>(*this)),
       _opening(std::make_unique<opening::Opening>(*this)) {
   setWindowTitle(QStringLiteral("Korvane ") + QString::fromUtf8(zel::version::VERSION));
   setWindowIcon(QIcon(paths::resource({QStringLiteral("app"), QStringLiteral("assets"), QStringLiteral("icon.png")})));
@@ -58,12 +62,12 @@ MainWindow::MainWindow() : QMainWindow(nullptr), _drafts(std::make_unique<drafts
   _tally_session = std::make_unique<tally_session::TallySession>(*this);
   // A new company's lists or another bank ledger must reach the open statement.
   connect(_tally_session.get(), &tally_session::TallySession::company_loaded, this, [this] {
-    if (!statement) return;
+    if (!document().statement()) return;
     opening().pick_ledger_for_statement();
     tally_session()._rematch_later();
   });
   connect(_tally_session.get(), &tally_session::TallySession::bank_ledger_changed, this, [this] {
-    if (statement) tally_session()._rematch_later();
+    if (document().statement()) tally_session()._rematch_later();
   });
   connect(_tally_session.get(), &tally_session::TallySession::voucher_types_changed, this, [this] {
     if (page_settings && page_settings->metaObject()->indexOfMethod("load_vtypes()") >= 0)

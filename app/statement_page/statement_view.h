@@ -40,8 +40,8 @@ class MainWindow;
 // the details and issue dialogs with the jump to a line. It offers the header
 // builder to the page frame, `show_session` and `update_counts` to every area
 // that changes lines, and its widgets to the layout and the tests.
-// The open document, the grid and its filters, the Tally lists and the other
-// areas are still the window's: read and written through `main`.
+// The open statement is read and changed through `main.document()`; the grid
+// and its filters, the Tally lists and the other areas through `main`.
 namespace app::statement_page {
 
 class StatementView : public QObject {

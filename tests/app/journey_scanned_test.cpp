@@ -7,6 +7,7 @@
 
 #include <QStandardPaths>
 
+#include "app/document/document.h"
 #include "app/opening/opening.h"
 #include "app/register_commands/register_commands.h"
 #include "app/review/add_line_dialog.h"
@@ -92,7 +93,7 @@ class ScannedJourney : public ReadingJourney {
   }
 
   std::shared_ptr<StatementTxn> find(const std::function<bool(const StatementTxn&)>& pred) const {
-    for (const auto& t : window->session->statement.txns)
+    for (const auto& t : window->document().session()->statement.txns)
       if (pred(*t)) return t;
     return nullptr;
   }
@@ -110,8 +111,8 @@ TEST_F(ScannedJourney, AnUnreadableAmountIsCorrectedAMissingLineAddedAndEveryLin
 
   prompts.then(QStringList{scan});
   w.opening().open_pdf();
-  ASSERT_TRUE(w.session);
-  ASSERT_EQ(w.session->pdf, scan);
+  ASSERT_TRUE(w.document().session());
+  ASSERT_EQ(w.document().session()->pdf, scan);
   // What the user sees: nine lines read, one of them failing its balance,
   // and the line the balance shows is missing.
   EXPECT_EQ(figure(w.statement_view().c_total()), "9");
@@ -179,7 +180,7 @@ TEST_F(ScannedJourney, AnUnreadableAmountIsCorrectedAMissingLineAddedAndEveryLin
   EXPECT_EQ(figure(w.statement_view().c_matched()), "1");
   EXPECT_EQ(figure(w.statement_view().c_ready()), "9");
   EXPECT_EQ(postable(w), 9);
-  const auto posted = w.session;
+  const auto posted = w.document().session();
   post_all(w);
   EXPECT_EQ(tally_vouchers(), static_cast<int>(BOOKED.size()));
   expect_each_once(posted->statement, 9);
