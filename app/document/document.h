@@ -16,7 +16,9 @@ struct Session;
 // password, the matched session the window shows (`session`), whether the
 // user has unsaved changes on it (`dirty`), and whether a match against books
 // with no vouchers was allowed for it (`allow_empty`). The areas read and
-// change it only through these functions, on the window thread.
+// change it only through these functions, on the window thread, and observe
+// it through its signals: `session_shown` when a session becomes the one the
+// window shows, `dirty_changed` when unsaved changes appear or go.
 namespace app::document {
 
 class Document : public QObject {
@@ -41,13 +43,21 @@ class Document : public QObject {
   const QString& password() const { return _password; }
   void set_password(const QString& password) { _password = password; }
 
+  // Tells the observers that `session()`, with the draft and the posting
+  // register laid over it, is now the one the window shows.
+  void announce_shown();
+
   // The user changed lines that are not yet posted.
   bool dirty() const { return _dirty; }
-  void set_dirty(bool dirty) { _dirty = dirty; }
+  void set_dirty(bool dirty);
 
   // The user chose to match this statement although the books hold no vouchers yet.
   bool allow_empty() const { return _allow_empty; }
   void set_allow_empty(bool allow) { _allow_empty = allow; }
+
+ signals:
+  void session_shown();
+  void dirty_changed(bool dirty);
 
  private:
   std::shared_ptr<zel::pipeline::Session> _session;

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QMetaObject>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QUrl>
 
 #include "app/document/document.h"
@@ -20,6 +21,7 @@
 #include "app/paths.h"
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"
+#include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
@@ -78,6 +80,7 @@ MainWindow::MainWindow()
   _register_commands = std::make_unique<register_commands::RegisterCommands>(*this);
   _statement_view = std::make_unique<statement_page::StatementView>(*this);
   _line_table = std::make_unique<statement_page::LineTable>(*this);
+  wire_document();
 
   _build();
   setAcceptDrops(true);
@@ -92,6 +95,26 @@ MainWindow::~MainWindow() {
   // Cut running jobs off first, before any widget their callbacks use is gone.
   delete jobs;
   jobs = nullptr;
+}
+
+// A session shown reaches the areas in the order they are connected here (Qt
+// calls a signal's slots in that order): the rows, the line actions, the
+// header, the page, the Tally ledger boxes, the counts and the opening record.
+void MainWindow::wire_document() {
+  document::Document* doc = _document.get();
+  connect(doc, &document::Document::session_shown, this, [this] {
+    if (line_table().model()) line_table().model()->load(document().session());
+  });
+  connect(doc, &document::Document::session_shown, this, [this] { line_actions().table_clear(); });
+  connect(doc, &document::Document::session_shown, _statement_view.get(), &statement_page::StatementView::_show_header);
+  connect(doc, &document::Document::session_shown, this, [this] {
+    if (st_stack) st_stack->setCurrentIndex(1);
+    nav(0);
+  });
+  connect(doc, &document::Document::session_shown, _tally_session.get(),
+          &tally_session::TallySession::_refresh_ledger_lists);
+  connect(doc, &document::Document::session_shown, _statement_view.get(), &statement_page::StatementView::_show_counts);
+  connect(doc, &document::Document::session_shown, this, [this] { opening()._note_progress(); });
 }
 
 void MainWindow::arm_usage_timer() {

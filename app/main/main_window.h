@@ -234,6 +234,8 @@ class MainWindow : public QMainWindow {
   void fit_busy();
   void make_overlays(QWidget* body);
   void make_shortcuts();
+  // The areas that show the open statement observe its document.
+  void wire_document();
 
   std::unique_ptr<document::Document> _document;
   std::unique_ptr<JobGate> _job_gate;

@@ -35,15 +35,16 @@ constexpr int TICK_COLUMN = 40;
 void StatementView::show_session(std::shared_ptr<zel::pipeline::Session> s) {
   main.document().set_session(std::move(s));
   main.document().set_dirty(false);
+  // Called, not observed: the draft and the register change the session before anything shows it.
   main.drafts().set_paused(false);
-  const int restored = main.drafts()._apply_draft();
+  _restored = main.drafts()._apply_draft();
   _apply_register();
-  if (restored != 0) {
+  if (_restored != 0) {
     main.document().set_dirty(true);
-    app_clock().single_shot(RESTORED_TOAST_MS, &main, [this, restored] {
+    app_clock().single_shot(RESTORED_TOAST_MS, &main, [this, restored = _restored] {
       if (main.toast)
-        main.toast->show_msg(QStringLiteral("Restored your earlier changes on %1 line(s) that were not posted yet.")
-                            .arg(restored));
+        main.toast->show_msg(
+            QStringLiteral("Restored your earlier changes on %1 line(s) that were not posted yet.").arg(restored));
     });
   }
   if (main.document().session()->recon)
@@ -52,8 +53,10 @@ void StatementView::show_session(std::shared_ptr<zel::pipeline::Session> s) {
         const auto it = main.tally_session().created().find(m.ledger);
         if (it != main.tally_session().created().end()) m.group = it->second;
       }
-  if (main.line_table().model()) main.line_table().model()->load(main.document().session());
-  main.line_actions().table_clear();
+  main.document().announce_shown();
+}
+
+void StatementView::_show_header() {
   if (_h1) {
     _h1->setText(QFileInfo(main.document().session()->pdf).fileName());
     _h1->setToolTip(main.document().session()->pdf);
@@ -63,9 +66,9 @@ void StatementView::show_session(std::shared_ptr<zel::pipeline::Session> s) {
     _header_meta(*main.document().session());
   }
   _quality_line(main.document().session()->statement);
-  if (main.st_stack) main.st_stack->setCurrentIndex(1);
-  main.nav(0);
-  main.tally_session()._refresh_ledger_lists();
+}
+
+void StatementView::_show_counts() {
   update_banner();
   update_counts();
   if (main.line_table().table()) {
@@ -73,13 +76,12 @@ void StatementView::show_session(std::shared_ptr<zel::pipeline::Session> s) {
     main.line_table().table()->setColumnWidth(rows::C_SEL, TICK_COLUMN);
   }
   if (main.document().session()->recon && main.opening().take_open_view()) {
-    if (auto& info = main.opening().open_info(); info.is_object()) info["restored"] = restored;
+    if (auto& info = main.opening().open_info(); info.is_object()) info["restored"] = _restored;
     _announce_open();
     const auto it = main.settings.find("start_view");
     const bool todo = it == main.settings.end() || !it->is_string() || it->get<std::string>() == "todo";
     if (todo) main.line_table().set_progress_filter(QStringLiteral("notdone"));
   }
-  main.opening()._note_progress();
 }
 
 void StatementView::_announce_open() {
