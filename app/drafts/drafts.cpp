@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "app/document/document.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/opening/opening.h"
@@ -89,7 +90,7 @@ QString Drafts::_draft_path() const {
 void Drafts::_schedule_draft() { _save_draft(); }
 
 void Drafts::_save_draft() {
-  const auto& session = _main.session;
+  const auto& session = _main.document().session();
   if (_file_key.isEmpty() || !session || !session->recon || _draft_paused) return;
   try {
     const QString path = _draft_path();
@@ -188,8 +189,8 @@ void Drafts::_restore_draft(zel::models::Statement& st) {
 }
 
 int Drafts::_apply_draft() {
-  if (_file_key.isEmpty() || !_main.session || !_main.session->recon) return 0;
-  zel::pipeline::Session& s = *_main.session;
+  if (_file_key.isEmpty() || !_main.document().session() || !_main.document().session()->recon) return 0;
+  zel::pipeline::Session& s = *_main.document().session();
   auto* model = _main.line_table().model();
   const QString path = _draft_path();
   if (!QFileInfo::exists(path)) return 0;
@@ -244,7 +245,7 @@ void Drafts::_tell_draft_damaged(const QString& set_aside, const QString& failur
 }
 
 void Drafts::save_work() {
-  if (!_main.session) return;
+  if (!_main.document().session()) return;
   _save_draft();
   _main.opening()._note_progress();
   const auto* model = _main.line_table().model();

@@ -21,9 +21,9 @@ class MainWindow;
 // (typed, chosen, in bulk or by a keyword rule), approving, confirming and
 // skipping, undoing autofill and mappings, allowing a repost, the row menu,
 // and correcting, adding, dismissing, removing and deleting lines.
-// The open statement, the register and its tick set `sel_ids`, the bulk bar's
-// widgets and the Tally lists are still the window's: read and written
-// through `main`.
+// It reads and changes the open statement through `main.document()`, and
+// reaches the register and its tick set `sel_ids`, the bulk bar's widgets and
+// the Tally lists through `main`.
 namespace app::line_actions {
 
 class LineActions {

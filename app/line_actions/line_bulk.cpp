@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <exception>
 
+#include "app/document/document.h"
 #include "app/line_actions/line_actions.h"
 #include "app/line_actions/line_rules.h"
 #include "app/main/main_window.h"
@@ -114,7 +115,7 @@ void LineActions::apply_bulk() {
     }
   }
 
-  main.dirty = true;
+  main.document().set_dirty(true);
   if (main.line_table().model()) main.line_table().model()->refresh_all();
   // The rule maps the lines it found; the ticks stay on the lines the user ticked.
   main.line_table().sel_ids().clear();

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/diag/diag.h"
+#include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
 #include "app/line_actions/line_rules.h"
@@ -70,9 +71,9 @@ void follow_rebuilt_lines(zel::pipeline::Session& s) {
 
 // The correction dialog on the line, and what its answer changes.
 void open_correction(MainWindow& w, const std::shared_ptr<StatementTxn>& txn) {
-  Statement& st = w.session->statement;
-  const auto values = review::ask_correction(txn, review::balance_before(st, txn.get()), w.session->pdf,
-                                             pdf_password(w.password), &w, review::page_turn(st, txn->page));
+  Statement& st = w.document().session()->statement;
+  const auto values = review::ask_correction(txn, review::balance_before(st, txn.get()), w.document().session()->pdf,
+                                             pdf_password(w.document().password()), &w, review::page_turn(st, txn->page));
   if (!values) return;
   review::apply_correction(st, *txn, values->date, values->narration, values->debit, values->credit,
                            values->balance);
@@ -87,7 +88,7 @@ void open_correction(MainWindow& w, const std::shared_ptr<StatementTxn>& txn) {
   diag::get()->event(QStringLiteral("line_corrected"), {{"source", text(txn->source)}});
   if (w.toast)
     w.toast->show_msg(QStringLiteral("Line %1 corrected. Matching again with Tally\u2026").arg(txn->idx));
-  w.statement = std::make_shared<Statement>(st);
+  w.document().set_statement(std::make_shared<Statement>(st));
   w.opening().reanalyse();
 }
 
@@ -98,7 +99,7 @@ std::optional<zel::Decimal> LineActions::_prev_balance(const Statement& st, cons
 }
 
 void LineActions::correct_line(TxnPtr txn) {
-  if (!txn || !main.session) return;
+  if (!txn || !main.document().session()) return;
   if (txn->origin == u"gap") {
     add_missing(txn);
     return;
@@ -110,9 +111,9 @@ void LineActions::correct_line(TxnPtr txn) {
   // The dialog shows the printed page and picks words from it; rendering a
   // scanned page and reading it by OCR take seconds, so that runs first as a
   // job under the busy overlay, and the dialog opens on what it kept.
-  const QString file = main.session->pdf;
-  const auto given = pdf_password(main.password);
-  const double turn = review::page_turn(main.session->statement, txn->page);
+  const QString file = main.document().session()->pdf;
+  const auto given = pdf_password(main.document().password());
+  const double turn = review::page_turn(main.document().session()->statement, txn->page);
   if (!file.isEmpty() && txn->page != 0 && txn->bbox &&
       (!review::cached_page(file, txn->page, turn) || !review::has_page_words(file, txn->page, turn))) {
     struct PageRead {
@@ -127,16 +128,16 @@ void LineActions::correct_line(TxnPtr txn) {
       read.words = review::read_page_words(file, page, given, [&] { return read.picture; }, turn);
       return read;
     };
-    const auto shown = main.session;
+    const auto shown = main.document().session();
     job.done = [this, txn, file, shown, turn](const std::any& result) {
       const auto& read = std::any_cast<const PageRead&>(result);
       review::keep_page(file, txn->page, read.picture, turn);
       if (read.words) review::keep_page_words(file, txn->page, *read.words, turn);
-      if (main.session == shown) open_correction(main, txn);
+      if (main.document().session() == shown) open_correction(main, txn);
     };
     // The dialog says itself when the page cannot be shown.
     job.failed = [this, txn, shown](const QString&) {
-      if (main.session == shown) open_correction(main, txn);
+      if (main.document().session() == shown) open_correction(main, txn);
     };
     main.job_gate().run_gated(std::move(job));
     return;
@@ -145,8 +146,8 @@ void LineActions::correct_line(TxnPtr txn) {
 }
 
 void LineActions::add_missing(TxnPtr gap, TxnPtr before, TxnPtr edit) {
-  if (!main.session) return;
-  Statement& st = main.session->statement;
+  if (!main.document().session()) return;
+  Statement& st = main.document().session()->statement;
   auto& lines = main.drafts().lines();
   auto& added = lines.added;
   if (!added.is_array()) added = nlohmann::ordered_json::array();
@@ -179,7 +180,7 @@ void LineActions::add_missing(TxnPtr gap, TxnPtr before, TxnPtr edit) {
       break;
     }
   const auto prev = _prev_balance(st, in_statement ? in_statement : before.get());
-  const auto got = review::ask_added_line(line, prev, main.session->pdf, pdf_password(main.password), &main, title,
+  const auto got = review::ask_added_line(line, prev, main.document().session()->pdf, pdf_password(main.document().password()), &main, title,
                                           review::page_turn(st, line->page));
   if (!got) return;
   const auto& v = got->values;
@@ -217,15 +218,15 @@ void LineActions::add_missing(TxnPtr gap, TxnPtr before, TxnPtr edit) {
 }
 
 void LineActions::dismiss_gap(const StatementTxn& gap) {
-  if (!main.session) return;
+  if (!main.document().session()) return;
   auto& dismissed = main.drafts().lines().dismissed;
   dismissed.insert(gap.idx);
-  zel::gaps::insert_gaps(main.session->statement, dismissed);
+  zel::gaps::insert_gaps(main.document().session()->statement, dismissed);
   _after_lines_changed(QStringLiteral("Marked as not a missing line. The balance difference stays in Review."));
 }
 
 void LineActions::remove_added(const StatementTxn& txn) {
-  if (!main.session) return;
+  if (!main.document().session()) return;
   const int idx = txn.idx;
   auto& lines = main.drafts().lines();
   auto& added = lines.added;
@@ -234,15 +235,16 @@ void LineActions::remove_added(const StatementTxn& txn) {
     for (const auto& record : added)
       if (record_id(record) != idx) kept.push_back(record);
   added = std::move(kept);
-  zel::gaps::apply_added(main.session->statement, added, dismissed_json(lines.dismissed));
+  zel::gaps::apply_added(main.document().session()->statement, added, dismissed_json(lines.dismissed));
   _after_lines_changed(QStringLiteral("Added line removed."));
 }
 
 void LineActions::_after_lines_changed(const QString& msg) {
-  if (main.session) follow_rebuilt_lines(*main.session);
+  if (main.document().session()) follow_rebuilt_lines(*main.document().session());
   main.drafts().set_paused(false);
   main.drafts()._save_draft();
-  if (main.session) main.statement = std::make_shared<Statement>(main.session->statement);
+  if (main.document().session())
+    main.document().set_statement(std::make_shared<Statement>(main.document().session()->statement));
   if (main.toast) main.toast->show_msg(msg + QStringLiteral(" Matching again with Tally\u2026"));
   main.opening().reanalyse();
 }

@@ -7,6 +7,7 @@
 
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/new_ledger_dialog.h"
+#include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
 #include "app/line_actions/line_rules.h"
@@ -93,7 +94,7 @@ void LineActions::new_ledger_for_row(int src_row, const QString& typed) {
   if (!resolved) return;
   main.line_table().model()->setData(main.line_table().model()->index(src_row, rows::C_LEDGER), resolved->first, Qt::EditRole);
   if (!resolved->second.isEmpty()) m.group = resolved->second;
-  main.dirty = true;
+  main.document().set_dirty(true);
   main.statement_view().update_counts();
 }
 
@@ -116,7 +117,7 @@ void LineActions::_clear_ledgers(const MatchList& rows, const QString& reason, c
     m->user = true;
     m->reason = reason;
   }
-  main.dirty = true;
+  main.document().set_dirty(true);
   main.drafts()._save_draft();
   if (main.line_table().model()) main.line_table().model()->refresh_all();
   main.statement_view().update_counts();
@@ -130,7 +131,7 @@ LineActions::MatchList LineActions::_autofilled(std::optional<MatchList> ms) {
     looked = *ms;
   } else if (!main.line_table().sel_ids().empty()) {
     looked = selected_matches().first;
-  } else if (main.session && main.line_table().model()) {
+  } else if (main.document().session() && main.line_table().model()) {
     for (Match& m : main.line_table().model()->matches()) looked.push_back(&m);
   }
   MatchList out;

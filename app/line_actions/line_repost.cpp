@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <stdexcept>
 
+#include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
@@ -28,18 +29,19 @@ void LineActions::allow_repost(const MatchList& ms) {
                                 .arg(ms.size()),
                             QMessageBox::No))
     return;
-  if (!main.session) return;
-  const auto keys_of = zel::models::line_keys(main.session->statement);
+  if (!main.document().session()) return;
+  const auto keys_of = zel::models::line_keys(main.document().session()->statement);
   QStringList keys;
   for (const Match* m : ms) keys << keys_of.value(m->txn.get(), m->txn->key());
   // The marks belong to the company the statement was matched against; the
   // company box may show another one by now.
-  QString owner = main.session->meta.company.value_or(QString());
-  if (owner.isEmpty() && main.session->cfg.contains("tally") && main.session->cfg["tally"].is_object() &&
-      main.session->cfg["tally"].contains("company"))
-    owner = zel::config::text_of(main.session->cfg["tally"]["company"]);
+  QString owner = main.document().session()->meta.company.value_or(QString());
+  if (owner.isEmpty() && main.document().session()->cfg.contains("tally") &&
+      main.document().session()->cfg["tally"].is_object() &&
+      main.document().session()->cfg["tally"].contains("company"))
+    owner = zel::config::text_of(main.document().session()->cfg["tally"]["company"]);
   try {
-    const QString aside = posted_register::remove(owner, main.session->bank_ledger(), keys);
+    const QString aside = posted_register::remove(owner, main.document().session()->bank_ledger(), keys);
     if (!aside.isEmpty())
       prompts().warning(&main, QStringLiteral("Korvane"),
                         QStringLiteral("The list of lines already posted to Tally for this bank ledger was damaged. "

@@ -1,6 +1,7 @@
 // Settling a row's fate without touching its ledger (approving an amount,
 // confirming a probable match, holding a line back) and taking lines out of
 // the work list or bringing them back.
+#include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
 #include "app/line_actions/line_rules.h"
@@ -35,7 +36,7 @@ void LineActions::approve_selected() {
     m->reason = line_rules::add_reason(m->reason, QStringLiteral("amount approved by you"));
     ++count;
   }
-  main.dirty = true;
+  main.document().set_dirty(true);
   if (main.line_table().model()) main.line_table().model()->refresh_all();
   main.statement_view().update_counts();
   on_selection();
@@ -49,7 +50,7 @@ void LineActions::_confirm(const MatchList& ms) {
     m->user = true;
     m->reason = line_rules::add_reason(m->reason, QStringLiteral("confirmed by you"));
   }
-  main.dirty = true;
+  main.document().set_dirty(true);
   if (main.line_table().model()) main.line_table().model()->refresh_all();
   main.statement_view().update_counts();
 }
@@ -65,7 +66,7 @@ void LineActions::toggle_skip() {
     m->post = include;
     m->user = true;
   }
-  main.dirty = true;
+  main.document().set_dirty(true);
   if (main.line_table().model()) main.line_table().model()->refresh_all();
   main.statement_view().update_counts();
   on_selection();

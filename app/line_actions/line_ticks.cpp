@@ -7,20 +7,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/document/document.h"
 #include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
-#include "app/register_commands/register_commands.h"
 #include "app/posting/posting.h"
+#include "app/register_commands/register_commands.h"
 #include "app/review/page_images.h"
 #include "app/review/source_strip.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/suggestions.h"
 #include "app/widgets/vocabulary.h"
-#include "app/statement_page/line_table.h"
 #include "zel/pipeline/session.h"
 #include "zel/reconcile.h"
 
@@ -95,11 +96,11 @@ void LineActions::_selection_ui() {
   main.line_table()._update_foot();
   if (main.line_table().src()) {
     const bool was_hidden = main.line_table().src()->isHidden();
-    if (ms.size() == 1 && main.session) {
+    if (ms.size() == 1 && main.document().session()) {
       const auto& txn = ms.front()->txn;
-      main.line_table().src()->show_txn(txn, main.session->pdf,
-                         main.password.isEmpty() ? std::nullopt : std::optional<QString>(main.password),
-                         txn ? review::page_turn(main.session->statement, txn->page) : 0.0);
+      main.line_table().src()->show_txn(txn, main.document().session()->pdf,
+                         main.document().password().isEmpty() ? std::nullopt : std::optional<QString>(main.document().password()),
+                         txn ? review::page_turn(main.document().session()->statement, txn->page) : 0.0);
     } else {
       main.line_table().src()->hide();
     }

@@ -6,8 +6,10 @@
 #include <QIcon>
 #include <QMetaObject>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QUrl>
 
+#include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
 #include "app/main/crash_log.h"
@@ -18,10 +20,11 @@
 #include "app/opening/opening.h"
 #include "app/paths.h"
 #include "app/posting/posting.h"
-#include "app/tally_session/tally_session.h"
 #include "app/register_commands/register_commands.h"
+#include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
+#include "app/tally_session/tally_session.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/version.h"
 
@@ -32,7 +35,10 @@ constexpr int STARTUP_DELAY_MS = 50;
 constexpr int USAGE_TICK_MS = 60000;
 }  // namespace
 
-MainWindow::MainWindow() : QMainWindow(nullptr), _drafts(std::make_unique<drafts::Drafts>(*this)),
+MainWindow::MainWindow()
+    : QMainWindow(nullptr),
+      _document(std::make_unique<document::Document>()),
+      _drafts(std::make_unique<drafts::Drafts>(*this)),
       _opening(std::make_unique<opening::Opening>(*this)) {
   setWindowTitle(QStringLiteral("Korvane ") + QString::fromUtf8(zel::version::VERSION));
   setWindowIcon(QIcon(paths::resource({QStringLiteral("app"), QStringLiteral("assets"), QStringLiteral("icon.png")})));
@@ -58,12 +64,12 @@ MainWindow::MainWindow() : QMainWindow(nullptr), _drafts(std::make_unique<drafts
   _tally_session = std::make_unique<tally_session::TallySession>(*this);
   // A new company's lists or another bank ledger must reach the open statement.
   connect(_tally_session.get(), &tally_session::TallySession::company_loaded, this, [this] {
-    if (!statement) return;
+    if (!document().statement()) return;
     opening().pick_ledger_for_statement();
     tally_session()._rematch_later();
   });
   connect(_tally_session.get(), &tally_session::TallySession::bank_ledger_changed, this, [this] {
-    if (statement) tally_session()._rematch_later();
+    if (document().statement()) tally_session()._rematch_later();
   });
   connect(_tally_session.get(), &tally_session::TallySession::voucher_types_changed, this, [this] {
     if (page_settings && page_settings->metaObject()->indexOfMethod("load_vtypes()") >= 0)
@@ -74,6 +80,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr), _drafts(std::make_unique<drafts
   _register_commands = std::make_unique<register_commands::RegisterCommands>(*this);
   _statement_view = std::make_unique<statement_page::StatementView>(*this);
   _line_table = std::make_unique<statement_page::LineTable>(*this);
+  wire_document();
 
   _build();
   setAcceptDrops(true);
@@ -88,6 +95,26 @@ MainWindow::~MainWindow() {
   // Cut running jobs off first, before any widget their callbacks use is gone.
   delete jobs;
   jobs = nullptr;
+}
+
+// A session shown reaches the areas in the order they are connected here (Qt
+// calls a signal's slots in that order): the rows, the line actions, the
+// header, the page, the Tally ledger boxes, the counts and the opening record.
+void MainWindow::wire_document() {
+  document::Document* doc = _document.get();
+  connect(doc, &document::Document::session_shown, this, [this] {
+    if (line_table().model()) line_table().model()->load(document().session());
+  });
+  connect(doc, &document::Document::session_shown, this, [this] { line_actions().table_clear(); });
+  connect(doc, &document::Document::session_shown, _statement_view.get(), &statement_page::StatementView::_show_header);
+  connect(doc, &document::Document::session_shown, this, [this] {
+    if (st_stack) st_stack->setCurrentIndex(1);
+    nav(0);
+  });
+  connect(doc, &document::Document::session_shown, _tally_session.get(),
+          &tally_session::TallySession::_refresh_ledger_lists);
+  connect(doc, &document::Document::session_shown, _statement_view.get(), &statement_page::StatementView::_show_counts);
+  connect(doc, &document::Document::session_shown, this, [this] { opening()._note_progress(); });
 }
 
 void MainWindow::arm_usage_timer() {

@@ -65,6 +65,9 @@ namespace app::posting {
 class Posting;
 }
 
+namespace app::document {
+class Document;
+}
 namespace app::drafts {
 class Drafts;
 }
@@ -86,16 +89,12 @@ namespace app::main {
 
 class JobGate;
 
-// The one application window. Areas that own their state are objects the
-// window owns and offers (`job_gate()`, `tally_session()`, `opening()`,
-// `drafts()`, `posting()`, `line_actions()`, `register_commands()`,
-// The one application window. Areas that own their state are objects the
-// window owns and offers (`job_gate()`, `tally_session()`, `opening()`,
-// `drafts()`, `posting()`, `line_actions()`, `register_commands()`,
-// `statement_view()`, `line_table()`); the open statement is still the
-// window's shared state, read and written directly on the window thread. Each
-// subsystem keeps its bodies in a source file of its own (named beside each
-// group below).
+// The one application window. It keeps the shell (start-up, settings, frame,
+// jobs) and owns the open statement (`document()`) and the areas that own
+// their state (`job_gate()`, `tally_session()`, `opening()`, `drafts()`,
+// `posting()`, `line_actions()`, `register_commands()`, `statement_view()`,
+// `line_table()`). Each subsystem keeps its bodies in a source file of its
+// own (named beside each group below).
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -126,6 +125,9 @@ class MainWindow : public QMainWindow {
                  int at = 0);
   // The window's warning box titled "Korvane".
   void error(const QString& message);
+  // The open statement every area reads and changes.
+  document::Document& document() { return *_document; }
+  const document::Document& document() const { return *_document; }
   // The window's areas.
   drafts::Drafts& drafts() { return *_drafts; }
   opening::Opening& opening() { return *_opening; }
@@ -134,13 +136,7 @@ class MainWindow : public QMainWindow {
   Settings settings;
   QString cfg_path;
   zel::config::Map cfg;
-  std::shared_ptr<zel::pipeline::Session> session;
-  std::shared_ptr<zel::models::Statement> statement;
-  std::optional<QString> pdf;
-  QString password;
   JobRunner* jobs = nullptr;  // holds `workers`, the jobs still running
-  bool dirty = false;
-  bool allow_empty = false;
   diag::Usage usage;
   Clock::TimerId _usage_timer = 0;
   int _usage_n = 0;
@@ -238,7 +234,10 @@ class MainWindow : public QMainWindow {
   void fit_busy();
   void make_overlays(QWidget* body);
   void make_shortcuts();
+  // The areas that show the open statement observe its document.
+  void wire_document();
 
+  std::unique_ptr<document::Document> _document;
   std::unique_ptr<JobGate> _job_gate;
   std::unique_ptr<tally_session::TallySession> _tally_session;
   std::unique_ptr<posting::Posting> _posting_area;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/diag/diag.h"
+#include "app/document/document.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/tally_session/tally_session.h"
@@ -89,9 +90,9 @@ void MainWindow::diagnose() {
   const QString folder = QDir(zel::pipeline::entry_text(cfg, "output_dir"))
                              .filePath(QStringLiteral("diag_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss")));
   QDate lo = now.date().addDays(-120), hi = now.date();
-  if (statement && !statement->txns.empty()) {
-    lo = statement->txns.front()->date.addDays(-5);
-    hi = statement->txns.back()->date.addDays(5);
+  if (document().statement() && !document().statement()->txns.empty()) {
+    lo = document().statement()->txns.front()->date.addDays(-5);
+    hi = document().statement()->txns.back()->date.addDays(5);
   }
   if (out) out->setPlainText(QStringLiteral("Running\u2026"));
 

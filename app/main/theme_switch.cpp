@@ -5,13 +5,14 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "app/document/document.h"
 #include "app/main/app_object.h"
 #include "app/main/icons.h"
 #include "app/main/main_window.h"
-#include "app/statement_page/statement_view.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
+#include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
 #include "zel/pipeline/session.h"
@@ -30,11 +31,11 @@ void MainWindow::set_theme(const QString& mode) {
       button->setIcon(_nav_icon(item.icon, theme::NAV_TEXT));
   for (QToolButton* tool : register_commands().tools())
     tool->setIcon(_nav_icon(tool->property("icon_name").toString(), theme::TEXT_2, 20));
-  if (session) {
+  if (document().session()) {
     if (line_table().model()) line_table().model()->refresh_all();
     statement_view().update_counts();
-    statement_view()._header_meta(*session);
-    statement_view()._quality_line(session->statement);
+    statement_view()._header_meta(*document().session());
+    statement_view()._quality_line(document().session()->statement);
   }
   if (line_table().table()) {
     line_table().table()->viewport()->update();

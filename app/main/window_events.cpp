@@ -1,4 +1,3 @@
-#include <QToolButton>
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
@@ -7,20 +6,22 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QToolButton>
 
 #include "app/diag/diag.h"
-#include "app/main/job_gate.h"
+#include "app/document/document.h"
 #include "app/drafts/drafts.h"
+#include "app/main/job_gate.h"
 #include "app/main/main_window.h"
-#include "app/statement_page/statement_view.h"
 #include "app/main/prompts.h"
 #include "app/posting/posting.h"
 #include "app/rows/columns.h"
+#include "app/statement_page/line_table.h"
+#include "app/statement_page/statement_view.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/steps_bar.h"
-#include "app/statement_page/line_table.h"
 #include "zel/pipeline/session.h"
 
 // The window's event filter, usage ticks, closing, and the layout that
@@ -118,7 +119,7 @@ void MainWindow::_responsive() {
   if (view.steps()) {
     view.steps()->set_compact(w >= STEPS_FULL_FROM ? 0 : w >= FILTERS_WIDE_FROM ? 1 : 2);
     if (view.status_pill()) view.status_pill()->setProperty("short", w < FILTERS_WIDE_FROM);
-    if (session) view._status_pill(session->statement);
+    if (document().session()) view._status_pill(document().session()->statement);
   }
   line_table()._place_filters(w >= FILTERS_WIDE_FROM);
 

@@ -6,9 +6,10 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "app/diag/diag.h"
 #include "app/dialogs/pdf_password_dialog.h"
 #include "app/dialogs/sheet_mapping_dialog.h"
-#include "app/diag/diag.h"
+#include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/main/bank_match.h"
 #include "app/main/job_gate.h"
@@ -19,11 +20,11 @@
 #include "app/review/corrections.h"
 #include "app/review/page_images.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "app/workspace/workspace.h"
-#include "app/statement_page/line_table.h"
 #include "zel/gaps.h"
 #include "zel/pdfcheck.h"
 #include "zel/pipeline/analyze.h"
@@ -135,10 +136,10 @@ void Opening::_read_done(const QString& path, const QString& pw, bool explicit_m
     return;
   }
 
-  _main.pdf = path;
-  _main.statement = std::make_shared<zel::models::Statement>(std::move(st));
-  _main.password = pw;
-  _main.allow_empty = false;
+  _main.document().set_pdf(path);
+  _main.document().set_statement(std::make_shared<zel::models::Statement>(std::move(st)));
+  _main.document().set_password(pw);
+  _main.document().set_allow_empty(false);
   _main.tally_session().clear_created();
   review::clear_cache();
   if (_main.line_table().model()) {
@@ -147,7 +148,7 @@ void Opening::_read_done(const QString& path, const QString& pw, bool explicit_m
     _main.line_table().model()->deleted.clear();
   }
   _main.drafts().begin(main::file_key(path));
-  _main.drafts()._restore_draft(*_main.statement);
+  _main.drafts()._restore_draft(*_main.document().statement());
 
   pick_ledger_for_statement();
   _open_view = true;
@@ -221,7 +222,7 @@ std::optional<QString> Opening::unlock_pdf(const QString& path, const QString& g
 }
 
 void Opening::sheet_columns(const std::optional<QString>& given) {
-  const std::optional<QString> path = given ? given : _main.pdf;
+  const std::optional<QString> path = given ? given : _main.document().pdf();
   if (!path || path->isEmpty() || !zel::sheet_import::is_sheet(*path)) {
     if (_main.toast) _main.toast->show_msg(QStringLiteral("Open an Excel or CSV statement first."), 4000);
     return;
@@ -240,8 +241,8 @@ void Opening::sheet_columns(const std::optional<QString>& given) {
 }
 
 void Opening::pick_ledger_for_statement() {
-  if (!_main.statement || _main.tally_session().bank_ledgers().isEmpty()) return;
-  const zel::models::Statement& statement = *_main.statement;
+  if (!_main.document().statement() || _main.tally_session().bank_ledgers().isEmpty()) return;
+  const zel::models::Statement& statement = *_main.document().statement();
   const QString acct = digits_of(statement.account_no);
   const QString four = acct.size() >= 4 ? acct.right(4) : QString();
   QStringList candidates;
@@ -283,7 +284,7 @@ void Opening::pick_ledger_for_statement() {
 }
 
 void Opening::reanalyse() {
-  if (!_main.statement) return;
+  if (!_main.document().statement()) return;
   if (_main.job_gate().gate_busy()) {
     // Matched after the running job, against the ledger chosen by then.
     _main.job_gate().keep_rematch([this] { reanalyse(); });
@@ -292,17 +293,18 @@ void Opening::reanalyse() {
   _main.drafts()._save_draft();
   _main.drafts().set_paused(true);
   zel::config::Map run_cfg = _main.build_cfg();
-  run_cfg["pdf"]["password"] = _main.password.toStdString();
+  run_cfg["pdf"]["password"] = _main.document().password().toStdString();
   if (zel::config::text_of(run_cfg["tally"]["bank_ledger"]).isEmpty())
     run_cfg["tally"]["bank_ledger"] = _main.tally_session().bank_ledger().trimmed().toStdString();
   if (_main.statement_view().empty_books_allowed(_main.tally_session().company_name(),
                           zel::config::text_of(run_cfg["tally"]["bank_ledger"])))
     run_cfg["matching"]["allow_empty_books"] = true;
 
-  zel::models::Statement st = *_main.statement;  // the same line objects: the rows refer to them
-  const QString path = _main.pdf.value_or(QString());
-  if (_main.session && _main.session->pdf == path && !_main.session->out_dir.isEmpty())
-    run_cfg["_run_folder"] = _main.session->out_dir.toStdString();
+  zel::models::Statement st = *_main.document().statement();  // the same line objects: the rows refer to them
+  const QString path = _main.document().pdf().value_or(QString());
+  if (_main.document().session() && _main.document().session()->pdf == path &&
+      !_main.document().session()->out_dir.isEmpty())
+    run_cfg["_run_folder"] = _main.document().session()->out_dir.toStdString();
   const std::optional<QString> out_dir =
       run_cfg.contains("output_dir") ? std::optional<QString>(zel::config::text_of(run_cfg["output_dir"])) : std::nullopt;
   main::Job job;

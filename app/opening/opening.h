@@ -22,8 +22,8 @@ class MainWindow;
 // given its bank ledger and matched with Tally. Owns the batch and its
 // progress, the open record the first showing announces, and the start
 // screen's recent list. Holds the window for what is not its own: the open
-// document, the settings, the Tally lists and boxes, the job gate and the
-// start screen's widgets.
+// statement (`main.document()`), the settings, the Tally lists and boxes, the
+// job gate and the start screen's widgets.
 namespace app::opening {
 
 class Opening : public QObject {

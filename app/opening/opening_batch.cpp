@@ -1,5 +1,3 @@
-#include "app/opening/opening.h"
-
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -10,8 +8,10 @@
 #include <QStyle>
 #include <QUrl>
 
+#include "app/document/document.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
+#include "app/opening/opening.h"
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/toast.h"
 #include "app/workspace/workspace.h"
@@ -66,7 +66,7 @@ void Opening::dropped(QDropEvent* event) {
 }
 
 void Opening::open_pdf() {
-  if (_main.dirty) {
+  if (_main.document().dirty()) {
     main::Message m;
     m.icon = QMessageBox::Question;
     m.title = QStringLiteral("Open another statement");
@@ -108,7 +108,7 @@ void Opening::_join_batch(const QStringList& files) {
   if (_main.toast && !joined.isEmpty())
     _main.toast->show_msg(QStringLiteral("%1 statement(s) added to the batch.").arg(joined.size()));
   const QString first = joined.isEmpty() ? files.first() : joined.first();
-  if (!_main.pdf || *_main.pdf != first) _batch_open(first);
+  if (!_main.document().pdf() || *_main.document().pdf() != first) _batch_open(first);
 }
 
 void Opening::start_batch(const QStringList& files) {
@@ -127,8 +127,8 @@ void Opening::_batch_button() {
     _main.statement_view().b_batch()->hide();
     return;
   }
-  const QString open = _main.pdf.value_or(QString());
-  const int position = _main.pdf ? static_cast<int>(_batch.indexOf(open)) + 1 : 0;
+  const QString open = _main.document().pdf().value_or(QString());
+  const int position = _main.document().pdf() ? static_cast<int>(_batch.indexOf(open)) + 1 : 0;
   int done = 0;
   int failed = 0;
   for (const QString& f : _batch) {
@@ -147,7 +147,7 @@ void Opening::_batch_button() {
     const QString mark = MARKS.at(st == _batch_state.end() ? QStringLiteral("waiting") : st->second);
     QAction* act = menu->addAction(mark + QStringLiteral("  ") + QFileInfo(f).fileName());
     act->setCheckable(true);
-    act->setChecked(_main.pdf && f == open);
+    act->setChecked(_main.document().pdf() && f == open);
     connect(act, &QAction::triggered, this, [this, f] { _batch_open(f); });
   }
   menu->addSeparator();
@@ -164,7 +164,7 @@ void Opening::_batch_button() {
 }
 
 void Opening::_batch_open(const QString& file) {
-  if (_main.pdf && *_main.pdf == file) return;
+  if (_main.document().pdf() && *_main.document().pdf() == file) return;
   _note_progress();
   load_pdf(file);
 }
@@ -172,7 +172,7 @@ void Opening::_batch_open(const QString& file) {
 void Opening::batch_next() {
   if (_batch.isEmpty()) return;
   _note_progress();
-  const QString next = _batch_after(_main.pdf.value_or(QString()));
+  const QString next = _batch_after(_main.document().pdf().value_or(QString()));
   if (!next.isEmpty()) {
     load_pdf(next);
     return;
@@ -184,13 +184,13 @@ QString Opening::_batch_after(const QString& from) const {
   const int i = static_cast<int>(_batch.indexOf(from));
   QStringList order = _batch.mid(i + 1);
   order += _batch.mid(0, i + 1);
-  const QString open = _main.pdf.value_or(QString());
+  const QString open = _main.document().pdf().value_or(QString());
   for (const QString& f : order) {
     const auto st = _batch_state.find(f);
     // A file that failed is tried again only when the user picks it.
     const bool over = st != _batch_state.end() &&
                       (st->second == QLatin1String("done") || st->second == QLatin1String("failed"));
-    if (!over && f != from && !(_main.pdf && f == open)) return f;
+    if (!over && f != from && !(_main.document().pdf() && f == open)) return f;
   }
   return {};
 }

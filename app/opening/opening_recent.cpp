@@ -1,5 +1,3 @@
-#include "app/opening/opening.h"
-
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -8,8 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/document/document.h"
 #include "app/main/main_window.h"
 #include "app/main/statement_file.h"
+#include "app/opening/opening.h"
 #include "app/paths.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
@@ -59,7 +59,7 @@ QLabel* passing_label(const QString& text, QWidget* parent) {
 }  // namespace
 
 void Opening::_note_progress() {
-  if (!_main.session || !_main.pdf || _main.pdf->isEmpty()) return;
+  if (!_main.document().session() || !_main.document().pdf() || _main.document().pdf()->isEmpty()) return;
   long long lines = 0;
   long long done = 0;
   // A statement of the batch is done once every line is in Tally or was
@@ -76,15 +76,15 @@ void Opening::_note_progress() {
       if (p != u"posted" && p != u"intally") ++settled;
     }
   }
-  const auto in_batch = _batch_state.find(*_main.pdf);
+  const auto in_batch = _batch_state.find(*_main.document().pdf());
   if (in_batch != _batch_state.end())
     in_batch->second = lines > 0 && settled == lines ? QStringLiteral("done")
                        : settled > 0                 ? QStringLiteral("partly")
                                                      : QStringLiteral("opened");
-  workspace::note_recent(_main.settings, *_main.pdf, static_cast<int>(lines), static_cast<int>(done),
-                         {{QStringLiteral("bank"), bank_label(_main.session->statement).toStdString()},
+  workspace::note_recent(_main.settings, *_main.document().pdf(), static_cast<int>(lines), static_cast<int>(done),
+                         {{QStringLiteral("bank"), bank_label(_main.document().session()->statement).toStdString()},
                           {QStringLiteral("company"), _main.tally_session().company_name().toStdString()},
-                          {QStringLiteral("ledger"), _main.session->bank_ledger().toStdString()}});
+                          {QStringLiteral("ledger"), _main.document().session()->bank_ledger().toStdString()}});
   _main.save_settings();
   _fill_recent();
   _batch_button();

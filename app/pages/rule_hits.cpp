@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/document/document.h"
 #include "app/main/main_window.h"
 #include "app/pages/rules_page.h"
 #include "app/rows/filter.h"
@@ -71,7 +72,7 @@ void RulesPage::_assess(int r, const QString& kw, const QString& match, const QS
 void RulesPage::test_selected() {
   QSet<int> picked;
   for (const QModelIndex& index : table->selectionModel()->selectedIndexes()) picked.insert(index.row());
-  if (picked.isEmpty() || !main->session) {
+  if (picked.isEmpty() || !main->document().session()) {
     main->toast->show_msg(QStringLiteral("Open a statement and select a rule to test it."));
     return;
   }

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include "app/document/document.h"
 #include "app/main/clock.h"
 #include "app/main/main_window.h"
 #include "app/pages/settings_page.h"
@@ -35,8 +36,8 @@ void SettingsPage::save() {
 
   if (main->line_table().model()) {
     main->line_table().model()->bills_on = bills_on->isChecked();
-    if (main->session) {
-      auto& cfg = main->session->cfg;
+    if (main->document().session()) {
+      auto& cfg = main->document().session()->cfg;
       if (!cfg.contains("bills") || !cfg["bills"].is_object()) cfg["bills"] = main::Settings::object();
       cfg["bills"]["enabled"] = main->line_table().model()->bills_on;
     }

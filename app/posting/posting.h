@@ -24,8 +24,8 @@ class MainWindow;
 // for. It also writes the files the user takes out instead (the workbook, the
 // Tally import files, the error report). It offers the operations the window's
 // commands call, and says whether a check or a run is under way.
-// The open statement, its rows and the top bar are still the window's: they
-// are read and written through `main`.
+// The open statement is read and changed through `main.document()`; its rows
+// and the top bar are reached through `main`.
 namespace app::posting {
 
 struct PostOutcome;

@@ -1,4 +1,5 @@
 #include "app/dialogs/check_report_dialog.h"
+#include "app/document/document.h"
 #include "app/main/balance_check.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
@@ -124,8 +125,8 @@ std::vector<CheckItem> Posting::check_items(const zel::pipeline::Session& s, con
 }
 
 void Posting::show_check_report() {
-  if (!main.session || !main.session->recon) return;
-  dialogs::CheckReportDialog dialog(check_items(*main.session), QStringLiteral("Error report"),
+  if (!main.document().session() || !main.document().session()->recon) return;
+  dialogs::CheckReportDialog dialog(check_items(*main.document().session()), QStringLiteral("Error report"),
                                     QStringLiteral("Lines that need your attention before they can be posted. Possible "
                                                    "duplicates are checked with Tally when you post."),
                                     std::nullopt, &main, [this] { error_report(); });

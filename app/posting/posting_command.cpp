@@ -1,6 +1,7 @@
 #include <QComboBox>
 
 #include "app/dialogs/check_report_dialog.h"
+#include "app/document/document.h"
 #include "app/line_actions/line_actions.h"
 #include "app/main/bank_match.h"
 #include "app/main/job_gate.h"
@@ -80,7 +81,7 @@ void Posting::do_post(std::optional<std::set<int>> only) {
     if (main.toast) main.toast->show_msg(QStringLiteral("Wait until the current work with Tally finishes."));
     return;
   }
-  std::shared_ptr<zel::pipeline::Session> s = main.session;
+  std::shared_ptr<zel::pipeline::Session> s = main.document().session();
   if (!s) return;
   rows::Rows* model = main.line_table().model();
   // Lines Tally may already hold are checked with Tally before anything is

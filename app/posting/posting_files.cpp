@@ -2,6 +2,7 @@
 #include <QFileInfo>
 
 #include "app/diag/diag.h"
+#include "app/document/document.h"
 #include "app/main/crash_log.h"
 #include "app/main/job_gate.h"
 #include "app/main/main_window.h"
@@ -60,13 +61,14 @@ std::vector<rp::Value> line_row(const zel::models::Match& m, const QString& stat
 }  // namespace
 
 void Posting::export_report() {
-  if (!main.session) return;
+  if (!main.document().session()) return;
   const QString path = main::prompts().save_file(
-      &main, {QStringLiteral("Export KVS"), proposed(main.cfg, main.session->pdf, QStringLiteral(" - KVS.xlsx")),
-              QStringLiteral("Excel (*.xlsx)")});
+      &main,
+      {QStringLiteral("Export KVS"), proposed(main.cfg, main.document().session()->pdf, QStringLiteral(" - KVS.xlsx")),
+       QStringLiteral("Excel (*.xlsx)")});
   if (path.isEmpty()) return;
   // A big statement's workbook takes seconds: it is written from a copy beside the window.
-  auto copy = std::make_shared<zel::pipeline::Session>(*main.session);
+  auto copy = std::make_shared<zel::pipeline::Session>(*main.document().session());
   const std::size_t rows = copy->statement.txns.size();
   Job job;
   job.busy = QStringLiteral("Saving the Excel file");
@@ -88,11 +90,11 @@ void Posting::export_report() {
 }
 
 void Posting::save_xml() {
-  if (!main.session || !main.session->recon) return;
+  if (!main.document().session() || !main.document().session()->recon) return;
   // The files are built and written from a copy; its notes and file list come
   // back to the statement shown when they are written.
-  auto copy = std::make_shared<zel::pipeline::Session>(*main.session);
-  auto shown = main.session;
+  auto copy = std::make_shared<zel::pipeline::Session>(*main.document().session());
+  auto shown = main.document().session();
   Job job;
   job.busy = QStringLiteral("Writing the Tally import files");
   job.fn = [copy](const Progress&) -> std::any {
@@ -130,10 +132,10 @@ void Posting::save_xml() {
 }
 
 void Posting::error_report() {
-  if (!main.session) return;
+  if (!main.document().session()) return;
   const QString path = main::prompts().save_file(
       &main, {QStringLiteral("Error report"),
-              proposed(main.cfg, main.session->pdf, QStringLiteral(" - error report.xlsx")),
+              proposed(main.cfg, main.document().session()->pdf, QStringLiteral(" - error report.xlsx")),
               QStringLiteral("Excel (*.xlsx)")});
   if (path.isEmpty()) return;
 
@@ -151,7 +153,7 @@ void Posting::error_report() {
       rp::append(ws, line_row(m, status));
       ++written;
     }
-  for (const auto& issue : main.session->statement.issues) {
+  for (const auto& issue : main.document().session()->statement.issues) {
     if (issue.row != 0) continue;
     const QString sev = issue.severity.left(1).toUpper() + issue.severity.mid(1);
     rp::append(ws, {QString(), std::monostate{}, QString(), std::monostate{}, std::monostate{}, std::monostate{},

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "app/bills_ui/bill_dialog.h"
+#include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
 #include "app/main/job_gate.h"
@@ -67,7 +68,7 @@ QString RegisterCommands::_bill_block_reason(const zel::models::Match& m) {
   const bool posted = main.line_table().model() && main.line_table().model()->posted_keys.contains(main.line_table().model()->line_key(m));
   if (posted || m.status == rc::MATCHED || m.status == rc::ALREADY_RECONCILED || m.status == rc::PROBABLE)
     return QStringLiteral("already in Tally");
-  if (!main.session || !main.session->client || main.session->preview_only)
+  if (!main.document().session() || !main.document().session()->client || main.document().session()->preview_only)
     return QStringLiteral("choose the bank ledger at the top so the statement is matched with Tally");
   if (m.status == rc::REVIEW) return QStringLiteral("approve the amount first");
   if (!editable_row(main.line_table().model(), m) || m.status != rc::NEW_VOUCHER)
@@ -78,7 +79,7 @@ QString RegisterCommands::_bill_block_reason(const zel::models::Match& m) {
 void RegisterCommands::choose_bills(zel::models::Match* m) {
   if (!m) m = _current_match();
   // Kept alive while Tally is asked: `m` is one of its rows.
-  const std::shared_ptr<zel::pipeline::Session> s = main.session;
+  const std::shared_ptr<zel::pipeline::Session> s = main.document().session();
   if (!m || !s) {
     main.toast->show_msg(QStringLiteral("Click the receipt line first, then press B."), 3500);
     return;
@@ -111,7 +112,7 @@ void RegisterCommands::choose_bills(zel::models::Match* m) {
     }
   };
   job.done = [this, s, idx](const std::any& result) {
-    if (main.session != s || !s->recon) return;  // another matching result replaced this one meanwhile
+    if (main.document().session() != s || !s->recon) return;  // another matching result replaced this one meanwhile
     const auto read = std::any_cast<std::optional<QSet<QString>>>(result);
     if (read) {
       s->billwise = read;
@@ -143,7 +144,7 @@ void RegisterCommands::_open_bill_dialog(zel::models::Match& match, const std::s
       },
       &main);
   if (prompts().exec(&dialog) != QDialog::Accepted) return;
-  if (main.session != s) {
+  if (main.document().session() != s) {
     main.toast->show_msg(QStringLiteral("The statement was matched again meanwhile - choose the bill again."), 6000);
     return;
   }
@@ -167,7 +168,7 @@ void RegisterCommands::_open_bill_dialog(zel::models::Match& match, const std::s
     msg = allocation_text(a);
   }
   m->user = true;
-  main.dirty = true;
+  main.document().set_dirty(true);
   main.drafts()._save_draft();
   if (main.line_table().model()) main.line_table().model()->refresh_all();
   main.statement_view().update_counts();

@@ -1,3 +1,5 @@
+#include "app/register_commands/register_commands.h"
+
 #include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -6,18 +8,18 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "app/document/document.h"
 #include "app/drafts/drafts.h"
-#include "app/main/icons.h"
 #include "app/line_actions/line_actions.h"
+#include "app/main/icons.h"
 #include "app/main/main_window.h"
 #include "app/posting/posting.h"
-#include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/steps_bar.h"
-#include "app/statement_page/line_table.h"
 #include "zel/pipeline/session.h"
 
 // The command bar over the register, the refresh of its command states, and
@@ -178,7 +180,7 @@ void RegisterCommands::_tool_states() {
   _t_map->setText(counted(QStringLiteral("Map ledger"), n_ed));
   _t_map->setEnabled(n_ed > 0);
 
-  const bool has = main.session && main.session->recon.has_value();
+  const bool has = main.document().session() && main.document().session()->recon.has_value();
   long long n_auto = 0;
   if (has && main.line_table().model()) {
     // Among the ticked lines when any is ticked, else among all of them.

@@ -35,8 +35,8 @@ class MainWindow;
 // the bulk bar with the fields the bulk mapping reads. It offers the bars to
 // the statement page, the commands to the keys and menus, and its widgets to
 // the tick handling that shows them.
-// The open statement, the grid, the ticks and the line actions are still the
-// window's: they are read and written through `main`.
+// The open statement is read through `main.document()`; the grid, the ticks
+// and the line actions are reached through `main`.
 namespace app::register_commands {
 
 class RegisterCommands : public QObject {

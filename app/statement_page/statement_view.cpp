@@ -1,3 +1,5 @@
+#include "app/statement_page/statement_view.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include <algorithm>
 
 #include "app/dialogs/notes_dialog.h"
+#include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/main/bank_match.h"
 #include "app/main/main_window.h"
@@ -19,7 +22,6 @@
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
-#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/cards.h"
@@ -138,11 +140,11 @@ void StatementView::_header_meta(const zel::pipeline::Session& s) {
 void StatementView::update_banner() {
   _banner_action = nullptr;
   if (_banner) _banner->setObjectName(QStringLiteral("Banner"));
-  if (!main.session) {
+  if (!main.document().session()) {
     if (_banner) _banner->hide();
     return;
   }
-  const auto& s = *main.session;
+  const auto& s = *main.document().session();
   const auto first_with = [&](const QString& part) {
     for (const QString& p : s.problems)
       if (p.contains(part)) return p;
@@ -208,8 +210,9 @@ void StatementView::update_banner() {
 
 QStringList StatementView::notes() {
   QStringList out;
-  if (!main.session) return out;
-  for (const QStringList* texts : {&main.session->statement.warnings, &main.session->problems})
+  if (!main.document().session()) return out;
+  for (const QStringList* texts :
+       {&main.document().session()->statement.warnings, &main.document().session()->problems})
     for (const QString& t : *texts)
       if (!out.contains(t)) out << t;
   return out;
@@ -221,12 +224,14 @@ void StatementView::show_notes() {
 }
 
 bool StatementView::empty_books_allowed(const QString& company_name, const QString& bank_ledger) const {
-  return main.allow_empty && _empty_books_for && *_empty_books_for == std::make_pair(company_name, bank_ledger);
+  return main.document().allow_empty() && _empty_books_for &&
+         *_empty_books_for == std::make_pair(company_name, bank_ledger);
 }
 
 void StatementView::allow_empty_books() {
   const QString company_name = main.tally_session().company_name();
-  const QString bank_ledger = main.session ? main.session->bank_ledger() : main.tally_session().bank_ledger();
+  const QString bank_ledger =
+      main.document().session() ? main.document().session()->bank_ledger() : main.tally_session().bank_ledger();
   // Every line becoming a new voucher is hard to undo in Tally once posted: ask.
   if (!prompts().ask_yes_no(&main, QStringLiteral("Books are empty"),
                             QStringLiteral("Treat the books of %1 as empty for %2? Every line of this statement is then "
@@ -234,13 +239,13 @@ void StatementView::allow_empty_books() {
                                 .arg(company_name.isEmpty() ? QStringLiteral("this company") : company_name, bank_ledger),
                             QMessageBox::No))
     return;
-  main.allow_empty = true;
+  main.document().set_allow_empty(true);
   _empty_books_for = std::make_pair(company_name, bank_ledger);
-  if (main.session) {
-    main.session->blocked = false;
-    if (!main.session->cfg.contains("matching") || !main.session->cfg["matching"].is_object())
-      main.session->cfg["matching"] = nlohmann::ordered_json::object();
-    main.session->cfg["matching"]["allow_empty_books"] = true;
+  if (main.document().session()) {
+    main.document().session()->blocked = false;
+    if (!main.document().session()->cfg.contains("matching") || !main.document().session()->cfg["matching"].is_object())
+      main.document().session()->cfg["matching"] = nlohmann::ordered_json::object();
+    main.document().session()->cfg["matching"]["allow_empty_books"] = true;
   }
   update_banner();
   update_counts();
@@ -248,7 +253,7 @@ void StatementView::allow_empty_books() {
 }
 
 void StatementView::update_counts() {
-  if (!main.session || !main.line_table().model() || !main.line_table().proxy()) return;
+  if (!main.document().session() || !main.line_table().model() || !main.line_table().proxy()) return;
   main.register_commands()._tool_states();
   const auto c = main.line_table().model()->counts();
   const auto vc = main.line_table().proxy()->visible_counts();
@@ -266,7 +271,7 @@ void StatementView::update_counts() {
   main.line_table()._progress_line();
   _update_steps();
 
-  const auto& st = main.session->statement;
+  const auto& st = main.document().session()->statement;
   int n = 0, ok = 0;
   for (const auto& t : st.txns) {
     if (zel::gaps::is_gap(*t)) continue;
@@ -319,8 +324,9 @@ void StatementView::update_counts() {
           att > 0 ? theme::AMBER : theme::MUTED);
 
   const QString bank_text = st.closing_balance ? RUPEE + amount_text(*st.closing_balance) : QStringLiteral("–");
-  const auto bb = main.session->meta.book_balance_before;
-  const std::optional<Decimal> exp = main.session->recon ? main.session->recon->book_balance_expected : std::nullopt;
+  const auto bb = main.document().session()->meta.book_balance_before;
+  const std::optional<Decimal> exp =
+      main.document().session()->recon ? main.document().session()->recon->book_balance_expected : std::nullopt;
   auto* kvs = _c_kvs;
   if (bb && exp) {
     const Decimal diff = *bb - *exp;
@@ -351,7 +357,8 @@ void StatementView::update_counts() {
     } else {
       _b_post->setText(ready || matched == 0 ? QStringLiteral("Post to Tally (") + QString::number(ready) + u')'
                                             : QStringLiteral("Set bank dates (") + QString::number(matched) + u')');
-      _b_post->setEnabled(main.session->recon.has_value() && n_post > 0 && !main.session->posted);
+      _b_post->setEnabled(main.document().session()->recon.has_value() && n_post > 0 &&
+                          !main.document().session()->posted);
       QString tip = QString::number(ready) + QStringLiteral(" line(s) ready to post");
       if (const int u = pc.value(QStringLiteral("unmapped"))) tip += u'\n' + QString::number(u) + QStringLiteral(" still need a ledger");
       if (const int m = pc.value(QStringLiteral("missing")))

@@ -40,8 +40,8 @@ class MainWindow;
 // the details and issue dialogs with the jump to a line. It offers the header
 // builder to the page frame, `show_session` and `update_counts` to every area
 // that changes lines, and its widgets to the layout and the tests.
-// The open document, the grid and its filters, the Tally lists and the other
-// areas are still the window's: read and written through `main`.
+// The open statement is read and changed through `main.document()`; the grid
+// and its filters, the Tally lists and the other areas through `main`.
 namespace app::statement_page {
 
 class StatementView : public QObject {
@@ -54,6 +54,11 @@ class StatementView : public QObject {
 
   // Showing a session (statement_view_show.cpp)
   void show_session(std::shared_ptr<zel::pipeline::Session> s);
+  // What the view shows of a session just shown, as the document announces
+  // it: the title, details and quality line; then the banner, counts, tick
+  // column and the opening note.
+  void _show_header();
+  void _show_counts();
   void _announce_open();
 
   // Header, banner, notes and counts (statement_view.cpp)
@@ -153,6 +158,8 @@ class StatementView : public QObject {
   widgets::Fig* _c_diff = nullptr;
 
   std::vector<std::pair<QString, int>> _from_register;
+  // The lines the draft restored on the session shown last.
+  int _restored = 0;
   // What the user was told of damaged posting registers left in place, so each is told once.
   QSet<QString> _register_told;
   std::pair<QString, QString> _open_flag;

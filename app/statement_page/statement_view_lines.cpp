@@ -8,14 +8,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/document/document.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
-#include "app/posting/posting.h"
 #include "app/opening/opening.h"
+#include "app/posting/posting.h"
 #include "app/review/issues_dialog.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
@@ -23,7 +25,6 @@
 #include "app/widgets/register_grid.h"
 #include "app/widgets/steps_bar.h"
 #include "app/widgets/toast.h"
-#include "app/statement_page/line_table.h"
 #include "zel/gaps.h"
 #include "zel/pipeline/session.h"
 
@@ -151,12 +152,12 @@ void StatementView::_quality_line(const zel::models::Statement& st) {
 
 void StatementView::_update_steps() {
   if (!_steps) return;
-  if (!main.session) {
+  if (!main.document().session()) {
     _steps->set({{QStringLiteral("now"), {}}, {QStringLiteral("todo"), {}}, {QStringLiteral("todo"), {}},
                 {QStringLiteral("todo"), {}}});
     return;
   }
-  const auto& s = *main.session;
+  const auto& s = *main.document().session();
   int real = 0;
   for (const auto& t : s.statement.txns)
     if (!zel::gaps::is_gap(*t)) ++real;
@@ -273,7 +274,7 @@ void StatementView::_step_clicked(int step) {
       choose_ledger();
       break;
     case 2:
-      if (main.session && main.session->recon)
+      if (main.document().session() && main.document().session()->recon)
         main.line_table().set_progress_filter(QStringLiteral("unmapped"));
       else
         choose_ledger();
@@ -287,7 +288,7 @@ void StatementView::_step_clicked(int step) {
 }
 
 void StatementView::show_details() {
-  if (!main.session) return;
+  if (!main.document().session()) return;
   QDialog dialog(&main);
   dialog.setWindowTitle(QStringLiteral("Statement details"));
   dialog.setMinimumWidth(760);
@@ -321,8 +322,8 @@ void StatementView::show_details() {
 }
 
 void StatementView::show_issues() {
-  if (!main.session) return;
-  review::show_issues(main.session->statement, &main, [this](int idx) { goto_line(idx); });
+  if (!main.document().session()) return;
+  review::show_issues(main.document().session()->statement, &main, [this](int idx) { goto_line(idx); });
 }
 
 void StatementView::goto_line(int idx) {

@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 
+#include "app/document/document.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/posted_register/posted_register.h"
@@ -19,8 +20,8 @@ using main::prompts;
 
 void StatementView::_apply_register() {
   _from_register.clear();
-  if (!main.session) return;
-  const zel::pipeline::Session& s = *main.session;
+  if (!main.document().session()) return;
+  const zel::pipeline::Session& s = *main.document().session();
   const QString bank_ledger = s.bank_ledger();
   if (!s.recon || bank_ledger.isEmpty() || !main.line_table().model()) return;
   const QString company_name = main.tally_session().company_name();

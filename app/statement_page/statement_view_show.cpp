@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 
+#include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
@@ -32,53 +33,55 @@ constexpr int TICK_COLUMN = 40;
 }  // namespace
 
 void StatementView::show_session(std::shared_ptr<zel::pipeline::Session> s) {
-  main.session = std::move(s);
-  main.dirty = false;
+  main.document().set_session(std::move(s));
+  main.document().set_dirty(false);
+  // Called, not observed: the draft and the register change the session before anything shows it.
   main.drafts().set_paused(false);
-  const int restored = main.drafts()._apply_draft();
+  _restored = main.drafts()._apply_draft();
   _apply_register();
-  if (restored != 0) {
-    main.dirty = true;
-    app_clock().single_shot(RESTORED_TOAST_MS, &main, [this, restored] {
+  if (_restored != 0) {
+    main.document().set_dirty(true);
+    app_clock().single_shot(RESTORED_TOAST_MS, &main, [this, restored = _restored] {
       if (main.toast)
-        main.toast->show_msg(QStringLiteral("Restored your earlier changes on %1 line(s) that were not posted yet.")
-                            .arg(restored));
+        main.toast->show_msg(
+            QStringLiteral("Restored your earlier changes on %1 line(s) that were not posted yet.").arg(restored));
     });
   }
-  if (main.session->recon)
-    for (zel::models::Match& m : main.session->recon->matches)
+  if (main.document().session()->recon)
+    for (zel::models::Match& m : main.document().session()->recon->matches)
       if (m.status == QLatin1String("NEW_VOUCHER")) {
         const auto it = main.tally_session().created().find(m.ledger);
         if (it != main.tally_session().created().end()) m.group = it->second;
       }
-  if (main.line_table().model()) main.line_table().model()->load(main.session);
-  main.line_actions().table_clear();
+  main.document().announce_shown();
+}
+
+void StatementView::_show_header() {
   if (_h1) {
-    _h1->setText(QFileInfo(main.session->pdf).fileName());
-    _h1->setToolTip(main.session->pdf);
+    _h1->setText(QFileInfo(main.document().session()->pdf).fileName());
+    _h1->setToolTip(main.document().session()->pdf);
   }
   if (_meta) {
-    _meta->setToolTip(main.session->statement.file);
-    _header_meta(*main.session);
+    _meta->setToolTip(main.document().session()->statement.file);
+    _header_meta(*main.document().session());
   }
-  _quality_line(main.session->statement);
-  if (main.st_stack) main.st_stack->setCurrentIndex(1);
-  main.nav(0);
-  main.tally_session()._refresh_ledger_lists();
+  _quality_line(main.document().session()->statement);
+}
+
+void StatementView::_show_counts() {
   update_banner();
   update_counts();
   if (main.line_table().table()) {
     main.line_table().table()->resizeColumnToContents(rows::C_SEL);
     main.line_table().table()->setColumnWidth(rows::C_SEL, TICK_COLUMN);
   }
-  if (main.session->recon && main.opening().take_open_view()) {
-    if (auto& info = main.opening().open_info(); info.is_object()) info["restored"] = restored;
+  if (main.document().session()->recon && main.opening().take_open_view()) {
+    if (auto& info = main.opening().open_info(); info.is_object()) info["restored"] = _restored;
     _announce_open();
     const auto it = main.settings.find("start_view");
     const bool todo = it == main.settings.end() || !it->is_string() || it->get<std::string>() == "todo";
     if (todo) main.line_table().set_progress_filter(QStringLiteral("notdone"));
   }
-  main.opening()._note_progress();
 }
 
 void StatementView::_announce_open() {
@@ -113,8 +116,8 @@ void StatementView::_announce_open() {
     colour = theme::CREDIT;
   }
   _open_flag = {text, colour};
-  _flag_file = main.session ? main.session->pdf : QString();
-  if (main.session) _header_meta(*main.session);
+  _flag_file = main.document().session() ? main.document().session()->pdf : QString();
+  if (main.document().session()) _header_meta(*main.document().session());
   app_clock().single_shot(ANNOUNCE_MS, &main, [this, text] {
     if (main.toast) main.toast->show_msg(text, ANNOUNCE_SHOWN_MS);
   });

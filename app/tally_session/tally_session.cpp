@@ -1,4 +1,3 @@
-#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 
 #include <QComboBox>
@@ -13,12 +12,14 @@
 #include "app/diag/diag.h"
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/tally_config_dialog.h"
+#include "app/document/document.h"
 #include "app/main/icons.h"
 #include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/opening/opening.h"
 #include "app/register_commands/register_commands.h"
+#include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
 #include "app/widgets/toast.h"
 #include "app/widgets/vocabulary.h"
@@ -214,7 +215,7 @@ void TallySession::_rematch_later() {
     return;
   }
   window.job_gate().keep_rematch([this] {
-    if (window.statement) window.opening().reanalyse();
+    if (window.document().statement()) window.opening().reanalyse();
   });
 }
 
@@ -327,7 +328,8 @@ void TallySession::_reload_ledgers_into(dialogs::MapLedgerDialog* d) {
         _lists.ledgers = fresh.ledgers;
         _lists.bank = fresh.bank;
         _lists.cash = fresh.cash;
-        if (window.session && window.session->ledgers) window.session->ledgers = fresh.ledgers;
+        if (window.document().session() && window.document().session()->ledgers)
+          window.document().session()->ledgers = fresh.ledgers;
         _refresh_ledger_lists();
         if (dialog && dialog->isVisible()) {
           std::map<QString, QString> groups;

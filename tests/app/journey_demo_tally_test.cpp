@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/bills_ui/bill_dialog.h"
+#include "app/document/document.h"
 #include "app/register_commands/register_commands.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
@@ -45,9 +46,9 @@ TEST_F(DemoTallyJourney, TheSampleStatementIsMatchedMappedByRulePostedNotOffered
   EXPECT_TRUE(w.tally_session().ledger_box()->currentText().isEmpty())
       << "two bank ledgers: none is chosen before a statement";
   open_statement(SAMPLE);
-  ASSERT_TRUE(w.session && w.session->recon);
+  ASSERT_TRUE(w.document().session() && w.document().session()->recon);
   EXPECT_EQ(w.tally_session().ledger_box()->currentText(), bank());
-  const zel::models::Statement st = w.session->statement;
+  const zel::models::Statement st = w.document().session()->statement;
   ASSERT_EQ(st.txns.size(), 14u);
   const auto matches = w.line_table().model()->matches();
   EXPECT_EQ(matches[0].status, rc::ALREADY_RECONCILED);
@@ -84,7 +85,7 @@ TEST_F(DemoTallyJourney, TheSampleStatementIsMatchedMappedByRulePostedNotOffered
 
   // ---- open again: nothing offered twice ----
   open_statement(SAMPLE);
-  ASSERT_TRUE(w.session);
+  ASSERT_TRUE(w.document().session());
   EXPECT_EQ(postable_now(), 0u);
   int in_tally = 0;
   for (const auto& m : w.line_table().model()->matches()) in_tally += m.status != rc::NEW_VOUCHER;
@@ -97,7 +98,7 @@ TEST_F(DemoTallyJourney, TheSampleStatementIsMatchedMappedByRulePostedNotOffered
   // ---- bill-wise: the 4 January rent receipt pays the tenant's December bill ----
   w.settings["bills_on"] = true;
   open_statement(SAMPLE);
-  ASSERT_TRUE(w.session);
+  ASSERT_TRUE(w.document().session());
   Match* rent = nullptr;
   for (Match& m : w.line_table().model()->matches())
     if (m.txn->date == QDate(2024, 1, 4)) rent = &m;

@@ -4,6 +4,7 @@
 // in Tally exactly once and nothing is offered for posting twice.
 #include <gtest/gtest.h>
 
+#include "app/document/document.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
@@ -34,8 +35,8 @@ TEST_F(FaultJourney, TallyClosedMidPostingThenStartedAgainHoldsEveryLineOnce) {
   settings_of_first_start();
   auto& w = started_window();
   open_statement(file.path);
-  ASSERT_TRUE(w.session);
-  const zel::models::Statement st = w.session->statement;
+  ASSERT_TRUE(w.document().session());
+  const zel::models::Statement st = w.document().session()->statement;
   ASSERT_EQ(st.txns.size(), 130u);
   map_the_rest();
   ASSERT_EQ(postable_now(), n_new);
@@ -123,8 +124,8 @@ TEST_F(FaultJourney, KilledAroundPostingAndStartedAgainOffersNothingTwice) {
 
     auto& w = started_window();
     open_statement(first.path);
-    ASSERT_TRUE(w.session);
-    const zel::models::Statement first_st = w.session->statement;
+    ASSERT_TRUE(w.document().session());
+    const zel::models::Statement first_st = w.document().session()->statement;
     ASSERT_EQ(first_st.txns.size(), 120u);
     map_the_rest();
     post_all();
@@ -144,7 +145,7 @@ TEST_F(FaultJourney, KilledAroundPostingAndStartedAgainOffersNothingTwice) {
 
     auto& again = started_window();
     open_statement(first.path);
-    ASSERT_TRUE(again.session);
+    ASSERT_TRUE(again.document().session());
     EXPECT_EQ(postable_now(), 0u);
     for (const Match& m : again.line_table().model()->matches())
       EXPECT_EQ(again.line_table().model()->progress(m), m.entry && m.entry->narration.isEmpty() ? u"intally" : u"posted")
@@ -154,8 +155,8 @@ TEST_F(FaultJourney, KilledAroundPostingAndStartedAgainOffersNothingTwice) {
     // The later download: its first half is posted already, only the new
     // months are offered, and they go once.
     open_statement(later.path);
-    ASSERT_TRUE(again.session);
-    const zel::models::Statement later_st = again.session->statement;
+    ASSERT_TRUE(again.document().session());
+    const zel::models::Statement later_st = again.document().session()->statement;
     ASSERT_EQ(later_st.txns.size(), 120u);
     const auto matches = again.line_table().model()->matches();
     std::size_t later_new = 0;

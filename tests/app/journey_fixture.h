@@ -18,6 +18,7 @@
 
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/post_dialog.h"
+#include "app/document/document.h"
 #include "app/posted_register/posted_register.h"
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"
@@ -257,9 +258,9 @@ class JourneyTest : public WindowTest {
   // Lines the Post command would send now: ready new lines, less those the
   // window marks as posted.
   std::size_t postable_now() const {
-    const zel::models::LineKeys keys = zel::models::line_keys(window->session->statement);
+    const zel::models::LineKeys keys = zel::models::line_keys(window->document().session()->statement);
     std::size_t n = 0;
-    for (const Match* m : window->posting()._eligible(*window->session))
+    for (const Match* m : window->posting()._eligible(*window->document().session()))
       n += !window->line_table().model()->posted_keys.contains(keys.value(m->txn.get())) && !window->line_table().model()->deleted.contains(m->txn->idx);
     return n;
   }

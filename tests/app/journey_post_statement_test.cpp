@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dialogs/post_result_dialog.h"
+#include "app/document/document.h"
 #include "app/register_commands/register_commands.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
@@ -37,8 +38,8 @@ TEST_F(StatementJourney, AStatementIsMatchedMappedPostedReadBackAndNeverOfferedA
 
   // ---- open: read as printed, every line matched with the books or new ----
   open_statement(file.path);
-  ASSERT_TRUE(w.session && w.session->recon);
-  const zel::models::Statement st = w.session->statement;
+  ASSERT_TRUE(w.document().session() && w.document().session()->recon);
+  const zel::models::Statement st = w.document().session()->statement;
   ASSERT_EQ(st.txns.size(), file.printed.truth.size());
   for (std::size_t i = 0; i < st.txns.size(); ++i) {
     const auto& t = *st.txns[i];
@@ -116,8 +117,8 @@ TEST_F(StatementJourney, AStatementIsMatchedMappedPostedReadBackAndNeverOfferedA
 
   // ---- open the file again: nothing to post, and Post sends nothing ----
   open_statement(file.path);
-  ASSERT_TRUE(w.session);
-  EXPECT_EQ(w.session->statement.txns.size(), st.txns.size());
+  ASSERT_TRUE(w.document().session());
+  EXPECT_EQ(w.document().session()->statement.txns.size(), st.txns.size());
   EXPECT_EQ(postable_now(), 0u);
   for (const Match& m : w.line_table().model()->matches()) {
     const QString progress = w.line_table().model()->progress(m);
@@ -133,7 +134,7 @@ TEST_F(StatementJourney, AStatementIsMatchedMappedPostedReadBackAndNeverOfferedA
   // ---- the next statement: the learned rule maps its insurance lines at once ----
   const StatementFile next = write_statement(QStringLiteral("HDFC next.pdf"), 120, 8);
   open_statement(next.path);
-  ASSERT_TRUE(w.session);
+  ASSERT_TRUE(w.document().session());
   int insured = 0;
   for (const Match& m : w.line_table().model()->matches()) {
     if (m.status != rc::NEW_VOUCHER || !m.txn->narration.contains(INSURANCE_WORDS)) continue;

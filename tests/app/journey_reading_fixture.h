@@ -13,6 +13,7 @@
 #include <set>
 
 #include "app/dialogs/post_dialog.h"
+#include "app/document/document.h"
 #include "app/line_actions/line_actions.h"
 #include "app/main/job_gate.h"
 #include "app/posted_register/posted_register.h"
@@ -77,7 +78,7 @@ class ReadingJourney : public WindowTest {
 
   // The lines the window would post now.
   static int postable(app::main::MainWindow& w) {
-    return w.session ? static_cast<int>(w.posting()._eligible(*w.session).size()) : 0;
+    return w.document().session() ? static_cast<int>(w.posting()._eligible(*w.document().session()).size()) : 0;
   }
 
   // Ticks every line going `dir` ("in" or "out") and gives them `ledger`

@@ -7,6 +7,7 @@
 
 #include <QStandardPaths>
 
+#include "app/document/document.h"
 #include "app/opening/opening.h"
 #include "app/register_commands/register_commands.h"
 #include "app/review/add_line_dialog.h"
@@ -92,7 +93,7 @@ class ScannedJourney : public ReadingJourney {
   }
 
   std::shared_ptr<StatementTxn> find(const std::function<bool(const StatementTxn&)>& pred) const {
-    for (const auto& t : window->session->statement.txns)
+    for (const auto& t : window->document().session()->statement.txns)
       if (pred(*t)) return t;
     return nullptr;
   }
@@ -110,22 +111,25 @@ TEST_F(ScannedJourney, AnUnreadableAmountIsCorrectedAMissingLineAddedAndEveryLin
 
   prompts.then(QStringList{scan});
   w.opening().open_pdf();
-  ASSERT_TRUE(w.session);
-  ASSERT_EQ(w.session->pdf, scan);
-  // What the user sees: nine lines read, one of them failing its balance,
-  // and the line the balance shows is missing.
+  ASSERT_TRUE(w.document().session());
+  ASSERT_EQ(w.document().session()->pdf, scan);
+  // What the user sees: nine lines read, the struck-through amount taken
+  // from the balance change and left for the user to check, and the line the
+  // balance shows is missing.
   EXPECT_EQ(figure(w.statement_view().c_total()), "9");
   EXPECT_EQ(w.statement_view().c_total()->s->text(), "1 more line(s) missing from the PDF reading - add them");
-  const auto unreadable = find([](const StatementTxn& t) { return t.balance_ok == false; });
+  const zel::Decimal truth = fixtures::rupees(-BOOKED[UNREADABLE].paise);
+  const auto unreadable = find([](const StatementTxn& t) { return t.narration == BOOKED[UNREADABLE].narration; });
   ASSERT_TRUE(unreadable);
-  EXPECT_EQ(unreadable->narration, BOOKED[UNREADABLE].narration);
+  EXPECT_TRUE(unreadable->issues.contains(QStringLiteral("Amount not readable - taken from the balance change")))
+      << unreadable->issues.join(u'|').toStdString();
+  EXPECT_EQ(unreadable->debit, truth);
   const auto gap = find([](const StatementTxn& t) { return zel::gaps::is_gap(t); });
   ASSERT_TRUE(gap);
   EXPECT_EQ(gap->debit, fixtures::rupees(-BOOKED[MISSING].paise));
   EXPECT_EQ(postable(w), 0);
 
-  // The unreadable amount, typed in beside its page.
-  const zel::Decimal truth = fixtures::rupees(-BOOKED[UNREADABLE].paise);
+  // The user checks the amount beside its page and confirms it.
   w.line_table().table()->setCurrentIndex(view_row(unreadable.get()));
   prompts.then([&](QDialog* d) {
     auto* dlg = dynamic_cast<CorrectDialog*>(d);
@@ -179,7 +183,7 @@ TEST_F(ScannedJourney, AnUnreadableAmountIsCorrectedAMissingLineAddedAndEveryLin
   EXPECT_EQ(figure(w.statement_view().c_matched()), "1");
   EXPECT_EQ(figure(w.statement_view().c_ready()), "9");
   EXPECT_EQ(postable(w), 9);
-  const auto posted = w.session;
+  const auto posted = w.document().session();
   post_all(w);
   EXPECT_EQ(tally_vouchers(), static_cast<int>(BOOKED.size()));
   expect_each_once(posted->statement, 9);

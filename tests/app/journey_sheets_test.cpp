@@ -8,6 +8,7 @@
 #include <QMenu>
 
 #include "app/dialogs/sheet_mapping_dialog.h"
+#include "app/document/document.h"
 #include "app/opening/opening.h"
 #include "app/statement_page/statement_view.h"
 #include "tests/app/journey_reading_fixture.h"
@@ -71,7 +72,7 @@ class SheetsJourney : public ReadingJourney {
     EXPECT_EQ(figure(w.statement_view().c_ready()), QString::number(fresh));
     EXPECT_EQ(postable(w), fresh);
     const int before = tally_vouchers();
-    const auto posted = w.session;
+    const auto posted = w.document().session();
     post_all(w);
     EXPECT_EQ(tally_vouchers(), before + fresh);
     expect_each_once(posted->statement, fresh);
@@ -88,17 +89,17 @@ TEST_F(SheetsJourney, AnXlsAndAMappedCsvArePostedOnceAndTheNextDaysBatchOffersNo
   // The .xls opens without a question.
   prompts.then(QStringList{book});
   w.opening().open_pdf();
-  ASSERT_TRUE(w.session);
-  EXPECT_EQ(w.session->pdf, book);
-  EXPECT_EQ(w.session->bank_ledger(), BANK);
+  ASSERT_TRUE(w.document().session());
+  EXPECT_EQ(w.document().session()->pdf, book);
+  EXPECT_EQ(w.document().session()->bank_ledger(), BANK);
   map_and_post(w, 6, 1);
   EXPECT_EQ(tally_vouchers(), 6);  // five posted, one there before
 
   // The CSV needs its columns mapped; then it is a statement like any other.
   prompts.then(QStringList{csv}).then(map_odd_columns);
   w.opening().open_pdf();
-  ASSERT_TRUE(w.session);
-  EXPECT_EQ(w.session->pdf, csv);
+  ASSERT_TRUE(w.document().session());
+  EXPECT_EQ(w.document().session()->pdf, csv);
   map_and_post(w, 3, 0);
   EXPECT_EQ(tally_vouchers(), 9);
 
@@ -110,13 +111,13 @@ TEST_F(SheetsJourney, AnXlsAndAMappedCsvArePostedOnceAndTheNextDaysBatchOffersNo
   prompts.then(QStringList{book, csv});
   again.opening().open_pdf();
   EXPECT_EQ(again.opening().batch(), (QStringList{book, csv}));
-  EXPECT_EQ(again.session->pdf, book);
+  EXPECT_EQ(again.document().session()->pdf, book);
   EXPECT_EQ(figure(again.statement_view().c_total()), "6");
   EXPECT_EQ(postable(again), 0);
   EXPECT_EQ(figure(again.statement_view().c_ready()), "0");
   again.opening().batch_next();
-  ASSERT_TRUE(again.session);
-  EXPECT_EQ(again.session->pdf, csv);
+  ASSERT_TRUE(again.document().session());
+  EXPECT_EQ(again.document().session()->pdf, csv);
   EXPECT_EQ(figure(again.statement_view().c_total()), "3");
   EXPECT_EQ(postable(again), 0);
   again.opening().batch_next();
@@ -125,7 +126,7 @@ TEST_F(SheetsJourney, AnXlsAndAMappedCsvArePostedOnceAndTheNextDaysBatchOffersNo
 
   // Post pressed anyway: the lines Tally has are matched now, so posting
   // only sets their banker's dates; no voucher is added.
-  const auto shown = again.session;
+  const auto shown = again.document().session();
   post_all(again);
   EXPECT_EQ(tally_vouchers(), 9);
   expect_each_once(shown->statement, 3);
@@ -138,16 +139,16 @@ TEST_F(SheetsJourney, ABatchOfBothIsWorkedThroughAndEachLinePostedOnce) {
 
   prompts.then(QStringList{book, csv});
   w.opening().open_pdf();
-  ASSERT_TRUE(w.session);
-  EXPECT_EQ(w.session->pdf, book);
+  ASSERT_TRUE(w.document().session());
+  EXPECT_EQ(w.document().session()->pdf, book);
   EXPECT_EQ(w.statement_view().b_batch()->text(), "Batch 1 of 2 · 0 done");
   map_and_post(w, 6, 1);
 
   // Next: the CSV, which asks for its columns.
   prompts.then(map_odd_columns);
   w.opening().batch_next();
-  ASSERT_TRUE(w.session);
-  EXPECT_EQ(w.session->pdf, csv);
+  ASSERT_TRUE(w.document().session());
+  EXPECT_EQ(w.document().session()->pdf, csv);
   EXPECT_EQ(w.statement_view().b_batch()->text(), "Batch 2 of 2 · 1 done");
   map_and_post(w, 3, 0);
 

@@ -74,8 +74,8 @@ TEST_P(TurnedPageJourney, EachLineIsHighlightedWhereItIsPrinted) {
 
   prompts.then(QStringList{scan});
   w.opening().open_pdf();
-  ASSERT_TRUE(w.session);
-  const auto& st = w.session->statement;
+  ASSERT_TRUE(w.document().session());
+  const auto& st = w.document().session()->statement;
   for (int page : {1, 2}) {
     const double turn = app::review::page_turn(st, page);
     EXPECT_NEAR(std::abs(std::remainder(turn, 360.0)), page == GetParam().upside_down ? 180.0 : 0.0, 3.5) << page;
@@ -84,7 +84,7 @@ TEST_P(TurnedPageJourney, EachLineIsHighlightedWhereItIsPrinted) {
   // Every line of each page, as the user steps through them: the strip's
   // highlight lies on the line's own printed balance.
   int on_second_page = 0;
-  for (const auto& t : w.session->statement.txns) {
+  for (const auto& t : w.document().session()->statement.txns) {
     if (!t->balance || !t->bbox || t->balance_ok != true) continue;
     SCOPED_TRACE("line " + std::to_string(t->idx) + " on page " + std::to_string(t->page));
     w.line_table().table()->setCurrentIndex(view_row(t.get()));
@@ -101,7 +101,7 @@ TEST_P(TurnedPageJourney, EachLineIsHighlightedWhereItIsPrinted) {
   // The correction dialog opens on the second page turned, its highlight and
   // the words it picks there on the line.
   std::shared_ptr<StatementTxn> line;
-  for (const auto& t : w.session->statement.txns)
+  for (const auto& t : w.document().session()->statement.txns)
     if (t->page == 2 && t->balance && t->bbox && t->balance_ok == true) line = t;
   ASSERT_TRUE(line);
   w.line_table().table()->setCurrentIndex(view_row(line.get()));

@@ -11,6 +11,7 @@
 
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/tally_config_dialog.h"
+#include "app/document/document.h"
 #include "app/register_commands/register_commands.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/buttons.h"
@@ -348,8 +349,9 @@ TEST_F(ClientsWindow, TheLedgerReloadLandsOnlyOnItsOwnCompany) {
   tally.update_scenario([](test_support::FakeScenario& s) {
     s.companies[0].ledgers.push_back({"Fresh Ledger", "Indirect Expenses", "", false});
   });
-  w.session = std::make_shared<zel::pipeline::Session>(w.cfg, "s.pdf", zel::models::Statement{}, tmp.path());
-  w.session->ledgers = w.tally_session().tally_ledgers();
+  w.document().set_session(
+      std::make_shared<zel::pipeline::Session>(w.cfg, "s.pdf", zel::models::Statement{}, tmp.path()));
+  w.document().session()->ledgers = w.tally_session().tally_ledgers();
 
   auto dialog = std::make_unique<app::dialogs::MapLedgerDialog>(
       std::vector<const zel::models::Match*>{},
@@ -369,7 +371,7 @@ TEST_F(ClientsWindow, TheLedgerReloadLandsOnlyOnItsOwnCompany) {
   dialog.reset();
   app::main::finish_manual_job();
   EXPECT_TRUE(w.tally_session().tally_ledgers().contains("Fresh Ledger"));
-  EXPECT_TRUE(w.session->ledgers->contains("Fresh Ledger"));
+  EXPECT_TRUE(w.document().session()->ledgers->contains("Fresh Ledger"));
 }
 
 // ---- client box ----

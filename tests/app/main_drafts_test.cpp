@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSignalBlocker>
 
+#include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/posted_register/posted_register.h"
 #include "app/review/corrections.h"
@@ -60,7 +61,7 @@ class DraftsTest : public WindowTest {
 
 // The user's decisions on month_rows(), as the line actions leave them.
 void decide(app::main::MainWindow& w) {
-  auto& rows = w.session->recon->matches;
+  auto& rows = w.document().session()->recon->matches;
   rows[2].ledger = QStringLiteral("Staff Welfare");  // was unmapped
   rows[2].vch_type = QStringLiteral("Payment");
   rows[2].reason = QStringLiteral("assigned by you");
@@ -80,7 +81,7 @@ void decide(app::main::MainWindow& w) {
   w.tally_session().note_created(QStringLiteral("Staff Welfare"), QStringLiteral("Indirect Expenses"));
   w.line_table().model()->deleted.insert(2);
   w.drafts().lines().added_last = 42;  // an added line was removed again: its id stays used
-  const auto keys = zel::models::line_keys(w.session->statement);
+  const auto keys = zel::models::line_keys(w.document().session()->statement);
   w.line_table().model()->posted_keys.insert(keys.value(rows[0].txn.get()), QStringLiteral("01-05-2024 10:00"));
   w.statement_view().update_counts();
 }
@@ -91,7 +92,7 @@ TEST_F(DraftsTest, NoFileUntilThereIsWorkThenEveryMemberInOrder) {
   EXPECT_FALSE(QFile::exists(draft_file()));
   EXPECT_FALSE(w.drafts().saved_at());
 
-  auto& m = w.session->recon->matches[2];
+  auto& m = w.document().session()->recon->matches[2];
   m.ledger = QStringLiteral("Zomato Ltd – ₹ food");
   m.user = true;
   w.statement_view().update_counts();
@@ -108,14 +109,14 @@ TEST_F(DraftsTest, NoFileUntilThereIsWorkThenEveryMemberInOrder) {
 TEST_F(DraftsTest, WrittenOnlyWhenTheBytesChangeAndNeverWhilePaused) {
   auto& w = restart();
   show(w, session(month_rows()));
-  w.session->recon->matches[2].user = true;
+  w.document().session()->recon->matches[2].user = true;
   w.statement_view().update_counts();
   const ino_t first = inode(draft_file());
   w.statement_view().update_counts();  // a keystroke's refresh: nothing new
   EXPECT_EQ(inode(draft_file()), first);
 
   w.drafts().set_paused(true);
-  w.session->recon->matches[3].user = true;
+  w.document().session()->recon->matches[3].user = true;
   const auto saved_at = w.drafts().saved_at();
   w.statement_view().update_counts();
   EXPECT_EQ(inode(draft_file()), first);
@@ -130,14 +131,14 @@ TEST_F(DraftsTest, WrittenOnlyWhenTheBytesChangeAndNeverWhilePaused) {
 TEST_F(DraftsTest, AFailedWriteIsNeverShownAsSaved) {
   auto& w = restart();
   show(w, session(month_rows()));
-  w.session->recon->matches[2].user = true;
+  w.document().session()->recon->matches[2].user = true;
   w.statement_view().update_counts();
   ASSERT_TRUE(w.drafts().saved_at());
 
   // The drafts folder cannot be written: a file stands in its place.
   QDir(in_home("drafts")).removeRecursively();
   write_home("drafts", "not a folder");
-  w.session->recon->matches[3].user = true;
+  w.document().session()->recon->matches[3].user = true;
   w.statement_view().update_counts();
   EXPECT_FALSE(w.drafts().saved_at());
   EXPECT_FALSE(w.line_table().foot()->text().contains(QStringLiteral("auto-saved")));
@@ -192,7 +193,7 @@ TEST_F(DraftsTest, StoredRowsApplyOnlyWhereMatchingLeftThemOpen) {
   auto s = session(rows);
   s->recon->matches[1].ledger = QStringLiteral("Proposed");
   s->recon->matches[1].vch_type = QStringLiteral("Contra");
-  again.session = s;
+  again.document().set_session(s);
   const int restored = again.drafts()._apply_draft();
   EXPECT_EQ(restored, 4);
   EXPECT_EQ(s->recon->matches[2].ledger, QStringLiteral("From Tally"));
@@ -232,7 +233,7 @@ TEST_F(DraftsTest, ADraftFromAnotherCompanyKeepsLinesButNoMarksOrLedgers) {
   // Another bank ledger of the same company is another context too.
   auto& a_other = restart(QStringLiteral("Company A"));
   auto other = session(month_rows(), QStringLiteral("ICICI Bank"));
-  a_other.session = other;
+  a_other.document().set_session(other);
   EXPECT_EQ(a_other.drafts()._apply_draft(), 0);
   auto& a = restart(QStringLiteral("Company A"));
   auto same = session(month_rows());
@@ -262,7 +263,7 @@ TEST_F(DraftsTest, DeletedAndDismissedLinesFollowTheirKeysWhenLinesAreRenumbered
     renumbered.push_back(m);
   }
   auto fresh = session(renumbered);
-  again.session = fresh;
+  again.document().set_session(fresh);
   again.drafts()._apply_draft();
   EXPECT_EQ(again.line_table().model()->deleted, (QSet<int>{13, 15}));
   EXPECT_EQ(app::drafts::dismissed_ids(fresh->statement, stored()["dismissed"]),
@@ -306,7 +307,7 @@ TEST_F(DraftsTest, SaveCommandSavesAndSaysHowFarTheWorkIs) {
   w.drafts().save_work();  // nothing shown: nothing happens
   EXPECT_TRUE(w.toast->msg->text().isEmpty());
   show(w, session(month_rows()));
-  w.session->recon->matches[2].user = true;
+  w.document().session()->recon->matches[2].user = true;
   w.drafts().save_work();
   EXPECT_TRUE(QFile::exists(draft_file()));
   EXPECT_EQ(w.toast->msg->text(),
@@ -336,7 +337,7 @@ TEST_F(DraftsTest, RegisterMarksEveryLineItHoldsWhateverItReadsNow) {
   enter({3}, QStringLiteral("/old/feb.pdf"));
   w.line_table().model()->posted_keys.insert(already, QStringLiteral("earlier"));
 
-  w.session = s;
+  w.document().set_session(s);
   w.statement_view()._apply_register();
   EXPECT_EQ(w.statement_view().from_register(),
             (std::vector<std::pair<QString, int>>{{"feb.pdf", 1}, {"march.pdf", 2}}));
@@ -352,7 +353,7 @@ TEST_F(DraftsTest, RegisterMarksEveryLineItHoldsWhateverItReadsNow) {
 
   // Without a bank ledger nothing is marked.
   auto& other = restart();
-  other.session = session(month_rows(), QString());
+  other.document().set_session(session(month_rows(), QString()));
   other.statement_view()._apply_register();
   EXPECT_TRUE(other.statement_view().from_register().empty());
   EXPECT_TRUE(other.line_table().model()->posted_keys.empty());

@@ -14,6 +14,7 @@
 
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/new_ledger_dialog.h"
+#include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
 #include "app/posted_register/posted_register.h"
@@ -72,8 +73,8 @@ class LineActionsTest : public WindowTest {
 
   // Shows `rows` as the open statement.
   void show(std::vector<Match> rows) {
-    w.session = rf::session(std::move(rows), w.cfg);
-    w.line_table().model()->load(w.session);
+    w.document().set_session(rf::session(std::move(rows), w.cfg));
+    w.line_table().model()->load(w.document().session());
   }
   Match& row(int i) { return w.line_table().model()->matches()[static_cast<std::size_t>(i)]; }
   // The user clicks (or Ctrl-clicks) the row at model position `i`.
@@ -296,7 +297,7 @@ TEST_F(LineActionsTest, BulkApplyWithLearnedRules) {
     EXPECT_EQ(row(0).ledger, "Rent A/c");
     EXPECT_EQ(row(0).vch_type, c.want_vch0);
     EXPECT_TRUE(row(0).user);
-    EXPECT_TRUE(w.dirty);
+    EXPECT_TRUE(w.document().dirty());
     if (c.want_rule.isEmpty()) {
       EXPECT_FALSE(QFile::exists(in_home("learned_rules.yaml")));
     } else {
@@ -327,7 +328,7 @@ TEST_F(LineActionsTest, BulkApplyNoticeAndItsRefusals) {
         rf::row(rf::line(2, day(2), "CHQ", "20", "0"), rc::MATCHED, "", rf::entry(day(2), "Payment", "1", "X"))});
   w.line_table().sel_ids() = {2};
   w.line_actions().apply_bulk();  // nothing editable: nothing happens
-  EXPECT_FALSE(w.dirty);
+  EXPECT_FALSE(w.document().dirty());
 
   w.line_table().sel_ids() = {1, 2};
   w.register_commands().bulk_ledger()->setEditText("  ");
@@ -356,7 +357,7 @@ TEST_F(LineActionsTest, ARuleThatCannotBeSavedIsSaidAndTheRestStillHappens) {
   w.line_actions().apply_bulk();
   EXPECT_EQ(row(0).ledger, "Staff Welfare");
   EXPECT_EQ(row(1).ledger, "");
-  EXPECT_TRUE(w.dirty);
+  EXPECT_TRUE(w.document().dirty());
   EXPECT_EQ(w.line_table().sel_ids(), std::set<int>{1});
   EXPECT_TRUE(toast().startsWith("1 line(s) \u2192 Staff Welfare \u00b7 Post selected (P) sends them now \u00b7 Rule not "
                                  "saved: "))
@@ -426,7 +427,7 @@ TEST_F(LineActionsTest, ACancelledNewLedgerLeavesEveryLineAsItWas) {
   });
   w.line_actions().apply_bulk();
   EXPECT_EQ(row(0).ledger, "");
-  EXPECT_FALSE(w.dirty);
+  EXPECT_FALSE(w.document().dirty());
 }
 
 // ---- Approving, confirming, skipping ----
@@ -497,7 +498,7 @@ TEST_F(LineActionsTest, ClearMappingAndTheLedgerCellsNewLedger) {
         rf::row(rf::line(2, day(2), "B", "10", "0"), rc::NEW_VOUCHER, "Suspense A/c"),
         rf::row(rf::line(3, day(3), "C", "10", "0"), rc::REVIEW, "Suspense A/c")});
   w.line_actions().clear_mapping(std::vector<Match*>{&row(1)});  // only a suspense ledger: nothing
-  EXPECT_FALSE(w.dirty);
+  EXPECT_FALSE(w.document().dirty());
   w.line_table().sel_ids() = {1, 2};
   w.line_actions().clear_mapping();
   EXPECT_EQ(row(0).ledger, "");
@@ -509,9 +510,9 @@ TEST_F(LineActionsTest, ClearMappingAndTheLedgerCellsNewLedger) {
     EXPECT_EQ(dynamic_cast<app::dialogs::NewLedgerDialog*>(d)->name->text(), "");
     return 0;
   });
-  w.dirty = false;
+  w.document().set_dirty(false);
   w.line_actions().new_ledger_for_row(2, "");
-  EXPECT_FALSE(w.dirty);
+  EXPECT_FALSE(w.document().dirty());
   EXPECT_EQ(row(2).ledger, "Suspense A/c");
 
   create_ledger("Courier", "Indirect Expenses");
@@ -520,7 +521,7 @@ TEST_F(LineActionsTest, ClearMappingAndTheLedgerCellsNewLedger) {
   EXPECT_EQ(row(2).status, rc::NEW_VOUCHER);
   EXPECT_EQ(row(2).group, "Indirect Expenses");
   EXPECT_TRUE(row(2).post);
-  EXPECT_TRUE(w.dirty);
+  EXPECT_TRUE(w.document().dirty());
 }
 
 TEST_F(LineActionsTest, MapLedgerHandsTheDialogsChoiceToTheBulkApply) {
@@ -724,7 +725,7 @@ zel::models::Statement read_again() {
 
 TEST_F(LineActionsTest, ACorrectionIsRecordedAndComesBackOnTheNextReading) {
   show(misread_rows());
-  w.session->statement.opening_balance = zel::Decimal::from_text(u"1000");
+  w.document().session()->statement.opening_balance = zel::Decimal::from_text(u"1000");
   const auto line = row(1).txn;
   prompts.then([](QDialog* d) {
     auto* c = static_cast<app::review::CorrectDialog*>(d);
@@ -737,8 +738,8 @@ TEST_F(LineActionsTest, ACorrectionIsRecordedAndComesBackOnTheNextReading) {
   EXPECT_EQ(line->debit, zel::Decimal::from_text(u"50"));
   ASSERT_TRUE(w.drafts().lines().fixes.contains("2"));
   EXPECT_EQ(toast(), "Line 2 corrected. Matching again with Tally\u2026");
-  ASSERT_TRUE(w.statement);
-  EXPECT_EQ(w.statement->txns, w.session->statement.txns);
+  ASSERT_TRUE(w.document().statement());
+  EXPECT_EQ(w.document().statement()->txns, w.document().session()->statement.txns);
 
   zel::models::Statement again = read_again();
   EXPECT_EQ(app::review::reapply_corrections(again, w.drafts().lines().fixes), 1);
@@ -760,7 +761,7 @@ TEST_F(LineActionsTest, TheCorrectionDialogOpensOnThePageAJobReadBesideTheWindow
   show(misread_rows());
   const QString pdf = in_home("statement.pdf");
   fixtures::write_statement_pdf(pdf, 1);
-  w.session->pdf = pdf;
+  w.document().session()->pdf = pdf;
   app::review::clear_cache();
   const auto line = row(1).txn;
   line->page = 1;
@@ -800,8 +801,8 @@ TEST_F(TurnedPageLineActions, TheCorrectionDialogShowsThePageTurnedAsItWasRead) 
   show(misread_rows());
   const QString pdf = in_home("statement.pdf");
   fixtures::write_statement_pdf(pdf, 1);
-  w.session->pdf = pdf;
-  w.session->statement.page_turns = {{1, 180.0}};
+  w.document().session()->pdf = pdf;
+  w.document().session()->statement.page_turns = {{1, 180.0}};
   const double height = app::review::render_page(pdf, 1, std::nullopt)->height() / app::review::POINTS_TO_PIXELS;
   app::review::clear_cache();
   const auto line = row(1).txn;
@@ -832,7 +833,7 @@ TEST_F(TurnedPageLineActions, TheCorrectionDialogShowsThePageTurnedAsItWasRead) 
 
 TEST_F(LineActionsTest, AddedLinesAreRecordedRebuiltAndNeverReuseAnId) {
   show(misread_rows());
-  w.session->statement.opening_balance = zel::Decimal::from_text(u"1000");
+  w.document().session()->statement.opening_balance = zel::Decimal::from_text(u"1000");
   const auto add_above = [&](int position, const QString& narration) {
     prompts.then([narration](QDialog* d) {
       auto* a = static_cast<app::review::AddLineDialog*>(d);
@@ -850,11 +851,11 @@ TEST_F(LineActionsTest, AddedLinesAreRecordedRebuiltAndNeverReuseAnId) {
   EXPECT_EQ(w.drafts().lines().added[0]["before"], 3);
   EXPECT_EQ(w.drafts().lines().added[0]["narration"], "CASH DEPOSIT");
   EXPECT_EQ(w.drafts().lines().added[0]["credit"], "10");
-  const auto added = line_of(w.session->statement, 300001);
+  const auto added = line_of(w.document().session()->statement, 300001);
   ASSERT_TRUE(added);
   EXPECT_EQ(added->origin, "added");
   // Above the line it was added above (a placeholder may stand between them).
-  const auto& txns = w.session->statement.txns;
+  const auto& txns = w.document().session()->statement.txns;
   auto at = std::find(txns.begin(), txns.end(), added);
   while (at != txns.end() && ((*at)->idx == 300001 || (*at)->origin == u"gap")) ++at;
   ASSERT_NE(at, txns.end());
@@ -869,7 +870,7 @@ TEST_F(LineActionsTest, AddedLinesAreRecordedRebuiltAndNeverReuseAnId) {
 
   // Removed, then another added: it does not take the removed line's id.
   w.line_actions().remove_added(*added);
-  EXPECT_FALSE(line_of(w.session->statement, 300001));
+  EXPECT_FALSE(line_of(w.document().session()->statement, 300001));
   EXPECT_TRUE(w.drafts().lines().added.empty());
   EXPECT_EQ(toast(), "Added line removed. Matching again with Tally\u2026");
   add_above(0, "OPENING CASH");
@@ -883,7 +884,7 @@ TEST_F(LineActionsTest, AddedLinesAreRecordedRebuiltAndNeverReuseAnId) {
     static_cast<app::review::AddLineDialog*>(d)->ok()->click();
     return d->result();
   });
-  w.line_actions().correct_line(line_of(w.session->statement, 300002));
+  w.line_actions().correct_line(line_of(w.document().session()->statement, 300002));
   EXPECT_EQ(w.drafts().lines().added[0]["id"], 300002);
   EXPECT_EQ(w.drafts().lines().added[0]["before"], 1);
   EXPECT_EQ(w.drafts().lines().added[0]["narration"], "OPENING CASH 2");
@@ -892,17 +893,18 @@ TEST_F(LineActionsTest, AddedLinesAreRecordedRebuiltAndNeverReuseAnId) {
 
 TEST_F(LineActionsTest, DismissingAPlaceholderListsItOnce) {
   show(misread_rows());
-  w.session->statement.opening_balance = zel::Decimal::from_text(u"1000");
-  zel::gaps::insert_gaps(w.session->statement);
-  const auto gap = std::find_if(w.session->statement.txns.begin(), w.session->statement.txns.end(),
-                                [](const auto& t) { return t->origin == u"gap"; });
-  ASSERT_NE(gap, w.session->statement.txns.end());
+  w.document().session()->statement.opening_balance = zel::Decimal::from_text(u"1000");
+  zel::gaps::insert_gaps(w.document().session()->statement);
+  const auto gap =
+      std::find_if(w.document().session()->statement.txns.begin(), w.document().session()->statement.txns.end(),
+                   [](const auto& t) { return t->origin == u"gap"; });
+  ASSERT_NE(gap, w.document().session()->statement.txns.end());
   const auto placeholder = *gap;
   w.line_actions().dismiss_gap(*placeholder);
   w.line_actions().dismiss_gap(*placeholder);
   EXPECT_EQ(w.drafts().lines().dismissed, std::set<int>{placeholder->idx});
   EXPECT_EQ(toast(), "Marked as not a missing line. The balance difference stays in Review. Matching again with Tally\u2026");
-  for (const auto& t : w.session->statement.txns) EXPECT_NE(t->origin, "gap");
+  for (const auto& t : w.document().session()->statement.txns) EXPECT_NE(t->origin, "gap");
 }
 
 // ---- Releasing posted marks ----
@@ -910,8 +912,8 @@ TEST_F(LineActionsTest, DismissingAPlaceholderListsItOnce) {
 TEST_F(LineActionsTest, AllowRepostReleasesTheMarkInTheSessionsCompanyRegister) {
   auto posted = rf::line(1, day(1), "NEFT ACME", "10", "0");
   show({rf::row(posted, rc::NEW_VOUCHER, "Rent A/c"), rf::row(rf::line(2, day(2), "B", "10", "0"), rc::NEW_VOUCHER)});
-  w.session->meta.company = "Acme Traders";
-  w.session->cfg["tally"]["bank_ledger"] = "HDFC Bank";
+  w.document().session()->meta.company = "Acme Traders";
+  w.document().session()->cfg["tally"]["bank_ledger"] = "HDFC Bank";
   app::posted_register::add("Acme Traders", "HDFC Bank", {*posted}, {posted->key()}, "stmt.pdf");
   w.line_table().model()->posted_keys.insert(posted->key(), "01-04-2024 10:00");
   // The company box has moved on to another company meanwhile.
@@ -935,5 +937,5 @@ TEST_F(LineActionsTest, AllowRepostReleasesTheMarkInTheSessionsCompanyRegister) 
   EXPECT_FALSE(app::posted_register::load("Other Co", "HDFC Bank").entries.empty());
   EXPECT_TRUE(w.line_actions()._editable(row(0)));
   EXPECT_EQ(w.line_table().model()->progress(row(0)), "mapped");
-  EXPECT_FALSE(w.dirty);
+  EXPECT_FALSE(w.document().dirty());
 }

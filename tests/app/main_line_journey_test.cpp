@@ -13,6 +13,7 @@
 #include <set>
 
 #include "app/dialogs/post_dialog.h"
+#include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
 #include "app/main/job_gate.h"
@@ -70,13 +71,13 @@ class LineJourney : public OpeningTest {
     EXPECT_EQ(w.tally_session().ledger_box()->currentText(), "HDFC Bank");
     EXPECT_TRUE(w.tally_session().tally_ledgers().contains("Rent"));
     w.opening().load_pdf(pdf);
-    EXPECT_TRUE(w.session && w.session->recon);
+    EXPECT_TRUE(w.document().session() && w.document().session()->recon);
     EXPECT_FALSE(w.job_gate().gate_busy());
     return w;
   }
 
   Match* row_of(int idx) const {
-    for (Match& m : window->session->recon->matches)
+    for (Match& m : window->document().session()->recon->matches)
       if (m.txn->idx == idx) return &m;
     return nullptr;
   }
@@ -84,7 +85,7 @@ class LineJourney : public OpeningTest {
   // after the line `after` (an id).
   int new_line_after(int after = -1) const {
     bool past = after < 0;
-    for (const Match& m : window->session->recon->matches) {
+    for (const Match& m : window->document().session()->recon->matches) {
       if (past && m.status == rc::NEW_VOUCHER && m.txn->origin != u"gap" && !window->line_table().model()->has_real_ledger(m))
         return m.txn->idx;
       if (m.txn->idx == after) past = true;
@@ -150,7 +151,7 @@ TEST_F(LineJourney, CorrectedAddedAndDeletedLinesSurviveARematchAndAReopen) {
   const int anchor = new_line_after(corrected);
   const int deleted = new_line_after(anchor);
   ASSERT_GT(deleted, 0);
-  const std::size_t read_lines = w.session->statement.txns.size();
+  const std::size_t read_lines = w.document().session()->statement.txns.size();
 
   // The correction: a misread narration, on a line the user has mapped,
   // opened with F2 on the current line.
@@ -204,7 +205,7 @@ TEST_F(LineJourney, CorrectedAddedAndDeletedLinesSurviveARematchAndAReopen) {
     EXPECT_EQ(a->ledger, "Sales");
     EXPECT_TRUE(a->user);
     // Directly above the line it was added above (placeholders aside).
-    const auto& txns = v.session->statement.txns;
+    const auto& txns = v.document().session()->statement.txns;
     auto at = std::find(txns.begin(), txns.end(), a->txn);
     ASSERT_NE(at, txns.end());
     ++at;
@@ -213,7 +214,7 @@ TEST_F(LineJourney, CorrectedAddedAndDeletedLinesSurviveARematchAndAReopen) {
     EXPECT_EQ((*at)->idx, anchor);
 
     // Every line once, the added one included, and nothing else added.
-    EXPECT_TRUE(ids_unique(v.session->statement));
+    EXPECT_TRUE(ids_unique(v.document().session()->statement));
     int real = 0;
     for (const auto& t : txns) real += !zel::gaps::is_gap(*t);
     EXPECT_EQ(real, static_cast<int>(read_lines) + 1);
@@ -238,7 +239,7 @@ TEST_F(LineJourney, CorrectedAddedAndDeletedLinesSurviveARematchAndAReopen) {
 
   // Posting the three lines sends the corrected and the added line as they
   // now read; the deleted line stays out of Tally.
-  const auto keys = zel::models::line_keys(window->session->statement);
+  const auto keys = zel::models::line_keys(window->document().session()->statement);
   const auto key_of = [&](int idx) { return keys.value(row_of(idx)->txn.get()); };
   const std::map<int, QString> sent = {
       {corrected, key_of(corrected)}, {added, key_of(added)}, {deleted, key_of(deleted)}};
@@ -294,7 +295,7 @@ TEST_F(LineJourney, AddedLineIdsNeverRepeatAcrossReopening) {
   const Match* edited = row_of(second);
   ASSERT_NE(edited, nullptr);
   EXPECT_EQ(edited->txn->narration, "CASH DEPOSIT TWO BRANCH");
-  EXPECT_TRUE(ids_unique(window->session->statement));
+  EXPECT_TRUE(ids_unique(window->document().session()->statement));
 }
 
 // Adding, editing or removing a line rebuilds every added line of the

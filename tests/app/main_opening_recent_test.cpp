@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/document/document.h"
 #include "app/main/statement_file.h"
 #include "app/opening/opening.h"
 #include "app/statement_page/statement_view.h"
@@ -103,11 +104,11 @@ TEST_F(OpeningTest, TheProgressNoteRecordsTheOpenStatementOnly) {
 
   const QString csv = plain_csv("april.csv");
   w.opening().load_pdf(csv);
-  ASSERT_TRUE(w.session);
+  ASSERT_TRUE(w.document().session());
   const auto history = app::workspace::history(w.settings);
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0]["path"], csv.toStdString());
-  EXPECT_EQ(history[0]["lines"], static_cast<int>(w.statement->txns.size()));
+  EXPECT_EQ(history[0]["lines"], static_cast<int>(w.document().statement()->txns.size()));
   EXPECT_FALSE(history[0].contains("bank"));  // an unknown bank without account number
   EXPECT_EQ(history[0]["company"], "Acme Traders");
 }
@@ -193,8 +194,8 @@ TEST_F(OpeningTest, RecentRowOpensOnEnterAsOnSpace) {
     ASSERT_EQ(w.recent_rows->count(), 1);
     auto* row = qobject_cast<QPushButton*>(w.recent_rows->itemAt(0)->widget());
     ASSERT_TRUE(row);
-    w.pdf.reset();
+    w.document().set_pdf(std::nullopt);
     QTest::keyClick(row, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-    EXPECT_EQ(w.pdf.value_or(""), pdf) << QKeySequence(key).toString().toStdString();
+    EXPECT_EQ(w.document().pdf().value_or(""), pdf) << QKeySequence(key).toString().toStdString();
   }
 }

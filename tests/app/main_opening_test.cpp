@@ -6,20 +6,21 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QSpinBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QUrl>
 
 #include "app/dialogs/pdf_password_dialog.h"
 #include "app/dialogs/sheet_mapping_dialog.h"
+#include "app/document/document.h"
+#include "app/drafts/drafts.h"
 #include "app/main/job_gate.h"
+#include "app/opening/opening.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
-#include "app/drafts/drafts.h"
-#include "app/opening/opening.h"
 #include "app/workspace/workspace.h"
 #include "tests/app/main_opening_support.h"
 #include "zel/pipeline/session.h"
@@ -55,13 +56,13 @@ TEST_F(OpeningTest, ATextPdfIsReadMatchedWithTallyShownAndRemembered) {
   const QString pdf = text_pdf("june.pdf");
   w.opening().start_batch({pdf});
 
-  ASSERT_TRUE(w.session);
-  EXPECT_EQ(w.session->pdf, pdf);
-  EXPECT_EQ(w.session->bank_ledger(), "HDFC Bank");
-  ASSERT_TRUE(w.session->recon);
-  EXPECT_EQ(w.session->recon->matches.size(), 24u);
-  EXPECT_EQ(w.pdf.value_or(""), pdf);
-  EXPECT_EQ(w.statement->txns.size(), 24u);
+  ASSERT_TRUE(w.document().session());
+  EXPECT_EQ(w.document().session()->pdf, pdf);
+  EXPECT_EQ(w.document().session()->bank_ledger(), "HDFC Bank");
+  ASSERT_TRUE(w.document().session()->recon);
+  EXPECT_EQ(w.document().session()->recon->matches.size(), 24u);
+  EXPECT_EQ(w.document().pdf().value_or(""), pdf);
+  EXPECT_EQ(w.document().statement()->txns.size(), 24u);
   EXPECT_FALSE(w.drafts().paused());
   EXPECT_FALSE(w.opening().open_view());
   EXPECT_FALSE(w.job_gate().gate_busy());
@@ -110,20 +111,20 @@ TEST_F(OpeningTest, AProtectedPdfAsksForThePasswordAndTriesEachOne) {
   });
   w.opening().load_pdf(locked);
   EXPECT_EQ(wrong_message, "That password is not correct for this PDF. Please try again.");
-  ASSERT_TRUE(w.session);
-  EXPECT_EQ(w.session->pdf, locked);
-  EXPECT_EQ(w.password, "s3cret");
-  EXPECT_EQ(w.statement->txns.size(), 24u);
+  ASSERT_TRUE(w.document().session());
+  EXPECT_EQ(w.document().session()->pdf, locked);
+  EXPECT_EQ(w.document().password(), "s3cret");
+  EXPECT_EQ(w.document().statement()->txns.size(), 24u);
 
   // Cancelling leaves the shown statement, its file and its password alone.
-  const auto shown = w.session;
-  w.password = "kept";
-  w.pdf = plain;
+  const auto shown = w.document().session();
+  w.document().set_password("kept");
+  w.document().set_pdf(plain);
   prompts.then([](QDialog*) { return int(QDialog::Rejected); });
   w.opening().load_pdf(locked);
-  EXPECT_EQ(w.session, shown);
-  EXPECT_EQ(w.pdf.value_or(""), plain);
-  EXPECT_EQ(w.password, "kept");
+  EXPECT_EQ(w.document().session(), shown);
+  EXPECT_EQ(w.document().pdf().value_or(""), plain);
+  EXPECT_EQ(w.document().password(), "kept");
   EXPECT_FALSE(w.drafts().paused());
   EXPECT_EQ(prompts.seen().size(), 2u);  // the two dialogs, no message box
 }
@@ -132,9 +133,9 @@ TEST_F(OpeningTest, AFailedScanReadLeavesTheWindowAsItWas) {
   auto& w = tally_window({{"tesseract_cmd", fixtures::fake_tesseract().toStdString()}, {"dpi", 100}});
   const QString first = text_pdf("first.pdf");
   w.opening().load_pdf(first);
-  ASSERT_TRUE(w.session);
-  const auto shown = w.session;
-  const auto statement = w.statement;
+  ASSERT_TRUE(w.document().session());
+  const auto shown = w.document().session();
+  const auto statement = w.document().statement();
 
   const auto st = fixtures::make_statement(fixtures::bank_layouts().front(), 3);
   const QString scan = file("scan.pdf");
@@ -147,9 +148,9 @@ TEST_F(OpeningTest, AFailedScanReadLeavesTheWindowAsItWas) {
   ASSERT_EQ(prompts.seen().size(), 1u);
   EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not open scan.pdf.\n\nThis is a scanned PDF"))
       << prompts.seen()[0].text.toStdString();
-  EXPECT_EQ(w.pdf.value_or(""), first);
-  EXPECT_EQ(w.session, shown);
-  EXPECT_EQ(w.statement, statement);
+  EXPECT_EQ(w.document().pdf().value_or(""), first);
+  EXPECT_EQ(w.document().session(), shown);
+  EXPECT_EQ(w.document().statement(), statement);
   EXPECT_FALSE(w.drafts().paused());
   EXPECT_EQ(w.usage.failed, 1);
   EXPECT_FALSE(w.job_gate().gate_busy());
@@ -171,7 +172,7 @@ TEST_F(OpeningTest, AScannedPdfIsReadThroughTheOcrEngine) {
   EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not open scan.pdf.\n\nThis file doesn't look like a bank "
                                                 "statement: OCR found"))
       << prompts.seen()[0].text.toStdString();
-  EXPECT_FALSE(w.session);
+  EXPECT_FALSE(w.document().session());
 }
 
 TEST_F(OpeningTest, AnXlsStatementOpensWithoutQuestions) {
@@ -179,10 +180,10 @@ TEST_F(OpeningTest, AnXlsStatementOpensWithoutQuestions) {
   const QString xls = file("hdfc.xls");
   ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANE_TEST_DATA) + "/sheets/hdfc_statement.xls", xls));
   w.opening().start_batch({xls});
-  ASSERT_TRUE(w.session);
-  EXPECT_EQ(w.session->pdf, xls);
-  EXPECT_FALSE(w.statement->txns.empty());
-  EXPECT_TRUE(w.password.isEmpty());
+  ASSERT_TRUE(w.document().session());
+  EXPECT_EQ(w.document().session()->pdf, xls);
+  EXPECT_FALSE(w.document().statement()->txns.empty());
+  EXPECT_TRUE(w.document().password().isEmpty());
   EXPECT_TRUE(prompts.seen().empty());
 }
 
@@ -192,7 +193,7 @@ TEST_F(OpeningTest, ACsvThatReadsNoLinesOffersTheMappingAndOpensWithIt) {
   std::optional<QString> pdf_while_asking = QString("unset");
   prompts.then([&](QDialog* d) {
     auto* dlg = static_cast<SheetMappingDialog*>(d);
-    pdf_while_asking = w.pdf;
+    pdf_while_asking = w.document().pdf();
     EXPECT_FALSE(dlg->sheet->isEnabled());
     EXPECT_EQ(dlg->sheet->currentText(), "(single table)");
     EXPECT_EQ(dlg->result->text(), "Choose the Date column.");
@@ -207,9 +208,9 @@ TEST_F(OpeningTest, ACsvThatReadsNoLinesOffersTheMappingAndOpensWithIt) {
   w.opening().load_pdf(csv);
 
   EXPECT_FALSE(pdf_while_asking.has_value());  // the file became the open one only once read
-  ASSERT_TRUE(w.session);
-  EXPECT_EQ(w.session->pdf, csv);
-  EXPECT_EQ(w.statement->txns.size(), 3u);
+  ASSERT_TRUE(w.document().session());
+  EXPECT_EQ(w.document().session()->pdf, csv);
+  EXPECT_EQ(w.document().statement()->txns.size(), 3u);
   const Json saved = w.settings["sheet_maps"]["odd.csv"];
   EXPECT_EQ(saved["header_row"], 0);
   EXPECT_EQ(saved["cols"]["date"], 0);
@@ -232,7 +233,7 @@ TEST_F(OpeningTest, SheetMappingIsFoundByTheHeadingsUnderANewFileName) {
     return d->result();
   });
   w.opening().load_pdf(april);
-  ASSERT_EQ(w.statement->txns.size(), 3u);
+  ASSERT_EQ(w.document().statement()->txns.size(), 3u);
   EXPECT_EQ(w.settings["sheet_maps"]["april.csv"]["headings"], Json({"when", "what", "paid", "got", "left"}));
 
   // The next download: a new name, a title line above the same headings.
@@ -254,9 +255,9 @@ TEST_F(OpeningTest, SheetMappingIsFoundByTheHeadingsUnderANewFileName) {
     return d->result();
   });
   w.opening().load_pdf(may);
-  ASSERT_TRUE(w.session);
-  EXPECT_EQ(w.session->pdf, may);
-  EXPECT_EQ(w.statement->txns.size(), 2u);
+  ASSERT_TRUE(w.document().session());
+  EXPECT_EQ(w.document().session()->pdf, may);
+  EXPECT_EQ(w.document().statement()->txns.size(), 2u);
 
   // Other headings are not taken for the same.
   const QString other = write("other.csv",
@@ -267,15 +268,15 @@ TEST_F(OpeningTest, SheetMappingIsFoundByTheHeadingsUnderANewFileName) {
     return int(QDialog::Rejected);
   });
   w.opening().load_pdf(other);
-  EXPECT_EQ(w.session->pdf, may);
+  EXPECT_EQ(w.document().session()->pdf, may);
 }
 
 TEST_F(OpeningTest, ACancelledMappingChangesNothingAndASavedMappingThatReadsNothingAsksAgain) {
   auto& w = tally_window();
   const QString first = plain_csv("first.csv");
   w.opening().load_pdf(first);
-  ASSERT_TRUE(w.session);
-  const auto shown = w.session;
+  ASSERT_TRUE(w.document().session());
+  const auto shown = w.document().session();
 
   // A mapping saved for this file name that points at nothing.
   const QString csv = odd_csv("odd.csv");
@@ -287,8 +288,8 @@ TEST_F(OpeningTest, ACancelledMappingChangesNothingAndASavedMappingThatReadsNoth
   });
   w.opening().load_pdf(csv);
   EXPECT_EQ(heading_row, 31);
-  EXPECT_EQ(w.session, shown);
-  EXPECT_EQ(w.pdf.value_or(""), first);
+  EXPECT_EQ(w.document().session(), shown);
+  EXPECT_EQ(w.document().pdf().value_or(""), first);
   EXPECT_FALSE(w.drafts().paused());
   EXPECT_EQ(w.settings["sheet_maps"]["odd.csv"]["header_row"], 30);
 }
@@ -318,24 +319,24 @@ TEST_F(OpeningTest, DroppedFilesBecomeABatchWorkedThroughInOrder) {
   drop_files(w, {a, notes, b, a, c});
   EXPECT_FALSE(w.drop->property("hot").toBool());
   EXPECT_EQ(w.opening().batch(), (QStringList{a, b, c}));
-  EXPECT_EQ(w.pdf.value_or(""), a);
+  EXPECT_EQ(w.document().pdf().value_or(""), a);
   EXPECT_FALSE(w.statement_view().b_batch()->isHidden());
   EXPECT_EQ(w.statement_view().b_batch()->text(), "Batch 1 of 3 · 0 done");
   EXPECT_EQ(menu_texts(w.statement_view().b_batch()),
             (QStringList{"○  a.pdf [x]", "·  b.csv", "·  c.xls", "Next statement  ▶", "Close the batch"}));
 
   w.opening().batch_next();
-  EXPECT_EQ(w.pdf.value_or(""), b);
+  EXPECT_EQ(w.document().pdf().value_or(""), b);
   EXPECT_EQ(w.statement_view().b_batch()->text(), "Batch 2 of 3 · 0 done");
   w.opening()._batch_open(c);
-  EXPECT_EQ(w.session->pdf, c);
+  EXPECT_EQ(w.document().session()->pdf, c);
   EXPECT_EQ(menu_texts(w.statement_view().b_batch()).mid(0, 3), (QStringList{"○  a.pdf", "○  b.csv", "○  c.xls [x]"}));
 
   // Every file done but the open one: nothing else to open.
   w.opening().batch_state()[a] = "done";
   w.opening().batch_state()[b] = "done";
   w.opening().batch_next();
-  EXPECT_EQ(w.pdf.value_or(""), c);
+  EXPECT_EQ(w.document().pdf().value_or(""), c);
   EXPECT_EQ(toast_text(), "Every statement in the batch is done.");
 
   w.statement_view().b_batch()->menu()->actions().last()->trigger();
@@ -355,7 +356,7 @@ TEST_F(OpeningTest, BatchAFileThatCannotBeReadIsNamedMarkedAndTheBatchGoesOn) {
   ASSERT_EQ(prompts.seen().size(), 1u);
   EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not open notes.pdf.")) << prompts.seen()[0].text.toStdString();
   EXPECT_TRUE(prompts.seen()[0].text.endsWith("The batch goes on with a.pdf."));
-  EXPECT_EQ(w.pdf.value_or(""), a);
+  EXPECT_EQ(w.document().pdf().value_or(""), a);
   EXPECT_EQ(w.opening().batch_state()[bad], "failed");
   EXPECT_EQ(w.statement_view().b_batch()->text(), "Batch 2 of 3 · 0 done · 1 failed");
   EXPECT_EQ(menu_texts(w.statement_view().b_batch()).mid(0, 3),
@@ -363,19 +364,19 @@ TEST_F(OpeningTest, BatchAFileThatCannotBeReadIsNamedMarkedAndTheBatchGoesOn) {
 
   // Going on never retries the failed file; once the rest is done, nothing is left.
   w.opening().batch_next();
-  EXPECT_EQ(w.pdf.value_or(""), b);
+  EXPECT_EQ(w.document().pdf().value_or(""), b);
   w.opening().batch_state()[a] = "done";
   w.opening().batch_next();
-  EXPECT_EQ(w.pdf.value_or(""), b);
+  EXPECT_EQ(w.document().pdf().value_or(""), b);
   EXPECT_EQ(toast_text(), "Every statement in the batch is done.");
 
   // Second in the batch: the shown statement stays until the next one opens.
   prompts.then(QMessageBox::Ok);
   w.opening().start_batch({a, bad, b});
-  EXPECT_EQ(w.pdf.value_or(""), a);
+  EXPECT_EQ(w.document().pdf().value_or(""), a);
   w.opening().batch_next();
   EXPECT_TRUE(prompts.seen().back().text.endsWith("The batch goes on with b.csv."));
-  EXPECT_EQ(w.pdf.value_or(""), b);
+  EXPECT_EQ(w.document().pdf().value_or(""), b);
 
   // Opening another file during the batch adds it: nothing of the batch is lost.
   const QString c = plain_csv("c.csv");
@@ -383,7 +384,7 @@ TEST_F(OpeningTest, BatchAFileThatCannotBeReadIsNamedMarkedAndTheBatchGoesOn) {
   w.opening().open_pdf();
   EXPECT_EQ(w.opening().batch(), (QStringList{a, bad, b, c}));
   EXPECT_EQ(w.opening().batch_state()[bad], "failed");
-  EXPECT_EQ(w.pdf.value_or(""), c);
+  EXPECT_EQ(w.document().pdf().value_or(""), c);
   EXPECT_EQ(toast_text(), "1 statement(s) added to the batch.");
 
   // Alone, the file is still named, and nothing else opens.
@@ -391,7 +392,7 @@ TEST_F(OpeningTest, BatchAFileThatCannotBeReadIsNamedMarkedAndTheBatchGoesOn) {
   w.opening().start_batch({bad});
   EXPECT_TRUE(prompts.seen().back().text.startsWith("Could not open notes.pdf."));
   EXPECT_FALSE(prompts.seen().back().text.contains("batch"));
-  EXPECT_EQ(w.pdf.value_or(""), c);
+  EXPECT_EQ(w.document().pdf().value_or(""), c);
 }
 
 TEST_F(OpeningTest, TheOpenDialogStartsABatchAndRemembersItsFolder) {
@@ -405,15 +406,15 @@ TEST_F(OpeningTest, TheOpenDialogStartsABatchAndRemembersItsFolder) {
   EXPECT_EQ(prompts.seen()[0].title, "Open bank statement(s) - select several for a batch");
   EXPECT_EQ(prompts.seen()[0].text, QDir::homePath());
   EXPECT_EQ(w.opening().batch(), (QStringList{a, b, c}));
-  EXPECT_EQ(w.session->pdf, a);
+  EXPECT_EQ(w.document().session()->pdf, a);
   EXPECT_EQ(w.settings["last_dir"], QFileInfo(a).absolutePath().toStdString());
 
   // With unposted changes it asks first; No keeps the open statement.
-  w.dirty = true;
+  w.document().set_dirty(true);
   prompts.then(QMessageBox::No);
   w.opening().open_pdf();
   EXPECT_EQ(prompts.seen().back().title, "Open another statement");
-  EXPECT_EQ(w.session->pdf, a);
+  EXPECT_EQ(w.document().session()->pdf, a);
 }
 
 class OpeningByHand : public OpeningTest {
@@ -449,7 +450,7 @@ TEST_F(OpeningByHand, ASecondOpenDuringAReadWaitsAndAThirdIsRefused) {
 
   // a is read and matched, then b is read and matched; c never.
   EXPECT_EQ(finish_all(), (QStringList{"a.pdf", "a.pdf", "b.csv", "b.csv"}));
-  EXPECT_EQ(w.session->pdf, b);
+  EXPECT_EQ(w.document().session()->pdf, b);
 }
 
 TEST_F(OpeningByHand, ABankLedgerChangeDuringAReadOrMatchIsMatchedAfterIt) {
@@ -457,7 +458,7 @@ TEST_F(OpeningByHand, ABankLedgerChangeDuringAReadOrMatchIsMatchedAfterIt) {
   const QString a = plain_csv("a.csv");
   w.opening().load_pdf(a);
   finish_all();
-  ASSERT_TRUE(w.session);
+  ASSERT_TRUE(w.document().session());
 
   // During the read of another file: the match that follows it already
   // uses the new ledger, and runs once.
@@ -467,8 +468,8 @@ TEST_F(OpeningByHand, ABankLedgerChangeDuringAReadOrMatchIsMatchedAfterIt) {
   w.opening().reanalyse();  // what the bank-ledger box's handler does
   EXPECT_EQ(app::main::manual_jobs_waiting(), 1u);
   EXPECT_EQ(finish_all(), (QStringList{"b.csv", "b.csv"}));
-  EXPECT_EQ(w.session->pdf, b);
-  EXPECT_EQ(w.session->bank_ledger(), "SBI OD");
+  EXPECT_EQ(w.document().session()->pdf, b);
+  EXPECT_EQ(w.document().session()->bank_ledger(), "SBI OD");
 
   // During a match: matched again once it ends.
   w.opening().reanalyse();
@@ -476,7 +477,7 @@ TEST_F(OpeningByHand, ABankLedgerChangeDuringAReadOrMatchIsMatchedAfterIt) {
   w.opening().reanalyse();
   w.opening().reanalyse();
   EXPECT_EQ(finish_all(), (QStringList{"b.csv", "b.csv"}));
-  EXPECT_EQ(w.session->bank_ledger(), "HDFC Bank");
+  EXPECT_EQ(w.document().session()->bank_ledger(), "HDFC Bank");
 }
 
 TEST_F(OpeningTest, AReadFailingOverAPasswordGoesBackOnceThenSaysWhy) {
@@ -490,7 +491,7 @@ TEST_F(OpeningTest, AReadFailingOverAPasswordGoesBackOnceThenSaysWhy) {
   ASSERT_EQ(prompts.seen().size(), 1u);
   EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not open encrypted.csv.\n\n")) << prompts.seen()[0].text.toStdString();
   EXPECT_EQ(w.usage.failed, 2);  // read twice: once more after the password step, then the message
-  EXPECT_FALSE(w.pdf.has_value());
+  EXPECT_FALSE(w.document().pdf().has_value());
 }
 
 struct PickCase {
@@ -506,8 +507,8 @@ class PickLedger : public OpeningTest, public ::testing::WithParamInterface<Pick
 TEST_P(PickLedger, ChoosesOnlyALedgerTheAccountNumberNamesAlone) {
   const PickCase& c = GetParam();
   auto& w = tally_window();
-  w.statement = std::make_shared<zel::models::Statement>();
-  w.statement->account_no = c.account;
+  w.document().set_statement(std::make_shared<zel::models::Statement>());
+  w.document().statement()->account_no = c.account;
   change_lists([&](auto& l) { l.bank = c.ledgers; });
   w.tally_session().ledger_box()->setEditText(c.box);
   w.opening().pick_ledger_for_statement();
@@ -545,24 +546,24 @@ TEST_F(OpeningByHand, AFailedReadSentBackToThePasswordStepKeepsTheLoadThatWaits)
   prompts.then(QMessageBox::Ok);
   EXPECT_EQ(finish_all(), (QStringList{"encrypted.csv", "encrypted.csv", "b.csv", "b.csv"}));
   EXPECT_EQ(prompts.seen().size(), 1u);
-  EXPECT_EQ(w.session->pdf, b);
+  EXPECT_EQ(w.document().session()->pdf, b);
 }
 
 TEST_F(OpeningTest, AnalysingTheSameStatementAgainKeepsItsRunFolder) {
   auto& w = tally_window();
   const QString pdf = text_pdf("june.pdf");
   w.opening().start_batch({pdf});
-  ASSERT_TRUE(w.session);
-  const QString folder = w.session->out_dir;
+  ASSERT_TRUE(w.document().session());
+  const QString folder = w.document().session()->out_dir;
   ASSERT_TRUE(QDir(folder).exists());
   w.opening().reanalyse();
   w.opening().reanalyse();
-  EXPECT_EQ(w.session->out_dir, folder);
+  EXPECT_EQ(w.document().session()->out_dir, folder);
   QDir base(QFileInfo(folder).absolutePath());
   EXPECT_EQ(base.entryList({"june_*"}, QDir::Dirs).size(), 1);
 
   // Another statement has its own.
   const QString other = text_pdf("july.pdf", 2);
   w.opening().load_pdf(other);
-  EXPECT_NE(w.session->out_dir, folder);
+  EXPECT_NE(w.document().session()->out_dir, folder);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dialogs/check_report_dialog.h"
+#include "app/document/document.h"
 #include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/posting/posting.h"
@@ -38,7 +39,7 @@ class PostingChecks : public WindowTest {
     // Tally has every ledger the rows name: no new-ledger notes.
     s->ledgers = zel::tally::NameMap();
     for (const char* name : {"Rent", "Acme", "Suspense A/c"}) s->ledgers->set(QString::fromLatin1(name), QString());
-    w.session = s;
+    w.document().set_session(s);
     if (!w.line_table().model()) w.line_table().use_parts({.model = new app::rows::Rows(&w)});
     w.line_table().model()->load(s);
     return w;

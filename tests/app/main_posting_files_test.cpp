@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "app/document/document.h"
 #include "app/main/main_window.h"
 #include "app/posted_register/posted_register.h"
 #include "app/posting/posting.h"
@@ -38,7 +39,7 @@ class PostingFiles : public WindowTest {
     s->pdf = QDir(out.path()).filePath(QStringLiteral("Bank.Statement.pdf"));
     s->out_dir = QDir(out.path()).filePath(QStringLiteral("run"));
     w.cfg["output_dir"] = out.path().toStdString();
-    w.session = s;
+    w.document().set_session(s);
     if (!w.line_table().model()) w.line_table().use_parts({.model = new app::rows::Rows(&w)});
     w.line_table().model()->load(s);
     w._opener = [this](const QString& p) { opened << p; };
@@ -76,7 +77,7 @@ TEST_F(PostingFiles, TheOutcomeOfARunMarksRecordsAndReports) {
   const auto loaded = app::posted_register::load(QStringLiteral("Acme Traders"), QStringLiteral("HDFC Bank"));
   EXPECT_EQ(loaded.entries.size(), 2u);
   EXPECT_EQ(w.usage.posted, 2);
-  EXPECT_EQ(w.session, fresh);
+  EXPECT_EQ(w.document().session(), fresh);
   EXPECT_EQ(w.toast->msg->text(), QStringLiteral("Posted 2 of 3 line(s) \u00B7 1 not posted (still marked Not posted)"));
 }
 

@@ -6,15 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 
 #include "app/dialogs/check_report_dialog.h"
 #include "app/dialogs/post_dialog.h"
 #include "app/dialogs/post_result_dialog.h"
+#include "app/document/document.h"
 #include "app/main/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/posted_register/posted_register.h"
@@ -62,7 +63,7 @@ class PostingTest : public WindowTest {
     zel::models::Statement st;
     for (int i = 0; i < n; ++i)
       st.txns.push_back(june_line(i, (i % 2 ? 1 : -1) * (100000 + 100LL * i), QStringLiteral("NEFT PARTY %1").arg(i)));
-    w.statement = std::make_shared<zel::models::Statement>(st);
+    w.document().set_statement(std::make_shared<zel::models::Statement>(st));
     show(w, analysed(st));
     QSignalBlocker company_quiet(w.tally_session().company_box()), ledger_quiet(w.tally_session().ledger_box());
     w.tally_session().company_box()->addItem(COMPANY);
@@ -78,7 +79,7 @@ class PostingTest : public WindowTest {
 
   void show(app::main::MainWindow& w, std::shared_ptr<zel::pipeline::Session> s) {
     if (!w.line_table().model()) w.line_table().use_parts({.model = new app::rows::Rows(&w)});
-    w.session = s;
+    w.document().set_session(s);
     w.line_table().model()->load(s);
   }
 
@@ -130,11 +131,11 @@ class PostingTest : public WindowTest {
 
 TEST_F(PostingTest, HundredAndTwentyLinesArePostedInBatchesReadBackMarkedAndRecorded) {
   auto& w = shown(120);
-  const auto posted_session = w.session;
+  const auto posted_session = w.document().session();
   prompts.then(accept_post);
   w.posting().do_post();
 
-  ASSERT_NE(w.session, posted_session) << "the read-back session is shown";
+  ASSERT_NE(w.document().session(), posted_session) << "the read-back session is shown";
   const auto held = in_tally(*posted_session);
   EXPECT_EQ(held.size(), 120u);
   for (const auto& [key, n] : held) EXPECT_EQ(n, 1) << key.toStdString();
@@ -181,7 +182,7 @@ TEST_F(PostingTest, FaultsMidRunMarkExactlyWhatTallyHoldsAndTheRestIsPostedOnce)
     window.reset();
     QFile::remove(app::posted_register::path(COMPANY, BANK));
     auto& w = shown(120);
-    const auto first = w.session;
+    const auto first = w.document().session();
     prompts.then(accept_post);
     w.posting().do_post();
     const auto held = in_tally(*first);
@@ -202,10 +203,10 @@ TEST_F(PostingTest, FaultsMidRunMarkExactlyWhatTallyHoldsAndTheRestIsPostedOnce)
 
 TEST_F(PostingTest, AWorkbookThatCannotBeWrittenStillMarksAndRecordsThePostedLines) {
   auto& w = shown(12);
-  QDir().mkpath(w.session->report());  // a folder where the workbook goes
+  QDir().mkpath(w.document().session()->report());  // a folder where the workbook goes
   prompts.then(accept_post);
   w.posting().do_post();
-  const auto held = in_tally(*w.session);
+  const auto held = in_tally(*w.document().session());
   EXPECT_EQ(held.size(), 12u);
   EXPECT_EQ(marked(w), keys_of(held));
   EXPECT_EQ(registered(), keys_of(held));
@@ -231,7 +232,7 @@ TEST_F(PostingTest, CancellingTheConfirmationPostsNothingAndResetsTheScope) {
   auto& w = shown(3);
   prompts.then([](QDialog*) { return int(QDialog::Rejected); });
   w.posting().do_post(std::set<int>{1, 2});
-  EXPECT_FALSE(w.session->only.has_value());
+  EXPECT_FALSE(w.document().session()->only.has_value());
   EXPECT_TRUE(tally.scenario().companies[0].vouchers.empty());
   EXPECT_TRUE(marked(w).empty());
 }
@@ -252,11 +253,11 @@ TEST_F(PostingTest, ACompanyOrBankLedgerChangedSinceMatchingIsRefused) {
     w.tally_session().company_box()->addItem(company);
     w.tally_session().company_box()->setCurrentText(company);
     w.tally_session().ledger_box()->setCurrentText(bank);
-    w.statement.reset();  // the re-match that follows is not this test's
+    w.document().set_statement(nullptr);  // the re-match that follows is not this test's
     prompts.then(QMessageBox::Ok);
     w.posting().do_post();
     EXPECT_TRUE(prompts.seen().back().text.contains(QStringLiteral("Nothing was posted")));
-    EXPECT_FALSE(w.session->only.has_value());
+    EXPECT_FALSE(w.document().session()->only.has_value());
     EXPECT_FALSE(w.job_gate().gate_busy());
   }
   EXPECT_TRUE(tally.scenario().companies[0].vouchers.empty());
@@ -298,7 +299,7 @@ TEST_F(PostingTest, ATallyThatCannotBeReadForTheCheckPostsNothing) {
   w.posting().do_post(std::set<int>{1});
   EXPECT_TRUE(prompts.seen().back().text.contains(QStringLiteral("Could not read Tally to check for duplicates")))
       << prompts.seen().back().text.toStdString();
-  EXPECT_FALSE(w.session->only.has_value());
+  EXPECT_FALSE(w.document().session()->only.has_value());
   EXPECT_FALSE(w.job_gate().gate_busy());
 }
 
@@ -311,7 +312,7 @@ TEST_F(PostingTest, AnEmptyOrErrorReplyToTheCheckBeforePostingPostsNothingTwice)
     tally.set_scenario(empty_books());
     window.reset();
     auto& w = shown(63);
-    auto elsewhere = analysed(w.session->statement);
+    auto elsewhere = analysed(w.document().session()->statement);
     zel::pipeline::post(*elsewhere, [](const QString&) {});
     ASSERT_EQ(in_tally(*elsewhere).size(), 63u);
 
@@ -333,7 +334,7 @@ TEST_F(PostingTest, AnEmptyOrErrorReplyToTheCheckBeforePostingPostsNothingTwice)
 // created stay marked (not read back) and recorded, and are not posted again.
 TEST_F(PostingTest, AnEmptyReadBackKeepsTheCreatedLinesMarkedAndRecorded) {
   auto& w = shown(12);
-  const auto first = w.session;
+  const auto first = w.document().session();
   tally.update_scenario([](test_support::FakeScenario& s) {
     s.all_styles = test_support::StyleAnswer::EmptyBody;
     s.all_styles_after_imports = 1;
@@ -377,7 +378,7 @@ static std::set<QString> damaged_register() {
 TEST_F(PostingTest, ARegisterDamagedBeforePostingKeepsItsMarksAndIsToldOfWithItsNewName) {
   auto& w = shown(4);
   const std::set<QString> earlier = damaged_register();
-  const auto first = w.session;
+  const auto first = w.document().session();
   prompts.then(accept_post).then(QMessageBox::Ok);
   w.posting().do_post();
   std::set<QString> want = earlier;
@@ -403,15 +404,15 @@ TEST_F(PostingTest, ARegisterThatCannotBeMovedAsideIsToldOnceAndThePostingThatMo
     test_support::FrozenFolder frozen(folder);
     if (!frozen.frozen()) GTEST_SKIP() << "this file system cannot keep a folder from changing";
     prompts.then(QMessageBox::Ok);
-    w.statement_view().show_session(w.session);
+    w.statement_view().show_session(w.document().session());
     ASSERT_EQ(prompts.seen().size(), 1u);
     EXPECT_TRUE(prompts.seen()[0].text.contains(QStringLiteral("could not be moved aside")))
         << prompts.seen()[0].text.toStdString();
-    w.statement_view().show_session(w.session);
+    w.statement_view().show_session(w.document().session());
     EXPECT_EQ(prompts.seen().size(), 1u) << "told once";
   }
   prompts.then(accept_post).then(QMessageBox::Ok);
-  const auto first = w.session;
+  const auto first = w.document().session();
   w.posting().do_post();
   std::set<QString> want = earlier;
   for (const QString& key : keys_of(in_tally(*first))) want.insert(key);
@@ -442,7 +443,7 @@ TEST_F(PostingTest, FindingsThatBlockOpenTheCheckReportBeforeAnythingIsPosted) {
     tally.set_scenario(empty_books());
     window.reset();
     auto& w = shown(3);
-    w.session->recon->matches[1].ledger.clear();  // line 2 has no ledger
+    w.document().session()->recon->matches[1].ledger.clear();  // line 2 has no ledger
     std::optional<int> n_post;
     prompts.then([&](QDialog* d) {
       auto* report = static_cast<app::dialogs::CheckReportDialog*>(d);
@@ -455,7 +456,7 @@ TEST_F(PostingTest, FindingsThatBlockOpenTheCheckReportBeforeAnythingIsPosted) {
     EXPECT_EQ(n_post, 1) << "one line can be posted now";
     EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), c.vouchers);
     if (!c.vouchers) {
-      EXPECT_FALSE(w.session->only.has_value());
+      EXPECT_FALSE(w.document().session()->only.has_value());
     }
     EXPECT_FALSE(w.job_gate().gate_busy());
   }
@@ -512,7 +513,7 @@ TEST_F(PostingTest, AnInterruptedPostCountsLinesAndChecksTheUnconfirmedWithTally
   tally.listen_again();
   w.posting().do_post();  // settles the unconfirmed lines only
   EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), 2u);
-  const auto held = in_tally(*w.session);
+  const auto held = in_tally(*w.document().session());
   EXPECT_EQ(held.size(), 2u);
   EXPECT_EQ(marked(w), keys_of(held));
   EXPECT_EQ(registered(), keys_of(held));
@@ -520,14 +521,14 @@ TEST_F(PostingTest, AnInterruptedPostCountsLinesAndChecksTheUnconfirmedWithTally
 
   // The two Tally does not hold are lines to post again; mapped as the user
   // maps them (the window's own rules are not this fixture's), they post once.
-  for (auto& m : w.session->recon->matches)
+  for (auto& m : w.document().session()->recon->matches)
     if (m.status == rc::NEW_VOUCHER) {
       EXPECT_NE(w.line_table().model()->status(m), "unconfirmed");
       m.ledger = m.txn->direction() == u"in" ? QStringLiteral("Sales") : QStringLiteral("Rent");
     }
   prompts.then(accept_post);
   w.posting().do_post();
-  const auto after = in_tally(*w.session);
+  const auto after = in_tally(*w.document().session());
   EXPECT_EQ(after.size(), 4u);
   for (const auto& [key, n] : after) EXPECT_EQ(n, 1) << key.toStdString();
   EXPECT_EQ(marked(w), keys_of(after));
@@ -541,8 +542,8 @@ TEST_F(PostingTest, AStatementOfAnotherBankIsToldOnThePageAndAskedBeforePosting)
     tally.set_scenario(empty_books());
     window.reset();
     auto& w = shown(2);
-    w.session->statement.bank = QStringLiteral("Axis Bank");
-    w.session->statement.account_no = QStringLiteral("912010041231234");
+    w.document().session()->statement.bank = QStringLiteral("Axis Bank");
+    w.document().session()->statement.account_no = QStringLiteral("912010041231234");
     w.statement_view().update_banner();
     const QString told = QString::fromUtf8("This statement is from Axis Bank ••1234; the bank ledger is HDFC Bank");
     EXPECT_FALSE(w.statement_view().banner()->isHidden());

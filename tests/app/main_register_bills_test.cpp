@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/bills_ui/bill_dialog.h"
+#include "app/document/document.h"
 #include "app/register_commands/register_commands.h"
 #include "app/statement_page/line_table.h"
 #include "tests/app/register_fixture.h"
@@ -56,12 +57,12 @@ class BillChoice : public RegisterTest {
   app::main::MainWindow& matched(std::vector<zel::models::Match> rows, bool bills_on = true) {
     app::main::MainWindow& w = with_rows(std::move(rows));
     w.settings["bills_on"] = bills_on;
-    w.session->client.emplace(tally.url(), QStringLiteral("Acme Traders"));
-    w.session->cfg["tally"]["bank_ledger"] = "HDFC Bank";
+    w.document().session()->client.emplace(tally.url(), QStringLiteral("Acme Traders"));
+    w.document().session()->cfg["tally"]["bank_ledger"] = "HDFC Bank";
     zel::tally::NameMap ledgers;
     for (const char* name : {"Rent", "HDFC Bank", "Customer A & Co", "Bank Charges"})
       ledgers.set(QString::fromUtf8(name), QStringLiteral("Group"));
-    w.session->ledgers = ledgers;
+    w.document().session()->ledgers = ledgers;
     return w;
   }
 
@@ -105,7 +106,7 @@ TEST_F(BillChoice, RefusalsAreToastsAndChangeNothing) {
     QTest::keyClick(window->line_table().table(), Qt::Key_B);
     EXPECT_EQ(toast_text(), c.toast);
   }
-  EXPECT_FALSE(window->dirty);
+  EXPECT_FALSE(window->document().dirty());
   EXPECT_TRUE(tally.requests().empty());
 }
 
@@ -116,11 +117,11 @@ TEST_F(BillChoice, OffOrUnmatchedOrWithoutAStatement) {
   EXPECT_EQ(toast_text(), "Bill-wise receipts are off - switch them on in Settings → Bill-wise receipts.");
 
   window->settings["bills_on"] = true;
-  window->session->preview_only = true;
+  window->document().session()->preview_only = true;
   window->register_commands().choose_bills();
   EXPECT_EQ(toast_text(), "Choose bill: choose the bank ledger at the top so the statement is matched with Tally.");
 
-  window->session.reset();
+  window->document().set_session(nullptr);
   window->register_commands().choose_bills(&m(0));
   EXPECT_EQ(toast_text(), "Click the receipt line first, then press B.");
   EXPECT_TRUE(tally.requests().empty());
@@ -140,11 +141,11 @@ TEST_F(BillChoice, FiveBillsFromTallyNameTheFirstThree) {
   // The line's own party: only the bills and the mark change.
   EXPECT_FALSE(m(0).post);
   EXPECT_TRUE(m(0).user);
-  EXPECT_TRUE(window->dirty);
+  EXPECT_TRUE(window->document().dirty());
   // The bill-wise ledgers were read once and are shared by the model.
-  ASSERT_TRUE(window->session->billwise.has_value());
-  EXPECT_TRUE(window->session->billwise->contains(PARTY));
-  EXPECT_EQ(window->line_table().model()->billwise, window->session->billwise);
+  ASSERT_TRUE(window->document().session()->billwise.has_value());
+  EXPECT_TRUE(window->document().session()->billwise->contains(PARTY));
+  EXPECT_EQ(window->line_table().model()->billwise, window->document().session()->billwise);
 }
 
 TEST_F(BillChoice, ExactlyThreeBillsHaveNoRemainder) {
@@ -186,7 +187,7 @@ TEST_F(BillChoice, CancelOrNothingTickedLeavesTheLine) {
     window->register_commands().choose_bills(&m(0));
     EXPECT_FALSE(m(0).alloc.has_value());
     EXPECT_FALSE(m(0).user);
-    EXPECT_FALSE(window->dirty);
+    EXPECT_FALSE(window->document().dirty());
     EXPECT_EQ(toast_text(), QString());
   }
   EXPECT_FALSE(QFileInfo::exists(in_home("drafts")) && !QDir(in_home("drafts")).isEmpty());
@@ -220,24 +221,24 @@ TEST_F(BillChoice, TallyNotAnsweringTheBillwiseQueryStillOpensTheDialog) {
   });
   window->register_commands().choose_bills(&m(0));
   EXPECT_TRUE(opened);
-  EXPECT_FALSE(window->session->billwise.has_value());
+  EXPECT_FALSE(window->document().session()->billwise.has_value());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(BillChoice, AStatementMatchedAgainMeanwhileIsNotChanged) {
   matched({receipt(1, "25000.00")});
-  auto before = window->session;
+  auto before = window->document().session();
   prompts.then([this](QDialog* d) {
     auto* dlg = static_cast<BillDialog*>(d);
     wait_read(*dlg);
     dlg->_toggle(0);
     dlg->_confirm();
     // A match job finished while the dialog was open.
-    window->session = rows_fixtures::session({receipt(1, "25000.00")});
+    window->document().set_session(rows_fixtures::session({receipt(1, "25000.00")}));
     return dlg->result();
   });
   window->register_commands().choose_bills(&before->recon->matches[0]);
   EXPECT_FALSE(before->recon->matches[0].alloc.has_value());
-  EXPECT_FALSE(window->dirty);
+  EXPECT_FALSE(window->document().dirty());
   EXPECT_EQ(toast_text(), "The statement was matched again meanwhile - choose the bill again.");
 }

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/document/document.h"
 #include "app/register_commands/register_commands.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
@@ -99,7 +100,7 @@ TEST_F(CommandBar, BarAndMenuHoldTheirCommandsInOrder) {
 
 TEST_F(CommandBar, StatesWithoutAMatchingResult) {
   build({});
-  window->session.reset();
+  window->document().set_session(nullptr);
   window->register_commands()._tool_states();
   for (QToolButton* b : {window->register_commands().t_excel(), window->register_commands().t_xml(),
                          window->register_commands().t_err(), window->register_commands().t_save()})

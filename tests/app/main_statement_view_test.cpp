@@ -4,6 +4,7 @@
 
 #include <QSignalBlocker>
 
+#include "app/document/document.h"
 #include "app/main/balance_check.h"
 #include "app/main/prompts.h"
 #include "app/statement_page/line_table.h"
@@ -157,7 +158,7 @@ TEST_F(StatementViewTest, HeaderEscapesDataAndShowsTheFlagOnlyForItsFile) {
   EXPECT_FALSE(t.contains(QStringLiteral("<i>")));
   EXPECT_TRUE(t.contains(QStringLiteral("&lt;img src=x&gt; Bank")));
   EXPECT_TRUE(t.endsWith(QStringLiteral("<b style='color:#123456'>Opened &lt;before&gt;</b>")));
-  w().statement_view().flag_file() = QStringLiteral("/data/other.pdf");
+  w().statement_view().flag_file() = QStringLiteral("/data/other.document().pdf()");
   w().statement_view()._header_meta(*s);
   EXPECT_FALSE(w().statement_view().meta()->text().contains(QStringLiteral("Opened")));
 }
@@ -168,7 +169,7 @@ TEST_F(StatementViewTest, BannerOffersTheOneActionThatHelps) {
   auto s = session(month_rows());
   s->recon.reset();
   s->problems = {QStringLiteral("Tally is not running <b>now</b>")};
-  win.session = s;
+  win.document().set_session(s);
   win.statement_view().update_banner();
   EXPECT_FALSE(win.statement_view().banner()->isHidden());
   EXPECT_EQ(win.statement_view().banner_text()->text(), QStringLiteral("Tally is not running &lt;b&gt;now&lt;/b&gt;"));
@@ -179,7 +180,7 @@ TEST_F(StatementViewTest, BannerOffersTheOneActionThatHelps) {
   s = session(month_rows());
   s->blocked = true;
   s->problems = {QStringLiteral("Tally returned 0 vouchers for April")};
-  win.session = s;
+  win.document().set_session(s);
   win.statement_view().update_banner();
   EXPECT_EQ(
       win.statement_view().banner_text()->text(),
@@ -192,7 +193,7 @@ TEST_F(StatementViewTest, BannerOffersTheOneActionThatHelps) {
   s = session(month_rows());
   s->ledgers = zel::tally::NameMap{};
   s->problems = {QStringLiteral("Ledger 'HDFC Bank' not found in Acme")};
-  win.session = s;
+  win.document().set_session(s);
   win.statement_view().update_banner();
   EXPECT_EQ(win.statement_view().banner_text()->text(), QStringLiteral("Ledger 'HDFC Bank' not found in Acme"));
   EXPECT_EQ(win.statement_view().banner_btn()->text(), QStringLiteral("Choose ledger"));
@@ -201,7 +202,7 @@ TEST_F(StatementViewTest, BannerOffersTheOneActionThatHelps) {
   s = session(month_rows());
   s->statement.warnings = {QStringLiteral("Page 2 was scanned"), QStringLiteral("Same")};
   s->problems = {QStringLiteral("Same"), QStringLiteral("Other")};
-  win.session = s;
+  win.document().set_session(s);
   win.statement_view().update_banner();
   EXPECT_TRUE(win.statement_view().banner()->isHidden());
   EXPECT_FALSE(win.statement_view().banner_action());
@@ -214,7 +215,7 @@ TEST_F(StatementViewTest, EmptyBooksAskFirstAndHoldOnlyForThatCompanyAndLedger) 
   auto& win = w();
   auto s = session(month_rows());
   s->blocked = true;
-  win.session = s;
+  win.document().set_session(s);
   prompts.then(QMessageBox::No);
   win.statement_view().allow_empty_books();
   // It asks about the books, not about posting: nothing is posted by the answer.
@@ -222,7 +223,7 @@ TEST_F(StatementViewTest, EmptyBooksAskFirstAndHoldOnlyForThatCompanyAndLedger) 
   EXPECT_TRUE(prompts.seen().back().text.startsWith("Treat the books of ")) << prompts.seen().back().text.toStdString();
   EXPECT_TRUE(prompts.seen().back().text.contains(" as empty for HDFC Bank? "));
   EXPECT_TRUE(prompts.seen().back().text.endsWith("Nothing is posted until you post it."));
-  EXPECT_FALSE(win.allow_empty);
+  EXPECT_FALSE(win.document().allow_empty());
   EXPECT_TRUE(s->blocked);
 
   prompts.then(QMessageBox::Yes);

@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 
+#include "app/document/document.h"
 #include "app/pages/rules_page.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
@@ -53,9 +54,9 @@ class RulesPageTest : public WindowTest {
       rows.push_back(rows_fixtures::row(
           rows_fixtures::line(idx++, QDate(2024, 4, 2), QStringLiteral("NEFT CR ACME SALARY"), "0", "500.00"),
           QStringLiteral("NEW_VOUCHER")));
-    window->session = rows_fixtures::session(std::move(rows));
+    window->document().set_session(rows_fixtures::session(std::move(rows)));
     if (!window->line_table().model()) window->line_table().use_parts({.model = new app::rows::Rows(window.get())});
-    window->line_table().model()->load(window->session);
+    window->line_table().model()->load(window->document().session());
   }
 };
 
@@ -312,7 +313,7 @@ TEST_F(RulesPageTest, HitsAndFindings) {
   open_window();
   // A narration on which the runaway pattern gives up.
   open_statement();
-  window->session->statement.txns.back()->narration = QString(40, u'a') + u'b';
+  window->document().session()->statement.txns.back()->narration = QString(40, u'a') + u'b';
   page().reload();
   for (int r = 0; r < static_cast<int>(std::size(cases)); ++r) {
     SCOPED_TRACE(cases[r].rule);

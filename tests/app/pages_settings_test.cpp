@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 
+#include "app/document/document.h"
 #include "app/pages/settings_page.h"
 #include "app/pages/settings_page_values.h"
 #include "app/pages/vtypes.h"
@@ -205,17 +206,17 @@ TEST_F(SettingsPageTest, SaveStoresTheSevenValuesAndConfirms) {
 
 TEST_F(SettingsPageTest, BillWiseReceiptsReachTheOpenStatement) {
   SettingsPage& p = open_with(R"({})");
-  window->session = rows_fixtures::session({});
-  window->session->cfg.erase("bills");
+  window->document().set_session(rows_fixtures::session({}));
+  window->document().session()->cfg.erase("bills");
   window->line_table().use_parts({.model = new app::rows::Rows(window.get())});
   p.bills_on->setChecked(true);
   p.save();
   EXPECT_TRUE(window->line_table().model()->bills_on);
-  EXPECT_EQ(window->session->cfg["bills"]["enabled"], true);
+  EXPECT_EQ(window->document().session()->cfg["bills"]["enabled"], true);
   p.bills_on->setChecked(false);
   p.save();
   EXPECT_FALSE(window->line_table().model()->bills_on);
-  EXPECT_EQ(window->session->cfg["bills"]["enabled"], false);
+  EXPECT_EQ(window->document().session()->cfg["bills"]["enabled"], false);
 }
 
 TEST_F(SettingsPageTest, ReportFolderOfAnEmptyBox) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/document/document.h"
 #include "app/rows/columns.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
@@ -26,8 +27,8 @@ class RegisterTest : public WindowTest {
     app::main::MainWindow& w = fresh ? open_window() : *window;
     // The deferred start talks to the fixture's quiet TallyPrime.
     if (fresh) clock.advance(50);
-    w.session = rows_fixtures::session(std::move(rows));
-    w.line_table().model()->load(w.session);
+    w.document().set_session(rows_fixtures::session(std::move(rows)));
+    w.line_table().model()->load(w.document().session());
     w.line_table().table()->resize(1400, 400);
     return w;
   }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/document/document.h"
 #include "app/main/main_window.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
@@ -53,7 +54,7 @@ inline std::vector<zel::models::Match> april_rows() {
 inline std::shared_ptr<zel::pipeline::Session> load(app::main::MainWindow& w,
                                                     std::vector<zel::models::Match> rows = april_rows()) {
   auto s = rows_fixtures::session(std::move(rows));
-  w.session = s;
+  w.document().set_session(s);
   w.line_table().model()->load(s);
   w.line_table()._filter();
   return s;

@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 #include <memory>
 
+#include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
 #include "app/rows/filter.h"
@@ -55,8 +56,8 @@ inline std::vector<zel::models::Match> month_rows() {
 // Shows `s` the way the window does, without the opening flow: the draft and
 // the register laid over its rows, the model loaded, every line refreshed.
 inline void show(app::main::MainWindow& w, const std::shared_ptr<zel::pipeline::Session>& s) {
-  w.session = s;
-  w.statement = std::make_shared<zel::models::Statement>(s->statement);
+  w.document().set_session(s);
+  w.document().set_statement(std::make_shared<zel::models::Statement>(s->statement));
   w.drafts().set_paused(false);
   w.drafts()._apply_draft();
   w.statement_view()._apply_register();

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 #include <set>
 
+#include "app/document/document.h"
 #include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
 #include "app/rows/columns.h"
@@ -35,13 +36,13 @@ std::unique_ptr<QWidget> menu_on(int clicked, const std::set<int>& ticks) {
   auto panel = std::make_unique<MenuPanel>();
   app::main::MainWindow& w = *panel->window;
   w.settings["bills_on"] = true;
-  w.session = session({row(line(1, D, "UPI/ZOMATO/ORDER 123", "450.00", "0", "9550.00"), rc::NEW_VOUCHER,
-                           "Staff Welfare"),
-                       row(line(2, D, "NEFT-ACME TRADERS INV 41", "0", "2000.00", "11550.00"), rc::NEW_VOUCHER),
-                       row(line(3, D, "CHQ 000123 PATEL", "1300.00", "0", "10250.00"), rc::PROBABLE, "",
-                           entry(D, "Payment", "4", "Patel & Co")),
-                       row(line(4, D, "INTEREST CREDIT", "0", "150.00", "10400.00"), rc::REVIEW)});
-  w.line_table().model()->load(w.session);
+  w.document().set_session(
+      session({row(line(1, D, "UPI/ZOMATO/ORDER 123", "450.00", "0", "9550.00"), rc::NEW_VOUCHER, "Staff Welfare"),
+               row(line(2, D, "NEFT-ACME TRADERS INV 41", "0", "2000.00", "11550.00"), rc::NEW_VOUCHER),
+               row(line(3, D, "CHQ 000123 PATEL", "1300.00", "0", "10250.00"), rc::PROBABLE, "",
+                   entry(D, "Payment", "4", "Patel & Co")),
+               row(line(4, D, "INTEREST CREDIT", "0", "150.00", "10400.00"), rc::REVIEW)}));
+  w.line_table().model()->load(w.document().session());
   // The filters a statement opens with: "Not posted (all)" is checked.
   w.line_table().clear_filters();
   w.line_table().table()->resize(1400, 600);

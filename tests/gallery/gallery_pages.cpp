@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTableWidget>
 
+#include "app/document/document.h"
 #include "app/main/main_window.h"
 #include "app/pages/history_page.h"
 #include "app/paths.h"
@@ -93,8 +94,8 @@ std::unique_ptr<QWidget> page(int i, int height) {
   window->tally_session().set_lists(lists, std::nullopt);
   QMetaObject::invokeMethod(window->page_settings, "load_vtypes");
   if (i == 1) {
-    window->session = statement();
-    window->line_table().model()->load(window->session);
+    window->document().set_session(statement());
+    window->line_table().model()->load(window->document().session());
   }
   window->nav(i);
   window->resize(window->width(), height);

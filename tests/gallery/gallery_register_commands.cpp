@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/bills_ui/bill_dialog.h"
+#include "app/document/document.h"
 #include "app/main/main_window.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
@@ -35,12 +36,12 @@ std::unique_ptr<QWidget> bars() {
   QCursor::setPos(4000, 4000);
   auto window = std::make_unique<app::main::MainWindow>();
   app::main::MainWindow& w = *window;
-  w.session = session({row(line(1, D, "UPI/ZOMATO/ORDER 123", "450.00", "0", "9550.00"), rc::NEW_VOUCHER),
-                       row(line(2, D, "NEFT-ACME TRADERS INV 41", "0", "2000.00", "11550.00"), rc::NEW_VOUCHER,
-                           "Acme Traders"),
-                       row(line(3, D, "ATM WDL MG ROAD", "1000.00", "0", "10550.00"), rc::MATCHED, "Cash",
-                           entry(D, "Contra", "4", "Cash"))});
-  w.line_table().model()->load(w.session);
+  w.document().set_session(
+      session({row(line(1, D, "UPI/ZOMATO/ORDER 123", "450.00", "0", "9550.00"), rc::NEW_VOUCHER),
+               row(line(2, D, "NEFT-ACME TRADERS INV 41", "0", "2000.00", "11550.00"), rc::NEW_VOUCHER, "Acme Traders"),
+               row(line(3, D, "ATM WDL MG ROAD", "1000.00", "0", "10550.00"), rc::MATCHED, "Cash",
+                   entry(D, "Contra", "4", "Cash"))}));
+  w.line_table().model()->load(w.document().session());
   w.line_table()._filter();  // the counts refresh that showing a statement runs: chips with counts, single statuses hidden
   w.st_stack->setCurrentIndex(1);
   w.line_table().sel_ids() = {1, 2, 3};
