@@ -19,6 +19,8 @@
 #include "app/posted_register/posted_register.h"
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"
+#include "app/rows/columns.h"
+#include "app/rows/filter.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
@@ -71,6 +73,17 @@ class ReadingJourney : public WindowTest {
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
     return file(name);
+  }
+
+  // The grid's view row of the statement line `txn`.
+  QModelIndex view_row(const zel::models::StatementTxn* txn) const {
+    const auto& rows = window->line_table().model()->matches();
+    for (int r = 0; r < window->line_table().proxy()->rowCount(); ++r) {
+      const QModelIndex pidx = window->line_table().proxy()->index(r, app::rows::C_DATE);
+      const int source = window->line_table().proxy()->mapToSource(pidx).row();
+      if (rows[source].txn.get() == txn) return pidx;
+    }
+    return {};
   }
 
   // What the statement page's figures show.

@@ -81,17 +81,6 @@ std::vector<fixtures::Page> scanned_pages() {
 
 class ScannedJourney : public ReadingJourney {
  protected:
-  // The grid's view row of the statement line `txn`.
-  QModelIndex view_row(const StatementTxn* txn) const {
-    const auto& rows = window->line_table().model()->matches();
-    for (int r = 0; r < window->line_table().proxy()->rowCount(); ++r) {
-      const QModelIndex pidx = window->line_table().proxy()->index(r, app::rows::C_DATE);
-      const int source = window->line_table().proxy()->mapToSource(pidx).row();
-      if (rows[source].txn.get() == txn) return pidx;
-    }
-    return {};
-  }
-
   std::shared_ptr<StatementTxn> find(const std::function<bool(const StatementTxn&)>& pred) const {
     for (const auto& t : window->document().session()->statement.txns)
       if (pred(*t)) return t;

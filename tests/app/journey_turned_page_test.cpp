@@ -44,19 +44,7 @@ struct TurnCase {
   int upside_down;
 };
 
-class TurnedPageJourney : public ReadingJourney, public testing::WithParamInterface<TurnCase> {
- protected:
-  // The grid's view row of the statement line `txn`.
-  QModelIndex view_row(const StatementTxn* txn) const {
-    const auto& rows = window->line_table().model()->matches();
-    for (int r = 0; r < window->line_table().proxy()->rowCount(); ++r) {
-      const QModelIndex pidx = window->line_table().proxy()->index(r, app::rows::C_DATE);
-      const int source = window->line_table().proxy()->mapToSource(pidx).row();
-      if (rows[source].txn.get() == txn) return pidx;
-    }
-    return {};
-  }
-};
+class TurnedPageJourney : public ReadingJourney, public testing::WithParamInterface<TurnCase> {};
 
 }  // namespace
 
