@@ -1,18 +1,11 @@
 #pragma once
-#include <QDateTime>
 #include <QList>
 #include <QMainWindow>
-#include <QModelIndex>
-#include <QPoint>
-#include <QSet>
 #include <QString>
 #include <QStringList>
-#include <any>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -21,10 +14,7 @@
 #include "app/main/job_runner.h"
 #include "app/main/settings_file.h"
 #include "app/main/window_tables.h"
-#include "app/rows/filter.h"
-#include "app/statement_page/line_table.h"
 #include "zel/config.h"
-#include "zel/models.h"
 
 class QButtonGroup;
 class QCheckBox;
