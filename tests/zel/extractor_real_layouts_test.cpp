@@ -61,9 +61,10 @@ void expect_read_exactly(const models::Statement& st, const GeneratedStatement& 
     const models::StatementTxn& t = *st.txns[i];
     EXPECT_EQ(describe(t), describe(gen.truth[i])) << "line " << i + 1 << ": " << t.note.toStdString();
     EXPECT_EQ(t.balance_ok, true) << "line " << i + 1;
-    if (!scanned)
+    if (!scanned) {
       EXPECT_NE(t.status, QStringLiteral("review"))
           << "line " << i + 1 << ": " << t.issues.join(QStringLiteral("; ")).toStdString();
+    }
   }
   EXPECT_EQ(st.closing_balance, gen.truth.back().balance);
 }
@@ -97,13 +98,20 @@ INSTANTIATE_TEST_SUITE_P(RealLayouts, RealLayoutsScanned,
                          testing::Values(real_layouts()[0], real_layouts()[1], real_layouts()[2]),
                          [](const testing::TestParamInfo<RealLayout>& info) { return std::string(info.param.name); });
 
-TEST(RealLayoutsEncryption, IdentityFiltersOpenWithoutAPasswordAndRead) {
-  const GeneratedStatement gen = fixtures::narration_last_statement(3, 2, 20);
-  QTemporaryDir dir;
+// The statement written plainly into dir, and a copy marked encrypted with
+// identity filters: (plain, marked).
+std::pair<QString, QString> plain_and_identity_copy(const QTemporaryDir& dir, const GeneratedStatement& gen) {
   const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
   const QString path = dir.filePath(QStringLiteral("identity.pdf"));
   fixtures::write_text_pdf(plain, gen.pages);
   fixtures::write_identity_encrypted_copy(plain, path);
+  return {plain, path};
+}
+
+TEST(RealLayoutsEncryption, IdentityFiltersOpenWithoutAPasswordAndRead) {
+  const GeneratedStatement gen = fixtures::narration_last_statement(3, 2, 20);
+  QTemporaryDir dir;
+  const auto [plain, path] = plain_and_identity_copy(dir, gen);
 
   EXPECT_EQ(pdfcheck::pdf_status(path).first, QStringLiteral("ok"));
   expect_read_exactly(extract(path), gen);
@@ -114,10 +122,7 @@ TEST(RealLayoutsEncryption, IdentityFiltersOpenWithoutAPasswordAndRead) {
 TEST(RealLayoutsEncryption, IdentityFiltersDrawWithoutAPassword) {
   const GeneratedStatement gen = fixtures::narration_last_statement(3, 1, 8);
   QTemporaryDir dir;
-  const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
-  const QString path = dir.filePath(QStringLiteral("identity.pdf"));
-  fixtures::write_text_pdf(plain, gen.pages);
-  fixtures::write_identity_encrypted_copy(plain, path);
+  const auto [plain, path] = plain_and_identity_copy(dir, gen);
   const QStringList before = QDir::temp().entryList({QStringLiteral("korvane-page-*")});
 
   const QImage drawn = _render_page(path, 0, 72, std::nullopt);

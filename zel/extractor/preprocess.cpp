@@ -505,11 +505,10 @@ double _deskew_angle(const QImage& img) {
   return std::abs(fine) < NO_ROTATION_BELOW ? 0.0 : fine;
 }
 
-QImage _deskew(const QImage& img, double* angle) {
-  const double found = _deskew_angle(img);
-  if (angle) *angle = found;
-  if (found == 0.0) return img;
-  return _turned(_to_grey(img), found);
+QImage _deskew(const QImage& img) {
+  const double angle = _deskew_angle(img);
+  if (angle == 0.0) return img;
+  return _turned(_to_grey(img), angle);
 }
 
 int _otsu(const QImage& img) {

@@ -47,8 +47,7 @@ QImage _autocontrast(const QImage& img, int cutoff_percent);
 // Each grey level of an 8-bit grey image mapped through `lut`.
 QImage _apply_lut(const QImage& grey, const std::array<uchar, 256>& lut);
 QImage _median(const QImage& img, int size);
-// angle, when given, learns the angle it turned by (see _deskew_angle).
-QImage _deskew(const QImage& img, double* angle = nullptr);
+QImage _deskew(const QImage& img);
 // The angle (degrees, counter-clockwise) that _deskew turns the image by; 0 when none.
 double _deskew_angle(const QImage& img);
 // How sharply the rows of the grey image work, turned counter-clockwise by
