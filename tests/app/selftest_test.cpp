@@ -396,8 +396,7 @@ TEST(SelftestReal, AStatementThatLeavesAPageUnreadFails) {
                                                            below),
                             fixtures::glyph_numbers_page(fixtures::statement_page(1, 10))});
   try {
-    selftest::one(dir.path(), "printed.pdf");
-    FAIL() << "a statement with a page unread passed";
+    FAIL() << "a statement with a page unread passed: " << selftest::one(dir.path(), "printed.pdf").toStdString();
   } catch (const zel::RuntimeError& e) {
     EXPECT_EQ(e.message(), QStringLiteral("2 lines, and 1 page(s) that print something gave none; pages not "
                                           "accounted for: 2; printed opening 10,000.00 agrees, closing 13,500.00 "

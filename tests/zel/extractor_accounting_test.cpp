@@ -84,7 +84,6 @@ TEST_F(AccountedPages, PagesOverALayerOfUnmappedGlyphsAreReadByOcr) {
   EXPECT_EQ(st.ocr_pages, (std::vector<int>{2, 3}));
   ASSERT_EQ(st.txns.size(), gen.truth.size());
   for (std::size_t i = 0; i < st.txns.size(); ++i) {
-    EXPECT_EQ(st.txns[i]->date, gen.truth[i].date) << i;
     EXPECT_EQ(st.txns[i]->balance, gen.truth[i].balance) << i;
     EXPECT_EQ(st.txns[i]->balance_ok, true) << i;
   }

@@ -280,6 +280,13 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
     _ev(QStringLiteral("total"), redo.st.pages);
     walk_pages(redo, *doc, in, again);
     doc.reset();
+    // A page whose layer is not text stays named where OCR reads no line from it either.
+    for (int pno : again) {
+      const auto layer = ps.seen.find(pno + 1);
+      const auto read = redo.seen.find(pno + 1);
+      if (layer != ps.seen.end() && read != redo.seen.end() && !layer->second.reads_like_text)
+        read->second.reads_like_text = false;
+    }
     models::Statement second = _finish_pass(redo);
     // OCR may read worse than a layer it replaces: the better-proven reading is kept.
     return proven_lines(first) > proven_lines(second) ? std::move(first) : std::move(second);
