@@ -241,8 +241,8 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
   models::Statement first = _finish_pass(ps);
 
   // A text layer that holds nothing of the table between pages that gave
-  // lines, or after them while the printed closing is not reached, is not the
-  // page's print: the page is read again, by OCR, in its place among the
+  // lines, or after them while the printed closing is not reached or where
+  // the layer is not text, is not the page's print: the page is read again, by OCR, in its place among the
   // others (the walk carries columns and dates page to page).
   std::set<int> again;
   if (!in.never)
