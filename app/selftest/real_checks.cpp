@@ -155,6 +155,13 @@ QString one(const QString& folder, const QString& relative) {
                                 .arg(_line_list(statement, true)) +
                             report);
 
+  // A page left unread may hold lines the expected figures do not know of.
+  if (!statement.pages_unread.empty())
+    throw zel::RuntimeError(QStringLiteral("%1 lines, and %2 page(s) that print something gave none")
+                                .arg(count)
+                                .arg(statement.pages_unread.size()) +
+                            report);
+
   return (review > 0 ? QStringLiteral("%1 lines, %2 to review (poor scan)").arg(count).arg(review)
                      : QStringLiteral("%1 lines, all balances OK").arg(count)) +
          report;

@@ -381,8 +381,10 @@ TEST(SelftestReal, GeneratedStatementsCheckAgainstTheirExpectedFigures) {
   EXPECT_THROW(selftest::one(dir.path(), "sub/wrong.pdf"), zel::ValueError);
 }
 
-// The report names each figure the statement prints and the pages that gave no line.
-TEST(SelftestReal, PrintedFiguresAndUnreadPagesAreReported) {
+// A statement that leaves a page unread fails, the report naming the page
+// and each figure the statement prints: the page may hold lines the expected
+// figures beside it do not know of.
+TEST(SelftestReal, AStatementThatLeavesAPageUnreadFails) {
   QTemporaryDir home;
   EnvVar korvane_home("KORVANE_HOME", home.path().toLocal8Bit());
   QTemporaryDir dir;
@@ -393,9 +395,13 @@ TEST(SelftestReal, PrintedFiguresAndUnreadPagesAreReported) {
                                                             {"05/04/2024", "ATM CASH", "1,500.00", "", "13,500.00"}},
                                                            below),
                             fixtures::glyph_numbers_page(fixtures::statement_page(1, 10))});
-  EXPECT_EQ(selftest::one(dir.path(), "printed.pdf"),
-            QStringLiteral("2 lines, all balances OK; pages not accounted for: 2; printed opening 10,000.00 agrees, "
-                           "closing 13,500.00 agrees"));
+  try {
+    FAIL() << "a statement with a page unread passed: " << selftest::one(dir.path(), "printed.pdf").toStdString();
+  } catch (const zel::RuntimeError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("2 lines, and 1 page(s) that print something gave none; pages not "
+                                          "accounted for: 2; printed opening 10,000.00 agrees, closing 13,500.00 "
+                                          "agrees"));
+  }
 }
 
 namespace {

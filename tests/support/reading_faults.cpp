@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <algorithm>
 #include <cmath>
@@ -29,6 +31,32 @@ class GlyphNumbers {
       }
       auto it = codes_.find(c);
       if (it == codes_.end()) it = codes_.insert(c, QChar(char16_t(0x21 + codes_.size())));
+      out += *it;
+    }
+    return out;
+  }
+
+ private:
+  QHash<QChar, QChar> codes_;
+};
+
+// Characters to what a font without a Unicode map leaves in the layer, kept
+// across the pages as one font's would be: every third glyph has no
+// character at all, the others a letter that is not theirs.
+class UnmappedGlyphs {
+ public:
+  QString of(const QString& text) {
+    QString out;
+    for (QChar c : text) {
+      if (c.isSpace()) {
+        out += c;
+        continue;
+      }
+      auto it = codes_.find(c);
+      if (it == codes_.end()) {
+        const int n = int(codes_.size());
+        it = codes_.insert(c, n % 3 == 2 ? QChar::ReplacementCharacter : QChar(char16_t(u'B' + (n * 7) % 24)));
+      }
       out += *it;
     }
     return out;
@@ -114,6 +142,47 @@ void write_text_pdf_with_covered_scan(const QString& path, const std::vector<Pag
     for (const QString& line : layer) draw_text({line, 40, baseline += 14});
     // The picture covers the layer.
     pdf.drawImage(QRectF(0, 0, A4_WIDTH, A4_HEIGHT), scan_of(pages[i]));
+  }
+  pdf.end();
+}
+
+void write_outlines_over_unmapped_layer(const QString& path, const std::vector<Page>& pages,
+                                        const std::vector<bool>& unmapped) {
+  QPdfWriter writer(path);
+  QPainter pdf;
+  begin_a4(writer, pdf, path);
+  UnmappedGlyphs glyphs;
+  const auto font = [](const Text& t) {
+    QFont f(t.mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
+    f.setPointSizeF(t.size);
+    return f;
+  };
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (i) writer.newPage();
+    const bool outlined = i < unmapped.size() && unmapped[i];
+    if (outlined) {
+      // The layer's words lie where the print is, hidden under the page's white.
+      for (const Text& t : pages[i].texts) {
+        pdf.setFont(font(t));
+        const QString layer = glyphs.of(t.text);
+        pdf.drawText(QPointF(t.x, t.baseline), layer);
+        pdf.fillRect(QFontMetricsF(font(t), &writer).boundingRect(layer).translated(t.x, t.baseline).adjusted(-1, -1, 1, 1),
+                     Qt::white);
+      }
+    }
+    pdf.setPen(QPen(Qt::black, 0.8));
+    for (const QLineF& l : pages[i].lines) pdf.drawLine(l);
+    for (const QRectF& r : pages[i].rects) pdf.drawRect(r);
+    for (const Text& t : pages[i].texts) {
+      if (!outlined) {
+        pdf.setFont(font(t));
+        pdf.drawText(QPointF(t.x, t.baseline), t.text);
+        continue;
+      }
+      QPainterPath outline;
+      outline.addText(QPointF(t.x, t.baseline), font(t), t.text);
+      pdf.fillPath(outline, Qt::black);
+    }
   }
   pdf.end();
 }

@@ -23,6 +23,14 @@ void write_scan_over_glyph_numbers(const QString& path, const std::vector<Page>&
 void write_text_pdf_with_covered_scan(const QString& path, const std::vector<Page>& pages, int scanned_page,
                                       const QStringList& layer);
 
+// Pages drawn as the outlines of their print (neither text nor a picture),
+// over a text layer of what a font without a Unicode map leaves: letters for
+// some glyphs and the replacement character for others, a word for each
+// printed word. Pages whose flag in unmapped is false are text pages as
+// write_text_pdf draws them.
+void write_outlines_over_unmapped_layer(const QString& path, const std::vector<Page>& pages,
+                                        const std::vector<bool>& unmapped);
+
 // The page with every text replaced by its glyph numbers (as above), drawn
 // as text: what a text layer without a Unicode map holds.
 Page glyph_numbers_page(const Page& page);

@@ -12,6 +12,7 @@
 #include "tests/support/statement_layouts.h"
 #include "zel/errors.h"
 #include "zel/extractor/extract.h"
+#include "zel/extractor/page_accounts.h"
 #include "zel/gaps.h"
 #include "zel/printed_check.h"
 
@@ -69,6 +70,57 @@ TEST_F(AccountedPages, GlyphNumberLayerOverAScanIsReadByOcr) {
     EXPECT_EQ(st.txns[i]->balance_ok, true) << i;
   }
   EXPECT_TRUE(st.pages_unread.empty());
+}
+
+// Pages drawn from fonts without a Unicode map, as outlines with no picture:
+// their layer is letters without meaning, so they are read by OCR, every line.
+TEST_F(AccountedPages, PagesOverALayerOfUnmappedGlyphsAreReadByOcr) {
+  fixtures::Layout layout;
+  layout.pages = 3;
+  layout.lines = 30;
+  const fixtures::GeneratedStatement gen = fixtures::make_statement(layout, 23);
+  fixtures::write_outlines_over_unmapped_layer(path("unmapped.pdf"), gen.pages, {false, true, true});
+  const models::Statement st = read(path("unmapped.pdf"), 200);
+  EXPECT_EQ(st.ocr_pages, (std::vector<int>{2, 3}));
+  ASSERT_EQ(st.txns.size(), gen.truth.size());
+  for (std::size_t i = 0; i < st.txns.size(); ++i) {
+    EXPECT_EQ(st.txns[i]->balance, gen.truth[i].balance) << i;
+    EXPECT_EQ(st.txns[i]->balance_ok, true) << i;
+  }
+  EXPECT_TRUE(st.pages_unread.empty());
+}
+
+// Which pages that gave no line are read again by OCR: those between pages
+// that gave lines, and those after them while the printed closing is not
+// reached or whose layer is not text. A page before the table, one whose layer
+// holds the table's figures, or one OCR read already, is not.
+TEST(PagesToOcrInstead, BetweenReadPagesOrWhileTheClosingIsUnreached) {
+  const auto page = [](bool text, int figures = 0, bool ocr = false) {
+    PageSeen seen;
+    seen.ink = true;
+    seen.reads_like_text = text;
+    seen.table_figures = figures;
+    seen.ocr = ocr;
+    return seen;
+  };
+  struct Case {
+    std::map<int, PageSeen> seen;
+    bool closing_unreached;
+    std::set<int> again;
+    const char* why;
+  };
+  const std::set<int> with_lines = {2, 4};
+  const Case cases[] = {
+      {{{3, page(true)}}, false, {3}, "between pages that gave lines"},
+      {{{3, page(true, 2)}}, false, {}, "its layer holds the table's figures"},
+      {{{3, page(false, 0, true)}}, false, {}, "read by OCR already"},
+      {{{5, page(true)}}, false, {}, "after the table, text, the closing reached"},
+      {{{5, page(true)}, {6, page(true)}}, true, {5, 6}, "after the table while the closing is unreached"},
+      {{{5, page(false)}}, false, {5}, "after the table, a layer that is not text"},
+      {{{1, page(false)}}, true, {}, "before the table"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(_pages_to_ocr_instead(c.seen, with_lines, c.closing_unreached), c.again) << c.why;
+  EXPECT_TRUE(_pages_to_ocr_instead({{3, page(false)}}, {}, true).empty()) << "no page gave a line";
 }
 
 // A page between pages that gave lines whose text layer holds glyph numbers

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "tests/support/pdf_fixtures.h"
+#include "tests/support/reading_faults.h"
 #include "zel/extractor/words.h"
 
 using namespace zel::extractor;
@@ -112,6 +113,12 @@ TEST_F(PageWords, PagesThatNeedOcr) {
     symbols.texts.push_back({QString::fromUtf8("\xc2\xa7\xc2\xa4\xe2\x80\xa0"), 40.0 + (i % 8) * 60, 100.0 + (i / 8) * 20});
   fixtures::write_text_pdf(path("symbols.pdf"), {fixtures::statement_page(0, 10), symbols});
   EXPECT_EQ(ocr_needed_pages(path("symbols.pdf"), std::nullopt, QStringLiteral("auto")), (std::vector<int>{1}));
+
+  // So does a layer of letters without meaning under a print drawn as outlines, without a picture.
+  fixtures::write_outlines_over_unmapped_layer(path("unmapped.pdf"),
+                                               {fixtures::statement_page(0, 10), fixtures::statement_page(1, 10)},
+                                               {false, true});
+  EXPECT_EQ(ocr_needed_pages(path("unmapped.pdf"), std::nullopt, QStringLiteral("auto")), (std::vector<int>{1}));
 }
 
 // Words of a page of plain text.

@@ -16,13 +16,16 @@ PageSeen _page_seen(const std::vector<Word>& words, const std::vector<Line>& lin
   return seen;
 }
 
-std::set<int> _pages_to_ocr_instead(const std::map<int, PageSeen>& seen, const std::set<int>& with_lines) {
+std::set<int> _pages_to_ocr_instead(const std::map<int, PageSeen>& seen, const std::set<int>& with_lines,
+                                    bool closing_unreached) {
   std::set<int> out;
   if (with_lines.empty()) return out;
-  for (const auto& [page, what] : seen)
-    if (!what.ocr && what.ink && what.table_figures == 0 && page > *with_lines.begin() &&
-        page < *with_lines.rbegin() && !with_lines.count(page))
-      out.insert(page);
+  for (const auto& [page, what] : seen) {
+    if (what.ocr || !what.ink || what.table_figures > 0 || with_lines.count(page)) continue;
+    const bool between = page > *with_lines.begin() && page < *with_lines.rbegin();
+    const bool after = page > *with_lines.rbegin();
+    if (between || (after && (closing_unreached || !what.reads_like_text))) out.insert(page);
+  }
   return out;
 }
 

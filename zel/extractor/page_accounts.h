@@ -29,10 +29,14 @@ PageSeen _page_seen(const std::vector<Word>& words, const std::vector<Line>& lin
                     const std::vector<Column>* cols);
 
 // The pages (from 1) to read by OCR instead of their text layer: read from
-// the layer between pages that gave lines (with_lines), printing something,
-// yet without a date or an amount in the table's columns. Such a layer is not
-// the page's table (a note laid over a page image, a layer of another text).
-std::set<int> _pages_to_ocr_instead(const std::map<int, PageSeen>& seen, const std::set<int>& with_lines);
+// the layer, printing something, yet without a date or an amount in the
+// table's columns, and lying between pages that gave lines (with_lines), or
+// after them while the statement's printed closing balance is not reached
+// (closing_unreached) or where the layer does not read like text. Such a
+// layer is not the page's table (a note laid over a page image, a layer of
+// another text, glyph numbers).
+std::set<int> _pages_to_ocr_instead(const std::map<int, PageSeen>& seen, const std::set<int>& with_lines,
+                                    bool closing_unreached);
 
 // The warning for a page that prints something but gave no line.
 QString unread_page_warning(int page);

@@ -1,5 +1,6 @@
 #include "zel/extractor/reading_pass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -202,6 +203,15 @@ std::set<int> pages_with_lines(const std::vector<std::shared_ptr<RowRecord>>& ro
   return out;
 }
 
+// The statement's printed closing balance is read and its lines end elsewhere.
+bool closing_unreached(const models::Statement& st) {
+  return st.printed.closing && !(st.closing_balance && *st.closing_balance == *st.printed.closing);
+}
+
+int proven_lines(const models::Statement& st) {
+  return int(std::count_if(st.txns.begin(), st.txns.end(), [](const auto& t) { return t->balance_ok == true; }));
+}
+
 PassState fresh_pass(const QString& pdf_path, const std::optional<QString>& password, StretchedPages* stretched,
                      int pages) {
   PassState ps;
@@ -227,13 +237,16 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
   if (pre && !in.never) rereads = _reread_headings_ahead(pdf_path, password, *pre, ps.st.pages, stretched);
   ps.heading_rereads = rereads;
   walk_pages(ps, *doc, in, {});
+  const std::set<int> with_lines = pages_with_lines(ps.raw_rows);
+  models::Statement first = _finish_pass(ps);
 
   // A text layer that holds nothing of the table between pages that gave
-  // lines is not the page's print: the page is read again, by OCR, in its
-  // place among the others (the walk carries columns and dates page to page).
+  // lines, or after them while the printed closing is not reached or where
+  // the layer is not text, is not the page's print: the page is read again, by OCR, in its place among the
+  // others (the walk carries columns and dates page to page).
   std::set<int> again;
   if (!in.never)
-    for (int page : _pages_to_ocr_instead(ps.seen, pages_with_lines(ps.raw_rows))) again.insert(page - 1);
+    for (int page : _pages_to_ocr_instead(ps.seen, with_lines, closing_unreached(first))) again.insert(page - 1);
   if (!again.empty()) {
     QStringList named;
     for (int pno : again) named << QString::number(pno + 1);
@@ -256,8 +269,7 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
           done[pno] = std::move(result);
     } catch (const std::exception& e) {
       qCDebug(extract_log, "OCR of pages without a table in their text skipped: %s", e.what());
-      doc.reset();
-      return _finish_pass(ps);
+      return first;
     }
     PreOcr ocr_read = pre ? *pre : PreOcr{};
     for (int pno : again) ocr_read[pno] = done.at(pno);
@@ -267,10 +279,19 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
     in.pre = &ocr_read;
     _ev(QStringLiteral("total"), redo.st.pages);
     walk_pages(redo, *doc, in, again);
-    ps = std::move(redo);
+    doc.reset();
+    // A page whose layer is not text stays named where OCR reads no line from it either.
+    for (int pno : again) {
+      const auto layer = ps.seen.find(pno + 1);
+      const auto read = redo.seen.find(pno + 1);
+      if (layer != ps.seen.end() && read != redo.seen.end() && !layer->second.reads_like_text)
+        read->second.reads_like_text = false;
+    }
+    models::Statement second = _finish_pass(redo);
+    // OCR may read worse than a layer it replaces: the better-proven reading is kept.
+    return proven_lines(first) > proven_lines(second) ? std::move(first) : std::move(second);
   }
-  doc.reset();
-  return _finish_pass(ps);
+  return first;
 }
 
 }  // namespace zel::extractor

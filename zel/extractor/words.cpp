@@ -15,6 +15,10 @@ namespace {
 constexpr double YTOL = 2.0;
 constexpr int MIN_USABLE_WORDS = 15;
 constexpr double MIN_READABLE_SHARE = 0.5;
+// Sound text layers hold a character no font maps in a few words at most (a
+// bullet, a logo's letters); a layer whose fonts carry no Unicode map holds
+// them all through its words.
+constexpr int UNMAPPED_WORDS_DIVISOR = 10;
 constexpr double LINE_TOLERANCE = 0.55;
 constexpr double HEIGHT_WITHOUT_HEIGHTS = 8.0;
 
@@ -54,6 +58,23 @@ bool garbled(const std::vector<Word>& words) {
   if (words.size() < MIN_USABLE_WORDS) return false;
   const auto good = std::count_if(words.begin(), words.end(), [](const Word& w) { return readable(w.text); });
   return double(good) < MIN_READABLE_SHARE * double(words.size());
+}
+
+// A character a font without a Unicode map leaves in the layer: the
+// replacement character, a control character or a private-use code.
+bool unmapped(QChar c) {
+  return c == QChar::ReplacementCharacter || c.category() == QChar::Other_Control ||
+         c.category() == QChar::Other_PrivateUse;
+}
+
+// Enough words, one in ten or more holding an unmapped character: the layer's
+// letters are glyph numbers that mean nothing, however many of them are letters.
+bool unmapped_letters(const std::vector<Word>& words) {
+  if (words.size() < MIN_USABLE_WORDS) return false;
+  const auto marked = std::count_if(words.begin(), words.end(), [](const Word& w) {
+    return std::any_of(w.text.begin(), w.text.end(), [](QChar c) { return unmapped(c); });
+  });
+  return marked * UNMAPPED_WORDS_DIVISOR >= qsizetype(words.size());
 }
 
 }  // namespace
@@ -101,7 +122,9 @@ std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<Q
 
 bool _needs_ocr(const textlayer::Page& page, const std::vector<Word>& words) {
   if (_usable_text(words)) return false;
-  if (garbled(words)) return true;
+  // A layer without meaning is junk whether a picture or the fonts' own
+  // outlines show the page: OCR reads what is drawn.
+  if (garbled(words) || unmapped_letters(words)) return true;
   try {
     return !page.doc->images(page.index).empty() || words.empty();
   } catch (const textlayer::ReaderError&) {
