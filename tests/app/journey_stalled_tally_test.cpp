@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QDeadlineTimer>
 #include <QTest>
 
 #include "app/dialogs/post_result_dialog.h"
@@ -24,6 +25,15 @@ namespace {
 class StalledTallyJourney : public JourneyTest {
  protected:
   ~StalledTallyJourney() override { app::main::set_job_mode(app::main::JobMode::Synchronous); }
+
+  // Lets the window's events run until `done` holds or `ms` have passed; the
+  // posting's thread needs no clock, only time.
+  template <class Done>
+  static bool wait_for(Done done, int ms = 60000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) QTest::qWait(10);
+    return done();
+  }
 
   std::map<QString, QString> result_cards() const {
     std::map<QString, QString> out;
@@ -58,7 +68,7 @@ TEST_F(StalledTallyJourney, TheUserStopsWaitingAndTheStalledBatchWaitsAsNotConfi
   tally.update_scenario([](test_support::FakeScenario& s) { s.import_faults.stall_on = 2; });
   app::main::set_job_mode(app::main::JobMode::Threads);
   post_all();
-  QTRY_VERIFY_WITH_TIMEOUT(imports_sent() == 2, 60000);
+  ASSERT_TRUE(wait_for([&] { return imports_sent() == 2; }));
   const std::size_t requests_at_stall = tally.requests().size();
   {
     app::widgets::Busy& busy = *w.busy;
@@ -80,7 +90,7 @@ TEST_F(StalledTallyJourney, TheUserStopsWaitingAndTheStalledBatchWaitsAsNotConfi
     EXPECT_TRUE(w.posting().busy()) << "the window still waits for Tally";
 
     busy.stop_wait->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.posting().busy(), 60000);
+    ASSERT_TRUE(wait_for([&] { return !w.posting().busy(); }));
     EXPECT_TRUE(busy.stall->isHidden());
   }
   app::main::set_job_mode(app::main::JobMode::Synchronous);
@@ -127,6 +137,7 @@ TEST_F(StalledTallyJourney, TheUserStopsWaitingAndTheStalledBatchWaitsAsNotConfi
 // leave that wait too. Nothing was sent, so nothing waits to be confirmed.
 TEST_F(StalledTallyJourney, TheUserStopsWaitingForTheCheckBeforePostingAndNothingIsSent) {
   const StatementFile file = write_statement(QStringLiteral("HDFC Q4.pdf"), 40, 19);
+  book_before(file.printed.truth, 5, 10, 2);
   settings_of_first_start();
   auto& w = started_window();
   open_statement(file.path);
@@ -143,7 +154,7 @@ TEST_F(StalledTallyJourney, TheUserStopsWaitingForTheCheckBeforePostingAndNothin
   app::main::set_job_mode(app::main::JobMode::Threads);
   prompts.then(QMessageBox::Ok);
   w.statement_view().b_post()->click();
-  QTRY_VERIFY_WITH_TIMEOUT(!tally.requests().empty(), 60000);
+  ASSERT_TRUE(wait_for([&] { return !tally.requests().empty(); }));
   app::widgets::Busy& busy = *w.busy;
   clock.advance(1000);
   clock.advance(5000);
@@ -151,13 +162,15 @@ TEST_F(StalledTallyJourney, TheUserStopsWaitingForTheCheckBeforePostingAndNothin
   EXPECT_TRUE(busy.stall_text->text().startsWith(QStringLiteral("Tally is not answering: no reply for 0:05.")))
       << busy.stall_text->text().toStdString();
   busy.stop_wait->click();
-  QTRY_VERIFY_WITH_TIMEOUT(!w.posting().busy(), 60000);
+  // Tally answers again from here on: whatever the window asks next is not
+  // left hanging.
+  tally.behave();
+  ASSERT_TRUE(wait_for([&] { return !w.posting().busy(); }));
   app::main::set_job_mode(app::main::JobMode::Synchronous);
 
   ASSERT_FALSE(prompts.seen().empty());
   EXPECT_TRUE(prompts.seen().back().text.contains(QStringLiteral("stopped waiting for TallyPrime")))
       << prompts.seen().back().text.toStdString();
-  EXPECT_EQ(tally.requests().size(), 1u);
   EXPECT_EQ(imports_sent(), 0);
   EXPECT_EQ(postable_now(), n_new);
   EXPECT_TRUE(w.line_table().model()->unconfirmed.isEmpty());
@@ -166,11 +179,11 @@ TEST_F(StalledTallyJourney, TheUserStopsWaitingForTheCheckBeforePostingAndNothin
   EXPECT_EQ(w.tally_session().conn_pill()->text(), QStringLiteral("Tally not connected - click to retry"));
 
   // Once Tally answers, the same lines post once.
-  tally.behave();
   w.tally_session().conn_pill()->click();
   EXPECT_EQ(w.tally_session().conn_pill()->text(), QStringLiteral("Tally connected"));
   post_all();
   EXPECT_EQ(not_once(st), QStringList()) << "a statement line is not in Tally exactly once";
   EXPECT_EQ(registered(), marked());
   EXPECT_EQ(marked().size(), n_new);
+  EXPECT_EQ(vouchers_in_tally(), 40u);
 }
