@@ -170,6 +170,8 @@ void Busy::stop() {
 }
 
 void Busy::show_stall(const QString& text) {
+  // No estimate holds while the run waits on Tally.
+  eta->clear();
   stall_text->setText(text);
   stop_wait->setEnabled(true);
   stall->show();
