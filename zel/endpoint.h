@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QString>
 #include <array>
+#include <atomic>
 #include <optional>
 
 #include "zel/tally/error.h"
@@ -24,6 +25,7 @@ inline constexpr const char* REMOTE_NOT_SUPPORTED =
 inline constexpr const char* NOT_CONNECTED =
     "Unable to connect to TallyPrime on this computer. Please open TallyPrime and verify that its integration "
     "service is enabled.";
+inline constexpr const char* STOPPED = "Korvane stopped waiting for TallyPrime, which was not answering.";
 inline constexpr const char* PROBE =
     "<ENVELOPE><HEADER><VERSION>1</VERSION><TALLYREQUEST>Export</TALLYREQUEST><TYPE>Collection</TYPE>"
     "<ID>ZELCompanies</ID></HEADER><BODY><DESC><STATICVARIABLES><SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>"
@@ -51,6 +53,22 @@ QString check_local(const QString& url);
 
 // --- the transport ---------------------------------------------------------
 
+// What one job shares with the window about its requests to Tally, which it
+// sends one after another: how many began and how many ended, so the window
+// can tell that one waits for its reply, and the user's wish to stop waiting,
+// which ends the waiting request at once and refuses every later one.
+struct RequestWatch {
+  std::atomic<bool> stop{false};
+  std::atomic<unsigned long long> begun{0};
+  std::atomic<unsigned long long> ended{0};
+
+  // The number (from 1) of the request waiting for its reply; 0 when none is.
+  unsigned long long waiting() const {
+    const unsigned long long done = ended.load(), started = begun.load();
+    return started > done ? started : 0;
+  }
+};
+
 // What went wrong in one exchange, as far as the reason code needs to know.
 struct TransferFailure {
   enum class Cause { Refused, TimedOut, HttpStatus, Other };
@@ -64,8 +82,10 @@ QString reason_of(const TransferFailure& failure);
 
 // One HTTP POST of `data` to the checked local address; the reply body as it
 // came. `timeout` bounds the connection attempt and each wait for data.
-// Raises TallyError: "remote" from check_local, else NOT_CONNECTED with reason_of.
-QByteArray send(const QString& url, const QByteArray& data, double timeout);
+// Raises TallyError: "remote" from check_local, STOPPED with the reason
+// "stopped" when `watch` says stop (before or during the exchange), else
+// NOT_CONNECTED with reason_of.
+QByteArray send(const QString& url, const QByteArray& data, double timeout, RequestWatch* watch = nullptr);
 
 // The local address when what answers there looks like TallyPrime; else
 // TallyError(NOT_CONNECTED, "not_tally") or the failure of send.

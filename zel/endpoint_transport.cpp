@@ -28,6 +28,8 @@ struct Exchange {
   Clock::time_point last_activity = Clock::now();
   curl_off_t seen_down = 0, seen_up = 0;
   bool waited_too_long = false;
+  const RequestWatch* watch = nullptr;
+  bool stopped = false;
 
   bool status_ok() const { return status >= 200 && status <= 299; }
 };
@@ -61,6 +63,12 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 // after it, whatever the size of the whole reply.
 int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
   auto* ex = static_cast<Exchange*>(user);
+  // libcurl calls this at least once a second even while nothing moves, so a
+  // stop reaches a silent exchange within about a second.
+  if (ex->watch && ex->watch->stop) {
+    ex->stopped = true;
+    return 1;
+  }
   const auto now = Clock::now();
   if (down != ex->seen_down || up != ex->seen_up) {
     ex->seen_down = down;
@@ -73,6 +81,11 @@ int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t 
     return 1;
   }
   return 0;
+}
+
+[[noreturn]] void stop_waiting() {
+  qCWarning(endpoint_log, "Tally request failed: stopped");
+  throw TallyError(QString::fromUtf8(STOPPED), QStringLiteral("stopped"));
 }
 
 [[noreturn]] void fail(const TransferFailure& failure) {
@@ -118,16 +131,28 @@ QString reason_of(const TransferFailure& failure) {
   return QStringLiteral("unavailable");
 }
 
-QByteArray send(const QString& url, const QByteArray& data, double timeout) {
+QByteArray send(const QString& url, const QByteArray& data, double timeout, RequestWatch* watch) {
   const QString accepted = check_local(url);
+  if (watch && watch->stop) stop_waiting();
   const auto address = request_address(accepted);
   if (!address) fail({TransferFailure::Cause::Other, 0, QStringLiteral("malformed address")});
+  // Counted as ended on every way out, the failures included.
+  struct Counted {
+    RequestWatch* watch;
+    explicit Counted(RequestWatch* w) : watch(w) {
+      if (watch) ++watch->begun;
+    }
+    ~Counted() {
+      if (watch) ++watch->ended;
+    }
+  } counted(watch);
 
   ensure_curl_ready();
   CURL* curl = curl_easy_init();
   if (!curl) fail({TransferFailure::Cause::Other, 0, QStringLiteral("no HTTP client")});
   Exchange ex;
   ex.wait_limit = std::chrono::duration<double>(std::max(timeout, 0.001));
+  ex.watch = watch;
   char error_text[CURL_ERROR_SIZE] = {};
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml; charset=utf-8");
   headers = curl_slist_append(headers, "Expect:");  // no 100-continue round trip
@@ -161,6 +186,7 @@ QByteArray send(const QString& url, const QByteArray& data, double timeout) {
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
 
+  if (ex.stopped) stop_waiting();
   const QString text = QString::fromUtf8(error_text[0] ? error_text : curl_easy_strerror(code));
   if (ex.status != 0 && !ex.status_ok())
     fail({TransferFailure::Cause::HttpStatus, ex.status, ex.reason_phrase});

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "app/posting/posting_stall.h"
 #include "zel/models.h"
 
 namespace zel::pipeline {
@@ -66,6 +67,7 @@ class Posting {
 
   main::MainWindow& main;
   bool _posting = false;
+  StallWatch _stall;  // the running post's requests to Tally
 };
 
 }  // namespace app::posting

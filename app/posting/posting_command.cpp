@@ -16,6 +16,7 @@
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
+#include "zel/endpoint.h"
 #include "zel/pipeline/guard.h"
 #include "zel/pipeline/session.h"
 
@@ -139,6 +140,14 @@ void Posting::do_post(std::optional<std::set<int>> only) {
   }
   const std::vector<zel::models::Match*> eligible = _eligible(*s);
   _posting = true;
+  // The check's requests go through the window's client: watched for the
+  // check alone, so a stalled Tally can be left here too.
+  auto requests = std::make_shared<zel::endpoint::RequestWatch>();
+  if (s->client) s->client->watch_requests(requests);
+  const auto unwatch = [this, s] {
+    _stall.end();
+    if (s->client) s->client->watch_requests(nullptr);
+  };
 
   Job job;
   job.busy = QStringLiteral("Checking with Tally before posting");
@@ -150,7 +159,8 @@ void Posting::do_post(std::optional<std::set<int>> only) {
     for (auto& [row, why] : zel::pipeline::bills_on_hold(*s, rest)) held.emplace(row, why);
     return held;
   };
-  job.done = [this, s, n_eligible = eligible.size()](const std::any& result) {
+  job.done = [this, s, unwatch, n_eligible = eligible.size()](const std::any& result) {
+    unwatch();
     const auto held = std::any_cast<HeldRows>(result);
     const auto items = check_items(*s, held, s->only, true);
     const int n_ok = static_cast<int>(n_eligible) - static_cast<int>(held.size());
@@ -171,13 +181,16 @@ void Posting::do_post(std::optional<std::set<int>> only) {
     }
     _post_confirmed(s);
   };
-  job.failed = [this, s](const QString& text) {
+  job.failed = [this, s, unwatch](const QString& text) {
+    unwatch();
     s->only.reset();
     _posting = false;
     main.tally_session()._tally_lost();
     main.error(text);
   };
   main.job_gate().run_gated(std::move(job));
+  // Still checking unless the job ran at once (tests run jobs so).
+  if (_posting && main.busy) _stall.begin(*main.busy, requests);
 }
 
 }  // namespace app::posting

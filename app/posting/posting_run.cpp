@@ -18,8 +18,10 @@
 #include "app/rows/rows.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
+#include "app/widgets/overlay.h"
 #include "app/widgets/toast.h"
 #include "app/statement_page/line_table.h"
+#include "zel/endpoint.h"
 #include "zel/pipeline/analyze.h"
 #include "zel/pipeline/config_entries.h"
 #include "zel/pipeline/post.h"
@@ -99,11 +101,15 @@ void Posting::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
   // window thread's alone. The copy carries its own configuration, which
   // the read-back uses too (the window's may change meanwhile).
   auto posting = std::make_shared<zel::pipeline::Session>(*s);
+  // Every request of the run, the read-back's included, reports to the
+  // window's watch, so a stalled Tally is told and can be left.
+  auto requests = std::make_shared<zel::endpoint::RequestWatch>();
+  if (posting->client) posting->client->watch_requests(requests);
   _posting = true;
   Job job;
   job.busy = QStringLiteral("Posting to Tally");
   job.steps = main::POST_STEPS;
-  job.fn = [posting](const Progress& progress) -> std::any {
+  job.fn = [posting, requests](const Progress& progress) -> std::any {
     PostOutcome out{posting, nullptr, {}, {}};
     try {
       zel::pipeline::post(*posting, progress, progress);
@@ -122,7 +128,7 @@ void Posting::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
       const QString out_dir = zel::pipeline::entry_text(posting->cfg, "output_dir");
       out.fresh = std::make_shared<zel::pipeline::Session>(zel::pipeline::analyze(
           posting->pdf, posting->cfg, std::nullopt, out_dir.isEmpty() ? std::nullopt : std::optional<QString>(out_dir),
-          [](const QString&) {}, posting->statement));
+          [](const QString&) {}, posting->statement, requests));
       // A reading that could not reach Tally shows the statement unmatched:
       // it confirms nothing, and the posted copy is shown instead.
       if (out.fresh->preview_only) {
@@ -139,13 +145,19 @@ void Posting::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
     progress(finish_line(summary.vouchers, summary.dates, summary.errors, !out.failures.isEmpty()));
     return out;
   };
-  job.done = [this](const std::any& result) { _post_done(std::any_cast<const PostOutcome&>(result)); };
+  job.done = [this](const std::any& result) {
+    _stall.end();
+    _post_done(std::any_cast<const PostOutcome&>(result));
+  };
   job.failed = [this, s](const QString& text) {
+    _stall.end();
     s->only.reset();
     _posting = false;
     main.error(text);
   };
   main.job_gate().run_gated(std::move(job));
+  // Still posting unless the job ran at once (tests run jobs so).
+  if (_posting && main.busy) _stall.begin(*main.busy, requests);
 }
 
 void Posting::_post_done(const PostOutcome& outcome) {

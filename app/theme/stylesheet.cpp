@@ -189,6 +189,8 @@ QCheckBox::indicator:focus, QRadioButton::indicator:focus { border: 2px solid $F
 #BusyPct { font-size: 14px; font-weight: 600; color: $LEDGER; }
 #BusyMeta { font-size: 12px; color: $MUTED; }
 #BusyNote { font-size: 12px; color: $AMBER; background: $AMBER_SOFT; border-radius: 6px; padding: 6px 10px; }
+#BusyStall { background: $AMBER_SOFT; border-radius: 6px; }
+#BusyStallText { font-size: 13px; color: $TEXT; }
 #BusyLog { color: $MUTED; font-family: "$TABLE_FONT", Consolas, monospace; font-size: 12px; }
 
 /* Drop zone */

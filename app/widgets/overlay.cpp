@@ -54,6 +54,19 @@ Busy::Busy(QWidget* parent) : QFrame(parent) {
   note->setWordWrap(true);
   detail = label("BusyLog", box);
   detail->setMinimumWidth(10);
+  stall = new QFrame(box);
+  stall->setObjectName(QStringLiteral("BusyStall"));
+  stall_text = label("BusyStallText", stall);
+  stall_text->setWordWrap(true);
+  stop_wait = new QPushButton(QStringLiteral("Stop waiting"), stall);
+  stop_wait->setObjectName(QStringLiteral("BusyStop"));
+  stop_wait->setAutoDefault(false);
+  auto* stall_row = new QHBoxLayout(stall);
+  stall_row->setContentsMargins(12, 8, 8, 8);
+  stall_row->setSpacing(12);
+  stall_row->addWidget(stall_text, 1);
+  stall_row->addWidget(stop_wait, 0, Qt::AlignVCenter);
+  stall->hide();
 
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(30, 26, 30, 24);
@@ -79,6 +92,7 @@ Busy::Busy(QWidget* parent) : QFrame(parent) {
   time_row->addWidget(eta);
   v->addLayout(time_row);
   v->addSpacing(10);
+  v->addWidget(stall);
   v->addWidget(note);
   v->addSpacing(4);
   v->addWidget(detail);
@@ -112,6 +126,7 @@ void Busy::start(const QString& title_text, const std::vector<Step>& new_steps, 
   flow->set_steps(labels);
   flow->setVisible(!labels.isEmpty());
   note->hide();
+  hide_stall();
   lines.clear();
   detail->clear();
   detail->setToolTip(QString());
@@ -150,8 +165,19 @@ void Busy::stop() {
   }
   timer->stop();
   stopped_at = now_s();
+  hide_stall();
   hide();
 }
+
+void Busy::show_stall(const QString& text) {
+  // No estimate holds while the run waits on Tally.
+  eta->clear();
+  stall_text->setText(text);
+  stop_wait->setEnabled(true);
+  stall->show();
+}
+
+void Busy::hide_stall() { stall->hide(); }
 
 void Busy::set_step(long long i) {
   flow->current = int(std::clamp<long long>(i, -1, 1'000'000));

@@ -1,6 +1,7 @@
 #pragma once
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QStringList>
 #include <QTimer>
 #include <optional>
@@ -44,6 +45,11 @@ class Busy : public QFrame {
   QLabel* eta;
   QLabel* note;
   QLabel* detail;
+  // The word that Tally keeps the job waiting, and the way to stop waiting;
+  // hidden unless the job's owner shows it.
+  QFrame* stall;
+  QLabel* stall_text;
+  QPushButton* stop_wait;
   QTimer* timer;
 
   std::vector<Step> steps;
@@ -54,6 +60,11 @@ class Busy : public QFrame {
   int hold = 0;       // ms the next stop waits; set by a finish event
   std::optional<std::pair<long long, long long>> count;  // last count event of this step
   std::optional<double> pass_t0;                         // start of the current pass
+
+  // Shows the waiting notice with `text` and an enabled stop button; every
+  // start and every real stop hides it again.
+  void show_stall(const QString& text);
+  void hide_stall();
 
   void set_step(long long i);
   void tick();

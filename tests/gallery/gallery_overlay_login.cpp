@@ -1,10 +1,11 @@
-// The busy overlay mid-read, mid-post and finished; its batch strip and
+// The busy overlay mid-read, mid-post, kept waiting by Tally and finished; its batch strip and
 // progress line on their own; the sign-in dialog in each of its states.
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include "app/login/sign_in_dialog.h"
+#include "app/posting/posting_stall.h"
 #include "app/theme/theme.h"
 #include "app/widgets/overlay.h"
 #include "tests/gallery/gallery.h"
@@ -42,15 +43,20 @@ class CoveredPage : public QWidget {
 };
 
 // Replays a run's lines on a clock that moves `ms_per_line` per line, then
-// freezes the picture (no ticking while photographed).
+// (with `stalled_s`) waits that long for Tally's reply to the last request,
+// and freezes the picture (no ticking while photographed).
 std::unique_ptr<QWidget> overlay(const QString& title, const std::vector<w::Step>& steps, const QStringList& lines,
-                                 int ms_per_line) {
+                                 int ms_per_line, int stalled_s = 0) {
   ManualClock clock;
   auto page = std::make_unique<CoveredPage>();
   page->busy->start(title, steps);
   for (const QString& line : lines) {
     clock.advance(ms_per_line);
     page->busy->add(line);
+  }
+  if (stalled_s > 0) {
+    clock.advance(stalled_s * 1000LL);
+    page->busy->show_stall(app::posting::stall_text(stalled_s));
   }
   for (int i = 0; i < 24; ++i) page->busy->tick();
   page->busy->timer->stop();
@@ -72,6 +78,8 @@ QStringList posting_lines() {
 }
 
 std::unique_ptr<QWidget> posting() { return overlay("Posting to Tally", POSTING, posting_lines(), 4000); }
+
+std::unique_ptr<QWidget> stalled() { return overlay("Posting to Tally", POSTING, posting_lines(), 4000, 52); }
 
 std::unique_ptr<QWidget> finished() {
   QStringList lines = posting_lines();
@@ -202,6 +210,7 @@ std::unique_ptr<QWidget> no_installation() {
 const QList<int> OVERLAY_WIDTHS = {1250, 1760};
 const gallery::Register r1({.name = "overlay-reading", .build = reading, .widths = OVERLAY_WIDTHS, .height = 760});
 const gallery::Register r2({.name = "overlay-posting", .build = posting, .widths = OVERLAY_WIDTHS, .height = 760});
+const gallery::Register r2s({.name = "overlay-posting-stalled", .build = stalled, .widths = {1250}, .height = 760});
 const gallery::Register r3({.name = "overlay-finished", .build = finished, .widths = {1250}, .height = 760});
 const gallery::Register r4({.name = "overlay-problems", .build = problems, .widths = {1250}, .height = 760});
 const gallery::Register r5({.name = "overlay-batch-strip", .build = strips});

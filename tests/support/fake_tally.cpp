@@ -197,7 +197,7 @@ struct FakeTally::Impl {
       ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
       return;  // closing now sends a reset
     }
-    if (m.never_answer) {
+    if (m.never_answer || reply.stall) {
       // Hold the connection open, silent, until the client gives up.
       while (wait_readable(fd)) {
         char sink[4096];

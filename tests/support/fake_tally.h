@@ -116,6 +116,9 @@ struct ImportFaults {
   // connection then drops without a reply and the server stops listening.
   // The fault is used up then; the books keep what was stored.
   int stop_at_vouchers = 0;
+  // Import N: its messages are stored, then Tally hangs: no reply ever comes,
+  // and the connection stays open until the client gives up (0: never).
+  int stall_on = 0;
 };
 
 // The first company is Tally's current one: requests that name none get it.
@@ -162,6 +165,7 @@ struct FakeReply {
   QByteArray body;
   bool drop_connection = false;  // close the connection without sending anything
   bool stop_listening = false;   // the server stops listening after this request
+  bool stall = false;            // send nothing and hold the connection open until the client gives up
 };
 
 // How the server misbehaves on the next requests (until changed).

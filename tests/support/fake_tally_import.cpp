@@ -359,7 +359,9 @@ FakeReply import_data(FakeCompany& company, const QString& body, int nth, const 
     if (stops()) return dropped;
   }
   if (drop) return dropped;
-  return xml_reply(response(counts));
+  FakeReply reply = xml_reply(response(counts));
+  reply.stall = faults.stall_on == nth;
+  return reply;
 }
 
 }  // namespace test_support

@@ -372,6 +372,54 @@ TEST_F(Endpoint, ProbeTellsTallyFromOtherServices) {
   EXPECT_THROW(probe(5), TallyError);
 }
 
+// A stalled TallyPrime takes the request and says nothing. The user's stop
+// ends the wait long before the time-out would, and no later request of the
+// job goes out.
+TEST_F(Endpoint, AStopEndsASilentRequestAndRefusesTheNextWithoutSendingIt) {
+  FakeTally tally;
+  Misbehaviour silent;
+  silent.never_answer = true;
+  tally.misbehave(silent);
+  RequestWatch watch;
+  EXPECT_EQ(watch.waiting(), 0u);
+  std::atomic<unsigned long long> seen_waiting{0};
+  std::thread user([&] {
+    for (int i = 0; i < 2000 && tally.requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    seen_waiting = watch.waiting();
+    watch.stop = true;
+  });
+  WarningLog log;
+  QString reason, message;
+  try {
+    send(tally.url(), "<ENVELOPE/>", 120, &watch);
+  } catch (const TallyError& e) {
+    reason = e.reason();
+    message = e.message();
+  }
+  user.join();
+  EXPECT_EQ(seen_waiting.load(), 1u) << "the request waited for its reply";
+  EXPECT_EQ(reason, QStringLiteral("stopped")) << "not the 120-second time-out";
+  EXPECT_EQ(message, QString::fromUtf8(STOPPED));
+  EXPECT_EQ(WarningLog::lines(), QStringList{QStringLiteral("Tally request failed: stopped")});
+  EXPECT_EQ(watch.waiting(), 0u);
+
+  tally.behave();
+  try {
+    send(tally.url(), "<ENVELOPE/>", 5, &watch);
+    ADD_FAILURE() << "a request after the stop went out";
+  } catch (const TallyError& e) {
+    EXPECT_EQ(e.reason(), QStringLiteral("stopped"));
+  }
+  EXPECT_EQ(tally.requests().size(), 1u);
+  EXPECT_EQ(watch.begun.load(), 1u);
+
+  // A request that is answered counts as begun and ended.
+  RequestWatch fresh;
+  EXPECT_FALSE(send(tally.url(), zel::endpoint::PROBE, 5, &fresh).isEmpty());
+  EXPECT_EQ(fresh.begun.load(), 1u);
+  EXPECT_EQ(fresh.waiting(), 0u);
+}
+
 TEST(ReasonOf, FirstMatchingRuleDecides) {
   using C = TransferFailure::Cause;
   EXPECT_EQ(reason_of({C::Refused, 0, QString()}), QStringLiteral("closed"));

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "pipeline_fake_books.h"
 #include "tests/support/fake_tally.h"
 #include "tests/support/qt_print.h"
+#include "zel/endpoint.h"
 #include "zel/pipeline/analyze.h"
 #include "zel/pipeline/post.h"
 #include "zel/tally/error.h"
@@ -186,6 +190,48 @@ TEST_F(Posting, DroppedConnectionEndsTheCallAndTheNextAnalyseSeesWhatArrived) {
   const auto fresh = again.recon->by_status(rc::NEW_VOUCHER);
   ASSERT_EQ(fresh.size(), 20u);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(fresh[i]->txn->key(), rows[100 + i]->txn->key());
+  EXPECT_EQ(again.recon->by_status(rc::ALREADY_RECONCILED).size(), 100u);
+}
+
+// TallyPrime stores the second batch and then hangs without a word. The user
+// stops waiting: the call ends at once, the batch counts as unanswered (Tally
+// may hold it), and no further request goes out, the read-back included.
+TEST_F(Posting, AStalledBatchTheUserStopsWaitingForIsUnansweredAndNothingMoreIsSent) {
+  books(0, 120);
+  tally.update_scenario([](FakeScenario& sc) { sc.import_faults.stall_on = 2; });
+  Session s = analysed();
+  const auto rows = s.recon->by_status(rc::NEW_VOUCHER);
+  ASSERT_EQ(rows.size(), 120u);
+  auto watch = std::make_shared<zel::endpoint::RequestWatch>();
+  s.client->watch_requests(watch);
+  std::atomic<std::size_t> requests_at_stop{0};
+  std::thread user([&] {
+    for (int i = 0; i < 4000 && imports_sent() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    requests_at_stop = tally.requests().size();
+    watch->stop = true;
+  });
+  QString reason;
+  try {
+    zel::pipeline::post(s, progress(), event_sink());
+  } catch (const zel::tally::TallyError& e) {
+    reason = e.reason();
+  }
+  user.join();
+  EXPECT_EQ(reason, QStringLiteral("stopped")) << "the stall ends on the user's word, not on the 120-second time-out";
+  EXPECT_EQ(tally.requests().size(), requests_at_stop.load());
+  EXPECT_EQ(imports_sent(), 2);
+  EXPECT_EQ(events.last(), QStringLiteral("§batch|2|3|run|50|120|Posting vouchers"));
+  EXPECT_FALSE(s.posted);
+  EXPECT_EQ(s.confirmed.size(), 50u);
+  EXPECT_EQ(s.unanswered.size(), 50u);
+  for (int i = 0; i < 120; ++i) {
+    EXPECT_EQ(s.confirmed.count(rows[i]->txn->key()) == 1, i < 50) << i;
+    EXPECT_EQ(s.unanswered.count(rows[i]->txn->key()) == 1, i >= 50 && i < 100) << i;
+  }
+
+  // Tally had stored the batch it never answered for.
+  Session again = analysed();
+  EXPECT_EQ(again.recon->by_status(rc::NEW_VOUCHER).size(), 20u);
   EXPECT_EQ(again.recon->by_status(rc::ALREADY_RECONCILED).size(), 100u);
 }
 

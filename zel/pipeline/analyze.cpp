@@ -147,7 +147,7 @@ void _check_blind_read(Session& s, const QString& bank_ledger) {
 
 Session analyze(const QString& pdf, const config::Map& cfg, const std::optional<QString>& books,
                 const std::optional<QString>& out_dir, const Progress& progress,
-                std::optional<models::Statement> statement) {
+                std::optional<models::Statement> statement, std::shared_ptr<endpoint::RequestWatch> watch) {
   const config::Map& tally_cfg = entry(cfg, "tally");
   models::Statement st = statement ? std::move(*statement) : read_statement(pdf, cfg, progress);
   const QString folder = make_run_folder(pdf, cfg, out_dir);
@@ -184,6 +184,7 @@ Session analyze(const QString& pdf, const config::Map& cfg, const std::optional<
         company_text.isEmpty() ? std::nullopt : std::optional<QString>(company_text);
     const std::optional<QString> url = optional_text(tally_cfg, "url");
     s.client.emplace(url, company);
+    if (watch) s.client->watch_requests(std::move(watch));
     progress(QStringLiteral("Fetching vouchers from Tally ") + day(*s.lo) + QStringLiteral(" to ") + day(*s.hi) +
              QStringLiteral(" ..."));
     try {

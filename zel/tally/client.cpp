@@ -79,7 +79,7 @@ TallyClient::TallyClient(const std::optional<QString>& url, const std::optional<
       timeout_(timeout) {}
 
 QString TallyClient::post(const QString& xml) const {
-  const QByteArray raw = endpoint::send(url_, xml.toUtf8(), timeout_);
+  const QByteArray raw = endpoint::send(url_, xml.toUtf8(), timeout_, watch_.get());
   return sanitize(decode_reply(raw));
 }
 

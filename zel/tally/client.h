@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,10 @@
 #include "zel/tally/error.h"
 #include "zel/tally/name_map.h"
 #include "zel/tally/xmltext.h"
+
+namespace zel::endpoint {
+struct RequestWatch;
+}
 
 namespace zel::tally {
 
@@ -38,6 +43,9 @@ class TallyClient {
   const QString& url() const { return url_; }
   const std::optional<QString>& company() const { return company_; }
   int timeout() const { return timeout_; }
+  // Every later request of this client (and of its copies) reports to
+  // `watch` and ends when it says stop; none: requests wait their time-out.
+  void watch_requests(std::shared_ptr<endpoint::RequestWatch> watch) { watch_ = std::move(watch); }
 
   // Sends the request as UTF-8; the reply decoded (UTF-8, else UTF-16, else
   // Latin-1) and sanitised. Transport failures leave as TallyError.
@@ -102,6 +110,7 @@ class TallyClient {
   std::optional<QString> company_;
   int timeout_;
   QString method_;
+  std::shared_ptr<endpoint::RequestWatch> watch_;
 };
 
 // Reply bytes as text: UTF-16 when the first bytes say so (a byte-order mark,

@@ -5,9 +5,9 @@ namespace zel::tally {
 
 // The failure of every Tally operation. The message is written for the user;
 // `reason` is a short code ("remote", "closed", "timeout", "http_500",
-// "unavailable", "not_tally", "cut_off", "empty_reply", "not_vouchers",
-// "tally_error" or empty) that never holds an address, a request
-// or a reply, so it is what logs and diagnostics record.
+// "unavailable", "not_tally", "stopped" (the user stopped waiting), "cut_off",
+// "empty_reply", "not_vouchers", "tally_error" or empty) that never holds an
+// address, a request or a reply, so it is what logs and diagnostics record.
 class TallyError : public Error {
  public:
   explicit TallyError(const QString& msg, const QString& reason = QString()) : Error(msg), reason_(reason) {}
