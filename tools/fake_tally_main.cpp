@@ -9,9 +9,9 @@
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 #include "tests/support/fake_tally.h"
 #include "tests/support/fake_tally_books.h"
@@ -22,8 +22,6 @@ namespace {
 using test_support::FakeScenario;
 
 constexpr int DEFAULT_PORT = 9000;
-// How often the books are written when something was posted.
-constexpr long SAVE_EVERY_MS = 300;
 
 const char* const USAGE =
     "Usage: fake-tally [--port N] [--books FILE]\n"
@@ -33,8 +31,9 @@ const char* const USAGE =
     "anybody's real books.\n"
     "  --port N      listen on port N (default 9000)\n"
     "  --books FILE  keep the books in FILE: read at the start when it exists (else the\n"
-    "                demo books are written there), written again after every change,\n"
-    "                so what was posted is still there after a restart\n"
+    "                demo books are written there), written again after every change\n"
+    "                before it is answered, so what was posted is still there after a\n"
+    "                restart; one demo Tally at a time keeps its books in one FILE\n"
     "  --help        show this text\n"
     "Stop it with Ctrl+C (or SIGTERM).\n";
 
@@ -77,7 +76,8 @@ std::optional<Options> parse(const QStringList& args) {
 
 // The books in the file, or the demo books when there is no file yet. A file
 // that cannot be read is set aside under a name that says why and when, never
-// written over.
+// written over; one that reads but holds something else than books is left
+// as it is and refused, as it may be anything the user keeps.
 FakeScenario starting_books(const QString& path) {
   if (path.isEmpty() || !QFileInfo::exists(path)) return test_support::demo_scenario();
   QFile file(path);
@@ -85,7 +85,11 @@ FakeScenario starting_books(const QString& path) {
   if (file.open(QIODevice::ReadOnly)) {
     try {
       return test_support::scenario_from_books(file.readAll());
-    } catch (const std::exception& error) {
+    } catch (const test_support::BooksWrongShape& error) {
+      throw std::runtime_error("the file " + path.toStdString() + " does not hold the demo Tally's books (" +
+                               error.what() + "); it was left as it is. Move it away, or choose another file " +
+                               "with --books.");
+    } catch (const test_support::BooksNotJson& error) {
       why = QString::fromUtf8(error.what());
     }
     file.close();
@@ -103,7 +107,7 @@ FakeScenario starting_books(const QString& path) {
 }
 
 int run(const Options& o) {
-  // Blocked before any thread starts, so the signals wait for sigtimedwait below.
+  // Blocked before any thread starts, so the signals wait for sigwait below.
   sigset_t stops;
   sigemptyset(&stops);
   sigaddset(&stops, SIGINT);
@@ -111,16 +115,17 @@ int run(const Options& o) {
   sigaddset(&stops, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stops, nullptr);
 
+  std::optional<test_support::BooksLock> lock;
+  if (!o.books.isEmpty()) lock.emplace(o.books);
   FakeScenario books = starting_books(o.books);
   QByteArray saved;
   const auto keep = [&](const FakeScenario& now) {
-    if (o.books.isEmpty()) return;
     const QByteArray text = test_support::books_json(now);
     if (text == saved) return;
-    test_support::save_books(o.books, now);
+    test_support::save_books(o.books, text);
     saved = text;
   };
-  keep(books);
+  if (!o.books.isEmpty()) keep(books);
 
   std::optional<test_support::FakeTally> tally;
   try {
@@ -129,28 +134,23 @@ int run(const Options& o) {
     std::fprintf(stderr, "Port %d on 127.0.0.1 is taken or not allowed; choose another with --port.\n", o.port);
     return 1;
   }
+  // An import is acknowledged only once the books that hold it are written;
+  // one that cannot be written is undone and answered as failed.
+  if (!o.books.isEmpty())
+    tally->keep_books_with([&](const FakeScenario& now) {
+      try {
+        keep(now);
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "fake-tally: %s\n", error.what());
+        throw;
+      }
+    });
   std::printf("Demo Tally (not real books) at %s%s%s\n", qPrintable(tally->url()),
               o.books.isEmpty() ? "" : ", books in ", qPrintable(o.books));
   std::fflush(stdout);
 
-  const timespec wait{0, SAVE_EVERY_MS * 1000000L};
   int stop = 0;
-  while (stop <= 0) {
-    stop = sigtimedwait(&stops, nullptr, &wait);
-    // Requests are only looked at to learn that the books may have changed.
-    if (tally->requests().empty()) continue;
-    tally->clear_requests();
-    try {
-      keep(tally->scenario());
-    } catch (const std::exception& error) {
-      // Tried again after the next request; the books in memory stay whole.
-      std::fprintf(stderr, "fake-tally: %s\n", error.what());
-    }
-  }
-  // From here every request is cut off unanswered, as when TallyPrime closes:
-  // nothing can reach the books after they are written for the last time.
-  tally->answer_with(test_support::FakeReply{.drop_connection = true});
-  keep(tally->scenario());
+  sigwait(&stops, &stop);
   tally.reset();
   std::printf("Demo Tally stopped.\n");
   return 0;

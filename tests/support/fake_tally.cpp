@@ -77,6 +77,7 @@ QByteArray html_page() {
 struct FakeTally::Impl {
   mutable std::mutex mutex;
   FakeScenario scenario;
+  std::function<void(const FakeScenario&)> keep;
   Misbehaviour how;
   std::optional<FakeReply> fixed_reply;
   std::vector<RecordedRequest> recorded;
@@ -177,6 +178,22 @@ struct FakeTally::Impl {
     ::close(fd);
   }
 
+  // Under the lock.
+  FakeReply answer_kept(const RecordedRequest& request, bool inject_controls) {
+    if (!keep) return answer_request(scenario, request, inject_controls);
+    FakeScenario before = scenario;
+    FakeReply reply = answer_request(scenario, request, inject_controls);
+    if (scenario.imports_seen == before.imports_seen) return reply;  // only imports change the books
+    try {
+      keep(scenario);
+    } catch (const std::exception& error) {
+      scenario = std::move(before);
+      return FakeReply{500, "Internal Server Error", "text/plain", {},
+                       QByteArray("The books could not be kept: ") + error.what()};
+    }
+    return reply;
+  }
+
   void respond(int fd, const RecordedRequest& request) {
     Misbehaviour m;
     FakeReply reply;
@@ -189,7 +206,7 @@ struct FakeTally::Impl {
       else if (m.non_tally_page)
         reply = FakeReply{200, "OK", "text/html", {}, html_page()};
       else
-        reply = answer_request(scenario, request, m.inject_controls);
+        reply = answer_kept(request, m.inject_controls);
     }
     if (reply.stop_listening) retire_listeners();
     if (reply.drop_connection) {
@@ -298,6 +315,11 @@ void FakeTally::update_scenario(const std::function<void(FakeScenario&)>& change
 FakeScenario FakeTally::scenario() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->scenario;
+}
+
+void FakeTally::keep_books_with(std::function<void(const FakeScenario&)> keep) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->keep = std::move(keep);
 }
 
 void FakeTally::misbehave(const Misbehaviour& how) {

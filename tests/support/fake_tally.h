@@ -217,6 +217,12 @@ class FakeTally {
   void update_scenario(const std::function<void(FakeScenario&)>& change);
   FakeScenario scenario() const;
 
+  // Called, one import at a time, with the books as an import leaves them
+  // and before its reply is sent, so that whatever a reply acknowledges is
+  // kept first. When it throws, the books go back to what they were before
+  // the import, which is answered with status 500.
+  void keep_books_with(std::function<void(const FakeScenario&)> keep);
+
   void misbehave(const Misbehaviour& how);
   void behave() { misbehave(Misbehaviour{}); }
   // Answers every request with this reply instead of the scenario's.

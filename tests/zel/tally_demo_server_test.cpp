@@ -99,11 +99,17 @@ class DemoTally {
     if (!process_.waitForFinished(10000)) return -1;
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
   }
+  // SIGKILL: gone at once, with no chance to write anything more.
+  void kill_now() {
+    process_.kill();
+    process_.waitForFinished(10000);
+  }
   int wait_exit() {
     if (!process_.waitForFinished(10000) || process_.exitStatus() != QProcess::NormalExit) return -1;
     return process_.exitCode();
   }
   QString output() { return QString::fromLocal8Bit(process_.readAllStandardOutput() + process_.readAllStandardError()); }
+  QString errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
 
  private:
   QProcess process_;
@@ -123,6 +129,40 @@ zel::models::StatementTxn salary_line() {
   t.debit = zel::Decimal::from_text(u"495.95");
   t.narration = QStringLiteral("SALARY CREDIT");
   return t;
+}
+
+// `n` salary payments, told apart by amount: 1000 + `first`, 1000 + `first` + 1...
+std::vector<zel::models::StatementTxn> payments(int first, int n) {
+  std::vector<zel::models::StatementTxn> out;
+  for (int i = 0; i < n; ++i) {
+    zel::models::StatementTxn t = salary_line();
+    t.date = QDate(2024, 2, 1).addDays(i);
+    t.debit = zel::Decimal(1000 + first + i);
+    out.push_back(t);
+  }
+  return out;
+}
+
+ImportResult post(const QString& url, const std::vector<zel::models::StatementTxn>& lines) {
+  TallyClient client(url, QString::fromLatin1(DEMO_COMPANY), 10);
+  QStringList messages;
+  for (const auto& t : lines)
+    messages << new_voucher_xml(t, bank(), QStringLiteral("Salaries"), QStringLiteral("Payment"));
+  return client.import_xml(wrap_messages(client.company(), messages));
+}
+
+// How many of the demo company's bank vouchers carry each line's amount.
+std::vector<long> vouchers_per_line(const QString& url, const std::vector<zel::models::StatementTxn>& lines) {
+  const auto held = bank_entries(url);
+  std::vector<long> out;
+  for (const auto& t : lines)
+    out.push_back(std::count_if(held.begin(), held.end(), [&](const auto& e) { return e->amount == t.amount(); }));
+  return out;
+}
+
+QByteArray contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class DemoTallyProgram : public ::testing::Test {
@@ -201,6 +241,92 @@ TEST_F(DemoTallyProgram, SetsAnUnreadableBooksFileAsideAndStartsFromTheDemoBooks
   EXPECT_EQ(tally.stop(), 0);
 }
 
+// What it said it created is in its books file by the time the reply leaves:
+// killed that very moment, it holds every acknowledged voucher once started again.
+TEST_F(DemoTallyProgram, KeepsEveryAcknowledgedVoucherWhenKilledRightAfterTheReply) {
+  QTemporaryDir dir;
+  const QStringList args{QStringLiteral("--port"), QString::number(free_port()), QStringLiteral("--books"),
+                         dir.filePath(QStringLiteral("books.json"))};
+  const QString url = url_of(args[1].toInt());
+  std::vector<zel::models::StatementTxn> acknowledged;
+  for (int run = 0; run <= 5; ++run) {
+    SCOPED_TRACE(run);
+    DemoTally tally(args);
+    ASSERT_TRUE(tally.answers(url)) << tally.output().toStdString();
+    EXPECT_EQ(vouchers_per_line(url, acknowledged), std::vector<long>(acknowledged.size(), 1));
+    if (run == 5) break;
+    const auto lines = payments(run * 20, 20);
+    const ImportResult posted = post(url, lines);
+    tally.kill_now();
+    ASSERT_EQ(posted.created, 20) << posted.messages.join(u'\n').toStdString();
+    acknowledged.insert(acknowledged.end(), lines.begin(), lines.end());
+  }
+}
+
+// JSON that is not its books (a list where books have an object, another
+// program's file) is refused and left as it is, never read as empty books
+// and written over.
+TEST_F(DemoTallyProgram, RefusesABooksFileOfTheWrongShapeAndLeavesItAsItIs) {
+  const QByteArray demo = test_support::books_json(test_support::demo_scenario());
+  const QByteArray cases[] = {
+      QByteArray(demo).replace("\"vouchers\": [", "\"vouchers\": 7, \"was\": ["),
+      QByteArray(demo).replace("\"lines\": [", "\"lines\": \"none\", \"was\": ["),
+      QByteArray(demo).replace("\"fake_tally_books\": 1", "\"fake_tally_books\": 2"),
+      "{\"fake_tally_books\": 1, \"companies\": {}}",
+      "{\"invoices\": [1, 2, 3]}",
+  };
+  for (const QByteArray& text : cases) {
+    SCOPED_TRACE(text.left(120).constData());
+    QTemporaryDir dir;
+    const QString books = dir.filePath(QStringLiteral("books.json"));
+    {
+      QFile file(books);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(text);
+    }
+    const int port = free_port();
+    DemoTally tally({QStringLiteral("--port"), QString::number(port), QStringLiteral("--books"), books});
+    EXPECT_EQ(tally.wait_exit(), 1);
+    const QString said = tally.errors();
+    EXPECT_TRUE(said.contains(QStringLiteral("does not hold the demo Tally's books")) &&
+                said.contains(QStringLiteral("left as it is")))
+        << said.toStdString();
+    EXPECT_EQ(contents(books), text) << "the file is untouched";
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("books.json.*")}).filter(QStringLiteral("unreadable")).isEmpty());
+  }
+}
+
+// Two demo Tallies on two ports with one books file would each write its own
+// books over the other's: the second is refused while the first runs, and
+// the first keeps everything posted to it.
+TEST_F(DemoTallyProgram, RefusesASecondInstanceOnTheSameBooksFile) {
+  QTemporaryDir dir;
+  const QString books = dir.filePath(QStringLiteral("books.json"));
+  const auto args = [&](int port) {
+    return QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--books"), books};
+  };
+  const int port = free_port();
+  const auto first_lines = payments(0, 3), later_lines = payments(3, 2);
+  {
+    DemoTally first(args(port));
+    ASSERT_TRUE(first.answers(url_of(port))) << first.output().toStdString();
+    ASSERT_EQ(post(url_of(port), first_lines).created, 3);
+
+    const int other = free_port();
+    DemoTally second(args(other));
+    EXPECT_EQ(second.wait_exit(), 1);
+    EXPECT_TRUE(second.errors().contains(QStringLiteral("another demo Tally keeps its books in")));
+
+    ASSERT_EQ(post(url_of(port), later_lines).created, 2);
+    EXPECT_EQ(first.stop(), 0);
+  }
+  DemoTally again(args(port));
+  ASSERT_TRUE(again.answers(url_of(port))) << again.output().toStdString();
+  auto all = first_lines;
+  all.insert(all.end(), later_lines.begin(), later_lines.end());
+  EXPECT_EQ(vouchers_per_line(url_of(port), all), std::vector<long>(all.size(), 1));
+}
+
 TEST_F(DemoTallyProgram, RefusesWhatItCannotDo) {
   const int port = free_port();
   DemoTally first({QStringLiteral("--port"), QString::number(port)});
@@ -239,8 +365,32 @@ TEST(DemoTallyBooks, RoundTripEveryField) {
   const QByteArray text = test_support::books_json(s);
   EXPECT_EQ(test_support::books_json(test_support::scenario_from_books(text)), text);
   EXPECT_TRUE(text.contains("Customer A & Co")) << "every field is written";
-  for (const QByteArray& bad : {QByteArray("[]"), QByteArray("{}"), QByteArray("not json")})
-    EXPECT_THROW(test_support::scenario_from_books(bad), std::runtime_error) << bad.constData();
+  EXPECT_THROW(test_support::scenario_from_books("not json"), test_support::BooksNotJson);
+
+  // Whatever does not fit is named, down to the field.
+  struct Misfit {
+    QByteArray text;
+    const char* named;
+  };
+  const Misfit misfits[] = {
+      {"[]", "not a JSON object"},
+      {"{}", "not a fake Tally books file of version 1"},
+      {QByteArray(text).replace("\"date\": \"2024-04-02\"", "\"date\": \"02/04/2024\""),
+       "companies[0].vouchers[0].date is not a date"},
+      {QByteArray(text).replace("\"billwise\": false", "\"billwise\": \"no\""),
+       "companies[0].ledgers[0].billwise is not true or false"},
+      {QByteArray(text).replace("\"groups\":", "\"parts\":"), "companies[0].groups is missing"},
+      {QByteArray(text).replace("\"-1000.00\"", "-1000"), "companies[0].balances_from[\"HDFC Bank\"][\"2024-04-01\"] is not a text"},
+  };
+  for (const Misfit& m : misfits) {
+    SCOPED_TRACE(m.named);
+    try {
+      test_support::scenario_from_books(m.text);
+      ADD_FAILURE() << "read as books";
+    } catch (const test_support::BooksWrongShape& e) {
+      EXPECT_TRUE(QByteArray(e.what()).startsWith(m.named)) << e.what();
+    }
+  }
 }
 
 // The demo books fit the sample statement: its account number chooses the
