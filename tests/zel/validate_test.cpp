@@ -232,7 +232,8 @@ TEST(Validate, ALineWhoseBalanceWasNotReadIsUnproven) {
 TEST(Validate, AnAddedLineWithoutABalanceStaysOutOfReview) {
   Statement st;
   st.opening_balance = d("1000.00");
-  st.txns = {line(1, "100.00", "", "900.00"), line(2, "", "300.00", ""), line(3, "50.00", "", "1150.00")};
+  st.txns = {line(1, "100.00", "", "900.00"), line(2, "", "300.00", ""),
+             line(3, "50.00", "", "1150.00", QDate(2025, 4, 2))};
   st.txns[1]->origin = QStringLiteral("added");
   validate(st, kToday);
   EXPECT_EQ(st.txns[1]->status, "ok");
@@ -322,7 +323,7 @@ TEST(Validate, DateOrderTotalsAndPages) {
 TEST(Validate, TotalsErrorPutsNoLineInReview) {
   Statement st;
   st.opening_balance = d("100.00");
-  auto a = line(1, "", "", "");
+  auto a = line(1, "", "", "100.00");
   auto b = line(2, "", "10.00", "500.00");
   st.txns = {a, b};
   b->note = "AMOUNT NOT READ - taken from balance change, please verify";
