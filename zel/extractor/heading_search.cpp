@@ -52,11 +52,6 @@ int distinct_names(const std::vector<Column>& cols) {
   return int(std::set<QString>(names.begin(), names.end()).size());
 }
 
-// A line of nothing but printed amounts.
-bool figures_only(const Line& line) {
-  return !line.empty() && std::all_of(line.begin(), line.end(), [](const Word& w) { return is_amount_word(w.text); });
-}
-
 std::optional<Candidate> heading_test(const std::vector<Word>& words, const std::vector<Line>& lines,
                                       std::size_t last) {
   if (words.size() < MIN_HEADING_WORDS) return std::nullopt;
@@ -74,9 +69,6 @@ std::optional<Candidate> heading_test(const std::vector<Word>& words, const std:
   }
   _infer_missing_amount_col(cols);
   if (!has(cols, "date") && (has(cols, "credit") || has(cols, "debit")) && has(cols, "balance")) {
-    // An account summary's titles over a line of its figures name amounts
-    // and a balance too, but no transaction lies under them.
-    if (last + 1 < lines.size() && figures_only(lines[last + 1])) return std::nullopt;
     const std::size_t from = std::min(last + 1, lines.size());
     const std::size_t to = std::min(last + 1 + DATE_SEARCH_LINES, lines.size());
     _infer_missing_date_col(cols, std::vector<Line>(lines.begin() + qsizetype(from), lines.begin() + qsizetype(to)));
