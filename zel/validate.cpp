@@ -1,5 +1,6 @@
 #include "zel/validate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <unordered_map>
@@ -194,20 +195,40 @@ void check_pages(Run& run, const std::vector<std::shared_ptr<StatementTxn>>& lin
                                    0, page});
 }
 
+bool placeholder(const StatementTxn& t) { return t.origin == QLatin1String("gap"); }
+
+// A statement that prints a balance only on the day's last line never prints
+// one on a line followed by another of the same day whose balance follows on
+// from it (a row misread as a line follows on from nothing).
+bool day_end_balances(const std::vector<std::shared_ptr<StatementTxn>>& lines) {
+  const StatementTxn* before = nullptr;
+  for (const auto& line : lines) {
+    const StatementTxn& t = *line;
+    if (placeholder(t)) continue;
+    if (before && before->balance && t.balance && before->date == t.date &&
+        (*before->balance + t.credit - t.debit - *t.balance).abs() < TOL)
+      return false;
+    before = &t;
+  }
+  return true;
+}
+
 // Lines without their own balance followed by one with a printed balance,
 // as banks that print a balance only on the day's last line show them: the
 // group is checked as one (balance before + deposits - withdrawals = balance
 // after). Each such line maps to none when its group holds, else to the
-// difference.
+// difference. Only a line of the day whose balance closes the group is
+// such a line; any other line without a balance had its balance not read.
 std::unordered_map<const StatementTxn*, std::optional<Decimal>> day_end_groups(
     const std::vector<std::shared_ptr<StatementTxn>>& lines, std::optional<Decimal> running) {
   std::unordered_map<const StatementTxn*, std::optional<Decimal>> out;
+  if (!day_end_balances(lines)) return out;
   std::vector<const StatementTxn*> group;
   std::optional<Decimal> before = running;
   Decimal moved;
   for (const auto& line : lines) {
     const StatementTxn& t = *line;
-    if (t.origin == QLatin1String("gap") || note_has(t, AMOUNT_NOT_READ)) {
+    if (placeholder(t) || note_has(t, AMOUNT_NOT_READ)) {
       group.clear();
       before = t.balance;
       moved = Decimal();
@@ -218,7 +239,9 @@ std::unordered_map<const StatementTxn*, std::optional<Decimal>> day_end_groups(
       moved += t.credit - t.debit;
       continue;
     }
-    if (before && !group.empty()) {
+    const bool same_day =
+        std::all_of(group.begin(), group.end(), [&t](const StatementTxn* member) { return member->date == t.date; });
+    if (before && !group.empty() && same_day) {
       const Decimal difference = *t.balance - (*before + moved + t.credit - t.debit);
       const bool holds = difference.abs() < TOL;
       for (const StatementTxn* member : group) out[member] = holds ? std::nullopt : std::optional<Decimal>(difference);
@@ -289,7 +312,9 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
       QString message = QStringLiteral("Balance not shown for this line on the statement");
       if (calculated)
         message += QStringLiteral(" (calculated %1, not taken as the statement's value)").arg(money(*calculated));
-      run.flag(t, "missing_balance", "warning", message, 20);
+      // Nothing on the statement proves a line whose balance was not read.
+      const bool added = t.origin == QLatin1String("added");
+      run.flag(t, "missing_balance", added ? "warning" : "error", message, 20);
     }
     if (t.balance)
       running = t.balance;

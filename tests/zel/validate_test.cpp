@@ -203,6 +203,43 @@ TEST(Validate, DayEndBalancesCheckTheDayAsAGroup) {
   }
 }
 
+// A line without a balance whose group the balances would close is still a
+// line whose balance was not read, unless the statement prints balances at
+// day ends only and the line belongs to the day whose balance closes it.
+TEST(Validate, ALineWhoseBalanceWasNotReadIsUnproven) {
+  struct Case {
+    const char* what;
+    int unread_day, closing_day, last_day;  // days of April
+    bool proven;
+  };
+  for (const Case& c : {Case{"day-end balances, the closing line's day", 2, 2, 3, true},
+                        Case{"day-end balances, another day than the closing line's", 1, 2, 3, false},
+                        Case{"a balance printed on a line followed by its own day", 2, 2, 2, false}}) {
+    Statement st;
+    st.opening_balance = d("1000.00");
+    st.txns = {line(1, "100.00", "", "900.00", QDate(2025, 3, 31)),
+               line(2, "", "300.00", "", QDate(2025, 4, c.unread_day)),
+               line(3, "50.00", "", "1150.00", QDate(2025, 4, c.closing_day)),
+               line(4, "", "10.00", "1160.00", QDate(2025, 4, c.last_day))};
+    validate(st, kToday);
+    EXPECT_EQ(st.txns[1]->balance_ok == true, c.proven) << c.what;
+    EXPECT_EQ(st.txns[1]->status, c.proven ? "ok" : "review") << c.what;
+    for (int i : {0, 2, 3}) EXPECT_EQ(st.txns[i]->status, "ok") << c.what << " line " << i + 1;
+  }
+}
+
+// A line the user added without a balance is not a balance the reader lost.
+TEST(Validate, AnAddedLineWithoutABalanceStaysOutOfReview) {
+  Statement st;
+  st.opening_balance = d("1000.00");
+  st.txns = {line(1, "100.00", "", "900.00"), line(2, "", "300.00", ""),
+             line(3, "50.00", "", "1150.00", QDate(2025, 4, 2))};
+  st.txns[1]->origin = QStringLiteral("added");
+  validate(st, kToday);
+  EXPECT_EQ(st.txns[1]->status, "ok");
+  EXPECT_EQ(codes(st), QStringList{"missing_balance"});
+}
+
 // Whatever sends a line to review, its reasons go with it.
 TEST(Validate, EveryReviewFlagSaysWhy) {
   Statement st;
@@ -286,7 +323,7 @@ TEST(Validate, DateOrderTotalsAndPages) {
 TEST(Validate, TotalsErrorPutsNoLineInReview) {
   Statement st;
   st.opening_balance = d("100.00");
-  auto a = line(1, "", "", "");
+  auto a = line(1, "", "", "100.00");
   auto b = line(2, "", "10.00", "500.00");
   st.txns = {a, b};
   b->note = "AMOUNT NOT READ - taken from balance change, please verify";

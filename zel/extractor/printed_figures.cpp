@@ -23,7 +23,9 @@ struct Label {
 
 const std::array<Label, 6>& labels() {
   static const std::array<Label, 6> all = {{
-      {Figure::Opening, QStringLiteral(R"(opening\s+bal(?:ance)?\.?)"), QStringLiteral(R"(opening\s+bal(?:ance)?\.?)")},
+      // A summary block's brought-forward figure is the statement's opening.
+      {Figure::Opening, QStringLiteral(R"(opening\s+bal(?:ance)?\.?)"),
+       QStringLiteral(R"(opening\s+bal(?:ance)?\.?|(?:balance\s+)?brought\s+forward|balance\s+b/?f)")},
       {Figure::Closing, QStringLiteral(R"(closing\s+bal(?:ance)?\.?)"), QStringLiteral(R"(closing\s+bal(?:ance)?\.?)")},
       {Figure::DebitCount, QStringLiteral(R"((?:dr|debit)s?\.?\s+count|(?:count|no\.?)\s+of\s+(?:dr|debit|withdrawal)s?)"),
        QStringLiteral(R"((?:dr|debit)s?\.?\s+count|(?:count|no\.?)\s+of\s+(?:dr|debit|withdrawal)s?)")},

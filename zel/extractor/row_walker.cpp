@@ -136,6 +136,18 @@ bool well_formed_balance(const CellMap& cells, bool ocr) {
   return parse_utils::parse_amount(balance, ocr).first && pyre::search(separator, balance);
 }
 
+// The last dated line still waits for its amounts: corporate prints put the
+// date (and a type code) on one text line and the amounts below it, with the
+// narration. Such amounts are that line's, not a line of its own.
+bool awaiting_amounts(const PassState& ps) {
+  for (auto it = ps.raw_rows.rbegin(); it != ps.raw_rows.rend(); ++it) {
+    const RowRecord& row = **it;
+    if (any_amount(row.cells, TXN_AMOUNT_FIELDS) || !cell_text(row.cells, "balance").trimmed().isEmpty()) return false;
+    if (row.kind == QLatin1String("new")) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment& seg, const HRules& hrules,
@@ -220,13 +232,13 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     // tells apart, so the line taking the date above is left for review there.
     QString guess;
     if (!d && dtrim.isEmpty() && ps.last_date && any_amount(cells, TXN_AMOUNT_FIELDS) &&
-        well_formed_balance(cells, is_ocr)) {
+        well_formed_balance(cells, is_ocr) && !awaiting_amounts(ps)) {
       d = ps.last_date;
       if (is_ocr) guess = QStringLiteral("date not read");
     }
 
     if (!d && is_ocr && any_amount(cells, TXN_AMOUNT_FIELDS) && !cell_text(cells, "balance").isEmpty() &&
-        ps.last_date) {
+        ps.last_date && !awaiting_amounts(ps)) {
       const QString vtext = cell_text(cells, "value_date");
       const std::optional<QDate> vd = vtext.isEmpty() ? std::nullopt : parse_utils::parse_date(vtext, true);
       if (vd) {

@@ -1,0 +1,216 @@
+#include "tests/support/lost_line_layouts.h"
+
+#include <QStringList>
+#include <random>
+
+namespace fixtures {
+
+namespace {
+
+constexpr double FONT = 8;
+constexpr double MONO_ADVANCE = 0.602;  // DejaVu Sans Mono advance per point of size
+constexpr double STEP = 10;             // from one text line of a row to the next
+constexpr double GAP = 7;               // between rows
+
+struct Booked {
+  QDate date;
+  QString narr;
+  QString type;  // the transaction type code of corporate prints
+  long long debit = 0, credit = 0, balance = 0;
+};
+
+const QStringList DEBITS = {QStringLiteral("NEFT-KAVERI AGENCIES-INV 2231"), QStringLiteral("CHQ PAID 004512"),
+                            QStringLiteral("RTGS-ACME TEXTILES"), QStringLiteral("GST PAYMENT CHALLAN")};
+const QStringList CREDITS = {QStringLiteral("NEFT-SUNITA TRADERS"), QStringLiteral("CLG CHQ DEP 118803"),
+                             QStringLiteral("CASH DEPOSIT BRANCH")};
+
+// n lines from start, oldest first, with a running balance from opening.
+std::vector<Booked> book(std::mt19937& rng, int n, QDate start, long long opening) {
+  std::vector<Booked> out;
+  long long balance = opening;
+  QDate date = start;
+  for (int i = 0; i < n; ++i) {
+    if (i) date = date.addDays(std::uniform_int_distribution<int>(0, 2)(rng));
+    const long long amount = std::uniform_int_distribution<long long>(5000, 25000000)(rng);
+    const bool deposit = std::uniform_int_distribution<int>(0, 2)(rng) == 0 || amount > balance;
+    const QStringList& names = deposit ? CREDITS : DEBITS;
+    Booked b;
+    b.date = date;
+    b.narr = names[std::uniform_int_distribution<qsizetype>(0, names.size() - 1)(rng)];
+    b.type = deposit ? (b.narr.startsWith(QLatin1String("CLG")) ? QStringLiteral("CLG") : QStringLiteral("TRF"))
+                     : (b.narr.startsWith(QLatin1String("CHQ")) ? QStringLiteral("CHQ") : QStringLiteral("TRF"));
+    (deposit ? b.credit : b.debit) = amount;
+    balance += deposit ? amount : -amount;
+    b.balance = balance;
+    out.push_back(b);
+  }
+  return out;
+}
+
+zel::Decimal side(long long paise) { return paise ? rupees(paise) : zel::Decimal(0); }
+
+GeneratedStatement with_truth(const std::vector<Booked>& lines, long long opening) {
+  GeneratedStatement out;
+  out.opening = rupees(opening);
+  for (const Booked& b : lines)
+    out.truth.push_back({b.date, b.narr, {}, side(b.debit), side(b.credit), rupees(b.balance)});
+  return out;
+}
+
+void left(Page& page, const QString& text, double x, double y, double size = FONT) {
+  page.texts.push_back({text, x, y, size});
+}
+
+void right(Page& page, const QString& text, double right_edge, double y) {
+  page.texts.push_back({text, right_edge - double(text.size()) * MONO_ADVANCE * FONT, y, FONT, true});
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> page_ranges(std::size_t rows, int pages) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  const std::size_t per = (rows + std::size_t(pages) - 1) / std::size_t(pages);
+  for (int p = 0; p < pages; ++p)
+    out.emplace_back(std::min(rows, std::size_t(p) * per), std::min(rows, std::size_t(p + 1) * per));
+  return out;
+}
+
+}  // namespace
+
+GeneratedStatement amounts_below_date_statement(unsigned seed, int pages, int lines) {
+  std::mt19937 rng(seed);
+  const long long opening = std::uniform_int_distribution<long long>(10000000, 90000000)(rng);
+  const std::vector<Booked> booked = book(rng, lines, QDate(2024, 7, 1), opening);
+  GeneratedStatement out = with_truth(booked, opening);
+  constexpr double DATE = 28, TYPE = 84, NARRATION = 130, DEBIT = 395, CREDIT = 470, BALANCE = 566;
+  const auto ranges = page_ranges(booked.size(), pages);
+  for (std::size_t p = 0; p < ranges.size(); ++p) {
+    Page page;
+    left(page, QStringLiteral("MARROW BANK LTD - CORPORATE BANKING"), 28, 40, 13);
+    left(page, QStringLiteral("Account No : 918020044556677   Currency : INR"), 28, 58);
+    left(page, QStringLiteral("Period : 01-07-2024 to 30-09-2024"), 28, 72);
+    const double hy = 100;
+    left(page, QStringLiteral("Tran Date"), DATE, hy);
+    left(page, QStringLiteral("Type"), TYPE, hy);
+    left(page, QStringLiteral("Particulars"), NARRATION, hy);
+    left(page, QStringLiteral("Debit"), DEBIT - 24, hy);
+    left(page, QStringLiteral("Credit"), CREDIT - 28, hy);
+    left(page, QStringLiteral("Balance"), BALANCE - 34, hy);
+    double y = 124;
+    for (std::size_t i = ranges[p].first; i < ranges[p].second; ++i) {
+      const Booked& b = booked[i];
+      left(page, b.date.toString(QStringLiteral("dd-MM-yyyy")), DATE, y);
+      left(page, b.type, TYPE, y);
+      y += STEP;
+      // The narration and the amounts one text line below the date.
+      const bool wraps = b.narr.size() > 20;
+      left(page, wraps ? b.narr.left(20) : b.narr, NARRATION, y);
+      if (b.debit) right(page, money(b.debit), DEBIT, y);
+      if (b.credit) right(page, money(b.credit), CREDIT, y);
+      right(page, money(b.balance) + QStringLiteral(" Cr"), BALANCE, y);
+      if (wraps) left(page, b.narr.mid(20), NARRATION, y += STEP);
+      y += STEP + GAP;
+    }
+    left(page, QStringLiteral("Page %1 of %2").arg(p + 1).arg(ranges.size()), 270, 800);
+    out.pages.push_back(std::move(page));
+  }
+  // A narration cut in two prints its halves joined by a blank.
+  for (TrueLine& t : out.truth)
+    if (t.narration.size() > 20) t.narration = t.narration.left(20) + QLatin1Char(' ') + t.narration.mid(20);
+  return out;
+}
+
+GeneratedStatement summary_above_untitled_statement(unsigned seed, int pages, int lines, int unprinted) {
+  std::mt19937 rng(seed);
+  const long long opening = std::uniform_int_distribution<long long>(10000000, 90000000)(rng);
+  const std::vector<Booked> all = book(rng, lines + unprinted, QDate(2024, 5, 2), opening);
+  const std::vector<Booked> booked(all.begin() + unprinted, all.end());
+  GeneratedStatement out = with_truth(booked, opening);
+  long long debits = 0, credits = 0;
+  for (const Booked& b : all) debits += b.debit, credits += b.credit;
+  const QString closing = money(all.back().balance);
+  const QString fmt = QStringLiteral("dd-MM-yyyy");
+  const auto ranges = page_ranges(booked.size(), pages);
+  for (std::size_t p = 0; p < ranges.size(); ++p) {
+    Page page;
+    double y = 60;
+    if (p == 0) {
+      left(page, QStringLiteral("MARROW SAHAKARI BANK LTD"), 28, 40, 13);
+      left(page, QStringLiteral("Account No : 004411200317   Customer : KAVERI AGENCIES"), 28, 58);
+      left(page, QStringLiteral("Account Summary"), 28, 78);
+      left(page, QStringLiteral("Total Debits"), 28, 92);
+      left(page, QStringLiteral("Total Credits"), 150, 92);
+      left(page, QStringLiteral("Available Balance"), 280, 92);
+      left(page, QStringLiteral("Uncleared Funds"), 430, 92);
+      right(page, money(debits), 90, 104);
+      right(page, money(credits), 210, 104);
+      right(page, closing, 350, 104);
+      right(page, QStringLiteral("0.00"), 490, 104);
+      left(page, QStringLiteral("Sanction Limit"), 28, 118);
+      right(page, QStringLiteral("0.00"), 200, 118);
+      left(page, QStringLiteral("Drawing Power"), 300, 118);
+      right(page, QStringLiteral("0.00"), 566, 118);
+      y = 150;  // the column titles, a picture, stand above
+    }
+    for (std::size_t i = ranges[p].first; i < ranges[p].second; ++i) {
+      const Booked& b = booked[i];
+      left(page, b.date.toString(fmt), 28, y);
+      left(page, b.narr, 90, y);
+      right(page, b.debit ? money(b.debit) : QStringLiteral("-"), 400, y);
+      right(page, b.credit ? money(b.credit) : QStringLiteral("-"), 480, y);
+      right(page, money(b.balance), 566, y);
+      y += STEP + GAP;
+    }
+    if (p + 1 == ranges.size()) {
+      left(page, QStringLiteral("Statement Summary"), 28, y += 8);
+      y += STEP + 4;
+      left(page, QStringLiteral("Brought Forward"), 28, y);
+      left(page, QStringLiteral("Debits"), 190, y);
+      left(page, QStringLiteral("Credits"), 330, y);
+      left(page, QStringLiteral("Closing Balance"), 480, y);
+      y += STEP + 2;
+      right(page, money(opening), 100, y);
+      right(page, money(debits), 240, y);
+      right(page, money(credits), 380, y);
+      right(page, closing, 566, y);
+    }
+    out.pages.push_back(std::move(page));
+  }
+  return out;
+}
+
+GeneratedStatement balance_under_footer_statement(unsigned seed, int pages, int lines) {
+  std::mt19937 rng(seed);
+  const long long opening = std::uniform_int_distribution<long long>(10000000, 90000000)(rng);
+  const std::vector<Booked> booked = book(rng, lines, QDate(2024, 9, 2), opening);
+  GeneratedStatement out = with_truth(booked, opening);
+  constexpr double DATE = 28, NARRATION = 90, DEBIT = 395, CREDIT = 470, BALANCE = 566, FOOT = 790;
+  const auto ranges = page_ranges(booked.size(), pages);
+  for (std::size_t p = 0; p < ranges.size(); ++p) {
+    Page page;
+    left(page, QStringLiteral("MARROW BANK LTD"), 28, 40, 14);
+    left(page, QStringLiteral("Account No : 50100998877661"), 28, 58);
+    const double hy = 100;
+    left(page, QStringLiteral("Date"), DATE, hy);
+    left(page, QStringLiteral("Narration"), NARRATION, hy);
+    left(page, QStringLiteral("Withdrawal"), DEBIT - 46, hy);
+    left(page, QStringLiteral("Deposit"), CREDIT - 34, hy);
+    left(page, QStringLiteral("Balance"), BALANCE - 36, hy);
+    const bool last_page = p + 1 == ranges.size();
+    double y = 124;
+    for (std::size_t i = ranges[p].first; i < ranges[p].second; ++i) {
+      const Booked& b = booked[i];
+      const bool under_footer = !last_page && i + 1 == ranges[p].second;
+      if (under_footer) y = FOOT - STEP - 4;  // the page's last line sits just above its footer
+      left(page, b.date.toString(QStringLiteral("dd/MM/yyyy")), DATE, y);
+      left(page, b.narr, NARRATION, y);
+      if (b.debit) right(page, money(b.debit), DEBIT, y);
+      if (b.credit) right(page, money(b.credit), CREDIT, y);
+      right(page, money(b.balance), BALANCE, under_footer ? FOOT + STEP + 4 : y);
+      y += STEP + GAP;
+    }
+    left(page, QStringLiteral("This is a computer generated statement"), 28, FOOT);
+    out.pages.push_back(std::move(page));
+  }
+  return out;
+}
+
+}  // namespace fixtures
