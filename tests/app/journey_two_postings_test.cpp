@@ -51,7 +51,7 @@ TEST_F(TwoPostingsJourney, APostWhileAnotherProgramPostsIsRefusedAndLaterSendsEa
   auto* result = w.findChild<app::dialogs::PostResultDialog*>();
   ASSERT_NE(result, nullptr);
   const QString told = said_by(*result);
-  EXPECT_TRUE(told.contains(QStringLiteral("another posting to Acme Traders is still running (")))
+  EXPECT_TRUE(told.contains(QStringLiteral("another posting to Acme Traders is still running: ")))
       << told.toStdString();
   EXPECT_TRUE(told.contains(QStringLiteral("(process %1) on this computer holds it").arg(other->processId())))
       << told.toStdString();

@@ -111,7 +111,7 @@ TEST_F(TwoPostings, APostingThatWouldWaitTooLongIsRefusedAndADeadHolderKeepsNone
   zel::pipeline::post(refused, [](const QString&) {});
   ASSERT_FALSE(refused.problems.isEmpty());
   const QString told = refused.problems.last();
-  EXPECT_TRUE(told.startsWith(QStringLiteral("NOT POSTED: another posting to Acme Traders is still running (")))
+  EXPECT_TRUE(told.startsWith(QStringLiteral("NOT POSTED: another posting to Acme Traders is still running: ")))
       << told.toStdString();
   EXPECT_TRUE(told.contains(QStringLiteral("(process %1) on this computer holds it").arg(pid))) << told.toStdString();
   EXPECT_TRUE(tally.requests().empty()) << "nothing is asked of Tally, let alone sent";

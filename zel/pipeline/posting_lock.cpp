@@ -42,7 +42,7 @@ QString lock_company(const Session& s, std::optional<FileLock>& held, const Prog
   if (!busy)
     return QStringLiteral("Korvane cannot make sure that no other posting to %1 runs at the same time: %2.")
         .arg(name, why);
-  return QStringLiteral("another posting to %1 is still running (%2). Post again when it has finished: the lines it "
+  return QStringLiteral("another posting to %1 is still running: %2. Post again when it has finished; the lines it "
                         "posted are then held back.")
       .arg(name, why);
 }
