@@ -9,6 +9,7 @@
 #include "app/paths.h"
 #include "zel/errors.h"
 #include "zel/file_io.h"
+#include "zel/file_lock.h"
 #include "zel/pyjson.h"
 
 namespace app::posted_register {
@@ -19,6 +20,9 @@ using Json = nlohmann::ordered_json;
 
 const QByteArray BOM("\xEF\xBB\xBF");
 constexpr int PART_LENGTH = 60;
+// A change of the register takes milliseconds; a writer kept out longer than
+// this is not waiting for another change.
+constexpr std::chrono::milliseconds REGISTER_WAIT{10000};
 
 std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
@@ -62,6 +66,23 @@ Loaded read(const QString& file) {
     throw zel::OSError(not_moved(file));
   }
   return loaded;
+}
+
+// Two windows, or a window and another program on the same data folder, may
+// change one register at once: each change reads, changes and writes the file
+// while holding this lock, so neither writes over what the other entered.
+QString lock_path(const QString& file) {
+  return file.left(file.size() - static_cast<qsizetype>(qstrlen(".json"))) + QStringLiteral(".lock");
+}
+
+QString kept_out(const QString& file, const zel::FileLock& lock) {
+  return (lock.busy() ? QStringLiteral("The register of posted lines %1 is being changed by another program: %2.")
+                      : QStringLiteral("The register of posted lines %1 could not be saved: %2."))
+      .arg(QDir::toNativeSeparators(file), lock.why_not());
+}
+
+void hold(zel::FileLock& lock, const QString& file) {
+  if (!lock.take(REGISTER_WAIT)) throw zel::OSError(kept_out(file, lock));
 }
 
 void write(const QString& file, const Json& entries) {
@@ -133,6 +154,16 @@ Loaded load(const QString& company, const QString& ledger) {
     return loaded;
   }
   if (!loaded.damaged) return loaded;
+  // Setting the file aside changes the register: under its lock, and only when
+  // it is still damaged once no other writer is in the middle of a change.
+  zel::FileLock lock(lock_path(file));
+  if (!lock.take(REGISTER_WAIT)) {
+    // A folder that cannot take the lock file cannot take the renamed file either.
+    loaded.failure = lock.busy() ? kept_out(file, lock) + QStringLiteral(" It was left untouched.") : not_moved(file);
+    return loaded;
+  }
+  loaded = read_as_is(file);
+  if (!loaded.damaged) return loaded;
   try {
     loaded.set_aside = zel::file_io::set_aside(file, QStringLiteral("unreadable"));
   } catch (const std::exception&) {
@@ -155,6 +186,8 @@ QString add(const QString& company, const QString& ledger, const std::vector<zel
   if (keys.size() != static_cast<qsizetype>(lines.size()))
     throw zel::ValueError(QStringLiteral("%1 lines but %2 line keys").arg(lines.size()).arg(keys.size()));
   const QString target = path(company, ledger);
+  zel::FileLock lock(lock_path(target));
+  hold(lock, target);
   Loaded loaded = read(target);
   const std::string when = utf8(QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy HH:mm")));
   const std::string file_name = utf8(QFileInfo(file).fileName());
@@ -174,6 +207,8 @@ QString add(const QString& company, const QString& ledger, const std::vector<zel
 QString remove(const QString& company, const QString& ledger, const QStringList& keys) {
   if (company.isEmpty() || ledger.isEmpty()) return QString();
   const QString target = path(company, ledger);
+  zel::FileLock lock(lock_path(target));
+  hold(lock, target);
   Loaded loaded = read(target);
   for (const QString& key : keys) loaded.entries.erase(utf8(key));
   write(target, loaded.entries);

@@ -9,7 +9,9 @@
 // The lines this computer has posted to Tally, per company and bank ledger, so
 // that a line is recognised as posted in any later download of the same
 // account and is never offered for posting twice. Nothing is kept in memory:
-// every call reads the file afresh.
+// every call reads the file afresh, and every change is made under a lock on
+// the register shared with every other process, so two writers at once never
+// lose each other's lines.
 namespace app::posted_register {
 
 struct Loaded {
@@ -44,8 +46,9 @@ Loaded load(const QString& company, const QString& ledger);
 // empty. The file is replaced atomically. A damaged register met here is set
 // aside, its readable records kept, and where it went is returned (empty when
 // the register was sound). std::runtime_error with a sentence for the user
-// when the register cannot be written, or when a damaged register is in the
-// way and cannot be moved aside.
+// when the register cannot be written, when a damaged register is in the
+// way and cannot be moved aside, or when another program kept it locked for
+// seconds.
 QString add(const QString& company, const QString& ledger, const std::vector<zel::models::StatementTxn>& lines,
             const QStringList& keys, const QString& file);
 

@@ -7,12 +7,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "tests/zel/report_fixtures.h"
 #include "tests/support/frozen_folder.h"
 #include "tests/support/home_fixture.h"
+#include "tests/support/second_program.h"
 
 namespace pr = app::posted_register;
 using zel::models::StatementTxn;
@@ -369,4 +374,45 @@ TEST_F(PostedRegister, ADamagedRegisterThatCannotBeMovedIsLeftAndReported) {
   const QString aside = pr::add(CO, BANK, {line(QDate(2024, 7, 1), "D", "0", "4.00")}, {"K4"}, "july.pdf");
   EXPECT_EQ(read_file(aside), bytes);
   EXPECT_EQ(keys_of(pr::load(CO, BANK).entries), (std::vector<std::string>{"K1", "K2", "K4"}));
+}
+
+// Two windows, or a window and another program on the same data folder,
+// entering and releasing lines at the same moment: every change is kept.
+TEST_F(PostedRegister, ManyWritersAtOnceKeepEveryChange) {
+  constexpr int PER_WRITER = 50, RELEASED = 10;
+  std::vector<std::unique_ptr<QProcess>> programs;
+  for (int n = 0; n < 3; ++n)
+    programs.push_back(test_support::start_second(
+        {QStringLiteral("add"), CO, BANK, QStringLiteral("P%1-").arg(n), QString::number(PER_WRITER)}));
+  std::mutex failures_mutex;
+  QStringList failures;
+  std::vector<std::thread> threads;
+  for (int n = 0; n < 3; ++n)
+    threads.emplace_back([&, n] {
+      const QString prefix = QStringLiteral("T%1-").arg(n);
+      try {
+        for (int i = 0; i < PER_WRITER; ++i)
+          pr::add(CO, BANK, {line(QDate(2024, 4, 1).addDays(i), "W", "0", "1.00")}, {prefix + QString::number(i)},
+                  "t.pdf");
+        for (int i = 0; i < RELEASED; ++i) pr::remove(CO, BANK, {prefix + QString::number(i)});
+      } catch (const std::exception& e) {
+        std::lock_guard hold(failures_mutex);
+        failures << QString::fromUtf8(e.what());
+      }
+    });
+  for (auto& t : threads) t.join();
+  for (auto& p : programs) test_support::finished(*p);
+  EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+
+  std::set<std::string> expected;
+  for (int n = 0; n < 3; ++n)
+    for (int i = 0; i < PER_WRITER; ++i) {
+      expected.insert(QStringLiteral("P%1-%2").arg(n).arg(i).toStdString());
+      if (i >= RELEASED) expected.insert(QStringLiteral("T%1-%2").arg(n).arg(i).toStdString());
+    }
+  const auto loaded = pr::load(CO, BANK);
+  EXPECT_FALSE(loaded.damaged);
+  const auto keys = keys_of(loaded.entries);
+  EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()), expected);
+  EXPECT_EQ(keys.size(), expected.size());
 }

@@ -54,16 +54,18 @@ inline test_support::FakeScenario empty_books() {
 
 // Receipts go to Sales and payments to Rent, both ledgers of the sample
 // company; books without bank entries in the period may be posted to.
-inline zel::config::Map config_for(const test_support::FakeTally& tally) {
+inline zel::config::Map config_for(const QString& tally_url) {
   zel::config::Map cfg = zel::config::DEFAULTS;
   cfg["tally"]["bank_ledger"] = "HDFC Bank";
   cfg["tally"]["company"] = "Acme Traders";
-  cfg["tally"]["url"] = tally.url().toStdString();
+  cfg["tally"]["url"] = tally_url.toStdString();
   cfg["matching"]["allow_empty_books"] = true;
   cfg["new_vouchers"]["rules"] = zel::config::Map::parse(
       R"([{"match": ".", "ledger": "Sales", "direction": "in"}, {"match": ".", "ledger": "Rent", "direction": "out"}])");
   return cfg;
 }
+
+inline zel::config::Map config_for(const test_support::FakeTally& tally) { return config_for(tally.url()); }
 
 inline QDate june_day(int i) { return QDate(2024, 6, 1).addDays(i / 6); }
 

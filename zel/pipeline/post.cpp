@@ -8,6 +8,7 @@
 #include "zel/pipeline/config_entries.h"
 #include "zel/pipeline/guard.h"
 #include "zel/pipeline/import_files.h"
+#include "zel/pipeline/posting_lock.h"
 #include "zel/tally/daybook.h"
 #include "zel/tally/imports.h"
 
@@ -185,6 +186,13 @@ Session& post(Session& s, const Progress& progress, const Progress& events) {
   const auto [ok, why] = can_post(s);
   if (!ok) {
     s.problems.append(QStringLiteral("NOT POSTED: ") + why);
+    progress(QStringLiteral("  ! ") + s.problems.last());
+    return s;
+  }
+  // Held from the duplicate check to the read-back, released however the run ends.
+  std::optional<FileLock> company_lock;
+  if (const QString busy = lock_company(s, company_lock, progress); !busy.isEmpty()) {
+    s.problems.append(QStringLiteral("NOT POSTED: ") + busy);
     progress(QStringLiteral("  ! ") + s.problems.last());
     return s;
   }

@@ -1,0 +1,60 @@
+// A second program on the same data folder as a test, doing one thing the
+// window does, so that tests show what holds between processes:
+//   post <Tally URL> <lock folder> <output folder> <first line> <last line>
+//       posts those lines of the June download; prints "confirmed <n>"
+//   hold <lock file> <milliseconds>
+//       takes the lock, prints "held", keeps it that long (0: until killed)
+//   add <company> <bank ledger> <key prefix> <count>
+//       enters that many lines into the posting register (data folder:
+//       KORVANE_HOME), one change at a time
+#include <QCoreApplication>
+#include <QThread>
+#include <cstdio>
+
+#include "app/posted_register/posted_register.h"
+#include "tests/zel/two_postings.h"
+#include "zel/file_lock.h"
+
+namespace {
+
+int post(const QStringList& a) {
+  const auto s = two_postings::post_download(a[0], a[1], a[2], a[3].toInt(), a[4].toInt());
+  std::printf("confirmed %zu\n", s.confirmed.size());
+  return 0;
+}
+
+int hold(const QStringList& a) {
+  zel::FileLock lock(a[0]);
+  if (!lock.take(std::chrono::milliseconds(0))) {
+    std::printf("busy: %s\n", qPrintable(lock.why_not()));
+    return 1;
+  }
+  std::printf("held\n");
+  std::fflush(stdout);
+  const long ms = a[1].toLong();
+  if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+  else
+    for (;;) QThread::sleep(60);
+  return 0;
+}
+
+int add(const QStringList& a) {
+  for (int i = 0; i < a[3].toInt(); ++i) {
+    const auto line = pipeline_fake_books::june_line(i, 100 + i, QStringLiteral("LINE %1").arg(i));
+    app::posted_register::add(a[0], a[1], {*line}, {a[2] + QString::number(i)}, QStringLiteral("second.pdf"));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication program(argc, argv);
+  QStringList args = program.arguments().mid(1);
+  const QString what = args.isEmpty() ? QString() : args.takeFirst();
+  if (what == u"post" && args.size() == 5) return post(args);
+  if (what == u"hold" && args.size() == 2) return hold(args);
+  if (what == u"add" && args.size() == 4) return add(args);
+  std::fprintf(stderr, "usage: see the top of second_korvane.cpp\n");
+  return 2;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Starting the second program (tests/helpers/second_korvane.cpp) from a test
+// whose source is given its path as KORVANE_SECOND_PROGRAM.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+#include <memory>
+
+namespace test_support {
+
+// The second program, started with `args` and running.
+inline std::unique_ptr<QProcess> start_second(const QStringList& args) {
+  auto p = std::make_unique<QProcess>();
+  p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p->start(QStringLiteral(KORVANE_SECOND_PROGRAM), args);
+  EXPECT_TRUE(p->waitForStarted(10000));
+  return p;
+}
+
+// The second program holding the lock file `lock` for `ms` (0: until killed).
+inline std::unique_ptr<QProcess> holding(const QString& lock, int ms) {
+  auto p = start_second({QStringLiteral("hold"), lock, QString::number(ms)});
+  EXPECT_TRUE(p->waitForReadyRead(10000));
+  EXPECT_EQ(p->readLine().trimmed(), "held");
+  return p;
+}
+
+// Waits for the second program to end of itself, successfully.
+inline void finished(QProcess& p) {
+  ASSERT_TRUE(p.waitForFinished(120000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
+}
+
+}  // namespace test_support

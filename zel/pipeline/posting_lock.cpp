@@ -1,0 +1,50 @@
+#include "zel/pipeline/posting_lock.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QRegularExpression>
+
+#include "zel/pipeline/config_entries.h"
+
+namespace zel::pipeline {
+
+namespace {
+
+QString company_of(const Session& s) { return entry_text(entry(s.cfg, "tally"), "company").trimmed(); }
+
+}  // namespace
+
+QString posting_lock_path(const QString& folder, const QString& company) {
+  // The readable part is for a person looking into the folder; the hash keeps
+  // names that read alike ("Main Bank", "Main-Bank") apart.
+  static const QRegularExpression runs(QStringLiteral("[^A-Za-z0-9]+"));
+  QString readable = QString(company).replace(runs, QStringLiteral("_")).left(60);
+  if (readable.isEmpty()) readable = QStringLiteral("current");
+  const QString hash =
+      QString::fromLatin1(QCryptographicHash::hash(company.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+  return QDir(folder).filePath(QStringLiteral("posting-") + readable + u'-' + hash + QStringLiteral(".lock"));
+}
+
+QString lock_company(const Session& s, std::optional<FileLock>& held, const Progress& progress) {
+  const QString folder = entry_text(s.cfg, POSTING_LOCKS);
+  if (folder.isEmpty()) return QString();
+  const QString company = company_of(s);
+  const QString name = company.isEmpty() ? QStringLiteral("Tally's current company") : company;
+  FileLock& lock = held.emplace(posting_lock_path(folder, company));
+  if (lock.take(std::chrono::milliseconds(0))) return QString();
+  if (lock.busy()) {
+    progress(QStringLiteral("  waiting for another posting to %1 to finish \u2026").arg(name));
+    if (lock.take(POSTING_WAIT)) return QString();
+  }
+  const QString why = lock.why_not();
+  const bool busy = lock.busy();
+  held.reset();
+  if (!busy)
+    return QStringLiteral("Korvane cannot make sure that no other posting to %1 runs at the same time: %2.")
+        .arg(name, why);
+  return QStringLiteral("another posting to %1 is still running: %2. Post again when it has finished; the lines it "
+                        "posted are then held back.")
+      .arg(name, why);
+}
+
+}  // namespace zel::pipeline
