@@ -149,3 +149,42 @@ GeneratedStatement wrapped_year_statement(unsigned seed, int pages, int lines) {
 }
 
 }  // namespace fixtures
+
+namespace fixtures {
+
+GeneratedStatement two_date_columns_statement(unsigned seed, int pages, int lines) {
+  std::mt19937 rng(seed);
+  GeneratedStatement out;
+  const std::vector<Booked> booked = book(rng, lines, QDate(2024, 7, 2), out);
+  const QString fmt = QStringLiteral("dd-MM-yyyy");
+  constexpr double VALUE = 28, TXN = 82;
+  for (const auto& [from, to] : page_ranges(booked.size(), pages)) {
+    Page page;
+    left(page, QStringLiteral("MARROW BANK LTD"), 28, 40, 14);
+    left(page, QStringLiteral("Account No : 60012345678"), 28, 62);
+    left(page, QStringLiteral("Value"), VALUE, 104);
+    left(page, QStringLiteral("Date"), VALUE, 114);
+    left(page, QStringLiteral("Transaction"), TXN, 104);
+    left(page, QStringLiteral("Date"), TXN, 114);
+    left(page, QStringLiteral("Particulars"), 140, 110);
+    left(page, QStringLiteral("Withdrawals"), 340, 110);
+    left(page, QStringLiteral("Deposits"), 430, 110);
+    left(page, QStringLiteral("Balance"), 530, 110);
+    double y = 134;
+    for (std::size_t i = from; i < to; ++i) {
+      const Booked& t = booked[i];
+      const int earlier = std::uniform_int_distribution<int>(0, 3)(rng) == 0 ? 1 : 0;
+      left(page, t.date.addDays(-earlier).toString(fmt), VALUE, y);
+      left(page, t.date.toString(fmt), TXN, y);
+      left(page, t.narr, 140, y);
+      if (t.debit) right(page, t.debit, 395, y);
+      if (t.credit) right(page, t.credit, 475, y);
+      right(page, t.balance, 566, y);
+      y += STEP + GAP;
+    }
+    out.pages.push_back(std::move(page));
+  }
+  return out;
+}
+
+}  // namespace fixtures

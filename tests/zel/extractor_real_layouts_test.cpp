@@ -38,6 +38,7 @@ std::vector<RealLayout> real_layouts() {
       {"narration_last", fixtures::narration_last_statement},
       {"month_first_dates", fixtures::month_first_statement},
       {"wrapped_years", fixtures::wrapped_year_statement},
+      {"two_date_columns", fixtures::two_date_columns_statement},
   };
 }
 
