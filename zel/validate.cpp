@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -67,15 +68,17 @@ struct Run {
 
 void lower(StatementTxn& t, int cost) { t.confidence = std::max(0, t.confidence - cost); }
 
-// An invalid window edge leaves the window open on that side.
-void check_date(Run& run, StatementTxn& t, const QDate& tomorrow, const QDate& window_start,
-                const QDate& window_end) {
+// A line dated outside the period the statement prints was misread (a year
+// taken from the wrong text, a wrong column): every balance may still check
+// out, so only the date tells. An absent period edge leaves that side open.
+void check_date(Run& run, StatementTxn& t, const QDate& tomorrow, const std::optional<QDate>& period_from,
+                const std::optional<QDate>& period_to) {
   if (date_not_read(t)) {
     run.flag(t, "date", "error", QStringLiteral("Date not readable - check it"), 45);
   } else if (t.date > tomorrow) {
     run.flag(t, "date", "error", QStringLiteral("Date %1 is in the future").arg(day_text(t.date)), 45);
-  } else if ((window_start.isValid() && t.date < window_start) || (window_end.isValid() && t.date > window_end)) {
-    run.flag(t, "date", "warning", QStringLiteral("Date %1 is outside the statement period").arg(day_text(t.date)),
+  } else if ((period_from && t.date < *period_from) || (period_to && t.date > *period_to)) {
+    run.flag(t, "date", "error", QStringLiteral("Date %1 is outside the statement period").arg(day_text(t.date)),
              25);
   }
 }
@@ -163,21 +166,69 @@ void check_duplicates(Run& run, std::vector<std::shared_ptr<StatementTxn>>& line
   }
 }
 
-void check_order(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines) {
-  int count = 0;
-  const StatementTxn* first = nullptr;
+// The statement's date order (newest first when most of its steps go back in
+// time) and the lines that keep it: the longest run of lines, in list order,
+// whose dates never step against it.
+struct DateOrder {
+  bool newest_first = false;
+  std::vector<bool> kept;
+};
+
+DateOrder date_order(const std::vector<std::shared_ptr<StatementTxn>>& lines) {
+  int forward = 0, backward = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    StatementTxn& t = *lines[i];
-    if (lines[i - 1]->date.daysTo(t.date) < -3) {
-      lower(t, 10);
-      t.issues << QStringLiteral("Date earlier than the line above");
-      if (!first) first = &t;
-      ++count;
-    }
+    const qint64 step = lines[i - 1]->date.daysTo(lines[i]->date);
+    forward += step > 0;
+    backward += step < 0;
   }
-  if (count)
-    run.findings.push_back(Issue{"order", "warning", QStringLiteral("%1 line(s) out of date order").arg(count),
-                                 first->idx, first->page});
+  const bool newest_first = backward > forward;
+  std::vector<qint64> key(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    key[i] = newest_first ? -lines[i]->date.toJulianDay() : lines[i]->date.toJulianDay();
+  // Patience sorting: tails[k] ends the best run of length k + 1 found so far.
+  std::vector<std::size_t> tails, before(lines.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto at = std::upper_bound(tails.begin(), tails.end(), key[i],
+                                     [&key](qint64 k, std::size_t j) { return k < key[j]; });
+    if (at != tails.begin()) before[i] = *(at - 1);
+    if (at == tails.end())
+      tails.push_back(i);
+    else
+      *at = i;
+  }
+  DateOrder order{newest_first, std::vector<bool>(lines.size(), false)};
+  for (std::size_t i = tails.empty() ? lines.size() : tails.back(); i < lines.size(); i = before[i])
+    order.kept[i] = true;
+  return order;
+}
+
+// A line whose date falls out of the statement's date order, beyond the few
+// days banks print a back-dated line out of place, was misread or belongs
+// elsewhere; its balance may check out all the same, so it goes to review.
+void check_order(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines) {
+  constexpr qint64 SLACK_DAYS = 3;
+  const DateOrder order = date_order(lines);
+  const std::vector<bool>& kept = order.kept;
+  // Days from `a` to `b` in the statement's direction.
+  const auto ahead = [&order](const QDate& a, const QDate& b) {
+    return order.newest_first ? b.daysTo(a) : a.daysTo(b);
+  };
+  std::optional<std::size_t> previous;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (kept[i]) {
+      previous = i;
+      continue;
+    }
+    if (next <= i)
+      for (next = i + 1; next < lines.size() && !kept[next];) ++next;
+    StatementTxn& t = *lines[i];
+    const bool too_early = previous && ahead(lines[*previous]->date, t.date) < -SLACK_DAYS;
+    const bool too_late = next < lines.size() && ahead(t.date, lines[next]->date) < -SLACK_DAYS;
+    if (too_early || too_late)
+      run.flag(t, "order", "error",
+               QStringLiteral("Date %1 is out of the statement's date order - check it").arg(day_text(t.date)), 10);
+  }
 }
 
 void check_pages(Run& run, const std::vector<std::shared_ptr<StatementTxn>>& lines, const std::set<int>& unread) {
@@ -265,8 +316,6 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
   const bool has_balances = std::any_of(lines.begin(), lines.end(), [](const auto& t) { return t->balance.has_value(); });
   std::optional<Decimal> running = st.opening_balance;
   const QDate tomorrow = today.addDays(1);
-  const QDate window_start = st.period_from ? st.period_from->addDays(-7) : QDate();
-  const QDate window_end = st.period_to ? st.period_to->addDays(7) : QDate();
 
   const auto day_end = day_end_groups(lines, st.opening_balance);
   Run run;
@@ -288,7 +337,7 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
     }
     if (t.source == QLatin1String("ocr") && t.ocr_conf < 100 && !note_has(t, CORRECTED_BY_YOU))
       t.confidence = std::min(t.confidence, round_even(t.ocr_conf) + 15);
-    check_date(run, t, tomorrow, window_start, window_end);
+    check_date(run, t, tomorrow, st.period_from, st.period_to);
     check_amount(run, t);
     check_after_gap(run, lines, i);
     if (!t.debit.is_zero() && !t.credit.is_zero())

@@ -74,9 +74,13 @@ TEST(FillMetadata, Period) {
   EXPECT_EQ(b.period_from, QDate(2024, 4, 1));
   EXPECT_EQ(b.period_to, QDate(2024, 6, 30));
 
+  const Statement numeric = filled(QStringLiteral("Statement From : 01/04/2024 To : 30-06-2024"));
+  EXPECT_EQ(numeric.period_from, QDate(2024, 4, 1));
+  EXPECT_EQ(numeric.period_to, QDate(2024, 6, 30));
+
   Statement c;
   c.period_from = QDate(2020, 1, 1);
-  _fill_metadata(c, QStringLiteral("Period: 01/04/2024 - 30/06/2024"));
+  _fill_metadata(c, QStringLiteral("Period: 30/06/2024 - 01/04/2024"));  // backwards: no period
   EXPECT_EQ(c.period_from, QDate(2020, 1, 1));
   EXPECT_FALSE(c.period_to.has_value());
 }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "tests/support/dated_layouts.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/real_layouts.h"
 #include "zel/extractor/account_sections.h"
@@ -35,6 +36,9 @@ std::vector<RealLayout> real_layouts() {
       {"reprinted_row", fixtures::reprinted_row_statement},
       {"linked_account", fixtures::linked_account_statement},
       {"narration_last", fixtures::narration_last_statement},
+      {"month_first_dates", fixtures::month_first_statement},
+      {"wrapped_years", fixtures::wrapped_year_statement},
+      {"two_date_columns", fixtures::two_date_columns_statement},
   };
 }
 
@@ -115,6 +119,19 @@ TEST(RealLayoutsEncryption, IdentityFiltersOpenWithoutAPasswordAndRead) {
 
   EXPECT_EQ(pdfcheck::pdf_status(path).first, QStringLiteral("ok"));
   expect_read_exactly(extract(path), gen);
+}
+
+// A year wrapped onto the next text line is read whole, in the value date
+// cell too, never from the two digits above the wrap.
+TEST(RealLayoutsDates, AWrappedYearIsReadWhole) {
+  const GeneratedStatement gen = fixtures::wrapped_year_statement(5, 2, 20);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("statement.pdf"));
+  fixtures::write_text_pdf(path, gen.pages);
+  const models::Statement st = extract(path);
+  expect_read_exactly(st, gen);
+  EXPECT_EQ(st.period_from, QDate(2025, 3, 1));
+  for (const auto& t : st.txns) EXPECT_EQ(t->value_date, t->date) << describe(*t);
 }
 
 // The page pictures (source panel, correction dialog, OCR) of such a file are

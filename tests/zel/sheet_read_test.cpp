@@ -107,7 +107,7 @@ TEST_F(SheetRead, AxisSeparatedTextWithPreamble) {
   EXPECT_EQ(st.bank, QStringLiteral("Axis Bank"));
   EXPECT_EQ(st.account_no, QStringLiteral("912020012345678"));
   EXPECT_EQ(st.period_from, QDate(2024, 4, 1));
-  EXPECT_EQ(st.period_to, QDate(2024, 4, 3));
+  EXPECT_EQ(st.period_to, QDate(2024, 4, 30));  // the period the preamble prints
   EXPECT_EQ(st.closing_balance->to_string(), QStringLiteral("-9243827.31"));
   for (const auto& t : st.txns) EXPECT_EQ(t->balance_ok, true) << t->idx;
   EXPECT_TRUE(st.warnings.isEmpty()) << st.warnings.join(u'\n').toStdString();

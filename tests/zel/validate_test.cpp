@@ -252,28 +252,66 @@ TEST(Validate, EveryReviewFlagSaysWhy) {
   EXPECT_EQ(st.txns[0]->issues, QStringList{"Read with low confidence (55%) - check it against the PDF"});
 }
 
+// A line dated outside the printed period was misread (a year taken from
+// the wrong text) though its balance checks out: it goes to review.
 TEST(Validate, DatesAgainstTodayAndPeriod) {
   struct Case { QDate date; const char* message; };
   const Case cases[] = {
       {kToday.addDays(1), nullptr},
       {kToday.addDays(2), "Date 17-06-2025 is in the future"},
-      {QDate(2025, 3, 25), nullptr},  // exactly 7 days before the period
-      {QDate(2025, 3, 24), "Date 24-03-2025 is outside the statement period"},
-      {QDate(2025, 5, 7), nullptr},
-      {QDate(2025, 5, 8), "Date 08-05-2025 is outside the statement period"},
+      {QDate(2025, 4, 1), nullptr},  // the period's first day
+      {QDate(2025, 3, 31), "Date 31-03-2025 is outside the statement period"},
+      {QDate(2020, 4, 12), "Date 12-04-2020 is outside the statement period"},
+      {QDate(2025, 4, 30), nullptr},
+      {QDate(2025, 5, 1), "Date 01-05-2025 is outside the statement period"},
   };
   for (const Case& c : cases) {
     Statement st;
     st.period_from = QDate(2025, 4, 1);
     st.period_to = QDate(2025, 4, 30);
     if (c.date > QDate(2025, 5, 8)) st.period_to.reset();
-    st.txns = {line(1, "", "5.00", "", c.date)};
+    st.opening_balance = d("0");
+    st.txns = {line(1, "", "5.00", "5.00", c.date)};
     validate(st, kToday);
     const QStringList issues = st.txns[0]->issues;
-    if (c.message)
+    EXPECT_EQ(st.txns[0]->balance_ok, true);
+    if (c.message) {
       EXPECT_TRUE(issues.contains(c.message)) << c.date.toString() << issues.join("|").toStdString();
-    else
+      EXPECT_EQ(st.txns[0]->status, "review") << c.date.toString();
+    } else {
       EXPECT_EQ(issues.filter("Date").size(), 0) << c.date.toString();
+      EXPECT_EQ(st.txns[0]->status, "ok") << c.date.toString();
+    }
+  }
+}
+
+// Days of the month, in list order, of a statement's lines; the lines that
+// fall out of its date order (oldest or newest first, as most steps go) are
+// in review, whatever their balances show.
+TEST(Validate, LinesOutOfDateOrderGoToReview) {
+  struct Case {
+    std::vector<int> days;
+    std::vector<int> review;  // 1-based lines
+  };
+  const Case cases[] = {
+      {{1, 2, 4, 7, 9}, {}},
+      {{10, 9, 7, 4, 2}, {}},                // newest first
+      {{10, 9, 25, 7, 4, 2}, {3}},           // newest first, one date a fortnight late
+      {{10, 9, 2, 7, 6, 4}, {3}},            // the early one is wrong, not the line after it
+      {{1, 2, 20, 21, 4, 5, 6}, {3, 4}},     // two lines out together
+      {{5, 6, 3, 7, 8}, {}},                 // back three days: printed out of place, not misread
+      {{5, 6, 2, 7, 8}, {3}},
+  };
+  for (const Case& c : cases) {
+    Statement st;
+    for (std::size_t i = 0; i < c.days.size(); ++i) st.txns.push_back(line(int(i) + 1, "", "1.00", "", QDate(2025, 4, c.days[i])));
+    validate(st, kToday);
+    std::vector<int> review;
+    for (const auto& t : st.txns)
+      if (t->status == QLatin1String("review")) review.push_back(t->idx);
+    EXPECT_EQ(review, c.review) << testing::PrintToString(c.days);
+    for (int idx : c.review)
+      EXPECT_TRUE(st.txns[std::size_t(idx) - 1]->issues.join(u'|').contains("out of the statement's date order"));
   }
 }
 
@@ -288,22 +326,18 @@ TEST(Validate, NotReadMarkersBothCount) {
   EXPECT_FALSE(st.txns[0]->balance_ok.has_value());  // no balance check on a derived amount
 }
 
-TEST(Validate, DateOrderTotalsAndPages) {
+TEST(Validate, TotalsAndPages) {
   Statement st;
   st.opening_balance = d("100.00");
-  auto a = line(1, "", "10.00", "110.00", QDate(2025, 4, 10));
-  auto b = line(2, "", "10.00", "120.00", QDate(2025, 4, 7));  // 3 days earlier: fine
-  auto c = line(3, "", "10.00", "130.00", QDate(2025, 4, 3));  // 4 days earlier
+  auto a = line(1, "", "10.00", "110.00", QDate(2025, 4, 3));
+  auto b = line(2, "", "10.00", "120.00", QDate(2025, 4, 7));
+  auto c = line(3, "", "10.00", "130.00", QDate(2025, 4, 10));
   c->page = 4;
   st.txns = {a, b, c};
   st.closing_balance = d("130.00");
   validate(st, kToday);
-  EXPECT_EQ(codes(st), (QStringList{"order", "page", "page"}));
-  EXPECT_EQ(st.issues[0].message, "1 line(s) out of date order");
-  EXPECT_EQ(st.issues[0].row, 3);
-  EXPECT_EQ(c->confidence, 90);
-  EXPECT_EQ(c->issues, QStringList{"Date earlier than the line above"});
-  EXPECT_EQ(st.issues[1].page, 2);
+  EXPECT_EQ(codes(st), (QStringList{"page", "page"}));
+  EXPECT_EQ(st.issues[0].page, 2);
 
   st.opening_balance = d("90.00");  // the first line now disagrees too; totals alone put nothing in review
   validate(st, kToday);

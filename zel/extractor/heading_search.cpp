@@ -98,8 +98,20 @@ std::optional<HeaderFound> _try_header(const std::vector<Line>& lines, std::size
       merged = true;
     }
   }
-  if (!best || (merged && _no_merge(lines, i, best->score))) return std::nullopt;
+  if (!best || (merged && !_retitles_date(lines, i, best->cols) && _no_merge(lines, i, best->score)))
+    return std::nullopt;
   return HeaderFound{std::move(best->cols), best->last};
+}
+
+bool _retitles_date(const std::vector<Line>& lines, std::size_t i, const std::vector<Column>& merged) {
+  const auto date_of = [](const std::vector<Column>& cols) {
+    return std::find_if(cols.begin(), cols.end(), [](const Column& c) { return c.name == QLatin1String("date"); });
+  };
+  const std::optional<HeaderFound> below = _try_header({lines[i + 1]}, 0);
+  if (!below) return false;
+  const auto mine = date_of(merged), theirs = date_of(below->cols);
+  if (mine == merged.end() || theirs == below->cols.end()) return false;
+  return std::min(mine->x1, theirs->x1) <= std::max(mine->x0, theirs->x0);
 }
 
 bool _no_merge(const std::vector<Line>& lines, std::size_t i, int merged_score) {

@@ -20,6 +20,12 @@ struct HeaderFound {
 // complete one-line heading (the call for line i+1 then finds it).
 std::optional<HeaderFound> _try_header(const std::vector<Line>& lines, std::size_t i);
 
+// True when line i, merged into the heading at line i+1, puts the transaction
+// date in another column than that line alone: two date columns whose titles
+// start on the line above ("Value" over one "Date", "Transaction" over the
+// other) are told apart by those words, never by their order.
+bool _retitles_date(const std::vector<Line>& lines, std::size_t i, const std::vector<Column>& merged);
+
 // True when line i is a title above a one-line heading at line i+1 that names
 // at least merged_score distinct fields.
 bool _no_merge(const std::vector<Line>& lines, std::size_t i, int merged_score);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "zel/extractor/rows.h"
+#include "zel/extractor/yearless_dates.h"
 #include "zel/parse_utils.h"
 #include "zel/pyre.h"
 
@@ -116,17 +117,13 @@ void fill_opening(models::Statement& st, const QString& text) {
 void _fill_metadata(models::Statement& st, const QString& text) {
   static const QRegularExpression account = pyre::compile(
       QStringLiteral(R"((?:a/?c|account)\s*(?:no|number|#)?\.?\s*[:\-]?\s*([0-9Xx*]{6,20}))"), pyre::IGNORECASE);
-  static const QRegularExpression period = pyre::compile(
-      QStringLiteral(
-          R"((?:from|period)\s*:?\s*([0-9]{1,2}[\s\-/.A-Za-z]{1,6}[0-9]{2,4})\s*(?:to|-)\s*([0-9]{1,2}[\s\-/.A-Za-z]{1,6}[0-9]{2,4}))"),
-      pyre::IGNORECASE);
 
   fill_bank(st, text);
   if (const auto match = pyre::search(account, text)) st.account_no = match->captured(1);
   fill_opening(st, text);
-  if (const auto match = pyre::search(period, text)) {
-    st.period_from = parse_utils::parse_date(match->captured(1));
-    st.period_to = parse_utils::parse_date(match->captured(2));
+  if (const std::optional<PrintedPeriod> period = _printed_period(text)) {
+    st.period_from = period->from;
+    st.period_to = period->to;
   }
 }
 

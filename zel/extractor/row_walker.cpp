@@ -210,20 +210,22 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
       dcell.clear();
     }
 
+    // Date cells whose end the next line holds take it, marked as taken there.
+    const auto take_wrapped_dates = [&] {
+      const std::vector<const char*> tails = _join_wrapped_dates(cells, _split(lines[i + 1], cols), is_ocr);
+      if (tails.empty()) return false;
+      if (years_line != i + 1) years_taken.clear();
+      years_taken.insert(years_taken.end(), tails.begin(), tails.end());
+      years_line = i + 1;
+      return true;
+    };
     std::optional<QDate> d;
     if (!dcell.isEmpty()) {
+      if (has_next && _date_cut_at_century(cells) && take_wrapped_dates()) dcell = cell_text(cells, "date");
       d = parse_utils::parse_date(dcell, is_ocr);
       if (!d) d = parse_utils::find_date_prefix(dcell).first;
       if (!d) d = date_without_year(ps, dtrim);
-      if (!d && has_next) {
-        const std::vector<const char*> tails = _join_wrapped_dates(cells, _split(lines[i + 1], cols), is_ocr);
-        if (!tails.empty()) {
-          if (years_line != i + 1) years_taken.clear();
-          years_taken.insert(years_taken.end(), tails.begin(), tails.end());
-          years_line = i + 1;
-          d = parse_utils::parse_date(cell_text(cells, "date"), is_ocr);
-        }
-      }
+      if (!d && has_next && take_wrapped_dates()) d = parse_utils::parse_date(cell_text(cells, "date"), is_ocr);
     }
     if (!d && !cells.contains("date") && any_amount(cells, all_amount_fields()))
       d = parse_utils::find_date_prefix(is_ocr ? parse_utils::ocr_fix_date(text) : text).first;

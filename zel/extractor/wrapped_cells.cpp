@@ -35,7 +35,16 @@ bool digits_only(const QString& text) {
   return pyre::fullmatch(digits, text).has_value();
 }
 
+// A date cell that reads as a date only because the cell cut its year after
+// the century ("12-03-20" over "25", "12 Mar 20" over "25").
+bool year_cut_at_century(const QString& head) {
+  static const QRegularExpression century = pyre::compile(QStringLiteral(R"(.*\D(19|20))"));
+  return pyre::fullmatch(century, head).has_value();
+}
+
 }  // namespace
+
+bool _date_cut_at_century(const CellMap& cells) { return year_cut_at_century(text_of(cells, "date")); }
 
 bool _amount_cut_short(const CellMap& cells) {
   for (const char* field : AMOUNT_FIELDS) {
@@ -66,7 +75,9 @@ std::vector<const char*> _join_wrapped_dates(CellMap& cells, const CellMap& next
   for (const char* field : DATE_FIELDS) {
     QString head = text_of(cells, field), tail = text_of(next, field);
     if (ocr) head = parse_utils::ocr_fix_date(head), tail = parse_utils::ocr_fix_date(tail);
-    if (head.isEmpty() || !digits_only(tail) || parse_utils::parse_date(head, ocr)) continue;
+    if (head.isEmpty() || !digits_only(tail)) continue;
+    // A year is never taken from its first two digits alone.
+    if (parse_utils::parse_date(head, ocr) && !(tail.size() == 2 && year_cut_at_century(head))) continue;
     const QString joined = head + tail;
     if (!parse_utils::parse_date(joined, ocr)) continue;
     cells[field] = joined.toStdString();

@@ -13,10 +13,15 @@ namespace zel::extractor {
 // they make one; returns the fields whose tail was taken.
 std::vector<const char*> _join_wrapped_amounts(CellMap& cells, const CellMap& next);
 
-// Date cells (transaction and value date) that read as no date take the digits
-// the same cell of the next line holds when together they make one ("12/Jun/20"
-// and "25": 12 June 2025); returns the fields whose tail was taken.
+// Date cells (transaction and value date) that read as no date, or read only
+// through a year cut after its century, take the digits the same cell of the
+// next line holds when together they make one ("12/Jun/2" and "025",
+// "12-03-20" and "25": the year 2025); returns the fields whose tail was taken.
 std::vector<const char*> _join_wrapped_dates(CellMap& cells, const CellMap& next, bool ocr);
+
+// Whether the transaction date cell ends in a year cut after its century
+// ("12-03-20"), the rest of which a narrow cell may wrap onto its next line.
+bool _date_cut_at_century(const CellMap& cells);
 
 // Whether some amount cell of the line is cut short: a number that is not a
 // whole amount, as a narrow column leaves it.

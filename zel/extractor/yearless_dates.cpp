@@ -20,9 +20,10 @@ std::optional<int> month_number(const QString& name) {
 }  // namespace
 
 std::optional<PrintedPeriod> _printed_period(const QString& text) {
+  // A day, a month (named or numbered) and a year.
+  static const QString day = QStringLiteral(R"(([0-9]{1,2}[\s\-/.]*(?:[A-Za-z]{3,9}\.?|[0-9]{1,2})[\s\-/.,]*[0-9]{2,4}))");
   static const QRegularExpression period = pyre::compile(
-      QStringLiteral(
-          R"((?:from|period)\s*:?\s*([0-9]{1,2}[\s\-/.A-Za-z]{1,6}[0-9]{2,4})\s*(?:to|-)\s*([0-9]{1,2}[\s\-/.A-Za-z]{1,6}[0-9]{2,4}))"),
+      QStringLiteral(R"((?:from|period)\s*:?\s*)") + day + QStringLiteral(R"(\s*(?:to|-)\s*:?\s*)") + day,
       pyre::IGNORECASE);
   const auto match = pyre::search(period, text);
   if (!match) return std::nullopt;
