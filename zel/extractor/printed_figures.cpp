@@ -187,6 +187,7 @@ void _read_printed_figures(models::Statement& st, const QString& text) {
   const QStringList lines = text.split(QLatin1Char('\n'));
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QString& line = lines[i];
+    if (statement_end(line)) break;
     if (!patterns().any.match(line).hasMatch()) continue;
     const std::vector<Figure> heading = heading_figures(line);
     if (!heading.empty() && i + 1 < lines.size()) {
@@ -209,7 +210,6 @@ void _read_printed_figures(models::Statement& st, const QString& text) {
       if (is_total(figure) && !m.captured(1).isEmpty())
         store(p, figure == Figure::Debits ? Figure::DebitCount : Figure::CreditCount, m.captured(1));
     }
-    if (statement_end(line)) break;
   }
   if (p.opening && !st.opening_balance) st.opening_balance = p.opening;
 }
