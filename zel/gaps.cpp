@@ -125,6 +125,10 @@ Line end_gap_line(const StatementTxn& last, const Decimal& difference, const Dec
   return gap;
 }
 
+bool unread_after(const Statement& st, const StatementTxn& last) {
+  return std::any_of(st.pages_unread.begin(), st.pages_unread.end(), [&last](int page) { return page > last.page; });
+}
+
 }  // namespace
 
 std::set<int> dismissed_ids(const nlohmann::ordered_json& dismissed) {
@@ -196,8 +200,10 @@ std::vector<Line> insert_gaps(Statement& st, const std::set<int>& dismissed) {
     prev = t.balance;
   }
 
-  // Lines after the last one read: the printed closing balance is not where the lines end.
-  if (st.printed.closing && prev) {
+  // Lines after the last one read: the printed closing balance is not where
+  // the lines end, and a page after the last line's gave no line. With every
+  // page read, the printed figure is what disagrees, and its comparison says so.
+  if (st.printed.closing && prev && unread_after(st, *lines.back())) {
     const Decimal difference = *st.printed.closing - *prev;
     const StatementTxn& last = *lines.back();
     const int id = GAP_BASE + last.idx + 1;

@@ -131,7 +131,17 @@ std::vector<FigureComparison> compare_printed(const Statement& st) {
   return out;
 }
 
-QString disagreement(const FigureComparison& c) {
+QString disagreement(const FigureComparison& c, const Statement& st) {
+  const auto checked = [](const auto& t) { return is_read(*t) && t->balance; };
+  const bool balances_check =
+      std::any_of(st.txns.begin(), st.txns.end(), checked) &&
+      std::all_of(st.txns.begin(), st.txns.end(),
+                  [&checked](const auto& t) { return !checked(t) || t->balance_ok.value_or(false); });
+  if (balances_check)
+    return QStringLiteral(
+               "Printed %1 %2 differs from the %3 the lines read give, though every running balance checks - check "
+               "this figure against the PDF")
+        .arg(c.figure, c.printed, c.read);
   return QStringLiteral("Printed %1 %2, but the lines read give %3 - lines may be missing or misread")
       .arg(c.figure, c.printed, c.read);
 }

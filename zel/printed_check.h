@@ -23,7 +23,9 @@ struct FigureComparison {
 // placeholders are not lines read and take no part.
 std::vector<FigureComparison> compare_printed(const models::Statement& st);
 
-// The finding's text for a comparison that fails.
-QString disagreement(const FigureComparison& c);
+// The finding's text for a comparison of the statement's that fails: where
+// every running balance of the lines read checks, the printed figure is what
+// disagrees, and the text says so rather than sending the user after lines.
+QString disagreement(const FigureComparison& c, const models::Statement& st);
 
 }  // namespace zel::validate

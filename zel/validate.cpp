@@ -388,7 +388,7 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
   }
   if (!lines.empty()) check_pages(run, lines, st.pages_unread);
   for (const FigureComparison& c : compare_printed(st))
-    if (!c.agrees) run.findings.push_back(Issue{"printed", "error", disagreement(c), 0, 0});
+    if (!c.agrees) run.findings.push_back(Issue{"printed", "error", disagreement(c, st), 0, 0});
   for (const auto& [page, percent] : st.ocr_confidence)
     if (percent < REVIEW_BELOW)
       run.findings.push_back(

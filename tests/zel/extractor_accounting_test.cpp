@@ -243,8 +243,10 @@ TEST_F(AccountedPages, OldestLinesLostShowAsAGapBeforeTheFirstLine) {
   EXPECT_TRUE(issue_codes(st).contains(QStringLiteral("printed")));
 }
 
-// The newest lines lost: the printed closing shows them missing after the last line read.
-TEST_F(AccountedPages, NewestLinesLostShowAsAGapAfterTheLastLine) {
+// The newest rows missing from the print, every page read and every running
+// balance checked: the printed closing is what disagrees, and no line is
+// invented after the last one.
+TEST_F(AccountedPages, AClosingTheReadLinesDoNotReachIsTheFiguresDisagreement) {
   fixtures::Layout layout;
   layout.pages = 2;
   layout.lines = 20;
@@ -252,13 +254,16 @@ TEST_F(AccountedPages, NewestLinesLostShowAsAGapAfterTheLastLine) {
   fixtures::drop_last_rows(gen, 3);
   fixtures::print_balances_below_table(gen);
   const models::Statement st = read(text_pdf(gen.pages));
-  const auto gaps_found = placeholders(st);
-  ASSERT_EQ(gaps_found.size(), 1u);
-  EXPECT_EQ(st.txns.back().get(), gaps_found[0]);
-  EXPECT_EQ(*gaps_found[0]->balance, gen.truth.back().balance);
-  EXPECT_EQ(gaps_found[0]->amount(),
-            (gen.truth.back().balance - gen.truth[gen.truth.size() - 4].balance).abs());
-  EXPECT_TRUE(issue_codes(st).contains(QStringLiteral("printed")));
+  EXPECT_TRUE(placeholders(st).empty());
+  ASSERT_EQ(st.txns.size(), gen.truth.size() - 3);
+  for (const auto& t : st.txns) EXPECT_EQ(t->balance_ok, true) << t->idx;
+  QStringList printed;
+  for (const auto& i : st.issues)
+    if (i.code == QLatin1String("printed")) printed << i.message;
+  ASSERT_EQ(printed.size(), 1);
+  EXPECT_TRUE(printed[0].endsWith(
+      QStringLiteral("though every running balance checks - check this figure against the PDF")))
+      << printed[0].toStdString();
 }
 
 std::vector<fixtures::PrintedRow> summary_rows() {

@@ -35,6 +35,7 @@ struct PendingTxn {
   int page = 1;
   QString source;
   QString text;
+  bool bare = false;  // the dated row printed no narration of its own
   std::set<QString> lowconf;
   QString guess;
   std::optional<Box> box;
@@ -89,6 +90,7 @@ PendingTxn open_line(const RowRecord& row) {
   t.page = row.page;
   t.source = row.source;
   t.text = row.text;
+  t.bare = t.narr.front().trimmed().isEmpty();
   for (const QString& name : lowconf_names(row)) t.lowconf.insert(name);
   t.guess = row.guess;
   t.box = row.box;
@@ -306,13 +308,15 @@ std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t) {
 
 bool within(const QDate& date, const QDate& lo, const QDate& hi) { return lo <= date && date <= hi; }
 
-// A last dated row without narration or amount that repeats the balance of the
-// line before it is the closing balance printed as a row.
-bool closing_balance_row(const std::vector<std::shared_ptr<StatementTxn>>& txns) {
+// A last dated row without narration or amount of its own that repeats the
+// balance of the line before it is the closing balance printed as a row;
+// what the page prints under it (a footer in the narration column) is not
+// its narration.
+bool closing_balance_row(const std::vector<std::shared_ptr<StatementTxn>>& txns, const StatementTxn* bare) {
   if (txns.size() < 2) return false;
   const StatementTxn& last = *txns.back();
   const StatementTxn& before = *txns[txns.size() - 2];
-  return last.narration.isEmpty() && last.debit.is_zero() && last.credit.is_zero() && last.balance &&
+  return (&last == bare || last.narration.isEmpty()) && last.debit.is_zero() && last.credit.is_zero() && last.balance &&
          before.balance && *last.balance == *before.balance;
 }
 
@@ -320,11 +324,15 @@ bool closing_balance_row(const std::vector<std::shared_ptr<StatementTxn>>& txns)
 
 void _build_txns(Statement& st, const std::vector<std::shared_ptr<RowRecord>>& rows) {
   std::vector<std::shared_ptr<StatementTxn>> txns;
+  const StatementTxn* bare = nullptr;  // the last line read when its dated row printed no narration
   group_rows(rows, [&](PendingTxn& pending) {
-    if (auto line = finish_line(st, pending)) txns.push_back(std::move(line));
+    if (auto line = finish_line(st, pending)) {
+      bare = pending.bare ? line.get() : nullptr;
+      txns.push_back(std::move(line));
+    }
   });
   _drop_reprinted_lines(txns);
-  if (closing_balance_row(txns)) txns.pop_back();
+  if (closing_balance_row(txns, bare)) txns.pop_back();
   _fix_ocr_dates_by_value_date(txns);
   for (std::size_t i = 0; i < txns.size(); ++i) txns[i]->idx = static_cast<int>(i) + 1;
   st.txns = std::move(txns);

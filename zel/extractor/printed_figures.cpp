@@ -40,17 +40,55 @@ const std::array<Label, 6>& labels() {
 }
 
 const QString DATE = QStringLiteral(R"(\d{1,2}[\s\-/.]?(?:[A-Za-z]{3,9}|\d{1,2})[\s\-/.,]?\s?\d{2,4})");
-const QString AMOUNT = QStringLiteral(R"((-?\(?[\d,]+\.\d{2}\)?(?:\s?\(?(?:cr|dr)\)?\.?\b)?))");
+// An amount with its side mark, spaced or not: "12,345.00 Cr", "9,002.00Cr", "192.36(Cr)".
+const QString AMOUNT = QStringLiteral(R"((-?\(?[\d,]+\.\d{2}\)?(?:\s?(?:\((?:cr|dr)\.?\)|(?:cr|dr)\b\.?))?))");
+// The count a summary prints between a total's label and its amount:
+// "Total Withdrawal Amount 161 No. of Transactions 3,99,891.99".
+const QString COUNT_BETWEEN = QStringLiteral(R"((?:(\d{1,6})\s+(?:no\.?|count)\s+of\s+(?:transactions?|txns?|entries)\s*:?\s*)?)");
 
 bool is_count(Figure f) { return f == Figure::DebitCount || f == Figure::CreditCount; }
+bool is_total(Figure f) { return f == Figure::Debits || f == Figure::Credits; }
+bool is_balance(Figure f) { return f == Figure::Opening || f == Figure::Closing; }
+// The capture group of a label's value in its inline pattern.
+int value_group(Figure f) { return is_total(f) ? 2 : 1; }
 
 // A figure written beside its label: "Closing Balance as on 31/03/2024 : 12,345.00 Cr".
+// A total's count, when printed between, is captured before its value.
 QRegularExpression inline_pattern(const Label& label) {
   const QString value = is_count(label.figure) ? QStringLiteral(R"((\d{1,6})\b(?![.,]\d))") : AMOUNT;
   return pyre::compile(
       QStringLiteral(R"(\b(?:%1)\b(?:\s*(?:as\s+(?:on|of|at)|on)\s*[:\-]?\s*%2)?[^\d\n]{0,20}?)").arg(label.pattern, DATE) +
-          value,
+          (is_total(label.figure) ? COUNT_BETWEEN : QString()) + value,
       pyre::IGNORECASE);
+}
+
+// The amounts printed right after a balance figure's first one, nothing but
+// space between them.
+const QRegularExpression& next_amount() {
+  static const QRegularExpression made = pyre::compile(QStringLiteral(R"(\G\s+)") + AMOUNT + QStringLiteral(R"((?![\d,.]))"),
+                                                       pyre::IGNORECASE);
+  return made;
+}
+
+// A balance row that prints the row's totals before the balance ("Closing
+// Balance 97,000.00 48,225.00 9,002.00 Cr") holds the balance in its last
+// amount, the balance column.
+QString balance_of_row(const QString& line, const QRegularExpressionMatch& first) {
+  QString value = first.captured(1);
+  for (qsizetype at = first.capturedEnd(1);;) {
+    const auto more = next_amount().match(line, at);
+    if (!more.hasMatch()) return value;
+    value = more.captured(1);
+    at = more.capturedEnd(1);
+  }
+}
+
+// The statement's own text ends at its end mark: what a file prints after it
+// (the account's holdings, certificates) belongs to no period of this account.
+bool statement_end(const QString& line) {
+  static const QRegularExpression end =
+      pyre::compile(QStringLiteral(R"(\bend\s+of\s+(?:the\s+)?statement\b)"), pyre::IGNORECASE);
+  return end.match(line).hasMatch();
 }
 
 QRegularExpression heading_pattern(const Label& label) {
@@ -151,6 +189,7 @@ void _read_printed_figures(models::Statement& st, const QString& text) {
   const QStringList lines = text.split(QLatin1Char('\n'));
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QString& line = lines[i];
+    if (statement_end(line)) break;
     if (!patterns().any.match(line).hasMatch()) continue;
     const std::vector<Figure> heading = heading_figures(line);
     if (!heading.empty() && i + 1 < lines.size()) {
@@ -162,8 +201,16 @@ void _read_printed_figures(models::Statement& st, const QString& text) {
       }
     }
     for (std::size_t k = 0; k < labels().size(); ++k) {
+      const Figure figure = labels()[k].figure;
       const auto m = patterns().inline_[k].match(line);
-      if (m.hasMatch()) store(p, labels()[k].figure, m.captured(1));
+      if (!m.hasMatch()) continue;
+      if (is_balance(figure)) {
+        store(p, figure, balance_of_row(line, m));
+        continue;
+      }
+      store(p, figure, m.captured(value_group(figure)));
+      if (is_total(figure) && !m.captured(1).isEmpty())
+        store(p, figure == Figure::Debits ? Figure::DebitCount : Figure::CreditCount, m.captured(1));
     }
   }
   if (p.opening && !st.opening_balance) st.opening_balance = p.opening;

@@ -130,6 +130,11 @@ std::optional<QDate> date_without_year(PassState& ps, const QString& cell) {
   return _date_in_period(cell, *ps.period);
 }
 
+bool closing_row(const QString& text) {
+  static const QRegularExpression closing = pyre::compile(QStringLiteral(R"(\bclosing\s+bal)"), pyre::IGNORECASE);
+  return closing.match(text).hasMatch();
+}
+
 bool well_formed_balance(const CellMap& cells, bool ocr) {
   static const QRegularExpression separator = pyre::compile(QStringLiteral(R"(\d[.,]\d)"));
   const QString balance = cell_text(cells, "balance");
@@ -158,6 +163,10 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
   if (seg.page_header_found && seg.begin > 0) hband = _band(lines[seg.begin - 1], hrules);
   const bool is_ocr = source == QLatin1String("ocr");
   const int nb = int(hrules.size());
+
+  // Under a closing-balance row the day's lines have ended: an undated row of
+  // amounts there is the statement's totals, not one more line of that day.
+  bool closed = false;
 
   // The cells of the line at `years_line` that the line above took: a wrapped year, the end of a date or of an amount.
   std::size_t years_line = lines.size();
@@ -233,13 +242,13 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     // cell may instead be a date the engine dropped, which nothing on the page
     // tells apart, so the line taking the date above is left for review there.
     QString guess;
-    if (!d && dtrim.isEmpty() && ps.last_date && any_amount(cells, TXN_AMOUNT_FIELDS) &&
+    if (!d && dtrim.isEmpty() && ps.last_date && !closed && any_amount(cells, TXN_AMOUNT_FIELDS) &&
         well_formed_balance(cells, is_ocr) && !awaiting_amounts(ps)) {
       d = ps.last_date;
       if (is_ocr) guess = QStringLiteral("date not read");
     }
 
-    if (!d && is_ocr && any_amount(cells, TXN_AMOUNT_FIELDS) && !cell_text(cells, "balance").isEmpty() &&
+    if (!d && is_ocr && !closed && any_amount(cells, TXN_AMOUNT_FIELDS) && !cell_text(cells, "balance").isEmpty() &&
         ps.last_date && !awaiting_amounts(ps)) {
       const QString vtext = cell_text(cells, "value_date");
       const std::optional<QDate> vd = vtext.isEmpty() ? std::nullopt : parse_utils::parse_date(vtext, true);
@@ -254,6 +263,10 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
 
     const bool is_new = d.has_value();
     if (is_new) ps.last_date = d;
+    if (closing_row(text))
+      closed = true;
+    else if (d && guess.isEmpty() && !dtrim.isEmpty())
+      closed = false;
     const std::optional<int> band = _band(line, hrules);
     const bool junk = !is_new && !seen_row_on_page && !seg.page_header_found;
     const bool outside = band && (*band == 0 || *band == nb || (hband && *band <= *hband));
