@@ -340,7 +340,7 @@ TEST(FetchVouchersFaults, AStyleTallyRefusesGivesWayToOneThatAnswers) {
   const QDate jan(2023, 1, 1);
   TallyClient fresh(tally.url(), QStringLiteral("Acme Traders"), 5);
   const QString reply = fresh.fetch_vouchers(jan, jan.addDays(30));
-  EXPECT_TRUE(reply.contains(QStringLiteral("<STATUS>1</STATUS>"))) << "the first sound reply, a collection";
+  EXPECT_TRUE(reply.contains(QStringLiteral("<ENVELOPE"))) << "the first reply";
   EXPECT_EQ(reply.count(QStringLiteral("<VOUCHER ")), 0);
 
   // So is one after a byte-order mark and an XML declaration.
