@@ -60,17 +60,10 @@ PostResultDialog::PostResultDialog(const PostResult& r, QWidget* parent) : QDial
                    0, at++);
   body->addLayout(cards);
 
-  if (r.unseen > 0) {
-    const QString where = r.company.isEmpty() ? QStringLiteral("the company") : r.company.toHtmlEscaped();
-    auto* warn = new QLabel(
-        QStringLiteral("<b>Tally confirmed creating ") + QString::number(r.unseen) +
-            QStringLiteral(" voucher(s), but Korvane could not see them when it read ") + where +
-            QStringLiteral(" back.</b> They are marked Posted so they are never sent twice. Check them in "
-                           "Tally's Day Book. If they are not there, right-click → Allow posting again. "
-                           "Settings → Diagnose Tally reading shows why the read-back misses them."),
-        this);
+  if (!r.unconfirmed.isEmpty() && !r.unconfirmed_cause.isEmpty()) {
+    auto* warn = new QLabel(r.unconfirmed_cause, this);
     warn->setWordWrap(true);
-    warn->setTextFormat(Qt::RichText);
+    warn->setTextFormat(Qt::PlainText);
     warn->setStyleSheet(QStringLiteral("background:") + theme::AMBER_SOFT + QStringLiteral(";color:") +
                         theme::AMBER_TEXT + QStringLiteral(";border-radius:8px;padding:10px 12px;"));
     body->addWidget(warn);

@@ -12,14 +12,13 @@ namespace app::dialogs {
 // run (Tally's replies, a stop), which count no line.
 struct PostResult {
   qsizetype posted = 0;
-  qsizetype unseen = 0;      // of the posted lines, those not seen when reading Tally back
   QStringList held;          // one text per line held back (already in Tally)
-  QStringList unconfirmed;   // one text per line sent in a batch Tally never answered
+  QStringList unconfirmed;   // one text per line Tally may or may not hold
+  QString unconfirmed_cause;  // why those are not confirmed, and what becomes of them
   QStringList failed;        // one text per line not posted
   QStringList problems;
   std::map<QString, int> left;  // the register's progress counts ("unmapped", "mapped", "missing")
   std::vector<std::pair<QString, QString>> actions;  // the first three make the sub line
-  QString company;
 };
 
 // After a post: what went into Tally, what was held back, what Tally may or

@@ -1,5 +1,7 @@
 #pragma once
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,8 +53,10 @@ class Posting {
                                               bool posting = false) const;
   void show_check_report();
   void _post_done(const PostOutcome& outcome);
-  // Settles the lines Tally never answered for against a fresh reading of
+  // Settles the lines Tally may or may not hold against a fresh reading of
   // Tally; false when the reading did not reach Tally (they stay unsettled).
+  // A reading that contradicts what is known to be in Tally settles nothing
+  // either; both are told.
   bool _settle_unconfirmed(const zel::pipeline::Session& fresh);
 
   void export_report();  // the tool "t_excel"
@@ -64,10 +68,19 @@ class Posting {
 
  private:
   void _post_confirmed(std::shared_ptr<zel::pipeline::Session> s);
+  // Line keys Tally is known to hold: lines marked posted, lines whose voucher
+  // Tally acknowledged, and the markers `before` (a reading of Tally) showed.
+  QSet<QString> _known_in_tally(const zel::pipeline::Session* before) const;
+  // Marks the lines of `keys` posted and records them; the sentence for the
+  // user when the register could not be written, else empty.
+  QString _mark_in_tally(const zel::pipeline::Session& s, const QStringList& keys);
 
   main::MainWindow& main;
   bool _posting = false;
   StallWatch _stall;  // the running post's requests to Tally
+  // Of the lines not confirmed, those whose voucher Tally's import reply
+  // counted as created: a reading that shows none of them is not believed.
+  QSet<QString> _acknowledged;
 };
 
 }  // namespace app::posting

@@ -27,6 +27,7 @@
 #include "zel/pipeline/post.h"
 #include "zel/pipeline/save_report.h"
 #include "zel/pipeline/session.h"
+#include "zel/pipeline/settle.h"
 #include "zel/tally/error.h"
 
 // The posting run: the post confirmation, posting with the workbook and the
@@ -55,13 +56,38 @@ QStringList posting_problems(const zel::pipeline::Session& s) {
   return out;
 }
 
+// Held back by the checks before posting: the run did not send it.
+bool held_back(const zel::models::Match& m) {
+  return m.reason.startsWith(HELD_MARK) && m.reason != zel::pipeline::NOT_READ_BACK;
+}
+
 // The rows the run tried to post.
 std::vector<const zel::models::Match*> sent_rows(const zel::pipeline::Session& s) {
   std::vector<const zel::models::Match*> out;
   if (!s.recon) return out;
   for (const zel::models::Match* m : s.recon->by_status(rc::NEW_VOUCHER))
-    if (m->post && !m->ledger.isEmpty() && s.wanted(*m) && !m->reason.startsWith(HELD_MARK)) out.push_back(m);
+    if (m->post && !m->ledger.isEmpty() && s.wanted(*m) && !held_back(*m)) out.push_back(m);
   return out;
+}
+
+// Why Tally was not read back after posting, from the run's failures.
+QString not_read_back(const PostOutcome& outcome) {
+  for (const QString& f : outcome.failures)
+    for (const QString& start : {QStringLiteral("Posting stopped: "), QStringLiteral("Tally was not read back: ")})
+      if (f.startsWith(start)) return f.mid(start.size());
+  return QStringLiteral("Tally did not answer");
+}
+
+// What the result says of the lines left not confirmed: the real cause, and
+// what becomes of them. `stopped`: a batch went unanswered.
+QString unconfirmed_cause(qsizetype n, const zel::pipeline::Settling& settled, bool stopped) {
+  const QString why = stopped        ? QStringLiteral("Tally stopped answering during the posting (")
+                      : !settled.read ? QStringLiteral("Tally could not be read back after posting (")
+                                      : QStringLiteral("the reading of Tally after posting was not believed (");
+  return QString::number(n) + QStringLiteral(" line(s) are not confirmed: ") + why + settled.why_not +
+         QStringLiteral("), so Korvane could not see which of their vouchers Tally holds. They are not posted again; "
+                        "the next reading of Tally (press Post, or click the Tally status) marks those it holds as "
+                        "posted and frees the rest.");
 }
 
 bool is_tally_failure(std::exception_ptr error) {
@@ -166,39 +192,50 @@ void Posting::_post_done(const PostOutcome& outcome) {
   const auto sent = sent_rows(old);
   const int n = static_cast<int>(sent.size());
 
-  std::map<int, const zel::models::Match*> read_back;
-  if (outcome.fresh && outcome.fresh->recon)
-    for (const auto& m : outcome.fresh->recon->matches) read_back.emplace(m.txn->idx, &m);
   const QString now = app_clock().now().toString(QStringLiteral("dd-MM-yyyy HH:mm"));
   const zel::models::LineKeys keys = zel::models::line_keys(old.statement);
+  rows::Rows* model = main.line_table().model();
 
-  QStringList seen, unseen, failed, unsure;
+  // Only a line's marker read back from Tally confirms it: the read-back of
+  // the posting, else the reading after it, when that can be believed.
+  QStringList others;
+  for (const zel::models::Match* m : sent)
+    if (const QString key = keys.value(m->txn.get()); !old.confirmed.contains(key)) others << key;
+  zel::pipeline::Settling settled;
+  if (outcome.fresh) {
+    QSet<QString> known = _known_in_tally(&old);
+    for (const QString& key : old.acknowledged) known.insert(key);
+    settled = zel::pipeline::settle(*outcome.fresh, others, known);
+  } else {
+    settled.read = false;
+    settled.why_not = not_read_back(outcome);
+  }
+  const bool believed = settled.why_not.isEmpty();
+
+  QStringList seen, failed, unsure;
+  qsizetype acknowledged = 0;
   std::vector<zel::models::StatementTxn> register_lines;
   QStringList register_keys;
   for (const zel::models::Match* m : sent) {
     const QString key = keys.value(m->txn.get());
     const QString tag = texts::line_tag(*m);
-    const auto found = read_back.find(m->txn->idx);
-    QString mark;
-    if (found != read_back.end() && found->second->status != rc::NEW_VOUCHER) {
-      mark = now;
+    if (old.confirmed.contains(key) || (believed && settled.in_tally.contains(key))) {
+      if (model) model->posted_keys[key] = now;
       seen << tag;
-    } else if (old.confirmed.contains(key)) {
-      mark = now + QStringLiteral(" (not read back)");
-      unseen << tag;
-    } else if (!outcome.fresh && old.unanswered.contains(key)) {
-      // Tally may have stored it before it stopped answering: it waits for
-      // the next reading of Tally, neither posted nor offered again.
-      if (main.line_table().model()) main.line_table().model()->unconfirmed.insert(key);
+      register_lines.push_back(*m->txn);
+      register_keys << key;
+    } else if (!believed && (old.acknowledged.contains(key) || old.unanswered.contains(key))) {
+      // Tally may hold it: it waits for the next reading of Tally, neither
+      // posted nor offered again.
+      if (model) model->unconfirmed.insert(key);
+      if (old.acknowledged.contains(key)) {
+        _acknowledged.insert(key);
+        ++acknowledged;
+      }
       unsure << tag;
-      continue;
     } else {
       failed << tag;
-      continue;
     }
-    if (main.line_table().model()) main.line_table().model()->posted_keys[key] = mark;
-    register_lines.push_back(*m->txn);
-    register_keys << key;
   }
   const int okn = static_cast<int>(register_lines.size());
   const int fail = static_cast<int>(failed.size());
@@ -229,7 +266,7 @@ void Posting::_post_done(const PostOutcome& outcome) {
   QStringList held;
   if (old.recon)
     for (const auto& m : old.recon->matches)
-      if (m.reason.startsWith(HELD_MARK))
+      if (held_back(m))
         held << m.txn->date.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(" \u00B7 \u20B9") +
                     rows::money(m.txn->amount()) + QStringLiteral(" \u00B7 ") + m.reason.mid(13);
 
@@ -246,12 +283,9 @@ void Posting::_post_done(const PostOutcome& outcome) {
   save_draft();
   main.line_table()._after_post();
 
-  if (!unseen.isEmpty()) {
-    if (main.line_table().model()) main.line_table().model()->refresh_all();
-    main.statement_view().update_counts();
-    save_draft();
+  if (acknowledged > 0) {
     diag::Fields fields = diag::Fields::object();
-    fields["n"] = unseen.size();
+    fields["n"] = acknowledged;
     diag::get()->event(QStringLiteral("post_not_read_back"), fields);
   }
 
@@ -260,15 +294,14 @@ void Posting::_post_done(const PostOutcome& outcome) {
     for (const auto& [key, count] : main.line_table().model()->progress_counts()) left[key] = count;
   if (outcome.tally_lost) main.tally_session()._tally_lost();
   dialogs::PostResult counts;
-  counts.posted = seen.size() + unseen.size();
-  counts.unseen = unseen.size();
+  counts.posted = seen.size();
   counts.held = held;
   counts.unconfirmed = unsure;
+  if (!unsure.isEmpty()) counts.unconfirmed_cause = unconfirmed_cause(unsure.size(), settled, !old.unanswered.empty());
   counts.failed = failed;
   counts.problems = posting_problems(old) + outcome.failures;
   counts.left = left;
   counts.actions = old.actions;
-  counts.company = main.tally_session().company_name();
   auto* result = new dialogs::PostResultDialog(counts, &main);
   result->setAttribute(Qt::WA_DeleteOnClose);
   result->open();

@@ -1,5 +1,7 @@
 #include <QComboBox>
+#include <algorithm>
 
+#include "app/document/document.h"
 #include "app/main/main_window.h"
 #include "app/posted_register/posted_register.h"
 #include "app/posting/posting.h"
@@ -8,48 +10,84 @@
 #include "app/statement_page/line_table.h"
 #include "app/widgets/toast.h"
 #include "zel/pipeline/session.h"
+#include "zel/pipeline/settle.h"
 
-// Lines sent in a batch Tally never answered are settled by the next reading
-// of Tally: those it shows are marked posted and recorded, the rest are free
-// to post again.
+// Lines Tally may or may not hold (sent in a batch it never answered, or
+// acknowledged without a read-back that showed them) are settled by the next
+// reading of Tally that can be believed: those whose marker it shows are
+// marked posted and recorded, the rest are free to post again.
 namespace app::posting {
 
-namespace rc = zel::reconcile;
+QSet<QString> Posting::_known_in_tally(const zel::pipeline::Session* before) const {
+  QSet<QString> known;
+  // Acknowledged lines count while they wait: opening a statement forgets them.
+  if (const rows::Rows* model = main.line_table().model()) {
+    for (const QString& key : _acknowledged)
+      if (model->unconfirmed.contains(key)) known.insert(key);
+    for (const auto& [key, when] : model->posted_keys) known.insert(key);
+  }
+  if (before && before->tally_marks) known.unite(*before->tally_marks);
+  return known;
+}
+
+QString Posting::_mark_in_tally(const zel::pipeline::Session& s, const QStringList& keys) {
+  rows::Rows* model = main.line_table().model();
+  if (keys.isEmpty() || !model) return QString();
+  const QString now = main::app_clock().now().toString(QStringLiteral("dd-MM-yyyy HH:mm"));
+  const zel::models::LineKeys line_keys = zel::models::line_keys(s.statement);
+  std::vector<zel::models::StatementTxn> lines;
+  QStringList found;
+  for (const auto& t : s.statement.txns) {
+    const QString key = line_keys.value(t.get());
+    if (!keys.contains(key)) continue;
+    model->posted_keys[key] = now;
+    lines.push_back(*t);
+    found << key;
+  }
+  try {
+    posted_register::add(texts::session_company(s), s.bank_ledger(), lines, found, s.pdf);
+  } catch (const std::exception& e) {
+    return QStringLiteral("Tally holds %1 line(s) that were not confirmed; they are marked posted, but the posting "
+                          "register could not be written (")
+               .arg(found.size()) +
+           QString::fromUtf8(e.what()) + QStringLiteral("). Open the statement again before posting anything more.");
+  }
+  return QString();
+}
 
 bool Posting::_settle_unconfirmed(const zel::pipeline::Session& fresh) {
   rows::Rows* model = main.line_table().model();
   if (!model || model->unconfirmed.isEmpty()) return true;
-  // A read that did not reach Tally settles nothing.
-  if (!fresh.recon || fresh.preview_only) return false;
-  const zel::models::LineKeys keys = zel::models::line_keys(fresh.statement);
-  const QString now = main::app_clock().now().toString(QStringLiteral("dd-MM-yyyy HH:mm"));
-  std::vector<zel::models::StatementTxn> found;
-  QStringList found_keys;
-  for (const zel::models::Match& m : fresh.recon->matches) {
-    const QString key = keys.value(m.txn.get());
-    if (!model->unconfirmed.contains(key)) continue;
-    if (m.status != rc::NEW_VOUCHER) {
-      model->posted_keys[key] = now;
-      found.push_back(*m.txn);
-      found_keys << key;
-    }
+  QStringList pending(model->unconfirmed.begin(), model->unconfirmed.end());
+  std::sort(pending.begin(), pending.end());
+  const zel::pipeline::Settling settled =
+      zel::pipeline::settle(fresh, pending, _known_in_tally(main.document().session().get()));
+  const QString again = QStringLiteral(
+      " They stay not confirmed: none is posted again, and they are checked at the next reading of Tally (press Post, "
+      "or click the Tally status).");
+  if (!settled.read) {
+    if (main.toast)
+      main.toast->show_msg(QStringLiteral("Korvane could not check the %1 unconfirmed line(s) with Tally (")
+                                   .arg(pending.size()) +
+                               settled.why_not + QStringLiteral(").") + again,
+                           8000);
+    return false;
   }
-  const qsizetype freed = model->unconfirmed.size() - found_keys.size();
+  if (!settled.why_not.isEmpty()) {
+    main.error(QStringLiteral("The %1 unconfirmed line(s) were not settled: ").arg(pending.size()) + settled.why_not +
+               QStringLiteral(". Check in TallyPrime that the company is open and shows its vouchers.") + again);
+    return true;
+  }
   model->unconfirmed.clear();
-  try {
-    posted_register::add(texts::session_company(fresh), fresh.bank_ledger(), found, found_keys, fresh.pdf);
-  } catch (const std::exception& e) {
-    main.error(QStringLiteral("Tally holds %1 line(s) that were not confirmed when it stopped; they are marked posted, but "
-                         "the posting register could not be written (")
-              .arg(found_keys.size()) +
-          QString::fromUtf8(e.what()) + QStringLiteral("). Open the statement again before posting anything more."));
-  }
+  _acknowledged.clear();
+  const QString failure = _mark_in_tally(fresh, settled.in_tally);
+  if (!failure.isEmpty()) main.error(failure);
   if (main.toast)
     main.toast->show_msg(QStringLiteral("Checked with Tally: %1 unconfirmed line(s) are in Tally and marked posted, %2 were "
-                                   "not taken and can be posted.")
-                        .arg(found_keys.size())
-                        .arg(freed),
-                    6000);
+                                        "not taken and can be posted.")
+                             .arg(settled.in_tally.size())
+                             .arg(settled.not_taken.size()),
+                         6000);
   return true;
 }
 

@@ -41,9 +41,10 @@ class Rows : public QAbstractTableModel {
   // Line key → posting-time text of the lines this program posted. The main
   // window alone writes it; a key here makes its line "posted".
   Ordered<QString> posted_keys;
-  // Line keys of lines sent in a batch Tally never answered: it may hold them
-  // or not. Such a line is neither posted nor offered for posting until Tally
-  // has been read again. The main window alone writes it.
+  // Line keys of lines Tally may hold or not: sent in a batch it never
+  // answered, or acknowledged without a read-back that showed them. Such a
+  // line is neither posted nor offered for posting until a reading of Tally
+  // settles it. The main window alone writes it.
   QSet<QString> unconfirmed;
   // Line ids (`txn.idx`) the user removed from the list; the main window's.
   QSet<int> deleted;

@@ -149,12 +149,11 @@ TEST(PostResultDialog, CleanPostWithNothingLeft) {
   EXPECT_NE(button_with(&dlg, "Close"), nullptr);
 }
 
-TEST(PostResultDialog, ProblemsDetailsUnseenAndWhatIsLeft) {
+TEST(PostResultDialog, ProblemsDetailsAndWhatIsLeft) {
   app::theme::use("light");
   QStringList held;
   for (int i = 1; i <= 250; ++i) held.append(QStringLiteral("held %1").arg(i));
   d::PostResultDialog dlg(d::PostResult{.posted = 5,
-                                         .unseen = 1,
                                          .held = held,
                                          .failed = {"line 9: <ledger> missing"},
                                          .problems = {"New vouchers: Ledger 'X' does not exist"},
@@ -172,20 +171,19 @@ TEST(PostResultDialog, ProblemsDetailsUnseenAndWhatIsLeft) {
   EXPECT_FALSE(details.contains("Not confirmed"));
   EXPECT_NE(label_with(&dlg, "Left in this statement: 3 still need a ledger · 1 missing line(s) to add"), nullptr);
   EXPECT_NE(button_with(&dlg, "Show remaining lines"), nullptr);
-  bool warned = false;
-  for (QLabel* l : dlg.findChildren<QLabel*>())
-    if (l->text().contains("Tally confirmed creating 1 voucher(s)") && l->text().contains("read the company back"))
-      warned = true;
-  EXPECT_TRUE(warned);
 }
 
-TEST(PostResultDialog, CompanyNameInTheWarningIsEscaped) {
-  d::PostResultDialog dlg(d::PostResult{.posted = 1, .unseen = 2, .company = QStringLiteral("Beta <i>&</i> Sons")});
-  bool found = false;
-  for (QLabel* l : dlg.findChildren<QLabel*>())
-    if (l->text().contains("read Beta &lt;i&gt;&amp;&lt;/i&gt; Sons back")) found = true;
-  EXPECT_TRUE(found);
-  EXPECT_EQ(label_named(&dlg, "DlgTitle")->text(), "Posted to Tally");
+// Lines Tally may hold: counted apart, listed, and why they are not confirmed
+// told as written (a company or ledger name may hold markup characters).
+TEST(PostResultDialog, NotConfirmedLinesAreCountedListedAndTheirCauseTold) {
+  const QString cause = QStringLiteral("2 line(s) are not confirmed: Tally stopped answering during the posting "
+                                       "(Beta <i>&</i> Sons), so Korvane could not see which of their vouchers Tally "
+                                       "holds.");
+  d::PostResultDialog dlg(d::PostResult{.posted = 1, .unconfirmed = {"line 2", "line 3"}, .unconfirmed_cause = cause});
+  EXPECT_EQ(label_named(&dlg, "DlgTitle")->text(), "Posted – with problems");
+  EXPECT_NE(label_with(&dlg, cause), nullptr);
+  const QString details = dlg.findChild<QPlainTextEdit*>()->toPlainText();
+  EXPECT_EQ(details, "Not confirmed - will be checked with Tally:\n  line 2\n  line 3");
 }
 
 namespace {

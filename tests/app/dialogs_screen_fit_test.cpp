@@ -149,12 +149,10 @@ TEST_F(ScreenFit, AccountingDialogsFitALaptopScreen) {
   QStringList failed;
   for (int i = 0; i < 40; ++i) failed << QStringLiteral("06-06-2024 45.00 SMS CHARGES - Ledger does not exist");
   d::PostResultDialog result(d::PostResult{.posted = 2,
-                                           .unseen = 2,
                                            .held = failed,
                                            .failed = failed,
                                            .left = {{"unmapped", 3}},
-                                           .actions = {{"New vouchers created", "2 of 82"}},
-                                           .company = QStringLiteral("Acme Traders")});
+                                           .actions = {{"New vouchers created", "2 of 82"}}});
   check(result, "post result");
 }
 

@@ -48,15 +48,14 @@ TEST_F(FaultJourney, TallyClosedMidPostingThenStartedAgainHoldsEveryLineOnce) {
   });
   post_all();
   EXPECT_EQ(vouchers_in_tally(), n_booked + 75);
-  // Only the batch Tally confirmed is marked and registered; Tally could not
-  // be read back, which the marks say. The 50 lines of the batch it never
-  // answered for are neither posted nor offered: they wait for Tally. Lines
-  // are counted, and the top bar says Tally is gone.
-  EXPECT_EQ(marked().size(), 50u);
-  EXPECT_EQ(registered(), marked());
-  for (const auto& [key, when] : w.line_table().model()->posted_keys) EXPECT_TRUE(when.endsWith(QStringLiteral(" (not read back)")));
-  EXPECT_EQ(w.line_table().model()->unconfirmed.size(), 50);
-  EXPECT_EQ(toast_text(), QStringLiteral("Posted 50 of %1 line(s) \u00B7 50 not confirmed - will be checked with "
+  // Nothing is marked or registered: Tally acknowledged the first batch but
+  // stopped before it could be read back, and never answered for the
+  // second. The 100 lines of both batches are neither posted nor offered:
+  // they wait for Tally. Lines are counted, and the top bar says Tally is gone.
+  EXPECT_TRUE(marked().empty());
+  EXPECT_TRUE(registered().empty());
+  EXPECT_EQ(w.line_table().model()->unconfirmed.size(), 100);
+  EXPECT_EQ(toast_text(), QStringLiteral("Posted 0 of %1 line(s) \u00B7 100 not confirmed - will be checked with "
                                          "Tally \u00B7 %2 not posted (still marked Not posted)")
                               .arg(n_new)
                               .arg(n_new - 100));
@@ -64,16 +63,16 @@ TEST_F(FaultJourney, TallyClosedMidPostingThenStartedAgainHoldsEveryLineOnce) {
   EXPECT_EQ(w.tally_session().conn_pill()->text(), QStringLiteral("Tally not connected - click to retry"));
 
   // Post checks the unconfirmed lines with Tally first; Tally is still
-  // closed, so nothing is posted and they keep waiting.
+  // closed, so nothing is posted, they keep waiting, and the user is told.
   w.statement_view().b_post()->click();
-  EXPECT_TRUE(toast_text().startsWith(QStringLiteral("Checking 50 unconfirmed line(s) with Tally first")))
+  EXPECT_TRUE(toast_text().startsWith(QStringLiteral("Korvane could not check the 100 unconfirmed line(s) with Tally")))
       << toast_text().toStdString();
-  EXPECT_EQ(w.line_table().model()->unconfirmed.size(), 50);
+  EXPECT_EQ(w.line_table().model()->unconfirmed.size(), 100);
   EXPECT_EQ(vouchers_in_tally(), n_booked + 75);
 
   // TallyPrime is started again with the vouchers it took. A click on the
   // connection pill connects and matches the statement again: of the
-  // unconfirmed lines, the 25 Tally took are found by their marker, marked and
+  // unconfirmed lines, the 75 Tally took are found by their marker, marked and
   // registered; the other 25 are offered with the rest, and go once.
   tally.listen_again();
   w.tally_session().conn_pill()->click();

@@ -68,10 +68,12 @@ TEST_F(PostingFiles, TheOutcomeOfARunMarksRecordsAndReports) {
   at(3).reason = QStringLiteral("NOT POSTED - already posted by Korvane (found in Tally)");
   s->confirmed = {key(1)};
   auto fresh = session({row(at(0).txn, rc::ALREADY_RECONCILED), row(at(1).txn, rc::NEW_VOUCHER)}, cfg);
+  // The reading after posting shows line 1's marker; line 2 was read back by the posting itself.
+  fresh->tally_marks = QSet<QString>{key(0)};
 
   w.posting()._post_done(app::posting::PostOutcome{s, fresh, {}, {QStringLiteral("Tally was not read back: nothing")}});
   EXPECT_EQ(w.line_table().model()->posted_keys.value(key(0)), QStringLiteral("17-12-2026 10:00"));
-  EXPECT_EQ(w.line_table().model()->posted_keys.value(key(1)), QStringLiteral("17-12-2026 10:00 (not read back)"));
+  EXPECT_EQ(w.line_table().model()->posted_keys.value(key(1)), QStringLiteral("17-12-2026 10:00"));
   EXPECT_FALSE(w.line_table().model()->posted_keys.contains(key(2)));
   EXPECT_FALSE(w.line_table().model()->posted_keys.contains(key(3)));
   const auto loaded = app::posted_register::load(QStringLiteral("Acme Traders"), QStringLiteral("HDFC Bank"));

@@ -51,6 +51,17 @@ int accept_post(QDialog* d) {
   return QDialog::Accepted;
 }
 
+// The result's cards, caption → number.
+std::map<QString, QString> result_cards(const app::dialogs::PostResultDialog& d) {
+  std::map<QString, QString> out;
+  for (const QFrame* card : d.findChildren<QFrame*>(QStringLiteral("Card"))) {
+    const auto* value = card->findChild<QLabel*>(QStringLiteral("CardValue"));
+    const auto* label = card->findChild<QLabel*>(QStringLiteral("CardLabel"));
+    if (value && label) out[label->text()] = value->text();
+  }
+  return out;
+}
+
 }  // namespace
 
 class PostingTest : public WindowTest {
@@ -331,9 +342,14 @@ TEST_F(PostingTest, AnEmptyOrErrorReplyToTheCheckBeforePostingPostsNothingTwice)
 }
 
 // The read-back after posting gets an empty reply: the lines Tally reported
-// created stay marked (not read back) and recorded, and are not posted again.
-TEST_F(PostingTest, AnEmptyReadBackKeepsTheCreatedLinesMarkedAndRecorded) {
+// created are not confirmed, neither marked nor offered again, until a
+// reading of Tally shows their markers.
+TEST_F(PostingTest, AnEmptyReadBackLeavesTheCreatedLinesNotConfirmedUntilTallyShowsThem) {
+  qputenv("KORVANE_TALLY_PORT", QByteArray::number(tally.port()));
   auto& w = shown(12);
+  w.settings["company"] = COMPANY.toStdString();
+  w.settings["ledger_by_company"] = {{COMPANY.toStdString(), BANK.toStdString()}};
+  w.tally_session().conn_pill()->setText(QStringLiteral("Tally connected"));
   const auto first = w.document().session();
   tally.update_scenario([](test_support::FakeScenario& s) {
     s.all_styles = test_support::StyleAnswer::EmptyBody;
@@ -343,18 +359,45 @@ TEST_F(PostingTest, AnEmptyReadBackKeepsTheCreatedLinesMarkedAndRecorded) {
   w.posting().do_post();
   const auto held = in_tally(*first);
   ASSERT_EQ(held.size(), 12u);
-  EXPECT_EQ(marked(w), keys_of(held));
-  EXPECT_EQ(not_read_back(w), 12);
-  EXPECT_EQ(registered(), keys_of(held));
-  EXPECT_EQ(toast_text(w), QStringLiteral("Posted 12 of 12 line(s)"));
+  EXPECT_TRUE(marked(w).empty());
+  EXPECT_TRUE(registered().empty());
+  EXPECT_EQ(w.line_table().model()->unconfirmed.size(), 12);
+  EXPECT_EQ(toast_text(w), QStringLiteral("Posted 0 of 12 line(s) \u00B7 12 not confirmed - will be checked with Tally"));
 
-  // Tally answers again; the statement matched anew offers none of them.
+  // Tally answers again: Post checks them first, finds all 12 by their
+  // markers, marks and records them, and sends none again.
   tally.update_scenario([](test_support::FakeScenario& s) { s.all_styles.reset(); });
-  show(w, analysed(first->statement));
-  prompts.then(accept_post);
   w.posting().do_post();
+  EXPECT_TRUE(w.line_table().model()->unconfirmed.isEmpty());
+  EXPECT_EQ(marked(w), keys_of(held));
+  EXPECT_EQ(registered(), keys_of(held));
   for (const auto& [key, n] : in_tally(*first)) EXPECT_EQ(n, 1) << key.toStdString();
   EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), 12u);
+}
+
+// Tally counts the vouchers created but does not hold them, and the read-back
+// shows none: the lines were sent and are not posted. The result counts them
+// so, never as held back or as "0 of 0", and the next post sends each once.
+TEST_F(PostingTest, VouchersTallyCountsButDoesNotHoldAreCountedAsSentAndNotPosted) {
+  tally.update_scenario([](test_support::FakeScenario& s) { s.import_faults.created_unstored = {1}; });
+  auto& w = shown(4);
+  prompts.then(accept_post);
+  w.posting().do_post();
+  EXPECT_EQ(toast_text(w), QStringLiteral("Posted 0 of 4 line(s) \u00B7 4 not posted (still marked Not posted)"));
+  const auto* result = w.findChild<app::dialogs::PostResultDialog*>();
+  ASSERT_NE(result, nullptr);
+  const std::map<QString, QString> cards = {{"Posted", "0"}, {"Held back (already in Tally)", "0"}, {"Failed", "4"}};
+  EXPECT_EQ(result_cards(*result), cards);
+  EXPECT_TRUE(marked(w).empty());
+  EXPECT_TRUE(registered().empty());
+
+  show(w, analysed(w.document().session()->statement));
+  prompts.then(accept_post);
+  w.posting().do_post();
+  EXPECT_EQ(toast_text(w), QStringLiteral("Posted 4 of 4 line(s)"));
+  const auto after = in_tally(*w.document().session());
+  EXPECT_EQ(after.size(), 4u);
+  for (const auto& [key, n] : after) EXPECT_EQ(n, 1) << key.toStdString();
 }
 
 // An earlier statement's lines in the register, the file then cut short in
@@ -462,20 +505,6 @@ TEST_F(PostingTest, FindingsThatBlockOpenTheCheckReportBeforeAnythingIsPosted) {
   }
 }
 
-namespace {
-
-// The result's cards, caption → number.
-std::map<QString, QString> result_cards(const app::dialogs::PostResultDialog& d) {
-  std::map<QString, QString> out;
-  for (const QFrame* card : d.findChildren<QFrame*>(QStringLiteral("Card"))) {
-    const auto* value = card->findChild<QLabel*>(QStringLiteral("CardValue"));
-    const auto* label = card->findChild<QLabel*>(QStringLiteral("CardLabel"));
-    if (value && label) out[label->text()] = value->text();
-  }
-  return out;
-}
-
-}  // namespace
 
 // TallyPrime closes after storing 2 of the 4 vouchers of one batch, without
 // answering. The result counts lines: 4 not confirmed, none failed, none

@@ -73,13 +73,11 @@ std::unique_ptr<QWidget> post_dialog() {
 std::unique_ptr<QWidget> post_result() {
   return std::make_unique<d::PostResultDialog>(d::PostResult{
       .posted = 42,
-      .unseen = 2,
       .held = {"05-06-2024 ₹1,200.00 FASTAG RECHARGE - already in Tally as Payment 88"},
       .failed = {"06-06-2024 · ₹45.00 · SMS CHARGES"},
       .problems = {"New vouchers created: Ledger 'Bank Charges' does not exist"},
       .left = {{"unmapped", 3}, {"mapped", 0}, {"missing", 1}},
-      .actions = {{"New vouchers created", "42 of 43 (errors 1)"}, {"Bank dates set", "17"}, {"Ledgers created", "2"}},
-      .company = QStringLiteral("Acme Traders (2024-25)")});
+      .actions = {{"New vouchers created", "42 of 43 (errors 1)"}, {"Bank dates set", "17"}, {"Ledgers created", "2"}}});
 }
 
 std::unique_ptr<QWidget> post_result_clean() {
@@ -94,6 +92,10 @@ std::unique_ptr<QWidget> post_result_interrupted() {
                       "06-06-2024 · ₹20,00,000.00 · Rent · RTGS DR LANDLORD",
                       "07-06-2024 · ₹45.00 · Bank Charges · SMS CHARGES",
                       "08-06-2024 · ₹12,500.00 · Sharma · IMPS P2A SHARMA"},
+      .unconfirmed_cause = "4 line(s) are not confirmed: Tally stopped answering during the posting (TallyPrime "
+                           "stopped answering), so Korvane could not see which of their vouchers Tally holds. They are "
+                           "not posted again; the next reading of Tally (press Post, or click the Tally status) marks "
+                           "those it holds as posted and frees the rest.",
       .problems = {"Posting stopped: TallyPrime stopped answering (the connection closed without a reply)."},
       .left = {{"mapped", 4}},
       .actions = {{"New vouchers created", "0 of 4 (errors 0)"}}});

@@ -359,7 +359,8 @@ TEST_F(ExactlyOnce, AnEmptyReadBackDoesNotCallCreatedVouchersAbsent) {
   } catch (const zel::tally::TallyError& e) {
     EXPECT_TRUE(e.message().contains(QStringLiteral("empty reply"))) << e.message();
   }
-  EXPECT_EQ(s.confirmed.size(), 3u) << "Tally's import reply still stands";
+  EXPECT_EQ(s.acknowledged.size(), 3u) << "Tally's import reply still stands";
+  EXPECT_TRUE(s.confirmed.empty()) << "but no read-back showed the vouchers";
   for (const auto& m : s.recon->matches) EXPECT_FALSE(m.reason.contains(QStringLiteral("does not show it"))) << m.reason;
   for (const auto& a : s.actions) EXPECT_NE(a.first, QStringLiteral("Not read back from Tally"));
 
@@ -368,6 +369,94 @@ TEST_F(ExactlyOnce, AnEmptyReadBackDoesNotCallCreatedVouchersAbsent) {
   posted(again);
   EXPECT_TRUE(again.confirmed.empty());
   EXPECT_EQ(vouchers().size(), 3u);
+}
+
+// The style that read the vouchers at the analysis fails at the duplicate
+// check; the other styles answer without a fault but with nothing usable.
+// That is no word on the books: nothing is posted on it.
+TEST_F(ExactlyOnce, ADuplicateCheckFallingBackToAnotherStylesEmptyListPostsNothing) {
+  struct Case {
+    const char* name;
+    test_support::StyleAnswer remembered, others;
+  };
+  using test_support::StyleAnswer;
+  const Case cases[] = {{"error envelope, others empty", StyleAnswer::LineError, StyleAnswer::Empty},
+                        {"empty body, others without ledger lines", StyleAnswer::EmptyBody, StyleAnswer::HeadsOnly}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A voucher of no line, so that the analysis finds the style that reads this installation.
+    FakeScenario books = empty_books();
+    books.companies[0].vouchers.push_back(bank_voucher(JUNE_5, QStringLiteral("77"), 123456, QStringLiteral("interest")));
+    tally.set_scenario(books);
+    st.txns.clear();
+    for (int i = 0; i < 6; ++i)
+      st.txns.push_back(june_line(i, (i % 2 ? 1 : -1) * (300000 + 100LL * i), QStringLiteral("NEFT PARTY %1").arg(i)));
+    Session first = analysed();
+    Session second = analysed();  // another session of the same statement
+    posted(first);
+    ASSERT_EQ(first.confirmed.size(), 6u);
+    ASSERT_EQ(second.client->method(), QStringLiteral("daybook_prime"));
+
+    tally.update_scenario([&](FakeScenario& sc) {
+      for (const auto& m : zel::tally::TallyClient::METHODS) sc.styles[m.name] = c.others;
+      sc.styles[QStringLiteral("daybook_prime")] = c.remembered;
+    });
+    tally.clear_requests();
+    EXPECT_THROW(posted(second), zel::tally::TallyError);
+    EXPECT_EQ(imports_sent(), 0);
+    const zel::models::LineKeys keys = zel::models::line_keys(st);
+    for (const auto& t : st.txns) EXPECT_EQ(carrying(keys.value(t.get())), 1) << t->idx;
+    EXPECT_EQ(vouchers().size(), 7u);
+  }
+}
+
+// Tally closes half way into the second batch. The first batch's vouchers are
+// acknowledged, but no read-back showed them: none of them is confirmed.
+TEST_F(ExactlyOnce, VouchersAcknowledgedBeforeTallyStoppedAreNotConfirmed) {
+  for (int i = 0; i < 60; ++i)
+    st.txns.push_back(june_line(i, (i % 2 ? 1 : -1) * (400000 + 100LL * i), QStringLiteral("NEFT PARTY %1").arg(i)));
+  tally.update_scenario([](FakeScenario& sc) { sc.import_faults.stop_at_vouchers = 52; });
+  Session s = analysed();
+  EXPECT_THROW(posted(s), zel::tally::TallyError);
+  EXPECT_EQ(vouchers().size(), 52u);
+  EXPECT_EQ(s.acknowledged.size(), 50u);
+  EXPECT_EQ(s.unanswered.size(), 10u);
+  EXPECT_TRUE(s.confirmed.empty());
+}
+
+// Lines posted earlier are in Tally; after the next import Tally answers with
+// an empty list. That reading contradicts what the analysis read: the lines
+// just acknowledged are neither confirmed nor declared absent, and once Tally
+// answers again none is posted twice.
+TEST_F(ExactlyOnce, AReadBackShowingNoneOfTheMarkersReadBeforeLeavesLinesUnconfirmed) {
+  for (int i = 0; i < 6; ++i)
+    st.txns.push_back(june_line(i, (i % 2 ? 1 : -1) * (500000 + 100LL * i), QStringLiteral("NEFT PARTY %1").arg(i)));
+  Session early = analysed();
+  early.only = std::set<int>{1, 2, 3};
+  posted(early);
+  ASSERT_EQ(early.confirmed.size(), 3u);
+
+  Session s = analysed();
+  ASSERT_EQ(s.tally_marks->size(), 3);
+  tally.update_scenario([](FakeScenario& sc) {
+    sc.all_styles = test_support::StyleAnswer::Empty;
+    sc.all_styles_after_imports = sc.imports_seen + 1;
+  });
+  posted(s);
+  EXPECT_EQ(vouchers().size(), 6u);
+  EXPECT_EQ(s.acknowledged.size(), 3u);
+  EXPECT_TRUE(s.confirmed.empty());
+  for (const auto& m : s.recon->matches) EXPECT_NE(m.reason, zel::pipeline::NOT_READ_BACK) << m.txn->idx;
+  for (const auto& a : s.actions) EXPECT_NE(a.first, QStringLiteral("Not read back from Tally"));
+  EXPECT_EQ(s.meta.post_summary, (zel::pipeline::PostSummary{3, 0, 3}));
+
+  tally.update_scenario([](FakeScenario& sc) { sc.all_styles.reset(); });
+  Session again = analysed();
+  tally.clear_requests();
+  posted(again);
+  EXPECT_EQ(imports_sent(), 0);
+  const zel::models::LineKeys keys = zel::models::line_keys(st);
+  for (const auto& t : st.txns) EXPECT_EQ(carrying(keys.value(t.get())), 1) << t->idx;
 }
 
 }  // namespace

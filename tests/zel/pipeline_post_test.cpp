@@ -179,8 +179,10 @@ TEST_F(Posting, DroppedConnectionEndsTheCallAndTheNextAnalyseSeesWhatArrived) {
   EXPECT_EQ(events.last(), QStringLiteral("§batch|2|3|run|50|120|Posting vouchers"));
   EXPECT_FALSE(s.posted);
   EXPECT_FALSE(s.meta.post_summary.has_value());
-  EXPECT_EQ(s.confirmed.size(), 50u);
-  for (int i = 0; i < 50; ++i) EXPECT_TRUE(s.confirmed.count(rows[i]->txn->key()));
+  // Tally acknowledged the first batch, but no read-back showed it: none is confirmed.
+  EXPECT_EQ(s.acknowledged.size(), 50u);
+  for (int i = 0; i < 50; ++i) EXPECT_TRUE(s.acknowledged.count(rows[i]->txn->key()));
+  EXPECT_TRUE(s.confirmed.empty());
   // The second batch went out and no answer came: exactly its lines are unanswered.
   EXPECT_EQ(s.unanswered.size(), 50u);
   for (int i = 0; i < 120; ++i) EXPECT_EQ(s.unanswered.count(rows[i]->txn->key()) == 1, i >= 50 && i < 100) << i;

@@ -334,11 +334,13 @@ TEST(FetchVouchersFaults, AStyleTallyRefusesGivesWayToOneThatAnswers) {
   EXPECT_EQ(client.fetch_vouchers(APR_1, JUN_30).count(QStringLiteral("<VOUCHER ")), 4);
   EXPECT_EQ(client.method(), QStringLiteral("collection_fetch"));
 
-  // An envelope without vouchers and without error is Tally's word that there are none.
+  // An envelope without vouchers and without error is Tally's word that there
+  // are none, when no style answers with a fault.
+  tally.update_scenario([](FakeScenario& s) { s.styles.clear(); });
   const QDate jan(2023, 1, 1);
   TallyClient fresh(tally.url(), QStringLiteral("Acme Traders"), 5);
   const QString reply = fresh.fetch_vouchers(jan, jan.addDays(30));
-  EXPECT_TRUE(reply.contains(QStringLiteral("<STATUS>1</STATUS>"))) << "the first sound reply, a collection";
+  EXPECT_TRUE(reply.contains(QStringLiteral("<ENVELOPE"))) << "the first reply";
   EXPECT_EQ(reply.count(QStringLiteral("<VOUCHER ")), 0);
 
   // So is one after a byte-order mark and an XML declaration.
@@ -347,4 +349,48 @@ TEST(FetchVouchersFaults, AStyleTallyRefusesGivesWayToOneThatAnswers) {
       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<ENVELOPE><HEADER><STATUS>1</STATUS></HEADER>"
       "<BODY><DATA><COLLECTION></COLLECTION></DATA></BODY></ENVELOPE>"});
   EXPECT_NO_THROW(fresh.fetch_vouchers(jan, jan.addDays(30)));
+}
+
+// The style that reads this installation's vouchers fails; the others answer
+// without a fault but with nothing usable. That is no word on the books: the
+// fault is raised. Only another style's vouchers with ledger lines stand in.
+TEST(FetchVouchersFaults, AnotherStylesEmptyListDoesNotStandInForOneThatFailed) {
+  struct Case {
+    const char* name;
+    StyleAnswer remembered;  // what the style that gave vouchers answers now
+    StyleAnswer others;      // what every other style answers
+    QString reason;          // of the error; empty: the reply of a style that holds vouchers
+  };
+  const Case cases[] = {
+      {"error envelope, others empty", StyleAnswer::LineError, StyleAnswer::Empty, QStringLiteral("tally_error")},
+      {"error envelope, others without ledger lines", StyleAnswer::LineError, StyleAnswer::HeadsOnly,
+       QStringLiteral("tally_error")},
+      {"empty body, others empty", StyleAnswer::EmptyBody, StyleAnswer::Empty, QStringLiteral("empty_reply")},
+      {"empty body, others without ledger lines", StyleAnswer::EmptyBody, StyleAnswer::HeadsOnly,
+       QStringLiteral("empty_reply")},
+      {"error envelope, another style usable", StyleAnswer::LineError, StyleAnswer::Usable, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTally tally;
+    TallyClient client(tally.url(), QStringLiteral("Acme Traders"), 5);
+    ASSERT_EQ(client.fetch_vouchers(APR_1, JUN_30).count(QStringLiteral("<VOUCHER ")), 4);
+    ASSERT_EQ(client.method(), QStringLiteral("daybook_prime"));
+    tally.update_scenario([&](FakeScenario& s) {
+      for (const auto& m : TallyClient::METHODS) s.styles[m.name] = c.others;
+      s.styles[QStringLiteral("daybook_prime")] = c.remembered;
+    });
+    if (c.reason.isEmpty()) {
+      EXPECT_EQ(client.fetch_vouchers(APR_1, JUN_30).count(QStringLiteral("<VOUCHER ")), 4);
+      EXPECT_EQ(client.method(), QStringLiteral("daybook_legacy"));
+      continue;
+    }
+    try {
+      const QString reply = client.fetch_vouchers(APR_1, JUN_30);
+      ADD_FAILURE() << "taken as the books: " << reply.left(300).toStdString();
+    } catch (const TallyError& e) {
+      EXPECT_EQ(e.reason(), c.reason);
+    }
+    EXPECT_EQ(client.method(), QStringLiteral("daybook_prime"));
+  }
 }

@@ -11,6 +11,7 @@
 #include "zel/pipeline/texts.h"
 #include "zel/reconcile.h"
 #include "zel/tally/daybook.h"
+#include "zel/tally/imports.h"
 #include "zel/tally/voucher_summary.h"
 
 namespace zel::pipeline {
@@ -78,6 +79,8 @@ Entries read_tally(Session& s, const QString& bank, const std::optional<QString>
   tally::TallyClient& client = *s.client;
   const QString reply = client.fetch_vouchers(*s.lo, *s.hi, s.out_dir);
   Entries entries = tally::parse_bank_entries(reply, bank);
+  s.tally_marks.emplace();
+  for (const auto& e : entries) s.tally_marks->unite(tally::marked_keys(e->narration));
   s.ledgers = client.list_ledgers();
   try {
     s.groups = client.list_groups();

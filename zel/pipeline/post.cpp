@@ -9,10 +9,14 @@
 #include "zel/pipeline/guard.h"
 #include "zel/pipeline/import_files.h"
 #include "zel/pipeline/posting_lock.h"
+#include "zel/pipeline/settle.h"
 #include "zel/tally/daybook.h"
 #include "zel/tally/imports.h"
 
 namespace zel::pipeline {
+
+const QString NOT_READ_BACK =
+    QStringLiteral("NOT POSTED - not read back: Tally reported the voucher created but does not show it");
 
 namespace {
 
@@ -78,7 +82,7 @@ long long run_phase(Session& s, const Phase& p, const std::optional<QString>& co
     if (p.rows && bad == 0 && reply.created >= end - i)
       for (long long j = i; j < end; ++j) {
         const models::StatementTxn& t = *(*p.rows)[j]->txn;
-        s.confirmed.insert(p.keys->value(&t, t.key()));
+        s.acknowledged.insert(p.keys->value(&t, t.key()));
       }
     append_texts(s, p.label + QStringLiteral(": "), reply.messages);
     send_event({BATCH, k, batches, bad != 0 ? QStringLiteral("fail") : QStringLiteral("ok"), end, n, p.word});
@@ -157,25 +161,40 @@ ReadBack read_back(Session& s, const QString& bank) {
 }
 
 // Tally's import reply alone proves nothing: it may count a voucher as created
-// that it then does not hold. A line whose marker is not read back is not
-// confirmed, so it is neither marked posted nor kept from the next posting
-// (where the duplicate check still finds it, should Tally show it by then).
-// Returns how many lines were not read back.
-long long unconfirm_unread(Session& s, const std::vector<models::Match*>& rows, const models::LineKeys& keys,
-                           const QSet<QString>& found) {
-  long long unread = 0;
+// that it then does not hold. A line is confirmed only when the read-back
+// shows its marker. One it does not show is neither marked posted nor kept
+// from the next posting (where the duplicate check still finds it, should
+// Tally show it by then), unless the read-back shows none of the markers the
+// analysis read: such a reading is no word on what Tally holds, and the line
+// stays acknowledged, not confirmed, for the next reading to settle.
+// Returns how many lines are left unconfirmed.
+long long confirm_read_back(Session& s, const std::vector<models::Match*>& rows, const models::LineKeys& keys,
+                            const QSet<QString>& found) {
+  const bool believed = !contradicts(found, s.tally_marks.value_or(QSet<QString>()));
+  long long unread = 0, unsure = 0;
   for (models::Match* row : rows) {
     const QString key = keys.value(row->txn.get(), row->txn->key());
-    if (!s.confirmed.count(key) || found.contains(key)) continue;
-    s.confirmed.erase(key);
-    row->reason = QStringLiteral("NOT POSTED - not read back: Tally reported the voucher created but does not show it");
-    ++unread;
+    if (!s.acknowledged.count(key)) continue;
+    if (found.contains(key)) {
+      s.confirmed.insert(key);
+    } else if (!believed) {
+      ++unsure;
+    } else {
+      s.acknowledged.erase(key);
+      row->reason = NOT_READ_BACK;
+      ++unread;
+    }
   }
   if (unread > 0)
     s.actions.emplace_back(QStringLiteral("Not read back from Tally"),
                            QString::number(unread) +
                                QStringLiteral(" line(s): reported created but not in Tally - not marked posted"));
-  return unread;
+  if (unsure > 0)
+    s.actions.emplace_back(QStringLiteral("Not confirmed - Tally's reading shows none of the vouchers Korvane found "
+                                          "in it before"),
+                           QString::number(unsure) + QStringLiteral(" line(s): reported created - checked again at "
+                                                                    "the next reading of Tally"));
+  return unread + unsure;
 }
 
 }  // namespace
@@ -228,7 +247,7 @@ Session& post(Session& s, const Progress& progress, const Progress& events) {
   const ReadBack back = read_back(s, bank);
   s.actions.emplace_back(QStringLiteral("Verified: entries now carrying a bank date in this period"),
                          QString::number(back.dated));
-  errors += unconfirm_unread(s, pieces.to_post, keys, back.keys);
+  errors += confirm_read_back(s, pieces.to_post, keys, back.keys);
   s.meta.book_balance_after = s.client->ledger_closing_balance(bank, s.statement.txns.back()->date);
   s.posted = true;
   s.meta.post_summary = PostSummary{pieces.vouchers.size(), pieces.alters.size(), errors};

@@ -78,10 +78,18 @@ struct Session {
   bool posted = false;
   std::optional<std::set<int>> only;
   std::set<int> excluded;
+  // Line keys of the vouchers Tally's import reply counted as created. Until a
+  // read-back shows their markers they are not confirmed: Tally may have
+  // stopped, or may not hold what it acknowledged.
+  std::set<QString> acknowledged;
+  // Of those, the line keys whose markers the read-back after the import showed.
   std::set<QString> confirmed;
   // Line keys of vouchers sent in a batch whose reply never came: Tally may
   // hold them or not, so they are neither posted nor free to post again.
   std::set<QString> unanswered;
+  // The line keys of the markers on the bank ledger's entries that the
+  // analysis read from Tally; none when Tally was not read.
+  std::optional<QSet<QString>> tally_marks;
   std::optional<QSet<QString>> billwise;
 
   // The user lets this row be posted: not excluded, and in `only` when that is set.

@@ -85,11 +85,12 @@ class TallyClient {
 
   // The vouchers of the period: the request styles in turn, the remembered one
   // first, until a reply holds vouchers with ledger names. That reply is
-  // returned and its style remembered; when none does, the first reply that is
-  // a well-formed envelope without Tally's error. A reply that is empty, not
-  // Tally's envelope, or an envelope carrying an error (STATUS other than 1, a
-  // LINEERROR) is no voucher list: the next style is tried, and when no style
-  // gave a sound reply the first such fault is raised as TallyError. With
+  // returned and its style remembered. A reply that is empty, not Tally's
+  // envelope, or an envelope carrying an error (STATUS other than 1, a
+  // LINEERROR) is no voucher list: the next style is tried, and when none
+  // gives vouchers with ledger names the first such fault is raised as
+  // TallyError. Only when no style answered with a fault is the first
+  // well-formed reply returned (the books hold no voucher of the period). With
   // `save_to` (an existing folder) every reply received is written there as
   // "tally_raw_<style>.xml". A failed request, or a reply that opens Tally's
   // envelope without closing it, ends the fetch with a TallyError; a reply

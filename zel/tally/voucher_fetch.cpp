@@ -139,9 +139,14 @@ QString TallyClient::fetch_vouchers(const QDate& frm, const QDate& to, const std
     }
     if (!first) first = std::move(reply);
   }
-  // Books are empty only on Tally's own word: an error-free envelope that holds none.
-  if (first) return *std::move(first);
+  // Books are empty only on Tally's own word: an error-free envelope that
+  // holds none, and no style answering with a fault. The styles differ in what
+  // an installation answers them with; when the one that reads this books'
+  // vouchers fails, another's empty list (or vouchers without ledger lines)
+  // says nothing about the books, and taken as empty books it would let every
+  // line be posted again.
   if (fault) throw *fault;
+  if (first) return *std::move(first);
   return QString();
 }
 
