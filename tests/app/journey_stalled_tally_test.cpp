@@ -95,30 +95,28 @@ TEST_F(StalledTallyJourney, TheUserStopsWaitingAndTheStalledBatchWaitsAsNotConfi
   }
   app::main::set_job_mode(app::main::JobMode::Synchronous);
 
-  // Nothing more went to the stalled Tally, not even the read-back. The
-  // confirmed batch is marked and registered; the stalled one is neither
-  // posted nor failed nor offered again: it waits as Not confirmed.
+  // Nothing more went to the stalled Tally, not even the read-back. No line
+  // was read back, so none is marked posted: the batch Tally acknowledged and
+  // the stalled one are neither posted nor failed nor offered again: they
+  // wait as Not confirmed.
   EXPECT_EQ(tally.requests().size(), requests_at_stall);
   EXPECT_EQ(vouchers_in_tally(), n_booked + n_new) << "Tally stored the batch it never answered for";
   for (const int copies : copies_in_tally(st)) EXPECT_LE(copies, 1);
-  const std::size_t stalled = n_new - 50;
-  EXPECT_EQ(marked().size(), 50u);
+  EXPECT_TRUE(marked().empty());
   EXPECT_EQ(registered(), marked());
-  EXPECT_EQ(w.line_table().model()->unconfirmed.size(), static_cast<qsizetype>(stalled));
+  EXPECT_EQ(w.line_table().model()->unconfirmed.size(), static_cast<qsizetype>(n_new));
   std::size_t shown_unconfirmed = 0;
   for (const Match& m : w.line_table().model()->matches())
     shown_unconfirmed += w.line_table().model()->status(m) == u"unconfirmed";
-  EXPECT_EQ(shown_unconfirmed, stalled);
+  EXPECT_EQ(shown_unconfirmed, n_new);
   EXPECT_EQ(postable_now(), 0u);
-  const std::map<QString, QString> cards = {{"Posted", "50"},
+  const std::map<QString, QString> cards = {{"Posted", "0"},
                                             {"Held back (already in Tally)", "0"},
-                                            {"Not confirmed", QString::number(stalled)},
+                                            {"Not confirmed", QString::number(n_new)},
                                             {"Failed", "0"}};
   EXPECT_EQ(result_cards(), cards);
   EXPECT_EQ(toast_text(),
-            QStringLiteral("Posted 50 of %1 line(s) \u00B7 %2 not confirmed - will be checked with Tally")
-                .arg(n_new)
-                .arg(stalled));
+            QStringLiteral("Posted 0 of %1 line(s) \u00B7 %1 not confirmed - will be checked with Tally").arg(n_new));
   EXPECT_EQ(w.tally_session().conn_pill()->text(), QStringLiteral("Tally not connected - click to retry"));
 
   // Tally answers again: reconnecting reads it, finds the stalled batch by

@@ -224,10 +224,12 @@ TEST_F(Posting, AStalledBatchTheUserStopsWaitingForIsUnansweredAndNothingMoreIsS
   EXPECT_EQ(imports_sent(), 2);
   EXPECT_EQ(events.last(), QStringLiteral("§batch|2|3|run|50|120|Posting vouchers"));
   EXPECT_FALSE(s.posted);
-  EXPECT_EQ(s.confirmed.size(), 50u);
+  // No read-back happened: the first batch is only acknowledged, not confirmed.
+  EXPECT_TRUE(s.confirmed.empty());
+  EXPECT_EQ(s.acknowledged.size(), 50u);
   EXPECT_EQ(s.unanswered.size(), 50u);
   for (int i = 0; i < 120; ++i) {
-    EXPECT_EQ(s.confirmed.count(rows[i]->txn->key()) == 1, i < 50) << i;
+    EXPECT_EQ(s.acknowledged.count(rows[i]->txn->key()) == 1, i < 50) << i;
     EXPECT_EQ(s.unanswered.count(rows[i]->txn->key()) == 1, i >= 50 && i < 100) << i;
   }
 
