@@ -1,77 +1,26 @@
 #include "tests/support/dated_layouts.h"
 
-#include <QStringList>
-#include <algorithm>
+#include "tests/support/layout_drawing.h"
+
 #include <random>
 
 namespace fixtures {
 
+using namespace drawing;
+
 namespace {
 
-constexpr double FONT = 8;
-constexpr double MONO_ADVANCE = 0.602;  // DejaVu Sans Mono advance per point of size
-constexpr double STEP = 10;             // from one text line of a row to the next
-constexpr double GAP = 7;               // between rows
-
-const QStringList DEBITS = {QStringLiteral("UPI/DR/PETROL PUMP"), QStringLiteral("ATM-CASH WDL PUNE"),
-                            QStringLiteral("IMPS/P2A/RENT"), QStringLiteral("POS 4512 BIG BAZAAR")};
-const QStringList CREDITS = {QStringLiteral("NEFT-SUNITA TRADERS"), QStringLiteral("UPI/CR/RAMESH KUMAR"),
-                             QStringLiteral("CHQ DEP 004512 CLG")};
-
-// One statement line as booked, its amounts in paise.
-struct Booked {
-  QDate date;
-  QString narr;
-  long long debit = 0, credit = 0, balance = 0;
-};
-
-// n lines from start, oldest first, up to three days apart, with a running
-// balance from a seeded opening.
-std::vector<Booked> book(std::mt19937& rng, int n, QDate start, GeneratedStatement& out) {
-  std::vector<Booked> lines;
-  long long balance = std::uniform_int_distribution<long long>(10000000, 90000000)(rng);
-  out.opening = rupees(balance);
-  QDate date = start;
-  for (int i = 0; i < n; ++i) {
-    if (i) date = date.addDays(std::uniform_int_distribution<int>(0, 3)(rng));
-    const long long amt = std::uniform_int_distribution<long long>(5000, 9999999)(rng);
-    const bool deposit = std::uniform_int_distribution<int>(0, 2)(rng) == 0 || amt > balance;
-    const QStringList& names = deposit ? CREDITS : DEBITS;
-    Booked b{date, names[std::uniform_int_distribution<qsizetype>(0, names.size() - 1)(rng)]};
-    (deposit ? b.credit : b.debit) = amt;
-    balance += deposit ? amt : -amt;
-    b.balance = balance;
-    lines.push_back(b);
-    out.truth.push_back({b.date, b.narr, {}, b.debit ? rupees(b.debit) : zel::Decimal(0),
-                         b.credit ? rupees(b.credit) : zel::Decimal(0), rupees(b.balance)});
-  }
-  return lines;
-}
-
-void left(Page& page, const QString& text, double x, double y, double size = FONT) {
-  page.texts.push_back({text, x, y, size});
-}
-
-void right(Page& page, long long paise, double right_edge, double y) {
-  const QString text = money(paise);
-  page.texts.push_back({text, right_edge - double(text.size()) * MONO_ADVANCE * FONT, y, FONT, true});
-}
-
-// The first and last index of the lines each page prints.
-std::vector<std::pair<std::size_t, std::size_t>> page_ranges(std::size_t rows, int pages) {
-  std::vector<std::pair<std::size_t, std::size_t>> out;
-  const std::size_t per = (rows + std::size_t(pages) - 1) / std::size_t(pages);
-  for (int p = 0; p < pages; ++p)
-    out.emplace_back(std::min(rows, std::size_t(p) * per), std::min(rows, std::size_t(p + 1) * per));
-  return out;
-}
+const LineKinds LINES = {
+    {QStringLiteral("UPI/DR/PETROL PUMP"), QStringLiteral("ATM-CASH WDL PUNE"), QStringLiteral("IMPS/P2A/RENT"),
+     QStringLiteral("POS 4512 BIG BAZAAR")},
+    {QStringLiteral("NEFT-SUNITA TRADERS"), QStringLiteral("UPI/CR/RAMESH KUMAR"),
+     QStringLiteral("CHQ DEP 004512 CLG")},
+    [](std::mt19937& rng) { return std::uniform_int_distribution<long long>(5000, 9999999)(rng); }};
 
 }  // namespace
 
 GeneratedStatement month_first_statement(unsigned seed, int pages, int lines) {
-  std::mt19937 rng(seed);
-  GeneratedStatement out;
-  const std::vector<Booked> booked = book(rng, lines, QDate(2022, 12, 20), out);
+  auto [rng, opening, booked, out] = draw(seed, LINES, lines, QDate(2022, 12, 20), 3);
   const QString period = QStringLiteral("Statement Period : 01 Dec 2022 To %1")
                              .arg(booked.back().date.addDays(3).toString(QStringLiteral("dd MMM yyyy")));
   const QString day = QStringLiteral("MMM dd");
@@ -90,9 +39,9 @@ GeneratedStatement month_first_statement(unsigned seed, int pages, int lines) {
       const Booked& t = booked[i];
       left(page, t.date.toString(day), 28, y);
       left(page, t.narr, 80, y);
-      if (t.credit) right(page, t.credit, 400, y);
-      if (t.debit) right(page, t.debit, 478, y);
-      right(page, t.balance, 566, y);
+      if (t.credit) right(page, money(t.credit), 400, y);
+      if (t.debit) right(page, money(t.debit), 478, y);
+      right(page, money(t.balance), 566, y);
       const int later = std::uniform_int_distribution<int>(0, 4)(rng) == 0 ? 1 + int(i % 2) : 0;
       left(page, t.date.addDays(later).toString(day), 28, y + STEP);
       y += 2 * STEP + GAP;
@@ -103,9 +52,7 @@ GeneratedStatement month_first_statement(unsigned seed, int pages, int lines) {
 }
 
 GeneratedStatement wrapped_year_statement(unsigned seed, int pages, int lines) {
-  std::mt19937 rng(seed);
-  GeneratedStatement out;
-  const std::vector<Booked> booked = book(rng, lines, QDate(2025, 3, 2), out);
+  auto [rng, opening, booked, out] = draw(seed, LINES, lines, QDate(2025, 3, 2), 3);
   const QString period = QStringLiteral("Statement From : 01-03-2025 To : %1")
                              .arg(booked.back().date.addDays(2).toString(QStringLiteral("dd-MM-yyyy")));
   for (const auto& [from, to] : page_ranges(booked.size(), pages)) {
@@ -138,9 +85,9 @@ GeneratedStatement wrapped_year_statement(unsigned seed, int pages, int lines) {
         left(page, ref, 120, y + STEP);
         out.truth[i].narration += QLatin1Char(' ') + ref;
       }
-      if (t.debit) right(page, t.debit, 395, y);
-      if (t.credit) right(page, t.credit, 470, y);
-      right(page, t.balance, 566, y);
+      if (t.debit) right(page, money(t.debit), 395, y);
+      if (t.credit) right(page, money(t.credit), 470, y);
+      right(page, money(t.balance), 566, y);
       y += 2 * STEP + GAP;
     }
     out.pages.push_back(std::move(page));
@@ -148,14 +95,8 @@ GeneratedStatement wrapped_year_statement(unsigned seed, int pages, int lines) {
   return out;
 }
 
-}  // namespace fixtures
-
-namespace fixtures {
-
 GeneratedStatement two_date_columns_statement(unsigned seed, int pages, int lines) {
-  std::mt19937 rng(seed);
-  GeneratedStatement out;
-  const std::vector<Booked> booked = book(rng, lines, QDate(2024, 7, 2), out);
+  auto [rng, opening, booked, out] = draw(seed, LINES, lines, QDate(2024, 7, 2), 3);
   const QString fmt = QStringLiteral("dd-MM-yyyy");
   constexpr double VALUE = 28, TXN = 82;
   for (const auto& [from, to] : page_ranges(booked.size(), pages)) {
@@ -177,9 +118,9 @@ GeneratedStatement two_date_columns_statement(unsigned seed, int pages, int line
       left(page, t.date.addDays(-earlier).toString(fmt), VALUE, y);
       left(page, t.date.toString(fmt), TXN, y);
       left(page, t.narr, 140, y);
-      if (t.debit) right(page, t.debit, 395, y);
-      if (t.credit) right(page, t.credit, 475, y);
-      right(page, t.balance, 566, y);
+      if (t.debit) right(page, money(t.debit), 395, y);
+      if (t.credit) right(page, money(t.credit), 475, y);
+      right(page, money(t.balance), 566, y);
       y += STEP + GAP;
     }
     out.pages.push_back(std::move(page));

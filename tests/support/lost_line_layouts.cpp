@@ -1,85 +1,33 @@
 #include "tests/support/lost_line_layouts.h"
 
-#include <QStringList>
+#include "tests/support/layout_drawing.h"
+
 #include <random>
 
 namespace fixtures {
 
+using namespace drawing;
+
 namespace {
 
-constexpr double FONT = 8;
-constexpr double MONO_ADVANCE = 0.602;  // DejaVu Sans Mono advance per point of size
-constexpr double STEP = 10;             // from one text line of a row to the next
-constexpr double GAP = 7;               // between rows
+// A current account's lines: suppliers, cheques, tax and clearing.
+const LineKinds CORPORATE = {
+    {QStringLiteral("NEFT-KAVERI AGENCIES-INV 2231"), QStringLiteral("CHQ PAID 004512"),
+     QStringLiteral("RTGS-ACME TEXTILES"), QStringLiteral("GST PAYMENT CHALLAN")},
+    {QStringLiteral("NEFT-SUNITA TRADERS"), QStringLiteral("CLG CHQ DEP 118803"),
+     QStringLiteral("CASH DEPOSIT BRANCH")},
+    [](std::mt19937& rng) { return std::uniform_int_distribution<long long>(5000, 25000000)(rng); }};
 
-struct Booked {
-  QDate date;
-  QString narr;
-  QString type;  // the transaction type code of corporate prints
-  long long debit = 0, credit = 0, balance = 0;
-};
-
-const QStringList DEBITS = {QStringLiteral("NEFT-KAVERI AGENCIES-INV 2231"), QStringLiteral("CHQ PAID 004512"),
-                            QStringLiteral("RTGS-ACME TEXTILES"), QStringLiteral("GST PAYMENT CHALLAN")};
-const QStringList CREDITS = {QStringLiteral("NEFT-SUNITA TRADERS"), QStringLiteral("CLG CHQ DEP 118803"),
-                             QStringLiteral("CASH DEPOSIT BRANCH")};
-
-// n lines from start, oldest first, with a running balance from opening.
-std::vector<Booked> book(std::mt19937& rng, int n, QDate start, long long opening) {
-  std::vector<Booked> out;
-  long long balance = opening;
-  QDate date = start;
-  for (int i = 0; i < n; ++i) {
-    if (i) date = date.addDays(std::uniform_int_distribution<int>(0, 2)(rng));
-    const long long amount = std::uniform_int_distribution<long long>(5000, 25000000)(rng);
-    const bool deposit = std::uniform_int_distribution<int>(0, 2)(rng) == 0 || amount > balance;
-    const QStringList& names = deposit ? CREDITS : DEBITS;
-    Booked b;
-    b.date = date;
-    b.narr = names[std::uniform_int_distribution<qsizetype>(0, names.size() - 1)(rng)];
-    b.type = deposit ? (b.narr.startsWith(QLatin1String("CLG")) ? QStringLiteral("CLG") : QStringLiteral("TRF"))
-                     : (b.narr.startsWith(QLatin1String("CHQ")) ? QStringLiteral("CHQ") : QStringLiteral("TRF"));
-    (deposit ? b.credit : b.debit) = amount;
-    balance += deposit ? amount : -amount;
-    b.balance = balance;
-    out.push_back(b);
-  }
-  return out;
-}
-
-zel::Decimal side(long long paise) { return paise ? rupees(paise) : zel::Decimal(0); }
-
-GeneratedStatement with_truth(const std::vector<Booked>& lines, long long opening) {
-  GeneratedStatement out;
-  out.opening = rupees(opening);
-  for (const Booked& b : lines)
-    out.truth.push_back({b.date, b.narr, {}, side(b.debit), side(b.credit), rupees(b.balance)});
-  return out;
-}
-
-void left(Page& page, const QString& text, double x, double y, double size = FONT) {
-  page.texts.push_back({text, x, y, size});
-}
-
-void right(Page& page, const QString& text, double right_edge, double y) {
-  page.texts.push_back({text, right_edge - double(text.size()) * MONO_ADVANCE * FONT, y, FONT, true});
-}
-
-std::vector<std::pair<std::size_t, std::size_t>> page_ranges(std::size_t rows, int pages) {
-  std::vector<std::pair<std::size_t, std::size_t>> out;
-  const std::size_t per = (rows + std::size_t(pages) - 1) / std::size_t(pages);
-  for (int p = 0; p < pages; ++p)
-    out.emplace_back(std::min(rows, std::size_t(p) * per), std::min(rows, std::size_t(p + 1) * per));
-  return out;
+// The transaction type code of corporate prints.
+QString type_code(const Booked& b) {
+  if (b.credit) return b.narr.startsWith(QLatin1String("CLG")) ? QStringLiteral("CLG") : QStringLiteral("TRF");
+  return b.narr.startsWith(QLatin1String("CHQ")) ? QStringLiteral("CHQ") : QStringLiteral("TRF");
 }
 
 }  // namespace
 
 GeneratedStatement amounts_below_date_statement(unsigned seed, int pages, int lines) {
-  std::mt19937 rng(seed);
-  const long long opening = std::uniform_int_distribution<long long>(10000000, 90000000)(rng);
-  const std::vector<Booked> booked = book(rng, lines, QDate(2024, 7, 1), opening);
-  GeneratedStatement out = with_truth(booked, opening);
+  auto [rng, opening, booked, out] = draw(seed, CORPORATE, lines, QDate(2024, 7, 1));
   constexpr double DATE = 28, TYPE = 84, NARRATION = 130, DEBIT = 395, CREDIT = 470, BALANCE = 566;
   const auto ranges = page_ranges(booked.size(), pages);
   for (std::size_t p = 0; p < ranges.size(); ++p) {
@@ -98,7 +46,7 @@ GeneratedStatement amounts_below_date_statement(unsigned seed, int pages, int li
     for (std::size_t i = ranges[p].first; i < ranges[p].second; ++i) {
       const Booked& b = booked[i];
       left(page, b.date.toString(QStringLiteral("dd-MM-yyyy")), DATE, y);
-      left(page, b.type, TYPE, y);
+      left(page, type_code(b), TYPE, y);
       y += STEP;
       // The narration and the amounts one text line below the date.
       const bool wraps = b.narr.size() > 20;
@@ -121,7 +69,7 @@ GeneratedStatement amounts_below_date_statement(unsigned seed, int pages, int li
 GeneratedStatement summary_above_untitled_statement(unsigned seed, int pages, int lines, int unprinted) {
   std::mt19937 rng(seed);
   const long long opening = std::uniform_int_distribution<long long>(10000000, 90000000)(rng);
-  const std::vector<Booked> all = book(rng, lines + unprinted, QDate(2024, 5, 2), opening);
+  const std::vector<Booked> all = book(rng, CORPORATE, lines + unprinted, QDate(2024, 5, 2), opening);
   const std::vector<Booked> booked(all.begin() + unprinted, all.end());
   GeneratedStatement out = with_truth(booked, opening);
   long long debits = 0, credits = 0;
@@ -178,10 +126,7 @@ GeneratedStatement summary_above_untitled_statement(unsigned seed, int pages, in
 }
 
 GeneratedStatement balance_under_footer_statement(unsigned seed, int pages, int lines) {
-  std::mt19937 rng(seed);
-  const long long opening = std::uniform_int_distribution<long long>(10000000, 90000000)(rng);
-  const std::vector<Booked> booked = book(rng, lines, QDate(2024, 9, 2), opening);
-  GeneratedStatement out = with_truth(booked, opening);
+  auto [rng, opening, booked, out] = draw(seed, CORPORATE, lines, QDate(2024, 9, 2));
   constexpr double DATE = 28, NARRATION = 90, DEBIT = 395, CREDIT = 470, BALANCE = 566, FOOT = 790;
   const auto ranges = page_ranges(booked.size(), pages);
   for (std::size_t p = 0; p < ranges.size(); ++p) {

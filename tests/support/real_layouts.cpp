@@ -1,111 +1,37 @@
 #include "tests/support/real_layouts.h"
 
+#include "tests/support/layout_drawing.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
-#include <QStringList>
 #include <algorithm>
 #include <random>
 #include <stdexcept>
 
 namespace fixtures {
 
+using namespace drawing;
+
 namespace {
 
-constexpr double FONT = 8;
-constexpr double MONO_ADVANCE = 0.602;  // DejaVu Sans Mono advance per point of size
-constexpr double STEP = 10;             // from one text line of a row to the next
-constexpr double GAP = 7;               // between rows
-
-// One statement line as booked, with its printed narration.
-struct Booked {
-  QDate date;
-  QString narr;
-  long long debit = 0, credit = 0, balance = 0;
-};
-
-const QStringList DEBITS = {QStringLiteral("UPI/DR/PETROL PUMP"),  QStringLiteral("ATM-CASH WDL PUNE"),
-                            QStringLiteral("IMPS/P2A/RENT MAY"),   QStringLiteral("ACH-D-LIC PREMIUM"),
-                            QStringLiteral("POS 4512 BIG BAZAAR"), QStringLiteral("NEFT-GANESH STORES")};
-const QStringList CREDITS = {QStringLiteral("NEFT-SUNITA TRADERS"), QStringLiteral("UPI/CR/RAMESH KUMAR"),
-                             QStringLiteral("CHQ DEP 004512 CLG"), QStringLiteral("SALARY CREDIT")};
-
-long long amount_paise(std::mt19937& rng) {
-  const int k = std::uniform_int_distribution<int>(0, 9)(rng);
-  const long long hi = k < 6 ? 999999 : k < 9 ? 25000000 : 150000000;
-  return std::uniform_int_distribution<long long>(5000, hi)(rng);
-}
-
-// n lines from start, oldest first, with a running balance from opening.
-std::vector<Booked> book(std::mt19937& rng, int n, QDate start, long long opening, int max_step = 2) {
-  std::vector<Booked> out;
-  long long balance = opening;
-  QDate date = start;
-  for (int i = 0; i < n; ++i) {
-    if (i) date = date.addDays(std::uniform_int_distribution<int>(0, max_step)(rng));
-    const long long amt = amount_paise(rng);
-    const bool deposit = std::uniform_int_distribution<int>(0, 2)(rng) == 0 || amt > balance;
-    Booked b;
-    b.date = date;
-    const QStringList& names = deposit ? CREDITS : DEBITS;
-    b.narr = names[std::uniform_int_distribution<qsizetype>(0, names.size() - 1)(rng)];
-    (deposit ? b.credit : b.debit) = amt;
-    balance += deposit ? amt : -amt;
-    b.balance = balance;
-    out.push_back(b);
-  }
-  return out;
-}
-
-zel::Decimal side(long long paise) { return paise ? rupees(paise) : zel::Decimal(0); }
-
-GeneratedStatement with_truth(const std::vector<Booked>& lines, long long opening) {
-  GeneratedStatement out;
-  out.opening = rupees(opening);
-  for (const Booked& b : lines)
-    out.truth.push_back({b.date, b.narr, {}, side(b.debit), side(b.credit), rupees(b.balance)});
-  return out;
-}
-
-// A generated statement's seeded lines, oldest first, and what a reading of it
-// must give back.
-struct Drawn {
-  std::mt19937 rng;
-  long long opening = 0;
-  std::vector<Booked> booked;
-  GeneratedStatement out;
-};
-
-Drawn draw(unsigned seed, int lines, QDate start, long long most_opening = 90000000, int max_step = 2) {
-  Drawn d{std::mt19937(seed)};
-  d.opening = std::uniform_int_distribution<long long>(10000000, most_opening)(d.rng);
-  d.booked = book(d.rng, lines, start, d.opening, max_step);
-  d.out = with_truth(d.booked, d.opening);
-  return d;
-}
-
-void left(Page& page, const QString& text, double x, double y, double size = FONT) {
-  page.texts.push_back({text, x, y, size});
-}
-
-void right(Page& page, const QString& text, double right_edge, double y) {
-  page.texts.push_back({text, right_edge - double(text.size()) * MONO_ADVANCE * FONT, y, FONT, true});
-}
-
-// Rows shared out over pages as evenly as the count allows.
-std::vector<std::pair<std::size_t, std::size_t>> page_ranges(std::size_t rows, int pages) {
-  std::vector<std::pair<std::size_t, std::size_t>> out;
-  const std::size_t per = (rows + std::size_t(pages) - 1) / std::size_t(pages);
-  for (int p = 0; p < pages; ++p)
-    out.emplace_back(std::min(rows, std::size_t(p) * per), std::min(rows, std::size_t(p + 1) * per));
-  return out;
-}
+// A savings account's lines: mostly small amounts, now and then a large one.
+const LineKinds RETAIL = {
+    {QStringLiteral("UPI/DR/PETROL PUMP"), QStringLiteral("ATM-CASH WDL PUNE"), QStringLiteral("IMPS/P2A/RENT MAY"),
+     QStringLiteral("ACH-D-LIC PREMIUM"), QStringLiteral("POS 4512 BIG BAZAAR"), QStringLiteral("NEFT-GANESH STORES")},
+    {QStringLiteral("NEFT-SUNITA TRADERS"), QStringLiteral("UPI/CR/RAMESH KUMAR"), QStringLiteral("CHQ DEP 004512 CLG"),
+     QStringLiteral("SALARY CREDIT")},
+    [](std::mt19937& rng) {
+      const int k = std::uniform_int_distribution<int>(0, 9)(rng);
+      const long long hi = k < 6 ? 999999 : k < 9 ? 25000000 : 150000000;
+      return std::uniform_int_distribution<long long>(5000, hi)(rng);
+    }};
 
 }  // namespace
 
 GeneratedStatement yearless_dates_statement(unsigned seed, int pages, int lines) {
   // Several lines a day, and a period running into the next year.
-  auto [rng, opening, booked, out] = draw(seed, lines, QDate(2022, 12, 14), 90000000, 3);
+  auto [rng, opening, booked, out] = draw(seed, RETAIL, lines, QDate(2022, 12, 14), 3);
   const QString period = QStringLiteral("Statement Period : %1 To %2")
                              .arg(QDate(2022, 12, 1).toString(QStringLiteral("dd MMM yyyy")),
                                   booked.back().date.addDays(2).toString(QStringLiteral("dd MMM yyyy")));
@@ -143,7 +69,7 @@ GeneratedStatement yearless_dates_statement(unsigned seed, int pages, int lines)
 }
 
 GeneratedStatement untitled_columns_statement(unsigned seed, int pages, int lines) {
-  auto [rng, opening, booked, out] = draw(seed, lines, QDate(2024, 4, 2));
+  auto [rng, opening, booked, out] = draw(seed, RETAIL, lines, QDate(2024, 4, 2));
   const QString fmt = QStringLiteral("dd-MM-yyyy");
   for (const auto& [from, to] : page_ranges(booked.size(), pages)) {
     Page page;
@@ -190,7 +116,7 @@ std::pair<QString, QString> wrap_cell(const QString& text, double width) {
 }  // namespace
 
 GeneratedStatement narrow_columns_statement(unsigned seed, int pages, int lines) {
-  auto [rng, opening, booked, out] = draw(seed, lines, QDate(2025, 6, 2), 190000000);
+  auto [rng, opening, booked, out] = draw(seed, RETAIL, lines, QDate(2025, 6, 2), 2, 190000000);
   // Cell lefts and text widths: serial, id, value, transaction and posted dates, ref, remarks, amounts.
   constexpr double SERIAL = 24, ID = 40, VALUE = 92, TXN = 136, POSTED = 180, REF = 224, REMARKS = 262;
   constexpr double DEBIT = 392, CREDIT = 446, BALANCE = 500;
@@ -247,7 +173,7 @@ GeneratedStatement narrow_columns_statement(unsigned seed, int pages, int lines)
 }
 
 GeneratedStatement browser_print_statement(unsigned seed, int pages, int lines) {
-  auto [rng, opening, booked, out] = draw(seed, lines, QDate(2023, 3, 1));
+  auto [rng, opening, booked, out] = draw(seed, RETAIL, lines, QDate(2023, 3, 1));
   std::reverse(booked.begin(), booked.end());
   const QString fmt = QStringLiteral("dd MMM yyyy");
   const auto ranges = page_ranges(booked.size(), pages);
@@ -289,7 +215,7 @@ GeneratedStatement browser_print_statement(unsigned seed, int pages, int lines) 
 }
 
 GeneratedStatement reprinted_row_statement(unsigned seed, int pages, int lines) {
-  auto [rng, opening, booked, out] = draw(seed, lines, QDate(2024, 7, 1));
+  auto [rng, opening, booked, out] = draw(seed, RETAIL, lines, QDate(2024, 7, 1));
   const auto ranges = page_ranges(booked.size(), pages);
   for (std::size_t p = 0; p < ranges.size(); ++p) {
     Page page;
@@ -340,7 +266,7 @@ void linked_row(Page& page, const Booked& b, double y) {
 }  // namespace
 
 GeneratedStatement linked_account_statement(unsigned seed, int pages, int lines) {
-  auto [rng, opening, booked, out] = draw(seed, lines, QDate(2024, 5, 1));
+  auto [rng, opening, booked, out] = draw(seed, RETAIL, lines, QDate(2024, 5, 1));
   for (const auto& [from, to] : page_ranges(booked.size(), pages)) {
     Page page;
     left(page, QStringLiteral("MARROW BANK LTD"), 28, 40, 14);
@@ -358,7 +284,7 @@ GeneratedStatement linked_account_statement(unsigned seed, int pages, int lines)
   }
   // The linked loan account: its own heading, opening balance and lines.
   const long long loan_opening = 45000000;
-  std::vector<Booked> loan = book(rng, 6, QDate(2024, 5, 5), loan_opening, 4);
+  std::vector<Booked> loan = book(rng, RETAIL, 6, QDate(2024, 5, 5), loan_opening, 4);
   Page page;
   left(page, QStringLiteral("MARROW BANK LTD"), 28, 40, 14);
   left(page, QStringLiteral("Linked Loan Account Details"), 28, 72, 10);
@@ -377,7 +303,7 @@ GeneratedStatement linked_account_statement(unsigned seed, int pages, int lines)
 }
 
 GeneratedStatement narration_last_statement(unsigned seed, int pages, int lines) {
-  auto [rng, opening, booked, out] = draw(seed, lines, QDate(2024, 9, 2));
+  auto [rng, opening, booked, out] = draw(seed, RETAIL, lines, QDate(2024, 9, 2));
   std::reverse(booked.begin(), booked.end());
   const QString fmt = QStringLiteral("dd/MM/yyyy");
   for (const auto& [from, to] : page_ranges(booked.size(), pages)) {
