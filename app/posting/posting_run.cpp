@@ -211,6 +211,7 @@ void Posting::_post_done(const PostOutcome& outcome) {
     settled.why_not = not_read_back(outcome);
   }
   const bool believed = settled.why_not.isEmpty();
+  const QSet<QString> in_tally(settled.in_tally.begin(), settled.in_tally.end());
 
   QStringList seen, failed, unsure;
   qsizetype acknowledged = 0;
@@ -219,7 +220,7 @@ void Posting::_post_done(const PostOutcome& outcome) {
   for (const zel::models::Match* m : sent) {
     const QString key = keys.value(m->txn.get());
     const QString tag = texts::line_tag(*m);
-    if (old.confirmed.contains(key) || (believed && settled.in_tally.contains(key))) {
+    if (old.confirmed.contains(key) || (believed && in_tally.contains(key))) {
       if (model) model->posted_keys[key] = now;
       seen << tag;
       register_lines.push_back(*m->txn);

@@ -35,11 +35,12 @@ QString Posting::_mark_in_tally(const zel::pipeline::Session& s, const QStringLi
   if (keys.isEmpty() || !model) return QString();
   const QString now = main::app_clock().now().toString(QStringLiteral("dd-MM-yyyy HH:mm"));
   const zel::models::LineKeys line_keys = zel::models::line_keys(s.statement);
+  const QSet<QString> wanted(keys.begin(), keys.end());
   std::vector<zel::models::StatementTxn> lines;
   QStringList found;
   for (const auto& t : s.statement.txns) {
     const QString key = line_keys.value(t.get());
-    if (!keys.contains(key)) continue;
+    if (!wanted.contains(key)) continue;
     model->posted_keys[key] = now;
     lines.push_back(*t);
     found << key;

@@ -19,9 +19,12 @@ namespace {
 
 constexpr double SCAN_DPI = 300;
 
-// Characters to glyph numbers, kept across the pages as one font's would be.
-class GlyphNumbers {
+// Characters to the codes a font's glyphs carry in the layer, kept across the
+// pages as one font's would be: the n-th character met gets `code(n)`.
+class GlyphCodes {
  public:
+  explicit GlyphCodes(QChar (*code)(int n)) : code_(code) {}
+
   QString of(const QString& text) {
     QString out;
     for (QChar c : text) {
@@ -30,41 +33,23 @@ class GlyphNumbers {
         continue;
       }
       auto it = codes_.find(c);
-      if (it == codes_.end()) it = codes_.insert(c, QChar(char16_t(0x21 + codes_.size())));
+      if (it == codes_.end()) it = codes_.insert(c, code_(int(codes_.size())));
       out += *it;
     }
     return out;
   }
 
  private:
+  QChar (*code_)(int);
   QHash<QChar, QChar> codes_;
 };
 
-// Characters to what a font without a Unicode map leaves in the layer, kept
-// across the pages as one font's would be: every third glyph has no
+// Glyph numbers in place of characters.
+QChar glyph_number(int n) { return QChar(char16_t(0x21 + n)); }
+
+// What a font without a Unicode map leaves: every third glyph has no
 // character at all, the others a letter that is not theirs.
-class UnmappedGlyphs {
- public:
-  QString of(const QString& text) {
-    QString out;
-    for (QChar c : text) {
-      if (c.isSpace()) {
-        out += c;
-        continue;
-      }
-      auto it = codes_.find(c);
-      if (it == codes_.end()) {
-        const int n = int(codes_.size());
-        it = codes_.insert(c, n % 3 == 2 ? QChar::ReplacementCharacter : QChar(char16_t(u'B' + (n * 7) % 24)));
-      }
-      out += *it;
-    }
-    return out;
-  }
-
- private:
-  QHash<QChar, QChar> codes_;
-};
+QChar unmapped_glyph(int n) { return n % 3 == 2 ? QChar::ReplacementCharacter : QChar(char16_t(u'B' + (n * 7) % 24)); }
 
 QImage scan_of(const Page& page) {
   const double scale = SCAN_DPI / 72.0;
@@ -101,7 +86,7 @@ void write_scan_over_glyph_numbers(const QString& path, const std::vector<Page>&
   QPdfWriter writer(path);
   QPainter pdf;
   begin_a4(writer, pdf, path);
-  GlyphNumbers glyphs;
+  GlyphCodes glyphs(glyph_number);
   for (std::size_t i = 0; i < pages.size(); ++i) {
     if (i) writer.newPage();
     if (i < layered.size() && layered[i]) {
@@ -151,7 +136,7 @@ void write_outlines_over_unmapped_layer(const QString& path, const std::vector<P
   QPdfWriter writer(path);
   QPainter pdf;
   begin_a4(writer, pdf, path);
-  UnmappedGlyphs glyphs;
+  GlyphCodes glyphs(unmapped_glyph);
   const auto font = [](const Text& t) {
     QFont f(t.mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
     f.setPointSizeF(t.size);
@@ -188,7 +173,7 @@ void write_outlines_over_unmapped_layer(const QString& path, const std::vector<P
 }
 
 Page glyph_numbers_page(const Page& page) {
-  GlyphNumbers glyphs;
+  GlyphCodes glyphs(glyph_number);
   Page out = page;
   for (Text& t : out.texts) {
     t.text = glyphs.of(t.text);

@@ -242,8 +242,9 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
 
   // A text layer that holds nothing of the table between pages that gave
   // lines, or after them while the printed closing is not reached or where
-  // the layer is not text, is not the page's print: the page is read again, by OCR, in its place among the
-  // others (the walk carries columns and dates page to page).
+  // the layer is not text, is not the page's print: the page is read again,
+  // by OCR, in its place among the others (the walk carries columns and dates
+  // page to page).
   std::set<int> again;
   if (!in.never)
     for (int page : _pages_to_ocr_instead(ps.seen, with_lines, closing_unreached(first))) again.insert(page - 1);
