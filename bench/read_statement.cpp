@@ -24,6 +24,7 @@
 #include "tests/support/statement_layouts.h"
 #include "zel/extractor/extract.h"
 #include "zel/record_text.h"
+#include "tests/support/test_data.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ QString whole_readings(const QTemporaryDir& dir) {
       }
     }
   for (const char* sample : {"A_hdfc_style.pdf", "D_scanned.pdf"}) {
-    const QString path = QStringLiteral(KORVANE_TEST_DATA "/../samples/") + QLatin1String(sample);
+    const QString path = fixtures::test_data(QStringLiteral("../samples/")) + QLatin1String(sample);
     write_statement(out, QLatin1String(sample), zel::extractor::extract(path));
   }
   out.flush();

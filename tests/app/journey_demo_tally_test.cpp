@@ -14,12 +14,13 @@
 #include "app/tally_session/tally_session.h"
 #include "tests/app/journey_fixture.h"
 #include "tests/support/fake_tally_demo.h"
+#include "tests/support/test_data.h"
 
 namespace rc = zel::reconcile;
 
 namespace {
 
-const QString SAMPLE = QStringLiteral(KORVANE_TEST_DATA "/../samples/A_hdfc_style.pdf");
+const QString SAMPLE = fixtures::test_data(QStringLiteral("../samples/A_hdfc_style.pdf"));
 const QString SALARY_WORDS = QStringLiteral("SALARY CREDIT");
 const QString SALARIES = QStringLiteral("Salaries");
 const QString TENANT = QStringLiteral("Kiran Stores");

@@ -12,6 +12,7 @@
 #include "app/opening/opening.h"
 #include "app/statement_page/statement_view.h"
 #include "tests/app/journey_reading_fixture.h"
+#include "tests/support/test_data.h"
 
 using app::dialogs::SheetMappingDialog;
 
@@ -51,7 +52,7 @@ class SheetsJourney : public ReadingJourney {
  protected:
   QString xls() {
     const QString path = file("hdfc april.xls");
-    EXPECT_TRUE(QFile::copy(QStringLiteral(KORVANE_TEST_DATA) + "/sheets/hdfc_statement.xls", path));
+    EXPECT_TRUE(QFile::copy(fixtures::test_data(QStringLiteral("sheets/hdfc_statement.xls")), path));
     return path;
   }
 

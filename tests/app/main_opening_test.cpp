@@ -25,6 +25,7 @@
 #include "tests/app/main_opening_support.h"
 #include "zel/pipeline/session.h"
 #include "zel/winproc.h"
+#include "tests/support/test_data.h"
 
 using app::dialogs::PdfPasswordDialog;
 using app::dialogs::SheetMappingDialog;
@@ -178,7 +179,7 @@ TEST_F(OpeningTest, AScannedPdfIsReadThroughTheOcrEngine) {
 TEST_F(OpeningTest, AnXlsStatementOpensWithoutQuestions) {
   auto& w = tally_window();
   const QString xls = file("hdfc.xls");
-  ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANE_TEST_DATA) + "/sheets/hdfc_statement.xls", xls));
+  ASSERT_TRUE(QFile::copy(fixtures::test_data(QStringLiteral("sheets/hdfc_statement.xls")), xls));
   w.opening().start_batch({xls});
   ASSERT_TRUE(w.document().session());
   EXPECT_EQ(w.document().session()->pdf, xls);
@@ -299,7 +300,7 @@ TEST_F(OpeningTest, DroppedFilesBecomeABatchWorkedThroughInOrder) {
   const QString a = text_pdf("a.pdf");
   const QString b = plain_csv("b.csv");
   const QString c = file("c.xls");
-  ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANE_TEST_DATA) + "/sheets/hdfc_statement.xls", c));
+  ASSERT_TRUE(QFile::copy(fixtures::test_data(QStringLiteral("sheets/hdfc_statement.xls")), c));
   const QString notes = write("notes.docx", "x");
 
   // A drag carrying a statement lights the zone; one carrying none is refused.

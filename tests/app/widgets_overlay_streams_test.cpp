@@ -14,6 +14,7 @@
 #include "zel/extractor/extract.h"
 #include "zel/pipeline/analyze.h"
 #include "zel/pipeline/post.h"
+#include "tests/support/test_data.h"
 
 namespace app::widgets {
 namespace {
@@ -32,7 +33,7 @@ TEST(OverlayStreams, FollowsARealRead) {
   Busy busy(&window);
   busy.start("A_hdfc_style.pdf", READING);
   QStringList seen;
-  zel::extractor::extract(QStringLiteral(KORVANE_TEST_DATA "/../samples/A_hdfc_style.pdf"), std::nullopt,
+  zel::extractor::extract(fixtures::test_data(QStringLiteral("../samples/A_hdfc_style.pdf")), std::nullopt,
                           QStringLiteral("never"), 300, std::nullopt, QStringLiteral("eng"), [&](const QString& line) {
                             seen << line;
                             clock.advance(40);

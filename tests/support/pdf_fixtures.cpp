@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "zel/textlayer.h"
+#include "tests/support/test_data.h"
 
 namespace fixtures {
 
@@ -174,6 +175,6 @@ void write_encrypted_copy(const QString& src, const QString& dst, const QString&
   zel::textlayer::write_encrypted_copy(src, dst, password, password + QStringLiteral("-owner"));
 }
 
-QString fake_tesseract() { return QDir::cleanPath(QStringLiteral(KORVANE_TEST_DATA "/../support/fake_tesseract")); }
+QString fake_tesseract() { return test_data(QStringLiteral("../support/fake_tesseract")); }
 
 }  // namespace fixtures

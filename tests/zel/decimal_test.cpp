@@ -12,6 +12,7 @@
 #include "zel/decimal.h"
 #include "zel/errors.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/test_data.h"
 
 using zel::Decimal;
 
@@ -53,7 +54,7 @@ QString unescape(const QString& field) {
 const std::vector<Row>& rows() {
   static const std::vector<Row> all = [] {
     std::vector<Row> read;
-    QFile file(QStringLiteral(KORVANE_TEST_DATA "/decimal/cases.tsv"));
+    QFile file(fixtures::test_data(QStringLiteral("decimal/cases.tsv")));
     if (!file.open(QIODevice::ReadOnly)) return read;
     int line = 0;
     while (!file.atEnd()) {

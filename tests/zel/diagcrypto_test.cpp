@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include "tests/support/test_data.h"
 
 using namespace zel::diagcrypto;
 using json = nlohmann::ordered_json;
@@ -12,7 +13,7 @@ namespace {
 // Made once by tools/gen_diag_vectors.py with python3-cryptography.
 const json& vectors() {
   static const json v = [] {
-    QFile f(QStringLiteral(KORVANE_TEST_DATA "/diag/vectors.json"));
+    QFile f(fixtures::test_data(QStringLiteral("diag/vectors.json")));
     if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("vectors.json missing");
     return json::parse(f.readAll().toStdString());
   }();

@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "zel/difflib.h"
+#include "tests/support/test_data.h"
 
 using namespace zel;
 
@@ -15,7 +16,7 @@ using namespace zel;
 // beyond U+FFFF, and texts of 200+ characters where popular characters are
 // left out of the search.
 TEST(Difflib, MatchesPythonTable) {
-  QFile file(QStringLiteral(KORVANE_TEST_DATA "/difflib/cases.json"));
+  QFile file(fixtures::test_data(QStringLiteral("difflib/cases.json")));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray data = file.readAll();
   const nlohmann::json cases = nlohmann::json::parse(data.constData(), data.constData() + data.size());

@@ -4,12 +4,13 @@
 #include <QTemporaryDir>
 
 #include "zel/pdfcheck.h"
+#include "tests/support/test_data.h"
 
 using zel::pdfcheck::pdf_status;
 
 namespace {
 
-const QString DATA = QStringLiteral(KORVANE_TEST_DATA "/pdfcheck/");
+const QString DATA = fixtures::test_data(QStringLiteral("pdfcheck/"));
 
 const QString MISSING = QStringLiteral("The file could not be found.");
 const QString NEEDS = QStringLiteral("This PDF is password-protected. Please enter the document password to continue.");

@@ -8,6 +8,7 @@
 
 #include "zel/errors.h"
 #include "zel/pyjson.h"
+#include "tests/support/test_data.h"
 
 using namespace zel;
 using Json = nlohmann::ordered_json;
@@ -15,7 +16,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 QByteArray read_data(const char* name) {
-  QFile file(QStringLiteral(KORVANE_TEST_DATA "/pyjson/") + QString::fromLatin1(name));
+  QFile file(fixtures::test_data(QStringLiteral("pyjson/")) + QString::fromLatin1(name));
   if (!file.open(QIODevice::ReadOnly)) return {};
   return file.readAll();
 }

@@ -8,6 +8,7 @@
 
 #include "zel/errors.h"
 #include "zel/pyround.h"
+#include "tests/support/test_data.h"
 
 using namespace zel;
 
@@ -34,7 +35,7 @@ TEST(PyRound, KnownValues) {
 
 // Every row is python3's round() of the same double (tools/gen_pyround_tables.py).
 TEST(PyRound, MatchesPythonTable) {
-  QFile file(QStringLiteral(KORVANE_TEST_DATA "/pyround/round_cases.tsv"));
+  QFile file(fixtures::test_data(QStringLiteral("pyround/round_cases.tsv")));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   int rows = 0;
   while (!file.atEnd()) {

@@ -7,6 +7,7 @@
 #include "zel/errors.h"
 #include "zel/sheet_import/read_sheet.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/test_data.h"
 
 using namespace zel::sheet_import;
 using zel::models::Statement;
@@ -14,7 +15,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-const QString DATA = QStringLiteral(KORVANE_TEST_DATA "/sheets/");
+const QString DATA = fixtures::test_data(QStringLiteral("sheets/"));
 const QString NO_LINES = QStringLiteral("The heading was found but no transaction rows below it.");
 
 // One line as "date|narration|debit|credit|balance|note|page".

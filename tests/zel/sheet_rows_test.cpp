@@ -12,12 +12,13 @@
 #include "zel/sheet_import/html_table.h"
 #include "zel/sheet_import/sheet_rows.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/test_data.h"
 
 using namespace zel::sheet_import;
 
 namespace {
 
-const QString DATA = QStringLiteral(KORVANE_TEST_DATA "/sheets/");
+const QString DATA = fixtures::test_data(QStringLiteral("sheets/"));
 
 QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
   const QString path = dir.filePath(name);

@@ -23,6 +23,7 @@
 #include "zel/tally/client.h"
 #include "zel/tally/daybook.h"
 #include "zel/tally/imports.h"
+#include "tests/support/test_data.h"
 
 using namespace zel::tally;
 using test_support::DEMO_BANK_LEDGER;
@@ -397,7 +398,7 @@ TEST(DemoTallyBooks, RoundTripEveryField) {
 // demo bank ledger, and the vouchers already in Tally are lines it prints.
 TEST(DemoTallyBooks, FitTheSelfTestSampleStatement) {
   const zel::models::Statement st =
-      zel::extractor::extract(QStringLiteral(KORVANE_TEST_DATA "/../samples/A_hdfc_style.pdf"));
+      zel::extractor::extract(fixtures::test_data(QStringLiteral("../samples/A_hdfc_style.pdf")));
   EXPECT_EQ(st.account_no, QLatin1String(test_support::DEMO_ACCOUNT_NO));
   EXPECT_TRUE(bank().endsWith(st.account_no.right(4)));
   const test_support::FakeScenario books = test_support::demo_scenario();
