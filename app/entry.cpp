@@ -9,7 +9,7 @@
 #include "app/selftest/selftest.h"
 #include "app/window_main.h"
 #include "zel/errors.h"
-#include "zel/winproc.h"
+#include "zel/system/winproc.h"
 
 namespace app::entry {
 namespace {

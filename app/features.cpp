@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zel/version.h"
+#include "zel/system/version.h"
 
 namespace app::features {
 

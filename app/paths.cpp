@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "zel/errors.h"
-#include "zel/file_io.h"
+#include "zel/system/file_io.h"
 
 #ifdef Q_OS_WIN
 #include <io.h>

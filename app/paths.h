@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <cstdio>
 
-#include "zel/version.h"
+#include "zel/system/version.h"
 
 // Where the program keeps its working files and finds what was installed with
 // it. Nothing is remembered: every call reads the environment and the marker

@@ -35,7 +35,7 @@
 #include "bench/bare_ocr.h"
 #include "tests/support/degraded_scans.h"
 #include "zel/extractor/extract.h"
-#include "zel/gaps.h"
+#include "zel/checks/gaps.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "zel/reconcile.h"
-#include "zel/pyre.h"
-#include "zel/report.h"
+#include "zel/books/reconcile.h"
+#include "zel/pycompat/pyre.h"
+#include "zel/report/report.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/statement_layouts.h"
 #include "zel/extractor/extract.h"
-#include "zel/record_text.h"
+#include "zel/statement/record_text.h"
 #include "tests/support/test_data.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Amounts as printed in cells and statements, in both reading modes, and the
 // references and words taken from narrations.
 #include "fuzz/fuzz_input.h"
-#include "zel/parse_utils.h"
+#include "zel/statement/parse_utils.h"
 
 namespace pu = zel::parse_utils;
 

@@ -2,7 +2,7 @@
 // a Day Book as XML, or the ledger's report as CSV or Excel. The first byte
 // picks the kind of file.
 #include "fuzz/fuzz_input.h"
-#include "zel/books_file.h"
+#include "zel/books/books_file.h"
 #include "zel/errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

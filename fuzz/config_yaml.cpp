@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "fuzz/fuzz_input.h"
-#include "zel/config.h"
+#include "zel/config/config.h"
 #include "zel/errors.h"
-#include "zel/yaml.h"
+#include "zel/pycompat/yaml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray raw = fuzz::bytes(data, size);

@@ -1,6 +1,6 @@
 // Dates as statements, cells and Tally print them, in both reading modes.
 #include "fuzz/fuzz_input.h"
-#include "zel/parse_utils.h"
+#include "zel/statement/parse_utils.h"
 
 namespace pu = zel::parse_utils;
 

@@ -1,7 +1,7 @@
 // Decimal text as Python's Decimal reads it; what is read prints back to an
 // equal value.
 #include "fuzz/fuzz_input.h"
-#include "zel/decimal.h"
+#include "zel/decimal/decimal.h"
 #include "zel/errors.h"
 
 #include <string_view>

@@ -4,7 +4,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "zel/errors.h"
-#include "zel/pyjson.h"
+#include "zel/pycompat/pyjson.h"
 
 using json = nlohmann::ordered_json;
 

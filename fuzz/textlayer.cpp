@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "fuzz/fuzz_input.h"
-#include "zel/textlayer.h"
+#include "zel/pdf/textlayer.h"
 
 namespace tl = zel::textlayer;
 

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Makes known-answer vectors for zel/diagcrypto with python3-cryptography
+"""Makes known-answer vectors for zel/system/diagcrypto with python3-cryptography
 (Debian's package, run with /usr/bin/python3).
 
 Run once; the output (tests/data/diag/vectors.json) is committed, so the tests

@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "zel/bills.h"
-#include "zel/models.h"
+#include "zel/books/bills.h"
+#include "zel/statement/models.h"
 
 // The receipt bill allocation dialog: one bank receipt spread over the
 // outstanding bills of a bill-wise party, as the user ticks them.

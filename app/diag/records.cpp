@@ -13,8 +13,8 @@
 
 #include "app/diag/diag.h"
 #include "app/diag/usage.h"
-#include "zel/diagcrypto.h"
-#include "zel/pyjson.h"
+#include "zel/system/diagcrypto.h"
+#include "zel/pycompat/pyjson.h"
 #include "zel/errors.h"
 
 namespace app::diag {

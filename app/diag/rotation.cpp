@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/diag/diag.h"
-#include "zel/pyjson.h"
+#include "zel/pycompat/pyjson.h"
 #include "zel/errors.h"
 
 namespace app::diag {

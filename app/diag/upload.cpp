@@ -7,7 +7,7 @@
 
 #include "app/diag/diag.h"
 #include "app/diag/http_post.h"
-#include "zel/pyjson.h"
+#include "zel/pycompat/pyjson.h"
 
 namespace app::diag {
 namespace {

@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 namespace app::dialogs {
 

@@ -12,7 +12,7 @@
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/screen_fit.h"
-#include "zel/config.h"
+#include "zel/config/config.h"
 
 namespace app::dialogs {
 

@@ -6,9 +6,9 @@
 
 #include "app/review/corrections.h"
 #include "zel/errors.h"
-#include "zel/file_io.h"
-#include "zel/gaps.h"
-#include "zel/pyjson.h"
+#include "zel/system/file_io.h"
+#include "zel/checks/gaps.h"
+#include "zel/pycompat/pyjson.h"
 
 namespace app::drafts {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <set>
 
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 // The draft file that keeps the user's unposted work on one statement file.
 // Lines are recorded by their line keys, not by their ids, so a reading that

@@ -16,7 +16,7 @@
 #include "app/widgets/toast.h"
 #include "zel/errors.h"
 #include "zel/pipeline/session.h"
-#include "zel/reconcile.h"
+#include "zel/books/reconcile.h"
 
 // Drafts: the user's unposted work on the open statement, saved after every
 // change and laid back over the rows when the statement is shown again.

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "app/drafts/draft_file.h"
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 namespace app::main {
 class MainWindow;

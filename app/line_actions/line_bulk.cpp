@@ -17,9 +17,9 @@
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/toast.h"
-#include "zel/config.h"
+#include "zel/config/config.h"
 #include "zel/errors.h"
-#include "zel/reconcile.h"
+#include "zel/books/reconcile.h"
 
 namespace app::line_actions {
 

@@ -18,7 +18,7 @@
 #include "app/review/page_images.h"
 #include "app/rows/money.h"
 #include "app/widgets/toast.h"
-#include "zel/gaps.h"
+#include "zel/checks/gaps.h"
 #include "zel/pipeline/session.h"
 
 namespace app::line_actions {

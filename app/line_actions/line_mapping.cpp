@@ -22,7 +22,7 @@
 #include "app/widgets/suggestions.h"
 #include "app/widgets/toast.h"
 #include "app/widgets/vocabulary.h"
-#include "zel/reconcile.h"
+#include "zel/books/reconcile.h"
 
 namespace app::line_actions {
 

@@ -18,7 +18,7 @@
 #include "app/statement_page/line_table.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/suggestions.h"
-#include "zel/reconcile.h"
+#include "zel/books/reconcile.h"
 
 namespace app::line_actions {
 

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-#include "zel/gaps.h"
+#include "zel/checks/gaps.h"
 
 namespace app::line_actions::line_rules {
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <optional>
 
-#include "zel/config.h"
+#include "zel/config/config.h"
 #include "zel/tally/name_map.h"
 
 // The decisions of the line actions that need no window: how a typed ledger

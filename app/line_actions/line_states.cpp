@@ -13,7 +13,7 @@
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/toast.h"
-#include "zel/reconcile.h"
+#include "zel/books/reconcile.h"
 
 namespace app::line_actions {
 

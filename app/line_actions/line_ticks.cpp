@@ -23,7 +23,7 @@
 #include "app/widgets/suggestions.h"
 #include "app/widgets/vocabulary.h"
 #include "zel/pipeline/session.h"
-#include "zel/reconcile.h"
+#include "zel/books/reconcile.h"
 
 namespace app::line_actions {
 

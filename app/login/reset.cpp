@@ -5,9 +5,9 @@
 #include "app/diag/http_post.h"
 #include "app/login/base32.h"
 #include "app/login/users.h"
-#include "zel/diagcrypto.h"
-#include "zel/pyjson.h"
-#include "zel/version.h"
+#include "zel/system/diagcrypto.h"
+#include "zel/pycompat/pyjson.h"
+#include "zel/system/version.h"
 
 namespace app::login {
 

@@ -15,8 +15,8 @@
 
 #include "app/login/base32.h"
 #include "app/main/clock.h"
-#include "zel/file_io.h"
-#include "zel/pyjson.h"
+#include "zel/system/file_io.h"
+#include "zel/pycompat/pyjson.h"
 
 namespace app::login {
 

@@ -12,7 +12,7 @@
 #include "app/paths.h"
 #include "app/theme/stylesheet.h"
 #include "app/theme/theme.h"
-#include "zel/version.h"
+#include "zel/system/version.h"
 
 namespace app::main {
 

@@ -1,7 +1,7 @@
 #include "app/main/balance_check.h"
 
-#include "zel/gaps.h"
-#include "zel/printed_check.h"
+#include "zel/checks/gaps.h"
+#include "zel/checks/printed_check.h"
 
 namespace app::main {
 

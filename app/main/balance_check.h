@@ -1,8 +1,8 @@
 #pragma once
 #include <optional>
 
-#include "zel/decimal.h"
-#include "zel/models.h"
+#include "zel/decimal/decimal.h"
+#include "zel/statement/models.h"
 
 // Whether a statement's lines, as they stand now, add up: opening plus
 // deposits minus withdrawals against the printed closing balance, or the last

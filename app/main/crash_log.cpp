@@ -13,7 +13,7 @@
 #include "app/diag/diag.h"
 #include "app/diag/fault_handler.h"
 #include "zel/errors.h"
-#include "zel/version.h"
+#include "zel/system/version.h"
 
 namespace app::main {
 

@@ -26,7 +26,7 @@
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "zel/extractor/ocr_cache.h"
-#include "zel/version.h"
+#include "zel/system/version.h"
 
 namespace app::main {
 

@@ -14,7 +14,7 @@
 #include "app/main/job_runner.h"
 #include "app/main/settings_file.h"
 #include "app/main/window_tables.h"
-#include "zel/config.h"
+#include "zel/config/config.h"
 
 class QButtonGroup;
 class QCheckBox;

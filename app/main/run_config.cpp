@@ -7,7 +7,7 @@
 #include "app/main/deployment.h"
 #include "app/paths.h"
 #include "app/workspace/workspace.h"
-#include "zel/endpoint.h"
+#include "zel/tally/endpoint.h"
 #include "zel/pipeline/posting_lock.h"
 
 namespace app::main {

@@ -2,7 +2,7 @@
 #include <QString>
 
 #include "app/main/settings_file.h"
-#include "zel/config.h"
+#include "zel/config/config.h"
 
 // The configuration the window works with and hands to the core: the layered
 // configuration files with the current client's learned rules and the user's

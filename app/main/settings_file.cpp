@@ -2,9 +2,9 @@
 
 #include <QFileInfo>
 
-#include "zel/endpoint.h"
-#include "zel/file_io.h"
-#include "zel/pyjson.h"
+#include "zel/tally/endpoint.h"
+#include "zel/system/file_io.h"
+#include "zel/pycompat/pyjson.h"
 
 namespace app::main {
 

@@ -13,7 +13,7 @@
 #include "app/main/main_window.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
-#include "zel/version.h"
+#include "zel/system/version.h"
 
 // The side bar floats over a rail at the window's left edge: pinned open on a
 // wide rail, or (auto-hide) closed to icons on a narrow rail and opened over

@@ -15,7 +15,7 @@
 #include "app/main/prompts.h"
 #include "app/main/settings_file.h"
 #include "app/paths.h"
-#include "zel/version.h"
+#include "zel/system/version.h"
 
 namespace app::main {
 

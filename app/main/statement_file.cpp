@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "app/diag/diag.h"
-#include "zel/pyround.h"
+#include "zel/pycompat/pyround.h"
 
 namespace app::main {
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "app/diag/usage.h"
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 // Small services around one statement file: its content key (which names the
 // user's draft, whatever the file is called), its size for diagnostics, and

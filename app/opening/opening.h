@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 class QDragEnterEvent;
 class QDropEvent;

@@ -20,7 +20,7 @@
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/workspace/workspace.h"
-#include "zel/config.h"
+#include "zel/config/config.h"
 
 namespace app::pages {
 

@@ -14,9 +14,9 @@
 #include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
 #include "app/widgets/toast.h"
-#include "zel/config.h"
-#include "zel/models.h"
-#include "zel/pyre.h"
+#include "zel/config/config.h"
+#include "zel/statement/models.h"
+#include "zel/pycompat/pyre.h"
 
 namespace app::pages {
 

@@ -24,8 +24,8 @@
 #include "app/widgets/buttons.h"
 #include "app/widgets/toast.h"
 #include "app/widgets/vocabulary.h"
-#include "zel/config.h"
-#include "zel/pyre.h"
+#include "zel/config/config.h"
+#include "zel/pycompat/pyre.h"
 
 namespace app::pages {
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/pages/settings_page.h"
-#include "zel/config.h"
+#include "zel/config/config.h"
 
 namespace app::pages {
 

@@ -7,7 +7,7 @@
 #include "app/main/main_window.h"
 #include "app/pages/settings_page.h"
 #include "app/tally_session/tally_session.h"
-#include "zel/config.h"
+#include "zel/config/config.h"
 
 namespace app::pages {
 

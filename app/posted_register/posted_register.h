@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 // The lines this computer has posted to Tally, per company and bank ledger, so
 // that a line is recognised as posted in any later download of the same

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/posting/posting_stall.h"
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 namespace zel::pipeline {
 struct Session;

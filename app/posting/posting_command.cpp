@@ -16,7 +16,7 @@
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
-#include "zel/endpoint.h"
+#include "zel/tally/endpoint.h"
 #include "zel/pipeline/guard.h"
 #include "zel/pipeline/session.h"
 

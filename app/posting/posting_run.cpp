@@ -21,7 +21,7 @@
 #include "app/widgets/overlay.h"
 #include "app/widgets/toast.h"
 #include "app/statement_page/line_table.h"
-#include "zel/endpoint.h"
+#include "zel/tally/endpoint.h"
 #include "zel/pipeline/analyze.h"
 #include "zel/pipeline/config_entries.h"
 #include "zel/pipeline/post.h"

@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 #include "app/widgets/overlay.h"
-#include "zel/endpoint.h"
+#include "zel/tally/endpoint.h"
 
 namespace app::posting {
 

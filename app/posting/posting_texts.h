@@ -2,8 +2,8 @@
 #include <QString>
 #include <optional>
 
-#include "zel/decimal.h"
-#include "zel/models.h"
+#include "zel/decimal/decimal.h"
+#include "zel/statement/models.h"
 
 namespace zel::pipeline {
 struct Session;

@@ -13,9 +13,9 @@
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/toast.h"
-#include "zel/bills.h"
+#include "zel/books/bills.h"
 #include "zel/pipeline/session.h"
-#include "zel/reconcile.h"
+#include "zel/books/reconcile.h"
 
 // The choice of bills for a receipt line, from the party's open bills in Tally.
 namespace app::register_commands {

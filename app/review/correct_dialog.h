@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/review/source_view.h"
-#include "zel/decimal.h"
-#include "zel/models.h"
+#include "zel/decimal/decimal.h"
+#include "zel/statement/models.h"
 
 // Edit an uncertain line: the printed row above, the values as read, and a
 // live balance check while the user types. It changes nothing by itself; the

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 
 #include "app/main/clock.h"
-#include "zel/validate.h"
+#include "zel/checks/validate.h"
 
 namespace app::review {
 

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "zel/decimal.h"
-#include "zel/gaps.h"
-#include "zel/models.h"
+#include "zel/decimal/decimal.h"
+#include "zel/checks/gaps.h"
+#include "zel/statement/models.h"
 
 // A user's correction of a misread line: written into the line, kept as a
 // small record of texts for the draft, and put back after the same file is

@@ -2,7 +2,7 @@
 #include <QDialog>
 #include <QListWidget>
 
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 // Every finding of the statement checks for one statement, with the reading's
 // summary above them; double-clicking a line's finding sends the line there.

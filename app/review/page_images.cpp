@@ -12,7 +12,7 @@
 #include "zel/extractor/image_ocr.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/extractor/render.h"
-#include "zel/textlayer.h"
+#include "zel/pdf/textlayer.h"
 
 namespace app::review {
 

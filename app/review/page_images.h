@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 // What the review screens need of a statement PDF, all in the pixels of the
 // page picture rendered at CROP_DPI from the page's top-left corner: the page

@@ -8,8 +8,8 @@
 
 #include "app/main/job_runner.h"
 #include "app/review/source_view.h"
-#include "zel/decimal.h"
-#include "zel/models.h"
+#include "zel/decimal/decimal.h"
+#include "zel/statement/models.h"
 
 // The panel under the register that shows the selected line as printed: a
 // caption (page, how it was read, confidence, its first problems), a button to

@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 // One printed page of the statement, opened on one line: the page fills the
 // view's width and the line's band is highlighted. Wheel scrolls, Ctrl+wheel

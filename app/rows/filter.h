@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/rows/ordered.h"
-#include "zel/decimal.h"
-#include "zel/models.h"
+#include "zel/decimal/decimal.h"
+#include "zel/statement/models.h"
 
 namespace app::rows {
 

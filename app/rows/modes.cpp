@@ -1,6 +1,6 @@
 #include "app/rows/modes.h"
 
-#include "zel/pyre.h"
+#include "zel/pycompat/pyre.h"
 
 namespace app::rows {
 

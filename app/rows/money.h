@@ -2,7 +2,7 @@
 #include <QString>
 #include <optional>
 
-#include "zel/decimal.h"
+#include "zel/decimal/decimal.h"
 
 // Amounts as the window shows them: two decimals, Indian digit grouping
 // (12,34,567.89), the minus sign kept, no currency sign. Callers put "₹" in

@@ -10,7 +10,7 @@
 
 #include "app/rows/columns.h"
 #include "app/rows/ordered.h"
-#include "zel/models.h"
+#include "zel/statement/models.h"
 #include "zel/pipeline/session.h"
 
 // Table model for the review grid: one row per bank statement line.

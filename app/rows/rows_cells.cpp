@@ -8,7 +8,7 @@
 #include "app/rows/rows.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
-#include "zel/reconcile.h"
+#include "zel/books/reconcile.h"
 
 namespace app::rows {
 

@@ -12,7 +12,7 @@
 #include "zel/extractor/ocr_engine.h"
 #include "zel/extractor/render.h"
 #include "zel/pipeline/read.h"
-#include "zel/winproc.h"
+#include "zel/system/winproc.h"
 
 namespace app::selftest {
 namespace {

@@ -7,7 +7,7 @@
 #include "app/paths.h"
 #include "app/selftest/selftest.h"
 #include "zel/errors.h"
-#include "zel/winproc.h"
+#include "zel/system/winproc.h"
 
 namespace app::selftest {
 namespace {

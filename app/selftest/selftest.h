@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <functional>
 
-#include "zel/config.h"
-#include "zel/models.h"
+#include "zel/config/config.h"
+#include "zel/statement/models.h"
 
 namespace app::selftest {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/rows/filter.h"
-#include "zel/decimal.h"
+#include "zel/decimal/decimal.h"
 
 class QButtonGroup;
 class QComboBox;

@@ -27,7 +27,7 @@
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
 #include "app/widgets/toast.h"
-#include "zel/gaps.h"
+#include "zel/checks/gaps.h"
 #include "zel/pipeline/session.h"
 
 // The statement view: the header line, the banner and notes, every count of

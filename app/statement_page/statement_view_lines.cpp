@@ -25,7 +25,7 @@
 #include "app/widgets/register_grid.h"
 #include "app/widgets/steps_bar.h"
 #include "app/widgets/toast.h"
-#include "zel/gaps.h"
+#include "zel/checks/gaps.h"
 #include "zel/pipeline/session.h"
 
 // The statement header's balance and reading-quality lines, the status pill,

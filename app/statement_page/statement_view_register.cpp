@@ -9,7 +9,7 @@
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
-#include "zel/gaps.h"
+#include "zel/checks/gaps.h"
 #include "zel/pipeline/session.h"
 
 // The posting register's marks on a shown statement: lines posted before,

@@ -25,7 +25,7 @@
 #include "app/widgets/vocabulary.h"
 #include "app/workspace/clients_dialog.h"
 #include "app/workspace/workspace.h"
-#include "zel/endpoint.h"
+#include "zel/tally/endpoint.h"
 #include "zel/pipeline/session.h"
 #include "zel/tally/client.h"
 #include "zel/tally/ledger_tree.h"

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 
 #include "app/widgets/vocabulary.h"
-#include "zel/config.h"
+#include "zel/config/config.h"
 
 namespace app::widgets {
 

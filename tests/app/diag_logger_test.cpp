@@ -9,7 +9,7 @@
 #include "app/diag/diag.h"
 #include "app/diag/pubkey.h"
 #include "tests/support/fake_support.h"
-#include "zel/diagcrypto.h"
+#include "zel/system/diagcrypto.h"
 
 using namespace app::diag;
 using json = nlohmann::ordered_json;

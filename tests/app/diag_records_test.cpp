@@ -7,7 +7,7 @@
 
 #include "app/diag/diag.h"
 #include "tests/support/fake_support.h"
-#include "zel/diagcrypto.h"
+#include "zel/system/diagcrypto.h"
 #include "zel/errors.h"
 
 using namespace app::diag;

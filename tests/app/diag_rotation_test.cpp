@@ -6,7 +6,7 @@
 
 #include "app/diag/diag.h"
 #include "tests/support/fake_support.h"
-#include "zel/diagcrypto.h"
+#include "zel/system/diagcrypto.h"
 
 using namespace app::diag;
 using json = nlohmann::ordered_json;

@@ -9,7 +9,7 @@
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "tests/app/journey_fixture.h"
-#include "zel/config.h"
+#include "zel/config/config.h"
 
 namespace rc = zel::reconcile;
 using journey::BANK;

@@ -30,7 +30,7 @@
 #include "tests/support/qt_print.h"
 #include "tests/support/window_fixture.h"
 #include "tests/zel/pipeline_fake_books.h"
-#include "zel/models.h"
+#include "zel/statement/models.h"
 #include "zel/pipeline/session.h"
 #include "zel/tally/imports.h"
 

@@ -19,7 +19,7 @@
 #include "tests/app/journey_reading_fixture.h"
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/statement_layouts.h"
-#include "zel/gaps.h"
+#include "zel/checks/gaps.h"
 
 using app::review::AddLineDialog;
 using app::review::CorrectDialog;

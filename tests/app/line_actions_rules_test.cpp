@@ -3,7 +3,7 @@
 #include "app/line_actions/line_rules.h"
 #include "app/widgets/vocabulary.h"
 #include "tests/support/qt_print.h"
-#include "zel/config.h"
+#include "zel/config/config.h"
 
 namespace lr = app::line_actions::line_rules;
 using Kind = lr::Resolution::Kind;

@@ -18,7 +18,7 @@
 #include "tests/support/qt_print.h"
 #include "tests/support/reset_signer.h"
 #include "tests/support/scripted_prompts.h"
-#include "zel/pyjson.h"
+#include "zel/pycompat/pyjson.h"
 
 namespace app::login {
 namespace {

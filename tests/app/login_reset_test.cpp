@@ -12,8 +12,8 @@
 #include "tests/support/fake_support.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/reset_signer.h"
-#include "zel/pyjson.h"
-#include "zel/version.h"
+#include "zel/pycompat/pyjson.h"
+#include "zel/system/version.h"
 
 namespace app::login {
 namespace {

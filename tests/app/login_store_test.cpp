@@ -8,7 +8,7 @@
 
 #include "app/login/users.h"
 #include "tests/support/qt_print.h"
-#include "zel/pyjson.h"
+#include "zel/pycompat/pyjson.h"
 
 namespace app::login {
 namespace {

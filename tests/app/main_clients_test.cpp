@@ -21,7 +21,7 @@
 #include "app/workspace/workspace.h"
 #include "tests/support/fake_tally.h"
 #include "tests/support/window_fixture.h"
-#include "zel/endpoint.h"
+#include "zel/tally/endpoint.h"
 #include "zel/pipeline/session.h"
 
 using app::main::JobMode;

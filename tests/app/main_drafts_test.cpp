@@ -18,7 +18,7 @@
 #include "tests/app/statement_view_fixture.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/window_fixture.h"
-#include "zel/gaps.h"
+#include "zel/checks/gaps.h"
 
 namespace {
 

@@ -29,9 +29,9 @@
 #include "app/widgets/register_grid.h"
 #include "tests/app/main_opening_support.h"
 #include "tests/support/qt_print.h"
-#include "zel/gaps.h"
+#include "zel/checks/gaps.h"
 #include "zel/pipeline/session.h"
-#include "zel/reconcile.h"
+#include "zel/books/reconcile.h"
 #include "zel/tally/imports.h"
 
 using app::main::MainWindow;

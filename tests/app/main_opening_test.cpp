@@ -24,7 +24,7 @@
 #include "app/workspace/workspace.h"
 #include "tests/app/main_opening_support.h"
 #include "zel/pipeline/session.h"
-#include "zel/winproc.h"
+#include "zel/system/winproc.h"
 #include "tests/support/test_data.h"
 
 using app::dialogs::PdfPasswordDialog;

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "app/main/settings_file.h"
-#include "zel/file_io.h"
+#include "zel/system/file_io.h"
 
 using app::main::load_settings_file;
 using app::main::save_settings_file;

@@ -9,7 +9,7 @@
 #include "app/main/startup.h"
 #include "app/paths.h"
 #include "tests/support/window_fixture.h"
-#include "zel/file_io.h"
+#include "zel/system/file_io.h"
 
 using app::main::start_window;
 

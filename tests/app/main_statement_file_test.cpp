@@ -8,7 +8,7 @@
 #include "app/diag/diag.h"
 #include "app/main/statement_file.h"
 #include "tests/support/fake_support.h"
-#include "zel/diagcrypto.h"
+#include "zel/system/diagcrypto.h"
 
 using app::main::file_key;
 using app::main::size_kb;

@@ -17,8 +17,8 @@
 #include "app/widgets/toast.h"
 #include "tests/app/rows_fixtures.h"
 #include "tests/support/window_fixture.h"
-#include "zel/config.h"
-#include "zel/yaml.h"
+#include "zel/config/config.h"
+#include "zel/pycompat/yaml.h"
 
 using app::main::MainWindow;
 using app::pages::RulesPage;

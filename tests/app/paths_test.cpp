@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "zel/config.h"
+#include "zel/config/config.h"
 #include "zel/errors.h"
 #include "tests/support/home_fixture.h"
 

@@ -15,7 +15,7 @@
 #include "tests/app/rows_fixtures.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/window_fixture.h"
-#include "zel/reconcile.h"
+#include "zel/books/reconcile.h"
 
 class RegisterTest : public WindowTest {
  protected:

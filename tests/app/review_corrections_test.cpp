@@ -6,7 +6,7 @@
 
 #include "app/review/correct_dialog.h"
 #include "app/review/corrections.h"
-#include "zel/gaps.h"
+#include "zel/checks/gaps.h"
 #include "tests/app/rows_fixtures.h"
 
 using app::review::apply_correction;

@@ -10,8 +10,8 @@
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/scripted_prompts.h"
 #include "zel/extractor/extract.h"
-#include "zel/gaps.h"
-#include "zel/validate.h"
+#include "zel/checks/gaps.h"
+#include "zel/checks/validate.h"
 
 using namespace app::review;
 

@@ -14,7 +14,7 @@
 #include "tests/support/qt_print.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/extractor/ocr_engine.h"
-#include "zel/winproc.h"
+#include "zel/system/winproc.h"
 
 using namespace app::review;
 

@@ -14,9 +14,9 @@
 #include "tests/support/reading_faults.h"
 #include "zel/errors.h"
 #include "zel/extractor/ocr_engine.h"
-#include "zel/file_io.h"
+#include "zel/system/file_io.h"
 #include "zel/tally/error.h"
-#include "zel/version.h"
+#include "zel/system/version.h"
 
 namespace selftest = app::selftest;
 namespace entry = app::entry;

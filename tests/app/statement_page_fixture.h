@@ -10,7 +10,7 @@
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
 #include "tests/app/rows_fixtures.h"
-#include "zel/reconcile.h"
+#include "zel/books/reconcile.h"
 
 namespace statement_page_fixture {
 

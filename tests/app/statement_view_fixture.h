@@ -15,7 +15,7 @@
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "tests/app/rows_fixtures.h"
-#include "zel/reconcile.h"
+#include "zel/books/reconcile.h"
 
 namespace view_fixture {
 

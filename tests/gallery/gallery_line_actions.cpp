@@ -13,7 +13,7 @@
 #include "app/widgets/register_grid.h"
 #include "tests/app/rows_fixtures.h"
 #include "tests/gallery/gallery.h"
-#include "zel/reconcile.h"
+#include "zel/books/reconcile.h"
 
 // The register's right-click menu, drawn in place as it pops up: on a mapped
 // withdrawal that is not ticked (its longest entry is the bill choice's

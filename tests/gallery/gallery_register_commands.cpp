@@ -18,8 +18,8 @@
 #include "tests/app/rows_fixtures.h"
 #include "tests/gallery/gallery.h"
 #include "tests/support/fake_tally.h"
-#include "zel/bills.h"
-#include "zel/reconcile.h"
+#include "zel/books/bills.h"
+#include "zel/books/reconcile.h"
 
 // The register's command bar and bulk bar as they stand with lines ticked,
 // and the bill choice for a receipt reading the fake TallyPrime's bills.

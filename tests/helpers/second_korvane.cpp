@@ -13,7 +13,7 @@
 
 #include "app/posted_register/posted_register.h"
 #include "tests/zel/two_postings.h"
-#include "zel/file_lock.h"
+#include "zel/system/file_lock.h"
 
 namespace {
 

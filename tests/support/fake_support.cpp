@@ -8,7 +8,7 @@
 #include <openssl/x509.h>
 #include <thread>
 
-#include "zel/diagcrypto.h"
+#include "zel/system/diagcrypto.h"
 
 namespace test_support {
 

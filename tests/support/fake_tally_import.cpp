@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <optional>
 
-#include "zel/decimal.h"
+#include "zel/decimal/decimal.h"
 
 namespace test_support {
 

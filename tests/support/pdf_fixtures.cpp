@@ -10,7 +10,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "zel/textlayer.h"
+#include "zel/pdf/textlayer.h"
 #include "tests/support/test_data.h"
 
 namespace fixtures {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "app/login/base32.h"
-#include "zel/diagcrypto.h"
+#include "zel/system/diagcrypto.h"
 
 namespace test_support {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/support/pdf_fixtures.h"
-#include "zel/decimal.h"
+#include "zel/decimal/decimal.h"
 
 namespace fixtures {
 

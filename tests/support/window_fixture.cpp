@@ -6,7 +6,7 @@
 
 #include "app/main/app_object.h"
 #include "app/theme/theme.h"
-#include "zel/file_io.h"
+#include "zel/system/file_io.h"
 
 WindowTest::WindowTest() {
   saved_home_ = qgetenv("KORVANE_HOME");

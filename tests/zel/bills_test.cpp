@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "zel/bills.h"
+#include "zel/books/bills.h"
 #include "zel/tally/bill_rows.h"
 
 using zel::Decimal;

@@ -5,7 +5,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
-#include "zel/books_file.h"
+#include "zel/books/books_file.h"
 #include "zel/errors.h"
 #include "tests/support/qt_print.h"
 

@@ -1,4 +1,4 @@
-#include "zel/config.h"
+#include "zel/config/config.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "zel/errors.h"
-#include "zel/yaml.h"
+#include "zel/pycompat/yaml.h"
 
 namespace cfgns = zel::config;
 using Map = nlohmann::ordered_json;

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "zel/decimal.h"
+#include "zel/decimal/decimal.h"
 #include "zel/errors.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/test_data.h"

@@ -1,4 +1,4 @@
-#include "zel/diagcrypto.h"
+#include "zel/system/diagcrypto.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include <charconv>
 
-#include "zel/difflib.h"
+#include "zel/pycompat/difflib.h"
 #include "tests/support/test_data.h"
 
 using namespace zel;

@@ -1,4 +1,4 @@
-#include "zel/endpoint.h"
+#include "zel/tally/endpoint.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include "zel/errors.h"
 #include "zel/extractor/extract.h"
 #include "zel/extractor/page_accounts.h"
-#include "zel/gaps.h"
-#include "zel/printed_check.h"
+#include "zel/checks/gaps.h"
+#include "zel/checks/printed_check.h"
 
 namespace zel::extractor {
 namespace {

@@ -12,7 +12,7 @@
 #include "zel/extractor/events.h"
 #include "zel/extractor/extract.h"
 #include "zel/extractor/ocr_engine.h"
-#include "zel/winproc.h"
+#include "zel/system/winproc.h"
 
 namespace zel::extractor {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "zel/extractor/boundaries.h"
 #include "zel/extractor/boundary_refine.h"
-#include "zel/pyre.h"
+#include "zel/pycompat/pyre.h"
 
 using namespace zel::extractor;
 

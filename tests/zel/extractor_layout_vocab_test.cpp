@@ -4,7 +4,7 @@
 #include "zel/extractor/heading.h"
 #include "zel/extractor/heading_vocab.h"
 #include "zel/extractor/schedule_kinds.h"
-#include "zel/pyre.h"
+#include "zel/pycompat/pyre.h"
 
 using namespace zel::extractor;
 using nlohmann::ordered_json;

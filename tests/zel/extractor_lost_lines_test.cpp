@@ -7,7 +7,7 @@
 #include "tests/support/lost_line_layouts.h"
 #include "tests/support/qt_print.h"
 #include "zel/extractor/extract.h"
-#include "zel/gaps.h"
+#include "zel/checks/gaps.h"
 
 namespace zel::extractor {
 namespace {

@@ -9,8 +9,8 @@
 #include "zel/extractor/events.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/extractor/page_ocr.h"
-#include "zel/textlayer.h"
-#include "zel/winproc.h"
+#include "zel/pdf/textlayer.h"
+#include "zel/system/winproc.h"
 
 using namespace zel::extractor;
 namespace winproc = zel::winproc;

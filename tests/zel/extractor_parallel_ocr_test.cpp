@@ -14,7 +14,7 @@
 #include "zel/extractor/events.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/extractor/parallel_ocr.h"
-#include "zel/winproc.h"
+#include "zel/system/winproc.h"
 
 using namespace zel::extractor;
 namespace winproc = zel::winproc;

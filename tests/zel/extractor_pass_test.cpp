@@ -12,7 +12,7 @@
 #include "zel/extractor/ocr_engine.h"
 #include "zel/extractor/reading_pass.h"
 #include "zel/extractor/words.h"
-#include "zel/textlayer.h"
+#include "zel/pdf/textlayer.h"
 
 namespace zel::extractor {
 namespace {

@@ -10,8 +10,8 @@
 #include "tests/support/reading_faults.h"
 #include "tests/support/statement_layouts.h"
 #include "zel/extractor/extract.h"
-#include "zel/gaps.h"
-#include "zel/printed_check.h"
+#include "zel/checks/gaps.h"
+#include "zel/checks/printed_check.h"
 
 namespace zel::extractor {
 namespace {

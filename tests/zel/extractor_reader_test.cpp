@@ -10,7 +10,7 @@
 #include "zel/extractor/events.h"
 #include "zel/extractor/extract.h"
 #include "zel/extractor/words.h"
-#include "zel/textlayer.h"
+#include "zel/pdf/textlayer.h"
 
 namespace zel::extractor {
 namespace {

@@ -14,7 +14,7 @@
 #include "zel/extractor/image_ocr.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/extractor/ocr_engine.h"
-#include "zel/winproc.h"
+#include "zel/system/winproc.h"
 
 using namespace zel::extractor;
 using zel::Decimal;

@@ -11,8 +11,8 @@
 #include "zel/extractor/balances.h"
 #include "zel/extractor/column.h"
 #include "zel/extractor/ocr_engine.h"
-#include "zel/parse_utils.h"
-#include "zel/winproc.h"
+#include "zel/statement/parse_utils.h"
+#include "zel/system/winproc.h"
 
 using namespace zel::extractor;
 using zel::Decimal;

@@ -16,8 +16,8 @@
 #include "zel/extractor/reading_pass.h"
 #include "zel/extractor/rules.h"
 #include "zel/extractor/table_segments.h"
-#include "zel/textlayer.h"
-#include "zel/winproc.h"
+#include "zel/pdf/textlayer.h"
+#include "zel/system/winproc.h"
 
 namespace zel::extractor {
 namespace {

@@ -9,7 +9,7 @@
 #include "zel/extractor/heading_reread.h"
 #include "zel/extractor/heading_search.h"
 #include "zel/extractor/ocr_engine.h"
-#include "zel/winproc.h"
+#include "zel/system/winproc.h"
 
 using namespace zel::extractor;
 namespace winproc = zel::winproc;

@@ -10,7 +10,7 @@
 #include "zel/extractor/column.h"
 #include "zel/extractor/narration_reread.h"
 #include "zel/extractor/ocr_engine.h"
-#include "zel/winproc.h"
+#include "zel/system/winproc.h"
 
 using namespace zel::extractor;
 using zel::models::Box;

@@ -2,7 +2,7 @@
 
 #include "tests/support/qt_print.h"
 #include "zel/errors.h"
-#include "zel/gaps.h"
+#include "zel/checks/gaps.h"
 
 using zel::Decimal;
 using zel::models::Statement;

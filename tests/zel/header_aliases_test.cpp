@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "zel/header_aliases.h"
+#include "zel/statement/header_aliases.h"
 
 namespace ha = zel::header_aliases;
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 using zel::Decimal;
 using zel::models::BookEntry;

@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "zel/parse_utils.h"
+#include "zel/statement/parse_utils.h"
 
 namespace pu = zel::parse_utils;
 

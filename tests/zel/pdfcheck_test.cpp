@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "zel/pdfcheck.h"
+#include "zel/pdf/pdfcheck.h"
 #include "tests/support/test_data.h"
 
 using zel::pdfcheck::pdf_status;

@@ -13,7 +13,7 @@
 #include "zel/pipeline/analyze.h"
 #include "zel/pipeline/chain.h"
 #include "zel/pipeline/post.h"
-#include "zel/reconcile.h"
+#include "zel/books/reconcile.h"
 #include "zel/sheet_import/sheet_rows.h"
 
 using namespace pipeline_fake_books;

@@ -9,8 +9,8 @@
 
 #include "pipeline_fixtures.h"
 #include "tests/support/fake_tally.h"
-#include "zel/config.h"
-#include "zel/models.h"
+#include "zel/config/config.h"
+#include "zel/statement/models.h"
 
 namespace pipeline_fake_books {
 

@@ -4,11 +4,11 @@
 #include <QString>
 #include <memory>
 
-#include "zel/config.h"
-#include "zel/decimal.h"
-#include "zel/models.h"
+#include "zel/config/config.h"
+#include "zel/decimal/decimal.h"
+#include "zel/statement/models.h"
 #include "zel/pipeline/session.h"
-#include "zel/reconcile.h"
+#include "zel/books/reconcile.h"
 #include "tests/zel/report_fixtures.h"
 
 namespace pipeline_fixtures {

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "tests/support/pdf_fixtures.h"
-#include "zel/config.h"
+#include "zel/config/config.h"
 #include "zel/errors.h"
 #include "zel/extractor/heading_vocab.h"
 #include "zel/pipeline/read.h"

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "zel/errors.h"
-#include "zel/pyjson.h"
+#include "zel/pycompat/pyjson.h"
 #include "tests/support/test_data.h"
 
 using namespace zel;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "zel/errors.h"
-#include "zel/pyre.h"
+#include "zel/pycompat/pyre.h"
 
 using namespace zel;
 

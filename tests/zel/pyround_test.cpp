@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "zel/errors.h"
-#include "zel/pyround.h"
+#include "zel/pycompat/pyround.h"
 #include "tests/support/test_data.h"
 
 using namespace zel;

@@ -1,8 +1,8 @@
-#include "zel/reconcile.h"
+#include "zel/books/reconcile.h"
 
 #include <gtest/gtest.h>
 
-#include "zel/pyre.h"
+#include "zel/pycompat/pyre.h"
 
 namespace rc = zel::reconcile;
 using zel::Decimal;

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 
 #include "report_fixtures.h"
-#include "zel/report.h"
+#include "zel/report/report.h"
 #include "zel/report/sheets.h"
 #include "zel/report/styles.h"
 #include "zel/sheet_import/sheet_rows.h"

@@ -4,9 +4,9 @@
 #include <QString>
 #include <memory>
 
-#include "zel/decimal.h"
-#include "zel/models.h"
-#include "zel/reconcile.h"
+#include "zel/decimal/decimal.h"
+#include "zel/statement/models.h"
+#include "zel/books/reconcile.h"
 #include "zel/report/sheet_model.h"
 
 namespace report_fixtures {

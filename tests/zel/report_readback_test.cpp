@@ -7,7 +7,7 @@
 
 #include "report_fixtures.h"
 #include "zel/errors.h"
-#include "zel/report.h"
+#include "zel/report/report.h"
 
 using namespace zel::report;
 using namespace report_fixtures;

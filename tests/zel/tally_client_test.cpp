@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fake_tally.h"
-#include "zel/endpoint.h"
+#include "zel/tally/endpoint.h"
 #include "zel/tally/client.h"
 
 using namespace zel::tally;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fake_tally.h"
-#include "zel/bills.h"
+#include "zel/books/bills.h"
 #include "zel/tally/client.h"
 
 using namespace zel::tally;

@@ -1,4 +1,4 @@
-#include "zel/textlayer.h"
+#include "zel/pdf/textlayer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/qt_print.h"
-#include "zel/validate.h"
+#include "zel/checks/validate.h"
 
 using zel::Decimal;
 using zel::models::Statement;

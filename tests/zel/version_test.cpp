@@ -3,7 +3,7 @@
 #include "app/features.h"
 #include "app/selftest/selftest.h"
 #include "zel/errors.h"
-#include "zel/version.h"
+#include "zel/system/version.h"
 
 TEST(Version, MatchesReleasePattern) {
   // The program's own check of its version text.

@@ -1,4 +1,4 @@
-#include "zel/winproc.h"
+#include "zel/system/winproc.h"
 
 #include <gtest/gtest.h>
 

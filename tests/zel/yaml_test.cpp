@@ -1,4 +1,4 @@
-#include "zel/yaml.h"
+#include "zel/pycompat/yaml.h"
 
 #include <gtest/gtest.h>
 

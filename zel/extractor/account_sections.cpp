@@ -1,6 +1,6 @@
 #include "zel/extractor/account_sections.h"
 
-#include "zel/pyre.h"
+#include "zel/pycompat/pyre.h"
 
 namespace zel::extractor {
 

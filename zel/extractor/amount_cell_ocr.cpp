@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "zel/extractor/image_ocr.h"
-#include "zel/parse_utils.h"
+#include "zel/statement/parse_utils.h"
 
 namespace zel::extractor {
 

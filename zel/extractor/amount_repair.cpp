@@ -12,8 +12,8 @@
 #include "zel/extractor/ocr_engine.h"
 #include "zel/extractor/page_images.h"
 #include "zel/extractor/parallel_ocr.h"
-#include "zel/pyre.h"
-#include "zel/validate.h"
+#include "zel/pycompat/pyre.h"
+#include "zel/checks/validate.h"
 
 namespace zel::extractor {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 namespace zel::extractor {
 

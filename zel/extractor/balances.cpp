@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "zel/validate.h"
+#include "zel/checks/validate.h"
 
 namespace zel::extractor {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "zel/decimal.h"
-#include "zel/models.h"
+#include "zel/decimal/decimal.h"
+#include "zel/statement/models.h"
 
 namespace zel::extractor {
 

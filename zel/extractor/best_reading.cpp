@@ -18,7 +18,7 @@
 #include "zel/extractor/statement_likeness.h"
 #include "zel/extractor/strip_ocr.h"
 #include "zel/extractor/words.h"
-#include "zel/validate.h"
+#include "zel/checks/validate.h"
 
 namespace zel::extractor {
 

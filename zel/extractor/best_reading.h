@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 namespace zel::extractor {
 

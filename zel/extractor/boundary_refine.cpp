@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "zel/extractor/boundaries.h"
-#include "zel/parse_utils.h"
+#include "zel/statement/parse_utils.h"
 
 namespace zel::extractor {
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "zel/extractor/boundaries.h"
-#include "zel/pyre.h"
+#include "zel/pycompat/pyre.h"
 
 namespace zel::extractor {
 

@@ -9,7 +9,7 @@
 
 #include "zel/extractor/ocr_cache.h"
 #include "zel/extractor/ocr_engine.h"
-#include "zel/pyjson.h"
+#include "zel/pycompat/pyjson.h"
 
 namespace zel::extractor {
 

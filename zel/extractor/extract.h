@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "zel/extractor/events.h"
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 namespace zel::extractor {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 namespace zel::extractor {
 

@@ -9,7 +9,7 @@
 #include "zel/extractor/heading_columns.h"
 #include "zel/extractor/missing_columns.h"
 #include "zel/extractor/schedule_kinds.h"
-#include "zel/pyre.h"
+#include "zel/pycompat/pyre.h"
 
 namespace zel::extractor {
 

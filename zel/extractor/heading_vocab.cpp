@@ -4,8 +4,8 @@
 #include <atomic>
 
 #include "zel/extractor/column.h"
-#include "zel/pyjson.h"
-#include "zel/pyre.h"
+#include "zel/pycompat/pyjson.h"
+#include "zel/pycompat/pyre.h"
 
 namespace zel::extractor {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "zel/errors.h"
-#include "zel/header_aliases.h"
+#include "zel/statement/header_aliases.h"
 
 namespace zel::extractor {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "zel/extractor/rows.h"
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 namespace zel::extractor {
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 namespace zel::extractor {
 

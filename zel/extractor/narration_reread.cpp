@@ -8,7 +8,7 @@
 #include <memory>
 #include <set>
 
-#include "zel/difflib.h"
+#include "zel/pycompat/difflib.h"
 #include "zel/extractor/events.h"
 #include "zel/extractor/image_ocr.h"
 #include "zel/extractor/narration_clean.h"
@@ -20,7 +20,7 @@
 #include "zel/extractor/render.h"
 #include "zel/extractor/rows.h"
 #include "zel/extractor/words.h"
-#include "zel/pyround.h"
+#include "zel/pycompat/pyround.h"
 
 namespace zel::extractor {
 

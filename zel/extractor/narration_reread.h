@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 namespace zel::extractor {
 

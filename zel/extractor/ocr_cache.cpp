@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zel/errors.h"
-#include "zel/pyjson.h"
+#include "zel/pycompat/pyjson.h"
 
 namespace zel::extractor {
 

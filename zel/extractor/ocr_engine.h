@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "zel/winproc.h"
+#include "zel/system/winproc.h"
 
 namespace zel::extractor {
 

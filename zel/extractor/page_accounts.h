@@ -10,7 +10,7 @@
 
 #include "zel/extractor/column.h"
 #include "zel/extractor/words.h"
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 namespace zel::extractor {
 

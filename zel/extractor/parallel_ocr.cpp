@@ -14,7 +14,7 @@
 #include "zel/extractor/events.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/extractor/ocr_engine.h"
-#include "zel/winproc.h"
+#include "zel/system/winproc.h"
 
 namespace zel::extractor {
 

@@ -13,7 +13,7 @@
 #include "zel/extractor/printed_figures.h"
 #include "zel/extractor/schedule_kinds.h"
 #include "zel/extractor/schedules.h"
-#include "zel/validate.h"
+#include "zel/checks/validate.h"
 
 namespace zel::extractor {
 

@@ -2,7 +2,7 @@
 // The end of a reading pass: metadata, then the no-table warning, a schedule,
 // or the statement lines with their checks.
 #include "zel/extractor/reading_pass.h"
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 namespace zel::extractor {
 

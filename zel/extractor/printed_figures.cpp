@@ -6,8 +6,8 @@
 #include <array>
 #include <vector>
 
-#include "zel/parse_utils.h"
-#include "zel/pyre.h"
+#include "zel/statement/parse_utils.h"
+#include "zel/pycompat/pyre.h"
 
 namespace zel::extractor {
 

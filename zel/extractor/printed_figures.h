@@ -5,7 +5,7 @@
 // the counts of debit and credit lines of a summary block.
 #include <QString>
 
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 namespace zel::extractor {
 

@@ -13,7 +13,7 @@
 #include "zel/extractor/rules.h"
 #include "zel/extractor/table_segments.h"
 #include "zel/extractor/words.h"
-#include "zel/textlayer.h"
+#include "zel/pdf/textlayer.h"
 
 namespace zel::extractor {
 

@@ -17,7 +17,7 @@
 #include "zel/extractor/rows.h"
 #include "zel/extractor/words.h"
 #include "zel/extractor/yearless_dates.h"
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 namespace zel::extractor {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 namespace zel::extractor {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "zel/pyre.h"
+#include "zel/pycompat/pyre.h"
 
 namespace zel::extractor {
 

@@ -6,7 +6,7 @@
 
 #include "zel/extractor/vrules.h"
 #include "zel/extractor/words.h"
-#include "zel/textlayer.h"
+#include "zel/pdf/textlayer.h"
 
 namespace zel::extractor {
 

@@ -16,9 +16,9 @@
 #include <optional>
 #include <vector>
 
-#include "zel/decimal.h"
+#include "zel/decimal/decimal.h"
 #include "zel/extractor/rows.h"
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 namespace zel::extractor {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "zel/extractor/page_ocr.h"
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 namespace zel::extractor {
 

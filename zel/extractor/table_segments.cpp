@@ -10,7 +10,7 @@
 #include "zel/extractor/page_ocr.h"
 #include "zel/extractor/row_walker.h"
 #include "zel/extractor/untitled_columns.h"
-#include "zel/pyre.h"
+#include "zel/pycompat/pyre.h"
 
 namespace zel::extractor {
 

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "zel/extractor/boundaries.h"
-#include "zel/parse_utils.h"
+#include "zel/statement/parse_utils.h"
 
 namespace zel::extractor {
 

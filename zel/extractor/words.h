@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "zel/textlayer.h"
+#include "zel/pdf/textlayer.h"
 
 namespace zel::extractor {
 

@@ -2,8 +2,8 @@
 
 #include <QLocale>
 
-#include "zel/parse_utils.h"
-#include "zel/pyre.h"
+#include "zel/statement/parse_utils.h"
+#include "zel/pycompat/pyre.h"
 
 namespace zel::extractor {
 

@@ -4,12 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "zel/books_file.h"
+#include "zel/books/books_file.h"
 #include "zel/errors.h"
 #include "zel/pipeline/config_entries.h"
 #include "zel/pipeline/read.h"
 #include "zel/pipeline/texts.h"
-#include "zel/reconcile.h"
+#include "zel/books/reconcile.h"
 #include "zel/tally/daybook.h"
 #include "zel/tally/imports.h"
 #include "zel/tally/voucher_summary.h"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "zel/config.h"
-#include "zel/models.h"
+#include "zel/config/config.h"
+#include "zel/statement/models.h"
 #include "zel/pipeline/session.h"
 
 namespace zel::pipeline {

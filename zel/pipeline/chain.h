@@ -2,7 +2,7 @@
 #include <QString>
 #include <optional>
 
-#include "zel/config.h"
+#include "zel/config/config.h"
 #include "zel/pipeline/session.h"
 
 namespace zel::pipeline {

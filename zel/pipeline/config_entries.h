@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "zel/config.h"
+#include "zel/config/config.h"
 
 // Reading single entries of the configuration map without inserting them.
 namespace zel::pipeline {

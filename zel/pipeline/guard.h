@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "zel/models.h"
+#include "zel/statement/models.h"
 #include "zel/pipeline/session.h"
 
 // What must be answered before anything is written to Tally: may the session

@@ -4,7 +4,7 @@
 #include <QSet>
 #include <list>
 
-#include "zel/bills.h"
+#include "zel/books/bills.h"
 #include "zel/pipeline/guard.h"
 #include "zel/pipeline/texts.h"
 #include "zel/tally/daybook.h"

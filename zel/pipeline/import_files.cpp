@@ -5,7 +5,7 @@
 #include <QSaveFile>
 
 #include "zel/errors.h"
-#include "zel/gaps.h"
+#include "zel/checks/gaps.h"
 #include "zel/pipeline/config_entries.h"
 #include "zel/tally/bankers_date.h"
 #include "zel/tally/imports.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "zel/models.h"
+#include "zel/statement/models.h"
 #include "zel/pipeline/session.h"
 #include "zel/tally/name_map.h"
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <optional>
 
-#include "zel/file_lock.h"
+#include "zel/system/file_lock.h"
 #include "zel/pipeline/session.h"
 
 // One posting to a company at a time on this computer. Two postings whose

@@ -1,8 +1,8 @@
 #pragma once
 #include <QString>
 
-#include "zel/config.h"
-#include "zel/models.h"
+#include "zel/config/config.h"
+#include "zel/statement/models.h"
 #include "zel/pipeline/session.h"
 
 namespace zel::pipeline {

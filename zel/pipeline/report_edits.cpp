@@ -6,7 +6,7 @@
 #include <map>
 #include <tuple>
 
-#include "zel/report.h"
+#include "zel/report/report.h"
 
 namespace zel::pipeline {
 

@@ -1,6 +1,6 @@
 #include "zel/pipeline/save_report.h"
 
-#include "zel/report.h"
+#include "zel/report/report.h"
 
 namespace zel::pipeline {
 

@@ -2,7 +2,7 @@
 #include <QDate>
 #include <QString>
 
-#include "zel/decimal.h"
+#include "zel/decimal/decimal.h"
 
 // How the pipeline writes dates and amounts in the texts it shows.
 namespace zel::pipeline {

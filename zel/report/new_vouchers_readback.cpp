@@ -1,7 +1,7 @@
 // Reads the user's decisions back from an edited "New Vouchers" sheet.
 #include "zel/errors.h"
-#include "zel/pyjson.h"
-#include "zel/report.h"
+#include "zel/pycompat/pyjson.h"
+#include "zel/report/report.h"
 #include "zel/sheet_import/xlsx_reader.h"
 
 namespace zel::report {

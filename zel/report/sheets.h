@@ -1,7 +1,7 @@
 #pragma once
 #include <QStringList>
 
-#include "zel/report.h"
+#include "zel/report/report.h"
 #include "zel/report/sheet_model.h"
 
 // The sheet writers of write_report, in workbook order.

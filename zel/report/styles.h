@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "zel/decimal.h"
+#include "zel/decimal/decimal.h"
 #include "zel/report/sheet_model.h"
 
 // The one look of the reconciliation workbook: heading row, status fills,

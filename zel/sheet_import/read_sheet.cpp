@@ -8,10 +8,10 @@
 #include "zel/extractor/balances.h"
 #include "zel/extractor/metadata.h"
 #include "zel/extractor/rows.h"
-#include "zel/parse_utils.h"
+#include "zel/statement/parse_utils.h"
 #include "zel/sheet_import/sheet_heading.h"
 #include "zel/sheet_import/sheet_rows.h"
-#include "zel/validate.h"
+#include "zel/checks/validate.h"
 
 namespace zel::sheet_import {
 namespace {

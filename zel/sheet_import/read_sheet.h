@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 namespace zel::sheet_import {
 

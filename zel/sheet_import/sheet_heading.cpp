@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "zel/parse_utils.h"
+#include "zel/statement/parse_utils.h"
 #include "zel/extractor/heading.h"
 
 namespace zel::sheet_import {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "zel/decimal.h"
+#include "zel/decimal/decimal.h"
 #include "zel/sheet_import/sheet_rows.h"
 
 namespace zel::sheet_import {

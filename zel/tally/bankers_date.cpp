@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "zel/parse_utils.h"
+#include "zel/statement/parse_utils.h"
 #include "zel/tally/tables.h"
 
 namespace zel::tally {

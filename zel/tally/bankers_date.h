@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "zel/models.h"
+#include "zel/statement/models.h"
 
 namespace zel::tally {
 

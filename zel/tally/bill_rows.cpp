@@ -4,7 +4,7 @@
 #include <QHash>
 #include <cmath>
 
-#include "zel/parse_utils.h"
+#include "zel/statement/parse_utils.h"
 #include "zel/tally/html_unescape.h"
 #include "zel/tally/party_bills.h"
 

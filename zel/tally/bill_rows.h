@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "zel/decimal.h"
+#include "zel/decimal/decimal.h"
 
 namespace zel::tally {
 

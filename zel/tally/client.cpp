@@ -5,7 +5,7 @@
 #include <QStringDecoder>
 #include <utility>
 
-#include "zel/endpoint.h"
+#include "zel/tally/endpoint.h"
 #include "zel/tally/html_unescape.h"
 #include "zel/tally/requests.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "zel/decimal.h"
+#include "zel/decimal/decimal.h"
 #include "zel/tally/bill_rows.h"
 #include "zel/tally/error.h"
 #include "zel/tally/name_map.h"

@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include "zel/parse_utils.h"
+#include "zel/statement/parse_utils.h"
 #include "zel/tally/html_unescape.h"
 #include "zel/tally/tables.h"
 #include "zel/tally/xmltext.h"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "zel/decimal.h"
-#include "zel/models.h"
+#include "zel/decimal/decimal.h"
+#include "zel/statement/models.h"
 
 namespace zel::tally {
 

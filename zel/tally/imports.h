@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "zel/bills.h"
-#include "zel/models.h"
+#include "zel/books/bills.h"
+#include "zel/statement/models.h"
 
 // The messages the program imports into Tally: ledger masters, vouchers, and
 // the "Import Data" envelope that carries them. Pure text builders; Tally

@@ -2,7 +2,7 @@
 #include <QString>
 #include <optional>
 
-#include "zel/decimal.h"
+#include "zel/decimal/decimal.h"
 
 namespace zel::tally {
 

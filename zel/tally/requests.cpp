@@ -1,6 +1,6 @@
 #include "zel/tally/requests.h"
 
-#include "zel/endpoint.h"
+#include "zel/tally/endpoint.h"
 #include "zel/tally/party_bills.h"
 #include "zel/tally/xmltext.h"
 

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include "zel/file_io.h"
+#include "zel/system/file_io.h"
 #include "zel/tally/client.h"
 #include "zel/tally/html_unescape.h"
 #include "zel/tally/tables.h"

@@ -1,0 +1,413 @@
+#include "zel/checks/validate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+#include "zel/checks/printed_check.h"
+
+namespace zel::validate {
+
+using models::Statement;
+using models::StatementTxn;
+
+const Decimal TOL = *Decimal::parse("0.02");
+
+QString money(const Decimal& value) { return value.fixed(2, true); }
+
+namespace {
+
+QString day_text(const QDate& date) { return date.toString(QStringLiteral("dd-MM-yyyy")); }
+
+bool note_has(const StatementTxn& t, const char* marker) {
+  return t.note.contains(QLatin1String(marker));
+}
+
+bool date_not_read(const StatementTxn& t) {
+  return note_has(t, DATE_NOT_READ) || note_has(t, DATE_NOT_READ_LOWER);
+}
+
+// Python's round() on a double: halves go to the even neighbour.
+int round_even(double x) { return static_cast<int>(std::nearbyint(x)); }
+
+// The identity of a line for the duplicate checks: the same values, whatever
+// scale the amounts were read with.
+struct LineKey {
+  QDate date;
+  Decimal debit;
+  Decimal credit;
+  std::optional<Decimal> balance;
+  QString narration;
+  bool operator==(const LineKey&) const = default;
+};
+
+struct LineKeyHash {
+  std::size_t operator()(const LineKey& k) const {
+    std::size_t h = std::hash<qint64>()(k.date.toJulianDay());
+    auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(k.debit.hash());
+    mix(k.credit.hash());
+    mix(k.balance ? k.balance->hash() : 0x5bd1e995);
+    mix(qHash(k.narration));
+    return h;
+  }
+};
+
+// One run of the checks: the findings list and the one way a line is flagged.
+struct Run {
+  std::vector<Issue> findings;
+
+  void flag(StatementTxn& t, const QString& code, const QString& severity, const QString& message, int cost) {
+    t.issues << message;
+    t.confidence = std::max(0, t.confidence - cost);
+    findings.push_back(Issue{code, severity, message, t.idx, t.page});
+  }
+};
+
+void lower(StatementTxn& t, int cost) { t.confidence = std::max(0, t.confidence - cost); }
+
+// A line dated outside the period the statement prints was misread (a year
+// taken from the wrong text, a wrong column): every balance may still check
+// out, so only the date tells. An absent period edge leaves that side open.
+void check_date(Run& run, StatementTxn& t, const QDate& tomorrow, const std::optional<QDate>& period_from,
+                const std::optional<QDate>& period_to) {
+  if (date_not_read(t)) {
+    run.flag(t, "date", "error", QStringLiteral("Date not readable - check it"), 45);
+  } else if (t.date > tomorrow) {
+    run.flag(t, "date", "error", QStringLiteral("Date %1 is in the future").arg(day_text(t.date)), 45);
+  } else if ((period_from && t.date < *period_from) || (period_to && t.date > *period_to)) {
+    run.flag(t, "date", "error", QStringLiteral("Date %1 is outside the statement period").arg(day_text(t.date)),
+             25);
+  }
+}
+
+void check_amount(Run& run, StatementTxn& t) {
+  if (note_has(t, AMOUNT_NOT_READ)) {
+    run.flag(t, "amount", "error", QStringLiteral("Amount not readable - taken from the balance change"), 40);
+  } else if (note_has(t, AMOUNT_SIDE_UNKNOWN)) {
+    run.flag(t, "amount", "error",
+             QStringLiteral("Amount not read, and the balances cannot tell its side - check it"), 50);
+  } else if (note_has(t, AMOUNT_NOT_READ_LOWER)) {
+    run.flag(t, "amount", "error", QStringLiteral("Amount not read and balance unchanged"), 50);
+  } else if (note_has(t, OCR_UNSURE_OF)) {
+    lower(t, 20);
+    const qsizetype start = t.note.indexOf(QLatin1String(OCR_UNSURE_OF));
+    const qsizetype end = t.note.indexOf(u';', start);
+    t.issues << (end < 0 ? t.note.mid(start) : t.note.mid(start, end - start));
+  }
+}
+
+// A placeholder's amount is what the balances show beyond the read line after
+// it, so on a scan it may as well be that line's own amount misread: the line
+// checks out only through the placeholder and goes to review with it.
+void check_after_gap(Run& run, const std::vector<std::shared_ptr<StatementTxn>>& lines, std::size_t i) {
+  StatementTxn& t = *lines[i];
+  if (i == 0 || lines[i - 1]->origin != QLatin1String("gap") || t.source != QLatin1String("ocr") ||
+      note_has(t, CORRECTED_BY_YOU))
+    return;
+  run.flag(t, "amount", "error",
+           QStringLiteral("A line may be missing just before this one, or this line's amount was misread - the "
+                          "balances show only the two together; check this line against the PDF"),
+           30);
+}
+
+void check_balance(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, std::size_t i,
+                   const Decimal& running) {
+  StatementTxn& t = *lines[i];
+  const Decimal expected = running + t.credit - t.debit;
+  const Decimal difference = *t.balance - expected;
+  if (difference.abs() < TOL) {
+    t.balance_ok = true;
+    return;
+  }
+  t.balance_ok = false;
+  bool next_chains = false;
+  if (i + 1 < lines.size() && lines[i + 1]->balance) {
+    const StatementTxn& next = *lines[i + 1];
+    next_chains = (*t.balance + next.credit - next.debit - *next.balance).abs() < TOL;
+  }
+  if (next_chains && !note_has(t, OCR_UNSURE)) {
+    run.flag(t, "missing_row", "error",
+             QStringLiteral("Balance does not follow (difference %1): a line may be missing above this one, "
+                            "or the amount was misread")
+                 .arg(money(difference)),
+             45);
+  } else {
+    run.flag(t, "balance", "error",
+             QStringLiteral("Expected balance %1, statement shows %2 (difference %3)")
+                 .arg(money(expected), money(*t.balance), money(difference)),
+             45);
+  }
+}
+
+// A payment, its reversal and the payment again return to one balance, so the
+// two payments print alike; each balance following from the one before proves
+// them separate. A line printed twice breaks the chain, and only such a line
+// is flagged.
+void check_duplicates(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines) {
+  std::unordered_map<LineKey, std::vector<StatementTxn*>, LineKeyHash> copies;
+  auto key_of = [](const StatementTxn& t) {
+    return LineKey{t.date, t.debit, t.credit, t.balance, t.narration.left(40)};
+  };
+  for (const auto& t : lines)
+    if (t->balance) copies[key_of(*t)].push_back(t.get());
+  for (const auto& t : lines) {
+    if (!t->balance || t->balance_ok == true) continue;
+    const auto& same = copies[key_of(*t)];
+    if (same.size() < 2) continue;
+    const StatementTxn* other = same.front() == t.get() ? same[1] : same.front();
+    run.flag(*t, "duplicate", "error",
+             QStringLiteral("Same line appears more than once (as line %1), and the running balance does not show "
+                            "two separate transactions - check it was not read twice")
+                 .arg(other->idx),
+             40);
+  }
+}
+
+// The statement's date order (newest first when most of its steps go back in
+// time) and the lines that keep it: the longest run of lines, in list order,
+// whose dates never step against it.
+struct DateOrder {
+  bool newest_first = false;
+  std::vector<bool> kept;
+};
+
+DateOrder date_order(const std::vector<std::shared_ptr<StatementTxn>>& lines) {
+  int forward = 0, backward = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const qint64 step = lines[i - 1]->date.daysTo(lines[i]->date);
+    forward += step > 0;
+    backward += step < 0;
+  }
+  const bool newest_first = backward > forward;
+  std::vector<qint64> key(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    key[i] = newest_first ? -lines[i]->date.toJulianDay() : lines[i]->date.toJulianDay();
+  // Patience sorting: tails[k] ends the best run of length k + 1 found so far.
+  std::vector<std::size_t> tails, before(lines.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto at = std::upper_bound(tails.begin(), tails.end(), key[i],
+                                     [&key](qint64 k, std::size_t j) { return k < key[j]; });
+    if (at != tails.begin()) before[i] = *(at - 1);
+    if (at == tails.end())
+      tails.push_back(i);
+    else
+      *at = i;
+  }
+  DateOrder order{newest_first, std::vector<bool>(lines.size(), false)};
+  for (std::size_t i = tails.empty() ? lines.size() : tails.back(); i < lines.size(); i = before[i])
+    order.kept[i] = true;
+  return order;
+}
+
+// A line whose date falls out of the statement's date order, beyond the few
+// days banks print a back-dated line out of place, was misread or belongs
+// elsewhere; its balance may check out all the same, so it goes to review.
+void check_order(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines) {
+  constexpr qint64 SLACK_DAYS = 3;
+  const DateOrder order = date_order(lines);
+  const std::vector<bool>& kept = order.kept;
+  // Days from `a` to `b` in the statement's direction.
+  const auto ahead = [&order](const QDate& a, const QDate& b) {
+    return order.newest_first ? b.daysTo(a) : a.daysTo(b);
+  };
+  std::optional<std::size_t> previous;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (kept[i]) {
+      previous = i;
+      continue;
+    }
+    if (next <= i)
+      for (next = i + 1; next < lines.size() && !kept[next];) ++next;
+    StatementTxn& t = *lines[i];
+    const bool too_early = previous && ahead(lines[*previous]->date, t.date) < -SLACK_DAYS;
+    const bool too_late = next < lines.size() && ahead(t.date, lines[next]->date) < -SLACK_DAYS;
+    if (too_early || too_late)
+      run.flag(t, "order", "error",
+               QStringLiteral("Date %1 is out of the statement's date order - check it").arg(day_text(t.date)), 10);
+  }
+}
+
+void check_pages(Run& run, const std::vector<std::shared_ptr<StatementTxn>>& lines, const std::set<int>& unread) {
+  std::set<int> pages;
+  for (const auto& t : lines) pages.insert(t->page);
+  for (int page = *pages.begin() + 1; page < *pages.rbegin(); ++page)
+    if (!pages.count(page))
+      run.findings.push_back(
+          Issue{"page", "warning", QStringLiteral("Page %1: no transactions read (check this page)").arg(page), 0, page});
+  // The reader names the pages outside that range that print a table or
+  // something that is not text, yet gave no line.
+  for (int page : unread)
+    if (page < *pages.begin() || page > *pages.rbegin())
+      run.findings.push_back(Issue{"page", "warning", QStringLiteral("page %1: no lines read (check this page)").arg(page),
+                                   0, page});
+}
+
+bool placeholder(const StatementTxn& t) { return t.origin == QLatin1String("gap"); }
+
+// A statement that prints a balance only on the day's last line never prints
+// one on a line followed by another of the same day whose balance follows on
+// from it (a row misread as a line follows on from nothing).
+bool day_end_balances(const std::vector<std::shared_ptr<StatementTxn>>& lines) {
+  const StatementTxn* before = nullptr;
+  for (const auto& line : lines) {
+    const StatementTxn& t = *line;
+    if (placeholder(t)) continue;
+    if (before && before->balance && t.balance && before->date == t.date &&
+        (*before->balance + t.credit - t.debit - *t.balance).abs() < TOL)
+      return false;
+    before = &t;
+  }
+  return true;
+}
+
+// Lines without their own balance followed by one with a printed balance,
+// as banks that print a balance only on the day's last line show them: the
+// group is checked as one (balance before + deposits - withdrawals = balance
+// after). Each such line maps to none when its group holds, else to the
+// difference. Only a line of the day whose balance closes the group is
+// such a line; any other line without a balance had its balance not read.
+std::unordered_map<const StatementTxn*, std::optional<Decimal>> day_end_groups(
+    const std::vector<std::shared_ptr<StatementTxn>>& lines, std::optional<Decimal> running) {
+  std::unordered_map<const StatementTxn*, std::optional<Decimal>> out;
+  if (!day_end_balances(lines)) return out;
+  std::vector<const StatementTxn*> group;
+  std::optional<Decimal> before = running;
+  Decimal moved;
+  for (const auto& line : lines) {
+    const StatementTxn& t = *line;
+    if (placeholder(t) || note_has(t, AMOUNT_NOT_READ)) {
+      group.clear();
+      before = t.balance;
+      moved = Decimal();
+      continue;
+    }
+    if (!t.balance) {
+      if (before) group.push_back(&t);
+      moved += t.credit - t.debit;
+      continue;
+    }
+    const bool same_day =
+        std::all_of(group.begin(), group.end(), [&t](const StatementTxn* member) { return member->date == t.date; });
+    if (before && !group.empty() && same_day) {
+      const Decimal difference = *t.balance - (*before + moved + t.credit - t.debit);
+      const bool holds = difference.abs() < TOL;
+      for (const StatementTxn* member : group) out[member] = holds ? std::nullopt : std::optional<Decimal>(difference);
+    }
+    group.clear();
+    before = t.balance;
+    moved = Decimal();
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<Issue> validate(Statement& st, const QDate& today) {
+  auto& lines = st.txns;
+  for (auto& t : lines) {
+    t->issues.clear();
+    t->confidence = 100;
+    t->status = QStringLiteral("ok");
+  }
+  const bool has_balances = std::any_of(lines.begin(), lines.end(), [](const auto& t) { return t->balance.has_value(); });
+  std::optional<Decimal> running = st.opening_balance;
+  const QDate tomorrow = today.addDays(1);
+
+  const auto day_end = day_end_groups(lines, st.opening_balance);
+  Run run;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    StatementTxn& t = *lines[i];
+    if (t.origin == QLatin1String("gap")) {
+      const QString side = t.debit.is_zero() ? QStringLiteral("deposit") : QStringLiteral("withdrawal");
+      // A spreadsheet has no pages to point at, only its own lines around the gap.
+      const bool sheet = i + 1 < lines.size() && lines[i + 1]->source == QLatin1String("sheet");
+      run.flag(t, "gap", "error",
+               sheet ? QStringLiteral("Missing line: a %1 of %2 was not read from the file - add its details")
+                           .arg(side, money(t.amount()))
+                     : QStringLiteral("Missing line: a %1 of %2 was not read from the PDF (page %3) - add its details")
+                           .arg(side, money(t.amount()))
+                           .arg(t.page),
+               100);
+      running = t.balance;
+      continue;
+    }
+    if (t.source == QLatin1String("ocr") && t.ocr_conf < 100 && !note_has(t, CORRECTED_BY_YOU))
+      t.confidence = std::min(t.confidence, round_even(t.ocr_conf) + 15);
+    check_date(run, t, tomorrow, st.period_from, st.period_to);
+    check_amount(run, t);
+    check_after_gap(run, lines, i);
+    if (!t.debit.is_zero() && !t.credit.is_zero())
+      run.flag(t, "amount", "error", QStringLiteral("Both debit and credit on one line"), 40);
+    if (t.balance && running && !note_has(t, AMOUNT_NOT_READ)) check_balance(run, lines, i, *running);
+    if (!t.balance && has_balances && day_end.count(&t)) {
+      const std::optional<Decimal> difference = day_end.at(&t);
+      if (!difference) {
+        t.balance_ok = true;
+      } else {
+        t.balance_ok = false;
+        run.flag(t, "balance", "error",
+                 QStringLiteral("This line and the others without a balance before the next printed balance do not "
+                                "add up to it (difference %1)")
+                     .arg(money(*difference)),
+                 45);
+      }
+    } else if (!t.balance && has_balances) {
+      std::optional<Decimal> calculated = t.calc_balance;
+      if (!calculated && running) calculated = *running + t.credit - t.debit;
+      QString message = QStringLiteral("Balance not shown for this line on the statement");
+      if (calculated)
+        message += QStringLiteral(" (calculated %1, not taken as the statement's value)").arg(money(*calculated));
+      // Nothing on the statement proves a line whose balance was not read.
+      const bool added = t.origin == QLatin1String("added");
+      run.flag(t, "missing_balance", added ? "warning" : "error", message, 20);
+    }
+    if (t.balance)
+      running = t.balance;
+    else if (running)
+      running = *running + t.credit - t.debit;
+  }
+
+  if (!lines.empty() && !has_balances) {
+    for (auto& t : lines) lower(*t, 15);
+    run.findings.push_back(
+        Issue{"balance", "warning", QStringLiteral("No balance column - amounts could not be cross-checked"), 0, 0});
+  }
+  check_duplicates(run, lines);
+  check_order(run, lines);
+  if (!lines.empty() && st.opening_balance && lines.back()->balance) {
+    const Decimal closing = *st.opening_balance + st.total_credit() - st.total_debit();
+    if ((closing - *lines.back()->balance).abs() >= TOL)
+      run.findings.push_back(Issue{"totals", "error",
+                                   QStringLiteral("Opening %1 + credits - debits = %2, but closing balance is %3")
+                                       .arg(money(*st.opening_balance), money(closing), money(*lines.back()->balance)),
+                                   0, 0});
+  }
+  if (!lines.empty()) check_pages(run, lines, st.pages_unread);
+  for (const FigureComparison& c : compare_printed(st))
+    if (!c.agrees) run.findings.push_back(Issue{"printed", "error", disagreement(c, st), 0, 0});
+  for (const auto& [page, percent] : st.ocr_confidence)
+    if (percent < REVIEW_BELOW)
+      run.findings.push_back(
+          Issue{"ocr", "warning", QStringLiteral("Page %1: OCR confidence %2%").arg(page).arg(percent), 0, page});
+
+  std::set<int> error_rows;
+  for (const Issue& issue : run.findings)
+    if (issue.severity == QLatin1String("error")) error_rows.insert(issue.row);
+  for (auto& t : lines) {
+    if (t->confidence >= REVIEW_BELOW && !error_rows.count(t->idx)) continue;
+    t->status = QStringLiteral("review");
+    // A review flag always says why.
+    if (t->issues.isEmpty())
+      t->issues << QStringLiteral("Read with low confidence (%1%) - check it against the PDF").arg(t->confidence);
+  }
+
+  st.issues = std::move(run.findings);
+  st.quality = summary(st);
+  return st.issues;
+}
+
+}  // namespace zel::validate

@@ -1,0 +1,44 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "zel/decimal/decimal.h"
+#include "zel/statement/issue.h"
+#include "zel/statement/models.h"
+
+// The statement checks: they judge every line of a read or changed statement and
+// never change a date, an amount or a balance; they only flag.
+namespace zel::validate {
+
+// Two balances agree when they differ by less than this; exactly 0.02 disagrees.
+extern const Decimal TOL;
+inline constexpr int REVIEW_BELOW = 70;
+
+// Note markers written by the readers and by corrections.
+inline constexpr const char* CORRECTED_BY_YOU = "corrected by you";
+inline constexpr const char* DATE_NOT_READ = "DATE NOT READ";
+inline constexpr const char* DATE_NOT_READ_LOWER = "date not read";
+inline constexpr const char* AMOUNT_NOT_READ = "AMOUNT NOT READ";
+inline constexpr const char* AMOUNT_NOT_READ_LOWER = "amount not read";
+inline constexpr const char* AMOUNT_SIDE_UNKNOWN = "amount not read, side unknown";
+inline constexpr const char* OCR_UNSURE_OF = "OCR unsure of";
+inline constexpr const char* OCR_UNSURE = "OCR unsure";
+inline constexpr const char* DIRECTION_UNKNOWN = "direction unknown";
+
+// Runs every check, replaces st.issues and st.quality, and returns the findings.
+// `today` is the local calendar date the future-date check compares with.
+std::vector<Issue> validate(models::Statement& st, const QDate& today = QDate::currentDate());
+
+// 0..1 rating of one reading; max_lines is the line count of the fullest reading
+// being compared (0: no comparison).
+double quality_score(const models::Statement& st, int max_lines = 0);
+
+// The quality map validate() stores in st.quality.
+nlohmann::ordered_json summary(const models::Statement& st);
+
+// 1,234,567.89 with a leading minus for negative values (western grouping).
+QString money(const Decimal& value);
+
+}  // namespace zel::validate

@@ -1,0 +1,648 @@
+// The text-layer reader on MuPDF. This is the only file that calls MuPDF.
+//
+// MuPDF reports errors with setjmp/longjmp: inside fz_try no C++ object with a
+// destructor is created and no C++ exception may leave a callback. The helpers
+// below therefore do their MuPDF work in plain C style, copy the error text
+// into a buffer, and the callers turn it into our own exceptions.
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "zel/pdf/textlayer.h"
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+namespace zel::textlayer {
+
+namespace {
+
+constexpr size_t ERR_LEN = 256;
+
+void quiet(void*, const char*) {}
+
+fz_context* new_context() {
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  if (!ctx) throw ReaderError(QStringLiteral("cannot start the PDF reader"));
+  fz_set_warning_callback(ctx, quiet, nullptr);
+  fz_set_error_callback(ctx, quiet, nullptr);
+  return ctx;
+}
+
+void copy_error(fz_context* ctx, char* err) {
+  std::strncpy(err, fz_caught_message(ctx), ERR_LEN - 1);
+  err[ERR_LEN - 1] = '\0';
+}
+
+// An encryption dictionary whose stream and string filters are Identity (an
+// absent filter is Identity too) leaves page content and strings as they
+// stand: such a file reads without its password, which some bank exports
+// carry though nobody ever set one.
+bool content_in_clear(fz_context* ctx, pdf_document* doc) {
+  pdf_obj* encrypt = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt));
+  if (!pdf_is_dict(ctx, encrypt) || !pdf_name_eq(ctx, pdf_dict_get(ctx, encrypt, PDF_NAME(Filter)), PDF_NAME(Standard)))
+    return false;
+  // Before version 4 every stream and string is encrypted.
+  if (pdf_to_int(ctx, pdf_dict_get(ctx, encrypt, PDF_NAME(V))) < 4) return false;
+  for (pdf_obj* filter : {pdf_dict_get(ctx, encrypt, PDF_NAME(StmF)), pdf_dict_get(ctx, encrypt, PDF_NAME(StrF))})
+    if (filter && !pdf_name_eq(ctx, filter, PDF_NAME(Identity))) return false;
+  return true;
+}
+
+// Returns 0 on success, 1 on failure, 2 when the password did not open it.
+int open_pdf(fz_context* ctx, const char* path, const char* password, pdf_document** out, char* err) {
+  pdf_document* doc = nullptr;
+  int rc = 0;
+  fz_var(doc);
+  fz_var(rc);
+  fz_try(ctx) {
+    doc = pdf_open_document(ctx, path);
+    if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, password) &&
+        !content_in_clear(ctx, doc))
+      rc = 2;
+  }
+  fz_catch(ctx) {
+    copy_error(ctx, err);
+    rc = 1;
+  }
+  if (rc != 0 && doc) pdf_drop_document(ctx, doc);
+  *out = rc == 0 ? doc : nullptr;
+  return rc;
+}
+
+fz_page* load_page(fz_context* ctx, fz_document* doc, int index, char* err) {
+  fz_page* page = nullptr;
+  fz_var(page);
+  fz_try(ctx) page = fz_load_page(ctx, doc, index);
+  fz_catch(ctx) {
+    copy_error(ctx, err);
+    page = nullptr;
+  }
+  return page;
+}
+
+int count_pages(fz_context* ctx, fz_document* doc, char* err) {
+  int n = -1;
+  fz_var(n);
+  fz_try(ctx) n = fz_count_pages(ctx, doc);
+  fz_catch(ctx) {
+    copy_error(ctx, err);
+    n = -1;
+  }
+  return n;
+}
+
+bool bound_page(fz_context* ctx, fz_page* page, fz_rect* out, char* err) {
+  bool ok = true;
+  fz_var(ok);
+  fz_try(ctx)* out = fz_bound_page(ctx, page);
+  fz_catch(ctx) {
+    copy_error(ctx, err);
+    ok = false;
+  }
+  return ok;
+}
+
+fz_stext_options text_options();
+
+fz_stext_page* load_stext(fz_context* ctx, fz_page* page, char* err) {
+  fz_stext_page* text = nullptr;
+  fz_var(text);
+  const fz_stext_options opts = text_options();
+  fz_try(ctx) text = fz_new_stext_page_from_page(ctx, page, &opts);
+  fz_catch(ctx) {
+    copy_error(ctx, err);
+    text = nullptr;
+  }
+  return text;
+}
+
+// ---- the drawing device: straight edges and image boxes ----
+
+struct Point {
+  float x, y;
+};
+
+struct Segment {
+  Point a, b;
+};
+
+struct PathWalk {
+  fz_matrix ctm;
+  Point start{0, 0}, current{0, 0};
+  std::vector<Segment> segments;  // straight pieces
+  std::vector<fz_rect> rects;     // rectangles drawn with rectto
+  int curves = 0;
+  bool failed = false;
+};
+
+Point at(const PathWalk* w, float x, float y) {
+  fz_point p = fz_transform_point_xy(x, y, w->ctm);
+  return {p.x, p.y};
+}
+
+void walk_moveto(fz_context*, void* arg, float x, float y) {
+  auto* w = static_cast<PathWalk*>(arg);
+  w->start = w->current = at(w, x, y);
+}
+
+void walk_lineto(fz_context*, void* arg, float x, float y) {
+  auto* w = static_cast<PathWalk*>(arg);
+  Point p = at(w, x, y);
+  try {
+    w->segments.push_back({w->current, p});
+  } catch (...) {
+    w->failed = true;
+  }
+  w->current = p;
+}
+
+void walk_curveto(fz_context*, void* arg, float, float, float, float, float x3, float y3) {
+  auto* w = static_cast<PathWalk*>(arg);
+  w->curves++;
+  w->current = at(w, x3, y3);
+}
+
+void walk_closepath(fz_context*, void* arg) {
+  auto* w = static_cast<PathWalk*>(arg);
+  if (w->current.x != w->start.x || w->current.y != w->start.y) {
+    try {
+      w->segments.push_back({w->current, w->start});
+    } catch (...) {
+      w->failed = true;
+    }
+  }
+  w->current = w->start;
+}
+
+void walk_rectto(fz_context*, void* arg, float x0, float y0, float x1, float y1) {
+  auto* w = static_cast<PathWalk*>(arg);
+  fz_rect r = fz_transform_rect(fz_make_rect(x0, y0, x1, y1), w->ctm);
+  try {
+    w->rects.push_back(r);
+  } catch (...) {
+    w->failed = true;
+  }
+  w->start = w->current = at(w, x0, y0);
+}
+
+const fz_path_walker WALKER = {walk_moveto, walk_lineto, walk_curveto, walk_closepath,
+                               nullptr,     nullptr,     nullptr,      walk_rectto};
+
+// Collects straight edges and image boxes; with text set it also passes
+// every drawing call on to that device, so one run of the page's content
+// serves both the text and the drawing.
+struct ShapeDevice {
+  fz_device base;
+  std::vector<Edge>* edges;
+  std::vector<Box>* images;
+  fz_device* text;
+  bool failed;
+};
+
+Box box_of(float ax, float ay, float bx, float by) {
+  return Box{std::min(ax, bx), std::max(ax, bx), std::min(ay, by), std::max(ay, by)};
+}
+
+std::optional<char> piece_orientation(const Segment& s) {
+  if (s.a.x == s.b.x) return 'v';
+  if (s.a.y == s.b.y) return 'h';
+  return std::nullopt;
+}
+
+// A lone line is 'h' when level and 'v' otherwise; a rectangle gives its four
+// sides; any other path gives each straight piece, oriented only when it is
+// axis-parallel.
+void add_path(fz_context* ctx, ShapeDevice* dev, const fz_path* path, fz_matrix ctm) {
+  if (!dev->edges) return;
+  PathWalk walk;
+  walk.ctm = ctm;
+  fz_walk_path(ctx, path, &WALKER, &walk);
+  if (walk.failed) {
+    dev->failed = true;
+    return;
+  }
+  try {
+    for (const fz_rect& r : walk.rects) {
+      dev->edges->push_back({'h', Box{r.x0, r.x1, r.y0, r.y0}});
+      dev->edges->push_back({'h', Box{r.x0, r.x1, r.y1, r.y1}});
+      dev->edges->push_back({'v', Box{r.x0, r.x0, r.y0, r.y1}});
+      dev->edges->push_back({'v', Box{r.x1, r.x1, r.y0, r.y1}});
+    }
+    if (walk.rects.empty() && walk.curves == 0 && walk.segments.size() == 1) {
+      const Segment& s = walk.segments.front();
+      dev->edges->push_back({s.a.y == s.b.y ? 'h' : 'v', box_of(s.a.x, s.a.y, s.b.x, s.b.y)});
+      return;
+    }
+    for (const Segment& s : walk.segments)
+      dev->edges->push_back({piece_orientation(s), box_of(s.a.x, s.a.y, s.b.x, s.b.y)});
+  } catch (...) {
+    dev->failed = true;
+  }
+}
+
+ShapeDevice* shapes(fz_device* d) { return reinterpret_cast<ShapeDevice*>(d); }
+
+void dev_fill_path(fz_context* ctx, fz_device* d, const fz_path* path, int even_odd, fz_matrix ctm, fz_colorspace* cs,
+                   const float* color, float alpha, fz_color_params params) {
+  add_path(ctx, shapes(d), path, ctm);
+  if (shapes(d)->text) fz_fill_path(ctx, shapes(d)->text, path, even_odd, ctm, cs, color, alpha, params);
+}
+
+void dev_stroke_path(fz_context* ctx, fz_device* d, const fz_path* path, const fz_stroke_state* stroke, fz_matrix ctm,
+                     fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
+  add_path(ctx, shapes(d), path, ctm);
+  if (shapes(d)->text) fz_stroke_path(ctx, shapes(d)->text, path, stroke, ctm, cs, color, alpha, params);
+}
+
+void add_image(ShapeDevice* dev, fz_matrix ctm) {
+  if (!dev->images) return;
+  fz_rect r = fz_transform_rect(fz_unit_rect, ctm);
+  try {
+    dev->images->push_back(Box{r.x0, r.x1, r.y0, r.y1});
+  } catch (...) {
+    dev->failed = true;
+  }
+}
+
+void dev_fill_image(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm, float alpha, fz_color_params params) {
+  add_image(shapes(d), ctm);
+  if (shapes(d)->text) fz_fill_image(ctx, shapes(d)->text, img, ctm, alpha, params);
+}
+
+void dev_fill_image_mask(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm, fz_colorspace* cs,
+                         const float* color, float alpha, fz_color_params params) {
+  add_image(shapes(d), ctm);
+  if (shapes(d)->text) fz_fill_image_mask(ctx, shapes(d)->text, img, ctm, cs, color, alpha, params);
+}
+
+void dev_clip_image_mask(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm, fz_rect scissor) {
+  add_image(shapes(d), ctm);
+  if (shapes(d)->text) fz_clip_image_mask(ctx, shapes(d)->text, img, ctm, scissor);
+}
+
+// ---- the calls only the text device takes, passed on unchanged ----
+
+fz_device* text_of(fz_device* d) { return shapes(d)->text; }
+
+void pass_clip_path(fz_context* ctx, fz_device* d, const fz_path* path, int even_odd, fz_matrix ctm, fz_rect scissor) {
+  fz_clip_path(ctx, text_of(d), path, even_odd, ctm, scissor);
+}
+
+void pass_clip_stroke_path(fz_context* ctx, fz_device* d, const fz_path* path, const fz_stroke_state* stroke,
+                           fz_matrix ctm, fz_rect scissor) {
+  fz_clip_stroke_path(ctx, text_of(d), path, stroke, ctm, scissor);
+}
+
+void pass_fill_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
+                    const float* color, float alpha, fz_color_params params) {
+  fz_fill_text(ctx, text_of(d), text, ctm, cs, color, alpha, params);
+}
+
+void pass_stroke_text(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state* stroke, fz_matrix ctm,
+                      fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
+  fz_stroke_text(ctx, text_of(d), text, stroke, ctm, cs, color, alpha, params);
+}
+
+void pass_clip_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_rect scissor) {
+  fz_clip_text(ctx, text_of(d), text, ctm, scissor);
+}
+
+void pass_clip_stroke_text(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state* stroke,
+                           fz_matrix ctm, fz_rect scissor) {
+  fz_clip_stroke_text(ctx, text_of(d), text, stroke, ctm, scissor);
+}
+
+void pass_ignore_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm) {
+  fz_ignore_text(ctx, text_of(d), text, ctm);
+}
+
+void pass_fill_shade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, float alpha,
+                     fz_color_params params) {
+  fz_fill_shade(ctx, text_of(d), shade, ctm, alpha, params);
+}
+
+void pass_pop_clip(fz_context* ctx, fz_device* d) { fz_pop_clip(ctx, text_of(d)); }
+
+void pass_begin_mask(fz_context* ctx, fz_device* d, fz_rect area, int luminosity, fz_colorspace* cs, const float* bc,
+                     fz_color_params params) {
+  fz_begin_mask(ctx, text_of(d), area, luminosity, cs, bc, params);
+}
+
+void pass_end_mask(fz_context* ctx, fz_device* d) { fz_end_mask(ctx, text_of(d)); }
+
+void pass_begin_group(fz_context* ctx, fz_device* d, fz_rect area, fz_colorspace* cs, int isolated, int knockout,
+                      int blendmode, float alpha) {
+  fz_begin_group(ctx, text_of(d), area, cs, isolated, knockout, blendmode, alpha);
+}
+
+void pass_end_group(fz_context* ctx, fz_device* d) { fz_end_group(ctx, text_of(d)); }
+
+int pass_begin_tile(fz_context* ctx, fz_device* d, fz_rect area, fz_rect view, float xstep, float ystep, fz_matrix ctm,
+                    int id) {
+  return fz_begin_tile_id(ctx, text_of(d), area, view, xstep, ystep, ctm, id);
+}
+
+void pass_end_tile(fz_context* ctx, fz_device* d) { fz_end_tile(ctx, text_of(d)); }
+
+void pass_render_flags(fz_context* ctx, fz_device* d, int set, int clear) {
+  fz_render_flags(ctx, text_of(d), set, clear);
+}
+
+void pass_set_default_colorspaces(fz_context* ctx, fz_device* d, fz_default_colorspaces* spaces) {
+  fz_set_default_colorspaces(ctx, text_of(d), spaces);
+}
+
+void pass_begin_layer(fz_context* ctx, fz_device* d, const char* name) { fz_begin_layer(ctx, text_of(d), name); }
+
+void pass_end_layer(fz_context* ctx, fz_device* d) { fz_end_layer(ctx, text_of(d)); }
+
+// A device that collects edges and images and passes every call it does not
+// need on to `text` (none: dropped). May throw a MuPDF error.
+ShapeDevice* new_shape_device(fz_context* ctx, std::vector<Edge>* edges, std::vector<Box>* images, fz_device* text) {
+  ShapeDevice* dev = fz_new_derived_device(ctx, ShapeDevice);
+  dev->edges = edges;
+  dev->images = images;
+  dev->text = text;
+  dev->failed = false;
+  dev->base.fill_path = dev_fill_path;
+  dev->base.stroke_path = dev_stroke_path;
+  dev->base.fill_image = dev_fill_image;
+  dev->base.fill_image_mask = dev_fill_image_mask;
+  dev->base.clip_image_mask = dev_clip_image_mask;
+  return dev;
+}
+
+// Runs the page's own content (no annotations) through the shape device.
+bool run_shapes(fz_context* ctx, fz_page* page, std::vector<Edge>* edges, std::vector<Box>* images, char* err) {
+  ShapeDevice* dev = nullptr;
+  bool ok = true;
+  fz_var(dev);
+  fz_var(ok);
+  fz_try(ctx) {
+    dev = new_shape_device(ctx, edges, images, nullptr);
+    fz_run_page_contents(ctx, page, &dev->base, fz_identity, nullptr);
+    fz_close_device(ctx, &dev->base);
+  }
+  fz_always(ctx) {
+    if (dev && dev->failed) {
+      ok = false;
+      std::strncpy(err, "out of memory", ERR_LEN - 1);
+    }
+    fz_drop_device(ctx, dev ? &dev->base : nullptr);
+  }
+  fz_catch(ctx) {
+    copy_error(ctx, err);
+    ok = false;
+  }
+  return ok;
+}
+
+fz_stext_options text_options() {
+  fz_stext_options opts;
+  std::memset(&opts, 0, sizeof opts);
+  opts.flags = FZ_STEXT_INHIBIT_SPACES | FZ_STEXT_PRESERVE_WHITESPACE;
+  return opts;
+}
+
+// Reads a page's text, edges and images from one run of its content: the
+// shape device passes each call on to the text device, which then also takes
+// the annotations and widgets, as a text reading of the whole page does.
+// Returns the text page, or null when any part fails.
+fz_stext_page* run_text_and_shapes(fz_context* ctx, fz_page* page, std::vector<Edge>* edges,
+                                   std::vector<Box>* images) {
+  fz_stext_page* text = nullptr;
+  fz_device* text_dev = nullptr;
+  ShapeDevice* dev = nullptr;
+  bool ok = true;
+  fz_var(text);
+  fz_var(text_dev);
+  fz_var(dev);
+  fz_var(ok);
+  const fz_stext_options opts = text_options();
+  fz_try(ctx) {
+    text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
+    text_dev = fz_new_stext_device(ctx, text, &opts);
+    dev = new_shape_device(ctx, edges, images, text_dev);
+    dev->base.hints = text_dev->hints;
+    dev->base.clip_path = pass_clip_path;
+    dev->base.clip_stroke_path = pass_clip_stroke_path;
+    dev->base.fill_text = pass_fill_text;
+    dev->base.stroke_text = pass_stroke_text;
+    dev->base.clip_text = pass_clip_text;
+    dev->base.clip_stroke_text = pass_clip_stroke_text;
+    dev->base.ignore_text = pass_ignore_text;
+    dev->base.fill_shade = pass_fill_shade;
+    dev->base.pop_clip = pass_pop_clip;
+    dev->base.begin_mask = pass_begin_mask;
+    dev->base.end_mask = pass_end_mask;
+    dev->base.begin_group = pass_begin_group;
+    dev->base.end_group = pass_end_group;
+    dev->base.begin_tile = pass_begin_tile;
+    dev->base.end_tile = pass_end_tile;
+    dev->base.render_flags = pass_render_flags;
+    dev->base.set_default_colorspaces = pass_set_default_colorspaces;
+    dev->base.begin_layer = pass_begin_layer;
+    dev->base.end_layer = pass_end_layer;
+    fz_run_page_contents(ctx, page, &dev->base, fz_identity, nullptr);
+    fz_close_device(ctx, &dev->base);
+    fz_run_page_annots(ctx, page, text_dev, fz_identity, nullptr);
+    fz_run_page_widgets(ctx, page, text_dev, fz_identity, nullptr);
+    fz_close_device(ctx, text_dev);
+  }
+  fz_always(ctx) {
+    if (dev && dev->failed) ok = false;
+    fz_drop_device(ctx, dev ? &dev->base : nullptr);
+    fz_drop_device(ctx, text_dev);
+  }
+  fz_catch(ctx) ok = false;
+  if (!ok) {
+    fz_drop_stext_page(ctx, text);
+    return nullptr;
+  }
+  return text;
+}
+
+// The page's characters; the box hangs from the font's descender, like the
+// classic readers have it.
+std::vector<Char> chars_of(fz_context* ctx, fz_stext_page* text) {
+  std::vector<Char> out;
+  try {
+    for (fz_stext_block* b = text->first_block; b; b = b->next) {
+      if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
+      for (fz_stext_line* l = b->u.t.first_line; l; l = l->next)
+        for (fz_stext_char* c = l->first_char; c; c = c->next) {
+          const double size = c->size;
+          const double bottom = c->origin.y - double(fz_font_descender(ctx, c->font)) * size;
+          const double x0 = std::min(c->quad.ll.x, c->quad.ul.x);
+          const double x1 = std::max(c->quad.lr.x, c->quad.ur.x);
+          out.push_back(Char{char32_t(c->c), Box{x0, x1, bottom - size, bottom}});
+        }
+    }
+  } catch (...) {
+    fz_drop_stext_page(ctx, text);
+    throw;
+  }
+  fz_drop_stext_page(ctx, text);
+  return out;
+}
+
+bool save_encrypted(fz_context* ctx, pdf_document* doc, const char* dst, const char* upw, const char* opw, char* err) {
+  bool ok = true;
+  fz_var(ok);
+  pdf_write_options opts = pdf_default_write_options;
+  opts.do_encrypt = PDF_ENCRYPT_AES_256;
+  opts.permissions = -1;
+  std::strncpy(opts.upwd_utf8, upw, sizeof opts.upwd_utf8 - 1);
+  std::strncpy(opts.opwd_utf8, opw, sizeof opts.opwd_utf8 - 1);
+  fz_try(ctx) pdf_save_document(ctx, doc, dst, &opts);
+  fz_catch(ctx) {
+    copy_error(ctx, err);
+    ok = false;
+  }
+  return ok;
+}
+
+QString message(const char* what, const char* err) {
+  return QString::fromUtf8(what) + QStringLiteral(": ") + QString::fromUtf8(err);
+}
+
+}  // namespace
+
+// What one run of a page's content gave; absent parts are read on their own.
+struct PageParts {
+  std::vector<Char> chars;
+  std::vector<Edge> edges;
+  std::vector<Box> images;
+};
+
+struct OpenPage {
+  fz_page* page = nullptr;
+  bool parts_tried = false;
+  std::optional<PageParts> parts;
+};
+
+struct Document::Impl {
+  fz_context* ctx = nullptr;
+  pdf_document* pdf = nullptr;
+  std::map<int, OpenPage> pages;
+
+  fz_document* doc() const { return &pdf->super; }
+
+  int count() const {
+    char err[ERR_LEN] = {0};
+    int n = count_pages(ctx, doc(), err);
+    if (n < 0) throw ReaderError(message("cannot count pages", err));
+    return n;
+  }
+
+  OpenPage& open_page(int index) {
+    if (index < 0 || index >= count()) throw ReaderError(QStringLiteral("page index %1 out of range").arg(index));
+    auto it = pages.find(index);
+    if (it != pages.end()) return it->second;
+    char err[ERR_LEN] = {0};
+    fz_page* p = load_page(ctx, doc(), index, err);
+    if (!p) throw ReaderError(message("cannot read page", err));
+    return pages.emplace(index, OpenPage{p}).first->second;
+  }
+
+  fz_page* page(int index) { return open_page(index).page; }
+
+  // Text, edges and images of a page, from one run of its content the first
+  // time any of them is asked for; null when that run fails, and the parts
+  // are then read one by one as before.
+  const PageParts* parts(int index) {
+    OpenPage& open = open_page(index);
+    if (!open.parts_tried) {
+      open.parts_tried = true;
+      PageParts parts;
+      fz_stext_page* text = run_text_and_shapes(ctx, open.page, &parts.edges, &parts.images);
+      if (text) {
+        parts.chars = chars_of(ctx, text);
+        open.parts = std::move(parts);
+      }
+    }
+    return open.parts ? &*open.parts : nullptr;
+  }
+
+  ~Impl() {
+    for (auto& [index, open] : pages) fz_drop_page(ctx, open.page);
+    if (pdf) pdf_drop_document(ctx, pdf);
+    if (ctx) fz_drop_context(ctx);
+  }
+};
+
+Document::Document(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Document::~Document() = default;
+
+std::unique_ptr<Document> Document::open(const QString& path, const QString& password) {
+  auto impl = std::make_unique<Impl>();
+  impl->ctx = new_context();
+  char err[ERR_LEN] = {0};
+  const QByteArray p = path.toUtf8();
+  const QByteArray pw = password.toUtf8();
+  int rc = open_pdf(impl->ctx, p.constData(), pw.constData(), &impl->pdf, err);
+  if (rc == 2) throw PasswordError(QStringLiteral("wrong or missing password: ") + path);
+  if (rc != 0) throw ReaderError(message("cannot open PDF", err));
+  return std::unique_ptr<Document>(new Document(std::move(impl)));
+}
+
+int Document::page_count() const { return impl_->count(); }
+
+std::pair<double, double> Document::page_size(int index) {
+  fz_rect r;
+  char err[ERR_LEN] = {0};
+  if (!bound_page(impl_->ctx, impl_->page(index), &r, err)) throw ReaderError(message("cannot read page size", err));
+  return {double(r.x1) - r.x0, double(r.y1) - r.y0};
+}
+
+std::vector<Char> Document::chars(int index) {
+  if (const PageParts* parts = impl_->parts(index)) return parts->chars;
+  fz_context* ctx = impl_->ctx;
+  char err[ERR_LEN] = {0};
+  fz_stext_page* text = load_stext(ctx, impl_->page(index), err);
+  if (!text) throw ReaderError(message("cannot read the page's text", err));
+  return chars_of(ctx, text);
+}
+
+std::vector<Edge> Document::edges(int index) {
+  if (const PageParts* parts = impl_->parts(index)) return parts->edges;
+  std::vector<Edge> out;
+  char err[ERR_LEN] = {0};
+  if (!run_shapes(impl_->ctx, impl_->page(index), &out, nullptr, err))
+    throw ReaderError(message("cannot read the page's drawing", err));
+  return out;
+}
+
+std::vector<Box> Document::images(int index) {
+  if (const PageParts* parts = impl_->parts(index)) return parts->images;
+  std::vector<Box> out;
+  char err[ERR_LEN] = {0};
+  if (!run_shapes(impl_->ctx, impl_->page(index), nullptr, &out, err))
+    throw ReaderError(message("cannot read the page's images", err));
+  return out;
+}
+
+void Document::release_page(int index) {
+  auto it = impl_->pages.find(index);
+  if (it == impl_->pages.end()) return;
+  fz_drop_page(impl_->ctx, it->second.page);
+  impl_->pages.erase(it);
+}
+
+void write_encrypted_copy(const QString& src, const QString& dst, const QString& user_password,
+                          const QString& owner_password) {
+  fz_context* ctx = new_context();
+  char err[ERR_LEN] = {0};
+  pdf_document* doc = nullptr;
+  const QByteArray s = src.toUtf8(), d = dst.toUtf8(), u = user_password.toUtf8(), o = owner_password.toUtf8();
+  int rc = open_pdf(ctx, s.constData(), "", &doc, err);
+  bool ok = rc == 0 && save_encrypted(ctx, doc, d.constData(), u.constData(), o.constData(), err);
+  if (doc) pdf_drop_document(ctx, doc);
+  fz_drop_context(ctx);
+  if (!ok) throw ReaderError(message("cannot write protected copy", err));
+}
+
+}  // namespace zel::textlayer

@@ -1,0 +1,196 @@
+#pragma once
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "zel/books/bills.h"
+#include "zel/decimal/decimal.h"
+#include "zel/statement/issue.h"
+
+// The records a read statement travels in through the whole program, and the
+// line key that identifies a statement line across files, runs and Tally.
+namespace zel::models {
+
+// Where a line stands on its page, in PDF points from the top-left corner.
+struct Box {
+  double x0 = 0;
+  double top = 0;
+  double x1 = 0;
+  double bottom = 0;
+
+  bool operator==(const Box&) const = default;
+};
+
+// A printed vertical cell border (x, top, bottom).
+struct VerticalRule {
+  double x = 0;
+  double top = 0;
+  double bottom = 0;
+
+  bool operator==(const VerticalRule&) const = default;
+};
+
+// One column as the reader placed it on a page.
+struct PageColumn {
+  QString name;
+  double left = 0;
+  double right = 0;
+
+  bool operator==(const PageColumn&) const = default;
+};
+
+// One statement line. Made once by a reader, then changed in place by repairs,
+// checks and the user's corrections, so the derived values are never stored.
+struct StatementTxn {
+  QDate date;
+  QString narration;
+  Decimal debit;
+  Decimal credit;
+  std::optional<Decimal> balance;
+  QString ref;
+  std::optional<QDate> value_date;
+  int page = 0;
+  QString source = QStringLiteral("text");
+  std::optional<bool> balance_ok;
+  QString note;
+  int idx = 0;
+  std::optional<Box> bbox;
+  double ocr_conf = 100.0;
+  nlohmann::ordered_json raw = nlohmann::ordered_json::object();
+  int confidence = 100;
+  QString status = QStringLiteral("ok");
+  QStringList issues;
+  std::optional<Decimal> calc_balance;
+  QString origin = QStringLiteral("pdf");
+
+  // The credit when it is non-zero, otherwise the debit.
+  Decimal amount() const;
+  // "in" when the credit is above zero, otherwise "out".
+  QString direction() const;
+  // The text the line key is the hash of: date|direction|amount|narration[:60]|balance.
+  QString key_text() const;
+  // 10 upper-case hex digits of SHA-1 over key_text() in UTF-8.
+  QString key() const;
+
+  bool operator==(const StatementTxn&) const = default;
+};
+
+// Figures a statement prints about itself beside its lines (a summary block,
+// rows under the table), as read; each absent when not printed.
+struct PrintedFigures {
+  std::optional<Decimal> opening;
+  std::optional<Decimal> closing;
+  std::optional<Decimal> debits;   // total of the withdrawals
+  std::optional<Decimal> credits;  // total of the deposits
+  std::optional<int> debit_count;
+  std::optional<int> credit_count;
+
+  bool operator==(const PrintedFigures&) const = default;
+};
+
+// One read statement. It owns its lines; match rows share them.
+struct Statement {
+  QString bank = QStringLiteral("UNKNOWN");
+  QString account_no;
+  std::optional<QDate> period_from;
+  std::optional<QDate> period_to;
+  std::optional<Decimal> opening_balance;
+  std::optional<Decimal> closing_balance;
+  std::vector<std::shared_ptr<StatementTxn>> txns;
+  QStringList warnings;
+  QString file;
+  std::vector<int> ocr_pages;
+  int pages = 0;
+  std::map<int, int> ocr_confidence;  // page -> mean OCR confidence in whole percent
+  QString kind = QStringLiteral("bank");
+  std::vector<nlohmann::ordered_json> schedule;
+  std::vector<validate::Issue> issues;
+  nlohmann::ordered_json quality = nlohmann::ordered_json::object();
+  std::optional<Decimal> printed_opening;
+  PrintedFigures printed;
+  // Pages (from 1) that print something but gave no line and are not pages
+  // without a table (cover, summary, terms).
+  std::set<int> pages_unread;
+  // Pages (from 1) turned to be read (straightened, or turned upright when
+  // scanned upside down) -> degrees counter-clockwise about the page's centre:
+  // the boxes of their lines stand on the page so turned, not on the page as
+  // the file holds it. Pages read as the file holds them are not listed.
+  std::map<int, double> page_turns;
+
+  // Working members of the PDF reader; not part of equality.
+  std::map<int, std::vector<PageColumn>> page_cols;
+  std::map<int, std::vector<VerticalRule>> page_vr;
+  std::set<int> vector_pages;
+
+  // "text", "ocr" or "mixed".
+  QString method() const;
+  // Sums over every line, placeholders and added lines included.
+  Decimal total_debit() const;
+  Decimal total_credit() const;
+
+  // Lines compare by value, not by identity.
+  bool operator==(const Statement& other) const;
+};
+
+// One voucher line that touches the bank ledger in Tally.
+struct BookEntry {
+  QDate date;
+  QString vch_type;
+  QString vch_no;
+  Decimal amount;
+  QString direction;
+  QString party;
+  QString narration;
+  QString instrument_no;
+  std::optional<QDate> bankers_date;
+  QString guid;
+  QString master_id;
+  QString raw_xml;
+
+  bool reconciled() const { return bankers_date.has_value(); }
+
+  bool operator==(const BookEntry&) const = default;
+};
+
+// One row of the matching result and of the grid. It refers to the statement's
+// own line and to a fetched book entry (none when null); it owns neither.
+struct Match {
+  std::shared_ptr<StatementTxn> txn;
+  std::shared_ptr<BookEntry> entry;
+  QString status;
+  int score = 0;
+  QString reason;
+  QString ledger;
+  QString vch_type;
+  QString group;
+  bool post = true;
+  std::optional<bills::Allocation> alloc;
+
+  // Working flag: the user decided this row by hand. Not part of equality.
+  bool user = false;
+
+  // Line and entry compare by value, not by identity.
+  bool operator==(const Match& other) const;
+};
+
+// The line key of every line of a statement. Lines that share their key text
+// (two "ATM WDL 500.00" on one day in a download without balances) would share
+// one marker in Tally, and one voucher would stand for both: the first keeps
+// its own key(), the n-th gets the key of its text with "|#n" added, so each
+// stays the same for as long as the lines keep their order.
+using LineKeys = QHash<const StatementTxn*, QString>;
+LineKeys line_keys(const Statement& statement);
+
+QString to_string(const StatementTxn& txn);
+QString to_string(const Statement& statement);
+QString to_string(const BookEntry& entry);
+QString to_string(const Match& match);
+
+}  // namespace zel::models
