@@ -3,7 +3,7 @@
 // then written back; a text setting peeked as before the window exists.
 #include <cstdlib>
 
-#include "app/main/settings_file.h"
+#include "app/services/settings_file.h"
 #include "app/workspace/workspace.h"
 #include "fuzz/fuzz_input.h"
 #include "zel/errors.h"
@@ -13,17 +13,17 @@ namespace ws = app::workspace;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::fresh_scratch_dir();
   const QString path = fuzz::write_scratch(QStringLiteral("app_settings.json"), fuzz::bytes(data, size));
-  app::main::peek_setting(path, "theme", QStringLiteral("light"));
+  app::services::peek_setting(path, "theme", QStringLiteral("light"));
   try {
-    app::main::LoadedSettings loaded = app::main::load_settings_file(path);
+    app::services::LoadedSettings loaded = app::services::load_settings_file(path);
     for (const auto& record : ws::history(loaded.map)) ws::state(record);
     ws::note_recent(loaded.map, fuzz::scratch_path(QStringLiteral("June 2024.pdf")), 40, 12,
                     {{QStringLiteral("bank"), "HDFC ••1234"}});
     const auto after = ws::history(loaded.map);
     if (after.empty()) std::abort();  // the statement just noted is listed
     ws::forget(loaded.map, QString(), fuzz::scratch_path(QStringLiteral("June 2024.pdf")));
-    app::main::save_settings_file(path, loaded.map);
-    app::main::load_settings_file(path);
+    app::services::save_settings_file(path, loaded.map);
+    app::services::load_settings_file(path);
   } catch (const zel::Error&) {
   }
   return 0;

@@ -4,7 +4,7 @@
 // current client's list.
 #include <cstdlib>
 
-#include "app/main/settings_file.h"
+#include "app/services/settings_file.h"
 #include "app/workspace/workspace.h"
 #include "fuzz/fuzz_input.h"
 #include "zel/errors.h"
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qputenv("KORVANE_HOME", home.toUtf8());
   const QString path = fuzz::write_scratch(QStringLiteral("app_settings.json"), fuzz::bytes(data, size));
   try {
-    app::main::LoadedSettings loaded = app::main::load_settings_file(path);
+    app::services::LoadedSettings loaded = app::services::load_settings_file(path);
     ws::Json& settings = loaded.map;
     ws::current(settings);
     QStringList ids;
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString statement = fuzz::scratch_path(QStringLiteral("May 2024.pdf"));
     ws::note_recent(settings, statement, 10, 0);
     ws::forget(settings, ws::current_id(settings), statement);
-    app::main::save_settings_file(path, settings);
+    app::services::save_settings_file(path, settings);
   } catch (const zel::Error&) {
   }
   return 0;

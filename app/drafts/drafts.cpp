@@ -7,7 +7,7 @@
 
 #include "app/document/document.h"
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/opening/opening.h"
 #include "app/paths.h"
 #include "app/rows/rows.h"
@@ -150,12 +150,12 @@ void Drafts::_save_draft() {
 
     const Written written = write(path, encode(draft));
     if (written.written)
-      _saved_at = main::app_clock().now();
+      _saved_at = services::app_clock().now();
     else if (!_saved_at)
       _saved_at = QFileInfo(path).lastModified();
     _draft_failed = false;
     if (!written.set_aside.isEmpty())
-      main::prompts().warning(&_main, QStringLiteral("Korvane"),
+      services::prompts().warning(&_main, QStringLiteral("Korvane"),
                               QStringLiteral("The draft file of this statement had been damaged; your work as it "
                                              "stands now was saved in a new one.\n\nThe damaged file was kept as:\n") +
                                   QDir::toNativeSeparators(written.set_aside));
@@ -241,7 +241,7 @@ void Drafts::_tell_draft_damaged(const QString& set_aside, const QString& failur
     text += QStringLiteral("\n\nThe damaged file could not be moved aside (") + failure +
             QStringLiteral("), so your changes cannot be saved until it is moved or removed:\n") +
             QDir::toNativeSeparators(_draft_path());
-  main::prompts().warning(&_main, QStringLiteral("Korvane"), text);
+  services::prompts().warning(&_main, QStringLiteral("Korvane"), text);
 }
 
 void Drafts::save_work() {

@@ -11,7 +11,7 @@
 #include "app/line_actions/line_actions.h"
 #include "app/line_actions/line_rules.h"
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
@@ -23,7 +23,7 @@
 
 namespace app::line_actions {
 
-using main::prompts;
+using services::prompts;
 
 using zel::models::Match;
 namespace rc = zel::reconcile;

@@ -9,7 +9,7 @@
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
 #include "app/line_actions/line_rules.h"
-#include "app/main/job_gate.h"
+#include "app/services/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/opening/opening.h"
 #include "app/review/add_line_dialog.h"
@@ -23,9 +23,9 @@
 
 namespace app::line_actions {
 
-using main::Job;
+using services::Job;
 using main::MainWindow;
-using main::Progress;
+using services::Progress;
 
 using zel::models::Statement;
 using zel::models::StatementTxn;

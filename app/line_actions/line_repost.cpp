@@ -8,7 +8,7 @@
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/posted_register/posted_register.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
@@ -17,7 +17,7 @@
 
 namespace app::line_actions {
 
-using main::prompts;
+using services::prompts;
 
 using zel::models::Match;
 

@@ -6,7 +6,7 @@
 #include "app/line_actions/line_actions.h"
 #include "app/line_actions/line_rules.h"
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
@@ -17,7 +17,7 @@
 
 namespace app::line_actions {
 
-using main::prompts;
+using services::prompts;
 
 using zel::models::Match;
 namespace rc = zel::reconcile;

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 #include <optional>
 
-#include "app/main/clock.h"
+#include "app/services/clock.h"
 #include "app/main/deployment.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/paths.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
@@ -59,8 +59,8 @@ struct StoreOutcome {
 };
 
 template <class R>
-app::main::JobFn store_job(std::function<R()> work) {
-  return [work = std::move(work)](const app::main::Progress&) -> std::any {
+app::services::JobFn store_job(std::function<R()> work) {
+  return [work = std::move(work)](const app::services::Progress&) -> std::any {
     try {
       return StoreOutcome<R>{work(), std::nullopt};
     } catch (const StoreWriteError& e) {
@@ -72,9 +72,9 @@ app::main::JobFn store_job(std::function<R()> work) {
 }  // namespace
 
 SignInDialog::SignInDialog(Users& users, QWidget* parent) : QDialog(parent), users_(users) {
-  jobs_ = new app::main::JobRunner(
+  jobs_ = new app::services::JobRunner(
       this,
-      app::main::Overlay{[this](const QString& title, const app::main::Steps&, int) { set_busy(true, title); }, {},
+      app::services::Overlay{[this](const QString& title, const app::services::Steps&, int) { set_busy(true, title); }, {},
                          [this] { set_busy(false); }},
       [this](const QString& failure) {
         set_msg_colour(theme::DEBIT);
@@ -170,7 +170,7 @@ bool SignInDialog::guarded(Fn&& fn) {
 
 template <class R>
 void SignInDialog::in_background(const QString& busy, std::function<R()> work, std::function<void(const R&)> then) {
-  app::main::Job job;
+  app::services::Job job;
   job.busy = busy;
   job.fn = store_job(std::move(work));
   job.done = [this, then = std::move(then)](const std::any& result) {
@@ -209,7 +209,7 @@ void SignInDialog::set_msg_colour(const QString& colour) { msg->setStyleSheet(QS
 void SignInDialog::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (!resetting && !changing && !u->text().trimmed().isEmpty())
-    app::main::app_clock().single_shot(0, this, [this] { p->setFocus(); });
+    app::services::app_clock().single_shot(0, this, [this] { p->setFocus(); });
 }
 
 void SignInDialog::show_reset(bool locked) {
@@ -328,7 +328,7 @@ void SignInDialog::submit() {
 
 bool ask_login(Users& users, QWidget* parent) {
   SignInDialog dialog(users, parent);
-  return app::main::prompts().exec(&dialog) == QDialog::Accepted;
+  return app::services::prompts().exec(&dialog) == QDialog::Accepted;
 }
 
 namespace {
@@ -338,12 +338,12 @@ const QString CHANGE_TITLE = QStringLiteral("Change password");
 // One change of the first account's password, handed from step to step.
 struct PasswordChange {
   std::shared_ptr<Users> users;
-  app::main::JobRunner* jobs;
+  app::services::JobRunner* jobs;
   QWidget* parent;
 };
 
 std::optional<QString> ask_password(const PasswordChange& change, const QString& label) {
-  return app::main::prompts().text(change.parent, {.title = CHANGE_TITLE, .label = label, .echo = QLineEdit::Password});
+  return app::services::prompts().text(change.parent, {.title = CHANGE_TITLE, .label = label, .echo = QLineEdit::Password});
 }
 
 // Runs `work` on the store as a job under the window's busy overlay; `then`
@@ -351,13 +351,13 @@ std::optional<QString> ask_password(const PasswordChange& change, const QString&
 template <class R>
 void change_job(const std::shared_ptr<PasswordChange>& change, const QString& busy, std::function<R()> work,
                 std::function<void(const R&)> then) {
-  app::main::Job job;
+  app::services::Job job;
   job.busy = busy;
   job.fn = store_job(std::move(work));
   job.done = [change, then = std::move(then)](const std::any& result) {
     const auto& outcome = std::any_cast<const StoreOutcome<R>&>(result);
     if (outcome.store_error)
-      return app::main::prompts().warning(change->parent, CHANGE_TITLE, store_failure(*outcome.store_error));
+      return app::services::prompts().warning(change->parent, CHANGE_TITLE, store_failure(*outcome.store_error));
     then(outcome.result);
   };
   change->jobs->run(std::move(job));
@@ -368,7 +368,7 @@ void save_new_password(const std::shared_ptr<PasswordChange>& change, const QStr
       change, QStringLiteral("Saving the new password"),
       [change, chosen] { return change->users->set_password(DEFAULT_USER, chosen); },
       [change](const Result& changed) {
-        auto& ask = app::main::prompts();
+        auto& ask = app::services::prompts();
         if (changed.ok)
           ask.info(change->parent, CHANGE_TITLE, changed.message);
         else
@@ -396,7 +396,7 @@ void choose_new_password(const std::shared_ptr<PasswordChange>& change) {
 
 }  // namespace
 
-void ask_change_password(std::shared_ptr<Users> users, app::main::JobRunner& jobs, QWidget* parent) {
+void ask_change_password(std::shared_ptr<Users> users, app::services::JobRunner& jobs, QWidget* parent) {
   const auto change = std::make_shared<PasswordChange>(PasswordChange{std::move(users), &jobs, parent});
   const auto old = ask_password(*change, QStringLiteral("Current password:"));
   if (!old) return;
@@ -407,7 +407,7 @@ void ask_change_password(std::shared_ptr<Users> users, app::main::JobRunner& job
       [change, typed = *old] { return change->users->login(DEFAULT_USER, typed); },
       [change, waiting](const Result& signed_in) {
         if (!signed_in.ok)
-          return app::main::prompts().warning(
+          return app::services::prompts().warning(
               change->parent, CHANGE_TITLE,
               waiting ? signed_in.message : QStringLiteral("The current password is not correct."));
         choose_new_password(change);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/login/users.h"
-#include "app/main/job_runner.h"
+#include "app/services/job_runner.h"
 
 // The sign-in before the main window: signing in, the forced choice of an own
 // password, and the whole password reset. Every decision is the store's; the
@@ -70,7 +70,7 @@ class SignInDialog : public QDialog {
   void set_busy(bool on, const QString& text = {});
 
   Users& users_;
-  app::main::JobRunner* jobs_;
+  app::services::JobRunner* jobs_;
   bool busy_ = false;
 };
 
@@ -80,6 +80,6 @@ bool ask_login(Users& users, QWidget* parent = nullptr);
 // Changes the first account's password through the prompts. The current
 // password is checked, and the new one saved, by jobs of `jobs` under its busy
 // overlay: the prompts that follow come once each job has ended.
-void ask_change_password(std::shared_ptr<Users> users, app::main::JobRunner& jobs, QWidget* parent = nullptr);
+void ask_change_password(std::shared_ptr<Users> users, app::services::JobRunner& jobs, QWidget* parent = nullptr);
 
 }  // namespace app::login

@@ -14,7 +14,7 @@
 #include <limits>
 
 #include "app/login/base32.h"
-#include "app/main/clock.h"
+#include "app/services/clock.h"
 #include "zel/system/file_io.h"
 #include "zel/pycompat/pyjson.h"
 
@@ -40,7 +40,7 @@ bool is_hex(const std::string& text) {
 }
 
 double wall_now(double now) {
-  return now != 0 ? now : double(app::main::app_clock().now().toMSecsSinceEpoch()) / 1000.0;
+  return now != 0 ? now : double(app::services::app_clock().now().toMSecsSinceEpoch()) / 1000.0;
 }
 
 // A number member, or 0 when it is absent or not a number.

@@ -8,7 +8,7 @@
 #include <QStyleFactory>
 
 #include "app/main/application.h"
-#include "app/main/settings_file.h"
+#include "app/services/settings_file.h"
 #include "app/paths.h"
 #include "app/theme/stylesheet.h"
 #include "app/theme/theme.h"
@@ -74,7 +74,7 @@ QApplication* make_app(const QStringList& args) {
   font.setPointSizeF(9.75);
   QApplication::setFont(font);
 
-  theme::use(peek_setting(paths::settings_path(), "theme", QStringLiteral("light")));
+  theme::use(services::peek_setting(paths::settings_path(), "theme", QStringLiteral("light")));
   apply_theme(application);
   return application;
 }

@@ -2,8 +2,8 @@
 
 #include <QTimer>
 
-#include "app/main/crash_log.h"
-#include "app/main/prompts.h"
+#include "app/services/crash_log.h"
+#include "app/services/prompts.h"
 
 namespace app::main {
 
@@ -14,8 +14,8 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     return QApplication::notify(receiver, event);
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
-    log_unhandled(QStringLiteral("event handler"), error);
-    tell_user(error_summary(error));
+    services::log_unhandled(QStringLiteral("event handler"), error);
+    tell_user(services::error_summary(error));
     return false;
   }
 }
@@ -26,7 +26,7 @@ void Application::tell_user(const QString& summary) {
   if (telling_) return;
   telling_ = true;
   QTimer::singleShot(0, this, [this, summary] {
-    prompts().warning(nullptr, QStringLiteral("Korvane"),
+    services::prompts().warning(nullptr, QStringLiteral("Korvane"),
                       QStringLiteral("Something went wrong (%1).\n\nKorvane goes on working. The details are in "
                                      "crash.log in the data folder; please send it to Marrowfinch support.")
                           .arg(summary));

@@ -22,7 +22,7 @@ namespace app::main {
 
 namespace {
 
-bool stored_flag(const Settings& settings, const char* key, bool fallback) {
+bool stored_flag(const services::Settings& settings, const char* key, bool fallback) {
   const auto it = settings.find(key);
   return it == settings.end() || it->is_null() ? fallback : zel::config::truth(*it);
 }
@@ -105,9 +105,10 @@ void MainWindow::make_shortcuts() {
 void MainWindow::make_overlays(QWidget* body) {
   busy = new widgets::Busy(body);
   toast = new widgets::Toast(body);
+  _notices.set_toast(toast);
 }
 
-void MainWindow::busy_start(const QString& title, const Steps& job_steps, int at) { busy->start(title, job_steps, at); }
+void MainWindow::busy_start(const QString& title, const services::Steps& job_steps, int at) { busy->start(title, job_steps, at); }
 void MainWindow::busy_add(const QString& line) { busy->add(line); }
 void MainWindow::busy_stop() { busy->stop(); }
 

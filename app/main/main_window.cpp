@@ -12,10 +12,10 @@
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
-#include "app/main/crash_log.h"
+#include "app/services/crash_log.h"
 #include "app/main/first_size.h"
-#include "app/main/job_gate.h"
-#include "app/main/prompts.h"
+#include "app/services/job_gate.h"
+#include "app/services/prompts.h"
 #include "app/main/run_config.h"
 #include "app/opening/opening.h"
 #include "app/paths.h"
@@ -52,15 +52,16 @@ MainWindow::MainWindow()
   cfg_path = paths::config_path();
   cfg = build_cfg();
 
-  jobs = new JobRunner(
+  jobs = new services::JobRunner(
       this,
-      Overlay{
-          [this](const QString& title, const Steps& steps, int at) { busy_start(title, steps, at); },
+      services::Overlay{
+          [this](const QString& title, const services::Steps& steps, int at) { busy_start(title, steps, at); },
           [this](const QString& line) { busy_add(line); },
           [this] { busy_stop(); },
       },
       [this](const QString& message) { error(message); });
-  _job_gate = std::make_unique<JobGate>(*this);
+  _job_gate = std::make_unique<services::JobGate>(*jobs, _notices,
+                                                   [this](const QString& path) { opening().load_pdf(path); });
   _tally_session = std::make_unique<tally_session::TallySession>(*this);
   // A new company's lists or another bank ledger must reach the open statement.
   connect(_tally_session.get(), &tally_session::TallySession::company_loaded, this, [this] {
@@ -84,7 +85,7 @@ MainWindow::MainWindow()
 
   _build();
   setAcceptDrops(true);
-  app_clock().single_shot(STARTUP_DELAY_MS, this, [this] { _startup(); });
+  services::app_clock().single_shot(STARTUP_DELAY_MS, this, [this] { _startup(); });
   qApp->installEventFilter(this);
   arm_usage_timer();
   _usage_n = 0;
@@ -118,7 +119,7 @@ void MainWindow::wire_document() {
 }
 
 void MainWindow::arm_usage_timer() {
-  _usage_timer = app_clock().single_shot(USAGE_TICK_MS, this, [this] {
+  _usage_timer = services::app_clock().single_shot(USAGE_TICK_MS, this, [this] {
     arm_usage_timer();
     _usage_tick();
   });
@@ -126,7 +127,7 @@ void MainWindow::arm_usage_timer() {
 
 void MainWindow::_startup() {
   if (!_settings_set_aside.isEmpty())
-    prompts().warning(this, QStringLiteral("Korvane"),
+    services::prompts().warning(this, QStringLiteral("Korvane"),
                       QStringLiteral("Your settings file could not be read, so Korvane started with default "
                                      "settings.\n\nThe old file was kept as:\n") +
                           _settings_set_aside);
@@ -138,23 +139,23 @@ void MainWindow::_startup() {
   tally_session().connect_tally();
 }
 
-Settings MainWindow::_load_settings() {
-  LoadedSettings loaded = load_settings_file(paths::settings_path());
+services::Settings MainWindow::_load_settings() {
+  services::LoadedSettings loaded = services::load_settings_file(paths::settings_path());
   _legacy_remote = loaded.legacy_remote;
   _settings_set_aside = loaded.set_aside;
   return std::move(loaded.map);
 }
 
 void MainWindow::save_settings() {
-  save_settings_file(paths::settings_path(), settings);
+  services::save_settings_file(paths::settings_path(), settings);
   cfg = build_cfg();
 }
 
 zel::config::Map MainWindow::build_cfg() { return build_run_config(settings, cfg_path, default_output); }
 
-Worker* MainWindow::run_bg(JobFn fn, Done done, Failed failed, const QString& busy_title, const Steps& job_steps,
+services::Worker* MainWindow::run_bg(services::JobFn fn, services::Done done, services::Failed failed, const QString& busy_title, const services::Steps& job_steps,
                            int at) {
-  return jobs->run(Job{std::move(fn), std::move(done), std::move(failed), busy_title, job_steps, at});
+  return jobs->run(services::Job{std::move(fn), std::move(done), std::move(failed), busy_title, job_steps, at});
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) { _opening->drag_entered(event); }
@@ -163,7 +164,7 @@ void MainWindow::dragLeaveEvent(QDragLeaveEvent*) { _opening->drag_left(); }
 
 void MainWindow::dropEvent(QDropEvent* event) { _opening->dropped(event); }
 
-void MainWindow::error(const QString& message) { prompts().warning(this, QStringLiteral("Korvane"), message); }
+void MainWindow::error(const QString& message) { services::prompts().warning(this, QStringLiteral("Korvane"), message); }
 
 posting::Posting& MainWindow::posting() { return *_posting_area; }
 

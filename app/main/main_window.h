@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "app/diag/usage.h"
-#include "app/main/clock.h"
-#include "app/main/job_runner.h"
-#include "app/main/settings_file.h"
+#include "app/services/clock.h"
+#include "app/services/job_runner.h"
+#include "app/services/notices.h"
+#include "app/services/settings_file.h"
 #include "app/main/window_tables.h"
 #include "zel/config/config.h"
 
@@ -58,6 +59,9 @@ class Posting;
 namespace app::document {
 class Document;
 }
+namespace app::services {
+class JobGate;
+}
 namespace app::drafts {
 class Drafts;
 }
@@ -77,8 +81,6 @@ class StatementView;
 
 namespace app::main {
 
-class JobGate;
-
 // The one application window. It keeps the shell (start-up, settings, frame,
 // jobs) and owns the open statement (`document()`) and the areas that own
 // their state (`job_gate()`, `tally_session()`, `opening()`, `drafts()`,
@@ -95,7 +97,7 @@ class MainWindow : public QMainWindow {
   ~MainWindow() override;
 
   void _startup();
-  Settings _load_settings();
+  services::Settings _load_settings();
   void save_settings();
   zel::config::Map build_cfg();
   void _build();
@@ -111,7 +113,7 @@ class MainWindow : public QMainWindow {
   void update_side_foot();
   // Starts `fn` as a background job; `done` gets its result on the window
   // thread, `failed` its failure text (none: the error box shows it).
-  Worker* run_bg(JobFn fn, Done done, Failed failed = {}, const QString& busy = {}, const Steps& steps = {},
+  services::Worker* run_bg(services::JobFn fn, services::Done done, services::Failed failed = {}, const QString& busy = {}, const services::Steps& steps = {},
                  int at = 0);
   // The window's warning box titled "Korvane".
   void error(const QString& message);
@@ -123,12 +125,12 @@ class MainWindow : public QMainWindow {
   opening::Opening& opening() { return *_opening; }
 
   QString default_output;
-  Settings settings;
+  services::Settings settings;
   QString cfg_path;
   zel::config::Map cfg;
-  JobRunner* jobs = nullptr;  // holds `workers`, the jobs still running
+  services::JobRunner* jobs = nullptr;  // holds `workers`, the jobs still running
   diag::Usage usage;
-  Clock::TimerId _usage_timer = 0;
+  services::Clock::TimerId _usage_timer = 0;
   int _usage_n = 0;
   // The settings file still named a Tally address on another computer.
   bool _legacy_remote = false;
@@ -138,7 +140,7 @@ class MainWindow : public QMainWindow {
   // Frame (frame.cpp)
   QFrame* side = nullptr;
   QWidget* side_rail = nullptr;
-  Clock::TimerId _side_timer = 0;
+  services::Clock::TimerId _side_timer = 0;
   bool _side_want = false;
   QStackedWidget* stack = nullptr;
   QWidget* page_statement = nullptr;
@@ -161,7 +163,7 @@ class MainWindow : public QMainWindow {
   QLabel* side_foot = nullptr;
 
   // ---- One job at a time (job_gate.h) ----
-  JobGate& job_gate() { return *_job_gate; }
+  services::JobGate& job_gate() { return *_job_gate; }
 
   // ---- Clients and the Tally session (app/tally_session) ----
   tally_session::TallySession& tally_session() { return *_tally_session; }
@@ -217,7 +219,7 @@ class MainWindow : public QMainWindow {
  private:
   void arm_usage_timer();
   // The busy overlay, driven by the job runner.
-  void busy_start(const QString& title, const Steps& steps, int at);
+  void busy_start(const QString& title, const services::Steps& steps, int at);
   void busy_add(const QString& line);
   void busy_stop();
   // Keeps a showing busy overlay over the whole central widget.
@@ -227,8 +229,10 @@ class MainWindow : public QMainWindow {
   // The areas that show the open statement observe its document.
   void wire_document();
 
+  // What the areas tell the user outside their own widgets.
+  services::Notices _notices{this};
   std::unique_ptr<document::Document> _document;
-  std::unique_ptr<JobGate> _job_gate;
+  std::unique_ptr<services::JobGate> _job_gate;
   std::unique_ptr<tally_session::TallySession> _tally_session;
   std::unique_ptr<posting::Posting> _posting_area;
   std::unique_ptr<line_actions::LineActions> _line_actions;

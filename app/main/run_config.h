@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "app/main/settings_file.h"
+#include "app/services/settings_file.h"
 #include "zel/config/config.h"
 
 // The configuration the window works with and hands to the core: the layered
@@ -12,7 +12,7 @@ namespace app::main {
 // A new map on every call (the files are read again); nothing in it is shared
 // with another map. `settings` gains an empty "clients" map when it has none.
 // Errors of the configuration files reach the caller.
-zel::config::Map build_run_config(Settings& settings, const QString& cfg_path, const QString& default_output);
+zel::config::Map build_run_config(services::Settings& settings, const QString& cfg_path, const QString& default_output);
 
 // Where a client's reports go when the client has a statements folder.
 QString client_reports_folder(const QString& client_folder);

@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "app/main/deployment.h"
-#include "app/main/icons.h"
+#include "app/theme/icons.h"
 #include "app/main/main_window.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
@@ -31,7 +31,7 @@ const std::map<int, QString>& group_headers() {
   return headers;
 }
 
-bool autohide(const Settings& settings) {
+bool autohide(const services::Settings& settings) {
   const auto it = settings.find("side_autohide");
   return it == settings.end() || it->is_null() || zel::config::truth(*it);
 }
@@ -75,7 +75,7 @@ QFrame* MainWindow::_sidebar() {
   const auto icon_button = [](const QString& text, const QString& icon) {
     auto* button = new QPushButton(text);
     button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(_nav_icon(icon, theme::NAV_TEXT));
+    button->setIcon(theme::_nav_icon(icon, theme::NAV_TEXT));
     button->setIconSize(QSize(16, 16));
     return button;
   };
@@ -163,8 +163,8 @@ void MainWindow::_side_event(QObject* obj, QEvent* ev) {
   }
   if (obj != side || !autohide(settings) || (type != QEvent::Enter && type != QEvent::Leave)) return;
   _side_want = type == QEvent::Enter;
-  app_clock().cancel(_side_timer);
-  _side_timer = app_clock().single_shot(_side_want ? OPEN_DELAY_MS : CLOSE_DELAY_MS, this, [this] {
+  services::app_clock().cancel(_side_timer);
+  _side_timer = services::app_clock().single_shot(_side_want ? OPEN_DELAY_MS : CLOSE_DELAY_MS, this, [this] {
     _side_timer = 0;
     _side_apply();
   });

@@ -10,10 +10,10 @@
 #include "app/login/sign_in_dialog.h"
 #include "app/login/users.h"
 #include "app/main/app_object.h"
-#include "app/main/crash_log.h"
+#include "app/services/crash_log.h"
 #include "app/main/deployment.h"
-#include "app/main/prompts.h"
-#include "app/main/settings_file.h"
+#include "app/services/prompts.h"
+#include "app/services/settings_file.h"
 #include "app/paths.h"
 #include "zel/system/version.h"
 
@@ -65,11 +65,11 @@ void write_failure_block(const QString& data_folder, const QString& trace) {
 }
 
 int window_failed(const QString& data_folder, std::exception_ptr error) {
-  const QString type = error_type(error);
-  write_failure_block(data_folder, error_trace(error));
+  const QString type = services::error_type(error);
+  write_failure_block(data_folder, services::error_trace(error));
   end_session(QStringLiteral("main window failed: ") + type);
-  const QString message = error_message(error);
-  prompts().message(
+  const QString message = services::error_message(error);
+  services::prompts().message(
       nullptr, {.icon = QMessageBox::Critical,
                 .title = QStringLiteral("Korvane could not start"),
                 .text = QStringLiteral("Korvane could not open its window on this computer.\n\n") + type +
@@ -86,8 +86,8 @@ int window_failed(const QString& data_folder, std::exception_ptr error) {
 Started start_window(const QStringList& args) {
   make_app(args);
   const QString data_folder = paths::data_dir();
-  open_crash_log(data_folder);
-  const QString level = peek_setting(paths::settings_path(), "diag_level", QStringLiteral("standard"));
+  services::open_crash_log(data_folder);
+  const QString level = services::peek_setting(paths::settings_path(), "diag_level", QStringLiteral("standard"));
   diag::setup(QDir(data_folder).filePath(QStringLiteral("diag")).toStdString(),
               QString::fromUtf8(zel::version::VERSION), level, server(),
               [] { return diag::Identity{deployment::installation_id(), {}, {}}; });
@@ -113,8 +113,8 @@ Started start_window(const QStringList& args) {
 
 int finish_window(std::unique_ptr<MainWindow> window, int loop_code) {
   window.reset();
-  if (const int still = JobRunner::wait_for_running(JOBS_WAIT_MS))
-    crash_log_write(QStringLiteral("%1 background job(s) still running at exit").arg(still));
+  if (const int still = services::JobRunner::wait_for_running(JOBS_WAIT_MS))
+    services::crash_log_write(QStringLiteral("%1 background job(s) still running at exit").arg(still));
   diag::get()->close();
   return loop_code;
 }

@@ -4,7 +4,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 
-#include "app/main/icons.h"
+#include "app/theme/icons.h"
 #include "app/main/main_window.h"
 #include "app/opening/opening.h"
 #include "app/statement_page/line_table.h"
@@ -36,7 +36,7 @@ QFrame* drop_zone(MainWindow& w) {
   v->setSpacing(10);
 
   auto* icon = new QLabel;
-  icon->setPixmap(_nav_icon(QStringLiteral("upload"), theme::LEDGER, DROP_ICON).pixmap(DROP_ICON, DROP_ICON));
+  icon->setPixmap(theme::_nav_icon(QStringLiteral("upload"), theme::LEDGER, DROP_ICON).pixmap(DROP_ICON, DROP_ICON));
   icon->setAlignment(Qt::AlignCenter);
   v->addWidget(icon);
   v->addWidget(centred_label(QStringLiteral("Drop a bank statement here"), "DropTitle"));

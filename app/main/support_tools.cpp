@@ -7,7 +7,7 @@
 #include "app/diag/diag.h"
 #include "app/document/document.h"
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"
 #include "zel/pipeline/config_entries.h"
@@ -51,14 +51,14 @@ void MainWindow::diagnostics_dialog() {
   // Return must never consent to detailed diagnostics.
   box.setDefaultButton(standard);
   box.setEscapeButton(standard);
-  prompts().exec(&box);
+  services::prompts().exec(&box);
   QAbstractButton* clicked = box.clickedButton();
 
   if (clicked == send) {
     if (logger->level() == QStringLiteral("off")) return;
-    Job job;
+    services::Job job;
     job.name = QStringLiteral("send logs");
-    job.fn = [logger](const Progress&) -> std::any {
+    job.fn = [logger](const services::Progress&) -> std::any {
       logger->flush(5.0);
       logger->rotate();
       return logger->upload_now();
@@ -74,7 +74,7 @@ void MainWindow::diagnostics_dialog() {
   const QString stored = chose_detailed ? QStringLiteral("detailed") : QStringLiteral("standard");
   settings["diag_level"] = stored.toStdString();
   settings["diag_consent"] =
-      chose_detailed ? app_clock().now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString() : std::string();
+      chose_detailed ? services::app_clock().now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString() : std::string();
   save_settings();
   if (logger->level() != QStringLiteral("off")) logger->set_level(stored);
   diag::Fields fields = diag::Fields::object();
@@ -86,7 +86,7 @@ void MainWindow::diagnose() {
   auto* out = page_settings ? page_settings->findChild<QPlainTextEdit*>(QStringLiteral("diag_out")) : nullptr;
   const QString url = zel::pipeline::entry_text(zel::pipeline::entry(cfg, "tally"), "url");
   const QString company_name = tally_session().company_name();
-  const QDateTime now = app_clock().now();
+  const QDateTime now = services::app_clock().now();
   const QString folder = QDir(zel::pipeline::entry_text(cfg, "output_dir"))
                              .filePath(QStringLiteral("diag_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss")));
   QDate lo = now.date().addDays(-120), hi = now.date();
@@ -96,9 +96,9 @@ void MainWindow::diagnose() {
   }
   if (out) out->setPlainText(QStringLiteral("Running\u2026"));
 
-  Job job;
+  services::Job job;
   job.name = QStringLiteral("diagnose");
-  job.fn = [url, company_name, folder, lo, hi](const Progress&) -> std::any {
+  job.fn = [url, company_name, folder, lo, hi](const services::Progress&) -> std::any {
     if (!QDir().mkpath(folder)) throw std::runtime_error("the folder " + folder.toStdString() + " could not be made");
     const zel::tally::TallyClient client(url, company_name.isEmpty() ? std::nullopt : std::optional(company_name));
     return client.diagnose(lo, hi, folder);

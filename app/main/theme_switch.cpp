@@ -7,7 +7,7 @@
 
 #include "app/document/document.h"
 #include "app/main/app_object.h"
-#include "app/main/icons.h"
+#include "app/theme/icons.h"
 #include "app/main/main_window.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
@@ -28,9 +28,9 @@ void MainWindow::set_theme(const QString& mode) {
   _theme_label();
   for (const NavItem& item : NAV_ITEMS)
     if (QAbstractButton* button = navs ? navs->button(item.page) : nullptr)
-      button->setIcon(_nav_icon(item.icon, theme::NAV_TEXT));
+      button->setIcon(theme::_nav_icon(item.icon, theme::NAV_TEXT));
   for (QToolButton* tool : register_commands().tools())
-    tool->setIcon(_nav_icon(tool->property("icon_name").toString(), theme::TEXT_2, 20));
+    tool->setIcon(theme::_nav_icon(tool->property("icon_name").toString(), theme::TEXT_2, 20));
   if (document().session()) {
     if (line_table().model()) line_table().model()->refresh_all();
     statement_view().update_counts();

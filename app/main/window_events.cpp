@@ -11,9 +11,9 @@
 #include "app/diag/diag.h"
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
-#include "app/main/job_gate.h"
+#include "app/services/job_gate.h"
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/posting/posting.h"
 #include "app/rows/columns.h"
 #include "app/statement_page/line_table.h"
@@ -82,7 +82,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   // Closing mid-post would leave lines in Tally that the window never marked.
   if (posting().busy() && job_gate().gate_busy()) {
     event->ignore();
-    prompts().warning(this, QStringLiteral("Korvane"),
+    services::prompts().warning(this, QStringLiteral("Korvane"),
                       QStringLiteral("Korvane is still checking or posting with Tally. Wait until it has finished and "
                                      "shown the result, then close the window."));
     return;
@@ -134,7 +134,7 @@ void MainWindow::_responsive() {
     if (!user_hid_mode) line_table().table()->horizontalHeader()->setSectionHidden(rows::C_MODE, w < MODE_COLUMN_FROM);
   }
   if (line_table().no_rows() && line_table().no_rows()->isVisible() && line_table().table())
-    app_clock().single_shot(0, this, [this] {
+    services::app_clock().single_shot(0, this, [this] {
       if (line_table().no_rows() && line_table().table()) line_table().no_rows()->setGeometry(line_table().table()->viewport()->rect());
     });
   fit_busy();

@@ -9,7 +9,7 @@
 
 namespace app::main {
 
-const Steps READ_STEPS = {
+const services::Steps READ_STEPS = {
     {QStringLiteral("Open"), QStringLiteral("Opening the PDF")},
     {QStringLiteral("Read pages"), QStringLiteral("Reading pages")},
     {QStringLiteral("Find lines"), QStringLiteral("Finding the transaction table")},
@@ -17,7 +17,7 @@ const Steps READ_STEPS = {
     {QStringLiteral("Match"), QStringLiteral("Matching lines with Tally vouchers")},
 };
 
-const Steps POST_STEPS = {
+const services::Steps POST_STEPS = {
     {QStringLiteral("Check"), QStringLiteral("Checking what will be posted")},
     {QStringLiteral("Ledgers"), QStringLiteral("Creating new ledgers")},
     {QStringLiteral("Vouchers"), QStringLiteral("Posting new vouchers")},

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/services/job_runner.h"
+
 // The main window's fixed tables: the busy overlay's steps, the hold reasons
 // that ask for a bill again, the pages, the register's row heights, the side
 // bar's widths, the default quick amount ranges and the command-bar tools.
@@ -14,12 +16,8 @@ namespace app::main {
 
 class MainWindow;
 
-// (short label, activity text) of one step of a job.
-using Step = std::pair<QString, QString>;
-using Steps = std::vector<Step>;
-
-extern const Steps READ_STEPS;
-extern const Steps POST_STEPS;
+extern const services::Steps READ_STEPS;
+extern const services::Steps POST_STEPS;
 
 // Reasons of the pre-post bill check that mean "choose the bill again".
 extern const QStringList BILL_HOLD;

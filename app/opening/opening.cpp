@@ -12,9 +12,9 @@
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/main/bank_match.h"
-#include "app/main/job_gate.h"
+#include "app/services/job_gate.h"
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/main/statement_file.h"
 #include "app/posting/posting.h"
 #include "app/review/corrections.h"
@@ -42,11 +42,11 @@ using Json = nlohmann::ordered_json;
 
 QString name_of(const QString& path) { return QFileInfo(path).fileName(); }
 
-double seconds_since(qint64 t0_ms) { return static_cast<double>(main::app_clock().monotonic_ms() - t0_ms) / 1000.0; }
+double seconds_since(qint64 t0_ms) { return static_cast<double>(services::app_clock().monotonic_ms() - t0_ms) / 1000.0; }
 
 double one_decimal(double v) { return std::nearbyint(v * 10.0) / 10.0; }
 
-std::optional<Json> saved_sheet_map(const main::Settings& settings, const QString& path) {
+std::optional<Json> saved_sheet_map(const services::Settings& settings, const QString& path) {
   const auto maps = settings.find("sheet_maps");
   if (maps == settings.end() || !maps->is_object()) return std::nullopt;
   const auto it = maps->find(name_of(path).toStdString());
@@ -105,10 +105,10 @@ void Opening::_load(const QString& path, const QString& given_password, const st
     const std::optional<Json> use = explicit_map ? sheet_map : saved_sheet_map(_main.settings, path);
     run_cfg["_sheet_map"] = use ? *use : Json(nullptr);
   }
-  const qint64 t0 = main::app_clock().monotonic_ms();
+  const qint64 t0 = services::app_clock().monotonic_ms();
 
-  main::Job job;
-  job.fn = [path, run_cfg](const main::Progress& events) -> std::any {
+  services::Job job;
+  job.fn = [path, run_cfg](const services::Progress& events) -> std::any {
     return zel::pipeline::read_statement(path, run_cfg, [](const QString&) {}, events);
   };
   job.done = [this, path, pw, explicit_map, t0, paused_before](const std::any& result) {
@@ -204,7 +204,7 @@ std::optional<QString> Opening::unlock_pdf(const QString& path, const QString& g
       const auto [st, msg] = zel::pdfcheck::pdf_status(path, pw);
       return std::pair<bool, QString>(st == QLatin1String("ok"), msg);
     }, &_main);
-    const int answer = main::prompts().exec(&dlg);
+    const int answer = services::prompts().exec(&dlg);
     if (answer == QDialog::Accepted && dlg.password && !dlg.password->isEmpty()) {
       const QString pw = *dlg.password;
       dlg.password.reset();
@@ -228,11 +228,11 @@ void Opening::sheet_columns(const std::optional<QString>& given) {
     return;
   }
   const QString name = name_of(*path);
-  main::Settings& settings = _main.settings;
+  services::Settings& settings = _main.settings;
   const auto maps = settings.find("sheet_maps");
   dialogs::SheetMappingDialog dlg(*path, saved_sheet_map(settings, *path), &_main,
                                   maps != settings.end() && maps->is_object() ? *maps : Json::object());
-  if (main::prompts().exec(&dlg) != QDialog::Accepted) return;
+  if (services::prompts().exec(&dlg) != QDialog::Accepted) return;
   const Json chosen = dlg.mapping();
   if (!settings.contains("sheet_maps") || !settings["sheet_maps"].is_object()) settings["sheet_maps"] = Json::object();
   settings["sheet_maps"][name.toStdString()] = chosen;
@@ -272,7 +272,7 @@ void Opening::pick_ledger_for_statement() {
   if (candidates.size() != 1 || candidates.first() == _main.tally_session().bank_ledger()) return;
   const QString chosen = candidates.first();
   _main.tally_session().ledger_box()->setEditText(chosen);
-  main::Settings& settings = _main.settings;
+  services::Settings& settings = _main.settings;
   if (!settings.contains("ledger_by_company") || !settings["ledger_by_company"].is_object())
     settings["ledger_by_company"] = Json::object();
   settings["ledger_by_company"][_main.tally_session().company_name().toStdString()] = chosen.toStdString();
@@ -307,8 +307,8 @@ void Opening::reanalyse() {
     run_cfg["_run_folder"] = _main.document().session()->out_dir.toStdString();
   const std::optional<QString> out_dir =
       run_cfg.contains("output_dir") ? std::optional<QString>(zel::config::text_of(run_cfg["output_dir"])) : std::nullopt;
-  main::Job job;
-  job.fn = [st, path, run_cfg, out_dir](const main::Progress& progress) -> std::any {
+  services::Job job;
+  job.fn = [st, path, run_cfg, out_dir](const services::Progress& progress) -> std::any {
     return std::make_shared<zel::pipeline::Session>(
         zel::pipeline::analyze(path, run_cfg, std::nullopt, out_dir, progress, st));
   };

@@ -10,7 +10,7 @@
 
 #include "app/document/document.h"
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/opening/opening.h"
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/toast.h"
@@ -67,12 +67,12 @@ void Opening::dropped(QDropEvent* event) {
 
 void Opening::open_pdf() {
   if (_main.document().dirty()) {
-    main::Message m;
+    services::Message m;
     m.icon = QMessageBox::Question;
     m.title = QStringLiteral("Open another statement");
     m.text = QStringLiteral("Changes you made to this statement have not been posted. Open another anyway?");
     m.buttons = QMessageBox::Yes | QMessageBox::No;
-    if (main::prompts().message(&_main, m) != QMessageBox::Yes) return;
+    if (services::prompts().message(&_main, m) != QMessageBox::Yes) return;
   }
   QString folder;
   const auto client = workspace::current(_main.settings);
@@ -82,8 +82,8 @@ void Opening::open_pdf() {
     folder = QString::fromStdString(_main.settings["last_dir"].get<std::string>());
   else
     folder = QDir::homePath();
-  const QStringList files = main::prompts().open_files(
-      &_main, main::FilePrompt{QStringLiteral("Open bank statement(s) - select several for a batch"), folder,
+  const QStringList files = services::prompts().open_files(
+      &_main, services::FilePrompt{QStringLiteral("Open bank statement(s) - select several for a batch"), folder,
                                workspace::OPEN_FILTER});
   if (files.isEmpty()) return;
   _main.settings["last_dir"] = QFileInfo(files.first()).absolutePath().toStdString();

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/opening/opening.h"
 #include "app/pages/page_header.h"
 #include "app/tally_session/tally_session.h"
@@ -170,7 +170,7 @@ void HistoryPage::open_selected() {
   if (!entry) return;
   const QString path = text_at(*entry, "path");
   if (!QFileInfo::exists(path)) {
-    main::prompts().info(this, QStringLiteral("History"), QStringLiteral("This file is no longer there:\n") + path);
+    services::prompts().info(this, QStringLiteral("History"), QStringLiteral("This file is no longer there:\n") + path);
     return;
   }
   // The statement opens under the client it was recorded for, as a choice in

@@ -15,7 +15,7 @@
 #include <functional>
 
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/pages/page_header.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
@@ -247,7 +247,7 @@ void RulesPage::reload() {
   if (dirty_) {
     // Coming back to the same, unchanged file keeps the work in progress.
     if (path == loaded_path_ && file_bytes(path) == loaded_bytes_) return;
-    if (main::prompts().ask_yes_no(this, QStringLiteral("Rules"),
+    if (services::prompts().ask_yes_no(this, QStringLiteral("Rules"),
                                    QStringLiteral("Your changes to the rules are not saved yet.\n\nSave them now? "
                                                   "No drops them."),
                                    QMessageBox::Yes) &&
@@ -347,7 +347,7 @@ void RulesPage::write_rules(const QString& path, const Json& rules) {
     aside = zel::config::save_learned(previous, rules);
   }
   if (!aside.isEmpty())
-    main::prompts().warning(this, QStringLiteral("Korvane"),
+    services::prompts().warning(this, QStringLiteral("Korvane"),
                             QStringLiteral("The saved rules file held entries that are not rules (edited by hand, or "
                                            "damaged). The rules were saved; the file as it was was kept as:\n") +
                                 QDir::toNativeSeparators(aside));
@@ -385,7 +385,7 @@ void RulesPage::delete_selected() {
   if (picked.isEmpty()) return;
   std::vector<int> doomed(picked.begin(), picked.end());
   std::sort(doomed.rbegin(), doomed.rend());
-  if (!main::prompts().ask_yes_no(this, QStringLiteral("Delete rules"),
+  if (!services::prompts().ask_yes_no(this, QStringLiteral("Delete rules"),
                                   QStringLiteral("Delete ") + QString::number(doomed.size()) +
                                       QStringLiteral(" rule(s)? Lines already mapped keep their ledger."),
                                   QMessageBox::NoButton))

@@ -120,7 +120,7 @@ SettingsPage::SettingsPage(main::MainWindow* main_window) : main(main_window) {
 }
 
 void SettingsPage::build_tally(QVBoxLayout* body) {
-  const main::Settings& s = main->settings;
+  const services::Settings& s = main->settings;
   body->addWidget(_group(QStringLiteral("Tally")));
 
   if (main::deployment::TALLY_TESTING_BUILD && features::tally_address_setting()) {
@@ -185,7 +185,7 @@ void SettingsPage::build_tally(QVBoxLayout* body) {
 }
 
 void SettingsPage::build_statements(QVBoxLayout* body) {
-  const main::Settings& s = main->settings;
+  const services::Settings& s = main->settings;
   body->addWidget(_group(QStringLiteral("Bank lines and statements")));
 
   {
@@ -284,7 +284,7 @@ void SettingsPage::build_statements(QVBoxLayout* body) {
 }
 
 void SettingsPage::build_appearance(QVBoxLayout* body) {
-  const main::Settings& s = main->settings;
+  const services::Settings& s = main->settings;
   body->addWidget(_group(QStringLiteral("Appearance")));
   auto [card, layout] = _card(QStringLiteral("Look of Korvane"));
   auto* grid = new QGridLayout;

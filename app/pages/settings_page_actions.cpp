@@ -9,7 +9,7 @@
 #include "app/login/sign_in_dialog.h"
 #include "app/login/users.h"
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/pages/settings_page.h"
 #include "app/pages/settings_page_values.h"
 #include "app/paths.h"
@@ -51,13 +51,13 @@ void SettingsPage::_change_pw() {
 }
 
 void SettingsPage::_pick_file(QLineEdit* edit) {
-  const QStringList chosen = main::prompts().open_files(
+  const QStringList chosen = services::prompts().open_files(
       this, {QStringLiteral("Choose program"), QString(), QStringLiteral("Programs (*.exe);;All files (*)")});
   if (!chosen.isEmpty() && !chosen.first().isEmpty()) edit->setText(chosen.first());
 }
 
 void SettingsPage::_pick_dir(QLineEdit* edit) {
-  const QString folder = main::prompts().folder(
+  const QString folder = services::prompts().folder(
       this, {QStringLiteral("Choose folder"), output_folder(edit->text(), main->default_output)});
   if (!folder.isEmpty()) edit->setText(folder);
 }

@@ -6,7 +6,7 @@
 #include <QSpinBox>
 
 #include "app/document/document.h"
-#include "app/main/clock.h"
+#include "app/services/clock.h"
 #include "app/main/main_window.h"
 #include "app/pages/settings_page.h"
 #include "app/pages/settings_page_values.h"
@@ -25,7 +25,7 @@ constexpr int TOAST_MS = 2500;
 }  // namespace
 
 void SettingsPage::save() {
-  main::Settings& s = main->settings;
+  services::Settings& s = main->settings;
   s["days_before"] = before->value();
   s["days_after"] = after->value();
   s["ocr"] = ocr->currentData().toString().toStdString();
@@ -38,7 +38,7 @@ void SettingsPage::save() {
     main->line_table().model()->bills_on = bills_on->isChecked();
     if (main->document().session()) {
       auto& cfg = main->document().session()->cfg;
-      if (!cfg.contains("bills") || !cfg["bills"].is_object()) cfg["bills"] = main::Settings::object();
+      if (!cfg.contains("bills") || !cfg["bills"].is_object()) cfg["bills"] = services::Settings::object();
       cfg["bills"]["enabled"] = main->line_table().model()->bills_on;
     }
     main->line_table().model()->refresh_all();
@@ -52,8 +52,8 @@ void SettingsPage::save() {
                                                                    : QString();
   if (!name.isEmpty() && main->tally_session().lists_company() == name) {
     if (!s.contains("vtypes_by_company") || !s["vtypes_by_company"].is_object())
-      s["vtypes_by_company"] = main::Settings::object();
-    main::Settings chosen = main::Settings::object();
+      s["vtypes_by_company"] = services::Settings::object();
+    services::Settings chosen = services::Settings::object();
     for (const auto& [key, box] : vt) chosen[key.toStdString()] = box->currentText().toStdString();
     s["vtypes_by_company"][name.toStdString()] = chosen;
   }
@@ -65,13 +65,13 @@ void SettingsPage::save() {
     return;
   }
   saved->setText(QStringLiteral("\u2713 Settings saved"));
-  main::app_clock().single_shot(SAVED_MS, saved, [label = saved] { label->clear(); });
+  services::app_clock().single_shot(SAVED_MS, saved, [label = saved] { label->clear(); });
   main->toast->show_msg(QStringLiteral("\u2713  Settings saved"), TOAST_MS);
   main->tally_session().connect_tally();
 }
 
 void SettingsPage::_reload() {
-  const main::Settings& s = main->settings;
+  const services::Settings& s = main->settings;
   before->setValue(stored_whole(s, "days_before", 15));
   after->setValue(stored_whole(s, "days_after", 5));
   const int mode = ocr->findData(stored_text(s, "ocr", QStringLiteral("auto")));

@@ -13,12 +13,12 @@ namespace app::pages {
 
 namespace {
 
-const main::Settings* find(const main::Settings& s, const char* key) {
+const services::Settings* find(const services::Settings& s, const char* key) {
   const auto it = s.find(key);
   return it == s.end() ? nullptr : &*it;
 }
 
-std::optional<long long> whole(const main::Settings& value) {
+std::optional<long long> whole(const services::Settings& value) {
   if (value.is_number_integer()) return value.get<long long>();
   if (value.is_number_float()) {
     const double d = value.get<double>();
@@ -37,34 +37,34 @@ int clamp_int(long long n) { return static_cast<int>(std::clamp<long long>(n, IN
 
 }  // namespace
 
-int stored_whole(const main::Settings& s, const char* key, int fallback) {
-  const main::Settings* value = find(s, key);
+int stored_whole(const services::Settings& s, const char* key, int fallback) {
+  const services::Settings* value = find(s, key);
   if (!value) return fallback;
   const std::optional<long long> n = whole(*value);
   return n ? clamp_int(*n) : fallback;
 }
 
-QString stored_text(const main::Settings& s, const char* key, const QString& fallback) {
-  const main::Settings* value = find(s, key);
+QString stored_text(const services::Settings& s, const char* key, const QString& fallback) {
+  const services::Settings* value = find(s, key);
   return value ? zel::config::text_of(*value) : fallback;
 }
 
-bool stored_flag(const main::Settings& s, const char* key) {
-  const main::Settings* value = find(s, key);
+bool stored_flag(const services::Settings& s, const char* key) {
+  const services::Settings* value = find(s, key);
   return value && zel::config::truth(*value);
 }
 
-QString stored_host(const main::Settings& s) {
+QString stored_host(const services::Settings& s) {
   const QString host = stored_text(s, "tally_host", {});
   return host.isEmpty() ? QStringLiteral("localhost") : host;
 }
 
-int stored_port(const main::Settings& s) {
+int stored_port(const services::Settings& s) {
   const int port = stored_whole(s, "tally_port", 9000);
   return port == 0 ? 9000 : port;
 }
 
-QString stored_output(const main::Settings& s, const QString& default_output) {
+QString stored_output(const services::Settings& s, const QString& default_output) {
   return find(s, "output_dir") ? stored_text(s, "output_dir", {}) : default_output;
 }
 
@@ -73,7 +73,7 @@ QString output_folder(const QString& text, const QString& default_output) {
   return folder.isEmpty() ? default_output : folder;
 }
 
-void select_dpi(QComboBox* box, const main::Settings& s) {
+void select_dpi(QComboBox* box, const services::Settings& s) {
   const int index = box->findData(stored_whole(s, "dpi", SettingsPage::DEFAULT_DPI));
   box->setCurrentIndex(index >= 0 ? index : box->findData(SettingsPage::DEFAULT_DPI));
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "app/main/settings_file.h"
+#include "app/services/settings_file.h"
 
 class QComboBox;
 
@@ -12,20 +12,20 @@ namespace app::pages {
 
 // A whole number (also one written as text), else `fallback`; kept within
 // the range of an int.
-int stored_whole(const main::Settings& s, const char* key, int fallback);
-QString stored_text(const main::Settings& s, const char* key, const QString& fallback);
-bool stored_flag(const main::Settings& s, const char* key);
+int stored_whole(const services::Settings& s, const char* key, int fallback);
+QString stored_text(const services::Settings& s, const char* key, const QString& fallback);
+bool stored_flag(const services::Settings& s, const char* key);
 // "localhost" for a missing or empty host.
-QString stored_host(const main::Settings& s);
+QString stored_host(const services::Settings& s);
 // 9000 for a missing, empty, zero or unreadable port.
-int stored_port(const main::Settings& s);
+int stored_port(const services::Settings& s);
 // The stored report folder as stored (an empty one stays empty); the default
 // folder only when none is stored.
-QString stored_output(const main::Settings& s, const QString& default_output);
+QString stored_output(const services::Settings& s, const QString& default_output);
 // The folder reports go to for the text of the report box: an empty box
 // means the default folder.
 QString output_folder(const QString& text, const QString& default_output);
 // Selects the stored scan resolution, 300 dpi when it is none of the choices.
-void select_dpi(QComboBox* box, const main::Settings& s);
+void select_dpi(QComboBox* box, const services::Settings& s);
 
 }  // namespace app::pages

@@ -2,7 +2,7 @@
 #include "app/document/document.h"
 #include "app/main/balance_check.h"
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/main/window_tables.h"
 #include "app/posting/posting.h"
 #include "app/posting/posting_texts.h"
@@ -130,7 +130,7 @@ void Posting::show_check_report() {
                                     QStringLiteral("Lines that need your attention before they can be posted. Possible "
                                                    "duplicates are checked with Tally when you post."),
                                     std::nullopt, &main, [this] { error_report(); });
-  if (main::prompts().exec(&dialog) == dialogs::CheckReportDialog::GOTO_LINE && dialog.goto_idx)
+  if (services::prompts().exec(&dialog) == dialogs::CheckReportDialog::GOTO_LINE && dialog.goto_idx)
     main.statement_view().goto_line(*dialog.goto_idx);
 }
 

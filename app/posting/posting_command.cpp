@@ -4,9 +4,9 @@
 #include "app/document/document.h"
 #include "app/line_actions/line_actions.h"
 #include "app/main/bank_match.h"
-#include "app/main/job_gate.h"
+#include "app/services/job_gate.h"
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/opening/opening.h"
 #include "app/posting/posting.h"
 #include "app/posting/posting_texts.h"
@@ -27,9 +27,9 @@ namespace app::posting {
 namespace {
 
 namespace rc = zel::reconcile;
-using main::Job;
+using services::Job;
 using main::wrong_bank_warning;
-using main::Progress;
+using services::Progress;
 using texts::session_company;
 
 bool blocks(const dialogs::CheckItem& item) {
@@ -130,7 +130,7 @@ void Posting::do_post(std::optional<std::set<int>> only) {
   }
   if (const auto wrong_bank = wrong_bank_warning(s->statement.bank, s->statement.account_no, s->bank_ledger());
       wrong_bank &&
-      !main::prompts().ask_yes_no(&main, QStringLiteral("Korvane"),
+      !services::prompts().ask_yes_no(&main, QStringLiteral("Korvane"),
                             *wrong_bank + QStringLiteral(".\n\nPosting it there puts another account's entries into "
                                                          "these books. Post into ") +
                                 s->bank_ledger() + QStringLiteral(" anyway?"),
@@ -170,7 +170,7 @@ void Posting::do_post(std::optional<std::set<int>> only) {
           QString::number(n_ok) + QStringLiteral(" line(s) can be posted now. Blocked lines are not posted - they stay "
                                                  "in the list for later. Warnings are for you to decide."),
           n_ok, &main, [this] { error_report(); });
-      const int answer = main::prompts().exec(&dialog);
+      const int answer = services::prompts().exec(&dialog);
       if (answer != 1) {
         s->only.reset();
         _posting = false;

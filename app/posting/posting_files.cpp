@@ -3,10 +3,10 @@
 
 #include "app/diag/diag.h"
 #include "app/document/document.h"
-#include "app/main/crash_log.h"
-#include "app/main/job_gate.h"
+#include "app/services/crash_log.h"
+#include "app/services/job_gate.h"
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/posting/posting.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
@@ -26,8 +26,8 @@ namespace app::posting {
 namespace {
 
 namespace rp = zel::report;
-using main::Job;
-using main::Progress;
+using services::Job;
+using services::Progress;
 
 // "<folder>/<statement file's stem><suffix>".
 QString proposed(const zel::config::Map& cfg, const QString& statement_file, const QString& suffix) {
@@ -62,7 +62,7 @@ std::vector<rp::Value> line_row(const zel::models::Match& m, const QString& stat
 
 void Posting::export_report() {
   if (!main.document().session()) return;
-  const QString path = main::prompts().save_file(
+  const QString path = services::prompts().save_file(
       &main,
       {QStringLiteral("Export KVS"), proposed(main.cfg, main.document().session()->pdf, QStringLiteral(" - KVS.xlsx")),
        QStringLiteral("Excel (*.xlsx)")});
@@ -133,7 +133,7 @@ void Posting::save_xml() {
 
 void Posting::error_report() {
   if (!main.document().session()) return;
-  const QString path = main::prompts().save_file(
+  const QString path = services::prompts().save_file(
       &main, {QStringLiteral("Error report"),
               proposed(main.cfg, main.document().session()->pdf, QStringLiteral(" - error report.xlsx")),
               QStringLiteral("Excel (*.xlsx)")});

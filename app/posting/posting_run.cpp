@@ -7,10 +7,10 @@
 #include "app/diag/diag.h"
 #include "app/dialogs/post_dialog.h"
 #include "app/dialogs/post_result_dialog.h"
-#include "app/main/job_gate.h"
+#include "app/services/job_gate.h"
 #include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/posted_register/posted_register.h"
 #include "app/posting/posting.h"
 #include "app/posting/posting_texts.h"
@@ -38,10 +38,10 @@ namespace app::posting {
 namespace {
 
 namespace rc = zel::reconcile;
-using main::app_clock;
-using main::failure_text;
-using main::Job;
-using main::Progress;
+using services::app_clock;
+using services::failure_text;
+using services::Job;
+using services::Progress;
 const QString HELD_MARK = QStringLiteral("NOT POSTED -");
 
 // The posting stage's own failures, in the order it recorded them.
@@ -116,7 +116,7 @@ QString finish_line(long long vouchers, long long dates, long long errors, bool 
 void Posting::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
   if (!main.line_table().model()) return;
   dialogs::PostDialog dialog(*s, *main.line_table().model(), &main);
-  if (main::prompts().exec(&dialog) != QDialog::Accepted) {
+  if (services::prompts().exec(&dialog) != QDialog::Accepted) {
     s->only.reset();
     _posting = false;
     return;

@@ -24,7 +24,7 @@ void StallWatch::begin(widgets::Busy& busy, std::shared_ptr<zel::endpoint::Reque
 }
 
 void StallWatch::end() {
-  if (timer_) main::app_clock().cancel(*timer_);
+  if (timer_) services::app_clock().cancel(*timer_);
   timer_.reset();
   QObject::disconnect(stop_clicked_);
   if (busy_) busy_->hide_stall();
@@ -33,7 +33,7 @@ void StallWatch::end() {
 }
 
 void StallWatch::arm() {
-  timer_ = main::app_clock().single_shot(CHECK_EVERY_MS, busy_, [this] {
+  timer_ = services::app_clock().single_shot(CHECK_EVERY_MS, busy_, [this] {
     timer_.reset();
     check();
   });
@@ -41,7 +41,7 @@ void StallWatch::arm() {
 
 void StallWatch::check() {
   if (!busy_ || !requests_) return;
-  const qint64 now = main::app_clock().monotonic_ms();
+  const qint64 now = services::app_clock().monotonic_ms();
   const unsigned long long waiting = requests_->waiting();
   if (waiting != seen_) {
     // Tally answered (or the run moved on to its next request): no word.

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/main/clock.h"
+#include "app/services/clock.h"
 
 namespace zel::endpoint {
 struct RequestWatch;
@@ -46,7 +46,7 @@ class StallWatch {
   std::shared_ptr<zel::endpoint::RequestWatch> requests_;
   unsigned long long seen_ = 0;  // the waiting request last seen
   qint64 seen_since_ms_ = 0;     // when it was first seen waiting
-  std::optional<main::Clock::TimerId> timer_;
+  std::optional<services::Clock::TimerId> timer_;
   QMetaObject::Connection stop_clicked_;
 };
 

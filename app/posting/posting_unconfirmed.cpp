@@ -33,7 +33,7 @@ QSet<QString> Posting::_known_in_tally(const zel::pipeline::Session* before) con
 QString Posting::_mark_in_tally(const zel::pipeline::Session& s, const QStringList& keys) {
   rows::Rows* model = main.line_table().model();
   if (keys.isEmpty() || !model) return QString();
-  const QString now = main::app_clock().now().toString(QStringLiteral("dd-MM-yyyy HH:mm"));
+  const QString now = services::app_clock().now().toString(QStringLiteral("dd-MM-yyyy HH:mm"));
   const zel::models::LineKeys line_keys = zel::models::line_keys(s.statement);
   const QSet<QString> wanted(keys.begin(), keys.end());
   std::vector<zel::models::StatementTxn> lines;

@@ -4,9 +4,9 @@
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
-#include "app/main/job_gate.h"
+#include "app/services/job_gate.h"
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
@@ -20,10 +20,10 @@
 // The choice of bills for a receipt line, from the party's open bills in Tally.
 namespace app::register_commands {
 
-using main::Job;
-using main::Progress;
-using main::app_clock;
-using main::prompts;
+using services::Job;
+using services::Progress;
+using services::app_clock;
+using services::prompts;
 
 namespace {
 

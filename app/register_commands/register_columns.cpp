@@ -15,8 +15,8 @@
 // columns kept in settings "columns".
 namespace app::register_commands {
 
-using main::Settings;
-using main::app_clock;
+using services::Settings;
+using services::app_clock;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
-#include "app/main/icons.h"
+#include "app/theme/icons.h"
 #include "app/main/main_window.h"
 #include "app/posting/posting.h"
 #include "app/rows/rows.h"
@@ -26,7 +26,7 @@
 // the bigger-table mode.
 namespace app::register_commands {
 
-using main::_nav_icon;
+using theme::_nav_icon;
 
 namespace {
 

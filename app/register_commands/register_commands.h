@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "app/main/clock.h"
+#include "app/services/clock.h"
 
 class QCheckBox;
 class QComboBox;
@@ -134,7 +134,7 @@ class RegisterCommands : public QObject {
   void _open_bill_dialog(zel::models::Match& match, const std::shared_ptr<zel::pipeline::Session>& s);
 
   main::MainWindow& main;
-  main::Clock::TimerId _col_timer = 0;
+  services::Clock::TimerId _col_timer = 0;
   // The columns the user hid from the heading menu: what the layout stores,
   // whatever the responsive layout hides for the window's width.
   std::set<int> _user_hidden;

@@ -5,7 +5,7 @@
 
 #include "app/line_actions/line_actions.h"
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"
 #include "app/register_commands/register_keys.h"
@@ -21,8 +21,8 @@
 namespace app::register_commands {
 
 using main::MainWindow;
-using main::Message;
-using main::prompts;
+using services::Message;
+using services::prompts;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/review/source_strip.h"
 #include "zel/errors.h"
 #include "zel/sheet_import/sheet_rows.h"
@@ -70,7 +70,7 @@ std::optional<AddedLine> ask_added_line(std::shared_ptr<zel::models::StatementTx
                                         const std::optional<QString>& password, QWidget* parent,
                                         const QString& title, double turn) {
   AddLineDialog dialog(std::move(txn), std::move(prev_balance), pdf, password, parent, title, turn);
-  if (main::prompts().exec(&dialog) != QDialog::Accepted) return std::nullopt;
+  if (services::prompts().exec(&dialog) != QDialog::Accepted) return std::nullopt;
   try {
     return AddedLine{dialog.values(), dialog.ref()->text().trimmed()};
   } catch (const std::exception&) {

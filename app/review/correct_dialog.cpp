@@ -7,7 +7,7 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/review/source_strip.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
@@ -246,7 +246,7 @@ std::optional<LineValues> ask_correction(std::shared_ptr<zel::models::StatementT
                                          std::optional<zel::Decimal> prev_balance, const QString& pdf,
                                          const std::optional<QString>& password, QWidget* parent, double turn) {
   CorrectDialog dialog(std::move(txn), std::move(prev_balance), pdf, password, parent, turn);
-  if (main::prompts().exec(&dialog) != QDialog::Accepted) return std::nullopt;
+  if (services::prompts().exec(&dialog) != QDialog::Accepted) return std::nullopt;
   try {
     return dialog.values();
   } catch (const std::exception&) {

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "app/main/clock.h"
+#include "app/services/clock.h"
 #include "zel/checks/validate.h"
 
 namespace app::review {
@@ -96,7 +96,7 @@ void apply_correction(zel::models::Statement& st, zel::models::StatementTxn& txn
   txn.balance = bal;
   txn.note = QString::fromLatin1(zel::validate::CORRECTED_BY_YOU);
   txn.balance_ok.reset();
-  zel::validate::validate(st, app::main::app_clock().today());
+  zel::validate::validate(st, app::services::app_clock().today());
 }
 
 CorrectionRecord correction_record(const zel::models::StatementTxn& txn) {

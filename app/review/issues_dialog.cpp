@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 
@@ -105,7 +105,7 @@ void show_issues(const zel::models::Statement& st, QWidget* parent, const std::f
   QObject::connect(&dialog, &IssuesDialog::goto_line, &dialog, [&go_to](int idx) {
     if (go_to) go_to(idx);
   });
-  main::prompts().exec(&dialog);
+  services::prompts().exec(&dialog);
 }
 
 }  // namespace app::review

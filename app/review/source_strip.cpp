@@ -76,7 +76,7 @@ SourceStrip::SourceStrip(QWidget* parent) : QFrame(parent) {
   layout->addWidget(tools_);
 
   connect(fix_, &QPushButton::clicked, this, [this] { emit correct(txn_); });
-  jobs_ = new app::main::JobRunner(this, {}, [](const QString&) {});
+  jobs_ = new app::services::JobRunner(this, {}, [](const QString&) {});
   hide();
 }
 
@@ -98,9 +98,9 @@ void SourceStrip::show_txn(std::shared_ptr<zel::models::StatementTxn> txn, const
     img_->show();
     img_->setText(QStringLiteral("Loading page %1 of the statement\u2026").arg(t.page));
     show();
-    app::main::Job job;
+    app::services::Job job;
     job.name = QStringLiteral("source page");
-    job.fn = [pdf, page = t.page, password, turn](const app::main::Progress&) -> std::any {
+    job.fn = [pdf, page = t.page, password, turn](const app::services::Progress&) -> std::any {
       return render_page(pdf, page, password, turn);
     };
     job.done = [this, asked = txn_, pdf, password, turn](const std::any& result) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/main/job_runner.h"
+#include "app/services/job_runner.h"
 #include "app/review/source_view.h"
 #include "zel/decimal/decimal.h"
 #include "zel/statement/models.h"
@@ -45,7 +45,7 @@ class SourceStrip : public QFrame {
   SourceView* view_;
   QFrame* tools_;
   std::shared_ptr<zel::models::StatementTxn> txn_;
-  app::main::JobRunner* jobs_;
+  app::services::JobRunner* jobs_;
 };
 
 // An amount typed in the correction dialogs: "," and "₹" dropped, blanks

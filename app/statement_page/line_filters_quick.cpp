@@ -10,7 +10,7 @@
 #include <set>
 
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_filters_quick.h"
 #include "app/statement_page/line_table.h"
@@ -146,7 +146,7 @@ void LineTable::edit_ranges() {
   QStringList current;
   for (long long b : _breaks()) current << QString::number(b);
   const std::optional<QString> answer =
-      main::prompts().text(&main, {.title = QStringLiteral("Quick amount ranges"),
+      services::prompts().text(&main, {.title = QStringLiteral("Quick amount ranges"),
                             .label = QString::fromUtf8("Break points in ₹, separated by commas:"),
                             .initial = current.join(QStringLiteral(", "))});
   if (!answer) return;

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/main/icons.h"
+#include "app/theme/icons.h"
 #include "app/main/main_window.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
@@ -77,7 +77,7 @@ QWidget* LineTable::_chips_row() {
     b->setProperty("key", key);
     b->setProperty("base", label);
     if (const QString colour = group_tab_colour(key); !colour.isEmpty()) {
-      b->setIcon(main::dot_icon(colour));
+      b->setIcon(theme::dot_icon(colour));
       b->setProperty("big", true);
     }
     _chips->addButton(b);

@@ -36,7 +36,7 @@ constexpr int MIN_GRID_HEIGHT = 312;
 // Column widths before any saved layout is restored, in column order.
 constexpr int WIDTHS[] = {40, 98, 300, 76, 100, 100, 132, 140, 82, 112};
 
-QString density(const main::Settings& settings) {
+QString density(const services::Settings& settings) {
   const auto it = settings.find("density");
   return it != settings.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }

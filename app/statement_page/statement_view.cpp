@@ -15,7 +15,7 @@
 #include "app/drafts/drafts.h"
 #include "app/main/bank_match.h"
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/opening/opening.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
@@ -34,7 +34,7 @@
 // the statement page, and the warning of an unreadable rules file.
 namespace app::statement_page {
 
-using main::prompts;
+using services::prompts;
 using main::wrong_bank_warning;
 
 namespace {

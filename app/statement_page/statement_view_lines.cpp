@@ -10,7 +10,7 @@
 
 #include "app/document/document.h"
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/opening/opening.h"
 #include "app/posting/posting.h"
 #include "app/review/issues_dialog.h"
@@ -34,7 +34,7 @@ namespace app::statement_page {
 
 using main::BalanceCheck;
 using main::check_balance;
-using main::prompts;
+using services::prompts;
 
 namespace {
 

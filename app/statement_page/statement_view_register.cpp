@@ -3,7 +3,7 @@
 
 #include "app/document/document.h"
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/posted_register/posted_register.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
@@ -16,7 +16,7 @@
 // from this file or any other, count as posted.
 namespace app::statement_page {
 
-using main::prompts;
+using services::prompts;
 
 void StatementView::_apply_register() {
   _from_register.clear();

@@ -21,7 +21,7 @@
 // match, re-match and posting read-back.
 namespace app::statement_page {
 
-using main::app_clock;
+using services::app_clock;
 
 namespace {
 

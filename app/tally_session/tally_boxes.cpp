@@ -2,7 +2,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/main/icons.h"
+#include "app/theme/icons.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 
@@ -57,7 +57,7 @@ TallySession::TallySession(main::MainWindow& window) : window(window) {
   conn = new QPushButton(QStringLiteral("Connecting to Tally\u2026"));
   conn->setObjectName(QStringLiteral("ConnPill"));
   conn->setCursor(Qt::PointingHandCursor);
-  conn->setIcon(main::dot_icon(theme::AMBER));
+  conn->setIcon(theme::dot_icon(theme::AMBER));
   connect(conn, &QPushButton::clicked, this, [this] { _conn_clicked(); });
 }
 

@@ -13,10 +13,10 @@
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/tally_config_dialog.h"
 #include "app/document/document.h"
-#include "app/main/icons.h"
-#include "app/main/job_gate.h"
+#include "app/theme/icons.h"
+#include "app/services/job_gate.h"
 #include "app/main/main_window.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/opening/opening.h"
 #include "app/register_commands/register_commands.h"
 #include "app/statement_page/statement_view.h"
@@ -40,10 +40,10 @@ namespace app::tally_session {
 
 namespace {
 
-using main::dot_icon;
-using main::Progress;
-using main::prompts;
-using main::Settings;
+using theme::dot_icon;
+using services::Progress;
+using services::prompts;
+using services::Settings;
 using zel::tally::NameMap;
 using zel::tally::TallyClient;
 

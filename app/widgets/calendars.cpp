@@ -10,7 +10,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/main/clock.h"
+#include "app/services/clock.h"
 #include "app/theme/theme.h"
 
 namespace app::widgets {
@@ -36,7 +36,7 @@ void popup(QLineEdit* edit, const std::function<void()>& on_pick) {
   QCalendarWidget* cal = make_calendar();
   layout->addWidget(cal);
   const std::optional<QDate> shown = read_box_date(edit->text());
-  cal->setSelectedDate(shown ? *shown : app::main::app_clock().today());
+  cal->setSelectedDate(shown ? *shown : app::services::app_clock().today());
   const auto picked = [edit, frame, on_pick](QDate day) {
     edit->setText(day.toString(QStringLiteral("dd-MM-yyyy")));
     frame->close();

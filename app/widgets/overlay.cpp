@@ -16,7 +16,7 @@ constexpr int KEEP_LINES = 50;
 constexpr int TOOLTIP_LINES = 12;
 constexpr int DETAIL_WIDTH = 560;
 
-double now_s() { return double(app::main::app_clock().monotonic_ms()) / 1000.0; }
+double now_s() { return double(app::services::app_clock().monotonic_ms()) / 1000.0; }
 
 QLabel* label(const char* name, QWidget* parent) {
   auto* l = new QLabel(parent);
@@ -107,7 +107,7 @@ Busy::Busy(QWidget* parent) : QFrame(parent) {
 void Busy::start(const QString& title_text, const std::vector<Step>& new_steps, int at) {
   // A stop held back by the previous run's finish must not end this run.
   if (pending_stop_) {
-    app::main::app_clock().cancel(*pending_stop_);
+    app::services::app_clock().cancel(*pending_stop_);
     pending_stop_.reset();
   }
   const double now = now_s();
@@ -157,7 +157,7 @@ void Busy::stop() {
   if (hold > 0) {
     const int wait = hold;
     hold = 0;
-    pending_stop_ = app::main::app_clock().single_shot(wait, this, [this] {
+    pending_stop_ = app::services::app_clock().single_shot(wait, this, [this] {
       pending_stop_.reset();
       stop();
     });

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/main/clock.h"
+#include "app/services/clock.h"
 #include "app/widgets/batch_strip.h"
 #include "app/widgets/flow_steps.h"
 #include "app/widgets/progress_line.h"
@@ -74,7 +74,7 @@ class Busy : public QFrame {
   void progress(long long i, long long n);
 
  private:
-  std::optional<app::main::Clock::TimerId> pending_stop_;
+  std::optional<app::services::Clock::TimerId> pending_stop_;
 };
 
 // "Elapsed M:SS" for whole seconds.

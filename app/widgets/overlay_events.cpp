@@ -10,7 +10,7 @@ namespace app::widgets {
 
 namespace {
 
-double now_s() { return double(app::main::app_clock().monotonic_ms()) / 1000.0; }
+double now_s() { return double(app::services::app_clock().monotonic_ms()) / 1000.0; }
 
 // A whole decimal number with optional sign and blanks around it.
 std::optional<long long> integer(const QStringList& a, int i) {

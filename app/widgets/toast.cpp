@@ -56,20 +56,20 @@ void Toast::show_msg(const QString& text, int ms) {
   show();
   raise();
   if (underMouse()) {
-    main::app_clock().cancel(timer_);
+    services::app_clock().cancel(timer_);
     return;
   }
   hide_in(ms);
 }
 
 void Toast::hide_in(int ms) {
-  main::Clock& clock = main::app_clock();
+  services::Clock& clock = services::app_clock();
   clock.cancel(timer_);
   timer_ = clock.single_shot(ms, this, [this] { hide(); });
 }
 
 void Toast::enterEvent(QEnterEvent* event) {
-  main::app_clock().cancel(timer_);
+  services::app_clock().cancel(timer_);
   QFrame::enterEvent(event);
 }
 

@@ -2,7 +2,7 @@
 #include <QFrame>
 #include <QLabel>
 
-#include "app/main/clock.h"
+#include "app/services/clock.h"
 
 namespace app::widgets {
 
@@ -29,7 +29,7 @@ class Toast : public QFrame {
 
  private:
   void hide_in(int ms);
-  main::Clock::TimerId timer_ = 0;
+  services::Clock::TimerId timer_ = 0;
 };
 
 }  // namespace app::widgets

@@ -10,7 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/widgets/buttons.h"
 #include "app/workspace/workspace.h"
 
@@ -164,7 +164,7 @@ QString ClientsDialog::recent_text(const Json& record) {
 void ClientsDialog::_pick() {
   const QString start = folder->text().isEmpty() ? QDir::homePath() : folder->text();
   const QString chosen =
-      main::prompts().folder(this, {.title = QStringLiteral("Statements folder"), .folder = start});
+      services::prompts().folder(this, {.title = QStringLiteral("Statements folder"), .folder = start});
   if (!chosen.isEmpty()) folder->setText(QDir::toNativeSeparators(chosen));
 }
 
@@ -180,7 +180,7 @@ void ClientsDialog::_add() {
 void ClientsDialog::_remove() {
   const auto cid = _cid();
   if (!cid) return;
-  if (!main::prompts().ask_yes_no(this, QStringLiteral("Remove client"),
+  if (!services::prompts().ask_yes_no(this, QStringLiteral("Remove client"),
                                   QStringLiteral("Remove this client from the list? Its statements and Tally data "
                                                  "are not touched.")))
     return;
@@ -196,7 +196,7 @@ void ClientsDialog::_save() {
     return;
   }
   if (typed.isEmpty()) {
-    main::prompts().warning(this, QStringLiteral("Clients"), QStringLiteral("Enter the client's name."));
+    services::prompts().warning(this, QStringLiteral("Clients"), QStringLiteral("Enter the client's name."));
     return;
   }
   // With no client chosen (an empty list) the typed fields make a new one.
@@ -224,7 +224,7 @@ void ClientsDialog::_open(QListWidgetItem* item) {
     _use();
     return;
   }
-  const auto answer = main::prompts().message(
+  const auto answer = services::prompts().message(
       this, {.icon = QMessageBox::Warning,
              .title = QStringLiteral("Statement not found"),
              .text = QStringLiteral("This statement is no longer at:\n") + path +

@@ -2,7 +2,7 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include "app/main/clock.h"
+#include "app/services/clock.h"
 #include "app/workspace/workspace.h"
 
 // The statements remembered per client (and without one): one record per
@@ -110,7 +110,7 @@ void note_recent(Json& settings, const QString& path, int lines, int done, const
 
   Json record = Json::object();
   record["path"] = stored.toStdString();
-  record["opened"] = main::app_clock().now().toString(OPENED_FORMAT).toStdString();
+  record["opened"] = services::app_clock().now().toString(OPENED_FORMAT).toStdString();
   record["lines"] = lines;
   record["done"] = done;
   for (const auto& [name, value] : extras) {

@@ -15,7 +15,7 @@
 #include "app/dialogs/post_dialog.h"
 #include "app/document/document.h"
 #include "app/line_actions/line_actions.h"
-#include "app/main/job_gate.h"
+#include "app/services/job_gate.h"
 #include "app/posted_register/posted_register.h"
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"

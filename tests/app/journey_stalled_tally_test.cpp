@@ -11,7 +11,7 @@
 
 #include "app/dialogs/post_result_dialog.h"
 #include "app/document/document.h"
-#include "app/main/job_runner.h"
+#include "app/services/job_runner.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
@@ -24,7 +24,7 @@ namespace {
 // request must not hold the window.
 class StalledTallyJourney : public JourneyTest {
  protected:
-  ~StalledTallyJourney() override { app::main::set_job_mode(app::main::JobMode::Synchronous); }
+  ~StalledTallyJourney() override { app::services::set_job_mode(app::services::JobMode::Synchronous); }
 
   // Lets the window's events run until `done` holds or `ms` have passed; the
   // posting's thread needs no clock, only time.
@@ -66,7 +66,7 @@ TEST_F(StalledTallyJourney, TheUserStopsWaitingAndTheStalledBatchWaitsAsNotConfi
 
   // TallyPrime stores the second batch, then hangs: no reply ever comes.
   tally.update_scenario([](test_support::FakeScenario& s) { s.import_faults.stall_on = 2; });
-  app::main::set_job_mode(app::main::JobMode::Threads);
+  app::services::set_job_mode(app::services::JobMode::Threads);
   post_all();
   ASSERT_TRUE(wait_for([&] { return imports_sent() == 2; }));
   const std::size_t requests_at_stall = tally.requests().size();
@@ -93,7 +93,7 @@ TEST_F(StalledTallyJourney, TheUserStopsWaitingAndTheStalledBatchWaitsAsNotConfi
     ASSERT_TRUE(wait_for([&] { return !w.posting().busy(); }));
     EXPECT_TRUE(busy.stall->isHidden());
   }
-  app::main::set_job_mode(app::main::JobMode::Synchronous);
+  app::services::set_job_mode(app::services::JobMode::Synchronous);
 
   // Nothing more went to the stalled Tally, not even the read-back. No line
   // was read back, so none is marked posted: the batch Tally acknowledged and
@@ -149,7 +149,7 @@ TEST_F(StalledTallyJourney, TheUserStopsWaitingForTheCheckBeforePostingAndNothin
   silent.never_answer = true;
   tally.misbehave(silent);
   tally.clear_requests();
-  app::main::set_job_mode(app::main::JobMode::Threads);
+  app::services::set_job_mode(app::services::JobMode::Threads);
   prompts.then(QMessageBox::Ok);
   w.statement_view().b_post()->click();
   ASSERT_TRUE(wait_for([&] { return !tally.requests().empty(); }));
@@ -164,7 +164,7 @@ TEST_F(StalledTallyJourney, TheUserStopsWaitingForTheCheckBeforePostingAndNothin
   // left hanging.
   tally.behave();
   ASSERT_TRUE(wait_for([&] { return !w.posting().busy(); }));
-  app::main::set_job_mode(app::main::JobMode::Synchronous);
+  app::services::set_job_mode(app::services::JobMode::Synchronous);
 
   ASSERT_FALSE(prompts.seen().empty());
   EXPECT_TRUE(prompts.seen().back().text.contains(QStringLiteral("stopped waiting for TallyPrime")))

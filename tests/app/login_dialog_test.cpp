@@ -35,10 +35,10 @@ class SignIn : public ::testing::Test {
     folder = dir.path() + "/data";
     QDir().mkpath(folder);
     // The dialog's slow checks run as jobs: here at once, in order.
-    app::main::set_job_mode(app::main::JobMode::Synchronous);
+    app::services::set_job_mode(app::services::JobMode::Synchronous);
   }
   void TearDown() override {
-    app::main::set_job_mode(app::main::JobMode::Threads);
+    app::services::set_job_mode(app::services::JobMode::Threads);
     qunsetenv("KORVANE_MIRROR_DIR");
   }
 
@@ -166,18 +166,18 @@ TEST_F(SignIn, ThePasswordIsCheckedBesideTheDialog) {
   Users users(folder);
   SignInDialog dlg(users);
   dlg.show();
-  app::main::set_job_mode(app::main::JobMode::Manual);
+  app::services::set_job_mode(app::services::JobMode::Manual);
   dlg.p->setText("right pw 1");
   dlg.submit();
-  ASSERT_EQ(app::main::manual_jobs_waiting(), 1u);
+  ASSERT_EQ(app::services::manual_jobs_waiting(), 1u);
   EXPECT_FALSE(dlg.go->isEnabled());
   EXPECT_FALSE(dlg.p->isEnabled());
   EXPECT_EQ(dlg.msg->text(), QString::fromUtf8("Checking the password…"));
   dlg.reject();
   EXPECT_FALSE(dlg.isHidden()) << "Esc waits for the check";
   dlg.submit();  // a second press sends nothing more
-  EXPECT_EQ(app::main::manual_jobs_waiting(), 1u);
-  app::main::finish_manual_job();
+  EXPECT_EQ(app::services::manual_jobs_waiting(), 1u);
+  app::services::finish_manual_job();
   EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
   EXPECT_TRUE(dlg.go->isEnabled());
 }
@@ -187,13 +187,13 @@ TEST_F(SignIn, ThePasswordIsCheckedBesideTheDialog) {
 TEST_F(SignIn, ADialogGoingAwayWaitsForItsPasswordCheck) {
   store();
   Users users(folder);
-  app::main::set_job_mode(app::main::JobMode::Threads);
+  app::services::set_job_mode(app::services::JobMode::Threads);
   {
     SignInDialog dlg(users);
     dlg.p->setText("right pw 1");
     dlg.submit();
   }
-  EXPECT_EQ(app::main::JobRunner::wait_for_running(0), 0);
+  EXPECT_EQ(app::services::JobRunner::wait_for_running(0), 0);
 }
 
 TEST_F(SignIn, ALockedStoreOpensInTheResetStateAndAcceptsALongCode) {
@@ -330,16 +330,16 @@ class ChangePassword : public SignIn {
  protected:
   void SetUp() override {
     SignIn::SetUp();
-    jobs = new app::main::JobRunner(
+    jobs = new app::services::JobRunner(
         &window,
-        app::main::Overlay{[this](const QString& title, const app::main::Steps&, int) { overlay.push_back(title); }, {},
+        app::services::Overlay{[this](const QString& title, const app::services::Steps&, int) { overlay.push_back(title); }, {},
                            [this] { ++overlay_stops; }},
         [this](const QString& failure) { ADD_FAILURE() << failure.toStdString(); });
   }
   void ask(const std::shared_ptr<Users>& users) { ask_change_password(users, *jobs, &window); }
 
   QWidget window;
-  app::main::JobRunner* jobs = nullptr;
+  app::services::JobRunner* jobs = nullptr;
   QStringList overlay;
   int overlay_stops = 0;
 };
@@ -426,16 +426,16 @@ TEST_F(ChangePassword, ThePasswordIsCheckedAndSavedBesideTheWindow) {
   const auto users = std::make_shared<Users>(folder);
   const auto saved_hash = [&] { return Users(folder).data()["users"]["admin"]["hash"]; };
   const auto before = saved_hash();
-  app::main::set_job_mode(app::main::JobMode::Manual);
+  app::services::set_job_mode(app::services::JobMode::Manual);
 
   ScriptedPrompts p;
   p.then(QString("wrong")).then(QMessageBox::Ok);
   ask(users);
-  ASSERT_EQ(app::main::manual_jobs_waiting(), 1u);
+  ASSERT_EQ(app::services::manual_jobs_waiting(), 1u);
   EXPECT_EQ(p.seen().size(), 1u);
   EXPECT_EQ(users->data()["fails"], 0) << "nothing is checked before the job runs";
   EXPECT_EQ(overlay, QStringList{"Checking the password"});
-  app::main::finish_manual_job();
+  app::services::finish_manual_job();
   EXPECT_EQ(users->data()["fails"], 1);
   EXPECT_EQ(overlay_stops, 1);
   EXPECT_EQ(p.seen().back().text, "The current password is not correct.");
@@ -443,12 +443,12 @@ TEST_F(ChangePassword, ThePasswordIsCheckedAndSavedBesideTheWindow) {
   p.then(QString("right pw 1")).then(QString("chosen pw 1")).then(QString("chosen pw 1")).then(QMessageBox::Ok);
   ask(users);
   EXPECT_EQ(p.seen().size(), 3u) << "the new password is asked for once the check has ended";
-  app::main::finish_manual_job();
+  app::services::finish_manual_job();
   EXPECT_EQ(p.seen().size(), 5u);
-  ASSERT_EQ(app::main::manual_jobs_waiting(), 1u);
+  ASSERT_EQ(app::services::manual_jobs_waiting(), 1u);
   EXPECT_EQ(overlay.back(), "Saving the new password");
   EXPECT_EQ(saved_hash(), before) << "nothing is saved before the job runs";
-  app::main::finish_manual_job();
+  app::services::finish_manual_job();
   EXPECT_NE(saved_hash(), before);
   EXPECT_EQ(overlay_stops, 3);
   EXPECT_EQ(p.seen().back().text, "Password changed.");

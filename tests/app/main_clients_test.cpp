@@ -24,7 +24,7 @@
 #include "zel/tally/endpoint.h"
 #include "zel/pipeline/session.h"
 
-using app::main::JobMode;
+using app::services::JobMode;
 using app::main::MainWindow;
 using Json = nlohmann::ordered_json;
 
@@ -162,12 +162,12 @@ TEST_F(ClientsWindow, TallyStoppedShowsInThePillAndInABoxOnlyWhenAskedFor) {
 TEST_F(ClientsWindow, TallyStoppedLeavesTheWindowResponsive) {
   tally.stop_listening();
   MainWindow& w = window_with(Json::object());
-  app::main::set_job_mode(JobMode::Threads);
+  app::services::set_job_mode(JobMode::Threads);
   w.tally_session().connect_tally();
   EXPECT_EQ(w.tally_session().conn_pill()->text(), "Connecting to Tally\u2026");
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return w.tally_session().conn_pill()->text() == "Tally not connected - click to retry"; }, 30000));
-  app::main::set_job_mode(JobMode::Synchronous);
+  app::services::set_job_mode(JobMode::Synchronous);
 }
 
 TEST_F(ClientsWindow, AnAddressOnceOnAnotherComputerAddsAParagraph) {
@@ -205,37 +205,37 @@ TEST_F(ClientsWindow, ALoadThatEndsAfterTheUserMovedOnIsDropped) {
   for (const Case& c : cases) {
     MainWindow& w = window_with(Json::object());
     offer_companies({ACME, BETA});
-    app::main::set_job_mode(JobMode::Manual);
+    app::services::set_job_mode(JobMode::Manual);
     choose_company(c.first);
     choose_company(c.second);
-    ASSERT_EQ(app::main::manual_jobs_waiting(), 2u);
-    app::main::finish_manual_job(c.finish[0]);
+    ASSERT_EQ(app::services::manual_jobs_waiting(), 2u);
+    app::services::finish_manual_job(c.finish[0]);
     if (c.finish[0] == 0) {
       EXPECT_TRUE(w.tally_session().tally_ledgers().empty()) << "the older load landed";
       EXPECT_EQ(w.tally_session().ledger_box()->count(), 0);
     }
-    app::main::finish_manual_job(c.finish[1]);
+    app::services::finish_manual_job(c.finish[1]);
     EXPECT_EQ(w.tally_session().lists_company(), c.second);
     EXPECT_EQ(w.tally_session().bank_ledgers(), c.second == BETA ? QStringList({"Axis Bank"})
                                                : QStringList({"HDFC Bank", "ICICI Current", "SBI OD"}));
     EXPECT_EQ(w.tally_session().tally_ledgers().contains("Rent"), c.second == ACME);
-    app::main::set_job_mode(JobMode::Synchronous);
+    app::services::set_job_mode(JobMode::Synchronous);
   }
 }
 
 TEST_F(ClientsWindow, AConnectionThatEndsAfterANewerOneIsDropped) {
   MainWindow& w = window_with(Json::object());
-  app::main::set_job_mode(JobMode::Manual);
+  app::services::set_job_mode(JobMode::Manual);
   w.tally_session().connect_tally();
   tally.stop_listening();
   w.tally_session()._conn_clicked();  // asked for: its failure is told
   prompts.then(QMessageBox::Ok);
-  app::main::finish_manual_job(1);  // the newer attempt fails
+  app::services::finish_manual_job(1);  // the newer attempt fails
   EXPECT_EQ(w.tally_session().conn_pill()->text(), "Tally not connected - click to retry");
-  app::main::finish_manual_job(0);  // the older one (which would have failed too) changes nothing more
+  app::services::finish_manual_job(0);  // the older one (which would have failed too) changes nothing more
   EXPECT_EQ(w.tally_session().conn_pill()->text(), "Tally not connected - click to retry");
   EXPECT_EQ(prompts.seen().size(), 1u);
-  EXPECT_EQ(app::main::manual_jobs_waiting(), 0u);
+  EXPECT_EQ(app::services::manual_jobs_waiting(), 0u);
 }
 
 TEST_F(ClientsWindow, AFailedLoadIsAToastAndKeepsTheLists) {
@@ -357,19 +357,19 @@ TEST_F(ClientsWindow, TheLedgerReloadLandsOnlyOnItsOwnCompany) {
       std::vector<const zel::models::Match*>{},
       [&w](const QString& kind) { return w.tally_session().kind_ledgers(kind); });
   dialog->show();
-  app::main::set_job_mode(JobMode::Manual);
+  app::services::set_job_mode(JobMode::Manual);
 
   // The company changed meanwhile: nothing lands.
   w.tally_session()._reload_ledgers_into(dialog.get());
   offer_companies({BETA});
-  app::main::finish_manual_job();
+  app::services::finish_manual_job();
   EXPECT_FALSE(w.tally_session().tally_ledgers().contains("Fresh Ledger"));
 
   // The dialog closed meanwhile: the window's lists are still renewed.
   offer_companies({ACME, BETA});
   w.tally_session()._reload_ledgers_into(dialog.get());
   dialog.reset();
-  app::main::finish_manual_job();
+  app::services::finish_manual_job();
   EXPECT_TRUE(w.tally_session().tally_ledgers().contains("Fresh Ledger"));
   EXPECT_TRUE(w.document().session()->ledgers->contains("Fresh Ledger"));
 }

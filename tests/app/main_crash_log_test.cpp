@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/main/crash_log.h"
+#include "app/services/crash_log.h"
 #include "tests/support/scripted_prompts.h"
 #include "zel/errors.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 // One log per process, as in the program: every test here reads the same file.
 QString log_text() {
-  QFile file(app::main::crash_log_path());
+  QFile file(app::services::crash_log_path());
   EXPECT_TRUE(file.open(QIODevice::ReadOnly));
   return QString::fromUtf8(file.readAll());
 }
@@ -20,12 +20,12 @@ QString log_text() {
 struct CrashLog : ::testing::Test {
   static void SetUpTestSuite() {
     static QTemporaryDir folder;
-    app::main::open_crash_log(folder.path());
+    app::services::open_crash_log(folder.path());
   }
 };
 
 TEST_F(CrashLog, StartsWithAStartLineAfterAnEmptyLine) {
-  ASSERT_FALSE(app::main::crash_log_path().isEmpty());
+  ASSERT_FALSE(app::services::crash_log_path().isEmpty());
   const QString text = log_text();
   EXPECT_TRUE(text.startsWith("\n--- Korvane ")) << text.left(80).toStdString();
   EXPECT_TRUE(text.section('\n', 1, 1).contains(" started ")) << text.left(80).toStdString();
@@ -76,9 +76,9 @@ TEST_F(CrashLog, AnErrorInAnEventHandlerIsLoggedAndTheProgramGoesOn) {
 
 TEST_F(CrashLog, ErrorsAreNamedByTheirKind) {
   const auto of = [](auto e) { return std::make_exception_ptr(e); };
-  EXPECT_EQ(app::main::error_type(of(zel::ValueError("x"))), "ValueError");
-  EXPECT_EQ(app::main::error_type(of(std::bad_alloc())), "std::bad_alloc");
-  EXPECT_EQ(app::main::error_summary(of(std::runtime_error(std::string(300, 'a')))).size(),
+  EXPECT_EQ(app::services::error_type(of(zel::ValueError("x"))), "ValueError");
+  EXPECT_EQ(app::services::error_type(of(std::bad_alloc())), "std::bad_alloc");
+  EXPECT_EQ(app::services::error_summary(of(std::runtime_error(std::string(300, 'a')))).size(),
             QString("std::runtime_error: ").size() + 201);
 }
 

@@ -2,11 +2,14 @@
 
 #include <QImage>
 
-#include "app/main/icons.h"
 #include "app/main/window_tables.h"
+#include "app/theme/icons.h"
 #include "app/theme/theme.h"
 
 using namespace app::main;
+using app::theme::_nav_icon;
+using app::theme::dot_icon;
+using app::theme::ICONS;
 
 TEST(Icons, DotIsAFilledCircleWithATransparentRing) {
   const QImage dot = dot_icon("#16845B").pixmap(10, 10).toImage();
@@ -51,12 +54,12 @@ TEST(Icons, MessageBoxesHaveTheirOwnBadges) {
                                                           {QMessageBox::Question, app::theme::LEDGER},
                                                           {QMessageBox::Information, app::theme::INFO}};
   for (const auto& [kind, colour] : kinds) {
-    const QPixmap badge = app::main::message_icon(kind, 36);
+    const QPixmap badge = app::theme::message_icon(kind, 36);
     ASSERT_FALSE(badge.isNull());
     EXPECT_EQ(badge.width(), 72);
     EXPECT_EQ(badge.toImage().pixelColor(8, 36), QColor(colour)) << colour.toStdString();
   }
-  EXPECT_TRUE(app::main::message_icon(QMessageBox::NoIcon).isNull());
+  EXPECT_TRUE(app::theme::message_icon(QMessageBox::NoIcon).isNull());
 }
 
 TEST(WindowTables, ToolsAndHolds) {

@@ -2,16 +2,16 @@
 
 #include <stdexcept>
 
-#include "app/main/job_gate.h"
+#include "app/services/job_gate.h"
 #include "tests/support/window_fixture.h"
 
-using app::main::Job;
-using app::main::JobMode;
+using app::services::Job;
+using app::services::JobMode;
 
 namespace {
 
 Job quiet_job(std::function<void()> done = {}) {
-  return Job{[](const app::main::Progress&) { return std::any{}; },
+  return Job{[](const app::services::Progress&) { return std::any{}; },
              [done](const std::any&) {
                if (done) done();
              }};
@@ -21,10 +21,10 @@ Job quiet_job(std::function<void()> done = {}) {
 
 class GateTest : public WindowTest {
  protected:
-  GateTest() { app::main::set_job_mode(JobMode::Manual); }
+  GateTest() { app::services::set_job_mode(JobMode::Manual); }
   ~GateTest() override {
-    while (app::main::manual_jobs_waiting()) app::main::finish_manual_job();
-    app::main::set_job_mode(JobMode::Synchronous);
+    while (app::services::manual_jobs_waiting()) app::services::finish_manual_job();
+    app::services::set_job_mode(JobMode::Synchronous);
   }
 };
 
@@ -37,7 +37,7 @@ TEST_F(GateTest, KeptRematchRunsOnceWhenTheGateFreesAndTheLatestWins) {
   w.job_gate().keep_rematch([&] { ran.push_back("new ledger"); });
   EXPECT_TRUE(ran.empty());
 
-  app::main::finish_manual_job();
+  app::services::finish_manual_job();
   EXPECT_EQ(ran, (std::vector<QString>{"read done", "new ledger"}));
   EXPECT_FALSE(w.job_gate().gate_busy());
 }
@@ -46,7 +46,7 @@ TEST_F(GateTest, ARematchAskedForInsideTheDoneStepRunsAfterTheGateIsReleased) {
   auto& w = open_window();
   bool busy_when_rematched = true;
   w.job_gate().run_gated(quiet_job([&] { w.job_gate().keep_rematch([&] { busy_when_rematched = w.job_gate().gate_busy(); }); }));
-  app::main::finish_manual_job();
+  app::services::finish_manual_job();
   EXPECT_FALSE(busy_when_rematched);
 }
 
@@ -58,7 +58,7 @@ TEST_F(GateTest, OneLoadWaitsAndAFurtherOneIsRefused) {
   EXPECT_EQ(w.job_gate().queued_load().value_or(""), "/tmp/a.pdf");
   // The waiting load runs once the gate frees: this file is not there.
   prompts.then(QMessageBox::Ok);
-  app::main::finish_manual_job();
+  app::services::finish_manual_job();
   EXPECT_FALSE(w.job_gate().queued_load().has_value());
   ASSERT_EQ(prompts.seen().size(), 1u);
   EXPECT_EQ(prompts.seen()[0].text, "Could not open a.pdf.\n\nThe file could not be found.");
@@ -67,17 +67,17 @@ TEST_F(GateTest, OneLoadWaitsAndAFurtherOneIsRefused) {
 TEST_F(GateTest, FailuresReleaseTheGate) {
   auto& w = open_window();
   bool rematched = false;
-  w.job_gate().run_gated(Job{[](const app::main::Progress&) -> std::any { throw std::runtime_error("no Tally"); },
+  w.job_gate().run_gated(Job{[](const app::services::Progress&) -> std::any { throw std::runtime_error("no Tally"); },
                   [](const std::any&) {}, [](const QString&) {}});
   w.job_gate().keep_rematch([&] { rematched = true; });
-  app::main::finish_manual_job();
+  app::services::finish_manual_job();
   EXPECT_FALSE(w.job_gate().gate_busy());
   EXPECT_TRUE(rematched);
 
   // A failure inside the done step still frees the gate for the next job.
   prompts.then(QMessageBox::Ok);
   w.job_gate().run_gated(quiet_job([] { throw std::runtime_error("bad result"); }));
-  app::main::finish_manual_job();
+  app::services::finish_manual_job();
   EXPECT_FALSE(w.job_gate().gate_busy());
 }
 
@@ -86,10 +86,10 @@ TEST_F(GateTest, AJobStartedFromADoneStepHoldsTheGateUntilItEnds) {
   std::vector<QString> ran;
   w.job_gate().run_gated(quiet_job([&] { w.job_gate().run_gated(quiet_job([&] { ran.push_back("posted"); })); }));
   w.job_gate().keep_rematch([&] { ran.push_back("rematch"); });
-  app::main::finish_manual_job();  // the check; its done step starts the posting
+  app::services::finish_manual_job();  // the check; its done step starts the posting
   EXPECT_TRUE(w.job_gate().gate_busy()) << "the posting holds the gate";
   EXPECT_TRUE(ran.empty()) << "nothing kept runs between the two";
-  app::main::finish_manual_job();
+  app::services::finish_manual_job();
   EXPECT_EQ(ran, (std::vector<QString>{"posted", "rematch"}));
   EXPECT_FALSE(w.job_gate().gate_busy());
 }

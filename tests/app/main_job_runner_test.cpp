@@ -9,16 +9,16 @@
 #include <semaphore>
 #include <stdexcept>
 
-#include "app/main/crash_log.h"
-#include "app/main/job_runner.h"
+#include "app/services/crash_log.h"
+#include "app/services/job_runner.h"
 #include "tests/support/window_fixture.h"
 #include "zel/tally/error.h"
 
-using app::main::finish_manual_job;
-using app::main::JobMode;
-using app::main::manual_jobs_waiting;
+using app::services::finish_manual_job;
+using app::services::JobMode;
+using app::services::manual_jobs_waiting;
 using app::main::MainWindow;
-using app::main::Progress;
+using app::services::Progress;
 
 namespace {
 
@@ -87,7 +87,7 @@ TEST_F(WindowTest, AFailingDoneCallbackIsReportedAndTheWindowGoesOn) {
 }
 
 TEST_F(WindowTest, ManualJobsFinishWhenTheTestSays) {
-  app::main::set_job_mode(JobMode::Manual);
+  app::services::set_job_mode(JobMode::Manual);
   MainWindow& w = open_window();
   std::vector<int> results;
   w.run_bg([](const Progress&) { return std::any(1); }, [&](const std::any& r) { results.push_back(std::any_cast<int>(r)); },
@@ -95,7 +95,7 @@ TEST_F(WindowTest, ManualJobsFinishWhenTheTestSays) {
   w.run_bg([](const Progress&) { return std::any(2); }, [&](const std::any& r) { results.push_back(std::any_cast<int>(r)); },
            {}, "second");
   ASSERT_EQ(manual_jobs_waiting(), 2u);
-  EXPECT_EQ(app::main::manual_job_title(1), "second");
+  EXPECT_EQ(app::services::manual_job_title(1), "second");
   EXPECT_EQ(w.jobs->workers.size(), 2u);
   finish_manual_job(1);
   finish_manual_job(0);
@@ -104,7 +104,7 @@ TEST_F(WindowTest, ManualJobsFinishWhenTheTestSays) {
 }
 
 TEST_F(WindowTest, AManualJobFinishingAfterItsWindowClosedTouchesNothing) {
-  app::main::set_job_mode(JobMode::Manual);
+  app::services::set_job_mode(JobMode::Manual);
   open_window();
   bool called = false;
   window->run_bg(forty_two, [&](const std::any&) { called = true; });
@@ -116,7 +116,7 @@ TEST_F(WindowTest, AManualJobFinishingAfterItsWindowClosedTouchesNothing) {
 }
 
 TEST_F(WindowTest, AThreadStillRunningWhenTheWindowGoesIsWaitedForAndReachesNothing) {
-  app::main::set_job_mode(JobMode::Threads);
+  app::services::set_job_mode(JobMode::Threads);
   open_window();
   std::binary_semaphore release(0);
   std::atomic<bool> finished = false;
@@ -131,7 +131,7 @@ TEST_F(WindowTest, AThreadStillRunningWhenTheWindowGoesIsWaitedForAndReachesNoth
       [&](const std::any&) { called = true; }, [&](const QString&) { called = true; }, "Posting to Tally");
   window.reset();
   release.release();
-  EXPECT_EQ(app::main::JobRunner::wait_for_running(5000), 0);
+  EXPECT_EQ(app::services::JobRunner::wait_for_running(5000), 0);
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(finished);
@@ -139,7 +139,7 @@ TEST_F(WindowTest, AThreadStillRunningWhenTheWindowGoesIsWaitedForAndReachesNoth
 }
 
 TEST_F(WindowTest, ThreadedJobsReportOnTheWindowThread) {
-  app::main::set_job_mode(JobMode::Threads);
+  app::services::set_job_mode(JobMode::Threads);
   MainWindow& w = open_window();
   std::optional<int> got;
   bool on_window_thread = false;
@@ -153,7 +153,7 @@ TEST_F(WindowTest, ThreadedJobsReportOnTheWindowThread) {
 }
 
 TEST_F(WindowTest, AnErrorInAnEventHandlerIsLoggedAndTheProgramGoesOn) {
-  app::main::open_crash_log(home);
+  app::services::open_crash_log(home);
   MainWindow& w = open_window();
   auto* faulty = new Faulty;
   faulty->setParent(w.centralWidget());
@@ -162,7 +162,7 @@ TEST_F(WindowTest, AnErrorInAnEventHandlerIsLoggedAndTheProgramGoesOn) {
   QCoreApplication::processEvents();  // the short message comes one turn later
   ASSERT_EQ(prompts.seen().size(), 1u);
   EXPECT_TRUE(prompts.seen()[0].text.contains("handler broke"));
-  QFile log(app::main::crash_log_path());
+  QFile log(app::services::crash_log_path());
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   EXPECT_TRUE(log.readAll().contains("UNHANDLED ERROR (event handler)"));
 

@@ -768,10 +768,10 @@ TEST_F(LineActionsTest, TheCorrectionDialogOpensOnThePageAJobReadBesideTheWindow
   const auto printed = fixtures::statement_rows(0, 30)[1];
   line->bbox = zel::models::Box{fixtures::COL_DATE, printed.baseline - 8, 560, printed.baseline + 2};
 
-  app::main::set_job_mode(app::main::JobMode::Manual);
+  app::services::set_job_mode(app::services::JobMode::Manual);
   w.line_actions().correct_line(line);
-  ASSERT_EQ(app::main::manual_jobs_waiting(), 1u);
-  EXPECT_EQ(app::main::manual_job_title(), "Opening page 1 of the statement");
+  ASSERT_EQ(app::services::manual_jobs_waiting(), 1u);
+  EXPECT_EQ(app::services::manual_job_title(), "Opening page 1 of the statement");
   EXPECT_FALSE(app::review::cached_page(pdf, 1)) << "nothing is rendered before the job runs";
 
   bool opened = false;
@@ -780,8 +780,8 @@ TEST_F(LineActionsTest, TheCorrectionDialogOpensOnThePageAJobReadBesideTheWindow
     EXPECT_TRUE(static_cast<app::review::CorrectDialog*>(d)->has_view());
     return 0;
   });
-  app::main::finish_manual_job();
-  app::main::set_job_mode(app::main::JobMode::Synchronous);
+  app::services::finish_manual_job();
+  app::services::set_job_mode(app::services::JobMode::Synchronous);
   EXPECT_TRUE(opened);
   EXPECT_TRUE(app::review::cached_page(pdf, 1));
   EXPECT_TRUE(app::review::has_page_words(pdf, 1));

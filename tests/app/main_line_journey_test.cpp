@@ -16,7 +16,7 @@
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
-#include "app/main/job_gate.h"
+#include "app/services/job_gate.h"
 #include "app/opening/opening.h"
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"

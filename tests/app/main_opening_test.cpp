@@ -17,7 +17,7 @@
 #include "app/dialogs/sheet_mapping_dialog.h"
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
-#include "app/main/job_gate.h"
+#include "app/services/job_gate.h"
 #include "app/opening/opening.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
@@ -29,7 +29,7 @@
 
 using app::dialogs::PdfPasswordDialog;
 using app::dialogs::SheetMappingDialog;
-using app::main::JobMode;
+using app::services::JobMode;
 
 namespace {
 
@@ -420,17 +420,17 @@ TEST_F(OpeningTest, TheOpenDialogStartsABatchAndRemembersItsFolder) {
 
 class OpeningByHand : public OpeningTest {
  protected:
-  OpeningByHand() { app::main::set_job_mode(JobMode::Manual); }
+  OpeningByHand() { app::services::set_job_mode(JobMode::Manual); }
   ~OpeningByHand() override {
-    while (app::main::manual_jobs_waiting()) app::main::finish_manual_job();
-    app::main::set_job_mode(JobMode::Synchronous);
+    while (app::services::manual_jobs_waiting()) app::services::finish_manual_job();
+    app::services::set_job_mode(JobMode::Synchronous);
   }
   // Finishes every job, the ones they start included; returns their titles.
   QStringList finish_all() {
     QStringList titles;
-    while (app::main::manual_jobs_waiting()) {
-      titles << app::main::manual_job_title();
-      app::main::finish_manual_job();
+    while (app::services::manual_jobs_waiting()) {
+      titles << app::services::manual_job_title();
+      app::services::finish_manual_job();
     }
     return titles;
   }
@@ -442,12 +442,12 @@ TEST_F(OpeningByHand, ASecondOpenDuringAReadWaitsAndAThirdIsRefused) {
   const QString b = plain_csv("b.csv");
   const QString c = plain_csv("c.csv");
   w.opening().load_pdf(a);
-  ASSERT_EQ(app::main::manual_jobs_waiting(), 1u);
+  ASSERT_EQ(app::services::manual_jobs_waiting(), 1u);
   w.opening().load_pdf(b);
   EXPECT_EQ(toast_text(), "b.csv opens when the current work finishes");
   w.opening().load_pdf(c);
   EXPECT_EQ(toast_text(), "Still busy - open c.csv when this finishes");
-  EXPECT_EQ(app::main::manual_jobs_waiting(), 1u);
+  EXPECT_EQ(app::services::manual_jobs_waiting(), 1u);
 
   // a is read and matched, then b is read and matched; c never.
   EXPECT_EQ(finish_all(), (QStringList{"a.pdf", "a.pdf", "b.csv", "b.csv"}));
@@ -467,7 +467,7 @@ TEST_F(OpeningByHand, ABankLedgerChangeDuringAReadOrMatchIsMatchedAfterIt) {
   w.opening().load_pdf(b);
   w.settings["ledger_by_company"]["Acme Traders"] = "SBI OD";
   w.opening().reanalyse();  // what the bank-ledger box's handler does
-  EXPECT_EQ(app::main::manual_jobs_waiting(), 1u);
+  EXPECT_EQ(app::services::manual_jobs_waiting(), 1u);
   EXPECT_EQ(finish_all(), (QStringList{"b.csv", "b.csv"}));
   EXPECT_EQ(w.document().session()->pdf, b);
   EXPECT_EQ(w.document().session()->bank_ledger(), "SBI OD");

@@ -4,7 +4,7 @@
 
 #include "app/dialogs/check_report_dialog.h"
 #include "app/document/document.h"
-#include "app/main/job_gate.h"
+#include "app/services/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/posting/posting.h"
 #include "app/rows/rows.h"

@@ -194,15 +194,15 @@ TEST_F(PostingFiles, FilesAreWrittenByJobsBesideTheWindow) {
                           row(line(2, D, QStringLiteral("UPI B"), "20.00", "0"), rc::REVIEW)}));
   s->ledgers = zel::tally::NameMap();
   s->ledgers->set(QStringLiteral("Rent"), QStringLiteral("Indirect Expenses"));
-  app::main::set_job_mode(app::main::JobMode::Manual);
+  app::services::set_job_mode(app::services::JobMode::Manual);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.start(w);
-    ASSERT_EQ(app::main::manual_jobs_waiting(), 1u);
-    EXPECT_FALSE(app::main::manual_job_title(0).isEmpty()) << "the busy overlay shows while it runs";
+    ASSERT_EQ(app::services::manual_jobs_waiting(), 1u);
+    EXPECT_FALSE(app::services::manual_job_title(0).isEmpty()) << "the busy overlay shows while it runs";
     EXPECT_FALSE(QFile::exists(c.written()));
-    app::main::finish_manual_job();
+    app::services::finish_manual_job();
     EXPECT_TRUE(QFile::exists(c.written()));
   }
-  app::main::set_job_mode(app::main::JobMode::Synchronous);
+  app::services::set_job_mode(app::services::JobMode::Synchronous);
 }

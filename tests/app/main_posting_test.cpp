@@ -16,7 +16,7 @@
 #include "app/dialogs/post_dialog.h"
 #include "app/dialogs/post_result_dialog.h"
 #include "app/document/document.h"
-#include "app/main/job_gate.h"
+#include "app/services/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/posted_register/posted_register.h"
 #include "app/posting/posting.h"
@@ -34,7 +34,7 @@
 #include "zel/pipeline/session.h"
 #include "zel/tally/imports.h"
 
-using app::main::JobMode;
+using app::services::JobMode;
 using pipeline_fake_books::config_for;
 using pipeline_fake_books::empty_books;
 using pipeline_fake_books::june_line;
@@ -275,7 +275,7 @@ TEST_F(PostingTest, ACompanyOrBankLedgerChangedSinceMatchingIsRefused) {
 }
 
 TEST_F(PostingTest, ClosingWhileCheckingOrPostingIsRefusedAndKeysDoNotReachTheWindow) {
-  app::main::set_job_mode(JobMode::Manual);
+  app::services::set_job_mode(JobMode::Manual);
   auto& w = shown(2);
   w.posting().do_post();
   ASSERT_TRUE(w.job_gate().gate_busy());
@@ -289,18 +289,18 @@ TEST_F(PostingTest, ClosingWhileCheckingOrPostingIsRefusedAndKeysDoNotReachTheWi
   EXPECT_TRUE(w.eventFilter(w.tally_session().company_box(), &press)) << "a key meant for the window is held back";
 
   prompts.then(accept_post);
-  app::main::finish_manual_job();  // the check; the posting job now waits
+  app::services::finish_manual_job();  // the check; the posting job now waits
   ASSERT_TRUE(w.job_gate().gate_busy());
   prompts.then(QMessageBox::Ok);
   EXPECT_FALSE(w.close());
   EXPECT_TRUE(tally.scenario().companies[0].vouchers.empty());
 
-  app::main::finish_manual_job();
+  app::services::finish_manual_job();
   EXPECT_FALSE(w.job_gate().gate_busy());
   EXPECT_FALSE(w.posting().busy());
   EXPECT_EQ(marked(w).size(), 2u);
   EXPECT_FALSE(w.eventFilter(w.tally_session().company_box(), &press));
-  app::main::set_job_mode(JobMode::Synchronous);
+  app::services::set_job_mode(JobMode::Synchronous);
 }
 
 TEST_F(PostingTest, ATallyThatCannotBeReadForTheCheckPostsNothing) {

@@ -8,7 +8,7 @@
 #include "tests/support/window_fixture.h"
 
 using app::main::build_run_config;
-using app::main::Settings;
+using app::services::Settings;
 
 namespace {
 

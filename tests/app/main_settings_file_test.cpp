@@ -4,12 +4,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/main/settings_file.h"
+#include "app/services/settings_file.h"
 #include "zel/system/file_io.h"
 
-using app::main::load_settings_file;
-using app::main::save_settings_file;
-using app::main::Settings;
+using app::services::load_settings_file;
+using app::services::save_settings_file;
+using app::services::Settings;
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST_F(SettingsFile, AByteOrderMarkIsRead) {
   const auto loaded = load_settings_file(path);
   EXPECT_EQ(loaded.map["theme"], "dark");
   EXPECT_EQ(loaded.map["clients"]["acme"]["name"], "Acme");
-  EXPECT_EQ(app::main::peek_setting(path, "theme", "light"), "dark");
+  EXPECT_EQ(app::services::peek_setting(path, "theme", "light"), "dark");
 }
 
 // The clients, mappings and voucher types in a damaged file are the user's
@@ -101,7 +101,7 @@ TEST_F(SettingsFile, PeekFallsBackForAnythingButText) {
   for (const auto& c : cases) {
     QFile::remove(path);
     if (!c.file.isEmpty()) write(c.file);
-    EXPECT_EQ(app::main::peek_setting(path, "theme", "light"), c.expected) << c.file.toStdString();
+    EXPECT_EQ(app::services::peek_setting(path, "theme", "light"), c.expected) << c.file.toStdString();
   }
 }
 

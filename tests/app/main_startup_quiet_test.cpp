@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "app/main/crash_log.h"
+#include "app/services/crash_log.h"
 #include "app/main/startup.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/window_fixture.h"
@@ -54,7 +54,7 @@ class StderrHeld {
 TEST_F(WindowTest, AFirstStartOnACleanDataFolderPrintsNoWarning) {
   // The crash log takes Qt's messages once open; opened first, the start
   // keeps it and this test hears every message before it is passed on.
-  app::main::open_crash_log(home);
+  app::services::open_crash_log(home);
   passed_on = qInstallMessageHandler(listen);
   StderrHeld err(tmp.filePath("stderr.txt"));
 

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QLabel>
 
-#include "app/main/crash_log.h"
+#include "app/services/crash_log.h"
 #include "app/main/startup.h"
 #include "app/paths.h"
 #include "tests/support/window_fixture.h"
@@ -29,7 +29,7 @@ TEST_F(WindowTest, CancelledSignInEndsWithZeroAndNoWindow) {
   EXPECT_EQ(started.window, nullptr);
   EXPECT_EQ(started.exit_code, 0);
   EXPECT_FALSE(QFileInfo::exists(in_home("app_settings.json")));  // no window was built
-  EXPECT_TRUE(QFileInfo::exists(in_home("crash.log")) || !app::main::crash_log_path().isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(in_home("crash.log")) || !app::services::crash_log_path().isEmpty());
 }
 
 TEST_F(WindowTest, SignedInStartShowsTheWindowThenRunsTheDeferredStart) {

@@ -6,7 +6,7 @@
 
 #include "app/document/document.h"
 #include "app/main/balance_check.h"
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"

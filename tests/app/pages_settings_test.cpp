@@ -245,13 +245,13 @@ TEST_F(SettingsPageTest, BrowseFillsTheBoxOnlyWhenSomethingIsChosen) {
 TEST_F(SettingsPageTest, ChangePasswordChecksUnderTheWindowsBusyOverlay) {
   qputenv("KORVANE_MIRROR_DIR", in_home("mirror").toUtf8());
   SettingsPage& p = open_with("{}");
-  app::main::set_job_mode(app::main::JobMode::Manual);
+  app::services::set_job_mode(app::services::JobMode::Manual);
   prompts.then(QString("not the password")).then(QMessageBox::Ok);
   p._change_pw();
-  ASSERT_EQ(app::main::manual_jobs_waiting(), 1u);
+  ASSERT_EQ(app::services::manual_jobs_waiting(), 1u);
   EXPECT_EQ(window->busy->title->text(), "Checking the password");
   EXPECT_EQ(prompts.seen().size(), 1u);
-  app::main::finish_manual_job();
+  app::services::finish_manual_job();
   EXPECT_EQ(prompts.seen().back().text, "The current password is not correct.");
   EXPECT_EQ(prompts.seen().back().parent, &p);
   qunsetenv("KORVANE_MIRROR_DIR");

@@ -31,13 +31,13 @@ TEST(ReviewFlow, ShowCorrectAndReapplyAfterAReRead) {
   window.show();
   const auto line = st.txns[5];
   ASSERT_TRUE(line->bbox);
-  app::main::set_job_mode(app::main::JobMode::Manual);
+  app::services::set_job_mode(app::services::JobMode::Manual);
   strip->show_txn(line, pdf, std::nullopt);
-  ASSERT_EQ(app::main::manual_jobs_waiting(), 1u);
+  ASSERT_EQ(app::services::manual_jobs_waiting(), 1u);
   EXPECT_TRUE(strip->view()->isHidden());
   EXPECT_TRUE(strip->img()->text().startsWith(QStringLiteral("Loading page")));
-  app::main::finish_manual_job();
-  app::main::set_job_mode(app::main::JobMode::Threads);
+  app::services::finish_manual_job();
+  app::services::set_job_mode(app::services::JobMode::Threads);
   EXPECT_FALSE(strip->view()->isHidden());
   EXPECT_EQ(strip->view()->page(), line->page);
   EXPECT_NEAR(strip->view()->row().center().y(), (line->bbox->top + line->bbox->bottom) / 2 * 220 / 72, 0.01);

@@ -7,8 +7,8 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/scripted_prompts.h"
 
-using app::main::app_clock;
-using app::main::prompts;
+using app::services::app_clock;
+using app::services::prompts;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
-#include "app/main/clock.h"
+#include "app/services/clock.h"
 #include "app/rows/columns.h"
 #include "app/widgets/calendars.h"
 #include "app/widgets/check_painter.h"
@@ -144,7 +144,7 @@ std::unique_ptr<QWidget> calendars() {
     inside->setContentsMargins(6, 6, 6, 6);
     QCalendarWidget* cal = w::make_calendar();
     const std::optional<QDate> date = w::read_box_date(text);
-    cal->setSelectedDate(date ? *date : app::main::app_clock().today());
+    cal->setSelectedDate(date ? *date : app::services::app_clock().today());
     inside->addWidget(cal);
     column->addWidget(frame);
     column->addStretch();

@@ -1,10 +1,10 @@
 #include "tests/support/manual_clock.h"
 
-ManualClock::ManualClock(QDateTime start) : replaced_(&app::main::app_clock()), start_(std::move(start)) {
-  app::main::set_app_clock(this);
+ManualClock::ManualClock(QDateTime start) : replaced_(&app::services::app_clock()), start_(std::move(start)) {
+  app::services::set_app_clock(this);
 }
 
-ManualClock::~ManualClock() { app::main::set_app_clock(replaced_); }
+ManualClock::~ManualClock() { app::services::set_app_clock(replaced_); }
 
 ManualClock::TimerId ManualClock::single_shot(int ms, QObject* context, std::function<void()> fn) {
   const TimerId id = ++last_id_;

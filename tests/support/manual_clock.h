@@ -2,12 +2,12 @@
 #include <QPointer>
 #include <map>
 
-#include "app/main/clock.h"
+#include "app/services/clock.h"
 
 // A clock that moves only when the test says so. Installs itself for its
 // lifetime, then puts back the clock it replaced; timers fire, in time order,
 // inside `advance`.
-class ManualClock final : public app::main::Clock {
+class ManualClock final : public app::services::Clock {
  public:
   explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 12, 17), QTime(10, 0)));
   ~ManualClock() override;
@@ -29,7 +29,7 @@ class ManualClock final : public app::main::Clock {
     bool had_context;
     std::function<void()> fn;
   };
-  app::main::Clock* replaced_;
+  app::services::Clock* replaced_;
   QDateTime start_;
   qint64 elapsed_ = 0;
   TimerId last_id_ = 0;

@@ -10,10 +10,10 @@ std::string describe(const ScriptedPrompts::Seen& s) {
 
 }  // namespace
 
-ScriptedPrompts::ScriptedPrompts() { app::main::set_prompts(this); }
+ScriptedPrompts::ScriptedPrompts() { app::services::set_prompts(this); }
 
 ScriptedPrompts::~ScriptedPrompts() {
-  app::main::set_prompts(nullptr);
+  app::services::set_prompts(nullptr);
   EXPECT_TRUE(answers_.empty()) << answers_.size() << " scripted answer(s) never asked for";
 }
 
@@ -33,7 +33,7 @@ std::optional<ScriptedPrompts::Answer> ScriptedPrompts::next(const Seen& seen) {
   return answer;
 }
 
-QMessageBox::StandardButton ScriptedPrompts::message(QWidget* parent, const app::main::Message& m) {
+QMessageBox::StandardButton ScriptedPrompts::message(QWidget* parent, const app::services::Message& m) {
   const auto answer = next({"message", m.icon, m.title, m.text, parent, m.default_button});
   if (answer) {
     if (const auto* button = std::get_if<QMessageBox::StandardButton>(&*answer)) return *button;
@@ -42,7 +42,7 @@ QMessageBox::StandardButton ScriptedPrompts::message(QWidget* parent, const app:
   return QMessageBox::Cancel;
 }
 
-std::optional<QString> ScriptedPrompts::text(QWidget* parent, const app::main::TextPrompt& p) {
+std::optional<QString> ScriptedPrompts::text(QWidget* parent, const app::services::TextPrompt& p) {
   const auto answer = next({"text", QMessageBox::NoIcon, p.title, p.label, parent});
   if (answer) {
     if (const auto* entered = std::get_if<QString>(&*answer)) return *entered;
@@ -66,7 +66,7 @@ int ScriptedPrompts::exec(QDialog* dialog) {
   return QDialog::Rejected;
 }
 
-QStringList ScriptedPrompts::open_files(QWidget* parent, const app::main::FilePrompt& p) {
+QStringList ScriptedPrompts::open_files(QWidget* parent, const app::services::FilePrompt& p) {
   const auto answer = next({"open_files", QMessageBox::NoIcon, p.title, p.folder, parent});
   if (!answer || std::holds_alternative<Cancel>(*answer)) return {};
   if (const auto* many = std::get_if<QStringList>(&*answer)) return *many;
@@ -75,7 +75,7 @@ QStringList ScriptedPrompts::open_files(QWidget* parent, const app::main::FilePr
   return {};
 }
 
-QString ScriptedPrompts::save_file(QWidget* parent, const app::main::FilePrompt& p) {
+QString ScriptedPrompts::save_file(QWidget* parent, const app::services::FilePrompt& p) {
   const auto answer = next({"save_file", QMessageBox::NoIcon, p.title, p.folder, parent});
   if (!answer || std::holds_alternative<Cancel>(*answer)) return {};
   if (const auto* one = std::get_if<QString>(&*answer)) return *one;
@@ -83,7 +83,7 @@ QString ScriptedPrompts::save_file(QWidget* parent, const app::main::FilePrompt&
   return {};
 }
 
-QString ScriptedPrompts::folder(QWidget* parent, const app::main::FilePrompt& p) {
+QString ScriptedPrompts::folder(QWidget* parent, const app::services::FilePrompt& p) {
   const auto answer = next({"folder", QMessageBox::NoIcon, p.title, p.folder, parent});
   if (!answer || std::holds_alternative<Cancel>(*answer)) return {};
   if (const auto* one = std::get_if<QString>(&*answer)) return *one;

@@ -3,13 +3,13 @@
 #include <functional>
 #include <variant>
 
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 
 // Prompts answered from a script. Each call takes the next answer, which must
 // be of the call's kind; a prompt with no answer queued, or of another kind,
 // fails the test with its title and text. Installs itself for its lifetime and
 // fails the test when answers are left over.
-class ScriptedPrompts final : public app::main::Prompts {
+class ScriptedPrompts final : public app::services::Prompts {
  public:
   // What a test sees of each prompt, in order.
   struct Seen {
@@ -36,12 +36,12 @@ class ScriptedPrompts final : public app::main::Prompts {
   const std::vector<Seen>& seen() const { return seen_; }
   std::size_t left() const { return answers_.size(); }
 
-  QMessageBox::StandardButton message(QWidget* parent, const app::main::Message& m) override;
-  std::optional<QString> text(QWidget* parent, const app::main::TextPrompt& p) override;
+  QMessageBox::StandardButton message(QWidget* parent, const app::services::Message& m) override;
+  std::optional<QString> text(QWidget* parent, const app::services::TextPrompt& p) override;
   int exec(QDialog* dialog) override;
-  QStringList open_files(QWidget* parent, const app::main::FilePrompt& p) override;
-  QString save_file(QWidget* parent, const app::main::FilePrompt& p) override;
-  QString folder(QWidget* parent, const app::main::FilePrompt& p) override;
+  QStringList open_files(QWidget* parent, const app::services::FilePrompt& p) override;
+  QString save_file(QWidget* parent, const app::services::FilePrompt& p) override;
+  QString folder(QWidget* parent, const app::services::FilePrompt& p) override;
 
  private:
   std::optional<Answer> next(const Seen& seen);

@@ -17,14 +17,14 @@ WindowTest::WindowTest() {
   saved_port_ = qgetenv("KORVANE_TALLY_PORT");
   had_port_ = qEnvironmentVariableIsSet("KORVANE_TALLY_PORT");
   qputenv("KORVANE_TALLY_PORT", QByteArray::number(quiet_tally.port()));
-  app::main::set_job_mode(app::main::JobMode::Synchronous);
+  app::services::set_job_mode(app::services::JobMode::Synchronous);
   app::theme::use("light");
   app::main::apply_theme(qApp);
 }
 
 WindowTest::~WindowTest() {
   window.reset();
-  app::main::set_job_mode(app::main::JobMode::Threads);
+  app::services::set_job_mode(app::services::JobMode::Threads);
   if (had_port_)
     qputenv("KORVANE_TALLY_PORT", saved_port_);
   else

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/main/job_runner.h"
+#include "app/services/job_runner.h"
 #include "app/main/main_window.h"
 #include "app/tally_session/tally_session.h"
 #include "tests/support/fake_tally.h"

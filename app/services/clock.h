@@ -5,7 +5,7 @@
 
 // The one source of time for timers that decide behaviour (deferred stops,
 // auto-hide, toasts, "today"), so tests can move time instead of waiting.
-namespace app::main {
+namespace app::services {
 
 class Clock {
  public:
@@ -28,4 +28,4 @@ Clock& app_clock();
 // Installs `replacement` (owned by the caller); nullptr restores the system clock.
 void set_app_clock(Clock* replacement);
 
-}  // namespace app::main
+}  // namespace app::services

@@ -10,7 +10,7 @@
 // Every modal question the window asks goes through here: message boxes, text
 // prompts, file pickers and our own dialogs. The real implementation shows
 // them; tests install a scripted one, so no test ever waits in a modal loop.
-namespace app::main {
+namespace app::services {
 
 struct Message {
   QMessageBox::Icon icon = QMessageBox::Information;
@@ -66,4 +66,4 @@ Prompts& prompts();
 // Installs `replacement` (owned by the caller); nullptr restores the real ones.
 void set_prompts(Prompts* replacement);
 
-}  // namespace app::main
+}  // namespace app::services

@@ -3,20 +3,21 @@
 #include <functional>
 #include <optional>
 
-#include "app/main/job_runner.h"
+#include "app/services/job_runner.h"
+#include "app/services/notices.h"
 
-namespace app::main {
-
-class MainWindow;
+namespace app::services {
 
 // One job at a time: reading, matching, the pre-post check and posting take
 // turns through this gate; each holds it from its start until its done or
 // fail step has run. Owns the gate's state, the re-match kept while it is
-// held and the one load that waits. Holds the window for its job runner,
-// its error box and toast, and the load of a waiting file.
+// held and the one load that waits. Runs its jobs on the window's job runner,
+// tells through the window's error box and toast, and opens a waiting file
+// with the load it is given.
 class JobGate {
  public:
-  explicit JobGate(MainWindow& window);
+  // `load` opens a file whose load waited for the gate.
+  JobGate(JobRunner& jobs, const Notices& notices, std::function<void(const QString&)> load);
 
   bool gate_busy() const;
   // Starts `job` holding the gate. Call only while the gate is free, or from
@@ -31,13 +32,15 @@ class JobGate {
   // A load asked for while the gate is held. One load waits (a toast says
   // so); a further one is refused with a toast and false. A load asked for
   // from a gated job's own done or fail step is queued silently. `load`
-  // (none: the opening area's `load_pdf(path)`) runs it, with the password and mapping asked for.
+  // (none: the load given at construction) runs it, with the password and mapping asked for.
   bool queue_load(const QString& path, std::function<void()> load = {});
   // The file whose load waits for the gate, if any.
   const std::optional<QString>& queued_load() const { return _queued_load; }
 
  private:
-  MainWindow& window;
+  JobRunner& jobs;
+  const Notices& notices;
+  std::function<void(const QString&)> load_file;
   bool _gate_held = false;
   bool _gate_finishing = false;
   std::function<void()> _kept_rematch;
@@ -46,4 +49,4 @@ class JobGate {
   int _gate_job = 0;  // counts gated jobs; the newest one holds the gate
 };
 
-}  // namespace app::main
+}  // namespace app::services

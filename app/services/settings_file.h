@@ -5,7 +5,7 @@
 // The window's settings file ("app_settings.json"): one JSON object that keeps
 // everything the user chose between runs. Members keep their order and members
 // the program does not know survive every save.
-namespace app::main {
+namespace app::services {
 
 using Settings = nlohmann::ordered_json;
 
@@ -38,4 +38,4 @@ void save_settings_file(const QString& path, const Settings& map);
 // file, a missing key or a value that is not text.
 QString peek_setting(const QString& path, const char* key, const QString& fallback);
 
-}  // namespace app::main
+}  // namespace app::services

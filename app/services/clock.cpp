@@ -1,11 +1,11 @@
-#include "app/main/clock.h"
+#include "app/services/clock.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <map>
 
-namespace app::main {
+namespace app::services {
 
 namespace {
 
@@ -56,4 +56,4 @@ Clock& app_clock() {
 
 void set_app_clock(Clock* replacement) { installed = replacement; }
 
-}  // namespace app::main
+}  // namespace app::services

@@ -1,4 +1,4 @@
-#include "app/main/crash_log.h"
+#include "app/services/crash_log.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,7 +15,7 @@
 #include "zel/errors.h"
 #include "zel/system/version.h"
 
-namespace app::main {
+namespace app::services {
 
 namespace {
 
@@ -162,4 +162,4 @@ QString crash_log_path() {
   return log_path;
 }
 
-}  // namespace app::main
+}  // namespace app::services

@@ -1,4 +1,4 @@
-#include "app/main/job_runner.h"
+#include "app/services/job_runner.h"
 
 #include <QDeadlineTimer>
 #include <QWidget>
@@ -7,10 +7,10 @@
 
 #include "app/diag/diag.h"
 #include "app/diag/usage.h"
-#include "app/main/crash_log.h"
+#include "app/services/crash_log.h"
 #include "zel/errors.h"
 
-namespace app::main {
+namespace app::services {
 
 namespace {
 
@@ -198,4 +198,4 @@ void JobRunner::wait_for_own() {
     if (worker->isRunning()) worker->wait();
 }
 
-}  // namespace app::main
+}  // namespace app::services

@@ -6,15 +6,18 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
-
-#include "app/main/window_tables.h"
 
 // Long work leaves the window thread only through here: each job runs on a
 // thread of its own, reports progress lines, and its result or failure comes
 // back to the window thread, where the caller's callback runs. A job touches
 // no widget.
-namespace app::main {
+namespace app::services {
+
+// (short label, activity text) of one step of a job.
+using Step = std::pair<QString, QString>;
+using Steps = std::vector<Step>;
 
 // The job's progress callback: one text line, callable from the job's thread.
 using Progress = std::function<void(const QString&)>;
@@ -122,4 +125,4 @@ class JobRunner : public QObject {
   std::function<void(const QString&)> error_;
 };
 
-}  // namespace app::main
+}  // namespace app::services

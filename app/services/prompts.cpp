@@ -1,13 +1,13 @@
-#include "app/main/prompts.h"
+#include "app/services/prompts.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QInputDialog>
 
 #include "app/widgets/screen_fit.h"
-#include "app/main/icons.h"
+#include "app/theme/icons.h"
 
-namespace app::main {
+namespace app::services {
 
 namespace {
 
@@ -16,7 +16,7 @@ class RealPrompts final : public Prompts {
   QMessageBox::StandardButton message(QWidget* parent, const Message& m) override {
     QMessageBox box(m.icon, m.title, m.text, m.buttons, parent);
     // The window's own badge, not the desktop theme's picture.
-    if (const QPixmap icon = message_icon(m.icon); !icon.isNull()) box.setIconPixmap(icon);
+    if (const QPixmap icon = theme::message_icon(m.icon); !icon.isNull()) box.setIconPixmap(icon);
     box.setTextFormat(m.format);
     if (m.default_button != QMessageBox::NoButton) box.setDefaultButton(m.default_button);
     if (!m.details.isEmpty()) box.setDetailedText(m.details);
@@ -80,4 +80,4 @@ Prompts& prompts() {
 
 void set_prompts(Prompts* replacement) { installed = replacement; }
 
-}  // namespace app::main
+}  // namespace app::services

@@ -7,7 +7,7 @@
 
 // The window's own icons, drawn in a theme colour rather than loaded from
 // picture files, so a theme switch only has to draw them again.
-namespace app::main {
+namespace app::theme {
 
 // Icon name → SVG path data on a 24 × 24 area, drawn as 2 px round outlines.
 extern const std::map<QString, QString> ICONS;
@@ -25,4 +25,4 @@ QIcon _nav_icon(const QString& name, const QString& color = QStringLiteral("#3A4
 // for no icon.
 QPixmap message_icon(QMessageBox::Icon kind, int size = 36);
 
-}  // namespace app::main
+}  // namespace app::theme

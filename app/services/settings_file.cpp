@@ -1,4 +1,4 @@
-#include "app/main/settings_file.h"
+#include "app/services/settings_file.h"
 
 #include <QFileInfo>
 
@@ -6,7 +6,7 @@
 #include "zel/system/file_io.h"
 #include "zel/pycompat/pyjson.h"
 
-namespace app::main {
+namespace app::services {
 
 namespace {
 
@@ -88,4 +88,4 @@ QString peek_setting(const QString& path, const char* key, const QString& fallba
   }
 }
 
-}  // namespace app::main
+}  // namespace app::services

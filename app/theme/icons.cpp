@@ -1,4 +1,4 @@
-#include "app/main/icons.h"
+#include "app/theme/icons.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -6,7 +6,7 @@
 
 #include "app/theme/theme.h"
 
-namespace app::main {
+namespace app::theme {
 
 const std::map<QString, QString> ICONS = {
     {QStringLiteral("doc"), QStringLiteral("M7 3h8l4 4v14H7zM15 3v4h4")},
@@ -99,4 +99,4 @@ QPixmap message_icon(QMessageBox::Icon kind, int size) {
   return pixmap;
 }
 
-}  // namespace app::main
+}  // namespace app::theme

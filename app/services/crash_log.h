@@ -6,7 +6,7 @@
 // user reads when the window closed by itself. It holds start and exit lines,
 // errors nobody caught, the toolkit's critical messages and native fault
 // reports — short reasons only, never statement text or Tally replies.
-namespace app::main {
+namespace app::services {
 
 // Opens the log for the rest of the process: start line, native fault handler,
 // uncaught-error and toolkit-message handlers, and the "closed normally" line
@@ -35,4 +35,4 @@ void log_unhandled(const QString& where, std::exception_ptr error);
 // The path of the open log (empty when none is open).
 QString crash_log_path();
 
-}  // namespace app::main
+}  // namespace app::services

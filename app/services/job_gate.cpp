@@ -1,17 +1,15 @@
-#include "app/main/job_gate.h"
+#include "app/services/job_gate.h"
 
 #include <QFileInfo>
 
-#include "app/main/main_window.h"
-#include "app/opening/opening.h"
-#include "app/widgets/toast.h"
 
 // Reading, matching, checking and posting all replace or use the shown
 // session; two of them running at once could post from a session that a
 // re-match is about to replace. So they take turns through one gate.
-namespace app::main {
+namespace app::services {
 
-JobGate::JobGate(MainWindow& window) : window(window) {}
+JobGate::JobGate(JobRunner& jobs, const Notices& notices, std::function<void(const QString&)> load)
+    : jobs(jobs), notices(notices), load_file(std::move(load)) {}
 
 bool JobGate::gate_busy() const { return _gate_held; }
 
@@ -42,7 +40,7 @@ Worker* JobGate::run_gated(Job job) {
       if (run)
         run();
       else
-        window.opening().load_pdf(path);
+        load_file(path);
     }
   };
   // A failure inside the step still releases the gate, then goes on to the
@@ -67,10 +65,10 @@ Worker* JobGate::run_gated(Job job) {
       if (inner)
         inner(text);
       else
-        window.error(text);
+        notices.error(text);
     });
   };
-  return window.jobs->run(std::move(job));
+  return jobs.run(std::move(job));
 }
 
 void JobGate::keep_rematch(std::function<void()> rematch) { _kept_rematch = std::move(rematch); }
@@ -81,8 +79,8 @@ bool JobGate::queue_load(const QString& path, std::function<void()> load) {
     // goes first; a load the user asked for meanwhile still follows it.
     if (_queued_load) {
       load = [this, path, first = std::move(load), later_path = *_queued_load, later = std::move(_queued_run)] {
-        first ? first() : window.opening().load_pdf(path);
-        later ? later() : window.opening().load_pdf(later_path);
+        first ? first() : load_file(path);
+        later ? later() : load_file(later_path);
       };
     }
     _queued_load = path;
@@ -91,14 +89,13 @@ bool JobGate::queue_load(const QString& path, std::function<void()> load) {
   }
   const QString name = QFileInfo(path).fileName();
   if (_queued_load) {
-    if (window.toast)
-      window.toast->show_msg(QStringLiteral("Still busy - open ") + name + QStringLiteral(" when this finishes"));
+    notices.toast(QStringLiteral("Still busy - open ") + name + QStringLiteral(" when this finishes"));
     return false;
   }
   _queued_load = path;
   _queued_run = std::move(load);
-  if (window.toast) window.toast->show_msg(name + QStringLiteral(" opens when the current work finishes"));
+  notices.toast(name + QStringLiteral(" opens when the current work finishes"));
   return true;
 }
 
-}  // namespace app::main
+}  // namespace app::services
