@@ -34,8 +34,8 @@
 
 #include "bench/bare_ocr.h"
 #include "tests/support/degraded_scans.h"
-#include "zel/extractor/extract.h"
 #include "zel/checks/gaps.h"
+#include "zel/extractor/extract.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/statement_layouts.h"
+#include "tests/support/test_data.h"
 #include "zel/extractor/extract.h"
 #include "zel/statement/record_text.h"
-#include "tests/support/test_data.h"
 
 namespace {
 

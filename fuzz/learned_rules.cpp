@@ -2,10 +2,10 @@
 // configuration, its patterns tried on a line, then a new rule remembered
 // (which writes the file back, setting aside what it cannot keep).
 #include "fuzz/fuzz_input.h"
+#include "zel/books/reconcile.h"
 #include "zel/config/config.h"
 #include "zel/errors.h"
 #include "zel/statement/models.h"
-#include "zel/books/reconcile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::fresh_scratch_dir();

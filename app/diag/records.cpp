@@ -13,9 +13,9 @@
 
 #include "app/diag/diag.h"
 #include "app/diag/usage.h"
-#include "zel/system/diagcrypto.h"
-#include "zel/pycompat/pyjson.h"
 #include "zel/errors.h"
+#include "zel/pycompat/pyjson.h"
+#include "zel/system/diagcrypto.h"
 
 namespace app::diag {
 namespace {

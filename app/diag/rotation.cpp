@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/diag/diag.h"
-#include "zel/pycompat/pyjson.h"
 #include "zel/errors.h"
+#include "zel/pycompat/pyjson.h"
 
 namespace app::diag {
 namespace {

@@ -5,10 +5,10 @@
 #include <QFileInfo>
 
 #include "app/review/corrections.h"
-#include "zel/errors.h"
-#include "zel/system/file_io.h"
 #include "zel/checks/gaps.h"
+#include "zel/errors.h"
 #include "zel/pycompat/pyjson.h"
+#include "zel/system/file_io.h"
 
 namespace app::drafts {
 

@@ -11,15 +11,15 @@
 #include "app/line_actions/line_actions.h"
 #include "app/line_actions/line_rules.h"
 #include "app/main/main_window.h"
-#include "app/services/prompts.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
+#include "app/services/prompts.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/toast.h"
+#include "zel/books/reconcile.h"
 #include "zel/config/config.h"
 #include "zel/errors.h"
-#include "zel/books/reconcile.h"
 
 namespace app::line_actions {
 

@@ -22,8 +22,8 @@
 #include "app/widgets/register_grid.h"
 #include "app/widgets/suggestions.h"
 #include "app/widgets/vocabulary.h"
-#include "zel/pipeline/session.h"
 #include "zel/books/reconcile.h"
+#include "zel/pipeline/session.h"
 
 namespace app::line_actions {
 

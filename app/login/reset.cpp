@@ -5,8 +5,8 @@
 #include "app/diag/http_post.h"
 #include "app/login/base32.h"
 #include "app/login/users.h"
-#include "zel/system/diagcrypto.h"
 #include "zel/pycompat/pyjson.h"
+#include "zel/system/diagcrypto.h"
 #include "zel/system/version.h"
 
 namespace app::login {

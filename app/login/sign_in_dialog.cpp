@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 #include <optional>
 
-#include "app/services/clock.h"
 #include "app/main/deployment.h"
-#include "app/services/prompts.h"
 #include "app/paths.h"
+#include "app/services/clock.h"
+#include "app/services/prompts.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 

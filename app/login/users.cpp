@@ -15,8 +15,8 @@
 
 #include "app/login/base32.h"
 #include "app/services/clock.h"
-#include "zel/system/file_io.h"
 #include "zel/pycompat/pyjson.h"
+#include "zel/system/file_io.h"
 
 namespace app::login {
 

@@ -8,8 +8,8 @@
 #include <QStyleFactory>
 
 #include "app/main/application.h"
-#include "app/services/settings_file.h"
 #include "app/paths.h"
+#include "app/services/settings_file.h"
 #include "app/theme/stylesheet.h"
 #include "app/theme/theme.h"
 #include "zel/system/version.h"

@@ -7,8 +7,8 @@
 #include "app/main/deployment.h"
 #include "app/paths.h"
 #include "app/workspace/workspace.h"
-#include "zel/tally/endpoint.h"
 #include "zel/pipeline/posting_lock.h"
+#include "zel/tally/endpoint.h"
 
 namespace app::main {
 

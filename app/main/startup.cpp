@@ -10,11 +10,11 @@
 #include "app/login/sign_in_dialog.h"
 #include "app/login/users.h"
 #include "app/main/app_object.h"
-#include "app/services/crash_log.h"
 #include "app/main/deployment.h"
+#include "app/paths.h"
+#include "app/services/crash_log.h"
 #include "app/services/prompts.h"
 #include "app/services/settings_file.h"
-#include "app/paths.h"
 #include "zel/system/version.h"
 
 namespace app::main {

@@ -10,8 +10,8 @@
 
 #include "app/document/document.h"
 #include "app/main/main_window.h"
-#include "app/services/prompts.h"
 #include "app/opening/opening.h"
+#include "app/services/prompts.h"
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/toast.h"
 #include "app/workspace/workspace.h"

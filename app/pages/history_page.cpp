@@ -13,9 +13,9 @@
 #include <algorithm>
 
 #include "app/main/main_window.h"
-#include "app/services/prompts.h"
 #include "app/opening/opening.h"
 #include "app/pages/page_header.h"
+#include "app/services/prompts.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"

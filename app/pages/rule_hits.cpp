@@ -15,8 +15,8 @@
 #include "app/theme/theme.h"
 #include "app/widgets/toast.h"
 #include "zel/config/config.h"
-#include "zel/statement/models.h"
 #include "zel/pycompat/pyre.h"
+#include "zel/statement/models.h"
 
 namespace app::pages {
 

@@ -15,9 +15,9 @@
 #include <functional>
 
 #include "app/main/main_window.h"
-#include "app/services/prompts.h"
 #include "app/pages/page_header.h"
 #include "app/rows/rows.h"
+#include "app/services/prompts.h"
 #include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"

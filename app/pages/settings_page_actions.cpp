@@ -9,10 +9,10 @@
 #include "app/login/sign_in_dialog.h"
 #include "app/login/users.h"
 #include "app/main/main_window.h"
-#include "app/services/prompts.h"
 #include "app/pages/settings_page.h"
 #include "app/pages/settings_page_values.h"
 #include "app/paths.h"
+#include "app/services/prompts.h"
 #include "app/tally_session/tally_session.h"
 
 namespace app::pages {

@@ -6,11 +6,11 @@
 #include <QSpinBox>
 
 #include "app/document/document.h"
-#include "app/services/clock.h"
 #include "app/main/main_window.h"
 #include "app/pages/settings_page.h"
 #include "app/pages/settings_page_values.h"
 #include "app/rows/rows.h"
+#include "app/services/clock.h"
 #include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/toast.h"

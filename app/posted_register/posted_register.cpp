@@ -8,9 +8,9 @@
 
 #include "app/paths.h"
 #include "zel/errors.h"
+#include "zel/pycompat/pyjson.h"
 #include "zel/system/file_io.h"
 #include "zel/system/file_lock.h"
-#include "zel/pycompat/pyjson.h"
 
 namespace app::posted_register {
 

@@ -4,18 +4,18 @@
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
-#include "app/services/job_gate.h"
 #include "app/main/main_window.h"
-#include "app/services/prompts.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/services/job_gate.h"
+#include "app/services/prompts.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/toast.h"
 #include "zel/books/bills.h"
-#include "zel/pipeline/session.h"
 #include "zel/books/reconcile.h"
+#include "zel/pipeline/session.h"
 
 // The choice of bills for a receipt line, from the party's open bills in Tally.
 namespace app::register_commands {

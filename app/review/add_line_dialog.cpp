@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/services/prompts.h"
 #include "app/review/source_strip.h"
+#include "app/services/prompts.h"
 #include "zel/errors.h"
 #include "zel/sheet_import/sheet_rows.h"
 

@@ -7,8 +7,8 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
-#include "app/services/prompts.h"
 #include "app/review/source_strip.h"
+#include "app/services/prompts.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/screen_fit.h"

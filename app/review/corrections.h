@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "zel/decimal/decimal.h"
 #include "zel/checks/gaps.h"
+#include "zel/decimal/decimal.h"
 #include "zel/statement/models.h"
 
 // A user's correction of a misread line: written into the line, kept as a

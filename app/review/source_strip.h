@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/services/job_runner.h"
 #include "app/review/source_view.h"
+#include "app/services/job_runner.h"
 #include "zel/decimal/decimal.h"
 #include "zel/statement/models.h"
 

@@ -10,8 +10,8 @@
 
 #include "app/rows/columns.h"
 #include "app/rows/ordered.h"
-#include "zel/statement/models.h"
 #include "zel/pipeline/session.h"
+#include "zel/statement/models.h"
 
 // Table model for the review grid: one row per bank statement line.
 namespace app::rows {

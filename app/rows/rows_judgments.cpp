@@ -3,8 +3,8 @@
 #include "app/rows/rows.h"
 
 #include "app/theme/theme.h"
-#include "zel/config/config.h"
 #include "zel/books/reconcile.h"
+#include "zel/config/config.h"
 
 namespace app::rows {
 

@@ -5,11 +5,11 @@
 
 #include "app/paths.h"
 #include "app/selftest/selftest.h"
-#include "zel/tally/endpoint.h"
 #include "zel/errors.h"
+#include "zel/pycompat/yaml.h"
 #include "zel/system/file_io.h"
 #include "zel/system/version.h"
-#include "zel/pycompat/yaml.h"
+#include "zel/tally/endpoint.h"
 
 namespace app::selftest {
 namespace {

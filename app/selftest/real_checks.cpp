@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "app/selftest/selftest.h"
+#include "zel/checks/printed_check.h"
 #include "zel/decimal/decimal.h"
 #include "zel/errors.h"
-#include "zel/system/file_io.h"
 #include "zel/pipeline/read.h"
-#include "zel/checks/printed_check.h"
+#include "zel/system/file_io.h"
 
 namespace app::selftest {
 namespace {

@@ -4,8 +4,8 @@
 #include <QFileDialog>
 #include <QInputDialog>
 
-#include "app/widgets/screen_fit.h"
 #include "app/theme/icons.h"
+#include "app/widgets/screen_fit.h"
 
 namespace app::services {
 

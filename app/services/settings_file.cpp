@@ -2,9 +2,9 @@
 
 #include <QFileInfo>
 
-#include "zel/tally/endpoint.h"
-#include "zel/system/file_io.h"
 #include "zel/pycompat/pyjson.h"
+#include "zel/system/file_io.h"
+#include "zel/tally/endpoint.h"
 
 namespace app::services {
 

@@ -10,8 +10,8 @@
 #include <set>
 
 #include "app/main/main_window.h"
-#include "app/services/prompts.h"
 #include "app/rows/rows.h"
+#include "app/services/prompts.h"
 #include "app/statement_page/line_filters_quick.h"
 #include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"

@@ -6,11 +6,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/theme/icons.h"
 #include "app/main/main_window.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/statement_page/line_table.h"
+#include "app/theme/icons.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 

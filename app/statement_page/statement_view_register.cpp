@@ -3,9 +3,9 @@
 
 #include "app/document/document.h"
 #include "app/main/main_window.h"
-#include "app/services/prompts.h"
 #include "app/posted_register/posted_register.h"
 #include "app/rows/rows.h"
+#include "app/services/prompts.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"

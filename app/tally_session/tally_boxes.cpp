@@ -2,8 +2,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/theme/icons.h"
 #include "app/tally_session/tally_session.h"
+#include "app/theme/icons.h"
 #include "app/theme/theme.h"
 
 // The top bar's part of the session: where the user works (Client › Company

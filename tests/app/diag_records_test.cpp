@@ -7,8 +7,8 @@
 
 #include "app/diag/diag.h"
 #include "tests/support/fake_support.h"
-#include "zel/system/diagcrypto.h"
 #include "zel/errors.h"
+#include "zel/system/diagcrypto.h"
 
 using namespace app::diag;
 using json = nlohmann::ordered_json;

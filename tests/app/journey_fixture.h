@@ -34,9 +34,9 @@
 #include "tests/support/qt_print.h"
 #include "tests/support/statement_layouts.h"
 #include "tests/support/window_fixture.h"
-#include "zel/statement/models.h"
-#include "zel/pipeline/session.h"
 #include "zel/books/reconcile.h"
+#include "zel/pipeline/session.h"
+#include "zel/statement/models.h"
 #include "zel/tally/imports.h"
 
 namespace journey {

@@ -21,8 +21,8 @@
 #include "app/workspace/workspace.h"
 #include "tests/support/fake_tally.h"
 #include "tests/support/window_fixture.h"
-#include "zel/tally/endpoint.h"
 #include "zel/pipeline/session.h"
+#include "zel/tally/endpoint.h"
 
 using app::services::JobMode;
 using app::main::MainWindow;

@@ -34,9 +34,9 @@
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/window_fixture.h"
-#include "zel/config/config.h"
-#include "zel/checks/gaps.h"
 #include "zel/books/reconcile.h"
+#include "zel/checks/gaps.h"
+#include "zel/config/config.h"
 
 using app::main::MainWindow;
 using zel::models::Match;

@@ -17,15 +17,15 @@
 #include "app/dialogs/sheet_mapping_dialog.h"
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
-#include "app/services/job_gate.h"
 #include "app/opening/opening.h"
+#include "app/services/job_gate.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/workspace/workspace.h"
 #include "tests/app/main_opening_support.h"
+#include "tests/support/test_data.h"
 #include "zel/pipeline/session.h"
 #include "zel/system/winproc.h"
-#include "tests/support/test_data.h"
 
 using app::dialogs::PdfPasswordDialog;
 using app::dialogs::SheetMappingDialog;

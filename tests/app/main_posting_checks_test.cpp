@@ -4,10 +4,10 @@
 
 #include "app/dialogs/check_report_dialog.h"
 #include "app/document/document.h"
-#include "app/services/job_gate.h"
 #include "app/main/main_window.h"
 #include "app/posting/posting.h"
 #include "app/rows/rows.h"
+#include "app/services/job_gate.h"
 #include "app/statement_page/line_table.h"
 #include "app/widgets/toast.h"
 #include "tests/app/rows_fixtures.h"

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "app/services/crash_log.h"
 #include "app/main/startup.h"
+#include "app/services/crash_log.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/window_fixture.h"
 

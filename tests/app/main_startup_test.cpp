@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QLabel>
 
-#include "app/services/crash_log.h"
 #include "app/main/startup.h"
 #include "app/paths.h"
+#include "app/services/crash_log.h"
 #include "tests/support/window_fixture.h"
 #include "zel/system/file_io.h"
 

@@ -11,9 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/home_fixture.h"
 #include "zel/config/config.h"
 #include "zel/errors.h"
-#include "tests/support/home_fixture.h"
 
 namespace paths = app::paths;
 

@@ -6,8 +6,8 @@
 
 #include "app/review/correct_dialog.h"
 #include "app/review/corrections.h"
-#include "zel/checks/gaps.h"
 #include "tests/app/rows_fixtures.h"
+#include "zel/checks/gaps.h"
 
 using app::review::apply_correction;
 using app::review::correction_record;

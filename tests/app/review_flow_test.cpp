@@ -9,9 +9,9 @@
 #include "app/review/source_strip.h"
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/scripted_prompts.h"
-#include "zel/extractor/extract.h"
 #include "zel/checks/gaps.h"
 #include "zel/checks/validate.h"
+#include "zel/extractor/extract.h"
 
 using namespace app::review;
 

@@ -15,8 +15,8 @@
 #include "zel/errors.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/system/file_io.h"
-#include "zel/tally/error.h"
 #include "zel/system/version.h"
+#include "zel/tally/error.h"
 
 namespace selftest = app::selftest;
 namespace entry = app::entry;

@@ -5,8 +5,8 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
-#include "app/services/clock.h"
 #include "app/rows/columns.h"
+#include "app/services/clock.h"
 #include "app/widgets/calendars.h"
 #include "app/widgets/check_painter.h"
 #include "app/widgets/ledger_delegate.h"

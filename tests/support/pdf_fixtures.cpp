@@ -10,8 +10,8 @@
 #include <random>
 #include <stdexcept>
 
-#include "zel/pdf/textlayer.h"
 #include "tests/support/test_data.h"
+#include "zel/pdf/textlayer.h"
 
 namespace fixtures {
 

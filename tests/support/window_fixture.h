@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/services/job_runner.h"
 #include "app/main/main_window.h"
+#include "app/services/job_runner.h"
 #include "app/tally_session/tally_session.h"
 #include "tests/support/fake_tally.h"
 #include "tests/support/manual_clock.h"

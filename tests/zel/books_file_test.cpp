@@ -5,9 +5,9 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include "tests/support/qt_print.h"
 #include "zel/books/books_file.h"
 #include "zel/errors.h"
-#include "tests/support/qt_print.h"
 
 using namespace zel::books_file;
 using zel::models::BookEntry;

@@ -9,10 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "zel/decimal/decimal.h"
-#include "zel/errors.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/test_data.h"
+#include "zel/decimal/decimal.h"
+#include "zel/errors.h"
 
 using zel::Decimal;
 

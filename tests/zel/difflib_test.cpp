@@ -6,8 +6,8 @@
 
 #include <charconv>
 
-#include "zel/pycompat/difflib.h"
 #include "tests/support/test_data.h"
+#include "zel/pycompat/difflib.h"
 
 using namespace zel;
 

@@ -10,11 +10,11 @@
 #include "tests/support/qt_print.h"
 #include "tests/support/reading_faults.h"
 #include "tests/support/statement_layouts.h"
+#include "zel/checks/gaps.h"
+#include "zel/checks/printed_check.h"
 #include "zel/errors.h"
 #include "zel/extractor/extract.h"
 #include "zel/extractor/page_accounts.h"
-#include "zel/checks/gaps.h"
-#include "zel/checks/printed_check.h"
 
 namespace zel::extractor {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "tests/support/lost_line_layouts.h"
 #include "tests/support/qt_print.h"
-#include "zel/extractor/extract.h"
 #include "zel/checks/gaps.h"
+#include "zel/extractor/extract.h"
 
 namespace zel::extractor {
 namespace {

@@ -9,9 +9,9 @@
 #include "tests/support/qt_print.h"
 #include "tests/support/reading_faults.h"
 #include "tests/support/statement_layouts.h"
-#include "zel/extractor/extract.h"
 #include "zel/checks/gaps.h"
 #include "zel/checks/printed_check.h"
+#include "zel/extractor/extract.h"
 
 namespace zel::extractor {
 namespace {

@@ -14,8 +14,8 @@
 #include "zel/extractor/extract.h"
 #include "zel/extractor/render.h"
 #include "zel/extractor/yearless_dates.h"
-#include "zel/statement/parse_utils.h"
 #include "zel/pdf/pdfcheck.h"
+#include "zel/statement/parse_utils.h"
 
 namespace zel::extractor {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/qt_print.h"
-#include "zel/errors.h"
 #include "zel/checks/gaps.h"
+#include "zel/errors.h"
 
 using zel::Decimal;
 using zel::models::Statement;

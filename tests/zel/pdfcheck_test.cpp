@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "zel/pdf/pdfcheck.h"
 #include "tests/support/test_data.h"
+#include "zel/pdf/pdfcheck.h"
 
 using zel::pdfcheck::pdf_status;
 

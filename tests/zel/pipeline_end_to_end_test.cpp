@@ -10,10 +10,10 @@
 #include "tests/support/fake_tally.h"
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/qt_print.h"
+#include "zel/books/reconcile.h"
 #include "zel/pipeline/analyze.h"
 #include "zel/pipeline/chain.h"
 #include "zel/pipeline/post.h"
-#include "zel/books/reconcile.h"
 #include "zel/sheet_import/sheet_rows.h"
 
 using namespace pipeline_fake_books;

@@ -4,12 +4,12 @@
 #include <QString>
 #include <memory>
 
+#include "tests/zel/report_fixtures.h"
+#include "zel/books/reconcile.h"
 #include "zel/config/config.h"
 #include "zel/decimal/decimal.h"
-#include "zel/statement/models.h"
 #include "zel/pipeline/session.h"
-#include "zel/books/reconcile.h"
-#include "tests/zel/report_fixtures.h"
+#include "zel/statement/models.h"
 
 namespace pipeline_fixtures {
 

@@ -10,9 +10,9 @@
 #include "pipeline_fake_books.h"
 #include "tests/support/fake_tally.h"
 #include "tests/support/qt_print.h"
-#include "zel/tally/endpoint.h"
 #include "zel/pipeline/analyze.h"
 #include "zel/pipeline/post.h"
+#include "zel/tally/endpoint.h"
 #include "zel/tally/error.h"
 
 using namespace pipeline_fake_books;

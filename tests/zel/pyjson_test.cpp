@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
+#include "tests/support/test_data.h"
 #include "zel/errors.h"
 #include "zel/pycompat/pyjson.h"
-#include "tests/support/test_data.h"
 
 using namespace zel;
 using Json = nlohmann::ordered_json;

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "tests/support/test_data.h"
 #include "zel/errors.h"
 #include "zel/pycompat/pyround.h"
-#include "tests/support/test_data.h"
 
 using namespace zel;
 

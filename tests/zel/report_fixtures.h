@@ -4,10 +4,10 @@
 #include <QString>
 #include <memory>
 
-#include "zel/decimal/decimal.h"
-#include "zel/statement/models.h"
 #include "zel/books/reconcile.h"
+#include "zel/decimal/decimal.h"
 #include "zel/report/sheet_model.h"
+#include "zel/statement/models.h"
 
 namespace report_fixtures {
 

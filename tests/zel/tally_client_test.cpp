@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fake_tally.h"
-#include "zel/tally/endpoint.h"
 #include "zel/tally/client.h"
+#include "zel/tally/endpoint.h"
 
 using namespace zel::tally;
 using test_support::FakeReply;

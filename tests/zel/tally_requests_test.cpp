@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "zel/tally/endpoint.h"
 #include "zel/tally/client.h"
+#include "zel/tally/endpoint.h"
 #include "zel/tally/party_bills.h"
 #include "zel/tally/requests.h"
 

@@ -4,11 +4,11 @@
 #include <map>
 
 #include "zel/errors.h"
-#include "zel/statement/parse_utils.h"
 #include "zel/pycompat/pyre.h"
 #include "zel/sheet_import/csv_reader.h"
 #include "zel/sheet_import/text_decode.h"
 #include "zel/sheet_import/xlsx_reader.h"
+#include "zel/statement/parse_utils.h"
 #include "zel/tally/daybook.h"
 
 namespace zel::books_file {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "zel/statement/models.h"
 #include "zel/sheet_import/sheet_rows.h"
+#include "zel/statement/models.h"
 
 namespace zel::books_file {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "zel/statement/parse_utils.h"
 #include "zel/books/reconcile_internal.h"
+#include "zel/statement/parse_utils.h"
 
 namespace zel::reconcile {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "zel/errors.h"
 #include "zel/checks/validate.h"
+#include "zel/errors.h"
 
 namespace zel::gaps {
 

@@ -2,8 +2,8 @@
 #include <map>
 #include <tuple>
 
-#include "zel/pycompat/pyround.h"
 #include "zel/checks/validate.h"
+#include "zel/pycompat/pyround.h"
 
 namespace zel::validate {
 

@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "zel/errors.h"
-#include "zel/system/file_io.h"
 #include "zel/pycompat/pyre.h"
 #include "zel/pycompat/yaml.h"
+#include "zel/system/file_io.h"
 
 #if __has_include("zel/tally/endpoint.h")
 #include "zel/tally/endpoint.h"

@@ -4,9 +4,9 @@
 
 #include "zel/config/config.h"
 #include "zel/errors.h"
-#include "zel/system/file_io.h"
 #include "zel/pycompat/pyre.h"
 #include "zel/pycompat/yaml.h"
+#include "zel/system/file_io.h"
 
 namespace zel::config {
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <map>
 
+#include "zel/checks/validate.h"
 #include "zel/extractor/amount_cell_ocr.h"
 #include "zel/extractor/balances.h"
 #include "zel/extractor/events.h"
@@ -13,7 +14,6 @@
 #include "zel/extractor/page_images.h"
 #include "zel/extractor/parallel_ocr.h"
 #include "zel/pycompat/pyre.h"
-#include "zel/checks/validate.h"
 
 namespace zel::extractor {
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "zel/checks/validate.h"
 #include "zel/errors.h"
 #include "zel/extractor/amount_repair.h"
 #include "zel/extractor/events.h"
@@ -18,7 +19,6 @@
 #include "zel/extractor/statement_likeness.h"
 #include "zel/extractor/strip_ocr.h"
 #include "zel/extractor/words.h"
-#include "zel/checks/validate.h"
 
 namespace zel::extractor {
 

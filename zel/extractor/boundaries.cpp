@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "zel/extractor/boundary_refine.h"
-#include "zel/statement/parse_utils.h"
 #include "zel/pycompat/pyre.h"
+#include "zel/statement/parse_utils.h"
 
 namespace zel::extractor {
 

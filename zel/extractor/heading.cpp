@@ -5,10 +5,10 @@
 #include <array>
 #include <cstdint>
 
-#include "zel/pycompat/difflib.h"
 #include "zel/extractor/heading_vocab.h"
-#include "zel/statement/header_aliases.h"
+#include "zel/pycompat/difflib.h"
 #include "zel/pycompat/pyre.h"
+#include "zel/statement/header_aliases.h"
 
 namespace zel::extractor {
 

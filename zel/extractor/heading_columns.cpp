@@ -7,8 +7,8 @@
 #include "zel/extractor/boundaries.h"
 #include "zel/extractor/heading.h"
 #include "zel/extractor/heading_vocab.h"
-#include "zel/statement/header_aliases.h"
 #include "zel/pycompat/pyre.h"
+#include "zel/statement/header_aliases.h"
 
 namespace zel::extractor {
 

@@ -7,9 +7,9 @@
 
 #include "zel/extractor/narration_clean.h"
 #include "zel/extractor/reprinted_lines.h"
-#include "zel/statement/parse_utils.h"
 #include "zel/pycompat/pyre.h"
 #include "zel/pycompat/pyround.h"
+#include "zel/statement/parse_utils.h"
 
 namespace zel::extractor {
 

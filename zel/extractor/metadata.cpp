@@ -5,8 +5,8 @@
 
 #include "zel/extractor/rows.h"
 #include "zel/extractor/yearless_dates.h"
-#include "zel/statement/parse_utils.h"
 #include "zel/pycompat/pyre.h"
+#include "zel/statement/parse_utils.h"
 
 namespace zel::extractor {
 

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "zel/extractor/boundaries.h"
-#include "zel/statement/parse_utils.h"
 #include "zel/pycompat/pyre.h"
+#include "zel/statement/parse_utils.h"
 
 namespace zel::extractor {
 

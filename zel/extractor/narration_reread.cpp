@@ -8,7 +8,6 @@
 #include <memory>
 #include <set>
 
-#include "zel/pycompat/difflib.h"
 #include "zel/extractor/events.h"
 #include "zel/extractor/image_ocr.h"
 #include "zel/extractor/narration_clean.h"
@@ -20,6 +19,7 @@
 #include "zel/extractor/render.h"
 #include "zel/extractor/rows.h"
 #include "zel/extractor/words.h"
+#include "zel/pycompat/difflib.h"
 #include "zel/pycompat/pyround.h"
 
 namespace zel::extractor {

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "zel/checks/validate.h"
 #include "zel/extractor/balances.h"
 #include "zel/extractor/cell_ownership.h"
 #include "zel/extractor/events.h"
@@ -13,7 +14,6 @@
 #include "zel/extractor/printed_figures.h"
 #include "zel/extractor/schedule_kinds.h"
 #include "zel/extractor/schedules.h"
-#include "zel/checks/validate.h"
 
 namespace zel::extractor {
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <vector>
 
-#include "zel/statement/parse_utils.h"
 #include "zel/pycompat/pyre.h"
+#include "zel/statement/parse_utils.h"
 
 namespace zel::extractor {
 

@@ -6,8 +6,8 @@
 #include "zel/extractor/cells.h"
 #include "zel/extractor/line_position.h"
 #include "zel/extractor/wrapped_cells.h"
-#include "zel/statement/parse_utils.h"
 #include "zel/pycompat/pyre.h"
+#include "zel/statement/parse_utils.h"
 
 namespace zel::extractor {
 

@@ -8,9 +8,9 @@
 #include "zel/extractor/column.h"
 #include "zel/extractor/extract_log.h"
 #include "zel/extractor/schedule_kinds.h"
-#include "zel/statement/parse_utils.h"
 #include "zel/pycompat/pyjson.h"
 #include "zel/pycompat/pyre.h"
+#include "zel/statement/parse_utils.h"
 
 namespace zel::extractor {
 

@@ -3,8 +3,8 @@
 #include <QString>
 
 #include "zel/extractor/boundaries.h"
-#include "zel/statement/parse_utils.h"
 #include "zel/pycompat/pyre.h"
+#include "zel/statement/parse_utils.h"
 
 namespace zel::extractor {
 

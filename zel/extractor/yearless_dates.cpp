@@ -2,8 +2,8 @@
 
 #include <QLocale>
 
-#include "zel/statement/parse_utils.h"
 #include "zel/pycompat/pyre.h"
+#include "zel/statement/parse_utils.h"
 
 namespace zel::extractor {
 

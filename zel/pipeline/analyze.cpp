@@ -5,11 +5,11 @@
 #include <QFileInfo>
 
 #include "zel/books/books_file.h"
+#include "zel/books/reconcile.h"
 #include "zel/errors.h"
 #include "zel/pipeline/config_entries.h"
 #include "zel/pipeline/read.h"
 #include "zel/pipeline/texts.h"
-#include "zel/books/reconcile.h"
 #include "zel/tally/daybook.h"
 #include "zel/tally/imports.h"
 #include "zel/tally/voucher_summary.h"

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "zel/config/config.h"
-#include "zel/statement/models.h"
 #include "zel/pipeline/session.h"
+#include "zel/statement/models.h"
 
 namespace zel::pipeline {
 

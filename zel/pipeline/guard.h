@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "zel/statement/models.h"
 #include "zel/pipeline/session.h"
+#include "zel/statement/models.h"
 
 // What must be answered before anything is written to Tally: may the session
 // be posted at all, and which of its new vouchers must wait.

@@ -4,8 +4,8 @@
 #include <QHash>
 #include <QSaveFile>
 
-#include "zel/errors.h"
 #include "zel/checks/gaps.h"
+#include "zel/errors.h"
 #include "zel/pipeline/config_entries.h"
 #include "zel/tally/bankers_date.h"
 #include "zel/tally/imports.h"

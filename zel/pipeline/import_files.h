@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "zel/statement/models.h"
 #include "zel/pipeline/session.h"
+#include "zel/statement/models.h"
 #include "zel/tally/name_map.h"
 
 namespace zel::pipeline {

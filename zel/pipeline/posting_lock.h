@@ -3,8 +3,8 @@
 #include <chrono>
 #include <optional>
 
-#include "zel/system/file_lock.h"
 #include "zel/pipeline/session.h"
+#include "zel/system/file_lock.h"
 
 // One posting to a company at a time on this computer. Two postings whose
 // duplicate checks both ran before either imported would each send every line

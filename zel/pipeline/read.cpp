@@ -3,11 +3,11 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "zel/checks/gaps.h"
 #include "zel/config/config.h"
 #include "zel/extractor/extract.h"
 #include "zel/extractor/heading_vocab.h"
 #include "zel/extractor/schedules.h"
-#include "zel/checks/gaps.h"
 #include "zel/pipeline/config_entries.h"
 #include "zel/sheet_import/read_sheet.h"
 #include "zel/sheet_import/sheet_rows.h"

@@ -2,8 +2,8 @@
 #include <QString>
 
 #include "zel/config/config.h"
-#include "zel/statement/models.h"
 #include "zel/pipeline/session.h"
+#include "zel/statement/models.h"
 
 namespace zel::pipeline {
 

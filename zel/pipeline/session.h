@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "zel/books/reconcile.h"
 #include "zel/config/config.h"
 #include "zel/decimal/decimal.h"
 #include "zel/statement/models.h"
-#include "zel/books/reconcile.h"
 #include "zel/tally/client.h"
 #include "zel/tally/name_map.h"
 

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "zel/decimal/decimal.h"
-#include "zel/statement/models.h"
 #include "zel/books/reconcile.h"
+#include "zel/decimal/decimal.h"
 #include "zel/sheet_import/sheet_rows.h"
+#include "zel/statement/models.h"
 
 // The Excel reconciliation workbook of one statement run, and reading back
 // the decisions a user typed into its "New Vouchers" sheet.

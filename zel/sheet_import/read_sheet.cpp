@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zel/checks/validate.h"
 #include "zel/errors.h"
 #include "zel/extractor/balances.h"
 #include "zel/extractor/metadata.h"
 #include "zel/extractor/rows.h"
-#include "zel/statement/parse_utils.h"
 #include "zel/sheet_import/sheet_heading.h"
 #include "zel/sheet_import/sheet_rows.h"
-#include "zel/checks/validate.h"
+#include "zel/statement/parse_utils.h"
 
 namespace zel::sheet_import {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <QRegularExpression>
 
-#include "zel/statement/parse_utils.h"
 #include "zel/extractor/heading.h"
+#include "zel/statement/parse_utils.h"
 
 namespace zel::sheet_import {
 
