@@ -14,7 +14,7 @@ constexpr int NARROW_BELOW = 1100;
 
 }  // namespace
 
-void MainWindow::_fit_command_bar() {
+void MainWindow::fit_command_bar() {
   if (register_commands().tools().isEmpty()) return;
   const auto show_icons_only = [this](bool narrow) {
     for (QToolButton* tool : register_commands().tools()) {

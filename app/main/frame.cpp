@@ -29,7 +29,7 @@ bool stored_flag(const services::Settings& settings, const char* key, bool fallb
 
 }  // namespace
 
-void MainWindow::_build() {
+void MainWindow::build() {
   auto* body = new QWidget;
   body->setObjectName(QStringLiteral("Body"));
   setCentralWidget(body);
@@ -40,7 +40,7 @@ void MainWindow::_build() {
   row->setSpacing(0);
   outer->addLayout(row, 1);
 
-  side = _sidebar();
+  side = build_sidebar();
   side->setParent(body);
   side_rail = new QWidget;
   side_rail->setObjectName(QStringLiteral("SideRail"));
@@ -51,10 +51,10 @@ void MainWindow::_build() {
 
   auto* right = new QVBoxLayout;
   right->setSpacing(0);
-  right->addWidget(_topbar());
+  right->addWidget(build_topbar());
 
   stack = new QStackedWidget;
-  page_statement = _statement_page();
+  page_statement = build_statement_page();
   page_rules = new pages::RulesPage(this);
   page_settings = new pages::SettingsPage(this);
   page_history = new pages::HistoryPage(this);

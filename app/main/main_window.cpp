@@ -12,16 +12,16 @@
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
-#include "app/services/crash_log.h"
 #include "app/main/first_size.h"
-#include "app/services/job_gate.h"
-#include "app/services/prompts.h"
 #include "app/main/run_config.h"
 #include "app/opening/opening.h"
 #include "app/paths.h"
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
+#include "app/services/crash_log.h"
+#include "app/services/job_gate.h"
+#include "app/services/prompts.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
@@ -48,7 +48,7 @@ MainWindow::MainWindow()
   setMinimumSize(minimum_window_size(available));
 
   default_output = paths::default_output();
-  settings = _load_settings();
+  settings = load_settings();
   cfg_path = paths::config_path();
   cfg = build_cfg();
 
@@ -83,9 +83,9 @@ MainWindow::MainWindow()
   _line_table = std::make_unique<statement_page::LineTable>(*this);
   wire_document();
 
-  _build();
+  build();
   setAcceptDrops(true);
-  services::app_clock().single_shot(STARTUP_DELAY_MS, this, [this] { _startup(); });
+  services::app_clock().single_shot(STARTUP_DELAY_MS, this, [this] { startup(); });
   qApp->installEventFilter(this);
   arm_usage_timer();
   _usage_n = 0;
@@ -121,11 +121,11 @@ void MainWindow::wire_document() {
 void MainWindow::arm_usage_timer() {
   _usage_timer = services::app_clock().single_shot(USAGE_TICK_MS, this, [this] {
     arm_usage_timer();
-    _usage_tick();
+    usage_tick();
   });
 }
 
-void MainWindow::_startup() {
+void MainWindow::startup() {
   if (!_settings_set_aside.isEmpty())
     services::prompts().warning(this, QStringLiteral("Korvane"),
                       QStringLiteral("Your settings file could not be read, so Korvane started with default "
@@ -139,7 +139,7 @@ void MainWindow::_startup() {
   tally_session().connect_tally();
 }
 
-services::Settings MainWindow::_load_settings() {
+services::Settings MainWindow::load_settings() {
   services::LoadedSettings loaded = services::load_settings_file(paths::settings_path());
   _legacy_remote = loaded.legacy_remote;
   _settings_set_aside = loaded.set_aside;

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "app/diag/usage.h"
+#include "app/main/window_tables.h"
 #include "app/services/clock.h"
 #include "app/services/job_runner.h"
 #include "app/services/notices.h"
 #include "app/services/settings_file.h"
-#include "app/main/window_tables.h"
 #include "zel/config/config.h"
 
 class QButtonGroup;
@@ -96,19 +96,19 @@ class MainWindow : public QMainWindow {
   MainWindow();
   ~MainWindow() override;
 
-  void _startup();
-  services::Settings _load_settings();
+  void startup();
+  services::Settings load_settings();
   void save_settings();
   zel::config::Map build_cfg();
-  void _build();
-  QFrame* _topbar();
-  void _theme_label();
+  void build();
+  QFrame* build_topbar();
+  void theme_label();
   void set_density(const QString& density);
   void set_theme(const QString& mode);
-  QFrame* _sidebar();
+  QFrame* build_sidebar();
   void set_side_autohide(bool on, bool save = true);
-  void _side_apply();
-  void _side_event(QObject* obj, QEvent* ev);
+  void side_apply();
+  void side_event(QObject* obj, QEvent* ev);
   void nav(int i);
   void update_side_foot();
   // Starts `fn` as a background job; `done` gets its result on the window
@@ -170,7 +170,7 @@ class MainWindow : public QMainWindow {
   const tally_session::TallySession& tally_session() const { return *_tally_session; }
 
   // ---- Statement page (statement_page*.cpp) ----
-  QWidget* _statement_page();
+  QWidget* build_statement_page();
   // The line table: register bar, filters, grid, ticks and footer (app/statement_page/).
   statement_page::LineTable& line_table() { return *_line_table; }
   const statement_page::LineTable& line_table() const { return *_line_table; }
@@ -203,15 +203,15 @@ class MainWindow : public QMainWindow {
 
   // ---- Events, closing, layout by size and diagnosis (window_events.cpp, support_tools.cpp) ----
   bool eventFilter(QObject* obj, QEvent* event) override;
-  void _usage_tick();
+  void usage_tick();
   void closeEvent(QCloseEvent* event) override;
   void diagnostics_dialog();
   void open_path(const QString& path);
   void diagnose();
   void resizeEvent(QResizeEvent* event) override;
-  void _responsive();
+  void responsive();
   // Tools show their icons alone when the window is narrow or their labels do not fit the bar.
-  void _fit_command_bar();
+  void fit_command_bar();
 
   // Opens a file or folder in its default program; tests replace it.
   std::function<void(const QString&)> _opener;

@@ -9,9 +9,9 @@
 #include <QTimer>
 
 #include "app/main/deployment.h"
-#include "app/theme/icons.h"
 #include "app/main/main_window.h"
 #include "app/tally_session/tally_session.h"
+#include "app/theme/icons.h"
 #include "app/theme/theme.h"
 #include "zel/system/version.h"
 
@@ -44,7 +44,7 @@ QLabel* named_label(const QString& text, const char* name) {
 
 }  // namespace
 
-QFrame* MainWindow::_sidebar() {
+QFrame* MainWindow::build_sidebar() {
   auto* bar = new QFrame;
   bar->setObjectName(QStringLiteral("SideBar"));
   auto* layout = new QVBoxLayout(bar);
@@ -134,11 +134,11 @@ void MainWindow::set_side_autohide(bool on, bool save) {
   side_pin->setToolTip(on ? QStringLiteral("Keep the side bar open (pin)")
                           : QStringLiteral("Auto-hide the side bar - it opens when the mouse is on it"));
   _side_want = !on;
-  _side_apply();
+  side_apply();
   if (save) save_settings();
 }
 
-void MainWindow::_side_apply() {
+void MainWindow::side_apply() {
   if (!_side_want && side->isVisible() && side->rect().contains(side->mapFromGlobal(QCursor::pos())))
     _side_want = true;
   const bool pinned = !autohide(settings);
@@ -153,12 +153,12 @@ void MainWindow::_side_apply() {
   side->raise();
 }
 
-void MainWindow::_side_event(QObject* obj, QEvent* ev) {
+void MainWindow::side_event(QObject* obj, QEvent* ev) {
   if (!side) return;
   const QEvent::Type type = ev->type();
   if (obj == side_rail && (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show)) {
     // After this turn, when the rail has its final size and place.
-    QTimer::singleShot(0, this, [this] { _side_apply(); });
+    QTimer::singleShot(0, this, [this] { side_apply(); });
     return;
   }
   if (obj != side || !autohide(settings) || (type != QEvent::Enter && type != QEvent::Leave)) return;
@@ -166,7 +166,7 @@ void MainWindow::_side_event(QObject* obj, QEvent* ev) {
   services::app_clock().cancel(_side_timer);
   _side_timer = services::app_clock().single_shot(_side_want ? OPEN_DELAY_MS : CLOSE_DELAY_MS, this, [this] {
     _side_timer = 0;
-    _side_apply();
+    side_apply();
   });
 }
 

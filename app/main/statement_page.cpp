@@ -4,11 +4,11 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 
-#include "app/theme/icons.h"
 #include "app/main/main_window.h"
 #include "app/opening/opening.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
+#include "app/theme/icons.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/screen_fit.h"
@@ -119,7 +119,7 @@ QScrollArea* statement_screen(MainWindow& w) {
 
 }  // namespace
 
-QWidget* MainWindow::_statement_page() {
+QWidget* MainWindow::build_statement_page() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("Page"));
   auto* layout = new QVBoxLayout(page);

@@ -7,12 +7,12 @@
 
 #include "app/document/document.h"
 #include "app/main/app_object.h"
-#include "app/theme/icons.h"
 #include "app/main/main_window.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
+#include "app/theme/icons.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
 #include "zel/pipeline/session.h"
@@ -25,7 +25,7 @@ void MainWindow::set_theme(const QString& mode) {
   apply_theme(qApp);
   settings["theme"] = theme::MODE.toStdString();
   save_settings();
-  _theme_label();
+  theme_label();
   for (const NavItem& item : NAV_ITEMS)
     if (QAbstractButton* button = navs ? navs->button(item.page) : nullptr)
       button->setIcon(theme::_nav_icon(item.icon, theme::NAV_TEXT));

@@ -13,7 +13,7 @@
 // Company › Bank ledger) and connection pill, and the light/dark button.
 namespace app::main {
 
-QFrame* MainWindow::_topbar() {
+QFrame* MainWindow::build_topbar() {
   auto* bar = new QFrame;
   bar->setObjectName(QStringLiteral("TopBar"));
   auto* layout = new QHBoxLayout(bar);
@@ -66,11 +66,11 @@ QFrame* MainWindow::_topbar() {
   });
   layout->addWidget(theme_btn);
 
-  _theme_label();
+  theme_label();
   return bar;
 }
 
-void MainWindow::_theme_label() {
+void MainWindow::theme_label() {
   theme_btn->setText(theme::MODE == QLatin1String("light") ? QStringLiteral("\u263E Dark")
                                                            : QStringLiteral("\u2600 Light"));
   // The Settings page's theme box, once the page has one.

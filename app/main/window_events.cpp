@@ -11,11 +11,11 @@
 #include "app/diag/diag.h"
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
-#include "app/services/job_gate.h"
 #include "app/main/main_window.h"
-#include "app/services/prompts.h"
 #include "app/posting/posting.h"
 #include "app/rows/columns.h"
+#include "app/services/job_gate.h"
+#include "app/services/prompts.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/cards.h"
@@ -56,7 +56,7 @@ QWidget* acting_widget(QObject* obj) {
 bool MainWindow::eventFilter(QObject* obj, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Wheel) usage.touch();
-  if ((side && obj == side) || (side_rail && obj == side_rail)) _side_event(obj, event);
+  if ((side && obj == side) || (side_rail && obj == side_rail)) side_event(obj, event);
   // While reading, matching, checking or posting holds the gate the overlay
   // takes the mouse; keys and shortcuts must not reach the grid or the
   // commands under it either. Dialogs the job's own steps open still work.
@@ -67,7 +67,7 @@ bool MainWindow::eventFilter(QObject* obj, QEvent* event) {
   return false;
 }
 
-void MainWindow::_usage_tick() {
+void MainWindow::usage_tick() {
   usage.tick();
   ++_usage_n;
   if (_usage_n % USAGE_EVENT_EVERY != 0) return;
@@ -103,10 +103,10 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   const bool wide = width() >= CAPTIONS_MIN_WIDTH;
   for (QLabel* caption : _ctx_labels) caption->setVisible(wide);
-  _responsive();
+  responsive();
 }
 
-void MainWindow::_responsive() {
+void MainWindow::responsive() {
   statement_page::StatementView& view = statement_view();
   if (!view.c_kvs()) return;
   const int w = width();
@@ -123,7 +123,7 @@ void MainWindow::_responsive() {
   }
   line_table()._place_filters(w >= FILTERS_WIDE_FROM);
 
-  _fit_command_bar();
+  fit_command_bar();
 
   if (line_table().table()) {
     bool user_hid_mode = false;

@@ -11,13 +11,13 @@
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
-#include "app/theme/icons.h"
 #include "app/main/main_window.h"
 #include "app/posting/posting.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
+#include "app/theme/icons.h"
 #include "app/theme/theme.h"
 #include "app/widgets/steps_bar.h"
 #include "zel/pipeline/session.h"
@@ -198,7 +198,7 @@ void RegisterCommands::_tool_states() {
                                : 0;
   _t_delete->setText(counted(QStringLiteral("Delete selected"), dels));
   _t_delete->setEnabled(dels > 0);
-  main._fit_command_bar();
+  main.fit_command_bar();
 
   _t_desel->setEnabled(!main.line_table().sel_ids().empty());
   for (QToolButton* b : {_t_excel, _t_xml, _t_err, _t_save}) b->setEnabled(has);

@@ -38,7 +38,7 @@ class RoomWatch : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     const bool resized = watched == viewport_ && event->type() == QEvent::Resize;
     if (resized || (watched != viewport_ && event->type() == QEvent::LayoutRequest)) table_.place_filters_again();
-    if (resized) w_._fit_command_bar();
+    if (resized) w_.fit_command_bar();
     return false;
   }
 

@@ -116,7 +116,7 @@ TEST_F(PostingSupport, ClosingSavesNothingItCannotAndStillCloses) {
 
 TEST_F(PostingSupport, EveryThirtiethTickWritesUsageAndInputCountsAsActivity) {
   auto& w = open_window();
-  for (int i = 0; i < 59; ++i) w._usage_tick();
+  for (int i = 0; i < 59; ++i) w.usage_tick();
   EXPECT_EQ(w._usage_n, 59);
   w.usage.last_input = 0;
   QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));

@@ -163,7 +163,7 @@ TEST_F(PageFit, TheCommandBarGivesUpLabelsBeforeItOutgrowsThePanel) {
     w().register_commands().t_map()->setText(QStringLiteral("Map ledger (123)"));
     w().register_commands().t_reset()->setText(QStringLiteral("Reset auto-fill (123)"));
     w().register_commands().t_delete()->setText(QStringLiteral("Delete selected (123)"));
-    w()._fit_command_bar();
+    w().fit_command_bar();
     settle();
     EXPECT_LE(view()->widget()->width(), view()->viewport()->width());
     for (QToolButton* tool : w().register_commands().tools())
