@@ -6,17 +6,16 @@
 #include <QFileInfo>
 
 #include "app/document/document.h"
-#include "app/main/main_window.h"
-#include "app/services/prompts.h"
-#include "app/opening/opening.h"
 #include "app/paths.h"
 #include "app/rows/rows.h"
+#include "app/services/clock.h"
+#include "app/services/notices.h"
+#include "app/services/prompts.h"
 #include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
-#include "app/widgets/toast.h"
+#include "zel/books/reconcile.h"
 #include "zel/errors.h"
 #include "zel/pipeline/session.h"
-#include "zel/books/reconcile.h"
 
 // Drafts: the user's unposted work on the open statement, saved after every
 // change and laid back over the rows when the statement is shown again.
@@ -74,7 +73,9 @@ bool restore_row(zel::models::Match& m, const Json& e) {
 
 }  // namespace
 
-Drafts::Drafts(main::MainWindow& main) : _main(main) {}
+Drafts::Drafts(document::Document& document, tally_session::TallySession& tally, statement_page::LineTable& table,
+               const services::Notices& notices, std::function<void()> saved)
+    : _document(document), _tally(tally), _table(table), _notices(notices), _saved(std::move(saved)) {}
 
 void Drafts::begin(const QString& key) {
   _lines = LineChanges{};
@@ -90,20 +91,20 @@ QString Drafts::_draft_path() const {
 void Drafts::_schedule_draft() { _save_draft(); }
 
 void Drafts::_save_draft() {
-  const auto& session = _main.document().session();
+  const auto& session = _document.session();
   if (_file_key.isEmpty() || !session || !session->recon || _draft_paused) return;
   try {
     const QString path = _draft_path();
     const auto& st = session->statement;
     const auto keys = zel::models::line_keys(st);
-    const auto* model = _main.line_table().model();
+    const auto* model = _table.model();
     const auto& [fixes, added, dismissed, added_last] = _lines;
 
     Json rows = Json::object();
     for (const auto& m : session->recon->matches)
       if (m.user) rows[utf8(keys.value(m.txn.get()))] = row_entry(m);
     Json made = Json::object();
-    for (const auto& [name, group] : _main.tally_session().created()) made[utf8(name)] = utf8(group);
+    for (const auto& [name, group] : _tally.created()) made[utf8(name)] = utf8(group);
     Json posted = Json::object();
     if (model)
       for (const auto& [key, when] : model->posted_keys) posted[utf8(key)] = utf8(when);
@@ -116,7 +117,7 @@ void Drafts::_save_draft() {
                            !deleted.empty() || !gone.empty();
     if (!context_work && !file_work && !exists) return;
 
-    Context here{_main.tally_session().company_name(), session->bank_ledger()};
+    Context here{_tally.company_name(), session->bank_ledger()};
     if (!context_work && exists) {
       // Only looking at the statement under another company or bank ledger
       // must not wipe the decisions made under the one it was worked in.
@@ -155,17 +156,17 @@ void Drafts::_save_draft() {
       _saved_at = QFileInfo(path).lastModified();
     _draft_failed = false;
     if (!written.set_aside.isEmpty())
-      services::prompts().warning(&_main, QStringLiteral("Korvane"),
-                              QStringLiteral("The draft file of this statement had been damaged; your work as it "
-                                             "stands now was saved in a new one.\n\nThe damaged file was kept as:\n") +
-                                  QDir::toNativeSeparators(written.set_aside));
+      services::prompts().warning(_notices.window(), QStringLiteral("Korvane"),
+                                  QStringLiteral("The draft file of this statement had been damaged; your work as it "
+                                                 "stands now was saved in a new one.\n\nThe damaged file was kept as:\n") +
+                                      QDir::toNativeSeparators(written.set_aside));
   } catch (const std::exception& e) {
     // Never shown as saved when it is not; one notice per run of failures.
     _saved_at.reset();
-    if (!_draft_failed && _main.toast) {
+    if (!_draft_failed && _notices.has_toast()) {
       const auto* error = dynamic_cast<const zel::Error*>(&e);
-      _main.toast->show_msg(QStringLiteral("Your changes could not be saved: ") +
-                      (error ? error->message() : QString::fromUtf8(e.what())));
+      _notices.toast(QStringLiteral("Your changes could not be saved: ") +
+                     (error ? error->message() : QString::fromUtf8(e.what())));
     }
     _draft_failed = true;
   }
@@ -189,9 +190,9 @@ void Drafts::_restore_draft(zel::models::Statement& st) {
 }
 
 int Drafts::_apply_draft() {
-  if (_file_key.isEmpty() || !_main.document().session() || !_main.document().session()->recon) return 0;
-  zel::pipeline::Session& s = *_main.document().session();
-  auto* model = _main.line_table().model();
+  if (_file_key.isEmpty() || !_document.session() || !_document.session()->recon) return 0;
+  zel::pipeline::Session& s = *_document.session();
+  auto* model = _table.model();
   const QString path = _draft_path();
   if (!QFileInfo::exists(path)) return 0;
   const auto draft = read(path);
@@ -210,12 +211,12 @@ int Drafts::_apply_draft() {
 
   // Decisions, posted marks and created ledgers belong to the company and
   // bank ledger they were made for.
-  const Context here{_main.tally_session().company_name(), s.bank_ledger()};
+  const Context here{_tally.company_name(), s.bank_ledger()};
   if (context(*draft) != here) return 0;
 
   if (const auto it = draft->find("created"); it != draft->end() && it->is_object())
     for (const auto& [name, group] : it->items())
-      _main.tally_session().restore_created(QString::fromStdString(name), text_of(group));
+      _tally.restore_created(QString::fromStdString(name), text_of(group));
   if (const auto it = draft->find("posted"); it != draft->end() && it->is_object() && model)
     for (const auto& [key, when] : it->items()) model->posted_keys.insert(QString::fromStdString(key), text_of(when));
 
@@ -241,24 +242,23 @@ void Drafts::_tell_draft_damaged(const QString& set_aside, const QString& failur
     text += QStringLiteral("\n\nThe damaged file could not be moved aside (") + failure +
             QStringLiteral("), so your changes cannot be saved until it is moved or removed:\n") +
             QDir::toNativeSeparators(_draft_path());
-  services::prompts().warning(&_main, QStringLiteral("Korvane"), text);
+  services::prompts().warning(_notices.window(), QStringLiteral("Korvane"), text);
 }
 
 void Drafts::save_work() {
-  if (!_main.document().session()) return;
+  if (!_document.session()) return;
   _save_draft();
-  _main.opening()._note_progress();
-  const auto* model = _main.line_table().model();
-  auto* toast = _main.toast;
-  if (!model || !toast) return;
+  _saved();
+  const auto* model = _table.model();
+  if (!model || !_notices.has_toast()) return;
   const auto pc = model->progress_counts();
   int total = 0;
   for (const auto& [key, count] : pc) total += count;
   const int done = pc.value(QStringLiteral("posted")) + pc.value(QStringLiteral("intally"));
-  toast->show_msg(QStringLiteral("Saved · ") + QString::number(done) + QStringLiteral(" of ") + QString::number(total) +
-                      QStringLiteral(" done, ") + QString::number(pc.value(QStringLiteral("mapped"))) +
-                      QStringLiteral(" mapped not posted. Continue any time from Recent activity."),
-                  6000);
+  _notices.toast(QStringLiteral("Saved · ") + QString::number(done) + QStringLiteral(" of ") + QString::number(total) +
+                     QStringLiteral(" done, ") + QString::number(pc.value(QStringLiteral("mapped"))) +
+                     QStringLiteral(" mapped not posted. Continue any time from Recent activity."),
+                 6000);
 }
 
 }  // namespace app::drafts

@@ -1,13 +1,23 @@
 #pragma once
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "app/drafts/draft_file.h"
 #include "zel/statement/models.h"
 
-namespace app::main {
-class MainWindow;
+namespace app::document {
+class Document;
+}
+namespace app::services {
+class Notices;
+}
+namespace app::statement_page {
+class LineTable;
+}
+namespace app::tally_session {
+class TallySession;
 }
 
 // Drafts: the user's unposted work on the open statement file, saved after
@@ -15,13 +25,17 @@ class MainWindow;
 // again. Owns the open file's key, its line changes (corrections, added lines,
 // dismissed placeholders), the pause while a statement is read or matched, and
 // when the draft was last written. Offers saving, restoring and the Save
-// command. Holds the window for what is not its own: the shown session, its
-// rows, the company box, the created ledgers and the toast.
+// command. Reads what is not its own from the open statement's document, the
+// line table's rows and the Tally session (the company and the ledgers
+// created), and tells through the window's notices.
 namespace app::drafts {
 
 class Drafts {
  public:
-  explicit Drafts(main::MainWindow& main);
+  // `saved` runs after the Save command wrote the draft (the opening area
+  // records the progress).
+  Drafts(document::Document& document, tally_session::TallySession& tally, statement_page::LineTable& table,
+         const services::Notices& notices, std::function<void()> saved);
 
   // A statement file of content key `key` was read: the last file's work is
   // forgotten until `_restore_draft` brings back this one's.
@@ -50,7 +64,11 @@ class Drafts {
   LineChanges& lines() { return _lines; }
 
  private:
-  main::MainWindow& _main;
+  document::Document& _document;
+  tally_session::TallySession& _tally;
+  statement_page::LineTable& _table;
+  const services::Notices& _notices;
+  std::function<void()> _saved;
   QString _file_key;
   LineChanges _lines;
   bool _draft_paused = false;

@@ -38,7 +38,6 @@ constexpr int USAGE_TICK_MS = 60000;
 MainWindow::MainWindow()
     : QMainWindow(nullptr),
       _document(std::make_unique<document::Document>()),
-      _drafts(std::make_unique<drafts::Drafts>(*this)),
       _opening(std::make_unique<opening::Opening>(*this)) {
   setWindowTitle(QStringLiteral("Korvane ") + QString::fromUtf8(zel::version::VERSION));
   setWindowIcon(QIcon(paths::resource({QStringLiteral("app"), QStringLiteral("assets"), QStringLiteral("icon.png")})));
@@ -81,6 +80,8 @@ MainWindow::MainWindow()
   _register_commands = std::make_unique<register_commands::RegisterCommands>(*this);
   _statement_view = std::make_unique<statement_page::StatementView>(*this);
   _line_table = std::make_unique<statement_page::LineTable>(*this);
+  _drafts = std::make_unique<drafts::Drafts>(*_document, *_tally_session, *_line_table, _notices,
+                                             [this] { opening()._note_progress(); });
   wire_document();
 
   build();
