@@ -92,7 +92,7 @@ class MainWindow : public QMainWindow {
 
  public:
   // ---- Shell: construction, settings, configuration, frame, jobs (main_window.cpp,
-  // frame.cpp, topbar.cpp, theme_switch.cpp, sidebar.cpp, job_runner.cpp) ----
+  // frame.cpp, topbar.cpp, theme_switch.cpp, sidebar.cpp) ----
   MainWindow();
   ~MainWindow() override;
 
@@ -162,7 +162,7 @@ class MainWindow : public QMainWindow {
   QPushButton* side_pin = nullptr;
   QLabel* side_foot = nullptr;
 
-  // ---- One job at a time (job_gate.h) ----
+  // ---- One job at a time (app/services/job_gate.h) ----
   services::JobGate& job_gate() { return *_job_gate; }
 
   // ---- Clients and the Tally session (app/tally_session) ----
