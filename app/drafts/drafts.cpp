@@ -252,10 +252,9 @@ void Drafts::save_work() {
   auto* toast = _main.toast;
   if (!model || !toast) return;
   const auto pc = model->progress_counts();
-  int total = 0;
-  for (const auto& [key, count] : pc) total += count;
-  const int done = pc.value(QStringLiteral("posted")) + pc.value(QStringLiteral("intally"));
-  toast->show_msg(QStringLiteral("Saved · ") + QString::number(done) + QStringLiteral(" of ") + QString::number(total) +
+  const rows::Done progress = model->done();
+  toast->show_msg(QStringLiteral("Saved · ") + QString::number(progress.done) + QStringLiteral(" of ") +
+                      QString::number(progress.lines) +
                       QStringLiteral(" done, ") + QString::number(pc.value(QStringLiteral("mapped"))) +
                       QStringLiteral(" mapped not posted. Continue any time from Recent activity."),
                   6000);

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "app/main/main_window.h"
 #include "app/main/prompts.h"
 #include "app/posting/posting.h"
+#include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
@@ -33,6 +35,8 @@ namespace {
 constexpr int USAGE_EVENT_EVERY = 30;  // ticks of a minute
 constexpr int CAPTIONS_MIN_WIDTH = 1500;
 constexpr int SHORT_BELOW = 860;
+// A 1366×768 laptop at 125 % leaves a window about 540 px, at 150 % 450.
+constexpr int CRAMPED_BELOW = 640;
 constexpr int FILTERS_WIDE_FROM = 1250;
 constexpr int STEPS_FULL_FROM = 1700;
 constexpr int MODE_COLUMN_FROM = 1300;
@@ -106,6 +110,28 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   _responsive();
 }
 
+namespace {
+
+// A cramped window gives the register the height: the figures and the steps
+// make way (the balance pill keeps its Details), and the bulk bar's band is
+// not held while the bar is hidden. The chips share the search's row where
+// both fit.
+void fit_height(MainWindow& w, bool cramped) {
+  statement_page::StatementView& view = w.statement_view();
+  register_commands::RegisterCommands& register_commands = w.register_commands();
+  QFrame* bulk = w.bulk;
+  const bool focus = register_commands.t_focus() && register_commands.t_focus()->isChecked();
+  if (view.summary_box()) view.summary_box()->setVisible(!focus && !cramped);
+  if (view.steps()) view.steps()->setVisible(!focus && !cramped);
+  if (bulk) {
+    QSizePolicy policy = bulk->sizePolicy();
+    policy.setRetainSizeWhenHidden(!cramped);
+    bulk->setSizePolicy(policy);
+  }
+}
+
+}  // namespace
+
 void MainWindow::_responsive() {
   statement_page::StatementView& view = statement_view();
   if (!view.c_kvs()) return;
@@ -121,7 +147,9 @@ void MainWindow::_responsive() {
     if (view.status_pill()) view.status_pill()->setProperty("short", w < FILTERS_WIDE_FROM);
     if (document().session()) view._status_pill(document().session()->statement);
   }
-  line_table()._place_filters(w >= FILTERS_WIDE_FROM);
+  const bool cramped = height() < CRAMPED_BELOW;
+  fit_height(*this, cramped);
+  line_table()._place_filters(w >= FILTERS_WIDE_FROM || cramped);
 
   _fit_command_bar();
 

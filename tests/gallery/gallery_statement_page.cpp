@@ -73,6 +73,6 @@ std::unique_ptr<QWidget> filled() {
 const gallery::Register empty({.name = "statement-page-empty", .build = [] { return window(); },
                                .widths = gallery::WINDOW_WIDTHS, .height = 860});
 const gallery::Register shown({.name = "statement-page-filled", .build = filled, .widths = gallery::WINDOW_WIDTHS,
-                               .height = 860});
+                               .height = 860, .laptop = true});
 
 }  // namespace
