@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
@@ -112,21 +113,50 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 namespace {
 
+// The box layout under `root` that holds `widget`; none when no layout does.
+QBoxLayout* layout_holding(QLayout* root, QWidget* widget) {
+  if (!root) return nullptr;
+  if (auto* box = qobject_cast<QBoxLayout*>(root); box && box->indexOf(widget) >= 0) return box;
+  for (int i = 0; i < root->count(); ++i)
+    if (QBoxLayout* found = layout_holding(root->itemAt(i)->layout(), widget)) return found;
+  return nullptr;
+}
+
 // A cramped window gives the register the height: the figures and the steps
-// make way (the balance pill keeps its Details), and the bulk bar's band is
-// not held while the bar is hidden. The chips share the search's row where
-// both fit.
+// make way, the balance pill with its Details joins the title row, the foot
+// line goes (the chips carry the counts), rows take the compact height, and
+// the bulk bar's band is not held while the bar is hidden. The chips share
+// the search's row where both fit.
 void fit_height(MainWindow& w, bool cramped) {
   statement_page::StatementView& view = w.statement_view();
   register_commands::RegisterCommands& register_commands = w.register_commands();
-  QFrame* bulk = w.bulk;
   const bool focus = register_commands.t_focus() && register_commands.t_focus()->isChecked();
   if (view.summary_box()) view.summary_box()->setVisible(!focus && !cramped);
   if (view.steps()) view.steps()->setVisible(!focus && !cramped);
-  if (bulk) {
-    QSizePolicy policy = bulk->sizePolicy();
+  if (QWidget* pill = view.status_pill(); pill && view.steps() && view.head_actions()) {
+    QBoxLayout* title_row = view.head_actions();
+    QBoxLayout* steps_row = layout_holding(view.steps()->parentWidget()->layout(), view.steps());
+    QBoxLayout* now = layout_holding(view.steps()->parentWidget()->layout(), pill);
+    if (cramped && now != title_row) {
+      now->removeWidget(pill);
+      title_row->insertWidget(title_row->count() - 1, pill);
+    } else if (!cramped && now == title_row && steps_row) {
+      now->removeWidget(pill);
+      steps_row->addWidget(pill);
+    }
+  }
+  if (w.line_table().foot()) w.line_table().foot()->setVisible(!cramped);
+  if (w.line_table().table()) {
+    const auto it = w.settings.find("density");
+    const QString density =
+        it != w.settings.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+    w.line_table().table()->verticalHeader()->setDefaultSectionSize(
+        row_height(cramped ? QStringLiteral("compact") : density));
+  }
+  if (w.bulk) {
+    QSizePolicy policy = w.bulk->sizePolicy();
     policy.setRetainSizeWhenHidden(!cramped);
-    bulk->setSizePolicy(policy);
+    w.bulk->setSizePolicy(policy);
   }
 }
 

@@ -94,8 +94,9 @@ QComboBox* ledger_combo(QWidget* parent, const QStringList& ledgers) {
 void show_start(QComboBox* box) {
   QLineEdit* edit = box->lineEdit();
   if (!edit) return;
+  // Text the program sets is not modified text; the user's own stays as typed.
   const auto home = [edit] {
-    if (!edit->hasFocus()) edit->setCursorPosition(0);
+    if (!edit->hasFocus() && !edit->isModified()) edit->setCursorPosition(0);
   };
   QObject::connect(edit, &QLineEdit::textChanged, edit, home);
   QObject::connect(edit, &QLineEdit::editingFinished, edit, home);

@@ -23,6 +23,7 @@
 #include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
+#include "app/widgets/screen_fit.h"
 #include "app/widgets/steps_bar.h"
 #include "tests/app/statement_page_fixture.h"
 #include "tests/support/window_fixture.h"
@@ -272,7 +273,7 @@ TEST_F(PageFit, RowsShowOnALaptopAt125And150Percent) {
     w().statement_view().meta()->hide();
     w().line_table().fpanel()->hide();
     load(w(), many);
-    w().resize(laptop(c.percent));
+    app::widgets::fit_into(&w(), laptop(c.percent));
     settle();
     w().statement_view().update_counts();
     settle();
