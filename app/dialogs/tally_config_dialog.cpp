@@ -56,6 +56,7 @@ TallyConfigDialog::TallyConfigDialog(const QStringList& companies, const QString
   left->addRow(QStringLiteral("Company"), company);
   bank = new QComboBox(this);
   bank->setEditable(true);
+  widgets::show_start(bank);
   bank->addItems(bank_ledgers);
   bank->setEditText(bank_ledger);
   left->addRow(QStringLiteral("Bank ledger"), bank);

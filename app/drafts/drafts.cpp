@@ -252,11 +252,10 @@ void Drafts::save_work() {
   const auto* model = _table.model();
   if (!model || !_notices.has_toast()) return;
   const auto pc = model->progress_counts();
-  int total = 0;
-  for (const auto& [key, count] : pc) total += count;
-  const int done = pc.value(QStringLiteral("posted")) + pc.value(QStringLiteral("intally"));
-  _notices.toast(QStringLiteral("Saved · ") + QString::number(done) + QStringLiteral(" of ") + QString::number(total) +
-                     QStringLiteral(" done, ") + QString::number(pc.value(QStringLiteral("mapped"))) +
+  const rows::Done progress = model->done();
+  _notices.toast(QStringLiteral("Saved · ") + QString::number(progress.done) + QStringLiteral(" of ") +
+                     QString::number(progress.lines) + QStringLiteral(" done, ") +
+                     QString::number(pc.value(QStringLiteral("mapped"))) +
                      QStringLiteral(" mapped not posted. Continue any time from Recent activity."),
                  6000);
 }

@@ -16,28 +16,34 @@ constexpr int NARROW_BELOW = 1100;
 
 void MainWindow::fit_command_bar() {
   if (register_commands().tools().isEmpty()) return;
-  const auto show_icons_only = [this](bool narrow) {
+  // 0: every label; 1: the rarer tools show their icons alone; 2: only "Map
+  // ledger" keeps its words, the others their icons and tooltips.
+  const auto show_labels = [this](int level) {
     for (QToolButton* tool : register_commands().tools()) {
-      const bool keeps_text = tool == register_commands().t_map() || tool == register_commands().t_reset() ||
-                              tool == register_commands().t_delete() || tool == register_commands().t_selall() ||
-                              tool == register_commands().t_more();
+      const bool common = tool == register_commands().t_map() || tool == register_commands().t_reset() ||
+                          tool == register_commands().t_delete() || tool == register_commands().t_selall() ||
+                          tool == register_commands().t_more();
+      const bool keeps_text = level == 0 || (level == 1 && common) || tool == register_commands().t_map();
       // The label lives in "full_text" while the button shows its icon alone.
       if (!tool->property("icon_only").toBool()) tool->setProperty("full_text", tool->text());
-      const bool icon_only = narrow && !keeps_text;
-      tool->setProperty("icon_only", icon_only);
-      tool->setText(icon_only ? QString() : tool->property("full_text").toString());
+      tool->setProperty("icon_only", !keeps_text);
+      tool->setText(keeps_text ? tool->property("full_text").toString() : QString());
     }
   };
   const bool narrow = width() < NARROW_BELOW;
-  show_icons_only(narrow);
-  // Counts in the labels and wider fonts can outgrow the panel before the
-  // window is narrow: then the rarer tools give up their labels too.
+  int level = narrow ? 1 : 0;
+  show_labels(level);
+  // Counts in the labels, wider fonts and a laptop at 150 % can outgrow the
+  // panel: then the labels give way a step at a time.
   QWidget* bar = register_commands().tools().first()->parentWidget();
   const std::optional<int> room = line_table().chips_w() ? line_table().panel_room() : std::nullopt;
-  if (narrow || !room || !bar || !bar->layout()) return;
-  bar->layout()->invalidate();
+  if (!room || !bar || !bar->layout()) return;
   const int frame = bar->width() - bar->contentsRect().width();
-  if (bar->layout()->sizeHint().width() + frame > *room) show_icons_only(true);
+  // The common tools keep their words while the window is not narrow.
+  for (const int last = narrow ? 2 : 1; level < last; show_labels(++level)) {
+    bar->layout()->invalidate();
+    if (bar->layout()->sizeHint().width() + frame <= *room) return;
+  }
 }
 
 }  // namespace app::main

@@ -1,6 +1,8 @@
 #include <QAction>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +15,7 @@
 #include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
 #include "app/posting/posting.h"
+#include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
 #include "app/services/job_gate.h"
 #include "app/services/prompts.h"
@@ -33,6 +36,8 @@ namespace {
 constexpr int USAGE_EVENT_EVERY = 30;  // ticks of a minute
 constexpr int CAPTIONS_MIN_WIDTH = 1500;
 constexpr int SHORT_BELOW = 860;
+// A 1366×768 laptop at 125 % leaves a window about 540 px, at 150 % 450.
+constexpr int CRAMPED_BELOW = 640;
 constexpr int FILTERS_WIDE_FROM = 1250;
 constexpr int STEPS_FULL_FROM = 1700;
 constexpr int MODE_COLUMN_FROM = 1300;
@@ -106,6 +111,57 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   responsive();
 }
 
+namespace {
+
+// The box layout under `root` that holds `widget`; none when no layout does.
+QBoxLayout* layout_holding(QLayout* root, QWidget* widget) {
+  if (!root) return nullptr;
+  if (auto* box = qobject_cast<QBoxLayout*>(root); box && box->indexOf(widget) >= 0) return box;
+  for (int i = 0; i < root->count(); ++i)
+    if (QBoxLayout* found = layout_holding(root->itemAt(i)->layout(), widget)) return found;
+  return nullptr;
+}
+
+// A cramped window gives the register the height: the figures and the steps
+// make way, the balance pill with its Details joins the title row, the foot
+// line goes (the chips carry the counts), rows take the compact height, and
+// the bulk bar's band is not held while the bar is hidden. The chips share
+// the search's row where both fit.
+void fit_height(MainWindow& w, bool cramped) {
+  statement_page::StatementView& view = w.statement_view();
+  register_commands::RegisterCommands& register_commands = w.register_commands();
+  const bool focus = register_commands.t_focus() && register_commands.t_focus()->isChecked();
+  if (view.summary_box()) view.summary_box()->setVisible(!focus && !cramped);
+  if (view.steps()) view.steps()->setVisible(!focus && !cramped);
+  if (QWidget* pill = view.status_pill(); pill && view.steps() && view.head_actions()) {
+    QBoxLayout* title_row = view.head_actions();
+    QBoxLayout* steps_row = layout_holding(view.steps()->parentWidget()->layout(), view.steps());
+    QBoxLayout* now = layout_holding(view.steps()->parentWidget()->layout(), pill);
+    if (cramped && now != title_row) {
+      now->removeWidget(pill);
+      title_row->insertWidget(title_row->count() - 1, pill);
+    } else if (!cramped && now == title_row && steps_row) {
+      now->removeWidget(pill);
+      steps_row->addWidget(pill);
+    }
+  }
+  if (w.line_table().foot()) w.line_table().foot()->setVisible(!cramped);
+  if (w.line_table().table()) {
+    const auto it = w.settings.find("density");
+    const QString density =
+        it != w.settings.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+    w.line_table().table()->verticalHeader()->setDefaultSectionSize(
+        row_height(cramped ? QStringLiteral("compact") : density));
+  }
+  if (w.bulk) {
+    QSizePolicy policy = w.bulk->sizePolicy();
+    policy.setRetainSizeWhenHidden(!cramped);
+    w.bulk->setSizePolicy(policy);
+  }
+}
+
+}  // namespace
+
 void MainWindow::responsive() {
   statement_page::StatementView& view = statement_view();
   if (!view.c_kvs()) return;
@@ -121,7 +177,9 @@ void MainWindow::responsive() {
     if (view.status_pill()) view.status_pill()->setProperty("short", w < FILTERS_WIDE_FROM);
     if (document().session()) view._status_pill(document().session()->statement);
   }
-  line_table()._place_filters(w >= FILTERS_WIDE_FROM);
+  const bool cramped = height() < CRAMPED_BELOW;
+  fit_height(*this, cramped);
+  line_table()._place_filters(w >= FILTERS_WIDE_FROM || cramped);
 
   fit_command_bar();
 

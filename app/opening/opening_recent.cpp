@@ -66,9 +66,9 @@ void Opening::_note_progress() {
   // kept out of posting on purpose; a missing line still to add keeps it open.
   long long settled = 0;
   if (_main.line_table().model()) {
-    const auto counts = _main.line_table().model()->progress_counts();
-    for (const auto& [key, n] : counts) lines += n;
-    done = counts.value(QStringLiteral("posted")) + counts.value(QStringLiteral("intally"));
+    const rows::Done progress = _main.line_table().model()->done();
+    lines = progress.lines;
+    done = progress.done;
     settled = done;
     for (const auto& m : _main.line_table().model()->matches()) {
       if (_main.line_table().model()->deleted.contains(m.txn->idx) || m.post || m.txn->origin == u"gap") continue;

@@ -89,9 +89,11 @@ HistoryPage::HistoryPage(main::MainWindow* main_window) : main(main_window) {
   table->verticalHeader()->hide();
   table->setSortingEnabled(false);
   QHeaderView* header = table->horizontalHeader();
+  // The file name keeps a readable width and its heading whole; a narrow
+  // window scrolls the table sideways, the status taking any room left.
   header->setSectionResizeMode(QHeaderView::Interactive);
-  header->setSectionResizeMode(2, QHeaderView::Stretch);
-  const std::pair<int, int> widths[] = {{0, 130}, {1, 150}, {3, 150}, {4, 170}, {5, 70}, {6, 70}, {7, 140}};
+  header->setStretchLastSection(true);
+  const std::pair<int, int> widths[] = {{0, 130}, {1, 150}, {2, 220}, {3, 150}, {4, 170}, {5, 70}, {6, 70}, {7, 140}};
   for (const auto& [column, width] : widths) table->setColumnWidth(column, width);
   // A whole time stamp shows in the first column.
   const int stamp = table->fontMetrics().horizontalAdvance(QStringLiteral("00-00-0000 00:00"));

@@ -140,14 +140,14 @@ RulesPage::RulesPage(main::MainWindow* main_window) : main(main_window) {
   table = new QTableWidget(0, static_cast<int>(COLS.size()));
   table->setHorizontalHeaderLabels(COLS);
   QHeaderView* header = table->horizontalHeader();
-  header->setSectionResizeMode(QHeaderView::Interactive);
-  header->setSectionResizeMode(1, QHeaderView::Stretch);
-  header->setSectionResizeMode(3, QHeaderView::Stretch);
   // The two boxes get room for their longest entry inside the cell's frame.
-  // The Check column is as wide as its longest finding, so the keyword and
-  // ledger columns get the rest.
+  // The keyword and ledger columns keep a readable width in a narrow window
+  // (a laptop at 125 %), which then scrolls the table sideways; the Check
+  // column, as wide as its longest finding, takes any room left.
+  header->setSectionResizeMode(QHeaderView::Interactive);
+  header->setStretchLastSection(true);
   const int check = table->fontMetrics().horizontalAdvance(QStringLiteral("\u26A0 Too general - in most narrations")) + 24;
-  const std::pair<int, int> widths[] = {{0, 44}, {2, 120}, {4, 160}, {5, 150}, {6, 160}, {7, check}};
+  const std::pair<int, int> widths[] = {{0, 44}, {1, 220}, {2, 120}, {3, 240}, {4, 160}, {5, 150}, {6, 160}, {7, check}};
   // Never narrower than the heading itself, whatever the font's size.
   for (const auto& [column, width] : widths)
     table->setColumnWidth(column, std::max(width, header->sectionSizeHint(column)));

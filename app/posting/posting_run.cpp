@@ -313,6 +313,13 @@ void Posting::_post_done(const PostOutcome& outcome) {
     note += QStringLiteral(" \u00B7 ") + QString::number(unsure.size()) +
             QStringLiteral(" not confirmed - will be checked with Tally");
   if (fail) note += QStringLiteral(" \u00B7 ") + QString::number(fail) + QStringLiteral(" not posted (still marked Not posted)");
+  // The statement's own progress, as Recent activity keeps it, where it is
+  // not the batch's: the batch's "of n" counts only the lines sent.
+  if (main.line_table().model()) {
+    const rows::Done progress = main.line_table().model()->done();
+    if (progress.done != okn || progress.lines != n)
+      note += QStringLiteral(" \u00B7 %1 of %2 lines of this statement in Tally").arg(progress.done).arg(progress.lines);
+  }
   if (main.toast) main.toast->show_msg(note, 6000);
   for (const QString& w : warnings) main.error(w);
 }

@@ -221,6 +221,9 @@ void RegisterCommands::set_focus_view(bool on) {
     if (w) w->setVisible(!on);
   if (_t_focus && _t_focus->isChecked() != on) _t_focus->setChecked(on);
   main.save_settings();
+  // A cramped window keeps the figures away whatever the focus view says;
+  // a window not shown yet is fitted when it is.
+  if (main.isVisible()) main.responsive();
 }
 
 void RegisterCommands::_open_rules() { main.nav(1); }

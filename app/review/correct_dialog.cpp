@@ -134,11 +134,13 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   bal_->setText(t.balance ? field_amount(*t.balance) : QString());
   for (QLineEdit* f : {debit_, credit_, bal_, date_}) connect(f, &QLineEdit::textChanged, this, [this] { _check(); });
 
+  // The balance check is what Save is judged by: it stays beside the buttons
+  // when the body scrolls on a small screen.
   msg_ = new QLabel(this);
   msg_->setWordWrap(true);
   msg_->setTextFormat(Qt::RichText);
-  layout->addWidget(msg_);
-
+  msg_->setContentsMargins(22, 8, 22, 0);
+  outer->addWidget(msg_);
 
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(22, 8, 22, 18);

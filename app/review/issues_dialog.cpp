@@ -56,11 +56,17 @@ IssuesDialog::IssuesDialog(const zel::models::Statement& st, QWidget* parent) : 
   layout->setContentsMargins(20, 16, 20, 16);
 
   const auto& q = st.quality;
-  auto* heading = new QLabel(QStringLiteral("%1 lines \u00b7 %2 to review \u00b7 confidence %3% \u00b7 %4 errors, %5 warnings")
-                                 .arg(summary_value(q, "lines"), summary_value(q, "review"),
-                                      summary_value(q, "confidence"), summary_value(q, "errors"),
-                                      summary_value(q, "warnings")),
+  const int unread = unread_pages(st);
+  const QString confidence = unread == 0 ? QStringLiteral("confidence %1%").arg(summary_value(q, "confidence"))
+                                         : QStringLiteral("confidence %1% of the lines read \u00b7 %2 page%3 not read")
+                                               .arg(summary_value(q, "confidence"))
+                                               .arg(unread)
+                                               .arg(unread == 1 ? QString() : QStringLiteral("s"));
+  auto* heading = new QLabel(QStringLiteral("%1 lines \u00b7 %2 to review \u00b7 %3 \u00b7 %4 errors, %5 warnings")
+                                 .arg(summary_value(q, "lines"), summary_value(q, "review"), confidence,
+                                      summary_value(q, "errors"), summary_value(q, "warnings")),
                              this);
+  heading->setWordWrap(true);
   heading->setObjectName(QStringLiteral("H2"));
   heading->setTextFormat(Qt::PlainText);
   layout->addWidget(heading);
@@ -98,6 +104,11 @@ void IssuesDialog::go_to(QListWidgetItem* item) {
   if (row == 0) return;
   emit goto_line(row);
   accept();
+}
+
+int unread_pages(const zel::models::Statement& st) {
+  return static_cast<int>(std::count_if(st.issues.begin(), st.issues.end(),
+                                        [](const zel::validate::Issue& i) { return i.code == u"page"; }));
 }
 
 void show_issues(const zel::models::Statement& st, QWidget* parent, const std::function<void(int)>& go_to) {

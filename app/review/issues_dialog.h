@@ -25,6 +25,10 @@ class IssuesDialog : public QDialog {
   QListWidget* list_;
 };
 
+// Pages the checks name as giving no line though they print something: the
+// reading's confidence speaks only of the lines read.
+int unread_pages(const zel::models::Statement& st);
+
 // Opens the dialog through the window's prompts; go_to runs (before the
 // dialog closes) when the user picks a line.
 void show_issues(const zel::models::Statement& st, QWidget* parent, const std::function<void(int)>& go_to);

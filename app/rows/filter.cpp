@@ -33,6 +33,23 @@ const QSet<QString>* group(const QString& key) {
 
 namespace {
 
+// Every status key, "all" and every group key at zero, in the chips' order.
+Counts zero_counts() {
+  Counts out;
+  for (const auto& [key, look] : theme::STATUS) out[key] = 0;
+  out[QStringLiteral("all")] = 0;
+  for (const auto& [key, members] : GROUPS) out[key] = 0;
+  return out;
+}
+
+void sum_groups(Counts& out) {
+  for (const auto& [key, members] : GROUPS) {
+    int sum = 0;
+    for (const QString& member : members) sum += out.value(member);
+    out[key] = sum;
+  }
+}
+
 // A balance that was not read sorts below every real one.
 const zel::Decimal NO_BALANCE = zel::Decimal::from_text(u"-1000000000000000");
 
@@ -153,27 +170,31 @@ bool Filter::lessThan(const QModelIndex& left, const QModelIndex& right) const {
   }
 }
 
+Counts line_counts(const Rows& model) {
+  Counts out = zero_counts();
+  for (const auto& m : model.matches()) {
+    if (model.deleted.contains(m.txn->idx)) continue;
+    ++out[model.status(m)];
+    ++out[QStringLiteral("all")];
+  }
+  sum_groups(out);
+  return out;
+}
+
 Counts Filter::visible_counts() const {
-  Counts out;
-  for (const auto& [key, look] : theme::STATUS) out[key] = 0;
-  out[QStringLiteral("all")] = 0;
+  Counts out = zero_counts();
   if (const Rows* model = rows()) {
-    const QSet<QString>& in_tally = *group(QStringLiteral("intally"));
     for (const auto& m : model->matches()) {
       const QString status = model->status(m);
       if (passes_other(m)) {
         ++out[status];
         ++out[QStringLiteral("all")];
-      } else if (prog == u"notdone" && in_tally.contains(status) && passes_other(m, false)) {
+      } else if (prog == u"notdone" && passes_other(m, false)) {
         ++out[status];
       }
     }
   }
-  for (const auto& [key, members] : GROUPS) {
-    int sum = 0;
-    for (const QString& member : members) sum += out.value(member);
-    out[key] = sum;
-  }
+  sum_groups(out);
   return out;
 }
 

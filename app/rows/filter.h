@@ -23,6 +23,11 @@ extern const std::vector<std::pair<QString, QSet<QString>>> GROUPS;
 // The members of a chip group; none for a key that names no group.
 const QSet<QString>* group(const QString& key);
 
+// The statement's lines by display-status key in STATUS order, then "all",
+// then the GROUPS keys; deleted lines left out. What the chips show with no
+// filter on: the statement's figures and buttons take their counts from here.
+Counts line_counts(const Rows& model);
+
 // A change of some of the filter's fields for `Filter::set`: a field left out
 // keeps its value. The amount and date bounds can be switched off, which is
 // written `.amin = NO_AMOUNT` (a plain nullopt would mean "unchanged").
@@ -87,8 +92,8 @@ class Filter : public QSortFilterProxyModel {
   bool active() const;
   // For the status chips: rows passing every filter but the status, by
   // display-status key in STATUS order, then "all", then the GROUPS keys.
-  // While only lines not done are shown, the lines already in Tally are
-  // counted as their chips show them: a press on one shows every line.
+  // While only lines not done are shown, every chip but "All" counts its
+  // lines as a press on it shows them: with the lines done.
   Counts visible_counts() const;
 
  protected:

@@ -23,6 +23,13 @@ namespace app::rows {
 //
 // The window loads a session again whenever it replaces that session's
 // matching result (a new analysis gives a new session anyway).
+// How far a statement is: its lines (deleted ones left out) and those of them
+// in Tally, posted by Korvane or found there. Every "n of m done" shows these.
+struct Done {
+  int done = 0;
+  int lines = 0;
+};
+
 class Rows : public QAbstractTableModel {
   Q_OBJECT
 
@@ -68,6 +75,8 @@ class Rows : public QAbstractTableModel {
   QString progress(const zel::models::Match& m) const;
   // Rows by progress key, every key of PROGRESS in order; deleted lines left out.
   Counts progress_counts() const;
+  // The lines done of the lines counted by `progress_counts`.
+  Done done() const;
   // Whether the ledger and voucher type of `row` may be changed.
   bool editable(int row) const;
   // A receipt to a bill-wise party that still waits for its bill.
@@ -87,10 +96,6 @@ class Rows : public QAbstractTableModel {
   void refresh_row(int row);
   // Every cell may have changed; nothing is emitted without rows.
   void refresh_all();
-
-  // Rows by display-status key, every key of STATUS in its order, then "all";
-  // deleted lines included.
-  Counts counts() const;
 
   // Whether the row names a ledger that is not a suspense ledger.
   bool has_real_ledger(const zel::models::Match& m) const;

@@ -113,12 +113,12 @@ Counts Rows::progress_counts() const {
   return out;
 }
 
-Counts Rows::counts() const {
-  Counts out;
-  for (const auto& [key, look] : theme::STATUS) out[key] = 0;
-  const auto rows = matches();
-  for (const auto& m : rows) ++out[status(m)];
-  out[QStringLiteral("all")] = static_cast<int>(rows.size());
+Done Rows::done() const {
+  Done out;
+  for (const auto& [key, count] : progress_counts()) {
+    out.lines += count;
+    if (key == u"posted" || key == u"intally") out.done += count;
+  }
   return out;
 }
 

@@ -88,10 +88,9 @@ QWidget* LineTable::_chips_row() {
   QObject::connect(_chips, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* b) {
     const QString key = b->property("key").toString();
     follow_chip(_f_status, key);
-    // Lines already in Tally are what these chips are for: the "not done"
-    // view would show none of them.
-    const bool done_chip = key == u"intally" || rows::group(QStringLiteral("intally"))->contains(key);
-    if (done_chip && _proxy && _proxy->prog == u"notdone") {
+    // A chip shows every line it counts: the "not done" view would hide the
+    // lines in Tally and the probable matches among them.
+    if (key != u"all" && _proxy && _proxy->prog == u"notdone") {
       if (_f_prog) _f_prog->setCurrentIndex(std::max(0, _f_prog->findData(QStringLiteral("any"))));
       _filter({.status = key, .prog = QStringLiteral("any")});
       return;

@@ -255,7 +255,7 @@ void StatementView::allow_empty_books() {
 void StatementView::update_counts() {
   if (!main.document().session() || !main.line_table().model() || !main.line_table().proxy()) return;
   main.register_commands()._tool_states();
-  const auto c = main.line_table().model()->counts();
+  const auto c = rows::line_counts(*main.line_table().model());
   const auto vc = main.line_table().proxy()->visible_counts();
 
   static const QSet<QString> ALWAYS = {QStringLiteral("all"), QStringLiteral("topost"), QStringLiteral("intally"),
@@ -288,37 +288,41 @@ void StatementView::update_counts() {
                 QStringLiteral(" - add them");
   set_fig(_c_total, QString::number(n), total_sub, ok == n && ng == 0 ? QString() : theme::DEBIT);
 
+  // Each figure is the count of the chip with its name: a press on the chip
+  // lists exactly the lines counted.
   const int matched = c.value(QStringLiteral("matched"));
   const int reconciled = c.value(QStringLiteral("reconciled"));
-  QString matched_sub = QStringLiteral("no entries matched yet");
-  if (matched > 0)
-    matched_sub = QString::number(reconciled) + QStringLiteral(" already reconciled, ") + QString::number(matched) +
-                  QStringLiteral(" bank date(s) to set");
-  else if (reconciled > 0)
-    matched_sub = QStringLiteral("all ") + QString::number(reconciled) + QStringLiteral(" already reconciled");
-  set_fig(_c_matched, QString::number(matched + reconciled), matched_sub, theme::CREDIT);
+  const int posted = c.value(QStringLiteral("posted"));
+  QStringList found;
+  if (reconciled) found << QString::number(reconciled) + QStringLiteral(" already reconciled");
+  if (matched) found << QString::number(matched) + QStringLiteral(" bank date(s) to set");
+  if (posted) found << QString::number(posted) + QStringLiteral(" posted by Korvane");
+  set_fig(_c_matched, QString::number(c.value(QStringLiteral("intally"))),
+          found.isEmpty() ? QStringLiteral("no entries matched yet") : found.join(QStringLiteral(", ")),
+          theme::CREDIT);
 
   // A deleted line is not posted, so it is not offered as ready either.
-  int ready = 0;
+  const int ready = c.value(QStringLiteral("ready"));
+  const int needs = c.value(QStringLiteral("needs"));
   Decimal ready_sum;
   for (const auto& m : main.line_table().model()->matches())
-    if (!main.line_table().model()->deleted.contains(m.txn->idx) && main.line_table().model()->status(m) == u"ready") {
-      ++ready;
+    if (!main.line_table().model()->deleted.contains(m.txn->idx) && main.line_table().model()->status(m) == u"ready")
       ready_sum += m.txn->amount();
-    }
-  set_fig(_c_ready, QString::number(ready),
-          ready ? QStringLiteral("new vouchers worth ") + RUPEE + rows::money(ready_sum)
-                : QStringLiteral("nothing new to post"),
-          theme::LEDGER);
+  QString ready_sub = ready ? QStringLiteral("new vouchers worth ") + RUPEE + rows::money(ready_sum)
+                            : QStringLiteral("nothing new to post");
+  if (needs) ready_sub += QStringLiteral(", ") + QString::number(needs) + QStringLiteral(" more need a ledger");
+  set_fig(_c_ready, QString::number(ready), ready_sub, theme::LEDGER);
 
-  const int needs = c.value(QStringLiteral("needs"));
-  const int review = c.value(QStringLiteral("review"));
-  const int probable = c.value(QStringLiteral("probable"));
-  const int att = needs + review + probable;
+  const int att = c.value(QStringLiteral("attention"));
   QStringList pieces;
-  if (needs) pieces << QString::number(needs) + QStringLiteral(" need a ledger");
-  if (review) pieces << QString::number(review) + QStringLiteral(" amount(s) to check");
-  if (probable) pieces << QString::number(probable) + QStringLiteral(" probable match(es)");
+  const std::pair<const char*, const char*> reasons[] = {
+      {"review", " amount(s) to check"},
+      {"probable", " probable match(es)"},
+      {"missing", " missing line(s) to add"},
+      {"unconfirmed", " not yet confirmed by Tally"},
+  };
+  for (const auto& [key, words] : reasons)
+    if (const int n_key = c.value(QLatin1String(key))) pieces << QString::number(n_key) + QLatin1String(words);
   set_fig(_c_needs, QString::number(att),
           pieces.isEmpty() ? QStringLiteral("nothing left to decide") : pieces.join(QStringLiteral(", ")),
           att > 0 ? theme::AMBER : theme::MUTED);
@@ -345,10 +349,8 @@ void StatementView::update_counts() {
 
   const int n_post = ready + matched;
   const auto pc = main.line_table().model()->progress_counts();
-  int total = 0;
-  for (const auto& [key, count] : pc) total += count;
-  const int done = pc.value(QStringLiteral("posted")) + pc.value(QStringLiteral("intally"));
-  const bool complete = total > 0 && done == total && matched == 0;
+  const rows::Done progress = main.line_table().model()->done();
+  const bool complete = progress.lines > 0 && progress.done == progress.lines && matched == 0;
   if (_b_post) {
     if (complete) {
       _b_post->setText(QStringLiteral("All posted ✓"));
@@ -360,7 +362,7 @@ void StatementView::update_counts() {
       _b_post->setEnabled(main.document().session()->recon.has_value() && n_post > 0 &&
                           !main.document().session()->posted);
       QString tip = QString::number(ready) + QStringLiteral(" line(s) ready to post");
-      if (const int u = pc.value(QStringLiteral("unmapped"))) tip += u'\n' + QString::number(u) + QStringLiteral(" still need a ledger");
+      if (needs) tip += u'\n' + QString::number(needs) + QStringLiteral(" still need a ledger");
       if (const int m = pc.value(QStringLiteral("missing")))
         tip += u'\n' + QString::number(m) + QStringLiteral(" missing line(s) to add");
       _b_post->setToolTip(tip);

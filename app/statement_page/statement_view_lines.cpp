@@ -35,6 +35,7 @@ namespace app::statement_page {
 using main::BalanceCheck;
 using main::check_balance;
 using services::prompts;
+using review::unread_pages;
 
 namespace {
 
@@ -52,12 +53,6 @@ QString quality_number(const nlohmann::ordered_json& quality, const char* key, l
   if (!quality.is_object() || it == quality.end() || !it->is_number()) return QString::number(fallback);
   if (it->is_number_float()) return QString::number(static_cast<long long>(std::nearbyint(it->get<double>())));
   return QString::number(it->get<long long>());
-}
-
-// Pages the checks name as giving no line though they print something.
-int unread_pages(const zel::models::Statement& st) {
-  return static_cast<int>(std::count_if(st.issues.begin(), st.issues.end(),
-                                        [](const zel::validate::Issue& i) { return i.code == u"page"; }));
 }
 
 QString method_name(const zel::models::Statement& st) {
@@ -132,14 +127,18 @@ void StatementView::_quality_line(const zel::models::Statement& st) {
                   (gap_count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" (₹") +
                   (sum.isEmpty() ? QStringLiteral("0.00") : sum) + QStringLiteral(") - add them</a>");
   }
-  if (const int pages = unread_pages(st); pages > 0)
+  const int pages = unread_pages(st);
+  if (pages > 0)
     pieces << QStringLiteral("<a href='issues' style='color:") + theme::DEBIT + QStringLiteral(";font-weight:600'>") +
                   QString::number(pages) + QStringLiteral(" page") + (pages == 1 ? QString() : QStringLiteral("s")) +
                   QStringLiteral(" not read</a>");
+  // Pages not read leave work however sure the lines read are: nothing here
+  // may look finished while they wait.
   const QString review = quality_number(q, "review", 0);
-  pieces << QStringLiteral("<span style='color:") + (review == u"0" ? theme::CREDIT : theme::AMBER) +
+  pieces << QStringLiteral("<span style='color:") + (review == u"0" && pages == 0 ? theme::CREDIT : theme::AMBER) +
                 QStringLiteral("'>") + review + QStringLiteral(" to review</span>");
-  pieces << QStringLiteral("confidence ") + quality_number(q, "confidence", 0) + QStringLiteral("%");
+  pieces << QStringLiteral("confidence ") + quality_number(q, "confidence", 0) + QStringLiteral("%") +
+                (pages > 0 ? QStringLiteral(" of the lines read") : QString());
   const int issues = static_cast<int>(st.issues.size());
   if (issues)
     pieces << QStringLiteral("<a href='issues' style='color:") + theme::INFO + QStringLiteral("'>") +
@@ -165,12 +164,11 @@ void StatementView::_update_steps() {
   int total = 0, left = 0, done = 0, ready = 0;
   if (main.line_table().model()) {
     const auto pc = main.line_table().model()->progress_counts();
-    for (const auto& [key, count] : pc) total += count;
+    const rows::Done progress = main.line_table().model()->done();
+    total = progress.lines;
+    done = progress.done;
     left = pc.value(QStringLiteral("unmapped")) + pc.value(QStringLiteral("missing"));
-    done = pc.value(QStringLiteral("posted")) + pc.value(QStringLiteral("intally"));
-    // Deleted lines are never posted, so they are not counted as ready.
-    for (const auto& m : main.line_table().model()->matches())
-      if (!main.line_table().model()->deleted.contains(m.txn->idx) && main.line_table().model()->status(m) == u"ready") ++ready;
+    ready = rows::line_counts(*main.line_table().model()).value(QStringLiteral("ready"));
   }
   const bool complete = recon_ok && total > 0 && done == total;
 

@@ -88,13 +88,9 @@ void StatementView::_announce_open() {
   const auto& info = main.opening().open_info();
   const bool is_new = info.is_object() && info.value("new", false);
   const QString when = info.is_object() ? QString::fromStdString(info.value("when", std::string())) : QString();
-  long long n = 0;
-  long long done = 0;
-  if (main.line_table().model()) {
-    const auto counts = main.line_table().model()->progress_counts();
-    for (const auto& [key, count] : counts) n += count;
-    done = counts.value(QStringLiteral("posted")) + counts.value(QStringLiteral("intally"));
-  }
+  const rows::Done progress = main.line_table().model() ? main.line_table().model()->done() : rows::Done{};
+  const int n = progress.lines;
+  const int done = progress.done;
   QString text;
   QString colour;
   if (is_new && _from_register.empty()) {

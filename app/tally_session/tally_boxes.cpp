@@ -5,6 +5,7 @@
 #include "app/tally_session/tally_session.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme.h"
+#include "app/widgets/buttons.h"
 
 // The top bar's part of the session: where the user works (Client › Company
 // › Bank ledger) and the Tally connection pill.
@@ -50,6 +51,7 @@ TallySession::TallySession(main::MainWindow& window) : window(window) {
   ledger->setInsertPolicy(QComboBox::NoInsert);
   drop_down_whole(ledger);
   ledger->lineEdit()->setPlaceholderText(QStringLiteral("Bank ledger"));
+  widgets::show_start(ledger);
   ledger->setToolTip(QStringLiteral("The bank account's ledger in Tally"));
   connect(ledger, &QComboBox::activated, this, [this] { on_ledger(); });
   connect(ledger->lineEdit(), &QLineEdit::editingFinished, this, [this] { on_ledger(); });

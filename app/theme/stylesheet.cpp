@@ -18,6 +18,8 @@ const char* const RULES = R"qss(
 QWidget:focus { outline: none; }
 QMainWindow, #Body, #Page { background: $PAPER; }
 QToolTip { background: $NAV; color: $NAV_TEXT; border: 1px solid $NAV_2; padding: 6px 9px; }
+/* A message box's buttons carry words only: no desktop theme's pictures */
+QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
 
 /* Top bar, brand and logo */
 #TopBar { background: $SHEET; border-bottom: 1px solid $RULE; }

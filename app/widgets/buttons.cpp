@@ -2,6 +2,7 @@
 
 #include <QCompleter>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QStringListModel>
 #include <algorithm>
 
@@ -86,7 +87,19 @@ QComboBox* ledger_combo(QWidget* parent, const QStringList& ledgers) {
   completer->setFilterMode(Qt::MatchContains);
   box->setCompleter(completer);
   box->setMaxVisibleItems(16);
+  show_start(box);
   return box;
+}
+
+void show_start(QComboBox* box) {
+  QLineEdit* edit = box->lineEdit();
+  if (!edit) return;
+  // Text the program sets is not modified text; the user's own stays as typed.
+  const auto home = [edit] {
+    if (!edit->hasFocus() && !edit->isModified()) edit->setCursorPosition(0);
+  };
+  QObject::connect(edit, &QLineEdit::textChanged, edit, home);
+  QObject::connect(edit, &QLineEdit::editingFinished, edit, home);
 }
 
 QFont money_font(double pt) {

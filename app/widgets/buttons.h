@@ -39,6 +39,11 @@ QLabel* tag(const QString& text, bool blue = false);
 // name, ignoring case, and lists the closest first (`rank_ledgers`).
 QComboBox* ledger_combo(QWidget* parent, const QStringList& ledgers);
 
+// An editable box narrower than its text shows the start of the text, where a
+// name is told apart, rather than its tail: whenever the text is set or the
+// user leaves the box. While the user types the cursor stays where it is.
+void show_start(QComboBox* box);
+
 // `names` in the order type-ahead lists them for `typed`: the exact name, then
 // names starting with it, then names with a word starting with it, then the
 // rest; alphabetical (ignoring case) within each.

@@ -56,9 +56,11 @@ TEST_F(FaultJourney, TallyClosedMidPostingThenStartedAgainHoldsEveryLineOnce) {
   EXPECT_TRUE(registered().empty());
   EXPECT_EQ(w.line_table().model()->unconfirmed.size(), 100);
   EXPECT_EQ(toast_text(), QStringLiteral("Posted 0 of %1 line(s) \u00B7 100 not confirmed - will be checked with "
-                                         "Tally \u00B7 %2 not posted (still marked Not posted)")
+                                         "Tally \u00B7 %2 not posted (still marked Not posted) \u00B7 %3 of 130 "
+                                         "lines of this statement in Tally")
                               .arg(n_new)
-                              .arg(n_new - 100));
+                              .arg(n_new - 100)
+                              .arg(n_booked));
   EXPECT_EQ(postable_now(), n_new - 100);
   EXPECT_EQ(w.tally_session().conn_pill()->text(), QStringLiteral("Tally not connected - click to retry"));
 

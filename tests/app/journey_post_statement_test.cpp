@@ -101,7 +101,9 @@ TEST_F(StatementJourney, AStatementIsMatchedMappedPostedReadBackAndNeverOfferedA
     for (const auto& line : v.lines)
       for (const auto& alloc : line.bank) EXPECT_TRUE(alloc.bankers_date.isValid()) << v.number.toStdString();
   }
-  EXPECT_EQ(toast_text(), QStringLiteral("Posted %1 of %1 line(s)").arg(n_new));
+  EXPECT_EQ(toast_text(), QStringLiteral("Posted %1 of %1 line(s) \u00B7 %2 of %2 lines of this statement in Tally")
+                              .arg(n_new)
+                              .arg(st.txns.size()));
   EXPECT_NE(w.findChild<app::dialogs::PostResultDialog*>(), nullptr);
 
   // ---- read back: Tally shows every line, each posted line marked and registered ----

@@ -116,7 +116,10 @@ TEST_F(StalledTallyJourney, TheUserStopsWaitingAndTheStalledBatchWaitsAsNotConfi
                                             {"Failed", "0"}};
   EXPECT_EQ(result_cards(), cards);
   EXPECT_EQ(toast_text(),
-            QStringLiteral("Posted 0 of %1 line(s) \u00B7 %1 not confirmed - will be checked with Tally").arg(n_new));
+            QStringLiteral("Posted 0 of %1 line(s) \u00B7 %1 not confirmed - will be checked with Tally \u00B7 %2 of 90 "
+                           "lines of this statement in Tally")
+                .arg(n_new)
+                .arg(n_booked));
   EXPECT_EQ(w.tally_session().conn_pill()->text(), QStringLiteral("Tally not connected - click to retry"));
 
   // Tally answers again: reconnecting reads it, finds the stalled batch by

@@ -63,5 +63,7 @@ TEST_F(TwoPostingsJourney, APostWhileAnotherProgramPostsIsRefusedAndLaterSendsEa
   post_all();
   EXPECT_EQ(not_once(st), QStringList()) << "a statement line is not in Tally exactly once";
   EXPECT_EQ(vouchers_in_tally(), booked + n_new);
-  EXPECT_EQ(toast_text(), QStringLiteral("Posted %1 of %1 line(s)").arg(n_new));
+  EXPECT_EQ(toast_text(), QStringLiteral("Posted %1 of %1 line(s) \u00B7 %2 of %2 lines of this statement in Tally")
+                              .arg(n_new)
+                              .arg(st.txns.size()));
 }

@@ -81,7 +81,11 @@ TEST_F(UnconfirmedJourney, VouchersAcknowledgedBeforeTallyStoppedWaitForAReading
   EXPECT_EQ(unconfirmed(), n_new);
   EXPECT_EQ(postable_now(), 0u);
   EXPECT_EQ(toast_text(),
-            QStringLiteral("Posted 0 of %1 line(s) \u00B7 %1 not confirmed - will be checked with Tally").arg(n_new));
+            QStringLiteral("Posted 0 of %1 line(s) \u00B7 %1 not confirmed - will be checked with Tally \u00B7 %2 of %3 "
+                           "lines of this statement in Tally")
+                .arg(n_new)
+                .arg(n_booked)
+                .arg(LINES));
   const auto results = window->findChildren<app::dialogs::PostResultDialog*>();
   ASSERT_FALSE(results.isEmpty());
   QStringList told;
@@ -165,7 +169,7 @@ TEST_F(UnconfirmedJourney, AnEmptyListContradictingWhatTallyAcknowledgedSettlesN
                                                      "marked posted, 2 were not taken")))
       << toast_text().toStdString();
   post_the_rest_once(2);
-  EXPECT_EQ(toast_text(), QStringLiteral("Posted 2 of 2 line(s)"));
+  EXPECT_EQ(toast_text(), QStringLiteral("Posted 2 of 2 line(s) \u00B7 %1 of %1 lines of this statement in Tally").arg(LINES));
   EXPECT_EQ(vouchers_in_tally(), std::size_t(LINES));
 }
 

@@ -15,6 +15,7 @@
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
 #include "app/widgets/toast.h"
+#include "app/workspace/workspace.h"
 #include "tests/app/rows_fixtures.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/window_fixture.h"
@@ -80,7 +81,39 @@ TEST_F(PostingFiles, TheOutcomeOfARunMarksRecordsAndReports) {
   EXPECT_EQ(loaded.entries.size(), 2u);
   EXPECT_EQ(w.usage.posted, 2);
   EXPECT_EQ(w.document().session(), fresh);
-  EXPECT_EQ(w.toast->msg->text(), QStringLiteral("Posted 2 of 3 line(s) \u00B7 1 not posted (still marked Not posted)"));
+  EXPECT_EQ(w.toast->msg->text(), QStringLiteral("Posted 2 of 3 line(s) \u00B7 1 not posted (still marked Not posted) "
+                                                 "\u00B7 2 of 2 lines of this statement in Tally"));
+}
+
+// The toast's count of the statement's lines in Tally is the one Recent
+// activity keeps: the batch's own "of n" counts only the lines sent.
+TEST_F(PostingFiles, AfterAPartialPostTheToastAndRecentActivityAgree) {
+  zel::config::Map cfg = zel::config::DEFAULTS;
+  cfg["tally"]["company"] = "Acme Traders";
+  cfg["tally"]["bank_ledger"] = "HDFC Bank";
+  auto& w = with(session({row(line(1, D, QStringLiteral("NEFT RENT MAR"), "12500.00", "0"), rc::NEW_VOUCHER,
+                              QStringLiteral("Office Rent")),
+                          row(line(2, D, QStringLiteral("UPI TEA"), "20.00", "0"), rc::NEW_VOUCHER, QStringLiteral("Staff")),
+                          row(line(3, D, QStringLiteral("UPI CAB"), "30.00", "0"), rc::NEW_VOUCHER, QStringLiteral("Travel")),
+                          row(line(4, D, QStringLiteral("UPI BUS"), "40.00", "0"), rc::NEW_VOUCHER, QStringLiteral("Travel")),
+                          row(line(5, D, QStringLiteral("UPI AUTO"), "50.00", "0"), rc::NEW_VOUCHER)},
+                         cfg));
+  QFile file(s->pdf);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  w.document().set_pdf(s->pdf);
+  s->confirmed = {key(0), key(1)};
+  std::vector<zel::models::Match> again;
+  for (int i = 0; i < 5; ++i) again.push_back(row(at(i).txn, rc::NEW_VOUCHER, at(i).ledger));
+  auto fresh = session(again, cfg);
+  fresh->pdf = s->pdf;
+
+  w.posting()._post_done(app::posting::PostOutcome{s, fresh, {}, {QStringLiteral("Tally was not read back: nothing")}});
+  const auto recent = app::workspace::history(w.settings);
+  ASSERT_FALSE(recent.empty());
+  EXPECT_EQ(app::workspace::state(recent.front()).first, QString::fromUtf8("Partial · 2 of 5"));
+  EXPECT_EQ(w.toast->msg->text(), QStringLiteral("Posted 2 of 4 line(s) \u00B7 2 not posted (still marked Not posted) "
+                                                 "\u00B7 2 of 5 lines of this statement in Tally"));
 }
 
 TEST_F(PostingFiles, TheFinishLineCarriesTheVerdictAndCounts) {

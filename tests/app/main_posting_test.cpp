@@ -163,7 +163,7 @@ TEST_F(PostingTest, HundredAndTwentyLinesArePostedInBatchesReadBackMarkedAndReco
   w.posting().do_post();
   EXPECT_EQ(in_tally(*posted_session).size(), 120u);
   EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), 120u);
-  EXPECT_EQ(toast_text(w), QStringLiteral("Posted 0 of 0 line(s)"));
+  EXPECT_EQ(toast_text(w), QStringLiteral("Posted 0 of 0 line(s) \u00B7 120 of 120 lines of this statement in Tally"));
 }
 
 // Faults in the middle of a run: each ends with exactly the vouchers Tally

@@ -23,6 +23,7 @@
 #include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
+#include "app/widgets/screen_fit.h"
 #include "app/widgets/steps_bar.h"
 #include "tests/app/statement_page_fixture.h"
 #include "tests/support/window_fixture.h"
@@ -245,5 +246,53 @@ TEST_F(PageFit, TickingALineMovesNoRowUnderThePointer) {
     settle();
     EXPECT_TRUE(w().line_table().sel_ids().empty());
     for (int r = 0; r < w().line_table().proxy()->rowCount(); ++r) EXPECT_EQ(row_at(r), before[static_cast<size_t>(r)]) << r;
+  }
+}
+
+// A 1366×768 laptop at 125 and 150 %: the window has 1366/1.25 × 768/1.25
+// logical pixels less the task bar and its own frame. Without scrolling, the
+// page shows whole rows of the register: at least 8 at 125 %, some at 150 %,
+// with "Post to Tally", the pill's "Details" and "Filters" in reach.
+TEST_F(PageFit, RowsShowOnALaptopAt125And150Percent) {
+  using namespace rows_fixtures;
+  namespace rc = zel::reconcile;
+  std::vector<zel::models::Match> many;
+  for (int i = 1; i <= 40; ++i)
+    many.push_back(row(line(i, april(1 + i % 28), QStringLiteral("UPI/SHOP %1").arg(i), "100", "0", "1000"),
+                       rc::NEW_VOUCHER, i % 2 ? QStringLiteral("Shop") : QString()));
+  const auto laptop = [](int percent) {
+    return QSize(1366 * 100 / percent, (768 - 40) * 100 / percent) - QSize(16, 40);
+  };
+  struct Case {
+    int percent;
+    int rows;
+  };
+  for (const Case& c : {Case{100, 8}, Case{125, 8}, Case{150, 2}}) {
+    SCOPED_TRACE(c.percent);
+    // As a statement opens: its details in their dialog, the filter panel shut.
+    w().statement_view().meta()->hide();
+    w().line_table().fpanel()->hide();
+    load(w(), many);
+    app::widgets::fit_into(&w(), laptop(c.percent));
+    settle();
+    w().statement_view().update_counts();
+    settle();
+    QTableView* table = w().line_table().table();
+    QWidget* port = view()->viewport();
+    const QRect seen = QRect(QPoint(0, 0), port->size())
+                           .intersected(QRect(table->viewport()->mapTo(port, QPoint(0, 0)), table->viewport()->size()));
+    int whole = 0;
+    for (int r = 0; r < w().line_table().proxy()->rowCount(); ++r) {
+      const QRect cell = table->visualRect(w().line_table().proxy()->index(r, app::rows::C_DATE));
+      if (seen.contains(QRect(table->viewport()->mapTo(port, cell.topLeft()), cell.size()))) ++whole;
+    }
+    EXPECT_GE(whole, c.rows);
+    for (QWidget* edge : {static_cast<QWidget*>(w().statement_view().b_post()),
+                          static_cast<QWidget*>(w().statement_view().status_pill()),
+                          static_cast<QWidget*>(w().line_table().b_filters())}) {
+      EXPECT_TRUE(edge->isVisibleTo(&w()));
+      EXPECT_LE(overhang(edge), 0) << edge->property("text").toString().toStdString();
+      EXPECT_GE(edge->mapTo(port, QPoint(0, 0)).y(), 0);
+    }
   }
 }

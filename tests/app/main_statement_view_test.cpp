@@ -6,6 +6,7 @@
 
 #include "app/document/document.h"
 #include "app/main/balance_check.h"
+#include "app/review/issues_dialog.h"
 #include "app/services/prompts.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
@@ -245,17 +246,88 @@ TEST_F(StatementViewTest, CountsFillFiguresPostButtonAndFooter) {
   auto* matched = win.statement_view().c_matched();
   EXPECT_EQ(total->v->text(), QStringLiteral("6"));
   EXPECT_EQ(total->s->text(), QStringLiteral("Running balance checks out on every line"));
-  EXPECT_EQ(matched->s->text(), QStringLiteral("0 already reconciled, 1 bank date(s) to set"));
+  EXPECT_EQ(matched->s->text(), QStringLiteral("1 bank date(s) to set"));
   EXPECT_EQ(ready->v->text(), QStringLiteral("2"));
-  EXPECT_EQ(ready->s->text(), QStringLiteral("new vouchers worth ₹23,000.00"));
-  EXPECT_EQ(needs->s->text(), QStringLiteral("1 need a ledger, 1 amount(s) to check, 1 probable match(es)"));
+  EXPECT_EQ(ready->s->text(), QStringLiteral("new vouchers worth ₹23,000.00, 1 more need a ledger"));
+  EXPECT_EQ(needs->s->text(), QStringLiteral("1 amount(s) to check, 1 probable match(es)"));
   EXPECT_EQ(win.statement_view().b_post()->text(), QStringLiteral("Post to Tally (2)"));
   EXPECT_TRUE(win.statement_view().b_post()->isEnabled());
-  EXPECT_EQ(win.statement_view().b_post()->toolTip(), QStringLiteral("2 line(s) ready to post\n2 still need a ledger"));
+  EXPECT_EQ(win.statement_view().b_post()->toolTip(), QStringLiteral("2 line(s) ready to post\n1 still need a ledger"));
   EXPECT_TRUE(win.line_table().foot()->text().startsWith(QStringLiteral("Total <b>6</b> &nbsp;|&nbsp; Visible <b>6</b>")));
   EXPECT_FALSE(win.line_table().chip_btns().at(QStringLiteral("needs"))->isVisibleTo(win.page_statement));
   EXPECT_FALSE(win.line_table().chip_btns().at(QStringLiteral("skipped"))->isVisibleTo(win.page_statement));
   EXPECT_EQ(win.line_table().chip_btns().at(QStringLiteral("all"))->text(), QStringLiteral("All  6"));
+}
+
+// Each figure is the count of the chip with its name, also in the start view
+// that shows only the work left, and a press on that chip lists exactly the
+// lines counted. Deleted lines count nowhere.
+TEST_F(StatementViewTest, FiguresAndChipsCountTheSameLines) {
+  auto& win = w();
+  auto rows = month_rows();
+  rows.insert(rows.begin() + 2, row(gap(200003, QDate(2024, 4, 8), "1500.00", "0"), rc::NEW_VOUCHER));
+  auto posted = row(line(7, QDate(2024, 4, 29), QStringLiteral("NEFT MEHTA"), "0", "700.00", "10700.00"),
+                    rc::ALREADY_RECONCILED, QStringLiteral("Mehta"),
+                    rows_fixtures::entry(QDate(2024, 4, 29), QStringLiteral("Receipt"), QStringLiteral("30"),
+                                         QStringLiteral("Mehta"), QStringLiteral("[ZEL:AAAAAAAAAA]")));
+  rows.push_back(posted);
+  rows.push_back(row(line(8, QDate(2024, 4, 30), QStringLiteral("UPI/ZOMATO"), "200.00", "0", "10500.00"),
+                     rc::NEW_VOUCHER));
+  show(win, session(rows));
+  win.line_table().model()->deleted.insert(8);
+  win.line_table().set_progress_filter(QStringLiteral("notdone"));
+
+  const auto chip_count = [&](const char* key) {
+    return win.line_table().chip_btns().at(QLatin1String(key))->text().section(u' ', -1).toInt();
+  };
+  const struct {
+    const char* chip;
+    app::widgets::Fig* figure;
+  } pairs[] = {
+      {"intally", win.statement_view().c_matched()},
+      {"ready", win.statement_view().c_ready()},
+      {"attention", win.statement_view().c_needs()},
+  };
+  for (const auto& [chip, figure] : pairs) {
+    const int shown = figure->v->text().toInt();
+    EXPECT_EQ(chip_count(chip), shown) << chip;
+    win.line_table().chip_btns().at(QLatin1String(chip))->click();
+    EXPECT_EQ(win.line_table().proxy()->rowCount(), shown) << chip;
+    win.line_table().chip_btns().at(QStringLiteral("all"))->click();
+    win.line_table().set_progress_filter(QStringLiteral("notdone"));
+  }
+  EXPECT_EQ(win.statement_view().c_matched()->v->text(), QStringLiteral("2"));
+  EXPECT_EQ(win.statement_view().c_matched()->s->text(),
+            QStringLiteral("1 already reconciled, 1 bank date(s) to set"));
+  EXPECT_EQ(win.statement_view().c_needs()->v->text(), QStringLiteral("3"));
+  EXPECT_EQ(win.statement_view().c_needs()->s->text(),
+            QStringLiteral("1 amount(s) to check, 1 probable match(es), 1 missing line(s) to add"));
+  EXPECT_EQ(win.statement_view().c_ready()->s->text(),
+            QStringLiteral("new vouchers worth ₹23,000.00, 1 more need a ledger"));
+}
+
+// Pages left unread are work the reading's confidence does not speak of.
+TEST_F(StatementViewTest, ConfidenceIsOfTheLinesReadWhilePagesWereNotRead) {
+  auto& win = w();
+  auto s = session(month_rows());
+  s->statement.quality = {{"lines", 6}, {"review", 0}, {"confidence", 100}};
+  show(win, s);
+  EXPECT_TRUE(win.statement_view().qline()->text().contains(QStringLiteral("confidence 100%")));
+  EXPECT_FALSE(win.statement_view().qline()->text().contains(QStringLiteral("lines read")));
+
+  s->statement.issues.push_back({QStringLiteral("page"), QStringLiteral("warning"),
+                                 QStringLiteral("page 2 prints text but gave no line"), 0, 2});
+  win.statement_view()._quality_line(s->statement);
+  const QString text = win.statement_view().qline()->text();
+  EXPECT_TRUE(text.contains(QStringLiteral("1 page not read"))) << text;
+  EXPECT_TRUE(text.contains(QStringLiteral("confidence 100% of the lines read"))) << text;
+  EXPECT_FALSE(text.contains(QStringLiteral("color:") + app::theme::CREDIT + QStringLiteral("'>0 to review"))) << text;
+
+  app::review::IssuesDialog dialog(s->statement);
+  const auto labels = dialog.findChildren<QLabel*>();
+  ASSERT_FALSE(labels.isEmpty());
+  EXPECT_EQ(labels.front()->text(), QStringLiteral("6 lines \u00b7 0 to review \u00b7 confidence 100% of the lines read "
+                                                   "\u00b7 1 page not read \u00b7 0 errors, 0 warnings"));
 }
 
 TEST_F(StatementViewTest, DeletedLinesAreNotOfferedForPosting) {

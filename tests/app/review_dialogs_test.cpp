@@ -372,7 +372,9 @@ TEST(ReviewIssues, OrderedByKindLineAndPage) {
   EXPECT_EQ(d.windowTitle(), "Validation");
   QStringList heading;
   for (auto* l : d.findChildren<QLabel*>()) heading << l->text();
-  EXPECT_TRUE(heading.contains("120 lines \u00b7 3 to review \u00b7 confidence 96% \u00b7 1 errors, 0 warnings"));
+  // Page 3 gave no line: the confidence is of the lines read.
+  EXPECT_TRUE(heading.contains("120 lines \u00b7 3 to review \u00b7 confidence 96% of the lines read \u00b7 1 page not "
+                               "read \u00b7 1 errors, 0 warnings"));
   QStringList items;
   for (int i = 0; i < d.list()->count(); ++i) items << d.list()->item(i)->text();
   EXPECT_EQ(items, QStringList({"\u25cf  Statement: whole", "\u25cf  Line 40: gap", "\u25b2  Page 3: page <i>",

@@ -2,6 +2,7 @@
 // editability, bill need, notes and the counts built on them.
 #include <gtest/gtest.h>
 
+#include "app/rows/filter.h"
 #include "app/rows/rows.h"
 #include "app/theme/theme.h"
 #include "tests/app/rows_fixtures.h"
@@ -125,7 +126,7 @@ TEST(RowJudgments, EditsThroughTheModelAreTheSessionsOwn) {
   EXPECT_EQ(model.status(model.matches()[0]), "skipped");
 }
 
-TEST(RowJudgments, CountsTakeDeletedRowsButProgressCountsDoNot) {
+TEST(RowJudgments, CountsLeaveDeletedRowsOut) {
   Rows model;
   model.load(session({
       row(line(1, D, "UPI", "10", "0"), rc::NEW_VOUCHER, "Fuel"),
@@ -134,14 +135,17 @@ TEST(RowJudgments, CountsTakeDeletedRowsButProgressCountsDoNot) {
       row(line(4, D, "NEFT", "0", "40"), rc::MATCHED, "", receipt_entry()),
   }));
   model.deleted.insert(2);
-  const auto counts = model.counts();
+  const auto counts = app::rows::line_counts(model);
   EXPECT_EQ(counts.keys(), (QStringList{"matched", "probable", "reconciled", "ready", "needs", "review", "missing", "skipped",
-                                        "posted", "unconfirmed", "all"}));
+                                        "posted", "unconfirmed", "all", "topost", "intally", "attention"}));
   EXPECT_EQ(counts.value("ready"), 1);
-  EXPECT_EQ(counts.value("needs"), 1);
+  EXPECT_EQ(counts.value("needs"), 0) << "the deleted line is not counted";
   EXPECT_EQ(counts.value("missing"), 1);
   EXPECT_EQ(counts.value("matched"), 1);
-  EXPECT_EQ(counts.value("all"), 4);
+  EXPECT_EQ(counts.value("all"), 3);
+  EXPECT_EQ(counts.value("topost"), 1);
+  EXPECT_EQ(counts.value("intally"), 1);
+  EXPECT_EQ(counts.value("attention"), 1);
 
   const auto progress = model.progress_counts();
   EXPECT_EQ(progress.keys(), (QStringList{"missing", "unmapped", "mapped", "posted", "intally"}));
@@ -149,6 +153,8 @@ TEST(RowJudgments, CountsTakeDeletedRowsButProgressCountsDoNot) {
   EXPECT_EQ(progress.value("mapped"), 1);
   EXPECT_EQ(progress.value("missing"), 1);
   EXPECT_EQ(progress.value("intally"), 1);
+  EXPECT_EQ(model.done().done, 1);
+  EXPECT_EQ(model.done().lines, 3);
   QStringList labels;
   for (const auto& [key, label] : Rows::PROGRESS) labels << label;
   EXPECT_EQ(labels, (QStringList{"Missing lines", "Unmapped", "Mapped, not posted", "Posted by Korvane", "Already in Tally"}));

@@ -99,7 +99,7 @@ TEST_P(RegisterOverSession, StatusesAndProgressComeFromTheMatching) {
   EXPECT_EQ(cell(2, C_STATUS), "Reconciled");
   EXPECT_EQ(cell(0, C_LEDGER), truth(0).credit.is_zero() ? "Rent" : "Sales") << "the voucher's party";
 
-  const auto counts = model.counts();
+  const auto counts = app::rows::line_counts(model);
   const auto progress = model.progress_counts();
   EXPECT_EQ(counts.value("all"), model.rowCount());
   EXPECT_EQ(counts.value("matched") + counts.value("reconciled"), static_cast<int>(BOOKED));

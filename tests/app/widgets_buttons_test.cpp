@@ -84,6 +84,24 @@ TEST(LedgerBox, EmptyListHoldsOnlyTheNewLedgerEntry) {
   EXPECT_TRUE(completions(box, "").isEmpty());
 }
 
+// A box narrower than a ledger's name shows the name's start ("Marrow Bank
+// A/c 5678", not "row Bank A/c 5678"), while what the user types stays put.
+TEST(LedgerBox, ANarrowBoxShowsTheStartOfAName) {
+  QWidget parent;
+  QComboBox* box = w::ledger_combo(&parent, {"Marrow Bank A/c 5678", "Cash"});
+  box->setFixedWidth(90);
+  box->setCurrentIndex(1);
+  box->setCurrentIndex(0);
+  EXPECT_EQ(box->lineEdit()->cursorPosition(), 0);
+  box->setEditText("Sundry Creditors Control Account");
+  EXPECT_EQ(box->lineEdit()->cursorPosition(), 0);
+
+  box->lineEdit()->clear();
+  QTest::keyClicks(box->lineEdit(), "Kotak OD");
+  EXPECT_EQ(box->currentText(), "Kotak OD");
+  EXPECT_EQ(box->lineEdit()->cursorPosition(), 8);
+}
+
 TEST(MoneyFont, SizeAndFamilyFollowTheCall) {
   EXPECT_EQ(w::money_font().pointSizeF(), 9.75);
   EXPECT_EQ(w::money_font(11).pointSizeF(), 11.0);

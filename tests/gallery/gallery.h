@@ -20,8 +20,8 @@ struct Shot {
   // the widget's own size (its size hint when it has none).
   QList<int> widths = {};
   int height = 0;  // 0: the widget's own height (its size hint at that width)
-  // A dialog also photographed as a 1366×768 laptop shows it at 125 and
-  // 150 % (fitted into the room the screen leaves it).
+  // A page or dialog also photographed as a 1366×768 laptop shows it at 100,
+  // 125 and 150 % (fitted into the room the screen leaves it).
   bool laptop = false;
 };
 

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
         ++written;
       }
       if (shot.laptop)
-        for (int percent : {125, 150}) {
+        for (int percent : {100, 125, 150}) {
           ok = gallery::photograph_laptop(shot, mode, percent, out, clock) && ok;
           ++written;
         }

@@ -103,9 +103,9 @@ std::unique_ptr<QWidget> page(int i, int height) {
 }
 
 const gallery::Register history({.name = "page-history", .build = [] { return page(4, 860); },
-                                 .widths = {1250, 1760}, .height = 860});
+                                 .widths = {1250, 1760}, .height = 860, .laptop = true});
 const gallery::Register rules({.name = "page-rules", .build = [] { return page(1, 860); },
-                               .widths = {1250, 1760}, .height = 860});
+                               .widths = {1250, 1760}, .height = 860, .laptop = true});
 const gallery::Register settings({.name = "page-settings", .build = [] { return page(2, 1900); },
                                   .widths = {1250}, .height = 1900});
 

@@ -70,9 +70,32 @@ std::unique_ptr<QWidget> filled() {
   return w;
 }
 
+// A statement as it opens: forty lines, the filter panel shut, nothing ticked.
+std::unique_ptr<QWidget> opened() {
+  auto w = window();
+  using namespace rows_fixtures;
+  std::vector<zel::models::Match> many;
+  for (int i = 1; i <= 40; ++i)
+    many.push_back(row(line(i, statement_page_fixture::april(1 + i % 28), QStringLiteral("UPI/SHOP %1").arg(i), "100",
+                            "0", "1000"),
+                       zel::reconcile::NEW_VOUCHER, i % 2 ? QStringLiteral("Shop") : QString()));
+  statement_page_fixture::load(*w, many);
+  w->st_stack->setCurrentIndex(1);
+  w->statement_view().h1()->setText(
+      QStringLiteral("HDFC_Bank_Statement_01-04-2026_to_30-04-2026_account_50100012345678.pdf"));
+  w->statement_view().steps()->set(
+      {{"done", "40 lines"}, {"done", "HDFC Bank A/c"}, {"now", "20 left"}, {"todo", "20 ready"}});
+  w->statement_view().status_pill()->setText(QString::fromUtf8("✓  Closing balance ₹1,000.00 matched   ·  Details"));
+  w->statement_view().update_counts();
+  return w;
+}
+
 const gallery::Register empty({.name = "statement-page-empty", .build = [] { return window(); },
                                .widths = gallery::WINDOW_WIDTHS, .height = 860});
 const gallery::Register shown({.name = "statement-page-filled", .build = filled, .widths = gallery::WINDOW_WIDTHS,
-                               .height = 860});
+                               .height = 860, .laptop = true});
+
+const gallery::Register opened_shot({.name = "statement-page-opened", .build = opened, .widths = {1250},
+                                     .height = 860, .laptop = true});
 
 }  // namespace
