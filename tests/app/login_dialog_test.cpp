@@ -207,7 +207,9 @@ TEST_F(SignIn, ALockedStoreOpensInTheResetStateAndAcceptsALongCode) {
     EXPECT_EQ(dlg->title->text(), "Reset your password");
     EXPECT_FALSE(shows(dlg->p));
     for (QWidget* w : dlg->reset_box) EXPECT_TRUE(shows(w));
-    EXPECT_TRUE(dlg->req_info->text().startsWith("Sign-in on this computer needs a reset. We email a 6-digit code"));
+    EXPECT_TRUE(dlg->req_info->text().startsWith(
+        "Sign-in on this computer needs a reset: a password was chosen in this data folder before, and its sign-in "
+        "file is missing or damaged. We email a 6-digit code"));
     EXPECT_EQ(dlg->req->text(), users.request_code());
     EXPECT_EQ(dlg->go->text(), "Reset password");
 
