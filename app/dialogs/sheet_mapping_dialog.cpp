@@ -75,7 +75,9 @@ SheetMappingDialog::SheetMappingDialog(const QString& file, const std::optional<
   top->addSpacing(16);
   top->addWidget(new QLabel(QStringLiteral("Heading row")));
   hrow = new QSpinBox;
-  hrow->setRange(1, 500);
+  // 0 is "none": a sheet whose first row is already a line.
+  hrow->setRange(0, 500);
+  hrow->setSpecialValueText(QStringLiteral("none"));
   hrow->setFixedWidth(96);
   hrow->setAlignment(Qt::AlignCenter);
   top->addWidget(hrow);
@@ -214,6 +216,8 @@ void SheetMappingDialog::_load(const std::optional<Json>& start) {
     if (const auto found = si::header(rows)) {
       head = found->row;
       cols = found->cols;
+    } else if (!rows.empty() && si::reads_like_line(rows.front())) {
+      head = -1;  // no heading row: the first row is a line to read
     }
   }
   _auto = cols;
@@ -252,6 +256,15 @@ void SheetMappingDialog::_fill_columns() {
     const auto& cells = rows[head];
     for (int k = 0; k < static_cast<int>(cells.size()); ++k)
       items << _col(k) + QStringLiteral(": ") + si::txt(cells[k]).left(HEADING_CHARS);
+  } else if (head < 0 && !rows.empty()) {
+    // Without headings each column is named by its letter and what its first row holds.
+    const int shown = std::min<int>(PREVIEW_ROWS, static_cast<int>(rows.size()));
+    int width = 0;
+    for (int r = 0; r < shown; ++r) width = std::max<int>(width, static_cast<int>(rows[r].size()));
+    for (int k = 0; k < width; ++k) {
+      const QString first = k < static_cast<int>(rows.front().size()) ? si::txt(rows.front()[k]) : QString();
+      items << (first.isEmpty() ? _col(k) : _col(k) + QStringLiteral(" (") + first.left(HEADING_CHARS) + u')');
+    }
   }
   for (const QString& field : si::FIELDS) {
     QComboBox* box = combos[field];
@@ -342,6 +355,10 @@ void SheetMappingDialog::check() {
                  app::rows::money(st->total_debit()) + QStringLiteral(" · deposits ₹") + app::rows::money(st->total_credit());
   text += balances ? QStringLiteral(" · running balance OK on %1 of %2").arg(k).arg(n)
                    : QStringLiteral(" · no balance column");
+  const int head = hrow->value() - 1;
+  if (head >= 0 && head < static_cast<int>(rows.size()) && si::reads_like_line(rows[head]))
+    text += QStringLiteral(" · row %1 reads like a transaction and is not read: set the heading row to none if it is one")
+                .arg(head + 1);
   set_result(text, true);
 }
 

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QVBoxLayout>
 #include <optional>
@@ -140,7 +141,7 @@ SignInDialog::SignInDialog(Users& users, QWidget* parent) : QDialog(parent), use
   forgot->setCursor(Qt::PointingHandCursor);
   forgot->setStyleSheet(QStringLiteral("color:%1;text-decoration:underline;border:none;padding:0;background:transparent;")
                             .arg(theme::LEDGER));
-  connect(forgot, &QPushButton::clicked, this, [this] { show_reset(false); });
+  connect(forgot, &QPushButton::clicked, this, [this] { resetting ? show_sign_in() : show_reset(false); });
   go = widgets::button(QStringLiteral("Sign in"), {.primary = true}, this);
   go->setDefault(true);
   connect(go, &QPushButton::clicked, this, [this] { submit(); });
@@ -206,6 +207,12 @@ void SignInDialog::reject() {
 
 void SignInDialog::set_msg_colour(const QString& colour) { msg->setStyleSheet(QStringLiteral("color:%1;").arg(colour)); }
 
+void SignInDialog::keyPressEvent(QKeyEvent* e) {
+  if (e->key() != Qt::Key_Escape || e->modifiers() != Qt::NoModifier) return QDialog::keyPressEvent(e);
+  e->accept();
+  if (resetting && !users_.locked() && !busy_) show_sign_in();
+}
+
 void SignInDialog::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (!resetting && !changing && !u->text().trimmed().isEmpty())
@@ -223,16 +230,34 @@ void SignInDialog::show_reset(bool locked) {
   title->setText(QStringLiteral("Reset your password"));
   lp->hide();
   p->hide();
-  forgot->hide();
+  // A reset the user asked for can be left again; a locked store has no other way in.
+  forgot->setText(QStringLiteral("Back to sign in"));
+  forgot->setVisible(!locked);
   for (QWidget* w : reset_box) w->show();
   req->setText(request);
-  req_info->setText((locked ? QStringLiteral("Sign-in on this computer needs a reset. ") : QString()) +
+  req_info->setText((locked ? QStringLiteral("Sign-in on this computer needs a reset: a password was chosen in this "
+                                             "data folder before, and its sign-in file is missing or damaged. ")
+                            : QString()) +
                     QStringLiteral("We email a 6-digit code to the address you confirmed when you started Korvane."));
   req_info->show();
   or_lab->setText(support_with_code());
   msg->clear();
   go->setText(QStringLiteral("Reset password"));
   code->setFocus();
+}
+
+void SignInDialog::show_sign_in() {
+  resetting = false;
+  title->setText(QStringLiteral("Sign in to Korvane"));
+  for (QWidget* w : reset_box) w->hide();
+  req_info->hide();
+  lp->show();
+  p->show();
+  forgot->setText(QStringLiteral("Forgot password?"));
+  forgot->show();
+  msg->clear();
+  go->setText(QStringLiteral("Sign in"));
+  p->setFocus();
 }
 
 void SignInDialog::copy_request() {
@@ -396,20 +421,28 @@ void choose_new_password(const std::shared_ptr<PasswordChange>& change) {
 
 }  // namespace
 
-void ask_change_password(std::shared_ptr<Users> users, app::services::JobRunner& jobs, QWidget* parent) {
-  const auto change = std::make_shared<PasswordChange>(PasswordChange{std::move(users), &jobs, parent});
+void ask_change_password(std::function<std::shared_ptr<Users>()> open_store, app::services::JobRunner& jobs,
+                         QWidget* parent) {
+  const auto change = std::make_shared<PasswordChange>(PasswordChange{nullptr, &jobs, parent});
   const auto old = ask_password(*change, QStringLiteral("Current password:"));
   if (!old) return;
-  // Only the password was asked for here; a wait after many attempts is said as it is.
-  const bool waiting = change->users->wait_seconds() > 0;
-  change_job<Result>(
+  // Opening the store can hash too (a lost one is written anew): it is the job's.
+  struct Checked {
+    Result signed_in;
+    bool waiting = false;  // only the password was asked for here; a wait is said as it is
+  };
+  change_job<Checked>(
       change, QStringLiteral("Checking the password"),
-      [change, typed = *old] { return change->users->login(DEFAULT_USER, typed); },
-      [change, waiting](const Result& signed_in) {
-        if (!signed_in.ok)
+      [change, open_store = std::move(open_store), typed = *old] {
+        change->users = open_store();
+        const bool waiting = change->users->wait_seconds() > 0;
+        return Checked{change->users->login(DEFAULT_USER, typed), waiting};
+      },
+      [change](const Checked& checked) {
+        if (!checked.signed_in.ok)
           return app::services::prompts().warning(
               change->parent, CHANGE_TITLE,
-              waiting ? signed_in.message : QStringLiteral("The current password is not correct."));
+              checked.waiting ? checked.signed_in.message : QStringLiteral("The current password is not correct."));
         choose_new_password(change);
       });
 }

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,8 @@ class SignInDialog : public QDialog {
 
   // Enters the reset state (unless this installation has no identifier).
   void show_reset(bool locked = false);
+  // Leaves a reset asked for by "Forgot password?" for the sign-in again.
+  void show_sign_in();
   void send_mail();
   // Enters the new-password state with `text` as the instruction.
   void ask_new(const QString& text);
@@ -54,6 +57,9 @@ class SignInDialog : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  // Escape never quits the program from here: it leaves a reset the user
+  // asked for, and does nothing elsewhere (closing the window still quits).
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void set_msg_colour(const QString& colour);
@@ -77,9 +83,11 @@ class SignInDialog : public QDialog {
 // Shows the sign-in dialog; true when the user may go on into the program.
 bool ask_login(Users& users, QWidget* parent = nullptr);
 
-// Changes the first account's password through the prompts. The current
-// password is checked, and the new one saved, by jobs of `jobs` under its busy
-// overlay: the prompts that follow come once each job has ended.
-void ask_change_password(std::shared_ptr<Users> users, app::services::JobRunner& jobs, QWidget* parent = nullptr);
+// Changes the first account's password through the prompts. The store is
+// opened (`open_store`) and the current password checked, and the new one
+// saved, by jobs of `jobs` under its busy overlay: nothing is hashed on the
+// window thread, and the prompts that follow come once each job has ended.
+void ask_change_password(std::function<std::shared_ptr<Users>()> open_store, app::services::JobRunner& jobs,
+                         QWidget* parent = nullptr);
 
 }  // namespace app::login

@@ -90,13 +90,35 @@ QString marker_file() {
   return QDir(folder).filePath(QStringLiteral(".korvane_login"));
 }
 
-bool marker() { return QFileInfo::exists(marker_file()); }
+namespace {
 
-void set_marker() {
+// A data folder as the marker names it: the same folder reached by another
+// path is the same line.
+QString folder_line(const QString& data_folder) {
+  const QFileInfo info(data_folder);
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+QStringList marked_folders() {
+  QFile file(marker_file());
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+bool marker(const QString& data_folder) { return marked_folders().contains(folder_line(data_folder)); }
+
+void set_marker(const QString& data_folder) {
   const QString path = marker_file();
+  QStringList folders = marked_folders();
+  const QString line = folder_line(data_folder);
+  if (folders.contains(line)) return;
+  folders << line;
   QDir().mkpath(QFileInfo(path).absolutePath());
   try {
-    zel::file_io::write_atomic(path, "1");
+    zel::file_io::write_atomic(path, folders.join(u'\n').toUtf8());
   } catch (const zel::Error&) {
     // A missing marker only weakens the lock after a lost store; sign-in goes on.
   }
@@ -124,8 +146,9 @@ json Users::load() {
     }
     if (usable(read)) {
       const json& users = read.contains("users") && read["users"].is_object() ? read["users"] : json::object();
-      if (std::any_of(users.begin(), users.end(), [](const json& r) { return !is_true(r, "must_change"); }) && !marker())
-        set_marker();
+      if (std::any_of(users.begin(), users.end(), [](const json& r) { return !is_true(r, "must_change"); }) &&
+          !marker(folder()))
+        set_marker(folder());
       return read;
     }
     // Never write over what we could not read: it may still be worth something to support.
@@ -135,7 +158,7 @@ json Users::load() {
       throw StoreWriteError(e.message());
     }
   }
-  data_ = marker() ? locked_store() : first_start_store();
+  data_ = marker(folder()) ? locked_store() : first_start_store();
   save();
   return data_;
 }
@@ -253,9 +276,11 @@ Result Users::set_password(const QString& user, const QString& new_password) {
   data_.erase("locked");
   data_.erase("reset_nonce");
   save();
-  set_marker();
+  set_marker(folder());
   return {true, QStringLiteral("Password changed.")};
 }
+
+QString Users::folder() const { return QFileInfo(file_).absolutePath(); }
 
 QString Users::nonce_member() const {
   const auto it = data_.find("reset_nonce");

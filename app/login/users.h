@@ -90,6 +90,7 @@ class Users {
   bool password_matches(const nlohmann::ordered_json& record, const QString& pw) const;
   long long fails() const;
   QString nonce_member() const;
+  QString folder() const;
 
   QString file_;
   QString machine_;
@@ -108,10 +109,13 @@ QString nonce();
 QString account_name(const QString& user);
 
 // The password-set marker outside the store: "$KORVANE_MIRROR_DIR/.korvane_login"
-// or "~/.config/.korvane_login". This platform has no registry half.
+// or "~/.config/.korvane_login", one line per data folder in which a password
+// was chosen. It names folders so that a new, empty data folder starts as a
+// first start while a folder whose store was lost stays locked; a marker
+// from before it named folders names none. This platform has no registry half.
 QString marker_file();
-bool marker();
-void set_marker();
+bool marker(const QString& data_folder);
+void set_marker(const QString& data_folder);
 
 // The user's text for a refused request: the server's "error" text, or
 // `fallback` (with the status when the body is no JSON object).

@@ -129,9 +129,11 @@ void MainWindow::arm_usage_timer() {
 void MainWindow::startup() {
   if (!_settings_set_aside.isEmpty())
     services::prompts().warning(this, QStringLiteral("Korvane"),
-                      QStringLiteral("Your settings file could not be read, so Korvane started with default "
-                                     "settings.\n\nThe old file was kept as:\n") +
-                          _settings_set_aside);
+                      (_settings_restored ? QStringLiteral("Your settings file could not be read, so Korvane went "
+                                                           "back to the settings it last saved.")
+                                          : QStringLiteral("Your settings file could not be read, so Korvane started "
+                                                           "with default settings.")) +
+                          QStringLiteral("\n\nThe old file was kept as:\n") + _settings_set_aside);
   statement_view()._tell_rules_unreadable();
   tally_session()._fill_clients();
   paths::upgrade_data_dir(QString::fromUtf8(zel::version::VERSION));
@@ -144,6 +146,7 @@ services::Settings MainWindow::load_settings() {
   services::LoadedSettings loaded = services::load_settings_file(paths::settings_path());
   _legacy_remote = loaded.legacy_remote;
   _settings_set_aside = loaded.set_aside;
+  _settings_restored = loaded.restored;
   return std::move(loaded.map);
 }
 

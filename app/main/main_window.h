@@ -136,6 +136,7 @@ class MainWindow : public QMainWindow {
   bool _legacy_remote = false;
   // Where an unreadable settings file was moved at start (empty: nothing moved).
   QString _settings_set_aside;
+  bool _settings_restored = false;  // the set-aside file's place was taken by the last saved copy
 
   // Frame (frame.cpp)
   QFrame* side = nullptr;

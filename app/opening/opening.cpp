@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/diag/diag.h"
+#include "app/dialogs/bank_ledger_dialog.h"
 #include "app/dialogs/pdf_password_dialog.h"
 #include "app/dialogs/sheet_mapping_dialog.h"
 #include "app/document/document.h"
@@ -59,6 +60,17 @@ QString digits_of(const QString& text) {
   for (const QChar c : text)
     if (c >= u'0' && c <= u'9') out += c;
   return out;
+}
+
+// The remembered record of the statement file `path` (recent activity), if any.
+std::optional<Json> remembered(Json& settings, const QString& path) {
+  const QString key = workspace::same_file(path);
+  for (const Json& entry : workspace::history(settings)) {
+    const auto p = entry.find("path");
+    if (p != entry.end() && p->is_string() && workspace::same_file(QString::fromStdString(p->get<std::string>())) == key)
+      return entry;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -153,15 +165,7 @@ void Opening::_read_done(const QString& path, const QString& pw, bool explicit_m
   pick_ledger_for_statement();
   _open_view = true;
 
-  std::optional<Json> seen;
-  const QString key = workspace::same_file(path);
-  for (const Json& entry : workspace::history(_main.settings)) {
-    const auto p = entry.find("path");
-    if (p != entry.end() && p->is_string() && workspace::same_file(QString::fromStdString(p->get<std::string>())) == key) {
-      seen = entry;
-      break;
-    }
-  }
+  const std::optional<Json> seen = remembered(_main.settings, path);
   const QString draft = _main.drafts()._draft_path();
   const bool has_draft = !draft.isEmpty() && QFileInfo::exists(draft);
   QString when;
@@ -241,18 +245,21 @@ void Opening::sheet_columns(const std::optional<QString>& given) {
 }
 
 void Opening::pick_ledger_for_statement() {
-  if (!_main.document().statement() || _main.tally_session().bank_ledgers().isEmpty()) return;
+  _ledger_chosen.clear();
+  _ledger_reason.clear();
+  const QStringList& ledgers = _main.tally_session().bank_ledgers();
+  if (!_main.document().statement() || ledgers.isEmpty()) return;
   const zel::models::Statement& statement = *_main.document().statement();
   const QString acct = digits_of(statement.account_no);
   const QString four = acct.size() >= 4 ? acct.right(4) : QString();
   QStringList candidates;
-  for (const QString& name : _main.tally_session().bank_ledgers())
+  for (const QString& name : ledgers)
     if (!four.isEmpty() && name.contains(four)) candidates << name;
   if (candidates.isEmpty() && !four.isEmpty()) {
     // A few digits in a ledger's name are shared with many account numbers
     // by chance; only a long run, or the account number's own ending, tells.
     static const QRegularExpression runs(QStringLiteral("[0-9]+"));
-    for (const QString& name : _main.tally_session().bank_ledgers()) {
+    for (const QString& name : ledgers) {
       auto it = runs.globalMatch(name);
       while (it.hasNext()) {
         const QString run = it.next().captured();
@@ -266,21 +273,48 @@ void Opening::pick_ledger_for_statement() {
   const bool by_bank = candidates.isEmpty();
   if (by_bank) {
     // No ledger carries the digits: one ledger of the statement's bank tells.
-    for (const QString& name : _main.tally_session().bank_ledgers())
+    for (const QString& name : ledgers)
       if (statement.bank != u"UNKNOWN" && main::bank_in_ledger_name(name) == statement.bank) candidates << name;
   }
-  if (candidates.size() != 1 || candidates.first() == _main.tally_session().bank_ledger()) return;
+  if (candidates.size() != 1) {
+    // The ledger of the statement before says nothing about this one.
+    if (ledgers.size() > 1) ask_ledger_for_statement();
+    return;
+  }
   const QString chosen = candidates.first();
-  _main.tally_session().ledger_box()->setEditText(chosen);
-  services::Settings& settings = _main.settings;
-  if (!settings.contains("ledger_by_company") || !settings["ledger_by_company"].is_object())
-    settings["ledger_by_company"] = Json::object();
-  settings["ledger_by_company"][_main.tally_session().company_name().toStdString()] = chosen.toStdString();
-  _main.save_settings();
+  _ledger_chosen = chosen;
+  _ledger_reason = by_bank ? QStringLiteral("chosen from the statement's bank (") + statement.bank + u')'
+                           : QStringLiteral("chosen from the statement's account number");
+  if (chosen == _main.tally_session().bank_ledger()) return;
+  use_ledger(chosen);
   if (_main.toast)
     _main.toast->show_msg(QStringLiteral("Bank ledger '") + chosen +
                           (by_bank ? QStringLiteral("' chosen from the statement's bank (") + statement.bank + u')'
                                    : QStringLiteral("' chosen from the statement's account number.")));
+}
+
+void Opening::ask_ledger_for_statement() {
+  const QString file = name_of(_main.document().pdf().value_or(QString()));
+  dialogs::BankLedgerDialog ask(file.isEmpty() ? QStringLiteral("this statement") : file,
+                                _main.tally_session().bank_ledgers(), _main.tally_session().bank_ledger().trimmed(),
+                                &_main);
+  if (services::prompts().exec(&ask) != QDialog::Accepted) return;
+  _ledger_chosen = ask.chosen();
+  _ledger_reason = QStringLiteral("chosen by you for this statement");
+  if (_ledger_chosen != _main.tally_session().bank_ledger()) use_ledger(_ledger_chosen);
+}
+
+void Opening::use_ledger(const QString& ledger) {
+  _main.tally_session().ledger_box()->setEditText(ledger);
+  services::Settings& settings = _main.settings;
+  if (!settings.contains("ledger_by_company") || !settings["ledger_by_company"].is_object())
+    settings["ledger_by_company"] = Json::object();
+  settings["ledger_by_company"][_main.tally_session().company_name().toStdString()] = ledger.toStdString();
+  _main.save_settings();
+}
+
+QString Opening::ledger_reason(const QString& ledger) const {
+  return !ledger.isEmpty() && ledger == _ledger_chosen ? _ledger_reason : QString();
 }
 
 void Opening::reanalyse() {
@@ -303,8 +337,13 @@ void Opening::reanalyse() {
   zel::models::Statement st = *_main.document().statement();  // the same line objects: the rows refer to them
   const QString path = _main.document().pdf().value_or(QString());
   if (_main.document().session() && _main.document().session()->pdf == path &&
-      !_main.document().session()->out_dir.isEmpty())
+      !_main.document().session()->out_dir.isEmpty()) {
     run_cfg["_run_folder"] = _main.document().session()->out_dir.toStdString();
+  } else if (const std::optional<Json> seen = remembered(_main.settings, path)) {
+    // Opened again later: its reports go on in the folder it had.
+    const auto folder = seen->find("out_dir");
+    if (folder != seen->end() && folder->is_string()) run_cfg["_run_folder"] = *folder;
+  }
   const std::optional<QString> out_dir =
       run_cfg.contains("output_dir") ? std::optional<QString>(zel::config::text_of(run_cfg["output_dir"])) : std::nullopt;
   services::Job job;

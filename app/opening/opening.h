@@ -50,7 +50,12 @@ class Opening : public QObject {
   std::optional<QString> unlock_pdf(const QString& path, const QString& password = {});
   // The column mapping dialog for `path` (none: the open statement).
   void sheet_columns(const std::optional<QString>& path = std::nullopt);
+  // Re-decides the bank ledger for the open statement from its account
+  // number or bank; when nothing decides it among several, asks the user.
   void pick_ledger_for_statement();
+  // How the open statement's bank ledger was decided ("chosen from the
+  // statement's account number"), while `ledger` is the one decided; else empty.
+  QString ledger_reason(const QString& ledger) const;
   void reanalyse();
 
   // Records the open statement's progress in the recent list and the batch.
@@ -90,12 +95,17 @@ class Opening : public QObject {
   // The draft file's key of a recent row's statement, read again only when the
   // file's size or time changed.
   QString _recent_key(const QString& path);
+  void ask_ledger_for_statement();
+  // Puts `ledger` into the bank-ledger box and keeps it as the company's.
+  void use_ledger(const QString& ledger);
 
   main::MainWindow& _main;
   QStringList _batch;
   std::map<QString, QString> _batch_state;
   Json _open_info = Json::object();
   bool _open_view = false;
+  QString _ledger_chosen;  // the bank ledger decided for the open statement, and how
+  QString _ledger_reason;
   struct KeyStamp {
     qint64 size = -1;
     QDateTime modified;

@@ -84,7 +84,8 @@ void Opening::_note_progress() {
   workspace::note_recent(_main.settings, *_main.document().pdf(), static_cast<int>(lines), static_cast<int>(done),
                          {{QStringLiteral("bank"), bank_label(_main.document().session()->statement).toStdString()},
                           {QStringLiteral("company"), _main.tally_session().company_name().toStdString()},
-                          {QStringLiteral("ledger"), _main.document().session()->bank_ledger().toStdString()}});
+                          {QStringLiteral("ledger"), _main.document().session()->bank_ledger().toStdString()},
+                          {QStringLiteral("out_dir"), _main.document().session()->out_dir.toStdString()}});
   _main.save_settings();
   _fill_recent();
   _batch_button();

@@ -23,6 +23,7 @@
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/toast.h"
+#include "zel/endpoint.h"
 
 namespace app::pages {
 
@@ -126,16 +127,18 @@ void SettingsPage::build_tally(QVBoxLayout* body) {
   if (main::deployment::TALLY_TESTING_BUILD && features::tally_address_setting()) {
     auto [card, layout] = _card(QStringLiteral("Tally address (testing)"));
     card->setObjectName(QStringLiteral("TestTallyCard"));
+    // While KORVANE_TALLY_PORT is set it decides the address, whatever is stored.
+    const std::optional<int> env_port = zel::endpoint::env_port();
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("IP / computer")));
-    thost = new QLineEdit(stored_host(s));
+    thost = new QLineEdit(env_port ? QStringLiteral("localhost") : stored_host(s));
     thost->setFixedWidth(220);
     thost->setPlaceholderText(QStringLiteral("localhost or 192.168.1.5"));
     row->addWidget(thost);
     row->addWidget(new QLabel(QStringLiteral("Port")));
     tport = new QSpinBox;
     tport->setRange(1, 65535);
-    tport->setValue(stored_port(s));
+    tport->setValue(env_port ? *env_port : stored_port(s));
     tport->setFixedWidth(100);
     row->addWidget(tport);
     auto* save_address = widgets::button(QStringLiteral("Save && reconnect"));
@@ -147,6 +150,12 @@ void SettingsPage::build_tally(QVBoxLayout* body) {
     layout->addWidget(_help(QStringLiteral(
         "Testing only. This box exists only when Korvane runs from the source folder; the installed version always "
         "uses localhost:9000 and has no address setting.")));
+    if (env_port) {
+      for (QWidget* w : std::initializer_list<QWidget*>{thost, tport, save_address, reset}) w->setEnabled(false);
+      layout->addWidget(_help(QStringLiteral("KORVANE_TALLY_PORT chose port %1: Korvane talks to localhost:%1 while "
+                                             "it is set.")
+                                  .arg(*env_port)));
+    }
     body->addWidget(card);
     connect(save_address, &QPushButton::clicked, this, [this] { _save_address(); });
     connect(reset, &QPushButton::clicked, this, [this] {

@@ -47,7 +47,8 @@ void SettingsPage::_reset_cache() {
 }
 
 void SettingsPage::_change_pw() {
-  login::ask_change_password(std::make_shared<login::Users>(paths::data_dir()), *main->jobs, this);
+  login::ask_change_password([folder = paths::data_dir()] { return std::make_shared<login::Users>(folder); },
+                             *main->jobs, this);
 }
 
 void SettingsPage::_pick_file(QLineEdit* edit) {

@@ -34,6 +34,9 @@ QString as_text(const Settings& v) {
   return QString::fromStdString(v.dump());
 }
 
+// The copy of the settings as last saved, beside the file.
+QString last_saved_path(const QString& path) { return path + QStringLiteral(".last-saved"); }
+
 }  // namespace
 
 LoadedSettings load_settings_file(const QString& path) {
@@ -50,6 +53,15 @@ LoadedSettings load_settings_file(const QString& path) {
     } catch (const std::exception&) {
       // Left where it is: the first save will then fail loudly rather than
       // overwrite it.
+    }
+    // The clients, mappings and recent statements come back as last saved.
+    try {
+      if (std::optional<Settings> saved = parse(zel::file_io::read_bytes(last_saved_path(path)))) {
+        loaded.map = std::move(*saved);
+        loaded.restored = true;
+      }
+    } catch (const std::exception&) {
+      // No copy either: default settings.
     }
     return loaded;
   }
@@ -73,7 +85,13 @@ QByteArray settings_bytes(const Settings& map) {
 }
 
 void save_settings_file(const QString& path, const Settings& map) {
-  zel::file_io::write_atomic(path, settings_bytes(map));
+  const QByteArray bytes = settings_bytes(map);
+  zel::file_io::write_atomic(path, bytes);
+  try {
+    zel::file_io::write_atomic(last_saved_path(path), bytes);
+  } catch (const std::exception&) {
+    // The settings themselves are saved; only the copy for a damaged file is older.
+  }
 }
 
 QString peek_setting(const QString& path, const char* key, const QString& fallback) {

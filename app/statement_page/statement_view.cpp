@@ -127,7 +127,10 @@ void StatementView::_header_meta(const zel::pipeline::Session& s) {
   const QString bank_ledger = s.bank_ledger();
   if (!bank_ledger.isEmpty())
     parts << QStringLiteral("posting to <b style='color:") + theme::TEXT_2 + QStringLiteral("'>") + esc(bank_ledger) +
-                 QStringLiteral("</b>");
+                 QStringLiteral("</b>") +
+                 (main.opening().ledger_reason(bank_ledger).isEmpty()
+                      ? QString()
+                      : QStringLiteral(" (") + esc(main.opening().ledger_reason(bank_ledger)) + u')');
 
   if (!_open_flag.first.isEmpty() && _flag_file == s.pdf)
     parts << QStringLiteral("<b style='color:") + _open_flag.second + QStringLiteral("'>") + esc(_open_flag.first) +

@@ -154,6 +154,34 @@ TEST_F(SheetDialog, ACsvIsPreviewedWithItsDetectedColumnsAndChecked) {
   EXPECT_TRUE(d.result->text().endsWith(" · no balance column")) << d.result->text().toStdString();
 }
 
+TEST_F(SheetDialog, AHeadlessCsvStartsWithNoHeadingRowAndKeepsItsFirstLine) {
+  const QString csv = write("headless.csv",
+                            "01/04/2024,UPI RENT,200.00,,800.00\n"
+                            "02/04/2024,NEFT CUSTOMER,,500.00,1300.00\n"
+                            "03/04/2024,ATM,100.00,,1200.00\n");
+  SheetMappingDialog d(csv);
+  EXPECT_EQ(d.hrow->value(), 0);
+  EXPECT_EQ(d.hrow->text(), "none");
+  EXPECT_EQ(items(d.combos["date"]), (QStringList{"(none)", "A (01/04/2024)", "B (UPI RENT)", "C (200.00)", "D",
+                                                  "E (800.00)"}));
+  d.combos["date"]->setCurrentIndex(1);
+  d.combos["narration"]->setCurrentIndex(2);
+  d.combos["debit"]->setCurrentIndex(3);
+  d.combos["credit"]->setCurrentIndex(4);
+  d.combos["balance"]->setCurrentIndex(5);
+  d.check();
+  EXPECT_TRUE(d.result->text().startsWith("3 transactions")) << d.result->text().toStdString();
+  EXPECT_EQ(d.mapping()["header_row"], -1);
+
+  // Row 1 as the heading: its line is left out, and the check says so.
+  d.hrow->setValue(1);
+  d.check();
+  EXPECT_TRUE(d.result->text().startsWith("2 transactions")) << d.result->text().toStdString();
+  EXPECT_TRUE(d.result->text().endsWith("row 1 reads like a transaction and is not read: set the heading row to none "
+                                        "if it is one"))
+      << d.result->text().toStdString();
+}
+
 TEST_F(SheetDialog, ASavedMappingOpensOnItsOwnWorksheet) {
   const QString book = workbook();
   const Json saved = Json::parse(R"({"header_row": 2, "cols": {"date": 0, "narration": 1, "debit": 2, "credit": 3,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QListWidget>
 
 #include "app/dialogs/tally_config_dialog.h"
@@ -140,6 +141,30 @@ TEST_F(FirstStart, APasswordAClientTheCompanyAndItsBankLedgerAreChosenAndKeptFor
   EXPECT_EQ(next.tally_session().conn_pill()->text(), QStringLiteral("Tally connected"));
   EXPECT_EQ(next.tally_session().company_box()->currentText(), journey::COMPANY);
   EXPECT_EQ(next.tally_session().ledger_box()->currentText(), journey::BANK);
+  EXPECT_EQ(prompts.left(), 0u);
+  quit();
+}
+
+TEST_F(FirstStart, ANewDataFolderStartsAsAFirstStartWhereAnotherFolderHadItsPasswordChosen) {
+  const QString earlier = tmp.filePath(QStringLiteral("earlier data folder"));
+  QDir().mkpath(earlier);
+  ASSERT_TRUE(app::login::Users(earlier).set_password(app::login::DEFAULT_USER, QStringLiteral("Earlier2023pw")).ok);
+  ASSERT_TRUE(QDir(home).isEmpty());
+
+  start([](SignInDialog& d) {
+    EXPECT_FALSE(d.resetting) << "no reset: nothing was ever chosen in this folder";
+    EXPECT_FALSE(d.n1->isHidden());
+    bool quit = false;
+    QObject::connect(&d, &QDialog::rejected, [&quit] { quit = true; });
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&d, &escape);
+    EXPECT_FALSE(quit) << "Escape does not end the program";
+    EXPECT_TRUE(d.changing) << "Escape leaves the dialog as it was";
+    d.n1->setText(PASSWORD);
+    d.n2->setText(PASSWORD);
+    d.go->click();
+  });
+  EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(prompts.left(), 0u);
   quit();
 }

@@ -98,7 +98,7 @@ TEST_F(ScannedJourney, AnUnreadableAmountIsCorrectedAMissingLineAddedAndEveryLin
   const QString scan = file("june scan.pdf");
   fixtures::write_scanned_pdf(scan, scanned_pages(), 0.0, 5, 200);
 
-  prompts.then(QStringList{scan});
+  prompts.then(QStringList{scan}).then(choose_bank_ledger);
   w.opening().open_pdf();
   ASSERT_TRUE(w.document().session());
   ASSERT_EQ(w.document().session()->pdf, scan);

@@ -97,7 +97,7 @@ TEST_F(SheetsJourney, AnXlsAndAMappedCsvArePostedOnceAndTheNextDaysBatchOffersNo
   EXPECT_EQ(tally_vouchers(), 6);  // five posted, one there before
 
   // The CSV needs its columns mapped; then it is a statement like any other.
-  prompts.then(QStringList{csv}).then(map_odd_columns);
+  prompts.then(QStringList{csv}).then(map_odd_columns).then(choose_bank_ledger);
   w.opening().open_pdf();
   ASSERT_TRUE(w.document().session());
   EXPECT_EQ(w.document().session()->pdf, csv);
@@ -116,6 +116,7 @@ TEST_F(SheetsJourney, AnXlsAndAMappedCsvArePostedOnceAndTheNextDaysBatchOffersNo
   EXPECT_EQ(figure(again.statement_view().c_total()), "6");
   EXPECT_EQ(postable(again), 0);
   EXPECT_EQ(figure(again.statement_view().c_ready()), "0");
+  prompts.then(choose_bank_ledger);  // the CSV names no account or bank: asked again
   again.opening().batch_next();
   ASSERT_TRUE(again.document().session());
   EXPECT_EQ(again.document().session()->pdf, csv);
@@ -146,7 +147,7 @@ TEST_F(SheetsJourney, ABatchOfBothIsWorkedThroughAndEachLinePostedOnce) {
   map_and_post(w, 6, 1);
 
   // Next: the CSV, which asks for its columns.
-  prompts.then(map_odd_columns);
+  prompts.then(map_odd_columns).then(choose_bank_ledger);
   w.opening().batch_next();
   ASSERT_TRUE(w.document().session());
   EXPECT_EQ(w.document().session()->pdf, csv);

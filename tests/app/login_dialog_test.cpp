@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -206,7 +207,9 @@ TEST_F(SignIn, ALockedStoreOpensInTheResetStateAndAcceptsALongCode) {
     EXPECT_EQ(dlg->title->text(), "Reset your password");
     EXPECT_FALSE(shows(dlg->p));
     for (QWidget* w : dlg->reset_box) EXPECT_TRUE(shows(w));
-    EXPECT_TRUE(dlg->req_info->text().startsWith("Sign-in on this computer needs a reset. We email a 6-digit code"));
+    EXPECT_TRUE(dlg->req_info->text().startsWith(
+        "Sign-in on this computer needs a reset: a password was chosen in this data folder before, and its sign-in "
+        "file is missing or damaged. We email a 6-digit code"));
     EXPECT_EQ(dlg->req->text(), users.request_code());
     EXPECT_EQ(dlg->go->text(), "Reset password");
 
@@ -309,6 +312,43 @@ TEST_F(SignIn, TheEmailedShortCodeRoute) {
   EXPECT_EQ(dlg.u->text(), "admin") << "an empty name resets the first account";
 }
 
+TEST_F(SignIn, AResetAskedForIsLeftByEscapeOrTheLinkWhileALockedStoreKeepsItsResetAndNothingQuits) {
+  store();
+  Users users(folder, MACHINE, signer.public_hex());
+  SignInDialog dlg(users);
+  bool quit = false;
+  QObject::connect(&dlg, &QDialog::rejected, [&quit] { quit = true; });
+  const auto escape = [&dlg] {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&dlg, &key);
+  };
+  escape();
+  EXPECT_FALSE(quit);
+  dlg.forgot->click();
+  ASSERT_TRUE(dlg.resetting);
+  EXPECT_EQ(dlg.forgot->text(), "Back to sign in");
+  escape();
+  EXPECT_FALSE(dlg.resetting);
+  EXPECT_TRUE(shows(dlg.p) && !shows(dlg.code) && !shows(dlg.req_info));
+  EXPECT_EQ(dlg.title->text(), "Sign in to Korvane");
+  EXPECT_EQ(dlg.go->text(), "Sign in");
+  dlg.forgot->click();
+  dlg.forgot->click();
+  EXPECT_FALSE(dlg.resetting) << "the link leads back too";
+  EXPECT_FALSE(quit);
+
+  store(false, {{"users", json::object()}, {"locked", true}});
+  Users locked(folder, MACHINE, signer.public_hex());
+  SignInDialog reset(locked);
+  ASSERT_TRUE(reset.resetting);
+  EXPECT_FALSE(shows(reset.forgot)) << "a locked store has no sign-in to go back to";
+  EXPECT_TRUE(reset.req_info->text().contains("a password was chosen in this data folder before"));
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(&reset, &key);
+  EXPECT_TRUE(reset.resetting);
+  EXPECT_FALSE(reset.req->text().isEmpty()) << "the request code for support stays offered";
+}
+
 TEST_F(SignIn, AStoreThatCannotBeWrittenIsAMessageAndTheDialogKeepsItsState) {
   store();
   Users users(folder, MACHINE, signer.public_hex());
@@ -336,7 +376,9 @@ class ChangePassword : public SignIn {
                            [this] { ++overlay_stops; }},
         [this](const QString& failure) { ADD_FAILURE() << failure.toStdString(); });
   }
-  void ask(const std::shared_ptr<Users>& users) { ask_change_password(users, *jobs, &window); }
+  void ask(const std::shared_ptr<Users>& users) {
+    ask_change_password([users] { return users; }, *jobs, &window);
+  }
 
   QWidget window;
   app::services::JobRunner* jobs = nullptr;
@@ -430,12 +472,15 @@ TEST_F(ChangePassword, ThePasswordIsCheckedAndSavedBesideTheWindow) {
 
   ScriptedPrompts p;
   p.then(QString("wrong")).then(QMessageBox::Ok);
-  ask(users);
+  int opened = 0;  // a lost store is written anew, and hashed, as it opens
+  ask_change_password([&] { ++opened; return users; }, *jobs, &window);
   ASSERT_EQ(app::services::manual_jobs_waiting(), 1u);
+  EXPECT_EQ(opened, 0) << "the store is opened by the job";
   EXPECT_EQ(p.seen().size(), 1u);
   EXPECT_EQ(users->data()["fails"], 0) << "nothing is checked before the job runs";
   EXPECT_EQ(overlay, QStringList{"Checking the password"});
   app::services::finish_manual_job();
+  EXPECT_EQ(opened, 1);
   EXPECT_EQ(users->data()["fails"], 1);
   EXPECT_EQ(overlay_stops, 1);
   EXPECT_EQ(p.seen().back().text, "The current password is not correct.");

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "app/login/users.h"
@@ -49,7 +50,7 @@ class Store : public ::testing::Test {
     json store{{"users", {{"admin", record("right pw 1")}}}, {"fails", 0}, {"locked_until", 0}};
     for (auto& [k, v] : extra.items()) store[k] = v;
     write(store);
-    set_marker();
+    set_marker(folder);
   }
   QStringList set_aside_files() const {
     return QDir(folder).entryList({"users.json.unreadable-*"}, QDir::Files);
@@ -79,7 +80,7 @@ TEST_F(Store, FirstStartWritesTheFirstAccountWithTheFirstStartPassword) {
   EXPECT_FALSE(users.chooses_first_password());
   EXPECT_EQ(users.login(" Admin ", temp, 1000).ok, true);
   EXPECT_TRUE(users.must_change("admin"));
-  EXPECT_FALSE(marker());
+  EXPECT_FALSE(marker(folder));
   EXPECT_EQ(users.set_password("admin", temp).message, "Choose a password different from the temporary one.");
 }
 
@@ -112,7 +113,7 @@ TEST_F(Store, DamagedFilesAreSetAsideAndReplacedByTheFirstStartOrTheLockedStore)
       QDir(folder).removeRecursively();
       QDir(dir.path() + "/mirror").removeRecursively();
       QDir().mkpath(folder);
-      if (with_marker) set_marker();
+      if (with_marker) set_marker(folder);
       write(bytes);
       Users users(folder, {}, {}, {}, {}, temp);
       EXPECT_EQ(users.locked(), with_marker) << bytes.toStdString();
@@ -131,7 +132,7 @@ TEST_F(Store, ALostStoreAfterAPasswordWasChosenComesBackLocked) {
     Users users(folder, {}, {}, {}, {}, temp);
     ASSERT_TRUE(users.set_password("admin", "chosen pw 1").ok);
   }
-  EXPECT_TRUE(marker());
+  EXPECT_TRUE(marker(folder));
   QFile::remove(path());
   Users users(folder, {}, {}, {}, {}, temp);
   EXPECT_TRUE(users.locked());
@@ -146,13 +147,47 @@ TEST_F(Store, ALostStoreAfterAPasswordWasChosenComesBackLocked) {
   EXPECT_TRUE(Users(folder, {}, {}, {}, {}, temp).locked());
 }
 
+TEST_F(Store, ANewDataFolderStartsAsAFirstStartWhereAnotherFolderHadItsPasswordChosen) {
+  {
+    Users users(folder, {}, {}, {}, {}, temp);
+    ASSERT_TRUE(users.set_password("admin", "chosen pw 1").ok);
+  }
+  const QString fresh = dir.path() + "/another data folder";
+  QDir().mkpath(fresh);
+  Users other(fresh, {}, {}, {}, {}, temp);
+  EXPECT_FALSE(other.locked());
+  EXPECT_TRUE(other.login("admin", temp, 1000).ok);
+  EXPECT_TRUE(other.must_change("admin"));
+
+  // Both folders are marked once each has its own password; each one lost comes back locked.
+  ASSERT_TRUE(other.set_password("admin", "other pw 2").ok);
+  EXPECT_TRUE(marker(folder) && marker(fresh));
+  QFile::remove(fresh + "/users.json");
+  EXPECT_TRUE(Users(fresh, {}, {}, {}, {}, temp).locked());
+  EXPECT_FALSE(Users(folder, {}, {}, {}, {}, temp).locked());
+}
+
+TEST_F(Store, AMarkerThatNamesNoFolderLocksNoFolder) {
+  // What a version that did not name folders left behind.
+  QDir().mkpath(QFileInfo(marker_file()).absolutePath());
+  QFile old(marker_file());
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("1");
+  old.close();
+  Users users(folder, {}, {}, {}, {}, temp);
+  EXPECT_FALSE(users.locked());
+  EXPECT_TRUE(users.must_change("admin"));
+  ASSERT_TRUE(users.set_password("admin", "chosen pw 1").ok);
+  EXPECT_TRUE(marker(folder));
+}
+
 TEST_F(Store, LoadingWritesTheMarkerOnlyForAnAccountWithItsOwnPassword) {
   write(json{{"users", {{"admin", record("first pw 1", true)}}}, {"fails", 0}, {"locked_until", 0}});
   Users first(folder);
-  EXPECT_FALSE(marker());
+  EXPECT_FALSE(marker(folder));
   write(json{{"users", {{"admin", record("first pw 1", true)}, {"ravi", record("own pw 1")}}}, {"fails", 0}});
   Users second(folder);
-  EXPECT_TRUE(marker());
+  EXPECT_TRUE(marker(folder));
 }
 
 TEST_F(Store, TheWaitStartsAtTheFifthWrongAttemptAndDoubles) {

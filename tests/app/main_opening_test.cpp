@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QUrl>
 
+#include "app/dialogs/bank_ledger_dialog.h"
 #include "app/dialogs/pdf_password_dialog.h"
 #include "app/dialogs/sheet_mapping_dialog.h"
 #include "app/document/document.h"
@@ -512,7 +513,11 @@ TEST_P(PickLedger, ChoosesOnlyALedgerTheAccountNumberNamesAlone) {
   w.document().statement()->account_no = c.account;
   change_lists([&](auto& l) { l.bank = c.ledgers; });
   w.tally_session().ledger_box()->setEditText(c.box);
+  // Left undecided among several, the user is asked: here the question is closed.
+  const bool asked = c.chosen.isEmpty() && c.ledgers.size() > 1;
+  if (asked) prompts.then([](QDialog*) { return int(QDialog::Rejected); });
   w.opening().pick_ledger_for_statement();
+  EXPECT_EQ(prompts.seen().size(), asked ? 1u : 0u);
   if (c.chosen.isEmpty()) {
     EXPECT_EQ(w.tally_session().ledger_box()->currentText(), c.box);
     EXPECT_EQ(w.settings["ledger_by_company"]["Acme Traders"], "HDFC Bank");
@@ -536,6 +541,45 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"AShortRunInsideIsChance", "SB-01234 56789 8752", {"Axis 45678"}, "", ""},
         PickCase{"ThreeDigitRunsNeverCount", "SB-01234 56789 8752", {"Axis 789"}, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each statement decides its own bank ledger: by its account number, by the
+// bank its heading names, or by the user when neither tells; one decided
+// before never carries over to a statement that decides nothing.
+TEST_F(OpeningTest, EachStatementDecidesItsBankLedgerAndTheUserIsAskedWhenNothingDoes) {
+  auto& w = tally_window();
+  change_lists([](auto& l) { l.bank = QStringList{"HDFC Bank 8752", "SBI Current 1190", "Marrow Co-op 4471"}; });
+  const auto open = [&](const QString& account, const QString& bank) {
+    w.document().set_statement(std::make_shared<zel::models::Statement>());
+    w.document().statement()->account_no = account;
+    w.document().statement()->bank = bank;
+    w.opening().pick_ledger_for_statement();
+    return w.tally_session().ledger_box()->currentText();
+  };
+
+  EXPECT_EQ(open("50100012348752", "UNKNOWN"), "HDFC Bank 8752");
+  EXPECT_EQ(w.opening().ledger_reason("HDFC Bank 8752"), "chosen from the statement's account number");
+  EXPECT_EQ(open("", "SBI"), "SBI Current 1190");
+  EXPECT_EQ(w.opening().ledger_reason("SBI Current 1190"), "chosen from the statement's bank (SBI)");
+
+  // No account number and no bank: the SBI ledger is not kept without asking.
+  prompts.then([](QDialog* d) {
+    auto* ask = dynamic_cast<app::dialogs::BankLedgerDialog*>(d);
+    EXPECT_NE(ask, nullptr);
+    if (!ask) return int(QDialog::Rejected);
+    EXPECT_EQ(ask->chosen(), "SBI Current 1190") << "the ledger in use is offered first";
+    ask->ledger->setCurrentText("Marrow Co-op 4471");
+    return int(QDialog::Accepted);
+  });
+  EXPECT_EQ(open("", "UNKNOWN"), "Marrow Co-op 4471");
+  EXPECT_EQ(w.opening().ledger_reason("Marrow Co-op 4471"), "chosen by you for this statement");
+  EXPECT_EQ(w.settings["ledger_by_company"]["Acme Traders"], "Marrow Co-op 4471");
+
+  // Closing the question keeps the ledger in use, no longer shown as decided.
+  prompts.then([](QDialog*) { return int(QDialog::Rejected); });
+  EXPECT_EQ(open("123", "UNKNOWN"), "Marrow Co-op 4471");
+  EXPECT_EQ(w.opening().ledger_reason("Marrow Co-op 4471"), QString());
+  EXPECT_EQ(prompts.left(), 0u);
+}
 
 TEST_F(OpeningByHand, AFailedReadSentBackToThePasswordStepKeepsTheLoadThatWaits) {
   auto& w = tally_window();
@@ -567,4 +611,9 @@ TEST_F(OpeningTest, AnalysingTheSameStatementAgainKeepsItsRunFolder) {
   const QString other = text_pdf("july.pdf", 2);
   w.opening().load_pdf(other);
   EXPECT_NE(w.document().session()->out_dir, folder);
+
+  // Opened again, the first goes on in the folder it had.
+  w.opening().load_pdf(pdf);
+  EXPECT_EQ(w.document().session()->out_dir, folder);
+  EXPECT_EQ(base.entryList({"june_*"}, QDir::Dirs).size(), 1);
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "app/services/settings_file.h"
@@ -51,9 +52,30 @@ TEST_F(SettingsFile, AnUnreadableFileIsSetAsideBeforeAnySave) {
     EXPECT_TRUE(QFileInfo(loaded.set_aside).fileName().startsWith("app_settings.json.unreadable-"));
     EXPECT_EQ(zel::file_io::read_bytes(loaded.set_aside), bad);
     save_settings_file(path, {{"theme", "light"}});
-    EXPECT_EQ(files().size(), 2);
+    EXPECT_EQ(files(), QStringList({"app_settings.json", "app_settings.json.last-saved",
+                                    QFileInfo(loaded.set_aside).fileName()}));
     EXPECT_EQ(zel::file_io::read_bytes(loaded.set_aside), bad);
   }
+}
+
+// A damaged file costs the work of no more than the last save: the clients
+// and the recent statements come back from the copy kept then.
+TEST_F(SettingsFile, ADamagedFileGivesWayToTheSettingsAsLastSaved) {
+  const Settings saved = Settings::parse(R"({"client": "c1", "recent": [{"path": "/s/april.pdf", "lines": 40}]})");
+  save_settings_file(path, saved);
+  write("{\"client\": \"c1\", \"rec");
+  const auto loaded = load_settings_file(path);
+  EXPECT_TRUE(loaded.restored);
+  EXPECT_FALSE(loaded.set_aside.isEmpty());
+  EXPECT_EQ(loaded.map, saved);
+
+  // Without a readable copy: default settings, as before.
+  QDir(dir.path()).removeRecursively();
+  QDir().mkpath(dir.path());
+  write("[1, 2]");
+  const auto fresh = load_settings_file(path);
+  EXPECT_FALSE(fresh.restored);
+  EXPECT_TRUE(fresh.map.empty());
 }
 
 TEST_F(SettingsFile, AnOldTallyAddressIsDroppedAndRemembersWhetherItWasRemote) {

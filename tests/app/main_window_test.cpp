@@ -97,7 +97,7 @@ TEST_F(WindowTest, SettingsWithAByteOrderMarkAreUsed) {
 TEST_F(WindowTest, AnUnreadableSettingsFileIsSetAsideAndNamed) {
   write_home("app_settings.json", "{\"clients\": {\"acme\": {\"name\": \"Acme\"}");  // cut off
   MainWindow& w = open_window();
-  const QStringList aside = QDir(home).entryList({"app_settings.json.*"}, QDir::Files);
+  const QStringList aside = QDir(home).entryList({"app_settings.json.unreadable-*"}, QDir::Files);
   ASSERT_EQ(aside.size(), 1);
   EXPECT_EQ(read_home(aside[0]), QByteArray("{\"clients\": {\"acme\": {\"name\": \"Acme\"}"));
   EXPECT_EQ(settings_on_disk(read_home("app_settings.json"))["focus2"], false);

@@ -107,6 +107,12 @@ TEST_F(SettingsPageTest, TheTestingAddressCardReadsHostAndPort) {
                         {R"({"tally_host": "accounts-pc", "tally_port": 70000})", "accounts-pc", 65535},
                         {R"({"tally_port": ""})", "localhost", 9000},
                         {R"({"tally_port": "9001"})", "localhost", 9001}};
+  // The fixture's port comes back however the test ends.
+  struct PortBack {
+    QByteArray port = qgetenv("KORVANE_TALLY_PORT");
+    ~PortBack() { qputenv("KORVANE_TALLY_PORT", port); }
+  } port_back;
+  qunsetenv("KORVANE_TALLY_PORT");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
     window.reset();
@@ -114,7 +120,16 @@ TEST_F(SettingsPageTest, TheTestingAddressCardReadsHostAndPort) {
     if (!p.thost) GTEST_SKIP() << "this build has no testing address";
     EXPECT_EQ(p.thost->text(), c.host);
     EXPECT_EQ(p.tport->value(), c.port);
+    EXPECT_TRUE(p.tport->isEnabled());
   }
+
+  // The port KORVANE_TALLY_PORT chose is the one shown, over any stored address.
+  qputenv("KORVANE_TALLY_PORT", "9123");
+  window.reset();
+  SettingsPage& p = open_with(R"({"tally_host": "accounts-pc", "tally_port": 9001})");
+  EXPECT_EQ(p.thost->text(), "localhost");
+  EXPECT_EQ(p.tport->value(), 9123);
+  EXPECT_FALSE(p.tport->isEnabled());
 }
 
 TEST_F(SettingsPageTest, SavingTheTestingAddress) {

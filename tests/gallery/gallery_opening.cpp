@@ -1,9 +1,11 @@
-// The dialogs of opening a statement: the PDF password (after a wrong try)
-// and the spreadsheet column mapping over a bank's CSV download.
+// The dialogs of opening a statement: the PDF password (after a wrong try),
+// the spreadsheet column mapping over a bank's CSV download and over one
+// without a heading row, and the question of the bank ledger.
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 
+#include "app/dialogs/bank_ledger_dialog.h"
 #include "app/dialogs/pdf_password_dialog.h"
 #include "app/dialogs/sheet_mapping_dialog.h"
 #include "tests/gallery/gallery.h"
@@ -57,10 +59,31 @@ std::unique_ptr<QWidget> remembered_mapping_dialog() {
   return std::make_unique<app::dialogs::SheetMappingDialog>(bank_csv(), std::nullopt, nullptr, remembered);
 }
 
+// An export that starts with its first line: no heading row.
+std::unique_ptr<QWidget> headless_mapping_dialog() {
+  const QString path = QDir::temp().filePath(QStringLiteral("korvane-gallery-headless.csv"));
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    f.write("03/06/2024,UPI/412345678901/RENT JUNE,\"18,000.00\",,\"1,07,000.00\"\n"
+            "05/06/2024,NEFT-ACME TRADERS PVT LTD INVOICE 2231,,\"2,45,500.00\",\"3,52,500.00\"\n"
+            "07/06/2024,ATM WDL MG ROAD,\"10,000.00\",,\"3,42,500.00\"\n");
+  f.close();
+  return std::make_unique<app::dialogs::SheetMappingDialog>(path);
+}
+
+std::unique_ptr<QWidget> bank_ledger_dialog() {
+  return std::make_unique<app::dialogs::BankLedgerDialog>(
+      QStringLiteral("Statement_Jun2024.csv"), QStringList{"HDFC Bank 8752", "SBI Current 1190", "Marrow Co-op 4471"},
+      QStringLiteral("SBI Current 1190"));
+}
+
 const gallery::Register password_shot({.name = QStringLiteral("pdf-password-dialog"), .build = password_dialog});
 const gallery::Register mapping_shot(
     {.name = QStringLiteral("sheet-mapping-dialog"), .build = mapping_dialog, .laptop = true});
 const gallery::Register remembered_shot(
     {.name = QStringLiteral("sheet-mapping-dialog-remembered"), .build = remembered_mapping_dialog});
+const gallery::Register headless_shot(
+    {.name = QStringLiteral("sheet-mapping-dialog-no-heading-row"), .build = headless_mapping_dialog});
+const gallery::Register ledger_shot({.name = QStringLiteral("bank-ledger-question"), .build = bank_ledger_dialog});
 
 }  // namespace

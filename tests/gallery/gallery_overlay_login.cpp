@@ -152,7 +152,7 @@ class DialogShot : public QWidget {
  public:
   DialogShot(const QString& machine, const QString& temp, bool locked, const QString& server = {}) {
     qputenv("KORVANE_MIRROR_DIR", (files.path() + "/mirror").toUtf8());
-    if (locked) login::set_marker();
+    if (locked) login::set_marker(files.path() + "/data");
     users = std::make_unique<login::Users>(files.path() + "/data", machine, signer.public_hex(), server,
                                            "a***@example.in", temp);
     qunsetenv("KORVANE_MIRROR_DIR");

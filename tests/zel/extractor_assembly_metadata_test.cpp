@@ -43,6 +43,21 @@ TEST(FillMetadata, EarlierBankGivesWayOnlyToANameInTheHead) {
   EXPECT_EQ(st.bank, QStringLiteral("Canara Bank"));
 }
 
+TEST(FillMetadata, WithTheStatementsHeadingTheBankAndAccountComeFromIt) {
+  const QString lines = QStringLiteral("01/04/2024 NEFT-SBIN0001234-RAVI A/c 99887766 500.00\n"
+                                       "02/04/2024 STATE BANK OF INDIA 100.00");
+  Statement named;
+  _fill_metadata(named, QStringLiteral("Marrow Co-op Bank\nAccount No 1234567890\n") + lines,
+                 QStringLiteral("Marrow Co-op Bank\nAccount No 1234567890"));
+  EXPECT_EQ(named.bank, QStringLiteral("UNKNOWN"));
+  EXPECT_EQ(named.account_no, QStringLiteral("1234567890"));
+
+  Statement coded;
+  _fill_metadata(coded, QStringLiteral("IFSC: CNRB0004567\n") + lines, QStringLiteral("IFSC: CNRB0004567"));
+  EXPECT_EQ(coded.bank, QStringLiteral("Canara Bank"));
+  EXPECT_EQ(coded.account_no, QStringLiteral("99887766")) << "a heading without one: the text's first";
+}
+
 TEST(FillMetadata, AccountNumber) {
   EXPECT_EQ(filled(QStringLiteral("A/c No. : 123456")).account_no, QStringLiteral("123456"));
   EXPECT_EQ(filled(QStringLiteral("Account Number XXXXXX1234")).account_no, QStringLiteral("XXXXXX1234"));

@@ -51,6 +51,36 @@ TEST_P(TextLayouts, ReadEveryLineExactlyWithNoLineInReview) {
   EXPECT_EQ(st.closing_balance, gen.truth.back().balance);
 }
 
+// Narrations name the banks money came from, by name and by IFSC; the
+// statement's bank is the one its own heading prints, or none.
+TEST(StatementBank, ComesFromTheStatementsHeadingNeverFromANarration) {
+  const std::pair<QString, const char*> headings[] = {
+      {QStringLiteral("Account No : 50100123456789"), "UNKNOWN"},
+      {QStringLiteral("Account No : 50100123456789   IFSC : UCBA0001234"), "UCO Bank"},
+      {QStringLiteral("Account No : 50100123456789   IFSC : HDFC0001234"), "HDFC Bank"},
+  };
+  for (const auto& [heading, bank] : headings) {
+    GeneratedStatement gen = fixtures::make_statement(fixtures::bank_layouts().front(), 3);
+    int narrations = 0;
+    for (fixtures::Page& page : gen.pages)
+      for (fixtures::Text& text : page.texts) {
+        if (text.text.startsWith(QStringLiteral("Account No :"))) text.text = heading;
+        if (text.text.startsWith(QStringLiteral("UPI/"))) {
+          text.text = narrations % 2 ? QStringLiteral("UPI/SBIN0004321/PAID") : QStringLiteral("STATE BANK OF INDIA");
+          ++narrations;
+        }
+      }
+    ASSERT_GE(narrations, 2);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("statement.pdf"));
+    fixtures::write_text_pdf(path, gen.pages);
+    const models::Statement st = extract(path);
+    ASSERT_EQ(st.txns.size(), gen.truth.size()) << heading.toStdString();
+    EXPECT_EQ(st.bank, QString::fromLatin1(bank)) << heading.toStdString();
+    EXPECT_EQ(st.account_no, QStringLiteral("50100123456789"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BankPrints, TextLayouts, testing::ValuesIn(fixtures::bank_layouts()),
                          [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
 INSTANTIATE_TEST_SUITE_P(OnceMisread, TextLayouts, testing::ValuesIn(fixtures::misread_layouts()),

@@ -315,3 +315,23 @@ TEST_F(SheetRead, ReaderFailuresReachTheCaller) {
   EXPECT_THROW(read_sheet(dir_.filePath("absent.xlsx")), zel::FileNotFoundError);
   EXPECT_THROW(read_sheet(csv(QStringLiteral("broken.xlsx"), "not a workbook")), zel::ValueError);
 }
+
+// A sheet without a heading row: its first row is a line like the others.
+TEST_F(SheetRead, AHeadlessSheetKeepsItsFirstLineAndAHeadingRowThatIsALineIsSaid) {
+  const QByteArray text = "01/04/2024,UPI RENT,200.00,,800.00\n"
+                          "02/04/2024,NEFT CUSTOMER,,500.00,1300.00\n"
+                          "03/04/2024,ATM,100.00,,1200.00\n";
+  const Json cols = Json{{"date", 0}, {"narration", 1}, {"debit", 2}, {"credit", 3}, {"balance", 4}};
+
+  const Statement none = read_csv(text, Json{{"header_row", -1}, {"cols", cols}});
+  EXPECT_EQ(lines(none), (QStringList{"2024-04-01|UPI RENT|200.00|0|800.00||1",
+                                      "2024-04-02|NEFT CUSTOMER|0|500.00|1300.00||2",
+                                      "2024-04-03|ATM|100.00|0|1200.00||3"}));
+  EXPECT_TRUE(none.warnings.isEmpty()) << none.warnings.join(u'\n').toStdString();
+
+  const Statement first = read_csv(text, Json{{"header_row", 0}, {"cols", cols}});
+  EXPECT_EQ(first.txns.size(), 2u);
+  ASSERT_FALSE(first.warnings.isEmpty());
+  EXPECT_TRUE(first.warnings.first().startsWith("Row 1, taken as the heading row, reads like a transaction"))
+      << first.warnings.first().toStdString();
+}

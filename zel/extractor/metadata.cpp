@@ -91,8 +91,8 @@ std::optional<QString> bank_by_ifsc(const QString& chunk) {
   return std::nullopt;
 }
 
-void fill_bank(models::Statement& st, const QString& text) {
-  for (const QString& chunk : {first_chars(text, 1500), text}) {
+void fill_bank(models::Statement& st, const QStringList& chunks) {
+  for (const QString& chunk : chunks) {
     if (auto name = bank_by_name(chunk)) st.bank = *name;
     if (st.bank == UNKNOWN)
       if (auto name = bank_by_ifsc(chunk)) st.bank = *name;
@@ -114,12 +114,15 @@ void fill_opening(models::Statement& st, const QString& text) {
 
 }  // namespace
 
-void _fill_metadata(models::Statement& st, const QString& text) {
+void _fill_metadata(models::Statement& st, const QString& text, const std::optional<QString>& heading) {
   static const QRegularExpression account = pyre::compile(
       QStringLiteral(R"((?:a/?c|account)\s*(?:no|number|#)?\.?\s*[:\-]?\s*([0-9Xx*]{6,20}))"), pyre::IGNORECASE);
 
-  fill_bank(st, text);
-  if (const auto match = pyre::search(account, text)) st.account_no = match->captured(1);
+  fill_bank(st, heading ? QStringList{*heading} : QStringList{first_chars(text, 1500), text});
+  std::optional<QRegularExpressionMatch> match;
+  if (heading) match = pyre::search(account, *heading);
+  if (!match) match = pyre::search(account, text);
+  if (match) st.account_no = match->captured(1);
   fill_opening(st, text);
   if (const std::optional<PrintedPeriod> period = _printed_period(text)) {
     st.period_from = period->from;

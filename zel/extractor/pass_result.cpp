@@ -88,7 +88,9 @@ models::Statement _finish_pass(PassState& ps) {
   models::Statement& st = ps.st;
   _ev(QStringLiteral("step"), 2);
   const QString text = ps.full_text_parts.join(QLatin1Char('\n'));
-  _fill_metadata(st, text);
+  // Narrations stand under the table's heading and name other banks and
+  // their IFSCs: the bank is the one the statement's own heading names.
+  _fill_metadata(st, text, ps.table_met ? std::optional<QString>(ps.above_table.join(QLatin1Char('\n'))) : std::nullopt);
   _read_printed_figures(st, text);
   if (!ps.cols) {
     st.warnings << _no_heading_warning(ps.near_miss);

@@ -42,6 +42,8 @@ struct PassState {
   QString account;             // the account number printed above the statement's first heading
   bool other_account = false;  // another account's section began: the statement's table has ended
   QStringList full_text_parts;
+  QStringList above_table;   // the lines printed before the table's first heading: the statement's own heading
+  bool table_met = false;    // a table heading (or an untitled table's first row) was found
   StretchedPages* stretched = nullptr;  // the reading's kept pages, for the heading re-reads
   HeadingRereads heading_rereads;       // made before the pages are walked
   std::map<int, PageSeen> seen;         // pages (from 1) that gave no table row

@@ -104,6 +104,12 @@ void _read_page_table(PassState& ps, int pno, const QString& source, const std::
     if (std::optional<UntitledTable> untitled = _untitled_table(lines))
       heads.push_back({untitled->first, std::move(untitled->cols), untitled->first});
 
+  if (!ps.table_met) {
+    const std::size_t stop = heads.empty() ? end : std::min(heads.front().i, end);
+    for (std::size_t i = 0; i < stop; ++i) ps.above_table << _line_text(lines[i]);
+    ps.table_met = !heads.empty();
+  }
+
   std::vector<Segment> segments;
   if (ps.cols) segments.push_back({*ps.cols, 0, heads.empty() ? end : heads.front().i, false});
   for (std::size_t k = 0; k < heads.size(); ++k)

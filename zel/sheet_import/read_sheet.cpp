@@ -214,6 +214,15 @@ models::Statement read_sheet(const QString& path, const std::optional<Json>& map
     last = line;
   }
 
+  // A heading row chosen on a sheet that has none is its first line: it is
+  // not read, so the user is told rather than left with a shifted opening.
+  if (heading->row >= 0 && heading->row < static_cast<int>(rows.size()) && reads_like_line(rows[heading->row]))
+    st.warnings.append(QStringLiteral("Row %1, taken as the heading row, reads like a transaction (%2). It is not "
+                                      "among the lines: if the sheet has no heading row, choose \"none\" as the "
+                                      "heading row in the column mapping.")
+                           .arg(heading->row + 1)
+                           .arg(line_text(rows[heading->row]).left(80)));
+
   for (std::size_t i = 0; i < st.txns.size(); ++i) st.txns[i]->idx = static_cast<int>(i) + 1;
   st.pages = std::max(1, static_cast<int>((st.txns.size() + ROWS_PER_PAGE - 1) / ROWS_PER_PAGE));
 

@@ -1,6 +1,7 @@
 #include "zel/sheet_import/sheet_heading.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "zel/extractor/heading.h"
 #include "zel/statement/parse_utils.h"
@@ -51,6 +52,14 @@ std::pair<std::optional<Decimal>, QString> amount(const Cell& v) {
   auto [value, side] = parse_utils::parse_amount(text);
   if (!value || value->is_zero()) return {std::nullopt, side};
   return {value, side};
+}
+
+bool reads_like_line(const Row& row) {
+  const auto dated = std::find_if(row.begin(), row.end(), [](const Cell& c) { return date(c).has_value(); });
+  if (dated == row.end()) return false;
+  for (auto it = row.begin(); it != row.end(); ++it)
+    if (it != dated && amount(*it).first) return true;
+  return false;
 }
 
 }  // namespace zel::sheet_import

@@ -36,4 +36,8 @@ std::optional<QDate> date(const Cell& v);
 // Zero is no amount. A number cell too large for an exact decimal fails.
 std::pair<std::optional<Decimal>, QString> amount(const Cell& v);
 
+// A row that reads like a statement line, not a heading: a date in one cell
+// and an amount in another.
+bool reads_like_line(const Row& row);
+
 }  // namespace zel::sheet_import

@@ -98,15 +98,19 @@ void set_target(const std::optional<QString>& host, const std::optional<QString>
 
 void set_target(const std::optional<QString>& host, long long port) { set_target_text(host, port, false); }
 
-QString local_url() {
+std::optional<int> env_port() {
   const QString env = qEnvironmentVariable("KORVANE_TALLY_PORT");
-  if (is_ascii_digits(env)) {
-    // Leading zeros are allowed ("09001"); what is left must fit a port.
-    qsizetype first = 0;
-    while (first < env.size() - 1 && env[first] == u'0') ++first;
-    const int port = env.size() - first <= 5 ? env.mid(first).toInt() : 0;
-    if (port >= 1024 && port <= 65535) return QStringLiteral("http://localhost:%1").arg(port);
-  }
+  if (!is_ascii_digits(env)) return std::nullopt;
+  // Leading zeros are allowed ("09001"); what is left must fit a port.
+  qsizetype first = 0;
+  while (first < env.size() - 1 && env[first] == u'0') ++first;
+  const int port = env.size() - first <= 5 ? env.mid(first).toInt() : 0;
+  if (port < 1024 || port > 65535) return std::nullopt;
+  return port;
+}
+
+QString local_url() {
+  if (const std::optional<int> port = env_port()) return QStringLiteral("http://localhost:%1").arg(*port);
   const TestingState testing = testing_snapshot();
   if (testing.on && testing.target) return *testing.target;
   return QStringLiteral("http://localhost:%1").arg(DEFAULT_PORT);

@@ -40,6 +40,9 @@ void enable_testing(bool on);
 void set_target(const std::optional<QString>& host, const std::optional<QString>& port = std::nullopt);
 void set_target(const std::optional<QString>& host, long long port);
 
+// The port KORVANE_TALLY_PORT sets (digits only, 1024..65535), or none.
+std::optional<int> env_port();
+
 // "http://localhost:9000" unless KORVANE_TALLY_PORT (digits only, 1024..65535)
 // or the testing target says otherwise. Never fails.
 QString local_url();
