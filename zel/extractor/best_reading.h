@@ -19,7 +19,9 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
                                 int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang);
 
 // The pages (0-based, from need) to OCR again: those of lines whose balance
-// does not check out and the pages before them; all of need when none.
+// does not check out, and the page before a page whose first line fails; all
+// of need when the reading has no lines; none when every failing line lies
+// beyond need.
 std::vector<int> _unclear_pages(const models::Statement& st, const std::vector<int>& need);
 
 // Lines whose running balance checks out (not counting amounts taken from the
