@@ -9,13 +9,14 @@
 //     the reading runs its further attempts on the unclear pages. It OCRs more
 //     pages than the bare pipeline, so beside its ratios it prints them per
 //     page OCR'd (the bare figures scaled to the reading's page OCRs);
-//   - mixed: light grey amounts on every third page only, as a real scan has
-//     a few poor pages among fair ones: the first attempt leaves lines unproven
+//   - mixed: faint grey amounts in heavy speckle on every third page only, as
+//     a real scan has a few poor pages among fair ones: the first attempt leaves lines unproven
 //     on some pages, and the further attempts must read only those.
 // Then the peak memory of a reading with 8 workers against the pool's budget.
 //
 //   bench_read_scan [pages [workers...]]      (20 pages, workers 1 2 4)
-//   bench_read_scan --write DIR [pages]       writes the three scans to DIR
+//   bench_read_scan --write DIR [pages]       writes the three scans and a scanned
+//                                             one-page form (no statement) to DIR
 //   bench_read_scan --read FILE               reads one file, as its own process
 //
 // CPU figures are the steadier ones on a shared machine.
@@ -52,6 +53,9 @@ constexpr int DPI = 300;
 constexpr double SKEW_DEGREES = 0.3;
 constexpr double MEMORY_PER_WORKER_MB = 450;  // the pool's allowance per worker
 const QColor LIGHT_GREY(150, 150, 150);
+const QColor FAINT_GREY(200, 200, 200);
+constexpr int SPECKS = 3000;
+constexpr int HEAVY_SPECKS = 200000;  // on the pages of faint amounts
 
 double peak_mb(int who) {
   rusage usage{};
@@ -96,7 +100,7 @@ void write_scan(const QString& path, const std::vector<fixtures::Page>& pages, c
     }
     std::mt19937 rng(7 + unsigned(i));
     std::uniform_int_distribution<int> xs(0, scan.width() - 1), ys(0, scan.height() - 1), grey(0, 120);
-    for (int k = 0; k < 3000; ++k) {
+    for (int k = 0; k < (amount_ink == FAINT_GREY ? HEAVY_SPECKS : SPECKS); ++k) {
       const int g = grey(rng);
       scan.setPixel(xs(rng), ys(rng), qRgb(g, g, g));
     }
@@ -116,7 +120,7 @@ struct Scan {
 std::vector<Scan> scans() {
   const QColor black(Qt::black);
   return {Scan{"clean", {black}, "black"}, Scan{"poor", {LIGHT_GREY}, "light grey"},
-          Scan{"mixed", {black, black, LIGHT_GREY}, "light grey on every third page"}};
+          Scan{"mixed", {black, black, FAINT_GREY}, "faint grey and heavy speckle on every third page"}};
 }
 
 fixtures::GeneratedStatement statement_of(int pages) {
@@ -126,6 +130,23 @@ fixtures::GeneratedStatement statement_of(int pages) {
   layout.wrap = 1;
   layout.furniture = true;
   return fixtures::make_statement(layout, 9);
+}
+
+// A one-page scanned form, such as a payment mandate: labelled fields and
+// prose, no table of dated amounts. A reading must refuse it quickly.
+void write_form(const QString& path) {
+  fixtures::Page form;
+  const QStringList printed = {
+      "STANDING INSTRUCTION MANDATE FORM", "Please fill in capital letters and sign in the boxes below",
+      "Name of the account holder", "Account number", "Branch name and address", "Telephone number",
+      "Email address", "I authorise the bank to act on this instruction until I withdraw it in writing",
+      "Purpose of the instruction", "Frequency: monthly / quarterly / as and when presented",
+      "Signature of the first account holder", "Signature of the second account holder",
+      "For office use only", "Verified by", "Entered by", "Remarks"};
+  for (qsizetype i = 0; i < printed.size(); ++i)
+    form.texts.push_back({printed[i], 50, 70.0 + 42 * double(i), i == 0 ? 14.0 : 10.0});
+  for (int i = 2; i < 7; ++i) form.rects.push_back(QRectF(250, 56.0 + 42 * i, 290, 20));
+  fixtures::write_scanned_pdf(path, {form}, 0.4, 3, DPI);
 }
 
 // What a reading found, condensed so that two readings can be compared.
@@ -255,6 +276,9 @@ int main(int argc, char** argv) {
       write_scan(pdf, gen.pages, scan.inks);
       std::printf("%s\n", qPrintable(pdf));
     }
+    const QString form = QDir(args[1]).filePath(QStringLiteral("form.pdf"));
+    write_form(form);
+    std::printf("%s\n", qPrintable(form));
     return 0;
   }
 

@@ -44,11 +44,19 @@ struct MedianOfAttempts {
 
 }  // namespace
 
+namespace {
+
+// An amount taken from the balance change checks out by its making: it proves nothing.
+bool proven(const models::StatementTxn& t) {
+  return t.balance_ok == true && !t.note.contains(QLatin1String(validate::AMOUNT_NOT_READ));
+}
+
+}  // namespace
+
 int _lines_ok(const models::Statement& st) {
   int ok = 0;
-  // An amount taken from the balance change checks out by its making.
   for (const auto& t : st.txns)
-    if (t->balance_ok == true && !t->note.contains(QLatin1String(validate::AMOUNT_NOT_READ))) ++ok;
+    if (proven(*t)) ++ok;
   for (const auto& row : st.schedule)
     if (row.contains("check") && row["check"] == "OK") ++ok;
   return ok;
@@ -62,7 +70,7 @@ std::vector<int> _unclear_pages(const models::Statement& st, const std::vector<i
   for (const auto& t : st.txns) {
     // A page's first line fails too where the page before lost its last lines.
     const bool first_on_page = pages_begun.insert(t->page).second;
-    if (t->balance_ok == true || t->page <= 0) continue;
+    if (proven(*t) || t->page <= 0) continue;
     if (needed.count(t->page - 1)) bad.insert(t->page - 1);
     if (first_on_page && needed.count(t->page - 2)) bad.insert(t->page - 2);
   }
