@@ -8,16 +8,23 @@
 //   - poor: amounts printed in light grey, which the first attempt misreads, so
 //     the reading runs its further attempts on the unclear pages. It OCRs more
 //     pages than the bare pipeline, so beside its ratios it prints them per
-//     page OCR'd (the bare figures scaled to the reading's page OCRs).
+//     page OCR'd (the bare figures scaled to the reading's page OCRs);
+//   - mixed: faint grey amounts in heavy speckle on every third page only, as
+//     a real scan has a few poor pages among fair ones: the first attempt leaves lines unproven
+//     on some pages, and the further attempts must read only those.
 // Then the peak memory of a reading with 8 workers against the pool's budget.
 //
 //   bench_read_scan [pages [workers...]]      (20 pages, workers 1 2 4)
+//   bench_read_scan --write DIR [pages]       writes the three scans and a scanned
+//                                             one-page form (no statement) to DIR
+//   bench_read_scan --read FILE               reads one file, as its own process
 //
 // CPU figures are the steadier ones on a shared machine.
 #include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
@@ -46,6 +53,9 @@ constexpr int DPI = 300;
 constexpr double SKEW_DEGREES = 0.3;
 constexpr double MEMORY_PER_WORKER_MB = 450;  // the pool's allowance per worker
 const QColor LIGHT_GREY(150, 150, 150);
+const QColor FAINT_GREY(200, 200, 200);
+constexpr int SPECKS = 3000;
+constexpr int HEAVY_SPECKS = 200000;  // on the pages of faint amounts
 
 double peak_mb(int who) {
   rusage usage{};
@@ -54,8 +64,9 @@ double peak_mb(int who) {
 }
 
 // The pages as a 300 dpi scan: turned by a fraction of a degree, with speckle,
-// and the amounts (the fixtures' monospaced texts) in the given ink.
-void write_scan(const QString& path, const std::vector<fixtures::Page>& pages, const QColor& amount_ink) {
+// and the amounts (the fixtures' monospaced texts) in the given inks, page by
+// page in turn.
+void write_scan(const QString& path, const std::vector<fixtures::Page>& pages, const std::vector<QColor>& inks) {
   const double scale = DPI / 72.0;
   QPdfWriter writer(path);
   writer.setResolution(72);
@@ -63,6 +74,7 @@ void write_scan(const QString& path, const std::vector<fixtures::Page>& pages, c
   writer.setPageMargins(QMarginsF(0, 0, 0, 0));
   QPainter pdf(&writer);
   for (std::size_t i = 0; i < pages.size(); ++i) {
+    const QColor& amount_ink = inks[i % inks.size()];
     QImage scan(int(std::ceil(fixtures::A4_WIDTH * scale)), int(std::ceil(fixtures::A4_HEIGHT * scale)),
                 QImage::Format_RGB32);
     // Point sizes follow the image's resolution.
@@ -88,7 +100,7 @@ void write_scan(const QString& path, const std::vector<fixtures::Page>& pages, c
     }
     std::mt19937 rng(7 + unsigned(i));
     std::uniform_int_distribution<int> xs(0, scan.width() - 1), ys(0, scan.height() - 1), grey(0, 120);
-    for (int k = 0; k < 3000; ++k) {
+    for (int k = 0; k < (amount_ink == FAINT_GREY ? HEAVY_SPECKS : SPECKS); ++k) {
       const int g = grey(rng);
       scan.setPixel(xs(rng), ys(rng), qRgb(g, g, g));
     }
@@ -97,6 +109,44 @@ void write_scan(const QString& path, const std::vector<fixtures::Page>& pages, c
                   scan.convertToFormat(QImage::Format_Grayscale8));
   }
   pdf.end();
+}
+
+struct Scan {
+  const char* name;
+  std::vector<QColor> inks;
+  const char* amounts;
+};
+
+std::vector<Scan> scans() {
+  const QColor black(Qt::black);
+  return {Scan{"clean", {black}, "black"}, Scan{"poor", {LIGHT_GREY}, "light grey"},
+          Scan{"mixed", {black, black, FAINT_GREY}, "faint grey and heavy speckle on every third page"}};
+}
+
+fixtures::GeneratedStatement statement_of(int pages) {
+  fixtures::Layout layout;
+  layout.pages = pages;
+  layout.lines = pages * 25;
+  layout.wrap = 1;
+  layout.furniture = true;
+  return fixtures::make_statement(layout, 9);
+}
+
+// A one-page scanned form, such as a payment mandate: labelled fields and
+// prose, no table of dated amounts. A reading must refuse it quickly.
+void write_form(const QString& path) {
+  fixtures::Page form;
+  const QStringList printed = {
+      "STANDING INSTRUCTION MANDATE FORM", "Please fill in capital letters and sign in the boxes below",
+      "Name of the account holder", "Account number", "Branch name and address", "Telephone number",
+      "Email address", "I authorise the bank to act on this instruction until I withdraw it in writing",
+      "Purpose of the instruction", "Frequency: monthly / quarterly / as and when presented",
+      "Signature of the first account holder", "Signature of the second account holder",
+      "For office use only", "Verified by", "Entered by", "Remarks"};
+  for (qsizetype i = 0; i < printed.size(); ++i)
+    form.texts.push_back({printed[i], 50, 70.0 + 42 * double(i), i == 0 ? 14.0 : 10.0});
+  for (int i = 2; i < 7; ++i) form.rects.push_back(QRectF(250, 56.0 + 42 * i, 290, 20));
+  fixtures::write_scanned_pdf(path, {form}, 0.4, 3, DPI);
 }
 
 // What a reading found, condensed so that two readings can be compared.
@@ -194,6 +244,22 @@ void memory_figure(const QString& pdf, int workers, const QTemporaryDir& dir) {
 
 }  // namespace
 
+// Reads the file as a user's reading does and prints what came of it.
+int read_one(const QString& pdf) {
+  int ok = 0, lines = 0;
+  try {
+    const zel::models::Statement st = zel::extractor::extract(pdf, std::nullopt, QStringLiteral("auto"), DPI,
+                                                              std::nullopt, QStringLiteral("eng"), {});
+    for (const auto& txn : st.txns) ok += txn->balance_ok == true;
+    lines = int(st.txns.size());
+    std::printf("%d lines read, %d check out\n", lines, ok);
+    for (const QString& w : st.warnings) std::printf("  ! %s\n", qPrintable(w.left(160)));
+  } catch (const std::exception& e) {
+    std::printf("ended: %s\n", e.what());
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES")) qputenv("QT_LOGGING_RULES", "zel.extract.debug=false");
@@ -201,6 +267,20 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments().mid(1);
   if (args.size() == 3 && args[0] == u"--peak-run") return peak_run(args[1], args[2].toInt());
   if (args.size() == 3 && args[0] == u"--engine-peak") return engine_peak_run(args[1], args[2]);
+  if (args.size() == 2 && args[0] == u"--read") return read_one(args[1]);
+  if (args.size() >= 2 && args[0] == u"--write") {
+    const int pages = args.size() > 2 ? std::max(1, args[2].toInt()) : 20;
+    const fixtures::GeneratedStatement gen = statement_of(pages);
+    for (const Scan& scan : scans()) {
+      const QString pdf = QDir(args[1]).filePath(QStringLiteral("%1.pdf").arg(QLatin1String(scan.name)));
+      write_scan(pdf, gen.pages, scan.inks);
+      std::printf("%s\n", qPrintable(pdf));
+    }
+    const QString form = QDir(args[1]).filePath(QStringLiteral("form.pdf"));
+    write_form(form);
+    std::printf("%s\n", qPrintable(form));
+    return 0;
+  }
 
   const int pages = args.isEmpty() ? 20 : std::max(1, args[0].toInt());
   std::vector<int> worker_counts;
@@ -208,19 +288,14 @@ int main(int argc, char** argv) {
   if (worker_counts.empty()) worker_counts = {1, 2, 4};
 
   QTemporaryDir dir;
-  fixtures::Layout layout;
-  layout.pages = pages;
-  layout.lines = pages * 25;
-  layout.wrap = 1;
-  layout.furniture = true;
-  const fixtures::GeneratedStatement gen = fixtures::make_statement(layout, 9);
+  const fixtures::GeneratedStatement gen = statement_of(pages);
   std::printf("scanned statements: %d pages at %d dpi, %zu printed lines; CPU includes the engine runs\n", pages, DPI,
               gen.truth.size());
   QString pdf;
-  for (const auto& [name, ink] : {std::pair{"clean", QColor(Qt::black)}, std::pair{"poor", LIGHT_GREY}}) {
-    pdf = dir.filePath(QStringLiteral("%1.pdf").arg(QLatin1String(name)));
-    write_scan(pdf, gen.pages, ink);
-    std::printf("%s scan (amounts in %s):\n", name, ink == LIGHT_GREY ? "light grey" : "black");
+  for (const Scan& scan : scans()) {
+    pdf = dir.filePath(QStringLiteral("%1.pdf").arg(QLatin1String(scan.name)));
+    write_scan(pdf, gen.pages, scan.inks);
+    std::printf("%s scan (amounts in %s):\n", scan.name, scan.amounts);
     for (int workers : worker_counts) {
       const Reading r = read_with(pdf, pages, workers);
       const Timing bare = bench::bare_pipeline(pdf, pages, DPI, workers, dir);

@@ -92,25 +92,73 @@ TEST_F(Chain, ScanWithoutAnythingOfAStatementStopsAfterItsFirstOcr) {
 }
 
 // A scan whose OCR shows a dated line with an amount but no table heading is
-// read again with every clean-up before it comes back empty.
-TEST_F(Chain, ScanWithDatedLinesButNoTableIsReadFourTimesAndComesBackEmpty) {
+// read again with stronger clean-up, and the attempts end with the first one
+// that proves nothing more.
+TEST_F(Chain, ScanWithDatedLinesButNoTableIsReadAgainOnceAndComesBackEmpty) {
   use_dated_words();
   const models::Statement st = read(fixtures::fake_tesseract());
   EXPECT_TRUE(st.txns.empty());
   EXPECT_EQ(st.ocr_pages, std::vector<int>{1});
-  // The first reading already OCR'd its pages, so the chain stops there; the
-  // best-reading step tried every clean-up because no line checked out.
-  EXPECT_EQ(
-      passes(),
-      (QStringList{"§pass|Poor scan - reading 1 unclear page(s) again with stronger image cleanup (attempt 2 of 4).",
-                   "§pass|Poor scan - reading 1 unclear page(s) again with stronger image cleanup (attempt 3 of 4).",
-                   "§pass|Poor scan - reading 1 unclear page(s) again with stronger image cleanup (attempt 4 of 4)."}));
-  EXPECT_EQ(events.filter(QStringLiteral("Reading unclear pages again")).size(), 6);
+  EXPECT_EQ(passes(), (QStringList{"§pass|Poor scan - reading 1 unclear page(s) again with stronger image cleanup "
+                                   "(attempt 2 of 4)."}));
+  EXPECT_EQ(events.filter(QStringLiteral("Reading unclear pages again")).size(), 2);
   EXPECT_TRUE(st.warnings.contains(QStringLiteral(
-      "Poor scan: read 4 times with different image cleanup; kept reading 1 (cleanup 3, 72 dpi: 0/0 lines check "
+      "Poor scan: read 2 times with different image cleanup; kept reading 1 (cleanup 3, 72 dpi: 0/0 lines check "
       "out, quality 0%).")))
       << st.warnings.join(QLatin1Char('\n'));
   EXPECT_EQ(OCR_PASS::median(), 3);
+}
+
+// A one-page scanned form: the engine reads the top of its page, drawn small,
+// and whether the file is refused before any page is OCR'd whole depends on
+// what that look shows.
+TEST_F(Chain, AScannedFormIsRefusedFromALookAtTheTopOfItsPage) {
+  fixtures::Page form;
+  const QStringList printed = {"Mandate form for standing instructions", "Name of the customer",
+                               "Signature of the account holder", "Please tick the box that applies"};
+  for (qsizetype i = 0; i < printed.size(); ++i) form.texts.push_back({printed[i], 60, 80.0 + 30 * double(i)});
+  fixtures::write_scanned_pdf(pdf(), {form}, 0.0, 0, 100);
+  const QString log = dir.filePath(QStringLiteral("engine.log"));
+  winproc::set_env("FAKE_TESS_LOG", log.toLocal8Bit());
+  struct Case {
+    const char* what;
+    QStringList words;  // the words the engine reads, one line of them
+    bool refused;
+    bool full_ocr;  // the page was OCR'd whole before the verdict
+  };
+  const QStringList form_words = QStringLiteral("Mandate form for standing instructions Name of the customer "
+                                                "Signature of the account holder").split(u' ');
+  const QStringList dated_words = form_words + QStringList{"01/04/2024", "REFUND", "1,234.00"};
+  for (const Case& c : {Case{"a form's words", form_words, true, false},
+                        Case{"too few words to tell", form_words.mid(0, 5), true, true},
+                        Case{"a dated line with an amount", dated_words, false, true}}) {
+    QFile tsv(dir.filePath(QStringLiteral("words.tsv")));
+    ASSERT_TRUE(tsv.open(QIODevice::WriteOnly));
+    tsv.write("level\tleft\ttop\twidth\theight\tconf\ttext\n");
+    // The dated words start their own line, as a statement prints them.
+    for (qsizetype i = 0; i < c.words.size(); ++i) {
+      const bool dated = i >= form_words.size();
+      const int left = dated ? 20 + 150 * int(i - form_words.size()) : 20 + 60 * int(i % 8);
+      const int top = dated ? 400 : 40 + 30 * int(i / 8);
+      tsv.write(QStringLiteral("5\t%1\t%2\t50\t12\t90\t%3\n").arg(left).arg(top).arg(c.words[i]).toUtf8());
+    }
+    tsv.close();
+    QFile::remove(log);
+    events.clear();
+    bool refused = false;
+    try {
+      read(fixtures::fake_tesseract());
+    } catch (const RuntimeError& e) {
+      refused = e.message().startsWith(QStringLiteral("This file doesn't look like a bank statement"));
+    }
+    QFile runs(log);
+    ASSERT_TRUE(runs.open(QIODevice::ReadOnly)) << c.what;
+    const QString ran = QString::fromUtf8(runs.readAll());
+    EXPECT_EQ(refused, c.refused) << c.what;
+    EXPECT_TRUE(ran.contains(QStringLiteral("cut.png"))) << c.what << ": the look ran\n" << ran;
+    EXPECT_EQ(ran.contains(QStringLiteral("page.png")), c.full_ocr) << c.what << ": a full-page OCR\n" << ran;
+  }
+  qunsetenv("FAKE_TESS_LOG");
 }
 
 TEST_F(Chain, ATextStatementWithoutATableEndsWithoutOcr) {

@@ -334,11 +334,15 @@ TEST(BestReading, UnclearPages) {
   add(1, std::nullopt);
   EXPECT_EQ(_unclear_pages(st, {0, 2, 3}), (std::vector<int>{0, 2, 3})) << "pages 4, 3 and 1 are indexes 3, 2, 0";
   EXPECT_EQ(_unclear_pages(st, {0, 1}), (std::vector<int>{0}));
-  EXPECT_EQ(_unclear_pages(st, {5, 6}), (std::vector<int>{5, 6})) << "failing lines only on text pages";
+  EXPECT_EQ(_unclear_pages(st, {5, 6}), std::vector<int>{}) << "failing lines only on text pages";
   EXPECT_EQ(_lines_ok(st), 1);
   add(1, true);
   st.txns.back()->note = QStringLiteral("AMOUNT NOT READ - taken from balance change, please verify");
   EXPECT_EQ(_lines_ok(st), 1) << "an amount taken from the balance change checks out by its making";
+  add(3, true);
+  add(3, false);
+  EXPECT_EQ(_unclear_pages(st, {0, 1, 2, 3}), (std::vector<int>{0, 2, 3}))
+      << "page 3's failing line is not its first: page 2 (index 1) is not read again";
 
   models::Statement schedule;
   schedule.schedule = {{{"check", "OK"}}, {{"check", "principal off by 1.00"}}, {{"emi", "1,000.00"}},

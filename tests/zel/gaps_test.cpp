@@ -174,6 +174,32 @@ TEST(InsertGaps, OnAScanTheLineAPlaceholderLeadsToIsInReview) {
   }
 }
 
+TEST(InsertGaps, OnAScanALineThatLeavesTheBalanceWhereItWasGetsNoCancellingPlaceholder) {
+  // Line 2 of a scan was read twice: its copy repeats the balance 1,300.00, so
+  // a placeholder before it would be a deposit of 200.00 cancelling the copy's
+  // withdrawal. Only printed totals still short of a deposit of that size prove
+  // one; a text PDF's lines are what was printed, and there the gap stands.
+  struct Case {
+    const char* source;
+    std::optional<const char*> printed_credits;
+    bool gap;
+  };
+  for (const Case& c : {Case{"ocr", std::nullopt, false}, Case{"ocr", "600.00", false}, Case{"ocr", "800.00", true},
+                        Case{"text", std::nullopt, true}}) {
+    Statement st;
+    st.opening_balance = d("1000.00");
+    st.txns = {line(1, "", "500.00", "1500.00", 1), line(2, "200.00", "", "1300.00", 2),
+               line(3, "200.00", "", "1300.00", 2), line(4, "", "100.00", "1400.00", 3)};
+    for (const auto& t : st.txns) t->source = QString::fromLatin1(c.source);
+    if (c.printed_credits) st.printed.credits = d(*c.printed_credits);
+    const auto placed = insert_gaps(st);
+    EXPECT_EQ(placed.size(), c.gap ? 1u : 0u) << c.source << " " << c.printed_credits.value_or("-");
+    if (!c.gap) {
+      EXPECT_NE(st.txns[2]->balance_ok, true) << c.source;
+    }
+  }
+}
+
 TEST(InsertGaps, TwoGapsInListOrderAndEmptyStatements) {
   Statement st;
   st.opening_balance = d("0");

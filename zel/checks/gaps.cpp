@@ -125,6 +125,30 @@ Line end_gap_line(const StatementTxn& last, const Decimal& difference, const Dec
   return gap;
 }
 
+// The sums of the read lines' withdrawals and deposits.
+std::pair<Decimal, Decimal> read_totals(const std::vector<Line>& lines) {
+  Decimal debits, credits;
+  for (const Line& t : lines) {
+    debits += t->debit;
+    credits += t->credit;
+  }
+  return {debits, credits};
+}
+
+// A scan's line whose printed balance repeats the one before it, though it
+// carries an amount: a gap there would be an In and an Out of the same amount,
+// together moving nothing. The balances prove no missing line then (the line
+// is a misread or a line read twice); only printed totals still short of the
+// gap's direction by its amount do.
+bool cancels_own_line(const StatementTxn& t, const Decimal& difference, const models::PrintedFigures& printed,
+                      const std::pair<Decimal, Decimal>& totals) {
+  if (t.source != QLatin1String("ocr") || (t.credit - t.debit + difference).abs() >= TOL) return false;
+  const bool deposit = !difference.is_negative();
+  const std::optional<Decimal>& printed_total = deposit ? printed.credits : printed.debits;
+  const Decimal& read_total = deposit ? totals.second : totals.first;
+  return !(printed_total && read_total + difference.abs() <= *printed_total + TOL);
+}
+
 bool unread_after(const Statement& st, const StatementTxn& last) {
   return std::any_of(st.pages_unread.begin(), st.pages_unread.end(), [&last](int page) { return page > last.page; });
 }
@@ -160,6 +184,7 @@ std::vector<Line> insert_gaps(Statement& st, const std::set<int>& dismissed) {
 
   std::vector<Found> found;
   const QString source = read_from(st);
+  const std::pair<Decimal, Decimal> totals = read_totals(lines);
   std::optional<Decimal> prev = st.printed_opening ? st.printed_opening : st.opening_balance;
   const StatementTxn& first = *lines.front();
   if (st.printed_opening && first.balance) {
@@ -178,7 +203,8 @@ std::vector<Line> insert_gaps(Statement& st, const std::set<int>& dismissed) {
     }
     if (prev && !unsure(t) && t.origin != QLatin1String("added")) {
       const Decimal difference = *t.balance - (*prev + t.credit - t.debit);
-      if (difference.abs() >= TOL && printed_gap(t, *prev, difference)) {
+      if (difference.abs() >= TOL && printed_gap(t, *prev, difference) &&
+          !cancels_own_line(t, difference, st.printed, totals)) {
         // The gap is there only when the next balance printed follows on from
         // this line's: otherwise this balance may be the misread one, and a
         // placeholder would make a wrong line check out.

@@ -10,6 +10,7 @@
 #include "zel/extractor/amount_repair.h"
 #include "zel/extractor/events.h"
 #include "zel/extractor/extract_log.h"
+#include "zel/extractor/first_look.h"
 #include "zel/extractor/narration_reread.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/extractor/ocr_engine.h"
@@ -43,11 +44,19 @@ struct MedianOfAttempts {
 
 }  // namespace
 
+namespace {
+
+// An amount taken from the balance change checks out by its making: it proves nothing.
+bool proven(const models::StatementTxn& t) {
+  return t.balance_ok == true && !t.note.contains(QLatin1String(validate::AMOUNT_NOT_READ));
+}
+
+}  // namespace
+
 int _lines_ok(const models::Statement& st) {
   int ok = 0;
-  // An amount taken from the balance change checks out by its making.
   for (const auto& t : st.txns)
-    if (t->balance_ok == true && !t->note.contains(QLatin1String(validate::AMOUNT_NOT_READ))) ++ok;
+    if (proven(*t)) ++ok;
   for (const auto& row : st.schedule)
     if (row.contains("check") && row["check"] == "OK") ++ok;
   return ok;
@@ -57,29 +66,30 @@ std::vector<int> _unclear_pages(const models::Statement& st, const std::vector<i
   if (st.txns.empty()) return need;
   const std::set<int> needed(need.begin(), need.end());
   std::set<int> bad;
+  std::set<int> pages_begun;
   for (const auto& t : st.txns) {
-    if (t->balance_ok == true || t->page <= 0) continue;
-    for (int index : {t->page - 1, t->page - 2})
-      if (needed.count(index)) bad.insert(index);
+    // A page's first line fails too where the page before lost its last lines.
+    const bool first_on_page = pages_begun.insert(t->page).second;
+    if (proven(*t) || t->page <= 0) continue;
+    if (needed.count(t->page - 1)) bad.insert(t->page - 1);
+    if (first_on_page && needed.count(t->page - 2)) bad.insert(t->page - 2);
   }
-  if (bad.empty()) return need;
   return {bad.begin(), bad.end()};
 }
 
 namespace {
 
 // The pages OCR'd for attempt k: the first attempt reads every page that
-// needs OCR into base; later ones read the pages left unclear by the attempt
-// before and take the rest from base.
+// needs OCR into base; later ones read the pages bad (left unclear by the
+// attempt before) and take the rest from base.
 PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement* last, const std::vector<int>& need,
-                     const QString& pdf_path, const std::optional<QString>& password, int res, int med,
-                     const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
+                     const std::vector<int>& bad, const QString& pdf_path, const std::optional<QString>& password,
+                     int res, int med, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
                      StretchedPages& stretched) {
   if (!base) {
     base = ocr_pages(pdf_path, need, res, med, tesseract_cmd, password, ocr_lang, {}, &stretched);
     return *base;
   }
-  const std::vector<int> bad = _unclear_pages(*last, need);
   _ev(QStringLiteral("pass"),
       QStringLiteral("Poor scan - reading %1 unclear page(s) again with stronger image cleanup (attempt %2 of %3).")
           .arg(bad.size())
@@ -189,6 +199,11 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   if (!need.empty()) {
     old_ocr = old_tesseract_warning(tesseract_version(tesseract_cmd));
     if (old_ocr) _ev(QStringLiteral("pass"), *old_ocr);
+    // Every page a scan: a form or letter is told from the top of its pages
+    // read small, before any page is OCR'd in full.
+    if (classified && ocr != QLatin1String("always") && need.size() == text.size() &&
+        _first_look_not_a_statement(pdf_path, password, need, tesseract_cmd, ocr_lang))
+      throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
   }
 
   std::vector<models::Statement> readings;
@@ -197,6 +212,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   // The attempts and re-reads at the same resolution render and stretch each page once.
   StretchedPages stretched(pdf_path, password);
   PreOcr ocr_instead;  // text pages read by OCR instead, once for all attempts
+  int most_ok = 0;     // the most lines an attempt so far proved
   {
     MedianOfAttempts restore;
     for (int k = 0; k < int(OCR_PASSES.size()); ++k) {
@@ -204,10 +220,14 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       const int res = pdpi.value_or(dpi);
       OCR_PASS::set_median(med);
       std::optional<PreOcr> pre;
-      if (!need.empty())
-        pre = attempt_pages(k, base, readings.empty() ? nullptr : &readings.back(), need, pdf_path, password, res, med,
-                            tesseract_cmd, ocr_lang, stretched);
-      else if (k != 0)
+      if (!need.empty()) {
+        const models::Statement* last = readings.empty() ? nullptr : &readings.back();
+        const std::vector<int> bad = last ? _unclear_pages(*last, need) : need;
+        // Pages whose lines all check out read the same however they are cleaned.
+        if (bad.empty()) break;
+        pre = attempt_pages(k, base, last, need, bad, pdf_path, password, res, med, tesseract_cmd, ocr_lang,
+                            stretched);
+      } else if (k != 0)
         _ev(QStringLiteral("pass"),
             QStringLiteral("Poor scan - reading again with stronger image cleanup (attempt %1 of %2).")
                 .arg(k + 1)
@@ -227,7 +247,12 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       qCDebug(extract_log, "attempt %d: %s", k + 1, qPrintable(tried.back()));
       // A text statement's pages OCR'd in place of a layer that held no table
       // are read once: the further attempts are for scans.
-      const bool stop = st.ocr_pages.empty() || all_check_out(st, ok) || (classified && need.empty());
+      // An attempt that proves no more lines than the best before it shows the
+      // clean-up is not what the unclear lines lack: the further ones, at much
+      // the same cost, are not run.
+      const bool stop = st.ocr_pages.empty() || all_check_out(st, ok) || (classified && need.empty()) ||
+                        (k > 0 && ok <= most_ok);
+      most_ok = std::max(most_ok, ok);
       readings.push_back(std::move(st));
       if (stop) break;
     }

@@ -18,8 +18,10 @@ extern const std::vector<std::pair<int, std::optional<int>>> OCR_PASSES;
 models::Statement _best_reading(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
                                 int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang);
 
-// The pages (0-based, from need) to OCR again: those of lines whose balance
-// does not check out and the pages before them; all of need when none.
+// The pages (0-based, from need) to OCR again: those of lines not proven (as
+// _lines_ok counts them), and the page before a page whose first line fails; all
+// of need when the reading has no lines; none when every failing line lies
+// beyond need.
 std::vector<int> _unclear_pages(const models::Statement& st, const std::vector<int>& need);
 
 // Lines whose running balance checks out (not counting amounts taken from the

@@ -35,26 +35,45 @@ constexpr double MARK_SHARE = 0.35;  // of the line's height, across and up
 constexpr double MARK_END = 0.3;     // the top or foot share of the line a mark sits in
 constexpr int MIN_VOTES = 20;
 
-// Pixels within NEAR_DARK of a dark pixel, by a row pass and a column pass.
-std::vector<uchar> near_dark(const QImage& grey) {
-  const int w = grey.width(), h = grey.height();
-  std::vector<uchar> rows(std::size_t(w) * std::size_t(h), 0), out(rows.size(), 0);
-  for (int y = 0; y < h; ++y) {
-    const uchar* src = grey.constScanLine(y);
-    uchar* dst = rows.data() + std::size_t(y) * std::size_t(w);
-    for (int x = 0; x < w; ++x)
-      if (src[x] < DARK_INK)
-        for (int k = std::max(0, x - NEAR_DARK); k <= std::min(w - 1, x + NEAR_DARK); ++k) dst[k] = 1;
-  }
-  for (int y = 0; y < h; ++y) {
-    const uchar* src = rows.data() + std::size_t(y) * std::size_t(w);
-    for (int k = std::max(0, y - NEAR_DARK); k <= std::min(h - 1, y + NEAR_DARK); ++k) {
-      uchar* dst = out.data() + std::size_t(k) * std::size_t(w);
-      for (int x = 0; x < w; ++x) dst[x] |= src[x];
+// Pixels within NEAR_DARK of a dark pixel, by a row pass and a column pass,
+// made a row at a time in order: only the rows the column pass spans are
+// held, not two page-sized masks.
+class NearDarkRows {
+ public:
+  explicit NearDarkRows(const QImage& grey)
+      : grey_(grey), w_(grey.width()), h_(grey.height()), window_(WINDOW * std::size_t(w_)), out_(std::size_t(w_)) {}
+
+  // The next row of the mask (the first call gives row 0).
+  const uchar* next() {
+    const int y = next_++;
+    for (; dilated_ <= std::min(h_ - 1, y + NEAR_DARK); ++dilated_) dilate(dilated_);
+    std::fill(out_.begin(), out_.end(), uchar(0));
+    for (int k = std::max(0, y - NEAR_DARK); k <= std::min(h_ - 1, y + NEAR_DARK); ++k) {
+      const uchar* src = slot(k);
+      for (int x = 0; x < w_; ++x) out_[std::size_t(x)] |= src[x];
     }
+    return out_.data();
   }
-  return out;
-}
+
+ private:
+  static constexpr std::size_t WINDOW = 2 * NEAR_DARK + 1;
+
+  uchar* slot(int y) { return window_.data() + std::size_t(y) % WINDOW * std::size_t(w_); }
+
+  void dilate(int y) {
+    const uchar* src = grey_.constScanLine(y);
+    uchar* dst = slot(y);
+    std::fill_n(dst, w_, uchar(0));
+    for (int x = 0; x < w_; ++x)
+      if (src[x] < DARK_INK)
+        for (int k = std::max(0, x - NEAR_DARK); k <= std::min(w_ - 1, x + NEAR_DARK); ++k) dst[k] = 1;
+  }
+
+  const QImage& grey_;
+  int w_, h_;
+  int next_ = 0, dilated_ = 0;
+  std::vector<uchar> window_, out_;
+};
 
 struct GreyCount {
   long long light = 0;  // pixels inside light print
@@ -65,19 +84,23 @@ GreyCount count_grey_print(const QImage& grey) {
   const int w = grey.width(), h = grey.height();
   GreyCount count;
   if (w < 2 || h < 2) return count;
-  const std::vector<uchar> dark = near_dark(grey);
-  auto light = [&](int x, int y) {
-    const uchar v = grey.constScanLine(y)[x];
-    return v >= DARK_INK && v < LIGHT_INK && !dark[std::size_t(y) * std::size_t(w) + std::size_t(x)];
-  };
+  NearDarkRows near_dark(grey);
+  const uchar* first = near_dark.next();
+  std::vector<uchar> dark_here(first, first + w), dark_below(static_cast<std::size_t>(w));
+  auto light = [](uchar v, uchar dark) { return v >= DARK_INK && v < LIGHT_INK && !dark; };
   for (int y = 0; y < h; ++y) {
     const uchar* row = grey.constScanLine(y);
+    const uchar* below = y + 1 < h ? grey.constScanLine(y + 1) : nullptr;
+    if (below) std::copy_n(near_dark.next(), w, dark_below.begin());
     for (int x = 0; x < w; ++x) {
       if (row[x] >= LIGHT_INK) continue;
       ++count.inked;
       // A lone speck is not print: a stroke goes on to the right and below.
-      if (x + 1 < w && y + 1 < h && light(x, y) && light(x + 1, y) && light(x, y + 1)) ++count.light;
+      if (below && x + 1 < w && light(row[x], dark_here[std::size_t(x)]) &&
+          light(row[x + 1], dark_here[std::size_t(x) + 1]) && light(below[x], dark_below[std::size_t(x)]))
+        ++count.light;
     }
+    std::swap(dark_here, dark_below);
   }
   return count;
 }

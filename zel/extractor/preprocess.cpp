@@ -119,30 +119,40 @@ Plane reduce(const Source& src, int tw, int th) {
   return out;
 }
 
-// Bilinear enlargement to an exact size (pixel centres aligned).
-Plane enlarge(const Plane& src, int tw, int th) {
-  Plane out{tw, th, std::vector<float>(size_t(tw) * size_t(th))};
-  const double fx = double(src.w) / tw, fy = double(src.h) / th;
-  std::vector<int> xa(static_cast<size_t>(tw)), xb(static_cast<size_t>(tw));
-  std::vector<float> xt(static_cast<size_t>(tw));
-  for (int x = 0; x < tw; ++x) {
-    const double sx = std::clamp((x + 0.5) * fx - 0.5, 0.0, double(src.w - 1));
-    xa[size_t(x)] = int(sx);
-    xb[size_t(x)] = std::min(src.w - 1, xa[size_t(x)] + 1);
-    xt[size_t(x)] = float(sx - xa[size_t(x)]);
-  }
-  for (int y = 0; y < th; ++y) {
-    const double sy = std::clamp((y + 0.5) * fy - 0.5, 0.0, double(src.h - 1));
-    const int ya = int(sy), yb = std::min(src.h - 1, ya + 1);
-    const float t = float(sy - ya);
+// Bilinear enlargement to an exact size (pixel centres aligned), made one row
+// at a time: the page-sized plane of floats it would make whole costs more to
+// allocate and fault in than the enlargement itself.
+class Enlarged {
+ public:
+  Enlarged(const Plane& src, int tw, int th)
+      : src_(src), fy_(double(src.h) / th), xa_(size_t(tw)), xb_(size_t(tw)), xt_(size_t(tw)) {
+    const double fx = double(src.w) / tw;
     for (int x = 0; x < tw; ++x) {
-      const float top = src.at(xa[size_t(x)], ya) * (1 - xt[size_t(x)]) + src.at(xb[size_t(x)], ya) * xt[size_t(x)];
-      const float bot = src.at(xa[size_t(x)], yb) * (1 - xt[size_t(x)]) + src.at(xb[size_t(x)], yb) * xt[size_t(x)];
-      out.at(x, y) = top * (1 - t) + bot * t;
+      const double sx = std::clamp((x + 0.5) * fx - 0.5, 0.0, double(src.w - 1));
+      xa_[size_t(x)] = int(sx);
+      xb_[size_t(x)] = std::min(src.w - 1, xa_[size_t(x)] + 1);
+      xt_[size_t(x)] = float(sx - xa_[size_t(x)]);
     }
   }
-  return out;
-}
+
+  // Row y of the enlargement into out (tw values).
+  void row(int y, float* out) const {
+    const double sy = std::clamp((y + 0.5) * fy_ - 0.5, 0.0, double(src_.h - 1));
+    const int ya = int(sy), yb = std::min(src_.h - 1, ya + 1);
+    const float t = float(sy - ya);
+    for (size_t x = 0; x < xa_.size(); ++x) {
+      const float top = src_.at(xa_[x], ya) * (1 - xt_[x]) + src_.at(xb_[x], ya) * xt_[x];
+      const float bot = src_.at(xa_[x], yb) * (1 - xt_[x]) + src_.at(xb_[x], yb) * xt_[x];
+      out[x] = top * (1 - t) + bot * t;
+    }
+  }
+
+ private:
+  const Plane& src_;
+  double fy_;
+  std::vector<int> xa_, xb_;
+  std::vector<float> xt_;
+};
 
 // Each pixel becomes the lightest of its size x size neighbourhood.
 Plane max_filter(const Plane& src, int size) {
@@ -182,14 +192,16 @@ QImage flatten(const QImage& grey) {
       std::count_if(small.v.begin(), small.v.end(), [&](float v) { return v < paper - SHADE_MARGIN; });
   const double shaded = double(shaded_count) / double(small.v.size());
   if (shaded < MIN_SHADED || shaded > MAX_SHADED) return grey;
-  const Plane bg = enlarge(small, w, h);
+  const Enlarged bg(small, w, h);
+  std::vector<float> bg_row(static_cast<size_t>(w));
   QImage out(w, h, QImage::Format_Grayscale8);
   if (out.isNull()) return grey;
   for (int y = 0; y < h; ++y) {
+    bg.row(y, bg_row.data());
     const uchar* src = grey.constScanLine(y);
     uchar* dst = out.scanLine(y);
     for (int x = 0; x < w; ++x) {
-      const float v = float(src[x]) * 255.0f / std::max(bg.at(x, y), DARKEST_BACKGROUND);
+      const float v = float(src[x]) * 255.0f / std::max(bg_row[size_t(x)], DARKEST_BACKGROUND);
       dst[x] = uchar(std::clamp(v, 0.0f, 255.0f));
     }
   }
@@ -310,17 +322,22 @@ inline int blend(const uchar* top, const uchar* bottom, int xp, int xf, int yf) 
 // whole. Most of a page is paper, so most of each trial turn is skipped.
 class TurnScorer {
  public:
-  explicit TurnScorer(const QImage& work) : work_(work), rows_(rows_of(work)) {
+  // The tables are written whole, their edges included, so they are not zeroed first.
+  explicit TurnScorer(const QImage& work)
+      : work_(work),
+        rows_(rows_of(work)),
+        inked_(std::make_unique_for_overwrite<uchar[]>(size_t(work.width()) * size_t(work.height()))),
+        counts_(std::make_unique_for_overwrite<int[]>(size_t(work.width() + 1) * size_t(work.height() + 1))) {
     const int w = work.width(), h = work.height();
-    inked_.assign(size_t(w) * size_t(h), 0);
-    counts_.assign(size_t(w + 1) * size_t(h + 1), 0);
+    std::fill_n(counts_.get(), w + 1, 0);
     for (int y = 0; y < h; ++y) {
       const uchar* a = rows_[size_t(y)];
       const uchar* b = rows_[size_t(std::min(y + 1, h - 1))];
-      uchar* cells = inked_.data() + size_t(y) * size_t(w);
+      uchar* cells = inked_.get() + size_t(y) * size_t(w);
+      counts_[size_t(y + 1) * size_t(w + 1)] = 0;
       int run = 0;
       for (int x = 0; x < w; ++x) {
-        if (y + 1 < h && x + 1 < w) cells[x] = std::min(std::min(a[x], a[x + 1]), std::min(b[x], b[x + 1])) < DARK;
+        cells[x] = y + 1 < h && x + 1 < w && std::min(std::min(a[x], a[x + 1]), std::min(b[x], b[x + 1])) < DARK;
         run += cells[x];
         counts_[size_t(y + 1) * size_t(w + 1) + size_t(x + 1)] = counts_[size_t(y) * size_t(w + 1) + size_t(x + 1)] + run;
       }
@@ -377,8 +394,8 @@ class TurnScorer {
 
   const QImage& work_;
   std::vector<const uchar*> rows_;
-  std::vector<uchar> inked_;
-  std::vector<int> counts_;
+  std::unique_ptr<uchar[]> inked_;
+  std::unique_ptr<int[]> counts_;
 };
 
 double best_angle(const TurnScorer& scorer, double start, double step) {
