@@ -23,7 +23,7 @@
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/toast.h"
-#include "zel/endpoint.h"
+#include "zel/tally/endpoint.h"
 
 namespace app::pages {
 
