@@ -65,6 +65,10 @@ class Document {
   std::vector<Char> chars(int index);
   std::vector<Edge> edges(int index);
   std::vector<Box> images(int index);
+  // The first error met while running the page's content (a broken stream
+  // or object: what the page gave may stop there); none for a sound page.
+  // Answers from the run that the three above make.
+  std::optional<QString> damage(int index);
   // Drops the parsed page, and what was read of it, kept since the first
   // question about it.
   void release_page(int index);

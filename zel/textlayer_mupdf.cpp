@@ -31,6 +31,21 @@ fz_context* new_context() {
   return ctx;
 }
 
+// The errors MuPDF reports while it runs a page's content: it goes on past
+// most of them, so they are counted here, never thrown.
+struct ErrorTally {
+  int count = 0;
+  char first[ERR_LEN] = {0};
+};
+
+void tally_error(void* user, const char* message) {
+  auto* tally = static_cast<ErrorTally*>(user);
+  if (tally->count++ == 0) {
+    std::strncpy(tally->first, message, ERR_LEN - 1);
+    tally->first[ERR_LEN - 1] = '\0';
+  }
+}
+
 void copy_error(fz_context* ctx, char* err) {
   std::strncpy(err, fz_caught_message(ctx), ERR_LEN - 1);
   err[ERR_LEN - 1] = '\0';
@@ -516,6 +531,7 @@ struct PageParts {
   std::vector<Char> chars;
   std::vector<Edge> edges;
   std::vector<Box> images;
+  std::optional<QString> damage;
 };
 
 struct OpenPage {
@@ -528,6 +544,7 @@ struct Document::Impl {
   fz_context* ctx = nullptr;
   pdf_document* pdf = nullptr;
   std::map<int, OpenPage> pages;
+  ErrorTally errors;
 
   fz_document* doc() const { return &pdf->super; }
 
@@ -558,7 +575,11 @@ struct Document::Impl {
     if (!open.parts_tried) {
       open.parts_tried = true;
       PageParts parts;
+      errors = ErrorTally{};
+      fz_set_error_callback(ctx, tally_error, &errors);
       fz_stext_page* text = run_text_and_shapes(ctx, open.page, &parts.edges, &parts.images);
+      fz_set_error_callback(ctx, quiet, nullptr);
+      if (errors.count > 0) parts.damage = QString::fromUtf8(errors.first);
       if (text) {
         parts.chars = chars_of(ctx, text);
         open.parts = std::move(parts);
@@ -623,6 +644,11 @@ std::vector<Box> Document::images(int index) {
   if (!run_shapes(impl_->ctx, impl_->page(index), nullptr, &out, err))
     throw ReaderError(message("cannot read the page's images", err));
   return out;
+}
+
+std::optional<QString> Document::damage(int index) {
+  const PageParts* parts = impl_->parts(index);
+  return parts ? parts->damage : std::nullopt;
 }
 
 void Document::release_page(int index) {
