@@ -538,6 +538,7 @@ struct OpenPage {
   fz_page* page = nullptr;
   bool parts_tried = false;
   std::optional<PageParts> parts;
+  std::optional<std::vector<Char>> chars_alone;  // read on their own when the one run failed
 };
 
 struct Document::Impl {
@@ -619,13 +620,15 @@ std::pair<double, double> Document::page_size(int index) {
   return {double(r.x1) - r.x0, double(r.y1) - r.y0};
 }
 
-std::vector<Char> Document::chars(int index) {
+const std::vector<Char>& Document::chars(int index) {
   if (const PageParts* parts = impl_->parts(index)) return parts->chars;
+  OpenPage& open = impl_->open_page(index);
+  if (open.chars_alone) return *open.chars_alone;
   fz_context* ctx = impl_->ctx;
   char err[ERR_LEN] = {0};
-  fz_stext_page* text = load_stext(ctx, impl_->page(index), err);
+  fz_stext_page* text = load_stext(ctx, open.page, err);
   if (!text) throw ReaderError(message("cannot read the page's text", err));
-  return chars_of(ctx, text);
+  return open.chars_alone.emplace(chars_of(ctx, text));
 }
 
 std::vector<Edge> Document::edges(int index) {

@@ -160,13 +160,14 @@ std::vector<Line> _group_lines(const std::vector<Word>& words) {
     return a.x0 < b.x0;
   });
   double line_sum = 0;
-  for (const Word& w : sorted) {
-    if (!lines.empty() && std::abs(w.yc() - line_sum / double(lines.back().size())) <= tol) {
-      lines.back().push_back(w);
-      line_sum += w.yc();
+  for (Word& w : sorted) {
+    const double yc = w.yc();
+    if (!lines.empty() && std::abs(yc - line_sum / double(lines.back().size())) <= tol) {
+      lines.back().push_back(std::move(w));
+      line_sum += yc;
     } else {
-      lines.push_back(Line{w});
-      line_sum = w.yc();
+      lines.emplace_back().push_back(std::move(w));
+      line_sum = yc;
     }
   }
   for (Line& line : lines)
