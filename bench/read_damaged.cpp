@@ -202,7 +202,8 @@ int main(int argc, char** argv) {
     print("mutool", tool);
     // What the damage adds to a reading, against what the tool spends on the file.
     const double extra_wall = korvane.wall - intact->wall, extra_mb = korvane.peak_mb - intact->peak_mb;
-    std::printf("  damage adds wall %+.2f s, peak %+.1f MB\n", extra_wall, extra_mb);
+    std::printf("  damage adds wall %+.2f s, peak %+.1f MB; the whole file costs %.1fx the tool's cpu\n", extra_wall,
+                extra_mb, tool.cpu > 0 ? korvane.cpu / tool.cpu : 0.0);
     if (extra_wall > tool.wall || extra_mb > tool.peak_mb) ++worse;
   }
   if (!mutool.isEmpty())

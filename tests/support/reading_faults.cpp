@@ -311,4 +311,53 @@ void write_pdf_with_damaged_page(const QString& path, const std::vector<Page>& p
     throw std::runtime_error("cannot write " + path.toStdString());
 }
 
+namespace {
+
+// Writes the pages as write_pdf_with_damaged_page does, without the nested
+// forms, then hands each flagged page's content stream (its bytes from..to
+// in the file) to overwrite, which changes bytes in place: every offset in
+// the file stays as it was.
+template <typename Overwrite>
+void write_pdf_overwriting(const QString& path, const std::vector<Page>& pages, const std::vector<bool>& damaged,
+                           Overwrite overwrite) {
+  write_pdf_with_damaged_page(path, pages, -1);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) throw std::runtime_error("cannot open " + path.toStdString());
+  QByteArray pdf = file.readAll();
+  // Each page's content is one stream, in page order.
+  qsizetype at = 0;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const qsizetype from = pdf.indexOf(">>\nstream\n", at) + 10;
+    const qsizetype to = pdf.indexOf("\nendstream", from);
+    at = to;
+    if (i < damaged.size() && damaged[i]) overwrite(pdf, from, to);
+  }
+  file.seek(0);
+  if (file.write(pdf) != pdf.size()) throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+}  // namespace
+
+void write_pdf_with_overwritten_strings(const QString& path, const std::vector<Page>& pages,
+                                        const std::vector<bool>& damaged) {
+  write_pdf_overwriting(path, pages, damaged, [](QByteArray& pdf, qsizetype from, qsizetype to) {
+    char junk = 1;
+    for (qsizetype k = from; k < to; ++k) {
+      if (pdf[k] != '(') continue;
+      // The string runs to its closing parenthesis, escapes and all.
+      qsizetype end = k + 1;
+      while (end < to && pdf[end] != ')') end += pdf[end] == '\\' ? 2 : 1;
+      for (qsizetype c = k + 1; c < end; ++c) pdf[c] = junk = char(junk % 8 + 1);
+      k = end;
+    }
+  });
+}
+
+void write_pdf_with_overwritten_content(const QString& path, const std::vector<Page>& pages,
+                                        const std::vector<bool>& damaged) {
+  write_pdf_overwriting(path, pages, damaged, [](QByteArray& pdf, qsizetype from, qsizetype to) {
+    for (qsizetype k = from; k < to; ++k) pdf[k] = char('x' + k % 3);
+  });
+}
+
 }  // namespace fixtures

@@ -57,4 +57,18 @@ void drop_last_rows(GeneratedStatement& statement, int n);
 // PDF reader can follow: its text cannot be read, the other pages can.
 void write_pdf_with_damaged_page(const QString& path, const std::vector<Page>& pages, int damaged_page);
 
+// The same PDF without the nested forms, but on the pages whose flag in
+// damaged is set every string the page shows is overwritten in place with
+// control bytes, as a run of damage through a content stream leaves it: the
+// page still parses and holds the same words, but its layer holds characters
+// no font maps and the page draws nothing readable.
+void write_pdf_with_overwritten_strings(const QString& path, const std::vector<Page>& pages,
+                                        const std::vector<bool>& damaged);
+
+// The same, but the whole content of each flagged page is overwritten with
+// bytes that are no drawing operator: the page parses with errors and draws
+// nothing.
+void write_pdf_with_overwritten_content(const QString& path, const std::vector<Page>& pages,
+                                        const std::vector<bool>& damaged);
+
 }  // namespace fixtures

@@ -93,11 +93,13 @@ TEST_F(AccountedPages, PagesOverALayerOfUnmappedGlyphsAreReadByOcr) {
 // Which pages that gave no line are read again by OCR: those between pages
 // that gave lines, and those after them while the printed closing is not
 // reached or whose layer is not text. A page before the table, one whose layer
-// holds the table's figures, or one OCR read already, is not.
+// holds the table's figures, one OCR read already, or one without a picture
+// whose layer reads like text, is not.
 TEST(PagesToOcrInstead, BetweenReadPagesOrWhileTheClosingIsUnreached) {
-  const auto page = [](bool text, int figures = 0, bool ocr = false) {
+  const auto page = [](bool text, int figures = 0, bool ocr = false, bool picture = true) {
     PageSeen seen;
     seen.ink = true;
+    seen.picture = picture;
     seen.reads_like_text = text;
     seen.table_figures = figures;
     seen.ocr = ocr;
@@ -118,6 +120,8 @@ TEST(PagesToOcrInstead, BetweenReadPagesOrWhileTheClosingIsUnreached) {
       {{{5, page(true)}, {6, page(true)}}, true, {5, 6}, "after the table while the closing is unreached"},
       {{{5, page(false)}}, false, {5}, "after the table, a layer that is not text"},
       {{{1, page(false)}}, true, {}, "before the table"},
+      {{{3, page(true, 0, false, false)}}, true, {}, "no picture, a layer of text: it shows what it holds"},
+      {{{3, page(false, 0, false, false)}}, false, {3}, "no picture, a layer that is not text"},
   };
   for (const Case& c : cases) EXPECT_EQ(_pages_to_ocr_instead(c.seen, with_lines, c.closing_unreached), c.again) << c.why;
   EXPECT_TRUE(_pages_to_ocr_instead({{3, page(false)}}, {}, true).empty()) << "no page gave a line";
@@ -373,6 +377,23 @@ TEST_F(AccountedPages, ADamagedPageIsNamedAndTheOthersAreRead) {
   }
   EXPECT_EQ(read_lines, 20);
   EXPECT_EQ(st.warnings.filter(QStringLiteral("Page 2 could not be read - this part of the PDF file is damaged")).size(), 1) << st.warnings.join(u'\n').toStdString();
+}
+
+// A page whose content damage leaves nothing drawn, between pages that gave
+// lines: nothing on it calls for OCR, and it is named by its damage. A page
+// that draws nothing without damage is a blank page, and is not named.
+TEST_F(AccountedPages, APageEmptiedByDamageIsNamedNotOcrd) {
+  fixtures::write_pdf_with_overwritten_content(
+      path("emptied.pdf"),
+      {fixtures::statement_page(0, 10), fixtures::statement_page(1, 10), fixtures::Page{},
+       fixtures::statement_page(2, 10)},
+      {false, true, false, false});
+  const models::Statement st = read(path("emptied.pdf"));
+  EXPECT_TRUE(st.ocr_pages.empty());
+  const QStringList damaged = st.warnings.filter(QStringLiteral("could not be read - this part of the PDF file is damaged"));
+  ASSERT_EQ(damaged.size(), 1) << st.warnings.join(u'\n').toStdString();
+  EXPECT_TRUE(damaged[0].startsWith(QStringLiteral("Page 2 "))) << damaged[0].toStdString();
+  EXPECT_EQ(st.txns.size() - placeholders(st).size(), 20u);
 }
 
 }  // namespace

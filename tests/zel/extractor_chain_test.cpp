@@ -7,6 +7,7 @@
 
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/reading_faults.h"
 #include "tests/support/statement_layouts.h"
 #include "zel/errors.h"
 #include "zel/extractor/events.h"
@@ -174,6 +175,33 @@ TEST_F(Chain, ATextStatementWithoutATableEndsWithoutOcr) {
   EXPECT_TRUE(st.ocr_pages.empty());
   EXPECT_EQ(passes(),
             QStringList{"§pass|No table found in the PDF's text - reading again with wider letter spacing."});
+}
+
+// A text statement whose damage leaves the strings of two pages as characters
+// no font maps: those pages are read by OCR, once. They hold no picture, so a
+// stronger clean-up would render them the same, and no further attempt reads
+// them again though the OCR's words do not check out; the readable pages are
+// never OCR'd.
+TEST_F(Chain, DamagedTextPagesAreReadByOcrOnceNotInEveryAttempt) {
+  fixtures::Layout layout;
+  layout.pages = 6;
+  layout.lines = 60;
+  const QString path = dir.filePath(QStringLiteral("damaged.pdf"));
+  fixtures::write_pdf_with_overwritten_strings(path, fixtures::make_statement(layout, 3).pages,
+                                               {false, true, false, false, true, false});
+  use_dated_words();
+  const QString log = dir.filePath(QStringLiteral("engine.log"));
+  winproc::set_env("FAKE_TESS_LOG", log.toLocal8Bit());
+  const models::Statement st = extract(path, std::nullopt, QStringLiteral("auto"), 72, fixtures::fake_tesseract(),
+                                       QStringLiteral("eng"), [this](const QString& line) { events << line; });
+  qunsetenv("FAKE_TESS_LOG");
+  EXPECT_EQ(st.ocr_pages, (std::vector<int>{2, 5}));
+  QFile runs(log);
+  ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+  const QStringList page_runs =
+      QString::fromUtf8(runs.readAll()).split(QLatin1Char('\n')).filter(QStringLiteral("tessedit_create_tsv=1"));
+  EXPECT_EQ(page_runs.size(), 2) << page_runs.join(QLatin1Char('\n'));
+  EXPECT_TRUE(passes().filter(QStringLiteral("Poor scan")).isEmpty()) << passes().join(QLatin1Char('\n'));
 }
 
 TEST_F(Chain, AnOldEngineIsNamedFirst) {

@@ -94,15 +94,16 @@ TEST_F(PageWords, PagesThatNeedOcr) {
 
   EXPECT_TRUE(ocr_needed_pages(path("nothing-here.pdf"), std::nullopt, QStringLiteral("never")).empty());
   EXPECT_EQ(ocr_needed_pages(path("mixed.pdf"), std::nullopt, QStringLiteral("always")), (std::vector<int>{0, 1, 2}));
-  // A legend page has a few words and no image: no OCR. A blank page needs it.
-  EXPECT_EQ(ocr_needed_pages(path("mixed.pdf"), QString(), QStringLiteral("auto")), (std::vector<int>{2}));
-  EXPECT_EQ(ocr_needed_pages(path("mixed.pdf"), std::nullopt, QStringLiteral("sometimes")), (std::vector<int>{2}));
+  // A legend page has a few words and no image: no OCR. Nor has a blank page
+  // anything to read.
+  EXPECT_EQ(ocr_needed_pages(path("mixed.pdf"), QString(), QStringLiteral("auto")), (std::vector<int>{}));
+  EXPECT_EQ(ocr_needed_pages(path("mixed.pdf"), std::nullopt, QStringLiteral("sometimes")), (std::vector<int>{}));
   EXPECT_EQ(ocr_needed_pages(path("scan.pdf"), std::nullopt, QStringLiteral("auto")), (std::vector<int>{0}));
   EXPECT_THROW(ocr_needed_pages(path("nothing-here.pdf"), std::nullopt, QStringLiteral("auto")), zel::Error);
 
-  fixtures::write_encrypted_copy(path("mixed.pdf"), path("locked.pdf"), QStringLiteral("pw"));
+  fixtures::write_encrypted_copy(path("scan.pdf"), path("locked.pdf"), QStringLiteral("pw"));
   EXPECT_THROW(ocr_needed_pages(path("locked.pdf"), std::nullopt, QStringLiteral("auto")), zel::Error);
-  EXPECT_EQ(ocr_needed_pages(path("locked.pdf"), QStringLiteral("pw"), QStringLiteral("auto")), (std::vector<int>{2}));
+  EXPECT_EQ(ocr_needed_pages(path("locked.pdf"), QStringLiteral("pw"), QStringLiteral("auto")), (std::vector<int>{0}));
 
   fixtures::write_vector_text_pdf(path("vector.pdf"), fixtures::statement_page(0, 3));
   EXPECT_EQ(ocr_needed_pages(path("vector.pdf"), std::nullopt, QStringLiteral("auto")), (std::vector<int>{0}));

@@ -42,6 +42,18 @@ struct MedianOfAttempts {
   ~MedianOfAttempts() { OCR_PASS::set_median(OCR_PASS::DEFAULT_MEDIAN); }
 };
 
+// The pages of need that the first attempt read as scans: OCR'd, and mostly
+// picture. A page drawn from its own content (a text page whose layer is
+// junk or damaged) renders the same at every clean-up, so a further attempt
+// cannot read it differently; nor can it read a page whose OCR failed.
+std::vector<int> scanned_pages(const models::Statement& first, const std::vector<int>& need) {
+  const std::set<int> ocr(first.ocr_pages.begin(), first.ocr_pages.end());
+  std::vector<int> out;
+  for (int page : need)
+    if (ocr.count(page + 1) && !first.vector_pages.count(page + 1)) out.push_back(page);
+  return out;
+}
+
 }  // namespace
 
 namespace {
@@ -250,6 +262,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       // An attempt that proves no more lines than the best before it shows the
       // clean-up is not what the unclear lines lack: the further ones, at much
       // the same cost, are not run.
+      if (k == 0) need = scanned_pages(st, need);
       const bool stop = st.ocr_pages.empty() || all_check_out(st, ok) || (classified && need.empty()) ||
                         (k > 0 && ok <= most_ok);
       most_ok = std::max(most_ok, ok);

@@ -10,6 +10,7 @@ PageSeen _page_seen(const std::vector<Word>& words, const std::vector<Line>& lin
   seen.ocr = ocr;
   seen.table_figures = table_figures(words, cols);
   seen.ink = picture || !words.empty();
+  seen.picture = picture;
   // OCR reads what the page shows; only a text layer can hold characters that are not text.
   seen.reads_like_text = ocr || reads_like_text(words);
   seen.dated_lines = dated_lines(lines);
@@ -22,6 +23,7 @@ std::set<int> _pages_to_ocr_instead(const std::map<int, PageSeen>& seen, const s
   if (with_lines.empty()) return out;
   for (const auto& [page, what] : seen) {
     if (what.ocr || !what.ink || what.table_figures > 0 || with_lines.count(page)) continue;
+    if (!what.picture && what.reads_like_text) continue;
     const bool between = page > *with_lines.begin() && page < *with_lines.rbegin();
     const bool after = page > *with_lines.rbegin();
     if (between || (after && (closing_unreached || !what.reads_like_text))) out.insert(page);

@@ -17,6 +17,7 @@ namespace zel::extractor {
 // What a page that gave no table row showed the reader.
 struct PageSeen {
   bool ink = false;          // words, or a picture
+  bool picture = false;
   bool reads_like_text = false;
   int dated_lines = 0;       // lines starting with a date and carrying an amount
   bool ocr = false;          // the words are OCR's
@@ -34,7 +35,9 @@ PageSeen _page_seen(const std::vector<Word>& words, const std::vector<Line>& lin
 // after them while the statement's printed closing balance is not reached
 // (closing_unreached) or where the layer does not read like text. Such a
 // layer is not the page's table (a note laid over a page image, a layer of
-// another text, glyph numbers).
+// another text, glyph numbers). A page without a picture whose layer reads
+// like text is not among them: it shows the text its layer holds, so OCR
+// would read the same words (a page cut short by damage, a notice).
 std::set<int> _pages_to_ocr_instead(const std::map<int, PageSeen>& seen, const std::set<int>& with_lines,
                                     bool closing_unreached);
 

@@ -187,8 +187,14 @@ void walk_pages(PassState& ps, textlayer::Document& doc, const PassInputs& in, c
     _read_page_table(ps, pno, source, lines, hrules);
     if (!dated_row_since(ps.raw_rows, rows_before)) {
       try {
-        ps.seen[pno + 1] = _page_seen(words, lines, source == QLatin1String("ocr"), !doc.images(pno).empty(),
-                                      cols_before ? &*cols_before : nullptr);
+        const PageSeen seen = _page_seen(words, lines, source == QLatin1String("ocr"), !doc.images(pno).empty(),
+                                         cols_before ? &*cols_before : nullptr);
+        // A page whose content broke off before it drew anything shows
+        // nothing to name it by but the damage.
+        if (!seen.ink)
+          if (const std::optional<QString> damage = doc.damage(pno))
+            ps.st.warnings << damaged_page_warning(pno + 1, *damage);
+        ps.seen[pno + 1] = seen;
       } catch (const textlayer::ReaderError& e) {
         ps.st.warnings << damaged_page_warning(pno + 1, e.message());
       }

@@ -126,7 +126,11 @@ bool _needs_ocr(const textlayer::Page& page, const std::vector<Word>& words) {
   // outlines show the page: OCR reads what is drawn.
   if (garbled(words) || unmapped_letters(words)) return true;
   try {
-    return !page.doc->images(page.index).empty() || words.empty();
+    if (!page.doc->images(page.index).empty()) return true;
+    // Without a picture, a page with no layer shows only what it draws
+    // (text as outlines); one that draws nothing, blank or emptied by damage,
+    // renders as nothing to read.
+    return words.empty() && !page.doc->edges(page.index).empty();
   } catch (const textlayer::ReaderError&) {
     // The page's drawing cannot be read: the file is damaged there, and
     // drawing the page for OCR fails the same way, or slowly. The reading
@@ -156,13 +160,14 @@ std::vector<Line> _group_lines(const std::vector<Word>& words) {
     return a.x0 < b.x0;
   });
   double line_sum = 0;
-  for (const Word& w : sorted) {
-    if (!lines.empty() && std::abs(w.yc() - line_sum / double(lines.back().size())) <= tol) {
-      lines.back().push_back(w);
-      line_sum += w.yc();
+  for (Word& w : sorted) {
+    const double yc = w.yc();
+    if (!lines.empty() && std::abs(yc - line_sum / double(lines.back().size())) <= tol) {
+      lines.back().push_back(std::move(w));
+      line_sum += yc;
     } else {
-      lines.push_back(Line{w});
-      line_sum = w.yc();
+      lines.emplace_back().push_back(std::move(w));
+      line_sum = yc;
     }
   }
   for (Line& line : lines)

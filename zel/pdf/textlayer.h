@@ -61,10 +61,16 @@ class Document {
   // Page size in points (width, height); throws ReaderError for a bad index.
   std::pair<double, double> page_size(int index);
   // The first of these three asked about a page reads all of them in one run
-  // of its content; the others then answer from what that run kept.
-  std::vector<Char> chars(int index);
+  // of its content; the others then answer from what that run kept. The
+  // characters stay the Document's until the page is released: a page holds
+  // thousands, and each reading of them would otherwise copy them all.
+  const std::vector<Char>& chars(int index);
   std::vector<Edge> edges(int index);
   std::vector<Box> images(int index);
+  // The first error met while running the page's content (a broken stream
+  // or object: what the page gave may stop there); none for a sound page.
+  // Answers from the run that the three above make.
+  std::optional<QString> damage(int index);
   // Drops the parsed page, and what was read of it, kept since the first
   // question about it.
   void release_page(int index);

@@ -31,6 +31,21 @@ fz_context* new_context() {
   return ctx;
 }
 
+// The errors MuPDF reports while it runs a page's content: it goes on past
+// most of them, so they are counted here, never thrown.
+struct ErrorTally {
+  int count = 0;
+  char first[ERR_LEN] = {0};
+};
+
+void tally_error(void* user, const char* message) {
+  auto* tally = static_cast<ErrorTally*>(user);
+  if (tally->count++ == 0) {
+    std::strncpy(tally->first, message, ERR_LEN - 1);
+    tally->first[ERR_LEN - 1] = '\0';
+  }
+}
+
 void copy_error(fz_context* ctx, char* err) {
   std::strncpy(err, fz_caught_message(ctx), ERR_LEN - 1);
   err[ERR_LEN - 1] = '\0';
@@ -516,18 +531,21 @@ struct PageParts {
   std::vector<Char> chars;
   std::vector<Edge> edges;
   std::vector<Box> images;
+  std::optional<QString> damage;
 };
 
 struct OpenPage {
   fz_page* page = nullptr;
   bool parts_tried = false;
   std::optional<PageParts> parts;
+  std::optional<std::vector<Char>> chars_alone;  // read on their own when the one run failed
 };
 
 struct Document::Impl {
   fz_context* ctx = nullptr;
   pdf_document* pdf = nullptr;
   std::map<int, OpenPage> pages;
+  ErrorTally errors;
 
   fz_document* doc() const { return &pdf->super; }
 
@@ -558,7 +576,11 @@ struct Document::Impl {
     if (!open.parts_tried) {
       open.parts_tried = true;
       PageParts parts;
+      errors = ErrorTally{};
+      fz_set_error_callback(ctx, tally_error, &errors);
       fz_stext_page* text = run_text_and_shapes(ctx, open.page, &parts.edges, &parts.images);
+      fz_set_error_callback(ctx, quiet, nullptr);
+      if (errors.count > 0) parts.damage = QString::fromUtf8(errors.first);
       if (text) {
         parts.chars = chars_of(ctx, text);
         open.parts = std::move(parts);
@@ -598,13 +620,15 @@ std::pair<double, double> Document::page_size(int index) {
   return {double(r.x1) - r.x0, double(r.y1) - r.y0};
 }
 
-std::vector<Char> Document::chars(int index) {
+const std::vector<Char>& Document::chars(int index) {
   if (const PageParts* parts = impl_->parts(index)) return parts->chars;
+  OpenPage& open = impl_->open_page(index);
+  if (open.chars_alone) return *open.chars_alone;
   fz_context* ctx = impl_->ctx;
   char err[ERR_LEN] = {0};
-  fz_stext_page* text = load_stext(ctx, impl_->page(index), err);
+  fz_stext_page* text = load_stext(ctx, open.page, err);
   if (!text) throw ReaderError(message("cannot read the page's text", err));
-  return chars_of(ctx, text);
+  return open.chars_alone.emplace(chars_of(ctx, text));
 }
 
 std::vector<Edge> Document::edges(int index) {
@@ -623,6 +647,11 @@ std::vector<Box> Document::images(int index) {
   if (!run_shapes(impl_->ctx, impl_->page(index), nullptr, &out, err))
     throw ReaderError(message("cannot read the page's images", err));
   return out;
+}
+
+std::optional<QString> Document::damage(int index) {
+  const PageParts* parts = impl_->parts(index);
+  return parts ? parts->damage : std::nullopt;
 }
 
 void Document::release_page(int index) {
