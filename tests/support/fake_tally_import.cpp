@@ -214,6 +214,27 @@ QString next_number(const FakeCompany& c, const QString& type) {
   return QString::number(top + 1);
 }
 
+// Tally's balances move with every voucher kept in the books: the closing,
+// and each balance as on a date from the voucher's date on.
+void move_balances(FakeCompany& c, const FakeVoucher& v) {
+  if (v.optional || v.cancelled) return;
+  for (const FakeLedgerLine& line : v.lines) {
+    const std::optional<Decimal> amount = amount_of(line.amount);
+    if (!amount) continue;
+    const auto shift = [&](QString& balance) {
+      if (const std::optional<Decimal> was = amount_of(balance)) balance = (*was + *amount).fixed(2);
+    };
+    for (FakeLedger& l : c.ledgers)
+      if (l.name.compare(line.ledger, Qt::CaseInsensitive) == 0 && !l.closing_balance.isEmpty()) shift(l.closing_balance);
+    const auto dated = c.balances_from.find(line.ledger);
+    if (dated == c.balances_from.end()) continue;
+    std::map<QDate, QString>& by_date = dated->second;
+    if (const auto later = by_date.upper_bound(v.date); later != by_date.begin() && !by_date.count(v.date))
+      by_date[v.date] = std::prev(later)->second;
+    for (auto it = by_date.lower_bound(v.date); it != by_date.end(); ++it) shift(it->second);
+  }
+}
+
 void create_voucher(FakeCompany& c, const VoucherMessage& m, Counts& counts) {
   std::vector<FakeBill> bills = c.bills;
   if (const QString why = voucher_problem(c, m, bills); !why.isEmpty()) return counts.refuse(why);
@@ -230,6 +251,7 @@ void create_voucher(FakeCompany& c, const VoucherMessage& m, Counts& counts) {
       }
   std::erase_if(bills, [](const FakeBill& b) { return amount_of(b.pending).value_or(Decimal()).is_zero(); });
   c.bills = std::move(bills);
+  move_balances(c, v);
   c.vouchers.push_back(std::move(v));
   ++counts.created;
   counts.last_voucher_id = id;
