@@ -94,6 +94,13 @@ void Busy::event(const QStringList& a) {
     note->setText(a[1]);
     note->show();
     bar->reset();
+    // The last pass's "n of n · 100 % · Finishing…" is not this pass's.
+    if (count) {
+      count.reset();
+      pct->clear();
+      eta->clear();
+      activity->setText(QStringLiteral("Starting the next reading\u2026"));
+    }
   } else if (kind == u"note") {
     if (a.size() < 2) return;
     add(a[1]);
