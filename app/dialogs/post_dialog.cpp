@@ -94,8 +94,14 @@ QString count_and_sum(const std::vector<const Match*>& rows, const QString& one,
          rows::money(sum(rows));
 }
 
-QString vouchers_text(qsizetype n) {
-  return QStringLiteral("Post ") + QString::number(n) + (n == 1 ? QStringLiteral(" voucher") : QStringLiteral(" vouchers"));
+// The post button names what it will do: with no voucher to post, a click
+// only sets the bank dates of the matched lines.
+QString post_button_text(qsizetype vouchers, qsizetype dates) {
+  if (vouchers == 0 && dates > 0)
+    return QStringLiteral("Set ") + QString::number(dates) +
+           (dates == 1 ? QStringLiteral(" bank date") : QStringLiteral(" bank dates"));
+  return QStringLiteral("Post ") + QString::number(vouchers) +
+         (vouchers == 1 ? QStringLiteral(" voucher") : QStringLiteral(" vouchers"));
 }
 
 }  // namespace
@@ -233,7 +239,8 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
   row->addStretch(1);
   auto* cancel = widgets::button(QStringLiteral("Cancel"), {}, this);
   const auto n_ready = static_cast<qsizetype>(ready.size());
-  ok = widgets::button(vouchers_text(n_ready), {.primary = true}, this);
+  const auto n_dates = static_cast<qsizetype>(matched.size());
+  ok = widgets::button(post_button_text(n_ready, n_dates), {.primary = true}, this);
   ok->setEnabled(false);
   no_auto_default({cancel, ok});
   row->addWidget(cancel);
@@ -253,8 +260,9 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
     ledgers_box->setVisible(any);
   };
   show_ledgers(false);
-  connect(include_suspense, &QCheckBox::toggled, this, [this, n_ready, n_suspense_lines, show_ledgers](bool on) {
-    ok->setText(vouchers_text(n_ready + (on ? n_suspense_lines : 0)));
+  connect(include_suspense, &QCheckBox::toggled, this,
+          [this, n_ready, n_dates, n_suspense_lines, show_ledgers](bool on) {
+    ok->setText(post_button_text(n_ready + (on ? n_suspense_lines : 0), n_dates));
     show_ledgers(on);
   });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

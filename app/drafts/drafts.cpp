@@ -224,11 +224,13 @@ int Drafts::_apply_draft() {
   if (it == draft->end() || !it->is_object()) return 0;
   const Json& stored = *it;
   const auto keys = zel::models::line_keys(s.statement);
+  // Only lines still open count: a posted line's decision is done with.
   int restored = 0;
   for (auto& m : s.recon->matches) {
-    const auto e = stored.find(utf8(keys.value(m.txn.get())));
+    const QString key = keys.value(m.txn.get());
+    const auto e = stored.find(utf8(key));
     if (e == stored.end() || !e->is_object() || e->empty()) continue;
-    if (restore_row(m, *e)) ++restored;
+    if (restore_row(m, *e) && !(model && model->posted_keys.contains(key))) ++restored;
   }
   return restored;
 }

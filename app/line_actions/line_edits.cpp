@@ -17,6 +17,8 @@
 #include "app/review/page_images.h"
 #include "app/rows/money.h"
 #include "app/services/job_gate.h"
+#include "app/statement_page/line_table.h"
+#include "app/widgets/register_grid.h"
 #include "app/widgets/toast.h"
 #include "zel/checks/gaps.h"
 #include "zel/pipeline/session.h"
@@ -74,6 +76,10 @@ void open_correction(MainWindow& w, const std::shared_ptr<StatementTxn>& txn) {
   Statement& st = w.document().session()->statement;
   const auto values = review::ask_correction(txn, review::balance_before(st, txn.get()), w.document().session()->pdf,
                                              pdf_password(w.document().password()), &w, review::page_turn(st, txn->page));
+  // The keys go back to the window and its lines, whichever way the dialog
+  // closed: the window's shortcuts and the grid's letters alike.
+  if (w.isVisible()) w.activateWindow();
+  if (auto* grid = w.line_table().table(); grid && grid->isVisible()) grid->setFocus(Qt::OtherFocusReason);
   if (!values) return;
   review::apply_correction(st, *txn, values->date, values->narration, values->debit, values->credit,
                            values->balance);

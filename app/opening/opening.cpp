@@ -154,6 +154,7 @@ void Opening::_read_done(const QString& path, const QString& pw, bool explicit_m
   _main.document().set_allow_empty(false);
   _main.tally_session().clear_created();
   review::clear_cache();
+  _main.line_table().clear_search();
   if (_main.line_table().model()) {
     _main.line_table().model()->posted_keys.clear();
     _main.line_table().model()->unconfirmed.clear();

@@ -11,7 +11,9 @@
 #include "app/document/document.h"
 #include "app/main/main_window.h"
 #include "app/opening/opening.h"
+#include "app/rows/rows.h"
 #include "app/services/prompts.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/toast.h"
 #include "app/workspace/workspace.h"
@@ -66,7 +68,10 @@ void Opening::dropped(QDropEvent* event) {
 }
 
 void Opening::open_pdf() {
-  if (_main.document().dirty()) {
+  // Work that is all posted, or was only looked at, leaves nothing to lose.
+  const auto* model = _main.line_table().model();
+  const bool left_to_post = model && model->progress_counts().value(QStringLiteral("mapped")) > 0;
+  if (_main.document().dirty() && left_to_post) {
     services::Message m;
     m.icon = QMessageBox::Question;
     m.title = QStringLiteral("Open another statement");

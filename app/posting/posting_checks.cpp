@@ -71,17 +71,16 @@ std::vector<CheckItem> Posting::check_items(const zel::pipeline::Session& s, con
   std::vector<CheckItem> items;
   if (const auto b = main::check_balance(s.statement); b && !b->ok)
     items.push_back({WARNING, QStringLiteral("Whole statement"), QStringLiteral("Balance"),
-                     QStringLiteral("Opening + in \u2212 out = \u20B9") + rows::money(b->calc) +
-                         (b->printed ? QStringLiteral(", printed closing is \u20B9") : QStringLiteral(", closing is \u20B9")) +
-                         rows::money(b->closing) + QStringLiteral(" (difference \u20B9") + rows::money(b->diff) +
+                     QStringLiteral("Opening + in \u2212 out = ") + rows::rupees(b->calc) +
+                         (b->printed ? QStringLiteral(", printed closing is ") : QStringLiteral(", closing is ")) +
+                         rows::rupees(b->closing) + QStringLiteral(" (difference ") + rows::rupees(b->diff) +
                          QStringLiteral(")"),
                      QStringLiteral("Look for a missing or misread line before posting"), std::nullopt});
   else if (b && !b->printed)
     // The last line's own balance proves nothing of lines after it.
     items.push_back({INFO, QStringLiteral("Whole statement"), QStringLiteral("Balance"),
-                     QStringLiteral("Closing balance not printed - the lines add up to the last line's own balance "
-                                    "\u20B9") +
-                         rows::money(b->closing),
+                     QStringLiteral("Closing balance not printed - the lines add up to the last line's own balance ") +
+                         rows::rupees(b->closing),
                      QStringLiteral("Check the totals against the statement before posting"), std::nullopt});
   const rows::Rows* model = main.line_table().model();
   if (!s.recon || !model) return items;

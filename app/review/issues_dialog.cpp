@@ -10,6 +10,7 @@
 #include "app/services/prompts.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
+#include "zel/sheet_import/sheet_rows.h"
 
 namespace app::review {
 
@@ -41,9 +42,9 @@ QString summary_value(const nlohmann::ordered_json& quality, const char* key) {
   return QString::fromStdString(v.dump());
 }
 
-QString place(const zel::validate::Issue& issue) {
+QString place(const zel::validate::Issue& issue, bool sheet) {
   if (issue.row != 0) return QStringLiteral("Line %1").arg(issue.row);
-  if (issue.page != 0) return QStringLiteral("Page %1").arg(issue.page);
+  if (issue.page != 0) return (sheet ? QStringLiteral("Row %1") : QStringLiteral("Page %1")).arg(issue.page);
   return QStringLiteral("Statement");
 }
 
@@ -78,9 +79,10 @@ IssuesDialog::IssuesDialog(const zel::models::Statement& st, QWidget* parent) : 
   std::stable_sort(issues.begin(), issues.end(), [](const auto* a, const auto* b) {
     return std::tuple(look(a->severity).order, a->row, a->page) < std::tuple(look(b->severity).order, b->row, b->page);
   });
+  const bool sheet = zel::sheet_import::is_sheet(st.file);
   for (const auto* issue : issues) {
     const SeverityLook l = look(issue->severity);
-    auto* item = new QListWidgetItem(l.mark + QStringLiteral("  ") + place(*issue) + QStringLiteral(": ") + issue->message,
+    auto* item = new QListWidgetItem(l.mark + QStringLiteral("  ") + place(*issue, sheet) + QStringLiteral(": ") + issue->message,
                                      list_);
     item->setData(Qt::UserRole, issue->row);
     item->setForeground(QColor(l.colour));

@@ -31,10 +31,12 @@ QString how_read(const zel::models::StatementTxn& t) {
 }
 
 QString caption(const zel::models::StatementTxn& t) {
-  QStringList parts{QStringLiteral("<b>Source</b> &nbsp;page %1 &nbsp;\u00b7&nbsp; %2 &nbsp;\u00b7&nbsp; confidence %3%")
-                        .arg(t.page)
-                        .arg(how_read(t))
-                        .arg(t.confidence)};
+  QStringList parts{t.source == QLatin1String("sheet")
+                        ? QStringLiteral("<b>Source</b> &nbsp;row %1 of the Excel / CSV file").arg(t.page)
+                        : QStringLiteral("<b>Source</b> &nbsp;page %1 &nbsp;\u00b7&nbsp; %2 &nbsp;\u00b7&nbsp; confidence %3%")
+                              .arg(t.page)
+                              .arg(how_read(t))
+                              .arg(t.confidence)};
   if (!t.issues.isEmpty()) {
     const QString colour = t.status == QLatin1String("review") ? theme::DEBIT : theme::AMBER;
     // Issue texts quote what was printed: shown as text, never as mark-up.

@@ -42,6 +42,12 @@ QString money(const zel::Decimal& v) {
 
 QString money(const std::optional<zel::Decimal>& v) { return v ? money(*v) : QString(); }
 
+QString rupees(const zel::Decimal& v) {
+  const QString text = money(v.abs());
+  return (v.sign() < 0 ? QStringLiteral("-\u20B9") : QStringLiteral("\u20B9")) +
+         (text.isEmpty() ? QStringLiteral("0.00") : text);
+}
+
 QString money(int v) { return money(static_cast<long long>(v)); }
 
 QString money(long long v) { return money(zel::Decimal(v)); }

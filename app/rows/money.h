@@ -18,5 +18,8 @@ QString money(long long v);
 // Rounds the value the double really holds (2.675 is stored just below it and
 // gives 2.67). Not-a-number and infinities raise zel::ValueError.
 QString money(double v);
+// An amount with its rupee sign, the minus in front of it: "-₹75,000.00",
+// "₹0.00" for zero.
+QString rupees(const zel::Decimal& v);
 
 }  // namespace app::rows

@@ -133,7 +133,7 @@ QVariant Rows::tooltip(const Match& m, int column) const {
   QStringList lines{t.narration};
   if (!t.ref.isEmpty()) lines << QStringLiteral("Ref: ") + t.ref;
   if (t.balance) {
-    QString line = QStringLiteral("Balance after: \u20b9") + money(*t.balance);
+    QString line = QStringLiteral("Balance after: ") + rupees(*t.balance);
     if (t.balance_ok != true) line += QStringLiteral("  (balance check failed)");
     lines << line;
   }

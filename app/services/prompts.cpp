@@ -6,10 +6,19 @@
 
 #include "app/theme/icons.h"
 #include "app/widgets/screen_fit.h"
+#include "app/services/key_guard.h"
 
 namespace app::services {
 
 namespace {
+
+// A closed modal leaves some window managers with the keyboard on the window
+// but not its activation: keys still reach the grid while the window's
+// shortcuts (Ctrl+O, Ctrl+F) do nothing. The window is activated again.
+void give_back(QWidget* parent) {
+  QWidget* top = parent ? parent->window() : nullptr;
+  if (top && top->isVisible()) top->activateWindow();
+}
 
 class RealPrompts final : public Prompts {
  public:
@@ -22,7 +31,10 @@ class RealPrompts final : public Prompts {
     if (!m.details.isEmpty()) box.setDetailedText(m.details);
     for (const auto& [which, label] : m.labels)
       if (QAbstractButton* b = box.button(which)) b->setText(label);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    const KeyGuard typed_ahead(&box);
+    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    give_back(parent);
+    return answer;
   }
 
   std::optional<QString> text(QWidget* parent, const TextPrompt& p) override {
@@ -34,7 +46,9 @@ class RealPrompts final : public Prompts {
 
   int exec(QDialog* dialog) override {
     widgets::fit_to_screen(dialog);
-    return dialog->exec();
+    const int result = dialog->exec();
+    give_back(dialog->parentWidget());
+    return result;
   }
 
   QStringList open_files(QWidget* parent, const FilePrompt& p) override {

@@ -263,6 +263,11 @@ QStringList LineTable::_adv_desc() {
   return out;
 }
 
+void LineTable::clear_search() {
+  if (!_search || _search->text().isEmpty()) return;
+  _search->clear();
+}
+
 void LineTable::clear_filters() {
   if (_search) _search->clear();
   if (_dirs)

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -184,7 +185,11 @@ void LineTable::quick_range(std::optional<long long> lo, std::optional<long long
 
 void LineTable::_after_post() {
   _f_prog->setCurrentIndex(std::max(0, _f_prog->findData(QStringLiteral("notdone"))));
-  _filter({.prog = QStringLiteral("notdone")});
+  if (_search) {
+    const QSignalBlocker quiet(_search);
+    _search->clear();
+  }
+  _filter({.text = QString(), .prog = QStringLiteral("notdone")});
   if (!_proxy->amin && !_proxy->amax && !_proxy->exact) return;
   const int extra = rows_without_amounts(*_proxy, _model) - _proxy->rowCount();
   if (extra <= 0) return;

@@ -97,6 +97,9 @@ class LineTable : public QObject {
   void set_progress_filter(const QString& key);
   void set_dir_filter(const QString& key);
   void clear_filters();
+  // Empties the search box: words typed for one set of lines would hide the
+  // lines of the next statement, or the lines left after a posting.
+  void clear_search();
 
   // The grid and the ticks (line_table_ticks.cpp, line_table_view.cpp)
   void _filter(const rows::FilterChange& change = {});

@@ -61,12 +61,6 @@ void fit_bold_chip(QPushButton* chip) {
   chip->setMinimumWidth(chip->sizeHint().width() + std::max(0, extra) + 2);
 }
 
-// An amount with "0.00" where money() leaves a zero empty.
-QString amount_text(const Decimal& v) {
-  const QString text = rows::money(v);
-  return text.isEmpty() ? QStringLiteral("0.00") : text;
-}
-
 // The file's extension as the header names the source, without its dot: a
 // name that is only a leading dot and a word has none.
 QString extension(const QString& path) {
@@ -94,11 +88,14 @@ void StatementView::_header_meta(const zel::pipeline::Session& s) {
   const auto& st = s.statement;
   QStringList parts;
 
-  QString bank = QStringLiteral("<b style='color:") + theme::TEXT_2 + QStringLiteral("'>") + esc(st.bank) +
-                 QStringLiteral("</b>");
+  // "UNKNOWN" is the reader's word for a bank it could not name, not the bank's.
+  const bool named = !st.bank.isEmpty() && st.bank != u"UNKNOWN";
+  QString bank = named ? QStringLiteral("<b style='color:") + theme::TEXT_2 + QStringLiteral("'>") + esc(st.bank) +
+                             QStringLiteral("</b>")
+                       : QString();
   const QString tail = account_tail(st.account_no);
-  if (!tail.isEmpty()) bank += QStringLiteral(" &nbsp;a/c ••••") + esc(tail);
-  parts << bank;
+  if (!tail.isEmpty()) bank += (named ? QStringLiteral(" &nbsp;") : QString()) + QStringLiteral("a/c ••••") + esc(tail);
+  if (!bank.isEmpty()) parts << bank;
 
   if (!st.txns.empty()) {
     const QLocale english(QLocale::English);
@@ -330,7 +327,7 @@ void StatementView::update_counts() {
           pieces.isEmpty() ? QStringLiteral("nothing left to decide") : pieces.join(QStringLiteral(", ")),
           att > 0 ? theme::AMBER : theme::MUTED);
 
-  const QString bank_text = st.closing_balance ? RUPEE + amount_text(*st.closing_balance) : QStringLiteral("–");
+  const QString bank_text = st.closing_balance ? rows::rupees(*st.closing_balance) : QStringLiteral("–");
   const auto bb = main.document().session()->meta.book_balance_before;
   const std::optional<Decimal> exp =
       main.document().session()->recon ? main.document().session()->recon->book_balance_expected : std::nullopt;
@@ -339,9 +336,9 @@ void StatementView::update_counts() {
     const Decimal diff = *bb - *exp;
     const bool tallied = diff.abs() < CENT;
     if (kvs)
-      kvs->set(bank_text, RUPEE + amount_text(*exp), RUPEE + amount_text(*bb), RUPEE + amount_text(diff), tallied,
+      kvs->set(bank_text, rows::rupees(*exp), rows::rupees(*bb), rows::rupees(diff), tallied,
                tallied ? QStringLiteral("books agree with the bank") : QStringLiteral("check the lines in Review"));
-    set_fig(_c_diff, RUPEE + amount_text(diff),
+    set_fig(_c_diff, rows::rupees(diff),
             tallied ? QStringLiteral("✓ Tallied") : QStringLiteral("Not tallied - see Review"),
             tallied ? theme::CREDIT : theme::DEBIT);
   } else {

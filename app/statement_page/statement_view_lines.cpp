@@ -27,6 +27,7 @@
 #include "app/widgets/toast.h"
 #include "zel/checks/gaps.h"
 #include "zel/pipeline/session.h"
+#include "zel/sheet_import/sheet_rows.h"
 
 // The statement header's balance and reading-quality lines, the status pill,
 // the steps bar, the details and issue dialogs and the jump to a line.
@@ -71,11 +72,16 @@ void StatementView::_balance_line(const zel::models::Statement& st) {
   _balance = balance_check(st);
   if (!_bline) return;
   _bline->setTextFormat(Qt::RichText);
+  // A spreadsheet prints nothing: its balances are simply not in the file.
+  const bool sheet = zel::sheet_import::is_sheet(st.file);
   if (!_balance) {
     _bline->setText(st.txns.empty() ? QString()
-                                   : QStringLiteral("<span style='color:") + theme::AMBER +
-                                         QStringLiteral("'>Opening / closing balance not printed - check the totals "
-                                                        "against the PDF</span>"));
+                                   : QStringLiteral("<span style='color:") + theme::AMBER + QStringLiteral("'>") +
+                                         (sheet ? QStringLiteral("Opening / closing balance not in the file - check the "
+                                                                 "totals against the bank's statement")
+                                                : QStringLiteral("Opening / closing balance not printed - check the "
+                                                                 "totals against the PDF")) +
+                                         QStringLiteral("</span>"));
     return;
   }
   const BalanceCheck& b = *_balance;
@@ -98,7 +104,9 @@ void StatementView::_balance_line(const zel::models::Statement& st) {
   else if (b.ok)
     verdict = QStringLiteral("<span style='color:") + theme::AMBER +
               QStringLiteral("'>adds up to the last line's balance ") + rupees(b.closing) +
-              QStringLiteral(" - no closing balance printed, check the totals against the PDF</span>");
+              (sheet ? QStringLiteral(" - no closing balance in the file, check the totals against the bank's "
+                                      "statement</span>")
+                     : QStringLiteral(" - no closing balance printed, check the totals against the PDF</span>"));
   else
     verdict = QStringLiteral("<a href='issues' style='color:") + theme::DEBIT +
               QStringLiteral(";font-weight:700'>✗ closing in statement ") + rupees(b.closing) +
@@ -225,7 +233,8 @@ void StatementView::_status_pill(const zel::models::Statement& st) {
     fg = theme::AMBER_TEXT;
     bg = theme::AMBER_SOFT;
   } else if (!_balance || !_balance->printed) {
-    text = QStringLiteral("⚠  Opening / closing not printed - check totals");
+    text = zel::sheet_import::is_sheet(st.file) ? QStringLiteral("⚠  Opening / closing not in the file - check totals")
+                                                : QStringLiteral("⚠  Opening / closing not printed - check totals");
     fg = theme::AMBER_TEXT;
     bg = theme::AMBER_SOFT;
   } else {

@@ -43,8 +43,10 @@ void StatementView::show_session(std::shared_ptr<zel::pipeline::Session> s) {
     main.document().set_dirty(true);
     app_clock().single_shot(RESTORED_TOAST_MS, &main, [this, restored = _restored] {
       if (main.toast)
-        main.toast->show_msg(
-            QStringLiteral("Restored your earlier changes on %1 line(s) that were not posted yet.").arg(restored));
+        main.toast->show_msg(restored == 1
+                                 ? QStringLiteral("Restored your earlier changes on 1 line that was not posted yet.")
+                                 : QStringLiteral("Restored your earlier changes on %1 lines that were not posted yet.")
+                                       .arg(restored));
     });
   }
   if (main.document().session()->recon)

@@ -57,6 +57,8 @@ void Busy::event(const QStringList& a) {
     if (!i || !n) return;
     if (!field(a, 3).isEmpty()) activity->setText(QStringLiteral("%1  %2 of %3").arg(field(a, 3)).arg(*i).arg(*n));
     if (*i == 0 || !count) pass_t0 = now_s();
+    // A count starting over is new work: the last one's "Finishing…" is not its.
+    if (*i == 0) eta->clear();
     count = std::pair(*i, *n);
     progress(*i, *n);
   } else if (kind == u"batch") {
@@ -94,6 +96,11 @@ void Busy::event(const QStringList& a) {
     note->setText(a[1]);
     note->show();
     bar->reset();
+    // The last pass's "n of n · 100 % · Finishing…" is not this pass's.
+    if (!pct->text().isEmpty()) activity->setText(QStringLiteral("Starting the next reading\u2026"));
+    count.reset();
+    pct->clear();
+    eta->clear();
   } else if (kind == u"note") {
     if (a.size() < 2) return;
     add(a[1]);

@@ -1,5 +1,6 @@
 #include "app/widgets/toast.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <algorithm>
@@ -12,6 +13,7 @@ namespace {
 
 // Once the pointer leaves, the notice stays this long before it goes.
 constexpr int LINGER_MS = 1500;
+constexpr int FADE_STEPS = 6;
 
 }  // namespace
 
@@ -38,7 +40,7 @@ Toast::Toast(QWidget* parent) : QFrame(parent), msg(new QLabel(this)) {
   // fixed square; the mark sits alone in it.
   close->setStyleSheet(QStringLiteral("background:transparent;border:none;color:") + theme::NAV_MUTED +
                        QStringLiteral(";font-size:18px;padding:0;min-height:28px;max-height:28px;"));
-  connect(close, &QPushButton::clicked, this, &QWidget::hide);
+  connect(close, &QPushButton::clicked, this, [this] { close_now(); });
   row->addWidget(close);
 
   hide();
@@ -53,6 +55,7 @@ void Toast::show_msg(const QString& text, int ms) {
   // The height grows with the lines the text wraps onto at this width.
   resize(w, hasHeightForWidth() ? heightForWidth(w) : sizeHint().height());
   move((window->width() - w) / 2, window->height() - height() - 24);
+  set_opacity(1.0);
   show();
   raise();
   if (underMouse()) {
@@ -65,11 +68,40 @@ void Toast::show_msg(const QString& text, int ms) {
 void Toast::hide_in(int ms) {
   services::Clock& clock = services::app_clock();
   clock.cancel(timer_);
-  timer_ = clock.single_shot(ms, this, [this] { hide(); });
+  timer_ = clock.single_shot(ms, this, [this] { fade(1); });
+}
+
+void Toast::fade(int step) {
+  if (step > FADE_STEPS) {
+    close_now();
+    return;
+  }
+  set_opacity(1.0 - qreal(step) / FADE_STEPS);
+  timer_ = services::app_clock().single_shot(FADE_MS / FADE_STEPS, this, [this, step] { fade(step + 1); });
+}
+
+void Toast::set_opacity(qreal opacity) {
+  if (opacity >= 1.0) {
+    setGraphicsEffect(nullptr);
+    return;
+  }
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+  if (!effect) {
+    effect = new QGraphicsOpacityEffect(this);
+    setGraphicsEffect(effect);
+  }
+  effect->setOpacity(opacity);
+}
+
+void Toast::close_now() {
+  services::app_clock().cancel(timer_);
+  hide();
+  set_opacity(1.0);
 }
 
 void Toast::enterEvent(QEnterEvent* event) {
   services::app_clock().cancel(timer_);
+  set_opacity(1.0);
   QFrame::enterEvent(event);
 }
 

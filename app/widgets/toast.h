@@ -16,9 +16,14 @@ class Toast : public QFrame {
   // Built hidden, as a child of the window it floats over.
   explicit Toast(QWidget* parent);
 
-  // Shows `text` for `ms` milliseconds; a notice still showing is replaced at
-  // once and the time counts from this call. It stays while the pointer is
-  // over it, so a reach for its × never lands on what lies behind.
+  // When its time is up it fades for this long before it is gone; until then
+  // it still takes the clicks meant for it, and the pointer coming over it
+  // brings it back.
+  static constexpr int FADE_MS = 600;
+
+  // Shows `text` for `ms` milliseconds, then fades; a notice still showing is
+  // replaced at once and the time counts from this call. It stays while the
+  // pointer is over it, so a reach for its × never lands on what lies behind.
   void show_msg(const QString& text, int ms = 6000);
 
   QLabel* msg;
@@ -29,6 +34,10 @@ class Toast : public QFrame {
 
  private:
   void hide_in(int ms);
+  // Step `step` of the fade: a little more transparent, or gone after the last.
+  void fade(int step);
+  void set_opacity(qreal opacity);
+  void close_now();
   services::Clock::TimerId timer_ = 0;
 };
 

@@ -133,6 +133,19 @@ TEST(PostDialog, NothingReadyStillConfirmsBankDatesAndOnlyShowsTheSelectionNote)
   EXPECT_TRUE(dlg.ok->isEnabled());
 }
 
+TEST(PostDialog, TheButtonNamesTheBankDatesUntilSuspenseLinesJoinThePost) {
+  auto s = session({row(line(1, D, "CHQ 12", "900.00", "0"), zel::reconcile::MATCHED, "", entry(D, "Payment", "12", "X")),
+                    row(line(2, D, "CHQ 13", "40.00", "0"), zel::reconcile::MATCHED, "", entry(D, "Payment", "13", "Y")),
+                    new_line(3, "50.00", "0", "Suspense A/c")});
+  app::rows::Rows model;
+  d::PostDialog dlg(*s, model);
+  EXPECT_EQ(dlg.ok->text(), "Set 2 bank dates");
+  dlg.include_suspense->setChecked(true);
+  EXPECT_EQ(dlg.ok->text(), "Post 1 voucher");
+  dlg.include_suspense->setChecked(false);
+  EXPECT_EQ(dlg.ok->text(), "Set 2 bank dates");
+}
+
 TEST(PostDialog, ReceiptsAgainstBillsAreNamedBeforePosting) {
   std::vector<Match> rows = {new_line(1, "0", "5000.00", "Acme"), new_line(2, "0", "700.00", "Beta"),
                              new_line(3, "0", "90.00", "Gamma")};

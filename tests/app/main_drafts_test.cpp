@@ -180,6 +180,23 @@ TEST_F(DraftsTest, KillAndReopenRestoresEveryDecision) {
   EXPECT_EQ(again.line_table().model()->status(rows[0]), QStringLiteral("matched"));
 }
 
+// A decision on a line posted since is done with: restoring it is no news.
+TEST_F(DraftsTest, LinesPostedSinceAreNotCountedAsRestored) {
+  auto& w = restart();
+  show(w, session(month_rows()));
+  decide(w);
+  const auto keys = zel::models::line_keys(w.document().session()->statement);
+  w.line_table().model()->posted_keys.insert(keys.value(w.document().session()->recon->matches[2].txn.get()),
+                                             QStringLiteral("01-05-2024 10:05"));
+  w.statement_view().update_counts();
+
+  auto& again = restart();
+  auto s = session(month_rows());
+  again.document().set_session(s);
+  EXPECT_EQ(again.drafts()._apply_draft(), 4);
+  EXPECT_EQ(s->recon->matches[2].ledger, QStringLiteral("Staff Welfare")) << "restored all the same";
+}
+
 TEST_F(DraftsTest, StoredRowsApplyOnlyWhereMatchingLeftThemOpen) {
   auto& w = restart();
   show(w, session(month_rows()));

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <algorithm>
 
 #include "app/dialogs/map_ledger_dialog.h"
@@ -753,6 +754,30 @@ TEST_F(LineActionsTest, ACorrectionIsRecordedAndComesBackOnTheNextReading) {
   });
   w.line_actions().correct_line(gap);
   EXPECT_EQ(w.drafts().lines().fixes.size(), 1u);
+}
+
+// While the dialog was up another window held the keys, and the window
+// manager need not hand them back: the window takes them back itself, so its
+// shortcuts work again as well as the grid's letters.
+TEST_F(LineActionsTest, AfterTheCorrectionDialogTheWindowsShortcutsWorkAgain) {
+  show(misread_rows());
+  show_active();
+  QWidget elsewhere;
+  prompts.then([&](QDialog*) {
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    elsewhere.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    return int(QDialog::Rejected);
+  });
+  w.line_actions().correct_line(row(1).txn);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_EQ(QApplication::focusWidget(), w.line_table().table());
+
+  prompts.then(ScriptedPrompts::Cancel{});
+  QTest::keyClick(w.line_table().table(), Qt::Key_O, Qt::ControlModifier);
+  ASSERT_FALSE(prompts.seen().empty());
+  EXPECT_EQ(prompts.seen().back().kind, "open_files") << "Ctrl+O opens the file picker";
 }
 
 // The printed page and its words are read by a job under the busy overlay

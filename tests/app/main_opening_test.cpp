@@ -19,7 +19,10 @@
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/opening/opening.h"
+#include "app/rows/filter.h"
+#include "app/rows/rows.h"
 #include "app/services/job_gate.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/workspace/workspace.h"
@@ -411,12 +414,36 @@ TEST_F(OpeningTest, TheOpenDialogStartsABatchAndRemembersItsFolder) {
   EXPECT_EQ(w.document().session()->pdf, a);
   EXPECT_EQ(w.settings["last_dir"], QFileInfo(a).absolutePath().toStdString());
 
-  // With unposted changes it asks first; No keeps the open statement.
+  // Changes with nothing left to post lose nothing: no question.
+  auto* model = w.line_table().model();
+  for (auto& m : model->matches())
+    if (model->progress(m) == u"mapped") m.ledger.clear();
   w.document().set_dirty(true);
+  prompts.then(ScriptedPrompts::Cancel{});
+  w.opening().open_pdf();
+  EXPECT_EQ(prompts.seen().back().kind, "open_files");
+
+  // With unposted changes it asks first; No keeps the open statement.
+  auto open_line = std::find_if(model->matches().begin(), model->matches().end(),
+                                [&](const auto& m) { return model->progress(m) == u"unmapped"; });
+  ASSERT_NE(open_line, model->matches().end());
+  open_line->ledger = QStringLiteral("Rent");
   prompts.then(QMessageBox::No);
   w.opening().open_pdf();
   EXPECT_EQ(prompts.seen().back().title, "Open another statement");
   EXPECT_EQ(w.document().session()->pdf, a);
+}
+
+// Words searched for in one statement would show the next one as empty.
+TEST_F(OpeningTest, TheNextStatementOpensWithAnEmptySearch) {
+  auto& w = tally_window();
+  w.opening().load_pdf(text_pdf("a.pdf"));
+  w.line_table().search()->setText("no such words");
+  ASSERT_EQ(w.line_table().proxy()->text, "no such words");
+  w.opening().load_pdf(plain_csv("b.csv"));
+  EXPECT_EQ(w.line_table().search()->text(), "");
+  EXPECT_EQ(w.line_table().proxy()->text, "");
+  EXPECT_GT(w.line_table().proxy()->rowCount(), 0);
 }
 
 class OpeningByHand : public OpeningTest {

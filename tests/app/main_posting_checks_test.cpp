@@ -123,7 +123,7 @@ TEST_F(PostingChecks, LineTextsAndTheWholeStatementBalance) {
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].line, QStringLiteral("Whole statement"));
   EXPECT_EQ(items[0].msg, QStringLiteral("Opening + in \u2212 out = \u20B912,600.00, closing is \u20B912,000.00 "
-                                         "(difference \u20B9-600.00)"));
+                                         "(difference -\u20B9600.00)"));
   EXPECT_FALSE(items[0].idx.has_value());
   EXPECT_EQ(items[1].line, QStringLiteral("05-04-2024 \u00B7 \u20B912,500.00 \u00B7 NEFT-INWARD-N123456789-ACME TRADERS PR"));
   EXPECT_EQ(items[2].line, QStringLiteral("05-04-2024 \u00B7 \u20B9 \u00B7 ") + QString(38, u'x'));

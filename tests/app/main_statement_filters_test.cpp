@@ -501,13 +501,14 @@ TEST_F(StatementFilters, EditingTheBreakPoints) {
 }
 
 TEST_F(StatementFilters, AfterPostShowsWhatIsNotPostedAndOffersTheRest) {
-  // No amount filter: only the progress changes.
+  // No amount filter: the progress changes, and the search typed for the
+  // lines before the posting no longer hides the remaining ones.
   w().line_table().search()->setText("a");
   w().line_table()._after_post();
   EXPECT_EQ(w().line_table().f_prog()->currentData(), "notdone");
-  EXPECT_EQ(w().line_table().proxy()->text, "a");
+  EXPECT_EQ(w().line_table().search()->text(), "");
+  EXPECT_EQ(w().line_table().proxy()->text, "");
   EXPECT_TRUE(w().line_table().f_msg()->isHidden());
-  w().line_table().search()->clear();
 
   type(w().line_table().f_min(), "1,000");
   type(w().line_table().f_max(), "5,000");

@@ -349,7 +349,7 @@ TEST_F(StatementViewTest, BooksDifferenceIsTalliedOnlyBelowOneCent) {
     QString sub;
   };
   for (const auto& c : {Case{"1000.01", "₹0.01", "Not tallied - see Review"}, Case{"1000.009", "₹0.01", "✓ Tallied"},
-                        Case{"1000.00", "₹0.00", "✓ Tallied"}, Case{"750.00", "₹-250.00", "Not tallied - see Review"}}) {
+                        Case{"1000.00", "₹0.00", "✓ Tallied"}, Case{"750.00", "-₹250.00", "Not tallied - see Review"}}) {
     auto s = session(month_rows());
     s->recon->book_balance_expected = dec("1000.00");
     s->meta.book_balance_before = dec(c.before);
@@ -446,6 +446,40 @@ TEST_F(StatementViewTest, BalancePillIsGreenOnlyOnAPrintedFigure) {
   win.statement_view()._status_pill(s->statement);
   EXPECT_EQ(win.statement_view().status_pill()->text(), QStringLiteral("⚠  1 page not read - check   ·  Details"));
   EXPECT_TRUE(win.statement_view().qline()->text().contains(QStringLiteral(";font-weight:600'>1 page not read</a>")));
+}
+
+// A spreadsheet prints no page: its balances are not in the file, and the
+// totals are checked against the bank's statement.
+TEST_F(StatementViewTest, ASpreadsheetsMissingBalancesAreNotInTheFile) {
+  auto& win = w();
+  auto s = session(month_rows());
+  s->statement.file = QStringLiteral("/data/april.csv");
+  s->statement.opening_balance = dec("10000.00");
+  show(win, s);
+  EXPECT_TRUE(win.statement_view().bline()->text().endsWith(
+      QStringLiteral("'>adds up to the last line's balance ₹10,000.00 - no closing balance in the file, check the "
+                     "totals against the bank's statement</span>")));
+  EXPECT_EQ(win.statement_view().status_pill()->text(),
+            QStringLiteral("⚠  Opening / closing not in the file - check totals   ·  Details"));
+}
+
+// "UNKNOWN" is the reader's own word for a bank it could not name.
+TEST_F(StatementViewTest, AnUnnamedBankShowsTheAccountAlone) {
+  const struct {
+    QString bank;
+    QString account;
+    QString first_part;  // empty: the header starts with the period
+  } cases[] = {{"UNKNOWN", "XX-5678", "a/c ••••5678"}, {"", "5678", "a/c ••••5678"}, {"UNKNOWN", "", ""}};
+  for (const auto& c : cases) {
+    auto s = session(month_rows());
+    s->statement.bank = c.bank;
+    s->statement.account_no = c.account;
+    w().statement_view()._header_meta(*s);
+    const QString first = w().statement_view().meta()->text().split(QStringLiteral(" &nbsp;&nbsp;|&nbsp;&nbsp; ")).front();
+    EXPECT_FALSE(first.contains("UNKNOWN")) << first.toStdString();
+    EXPECT_EQ(first, c.first_part.isEmpty() ? QStringLiteral("02 Apr 2024 to 28 Apr 2024") : c.first_part)
+        << c.bank.toStdString();
+  }
 }
 
 TEST_F(StatementViewTest, QualityLineLinksMissingLinesAndNotes) {

@@ -77,10 +77,13 @@ TEST_F(ReviewDialogs, StripCaptionButtonAndPlaceholder) {
     t->page = c.page;
     strip.show_txn(t, QString(), std::nullopt);
     EXPECT_FALSE(strip.isHidden()) << c.name;
-    EXPECT_EQ(strip.cap()->text(), QStringLiteral("<b>Source</b> &nbsp;page %1 &nbsp;\u00b7&nbsp; %2 &nbsp;\u00b7&nbsp; "
-                                                  "confidence 100%")
-                                       .arg(c.page)
-                                       .arg(QString::fromUtf8(c.how)))
+    // A spreadsheet's line has a row, not a page, and no reading confidence.
+    EXPECT_EQ(strip.cap()->text(), c.source == u"sheet"
+                                       ? QStringLiteral("<b>Source</b> &nbsp;row 12 of the Excel / CSV file")
+                                       : QStringLiteral("<b>Source</b> &nbsp;page %1 &nbsp;\u00b7&nbsp; %2 &nbsp;\u00b7&nbsp; "
+                                                        "confidence 100%")
+                                             .arg(c.page)
+                                             .arg(QString::fromUtf8(c.how)))
         << c.name;
     EXPECT_EQ(strip.fix()->text(), QString::fromUtf8(c.button)) << c.name;
     EXPECT_EQ(strip.img()->text(), QString::fromUtf8(c.img)) << c.name;
@@ -181,7 +184,9 @@ TEST_F(ReviewDialogs, DateMustBeARealDate) {
 
 TEST_F(ReviewDialogs, PrefillAndValuesAsRead) {
   auto t = txn("0", "2500", "0");
-  t->raw = nlohmann::ordered_json{{"date", "05/04/2024"}, {"narration", "NEFT"}, {"debit", ""}, {"credit", "2,500.00"}};
+  // The reader's confidence in the narration was never printed.
+  t->raw = nlohmann::ordered_json{
+      {"date", "05/04/2024"}, {"narration", "NEFT"}, {"debit", ""}, {"credit", "2,500.00"}, {"narr_conf", 100.0}};
   CorrectDialog d(t, std::nullopt, QString(), std::nullopt, nullptr);
   EXPECT_EQ(d.windowTitle(), "Correct line 7");
   EXPECT_EQ(d.date()->text(), "05-04-2024");
@@ -391,6 +396,15 @@ TEST(ReviewIssues, OrderedByKindLineAndPage) {
   ASSERT_EQ(spy.count(), 1);
   EXPECT_EQ(spy[0][0].toInt(), 40);
   EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+TEST(ReviewIssues, ASpreadsheetsPlacesAreRows) {
+  zel::models::Statement st;
+  st.file = QStringLiteral("april.csv");
+  st.issues = {{"x", "warning", "cell not read", 0, 2}};
+  IssuesDialog d(st);
+  ASSERT_EQ(d.list()->count(), 1);
+  EXPECT_EQ(d.list()->item(0)->text(), "\u25b2  Row 2: cell not read");
 }
 
 TEST(ReviewIssues, NoProblems) {

@@ -108,12 +108,12 @@ TEST_F(Cells, Tooltips) {
   EXPECT_EQ(text(1, C_NARR, Qt::ToolTipRole), "UPI\nRow 14");
   EXPECT_EQ(text(0, C_STATUS, Qt::ToolTipRole), "Review amount\namount needs a look");
   EXPECT_EQ(text(2, C_STATUS, Qt::ToolTipRole), "balance does not follow; low OCR confidence");
-  EXPECT_EQ(text(0, C_DATE, Qt::ToolTipRole), "CHQ 004512 SHARMA & SONS <b>\nRef: 004512\nBalance after: " + RUPEE +
-                                                  "-1,250.50\nbalance repaired\namount needs a look\nStatement page 3 " + DOT +
+  EXPECT_EQ(text(0, C_DATE, Qt::ToolTipRole), "CHQ 004512 SHARMA & SONS <b>\nRef: 004512\nBalance after: -" + RUPEE +
+                                                  "1,250.50\nbalance repaired\namount needs a look\nStatement page 3 " + DOT +
                                                   " read from the PDF's text");
-  // A zero balance shows nothing after the rupee sign; an unchecked one counts as failed.
+  // A zero balance reads 0.00; an unchecked one counts as failed.
   EXPECT_EQ(text(1, C_LEDGER, Qt::ToolTipRole),
-            "UPI\nBalance after: " + RUPEE + "  (balance check failed)\nRow 14 of the Excel / CSV file");
+            "UPI\nBalance after: " + RUPEE + "0.00  (balance check failed)\nRow 14 of the Excel / CSV file");
   EXPECT_EQ(text(2, C_OUT, Qt::ToolTipRole), "IMPS\nStatement page 1 " + DOT + " read from the scanned page (OCR)");
 }
 

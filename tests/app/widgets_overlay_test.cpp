@@ -220,6 +220,33 @@ TEST_F(Overlay, ReadingEvents) {
   EXPECT_EQ(busy.lines.mid(0), (QStringList{"12 lines found", "a"}));
 }
 
+// A new reading pass starts from nothing: the last pass's full count must not
+// sit on the screen as "Finishing…" while the new one works.
+TEST_F(Overlay, ANewPassClearsTheFinishedCountOfTheLast) {
+  busy.start("scan.pdf", READING);
+  events({"§count|0|1|Reading scanned pages (OCR)", "§count|1|1|Reading scanned pages (OCR)"});
+  EXPECT_EQ(busy.pct->text(), "100%");
+  EXPECT_EQ(busy.eta->text(), "Finishing\u2026");
+  events({"§pass|Poor scan - reading 1 unclear page(s) again with stronger image cleanup (attempt 2 of 4)."});
+  EXPECT_EQ(busy.activity->text(), "Starting the next reading\u2026");
+  EXPECT_EQ(busy.pct->text(), "");
+  EXPECT_EQ(busy.eta->text(), "");
+  EXPECT_FALSE(busy.count.has_value());
+  events({"§count|0|3|Reading unclear lines again (OCR)"});
+  EXPECT_EQ(busy.activity->text(), "Reading unclear lines again (OCR)  0 of 3");
+  // After pages counted to the end, the pass clears their Finishing too.
+  events({"§page|21|21|ocr"});
+  EXPECT_EQ(busy.eta->text(), "Finishing\u2026");
+  events({"§pass|Poor scan - attempt 3 of 4."});
+  EXPECT_EQ(busy.eta->text(), "");
+  EXPECT_EQ(busy.activity->text(), "Starting the next reading\u2026");
+  // A pass note before any count (an engine warning) leaves the step's words.
+  busy.start("scan.pdf", READING);
+  const QString step_words = busy.activity->text();
+  events({"§pass|The OCR engine is old"});
+  EXPECT_EQ(busy.activity->text(), step_words);
+}
+
 TEST_F(Overlay, TheEstimateFollowsThePassRate) {
   EXPECT_EQ(eta_text(40), "Less than a minute left");
   EXPECT_EQ(eta_text(270), "About 4 min left");
@@ -242,7 +269,7 @@ TEST_F(Overlay, TheEstimateFollowsThePassRate) {
   EXPECT_EQ(busy.pct->text(), "33%");
   events({"§count|2|3"});
   EXPECT_EQ(busy.pct->text(), "66%");
-  EXPECT_EQ(busy.eta->text(), "Finishing\u2026") << "before 2.5 s of the pass the estimate stays";
+  EXPECT_EQ(busy.eta->text(), "") << "the last count's Finishing does not stay on a new count";
 }
 
 TEST_F(Overlay, BatchEventsDriveTheStripAndTheLineColour) {

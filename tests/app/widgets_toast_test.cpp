@@ -60,12 +60,42 @@ TEST_F(ToastTest, WrappedTextMakesItTallerAndKeepsItsBottomEdge) {
   EXPECT_GE(toast.msg->height(), toast.msg->heightForWidth(toast.msg->width()));
 }
 
-TEST_F(ToastTest, HidesWhenItsTimeIsUp) {
+TEST_F(ToastTest, FadesWhenItsTimeIsUpAndTakesItsClicksUntilItIsGone) {
   Toast toast(&window);
+  auto* row_behind = new QPushButton("row", &window);
+  row_behind->setGeometry(0, 0, 1360, 800);
+  toast.raise();
   toast.show_msg("Saved");
+  toast.layout()->activate();
+  auto* close = toast.findChild<QPushButton*>();
+  const QPoint on_close = close->mapTo(&window, close->rect().center());
   clock.advance(5999);
   EXPECT_TRUE(toast.isVisibleTo(&window));
+  EXPECT_EQ(toast.graphicsEffect(), nullptr);
   clock.advance(1);
+  ASSERT_TRUE(toast.isVisibleTo(&window)) << "fading, not gone";
+  EXPECT_NE(toast.graphicsEffect(), nullptr);
+  clock.advance(Toast::FADE_MS - 1);
+  EXPECT_TRUE(toast.isVisibleTo(&window));
+  EXPECT_EQ(window.childAt(on_close), close) << "a click on the × while it fades is the toast's";
+  clock.advance(1);
+  EXPECT_TRUE(toast.isHidden());
+  EXPECT_EQ(window.childAt(on_close), row_behind);
+  EXPECT_EQ(toast.graphicsEffect(), nullptr) << "the next notice shows at full strength";
+}
+
+TEST_F(ToastTest, ThePointerComingOverAFadingToastKeepsIt) {
+  Toast toast(&window);
+  toast.show_msg("Line 4 corrected", 1000);
+  clock.advance(1000 + Toast::FADE_MS / 2);
+  ASSERT_TRUE(toast.isVisibleTo(&window));
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QCoreApplication::sendEvent(&toast, &enter);
+  EXPECT_EQ(toast.graphicsEffect(), nullptr);
+  clock.advance(10000);
+  EXPECT_TRUE(toast.isVisibleTo(&window));
+  // The × closes it at once, fading or not.
+  toast.findChild<QPushButton*>()->click();
   EXPECT_TRUE(toast.isHidden());
 }
 
@@ -75,7 +105,7 @@ TEST_F(ToastTest, ANewNoticeReplacesTheTextAndRestartsTheTime) {
   clock.advance(1000);
   toast.show_msg("Second", 2500);
   EXPECT_EQ(toast.msg->text(), "Second");
-  clock.advance(2499);
+  clock.advance(2499 + Toast::FADE_MS);
   EXPECT_TRUE(toast.isVisibleTo(&window));
   clock.advance(1);
   EXPECT_TRUE(toast.isHidden());
@@ -131,7 +161,7 @@ TEST_F(ToastTest, ToastStaysWhileThePointerIsOverIt) {
   EXPECT_TRUE(toast.isVisibleTo(&window)) << "a reach for the close mark must find it there";
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(&toast, &leave);
-  clock.advance(1499);
+  clock.advance(1499 + Toast::FADE_MS);
   EXPECT_TRUE(toast.isVisibleTo(&window));
   clock.advance(1);
   EXPECT_FALSE(toast.isVisibleTo(&window));

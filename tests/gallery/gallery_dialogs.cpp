@@ -70,6 +70,17 @@ std::unique_ptr<QWidget> post_dialog() {
   return std::make_unique<d::PostDialog>(*s, model());
 }
 
+// Nothing new to post: the click only sets the bank dates of matched lines.
+std::unique_ptr<QWidget> post_dialog_bank_dates() {
+  auto s = session({row(line(1, D, "CHQ 12", "900.00", "0"), zel::reconcile::MATCHED, "", entry(D, "Payment", "12", "X"))});
+  s->cfg["tally"]["company"] = "Acme Traders (2024-25)";
+  s->cfg["tally"]["bank_ledger"] = "HDFC Bank";
+  sessions().push_back(s);
+  auto dialog = std::make_unique<d::PostDialog>(*s, model());
+  dialog->backup->setChecked(true);
+  return dialog;
+}
+
 std::unique_ptr<QWidget> post_result() {
   return std::make_unique<d::PostResultDialog>(d::PostResult{
       .posted = 42,
@@ -175,6 +186,7 @@ std::unique_ptr<QWidget> bills() {
 
 const gallery::Register r1({.name = "dialog-notes", .build = notes});
 const gallery::Register r2({.name = "dialog-post", .build = post_dialog, .laptop = true});
+const gallery::Register r2b({.name = "dialog-post-bank-dates-only", .build = post_dialog_bank_dates});
 const gallery::Register r3({.name = "dialog-post-result", .build = post_result});
 const gallery::Register r4({.name = "dialog-post-result-clean", .build = post_result_clean});
 const gallery::Register r4b({.name = "dialog-post-result-interrupted", .build = post_result_interrupted});

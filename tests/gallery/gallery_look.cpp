@@ -20,6 +20,7 @@
 #include "app/widgets/status_delegate.h"
 #include "app/widgets/toast.h"
 #include "tests/gallery/gallery.h"
+#include "tests/support/manual_clock.h"
 
 namespace {
 
@@ -153,6 +154,14 @@ std::unique_ptr<QWidget> toasts() {
     toast->show_msg(text);
     layout->addWidget(window);
   }
+  // Half way through its fade: still there, still taking its clicks.
+  ManualClock clock;
+  auto* window = new QWidget;
+  window->setFixedSize(820, 130);
+  auto* fading = new w::Toast(window);
+  fading->show_msg(QStringLiteral("Line 4 corrected. Matching again with Tally\u2026"), 1000);
+  clock.advance(1000 + w::Toast::FADE_MS / 2);
+  layout->addWidget(window);
   return column;
 }
 

@@ -71,6 +71,18 @@ std::unique_ptr<QWidget> reading() {
                  9000);
 }
 
+// A 21-page file of which two pages are scans: the OCR count says so; the
+// next pass's strips are counted rather than left on the last "Finishing…".
+std::unique_ptr<QWidget> reading_partly_scanned() {
+  const QString ocr = QStringLiteral("Reading the 2 scanned pages of 21 (OCR)");
+  return overlay("Statement_Co-op_2024.pdf", READING,
+                 {"§step|0", "§count|0|2|" + ocr, "§count|1|2|" + ocr, "§count|2|2|" + ocr, "§total|21",
+                  "§page|1|21|ocr", "§page|2|21|text", "§page|21|21|ocr",
+                  "§pass|Poor scan - reading 1 unclear page(s) again with stronger image cleanup (attempt 2 of 4).",
+                  "§count|0|1|Reading unclear lines again (OCR)"},
+                 6000);
+}
+
 QStringList posting_lines() {
   return {"§step|1", "Ledgers present: 14 of 14", "§step|2", "§count|0|120|Posting vouchers",
           "§batch|1|3|run|0|120|Posting vouchers", "§batch|1|3|ok|50|120|Posting vouchers",
@@ -209,6 +221,8 @@ std::unique_ptr<QWidget> no_installation() {
 
 const QList<int> OVERLAY_WIDTHS = {1250, 1760};
 const gallery::Register r1({.name = "overlay-reading", .build = reading, .widths = OVERLAY_WIDTHS, .height = 760});
+const gallery::Register r1b({.name = "overlay-reading-partly-scanned", .build = reading_partly_scanned,
+                             .widths = {1250}, .height = 760});
 const gallery::Register r2({.name = "overlay-posting", .build = posting, .widths = OVERLAY_WIDTHS, .height = 760});
 const gallery::Register r2s({.name = "overlay-posting-stalled", .build = stalled, .widths = {1250}, .height = 760});
 const gallery::Register r3({.name = "overlay-finished", .build = finished, .widths = {1250}, .height = 760});

@@ -110,6 +110,30 @@ std::shared_ptr<zel::pipeline::Session> page_not_read() {
   return s;
 }
 
+// A spreadsheet of an account whose bank the reading could not name, with the
+// books an overdraft away from the bank.
+std::shared_ptr<zel::pipeline::Session> csv_overdraft() {
+  auto rows = month_rows();
+  int row_no = 2;
+  for (auto& m : rows) {
+    m.txn->source = QStringLiteral("sheet");
+    m.txn->page = row_no++;
+  }
+  auto s = session(rows);
+  s->pdf = QStringLiteral("C:/Statements/current account.csv");
+  s->statement.file = s->pdf;
+  s->statement.bank = QStringLiteral("UNKNOWN");
+  s->statement.account_no = QStringLiteral("50200012345678");
+  s->statement.opening_balance = dec("10000.00");
+  s->statement.quality = {{"review", 0}, {"confidence", 100}};
+  s->recon->book_balance_expected = dec("10000.00");
+  s->meta.book_balance_before = dec("-65000.00");
+  return s;
+}
+
+const gallery::Register view_csv({.name = "statement-view-csv-unnamed-bank",
+                                  .build = [] { return window_with(csv_overdraft()); },
+                                  .widths = {1760}, .height = 900});
 const gallery::Register view_page_not_read({.name = "statement-view-page-not-read",
                                             .build = [] { return window_with(page_not_read()); },
                                             .widths = {1760}, .height = 900});

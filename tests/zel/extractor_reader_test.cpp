@@ -130,6 +130,14 @@ TEST_F(Reader, ScannedStatementIsReadByOcr) {
   EXPECT_EQ(st.page_vr.count(1), 1u);
 }
 
+// "1 of 2" must not be taken for the file's pages when only some are scans.
+TEST_F(Reader, OcrOfSomePagesCountsThemAgainstTheFilesPages) {
+  read(write({fixtures::statement_page(0, 10), fixtures::Page{}}));
+  const QStringList counts = events.filter(QStringLiteral("§count|"));
+  ASSERT_FALSE(counts.isEmpty()) << events.join(' ').toStdString();
+  EXPECT_EQ(counts.front(), QStringLiteral("§count|0|1|Reading the 1 scanned page of 2 (OCR)"));
+}
+
 TEST_F(Reader, TextDrawnAsShapesIsReadByOcrAsAVectorPage) {
   fixtures::Layout layout;
   layout.pages = 1;

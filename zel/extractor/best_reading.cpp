@@ -29,6 +29,23 @@ const std::vector<std::pair<int, std::optional<int>>> OCR_PASSES = {
 namespace {
 
 const QString AGAIN_LABEL = QStringLiteral("Reading unclear pages again");
+const QString STRIPS_LABEL = QStringLiteral("Reading unclear lines again (OCR)");
+
+// What the first OCR counts: where only some pages of the file are scans, it
+// says so, so "1 of 2" is not taken for the file's pages.
+QString scanned_label(const QString& pdf_path, const std::optional<QString>& password, std::size_t scanned) {
+  int pages = 0;
+  try {
+    pages = textlayer::Document::open(pdf_path, password.value_or(QString()))->page_count();
+  } catch (...) {
+    // Only the wording depends on it.
+  }
+  if (pages <= int(scanned)) return OCR_DEFAULT_LABEL;
+  return QStringLiteral("Reading the %1 scanned page%2 of %3 (OCR)")
+      .arg(scanned)
+      .arg(scanned == 1 ? "" : "s")
+      .arg(pages);
+}
 
 int checkable(const models::Statement& st) { return st.txns.empty() ? int(st.schedule.size()) : int(st.txns.size()); }
 
@@ -99,7 +116,8 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
                      int res, int med, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
                      StretchedPages& stretched) {
   if (!base) {
-    base = ocr_pages(pdf_path, need, res, med, tesseract_cmd, password, ocr_lang, {}, &stretched);
+    base = ocr_pages(pdf_path, need, res, med, tesseract_cmd, password, ocr_lang,
+                     scanned_label(pdf_path, password, need.size()), &stretched);
     return *base;
   }
   _ev(QStringLiteral("pass"),
@@ -128,6 +146,10 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
       strips.emplace(page, std::move(found));
   }
   std::vector<std::pair<int, std::vector<Strip>>> parts(strips.begin(), strips.end());
+  // Strips at a high resolution take long: without a count the window would
+  // sit on the last step's "finishing".
+  int done = 0;
+  if (!parts.empty()) _ev(QStringLiteral("count"), done, int(parts.size()), STRIPS_LABEL);
   _on_ocr_workers(
       parts.size(),
       [&](std::size_t i) {
@@ -140,7 +162,7 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
           qCDebug(extract_log, "strip re-read of page %d skipped: %s", page + 1, e.what());
         }
       },
-      [](std::size_t) {});
+      [&](std::size_t) { _ev(QStringLiteral("count"), ++done, int(parts.size()), STRIPS_LABEL); });
   if (!whole.empty())
     for (auto& [page, result] :
          ocr_pages(pdf_path, whole, res, med, tesseract_cmd, password, ocr_lang, AGAIN_LABEL, &stretched))
