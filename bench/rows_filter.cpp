@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   timed("search two words", [&] { proxy.set({.text = "neft 1500"}); });
   timed("chip counts with a search", [&] { proxy.visible_counts(); });
   timed("model counts and progress counts", [&] {
-    model.counts();
+    line_counts(model);
     model.progress_counts();
   });
   timed("sort by date, descending", [&] {

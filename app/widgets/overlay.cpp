@@ -110,6 +110,7 @@ void Busy::start(const QString& title_text, const std::vector<Step>& new_steps, 
     app::services::app_clock().cancel(*pending_stop_);
     pending_stop_.reset();
   }
+  text_page_seen = false;
   const double now = now_s();
   const bool continues = !new_steps.empty() && new_steps == steps && at > 0 && now - stopped_at < CONTINUE_WITHIN_S;
   if (!continues) {

@@ -60,6 +60,7 @@ class Busy : public QFrame {
   int hold = 0;       // ms the next stop waits; set by a finish event
   std::optional<std::pair<long long, long long>> count;  // last count event of this step
   std::optional<double> pass_t0;                         // start of the current pass
+  bool text_page_seen = false;                           // a page of this file was read from its text
 
   // Shows the waiting notice with `text` and an enabled stop button; every
   // start and every real stop hides it again.

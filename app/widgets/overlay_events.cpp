@@ -48,8 +48,14 @@ void Busy::event(const QStringList& a) {
     const bool ocr = field(a, 3) == u"ocr";
     if (flow->current != 1 && !steps.empty()) set_step(1);
     if (*i == 1) pass_t0 = now_s();
-    if (ocr && !sub->text().contains(QStringLiteral("scanned")))
-      sub->setText(QStringLiteral("%1 pages").arg(*n) + SEP + QStringLiteral("scanned, read with OCR"));
+    // A file of text pages with a few scans among them is not "scanned".
+    const QString all_scanned = QStringLiteral("%1 pages").arg(*n) + SEP + QStringLiteral("scanned, read with OCR");
+    const QString some_scanned =
+        QStringLiteral("%1 pages").arg(*n) + SEP + QStringLiteral("some pages scanned, read with OCR");
+    if (!ocr) text_page_seen = true;
+    if (text_page_seen && sub->text() == all_scanned) sub->setText(some_scanned);
+    else if (ocr && !sub->text().contains(QStringLiteral("scanned")))
+      sub->setText(text_page_seen ? some_scanned : all_scanned);
     activity->setText(QStringLiteral("Reading page %1 of %2").arg(*i).arg(*n) + (ocr ? SEP + QStringLiteral("OCR") : QString()));
     progress(*i, *n);
   } else if (kind == u"count") {

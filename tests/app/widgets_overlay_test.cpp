@@ -168,6 +168,18 @@ TEST_F(Overlay, PlainLinesBecomeTheDetailLine) {
   EXPECT_EQ(busy.detail->toolTip(), "");
 }
 
+// Text pages among the scans: the file is not called scanned, whichever comes first.
+TEST_F(Overlay, AFileWithSomeScannedPagesIsNotCalledScanned) {
+  busy.start("mixed.pdf", READING);
+  events({"§total|21", "§page|1|21|ocr"});
+  EXPECT_EQ(busy.sub->text(), "21 pages  \u00b7  scanned, read with OCR");
+  events({"§page|2|21|text"});
+  EXPECT_EQ(busy.sub->text(), "21 pages  \u00b7  some pages scanned, read with OCR");
+  busy.start("text-first.pdf", READING);
+  events({"§total|21", "§page|1|21|text", "§page|2|21|ocr"});
+  EXPECT_EQ(busy.sub->text(), "21 pages  \u00b7  some pages scanned, read with OCR");
+}
+
 TEST_F(Overlay, ReadingEvents) {
   busy.start("june.pdf", READING);
   events({"§total|1"});

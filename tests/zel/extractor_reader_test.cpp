@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "tests/support/pdf_fixtures.h"
+#include "tests/support/reading_faults.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/statement_layouts.h"
 #include "zel/extractor/events.h"
@@ -132,7 +133,10 @@ TEST_F(Reader, ScannedStatementIsReadByOcr) {
 
 // "1 of 2" must not be taken for the file's pages when only some are scans.
 TEST_F(Reader, OcrOfSomePagesCountsThemAgainstTheFilesPages) {
-  read(write({fixtures::statement_page(0, 10), fixtures::Page{}}));
+  const QString path = dir.filePath(QStringLiteral("mixed.pdf"));
+  fixtures::write_text_pdf_with_covered_scan(path, {fixtures::statement_page(0, 10), fixtures::statement_page(1, 10)},
+                                             1, {});
+  read(path);
   const QStringList counts = events.filter(QStringLiteral("§count|"));
   ASSERT_FALSE(counts.isEmpty()) << events.join(' ').toStdString();
   EXPECT_EQ(counts.front(), QStringLiteral("§count|0|1|Reading the 1 scanned page of 2 (OCR)"));
