@@ -1,9 +1,11 @@
 // The sign-in store as found on disk (cut short, edited by hand): loaded, its
 // wait and account state read, and a wrong password tried where the store's
 // own iteration count keeps that quick. A password was set on this computer
-// before (the marker exists), so a damaged store becomes the locked store
-// rather than a new first-start account.
+// before in this data folder (the marker names it), so a damaged store
+// becomes the locked store rather than a new first-start account, whose
+// password hashing would take the whole run.
 #include <QDir>
+#include <QFileInfo>
 
 #include "app/login/users.h"
 #include "fuzz/fuzz_input.h"
@@ -27,7 +29,7 @@ bool quick_to_try(const nlohmann::ordered_json& data) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString folder = fuzz::fresh_scratch_dir();
   qputenv("KORVANE_MIRROR_DIR", folder.toUtf8());
-  fuzz::write_scratch(QStringLiteral(".korvane_login"), "1");
+  fuzz::write_scratch(QStringLiteral(".korvane_login"), QFileInfo(folder).canonicalFilePath().toUtf8());
   fuzz::write_scratch(QStringLiteral("users.json"), fuzz::bytes(data, size));
   try {
     app::login::Users users(folder, QStringLiteral("fuzz-machine"), {}, {}, {}, QStringLiteral("First-start-1"));
