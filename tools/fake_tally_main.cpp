@@ -134,6 +134,7 @@ int run(const Options& o) {
     std::fprintf(stderr, "Port %d on 127.0.0.1 is taken or not allowed; choose another with --port.\n", o.port);
     return 1;
   }
+  tally->record_requests(false);
   // An import is acknowledged only once the books that hold it are written;
   // one that cannot be written is undone and answered as failed.
   if (!o.books.isEmpty())

@@ -254,7 +254,7 @@ void Drafts::save_work() {
   const auto* model = _table.model();
   if (!model || !_notices.has_toast()) return;
   const auto pc = model->progress_counts();
-  const rows::Done progress = model->done();
+  const rows::Done progress = rows::done_of(pc);
   _notices.toast(QStringLiteral("Saved · ") + QString::number(progress.done) + QStringLiteral(" of ") +
                      QString::number(progress.lines) + QStringLiteral(" done, ") +
                      QString::number(pc.value(QStringLiteral("mapped"))) +

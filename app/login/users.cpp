@@ -146,9 +146,8 @@ json Users::load() {
     }
     if (usable(read)) {
       const json& users = read.contains("users") && read["users"].is_object() ? read["users"] : json::object();
-      if (std::any_of(users.begin(), users.end(), [](const json& r) { return !is_true(r, "must_change"); }) &&
-          !marker(folder()))
-        set_marker(folder());
+      if (std::any_of(users.begin(), users.end(), [](const json& r) { return !is_true(r, "must_change"); }))
+        set_marker(folder());  // a folder the marker already lists is left as it is
       return read;
     }
     // Never write over what we could not read: it may still be worth something to support.

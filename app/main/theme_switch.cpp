@@ -48,6 +48,7 @@ void MainWindow::set_density(const QString& density) {
   settings["density"] = stored.toStdString();
   save_settings();
   if (line_table().table()) line_table().table()->verticalHeader()->setDefaultSectionSize(row_height(stored));
+  responsive();  // a cramped window keeps its compact rows
 }
 
 }  // namespace app::main

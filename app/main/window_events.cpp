@@ -150,8 +150,10 @@ void fit_height(MainWindow& w, bool cramped) {
     const auto it = w.settings.find("density");
     const QString density =
         it != w.settings.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-    w.line_table().table()->verticalHeader()->setDefaultSectionSize(
-        row_height(cramped ? QStringLiteral("compact") : density));
+    // Setting it walks every row: only when it changes, not on each resize.
+    QHeaderView* rows = w.line_table().table()->verticalHeader();
+    const int height = row_height(cramped ? QStringLiteral("compact") : density);
+    if (rows->defaultSectionSize() != height) rows->setDefaultSectionSize(height);
   }
   if (w.bulk) {
     QSizePolicy policy = w.bulk->sizePolicy();

@@ -246,8 +246,13 @@ void Opening::sheet_columns(const std::optional<QString>& given) {
 }
 
 void Opening::pick_ledger_for_statement() {
-  _ledger_chosen.clear();
-  _ledger_reason.clear();
+  // Another statement has its ledger decided anew; for the same one, read
+  // again with Tally's lists, a ledger already chosen stands.
+  if (_ledger_for.expired() || _ledger_for.lock() != _main.document().statement()) {
+    _ledger_chosen.clear();
+    _ledger_reason.clear();
+    _ledger_for = _main.document().statement();
+  }
   const QStringList& ledgers = _main.tally_session().bank_ledgers();
   if (!_main.document().statement() || ledgers.isEmpty()) return;
   const zel::models::Statement& statement = *_main.document().statement();
@@ -278,8 +283,9 @@ void Opening::pick_ledger_for_statement() {
       if (statement.bank != u"UNKNOWN" && main::bank_in_ledger_name(name) == statement.bank) candidates << name;
   }
   if (candidates.size() != 1) {
-    // The ledger of the statement before says nothing about this one.
-    if (ledgers.size() > 1) ask_ledger_for_statement();
+    // The ledger of the statement before says nothing about this one; a
+    // ledger already chosen for this one stands when Tally is read again.
+    if (ledgers.size() > 1 && !ledgers.contains(_ledger_chosen)) ask_ledger_for_statement();
     return;
   }
   const QString chosen = candidates.first();

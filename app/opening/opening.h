@@ -106,6 +106,7 @@ class Opening : public QObject {
   bool _open_view = false;
   QString _ledger_chosen;  // the bank ledger decided for the open statement, and how
   QString _ledger_reason;
+  std::weak_ptr<const zel::models::Statement> _ledger_for;  // the statement they were decided for
   struct KeyStamp {
     qint64 size = -1;
     QDateTime modified;

@@ -16,13 +16,6 @@
 // Table model for the review grid: one row per bank statement line.
 namespace app::rows {
 
-// The register's model over the match rows of one analysed session. It keeps
-// no copy of them: every row is the session's own match record, read afresh
-// for each cell and each judgment, so an edit made here is the edit that gets
-// posted and an edit made elsewhere shows after a refresh. Window thread only.
-//
-// The window loads a session again whenever it replaces that session's
-// matching result (a new analysis gives a new session anyway).
 // How far a statement is: its lines (deleted ones left out) and those of them
 // in Tally, posted by Korvane or found there. Every "n of m done" shows these.
 struct Done {
@@ -30,6 +23,16 @@ struct Done {
   int lines = 0;
 };
 
+// The same from progress counts already at hand.
+Done done_of(const Counts& progress);
+
+// The register's model over the match rows of one analysed session. It keeps
+// no copy of them: every row is the session's own match record, read afresh
+// for each cell and each judgment, so an edit made here is the edit that gets
+// posted and an edit made elsewhere shows after a refresh. Window thread only.
+//
+// The window loads a session again whenever it replaces that session's
+// matching result (a new analysis gives a new session anyway).
 class Rows : public QAbstractTableModel {
   Q_OBJECT
 

@@ -113,14 +113,16 @@ Counts Rows::progress_counts() const {
   return out;
 }
 
-Done Rows::done() const {
+Done done_of(const Counts& progress) {
   Done out;
-  for (const auto& [key, count] : progress_counts()) {
+  for (const auto& [key, count] : progress) {
     out.lines += count;
     if (key == u"posted" || key == u"intally") out.done += count;
   }
   return out;
 }
+
+Done Rows::done() const { return done_of(progress_counts()); }
 
 bool Rows::editable(int row) const {
   const auto rows = matches();

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 
-
 // Reading, matching, checking and posting all replace or use the shown
 // session; two of them running at once could post from a session that a
 // re-match is about to replace. So they take turns through one gate.

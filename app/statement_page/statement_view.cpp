@@ -349,7 +349,7 @@ void StatementView::update_counts() {
 
   const int n_post = ready + matched;
   const auto pc = main.line_table().model()->progress_counts();
-  const rows::Done progress = main.line_table().model()->done();
+  const rows::Done progress = rows::done_of(pc);
   const bool complete = progress.lines > 0 && progress.done == progress.lines && matched == 0;
   if (_b_post) {
     if (complete) {

@@ -172,7 +172,7 @@ void StatementView::_update_steps() {
   int total = 0, left = 0, done = 0, ready = 0;
   if (main.line_table().model()) {
     const auto pc = main.line_table().model()->progress_counts();
-    const rows::Done progress = main.line_table().model()->done();
+    const rows::Done progress = rows::done_of(pc);
     total = progress.lines;
     done = progress.done;
     left = pc.value(QStringLiteral("unmapped")) + pc.value(QStringLiteral("missing"));

@@ -600,6 +600,9 @@ TEST_F(OpeningTest, EachStatementDecidesItsBankLedgerAndTheUserIsAskedWhenNothin
   EXPECT_EQ(open("", "UNKNOWN"), "Marrow Co-op 4471");
   EXPECT_EQ(w.opening().ledger_reason("Marrow Co-op 4471"), "chosen by you for this statement");
   EXPECT_EQ(w.settings["ledger_by_company"]["Acme Traders"], "Marrow Co-op 4471");
+  // Tally's lists read again (a reconnect) leave the answer for this statement standing.
+  w.opening().pick_ledger_for_statement();
+  EXPECT_EQ(w.opening().ledger_reason("Marrow Co-op 4471"), "chosen by you for this statement");
 
   // Closing the question keeps the ledger in use, no longer shown as decided.
   prompts.then([](QDialog*) { return int(QDialog::Rejected); });

@@ -81,6 +81,7 @@ struct FakeTally::Impl {
   Misbehaviour how;
   std::optional<FakeReply> fixed_reply;
   std::vector<RecordedRequest> recorded;
+  bool record = true;
 
   int port = 0;
   bool ipv6 = false;
@@ -180,10 +181,10 @@ struct FakeTally::Impl {
 
   // Under the lock.
   FakeReply answer_kept(const RecordedRequest& request, bool inject_controls) {
-    if (!keep) return answer_request(scenario, request, inject_controls);
+    // Only imports change the books, so only they pay for a copy to go back to.
+    if (!keep || !is_import(request)) return answer_request(scenario, request, inject_controls);
     FakeScenario before = scenario;
     FakeReply reply = answer_request(scenario, request, inject_controls);
-    if (scenario.imports_seen == before.imports_seen) return reply;  // only imports change the books
     try {
       keep(scenario);
     } catch (const std::exception& error) {
@@ -199,7 +200,7 @@ struct FakeTally::Impl {
     FakeReply reply;
     {
       std::lock_guard lock(mutex);
-      recorded.push_back(request);
+      if (record) recorded.push_back(request);
       m = how;
       if (fixed_reply)
         reply = *fixed_reply;
@@ -354,6 +355,12 @@ std::vector<RecordedRequest> FakeTally::requests() const {
 void FakeTally::clear_requests() {
   std::lock_guard lock(impl_->mutex);
   impl_->recorded.clear();
+}
+
+void FakeTally::record_requests(bool on) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->record = on;
+  if (!on) impl_->recorded.clear();
 }
 
 }  // namespace test_support

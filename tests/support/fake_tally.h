@@ -236,6 +236,8 @@ class FakeTally {
 
   std::vector<RecordedRequest> requests() const;
   void clear_requests();
+  // A server that runs for hours keeps no requests (on by default).
+  void record_requests(bool on);
 
  private:
   struct Impl;
@@ -244,6 +246,7 @@ class FakeTally {
 
 // Builds the scenario's answer to one request (fake_tally_answers.cpp);
 // imports change the scenario.
+bool is_import(const RecordedRequest& request);
 FakeReply answer_request(FakeScenario& scenario, const RecordedRequest& request, bool inject_controls);
 
 // Applies the reply encoding to a reply body written as UTF-8.

@@ -201,6 +201,11 @@ FakeReply daybook(const FakeScenario& s, const FakeCompany& c, const Request& r,
 
 }  // namespace
 
+bool is_import(const RecordedRequest& request) {
+  return request.method != "GET" &&
+         first_text(request.text(), QStringLiteral("TALLYREQUEST")) == QStringLiteral("Import Data");
+}
+
 FakeReply answer_request(FakeScenario& scenario, const RecordedRequest& recorded, bool inject) {
   // What a browser pointed at TallyPrime's port shows.
   if (recorded.method == "GET") return xml_reply(QStringLiteral("<RESPONSE>TallyPrime Server is Running</RESPONSE>"));
@@ -211,7 +216,7 @@ FakeReply answer_request(FakeScenario& scenario, const RecordedRequest& recorded
   r.from = request_date(first_text(r.body, QStringLiteral("SVFROMDATE")));
   r.to = request_date(first_text(r.body, QStringLiteral("SVTODATE")));
 
-  const bool import = first_text(r.body, QStringLiteral("TALLYREQUEST")) == QStringLiteral("Import Data");
+  const bool import = is_import(recorded);
   if (import) {
     const int nth = ++scenario.imports_seen;
     if (scenario.import_faults.failing.count(nth))

@@ -224,14 +224,17 @@ void move_balances(FakeCompany& c, const FakeVoucher& v) {
     const auto shift = [&](QString& balance) {
       if (const std::optional<Decimal> was = amount_of(balance)) balance = (*was + *amount).fixed(2);
     };
-    for (FakeLedger& l : c.ledgers)
-      if (l.name.compare(line.ledger, Qt::CaseInsensitive) == 0 && !l.closing_balance.isEmpty()) shift(l.closing_balance);
-    const auto dated = c.balances_from.find(line.ledger);
-    if (dated == c.balances_from.end()) continue;
-    std::map<QDate, QString>& by_date = dated->second;
-    if (const auto later = by_date.upper_bound(v.date); later != by_date.begin() && !by_date.count(v.date))
-      by_date[v.date] = std::prev(later)->second;
-    for (auto it = by_date.lower_bound(v.date); it != by_date.end(); ++it) shift(it->second);
+    for (FakeLedger& l : c.ledgers) {
+      if (!same_name(l.name, line.ledger)) continue;
+      if (!l.closing_balance.isEmpty()) shift(l.closing_balance);
+      // The dated balances go by the master's own name, as the balance request reads them.
+      const auto dated = c.balances_from.find(l.name);
+      if (dated == c.balances_from.end()) continue;
+      std::map<QDate, QString>& by_date = dated->second;
+      if (const auto later = by_date.upper_bound(v.date); later != by_date.begin() && !by_date.count(v.date))
+        by_date[v.date] = std::prev(later)->second;
+      for (auto it = by_date.lower_bound(v.date); it != by_date.end(); ++it) shift(it->second);
+    }
   }
 }
 

@@ -96,6 +96,28 @@ TEST(FakeTallyImports, VoucherComesBackThroughEveryStyleAndTakesItsBankersDate) 
   }
 }
 
+// Tally's balances move with the vouchers it takes: a balance as on a day
+// counts what was booked up to that day, whatever case a voucher names the
+// bank ledger in.
+TEST(FakeTallyImports, BalancesMoveWithTheVouchersTaken) {
+  FakeTally tally;
+  tally.update_scenario([](FakeScenario& s) {
+    s.companies[0].balances_from[HDFC] = {{QDate(2024, 4, 1), QStringLiteral("-125000.00")}};
+  });
+  const TallyClient client(tally.url(), ACME, 5);
+  const StatementTxn in = line(QDate(2024, 4, 11), "0", "15000.00", QStringLiteral("NEFT-CUSTOMER A"));
+  const StatementTxn out = line(QDate(2024, 4, 12), "1234.50", "0", QStringLiteral("CHQ PAID RENT"));
+  ASSERT_EQ(import(client, {new_voucher_xml(in, QStringLiteral("hdfc bank"), QStringLiteral("Customer A & Co"),
+                                            QStringLiteral("Receipt"))})
+                .created,
+            1);
+  ASSERT_EQ(import(client, {new_voucher_xml(out, HDFC, QStringLiteral("Rent"), QStringLiteral("Payment"))}).created, 1);
+  const std::pair<QDate, const char16_t*> as_on[] = {
+      {QDate(2024, 4, 10), u"125000.00"}, {QDate(2024, 4, 11), u"140000.00"}, {QDate(2024, 4, 30), u"138765.50"}};
+  for (const auto& [day, balance] : as_on)
+    EXPECT_EQ(client.ledger_closing_balance(HDFC, day), Decimal::from_text(balance)) << day.toString().toStdString();
+}
+
 TEST(FakeTallyImports, AlterationOfAReplyCleanedOfControlCharacters) {
   FakeTally tally;
   test_support::Misbehaviour noisy;

@@ -6,6 +6,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "zel/checks/gaps.h"
 #include "zel/checks/printed_check.h"
 
 namespace zel::validate {
@@ -246,8 +247,6 @@ void check_pages(Run& run, const std::vector<std::shared_ptr<StatementTxn>>& lin
                                    0, page});
 }
 
-bool placeholder(const StatementTxn& t) { return t.origin == QLatin1String("gap"); }
-
 // A statement that prints a balance only on the day's last line never prints
 // one on a line followed by another of the same day whose balance follows on
 // from it (a row misread as a line follows on from nothing).
@@ -255,7 +254,7 @@ bool day_end_balances(const std::vector<std::shared_ptr<StatementTxn>>& lines) {
   const StatementTxn* before = nullptr;
   for (const auto& line : lines) {
     const StatementTxn& t = *line;
-    if (placeholder(t)) continue;
+    if (gaps::is_gap(t)) continue;
     if (before && before->balance && t.balance && before->date == t.date &&
         (*before->balance + t.credit - t.debit - *t.balance).abs() < TOL)
       return false;
@@ -279,7 +278,7 @@ std::unordered_map<const StatementTxn*, std::optional<Decimal>> day_end_groups(
   Decimal moved;
   for (const auto& line : lines) {
     const StatementTxn& t = *line;
-    if (placeholder(t) || note_has(t, AMOUNT_NOT_READ)) {
+    if (gaps::is_gap(t) || note_has(t, AMOUNT_NOT_READ)) {
       group.clear();
       before = t.balance;
       moved = Decimal();
@@ -321,7 +320,7 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
   Run run;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     StatementTxn& t = *lines[i];
-    if (t.origin == QLatin1String("gap")) {
+    if (gaps::is_gap(t)) {
       const QString side = t.debit.is_zero() ? QStringLiteral("deposit") : QStringLiteral("withdrawal");
       // A spreadsheet has no pages to point at, only its own lines around the gap.
       const bool sheet = i + 1 < lines.size() && lines[i + 1]->source == QLatin1String("sheet");

@@ -71,10 +71,6 @@ std::vector<int> scanned_pages(const models::Statement& first, const std::vector
   return out;
 }
 
-}  // namespace
-
-namespace {
-
 // An amount taken from the balance change checks out by its making: it proves nothing.
 bool proven(const models::StatementTxn& t) {
   return t.balance_ok == true && !t.note.contains(QLatin1String(validate::AMOUNT_NOT_READ));

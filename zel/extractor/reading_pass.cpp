@@ -280,7 +280,7 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
     }
     PreOcr ocr_read = pre ? *pre : PreOcr{};
     for (int pno : again) ocr_read[pno] = done.at(pno);
-    PassState redo = fresh_pass(pdf_path, password, stretched, ps.st.pages);
+    PassState redo = fresh_pass(pdf_path, password, stretched, first.pages);
     redo.heading_rereads = std::move(rereads);
     in.text = nullptr;  // the first walk took the pages' readings out
     in.pre = &ocr_read;

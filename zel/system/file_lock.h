@@ -28,8 +28,6 @@ class FileLock {
   // or "the lock file ... cannot be made there", to end a sentence with.
   QString why_not() const;
 
-  QString path() const { return lock_.fileName(); }
-
  private:
   QLockFile lock_;
 };
