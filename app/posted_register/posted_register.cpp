@@ -1,6 +1,5 @@
 #include "app/posted_register/posted_register.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +10,7 @@
 #include "zel/pycompat/pyjson.h"
 #include "zel/system/file_io.h"
 #include "zel/system/file_lock.h"
+#include "zel/system/file_names.h"
 
 namespace app::posted_register {
 
@@ -93,24 +93,16 @@ void write(const QString& file, const Json& entries) {
   }
 }
 
-QString short_hash(const QString& name) {
-  return QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
-}
-
 }  // namespace
 
 QString name_part(const QString& name) {
-  static const QRegularExpression runs(QStringLiteral("[^A-Za-z0-9]+"));
   static const QRegularExpression whole(QStringLiteral("^[A-Za-z0-9]+( [A-Za-z0-9]+)*$"));
-  QString part = QString(name).replace(runs, QStringLiteral("_"));
-  while (part.startsWith(u'_')) part.remove(0, 1);
-  while (part.endsWith(u'_')) part.chop(1);
-  part = part.left(PART_LENGTH);
+  QString part = zel::file_names::readable_part(name, PART_LENGTH);
   if (part.isEmpty()) part = QStringLiteral("none");
   // The part alone names the register only when the name can be read back
   // from it; "-" never occurs in a part, so a hashed name cannot meet a plain one.
   if (name.size() <= PART_LENGTH && whole.match(name).hasMatch()) return part;
-  return part + u'-' + short_hash(name);
+  return part + u'-' + zel::file_names::name_hash(name);
 }
 
 QString path(const QString& company, const QString& ledger) {

@@ -83,12 +83,13 @@ TEST_F(TwoPostings, TwoProgramsPostingAtOnceSendEachLineOnce) {
 }
 
 TEST_F(TwoPostings, APostingWaitsForAnotherToFinish) {
-  auto other = test_support::holding(company_lock(), 1500);
   QStringList said;
   zel::config::Map cfg = pipeline_fake_books::config_for(tally);
   cfg[zel::pipeline::POSTING_LOCKS] = locks().toStdString();
   Session s = zel::pipeline::analyze(QStringLiteral("june.pdf"), cfg, std::nullopt, out(), [](const QString&) {},
                                      two_postings::download(1, 6));
+  // Taken only now, so that a slow analysis cannot outlast the other's hold.
+  auto other = test_support::holding(company_lock(), 1500);
   zel::pipeline::post(s, [&](const QString& line) { said << line; });
   test_support::finished(*other);
   EXPECT_TRUE(said.contains(QStringLiteral("  waiting for another posting to Acme Traders to finish \u2026")))

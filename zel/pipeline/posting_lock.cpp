@@ -1,10 +1,9 @@
 #include "zel/pipeline/posting_lock.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QRegularExpression>
 
 #include "zel/pipeline/config_entries.h"
+#include "zel/system/file_names.h"
 
 namespace zel::pipeline {
 
@@ -15,14 +14,11 @@ QString company_of(const Session& s) { return entry_text(entry(s.cfg, "tally"), 
 }  // namespace
 
 QString posting_lock_path(const QString& folder, const QString& company) {
-  // The readable part is for a person looking into the folder; the hash keeps
-  // names that read alike ("Main Bank", "Main-Bank") apart.
-  static const QRegularExpression runs(QStringLiteral("[^A-Za-z0-9]+"));
-  QString readable = QString(company).replace(runs, QStringLiteral("_")).left(60);
+  // The readable part is for a person looking into the folder.
+  QString readable = file_names::readable_part(company, 60);
   if (readable.isEmpty()) readable = QStringLiteral("current");
-  const QString hash =
-      QString::fromLatin1(QCryptographicHash::hash(company.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
-  return QDir(folder).filePath(QStringLiteral("posting-") + readable + u'-' + hash + QStringLiteral(".lock"));
+  return QDir(folder).filePath(QStringLiteral("posting-") + readable + u'-' + file_names::name_hash(company) +
+                               QStringLiteral(".lock"));
 }
 
 QString lock_company(const Session& s, std::optional<FileLock>& held, const Progress& progress) {
