@@ -139,7 +139,8 @@ QFrame* LineTable::_filter_panel() {
   _f_vbox->addLayout(_f_row2);
 
   _f_quick_w = new QWidget;
-  _f_quick_row = new widgets::FlowLayout(_f_quick_w, 6, 6);
+  // The chips carry room of their own above and below.
+  _f_quick_row = new widgets::FlowLayout(_f_quick_w, 6, 0);
   _f_quick_row->setContentsMargins(0, 0, 0, 0);
   _f_vbox->addWidget(_f_quick_w);
   _qwide = false;
