@@ -140,6 +140,7 @@ void MainWindow::startup() {
   zel::extractor::OCR_CACHE::set_dir(QDir(paths::data_dir()).filePath(QStringLiteral("ocr_cache")));
   update_side_foot();
   tally_session().connect_tally();
+  opening().offer_kept_batch();
 }
 
 services::Settings MainWindow::load_settings() {

@@ -42,6 +42,9 @@ class Opening : public QObject {
 
   void open_pdf();
   void start_batch(const QStringList& files);
+  // At the start: a batch that Korvane left unfinished is offered to go on
+  // with, from its next waiting file; declined, it is forgotten.
+  void offer_kept_batch();
   void batch_next();
   void load_pdf(const QString& path, const QString& password = {},
                 const std::optional<Json>& sheet_map = std::nullopt);
@@ -79,6 +82,8 @@ class Opening : public QObject {
   void _drop_hot(bool on);
   // Opened or dropped files: a new batch, or added to the one under way.
   void _join_batch(const QStringList& files);
+  // Keeps the batch in the data folder and refreshes the Batch button.
+  void _batch_changed();
   void _batch_button();
   // The next file of the batch after `from` still to be worked on (empty: none).
   QString _batch_after(const QString& from) const;

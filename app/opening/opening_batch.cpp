@@ -11,6 +11,8 @@
 #include "app/document/document.h"
 #include "app/main/main_window.h"
 #include "app/opening/opening.h"
+#include "app/opening/batch_file.h"
+#include "app/paths.h"
 #include "app/rows/rows.h"
 #include "app/services/prompts.h"
 #include "app/statement_page/line_table.h"
@@ -109,7 +111,7 @@ void Opening::_join_batch(const QStringList& files) {
       _batch_state[f] = QStringLiteral("waiting");
       joined << f;
     }
-  _batch_button();
+  _batch_changed();
   if (_main.toast && !joined.isEmpty())
     _main.toast->show_msg(QStringLiteral("%1 statement(s) added to the batch.").arg(joined.size()));
   const QString first = joined.isEmpty() ? files.first() : joined.first();
@@ -122,7 +124,7 @@ void Opening::start_batch(const QStringList& files) {
     if (!_batch.contains(f)) _batch << f;
   _batch_state.clear();
   for (const QString& f : _batch) _batch_state[f] = QStringLiteral("waiting");
-  _batch_button();
+  _batch_changed();
   if (!_batch.isEmpty()) load_pdf(_batch.first());
 }
 
@@ -159,13 +161,71 @@ void Opening::_batch_button() {
   connect(menu->addAction(QStringLiteral("Next statement  ▶")), &QAction::triggered, this, [this] { batch_next(); });
   connect(menu->addAction(QStringLiteral("Close the batch")), &QAction::triggered, this, [this] {
     _batch.clear();
-    _batch_button();
+    _batch_changed();
   });
   // The button's previous menu goes with it, so menus do not pile up.
   QMenu* old = _main.statement_view().b_batch()->menu();
   _main.statement_view().b_batch()->setMenu(menu);
   if (old) old->deleteLater();
   _main.statement_view().b_batch()->show();
+}
+
+void Opening::_batch_changed() {
+  try {
+    keep(batch_path(paths::data_dir()), SavedBatch{_batch, _batch_state});
+  } catch (const std::exception&) {
+    // Only the offer to go on after a stop is lost; the batch itself goes on.
+  }
+  _batch_button();
+}
+
+void Opening::offer_kept_batch() {
+  // A statement opened in this run before the question came has the user's
+  // attention; a batch started has replaced the kept one.
+  if (_main.document().pdf() || !_batch.isEmpty()) return;
+  std::optional<SavedBatch> kept;
+  try {
+    kept = read_kept(batch_path(paths::data_dir()));
+  } catch (const std::exception&) {
+    return;
+  }
+  if (!kept) return;
+  // Files moved or deleted since are left out.
+  SavedBatch batch;
+  for (const QString& f : kept->files)
+    if (QFileInfo::exists(f)) {
+      batch.files << f;
+      batch.states[f] = kept->states[f];
+    }
+  int done = 0;
+  for (const auto& [file, state] : batch.states)
+    if (state == u"done") ++done;
+  const bool go_on =
+      unfinished(batch) &&
+      services::prompts().ask_yes_no(
+          &_main, QStringLiteral("Unfinished batch"),
+          QStringLiteral("Korvane stopped before the batch of %1 statements was finished (%2 done).\n\n"
+                         "Go on with it?")
+              .arg(batch.files.size())
+              .arg(done),
+          QMessageBox::Yes);
+  if (!go_on) {
+    _batch.clear();
+    _batch_state.clear();
+    _batch_changed();
+    return;
+  }
+  _batch = batch.files;
+  _batch_state = batch.states;
+  _batch_changed();
+  QString next;
+  for (const QString& f : _batch)
+    if (_batch_state[f] == u"waiting") {
+      next = f;
+      break;
+    }
+  if (next.isEmpty()) next = _batch_after(QString());
+  if (!next.isEmpty()) load_pdf(next);
 }
 
 void Opening::_batch_open(const QString& file) {
@@ -207,7 +267,7 @@ void Opening::_open_failed(const QString& path, const QString& message) {
     return;
   }
   _batch_state[path] = QStringLiteral("failed");
-  _batch_button();
+  _batch_changed();
   const QString next = _batch_after(path);
   if (!next.isEmpty())
     text += QStringLiteral("\n\nThe batch goes on with %1.").arg(QFileInfo(next).fileName());

@@ -88,7 +88,7 @@ void Opening::_note_progress() {
                           {QStringLiteral("out_dir"), _main.document().session()->out_dir.toStdString()}});
   _main.save_settings();
   _fill_recent();
-  _batch_button();
+  _batch_changed();
 }
 
 QString Opening::_recent_key(const QString& path) {

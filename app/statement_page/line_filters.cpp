@@ -15,6 +15,7 @@
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/calendars.h"
+#include "app/widgets/flow_layout.h"
 #include "zel/errors.h"
 
 // The filter panel under the register bar: amount and date boxes, status,
@@ -75,21 +76,22 @@ QFrame* LineTable::_filter_panel() {
   _f_vbox = new QVBoxLayout(frame);
   _f_vbox->setContentsMargins(16, 4, 16, 12);
   _f_vbox->setSpacing(8);
-  auto* row1 = new QHBoxLayout;
-  row1->setSpacing(8);
 
-  const auto edit = [this](const QString& placeholder, int width = 110) {
+  // Boxes keep their width while there is room and give some of it up in a
+  // window too narrow for a whole row.
+  const auto edit = [this](const QString& placeholder, int width, int least) {
     auto* box = new QLineEdit;
     box->setPlaceholderText(placeholder);
-    box->setFixedWidth(width);
+    box->setMinimumWidth(least);
+    box->setMaximumWidth(width);
     connect(box, &QLineEdit::returnPressed, this, [this] { apply_filters(); });
     return box;
   };
-  _f_min = edit(QString::fromUtf8("Min ₹"));
-  _f_max = edit(QString::fromUtf8("Max ₹"));
-  _f_exact = edit(QString::fromUtf8("Exact ₹"));
-  _f_from = edit(QStringLiteral("dd-mm-yyyy"), 136);
-  _f_to = edit(QStringLiteral("dd-mm-yyyy"), 136);
+  _f_min = edit(QString::fromUtf8("Min ₹"), 110, 84);
+  _f_max = edit(QString::fromUtf8("Max ₹"), 110, 84);
+  _f_exact = edit(QString::fromUtf8("Exact ₹"), 110, 84);
+  _f_from = edit(QStringLiteral("dd-mm-yyyy"), 136, 118);
+  _f_to = edit(QStringLiteral("dd-mm-yyyy"), 136, 118);
   widgets::add_calendar(_f_from, [this] { apply_filters(); });
   widgets::add_calendar(_f_to, [this] { apply_filters(); });
   // Typing a bound of one's own ends a quick range's exclusive upper bound.
@@ -100,38 +102,46 @@ QFrame* LineTable::_filter_panel() {
   _f_status = choice_box(STATUS_ITEMS, 160);
   _f_status->setToolTip(QStringLiteral("One status only - the tabs above group them (To post / In Tally / Needs attention)"));
 
-  row1->addWidget(plain(QStringLiteral("Amount")));
-  row1->addWidget(_f_min);
-  row1->addWidget(plain(QStringLiteral("to")));
-  row1->addWidget(_f_max);
-  row1->addWidget(plain(QStringLiteral("or exactly")));
-  row1->addWidget(_f_exact);
-  row1->addSpacing(14);
-  row1->addWidget(plain(QStringLiteral("Date")));
-  row1->addWidget(_f_from);
-  row1->addWidget(plain(QStringLiteral("to")));
-  row1->addWidget(_f_to);
-  row1->addStretch(1);
+  // The amounts and the dates, side by side or the dates on a line of their own.
+  const auto group = [](std::initializer_list<QWidget*> parts) {
+    auto* box = new QWidget;
+    box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    for (QWidget* part : parts) row->addWidget(part);
+    return box;
+  };
+  auto* row1 = new widgets::FlowLayout(nullptr, 30, 8);
+  row1->addWidget(group({plain(QStringLiteral("Amount")), _f_min, plain(QStringLiteral("to")), _f_max,
+                         plain(QStringLiteral("or exactly")), _f_exact}));
+  row1->addWidget(group({plain(QStringLiteral("Date")), _f_from, plain(QStringLiteral("to")), _f_to}));
   _f_vbox->addLayout(row1);
 
-  _f_row2 = new QHBoxLayout;
-  _f_row2->setSpacing(8);
+  // The choices, then the buttons at the right end of the row or of a line of their own.
+  _f_row2 = new widgets::FlowLayout(nullptr, 8, 8);
   _f_row2->addWidget(_f_status);
   _f_row2->addWidget(_f_ledger);
   _f_row2->addWidget(_f_prog);
-  _f_row2->addStretch(1);
+  auto* buttons = new QWidget;
+  buttons->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  auto* buttons_row = new QHBoxLayout(buttons);
+  buttons_row->setContentsMargins(0, 0, 0, 0);
+  buttons_row->setSpacing(8);
+  buttons_row->addStretch(1);
   QPushButton* clear = widgets::button(QStringLiteral("Clear filters"), {.link = true});
   connect(clear, &QPushButton::clicked, this, [this] { clear_filters(); });
-  _f_row2->addWidget(clear);
+  buttons_row->addWidget(clear);
   QPushButton* apply = widgets::button(QStringLiteral("Apply filters"), {.primary = true});
   connect(apply, &QPushButton::clicked, this, [this] { apply_filters(); });
-  _f_row2->addWidget(apply);
+  buttons_row->addWidget(apply);
+  _f_row2->addWidget(buttons);
   _f_vbox->addLayout(_f_row2);
 
   _f_quick_w = new QWidget;
-  _f_quick_row = new QHBoxLayout(_f_quick_w);
+  // The chips carry room of their own above and below.
+  _f_quick_row = new widgets::FlowLayout(_f_quick_w, 6, 0);
   _f_quick_row->setContentsMargins(0, 0, 0, 0);
-  _f_quick_row->setSpacing(6);
   _f_vbox->addWidget(_f_quick_w);
   _qwide = false;
 

@@ -17,6 +17,7 @@
 #include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
+#include "app/widgets/flow_layout.h"
 
 // The quick amount ranges of the filter panel, their editor, and the view the
 // register switches to after a posting run.
@@ -137,7 +138,7 @@ void LineTable::_build_quick() {
     _f_min->selectAll();
   });
   _f_quick_row->addWidget(custom);
-  _f_quick_row->addStretch(1);
+  _f_quick_row->addStretch();
   QPushButton* edit = widgets::button(QString::fromUtf8("Edit ranges…"), {.link = true});
   connect(edit, &QPushButton::clicked, this, [this] { edit_ranges(); });
   _f_quick_row->addWidget(edit);

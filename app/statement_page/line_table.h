@@ -15,7 +15,6 @@ class QButtonGroup;
 class QComboBox;
 class QFrame;
 class QGridLayout;
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,6 +33,7 @@ class Rows;
 }
 namespace app::widgets {
 class CheckHeader;
+class FlowLayout;
 class Grid;
 class LedgerDelegate;
 }  // namespace app::widgets
@@ -151,9 +151,9 @@ class LineTable : public QObject {
   QComboBox* f_ledger() const { return _f_ledger; }
   QComboBox* f_prog() const { return _f_prog; }
   QComboBox* f_status() const { return _f_status; }
-  QHBoxLayout* f_row2() const { return _f_row2; }
+  widgets::FlowLayout* f_row2() const { return _f_row2; }
   QWidget* f_quick_w() const { return _f_quick_w; }
-  QHBoxLayout* f_quick_row() const { return _f_quick_row; }
+  widgets::FlowLayout* f_quick_row() const { return _f_quick_row; }
   QVBoxLayout* f_vbox() const { return _f_vbox; }
   QLabel* f_msg() const { return _f_msg; }
 
@@ -175,6 +175,7 @@ class LineTable : public QObject {
   bool _quick_row_fits() const;
   void _place_register_bar(bool wide);
   void _place_quick_row(bool wide);
+  void _hold_quick_row();
 
   main::MainWindow& main;
   QWidget* _chips_w = nullptr;
@@ -207,9 +208,9 @@ class LineTable : public QObject {
   QComboBox* _f_ledger = nullptr;
   QComboBox* _f_prog = nullptr;
   QComboBox* _f_status = nullptr;
-  QHBoxLayout* _f_row2 = nullptr;
+  widgets::FlowLayout* _f_row2 = nullptr;
   QWidget* _f_quick_w = nullptr;
-  QHBoxLayout* _f_quick_row = nullptr;
+  widgets::FlowLayout* _f_quick_row = nullptr;
   QVBoxLayout* _f_vbox = nullptr;
   bool _qwide = false;
   QLabel* _f_msg = nullptr;

@@ -6,6 +6,7 @@
 
 #include "app/main/main_window.h"
 #include "app/statement_page/line_table.h"
+#include "app/widgets/flow_layout.h"
 
 // Where the register bar's two halves and the quick-range row stand: side by
 // side in wide windows, stacked in narrow ones. "Wide" is asked for by the
@@ -71,12 +72,14 @@ bool LineTable::_one_row_fits() const {
   return _chips_w->minimumSizeHint().width() + search <= *room;
 }
 
-// The filter panel's second row with the quick-range row in it.
+// The filter panel's second row with the whole quick-range row in it, on one
+// line: the choices and buttons may give up width, the quick ranges may not.
 bool LineTable::_quick_row_fits() const {
   const std::optional<int> room = panel_room();
   if (!room) return true;
-  int row = _f_row2->minimumSize().width();
-  if (!_qwide) row += QUICK_GAP + _f_quick_w->minimumSizeHint().width() + 2 * _f_row2->spacing();
+  int row = _f_row2->least_line_width() + _f_quick_row->least_line_width();
+  // Beside the choices the quick row holds its width as last placed; its chips may have changed since.
+  row += _qwide ? -_f_quick_w->minimumWidth() : QUICK_GAP + _f_row2->spacing();
   const int frame = _fpanel->width() - _fpanel->contentsRect().width();
   return row + horizontal(_f_vbox->contentsMargins()) + frame <= *room;
 }
@@ -99,15 +102,23 @@ void LineTable::_place_register_bar(bool wide) {
 }
 
 void LineTable::_place_quick_row(bool wide) {
+  // Beside the choices, before the buttons that end the row.
+  const int beside = _f_row2->indexOf(_f_prog) + 1;
   if (wide) {
     _f_vbox->removeWidget(_f_quick_w);
-    _f_row2->insertSpacing(2, QUICK_GAP);
-    _f_row2->insertWidget(3, _f_quick_w);
+    _f_quick_row->setContentsMargins(QUICK_GAP, 0, 0, 0);
+    _f_row2->insertWidget(beside, _f_quick_w);
   } else {
     _f_row2->removeWidget(_f_quick_w);
-    if (QLayoutItem* item = _f_row2->itemAt(2); item && item->spacerItem()) delete _f_row2->takeAt(2);
+    _f_quick_row->setContentsMargins(0, 0, 0, 0);
     _f_vbox->insertWidget(2, _f_quick_w);
   }
+  _hold_quick_row();
+}
+
+void LineTable::_hold_quick_row() {
+  // Beside the choices the quick ranges stay on one line; the choices give way.
+  _f_quick_w->setMinimumWidth(_qwide ? _f_quick_row->least_line_width() : 0);
 }
 
 void LineTable::_place_filters(bool wide) {
@@ -118,6 +129,8 @@ void LineTable::_place_filters(bool wide) {
     if (quick_wide != _qwide) {
       _qwide = quick_wide;
       _place_quick_row(quick_wide);
+    } else if (_qwide) {
+      _hold_quick_row();
     }
   }
   if (_fwide == one_row) return;

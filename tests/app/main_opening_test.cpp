@@ -349,6 +349,46 @@ TEST_F(OpeningTest, DroppedFilesBecomeABatchWorkedThroughInOrder) {
   EXPECT_TRUE(w.statement_view().b_batch()->isHidden());
 }
 
+// Korvane stopped during a batch and kept it in the data folder. At the next
+// start it offers to go on, leaving out files moved away since; a batch with
+// no file left to work on is not offered.
+TEST_F(OpeningTest, ABatchKeptBeforeAStopIsOfferedAtTheStartWithoutFilesMovedSince) {
+  const QString a = text_pdf("a.pdf");
+  const QString b = plain_csv("b.csv");
+  const auto kept = [&](const QString& last_state) {
+    const Json entries = Json::array({Json{{"path", a.toStdString()}, {"state", "done"}},
+                                      Json{{"path", file("gone.csv").toStdString()}, {"state", "waiting"}},
+                                      Json{{"path", b.toStdString()}, {"state", last_state.toStdString()}}});
+    write_home("batch.json", QByteArray::fromStdString(Json{{"files", entries}}.dump()));
+  };
+
+  kept("waiting");
+  prompts.then(QMessageBox::Yes).then([](QDialog* d) {
+    // b.csv names no bank: its ledger is asked for.
+    auto* ask = dynamic_cast<app::dialogs::BankLedgerDialog*>(d);
+    EXPECT_NE(ask, nullptr);
+    if (ask) ask->ledger->setCurrentText("HDFC Bank");
+    return int(QDialog::Accepted);
+  });
+  auto& w = tally_window();
+  clock.advance(50);  // the deferred start
+  ASSERT_EQ(prompts.seen().size(), 2u);
+  EXPECT_EQ(prompts.seen()[0].text,
+            "Korvane stopped before the batch of 2 statements was finished (1 done).\n\nGo on with it?");
+  EXPECT_EQ(w.opening().batch(), (QStringList{a, b}));
+  EXPECT_EQ(w.document().pdf().value_or(""), b);
+  EXPECT_EQ(w.statement_view().b_batch()->text(), "Batch 2 of 2 · 1 done");
+
+  // Only the moved file was left to do: nothing is asked, nothing kept.
+  window.reset();
+  kept("done");
+  auto& next = tally_window();
+  clock.advance(50);
+  EXPECT_EQ(prompts.seen().size(), 2u);
+  EXPECT_TRUE(next.opening().batch().isEmpty());
+  EXPECT_FALSE(QFile::exists(in_home("batch.json")));
+}
+
 TEST_F(OpeningTest, BatchAFileThatCannotBeReadIsNamedMarkedAndTheBatchGoesOn) {
   auto& w = tally_window();
   const QString bad = write("notes.pdf", "these are my notes, not a statement\n");

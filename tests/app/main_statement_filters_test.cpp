@@ -15,6 +15,7 @@
 #include "app/rows/rows.h"
 #include "app/statement_page/line_filters_quick.h"
 #include "app/statement_page/line_table.h"
+#include "app/widgets/flow_layout.h"
 #include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
 #include "tests/app/statement_page_fixture.h"

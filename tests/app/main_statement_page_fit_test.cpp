@@ -8,7 +8,10 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
+#include <QLineEdit>
+#include <QWidgetItem>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -37,6 +40,10 @@ const QString LONG_NAME =
     QStringLiteral("HDFC_Bank_Statement_01-04-2026_to_30-04-2026_account_50100012345678_combined_final.pdf");
 const QString LONG_PILL =
     QString::fromUtf8("✗  Closing balance differs by ₹1,23,45,678.90 - check   ·  Details");
+
+// The room a 1366×768 laptop leaves a window at `percent`: 1366/1.25 ×
+// 768/1.25 logical pixels at 125 %, less the task bar and the window's frame.
+QSize laptop(int percent) { return QSize(1366 * 100 / percent, (768 - 40) * 100 / percent) - QSize(16, 40); }
 
 // The april lines without the skipped one: the chips row without "Skipped".
 std::vector<zel::models::Match> without_skipped() {
@@ -249,9 +256,7 @@ TEST_F(PageFit, TickingALineMovesNoRowUnderThePointer) {
   }
 }
 
-// A 1366×768 laptop at 125 and 150 %: the window has 1366/1.25 × 768/1.25
-// logical pixels less the task bar and its own frame. Without scrolling, the
-// page shows whole rows of the register: at least 8 at 125 %, some at 150 %,
+// A 1366×768 laptop at 125 and 150 %. Without scrolling, the page shows whole rows of the register: at least 8 at 125 %, some at 150 %,
 // with "Post to Tally", the pill's "Details" and "Filters" in reach.
 TEST_F(PageFit, RowsShowOnALaptopAt125And150Percent) {
   using namespace rows_fixtures;
@@ -260,9 +265,6 @@ TEST_F(PageFit, RowsShowOnALaptopAt125And150Percent) {
   for (int i = 1; i <= 40; ++i)
     many.push_back(row(line(i, april(1 + i % 28), QStringLiteral("UPI/SHOP %1").arg(i), "100", "0", "1000"),
                        rc::NEW_VOUCHER, i % 2 ? QStringLiteral("Shop") : QString()));
-  const auto laptop = [](int percent) {
-    return QSize(1366 * 100 / percent, (768 - 40) * 100 / percent) - QSize(16, 40);
-  };
   struct Case {
     int percent;
     int rows;
@@ -293,6 +295,39 @@ TEST_F(PageFit, RowsShowOnALaptopAt125And150Percent) {
       EXPECT_TRUE(edge->isVisibleTo(&w()));
       EXPECT_LE(overhang(edge), 0) << edge->property("text").toString().toStdString();
       EXPECT_GE(edge->mapTo(port, QPoint(0, 0)).y(), 0);
+    }
+  }
+}
+
+// The filter panel open on the laptop: its rows run on to further lines and
+// its boxes give up some width rather than push the page sideways, so nothing
+// of it or of the head is cut off. At 100 % each of its rows stays one line.
+TEST_F(PageFit, TheOpenFilterPanelFitsALaptopAt100125And150Percent) {
+  const auto middle = [this](QWidget* widget) { return widget->mapTo(&w(), widget->rect().center()).y(); };
+  for (const int percent : {100, 125, 150}) {
+    SCOPED_TRACE(percent);
+    load(w(), april_rows());
+    w().line_table().fpanel()->show();
+    app::widgets::fit_into(&w(), laptop(percent));
+    settle();
+
+    EXPECT_EQ(view()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(view()->widget()->width(), view()->viewport()->width());
+    EXPECT_LE(overhang(w().statement_view().b_post()), 0);
+    for (QWidget* part : w().line_table().fpanel()->findChildren<QWidget*>()) {
+      if (!part->isVisibleTo(&w())) continue;
+      EXPECT_LE(overhang(part), 0) << part->metaObject()->className() << " "
+                                   << part->property("text").toString().toStdString();
+      // Boxes and buttons give up no more width than they allow (the parts inside a box are its own).
+      if (!qobject_cast<QLineEdit*>(part->parentWidget()))
+        EXPECT_GE(part->width(), QWidgetItem(part).minimumSize().width()) << part->metaObject()->className();
+    }
+    if (percent == 100) {
+      EXPECT_EQ(middle(w().line_table().f_min()), middle(w().line_table().f_to()));
+      EXPECT_EQ(middle(w().line_table().f_status()), middle(apply_button()));
+      const QList<QPushButton*> quick = w().line_table().f_quick_w()->findChildren<QPushButton*>();
+      EXPECT_EQ(middle(quick.first()), middle(quick.last()));
+      EXPECT_EQ(w().line_table().f_min()->width(), 110);
     }
   }
 }

@@ -19,6 +19,7 @@
 #include "app/review/source_strip.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
+#include "app/widgets/flow_layout.h"
 #include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
 #include "app/widgets/cards.h"
@@ -200,16 +201,17 @@ TEST_F(StatementPage, RegisterBarAndQuickRowFollowTheWidth) {
   EXPECT_EQ(cell(w().line_table().search_w()), (std::vector<int>{0, 1, 1, 1}));
   EXPECT_EQ(w().line_table().search_w()->layout()->contentsMargins(), QMargins(0, 6, 16, 4));
   EXPECT_TRUE(w().line_table().qwide());
+  // Right after the choices, before the buttons.
+  EXPECT_EQ(w().line_table().f_row2()->indexOf(w().line_table().f_prog()), 2);
   EXPECT_EQ(w().line_table().f_row2()->indexOf(w().line_table().f_quick_w()), 3);
-  EXPECT_TRUE(w().line_table().f_row2()->itemAt(2)->spacerItem());
-  EXPECT_EQ(w().line_table().f_row2()->indexOf(w().line_table().f_prog()), 4);
+  EXPECT_EQ(w().line_table().f_row2()->count(), 5);
   EXPECT_EQ(w().line_table().f_vbox()->indexOf(w().line_table().f_quick_w()), -1);
 
   at_width(1249);
   EXPECT_FALSE(w().line_table().qwide());
   EXPECT_EQ(w().line_table().f_vbox()->indexOf(w().line_table().f_quick_w()), 2);
   EXPECT_EQ(w().line_table().f_vbox()->indexOf(w().line_table().f_msg()), 3);
-  EXPECT_EQ(w().line_table().f_row2()->count(), 6);
+  EXPECT_EQ(w().line_table().f_row2()->count(), 4);
   EXPECT_EQ(cell(w().line_table().search_w()), (std::vector<int>{1, 0, 1, 2}));
   EXPECT_EQ(w().line_table().search_w()->layout()->contentsMargins(), QMargins(16, 0, 16, 10));
 

@@ -15,7 +15,7 @@
 #include "tests/gallery/gallery.h"
 
 // The statement page: the empty screen, and a statement shown with its
-// filter panel open, at the window's responsive widths.
+// filter panel open, at the window's responsive widths and on a laptop.
 namespace {
 
 using app::main::MainWindow;
@@ -90,6 +90,14 @@ std::unique_ptr<QWidget> opened() {
   return w;
 }
 
+// The statement as it opens, with the filter panel open: on a laptop its rows
+// run on to further lines rather than push the page sideways.
+std::unique_ptr<QWidget> opened_with_filters() {
+  std::unique_ptr<QWidget> w = opened();
+  static_cast<MainWindow*>(w.get())->line_table().fpanel()->show();
+  return w;
+}
+
 const gallery::Register empty({.name = "statement-page-empty", .build = [] { return window(); },
                                .widths = gallery::WINDOW_WIDTHS, .height = 860});
 const gallery::Register shown({.name = "statement-page-filled", .build = filled, .widths = gallery::WINDOW_WIDTHS,
@@ -97,5 +105,7 @@ const gallery::Register shown({.name = "statement-page-filled", .build = filled,
 
 const gallery::Register opened_shot({.name = "statement-page-opened", .build = opened, .widths = {1250},
                                      .height = 860, .laptop = true});
+const gallery::Register filters_shot({.name = "statement-page-filters-open", .build = opened_with_filters,
+                                      .widths = {1250}, .height = 860, .laptop = true});
 
 }  // namespace
