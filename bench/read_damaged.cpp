@@ -30,6 +30,7 @@
 #include "tests/support/statement_layouts.h"
 #include "zel/errors.h"
 #include "zel/extractor/extract.h"
+#include "zel/system/heap.h"
 
 extern char** environ;
 
@@ -171,6 +172,7 @@ void print(const char* who, const Cost& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zel::heap::keep_freed_memory();  // as the program does
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES")) qputenv("QT_LOGGING_RULES", "zel.extract.debug=false");
   QGuiApplication app(argc, argv);
