@@ -9,6 +9,7 @@
 #include "app/selftest/selftest.h"
 #include "app/window_main.h"
 #include "zel/errors.h"
+#include "zel/system/heap.h"
 #include "zel/system/winproc.h"
 
 namespace app::entry {
@@ -82,6 +83,7 @@ std::optional<QString> set_plugin_paths(const QString& program_dir) {
 }
 
 int main(int argc, char** argv) {
+  zel::heap::keep_freed_memory();
   set_plugin_paths(program_dir(argc > 0 ? argv[0] : ""));
   paths::ensure_std_streams();
   zel::winproc::hide_console_windows();

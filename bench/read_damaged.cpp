@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <random>
 
@@ -30,6 +31,7 @@
 #include "tests/support/statement_layouts.h"
 #include "zel/errors.h"
 #include "zel/extractor/extract.h"
+#include "zel/system/heap.h"
 
 extern char** environ;
 
@@ -171,11 +173,17 @@ void print(const char* who, const Cost& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zel::heap::keep_freed_memory();  // as the program does
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES")) qputenv("QT_LOGGING_RULES", "zel.extract.debug=false");
+  // A reading alone runs as the program's command-line reading does: with no
+  // window-system application, which only writing the files needs.
+  if (argc == 3 && std::strcmp(argv[1], "--read") == 0) {
+    QCoreApplication core(argc, argv);
+    return read_one(QString::fromLocal8Bit(argv[2]));
+  }
   QGuiApplication app(argc, argv);
   const QStringList args = QGuiApplication::arguments();
-  if (args.size() == 3 && args[1] == QLatin1String("--read")) return read_one(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("--write")) {
     QDir().mkpath(args[2]);
     std::printf("%s\n", qPrintable(write_damaged(QDir(args[2])).join(u'\n')));

@@ -25,6 +25,7 @@
 #include "tests/support/test_data.h"
 #include "zel/extractor/extract.h"
 #include "zel/statement/record_text.h"
+#include "zel/system/heap.h"
 
 namespace {
 
@@ -240,6 +241,7 @@ int check(const QTemporaryDir& dir, const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zel::heap::keep_freed_memory();  // as the program does
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES")) qputenv("QT_LOGGING_RULES", "zel.extract.debug=false");
   QGuiApplication app(argc, argv);

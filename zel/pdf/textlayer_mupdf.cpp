@@ -480,11 +480,20 @@ fz_stext_page* run_text_and_shapes(fz_context* ctx, fz_page* page, std::vector<E
   return text;
 }
 
-// The page's characters; the box hangs from the font's descender, like the
-// classic readers have it.
-std::vector<Char> chars_of(fz_context* ctx, fz_stext_page* text) {
-  std::vector<Char> out;
+// The page's characters, written into out (its old contents dropped, its
+// memory kept: pages of one file are much alike, so one buffer serves them
+// all without growing again); the box hangs from the font's descender, like
+// the classic readers have it.
+void chars_of(fz_context* ctx, fz_stext_page* text, std::vector<Char>& out) {
+  out.clear();
   try {
+    size_t count = 0;
+    for (fz_stext_block* b = text->first_block; b; b = b->next) {
+      if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
+      for (fz_stext_line* l = b->u.t.first_line; l; l = l->next)
+        for (fz_stext_char* c = l->first_char; c; c = c->next) ++count;
+    }
+    out.reserve(count);
     for (fz_stext_block* b = text->first_block; b; b = b->next) {
       if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
       for (fz_stext_line* l = b->u.t.first_line; l; l = l->next)
@@ -501,7 +510,6 @@ std::vector<Char> chars_of(fz_context* ctx, fz_stext_page* text) {
     throw;
   }
   fz_drop_stext_page(ctx, text);
-  return out;
 }
 
 bool save_encrypted(fz_context* ctx, pdf_document* doc, const char* dst, const char* upw, const char* opw, char* err) {
@@ -546,6 +554,9 @@ struct Document::Impl {
   pdf_document* pdf = nullptr;
   std::map<int, OpenPage> pages;
   ErrorTally errors;
+  // The characters of the last page released, emptied, for the next page
+  // read to fill.
+  std::vector<Char> spare_chars;
 
   fz_document* doc() const { return &pdf->super; }
 
@@ -582,7 +593,8 @@ struct Document::Impl {
       fz_set_error_callback(ctx, quiet, nullptr);
       if (errors.count > 0) parts.damage = QString::fromUtf8(errors.first);
       if (text) {
-        parts.chars = chars_of(ctx, text);
+        parts.chars = std::move(spare_chars);
+        chars_of(ctx, text, parts.chars);
         open.parts = std::move(parts);
       }
     }
@@ -628,7 +640,8 @@ const std::vector<Char>& Document::chars(int index) {
   char err[ERR_LEN] = {0};
   fz_stext_page* text = load_stext(ctx, open.page, err);
   if (!text) throw ReaderError(message("cannot read the page's text", err));
-  return open.chars_alone.emplace(chars_of(ctx, text));
+  chars_of(ctx, text, open.chars_alone.emplace(std::move(impl_->spare_chars)));
+  return *open.chars_alone;
 }
 
 std::vector<Edge> Document::edges(int index) {
@@ -657,7 +670,10 @@ std::optional<QString> Document::damage(int index) {
 void Document::release_page(int index) {
   auto it = impl_->pages.find(index);
   if (it == impl_->pages.end()) return;
-  fz_drop_page(impl_->ctx, it->second.page);
+  OpenPage& open = it->second;
+  std::vector<Char>* chars = open.parts ? &open.parts->chars : open.chars_alone ? &*open.chars_alone : nullptr;
+  if (chars && chars->capacity() > impl_->spare_chars.capacity()) impl_->spare_chars = std::move(*chars);
+  fz_drop_page(impl_->ctx, open.page);
   impl_->pages.erase(it);
 }
 
