@@ -120,21 +120,27 @@ pdf_obj* lendable_resources(fz_context* ctx, pdf_document* doc, int index) {
 }
 
 // A page whose resources were lost to damage gets those of the nearest page
-// that has fonts: a program that writes a file names each font alike on all
-// its pages, so the text the page kept reads again instead of as codes
-// without a font. A name that stands for another font there reads as junk,
-// as the page did without it. The change stays in the open document.
+// that has fonts, where the two nearest such pages name the very same fonts:
+// a program that writes a file so names its fonts alike on all its pages, and
+// the text the page kept reads again instead of as codes without a font.
+// Where pages name fonts of their own (subsets that number their glyphs each
+// their own way), nothing is lent: a borrowed font would read wrong letters,
+// not junk. The change stays in the open document.
 void borrow_lost_resources(fz_context* ctx, pdf_document* doc, fz_page* page, int index) {
   fz_try(ctx) {
     pdf_obj* obj = reinterpret_cast<pdf_page*>(page)->obj;
     if (resources_lost(ctx, obj)) {
       const int pages = pdf_count_pages(ctx, doc);
-      pdf_obj* lent = nullptr;
-      for (int step = 1; step < pages && !lent; ++step) {
-        if (index - step >= 0) lent = lendable_resources(ctx, doc, index - step);
-        if (!lent && index + step < pages) lent = lendable_resources(ctx, doc, index + step);
-      }
-      if (lent) pdf_dict_put(ctx, obj, PDF_NAME(Resources), lent);
+      pdf_obj* nearest[2] = {nullptr, nullptr};
+      int found = 0;
+      for (int step = 1; step < pages && found < 2; ++step)
+        for (const int other : {index - step, index + step}) {
+          if (other < 0 || other >= pages || found == 2) continue;
+          if (pdf_obj* lent = lendable_resources(ctx, doc, other)) nearest[found++] = lent;
+        }
+      if (found == 2 && pdf_objcmp(ctx, pdf_dict_get(ctx, nearest[0], PDF_NAME(Font)),
+                                   pdf_dict_get(ctx, nearest[1], PDF_NAME(Font))) == 0)
+        pdf_dict_put(ctx, obj, PDF_NAME(Resources), nearest[0]);
     }
   }
   fz_catch(ctx) {
