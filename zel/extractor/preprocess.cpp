@@ -447,6 +447,17 @@ QImage _to_grey(const QImage& img) {
   return out;
 }
 
+QImage _reduced(const QImage& grey, int w, int h) {
+  const Plane small = reduce(GreyView{grey}, w, h);
+  QImage out(small.w, small.h, QImage::Format_Grayscale8);
+  if (out.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
+  for (int y = 0; y < small.h; ++y) {
+    uchar* dst = out.scanLine(y);
+    for (int x = 0; x < small.w; ++x) dst[x] = uchar(std::lround(small.at(x, y)));
+  }
+  return out;
+}
+
 QImage _flatten_background(const QImage& img) {
   try {
     return flatten(_to_grey(img));
@@ -506,16 +517,9 @@ double _deskew_angle(const QImage& img) {
   quiet_leptonica();
   const QImage grey = _to_grey(img);
   const double factor = std::min({1.0, double(DESKEW_BOX) / grey.width(), double(DESKEW_BOX) / grey.height()});
-  QImage work = grey;
-  if (factor < 1.0) {
-    const Plane small =
-        reduce(GreyView{grey}, std::max(1, int(grey.width() * factor)), std::max(1, int(grey.height() * factor)));
-    work = QImage(small.w, small.h, QImage::Format_Grayscale8);
-    for (int y = 0; y < small.h; ++y) {
-      uchar* dst = work.scanLine(y);
-      for (int x = 0; x < small.w; ++x) dst[x] = uchar(std::lround(small.at(x, y)));
-    }
-  }
+  const QImage work = factor < 1.0 ? _reduced(grey, std::max(1, int(grey.width() * factor)),
+                                              std::max(1, int(grey.height() * factor)))
+                                    : grey;
   const TurnScorer scorer(work);
   const double coarse = best_angle(scorer, -5.0, 0.5);
   const double fine = best_angle(scorer, coarse - 0.5, 0.05);
