@@ -262,7 +262,10 @@ int read_one(const QString& pdf) {
   }
   // The reader's own share beside its engine runs'.
   const double own = bench::cpu_of(RUSAGE_SELF), engine = bench::cpu_of(RUSAGE_CHILDREN);
-  std::printf("cpu: reader %.2f s, engine runs %.2f s (%.2fx)\n", own, engine, engine > 0 ? own / engine : 0.0);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("cpu: reader %.2f s, engine runs %.2f s (%.2fx); reader page faults %ld\n", own, engine,
+              engine > 0 ? own / engine : 0.0, usage.ru_minflt);
   return 0;
 }
 

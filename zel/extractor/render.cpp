@@ -35,10 +35,11 @@ QImage on_white(const QImage& drawn) {
   const QImage argb = drawn.convertToFormat(QImage::Format_ARGB32);
   QImage out(argb.size(), QImage::Format_RGB888);
   if (out.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
+  const int w = argb.width();
   for (int y = 0; y < argb.height(); ++y) {
     const QRgb* src = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
     uchar* dst = out.scanLine(y);
-    for (int x = 0; x < argb.width(); ++x) {
+    for (int x = 0; x < w; ++x) {
       const QRgb p = src[x];
       const int a = qAlpha(p);
       dst[3 * x] = uchar(on_white_channel(qRed(p), a));
@@ -56,6 +57,7 @@ QImage grey_on_white(const QImage& drawn) {
   QImage out(drawn.size(), QImage::Format_Grayscale8);
   if (out.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
   const bool unpremultiplied = drawn.format() == QImage::Format_ARGB32;
+  const int w = drawn.width();
   for (int y = 0; y < drawn.height(); ++y) {
     QImage converted;
     if (!unpremultiplied)
@@ -63,7 +65,7 @@ QImage grey_on_white(const QImage& drawn) {
                       .convertToFormat(QImage::Format_ARGB32);
     const QRgb* src = reinterpret_cast<const QRgb*>(unpremultiplied ? drawn.constScanLine(y) : converted.constScanLine(0));
     uchar* dst = out.scanLine(y);
-    for (int x = 0; x < drawn.width(); ++x) {
+    for (int x = 0; x < w; ++x) {
       const QRgb p = src[x];
       const int a = qAlpha(p);
       dst[x] = a == 255 ? _luma(qRed(p), qGreen(p), qBlue(p))
