@@ -34,9 +34,8 @@ std::vector<Word> top_half_words(StretchedPages& stretched, int dpi, int pno, co
   const int top = (page.height() + 1) / 2;
   // The top half read in place, without a copy of it.
   const QImage half(page.constBits(), page.width(), top, page.bytesPerLine(), QImage::Format_Grayscale8);
-  const QImage look = look_dpi == dpi ? half
-                                      : _reduced(half, std::max(1, int(std::lround(double(page.width()) * look_dpi / dpi))),
-                                                 std::max(1, int(std::lround(double(top) * look_dpi / dpi))));
+  const auto at_look = [&](int pixels) { return std::max(1, int(std::lround(double(pixels) * look_dpi / dpi))); };
+  const QImage look = look_dpi == dpi ? half : _reduced(half, at_look(page.width()), at_look(top));
   const QString options = QStringLiteral("--oem 1 --psm %1").arg(OCR_PSM);
   return _item_words(_engine_words(look, ocr_lang, options), look_dpi, {});
 }

@@ -63,7 +63,8 @@ QImage grey_on_white(const QImage& drawn) {
     if (!unpremultiplied)
       converted = QImage(drawn.constScanLine(y), drawn.width(), 1, drawn.bytesPerLine(), drawn.format())
                       .convertToFormat(QImage::Format_ARGB32);
-    const QRgb* src = reinterpret_cast<const QRgb*>(unpremultiplied ? drawn.constScanLine(y) : converted.constScanLine(0));
+    const uchar* bits = unpremultiplied ? drawn.constScanLine(y) : converted.constScanLine(0);
+    const QRgb* src = reinterpret_cast<const QRgb*>(bits);
     uchar* dst = out.scanLine(y);
     for (int x = 0; x < w; ++x) {
       const QRgb p = src[x];
