@@ -18,6 +18,8 @@
 //   bench_read_scan --write DIR [pages]       writes the three scans and a scanned
 //                                             one-page form (no statement) to DIR
 //   bench_read_scan --read FILE               reads one file, as its own process
+//   bench_read_scan --bare FILE WORKERS       renders and reads every page of FILE with the bare
+//                                             engine, WORKERS at a time, as its own process
 //
 // CPU figures are the steadier ones on a shared machine.
 #include <sys/resource.h>
@@ -28,6 +30,7 @@
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -257,6 +260,24 @@ int read_one(const QString& pdf) {
   } catch (const std::exception& e) {
     std::printf("ended: %s\n", e.what());
   }
+  // The reader's own share beside its engine runs'.
+  const double own = bench::cpu_of(RUSAGE_SELF), engine = bench::cpu_of(RUSAGE_CHILDREN);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("cpu: reader %.2f s, engine runs %.2f s (%.2fx); reader page faults %ld\n", own, engine,
+              engine > 0 ? own / engine : 0.0, usage.ru_minflt);
+  return 0;
+}
+
+// The bare pipeline over every page of the file, for timing beside --read as
+// whole processes.
+int bare_one(const QString& pdf, int workers) {
+  QTemporaryDir dir;
+  QPdfDocument doc;
+  doc.load(pdf);
+  const int pages = doc.pageCount();
+  const Timing t = bench::bare_pipeline(pdf, pages, DPI, workers, dir);
+  std::printf("%d pages, cpu %.2f s, wall %.2f s\n", pages, t.cpu, t.wall);
   return 0;
 }
 
@@ -268,6 +289,7 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[0] == u"--peak-run") return peak_run(args[1], args[2].toInt());
   if (args.size() == 3 && args[0] == u"--engine-peak") return engine_peak_run(args[1], args[2]);
   if (args.size() == 2 && args[0] == u"--read") return read_one(args[1]);
+  if (args.size() == 3 && args[0] == u"--bare") return bare_one(args[1], std::max(1, args[2].toInt()));
   if (args.size() >= 2 && args[0] == u"--write") {
     const int pages = args.size() > 2 ? std::max(1, args[2].toInt()) : 20;
     const fixtures::GeneratedStatement gen = statement_of(pages);

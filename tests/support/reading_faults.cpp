@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -358,6 +359,28 @@ void write_pdf_with_overwritten_content(const QString& path, const std::vector<P
   write_pdf_overwriting(path, pages, damaged, [](QByteArray& pdf, qsizetype from, qsizetype to) {
     for (qsizetype k = from; k < to; ++k) pdf[k] = char('x' + k % 3);
   });
+}
+
+void write_text_pdf_with_lost_resources(const QString& path, const std::vector<Page>& pages,
+                                        const std::vector<bool>& damaged) {
+  write_text_pdf(path, pages);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) throw std::runtime_error("cannot open " + path.toStdString());
+  QByteArray pdf = file.readAll();
+  static const QRegularExpression page_object(QStringLiteral("/Type /Page\\b[^>]*?/Resources (\\d+) 0 R"));
+  // The page objects stand in page order.
+  QRegularExpressionMatchIterator found = page_object.globalMatch(QString::fromLatin1(pdf));
+  for (std::size_t i = 0; i < pages.size() && found.hasNext(); ++i) {
+    const QRegularExpressionMatch m = found.next();
+    if (i >= damaged.size() || !damaged[i]) continue;
+    const QByteArray head = "\n" + m.captured(1).toLatin1() + " 0 obj\n";
+    const qsizetype from = pdf.indexOf(head) + head.size();
+    const qsizetype to = pdf.indexOf("endobj", from);
+    if (from < head.size() || to < 0) throw std::runtime_error("no resources object in " + path.toStdString());
+    for (qsizetype k = from; k < to; ++k) pdf[k] = pdf[k] == '\n' ? '\n' : char('x' + k % 3);
+  }
+  file.seek(0);
+  if (file.write(pdf) != pdf.size()) throw std::runtime_error("cannot write " + path.toStdString());
 }
 
 }  // namespace fixtures

@@ -71,4 +71,11 @@ void write_pdf_with_overwritten_strings(const QString& path, const std::vector<P
 void write_pdf_with_overwritten_content(const QString& path, const std::vector<Page>& pages,
                                         const std::vector<bool>& damaged);
 
+// Text pages as write_text_pdf draws them (their fonts shared by all pages),
+// but the resources object of each flagged page is overwritten in place with
+// bytes that are no object, as a run of damage leaves it: the page still
+// holds its strings, but not the fonts that say what they mean.
+void write_text_pdf_with_lost_resources(const QString& path, const std::vector<Page>& pages,
+                                        const std::vector<bool>& damaged);
+
 }  // namespace fixtures

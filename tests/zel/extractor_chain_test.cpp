@@ -157,7 +157,7 @@ TEST_F(Chain, AScannedFormIsRefusedFromALookAtTheTopOfItsPage) {
     const QString ran = QString::fromUtf8(runs.readAll());
     EXPECT_EQ(refused, c.refused) << c.what;
     EXPECT_TRUE(ran.contains(QStringLiteral("cut.png"))) << c.what << ": the look ran\n" << ran;
-    EXPECT_EQ(ran.contains(QStringLiteral("page.png")), c.full_ocr) << c.what << ": a full-page OCR\n" << ran;
+    EXPECT_EQ(ran.contains(QStringLiteral("page.pgm")), c.full_ocr) << c.what << ": a full-page OCR\n" << ran;
   }
   qunsetenv("FAKE_TESS_LOG");
 }
@@ -202,6 +202,46 @@ TEST_F(Chain, DamagedTextPagesAreReadByOcrOnceNotInEveryAttempt) {
       QString::fromUtf8(runs.readAll()).split(QLatin1Char('\n')).filter(QStringLiteral("tessedit_create_tsv=1"));
   EXPECT_EQ(page_runs.size(), 2) << page_runs.join(QLatin1Char('\n'));
   EXPECT_TRUE(passes().filter(QStringLiteral("Poor scan")).isEmpty()) << passes().join(QLatin1Char('\n'));
+}
+
+// A page whose resources object was lost to damage still holds its strings;
+// with the fonts of the pages beside it (all pages share them) they read as
+// the page printed them, and no page is OCR'd.
+TEST_F(Chain, ATextPageThatLostItsFontsIsReadWithThoseOfTheNextPageNotByOcr) {
+  fixtures::Layout layout;
+  layout.pages = 4;
+  layout.lines = 40;
+  const fixtures::GeneratedStatement statement = fixtures::make_statement(layout, 5);
+  const QString intact = dir.filePath(QStringLiteral("intact.pdf"));
+  fixtures::write_text_pdf(intact, statement.pages);
+  const models::Statement expected =
+      extract(intact, std::nullopt, QStringLiteral("auto"), 72, fixtures::fake_tesseract(), QStringLiteral("eng"), {});
+  ASSERT_EQ(expected.txns.size(), 40u);
+  const QString log = dir.filePath(QStringLiteral("engine.log"));
+  winproc::set_env("FAKE_TESS_LOG", log.toLocal8Bit());
+  const struct {
+    const char* what;
+    std::vector<bool> damaged;
+  } cases[] = {
+      {"the first page, which borrows from the second", {true, false, false, false}},
+      {"two pages, one beside the other", {false, true, true, false}},
+  };
+  for (const auto& c : cases) {
+    const QString path = dir.filePath(QStringLiteral("lost.pdf"));
+    fixtures::write_text_pdf_with_lost_resources(path, statement.pages, c.damaged);
+    const models::Statement st =
+        extract(path, std::nullopt, QStringLiteral("auto"), 72, fixtures::fake_tesseract(), QStringLiteral("eng"), {});
+    EXPECT_TRUE(st.ocr_pages.empty()) << c.what;
+    ASSERT_EQ(st.txns.size(), expected.txns.size()) << c.what;
+    for (std::size_t i = 0; i < st.txns.size(); ++i) {
+      EXPECT_EQ(st.txns[i]->narration, expected.txns[i]->narration) << c.what << ", line " << i;
+      EXPECT_EQ(st.txns[i]->balance, expected.txns[i]->balance) << c.what << ", line " << i;
+    }
+  }
+  qunsetenv("FAKE_TESS_LOG");
+  QFile runs(log);
+  const QString ran = runs.open(QIODevice::ReadOnly) ? QString::fromUtf8(runs.readAll()) : QString();
+  EXPECT_FALSE(ran.contains(QStringLiteral("page.pgm"))) << "the engine read a page\n" << ran;
 }
 
 TEST_F(Chain, AnOldEngineIsNamedFirst) {

@@ -225,6 +225,8 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
     text.clear();
   }
   _cache_cleanup();
+  // The look, the attempts and the re-reads at the same resolution render and stretch each page once.
+  StretchedPages stretched(pdf_path, password);
   std::optional<QString> old_ocr;
   if (!need.empty()) {
     old_ocr = old_tesseract_warning(tesseract_version(tesseract_cmd));
@@ -232,15 +234,13 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
     // Every page a scan: a form or letter is told from the top of its pages
     // read small, before any page is OCR'd in full.
     if (classified && ocr != QLatin1String("always") && need.size() == text.size() &&
-        _first_look_not_a_statement(pdf_path, password, need, tesseract_cmd, ocr_lang))
+        _first_look_not_a_statement(stretched, dpi, need, tesseract_cmd, ocr_lang))
       throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
   }
 
   std::vector<models::Statement> readings;
   QStringList tried;
   std::optional<PreOcr> base;
-  // The attempts and re-reads at the same resolution render and stretch each page once.
-  StretchedPages stretched(pdf_path, password);
   PreOcr ocr_instead;  // text pages read by OCR instead, once for all attempts
   int most_ok = 0;     // the most lines an attempt so far proved
   {

@@ -1,13 +1,16 @@
 #include "zel/extractor/first_look.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "zel/extractor/extract_log.h"
 #include "zel/extractor/heading_search.h"
 #include "zel/extractor/image_ocr.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/extractor/page_content.h"
+#include "zel/extractor/page_images.h"
 #include "zel/extractor/page_ocr.h"
 #include "zel/extractor/preprocess.h"
-#include "zel/extractor/render.h"
 
 namespace zel::extractor {
 
@@ -25,12 +28,16 @@ bool has_heading(const std::vector<Line>& lines) {
   return false;
 }
 
-std::vector<Word> top_half_words(const QString& pdf_path, const std::optional<QString>& password, int pno,
-                                 const QString& ocr_lang) {
-  const QImage page = _stretched(_render_grey_page(pdf_path, pno, FIRST_LOOK_DPI, password));
-  const QImage top = page.copy(0, 0, page.width(), (page.height() + 1) / 2);
+std::vector<Word> top_half_words(StretchedPages& stretched, int dpi, int pno, const QString& ocr_lang) {
+  const QImage page = stretched.get(pno, dpi);
+  const int look_dpi = std::min(dpi, FIRST_LOOK_DPI);
+  const int top = (page.height() + 1) / 2;
+  // The top half read in place, without a copy of it.
+  const QImage half(page.constBits(), page.width(), top, page.bytesPerLine(), QImage::Format_Grayscale8);
+  const auto at_look = [&](int pixels) { return std::max(1, int(std::lround(double(pixels) * look_dpi / dpi))); };
+  const QImage look = look_dpi == dpi ? half : _reduced(half, at_look(page.width()), at_look(top));
   const QString options = QStringLiteral("--oem 1 --psm %1").arg(OCR_PSM);
-  return _item_words(_engine_words(top, ocr_lang, options), FIRST_LOOK_DPI, {});
+  return _item_words(_engine_words(look, ocr_lang, options), look_dpi, {});
 }
 
 }  // namespace
@@ -44,9 +51,8 @@ bool _looks_unlike_a_statement(const std::vector<Word>& words) {
   return page_content(words).amounts <= FEW_AMOUNTS && dated_lines(lines) == 0 && !has_heading(lines);
 }
 
-bool _first_look_not_a_statement(const QString& pdf_path, const std::optional<QString>& password,
-                                 const std::vector<int>& pages, const std::optional<QString>& tesseract_cmd,
-                                 const QString& ocr_lang) {
+bool _first_look_not_a_statement(StretchedPages& stretched, int dpi, const std::vector<int>& pages,
+                                 const std::optional<QString>& tesseract_cmd, const QString& ocr_lang) {
   if (pages.empty()) return false;
   try {
     const auto found = _find_tesseract(tesseract_cmd);
@@ -54,7 +60,7 @@ bool _first_look_not_a_statement(const QString& pdf_path, const std::optional<QS
     set_engine_cmd(*found);
     _low_priority_tesseract();
     for (int pno : pages)
-      if (!_looks_unlike_a_statement(top_half_words(pdf_path, password, pno, ocr_lang))) return false;
+      if (!_looks_unlike_a_statement(top_half_words(stretched, dpi, pno, ocr_lang))) return false;
     return true;
   } catch (const std::exception& e) {
     qCDebug(extract_log, "first look skipped: %s", e.what());

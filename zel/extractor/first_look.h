@@ -10,6 +10,8 @@
 
 namespace zel::extractor {
 
+class StretchedPages;
+
 // The resolution of the look: enough for the engine to read a statement's
 // dates and amounts, a sixteenth of a full page's pixels at 300 dpi per half page.
 inline constexpr int FIRST_LOOK_DPI = 150;
@@ -21,10 +23,11 @@ inline constexpr int FIRST_LOOK_DPI = 150;
 bool _looks_unlike_a_statement(const std::vector<Word>& words);
 
 // True when the top half of every page (0-based indexes), looked at in turn,
-// looks unlike a statement; stops at the first page that may be one. An
-// engine or render failure leaves it undecided (false).
-bool _first_look_not_a_statement(const QString& pdf_path, const std::optional<QString>& password,
-                                 const std::vector<int>& pages, const std::optional<QString>& tesseract_cmd,
-                                 const QString& ocr_lang);
+// looks unlike a statement; stops at the first page that may be one. The
+// pages are those the reading renders at dpi (kept in stretched for its first
+// attempt), brought down to the look's resolution: a statement's pages are
+// not rendered twice. An engine or render failure leaves it undecided (false).
+bool _first_look_not_a_statement(StretchedPages& stretched, int dpi, const std::vector<int>& pages,
+                                 const std::optional<QString>& tesseract_cmd, const QString& ocr_lang);
 
 }  // namespace zel::extractor

@@ -18,8 +18,6 @@ namespace zel::extractor {
 
 namespace {
 
-constexpr int UNCOMPRESSED_PNG = 100;  // Qt's PNG quality 100 is zlib level 0
-
 constexpr double LOW_CONF = 25;
 constexpr qsizetype SHORT_TEXT = 2;
 constexpr double BORDER_REACH = 4;
@@ -115,12 +113,12 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
   QTemporaryDir dir;  // private to this user (mode 0700)
   if (!dir.isValid())
     throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(dir.errorString()));
-  const QString png = dir.filePath(QStringLiteral("page.png"));
+  const QString pgm = dir.filePath(QStringLiteral("page.pgm"));
   const QString base = dir.filePath(QStringLiteral("page"));
-  // Stored uncompressed: the engine reads it back at once, and compressing a
-  // whole page costs more than writing it out.
-  if (!image.save(png, "PNG", UNCOMPRESSED_PNG)) throw OSError(QStringLiteral("cannot write the page image for OCR"));
-  const winproc::RunResult run = _run_engine(cmd, QStringList{png, base} + _page_engine_args(checked_lang));
+  // Stored as its bare grey bytes: the engine reads it back at once, and
+  // even an uncompressed PNG costs checksums over the whole page on both sides.
+  if (!image.save(pgm, "PGM")) throw OSError(QStringLiteral("cannot write the page image for OCR"));
+  const winproc::RunResult run = _run_engine(cmd, QStringList{pgm, base} + _page_engine_args(checked_lang));
   if (run.exit_code != 0)
     throw OSError(QStringLiteral("tesseract failed with status %1: %2")
                       .arg(run.exit_code)

@@ -43,10 +43,11 @@ PixPtr to_pix(const QImage& grey) {
   PixPtr pix = checked(pixCreate(grey.width(), grey.height(), 8));
   const int wpl = pixGetWpl(pix.get());
   l_uint32* data = pixGetData(pix.get());
+  const int w = grey.width();
   for (int y = 0; y < grey.height(); ++y) {
     const uchar* src = grey.constScanLine(y);
     l_uint32* line = data + y * wpl;
-    for (int x = 0; x < grey.width(); ++x) SET_DATA_BYTE(line, x, src[x]);
+    for (int x = 0; x < w; ++x) SET_DATA_BYTE(line, x, src[x]);
   }
   return pix;
 }
@@ -387,12 +388,13 @@ class TurnScorer {
 
   // Inked cells in the box of cells x0..x1, y0..y1 (all included).
   int ink_in(int x0, int y0, int x1, int y1) const {
-    const size_t stride = size_t(work_.width() + 1);
+    const size_t stride = size_t(width_ + 1);
     auto at = [&](int x, int y) { return counts_[size_t(y) * stride + size_t(x)]; };
     return at(x1 + 1, y1 + 1) - at(x0, y1 + 1) - at(x1 + 1, y0) + at(x0, y0);
   }
 
   const QImage& work_;
+  int width_ = work_.width();
   std::vector<const uchar*> rows_;
   std::unique_ptr<uchar[]> inked_;
   std::unique_ptr<int[]> counts_;
@@ -438,11 +440,23 @@ QImage _to_grey(const QImage& img) {
   const QImage rgb = img.convertToFormat(QImage::Format_RGB888);
   QImage out(rgb.width(), rgb.height(), QImage::Format_Grayscale8);
   if (out.isNull() && !rgb.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
+  const int w = rgb.width();
   for (int y = 0; y < rgb.height(); ++y) {
     const uchar* src = rgb.constScanLine(y);
     uchar* dst = out.scanLine(y);
-    for (int x = 0; x < rgb.width(); ++x)
+    for (int x = 0; x < w; ++x)
       dst[x] = _luma(src[3 * x], src[3 * x + 1], src[3 * x + 2]);
+  }
+  return out;
+}
+
+QImage _reduced(const QImage& grey, int w, int h) {
+  const Plane small = reduce(GreyView{grey}, w, h);
+  QImage out(small.w, small.h, QImage::Format_Grayscale8);
+  if (out.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
+  for (int y = 0; y < small.h; ++y) {
+    uchar* dst = out.scanLine(y);
+    for (int x = 0; x < small.w; ++x) dst[x] = uchar(std::lround(small.at(x, y)));
   }
   return out;
 }
@@ -458,9 +472,10 @@ QImage _flatten_background(const QImage& img) {
 QImage _autocontrast(const QImage& img, int cutoff_percent) {
   const QImage grey = _to_grey(img);
   std::array<qint64, 256> hist{};
+  const int w = grey.width();
   for (int y = 0; y < grey.height(); ++y) {
     const uchar* row = grey.constScanLine(y);
-    for (int x = 0; x < grey.width(); ++x) hist[row[x]]++;
+    for (int x = 0; x < w; ++x) hist[row[x]]++;
   }
   const qint64 n = qint64(grey.width()) * grey.height();
   qint64 cut = n * cutoff_percent / 100;
@@ -486,10 +501,11 @@ QImage _autocontrast(const QImage& img, int cutoff_percent) {
 
 QImage _apply_lut(const QImage& grey, const std::array<uchar, 256>& lut) {
   QImage out(grey.size(), QImage::Format_Grayscale8);
+  const int w = grey.width();
   for (int y = 0; y < grey.height(); ++y) {
     const uchar* src = grey.constScanLine(y);
     uchar* dst = out.scanLine(y);
-    for (int x = 0; x < grey.width(); ++x) dst[x] = lut[src[x]];
+    for (int x = 0; x < w; ++x) dst[x] = lut[src[x]];
   }
   return out;
 }
@@ -506,16 +522,9 @@ double _deskew_angle(const QImage& img) {
   quiet_leptonica();
   const QImage grey = _to_grey(img);
   const double factor = std::min({1.0, double(DESKEW_BOX) / grey.width(), double(DESKEW_BOX) / grey.height()});
-  QImage work = grey;
-  if (factor < 1.0) {
-    const Plane small =
-        reduce(GreyView{grey}, std::max(1, int(grey.width() * factor)), std::max(1, int(grey.height() * factor)));
-    work = QImage(small.w, small.h, QImage::Format_Grayscale8);
-    for (int y = 0; y < small.h; ++y) {
-      uchar* dst = work.scanLine(y);
-      for (int x = 0; x < small.w; ++x) dst[x] = uchar(std::lround(small.at(x, y)));
-    }
-  }
+  const QImage work = factor < 1.0 ? _reduced(grey, std::max(1, int(grey.width() * factor)),
+                                              std::max(1, int(grey.height() * factor)))
+                                    : grey;
   const TurnScorer scorer(work);
   const double coarse = best_angle(scorer, -5.0, 0.5);
   const double fine = best_angle(scorer, coarse - 0.5, 0.05);
@@ -531,9 +540,10 @@ QImage _deskew(const QImage& img) {
 int _otsu(const QImage& img) {
   const QImage grey = _to_grey(img);
   std::array<double, 256> hist{};
+  const int w = grey.width();
   for (int y = 0; y < grey.height(); ++y) {
     const uchar* row = grey.constScanLine(y);
-    for (int x = 0; x < grey.width(); ++x) hist[row[x]] += 1;
+    for (int x = 0; x < w; ++x) hist[row[x]] += 1;
   }
   double total = 0, sum_all = 0;
   for (int v = 0; v < 256; ++v) {
@@ -587,10 +597,11 @@ QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_
   if (strong) {
     const int t = _otsu(grey);
     QImage out(grey.size(), QImage::Format_Grayscale8);
+    const int w = grey.width();
     for (int y = 0; y < grey.height(); ++y) {
       const uchar* src = grey.constScanLine(y);
       uchar* dst = out.scanLine(y);
-      for (int x = 0; x < grey.width(); ++x) dst[x] = src[x] > t ? 255 : 0;
+      for (int x = 0; x < w; ++x) dst[x] = src[x] > t ? 255 : 0;
     }
     grey = out;
   }

@@ -42,6 +42,10 @@ QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_
 // The median size median_size asks for: OCR_PASS median when absent or 0.
 int _median_size(std::optional<int> median_size);
 
+// The 8-bit grey image brought down to w x h pixels, each the area average
+// of the pixels it covers.
+QImage _reduced(const QImage& grey, int w, int h);
+
 QImage _flatten_background(const QImage& img);
 QImage _autocontrast(const QImage& img, int cutoff_percent);
 // Each grey level of an 8-bit grey image mapped through `lut`.

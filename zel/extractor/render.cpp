@@ -35,10 +35,11 @@ QImage on_white(const QImage& drawn) {
   const QImage argb = drawn.convertToFormat(QImage::Format_ARGB32);
   QImage out(argb.size(), QImage::Format_RGB888);
   if (out.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
+  const int w = argb.width();
   for (int y = 0; y < argb.height(); ++y) {
     const QRgb* src = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
     uchar* dst = out.scanLine(y);
-    for (int x = 0; x < argb.width(); ++x) {
+    for (int x = 0; x < w; ++x) {
       const QRgb p = src[x];
       const int a = qAlpha(p);
       dst[3 * x] = uchar(on_white_channel(qRed(p), a));
@@ -50,19 +51,27 @@ QImage on_white(const QImage& drawn) {
 }
 
 // The same on white, in grey, one row at a time: the page's colour copies
-// (four times the grey page each) are never made whole.
+// (four times the grey page each) are never made whole. Most of a page is
+// opaque (all of a scan), and an opaque pixel on white is itself.
 QImage grey_on_white(const QImage& drawn) {
   QImage out(drawn.size(), QImage::Format_Grayscale8);
   if (out.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
+  const bool unpremultiplied = drawn.format() == QImage::Format_ARGB32;
+  const int w = drawn.width();
   for (int y = 0; y < drawn.height(); ++y) {
-    const QImage row(drawn.constScanLine(y), drawn.width(), 1, drawn.bytesPerLine(), drawn.format());
-    const QImage argb = row.convertToFormat(QImage::Format_ARGB32);
-    const QRgb* src = reinterpret_cast<const QRgb*>(argb.constScanLine(0));
+    QImage converted;
+    if (!unpremultiplied)
+      converted = QImage(drawn.constScanLine(y), drawn.width(), 1, drawn.bytesPerLine(), drawn.format())
+                      .convertToFormat(QImage::Format_ARGB32);
+    const uchar* bits = unpremultiplied ? drawn.constScanLine(y) : converted.constScanLine(0);
+    const QRgb* src = reinterpret_cast<const QRgb*>(bits);
     uchar* dst = out.scanLine(y);
-    for (int x = 0; x < drawn.width(); ++x) {
+    for (int x = 0; x < w; ++x) {
       const QRgb p = src[x];
       const int a = qAlpha(p);
-      dst[x] = _luma(on_white_channel(qRed(p), a), on_white_channel(qGreen(p), a), on_white_channel(qBlue(p), a));
+      dst[x] = a == 255 ? _luma(qRed(p), qGreen(p), qBlue(p))
+                        : _luma(on_white_channel(qRed(p), a), on_white_channel(qGreen(p), a),
+                                on_white_channel(qBlue(p), a));
     }
   }
   return out;

@@ -98,6 +98,56 @@ fz_page* load_page(fz_context* ctx, fz_document* doc, int index, char* err) {
   return page;
 }
 
+// The page names its resources (on it or a page-tree node above it) but what
+// they name is not a dictionary: lost to damage. A page without any has
+// nothing to lose.
+bool resources_lost(fz_context* ctx, pdf_obj* page) {
+  pdf_obj* named = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+  return named && !pdf_is_dict(ctx, named);
+}
+
+// The page's resources when they hold fonts; null otherwise or when the page
+// cannot be looked up.
+pdf_obj* lendable_resources(fz_context* ctx, pdf_document* doc, int index) {
+  pdf_obj* resources = nullptr;
+  fz_var(resources);
+  fz_try(ctx) {
+    resources = pdf_dict_get_inheritable(ctx, pdf_lookup_page_obj(ctx, doc, index), PDF_NAME(Resources));
+    if (!pdf_is_dict(ctx, pdf_dict_get(ctx, resources, PDF_NAME(Font)))) resources = nullptr;
+  }
+  fz_catch(ctx) resources = nullptr;
+  return resources;
+}
+
+// A page whose resources were lost to damage gets those of the nearest page
+// that has fonts, where the two nearest such pages name the very same fonts:
+// a program that writes a file so names its fonts alike on all its pages, and
+// the text the page kept reads again instead of as codes without a font.
+// Where pages name fonts of their own (subsets that number their glyphs each
+// their own way), nothing is lent: a borrowed font would read wrong letters,
+// not junk. The change stays in the open document.
+void borrow_lost_resources(fz_context* ctx, pdf_document* doc, fz_page* page, int index) {
+  fz_try(ctx) {
+    pdf_obj* obj = reinterpret_cast<pdf_page*>(page)->obj;
+    if (resources_lost(ctx, obj)) {
+      const int pages = pdf_count_pages(ctx, doc);
+      pdf_obj* nearest[2] = {nullptr, nullptr};
+      int found = 0;
+      for (int step = 1; step < pages && found < 2; ++step)
+        for (const int other : {index - step, index + step}) {
+          if (other < 0 || other >= pages || found == 2) continue;
+          if (pdf_obj* lent = lendable_resources(ctx, doc, other)) nearest[found++] = lent;
+        }
+      if (found == 2 && pdf_objcmp(ctx, pdf_dict_get(ctx, nearest[0], PDF_NAME(Font)),
+                                   pdf_dict_get(ctx, nearest[1], PDF_NAME(Font))) == 0)
+        pdf_dict_put(ctx, obj, PDF_NAME(Resources), nearest[0]);
+    }
+  }
+  fz_catch(ctx) {
+    // The page reads as it would have without.
+  }
+}
+
 int count_pages(fz_context* ctx, fz_document* doc, char* err) {
   int n = -1;
   fz_var(n);
@@ -574,6 +624,7 @@ struct Document::Impl {
     char err[ERR_LEN] = {0};
     fz_page* p = load_page(ctx, doc(), index, err);
     if (!p) throw ReaderError(message("cannot read page", err));
+    borrow_lost_resources(ctx, pdf, p, index);
     return pages.emplace(index, OpenPage{p}).first->second;
   }
 
