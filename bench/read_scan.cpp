@@ -44,6 +44,7 @@
 #include "tests/support/statement_layouts.h"
 #include "zel/extractor/extract.h"
 #include "zel/extractor/render.h"
+#include "zel/system/heap.h"
 
 namespace {
 
@@ -282,6 +283,7 @@ int bare_one(const QString& pdf, int workers) {
 }
 
 int main(int argc, char** argv) {
+  zel::heap::keep_freed_memory();  // as the program does
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES")) qputenv("QT_LOGGING_RULES", "zel.extract.debug=false");
   QGuiApplication app(argc, argv);
