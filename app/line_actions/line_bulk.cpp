@@ -59,7 +59,7 @@ void LineActions::apply_bulk() {
 
   QString kind = main.register_commands().bulk_vt() ? main.register_commands().bulk_vt()->currentData().toString() : QString();
   if (kind.isEmpty()) kind = QStringLiteral("regular");
-  const QString vt_choice = line_rules::kind_voucher(kind, main.cfg);
+  const QString vt_choice = line_rules::kind_voucher(kind, main.preferences().cfg);
   const QSet<QString> cash_like = _cash_like();
 
   for (Match* m : assigned) _assign(*m, led, group, vt_choice, cash_like);
@@ -79,16 +79,16 @@ void LineActions::apply_bulk() {
   }
   // A rules file that cannot be read may still hold the user's rules: saving
   // over it would put them out of use, so nothing is saved until it is fixed.
-  if (remembering && !kw.isEmpty() && !zel::config::learned_readable(main.cfg)) {
+  if (remembering && !kw.isEmpty() && !zel::config::learned_readable(main.preferences().cfg)) {
     warning = QStringLiteral("Rule not saved: the saved rules file could not be read - repair or remove it first (") +
-              QDir::toNativeSeparators(zel::config::learned_path(main.cfg)) + u')';
+              QDir::toNativeSeparators(zel::config::learned_path(main.preferences().cfg)) + u')';
     kw.clear();
   }
   QString rules_aside;
   if (remembering && !kw.isEmpty() && !(main.line_table().model() && main.line_table().model()->suspense.contains(led))) {
     try {
       const QString rule_direction = common_direction(assigned);
-      rules_aside = zel::config::add_learned(main.cfg, kw, led, vt_choice, group, rule_direction).set_aside;
+      rules_aside = zel::config::add_learned(main.preferences().cfg, kw, led, vt_choice, group, rule_direction).set_aside;
       int also = 0;
       if (main.line_table().model()) {
         const std::set<Match*> taken(assigned.begin(), assigned.end());

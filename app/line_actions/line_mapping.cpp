@@ -40,7 +40,7 @@ const QString TITLE = QStringLiteral("Korvane");
 
 std::optional<std::pair<QString, QString>> LineActions::resolve_ledger(const QString& name, const QString& direction) {
   const Resolution r = line_rules::resolve(name, main.tally_session().tally_ledgers(), main.tally_session().created(),
-                                           main.cfg, widgets::NEW_LEDGER);
+                                           main.preferences().cfg, widgets::NEW_LEDGER);
   if (r.kind == Resolution::Kind::known || r.kind == Resolution::Kind::rule) return std::pair{r.ledger, r.group};
   if (r.kind == Resolution::Kind::other_case &&
       prompts().ask_yes_no(&main, TITLE,
@@ -68,7 +68,7 @@ void LineActions::_assign(Match& m, const QString& ledger, const QString& group,
   if (m.alloc && m.alloc->party != ledger) m.alloc.reset();
   if (!group.isEmpty()) m.group = group;
   m.vch_type =
-      vt_choice != u"Auto" ? vt_choice : line_rules::auto_voucher(ledger, m.txn->direction(), cash_like, main.cfg);
+      vt_choice != u"Auto" ? vt_choice : line_rules::auto_voucher(ledger, m.txn->direction(), cash_like, main.preferences().cfg);
   if (m.status == rc::NEW_VOUCHER && !(main.line_table().model() && main.line_table().model()->suspense.contains(ledger))) m.post = true;
   m.reason = QStringLiteral("assigned by you");
 }

@@ -152,9 +152,9 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
     add(QStringLiteral("Post to Tally (%1)").arg(n_post), on([this] { main.posting().post_selected(); }));
   menu->addSeparator();
 
-  const bool todo = !main.settings.is_object() || !main.settings.contains("start_view") ||
-                    !main.settings["start_view"].is_string() ||
-                    main.settings["start_view"].get<std::string>() == "todo";
+  const bool todo = !main.preferences().settings.is_object() || !main.preferences().settings.contains("start_view") ||
+                    !main.preferences().settings["start_view"].is_string() ||
+                    main.preferences().settings["start_view"].get<std::string>() == "todo";
   add(QStringLiteral("Clear filters") +
           (todo ? QStringLiteral(" (posted lines stay hidden)") : QStringLiteral(" / show all")),
       [this] { main.line_table().clear_filters(); });

@@ -51,7 +51,7 @@ void LineActions::allow_repost(const MatchList& ms) {
   } catch (const std::exception& e) {
     // The register still holds the marks: forgetting them here would only
     // hide that the next reading marks the lines posted again.
-    main.error(QStringLiteral("The lines could not be released: ") + QString::fromStdString(e.what()));
+    main.notices().error(QStringLiteral("The lines could not be released: ") + QString::fromStdString(e.what()));
     return;
   }
   if (main.line_table().model()) {

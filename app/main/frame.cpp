@@ -59,13 +59,13 @@ void MainWindow::build() {
   page_settings = new pages::SettingsPage(this);
   page_history = new pages::HistoryPage(this);
   opening()._fill_recent();
-  register_commands().set_focus_view(stored_flag(settings, "focus2", false));
+  register_commands().set_focus_view(stored_flag(_preferences.settings, "focus2", false));
   for (QWidget* page : {page_statement, page_rules, page_settings, page_history}) stack->addWidget(page);
   right->addWidget(stack, 1);
   row->addLayout(right, 1);
 
   make_overlays(body);
-  set_side_autohide(stored_flag(settings, "side_autohide", true), false);
+  set_side_autohide(stored_flag(_preferences.settings, "side_autohide", true), false);
   make_shortcuts();
 }
 
@@ -92,7 +92,7 @@ void MainWindow::make_shortcuts() {
   add(QKeySequence(QStringLiteral("Ctrl+O")), [this] { opening().open_pdf(); });
   add(QKeySequence(QStringLiteral("Ctrl+S")), [this] { drafts().save_work(); });
   add(QKeySequence(QStringLiteral("F11")),
-      [this] { register_commands().set_focus_view(!stored_flag(settings, "focus2", false)); });
+      [this] { register_commands().set_focus_view(!stored_flag(_preferences.settings, "focus2", false)); });
   for (const NavItem& item : NAV_ITEMS) {
     const int i = item.page;
     add(QKeySequence(QStringLiteral("Ctrl+%1").arg(i + 1)), [this, i] { nav(i); });
@@ -103,17 +103,17 @@ void MainWindow::make_shortcuts() {
 }
 
 void MainWindow::make_overlays(QWidget* body) {
-  busy = new widgets::Busy(body);
+  _busy = new widgets::Busy(body);
   toast = new widgets::Toast(body);
   _notices.set_toast(toast);
 }
 
-void MainWindow::busy_start(const QString& title, const services::Steps& job_steps, int at) { busy->start(title, job_steps, at); }
-void MainWindow::busy_add(const QString& line) { busy->add(line); }
-void MainWindow::busy_stop() { busy->stop(); }
+void MainWindow::busy_start(const QString& title, const services::Steps& job_steps, int at) { _busy->start(title, job_steps, at); }
+void MainWindow::busy_add(const QString& line) { _busy->add(line); }
+void MainWindow::busy_stop() { _busy->stop(); }
 
 void MainWindow::fit_busy() {
-  if (busy && busy->isVisible()) busy->setGeometry(centralWidget()->rect());
+  if (_busy && _busy->isVisible()) _busy->setGeometry(centralWidget()->rect());
 }
 
 }  // namespace app::main

@@ -1,19 +1,16 @@
 #include "app/main/main_window.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QIcon>
 #include <QMetaObject>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QUrl>
 
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
 #include "app/main/first_size.h"
-#include "app/main/run_config.h"
 #include "app/opening/opening.h"
 #include "app/paths.h"
 #include "app/posting/posting.h"
@@ -46,11 +43,6 @@ MainWindow::MainWindow()
   resize(first_window_size(available));
   setMinimumSize(minimum_window_size(available));
 
-  default_output = paths::default_output();
-  settings = load_settings();
-  cfg_path = paths::config_path();
-  cfg = build_cfg();
-
   jobs = new services::JobRunner(
       this,
       services::Overlay{
@@ -58,7 +50,7 @@ MainWindow::MainWindow()
           [this](const QString& line) { busy_add(line); },
           [this] { busy_stop(); },
       },
-      [this](const QString& message) { error(message); });
+      [this](const QString& message) { _notices.error(message); });
   _job_gate = std::make_unique<services::JobGate>(*jobs, _notices,
                                                    [this](const QString& path) { opening().load_pdf(path); });
   _tally_session = std::make_unique<tally_session::TallySession>(*this);
@@ -127,13 +119,13 @@ void MainWindow::arm_usage_timer() {
 }
 
 void MainWindow::startup() {
-  if (!_settings_set_aside.isEmpty())
+  if (!_preferences.set_aside().isEmpty())
     services::prompts().warning(this, QStringLiteral("Korvane"),
-                      (_settings_restored ? QStringLiteral("Your settings file could not be read, so Korvane went "
+                      (_preferences.restored() ? QStringLiteral("Your settings file could not be read, so Korvane went "
                                                            "back to the settings it last saved.")
                                           : QStringLiteral("Your settings file could not be read, so Korvane started "
                                                            "with default settings.")) +
-                          QStringLiteral("\n\nThe old file was kept as:\n") + _settings_set_aside);
+                          QStringLiteral("\n\nThe old file was kept as:\n") + _preferences.set_aside());
   statement_view()._tell_rules_unreadable();
   tally_session()._fill_clients();
   paths::upgrade_data_dir(QString::fromUtf8(zel::version::VERSION));
@@ -141,21 +133,6 @@ void MainWindow::startup() {
   update_side_foot();
   tally_session().connect_tally();
 }
-
-services::Settings MainWindow::load_settings() {
-  services::LoadedSettings loaded = services::load_settings_file(paths::settings_path());
-  _legacy_remote = loaded.legacy_remote;
-  _settings_set_aside = loaded.set_aside;
-  _settings_restored = loaded.restored;
-  return std::move(loaded.map);
-}
-
-void MainWindow::save_settings() {
-  services::save_settings_file(paths::settings_path(), settings);
-  cfg = build_cfg();
-}
-
-zel::config::Map MainWindow::build_cfg() { return build_run_config(settings, cfg_path, default_output); }
 
 services::Worker* MainWindow::run_bg(services::JobFn fn, services::Done done, services::Failed failed, const QString& busy_title, const services::Steps& job_steps,
                            int at) {
@@ -168,19 +145,7 @@ void MainWindow::dragLeaveEvent(QDragLeaveEvent*) { _opening->drag_left(); }
 
 void MainWindow::dropEvent(QDropEvent* event) { _opening->dropped(event); }
 
-void MainWindow::error(const QString& message) { services::prompts().warning(this, QStringLiteral("Korvane"), message); }
-
 posting::Posting& MainWindow::posting() { return *_posting_area; }
-
-void MainWindow::open_path(const QString& path) {
-  try {
-    if (_opener)
-      _opener(path);
-    else
-      QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-  } catch (...) {
-  }
-}
 
 void MainWindow::reload_page(int i) {
   QWidget* page = i == 1 ? page_rules : i == 4 ? page_history : nullptr;

@@ -14,8 +14,9 @@
 #include "app/services/clock.h"
 #include "app/services/job_runner.h"
 #include "app/services/notices.h"
-#include "app/services/settings_file.h"
-#include "zel/config/config.h"
+#include "app/services/opener.h"
+#include "app/services/preferences.h"
+#include "app/services/shell.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -87,7 +88,7 @@ namespace app::main {
 // `posting()`, `line_actions()`, `register_commands()`, `statement_view()`,
 // `line_table()`). Each subsystem keeps its bodies in a source file of its
 // own (named beside each group below).
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public services::Shell {
   Q_OBJECT
 
  public:
@@ -97,9 +98,6 @@ class MainWindow : public QMainWindow {
   ~MainWindow() override;
 
   void startup();
-  services::Settings load_settings();
-  void save_settings();
-  zel::config::Map build_cfg();
   void build();
   QFrame* build_topbar();
   void theme_label();
@@ -109,14 +107,17 @@ class MainWindow : public QMainWindow {
   void set_side_autohide(bool on, bool save = true);
   void side_apply();
   void side_event(QObject* obj, QEvent* ev);
-  void nav(int i);
+  void nav(int i) override;
   void update_side_foot();
   // Starts `fn` as a background job; `done` gets its result on the window
   // thread, `failed` its failure text (none: the error box shows it).
   services::Worker* run_bg(services::JobFn fn, services::Done done, services::Failed failed = {}, const QString& busy = {}, const services::Steps& steps = {},
                  int at = 0);
-  // The window's warning box titled "Korvane".
-  void error(const QString& message);
+  // The user's settings and the run configuration.
+  services::Preferences& preferences() { return _preferences; }
+  // What the areas tell the user outside their own widgets.
+  const services::Notices& notices() const { return _notices; }
+  services::Opener& opener() { return _opener; }
   // The open statement every area reads and changes.
   document::Document& document() { return *_document; }
   const document::Document& document() const { return *_document; }
@@ -124,19 +125,10 @@ class MainWindow : public QMainWindow {
   drafts::Drafts& drafts() { return *_drafts; }
   opening::Opening& opening() { return *_opening; }
 
-  QString default_output;
-  services::Settings settings;
-  QString cfg_path;
-  zel::config::Map cfg;
   services::JobRunner* jobs = nullptr;  // holds `workers`, the jobs still running
   diag::Usage usage;
   services::Clock::TimerId _usage_timer = 0;
   int _usage_n = 0;
-  // The settings file still named a Tally address on another computer.
-  bool _legacy_remote = false;
-  // Where an unreadable settings file was moved at start (empty: nothing moved).
-  QString _settings_set_aside;
-  bool _settings_restored = false;  // the set-aside file's place was taken by the last saved copy
 
   // Frame (frame.cpp)
   QFrame* side = nullptr;
@@ -148,7 +140,7 @@ class MainWindow : public QMainWindow {
   QWidget* page_rules = nullptr;
   QWidget* page_settings = nullptr;
   QWidget* page_history = nullptr;
-  widgets::Busy* busy = nullptr;
+  widgets::Busy* busy() const override { return _busy; }
   widgets::Toast* toast = nullptr;
 
   // Top bar (topbar.cpp)
@@ -207,15 +199,11 @@ class MainWindow : public QMainWindow {
   void usage_tick();
   void closeEvent(QCloseEvent* event) override;
   void diagnostics_dialog();
-  void open_path(const QString& path);
   void diagnose();
   void resizeEvent(QResizeEvent* event) override;
-  void responsive();
-  // Tools show their icons alone when the window is narrow or their labels do not fit the bar.
-  void fit_command_bar();
-
-  // Opens a file or folder in its default program; tests replace it.
-  std::function<void(const QString&)> _opener;
+  void responsive() override;
+  void fit_command_bar() override;
+  QWidget& window_widget() override { return *this; }
 
  private:
   void arm_usage_timer();
@@ -230,8 +218,10 @@ class MainWindow : public QMainWindow {
   // The areas that show the open statement observe its document.
   void wire_document();
 
-  // What the areas tell the user outside their own widgets.
+  services::Preferences _preferences;
   services::Notices _notices{this};
+  services::Opener _opener;
+  widgets::Busy* _busy = nullptr;
   std::unique_ptr<document::Document> _document;
   std::unique_ptr<services::JobGate> _job_gate;
   std::unique_ptr<tally_session::TallySession> _tally_session;
@@ -239,8 +229,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<line_actions::LineActions> _line_actions;
 
  public:
-  // Shows the page held under `i` its newest content (Rules and History).
-  void reload_page(int i);
+  void reload_page(int i) override;
   // The page held under page number `i` (0, 1, 2 or 4), else none.
   QWidget* page_widget(int i) const;
 

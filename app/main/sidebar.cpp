@@ -8,7 +8,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 
-#include "app/main/deployment.h"
+#include "app/deployment.h"
 #include "app/main/main_window.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/icons.h"
@@ -106,7 +106,7 @@ QFrame* MainWindow::build_sidebar() {
   layout->addStretch(1);
 
   side_pin = icon_button(QString(), QStringLiteral("pin"));
-  connect(side_pin, &QPushButton::clicked, this, [this] { set_side_autohide(!autohide(settings), true); });
+  connect(side_pin, &QPushButton::clicked, this, [this] { set_side_autohide(!autohide(_preferences.settings), true); });
   layout->addWidget(side_pin);
 
   layout->addSpacing(6);
@@ -129,19 +129,19 @@ QFrame* MainWindow::build_sidebar() {
 }
 
 void MainWindow::set_side_autohide(bool on, bool save) {
-  settings["side_autohide"] = on;
+  _preferences.settings["side_autohide"] = on;
   side_rail->setFixedWidth(on ? SIDE_RAIL : SIDE_FULL);
   side_pin->setToolTip(on ? QStringLiteral("Keep the side bar open (pin)")
                           : QStringLiteral("Auto-hide the side bar - it opens when the mouse is on it"));
   _side_want = !on;
   side_apply();
-  if (save) save_settings();
+  if (save) _preferences.save();
 }
 
 void MainWindow::side_apply() {
   if (!_side_want && side->isVisible() && side->rect().contains(side->mapFromGlobal(QCursor::pos())))
     _side_want = true;
-  const bool pinned = !autohide(settings);
+  const bool pinned = !autohide(_preferences.settings);
   const bool open = _side_want || pinned;
   for (const auto& [button, text] : _side_buttons) button->setText(open ? text : QString());
   for (QWidget* label : _side_labels) label->setVisible(open);
@@ -161,7 +161,7 @@ void MainWindow::side_event(QObject* obj, QEvent* ev) {
     QTimer::singleShot(0, this, [this] { side_apply(); });
     return;
   }
-  if (obj != side || !autohide(settings) || (type != QEvent::Enter && type != QEvent::Leave)) return;
+  if (obj != side || !autohide(_preferences.settings) || (type != QEvent::Enter && type != QEvent::Leave)) return;
   _side_want = type == QEvent::Enter;
   services::app_clock().cancel(_side_timer);
   _side_timer = services::app_clock().single_shot(_side_want ? OPEN_DELAY_MS : CLOSE_DELAY_MS, this, [this] {
@@ -178,7 +178,7 @@ void MainWindow::nav(int i) {
 }
 
 void MainWindow::update_side_foot() {
-  const qsizetype count = static_cast<qsizetype>(zel::config::load_learned(cfg).size());
+  const qsizetype count = static_cast<qsizetype>(zel::config::load_learned(_preferences.cfg).size());
   side_foot->setText(QStringLiteral("Saved rules: <b>%1</b><br>Korvane version <b>%2</b>")
                          .arg(count)
                          .arg(QString::fromUtf8(zel::version::VERSION).toHtmlEscaped()));

@@ -23,8 +23,8 @@ namespace app::main {
 void MainWindow::set_theme(const QString& mode) {
   theme::use(mode);
   apply_theme(qApp);
-  settings["theme"] = theme::MODE.toStdString();
-  save_settings();
+  _preferences.settings["theme"] = theme::MODE.toStdString();
+  _preferences.save();
   theme_label();
   for (const NavItem& item : NAV_ITEMS)
     if (QAbstractButton* button = navs ? navs->button(item.page) : nullptr)
@@ -45,8 +45,8 @@ void MainWindow::set_theme(const QString& mode) {
 
 void MainWindow::set_density(const QString& density) {
   const QString stored = ROW_H.count(density) ? density : QStringLiteral("comfortable");
-  settings["density"] = stored.toStdString();
-  save_settings();
+  _preferences.settings["density"] = stored.toStdString();
+  _preferences.save();
   if (line_table().table()) line_table().table()->verticalHeader()->setDefaultSectionSize(row_height(stored));
   responsive();  // a cramped window keeps its compact rows
 }

@@ -147,9 +147,9 @@ void fit_height(MainWindow& w, bool cramped) {
   }
   if (w.line_table().foot()) w.line_table().foot()->setVisible(!cramped);
   if (w.line_table().table()) {
-    const auto it = w.settings.find("density");
+    const auto it = w.preferences().settings.find("density");
     const QString density =
-        it != w.settings.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+        it != w.preferences().settings.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
     // Setting it walks every row: only when it changes, not on each resize.
     QHeaderView* rows = w.line_table().table()->verticalHeader();
     const int height = row_height(cramped ? QStringLiteral("compact") : density);
@@ -187,9 +187,9 @@ void MainWindow::responsive() {
 
   if (line_table().table()) {
     bool user_hid_mode = false;
-    if (settings.contains("columns") && settings["columns"].is_object() && settings["columns"].contains("hidden") &&
-        settings["columns"]["hidden"].is_array())
-      for (const auto& c : settings["columns"]["hidden"])
+    if (_preferences.settings.contains("columns") && _preferences.settings["columns"].is_object() && _preferences.settings["columns"].contains("hidden") &&
+        _preferences.settings["columns"]["hidden"].is_array())
+      for (const auto& c : _preferences.settings["columns"]["hidden"])
         if (c.is_number_integer() && c.get<int>() == rows::C_MODE) user_hid_mode = true;
     if (!user_hid_mode) line_table().table()->horizontalHeader()->setSectionHidden(rows::C_MODE, w < MODE_COLUMN_FROM);
   }

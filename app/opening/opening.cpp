@@ -110,11 +110,11 @@ void Opening::_load(const QString& path, const QString& given_password, const st
   const bool paused_before = _main.drafts().paused();
   _main.drafts().set_paused(true);
 
-  zel::config::Map run_cfg = _main.build_cfg();
+  zel::config::Map run_cfg = _main.preferences().build_cfg();
   run_cfg["pdf"]["password"] = pw.toStdString();
   const bool explicit_map = sheet_map && sheet_map->is_object() && !sheet_map->empty();
   if (sheet) {
-    const std::optional<Json> use = explicit_map ? sheet_map : saved_sheet_map(_main.settings, path);
+    const std::optional<Json> use = explicit_map ? sheet_map : saved_sheet_map(_main.preferences().settings, path);
     run_cfg["_sheet_map"] = use ? *use : Json(nullptr);
   }
   const qint64 t0 = services::app_clock().monotonic_ms();
@@ -166,7 +166,7 @@ void Opening::_read_done(const QString& path, const QString& pw, bool explicit_m
   pick_ledger_for_statement();
   _open_view = true;
 
-  const std::optional<Json> seen = remembered(_main.settings, path);
+  const std::optional<Json> seen = remembered(_main.preferences().settings, path);
   const QString draft = _main.drafts()._draft_path();
   const bool has_draft = !draft.isEmpty() && QFileInfo::exists(draft);
   QString when;
@@ -233,7 +233,7 @@ void Opening::sheet_columns(const std::optional<QString>& given) {
     return;
   }
   const QString name = name_of(*path);
-  services::Settings& settings = _main.settings;
+  services::Settings& settings = _main.preferences().settings;
   const auto maps = settings.find("sheet_maps");
   dialogs::SheetMappingDialog dlg(*path, saved_sheet_map(settings, *path), &_main,
                                   maps != settings.end() && maps->is_object() ? *maps : Json::object());
@@ -241,7 +241,7 @@ void Opening::sheet_columns(const std::optional<QString>& given) {
   const Json chosen = dlg.mapping();
   if (!settings.contains("sheet_maps") || !settings["sheet_maps"].is_object()) settings["sheet_maps"] = Json::object();
   settings["sheet_maps"][name.toStdString()] = chosen;
-  _main.save_settings();
+  _main.preferences().save();
   load_pdf(*path, QString(), chosen);
 }
 
@@ -313,11 +313,11 @@ void Opening::ask_ledger_for_statement() {
 
 void Opening::use_ledger(const QString& ledger) {
   _main.tally_session().ledger_box()->setEditText(ledger);
-  services::Settings& settings = _main.settings;
+  services::Settings& settings = _main.preferences().settings;
   if (!settings.contains("ledger_by_company") || !settings["ledger_by_company"].is_object())
     settings["ledger_by_company"] = Json::object();
   settings["ledger_by_company"][_main.tally_session().company_name().toStdString()] = ledger.toStdString();
-  _main.save_settings();
+  _main.preferences().save();
 }
 
 QString Opening::ledger_reason(const QString& ledger) const {
@@ -333,7 +333,7 @@ void Opening::reanalyse() {
   }
   _main.drafts()._save_draft();
   _main.drafts().set_paused(true);
-  zel::config::Map run_cfg = _main.build_cfg();
+  zel::config::Map run_cfg = _main.preferences().build_cfg();
   run_cfg["pdf"]["password"] = _main.document().password().toStdString();
   if (zel::config::text_of(run_cfg["tally"]["bank_ledger"]).isEmpty())
     run_cfg["tally"]["bank_ledger"] = _main.tally_session().bank_ledger().trimmed().toStdString();
@@ -346,7 +346,7 @@ void Opening::reanalyse() {
   if (_main.document().session() && _main.document().session()->pdf == path &&
       !_main.document().session()->out_dir.isEmpty()) {
     run_cfg["_run_folder"] = _main.document().session()->out_dir.toStdString();
-  } else if (const std::optional<Json> seen = remembered(_main.settings, path)) {
+  } else if (const std::optional<Json> seen = remembered(_main.preferences().settings, path)) {
     // Opened again later: its reports go on in the folder it had.
     const auto folder = seen->find("out_dir");
     if (folder != seen->end() && folder->is_string()) run_cfg["_run_folder"] = *folder;

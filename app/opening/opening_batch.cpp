@@ -80,19 +80,19 @@ void Opening::open_pdf() {
     if (services::prompts().message(&_main, m) != QMessageBox::Yes) return;
   }
   QString folder;
-  const auto client = workspace::current(_main.settings);
+  const auto client = workspace::current(_main.preferences().settings);
   if (client && !client->folder.isEmpty())
     folder = client->folder;
-  else if (_main.settings.contains("last_dir") && _main.settings["last_dir"].is_string())
-    folder = QString::fromStdString(_main.settings["last_dir"].get<std::string>());
+  else if (_main.preferences().settings.contains("last_dir") && _main.preferences().settings["last_dir"].is_string())
+    folder = QString::fromStdString(_main.preferences().settings["last_dir"].get<std::string>());
   else
     folder = QDir::homePath();
   const QStringList files = services::prompts().open_files(
       &_main, services::FilePrompt{QStringLiteral("Open bank statement(s) - select several for a batch"), folder,
                                workspace::OPEN_FILTER});
   if (files.isEmpty()) return;
-  _main.settings["last_dir"] = QFileInfo(files.first()).absolutePath().toStdString();
-  _main.save_settings();
+  _main.preferences().settings["last_dir"] = QFileInfo(files.first()).absolutePath().toStdString();
+  _main.preferences().save();
   _join_batch(files);
 }
 
@@ -203,7 +203,7 @@ QString Opening::_batch_after(const QString& from) const {
 void Opening::_open_failed(const QString& path, const QString& message) {
   QString text = QStringLiteral("Could not open %1.\n\n%2").arg(QFileInfo(path).fileName(), message);
   if (!_batch.contains(path) || _batch.size() < 2) {
-    _main.error(text);
+    _main.notices().error(text);
     return;
   }
   _batch_state[path] = QStringLiteral("failed");
@@ -211,7 +211,7 @@ void Opening::_open_failed(const QString& path, const QString& message) {
   const QString next = _batch_after(path);
   if (!next.isEmpty())
     text += QStringLiteral("\n\nThe batch goes on with %1.").arg(QFileInfo(next).fileName());
-  _main.error(text);
+  _main.notices().error(text);
   if (!next.isEmpty()) load_pdf(next);
 }
 

@@ -81,12 +81,12 @@ void Opening::_note_progress() {
     in_batch->second = lines > 0 && settled == lines ? QStringLiteral("done")
                        : settled > 0                 ? QStringLiteral("partly")
                                                      : QStringLiteral("opened");
-  workspace::note_recent(_main.settings, *_main.document().pdf(), static_cast<int>(lines), static_cast<int>(done),
+  workspace::note_recent(_main.preferences().settings, *_main.document().pdf(), static_cast<int>(lines), static_cast<int>(done),
                          {{QStringLiteral("bank"), bank_label(_main.document().session()->statement).toStdString()},
                           {QStringLiteral("company"), _main.tally_session().company_name().toStdString()},
                           {QStringLiteral("ledger"), _main.document().session()->bank_ledger().toStdString()},
                           {QStringLiteral("out_dir"), _main.document().session()->out_dir.toStdString()}});
-  _main.save_settings();
+  _main.preferences().save();
   _fill_recent();
   _batch_button();
 }
@@ -108,7 +108,7 @@ void Opening::_fill_recent() {
     delete item;
   }
   std::vector<Json> shown;
-  for (const Json& entry : workspace::history(_main.settings)) {
+  for (const Json& entry : workspace::history(_main.preferences().settings)) {
     if (static_cast<int>(shown.size()) == RECENT_SHOWN) break;
     if (QFileInfo(text_of(entry, "path")).isFile()) shown.push_back(entry);
   }
@@ -174,7 +174,7 @@ void Opening::_fill_recent() {
 
 void Opening::_open_recent(const Json& entry) {
   const QString cid = text_of(entry, "cid");
-  const QString current = text_of(_main.settings, "client");
+  const QString current = text_of(_main.preferences().settings, "client");
   if (!cid.isEmpty() && cid != current) {
     QComboBox* clients = _main.tally_session().client_box();
     const int at = clients->findData(cid);

@@ -116,13 +116,13 @@ void HistoryPage::reload() {
   who->clear();
   who->addItem(QStringLiteral("All clients"));
   who->addItem(QStringLiteral("(no client)"), QString());
-  for (const auto& [id, client] : workspace::clients(main->settings).items()) {
+  for (const auto& [id, client] : workspace::clients(main->preferences().settings).items()) {
     const QString cid = QString::fromStdString(id);
     who->addItem(workspace::display_name(cid, client, true), cid);
   }
   int index = -1;
   if (noted.isValid()) index = who->findData(noted);
-  else if (const QString current = text_at(main->settings, "client"); !current.isEmpty())
+  else if (const QString current = text_at(main->preferences().settings, "client"); !current.isEmpty())
     index = who->findData(current);
   who->setCurrentIndex(index < 0 ? 0 : index);
   who->blockSignals(false);
@@ -133,7 +133,7 @@ void HistoryPage::_fill() {
   const QVariant chosen = who->currentData();
   const QString needle = find->text().trimmed().toLower();
   rows.clear();
-  for (Json& entry : workspace::history(main->settings)) {
+  for (Json& entry : workspace::history(main->preferences().settings)) {
     if (chosen.isValid() && chosen.toString() != text_at(entry, "cid")) continue;
     if (!needle.isEmpty() && !QFileInfo(text_at(entry, "path")).fileName().toLower().contains(needle)) continue;
     rows.push_back(std::move(entry));
@@ -178,7 +178,7 @@ void HistoryPage::open_selected() {
   // The statement opens under the client it was recorded for, as a choice in
   // the client box would make it; a client removed since stays unchosen.
   const QString cid = text_at(*entry, "cid");
-  if (!cid.isEmpty() && cid != text_at(main->settings, "client")) {
+  if (!cid.isEmpty() && cid != text_at(main->preferences().settings, "client")) {
     QComboBox* clients = main->tally_session().client_box();
     const int index = clients->findData(cid);
     if (index >= 0) {
@@ -193,8 +193,8 @@ void HistoryPage::open_selected() {
 void HistoryPage::forget() {
   const std::optional<Json> entry = _current();
   if (!entry) return;
-  workspace::forget(main->settings, text_at(*entry, "cid"), text_at(*entry, "path"));
-  main->save_settings();
+  workspace::forget(main->preferences().settings, text_at(*entry, "cid"), text_at(*entry, "path"));
+  main->preferences().save();
   _fill();
 }
 

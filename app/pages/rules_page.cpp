@@ -161,7 +161,7 @@ RulesPage::RulesPage(main::MainWindow* main_window) : main(main_window) {
 
   // The customer's configuration file holds the built-in rules, whichever
   // client's learned rules the page shows.
-  connect(builtin, &QPushButton::clicked, this, [this] { main->open_path(main->cfg_path); });
+  connect(builtin, &QPushButton::clicked, this, [this] { main->opener().open(main->preferences().cfg_path()); });
   connect(test, &QPushButton::clicked, this, [this] { test_selected(); });
   connect(add, &QPushButton::clicked, this, [this] { add_row(); });
   connect(remove, &QPushButton::clicked, this, [this] { delete_selected(); });
@@ -243,7 +243,7 @@ void RulesPage::_append(const QString& kw, const QString& direction, const QStri
 }
 
 void RulesPage::reload() {
-  const QString path = zel::config::learned_path(main->cfg);
+  const QString path = zel::config::learned_path(main->preferences().cfg);
   if (dirty_) {
     // Coming back to the same, unchanged file keeps the work in progress.
     if (path == loaded_path_ && file_bytes(path) == loaded_bytes_) return;
@@ -256,8 +256,8 @@ void RulesPage::reload() {
     dirty_ = false;
   }
 
-  const Json rules = zel::config::load_learned(main->cfg);
-  load_failed_ = !zel::config::learned_readable(main->cfg);
+  const Json rules = zel::config::load_learned(main->preferences().cfg);
+  load_failed_ = !zel::config::learned_readable(main->preferences().cfg);
   loaded_path_ = path;
   loaded_bytes_ = file_bytes(path);
 
@@ -278,8 +278,8 @@ void RulesPage::reload() {
 }
 
 void RulesPage::_count_line() {
-  const auto configured = main->cfg.find("_config_rules");
-  const std::size_t builtin = configured != main->cfg.end() && configured->is_array() ? configured->size() : 0;
+  const auto configured = main->preferences().cfg.find("_config_rules");
+  const std::size_t builtin = configured != main->preferences().cfg.end() && configured->is_array() ? configured->size() : 0;
   QString line = load_failed_ ? QStringLiteral("The rules file could not be read - saving is off until it is fixed")
                               : QString::number(saved_rules_) + QStringLiteral(" saved rule(s) \u00B7 ") +
                                     QString::number(builtin) + QStringLiteral(" built-in in config.yaml");
@@ -338,11 +338,11 @@ Json RulesPage::rules_from_table() const {
 
 void RulesPage::write_rules(const QString& path, const Json& rules) {
   QString aside;
-  if (path == zel::config::learned_path(main->cfg)) {
-    aside = zel::config::save_learned(main->cfg, rules);
+  if (path == zel::config::learned_path(main->preferences().cfg)) {
+    aside = zel::config::save_learned(main->preferences().cfg, rules);
   } else {
     // The rules of the client the page showed before a switch.
-    zel::config::Map previous = main->cfg;
+    zel::config::Map previous = main->preferences().cfg;
     previous["_learned_path"] = path.toStdString();
     aside = zel::config::save_learned(previous, rules);
   }
@@ -355,13 +355,13 @@ void RulesPage::write_rules(const QString& path, const Json& rules) {
 
 void RulesPage::save() {
   if (load_failed_) {
-    main->error(QStringLiteral("The rules file could not be read, so saving now would replace the rules it "
+    main->notices().error(QStringLiteral("The rules file could not be read, so saving now would replace the rules it "
                                "holds:\n") +
                 loaded_path_ + QStringLiteral("\n\nRepair or remove the file, then open this page again."));
     return;
   }
   const Json rules = rules_from_table();
-  write_rules(loaded_path_.isEmpty() ? zel::config::learned_path(main->cfg) : loaded_path_, rules);
+  write_rules(loaded_path_.isEmpty() ? zel::config::learned_path(main->preferences().cfg) : loaded_path_, rules);
   dirty_ = false;
   reload();
   main->toast->show_msg(QString::number(rules.size()) +

@@ -15,7 +15,7 @@
 #include <algorithm>
 
 #include "app/features.h"
-#include "app/main/deployment.h"
+#include "app/deployment.h"
 #include "app/main/main_window.h"
 #include "app/pages/page_header.h"
 #include "app/pages/settings_page_values.h"
@@ -121,10 +121,10 @@ SettingsPage::SettingsPage(main::MainWindow* main_window) : main(main_window) {
 }
 
 void SettingsPage::build_tally(QVBoxLayout* body) {
-  const services::Settings& s = main->settings;
+  const services::Settings& s = main->preferences().settings;
   body->addWidget(_group(QStringLiteral("Tally")));
 
-  if (main::deployment::TALLY_TESTING_BUILD && features::tally_address_setting()) {
+  if (deployment::TALLY_TESTING_BUILD && features::tally_address_setting()) {
     auto [card, layout] = _card(QStringLiteral("Tally address (testing)"));
     card->setObjectName(QStringLiteral("TestTallyCard"));
     // While KORVANE_TALLY_PORT is set it decides the address, whatever is stored.
@@ -194,7 +194,7 @@ void SettingsPage::build_tally(QVBoxLayout* body) {
 }
 
 void SettingsPage::build_statements(QVBoxLayout* body) {
-  const services::Settings& s = main->settings;
+  const services::Settings& s = main->preferences().settings;
   body->addWidget(_group(QStringLiteral("Bank lines and statements")));
 
   {
@@ -275,7 +275,7 @@ void SettingsPage::build_statements(QVBoxLayout* body) {
     row->setSpacing(10);
     row->addWidget(new QLabel(QStringLiteral("Save reports in")));
     row->addSpacing(6);
-    out = new QLineEdit(stored_output(s, main->default_output));
+    out = new QLineEdit(stored_output(s, main->preferences().default_output()));
     out->setMinimumWidth(320);
     out->setMaximumWidth(560);
     row->addWidget(out, 1);
@@ -288,12 +288,12 @@ void SettingsPage::build_statements(QVBoxLayout* body) {
     body->addWidget(card);
     connect(browse, &QPushButton::clicked, this, [this] { _pick_dir(out); });
     connect(open, &QPushButton::clicked, this,
-            [this] { main->open_path(output_folder(out->text(), main->default_output)); });
+            [this] { main->opener().open(output_folder(out->text(), main->preferences().default_output())); });
   }
 }
 
 void SettingsPage::build_appearance(QVBoxLayout* body) {
-  const services::Settings& s = main->settings;
+  const services::Settings& s = main->preferences().settings;
   body->addWidget(_group(QStringLiteral("Appearance")));
   auto [card, layout] = _card(QStringLiteral("Look of Korvane"));
   auto* grid = new QGridLayout;
@@ -336,8 +336,8 @@ void SettingsPage::build_appearance(QVBoxLayout* body) {
   connect(density, &QComboBox::currentIndexChanged, this,
           [this] { main->set_density(density->currentData().toString()); });
   connect(start_view, &QComboBox::currentIndexChanged, this, [this] {
-    main->settings["start_view"] = start_view->currentData().toString().toStdString();
-    main->save_settings();
+    main->preferences().settings["start_view"] = start_view->currentData().toString().toStdString();
+    main->preferences().save();
   });
 
   auto* bar = new QHBoxLayout;

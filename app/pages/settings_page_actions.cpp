@@ -25,18 +25,18 @@ void SettingsPage::_save_address() {
   host.remove(scheme);
   host = host.section(u'/', 0, 0).section(u':', 0, 0);
   if (!name_rule.match(host).hasMatch()) {
-    main->error(QStringLiteral("Enter an IP address (e.g. 192.168.1.5) or a computer name."));
+    main->notices().error(QStringLiteral("Enter an IP address (e.g. 192.168.1.5) or a computer name."));
     return;
   }
   thost->setText(host);
   if (host == u"localhost" && tport->value() == 9000) {
-    main->settings.erase("tally_host");
-    main->settings.erase("tally_port");
+    main->preferences().settings.erase("tally_host");
+    main->preferences().settings.erase("tally_port");
   } else {
-    main->settings["tally_host"] = host.toStdString();
-    main->settings["tally_port"] = tport->value();
+    main->preferences().settings["tally_host"] = host.toStdString();
+    main->preferences().settings["tally_port"] = tport->value();
   }
-  main->save_settings();
+  main->preferences().save();
   main->tally_session()._conn_clicked();
 }
 
@@ -59,7 +59,7 @@ void SettingsPage::_pick_file(QLineEdit* edit) {
 
 void SettingsPage::_pick_dir(QLineEdit* edit) {
   const QString folder = services::prompts().folder(
-      this, {QStringLiteral("Choose folder"), output_folder(edit->text(), main->default_output)});
+      this, {QStringLiteral("Choose folder"), output_folder(edit->text(), main->preferences().default_output())});
   if (!folder.isEmpty()) edit->setText(folder);
 }
 

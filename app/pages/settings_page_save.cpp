@@ -25,7 +25,7 @@ constexpr int TOAST_MS = 2500;
 }  // namespace
 
 void SettingsPage::save() {
-  services::Settings& s = main->settings;
+  services::Settings& s = main->preferences().settings;
   s["days_before"] = before->value();
   s["days_after"] = after->value();
   s["ocr"] = ocr->currentData().toString().toStdString();
@@ -59,9 +59,9 @@ void SettingsPage::save() {
   }
 
   try {
-    main->save_settings();
+    main->preferences().save();
   } catch (const zel::Error& e) {
-    main->error(QStringLiteral("The settings could not be saved:\n") + e.message());
+    main->notices().error(QStringLiteral("The settings could not be saved:\n") + e.message());
     return;
   }
   saved->setText(QStringLiteral("\u2713 Settings saved"));
@@ -71,7 +71,7 @@ void SettingsPage::save() {
 }
 
 void SettingsPage::_reload() {
-  const services::Settings& s = main->settings;
+  const services::Settings& s = main->preferences().settings;
   before->setValue(stored_whole(s, "days_before", 15));
   after->setValue(stored_whole(s, "days_after", 5));
   const int mode = ocr->findData(stored_text(s, "ocr", QStringLiteral("auto")));
@@ -79,7 +79,7 @@ void SettingsPage::_reload() {
   select_dpi(dpi, s);
   tess->setText(stored_text(s, "tesseract_cmd", {}));
   bills_on->setChecked(stored_flag(s, "bills_on"));
-  out->setText(stored_output(s, main->default_output));
+  out->setText(stored_output(s, main->preferences().default_output()));
   load_vtypes();
   saved->clear();
 }

@@ -46,13 +46,13 @@ QString vtype_choice(const QStringList& names, const QString& saved, const QStri
 }
 
 void SettingsPage::load_vtypes() {
-  const QString company = text_in(main->settings, QStringLiteral("company"));
-  const auto by_company = main->settings.find("vtypes_by_company");
-  const Json saved = by_company != main->settings.end() && by_company->is_object() && !company.isEmpty()
+  const QString company = text_in(main->preferences().settings, QStringLiteral("company"));
+  const auto by_company = main->preferences().settings.find("vtypes_by_company");
+  const Json saved = by_company != main->preferences().settings.end() && by_company->is_object() && !company.isEmpty()
                          ? by_company->value(company.toStdString(), Json::object())
                          : Json::object();
-  const auto configured = main->cfg.find("voucher_types");
-  const Json defaults = configured != main->cfg.end() ? *configured : Json::object();
+  const auto configured = main->preferences().cfg.find("voucher_types");
+  const Json defaults = configured != main->preferences().cfg.end() ? *configured : Json::object();
 
   // Lists of another company (the new one's are still on their way) offer
   // nothing for this one.

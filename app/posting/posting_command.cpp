@@ -108,7 +108,7 @@ void Posting::do_post(std::optional<std::set<int>> only) {
   const auto [ok, reason] = zel::pipeline::can_post(*s);
   if (!ok) {
     s->only.reset();
-    main.error(reason);
+    main.notices().error(reason);
     return;
   }
   // The lines were matched against one company's bank ledger; posting them
@@ -117,7 +117,7 @@ void Posting::do_post(std::optional<std::set<int>> only) {
   const QString top_ledger = main.tally_session().bank_ledger().trimmed();
   if (top_company != session_company(*s) || top_ledger != s->bank_ledger()) {
     s->only.reset();
-    main.error(QStringLiteral("This statement was matched with ") +
+    main.notices().error(QStringLiteral("This statement was matched with ") +
           (session_company(*s).isEmpty() ? QStringLiteral("no company") : session_company(*s)) + QStringLiteral(" / ") +
           (s->bank_ledger().isEmpty() ? QStringLiteral("no bank ledger") : s->bank_ledger()) +
           QStringLiteral(", but the top bar now shows ") +
@@ -186,11 +186,11 @@ void Posting::do_post(std::optional<std::set<int>> only) {
     s->only.reset();
     _posting = false;
     main.tally_session()._tally_lost();
-    main.error(text);
+    main.notices().error(text);
   };
   main.job_gate().run_gated(std::move(job));
   // Still checking unless the job ran at once (tests run jobs so).
-  if (_posting && main.busy) _stall.begin(*main.busy, requests);
+  if (_posting && main.busy()) _stall.begin(*main.busy(), requests);
 }
 
 }  // namespace app::posting

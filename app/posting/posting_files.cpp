@@ -64,7 +64,7 @@ void Posting::export_report() {
   if (!main.document().session()) return;
   const QString path = services::prompts().save_file(
       &main,
-      {QStringLiteral("Export KVS"), proposed(main.cfg, main.document().session()->pdf, QStringLiteral(" - KVS.xlsx")),
+      {QStringLiteral("Export KVS"), proposed(main.preferences().cfg, main.document().session()->pdf, QStringLiteral(" - KVS.xlsx")),
        QStringLiteral("Excel (*.xlsx)")});
   if (path.isEmpty()) return;
   // A big statement's workbook takes seconds: it is written from a copy beside the window.
@@ -79,11 +79,11 @@ void Posting::export_report() {
     fields["rows"] = rows;
     diag::get()->event(QStringLiteral("export"), fields);
     if (main.toast) main.toast->show_msg(QStringLiteral("Saved ") + QFileInfo(written).fileName());
-    main.open_path(written);
+    main.opener().open(written);
   };
   job.failed = [this](const QString& text) {
     diag::get()->event(QStringLiteral("export_failed"), {{"message", text.left(200).toStdString()}});
-    main.error(QStringLiteral("Could not save the Excel file:\n") + text +
+    main.notices().error(QStringLiteral("Could not save the Excel file:\n") + text +
           QStringLiteral("\n\nClose it in Excel if it is open and try again."));
   };
   main.job_gate().run_gated(std::move(job));
@@ -123,10 +123,10 @@ void Posting::save_xml() {
                           QStringLiteral(" new ledger(s). Import in Tally: Gateway \u203A Import \u203A Masters first, "
                                          "then Vouchers."),
                       9000);
-    main.open_path(s.out_dir);
+    main.opener().open(s.out_dir);
   };
   job.failed = [this](const QString& text) {
-    main.error(QStringLiteral("Could not write the Tally import files:\n") + text);
+    main.notices().error(QStringLiteral("Could not write the Tally import files:\n") + text);
   };
   main.job_gate().run_gated(std::move(job));
 }
@@ -135,7 +135,7 @@ void Posting::error_report() {
   if (!main.document().session()) return;
   const QString path = services::prompts().save_file(
       &main, {QStringLiteral("Error report"),
-              proposed(main.cfg, main.document().session()->pdf, QStringLiteral(" - error report.xlsx")),
+              proposed(main.preferences().cfg, main.document().session()->pdf, QStringLiteral(" - error report.xlsx")),
               QStringLiteral("Excel (*.xlsx)")});
   if (path.isEmpty()) return;
 
@@ -174,9 +174,9 @@ void Posting::error_report() {
     if (main.toast)
       main.toast->show_msg(QStringLiteral("Error report saved: ") + QFileInfo(path).fileName() + QStringLiteral(" (") +
                       QString::number(written) + QStringLiteral(" rows)"));
-    main.open_path(path);
+    main.opener().open(path);
   };
-  job.failed = [this](const QString& text) { main.error(QStringLiteral("Could not save the file:\n") + text); };
+  job.failed = [this](const QString& text) { main.notices().error(QStringLiteral("Could not save the file:\n") + text); };
   main.job_gate().run_gated(std::move(job));
 }
 

@@ -179,11 +179,11 @@ void Posting::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
     _stall.end();
     s->only.reset();
     _posting = false;
-    main.error(text);
+    main.notices().error(text);
   };
   main.job_gate().run_gated(std::move(job));
   // Still posting unless the job ran at once (tests run jobs so).
-  if (_posting && main.busy) _stall.begin(*main.busy, requests);
+  if (_posting && main.busy()) _stall.begin(*main.busy(), requests);
 }
 
 void Posting::_post_done(const PostOutcome& outcome) {
@@ -321,7 +321,7 @@ void Posting::_post_done(const PostOutcome& outcome) {
       note += QStringLiteral(" \u00B7 %1 of %2 lines of this statement in Tally").arg(progress.done).arg(progress.lines);
   }
   if (main.toast) main.toast->show_msg(note, 6000);
-  for (const QString& w : warnings) main.error(w);
+  for (const QString& w : warnings) main.notices().error(w);
 }
 
 }  // namespace app::posting

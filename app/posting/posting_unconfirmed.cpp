@@ -75,14 +75,14 @@ bool Posting::_settle_unconfirmed(const zel::pipeline::Session& fresh) {
     return false;
   }
   if (!settled.why_not.isEmpty()) {
-    main.error(QStringLiteral("The %1 unconfirmed line(s) were not settled: ").arg(pending.size()) + settled.why_not +
+    main.notices().error(QStringLiteral("The %1 unconfirmed line(s) were not settled: ").arg(pending.size()) + settled.why_not +
                QStringLiteral(". Check in TallyPrime that the company is open and shows its vouchers.") + again);
     return true;
   }
   model->unconfirmed.clear();
   _acknowledged.clear();
   const QString failure = _mark_in_tally(fresh, settled.in_tally);
-  if (!failure.isEmpty()) main.error(failure);
+  if (!failure.isEmpty()) main.notices().error(failure);
   if (main.toast)
     main.toast->show_msg(QStringLiteral("Checked with Tally: %1 unconfirmed line(s) are in Tally and marked posted, %2 were "
                                         "not taken and can be posted.")

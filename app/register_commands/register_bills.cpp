@@ -57,8 +57,8 @@ QString allocation_text(const zel::bills::Allocation& a) {
 }  // namespace
 
 bool RegisterCommands::_bills_on() {
-  const auto it = main.settings.find("bills_on");
-  return it != main.settings.end() && !it->is_null() && zel::config::truth(*it);
+  const auto it = main.preferences().settings.find("bills_on");
+  return it != main.preferences().settings.end() && !it->is_null() && zel::config::truth(*it);
 }
 
 QString RegisterCommands::_bill_block_reason(const zel::models::Match& m) {

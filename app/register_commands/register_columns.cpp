@@ -114,16 +114,16 @@ void RegisterCommands::_save_columns() {
   Settings entry = Settings::object();
   entry["widths"] = std::move(widths);
   entry["hidden"] = std::move(hidden);
-  main.settings["columns"] = std::move(entry);
-  main.save_settings();
+  main.preferences().settings["columns"] = std::move(entry);
+  main.preferences().save();
 }
 
 void RegisterCommands::_restore_columns() {
   if (!main.line_table().table()) return;
   QHeaderView* header = main.line_table().table()->horizontalHeader();
   const int n = header->count();
-  const auto it = main.settings.find("columns");
-  const Settings entry = it != main.settings.end() && it->is_object() ? *it : Settings::object();
+  const auto it = main.preferences().settings.find("columns");
+  const Settings entry = it != main.preferences().settings.end() && it->is_object() ? *it : Settings::object();
   const std::vector<int> widths = int_list(entry, "widths");
   if (static_cast<int>(widths.size()) >= n)
     for (int c = 0; c < n; ++c)
@@ -137,8 +137,8 @@ void RegisterCommands::_restore_columns() {
 }
 
 void RegisterCommands::_reset_columns() {
-  main.settings.erase("columns");
-  main.save_settings();
+  main.preferences().settings.erase("columns");
+  main.preferences().save();
   _user_hidden.clear();
   if (!main.line_table().table()) return;
   QHeaderView* header = main.line_table().table()->horizontalHeader();

@@ -163,8 +163,8 @@ QWidget* RegisterCommands::_command_bar() {
   _t_focus->setCheckable(true);
   _t_focus->setToolTip(
       QStringLiteral("Bigger table (F11) - hide the steps row to see more lines. Click again to show it."));
-  const auto stored = main.settings.find("focus2");
-  _t_focus->setChecked(stored != main.settings.end() && !stored->is_null() && zel::config::truth(*stored));
+  const auto stored = main.preferences().settings.find("focus2");
+  _t_focus->setChecked(stored != main.preferences().settings.end() && !stored->is_null() && zel::config::truth(*stored));
   connect(_t_focus, &QToolButton::toggled, this, [this](bool on) { set_focus_view(on); });
   _tools << _t_focus;
   row->addWidget(_t_focus);
@@ -211,7 +211,7 @@ void RegisterCommands::_tool_states() {
 }
 
 void RegisterCommands::set_focus_view(bool on) {
-  main.settings["focus2"] = on;
+  main.preferences().settings["focus2"] = on;
   // Their content lives in the statement details dialog in either mode.
   for (QLabel* line : {main.statement_view().meta(), main.statement_view().qline()})
     if (line) line->hide();
@@ -220,7 +220,7 @@ void RegisterCommands::set_focus_view(bool on) {
                                                     main.statement_view().status_pill()})
     if (w) w->setVisible(!on);
   if (_t_focus && _t_focus->isChecked() != on) _t_focus->setChecked(on);
-  main.save_settings();
+  main.preferences().save();
   // A cramped window keeps the figures away whatever the focus view says;
   // a window not shown yet is fitted when it is.
   if (main.isVisible()) main.responsive();

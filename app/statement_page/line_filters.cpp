@@ -279,7 +279,7 @@ void LineTable::clear_filters() {
   if (_f_ledger) _f_ledger->setCurrentIndex(0);
   if (_f_status) _f_status->setCurrentIndex(0);
   const QString prog =
-      config_text(main.settings, "start_view", QStringLiteral("todo")) == u"todo" ? QStringLiteral("notdone") : QStringLiteral("any");
+      config_text(main.preferences().settings, "start_view", QStringLiteral("todo")) == u"todo" ? QStringLiteral("notdone") : QStringLiteral("any");
   if (_f_prog) {
     const int at = _f_prog->findData(prog);
     _f_prog->setCurrentIndex(at < 0 ? 0 : at);

@@ -100,8 +100,8 @@ QString band_label(std::optional<long long> lo, std::optional<long long> hi) {
 }
 
 std::vector<long long> LineTable::_breaks() {
-  const auto it = main.settings.find("amount_breaks");
-  if (it == main.settings.end() || !it->is_array() || it->empty()) return default_breaks();
+  const auto it = main.preferences().settings.find("amount_breaks");
+  if (it == main.preferences().settings.end() || !it->is_array() || it->empty()) return default_breaks();
   std::set<long long> values;
   for (const auto& v : *it) {
     const std::optional<long long> x = stored_break(v);
@@ -156,13 +156,13 @@ void LineTable::edit_ranges() {
     if (piece.trimmed().isEmpty()) continue;
     const std::optional<long long> x = typed_break(piece);
     if (!x) {
-      main.error(QStringLiteral("Enter whole rupee amounts separated by commas, e.g. 100, 500, 1000, 5000"));
+      main.notices().error(QStringLiteral("Enter whole rupee amounts separated by commas, e.g. 100, 500, 1000, 5000"));
       return;
     }
     values.insert(*x);
   }
   if (values.empty() || *values.begin() <= 0) {
-    main.error(QStringLiteral("Enter at least one amount above zero."));
+    main.notices().error(QStringLiteral("Enter at least one amount above zero."));
     return;
   }
   auto stored = nlohmann::ordered_json::array();
@@ -170,8 +170,8 @@ void LineTable::edit_ranges() {
     if (stored.size() == MAX_BREAKS) break;
     stored.push_back(x);
   }
-  main.settings["amount_breaks"] = stored;
-  main.save_settings();
+  main.preferences().settings["amount_breaks"] = stored;
+  main.preferences().save();
   _build_quick();
 }
 

@@ -49,7 +49,7 @@ void LineTable::_set_up_view() {
   t->setSelectionMode(QAbstractItemView::ExtendedSelection);
   t->setEditTriggers(QAbstractItemView::DoubleClicked);
   t->verticalHeader()->hide();
-  t->verticalHeader()->setDefaultSectionSize(main::row_height(density(main.settings)));
+  t->verticalHeader()->setDefaultSectionSize(main::row_height(density(main.preferences().settings)));
   t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   t->setShowGrid(false);
   t->setWordWrap(false);

@@ -115,10 +115,10 @@ QMenu* more_menu(main::MainWindow& w, QPushButton* owner) {
   menu->addSeparator();
   add(QString::fromUtf8("Error report as Excel file…"), [&w] { w.posting().error_report(); });
   add(QStringLiteral("Open reports folder"), [&w] {
-    const auto it = w.cfg.find("output_dir");
+    const auto it = w.preferences().cfg.find("output_dir");
     const QString folder =
-        it != w.cfg.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-    w.open_path(folder);
+        it != w.preferences().cfg.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+    w.opener().open(folder);
   });
   return menu;
 }

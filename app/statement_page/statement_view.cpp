@@ -374,11 +374,11 @@ void StatementView::update_counts() {
 }
 
 void StatementView::_tell_rules_unreadable() {
-  if (zel::config::learned_readable(main.cfg)) return;
+  if (zel::config::learned_readable(main.preferences().cfg)) return;
   prompts().warning(&main, QStringLiteral("Korvane"),
                     QStringLiteral("The saved rules file could not be read, so none of its rules are applied to "
                                    "statements, and no rule can be saved until it is repaired or removed:\n") +
-                        QDir::toNativeSeparators(zel::config::learned_path(main.cfg)));
+                        QDir::toNativeSeparators(zel::config::learned_path(main.preferences().cfg)));
 }
 
 }  // namespace app::statement_page

@@ -80,8 +80,8 @@ void StatementView::_show_counts() {
   if (main.document().session()->recon && main.opening().take_open_view()) {
     if (auto& info = main.opening().open_info(); info.is_object()) info["restored"] = _restored;
     _announce_open();
-    const auto it = main.settings.find("start_view");
-    const bool todo = it == main.settings.end() || !it->is_string() || it->get<std::string>() == "todo";
+    const auto it = main.preferences().settings.find("start_view");
+    const bool todo = it == main.preferences().settings.end() || !it->is_string() || it->get<std::string>() == "todo";
     if (todo) main.line_table().set_progress_filter(QStringLiteral("notdone"));
   }
 }

@@ -110,7 +110,7 @@ void TallySession::connect_tally() {
         conn->setText(QStringLiteral("Tally connected"));
         conn->setIcon(dot_icon(theme::CREDIT));
         conn->setToolTip(QStringLiteral("Connected to TallyPrime on this computer. Click to reconnect."));
-        const QString saved = text_at(window.settings, "company");
+        const QString saved = text_at(window.preferences().settings, "company");
         {
           const QSignalBlocker quiet(company);
           company->clear();
@@ -128,7 +128,7 @@ void TallySession::connect_tally() {
                            {{"stage", "connect"}, {"message", failure.left(DIAG_MESSAGE_CHARS).toStdString()}});
         if (_tally_msg_due) {
           _tally_msg_due = false;
-          window.error(message);
+          window.notices().error(message);
         }
       });
 }
@@ -136,7 +136,7 @@ void TallySession::connect_tally() {
 QString TallySession::_tally_lost() {
   _tally_failed = true;
   QString message = QString::fromUtf8(zel::endpoint::NOT_CONNECTED);
-  if (window._legacy_remote) message += QStringLiteral("\n\n") + QString::fromUtf8(zel::endpoint::REMOTE_NOT_SUPPORTED);
+  if (window.preferences().legacy_remote) message += QStringLiteral("\n\n") + QString::fromUtf8(zel::endpoint::REMOTE_NOT_SUPPORTED);
   if (conn) {
     conn->setText(QStringLiteral("Tally not connected - click to retry"));
     conn->setIcon(dot_icon(theme::DEBIT));
@@ -154,9 +154,9 @@ void TallySession::_conn_clicked() {
 
 void TallySession::on_company() {
   const QString name = company->currentText();
-  window.settings["company"] = name.toStdString();
-  window.save_settings();
-  const QString url = zel::config::text_of(window.cfg["tally"]["url"]);
+  window.preferences().settings["company"] = name.toStdString();
+  window.preferences().save();
+  const QString url = zel::config::text_of(window.preferences().cfg["tally"]["url"]);
   const quint64 gen = ++_company_gen;
   window.run_bg(
       [url, name](const Progress&) -> std::any {
@@ -179,8 +179,8 @@ void TallySession::on_company() {
         if (gen != _company_gen) return;
         set_lists(std::any_cast<Lists>(result), name);
         emit voucher_types_changed();
-        const auto by_company = window.settings.find("ledger_by_company");
-        const QString saved = by_company != window.settings.end() ? text_at(*by_company, name) : QString();
+        const auto by_company = window.preferences().settings.find("ledger_by_company");
+        const QString saved = by_company != window.preferences().settings.end() ? text_at(*by_company, name) : QString();
         {
           const QSignalBlocker quiet(ledger);
           ledger->clear();
@@ -201,11 +201,11 @@ void TallySession::on_company() {
 void TallySession::on_ledger() {
   const QString bank = ledger->currentText().trimmed();
   const std::string company_name = company->currentText().toStdString();
-  if (!window.settings["ledger_by_company"].is_object()) window.settings["ledger_by_company"] = Settings::object();
-  Settings& by_company = window.settings["ledger_by_company"];
+  if (!window.preferences().settings["ledger_by_company"].is_object()) window.preferences().settings["ledger_by_company"] = Settings::object();
+  Settings& by_company = window.preferences().settings["ledger_by_company"];
   const QString old = text_at(by_company, company_name.c_str());
   by_company[company_name] = bank.toStdString();
-  window.save_settings();
+  window.preferences().save();
   if (bank != old) emit bank_ledger_changed();
 }
 
@@ -236,7 +236,7 @@ QStringList TallySession::known_ledgers() {
   QStringList names;
   for (const auto& [name, parent] : _lists.ledgers) names << name;
   for (const auto& [name, group] : _created) names << name;
-  const auto& rules = window.cfg["new_vouchers"]["rules"];
+  const auto& rules = window.preferences().cfg["new_vouchers"]["rules"];
   if (rules.is_array())
     for (const auto& rule : rules) {
       const QString name = rule.is_object() && rule.contains("ledger") ? zel::config::text_of(rule["ledger"]) : QString();
@@ -253,7 +253,7 @@ QStringList TallySession::known_ledgers() {
 
 QStringList TallySession::voucher_type_names() {
   QStringList names;
-  const auto& configured = window.cfg["voucher_types"];
+  const auto& configured = window.preferences().cfg["voucher_types"];
   for (const auto& [kind, base] : KINDS) {
     const QString name = configured.is_object() && configured.contains(kind) ? zel::config::text_of(configured[kind])
                                                                               : QString();
@@ -299,7 +299,7 @@ void TallySession::_refresh_ledger_lists() {
 void TallySession::_reload_ledgers_into(dialogs::MapLedgerDialog* d) {
   const QString company_name = company->currentText();
   if (company_name.isEmpty() || _lists.ledgers.empty()) return;
-  const QString url = zel::config::text_of(window.cfg["tally"]["url"]);
+  const QString url = zel::config::text_of(window.preferences().cfg["tally"]["url"]);
   d->loading(true);
   QPointer<dialogs::MapLedgerDialog> dialog(d);
   const QStringList present_bank = _lists.bank;
@@ -384,7 +384,7 @@ void TallySession::configure() {
   const QString shown_company = company->currentText();
   const bool connected = _tally_failed.has_value() && !*_tally_failed && company->count() > 0;
   dialogs::TallyConfigDialog dlg(box_items(company), shown_company, _lists.bank, ledger->currentText(),
-                                 vtype_choices(window.settings, window.cfg, _lists.vtypes, shown_company), connected,
+                                 vtype_choices(window.preferences().settings, window.preferences().cfg, _lists.vtypes, shown_company), connected,
                                  [this] { _conn_clicked(); }, &window);
   if (prompts().exec(&dlg) != QDialog::Accepted) return;
   const QString chosen_company = dlg.company->currentText();
@@ -401,20 +401,20 @@ void TallySession::configure() {
   // they are stored for that company only, and only once its lists were
   // there (before, the boxes held only fallback names).
   if (!company_changed && !chosen_company.isEmpty() && _lists_company == chosen_company) {
-    if (!window.settings["vtypes_by_company"].is_object()) window.settings["vtypes_by_company"] = Settings::object();
-    window.settings["vtypes_by_company"][chosen_company.toStdString()] = chosen_vtypes;
-    window.save_settings();
+    if (!window.preferences().settings["vtypes_by_company"].is_object()) window.preferences().settings["vtypes_by_company"] = Settings::object();
+    window.preferences().settings["vtypes_by_company"][chosen_company.toStdString()] = chosen_vtypes;
+    window.preferences().save();
     emit voucher_types_changed();
   }
 
   ledger->setEditText(bank);
   QString saved_for = QStringLiteral(".");
-  if (Settings* entry = workspace::current_entry(window.settings)) {
+  if (Settings* entry = workspace::current_entry(window.preferences().settings)) {
     (*entry)["company"] = chosen_company.toStdString();
     (*entry)["bank_ledger"] = bank.toStdString();
     saved_for =
-        QStringLiteral(" for ") + workspace::display_name(workspace::current_id(window.settings), *entry) + u'.';
-    window.save_settings();
+        QStringLiteral(" for ") + workspace::display_name(workspace::current_id(window.preferences().settings), *entry) + u'.';
+    window.preferences().save();
   }
   on_ledger();
   // As a saved Settings page does: the new company and ledger are read afresh,
@@ -430,12 +430,12 @@ void TallySession::_fill_clients() {
   const QSignalBlocker quiet(client_cb);
   client_cb->clear();
   client_cb->addItem(QStringLiteral("No client"), QString());
-  for (const auto& [id, entry] : workspace::clients(window.settings).items()) {
+  for (const auto& [id, entry] : workspace::clients(window.preferences().settings).items()) {
     const QString cid = QString::fromStdString(id);
     client_cb->addItem(workspace::display_name(cid, entry), cid);
   }
   client_cb->addItem(QStringLiteral("Manage clients\u2026"), MANAGE);
-  const QString current = text_at(window.settings, "client");
+  const QString current = text_at(window.preferences().settings, "client");
   const int at = current == MANAGE ? -1 : client_cb->findData(current);
   client_cb->setCurrentIndex(at >= 0 ? at : 0);
 }
@@ -448,13 +448,13 @@ void TallySession::on_client() {
   }
   // The open statement's progress goes to the client being left.
   window.opening()._note_progress();
-  window.settings["client"] = data.toStdString();
-  window.save_settings();
+  window.preferences().settings["client"] = data.toStdString();
+  window.preferences().save();
   _apply_client();
 }
 
 void TallySession::_apply_client() {
-  const auto client = workspace::current(window.settings);
+  const auto client = workspace::current(window.preferences().settings);
   if (client && !client->company.isEmpty()) {
     const int at = company->findText(client->company, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (at >= 0) {
@@ -463,7 +463,7 @@ void TallySession::_apply_client() {
     }
   }
   if (client && !client->bank_ledger.isEmpty()) ledger->setEditText(client->bank_ledger);
-  window.cfg = window.build_cfg();
+  window.preferences().cfg = window.preferences().build_cfg();
   window.statement_view()._tell_rules_unreadable();
   _fill_clients();
   try {
@@ -477,9 +477,9 @@ void TallySession::_apply_client() {
 }
 
 void TallySession::manage_clients() {
-  workspace::ClientsDialog dlg(window.settings, box_items(company), &window);
+  workspace::ClientsDialog dlg(window.preferences().settings, box_items(company), &window);
   const int result = prompts().exec(&dlg);
-  window.save_settings();
+  window.preferences().save();
   _fill_clients();
   if (result != QDialog::Accepted) return;
   _apply_client();

@@ -100,12 +100,12 @@ TEST_F(OpeningTest, TheProgressNoteRecordsTheOpenStatementOnly) {
   auto& w = tally_window();
   // No session shown: nothing is written.
   w.opening()._note_progress();
-  EXPECT_TRUE(app::workspace::history(w.settings).empty());
+  EXPECT_TRUE(app::workspace::history(w.preferences().settings).empty());
 
   const QString csv = plain_csv("april.csv");
   w.opening().load_pdf(csv);
   ASSERT_TRUE(w.document().session());
-  const auto history = app::workspace::history(w.settings);
+  const auto history = app::workspace::history(w.preferences().settings);
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0]["path"], csv.toStdString());
   EXPECT_EQ(history[0]["lines"], static_cast<int>(w.document().statement()->txns.size()));
@@ -178,12 +178,12 @@ TEST_F(OpeningTest, RecentRecordsOfTheWrongShapeArePassedOverAndTheSoundOnesKept
   EXPECT_TRUE(rows[1].name.startsWith("<b>b.pdf</b>")) << rows[1].name.toStdString();
   EXPECT_EQ(rows[1].chip, "Not posted") << "counts that are not whole numbers count as none";
 
-  app::workspace::note_recent(w.settings, b, 10, 0);
-  const auto kept = app::workspace::history(w.settings);
+  app::workspace::note_recent(w.preferences().settings, b, 10, 0);
+  const auto kept = app::workspace::history(w.preferences().settings);
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(QString::fromStdString(kept[0]["path"].get<std::string>()), QDir::toNativeSeparators(b));
   EXPECT_EQ(QString::fromStdString(kept[1]["path"].get<std::string>()), QDir::toNativeSeparators(a));
-  EXPECT_EQ(w.settings["clients"]["acme"]["name"], "Acme") << "the clients survive";
+  EXPECT_EQ(w.preferences().settings["clients"]["acme"]["name"], "Acme") << "the clients survive";
 }
 
 TEST_F(OpeningTest, RecentRowOpensOnEnterAsOnSpace) {

@@ -39,11 +39,11 @@ class PostingFiles : public WindowTest {
     s = std::move(session);
     s->pdf = QDir(out.path()).filePath(QStringLiteral("Bank.Statement.pdf"));
     s->out_dir = QDir(out.path()).filePath(QStringLiteral("run"));
-    w.cfg["output_dir"] = out.path().toStdString();
+    w.preferences().cfg["output_dir"] = out.path().toStdString();
     w.document().set_session(s);
     if (!w.line_table().model()) w.line_table().use_parts({.model = new app::rows::Rows(&w)});
     w.line_table().model()->load(s);
-    w._opener = [this](const QString& p) { opened << p; };
+    w.opener().replace([this](const QString& p) { opened << p; });
     return w;
   }
   zel::models::Match& at(int i) { return s->recon->matches[static_cast<std::size_t>(i)]; }
@@ -109,7 +109,7 @@ TEST_F(PostingFiles, AfterAPartialPostTheToastAndRecentActivityAgree) {
   fresh->pdf = s->pdf;
 
   w.posting()._post_done(app::posting::PostOutcome{s, fresh, {}, {QStringLiteral("Tally was not read back: nothing")}});
-  const auto recent = app::workspace::history(w.settings);
+  const auto recent = app::workspace::history(w.preferences().settings);
   ASSERT_FALSE(recent.empty());
   EXPECT_EQ(app::workspace::state(recent.front()).first, QString::fromUtf8("Partial · 2 of 5"));
   EXPECT_EQ(w.toast->msg->text(), QStringLiteral("Posted 2 of 4 line(s) \u00B7 2 not posted (still marked Not posted) "

@@ -44,7 +44,7 @@ std::function<int(QDialog*)> click(const QString& text) {
 }
 
 QString setting(const app::main::MainWindow& w, const char* key) {
-  return w.settings.contains(key) ? QString::fromStdString(w.settings.at(key).get<std::string>()) : QStringLiteral("-");
+  return w.preferences().settings.contains(key) ? QString::fromStdString(w.preferences().settings.at(key).get<std::string>()) : QStringLiteral("-");
 }
 
 }  // namespace
@@ -90,8 +90,8 @@ TEST_F(PostingSupport, TheDiagnosisRunsOverTheStatementsDatesAndSaysWhereTheRepl
   auto& w = open_window();
   test_support::FakeTally tally;
   QTemporaryDir out;
-  w.cfg["tally"]["url"] = tally.url().toStdString();
-  w.cfg["output_dir"] = out.path().toStdString();
+  w.preferences().cfg["tally"]["url"] = tally.url().toStdString();
+  w.preferences().cfg["output_dir"] = out.path().toStdString();
   auto* box = new QPlainTextEdit(w.page_settings);
   box->setObjectName(QStringLiteral("diag_out"));
   w.diagnose();
@@ -102,7 +102,7 @@ TEST_F(PostingSupport, TheDiagnosisRunsOverTheStatementsDatesAndSaysWhereTheRepl
   ASSERT_FALSE(requests.empty());
   EXPECT_TRUE(requests.front().text().contains(QStringLiteral("19-Aug-2026"))) << "120 days back from today";
 
-  w.cfg["tally"]["url"] = "http://example.com:9000";
+  w.preferences().cfg["tally"]["url"] = "http://example.com:9000";
   w.diagnose();
   EXPECT_TRUE(box->toPlainText().startsWith(QStringLiteral("ERROR: "))) << box->toPlainText();
 }
@@ -154,7 +154,7 @@ TEST_F(PostingSupport, TheLayoutFollowsTheWindowsSizeAtEachThreshold) {
   }
 
   // A Mode column the user hid stays hidden at any width.
-  w.settings["columns"] = {{"hidden", {app::rows::C_MODE}}};
+  w.preferences().settings["columns"] = {{"hidden", {app::rows::C_MODE}}};
   resized(w, 1800, 900);
   EXPECT_TRUE(w.line_table().table()->horizontalHeader()->isSectionHidden(app::rows::C_MODE));
 }

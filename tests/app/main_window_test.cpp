@@ -69,7 +69,7 @@ TEST_F(WindowTest, ConstructionWritesDefaultsAndDefersTheStart) {
   const auto stored = settings_on_disk(read_home("app_settings.json"));
   EXPECT_EQ(stored["focus2"], false);
   EXPECT_FALSE(stored.contains("side_autohide"));
-  EXPECT_EQ(w.settings["side_autohide"], true);
+  EXPECT_EQ(w.preferences().settings["side_autohide"], true);
   EXPECT_EQ(w.stack->currentWidget(), w.page_statement);
   EXPECT_EQ(w.page_title->text(), "Statement");
   EXPECT_TRUE(w.side_foot->text().isEmpty());
@@ -87,8 +87,8 @@ TEST_F(WindowTest, ConstructionWritesDefaultsAndDefersTheStart) {
 TEST_F(WindowTest, SettingsWithAByteOrderMarkAreUsed) {
   write_home("app_settings.json", "\xEF\xBB\xBF{\"side_autohide\": false, \"company\": \"Acme Ltd\"}");
   MainWindow& w = open_window();
-  EXPECT_EQ(w.settings["company"], "Acme Ltd");
-  EXPECT_EQ(w.cfg["tally"]["company"], "Acme Ltd");
+  EXPECT_EQ(w.preferences().settings["company"], "Acme Ltd");
+  EXPECT_EQ(w.preferences().cfg["tally"]["company"], "Acme Ltd");
   EXPECT_EQ(w.side_rail->width(), app::main::SIDE_FULL);
   clock.advance(50);  // nothing was set aside: no message
   EXPECT_TRUE(prompts.seen().empty());
@@ -119,13 +119,13 @@ TEST_F(WindowTest, ThemeSwitchIsLiveAndStored) {
   EXPECT_EQ(app::theme::MODE, "dark");
   EXPECT_EQ(w.theme_btn->text(), QString::fromUtf8("☀ Light"));
   EXPECT_EQ(settings_on_disk(read_home("app_settings.json"))["theme"], "dark");
-  EXPECT_EQ(w.cfg["tally"]["company"], "");  // the configuration was rebuilt with the save
+  EXPECT_EQ(w.preferences().cfg["tally"]["company"], "");  // the configuration was rebuilt with the save
   EXPECT_NE(w.navs->button(0)->icon().pixmap(32).toImage(), light_icon);
 
   // Anything but exactly "dark" is the light theme.
   w.set_theme("Dark");
   EXPECT_EQ(app::theme::MODE, "light");
-  EXPECT_EQ(w.settings["theme"], "light");
+  EXPECT_EQ(w.preferences().settings["theme"], "light");
 }
 
 TEST_F(WindowTest, SettingsPageThemeBoxFollowsWithoutSignals) {
@@ -248,12 +248,12 @@ TEST_F(WindowTest, ShortcutsFollowThePageNumbers) {
   EXPECT_EQ(app::theme::MODE, "dark");
   QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(app::theme::MODE, "light");
-  EXPECT_EQ(w.settings["theme"], "light");
+  EXPECT_EQ(w.preferences().settings["theme"], "light");
 
   QTest::keyClick(&w, Qt::Key_F11);
-  EXPECT_EQ(w.settings["focus2"], true);
+  EXPECT_EQ(w.preferences().settings["focus2"], true);
   QTest::keyClick(&w, Qt::Key_F11);
-  EXPECT_EQ(w.settings["focus2"], false);
+  EXPECT_EQ(w.preferences().settings["focus2"], false);
 }
 
 TEST_F(WindowTest, NarrowWindowsHideTheContextCaptions) {

@@ -97,7 +97,7 @@ TEST_F(HistoryPageTest, TheFilterKeepsAChoiceButAllClientsGivesWayToTheCurrentCl
   window->nav(4);
   EXPECT_EQ(p.who->currentText(), "(no client)");
   p.who->setCurrentIndex(0);
-  window->settings["client"] = "acme";
+  window->preferences().settings["client"] = "acme";
   window->nav(0);
   window->nav(4);
   EXPECT_EQ(p.who->currentText(), "Acme Traders");

@@ -228,7 +228,7 @@ TEST_F(RulesPageTest, UnsavedEditsSurviveLeavingThePageAndAreAskedAboutOnAClient
   // Another client's rules take the page: the user is asked first, and Yes
   // writes the edit to the file it belongs to.
   const QString other = QDir(home).filePath("other_rules.yaml");
-  w.cfg["_learned_path"] = other.toStdString();
+  w.preferences().cfg["_learned_path"] = other.toStdString();
   prompts.then(QMessageBox::Yes);
   page().reload();
   EXPECT_EQ(rules_on_disk()[0]["ledger"], "Acme Traders");
@@ -238,7 +238,7 @@ TEST_F(RulesPageTest, UnsavedEditsSurviveLeavingThePageAndAreAskedAboutOnAClient
   // No drops the edit.
   page().add_row();
   table().item(0, 1)->setText(QStringLiteral("X"));
-  w.cfg["_learned_path"] = rules_file().toStdString();
+  w.preferences().cfg["_learned_path"] = rules_file().toStdString();
   prompts.then(QMessageBox::No);
   page().reload();
   EXPECT_FALSE(QFile::exists(other));
@@ -250,7 +250,7 @@ TEST_F(RulesPageTest, ARuleRememberedElsewhereMeanwhileIsNotOverwrittenSilently)
   MainWindow& w = open_window();
   w.nav(1);
   table().item(0, 3)->setText(QStringLiteral("Acme Traders"));
-  zel::config::add_learned(w.cfg, QStringLiteral("ZOMATO"), QStringLiteral("Staff Welfare"));
+  zel::config::add_learned(w.preferences().cfg, QStringLiteral("ZOMATO"), QStringLiteral("Staff Welfare"));
   prompts.then(QMessageBox::No);
   w.nav(1);
   EXPECT_EQ(table().rowCount(), 2);
