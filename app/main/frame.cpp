@@ -55,9 +55,15 @@ void MainWindow::build() {
 
   stack = new QStackedWidget;
   page_statement = build_statement_page();
-  page_rules = new pages::RulesPage(this);
-  page_settings = new pages::SettingsPage(this);
-  page_history = new pages::HistoryPage(this);
+  page_rules = new pages::RulesPage(_document, _preferences, _notices, _opener, *this, _tally_session, _line_table);
+  auto* settings_page =
+      new pages::SettingsPage(_document, _preferences, _notices, _opener, *jobs, _tally_session, _line_table);
+  connect(settings_page, &pages::SettingsPage::theme_chosen, this, [this](const QString& mode) { set_theme(mode); });
+  connect(settings_page, &pages::SettingsPage::density_chosen, this,
+          [this](const QString& density) { set_density(density); });
+  connect(settings_page, &pages::SettingsPage::diagnosis_asked, this, [this] { diagnose(); });
+  page_settings = settings_page;
+  page_history = new pages::HistoryPage(_preferences, *this, _tally_session, _opening);
   opening()._fill_recent();
   register_commands().set_focus_view(stored_flag(_preferences.settings, "focus2", false));
   for (QWidget* page : {page_statement, page_rules, page_settings, page_history}) stack->addWidget(page);

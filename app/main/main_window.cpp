@@ -34,8 +34,30 @@ constexpr int USAGE_TICK_MS = 60000;
 
 MainWindow::MainWindow()
     : QMainWindow(nullptr),
-      _document(std::make_unique<document::Document>()),
-      _opening(std::make_unique<opening::Opening>(*this)) {
+      jobs(new services::JobRunner(
+          this,
+          services::Overlay{
+              [this](const QString& title, const services::Steps& steps, int at) { busy_start(title, steps, at); },
+              [this](const QString& line) { busy_add(line); },
+              [this] { busy_stop(); },
+          },
+          [this](const QString& message) { _notices.error(message); })),
+      _job_gate(*jobs, _notices, [this](const QString& path) { _opening.load_pdf(path); }),
+      _tally_session(_document, _preferences, _notices, *jobs, _job_gate, *this, _opening, _register_commands,
+                     _statement_view),
+      _opening(_document, _preferences, _notices, _job_gate, *this, usage, _tally_session, _posting, _statement_view,
+               _line_table, _drafts),
+      _posting(_document, _preferences, _notices, _opener, *this, usage, _job_gate, _tally_session, _opening,
+               _statement_view, _line_table, _line_actions, _register_commands, _drafts),
+      _line_actions(_document, _preferences, _notices, *this, _job_gate, _tally_session, _opening, _posting,
+                    _statement_view, _line_table, _register_commands, _drafts),
+      _register_commands(_document, _preferences, _notices, *this, _job_gate, _tally_session, _posting,
+                         _statement_view, _line_table, _line_actions, _drafts),
+      _statement_view(_document, _preferences, _notices, _opener, *this, _tally_session, _opening, _posting,
+                      _line_table, _line_actions, _register_commands, _drafts),
+      _line_table(_preferences, _notices, *this, _tally_session, _drafts, _statement_view, _register_commands,
+                  _line_actions),
+      _drafts(_document, _tally_session, _line_table, _notices, [this] { _opening._note_progress(); }) {
   setWindowTitle(QStringLiteral("Korvane ") + QString::fromUtf8(zel::version::VERSION));
   setWindowIcon(QIcon(paths::resource({QStringLiteral("app"), QStringLiteral("assets"), QStringLiteral("icon.png")})));
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -43,37 +65,19 @@ MainWindow::MainWindow()
   resize(first_window_size(available));
   setMinimumSize(minimum_window_size(available));
 
-  jobs = new services::JobRunner(
-      this,
-      services::Overlay{
-          [this](const QString& title, const services::Steps& steps, int at) { busy_start(title, steps, at); },
-          [this](const QString& line) { busy_add(line); },
-          [this] { busy_stop(); },
-      },
-      [this](const QString& message) { _notices.error(message); });
-  _job_gate = std::make_unique<services::JobGate>(*jobs, _notices,
-                                                   [this](const QString& path) { opening().load_pdf(path); });
-  _tally_session = std::make_unique<tally_session::TallySession>(*this);
   // A new company's lists or another bank ledger must reach the open statement.
-  connect(_tally_session.get(), &tally_session::TallySession::company_loaded, this, [this] {
+  connect(&_tally_session, &tally_session::TallySession::company_loaded, this, [this] {
     if (!document().statement()) return;
     opening().pick_ledger_for_statement();
     tally_session()._rematch_later();
   });
-  connect(_tally_session.get(), &tally_session::TallySession::bank_ledger_changed, this, [this] {
+  connect(&_tally_session, &tally_session::TallySession::bank_ledger_changed, this, [this] {
     if (document().statement()) tally_session()._rematch_later();
   });
-  connect(_tally_session.get(), &tally_session::TallySession::voucher_types_changed, this, [this] {
+  connect(&_tally_session, &tally_session::TallySession::voucher_types_changed, this, [this] {
     if (page_settings && page_settings->metaObject()->indexOfMethod("load_vtypes()") >= 0)
       QMetaObject::invokeMethod(page_settings, "load_vtypes");
   });
-  _posting_area = std::make_unique<posting::Posting>(*this);
-  _line_actions = std::make_unique<line_actions::LineActions>(*this);
-  _register_commands = std::make_unique<register_commands::RegisterCommands>(*this);
-  _statement_view = std::make_unique<statement_page::StatementView>(*this);
-  _line_table = std::make_unique<statement_page::LineTable>(*this);
-  _drafts = std::make_unique<drafts::Drafts>(*_document, *_tally_session, *_line_table, _notices,
-                                             [this] { opening()._note_progress(); });
   wire_document();
 
   build();
@@ -95,19 +99,19 @@ MainWindow::~MainWindow() {
 // calls a signal's slots in that order): the rows, the line actions, the
 // header, the page, the Tally ledger boxes, the counts and the opening record.
 void MainWindow::wire_document() {
-  document::Document* doc = _document.get();
+  document::Document* doc = &_document;
   connect(doc, &document::Document::session_shown, this, [this] {
     if (line_table().model()) line_table().model()->load(document().session());
   });
   connect(doc, &document::Document::session_shown, this, [this] { line_actions().table_clear(); });
-  connect(doc, &document::Document::session_shown, _statement_view.get(), &statement_page::StatementView::_show_header);
+  connect(doc, &document::Document::session_shown, &_statement_view, &statement_page::StatementView::_show_header);
   connect(doc, &document::Document::session_shown, this, [this] {
     if (st_stack) st_stack->setCurrentIndex(1);
     nav(0);
   });
-  connect(doc, &document::Document::session_shown, _tally_session.get(),
+  connect(doc, &document::Document::session_shown, &_tally_session,
           &tally_session::TallySession::_refresh_ledger_lists);
-  connect(doc, &document::Document::session_shown, _statement_view.get(), &statement_page::StatementView::_show_counts);
+  connect(doc, &document::Document::session_shown, &_statement_view, &statement_page::StatementView::_show_counts);
   connect(doc, &document::Document::session_shown, this, [this] { opening()._note_progress(); });
 }
 
@@ -139,13 +143,11 @@ services::Worker* MainWindow::run_bg(services::JobFn fn, services::Done done, se
   return jobs->run(services::Job{std::move(fn), std::move(done), std::move(failed), busy_title, job_steps, at});
 }
 
-void MainWindow::dragEnterEvent(QDragEnterEvent* event) { _opening->drag_entered(event); }
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) { _opening.drag_entered(event); }
 
-void MainWindow::dragLeaveEvent(QDragLeaveEvent*) { _opening->drag_left(); }
+void MainWindow::dragLeaveEvent(QDragLeaveEvent*) { _opening.drag_left(); }
 
-void MainWindow::dropEvent(QDropEvent* event) { _opening->dropped(event); }
-
-posting::Posting& MainWindow::posting() { return *_posting_area; }
+void MainWindow::dropEvent(QDropEvent* event) { _opening.dropped(event); }
 
 void MainWindow::reload_page(int i) {
   QWidget* page = i == 1 ? page_rules : i == 4 ? page_history : nullptr;

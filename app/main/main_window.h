@@ -10,13 +10,23 @@
 #include <vector>
 
 #include "app/diag/usage.h"
+#include "app/document/document.h"
+#include "app/drafts/drafts.h"
+#include "app/line_actions/line_actions.h"
 #include "app/main/window_tables.h"
+#include "app/opening/opening.h"
+#include "app/posting/posting.h"
+#include "app/register_commands/register_commands.h"
 #include "app/services/clock.h"
+#include "app/services/job_gate.h"
 #include "app/services/job_runner.h"
 #include "app/services/notices.h"
 #include "app/services/opener.h"
 #include "app/services/preferences.h"
 #include "app/services/shell.h"
+#include "app/statement_page/line_table.h"
+#include "app/statement_page/statement_view.h"
+#include "app/tally_session/tally_session.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -50,35 +60,6 @@ class SourceStrip;
 namespace app::rows {
 class Rows;
 }  // namespace app::rows
-namespace app::tally_session {
-class TallySession;
-}  // namespace app::tally_session
-namespace app::posting {
-class Posting;
-}
-
-namespace app::document {
-class Document;
-}
-namespace app::services {
-class JobGate;
-}
-namespace app::drafts {
-class Drafts;
-}
-namespace app::opening {
-class Opening;
-}
-namespace app::line_actions {
-class LineActions;
-}  // namespace app::line_actions
-namespace app::register_commands {
-class RegisterCommands;
-}
-namespace app::statement_page {
-class LineTable;
-class StatementView;
-}
 
 namespace app::main {
 
@@ -115,15 +96,16 @@ class MainWindow : public QMainWindow, public services::Shell {
                  int at = 0);
   // The user's settings and the run configuration.
   services::Preferences& preferences() { return _preferences; }
+  const services::Preferences& preferences() const { return _preferences; }
   // What the areas tell the user outside their own widgets.
   const services::Notices& notices() const { return _notices; }
   services::Opener& opener() { return _opener; }
   // The open statement every area reads and changes.
-  document::Document& document() { return *_document; }
-  const document::Document& document() const { return *_document; }
+  document::Document& document() { return _document; }
+  const document::Document& document() const { return _document; }
   // The window's areas.
-  drafts::Drafts& drafts() { return *_drafts; }
-  opening::Opening& opening() { return *_opening; }
+  drafts::Drafts& drafts() { return _drafts; }
+  opening::Opening& opening() { return _opening; }
 
   services::JobRunner* jobs = nullptr;  // holds `workers`, the jobs still running
   diag::Usage usage;
@@ -156,27 +138,22 @@ class MainWindow : public QMainWindow, public services::Shell {
   QLabel* side_foot = nullptr;
 
   // ---- One job at a time (app/services/job_gate.h) ----
-  services::JobGate& job_gate() { return *_job_gate; }
+  services::JobGate& job_gate() { return _job_gate; }
 
   // ---- Clients and the Tally session (app/tally_session) ----
-  tally_session::TallySession& tally_session() { return *_tally_session; }
-  const tally_session::TallySession& tally_session() const { return *_tally_session; }
+  tally_session::TallySession& tally_session() { return _tally_session; }
+  const tally_session::TallySession& tally_session() const { return _tally_session; }
 
   // ---- Statement page (statement_page*.cpp) ----
   QWidget* build_statement_page();
   // The line table: register bar, filters, grid, ticks and footer (app/statement_page/).
-  statement_page::LineTable& line_table() { return *_line_table; }
-  const statement_page::LineTable& line_table() const { return *_line_table; }
+  statement_page::LineTable& line_table() { return _line_table; }
+  const statement_page::LineTable& line_table() const { return _line_table; }
 
   QStackedWidget* st_stack = nullptr;
-  QFrame* drop = nullptr;
-  QFrame* recent_box = nullptr;
-  QHBoxLayout* recent_title = nullptr;
-  QVBoxLayout* recent_rows = nullptr;
-  QFrame* bulk = nullptr;
 
   // ---- Register commands and the bulk bar (app/register_commands/) ----
-  register_commands::RegisterCommands& register_commands() { return *_register_commands; }
+  register_commands::RegisterCommands& register_commands() { return _register_commands; }
 
   // ---- Drag and drop, handed over to the opening area ----
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -184,15 +161,15 @@ class MainWindow : public QMainWindow, public services::Shell {
   void dropEvent(QDropEvent* event) override;
 
   // ---- Statement header and view: showing a session, the header and its counts (app/statement_page/) ----
-  statement_page::StatementView& statement_view() { return *_statement_view; }
-  const statement_page::StatementView& statement_view() const { return *_statement_view; }
+  statement_page::StatementView& statement_view() { return _statement_view; }
+  const statement_page::StatementView& statement_view() const { return _statement_view; }
 
   // ---- Line actions: ticks, mapping, line states and edits, the row menu (app/line_actions/) ----
-  line_actions::LineActions& line_actions() { return *_line_actions; }
+  line_actions::LineActions& line_actions() { return _line_actions; }
 
   // ---- Posting: the check before posting, the run, its result and the files taken out
   // (app/posting/) ----
-  posting::Posting& posting();
+  posting::Posting& posting() { return _posting; }
 
   // ---- Events, closing, layout by size and diagnosis (window_events.cpp, support_tools.cpp) ----
   bool eventFilter(QObject* obj, QEvent* event) override;
@@ -222,23 +199,24 @@ class MainWindow : public QMainWindow, public services::Shell {
   services::Notices _notices{this};
   services::Opener _opener;
   widgets::Busy* _busy = nullptr;
-  std::unique_ptr<document::Document> _document;
-  std::unique_ptr<services::JobGate> _job_gate;
-  std::unique_ptr<tally_session::TallySession> _tally_session;
-  std::unique_ptr<posting::Posting> _posting_area;
-  std::unique_ptr<line_actions::LineActions> _line_actions;
+  document::Document _document;
+  services::JobGate _job_gate;
+  // The areas, each given the others it calls. Some are given areas declared
+  // after them: their constructors only keep the reference, so the order
+  // matters only for what a constructor uses (none uses another area).
+  tally_session::TallySession _tally_session;
+  opening::Opening _opening;
+  posting::Posting _posting;
+  line_actions::LineActions _line_actions;
+  register_commands::RegisterCommands _register_commands;
+  statement_page::StatementView _statement_view;
+  statement_page::LineTable _line_table;
+  drafts::Drafts _drafts;
 
  public:
   void reload_page(int i) override;
   // The page held under page number `i` (0, 1, 2 or 4), else none.
   QWidget* page_widget(int i) const;
-
- private:
-  std::unique_ptr<drafts::Drafts> _drafts;
-  std::unique_ptr<opening::Opening> _opening;
-  std::unique_ptr<register_commands::RegisterCommands> _register_commands;
-  std::unique_ptr<statement_page::StatementView> _statement_view;
-  std::unique_ptr<statement_page::LineTable> _line_table;
 };
 
 }  // namespace app::main

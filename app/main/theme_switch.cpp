@@ -44,10 +44,10 @@ void MainWindow::set_theme(const QString& mode) {
 }
 
 void MainWindow::set_density(const QString& density) {
-  const QString stored = ROW_H.count(density) ? density : QStringLiteral("comfortable");
+  const QString stored = statement_page::ROW_H.count(density) ? density : QStringLiteral("comfortable");
   _preferences.settings["density"] = stored.toStdString();
   _preferences.save();
-  if (line_table().table()) line_table().table()->verticalHeader()->setDefaultSectionSize(row_height(stored));
+  if (line_table().table()) line_table().table()->verticalHeader()->setDefaultSectionSize(statement_page::row_height(stored));
   responsive();  // a cramped window keeps its compact rows
 }
 

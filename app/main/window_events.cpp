@@ -147,18 +147,19 @@ void fit_height(MainWindow& w, bool cramped) {
   }
   if (w.line_table().foot()) w.line_table().foot()->setVisible(!cramped);
   if (w.line_table().table()) {
-    const auto it = w.preferences().settings.find("density");
+    const auto& settings = w.preferences().settings;
+    const auto it = settings.find("density");
     const QString density =
-        it != w.preferences().settings.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+        it != settings.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
     // Setting it walks every row: only when it changes, not on each resize.
     QHeaderView* rows = w.line_table().table()->verticalHeader();
-    const int height = row_height(cramped ? QStringLiteral("compact") : density);
+    const int height = statement_page::row_height(cramped ? QStringLiteral("compact") : density);
     if (rows->defaultSectionSize() != height) rows->setDefaultSectionSize(height);
   }
-  if (w.bulk) {
-    QSizePolicy policy = w.bulk->sizePolicy();
+  if (QFrame* bulk = w.register_commands().bulk_band()) {
+    QSizePolicy policy = bulk->sizePolicy();
     policy.setRetainSizeWhenHidden(!cramped);
-    w.bulk->setSizePolicy(policy);
+    bulk->setSizePolicy(policy);
   }
 }
 

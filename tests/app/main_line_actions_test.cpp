@@ -67,8 +67,7 @@ class LineActionsTest : public WindowTest {
     w.line_table().table()->setSelectionMode(QAbstractItemView::ExtendedSelection);
     w.line_table().table()->resize(900, 600);
     QObject::connect(w.line_table().table()->selectionModel(), &QItemSelectionModel::selectionChanged, &w, [this] { w.line_actions().on_selection(); });
-    w.bulk = qobject_cast<QFrame*>(w.register_commands()._bulk_bar());
-    w.bulk->setParent(&w);
+    w.register_commands()._bulk_bar()->setParent(&w);
     w.line_table().use_parts({.b_filters = new QPushButton(&w)});
   }
 
@@ -120,7 +119,7 @@ TEST_F(LineActionsTest, TickedRowsComeInStatementOrderWhateverTheViewShows) {
   EXPECT_FALSE(w.line_table().fresh_mapped());
   EXPECT_FALSE(w.line_table().sel_sync());
   EXPECT_TRUE(w.line_table().table()->selectionModel()->selectedRows().isEmpty());
-  EXPECT_TRUE(w.bulk->isHidden());
+  EXPECT_TRUE(w.register_commands().bulk_band()->isHidden());
 }
 
 TEST_F(LineActionsTest, TicksOfHiddenLinesFollowTheProtocol) {
@@ -169,7 +168,7 @@ TEST_F(LineActionsTest, BulkBarNamesTheTicksAndOffersWhatFits) {
         rf::row(rf::line(3, day(4), "CHQ 12", "10", "0"), rc::MATCHED, "", rf::entry(day(4), "Payment", "7", "X"))});
   w.line_table().sel_ids() = {1, 200002, 2, 3};
   w.line_actions()._selection_ui();
-  EXPECT_FALSE(w.bulk->isHidden());
+  EXPECT_FALSE(w.register_commands().bulk_band()->isHidden());
   EXPECT_EQ(w.register_commands().bulk_title()->text(), QString("4 selected \u00b7 \u20b9") + "410.50");
   EXPECT_EQ(w.register_commands().bulk_note()->text(),
             "1 already matched (not changed) \u00b7 1 missing line(s) - use 'Add missing line\u2026'");

@@ -83,7 +83,7 @@ TEST_F(OpeningTest, ATextPdfIsReadMatchedWithTallyShownAndRemembered) {
   EXPECT_EQ(history[0]["lines"], 24);
   EXPECT_EQ(history[0]["company"], "Acme Traders");
   EXPECT_EQ(history[0]["ledger"], "HDFC Bank");
-  EXPECT_FALSE(w.recent_box->isHidden());
+  EXPECT_FALSE(w.opening().recent_box()->isHidden());
   EXPECT_TRUE(w.statement_view().b_batch()->isHidden());
 
   // Opened again: found in the history however the path is written.
@@ -313,16 +313,16 @@ TEST_F(OpeningTest, DroppedFilesBecomeABatchWorkedThroughInOrder) {
   QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
   w.dragEnterEvent(&refused);
   EXPECT_FALSE(refused.isAccepted());
-  EXPECT_FALSE(w.drop->property("hot").toBool());
+  EXPECT_FALSE(w.opening().drop_zone()->property("hot").toBool());
   QMimeData mixed;
   mixed.setUrls({QUrl::fromLocalFile(notes), QUrl::fromLocalFile(a)});
   QDragEnterEvent lit(QPoint(5, 5), Qt::CopyAction, &mixed, Qt::LeftButton, Qt::NoModifier);
   w.dragEnterEvent(&lit);
   EXPECT_TRUE(lit.isAccepted());
-  EXPECT_TRUE(w.drop->property("hot").toBool());
+  EXPECT_TRUE(w.opening().drop_zone()->property("hot").toBool());
 
   drop_files(w, {a, notes, b, a, c});
-  EXPECT_FALSE(w.drop->property("hot").toBool());
+  EXPECT_FALSE(w.opening().drop_zone()->property("hot").toBool());
   EXPECT_EQ(w.opening().batch(), (QStringList{a, b, c}));
   EXPECT_EQ(w.document().pdf().value_or(""), a);
   EXPECT_FALSE(w.statement_view().b_batch()->isHidden());

@@ -44,7 +44,8 @@ std::function<int(QDialog*)> click(const QString& text) {
 }
 
 QString setting(const app::main::MainWindow& w, const char* key) {
-  return w.preferences().settings.contains(key) ? QString::fromStdString(w.preferences().settings.at(key).get<std::string>()) : QStringLiteral("-");
+  const auto& settings = w.preferences().settings;
+  return settings.contains(key) ? QString::fromStdString(settings.at(key).get<std::string>()) : QStringLiteral("-");
 }
 
 }  // namespace

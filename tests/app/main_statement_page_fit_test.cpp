@@ -235,7 +235,7 @@ TEST_F(PageFit, TickingALineMovesNoRowUnderThePointer) {
     const QRect tick = w().line_table().table()->visualRect(w().line_table().proxy()->index(2, app::rows::C_SEL));
     QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, tick.center());
     settle();
-    ASSERT_FALSE(w().bulk->isHidden());
+    ASSERT_FALSE(w().register_commands().bulk_band()->isHidden());
     ASSERT_EQ(w().line_table().sel_ids().size(), 1u);
     for (int r = 0; r < w().line_table().proxy()->rowCount(); ++r) EXPECT_EQ(row_at(r), before[static_cast<size_t>(r)]) << r;
     // The footer counts the ticks the bulk bar counts.

@@ -15,6 +15,7 @@
 
 #include "app/main/first_size.h"
 #include "app/main/window_tables.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "tests/support/window_fixture.h"
@@ -152,8 +153,8 @@ TEST_F(WindowTest, DensityIsStoredAndUnknownOnesAreComfortable) {
     w.set_density(c.asked);
     EXPECT_EQ(settings_on_disk(read_home("app_settings.json"))["density"], c.stored) << c.asked;
   }
-  EXPECT_EQ(app::main::row_height("compact"), 28);
-  EXPECT_EQ(app::main::row_height("huge"), 34);
+  EXPECT_EQ(app::statement_page::row_height("compact"), 28);
+  EXPECT_EQ(app::statement_page::row_height("huge"), 34);
 }
 
 TEST_F(WindowTest, SideBarAutoHideFollowsThePointerWithDelays) {
