@@ -34,7 +34,7 @@ constexpr int USAGE_TICK_MS = 60000;
 
 MainWindow::MainWindow()
     : QMainWindow(nullptr),
-      jobs(new services::JobRunner(
+      _jobs(new services::JobRunner(
           this,
           services::Overlay{
               [this](const QString& title, const services::Steps& steps, int at) { busy_start(title, steps, at); },
@@ -42,12 +42,12 @@ MainWindow::MainWindow()
               [this] { busy_stop(); },
           },
           [this](const QString& message) { _notices.error(message); })),
-      _job_gate(*jobs, _notices, [this](const QString& path) { _opening.load_pdf(path); }),
-      _tally_session(_document, _preferences, _notices, *jobs, _job_gate, *this, _opening, _register_commands,
+      _job_gate(*_jobs, _notices, [this](const QString& path) { _opening.load_pdf(path); }),
+      _tally_session(_document, _preferences, _notices, *_jobs, _job_gate, *this, _opening, _register_commands,
                      _statement_view),
-      _opening(_document, _preferences, _notices, _job_gate, *this, usage, _tally_session, _posting, _statement_view,
+      _opening(_document, _preferences, _notices, _job_gate, *this, _usage, _tally_session, _posting, _statement_view,
                _line_table, _drafts),
-      _posting(_document, _preferences, _notices, _opener, *this, usage, _job_gate, _tally_session, _opening,
+      _posting(_document, _preferences, _notices, _opener, *this, _usage, _job_gate, _tally_session, _opening,
                _statement_view, _line_table, _line_actions, _register_commands, _drafts),
       _line_actions(_document, _preferences, _notices, *this, _job_gate, _tally_session, _opening, _posting,
                     _statement_view, _line_table, _register_commands, _drafts),
@@ -75,8 +75,8 @@ MainWindow::MainWindow()
     if (document().statement()) tally_session()._rematch_later();
   });
   connect(&_tally_session, &tally_session::TallySession::voucher_types_changed, this, [this] {
-    if (page_settings && page_settings->metaObject()->indexOfMethod("load_vtypes()") >= 0)
-      QMetaObject::invokeMethod(page_settings, "load_vtypes");
+    if (_frame.page_settings && _frame.page_settings->metaObject()->indexOfMethod("load_vtypes()") >= 0)
+      QMetaObject::invokeMethod(_frame.page_settings, "load_vtypes");
   });
   wire_document();
 
@@ -91,8 +91,8 @@ MainWindow::MainWindow()
 MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
   // Cut running jobs off first, before any widget their callbacks use is gone.
-  delete jobs;
-  jobs = nullptr;
+  delete _jobs;
+  _jobs = nullptr;
 }
 
 // A session shown reaches the areas in the order they are connected here (Qt
@@ -106,7 +106,7 @@ void MainWindow::wire_document() {
   connect(doc, &document::Document::session_shown, this, [this] { line_actions().table_clear(); });
   connect(doc, &document::Document::session_shown, &_statement_view, &statement_page::StatementView::_show_header);
   connect(doc, &document::Document::session_shown, this, [this] {
-    if (st_stack) st_stack->setCurrentIndex(1);
+    if (_frame.st_stack) _frame.st_stack->setCurrentIndex(1);
     nav(0);
   });
   connect(doc, &document::Document::session_shown, &_tally_session,
@@ -140,7 +140,7 @@ void MainWindow::startup() {
 
 services::Worker* MainWindow::run_bg(services::JobFn fn, services::Done done, services::Failed failed, const QString& busy_title, const services::Steps& job_steps,
                            int at) {
-  return jobs->run(services::Job{std::move(fn), std::move(done), std::move(failed), busy_title, job_steps, at});
+  return _jobs->run(services::Job{std::move(fn), std::move(done), std::move(failed), busy_title, job_steps, at});
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) { _opening.drag_entered(event); }
@@ -150,7 +150,7 @@ void MainWindow::dragLeaveEvent(QDragLeaveEvent*) { _opening.drag_left(); }
 void MainWindow::dropEvent(QDropEvent* event) { _opening.dropped(event); }
 
 void MainWindow::reload_page(int i) {
-  QWidget* page = i == 1 ? page_rules : i == 4 ? page_history : nullptr;
+  QWidget* page = i == 1 ? _frame.page_rules : i == 4 ? _frame.page_history : nullptr;
   // The pages offer "reload" as an invokable method.
   if (page && page->metaObject()->indexOfMethod("reload()") >= 0) QMetaObject::invokeMethod(page, "reload");
 }

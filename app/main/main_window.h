@@ -63,9 +63,34 @@ class Rows;
 
 namespace app::main {
 
+// The window's frame: side bar over its rail, top bar, the page stack with its
+// pages, the statement page's two screens and the toast.
+struct Frame {
+  QFrame* side = nullptr;
+  QWidget* side_rail = nullptr;
+  QStackedWidget* stack = nullptr;
+  QWidget* page_statement = nullptr;
+  QWidget* page_rules = nullptr;
+  QWidget* page_settings = nullptr;
+  QWidget* page_history = nullptr;
+  // The empty screen and the open statement (statement_page.cpp).
+  QStackedWidget* st_stack = nullptr;
+  widgets::Toast* toast = nullptr;
+  // Top bar (topbar.cpp)
+  QLabel* page_title = nullptr;
+  QList<QLabel*> ctx_labels;
+  QPushButton* theme_btn = nullptr;
+  // Side bar (sidebar.cpp)
+  QList<QWidget*> side_labels;
+  std::vector<std::pair<QPushButton*, QString>> side_buttons;
+  QButtonGroup* navs = nullptr;
+  QPushButton* side_pin = nullptr;
+  QLabel* side_foot = nullptr;
+};
+
 // The one application window. It keeps the shell (start-up, settings, frame,
-// jobs) and owns the open statement (`document()`) and the areas that own
-// their state (`job_gate()`, `tally_session()`, `opening()`, `drafts()`,
+// jobs), privately, and owns the open statement (`document()`) and the areas
+// that own their state (`job_gate()`, `tally_session()`, `opening()`, `drafts()`,
 // `posting()`, `line_actions()`, `register_commands()`, `statement_view()`,
 // `line_table()`). Each subsystem keeps its bodies in a source file of its
 // own (named beside each group below).
@@ -107,35 +132,15 @@ class MainWindow : public QMainWindow, public services::Shell {
   drafts::Drafts& drafts() { return _drafts; }
   opening::Opening& opening() { return _opening; }
 
-  services::JobRunner* jobs = nullptr;  // holds `workers`, the jobs still running
-  diag::Usage usage;
-  services::Clock::TimerId _usage_timer = 0;
-  int _usage_n = 0;
-
-  // Frame (frame.cpp)
-  QFrame* side = nullptr;
-  QWidget* side_rail = nullptr;
-  services::Clock::TimerId _side_timer = 0;
-  bool _side_want = false;
-  QStackedWidget* stack = nullptr;
-  QWidget* page_statement = nullptr;
-  QWidget* page_rules = nullptr;
-  QWidget* page_settings = nullptr;
-  QWidget* page_history = nullptr;
+  // The job runner; it holds `workers`, the jobs still running.
+  services::JobRunner& jobs() { return *_jobs; }
+  // What this run counted for the usage record.
+  diag::Usage& usage() { return _usage; }
+  // The minutes the usage record counted since the window opened.
+  int usage_ticks() const { return _usage_n; }
   widgets::Busy* busy() const override { return _busy; }
-  widgets::Toast* toast = nullptr;
-
-  // Top bar (topbar.cpp)
-  QLabel* page_title = nullptr;
-  QList<QLabel*> _ctx_labels;
-  QPushButton* theme_btn = nullptr;
-
-  // Side bar (sidebar.cpp)
-  QList<QWidget*> _side_labels;
-  std::vector<std::pair<QPushButton*, QString>> _side_buttons;
-  QButtonGroup* navs = nullptr;
-  QPushButton* side_pin = nullptr;
-  QLabel* side_foot = nullptr;
+  // The frame's widgets, for the tests and the gallery that look at them.
+  const Frame& frame() const { return _frame; }
 
   // ---- One job at a time (app/services/job_gate.h) ----
   services::JobGate& job_gate() { return _job_gate; }
@@ -149,8 +154,6 @@ class MainWindow : public QMainWindow, public services::Shell {
   // The line table: register bar, filters, grid, ticks and footer (app/statement_page/).
   statement_page::LineTable& line_table() { return _line_table; }
   const statement_page::LineTable& line_table() const { return _line_table; }
-
-  QStackedWidget* st_stack = nullptr;
 
   // ---- Register commands and the bulk bar (app/register_commands/) ----
   register_commands::RegisterCommands& register_commands() { return _register_commands; }
@@ -195,6 +198,13 @@ class MainWindow : public QMainWindow, public services::Shell {
   // The areas that show the open statement observe its document.
   void wire_document();
 
+  services::JobRunner* _jobs = nullptr;
+  diag::Usage _usage;
+  services::Clock::TimerId _usage_timer = 0;
+  int _usage_n = 0;
+  Frame _frame;
+  services::Clock::TimerId _side_timer = 0;
+  bool _side_want = false;
   services::Preferences _preferences;
   services::Notices _notices{this};
   services::Opener _opener;

@@ -38,10 +38,10 @@ QWidget* MainWindow::build_statement_page() {
   page->setObjectName(QStringLiteral("Page"));
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
-  st_stack = new QStackedWidget(page);
-  layout->addWidget(st_stack);
-  st_stack->addWidget(_opening.build_empty_screen());
-  st_stack->addWidget(statement_screen(_statement_view, _line_table));
+  _frame.st_stack = new QStackedWidget(page);
+  layout->addWidget(_frame.st_stack);
+  _frame.st_stack->addWidget(_opening.build_empty_screen());
+  _frame.st_stack->addWidget(statement_screen(_statement_view, _line_table));
   return page;
 }
 

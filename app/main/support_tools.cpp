@@ -64,9 +64,9 @@ void MainWindow::diagnostics_dialog() {
       return logger->upload_now();
     };
     job.done = [this](const std::any& n) {
-      if (toast) toast->show_msg(QString::number(std::any_cast<int>(n)) + QStringLiteral(" log batch(es) sent."));
+      if (_frame.toast) _frame.toast->show_msg(QString::number(std::any_cast<int>(n)) + QStringLiteral(" log batch(es) sent."));
     };
-    jobs->run(std::move(job));
+    _jobs->run(std::move(job));
     return;
   }
   // Closing the box any other way counts as Standard.
@@ -83,7 +83,7 @@ void MainWindow::diagnostics_dialog() {
 }
 
 void MainWindow::diagnose() {
-  auto* out = page_settings ? page_settings->findChild<QPlainTextEdit*>(QStringLiteral("diag_out")) : nullptr;
+  auto* out = _frame.page_settings ? _frame.page_settings->findChild<QPlainTextEdit*>(QStringLiteral("diag_out")) : nullptr;
   const QString url = zel::pipeline::entry_text(zel::pipeline::entry(_preferences.cfg, "tally"), "url");
   const QString company_name = tally_session().company_name();
   const QDateTime now = services::app_clock().now();
@@ -111,7 +111,7 @@ void MainWindow::diagnose() {
   job.failed = [box](const QString& text) {
     if (box) box->setPlainText(QStringLiteral("ERROR: ") + text);
   };
-  jobs->run(std::move(job));
+  _jobs->run(std::move(job));
 }
 
 }  // namespace app::main

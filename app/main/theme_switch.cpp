@@ -27,7 +27,7 @@ void MainWindow::set_theme(const QString& mode) {
   _preferences.save();
   theme_label();
   for (const NavItem& item : NAV_ITEMS)
-    if (QAbstractButton* button = navs ? navs->button(item.page) : nullptr)
+    if (QAbstractButton* button = _frame.navs ? _frame.navs->button(item.page) : nullptr)
       button->setIcon(theme::_nav_icon(item.icon, theme::NAV_TEXT));
   for (QToolButton* tool : register_commands().tools())
     tool->setIcon(theme::_nav_icon(tool->property("icon_name").toString(), theme::TEXT_2, 20));

@@ -60,8 +60,8 @@ QWidget* acting_widget(QObject* obj) {
 
 bool MainWindow::eventFilter(QObject* obj, QEvent* event) {
   const QEvent::Type type = event->type();
-  if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Wheel) usage.touch();
-  if ((side && obj == side) || (side_rail && obj == side_rail)) side_event(obj, event);
+  if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Wheel) _usage.touch();
+  if ((_frame.side && obj == _frame.side) || (_frame.side_rail && obj == _frame.side_rail)) side_event(obj, event);
   // While reading, matching, checking or posting holds the gate the overlay
   // takes the mouse; keys and shortcuts must not reach the grid or the
   // commands under it either. Dialogs the job's own steps open still work.
@@ -73,12 +73,12 @@ bool MainWindow::eventFilter(QObject* obj, QEvent* event) {
 }
 
 void MainWindow::usage_tick() {
-  usage.tick();
+  _usage.tick();
   ++_usage_n;
   if (_usage_n % USAGE_EVENT_EVERY != 0) return;
   diag::Fields fields = diag::Fields::object();
   fields["mem_mb"] = diag::memory_mb();
-  const auto summary = usage.summary();  // kept: items() only views it
+  const auto summary = _usage.summary();  // kept: items() only views it
   for (const auto& [key, value] : summary.items()) fields[key] = value;
   diag::get()->event(QStringLiteral("usage"), fields);
 }
@@ -98,7 +98,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   } catch (...) {
   }
   try {
-    diag::get()->end_session(usage.summary());
+    diag::get()->end_session(_usage.summary());
   } catch (...) {
   }
   QMainWindow::closeEvent(event);
@@ -107,7 +107,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   const bool wide = width() >= CAPTIONS_MIN_WIDTH;
-  for (QLabel* caption : _ctx_labels) caption->setVisible(wide);
+  for (QLabel* caption : _frame.ctx_labels) caption->setVisible(wide);
   responsive();
 }
 

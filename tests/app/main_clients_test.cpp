@@ -61,7 +61,7 @@ class ClientsWindow : public WindowTest {
     return open_window();
   }
   Json saved_settings() const { return Json::parse(read_home("app_settings.json").toStdString()); }
-  QString toast_text() const { return window->toast->msg->text(); }
+  QString toast_text() const { return window->frame().toast->msg->text(); }
   // Puts companies into the company box as a connection would.
   void offer_companies(const QStringList& list) {
     const QSignalBlocker quiet(window->tally_session().company_box());

@@ -83,7 +83,7 @@ class LineActionsTest : public WindowTest {
     const auto how = (add ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) | QItemSelectionModel::Rows;
     w.line_table().table()->selectionModel()->select(at, how);
   }
-  QString toast() const { return w.toast->msg->text(); }
+  QString toast() const { return w.frame().toast->msg->text(); }
   QByteArray learned() const { return read_home("learned_rules.yaml"); }
   // Answers the new-ledger dialog with a name and group.
   void create_ledger(const QString& name, const QString& group) {

@@ -75,7 +75,7 @@ class OpeningTest : public WindowTest {
                  "04/04/2024,ATM,100.00,,1200.00\n");
   }
 
-  QString toast_text() const { return window->toast->msg->text(); }
+  QString toast_text() const { return window->frame().toast->msg->text(); }
 
   std::unique_ptr<test_support::FakeTally> tally;
 };

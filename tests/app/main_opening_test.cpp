@@ -157,7 +157,7 @@ TEST_F(OpeningTest, AFailedScanReadLeavesTheWindowAsItWas) {
   EXPECT_EQ(w.document().session(), shown);
   EXPECT_EQ(w.document().statement(), statement);
   EXPECT_FALSE(w.drafts().paused());
-  EXPECT_EQ(w.usage.failed, 1);
+  EXPECT_EQ(w.usage().failed, 1);
   EXPECT_FALSE(w.job_gate().gate_busy());
 }
 
@@ -519,7 +519,7 @@ TEST_F(OpeningTest, AReadFailingOverAPasswordGoesBackOnceThenSaysWhy) {
   w.opening().load_pdf(bad);
   ASSERT_EQ(prompts.seen().size(), 1u);
   EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not open encrypted.csv.\n\n")) << prompts.seen()[0].text.toStdString();
-  EXPECT_EQ(w.usage.failed, 2);  // read twice: once more after the password step, then the message
+  EXPECT_EQ(w.usage().failed, 2);  // read twice: once more after the password step, then the message
   EXPECT_FALSE(w.document().pdf().has_value());
 }
 
@@ -548,7 +548,7 @@ TEST_P(PickLedger, ChoosesOnlyALedgerTheAccountNumberNamesAlone) {
   if (c.chosen.isEmpty()) {
     EXPECT_EQ(w.tally_session().ledger_box()->currentText(), c.box);
     EXPECT_EQ(w.preferences().settings["ledger_by_company"]["Acme Traders"], "HDFC Bank");
-    EXPECT_TRUE(w.toast->isHidden());
+    EXPECT_TRUE(w.frame().toast->isHidden());
   } else {
     EXPECT_EQ(w.tally_session().ledger_box()->currentText(), c.chosen);
     EXPECT_EQ(w.preferences().settings["ledger_by_company"]["Acme Traders"], c.chosen.toStdString());

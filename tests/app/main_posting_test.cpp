@@ -132,7 +132,7 @@ class PostingTest : public WindowTest {
   }
 
   QString toast_text(app::main::MainWindow& w) const {
-    return w.toast->msg->text();
+    return w.frame().toast->msg->text();
   }
 
   FakeTally tally{empty_books()};
@@ -153,7 +153,7 @@ TEST_F(PostingTest, HundredAndTwentyLinesArePostedInBatchesReadBackMarkedAndReco
   EXPECT_EQ(marked(w), keys_of(held));
   EXPECT_EQ(not_read_back(w), 0);
   EXPECT_EQ(registered(), keys_of(held));
-  EXPECT_EQ(w.usage.posted, 120);
+  EXPECT_EQ(w.usage().posted, 120);
   EXPECT_NE(w.findChild<app::dialogs::PostResultDialog*>(), nullptr);
   EXPECT_EQ(toast_text(w), QStringLiteral("Posted 120 of 120 line(s)"));
   EXPECT_FALSE(w.job_gate().gate_busy());

@@ -100,7 +100,7 @@ TEST_F(BillChoice, RefusalsAreToastsAndChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    window->toast->hide();
+    window->frame().toast->hide();
     if (c.row < 0) window->line_table().table()->setCurrentIndex({});
     else make_current(c.row);
     QTest::keyClick(window->line_table().table(), Qt::Key_B);
@@ -183,7 +183,7 @@ TEST_F(BillChoice, CancelOrNothingTickedLeavesTheLine) {
     return d->result();
   });
   for (int i = 0; i < 2; ++i) {
-    window->toast->hide();
+    window->frame().toast->hide();
     window->register_commands().choose_bills(&m(0));
     EXPECT_FALSE(m(0).alloc.has_value());
     EXPECT_FALSE(m(0).user);

@@ -165,7 +165,7 @@ TEST_F(CommandBar, MenuCommandsRunTheirOperation) {
   build({});
   window->nav(0);
   menu_entry(window->register_commands().t_rules())->trigger();
-  EXPECT_EQ(window->stack->currentIndex(), 1);
+  EXPECT_EQ(window->frame().stack->currentIndex(), 1);
 }
 
 TEST_F(CommandBar, BiggerTableHidesTheStepsThePillAndTheFiguresAndIsStored) {

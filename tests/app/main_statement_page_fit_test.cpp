@@ -50,7 +50,7 @@ class PageFit : public WindowTest {
   MainWindow& w() { return *window; }
   void SetUp() override {
     open_window();
-    w().st_stack->setCurrentIndex(1);
+    w().frame().st_stack->setCurrentIndex(1);
     for (QWidget* shown :
          {static_cast<QWidget*>(w().statement_view().meta()), static_cast<QWidget*>(w().statement_view().summary_box()),
           static_cast<QWidget*>(w().statement_view().steps()),
@@ -68,7 +68,7 @@ class PageFit : public WindowTest {
   static void settle() {
     for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
   }
-  QScrollArea* view() { return qobject_cast<QScrollArea*>(w().st_stack->widget(1)); }
+  QScrollArea* view() { return qobject_cast<QScrollArea*>(w().frame().st_stack->widget(1)); }
   QPushButton* apply_button() {
     for (auto* b : w().line_table().fpanel()->findChildren<QPushButton*>())
       if (b->text() == u"Apply filters") return b;

@@ -64,8 +64,8 @@ class StatementPage : public WindowTest {
 }  // namespace
 
 TEST_F(StatementPage, StartsOnTheEmptyScreen) {
-  EXPECT_EQ(w().st_stack->count(), 2);
-  EXPECT_EQ(w().st_stack->currentIndex(), 0);
+  EXPECT_EQ(w().frame().st_stack->count(), 2);
+  EXPECT_EQ(w().frame().st_stack->currentIndex(), 0);
   EXPECT_EQ(w().opening().drop_zone()->objectName(), "Drop");
   EXPECT_EQ(w().opening().recent_box()->objectName(), "Panel");
   EXPECT_EQ(w().opening().recent_rows()->count(), 0);
@@ -89,7 +89,7 @@ TEST_F(StatementPage, StartsOnTheEmptyScreen) {
   ASSERT_TRUE(all);
   EXPECT_EQ(all->text(), "All history");
   all->click();
-  EXPECT_EQ(w().stack->currentWidget(), w().page_widget(4));
+  EXPECT_EQ(w().frame().stack->currentWidget(), w().page_widget(4));
 }
 
 TEST_F(StatementPage, HeaderBannerAndSummaryAsBuilt) {
@@ -187,7 +187,7 @@ TEST_F(StatementPage, RegisterBarAndQuickRowFollowTheWidth) {
   EXPECT_EQ(cell(w().line_table().search_w()), (std::vector<int>{1, 0, 1, 2}));
   // The arrangement weighs the room the shown page has against its texts.
   load(w());
-  w().st_stack->setCurrentIndex(1);
+  w().frame().st_stack->setCurrentIndex(1);
   w().line_table().fpanel()->show();
   w().show();
   const auto at_width = [&](int width) {

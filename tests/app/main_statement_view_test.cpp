@@ -100,7 +100,7 @@ class StatementViewTest : public WindowTest {
     window->tally_session().company_box()->addItem(name);
     window->tally_session().company_box()->setCurrentIndex(0);
   }
-  QString toast_text() { return w().toast->msg->text(); }
+  QString toast_text() { return w().frame().toast->msg->text(); }
 };
 
 TEST_F(StatementViewTest, HeaderLineNamesBankAccountPeriodSourceAndLedger) {
@@ -254,8 +254,8 @@ TEST_F(StatementViewTest, CountsFillFiguresPostButtonAndFooter) {
   EXPECT_TRUE(win.statement_view().b_post()->isEnabled());
   EXPECT_EQ(win.statement_view().b_post()->toolTip(), QStringLiteral("2 line(s) ready to post\n1 still need a ledger"));
   EXPECT_TRUE(win.line_table().foot()->text().startsWith(QStringLiteral("Total <b>6</b> &nbsp;|&nbsp; Visible <b>6</b>")));
-  EXPECT_FALSE(win.line_table().chip_btns().at(QStringLiteral("needs"))->isVisibleTo(win.page_statement));
-  EXPECT_FALSE(win.line_table().chip_btns().at(QStringLiteral("skipped"))->isVisibleTo(win.page_statement));
+  EXPECT_FALSE(win.line_table().chip_btns().at(QStringLiteral("needs"))->isVisibleTo(win.frame().page_statement));
+  EXPECT_FALSE(win.line_table().chip_btns().at(QStringLiteral("skipped"))->isVisibleTo(win.frame().page_statement));
   EXPECT_EQ(win.line_table().chip_btns().at(QStringLiteral("all"))->text(), QStringLiteral("All  6"));
 }
 

@@ -34,7 +34,7 @@ class SettingsPageTest : public WindowTest {
     open_window();
     return page();
   }
-  SettingsPage& page() { return *qobject_cast<SettingsPage*>(window->page_settings); }
+  SettingsPage& page() { return *qobject_cast<SettingsPage*>(window->frame().page_settings); }
   Json on_disk() const { return Json::parse(read_home("app_settings.json").toStdString()); }
   QComboBox* vt(const char* key) {
     for (const auto& [k, box] : page().vt)
@@ -207,7 +207,7 @@ TEST_F(SettingsPageTest, SaveStoresTheSevenValuesAndConfirms) {
   // An empty report folder means the default folder, never the working one.
   EXPECT_EQ(QString::fromStdString(window->preferences().cfg["output_dir"].get<std::string>()), window->preferences().default_output());
   EXPECT_EQ(p.saved->text(), QStringLiteral("\u2713 Settings saved"));
-  EXPECT_EQ(window->toast->msg->text(), QStringLiteral("\u2713  Settings saved"));
+  EXPECT_EQ(window->frame().toast->msg->text(), QStringLiteral("\u2713  Settings saved"));
 
   clock.advance(2000);
   p.save();
