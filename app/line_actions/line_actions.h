@@ -62,8 +62,8 @@ class LineActions {
       statement_page::LineTable& line_table, register_commands::RegisterCommands& register_commands,
       drafts::Drafts& drafts)
       : _document(document), _prefs(prefs), _notices(notices), _shell(shell), _job_gate(job_gate), _tally(tally),
-          _opening(opening), _posting(posting), _statement_view(statement_view), _line_table(line_table),
-          _register_commands(register_commands), _drafts(drafts) {}
+        _opening(opening), _posting(posting), _statement_view(statement_view), _line_table(line_table),
+        _register_commands(register_commands), _drafts(drafts) {}
 
   // The ticked rows in statement order, shown or not, and their positions.
   std::pair<MatchList, std::vector<int>> selected_matches();

@@ -91,8 +91,7 @@ Opening::Opening(document::Document& document, services::Preferences& prefs, con
     posting::Posting& posting, statement_page::StatementView& statement_view, statement_page::LineTable& line_table,
     drafts::Drafts& drafts)
     : _document(document), _prefs(prefs), _notices(notices), _job_gate(job_gate), _shell(shell), _usage(usage),
-        _tally(tally), _posting(posting), _statement_view(statement_view), _line_table(line_table), _drafts(drafts) {}
-
+      _tally(tally), _posting(posting), _statement_view(statement_view), _line_table(line_table), _drafts(drafts) {}
 
 bool Opening::take_open_view() {
   const bool was = _open_view;

@@ -45,15 +45,17 @@ class HistoryPage : public QWidget {
   void forget();
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-  services::Preferences& _prefs;
-  services::Shell& _shell;
-  tally_session::TallySession& _tally;
-  opening::Opening& _opening;
   QComboBox* who = nullptr;
   QLineEdit* find = nullptr;
   QLabel* count = nullptr;
   QTableWidget* table = nullptr;
   std::vector<Json> rows;
+
+ private:
+  services::Preferences& _prefs;
+  services::Shell& _shell;
+  tally_session::TallySession& _tally;
+  opening::Opening& _opening;
 };
 
 }  // namespace app::pages

@@ -118,7 +118,7 @@ RulesPage::RulesPage(document::Document& document, services::Preferences& prefs,
     const services::Opener& opener, services::Shell& shell, tally_session::TallySession& tally,
     statement_page::LineTable& line_table)
     : _document(document), _prefs(prefs), _notices(notices), _opener(opener), _shell(shell), _tally(tally),
-        _line_table(line_table) {
+      _line_table(line_table) {
   setObjectName(QStringLiteral("Page"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 24);

@@ -73,13 +73,6 @@ class RulesPage : public QWidget {
   // Edits not saved yet.
   bool dirty() const { return dirty_; }
 
-  document::Document& _document;
-  services::Preferences& _prefs;
-  const services::Notices& _notices;
-  const services::Opener& _opener;
-  services::Shell& _shell;
-  tally_session::TallySession& _tally;
-  statement_page::LineTable& _line_table;
   QLabel* count = nullptr;
   QTableWidget* table = nullptr;
 
@@ -87,6 +80,14 @@ class RulesPage : public QWidget {
   void changed();
 
  private:
+  document::Document& _document;
+  services::Preferences& _prefs;
+  const services::Notices& _notices;
+  const services::Opener& _opener;
+  services::Shell& _shell;
+  tally_session::TallySession& _tally;
+  statement_page::LineTable& _line_table;
+
   void mark_dirty();
   // The line above the table: the rules saved and built in, those that need
   // checking, and whether there are changes not saved yet.

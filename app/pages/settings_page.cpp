@@ -101,7 +101,7 @@ SettingsPage::SettingsPage(document::Document& document, services::Preferences& 
     const services::Notices& notices, const services::Opener& opener, services::JobRunner& jobs,
     tally_session::TallySession& tally, statement_page::LineTable& line_table)
     : _document(document), _prefs(prefs), _notices(notices), _opener(opener), _jobs(jobs), _tally(tally),
-        _line_table(line_table) {
+      _line_table(line_table) {
   setObjectName(QStringLiteral("Page"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

@@ -73,9 +73,9 @@ class Posting {
       statement_page::LineTable& line_table, line_actions::LineActions& line_actions,
       register_commands::RegisterCommands& register_commands, drafts::Drafts& drafts)
       : _document(document), _prefs(prefs), _notices(notices), _opener(opener), _shell(shell), _usage(usage),
-          _job_gate(job_gate), _tally(tally), _opening(opening), _statement_view(statement_view),
-          _line_table(line_table), _line_actions(line_actions), _register_commands(register_commands),
-          _drafts(drafts) {}
+        _job_gate(job_gate), _tally(tally), _opening(opening), _statement_view(statement_view),
+        _line_table(line_table), _line_actions(line_actions), _register_commands(register_commands),
+        _drafts(drafts) {}
 
   // The rows of `rows` that posting would send or that Tally already holds.
   std::vector<zel::models::Match*> _postable(const std::vector<zel::models::Match*>& rows) const;

@@ -81,8 +81,8 @@ class RegisterCommands : public QObject {
       posting::Posting& posting, statement_page::StatementView& statement_view,
       statement_page::LineTable& line_table, line_actions::LineActions& line_actions, drafts::Drafts& drafts)
       : _document(document), _prefs(prefs), _notices(notices), _shell(shell), _job_gate(job_gate), _tally(tally),
-          _posting(posting), _statement_view(statement_view), _line_table(line_table), _line_actions(line_actions),
-          _drafts(drafts) {}
+        _posting(posting), _statement_view(statement_view), _line_table(line_table), _line_actions(line_actions),
+        _drafts(drafts) {}
 
   // Columns (register_columns.cpp)
   void _header_menu(const QPoint& pos);

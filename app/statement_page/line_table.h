@@ -86,7 +86,7 @@ class LineTable : public QObject {
       tally_session::TallySession& tally, drafts::Drafts& drafts, statement_page::StatementView& statement_view,
       register_commands::RegisterCommands& register_commands, line_actions::LineActions& line_actions)
       : _prefs(prefs), _notices(notices), _shell(shell), _tally(tally), _drafts(drafts),
-          _statement_view(statement_view), _register_commands(register_commands), _line_actions(line_actions) {}
+        _statement_view(statement_view), _register_commands(register_commands), _line_actions(line_actions) {}
 
   // Takes the parts given; a part not given stays as it is.
   void use_parts(const Parts& parts);

@@ -81,8 +81,8 @@ class StatementView : public QObject {
       line_actions::LineActions& line_actions, register_commands::RegisterCommands& register_commands,
       drafts::Drafts& drafts)
       : _document(document), _prefs(prefs), _notices(notices), _opener(opener), _shell(shell), _tally(tally),
-          _opening(opening), _posting(posting), _line_table(line_table), _line_actions(line_actions),
-          _register_commands(register_commands), _drafts(drafts) {}
+        _opening(opening), _posting(posting), _line_table(line_table), _line_actions(line_actions),
+        _register_commands(register_commands), _drafts(drafts) {}
 
   // The header block, the banner and the summary strip, added to `column`
   // (statement_header.cpp).
