@@ -12,8 +12,33 @@
 
 class QMenu;
 
-namespace app::main {
-class MainWindow;
+namespace app::document {
+class Document;
+}
+namespace app::services {
+class JobGate;
+class Notices;
+class Preferences;
+class Shell;
+}
+namespace app::tally_session {
+class TallySession;
+}
+namespace app::opening {
+class Opening;
+}
+namespace app::posting {
+class Posting;
+}
+namespace app::statement_page {
+class LineTable;
+class StatementView;
+}
+namespace app::register_commands {
+class RegisterCommands;
+}
+namespace app::drafts {
+class Drafts;
 }
 
 // The line actions: what the user does to the ticked lines or to one line of
@@ -21,9 +46,9 @@ class MainWindow;
 // (typed, chosen, in bulk or by a keyword rule), approving, confirming and
 // skipping, undoing autofill and mappings, allowing a repost, the row menu,
 // and correcting, adding, dismissing, removing and deleting lines.
-// It reads and changes the open statement through `main.document()`, and
-// reaches the register and its tick set `sel_ids`, the bulk bar's widgets and
-// the Tally lists through `main`.
+// It reads and changes the open statement through its document, and reaches
+// the register and its tick set `sel_ids`, the bulk bar's widgets and the
+// Tally lists through the areas given at construction.
 namespace app::line_actions {
 
 class LineActions {
@@ -31,7 +56,14 @@ class LineActions {
   using MatchList = std::vector<zel::models::Match*>;
   using TxnPtr = std::shared_ptr<zel::models::StatementTxn>;
 
-  explicit LineActions(main::MainWindow& window) : main(window) {}
+  LineActions(document::Document& document, services::Preferences& prefs, const services::Notices& notices,
+      services::Shell& shell, services::JobGate& job_gate, tally_session::TallySession& tally,
+      opening::Opening& opening, posting::Posting& posting, statement_page::StatementView& statement_view,
+      statement_page::LineTable& line_table, register_commands::RegisterCommands& register_commands,
+      drafts::Drafts& drafts)
+      : _document(document), _prefs(prefs), _notices(notices), _shell(shell), _job_gate(job_gate), _tally(tally),
+        _opening(opening), _posting(posting), _statement_view(statement_view), _line_table(line_table),
+        _register_commands(register_commands), _drafts(drafts) {}
 
   // The ticked rows in statement order, shown or not, and their positions.
   std::pair<MatchList, std::vector<int>> selected_matches();
@@ -68,13 +100,26 @@ class LineActions {
   void toggle_deleted_view();
 
  private:
+  // The correction dialog on the line, and what its answer changes.
+  void _open_correction(const TxnPtr& txn);
   // Blanks the rows' ledgers as the user's decision `reason`, then saves,
   // refreshes and toasts `notice`.
   void _clear_ledgers(const MatchList& rows, const QString& reason, const QString& notice);
   std::optional<zel::Decimal> _prev_balance(const zel::models::Statement& st, const zel::models::StatementTxn* txn);
   void _after_lines_changed(const QString& msg);
 
-  main::MainWindow& main;
+  document::Document& _document;
+  services::Preferences& _prefs;
+  const services::Notices& _notices;
+  services::Shell& _shell;
+  services::JobGate& _job_gate;
+  tally_session::TallySession& _tally;
+  opening::Opening& _opening;
+  posting::Posting& _posting;
+  statement_page::StatementView& _statement_view;
+  statement_page::LineTable& _line_table;
+  register_commands::RegisterCommands& _register_commands;
+  drafts::Drafts& _drafts;
 };
 
 }  // namespace app::line_actions

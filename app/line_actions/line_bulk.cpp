@@ -10,13 +10,14 @@
 #include "app/document/document.h"
 #include "app/line_actions/line_actions.h"
 #include "app/line_actions/line_rules.h"
-#include "app/main/main_window.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
+#include "app/services/notices.h"
+#include "app/services/preferences.h"
 #include "app/services/prompts.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
-#include "app/widgets/toast.h"
 #include "zel/books/reconcile.h"
 #include "zel/config/config.h"
 #include "zel/errors.h"
@@ -46,20 +47,20 @@ void LineActions::apply_bulk() {
     if (_editable(*m)) assigned.push_back(m);
   if (assigned.empty()) return;
   const QString typed =
-      main.register_commands().bulk_ledger() ? main.register_commands().bulk_ledger()->currentText().trimmed() : QString();
+      _register_commands.bulk_ledger() ? _register_commands.bulk_ledger()->currentText().trimmed() : QString();
   if (typed.isEmpty()) {
-    if (main.toast) main.toast->show_msg(QStringLiteral("Choose a ledger first."));
+    _notices.toast(QStringLiteral("Choose a ledger first."));
     return;
   }
-  if (!main.register_commands()._confirm_hidden(QStringLiteral("Assign this ledger to"))) return;
+  if (!_register_commands._confirm_hidden(QStringLiteral("Assign this ledger to"))) return;
   const QString direction = common_direction(assigned);
   const auto resolved = resolve_ledger(typed, direction.isEmpty() ? QStringLiteral("out") : direction);
   if (!resolved) return;
   const auto& [led, group] = *resolved;
 
-  QString kind = main.register_commands().bulk_vt() ? main.register_commands().bulk_vt()->currentData().toString() : QString();
+  QString kind = _register_commands.bulk_vt() ? _register_commands.bulk_vt()->currentData().toString() : QString();
   if (kind.isEmpty()) kind = QStringLiteral("regular");
-  const QString vt_choice = line_rules::kind_voucher(kind, main.cfg);
+  const QString vt_choice = line_rules::kind_voucher(kind, _prefs.cfg);
   const QSet<QString> cash_like = _cash_like();
 
   for (Match* m : assigned) _assign(*m, led, group, vt_choice, cash_like);
@@ -69,8 +70,8 @@ void LineActions::apply_bulk() {
   if (first_pass < ticked.size())
     notice += QStringLiteral(" \u00b7 %1 skipped (already matched)").arg(ticked.size() - first_pass);
 
-  QString kw = main.register_commands().keyword() ? main.register_commands().keyword()->text().trimmed() : QString();
-  const bool remembering = main.register_commands().remember() && main.register_commands().remember()->isChecked();
+  QString kw = _register_commands.keyword() ? _register_commands.keyword()->text().trimmed() : QString();
+  const bool remembering = _register_commands.remember() && _register_commands.remember()->isChecked();
   QString warning;
   if (remembering && !kw.isEmpty() && zel::config::is_generic(kw)) {
     warning = QStringLiteral("Not remembered: '") + kw +
@@ -79,24 +80,24 @@ void LineActions::apply_bulk() {
   }
   // A rules file that cannot be read may still hold the user's rules: saving
   // over it would put them out of use, so nothing is saved until it is fixed.
-  if (remembering && !kw.isEmpty() && !zel::config::learned_readable(main.cfg)) {
+  if (remembering && !kw.isEmpty() && !zel::config::learned_readable(_prefs.cfg)) {
     warning = QStringLiteral("Rule not saved: the saved rules file could not be read - repair or remove it first (") +
-              QDir::toNativeSeparators(zel::config::learned_path(main.cfg)) + u')';
+              QDir::toNativeSeparators(zel::config::learned_path(_prefs.cfg)) + u')';
     kw.clear();
   }
   QString rules_aside;
-  if (remembering && !kw.isEmpty() && !(main.line_table().model() && main.line_table().model()->suspense.contains(led))) {
+  if (remembering && !kw.isEmpty() && !(_line_table.model() && _line_table.model()->suspense.contains(led))) {
     try {
       const QString rule_direction = common_direction(assigned);
-      rules_aside = zel::config::add_learned(main.cfg, kw, led, vt_choice, group, rule_direction).set_aside;
+      rules_aside = zel::config::add_learned(_prefs.cfg, kw, led, vt_choice, group, rule_direction).set_aside;
       int also = 0;
-      if (main.line_table().model()) {
+      if (_line_table.model()) {
         const std::set<Match*> taken(assigned.begin(), assigned.end());
-        for (Match& m : main.line_table().model()->matches()) {
-          if (taken.contains(&m) || m.status != rc::NEW_VOUCHER || main.line_table().model()->has_real_ledger(m)) continue;
+        for (Match& m : _line_table.model()->matches()) {
+          if (taken.contains(&m) || m.status != rc::NEW_VOUCHER || _line_table.model()->has_real_ledger(m)) continue;
           // Only lines the user may still change and has not deleted: a
           // posted line's ledger is history, a deleted one is out of the work.
-          if (!_editable(m) || main.line_table().model()->deleted.contains(m.txn->idx)) continue;
+          if (!_editable(m) || _line_table.model()->deleted.contains(m.txn->idx)) continue;
           // A rule kept for one direction finds only lines going that way when
           // statements are matched; this pass stands in for that matching.
           if (!rule_direction.isEmpty() && m.txn->direction() != rule_direction) continue;
@@ -115,22 +116,22 @@ void LineActions::apply_bulk() {
     }
   }
 
-  main.document().set_dirty(true);
-  if (main.line_table().model()) main.line_table().model()->refresh_all();
+  _document.set_dirty(true);
+  if (_line_table.model()) _line_table.model()->refresh_all();
   // The rule maps the lines it found; the ticks stay on the lines the user ticked.
-  main.line_table().sel_ids().clear();
-  for (std::size_t i = 0; i < first_pass; ++i) main.line_table().sel_ids().insert(assigned[i]->txn->idx);
-  main.line_table().fresh_mapped() = main.line_table().sel_ids();
-  main.line_table()._reselect();
+  _line_table.sel_ids().clear();
+  for (std::size_t i = 0; i < first_pass; ++i) _line_table.sel_ids().insert(assigned[i]->txn->idx);
+  _line_table.fresh_mapped() = _line_table.sel_ids();
+  _line_table._reselect();
   _selection_ui();
-  main.statement_view().update_counts();
+  _statement_view.update_counts();
   notice += QStringLiteral(" \u00b7 Post selected (P) sends them now");
   // One toast shows at a time: a warning given separately would be replaced
   // by the notice at once, so it travels at the notice's end.
   if (!warning.isEmpty()) notice += QStringLiteral(" \u00b7 ") + warning;
-  if (main.toast) main.toast->show_msg(notice, warning.isEmpty() ? 6000 : 9000);
+  _notices.toast(notice, warning.isEmpty() ? 6000 : 9000);
   if (!rules_aside.isEmpty())
-    prompts().warning(&main, QStringLiteral("Korvane"),
+    prompts().warning(&_shell.window_widget(), QStringLiteral("Korvane"),
                       QStringLiteral("The saved rules file held entries that are not rules (edited by hand, or "
                                      "damaged). Its rules were kept with the new one; the file as it was was kept "
                                      "as:\n") +

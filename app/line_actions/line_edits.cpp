@@ -9,7 +9,6 @@
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
 #include "app/line_actions/line_rules.h"
-#include "app/main/main_window.h"
 #include "app/opening/opening.h"
 #include "app/review/add_line_dialog.h"
 #include "app/review/correct_dialog.h"
@@ -17,16 +16,16 @@
 #include "app/review/page_images.h"
 #include "app/rows/money.h"
 #include "app/services/job_gate.h"
+#include "app/services/notices.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/widgets/register_grid.h"
-#include "app/widgets/toast.h"
 #include "zel/checks/gaps.h"
 #include "zel/pipeline/session.h"
 
 namespace app::line_actions {
 
 using services::Job;
-using main::MainWindow;
 using services::Progress;
 
 using zel::models::Statement;
@@ -71,41 +70,41 @@ void follow_rebuilt_lines(zel::pipeline::Session& s) {
   }
 }
 
+}  // namespace
+
 // The correction dialog on the line, and what its answer changes.
-void open_correction(MainWindow& w, const std::shared_ptr<StatementTxn>& txn) {
-  Statement& st = w.document().session()->statement;
-  const auto values = review::ask_correction(txn, review::balance_before(st, txn.get()), w.document().session()->pdf,
-                                             pdf_password(w.document().password()), &w, review::page_turn(st, txn->page));
+void LineActions::_open_correction(const TxnPtr& txn) {
+  Statement& st = _document.session()->statement;
+  const auto values =
+      review::ask_correction(txn, review::balance_before(st, txn.get()), _document.session()->pdf,
+                             pdf_password(_document.password()), &_shell.window_widget(), review::page_turn(st, txn->page));
   // The keys go back to the window and its lines, whichever way the dialog
   // closed: the window's shortcuts and the grid's letters alike.
-  if (w.isVisible()) w.activateWindow();
-  if (auto* grid = w.line_table().table(); grid && grid->isVisible()) grid->setFocus(Qt::OtherFocusReason);
+  if (_shell.window_widget().isVisible()) _shell.window_widget().activateWindow();
+  if (auto* grid = _line_table.table(); grid && grid->isVisible()) grid->setFocus(Qt::OtherFocusReason);
   if (!values) return;
   review::apply_correction(st, *txn, values->date, values->narration, values->debit, values->credit,
                            values->balance);
-  auto& lines = w.drafts().lines();
+  auto& lines = _drafts.lines();
   zel::gaps::insert_gaps(st, lines.dismissed);
   if (!lines.fixes.is_object()) lines.fixes = nlohmann::ordered_json::object();
   lines.fixes[text(QString::number(txn->idx))] = review::correction_record(*txn);
   // The row is the same object before and after: the draft written now files
   // its ledger decision under the line's new key, where the next match finds it.
-  w.drafts().set_paused(false);
-  w.drafts()._save_draft();
+  _drafts.set_paused(false);
+  _drafts._save_draft();
   diag::get()->event(QStringLiteral("line_corrected"), {{"source", text(txn->source)}});
-  if (w.toast)
-    w.toast->show_msg(QStringLiteral("Line %1 corrected. Matching again with Tally\u2026").arg(txn->idx));
-  w.document().set_statement(std::make_shared<Statement>(st));
-  w.opening().reanalyse();
+  _notices.toast(QStringLiteral("Line %1 corrected. Matching again with Tally\u2026").arg(txn->idx));
+  _document.set_statement(std::make_shared<Statement>(st));
+  _opening.reanalyse();
 }
-
-}  // namespace
 
 std::optional<zel::Decimal> LineActions::_prev_balance(const Statement& st, const StatementTxn* txn) {
   return review::running_balance_before(st, txn);
 }
 
 void LineActions::correct_line(TxnPtr txn) {
-  if (!txn || !main.document().session()) return;
+  if (!txn || !_document.session()) return;
   if (txn->origin == u"gap") {
     add_missing(txn);
     return;
@@ -117,9 +116,9 @@ void LineActions::correct_line(TxnPtr txn) {
   // The dialog shows the printed page and picks words from it; rendering a
   // scanned page and reading it by OCR take seconds, so that runs first as a
   // job under the busy overlay, and the dialog opens on what it kept.
-  const QString file = main.document().session()->pdf;
-  const auto given = pdf_password(main.document().password());
-  const double turn = review::page_turn(main.document().session()->statement, txn->page);
+  const QString file = _document.session()->pdf;
+  const auto given = pdf_password(_document.password());
+  const double turn = review::page_turn(_document.session()->statement, txn->page);
   if (!file.isEmpty() && txn->page != 0 && txn->bbox &&
       (!review::cached_page(file, txn->page, turn) || !review::has_page_words(file, txn->page, turn))) {
     struct PageRead {
@@ -134,27 +133,27 @@ void LineActions::correct_line(TxnPtr txn) {
       read.words = review::read_page_words(file, page, given, [&] { return read.picture; }, turn);
       return read;
     };
-    const auto shown = main.document().session();
+    const auto shown = _document.session();
     job.done = [this, txn, file, shown, turn](const std::any& result) {
       const auto& read = std::any_cast<const PageRead&>(result);
       review::keep_page(file, txn->page, read.picture, turn);
       if (read.words) review::keep_page_words(file, txn->page, *read.words, turn);
-      if (main.document().session() == shown) open_correction(main, txn);
+      if (_document.session() == shown) _open_correction(txn);
     };
     // The dialog says itself when the page cannot be shown.
     job.failed = [this, txn, shown](const QString&) {
-      if (main.document().session() == shown) open_correction(main, txn);
+      if (_document.session() == shown) _open_correction(txn);
     };
-    main.job_gate().run_gated(std::move(job));
+    _job_gate.run_gated(std::move(job));
     return;
   }
-  open_correction(main, txn);
+  _open_correction(txn);
 }
 
 void LineActions::add_missing(TxnPtr gap, TxnPtr before, TxnPtr edit) {
-  if (!main.document().session()) return;
-  Statement& st = main.document().session()->statement;
-  auto& lines = main.drafts().lines();
+  if (!_document.session()) return;
+  Statement& st = _document.session()->statement;
+  auto& lines = _drafts.lines();
   auto& added = lines.added;
   if (!added.is_array()) added = nlohmann::ordered_json::array();
   TxnPtr line = gap ? gap : edit;
@@ -186,7 +185,7 @@ void LineActions::add_missing(TxnPtr gap, TxnPtr before, TxnPtr edit) {
       break;
     }
   const auto prev = _prev_balance(st, in_statement ? in_statement : before.get());
-  const auto got = review::ask_added_line(line, prev, main.document().session()->pdf, pdf_password(main.document().password()), &main, title,
+  const auto got = review::ask_added_line(line, prev, _document.session()->pdf, pdf_password(_document.password()), &_shell.window_widget(), title,
                                           review::page_turn(st, line->page));
   if (!got) return;
   const auto& v = got->values;
@@ -224,35 +223,35 @@ void LineActions::add_missing(TxnPtr gap, TxnPtr before, TxnPtr edit) {
 }
 
 void LineActions::dismiss_gap(const StatementTxn& gap) {
-  if (!main.document().session()) return;
-  auto& dismissed = main.drafts().lines().dismissed;
+  if (!_document.session()) return;
+  auto& dismissed = _drafts.lines().dismissed;
   dismissed.insert(gap.idx);
-  zel::gaps::insert_gaps(main.document().session()->statement, dismissed);
+  zel::gaps::insert_gaps(_document.session()->statement, dismissed);
   _after_lines_changed(QStringLiteral("Marked as not a missing line. The balance difference stays in Review."));
 }
 
 void LineActions::remove_added(const StatementTxn& txn) {
-  if (!main.document().session()) return;
+  if (!_document.session()) return;
   const int idx = txn.idx;
-  auto& lines = main.drafts().lines();
+  auto& lines = _drafts.lines();
   auto& added = lines.added;
   nlohmann::ordered_json kept = nlohmann::ordered_json::array();
   if (added.is_array())
     for (const auto& record : added)
       if (record_id(record) != idx) kept.push_back(record);
   added = std::move(kept);
-  zel::gaps::apply_added(main.document().session()->statement, added, dismissed_json(lines.dismissed));
+  zel::gaps::apply_added(_document.session()->statement, added, dismissed_json(lines.dismissed));
   _after_lines_changed(QStringLiteral("Added line removed."));
 }
 
 void LineActions::_after_lines_changed(const QString& msg) {
-  if (main.document().session()) follow_rebuilt_lines(*main.document().session());
-  main.drafts().set_paused(false);
-  main.drafts()._save_draft();
-  if (main.document().session())
-    main.document().set_statement(std::make_shared<Statement>(main.document().session()->statement));
-  if (main.toast) main.toast->show_msg(msg + QStringLiteral(" Matching again with Tally\u2026"));
-  main.opening().reanalyse();
+  if (_document.session()) follow_rebuilt_lines(*_document.session());
+  _drafts.set_paused(false);
+  _drafts._save_draft();
+  if (_document.session())
+    _document.set_statement(std::make_shared<Statement>(_document.session()->statement));
+  _notices.toast(msg + QStringLiteral(" Matching again with Tally\u2026"));
+  _opening.reanalyse();
 }
 
 }  // namespace app::line_actions

@@ -11,16 +11,17 @@
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
 #include "app/line_actions/line_rules.h"
-#include "app/main/main_window.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
+#include "app/services/notices.h"
+#include "app/services/preferences.h"
 #include "app/services/prompts.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/suggestions.h"
-#include "app/widgets/toast.h"
 #include "app/widgets/vocabulary.h"
 #include "zel/books/reconcile.h"
 
@@ -39,11 +40,11 @@ const QString TITLE = QStringLiteral("Korvane");
 }  // namespace
 
 std::optional<std::pair<QString, QString>> LineActions::resolve_ledger(const QString& name, const QString& direction) {
-  const Resolution r = line_rules::resolve(name, main.tally_session().tally_ledgers(), main.tally_session().created(),
-                                           main.cfg, widgets::NEW_LEDGER);
+  const Resolution r = line_rules::resolve(name, _tally.tally_ledgers(), _tally.created(),
+                                           _prefs.cfg, widgets::NEW_LEDGER);
   if (r.kind == Resolution::Kind::known || r.kind == Resolution::Kind::rule) return std::pair{r.ledger, r.group};
   if (r.kind == Resolution::Kind::other_case &&
-      prompts().ask_yes_no(&main, TITLE,
+      prompts().ask_yes_no(&_shell.window_widget(), TITLE,
                            QStringLiteral("Tally already has the ledger \u201c") + r.ledger +
                                QStringLiteral("\u201d.\n\nUse it instead of making a new ledger \u201c") +
                                name.trimmed() + QStringLiteral("\u201d?"),
@@ -51,13 +52,13 @@ std::optional<std::pair<QString, QString>> LineActions::resolve_ledger(const QSt
     return std::pair{r.ledger, r.group};
   const QString trimmed = name.trimmed();
   QStringList groups;
-  for (const auto& [group, parent] : main.tally_session().tally_groups()) groups << group;
+  for (const auto& [group, parent] : _tally.tally_groups()) groups << group;
   dialogs::NewLedgerDialog dialog(trimmed == widgets::NEW_LEDGER ? QString() : trimmed,
-                                  widgets::suggest_group(direction, trimmed), groups, &main);
+                                  widgets::suggest_group(direction, trimmed), groups, &_shell.window_widget());
   if (prompts().exec(&dialog) != QDialog::Accepted) return std::nullopt;
   const auto [ledger, group] = dialog.values();
-  main.tally_session().note_created(ledger, group);
-  main.tally_session()._refresh_ledger_lists();
+  _tally.note_created(ledger, group);
+  _tally._refresh_ledger_lists();
   return std::pair{ledger, group};
 }
 
@@ -68,44 +69,44 @@ void LineActions::_assign(Match& m, const QString& ledger, const QString& group,
   if (m.alloc && m.alloc->party != ledger) m.alloc.reset();
   if (!group.isEmpty()) m.group = group;
   m.vch_type =
-      vt_choice != u"Auto" ? vt_choice : line_rules::auto_voucher(ledger, m.txn->direction(), cash_like, main.cfg);
-  if (m.status == rc::NEW_VOUCHER && !(main.line_table().model() && main.line_table().model()->suspense.contains(ledger))) m.post = true;
+      vt_choice != u"Auto" ? vt_choice : line_rules::auto_voucher(ledger, m.txn->direction(), cash_like, _prefs.cfg);
+  if (m.status == rc::NEW_VOUCHER && !(_line_table.model() && _line_table.model()->suspense.contains(ledger))) m.post = true;
   m.reason = QStringLiteral("assigned by you");
 }
 
 QSet<QString> LineActions::_cash_like() const {
   QSet<QString> out{QStringLiteral("Cash")};
-  for (const QString& name : main.tally_session().cash_ledgers()) out.insert(name);
-  for (const QString& name : main.tally_session().bank_ledgers()) out.insert(name);
+  for (const QString& name : _tally.cash_ledgers()) out.insert(name);
+  for (const QString& name : _tally.bank_ledgers()) out.insert(name);
   return out;
 }
 
 bool LineActions::_editable(const Match& m) {
   if (!rows::is_editable_status(m.status) || m.txn->origin == u"gap") return false;
-  return !(main.line_table().model() && !main.line_table().model()->posted_keys.empty() && main.line_table().model()->posted_keys.contains(main.line_table().model()->line_key(m)));
+  return !(_line_table.model() && !_line_table.model()->posted_keys.empty() && _line_table.model()->posted_keys.contains(_line_table.model()->line_key(m)));
 }
 
 void LineActions::new_ledger_for_row(int src_row, const QString& typed) {
-  if (!main.line_table().model()) return;
-  const auto rows = main.line_table().model()->matches();
+  if (!_line_table.model()) return;
+  const auto rows = _line_table.model()->matches();
   if (src_row < 0 || static_cast<std::size_t>(src_row) >= rows.size()) return;
   Match& m = rows[static_cast<std::size_t>(src_row)];
   const auto resolved = resolve_ledger(typed.isEmpty() ? widgets::NEW_LEDGER : typed, m.txn->direction());
   if (!resolved) return;
-  main.line_table().model()->setData(main.line_table().model()->index(src_row, rows::C_LEDGER), resolved->first, Qt::EditRole);
+  _line_table.model()->setData(_line_table.model()->index(src_row, rows::C_LEDGER), resolved->first, Qt::EditRole);
   if (!resolved->second.isEmpty()) m.group = resolved->second;
-  main.document().set_dirty(true);
-  main.statement_view().update_counts();
+  _document.set_dirty(true);
+  _statement_view.update_counts();
 }
 
 void LineActions::clear_mapping(std::optional<MatchList> given) {
   const MatchList ms = given ? *given : selected_matches().first;
   MatchList rows;
   for (Match* m : ms)
-    if (_editable(*m) && !m->ledger.isEmpty() && !(main.line_table().model() && main.line_table().model()->suspense.contains(m->ledger)))
+    if (_editable(*m) && !m->ledger.isEmpty() && !(_line_table.model() && _line_table.model()->suspense.contains(m->ledger)))
       rows.push_back(m);
   if (rows.empty()) return;
-  if (!main.register_commands()._confirm_hidden(QStringLiteral("Clear the ledger of"))) return;
+  if (!_register_commands._confirm_hidden(QStringLiteral("Clear the ledger of"))) return;
   _clear_ledgers(rows, QStringLiteral("ledger cleared by you"),
                  QStringLiteral("Ledger cleared on %1 line(s) - they are Unmapped again.").arg(rows.size()));
 }
@@ -117,22 +118,22 @@ void LineActions::_clear_ledgers(const MatchList& rows, const QString& reason, c
     m->user = true;
     m->reason = reason;
   }
-  main.document().set_dirty(true);
-  main.drafts()._save_draft();
-  if (main.line_table().model()) main.line_table().model()->refresh_all();
-  main.statement_view().update_counts();
-  main.line_table()._reselect();
-  if (main.toast) main.toast->show_msg(notice);
+  _document.set_dirty(true);
+  _drafts._save_draft();
+  if (_line_table.model()) _line_table.model()->refresh_all();
+  _statement_view.update_counts();
+  _line_table._reselect();
+  _notices.toast(notice);
 }
 
 LineActions::MatchList LineActions::_autofilled(std::optional<MatchList> ms) {
   MatchList looked;
   if (ms) {
     looked = *ms;
-  } else if (!main.line_table().sel_ids().empty()) {
+  } else if (!_line_table.sel_ids().empty()) {
     looked = selected_matches().first;
-  } else if (main.document().session() && main.line_table().model()) {
-    for (Match& m : main.line_table().model()->matches()) looked.push_back(&m);
+  } else if (_document.session() && _line_table.model()) {
+    for (Match& m : _line_table.model()->matches()) looked.push_back(&m);
   }
   MatchList out;
   for (Match* m : looked)
@@ -143,14 +144,13 @@ LineActions::MatchList LineActions::_autofilled(std::optional<MatchList> ms) {
 int LineActions::reset_autofill(std::optional<MatchList> ms, bool confirm) {
   const MatchList rows = _autofilled(std::move(ms));
   if (rows.empty()) {
-    if (main.toast)
-      main.toast->show_msg(QStringLiteral("No auto-filled ledgers to reset - ledgers you chose yourself are kept."));
+    _notices.toast(QStringLiteral("No auto-filled ledgers to reset - ledgers you chose yourself are kept."));
     return 0;
   }
-  const QString scope = main.line_table().sel_ids().empty() ? QStringLiteral("all") : QStringLiteral("ticked");
+  const QString scope = _line_table.sel_ids().empty() ? QStringLiteral("all") : QStringLiteral("ticked");
   // Blanking many ledgers at once is hard to undo: Return must not do it.
   if (confirm &&
-      !prompts().ask_yes_no(&main, TITLE,
+      !prompts().ask_yes_no(&_shell.window_widget(), TITLE,
                             QStringLiteral("Clear the auto-filled Tally ledger on %1 line(s) (%2 lines)?\n\n"
                                            "They become Unmapped - then choose ledgers with Map ledger. Ledgers you "
                                            "chose yourself are kept.")
@@ -168,34 +168,33 @@ void LineActions::map_ledger_dialog() {
   for (Match* m : selected_matches().first)
     if (_editable(*m)) lines.push_back(m);
   if (lines.empty()) {
-    if (main.toast)
-      main.toast->show_msg(QStringLiteral("Select the lines to map first (click the boxes, or Ctrl+A for all shown)."));
+    _notices.toast(QStringLiteral("Select the lines to map first (click the boxes, or Ctrl+A for all shown)."));
     return;
   }
   std::set<QString> leds;
   for (const Match* m : lines)
-    if (!m->ledger.isEmpty() && !(main.line_table().model() && main.line_table().model()->suspense.contains(m->ledger))) leds.insert(m->ledger);
+    if (!m->ledger.isEmpty() && !(_line_table.model() && _line_table.model()->suspense.contains(m->ledger))) leds.insert(m->ledger);
   const QString start = leds.size() == 1 ? *leds.begin() : QString();
   std::map<QString, QString> groups;
-  for (const auto& [name, group] : main.tally_session().tally_ledgers()) groups[name] = group;
-  for (const auto& [name, group] : main.tally_session().created()) groups[name] = group;
-  QString kind = main.register_commands().bulk_vt() ? main.register_commands().bulk_vt()->currentData().toString() : QString();
+  for (const auto& [name, group] : _tally.tally_ledgers()) groups[name] = group;
+  for (const auto& [name, group] : _tally.created()) groups[name] = group;
+  QString kind = _register_commands.bulk_vt() ? _register_commands.bulk_vt()->currentData().toString() : QString();
   if (kind.isEmpty()) kind = QStringLiteral("regular");
   dialogs::MapLedgerDialog dialog(
-      lines, [this](const QString& k) { return main.tally_session().kind_ledgers(k); }, kind, start,
-      main.register_commands().keyword() ? main.register_commands().keyword()->text().trimmed() : QString(), groups,
-      !main.tally_session().tally_ledgers().empty(), &main);
-  main.tally_session()._reload_ledgers_into(&dialog);
+      lines, [this](const QString& k) { return _tally.kind_ledgers(k); }, kind, start,
+      _register_commands.keyword() ? _register_commands.keyword()->text().trimmed() : QString(), groups,
+      !_tally.tally_ledgers().empty(), &_shell.window_widget());
+  _tally._reload_ledgers_into(&dialog);
   if (prompts().exec(&dialog) != QDialog::Accepted) return;
   const auto chosen = dialog.values();
-  if (main.register_commands().bulk_vt()) {
-    const int at = main.register_commands().bulk_vt()->findData(chosen.kind);
-    main.register_commands().bulk_vt()->setCurrentIndex(at >= 0 ? at : 0);
+  if (_register_commands.bulk_vt()) {
+    const int at = _register_commands.bulk_vt()->findData(chosen.kind);
+    _register_commands.bulk_vt()->setCurrentIndex(at >= 0 ? at : 0);
   }
-  main.tally_session()._refresh_ledger_lists();
-  if (main.register_commands().bulk_ledger()) main.register_commands().bulk_ledger()->setEditText(chosen.ledger.trimmed());
-  if (main.register_commands().remember()) main.register_commands().remember()->setChecked(chosen.remember);
-  if (main.register_commands().keyword()) main.register_commands().keyword()->setText(chosen.keyword.trimmed());
+  _tally._refresh_ledger_lists();
+  if (_register_commands.bulk_ledger()) _register_commands.bulk_ledger()->setEditText(chosen.ledger.trimmed());
+  if (_register_commands.remember()) _register_commands.remember()->setChecked(chosen.remember);
+  if (_register_commands.keyword()) _register_commands.keyword()->setText(chosen.keyword.trimmed());
   apply_bulk();
 }
 

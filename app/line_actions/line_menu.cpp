@@ -9,12 +9,13 @@
 #include <functional>
 
 #include "app/line_actions/line_actions.h"
-#include "app/main/main_window.h"
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/services/preferences.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/suggestions.h"
@@ -27,19 +28,19 @@ namespace rc = zel::reconcile;
 
 void LineActions::row_menu(const QPoint& pos) {
   const auto menu = _row_menu_at(pos);
-  if (menu && main.line_table().table()) menu->exec(main.line_table().table()->viewport()->mapToGlobal(pos));
+  if (menu && _line_table.table()) menu->exec(_line_table.table()->viewport()->mapToGlobal(pos));
 }
 
 std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
-  if (!main.line_table().table() || !main.line_table().proxy() || !main.line_table().model()) return nullptr;
-  const QModelIndex at = main.line_table().table()->indexAt(pos);
+  if (!_line_table.table() || !_line_table.proxy() || !_line_table.model()) return nullptr;
+  const QModelIndex at = _line_table.table()->indexAt(pos);
   if (!at.isValid()) return nullptr;
-  const int src_row = main.line_table().proxy()->mapToSource(at).row();
-  const auto all = main.line_table().model()->matches();
+  const int src_row = _line_table.proxy()->mapToSource(at).row();
+  const auto all = _line_table.model()->matches();
   if (src_row < 0 || static_cast<std::size_t>(src_row) >= all.size()) return nullptr;
   Match* clicked = &all[static_cast<std::size_t>(src_row)];
   const int clicked_id = clicked->txn->idx;
-  const bool ticked_mode = main.line_table().sel_ids().contains(clicked_id);
+  const bool ticked_mode = _line_table.sel_ids().contains(clicked_id);
   const MatchList lines = ticked_mode ? selected_matches().first : MatchList{clicked};
 
   // Runs a tick-set action on the clicked line alone and gives the ticks back.
@@ -47,24 +48,24 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
                                                   bool keep_if_mapped = false) -> std::function<void()> {
     if (ticked_mode) return fn;
     return [this, fn, clicked_id, keep_if_mapped] {
-      const std::set<int> kept = main.line_table().sel_ids();
-      main.line_table().sel_ids() = {clicked_id};
+      const std::set<int> kept = _line_table.sel_ids();
+      _line_table.sel_ids() = {clicked_id};
       const auto give_back = [&] {
         const Match* row = nullptr;
         std::set<int> present;
-        if (main.line_table().model())
-          for (const Match& m : main.line_table().model()->matches()) {
+        if (_line_table.model())
+          for (const Match& m : _line_table.model()->matches()) {
             present.insert(m.txn->idx);
             if (m.txn->idx == clicked_id) row = &m;
           }
-        const bool keep = keep_if_mapped && row && main.line_table().model()->progress(*row) == u"mapped" &&
-                          main.line_table().sel_ids() == std::set<int>{clicked_id};
+        const bool keep = keep_if_mapped && row && _line_table.model()->progress(*row) == u"mapped" &&
+                          _line_table.sel_ids() == std::set<int>{clicked_id};
         if (!keep) {
-          main.line_table().sel_ids().clear();
+          _line_table.sel_ids().clear();
           for (int id : kept)
-            if (present.contains(id)) main.line_table().sel_ids().insert(id);
+            if (present.contains(id)) _line_table.sel_ids().insert(id);
         }
-        main.line_table()._reselect();
+        _line_table._reselect();
         _selection_ui();
       };
       try {
@@ -77,7 +78,7 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
     };
   };
 
-  auto menu = std::make_unique<QMenu>(&main);
+  auto menu = std::make_unique<QMenu>(&_shell.window_widget());
   const auto add = [&menu](const QString& text, std::function<void()> action) {
     QAction* a = menu->addAction(text);
     QObject::connect(a, &QAction::triggered, menu.get(), [action] { action(); });
@@ -102,7 +103,7 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
   for (Match* m : lines) {
     if (_editable(*m)) {
       ++n_edit;
-      if (main.line_table().model()->has_real_ledger(*m)) clearable.push_back(m);
+      if (_line_table.model()->has_real_ledger(*m)) clearable.push_back(m);
     }
     if (m->status == rc::PROBABLE) probable.push_back(m);
     if (m->status == rc::REVIEW) any_review = true;
@@ -110,20 +111,20 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
       any_new = true;
       if (m->post) all_held = false;
     }
-    const QString progress = main.line_table().model()->progress(*m);
+    const QString progress = _line_table.model()->progress(*m);
     if (progress != u"posted" && progress != u"intally") ++n_deletable;
-    if (!m->entry && main.line_table().model()->posted_keys.contains(main.line_table().model()->line_key(*m))) releasable.push_back(m);
+    if (!m->entry && _line_table.model()->posted_keys.contains(_line_table.model()->line_key(*m))) releasable.push_back(m);
   }
 
   if (n_edit >= 1)
     add(QStringLiteral("Map ledger\u2026  (%1)").arg(n_edit), on([this] { map_ledger_dialog(); }, true));
-  if (main.register_commands()._bills_on()) {
-    const QString block = main.register_commands()._bill_block_reason(*clicked);
+  if (_register_commands._bills_on()) {
+    const QString block = _register_commands._bill_block_reason(*clicked);
     QString text = clicked->alloc && !clicked->alloc->items.empty()
                        ? QStringLiteral("Change bill (") + clicked->alloc->label() + QStringLiteral(")\u2026  (B)")
                        : QStringLiteral("Choose bill\u2026  (B)");
     if (!block.isEmpty()) text += QStringLiteral("  -  ") + block;
-    add(text, [this, clicked] { main.register_commands().choose_bills(clicked); })->setEnabled(block.isEmpty());
+    add(text, [this, clicked] { _register_commands.choose_bills(clicked); })->setEnabled(block.isEmpty());
   }
   if (!probable.empty())
     add(QStringLiteral("Confirm match (%1)").arg(probable.size()), [this, probable] { _confirm(probable); });
@@ -137,7 +138,7 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
     add(QStringLiteral("Not a missing line (dismiss)"), [this, txn] { dismiss_gap(*txn); });
     menu->addSeparator();
   }
-  if (main.line_table().proxy()->show_deleted)
+  if (_line_table.proxy()->show_deleted)
     add(QStringLiteral("Restore (%1)").arg(lines.size()), on([this] { delete_selected(true); }));
   else if (n_deletable >= 1)
     add(QStringLiteral("Delete from the list (%1)").arg(n_deletable), on([this] { delete_selected(); }));
@@ -147,18 +148,18 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
   if (!clearable.empty())
     add(QStringLiteral("Clear ledger mapping (%1)").arg(clearable.size()),
         on([this, clearable] { clear_mapping(clearable); }));
-  const std::size_t n_post = main.posting()._postable(lines).size();
+  const std::size_t n_post = _posting._postable(lines).size();
   if (n_post >= 1)
-    add(QStringLiteral("Post to Tally (%1)").arg(n_post), on([this] { main.posting().post_selected(); }));
+    add(QStringLiteral("Post to Tally (%1)").arg(n_post), on([this] { _posting.post_selected(); }));
   menu->addSeparator();
 
-  const bool todo = !main.settings.is_object() || !main.settings.contains("start_view") ||
-                    !main.settings["start_view"].is_string() ||
-                    main.settings["start_view"].get<std::string>() == "todo";
+  const bool todo = !_prefs.settings.is_object() || !_prefs.settings.contains("start_view") ||
+                    !_prefs.settings["start_view"].is_string() ||
+                    _prefs.settings["start_view"].get<std::string>() == "todo";
   add(QStringLiteral("Clear filters") +
           (todo ? QStringLiteral(" (posted lines stay hidden)") : QStringLiteral(" / show all")),
-      [this] { main.line_table().clear_filters(); });
-  add(QStringLiteral("Show every line, including posted"), [this] { main.line_table().set_progress_filter(QStringLiteral("any")); });
+      [this] { _line_table.clear_filters(); });
+  add(QStringLiteral("Show every line, including posted"), [this] { _line_table.set_progress_filter(QStringLiteral("any")); });
   menu->addSeparator();
   const std::vector<std::pair<QString, QString>> progress_entries = {
       {QStringLiteral("Missing lines"), QStringLiteral("missing")},
@@ -169,9 +170,9 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
       {QStringLiteral("Already in Tally"), QStringLiteral("intally")},
   };
   for (const auto& [text, key] : progress_entries) {
-    const bool on_now = main.line_table().proxy()->prog == key;
+    const bool on_now = _line_table.proxy()->prog == key;
     QAction* a =
-        add(text, [this, key = key, on_now] { main.line_table().set_progress_filter(on_now ? QStringLiteral("any") : key); });
+        add(text, [this, key = key, on_now] { _line_table.set_progress_filter(on_now ? QStringLiteral("any") : key); });
     a->setCheckable(true);
     a->setChecked(on_now);
   }
@@ -181,8 +182,8 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
       {QStringLiteral("Credit only (deposits)"), QStringLiteral("in")},
   };
   for (const auto& [text, key] : direction_entries) {
-    const bool on_now = main.line_table().proxy()->dir == key;
-    QAction* a = add(text, [this, key = key, on_now] { main.line_table().set_dir_filter(on_now ? QStringLiteral("all") : key); });
+    const bool on_now = _line_table.proxy()->dir == key;
+    QAction* a = add(text, [this, key = key, on_now] { _line_table.set_dir_filter(on_now ? QStringLiteral("all") : key); });
     a->setCheckable(true);
     a->setChecked(on_now);
   }
@@ -193,7 +194,7 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
       [narrations] { QGuiApplication::clipboard()->setText(narrations.join(u'\n')); });
   const QString first = narrations.isEmpty() ? QString() : narrations.front();
   add(QStringLiteral("Search for this payee"), [this, first] {
-    if (main.line_table().search()) main.line_table().search()->setText(widgets::guess_keyword({first}));
+    if (_line_table.search()) _line_table.search()->setText(widgets::guess_keyword({first}));
   });
   return menu;
 }

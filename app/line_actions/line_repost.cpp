@@ -7,10 +7,11 @@
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
-#include "app/main/main_window.h"
 #include "app/posted_register/posted_register.h"
 #include "app/rows/rows.h"
+#include "app/services/notices.h"
 #include "app/services/prompts.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "zel/pipeline/session.h"
@@ -22,28 +23,28 @@ using services::prompts;
 using zel::models::Match;
 
 void LineActions::allow_repost(const MatchList& ms) {
-  if (!prompts().ask_yes_no(&main, QStringLiteral("Korvane"),
+  if (!prompts().ask_yes_no(&_shell.window_widget(), QStringLiteral("Korvane"),
                             QStringLiteral("Allow %1 line(s) to be posted again?\n\nOnly do this after checking "
                                            "Tally's Day Book: if the vouchers ARE there, posting again creates "
                                            "duplicates.")
                                 .arg(ms.size()),
                             QMessageBox::No))
     return;
-  if (!main.document().session()) return;
-  const auto keys_of = zel::models::line_keys(main.document().session()->statement);
+  if (!_document.session()) return;
+  const auto keys_of = zel::models::line_keys(_document.session()->statement);
   QStringList keys;
   for (const Match* m : ms) keys << keys_of.value(m->txn.get(), m->txn->key());
   // The marks belong to the company the statement was matched against; the
   // company box may show another one by now.
-  QString owner = main.document().session()->meta.company.value_or(QString());
-  if (owner.isEmpty() && main.document().session()->cfg.contains("tally") &&
-      main.document().session()->cfg["tally"].is_object() &&
-      main.document().session()->cfg["tally"].contains("company"))
-    owner = zel::config::text_of(main.document().session()->cfg["tally"]["company"]);
+  QString owner = _document.session()->meta.company.value_or(QString());
+  if (owner.isEmpty() && _document.session()->cfg.contains("tally") &&
+      _document.session()->cfg["tally"].is_object() &&
+      _document.session()->cfg["tally"].contains("company"))
+    owner = zel::config::text_of(_document.session()->cfg["tally"]["company"]);
   try {
-    const QString aside = posted_register::remove(owner, main.document().session()->bank_ledger(), keys);
+    const QString aside = posted_register::remove(owner, _document.session()->bank_ledger(), keys);
     if (!aside.isEmpty())
-      prompts().warning(&main, QStringLiteral("Korvane"),
+      prompts().warning(&_shell.window_widget(), QStringLiteral("Korvane"),
                         QStringLiteral("The list of lines already posted to Tally for this bank ledger was damaged. "
                                        "The posted lines that could still be read from it were kept.\n\nThe damaged "
                                        "file was kept as:\n") +
@@ -51,18 +52,18 @@ void LineActions::allow_repost(const MatchList& ms) {
   } catch (const std::exception& e) {
     // The register still holds the marks: forgetting them here would only
     // hide that the next reading marks the lines posted again.
-    main.error(QStringLiteral("The lines could not be released: ") + QString::fromStdString(e.what()));
+    _notices.error(QStringLiteral("The lines could not be released: ") + QString::fromStdString(e.what()));
     return;
   }
-  if (main.line_table().model()) {
+  if (_line_table.model()) {
     for (const Match* m : ms) {
-      main.line_table().model()->posted_keys.remove(keys_of.value(m->txn.get(), m->txn->key()));
-      main.line_table().model()->posted_keys.remove(m->txn->key());
+      _line_table.model()->posted_keys.remove(keys_of.value(m->txn.get(), m->txn->key()));
+      _line_table.model()->posted_keys.remove(m->txn->key());
     }
-    main.line_table().model()->refresh_all();
+    _line_table.model()->refresh_all();
   }
-  main.statement_view().update_counts();
-  main.drafts()._save_draft();
+  _statement_view.update_counts();
+  _drafts._save_draft();
 }
 
 }  // namespace app::line_actions

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
-#include "app/main/deployment.h"
+#include "app/deployment.h"
 #include "app/paths.h"
 #include "app/services/clock.h"
 #include "app/services/prompts.h"
@@ -36,13 +36,13 @@ QLabel* plain_label(const QString& text, QWidget* parent) {
 }
 
 QString call_support() {
-  const QString contact = main::deployment::support_contact();
+  const QString contact = deployment::support_contact();
   return contact.isEmpty() ? QStringLiteral("Call or WhatsApp support.")
                            : QStringLiteral("Call or WhatsApp support: %1.").arg(contact);
 }
 
 QString support_with_code() {
-  const QString contact = main::deployment::support_contact();
+  const QString contact = deployment::support_contact();
   return contact.isEmpty() ? QStringLiteral("No access to that email? Call or WhatsApp support with this request code:")
                            : QStringLiteral("No access to that email? Call or WhatsApp support (%1) with this request code:")
                                  .arg(contact);

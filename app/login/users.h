@@ -10,7 +10,7 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 
-#include "app/main/deployment.h"
+#include "app/deployment.h"
 #include "zel/errors.h"
 
 namespace app::login {
@@ -48,7 +48,7 @@ class Users {
   // the file is missing or damaged (a damaged file is set aside first).
   // StoreWriteError when that write fails. The host values may stay empty.
   explicit Users(const QString& folder, QString machine = {}, QString pub_hex = {}, QString server = {},
-                 QString email_hint = {}, QString temp_password = main::deployment::first_start_password());
+                 QString email_hint = {}, QString temp_password = deployment::first_start_password());
 
   // The sign-in test with its wait and count; `now` in seconds since the
   // epoch, 0 for the current time. StoreWriteError when the count cannot be saved.

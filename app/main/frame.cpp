@@ -40,12 +40,12 @@ void MainWindow::build() {
   row->setSpacing(0);
   outer->addLayout(row, 1);
 
-  side = build_sidebar();
-  side->setParent(body);
-  side_rail = new QWidget;
-  side_rail->setObjectName(QStringLiteral("SideRail"));
-  side_rail->setAttribute(Qt::WA_StyledBackground, true);
-  row->addWidget(side_rail);
+  _frame.side = build_sidebar();
+  _frame.side->setParent(body);
+  _frame.side_rail = new QWidget;
+  _frame.side_rail->setObjectName(QStringLiteral("SideRail"));
+  _frame.side_rail->setAttribute(Qt::WA_StyledBackground, true);
+  row->addWidget(_frame.side_rail);
   _side_timer = 0;
   _side_want = false;
 
@@ -53,29 +53,35 @@ void MainWindow::build() {
   right->setSpacing(0);
   right->addWidget(build_topbar());
 
-  stack = new QStackedWidget;
-  page_statement = build_statement_page();
-  page_rules = new pages::RulesPage(this);
-  page_settings = new pages::SettingsPage(this);
-  page_history = new pages::HistoryPage(this);
+  _frame.stack = new QStackedWidget;
+  _frame.page_statement = build_statement_page();
+  _frame.page_rules = new pages::RulesPage(_document, _preferences, _notices, _opener, *this, _tally_session, _line_table);
+  auto* settings_page =
+      new pages::SettingsPage(_document, _preferences, _notices, _opener, *_jobs, _tally_session, _line_table);
+  connect(settings_page, &pages::SettingsPage::theme_chosen, this, [this](const QString& mode) { set_theme(mode); });
+  connect(settings_page, &pages::SettingsPage::density_chosen, this,
+          [this](const QString& density) { set_density(density); });
+  connect(settings_page, &pages::SettingsPage::diagnosis_asked, this, [this] { diagnose(); });
+  _frame.page_settings = settings_page;
+  _frame.page_history = new pages::HistoryPage(_preferences, *this, _tally_session, _opening);
   opening()._fill_recent();
-  register_commands().set_focus_view(stored_flag(settings, "focus2", false));
-  for (QWidget* page : {page_statement, page_rules, page_settings, page_history}) stack->addWidget(page);
-  right->addWidget(stack, 1);
+  register_commands().set_focus_view(stored_flag(_preferences.settings, "focus2", false));
+  for (QWidget* page : {_frame.page_statement, _frame.page_rules, _frame.page_settings, _frame.page_history}) _frame.stack->addWidget(page);
+  right->addWidget(_frame.stack, 1);
   row->addLayout(right, 1);
 
   make_overlays(body);
-  set_side_autohide(stored_flag(settings, "side_autohide", true), false);
+  set_side_autohide(stored_flag(_preferences.settings, "side_autohide", true), false);
   make_shortcuts();
 }
 
 // The stack holds the pages in number order; page 4 (History) is the fourth.
 QWidget* MainWindow::page_widget(int i) const {
   switch (i) {
-    case 0: return page_statement;
-    case 1: return page_rules;
-    case 2: return page_settings;
-    case 4: return page_history;
+    case 0: return _frame.page_statement;
+    case 1: return _frame.page_rules;
+    case 2: return _frame.page_settings;
+    case 4: return _frame.page_history;
     default: return nullptr;
   }
 }
@@ -92,7 +98,7 @@ void MainWindow::make_shortcuts() {
   add(QKeySequence(QStringLiteral("Ctrl+O")), [this] { opening().open_pdf(); });
   add(QKeySequence(QStringLiteral("Ctrl+S")), [this] { drafts().save_work(); });
   add(QKeySequence(QStringLiteral("F11")),
-      [this] { register_commands().set_focus_view(!stored_flag(settings, "focus2", false)); });
+      [this] { register_commands().set_focus_view(!stored_flag(_preferences.settings, "focus2", false)); });
   for (const NavItem& item : NAV_ITEMS) {
     const int i = item.page;
     add(QKeySequence(QStringLiteral("Ctrl+%1").arg(i + 1)), [this, i] { nav(i); });
@@ -103,17 +109,17 @@ void MainWindow::make_shortcuts() {
 }
 
 void MainWindow::make_overlays(QWidget* body) {
-  busy = new widgets::Busy(body);
-  toast = new widgets::Toast(body);
-  _notices.set_toast(toast);
+  _busy = new widgets::Busy(body);
+  _frame.toast = new widgets::Toast(body);
+  _notices.set_toast(_frame.toast);
 }
 
-void MainWindow::busy_start(const QString& title, const services::Steps& job_steps, int at) { busy->start(title, job_steps, at); }
-void MainWindow::busy_add(const QString& line) { busy->add(line); }
-void MainWindow::busy_stop() { busy->stop(); }
+void MainWindow::busy_start(const QString& title, const services::Steps& job_steps, int at) { _busy->start(title, job_steps, at); }
+void MainWindow::busy_add(const QString& line) { _busy->add(line); }
+void MainWindow::busy_stop() { _busy->stop(); }
 
 void MainWindow::fit_busy() {
-  if (busy && busy->isVisible()) busy->setGeometry(centralWidget()->rect());
+  if (_busy && _busy->isVisible()) _busy->setGeometry(centralWidget()->rect());
 }
 
 }  // namespace app::main

@@ -1,19 +1,16 @@
 #include "app/main/main_window.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QIcon>
 #include <QMetaObject>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QUrl>
 
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
 #include "app/main/first_size.h"
-#include "app/main/run_config.h"
 #include "app/opening/opening.h"
 #include "app/paths.h"
 #include "app/posting/posting.h"
@@ -37,8 +34,30 @@ constexpr int USAGE_TICK_MS = 60000;
 
 MainWindow::MainWindow()
     : QMainWindow(nullptr),
-      _document(std::make_unique<document::Document>()),
-      _opening(std::make_unique<opening::Opening>(*this)) {
+      _jobs(new services::JobRunner(
+          this,
+          services::Overlay{
+              [this](const QString& title, const services::Steps& steps, int at) { busy_start(title, steps, at); },
+              [this](const QString& line) { busy_add(line); },
+              [this] { busy_stop(); },
+          },
+          [this](const QString& message) { _notices.error(message); })),
+      _job_gate(*_jobs, _notices, [this](const QString& path) { _opening.load_pdf(path); }),
+      _tally_session(_document, _preferences, _notices, *_jobs, _job_gate, *this, _opening, _register_commands,
+                     _statement_view),
+      _opening(_document, _preferences, _notices, _job_gate, *this, _usage, _tally_session, _posting, _statement_view,
+               _line_table, _drafts),
+      _posting(_document, _preferences, _notices, _opener, *this, _usage, _job_gate, _tally_session, _opening,
+               _statement_view, _line_table, _line_actions, _register_commands, _drafts),
+      _line_actions(_document, _preferences, _notices, *this, _job_gate, _tally_session, _opening, _posting,
+                    _statement_view, _line_table, _register_commands, _drafts),
+      _register_commands(_document, _preferences, _notices, *this, _job_gate, _tally_session, _posting,
+                         _statement_view, _line_table, _line_actions, _drafts),
+      _statement_view(_document, _preferences, _notices, _opener, *this, _tally_session, _opening, _posting,
+                      _line_table, _line_actions, _register_commands, _drafts),
+      _line_table(_preferences, _notices, *this, _tally_session, _drafts, _statement_view, _register_commands,
+                  _line_actions),
+      _drafts(_document, _tally_session, _line_table, _notices, [this] { _opening._note_progress(); }) {
   setWindowTitle(QStringLiteral("Korvane ") + QString::fromUtf8(zel::version::VERSION));
   setWindowIcon(QIcon(paths::resource({QStringLiteral("app"), QStringLiteral("assets"), QStringLiteral("icon.png")})));
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -46,42 +65,19 @@ MainWindow::MainWindow()
   resize(first_window_size(available));
   setMinimumSize(minimum_window_size(available));
 
-  default_output = paths::default_output();
-  settings = load_settings();
-  cfg_path = paths::config_path();
-  cfg = build_cfg();
-
-  jobs = new services::JobRunner(
-      this,
-      services::Overlay{
-          [this](const QString& title, const services::Steps& steps, int at) { busy_start(title, steps, at); },
-          [this](const QString& line) { busy_add(line); },
-          [this] { busy_stop(); },
-      },
-      [this](const QString& message) { error(message); });
-  _job_gate = std::make_unique<services::JobGate>(*jobs, _notices,
-                                                   [this](const QString& path) { opening().load_pdf(path); });
-  _tally_session = std::make_unique<tally_session::TallySession>(*this);
   // A new company's lists or another bank ledger must reach the open statement.
-  connect(_tally_session.get(), &tally_session::TallySession::company_loaded, this, [this] {
+  connect(&_tally_session, &tally_session::TallySession::company_loaded, this, [this] {
     if (!document().statement()) return;
     opening().pick_ledger_for_statement();
     tally_session()._rematch_later();
   });
-  connect(_tally_session.get(), &tally_session::TallySession::bank_ledger_changed, this, [this] {
+  connect(&_tally_session, &tally_session::TallySession::bank_ledger_changed, this, [this] {
     if (document().statement()) tally_session()._rematch_later();
   });
-  connect(_tally_session.get(), &tally_session::TallySession::voucher_types_changed, this, [this] {
-    if (page_settings && page_settings->metaObject()->indexOfMethod("load_vtypes()") >= 0)
-      QMetaObject::invokeMethod(page_settings, "load_vtypes");
+  connect(&_tally_session, &tally_session::TallySession::voucher_types_changed, this, [this] {
+    if (_frame.page_settings && _frame.page_settings->metaObject()->indexOfMethod("load_vtypes()") >= 0)
+      QMetaObject::invokeMethod(_frame.page_settings, "load_vtypes");
   });
-  _posting_area = std::make_unique<posting::Posting>(*this);
-  _line_actions = std::make_unique<line_actions::LineActions>(*this);
-  _register_commands = std::make_unique<register_commands::RegisterCommands>(*this);
-  _statement_view = std::make_unique<statement_page::StatementView>(*this);
-  _line_table = std::make_unique<statement_page::LineTable>(*this);
-  _drafts = std::make_unique<drafts::Drafts>(*_document, *_tally_session, *_line_table, _notices,
-                                             [this] { opening()._note_progress(); });
   wire_document();
 
   build();
@@ -95,27 +91,27 @@ MainWindow::MainWindow()
 MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
   // Cut running jobs off first, before any widget their callbacks use is gone.
-  delete jobs;
-  jobs = nullptr;
+  delete _jobs;
+  _jobs = nullptr;
 }
 
 // A session shown reaches the areas in the order they are connected here (Qt
 // calls a signal's slots in that order): the rows, the line actions, the
 // header, the page, the Tally ledger boxes, the counts and the opening record.
 void MainWindow::wire_document() {
-  document::Document* doc = _document.get();
+  document::Document* doc = &_document;
   connect(doc, &document::Document::session_shown, this, [this] {
     if (line_table().model()) line_table().model()->load(document().session());
   });
   connect(doc, &document::Document::session_shown, this, [this] { line_actions().table_clear(); });
-  connect(doc, &document::Document::session_shown, _statement_view.get(), &statement_page::StatementView::_show_header);
+  connect(doc, &document::Document::session_shown, &_statement_view, &statement_page::StatementView::_show_header);
   connect(doc, &document::Document::session_shown, this, [this] {
-    if (st_stack) st_stack->setCurrentIndex(1);
+    if (_frame.st_stack) _frame.st_stack->setCurrentIndex(1);
     nav(0);
   });
-  connect(doc, &document::Document::session_shown, _tally_session.get(),
+  connect(doc, &document::Document::session_shown, &_tally_session,
           &tally_session::TallySession::_refresh_ledger_lists);
-  connect(doc, &document::Document::session_shown, _statement_view.get(), &statement_page::StatementView::_show_counts);
+  connect(doc, &document::Document::session_shown, &_statement_view, &statement_page::StatementView::_show_counts);
   connect(doc, &document::Document::session_shown, this, [this] { opening()._note_progress(); });
 }
 
@@ -127,13 +123,13 @@ void MainWindow::arm_usage_timer() {
 }
 
 void MainWindow::startup() {
-  if (!_settings_set_aside.isEmpty())
+  if (!_preferences.set_aside().isEmpty())
     services::prompts().warning(this, QStringLiteral("Korvane"),
-                      (_settings_restored ? QStringLiteral("Your settings file could not be read, so Korvane went "
+                      (_preferences.restored() ? QStringLiteral("Your settings file could not be read, so Korvane went "
                                                            "back to the settings it last saved.")
                                           : QStringLiteral("Your settings file could not be read, so Korvane started "
                                                            "with default settings.")) +
-                          QStringLiteral("\n\nThe old file was kept as:\n") + _settings_set_aside);
+                          QStringLiteral("\n\nThe old file was kept as:\n") + _preferences.set_aside());
   statement_view()._tell_rules_unreadable();
   tally_session()._fill_clients();
   paths::upgrade_data_dir(QString::fromUtf8(zel::version::VERSION));
@@ -143,48 +139,19 @@ void MainWindow::startup() {
   opening().offer_kept_batch();
 }
 
-services::Settings MainWindow::load_settings() {
-  services::LoadedSettings loaded = services::load_settings_file(paths::settings_path());
-  _legacy_remote = loaded.legacy_remote;
-  _settings_set_aside = loaded.set_aside;
-  _settings_restored = loaded.restored;
-  return std::move(loaded.map);
-}
-
-void MainWindow::save_settings() {
-  services::save_settings_file(paths::settings_path(), settings);
-  cfg = build_cfg();
-}
-
-zel::config::Map MainWindow::build_cfg() { return build_run_config(settings, cfg_path, default_output); }
-
 services::Worker* MainWindow::run_bg(services::JobFn fn, services::Done done, services::Failed failed, const QString& busy_title, const services::Steps& job_steps,
                            int at) {
-  return jobs->run(services::Job{std::move(fn), std::move(done), std::move(failed), busy_title, job_steps, at});
+  return _jobs->run(services::Job{std::move(fn), std::move(done), std::move(failed), busy_title, job_steps, at});
 }
 
-void MainWindow::dragEnterEvent(QDragEnterEvent* event) { _opening->drag_entered(event); }
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) { _opening.drag_entered(event); }
 
-void MainWindow::dragLeaveEvent(QDragLeaveEvent*) { _opening->drag_left(); }
+void MainWindow::dragLeaveEvent(QDragLeaveEvent*) { _opening.drag_left(); }
 
-void MainWindow::dropEvent(QDropEvent* event) { _opening->dropped(event); }
-
-void MainWindow::error(const QString& message) { services::prompts().warning(this, QStringLiteral("Korvane"), message); }
-
-posting::Posting& MainWindow::posting() { return *_posting_area; }
-
-void MainWindow::open_path(const QString& path) {
-  try {
-    if (_opener)
-      _opener(path);
-    else
-      QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-  } catch (...) {
-  }
-}
+void MainWindow::dropEvent(QDropEvent* event) { _opening.dropped(event); }
 
 void MainWindow::reload_page(int i) {
-  QWidget* page = i == 1 ? page_rules : i == 4 ? page_history : nullptr;
+  QWidget* page = i == 1 ? _frame.page_rules : i == 4 ? _frame.page_history : nullptr;
   // The pages offer "reload" as an invokable method.
   if (page && page->metaObject()->indexOfMethod("reload()") >= 0) QMetaObject::invokeMethod(page, "reload");
 }

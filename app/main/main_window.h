@@ -10,12 +10,23 @@
 #include <vector>
 
 #include "app/diag/usage.h"
+#include "app/document/document.h"
+#include "app/drafts/drafts.h"
+#include "app/line_actions/line_actions.h"
 #include "app/main/window_tables.h"
+#include "app/opening/opening.h"
+#include "app/posting/posting.h"
+#include "app/register_commands/register_commands.h"
 #include "app/services/clock.h"
+#include "app/services/job_gate.h"
 #include "app/services/job_runner.h"
 #include "app/services/notices.h"
-#include "app/services/settings_file.h"
-#include "zel/config/config.h"
+#include "app/services/opener.h"
+#include "app/services/preferences.h"
+#include "app/services/shell.h"
+#include "app/statement_page/line_table.h"
+#include "app/statement_page/statement_view.h"
+#include "app/tally_session/tally_session.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -49,45 +60,41 @@ class SourceStrip;
 namespace app::rows {
 class Rows;
 }  // namespace app::rows
-namespace app::tally_session {
-class TallySession;
-}  // namespace app::tally_session
-namespace app::posting {
-class Posting;
-}
-
-namespace app::document {
-class Document;
-}
-namespace app::services {
-class JobGate;
-}
-namespace app::drafts {
-class Drafts;
-}
-namespace app::opening {
-class Opening;
-}
-namespace app::line_actions {
-class LineActions;
-}  // namespace app::line_actions
-namespace app::register_commands {
-class RegisterCommands;
-}
-namespace app::statement_page {
-class LineTable;
-class StatementView;
-}
 
 namespace app::main {
 
+// The window's frame: side bar over its rail, top bar, the page stack with its
+// pages, the statement page's two screens and the toast.
+struct Frame {
+  QFrame* side = nullptr;
+  QWidget* side_rail = nullptr;
+  QStackedWidget* stack = nullptr;
+  QWidget* page_statement = nullptr;
+  QWidget* page_rules = nullptr;
+  QWidget* page_settings = nullptr;
+  QWidget* page_history = nullptr;
+  // The empty screen and the open statement (statement_page.cpp).
+  QStackedWidget* st_stack = nullptr;
+  widgets::Toast* toast = nullptr;
+  // Top bar (topbar.cpp)
+  QLabel* page_title = nullptr;
+  QList<QLabel*> ctx_labels;
+  QPushButton* theme_btn = nullptr;
+  // Side bar (sidebar.cpp)
+  QList<QWidget*> side_labels;
+  std::vector<std::pair<QPushButton*, QString>> side_buttons;
+  QButtonGroup* navs = nullptr;
+  QPushButton* side_pin = nullptr;
+  QLabel* side_foot = nullptr;
+};
+
 // The one application window. It keeps the shell (start-up, settings, frame,
-// jobs) and owns the open statement (`document()`) and the areas that own
-// their state (`job_gate()`, `tally_session()`, `opening()`, `drafts()`,
+// jobs), privately, and owns the open statement (`document()`) and the areas
+// that own their state (`job_gate()`, `tally_session()`, `opening()`, `drafts()`,
 // `posting()`, `line_actions()`, `register_commands()`, `statement_view()`,
 // `line_table()`). Each subsystem keeps its bodies in a source file of its
 // own (named beside each group below).
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public services::Shell {
   Q_OBJECT
 
  public:
@@ -97,9 +104,6 @@ class MainWindow : public QMainWindow {
   ~MainWindow() override;
 
   void startup();
-  services::Settings load_settings();
-  void save_settings();
-  zel::config::Map build_cfg();
   void build();
   QFrame* build_topbar();
   void theme_label();
@@ -109,82 +113,50 @@ class MainWindow : public QMainWindow {
   void set_side_autohide(bool on, bool save = true);
   void side_apply();
   void side_event(QObject* obj, QEvent* ev);
-  void nav(int i);
+  void nav(int i) override;
   void update_side_foot();
   // Starts `fn` as a background job; `done` gets its result on the window
   // thread, `failed` its failure text (none: the error box shows it).
   services::Worker* run_bg(services::JobFn fn, services::Done done, services::Failed failed = {}, const QString& busy = {}, const services::Steps& steps = {},
                  int at = 0);
-  // The window's warning box titled "Korvane".
-  void error(const QString& message);
+  // The user's settings and the run configuration.
+  services::Preferences& preferences() { return _preferences; }
+  const services::Preferences& preferences() const { return _preferences; }
+  // What the areas tell the user outside their own widgets.
+  const services::Notices& notices() const { return _notices; }
+  services::Opener& opener() { return _opener; }
   // The open statement every area reads and changes.
-  document::Document& document() { return *_document; }
-  const document::Document& document() const { return *_document; }
+  document::Document& document() { return _document; }
+  const document::Document& document() const { return _document; }
   // The window's areas.
-  drafts::Drafts& drafts() { return *_drafts; }
-  opening::Opening& opening() { return *_opening; }
+  drafts::Drafts& drafts() { return _drafts; }
+  opening::Opening& opening() { return _opening; }
 
-  QString default_output;
-  services::Settings settings;
-  QString cfg_path;
-  zel::config::Map cfg;
-  services::JobRunner* jobs = nullptr;  // holds `workers`, the jobs still running
-  diag::Usage usage;
-  services::Clock::TimerId _usage_timer = 0;
-  int _usage_n = 0;
-  // The settings file still named a Tally address on another computer.
-  bool _legacy_remote = false;
-  // Where an unreadable settings file was moved at start (empty: nothing moved).
-  QString _settings_set_aside;
-  bool _settings_restored = false;  // the set-aside file's place was taken by the last saved copy
-
-  // Frame (frame.cpp)
-  QFrame* side = nullptr;
-  QWidget* side_rail = nullptr;
-  services::Clock::TimerId _side_timer = 0;
-  bool _side_want = false;
-  QStackedWidget* stack = nullptr;
-  QWidget* page_statement = nullptr;
-  QWidget* page_rules = nullptr;
-  QWidget* page_settings = nullptr;
-  QWidget* page_history = nullptr;
-  widgets::Busy* busy = nullptr;
-  widgets::Toast* toast = nullptr;
-
-  // Top bar (topbar.cpp)
-  QLabel* page_title = nullptr;
-  QList<QLabel*> _ctx_labels;
-  QPushButton* theme_btn = nullptr;
-
-  // Side bar (sidebar.cpp)
-  QList<QWidget*> _side_labels;
-  std::vector<std::pair<QPushButton*, QString>> _side_buttons;
-  QButtonGroup* navs = nullptr;
-  QPushButton* side_pin = nullptr;
-  QLabel* side_foot = nullptr;
+  // The job runner; it holds `workers`, the jobs still running.
+  services::JobRunner& jobs() { return *_jobs; }
+  // What this run counted for the usage record.
+  diag::Usage& usage() { return _usage; }
+  // The minutes the usage record counted since the window opened.
+  int usage_ticks() const { return _usage_n; }
+  widgets::Busy* busy() const override { return _busy; }
+  // The frame's widgets, for the tests and the gallery that look at them.
+  const Frame& frame() const { return _frame; }
 
   // ---- One job at a time (app/services/job_gate.h) ----
-  services::JobGate& job_gate() { return *_job_gate; }
+  services::JobGate& job_gate() { return _job_gate; }
 
   // ---- Clients and the Tally session (app/tally_session) ----
-  tally_session::TallySession& tally_session() { return *_tally_session; }
-  const tally_session::TallySession& tally_session() const { return *_tally_session; }
+  tally_session::TallySession& tally_session() { return _tally_session; }
+  const tally_session::TallySession& tally_session() const { return _tally_session; }
 
   // ---- Statement page (statement_page*.cpp) ----
   QWidget* build_statement_page();
   // The line table: register bar, filters, grid, ticks and footer (app/statement_page/).
-  statement_page::LineTable& line_table() { return *_line_table; }
-  const statement_page::LineTable& line_table() const { return *_line_table; }
-
-  QStackedWidget* st_stack = nullptr;
-  QFrame* drop = nullptr;
-  QFrame* recent_box = nullptr;
-  QHBoxLayout* recent_title = nullptr;
-  QVBoxLayout* recent_rows = nullptr;
-  QFrame* bulk = nullptr;
+  statement_page::LineTable& line_table() { return _line_table; }
+  const statement_page::LineTable& line_table() const { return _line_table; }
 
   // ---- Register commands and the bulk bar (app/register_commands/) ----
-  register_commands::RegisterCommands& register_commands() { return *_register_commands; }
+  register_commands::RegisterCommands& register_commands() { return _register_commands; }
 
   // ---- Drag and drop, handed over to the opening area ----
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -192,30 +164,26 @@ class MainWindow : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
   // ---- Statement header and view: showing a session, the header and its counts (app/statement_page/) ----
-  statement_page::StatementView& statement_view() { return *_statement_view; }
-  const statement_page::StatementView& statement_view() const { return *_statement_view; }
+  statement_page::StatementView& statement_view() { return _statement_view; }
+  const statement_page::StatementView& statement_view() const { return _statement_view; }
 
   // ---- Line actions: ticks, mapping, line states and edits, the row menu (app/line_actions/) ----
-  line_actions::LineActions& line_actions() { return *_line_actions; }
+  line_actions::LineActions& line_actions() { return _line_actions; }
 
   // ---- Posting: the check before posting, the run, its result and the files taken out
   // (app/posting/) ----
-  posting::Posting& posting();
+  posting::Posting& posting() { return _posting; }
 
   // ---- Events, closing, layout by size and diagnosis (window_events.cpp, support_tools.cpp) ----
   bool eventFilter(QObject* obj, QEvent* event) override;
   void usage_tick();
   void closeEvent(QCloseEvent* event) override;
   void diagnostics_dialog();
-  void open_path(const QString& path);
   void diagnose();
   void resizeEvent(QResizeEvent* event) override;
-  void responsive();
-  // Tools show their icons alone when the window is narrow or their labels do not fit the bar.
-  void fit_command_bar();
-
-  // Opens a file or folder in its default program; tests replace it.
-  std::function<void(const QString&)> _opener;
+  void responsive() override;
+  void fit_command_bar() override;
+  QWidget& window_widget() override { return *this; }
 
  private:
   void arm_usage_timer();
@@ -230,26 +198,35 @@ class MainWindow : public QMainWindow {
   // The areas that show the open statement observe its document.
   void wire_document();
 
-  // What the areas tell the user outside their own widgets.
+  services::JobRunner* _jobs = nullptr;
+  diag::Usage _usage;
+  services::Clock::TimerId _usage_timer = 0;
+  int _usage_n = 0;
+  Frame _frame;
+  services::Clock::TimerId _side_timer = 0;
+  bool _side_want = false;
+  services::Preferences _preferences;
   services::Notices _notices{this};
-  std::unique_ptr<document::Document> _document;
-  std::unique_ptr<services::JobGate> _job_gate;
-  std::unique_ptr<tally_session::TallySession> _tally_session;
-  std::unique_ptr<posting::Posting> _posting_area;
-  std::unique_ptr<line_actions::LineActions> _line_actions;
+  services::Opener _opener;
+  widgets::Busy* _busy = nullptr;
+  document::Document _document;
+  services::JobGate _job_gate;
+  // The areas, each given the others it calls. Some are given areas declared
+  // after them: their constructors only keep the reference, so the order
+  // matters only for what a constructor uses (none uses another area).
+  tally_session::TallySession _tally_session;
+  opening::Opening _opening;
+  posting::Posting _posting;
+  line_actions::LineActions _line_actions;
+  register_commands::RegisterCommands _register_commands;
+  statement_page::StatementView _statement_view;
+  statement_page::LineTable _line_table;
+  drafts::Drafts _drafts;
 
  public:
-  // Shows the page held under `i` its newest content (Rules and History).
-  void reload_page(int i);
+  void reload_page(int i) override;
   // The page held under page number `i` (0, 1, 2 or 4), else none.
   QWidget* page_widget(int i) const;
-
- private:
-  std::unique_ptr<drafts::Drafts> _drafts;
-  std::unique_ptr<opening::Opening> _opening;
-  std::unique_ptr<register_commands::RegisterCommands> _register_commands;
-  std::unique_ptr<statement_page::StatementView> _statement_view;
-  std::unique_ptr<statement_page::LineTable> _line_table;
 };
 
 }  // namespace app::main

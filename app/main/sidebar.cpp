@@ -8,7 +8,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 
-#include "app/main/deployment.h"
+#include "app/deployment.h"
 #include "app/main/main_window.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/icons.h"
@@ -68,9 +68,9 @@ QFrame* MainWindow::build_sidebar() {
   brand_row->addLayout(brand_text, 1);
   layout->addLayout(brand_row);
 
-  _side_labels = {brand, brand_sub};
-  _side_buttons.clear();
-  navs = new QButtonGroup(this);
+  _frame.side_labels = {brand, brand_sub};
+  _frame.side_buttons.clear();
+  _frame.navs = new QButtonGroup(this);
 
   const auto icon_button = [](const QString& text, const QString& icon) {
     auto* button = new QPushButton(text);
@@ -83,38 +83,38 @@ QFrame* MainWindow::build_sidebar() {
     const NavItem& item = *nav_item(i);
     if (const auto header = group_headers().find(i); header != group_headers().end()) {
       auto* label = named_label(header->second, "NavGroup");
-      _side_labels.append(label);
+      _frame.side_labels.append(label);
       layout->addWidget(label);
     }
     const QString text = QStringLiteral("  ") + item.title;
     auto* button = icon_button(text, item.icon);
-    _side_buttons.emplace_back(button, text);
+    _frame.side_buttons.emplace_back(button, text);
     button->setCheckable(true);
     button->setToolTip(QStringLiteral("%1 (Ctrl+%2)").arg(item.title).arg(i + 1));
-    navs->addButton(button, i);
+    _frame.navs->addButton(button, i);
     layout->addWidget(button);
     if (i == 1) {
       auto* clients = icon_button(QStringLiteral("  Clients"), QStringLiteral("people"));
       clients->setToolTip(QStringLiteral("Clients: Tally company, bank ledger, folder, rules and recent statements"));
       connect(clients, &QPushButton::clicked, this, [this] { tally_session().manage_clients(); });
-      _side_buttons.emplace_back(clients, QStringLiteral("  Clients"));
+      _frame.side_buttons.emplace_back(clients, QStringLiteral("  Clients"));
       layout->addWidget(clients);
     }
   }
-  navs->button(0)->setChecked(true);
-  connect(navs, &QButtonGroup::idClicked, this, [this](int id) { nav(id); });
+  _frame.navs->button(0)->setChecked(true);
+  connect(_frame.navs, &QButtonGroup::idClicked, this, [this](int id) { nav(id); });
   layout->addStretch(1);
 
-  side_pin = icon_button(QString(), QStringLiteral("pin"));
-  connect(side_pin, &QPushButton::clicked, this, [this] { set_side_autohide(!autohide(settings), true); });
-  layout->addWidget(side_pin);
+  _frame.side_pin = icon_button(QString(), QStringLiteral("pin"));
+  connect(_frame.side_pin, &QPushButton::clicked, this, [this] { set_side_autohide(!autohide(_preferences.settings), true); });
+  layout->addWidget(_frame.side_pin);
 
   layout->addSpacing(6);
-  side_foot = named_label(QString(), "SideFoot");
-  side_foot->setContentsMargins(16, 0, 8, 0);
-  side_foot->setWordWrap(true);
-  side_foot->setTextFormat(Qt::RichText);
-  layout->addWidget(side_foot);
+  _frame.side_foot = named_label(QString(), "SideFoot");
+  _frame.side_foot->setContentsMargins(16, 0, 8, 0);
+  _frame.side_foot->setWordWrap(true);
+  _frame.side_foot->setTextFormat(Qt::RichText);
+  layout->addWidget(_frame.side_foot);
   layout->addSpacing(8);
   auto* by_line = named_label(QStringLiteral("A product of ") + deployment::company(), "SideFoot");
   by_line->setTextFormat(Qt::PlainText);
@@ -123,45 +123,45 @@ QFrame* MainWindow::build_sidebar() {
   by_line->setToolTip(deployment::company() + QStringLiteral("\n") + deployment::support_phone() +
                       QStringLiteral(" · ") + deployment::support_email());
   layout->addWidget(by_line);
-  _side_labels.append(side_foot);
-  _side_labels.append(by_line);
+  _frame.side_labels.append(_frame.side_foot);
+  _frame.side_labels.append(by_line);
   return bar;
 }
 
 void MainWindow::set_side_autohide(bool on, bool save) {
-  settings["side_autohide"] = on;
-  side_rail->setFixedWidth(on ? SIDE_RAIL : SIDE_FULL);
-  side_pin->setToolTip(on ? QStringLiteral("Keep the side bar open (pin)")
+  _preferences.settings["side_autohide"] = on;
+  _frame.side_rail->setFixedWidth(on ? SIDE_RAIL : SIDE_FULL);
+  _frame.side_pin->setToolTip(on ? QStringLiteral("Keep the side bar open (pin)")
                           : QStringLiteral("Auto-hide the side bar - it opens when the mouse is on it"));
   _side_want = !on;
   side_apply();
-  if (save) save_settings();
+  if (save) _preferences.save();
 }
 
 void MainWindow::side_apply() {
-  if (!_side_want && side->isVisible() && side->rect().contains(side->mapFromGlobal(QCursor::pos())))
+  if (!_side_want && _frame.side->isVisible() && _frame.side->rect().contains(_frame.side->mapFromGlobal(QCursor::pos())))
     _side_want = true;
-  const bool pinned = !autohide(settings);
+  const bool pinned = !autohide(_preferences.settings);
   const bool open = _side_want || pinned;
-  for (const auto& [button, text] : _side_buttons) button->setText(open ? text : QString());
-  for (QWidget* label : _side_labels) label->setVisible(open);
-  side_pin->setText(!open ? QString() : pinned ? QStringLiteral("  Auto-hide side bar") : QStringLiteral("  Keep open"));
-  const QRect rail = side_rail->geometry();
-  side->setFixedWidth(open ? SIDE_FULL : SIDE_RAIL);
-  side->setGeometry(rail.x(), rail.y(), open ? SIDE_FULL : SIDE_RAIL, rail.height());
-  side->show();
-  side->raise();
+  for (const auto& [button, text] : _frame.side_buttons) button->setText(open ? text : QString());
+  for (QWidget* label : _frame.side_labels) label->setVisible(open);
+  _frame.side_pin->setText(!open ? QString() : pinned ? QStringLiteral("  Auto-hide side bar") : QStringLiteral("  Keep open"));
+  const QRect rail = _frame.side_rail->geometry();
+  _frame.side->setFixedWidth(open ? SIDE_FULL : SIDE_RAIL);
+  _frame.side->setGeometry(rail.x(), rail.y(), open ? SIDE_FULL : SIDE_RAIL, rail.height());
+  _frame.side->show();
+  _frame.side->raise();
 }
 
 void MainWindow::side_event(QObject* obj, QEvent* ev) {
-  if (!side) return;
+  if (!_frame.side) return;
   const QEvent::Type type = ev->type();
-  if (obj == side_rail && (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show)) {
+  if (obj == _frame.side_rail && (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show)) {
     // After this turn, when the rail has its final size and place.
     QTimer::singleShot(0, this, [this] { side_apply(); });
     return;
   }
-  if (obj != side || !autohide(settings) || (type != QEvent::Enter && type != QEvent::Leave)) return;
+  if (obj != _frame.side || !autohide(_preferences.settings) || (type != QEvent::Enter && type != QEvent::Leave)) return;
   _side_want = type == QEvent::Enter;
   services::app_clock().cancel(_side_timer);
   _side_timer = services::app_clock().single_shot(_side_want ? OPEN_DELAY_MS : CLOSE_DELAY_MS, this, [this] {
@@ -171,15 +171,15 @@ void MainWindow::side_event(QObject* obj, QEvent* ev) {
 }
 
 void MainWindow::nav(int i) {
-  if (QAbstractButton* button = navs->button(i)) button->setChecked(true);
-  if (QWidget* page = page_widget(i)) stack->setCurrentWidget(page);
-  if (const NavItem* item = nav_item(i)) page_title->setText(item->title);
+  if (QAbstractButton* button = _frame.navs->button(i)) button->setChecked(true);
+  if (QWidget* page = page_widget(i)) _frame.stack->setCurrentWidget(page);
+  if (const NavItem* item = nav_item(i)) _frame.page_title->setText(item->title);
   reload_page(i);
 }
 
 void MainWindow::update_side_foot() {
-  const qsizetype count = static_cast<qsizetype>(zel::config::load_learned(cfg).size());
-  side_foot->setText(QStringLiteral("Saved rules: <b>%1</b><br>Korvane version <b>%2</b>")
+  const qsizetype count = static_cast<qsizetype>(zel::config::load_learned(_preferences.cfg).size());
+  _frame.side_foot->setText(QStringLiteral("Saved rules: <b>%1</b><br>Korvane version <b>%2</b>")
                          .arg(count)
                          .arg(QString::fromUtf8(zel::version::VERSION).toHtmlEscaped()));
 }

@@ -10,7 +10,7 @@
 #include "app/login/sign_in_dialog.h"
 #include "app/login/users.h"
 #include "app/main/app_object.h"
-#include "app/main/deployment.h"
+#include "app/deployment.h"
 #include "app/paths.h"
 #include "app/services/crash_log.h"
 #include "app/services/prompts.h"

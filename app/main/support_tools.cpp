@@ -28,8 +28,8 @@ long long count_of(const nlohmann::ordered_json& counts, const char* state) {
 
 void MainWindow::diagnostics_dialog() {
   const auto logger = diag::get();
-  const QString level = settings.contains("diag_level") && settings["diag_level"].is_string()
-                            ? QString::fromStdString(settings["diag_level"].get<std::string>())
+  const QString level = _preferences.settings.contains("diag_level") && _preferences.settings["diag_level"].is_string()
+                            ? QString::fromStdString(_preferences.settings["diag_level"].get<std::string>())
                             : QStringLiteral("standard");
   const auto counts = logger->counts();
   const long long waiting = count_of(counts, "pending") + count_of(counts, "failed");
@@ -64,18 +64,18 @@ void MainWindow::diagnostics_dialog() {
       return logger->upload_now();
     };
     job.done = [this](const std::any& n) {
-      if (toast) toast->show_msg(QString::number(std::any_cast<int>(n)) + QStringLiteral(" log batch(es) sent."));
+      if (_frame.toast) _frame.toast->show_msg(QString::number(std::any_cast<int>(n)) + QStringLiteral(" log batch(es) sent."));
     };
-    jobs->run(std::move(job));
+    _jobs->run(std::move(job));
     return;
   }
   // Closing the box any other way counts as Standard.
   const bool chose_detailed = clicked == detailed;
   const QString stored = chose_detailed ? QStringLiteral("detailed") : QStringLiteral("standard");
-  settings["diag_level"] = stored.toStdString();
-  settings["diag_consent"] =
+  _preferences.settings["diag_level"] = stored.toStdString();
+  _preferences.settings["diag_consent"] =
       chose_detailed ? services::app_clock().now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString() : std::string();
-  save_settings();
+  _preferences.save();
   if (logger->level() != QStringLiteral("off")) logger->set_level(stored);
   diag::Fields fields = diag::Fields::object();
   fields["level"] = stored.toStdString();
@@ -83,11 +83,11 @@ void MainWindow::diagnostics_dialog() {
 }
 
 void MainWindow::diagnose() {
-  auto* out = page_settings ? page_settings->findChild<QPlainTextEdit*>(QStringLiteral("diag_out")) : nullptr;
-  const QString url = zel::pipeline::entry_text(zel::pipeline::entry(cfg, "tally"), "url");
+  auto* out = _frame.page_settings ? _frame.page_settings->findChild<QPlainTextEdit*>(QStringLiteral("diag_out")) : nullptr;
+  const QString url = zel::pipeline::entry_text(zel::pipeline::entry(_preferences.cfg, "tally"), "url");
   const QString company_name = tally_session().company_name();
   const QDateTime now = services::app_clock().now();
-  const QString folder = QDir(zel::pipeline::entry_text(cfg, "output_dir"))
+  const QString folder = QDir(zel::pipeline::entry_text(_preferences.cfg, "output_dir"))
                              .filePath(QStringLiteral("diag_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss")));
   QDate lo = now.date().addDays(-120), hi = now.date();
   if (document().statement() && !document().statement()->txns.empty()) {
@@ -111,7 +111,7 @@ void MainWindow::diagnose() {
   job.failed = [box](const QString& text) {
     if (box) box->setPlainText(QStringLiteral("ERROR: ") + text);
   };
-  jobs->run(std::move(job));
+  _jobs->run(std::move(job));
 }
 
 }  // namespace app::main

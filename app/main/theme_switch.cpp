@@ -23,11 +23,11 @@ namespace app::main {
 void MainWindow::set_theme(const QString& mode) {
   theme::use(mode);
   apply_theme(qApp);
-  settings["theme"] = theme::MODE.toStdString();
-  save_settings();
+  _preferences.settings["theme"] = theme::MODE.toStdString();
+  _preferences.save();
   theme_label();
   for (const NavItem& item : NAV_ITEMS)
-    if (QAbstractButton* button = navs ? navs->button(item.page) : nullptr)
+    if (QAbstractButton* button = _frame.navs ? _frame.navs->button(item.page) : nullptr)
       button->setIcon(theme::_nav_icon(item.icon, theme::NAV_TEXT));
   for (QToolButton* tool : register_commands().tools())
     tool->setIcon(theme::_nav_icon(tool->property("icon_name").toString(), theme::TEXT_2, 20));
@@ -44,10 +44,10 @@ void MainWindow::set_theme(const QString& mode) {
 }
 
 void MainWindow::set_density(const QString& density) {
-  const QString stored = ROW_H.count(density) ? density : QStringLiteral("comfortable");
-  settings["density"] = stored.toStdString();
-  save_settings();
-  if (line_table().table()) line_table().table()->verticalHeader()->setDefaultSectionSize(row_height(stored));
+  const QString stored = statement_page::ROW_H.count(density) ? density : QStringLiteral("comfortable");
+  _preferences.settings["density"] = stored.toStdString();
+  _preferences.save();
+  if (line_table().table()) line_table().table()->verticalHeader()->setDefaultSectionSize(statement_page::row_height(stored));
   responsive();  // a cramped window keeps its compact rows
 }
 

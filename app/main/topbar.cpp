@@ -20,9 +20,9 @@ QFrame* MainWindow::build_topbar() {
   layout->setContentsMargins(20, 8, 16, 8);
   layout->setSpacing(10);
 
-  page_title = new QLabel(QStringLiteral("Statement"));
-  page_title->setObjectName(QStringLiteral("PageTitle"));
-  layout->addWidget(page_title);
+  _frame.page_title = new QLabel(QStringLiteral("Statement"));
+  _frame.page_title->setObjectName(QStringLiteral("PageTitle"));
+  layout->addWidget(_frame.page_title);
   layout->addSpacing(18);
 
   const tally_session::TallySession& tally = tally_session();
@@ -38,7 +38,7 @@ QFrame* MainWindow::build_topbar() {
     }
     auto* caption = new QLabel(entries[k].first);
     caption->setObjectName(QStringLiteral("TopBarLabel"));
-    _ctx_labels.append(caption);
+    _frame.ctx_labels.append(caption);
     layout->addWidget(caption);
     entries[k].second->setMinimumContentsLength(8);
     layout->addWidget(entries[k].second, k == 2 ? 2 : 1);
@@ -57,24 +57,24 @@ QFrame* MainWindow::build_topbar() {
     layout->addWidget(conn);
   }
 
-  theme_btn = new QPushButton;
-  theme_btn->setObjectName(QStringLiteral("ThemeBtn"));
-  theme_btn->setCursor(Qt::PointingHandCursor);
-  theme_btn->setToolTip(QStringLiteral("Light / dark theme (Ctrl+Shift+L)"));
-  connect(theme_btn, &QPushButton::clicked, this, [this] {
+  _frame.theme_btn = new QPushButton;
+  _frame.theme_btn->setObjectName(QStringLiteral("ThemeBtn"));
+  _frame.theme_btn->setCursor(Qt::PointingHandCursor);
+  _frame.theme_btn->setToolTip(QStringLiteral("Light / dark theme (Ctrl+Shift+L)"));
+  connect(_frame.theme_btn, &QPushButton::clicked, this, [this] {
     set_theme(theme::MODE == QLatin1String("dark") ? QStringLiteral("light") : QStringLiteral("dark"));
   });
-  layout->addWidget(theme_btn);
+  layout->addWidget(_frame.theme_btn);
 
   theme_label();
   return bar;
 }
 
 void MainWindow::theme_label() {
-  theme_btn->setText(theme::MODE == QLatin1String("light") ? QStringLiteral("\u263E Dark")
+  _frame.theme_btn->setText(theme::MODE == QLatin1String("light") ? QStringLiteral("\u263E Dark")
                                                            : QStringLiteral("\u2600 Light"));
   // The Settings page's theme box, once the page has one.
-  auto* box = page_settings ? page_settings->findChild<QComboBox*>(QStringLiteral("theme_cb")) : nullptr;
+  auto* box = _frame.page_settings ? _frame.page_settings->findChild<QComboBox*>(QStringLiteral("theme_cb")) : nullptr;
   if (!box) return;
   const QSignalBlocker quiet(box);
   const int at = box->findData(theme::MODE);

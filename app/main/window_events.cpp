@@ -60,8 +60,8 @@ QWidget* acting_widget(QObject* obj) {
 
 bool MainWindow::eventFilter(QObject* obj, QEvent* event) {
   const QEvent::Type type = event->type();
-  if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Wheel) usage.touch();
-  if ((side && obj == side) || (side_rail && obj == side_rail)) side_event(obj, event);
+  if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Wheel) _usage.touch();
+  if ((_frame.side && obj == _frame.side) || (_frame.side_rail && obj == _frame.side_rail)) side_event(obj, event);
   // While reading, matching, checking or posting holds the gate the overlay
   // takes the mouse; keys and shortcuts must not reach the grid or the
   // commands under it either. Dialogs the job's own steps open still work.
@@ -73,12 +73,12 @@ bool MainWindow::eventFilter(QObject* obj, QEvent* event) {
 }
 
 void MainWindow::usage_tick() {
-  usage.tick();
+  _usage.tick();
   ++_usage_n;
   if (_usage_n % USAGE_EVENT_EVERY != 0) return;
   diag::Fields fields = diag::Fields::object();
   fields["mem_mb"] = diag::memory_mb();
-  const auto summary = usage.summary();  // kept: items() only views it
+  const auto summary = _usage.summary();  // kept: items() only views it
   for (const auto& [key, value] : summary.items()) fields[key] = value;
   diag::get()->event(QStringLiteral("usage"), fields);
 }
@@ -98,7 +98,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   } catch (...) {
   }
   try {
-    diag::get()->end_session(usage.summary());
+    diag::get()->end_session(_usage.summary());
   } catch (...) {
   }
   QMainWindow::closeEvent(event);
@@ -107,7 +107,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   const bool wide = width() >= CAPTIONS_MIN_WIDTH;
-  for (QLabel* caption : _ctx_labels) caption->setVisible(wide);
+  for (QLabel* caption : _frame.ctx_labels) caption->setVisible(wide);
   responsive();
 }
 
@@ -147,18 +147,19 @@ void fit_height(MainWindow& w, bool cramped) {
   }
   if (w.line_table().foot()) w.line_table().foot()->setVisible(!cramped);
   if (w.line_table().table()) {
-    const auto it = w.settings.find("density");
+    const auto& settings = w.preferences().settings;
+    const auto it = settings.find("density");
     const QString density =
-        it != w.settings.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+        it != settings.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
     // Setting it walks every row: only when it changes, not on each resize.
     QHeaderView* rows = w.line_table().table()->verticalHeader();
-    const int height = row_height(cramped ? QStringLiteral("compact") : density);
+    const int height = statement_page::row_height(cramped ? QStringLiteral("compact") : density);
     if (rows->defaultSectionSize() != height) rows->setDefaultSectionSize(height);
   }
-  if (w.bulk) {
-    QSizePolicy policy = w.bulk->sizePolicy();
+  if (QFrame* bulk = w.register_commands().bulk_band()) {
+    QSizePolicy policy = bulk->sizePolicy();
     policy.setRetainSizeWhenHidden(!cramped);
-    w.bulk->setSizePolicy(policy);
+    bulk->setSizePolicy(policy);
   }
 }
 
@@ -187,9 +188,9 @@ void MainWindow::responsive() {
 
   if (line_table().table()) {
     bool user_hid_mode = false;
-    if (settings.contains("columns") && settings["columns"].is_object() && settings["columns"].contains("hidden") &&
-        settings["columns"]["hidden"].is_array())
-      for (const auto& c : settings["columns"]["hidden"])
+    if (_preferences.settings.contains("columns") && _preferences.settings["columns"].is_object() && _preferences.settings["columns"].contains("hidden") &&
+        _preferences.settings["columns"]["hidden"].is_array())
+      for (const auto& c : _preferences.settings["columns"]["hidden"])
         if (c.is_number_integer() && c.get<int>() == rows::C_MODE) user_hid_mode = true;
     if (!user_hid_mode) line_table().table()->horizontalHeader()->setSectionHidden(rows::C_MODE, w < MODE_COLUMN_FROM);
   }

@@ -9,31 +9,6 @@
 
 namespace app::main {
 
-const services::Steps READ_STEPS = {
-    {QStringLiteral("Open"), QStringLiteral("Opening the PDF")},
-    {QStringLiteral("Read pages"), QStringLiteral("Reading pages")},
-    {QStringLiteral("Find lines"), QStringLiteral("Finding the transaction table")},
-    {QStringLiteral("Check balances"), QStringLiteral("Checking the running balance")},
-    {QStringLiteral("Match"), QStringLiteral("Matching lines with Tally vouchers")},
-};
-
-const services::Steps POST_STEPS = {
-    {QStringLiteral("Check"), QStringLiteral("Checking what will be posted")},
-    {QStringLiteral("Ledgers"), QStringLiteral("Creating new ledgers")},
-    {QStringLiteral("Vouchers"), QStringLiteral("Posting new vouchers")},
-    {QStringLiteral("Bank dates"), QStringLiteral("Setting bank dates")},
-    {QStringLiteral("Confirm"), QStringLiteral("Reading Tally again to confirm")},
-};
-
-const QStringList BILL_HOLD = {QStringLiteral("bills changed"), QStringLiteral("could not read the bills"),
-                               QStringLiteral("bill allocation")};
-
-bool is_bill_hold(const QString& reason) {
-  for (const QString& prefix : BILL_HOLD)
-    if (reason.startsWith(prefix)) return true;
-  return false;
-}
-
 const std::vector<NavItem> NAV_ITEMS = {
     {0, QStringLiteral("Statement"), QStringLiteral("doc")},
     {1, QStringLiteral("Rules"), QStringLiteral("rules")},
@@ -45,13 +20,6 @@ const NavItem* nav_item(int page) {
   for (const NavItem& item : NAV_ITEMS)
     if (item.page == page) return &item;
   return nullptr;
-}
-
-const std::map<QString, int> ROW_H = {{QStringLiteral("comfortable"), 34}, {QStringLiteral("compact"), 28}};
-
-int row_height(const QString& density) {
-  const auto it = ROW_H.find(density);
-  return it == ROW_H.end() ? 34 : it->second;
 }
 
 namespace {

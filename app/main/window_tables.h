@@ -9,19 +9,11 @@
 
 #include "app/services/job_runner.h"
 
-// The main window's fixed tables: the busy overlay's steps, the hold reasons
-// that ask for a bill again, the pages, the register's row heights, the side
-// bar's widths, the default quick amount ranges and the command-bar tools.
+// The main window's fixed tables: the pages, the side bar's widths and the
+// command-bar tools.
 namespace app::main {
 
 class MainWindow;
-
-extern const services::Steps READ_STEPS;
-extern const services::Steps POST_STEPS;
-
-// Reasons of the pre-post bill check that mean "choose the bill again".
-extern const QStringList BILL_HOLD;
-bool is_bill_hold(const QString& reason);
 
 // A page of the window: its number is its key in the page stack, its side-bar
 // button's id and its shortcut's digit minus one.
@@ -35,16 +27,9 @@ const NavItem* nav_item(int page);
 // The side bar's order of the pages.
 inline constexpr std::array<int, 4> NAV_ORDER = {0, 4, 1, 2};
 
-// Register row height by display density.
-extern const std::map<QString, int> ROW_H;
-int row_height(const QString& density);
-
 // Widths of the open side bar and of the rail.
 inline constexpr int SIDE_FULL = 208;
 inline constexpr int SIDE_RAIL = 52;
-
-// Quick amount-range break points, whole rupees, ascending.
-inline constexpr std::array<long long, 6> DEFAULT_BREAKS = {100, 500, 1000, 5000, 10000, 50000};
 
 // One entry of the command bar: a tool, or a separator (empty key).
 struct Tool {

@@ -7,24 +7,26 @@
 #include <cmath>
 
 #include "app/diag/diag.h"
+#include "app/diag/usage.h"
 #include "app/dialogs/bank_ledger_dialog.h"
 #include "app/dialogs/pdf_password_dialog.h"
 #include "app/dialogs/sheet_mapping_dialog.h"
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
-#include "app/main/bank_match.h"
-#include "app/main/main_window.h"
-#include "app/main/statement_file.h"
+#include "app/opening/statement_file.h"
 #include "app/posting/posting.h"
 #include "app/review/corrections.h"
 #include "app/review/page_images.h"
 #include "app/rows/rows.h"
 #include "app/services/job_gate.h"
+#include "app/services/notices.h"
+#include "app/services/preferences.h"
 #include "app/services/prompts.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
+#include "app/tally_session/bank_match.h"
 #include "app/tally_session/tally_session.h"
-#include "app/widgets/toast.h"
 #include "app/workspace/workspace.h"
 #include "zel/checks/gaps.h"
 #include "zel/pdf/pdfcheck.h"
@@ -73,10 +75,23 @@ std::optional<Json> remembered(Json& settings, const QString& path) {
   return std::nullopt;
 }
 
+
+const services::Steps READ_STEPS = {
+    {QStringLiteral("Open"), QStringLiteral("Opening the PDF")},
+    {QStringLiteral("Read pages"), QStringLiteral("Reading pages")},
+    {QStringLiteral("Find lines"), QStringLiteral("Finding the transaction table")},
+    {QStringLiteral("Check balances"), QStringLiteral("Checking the running balance")},
+    {QStringLiteral("Match"), QStringLiteral("Matching lines with Tally vouchers")},
+};
+
 }  // namespace
 
-Opening::Opening(main::MainWindow& main) : _main(main) {}
-
+Opening::Opening(document::Document& document, services::Preferences& prefs, const services::Notices& notices,
+    services::JobGate& job_gate, services::Shell& shell, diag::Usage& usage, tally_session::TallySession& tally,
+    posting::Posting& posting, statement_page::StatementView& statement_view, statement_page::LineTable& line_table,
+    drafts::Drafts& drafts)
+    : _document(document), _prefs(prefs), _notices(notices), _job_gate(job_gate), _shell(shell), _usage(usage),
+      _tally(tally), _posting(posting), _statement_view(statement_view), _line_table(line_table), _drafts(drafts) {}
 
 bool Opening::take_open_view() {
   const bool was = _open_view;
@@ -92,8 +107,8 @@ void Opening::_load(const QString& path, const QString& given_password, const st
                        bool retried) {
   // The reader is not re-entrant and the shown session must not change under
   // a running match: the load waits for the gate.
-  if (_main.job_gate().gate_busy()) {
-    _main.job_gate().queue_load(path, [this, path, given_password, sheet_map, retried] {
+  if (_job_gate.gate_busy()) {
+    _job_gate.queue_load(path, [this, path, given_password, sheet_map, retried] {
       _load(path, given_password, sheet_map, retried);
     });
     return;
@@ -106,15 +121,15 @@ void Opening::_load(const QString& path, const QString& given_password, const st
     pw = *unlocked;
   }
 
-  _main.drafts()._save_draft();
-  const bool paused_before = _main.drafts().paused();
-  _main.drafts().set_paused(true);
+  _drafts._save_draft();
+  const bool paused_before = _drafts.paused();
+  _drafts.set_paused(true);
 
-  zel::config::Map run_cfg = _main.build_cfg();
+  zel::config::Map run_cfg = _prefs.build_cfg();
   run_cfg["pdf"]["password"] = pw.toStdString();
   const bool explicit_map = sheet_map && sheet_map->is_object() && !sheet_map->empty();
   if (sheet) {
-    const std::optional<Json> use = explicit_map ? sheet_map : saved_sheet_map(_main.settings, path);
+    const std::optional<Json> use = explicit_map ? sheet_map : saved_sheet_map(_prefs.settings, path);
     run_cfg["_sheet_map"] = use ? *use : Json(nullptr);
   }
   const qint64 t0 = services::app_clock().monotonic_ms();
@@ -130,44 +145,44 @@ void Opening::_load(const QString& path, const QString& given_password, const st
     _read_failed(path, retried, t0, message, paused_before);
   };
   job.busy = name_of(path);
-  job.steps = main::READ_STEPS;
+  job.steps = READ_STEPS;
   job.at = 0;
   job.name = QStringLiteral("read_statement");
-  _main.job_gate().run_gated(std::move(job));
+  _job_gate.run_gated(std::move(job));
 }
 
 void Opening::_read_done(const QString& path, const QString& pw, bool explicit_map, qint64 t0,
                             zel::models::Statement st, bool paused_before) {
-  main::log_statement(st, path, seconds_since(t0), &_main.usage);
+  log_statement(st, path, seconds_since(t0), &_usage);
 
   if (zel::sheet_import::is_sheet(path) && st.txns.empty() && !explicit_map) {
     // Nothing of the shown statement changes unless the user imports with a
     // mapping, which loads the file again.
-    _main.drafts().set_paused(paused_before);
+    _drafts.set_paused(paused_before);
     sheet_columns(path);
     return;
   }
 
-  _main.document().set_pdf(path);
-  _main.document().set_statement(std::make_shared<zel::models::Statement>(std::move(st)));
-  _main.document().set_password(pw);
-  _main.document().set_allow_empty(false);
-  _main.tally_session().clear_created();
+  _document.set_pdf(path);
+  _document.set_statement(std::make_shared<zel::models::Statement>(std::move(st)));
+  _document.set_password(pw);
+  _document.set_allow_empty(false);
+  _tally.clear_created();
   review::clear_cache();
-  _main.line_table().clear_search();
-  if (_main.line_table().model()) {
-    _main.line_table().model()->posted_keys.clear();
-    _main.line_table().model()->unconfirmed.clear();
-    _main.line_table().model()->deleted.clear();
+  _line_table.clear_search();
+  if (_line_table.model()) {
+    _line_table.model()->posted_keys.clear();
+    _line_table.model()->unconfirmed.clear();
+    _line_table.model()->deleted.clear();
   }
-  _main.drafts().begin(main::file_key(path));
-  _main.drafts()._restore_draft(*_main.document().statement());
+  _drafts.begin(file_key(path));
+  _drafts._restore_draft(*_document.statement());
 
   pick_ledger_for_statement();
   _open_view = true;
 
-  const std::optional<Json> seen = remembered(_main.settings, path);
-  const QString draft = _main.drafts()._draft_path();
+  const std::optional<Json> seen = remembered(_prefs.settings, path);
+  const QString draft = _drafts._draft_path();
   const bool has_draft = !draft.isEmpty() && QFileInfo::exists(draft);
   QString when;
   if (seen && seen->contains("opened") && (*seen)["opened"].is_string())
@@ -181,10 +196,10 @@ void Opening::_read_done(const QString& path, const QString& pw, bool explicit_m
 
 void Opening::_read_failed(const QString& path, bool retried, qint64 t0, const QString& message,
                               bool paused_before) {
-  _main.drafts().set_paused(paused_before);
-  _main.usage.failed += 1;
+  _drafts.set_paused(paused_before);
+  _usage.failed += 1;
   diag::Fields fields = diag::Fields::object();
-  fields["size_kb"] = main::size_kb(path);
+  fields["size_kb"] = size_kb(path);
   fields["seconds"] = one_decimal(seconds_since(t0));
   fields["error"] = message.section(QLatin1Char(':'), 0, 0).left(80).toStdString();
   fields["mem_mb"] = diag::memory_mb();
@@ -195,7 +210,7 @@ void Opening::_read_failed(const QString& path, bool retried, qint64 t0, const Q
   // Back through the password step once per request; a file that keeps
   // failing that way would otherwise be read again without end.
   if (password_like && !retried) {
-    _main.job_gate().queue_load(path, [this, path] { _load(path, QString(), std::nullopt, true); });
+    _job_gate.queue_load(path, [this, path] { _load(path, QString(), std::nullopt, true); });
     return;
   }
   _open_failed(path, message);
@@ -208,7 +223,7 @@ std::optional<QString> Opening::unlock_pdf(const QString& path, const QString& g
     dialogs::PdfPasswordDialog dlg(name_of(path), [path](const QString& pw) {
       const auto [st, msg] = zel::pdfcheck::pdf_status(path, pw);
       return std::pair<bool, QString>(st == QLatin1String("ok"), msg);
-    }, &_main);
+    }, &_shell.window_widget());
     const int answer = services::prompts().exec(&dlg);
     if (answer == QDialog::Accepted && dlg.password && !dlg.password->isEmpty()) {
       const QString pw = *dlg.password;
@@ -220,42 +235,42 @@ std::optional<QString> Opening::unlock_pdf(const QString& path, const QString& g
   }
   diag::Fields fields = diag::Fields::object();
   fields["status"] = status.toStdString();
-  fields["size_kb"] = main::size_kb(path);
+  fields["size_kb"] = size_kb(path);
   diag::get()->event(QStringLiteral("pdf_unreadable"), fields);
   _open_failed(path, message);
   return std::nullopt;
 }
 
 void Opening::sheet_columns(const std::optional<QString>& given) {
-  const std::optional<QString> path = given ? given : _main.document().pdf();
+  const std::optional<QString> path = given ? given : _document.pdf();
   if (!path || path->isEmpty() || !zel::sheet_import::is_sheet(*path)) {
-    if (_main.toast) _main.toast->show_msg(QStringLiteral("Open an Excel or CSV statement first."), 4000);
+    _notices.toast(QStringLiteral("Open an Excel or CSV statement first."), 4000);
     return;
   }
   const QString name = name_of(*path);
-  services::Settings& settings = _main.settings;
+  services::Settings& settings = _prefs.settings;
   const auto maps = settings.find("sheet_maps");
-  dialogs::SheetMappingDialog dlg(*path, saved_sheet_map(settings, *path), &_main,
+  dialogs::SheetMappingDialog dlg(*path, saved_sheet_map(settings, *path), &_shell.window_widget(),
                                   maps != settings.end() && maps->is_object() ? *maps : Json::object());
   if (services::prompts().exec(&dlg) != QDialog::Accepted) return;
   const Json chosen = dlg.mapping();
   if (!settings.contains("sheet_maps") || !settings["sheet_maps"].is_object()) settings["sheet_maps"] = Json::object();
   settings["sheet_maps"][name.toStdString()] = chosen;
-  _main.save_settings();
+  _prefs.save();
   load_pdf(*path, QString(), chosen);
 }
 
 void Opening::pick_ledger_for_statement() {
   // Another statement has its ledger decided anew; for the same one, read
   // again with Tally's lists, a ledger already chosen stands.
-  if (_ledger_for.expired() || _ledger_for.lock() != _main.document().statement()) {
+  if (_ledger_for.expired() || _ledger_for.lock() != _document.statement()) {
     _ledger_chosen.clear();
     _ledger_reason.clear();
-    _ledger_for = _main.document().statement();
+    _ledger_for = _document.statement();
   }
-  const QStringList& ledgers = _main.tally_session().bank_ledgers();
-  if (!_main.document().statement() || ledgers.isEmpty()) return;
-  const zel::models::Statement& statement = *_main.document().statement();
+  const QStringList& ledgers = _tally.bank_ledgers();
+  if (!_document.statement() || ledgers.isEmpty()) return;
+  const zel::models::Statement& statement = *_document.statement();
   const QString acct = digits_of(statement.account_no);
   const QString four = acct.size() >= 4 ? acct.right(4) : QString();
   QStringList candidates;
@@ -280,7 +295,7 @@ void Opening::pick_ledger_for_statement() {
   if (by_bank) {
     // No ledger carries the digits: one ledger of the statement's bank tells.
     for (const QString& name : ledgers)
-      if (statement.bank != u"UNKNOWN" && main::bank_in_ledger_name(name) == statement.bank) candidates << name;
+      if (statement.bank != u"UNKNOWN" && tally_session::bank_in_ledger_name(name) == statement.bank) candidates << name;
   }
   if (candidates.size() != 1) {
     // The ledger of the statement before says nothing about this one; a
@@ -292,32 +307,31 @@ void Opening::pick_ledger_for_statement() {
   _ledger_chosen = chosen;
   _ledger_reason = by_bank ? QStringLiteral("chosen from the statement's bank (") + statement.bank + u')'
                            : QStringLiteral("chosen from the statement's account number");
-  if (chosen == _main.tally_session().bank_ledger()) return;
+  if (chosen == _tally.bank_ledger()) return;
   use_ledger(chosen);
-  if (_main.toast)
-    _main.toast->show_msg(QStringLiteral("Bank ledger '") + chosen +
-                          (by_bank ? QStringLiteral("' chosen from the statement's bank (") + statement.bank + u')'
-                                   : QStringLiteral("' chosen from the statement's account number.")));
+  _notices.toast(QStringLiteral("Bank ledger '") + chosen +
+                        (by_bank ? QStringLiteral("' chosen from the statement's bank (") + statement.bank + u')'
+                                 : QStringLiteral("' chosen from the statement's account number.")));
 }
 
 void Opening::ask_ledger_for_statement() {
-  const QString file = name_of(_main.document().pdf().value_or(QString()));
+  const QString file = name_of(_document.pdf().value_or(QString()));
   dialogs::BankLedgerDialog ask(file.isEmpty() ? QStringLiteral("this statement") : file,
-                                _main.tally_session().bank_ledgers(), _main.tally_session().bank_ledger().trimmed(),
-                                &_main);
+                                _tally.bank_ledgers(), _tally.bank_ledger().trimmed(),
+                                &_shell.window_widget());
   if (services::prompts().exec(&ask) != QDialog::Accepted) return;
   _ledger_chosen = ask.chosen();
   _ledger_reason = QStringLiteral("chosen by you for this statement");
-  if (_ledger_chosen != _main.tally_session().bank_ledger()) use_ledger(_ledger_chosen);
+  if (_ledger_chosen != _tally.bank_ledger()) use_ledger(_ledger_chosen);
 }
 
 void Opening::use_ledger(const QString& ledger) {
-  _main.tally_session().ledger_box()->setEditText(ledger);
-  services::Settings& settings = _main.settings;
+  _tally.ledger_box()->setEditText(ledger);
+  services::Settings& settings = _prefs.settings;
   if (!settings.contains("ledger_by_company") || !settings["ledger_by_company"].is_object())
     settings["ledger_by_company"] = Json::object();
-  settings["ledger_by_company"][_main.tally_session().company_name().toStdString()] = ledger.toStdString();
-  _main.save_settings();
+  settings["ledger_by_company"][_tally.company_name().toStdString()] = ledger.toStdString();
+  _prefs.save();
 }
 
 QString Opening::ledger_reason(const QString& ledger) const {
@@ -325,28 +339,28 @@ QString Opening::ledger_reason(const QString& ledger) const {
 }
 
 void Opening::reanalyse() {
-  if (!_main.document().statement()) return;
-  if (_main.job_gate().gate_busy()) {
+  if (!_document.statement()) return;
+  if (_job_gate.gate_busy()) {
     // Matched after the running job, against the ledger chosen by then.
-    _main.job_gate().keep_rematch([this] { reanalyse(); });
+    _job_gate.keep_rematch([this] { reanalyse(); });
     return;
   }
-  _main.drafts()._save_draft();
-  _main.drafts().set_paused(true);
-  zel::config::Map run_cfg = _main.build_cfg();
-  run_cfg["pdf"]["password"] = _main.document().password().toStdString();
+  _drafts._save_draft();
+  _drafts.set_paused(true);
+  zel::config::Map run_cfg = _prefs.build_cfg();
+  run_cfg["pdf"]["password"] = _document.password().toStdString();
   if (zel::config::text_of(run_cfg["tally"]["bank_ledger"]).isEmpty())
-    run_cfg["tally"]["bank_ledger"] = _main.tally_session().bank_ledger().trimmed().toStdString();
-  if (_main.statement_view().empty_books_allowed(_main.tally_session().company_name(),
+    run_cfg["tally"]["bank_ledger"] = _tally.bank_ledger().trimmed().toStdString();
+  if (_statement_view.empty_books_allowed(_tally.company_name(),
                           zel::config::text_of(run_cfg["tally"]["bank_ledger"])))
     run_cfg["matching"]["allow_empty_books"] = true;
 
-  zel::models::Statement st = *_main.document().statement();  // the same line objects: the rows refer to them
-  const QString path = _main.document().pdf().value_or(QString());
-  if (_main.document().session() && _main.document().session()->pdf == path &&
-      !_main.document().session()->out_dir.isEmpty()) {
-    run_cfg["_run_folder"] = _main.document().session()->out_dir.toStdString();
-  } else if (const std::optional<Json> seen = remembered(_main.settings, path)) {
+  zel::models::Statement st = *_document.statement();  // the same line objects: the rows refer to them
+  const QString path = _document.pdf().value_or(QString());
+  if (_document.session() && _document.session()->pdf == path &&
+      !_document.session()->out_dir.isEmpty()) {
+    run_cfg["_run_folder"] = _document.session()->out_dir.toStdString();
+  } else if (const std::optional<Json> seen = remembered(_prefs.settings, path)) {
     // Opened again later: its reports go on in the folder it had.
     const auto folder = seen->find("out_dir");
     if (folder != seen->end() && folder->is_string()) run_cfg["_run_folder"] = *folder;
@@ -360,14 +374,14 @@ void Opening::reanalyse() {
   };
   job.done = [this](const std::any& result) {
     const auto fresh = std::any_cast<std::shared_ptr<zel::pipeline::Session>>(result);
-    _main.posting()._settle_unconfirmed(*fresh);
-    _main.statement_view().show_session(fresh);
+    _posting._settle_unconfirmed(*fresh);
+    _statement_view.show_session(fresh);
   };
   job.busy = path.isEmpty() ? QStringLiteral("Statement") : name_of(path);
-  job.steps = main::READ_STEPS;
+  job.steps = READ_STEPS;
   job.at = 4;
   job.name = QStringLiteral("analyze");
-  _main.job_gate().run_gated(std::move(job));
+  _job_gate.run_gated(std::move(job));
 }
 
 }  // namespace app::opening

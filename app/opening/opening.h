@@ -11,9 +11,34 @@
 
 class QDragEnterEvent;
 class QDropEvent;
+class QFrame;
+class QVBoxLayout;
+class QWidget;
 
-namespace app::main {
-class MainWindow;
+namespace app::document {
+class Document;
+}
+namespace app::services {
+class JobGate;
+class Notices;
+class Preferences;
+class Shell;
+}
+namespace app::diag {
+class Usage;
+}
+namespace app::tally_session {
+class TallySession;
+}
+namespace app::posting {
+class Posting;
+}
+namespace app::statement_page {
+class LineTable;
+class StatementView;
+}
+namespace app::drafts {
+class Drafts;
 }
 
 // Opening statements: files dropped on the window or chosen with the Open
@@ -21,9 +46,9 @@ class MainWindow;
 // unlocked (password) or mapped (sheet columns), read in the background,
 // given its bank ledger and matched with Tally. Owns the batch and its
 // progress, the open record the first showing announces, and the start
-// screen's recent list. Holds the window for what is not its own: the open
-// statement (`main.document()`), the settings, the Tally lists and boxes, the
-// job gate and the start screen's widgets.
+// screen (its drop zone and recent list). Reaches what is not its own, the
+// open statement, the settings, the Tally lists and boxes and the job gate,
+// through what it is given at construction.
 namespace app::opening {
 
 class Opening : public QObject {
@@ -32,7 +57,10 @@ class Opening : public QObject {
  public:
   using Json = nlohmann::ordered_json;
 
-  explicit Opening(main::MainWindow& main);
+  Opening(document::Document& document, services::Preferences& prefs, const services::Notices& notices,
+      services::JobGate& job_gate, services::Shell& shell, diag::Usage& usage, tally_session::TallySession& tally,
+      posting::Posting& posting, statement_page::StatementView& statement_view,
+      statement_page::LineTable& line_table, drafts::Drafts& drafts);
 
   // The window's drag and drop, handed over: statement files light the drop
   // zone and, dropped, open as a batch.
@@ -63,6 +91,11 @@ class Opening : public QObject {
 
   // Records the open statement's progress in the recent list and the batch.
   void _note_progress();
+  // The screen shown while no statement is open: the drop zone and the recent list.
+  QWidget* build_empty_screen();
+  QFrame* drop_zone() const { return _drop; }
+  QFrame* recent_box() const { return _recent_box; }
+  QVBoxLayout* recent_rows() const { return _recent_rows; }
   void _fill_recent();
   void _batch_open(const QString& file);
 
@@ -79,6 +112,8 @@ class Opening : public QObject {
   Json& open_info() { return _open_info; }
 
  private:
+  QFrame* build_drop_zone();
+  QFrame* build_recent_panel();
   void _drop_hot(bool on);
   // Opened or dropped files: a new batch, or added to the one under way.
   void _join_batch(const QStringList& files);
@@ -104,7 +139,20 @@ class Opening : public QObject {
   // Puts `ledger` into the bank-ledger box and keeps it as the company's.
   void use_ledger(const QString& ledger);
 
-  main::MainWindow& _main;
+  document::Document& _document;
+  services::Preferences& _prefs;
+  const services::Notices& _notices;
+  services::JobGate& _job_gate;
+  services::Shell& _shell;
+  diag::Usage& _usage;
+  tally_session::TallySession& _tally;
+  posting::Posting& _posting;
+  statement_page::StatementView& _statement_view;
+  statement_page::LineTable& _line_table;
+  drafts::Drafts& _drafts;
+  QFrame* _drop = nullptr;
+  QFrame* _recent_box = nullptr;
+  QVBoxLayout* _recent_rows = nullptr;
   QStringList _batch;
   std::map<QString, QString> _batch_state;
   Json _open_info = Json::object();

@@ -9,15 +9,16 @@
 #include <QUrl>
 
 #include "app/document/document.h"
-#include "app/main/main_window.h"
 #include "app/opening/opening.h"
 #include "app/opening/batch_file.h"
 #include "app/paths.h"
 #include "app/rows/rows.h"
+#include "app/services/notices.h"
+#include "app/services/preferences.h"
 #include "app/services/prompts.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
-#include "app/widgets/toast.h"
 #include "app/workspace/workspace.h"
 
 // Statement files reach the window by a drop or the Open command; both make
@@ -55,10 +56,10 @@ void Opening::drag_entered(QDragEnterEvent* event) {
 void Opening::drag_left() { _drop_hot(false); }
 
 void Opening::_drop_hot(bool on) {
-  if (!_main.drop) return;
-  _main.drop->setProperty("hot", on);
-  _main.drop->style()->unpolish(_main.drop);
-  _main.drop->style()->polish(_main.drop);
+  if (!_drop) return;
+  _drop->setProperty("hot", on);
+  _drop->style()->unpolish(_drop);
+  _drop->style()->polish(_drop);
 }
 
 void Opening::dropped(QDropEvent* event) {
@@ -71,30 +72,30 @@ void Opening::dropped(QDropEvent* event) {
 
 void Opening::open_pdf() {
   // Work that is all posted, or was only looked at, leaves nothing to lose.
-  const auto* model = _main.line_table().model();
+  const auto* model = _line_table.model();
   const bool left_to_post = model && model->progress_counts().value(QStringLiteral("mapped")) > 0;
-  if (_main.document().dirty() && left_to_post) {
+  if (_document.dirty() && left_to_post) {
     services::Message m;
     m.icon = QMessageBox::Question;
     m.title = QStringLiteral("Open another statement");
     m.text = QStringLiteral("Changes you made to this statement have not been posted. Open another anyway?");
     m.buttons = QMessageBox::Yes | QMessageBox::No;
-    if (services::prompts().message(&_main, m) != QMessageBox::Yes) return;
+    if (services::prompts().message(&_shell.window_widget(), m) != QMessageBox::Yes) return;
   }
   QString folder;
-  const auto client = workspace::current(_main.settings);
+  const auto client = workspace::current(_prefs.settings);
   if (client && !client->folder.isEmpty())
     folder = client->folder;
-  else if (_main.settings.contains("last_dir") && _main.settings["last_dir"].is_string())
-    folder = QString::fromStdString(_main.settings["last_dir"].get<std::string>());
+  else if (_prefs.settings.contains("last_dir") && _prefs.settings["last_dir"].is_string())
+    folder = QString::fromStdString(_prefs.settings["last_dir"].get<std::string>());
   else
     folder = QDir::homePath();
   const QStringList files = services::prompts().open_files(
-      &_main, services::FilePrompt{QStringLiteral("Open bank statement(s) - select several for a batch"), folder,
+      &_shell.window_widget(), services::FilePrompt{QStringLiteral("Open bank statement(s) - select several for a batch"), folder,
                                workspace::OPEN_FILTER});
   if (files.isEmpty()) return;
-  _main.settings["last_dir"] = QFileInfo(files.first()).absolutePath().toStdString();
-  _main.save_settings();
+  _prefs.settings["last_dir"] = QFileInfo(files.first()).absolutePath().toStdString();
+  _prefs.save();
   _join_batch(files);
 }
 
@@ -112,10 +113,10 @@ void Opening::_join_batch(const QStringList& files) {
       joined << f;
     }
   _batch_changed();
-  if (_main.toast && !joined.isEmpty())
-    _main.toast->show_msg(QStringLiteral("%1 statement(s) added to the batch.").arg(joined.size()));
+  if (!joined.isEmpty())
+    _notices.toast(QStringLiteral("%1 statement(s) added to the batch.").arg(joined.size()));
   const QString first = joined.isEmpty() ? files.first() : joined.first();
-  if (!_main.document().pdf() || *_main.document().pdf() != first) _batch_open(first);
+  if (!_document.pdf() || *_document.pdf() != first) _batch_open(first);
 }
 
 void Opening::start_batch(const QStringList& files) {
@@ -129,13 +130,13 @@ void Opening::start_batch(const QStringList& files) {
 }
 
 void Opening::_batch_button() {
-  if (!_main.statement_view().b_batch()) return;
+  if (!_statement_view.b_batch()) return;
   if (_batch.size() < 2) {
-    _main.statement_view().b_batch()->hide();
+    _statement_view.b_batch()->hide();
     return;
   }
-  const QString open = _main.document().pdf().value_or(QString());
-  const int position = _main.document().pdf() ? static_cast<int>(_batch.indexOf(open)) + 1 : 0;
+  const QString open = _document.pdf().value_or(QString());
+  const int position = _document.pdf() ? static_cast<int>(_batch.indexOf(open)) + 1 : 0;
   int done = 0;
   int failed = 0;
   for (const QString& f : _batch) {
@@ -146,15 +147,15 @@ void Opening::_batch_button() {
   }
   QString text = QStringLiteral("Batch %1 of %2 · %3 done").arg(position).arg(_batch.size()).arg(done);
   if (failed > 0) text += QStringLiteral(" · %1 failed").arg(failed);
-  _main.statement_view().b_batch()->setText(text);
+  _statement_view.b_batch()->setText(text);
 
-  auto* menu = new QMenu(&_main);
+  auto* menu = new QMenu(&_shell.window_widget());
   for (const QString& f : _batch) {
     const auto st = _batch_state.find(f);
     const QString mark = MARKS.at(st == _batch_state.end() ? QStringLiteral("waiting") : st->second);
     QAction* act = menu->addAction(mark + QStringLiteral("  ") + QFileInfo(f).fileName());
     act->setCheckable(true);
-    act->setChecked(_main.document().pdf() && f == open);
+    act->setChecked(_document.pdf() && f == open);
     connect(act, &QAction::triggered, this, [this, f] { _batch_open(f); });
   }
   menu->addSeparator();
@@ -164,10 +165,10 @@ void Opening::_batch_button() {
     _batch_changed();
   });
   // The button's previous menu goes with it, so menus do not pile up.
-  QMenu* old = _main.statement_view().b_batch()->menu();
-  _main.statement_view().b_batch()->setMenu(menu);
+  QMenu* old = _statement_view.b_batch()->menu();
+  _statement_view.b_batch()->setMenu(menu);
   if (old) old->deleteLater();
-  _main.statement_view().b_batch()->show();
+  _statement_view.b_batch()->show();
 }
 
 void Opening::_batch_changed() {
@@ -182,7 +183,7 @@ void Opening::_batch_changed() {
 void Opening::offer_kept_batch() {
   // A statement opened in this run before the question came has the user's
   // attention; a batch started has replaced the kept one.
-  if (_main.document().pdf() || !_batch.isEmpty()) return;
+  if (_document.pdf() || !_batch.isEmpty()) return;
   std::optional<SavedBatch> kept;
   try {
     kept = read_kept(batch_path(paths::data_dir()));
@@ -203,7 +204,7 @@ void Opening::offer_kept_batch() {
   const bool go_on =
       unfinished(batch) &&
       services::prompts().ask_yes_no(
-          &_main, QStringLiteral("Unfinished batch"),
+          &_shell.window_widget(), QStringLiteral("Unfinished batch"),
           QStringLiteral("Korvane stopped before the batch of %1 statements was finished (%2 done).\n\n"
                          "Go on with it?")
               .arg(batch.files.size())
@@ -229,7 +230,7 @@ void Opening::offer_kept_batch() {
 }
 
 void Opening::_batch_open(const QString& file) {
-  if (_main.document().pdf() && *_main.document().pdf() == file) return;
+  if (_document.pdf() && *_document.pdf() == file) return;
   _note_progress();
   load_pdf(file);
 }
@@ -237,25 +238,25 @@ void Opening::_batch_open(const QString& file) {
 void Opening::batch_next() {
   if (_batch.isEmpty()) return;
   _note_progress();
-  const QString next = _batch_after(_main.document().pdf().value_or(QString()));
+  const QString next = _batch_after(_document.pdf().value_or(QString()));
   if (!next.isEmpty()) {
     load_pdf(next);
     return;
   }
-  if (_main.toast) _main.toast->show_msg(QStringLiteral("Every statement in the batch is done."));
+  _notices.toast(QStringLiteral("Every statement in the batch is done."));
 }
 
 QString Opening::_batch_after(const QString& from) const {
   const int i = static_cast<int>(_batch.indexOf(from));
   QStringList order = _batch.mid(i + 1);
   order += _batch.mid(0, i + 1);
-  const QString open = _main.document().pdf().value_or(QString());
+  const QString open = _document.pdf().value_or(QString());
   for (const QString& f : order) {
     const auto st = _batch_state.find(f);
     // A file that failed is tried again only when the user picks it.
     const bool over = st != _batch_state.end() &&
                       (st->second == QLatin1String("done") || st->second == QLatin1String("failed"));
-    if (!over && f != from && !(_main.document().pdf() && f == open)) return f;
+    if (!over && f != from && !(_document.pdf() && f == open)) return f;
   }
   return {};
 }
@@ -263,7 +264,7 @@ QString Opening::_batch_after(const QString& from) const {
 void Opening::_open_failed(const QString& path, const QString& message) {
   QString text = QStringLiteral("Could not open %1.\n\n%2").arg(QFileInfo(path).fileName(), message);
   if (!_batch.contains(path) || _batch.size() < 2) {
-    _main.error(text);
+    _notices.error(text);
     return;
   }
   _batch_state[path] = QStringLiteral("failed");
@@ -271,7 +272,7 @@ void Opening::_open_failed(const QString& path, const QString& message) {
   const QString next = _batch_after(path);
   if (!next.isEmpty())
     text += QStringLiteral("\n\nThe batch goes on with %1.").arg(QFileInfo(next).fileName());
-  _main.error(text);
+  _notices.error(text);
   if (!next.isEmpty()) load_pdf(next);
 }
 

@@ -7,11 +7,11 @@
 #include <QVBoxLayout>
 
 #include "app/document/document.h"
-#include "app/main/main_window.h"
-#include "app/main/statement_file.h"
+#include "app/opening/statement_file.h"
 #include "app/opening/opening.h"
 #include "app/paths.h"
 #include "app/rows/rows.h"
+#include "app/services/preferences.h"
 #include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
@@ -59,34 +59,34 @@ QLabel* passing_label(const QString& text, QWidget* parent) {
 }  // namespace
 
 void Opening::_note_progress() {
-  if (!_main.document().session() || !_main.document().pdf() || _main.document().pdf()->isEmpty()) return;
+  if (!_document.session() || !_document.pdf() || _document.pdf()->isEmpty()) return;
   long long lines = 0;
   long long done = 0;
   // A statement of the batch is done once every line is in Tally or was
   // kept out of posting on purpose; a missing line still to add keeps it open.
   long long settled = 0;
-  if (_main.line_table().model()) {
-    const rows::Done progress = _main.line_table().model()->done();
+  if (_line_table.model()) {
+    const rows::Done progress = _line_table.model()->done();
     lines = progress.lines;
     done = progress.done;
     settled = done;
-    for (const auto& m : _main.line_table().model()->matches()) {
-      if (_main.line_table().model()->deleted.contains(m.txn->idx) || m.post || m.txn->origin == u"gap") continue;
-      const QString p = _main.line_table().model()->progress(m);
+    for (const auto& m : _line_table.model()->matches()) {
+      if (_line_table.model()->deleted.contains(m.txn->idx) || m.post || m.txn->origin == u"gap") continue;
+      const QString p = _line_table.model()->progress(m);
       if (p != u"posted" && p != u"intally") ++settled;
     }
   }
-  const auto in_batch = _batch_state.find(*_main.document().pdf());
+  const auto in_batch = _batch_state.find(*_document.pdf());
   if (in_batch != _batch_state.end())
     in_batch->second = lines > 0 && settled == lines ? QStringLiteral("done")
                        : settled > 0                 ? QStringLiteral("partly")
                                                      : QStringLiteral("opened");
-  workspace::note_recent(_main.settings, *_main.document().pdf(), static_cast<int>(lines), static_cast<int>(done),
-                         {{QStringLiteral("bank"), bank_label(_main.document().session()->statement).toStdString()},
-                          {QStringLiteral("company"), _main.tally_session().company_name().toStdString()},
-                          {QStringLiteral("ledger"), _main.document().session()->bank_ledger().toStdString()},
-                          {QStringLiteral("out_dir"), _main.document().session()->out_dir.toStdString()}});
-  _main.save_settings();
+  workspace::note_recent(_prefs.settings, *_document.pdf(), static_cast<int>(lines), static_cast<int>(done),
+                         {{QStringLiteral("bank"), bank_label(_document.session()->statement).toStdString()},
+                          {QStringLiteral("company"), _tally.company_name().toStdString()},
+                          {QStringLiteral("ledger"), _document.session()->bank_ledger().toStdString()},
+                          {QStringLiteral("out_dir"), _document.session()->out_dir.toStdString()}});
+  _prefs.save();
   _fill_recent();
   _batch_changed();
 }
@@ -97,22 +97,22 @@ QString Opening::_recent_key(const QString& path) {
   const QDateTime modified = info.lastModified();
   KeyStamp& stamp = _recent_keys[path];
   if (stamp.key.isEmpty() || stamp.size != size || stamp.modified != modified)
-    stamp = KeyStamp{size, modified, main::file_key(path)};
+    stamp = KeyStamp{size, modified, file_key(path)};
   return stamp.key;
 }
 
 void Opening::_fill_recent() {
-  if (!_main.recent_rows) return;
-  while (QLayoutItem* item = _main.recent_rows->takeAt(0)) {
+  if (!_recent_rows) return;
+  while (QLayoutItem* item = _recent_rows->takeAt(0)) {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
   std::vector<Json> shown;
-  for (const Json& entry : workspace::history(_main.settings)) {
+  for (const Json& entry : workspace::history(_prefs.settings)) {
     if (static_cast<int>(shown.size()) == RECENT_SHOWN) break;
     if (QFileInfo(text_of(entry, "path")).isFile()) shown.push_back(entry);
   }
-  if (_main.recent_box) _main.recent_box->setVisible(!shown.empty());
+  if (_recent_box) _recent_box->setVisible(!shown.empty());
 
   const QDir drafts(QDir(paths::data_dir()).filePath(QStringLiteral("drafts")));
   for (const Json& entry : shown) {
@@ -168,19 +168,19 @@ void Opening::_fill_recent() {
     h->addWidget(open);
 
     connect(row, &QPushButton::clicked, this, [this, entry] { _open_recent(entry); });
-    _main.recent_rows->addWidget(row);
+    _recent_rows->addWidget(row);
   }
 }
 
 void Opening::_open_recent(const Json& entry) {
   const QString cid = text_of(entry, "cid");
-  const QString current = text_of(_main.settings, "client");
+  const QString current = text_of(_prefs.settings, "client");
   if (!cid.isEmpty() && cid != current) {
-    QComboBox* clients = _main.tally_session().client_box();
+    QComboBox* clients = _tally.client_box();
     const int at = clients->findData(cid);
     if (at >= 0) {
       clients->setCurrentIndex(at);
-      _main.tally_session().on_client();
+      _tally.on_client();
     }
   }
   load_pdf(text_of(entry, "path"));

@@ -12,10 +12,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/main/main_window.h"
 #include "app/opening/opening.h"
 #include "app/pages/page_header.h"
+#include "app/services/preferences.h"
 #include "app/services/prompts.h"
+#include "app/services/shell.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
@@ -55,7 +56,9 @@ const QStringList HistoryPage::COLS = {QStringLiteral("Opened"),  QStringLiteral
                                        QStringLiteral("Bank"),    QStringLiteral("Company"), QStringLiteral("Lines"),
                                        QStringLiteral("Done"),    QStringLiteral("Status")};
 
-HistoryPage::HistoryPage(main::MainWindow* main_window) : main(main_window) {
+HistoryPage::HistoryPage(services::Preferences& prefs, services::Shell& shell, tally_session::TallySession& tally,
+    opening::Opening& opening)
+    : _prefs(prefs), _shell(shell), _tally(tally), _opening(opening) {
   setObjectName(QStringLiteral("Page"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 24);
@@ -116,13 +119,13 @@ void HistoryPage::reload() {
   who->clear();
   who->addItem(QStringLiteral("All clients"));
   who->addItem(QStringLiteral("(no client)"), QString());
-  for (const auto& [id, client] : workspace::clients(main->settings).items()) {
+  for (const auto& [id, client] : workspace::clients(_prefs.settings).items()) {
     const QString cid = QString::fromStdString(id);
     who->addItem(workspace::display_name(cid, client, true), cid);
   }
   int index = -1;
   if (noted.isValid()) index = who->findData(noted);
-  else if (const QString current = text_at(main->settings, "client"); !current.isEmpty())
+  else if (const QString current = text_at(_prefs.settings, "client"); !current.isEmpty())
     index = who->findData(current);
   who->setCurrentIndex(index < 0 ? 0 : index);
   who->blockSignals(false);
@@ -133,7 +136,7 @@ void HistoryPage::_fill() {
   const QVariant chosen = who->currentData();
   const QString needle = find->text().trimmed().toLower();
   rows.clear();
-  for (Json& entry : workspace::history(main->settings)) {
+  for (Json& entry : workspace::history(_prefs.settings)) {
     if (chosen.isValid() && chosen.toString() != text_at(entry, "cid")) continue;
     if (!needle.isEmpty() && !QFileInfo(text_at(entry, "path")).fileName().toLower().contains(needle)) continue;
     rows.push_back(std::move(entry));
@@ -178,23 +181,23 @@ void HistoryPage::open_selected() {
   // The statement opens under the client it was recorded for, as a choice in
   // the client box would make it; a client removed since stays unchosen.
   const QString cid = text_at(*entry, "cid");
-  if (!cid.isEmpty() && cid != text_at(main->settings, "client")) {
-    QComboBox* clients = main->tally_session().client_box();
+  if (!cid.isEmpty() && cid != text_at(_prefs.settings, "client")) {
+    QComboBox* clients = _tally.client_box();
     const int index = clients->findData(cid);
     if (index >= 0) {
       clients->setCurrentIndex(index);
-      main->tally_session().on_client();
+      _tally.on_client();
     }
   }
-  main->nav(0);
-  main->opening().load_pdf(path);
+  _shell.nav(0);
+  _opening.load_pdf(path);
 }
 
 void HistoryPage::forget() {
   const std::optional<Json> entry = _current();
   if (!entry) return;
-  workspace::forget(main->settings, text_at(*entry, "cid"), text_at(*entry, "path"));
-  main->save_settings();
+  workspace::forget(_prefs.settings, text_at(*entry, "cid"), text_at(*entry, "path"));
+  _prefs.save();
   _fill();
 }
 

@@ -11,8 +11,15 @@ class QLabel;
 class QLineEdit;
 class QTableWidget;
 
-namespace app::main {
-class MainWindow;
+namespace app::services {
+class Preferences;
+class Shell;
+}
+namespace app::tally_session {
+class TallySession;
+}
+namespace app::opening {
+class Opening;
 }
 
 namespace app::pages {
@@ -27,7 +34,8 @@ class HistoryPage : public QWidget {
  public:
   static const QStringList COLS;
 
-  explicit HistoryPage(main::MainWindow* main);
+  HistoryPage(services::Preferences& prefs, services::Shell& shell, tally_session::TallySession& tally,
+      opening::Opening& opening);
 
   // Rebuilds the client filter and fills the list (each visit of the page).
   Q_INVOKABLE void reload();
@@ -37,12 +45,17 @@ class HistoryPage : public QWidget {
   void forget();
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-  main::MainWindow* main;
   QComboBox* who = nullptr;
   QLineEdit* find = nullptr;
   QLabel* count = nullptr;
   QTableWidget* table = nullptr;
   std::vector<Json> rows;
+
+ private:
+  services::Preferences& _prefs;
+  services::Shell& _shell;
+  tally_session::TallySession& _tally;
+  opening::Opening& _opening;
 };
 
 }  // namespace app::pages

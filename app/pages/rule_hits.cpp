@@ -8,12 +8,12 @@
 #include <cmath>
 
 #include "app/document/document.h"
-#include "app/main/main_window.h"
 #include "app/pages/rules_page.h"
 #include "app/rows/filter.h"
+#include "app/services/notices.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
-#include "app/widgets/toast.h"
 #include "zel/config/config.h"
 #include "zel/pycompat/pyre.h"
 #include "zel/statement/models.h"
@@ -72,8 +72,8 @@ void RulesPage::_assess(int r, const QString& kw, const QString& match, const QS
 void RulesPage::test_selected() {
   QSet<int> picked;
   for (const QModelIndex& index : table->selectionModel()->selectedIndexes()) picked.insert(index.row());
-  if (picked.isEmpty() || !main->document().session()) {
-    main->toast->show_msg(QStringLiteral("Open a statement and select a rule to test it."));
+  if (picked.isEmpty() || !_document.session()) {
+    _notices.toast(QStringLiteral("Open a statement and select a rule to test it."));
     return;
   }
   const int top = *std::min_element(picked.begin(), picked.end());
@@ -83,12 +83,12 @@ void RulesPage::test_selected() {
   // A rule kept for one direction catches only lines going that way.
   const auto* dir_box = qobject_cast<const QComboBox*>(table->cellWidget(top, 2));
   const QString direction = dir_box ? dir_box->currentText().toLower() : QString();
-  main->nav(0);
-  main->line_table().clear_filters();
-  if (direction == u"in" || direction == u"out") main->line_table().set_dir_filter(direction);
-  if (main->line_table().search()) main->line_table().search()->setText(kw);
-  const int shown = main->line_table().proxy() ? main->line_table().proxy()->rowCount() : 0;
-  main->toast->show_msg(QStringLiteral("Lines containing '") + kw + QStringLiteral("' - ") + QString::number(shown) +
+  _shell.nav(0);
+  _line_table.clear_filters();
+  if (direction == u"in" || direction == u"out") _line_table.set_dir_filter(direction);
+  if (_line_table.search()) _line_table.search()->setText(kw);
+  const int shown = _line_table.proxy() ? _line_table.proxy()->rowCount() : 0;
+  _notices.toast(QStringLiteral("Lines containing '") + kw + QStringLiteral("' - ") + QString::number(shown) +
                         QStringLiteral(" shown."));
 }
 

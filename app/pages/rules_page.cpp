@@ -14,15 +14,16 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/main/main_window.h"
 #include "app/pages/page_header.h"
 #include "app/rows/rows.h"
+#include "app/services/notices.h"
+#include "app/services/opener.h"
+#include "app/services/preferences.h"
 #include "app/services/prompts.h"
 #include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
-#include "app/widgets/toast.h"
 #include "app/widgets/vocabulary.h"
 #include "zel/config/config.h"
 #include "zel/pycompat/pyre.h"
@@ -113,7 +114,11 @@ const QStringList RulesPage::COLS = {QStringLiteral("On"),
                                      QStringLiteral("Lines in this statement"),
                                      QStringLiteral("Check")};
 
-RulesPage::RulesPage(main::MainWindow* main_window) : main(main_window) {
+RulesPage::RulesPage(document::Document& document, services::Preferences& prefs, const services::Notices& notices,
+    const services::Opener& opener, services::Shell& shell, tally_session::TallySession& tally,
+    statement_page::LineTable& line_table)
+    : _document(document), _prefs(prefs), _notices(notices), _opener(opener), _shell(shell), _tally(tally),
+      _line_table(line_table) {
   setObjectName(QStringLiteral("Page"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 24);
@@ -147,7 +152,8 @@ RulesPage::RulesPage(main::MainWindow* main_window) : main(main_window) {
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setStretchLastSection(true);
   const int check = table->fontMetrics().horizontalAdvance(QStringLiteral("\u26A0 Too general - in most narrations")) + 24;
-  const std::pair<int, int> widths[] = {{0, 44}, {1, 220}, {2, 120}, {3, 240}, {4, 160}, {5, 150}, {6, 160}, {7, check}};
+  const std::pair<int, int> widths[] = {{0, 44}, {1, 220}, {2, 120}, {3, 240}, {4, 160}, {5, 150}, {6, 160}, {7,
+      check}};
   // Never narrower than the heading itself, whatever the font's size.
   for (const auto& [column, width] : widths)
     table->setColumnWidth(column, std::max(width, header->sectionSizeHint(column)));
@@ -155,13 +161,13 @@ RulesPage::RulesPage(main::MainWindow* main_window) : main(main_window) {
   table->verticalHeader()->setDefaultSectionSize(36);
   table->setWordWrap(false);
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table->setItemDelegateForColumn(3, new LedgerCell([this] { return main->tally_session().known_ledgers(); }, table));
+  table->setItemDelegateForColumn(3, new LedgerCell([this] { return _tally.known_ledgers(); }, table));
   body->addWidget(table, 1);
   layout->addWidget(panel, 1);
 
   // The customer's configuration file holds the built-in rules, whichever
   // client's learned rules the page shows.
-  connect(builtin, &QPushButton::clicked, this, [this] { main->open_path(main->cfg_path); });
+  connect(builtin, &QPushButton::clicked, this, [this] { _opener.open(_prefs.cfg_path()); });
   connect(test, &QPushButton::clicked, this, [this] { test_selected(); });
   connect(add, &QPushButton::clicked, this, [this] { add_row(); });
   connect(remove, &QPushButton::clicked, this, [this] { delete_selected(); });
@@ -180,8 +186,8 @@ void RulesPage::mark_dirty() {
 
 std::vector<const zel::models::StatementTxn*> RulesPage::_lines() const {
   std::vector<const zel::models::StatementTxn*> lines;
-  if (!main->line_table().model()) return lines;
-  for (const zel::models::Match& m : main->line_table().model()->matches())
+  if (!_line_table.model()) return lines;
+  for (const zel::models::Match& m : _line_table.model()->matches())
     if (m.txn) lines.push_back(m.txn.get());
   return lines;
 }
@@ -243,7 +249,7 @@ void RulesPage::_append(const QString& kw, const QString& direction, const QStri
 }
 
 void RulesPage::reload() {
-  const QString path = zel::config::learned_path(main->cfg);
+  const QString path = zel::config::learned_path(_prefs.cfg);
   if (dirty_) {
     // Coming back to the same, unchanged file keeps the work in progress.
     if (path == loaded_path_ && file_bytes(path) == loaded_bytes_) return;
@@ -256,8 +262,8 @@ void RulesPage::reload() {
     dirty_ = false;
   }
 
-  const Json rules = zel::config::load_learned(main->cfg);
-  load_failed_ = !zel::config::learned_readable(main->cfg);
+  const Json rules = zel::config::load_learned(_prefs.cfg);
+  load_failed_ = !zel::config::learned_readable(_prefs.cfg);
   loaded_path_ = path;
   loaded_bytes_ = file_bytes(path);
 
@@ -278,8 +284,8 @@ void RulesPage::reload() {
 }
 
 void RulesPage::_count_line() {
-  const auto configured = main->cfg.find("_config_rules");
-  const std::size_t builtin = configured != main->cfg.end() && configured->is_array() ? configured->size() : 0;
+  const auto configured = _prefs.cfg.find("_config_rules");
+  const std::size_t builtin = configured != _prefs.cfg.end() && configured->is_array() ? configured->size() : 0;
   QString line = load_failed_ ? QStringLiteral("The rules file could not be read - saving is off until it is fixed")
                               : QString::number(saved_rules_) + QStringLiteral(" saved rule(s) \u00B7 ") +
                                     QString::number(builtin) + QStringLiteral(" built-in in config.yaml");
@@ -338,11 +344,11 @@ Json RulesPage::rules_from_table() const {
 
 void RulesPage::write_rules(const QString& path, const Json& rules) {
   QString aside;
-  if (path == zel::config::learned_path(main->cfg)) {
-    aside = zel::config::save_learned(main->cfg, rules);
+  if (path == zel::config::learned_path(_prefs.cfg)) {
+    aside = zel::config::save_learned(_prefs.cfg, rules);
   } else {
     // The rules of the client the page showed before a switch.
-    zel::config::Map previous = main->cfg;
+    zel::config::Map previous = _prefs.cfg;
     previous["_learned_path"] = path.toStdString();
     aside = zel::config::save_learned(previous, rules);
   }
@@ -355,16 +361,16 @@ void RulesPage::write_rules(const QString& path, const Json& rules) {
 
 void RulesPage::save() {
   if (load_failed_) {
-    main->error(QStringLiteral("The rules file could not be read, so saving now would replace the rules it "
+    _notices.error(QStringLiteral("The rules file could not be read, so saving now would replace the rules it "
                                "holds:\n") +
                 loaded_path_ + QStringLiteral("\n\nRepair or remove the file, then open this page again."));
     return;
   }
   const Json rules = rules_from_table();
-  write_rules(loaded_path_.isEmpty() ? zel::config::learned_path(main->cfg) : loaded_path_, rules);
+  write_rules(loaded_path_.isEmpty() ? zel::config::learned_path(_prefs.cfg) : loaded_path_, rules);
   dirty_ = false;
   reload();
-  main->toast->show_msg(QString::number(rules.size()) +
+  _notices.toast(QString::number(rules.size()) +
                         QStringLiteral(" rule(s) saved. They apply the next time a statement is analysed."));
   emit changed();
 }
@@ -399,7 +405,7 @@ void RulesPage::delete_selected() {
     return;
   }
   save();
-  main->toast->show_msg(QString::number(doomed.size()) + QStringLiteral(" rule(s) deleted."));
+  _notices.toast(QString::number(doomed.size()) + QStringLiteral(" rule(s) deleted."));
 }
 
 }  // namespace app::pages

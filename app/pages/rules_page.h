@@ -13,8 +13,20 @@ class QTableWidget;
 namespace zel::models {
 struct StatementTxn;
 }
-namespace app::main {
-class MainWindow;
+namespace app::document {
+class Document;
+}
+namespace app::services {
+class Notices;
+class Opener;
+class Preferences;
+class Shell;
+}
+namespace app::tally_session {
+class TallySession;
+}
+namespace app::statement_page {
+class LineTable;
 }
 
 namespace app::pages {
@@ -32,7 +44,9 @@ class RulesPage : public QWidget {
   static constexpr int BUILT_KW_ROLE = Qt::UserRole + 1;  // the keyword the row was built with
   static constexpr int STORED_ROLE = Qt::UserRole + 2;    // the whole stored rule as JSON text; null for a new row
 
-  explicit RulesPage(main::MainWindow* main);
+  RulesPage(document::Document& document, services::Preferences& prefs, const services::Notices& notices,
+      const services::Opener& opener, services::Shell& shell, tally_session::TallySession& tally,
+      statement_page::LineTable& line_table);
 
   // Rebuilds the table from the learned-rules file. Unsaved edits of the
   // same, unchanged file are kept; otherwise the user is asked whether to
@@ -59,7 +73,6 @@ class RulesPage : public QWidget {
   // Edits not saved yet.
   bool dirty() const { return dirty_; }
 
-  main::MainWindow* main;
   QLabel* count = nullptr;
   QTableWidget* table = nullptr;
 
@@ -67,6 +80,14 @@ class RulesPage : public QWidget {
   void changed();
 
  private:
+  document::Document& _document;
+  services::Preferences& _prefs;
+  const services::Notices& _notices;
+  const services::Opener& _opener;
+  services::Shell& _shell;
+  tally_session::TallySession& _tally;
+  statement_page::LineTable& _line_table;
+
   void mark_dirty();
   // The line above the table: the rules saved and built in, those that need
   // checking, and whether there are changes not saved yet.

@@ -14,15 +14,16 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/deployment.h"
 #include "app/features.h"
-#include "app/main/deployment.h"
-#include "app/main/main_window.h"
 #include "app/pages/page_header.h"
 #include "app/pages/settings_page_values.h"
 #include "app/pages/vtypes.h"
+#include "app/services/notices.h"
+#include "app/services/opener.h"
+#include "app/services/preferences.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
-#include "app/widgets/toast.h"
 #include "zel/tally/endpoint.h"
 
 namespace app::pages {
@@ -96,7 +97,11 @@ QSpinBox* SettingsPage::_spin(int value, int lo, int hi) {
   return spin;
 }
 
-SettingsPage::SettingsPage(main::MainWindow* main_window) : main(main_window) {
+SettingsPage::SettingsPage(document::Document& document, services::Preferences& prefs,
+    const services::Notices& notices, const services::Opener& opener, services::JobRunner& jobs,
+    tally_session::TallySession& tally, statement_page::LineTable& line_table)
+    : _document(document), _prefs(prefs), _notices(notices), _opener(opener), _jobs(jobs), _tally(tally),
+      _line_table(line_table) {
   setObjectName(QStringLiteral("Page"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -121,10 +126,10 @@ SettingsPage::SettingsPage(main::MainWindow* main_window) : main(main_window) {
 }
 
 void SettingsPage::build_tally(QVBoxLayout* body) {
-  const services::Settings& s = main->settings;
+  const services::Settings& s = _prefs.settings;
   body->addWidget(_group(QStringLiteral("Tally")));
 
-  if (main::deployment::TALLY_TESTING_BUILD && features::tally_address_setting()) {
+  if (deployment::TALLY_TESTING_BUILD && features::tally_address_setting()) {
     auto [card, layout] = _card(QStringLiteral("Tally address (testing)"));
     card->setObjectName(QStringLiteral("TestTallyCard"));
     // While KORVANE_TALLY_PORT is set it decides the address, whatever is stored.
@@ -194,7 +199,7 @@ void SettingsPage::build_tally(QVBoxLayout* body) {
 }
 
 void SettingsPage::build_statements(QVBoxLayout* body) {
-  const services::Settings& s = main->settings;
+  const services::Settings& s = _prefs.settings;
   body->addWidget(_group(QStringLiteral("Bank lines and statements")));
 
   {
@@ -275,7 +280,7 @@ void SettingsPage::build_statements(QVBoxLayout* body) {
     row->setSpacing(10);
     row->addWidget(new QLabel(QStringLiteral("Save reports in")));
     row->addSpacing(6);
-    out = new QLineEdit(stored_output(s, main->default_output));
+    out = new QLineEdit(stored_output(s, _prefs.default_output()));
     out->setMinimumWidth(320);
     out->setMaximumWidth(560);
     row->addWidget(out, 1);
@@ -288,12 +293,12 @@ void SettingsPage::build_statements(QVBoxLayout* body) {
     body->addWidget(card);
     connect(browse, &QPushButton::clicked, this, [this] { _pick_dir(out); });
     connect(open, &QPushButton::clicked, this,
-            [this] { main->open_path(output_folder(out->text(), main->default_output)); });
+            [this] { _opener.open(output_folder(out->text(), _prefs.default_output())); });
   }
 }
 
 void SettingsPage::build_appearance(QVBoxLayout* body) {
-  const services::Settings& s = main->settings;
+  const services::Settings& s = _prefs.settings;
   body->addWidget(_group(QStringLiteral("Appearance")));
   auto [card, layout] = _card(QStringLiteral("Look of Korvane"));
   auto* grid = new QGridLayout;
@@ -332,12 +337,12 @@ void SettingsPage::build_appearance(QVBoxLayout* body) {
   select_data(density, stored_text(s, "density", QStringLiteral("comfortable")));
   select_data(start_view, stored_text(s, "start_view", QStringLiteral("todo")));
   connect(theme_cb, &QComboBox::currentIndexChanged, this,
-          [this] { main->set_theme(theme_cb->currentData().toString()); });
+          [this] { emit theme_chosen(theme_cb->currentData().toString()); });
   connect(density, &QComboBox::currentIndexChanged, this,
-          [this] { main->set_density(density->currentData().toString()); });
+          [this] { emit density_chosen(density->currentData().toString()); });
   connect(start_view, &QComboBox::currentIndexChanged, this, [this] {
-    main->settings["start_view"] = start_view->currentData().toString().toStdString();
-    main->save_settings();
+    _prefs.settings["start_view"] = start_view->currentData().toString().toStdString();
+    _prefs.save();
   });
 
   auto* bar = new QHBoxLayout;
@@ -352,7 +357,7 @@ void SettingsPage::build_appearance(QVBoxLayout* body) {
   body->addLayout(bar);
   connect(undo, &QPushButton::clicked, this, [this] {
     _reload();
-    main->toast->show_msg(QStringLiteral("Changes undone - the saved settings are back"), 2500);
+    _notices.toast(QStringLiteral("Changes undone - the saved settings are back"), 2500);
   });
   connect(store, &QPushButton::clicked, this, [this] { save(); });
 }
@@ -385,7 +390,7 @@ void SettingsPage::build_support(QVBoxLayout* body) {
     diag_out->setFixedHeight(120);
     layout->addWidget(diag_out);
     body->addWidget(card);
-    connect(run, &QPushButton::clicked, this, [this] { main->diagnose(); });
+    connect(run, &QPushButton::clicked, this, [this] { emit diagnosis_asked(); });
   }
 }
 

@@ -13,8 +13,20 @@ class QPushButton;
 class QSpinBox;
 class QVBoxLayout;
 
-namespace app::main {
-class MainWindow;
+namespace app::document {
+class Document;
+}
+namespace app::services {
+class JobRunner;
+class Notices;
+class Opener;
+class Preferences;
+}
+namespace app::tally_session {
+class TallySession;
+}
+namespace app::statement_page {
+class LineTable;
 }
 
 namespace app::pages {
@@ -30,7 +42,9 @@ class SettingsPage : public QWidget {
   static const std::vector<std::pair<int, QString>> DPI;            // (stored value, label)
   static constexpr int DEFAULT_DPI = 300;
 
-  explicit SettingsPage(main::MainWindow* main);
+  SettingsPage(document::Document& document, services::Preferences& prefs, const services::Notices& notices,
+      const services::Opener& opener, services::JobRunner& jobs, tally_session::TallySession& tally,
+      statement_page::LineTable& line_table);
 
   // Building blocks of the page.
   static QLabel* _group(const QString& title);
@@ -50,7 +64,13 @@ class SettingsPage : public QWidget {
   void _pick_file(QLineEdit* edit);
   void _pick_dir(QLineEdit* edit);
 
-  main::MainWindow* main;
+ signals:
+  // The user chose a theme or a display density, or asked for a diagnosis.
+  void theme_chosen(const QString& mode);
+  void density_chosen(const QString& density);
+  void diagnosis_asked();
+
+ public:
   QLineEdit* thost = nullptr;
   QSpinBox* tport = nullptr;
   std::vector<std::pair<QString, QComboBox*>> vt;  // kind key -> box; each box's property "base"
@@ -71,6 +91,14 @@ class SettingsPage : public QWidget {
   QPlainTextEdit* diag_out = nullptr;
 
  private:
+  document::Document& _document;
+  services::Preferences& _prefs;
+  const services::Notices& _notices;
+  const services::Opener& _opener;
+  services::JobRunner& _jobs;
+  tally_session::TallySession& _tally;
+  statement_page::LineTable& _line_table;
+
   void build_tally(QVBoxLayout* body);
   void build_statements(QVBoxLayout* body);
   void build_appearance(QVBoxLayout* body);

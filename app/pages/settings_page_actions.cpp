@@ -8,10 +8,12 @@
 
 #include "app/login/sign_in_dialog.h"
 #include "app/login/users.h"
-#include "app/main/main_window.h"
 #include "app/pages/settings_page.h"
 #include "app/pages/settings_page_values.h"
 #include "app/paths.h"
+#include "app/services/job_runner.h"
+#include "app/services/notices.h"
+#include "app/services/preferences.h"
 #include "app/services/prompts.h"
 #include "app/tally_session/tally_session.h"
 
@@ -25,19 +27,19 @@ void SettingsPage::_save_address() {
   host.remove(scheme);
   host = host.section(u'/', 0, 0).section(u':', 0, 0);
   if (!name_rule.match(host).hasMatch()) {
-    main->error(QStringLiteral("Enter an IP address (e.g. 192.168.1.5) or a computer name."));
+    _notices.error(QStringLiteral("Enter an IP address (e.g. 192.168.1.5) or a computer name."));
     return;
   }
   thost->setText(host);
   if (host == u"localhost" && tport->value() == 9000) {
-    main->settings.erase("tally_host");
-    main->settings.erase("tally_port");
+    _prefs.settings.erase("tally_host");
+    _prefs.settings.erase("tally_port");
   } else {
-    main->settings["tally_host"] = host.toStdString();
-    main->settings["tally_port"] = tport->value();
+    _prefs.settings["tally_host"] = host.toStdString();
+    _prefs.settings["tally_port"] = tport->value();
   }
-  main->save_settings();
-  main->tally_session()._conn_clicked();
+  _prefs.save();
+  _tally._conn_clicked();
 }
 
 void SettingsPage::_reset_cache() {
@@ -48,7 +50,7 @@ void SettingsPage::_reset_cache() {
 
 void SettingsPage::_change_pw() {
   login::ask_change_password([folder = paths::data_dir()] { return std::make_shared<login::Users>(folder); },
-                             *main->jobs, this);
+                             _jobs, this);
 }
 
 void SettingsPage::_pick_file(QLineEdit* edit) {
@@ -59,7 +61,7 @@ void SettingsPage::_pick_file(QLineEdit* edit) {
 
 void SettingsPage::_pick_dir(QLineEdit* edit) {
   const QString folder = services::prompts().folder(
-      this, {QStringLiteral("Choose folder"), output_folder(edit->text(), main->default_output)});
+      this, {QStringLiteral("Choose folder"), output_folder(edit->text(), _prefs.default_output())});
   if (!folder.isEmpty()) edit->setText(folder);
 }
 

@@ -6,14 +6,14 @@
 #include <QSpinBox>
 
 #include "app/document/document.h"
-#include "app/main/main_window.h"
 #include "app/pages/settings_page.h"
 #include "app/pages/settings_page_values.h"
 #include "app/rows/rows.h"
 #include "app/services/clock.h"
+#include "app/services/notices.h"
+#include "app/services/preferences.h"
 #include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
-#include "app/widgets/toast.h"
 #include "zel/errors.h"
 #include "zel/pipeline/session.h"
 
@@ -25,7 +25,7 @@ constexpr int TOAST_MS = 2500;
 }  // namespace
 
 void SettingsPage::save() {
-  services::Settings& s = main->settings;
+  services::Settings& s = _prefs.settings;
   s["days_before"] = before->value();
   s["days_after"] = after->value();
   s["ocr"] = ocr->currentData().toString().toStdString();
@@ -34,14 +34,14 @@ void SettingsPage::save() {
   s["output_dir"] = out->text().trimmed().toStdString();
   s["bills_on"] = bills_on->isChecked();
 
-  if (main->line_table().model()) {
-    main->line_table().model()->bills_on = bills_on->isChecked();
-    if (main->document().session()) {
-      auto& cfg = main->document().session()->cfg;
+  if (_line_table.model()) {
+    _line_table.model()->bills_on = bills_on->isChecked();
+    if (_document.session()) {
+      auto& cfg = _document.session()->cfg;
       if (!cfg.contains("bills") || !cfg["bills"].is_object()) cfg["bills"] = services::Settings::object();
-      cfg["bills"]["enabled"] = main->line_table().model()->bills_on;
+      cfg["bills"]["enabled"] = _line_table.model()->bills_on;
     }
-    main->line_table().model()->refresh_all();
+    _line_table.model()->refresh_all();
   }
 
   // Until Tally's lists of the company arrive the boxes hold only the base
@@ -50,7 +50,7 @@ void SettingsPage::save() {
   const auto company = s.find("company");
   const QString name = company != s.end() && company->is_string() ? QString::fromStdString(company->get<std::string>())
                                                                    : QString();
-  if (!name.isEmpty() && main->tally_session().lists_company() == name) {
+  if (!name.isEmpty() && _tally.lists_company() == name) {
     if (!s.contains("vtypes_by_company") || !s["vtypes_by_company"].is_object())
       s["vtypes_by_company"] = services::Settings::object();
     services::Settings chosen = services::Settings::object();
@@ -59,19 +59,19 @@ void SettingsPage::save() {
   }
 
   try {
-    main->save_settings();
+    _prefs.save();
   } catch (const zel::Error& e) {
-    main->error(QStringLiteral("The settings could not be saved:\n") + e.message());
+    _notices.error(QStringLiteral("The settings could not be saved:\n") + e.message());
     return;
   }
   saved->setText(QStringLiteral("\u2713 Settings saved"));
   services::app_clock().single_shot(SAVED_MS, saved, [label = saved] { label->clear(); });
-  main->toast->show_msg(QStringLiteral("\u2713  Settings saved"), TOAST_MS);
-  main->tally_session().connect_tally();
+  _notices.toast(QStringLiteral("\u2713  Settings saved"), TOAST_MS);
+  _tally.connect_tally();
 }
 
 void SettingsPage::_reload() {
-  const services::Settings& s = main->settings;
+  const services::Settings& s = _prefs.settings;
   before->setValue(stored_whole(s, "days_before", 15));
   after->setValue(stored_whole(s, "days_after", 5));
   const int mode = ocr->findData(stored_text(s, "ocr", QStringLiteral("auto")));
@@ -79,7 +79,7 @@ void SettingsPage::_reload() {
   select_dpi(dpi, s);
   tess->setText(stored_text(s, "tesseract_cmd", {}));
   bills_on->setChecked(stored_flag(s, "bills_on"));
-  out->setText(stored_output(s, main->default_output));
+  out->setText(stored_output(s, _prefs.default_output()));
   load_vtypes();
   saved->clear();
 }

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <algorithm>
 
-#include "app/main/main_window.h"
 #include "app/pages/settings_page.h"
+#include "app/services/preferences.h"
 #include "app/tally_session/tally_session.h"
 #include "zel/config/config.h"
 
@@ -46,22 +46,22 @@ QString vtype_choice(const QStringList& names, const QString& saved, const QStri
 }
 
 void SettingsPage::load_vtypes() {
-  const QString company = text_in(main->settings, QStringLiteral("company"));
-  const auto by_company = main->settings.find("vtypes_by_company");
-  const Json saved = by_company != main->settings.end() && by_company->is_object() && !company.isEmpty()
+  const QString company = text_in(_prefs.settings, QStringLiteral("company"));
+  const auto by_company = _prefs.settings.find("vtypes_by_company");
+  const Json saved = by_company != _prefs.settings.end() && by_company->is_object() && !company.isEmpty()
                          ? by_company->value(company.toStdString(), Json::object())
                          : Json::object();
-  const auto configured = main->cfg.find("voucher_types");
-  const Json defaults = configured != main->cfg.end() ? *configured : Json::object();
+  const auto configured = _prefs.cfg.find("voucher_types");
+  const Json defaults = configured != _prefs.cfg.end() ? *configured : Json::object();
 
   // Lists of another company (the new one's are still on their way) offer
   // nothing for this one.
-  const std::optional<QString>& lists_company = main->tally_session().lists_company();
+  const std::optional<QString>& lists_company = _tally.lists_company();
   const bool own_lists = !lists_company || *lists_company == company;
   const zel::tally::NameMap none;
   for (const auto& [key, box] : vt) {
     const QString base = box->property("base").toString();
-    const QStringList names = vtype_names(own_lists ? main->tally_session().tally_vtypes() : none, base);
+    const QStringList names = vtype_names(own_lists ? _tally.tally_vtypes() : none, base);
     box->blockSignals(true);
     box->clear();
     box->addItems(names);

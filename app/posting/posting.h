@@ -17,8 +17,37 @@ struct Session;
 namespace app::dialogs {
 struct CheckItem;
 }
-namespace app::main {
-class MainWindow;
+namespace app::document {
+class Document;
+}
+namespace app::services {
+class JobGate;
+class Notices;
+class Opener;
+class Preferences;
+class Shell;
+}
+namespace app::diag {
+class Usage;
+}
+namespace app::tally_session {
+class TallySession;
+}
+namespace app::opening {
+class Opening;
+}
+namespace app::statement_page {
+class LineTable;
+class StatementView;
+}
+namespace app::line_actions {
+class LineActions;
+}
+namespace app::register_commands {
+class RegisterCommands;
+}
+namespace app::drafts {
+class Drafts;
 }
 
 // Posting owns what happens between "Post to Tally" and the result: the check
@@ -27,8 +56,8 @@ class MainWindow;
 // for. It also writes the files the user takes out instead (the workbook, the
 // Tally import files, the error report). It offers the operations the window's
 // commands call, and says whether a check or a run is under way.
-// The open statement is read and changed through `main.document()`; its rows
-// and the top bar are reached through `main`.
+// The open statement is read and changed through its document; its rows, the
+// top bar and the other areas are the ones given at construction.
 namespace app::posting {
 
 struct PostOutcome;
@@ -38,7 +67,15 @@ class Posting {
   // A row, by identity, to why the pre-post check holds it back.
   using HeldRows = std::map<const zel::models::Match*, QString>;
 
-  explicit Posting(main::MainWindow& window) : main(window) {}
+  Posting(document::Document& document, services::Preferences& prefs, const services::Notices& notices,
+      const services::Opener& opener, services::Shell& shell, diag::Usage& usage, services::JobGate& job_gate,
+      tally_session::TallySession& tally, opening::Opening& opening, statement_page::StatementView& statement_view,
+      statement_page::LineTable& line_table, line_actions::LineActions& line_actions,
+      register_commands::RegisterCommands& register_commands, drafts::Drafts& drafts)
+      : _document(document), _prefs(prefs), _notices(notices), _opener(opener), _shell(shell), _usage(usage),
+        _job_gate(job_gate), _tally(tally), _opening(opening), _statement_view(statement_view),
+        _line_table(line_table), _line_actions(line_actions), _register_commands(register_commands),
+        _drafts(drafts) {}
 
   // The rows of `rows` that posting would send or that Tally already holds.
   std::vector<zel::models::Match*> _postable(const std::vector<zel::models::Match*>& rows) const;
@@ -75,7 +112,20 @@ class Posting {
   // user when the register could not be written, else empty.
   QString _mark_in_tally(const zel::pipeline::Session& s, const QStringList& keys);
 
-  main::MainWindow& main;
+  document::Document& _document;
+  services::Preferences& _prefs;
+  const services::Notices& _notices;
+  const services::Opener& _opener;
+  services::Shell& _shell;
+  diag::Usage& _usage;
+  services::JobGate& _job_gate;
+  tally_session::TallySession& _tally;
+  opening::Opening& _opening;
+  statement_page::StatementView& _statement_view;
+  statement_page::LineTable& _line_table;
+  line_actions::LineActions& _line_actions;
+  register_commands::RegisterCommands& _register_commands;
+  drafts::Drafts& _drafts;
   bool _posting = false;
   StallWatch _stall;  // the running post's requests to Tally
   // Of the lines not confirmed, those whose voucher Tally's import reply

@@ -1,13 +1,12 @@
 #include "app/dialogs/check_report_dialog.h"
 #include "app/document/document.h"
-#include "app/main/balance_check.h"
-#include "app/main/main_window.h"
-#include "app/main/window_tables.h"
 #include "app/posting/posting.h"
 #include "app/posting/posting_texts.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
 #include "app/services/prompts.h"
+#include "app/services/shell.h"
+#include "app/statement_page/balance_check.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "zel/checks/gaps.h"
@@ -20,7 +19,7 @@ namespace app::posting {
 namespace {
 
 using dialogs::CheckItem;
-using main::is_bill_hold;
+using texts::is_bill_hold;
 using texts::line_text;
 
 const QString ERROR = QStringLiteral("error");
@@ -69,7 +68,7 @@ std::optional<CheckItem> line_finding(const rows::Rows& model, const zel::models
 std::vector<CheckItem> Posting::check_items(const zel::pipeline::Session& s, const HeldRows& held,
                                             const std::optional<std::set<int>>& scope, bool posting) const {
   std::vector<CheckItem> items;
-  if (const auto b = main::check_balance(s.statement); b && !b->ok)
+  if (const auto b = statement_page::check_balance(s.statement); b && !b->ok)
     items.push_back({WARNING, QStringLiteral("Whole statement"), QStringLiteral("Balance"),
                      QStringLiteral("Opening + in \u2212 out = ") + rows::rupees(b->calc) +
                          (b->printed ? QStringLiteral(", printed closing is ") : QStringLiteral(", closing is ")) +
@@ -82,7 +81,7 @@ std::vector<CheckItem> Posting::check_items(const zel::pipeline::Session& s, con
                      QStringLiteral("Closing balance not printed - the lines add up to the last line's own balance ") +
                          rows::rupees(b->closing),
                      QStringLiteral("Check the totals against the statement before posting"), std::nullopt});
-  const rows::Rows* model = main.line_table().model();
+  const rows::Rows* model = _line_table.model();
   if (!s.recon || !model) return items;
 
   std::vector<const zel::models::Match*> unmapped;
@@ -124,13 +123,13 @@ std::vector<CheckItem> Posting::check_items(const zel::pipeline::Session& s, con
 }
 
 void Posting::show_check_report() {
-  if (!main.document().session() || !main.document().session()->recon) return;
-  dialogs::CheckReportDialog dialog(check_items(*main.document().session()), QStringLiteral("Error report"),
+  if (!_document.session() || !_document.session()->recon) return;
+  dialogs::CheckReportDialog dialog(check_items(*_document.session()), QStringLiteral("Error report"),
                                     QStringLiteral("Lines that need your attention before they can be posted. Possible "
                                                    "duplicates are checked with Tally when you post."),
-                                    std::nullopt, &main, [this] { error_report(); });
+                                    std::nullopt, &_shell.window_widget(), [this] { error_report(); });
   if (services::prompts().exec(&dialog) == dialogs::CheckReportDialog::GOTO_LINE && dialog.goto_idx)
-    main.statement_view().goto_line(*dialog.goto_idx);
+    _statement_view.goto_line(*dialog.goto_idx);
 }
 
 }  // namespace app::posting

@@ -3,19 +3,19 @@
 #include "app/dialogs/check_report_dialog.h"
 #include "app/document/document.h"
 #include "app/line_actions/line_actions.h"
-#include "app/main/bank_match.h"
-#include "app/main/main_window.h"
 #include "app/opening/opening.h"
 #include "app/posting/posting.h"
 #include "app/posting/posting_texts.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
 #include "app/services/job_gate.h"
+#include "app/services/notices.h"
 #include "app/services/prompts.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
+#include "app/tally_session/bank_match.h"
 #include "app/tally_session/tally_session.h"
-#include "app/widgets/toast.h"
 #include "zel/pipeline/guard.h"
 #include "zel/pipeline/session.h"
 #include "zel/tally/endpoint.h"
@@ -28,7 +28,7 @@ namespace {
 
 namespace rc = zel::reconcile;
 using services::Job;
-using main::wrong_bank_warning;
+using tally_session::wrong_bank_warning;
 using services::Progress;
 using texts::session_company;
 
@@ -39,7 +39,7 @@ bool blocks(const dialogs::CheckItem& item) {
 }  // namespace
 
 std::vector<zel::models::Match*> Posting::_postable(const std::vector<zel::models::Match*>& rows) const {
-  const rows::Rows* model = main.line_table().model();
+  const rows::Rows* model = _line_table.model();
   std::vector<zel::models::Match*> out;
   for (zel::models::Match* m : rows) {
     const bool ready = m->status == rc::NEW_VOUCHER && m->post && !m->ledger.isEmpty() &&
@@ -50,7 +50,7 @@ std::vector<zel::models::Match*> Posting::_postable(const std::vector<zel::model
 }
 
 std::vector<zel::models::Match*> Posting::_eligible(zel::pipeline::Session& s) const {
-  const rows::Rows* model = main.line_table().model();
+  const rows::Rows* model = _line_table.model();
   std::vector<zel::models::Match*> out;
   if (!s.recon) return out;
   for (zel::models::Match* m : s.recon->by_status(rc::NEW_VOUCHER)) {
@@ -63,13 +63,12 @@ std::vector<zel::models::Match*> Posting::_eligible(zel::pipeline::Session& s) c
 }
 
 void Posting::post_selected() {
-  const auto rows = _postable(main.line_actions().selected_matches().first);
+  const auto rows = _postable(_line_actions.selected_matches().first);
   if (rows.empty()) {
-    if (main.toast)
-      main.toast->show_msg(QStringLiteral("Nothing to post in the selection - give the lines a ledger first."));
+    _notices.toast(QStringLiteral("Nothing to post in the selection - give the lines a ledger first."));
     return;
   }
-  if (!main.register_commands()._confirm_hidden(QStringLiteral("Post"))) return;
+  if (!_register_commands._confirm_hidden(QStringLiteral("Post"))) return;
   std::set<int> ids;
   for (const auto* m : rows) ids.insert(m->txn->idx);
   do_post(ids);
@@ -78,21 +77,20 @@ void Posting::post_selected() {
 void Posting::do_post(std::optional<std::set<int>> only) {
   // The overlay takes the mouse, not calls from elsewhere: a second post while
   // one is checked or posted would send the same lines twice.
-  if (main.job_gate().gate_busy()) {
-    if (main.toast) main.toast->show_msg(QStringLiteral("Wait until the current work with Tally finishes."));
+  if (_job_gate.gate_busy()) {
+    _notices.toast(QStringLiteral("Wait until the current work with Tally finishes."));
     return;
   }
-  std::shared_ptr<zel::pipeline::Session> s = main.document().session();
+  std::shared_ptr<zel::pipeline::Session> s = _document.session();
   if (!s) return;
-  rows::Rows* model = main.line_table().model();
+  rows::Rows* model = _line_table.model();
   // Lines Tally may already hold are checked with Tally before anything is
   // offered: a re-match reads it and settles them.
   if (model && !model->unconfirmed.isEmpty()) {
-    if (main.toast)
-      main.toast->show_msg(
-          QStringLiteral("Checking %1 unconfirmed line(s) with Tally first - post again when that is done.")
-              .arg(model->unconfirmed.size()));
-    main.opening().reanalyse();
+    _notices.toast(
+        QStringLiteral("Checking %1 unconfirmed line(s) with Tally first - post again when that is done.")
+            .arg(model->unconfirmed.size()));
+    _opening.reanalyse();
     return;
   }
   s->only = only && !only->empty() ? only : std::nullopt;
@@ -108,16 +106,16 @@ void Posting::do_post(std::optional<std::set<int>> only) {
   const auto [ok, reason] = zel::pipeline::can_post(*s);
   if (!ok) {
     s->only.reset();
-    main.error(reason);
+    _notices.error(reason);
     return;
   }
   // The lines were matched against one company's bank ledger; posting them
   // while the top bar names another would write them into the wrong books.
-  const QString top_company = main.tally_session().company_name().trimmed();
-  const QString top_ledger = main.tally_session().bank_ledger().trimmed();
+  const QString top_company = _tally.company_name().trimmed();
+  const QString top_ledger = _tally.bank_ledger().trimmed();
   if (top_company != session_company(*s) || top_ledger != s->bank_ledger()) {
     s->only.reset();
-    main.error(QStringLiteral("This statement was matched with ") +
+    _notices.error(QStringLiteral("This statement was matched with ") +
           (session_company(*s).isEmpty() ? QStringLiteral("no company") : session_company(*s)) + QStringLiteral(" / ") +
           (s->bank_ledger().isEmpty() ? QStringLiteral("no bank ledger") : s->bank_ledger()) +
           QStringLiteral(", but the top bar now shows ") +
@@ -125,12 +123,12 @@ void Posting::do_post(std::optional<std::set<int>> only) {
           (top_ledger.isEmpty() ? QStringLiteral("no bank ledger") : top_ledger) +
           QStringLiteral(".\n\nNothing was posted. The statement is matched again with the company and bank ledger "
                          "at the top; post when that is done."));
-    main.opening().reanalyse();
+    _opening.reanalyse();
     return;
   }
   if (const auto wrong_bank = wrong_bank_warning(s->statement.bank, s->statement.account_no, s->bank_ledger());
       wrong_bank &&
-      !services::prompts().ask_yes_no(&main, QStringLiteral("Korvane"),
+      !services::prompts().ask_yes_no(&_shell.window_widget(), QStringLiteral("Korvane"),
                             *wrong_bank + QStringLiteral(".\n\nPosting it there puts another account's entries into "
                                                          "these books. Post into ") +
                                 s->bank_ledger() + QStringLiteral(" anyway?"),
@@ -169,13 +167,13 @@ void Posting::do_post(std::optional<std::set<int>> only) {
           items, QStringLiteral("Check before posting"),
           QString::number(n_ok) + QStringLiteral(" line(s) can be posted now. Blocked lines are not posted - they stay "
                                                  "in the list for later. Warnings are for you to decide."),
-          n_ok, &main, [this] { error_report(); });
+          n_ok, &_shell.window_widget(), [this] { error_report(); });
       const int answer = services::prompts().exec(&dialog);
       if (answer != 1) {
         s->only.reset();
         _posting = false;
         if (answer == dialogs::CheckReportDialog::GOTO_LINE && dialog.goto_idx)
-          main.statement_view().goto_line(*dialog.goto_idx);
+          _statement_view.goto_line(*dialog.goto_idx);
         return;
       }
     }
@@ -185,12 +183,12 @@ void Posting::do_post(std::optional<std::set<int>> only) {
     unwatch();
     s->only.reset();
     _posting = false;
-    main.tally_session()._tally_lost();
-    main.error(text);
+    _tally._tally_lost();
+    _notices.error(text);
   };
-  main.job_gate().run_gated(std::move(job));
+  _job_gate.run_gated(std::move(job));
   // Still checking unless the job ran at once (tests run jobs so).
-  if (_posting && main.busy) _stall.begin(*main.busy, requests);
+  if (_posting && _shell.busy()) _stall.begin(*_shell.busy(), requests);
 }
 
 }  // namespace app::posting

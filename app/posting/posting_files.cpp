@@ -3,15 +3,17 @@
 
 #include "app/diag/diag.h"
 #include "app/document/document.h"
-#include "app/main/main_window.h"
 #include "app/posting/posting.h"
 #include "app/rows/rows.h"
 #include "app/services/crash_log.h"
 #include "app/services/job_gate.h"
+#include "app/services/notices.h"
+#include "app/services/opener.h"
+#include "app/services/preferences.h"
 #include "app/services/prompts.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
-#include "app/widgets/toast.h"
 #include "zel/errors.h"
 #include "zel/pipeline/config_entries.h"
 #include "zel/pipeline/import_files.h"
@@ -61,14 +63,14 @@ std::vector<rp::Value> line_row(const zel::models::Match& m, const QString& stat
 }  // namespace
 
 void Posting::export_report() {
-  if (!main.document().session()) return;
+  if (!_document.session()) return;
   const QString path = services::prompts().save_file(
-      &main,
-      {QStringLiteral("Export KVS"), proposed(main.cfg, main.document().session()->pdf, QStringLiteral(" - KVS.xlsx")),
+      &_shell.window_widget(),
+      {QStringLiteral("Export KVS"), proposed(_prefs.cfg, _document.session()->pdf, QStringLiteral(" - KVS.xlsx")),
        QStringLiteral("Excel (*.xlsx)")});
   if (path.isEmpty()) return;
   // A big statement's workbook takes seconds: it is written from a copy beside the window.
-  auto copy = std::make_shared<zel::pipeline::Session>(*main.document().session());
+  auto copy = std::make_shared<zel::pipeline::Session>(*_document.session());
   const std::size_t rows = copy->statement.txns.size();
   Job job;
   job.busy = QStringLiteral("Saving the Excel file");
@@ -78,23 +80,23 @@ void Posting::export_report() {
     diag::Fields fields = diag::Fields::object();
     fields["rows"] = rows;
     diag::get()->event(QStringLiteral("export"), fields);
-    if (main.toast) main.toast->show_msg(QStringLiteral("Saved ") + QFileInfo(written).fileName());
-    main.open_path(written);
+    _notices.toast(QStringLiteral("Saved ") + QFileInfo(written).fileName());
+    _opener.open(written);
   };
   job.failed = [this](const QString& text) {
     diag::get()->event(QStringLiteral("export_failed"), {{"message", text.left(200).toStdString()}});
-    main.error(QStringLiteral("Could not save the Excel file:\n") + text +
+    _notices.error(QStringLiteral("Could not save the Excel file:\n") + text +
           QStringLiteral("\n\nClose it in Excel if it is open and try again."));
   };
-  main.job_gate().run_gated(std::move(job));
+  _job_gate.run_gated(std::move(job));
 }
 
 void Posting::save_xml() {
-  if (!main.document().session() || !main.document().session()->recon) return;
+  if (!_document.session() || !_document.session()->recon) return;
   // The files are built and written from a copy; its notes and file list come
   // back to the statement shown when they are written.
-  auto copy = std::make_shared<zel::pipeline::Session>(*main.document().session());
-  auto shown = main.document().session();
+  auto copy = std::make_shared<zel::pipeline::Session>(*_document.session());
+  auto shown = _document.session();
   Job job;
   job.busy = QStringLiteral("Writing the Tally import files");
   job.fn = [copy](const Progress&) -> std::any {
@@ -110,32 +112,30 @@ void Posting::save_xml() {
       if (!s.problems.contains(note)) s.problems << note;
     s.files = copy->files;
     if (s.files.isEmpty()) {
-      if (main.toast)
-        main.toast->show_msg(
-            QStringLiteral("Nothing to save - no new vouchers or bank dates for the current choices."));
+      _notices.toast(
+          QStringLiteral("Nothing to save - no new vouchers or bank dates for the current choices."));
       return;
     }
-    if (main.toast)
-      main.toast->show_msg(QStringLiteral("Saved ") + QString::number(s.files.size()) + QStringLiteral(" file(s): ") +
-                          QString::number(pieces->vouchers.size()) + QStringLiteral(" new voucher(s), ") +
-                          QString::number(pieces->alters.size()) + QStringLiteral(" bank date(s), ") +
-                          QString::number(pieces->missing.size()) +
-                          QStringLiteral(" new ledger(s). Import in Tally: Gateway \u203A Import \u203A Masters first, "
-                                         "then Vouchers."),
-                      9000);
-    main.open_path(s.out_dir);
+    _notices.toast(QStringLiteral("Saved ") + QString::number(s.files.size()) + QStringLiteral(" file(s): ") +
+                        QString::number(pieces->vouchers.size()) + QStringLiteral(" new voucher(s), ") +
+                        QString::number(pieces->alters.size()) + QStringLiteral(" bank date(s), ") +
+                        QString::number(pieces->missing.size()) +
+                        QStringLiteral(" new ledger(s). Import in Tally: Gateway \u203A Import \u203A Masters first, "
+                                       "then Vouchers."),
+                    9000);
+    _opener.open(s.out_dir);
   };
   job.failed = [this](const QString& text) {
-    main.error(QStringLiteral("Could not write the Tally import files:\n") + text);
+    _notices.error(QStringLiteral("Could not write the Tally import files:\n") + text);
   };
-  main.job_gate().run_gated(std::move(job));
+  _job_gate.run_gated(std::move(job));
 }
 
 void Posting::error_report() {
-  if (!main.document().session()) return;
+  if (!_document.session()) return;
   const QString path = services::prompts().save_file(
-      &main, {QStringLiteral("Error report"),
-              proposed(main.cfg, main.document().session()->pdf, QStringLiteral(" - error report.xlsx")),
+      &_shell.window_widget(), {QStringLiteral("Error report"),
+              proposed(_prefs.cfg, _document.session()->pdf, QStringLiteral(" - error report.xlsx")),
               QStringLiteral("Excel (*.xlsx)")});
   if (path.isEmpty()) return;
 
@@ -145,7 +145,7 @@ void Posting::error_report() {
                   QStringLiteral("Withdrawal"), QStringLiteral("Deposit"), QStringLiteral("Balance"),
                   QStringLiteral("Page"), QStringLiteral("Status"), QStringLiteral("Problem")});
   int written = 0;
-  const rows::Rows* model = main.line_table().model();
+  const rows::Rows* model = _line_table.model();
   if (model)
     for (const auto& m : model->matches()) {
       const QString status = model->status(m);
@@ -153,7 +153,7 @@ void Posting::error_report() {
       rp::append(ws, line_row(m, status));
       ++written;
     }
-  for (const auto& issue : main.document().session()->statement.issues) {
+  for (const auto& issue : _document.session()->statement.issues) {
     if (issue.row != 0) continue;
     const QString sev = issue.severity.left(1).toUpper() + issue.severity.mid(1);
     rp::append(ws, {QString(), std::monostate{}, QString(), std::monostate{}, std::monostate{}, std::monostate{},
@@ -171,13 +171,12 @@ void Posting::error_report() {
     return {};
   };
   job.done = [this, path, written](const std::any&) {
-    if (main.toast)
-      main.toast->show_msg(QStringLiteral("Error report saved: ") + QFileInfo(path).fileName() + QStringLiteral(" (") +
-                      QString::number(written) + QStringLiteral(" rows)"));
-    main.open_path(path);
+    _notices.toast(QStringLiteral("Error report saved: ") + QFileInfo(path).fileName() + QStringLiteral(" (") +
+                    QString::number(written) + QStringLiteral(" rows)"));
+    _opener.open(path);
   };
-  job.failed = [this](const QString& text) { main.error(QStringLiteral("Could not save the file:\n") + text); };
-  main.job_gate().run_gated(std::move(job));
+  job.failed = [this](const QString& text) { _notices.error(QStringLiteral("Could not save the file:\n") + text); };
+  _job_gate.run_gated(std::move(job));
 }
 
 }  // namespace app::posting

@@ -5,22 +5,23 @@
 #include <map>
 
 #include "app/diag/diag.h"
+#include "app/diag/usage.h"
 #include "app/dialogs/post_dialog.h"
 #include "app/dialogs/post_result_dialog.h"
 #include "app/drafts/drafts.h"
-#include "app/main/main_window.h"
 #include "app/posted_register/posted_register.h"
 #include "app/posting/posting.h"
 #include "app/posting/posting_texts.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
 #include "app/services/job_gate.h"
+#include "app/services/notices.h"
 #include "app/services/prompts.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/overlay.h"
-#include "app/widgets/toast.h"
 #include "zel/pipeline/analyze.h"
 #include "zel/pipeline/config_entries.h"
 #include "zel/pipeline/post.h"
@@ -100,6 +101,15 @@ bool is_tally_failure(std::exception_ptr error) {
   }
 }
 
+
+const services::Steps POST_STEPS = {
+    {QStringLiteral("Check"), QStringLiteral("Checking what will be posted")},
+    {QStringLiteral("Ledgers"), QStringLiteral("Creating new ledgers")},
+    {QStringLiteral("Vouchers"), QStringLiteral("Posting new vouchers")},
+    {QStringLiteral("Bank dates"), QStringLiteral("Setting bank dates")},
+    {QStringLiteral("Confirm"), QStringLiteral("Reading Tally again to confirm")},
+};
+
 }  // namespace
 
 QString finish_line(long long vouchers, long long dates, long long errors, bool other_failures) {
@@ -114,8 +124,8 @@ QString finish_line(long long vouchers, long long dates, long long errors, bool 
 }
 
 void Posting::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
-  if (!main.line_table().model()) return;
-  dialogs::PostDialog dialog(*s, *main.line_table().model(), &main);
+  if (!_line_table.model()) return;
+  dialogs::PostDialog dialog(*s, *_line_table.model(), &_shell.window_widget());
   if (services::prompts().exec(&dialog) != QDialog::Accepted) {
     s->only.reset();
     _posting = false;
@@ -134,7 +144,7 @@ void Posting::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
   _posting = true;
   Job job;
   job.busy = QStringLiteral("Posting to Tally");
-  job.steps = main::POST_STEPS;
+  job.steps = POST_STEPS;
   job.fn = [posting, requests](const Progress& progress) -> std::any {
     PostOutcome out{posting, nullptr, {}, {}};
     try {
@@ -179,11 +189,11 @@ void Posting::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
     _stall.end();
     s->only.reset();
     _posting = false;
-    main.error(text);
+    _notices.error(text);
   };
-  main.job_gate().run_gated(std::move(job));
+  _job_gate.run_gated(std::move(job));
   // Still posting unless the job ran at once (tests run jobs so).
-  if (_posting && main.busy) _stall.begin(*main.busy, requests);
+  if (_posting && _shell.busy()) _stall.begin(*_shell.busy(), requests);
 }
 
 void Posting::_post_done(const PostOutcome& outcome) {
@@ -194,7 +204,7 @@ void Posting::_post_done(const PostOutcome& outcome) {
 
   const QString now = app_clock().now().toString(QStringLiteral("dd-MM-yyyy HH:mm"));
   const zel::models::LineKeys keys = zel::models::line_keys(old.statement);
-  rows::Rows* model = main.line_table().model();
+  rows::Rows* model = _line_table.model();
 
   // Only a line's marker read back from Tally confirms it: the read-back of
   // the posting, else the reading after it, when that can be believed.
@@ -240,7 +250,7 @@ void Posting::_post_done(const PostOutcome& outcome) {
   }
   const int okn = static_cast<int>(register_lines.size());
   const int fail = static_cast<int>(failed.size());
-  main.usage.posted += okn;
+  _usage.posted += okn;
 
   // The register is what keeps a later statement from posting these lines
   // again: it goes under the books they were posted to.
@@ -273,16 +283,16 @@ void Posting::_post_done(const PostOutcome& outcome) {
 
   auto save_draft = [&] {
     try {
-      main.drafts()._save_draft();
+      _drafts._save_draft();
     } catch (const std::exception& e) {
       warnings << QStringLiteral("The draft of this statement could not be saved (") + QString::fromUtf8(e.what()) +
                       QStringLiteral("). The posting register still knows the posted lines.");
     }
   };
-  main.drafts().set_paused(false);
-  main.statement_view().show_session(outcome.fresh ? outcome.fresh : outcome.posted);
+  _drafts.set_paused(false);
+  _statement_view.show_session(outcome.fresh ? outcome.fresh : outcome.posted);
   save_draft();
-  main.line_table()._after_post();
+  _line_table._after_post();
 
   if (acknowledged > 0) {
     diag::Fields fields = diag::Fields::object();
@@ -291,9 +301,9 @@ void Posting::_post_done(const PostOutcome& outcome) {
   }
 
   std::map<QString, int> left;
-  if (main.line_table().model())
-    for (const auto& [key, count] : main.line_table().model()->progress_counts()) left[key] = count;
-  if (outcome.tally_lost) main.tally_session()._tally_lost();
+  if (_line_table.model())
+    for (const auto& [key, count] : _line_table.model()->progress_counts()) left[key] = count;
+  if (outcome.tally_lost) _tally._tally_lost();
   dialogs::PostResult counts;
   counts.posted = seen.size();
   counts.held = held;
@@ -303,7 +313,7 @@ void Posting::_post_done(const PostOutcome& outcome) {
   counts.problems = posting_problems(old) + outcome.failures;
   counts.left = left;
   counts.actions = old.actions;
-  auto* result = new dialogs::PostResultDialog(counts, &main);
+  auto* result = new dialogs::PostResultDialog(counts, &_shell.window_widget());
   result->setAttribute(Qt::WA_DeleteOnClose);
   result->open();
 
@@ -315,13 +325,13 @@ void Posting::_post_done(const PostOutcome& outcome) {
   if (fail) note += QStringLiteral(" \u00B7 ") + QString::number(fail) + QStringLiteral(" not posted (still marked Not posted)");
   // The statement's own progress, as Recent activity keeps it, where it is
   // not the batch's: the batch's "of n" counts only the lines sent.
-  if (main.line_table().model()) {
-    const rows::Done progress = main.line_table().model()->done();
+  if (_line_table.model()) {
+    const rows::Done progress = _line_table.model()->done();
     if (progress.done != okn || progress.lines != n)
       note += QStringLiteral(" \u00B7 %1 of %2 lines of this statement in Tally").arg(progress.done).arg(progress.lines);
   }
-  if (main.toast) main.toast->show_msg(note, 6000);
-  for (const QString& w : warnings) main.error(w);
+  _notices.toast(note, 6000);
+  for (const QString& w : warnings) _notices.error(w);
 }
 
 }  // namespace app::posting

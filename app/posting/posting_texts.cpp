@@ -26,4 +26,13 @@ QString session_company(const zel::pipeline::Session& s) {
   return zel::pipeline::entry_text(zel::pipeline::entry(s.cfg, "tally"), "company").trimmed();
 }
 
+const QStringList BILL_HOLD = {QStringLiteral("bills changed"), QStringLiteral("could not read the bills"),
+                               QStringLiteral("bill allocation")};
+
+bool is_bill_hold(const QString& reason) {
+  for (const QString& prefix : BILL_HOLD)
+    if (reason.startsWith(prefix)) return true;
+  return false;
+}
+
 }  // namespace app::posting::texts

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "zel/decimal/decimal.h"
@@ -19,5 +20,9 @@ QString line_text(const zel::models::StatementTxn& t, int narration_chars = 38);
 QString line_tag(const zel::models::Match& m);
 // The configured company of the session; empty when none.
 QString session_company(const zel::pipeline::Session& s);
+
+// Reasons of the pre-post bill check that mean "choose the bill again".
+extern const QStringList BILL_HOLD;
+bool is_bill_hold(const QString& reason);
 
 }  // namespace app::posting::texts

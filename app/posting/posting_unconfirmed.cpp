@@ -2,13 +2,12 @@
 #include <algorithm>
 
 #include "app/document/document.h"
-#include "app/main/main_window.h"
 #include "app/posted_register/posted_register.h"
 #include "app/posting/posting.h"
 #include "app/posting/posting_texts.h"
 #include "app/rows/rows.h"
+#include "app/services/notices.h"
 #include "app/statement_page/line_table.h"
-#include "app/widgets/toast.h"
 #include "zel/pipeline/session.h"
 #include "zel/pipeline/settle.h"
 
@@ -21,7 +20,7 @@ namespace app::posting {
 QSet<QString> Posting::_known_in_tally(const zel::pipeline::Session* before) const {
   QSet<QString> known;
   // Acknowledged lines count while they wait: opening a statement forgets them.
-  if (const rows::Rows* model = main.line_table().model()) {
+  if (const rows::Rows* model = _line_table.model()) {
     for (const QString& key : _acknowledged)
       if (model->unconfirmed.contains(key)) known.insert(key);
     for (const auto& [key, when] : model->posted_keys) known.insert(key);
@@ -31,7 +30,7 @@ QSet<QString> Posting::_known_in_tally(const zel::pipeline::Session* before) con
 }
 
 QString Posting::_mark_in_tally(const zel::pipeline::Session& s, const QStringList& keys) {
-  rows::Rows* model = main.line_table().model();
+  rows::Rows* model = _line_table.model();
   if (keys.isEmpty() || !model) return QString();
   const QString now = services::app_clock().now().toString(QStringLiteral("dd-MM-yyyy HH:mm"));
   const zel::models::LineKeys line_keys = zel::models::line_keys(s.statement);
@@ -57,38 +56,36 @@ QString Posting::_mark_in_tally(const zel::pipeline::Session& s, const QStringLi
 }
 
 bool Posting::_settle_unconfirmed(const zel::pipeline::Session& fresh) {
-  rows::Rows* model = main.line_table().model();
+  rows::Rows* model = _line_table.model();
   if (!model || model->unconfirmed.isEmpty()) return true;
   QStringList pending(model->unconfirmed.begin(), model->unconfirmed.end());
   std::sort(pending.begin(), pending.end());
   const zel::pipeline::Settling settled =
-      zel::pipeline::settle(fresh, pending, _known_in_tally(main.document().session().get()));
+      zel::pipeline::settle(fresh, pending, _known_in_tally(_document.session().get()));
   const QString again = QStringLiteral(
       " They stay not confirmed: none is posted again, and they are checked at the next reading of Tally (press Post, "
       "or click the Tally status).");
   if (!settled.read) {
-    if (main.toast)
-      main.toast->show_msg(QStringLiteral("Korvane could not check the %1 unconfirmed line(s) with Tally (")
-                                   .arg(pending.size()) +
-                               settled.why_not + QStringLiteral(").") + again,
-                           8000);
+    _notices.toast(QStringLiteral("Korvane could not check the %1 unconfirmed line(s) with Tally (")
+                                 .arg(pending.size()) +
+                             settled.why_not + QStringLiteral(").") + again,
+                         8000);
     return false;
   }
   if (!settled.why_not.isEmpty()) {
-    main.error(QStringLiteral("The %1 unconfirmed line(s) were not settled: ").arg(pending.size()) + settled.why_not +
+    _notices.error(QStringLiteral("The %1 unconfirmed line(s) were not settled: ").arg(pending.size()) + settled.why_not +
                QStringLiteral(". Check in TallyPrime that the company is open and shows its vouchers.") + again);
     return true;
   }
   model->unconfirmed.clear();
   _acknowledged.clear();
   const QString failure = _mark_in_tally(fresh, settled.in_tally);
-  if (!failure.isEmpty()) main.error(failure);
-  if (main.toast)
-    main.toast->show_msg(QStringLiteral("Checked with Tally: %1 unconfirmed line(s) are in Tally and marked posted, %2 were "
-                                        "not taken and can be posted.")
-                             .arg(settled.in_tally.size())
-                             .arg(settled.not_taken.size()),
-                         6000);
+  if (!failure.isEmpty()) _notices.error(failure);
+  _notices.toast(QStringLiteral("Checked with Tally: %1 unconfirmed line(s) are in Tally and marked posted, %2 were "
+                                      "not taken and can be posted.")
+                           .arg(settled.in_tally.size())
+                           .arg(settled.not_taken.size()),
+                       6000);
   return true;
 }
 

@@ -4,15 +4,16 @@
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
-#include "app/main/main_window.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
 #include "app/services/job_gate.h"
+#include "app/services/notices.h"
+#include "app/services/preferences.h"
 #include "app/services/prompts.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
-#include "app/widgets/toast.h"
 #include "zel/books/bills.h"
 #include "zel/books/reconcile.h"
 #include "zel/pipeline/session.h"
@@ -57,21 +58,21 @@ QString allocation_text(const zel::bills::Allocation& a) {
 }  // namespace
 
 bool RegisterCommands::_bills_on() {
-  const auto it = main.settings.find("bills_on");
-  return it != main.settings.end() && !it->is_null() && zel::config::truth(*it);
+  const auto it = _prefs.settings.find("bills_on");
+  return it != _prefs.settings.end() && !it->is_null() && zel::config::truth(*it);
 }
 
 QString RegisterCommands::_bill_block_reason(const zel::models::Match& m) {
   if (m.txn->direction() != u"in")
     return QStringLiteral("only for receipts (deposits) for now - payments come in the next update");
   if (m.txn->origin == u"gap") return QStringLiteral("add the missing line first");
-  const bool posted = main.line_table().model() && main.line_table().model()->posted_keys.contains(main.line_table().model()->line_key(m));
+  const bool posted = _line_table.model() && _line_table.model()->posted_keys.contains(_line_table.model()->line_key(m));
   if (posted || m.status == rc::MATCHED || m.status == rc::ALREADY_RECONCILED || m.status == rc::PROBABLE)
     return QStringLiteral("already in Tally");
-  if (!main.document().session() || !main.document().session()->client || main.document().session()->preview_only)
+  if (!_document.session() || !_document.session()->client || _document.session()->preview_only)
     return QStringLiteral("choose the bank ledger at the top so the statement is matched with Tally");
   if (m.status == rc::REVIEW) return QStringLiteral("approve the amount first");
-  if (!editable_row(main.line_table().model(), m) || m.status != rc::NEW_VOUCHER)
+  if (!editable_row(_line_table.model(), m) || m.status != rc::NEW_VOUCHER)
     return QStringLiteral("this line is not ready to post");
   return {};
 }
@@ -79,18 +80,18 @@ QString RegisterCommands::_bill_block_reason(const zel::models::Match& m) {
 void RegisterCommands::choose_bills(zel::models::Match* m) {
   if (!m) m = _current_match();
   // Kept alive while Tally is asked: `m` is one of its rows.
-  const std::shared_ptr<zel::pipeline::Session> s = main.document().session();
+  const std::shared_ptr<zel::pipeline::Session> s = _document.session();
   if (!m || !s) {
-    main.toast->show_msg(QStringLiteral("Click the receipt line first, then press B."), 3500);
+    _notices.toast(QStringLiteral("Click the receipt line first, then press B."), 3500);
     return;
   }
   if (!_bills_on()) {
-    main.toast->show_msg(
+    _notices.toast(
         QStringLiteral("Bill-wise receipts are off - switch them on in Settings → Bill-wise receipts."), 5000);
     return;
   }
   if (const QString why = _bill_block_reason(*m); !why.isEmpty()) {
-    main.toast->show_msg(QStringLiteral("Choose bill: ") + why + QStringLiteral("."), 6000);
+    _notices.toast(QStringLiteral("Choose bill: ") + why + QStringLiteral("."), 6000);
     return;
   }
   if (s->billwise) {
@@ -112,11 +113,11 @@ void RegisterCommands::choose_bills(zel::models::Match* m) {
     }
   };
   job.done = [this, s, idx](const std::any& result) {
-    if (main.document().session() != s || !s->recon) return;  // another matching result replaced this one meanwhile
+    if (_document.session() != s || !s->recon) return;  // another matching result replaced this one meanwhile
     const auto read = std::any_cast<std::optional<QSet<QString>>>(result);
     if (read) {
       s->billwise = read;
-      if (main.line_table().model()) main.line_table().model()->billwise = read;
+      if (_line_table.model()) _line_table.model()->billwise = read;
     }
     for (zel::models::Match& row : s->recon->matches)
       if (row.txn->idx == idx) {
@@ -124,7 +125,7 @@ void RegisterCommands::choose_bills(zel::models::Match* m) {
         return;
       }
   };
-  main.job_gate().run_gated(std::move(job));
+  _job_gate.run_gated(std::move(job));
 }
 
 void RegisterCommands::_open_bill_dialog(zel::models::Match& match, const std::shared_ptr<zel::pipeline::Session>& s) {
@@ -142,10 +143,10 @@ void RegisterCommands::_open_bill_dialog(zel::models::Match& match, const std::s
       [client, today](const QString& party) {
         return zel::bills::bills_for_receipt(client.party_bills(party, today));
       },
-      &main);
+      &_shell.window_widget());
   if (prompts().exec(&dialog) != QDialog::Accepted) return;
-  if (main.document().session() != s) {
-    main.toast->show_msg(QStringLiteral("The statement was matched again meanwhile - choose the bill again."), 6000);
+  if (_document.session() != s) {
+    _notices.toast(QStringLiteral("The statement was matched again meanwhile - choose the bill again."), 6000);
     return;
   }
 
@@ -157,22 +158,22 @@ void RegisterCommands::_open_bill_dialog(zel::models::Match& match, const std::s
     if (!dialog.result_alloc) return;
     const zel::bills::Allocation a = *dialog.result_alloc;
     if (a.party != m->ledger) {
-      main.line_actions()._assign(*m, a.party, QString(), QStringLiteral("Auto"), main.line_actions()._cash_like());
+      _line_actions._assign(*m, a.party, QString(), QStringLiteral("Auto"), _line_actions._cash_like());
       m->post = true;
     }
     m->alloc = a;
     if (s->billwise) {
       s->billwise->insert(a.party);
-      if (main.line_table().model() && main.line_table().model()->billwise) main.line_table().model()->billwise->insert(a.party);
+      if (_line_table.model() && _line_table.model()->billwise) _line_table.model()->billwise->insert(a.party);
     }
     msg = allocation_text(a);
   }
   m->user = true;
-  main.document().set_dirty(true);
-  main.drafts()._save_draft();
-  if (main.line_table().model()) main.line_table().model()->refresh_all();
-  main.statement_view().update_counts();
-  main.toast->show_msg(msg + QStringLiteral(" · checked with Tally again when you post"), 5000);
+  _document.set_dirty(true);
+  _drafts._save_draft();
+  if (_line_table.model()) _line_table.model()->refresh_all();
+  _statement_view.update_counts();
+  _notices.toast(msg + QStringLiteral(" · checked with Tally again when you post"), 5000);
 }
 
 }  // namespace app::register_commands

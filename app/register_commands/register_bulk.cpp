@@ -7,7 +7,6 @@
 #include <QPushButton>
 
 #include "app/line_actions/line_actions.h"
-#include "app/main/main_window.h"
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"
 #include "app/tally_session/tally_session.h"
@@ -33,6 +32,7 @@ const std::pair<const char*, const char*> KINDS[] = {
 
 QWidget* RegisterCommands::_bulk_bar() {
   auto* bar = new QFrame;
+  _bulk_band = bar;
   bar->setObjectName(QStringLiteral("Bulk"));
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(16, 4, 16, 4);
@@ -54,7 +54,7 @@ QWidget* RegisterCommands::_bulk_bar() {
   _bulk_ledger->setFixedWidth(240);
   if (_bulk_ledger->lineEdit()) _bulk_ledger->lineEdit()->setPlaceholderText(QStringLiteral("Ledger…"));
   _bulk_ledger->setToolTip(QStringLiteral("Tally ledger for the selected lines (type to search)"));
-  connect(_bulk_ledger, &QComboBox::currentTextChanged, this, [this](const QString& name) { main.line_actions()._show_under(name); });
+  connect(_bulk_ledger, &QComboBox::currentTextChanged, this, [this](const QString& name) { _line_actions._show_under(name); });
   row->addWidget(_bulk_ledger);
   _bulk_under = new QLabel(bar);
   _bulk_under->setObjectName(QStringLiteral("Muted"));
@@ -66,7 +66,7 @@ QWidget* RegisterCommands::_bulk_bar() {
   _bulk_vt->setToolTip(
       QStringLiteral("What kind of entry this is. Cash and own-bank transfers are posted as Contra and the ledger "
                      "list shows only cash or bank ledgers."));
-  connect(_bulk_vt, &QComboBox::currentIndexChanged, this, [this] { main.tally_session()._refresh_ledger_lists(); });
+  connect(_bulk_vt, &QComboBox::currentIndexChanged, this, [this] { _tally._refresh_ledger_lists(); });
   // Between the ledger box and the under-group hint.
   row->insertWidget(row->count() - 1, _bulk_vt);
 
@@ -84,21 +84,21 @@ QWidget* RegisterCommands::_bulk_bar() {
 
   _b_map = button(QStringLiteral("Map ledger…"), {.primary = true}, bar);
   _b_map->setToolTip(QStringLiteral("Choose the transaction type and Tally ledger for the selected lines (M)"));
-  connect(_b_map, &QPushButton::clicked, this, [this] { main.line_actions().map_ledger_dialog(); });
+  connect(_b_map, &QPushButton::clicked, this, [this] { _line_actions.map_ledger_dialog(); });
   _b_approve = button(QStringLiteral("Approve amount"), {}, bar);
   _b_approve->setToolTip(
       QStringLiteral("These lines failed the balance check or the amount was taken from the balance change. "
                      "Approve once you have checked the amount on the statement."));
-  connect(_b_approve, &QPushButton::clicked, this, [this] { main.line_actions().approve_selected(); });
+  connect(_b_approve, &QPushButton::clicked, this, [this] { _line_actions.approve_selected(); });
   _b_skip = button(QStringLiteral("Don't post"), {}, bar);
-  connect(_b_skip, &QPushButton::clicked, this, [this] { main.line_actions().toggle_skip(); });
+  connect(_b_skip, &QPushButton::clicked, this, [this] { _line_actions.toggle_skip(); });
   auto* clear_sel = button(QStringLiteral("Clear selection"), {.link = true}, bar);
-  connect(clear_sel, &QPushButton::clicked, this, [this] { main.line_actions().table_clear(); });
+  connect(clear_sel, &QPushButton::clicked, this, [this] { _line_actions.table_clear(); });
   _b_apply = button(QStringLiteral("Apply"), {.primary = true}, bar);
-  connect(_b_apply, &QPushButton::clicked, this, [this] { main.line_actions().apply_bulk(); });
+  connect(_b_apply, &QPushButton::clicked, this, [this] { _line_actions.apply_bulk(); });
   _b_post_sel = button(QStringLiteral("Post selected"), {}, bar);
   _b_post_sel->setToolTip(QStringLiteral("Post only the selected lines to Tally (the others stay as they are)"));
-  connect(_b_post_sel, &QPushButton::clicked, this, [this] { main.posting().post_selected(); });
+  connect(_b_post_sel, &QPushButton::clicked, this, [this] { _posting.post_selected(); });
   for (QPushButton* b : {_b_map, _b_approve, _b_skip, clear_sel, _b_apply, _b_post_sel}) row->addWidget(b);
 
   // The bar comes and goes with the ticks; the rows below it must not move

@@ -3,10 +3,11 @@
 #include <QMenu>
 #include <memory>
 
-#include "app/main/main_window.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
 #include "app/rows/filter.h"
+#include "app/services/preferences.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/status_delegate.h"
@@ -56,8 +57,8 @@ std::vector<int> int_list(const Settings& entry, const char* key) {
 }  // namespace
 
 QMenu* RegisterCommands::_column_menu() {
-  auto* menu = new QMenu(&main);
-  QHeaderView* header = main.line_table().table()->horizontalHeader();
+  auto* menu = new QMenu(&_shell.window_widget());
+  QHeaderView* header = _line_table.table()->horizontalHeader();
   for (int c = C_DATE; c < static_cast<int>(rows::COLS.size()); ++c) {
     if (c == C_NARR) continue;
     QAction* entry = menu->addAction(rows::COLS[c]);
@@ -67,8 +68,8 @@ QMenu* RegisterCommands::_column_menu() {
   }
   menu->addSeparator();
   connect(menu->addAction(QStringLiteral("Statement order (no sorting)")), &QAction::triggered, this, [this] {
-    if (main.line_table().proxy()) main.line_table().proxy()->sort(-1);
-    main.line_table().table()->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    if (_line_table.proxy()) _line_table.proxy()->sort(-1);
+    _line_table.table()->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   });
   connect(menu->addAction(QStringLiteral("Reset column widths")), &QAction::triggered, this,
           [this] { _reset_columns(); });
@@ -76,14 +77,14 @@ QMenu* RegisterCommands::_column_menu() {
 }
 
 void RegisterCommands::_header_menu(const QPoint& pos) {
-  if (!main.line_table().table()) return;
+  if (!_line_table.table()) return;
   // Built for this right-click only; gone once it closes.
   const std::unique_ptr<QMenu> menu(_column_menu());
-  menu->exec(main.line_table().table()->horizontalHeader()->mapToGlobal(pos));
+  menu->exec(_line_table.table()->horizontalHeader()->mapToGlobal(pos));
 }
 
 void RegisterCommands::_toggle_column(int column) {
-  QHeaderView* header = main.line_table().table()->horizontalHeader();
+  QHeaderView* header = _line_table.table()->horizontalHeader();
   const bool hide = !header->isSectionHidden(column);
   header->setSectionHidden(column, hide);
   if (hide) _user_hidden.insert(column);
@@ -100,8 +101,8 @@ void RegisterCommands::_save_columns_soon() {
 }
 
 void RegisterCommands::_save_columns() {
-  if (!main.line_table().table()) return;
-  const QHeaderView* header = main.line_table().table()->horizontalHeader();
+  if (!_line_table.table()) return;
+  const QHeaderView* header = _line_table.table()->horizontalHeader();
   Settings widths = Settings::array();
   for (int c = 0; c < header->count(); ++c) widths.push_back(header->sectionSize(c));
   // Reading the sizes lays out a pending stretch, which reports resizes that
@@ -114,16 +115,16 @@ void RegisterCommands::_save_columns() {
   Settings entry = Settings::object();
   entry["widths"] = std::move(widths);
   entry["hidden"] = std::move(hidden);
-  main.settings["columns"] = std::move(entry);
-  main.save_settings();
+  _prefs.settings["columns"] = std::move(entry);
+  _prefs.save();
 }
 
 void RegisterCommands::_restore_columns() {
-  if (!main.line_table().table()) return;
-  QHeaderView* header = main.line_table().table()->horizontalHeader();
+  if (!_line_table.table()) return;
+  QHeaderView* header = _line_table.table()->horizontalHeader();
   const int n = header->count();
-  const auto it = main.settings.find("columns");
-  const Settings entry = it != main.settings.end() && it->is_object() ? *it : Settings::object();
+  const auto it = _prefs.settings.find("columns");
+  const Settings entry = it != _prefs.settings.end() && it->is_object() ? *it : Settings::object();
   const std::vector<int> widths = int_list(entry, "widths");
   if (static_cast<int>(widths.size()) >= n)
     for (int c = 0; c < n; ++c)
@@ -137,14 +138,14 @@ void RegisterCommands::_restore_columns() {
 }
 
 void RegisterCommands::_reset_columns() {
-  main.settings.erase("columns");
-  main.save_settings();
+  _prefs.settings.erase("columns");
+  _prefs.save();
   _user_hidden.clear();
-  if (!main.line_table().table()) return;
-  QHeaderView* header = main.line_table().table()->horizontalHeader();
+  if (!_line_table.table()) return;
+  QHeaderView* header = _line_table.table()->horizontalHeader();
   for (int c = 0; c < header->count(); ++c) header->setSectionHidden(c, false);
   for (const auto& [c, w] : RESET_WIDTHS)
-    header->resizeSection(c, c == C_STATUS ? widgets::status_column_width(main.line_table().table()->font(), w) : w);
+    header->resizeSection(c, c == C_STATUS ? widgets::status_column_width(_line_table.table()->font(), w) : w);
 }
 
 }  // namespace app::register_commands

@@ -11,9 +11,10 @@
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
-#include "app/main/main_window.h"
 #include "app/posting/posting.h"
 #include "app/rows/rows.h"
+#include "app/services/preferences.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
@@ -47,38 +48,38 @@ const std::vector<RegisterCommands::Tool> RegisterCommands::TOOLS = {
     {&RegisterCommands::_t_selall, QStringLiteral("Select all"), QStringLiteral("checkbox"),
      [](RegisterCommands& r) { r.select_all_filtered(); }, QStringLiteral("Tick every line shown (Ctrl+A)")},
     {&RegisterCommands::_t_desel, QStringLiteral("Deselect all"), QStringLiteral("square"),
-     [](RegisterCommands& r) { r.main.line_actions().table_clear(); }, QStringLiteral("Untick all lines (Esc)")},
+     [](RegisterCommands& r) { r._line_actions.table_clear(); }, QStringLiteral("Untick all lines (Esc)")},
     {},
     {&RegisterCommands::_t_delete, QStringLiteral("Delete selected"), QStringLiteral("trash"),
-     [](RegisterCommands& r) { r.main.line_actions().delete_selected(); },
+     [](RegisterCommands& r) { r._line_actions.delete_selected(); },
      QStringLiteral("Remove the ticked lines from the list (Del) - they can be restored from More")},
     {&RegisterCommands::_t_map, QStringLiteral("Map ledger"), QStringLiteral("link"),
-     [](RegisterCommands& r) { r.main.line_actions().map_ledger_dialog(); },
+     [](RegisterCommands& r) { r._line_actions.map_ledger_dialog(); },
      QStringLiteral("Ledger and type for the ticked lines (M). Enter or double-click maps one line")},
     {&RegisterCommands::_t_reset, QStringLiteral("Reset auto-fill"), QStringLiteral("reset"),
-     [](RegisterCommands& r) { r.main.line_actions().reset_autofill(); },
+     [](RegisterCommands& r) { r._line_actions.reset_autofill(); },
      QStringLiteral("Clear the Tally ledgers Korvane filled in by itself (rules / default ledger) - the lines "
                     "become Unmapped, then choose ledgers with Map ledger. Ledgers you chose yourself are kept")},
     {&RegisterCommands::_t_rules, QStringLiteral("Mapping rules"), QStringLiteral("rules"),
      [](RegisterCommands& r) { r._open_rules(); }, QStringLiteral("Saved keyword → ledger rules")},
     {},
     {&RegisterCommands::_t_config, QStringLiteral("Configure"), QStringLiteral("gear"),
-     [](RegisterCommands& r) { r.main.tally_session().configure(); },
+     [](RegisterCommands& r) { r._tally.configure(); },
      QStringLiteral("Company, bank ledger and voucher types")},
     {},
     {&RegisterCommands::_t_save, QStringLiteral("Save"), QStringLiteral("save"),
-     [](RegisterCommands& r) { r.main.drafts().save_work(); },
+     [](RegisterCommands& r) { r._drafts.save_work(); },
      QStringLiteral("Save your work on this statement (Ctrl+S) - open it again later and continue where you "
                     "stopped")},
     {},
     {&RegisterCommands::_t_excel, QStringLiteral("Export Excel"), QStringLiteral("table"),
-     [](RegisterCommands& r) { r.main.posting().export_report(); },
+     [](RegisterCommands& r) { r._posting.export_report(); },
      QStringLiteral("KVS report with every line (Excel)")},
     {&RegisterCommands::_t_xml, QStringLiteral("Tally XML"), QStringLiteral("code"),
-     [](RegisterCommands& r) { r.main.posting().save_xml(); },
+     [](RegisterCommands& r) { r._posting.save_xml(); },
      QStringLiteral("Save the Tally import files (for manual import)")},
     {&RegisterCommands::_t_err, QStringLiteral("Error report"), QStringLiteral("alert"),
-     [](RegisterCommands& r) { r.main.posting().show_check_report(); },
+     [](RegisterCommands& r) { r._posting.show_check_report(); },
      QStringLiteral("Everything that needs attention before posting - copy or export")},
 };
 
@@ -163,8 +164,8 @@ QWidget* RegisterCommands::_command_bar() {
   _t_focus->setCheckable(true);
   _t_focus->setToolTip(
       QStringLiteral("Bigger table (F11) - hide the steps row to see more lines. Click again to show it."));
-  const auto stored = main.settings.find("focus2");
-  _t_focus->setChecked(stored != main.settings.end() && !stored->is_null() && zel::config::truth(*stored));
+  const auto stored = _prefs.settings.find("focus2");
+  _t_focus->setChecked(stored != _prefs.settings.end() && !stored->is_null() && zel::config::truth(*stored));
   connect(_t_focus, &QToolButton::toggled, this, [this](bool on) { set_focus_view(on); });
   _tools << _t_focus;
   row->addWidget(_t_focus);
@@ -173,34 +174,34 @@ QWidget* RegisterCommands::_command_bar() {
 
 void RegisterCommands::_tool_states() {
   if (!_t_map) return;
-  const std::vector<zel::models::Match*> ms = main.line_actions().selected_matches().first;
+  const std::vector<zel::models::Match*> ms = _line_actions.selected_matches().first;
 
   const auto n_ed =
-      std::count_if(ms.begin(), ms.end(), [this](const zel::models::Match* m) { return main.line_actions()._editable(*m); });
+      std::count_if(ms.begin(), ms.end(), [this](const zel::models::Match* m) { return _line_actions._editable(*m); });
   _t_map->setText(counted(QStringLiteral("Map ledger"), n_ed));
   _t_map->setEnabled(n_ed > 0);
 
-  const bool has = main.document().session() && main.document().session()->recon.has_value();
+  const bool has = _document.session() && _document.session()->recon.has_value();
   long long n_auto = 0;
-  if (has && main.line_table().model()) {
+  if (has && _line_table.model()) {
     // Among the ticked lines when any is ticked, else among all of them.
     n_auto = static_cast<long long>(
-        (main.line_table().sel_ids().empty() ? main.line_actions()._autofilled() : main.line_actions()._autofilled(std::vector<zel::models::Match*>(ms))).size());
+        (_line_table.sel_ids().empty() ? _line_actions._autofilled() : _line_actions._autofilled(std::vector<zel::models::Match*>(ms))).size());
   }
   _t_reset->setText(counted(QStringLiteral("Reset auto-fill"), n_auto));
   _t_reset->setEnabled(n_auto > 0);
 
-  const auto dels = main.line_table().model() ? std::count_if(ms.begin(), ms.end(),
+  const auto dels = _line_table.model() ? std::count_if(ms.begin(), ms.end(),
                                                [this](const zel::models::Match* m) {
-                                                 const QString p = main.line_table().model()->progress(*m);
+                                                 const QString p = _line_table.model()->progress(*m);
                                                  return p != u"posted" && p != u"intally";
                                                })
                                : 0;
   _t_delete->setText(counted(QStringLiteral("Delete selected"), dels));
   _t_delete->setEnabled(dels > 0);
-  main.fit_command_bar();
+  _shell.fit_command_bar();
 
-  _t_desel->setEnabled(!main.line_table().sel_ids().empty());
+  _t_desel->setEnabled(!_line_table.sel_ids().empty());
   for (QToolButton* b : {_t_excel, _t_xml, _t_err, _t_save}) b->setEnabled(has);
 
   for (QToolButton* RegisterCommands::*attr : RARE_TOOLS) {
@@ -211,21 +212,21 @@ void RegisterCommands::_tool_states() {
 }
 
 void RegisterCommands::set_focus_view(bool on) {
-  main.settings["focus2"] = on;
+  _prefs.settings["focus2"] = on;
   // Their content lives in the statement details dialog in either mode.
-  for (QLabel* line : {main.statement_view().meta(), main.statement_view().qline()})
+  for (QLabel* line : {_statement_view.meta(), _statement_view.qline()})
     if (line) line->hide();
   // The figures make room for more lines too.
-  for (QWidget* w : std::initializer_list<QWidget*>{main.statement_view().summary_box(), main.statement_view().steps(),
-                                                    main.statement_view().status_pill()})
+  for (QWidget* w : std::initializer_list<QWidget*>{_statement_view.summary_box(), _statement_view.steps(),
+                                                    _statement_view.status_pill()})
     if (w) w->setVisible(!on);
   if (_t_focus && _t_focus->isChecked() != on) _t_focus->setChecked(on);
-  main.save_settings();
+  _prefs.save();
   // A cramped window keeps the figures away whatever the focus view says;
   // a window not shown yet is fitted when it is.
-  if (main.isVisible()) main.responsive();
+  if (_shell.window_widget().isVisible()) _shell.responsive();
 }
 
-void RegisterCommands::_open_rules() { main.nav(1); }
+void RegisterCommands::_open_rules() { _shell.nav(1); }
 
 }  // namespace app::register_commands

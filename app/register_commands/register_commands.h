@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -25,8 +26,30 @@ struct Match;
 namespace zel::pipeline {
 struct Session;
 }
-namespace app::main {
-class MainWindow;
+namespace app::document {
+class Document;
+}
+namespace app::services {
+class JobGate;
+class Notices;
+class Preferences;
+class Shell;
+}
+namespace app::tally_session {
+class TallySession;
+}
+namespace app::posting {
+class Posting;
+}
+namespace app::statement_page {
+class LineTable;
+class StatementView;
+}
+namespace app::line_actions {
+class LineActions;
+}
+namespace app::drafts {
+class Drafts;
 }
 
 // The register's commands: the command bar over the grid and its "More tools"
@@ -35,8 +58,8 @@ class MainWindow;
 // the bulk bar with the fields the bulk mapping reads. It offers the bars to
 // the statement page, the commands to the keys and menus, and its widgets to
 // the tick handling that shows them.
-// The open statement is read through `main.document()`; the grid, the ticks
-// and the line actions are reached through `main`.
+// The open statement is read through its document; the grid, the ticks and
+// the line actions are the ones given at construction.
 namespace app::register_commands {
 
 class RegisterCommands : public QObject {
@@ -53,7 +76,13 @@ class RegisterCommands : public QObject {
   // The commands offered only in the "More tools" menu.
   static const std::vector<QToolButton* RegisterCommands::*> RARE_TOOLS;
 
-  explicit RegisterCommands(main::MainWindow& window) : main(window) {}
+  RegisterCommands(document::Document& document, services::Preferences& prefs, const services::Notices& notices,
+      services::Shell& shell, services::JobGate& job_gate, tally_session::TallySession& tally,
+      posting::Posting& posting, statement_page::StatementView& statement_view,
+      statement_page::LineTable& line_table, line_actions::LineActions& line_actions, drafts::Drafts& drafts)
+      : _document(document), _prefs(prefs), _notices(notices), _shell(shell), _job_gate(job_gate), _tally(tally),
+        _posting(posting), _statement_view(statement_view), _line_table(line_table), _line_actions(line_actions),
+        _drafts(drafts) {}
 
   // Columns (register_columns.cpp)
   void _header_menu(const QPoint& pos);
@@ -115,7 +144,8 @@ class RegisterCommands : public QObject {
   QToolButton* t_excel() const { return _t_excel; }
   QToolButton* t_xml() const { return _t_xml; }
   QToolButton* t_err() const { return _t_err; }
-  // The bulk bar's widgets.
+  // The bulk bar, shown while lines are ticked, and its widgets.
+  QFrame* bulk_band() const { return _bulk_band; }
   QLabel* bulk_title() const { return _bulk_title; }
   QPushButton* b_selall() const { return _b_selall; }
   QLabel* bulk_note() const { return _bulk_note; }
@@ -133,7 +163,17 @@ class RegisterCommands : public QObject {
  private:
   void _open_bill_dialog(zel::models::Match& match, const std::shared_ptr<zel::pipeline::Session>& s);
 
-  main::MainWindow& main;
+  document::Document& _document;
+  services::Preferences& _prefs;
+  const services::Notices& _notices;
+  services::Shell& _shell;
+  services::JobGate& _job_gate;
+  tally_session::TallySession& _tally;
+  posting::Posting& _posting;
+  statement_page::StatementView& _statement_view;
+  statement_page::LineTable& _line_table;
+  line_actions::LineActions& _line_actions;
+  drafts::Drafts& _drafts;
   services::Clock::TimerId _col_timer = 0;
   // The columns the user hid from the heading menu: what the layout stores,
   // whatever the responsive layout hides for the window's width.
@@ -142,6 +182,7 @@ class RegisterCommands : public QObject {
   QMenu* _more_menu = nullptr;
   QToolButton* _t_more = nullptr;
   QToolButton* _t_focus = nullptr;
+  QFrame* _bulk_band = nullptr;
   QLabel* _bulk_title = nullptr;
   QPushButton* _b_selall = nullptr;
   QLabel* _bulk_note = nullptr;

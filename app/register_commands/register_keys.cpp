@@ -4,23 +4,22 @@
 #include <QShortcut>
 
 #include "app/line_actions/line_actions.h"
-#include "app/main/main_window.h"
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"
 #include "app/register_commands/register_keys.h"
 #include "app/rows/columns.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
+#include "app/services/notices.h"
 #include "app/services/prompts.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/widgets/register_grid.h"
-#include "app/widgets/toast.h"
 
 // The register's keyboard map, the chip shortcuts, the commands on the
 // current line and on the ticks, and the two confirmation questions.
 namespace app::register_commands {
 
-using main::MainWindow;
 using services::Message;
 using services::prompts;
 
@@ -36,157 +35,162 @@ bool is_gap(const zel::models::Match& m) { return m.txn->origin == u"gap"; }
 const std::vector<KeyCommand>& KEY_MAP() {
   static const std::vector<KeyCommand> map = {
       {Qt::Key_Space, 0, QStringLiteral("_toggle_current_row"),
-       [](MainWindow& w) { w.register_commands()._toggle_current_row(); }},
+       [](const KeyTargets& t) { t.commands._toggle_current_row(); }},
       {Qt::Key_A, CTRL, QStringLiteral("select_all_filtered"),
-       [](MainWindow& w) { w.register_commands().select_all_filtered(); }},
-      {Qt::Key_A, CTRL | SHIFT, QStringLiteral("table_clear"), [](MainWindow& w) { w.line_actions().table_clear(); }},
-      {Qt::Key_M, 0, QStringLiteral("map_ledger_dialog"), [](MainWindow& w) { w.line_actions().map_ledger_dialog(); }},
-      {Qt::Key_Delete, 0, QStringLiteral("delete_selected"), [](MainWindow& w) { w.line_actions().delete_selected(); }},
-      {Qt::Key_P, 0, QStringLiteral("post_selected"), [](MainWindow& w) { w.posting().post_selected(); }},
-      {Qt::Key_B, 0, QStringLiteral("choose_bills"), [](MainWindow& w) { w.register_commands().choose_bills(); }},
-      {Qt::Key_Return, 0, QStringLiteral("_map_current"), [](MainWindow& w) { w.register_commands()._map_current(); }},
-      {Qt::Key_Enter, 0, QStringLiteral("_map_current"), [](MainWindow& w) { w.register_commands()._map_current(); }},
-      {Qt::Key_F2, 0, QStringLiteral("_open_current"), [](MainWindow& w) { w.register_commands()._open_current(); }},
+       [](const KeyTargets& t) { t.commands.select_all_filtered(); }},
+      {Qt::Key_A, CTRL | SHIFT, QStringLiteral("table_clear"),
+       [](const KeyTargets& t) { t.line_actions.table_clear(); }},
+      {Qt::Key_M, 0, QStringLiteral("map_ledger_dialog"),
+       [](const KeyTargets& t) { t.line_actions.map_ledger_dialog(); }},
+      {Qt::Key_Delete, 0, QStringLiteral("delete_selected"),
+       [](const KeyTargets& t) { t.line_actions.delete_selected(); }},
+      {Qt::Key_P, 0, QStringLiteral("post_selected"), [](const KeyTargets& t) { t.posting.post_selected(); }},
+      {Qt::Key_B, 0, QStringLiteral("choose_bills"), [](const KeyTargets& t) { t.commands.choose_bills(); }},
+      {Qt::Key_Return, 0, QStringLiteral("_map_current"), [](const KeyTargets& t) { t.commands._map_current(); }},
+      {Qt::Key_Enter, 0, QStringLiteral("_map_current"), [](const KeyTargets& t) { t.commands._map_current(); }},
+      {Qt::Key_F2, 0, QStringLiteral("_open_current"), [](const KeyTargets& t) { t.commands._open_current(); }},
       {Qt::Key_Return, SHIFT, QStringLiteral("_open_current"),
-       [](MainWindow& w) { w.register_commands()._open_current(); }},
+       [](const KeyTargets& t) { t.commands._open_current(); }},
       {Qt::Key_Enter, SHIFT, QStringLiteral("_open_current"),
-       [](MainWindow& w) { w.register_commands()._open_current(); }},
-      {Qt::Key_Escape, 0, QStringLiteral("table_clear"), [](MainWindow& w) { w.line_actions().table_clear(); }},
+       [](const KeyTargets& t) { t.commands._open_current(); }},
+      {Qt::Key_Escape, 0, QStringLiteral("table_clear"), [](const KeyTargets& t) { t.line_actions.table_clear(); }},
   };
   return map;
 }
 
 void RegisterCommands::_table_keys() {
-  main.line_table().table()->key_actions.clear();
+  _line_table.table()->key_actions.clear();
   for (const KeyCommand& entry : KEY_MAP())
-    main.line_table().table()->key_actions[{entry.key, entry.mods}] = [this, run = entry.run] { run(main); };
+    _line_table.table()->key_actions[{entry.key, entry.mods}] = [this, run = entry.run] {
+      run({*this, _line_actions, _posting});
+    };
   // On the window, so a chip can be picked wherever the focus is.
   for (int k = 1; k <= 9; ++k) {
-    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Alt+%1").arg(k)), &main);
+    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Alt+%1").arg(k)), &_shell.window_widget());
     connect(shortcut, &QShortcut::activated, this, [this, k] { _tab_key(k); });
   }
 }
 
 void RegisterCommands::_tab_key(int k) {
-  if (!main.line_table().chips()) return;
+  if (!_line_table.chips()) return;
   QList<QAbstractButton*> shown;
-  for (QAbstractButton* chip : main.line_table().chips()->buttons())
+  for (QAbstractButton* chip : _line_table.chips()->buttons())
     if (chip->isVisible()) shown << chip;
   if (k >= 1 && k <= shown.size()) shown[k - 1]->click();
 }
 
 zel::models::Match* RegisterCommands::_current_match() {
-  if (!main.line_table().table() || !main.line_table().proxy() || !main.line_table().model()) return nullptr;
-  const QModelIndex current = main.line_table().table()->currentIndex();
+  if (!_line_table.table() || !_line_table.proxy() || !_line_table.model()) return nullptr;
+  const QModelIndex current = _line_table.table()->currentIndex();
   if (!current.isValid()) return nullptr;
-  const int row = main.line_table().proxy()->mapToSource(current).row();
-  const auto rows = main.line_table().model()->matches();
+  const int row = _line_table.proxy()->mapToSource(current).row();
+  const auto rows = _line_table.model()->matches();
   return row >= 0 && row < static_cast<int>(rows.size()) ? &rows[row] : nullptr;
 }
 
 void RegisterCommands::_toggle_current_row() {
   const zel::models::Match* m = _current_match();
   if (!m) return;
-  std::set<int> ticks = main.line_table().sel_ids();
+  std::set<int> ticks = _line_table.sel_ids();
   if (!ticks.erase(m->txn->idx)) ticks.insert(m->txn->idx);
-  main.line_table().sel_ids() = std::move(ticks);
-  main.line_table()._reselect();
+  _line_table.sel_ids() = std::move(ticks);
+  _line_table._reselect();
 }
 
 bool RegisterCommands::_take_fresh() {
-  const std::optional<std::set<int>> fresh = std::move(main.line_table().fresh_mapped());
-  main.line_table().fresh_mapped().reset();
-  return fresh && !fresh->empty() && *fresh == main.line_table().sel_ids();
+  const std::optional<std::set<int>> fresh = std::move(_line_table.fresh_mapped());
+  _line_table.fresh_mapped().reset();
+  return fresh && !fresh->empty() && *fresh == _line_table.sel_ids();
 }
 
 void RegisterCommands::select_all_filtered() {
-  std::set<int> ticks = _take_fresh() ? std::set<int>{} : main.line_table().sel_ids();
-  for (int id : main.line_table()._vis_ids()) ticks.insert(id);
-  main.line_table().sel_ids() = std::move(ticks);
-  main.line_table()._reselect();
+  std::set<int> ticks = _take_fresh() ? std::set<int>{} : _line_table.sel_ids();
+  for (int id : _line_table._vis_ids()) ticks.insert(id);
+  _line_table.sel_ids() = std::move(ticks);
+  _line_table._reselect();
 }
 
 void RegisterCommands::toggle_all_filtered() {
-  std::set<int> ticks = _take_fresh() ? std::set<int>{} : main.line_table().sel_ids();
-  const std::vector<int> vis = main.line_table()._vis_ids();
+  std::set<int> ticks = _take_fresh() ? std::set<int>{} : _line_table.sel_ids();
+  const std::vector<int> vis = _line_table._vis_ids();
   const bool all_ticked =
       !vis.empty() && std::all_of(vis.begin(), vis.end(), [&](int id) { return ticks.count(id) > 0; });
   for (int id : vis)
     if (all_ticked) ticks.erase(id);
     else ticks.insert(id);
-  main.line_table().sel_ids() = std::move(ticks);
-  main.line_table()._reselect();
+  _line_table.sel_ids() = std::move(ticks);
+  _line_table._reselect();
 }
 
 void RegisterCommands::_open_current() {
   const zel::models::Match* m = _current_match();
   if (!m) return;
-  const QString progress = main.line_table().model()->progress(*m);
+  const QString progress = _line_table.model()->progress(*m);
   if (progress == u"posted" || progress == u"intally") {
-    main.toast->show_msg(QStringLiteral("This line is already in Tally - it can't be changed here."), 4000);
+    _notices.toast(QStringLiteral("This line is already in Tally - it can't be changed here."), 4000);
     return;
   }
-  main.line_actions().correct_line(m->txn);
+  _line_actions.correct_line(m->txn);
 }
 
 void RegisterCommands::_edit_line_at(const QModelIndex& pidx) {
-  main.line_table().table()->setCurrentIndex(pidx);
+  _line_table.table()->setCurrentIndex(pidx);
   _open_current();
 }
 
 void RegisterCommands::_add_above_current() {
   const zel::models::Match* m = _current_match();
   if (!m) {
-    main.toast->show_msg(QStringLiteral("Click the line the missing one should go above."), 3500);
+    _notices.toast(QStringLiteral("Click the line the missing one should go above."), 3500);
     return;
   }
-  main.line_actions().add_missing({}, m->txn);
+  _line_actions.add_missing({}, m->txn);
 }
 
 void RegisterCommands::_remove_current_added() {
   const zel::models::Match* m = _current_match();
   if (!m || m->txn->origin != u"added") {
-    main.toast->show_msg(QStringLiteral("Click a line you added by hand first."), 3500);
+    _notices.toast(QStringLiteral("Click a line you added by hand first."), 3500);
     return;
   }
-  main.line_actions().remove_added(*m->txn);
+  _line_actions.remove_added(*m->txn);
 }
 
 void RegisterCommands::_map_current() {
   zel::models::Match* m = _current_match();
   if (!m) return;
   if (is_gap(*m)) {
-    main.line_actions().add_missing(m->txn);
+    _line_actions.add_missing(m->txn);
     return;
   }
-  if (!main.line_actions()._editable(*m)) {
-    main.toast->show_msg(QStringLiteral("Already in Tally - nothing to map on this line."), 3500);
+  if (!_line_actions._editable(*m)) {
+    _notices.toast(QStringLiteral("Already in Tally - nothing to map on this line."), 3500);
     return;
   }
   const int id = m->txn->idx;
-  if (main.line_table().sel_ids().count(id)) {
-    main.line_actions().map_ledger_dialog();
+  if (_line_table.sel_ids().count(id)) {
+    _line_actions.map_ledger_dialog();
     return;
   }
-  const std::set<int> keep = main.line_table().sel_ids();
-  main.line_table().sel_ids() = {id};
+  const std::set<int> keep = _line_table.sel_ids();
+  _line_table.sel_ids() = {id};
   // The earlier ticks come back unless the line ends up mapped, also when the
   // dialog fails.
   const auto restore = [this, &keep] {
     std::set<int> still;
-    for (const auto& row : main.line_table().model()->matches())
+    for (const auto& row : _line_table.model()->matches())
       if (keep.count(row.txn->idx)) still.insert(row.txn->idx);
-    main.line_table().sel_ids() = std::move(still);
-    main.line_table()._reselect();
-    main.line_actions()._selection_ui();
+    _line_table.sel_ids() = std::move(still);
+    _line_table._reselect();
+    _line_actions._selection_ui();
   };
   const auto mapped_now = [this, id] {
-    for (const auto& row : main.line_table().model()->matches())
-      if (row.txn->idx == id) return main.line_table().model()->progress(row) == u"mapped";
+    for (const auto& row : _line_table.model()->matches())
+      if (row.txn->idx == id) return _line_table.model()->progress(row) == u"mapped";
     return false;
   };
   try {
-    main.line_actions().map_ledger_dialog();
+    _line_actions.map_ledger_dialog();
   } catch (...) {
     restore();
     throw;
@@ -195,30 +199,30 @@ void RegisterCommands::_map_current() {
 }
 
 void RegisterCommands::_row_double_clicked(const QModelIndex& pidx) {
-  if (!pidx.isValid() || !main.line_table().proxy() || !main.line_table().model()) return;
-  const int row = main.line_table().proxy()->mapToSource(pidx).row();
-  const auto rows = main.line_table().model()->matches();
+  if (!pidx.isValid() || !_line_table.proxy() || !_line_table.model()) return;
+  const int row = _line_table.proxy()->mapToSource(pidx).row();
+  const auto rows = _line_table.model()->matches();
   if (row < 0 || row >= static_cast<int>(rows.size())) return;
   const zel::models::Match& m = rows[row];
   if (is_gap(m)) {
-    main.line_actions().add_missing(m.txn);
+    _line_actions.add_missing(m.txn);
     return;
   }
   const int column = pidx.column();
   // The grid's double-click trigger opens the cell's editor right after this.
-  if ((column == rows::C_LEDGER || column == rows::C_VTYPE) && main.line_actions()._editable(m)) return;
+  if ((column == rows::C_LEDGER || column == rows::C_VTYPE) && _line_actions._editable(m)) return;
   if (column == rows::C_SEL) return;
   _map_current();
 }
 
 bool RegisterCommands::_confirm_hidden(const QString& action) {
-  const std::vector<int> shown = main.line_table()._vis_ids();
+  const std::vector<int> shown = _line_table._vis_ids();
   const std::set<int> vis(shown.begin(), shown.end());
-  const auto hidden = std::count_if(main.line_table().sel_ids().begin(), main.line_table().sel_ids().end(), [&](int id) { return !vis.count(id); });
+  const auto hidden = std::count_if(_line_table.sel_ids().begin(), _line_table.sel_ids().end(), [&](int id) { return !vis.count(id); });
   if (hidden == 0) return true;
   return _ask(QStringLiteral("%1 %2 selected line(s)?\n\n%3 of them are not shown by the current filters.")
                   .arg(action)
-                  .arg(main.line_table().sel_ids().size())
+                  .arg(_line_table.sel_ids().size())
                   .arg(hidden));
 }
 
@@ -229,7 +233,7 @@ bool RegisterCommands::_ask(const QString& text, bool default_no) {
   question.text = text;
   question.buttons = QMessageBox::Yes | QMessageBox::No;
   question.default_button = default_no ? QMessageBox::No : QMessageBox::NoButton;
-  return prompts().message(&main, question) == QMessageBox::Yes;
+  return prompts().message(&_shell.window_widget(), question) == QMessageBox::Yes;
 }
 
 }  // namespace app::register_commands

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
-#include "app/main/main_window.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/services/preferences.h"
 #include "app/statement_page/line_filters_quick.h"
 #include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
@@ -289,7 +289,7 @@ void LineTable::clear_filters() {
   if (_f_ledger) _f_ledger->setCurrentIndex(0);
   if (_f_status) _f_status->setCurrentIndex(0);
   const QString prog =
-      config_text(main.settings, "start_view", QStringLiteral("todo")) == u"todo" ? QStringLiteral("notdone") : QStringLiteral("any");
+      config_text(_prefs.settings, "start_view", QStringLiteral("todo")) == u"todo" ? QStringLiteral("notdone") : QStringLiteral("any");
   if (_f_prog) {
     const int at = _f_prog->findData(prog);
     _f_prog->setCurrentIndex(at < 0 ? 0 : at);

@@ -7,12 +7,15 @@
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
-#include "app/main/main_window.h"
 #include "app/rows/rows.h"
+#include "app/services/notices.h"
+#include "app/services/preferences.h"
 #include "app/services/prompts.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_filters_quick.h"
 #include "app/statement_page/line_table.h"
 #include "app/theme/theme.h"
@@ -26,8 +29,10 @@ namespace app::statement_page {
 namespace {
 
 constexpr std::size_t MAX_BREAKS = 12;
+// Quick amount-range break points, whole rupees, ascending.
+constexpr std::array<long long, 6> DEFAULT_BREAKS = {100, 500, 1000, 5000, 10000, 50000};
 
-std::vector<long long> default_breaks() { return {main::DEFAULT_BREAKS.begin(), main::DEFAULT_BREAKS.end()}; }
+std::vector<long long> default_breaks() { return {DEFAULT_BREAKS.begin(), DEFAULT_BREAKS.end()}; }
 
 // A stored break point as a whole number; none when it is no usable number.
 std::optional<long long> stored_break(const nlohmann::ordered_json& v) {
@@ -101,8 +106,8 @@ QString band_label(std::optional<long long> lo, std::optional<long long> hi) {
 }
 
 std::vector<long long> LineTable::_breaks() {
-  const auto it = main.settings.find("amount_breaks");
-  if (it == main.settings.end() || !it->is_array() || it->empty()) return default_breaks();
+  const auto it = _prefs.settings.find("amount_breaks");
+  if (it == _prefs.settings.end() || !it->is_array() || it->empty()) return default_breaks();
   std::set<long long> values;
   for (const auto& v : *it) {
     const std::optional<long long> x = stored_break(v);
@@ -148,7 +153,7 @@ void LineTable::edit_ranges() {
   QStringList current;
   for (long long b : _breaks()) current << QString::number(b);
   const std::optional<QString> answer =
-      services::prompts().text(&main, {.title = QStringLiteral("Quick amount ranges"),
+      services::prompts().text(&_shell.window_widget(), {.title = QStringLiteral("Quick amount ranges"),
                             .label = QString::fromUtf8("Break points in ₹, separated by commas:"),
                             .initial = current.join(QStringLiteral(", "))});
   if (!answer) return;
@@ -157,13 +162,13 @@ void LineTable::edit_ranges() {
     if (piece.trimmed().isEmpty()) continue;
     const std::optional<long long> x = typed_break(piece);
     if (!x) {
-      main.error(QStringLiteral("Enter whole rupee amounts separated by commas, e.g. 100, 500, 1000, 5000"));
+      _notices.error(QStringLiteral("Enter whole rupee amounts separated by commas, e.g. 100, 500, 1000, 5000"));
       return;
     }
     values.insert(*x);
   }
   if (values.empty() || *values.begin() <= 0) {
-    main.error(QStringLiteral("Enter at least one amount above zero."));
+    _notices.error(QStringLiteral("Enter at least one amount above zero."));
     return;
   }
   auto stored = nlohmann::ordered_json::array();
@@ -171,8 +176,8 @@ void LineTable::edit_ranges() {
     if (stored.size() == MAX_BREAKS) break;
     stored.push_back(x);
   }
-  main.settings["amount_breaks"] = stored;
-  main.save_settings();
+  _prefs.settings["amount_breaks"] = stored;
+  _prefs.save();
   _build_quick();
 }
 

@@ -22,8 +22,25 @@ class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
-namespace app::main {
-class MainWindow;
+namespace app::services {
+class Notices;
+class Preferences;
+class Shell;
+}
+namespace app::tally_session {
+class TallySession;
+}
+namespace app::drafts {
+class Drafts;
+}
+namespace app::statement_page {
+class StatementView;
+}
+namespace app::register_commands {
+class RegisterCommands;
+}
+namespace app::line_actions {
+class LineActions;
 }
 namespace app::review {
 class SourceStrip;
@@ -46,9 +63,13 @@ class LedgerDelegate;
 // the source strip and the footer. It offers the panel to the statement page,
 // filtering and the ticks to the commands and line actions, and its widgets
 // to whoever shows or reads them.
-// The settings, the statement's counts and the other areas are still the
-// window's: they are reached through `main`.
+// The settings, the statement's counts and the other areas are the ones given
+// at construction.
 namespace app::statement_page {
+
+// Register row height by display density.
+extern const std::map<QString, int> ROW_H;
+int row_height(const QString& density);
 
 class LineTable : public QObject {
  public:
@@ -61,7 +82,11 @@ class LineTable : public QObject {
     QButtonGroup* chips = nullptr;
   };
 
-  explicit LineTable(main::MainWindow& window) : main(window) {}
+  LineTable(services::Preferences& prefs, const services::Notices& notices, services::Shell& shell,
+      tally_session::TallySession& tally, drafts::Drafts& drafts, statement_page::StatementView& statement_view,
+      register_commands::RegisterCommands& register_commands, line_actions::LineActions& line_actions)
+      : _prefs(prefs), _notices(notices), _shell(shell), _tally(tally), _drafts(drafts),
+        _statement_view(statement_view), _register_commands(register_commands), _line_actions(line_actions) {}
 
   // Takes the parts given; a part not given stays as it is.
   void use_parts(const Parts& parts);
@@ -177,7 +202,14 @@ class LineTable : public QObject {
   void _place_quick_row(bool wide);
   void _hold_quick_row();
 
-  main::MainWindow& main;
+  services::Preferences& _prefs;
+  const services::Notices& _notices;
+  services::Shell& _shell;
+  tally_session::TallySession& _tally;
+  drafts::Drafts& _drafts;
+  statement_page::StatementView& _statement_view;
+  register_commands::RegisterCommands& _register_commands;
+  line_actions::LineActions& _line_actions;
   QWidget* _chips_w = nullptr;
   QButtonGroup* _chips = nullptr;
   std::map<QString, QPushButton*> _chip_btns;

@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/main/main_window.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme.h"
@@ -68,7 +68,7 @@ QWidget* LineTable::_chips_row() {
   auto* row = new QHBoxLayout(_chips_w);
   row->setContentsMargins(16, 6, 16, 4);
   row->setSpacing(2);
-  _chips = new QButtonGroup(&main);
+  _chips = new QButtonGroup(&_shell.window_widget());
   _chip_btns.clear();
   for (const ChipSpec& spec : CHIPS) {
     const QString key = QString::fromLatin1(spec.key);
@@ -107,7 +107,7 @@ QFrame* LineTable::_direction_segment() {
   auto* h = new QHBoxLayout(seg);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(0);
-  _dirs = new QButtonGroup(&main);
+  _dirs = new QButtonGroup(&_shell.window_widget());
   for (const auto& [key, text] : {std::pair{"all", "All"}, std::pair{"in", "In"}, std::pair{"out", "Out"}}) {
     QPushButton* b = widgets::button(QString::fromLatin1(text), {.seg = true});
     b->setProperty("key", QString::fromLatin1(key));
@@ -154,7 +154,7 @@ QFrame* LineTable::build_panel() {
   auto* v = new QVBoxLayout(panel);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  add_if_built(v, main.register_commands()._command_bar());
+  add_if_built(v, _register_commands._command_bar());
 
   _chips_row();
   _fgrid = new QGridLayout;
@@ -167,9 +167,7 @@ QFrame* LineTable::build_panel() {
 
   _fpanel = _filter_panel();
   v->addWidget(_fpanel);
-  QWidget* bulk = main.register_commands()._bulk_bar();
-  main.bulk = qobject_cast<QFrame*>(bulk);
-  add_if_built(v, bulk);
+  add_if_built(v, _register_commands._bulk_bar());
 
   _build_grid(v);
   return panel;

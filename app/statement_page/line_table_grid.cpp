@@ -8,11 +8,12 @@
 #include <algorithm>
 
 #include "app/line_actions/line_actions.h"
-#include "app/main/main_window.h"
 #include "app/register_commands/register_commands.h"
 #include "app/review/source_strip.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
+#include "app/services/preferences.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/buttons.h"
@@ -43,13 +44,20 @@ QString density(const services::Settings& settings) {
 
 }  // namespace
 
+const std::map<QString, int> ROW_H = {{QStringLiteral("comfortable"), 34}, {QStringLiteral("compact"), 28}};
+
+int row_height(const QString& density) {
+  const auto it = ROW_H.find(density);
+  return it == ROW_H.end() ? 34 : it->second;
+}
+
 void LineTable::_set_up_view() {
   widgets::Grid* t = _table;
   t->setSelectionBehavior(QAbstractItemView::SelectRows);
   t->setSelectionMode(QAbstractItemView::ExtendedSelection);
   t->setEditTriggers(QAbstractItemView::DoubleClicked);
   t->verticalHeader()->hide();
-  t->verticalHeader()->setDefaultSectionSize(main::row_height(density(main.settings)));
+  t->verticalHeader()->setDefaultSectionSize(row_height(density(_prefs.settings)));
   t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   t->setShowGrid(false);
   t->setWordWrap(false);
@@ -58,10 +66,10 @@ void LineTable::_set_up_view() {
 
   t->setItemDelegateForColumn(C_SEL, new widgets::CheckDelegate(t));
   t->setItemDelegateForColumn(C_STATUS, new widgets::StatusDelegate(t));
-  _led_delegate = new widgets::LedgerDelegate([this] { return main.tally_session().known_ledgers(); }, t,
-                                               [this] { return main.tally_session().voucher_type_names(); });
+  _led_delegate = new widgets::LedgerDelegate([this] { return _tally.known_ledgers(); }, t,
+                                               [this] { return _tally.voucher_type_names(); });
   QObject::connect(_led_delegate, &widgets::LedgerDelegate::newLedgerWanted, this,
-                   [this](int row, const QString& name) { main.line_actions().new_ledger_for_row(row, name); });
+                   [this](int row, const QString& name) { _line_actions.new_ledger_for_row(row, name); });
   t->setItemDelegateForColumn(C_LEDGER, _led_delegate);
   t->setItemDelegateForColumn(C_VTYPE, _led_delegate);
 }
@@ -69,7 +77,7 @@ void LineTable::_set_up_view() {
 void LineTable::_set_up_header() {
   _hdr = new widgets::CheckHeader(_table);
   _table->setHorizontalHeader(_hdr);
-  QObject::connect(_hdr, &widgets::CheckHeader::toggled, this, [this] { main.register_commands().toggle_all_filtered(); });
+  QObject::connect(_hdr, &widgets::CheckHeader::toggled, this, [this] { _register_commands.toggle_all_filtered(); });
   _hdr->setHighlightSections(false);
   _hdr->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int c = 0; c < static_cast<int>(std::size(WIDTHS)); ++c) _hdr->resizeSection(c, WIDTHS[c]);
@@ -92,26 +100,26 @@ void LineTable::_set_up_header() {
 
   _hdr->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(_hdr, &QHeaderView::customContextMenuRequested, this,
-                   [this](const QPoint& pos) { main.register_commands()._header_menu(pos); });
+                   [this](const QPoint& pos) { _register_commands._header_menu(pos); });
 }
 
 // The saved layout is the user's choice: the money columns keep it unless an
 // amount needs more. Restoring it must not schedule a save of it.
 void LineTable::_restore_layout() {
   widgets::keep_money_whole(_table, {AMOUNT_COLS.begin(), AMOUNT_COLS.end()});
-  main.register_commands()._restore_columns();
-  QObject::connect(_hdr, &QHeaderView::sectionResized, this, [this] { main.register_commands()._save_columns_soon(); });
+  _register_commands._restore_columns();
+  QObject::connect(_hdr, &QHeaderView::sectionResized, this, [this] { _register_commands._save_columns_soon(); });
 }
 
 void LineTable::_connect_rows() {
-  main.register_commands()._table_keys();
+  _register_commands._table_keys();
   _table->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { main.line_actions().row_menu(pos); });
-  QObject::connect(_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { main.line_actions().on_selection(); });
+  QObject::connect(_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { _line_actions.row_menu(pos); });
+  QObject::connect(_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { _line_actions.on_selection(); });
   QObject::connect(_table, &QAbstractItemView::doubleClicked, this,
-                   [this](const QModelIndex& index) { main.register_commands()._row_double_clicked(index); });
+                   [this](const QModelIndex& index) { _register_commands._row_double_clicked(index); });
   QObject::connect(_table, &widgets::Grid::shiftDoubleClicked, this,
-                   [this](const QModelIndex& index) { main.register_commands()._edit_line_at(index); });
+                   [this](const QModelIndex& index) { _register_commands._edit_line_at(index); });
 }
 
 void LineTable::_no_rows_overlay() {
@@ -130,8 +138,8 @@ void LineTable::_no_rows_overlay() {
 }
 
 void LineTable::_build_grid(QVBoxLayout* panel) {
-  _model = new Rows(&main);
-  _proxy = new Filter(&main);
+  _model = new Rows(&_shell.window_widget());
+  _proxy = new Filter(&_shell.window_widget());
   _proxy->setSourceModel(_model);
   _table = new widgets::Grid;
   _table->setModel(_proxy);
@@ -148,7 +156,7 @@ void LineTable::_build_grid(QVBoxLayout* panel) {
   _src = new review::SourceStrip;
   QObject::connect(_src, &review::SourceStrip::correct, this,
                    [this](const std::shared_ptr<zel::models::StatementTxn>& txn) {
-                     if (txn) main.line_actions().correct_line(txn);
+                     if (txn) _line_actions.correct_line(txn);
                    });
   panel->addWidget(_src);
   _foot = new QLabel;

@@ -4,7 +4,7 @@
 #include <QScrollArea>
 #include <QSpacerItem>
 
-#include "app/main/main_window.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/widgets/flow_layout.h"
 
@@ -30,8 +30,8 @@ int horizontal(const QMargins& m) { return m.left() + m.right(); }
 // labels follow the same room.
 class RoomWatch : public QObject {
  public:
-  RoomWatch(LineTable& table, main::MainWindow& w, QWidget* viewport)
-      : QObject(&table), table_(table), w_(w), viewport_(viewport) {
+  RoomWatch(LineTable& table, services::Shell& shell, QWidget* viewport)
+      : QObject(&table), table_(table), shell_(shell), viewport_(viewport) {
     viewport->installEventFilter(this);
     for (QWidget* part : {table.chips_w(), table.search_w(), table.f_quick_w()})
       if (part) part->installEventFilter(this);
@@ -39,19 +39,19 @@ class RoomWatch : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     const bool resized = watched == viewport_ && event->type() == QEvent::Resize;
     if (resized || (watched != viewport_ && event->type() == QEvent::LayoutRequest)) table_.place_filters_again();
-    if (resized) w_.fit_command_bar();
+    if (resized) shell_.fit_command_bar();
     return false;
   }
 
  private:
   LineTable& table_;
-  main::MainWindow& w_;
+  services::Shell& shell_;
   QWidget* viewport_;
 };
 
 }  // namespace
 
-void LineTable::watch_room(QScrollArea* scroll) { new RoomWatch(*this, main, scroll->viewport()); }
+void LineTable::watch_room(QScrollArea* scroll) { new RoomWatch(*this, _shell, scroll->viewport()); }
 
 // The statement column's viewport less the column's margins and the panel's frame.
 std::optional<int> LineTable::panel_room() const {
@@ -125,7 +125,7 @@ void LineTable::_place_filters(bool wide) {
   _fwide_asked = wide;
   const bool one_row = wide && _one_row_fits();
   if (_f_quick_w && _fpanel) {
-    const bool quick_wide = wide && main.width() >= QUICK_WIDE_MIN && _quick_row_fits();
+    const bool quick_wide = wide && _shell.window_widget().width() >= QUICK_WIDE_MIN && _quick_row_fits();
     if (quick_wide != _qwide) {
       _qwide = quick_wide;
       _place_quick_row(quick_wide);

@@ -7,7 +7,6 @@
 #include <QPushButton>
 
 #include "app/line_actions/line_actions.h"
-#include "app/main/main_window.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
@@ -56,7 +55,7 @@ void LineTable::_filter(const rows::FilterChange& change) {
   const int n = _proxy->advanced();
   _b_filters->setText(n > 0 ? QString::fromUtf8("Filters · ") + QString::number(n) : QStringLiteral("Filters"));
   _reselect();
-  main.statement_view().update_counts();
+  _statement_view.update_counts();
 }
 
 std::vector<int> LineTable::_vis_ids() {
@@ -94,7 +93,7 @@ void LineTable::_reselect() {
     else
       selection->select(picture, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
-  main.line_actions()._selection_ui();
+  _line_actions._selection_ui();
 }
 
 void LineTable::set_progress_filter(const QString& key) {
@@ -111,7 +110,7 @@ void LineTable::set_dir_filter(const QString& key) {
 void LineTable::_progress_line() {
   const rows::Counts c = _model->progress_counts();
   if (_model->matches().empty()) {
-    main.statement_view().pline()->setText(QString());
+    _statement_view.pline()->setText(QString());
     return;
   }
   const int done = c.value(QStringLiteral("posted")) + c.value(QStringLiteral("intally"));
@@ -135,7 +134,7 @@ void LineTable::_progress_line() {
     if (left > 0)
       tail += QStringLiteral(", <span style='color:%1'>%2 still to map / add</span>").arg(theme::AMBER).arg(left);
   }
-  main.statement_view().pline()->setText(QStringLiteral("Progress: ") + links.join(QString::fromUtf8(" &nbsp;·&nbsp; ")) + tail);
+  _statement_view.pline()->setText(QStringLiteral("Progress: ") + links.join(QString::fromUtf8(" &nbsp;·&nbsp; ")) + tail);
 }
 
 // The source strip takes its room from the grid's bottom: rows above stay

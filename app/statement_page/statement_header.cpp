@@ -9,10 +9,12 @@
 #include <QStylePainter>
 
 #include "app/line_actions/line_actions.h"
-#include "app/main/main_window.h"
 #include "app/opening/opening.h"
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"
+#include "app/services/opener.h"
+#include "app/services/preferences.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/buttons.h"
@@ -91,39 +93,40 @@ QLabel* detail_line() {
   return label;
 }
 
+}  // namespace
+
 // "missing" selects the missing lines; any other target opens the issue list.
-void follow_statement_link(main::MainWindow& w, const QString& target) {
+void StatementView::_follow_link(const QString& target) {
   if (target == u"missing")
-    w.line_table().set_progress_filter(QStringLiteral("missing"));
+    _line_table.set_progress_filter(QStringLiteral("missing"));
   else
-    w.statement_view().show_issues();
+    show_issues();
 }
 
-QMenu* more_menu(main::MainWindow& w, QPushButton* owner) {
+QMenu* StatementView::_more_menu(QPushButton* owner) {
   auto* menu = new QMenu(owner);
   const auto add = [&](const QString& text, std::function<void()> run) {
-    QObject::connect(menu->addAction(text), &QAction::triggered, &w, std::move(run));
+    QObject::connect(menu->addAction(text), &QAction::triggered, &_shell.window_widget(), std::move(run));
   };
-  add(QStringLiteral("Show deleted lines / restore"), [&w] { w.line_actions().toggle_deleted_view(); });
-  add(QString::fromUtf8("Excel / CSV columns…"), [&w] { w.opening().sheet_columns(); });
+  add(QStringLiteral("Show deleted lines / restore"), [this] { _line_actions.toggle_deleted_view(); });
+  add(QString::fromUtf8("Excel / CSV columns…"), [this] { _opening.sheet_columns(); });
   menu->addSeparator();
   add(QString::fromUtf8("Edit the current bank line…  (F2 · Shift+double-click)"),
-      [&w] { w.register_commands()._open_current(); });
+      [this] { _register_commands._open_current(); });
   add(QString::fromUtf8("Add a missing line above the current line…"),
-      [&w] { w.register_commands()._add_above_current(); });
-  add(QStringLiteral("Remove the current added line"), [&w] { w.register_commands()._remove_current_added(); });
+      [this] { _register_commands._add_above_current(); });
+  add(QStringLiteral("Remove the current added line"),
+      [this] { _register_commands._remove_current_added(); });
   menu->addSeparator();
-  add(QString::fromUtf8("Error report as Excel file…"), [&w] { w.posting().error_report(); });
-  add(QStringLiteral("Open reports folder"), [&w] {
-    const auto it = w.cfg.find("output_dir");
+  add(QString::fromUtf8("Error report as Excel file…"), [this] { _posting.error_report(); });
+  add(QStringLiteral("Open reports folder"), [this] {
+    const auto it = _prefs.cfg.find("output_dir");
     const QString folder =
-        it != w.cfg.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-    w.open_path(folder);
+        it != _prefs.cfg.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+    _opener.open(folder);
   });
   return menu;
 }
-
-}  // namespace
 
 QLayout* StatementView::title_row() {
   _head_actions = new QHBoxLayout;
@@ -135,15 +138,15 @@ QLayout* StatementView::title_row() {
   _head_actions->addWidget(_h1, 1);
 
   _b_open = widgets::button(QString::fromUtf8("Open another…"));
-  QObject::connect(_b_open, &QPushButton::clicked, &main, [this] { main.opening().open_pdf(); });
+  QObject::connect(_b_open, &QPushButton::clicked, &_shell.window_widget(), [this] { _opening.open_pdf(); });
   _b_notes = widgets::button(QStringLiteral("Notes"));
-  QObject::connect(_b_notes, &QPushButton::clicked, &main, [this] { show_notes(); });
+  QObject::connect(_b_notes, &QPushButton::clicked, &_shell.window_widget(), [this] { show_notes(); });
   _b_more = widgets::button(QStringLiteral("More"));
-  _b_more->setMenu(more_menu(main, _b_more));
+  _b_more->setMenu(_more_menu(_b_more));
   _b_more->setProperty("menu", true);  // room for the chevron beside the word
   _b_post = widgets::button(QStringLiteral("Post to Tally"), {.primary = true});
   _b_post->setToolTip(QStringLiteral("Post the ready lines to Tally (P posts only the selected lines)"));
-  QObject::connect(_b_post, &QPushButton::clicked, &main, [this] { main.posting().do_post(); });
+  QObject::connect(_b_post, &QPushButton::clicked, &_shell.window_widget(), [this] { _posting.do_post(); });
   for (QPushButton* b : {_b_open, _b_notes, _b_more, _b_post}) _head_actions->addWidget(b);
 
   _b_batch = widgets::button(QStringLiteral("Batch"));
@@ -157,7 +160,7 @@ QLayout* StatementView::steps_row() {
   auto* row = new QHBoxLayout;
   row->setSpacing(10);
   _steps = new widgets::StepBar;
-  QObject::connect(_steps, &widgets::StepBar::clicked, &main, [this](int step) { _step_clicked(step); });
+  QObject::connect(_steps, &widgets::StepBar::clicked, &_shell.window_widget(), [this](int step) { _step_clicked(step); });
   row->addWidget(_steps);
   row->addStretch(1);
   _status_pill_btn = new BalancePill;
@@ -165,7 +168,7 @@ QLayout* StatementView::steps_row() {
   _status_pill_btn->setObjectName(QStringLiteral("StatusPill"));
   _status_pill_btn->setCursor(Qt::PointingHandCursor);
   _status_pill_btn->setToolTip(QString::fromUtf8("Details: opening + in − out = closing, reading quality, progress"));
-  QObject::connect(_status_pill_btn, &QPushButton::clicked, &main, [this] { show_details(); });
+  QObject::connect(_status_pill_btn, &QPushButton::clicked, &_shell.window_widget(), [this] { show_details(); });
   row->addWidget(_status_pill_btn);
   return row;
 }
@@ -180,7 +183,7 @@ QFrame* StatementView::make_banner() {
   _banner_text->setTextFormat(Qt::PlainText);
   h->addWidget(_banner_text, 1);
   _banner_btn = widgets::button(QString());
-  QObject::connect(_banner_btn, &QPushButton::clicked, &main, [this] {
+  QObject::connect(_banner_btn, &QPushButton::clicked, &_shell.window_widget(), [this] {
     if (_banner_action) _banner_action();
   });
   h->addWidget(_banner_btn);
@@ -233,10 +236,12 @@ void StatementView::build_head(QVBoxLayout* column) {
   _bline = detail_line();
   _pline = detail_line();
   for (QLabel* line : {_meta, _qline, _bline, _pline}) col->addWidget(line);
-  QObject::connect(_qline, &QLabel::linkActivated, &main, [this](const QString& t) { follow_statement_link(main, t); });
-  QObject::connect(_bline, &QLabel::linkActivated, &main, [this](const QString& t) { follow_statement_link(main, t); });
-  QObject::connect(_pline, &QLabel::linkActivated, &main,
-                   [this](const QString& key) { main.line_table().set_progress_filter(key); });
+  QObject::connect(_qline, &QLabel::linkActivated, &_shell.window_widget(),
+                   [this](const QString& t) { _follow_link(t); });
+  QObject::connect(_bline, &QLabel::linkActivated, &_shell.window_widget(),
+                   [this](const QString& t) { _follow_link(t); });
+  QObject::connect(_pline, &QLabel::linkActivated, &_shell.window_widget(),
+                   [this](const QString& key) { _line_table.set_progress_filter(key); });
   head->addLayout(col, 1);
   column->addLayout(head);
   column->addWidget(make_banner());

@@ -13,20 +13,21 @@
 #include "app/dialogs/notes_dialog.h"
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
-#include "app/main/bank_match.h"
-#include "app/main/main_window.h"
 #include "app/opening/opening.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/services/notices.h"
+#include "app/services/preferences.h"
 #include "app/services/prompts.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
+#include "app/tally_session/bank_match.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
-#include "app/widgets/toast.h"
 #include "zel/checks/gaps.h"
 #include "zel/pipeline/session.h"
 
@@ -35,7 +36,7 @@
 namespace app::statement_page {
 
 using services::prompts;
-using main::wrong_bank_warning;
+using tally_session::wrong_bank_warning;
 
 namespace {
 
@@ -125,9 +126,9 @@ void StatementView::_header_meta(const zel::pipeline::Session& s) {
   if (!bank_ledger.isEmpty())
     parts << QStringLiteral("posting to <b style='color:") + theme::TEXT_2 + QStringLiteral("'>") + esc(bank_ledger) +
                  QStringLiteral("</b>") +
-                 (main.opening().ledger_reason(bank_ledger).isEmpty()
+                 (_opening.ledger_reason(bank_ledger).isEmpty()
                       ? QString()
-                      : QStringLiteral(" (") + esc(main.opening().ledger_reason(bank_ledger)) + u')');
+                      : QStringLiteral(" (") + esc(_opening.ledger_reason(bank_ledger)) + u')');
 
   if (!_open_flag.first.isEmpty() && _flag_file == s.pdf)
     parts << QStringLiteral("<b style='color:") + _open_flag.second + QStringLiteral("'>") + esc(_open_flag.first) +
@@ -140,11 +141,11 @@ void StatementView::_header_meta(const zel::pipeline::Session& s) {
 void StatementView::update_banner() {
   _banner_action = nullptr;
   if (_banner) _banner->setObjectName(QStringLiteral("Banner"));
-  if (!main.document().session()) {
+  if (!_document.session()) {
     if (_banner) _banner->hide();
     return;
   }
-  const auto& s = *main.document().session();
+  const auto& s = *_document.session();
   const auto first_with = [&](const QString& part) {
     for (const QString& p : s.problems)
       if (p.contains(part)) return p;
@@ -161,14 +162,14 @@ void StatementView::update_banner() {
            QStringLiteral(".</b> Choose this statement's bank ledger at the top before posting.");
     button_text = QStringLiteral("Choose ledger");
     action = [this] {
-      QComboBox* ledger = main.tally_session().ledger_box();
+      QComboBox* ledger = _tally.ledger_box();
       ledger->setFocus();
       ledger->showPopup();
     };
   } else if ((!s.recon || s.preview_only) && !s.problems.isEmpty()) {
     text = esc(s.problems.front());
     button_text = QStringLiteral("Retry");
-    action = [this] { main.opening().reanalyse(); };
+    action = [this] { _opening.reanalyse(); };
   } else if (s.blocked) {
     text = QStringLiteral("No existing entries for <b>") + esc(bank_ledger) +
            QStringLiteral("</b> were found in Tally. ") + esc(first_with(QStringLiteral("returned"))) +
@@ -181,7 +182,7 @@ void StatementView::update_banner() {
     text = esc(missing.isEmpty() ? QStringLiteral("Bank ledger not found in Tally.") : missing);
     button_text = QStringLiteral("Choose ledger");
     action = [this] {
-      QComboBox* ledger = main.tally_session().ledger_box();
+      QComboBox* ledger = _tally.ledger_box();
       ledger->setFocus();
       ledger->showPopup();
     };
@@ -210,68 +211,68 @@ void StatementView::update_banner() {
 
 QStringList StatementView::notes() {
   QStringList out;
-  if (!main.document().session()) return out;
+  if (!_document.session()) return out;
   for (const QStringList* texts :
-       {&main.document().session()->statement.warnings, &main.document().session()->problems})
+       {&_document.session()->statement.warnings, &_document.session()->problems})
     for (const QString& t : *texts)
       if (!out.contains(t)) out << t;
   return out;
 }
 
 void StatementView::show_notes() {
-  dialogs::NotesDialog dialog(QStringLiteral("Notes for this statement"), notes(), &main);
+  dialogs::NotesDialog dialog(QStringLiteral("Notes for this statement"), notes(), &_shell.window_widget());
   prompts().exec(&dialog);
 }
 
 bool StatementView::empty_books_allowed(const QString& company_name, const QString& bank_ledger) const {
-  return main.document().allow_empty() && _empty_books_for &&
+  return _document.allow_empty() && _empty_books_for &&
          *_empty_books_for == std::make_pair(company_name, bank_ledger);
 }
 
 void StatementView::allow_empty_books() {
-  const QString company_name = main.tally_session().company_name();
+  const QString company_name = _tally.company_name();
   const QString bank_ledger =
-      main.document().session() ? main.document().session()->bank_ledger() : main.tally_session().bank_ledger();
+      _document.session() ? _document.session()->bank_ledger() : _tally.bank_ledger();
   // Every line becoming a new voucher is hard to undo in Tally once posted: ask.
-  if (!prompts().ask_yes_no(&main, QStringLiteral("Books are empty"),
+  if (!prompts().ask_yes_no(&_shell.window_widget(), QStringLiteral("Books are empty"),
                             QStringLiteral("Treat the books of %1 as empty for %2? Every line of this statement is then "
                                            "offered as a new voucher. Nothing is posted until you post it.")
                                 .arg(company_name.isEmpty() ? QStringLiteral("this company") : company_name, bank_ledger),
                             QMessageBox::No))
     return;
-  main.document().set_allow_empty(true);
+  _document.set_allow_empty(true);
   _empty_books_for = std::make_pair(company_name, bank_ledger);
-  if (main.document().session()) {
-    main.document().session()->blocked = false;
-    if (!main.document().session()->cfg.contains("matching") || !main.document().session()->cfg["matching"].is_object())
-      main.document().session()->cfg["matching"] = nlohmann::ordered_json::object();
-    main.document().session()->cfg["matching"]["allow_empty_books"] = true;
+  if (_document.session()) {
+    _document.session()->blocked = false;
+    if (!_document.session()->cfg.contains("matching") || !_document.session()->cfg["matching"].is_object())
+      _document.session()->cfg["matching"] = nlohmann::ordered_json::object();
+    _document.session()->cfg["matching"]["allow_empty_books"] = true;
   }
   update_banner();
   update_counts();
-  if (main.toast) main.toast->show_msg(QStringLiteral("OK - every bank line can now be posted as a new voucher."));
+  _notices.toast(QStringLiteral("OK - every bank line can now be posted as a new voucher."));
 }
 
 void StatementView::update_counts() {
-  if (!main.document().session() || !main.line_table().model() || !main.line_table().proxy()) return;
-  main.register_commands()._tool_states();
-  const auto c = rows::line_counts(*main.line_table().model());
-  const auto vc = main.line_table().proxy()->visible_counts();
+  if (!_document.session() || !_line_table.model() || !_line_table.proxy()) return;
+  _register_commands._tool_states();
+  const auto c = rows::line_counts(*_line_table.model());
+  const auto vc = _line_table.proxy()->visible_counts();
 
   static const QSet<QString> ALWAYS = {QStringLiteral("all"), QStringLiteral("topost"), QStringLiteral("intally"),
                                        QStringLiteral("attention")};
-  for (const auto& [key, btn] : main.line_table().chip_btns()) {
+  for (const auto& [key, btn] : _line_table.chip_btns()) {
     if (!btn) continue;
     btn->setText(btn->property("base").toString() + QStringLiteral("  ") + QString::number(vc.value(key)));
     btn->setVisible(ALWAYS.contains(key) || (key == u"skipped" && c.value(key) > 0));
     fit_bold_chip(btn);
   }
 
-  main.line_table()._update_no_rows();
-  main.line_table()._progress_line();
+  _line_table._update_no_rows();
+  _line_table._progress_line();
   _update_steps();
 
-  const auto& st = main.document().session()->statement;
+  const auto& st = _document.session()->statement;
   int n = 0, ok = 0;
   for (const auto& t : st.txns) {
     if (zel::gaps::is_gap(*t)) continue;
@@ -305,8 +306,8 @@ void StatementView::update_counts() {
   const int ready = c.value(QStringLiteral("ready"));
   const int needs = c.value(QStringLiteral("needs"));
   Decimal ready_sum;
-  for (const auto& m : main.line_table().model()->matches())
-    if (!main.line_table().model()->deleted.contains(m.txn->idx) && main.line_table().model()->status(m) == u"ready")
+  for (const auto& m : _line_table.model()->matches())
+    if (!_line_table.model()->deleted.contains(m.txn->idx) && _line_table.model()->status(m) == u"ready")
       ready_sum += m.txn->amount();
   QString ready_sub = ready ? QStringLiteral("new vouchers worth ") + RUPEE + rows::money(ready_sum)
                             : QStringLiteral("nothing new to post");
@@ -328,9 +329,9 @@ void StatementView::update_counts() {
           att > 0 ? theme::AMBER : theme::MUTED);
 
   const QString bank_text = st.closing_balance ? rows::rupees(*st.closing_balance) : QStringLiteral("–");
-  const auto bb = main.document().session()->meta.book_balance_before;
+  const auto bb = _document.session()->meta.book_balance_before;
   const std::optional<Decimal> exp =
-      main.document().session()->recon ? main.document().session()->recon->book_balance_expected : std::nullopt;
+      _document.session()->recon ? _document.session()->recon->book_balance_expected : std::nullopt;
   auto* kvs = _c_kvs;
   if (bb && exp) {
     const Decimal diff = *bb - *exp;
@@ -348,7 +349,7 @@ void StatementView::update_counts() {
   }
 
   const int n_post = ready + matched;
-  const auto pc = main.line_table().model()->progress_counts();
+  const auto pc = _line_table.model()->progress_counts();
   const rows::Done progress = rows::done_of(pc);
   const bool complete = progress.lines > 0 && progress.done == progress.lines && matched == 0;
   if (_b_post) {
@@ -359,8 +360,8 @@ void StatementView::update_counts() {
     } else {
       _b_post->setText(ready || matched == 0 ? QStringLiteral("Post to Tally (") + QString::number(ready) + u')'
                                             : QStringLiteral("Set bank dates (") + QString::number(matched) + u')');
-      _b_post->setEnabled(main.document().session()->recon.has_value() && n_post > 0 &&
-                          !main.document().session()->posted);
+      _b_post->setEnabled(_document.session()->recon.has_value() && n_post > 0 &&
+                          !_document.session()->posted);
       QString tip = QString::number(ready) + QStringLiteral(" line(s) ready to post");
       if (needs) tip += u'\n' + QString::number(needs) + QStringLiteral(" still need a ledger");
       if (const int m = pc.value(QStringLiteral("missing")))
@@ -369,16 +370,16 @@ void StatementView::update_counts() {
     }
   }
 
-  main.drafts()._schedule_draft();
-  main.line_table()._update_foot();
+  _drafts._schedule_draft();
+  _line_table._update_foot();
 }
 
 void StatementView::_tell_rules_unreadable() {
-  if (zel::config::learned_readable(main.cfg)) return;
-  prompts().warning(&main, QStringLiteral("Korvane"),
+  if (zel::config::learned_readable(_prefs.cfg)) return;
+  prompts().warning(&_shell.window_widget(), QStringLiteral("Korvane"),
                     QStringLiteral("The saved rules file could not be read, so none of its rules are applied to "
                                    "statements, and no rule can be saved until it is repaired or removed:\n") +
-                        QDir::toNativeSeparators(zel::config::learned_path(main.cfg)));
+                        QDir::toNativeSeparators(zel::config::learned_path(_prefs.cfg)));
 }
 
 }  // namespace app::statement_page

@@ -9,12 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/main/balance_check.h"
+#include "app/statement_page/balance_check.h"
 
 class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QLayout;
+class QMenu;
 class QPushButton;
 class QVBoxLayout;
 
@@ -29,8 +30,35 @@ class Fig;
 class ReconBlock;
 class StepBar;
 }  // namespace app::widgets
-namespace app::main {
-class MainWindow;
+namespace app::document {
+class Document;
+}
+namespace app::services {
+class Notices;
+class Opener;
+class Preferences;
+class Shell;
+}
+namespace app::tally_session {
+class TallySession;
+}
+namespace app::opening {
+class Opening;
+}
+namespace app::posting {
+class Posting;
+}
+namespace app::statement_page {
+class LineTable;
+}
+namespace app::line_actions {
+class LineActions;
+}
+namespace app::register_commands {
+class RegisterCommands;
+}
+namespace app::drafts {
+class Drafts;
 }
 
 // The statement header and view: showing an analysed session as the open
@@ -40,13 +68,21 @@ class MainWindow;
 // the details and issue dialogs with the jump to a line. It offers the header
 // builder to the page frame, `show_session` and `update_counts` to every area
 // that changes lines, and its widgets to the layout and the tests.
-// The open statement is read and changed through `main.document()`; the grid
-// and its filters, the Tally lists and the other areas through `main`.
+// The open statement is read and changed through its document; the grid and
+// its filters, the Tally lists and the other areas are the ones given at
+// construction.
 namespace app::statement_page {
 
 class StatementView : public QObject {
  public:
-  explicit StatementView(main::MainWindow& window) : main(window) {}
+  StatementView(document::Document& document, services::Preferences& prefs, const services::Notices& notices,
+      const services::Opener& opener, services::Shell& shell, tally_session::TallySession& tally,
+      opening::Opening& opening, posting::Posting& posting, statement_page::LineTable& line_table,
+      line_actions::LineActions& line_actions, register_commands::RegisterCommands& register_commands,
+      drafts::Drafts& drafts)
+      : _document(document), _prefs(prefs), _notices(notices), _opener(opener), _shell(shell), _tally(tally),
+        _opening(opening), _posting(posting), _line_table(line_table), _line_actions(line_actions),
+        _register_commands(register_commands), _drafts(drafts) {}
 
   // The header block, the banner and the summary strip, added to `column`
   // (statement_header.cpp).
@@ -79,7 +115,7 @@ class StatementView : public QObject {
   void _apply_register();
 
   // Balance, quality, steps and the dialogs (statement_view_lines.cpp)
-  static std::optional<main::BalanceCheck> balance_check(const zel::models::Statement& st);
+  static std::optional<BalanceCheck> balance_check(const zel::models::Statement& st);
   void _balance_line(const zel::models::Statement& st);
   void _quality_line(const zel::models::Statement& st);
   void _update_steps();
@@ -126,12 +162,28 @@ class StatementView : public QObject {
   QString& flag_file() { return _flag_file; }
 
  private:
+  // A link of the header's lines: "missing" selects the missing lines; any
+  // other target opens the issue list.
+  void _follow_link(const QString& target);
+  // The header's "More" menu.
+  QMenu* _more_menu(QPushButton* owner);
   QLayout* title_row();
   QLayout* steps_row();
   QFrame* make_banner();
   QFrame* summary_strip();
 
-  main::MainWindow& main;
+  document::Document& _document;
+  services::Preferences& _prefs;
+  const services::Notices& _notices;
+  const services::Opener& _opener;
+  services::Shell& _shell;
+  tally_session::TallySession& _tally;
+  opening::Opening& _opening;
+  posting::Posting& _posting;
+  statement_page::LineTable& _line_table;
+  line_actions::LineActions& _line_actions;
+  register_commands::RegisterCommands& _register_commands;
+  drafts::Drafts& _drafts;
   QLabel* _h1 = nullptr;
   QLabel* _meta = nullptr;
   QHBoxLayout* _head_actions = nullptr;
@@ -164,7 +216,7 @@ class StatementView : public QObject {
   QSet<QString> _register_told;
   std::pair<QString, QString> _open_flag;
   QString _flag_file;
-  std::optional<main::BalanceCheck> _balance;
+  std::optional<BalanceCheck> _balance;
   // The company and bank ledger the books were declared empty for.
   std::optional<std::pair<QString, QString>> _empty_books_for;
 };

@@ -9,14 +9,15 @@
 #include <cmath>
 
 #include "app/document/document.h"
-#include "app/main/main_window.h"
 #include "app/opening/opening.h"
 #include "app/posting/posting.h"
 #include "app/review/issues_dialog.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/services/notices.h"
 #include "app/services/prompts.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
@@ -24,7 +25,6 @@
 #include "app/widgets/buttons.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/steps_bar.h"
-#include "app/widgets/toast.h"
 #include "zel/checks/gaps.h"
 #include "zel/pipeline/session.h"
 #include "zel/sheet_import/sheet_rows.h"
@@ -33,8 +33,6 @@
 // the steps bar, the details and issue dialogs and the jump to a line.
 namespace app::statement_page {
 
-using main::BalanceCheck;
-using main::check_balance;
 using services::prompts;
 using review::unread_pages;
 
@@ -159,28 +157,28 @@ void StatementView::_quality_line(const zel::models::Statement& st) {
 
 void StatementView::_update_steps() {
   if (!_steps) return;
-  if (!main.document().session()) {
+  if (!_document.session()) {
     _steps->set({{QStringLiteral("now"), {}}, {QStringLiteral("todo"), {}}, {QStringLiteral("todo"), {}},
                 {QStringLiteral("todo"), {}}});
     return;
   }
-  const auto& s = *main.document().session();
+  const auto& s = *_document.session();
   int real = 0;
   for (const auto& t : s.statement.txns)
     if (!zel::gaps::is_gap(*t)) ++real;
   const bool recon_ok = s.recon && !s.preview_only;
   int total = 0, left = 0, done = 0, ready = 0;
-  if (main.line_table().model()) {
-    const auto pc = main.line_table().model()->progress_counts();
+  if (_line_table.model()) {
+    const auto pc = _line_table.model()->progress_counts();
     const rows::Done progress = rows::done_of(pc);
     total = progress.lines;
     done = progress.done;
     left = pc.value(QStringLiteral("unmapped")) + pc.value(QStringLiteral("missing"));
-    ready = rows::line_counts(*main.line_table().model()).value(QStringLiteral("ready"));
+    ready = rows::line_counts(*_line_table.model()).value(QStringLiteral("ready"));
   }
   const bool complete = recon_ok && total > 0 && done == total;
 
-  const bool has_companies = main.tally_session().company_box()->count() > 0;
+  const bool has_companies = _tally.company_box()->count() > 0;
   const QString bank_ledger = s.bank_ledger();
   const std::array<bool, 4> is_done = {!s.statement.txns.empty(), recon_ok, recon_ok && left == 0, complete};
   const std::array<QString, 4> note = {
@@ -265,29 +263,29 @@ void StatementView::_pill_style(const std::optional<QString>& txt, const QString
 
 void StatementView::_step_clicked(int step) {
   const auto choose_ledger = [this] {
-    if (main.tally_session().company_box()->count() > 0) {
-      QComboBox* ledger = main.tally_session().ledger_box();
+    if (_tally.company_box()->count() > 0) {
+      QComboBox* ledger = _tally.ledger_box();
       ledger->setFocus();
       ledger->showPopup();
     } else {
-      main.tally_session().connect_tally();
+      _tally.connect_tally();
     }
   };
   switch (step) {
     case 0:
-      main.opening().open_pdf();
+      _opening.open_pdf();
       break;
     case 1:
       choose_ledger();
       break;
     case 2:
-      if (main.document().session() && main.document().session()->recon)
-        main.line_table().set_progress_filter(QStringLiteral("unmapped"));
+      if (_document.session() && _document.session()->recon)
+        _line_table.set_progress_filter(QStringLiteral("unmapped"));
       else
         choose_ledger();
       break;
     case 3:
-      if (_b_post && _b_post->isEnabled()) main.posting().do_post();
+      if (_b_post && _b_post->isEnabled()) _posting.do_post();
       break;
     default:
       break;
@@ -295,8 +293,8 @@ void StatementView::_step_clicked(int step) {
 }
 
 void StatementView::show_details() {
-  if (!main.document().session()) return;
-  QDialog dialog(&main);
+  if (!_document.session()) return;
+  QDialog dialog(&_shell.window_widget());
   dialog.setWindowTitle(QStringLiteral("Statement details"));
   dialog.setMinimumWidth(760);
   auto* v = new QVBoxLayout(&dialog);
@@ -329,14 +327,14 @@ void StatementView::show_details() {
 }
 
 void StatementView::show_issues() {
-  if (!main.document().session()) return;
-  review::show_issues(main.document().session()->statement, &main, [this](int idx) { goto_line(idx); });
+  if (!_document.session()) return;
+  review::show_issues(_document.session()->statement, &_shell.window_widget(), [this](int idx) { goto_line(idx); });
 }
 
 void StatementView::goto_line(int idx) {
-  if (!main.line_table().model() || !main.line_table().proxy()) return;
-  main.line_table().clear_filters();
-  const auto rows = main.line_table().model()->matches();
+  if (!_line_table.model() || !_line_table.proxy()) return;
+  _line_table.clear_filters();
+  const auto rows = _line_table.model()->matches();
   int row = -1;
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (rows[i].txn->idx == idx) {
@@ -344,25 +342,25 @@ void StatementView::goto_line(int idx) {
       break;
     }
   const auto say = [this](const QString& text) {
-    if (main.toast) main.toast->show_msg(text, 5000);
+    _notices.toast(text, 5000);
   };
   if (row < 0) return say(QStringLiteral("That line is not in the register."));
-  if (main.line_table().model()->deleted.contains(idx) != main.line_table().proxy()->show_deleted)
-    return say(main.line_table().model()->deleted.contains(idx)
+  if (_line_table.model()->deleted.contains(idx) != _line_table.proxy()->show_deleted)
+    return say(_line_table.model()->deleted.contains(idx)
                    ? QStringLiteral("That line was deleted from the list - show the deleted lines to see it.")
                    : QStringLiteral("That line is not among the deleted lines - leave the deleted view to see it."));
-  QModelIndex shown = main.line_table().proxy()->mapFromSource(main.line_table().model()->index(row, 0));
+  QModelIndex shown = _line_table.proxy()->mapFromSource(_line_table.model()->index(row, 0));
   // A done line is hidden by the start view: show every line rather than
   // leave the user looking for it.
-  if (!shown.isValid() && main.line_table().proxy()->prog != u"any") {
-    main.line_table().set_progress_filter(QStringLiteral("any"));
-    shown = main.line_table().proxy()->mapFromSource(main.line_table().model()->index(row, 0));
+  if (!shown.isValid() && _line_table.proxy()->prog != u"any") {
+    _line_table.set_progress_filter(QStringLiteral("any"));
+    shown = _line_table.proxy()->mapFromSource(_line_table.model()->index(row, 0));
   }
   if (!shown.isValid()) return say(QStringLiteral("That line is hidden by the current view."));
-  if (!main.line_table().table()) return;
-  main.line_table().table()->clearSelection();
-  main.line_table().table()->selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  main.line_table().table()->scrollTo(shown);
+  if (!_line_table.table()) return;
+  _line_table.table()->clearSelection();
+  _line_table.table()->selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  _line_table.table()->scrollTo(shown);
 }
 
 }  // namespace app::statement_page

@@ -2,10 +2,10 @@
 #include <QFileInfo>
 
 #include "app/document/document.h"
-#include "app/main/main_window.h"
 #include "app/posted_register/posted_register.h"
 #include "app/rows/rows.h"
 #include "app/services/prompts.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
@@ -20,17 +20,17 @@ using services::prompts;
 
 void StatementView::_apply_register() {
   _from_register.clear();
-  if (!main.document().session()) return;
-  const zel::pipeline::Session& s = *main.document().session();
+  if (!_document.session()) return;
+  const zel::pipeline::Session& s = *_document.session();
   const QString bank_ledger = s.bank_ledger();
-  if (!s.recon || bank_ledger.isEmpty() || !main.line_table().model()) return;
-  const QString company_name = main.tally_session().company_name();
+  if (!s.recon || bank_ledger.isEmpty() || !_line_table.model()) return;
+  const QString company_name = _tally.company_name();
   const auto loaded = posted_register::load(company_name, bank_ledger);
   const QString told = posted_register::damage_text(loaded);
   // A damaged register left in place is met again at every showing; the user hears of it once.
   if (!told.isEmpty() && !_register_told.contains(told)) {
     if (loaded.set_aside.isEmpty()) _register_told.insert(told);
-    prompts().warning(&main, QStringLiteral("Korvane"), told);
+    prompts().warning(&_shell.window_widget(), QStringLiteral("Korvane"), told);
   }
   if (!loaded.entries.is_object() || loaded.entries.empty()) return;
 
@@ -47,7 +47,7 @@ void StatementView::_apply_register() {
     if (zel::gaps::is_gap(*m.txn)) continue;
     const QString key = keys.value(m.txn.get());
     const auto entry = loaded.entries.find(key.toStdString());
-    if (entry == loaded.entries.end() || main.line_table().model()->posted_keys.contains(key)) continue;
+    if (entry == loaded.entries.end() || _line_table.model()->posted_keys.contains(key)) continue;
     const QString file = QFileInfo(text(*entry, "file")).fileName();
     QString when = text(*entry, "when");
     if (!file.isEmpty() && file != here) {
@@ -58,7 +58,7 @@ void StatementView::_apply_register() {
       else
         ++it->second;
     }
-    main.line_table().model()->posted_keys.insert(key, when);
+    _line_table.model()->posted_keys.insert(key, when);
   }
 }
 

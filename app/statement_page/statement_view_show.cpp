@@ -5,16 +5,18 @@
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
-#include "app/main/main_window.h"
 #include "app/opening/opening.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
+#include "app/services/clock.h"
+#include "app/services/notices.h"
+#include "app/services/preferences.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
-#include "app/widgets/toast.h"
 #include "zel/pipeline/session.h"
 
 // An analysed statement becomes the window's current one here, after every
@@ -33,64 +35,63 @@ constexpr int TICK_COLUMN = 40;
 }  // namespace
 
 void StatementView::show_session(std::shared_ptr<zel::pipeline::Session> s) {
-  main.document().set_session(std::move(s));
-  main.document().set_dirty(false);
+  _document.set_session(std::move(s));
+  _document.set_dirty(false);
   // Called, not observed: the draft and the register change the session before anything shows it.
-  main.drafts().set_paused(false);
-  _restored = main.drafts()._apply_draft();
+  _drafts.set_paused(false);
+  _restored = _drafts._apply_draft();
   _apply_register();
   if (_restored != 0) {
-    main.document().set_dirty(true);
-    app_clock().single_shot(RESTORED_TOAST_MS, &main, [this, restored = _restored] {
-      if (main.toast)
-        main.toast->show_msg(restored == 1
-                                 ? QStringLiteral("Restored your earlier changes on 1 line that was not posted yet.")
-                                 : QStringLiteral("Restored your earlier changes on %1 lines that were not posted yet.")
-                                       .arg(restored));
+    _document.set_dirty(true);
+    app_clock().single_shot(RESTORED_TOAST_MS, &_shell.window_widget(), [this, restored = _restored] {
+      _notices.toast(restored == 1
+                               ? QStringLiteral("Restored your earlier changes on 1 line that was not posted yet.")
+                               : QStringLiteral("Restored your earlier changes on %1 lines that were not posted yet.")
+                                     .arg(restored));
     });
   }
-  if (main.document().session()->recon)
-    for (zel::models::Match& m : main.document().session()->recon->matches)
+  if (_document.session()->recon)
+    for (zel::models::Match& m : _document.session()->recon->matches)
       if (m.status == QLatin1String("NEW_VOUCHER")) {
-        const auto it = main.tally_session().created().find(m.ledger);
-        if (it != main.tally_session().created().end()) m.group = it->second;
+        const auto it = _tally.created().find(m.ledger);
+        if (it != _tally.created().end()) m.group = it->second;
       }
-  main.document().announce_shown();
+  _document.announce_shown();
 }
 
 void StatementView::_show_header() {
   if (_h1) {
-    _h1->setText(QFileInfo(main.document().session()->pdf).fileName());
-    _h1->setToolTip(main.document().session()->pdf);
+    _h1->setText(QFileInfo(_document.session()->pdf).fileName());
+    _h1->setToolTip(_document.session()->pdf);
   }
   if (_meta) {
-    _meta->setToolTip(main.document().session()->statement.file);
-    _header_meta(*main.document().session());
+    _meta->setToolTip(_document.session()->statement.file);
+    _header_meta(*_document.session());
   }
-  _quality_line(main.document().session()->statement);
+  _quality_line(_document.session()->statement);
 }
 
 void StatementView::_show_counts() {
   update_banner();
   update_counts();
-  if (main.line_table().table()) {
-    main.line_table().table()->resizeColumnToContents(rows::C_SEL);
-    main.line_table().table()->setColumnWidth(rows::C_SEL, TICK_COLUMN);
+  if (_line_table.table()) {
+    _line_table.table()->resizeColumnToContents(rows::C_SEL);
+    _line_table.table()->setColumnWidth(rows::C_SEL, TICK_COLUMN);
   }
-  if (main.document().session()->recon && main.opening().take_open_view()) {
-    if (auto& info = main.opening().open_info(); info.is_object()) info["restored"] = _restored;
+  if (_document.session()->recon && _opening.take_open_view()) {
+    if (auto& info = _opening.open_info(); info.is_object()) info["restored"] = _restored;
     _announce_open();
-    const auto it = main.settings.find("start_view");
-    const bool todo = it == main.settings.end() || !it->is_string() || it->get<std::string>() == "todo";
-    if (todo) main.line_table().set_progress_filter(QStringLiteral("notdone"));
+    const auto it = _prefs.settings.find("start_view");
+    const bool todo = it == _prefs.settings.end() || !it->is_string() || it->get<std::string>() == "todo";
+    if (todo) _line_table.set_progress_filter(QStringLiteral("notdone"));
   }
 }
 
 void StatementView::_announce_open() {
-  const auto& info = main.opening().open_info();
+  const auto& info = _opening.open_info();
   const bool is_new = info.is_object() && info.value("new", false);
   const QString when = info.is_object() ? QString::fromStdString(info.value("when", std::string())) : QString();
-  const rows::Done progress = main.line_table().model() ? main.line_table().model()->done() : rows::Done{};
+  const rows::Done progress = _line_table.model() ? _line_table.model()->done() : rows::Done{};
   const int n = progress.lines;
   const int done = progress.done;
   QString text;
@@ -114,10 +115,10 @@ void StatementView::_announce_open() {
     colour = theme::CREDIT;
   }
   _open_flag = {text, colour};
-  _flag_file = main.document().session() ? main.document().session()->pdf : QString();
-  if (main.document().session()) _header_meta(*main.document().session());
-  app_clock().single_shot(ANNOUNCE_MS, &main, [this, text] {
-    if (main.toast) main.toast->show_msg(text, ANNOUNCE_SHOWN_MS);
+  _flag_file = _document.session() ? _document.session()->pdf : QString();
+  if (_document.session()) _header_meta(*_document.session());
+  app_clock().single_shot(ANNOUNCE_MS, &_shell.window_widget(), [this, text] {
+    _notices.toast(text, ANNOUNCE_SHOWN_MS);
   });
 }
 

@@ -13,15 +13,17 @@
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/tally_config_dialog.h"
 #include "app/document/document.h"
-#include "app/main/main_window.h"
 #include "app/opening/opening.h"
 #include "app/register_commands/register_commands.h"
 #include "app/services/job_gate.h"
+#include "app/services/job_runner.h"
+#include "app/services/notices.h"
+#include "app/services/preferences.h"
 #include "app/services/prompts.h"
+#include "app/services/shell.h"
 #include "app/statement_page/statement_view.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme.h"
-#include "app/widgets/toast.h"
 #include "app/widgets/vocabulary.h"
 #include "app/workspace/clients_dialog.h"
 #include "app/workspace/workspace.h"
@@ -97,7 +99,7 @@ void TallySession::connect_tally() {
   conn->setText(QStringLiteral("Connecting to Tally\u2026"));
   conn->setIcon(dot_icon(theme::AMBER));
   const quint64 gen = ++_conn_gen;
-  window.run_bg(
+  _jobs.run(services::Job{
       [](const Progress&) -> std::any {
         const QString url = zel::endpoint::probe();
         return TallyClient(url, std::nullopt, LIST_TIMEOUT_S).list_companies();
@@ -110,7 +112,7 @@ void TallySession::connect_tally() {
         conn->setText(QStringLiteral("Tally connected"));
         conn->setIcon(dot_icon(theme::CREDIT));
         conn->setToolTip(QStringLiteral("Connected to TallyPrime on this computer. Click to reconnect."));
-        const QString saved = text_at(window.settings, "company");
+        const QString saved = text_at(_prefs.settings, "company");
         {
           const QSignalBlocker quiet(company);
           company->clear();
@@ -128,15 +130,15 @@ void TallySession::connect_tally() {
                            {{"stage", "connect"}, {"message", failure.left(DIAG_MESSAGE_CHARS).toStdString()}});
         if (_tally_msg_due) {
           _tally_msg_due = false;
-          window.error(message);
+          _notices.error(message);
         }
-      });
+      }});
 }
 
 QString TallySession::_tally_lost() {
   _tally_failed = true;
   QString message = QString::fromUtf8(zel::endpoint::NOT_CONNECTED);
-  if (window._legacy_remote) message += QStringLiteral("\n\n") + QString::fromUtf8(zel::endpoint::REMOTE_NOT_SUPPORTED);
+  if (_prefs.legacy_remote) message += QStringLiteral("\n\n") + QString::fromUtf8(zel::endpoint::REMOTE_NOT_SUPPORTED);
   if (conn) {
     conn->setText(QStringLiteral("Tally not connected - click to retry"));
     conn->setIcon(dot_icon(theme::DEBIT));
@@ -154,11 +156,11 @@ void TallySession::_conn_clicked() {
 
 void TallySession::on_company() {
   const QString name = company->currentText();
-  window.settings["company"] = name.toStdString();
-  window.save_settings();
-  const QString url = zel::config::text_of(window.cfg["tally"]["url"]);
+  _prefs.settings["company"] = name.toStdString();
+  _prefs.save();
+  const QString url = zel::config::text_of(_prefs.cfg["tally"]["url"]);
   const quint64 gen = ++_company_gen;
-  window.run_bg(
+  _jobs.run(services::Job{
       [url, name](const Progress&) -> std::any {
         const TallyClient client(url, company_arg(name), COMPANY_TIMEOUT_S);
         TallySession::Lists lists;
@@ -179,8 +181,8 @@ void TallySession::on_company() {
         if (gen != _company_gen) return;
         set_lists(std::any_cast<Lists>(result), name);
         emit voucher_types_changed();
-        const auto by_company = window.settings.find("ledger_by_company");
-        const QString saved = by_company != window.settings.end() ? text_at(*by_company, name) : QString();
+        const auto by_company = _prefs.settings.find("ledger_by_company");
+        const QString saved = by_company != _prefs.settings.end() ? text_at(*by_company, name) : QString();
         {
           const QSignalBlocker quiet(ledger);
           ledger->clear();
@@ -194,28 +196,28 @@ void TallySession::on_company() {
       },
       [this, gen](const QString& failure) {
         if (gen != _company_gen) return;
-        window.toast->show_msg(QStringLiteral("Could not read ledgers: ") + failure);
-      });
+        _notices.toast(QStringLiteral("Could not read ledgers: ") + failure);
+      }});
 }
 
 void TallySession::on_ledger() {
   const QString bank = ledger->currentText().trimmed();
   const std::string company_name = company->currentText().toStdString();
-  if (!window.settings["ledger_by_company"].is_object()) window.settings["ledger_by_company"] = Settings::object();
-  Settings& by_company = window.settings["ledger_by_company"];
+  if (!_prefs.settings["ledger_by_company"].is_object()) _prefs.settings["ledger_by_company"] = Settings::object();
+  Settings& by_company = _prefs.settings["ledger_by_company"];
   const QString old = text_at(by_company, company_name.c_str());
   by_company[company_name] = bank.toStdString();
-  window.save_settings();
+  _prefs.save();
   if (bank != old) emit bank_ledger_changed();
 }
 
 void TallySession::_rematch_later() {
-  if (!window.job_gate().gate_busy()) {
-    window.opening().reanalyse();
+  if (!_job_gate.gate_busy()) {
+    _opening.reanalyse();
     return;
   }
-  window.job_gate().keep_rematch([this] {
-    if (window.document().statement()) window.opening().reanalyse();
+  _job_gate.keep_rematch([this] {
+    if (_document.statement()) _opening.reanalyse();
   });
 }
 
@@ -236,7 +238,7 @@ QStringList TallySession::known_ledgers() {
   QStringList names;
   for (const auto& [name, parent] : _lists.ledgers) names << name;
   for (const auto& [name, group] : _created) names << name;
-  const auto& rules = window.cfg["new_vouchers"]["rules"];
+  const auto& rules = _prefs.cfg["new_vouchers"]["rules"];
   if (rules.is_array())
     for (const auto& rule : rules) {
       const QString name = rule.is_object() && rule.contains("ledger") ? zel::config::text_of(rule["ledger"]) : QString();
@@ -253,7 +255,7 @@ QStringList TallySession::known_ledgers() {
 
 QStringList TallySession::voucher_type_names() {
   QStringList names;
-  const auto& configured = window.cfg["voucher_types"];
+  const auto& configured = _prefs.cfg["voucher_types"];
   for (const auto& [kind, base] : KINDS) {
     const QString name = configured.is_object() && configured.contains(kind) ? zel::config::text_of(configured[kind])
                                                                               : QString();
@@ -278,11 +280,11 @@ QStringList TallySession::kind_ledgers(const QString& kind) {
 }
 
 void TallySession::_refresh_ledger_lists() {
-  QComboBox* box = window.register_commands().bulk_ledger();
+  QComboBox* box = _register_commands.bulk_ledger();
   if (!box) return;
   QString current = box->currentText();
   QString kind =
-      window.register_commands().bulk_vt() ? window.register_commands().bulk_vt()->currentData().toString() : QString();
+      _register_commands.bulk_vt() ? _register_commands.bulk_vt()->currentData().toString() : QString();
   if (kind.isEmpty()) kind = QStringLiteral("regular");
   const QStringList names = kind_ledgers(kind);
   if ((kind == QLatin1String("cash") || kind == QLatin1String("bank")) && !names.contains(current))
@@ -299,12 +301,12 @@ void TallySession::_refresh_ledger_lists() {
 void TallySession::_reload_ledgers_into(dialogs::MapLedgerDialog* d) {
   const QString company_name = company->currentText();
   if (company_name.isEmpty() || _lists.ledgers.empty()) return;
-  const QString url = zel::config::text_of(window.cfg["tally"]["url"]);
+  const QString url = zel::config::text_of(_prefs.cfg["tally"]["url"]);
   d->loading(true);
   QPointer<dialogs::MapLedgerDialog> dialog(d);
   const QStringList present_bank = _lists.bank;
   const quint64 gen = _company_gen;
-  window.run_bg(
+  _jobs.run(services::Job{
       [url, company_name, present_bank](const Progress&) -> std::any {
         const TallyClient client(url, company_arg(company_name), RELOAD_TIMEOUT_S);
         ReloadedLedgers fresh;
@@ -328,8 +330,8 @@ void TallySession::_reload_ledgers_into(dialogs::MapLedgerDialog* d) {
         _lists.ledgers = fresh.ledgers;
         _lists.bank = fresh.bank;
         _lists.cash = fresh.cash;
-        if (window.document().session() && window.document().session()->ledgers)
-          window.document().session()->ledgers = fresh.ledgers;
+        if (_document.session() && _document.session()->ledgers)
+          _document.session()->ledgers = fresh.ledgers;
         _refresh_ledger_lists();
         if (dialog && dialog->isVisible()) {
           std::map<QString, QString> groups;
@@ -341,7 +343,7 @@ void TallySession::_reload_ledgers_into(dialogs::MapLedgerDialog* d) {
       },
       [dialog](const QString&) {
         if (dialog) dialog->loading(false);
-      });
+      }});
 }
 
 // ---- Tally configuration ----
@@ -384,8 +386,8 @@ void TallySession::configure() {
   const QString shown_company = company->currentText();
   const bool connected = _tally_failed.has_value() && !*_tally_failed && company->count() > 0;
   dialogs::TallyConfigDialog dlg(box_items(company), shown_company, _lists.bank, ledger->currentText(),
-                                 vtype_choices(window.settings, window.cfg, _lists.vtypes, shown_company), connected,
-                                 [this] { _conn_clicked(); }, &window);
+                                 vtype_choices(_prefs.settings, _prefs.cfg, _lists.vtypes, shown_company), connected,
+                                 [this] { _conn_clicked(); }, &_shell.window_widget());
   if (prompts().exec(&dlg) != QDialog::Accepted) return;
   const QString chosen_company = dlg.company->currentText();
   const QString bank = dlg.bank->currentText();
@@ -401,27 +403,27 @@ void TallySession::configure() {
   // they are stored for that company only, and only once its lists were
   // there (before, the boxes held only fallback names).
   if (!company_changed && !chosen_company.isEmpty() && _lists_company == chosen_company) {
-    if (!window.settings["vtypes_by_company"].is_object()) window.settings["vtypes_by_company"] = Settings::object();
-    window.settings["vtypes_by_company"][chosen_company.toStdString()] = chosen_vtypes;
-    window.save_settings();
+    if (!_prefs.settings["vtypes_by_company"].is_object()) _prefs.settings["vtypes_by_company"] = Settings::object();
+    _prefs.settings["vtypes_by_company"][chosen_company.toStdString()] = chosen_vtypes;
+    _prefs.save();
     emit voucher_types_changed();
   }
 
   ledger->setEditText(bank);
   QString saved_for = QStringLiteral(".");
-  if (Settings* entry = workspace::current_entry(window.settings)) {
+  if (Settings* entry = workspace::current_entry(_prefs.settings)) {
     (*entry)["company"] = chosen_company.toStdString();
     (*entry)["bank_ledger"] = bank.toStdString();
     saved_for =
-        QStringLiteral(" for ") + workspace::display_name(workspace::current_id(window.settings), *entry) + u'.';
-    window.save_settings();
+        QStringLiteral(" for ") + workspace::display_name(workspace::current_id(_prefs.settings), *entry) + u'.';
+    _prefs.save();
   }
   on_ledger();
   // As a saved Settings page does: the new company and ledger are read afresh,
   // and a failure is told.
   _tally_msg_due = true;
   connect_tally();
-  window.toast->show_msg(QStringLiteral("Tally configuration saved") + saved_for);
+  _notices.toast(QStringLiteral("Tally configuration saved") + saved_for);
 }
 
 // ---- Clients ----
@@ -430,12 +432,12 @@ void TallySession::_fill_clients() {
   const QSignalBlocker quiet(client_cb);
   client_cb->clear();
   client_cb->addItem(QStringLiteral("No client"), QString());
-  for (const auto& [id, entry] : workspace::clients(window.settings).items()) {
+  for (const auto& [id, entry] : workspace::clients(_prefs.settings).items()) {
     const QString cid = QString::fromStdString(id);
     client_cb->addItem(workspace::display_name(cid, entry), cid);
   }
   client_cb->addItem(QStringLiteral("Manage clients\u2026"), MANAGE);
-  const QString current = text_at(window.settings, "client");
+  const QString current = text_at(_prefs.settings, "client");
   const int at = current == MANAGE ? -1 : client_cb->findData(current);
   client_cb->setCurrentIndex(at >= 0 ? at : 0);
 }
@@ -447,14 +449,14 @@ void TallySession::on_client() {
     return;
   }
   // The open statement's progress goes to the client being left.
-  window.opening()._note_progress();
-  window.settings["client"] = data.toStdString();
-  window.save_settings();
+  _opening._note_progress();
+  _prefs.settings["client"] = data.toStdString();
+  _prefs.save();
   _apply_client();
 }
 
 void TallySession::_apply_client() {
-  const auto client = workspace::current(window.settings);
+  const auto client = workspace::current(_prefs.settings);
   if (client && !client->company.isEmpty()) {
     const int at = company->findText(client->company, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (at >= 0) {
@@ -463,27 +465,27 @@ void TallySession::_apply_client() {
     }
   }
   if (client && !client->bank_ledger.isEmpty()) ledger->setEditText(client->bank_ledger);
-  window.cfg = window.build_cfg();
-  window.statement_view()._tell_rules_unreadable();
+  _prefs.cfg = _prefs.build_cfg();
+  _statement_view._tell_rules_unreadable();
   _fill_clients();
   try {
-    window.reload_page(1);
+    _shell.reload_page(1);
   } catch (const std::exception&) {
     // The Rules page shows what it had; the client is applied all the same.
   }
-  window.toast->show_msg(client ? QStringLiteral("Working on ") + client->name +
+  _notices.toast(client ? QStringLiteral("Working on ") + client->name +
                                       QStringLiteral(": its company, folder and rules.")
                                 : QStringLiteral("No client selected - shared rules and folders."));
 }
 
 void TallySession::manage_clients() {
-  workspace::ClientsDialog dlg(window.settings, box_items(company), &window);
+  workspace::ClientsDialog dlg(_prefs.settings, box_items(company), &_shell.window_widget());
   const int result = prompts().exec(&dlg);
-  window.save_settings();
+  _prefs.save();
   _fill_clients();
   if (result != QDialog::Accepted) return;
   _apply_client();
-  if (dlg.open_path && QFileInfo::exists(*dlg.open_path)) window.opening().start_batch({*dlg.open_path});
+  if (dlg.open_path && QFileInfo::exists(*dlg.open_path)) _opening.start_batch({*dlg.open_path});
 }
 
 }  // namespace app::tally_session

@@ -13,8 +13,24 @@ class QPushButton;
 namespace app::dialogs {
 class MapLedgerDialog;
 }
-namespace app::main {
-class MainWindow;
+namespace app::document {
+class Document;
+}
+namespace app::services {
+class JobGate;
+class JobRunner;
+class Notices;
+class Preferences;
+class Shell;
+}
+namespace app::opening {
+class Opening;
+}
+namespace app::register_commands {
+class RegisterCommands;
+}
+namespace app::statement_page {
+class StatementView;
 }
 
 namespace app::tally_session {
@@ -25,9 +41,9 @@ namespace app::tally_session {
 // dropped), the company's lists with the ledgers created here, and the Tally
 // configuration and client dialogs. Offers the lists every chooser shows,
 // the names in the boxes, and signals when the company's lists arrive or the
-// bank ledger changes. Holds the window for what is not yet an area of its
-// own: settings, configuration, jobs, toast, the bulk bar's ledger box, the
-// open statement's re-match and the opening of a client's statement.
+// bank ledger changes. Reaches the settings, the job runner and gate, the
+// notices, the bulk bar's boxes, the open statement's re-match and the opening
+// of a client's statement through what it is given at construction.
 class TallySession : public QObject {
   Q_OBJECT
 
@@ -41,7 +57,9 @@ class TallySession : public QObject {
     zel::tally::NameMap vtypes;
   };
 
-  explicit TallySession(main::MainWindow& window);
+  TallySession(document::Document& document, services::Preferences& prefs, const services::Notices& notices,
+      services::JobRunner& jobs, services::JobGate& job_gate, services::Shell& shell, opening::Opening& opening,
+      register_commands::RegisterCommands& register_commands, statement_page::StatementView& statement_view);
 
   // The top bar lays these out; they are the window's children from then on.
   QComboBox* client_box() const { return client_cb; }
@@ -107,7 +125,15 @@ class TallySession : public QObject {
   void voucher_types_changed();
 
  private:
-  main::MainWindow& window;
+  document::Document& _document;
+  services::Preferences& _prefs;
+  const services::Notices& _notices;
+  services::JobRunner& _jobs;
+  services::JobGate& _job_gate;
+  services::Shell& _shell;
+  opening::Opening& _opening;
+  register_commands::RegisterCommands& _register_commands;
+  statement_page::StatementView& _statement_view;
   QComboBox* client_cb = nullptr;
   QComboBox* company = nullptr;
   QComboBox* ledger = nullptr;

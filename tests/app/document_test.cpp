@@ -25,7 +25,7 @@ TEST_F(DocumentShownTest, DocumentShowingASessionReachesEveryAreaOnceWithTheSess
   QObject::connect(&w.document(), &Document::session_shown, &w, [&] {
     ++heard;
     rows_loaded = w.line_table().model()->rowCount();
-    page = w.st_stack->currentIndex();
+    page = w.frame().st_stack->currentIndex();
   });
 
   w.statement_view().show_session(s);

@@ -99,7 +99,7 @@ TEST_F(BatchJourney, TheDoneCountFollowsEachStatementPostedAcrossNextSkipAndBack
   map_and_post(w);
   EXPECT_EQ(button(w), "Batch 2 of 3 · 3 done");
   pick(w, "Next statement  ▶", false);
-  EXPECT_EQ(w.toast->msg->text(), "Every statement in the batch is done.");
+  EXPECT_EQ(w.frame().toast->msg->text(), "Every statement in the batch is done.");
   EXPECT_EQ(tally_vouchers(), 9);
 
   // Worked to the end: the next start asks nothing (no answer is queued).

@@ -97,7 +97,7 @@ TEST_F(DemoTallyJourney, TheSampleStatementIsMatchedMappedByRulePostedNotOffered
   EXPECT_EQ(vouchers_held(), before + 2);
 
   // ---- bill-wise: the 4 January rent receipt pays the tenant's December bill ----
-  w.settings["bills_on"] = true;
+  w.preferences().settings["bills_on"] = true;
   open_statement(SAMPLE);
   ASSERT_TRUE(w.document().session());
   Match* rent = nullptr;

@@ -265,7 +265,7 @@ class JourneyTest : public WindowTest {
     return n;
   }
 
-  QString toast_text() const { return window->toast->msg->text(); }
+  QString toast_text() const { return window->frame().toast->msg->text(); }
 
   int imports_sent() const {
     int n = 0;

@@ -155,7 +155,7 @@ TEST_F(SheetsJourney, ABatchOfBothIsWorkedThroughAndEachLinePostedOnce) {
   map_and_post(w, 3, 0);
 
   w.opening().batch_next();
-  EXPECT_EQ(w.toast->msg->text(), "Every statement in the batch is done.");
+  EXPECT_EQ(w.frame().toast->msg->text(), "Every statement in the batch is done.");
   EXPECT_EQ(w.statement_view().b_batch()->text(), "Batch 2 of 2 · 2 done");
   EXPECT_EQ(tally_vouchers(), 9);
 }

@@ -71,7 +71,7 @@ TEST_F(StalledTallyJourney, TheUserStopsWaitingAndTheStalledBatchWaitsAsNotConfi
   ASSERT_TRUE(wait_for([&] { return imports_sent() == 2; }));
   const std::size_t requests_at_stall = tally.requests().size();
   {
-    app::widgets::Busy& busy = *w.busy;
+    app::widgets::Busy& busy = *w.busy();
     ASSERT_TRUE(busy.isVisibleTo(&w));
     EXPECT_TRUE(busy.stall->isHidden());
 
@@ -156,7 +156,7 @@ TEST_F(StalledTallyJourney, TheUserStopsWaitingForTheCheckBeforePostingAndNothin
   prompts.then(QMessageBox::Ok);
   w.statement_view().b_post()->click();
   ASSERT_TRUE(wait_for([&] { return !tally.requests().empty(); }));
-  app::widgets::Busy& busy = *w.busy;
+  app::widgets::Busy& busy = *w.busy();
   clock.advance(1000);
   clock.advance(5000);
   ASSERT_FALSE(busy.stall->isHidden());

@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "app/login/sign_in_dialog.h"
-#include "app/main/deployment.h"
+#include "app/deployment.h"
 #include "app/theme/theme.h"
 #include "tests/support/fake_support.h"
 #include "tests/support/qt_print.h"
@@ -249,7 +249,7 @@ TEST_F(SignIn, WithoutAnInstallationIdentifierTheDialogSendsTheUserToSupport) {
 }
 
 TEST_F(SignIn, ResetStandInMachineIdFromThePlatformGivesACodeToQuote) {
-  namespace deployment = app::main::deployment;
+  namespace deployment = app::deployment;
   const QByteArray id = "0123456789abcdef0123456789abcdef";
   const QString stand_in = deployment::machine_stand_in(id + "\n");
   EXPECT_TRUE(QRegularExpression("^[0-9A-F]{16}$").match(stand_in).hasMatch()) << stand_in.toStdString();

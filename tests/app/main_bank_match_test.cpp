@@ -2,7 +2,7 @@
 // another without the user being told and asked.
 #include <gtest/gtest.h>
 
-#include "app/main/bank_match.h"
+#include "app/tally_session/bank_match.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST(BankMatchWarning, TheLedgersNameContradictingTheStatementIsTold) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.bank) + " / " + c.account + " / " + c.ledger);
-    const auto warning = app::main::wrong_bank_warning(QString::fromUtf8(c.bank), QString::fromUtf8(c.account),
+    const auto warning = app::tally_session::wrong_bank_warning(QString::fromUtf8(c.bank), QString::fromUtf8(c.account),
                                                        QString::fromUtf8(c.ledger));
     EXPECT_EQ(warning.value_or(QString()), QString::fromUtf8(c.warning));
   }
@@ -53,5 +53,5 @@ TEST(BankMatchWarning, LedgerNamesNameTheirBankByFullOrShortName) {
       {"Cash", ""},                       {"Taxis hired", ""},
   };
   for (const auto& [ledger, bank] : cases)
-    EXPECT_EQ(app::main::bank_in_ledger_name(QString::fromUtf8(ledger)), QString::fromUtf8(bank)) << ledger;
+    EXPECT_EQ(app::tally_session::bank_in_ledger_name(QString::fromUtf8(ledger)), QString::fromUtf8(bank)) << ledger;
 }

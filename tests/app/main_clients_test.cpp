@@ -61,7 +61,7 @@ class ClientsWindow : public WindowTest {
     return open_window();
   }
   Json saved_settings() const { return Json::parse(read_home("app_settings.json").toStdString()); }
-  QString toast_text() const { return window->toast->msg->text(); }
+  QString toast_text() const { return window->frame().toast->msg->text(); }
   // Puts companies into the company box as a connection would.
   void offer_companies(const QStringList& list) {
     const QSignalBlocker quiet(window->tally_session().company_box());
@@ -124,7 +124,7 @@ TEST_F(ClientsWindow, OneBankLedgerIsShownAndASavedOneWins) {
   w.tally_session().connect_tally();
   EXPECT_EQ(w.tally_session().ledger_box()->currentText(), "Axis Bank");
 
-  w.settings["ledger_by_company"] = {{BETA.toStdString(), "Closed Bank A/c"}};
+  w.preferences().settings["ledger_by_company"] = {{BETA.toStdString(), "Closed Bank A/c"}};
   choose_company(BETA);
   EXPECT_EQ(w.tally_session().ledger_box()->currentText(), "Closed Bank A/c");
   EXPECT_EQ(items(w.tally_session().ledger_box()), QStringList({"Axis Bank"}));
@@ -173,7 +173,7 @@ TEST_F(ClientsWindow, TallyStoppedLeavesTheWindowResponsive) {
 TEST_F(ClientsWindow, AnAddressOnceOnAnotherComputerAddsAParagraph) {
   tally.stop_listening();
   MainWindow& w = window_with(Json::object());
-  w._legacy_remote = true;
+  w.preferences().legacy_remote = true;
   prompts.then(QMessageBox::Ok);
   w.tally_session()._conn_clicked();
   const QString both = NOT_CONNECTED + "\n\n" + QString::fromUtf8(zel::endpoint::REMOTE_NOT_SUPPORTED);
@@ -249,7 +249,7 @@ TEST_F(ClientsWindow, AFailedLoadIsAToastAndKeepsTheLists) {
   EXPECT_TRUE(w.tally_session().tally_ledgers().contains("Rent"));
   EXPECT_EQ(w.tally_session().lists_company(), ACME);
   EXPECT_EQ(w.tally_session().conn_pill()->text(), "Tally connected");
-  EXPECT_EQ(w.settings["company"], BETA.toStdString());
+  EXPECT_EQ(w.preferences().settings["company"], BETA.toStdString());
 }
 
 TEST_F(ClientsWindow, VoucherTypesThatCannotBeReadLeaveAnEmptyMap) {
@@ -290,7 +290,7 @@ TEST_F(ClientsWindow, KnownLedgersAndVoucherTypes) {
     l.ledgers.set("HDFC Bank", "Bank Accounts");
   });
   w.tally_session().note_created("Bank Charges", "Indirect Expenses");
-  w.cfg["new_vouchers"]["rules"] = Json::array({{{"pattern", "RENT"}, {"ledger", "Rent"}},
+  w.preferences().cfg["new_vouchers"]["rules"] = Json::array({{{"pattern", "RENT"}, {"ledger", "Rent"}},
                                                 {{"pattern", "X"}, {"ledger", "Zeta Ltd"}},
                                                 {{"pattern", "Y"}, {"ledger", ""}}});
   w.tally_session().ledger_box()->setEditText(" HDFC Bank ");
@@ -350,7 +350,7 @@ TEST_F(ClientsWindow, TheLedgerReloadLandsOnlyOnItsOwnCompany) {
     s.companies[0].ledgers.push_back({"Fresh Ledger", "Indirect Expenses", "", false});
   });
   w.document().set_session(
-      std::make_shared<zel::pipeline::Session>(w.cfg, "s.pdf", zel::models::Statement{}, tmp.path()));
+      std::make_shared<zel::pipeline::Session>(w.preferences().cfg, "s.pdf", zel::models::Statement{}, tmp.path()));
   w.document().session()->ledgers = w.tally_session().tally_ledgers();
 
   auto dialog = std::make_unique<app::dialogs::MapLedgerDialog>(
@@ -383,15 +383,15 @@ TEST_F(ClientsWindow, TheClientBoxListsClientsAndSelectsTheCurrentOne) {
   EXPECT_EQ(items(w.tally_session().client_box()), QStringList({"No client", "Manage clients\u2026"}));
   EXPECT_EQ(w.tally_session().client_box()->currentIndex(), 0);
 
-  w.settings["clients"] = Json::parse(R"({"acme": {"name": "Acme", "company": "", "folder": "", "recent": []},
+  w.preferences().settings["clients"] = Json::parse(R"({"acme": {"name": "Acme", "company": "", "folder": "", "recent": []},
                                           "nameless": {"company": ""}, "blank": {"name": ""}})");
   for (const char* client : {"blank", "ghost", "__manage__"}) {
-    w.settings["client"] = client;
+    w.preferences().settings["client"] = client;
     w.tally_session()._fill_clients();
     EXPECT_EQ(items(w.tally_session().client_box()),
               QStringList({"No client", "Acme", "nameless", "", "Manage clients\u2026"}));
     EXPECT_EQ(w.tally_session().client_box()->currentIndex(), std::string(client) == "blank" ? 3 : 0) << client;
-    EXPECT_EQ(w.settings["client"], client);
+    EXPECT_EQ(w.preferences().settings["client"], client);
   }
   EXPECT_EQ(activated.count(), 0);
 }
@@ -414,7 +414,7 @@ TEST_F(ClientsWindow, SwitchingClientFollowsItsCompanyLedgerAndRules) {
   EXPECT_EQ(w.tally_session().ledger_box()->currentText(), "Axis Bank");
   EXPECT_EQ(w.tally_session().client_box()->currentText(), "Beta");
   EXPECT_EQ(toast_text(), "Working on Beta: its company, folder and rules.");
-  EXPECT_EQ(QString::fromStdString(w.cfg["_learned_path"].get<std::string>()),
+  EXPECT_EQ(QString::fromStdString(w.preferences().cfg["_learned_path"].get<std::string>()),
             in_home("clients/beta/learned_rules.yaml"));
 
   // A company that differs only in letter case is not taken.
@@ -427,7 +427,7 @@ TEST_F(ClientsWindow, SwitchingClientFollowsItsCompanyLedgerAndRules) {
   EXPECT_EQ(saved_settings()["client"], "");
   EXPECT_EQ(w.tally_session().company_box()->currentText(), BETA);
   EXPECT_EQ(toast_text(), "No client selected - shared rules and folders.");
-  EXPECT_EQ(QString::fromStdString(w.cfg["_learned_path"].get<std::string>()), in_home("learned_rules.yaml"));
+  EXPECT_EQ(QString::fromStdString(w.preferences().cfg["_learned_path"].get<std::string>()), in_home("learned_rules.yaml"));
 }
 
 // A rules file that cannot be read applies no rule: the user hears of it when
@@ -505,7 +505,7 @@ TEST_F(ClientsWindow, ConfigurationIsAppliedAndRememberedForTheClient) {
   EXPECT_EQ(saved["ledger_by_company"][ACME.toStdString()], "Typed Bank");
   EXPECT_EQ(w.tally_session().ledger_box()->currentText(), "Typed Bank");
   EXPECT_EQ(toast_text(), "Tally configuration saved for Acme.");
-  EXPECT_EQ(QString::fromStdString(w.cfg["voucher_types"]["receipt"].get<std::string>()), "Bank Receipt");
+  EXPECT_EQ(QString::fromStdString(w.preferences().cfg["voucher_types"]["receipt"].get<std::string>()), "Bank Receipt");
 
   // Cancelled: nothing is written.
   const QByteArray before = read_home("app_settings.json");

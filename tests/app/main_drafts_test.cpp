@@ -142,11 +142,11 @@ TEST_F(DraftsTest, AFailedWriteIsNeverShownAsSaved) {
   w.statement_view().update_counts();
   EXPECT_FALSE(w.drafts().saved_at());
   EXPECT_FALSE(w.line_table().foot()->text().contains(QStringLiteral("auto-saved")));
-  EXPECT_TRUE(w.toast->msg->text().startsWith(QStringLiteral("Your changes could not be saved: ")));
+  EXPECT_TRUE(w.frame().toast->msg->text().startsWith(QStringLiteral("Your changes could not be saved: ")));
 
-  w.toast->msg->clear();
+  w.frame().toast->msg->clear();
   w.statement_view().update_counts();  // still failing: no second notice
-  EXPECT_TRUE(w.toast->msg->text().isEmpty());
+  EXPECT_TRUE(w.frame().toast->msg->text().isEmpty());
 
   QFile::remove(in_home("drafts"));
   w.statement_view().update_counts();
@@ -322,12 +322,12 @@ TEST_F(DraftsTest, AnUnreadableDraftRestoresNothingAndIsKept) {
 TEST_F(DraftsTest, SaveCommandSavesAndSaysHowFarTheWorkIs) {
   auto& w = restart();
   w.drafts().save_work();  // nothing shown: nothing happens
-  EXPECT_TRUE(w.toast->msg->text().isEmpty());
+  EXPECT_TRUE(w.frame().toast->msg->text().isEmpty());
   show(w, session(month_rows()));
   w.document().session()->recon->matches[2].user = true;
   w.drafts().save_work();
   EXPECT_TRUE(QFile::exists(draft_file()));
-  EXPECT_EQ(w.toast->msg->text(),
+  EXPECT_EQ(w.frame().toast->msg->text(),
             QStringLiteral("Saved · 2 of 6 done, 2 mapped not posted. Continue any time from Recent activity."));
 }
 

@@ -3,10 +3,12 @@
 #include <QImage>
 
 #include "app/main/window_tables.h"
+#include "app/posting/posting_texts.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme.h"
 
 using namespace app::main;
+using app::posting::texts::is_bill_hold;
 using app::theme::_nav_icon;
 using app::theme::dot_icon;
 using app::theme::ICONS;

@@ -46,10 +46,10 @@ TEST_F(WindowTest, SynchronousJobRunsItsCallbacksInOrder) {
       },
       [&](const std::any& result) {
         order.push_back("done " + QString::number(std::any_cast<int>(result)));
-        EXPECT_EQ(w.jobs->workers.size(), 1u);  // still listed while its handler runs
+        EXPECT_EQ(w.jobs().workers.size(), 1u);  // still listed while its handler runs
       });
   EXPECT_EQ(order, (std::vector<QString>{"job", "done 7"}));
-  EXPECT_TRUE(w.jobs->workers.empty());
+  EXPECT_TRUE(w.jobs().workers.empty());
 }
 
 TEST_F(WindowTest, AFailedJobWithoutCallbackShowsTheErrorBox) {
@@ -79,7 +79,7 @@ TEST_F(WindowTest, AFailingDoneCallbackIsReportedAndTheWindowGoesOn) {
   EXPECT_TRUE(text.startsWith("Something went wrong while showing the result (std::runtime_error: cannot show this).\n\n"
                               "Please send this message to Marrowfinch support.\n\n"))
       << text.toStdString();
-  EXPECT_TRUE(w.jobs->workers.empty());
+  EXPECT_TRUE(w.jobs().workers.empty());
 
   int later = 0;
   w.run_bg(forty_two, [&](const std::any& r) { later = std::any_cast<int>(r); });
@@ -96,11 +96,11 @@ TEST_F(WindowTest, ManualJobsFinishWhenTheTestSays) {
            {}, "second");
   ASSERT_EQ(manual_jobs_waiting(), 2u);
   EXPECT_EQ(app::services::manual_job_title(1), "second");
-  EXPECT_EQ(w.jobs->workers.size(), 2u);
+  EXPECT_EQ(w.jobs().workers.size(), 2u);
   finish_manual_job(1);
   finish_manual_job(0);
   EXPECT_EQ(results, (std::vector<int>{2, 1}));
-  EXPECT_TRUE(w.jobs->workers.empty());
+  EXPECT_TRUE(w.jobs().workers.empty());
 }
 
 TEST_F(WindowTest, AManualJobFinishingAfterItsWindowClosedTouchesNothing) {
@@ -147,7 +147,7 @@ TEST_F(WindowTest, ThreadedJobsReportOnTheWindowThread) {
     got = std::any_cast<int>(r);
     on_window_thread = QThread::currentThread() == qApp->thread();
   });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value() && w.jobs->workers.empty(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value() && w.jobs().workers.empty(); }, 5000));
   EXPECT_EQ(got, 42);
   EXPECT_TRUE(on_window_thread);
 }
@@ -167,5 +167,5 @@ TEST_F(WindowTest, AnErrorInAnEventHandlerIsLoggedAndTheProgramGoesOn) {
   EXPECT_TRUE(log.readAll().contains("UNHANDLED ERROR (event handler)"));
 
   w.nav(2);  // still working
-  EXPECT_EQ(w.page_title->text(), "Settings");
+  EXPECT_EQ(w.frame().page_title->text(), "Settings");
 }

@@ -57,7 +57,7 @@ class LineActionsTest : public WindowTest {
   MainWindow& w = open_window();
 
   LineActionsTest() {
-    w.cfg["_learned_path"] = in_home("learned_rules.yaml").toStdString();
+    w.preferences().cfg["_learned_path"] = in_home("learned_rules.yaml").toStdString();
     w.line_table().use_parts({.model = new app::rows::Rows(&w)});
     w.line_table().use_parts({.proxy = new app::rows::Filter(&w)});
     w.line_table().proxy()->setSourceModel(w.line_table().model());
@@ -67,14 +67,13 @@ class LineActionsTest : public WindowTest {
     w.line_table().table()->setSelectionMode(QAbstractItemView::ExtendedSelection);
     w.line_table().table()->resize(900, 600);
     QObject::connect(w.line_table().table()->selectionModel(), &QItemSelectionModel::selectionChanged, &w, [this] { w.line_actions().on_selection(); });
-    w.bulk = qobject_cast<QFrame*>(w.register_commands()._bulk_bar());
-    w.bulk->setParent(&w);
+    w.register_commands()._bulk_bar()->setParent(&w);
     w.line_table().use_parts({.b_filters = new QPushButton(&w)});
   }
 
   // Shows `rows` as the open statement.
   void show(std::vector<Match> rows) {
-    w.document().set_session(rf::session(std::move(rows), w.cfg));
+    w.document().set_session(rf::session(std::move(rows), w.preferences().cfg));
     w.line_table().model()->load(w.document().session());
   }
   Match& row(int i) { return w.line_table().model()->matches()[static_cast<std::size_t>(i)]; }
@@ -84,7 +83,7 @@ class LineActionsTest : public WindowTest {
     const auto how = (add ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) | QItemSelectionModel::Rows;
     w.line_table().table()->selectionModel()->select(at, how);
   }
-  QString toast() const { return w.toast->msg->text(); }
+  QString toast() const { return w.frame().toast->msg->text(); }
   QByteArray learned() const { return read_home("learned_rules.yaml"); }
   // Answers the new-ledger dialog with a name and group.
   void create_ledger(const QString& name, const QString& group) {
@@ -120,7 +119,7 @@ TEST_F(LineActionsTest, TickedRowsComeInStatementOrderWhateverTheViewShows) {
   EXPECT_FALSE(w.line_table().fresh_mapped());
   EXPECT_FALSE(w.line_table().sel_sync());
   EXPECT_TRUE(w.line_table().table()->selectionModel()->selectedRows().isEmpty());
-  EXPECT_TRUE(w.bulk->isHidden());
+  EXPECT_TRUE(w.register_commands().bulk_band()->isHidden());
 }
 
 TEST_F(LineActionsTest, TicksOfHiddenLinesFollowTheProtocol) {
@@ -169,7 +168,7 @@ TEST_F(LineActionsTest, BulkBarNamesTheTicksAndOffersWhatFits) {
         rf::row(rf::line(3, day(4), "CHQ 12", "10", "0"), rc::MATCHED, "", rf::entry(day(4), "Payment", "7", "X"))});
   w.line_table().sel_ids() = {1, 200002, 2, 3};
   w.line_actions()._selection_ui();
-  EXPECT_FALSE(w.bulk->isHidden());
+  EXPECT_FALSE(w.register_commands().bulk_band()->isHidden());
   EXPECT_EQ(w.register_commands().bulk_title()->text(), QString("4 selected \u00b7 \u20b9") + "410.50");
   EXPECT_EQ(w.register_commands().bulk_note()->text(),
             "1 already matched (not changed) \u00b7 1 missing line(s) - use 'Add missing line\u2026'");
@@ -275,8 +274,8 @@ TEST_F(LineActionsTest, BulkApplyWithLearnedRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QFile::remove(in_home("learned_rules.yaml"));
-    w.cfg = zel::config::DEFAULTS;
-    w.cfg["_learned_path"] = in_home("learned_rules.yaml").toStdString();
+    w.preferences().cfg = zel::config::DEFAULTS;
+    w.preferences().cfg["_learned_path"] = in_home("learned_rules.yaml").toStdString();
     auto posted = rf::line(5, day(5), "NEFT GREEN TRADERS 5", "40", "0");
     show({rf::row(rf::line(1, day(1), "NEFT GREEN TRADERS 1", "10", "0"), rc::NEW_VOUCHER),
           rf::row(rf::line(2, day(2), "UPI/GREEN TRA- DERS", "20", "0"), rc::NEW_VOUCHER, "Suspense A/c"),
@@ -343,13 +342,13 @@ TEST_F(LineActionsTest, BulkApplyNoticeAndItsRefusals) {
   EXPECT_EQ(toast(), "1 line(s) \u2192 Staff Welfare \u00b7 1 skipped (already matched) \u00b7 rule saved for "
                      "\u201cswiggy\u201d \u00b7 Post selected (P) sends them now");
   // The rule is known at once.
-  EXPECT_EQ(zel::config::text_of(w.cfg["new_vouchers"]["rules"][0]["ledger"]), "Staff Welfare");
+  EXPECT_EQ(zel::config::text_of(w.preferences().cfg["new_vouchers"]["rules"][0]["ledger"]), "Staff Welfare");
 }
 
 TEST_F(LineActionsTest, ARuleThatCannotBeSavedIsSaidAndTheRestStillHappens) {
   // The learned-rules file's folder is a file: the write fails.
   write_home("blocked", "x");
-  w.cfg["_learned_path"] = in_home("blocked/learned_rules.yaml").toStdString();
+  w.preferences().cfg["_learned_path"] = in_home("blocked/learned_rules.yaml").toStdString();
   show({rf::row(rf::line(1, day(1), "SWIGGY 1", "10", "0"), rc::NEW_VOUCHER),
         rf::row(rf::line(2, day(2), "SWIGGY 2", "10", "0"), rc::NEW_VOUCHER)});
   w.line_table().sel_ids() = {1};
@@ -384,8 +383,8 @@ TEST_F(LineActionsTest, RememberingARuleOverADamagedOrHandEditedRulesFileTellsTh
     SCOPED_TRACE(c.what);
     for (const QString& name : QDir(home).entryList({"learned_rules.yaml*"}, QDir::Files)) QFile::remove(in_home(name));
     write_home("learned_rules.yaml", c.file);
-    w.cfg = zel::config::DEFAULTS;
-    w.cfg["_learned_path"] = in_home("learned_rules.yaml").toStdString();
+    w.preferences().cfg = zel::config::DEFAULTS;
+    w.preferences().cfg["_learned_path"] = in_home("learned_rules.yaml").toStdString();
     show({rf::row(rf::line(1, day(1), "SWIGGY 1", "10", "0"), rc::NEW_VOUCHER)});
     w.line_table().sel_ids() = {1};
     w.register_commands().bulk_ledger()->setEditText("Staff Welfare");
@@ -403,7 +402,7 @@ TEST_F(LineActionsTest, RememberingARuleOverADamagedOrHandEditedRulesFileTellsTh
       EXPECT_TRUE(prompts.seen().back().text.contains(QDir::toNativeSeparators(in_home(aside[0]))))
           << prompts.seen().back().text;
       std::vector<std::string> kept;
-      for (const auto& rule : zel::config::load_learned(w.cfg)) kept.push_back(rule["match"].get<std::string>());
+      for (const auto& rule : zel::config::load_learned(w.preferences().cfg)) kept.push_back(rule["match"].get<std::string>());
       EXPECT_EQ(kept, c.matches);
     } else {
       EXPECT_FALSE(toast().contains(QStringLiteral("rule saved"))) << toast();

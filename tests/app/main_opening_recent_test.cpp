@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "app/document/document.h"
-#include "app/main/statement_file.h"
+#include "app/opening/statement_file.h"
 #include "app/opening/opening.h"
 #include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
@@ -35,8 +35,8 @@ struct Row {
 
 std::vector<Row> rows_of(app::main::MainWindow& w) {
   std::vector<Row> out;
-  for (int i = 0; i < w.recent_rows->count(); ++i) {
-    auto* row = qobject_cast<QPushButton*>(w.recent_rows->itemAt(i)->widget());
+  for (int i = 0; i < w.opening().recent_rows()->count(); ++i) {
+    auto* row = qobject_cast<QPushButton*>(w.opening().recent_rows()->itemAt(i)->widget());
     if (!row) continue;
     const auto labels = row->findChildren<QLabel*>();
     out.push_back({labels[0]->text(), labels[1]->text(), labels[1]->styleSheet(), labels[2]->text()});
@@ -61,7 +61,7 @@ TEST_F(OpeningTest, RecentRowsListTheNewestExistingFilesWithTheirProgress) {
 
   const auto rows = rows_of(w);
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_FALSE(w.recent_box->isHidden());
+  EXPECT_FALSE(w.opening().recent_box()->isHidden());
   const QString muted = app::theme::MUTED;
   EXPECT_EQ(rows[0].name, "<b>d&lt;b&gt;.pdf</b><br><span style='color:" + muted +
                               "'>Sample &lt;i&gt;Bank&lt;/i&gt; ••1234 · (no client) · 40 transactions · 06-05-2024 10:00</span>");
@@ -74,7 +74,7 @@ TEST_F(OpeningTest, RecentRowsListTheNewestExistingFilesWithTheirProgress) {
   EXPECT_EQ(rows[0].open, QString::fromUtf8("Open ›"));
 
   // A draft of the file's content shows; once the content changes it does not.
-  const QString key = app::main::file_key(paths[4]);
+  const QString key = app::opening::file_key(paths[4]);
   QDir().mkpath(QDir(home).filePath("drafts"));
   write_home("drafts/" + key + ".json", "{}");
   w.opening()._fill_recent();
@@ -93,19 +93,19 @@ TEST_F(OpeningTest, RecentRowsListTheNewestExistingFilesWithTheirProgress) {
   for (const QString& p : paths) QFile::remove(p);
   w.opening()._fill_recent();
   EXPECT_TRUE(rows_of(w).empty());
-  EXPECT_TRUE(w.recent_box->isHidden());
+  EXPECT_TRUE(w.opening().recent_box()->isHidden());
 }
 
 TEST_F(OpeningTest, TheProgressNoteRecordsTheOpenStatementOnly) {
   auto& w = tally_window();
   // No session shown: nothing is written.
   w.opening()._note_progress();
-  EXPECT_TRUE(app::workspace::history(w.settings).empty());
+  EXPECT_TRUE(app::workspace::history(w.preferences().settings).empty());
 
   const QString csv = plain_csv("april.csv");
   w.opening().load_pdf(csv);
   ASSERT_TRUE(w.document().session());
-  const auto history = app::workspace::history(w.settings);
+  const auto history = app::workspace::history(w.preferences().settings);
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0]["path"], csv.toStdString());
   EXPECT_EQ(history[0]["lines"], static_cast<int>(w.document().statement()->txns.size()));
@@ -178,12 +178,12 @@ TEST_F(OpeningTest, RecentRecordsOfTheWrongShapeArePassedOverAndTheSoundOnesKept
   EXPECT_TRUE(rows[1].name.startsWith("<b>b.pdf</b>")) << rows[1].name.toStdString();
   EXPECT_EQ(rows[1].chip, "Not posted") << "counts that are not whole numbers count as none";
 
-  app::workspace::note_recent(w.settings, b, 10, 0);
-  const auto kept = app::workspace::history(w.settings);
+  app::workspace::note_recent(w.preferences().settings, b, 10, 0);
+  const auto kept = app::workspace::history(w.preferences().settings);
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(QString::fromStdString(kept[0]["path"].get<std::string>()), QDir::toNativeSeparators(b));
   EXPECT_EQ(QString::fromStdString(kept[1]["path"].get<std::string>()), QDir::toNativeSeparators(a));
-  EXPECT_EQ(w.settings["clients"]["acme"]["name"], "Acme") << "the clients survive";
+  EXPECT_EQ(w.preferences().settings["clients"]["acme"]["name"], "Acme") << "the clients survive";
 }
 
 TEST_F(OpeningTest, RecentRowOpensOnEnterAsOnSpace) {
@@ -191,8 +191,8 @@ TEST_F(OpeningTest, RecentRowOpensOnEnterAsOnSpace) {
   auto& w = tally_window({{"recent", Json::array({entry(pdf, "05-06-2024 10:00", 24, 0)})}});
   for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
     // Each opening lists the rows anew.
-    ASSERT_EQ(w.recent_rows->count(), 1);
-    auto* row = qobject_cast<QPushButton*>(w.recent_rows->itemAt(0)->widget());
+    ASSERT_EQ(w.opening().recent_rows()->count(), 1);
+    auto* row = qobject_cast<QPushButton*>(w.opening().recent_rows()->itemAt(0)->widget());
     ASSERT_TRUE(row);
     w.document().set_pdf(std::nullopt);
     QTest::keyClick(row, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);

@@ -36,11 +36,6 @@ class OpeningTest : public WindowTest {
     qputenv("KORVANE_TALLY_PORT", QByteArray::number(tally->port()));
     auto& w = open_window();
     if (!w.line_table().model()) w.line_table().use_parts({.model = new app::rows::Rows(&w)});
-    if (!w.recent_rows) {
-      w.recent_box = new QFrame(&w);
-      w.recent_rows = new QVBoxLayout(w.recent_box);
-    }
-    if (!w.drop) w.drop = new QFrame(&w);
     QComboBox* company = w.tally_session().company_box();
     if (company->count() == 0) company->addItem(QStringLiteral("Acme Traders"));
     return w;
@@ -80,7 +75,7 @@ class OpeningTest : public WindowTest {
                  "04/04/2024,ATM,100.00,,1200.00\n");
   }
 
-  QString toast_text() const { return window->toast->msg->text(); }
+  QString toast_text() const { return window->frame().toast->msg->text(); }
 
   std::unique_ptr<test_support::FakeTally> tally;
 };

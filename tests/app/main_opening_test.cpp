@@ -78,12 +78,12 @@ TEST_F(OpeningTest, ATextPdfIsReadMatchedWithTallyShownAndRemembered) {
   EXPECT_EQ(w.statement_view().flag_file(), pdf);
   clock.advance(500);
   EXPECT_EQ(toast_text(), "New statement - first time opened");
-  const auto history = app::workspace::history(w.settings);
+  const auto history = app::workspace::history(w.preferences().settings);
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0]["lines"], 24);
   EXPECT_EQ(history[0]["company"], "Acme Traders");
   EXPECT_EQ(history[0]["ledger"], "HDFC Bank");
-  EXPECT_FALSE(w.recent_box->isHidden());
+  EXPECT_FALSE(w.opening().recent_box()->isHidden());
   EXPECT_TRUE(w.statement_view().b_batch()->isHidden());
 
   // Opened again: found in the history however the path is written.
@@ -157,7 +157,7 @@ TEST_F(OpeningTest, AFailedScanReadLeavesTheWindowAsItWas) {
   EXPECT_EQ(w.document().session(), shown);
   EXPECT_EQ(w.document().statement(), statement);
   EXPECT_FALSE(w.drafts().paused());
-  EXPECT_EQ(w.usage.failed, 1);
+  EXPECT_EQ(w.usage().failed, 1);
   EXPECT_FALSE(w.job_gate().gate_busy());
 }
 
@@ -216,7 +216,7 @@ TEST_F(OpeningTest, ACsvThatReadsNoLinesOffersTheMappingAndOpensWithIt) {
   ASSERT_TRUE(w.document().session());
   EXPECT_EQ(w.document().session()->pdf, csv);
   EXPECT_EQ(w.document().statement()->txns.size(), 3u);
-  const Json saved = w.settings["sheet_maps"]["odd.csv"];
+  const Json saved = w.preferences().settings["sheet_maps"]["odd.csv"];
   EXPECT_EQ(saved["header_row"], 0);
   EXPECT_EQ(saved["cols"]["date"], 0);
   EXPECT_FALSE(saved.contains("sheet"));
@@ -239,7 +239,7 @@ TEST_F(OpeningTest, SheetMappingIsFoundByTheHeadingsUnderANewFileName) {
   });
   w.opening().load_pdf(april);
   ASSERT_EQ(w.document().statement()->txns.size(), 3u);
-  EXPECT_EQ(w.settings["sheet_maps"]["april.csv"]["headings"], Json({"when", "what", "paid", "got", "left"}));
+  EXPECT_EQ(w.preferences().settings["sheet_maps"]["april.csv"]["headings"], Json({"when", "what", "paid", "got", "left"}));
 
   // The next download: a new name, a title line above the same headings.
   const QString may = write("Statement_0525.csv",
@@ -285,7 +285,7 @@ TEST_F(OpeningTest, ACancelledMappingChangesNothingAndASavedMappingThatReadsNoth
 
   // A mapping saved for this file name that points at nothing.
   const QString csv = odd_csv("odd.csv");
-  w.settings["sheet_maps"] = Json{{"odd.csv", {{"header_row", 30}, {"cols", {{"date", 0}}}}}};
+  w.preferences().settings["sheet_maps"] = Json{{"odd.csv", {{"header_row", 30}, {"cols", {{"date", 0}}}}}};
   int heading_row = 0;
   prompts.then([&](QDialog* d) {
     heading_row = static_cast<SheetMappingDialog*>(d)->hrow->value();
@@ -296,7 +296,7 @@ TEST_F(OpeningTest, ACancelledMappingChangesNothingAndASavedMappingThatReadsNoth
   EXPECT_EQ(w.document().session(), shown);
   EXPECT_EQ(w.document().pdf().value_or(""), first);
   EXPECT_FALSE(w.drafts().paused());
-  EXPECT_EQ(w.settings["sheet_maps"]["odd.csv"]["header_row"], 30);
+  EXPECT_EQ(w.preferences().settings["sheet_maps"]["odd.csv"]["header_row"], 30);
 }
 
 TEST_F(OpeningTest, DroppedFilesBecomeABatchWorkedThroughInOrder) {
@@ -313,16 +313,16 @@ TEST_F(OpeningTest, DroppedFilesBecomeABatchWorkedThroughInOrder) {
   QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
   w.dragEnterEvent(&refused);
   EXPECT_FALSE(refused.isAccepted());
-  EXPECT_FALSE(w.drop->property("hot").toBool());
+  EXPECT_FALSE(w.opening().drop_zone()->property("hot").toBool());
   QMimeData mixed;
   mixed.setUrls({QUrl::fromLocalFile(notes), QUrl::fromLocalFile(a)});
   QDragEnterEvent lit(QPoint(5, 5), Qt::CopyAction, &mixed, Qt::LeftButton, Qt::NoModifier);
   w.dragEnterEvent(&lit);
   EXPECT_TRUE(lit.isAccepted());
-  EXPECT_TRUE(w.drop->property("hot").toBool());
+  EXPECT_TRUE(w.opening().drop_zone()->property("hot").toBool());
 
   drop_files(w, {a, notes, b, a, c});
-  EXPECT_FALSE(w.drop->property("hot").toBool());
+  EXPECT_FALSE(w.opening().drop_zone()->property("hot").toBool());
   EXPECT_EQ(w.opening().batch(), (QStringList{a, b, c}));
   EXPECT_EQ(w.document().pdf().value_or(""), a);
   EXPECT_FALSE(w.statement_view().b_batch()->isHidden());
@@ -452,7 +452,7 @@ TEST_F(OpeningTest, TheOpenDialogStartsABatchAndRemembersItsFolder) {
   EXPECT_EQ(prompts.seen()[0].text, QDir::homePath());
   EXPECT_EQ(w.opening().batch(), (QStringList{a, b, c}));
   EXPECT_EQ(w.document().session()->pdf, a);
-  EXPECT_EQ(w.settings["last_dir"], QFileInfo(a).absolutePath().toStdString());
+  EXPECT_EQ(w.preferences().settings["last_dir"], QFileInfo(a).absolutePath().toStdString());
 
   // Changes with nothing left to post lose nothing: no question.
   auto* model = w.line_table().model();
@@ -533,7 +533,7 @@ TEST_F(OpeningByHand, ABankLedgerChangeDuringAReadOrMatchIsMatchedAfterIt) {
   // uses the new ledger, and runs once.
   const QString b = plain_csv("b.csv");
   w.opening().load_pdf(b);
-  w.settings["ledger_by_company"]["Acme Traders"] = "SBI OD";
+  w.preferences().settings["ledger_by_company"]["Acme Traders"] = "SBI OD";
   w.opening().reanalyse();  // what the bank-ledger box's handler does
   EXPECT_EQ(app::services::manual_jobs_waiting(), 1u);
   EXPECT_EQ(finish_all(), (QStringList{"b.csv", "b.csv"}));
@@ -542,7 +542,7 @@ TEST_F(OpeningByHand, ABankLedgerChangeDuringAReadOrMatchIsMatchedAfterIt) {
 
   // During a match: matched again once it ends.
   w.opening().reanalyse();
-  w.settings["ledger_by_company"]["Acme Traders"] = "HDFC Bank";
+  w.preferences().settings["ledger_by_company"]["Acme Traders"] = "HDFC Bank";
   w.opening().reanalyse();
   w.opening().reanalyse();
   EXPECT_EQ(finish_all(), (QStringList{"b.csv", "b.csv"}));
@@ -559,7 +559,7 @@ TEST_F(OpeningTest, AReadFailingOverAPasswordGoesBackOnceThenSaysWhy) {
   w.opening().load_pdf(bad);
   ASSERT_EQ(prompts.seen().size(), 1u);
   EXPECT_TRUE(prompts.seen()[0].text.startsWith("Could not open encrypted.csv.\n\n")) << prompts.seen()[0].text.toStdString();
-  EXPECT_EQ(w.usage.failed, 2);  // read twice: once more after the password step, then the message
+  EXPECT_EQ(w.usage().failed, 2);  // read twice: once more after the password step, then the message
   EXPECT_FALSE(w.document().pdf().has_value());
 }
 
@@ -587,11 +587,11 @@ TEST_P(PickLedger, ChoosesOnlyALedgerTheAccountNumberNamesAlone) {
   EXPECT_EQ(prompts.seen().size(), asked ? 1u : 0u);
   if (c.chosen.isEmpty()) {
     EXPECT_EQ(w.tally_session().ledger_box()->currentText(), c.box);
-    EXPECT_EQ(w.settings["ledger_by_company"]["Acme Traders"], "HDFC Bank");
-    EXPECT_TRUE(w.toast->isHidden());
+    EXPECT_EQ(w.preferences().settings["ledger_by_company"]["Acme Traders"], "HDFC Bank");
+    EXPECT_TRUE(w.frame().toast->isHidden());
   } else {
     EXPECT_EQ(w.tally_session().ledger_box()->currentText(), c.chosen);
-    EXPECT_EQ(w.settings["ledger_by_company"]["Acme Traders"], c.chosen.toStdString());
+    EXPECT_EQ(w.preferences().settings["ledger_by_company"]["Acme Traders"], c.chosen.toStdString());
     EXPECT_EQ(toast_text(), "Bank ledger '" + c.chosen + "' chosen from the statement's account number.");
   }
 }
@@ -639,7 +639,7 @@ TEST_F(OpeningTest, EachStatementDecidesItsBankLedgerAndTheUserIsAskedWhenNothin
   });
   EXPECT_EQ(open("", "UNKNOWN"), "Marrow Co-op 4471");
   EXPECT_EQ(w.opening().ledger_reason("Marrow Co-op 4471"), "chosen by you for this statement");
-  EXPECT_EQ(w.settings["ledger_by_company"]["Acme Traders"], "Marrow Co-op 4471");
+  EXPECT_EQ(w.preferences().settings["ledger_by_company"]["Acme Traders"], "Marrow Co-op 4471");
   // Tally's lists read again (a reconnect) leave the answer for this statement standing.
   w.opening().pick_ledger_for_statement();
   EXPECT_EQ(w.opening().ledger_reason("Marrow Co-op 4471"), "chosen by you for this statement");

@@ -189,7 +189,7 @@ TEST_F(PostingChecks, PostableAndEligibleRows) {
 TEST_F(PostingChecks, PostSelectedWithNothingPostableOnlySaysSo) {
   auto& w = with({row(line(1, D, QStringLiteral("A"), "1.00", "0"), rc::NEW_VOUCHER)});
   w.posting().post_selected();
-  EXPECT_EQ(w.toast->msg->text(), QStringLiteral("Nothing to post in the selection - give the lines a ledger first."));
+  EXPECT_EQ(w.frame().toast->msg->text(), QStringLiteral("Nothing to post in the selection - give the lines a ledger first."));
   EXPECT_FALSE(w.job_gate().gate_busy());
 }
 

@@ -39,11 +39,11 @@ class PostingFiles : public WindowTest {
     s = std::move(session);
     s->pdf = QDir(out.path()).filePath(QStringLiteral("Bank.Statement.pdf"));
     s->out_dir = QDir(out.path()).filePath(QStringLiteral("run"));
-    w.cfg["output_dir"] = out.path().toStdString();
+    w.preferences().cfg["output_dir"] = out.path().toStdString();
     w.document().set_session(s);
     if (!w.line_table().model()) w.line_table().use_parts({.model = new app::rows::Rows(&w)});
     w.line_table().model()->load(s);
-    w._opener = [this](const QString& p) { opened << p; };
+    w.opener().replace([this](const QString& p) { opened << p; });
     return w;
   }
   zel::models::Match& at(int i) { return s->recon->matches[static_cast<std::size_t>(i)]; }
@@ -79,9 +79,9 @@ TEST_F(PostingFiles, TheOutcomeOfARunMarksRecordsAndReports) {
   EXPECT_FALSE(w.line_table().model()->posted_keys.contains(key(3)));
   const auto loaded = app::posted_register::load(QStringLiteral("Acme Traders"), QStringLiteral("HDFC Bank"));
   EXPECT_EQ(loaded.entries.size(), 2u);
-  EXPECT_EQ(w.usage.posted, 2);
+  EXPECT_EQ(w.usage().posted, 2);
   EXPECT_EQ(w.document().session(), fresh);
-  EXPECT_EQ(w.toast->msg->text(), QStringLiteral("Posted 2 of 3 line(s) \u00B7 1 not posted (still marked Not posted) "
+  EXPECT_EQ(w.frame().toast->msg->text(), QStringLiteral("Posted 2 of 3 line(s) \u00B7 1 not posted (still marked Not posted) "
                                                  "\u00B7 2 of 2 lines of this statement in Tally"));
 }
 
@@ -109,10 +109,10 @@ TEST_F(PostingFiles, AfterAPartialPostTheToastAndRecentActivityAgree) {
   fresh->pdf = s->pdf;
 
   w.posting()._post_done(app::posting::PostOutcome{s, fresh, {}, {QStringLiteral("Tally was not read back: nothing")}});
-  const auto recent = app::workspace::history(w.settings);
+  const auto recent = app::workspace::history(w.preferences().settings);
   ASSERT_FALSE(recent.empty());
   EXPECT_EQ(app::workspace::state(recent.front()).first, QString::fromUtf8("Partial · 2 of 5"));
-  EXPECT_EQ(w.toast->msg->text(), QStringLiteral("Posted 2 of 4 line(s) \u00B7 2 not posted (still marked Not posted) "
+  EXPECT_EQ(w.frame().toast->msg->text(), QStringLiteral("Posted 2 of 4 line(s) \u00B7 2 not posted (still marked Not posted) "
                                                  "\u00B7 2 of 5 lines of this statement in Tally"));
 }
 
@@ -133,7 +133,7 @@ TEST_F(PostingFiles, ExportWritesTheWorkbookUnderTheStatementsNameAndOpensIt) {
   EXPECT_EQ(prompts.seen()[0].text, QDir(out.path()).filePath(QStringLiteral("Bank.Statement - KVS.xlsx")));
   EXPECT_FALSE(si::sheet_names(target).isEmpty());
   EXPECT_EQ(opened, QStringList{target});
-  EXPECT_EQ(w.toast->msg->text(), QStringLiteral("Saved mine.xlsx"));
+  EXPECT_EQ(w.frame().toast->msg->text(), QStringLiteral("Saved mine.xlsx"));
 
   // A file that cannot be written: the reason and what to do, nothing opened.
   QDir().mkpath(QDir(out.path()).filePath(QStringLiteral("busy.xlsx")));
@@ -176,7 +176,7 @@ TEST_F(PostingFiles, TheErrorReportListsTheLinesNeedingAttentionAndTheStatements
   EXPECT_EQ(text(3, 8), QStringLiteral("date out of order; low confidence"));
   EXPECT_EQ(text(4, 7), QStringLiteral("Warning"));
   EXPECT_EQ(text(4, 8), QStringLiteral("Closing differs"));
-  EXPECT_EQ(w.toast->msg->text(), QStringLiteral("Error report saved: errors.xlsx (4 rows)"));
+  EXPECT_EQ(w.frame().toast->msg->text(), QStringLiteral("Error report saved: errors.xlsx (4 rows)"));
   EXPECT_EQ(opened, QStringList{target});
 }
 
@@ -189,7 +189,7 @@ TEST_F(PostingFiles, TallyImportFilesAreWrittenIntoTheRunFolderAndTheirNotesList
   w.posting().save_xml();
   EXPECT_TRUE(QFile::exists(QDir(s->out_dir).filePath(QStringLiteral("02_new_vouchers.xml"))));
   EXPECT_EQ(opened, QStringList{s->out_dir});
-  EXPECT_TRUE(w.toast->msg->text().startsWith(QStringLiteral("Saved ")));
+  EXPECT_TRUE(w.frame().toast->msg->text().startsWith(QStringLiteral("Saved ")));
   const QStringList notes = s->problems;
   EXPECT_EQ(notes.filter(QStringLiteral("no bank allocation")).size(), 1);
   w.posting().save_xml();

@@ -44,7 +44,8 @@ std::function<int(QDialog*)> click(const QString& text) {
 }
 
 QString setting(const app::main::MainWindow& w, const char* key) {
-  return w.settings.contains(key) ? QString::fromStdString(w.settings.at(key).get<std::string>()) : QStringLiteral("-");
+  const auto& settings = w.preferences().settings;
+  return settings.contains(key) ? QString::fromStdString(settings.at(key).get<std::string>()) : QStringLiteral("-");
 }
 
 }  // namespace
@@ -81,7 +82,7 @@ TEST_F(PostingSupport, SendLogsNowSendsTheWaitingBatchesAtOnce) {
   logger->event(QStringLiteral("statement_read"), {{"pages", 2}});
   prompts.then(click(QStringLiteral("Send logs now")));
   w.diagnostics_dialog();
-  EXPECT_EQ(w.toast->msg->text(), QStringLiteral("1 log batch(es) sent."));
+  EXPECT_EQ(w.frame().toast->msg->text(), QStringLiteral("1 log batch(es) sent."));
   EXPECT_EQ(setting(w, "diag_level"), QStringLiteral("-")) << "the level is left alone";
   logger->close();
 }
@@ -90,9 +91,9 @@ TEST_F(PostingSupport, TheDiagnosisRunsOverTheStatementsDatesAndSaysWhereTheRepl
   auto& w = open_window();
   test_support::FakeTally tally;
   QTemporaryDir out;
-  w.cfg["tally"]["url"] = tally.url().toStdString();
-  w.cfg["output_dir"] = out.path().toStdString();
-  auto* box = new QPlainTextEdit(w.page_settings);
+  w.preferences().cfg["tally"]["url"] = tally.url().toStdString();
+  w.preferences().cfg["output_dir"] = out.path().toStdString();
+  auto* box = new QPlainTextEdit(w.frame().page_settings);
   box->setObjectName(QStringLiteral("diag_out"));
   w.diagnose();
   const QString folder = QDir(out.path()).filePath(QStringLiteral("diag_20261217_100000"));
@@ -102,7 +103,7 @@ TEST_F(PostingSupport, TheDiagnosisRunsOverTheStatementsDatesAndSaysWhereTheRepl
   ASSERT_FALSE(requests.empty());
   EXPECT_TRUE(requests.front().text().contains(QStringLiteral("19-Aug-2026"))) << "120 days back from today";
 
-  w.cfg["tally"]["url"] = "http://example.com:9000";
+  w.preferences().cfg["tally"]["url"] = "http://example.com:9000";
   w.diagnose();
   EXPECT_TRUE(box->toPlainText().startsWith(QStringLiteral("ERROR: "))) << box->toPlainText();
 }
@@ -117,14 +118,14 @@ TEST_F(PostingSupport, ClosingSavesNothingItCannotAndStillCloses) {
 TEST_F(PostingSupport, EveryThirtiethTickWritesUsageAndInputCountsAsActivity) {
   auto& w = open_window();
   for (int i = 0; i < 59; ++i) w.usage_tick();
-  EXPECT_EQ(w._usage_n, 59);
-  w.usage.last_input = 0;
+  EXPECT_EQ(w.usage_ticks(), 59);
+  w.usage().last_input = 0;
   QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
   QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   EXPECT_FALSE(w.eventFilter(&w, &move));
-  EXPECT_EQ(w.usage.last_input, 0);
+  EXPECT_EQ(w.usage().last_input, 0);
   EXPECT_FALSE(w.eventFilter(&w, &press)) << "the filter never keeps an event while nothing runs";
-  EXPECT_GT(w.usage.last_input, 0);
+  EXPECT_GT(w.usage().last_input, 0);
 }
 
 // The statement page compacts itself step by step as the window shrinks.
@@ -150,11 +151,11 @@ TEST_F(PostingSupport, TheLayoutFollowsTheWindowsSizeAtEachThreshold) {
     EXPECT_EQ(!w.statement_view().c_kvs()->isHidden(), c.kvs_shown);
     EXPECT_EQ(!w.statement_view().c_diff()->isHidden(), !c.kvs_shown);
     EXPECT_EQ(!w.statement_view().c_total()->s->isHidden(), c.kvs_shown);
-    for (QLabel* caption : w._ctx_labels) EXPECT_EQ(!caption->isHidden(), c.captions);
+    for (QLabel* caption : w.frame().ctx_labels) EXPECT_EQ(!caption->isHidden(), c.captions);
   }
 
   // A Mode column the user hid stays hidden at any width.
-  w.settings["columns"] = {{"hidden", {app::rows::C_MODE}}};
+  w.preferences().settings["columns"] = {{"hidden", {app::rows::C_MODE}}};
   resized(w, 1800, 900);
   EXPECT_TRUE(w.line_table().table()->horizontalHeader()->isSectionHidden(app::rows::C_MODE));
 }

@@ -132,7 +132,7 @@ class PostingTest : public WindowTest {
   }
 
   QString toast_text(app::main::MainWindow& w) const {
-    return w.toast->msg->text();
+    return w.frame().toast->msg->text();
   }
 
   FakeTally tally{empty_books()};
@@ -153,7 +153,7 @@ TEST_F(PostingTest, HundredAndTwentyLinesArePostedInBatchesReadBackMarkedAndReco
   EXPECT_EQ(marked(w), keys_of(held));
   EXPECT_EQ(not_read_back(w), 0);
   EXPECT_EQ(registered(), keys_of(held));
-  EXPECT_EQ(w.usage.posted, 120);
+  EXPECT_EQ(w.usage().posted, 120);
   EXPECT_NE(w.findChild<app::dialogs::PostResultDialog*>(), nullptr);
   EXPECT_EQ(toast_text(w), QStringLiteral("Posted 120 of 120 line(s)"));
   EXPECT_FALSE(w.job_gate().gate_busy());
@@ -347,8 +347,8 @@ TEST_F(PostingTest, AnEmptyOrErrorReplyToTheCheckBeforePostingPostsNothingTwice)
 TEST_F(PostingTest, AnEmptyReadBackLeavesTheCreatedLinesNotConfirmedUntilTallyShowsThem) {
   qputenv("KORVANE_TALLY_PORT", QByteArray::number(tally.port()));
   auto& w = shown(12);
-  w.settings["company"] = COMPANY.toStdString();
-  w.settings["ledger_by_company"] = {{COMPANY.toStdString(), BANK.toStdString()}};
+  w.preferences().settings["company"] = COMPANY.toStdString();
+  w.preferences().settings["ledger_by_company"] = {{COMPANY.toStdString(), BANK.toStdString()}};
   w.tally_session().conn_pill()->setText(QStringLiteral("Tally connected"));
   const auto first = w.document().session();
   tally.update_scenario([](test_support::FakeScenario& s) {
@@ -517,8 +517,8 @@ TEST_F(PostingTest, AnInterruptedPostCountsLinesAndChecksTheUnconfirmedWithTally
   auto& w = shown(4);
   // The company and bank ledger as choosing them at the top stores them: the
   // check after Tally is back matches with them.
-  w.settings["company"] = COMPANY.toStdString();
-  w.settings["ledger_by_company"] = {{COMPANY.toStdString(), BANK.toStdString()}};
+  w.preferences().settings["company"] = COMPANY.toStdString();
+  w.preferences().settings["ledger_by_company"] = {{COMPANY.toStdString(), BANK.toStdString()}};
   w.tally_session().conn_pill()->setText(QStringLiteral("Tally connected"));
   prompts.then(accept_post);
   w.posting().do_post();

@@ -56,7 +56,7 @@ class BillChoice : public RegisterTest {
   // A matched statement of Acme Traders whose rows are `rows`, its client on the fake Tally.
   app::main::MainWindow& matched(std::vector<zel::models::Match> rows, bool bills_on = true) {
     app::main::MainWindow& w = with_rows(std::move(rows));
-    w.settings["bills_on"] = bills_on;
+    w.preferences().settings["bills_on"] = bills_on;
     w.document().session()->client.emplace(tally.url(), QStringLiteral("Acme Traders"));
     w.document().session()->cfg["tally"]["bank_ledger"] = "HDFC Bank";
     zel::tally::NameMap ledgers;
@@ -100,7 +100,7 @@ TEST_F(BillChoice, RefusalsAreToastsAndChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    window->toast->hide();
+    window->frame().toast->hide();
     if (c.row < 0) window->line_table().table()->setCurrentIndex({});
     else make_current(c.row);
     QTest::keyClick(window->line_table().table(), Qt::Key_B);
@@ -116,7 +116,7 @@ TEST_F(BillChoice, OffOrUnmatchedOrWithoutAStatement) {
   window->register_commands().choose_bills();
   EXPECT_EQ(toast_text(), "Bill-wise receipts are off - switch them on in Settings → Bill-wise receipts.");
 
-  window->settings["bills_on"] = true;
+  window->preferences().settings["bills_on"] = true;
   window->document().session()->preview_only = true;
   window->register_commands().choose_bills();
   EXPECT_EQ(toast_text(), "Choose bill: choose the bank ledger at the top so the statement is matched with Tally.");
@@ -183,7 +183,7 @@ TEST_F(BillChoice, CancelOrNothingTickedLeavesTheLine) {
     return d->result();
   });
   for (int i = 0; i < 2; ++i) {
-    window->toast->hide();
+    window->frame().toast->hide();
     window->register_commands().choose_bills(&m(0));
     EXPECT_FALSE(m(0).alloc.has_value());
     EXPECT_FALSE(m(0).user);

@@ -121,9 +121,9 @@ TEST_F(ColumnLayout, HidingTwoColumnsQuicklySavesOnce600msAfterTheLast) {
   EXPECT_EQ(columns["widths"][C_SEL], 40);
   EXPECT_EQ(columns["widths"][C_DATE], 98);
   // Nothing further is pending.
-  window->settings.erase("columns");
+  window->preferences().settings.erase("columns");
   clock.advance(5000);
-  EXPECT_FALSE(window->settings.contains("columns"));
+  EXPECT_FALSE(window->preferences().settings.contains("columns"));
 }
 
 TEST_F(ColumnLayout, ColumnsTheWindowHidesForItsWidthAreNotStoredAsTheUsers) {

@@ -152,7 +152,10 @@ TEST_F(CommandBar, StatesFollowTheKindOfTickedLines) {
 TEST_F(CommandBar, RefreshBeforeTheBarExistsDoesNothing) {
   with_rows({});
   // The window's own commands before its statement page built their bar.
-  app::register_commands::RegisterCommands unbuilt(*window);
+  app::register_commands::RegisterCommands unbuilt(
+      window->document(), window->preferences(), window->notices(), *window, window->job_gate(),
+      window->tally_session(), window->posting(), window->statement_view(), window->line_table(),
+      window->line_actions(), window->drafts());
   window->line_table().sel_ids() = {1};
   unbuilt._tool_states();
   EXPECT_EQ(unbuilt.t_map(), nullptr);
@@ -162,7 +165,7 @@ TEST_F(CommandBar, MenuCommandsRunTheirOperation) {
   build({});
   window->nav(0);
   menu_entry(window->register_commands().t_rules())->trigger();
-  EXPECT_EQ(window->stack->currentIndex(), 1);
+  EXPECT_EQ(window->frame().stack->currentIndex(), 1);
 }
 
 TEST_F(CommandBar, BiggerTableHidesTheStepsThePillAndTheFiguresAndIsStored) {
@@ -199,7 +202,7 @@ TEST_F(CommandBar, StartingWithTheModeOnShowsTheButtonPressedAndTheStepsHidden) 
 
 TEST_F(CommandBar, BulkBarStartsHiddenWithItsFieldsInOrder) {
   with_rows({});
-  QWidget* bulk = window->bulk;
+  QWidget* bulk = window->register_commands().bulk_band();
   EXPECT_TRUE(bulk->isHidden());
   EXPECT_EQ(bulk->objectName(), "Bulk");
   auto* row = static_cast<QHBoxLayout*>(bulk->layout());

@@ -146,7 +146,7 @@ TEST_F(RegisterKeys, LineCommandsRefuseWithTheirToasts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    window->toast->hide();
+    window->frame().toast->hide();
     if (c.row < 0) window->line_table().table()->setCurrentIndex({});
     else make_current(c.row);
     c.run(*window);
@@ -183,7 +183,7 @@ TEST_F(RegisterKeys, TakeFreshHoldsOnlyWhileTheTicksAreTheJustMappedLines) {
 
 TEST_F(RegisterKeys, AltDigitsPickTheVisibleChipsInRowOrder) {
   with_rows(lines());
-  auto* row = new QWidget(window->page_statement);
+  auto* row = new QWidget(window->frame().page_statement);
   auto* group = new QButtonGroup(window.get());
   window->line_table().use_parts({.chips = group});
   const QStringList names = {"All", "To post in Tally", "In Tally", "Needs attention", "Missing lines", "Skipped"};
@@ -195,7 +195,7 @@ TEST_F(RegisterKeys, AltDigitsPickTheVisibleChipsInRowOrder) {
   group->setExclusive(true);
   group->buttons()[4]->hide();  // a chip the counts hide
   show_active();
-  window->stack->setCurrentIndex(0);
+  window->frame().stack->setCurrentIndex(0);
   row->show();
   struct Case {
     int digit;

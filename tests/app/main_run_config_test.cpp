@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/main/run_config.h"
+#include "app/services/run_config.h"
 #include "app/paths.h"
 #include "tests/support/window_fixture.h"
 
-using app::main::build_run_config;
+using app::services::build_run_config;
 using app::services::Settings;
 
 namespace {

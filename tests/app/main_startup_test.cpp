@@ -38,9 +38,9 @@ TEST_F(WindowTest, SignedInStartShowsTheWindowThenRunsTheDeferredStart) {
   ASSERT_NE(started.window, nullptr);
   EXPECT_TRUE(started.window->isVisible());
   EXPECT_TRUE(started.window->windowState() & Qt::WindowMaximized);
-  EXPECT_TRUE(started.window->side_foot->text().isEmpty());
+  EXPECT_TRUE(started.window->frame().side_foot->text().isEmpty());
   clock.advance(50);
-  EXPECT_FALSE(started.window->side_foot->text().isEmpty());
+  EXPECT_FALSE(started.window->frame().side_foot->text().isEmpty());
   EXPECT_EQ(app::main::finish_window(std::move(started.window), 0), 0);
 }
 

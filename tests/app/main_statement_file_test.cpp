@@ -6,12 +6,12 @@
 #include <filesystem>
 
 #include "app/diag/diag.h"
-#include "app/main/statement_file.h"
+#include "app/opening/statement_file.h"
 #include "tests/support/fake_support.h"
 #include "zel/system/diagcrypto.h"
 
-using app::main::file_key;
-using app::main::size_kb;
+using app::opening::file_key;
+using app::opening::size_kb;
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -92,7 +92,7 @@ TEST_F(ReadLog, AGoodReadCountsAndRecordsTextOnlyWhenDetailed) {
   start("detailed");
   app::diag::Usage usage;
   const zel::models::Statement st = statement_of(2500);
-  app::main::log_statement(st, tmp.filePath("april.pdf"), 12.34, &usage);
+  app::opening::log_statement(st, tmp.filePath("april.pdf"), 12.34, &usage);
   EXPECT_EQ(usage.pdfs, 1);
   EXPECT_EQ(usage.pages, 3);
   EXPECT_EQ(usage.ok, 1);
@@ -116,7 +116,7 @@ TEST_F(ReadLog, AGoodReadCountsAndRecordsTextOnlyWhenDetailed) {
 TEST_F(ReadLog, AnEmptyReadFailsAndStandardLevelKeepsNoText) {
   start("standard");
   app::diag::Usage usage;
-  app::main::log_statement(statement_of(0), tmp.filePath("blank.pdf"), 1.0, &usage);
+  app::opening::log_statement(statement_of(0), tmp.filePath("blank.pdf"), 1.0, &usage);
   EXPECT_EQ(usage.failed, 1);
   EXPECT_EQ(usage.ok, 0);
   auto r = records();

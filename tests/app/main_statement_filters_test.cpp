@@ -451,7 +451,7 @@ TEST_F(StatementFilters, StoredBreakPointsAndTheirDefaults) {
       {"[\"250\", 0, 250, 75]", {75, 250}},
   };
   for (const auto& c : cases) {
-    w().settings["amount_breaks"] = nlohmann::ordered_json::parse(c.json);
+    w().preferences().settings["amount_breaks"] = nlohmann::ordered_json::parse(c.json);
     EXPECT_EQ(w().line_table()._breaks(), c.breaks) << c.json;
   }
 }
@@ -475,7 +475,7 @@ TEST_F(StatementFilters, EditingTheBreakPoints) {
        "Enter whole rupee amounts separated by commas, e.g. 100, 500, 1000, 5000"},
   };
   for (const auto& c : cases) {
-    w().settings.erase("amount_breaks");
+    w().preferences().settings.erase("amount_breaks");
     prompts.then(QString::fromUtf8(c.answer));
     if (c.warning) prompts.then(QMessageBox::Ok);
     w().line_table().edit_ranges();
@@ -484,21 +484,21 @@ TEST_F(StatementFilters, EditingTheBreakPoints) {
     if (c.warning) {
       EXPECT_EQ(seen.back().text, c.warning) << c.answer;
       EXPECT_EQ(seen.back().icon, QMessageBox::Warning);
-      EXPECT_FALSE(w().settings.contains("amount_breaks")) << c.answer;
+      EXPECT_FALSE(w().preferences().settings.contains("amount_breaks")) << c.answer;
     } else {
       EXPECT_EQ(seen.back().title, "Quick amount ranges");
-      EXPECT_EQ(w().settings["amount_breaks"].get<std::vector<long long>>(), *c.stored) << c.answer;
+      EXPECT_EQ(w().preferences().settings["amount_breaks"].get<std::vector<long long>>(), *c.stored) << c.answer;
       EXPECT_EQ(w().line_table()._breaks(), *c.stored);
     }
   }
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(quick_labels(w())[1], QString::fromUtf8("< ₹1"));
   // Cancel changes nothing.
-  w().settings["amount_breaks"] = {7, 70};
+  w().preferences().settings["amount_breaks"] = {7, 70};
   prompts.then(ScriptedPrompts::Cancel{});
   w().line_table().edit_ranges();
   EXPECT_EQ(prompts.seen().back().text, QString::fromUtf8("Break points in ₹, separated by commas:"));
-  EXPECT_EQ(w().settings["amount_breaks"], nlohmann::ordered_json({7, 70}));
+  EXPECT_EQ(w().preferences().settings["amount_breaks"], nlohmann::ordered_json({7, 70}));
 }
 
 TEST_F(StatementFilters, AfterPostShowsWhatIsNotPostedAndOffersTheRest) {

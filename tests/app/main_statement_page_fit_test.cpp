@@ -57,7 +57,7 @@ class PageFit : public WindowTest {
   MainWindow& w() { return *window; }
   void SetUp() override {
     open_window();
-    w().st_stack->setCurrentIndex(1);
+    w().frame().st_stack->setCurrentIndex(1);
     for (QWidget* shown :
          {static_cast<QWidget*>(w().statement_view().meta()), static_cast<QWidget*>(w().statement_view().summary_box()),
           static_cast<QWidget*>(w().statement_view().steps()),
@@ -75,7 +75,7 @@ class PageFit : public WindowTest {
   static void settle() {
     for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
   }
-  QScrollArea* view() { return qobject_cast<QScrollArea*>(w().st_stack->widget(1)); }
+  QScrollArea* view() { return qobject_cast<QScrollArea*>(w().frame().st_stack->widget(1)); }
   QPushButton* apply_button() {
     for (auto* b : w().line_table().fpanel()->findChildren<QPushButton*>())
       if (b->text() == u"Apply filters") return b;
@@ -242,7 +242,7 @@ TEST_F(PageFit, TickingALineMovesNoRowUnderThePointer) {
     const QRect tick = w().line_table().table()->visualRect(w().line_table().proxy()->index(2, app::rows::C_SEL));
     QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, tick.center());
     settle();
-    ASSERT_FALSE(w().bulk->isHidden());
+    ASSERT_FALSE(w().register_commands().bulk_band()->isHidden());
     ASSERT_EQ(w().line_table().sel_ids().size(), 1u);
     for (int r = 0; r < w().line_table().proxy()->rowCount(); ++r) EXPECT_EQ(row_at(r), before[static_cast<size_t>(r)]) << r;
     // The footer counts the ticks the bulk bar counts.

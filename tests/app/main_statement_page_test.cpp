@@ -65,14 +65,14 @@ class StatementPage : public WindowTest {
 }  // namespace
 
 TEST_F(StatementPage, StartsOnTheEmptyScreen) {
-  EXPECT_EQ(w().st_stack->count(), 2);
-  EXPECT_EQ(w().st_stack->currentIndex(), 0);
-  EXPECT_EQ(w().drop->objectName(), "Drop");
-  EXPECT_EQ(w().recent_box->objectName(), "Panel");
-  EXPECT_EQ(w().recent_rows->count(), 0);
+  EXPECT_EQ(w().frame().st_stack->count(), 2);
+  EXPECT_EQ(w().frame().st_stack->currentIndex(), 0);
+  EXPECT_EQ(w().opening().drop_zone()->objectName(), "Drop");
+  EXPECT_EQ(w().opening().recent_box()->objectName(), "Panel");
+  EXPECT_EQ(w().opening().recent_rows()->count(), 0);
   const QStringList labels = [&] {
     QStringList out;
-    for (auto* l : w().drop->findChildren<QLabel*>()) out << l->text();
+    for (auto* l : w().opening().drop_zone()->findChildren<QLabel*>()) out << l->text();
     return out;
   }();
   EXPECT_TRUE(labels.contains("Drop a bank statement here"));
@@ -80,17 +80,17 @@ TEST_F(StatementPage, StartsOnTheEmptyScreen) {
                                                 "bank. Korvane reads every line, checks the running balance and "
                                                 "matches it with Tally.\nNothing is written to Tally until you "
                                                 "choose Post.")));
-  const auto buttons = w().drop->findChildren<QPushButton*>();
+  const auto buttons = w().opening().drop_zone()->findChildren<QPushButton*>();
   ASSERT_EQ(buttons.size(), 1);
   EXPECT_EQ(buttons[0]->text(), QString::fromUtf8("Choose statement(s)…"));
   EXPECT_TRUE(buttons[0]->property("primary").toBool());
 
   // "All history" goes to the History page.
-  QPushButton* all = w().recent_box->findChildren<QPushButton*>().value(0);
+  QPushButton* all = w().opening().recent_box()->findChildren<QPushButton*>().value(0);
   ASSERT_TRUE(all);
   EXPECT_EQ(all->text(), "All history");
   all->click();
-  EXPECT_EQ(w().stack->currentWidget(), w().page_widget(4));
+  EXPECT_EQ(w().frame().stack->currentWidget(), w().page_widget(4));
 }
 
 TEST_F(StatementPage, HeaderBannerAndSummaryAsBuilt) {
@@ -188,7 +188,7 @@ TEST_F(StatementPage, RegisterBarAndQuickRowFollowTheWidth) {
   EXPECT_EQ(cell(w().line_table().search_w()), (std::vector<int>{1, 0, 1, 2}));
   // The arrangement weighs the room the shown page has against its texts.
   load(w());
-  w().st_stack->setCurrentIndex(1);
+  w().frame().st_stack->setCurrentIndex(1);
   w().line_table().fpanel()->show();
   w().show();
   const auto at_width = [&](int width) {

@@ -5,7 +5,7 @@
 #include <QSignalBlocker>
 
 #include "app/document/document.h"
-#include "app/main/balance_check.h"
+#include "app/statement_page/balance_check.h"
 #include "app/review/issues_dialog.h"
 #include "app/services/prompts.h"
 #include "app/statement_page/line_table.h"
@@ -23,7 +23,7 @@
 namespace {
 
 using namespace view_fixture;
-using app::main::BalanceCheck;
+using app::statement_page::BalanceCheck;
 using rows_fixtures::gap;
 using rows_fixtures::line;
 using rows_fixtures::row;
@@ -38,15 +38,15 @@ Statement statement_of(std::vector<std::shared_ptr<zel::models::StatementTxn>> l
 }
 
 TEST(BalanceCheckTest, NoneWithoutLinesOrRunningBalances) {
-  EXPECT_FALSE(app::main::check_balance(statement_of({}, dec("100"))));
-  EXPECT_FALSE(app::main::check_balance(
+  EXPECT_FALSE(app::statement_page::check_balance(statement_of({}, dec("100"))));
+  EXPECT_FALSE(app::statement_page::check_balance(
       statement_of({line(1, QDate(2024, 4, 1), "A", "0", "50.00"), line(2, QDate(2024, 4, 2), "B", "10.00", "0")},
                    dec("100"))));
 }
 
 TEST(BalanceCheckTest, OpeningWorkedBackFromTheFirstBalancedLine) {
   // The unbalanced first line counts in the derivation too.
-  const auto r = app::main::check_balance(statement_of({line(1, QDate(2024, 4, 1), "A", "0", "100.00"),
+  const auto r = app::statement_page::check_balance(statement_of({line(1, QDate(2024, 4, 1), "A", "0", "100.00"),
                                                         line(2, QDate(2024, 4, 2), "B", "0", "100.00", "1200.00"),
                                                         line(3, QDate(2024, 4, 3), "C", "200.00", "0", "1000.00"),
                                                         line(4, QDate(2024, 4, 4), "D", "5.00", "0")}));
@@ -66,7 +66,7 @@ TEST(BalanceCheckTest, DifferenceMustBeBelowOneCent) {
     bool ok;
   };
   for (const auto& c : {Case{"1100.005", true}, Case{"1099.995", true}, Case{"1100.01", false}, Case{"1099.99", false}}) {
-    const auto r = app::main::check_balance(
+    const auto r = app::statement_page::check_balance(
         statement_of({line(1, QDate(2024, 4, 1), "A", "0", "100.00", c.closing)}, dec("1000.00")));
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->derived);
@@ -75,7 +75,7 @@ TEST(BalanceCheckTest, DifferenceMustBeBelowOneCent) {
 }
 
 TEST(BalanceCheckTest, PlaceholdersCloseTheDifference) {
-  const auto r = app::main::check_balance(statement_of(
+  const auto r = app::statement_page::check_balance(statement_of(
       {line(1, QDate(2024, 4, 1), "A", "0", "100.00", "1100.00"), gap(200002, QDate(2024, 4, 2), "50.00", "0"),
        line(2, QDate(2024, 4, 3), "B", "0", "10.00", "1060.00"), gap(200003, QDate(2024, 4, 4), "0", "40.00"),
        line(3, QDate(2024, 4, 5), "C", "0", "0.00", "1100.00")},
@@ -100,7 +100,7 @@ class StatementViewTest : public WindowTest {
     window->tally_session().company_box()->addItem(name);
     window->tally_session().company_box()->setCurrentIndex(0);
   }
-  QString toast_text() { return w().toast->msg->text(); }
+  QString toast_text() { return w().frame().toast->msg->text(); }
 };
 
 TEST_F(StatementViewTest, HeaderLineNamesBankAccountPeriodSourceAndLedger) {
@@ -254,8 +254,8 @@ TEST_F(StatementViewTest, CountsFillFiguresPostButtonAndFooter) {
   EXPECT_TRUE(win.statement_view().b_post()->isEnabled());
   EXPECT_EQ(win.statement_view().b_post()->toolTip(), QStringLiteral("2 line(s) ready to post\n1 still need a ledger"));
   EXPECT_TRUE(win.line_table().foot()->text().startsWith(QStringLiteral("Total <b>6</b> &nbsp;|&nbsp; Visible <b>6</b>")));
-  EXPECT_FALSE(win.line_table().chip_btns().at(QStringLiteral("needs"))->isVisibleTo(win.page_statement));
-  EXPECT_FALSE(win.line_table().chip_btns().at(QStringLiteral("skipped"))->isVisibleTo(win.page_statement));
+  EXPECT_FALSE(win.line_table().chip_btns().at(QStringLiteral("needs"))->isVisibleTo(win.frame().page_statement));
+  EXPECT_FALSE(win.line_table().chip_btns().at(QStringLiteral("skipped"))->isVisibleTo(win.frame().page_statement));
   EXPECT_EQ(win.line_table().chip_btns().at(QStringLiteral("all"))->text(), QStringLiteral("All  6"));
 }
 

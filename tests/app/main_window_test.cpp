@@ -15,6 +15,7 @@
 
 #include "app/main/first_size.h"
 #include "app/main/window_tables.h"
+#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "tests/support/window_fixture.h"
@@ -69,16 +70,16 @@ TEST_F(WindowTest, ConstructionWritesDefaultsAndDefersTheStart) {
   const auto stored = settings_on_disk(read_home("app_settings.json"));
   EXPECT_EQ(stored["focus2"], false);
   EXPECT_FALSE(stored.contains("side_autohide"));
-  EXPECT_EQ(w.settings["side_autohide"], true);
-  EXPECT_EQ(w.stack->currentWidget(), w.page_statement);
-  EXPECT_EQ(w.page_title->text(), "Statement");
-  EXPECT_TRUE(w.side_foot->text().isEmpty());
+  EXPECT_EQ(w.preferences().settings["side_autohide"], true);
+  EXPECT_EQ(w.frame().stack->currentWidget(), w.frame().page_statement);
+  EXPECT_EQ(w.frame().page_title->text(), "Statement");
+  EXPECT_TRUE(w.frame().side_foot->text().isEmpty());
   EXPECT_FALSE(QFileInfo::exists(in_home("app_version.txt")));
 
   clock.advance(49);
-  EXPECT_TRUE(w.side_foot->text().isEmpty());
+  EXPECT_TRUE(w.frame().side_foot->text().isEmpty());
   clock.advance(1);
-  EXPECT_EQ(w.side_foot->text(), QStringLiteral("Saved rules: <b>0</b><br>Korvane version <b>") +
+  EXPECT_EQ(w.frame().side_foot->text(), QStringLiteral("Saved rules: <b>0</b><br>Korvane version <b>") +
                                      zel::version::VERSION + "</b>");
   EXPECT_EQ(read_home("app_version.txt").trimmed(), QByteArray(zel::version::VERSION));
   EXPECT_EQ(zel::extractor::OCR_CACHE::dir(), QDir(home).filePath("ocr_cache"));
@@ -87,9 +88,9 @@ TEST_F(WindowTest, ConstructionWritesDefaultsAndDefersTheStart) {
 TEST_F(WindowTest, SettingsWithAByteOrderMarkAreUsed) {
   write_home("app_settings.json", "\xEF\xBB\xBF{\"side_autohide\": false, \"company\": \"Acme Ltd\"}");
   MainWindow& w = open_window();
-  EXPECT_EQ(w.settings["company"], "Acme Ltd");
-  EXPECT_EQ(w.cfg["tally"]["company"], "Acme Ltd");
-  EXPECT_EQ(w.side_rail->width(), app::main::SIDE_FULL);
+  EXPECT_EQ(w.preferences().settings["company"], "Acme Ltd");
+  EXPECT_EQ(w.preferences().cfg["tally"]["company"], "Acme Ltd");
+  EXPECT_EQ(w.frame().side_rail->width(), app::main::SIDE_FULL);
   clock.advance(50);  // nothing was set aside: no message
   EXPECT_TRUE(prompts.seen().empty());
 }
@@ -112,25 +113,25 @@ TEST_F(WindowTest, AnUnreadableSettingsFileIsSetAsideAndNamed) {
 
 TEST_F(WindowTest, ThemeSwitchIsLiveAndStored) {
   MainWindow& w = open_window();
-  EXPECT_EQ(w.theme_btn->text(), QString::fromUtf8("☾ Dark"));
-  const QImage light_icon = w.navs->button(0)->icon().pixmap(32).toImage();
+  EXPECT_EQ(w.frame().theme_btn->text(), QString::fromUtf8("☾ Dark"));
+  const QImage light_icon = w.frame().navs->button(0)->icon().pixmap(32).toImage();
 
-  w.theme_btn->click();
+  w.frame().theme_btn->click();
   EXPECT_EQ(app::theme::MODE, "dark");
-  EXPECT_EQ(w.theme_btn->text(), QString::fromUtf8("☀ Light"));
+  EXPECT_EQ(w.frame().theme_btn->text(), QString::fromUtf8("☀ Light"));
   EXPECT_EQ(settings_on_disk(read_home("app_settings.json"))["theme"], "dark");
-  EXPECT_EQ(w.cfg["tally"]["company"], "");  // the configuration was rebuilt with the save
-  EXPECT_NE(w.navs->button(0)->icon().pixmap(32).toImage(), light_icon);
+  EXPECT_EQ(w.preferences().cfg["tally"]["company"], "");  // the configuration was rebuilt with the save
+  EXPECT_NE(w.frame().navs->button(0)->icon().pixmap(32).toImage(), light_icon);
 
   // Anything but exactly "dark" is the light theme.
   w.set_theme("Dark");
   EXPECT_EQ(app::theme::MODE, "light");
-  EXPECT_EQ(w.settings["theme"], "light");
+  EXPECT_EQ(w.preferences().settings["theme"], "light");
 }
 
 TEST_F(WindowTest, SettingsPageThemeBoxFollowsWithoutSignals) {
   MainWindow& w = open_window();
-  auto* box = new QComboBox(w.page_settings);
+  auto* box = new QComboBox(w.frame().page_settings);
   box->setObjectName("theme_cb");
   box->addItem("Light", "light");
   box->addItem("Dark", "dark");
@@ -152,8 +153,8 @@ TEST_F(WindowTest, DensityIsStoredAndUnknownOnesAreComfortable) {
     w.set_density(c.asked);
     EXPECT_EQ(settings_on_disk(read_home("app_settings.json"))["density"], c.stored) << c.asked;
   }
-  EXPECT_EQ(app::main::row_height("compact"), 28);
-  EXPECT_EQ(app::main::row_height("huge"), 34);
+  EXPECT_EQ(app::statement_page::row_height("compact"), 28);
+  EXPECT_EQ(app::statement_page::row_height("huge"), 34);
 }
 
 TEST_F(WindowTest, SideBarAutoHideFollowsThePointerWithDelays) {
@@ -162,64 +163,64 @@ TEST_F(WindowTest, SideBarAutoHideFollowsThePointerWithDelays) {
   w.resize(1250, 800);
   w.show();
   QCoreApplication::processEvents();
-  EXPECT_EQ(w.side_rail->width(), app::main::SIDE_RAIL);
-  EXPECT_EQ(w.side->width(), app::main::SIDE_RAIL);
-  EXPECT_TRUE(w._side_buttons[0].first->text().isEmpty());
+  EXPECT_EQ(w.frame().side_rail->width(), app::main::SIDE_RAIL);
+  EXPECT_EQ(w.frame().side->width(), app::main::SIDE_RAIL);
+  EXPECT_TRUE(w.frame().side_buttons[0].first->text().isEmpty());
 
   // In and out within 120 ms: never opens.
-  send(w.side, QEvent::Enter);
+  send(w.frame().side, QEvent::Enter);
   clock.advance(100);
-  send(w.side, QEvent::Leave);
+  send(w.frame().side, QEvent::Leave);
   clock.advance(400);
-  EXPECT_EQ(w.side->width(), app::main::SIDE_RAIL);
+  EXPECT_EQ(w.frame().side->width(), app::main::SIDE_RAIL);
 
-  send(w.side, QEvent::Enter);
+  send(w.frame().side, QEvent::Enter);
   clock.advance(120);
-  EXPECT_EQ(w.side->width(), app::main::SIDE_FULL);
-  EXPECT_EQ(w._side_buttons[0].first->text(), "  Statement");
-  EXPECT_EQ(w.side_pin->text(), "  Keep open");
-  EXPECT_EQ(w.side_rail->width(), app::main::SIDE_RAIL);  // floats over the page
+  EXPECT_EQ(w.frame().side->width(), app::main::SIDE_FULL);
+  EXPECT_EQ(w.frame().side_buttons[0].first->text(), "  Statement");
+  EXPECT_EQ(w.frame().side_pin->text(), "  Keep open");
+  EXPECT_EQ(w.frame().side_rail->width(), app::main::SIDE_RAIL);  // floats over the page
 
   // Out and back within 350 ms: stays open.
-  send(w.side, QEvent::Leave);
+  send(w.frame().side, QEvent::Leave);
   clock.advance(300);
-  send(w.side, QEvent::Enter);
+  send(w.frame().side, QEvent::Enter);
   clock.advance(400);
-  EXPECT_EQ(w.side->width(), app::main::SIDE_FULL);
+  EXPECT_EQ(w.frame().side->width(), app::main::SIDE_FULL);
 
-  send(w.side, QEvent::Leave);
+  send(w.frame().side, QEvent::Leave);
   clock.advance(350);
-  EXPECT_EQ(w.side->width(), app::main::SIDE_RAIL);
-  EXPECT_TRUE(w.side_foot->isHidden());
+  EXPECT_EQ(w.frame().side->width(), app::main::SIDE_RAIL);
+  EXPECT_TRUE(w.frame().side_foot->isHidden());
 }
 
 TEST_F(WindowTest, PinKeepsTheSideBarOpenAndIsSaved) {
   pointer_away();
   MainWindow& w = open_window();
   w.show();
-  w.side_pin->click();  // auto-hide off
-  EXPECT_EQ(w.side_rail->width(), app::main::SIDE_FULL);
-  EXPECT_EQ(w.side->width(), app::main::SIDE_FULL);
-  EXPECT_EQ(w.side_pin->text(), "  Auto-hide side bar");
+  w.frame().side_pin->click();  // auto-hide off
+  EXPECT_EQ(w.frame().side_rail->width(), app::main::SIDE_FULL);
+  EXPECT_EQ(w.frame().side->width(), app::main::SIDE_FULL);
+  EXPECT_EQ(w.frame().side_pin->text(), "  Auto-hide side bar");
   EXPECT_EQ(settings_on_disk(read_home("app_settings.json"))["side_autohide"], false);
   // Enter and Leave mean nothing while pinned.
-  send(w.side, QEvent::Leave);
+  send(w.frame().side, QEvent::Leave);
   clock.advance(1000);
-  EXPECT_EQ(w.side->width(), app::main::SIDE_FULL);
+  EXPECT_EQ(w.frame().side->width(), app::main::SIDE_FULL);
 
-  w.side_pin->click();
-  EXPECT_EQ(w.side_rail->width(), app::main::SIDE_RAIL);
-  EXPECT_EQ(w.side_pin->toolTip(), "Keep the side bar open (pin)");
+  w.frame().side_pin->click();
+  EXPECT_EQ(w.frame().side_rail->width(), app::main::SIDE_RAIL);
+  EXPECT_EQ(w.frame().side_pin->toolTip(), "Keep the side bar open (pin)");
   EXPECT_EQ(settings_on_disk(read_home("app_settings.json"))["side_autohide"], true);
 }
 
 TEST_F(WindowTest, SideBarListsThePagesInItsOwnOrder) {
   MainWindow& w = open_window();
   QStringList texts;
-  for (const auto& [button, text] : w._side_buttons) texts << text.trimmed();
+  for (const auto& [button, text] : w.frame().side_buttons) texts << text.trimmed();
   EXPECT_EQ(texts, (QStringList{"Statement", "History", "Rules", "Clients", "Settings"}));
-  EXPECT_EQ(w.navs->button(4)->toolTip(), "History (Ctrl+5)");
-  EXPECT_EQ(w.navs->button(1)->toolTip(), "Rules (Ctrl+2)");
+  EXPECT_EQ(w.frame().navs->button(4)->toolTip(), "History (Ctrl+5)");
+  EXPECT_EQ(w.frame().navs->button(1)->toolTip(), "Rules (Ctrl+2)");
 }
 
 TEST_F(WindowTest, ShortcutsFollowThePageNumbers) {
@@ -228,32 +229,32 @@ TEST_F(WindowTest, ShortcutsFollowThePageNumbers) {
   show_active();
   const struct {
     Qt::Key key;
-    QWidget* MainWindow::*page;
+    QWidget* app::main::Frame::*page;
     const char* title;
     int button;
-  } cases[] = {{Qt::Key_2, &MainWindow::page_rules, "Rules", 1},
-               {Qt::Key_3, &MainWindow::page_settings, "Settings", 2},
-               {Qt::Key_5, &MainWindow::page_history, "History", 4},
-               {Qt::Key_1, &MainWindow::page_statement, "Statement", 0}};
+  } cases[] = {{Qt::Key_2, &app::main::Frame::page_rules, "Rules", 1},
+               {Qt::Key_3, &app::main::Frame::page_settings, "Settings", 2},
+               {Qt::Key_5, &app::main::Frame::page_history, "History", 4},
+               {Qt::Key_1, &app::main::Frame::page_statement, "Statement", 0}};
   for (const auto& c : cases) {
     QTest::keyClick(&w, c.key, Qt::ControlModifier);
-    EXPECT_EQ(w.stack->currentWidget(), w.*c.page) << c.title;
-    EXPECT_EQ(w.page_title->text(), c.title);
-    EXPECT_TRUE(w.navs->button(c.button)->isChecked()) << c.title;
+    EXPECT_EQ(w.frame().stack->currentWidget(), w.frame().*c.page) << c.title;
+    EXPECT_EQ(w.frame().page_title->text(), c.title);
+    EXPECT_TRUE(w.frame().navs->button(c.button)->isChecked()) << c.title;
   }
   QTest::keyClick(&w, Qt::Key_4, Qt::ControlModifier);  // unbound
-  EXPECT_EQ(w.page_title->text(), "Statement");
+  EXPECT_EQ(w.frame().page_title->text(), "Statement");
 
   QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(app::theme::MODE, "dark");
   QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(app::theme::MODE, "light");
-  EXPECT_EQ(w.settings["theme"], "light");
+  EXPECT_EQ(w.preferences().settings["theme"], "light");
 
   QTest::keyClick(&w, Qt::Key_F11);
-  EXPECT_EQ(w.settings["focus2"], true);
+  EXPECT_EQ(w.preferences().settings["focus2"], true);
   QTest::keyClick(&w, Qt::Key_F11);
-  EXPECT_EQ(w.settings["focus2"], false);
+  EXPECT_EQ(w.preferences().settings["focus2"], false);
 }
 
 TEST_F(WindowTest, NarrowWindowsHideTheContextCaptions) {
@@ -262,7 +263,7 @@ TEST_F(WindowTest, NarrowWindowsHideTheContextCaptions) {
     w.resize(width, 800);
     w.show();
     QCoreApplication::processEvents();
-    for (QLabel* caption : w._ctx_labels) EXPECT_EQ(caption->isHidden(), width < 1500) << width;
+    for (QLabel* caption : w.frame().ctx_labels) EXPECT_EQ(caption->isHidden(), width < 1500) << width;
   }
 }
 

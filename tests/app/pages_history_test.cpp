@@ -43,11 +43,11 @@ class HistoryPageTest : public WindowTest {
           record("shared.pdf", "02-04-2024 09:00")}}};
     write_home("app_settings.json", QByteArray::fromStdString(settings.dump()));
     open_window();
-    auto& page = *qobject_cast<HistoryPage*>(window->page_history);
+    auto& page = *qobject_cast<HistoryPage*>(window->frame().page_history);
     window->nav(4);
     return page;
   }
-  QTableWidget& table() { return *qobject_cast<HistoryPage*>(window->page_history)->table; }
+  QTableWidget& table() { return *qobject_cast<HistoryPage*>(window->frame().page_history)->table; }
   QStringList column(int c) {
     QStringList texts;
     for (int r = 0; r < table().rowCount(); ++r) texts << table().item(r, c)->text();
@@ -97,7 +97,7 @@ TEST_F(HistoryPageTest, TheFilterKeepsAChoiceButAllClientsGivesWayToTheCurrentCl
   window->nav(4);
   EXPECT_EQ(p.who->currentText(), "(no client)");
   p.who->setCurrentIndex(0);
-  window->settings["client"] = "acme";
+  window->preferences().settings["client"] = "acme";
   window->nav(0);
   window->nav(4);
   EXPECT_EQ(p.who->currentText(), "Acme Traders");
@@ -127,7 +127,7 @@ TEST_F(HistoryPageTest, OpeningAMovedFileTellsTheUser) {
   ASSERT_EQ(prompts.seen().size(), 1u);
   EXPECT_EQ(prompts.seen()[0].title, "History");
   EXPECT_EQ(prompts.seen()[0].text, "This file is no longer there:\n" + in_home("gone.pdf"));
-  EXPECT_EQ(window->stack->currentWidget(), window->page_history);
+  EXPECT_EQ(window->frame().stack->currentWidget(), window->frame().page_history);
 }
 
 TEST_F(HistoryPageTest, OpeningAStatementOfAnotherClientSwitchesToIt) {
@@ -141,7 +141,7 @@ TEST_F(HistoryPageTest, OpeningAStatementOfAnotherClientSwitchesToIt) {
   table().setCurrentCell(2, 0);  // april.pdf of Acme
   QTest::keyClick(p.table, Qt::Key_Return);
   EXPECT_EQ(window->tally_session().client_box()->currentData().toString(), "acme");
-  EXPECT_EQ(window->stack->currentWidget(), window->page_statement);
+  EXPECT_EQ(window->frame().stack->currentWidget(), window->frame().page_statement);
 
   // A statement opened without a client, or one of a removed client, leaves
   // the client box alone.
@@ -155,13 +155,13 @@ TEST_F(HistoryPageTest, OpeningAStatementOfAnotherClientSwitchesToIt) {
 TEST_F(HistoryPageTest, ReturnInTheSearchBoxOpensNothing) {
   HistoryPage& p = open_history();
   QTest::keyClick(p.find, Qt::Key_Return);
-  EXPECT_EQ(window->stack->currentWidget(), window->page_history);
+  EXPECT_EQ(window->frame().stack->currentWidget(), window->frame().page_history);
 }
 
 TEST_F(HistoryPageTest, NoHistoryAtAll) {
   open_window();
   window->nav(4);
-  auto& p = *qobject_cast<HistoryPage*>(window->page_history);
+  auto& p = *qobject_cast<HistoryPage*>(window->frame().page_history);
   EXPECT_EQ(p.table->rowCount(), 0);
   EXPECT_EQ(p.count->text(), "0 statement(s)");
   EXPECT_EQ(p.table->currentRow(), -1);

@@ -30,7 +30,7 @@ class RulesPageTest : public WindowTest {
  protected:
   RulesPage& page() {
     if (!window) open_window();
-    return *qobject_cast<RulesPage*>(window->page_rules);
+    return *qobject_cast<RulesPage*>(window->frame().page_rules);
   }
   QString rules_file() const { return in_home("learned_rules.yaml"); }
   void write_rules(const QByteArray& yaml) const { write_home("learned_rules.yaml", yaml); }
@@ -166,7 +166,7 @@ TEST_F(RulesPageTest, EditsReplaceOnlyWhatWasEdited) {
             R"({"match":"RAVI\\ \\&\\ SONS","keyword":"RAVI & SONS","ledger":"Ravi Traders","skip":false,"x":1})");
   EXPECT_EQ(saved[1].dump(), R"({"match":"ACME","keyword":"ACME","ledger":"Acme Ltd","active":false})");
   EXPECT_EQ(saved[2].dump(), R"({"match":"A\\.B\\ CO","keyword":"A.B CO","ledger":"AB Co","direction":"in"})");
-  EXPECT_EQ(window->toast->msg->text(),
+  EXPECT_EQ(window->frame().toast->msg->text(),
             QStringLiteral("3 rule(s) saved. They apply the next time a statement is analysed."));
   EXPECT_EQ(table().rowCount(), 3);
   EXPECT_FALSE(p.dirty());
@@ -228,7 +228,7 @@ TEST_F(RulesPageTest, UnsavedEditsSurviveLeavingThePageAndAreAskedAboutOnAClient
   // Another client's rules take the page: the user is asked first, and Yes
   // writes the edit to the file it belongs to.
   const QString other = QDir(home).filePath("other_rules.yaml");
-  w.cfg["_learned_path"] = other.toStdString();
+  w.preferences().cfg["_learned_path"] = other.toStdString();
   prompts.then(QMessageBox::Yes);
   page().reload();
   EXPECT_EQ(rules_on_disk()[0]["ledger"], "Acme Traders");
@@ -238,7 +238,7 @@ TEST_F(RulesPageTest, UnsavedEditsSurviveLeavingThePageAndAreAskedAboutOnAClient
   // No drops the edit.
   page().add_row();
   table().item(0, 1)->setText(QStringLiteral("X"));
-  w.cfg["_learned_path"] = rules_file().toStdString();
+  w.preferences().cfg["_learned_path"] = rules_file().toStdString();
   prompts.then(QMessageBox::No);
   page().reload();
   EXPECT_FALSE(QFile::exists(other));
@@ -250,7 +250,7 @@ TEST_F(RulesPageTest, ARuleRememberedElsewhereMeanwhileIsNotOverwrittenSilently)
   MainWindow& w = open_window();
   w.nav(1);
   table().item(0, 3)->setText(QStringLiteral("Acme Traders"));
-  zel::config::add_learned(w.cfg, QStringLiteral("ZOMATO"), QStringLiteral("Staff Welfare"));
+  zel::config::add_learned(w.preferences().cfg, QStringLiteral("ZOMATO"), QStringLiteral("Staff Welfare"));
   prompts.then(QMessageBox::No);
   w.nav(1);
   EXPECT_EQ(table().rowCount(), 2);
@@ -277,7 +277,7 @@ TEST_F(RulesPageTest, DeleteAsksAndSavesAtOnce) {
   ASSERT_EQ(rules_on_disk().size(), 1u);
   EXPECT_EQ(rules_on_disk()[0]["keyword"], "B2");
   EXPECT_FALSE(p.dirty());
-  EXPECT_EQ(window->toast->msg->text(), "2 rule(s) deleted.");
+  EXPECT_EQ(window->frame().toast->msg->text(), "2 rule(s) deleted.");
 }
 
 TEST_F(RulesPageTest, UnsavedChangesAreMarkedAboveTheTable) {
@@ -362,16 +362,16 @@ TEST_F(RulesPageTest, TestOnStatementSearchesTheStatementPage) {
   MainWindow& w = open_window();
   w.nav(1);
   page().test_selected();
-  EXPECT_EQ(w.toast->msg->text(), "Open a statement and select a rule to test it.");
+  EXPECT_EQ(w.frame().toast->msg->text(), "Open a statement and select a rule to test it.");
   open_statement();
   table().selectRow(1);
   table().selectionModel()->select(table().model()->index(0, 1),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
   table().item(0, 1)->setText(QStringLiteral("  AMAZON RETAIL "));
   page().test_selected();
-  EXPECT_EQ(w.stack->currentWidget(), w.page_statement);
+  EXPECT_EQ(w.frame().stack->currentWidget(), w.frame().page_statement);
   EXPECT_EQ(w.line_table().search()->text(), "AMAZON RETAIL");
-  EXPECT_TRUE(w.toast->msg->text().startsWith("Lines containing 'AMAZON RETAIL' - "));
+  EXPECT_TRUE(w.frame().toast->msg->text().startsWith("Lines containing 'AMAZON RETAIL' - "));
   EXPECT_EQ(w.line_table().proxy()->dir, "all");
 
   // A rule kept for deposits shows only deposits.

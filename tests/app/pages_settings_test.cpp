@@ -34,7 +34,7 @@ class SettingsPageTest : public WindowTest {
     open_window();
     return page();
   }
-  SettingsPage& page() { return *qobject_cast<SettingsPage*>(window->page_settings); }
+  SettingsPage& page() { return *qobject_cast<SettingsPage*>(window->frame().page_settings); }
   Json on_disk() const { return Json::parse(read_home("app_settings.json").toStdString()); }
   QComboBox* vt(const char* key) {
     for (const auto& [k, box] : page().vt)
@@ -50,7 +50,7 @@ class SettingsPageTest : public WindowTest {
     app::tally_session::TallySession::Lists lists = window->tally_session().lists();
     lists.vtypes = {};
     for (const auto& [name, base] : types) lists.vtypes.set(name, base);
-    window->tally_session().set_lists(lists, app::pages::stored_text(window->settings, "company", {}));
+    window->tally_session().set_lists(lists, app::pages::stored_text(window->preferences().settings, "company", {}));
   }
 };
 
@@ -181,7 +181,7 @@ TEST_F(SettingsPageTest, BuildingThePageStoresNothing) {
   const Json stored = on_disk();
   for (const char* key : {"days_before", "dpi", "ocr", "start_view", "output_dir", "bills_on"})
     EXPECT_FALSE(stored.contains(key)) << key;
-  EXPECT_EQ(p.out->text(), window->default_output);
+  EXPECT_EQ(p.out->text(), window->preferences().default_output());
   EXPECT_TRUE(p.vt_company->text().startsWith("Connect to Tally"));
 }
 
@@ -205,9 +205,9 @@ TEST_F(SettingsPageTest, SaveStoresTheSevenValuesAndConfirms) {
   EXPECT_EQ(stored["bills_on"], true);
   EXPECT_FALSE(stored.contains("vtypes_by_company"));
   // An empty report folder means the default folder, never the working one.
-  EXPECT_EQ(QString::fromStdString(window->cfg["output_dir"].get<std::string>()), window->default_output);
+  EXPECT_EQ(QString::fromStdString(window->preferences().cfg["output_dir"].get<std::string>()), window->preferences().default_output());
   EXPECT_EQ(p.saved->text(), QStringLiteral("\u2713 Settings saved"));
-  EXPECT_EQ(window->toast->msg->text(), QStringLiteral("\u2713  Settings saved"));
+  EXPECT_EQ(window->frame().toast->msg->text(), QStringLiteral("\u2713  Settings saved"));
 
   clock.advance(2000);
   p.save();
@@ -264,7 +264,7 @@ TEST_F(SettingsPageTest, ChangePasswordChecksUnderTheWindowsBusyOverlay) {
   prompts.then(QString("not the password")).then(QMessageBox::Ok);
   p._change_pw();
   ASSERT_EQ(app::services::manual_jobs_waiting(), 1u);
-  EXPECT_EQ(window->busy->title->text(), "Checking the password");
+  EXPECT_EQ(window->busy()->title->text(), "Checking the password");
   EXPECT_EQ(prompts.seen().size(), 1u);
   app::services::finish_manual_job();
   EXPECT_EQ(prompts.seen().back().text, "The current password is not correct.");
@@ -346,11 +346,11 @@ TEST_F(SettingsPageTest, VoucherTypesFollowTheCompany) {
   // reports gives way to the configured name, then the base type.
   tally_reports({{"Bank Payment", "Payment"}, {"Cash Payment", "Payment"}, {"Payment", "Payment"},
                  {"Bank Receipt", "Receipt"}, {"Receipt", "Receipt"}, {"Contra", "Contra"}});
-  window->cfg["voucher_types"]["payment"] = "Cash Payment";
+  window->preferences().cfg["voucher_types"]["payment"] = "Cash Payment";
   p.load_vtypes();
   EXPECT_EQ(vt("payment")->currentText(), "Cash Payment");
   EXPECT_EQ(vt("receipt")->currentText(), "Bank Receipt");
-  window->cfg["voucher_types"]["payment"] = "Gone Payment";
+  window->preferences().cfg["voucher_types"]["payment"] = "Gone Payment";
   p.load_vtypes();
   EXPECT_EQ(vt("payment")->currentText(), "Payment");
 
@@ -359,7 +359,7 @@ TEST_F(SettingsPageTest, VoucherTypesFollowTheCompany) {
   const Json entry = on_disk()["vtypes_by_company"]["Acme <b>Ltd</b>"];
   EXPECT_EQ(entry.dump(),
             R"({"payment":"Bank Payment","receipt":"Bank Receipt","contra":"Contra","journal":"Journal"})");
-  EXPECT_EQ(window->cfg["voucher_types"]["payment"], "Bank Payment");
+  EXPECT_EQ(window->preferences().cfg["voucher_types"]["payment"], "Bank Payment");
 
   // Lists that belong to another company (the new one's still on their
   // way) are neither offered nor stored for this one.
@@ -380,7 +380,7 @@ TEST_F(SettingsPageTest, VoucherTypesFollowTheCompany) {
 TEST_F(SettingsPageTest, WithoutACompanyNoVoucherTypesAreStored) {
   SettingsPage& p = open_with(R"({})");
   tally_reports({{"Bank Payment", "Payment"}});
-  window->cfg["voucher_types"]["payment"] = "Bank Payment";
+  window->preferences().cfg["voucher_types"]["payment"] = "Bank Payment";
   p.load_vtypes();
   EXPECT_EQ(vt("payment")->currentText(), "Bank Payment");
   EXPECT_EQ(p.vt_company->text(), "Connect to Tally to load the company's voucher types.");

@@ -40,5 +40,5 @@ class RegisterTest : public WindowTest {
                                                      QItemSelectionModel::NoUpdate);
   }
 
-  QString toast_text() const { return window->toast->isHidden() ? QString() : window->toast->msg->text(); }
+  QString toast_text() const { return window->frame().toast->isHidden() ? QString() : window->frame().toast->msg->text(); }
 };

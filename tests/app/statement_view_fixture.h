@@ -62,7 +62,7 @@ inline void show(app::main::MainWindow& w, const std::shared_ptr<zel::pipeline::
   w.drafts()._apply_draft();
   w.statement_view()._apply_register();
   w.line_table().model()->load(s);
-  w.st_stack->setCurrentIndex(1);
+  w.frame().st_stack->setCurrentIndex(1);
   w.statement_view().h1()->setText(QFileInfo(s->pdf).fileName());
   w.statement_view()._header_meta(*s);
   w.statement_view()._quality_line(s->statement);

@@ -53,8 +53,8 @@ std::unique_ptr<QWidget> switched_window() {
   // The notice places itself in the laid-out window.
   window->show();
   QApplication::processEvents();
-  window->settings["clients"] = sample_clients();
-  window->settings["client"] = "sunrise";
+  window->preferences().settings["clients"] = sample_clients();
+  window->preferences().settings["client"] = "sunrise";
   window->tally_session()._apply_client();
   // The company as the client's company load would leave it (no Tally here).
   window->tally_session().company_box()->addItem(QStringLiteral("Sunrise Cold Storage Pvt Ltd"));

@@ -35,7 +35,7 @@ std::unique_ptr<QWidget> menu_on(int clicked, const std::set<int>& ticks) {
   QCursor::setPos(4000, 4000);
   auto panel = std::make_unique<MenuPanel>();
   app::main::MainWindow& w = *panel->window;
-  w.settings["bills_on"] = true;
+  w.preferences().settings["bills_on"] = true;
   w.document().set_session(
       session({row(line(1, D, "UPI/ZOMATO/ORDER 123", "450.00", "0", "9550.00"), rc::NEW_VOUCHER, "Staff Welfare"),
                row(line(2, D, "NEFT-ACME TRADERS INV 41", "0", "2000.00", "11550.00"), rc::NEW_VOUCHER),

@@ -92,7 +92,7 @@ std::unique_ptr<QWidget> page(int i, int height) {
   lists.vtypes.set("Receipt", "Receipt");
   lists.vtypes.set("Contra", "Contra");
   window->tally_session().set_lists(lists, std::nullopt);
-  QMetaObject::invokeMethod(window->page_settings, "load_vtypes");
+  QMetaObject::invokeMethod(window->frame().page_settings, "load_vtypes");
   if (i == 1) {
     window->document().set_session(statement());
     window->line_table().model()->load(window->document().session());

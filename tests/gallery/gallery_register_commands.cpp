@@ -43,7 +43,7 @@ std::unique_ptr<QWidget> bars() {
                    entry(D, "Contra", "4", "Cash"))}));
   w.line_table().model()->load(w.document().session());
   w.line_table()._filter();  // the counts refresh that showing a statement runs: chips with counts, single statuses hidden
-  w.st_stack->setCurrentIndex(1);
+  w.frame().st_stack->setCurrentIndex(1);
   w.line_table().sel_ids() = {1, 2, 3};
   w.line_table()._reselect();
   w.register_commands()._tool_states();
@@ -55,7 +55,7 @@ std::unique_ptr<QWidget> bars() {
                                   w.register_commands().remember(),    w.register_commands().keyword(),
                                   w.register_commands().bulk_under(),  w.register_commands().b_apply()};
   for (QWidget* field : fields) field->hide();
-  w.bulk->show();
+  w.register_commands().bulk_band()->show();
   w.resize(w.width(), 860);
   return window;
 }

@@ -43,7 +43,7 @@ std::unique_ptr<MainWindow> laptop_window(bool tick, bool wrong_bank) {
     s->statement.bank = QStringLiteral("Axis Bank");
     s->statement.account_no = QStringLiteral("912010041231234");
   }
-  w->st_stack->setCurrentIndex(1);
+  w->frame().st_stack->setCurrentIndex(1);
   w->statement_view().h1()->setText(wrong_bank ? QStringLiteral("Axis_statement_May_2026.csv")
                                                : QStringLiteral("HDFC_Bank_Statement_May_2026.pdf"));
   w->statement_view().update_banner();

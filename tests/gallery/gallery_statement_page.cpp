@@ -30,7 +30,7 @@ std::unique_ptr<MainWindow> window() {
 std::unique_ptr<QWidget> filled() {
   auto w = window();
   statement_page_fixture::load(*w);
-  w->st_stack->setCurrentIndex(1);
+  w->frame().st_stack->setCurrentIndex(1);
   // What showing a session writes, with the focus view off.
   w->statement_view().h1()->setText(
       QStringLiteral("HDFC_Bank_Statement_01-04-2026_to_30-04-2026_account_50100012345678.pdf"));
@@ -80,7 +80,7 @@ std::unique_ptr<QWidget> opened() {
                             "0", "1000"),
                        zel::reconcile::NEW_VOUCHER, i % 2 ? QStringLiteral("Shop") : QString()));
   statement_page_fixture::load(*w, many);
-  w->st_stack->setCurrentIndex(1);
+  w->frame().st_stack->setCurrentIndex(1);
   w->statement_view().h1()->setText(
       QStringLiteral("HDFC_Bank_Statement_01-04-2026_to_30-04-2026_account_50100012345678.pdf"));
   w->statement_view().steps()->set(

@@ -5,7 +5,7 @@
 // built (CMake cache entries, see app/CMakeLists.txt), never read from the
 // user's settings. The repository holds no value for any secret among them;
 // each may be empty.
-namespace app::main::deployment {
+namespace app::deployment {
 
 // The support server's base URL (diagnostics upload, password resets).
 QString support_server();
@@ -43,4 +43,4 @@ constexpr bool TALLY_TESTING_BUILD =
     true;
 #endif
 
-}  // namespace app::main::deployment
+}  // namespace app::deployment

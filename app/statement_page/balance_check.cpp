@@ -1,9 +1,9 @@
-#include "app/main/balance_check.h"
+#include "app/statement_page/balance_check.h"
 
 #include "zel/checks/gaps.h"
 #include "zel/checks/printed_check.h"
 
-namespace app::main {
+namespace app::statement_page {
 
 namespace {
 const zel::Decimal TOLERANCE = zel::Decimal::from_text(u"0.01");
@@ -51,4 +51,4 @@ std::optional<BalanceCheck> check_balance(const zel::models::Statement& st) {
   return r;
 }
 
-}  // namespace app::main
+}  // namespace app::statement_page

@@ -1,4 +1,4 @@
-#include "app/main/bank_match.h"
+#include "app/tally_session/bank_match.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -7,7 +7,7 @@
 
 #include "zel/extractor/metadata.h"
 
-namespace app::main {
+namespace app::tally_session {
 
 namespace {
 
@@ -122,4 +122,4 @@ std::optional<QString> wrong_bank_warning(const QString& statement_bank, const Q
   return QStringLiteral("This statement is ") + from + QStringLiteral("; the bank ledger is ") + ledger.trimmed();
 }
 
-}  // namespace app::main
+}  // namespace app::tally_session

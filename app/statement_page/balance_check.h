@@ -8,7 +8,7 @@
 // deposits minus withdrawals against the printed closing balance, or the last
 // running balance when none is printed. For
 // the header and the pre-post check; it never changes the statement.
-namespace app::main {
+namespace app::statement_page {
 
 struct BalanceCheck {
   zel::Decimal opening;  // printed, or worked back from the first balanced line
@@ -28,4 +28,4 @@ struct BalanceCheck {
 // None when the statement has no lines or no line carries a running balance.
 std::optional<BalanceCheck> check_balance(const zel::models::Statement& st);
 
-}  // namespace app::main
+}  // namespace app::statement_page

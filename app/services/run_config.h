@@ -7,14 +7,14 @@
 // The configuration the window works with and hands to the core: the layered
 // configuration files with the current client's learned rules and the user's
 // settings copied in. Window thread only.
-namespace app::main {
+namespace app::services {
 
 // A new map on every call (the files are read again); nothing in it is shared
 // with another map. `settings` gains an empty "clients" map when it has none.
 // Errors of the configuration files reach the caller.
-zel::config::Map build_run_config(services::Settings& settings, const QString& cfg_path, const QString& default_output);
+zel::config::Map build_run_config(Settings& settings, const QString& cfg_path, const QString& default_output);
 
 // Where a client's reports go when the client has a statements folder.
 QString client_reports_folder(const QString& client_folder);
 
-}  // namespace app::main
+}  // namespace app::services

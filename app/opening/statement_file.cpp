@@ -1,4 +1,4 @@
-#include "app/main/statement_file.h"
+#include "app/opening/statement_file.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -7,7 +7,7 @@
 #include "app/diag/diag.h"
 #include "zel/pycompat/pyround.h"
 
-namespace app::main {
+namespace app::opening {
 
 QString file_key(const QString& path) {
   QCryptographicHash digest(QCryptographicHash::Sha1);
@@ -95,4 +95,4 @@ void log_statement(const zel::models::Statement& st, const QString& path, double
                   {"warnings", cut_warnings(st.warnings, -1, -1)}});
 }
 
-}  // namespace app::main
+}  // namespace app::opening

@@ -1,4 +1,4 @@
-#include "app/main/deployment.h"
+#include "app/deployment.h"
 
 #include <QMessageAuthenticationCode>
 #include <QSysInfo>
@@ -30,7 +30,7 @@
 #define KORVANE_SUPPORT_PHONE ""
 #endif
 
-namespace app::main::deployment {
+namespace app::deployment {
 
 QString support_server() { return QString::fromUtf8(KORVANE_SUPPORT_SERVER); }
 QString public_key_hex() { return QString::fromUtf8(KORVANE_RESET_PUBLIC_KEY_HEX); }
@@ -61,4 +61,4 @@ QString machine_id() {
   return machine_stand_in(QSysInfo::machineUniqueId());
 }
 
-}  // namespace app::main::deployment
+}  // namespace app::deployment

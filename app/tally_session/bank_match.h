@@ -5,7 +5,7 @@
 // Whether a statement belongs in the chosen bank ledger, told by what the
 // ledger's name gives away: a bank's name and account digits. A ledger named
 // "Current A/c" gives nothing away and contradicts nothing.
-namespace app::main {
+namespace app::tally_session {
 
 // The bank a ledger's name names ("ICICI Current" → "ICICI Bank"), in the
 // names the statement reader gives banks; empty when it names none.
@@ -18,4 +18,4 @@ QString bank_in_ledger_name(const QString& ledger);
 std::optional<QString> wrong_bank_warning(const QString& statement_bank, const QString& account_no,
                                           const QString& ledger);
 
-}  // namespace app::main
+}  // namespace app::tally_session

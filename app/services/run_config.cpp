@@ -1,16 +1,16 @@
-#include "app/main/run_config.h"
+#include "app/services/run_config.h"
 
 #include <QDir>
 #include <optional>
 
 #include "app/features.h"
-#include "app/main/deployment.h"
+#include "app/deployment.h"
 #include "app/paths.h"
 #include "app/workspace/workspace.h"
 #include "zel/pipeline/posting_lock.h"
 #include "zel/tally/endpoint.h"
 
-namespace app::main {
+namespace app::services {
 
 namespace {
 
@@ -18,12 +18,12 @@ using Json = nlohmann::ordered_json;
 
 QString text_of(const Json& value) { return zel::config::text_of(value); }
 
-bool present(const services::Settings& settings, const char* key) {
+bool present(const Settings& settings, const char* key) {
   const auto it = settings.find(key);
   return it != settings.end() && !it->is_null();
 }
 
-bool present_not_empty(const services::Settings& settings, const char* key) {
+bool present_not_empty(const Settings& settings, const char* key) {
   if (!present(settings, key)) return false;
   const Json& value = settings.at(key);
   return !(value.is_string() && value.get<std::string>().empty());
@@ -41,14 +41,14 @@ std::optional<long long> whole_number(const Json& value) {
   return std::nullopt;
 }
 
-Json member(const services::Settings& settings, const char* key) {
+Json member(const Settings& settings, const char* key) {
   const auto it = settings.find(key);
   return it == settings.end() ? Json() : *it;
 }
 
 // The testing-only Tally address of the settings reaches the connector only in
 // a developer build; the delivered build talks to this computer only.
-void point_connector(const services::Settings& settings) {
+void point_connector(const Settings& settings) {
   const bool testing = deployment::TALLY_TESTING_BUILD && features::tally_address_setting();
   zel::endpoint::enable_testing(testing);
   if (!testing) return;
@@ -68,7 +68,7 @@ QString client_reports_folder(const QString& client_folder) {
   return QDir(client_folder).filePath(QStringLiteral("Korvane reports"));
 }
 
-zel::config::Map build_run_config(services::Settings& settings, const QString& cfg_path, const QString& default_output) {
+zel::config::Map build_run_config(Settings& settings, const QString& cfg_path, const QString& default_output) {
   point_connector(settings);
   zel::config::Map cfg = zel::config::load(cfg_path, paths::shipped_config());
 
@@ -118,4 +118,4 @@ zel::config::Map build_run_config(services::Settings& settings, const QString& c
   return cfg;
 }
 
-}  // namespace app::main
+}  // namespace app::services
