@@ -58,7 +58,7 @@ std::optional<std::pair<QString, QString>> LineActions::resolve_ledger(const QSt
   if (prompts().exec(&dialog) != QDialog::Accepted) return std::nullopt;
   const auto [ledger, group] = dialog.values();
   _tally.note_created(ledger, group);
-  _tally._refresh_ledger_lists();
+  _register_commands.refresh_bulk_ledgers();
   return std::pair{ledger, group};
 }
 
@@ -191,7 +191,7 @@ void LineActions::map_ledger_dialog() {
     const int at = _register_commands.bulk_vt()->findData(chosen.kind);
     _register_commands.bulk_vt()->setCurrentIndex(at >= 0 ? at : 0);
   }
-  _tally._refresh_ledger_lists();
+  _register_commands.refresh_bulk_ledgers();
   if (_register_commands.bulk_ledger()) _register_commands.bulk_ledger()->setEditText(chosen.ledger.trimmed());
   if (_register_commands.remember()) _register_commands.remember()->setChecked(chosen.remember);
   if (_register_commands.keyword()) _register_commands.keyword()->setText(chosen.keyword.trimmed());

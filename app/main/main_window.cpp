@@ -43,8 +43,7 @@ MainWindow::MainWindow()
           },
           [this](const QString& message) { _notices.error(message); })),
       _job_gate(*_jobs, _notices, [this](const QString& path) { _opening.load_pdf(path); }),
-      _tally_session(_document, _preferences, _notices, *_jobs, _job_gate, *this, _opening, _register_commands,
-                     _statement_view),
+      _tally_session(_document, _preferences, _notices, *_jobs, _job_gate, *this),
       _opening(_document, _preferences, _notices, _job_gate, *this, _usage, _tally_session, _posting, _statement_view,
                _line_table, _drafts),
       _posting(_document, _preferences, _notices, _opener, *this, _usage, _job_gate, _tally_session, _opening,
@@ -74,6 +73,14 @@ MainWindow::MainWindow()
   connect(&_tally_session, &tally_session::TallySession::bank_ledger_changed, this, [this] {
     if (document().statement()) tally_session()._rematch_later();
   });
+  connect(&_tally_session, &tally_session::TallySession::ledger_lists_changed, &_register_commands,
+          &register_commands::RegisterCommands::refresh_bulk_ledgers);
+  connect(&_tally_session, &tally_session::TallySession::rematch_asked, &_opening, &opening::Opening::reanalyse);
+  connect(&_tally_session, &tally_session::TallySession::client_leaving, &_opening, &opening::Opening::_note_progress);
+  connect(&_tally_session, &tally_session::TallySession::client_applied, &_statement_view,
+          &statement_page::StatementView::_tell_rules_unreadable);
+  connect(&_tally_session, &tally_session::TallySession::statement_asked, &_opening,
+          [this](const QString& path) { _opening.start_batch({path}); });
   connect(&_tally_session, &tally_session::TallySession::voucher_types_changed, this, [this] {
     if (_frame.page_settings && _frame.page_settings->metaObject()->indexOfMethod("load_vtypes()") >= 0)
       QMetaObject::invokeMethod(_frame.page_settings, "load_vtypes");
@@ -109,8 +116,8 @@ void MainWindow::wire_document() {
     if (_frame.st_stack) _frame.st_stack->setCurrentIndex(1);
     nav(0);
   });
-  connect(doc, &document::Document::session_shown, &_tally_session,
-          &tally_session::TallySession::_refresh_ledger_lists);
+  connect(doc, &document::Document::session_shown, &_register_commands,
+          &register_commands::RegisterCommands::refresh_bulk_ledgers);
   connect(doc, &document::Document::session_shown, &_statement_view, &statement_page::StatementView::_show_counts);
   connect(doc, &document::Document::session_shown, this, [this] { opening()._note_progress(); });
 }

@@ -1,16 +1,20 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStringListModel>
 
 #include "app/line_actions/line_actions.h"
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/buttons.h"
+#include "app/widgets/vocabulary.h"
 
 // The bar of actions on the ticked lines, with the fields the bulk mapping
 // reads. The tick handling shows it and writes its texts.
@@ -66,7 +70,7 @@ QWidget* RegisterCommands::_bulk_bar() {
   _bulk_vt->setToolTip(
       QStringLiteral("What kind of entry this is. Cash and own-bank transfers are posted as Contra and the ledger "
                      "list shows only cash or bank ledgers."));
-  connect(_bulk_vt, &QComboBox::currentIndexChanged, this, [this] { _tally._refresh_ledger_lists(); });
+  connect(_bulk_vt, &QComboBox::currentIndexChanged, this, [this] { refresh_bulk_ledgers(); });
   // Between the ledger box and the under-group hint.
   row->insertWidget(row->count() - 1, _bulk_vt);
 
@@ -112,6 +116,23 @@ QWidget* RegisterCommands::_bulk_bar() {
   bar->setFixedHeight(bar->sizeHint().height());
   bar->hide();
   return bar;
+}
+
+void RegisterCommands::refresh_bulk_ledgers() {
+  if (!_bulk_ledger) return;
+  QString current = _bulk_ledger->currentText();
+  QString kind = _bulk_vt ? _bulk_vt->currentData().toString() : QString();
+  if (kind.isEmpty()) kind = QStringLiteral("regular");
+  const QStringList names = _tally.kind_ledgers(kind);
+  if ((kind == QLatin1String("cash") || kind == QLatin1String("bank")) && !names.contains(current))
+    current = names.size() == 1 ? names.first() : QString();
+  const QSignalBlocker quiet(_bulk_ledger);
+  _bulk_ledger->clear();
+  _bulk_ledger->addItems(names);
+  _bulk_ledger->addItem(widgets::NEW_LEDGER);
+  if (QCompleter* completer = _bulk_ledger->completer())
+    if (auto* model = qobject_cast<QStringListModel*>(completer->model())) model->setStringList(names);
+  _bulk_ledger->setEditText(current);
 }
 
 }  // namespace app::register_commands

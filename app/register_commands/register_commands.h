@@ -152,6 +152,8 @@ class RegisterCommands : public QObject {
   QComboBox* bulk_ledger() const { return _bulk_ledger; }
   QLabel* bulk_under() const { return _bulk_under; }
   QComboBox* bulk_vt() const { return _bulk_vt; }
+  // Fills the bulk ledger box with the ledgers the chosen kind of entry offers, keeping what was typed.
+  void refresh_bulk_ledgers();
   QCheckBox* remember() const { return _remember; }
   QLineEdit* keyword() const { return _keyword; }
   QPushButton* b_approve() const { return _b_approve; }

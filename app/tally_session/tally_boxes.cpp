@@ -40,11 +40,8 @@ QComboBox* context_box(const QString& name, const QString& tooltip) {
 }  // namespace
 
 TallySession::TallySession(document::Document& document, services::Preferences& prefs,
-    const services::Notices& notices, services::JobRunner& jobs, services::JobGate& job_gate, services::Shell& shell,
-    opening::Opening& opening, register_commands::RegisterCommands& register_commands,
-    statement_page::StatementView& statement_view)
-    : _document(document), _prefs(prefs), _notices(notices), _jobs(jobs), _job_gate(job_gate), _shell(shell),
-      _opening(opening), _register_commands(register_commands), _statement_view(statement_view) {
+    const services::Notices& notices, services::JobRunner& jobs, services::JobGate& job_gate, services::Shell& shell)
+    : _document(document), _prefs(prefs), _notices(notices), _jobs(jobs), _job_gate(job_gate), _shell(shell) {
   client_cb = context_box(QStringLiteral("Client"),
       QStringLiteral("Client you are working on: its Tally company, folder, rules and recent statements"));
   connect(client_cb, &QComboBox::activated, this, [this] { on_client(); });

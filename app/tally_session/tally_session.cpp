@@ -1,27 +1,22 @@
 #include "app/tally_session/tally_session.h"
 
 #include <QComboBox>
-#include <QCompleter>
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStringListModel>
 #include <algorithm>
 
 #include "app/diag/diag.h"
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/tally_config_dialog.h"
 #include "app/document/document.h"
-#include "app/opening/opening.h"
-#include "app/register_commands/register_commands.h"
 #include "app/services/job_gate.h"
 #include "app/services/job_runner.h"
 #include "app/services/notices.h"
 #include "app/services/preferences.h"
 #include "app/services/prompts.h"
 #include "app/services/shell.h"
-#include "app/statement_page/statement_view.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme.h"
 #include "app/widgets/vocabulary.h"
@@ -191,7 +186,7 @@ void TallySession::on_company() {
                               : _lists.bank.size() == 1 ? _lists.bank.first()
                                                          : QString());
         }
-        _refresh_ledger_lists();
+        emit ledger_lists_changed();
         emit company_loaded();
       },
       [this, gen](const QString& failure) {
@@ -213,11 +208,11 @@ void TallySession::on_ledger() {
 
 void TallySession::_rematch_later() {
   if (!_job_gate.gate_busy()) {
-    _opening.reanalyse();
+    emit rematch_asked();
     return;
   }
   _job_gate.keep_rematch([this] {
-    if (_document.statement()) _opening.reanalyse();
+    if (_document.statement()) emit rematch_asked();
   });
 }
 
@@ -279,25 +274,6 @@ QStringList TallySession::kind_ledgers(const QString& kind) {
   return names;
 }
 
-void TallySession::_refresh_ledger_lists() {
-  QComboBox* box = _register_commands.bulk_ledger();
-  if (!box) return;
-  QString current = box->currentText();
-  QString kind =
-      _register_commands.bulk_vt() ? _register_commands.bulk_vt()->currentData().toString() : QString();
-  if (kind.isEmpty()) kind = QStringLiteral("regular");
-  const QStringList names = kind_ledgers(kind);
-  if ((kind == QLatin1String("cash") || kind == QLatin1String("bank")) && !names.contains(current))
-    current = names.size() == 1 ? names.first() : QString();
-  const QSignalBlocker quiet(box);
-  box->clear();
-  box->addItems(names);
-  box->addItem(widgets::NEW_LEDGER);
-  if (QCompleter* completer = box->completer())
-    if (auto* model = qobject_cast<QStringListModel*>(completer->model())) model->setStringList(names);
-  box->setEditText(current);
-}
-
 void TallySession::_reload_ledgers_into(dialogs::MapLedgerDialog* d) {
   const QString company_name = company->currentText();
   if (company_name.isEmpty() || _lists.ledgers.empty()) return;
@@ -332,7 +308,7 @@ void TallySession::_reload_ledgers_into(dialogs::MapLedgerDialog* d) {
         _lists.cash = fresh.cash;
         if (_document.session() && _document.session()->ledgers)
           _document.session()->ledgers = fresh.ledgers;
-        _refresh_ledger_lists();
+        emit ledger_lists_changed();
         if (dialog && dialog->isVisible()) {
           std::map<QString, QString> groups;
           for (const auto& [name, parent] : _lists.ledgers) groups[name] = parent;
@@ -449,7 +425,7 @@ void TallySession::on_client() {
     return;
   }
   // The open statement's progress goes to the client being left.
-  _opening._note_progress();
+  emit client_leaving();
   _prefs.settings["client"] = data.toStdString();
   _prefs.save();
   _apply_client();
@@ -466,7 +442,7 @@ void TallySession::_apply_client() {
   }
   if (client && !client->bank_ledger.isEmpty()) ledger->setEditText(client->bank_ledger);
   _prefs.cfg = _prefs.build_cfg();
-  _statement_view._tell_rules_unreadable();
+  emit client_applied();
   _fill_clients();
   try {
     _shell.reload_page(1);
@@ -485,7 +461,7 @@ void TallySession::manage_clients() {
   _fill_clients();
   if (result != QDialog::Accepted) return;
   _apply_client();
-  if (dlg.open_path && QFileInfo::exists(*dlg.open_path)) _opening.start_batch({*dlg.open_path});
+  if (dlg.open_path && QFileInfo::exists(*dlg.open_path)) emit statement_asked(*dlg.open_path);
 }
 
 }  // namespace app::tally_session

@@ -23,15 +23,6 @@ class Notices;
 class Preferences;
 class Shell;
 }
-namespace app::opening {
-class Opening;
-}
-namespace app::register_commands {
-class RegisterCommands;
-}
-namespace app::statement_page {
-class StatementView;
-}
 
 namespace app::tally_session {
 
@@ -41,9 +32,9 @@ namespace app::tally_session {
 // dropped), the company's lists with the ledgers created here, and the Tally
 // configuration and client dialogs. Offers the lists every chooser shows,
 // the names in the boxes, and signals when the company's lists arrive or the
-// bank ledger changes. Reaches the settings, the job runner and gate, the
-// notices, the bulk bar's boxes, the open statement's re-match and the opening
-// of a client's statement through what it is given at construction.
+// bank ledger changes. Reaches the settings, the job runner and gate and the
+// notices through what it is given at construction; what it asks of the areas
+// above it (a re-match, a statement to open) it asks by signals.
 class TallySession : public QObject {
   Q_OBJECT
 
@@ -58,8 +49,7 @@ class TallySession : public QObject {
   };
 
   TallySession(document::Document& document, services::Preferences& prefs, const services::Notices& notices,
-      services::JobRunner& jobs, services::JobGate& job_gate, services::Shell& shell, opening::Opening& opening,
-      register_commands::RegisterCommands& register_commands, statement_page::StatementView& statement_view);
+      services::JobRunner& jobs, services::JobGate& job_gate, services::Shell& shell);
 
   // The top bar lays these out; they are the window's children from then on.
   QComboBox* client_box() const { return client_cb; }
@@ -106,7 +96,6 @@ class TallySession : public QObject {
   QStringList known_ledgers();
   QStringList voucher_type_names();
   QStringList kind_ledgers(const QString& kind);
-  void _refresh_ledger_lists();
   void _reload_ledgers_into(dialogs::MapLedgerDialog* d);
 
   // ---- Tally configuration and clients ----
@@ -123,6 +112,16 @@ class TallySession : public QObject {
   void bank_ledger_changed();
   // The company's voucher types, or the choices stored for it, changed.
   void voucher_types_changed();
+  // The company's ledger lists changed: the choosers that offer them fill again.
+  void ledger_lists_changed();
+  // The open statement is to be matched with Tally again, now.
+  void rematch_asked();
+  // The user is leaving the client worked on: the open statement's progress goes to it first.
+  void client_leaving();
+  // Another client's company, folder and rules were taken.
+  void client_applied();
+  // The user asked, in the client manager, to open one of the client's statements.
+  void statement_asked(const QString& path);
 
  private:
   document::Document& _document;
@@ -131,9 +130,6 @@ class TallySession : public QObject {
   services::JobRunner& _jobs;
   services::JobGate& _job_gate;
   services::Shell& _shell;
-  opening::Opening& _opening;
-  register_commands::RegisterCommands& _register_commands;
-  statement_page::StatementView& _statement_view;
   QComboBox* client_cb = nullptr;
   QComboBox* company = nullptr;
   QComboBox* ledger = nullptr;

@@ -337,7 +337,7 @@ TEST_F(ClientsWindow, TheBulkLedgerBoxFollowsTheEntryKind) {
   for (const Case& c : cases) {
     w.register_commands().bulk_vt()->setCurrentIndex(c.kind);
     w.register_commands().bulk_ledger()->setEditText(c.typed);
-    w.tally_session()._refresh_ledger_lists();
+    w.register_commands().refresh_bulk_ledgers();
     EXPECT_EQ(w.register_commands().bulk_ledger()->currentText(), c.after) << c.typed.toStdString();
     EXPECT_EQ(items(w.register_commands().bulk_ledger()), c.offered + QStringList{app::widgets::NEW_LEDGER});
   }
