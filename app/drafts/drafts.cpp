@@ -11,7 +11,6 @@
 #include "app/services/clock.h"
 #include "app/services/notices.h"
 #include "app/services/prompts.h"
-#include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "zel/books/reconcile.h"
 #include "zel/errors.h"
@@ -73,9 +72,9 @@ bool restore_row(zel::models::Match& m, const Json& e) {
 
 }  // namespace
 
-Drafts::Drafts(document::Document& document, tally_session::TallySession& tally, statement_page::LineTable& table,
+Drafts::Drafts(document::Document& document, tally_session::TallySession& tally, std::function<rows::Rows*()> rows,
                const services::Notices& notices, std::function<void()> saved)
-    : _document(document), _tally(tally), _table(table), _notices(notices), _saved(std::move(saved)) {}
+    : _document(document), _tally(tally), _rows(std::move(rows)), _notices(notices), _saved(std::move(saved)) {}
 
 void Drafts::begin(const QString& key) {
   _lines = LineChanges{};
@@ -97,7 +96,7 @@ void Drafts::_save_draft() {
     const QString path = _draft_path();
     const auto& st = session->statement;
     const auto keys = zel::models::line_keys(st);
-    const auto* model = _table.model();
+    const auto* model = _rows();
     const auto& [fixes, added, dismissed, added_last] = _lines;
 
     Json rows = Json::object();
@@ -192,7 +191,7 @@ void Drafts::_restore_draft(zel::models::Statement& st) {
 int Drafts::_apply_draft() {
   if (_file_key.isEmpty() || !_document.session() || !_document.session()->recon) return 0;
   zel::pipeline::Session& s = *_document.session();
-  auto* model = _table.model();
+  auto* model = _rows();
   const QString path = _draft_path();
   if (!QFileInfo::exists(path)) return 0;
   const auto draft = read(path);
@@ -251,7 +250,7 @@ void Drafts::save_work() {
   if (!_document.session()) return;
   _save_draft();
   _saved();
-  const auto* model = _table.model();
+  const auto* model = _rows();
   if (!model || !_notices.has_toast()) return;
   const auto pc = model->progress_counts();
   const rows::Done progress = rows::done_of(pc);

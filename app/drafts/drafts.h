@@ -13,8 +13,8 @@ class Document;
 namespace app::services {
 class Notices;
 }
-namespace app::statement_page {
-class LineTable;
+namespace app::rows {
+class Rows;
 }
 namespace app::tally_session {
 class TallySession;
@@ -26,15 +26,16 @@ class TallySession;
 // dismissed placeholders), the pause while a statement is read or matched, and
 // when the draft was last written. Offers saving, restoring and the Save
 // command. Reads what is not its own from the open statement's document, the
-// line table's rows and the Tally session (the company and the ledgers
+// rows the line table shows and the Tally session (the company and the ledgers
 // created), and tells through the window's notices.
 namespace app::drafts {
 
 class Drafts {
  public:
+  // `rows` gives the rows the line table shows (none before it is built);
   // `saved` runs after the Save command wrote the draft (the opening area
   // records the progress).
-  Drafts(document::Document& document, tally_session::TallySession& tally, statement_page::LineTable& table,
+  Drafts(document::Document& document, tally_session::TallySession& tally, std::function<rows::Rows*()> rows,
          const services::Notices& notices, std::function<void()> saved);
 
   // A statement file of content key `key` was read: the last file's work is
@@ -66,7 +67,7 @@ class Drafts {
  private:
   document::Document& _document;
   tally_session::TallySession& _tally;
-  statement_page::LineTable& _table;
+  std::function<rows::Rows*()> _rows;
   const services::Notices& _notices;
   std::function<void()> _saved;
   QString _file_key;

@@ -56,7 +56,8 @@ MainWindow::MainWindow()
                       _line_table, _line_actions, _register_commands, _drafts),
       _line_table(_preferences, _notices, *this, _tally_session, _drafts, _statement_view, _register_commands,
                   _line_actions),
-      _drafts(_document, _tally_session, _line_table, _notices, [this] { _opening._note_progress(); }) {
+      _drafts(_document, _tally_session, [this] { return _line_table.model(); }, _notices,
+              [this] { _opening._note_progress(); }) {
   setWindowTitle(QStringLiteral("Korvane ") + QString::fromUtf8(zel::version::VERSION));
   setWindowIcon(QIcon(paths::resource({QStringLiteral("app"), QStringLiteral("assets"), QStringLiteral("icon.png")})));
   const QScreen* screen = QGuiApplication::primaryScreen();
