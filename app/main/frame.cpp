@@ -111,7 +111,12 @@ void MainWindow::make_shortcuts() {
 void MainWindow::make_overlays(QWidget* body) {
   _busy = new widgets::Busy(body);
   _frame.toast = new widgets::Toast(body);
-  _notices.set_toast(_frame.toast);
+  _notices.set_toast([toast = _frame.toast](const QString& text, std::optional<int> ms) {
+    if (ms)
+      toast->show_msg(text, *ms);
+    else
+      toast->show_msg(text);
+  });
 }
 
 void MainWindow::busy_start(const QString& title, const services::Steps& job_steps, int at) { _busy->start(title, job_steps, at); }

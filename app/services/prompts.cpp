@@ -5,7 +5,7 @@
 #include <QInputDialog>
 
 #include "app/theme/icons.h"
-#include "app/widgets/screen_fit.h"
+#include "app/services/screen_room.h"
 #include "app/services/key_guard.h"
 
 namespace app::services {
@@ -45,7 +45,7 @@ class RealPrompts final : public Prompts {
   }
 
   int exec(QDialog* dialog) override {
-    widgets::fit_to_screen(dialog);
+    fit_to_screen(dialog);
     const int result = dialog->exec();
     give_back(dialog->parentWidget());
     return result;

@@ -18,6 +18,7 @@
 #include "app/review/add_line_dialog.h"
 #include "app/review/correct_dialog.h"
 #include "app/review/issues_dialog.h"
+#include "app/services/screen_room.h"
 #include "app/theme/theme.h"
 #include "app/widgets/screen_fit.h"
 #include "tests/app/rows_fixtures.h"
@@ -60,7 +61,7 @@ class ScreenFit : public ::testing::Test {
     for (const Scale& s : SCALES) {
       SCOPED_TRACE(std::string(what) + " at " + s.name);
       const QSize r = room(s.factor);
-      app::widgets::fit_into(&dlg, r);
+      app::services::fit_into(&dlg, r);
       dlg.show();
       dlg.layout()->activate();
       EXPECT_LE(dlg.width(), r.width());

@@ -22,6 +22,7 @@
 #include "app/main/app_object.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
+#include "app/services/screen_room.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
@@ -275,7 +276,7 @@ TEST_F(PageFit, RowsShowOnALaptopAt125And150Percent) {
     w().statement_view().meta()->hide();
     w().line_table().fpanel()->hide();
     load(w(), many);
-    app::widgets::fit_into(&w(), laptop(c.percent));
+    app::services::fit_into(&w(), laptop(c.percent));
     settle();
     w().statement_view().update_counts();
     settle();
@@ -308,7 +309,7 @@ TEST_F(PageFit, TheOpenFilterPanelFitsALaptopAt100125And150Percent) {
     SCOPED_TRACE(percent);
     load(w(), april_rows());
     w().line_table().fpanel()->show();
-    app::widgets::fit_into(&w(), laptop(percent));
+    app::services::fit_into(&w(), laptop(percent));
     settle();
 
     EXPECT_EQ(view()->horizontalScrollBar()->maximum(), 0);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/main/app_object.h"
+#include "app/services/screen_room.h"
 #include "app/theme/theme.h"
 #include "app/widgets/screen_fit.h"
 #include "tests/gallery/gallery.h"
@@ -51,7 +52,7 @@ QSize laptop_room(int percent) {
 bool photograph_laptop(const Shot& shot, const QString& mode, int percent, const QDir& out, ManualClock& clock) {
   std::unique_ptr<QWidget> widget = shot.build();
   widget->ensurePolished();
-  app::widgets::fit_into(widget.get(), laptop_room(percent));
+  app::services::fit_into(widget.get(), laptop_room(percent));
   widget->show();
   QApplication::processEvents();
   // What a widget defers to "at once" (a focus, a first layout) still happens.
