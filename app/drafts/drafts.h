@@ -5,19 +5,11 @@
 #include <optional>
 
 #include "app/drafts/draft_file.h"
+#include "app/window_parts.h"
 #include "zel/statement/models.h"
 
-namespace app::document {
-class Document;
-}
-namespace app::services {
-class Notices;
-}
 namespace app::rows {
 class Rows;
-}
-namespace app::tally_session {
-class TallySession;
 }
 
 // Drafts: the user's unposted work on the open statement file, saved after

@@ -7,39 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/window_parts.h"
 #include "zel/decimal/decimal.h"
 #include "zel/statement/models.h"
 
 class QMenu;
-
-namespace app::document {
-class Document;
-}
-namespace app::services {
-class JobGate;
-class Notices;
-class Preferences;
-class Shell;
-}
-namespace app::tally_session {
-class TallySession;
-}
-namespace app::opening {
-class Opening;
-}
-namespace app::posting {
-class Posting;
-}
-namespace app::statement_page {
-class LineTable;
-class StatementView;
-}
-namespace app::register_commands {
-class RegisterCommands;
-}
-namespace app::drafts {
-class Drafts;
-}
 
 // The line actions: what the user does to the ticked lines or to one line of
 // the register. Ticking and the bulk bar that follows it, mapping ledgers

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "app/window_parts.h"
 #include "zel/statement/models.h"
 
 class QDragEnterEvent;
@@ -15,30 +16,8 @@ class QFrame;
 class QVBoxLayout;
 class QWidget;
 
-namespace app::document {
-class Document;
-}
-namespace app::services {
-class JobGate;
-class Notices;
-class Preferences;
-class Shell;
-}
 namespace app::diag {
 class Usage;
-}
-namespace app::tally_session {
-class TallySession;
-}
-namespace app::posting {
-class Posting;
-}
-namespace app::statement_page {
-class LineTable;
-class StatementView;
-}
-namespace app::drafts {
-class Drafts;
 }
 
 // Opening statements: files dropped on the window or chosen with the Open

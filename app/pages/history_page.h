@@ -6,21 +6,12 @@
 #include <optional>
 #include <vector>
 
+#include "app/window_parts.h"
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
-
-namespace app::services {
-class Preferences;
-class Shell;
-}
-namespace app::tally_session {
-class TallySession;
-}
-namespace app::opening {
-class Opening;
-}
 
 namespace app::pages {
 

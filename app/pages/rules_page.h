@@ -7,26 +7,13 @@
 #include <optional>
 #include <vector>
 
+#include "app/window_parts.h"
+
 class QLabel;
 class QTableWidget;
 
 namespace zel::models {
 struct StatementTxn;
-}
-namespace app::document {
-class Document;
-}
-namespace app::services {
-class Notices;
-class Opener;
-class Preferences;
-class Shell;
-}
-namespace app::tally_session {
-class TallySession;
-}
-namespace app::statement_page {
-class LineTable;
 }
 
 namespace app::pages {

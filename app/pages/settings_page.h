@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/window_parts.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -12,22 +14,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QVBoxLayout;
-
-namespace app::document {
-class Document;
-}
-namespace app::services {
-class JobRunner;
-class Notices;
-class Opener;
-class Preferences;
-}
-namespace app::tally_session {
-class TallySession;
-}
-namespace app::statement_page {
-class LineTable;
-}
 
 namespace app::pages {
 

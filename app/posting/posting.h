@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/posting/posting_stall.h"
+#include "app/window_parts.h"
 #include "zel/statement/models.h"
 
 namespace zel::pipeline {
@@ -17,37 +18,8 @@ struct Session;
 namespace app::dialogs {
 struct CheckItem;
 }
-namespace app::document {
-class Document;
-}
-namespace app::services {
-class JobGate;
-class Notices;
-class Opener;
-class Preferences;
-class Shell;
-}
 namespace app::diag {
 class Usage;
-}
-namespace app::tally_session {
-class TallySession;
-}
-namespace app::opening {
-class Opening;
-}
-namespace app::statement_page {
-class LineTable;
-class StatementView;
-}
-namespace app::line_actions {
-class LineActions;
-}
-namespace app::register_commands {
-class RegisterCommands;
-}
-namespace app::drafts {
-class Drafts;
 }
 
 // Posting owns what happens between "Post to Tally" and the result: the check

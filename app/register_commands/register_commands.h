@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/services/clock.h"
+#include "app/window_parts.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,31 +26,6 @@ struct Match;
 }
 namespace zel::pipeline {
 struct Session;
-}
-namespace app::document {
-class Document;
-}
-namespace app::services {
-class JobGate;
-class Notices;
-class Preferences;
-class Shell;
-}
-namespace app::tally_session {
-class TallySession;
-}
-namespace app::posting {
-class Posting;
-}
-namespace app::statement_page {
-class LineTable;
-class StatementView;
-}
-namespace app::line_actions {
-class LineActions;
-}
-namespace app::drafts {
-class Drafts;
 }
 
 // The register's commands: the command bar over the grid and its "More tools"

@@ -2,14 +2,10 @@
 #include <QString>
 #include <vector>
 
+#include "app/window_parts.h"
+
 // The register's key map: which key, with which of Ctrl and Shift, runs which
 // window command while the grid has the focus and no cell is being edited.
-namespace app::line_actions {
-class LineActions;
-}
-namespace app::posting {
-class Posting;
-}
 
 namespace app::register_commands {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/rows/filter.h"
+#include "app/window_parts.h"
 #include "zel/decimal/decimal.h"
 
 class QButtonGroup;
@@ -22,26 +23,6 @@ class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
-namespace app::services {
-class Notices;
-class Preferences;
-class Shell;
-}
-namespace app::tally_session {
-class TallySession;
-}
-namespace app::drafts {
-class Drafts;
-}
-namespace app::statement_page {
-class StatementView;
-}
-namespace app::register_commands {
-class RegisterCommands;
-}
-namespace app::line_actions {
-class LineActions;
-}
 namespace app::review {
 class SourceStrip;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/statement_page/balance_check.h"
+#include "app/window_parts.h"
 
 class QFrame;
 class QHBoxLayout;
@@ -30,36 +31,6 @@ class Fig;
 class ReconBlock;
 class StepBar;
 }  // namespace app::widgets
-namespace app::document {
-class Document;
-}
-namespace app::services {
-class Notices;
-class Opener;
-class Preferences;
-class Shell;
-}
-namespace app::tally_session {
-class TallySession;
-}
-namespace app::opening {
-class Opening;
-}
-namespace app::posting {
-class Posting;
-}
-namespace app::statement_page {
-class LineTable;
-}
-namespace app::line_actions {
-class LineActions;
-}
-namespace app::register_commands {
-class RegisterCommands;
-}
-namespace app::drafts {
-class Drafts;
-}
 
 // The statement header and view: showing an analysed session as the open
 // statement, the header over the register (title and head commands, steps

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "app/window_parts.h"
 #include "zel/tally/name_map.h"
 
 class QComboBox;
@@ -12,16 +13,6 @@ class QPushButton;
 
 namespace app::dialogs {
 class MapLedgerDialog;
-}
-namespace app::document {
-class Document;
-}
-namespace app::services {
-class JobGate;
-class JobRunner;
-class Notices;
-class Preferences;
-class Shell;
 }
 
 namespace app::tally_session {
