@@ -2,10 +2,12 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "app/posting/posting_stall.h"
@@ -39,13 +41,14 @@ class Posting {
   // A row, by identity, to why the pre-post check holds it back.
   using HeldRows = std::map<const zel::models::Match*, QString>;
 
+  // `rematch` matches the open statement with Tally again (the opening area's work).
   Posting(document::Document& document, services::Preferences& prefs, const services::Notices& notices,
       const services::Opener& opener, services::Shell& shell, diag::Usage& usage, services::JobGate& job_gate,
-      tally_session::TallySession& tally, opening::Opening& opening, statement_page::StatementView& statement_view,
+      tally_session::TallySession& tally, std::function<void()> rematch, statement_page::StatementView& statement_view,
       statement_page::LineTable& line_table, line_actions::LineActions& line_actions,
       register_commands::RegisterCommands& register_commands, drafts::Drafts& drafts)
       : _document(document), _prefs(prefs), _notices(notices), _opener(opener), _shell(shell), _usage(usage),
-        _job_gate(job_gate), _tally(tally), _opening(opening), _statement_view(statement_view),
+        _job_gate(job_gate), _tally(tally), _rematch(std::move(rematch)), _statement_view(statement_view),
         _line_table(line_table), _line_actions(line_actions), _register_commands(register_commands),
         _drafts(drafts) {}
 
@@ -92,7 +95,7 @@ class Posting {
   diag::Usage& _usage;
   services::JobGate& _job_gate;
   tally_session::TallySession& _tally;
-  opening::Opening& _opening;
+  std::function<void()> _rematch;
   statement_page::StatementView& _statement_view;
   statement_page::LineTable& _line_table;
   line_actions::LineActions& _line_actions;

@@ -3,7 +3,6 @@
 #include "app/dialogs/check_report_dialog.h"
 #include "app/document/document.h"
 #include "app/line_actions/line_actions.h"
-#include "app/opening/opening.h"
 #include "app/posting/posting.h"
 #include "app/posting/posting_texts.h"
 #include "app/register_commands/register_commands.h"
@@ -90,7 +89,7 @@ void Posting::do_post(std::optional<std::set<int>> only) {
     _notices.toast(
         QStringLiteral("Checking %1 unconfirmed line(s) with Tally first - post again when that is done.")
             .arg(model->unconfirmed.size()));
-    _opening.reanalyse();
+    _rematch();
     return;
   }
   s->only = only && !only->empty() ? only : std::nullopt;
@@ -123,7 +122,7 @@ void Posting::do_post(std::optional<std::set<int>> only) {
           (top_ledger.isEmpty() ? QStringLiteral("no bank ledger") : top_ledger) +
           QStringLiteral(".\n\nNothing was posted. The statement is matched again with the company and bank ledger "
                          "at the top; post when that is done."));
-    _opening.reanalyse();
+    _rematch();
     return;
   }
   if (const auto wrong_bank = wrong_bank_warning(s->statement.bank, s->statement.account_no, s->bank_ledger());
