@@ -76,11 +76,16 @@ void Opening::_note_progress() {
       if (p != u"posted" && p != u"intally") ++settled;
     }
   }
+  // The kept batch is written again only when the file's state moved.
+  bool batch_moved = false;
   const auto in_batch = _batch_state.find(*_document.pdf());
-  if (in_batch != _batch_state.end())
-    in_batch->second = lines > 0 && settled == lines ? QStringLiteral("done")
-                       : settled > 0                 ? QStringLiteral("partly")
-                                                     : QStringLiteral("opened");
+  if (in_batch != _batch_state.end()) {
+    const QString state = lines > 0 && settled == lines ? QStringLiteral("done")
+                          : settled > 0                 ? QStringLiteral("partly")
+                                                        : QStringLiteral("opened");
+    batch_moved = state != in_batch->second;
+    in_batch->second = state;
+  }
   workspace::note_recent(_prefs.settings, *_document.pdf(), static_cast<int>(lines), static_cast<int>(done),
                          {{QStringLiteral("bank"), bank_label(_document.session()->statement).toStdString()},
                           {QStringLiteral("company"), _tally.company_name().toStdString()},
@@ -88,7 +93,10 @@ void Opening::_note_progress() {
                           {QStringLiteral("out_dir"), _document.session()->out_dir.toStdString()}});
   _prefs.save();
   _fill_recent();
-  _batch_changed();
+  if (batch_moved)
+    _batch_changed();
+  else
+    _batch_button();
 }
 
 QString Opening::_recent_key(const QString& path) {
