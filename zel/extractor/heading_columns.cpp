@@ -165,17 +165,27 @@ void rename_later_dates(std::vector<Column>& cols) {
 
 }  // namespace
 
-std::size_t _label_count(const std::vector<Word>& words) { return group_words(words).size(); }
+namespace {
 
-std::vector<Column> _build_columns(const std::vector<Word>& words) {
+std::vector<Column> columns_of(const std::vector<Group>& groups) {
   std::vector<Column> cols;
-  for (const Group& g : group_words(words))
+  for (const Group& g : groups)
     if (!is_rule_fragment(g)) cols.push_back(column_of(g));
   sort_by_x0(cols);
   cols = fold_suffixes(absorb_unnamed(rejoin_phrases(cols)));
   rename_later_dates(cols);
   _set_boundaries(cols);
   return cols;
+}
+
+}  // namespace
+
+std::vector<Column> _build_columns(const std::vector<Word>& words) { return columns_of(group_words(words)); }
+
+std::optional<std::vector<Column>> _build_columns_of_labels(const std::vector<Word>& words, std::size_t min_labels) {
+  const std::vector<Group> groups = group_words(words);
+  if (groups.size() < min_labels) return std::nullopt;
+  return columns_of(groups);
 }
 
 }  // namespace zel::extractor
