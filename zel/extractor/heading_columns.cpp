@@ -55,11 +55,13 @@ std::vector<Group> group_words(std::vector<Word> words) {
   return groups;
 }
 
-// A lone piece of a printed rule read as text.
+// A lone piece of a printed rule read as text: one or two of | I l 1 ! [ ] ( ) . _ -
 bool is_rule_fragment(const Group& g) {
-  static const QRegularExpression fragment = pyre::compile(QStringLiteral(R"([|Il1!\[\]()._\-]{1,2})"));
   constexpr qsizetype LONGEST_FRAGMENT = 2;
-  return g.size() == 1 && g.front().text.size() <= LONGEST_FRAGMENT && pyre::fullmatch(fragment, g.front().text);
+  if (g.size() != 1) return false;
+  const QString& text = g.front().text;
+  return !text.isEmpty() && text.size() <= LONGEST_FRAGMENT &&
+         std::all_of(text.begin(), text.end(), [](QChar c) { return QStringView(u"|Il1![]()._-").contains(c); });
 }
 
 Column column_of(Group g) {

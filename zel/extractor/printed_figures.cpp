@@ -88,7 +88,8 @@ QString balance_of_row(const QString& line, const QRegularExpressionMatch& first
 bool statement_end(const QString& line) {
   static const QRegularExpression end =
       pyre::compile(QStringLiteral(R"(\bend\s+of\s+(?:the\s+)?statement\b)"), pyre::IGNORECASE);
-  return end.match(line).hasMatch();
+  // Asked of every line of the file: most hold no "end" at all.
+  return line.contains(QLatin1String("end"), Qt::CaseInsensitive) && end.match(line).hasMatch();
 }
 
 QRegularExpression heading_pattern(const Label& label) {
