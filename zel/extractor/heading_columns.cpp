@@ -84,31 +84,57 @@ Column column_of(Group g) {
   return c;
 }
 
+// A column label with its normal form, worked out once for all the windows
+// it stands in.
+struct Normed {
+  QString norm;
+  bool ascii = false;
+};
+
 // A window of k columns from i that together print a known multi-word heading.
-std::optional<Column> phrase_at(const std::vector<Column>& cols, std::size_t i, std::size_t k,
-                                const header_aliases::HeadingMap& phrases) {
+std::optional<Column> phrase_at(const std::vector<Column>& cols, const std::vector<Normed>& normed, std::size_t i,
+                                std::size_t k, const header_aliases::HeadingMap& phrases) {
   if (i + k > cols.size()) return std::nullopt;
-  QStringList labels{cols[i].label};
   for (std::size_t j = i + 1; j < i + k; ++j) {
     const double gap = cols[j].x0 - cols[j - 1].x1;
     if (gap < 0 || gap > PHRASE_GAP) return std::nullopt;
-    labels << cols[j].label;
   }
-  const QString joined = labels.join(QLatin1Char(' '));
-  const QString key = header_aliases::norm(joined);
+  const auto joined = [&cols, i, k] {
+    QStringList labels;
+    for (std::size_t j = i; j < i + k; ++j) labels << cols[j].label;
+    return labels.join(QLatin1Char(' '));
+  };
+  // ASCII labels joined by blanks normalise to their normal forms joined by
+  // blanks (those that are not empty); others are normalised whole.
+  QString key;
+  if (std::all_of(normed.begin() + qsizetype(i), normed.begin() + qsizetype(i + k), [](const Normed& n) { return n.ascii; })) {
+    for (std::size_t j = i; j < i + k; ++j) {
+      if (normed[j].norm.isEmpty()) continue;
+      if (!key.isEmpty()) key += QLatin1Char(' ');
+      key += normed[j].norm;
+    }
+  } else {
+    key = header_aliases::norm(joined());
+  }
   if (!phrases.contains(key)) return std::nullopt;
-  return Column{phrases.field.value(key), cols[i].x0, cols[i + k - 1].x1, joined};
+  return Column{phrases.field.value(key), cols[i].x0, cols[i + k - 1].x1, joined()};
 }
 
 std::vector<Column> rejoin_phrases(const std::vector<Column>& cols) {
   const header_aliases::HeadingMap& phrases = _master().phrases;
+  std::vector<Normed> normed;
+  normed.reserve(cols.size());
+  for (const Column& c : cols) {
+    const bool ascii = std::all_of(c.label.begin(), c.label.end(), [](QChar ch) { return ch.unicode() < 0x80; });
+    normed.push_back({ascii ? header_aliases::norm(c.label) : QString(), ascii});
+  }
   std::vector<Column> out;
   std::size_t i = 0;
   while (i < cols.size()) {
     Column next = cols[i];
     std::size_t taken = 1;
     for (std::size_t k = LONGEST_PHRASE; k >= 2; --k)
-      if (std::optional<Column> joined = phrase_at(cols, i, k, phrases)) {
+      if (std::optional<Column> joined = phrase_at(cols, normed, i, k, phrases)) {
         next = *joined;
         taken = k;
         break;
