@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zel/extractor/amount_words.h"
 #include "zel/extractor/boundary_refine.h"
 #include "zel/pycompat/pyre.h"
 #include "zel/statement/parse_utils.h"
@@ -66,7 +67,8 @@ const QRegularExpression AMOUNT_WORD = pyre::compile(QStringLiteral(R"(^\+?\(?-?
                                                      pyre::IGNORECASE);
 
 bool is_amount_word(const QString& text) {
-  return text.contains(QLatin1Char('.')) && pyre::match(AMOUNT_WORD, text).has_value();
+  if (!text.contains(QLatin1Char('.'))) return false;
+  return plain_word(text) ? plain_amount_word(text) : pyre::match(AMOUNT_WORD, text).has_value();
 }
 
 bool has_two_decimals(const QString& text) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "zel/extractor/amount_words.h"
 #include "zel/extractor/boundaries.h"
 #include "zel/pycompat/pyre.h"
 
@@ -15,84 +16,15 @@ constexpr double LEFT_OF_AMOUNT_SLACK = 0.5;
 
 bool is_amount_field(const QString& name) { return NUMERIC.contains(name) || SCHED_NUM.contains(name); }
 
-// Every word of an amount column is asked what it reads as, so the answer
-// comes from a walk over its characters wherever the word is plain (ASCII,
-// decimal digits, the rupee sign), as almost every word is; the patterns
-// answer for the rest. A pattern's "$" also ends before a final line feed.
-bool plain(QStringView text) {
-  return std::all_of(text.begin(), text.end(), [](QChar c) {
-    return c.unicode() < 0x80 || c == u'\u20b9' || (!c.isSurrogate() && c.isDigit());
-  });
-}
-
-QStringView before_final_newline(QStringView text) { return text.endsWith(u'\n') ? text.chopped(1) : text; }
-
-QChar ascii_lower(QChar c) { return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 32) : c; }
-
-// Whether text[at..] starts with `word` (lower case ASCII), ignoring case.
-bool starts_with_at(QStringView text, qsizetype at, QLatin1StringView word) {
-  if (text.size() - at < word.size()) return false;
-  for (qsizetype k = 0; k < word.size(); ++k)
-    if (ascii_lower(text[at + k]) != QLatin1Char(word[k])) return false;
-  return true;
-}
-
-bool equals_ignoring_case(QStringView text, QLatin1StringView word) {
-  return text.size() == word.size() && starts_with_at(text, 0, word);
-}
-
-bool digit_or_comma(QChar c) { return c == u',' || c.isDigit(); }
-
-// What may follow an amount's number: a closing bracket, a side (cr, dr,
-// (cr), (dr)), a full stop, in that order, each at most once.
-bool amount_tail(QStringView text, qsizetype at) {
-  if (at < text.size() && text[at] == u')') ++at;
-  for (const QLatin1StringView side : {QLatin1StringView("cr"), QLatin1StringView("dr"), QLatin1StringView("(cr)"),
-                                       QLatin1StringView("(dr)")})
-    if (starts_with_at(text, at, side)) {
-      at += side.size();
-      break;
-    }
-  if (at < text.size() && text[at] == u'.') ++at;
-  return at == text.size();
-}
-
-// NUMISH on a plain word.
-bool plain_numish(QStringView text) {
-  text = before_final_newline(text);
-  for (const char* token : {"cr", "dr", "cr.", "dr.", "(cr)", "(dr)", "-", "+", "rs", "rs.", "inr"})
-    if (equals_ignoring_case(text, QLatin1StringView(token))) return true;
-  if (text == u"\u20b9") return true;
-  qsizetype at = 0;
-  for (const QChar lead : {QChar(u'+'), QChar(u'('), QChar(u'-')})
-    if (at < text.size() && text[at] == lead) ++at;
-  const qsizetype number = at;
-  while (at < text.size() && digit_or_comma(text[at])) ++at;
-  if (at == number || !text[at - 1].isDigit()) return false;
-  if (amount_tail(text, at)) return true;
-  // One or two decimals.
-  if (at >= text.size() || text[at] != u'.') return false;
-  qsizetype decimals = at + 1;
-  while (decimals < text.size() && text[decimals].isDigit()) ++decimals;
-  const qsizetype places = decimals - at - 1;
-  return places >= 1 && places <= 2 && amount_tail(text, decimals);
-}
-
 bool numish(const QString& text) {
-  return plain(text) ? plain_numish(text) : pyre::match(NUMISH, text).has_value();
+  return plain_word(text) ? plain_numish(text) : pyre::match(NUMISH, text).has_value();
 }
 
 // The front of an amount that OCR cut off after a grouping comma ("13,81,"
 // of 13,81,732.73): it belongs to the amount that follows it.
 bool grouping_fragment(const QString& text) {
   static const QRegularExpression re = pyre::compile(QStringLiteral(R"(^\(?-?\d[\d,]*,$)"));
-  if (!plain(text)) return pyre::match(re, text).has_value();
-  const QStringView word = before_final_newline(text);
-  qsizetype at = 0;
-  if (at < word.size() && word[at] == u'(') ++at;
-  if (at < word.size() && word[at] == u'-') ++at;
-  return word.size() - at >= 2 && word[at].isDigit() && word.back() == u',' &&
-         std::all_of(word.begin() + at, word.end(), digit_or_comma);
+  return plain_word(text) ? plain_grouping_fragment(text) : pyre::match(re, text).has_value();
 }
 
 // The cell's words joined by blanks, except that a grouping fragment is
