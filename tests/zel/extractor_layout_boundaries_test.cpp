@@ -116,6 +116,42 @@ TEST(AmountWord, TwoDecimalAmounts) {
     EXPECT_FALSE(zel::pyre::match(AMOUNT_WORD, no)) << no;
 }
 
+// The walk over the characters answers as the pattern it replaced does, on
+// any script's digits, characters beyond 16 bits and broken UTF-16.
+TEST(TwoDecimals, AnswersAsThePatternDoes) {
+  static const QRegularExpression pattern = zel::pyre::compile(QStringLiteral(R"(\d[\d,]*\.\d\d)"));
+  const QChar lone_high(char16_t(0xD835)), lone_low(char16_t(0xDFCE));
+  const QString math_seven = QString::fromUcs4(U"\U0001D7D5");  // a decimal digit beyond 16 bits
+  const struct {
+    QString text;
+    bool found;
+  } cases[] = {
+      {"1,234.56", true},
+      {"Total 1,234.56 Cr", true},
+      {"12.345", true},
+      {"1,,2.00", true},
+      {"a1.23b", true},
+      {"x.12 3.4 5,.678", true},
+      {QString::fromUtf8("\u0967\u0968.\u0969\u096a"), true},  // Devanagari digits
+      {"7." + math_seven + math_seven, true},
+      {math_seven + ".12", true},
+      {"1.2", false},
+      {",.12", false},
+      {".12", false},
+      {"1.2.34", true},
+      {"1. 23", false},
+      {"Rs.", false},
+      {"no full stop 1234", false},
+      {"1.23" + QString(lone_high), false},
+      {QString(lone_low) + "1.23", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(has_two_decimals(c.text), c.found) << qPrintable(c.text);
+    EXPECT_EQ(zel::pyre::search(pattern, c.text).has_value(), c.found) << qPrintable(c.text);
+  }
+}
+
 TEST(BodyLines, WrappedLinesFootersAndGaps) {
   const Line heading_note = {word("Statement", 30, 90, 80, 90)};
   const Line txn = {word("01/01/2025", 30, 60, 100, 110), word("UPI", 100, 120, 100, 110),

@@ -51,6 +51,26 @@ TEST(BuildColumns, WordGapOnOneLine) {
             (QStringList{"other", "date"}));
 }
 
+TEST(BuildColumns, HeadingPrintedApartAroundAMark) {
+  // A mark between the parts of a known heading, printed as a label of its
+  // own, is no word of it: the parts still join, in ASCII or not.
+  const struct {
+    const char* mark;
+    const char* label;
+    const char* name;
+  } cases[] = {
+      {":", "Value : Date", "value_date"},
+      {"\u2014", "Value \u2014 Date", "value_date"},
+      {"&", "Value & Date", "value_date"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Column> cols =
+        _build_columns({at("Value", 30, 50), at(QString::fromUtf8(c.mark), 56, 58), at("Date", 64, 84)});
+    EXPECT_EQ(labels(cols), (QStringList{QString::fromUtf8(c.label)})) << c.mark;
+    EXPECT_EQ(names(cols), (QStringList{QString::fromUtf8(c.name)})) << c.mark;
+  }
+}
+
 TEST(BuildColumns, TwoLineHeadings) {
   // The lower word starts further left; the label still reads top line first.
   const std::vector<Column> cols = _build_columns({at("Withdrawal", 300, 350, 100), at("Amount", 295, 340, 110)});

@@ -19,11 +19,11 @@ extern const QRegularExpression AMOUNT_WORD;
 // Whether AMOUNT_WORD matches the text; a text without a full stop is
 // answered without running the pattern.
 bool is_amount_word(const QString& text);
-// A number with two decimals anywhere in a text: headings carry none, table
-// lines with an amount do.
-extern const QRegularExpression TWO_DECIMALS;
-// Whether TWO_DECIMALS is found in the text; a text without a full stop is
-// answered without running the pattern.
+// Whether a number with two decimals stands anywhere in a text (a decimal
+// digit, then digits and commas, a full stop and two digits; any script's
+// decimal digits count): headings carry none, table lines with an amount do.
+// A text that is not well-formed UTF-16 holds none, as a pattern finds none
+// in it.
 bool has_two_decimals(const QString& text);
 
 // Sorts cols by x0 (stable) and sets every column's left and right: neighbours

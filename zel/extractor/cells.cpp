@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "zel/extractor/amount_words.h"
 #include "zel/extractor/boundaries.h"
 #include "zel/pycompat/pyre.h"
 
@@ -15,13 +16,15 @@ constexpr double LEFT_OF_AMOUNT_SLACK = 0.5;
 
 bool is_amount_field(const QString& name) { return NUMERIC.contains(name) || SCHED_NUM.contains(name); }
 
-bool numish(const QString& text) { return pyre::match(NUMISH, text).has_value(); }
+bool numish(const QString& text) {
+  return plain_word(text) ? plain_numish(text) : pyre::match(NUMISH, text).has_value();
+}
 
 // The front of an amount that OCR cut off after a grouping comma ("13,81,"
 // of 13,81,732.73): it belongs to the amount that follows it.
 bool grouping_fragment(const QString& text) {
   static const QRegularExpression re = pyre::compile(QStringLiteral(R"(^\(?-?\d[\d,]*,$)"));
-  return pyre::match(re, text).has_value();
+  return plain_word(text) ? plain_grouping_fragment(text) : pyre::match(re, text).has_value();
 }
 
 // The cell's words joined by blanks, except that a grouping fragment is
@@ -43,19 +46,20 @@ bool has_digit(const QString& text) {
 struct Placed {
   const Word* word;
   std::size_t col;  // index into the column list
+  bool numish;      // the word reads as a number, a side or a currency
 };
 
 // The nearest text column before the amount column at `col`, when the word
 // stands left of the column's printed amounts.
 std::optional<std::size_t> text_home(const std::vector<Placed>& placed, const Placed& p,
-                                     const std::vector<Column>& cols) {
+                                     const std::vector<bool>& amount_col) {
   std::optional<double> amounts_left;
   for (const Placed& q : placed)
-    if (q.col == p.col && numish(q.word->text) && has_digit(q.word->text))
+    if (q.col == p.col && q.numish && has_digit(q.word->text))
       amounts_left = std::min(amounts_left.value_or(q.word->x0), q.word->x0);
   if (!amounts_left || p.word->x1 > *amounts_left + LEFT_OF_AMOUNT_SLACK) return std::nullopt;
   for (std::size_t k = p.col; k-- > 0;)
-    if (!is_amount_field(cols[k].name)) return k;
+    if (!amount_col[k]) return k;
   return std::nullopt;
 }
 
@@ -73,12 +77,15 @@ const QRegularExpression NUMISH = pyre::compile(
     pyre::IGNORECASE);
 
 CellMap _split(const Line& line, const std::vector<Column>& cols) {
+  std::vector<bool> amount_col(cols.size());
+  for (std::size_t k = 0; k < cols.size(); ++k) amount_col[k] = is_amount_field(cols[k].name);
+  // Only words in amount columns are asked whether they read as numbers.
   std::vector<Placed> placed;
   for (const Word& w : line) {
     const double xc = w.xc();
     for (std::size_t k = 0; k < cols.size(); ++k)
       if (cols[k].left <= xc && xc < cols[k].right) {
-        placed.push_back({&w, k});
+        placed.push_back({&w, k, amount_col[k] && numish(w.text)});
         break;
       }
   }
@@ -86,8 +93,8 @@ CellMap _split(const Line& line, const std::vector<Column>& cols) {
   std::vector<Placed> homed = placed;
   for (std::size_t i = 0; i < placed.size(); ++i) {
     const Placed& p = placed[i];
-    if (!is_amount_field(cols[p.col].name) || numish(p.word->text) || grouping_fragment(p.word->text)) continue;
-    if (const std::optional<std::size_t> home = text_home(placed, p, cols)) homed[i].col = *home;
+    if (!amount_col[p.col] || p.numish || grouping_fragment(p.word->text)) continue;
+    if (const std::optional<std::size_t> home = text_home(placed, p, amount_col)) homed[i].col = *home;
   }
 
   std::vector<std::pair<QString, QStringList>> texts;  // by field, in the order fields first got a word
@@ -97,7 +104,7 @@ CellMap _split(const Line& line, const std::vector<Column>& cols) {
     auto it = std::find_if(texts.begin(), texts.end(), [&field](const auto& t) { return t.first == field; });
     if (it == texts.end()) it = texts.insert(texts.end(), {field, {}});
     it->second << p.word->text;
-    if (p.word->conf < LOW_CONF && is_amount_field(field)) low_conf.insert(field);
+    if (p.word->conf < LOW_CONF && amount_col[p.col]) low_conf.insert(field);
   }
 
   CellMap cells = CellMap::object();

@@ -55,11 +55,13 @@ std::vector<Group> group_words(std::vector<Word> words) {
   return groups;
 }
 
-// A lone piece of a printed rule read as text.
+// A lone piece of a printed rule read as text: one or two of | I l 1 ! [ ] ( ) . _ -
 bool is_rule_fragment(const Group& g) {
-  static const QRegularExpression fragment = pyre::compile(QStringLiteral(R"([|Il1!\[\]()._\-]{1,2})"));
   constexpr qsizetype LONGEST_FRAGMENT = 2;
-  return g.size() == 1 && g.front().text.size() <= LONGEST_FRAGMENT && pyre::fullmatch(fragment, g.front().text);
+  if (g.size() != 1) return false;
+  const QString& text = g.front().text;
+  return !text.isEmpty() && text.size() <= LONGEST_FRAGMENT &&
+         std::all_of(text.begin(), text.end(), [](QChar c) { return QStringView(u"|Il1![]()._-").contains(c); });
 }
 
 Column column_of(Group g) {
@@ -82,31 +84,57 @@ Column column_of(Group g) {
   return c;
 }
 
+// A column label with its normal form, worked out once for all the windows
+// it stands in.
+struct Normed {
+  QString norm;
+  bool ascii = false;
+};
+
 // A window of k columns from i that together print a known multi-word heading.
-std::optional<Column> phrase_at(const std::vector<Column>& cols, std::size_t i, std::size_t k,
-                                const header_aliases::HeadingMap& phrases) {
+std::optional<Column> phrase_at(const std::vector<Column>& cols, const std::vector<Normed>& normed, std::size_t i,
+                                std::size_t k, const header_aliases::HeadingMap& phrases) {
   if (i + k > cols.size()) return std::nullopt;
-  QStringList labels{cols[i].label};
   for (std::size_t j = i + 1; j < i + k; ++j) {
     const double gap = cols[j].x0 - cols[j - 1].x1;
     if (gap < 0 || gap > PHRASE_GAP) return std::nullopt;
-    labels << cols[j].label;
   }
-  const QString joined = labels.join(QLatin1Char(' '));
-  const QString key = header_aliases::norm(joined);
+  const auto joined = [&cols, i, k] {
+    QStringList labels;
+    for (std::size_t j = i; j < i + k; ++j) labels << cols[j].label;
+    return labels.join(QLatin1Char(' '));
+  };
+  // ASCII labels joined by blanks normalise to their normal forms joined by
+  // blanks (those that are not empty); others are normalised whole.
+  QString key;
+  if (std::all_of(normed.begin() + qsizetype(i), normed.begin() + qsizetype(i + k), [](const Normed& n) { return n.ascii; })) {
+    for (std::size_t j = i; j < i + k; ++j) {
+      if (normed[j].norm.isEmpty()) continue;
+      if (!key.isEmpty()) key += QLatin1Char(' ');
+      key += normed[j].norm;
+    }
+  } else {
+    key = header_aliases::norm(joined());
+  }
   if (!phrases.contains(key)) return std::nullopt;
-  return Column{phrases.field.value(key), cols[i].x0, cols[i + k - 1].x1, joined};
+  return Column{phrases.field.value(key), cols[i].x0, cols[i + k - 1].x1, joined()};
 }
 
 std::vector<Column> rejoin_phrases(const std::vector<Column>& cols) {
   const header_aliases::HeadingMap& phrases = _master().phrases;
+  std::vector<Normed> normed;
+  normed.reserve(cols.size());
+  for (const Column& c : cols) {
+    const bool ascii = std::all_of(c.label.begin(), c.label.end(), [](QChar ch) { return ch.unicode() < 0x80; });
+    normed.push_back({ascii ? header_aliases::norm(c.label) : QString(), ascii});
+  }
   std::vector<Column> out;
   std::size_t i = 0;
   while (i < cols.size()) {
     Column next = cols[i];
     std::size_t taken = 1;
     for (std::size_t k = LONGEST_PHRASE; k >= 2; --k)
-      if (std::optional<Column> joined = phrase_at(cols, i, k, phrases)) {
+      if (std::optional<Column> joined = phrase_at(cols, normed, i, k, phrases)) {
         next = *joined;
         taken = k;
         break;
@@ -165,17 +193,27 @@ void rename_later_dates(std::vector<Column>& cols) {
 
 }  // namespace
 
-std::size_t _label_count(const std::vector<Word>& words) { return group_words(words).size(); }
+namespace {
 
-std::vector<Column> _build_columns(const std::vector<Word>& words) {
+std::vector<Column> columns_of(const std::vector<Group>& groups) {
   std::vector<Column> cols;
-  for (const Group& g : group_words(words))
+  for (const Group& g : groups)
     if (!is_rule_fragment(g)) cols.push_back(column_of(g));
   sort_by_x0(cols);
   cols = fold_suffixes(absorb_unnamed(rejoin_phrases(cols)));
   rename_later_dates(cols);
   _set_boundaries(cols);
   return cols;
+}
+
+}  // namespace
+
+std::vector<Column> _build_columns(const std::vector<Word>& words) { return columns_of(group_words(words)); }
+
+std::optional<std::vector<Column>> _build_columns_of_labels(const std::vector<Word>& words, std::size_t min_labels) {
+  const std::vector<Group> groups = group_words(words);
+  if (groups.size() < min_labels) return std::nullopt;
+  return columns_of(groups);
 }
 
 }  // namespace zel::extractor

@@ -1,5 +1,6 @@
 #pragma once
 // The columns of a table from the words of its printed heading.
+#include <optional>
 #include <vector>
 
 #include "zel/extractor/column.h"
@@ -14,9 +15,9 @@ namespace zel::extractor {
 // headings alone. Columns come left to right.
 std::vector<Column> _build_columns(const std::vector<Word>& words);
 
-// How many labels _build_columns would group the words into, without naming
-// them: naming is the costly part, and words that print fewer labels than a
-// heading needs are no heading whatever their names.
-std::size_t _label_count(const std::vector<Word>& words);
+// _build_columns, or none when the words print fewer than min_labels labels:
+// naming is the costly part, and words that print fewer labels than a heading
+// needs are no heading whatever their names.
+std::optional<std::vector<Column>> _build_columns_of_labels(const std::vector<Word>& words, std::size_t min_labels);
 
 }  // namespace zel::extractor

@@ -59,9 +59,9 @@ std::optional<Candidate> heading_test(const std::vector<Word>& words, const std:
     if (has_two_decimals(w.text)) return std::nullopt;
   // Most lines of a page are printed as one label (narration lines wrapped
   // under their date line, page furniture): no heading, and cheap to tell.
-  if (_label_count(words) < MIN_HEADING_LABELS) return std::nullopt;
-
-  std::vector<Column> cols = _build_columns(words);
+  std::optional<std::vector<Column>> labelled = _build_columns_of_labels(words, MIN_HEADING_LABELS);
+  if (!labelled) return std::nullopt;
+  std::vector<Column> cols = std::move(*labelled);
   if (!has(cols, "date")) {
     const auto value_date = std::find_if(cols.begin(), cols.end(),
                                          [](const Column& c) { return c.name == QLatin1String("value_date"); });

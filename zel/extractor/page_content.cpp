@@ -15,10 +15,45 @@ namespace {
 constexpr int FIGURES_SHARE_DIVISOR = 20;
 constexpr int MIN_FIGURES = 2;
 
-const QRegularExpression& numeric_date() {
-  static const QRegularExpression re(
-      QStringLiteral("^(\\d{1,2}[/\\-.]\\d{1,2}[/\\-.](\\d{4}|\\d{2})|\\d{4}-\\d{1,2}-\\d{1,2})$"));
-  return re;
+// What a pattern anchored at the end ("...$") sees of a text: it also ends
+// before a final line feed.
+QStringView before_final_newline(QStringView text) {
+  return text.endsWith(u'\n') ? text.chopped(1) : text;
+}
+
+bool ascii_digit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Whether `from` starts a run of at least `least` and at most `most` ASCII
+// digits; moves `from` past it.
+bool digits(QStringView text, qsizetype& from, int least, int most) {
+  int n = 0;
+  while (from < text.size() && ascii_digit(text[from]) && n < most) {
+    ++from;
+    ++n;
+  }
+  return n >= least && !(from < text.size() && ascii_digit(text[from]));
+}
+
+// 31/12/2024, 31-12-24, 31.12.2024 or 2024-12-31, the whole word: a
+// character walk, as every word of a page is asked.
+bool numeric_date(QStringView text) {
+  text = before_final_newline(text);
+  const auto separator = [&text](qsizetype& at) {
+    if (at >= text.size() || (text[at] != u'/' && text[at] != u'-' && text[at] != u'.')) return false;
+    ++at;
+    return true;
+  };
+  qsizetype at = 0;
+  if (digits(text, at, 1, 2) && separator(at) && digits(text, at, 1, 2) && separator(at)) {
+    const qsizetype year = at;
+    if (digits(text, at, 4, 4) && at == text.size()) return true;
+    at = year;
+    if (digits(text, at, 2, 2) && at == text.size()) return true;
+  }
+  at = 0;
+  const auto dash = [&text](qsizetype& k) { return k < text.size() && text[k++] == u'-'; };
+  return digits(text, at, 4, 4) && dash(at) && digits(text, at, 1, 2) && dash(at) && digits(text, at, 1, 2) &&
+         at == text.size();
 }
 
 const QRegularExpression& month_date() {
@@ -35,9 +70,11 @@ const QRegularExpression& month_name() {
   return re;
 }
 
-const QRegularExpression& day_number() {
-  static const QRegularExpression re(QStringLiteral("^\\d{1,2}$"));
-  return re;
+// A day of the month standing as a word of its own: one or two digits.
+bool day_number(QStringView text) {
+  text = before_final_newline(text);
+  qsizetype at = 0;
+  return digits(text, at, 1, 2) && at == text.size();
 }
 
 const QRegularExpression& amount_word() {
@@ -52,8 +89,10 @@ bool starts_with_digit(const QString& text) { return !text.isEmpty() && text.fro
 // "5 Apr 2024" prints as three words: the month counts when a day stands before it.
 bool is_date(const std::vector<Word>& words, std::size_t i) {
   const QString& text = words[i].text;
-  if (starts_with_digit(text)) return numeric_date().match(text).hasMatch() || month_date().match(text).hasMatch();
-  return i > 0 && text.size() >= 3 && text.front().isLetter() && day_number().match(words[i - 1].text).hasMatch() &&
+  // A month's name holds letters: an amount or a number without any is no date of that kind.
+  const auto has_letter = [&text] { return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }); };
+  if (starts_with_digit(text)) return numeric_date(text) || (has_letter() && month_date().match(text).hasMatch());
+  return i > 0 && text.size() >= 3 && text.front().isLetter() && day_number(words[i - 1].text) &&
          month_name().match(text).hasMatch();
 }
 

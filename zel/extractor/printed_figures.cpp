@@ -88,7 +88,12 @@ QString balance_of_row(const QString& line, const QRegularExpressionMatch& first
 bool statement_end(const QString& line) {
   static const QRegularExpression end =
       pyre::compile(QStringLiteral(R"(\bend\s+of\s+(?:the\s+)?statement\b)"), pyre::IGNORECASE);
-  return end.match(line).hasMatch();
+  // Asked of every line of the file: most hold no "end" at all, in any case.
+  const auto is = [](QChar c, char lower) { return (c.unicode() | 0x20) == lower; };
+  bool has_end = false;
+  for (qsizetype i = 0; i + 2 < line.size() && !has_end; ++i)
+    has_end = is(line[i], 'e') && is(line[i + 1], 'n') && is(line[i + 2], 'd');
+  return has_end && end.match(line).hasMatch();
 }
 
 QRegularExpression heading_pattern(const Label& label) {

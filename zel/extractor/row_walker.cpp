@@ -88,7 +88,9 @@ const std::vector<QString> TXN_AMOUNT_FIELDS = {QStringLiteral("debit"), QString
 QString day_and_month_cell(const CellMap& cells, const char* field, bool ocr) {
   QString text = cell_text(cells, field).trimmed();
   if (ocr) text = strip_chars(parse_utils::ocr_fix_date(text), DATE_CELL_NOISE);
-  return !text.isEmpty() && pyre::fullmatch(day_and_month(), text) ? text : QString();
+  // The month's name holds letters: a cell without any is no such date.
+  const bool lettered = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+  return lettered && pyre::fullmatch(day_and_month(), text) ? text : QString();
 }
 
 std::vector<const char*> join_wrapped_years(CellMap& cells, const CellMap& next, bool ocr) {
@@ -184,7 +186,8 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
       if (seen_row_on_page) break;
       continue;
     }
-    if (pyre::fullmatch(rule_of_dashes(), text)) continue;
+    // A rule is drawn with marks and blanks alone: a line that starts with a letter or digit is none.
+    if (!text.isEmpty() && !text.front().isLetterOrNumber() && pyre::fullmatch(rule_of_dashes(), text)) continue;
     if (found(FOOTER_STOP, text) && !parse_utils::find_date_prefix(text).first) {
       if (seen_row_on_page || seg.page_header_found) break;
       continue;

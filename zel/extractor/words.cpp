@@ -1,6 +1,5 @@
 #include "zel/extractor/words.h"
 
-#include <QStringList>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -182,9 +181,18 @@ double _line_y(const Line& line) {
 }
 
 QString _line_text(const Line& line) {
-  QStringList texts;
-  for (const Word& w : line) texts << w.text;
-  return texts.join(QLatin1Char(' '));
+  // Every line of a page is made into text several times over: built at its
+  // final size in one piece.
+  if (line.empty()) return QString();
+  qsizetype size = 0;
+  for (const Word& w : line) size += w.text.size() + 1;
+  QString text;
+  text.reserve(size);
+  for (const Word& w : line) {
+    if (&w != &line.front()) text += QLatin1Char(' ');
+    text += w.text;
+  }
+  return text;
 }
 
 }  // namespace zel::extractor

@@ -39,7 +39,8 @@ bool digits_only(const QString& text) {
 // the century ("12-03-20" over "25", "12 Mar 20" over "25").
 bool year_cut_at_century(const QString& head) {
   static const QRegularExpression century = pyre::compile(QStringLiteral(R"(.*\D(19|20))"));
-  return pyre::fullmatch(century, head).has_value();
+  const bool at_century = head.endsWith(QLatin1String("19")) || head.endsWith(QLatin1String("20"));
+  return at_century && pyre::fullmatch(century, head).has_value();
 }
 
 }  // namespace

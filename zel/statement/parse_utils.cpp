@@ -40,6 +40,8 @@ namespace {
 // U+001C..U+001F that QChar::isSpace leaves out.
 bool is_space(QChar c) { return c.isSpace() || (c.unicode() >= 0x1c && c.unicode() <= 0x1f); }
 
+bool is_ascii_digit(QChar c) { return c >= u'0' && c <= u'9'; }
+
 QString strip(const QString& text) {
   qsizetype begin = 0;
   qsizetype end = text.size();
@@ -339,18 +341,27 @@ AmountResult parse_amount(const QString& text, bool ocr) {
     s.replace(ocr_colon, QStringLiteral("\\1.\\2"));
     s.replace(ocr_space, QStringLiteral("\\1.\\2"));
   }
-  if (const auto m = mark_rx.match(s); m.hasMatch()) {
-    mark = (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toUpper();
-    s = strip(s.left(m.capturedStart()));
+  // Most cells hold a bare number: each pattern below runs only where the
+  // character it must start or end with is there (a match per pattern per
+  // cell would cost more than the rest of the reading of the cell).
+  const auto last_is = [&s](QStringView chars) {
+    const QStringView text = s.endsWith(u'\n') ? QStringView(s).chopped(1) : QStringView(s);
+    return !text.isEmpty() && chars.contains(text.back());
+  };
+  if (last_is(u"rR.)")) {
+    if (const auto m = mark_rx.match(s); m.hasMatch()) {
+      mark = (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toUpper();
+      s = strip(s.left(m.capturedStart()));
+    }
   }
   QString sign;
-  if (!ocr) {
+  if (!ocr && (s.startsWith(u'+') || s.startsWith(u'-'))) {
     if (const auto m = sign_rx.match(s); m.hasMatch()) {
       sign = m.captured(1);
       s = s.mid(m.capturedEnd());
     }
   }
-  s.remove(currency);
+  if (!s.isEmpty() && !is_ascii_digit(s.front())) s.remove(currency);
   s.remove(u' ');
   if (ocr) {
     for (QChar& c : s) {
@@ -363,7 +374,8 @@ AmountResult parse_amount(const QString& text, bool ocr) {
       }
     }
   }
-  if (const auto m = bare_point.match(s); m.hasMatch())
+  const bool point_first = s.startsWith(u'.') || (s.size() > 1 && s[1] == u'.' && (s[0] == u'(' || s[0] == u'-'));
+  if (const auto m = point_first ? bare_point.match(s) : QRegularExpressionMatch(); m.hasMatch())
     s = m.captured(1) + QStringLiteral("0.") + m.captured(2) + (s.endsWith(u')') ? QStringLiteral(")") : QString());
   if (!AMT.match(s).hasMatch()) return {std::nullopt, mark};
 

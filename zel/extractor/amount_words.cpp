@@ -1,0 +1,98 @@
+#include "zel/extractor/amount_words.h"
+
+#include <QLatin1StringView>
+#include <algorithm>
+
+namespace zel::extractor {
+
+namespace {
+
+// A pattern's "$" also ends before a final line feed.
+QStringView before_final_newline(QStringView text) { return text.endsWith(u'\n') ? text.chopped(1) : text; }
+
+QChar ascii_lower(QChar c) { return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 32) : c; }
+
+// Whether text[at..] starts with `word` (lower case ASCII), ignoring case.
+bool starts_with_at(QStringView text, qsizetype at, QLatin1StringView word) {
+  if (text.size() - at < word.size()) return false;
+  for (qsizetype k = 0; k < word.size(); ++k)
+    if (ascii_lower(text[at + k]) != QLatin1Char(word[k])) return false;
+  return true;
+}
+
+bool equals_ignoring_case(QStringView text, QLatin1StringView word) {
+  return text.size() == word.size() && starts_with_at(text, 0, word);
+}
+
+bool digit_or_comma(QChar c) { return c == u',' || c.isDigit(); }
+
+// What may follow an amount's number: a closing bracket, a side (cr, dr,
+// (cr), (dr)) and, where `stop` allows, a full stop, in that order, each at
+// most once, up to the end.
+bool amount_tail(QStringView text, qsizetype at, bool stop) {
+  if (at < text.size() && text[at] == u')') ++at;
+  for (const QLatin1StringView side : {QLatin1StringView("cr"), QLatin1StringView("dr"), QLatin1StringView("(cr)"),
+                                       QLatin1StringView("(dr)")})
+    if (starts_with_at(text, at, side)) {
+      at += side.size();
+      break;
+    }
+  if (stop && at < text.size() && text[at] == u'.') ++at;
+  return at == text.size();
+}
+
+// Past the leading + ( - and the digits and commas of a number, which must
+// end in a digit; -1 when there is no such number.
+qsizetype past_number(QStringView text) {
+  qsizetype at = 0;
+  for (const QChar lead : {QChar(u'+'), QChar(u'('), QChar(u'-')})
+    if (at < text.size() && text[at] == lead) ++at;
+  const qsizetype number = at;
+  while (at < text.size() && digit_or_comma(text[at])) ++at;
+  return at == number || !text[at - 1].isDigit() ? -1 : at;
+}
+
+// How many digits follow the full stop at `at`; -1 when no full stop is there.
+qsizetype decimals_at(QStringView text, qsizetype at) {
+  if (at >= text.size() || text[at] != u'.') return -1;
+  qsizetype end = at + 1;
+  while (end < text.size() && text[end].isDigit()) ++end;
+  return end - at - 1;
+}
+
+}  // namespace
+
+bool plain_word(QStringView text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) {
+    return c.unicode() < 0x80 || c == u'\u20b9' || (!c.isSurrogate() && c.isDigit());
+  });
+}
+
+bool plain_numish(QStringView text) {
+  text = before_final_newline(text);
+  for (const char* token : {"cr", "dr", "cr.", "dr.", "(cr)", "(dr)", "-", "+", "rs", "rs.", "inr"})
+    if (equals_ignoring_case(text, QLatin1StringView(token))) return true;
+  if (text == u"\u20b9") return true;
+  const qsizetype at = past_number(text);
+  if (at < 0) return false;
+  if (amount_tail(text, at, true)) return true;
+  const qsizetype places = decimals_at(text, at);
+  return places >= 1 && places <= 2 && amount_tail(text, at + 1 + places, true);
+}
+
+bool plain_amount_word(QStringView text) {
+  text = before_final_newline(text);
+  const qsizetype at = past_number(text);
+  return at >= 0 && decimals_at(text, at) == 2 && amount_tail(text, at + 3, false);
+}
+
+bool plain_grouping_fragment(QStringView text) {
+  const QStringView word = before_final_newline(text);
+  qsizetype at = 0;
+  if (at < word.size() && word[at] == u'(') ++at;
+  if (at < word.size() && word[at] == u'-') ++at;
+  return word.size() - at >= 2 && word[at].isDigit() && word.back() == u',' &&
+         std::all_of(word.begin() + at, word.end(), digit_or_comma);
+}
+
+}  // namespace zel::extractor
