@@ -93,24 +93,55 @@ struct GreyView {
   float at(int x, int y) const { return bits[qsizetype(y) * stride + x]; }
 };
 
+// Along one side of a reduction, the source pixels each target pixel covers
+// and the length of each overlap: target pixel t covers the count source
+// pixels listed from spans[t].offset on.
+struct Span {
+  std::size_t offset = 0, count = 0;
+};
+struct Overlaps {
+  std::vector<Span> spans;
+  std::vector<int> source;
+  std::vector<double> weight;
+};
+
+// Target pixel t covers source pixels t * f .. (t + 1) * f, f = source / target.
+Overlaps overlaps(int source, int target) {
+  Overlaps o;
+  o.spans.resize(size_t(target));
+  const double f = double(source) / target;
+  for (int t = 0; t < target; ++t) {
+    const double a = t * f, b = (t + 1) * f;
+    o.spans[size_t(t)].offset = o.source.size();
+    for (int s = int(a); s < std::min(source, int(std::ceil(b))); ++s) {
+      const double w = std::min(b, s + 1.0) - std::max(a, double(s));
+      if (w <= 0) continue;
+      o.source.push_back(s);
+      o.weight.push_back(w);
+    }
+    o.spans[size_t(t)].count = o.source.size() - o.spans[size_t(t)].offset;
+  }
+  return o;
+}
+
 // Area-averaging reduction to an exact size: every source pixel contributes
-// in proportion to its overlap with the target pixel.
+// in proportion to its overlap with the target pixel. The overlaps are the
+// same along every row and every column, so they are found once.
 template <class Source>
 Plane reduce(const Source& src, int tw, int th) {
   Plane out{tw, th, std::vector<float>(size_t(tw) * size_t(th))};
-  const double fx = double(src.w) / tw, fy = double(src.h) / th;
+  const Overlaps across = overlaps(src.w, tw), down = overlaps(src.h, th);
   for (int ty = 0; ty < th; ++ty) {
-    const double y0 = ty * fy, y1 = (ty + 1) * fy;
+    const Span rows = down.spans[size_t(ty)];
     for (int tx = 0; tx < tw; ++tx) {
-      const double x0 = tx * fx, x1 = (tx + 1) * fx;
+      const Span cols = across.spans[size_t(tx)];
       double sum = 0, area = 0;
-      for (int sy = int(y0); sy < std::min(src.h, int(std::ceil(y1))); ++sy) {
-        const double wy = std::min(y1, sy + 1.0) - std::max(y0, double(sy));
-        if (wy <= 0) continue;
-        for (int sx = int(x0); sx < std::min(src.w, int(std::ceil(x1))); ++sx) {
-          const double wx = std::min(x1, sx + 1.0) - std::max(x0, double(sx));
-          if (wx <= 0) continue;
-          sum += src.at(sx, sy) * wx * wy;
+      for (std::size_t r = rows.offset; r < rows.offset + rows.count; ++r) {
+        const int sy = down.source[r];
+        const double wy = down.weight[r];
+        for (std::size_t c = cols.offset; c < cols.offset + cols.count; ++c) {
+          const double wx = across.weight[c];
+          sum += src.at(across.source[c], sy) * wx * wy;
           area += wx * wy;
         }
       }
