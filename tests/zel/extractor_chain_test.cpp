@@ -156,7 +156,7 @@ TEST_F(Chain, AScannedFormIsRefusedFromALookAtTheTopOfItsPage) {
     ASSERT_TRUE(runs.open(QIODevice::ReadOnly)) << c.what;
     const QString ran = QString::fromUtf8(runs.readAll());
     EXPECT_EQ(refused, c.refused) << c.what;
-    EXPECT_TRUE(ran.contains(QStringLiteral("cut.png"))) << c.what << ": the look ran\n" << ran;
+    EXPECT_TRUE(ran.contains(QStringLiteral("cut.pgm"))) << c.what << ": the look ran\n" << ran;
     EXPECT_EQ(ran.contains(QStringLiteral("page.pgm")), c.full_ocr) << c.what << ": a full-page OCR\n" << ran;
   }
   qunsetenv("FAKE_TESS_LOG");

@@ -29,10 +29,13 @@ QByteArray run_on_image(const QImage& img, const QString& lang, const QString& o
   QTemporaryDir dir;  // private to this user (mode 0700)
   if (!dir.isValid())
     throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(dir.errorString()));
-  const QString png = dir.filePath(QStringLiteral("cut.png"));
+  // A grey image goes as its bare bytes: the engine reads it back at once,
+  // and compressing it costs more than writing it.
+  const bool grey = img.format() == QImage::Format_Grayscale8;
+  const QString file = dir.filePath(grey ? QStringLiteral("cut.pgm") : QStringLiteral("cut.png"));
   const QString base = dir.filePath(QStringLiteral("cut"));
-  if (!img.save(png, "PNG")) throw OSError(QStringLiteral("cannot write the image for OCR"));
-  const winproc::RunResult run = _run_engine(cmd, QStringList{png, base} + settings);
+  if (!img.save(file, grey ? "PGM" : "PNG")) throw OSError(QStringLiteral("cannot write the image for OCR"));
+  const winproc::RunResult run = _run_engine(cmd, QStringList{file, base} + settings);
   if (run.exit_code != 0)
     throw OSError(QStringLiteral("tesseract (%1) failed with status %2: %3")
                       .arg(cmd)

@@ -2,6 +2,7 @@
 
 #include "zel/extractor/preprocess.h"
 #include "zel/extractor/render.h"
+#include "zel/system/heap.h"
 
 namespace zel::extractor {
 
@@ -38,6 +39,12 @@ StretchedPages::StretchedPages(const QString& pdf_path, const std::optional<QStr
                                std::size_t budget_bytes)
     : pdf_path_(pdf_path), password_(password), budget_(budget_bytes) {}
 
+StretchedPages::~StretchedPages() {
+  kept_.clear();
+  cleaned_.clear();
+  if (drawn_) heap::hand_back_freed_memory();
+}
+
 QImage StretchedPages::get(int page_no, int dpi) {
   const std::pair<int, int> key{page_no, dpi};
   {
@@ -49,6 +56,7 @@ QImage StretchedPages::get(int page_no, int dpi) {
   QImage made = _stretched(_render_grey_page(pdf_path_, page_no, dpi, password_));
   const std::size_t bytes = std::size_t(made.sizeInBytes());
   std::lock_guard<std::mutex> lock(mutex_);
+  drawn_ = true;
   if (!kept_.count(key) && used_ + bytes <= budget_) {
     // Rendering a page again costs more than cleaning it again: the cleaned
     // pages make room.

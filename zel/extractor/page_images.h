@@ -65,6 +65,11 @@ class StretchedPages {
 
   StretchedPages(const QString& pdf_path, const std::optional<QString>& password,
                  std::size_t budget_bytes = DEFAULT_BUDGET);
+  // Frees the pages and, when any was drawn, hands the memory the heap kept
+  // for reuse back to the system.
+  ~StretchedPages();
+  StretchedPages(const StretchedPages&) = delete;
+  StretchedPages& operator=(const StretchedPages&) = delete;
 
   // The page (from 0) rendered at dpi and stretched. Throws the render failure.
   QImage get(int page_no, int dpi);
@@ -79,6 +84,7 @@ class StretchedPages {
   std::optional<QString> password_;
   std::size_t budget_;
   std::mutex mutex_;
+  bool drawn_ = false;
   std::size_t used_ = 0;          // by the stretched pages
   std::size_t cleaned_used_ = 0;  // by the cleaned ones
   std::map<std::pair<int, int>, QImage> kept_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -93,24 +94,55 @@ struct GreyView {
   float at(int x, int y) const { return bits[qsizetype(y) * stride + x]; }
 };
 
+// Along one side of a reduction, the source pixels each target pixel covers
+// and the length of each overlap: target pixel t covers the count source
+// pixels listed from spans[t].offset on.
+struct Span {
+  std::size_t offset = 0, count = 0;
+};
+struct Overlaps {
+  std::vector<Span> spans;
+  std::vector<int> source;
+  std::vector<double> weight;
+};
+
+// Target pixel t covers source pixels t * f .. (t + 1) * f, f = source / target.
+Overlaps overlaps(int source, int target) {
+  Overlaps o;
+  o.spans.resize(size_t(target));
+  const double f = double(source) / target;
+  for (int t = 0; t < target; ++t) {
+    const double a = t * f, b = (t + 1) * f;
+    o.spans[size_t(t)].offset = o.source.size();
+    for (int s = int(a); s < std::min(source, int(std::ceil(b))); ++s) {
+      const double w = std::min(b, s + 1.0) - std::max(a, double(s));
+      if (w <= 0) continue;
+      o.source.push_back(s);
+      o.weight.push_back(w);
+    }
+    o.spans[size_t(t)].count = o.source.size() - o.spans[size_t(t)].offset;
+  }
+  return o;
+}
+
 // Area-averaging reduction to an exact size: every source pixel contributes
-// in proportion to its overlap with the target pixel.
+// in proportion to its overlap with the target pixel. The overlaps are the
+// same along every row and every column, so they are found once.
 template <class Source>
 Plane reduce(const Source& src, int tw, int th) {
   Plane out{tw, th, std::vector<float>(size_t(tw) * size_t(th))};
-  const double fx = double(src.w) / tw, fy = double(src.h) / th;
+  const Overlaps across = overlaps(src.w, tw), down = overlaps(src.h, th);
   for (int ty = 0; ty < th; ++ty) {
-    const double y0 = ty * fy, y1 = (ty + 1) * fy;
+    const Span rows = down.spans[size_t(ty)];
     for (int tx = 0; tx < tw; ++tx) {
-      const double x0 = tx * fx, x1 = (tx + 1) * fx;
+      const Span cols = across.spans[size_t(tx)];
       double sum = 0, area = 0;
-      for (int sy = int(y0); sy < std::min(src.h, int(std::ceil(y1))); ++sy) {
-        const double wy = std::min(y1, sy + 1.0) - std::max(y0, double(sy));
-        if (wy <= 0) continue;
-        for (int sx = int(x0); sx < std::min(src.w, int(std::ceil(x1))); ++sx) {
-          const double wx = std::min(x1, sx + 1.0) - std::max(x0, double(sx));
-          if (wx <= 0) continue;
-          sum += src.at(sx, sy) * wx * wy;
+      for (std::size_t r = rows.offset; r < rows.offset + rows.count; ++r) {
+        const int sy = down.source[r];
+        const double wy = down.weight[r];
+        for (std::size_t c = cols.offset; c < cols.offset + cols.count; ++c) {
+          const double wx = across.weight[c];
+          sum += src.at(across.source[c], sy) * wx * wy;
           area += wx * wy;
         }
       }
@@ -317,36 +349,39 @@ inline int blend(const uchar* top, const uchar* bottom, int xp, int xf, int yf) 
 }
 
 // Scores trial turns of one working copy. A turned pixel is a blend of one
-// 2 x 2 source cell, and a blend of four light pixels is light: so only cells
-// holding ink need blending, and a run of pixels whose cells all lie in an
-// inkless box (found in constant time from a table of ink counts) is skipped
-// whole. Most of a page is paper, so most of each trial turn is skipped.
+// 2 x 2 source cell, and a blend of four light pixels is light: so a run of
+// pixels whose cells all lie in blocks without ink (looked up in a small map
+// of inked blocks) is skipped whole. Most of a page is paper, so most of each
+// trial turn is skipped.
 class TurnScorer {
  public:
-  // The tables are written whole, their edges included, so they are not zeroed first.
   explicit TurnScorer(const QImage& work)
       : work_(work),
         rows_(rows_of(work)),
-        inked_(std::make_unique_for_overwrite<uchar[]>(size_t(work.width()) * size_t(work.height()))),
-        counts_(std::make_unique_for_overwrite<int[]>(size_t(work.width() + 1) * size_t(work.height() + 1))) {
+        block_words_((work.width() + BLOCK * 64 - 1) / (BLOCK * 64)),
+        blocks_(size_t(block_words_) * size_t((work.height() + BLOCK - 1) / BLOCK)) {
     const int w = work.width(), h = work.height();
-    std::fill_n(counts_.get(), w + 1, 0);
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y + 1 < h; ++y) {
       const uchar* a = rows_[size_t(y)];
-      const uchar* b = rows_[size_t(std::min(y + 1, h - 1))];
-      uchar* cells = inked_.get() + size_t(y) * size_t(w);
-      counts_[size_t(y + 1) * size_t(w + 1)] = 0;
-      int run = 0;
-      for (int x = 0; x < w; ++x) {
-        cells[x] = y + 1 < h && x + 1 < w && std::min(std::min(a[x], a[x + 1]), std::min(b[x], b[x + 1])) < DARK;
-        run += cells[x];
-        counts_[size_t(y + 1) * size_t(w + 1) + size_t(x + 1)] = counts_[size_t(y) * size_t(w + 1) + size_t(x + 1)] + run;
-      }
+      const uchar* b = rows_[size_t(y) + 1];
+      std::uint64_t* blocks = blocks_.data() + size_t(y / BLOCK) * size_t(block_words_);
+      for (int x = 0; x + 1 < w; ++x)
+        if (std::min(std::min(a[x], a[x + 1]), std::min(b[x], b[x + 1])) < DARK)
+          blocks[x / BLOCK / 64] |= std::uint64_t(1) << (x / BLOCK % 64);
     }
   }
 
   NO_FP_CONTRACT double score(double angle) const {
     const AreaTurn t(work_, angle);
+    // The sampling's column terms, the same in every row, worked out once
+    // with the very roundings sample_at makes.
+    std::vector<float> x_cos(size_t(t.w)), x_sin(size_t(t.w));
+    if (t.turned)
+      for (int j = 0; j < t.w; ++j) {
+        const int xdif = t.xcen - j;
+        x_cos[size_t(j)] = float(-xdif) * t.cosa;
+        x_sin[size_t(j)] = float(xdif) * t.sina;
+      }
     double prev = 0, total = 0;
     for (int i = 0; i < t.h; ++i) {
       int count = 0;
@@ -354,7 +389,10 @@ class TurnScorer {
         const uchar* line = rows_[size_t(i)];
         for (int j = 0; j < t.w; ++j) count += line[j] < DARK;
       } else {
-        for (int j0 = 0; j0 < t.w; j0 += RUN) count += run_count(t, i, j0, std::min(t.w, j0 + RUN));
+        const int ydif = t.ycen - i;
+        const Row row{float(-ydif) * t.cosa, float(ydif) * t.sina};
+        for (int j0 = 0; j0 < t.w; j0 += RUN)
+          count += run_count(t, row, x_cos.data(), x_sin.data(), i, j0, std::min(t.w, j0 + RUN));
       }
       if (i > 0) total += double(count - prev) * double(count - prev);
       prev = count;
@@ -363,10 +401,17 @@ class TurnScorer {
   }
 
  private:
-  static constexpr int RUN = 32;
+  static constexpr int RUN = 64;
+  static constexpr int BLOCK = 4;
+
+  // The sampling's terms of one destination row.
+  struct Row {
+    float y_cos, y_sin;
+  };
 
   // Dark pixels among destination pixels j0..j1-1 of row i.
-  NO_FP_CONTRACT int run_count(const AreaTurn& t, int i, int j0, int j1) const {
+  NO_FP_CONTRACT int run_count(const AreaTurn& t, const Row& row, const float* x_cos, const float* x_sin, int i,
+                               int j0, int j1) const {
     // The sampled cells lie on a line, each off it by less than a pixel of
     // rounding: the box of the run's two ends, two pixels wider on every side,
     // holds all of them.
@@ -375,29 +420,43 @@ class TurnScorer {
     sample_at(t, i, j1 - 1, xb, yb, unused, unused, false);
     const int x0 = std::max(0, std::min(xa, xb) - 2), x1 = std::min(t.wm2, std::max(xa, xb) + 2);
     const int y0 = std::max(0, std::min(ya, yb) - 2), y1 = std::min(t.hm2, std::max(ya, yb) + 2);
-    if (x0 > x1 || y0 > y1 || ink_in(x0, y0, x1, y1) == 0) return 0;
+    if (x0 > x1 || y0 > y1 || !ink_near(x0, y0, x1, y1)) return 0;
+    // Every pixel blended, without first asking whether its cell holds ink:
+    // a light cell blends light anyway, and the question costs more than the blend.
     int count = 0;
     for (int j = j0; j < j1; ++j) {
-      int xp, yp, xf, yf;
-      if (!sample_at(t, i, j, xp, yp, xf, yf)) continue;
-      if (!inked_[size_t(yp) * size_t(t.w) + size_t(xp)]) continue;
-      count += blend(rows_[size_t(yp)], rows_[size_t(yp) + 1], xp, xf, yf) < DARK;
+      // As sample_at, with the terms worked out before.
+      const int xpm = int(x_cos[j] - row.y_sin), ypm = int(row.y_cos + x_sin[j]);
+      const int xp = t.xcen + (xpm >> 4), yp = t.ycen + (ypm >> 4);
+      if (xp < 0 || yp < 0 || xp > t.wm2 || yp > t.hm2) continue;
+      count += blend(rows_[size_t(yp)], rows_[size_t(yp) + 1], xp, xpm & 0x0f, ypm & 0x0f) < DARK;
     }
     return count;
   }
 
-  // Inked cells in the box of cells x0..x1, y0..y1 (all included).
-  int ink_in(int x0, int y0, int x1, int y1) const {
-    const size_t stride = size_t(width_ + 1);
-    auto at = [&](int x, int y) { return counts_[size_t(y) * stride + size_t(x)]; };
-    return at(x1 + 1, y1 + 1) - at(x0, y1 + 1) - at(x1 + 1, y0) + at(x0, y0);
+  // Whether a cell holding ink lies in the blocks that cover the box of
+  // cells x0..x1, y0..y1 (all included).
+  bool ink_near(int x0, int y0, int x1, int y1) const {
+    const int b0 = x0 / BLOCK, b1 = x1 / BLOCK;
+    for (int by = y0 / BLOCK; by <= y1 / BLOCK; ++by) {
+      const std::uint64_t* row = blocks_.data() + size_t(by) * size_t(block_words_);
+      for (int k = b0 / 64; k <= b1 / 64; ++k) {
+        std::uint64_t bits = row[k];
+        if (k == b0 / 64) bits &= ~std::uint64_t(0) << (b0 % 64);
+        if (k == b1 / 64) bits &= ~std::uint64_t(0) >> (63 - b1 % 64);
+        if (bits) return true;
+      }
+    }
+    return false;
   }
 
   const QImage& work_;
-  int width_ = work_.width();
   std::vector<const uchar*> rows_;
-  std::unique_ptr<uchar[]> inked_;
-  std::unique_ptr<int[]> counts_;
+  // One bit per BLOCK x BLOCK cells, set where any of them holds a pixel
+  // darker than DARK: small enough to stay in the processor's cache while
+  // every run of every trial turn looks it up.
+  int block_words_;
+  std::vector<std::uint64_t> blocks_;
 };
 
 double best_angle(const TurnScorer& scorer, double start, double step) {

@@ -4,12 +4,19 @@
 namespace zel::heap {
 
 // Reading a statement allocates and frees the same few megabytes for every
-// page. The C library would return the freed top of the heap to the system
-// after each page (and serve bigger blocks from fresh mappings), and then
-// fault every 4 KiB of it back in for the next page. This keeps freed memory
-// up to 32 MiB for reuse and takes blocks up to that size from the heap, and
-// grows the heap by that much at once, in huge pages where the system allows.
+// page, and a scan's page image (35 MB in colour at 300 dpi) for every page
+// drawn. The C library would serve the biggest blocks from fresh mappings,
+// return the freed top of the heap to the system after each page, and give
+// every thread a heap of its own, so that a page image freed by one OCR
+// worker could not serve the next page drawn by another; every 4 KiB of it
+// would then be faulted in again. This takes every block from one heap shared
+// by all threads, keeps up to 64 MiB of its freed top for reuse, and grows
+// the heap 32 MiB at once, in huge pages where the system allows.
 // Call once at the start of a program, before its threads start.
 void keep_freed_memory();
+
+// Hands the freed memory kept for reuse back to the system, for the end of
+// a reading that drew pages.
+void hand_back_freed_memory();
 
 }  // namespace zel::heap
