@@ -17,6 +17,7 @@
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
+#include "app/statement_page/ticked_lines.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/suggestions.h"
@@ -36,15 +37,7 @@ bool is_gap_line(const Match& m) { return m.txn->origin == u"gap"; }
 }  // namespace
 
 std::pair<LineActions::MatchList, std::vector<int>> LineActions::selected_matches() {
-  std::pair<MatchList, std::vector<int>> out;
-  if (!_line_table.model() || _line_table.sel_ids().empty()) return out;
-  const auto rows = _line_table.model()->matches();
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    if (_line_table.sel_ids().contains(rows[i].txn->idx)) {
-      out.first.push_back(&rows[i]);
-      out.second.push_back(static_cast<int>(i));
-    }
-  return out;
+  return statement_page::ticked_lines::selected_matches(_line_table);
 }
 
 void LineActions::table_clear() {
@@ -73,7 +66,7 @@ void LineActions::on_selection() {
         now.insert(rows[static_cast<std::size_t>(row)].txn->idx);
     }
     std::set<int> base;
-    if (!_register_commands._take_fresh()) {
+    if (!statement_page::ticked_lines::take_fresh(_line_table)) {
       base = _line_table.sel_ids();
       for (int id : _line_table._vis_ids()) base.erase(id);
     }

@@ -81,10 +81,8 @@ class RegisterCommands : public QObject {
   void _edit_line_at(const QModelIndex& pidx);
   void _map_current();
   void _row_double_clicked(const QModelIndex& pidx);
-  bool _take_fresh();
   void select_all_filtered();
   void toggle_all_filtered();
-  bool _confirm_hidden(const QString& action);
   bool _ask(const QString& text, bool default_no = false);
 
   // Bills (register_bills.cpp)

@@ -14,6 +14,7 @@
 #include "app/services/prompts.h"
 #include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
+#include "app/statement_page/ticked_lines.h"
 #include "app/widgets/register_grid.h"
 
 // The register's keyboard map, the chip shortcuts, the commands on the
@@ -97,21 +98,15 @@ void RegisterCommands::_toggle_current_row() {
   _line_table._reselect();
 }
 
-bool RegisterCommands::_take_fresh() {
-  const std::optional<std::set<int>> fresh = std::move(_line_table.fresh_mapped());
-  _line_table.fresh_mapped().reset();
-  return fresh && !fresh->empty() && *fresh == _line_table.sel_ids();
-}
-
 void RegisterCommands::select_all_filtered() {
-  std::set<int> ticks = _take_fresh() ? std::set<int>{} : _line_table.sel_ids();
+  std::set<int> ticks = statement_page::ticked_lines::take_fresh(_line_table) ? std::set<int>{} : _line_table.sel_ids();
   for (int id : _line_table._vis_ids()) ticks.insert(id);
   _line_table.sel_ids() = std::move(ticks);
   _line_table._reselect();
 }
 
 void RegisterCommands::toggle_all_filtered() {
-  std::set<int> ticks = _take_fresh() ? std::set<int>{} : _line_table.sel_ids();
+  std::set<int> ticks = statement_page::ticked_lines::take_fresh(_line_table) ? std::set<int>{} : _line_table.sel_ids();
   const std::vector<int> vis = _line_table._vis_ids();
   const bool all_ticked =
       !vis.empty() && std::all_of(vis.begin(), vis.end(), [&](int id) { return ticks.count(id) > 0; });
@@ -213,17 +208,6 @@ void RegisterCommands::_row_double_clicked(const QModelIndex& pidx) {
   if ((column == rows::C_LEDGER || column == rows::C_VTYPE) && _line_actions._editable(m)) return;
   if (column == rows::C_SEL) return;
   _map_current();
-}
-
-bool RegisterCommands::_confirm_hidden(const QString& action) {
-  const std::vector<int> shown = _line_table._vis_ids();
-  const std::set<int> vis(shown.begin(), shown.end());
-  const auto hidden = std::count_if(_line_table.sel_ids().begin(), _line_table.sel_ids().end(), [&](int id) { return !vis.count(id); });
-  if (hidden == 0) return true;
-  return _ask(QStringLiteral("%1 %2 selected line(s)?\n\n%3 of them are not shown by the current filters.")
-                  .arg(action)
-                  .arg(_line_table.sel_ids().size())
-                  .arg(hidden));
 }
 
 bool RegisterCommands::_ask(const QString& text, bool default_no) {
