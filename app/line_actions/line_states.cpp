@@ -5,7 +5,6 @@
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
 #include "app/line_actions/line_rules.h"
-#include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
 #include "app/services/notices.h"

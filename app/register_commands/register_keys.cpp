@@ -42,7 +42,7 @@ const std::vector<KeyCommand>& KEY_MAP() {
       {Qt::Key_A, CTRL | SHIFT, QStringLiteral("table_clear"),
        [](const KeyTargets& t) { t.line_actions.table_clear(); }},
       {Qt::Key_M, 0, QStringLiteral("map_ledger_dialog"),
-       [](const KeyTargets& t) { t.line_actions.map_ledger_dialog(); }},
+       [](const KeyTargets& t) { t.commands.map_ledger_dialog(); }},
       {Qt::Key_Delete, 0, QStringLiteral("delete_selected"),
        [](const KeyTargets& t) { t.line_actions.delete_selected(); }},
       {Qt::Key_P, 0, QStringLiteral("post_selected"), [](const KeyTargets& t) { t.posting.post_selected(); }},
@@ -88,6 +88,8 @@ zel::models::Match* RegisterCommands::_current_match() {
   const auto rows = _line_table.model()->matches();
   return row >= 0 && row < static_cast<int>(rows.size()) ? &rows[row] : nullptr;
 }
+
+void RegisterCommands::choose_bills(zel::models::Match* m) { _line_actions.choose_bills(m ? m : _current_match()); }
 
 void RegisterCommands::_toggle_current_row() {
   const zel::models::Match* m = _current_match();
@@ -164,7 +166,7 @@ void RegisterCommands::_map_current() {
   }
   const int id = m->txn->idx;
   if (_line_table.sel_ids().count(id)) {
-    _line_actions.map_ledger_dialog();
+    map_ledger_dialog();
     return;
   }
   const std::set<int> keep = _line_table.sel_ids();
@@ -185,7 +187,7 @@ void RegisterCommands::_map_current() {
     return false;
   };
   try {
-    _line_actions.map_ledger_dialog();
+    map_ledger_dialog();
   } catch (...) {
     restore();
     throw;
