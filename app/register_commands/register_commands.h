@@ -82,7 +82,6 @@ class RegisterCommands : public QObject {
   void _row_double_clicked(const QModelIndex& pidx);
   void select_all_filtered();
   void toggle_all_filtered();
-  bool _ask(const QString& text, bool default_no = false);
 
   // The bill choice for `match`, or else for the current line.
   void choose_bills(zel::models::Match* match = nullptr);

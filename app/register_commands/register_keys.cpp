@@ -11,18 +11,14 @@
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
 #include "app/services/notices.h"
-#include "app/services/prompts.h"
 #include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/ticked_lines.h"
 #include "app/widgets/register_grid.h"
 
-// The register's keyboard map, the chip shortcuts, the commands on the
-// current line and on the ticks, and the two confirmation questions.
+// The register's keyboard map, the chip shortcuts, and the commands on the
+// current line and on the ticks.
 namespace app::register_commands {
-
-using services::Message;
-using services::prompts;
 
 namespace {
 
@@ -210,16 +206,6 @@ void RegisterCommands::_row_double_clicked(const QModelIndex& pidx) {
   if ((column == rows::C_LEDGER || column == rows::C_VTYPE) && _line_actions._editable(m)) return;
   if (column == rows::C_SEL) return;
   _map_current();
-}
-
-bool RegisterCommands::_ask(const QString& text, bool default_no) {
-  Message question;
-  question.icon = QMessageBox::Question;
-  question.title = QStringLiteral("Korvane");
-  question.text = text;
-  question.buttons = QMessageBox::Yes | QMessageBox::No;
-  question.default_button = default_no ? QMessageBox::No : QMessageBox::NoButton;
-  return prompts().message(&_shell.window_widget(), question) == QMessageBox::Yes;
 }
 
 }  // namespace app::register_commands

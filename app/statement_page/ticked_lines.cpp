@@ -28,15 +28,13 @@ bool confirm_hidden(LineTable& table, QWidget& parent, const QString& action) {
   const auto hidden =
       std::count_if(table.sel_ids().begin(), table.sel_ids().end(), [&](int id) { return !vis.count(id); });
   if (hidden == 0) return true;
-  services::Message question;
-  question.icon = QMessageBox::Question;
-  question.title = QStringLiteral("Korvane");
-  question.text = QStringLiteral("%1 %2 selected line(s)?\n\n%3 of them are not shown by the current filters.")
-                      .arg(action)
-                      .arg(table.sel_ids().size())
-                      .arg(hidden);
-  question.buttons = QMessageBox::Yes | QMessageBox::No;
-  return services::prompts().message(&parent, question) == QMessageBox::Yes;
+  return services::prompts().ask_yes_no(
+      &parent, QStringLiteral("Korvane"),
+      QStringLiteral("%1 %2 selected line(s)?\n\n%3 of them are not shown by the current filters.")
+          .arg(action)
+          .arg(table.sel_ids().size())
+          .arg(hidden),
+      QMessageBox::NoButton);
 }
 
 bool take_fresh(LineTable& table) {

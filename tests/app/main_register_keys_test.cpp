@@ -232,9 +232,10 @@ TEST_F(RegisterKeys, ConfirmHiddenAsksOnlyAboutTicksTheFiltersHide) {
 TEST_F(RegisterKeys, AskIsTrueOnlyForYes) {
   with_rows(lines());
   prompts.then(QMessageBox::Yes).then(QMessageBox::No).then(QMessageBox::Escape);
-  EXPECT_TRUE(window->register_commands()._ask("Release 2 posted line(s)?", true));
-  EXPECT_FALSE(window->register_commands()._ask("Delete 3 line(s)?"));
-  EXPECT_FALSE(window->register_commands()._ask("Delete 3 line(s)?"));
+  auto& ask = app::services::prompts();
+  EXPECT_TRUE(ask.ask_yes_no(window.get(), "Korvane", "Release 2 posted line(s)?", QMessageBox::No));
+  EXPECT_FALSE(ask.ask_yes_no(window.get(), "Korvane", "Delete 3 line(s)?", QMessageBox::NoButton));
+  EXPECT_FALSE(ask.ask_yes_no(window.get(), "Korvane", "Delete 3 line(s)?", QMessageBox::NoButton));
 }
 
 TEST_F(RegisterKeys, SelectAllAddsTheShownLinesAndKeepsHiddenTicks) {
