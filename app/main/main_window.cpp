@@ -9,10 +9,10 @@
 
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
+#include "app/installation/paths.h"
 #include "app/line_actions/line_actions.h"
 #include "app/main/first_size.h"
 #include "app/opening/opening.h"
-#include "app/paths.h"
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
