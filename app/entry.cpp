@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "app/paths.h"
+#include "app/installation/paths.h"
 #include "app/selftest/selftest.h"
 #include "app/window_main.h"
 #include "zel/errors.h"

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 #include "app/document/document.h"
-#include "app/paths.h"
+#include "app/installation/paths.h"
 #include "app/rows/rows.h"
 #include "app/services/clock.h"
 #include "app/services/notices.h"

@@ -1,16 +1,12 @@
 // The bulk apply: the bulk bar's ledger and kind go to every ticked line that
 // may still change, and a keyword the user asks to remember becomes a learned
 // rule that maps the other unmapped lines of this statement at once.
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
-#include <QLineEdit>
 #include <exception>
 
 #include "app/document/document.h"
 #include "app/line_actions/line_actions.h"
 #include "app/line_actions/line_rules.h"
-#include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
 #include "app/services/notices.h"
 #include "app/services/preferences.h"
@@ -18,6 +14,7 @@
 #include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
+#include "app/statement_page/ticked_lines.h"
 #include "zel/books/reconcile.h"
 #include "zel/config/config.h"
 #include "zel/errors.h"
@@ -40,25 +37,24 @@ QString common_direction(const std::vector<Match*>& rows) {
 
 }  // namespace
 
-void LineActions::apply_bulk() {
+void LineActions::apply_bulk(const BulkChoice& choice) {
   const MatchList ticked = selected_matches().first;
   MatchList assigned;
   for (Match* m : ticked)
     if (_editable(*m)) assigned.push_back(m);
   if (assigned.empty()) return;
-  const QString typed =
-      _register_commands.bulk_ledger() ? _register_commands.bulk_ledger()->currentText().trimmed() : QString();
+  const QString typed = choice.ledger.trimmed();
   if (typed.isEmpty()) {
     _notices.toast(QStringLiteral("Choose a ledger first."));
     return;
   }
-  if (!_register_commands._confirm_hidden(QStringLiteral("Assign this ledger to"))) return;
+  if (!statement_page::ticked_lines::confirm_hidden(_line_table, _shell.window_widget(), QStringLiteral("Assign this ledger to"))) return;
   const QString direction = common_direction(assigned);
   const auto resolved = resolve_ledger(typed, direction.isEmpty() ? QStringLiteral("out") : direction);
   if (!resolved) return;
   const auto& [led, group] = *resolved;
 
-  QString kind = _register_commands.bulk_vt() ? _register_commands.bulk_vt()->currentData().toString() : QString();
+  QString kind = choice.kind;
   if (kind.isEmpty()) kind = QStringLiteral("regular");
   const QString vt_choice = line_rules::kind_voucher(kind, _prefs.cfg);
   const QSet<QString> cash_like = _cash_like();
@@ -70,8 +66,8 @@ void LineActions::apply_bulk() {
   if (first_pass < ticked.size())
     notice += QStringLiteral(" \u00b7 %1 skipped (already matched)").arg(ticked.size() - first_pass);
 
-  QString kw = _register_commands.keyword() ? _register_commands.keyword()->text().trimmed() : QString();
-  const bool remembering = _register_commands.remember() && _register_commands.remember()->isChecked();
+  QString kw = choice.keyword.trimmed();
+  const bool remembering = choice.remember;
   QString warning;
   if (remembering && !kw.isEmpty() && zel::config::is_generic(kw)) {
     warning = QStringLiteral("Not remembered: '") + kw +

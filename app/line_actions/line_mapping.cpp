@@ -1,17 +1,12 @@
 // Ledger mappings one row at a time: resolving a typed name, writing a choice
 // into a row, the ledger cell's new-ledger flow, clearing a mapping, the
 // auto-fill reset and the map-ledger command.
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/new_ledger_dialog.h"
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
 #include "app/line_actions/line_rules.h"
-#include "app/register_commands/register_commands.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
 #include "app/services/notices.h"
@@ -20,6 +15,7 @@
 #include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
+#include "app/statement_page/ticked_lines.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/suggestions.h"
 #include "app/widgets/vocabulary.h"
@@ -58,7 +54,7 @@ std::optional<std::pair<QString, QString>> LineActions::resolve_ledger(const QSt
   if (prompts().exec(&dialog) != QDialog::Accepted) return std::nullopt;
   const auto [ledger, group] = dialog.values();
   _tally.note_created(ledger, group);
-  _register_commands.refresh_bulk_ledgers();
+  emit ledger_made();
   return std::pair{ledger, group};
 }
 
@@ -106,7 +102,7 @@ void LineActions::clear_mapping(std::optional<MatchList> given) {
     if (_editable(*m) && !m->ledger.isEmpty() && !(_line_table.model() && _line_table.model()->suspense.contains(m->ledger)))
       rows.push_back(m);
   if (rows.empty()) return;
-  if (!_register_commands._confirm_hidden(QStringLiteral("Clear the ledger of"))) return;
+  if (!statement_page::ticked_lines::confirm_hidden(_line_table, _shell.window_widget(), QStringLiteral("Clear the ledger of"))) return;
   _clear_ledgers(rows, QStringLiteral("ledger cleared by you"),
                  QStringLiteral("Ledger cleared on %1 line(s) - they are Unmapped again.").arg(rows.size()));
 }
@@ -163,13 +159,13 @@ int LineActions::reset_autofill(std::optional<MatchList> ms, bool confirm) {
   return static_cast<int>(rows.size());
 }
 
-void LineActions::map_ledger_dialog() {
+std::optional<BulkChoice> LineActions::ask_mapping(const BulkChoice& bar) {
   std::vector<const Match*> lines;
   for (Match* m : selected_matches().first)
     if (_editable(*m)) lines.push_back(m);
   if (lines.empty()) {
     _notices.toast(QStringLiteral("Select the lines to map first (click the boxes, or Ctrl+A for all shown)."));
-    return;
+    return std::nullopt;
   }
   std::set<QString> leds;
   for (const Match* m : lines)
@@ -178,24 +174,15 @@ void LineActions::map_ledger_dialog() {
   std::map<QString, QString> groups;
   for (const auto& [name, group] : _tally.tally_ledgers()) groups[name] = group;
   for (const auto& [name, group] : _tally.created()) groups[name] = group;
-  QString kind = _register_commands.bulk_vt() ? _register_commands.bulk_vt()->currentData().toString() : QString();
+  QString kind = bar.kind;
   if (kind.isEmpty()) kind = QStringLiteral("regular");
   dialogs::MapLedgerDialog dialog(
-      lines, [this](const QString& k) { return _tally.kind_ledgers(k); }, kind, start,
-      _register_commands.keyword() ? _register_commands.keyword()->text().trimmed() : QString(), groups,
+      lines, [this](const QString& k) { return _tally.kind_ledgers(k); }, kind, start, bar.keyword.trimmed(), groups,
       !_tally.tally_ledgers().empty(), &_shell.window_widget());
   _tally._reload_ledgers_into(&dialog);
-  if (prompts().exec(&dialog) != QDialog::Accepted) return;
+  if (prompts().exec(&dialog) != QDialog::Accepted) return std::nullopt;
   const auto chosen = dialog.values();
-  if (_register_commands.bulk_vt()) {
-    const int at = _register_commands.bulk_vt()->findData(chosen.kind);
-    _register_commands.bulk_vt()->setCurrentIndex(at >= 0 ? at : 0);
-  }
-  _register_commands.refresh_bulk_ledgers();
-  if (_register_commands.bulk_ledger()) _register_commands.bulk_ledger()->setEditText(chosen.ledger.trimmed());
-  if (_register_commands.remember()) _register_commands.remember()->setChecked(chosen.remember);
-  if (_register_commands.keyword()) _register_commands.keyword()->setText(chosen.keyword.trimmed());
-  apply_bulk();
+  return BulkChoice{chosen.ledger, chosen.kind, chosen.keyword, chosen.remember};
 }
 
 }  // namespace app::line_actions

@@ -10,7 +10,6 @@
 
 #include "app/line_actions/line_actions.h"
 #include "app/posting/posting.h"
-#include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
@@ -117,14 +116,14 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
   }
 
   if (n_edit >= 1)
-    add(QStringLiteral("Map ledger\u2026  (%1)").arg(n_edit), on([this] { map_ledger_dialog(); }, true));
-  if (_register_commands._bills_on()) {
-    const QString block = _register_commands._bill_block_reason(*clicked);
+    add(QStringLiteral("Map ledger\u2026  (%1)").arg(n_edit), on([this] { emit map_asked(); }, true));
+  if (_bills_on()) {
+    const QString block = _bill_block_reason(*clicked);
     QString text = clicked->alloc && !clicked->alloc->items.empty()
                        ? QStringLiteral("Change bill (") + clicked->alloc->label() + QStringLiteral(")\u2026  (B)")
                        : QStringLiteral("Choose bill\u2026  (B)");
     if (!block.isEmpty()) text += QStringLiteral("  -  ") + block;
-    add(text, [this, clicked] { _register_commands.choose_bills(clicked); })->setEnabled(block.isEmpty());
+    add(text, [this, clicked] { choose_bills(clicked); })->setEnabled(block.isEmpty());
   }
   if (!probable.empty())
     add(QStringLiteral("Confirm match (%1)").arg(probable.size()), [this, probable] { _confirm(probable); });

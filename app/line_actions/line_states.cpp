@@ -5,7 +5,6 @@
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
 #include "app/line_actions/line_rules.h"
-#include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
 #include "app/services/notices.h"
@@ -13,6 +12,7 @@
 #include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
+#include "app/statement_page/ticked_lines.h"
 #include "zel/books/reconcile.h"
 
 namespace app::line_actions {
@@ -26,7 +26,7 @@ void LineActions::approve_selected() {
   MatchList rows;
   for (Match* m : selected_matches().first)
     if (m->txn->origin != u"gap") rows.push_back(m);
-  if (!_register_commands._confirm_hidden(QStringLiteral("Approve"))) return;
+  if (!statement_page::ticked_lines::confirm_hidden(_line_table, _shell.window_widget(), QStringLiteral("Approve"))) return;
   int count = 0;
   for (Match* m : rows) {
     if (m->status != rc::REVIEW) continue;
@@ -56,7 +56,7 @@ void LineActions::_confirm(const MatchList& ms) {
 
 void LineActions::toggle_skip() {
   const MatchList ticked = selected_matches().first;
-  if (!_register_commands._confirm_hidden(QStringLiteral("Change"))) return;
+  if (!statement_page::ticked_lines::confirm_hidden(_line_table, _shell.window_widget(), QStringLiteral("Change"))) return;
   MatchList rows;
   for (Match* m : ticked)
     if (m->status == rc::NEW_VOUCHER) rows.push_back(m);

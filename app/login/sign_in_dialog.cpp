@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <optional>
 
-#include "app/deployment.h"
-#include "app/paths.h"
+#include "app/installation/deployment.h"
+#include "app/installation/paths.h"
 #include "app/services/clock.h"
 #include "app/services/prompts.h"
 #include "app/theme/theme.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 
-#include "app/deployment.h"
+#include "app/installation/deployment.h"
 #include "zel/errors.h"
 
 namespace app::login {

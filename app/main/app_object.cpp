@@ -7,8 +7,8 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include "app/installation/paths.h"
 #include "app/main/application.h"
-#include "app/paths.h"
 #include "app/services/settings_file.h"
 #include "app/theme/stylesheet.h"
 #include "app/theme/theme.h"

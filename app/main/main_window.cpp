@@ -9,10 +9,10 @@
 
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
+#include "app/installation/paths.h"
 #include "app/line_actions/line_actions.h"
 #include "app/main/first_size.h"
 #include "app/opening/opening.h"
-#include "app/paths.h"
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
@@ -47,10 +47,9 @@ MainWindow::MainWindow()
       _opening(_document, _preferences, _notices, _job_gate, *this, _usage, _tally_session, _posting, _statement_view,
                _line_table, _drafts),
       _posting(_document, _preferences, _notices, _opener, *this, _usage, _job_gate, _tally_session,
-               [this] { _opening.reanalyse(); }, _statement_view, _line_table, _line_actions, _register_commands,
-               _drafts),
+               [this] { _opening.reanalyse(); }, _statement_view, _line_table, _drafts),
       _line_actions(_document, _preferences, _notices, *this, _job_gate, _tally_session, _opening, _posting,
-                    _statement_view, _line_table, _register_commands, _drafts),
+                    _statement_view, _line_table, _drafts),
       _register_commands(_document, _preferences, _notices, *this, _job_gate, _tally_session, _posting,
                          _statement_view, _line_table, _line_actions, _drafts),
       _statement_view(_document, _preferences, _notices, _opener, *this, _tally_session, _opening, _posting,
@@ -77,6 +76,13 @@ MainWindow::MainWindow()
   });
   connect(&_tally_session, &tally_session::TallySession::ledger_lists_changed, &_register_commands,
           &register_commands::RegisterCommands::refresh_bulk_ledgers);
+  // The bars over the register draw the ticks and offer the ledgers the line actions change.
+  connect(&_line_actions, &line_actions::LineActions::ticks_changed, &_register_commands,
+          &register_commands::RegisterCommands::show_ticks);
+  connect(&_line_actions, &line_actions::LineActions::ledger_made, &_register_commands,
+          &register_commands::RegisterCommands::refresh_bulk_ledgers);
+  connect(&_line_actions, &line_actions::LineActions::map_asked, &_register_commands,
+          &register_commands::RegisterCommands::map_ledger_dialog);
   connect(&_tally_session, &tally_session::TallySession::rematch_asked, &_opening, &opening::Opening::reanalyse);
   connect(&_tally_session, &tally_session::TallySession::client_leaving, &_opening, &opening::Opening::_note_progress);
   connect(&_tally_session, &tally_session::TallySession::client_applied, &_statement_view,

@@ -8,7 +8,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 
-#include "app/deployment.h"
+#include "app/installation/deployment.h"
 #include "app/main/main_window.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/icons.h"

@@ -37,7 +37,7 @@ const std::vector<Tool> TOOLS = {
      [](MainWindow& w) { w.line_actions().delete_selected(); },
      QStringLiteral("Remove the ticked lines from the list (Del) - they can be restored from More")},
     {QStringLiteral("t_map"), QStringLiteral("Map ledger"), QStringLiteral("link"),
-     [](MainWindow& w) { w.line_actions().map_ledger_dialog(); },
+     [](MainWindow& w) { w.register_commands().map_ledger_dialog(); },
      QStringLiteral("Ledger and type for the ticked lines (M). Enter or double-click maps one line")},
     {QStringLiteral("t_reset"), QStringLiteral("Reset auto-fill"), QStringLiteral("reset"),
      [](MainWindow& w) { w.line_actions().reset_autofill(); },

@@ -11,7 +11,7 @@
 #include "app/document/document.h"
 #include "app/opening/opening.h"
 #include "app/opening/batch_file.h"
-#include "app/paths.h"
+#include "app/installation/paths.h"
 #include "app/rows/rows.h"
 #include "app/services/notices.h"
 #include "app/services/preferences.h"

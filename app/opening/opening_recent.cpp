@@ -9,7 +9,7 @@
 #include "app/document/document.h"
 #include "app/opening/statement_file.h"
 #include "app/opening/opening.h"
-#include "app/paths.h"
+#include "app/installation/paths.h"
 #include "app/rows/rows.h"
 #include "app/services/preferences.h"
 #include "app/statement_page/line_table.h"

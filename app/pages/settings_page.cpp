@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/deployment.h"
 #include "app/features.h"
+#include "app/installation/deployment.h"
 #include "app/pages/page_header.h"
 #include "app/pages/settings_page_values.h"
 #include "app/pages/vtypes.h"

@@ -6,11 +6,11 @@
 #include <QSpinBox>
 #include <memory>
 
+#include "app/installation/paths.h"
 #include "app/login/sign_in_dialog.h"
 #include "app/login/users.h"
 #include "app/pages/settings_page.h"
 #include "app/pages/settings_page_values.h"
-#include "app/paths.h"
 #include "app/services/job_runner.h"
 #include "app/services/notices.h"
 #include "app/services/preferences.h"

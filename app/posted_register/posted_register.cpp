@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "app/paths.h"
+#include "app/installation/paths.h"
 #include "zel/errors.h"
 #include "zel/pycompat/pyjson.h"
 #include "zel/system/file_io.h"

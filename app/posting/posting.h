@@ -45,12 +45,10 @@ class Posting {
   Posting(document::Document& document, services::Preferences& prefs, const services::Notices& notices,
       const services::Opener& opener, services::Shell& shell, diag::Usage& usage, services::JobGate& job_gate,
       tally_session::TallySession& tally, std::function<void()> rematch, statement_page::StatementView& statement_view,
-      statement_page::LineTable& line_table, line_actions::LineActions& line_actions,
-      register_commands::RegisterCommands& register_commands, drafts::Drafts& drafts)
+      statement_page::LineTable& line_table, drafts::Drafts& drafts)
       : _document(document), _prefs(prefs), _notices(notices), _opener(opener), _shell(shell), _usage(usage),
         _job_gate(job_gate), _tally(tally), _rematch(std::move(rematch)), _statement_view(statement_view),
-        _line_table(line_table), _line_actions(line_actions), _register_commands(register_commands),
-        _drafts(drafts) {}
+        _line_table(line_table), _drafts(drafts) {}
 
   // The rows of `rows` that posting would send or that Tally already holds.
   std::vector<zel::models::Match*> _postable(const std::vector<zel::models::Match*>& rows) const;
@@ -98,8 +96,6 @@ class Posting {
   std::function<void()> _rematch;
   statement_page::StatementView& _statement_view;
   statement_page::LineTable& _line_table;
-  line_actions::LineActions& _line_actions;
-  register_commands::RegisterCommands& _register_commands;
   drafts::Drafts& _drafts;
   bool _posting = false;
   StallWatch _stall;  // the running post's requests to Tally

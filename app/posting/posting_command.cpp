@@ -2,10 +2,8 @@
 
 #include "app/dialogs/check_report_dialog.h"
 #include "app/document/document.h"
-#include "app/line_actions/line_actions.h"
 #include "app/posting/posting.h"
 #include "app/posting/posting_texts.h"
-#include "app/register_commands/register_commands.h"
 #include "app/rows/rows.h"
 #include "app/services/job_gate.h"
 #include "app/services/notices.h"
@@ -13,6 +11,7 @@
 #include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
+#include "app/statement_page/ticked_lines.h"
 #include "app/tally_session/bank_match.h"
 #include "app/tally_session/tally_session.h"
 #include "zel/pipeline/guard.h"
@@ -62,12 +61,12 @@ std::vector<zel::models::Match*> Posting::_eligible(zel::pipeline::Session& s) c
 }
 
 void Posting::post_selected() {
-  const auto rows = _postable(_line_actions.selected_matches().first);
+  const auto rows = _postable(statement_page::ticked_lines::selected_matches(_line_table).first);
   if (rows.empty()) {
     _notices.toast(QStringLiteral("Nothing to post in the selection - give the lines a ledger first."));
     return;
   }
-  if (!_register_commands._confirm_hidden(QStringLiteral("Post"))) return;
+  if (!statement_page::ticked_lines::confirm_hidden(_line_table, _shell.window_widget(), QStringLiteral("Post"))) return;
   std::set<int> ids;
   for (const auto* m : rows) ids.insert(m->txn->idx);
   do_post(ids);

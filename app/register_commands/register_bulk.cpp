@@ -17,7 +17,7 @@
 #include "app/widgets/vocabulary.h"
 
 // The bar of actions on the ticked lines, with the fields the bulk mapping
-// reads. The tick handling shows it and writes its texts.
+// reads, and what it hands the line actions.
 namespace app::register_commands {
 
 namespace {
@@ -58,7 +58,7 @@ QWidget* RegisterCommands::_bulk_bar() {
   _bulk_ledger->setFixedWidth(240);
   if (_bulk_ledger->lineEdit()) _bulk_ledger->lineEdit()->setPlaceholderText(QStringLiteral("Ledger…"));
   _bulk_ledger->setToolTip(QStringLiteral("Tally ledger for the selected lines (type to search)"));
-  connect(_bulk_ledger, &QComboBox::currentTextChanged, this, [this](const QString& name) { _line_actions._show_under(name); });
+  connect(_bulk_ledger, &QComboBox::currentTextChanged, this, [this](const QString& name) { _show_under(name); });
   row->addWidget(_bulk_ledger);
   _bulk_under = new QLabel(bar);
   _bulk_under->setObjectName(QStringLiteral("Muted"));
@@ -88,7 +88,7 @@ QWidget* RegisterCommands::_bulk_bar() {
 
   _b_map = button(QStringLiteral("Map ledger…"), {.primary = true}, bar);
   _b_map->setToolTip(QStringLiteral("Choose the transaction type and Tally ledger for the selected lines (M)"));
-  connect(_b_map, &QPushButton::clicked, this, [this] { _line_actions.map_ledger_dialog(); });
+  connect(_b_map, &QPushButton::clicked, this, [this] { map_ledger_dialog(); });
   _b_approve = button(QStringLiteral("Approve amount"), {}, bar);
   _b_approve->setToolTip(
       QStringLiteral("These lines failed the balance check or the amount was taken from the balance change. "
@@ -99,7 +99,7 @@ QWidget* RegisterCommands::_bulk_bar() {
   auto* clear_sel = button(QStringLiteral("Clear selection"), {.link = true}, bar);
   connect(clear_sel, &QPushButton::clicked, this, [this] { _line_actions.table_clear(); });
   _b_apply = button(QStringLiteral("Apply"), {.primary = true}, bar);
-  connect(_b_apply, &QPushButton::clicked, this, [this] { _line_actions.apply_bulk(); });
+  connect(_b_apply, &QPushButton::clicked, this, [this] { apply_bulk(); });
   _b_post_sel = button(QStringLiteral("Post selected"), {}, bar);
   _b_post_sel->setToolTip(QStringLiteral("Post only the selected lines to Tally (the others stay as they are)"));
   connect(_b_post_sel, &QPushButton::clicked, this, [this] { _posting.post_selected(); });
@@ -133,6 +133,31 @@ void RegisterCommands::refresh_bulk_ledgers() {
   if (QCompleter* completer = _bulk_ledger->completer())
     if (auto* model = qobject_cast<QStringListModel*>(completer->model())) model->setStringList(names);
   _bulk_ledger->setEditText(current);
+}
+
+line_actions::BulkChoice RegisterCommands::_bulk_choice() const {
+  return {
+      .ledger = _bulk_ledger ? _bulk_ledger->currentText() : QString(),
+      .kind = _bulk_vt ? _bulk_vt->currentData().toString() : QString(),
+      .keyword = _keyword ? _keyword->text() : QString(),
+      .remember = _remember && _remember->isChecked(),
+  };
+}
+
+void RegisterCommands::apply_bulk() { _line_actions.apply_bulk(_bulk_choice()); }
+
+void RegisterCommands::map_ledger_dialog() {
+  const std::optional<line_actions::BulkChoice> chosen = _line_actions.ask_mapping(_bulk_choice());
+  if (!chosen) return;
+  if (_bulk_vt) {
+    const int at = _bulk_vt->findData(chosen->kind);
+    _bulk_vt->setCurrentIndex(at >= 0 ? at : 0);
+  }
+  refresh_bulk_ledgers();
+  if (_bulk_ledger) _bulk_ledger->setEditText(chosen->ledger.trimmed());
+  if (_remember) _remember->setChecked(chosen->remember);
+  if (_keyword) _keyword->setText(chosen->keyword.trimmed());
+  apply_bulk();
 }
 
 }  // namespace app::register_commands

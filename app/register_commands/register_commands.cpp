@@ -54,7 +54,7 @@ const std::vector<RegisterCommands::Tool> RegisterCommands::TOOLS = {
      [](RegisterCommands& r) { r._line_actions.delete_selected(); },
      QStringLiteral("Remove the ticked lines from the list (Del) - they can be restored from More")},
     {&RegisterCommands::_t_map, QStringLiteral("Map ledger"), QStringLiteral("link"),
-     [](RegisterCommands& r) { r._line_actions.map_ledger_dialog(); },
+     [](RegisterCommands& r) { r.map_ledger_dialog(); },
      QStringLiteral("Ledger and type for the ticked lines (M). Enter or double-click maps one line")},
     {&RegisterCommands::_t_reset, QStringLiteral("Reset auto-fill"), QStringLiteral("reset"),
      [](RegisterCommands& r) { r._line_actions.reset_autofill(); },

@@ -2,7 +2,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <memory>
 #include <set>
 #include <vector>
 
@@ -24,16 +23,16 @@ class QWidget;
 namespace zel::models {
 struct Match;
 }
-namespace zel::pipeline {
-struct Session;
+namespace app::line_actions {
+struct BulkChoice;
 }
 
 // The register's commands: the command bar over the grid and its "More tools"
 // menu, the bigger-table mode, the column layout and heading menu, the keys on
-// the grid and the commands on the current line, bill choice on a receipt, and
-// the bulk bar with the fields the bulk mapping reads. It offers the bars to
-// the statement page, the commands to the keys and menus, and its widgets to
-// the tick handling that shows them.
+// the grid and the commands on the current line, and the bulk bar with the
+// fields the bulk mapping reads. It offers the bars to the statement page and
+// the commands to the keys and menus, and draws the ticks on its bars and the
+// page whenever the line actions say they changed.
 // The open statement is read through its document; the grid, the ticks and
 // the line actions are the ones given at construction.
 namespace app::register_commands {
@@ -81,15 +80,10 @@ class RegisterCommands : public QObject {
   void _edit_line_at(const QModelIndex& pidx);
   void _map_current();
   void _row_double_clicked(const QModelIndex& pidx);
-  bool _take_fresh();
   void select_all_filtered();
   void toggle_all_filtered();
-  bool _confirm_hidden(const QString& action);
-  bool _ask(const QString& text, bool default_no = false);
 
-  // Bills (register_bills.cpp)
-  bool _bills_on();
-  QString _bill_block_reason(const zel::models::Match& match);
+  // The bill choice for `match`, or else for the current line.
   void choose_bills(zel::models::Match* match = nullptr);
 
   // The command bar (register_commands.cpp)
@@ -100,6 +94,16 @@ class RegisterCommands : public QObject {
 
   // The bulk bar (register_bulk.cpp)
   QWidget* _bulk_bar();
+  // Maps the ticked lines with what the bulk bar holds.
+  void apply_bulk();
+  // The map-ledger dialog for the ticked lines: its choice goes to the bulk
+  // bar, then to the lines.
+  void map_ledger_dialog();
+  // The group a ledger typed in the bulk bar goes under.
+  void _show_under(const QString& name);
+
+  // The pictures of the ticks (register_ticks.cpp)
+  void show_ticks();
 
   // The command bar's buttons, the "More tools" button and the bigger-table
   // toggle, each carrying its icon's name in the property "icon_name".
@@ -139,7 +143,7 @@ class RegisterCommands : public QObject {
   QPushButton* b_post_sel() const { return _b_post_sel; }
 
  private:
-  void _open_bill_dialog(zel::models::Match& match, const std::shared_ptr<zel::pipeline::Session>& s);
+  line_actions::BulkChoice _bulk_choice() const;
 
   document::Document& _document;
   services::Preferences& _prefs;

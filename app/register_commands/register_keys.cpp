@@ -11,17 +11,14 @@
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
 #include "app/services/notices.h"
-#include "app/services/prompts.h"
 #include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
+#include "app/statement_page/ticked_lines.h"
 #include "app/widgets/register_grid.h"
 
-// The register's keyboard map, the chip shortcuts, the commands on the
-// current line and on the ticks, and the two confirmation questions.
+// The register's keyboard map, the chip shortcuts, and the commands on the
+// current line and on the ticks.
 namespace app::register_commands {
-
-using services::Message;
-using services::prompts;
 
 namespace {
 
@@ -41,7 +38,7 @@ const std::vector<KeyCommand>& KEY_MAP() {
       {Qt::Key_A, CTRL | SHIFT, QStringLiteral("table_clear"),
        [](const KeyTargets& t) { t.line_actions.table_clear(); }},
       {Qt::Key_M, 0, QStringLiteral("map_ledger_dialog"),
-       [](const KeyTargets& t) { t.line_actions.map_ledger_dialog(); }},
+       [](const KeyTargets& t) { t.commands.map_ledger_dialog(); }},
       {Qt::Key_Delete, 0, QStringLiteral("delete_selected"),
        [](const KeyTargets& t) { t.line_actions.delete_selected(); }},
       {Qt::Key_P, 0, QStringLiteral("post_selected"), [](const KeyTargets& t) { t.posting.post_selected(); }},
@@ -88,6 +85,8 @@ zel::models::Match* RegisterCommands::_current_match() {
   return row >= 0 && row < static_cast<int>(rows.size()) ? &rows[row] : nullptr;
 }
 
+void RegisterCommands::choose_bills(zel::models::Match* m) { _line_actions.choose_bills(m ? m : _current_match()); }
+
 void RegisterCommands::_toggle_current_row() {
   const zel::models::Match* m = _current_match();
   if (!m) return;
@@ -97,21 +96,15 @@ void RegisterCommands::_toggle_current_row() {
   _line_table._reselect();
 }
 
-bool RegisterCommands::_take_fresh() {
-  const std::optional<std::set<int>> fresh = std::move(_line_table.fresh_mapped());
-  _line_table.fresh_mapped().reset();
-  return fresh && !fresh->empty() && *fresh == _line_table.sel_ids();
-}
-
 void RegisterCommands::select_all_filtered() {
-  std::set<int> ticks = _take_fresh() ? std::set<int>{} : _line_table.sel_ids();
+  std::set<int> ticks = statement_page::ticked_lines::take_fresh(_line_table) ? std::set<int>{} : _line_table.sel_ids();
   for (int id : _line_table._vis_ids()) ticks.insert(id);
   _line_table.sel_ids() = std::move(ticks);
   _line_table._reselect();
 }
 
 void RegisterCommands::toggle_all_filtered() {
-  std::set<int> ticks = _take_fresh() ? std::set<int>{} : _line_table.sel_ids();
+  std::set<int> ticks = statement_page::ticked_lines::take_fresh(_line_table) ? std::set<int>{} : _line_table.sel_ids();
   const std::vector<int> vis = _line_table._vis_ids();
   const bool all_ticked =
       !vis.empty() && std::all_of(vis.begin(), vis.end(), [&](int id) { return ticks.count(id) > 0; });
@@ -169,7 +162,7 @@ void RegisterCommands::_map_current() {
   }
   const int id = m->txn->idx;
   if (_line_table.sel_ids().count(id)) {
-    _line_actions.map_ledger_dialog();
+    map_ledger_dialog();
     return;
   }
   const std::set<int> keep = _line_table.sel_ids();
@@ -190,7 +183,7 @@ void RegisterCommands::_map_current() {
     return false;
   };
   try {
-    _line_actions.map_ledger_dialog();
+    map_ledger_dialog();
   } catch (...) {
     restore();
     throw;
@@ -213,27 +206,6 @@ void RegisterCommands::_row_double_clicked(const QModelIndex& pidx) {
   if ((column == rows::C_LEDGER || column == rows::C_VTYPE) && _line_actions._editable(m)) return;
   if (column == rows::C_SEL) return;
   _map_current();
-}
-
-bool RegisterCommands::_confirm_hidden(const QString& action) {
-  const std::vector<int> shown = _line_table._vis_ids();
-  const std::set<int> vis(shown.begin(), shown.end());
-  const auto hidden = std::count_if(_line_table.sel_ids().begin(), _line_table.sel_ids().end(), [&](int id) { return !vis.count(id); });
-  if (hidden == 0) return true;
-  return _ask(QStringLiteral("%1 %2 selected line(s)?\n\n%3 of them are not shown by the current filters.")
-                  .arg(action)
-                  .arg(_line_table.sel_ids().size())
-                  .arg(hidden));
-}
-
-bool RegisterCommands::_ask(const QString& text, bool default_no) {
-  Message question;
-  question.icon = QMessageBox::Question;
-  question.title = QStringLiteral("Korvane");
-  question.text = text;
-  question.buttons = QMessageBox::Yes | QMessageBox::No;
-  question.default_button = default_no ? QMessageBox::No : QMessageBox::NoButton;
-  return prompts().message(&_shell.window_widget(), question) == QMessageBox::Yes;
 }
 
 }  // namespace app::register_commands

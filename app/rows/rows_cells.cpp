@@ -6,8 +6,8 @@
 #include "app/rows/modes.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/theme/fonts.h"
 #include "app/theme/theme.h"
-#include "app/widgets/buttons.h"
 #include "zel/books/reconcile.h"
 
 namespace app::rows {
@@ -172,7 +172,7 @@ QVariant Rows::font(const Match& m, int column) const {
     return f;
   }
   if (is_amount_col(column)) {
-    QFont f = widgets::money_font(CELL_PT);
+    QFont f = theme::money_font(CELL_PT);
     f.setWeight(QFont::Medium);
     return f;
   }

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "app/paths.h"
+#include "app/installation/paths.h"
 #include "app/selftest/selftest.h"
 #include "zel/errors.h"
 #include "zel/pycompat/yaml.h"

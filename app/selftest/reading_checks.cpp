@@ -6,7 +6,7 @@
 #include <QList>
 #include <xlsxwriter.h>
 
-#include "app/paths.h"
+#include "app/installation/paths.h"
 #include "app/selftest/selftest.h"
 #include "zel/errors.h"
 #include "zel/extractor/ocr_engine.h"

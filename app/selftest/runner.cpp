@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include "app/paths.h"
+#include "app/installation/paths.h"
 #include "app/selftest/selftest.h"
 #include "zel/errors.h"
 #include "zel/system/winproc.h"

@@ -1,6 +1,6 @@
 #include "app/services/preferences.h"
 
-#include "app/paths.h"
+#include "app/installation/paths.h"
 #include "app/services/run_config.h"
 
 namespace app::services {

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "app/features.h"
-#include "app/deployment.h"
-#include "app/paths.h"
+#include "app/installation/deployment.h"
+#include "app/installation/paths.h"
 #include "app/workspace/workspace.h"
 #include "zel/pipeline/posting_lock.h"
 #include "zel/tally/endpoint.h"

@@ -1,6 +1,5 @@
 #pragma once
 #include <QComboBox>
-#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
@@ -48,11 +47,5 @@ void show_start(QComboBox* box);
 // names starting with it, then names with a word starting with it, then the
 // rest; alphabetical (ignoring case) within each.
 QStringList rank_ledgers(QStringList names, const QString& typed);
-
-// The interface font with tabular, lining figures so amounts line up.
-QFont money_font(double pt = 9.75);
-
-// Switches tabular and lining figures on in `f` where the toolkit can.
-QFont& tabular(QFont& f);
 
 }  // namespace app::widgets

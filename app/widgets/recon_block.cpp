@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/theme/fonts.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 
@@ -90,7 +91,7 @@ ReconBlock::ReconBlock(QWidget* parent)
     row->addStretch(1);
     QLabel* amount = named_label(EN_DASH, "ReconAmt");
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    amount->setFont(money_font(9.75));
+    amount->setFont(theme::money_font(9.75));
     row->addWidget(amount);
     rows[QLatin1String(key)] = amount;
     column->addLayout(row);
@@ -110,7 +111,7 @@ ReconBlock::ReconBlock(QWidget* parent)
   right->setSpacing(2);
   right->addSpacing(6);
   diff->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  QFont big = money_font(15);
+  QFont big = theme::money_font(15);
   big.setWeight(QFont::DemiBold);
   diff->setFont(big);
   right->addWidget(diff, 0, Qt::AlignRight);

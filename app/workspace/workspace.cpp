@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-#include "app/paths.h"
+#include "app/installation/paths.h"
 #include "zel/errors.h"
 
 namespace app::workspace {

@@ -112,7 +112,7 @@ class ReadingJourney : public WindowTest {
     w.register_commands().select_all_filtered();
     w.register_commands().remember()->setChecked(false);
     w.register_commands().bulk_ledger()->setEditText(ledger);
-    w.line_actions().apply_bulk();
+    w.register_commands().apply_bulk();
     w.line_actions().table_clear();
     w.line_table().set_dir_filter(QStringLiteral("all"));
   }

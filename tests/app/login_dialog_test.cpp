@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "app/login/sign_in_dialog.h"
-#include "app/deployment.h"
+#include "app/installation/deployment.h"
 #include "app/theme/theme.h"
 #include "tests/support/fake_support.h"
 #include "tests/support/qt_print.h"

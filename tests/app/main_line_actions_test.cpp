@@ -146,7 +146,7 @@ TEST_F(LineActionsTest, TicksOfHiddenLinesFollowTheProtocol) {
   click(1, true);
   w.register_commands().remember()->setChecked(false);
   w.register_commands().bulk_ledger()->setEditText("Rent A/c");
-  w.line_actions().apply_bulk();
+  w.register_commands().apply_bulk();
   EXPECT_EQ(w.line_table().sel_ids(), (std::set<int>{1, 2}));
   EXPECT_EQ(w.register_commands().bulk_note()->text(), "2 not shown by filters");
   w.line_table()._filter({.ledger = QString("any")});  // a filter change forgets the fresh set
@@ -186,11 +186,11 @@ TEST_F(LineActionsTest, BulkBarNamesTheTicksAndOffersWhatFits) {
   EXPECT_EQ(w.register_commands().bulk_note()->text(), "1 already matched (not changed)");
 
   change_lists([](auto& l) { l.ledgers.set("Rent A/c", "Indirect Expenses"); });
-  w.line_actions()._show_under("Rent A/c");
+  w.register_commands()._show_under("Rent A/c");
   EXPECT_EQ(w.register_commands().bulk_under()->text(), "under Indirect Expenses");
-  w.line_actions()._show_under("Courier");
+  w.register_commands()._show_under("Courier");
   EXPECT_EQ(w.register_commands().bulk_under()->text(), "new ledger - you will choose its group");
-  w.line_actions()._show_under(app::widgets::NEW_LEDGER);
+  w.register_commands()._show_under(app::widgets::NEW_LEDGER);
   EXPECT_EQ(w.register_commands().bulk_under()->text(), "");
 }
 
@@ -292,7 +292,7 @@ TEST_F(LineActionsTest, BulkApplyWithLearnedRules) {
     w.register_commands().bulk_ledger()->setEditText("Rent A/c");
     w.register_commands().remember()->setChecked(c.remember);
     w.register_commands().keyword()->setText(c.keyword);
-    w.line_actions().apply_bulk();
+    w.register_commands().apply_bulk();
 
     EXPECT_EQ(row(0).ledger, "Rent A/c");
     EXPECT_EQ(row(0).vch_type, c.want_vch0);
@@ -327,18 +327,18 @@ TEST_F(LineActionsTest, BulkApplyNoticeAndItsRefusals) {
   show({rf::row(rf::line(1, day(1), "SWIGGY", "10", "0"), rc::NEW_VOUCHER),
         rf::row(rf::line(2, day(2), "CHQ", "20", "0"), rc::MATCHED, "", rf::entry(day(2), "Payment", "1", "X"))});
   w.line_table().sel_ids() = {2};
-  w.line_actions().apply_bulk();  // nothing editable: nothing happens
+  w.register_commands().apply_bulk();  // nothing editable: nothing happens
   EXPECT_FALSE(w.document().dirty());
 
   w.line_table().sel_ids() = {1, 2};
   w.register_commands().bulk_ledger()->setEditText("  ");
-  w.line_actions().apply_bulk();
+  w.register_commands().apply_bulk();
   EXPECT_EQ(toast(), "Choose a ledger first.");
 
   change_lists([](auto& l) { l.ledgers.set("Staff Welfare", "Indirect Expenses"); });
   w.register_commands().bulk_ledger()->setEditText("Staff Welfare");
   w.register_commands().keyword()->setText(" swiggy ");
-  w.line_actions().apply_bulk();
+  w.register_commands().apply_bulk();
   EXPECT_EQ(toast(), "1 line(s) \u2192 Staff Welfare \u00b7 1 skipped (already matched) \u00b7 rule saved for "
                      "\u201cswiggy\u201d \u00b7 Post selected (P) sends them now");
   // The rule is known at once.
@@ -354,7 +354,7 @@ TEST_F(LineActionsTest, ARuleThatCannotBeSavedIsSaidAndTheRestStillHappens) {
   w.line_table().sel_ids() = {1};
   w.register_commands().bulk_ledger()->setEditText("Staff Welfare");
   w.register_commands().keyword()->setText("swiggy");
-  w.line_actions().apply_bulk();
+  w.register_commands().apply_bulk();
   EXPECT_EQ(row(0).ledger, "Staff Welfare");
   EXPECT_EQ(row(1).ledger, "");
   EXPECT_TRUE(w.document().dirty());
@@ -391,7 +391,7 @@ TEST_F(LineActionsTest, RememberingARuleOverADamagedOrHandEditedRulesFileTellsTh
     w.register_commands().keyword()->setText("swiggy");
     const std::size_t seen_before = prompts.seen().size();
     if (c.saved) prompts.then(QMessageBox::Ok);
-    w.line_actions().apply_bulk();
+    w.register_commands().apply_bulk();
     EXPECT_EQ(row(0).ledger, "Staff Welfare");
     const QStringList aside = QDir(home).entryList({"learned_rules.yaml.set-aside-*"}, QDir::Files);
     if (c.saved) {
@@ -425,7 +425,7 @@ TEST_F(LineActionsTest, ACancelledNewLedgerLeavesEveryLineAsItWas) {
     EXPECT_EQ(dynamic_cast<app::dialogs::NewLedgerDialog*>(d)->group->currentText(), "Indirect Expenses");
     return 0;
   });
-  w.line_actions().apply_bulk();
+  w.register_commands().apply_bulk();
   EXPECT_EQ(row(0).ledger, "");
   EXPECT_FALSE(w.document().dirty());
 }
@@ -528,7 +528,7 @@ TEST_F(LineActionsTest, MapLedgerHandsTheDialogsChoiceToTheBulkApply) {
   show({rf::row(rf::line(1, day(1), "A", "10", "0"), rc::NEW_VOUCHER, "Rent A/c"),
         rf::row(rf::line(2, day(2), "B", "10", "0"), rc::MATCHED, "", rf::entry(day(2), "Payment", "1", "X"))});
   w.line_table().sel_ids() = {2};
-  w.line_actions().map_ledger_dialog();
+  w.register_commands().map_ledger_dialog();
   EXPECT_EQ(toast(), "Select the lines to map first (click the boxes, or Ctrl+A for all shown).");
 
   w.line_table().sel_ids() = {1, 2};
@@ -543,7 +543,7 @@ TEST_F(LineActionsTest, MapLedgerHandsTheDialogsChoiceToTheBulkApply) {
     dialog->remember->setChecked(false);
     return 1;
   });
-  w.line_actions().map_ledger_dialog();
+  w.register_commands().map_ledger_dialog();
   EXPECT_EQ(w.register_commands().bulk_vt()->currentData().toString(), "regular");
   EXPECT_EQ(row(0).ledger, "Office Rent");
   EXPECT_FALSE(w.register_commands().remember()->isChecked());

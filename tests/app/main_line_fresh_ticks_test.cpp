@@ -93,7 +93,7 @@ TEST_F(FreshTicks, TheNextSelectionAfterABulkApplyStartsAfresh) {
     ASSERT_EQ(w.line_table().sel_ids(), (std::set<int>{1, 2}));
     w.register_commands().bulk_ledger()->setEditText("Rent");
     w.register_commands().remember()->setChecked(false);
-    w.line_actions().apply_bulk();
+    w.register_commands().apply_bulk();
     ASSERT_EQ(w.line_table().model()->matches()[0].ledger, "Rent");
     ASSERT_EQ(w.line_table().sel_ids(), (std::set<int>{1, 2}));
     ASSERT_EQ(w.line_table().fresh_mapped(), (std::set<int>{1, 2}));

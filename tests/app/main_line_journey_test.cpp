@@ -136,7 +136,7 @@ class LineJourney : public OpeningTest {
     w.line_table()._reselect();
     w.register_commands().bulk_ledger()->setEditText(ledger);
     w.register_commands().remember()->setChecked(false);
-    w.line_actions().apply_bulk();
+    w.register_commands().apply_bulk();
   }
 
   QString pdf;

@@ -11,6 +11,7 @@
 #include "app/register_commands/register_commands.h"
 #include "app/register_commands/register_keys.h"
 #include "app/statement_page/line_table.h"
+#include "app/statement_page/ticked_lines.h"
 #include "app/widgets/ledger_delegate.h"
 #include "tests/app/register_fixture.h"
 
@@ -175,9 +176,9 @@ TEST_F(RegisterKeys, TakeFreshHoldsOnlyWhileTheTicksAreTheJustMappedLines) {
                                          {{1}, {}, false}}) {
     window->line_table().fresh_mapped() = c.fresh;
     window->line_table().sel_ids() = c.ticks;
-    EXPECT_EQ(window->register_commands()._take_fresh(), c.expected);
+    EXPECT_EQ(app::statement_page::ticked_lines::take_fresh(window->line_table()), c.expected);
     EXPECT_FALSE(window->line_table().fresh_mapped().has_value());
-    EXPECT_FALSE(window->register_commands()._take_fresh());
+    EXPECT_FALSE(app::statement_page::ticked_lines::take_fresh(window->line_table()));
   }
 }
 
@@ -216,12 +217,12 @@ TEST_F(RegisterKeys, ConfirmHiddenAsksOnlyAboutTicksTheFiltersHide) {
   with_rows(lines());
   window->line_table().sel_ids() = {};
   const std::size_t asked_before = prompts.seen().size();
-  EXPECT_TRUE(window->register_commands()._confirm_hidden("Post"));
+  EXPECT_TRUE(app::statement_page::ticked_lines::confirm_hidden(window->line_table(), *window, "Post"));
   window->line_table().sel_ids() = {1, 77};
   prompts.then(QMessageBox::Escape);
-  EXPECT_FALSE(window->register_commands()._confirm_hidden("Approve"));
+  EXPECT_FALSE(app::statement_page::ticked_lines::confirm_hidden(window->line_table(), *window, "Approve"));
   prompts.then(QMessageBox::Yes);
-  EXPECT_TRUE(window->register_commands()._confirm_hidden("Assign this ledger to"));
+  EXPECT_TRUE(app::statement_page::ticked_lines::confirm_hidden(window->line_table(), *window, "Assign this ledger to"));
   ASSERT_EQ(prompts.seen().size(), asked_before + 2);
   EXPECT_EQ(prompts.seen().back().title, "Korvane");
   EXPECT_EQ(prompts.seen().back().text,
@@ -231,9 +232,10 @@ TEST_F(RegisterKeys, ConfirmHiddenAsksOnlyAboutTicksTheFiltersHide) {
 TEST_F(RegisterKeys, AskIsTrueOnlyForYes) {
   with_rows(lines());
   prompts.then(QMessageBox::Yes).then(QMessageBox::No).then(QMessageBox::Escape);
-  EXPECT_TRUE(window->register_commands()._ask("Release 2 posted line(s)?", true));
-  EXPECT_FALSE(window->register_commands()._ask("Delete 3 line(s)?"));
-  EXPECT_FALSE(window->register_commands()._ask("Delete 3 line(s)?"));
+  auto& ask = app::services::prompts();
+  EXPECT_TRUE(ask.ask_yes_no(window.get(), "Korvane", "Release 2 posted line(s)?", QMessageBox::No));
+  EXPECT_FALSE(ask.ask_yes_no(window.get(), "Korvane", "Delete 3 line(s)?", QMessageBox::NoButton));
+  EXPECT_FALSE(ask.ask_yes_no(window.get(), "Korvane", "Delete 3 line(s)?", QMessageBox::NoButton));
 }
 
 TEST_F(RegisterKeys, SelectAllAddsTheShownLinesAndKeepsHiddenTicks) {

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "app/services/run_config.h"
-#include "app/paths.h"
+#include "app/installation/paths.h"
 #include "tests/support/window_fixture.h"
 
 using app::services::build_run_config;

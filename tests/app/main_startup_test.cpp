@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QLabel>
 
+#include "app/installation/paths.h"
 #include "app/main/startup.h"
-#include "app/paths.h"
 #include "app/services/crash_log.h"
 #include "tests/support/window_fixture.h"
 #include "zel/system/file_io.h"

@@ -1,4 +1,4 @@
-#include "app/paths.h"
+#include "app/installation/paths.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "app/theme/fonts.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/vocabulary.h"
@@ -103,11 +104,11 @@ TEST(LedgerBox, ANarrowBoxShowsTheStartOfAName) {
 }
 
 TEST(MoneyFont, SizeAndFamilyFollowTheCall) {
-  EXPECT_EQ(w::money_font().pointSizeF(), 9.75);
-  EXPECT_EQ(w::money_font(11).pointSizeF(), 11.0);
-  EXPECT_EQ(w::money_font().family(), app::theme::UI_FONT);
+  EXPECT_EQ(app::theme::money_font().pointSizeF(), 9.75);
+  EXPECT_EQ(app::theme::money_font(11).pointSizeF(), 11.0);
+  EXPECT_EQ(app::theme::money_font().family(), app::theme::UI_FONT);
   QFont f("Arial");
-  EXPECT_EQ(&w::tabular(f), &f);
+  EXPECT_EQ(&app::theme::tabular(f), &f);
 }
 
 }  // namespace

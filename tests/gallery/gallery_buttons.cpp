@@ -1,6 +1,7 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include "app/theme/fonts.h"
 #include "app/widgets/buttons.h"
 #include "tests/gallery/gallery.h"
 
@@ -31,7 +32,7 @@ std::unique_ptr<QWidget> buttons_panel() {
   box->setCurrentIndex(1);
   grid->addWidget(box, 2, 2, 1, 2);
   auto* amount = new QLabel(QString::fromUtf8("\u20b9 12,34,56,789.05"));
-  amount->setFont(w::money_font(11));
+  amount->setFont(app::theme::money_font(11));
   grid->addWidget(amount, 3, 0, 1, 4);
   return panel;
 }

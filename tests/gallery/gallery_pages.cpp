@@ -4,9 +4,9 @@
 #include <QTableWidget>
 
 #include "app/document/document.h"
+#include "app/installation/paths.h"
 #include "app/main/main_window.h"
 #include "app/pages/history_page.h"
-#include "app/paths.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"

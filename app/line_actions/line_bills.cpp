@@ -4,9 +4,9 @@
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
-#include "app/register_commands/register_commands.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
+#include "app/services/clock.h"
 #include "app/services/job_gate.h"
 #include "app/services/notices.h"
 #include "app/services/preferences.h"
@@ -19,7 +19,7 @@
 #include "zel/pipeline/session.h"
 
 // The choice of bills for a receipt line, from the party's open bills in Tally.
-namespace app::register_commands {
+namespace app::line_actions {
 
 using services::Job;
 using services::Progress;
@@ -57,12 +57,12 @@ QString allocation_text(const zel::bills::Allocation& a) {
 
 }  // namespace
 
-bool RegisterCommands::_bills_on() {
+bool LineActions::_bills_on() {
   const auto it = _prefs.settings.find("bills_on");
   return it != _prefs.settings.end() && !it->is_null() && zel::config::truth(*it);
 }
 
-QString RegisterCommands::_bill_block_reason(const zel::models::Match& m) {
+QString LineActions::_bill_block_reason(const zel::models::Match& m) {
   if (m.txn->direction() != u"in")
     return QStringLiteral("only for receipts (deposits) for now - payments come in the next update");
   if (m.txn->origin == u"gap") return QStringLiteral("add the missing line first");
@@ -77,8 +77,7 @@ QString RegisterCommands::_bill_block_reason(const zel::models::Match& m) {
   return {};
 }
 
-void RegisterCommands::choose_bills(zel::models::Match* m) {
-  if (!m) m = _current_match();
+void LineActions::choose_bills(zel::models::Match* m) {
   // Kept alive while Tally is asked: `m` is one of its rows.
   const std::shared_ptr<zel::pipeline::Session> s = _document.session();
   if (!m || !s) {
@@ -128,7 +127,7 @@ void RegisterCommands::choose_bills(zel::models::Match* m) {
   _job_gate.run_gated(std::move(job));
 }
 
-void RegisterCommands::_open_bill_dialog(zel::models::Match& match, const std::shared_ptr<zel::pipeline::Session>& s) {
+void LineActions::_open_bill_dialog(zel::models::Match& match, const std::shared_ptr<zel::pipeline::Session>& s) {
   zel::models::Match* m = &match;
   const zel::tally::TallyClient client = quick_client(*s->client);
   QStringList parties;
@@ -158,7 +157,7 @@ void RegisterCommands::_open_bill_dialog(zel::models::Match& match, const std::s
     if (!dialog.result_alloc) return;
     const zel::bills::Allocation a = *dialog.result_alloc;
     if (a.party != m->ledger) {
-      _line_actions._assign(*m, a.party, QString(), QStringLiteral("Auto"), _line_actions._cash_like());
+      _assign(*m, a.party, QString(), QStringLiteral("Auto"), _cash_like());
       m->post = true;
     }
     m->alloc = a;
@@ -176,4 +175,4 @@ void RegisterCommands::_open_bill_dialog(zel::models::Match& match, const std::s
   _notices.toast(msg + QStringLiteral(" · checked with Tally again when you post"), 5000);
 }
 
-}  // namespace app::register_commands
+}  // namespace app::line_actions

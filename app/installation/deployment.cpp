@@ -1,4 +1,4 @@
-#include "app/deployment.h"
+#include "app/installation/deployment.h"
 
 #include <QMessageAuthenticationCode>
 #include <QSysInfo>
