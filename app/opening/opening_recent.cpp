@@ -11,6 +11,7 @@
 #include "app/opening/opening.h"
 #include "app/installation/paths.h"
 #include "app/rows/rows.h"
+#include "app/services/clock.h"
 #include "app/services/preferences.h"
 #include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
@@ -86,7 +87,8 @@ void Opening::_note_progress() {
     batch_moved = state != in_batch->second;
     in_batch->second = state;
   }
-  workspace::note_recent(_prefs.settings, *_document.pdf(), static_cast<int>(lines), static_cast<int>(done),
+  workspace::note_recent(_prefs.settings, *_document.pdf(), services::app_clock().now(), static_cast<int>(lines),
+                         static_cast<int>(done),
                          {{QStringLiteral("bank"), bank_label(_document.session()->statement).toStdString()},
                           {QStringLiteral("company"), _tally.company_name().toStdString()},
                           {QStringLiteral("ledger"), _document.session()->bank_ledger().toStdString()},

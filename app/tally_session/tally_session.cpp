@@ -20,7 +20,7 @@
 #include "app/theme/icons.h"
 #include "app/theme/theme.h"
 #include "app/widgets/vocabulary.h"
-#include "app/workspace/clients_dialog.h"
+#include "app/dialogs/clients_dialog.h"
 #include "app/workspace/workspace.h"
 #include "zel/pipeline/session.h"
 #include "zel/tally/client.h"
@@ -455,7 +455,7 @@ void TallySession::_apply_client() {
 }
 
 void TallySession::manage_clients() {
-  workspace::ClientsDialog dlg(_prefs.settings, box_items(company), &_shell.window_widget());
+  dialogs::ClientsDialog dlg(_prefs.settings, box_items(company), &_shell.window_widget());
   const int result = prompts().exec(&dlg);
   _prefs.save();
   _fill_clients();

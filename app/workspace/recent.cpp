@@ -2,7 +2,6 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include "app/services/clock.h"
 #include "app/workspace/workspace.h"
 
 // The statements remembered per client (and without one): one record per
@@ -99,7 +98,8 @@ Json _dedupe(const Json& records) {
   return kept;
 }
 
-void note_recent(Json& settings, const QString& path, int lines, int done, const Extras& extras) {
+void note_recent(Json& settings, const QString& path, const QDateTime& opened, int lines, int done,
+    const Extras& extras) {
   const QString stored = normalise_path(path);
   const QString key = same_file(stored);
   const bool client = current_entry(settings) != nullptr;
@@ -110,7 +110,7 @@ void note_recent(Json& settings, const QString& path, int lines, int done, const
 
   Json record = Json::object();
   record["path"] = stored.toStdString();
-  record["opened"] = services::app_clock().now().toString(OPENED_FORMAT).toStdString();
+  record["opened"] = opened.toString(OPENED_FORMAT).toStdString();
   record["lines"] = lines;
   record["done"] = done;
   for (const auto& [name, value] : extras) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <nlohmann/json.hpp>
@@ -84,11 +85,12 @@ Json _dedupe(const Json& records);
 
 // Further values of a recent record, kept in the order given.
 using Extras = std::vector<std::pair<QString, Json>>;
-// Records the file as opened now, with its progress, at the front of the
-// current client's recent list (the settings' own list when no client is
+// Records the file as opened at `opened`, with its progress, at the front of
+// the current client's recent list (the settings' own list when no client is
 // current); at most 30 records, one per file. Extras that are null or empty
 // text are left out.
-void note_recent(Json& settings, const QString& path, int lines = 0, int done = 0, const Extras& extras = {});
+void note_recent(Json& settings, const QString& path, const QDateTime& opened, int lines = 0, int done = 0,
+    const Extras& extras = {});
 // Every remembered statement once, newest first, copies each with "client"
 // (display name, "(no client)") and "cid" (id, "") set.
 std::vector<Json> history(Json& settings);

@@ -14,7 +14,7 @@
 #include "app/main/startup.h"
 #include "app/register_commands/register_commands.h"
 #include "app/tally_session/tally_session.h"
-#include "app/workspace/clients_dialog.h"
+#include "app/dialogs/clients_dialog.h"
 #include "tests/app/journey_fixture.h"
 
 using app::login::SignInDialog;
@@ -86,7 +86,7 @@ TEST_F(FirstStart, APasswordAClientTheCompanyAndItsBankLedgerAreChosenAndKeptFor
   const QString folder = tmp.filePath(QStringLiteral("Sharma statements"));
   QDir().mkpath(folder);
   prompts.then([folder](QDialog* d) {
-    auto* dlg = dynamic_cast<app::workspace::ClientsDialog*>(d);
+    auto* dlg = dynamic_cast<app::dialogs::ClientsDialog*>(d);
     EXPECT_NE(dlg, nullptr) << d->metaObject()->className();
     if (!dlg) return int(QDialog::Rejected);
     button_named(dlg, QStringLiteral("Add"))->click();

@@ -17,7 +17,7 @@
 #include "app/widgets/buttons.h"
 #include "app/widgets/toast.h"
 #include "app/widgets/vocabulary.h"
-#include "app/workspace/clients_dialog.h"
+#include "app/dialogs/clients_dialog.h"
 #include "app/workspace/workspace.h"
 #include "tests/support/fake_tally.h"
 #include "tests/support/window_fixture.h"
@@ -467,7 +467,7 @@ TEST_F(ClientsWindow, ManagingClientsThroughTheBox) {
   // Accepted after adding a client: it is current, listed and applied; a
   // statement that is gone opens nothing.
   prompts.then([](QDialog* d) {
-    auto* dlg = static_cast<app::workspace::ClientsDialog*>(d);
+    auto* dlg = static_cast<app::dialogs::ClientsDialog*>(d);
     dlg->_add();
     dlg->name->setText("Zen Traders");
     dlg->open_path = "/nowhere/gone.pdf";

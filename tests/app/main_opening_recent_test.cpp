@@ -10,6 +10,7 @@
 #include "app/document/document.h"
 #include "app/opening/statement_file.h"
 #include "app/opening/opening.h"
+#include "app/services/clock.h"
 #include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
 #include "app/workspace/workspace.h"
@@ -178,7 +179,7 @@ TEST_F(OpeningTest, RecentRecordsOfTheWrongShapeArePassedOverAndTheSoundOnesKept
   EXPECT_TRUE(rows[1].name.startsWith("<b>b.pdf</b>")) << rows[1].name.toStdString();
   EXPECT_EQ(rows[1].chip, "Not posted") << "counts that are not whole numbers count as none";
 
-  app::workspace::note_recent(w.preferences().settings, b, 10, 0);
+  app::workspace::note_recent(w.preferences().settings, b, app::services::app_clock().now(), 10, 0);
   const auto kept = app::workspace::history(w.preferences().settings);
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(QString::fromStdString(kept[0]["path"].get<std::string>()), QDir::toNativeSeparators(b));

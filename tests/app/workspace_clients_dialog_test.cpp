@@ -1,6 +1,6 @@
 // The clients dialog, worked through the prompts seam: every change lands in
 // the settings map at once, whatever the dialog's end.
-#include "app/workspace/clients_dialog.h"
+#include "app/dialogs/clients_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "app/workspace/workspace.h"
 #include "tests/support/scripted_prompts.h"
 
-using app::workspace::ClientsDialog;
+using app::dialogs::ClientsDialog;
 using Json = nlohmann::ordered_json;
 
 namespace {

@@ -122,11 +122,11 @@ TEST_F(Workspace, NoteRecentKeepsOneRecordPerFileNewestFirst) {
   Json settings = Json::object();
   const QString a = file("a.pdf");
   const QString b = file("b.pdf");
-  ws::note_recent(settings, a, 10, 2, {{"bank", "HDFC"}, {"company", ""}, {"ledger", Json()}});
+  ws::note_recent(settings, a, clock.now(), 10, 2, {{"bank", "HDFC"}, {"company", ""}, {"ledger", Json()}});
   clock.advance(60000);
-  ws::note_recent(settings, b, 5, 0, {});
+  ws::note_recent(settings, b, clock.now(), 5, 0, {});
   clock.advance(60000);
-  ws::note_recent(settings, a, 12, 4, {{"company", "Acme"}});
+  ws::note_recent(settings, a, clock.now(), 12, 4, {{"company", "Acme"}});
   const Json& list = settings["recent"];
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(paths_of(list), QStringList({a, b}));
@@ -139,7 +139,7 @@ TEST_F(Workspace, NoteRecentKeepsOneRecordPerFileNewestFirst) {
   for (const auto& [k, v] : list[1].items()) members.push_back(k);
   EXPECT_EQ(members, (std::vector<std::string>{"path", "opened", "lines", "done"}));
 
-  for (int i = 0; i < 31; ++i) ws::note_recent(settings, file(QStringLiteral("f%1.pdf").arg(i)));
+  for (int i = 0; i < 31; ++i) ws::note_recent(settings, file(QStringLiteral("f%1.pdf").arg(i)), clock.now());
   EXPECT_EQ(settings["recent"].size(), 30u);
   EXPECT_EQ(settings["recent"][0]["path"], file("f30.pdf").toStdString());
 }
@@ -161,8 +161,8 @@ TEST_F(Workspace, PathsAreNormalisedAndComparedWithoutCase) {
   EXPECT_EQ(ws::same_file(QString()), ws::same_file(QDir::currentPath()));
 
   Json settings = Json::object();
-  ws::note_recent(settings, "D:/a/x.pdf");
-  ws::note_recent(settings, "d:\\A\\X.PDF");
+  ws::note_recent(settings, "D:/a/x.pdf", clock.now());
+  ws::note_recent(settings, "d:\\A\\X.PDF", clock.now());
   ASSERT_EQ(settings["recent"].size(), 1u);
   EXPECT_EQ(settings["recent"][0]["path"], QDir::toNativeSeparators("d:/A/X.PDF").toStdString());
 }
@@ -170,9 +170,9 @@ TEST_F(Workspace, PathsAreNormalisedAndComparedWithoutCase) {
 TEST_F(Workspace, ClientNoteMovesTheFileOutOfTheSharedList) {
   Json settings = two_clients();
   const QString a = file("a.pdf");
-  ws::note_recent(settings, a, 3, 1);
+  ws::note_recent(settings, a, clock.now(), 3, 1);
   settings["client"] = "acme";
-  ws::note_recent(settings, a, 3, 2);
+  ws::note_recent(settings, a, clock.now(), 3, 2);
   EXPECT_TRUE(settings["recent"].empty());
   ASSERT_EQ(settings["clients"]["acme"]["recent"].size(), 1u);
   EXPECT_EQ(settings["clients"]["acme"]["recent"][0]["done"], 2);
@@ -183,12 +183,12 @@ TEST_F(Workspace, HistoryShowsEachFileOnceNewestFirst) {
   const QString x = file("x.pdf");
   const QString shared = file("shared.pdf");
   settings["client"] = "acme";
-  ws::note_recent(settings, x, 10, 1);
+  ws::note_recent(settings, x, clock.now(), 10, 1);
   clock.advance(60000);
   settings["client"] = "blue";
-  ws::note_recent(settings, x, 10, 7);
+  ws::note_recent(settings, x, clock.now(), 10, 7);
   settings["client"] = "";
-  ws::note_recent(settings, shared);  // same minute as blue's record
+  ws::note_recent(settings, shared, clock.now());  // same minute as blue's record
   settings["recent"].push_back(Json{{"path", file("old.pdf").toStdString()}, {"lines", 1}, {"done", 0}});
 
   auto h = ws::history(settings);

@@ -8,7 +8,7 @@
 
 #include "app/main/main_window.h"
 #include "app/tally_session/tally_session.h"
-#include "app/workspace/clients_dialog.h"
+#include "app/dialogs/clients_dialog.h"
 #include "tests/gallery/gallery.h"
 
 // The clients dialog with a few clients and their recent statements (one of
@@ -42,7 +42,7 @@ Json sample_clients() {
 std::unique_ptr<QWidget> clients_dialog() {
   static Json settings;
   settings = {{"client", "sunrise"}, {"clients", sample_clients()}};
-  return std::make_unique<app::workspace::ClientsDialog>(
+  return std::make_unique<app::dialogs::ClientsDialog>(
       settings, QStringList{QStringLiteral("Sunrise Cold Storage Pvt Ltd"), QStringLiteral("Blue Lotus Exports")});
 }
 

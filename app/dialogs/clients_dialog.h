@@ -9,7 +9,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 
-namespace app::workspace {
+namespace app::dialogs {
 
 // Where the user adds, edits and removes clients, sees a client's recent
 // statements, opens one again and chooses the client to work on. Every change
@@ -44,4 +44,4 @@ class ClientsDialog : public QDialog {
   static QString recent_text(const nlohmann::ordered_json& record);
 };
 
-}  // namespace app::workspace
+}  // namespace app::dialogs

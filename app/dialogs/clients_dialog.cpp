@@ -1,4 +1,4 @@
-#include "app/workspace/clients_dialog.h"
+#include "app/dialogs/clients_dialog.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -14,7 +14,9 @@
 #include "app/widgets/buttons.h"
 #include "app/workspace/workspace.h"
 
-namespace app::workspace {
+namespace app::dialogs {
+
+using Json = nlohmann::ordered_json;
 
 namespace {
 
@@ -41,7 +43,7 @@ ClientsDialog::ClientsDialog(Json& settings_map, const QStringList& company_name
     : QDialog(parent), settings(settings_map), companies(company_names) {
   setWindowTitle(QStringLiteral("Clients"));
   setMinimumSize(720, 460);
-  clients(settings);
+  workspace::clients(settings);
 
   auto* columns = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
@@ -103,15 +105,15 @@ ClientsDialog::ClientsDialog(Json& settings_map, const QStringList& company_name
 
 QStringList ClientsDialog::_ids() const {
   QStringList ids;
-  for (const auto& [id, entry] : clients(settings).items()) ids << QString::fromStdString(id);
+  for (const auto& [id, entry] : workspace::clients(settings).items()) ids << QString::fromStdString(id);
   return ids;
 }
 
 void ClientsDialog::_fill(const QString& select) {
   list->clear();
-  for (const auto& [id, entry] : clients(settings).items()) {
+  for (const auto& [id, entry] : workspace::clients(settings).items()) {
     const QString cid = QString::fromStdString(id);
-    auto* item = new QListWidgetItem(display_name(cid, entry));
+    auto* item = new QListWidgetItem(workspace::display_name(cid, entry));
     item->setData(Qt::UserRole, cid);
     list->addItem(item);
   }
@@ -132,7 +134,7 @@ std::optional<QString> ClientsDialog::_cid() const {
 void ClientsDialog::_show() {
   Json empty = Json::object();
   const auto cid = _cid();
-  Json& map = clients(settings);
+  Json& map = workspace::clients(settings);
   const bool known = cid && map.contains(cid->toStdString()) && map[cid->toStdString()].is_object();
   Json& entry = known ? map[cid->toStdString()] : empty;
   name->setText(text_member(entry, "name"));
@@ -140,7 +142,7 @@ void ClientsDialog::_show() {
   folder->setText(text_member(entry, "folder"));
   recent->clear();
   if (!known) return;
-  entry["recent"] = _dedupe(entry.contains("recent") ? entry["recent"] : Json());
+  entry["recent"] = workspace::_dedupe(entry.contains("recent") ? entry["recent"] : Json());
   for (const Json& record : entry["recent"]) {
     const QString path = text_member(record, "path");
     auto* item = new QListWidgetItem(recent_text(record));
@@ -169,8 +171,8 @@ void ClientsDialog::_pick() {
 }
 
 void ClientsDialog::_add() {
-  const QString id = new_id(QStringLiteral("new client"), taken_ids(settings));
-  clients(settings)[id.toStdString()] = Json{{"name", "New client"}, {"company", ""}, {"folder", ""},
+  const QString id = workspace::new_id(QStringLiteral("new client"), workspace::taken_ids(settings));
+  workspace::clients(settings)[id.toStdString()] = Json{{"name", "New client"}, {"company", ""}, {"folder", ""},
                                              {"recent", Json::array()}};
   _fill(id);
   name->setFocus();
@@ -184,7 +186,7 @@ void ClientsDialog::_remove() {
                                   QStringLiteral("Remove this client from the list? Its statements and Tally data "
                                                  "are not touched.")))
     return;
-  clients(settings).erase(cid->toStdString());
+  workspace::clients(settings).erase(cid->toStdString());
   if (text_member(settings, "client") == *cid) settings["client"] = "";
   _fill();
 }
@@ -200,8 +202,8 @@ void ClientsDialog::_save() {
     return;
   }
   // With no client chosen (an empty list) the typed fields make a new one.
-  const QString id = _cid().value_or(new_id(typed, taken_ids(settings)));
-  Json& entry = clients(settings)[id.toStdString()];
+  const QString id = _cid().value_or(workspace::new_id(typed, workspace::taken_ids(settings)));
+  Json& entry = workspace::clients(settings)[id.toStdString()];
   if (!entry.is_object()) entry = Json::object();
   entry["name"] = typed.toStdString();
   entry["company"] = company->currentText().trimmed().toStdString();
@@ -233,8 +235,8 @@ void ClientsDialog::_open(QListWidgetItem* item) {
              .buttons = QMessageBox::Discard | QMessageBox::Close,
              .labels = {{QMessageBox::Discard, QStringLiteral("Remove from list")}}});
   if (answer != QMessageBox::Discard) return;
-  forget(settings, _cid().value_or(QString()), path);
+  workspace::forget(settings, _cid().value_or(QString()), path);
   _show();
 }
 
-}  // namespace app::workspace
+}  // namespace app::dialogs
