@@ -53,8 +53,10 @@ MainWindow::MainWindow()
                     _statement_view, _line_table, _register_commands, _drafts),
       _register_commands(_document, _preferences, _notices, *this, _job_gate, _tally_session, _posting,
                          _statement_view, _line_table, _line_actions, _drafts),
-      _statement_view(_document, _preferences, _notices, _opener, *this, _tally_session, _opening, _posting,
-                      _line_table, _line_actions, _register_commands, _drafts),
+      _statement_view(_document, _preferences, _notices, _opener, *this, _tally_session,
+                      {[this](const QString& ledger) { return _opening.ledger_reason(ledger); },
+                       [this] { return _opening.take_open_view(); }, [this]() -> auto& { return _opening.open_info(); }},
+                      _posting, _line_table, _line_actions, _register_commands, _drafts),
       _line_table(_preferences, _notices, *this, _tally_session, _drafts, _statement_view, _register_commands,
                   _line_actions),
       _drafts(_document, _tally_session, [this] { return _line_table.model(); }, _notices,
@@ -88,6 +90,7 @@ MainWindow::MainWindow()
       QMetaObject::invokeMethod(_frame.page_settings, "load_vtypes");
   });
   wire_document();
+  wire_statement_page();
 
   build();
   setAcceptDrops(true);
@@ -122,6 +125,13 @@ void MainWindow::wire_document() {
           &register_commands::RegisterCommands::refresh_bulk_ledgers);
   connect(doc, &document::Document::session_shown, &_statement_view, &statement_page::StatementView::_show_counts);
   connect(doc, &document::Document::session_shown, this, [this] { opening()._note_progress(); });
+}
+
+void MainWindow::wire_statement_page() {
+  statement_page::StatementView* view = &_statement_view;
+  connect(view, &statement_page::StatementView::open_asked, &_opening, [this] { _opening.open_pdf(); });
+  connect(view, &statement_page::StatementView::sheet_columns_asked, &_opening, [this] { _opening.sheet_columns(); });
+  connect(view, &statement_page::StatementView::reanalyse_asked, &_opening, &opening::Opening::reanalyse);
 }
 
 void MainWindow::arm_usage_timer() {

@@ -9,7 +9,6 @@
 #include <QStylePainter>
 
 #include "app/line_actions/line_actions.h"
-#include "app/opening/opening.h"
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"
 #include "app/services/opener.h"
@@ -109,7 +108,7 @@ QMenu* StatementView::_more_menu(QPushButton* owner) {
     QObject::connect(menu->addAction(text), &QAction::triggered, &_shell.window_widget(), std::move(run));
   };
   add(QStringLiteral("Show deleted lines / restore"), [this] { _line_actions.toggle_deleted_view(); });
-  add(QString::fromUtf8("Excel / CSV columns…"), [this] { _opening.sheet_columns(); });
+  add(QString::fromUtf8("Excel / CSV columns…"), [this] { emit sheet_columns_asked(); });
   menu->addSeparator();
   add(QString::fromUtf8("Edit the current bank line…  (F2 · Shift+double-click)"),
       [this] { _register_commands._open_current(); });
@@ -138,7 +137,7 @@ QLayout* StatementView::title_row() {
   _head_actions->addWidget(_h1, 1);
 
   _b_open = widgets::button(QString::fromUtf8("Open another…"));
-  QObject::connect(_b_open, &QPushButton::clicked, &_shell.window_widget(), [this] { _opening.open_pdf(); });
+  QObject::connect(_b_open, &QPushButton::clicked, &_shell.window_widget(), [this] { emit open_asked(); });
   _b_notes = widgets::button(QStringLiteral("Notes"));
   QObject::connect(_b_notes, &QPushButton::clicked, &_shell.window_widget(), [this] { show_notes(); });
   _b_more = widgets::button(QStringLiteral("More"));

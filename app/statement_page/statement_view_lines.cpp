@@ -9,7 +9,6 @@
 #include <cmath>
 
 #include "app/document/document.h"
-#include "app/opening/opening.h"
 #include "app/posting/posting.h"
 #include "app/review/issues_dialog.h"
 #include "app/rows/filter.h"
@@ -273,7 +272,7 @@ void StatementView::_step_clicked(int step) {
   };
   switch (step) {
     case 0:
-      _opening.open_pdf();
+      emit open_asked();
       break;
     case 1:
       choose_ledger();
