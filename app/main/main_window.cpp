@@ -56,7 +56,7 @@ MainWindow::MainWindow()
       _statement_view(_document, _preferences, _notices, _opener, *this, _tally_session,
                       {[this](const QString& ledger) { return _opening.ledger_reason(ledger); },
                        [this] { return _opening.take_open_view(); }, [this]() -> auto& { return _opening.open_info(); }},
-                      _posting, _line_table, _line_actions, _register_commands, _drafts),
+                      _line_table, _line_actions, _register_commands, _drafts),
       _line_table(_preferences, _notices, *this, _tally_session, _drafts, _statement_view, _register_commands,
                   _line_actions),
       _drafts(_document, _tally_session, [this] { return _line_table.model(); }, _notices,
@@ -132,6 +132,8 @@ void MainWindow::wire_statement_page() {
   connect(view, &statement_page::StatementView::open_asked, &_opening, [this] { _opening.open_pdf(); });
   connect(view, &statement_page::StatementView::sheet_columns_asked, &_opening, [this] { _opening.sheet_columns(); });
   connect(view, &statement_page::StatementView::reanalyse_asked, &_opening, &opening::Opening::reanalyse);
+  connect(view, &statement_page::StatementView::post_asked, this, [this] { _posting.do_post(); });
+  connect(view, &statement_page::StatementView::error_report_asked, this, [this] { _posting.error_report(); });
 }
 
 void MainWindow::arm_usage_timer() {

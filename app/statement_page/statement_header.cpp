@@ -9,7 +9,6 @@
 #include <QStylePainter>
 
 #include "app/line_actions/line_actions.h"
-#include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"
 #include "app/services/opener.h"
 #include "app/services/preferences.h"
@@ -117,7 +116,7 @@ QMenu* StatementView::_more_menu(QPushButton* owner) {
   add(QStringLiteral("Remove the current added line"),
       [this] { _register_commands._remove_current_added(); });
   menu->addSeparator();
-  add(QString::fromUtf8("Error report as Excel file…"), [this] { _posting.error_report(); });
+  add(QString::fromUtf8("Error report as Excel file…"), [this] { emit error_report_asked(); });
   add(QStringLiteral("Open reports folder"), [this] {
     const auto it = _prefs.cfg.find("output_dir");
     const QString folder =
@@ -145,7 +144,7 @@ QLayout* StatementView::title_row() {
   _b_more->setProperty("menu", true);  // room for the chevron beside the word
   _b_post = widgets::button(QStringLiteral("Post to Tally"), {.primary = true});
   _b_post->setToolTip(QStringLiteral("Post the ready lines to Tally (P posts only the selected lines)"));
-  QObject::connect(_b_post, &QPushButton::clicked, &_shell.window_widget(), [this] { _posting.do_post(); });
+  QObject::connect(_b_post, &QPushButton::clicked, &_shell.window_widget(), [this] { emit post_asked(); });
   for (QPushButton* b : {_b_open, _b_notes, _b_more, _b_post}) _head_actions->addWidget(b);
 
   _b_batch = widgets::button(QStringLiteral("Batch"));

@@ -63,11 +63,11 @@ class StatementView : public QObject {
 
   StatementView(document::Document& document, services::Preferences& prefs, const services::Notices& notices,
       const services::Opener& opener, services::Shell& shell, tally_session::TallySession& tally,
-      OpeningFacts opening, posting::Posting& posting, statement_page::LineTable& line_table,
+      OpeningFacts opening, statement_page::LineTable& line_table,
       line_actions::LineActions& line_actions, register_commands::RegisterCommands& register_commands,
       drafts::Drafts& drafts)
       : _document(document), _prefs(prefs), _notices(notices), _opener(opener), _shell(shell), _tally(tally),
-        _opening(std::move(opening)), _posting(posting), _line_table(line_table), _line_actions(line_actions),
+        _opening(std::move(opening)), _line_table(line_table), _line_actions(line_actions),
         _register_commands(register_commands), _drafts(drafts) {}
 
   // The header block, the banner and the summary strip, added to `column`
@@ -154,6 +154,10 @@ class StatementView : public QObject {
   void sheet_columns_asked();
   // The statement to read and match again (the banner's "Retry").
   void reanalyse_asked();
+  // The ready lines to post ("Post to Tally", the last step).
+  void post_asked();
+  // The error report to take out as an Excel file.
+  void error_report_asked();
 
  private:
   // A link of the header's lines: "missing" selects the missing lines; any
@@ -173,7 +177,6 @@ class StatementView : public QObject {
   services::Shell& _shell;
   tally_session::TallySession& _tally;
   OpeningFacts _opening;
-  posting::Posting& _posting;
   statement_page::LineTable& _line_table;
   line_actions::LineActions& _line_actions;
   register_commands::RegisterCommands& _register_commands;
