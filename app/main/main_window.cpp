@@ -56,9 +56,8 @@ MainWindow::MainWindow()
       _statement_view(_document, _preferences, _notices, _opener, *this, _tally_session,
                       {[this](const QString& ledger) { return _opening.ledger_reason(ledger); },
                        [this] { return _opening.take_open_view(); }, [this]() -> auto& { return _opening.open_info(); }},
-                      _line_table, _line_actions, _register_commands, _drafts),
-      _line_table(_preferences, _notices, *this, _tally_session, _drafts, _statement_view, _register_commands,
-                  _line_actions),
+                      _line_table, _register_commands, _drafts),
+      _line_table(_preferences, _notices, *this, _tally_session, _drafts, _statement_view, _register_commands),
       _drafts(_document, _tally_session, [this] { return _line_table.model(); }, _notices,
               [this] { _opening._note_progress(); }) {
   setWindowTitle(QStringLiteral("Korvane ") + QString::fromUtf8(zel::version::VERSION));
@@ -134,6 +133,16 @@ void MainWindow::wire_statement_page() {
   connect(view, &statement_page::StatementView::reanalyse_asked, &_opening, &opening::Opening::reanalyse);
   connect(view, &statement_page::StatementView::post_asked, this, [this] { _posting.do_post(); });
   connect(view, &statement_page::StatementView::error_report_asked, this, [this] { _posting.error_report(); });
+  connect(view, &statement_page::StatementView::deleted_view_asked, this, [this] { _line_actions.toggle_deleted_view(); });
+
+  statement_page::LineTable* table = &_line_table;
+  connect(table, &statement_page::LineTable::new_ledger_asked, this,
+          [this](int row, const QString& name) { _line_actions.new_ledger_for_row(row, name); });
+  connect(table, &statement_page::LineTable::row_menu_asked, this, [this](const QPoint& pos) { _line_actions.row_menu(pos); });
+  connect(table, &statement_page::LineTable::selection_changed, this, [this] { _line_actions.on_selection(); });
+  connect(table, &statement_page::LineTable::correction_asked, this,
+          [this](const std::shared_ptr<zel::models::StatementTxn>& txn) { _line_actions.correct_line(txn); });
+  connect(table, &statement_page::LineTable::ticks_shown, this, [this] { _line_actions._selection_ui(); });
 }
 
 void MainWindow::arm_usage_timer() {

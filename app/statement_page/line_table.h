@@ -1,9 +1,11 @@
 #pragma once
 #include <QDate>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -23,6 +25,9 @@ class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
+namespace zel::models {
+struct StatementTxn;
+}
 namespace app::review {
 class SourceStrip;
 }
@@ -44,8 +49,9 @@ class LedgerDelegate;
 // the source strip and the footer. It offers the panel to the statement page,
 // filtering and the ticks to the commands and line actions, and its widgets
 // to whoever shows or reads them.
-// The settings, the statement's counts and the other areas are the ones given
-// at construction.
+// The settings, the statement's counts and the Tally lists are the ones given
+// at construction. What the user asks of the grid beyond filtering and ticking
+// it signals, for the areas above it.
 namespace app::statement_page {
 
 // Register row height by display density.
@@ -53,6 +59,8 @@ extern const std::map<QString, int> ROW_H;
 int row_height(const QString& density);
 
 class LineTable : public QObject {
+  Q_OBJECT
+
  public:
   // Parts built elsewhere, for a window whose statement page is never built.
   struct Parts {
@@ -65,9 +73,9 @@ class LineTable : public QObject {
 
   LineTable(services::Preferences& prefs, const services::Notices& notices, services::Shell& shell,
       tally_session::TallySession& tally, drafts::Drafts& drafts, statement_page::StatementView& statement_view,
-      register_commands::RegisterCommands& register_commands, line_actions::LineActions& line_actions)
+      register_commands::RegisterCommands& register_commands)
       : _prefs(prefs), _notices(notices), _shell(shell), _tally(tally), _drafts(drafts),
-        _statement_view(statement_view), _register_commands(register_commands), _line_actions(line_actions) {}
+        _statement_view(statement_view), _register_commands(register_commands) {}
 
   // Takes the parts given; a part not given stays as it is.
   void use_parts(const Parts& parts);
@@ -163,6 +171,18 @@ class LineTable : public QObject {
   QVBoxLayout* f_vbox() const { return _f_vbox; }
   QLabel* f_msg() const { return _f_msg; }
 
+ signals:
+  // A ledger typed in a row's ledger cell is not in Tally yet: it is to be made.
+  void new_ledger_asked(int row, const QString& name);
+  // The row menu, asked at `pos` in the grid's viewport.
+  void row_menu_asked(const QPoint& pos);
+  // The grid's selection changed, also while the ticks are being put on it.
+  void selection_changed();
+  // A line the source strip offers to correct.
+  void correction_asked(const std::shared_ptr<zel::models::StatementTxn>& txn);
+  // The ticks are shown on the grid again.
+  void ticks_shown();
+
  private:
   QFrame* _filter_panel();
   // The register bar (line_table_bar.cpp)
@@ -190,7 +210,6 @@ class LineTable : public QObject {
   drafts::Drafts& _drafts;
   statement_page::StatementView& _statement_view;
   register_commands::RegisterCommands& _register_commands;
-  line_actions::LineActions& _line_actions;
   QWidget* _chips_w = nullptr;
   QButtonGroup* _chips = nullptr;
   std::map<QString, QPushButton*> _chip_btns;

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "app/line_actions/line_actions.h"
 #include "app/register_commands/register_commands.h"
 #include "app/review/source_strip.h"
 #include "app/rows/columns.h"
@@ -69,7 +68,7 @@ void LineTable::_set_up_view() {
   _led_delegate = new widgets::LedgerDelegate([this] { return _tally.known_ledgers(); }, t,
                                                [this] { return _tally.voucher_type_names(); });
   QObject::connect(_led_delegate, &widgets::LedgerDelegate::newLedgerWanted, this,
-                   [this](int row, const QString& name) { _line_actions.new_ledger_for_row(row, name); });
+                   &LineTable::new_ledger_asked);
   t->setItemDelegateForColumn(C_LEDGER, _led_delegate);
   t->setItemDelegateForColumn(C_VTYPE, _led_delegate);
 }
@@ -114,8 +113,9 @@ void LineTable::_restore_layout() {
 void LineTable::_connect_rows() {
   _register_commands._table_keys();
   _table->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { _line_actions.row_menu(pos); });
-  QObject::connect(_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { _line_actions.on_selection(); });
+  QObject::connect(_table, &QWidget::customContextMenuRequested, this, &LineTable::row_menu_asked);
+  QObject::connect(_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                   [this] { emit selection_changed(); });
   QObject::connect(_table, &QAbstractItemView::doubleClicked, this,
                    [this](const QModelIndex& index) { _register_commands._row_double_clicked(index); });
   QObject::connect(_table, &widgets::Grid::shiftDoubleClicked, this,
@@ -156,7 +156,7 @@ void LineTable::_build_grid(QVBoxLayout* panel) {
   _src = new review::SourceStrip;
   QObject::connect(_src, &review::SourceStrip::correct, this,
                    [this](const std::shared_ptr<zel::models::StatementTxn>& txn) {
-                     if (txn) _line_actions.correct_line(txn);
+                     if (txn) emit correction_asked(txn);
                    });
   panel->addWidget(_src);
   _foot = new QLabel;

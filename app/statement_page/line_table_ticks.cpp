@@ -93,7 +93,7 @@ void LineTable::_reselect() {
     else
       selection->select(picture, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
-  _line_actions._selection_ui();
+  emit ticks_shown();
 }
 
 void LineTable::set_progress_filter(const QString& key) {

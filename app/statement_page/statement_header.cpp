@@ -8,7 +8,6 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-#include "app/line_actions/line_actions.h"
 #include "app/register_commands/register_commands.h"
 #include "app/services/opener.h"
 #include "app/services/preferences.h"
@@ -106,7 +105,7 @@ QMenu* StatementView::_more_menu(QPushButton* owner) {
   const auto add = [&](const QString& text, std::function<void()> run) {
     QObject::connect(menu->addAction(text), &QAction::triggered, &_shell.window_widget(), std::move(run));
   };
-  add(QStringLiteral("Show deleted lines / restore"), [this] { _line_actions.toggle_deleted_view(); });
+  add(QStringLiteral("Show deleted lines / restore"), [this] { emit deleted_view_asked(); });
   add(QString::fromUtf8("Excel / CSV columns…"), [this] { emit sheet_columns_asked(); });
   menu->addSeparator();
   add(QString::fromUtf8("Edit the current bank line…  (F2 · Shift+double-click)"),

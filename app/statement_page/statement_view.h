@@ -63,11 +63,10 @@ class StatementView : public QObject {
 
   StatementView(document::Document& document, services::Preferences& prefs, const services::Notices& notices,
       const services::Opener& opener, services::Shell& shell, tally_session::TallySession& tally,
-      OpeningFacts opening, statement_page::LineTable& line_table,
-      line_actions::LineActions& line_actions, register_commands::RegisterCommands& register_commands,
+      OpeningFacts opening, statement_page::LineTable& line_table, register_commands::RegisterCommands& register_commands,
       drafts::Drafts& drafts)
       : _document(document), _prefs(prefs), _notices(notices), _opener(opener), _shell(shell), _tally(tally),
-        _opening(std::move(opening)), _line_table(line_table), _line_actions(line_actions),
+        _opening(std::move(opening)), _line_table(line_table),
         _register_commands(register_commands), _drafts(drafts) {}
 
   // The header block, the banner and the summary strip, added to `column`
@@ -158,6 +157,8 @@ class StatementView : public QObject {
   void post_asked();
   // The error report to take out as an Excel file.
   void error_report_asked();
+  // The deleted lines to show, to restore some, or to hide again.
+  void deleted_view_asked();
 
  private:
   // A link of the header's lines: "missing" selects the missing lines; any
@@ -178,7 +179,6 @@ class StatementView : public QObject {
   tally_session::TallySession& _tally;
   OpeningFacts _opening;
   statement_page::LineTable& _line_table;
-  line_actions::LineActions& _line_actions;
   register_commands::RegisterCommands& _register_commands;
   drafts::Drafts& _drafts;
   QLabel* _h1 = nullptr;
