@@ -56,8 +56,8 @@ MainWindow::MainWindow()
       _statement_view(_document, _preferences, _notices, _opener, *this, _tally_session,
                       {[this](const QString& ledger) { return _opening.ledger_reason(ledger); },
                        [this] { return _opening.take_open_view(); }, [this]() -> auto& { return _opening.open_info(); }},
-                      _line_table, _register_commands, _drafts),
-      _line_table(_preferences, _notices, *this, _tally_session, _drafts, _statement_view, _register_commands),
+                      _line_table, _drafts),
+      _line_table(_preferences, _notices, *this, _tally_session, _drafts, _statement_view),
       _drafts(_document, _tally_session, [this] { return _line_table.model(); }, _notices,
               [this] { _opening._note_progress(); }) {
   setWindowTitle(QStringLiteral("Korvane ") + QString::fromUtf8(zel::version::VERSION));
@@ -134,6 +134,14 @@ void MainWindow::wire_statement_page() {
   connect(view, &statement_page::StatementView::post_asked, this, [this] { _posting.do_post(); });
   connect(view, &statement_page::StatementView::error_report_asked, this, [this] { _posting.error_report(); });
   connect(view, &statement_page::StatementView::deleted_view_asked, this, [this] { _line_actions.toggle_deleted_view(); });
+  connect(view, &statement_page::StatementView::edit_current_asked, &_register_commands,
+          &register_commands::RegisterCommands::_open_current);
+  connect(view, &statement_page::StatementView::add_above_current_asked, &_register_commands,
+          &register_commands::RegisterCommands::_add_above_current);
+  connect(view, &statement_page::StatementView::remove_current_added_asked, &_register_commands,
+          &register_commands::RegisterCommands::_remove_current_added);
+  connect(view, &statement_page::StatementView::counting, &_register_commands,
+          &register_commands::RegisterCommands::_tool_states);
 
   statement_page::LineTable* table = &_line_table;
   connect(table, &statement_page::LineTable::new_ledger_asked, this,
@@ -143,6 +151,20 @@ void MainWindow::wire_statement_page() {
   connect(table, &statement_page::LineTable::correction_asked, this,
           [this](const std::shared_ptr<zel::models::StatementTxn>& txn) { _line_actions.correct_line(txn); });
   connect(table, &statement_page::LineTable::ticks_shown, this, [this] { _line_actions._selection_ui(); });
+  connect(table, &statement_page::LineTable::tick_all_asked, &_register_commands,
+          &register_commands::RegisterCommands::toggle_all_filtered);
+  connect(table, &statement_page::LineTable::header_menu_asked, &_register_commands,
+          &register_commands::RegisterCommands::_header_menu);
+  connect(table, &statement_page::LineTable::header_made, &_register_commands,
+          &register_commands::RegisterCommands::_restore_columns);
+  connect(table, &statement_page::LineTable::columns_resized, &_register_commands,
+          &register_commands::RegisterCommands::_save_columns_soon);
+  connect(table, &statement_page::LineTable::grid_made, &_register_commands,
+          &register_commands::RegisterCommands::_table_keys);
+  connect(table, &statement_page::LineTable::row_double_clicked, &_register_commands,
+          &register_commands::RegisterCommands::_row_double_clicked);
+  connect(table, &statement_page::LineTable::line_edit_asked, &_register_commands,
+          &register_commands::RegisterCommands::_edit_line_at);
 }
 
 void MainWindow::arm_usage_timer() {

@@ -20,6 +20,7 @@ class QFrame;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QModelIndex;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -72,17 +73,17 @@ class LineTable : public QObject {
   };
 
   LineTable(services::Preferences& prefs, const services::Notices& notices, services::Shell& shell,
-      tally_session::TallySession& tally, drafts::Drafts& drafts, statement_page::StatementView& statement_view,
-      register_commands::RegisterCommands& register_commands)
+      tally_session::TallySession& tally, drafts::Drafts& drafts, statement_page::StatementView& statement_view)
       : _prefs(prefs), _notices(notices), _shell(shell), _tally(tally), _drafts(drafts),
-        _statement_view(statement_view), _register_commands(register_commands) {}
+        _statement_view(statement_view) {}
 
   // Takes the parts given; a part not given stays as it is.
   void use_parts(const Parts& parts);
 
-  // The register panel: command bar, register bar, filter panel, bulk bar and
-  // the grid with its overlay, source strip and footer.
-  QFrame* build_panel();
+  // The register panel: the command bar, register bar, filter panel, the bulk
+  // bar and the grid with its overlay, source strip and footer. A bar not
+  // given is left out.
+  QFrame* build_panel(QWidget* command_bar, QWidget* bulk_bar);
   // Arranges the register bar and the quick-range row again whenever the room
   // in `scroll` or the width their texts need changes.
   void watch_room(QScrollArea* scroll);
@@ -182,6 +183,19 @@ class LineTable : public QObject {
   void correction_asked(const std::shared_ptr<zel::models::StatementTxn>& txn);
   // The ticks are shown on the grid again.
   void ticks_shown();
+  // The tick column's heading was clicked.
+  void tick_all_asked();
+  // The heading's menu, asked at `pos` in the heading.
+  void header_menu_asked(const QPoint& pos);
+  // The heading is made: the column layout the user saved can be put back.
+  // A column resized after it is the user's doing.
+  void header_made();
+  void columns_resized();
+  // The grid is made: its keys can be set.
+  void grid_made();
+  void row_double_clicked(const QModelIndex& index);
+  // Shift+double-click: the bank line itself to edit.
+  void line_edit_asked(const QModelIndex& index);
 
  private:
   QFrame* _filter_panel();
@@ -209,7 +223,6 @@ class LineTable : public QObject {
   tally_session::TallySession& _tally;
   drafts::Drafts& _drafts;
   statement_page::StatementView& _statement_view;
-  register_commands::RegisterCommands& _register_commands;
   QWidget* _chips_w = nullptr;
   QButtonGroup* _chips = nullptr;
   std::map<QString, QPushButton*> _chip_btns;

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/line_actions/line_actions.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"

@@ -8,7 +8,6 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-#include "app/register_commands/register_commands.h"
 #include "app/services/opener.h"
 #include "app/services/preferences.h"
 #include "app/services/shell.h"
@@ -109,11 +108,11 @@ QMenu* StatementView::_more_menu(QPushButton* owner) {
   add(QString::fromUtf8("Excel / CSV columns…"), [this] { emit sheet_columns_asked(); });
   menu->addSeparator();
   add(QString::fromUtf8("Edit the current bank line…  (F2 · Shift+double-click)"),
-      [this] { _register_commands._open_current(); });
+      [this] { emit edit_current_asked(); });
   add(QString::fromUtf8("Add a missing line above the current line…"),
-      [this] { _register_commands._add_above_current(); });
+      [this] { emit add_above_current_asked(); });
   add(QStringLiteral("Remove the current added line"),
-      [this] { _register_commands._remove_current_added(); });
+      [this] { emit remove_current_added_asked(); });
   menu->addSeparator();
   add(QString::fromUtf8("Error report as Excel file…"), [this] { emit error_report_asked(); });
   add(QStringLiteral("Open reports folder"), [this] {

@@ -13,7 +13,6 @@
 #include "app/dialogs/notes_dialog.h"
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
-#include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
@@ -254,7 +253,7 @@ void StatementView::allow_empty_books() {
 
 void StatementView::update_counts() {
   if (!_document.session() || !_line_table.model() || !_line_table.proxy()) return;
-  _register_commands._tool_states();
+  emit counting();
   const auto c = rows::line_counts(*_line_table.model());
   const auto vc = _line_table.proxy()->visible_counts();
 

@@ -63,11 +63,9 @@ class StatementView : public QObject {
 
   StatementView(document::Document& document, services::Preferences& prefs, const services::Notices& notices,
       const services::Opener& opener, services::Shell& shell, tally_session::TallySession& tally,
-      OpeningFacts opening, statement_page::LineTable& line_table, register_commands::RegisterCommands& register_commands,
-      drafts::Drafts& drafts)
+      OpeningFacts opening, statement_page::LineTable& line_table, drafts::Drafts& drafts)
       : _document(document), _prefs(prefs), _notices(notices), _opener(opener), _shell(shell), _tally(tally),
-        _opening(std::move(opening)), _line_table(line_table),
-        _register_commands(register_commands), _drafts(drafts) {}
+        _opening(std::move(opening)), _line_table(line_table), _drafts(drafts) {}
 
   // The header block, the banner and the summary strip, added to `column`
   // (statement_header.cpp).
@@ -159,6 +157,12 @@ class StatementView : public QObject {
   void error_report_asked();
   // The deleted lines to show, to restore some, or to hide again.
   void deleted_view_asked();
+  // The commands of the "More" menu on the grid's current line.
+  void edit_current_asked();
+  void add_above_current_asked();
+  void remove_current_added_asked();
+  // The counts are being brought up to date, before the chips show them.
+  void counting();
 
  private:
   // A link of the header's lines: "missing" selects the missing lines; any
@@ -179,7 +183,6 @@ class StatementView : public QObject {
   tally_session::TallySession& _tally;
   OpeningFacts _opening;
   statement_page::LineTable& _line_table;
-  register_commands::RegisterCommands& _register_commands;
   drafts::Drafts& _drafts;
   QLabel* _h1 = nullptr;
   QLabel* _meta = nullptr;
