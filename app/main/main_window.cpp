@@ -52,10 +52,11 @@ MainWindow::MainWindow()
                     _statement_view, _line_table, _drafts),
       _register_commands(_document, _preferences, _notices, *this, _job_gate, _tally_session, _posting,
                          _statement_view, _line_table, _line_actions, _drafts),
-      _statement_view(_document, _preferences, _notices, _opener, *this, _tally_session, _opening, _posting,
-                      _line_table, _line_actions, _register_commands, _drafts),
-      _line_table(_preferences, _notices, *this, _tally_session, _drafts, _statement_view, _register_commands,
-                  _line_actions),
+      _statement_view(_document, _preferences, _notices, _opener, *this, _tally_session,
+                      {[this](const QString& ledger) { return _opening.ledger_reason(ledger); },
+                       [this] { return _opening.take_open_view(); }, [this]() -> auto& { return _opening.open_info(); }},
+                      _line_table, _drafts),
+      _line_table(_preferences, _notices, *this, _tally_session, _drafts, _statement_view),
       _drafts(_document, _tally_session, [this] { return _line_table.model(); }, _notices,
               [this] { _opening._note_progress(); }) {
   setWindowTitle(QStringLiteral("Korvane ") + QString::fromUtf8(zel::version::VERSION));
@@ -94,6 +95,7 @@ MainWindow::MainWindow()
       QMetaObject::invokeMethod(_frame.page_settings, "load_vtypes");
   });
   wire_document();
+  wire_statement_page();
 
   build();
   setAcceptDrops(true);
@@ -128,6 +130,47 @@ void MainWindow::wire_document() {
           &register_commands::RegisterCommands::refresh_bulk_ledgers);
   connect(doc, &document::Document::session_shown, &_statement_view, &statement_page::StatementView::_show_counts);
   connect(doc, &document::Document::session_shown, this, [this] { opening()._note_progress(); });
+}
+
+void MainWindow::wire_statement_page() {
+  statement_page::StatementView* view = &_statement_view;
+  connect(view, &statement_page::StatementView::open_asked, &_opening, [this] { _opening.open_pdf(); });
+  connect(view, &statement_page::StatementView::sheet_columns_asked, &_opening, [this] { _opening.sheet_columns(); });
+  connect(view, &statement_page::StatementView::reanalyse_asked, &_opening, &opening::Opening::reanalyse);
+  connect(view, &statement_page::StatementView::post_asked, this, [this] { _posting.do_post(); });
+  connect(view, &statement_page::StatementView::error_report_asked, this, [this] { _posting.error_report(); });
+  connect(view, &statement_page::StatementView::deleted_view_asked, this, [this] { _line_actions.toggle_deleted_view(); });
+  connect(view, &statement_page::StatementView::edit_current_asked, &_register_commands,
+          &register_commands::RegisterCommands::_open_current);
+  connect(view, &statement_page::StatementView::add_above_current_asked, &_register_commands,
+          &register_commands::RegisterCommands::_add_above_current);
+  connect(view, &statement_page::StatementView::remove_current_added_asked, &_register_commands,
+          &register_commands::RegisterCommands::_remove_current_added);
+  connect(view, &statement_page::StatementView::counting, &_register_commands,
+          &register_commands::RegisterCommands::_tool_states);
+
+  statement_page::LineTable* table = &_line_table;
+  connect(table, &statement_page::LineTable::new_ledger_asked, this,
+          [this](int row, const QString& name) { _line_actions.new_ledger_for_row(row, name); });
+  connect(table, &statement_page::LineTable::row_menu_asked, this, [this](const QPoint& pos) { _line_actions.row_menu(pos); });
+  connect(table, &statement_page::LineTable::selection_changed, this, [this] { _line_actions.on_selection(); });
+  connect(table, &statement_page::LineTable::correction_asked, this,
+          [this](const std::shared_ptr<zel::models::StatementTxn>& txn) { _line_actions.correct_line(txn); });
+  connect(table, &statement_page::LineTable::ticks_shown, this, [this] { _line_actions._selection_ui(); });
+  connect(table, &statement_page::LineTable::tick_all_asked, &_register_commands,
+          &register_commands::RegisterCommands::toggle_all_filtered);
+  connect(table, &statement_page::LineTable::header_menu_asked, &_register_commands,
+          &register_commands::RegisterCommands::_header_menu);
+  connect(table, &statement_page::LineTable::header_made, &_register_commands,
+          &register_commands::RegisterCommands::_restore_columns);
+  connect(table, &statement_page::LineTable::columns_resized, &_register_commands,
+          &register_commands::RegisterCommands::_save_columns_soon);
+  connect(table, &statement_page::LineTable::grid_made, &_register_commands,
+          &register_commands::RegisterCommands::_table_keys);
+  connect(table, &statement_page::LineTable::row_double_clicked, &_register_commands,
+          &register_commands::RegisterCommands::_row_double_clicked);
+  connect(table, &statement_page::LineTable::line_edit_asked, &_register_commands,
+          &register_commands::RegisterCommands::_edit_line_at);
 }
 
 void MainWindow::arm_usage_timer() {

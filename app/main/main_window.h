@@ -197,6 +197,8 @@ class MainWindow : public QMainWindow, public services::Shell {
   void make_shortcuts();
   // The areas that show the open statement observe its document.
   void wire_document();
+  // The statement page signals what the user asks; the areas above it do it.
+  void wire_statement_page();
 
   services::JobRunner* _jobs = nullptr;
   diag::Usage _usage;

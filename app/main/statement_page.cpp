@@ -4,6 +4,7 @@
 #include <QStackedWidget>
 
 #include "app/main/main_window.h"
+#include "app/register_commands/register_commands.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 
@@ -13,7 +14,8 @@ namespace app::main {
 
 namespace {
 
-QScrollArea* statement_screen(statement_page::StatementView& view, statement_page::LineTable& table) {
+QScrollArea* statement_screen(statement_page::StatementView& view, statement_page::LineTable& table,
+                              register_commands::RegisterCommands& commands) {
   auto* scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("Page"));
   scroll->setWidgetResizable(true);
@@ -25,7 +27,9 @@ QScrollArea* statement_screen(statement_page::StatementView& view, statement_pag
   column->setContentsMargins(20, 14, 20, 14);
   column->setSpacing(10);
   view.build_head(column);
-  column->addWidget(table.build_panel(), 1);
+  QWidget* command_bar = commands._command_bar();
+  QWidget* bulk_bar = commands._bulk_bar();
+  column->addWidget(table.build_panel(command_bar, bulk_bar), 1);
   scroll->setWidget(inner);
   table.watch_room(scroll);
   return scroll;
@@ -41,7 +45,7 @@ QWidget* MainWindow::build_statement_page() {
   _frame.st_stack = new QStackedWidget(page);
   layout->addWidget(_frame.st_stack);
   _frame.st_stack->addWidget(_opening.build_empty_screen());
-  _frame.st_stack->addWidget(statement_screen(_statement_view, _line_table));
+  _frame.st_stack->addWidget(statement_screen(_statement_view, _line_table, _register_commands));
   return page;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 #include <QDate>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -18,11 +20,15 @@ class QFrame;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QModelIndex;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
+namespace zel::models {
+struct StatementTxn;
+}
 namespace app::review {
 class SourceStrip;
 }
@@ -44,8 +50,9 @@ class LedgerDelegate;
 // the source strip and the footer. It offers the panel to the statement page,
 // filtering and the ticks to the commands and line actions, and its widgets
 // to whoever shows or reads them.
-// The settings, the statement's counts and the other areas are the ones given
-// at construction.
+// The settings, the statement's counts and the Tally lists are the ones given
+// at construction. What the user asks of the grid beyond filtering and ticking
+// it signals, for the areas above it.
 namespace app::statement_page {
 
 // Register row height by display density.
@@ -53,6 +60,8 @@ extern const std::map<QString, int> ROW_H;
 int row_height(const QString& density);
 
 class LineTable : public QObject {
+  Q_OBJECT
+
  public:
   // Parts built elsewhere, for a window whose statement page is never built.
   struct Parts {
@@ -64,17 +73,17 @@ class LineTable : public QObject {
   };
 
   LineTable(services::Preferences& prefs, const services::Notices& notices, services::Shell& shell,
-      tally_session::TallySession& tally, drafts::Drafts& drafts, statement_page::StatementView& statement_view,
-      register_commands::RegisterCommands& register_commands, line_actions::LineActions& line_actions)
+      tally_session::TallySession& tally, drafts::Drafts& drafts, statement_page::StatementView& statement_view)
       : _prefs(prefs), _notices(notices), _shell(shell), _tally(tally), _drafts(drafts),
-        _statement_view(statement_view), _register_commands(register_commands), _line_actions(line_actions) {}
+        _statement_view(statement_view) {}
 
   // Takes the parts given; a part not given stays as it is.
   void use_parts(const Parts& parts);
 
-  // The register panel: command bar, register bar, filter panel, bulk bar and
-  // the grid with its overlay, source strip and footer.
-  QFrame* build_panel();
+  // The register panel: the command bar, register bar, filter panel, the bulk
+  // bar and the grid with its overlay, source strip and footer. A bar not
+  // given is left out.
+  QFrame* build_panel(QWidget* command_bar, QWidget* bulk_bar);
   // Arranges the register bar and the quick-range row again whenever the room
   // in `scroll` or the width their texts need changes.
   void watch_room(QScrollArea* scroll);
@@ -163,6 +172,31 @@ class LineTable : public QObject {
   QVBoxLayout* f_vbox() const { return _f_vbox; }
   QLabel* f_msg() const { return _f_msg; }
 
+ signals:
+  // A ledger typed in a row's ledger cell is not in Tally yet: it is to be made.
+  void new_ledger_asked(int row, const QString& name);
+  // The row menu, asked at `pos` in the grid's viewport.
+  void row_menu_asked(const QPoint& pos);
+  // The grid's selection changed, also while the ticks are being put on it.
+  void selection_changed();
+  // A line the source strip offers to correct.
+  void correction_asked(const std::shared_ptr<zel::models::StatementTxn>& txn);
+  // The ticks are shown on the grid again.
+  void ticks_shown();
+  // The tick column's heading was clicked.
+  void tick_all_asked();
+  // The heading's menu, asked at `pos` in the heading.
+  void header_menu_asked(const QPoint& pos);
+  // The heading is made: the column layout the user saved can be put back.
+  // A column resized after it is the user's doing.
+  void header_made();
+  void columns_resized();
+  // The grid is made: its keys can be set.
+  void grid_made();
+  void row_double_clicked(const QModelIndex& index);
+  // Shift+double-click: the bank line itself to edit.
+  void line_edit_asked(const QModelIndex& index);
+
  private:
   QFrame* _filter_panel();
   // The register bar (line_table_bar.cpp)
@@ -189,8 +223,6 @@ class LineTable : public QObject {
   tally_session::TallySession& _tally;
   drafts::Drafts& _drafts;
   statement_page::StatementView& _statement_view;
-  register_commands::RegisterCommands& _register_commands;
-  line_actions::LineActions& _line_actions;
   QWidget* _chips_w = nullptr;
   QButtonGroup* _chips = nullptr;
   std::map<QString, QPushButton*> _chip_btns;

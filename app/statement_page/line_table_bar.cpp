@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
@@ -56,8 +55,7 @@ void follow_chip(QComboBox* status, const QString& key) {
   status->setCurrentIndex(std::max(0, status->findData(key)));
 }
 
-// Other areas may not have built their bars yet.
-void add_if_built(QVBoxLayout* layout, QWidget* widget) {
+void add_if_given(QVBoxLayout* layout, QWidget* widget) {
   if (widget) layout->addWidget(widget);
 }
 
@@ -148,13 +146,13 @@ void LineTable::use_parts(const Parts& parts) {
   if (parts.chips) _chips = parts.chips;
 }
 
-QFrame* LineTable::build_panel() {
+QFrame* LineTable::build_panel(QWidget* command_bar, QWidget* bulk_bar) {
   auto* panel = new QFrame;
   panel->setObjectName(QStringLiteral("Panel"));
   auto* v = new QVBoxLayout(panel);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  add_if_built(v, _register_commands._command_bar());
+  add_if_given(v, command_bar);
 
   _chips_row();
   _fgrid = new QGridLayout;
@@ -167,7 +165,7 @@ QFrame* LineTable::build_panel() {
 
   _fpanel = _filter_panel();
   v->addWidget(_fpanel);
-  add_if_built(v, _register_commands._bulk_bar());
+  add_if_given(v, bulk_bar);
 
   _build_grid(v);
   return panel;

@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "app/line_actions/line_actions.h"
-#include "app/register_commands/register_commands.h"
 #include "app/review/source_strip.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
@@ -69,7 +67,7 @@ void LineTable::_set_up_view() {
   _led_delegate = new widgets::LedgerDelegate([this] { return _tally.known_ledgers(); }, t,
                                                [this] { return _tally.voucher_type_names(); });
   QObject::connect(_led_delegate, &widgets::LedgerDelegate::newLedgerWanted, this,
-                   [this](int row, const QString& name) { _line_actions.new_ledger_for_row(row, name); });
+                   &LineTable::new_ledger_asked);
   t->setItemDelegateForColumn(C_LEDGER, _led_delegate);
   t->setItemDelegateForColumn(C_VTYPE, _led_delegate);
 }
@@ -77,7 +75,7 @@ void LineTable::_set_up_view() {
 void LineTable::_set_up_header() {
   _hdr = new widgets::CheckHeader(_table);
   _table->setHorizontalHeader(_hdr);
-  QObject::connect(_hdr, &widgets::CheckHeader::toggled, this, [this] { _register_commands.toggle_all_filtered(); });
+  QObject::connect(_hdr, &widgets::CheckHeader::toggled, this, [this] { emit tick_all_asked(); });
   _hdr->setHighlightSections(false);
   _hdr->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int c = 0; c < static_cast<int>(std::size(WIDTHS)); ++c) _hdr->resizeSection(c, WIDTHS[c]);
@@ -99,27 +97,25 @@ void LineTable::_set_up_header() {
   _hdr->setSortIndicatorShown(true);
 
   _hdr->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(_hdr, &QHeaderView::customContextMenuRequested, this,
-                   [this](const QPoint& pos) { _register_commands._header_menu(pos); });
+  QObject::connect(_hdr, &QHeaderView::customContextMenuRequested, this, &LineTable::header_menu_asked);
 }
 
 // The saved layout is the user's choice: the money columns keep it unless an
 // amount needs more. Restoring it must not schedule a save of it.
 void LineTable::_restore_layout() {
   widgets::keep_money_whole(_table, {AMOUNT_COLS.begin(), AMOUNT_COLS.end()});
-  _register_commands._restore_columns();
-  QObject::connect(_hdr, &QHeaderView::sectionResized, this, [this] { _register_commands._save_columns_soon(); });
+  emit header_made();
+  QObject::connect(_hdr, &QHeaderView::sectionResized, this, [this] { emit columns_resized(); });
 }
 
 void LineTable::_connect_rows() {
-  _register_commands._table_keys();
+  emit grid_made();
   _table->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { _line_actions.row_menu(pos); });
-  QObject::connect(_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { _line_actions.on_selection(); });
-  QObject::connect(_table, &QAbstractItemView::doubleClicked, this,
-                   [this](const QModelIndex& index) { _register_commands._row_double_clicked(index); });
-  QObject::connect(_table, &widgets::Grid::shiftDoubleClicked, this,
-                   [this](const QModelIndex& index) { _register_commands._edit_line_at(index); });
+  QObject::connect(_table, &QWidget::customContextMenuRequested, this, &LineTable::row_menu_asked);
+  QObject::connect(_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                   [this] { emit selection_changed(); });
+  QObject::connect(_table, &QAbstractItemView::doubleClicked, this, &LineTable::row_double_clicked);
+  QObject::connect(_table, &widgets::Grid::shiftDoubleClicked, this, &LineTable::line_edit_asked);
 }
 
 void LineTable::_no_rows_overlay() {
@@ -156,7 +152,7 @@ void LineTable::_build_grid(QVBoxLayout* panel) {
   _src = new review::SourceStrip;
   QObject::connect(_src, &review::SourceStrip::correct, this,
                    [this](const std::shared_ptr<zel::models::StatementTxn>& txn) {
-                     if (txn) _line_actions.correct_line(txn);
+                     if (txn) emit correction_asked(txn);
                    });
   panel->addWidget(_src);
   _foot = new QLabel;

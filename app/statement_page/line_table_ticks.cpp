@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/line_actions/line_actions.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
@@ -93,7 +92,7 @@ void LineTable::_reselect() {
     else
       selection->select(picture, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
-  _line_actions._selection_ui();
+  emit ticks_shown();
 }
 
 void LineTable::set_progress_filter(const QString& key) {

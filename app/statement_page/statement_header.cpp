@@ -8,10 +8,6 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-#include "app/line_actions/line_actions.h"
-#include "app/opening/opening.h"
-#include "app/posting/posting.h"
-#include "app/register_commands/register_commands.h"
 #include "app/services/opener.h"
 #include "app/services/preferences.h"
 #include "app/services/shell.h"
@@ -108,17 +104,17 @@ QMenu* StatementView::_more_menu(QPushButton* owner) {
   const auto add = [&](const QString& text, std::function<void()> run) {
     QObject::connect(menu->addAction(text), &QAction::triggered, &_shell.window_widget(), std::move(run));
   };
-  add(QStringLiteral("Show deleted lines / restore"), [this] { _line_actions.toggle_deleted_view(); });
-  add(QString::fromUtf8("Excel / CSV columns…"), [this] { _opening.sheet_columns(); });
+  add(QStringLiteral("Show deleted lines / restore"), [this] { emit deleted_view_asked(); });
+  add(QString::fromUtf8("Excel / CSV columns…"), [this] { emit sheet_columns_asked(); });
   menu->addSeparator();
   add(QString::fromUtf8("Edit the current bank line…  (F2 · Shift+double-click)"),
-      [this] { _register_commands._open_current(); });
+      [this] { emit edit_current_asked(); });
   add(QString::fromUtf8("Add a missing line above the current line…"),
-      [this] { _register_commands._add_above_current(); });
+      [this] { emit add_above_current_asked(); });
   add(QStringLiteral("Remove the current added line"),
-      [this] { _register_commands._remove_current_added(); });
+      [this] { emit remove_current_added_asked(); });
   menu->addSeparator();
-  add(QString::fromUtf8("Error report as Excel file…"), [this] { _posting.error_report(); });
+  add(QString::fromUtf8("Error report as Excel file…"), [this] { emit error_report_asked(); });
   add(QStringLiteral("Open reports folder"), [this] {
     const auto it = _prefs.cfg.find("output_dir");
     const QString folder =
@@ -138,7 +134,7 @@ QLayout* StatementView::title_row() {
   _head_actions->addWidget(_h1, 1);
 
   _b_open = widgets::button(QString::fromUtf8("Open another…"));
-  QObject::connect(_b_open, &QPushButton::clicked, &_shell.window_widget(), [this] { _opening.open_pdf(); });
+  QObject::connect(_b_open, &QPushButton::clicked, &_shell.window_widget(), [this] { emit open_asked(); });
   _b_notes = widgets::button(QStringLiteral("Notes"));
   QObject::connect(_b_notes, &QPushButton::clicked, &_shell.window_widget(), [this] { show_notes(); });
   _b_more = widgets::button(QStringLiteral("More"));
@@ -146,7 +142,7 @@ QLayout* StatementView::title_row() {
   _b_more->setProperty("menu", true);  // room for the chevron beside the word
   _b_post = widgets::button(QStringLiteral("Post to Tally"), {.primary = true});
   _b_post->setToolTip(QStringLiteral("Post the ready lines to Tally (P posts only the selected lines)"));
-  QObject::connect(_b_post, &QPushButton::clicked, &_shell.window_widget(), [this] { _posting.do_post(); });
+  QObject::connect(_b_post, &QPushButton::clicked, &_shell.window_widget(), [this] { emit post_asked(); });
   for (QPushButton* b : {_b_open, _b_notes, _b_more, _b_post}) _head_actions->addWidget(b);
 
   _b_batch = widgets::button(QStringLiteral("Batch"));

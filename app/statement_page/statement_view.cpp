@@ -13,8 +13,6 @@
 #include "app/dialogs/notes_dialog.h"
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
-#include "app/opening/opening.h"
-#include "app/register_commands/register_commands.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
@@ -169,7 +167,7 @@ void StatementView::update_banner() {
   } else if ((!s.recon || s.preview_only) && !s.problems.isEmpty()) {
     text = esc(s.problems.front());
     button_text = QStringLiteral("Retry");
-    action = [this] { _opening.reanalyse(); };
+    action = [this] { emit reanalyse_asked(); };
   } else if (s.blocked) {
     text = QStringLiteral("No existing entries for <b>") + esc(bank_ledger) +
            QStringLiteral("</b> were found in Tally. ") + esc(first_with(QStringLiteral("returned"))) +
@@ -255,7 +253,7 @@ void StatementView::allow_empty_books() {
 
 void StatementView::update_counts() {
   if (!_document.session() || !_line_table.model() || !_line_table.proxy()) return;
-  _register_commands._tool_states();
+  emit counting();
   const auto c = rows::line_counts(*_line_table.model());
   const auto vc = _line_table.proxy()->visible_counts();
 

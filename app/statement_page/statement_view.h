@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/statement_page/balance_check.h"
 #include "app/window_parts.h"
 
@@ -40,20 +42,30 @@ class StepBar;
 // builder to the page frame, `show_session` and `update_counts` to every area
 // that changes lines, and its widgets to the layout and the tests.
 // The open statement is read and changed through its document; the grid and
-// its filters, the Tally lists and the other areas are the ones given at
-// construction.
+// its filters, the Tally lists and what the view reads of the file's opening
+// are the ones given at construction. What the user asks of the areas above
+// it (open a file, post, re-read...) it signals.
 namespace app::statement_page {
 
 class StatementView : public QObject {
+  Q_OBJECT
+
  public:
+  // What the view reads of the opening of the file it shows.
+  struct OpeningFacts {
+    // How `ledger` came to be the statement's bank ledger; empty when it was not chosen for it.
+    std::function<QString(const QString& ledger)> ledger_reason;
+    // True once after a file was opened: the show that follows announces it.
+    std::function<bool()> take_open_view;
+    // What was known of the file when it was opened ("new", "when"); the view adds "restored".
+    std::function<nlohmann::ordered_json&()> open_info;
+  };
+
   StatementView(document::Document& document, services::Preferences& prefs, const services::Notices& notices,
       const services::Opener& opener, services::Shell& shell, tally_session::TallySession& tally,
-      opening::Opening& opening, posting::Posting& posting, statement_page::LineTable& line_table,
-      line_actions::LineActions& line_actions, register_commands::RegisterCommands& register_commands,
-      drafts::Drafts& drafts)
+      OpeningFacts opening, statement_page::LineTable& line_table, drafts::Drafts& drafts)
       : _document(document), _prefs(prefs), _notices(notices), _opener(opener), _shell(shell), _tally(tally),
-        _opening(opening), _posting(posting), _line_table(line_table), _line_actions(line_actions),
-        _register_commands(register_commands), _drafts(drafts) {}
+        _opening(std::move(opening)), _line_table(line_table), _drafts(drafts) {}
 
   // The header block, the banner and the summary strip, added to `column`
   // (statement_header.cpp).
@@ -132,6 +144,26 @@ class StatementView : public QObject {
   // The file the announcement was made for.
   QString& flag_file() { return _flag_file; }
 
+ signals:
+  // Another file to open ("Open another…", the first step).
+  void open_asked();
+  // The spreadsheet's columns to choose again.
+  void sheet_columns_asked();
+  // The statement to read and match again (the banner's "Retry").
+  void reanalyse_asked();
+  // The ready lines to post ("Post to Tally", the last step).
+  void post_asked();
+  // The error report to take out as an Excel file.
+  void error_report_asked();
+  // The deleted lines to show, to restore some, or to hide again.
+  void deleted_view_asked();
+  // The commands of the "More" menu on the grid's current line.
+  void edit_current_asked();
+  void add_above_current_asked();
+  void remove_current_added_asked();
+  // The counts are being brought up to date, before the chips show them.
+  void counting();
+
  private:
   // A link of the header's lines: "missing" selects the missing lines; any
   // other target opens the issue list.
@@ -149,11 +181,8 @@ class StatementView : public QObject {
   const services::Opener& _opener;
   services::Shell& _shell;
   tally_session::TallySession& _tally;
-  opening::Opening& _opening;
-  posting::Posting& _posting;
+  OpeningFacts _opening;
   statement_page::LineTable& _line_table;
-  line_actions::LineActions& _line_actions;
-  register_commands::RegisterCommands& _register_commands;
   drafts::Drafts& _drafts;
   QLabel* _h1 = nullptr;
   QLabel* _meta = nullptr;

@@ -9,8 +9,6 @@
 #include <cmath>
 
 #include "app/document/document.h"
-#include "app/opening/opening.h"
-#include "app/posting/posting.h"
 #include "app/review/issues_dialog.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
@@ -273,7 +271,7 @@ void StatementView::_step_clicked(int step) {
   };
   switch (step) {
     case 0:
-      _opening.open_pdf();
+      emit open_asked();
       break;
     case 1:
       choose_ledger();
@@ -285,7 +283,7 @@ void StatementView::_step_clicked(int step) {
         choose_ledger();
       break;
     case 3:
-      if (_b_post && _b_post->isEnabled()) _posting.do_post();
+      if (_b_post && _b_post->isEnabled()) emit post_asked();
       break;
     default:
       break;

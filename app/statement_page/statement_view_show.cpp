@@ -4,8 +4,6 @@
 
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
-#include "app/line_actions/line_actions.h"
-#include "app/opening/opening.h"
 #include "app/rows/columns.h"
 #include "app/rows/rows.h"
 #include "app/services/clock.h"
