@@ -156,7 +156,8 @@ void MainWindow::wire_statement_page() {
   connect(table, &statement_page::LineTable::selection_changed, this, [this] { _line_actions.on_selection(); });
   connect(table, &statement_page::LineTable::correction_asked, this,
           [this](const std::shared_ptr<zel::models::StatementTxn>& txn) { _line_actions.correct_line(txn); });
-  connect(table, &statement_page::LineTable::ticks_shown, this, [this] { _line_actions._selection_ui(); });
+  connect(table, &statement_page::LineTable::ticks_shown, &_register_commands,
+          &register_commands::RegisterCommands::show_ticks);
   connect(table, &statement_page::LineTable::tick_all_asked, &_register_commands,
           &register_commands::RegisterCommands::toggle_all_filtered);
   connect(table, &statement_page::LineTable::header_menu_asked, &_register_commands,

@@ -3,13 +3,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
 
 #include "app/drafts/drafts.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
+#include "app/statement_page/ticked_lines.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
 
@@ -27,14 +27,6 @@ const QString RUPEE = QStringLiteral("₹");
 QString amount_text(const Decimal& v) {
   const QString text = rows::money(v);
   return text.isEmpty() ? QStringLiteral("0.00") : text;
-}
-
-// The ticked lines among the statement's rows, shown or not.
-int ticked_count(const rows::Rows& model, const std::set<int>& ticks) {
-  if (ticks.empty()) return 0;
-  const auto rows = model.matches();
-  return static_cast<int>(
-      std::count_if(rows.begin(), rows.end(), [&](const zel::models::Match& m) { return ticks.contains(m.txn->idx); }));
 }
 
 }  // namespace
@@ -60,7 +52,7 @@ void LineTable::_update_foot() {
   if (!_foot) return;
   QString text = QStringLiteral("Total <b>") + QString::number(total) + QStringLiteral("</b> &nbsp;|&nbsp; Visible <b>") +
                  QString::number(visible) + QStringLiteral("</b> &nbsp;|&nbsp; Selected <b>") +
-                 QString::number(ticked_count(*_model, _sel_ids)) + QStringLiteral("</b> &nbsp;|&nbsp; Mapped <b>") +
+                 QString::number(ticked_lines::selected_matches(*this).first.size()) + QStringLiteral("</b> &nbsp;|&nbsp; Mapped <b>") +
                  QString::number(pc.value(QStringLiteral("mapped"))) + QStringLiteral("</b> &nbsp;|&nbsp; Done <b>") +
                  QString::number(done) + QStringLiteral("</b>");
   if (!_model->deleted.isEmpty()) text += QStringLiteral(" &nbsp;|&nbsp; Deleted ") + QString::number(_model->deleted.size());
