@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     app::services::LoadedSettings loaded = app::services::load_settings_file(path);
     for (const auto& record : ws::history(loaded.map)) ws::state(record);
-    ws::note_recent(loaded.map, fuzz::scratch_path(QStringLiteral("June 2024.pdf")), 40, 12,
-                    {{QStringLiteral("bank"), "HDFC ••1234"}});
+    ws::note_recent(loaded.map, fuzz::scratch_path(QStringLiteral("June 2024.pdf")), QDateTime::currentDateTime(),
+                    40, 12, {{QStringLiteral("bank"), "HDFC ••1234"}});
     const auto after = ws::history(loaded.map);
     if (after.empty()) std::abort();  // the statement just noted is listed
     ws::forget(loaded.map, QString(), fuzz::scratch_path(QStringLiteral("June 2024.pdf")));

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString fresh = ws::new_id(QStringLiteral("Acme & Sons"), ws::taken_ids(settings));
     if (ids.contains(fresh) || !ws::valid_id(fresh)) std::abort();
     const QString statement = fuzz::scratch_path(QStringLiteral("May 2024.pdf"));
-    ws::note_recent(settings, statement, 10, 0);
+    ws::note_recent(settings, statement, QDateTime::currentDateTime(), 10, 0);
     ws::forget(settings, ws::current_id(settings), statement);
     app::services::save_settings_file(path, settings);
   } catch (const zel::Error&) {
