@@ -294,6 +294,10 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[0] == u"--bare") return bare_one(args[1], std::max(1, args[2].toInt()));
   if (args.size() >= 2 && args[0] == u"--write") {
     const int pages = args.size() > 2 ? std::max(1, args[2].toInt()) : 20;
+    if (!QDir().mkpath(args[1])) {
+      std::fprintf(stderr, "cannot make the folder %s\n", qPrintable(args[1]));
+      return 2;
+    }
     const fixtures::GeneratedStatement gen = statement_of(pages);
     for (const Scan& scan : scans()) {
       const QString pdf = QDir(args[1]).filePath(QStringLiteral("%1.pdf").arg(QLatin1String(scan.name)));
