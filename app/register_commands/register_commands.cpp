@@ -17,6 +17,7 @@
 #include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
+#include "app/statement_page/ticked_lines.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme.h"
@@ -174,7 +175,7 @@ QWidget* RegisterCommands::_command_bar() {
 
 void RegisterCommands::_tool_states() {
   if (!_t_map) return;
-  const std::vector<zel::models::Match*> ms = _line_actions.selected_matches().first;
+  const std::vector<zel::models::Match*> ms = statement_page::ticked_lines::selected_matches(_line_table).first;
 
   const auto n_ed =
       std::count_if(ms.begin(), ms.end(), [this](const zel::models::Match* m) { return _line_actions._editable(*m); });

@@ -3,12 +3,11 @@
 #include <QLatin1StringView>
 #include <algorithm>
 
+#include "zel/pycompat/pyre.h"
+
 namespace zel::extractor {
 
 namespace {
-
-// A pattern's "$" also ends before a final line feed.
-QStringView before_final_newline(QStringView text) { return text.endsWith(u'\n') ? text.chopped(1) : text; }
 
 QChar ascii_lower(QChar c) { return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 32) : c; }
 
@@ -69,7 +68,7 @@ bool plain_word(QStringView text) {
 }
 
 bool plain_numish(QStringView text) {
-  text = before_final_newline(text);
+  text = pyre::before_final_newline(text);
   for (const char* token : {"cr", "dr", "cr.", "dr.", "(cr)", "(dr)", "-", "+", "rs", "rs.", "inr"})
     if (equals_ignoring_case(text, QLatin1StringView(token))) return true;
   if (text == u"\u20b9") return true;
@@ -81,13 +80,13 @@ bool plain_numish(QStringView text) {
 }
 
 bool plain_amount_word(QStringView text) {
-  text = before_final_newline(text);
+  text = pyre::before_final_newline(text);
   const qsizetype at = past_number(text);
   return at >= 0 && decimals_at(text, at) == 2 && amount_tail(text, at + 3, false);
 }
 
 bool plain_grouping_fragment(QStringView text) {
-  const QStringView word = before_final_newline(text);
+  const QStringView word = pyre::before_final_newline(text);
   qsizetype at = 0;
   if (at < word.size() && word[at] == u'(') ++at;
   if (at < word.size() && word[at] == u'-') ++at;

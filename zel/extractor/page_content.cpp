@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "zel/extractor/heading_vocab.h"
+#include "zel/pycompat/pyre.h"
 
 namespace zel::extractor {
 
@@ -14,12 +15,6 @@ namespace {
 // something else fills it: one in twenty is well below any table.
 constexpr int FIGURES_SHARE_DIVISOR = 20;
 constexpr int MIN_FIGURES = 2;
-
-// What a pattern anchored at the end ("...$") sees of a text: it also ends
-// before a final line feed.
-QStringView before_final_newline(QStringView text) {
-  return text.endsWith(u'\n') ? text.chopped(1) : text;
-}
 
 bool ascii_digit(QChar c) { return c >= u'0' && c <= u'9'; }
 
@@ -37,7 +32,7 @@ bool digits(QStringView text, qsizetype& from, int least, int most) {
 // 31/12/2024, 31-12-24, 31.12.2024 or 2024-12-31, the whole word: a
 // character walk, as every word of a page is asked.
 bool numeric_date(QStringView text) {
-  text = before_final_newline(text);
+  text = pyre::before_final_newline(text);
   const auto separator = [&text](qsizetype& at) {
     if (at >= text.size() || (text[at] != u'/' && text[at] != u'-' && text[at] != u'.')) return false;
     ++at;
@@ -72,7 +67,7 @@ const QRegularExpression& month_name() {
 
 // A day of the month standing as a word of its own: one or two digits.
 bool day_number(QStringView text) {
-  text = before_final_newline(text);
+  text = pyre::before_final_newline(text);
   qsizetype at = 0;
   return digits(text, at, 1, 2) && at == text.size();
 }

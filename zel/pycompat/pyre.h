@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionMatch>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <optional>
@@ -54,6 +55,12 @@ QRegularExpression compile(const QString& pattern, Flags flags = NOFLAG);
 // and before blank, tab, line feed, carriage return, vertical tab and form
 // feed, so that the result matches the text literally.
 QString escape(const QString& text);
+
+// What a pattern's "$" (without MULTILINE) sees as the end of `text`: the
+// text without one final line feed, if it has one.
+inline QStringView before_final_newline(QStringView text) {
+  return text.endsWith(u'\n') ? text.chopped(1) : text;
+}
 
 // re.match: a match that starts exactly at pos.
 std::optional<QRegularExpressionMatch> match(const QRegularExpression& re, const QString& text,

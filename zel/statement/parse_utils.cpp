@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zel/errors.h"
+#include "zel/pycompat/pyre.h"
 
 namespace zel::parse_utils {
 
@@ -345,7 +346,7 @@ AmountResult parse_amount(const QString& text, bool ocr) {
   // character it must start or end with is there (a match per pattern per
   // cell would cost more than the rest of the reading of the cell).
   const auto last_is = [&s](QStringView chars) {
-    const QStringView text = s.endsWith(u'\n') ? QStringView(s).chopped(1) : QStringView(s);
+    const QStringView text = pyre::before_final_newline(s);
     return !text.isEmpty() && chars.contains(text.back());
   };
   if (last_is(u"rR.)")) {
