@@ -2,6 +2,7 @@
 
 #include "zel/extractor/column.h"
 #include "zel/extractor/heading.h"
+#include "zel/extractor/heading_columns.h"
 #include "zel/extractor/heading_vocab.h"
 #include "zel/extractor/schedule_kinds.h"
 #include "zel/pycompat/pyre.h"
@@ -119,6 +120,23 @@ TEST_F(HeadingVocab, ALabelNamedOnceIsNamedAgainUnderNewConfiguredHeadings) {
   // A failed configuration has changed the rules too.
   EXPECT_THROW(set_header_aliases(ordered_json{{"ref", "Particulars Of Txn"}, {"date", 5}}), TypeError);
   EXPECT_EQ(_classify("Particulars Of Txn"), "ref");
+}
+
+TEST_F(HeadingVocab, AHeadingLineSeenBeforeIsNamedAgainUnderNewConfiguredHeadings) {
+  const std::vector<Word> line = {{"Posted", 40, 70, 100, 110}, {"On", 72, 82, 100, 110},
+                                  {"Withdrawal", 300, 350, 100, 110}, {"Balance", 420, 460, 100, 110}};
+  const auto names = [&line] {
+    QStringList out;
+    const std::optional<std::vector<Column>> cols = _build_columns_of_labels(line, 2);
+    for (const Column& c : cols.value()) out << c.name;
+    return out;
+  };
+  EXPECT_EQ(names(), (QStringList{"other", "debit", "balance"}));
+  set_header_aliases(ordered_json{{"date", "Posted On"}});
+  EXPECT_EQ(names(), (QStringList{"date", "debit", "balance"}));
+  set_header_aliases(nullptr);
+  EXPECT_EQ(names(), (QStringList{"other", "debit", "balance"}));
+  EXPECT_EQ(_build_columns_of_labels(line, 4), std::nullopt);
 }
 
 TEST_F(HeadingVocab, SkipsUnknownFieldsEmptyValuesAndBlankTexts) {

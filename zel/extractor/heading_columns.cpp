@@ -3,6 +3,9 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
 
 #include "zel/extractor/boundaries.h"
 #include "zel/extractor/heading.h"
@@ -210,10 +213,48 @@ std::vector<Column> columns_of(const std::vector<Group>& groups) {
 
 std::vector<Column> _build_columns(const std::vector<Word>& words) { return columns_of(group_words(words)); }
 
-std::optional<std::vector<Column>> _build_columns_of_labels(const std::vector<Word>& words, std::size_t min_labels) {
+namespace {
+
+struct WordsHash {
+  std::size_t operator()(const std::vector<Word>& words) const {
+    std::size_t h = words.size();
+    const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    for (const Word& w : words) {
+      mix(qHash(w.text));
+      for (const double d : {w.x0, w.x1, w.top, w.bottom, w.conf}) mix(std::hash<double>{}(d));
+    }
+    return h;
+  }
+};
+
+std::optional<std::vector<Column>> labelled_columns(const std::vector<Word>& words, std::size_t min_labels) {
   const std::vector<Group> groups = group_words(words);
   if (groups.size() < min_labels) return std::nullopt;
   return columns_of(groups);
+}
+
+}  // namespace
+
+std::optional<std::vector<Column>> _build_columns_of_labels(const std::vector<Word>& words, std::size_t min_labels) {
+  // A statement prints its page heading, its address block and its footer
+  // again on every page, word for word and point for point, and the search
+  // for the table's heading asks about each of those lines on every page:
+  // each thread keeps the columns it found for as long as the configured
+  // headings stay the same.
+  constexpr std::size_t KEPT = 4096;
+  thread_local std::unordered_map<std::vector<Word>, std::optional<std::vector<Column>>, WordsHash> found;
+  thread_local std::size_t found_for = 0;
+  thread_local std::uint64_t found_under = 0;
+  const std::uint64_t version = extra_rules_version();
+  if (found_under != version || found_for != min_labels || found.size() >= KEPT) {
+    found.clear();
+    found_under = version;
+    found_for = min_labels;
+  }
+  if (const auto it = found.find(words); it != found.end()) return it->second;
+  std::optional<std::vector<Column>> cols = labelled_columns(words, min_labels);
+  found.emplace(words, cols);
+  return cols;
 }
 
 }  // namespace zel::extractor
