@@ -1,5 +1,6 @@
 #include "zel/extractor/cells.h"
 
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <set>
@@ -14,7 +15,15 @@ namespace {
 
 constexpr double LEFT_OF_AMOUNT_SLACK = 0.5;
 
-bool is_amount_field(const QString& name) { return NUMERIC.contains(name) || SCHED_NUM.contains(name); }
+bool is_amount_field(const QString& name) {
+  // Asked for every column of every line: one hashed look-up, not two searches.
+  static const QSet<QString> fields = [] {
+    QSet<QString> out(NUMERIC.begin(), NUMERIC.end());
+    out.unite(QSet<QString>(SCHED_NUM.begin(), SCHED_NUM.end()));
+    return out;
+  }();
+  return fields.contains(name);
+}
 
 bool numish(const QString& text) {
   return plain_word(text) ? plain_numish(text) : pyre::match(NUMISH, text).has_value();
@@ -27,10 +36,10 @@ bool grouping_fragment(const QString& text) {
   return plain_word(text) ? plain_grouping_fragment(text) : pyre::match(re, text).has_value();
 }
 
-// The cell's words joined by blanks, except that a grouping fragment is
-// joined to the amount after it.
-QString cell_text(const QString& field, const QStringList& words) {
-  if (!is_amount_field(field)) return words.join(QLatin1Char(' '));
+// The cell's words joined by blanks, except that in an amount cell a
+// grouping fragment is joined to the amount after it.
+QString cell_text(bool amount, const QStringList& words) {
+  if (!amount) return words.join(QLatin1Char(' '));
   QString out;
   for (qsizetype i = 0; i < words.size(); ++i) {
     if (i > 0 && !grouping_fragment(words[i - 1])) out += QLatin1Char(' ');
@@ -97,18 +106,29 @@ CellMap _split(const Line& line, const std::vector<Column>& cols) {
     if (const std::optional<std::size_t> home = text_home(placed, p, amount_col)) homed[i].col = *home;
   }
 
-  std::vector<std::pair<QString, QStringList>> texts;  // by field, in the order fields first got a word
+  // Columns of one name share a cell: each column finds its cell once.
+  struct Cell {
+    const QString* field;
+    bool amount;
+    QStringList words;
+  };
+  std::vector<Cell> texts;  // in the order fields first got a word
+  std::vector<int> cell_of(cols.size(), -1);
   std::set<QString> low_conf;
   for (const Placed& p : homed) {
-    const QString& field = cols[p.col].name;
-    auto it = std::find_if(texts.begin(), texts.end(), [&field](const auto& t) { return t.first == field; });
-    if (it == texts.end()) it = texts.insert(texts.end(), {field, {}});
-    it->second << p.word->text;
-    if (p.word->conf < LOW_CONF && amount_col[p.col]) low_conf.insert(field);
+    int& slot = cell_of[p.col];
+    if (slot < 0) {
+      const QString& field = cols[p.col].name;
+      const auto it = std::find_if(texts.begin(), texts.end(), [&field](const Cell& c) { return *c.field == field; });
+      slot = int(it - texts.begin());
+      if (it == texts.end()) texts.push_back({&field, amount_col[p.col], {}});
+    }
+    texts[std::size_t(slot)].words << p.word->text;
+    if (p.word->conf < LOW_CONF && amount_col[p.col]) low_conf.insert(cols[p.col].name);
   }
 
   CellMap cells = CellMap::object();
-  for (const auto& [field, words] : texts) cells[field.toStdString()] = cell_text(field, words).toStdString();
+  for (const Cell& c : texts) cells[c.field->toStdString()] = cell_text(c.amount, c.words).toStdString();
   if (!low_conf.empty())
     cells["_lowconf"] = QStringList(low_conf.begin(), low_conf.end()).join(QLatin1Char(',')).toStdString();
   return cells;

@@ -1,6 +1,8 @@
 #include "zel/extractor/row_walker.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "zel/extractor/boundaries.h"
 #include "zel/extractor/cells.h"
@@ -60,26 +62,29 @@ QString cell_text(const CellMap& cells, const char* field) {
   return QString::fromStdString(it->get<std::string>());
 }
 
-bool any_amount(const CellMap& cells, const std::vector<QString>& fields) {
-  for (const QString& f : fields) {
-    QString t = cell_text(cells, f.toUtf8().constData());
+// Looks at the cells the line has, not at every field asked about: a line
+// fills a few of them.
+bool any_amount(const CellMap& cells, const std::vector<std::string>& fields) {
+  for (const auto& [key, value] : cells.items()) {
+    if (!value.is_string() || std::find(fields.begin(), fields.end(), key) == fields.end()) continue;
+    QString t = QString::fromStdString(value.get<std::string>());
     t.remove(QLatin1Char(' '));
     if (is_amount_word(t)) return true;
   }
   return false;
 }
 
-const std::vector<QString>& all_amount_fields() {
-  static const std::vector<QString> fields = [] {
-    std::vector<QString> out(NUMERIC.begin(), NUMERIC.end());
-    out.insert(out.end(), SCHED_NUM.begin(), SCHED_NUM.end());
+const std::vector<std::string>& all_amount_fields() {
+  static const std::vector<std::string> fields = [] {
+    std::vector<std::string> out;
+    for (const std::set<QString>* names : {&NUMERIC, &SCHED_NUM})
+      for (const QString& name : *names) out.push_back(name.toStdString());
     return out;
   }();
   return fields;
 }
 
-const std::vector<QString> TXN_AMOUNT_FIELDS = {QStringLiteral("debit"), QStringLiteral("credit"),
-                                                QStringLiteral("amount")};
+const std::vector<std::string> TXN_AMOUNT_FIELDS = {"debit", "credit", "amount"};
 
 // The date cells of `cells` that hold a day and month only take the year that
 // stands alone in the same cell of the next line; returns the fields whose

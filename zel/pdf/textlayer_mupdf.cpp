@@ -544,12 +544,19 @@ void chars_of(fz_context* ctx, fz_stext_page* text, std::vector<Char>& out) {
         for (fz_stext_char* c = l->first_char; c; c = c->next) ++count;
     }
     out.reserve(count);
+    // Runs of characters share a font: its descender is asked once a run.
+    fz_font* font = nullptr;
+    double descender = 0;
     for (fz_stext_block* b = text->first_block; b; b = b->next) {
       if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
       for (fz_stext_line* l = b->u.t.first_line; l; l = l->next)
         for (fz_stext_char* c = l->first_char; c; c = c->next) {
+          if (c->font != font) {
+            font = c->font;
+            descender = double(fz_font_descender(ctx, font));
+          }
           const double size = c->size;
-          const double bottom = c->origin.y - double(fz_font_descender(ctx, c->font)) * size;
+          const double bottom = c->origin.y - descender * size;
           const double x0 = std::min(c->quad.ll.x, c->quad.ul.x);
           const double x1 = std::max(c->quad.lr.x, c->quad.ur.x);
           out.push_back(Char{char32_t(c->c), Box{x0, x1, bottom - size, bottom}});
