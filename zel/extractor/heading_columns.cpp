@@ -241,7 +241,7 @@ std::optional<std::vector<Column>> _build_columns_of_labels(const std::vector<Wo
   // for the table's heading asks about each of those lines on every page:
   // each thread keeps the columns it found for as long as the configured
   // headings stay the same.
-  constexpr std::size_t KEPT = 4096;
+  constexpr std::size_t KEPT = 512;
   thread_local std::unordered_map<std::vector<Word>, std::optional<std::vector<Column>>, WordsHash> found;
   thread_local std::size_t found_for = 0;
   thread_local std::uint64_t found_under = 0;
