@@ -2,6 +2,7 @@
 
 #include "tests/support/qt_print.h"
 #include "zel/extractor/rows.h"
+#include "zel/pycompat/pyre.h"
 
 namespace zel::extractor {
 namespace {
@@ -12,7 +13,7 @@ struct PatternCase {
   bool matches;
 };
 
-const QRegularExpression& pattern_named(const std::string& name) {
+const LinePattern& pattern_named(const std::string& name) {
   if (name == "FOOTER_STOP") return FOOTER_STOP;
   if (name == "OPENING_ROW") return OPENING_ROW;
   if (name == "SKIP_ROW") return SKIP_ROW;
@@ -54,9 +55,48 @@ TEST(RowPatterns, MatchAsTheReaderExpects) {
       {"PAGE_JUNK", "write to nri@bank.in", true},
       {"PAGE_JUNK", "write to xnri@bank.in", false},
       {"PAGE_JUNK", "Statement of Account", true},
+      {"PAGE_JUNK", "CUSTOMER CARE 1800 222", true},
+      // The long s and the Kelvin sign are an s and a k to a pattern that ignores case.
+      {"FOOTER_STOP", "\u017ftatement \u017fummary", true},
+      {"PAGE_JUNK", "\u212Aindly call u\u017f", true},
+      {"PRINT_STAMP", "12/05/2025 NEFT 1,000.00", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(found(pattern_named(c.pattern), QString::fromUtf8(c.text)), c.matches) << c.pattern << ": " << c.text;
+}
+
+// The line patterns skip lines that hold none of their keys ignoring case
+// only while no character outside ASCII matches, ignoring case, an ASCII
+// letter other than k and s.
+TEST(RowPatterns, OnlyTheKelvinSignAndTheLongSMatchAsciiLettersIgnoringCase) {
+  const QRegularExpression letters = zel::pyre::compile(QStringLiteral("[a-z]"), zel::pyre::IGNORECASE);
+  QStringList matched;
+  for (char32_t c = 0x80; c <= 0x10FFFF; ++c)
+    if ((c < 0xD800 || c > 0xDFFF) && letters.match(QString::fromUcs4(&c, 1)).hasMatch())
+      matched << QString::number(uint(c), 16);
+  EXPECT_EQ(matched, (QStringList{"17f", "212a"}));
+}
+
+TEST(RowPatterns, HoldsAnyIgnoringCaseMatchesAsciiLettersInEitherCase) {
+  struct Case {
+    const char* text;
+    std::vector<QLatin1String> keys;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"Closing BALANCE", {QLatin1String("balance")}, true},
+      {"balanc", {QLatin1String("balance")}, false},
+      {"x C/F y", {QLatin1String("total"), QLatin1String("c/f")}, true},
+      {"12:30", {QLatin1String("page"), QLatin1String(":")}, true},
+      {"", {QLatin1String("page")}, false},
+      {"PAGE", {QLatin1String("page")}, true},
+      {"p@ge pag", {QLatin1String("page")}, false},
+      {"call 1800", {QLatin1String("1800")}, true},
+      {"tot total", {QLatin1String("tota"), QLatin1String("total")}, true},
+      {"\u0130ndian", {QLatin1String("indian")}, false},
+      {"anything", {}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(holds_any_ignoring_case(QString::fromUtf8(c.text), c.keys), c.holds) << c.text;
 }
 
 TEST(RowRecord, CellReadsMissingAsEmpty) {

@@ -46,21 +46,36 @@ QString squash(const QString& text);
 // The first n characters of a text, counting a surrogate pair as one.
 QString first_chars(const QString& text, int n);
 
+// A pattern matched, ignoring case, against every line of a statement, with
+// texts of which each of its matches holds one: a line that holds none of
+// them, in any case, is no match, told without running the pattern. The
+// texts are lower-case ASCII without k or s, the only ASCII letters that a
+// character outside ASCII also matches ignoring case (the Kelvin sign, the
+// long s).
+struct LinePattern {
+  QRegularExpression re;
+  std::vector<QLatin1String> keys;
+};
+
 // The end of the transaction table on a page.
-extern const QRegularExpression FOOTER_STOP;
+extern const LinePattern FOOTER_STOP;
 // An opening-balance or brought-forward row.
-extern const QRegularExpression OPENING_ROW;
+extern const LinePattern OPENING_ROW;
 // Closing balance, totals, carried forward and page-number rows.
-extern const QRegularExpression SKIP_ROW;
+extern const LinePattern SKIP_ROW;
 // A totals row ("TRANSACTION TOTAL") or a page-number footer ("Page No :- 3"):
 // it ends the line above it and lends it no cell.
-extern const QRegularExpression LINE_END_ROW;
+extern const LinePattern LINE_END_ROW;
 // Contact, web and legal lines printed on the page.
-extern const QRegularExpression PAGE_JUNK;
+extern const LinePattern PAGE_JUNK;
 // Print stamps, web addresses and running page headings.
-extern const QRegularExpression PRINT_STAMP;
+extern const LinePattern PRINT_STAMP;
 
 // Whether `pattern` occurs anywhere in `text`.
-bool found(const QRegularExpression& pattern, const QString& text);
+bool found(const LinePattern& pattern, const QString& text);
+
+// Whether `text` holds any of `keys`, ASCII letters matched in either case;
+// the keys are lower-case ASCII.
+bool holds_any_ignoring_case(QStringView text, const std::vector<QLatin1String>& keys);
 
 }  // namespace zel::extractor
