@@ -6,6 +6,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -348,6 +351,57 @@ inline int blend(const uchar* top, const uchar* bottom, int xp, int xf, int yf) 
   return (sum + 128) / 256;
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define WIDE_BLENDS
+
+// The processor can blend eight pixels at once.
+bool wide_blends() { return __builtin_cpu_supports("avx2"); }
+
+// Dark pixels among destination pixels j0 .. j0 + 8k - 1 (the most whole
+// eights before j1) of one row, eight at a time, each exactly as sample_at
+// and blend make it: the same single-precision terms truncated the same way,
+// and the blend's products (none above 16 bits) in the same integer sums.
+// Pixels are read four bytes at a time from rows of the given stride, which
+// must hold two spare bytes after the last cell.
+__attribute__((target("avx2"))) NO_FP_CONTRACT int dark_blends_wide(const AreaTurn& t, float y_cos, float y_sin,
+                                                                    const float* x_cos, const float* x_sin,
+                                                                    const uchar* pixels, int stride, int j0, int j1) {
+  const __m256 ysin = _mm256_set1_ps(y_sin), ycos = _mm256_set1_ps(y_cos);
+  const __m256i xcen = _mm256_set1_epi32(t.xcen), ycen = _mm256_set1_epi32(t.ycen);
+  const __m256i wm2 = _mm256_set1_epi32(t.wm2), hm2 = _mm256_set1_epi32(t.hm2), strides = _mm256_set1_epi32(stride);
+  const __m256i none = _mm256_set1_epi32(-1), sixteen = _mm256_set1_epi32(16), low4 = _mm256_set1_epi32(0x0f);
+  const __m256i byte = _mm256_set1_epi32(0xff);
+  // blend < DARK exactly when the weighted sum + 128 < 256 * DARK.
+  const __m256i below = _mm256_set1_epi32(256 * DARK - 128);
+  int count = 0;
+  for (int j = j0; j + 8 <= j1; j += 8) {
+    const __m256i xpm = _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_loadu_ps(x_cos + j), ysin));
+    const __m256i ypm = _mm256_cvttps_epi32(_mm256_add_ps(ycos, _mm256_loadu_ps(x_sin + j)));
+    const __m256i xp = _mm256_add_epi32(xcen, _mm256_srai_epi32(xpm, 4));
+    const __m256i yp = _mm256_add_epi32(ycen, _mm256_srai_epi32(ypm, 4));
+    const __m256i inside = _mm256_andnot_si256(
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(xp, wm2), _mm256_cmpgt_epi32(yp, hm2)),
+                        _mm256_cmpgt_epi32(_mm256_setzero_si256(), _mm256_or_si256(xp, yp))),
+        none);
+    // Pixels outside read the first cell, and are not counted.
+    const __m256i at = _mm256_and_si256(inside, _mm256_add_epi32(_mm256_mullo_epi32(yp, strides), xp));
+    const __m256i top = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pixels), at, 1);
+    const __m256i bottom = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pixels + stride), at, 1);
+    const __m256i xf = _mm256_and_si256(xpm, low4), yf = _mm256_and_si256(ypm, low4);
+    const __m256i xl = _mm256_sub_epi32(sixteen, xf), yl = _mm256_sub_epi32(sixteen, yf);
+    // (16-xf)(16-yf)a + xf(16-yf)b + (16-xf)yf c + xf yf d, as two steps of at most 16 bits each.
+    const __m256i upper = _mm256_add_epi32(_mm256_mullo_epi16(xl, _mm256_and_si256(top, byte)),
+                                           _mm256_mullo_epi16(xf, _mm256_and_si256(_mm256_srli_epi32(top, 8), byte)));
+    const __m256i lower = _mm256_add_epi32(_mm256_mullo_epi16(xl, _mm256_and_si256(bottom, byte)),
+                                           _mm256_mullo_epi16(xf, _mm256_and_si256(_mm256_srli_epi32(bottom, 8), byte)));
+    const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi16(yl, upper), _mm256_mullo_epi16(yf, lower));
+    const __m256i dark = _mm256_and_si256(inside, _mm256_cmpgt_epi32(below, sum));
+    count += __builtin_popcount(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(dark))));
+  }
+  return count;
+}
+#endif
+
 // Scores trial turns of one working copy. A turned pixel is a blend of one
 // 2 x 2 source cell, and a blend of four light pixels is light: so a run of
 // pixels whose cells all lie in blocks without ink (looked up in a small map
@@ -357,13 +411,16 @@ class TurnScorer {
  public:
   explicit TurnScorer(const QImage& work)
       : work_(work),
-        rows_(rows_of(work)),
+        stride_(work.width() + PAD),
+        pixels_(size_t(stride_) * size_t(work.height())),
         block_words_((work.width() + BLOCK * 64 - 1) / (BLOCK * 64)),
-        blocks_(size_t(block_words_) * size_t((work.height() + BLOCK - 1) / BLOCK)) {
+        blocks_(size_t(block_words_) * size_t((work.height() + BLOCK - 1) / BLOCK)),
+        wide_(wide_blends()) {
     const int w = work.width(), h = work.height();
+    for (int y = 0; y < h; ++y) std::copy_n(work.constScanLine(y), w, row(y));
     for (int y = 0; y + 1 < h; ++y) {
-      const uchar* a = rows_[size_t(y)];
-      const uchar* b = rows_[size_t(y) + 1];
+      const uchar* a = row(y);
+      const uchar* b = row(y + 1);
       std::uint64_t* blocks = blocks_.data() + size_t(y / BLOCK) * size_t(block_words_);
       for (int x = 0; x + 1 < w; ++x)
         if (std::min(std::min(a[x], a[x + 1]), std::min(b[x], b[x + 1])) < DARK)
@@ -386,7 +443,7 @@ class TurnScorer {
     for (int i = 0; i < t.h; ++i) {
       int count = 0;
       if (!t.turned) {
-        const uchar* line = rows_[size_t(i)];
+        const uchar* line = row(i);
         for (int j = 0; j < t.w; ++j) count += line[j] < DARK;
       } else {
         const int ydif = t.ycen - i;
@@ -403,6 +460,7 @@ class TurnScorer {
  private:
   static constexpr int RUN = 64;
   static constexpr int BLOCK = 4;
+  static constexpr int PAD = 4;
 
   // The sampling's terms of one destination row.
   struct Row {
@@ -424,15 +482,25 @@ class TurnScorer {
     // Every pixel blended, without first asking whether its cell holds ink:
     // a light cell blends light anyway, and the question costs more than the blend.
     int count = 0;
-    for (int j = j0; j < j1; ++j) {
+    int j = j0;
+#ifdef WIDE_BLENDS
+    if (wide_) {
+      count = dark_blends_wide(t, row.y_cos, row.y_sin, x_cos, x_sin, pixels_.data(), stride_, j0, j1);
+      j = j0 + (j1 - j0) / 8 * 8;
+    }
+#endif
+    for (; j < j1; ++j) {
       // As sample_at, with the terms worked out before.
       const int xpm = int(x_cos[j] - row.y_sin), ypm = int(row.y_cos + x_sin[j]);
       const int xp = t.xcen + (xpm >> 4), yp = t.ycen + (ypm >> 4);
       if (xp < 0 || yp < 0 || xp > t.wm2 || yp > t.hm2) continue;
-      count += blend(rows_[size_t(yp)], rows_[size_t(yp) + 1], xp, xpm & 0x0f, ypm & 0x0f) < DARK;
+      count += blend(this->row(yp), this->row(yp + 1), xp, xpm & 0x0f, ypm & 0x0f) < DARK;
     }
     return count;
   }
+
+  const uchar* row(int y) const { return pixels_.data() + qsizetype(y) * stride_; }
+  uchar* row(int y) { return pixels_.data() + qsizetype(y) * stride_; }
 
   // Whether a cell holding ink lies in the blocks that cover the box of
   // cells x0..x1, y0..y1 (all included).
@@ -451,12 +519,16 @@ class TurnScorer {
   }
 
   const QImage& work_;
-  std::vector<const uchar*> rows_;
+  // The work's pixels with PAD spare bytes after each row: the wide blends
+  // read four bytes from the last cell of a row.
+  int stride_;
+  std::vector<uchar> pixels_;
   // One bit per BLOCK x BLOCK cells, set where any of them holds a pixel
   // darker than DARK: small enough to stay in the processor's cache while
   // every run of every trial turn looks it up.
   int block_words_;
   std::vector<std::uint64_t> blocks_;
+  bool wide_;
 };
 
 double best_angle(const TurnScorer& scorer, double start, double step) {
