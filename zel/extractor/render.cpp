@@ -142,12 +142,11 @@ QImage _render_page(const QString& pdf_path, int page_no, int dpi, const std::op
 }
 
 QImage _render_grey_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {
-  QImage drawn;
-  {
-    std::lock_guard<std::mutex> lock(RENDER_LOCK);
-    drawn = drawn_page(pdf_path, page_no, dpi, password);
-  }
-  return grey_on_white(drawn);
+  // Made grey before the lock is let go, which takes a few milliseconds: the
+  // colour page is freed then, and the next page drawn takes its memory, in
+  // use already, instead of fresh memory that costs a page fault every 4 KiB.
+  std::lock_guard<std::mutex> lock(RENDER_LOCK);
+  return grey_on_white(drawn_page(pdf_path, page_no, dpi, password));
 }
 
 QImage _render_page_unlocked(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {

@@ -7,7 +7,7 @@
 
 namespace zel::extractor {
 
-// Held while PDFium draws one page and for nothing else.
+// Held while PDFium draws one page (and, for a grey page, while it is made grey).
 extern std::mutex RENDER_LOCK;
 
 // A page larger than this many pixels at the asked resolution is refused (A3
