@@ -602,12 +602,24 @@ QImage _flatten_background(const QImage& img) {
 
 QImage _autocontrast(const QImage& img, int cutoff_percent) {
   const QImage grey = _to_grey(img);
-  std::array<qint64, 256> hist{};
+  // Counted into four tables in turn and added up after: most of a page is
+  // paper of one level, and counting it into one table makes each count wait
+  // for the last.
+  std::array<std::array<qint64, 256>, 4> counts{};
   const int w = grey.width();
   for (int y = 0; y < grey.height(); ++y) {
     const uchar* row = grey.constScanLine(y);
-    for (int x = 0; x < w; ++x) hist[row[x]]++;
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+      counts[0][row[x]]++;
+      counts[1][row[x + 1]]++;
+      counts[2][row[x + 2]]++;
+      counts[3][row[x + 3]]++;
+    }
+    for (; x < w; ++x) counts[0][row[x]]++;
   }
+  std::array<qint64, 256> hist{};
+  for (std::size_t v = 0; v < 256; ++v) hist[v] = counts[0][v] + counts[1][v] + counts[2][v] + counts[3][v];
   const qint64 n = qint64(grey.width()) * grey.height();
   qint64 cut = n * cutoff_percent / 100;
   for (int lo = 0; lo < 256 && cut > 0; ++lo) {
