@@ -357,48 +357,92 @@ inline int blend(const uchar* top, const uchar* bottom, int xp, int xf, int yf) 
 // The processor can blend eight pixels at once.
 bool wide_blends() { return __builtin_cpu_supports("avx2"); }
 
+// Where destination pixels j .. j + 7 of one row are sampled, each exactly as
+// sample_at finds it: the same single-precision terms truncated the same
+// way. inside marks the pixels whose cell lies in the image.
+struct EightCells {
+  __m256i xpm, ypm, yp, inside, at;
+};
+
+__attribute__((target("avx2"))) NO_FP_CONTRACT inline EightCells eight_cells(const AreaTurn& t, __m256 y_cos,
+                                                                                __m256 y_sin, const float* x_cos,
+                                                                                const float* x_sin, int stride, int j) {
+  const __m256i xpm = _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_loadu_ps(x_cos + j), y_sin));
+  const __m256i ypm = _mm256_cvttps_epi32(_mm256_add_ps(y_cos, _mm256_loadu_ps(x_sin + j)));
+  const __m256i xp = _mm256_add_epi32(_mm256_set1_epi32(t.xcen), _mm256_srai_epi32(xpm, 4));
+  const __m256i yp = _mm256_add_epi32(_mm256_set1_epi32(t.ycen), _mm256_srai_epi32(ypm, 4));
+  const __m256i outside =
+      _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(xp, _mm256_set1_epi32(t.wm2)),
+                                      _mm256_cmpgt_epi32(yp, _mm256_set1_epi32(t.hm2))),
+                      _mm256_cmpgt_epi32(_mm256_setzero_si256(), _mm256_or_si256(xp, yp)));
+  return {xpm, ypm, yp, _mm256_xor_si256(outside, _mm256_set1_epi32(-1)),
+          _mm256_add_epi32(_mm256_mullo_epi32(yp, _mm256_set1_epi32(stride)), xp)};
+}
+
+// The blends of the eight cells, exactly as blend makes them: the products
+// (none above 16 bits) in the same integer sums, 256 times the blend before
+// its rounding. A cell's pixels are read four bytes at a time, from rows of
+// the given stride; cells outside are not read.
+__attribute__((target("avx2"))) inline __m256i eight_blends(const EightCells& c, const uchar* pixels, int stride) {
+  const __m256i sixteen = _mm256_set1_epi32(16), low4 = _mm256_set1_epi32(0x0f), byte = _mm256_set1_epi32(0xff);
+  const __m256i none = _mm256_setzero_si256();
+  const __m256i top = _mm256_mask_i32gather_epi32(none, reinterpret_cast<const int*>(pixels), c.at, c.inside, 1);
+  const __m256i bottom =
+      _mm256_mask_i32gather_epi32(none, reinterpret_cast<const int*>(pixels + stride), c.at, c.inside, 1);
+  const __m256i xf = _mm256_and_si256(c.xpm, low4), yf = _mm256_and_si256(c.ypm, low4);
+  const __m256i xl = _mm256_sub_epi32(sixteen, xf), yl = _mm256_sub_epi32(sixteen, yf);
+  // (16-xf)(16-yf)a + xf(16-yf)b + (16-xf)yf c + xf yf d, as two steps of at most 16 bits each.
+  const __m256i upper = _mm256_add_epi32(_mm256_mullo_epi16(xl, _mm256_and_si256(top, byte)),
+                                         _mm256_mullo_epi16(xf, _mm256_and_si256(_mm256_srli_epi32(top, 8), byte)));
+  const __m256i lower = _mm256_add_epi32(_mm256_mullo_epi16(xl, _mm256_and_si256(bottom, byte)),
+                                         _mm256_mullo_epi16(xf, _mm256_and_si256(_mm256_srli_epi32(bottom, 8), byte)));
+  return _mm256_add_epi32(_mm256_mullo_epi16(yl, upper), _mm256_mullo_epi16(yf, lower));
+}
+
 // Dark pixels among destination pixels j0 .. j0 + 8k - 1 (the most whole
-// eights before j1) of one row, eight at a time, each exactly as sample_at
-// and blend make it: the same single-precision terms truncated the same way,
-// and the blend's products (none above 16 bits) in the same integer sums.
-// Pixels are read four bytes at a time from rows of the given stride, which
-// must hold two spare bytes after the last cell.
+// eights before j1) of one row, eight at a time. The rows must hold two spare
+// bytes after the last cell.
 __attribute__((target("avx2"))) NO_FP_CONTRACT int dark_blends_wide(const AreaTurn& t, float y_cos, float y_sin,
                                                                     const float* x_cos, const float* x_sin,
                                                                     const uchar* pixels, int stride, int j0, int j1) {
-  const __m256 ysin = _mm256_set1_ps(y_sin), ycos = _mm256_set1_ps(y_cos);
-  const __m256i xcen = _mm256_set1_epi32(t.xcen), ycen = _mm256_set1_epi32(t.ycen);
-  const __m256i wm2 = _mm256_set1_epi32(t.wm2), hm2 = _mm256_set1_epi32(t.hm2), strides = _mm256_set1_epi32(stride);
-  const __m256i none = _mm256_set1_epi32(-1), sixteen = _mm256_set1_epi32(16), low4 = _mm256_set1_epi32(0x0f);
-  const __m256i byte = _mm256_set1_epi32(0xff);
+  const __m256 ycos = _mm256_set1_ps(y_cos), ysin = _mm256_set1_ps(y_sin);
   // blend < DARK exactly when the weighted sum + 128 < 256 * DARK.
   const __m256i below = _mm256_set1_epi32(256 * DARK - 128);
   int count = 0;
   for (int j = j0; j + 8 <= j1; j += 8) {
-    const __m256i xpm = _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_loadu_ps(x_cos + j), ysin));
-    const __m256i ypm = _mm256_cvttps_epi32(_mm256_add_ps(ycos, _mm256_loadu_ps(x_sin + j)));
-    const __m256i xp = _mm256_add_epi32(xcen, _mm256_srai_epi32(xpm, 4));
-    const __m256i yp = _mm256_add_epi32(ycen, _mm256_srai_epi32(ypm, 4));
-    const __m256i inside = _mm256_andnot_si256(
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(xp, wm2), _mm256_cmpgt_epi32(yp, hm2)),
-                        _mm256_cmpgt_epi32(_mm256_setzero_si256(), _mm256_or_si256(xp, yp))),
-        none);
-    // Pixels outside read the first cell, and are not counted.
-    const __m256i at = _mm256_and_si256(inside, _mm256_add_epi32(_mm256_mullo_epi32(yp, strides), xp));
-    const __m256i top = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pixels), at, 1);
-    const __m256i bottom = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pixels + stride), at, 1);
-    const __m256i xf = _mm256_and_si256(xpm, low4), yf = _mm256_and_si256(ypm, low4);
-    const __m256i xl = _mm256_sub_epi32(sixteen, xf), yl = _mm256_sub_epi32(sixteen, yf);
-    // (16-xf)(16-yf)a + xf(16-yf)b + (16-xf)yf c + xf yf d, as two steps of at most 16 bits each.
-    const __m256i upper = _mm256_add_epi32(_mm256_mullo_epi16(xl, _mm256_and_si256(top, byte)),
-                                           _mm256_mullo_epi16(xf, _mm256_and_si256(_mm256_srli_epi32(top, 8), byte)));
-    const __m256i lower = _mm256_add_epi32(_mm256_mullo_epi16(xl, _mm256_and_si256(bottom, byte)),
-                                           _mm256_mullo_epi16(xf, _mm256_and_si256(_mm256_srli_epi32(bottom, 8), byte)));
-    const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi16(yl, upper), _mm256_mullo_epi16(yf, lower));
-    const __m256i dark = _mm256_and_si256(inside, _mm256_cmpgt_epi32(below, sum));
+    const EightCells cells = eight_cells(t, ycos, ysin, x_cos, x_sin, stride, j);
+    const __m256i dark = _mm256_and_si256(cells.inside, _mm256_cmpgt_epi32(below, eight_blends(cells, pixels, stride)));
     count += __builtin_popcount(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(dark))));
   }
   return count;
+}
+
+// Destination pixels 0 .. 8k - 1 (the most whole eights in the row) of row i
+// of the turn, eight at a time, into dst; white where no cell lies. Returns
+// the first pixel not done: a pixel whose cell is in the image's last two
+// rows stops it, as the last row holds no spare bytes to read past its end.
+__attribute__((target("avx2"))) NO_FP_CONTRACT int turned_row_wide(const AreaTurn& t, int i, const float* x_cos,
+                                                                   const float* x_sin, const uchar* pixels,
+                                                                   int stride, uchar* dst) {
+  const int ydif = t.ycen - i;
+  const __m256 ycos = _mm256_set1_ps(float(-ydif) * t.cosa), ysin = _mm256_set1_ps(float(ydif) * t.sina);
+  const __m256i rounding = _mm256_set1_epi32(128), white = _mm256_set1_epi32(255);
+  const __m256i last_cells = _mm256_set1_epi32(t.hm2);
+  // Byte 0 of each 32-bit value, gathered into the low 8 bytes.
+  const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8,
+                                             12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i halves = _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1);
+  int j = 0;
+  for (; j + 8 <= t.w; j += 8) {
+    const EightCells cells = eight_cells(t, ycos, ysin, x_cos, x_sin, stride, j);
+    const __m256i in_last_cells = _mm256_and_si256(cells.inside, _mm256_cmpeq_epi32(cells.yp, last_cells));
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(in_last_cells))) break;
+    const __m256i blended = _mm256_srli_epi32(_mm256_add_epi32(eight_blends(cells, pixels, stride), rounding), 8);
+    const __m256i v = _mm256_blendv_epi8(white, blended, cells.inside);
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, low_bytes), halves);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + j), _mm256_castsi256_si128(packed));
+  }
+  return j;
 }
 #endif
 
@@ -554,9 +598,23 @@ NO_FP_CONTRACT QImage _turned(const QImage& grey, double angle) {
   QImage out(t.w, t.h, QImage::Format_Grayscale8);
   if (out.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
   const std::vector<const uchar*> rows = rows_of(grey);
+#ifdef WIDE_BLENDS
+  const bool wide = wide_blends();
+  // The sampling's column terms, the same in every row, with the very roundings sample_at makes.
+  std::vector<float> x_cos(wide ? size_t(t.w) : 0), x_sin(wide ? size_t(t.w) : 0);
+  for (std::size_t j = 0; j < x_cos.size(); ++j) {
+    const int xdif = t.xcen - int(j);
+    x_cos[j] = float(-xdif) * t.cosa;
+    x_sin[j] = float(xdif) * t.sina;
+  }
+#endif
   for (int i = 0; i < t.h; ++i) {
     uchar* dst = out.scanLine(i);
-    for (int j = 0; j < t.w; ++j) {
+    int j = 0;
+#ifdef WIDE_BLENDS
+    if (wide) j = turned_row_wide(t, i, x_cos.data(), x_sin.data(), grey.constBits(), int(grey.bytesPerLine()), dst);
+#endif
+    for (; j < t.w; ++j) {
       int xp, yp, xf, yf;
       dst[j] = sample_at(t, i, j, xp, yp, xf, yf)
                    ? uchar(blend(rows[size_t(yp)], rows[size_t(yp) + 1], xp, xf, yf))
