@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <utility>
@@ -667,11 +668,16 @@ class TurnScorer {
   bool wide_;
 };
 
-double best_angle(const TurnScorer& scorer, double start, double step) {
+// The angle of the best score among start + k * step, k = 0 .. 20, the first
+// of equal ones. scored holds the angles scored before: the fine search's
+// ends and middle are angles of the coarse one.
+double best_angle(const TurnScorer& scorer, double start, double step, std::map<double, double>& scored) {
   double best = start, best_score = -1;
   for (int k = 0; k <= 20; ++k) {
     const double angle = start + k * step;
-    const double s = scorer.score(angle);
+    const auto [it, fresh] = scored.try_emplace(angle, 0.0);
+    if (fresh) it->second = scorer.score(angle);
+    const double s = it->second;
     if (s > best_score) {
       best_score = s;
       best = angle;
@@ -820,8 +826,9 @@ double _deskew_angle(const QImage& img) {
                                               std::max(1, int(grey.height() * factor)))
                                     : grey;
   const TurnScorer scorer(work);
-  const double coarse = best_angle(scorer, -5.0, 0.5);
-  const double fine = best_angle(scorer, coarse - 0.5, 0.05);
+  std::map<double, double> scored;
+  const double coarse = best_angle(scorer, -5.0, 0.5, scored);
+  const double fine = best_angle(scorer, coarse - 0.5, 0.05, scored);
   return std::abs(fine) < NO_ROTATION_BELOW ? 0.0 : fine;
 }
 
