@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "zel/extractor/preprocess.h"
+#include "zel/extractor/wide_loops.h"
 
 namespace zel::extractor {
 
@@ -100,7 +101,7 @@ struct GreyCount {
   long long inked = 0;  // pixels darker than paper
 };
 
-GreyCount count_grey_print(const QImage& grey) {
+WIDE_LOOPS GreyCount count_grey_print(const QImage& grey) {
   const int w = grey.width(), h = grey.height();
   GreyCount count;
   if (w < 2 || h < 2) return count;

@@ -22,6 +22,7 @@
 #include "zel/errors.h"
 #include "zel/extractor/events.h"
 #include "zel/extractor/page_measure.h"
+#include "zel/extractor/wide_loops.h"
 
 namespace zel::extractor {
 
@@ -261,7 +262,7 @@ inline uchar median_of_three(uchar a, uchar b, uchar c) {
 // mirrors them, the most common size done without its general rank filter:
 // each column's three pixels sorted, then the median of nine is the median of
 // the largest low, the middle middle and the smallest high.
-QImage median3(const QImage& grey) {
+WIDE_LOOPS QImage median3(const QImage& grey) {
   const int w = grey.width(), h = grey.height();
   QImage out(w, h, QImage::Format_Grayscale8);
   if (out.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));

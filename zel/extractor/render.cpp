@@ -6,6 +6,7 @@
 
 #include "zel/errors.h"
 #include "zel/extractor/preprocess.h"
+#include "zel/extractor/wide_loops.h"
 
 namespace zel::extractor {
 
@@ -60,14 +61,10 @@ inline unsigned on_white_channel_fast(unsigned c, unsigned a) {
 
 }  // namespace
 
-// In plain loops the compiler does eight or more pixels at a time (built a
-// second time for processors with wider registers, which take that one).
-// Most rows of a scan are opaque, and an opaque pixel on white is itself; the
-// empty rows of a drawn page are transparent, and white.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void _grey_row_on_white(const QRgb* src, uchar* dst, int w) {
+// In plain loops the compiler does eight or more pixels at a time. Most rows
+// of a scan are opaque, and an opaque pixel on white is itself; the empty
+// rows of a drawn page are transparent, and white.
+WIDE_LOOPS void _grey_row_on_white(const QRgb* src, uchar* dst, int w) {
   unsigned all = 0xffu, any = 0;
   for (int x = 0; x < w; ++x) {
     all &= src[x] >> 24;
