@@ -179,22 +179,36 @@ class Enlarged {
   }
 
   // Row y of the enlargement into out (tw values).
-  void row(int y, float* out) const {
+  void row(int y, float* out) {
     const double sy = std::clamp((y + 0.5) * fy_ - 0.5, 0.0, double(src_.h - 1));
     const int ya = int(sy), yb = std::min(src_.h - 1, ya + 1);
     const float t = float(sy - ya);
-    for (size_t x = 0; x < xa_.size(); ++x) {
-      const float top = src_.at(xa_[x], ya) * (1 - xt_[x]) + src_.at(xb_[x], ya) * xt_[x];
-      const float bot = src_.at(xa_[x], yb) * (1 - xt_[x]) + src_.at(xb_[x], yb) * xt_[x];
-      out[x] = top * (1 - t) + bot * t;
-    }
+    const float* top = across(ya, yb);
+    const float* bot = across(yb, ya);
+    for (size_t x = 0; x < xa_.size(); ++x) out[x] = top[x] * (1 - t) + bot[x] * t;
   }
 
  private:
+  // Source row sy enlarged across. Each source row serves several target
+  // rows in turn, so the last two made are kept; the one kept for row
+  // `keep` is not written over.
+  const float* across(int sy, int keep) {
+    for (int k = 0; k < 2; ++k)
+      if (made_[k] == sy) return rows_[k].data();
+    const int k = made_[0] == keep ? 1 : 0;
+    std::vector<float>& row = rows_[k];
+    row.resize(xa_.size());
+    for (size_t x = 0; x < xa_.size(); ++x) row[x] = src_.at(xa_[x], sy) * (1 - xt_[x]) + src_.at(xb_[x], sy) * xt_[x];
+    made_[k] = sy;
+    return row.data();
+  }
+
   const Plane& src_;
   double fy_;
   std::vector<int> xa_, xb_;
   std::vector<float> xt_;
+  std::array<std::vector<float>, 2> rows_;
+  std::array<int, 2> made_{-1, -1};
 };
 
 // Each pixel becomes the lightest of its size x size neighbourhood.
@@ -217,13 +231,16 @@ Plane max_filter(const Plane& src, int size) {
   return out;
 }
 
-// Percentile with linear interpolation between neighbouring ranks.
+// Percentile with linear interpolation between neighbouring ranks. Only the
+// two ranks are put in place: the rest of the order is not needed.
 double percentile(std::vector<float> values, double pct) {
-  std::sort(values.begin(), values.end());
   const double rank = pct / 100.0 * double(values.size() - 1);
   const size_t lo = size_t(std::floor(rank));
   const size_t hi = std::min(values.size() - 1, lo + 1);
-  return values[lo] + (values[hi] - values[lo]) * (rank - double(lo));
+  std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(lo), values.end());
+  const float at_lo = values[lo];
+  const float at_hi = hi == lo ? at_lo : *std::min_element(values.begin() + std::ptrdiff_t(hi), values.end());
+  return at_lo + (at_hi - at_lo) * (rank - double(lo));
 }
 
 QImage flatten(const QImage& grey) {
@@ -235,7 +252,7 @@ QImage flatten(const QImage& grey) {
       std::count_if(small.v.begin(), small.v.end(), [&](float v) { return v < paper - SHADE_MARGIN; });
   const double shaded = double(shaded_count) / double(small.v.size());
   if (shaded < MIN_SHADED || shaded > MAX_SHADED) return grey;
-  const Enlarged bg(small, w, h);
+  Enlarged bg(small, w, h);
   std::vector<float> bg_row(static_cast<size_t>(w));
   QImage out(w, h, QImage::Format_Grayscale8);
   if (out.isNull()) return grey;
