@@ -555,6 +555,8 @@ __attribute__((target("avx2"))) NO_FP_CONTRACT int turned_row_wide(const AreaTur
   }
   return j;
 }
+#else
+bool wide_blends() { return false; }
 #endif
 
 // Scores trial turns of one working copy. A turned pixel is a blend of one
