@@ -48,6 +48,30 @@ TEST_F(Render, GreyPageEqualsTheColourPageTurnedGrey) {
   EXPECT_THROW(_render_grey_page(path("st.pdf"), 2, 50, std::nullopt), zel::Error);
 }
 
+TEST(GreyOnWhite, EveryLevelAtEveryAlpha) {
+  // A row of each kind: opaque, transparent, and every channel level at every
+  // alpha (channels apart, so that each one's share of the grey counts).
+  auto expected = [](QRgb p) {
+    auto on_white = [&](int c) { return (c * qAlpha(p) + 255 * (255 - qAlpha(p)) + 127) / 255; };
+    return _luma(on_white(qRed(p)), on_white(qGreen(p)), on_white(qBlue(p)));
+  };
+  std::vector<std::vector<QRgb>> rows{{qRgba(10, 200, 30, 255), qRgba(255, 0, 128, 255)},
+                                      {qRgba(0, 0, 0, 0), qRgba(90, 60, 30, 0)}};
+  for (int a = 0; a < 256; ++a) {
+    std::vector<QRgb> row;
+    for (int c = 0; c < 256; ++c)
+      for (const QRgb p : {qRgba(c, 0, 0, a), qRgba(0, c, 0, a), qRgba(0, 0, c, a), qRgba(c, 255 - c, c / 2, a)})
+        row.push_back(p);
+    rows.push_back(row);
+  }
+  for (const std::vector<QRgb>& row : rows) {
+    std::vector<uchar> grey(row.size());
+    _grey_row_on_white(row.data(), grey.data(), int(row.size()));
+    for (std::size_t x = 0; x < row.size(); ++x)
+      ASSERT_EQ(grey[x], expected(row[x])) << qAlpha(row[x]) << " " << qRed(row[x]) << " " << qGreen(row[x]);
+  }
+}
+
 TEST_F(Render, PasswordsAndPageRange) {
   fixtures::write_statement_pdf(path("st.pdf"), 2, 5);
   fixtures::write_encrypted_copy(path("st.pdf"), path("locked.pdf"), QStringLiteral("pw"));

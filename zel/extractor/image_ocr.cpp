@@ -9,6 +9,7 @@
 #include "zel/extractor/cut_cache.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/extractor/page_ocr.h"
+#include "zel/extractor/pgm_file.h"
 
 namespace zel::extractor {
 
@@ -34,7 +35,8 @@ QByteArray run_on_image(const QImage& img, const QString& lang, const QString& o
   const bool grey = img.format() == QImage::Format_Grayscale8;
   const QString file = dir.filePath(grey ? QStringLiteral("cut.pgm") : QStringLiteral("cut.png"));
   const QString base = dir.filePath(QStringLiteral("cut"));
-  if (!img.save(file, grey ? "PGM" : "PNG")) throw OSError(QStringLiteral("cannot write the image for OCR"));
+  if (!(grey ? _write_pgm(file, img) : img.save(file, "PNG")))
+    throw OSError(QStringLiteral("cannot write the image for OCR"));
   const winproc::RunResult run = _run_engine(cmd, QStringList{file, base} + settings);
   if (run.exit_code != 0)
     throw OSError(QStringLiteral("tesseract (%1) failed with status %2: %3")

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "zel/extractor/preprocess.h"
+#include "zel/extractor/wide_loops.h"
 
 namespace zel::extractor {
 
@@ -41,18 +42,31 @@ constexpr int MIN_VOTES = 20;
 class NearDarkRows {
  public:
   explicit NearDarkRows(const QImage& grey)
-      : grey_(grey), w_(grey.width()), h_(grey.height()), window_(WINDOW * std::size_t(w_)), out_(std::size_t(w_)) {}
+      : grey_(grey),
+        w_(grey.width()),
+        h_(grey.height()),
+        window_(WINDOW * std::size_t(w_), 0),
+        out_(std::size_t(w_)),
+        dark_(std::size_t(w_) + 2 * NEAR_DARK, 0) {}
 
   // The next row of the mask (the first call gives row 0).
   const uchar* next() {
     const int y = next_++;
-    for (; dilated_ <= std::min(h_ - 1, y + NEAR_DARK); ++dilated_) dilate(dilated_);
-    std::fill(out_.begin(), out_.end(), uchar(0));
-    for (int k = std::max(0, y - NEAR_DARK); k <= std::min(h_ - 1, y + NEAR_DARK); ++k) {
-      const uchar* src = slot(k);
-      for (int x = 0; x < w_; ++x) out_[std::size_t(x)] |= src[x];
+    // The window holds rows y - NEAR_DARK .. y + NEAR_DARK: those before the
+    // first row are clear from the start, and those past the last are
+    // cleared, so that every row of the mask is the same sum of them all.
+    for (; dilated_ <= y + NEAR_DARK; ++dilated_)
+      if (dilated_ < h_) dilate(dilated_);
+      else std::fill_n(slot(dilated_), w_, uchar(0));
+    uchar* out = out_.data();
+    const uchar* window = window_.data();
+    const int w = w_;
+    for (int x = 0; x < w; ++x) {
+      uchar near = 0;
+      for (std::size_t k = 0; k < WINDOW; ++k) near |= window[k * std::size_t(w) + std::size_t(x)];
+      out[x] = near;
     }
-    return out_.data();
+    return out;
   }
 
  private:
@@ -60,19 +74,26 @@ class NearDarkRows {
 
   uchar* slot(int y) { return window_.data() + std::size_t(y) % WINDOW * std::size_t(w_); }
 
+  // In plain loops without branches, which the compiler does many pixels at a time.
   void dilate(int y) {
     const uchar* src = grey_.constScanLine(y);
+    uchar* dark = dark_.data() + NEAR_DARK;
+    const int w = w_;
+    for (int x = 0; x < w; ++x) dark[x] = src[x] < DARK_INK;
     uchar* dst = slot(y);
-    std::fill_n(dst, w_, uchar(0));
-    for (int x = 0; x < w_; ++x)
-      if (src[x] < DARK_INK)
-        for (int k = std::max(0, x - NEAR_DARK); k <= std::min(w_ - 1, x + NEAR_DARK); ++k) dst[k] = 1;
+    for (int x = 0; x < w; ++x) {
+      uchar near = 0;
+      for (int k = -NEAR_DARK; k <= NEAR_DARK; ++k) near |= dark[x + k];
+      dst[x] = near;
+    }
   }
 
   const QImage& grey_;
   int w_, h_;
   int next_ = 0, dilated_ = 0;
   std::vector<uchar> window_, out_;
+  // The dark pixels of the row being dilated, with NEAR_DARK clear pixels on either side.
+  std::vector<uchar> dark_;
 };
 
 struct GreyCount {
@@ -80,27 +101,33 @@ struct GreyCount {
   long long inked = 0;  // pixels darker than paper
 };
 
-GreyCount count_grey_print(const QImage& grey) {
+WIDE_LOOPS GreyCount count_grey_print(const QImage& grey) {
   const int w = grey.width(), h = grey.height();
   GreyCount count;
   if (w < 2 || h < 2) return count;
   NearDarkRows near_dark(grey);
-  const uchar* first = near_dark.next();
-  std::vector<uchar> dark_here(first, first + w), dark_below(static_cast<std::size_t>(w));
-  auto light = [](uchar v, uchar dark) { return v >= DARK_INK && v < LIGHT_INK && !dark; };
+  // Per pixel of a row, 1 where it is light print: between ink and paper, and not near dark print.
+  auto light_print = [&](int y, uchar* out) {
+    const uchar* row = grey.constScanLine(y);
+    const uchar* near = near_dark.next();
+    for (int x = 0; x < w; ++x) out[x] = uchar(row[x] >= DARK_INK) & uchar(row[x] < LIGHT_INK) & uchar(!near[x]);
+  };
+  std::vector<uchar> light_here(static_cast<std::size_t>(w)), light_below(static_cast<std::size_t>(w));
+  light_print(0, light_here.data());
   for (int y = 0; y < h; ++y) {
     const uchar* row = grey.constScanLine(y);
-    const uchar* below = y + 1 < h ? grey.constScanLine(y + 1) : nullptr;
-    if (below) std::copy_n(near_dark.next(), w, dark_below.begin());
-    for (int x = 0; x < w; ++x) {
-      if (row[x] >= LIGHT_INK) continue;
-      ++count.inked;
-      // A lone speck is not print: a stroke goes on to the right and below.
-      if (below && x + 1 < w && light(row[x], dark_here[std::size_t(x)]) &&
-          light(row[x + 1], dark_here[std::size_t(x) + 1]) && light(below[x], dark_below[std::size_t(x)]))
-        ++count.light;
-    }
-    std::swap(dark_here, dark_below);
+    int inked = 0;
+    for (int x = 0; x < w; ++x) inked += row[x] < LIGHT_INK;
+    count.inked += inked;
+    if (y + 1 == h) break;
+    light_print(y + 1, light_below.data());
+    // A lone speck is not print: a stroke goes on to the right and below.
+    const uchar* here = light_here.data();
+    const uchar* below = light_below.data();
+    int light = 0;
+    for (int x = 0; x + 1 < w; ++x) light += here[x] & here[x + 1] & below[x];
+    count.light += light;
+    std::swap(light_here, light_below);
   }
   return count;
 }

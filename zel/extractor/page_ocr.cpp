@@ -11,6 +11,7 @@
 #include "zel/extractor/image_ocr.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/extractor/page_images.h"
+#include "zel/extractor/pgm_file.h"
 #include "zel/extractor/preprocess.h"
 #include "zel/extractor/render.h"
 
@@ -107,7 +108,7 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
   std::vector<VRule> rules_px;
   for (const VRule& r : page.rules)
     rules_px.push_back(VRule{r.x * dpi / 72.0, r.top * dpi / 72.0, r.bottom * dpi / 72.0});
-  const QImage image = _erase_rules(cleaned, rules_px);
+  const RuleErasure erasure = _rule_erasure(cleaned, rules_px);
 
   check_engine_version(cmd);
   QTemporaryDir dir;  // private to this user (mode 0700)
@@ -115,9 +116,11 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
     throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(dir.errorString()));
   const QString pgm = dir.filePath(QStringLiteral("page.pgm"));
   const QString base = dir.filePath(QStringLiteral("page"));
-  // Stored as its bare grey bytes: the engine reads it back at once, and
-  // even an uncompressed PNG costs checksums over the whole page on both sides.
-  if (!image.save(pgm, "PGM")) throw OSError(QStringLiteral("cannot write the page image for OCR"));
+  // The rules are whited out row by row as the page is written: the cleaned
+  // page stays as it is for other reads, and no second page is made.
+  if (!_write_pgm(pgm, cleaned.width(), cleaned.height(),
+                  [&](int y, uchar* out) { _erased_row(cleaned, erasure, y, out); }))
+    throw OSError(QStringLiteral("cannot write the page image for OCR"));
   const winproc::RunResult run = _run_engine(cmd, QStringList{pgm, base} + _page_engine_args(checked_lang));
   if (run.exit_code != 0)
     throw OSError(QStringLiteral("tesseract failed with status %1: %2")

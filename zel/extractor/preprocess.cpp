@@ -6,13 +6,23 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <numbers>
+#include <utility>
 #include <vector>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "zel/errors.h"
 #include "zel/extractor/events.h"
 #include "zel/extractor/page_measure.h"
+#include "zel/extractor/wide_loops.h"
 
 namespace zel::extractor {
 
@@ -169,22 +179,36 @@ class Enlarged {
   }
 
   // Row y of the enlargement into out (tw values).
-  void row(int y, float* out) const {
+  void row(int y, float* out) {
     const double sy = std::clamp((y + 0.5) * fy_ - 0.5, 0.0, double(src_.h - 1));
     const int ya = int(sy), yb = std::min(src_.h - 1, ya + 1);
     const float t = float(sy - ya);
-    for (size_t x = 0; x < xa_.size(); ++x) {
-      const float top = src_.at(xa_[x], ya) * (1 - xt_[x]) + src_.at(xb_[x], ya) * xt_[x];
-      const float bot = src_.at(xa_[x], yb) * (1 - xt_[x]) + src_.at(xb_[x], yb) * xt_[x];
-      out[x] = top * (1 - t) + bot * t;
-    }
+    const float* top = across(ya, yb);
+    const float* bot = across(yb, ya);
+    for (size_t x = 0; x < xa_.size(); ++x) out[x] = top[x] * (1 - t) + bot[x] * t;
   }
 
  private:
+  // Source row sy enlarged across. Each source row serves several target
+  // rows in turn, so the last two made are kept; the one kept for row
+  // `keep` is not written over.
+  const float* across(int sy, int keep) {
+    for (int k = 0; k < 2; ++k)
+      if (made_[k] == sy) return rows_[k].data();
+    const int k = made_[0] == keep ? 1 : 0;
+    std::vector<float>& row = rows_[k];
+    row.resize(xa_.size());
+    for (size_t x = 0; x < xa_.size(); ++x) row[x] = src_.at(xa_[x], sy) * (1 - xt_[x]) + src_.at(xb_[x], sy) * xt_[x];
+    made_[k] = sy;
+    return row.data();
+  }
+
   const Plane& src_;
   double fy_;
   std::vector<int> xa_, xb_;
   std::vector<float> xt_;
+  std::array<std::vector<float>, 2> rows_;
+  std::array<int, 2> made_{-1, -1};
 };
 
 // Each pixel becomes the lightest of its size x size neighbourhood.
@@ -207,13 +231,16 @@ Plane max_filter(const Plane& src, int size) {
   return out;
 }
 
-// Percentile with linear interpolation between neighbouring ranks.
+// Percentile with linear interpolation between neighbouring ranks. Only the
+// two ranks are put in place: the rest of the order is not needed.
 double percentile(std::vector<float> values, double pct) {
-  std::sort(values.begin(), values.end());
   const double rank = pct / 100.0 * double(values.size() - 1);
   const size_t lo = size_t(std::floor(rank));
   const size_t hi = std::min(values.size() - 1, lo + 1);
-  return values[lo] + (values[hi] - values[lo]) * (rank - double(lo));
+  std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(lo), values.end());
+  const float at_lo = values[lo];
+  const float at_hi = hi == lo ? at_lo : *std::min_element(values.begin() + std::ptrdiff_t(hi), values.end());
+  return at_lo + (at_hi - at_lo) * (rank - double(lo));
 }
 
 QImage flatten(const QImage& grey) {
@@ -225,7 +252,7 @@ QImage flatten(const QImage& grey) {
       std::count_if(small.v.begin(), small.v.end(), [&](float v) { return v < paper - SHADE_MARGIN; });
   const double shaded = double(shaded_count) / double(small.v.size());
   if (shaded < MIN_SHADED || shaded > MAX_SHADED) return grey;
-  const Enlarged bg(small, w, h);
+  Enlarged bg(small, w, h);
   std::vector<float> bg_row(static_cast<size_t>(w));
   QImage out(w, h, QImage::Format_Grayscale8);
   if (out.isNull()) return grey;
@@ -252,7 +279,7 @@ inline uchar median_of_three(uchar a, uchar b, uchar c) {
 // mirrors them, the most common size done without its general rank filter:
 // each column's three pixels sorted, then the median of nine is the median of
 // the largest low, the middle middle and the smallest high.
-QImage median3(const QImage& grey) {
+WIDE_LOOPS QImage median3(const QImage& grey) {
   const int w = grey.width(), h = grey.height();
   QImage out(w, h, QImage::Format_Grayscale8);
   if (out.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
@@ -281,6 +308,93 @@ QImage median3(const QImage& grey) {
       const uchar high = std::min(std::min(hi[size_t(x)], hi[size_t(x) + 1]), hi[size_t(x) + 2]);
       const uchar middle = median_of_three(mid[size_t(x)], mid[size_t(x) + 1], mid[size_t(x) + 2]);
       dst[x] = median_of_three(low, middle, high);
+    }
+  }
+  return out;
+}
+
+// A fixed network of 99 exchanges (the smaller value to the first place)
+// that leaves the median of 25 values in place 12, whatever the values.
+constexpr int MEDIAN_OF_25[][2] = {
+    {0, 1},   {3, 4},   {2, 4},   {2, 3},   {6, 7},   {5, 7},   {5, 6},   {9, 10},  {8, 10},  {8, 9},
+    {12, 13}, {11, 13}, {11, 12}, {15, 16}, {14, 16}, {14, 15}, {18, 19}, {17, 19}, {17, 18}, {21, 22},
+    {20, 22}, {20, 21}, {23, 24}, {2, 5},   {3, 6},   {0, 6},   {0, 3},   {4, 7},   {1, 7},   {1, 4},
+    {11, 14}, {8, 14},  {8, 11},  {12, 15}, {9, 15},  {9, 12},  {13, 16}, {10, 16}, {10, 13}, {20, 23},
+    {17, 23}, {17, 20}, {21, 24}, {18, 24}, {18, 21}, {19, 22}, {8, 17},  {9, 18},  {0, 18},  {0, 9},
+    {10, 19}, {1, 19},  {1, 10},  {11, 20}, {2, 20},  {2, 11},  {12, 21}, {3, 21},  {3, 12},  {13, 22},
+    {4, 22},  {4, 13},  {14, 23}, {5, 23},  {5, 14},  {15, 24}, {6, 24},  {6, 15},  {7, 16},  {7, 19},
+    {13, 21}, {15, 23}, {7, 13},  {7, 15},  {1, 9},   {3, 11},  {5, 17},  {11, 17}, {9, 17},  {4, 10},
+    {6, 12},  {7, 14},  {4, 6},   {4, 7},   {12, 14}, {10, 14}, {6, 7},   {10, 12}, {6, 10},  {6, 17},
+    {12, 17}, {7, 17},  {7, 10},  {12, 18}, {7, 12},  {10, 18}, {12, 20}, {10, 20}, {10, 12}};
+
+inline void exchange(uchar& a, uchar& b) {
+  const uchar low = std::min(a, b);
+  b = std::max(a, b);
+  a = low;
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+#define SIXTEEN_PIXELS
+inline void exchange(__m128i& a, __m128i& b) {
+  const __m128i low = _mm_min_epu8(a, b);
+  b = _mm_max_epu8(a, b);
+  a = low;
+}
+#endif
+
+// Every exchange written out, so that the 25 values stay in registers.
+template <class Value, std::size_t... I>
+Value median_of_25(Value* v, std::index_sequence<I...>) {
+  (exchange(v[MEDIAN_OF_25[I][0]], v[MEDIAN_OF_25[I][1]]), ...);
+  return v[12];
+}
+
+template <class Value>
+Value median_of_25(Value* v) {
+  return median_of_25(v, std::make_index_sequence<std::size(MEDIAN_OF_25)>());
+}
+
+// The 5 x 5 median of every pixel of an image at least 5 pixels wide and 4
+// high, the edges mirrored as the image library mirrors them (the two pixels
+// beyond an edge are the two inside it, nearest first), sixteen pixels at a
+// time where the processor can: the library's general rank filter, and the
+// copies into its raster and back, cost several times more.
+QImage median5(const QImage& grey) {
+  const int w = grey.width(), h = grey.height();
+  QImage out(w, h, QImage::Format_Grayscale8);
+  if (out.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
+  const std::size_t padded = std::size_t(w) + 4;
+  std::vector<uchar> window(5 * padded);
+  for (int y = 0; y < h; ++y) {
+    const uchar* rows[5];
+    for (int k = 0; k < 5; ++k) {
+      int from = y - 2 + k;
+      if (from < 0) from = -from - 1;
+      if (from >= h) from = 2 * h - from - 1;
+      uchar* row = window.data() + std::size_t(k) * padded;
+      std::copy_n(grey.constScanLine(from), w, row + 2);
+      row[0] = row[3];
+      row[1] = row[2];
+      row[w + 2] = row[w + 1];
+      row[w + 3] = row[w];
+      rows[k] = row;
+    }
+    uchar* dst = out.scanLine(y);
+    int x = 0;
+#ifdef SIXTEEN_PIXELS
+    for (; x + 16 <= w; x += 16) {
+      __m128i v[25];
+      for (int k = 0; k < 5; ++k)
+        for (int dx = 0; dx < 5; ++dx)
+          v[5 * k + dx] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + x + dx));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), median_of_25(v));
+    }
+#endif
+    for (; x < w; ++x) {
+      uchar v[25];
+      for (int k = 0; k < 5; ++k)
+        for (int dx = 0; dx < 5; ++dx) v[5 * k + dx] = rows[k][x + dx];
+      dst[x] = median_of_25(v);
     }
   }
   return out;
@@ -348,6 +462,103 @@ inline int blend(const uchar* top, const uchar* bottom, int xp, int xf, int yf) 
   return (sum + 128) / 256;
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define WIDE_BLENDS
+
+// The processor can blend eight pixels at once.
+bool wide_blends() { return __builtin_cpu_supports("avx2"); }
+
+// Where destination pixels j .. j + 7 of one row are sampled, each exactly as
+// sample_at finds it: the same single-precision terms truncated the same
+// way. inside marks the pixels whose cell lies in the image.
+struct EightCells {
+  __m256i xpm, ypm, yp, inside, at;
+};
+
+__attribute__((target("avx2"))) NO_FP_CONTRACT inline EightCells eight_cells(const AreaTurn& t, __m256 y_cos,
+                                                                                __m256 y_sin, const float* x_cos,
+                                                                                const float* x_sin, int stride, int j) {
+  const __m256i xpm = _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_loadu_ps(x_cos + j), y_sin));
+  const __m256i ypm = _mm256_cvttps_epi32(_mm256_add_ps(y_cos, _mm256_loadu_ps(x_sin + j)));
+  const __m256i xp = _mm256_add_epi32(_mm256_set1_epi32(t.xcen), _mm256_srai_epi32(xpm, 4));
+  const __m256i yp = _mm256_add_epi32(_mm256_set1_epi32(t.ycen), _mm256_srai_epi32(ypm, 4));
+  const __m256i outside =
+      _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(xp, _mm256_set1_epi32(t.wm2)),
+                                      _mm256_cmpgt_epi32(yp, _mm256_set1_epi32(t.hm2))),
+                      _mm256_cmpgt_epi32(_mm256_setzero_si256(), _mm256_or_si256(xp, yp)));
+  return {xpm, ypm, yp, _mm256_xor_si256(outside, _mm256_set1_epi32(-1)),
+          _mm256_add_epi32(_mm256_mullo_epi32(yp, _mm256_set1_epi32(stride)), xp)};
+}
+
+// The blends of the eight cells, exactly as blend makes them: the products
+// (none above 16 bits) in the same integer sums, 256 times the blend before
+// its rounding. A cell's pixels are read four bytes at a time, from rows of
+// the given stride; cells outside are not read.
+__attribute__((target("avx2"))) inline __m256i eight_blends(const EightCells& c, const uchar* pixels, int stride) {
+  const __m256i sixteen = _mm256_set1_epi32(16), low4 = _mm256_set1_epi32(0x0f), byte = _mm256_set1_epi32(0xff);
+  const __m256i none = _mm256_setzero_si256();
+  const __m256i top = _mm256_mask_i32gather_epi32(none, reinterpret_cast<const int*>(pixels), c.at, c.inside, 1);
+  const __m256i bottom =
+      _mm256_mask_i32gather_epi32(none, reinterpret_cast<const int*>(pixels + stride), c.at, c.inside, 1);
+  const __m256i xf = _mm256_and_si256(c.xpm, low4), yf = _mm256_and_si256(c.ypm, low4);
+  const __m256i xl = _mm256_sub_epi32(sixteen, xf), yl = _mm256_sub_epi32(sixteen, yf);
+  // (16-xf)(16-yf)a + xf(16-yf)b + (16-xf)yf c + xf yf d, as two steps of at most 16 bits each.
+  const __m256i upper = _mm256_add_epi32(_mm256_mullo_epi16(xl, _mm256_and_si256(top, byte)),
+                                         _mm256_mullo_epi16(xf, _mm256_and_si256(_mm256_srli_epi32(top, 8), byte)));
+  const __m256i lower = _mm256_add_epi32(_mm256_mullo_epi16(xl, _mm256_and_si256(bottom, byte)),
+                                         _mm256_mullo_epi16(xf, _mm256_and_si256(_mm256_srli_epi32(bottom, 8), byte)));
+  return _mm256_add_epi32(_mm256_mullo_epi16(yl, upper), _mm256_mullo_epi16(yf, lower));
+}
+
+// Dark pixels among destination pixels j0 .. j0 + 8k - 1 (the most whole
+// eights before j1) of one row, eight at a time. The rows must hold two spare
+// bytes after the last cell.
+__attribute__((target("avx2"))) NO_FP_CONTRACT int dark_blends_wide(const AreaTurn& t, float y_cos, float y_sin,
+                                                                    const float* x_cos, const float* x_sin,
+                                                                    const uchar* pixels, int stride, int j0, int j1) {
+  const __m256 ycos = _mm256_set1_ps(y_cos), ysin = _mm256_set1_ps(y_sin);
+  // blend < DARK exactly when the weighted sum + 128 < 256 * DARK.
+  const __m256i below = _mm256_set1_epi32(256 * DARK - 128);
+  int count = 0;
+  for (int j = j0; j + 8 <= j1; j += 8) {
+    const EightCells cells = eight_cells(t, ycos, ysin, x_cos, x_sin, stride, j);
+    const __m256i dark = _mm256_and_si256(cells.inside, _mm256_cmpgt_epi32(below, eight_blends(cells, pixels, stride)));
+    count += __builtin_popcount(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(dark))));
+  }
+  return count;
+}
+
+// Destination pixels 0 .. 8k - 1 (the most whole eights in the row) of row i
+// of the turn, eight at a time, into dst; white where no cell lies. Returns
+// the first pixel not done: a pixel whose cell is in the image's last two
+// rows stops it, as the last row holds no spare bytes to read past its end.
+__attribute__((target("avx2"))) NO_FP_CONTRACT int turned_row_wide(const AreaTurn& t, int i, const float* x_cos,
+                                                                   const float* x_sin, const uchar* pixels,
+                                                                   int stride, uchar* dst) {
+  const int ydif = t.ycen - i;
+  const __m256 ycos = _mm256_set1_ps(float(-ydif) * t.cosa), ysin = _mm256_set1_ps(float(ydif) * t.sina);
+  const __m256i rounding = _mm256_set1_epi32(128), white = _mm256_set1_epi32(255);
+  const __m256i last_cells = _mm256_set1_epi32(t.hm2);
+  // Byte 0 of each 32-bit value, gathered into the low 8 bytes.
+  const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8,
+                                             12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i halves = _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1);
+  int j = 0;
+  for (; j + 8 <= t.w; j += 8) {
+    const EightCells cells = eight_cells(t, ycos, ysin, x_cos, x_sin, stride, j);
+    const __m256i in_last_cells = _mm256_and_si256(cells.inside, _mm256_cmpeq_epi32(cells.yp, last_cells));
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(in_last_cells))) break;
+    const __m256i blended = _mm256_srli_epi32(_mm256_add_epi32(eight_blends(cells, pixels, stride), rounding), 8);
+    const __m256i v = _mm256_blendv_epi8(white, blended, cells.inside);
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, low_bytes), halves);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + j), _mm256_castsi256_si128(packed));
+  }
+  return j;
+}
+#else
+bool wide_blends() { return false; }
+#endif
+
 // Scores trial turns of one working copy. A turned pixel is a blend of one
 // 2 x 2 source cell, and a blend of four light pixels is light: so a run of
 // pixels whose cells all lie in blocks without ink (looked up in a small map
@@ -357,13 +568,16 @@ class TurnScorer {
  public:
   explicit TurnScorer(const QImage& work)
       : work_(work),
-        rows_(rows_of(work)),
+        stride_(work.width() + PAD),
+        pixels_(size_t(stride_) * size_t(work.height())),
         block_words_((work.width() + BLOCK * 64 - 1) / (BLOCK * 64)),
-        blocks_(size_t(block_words_) * size_t((work.height() + BLOCK - 1) / BLOCK)) {
+        blocks_(size_t(block_words_) * size_t((work.height() + BLOCK - 1) / BLOCK)),
+        wide_(wide_blends()) {
     const int w = work.width(), h = work.height();
+    for (int y = 0; y < h; ++y) std::copy_n(work.constScanLine(y), w, row(y));
     for (int y = 0; y + 1 < h; ++y) {
-      const uchar* a = rows_[size_t(y)];
-      const uchar* b = rows_[size_t(y) + 1];
+      const uchar* a = row(y);
+      const uchar* b = row(y + 1);
       std::uint64_t* blocks = blocks_.data() + size_t(y / BLOCK) * size_t(block_words_);
       for (int x = 0; x + 1 < w; ++x)
         if (std::min(std::min(a[x], a[x + 1]), std::min(b[x], b[x + 1])) < DARK)
@@ -386,7 +600,7 @@ class TurnScorer {
     for (int i = 0; i < t.h; ++i) {
       int count = 0;
       if (!t.turned) {
-        const uchar* line = rows_[size_t(i)];
+        const uchar* line = row(i);
         for (int j = 0; j < t.w; ++j) count += line[j] < DARK;
       } else {
         const int ydif = t.ycen - i;
@@ -403,6 +617,7 @@ class TurnScorer {
  private:
   static constexpr int RUN = 64;
   static constexpr int BLOCK = 4;
+  static constexpr int PAD = 4;
 
   // The sampling's terms of one destination row.
   struct Row {
@@ -424,15 +639,25 @@ class TurnScorer {
     // Every pixel blended, without first asking whether its cell holds ink:
     // a light cell blends light anyway, and the question costs more than the blend.
     int count = 0;
-    for (int j = j0; j < j1; ++j) {
+    int j = j0;
+#ifdef WIDE_BLENDS
+    if (wide_) {
+      count = dark_blends_wide(t, row.y_cos, row.y_sin, x_cos, x_sin, pixels_.data(), stride_, j0, j1);
+      j = j0 + (j1 - j0) / 8 * 8;
+    }
+#endif
+    for (; j < j1; ++j) {
       // As sample_at, with the terms worked out before.
       const int xpm = int(x_cos[j] - row.y_sin), ypm = int(row.y_cos + x_sin[j]);
       const int xp = t.xcen + (xpm >> 4), yp = t.ycen + (ypm >> 4);
       if (xp < 0 || yp < 0 || xp > t.wm2 || yp > t.hm2) continue;
-      count += blend(rows_[size_t(yp)], rows_[size_t(yp) + 1], xp, xpm & 0x0f, ypm & 0x0f) < DARK;
+      count += blend(this->row(yp), this->row(yp + 1), xp, xpm & 0x0f, ypm & 0x0f) < DARK;
     }
     return count;
   }
+
+  const uchar* row(int y) const { return pixels_.data() + qsizetype(y) * stride_; }
+  uchar* row(int y) { return pixels_.data() + qsizetype(y) * stride_; }
 
   // Whether a cell holding ink lies in the blocks that cover the box of
   // cells x0..x1, y0..y1 (all included).
@@ -451,19 +676,28 @@ class TurnScorer {
   }
 
   const QImage& work_;
-  std::vector<const uchar*> rows_;
+  // The work's pixels with PAD spare bytes after each row: the wide blends
+  // read four bytes from the last cell of a row.
+  int stride_;
+  std::vector<uchar> pixels_;
   // One bit per BLOCK x BLOCK cells, set where any of them holds a pixel
   // darker than DARK: small enough to stay in the processor's cache while
   // every run of every trial turn looks it up.
   int block_words_;
   std::vector<std::uint64_t> blocks_;
+  bool wide_;
 };
 
-double best_angle(const TurnScorer& scorer, double start, double step) {
+// The angle of the best score among start + k * step, k = 0 .. 20, the first
+// of equal ones. scored holds the angles scored before: the fine search's
+// ends and middle are angles of the coarse one.
+double best_angle(const TurnScorer& scorer, double start, double step, std::map<double, double>& scored) {
   double best = start, best_score = -1;
   for (int k = 0; k <= 20; ++k) {
     const double angle = start + k * step;
-    const double s = scorer.score(angle);
+    const auto [it, fresh] = scored.try_emplace(angle, 0.0);
+    if (fresh) it->second = scorer.score(angle);
+    const double s = it->second;
     if (s > best_score) {
       best_score = s;
       best = angle;
@@ -482,9 +716,23 @@ NO_FP_CONTRACT QImage _turned(const QImage& grey, double angle) {
   QImage out(t.w, t.h, QImage::Format_Grayscale8);
   if (out.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
   const std::vector<const uchar*> rows = rows_of(grey);
+#ifdef WIDE_BLENDS
+  const bool wide = wide_blends();
+  // The sampling's column terms, the same in every row, with the very roundings sample_at makes.
+  std::vector<float> x_cos(wide ? size_t(t.w) : 0), x_sin(wide ? size_t(t.w) : 0);
+  for (std::size_t j = 0; j < x_cos.size(); ++j) {
+    const int xdif = t.xcen - int(j);
+    x_cos[j] = float(-xdif) * t.cosa;
+    x_sin[j] = float(xdif) * t.sina;
+  }
+#endif
   for (int i = 0; i < t.h; ++i) {
     uchar* dst = out.scanLine(i);
-    for (int j = 0; j < t.w; ++j) {
+    int j = 0;
+#ifdef WIDE_BLENDS
+    if (wide) j = turned_row_wide(t, i, x_cos.data(), x_sin.data(), grey.constBits(), int(grey.bytesPerLine()), dst);
+#endif
+    for (; j < t.w; ++j) {
       int xp, yp, xf, yf;
       dst[j] = sample_at(t, i, j, xp, yp, xf, yf)
                    ? uchar(blend(rows[size_t(yp)], rows[size_t(yp) + 1], xp, xf, yf))
@@ -530,12 +778,24 @@ QImage _flatten_background(const QImage& img) {
 
 QImage _autocontrast(const QImage& img, int cutoff_percent) {
   const QImage grey = _to_grey(img);
-  std::array<qint64, 256> hist{};
+  // Counted into four tables in turn and added up after: most of a page is
+  // paper of one level, and counting it into one table makes each count wait
+  // for the last.
+  std::array<std::array<qint64, 256>, 4> counts{};
   const int w = grey.width();
   for (int y = 0; y < grey.height(); ++y) {
     const uchar* row = grey.constScanLine(y);
-    for (int x = 0; x < w; ++x) hist[row[x]]++;
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+      counts[0][row[x]]++;
+      counts[1][row[x + 1]]++;
+      counts[2][row[x + 2]]++;
+      counts[3][row[x + 3]]++;
+    }
+    for (; x < w; ++x) counts[0][row[x]]++;
   }
+  std::array<qint64, 256> hist{};
+  for (std::size_t v = 0; v < 256; ++v) hist[v] = counts[0][v] + counts[1][v] + counts[2][v] + counts[3][v];
   const qint64 n = qint64(grey.width()) * grey.height();
   qint64 cut = n * cutoff_percent / 100;
   for (int lo = 0; lo < 256 && cut > 0; ++lo) {
@@ -573,6 +833,7 @@ QImage _median(const QImage& img, int size) {
   quiet_leptonica();
   if (size <= 1) return _to_grey(img);
   if (size == 3) return median3(_to_grey(img));
+  if (size == 5 && img.width() >= 5 && img.height() >= 4) return median5(_to_grey(img));
   PixPtr pix = to_pix(_to_grey(img));
   return from_pix(checked(pixMedianFilter(pix.get(), size, size)).get());
 }
@@ -585,8 +846,9 @@ double _deskew_angle(const QImage& img) {
                                               std::max(1, int(grey.height() * factor)))
                                     : grey;
   const TurnScorer scorer(work);
-  const double coarse = best_angle(scorer, -5.0, 0.5);
-  const double fine = best_angle(scorer, coarse - 0.5, 0.05);
+  std::map<double, double> scored;
+  const double coarse = best_angle(scorer, -5.0, 0.5, scored);
+  const double fine = best_angle(scorer, coarse - 0.5, 0.05, scored);
   return std::abs(fine) < NO_ROTATION_BELOW ? 0.0 : fine;
 }
 

@@ -1,10 +1,12 @@
 #include "zel/extractor/render.h"
 
 #include <QPdfDocument>
+#include <algorithm>
 #include <cmath>
 
 #include "zel/errors.h"
 #include "zel/extractor/preprocess.h"
+#include "zel/extractor/wide_loops.h"
 
 namespace zel::extractor {
 
@@ -50,29 +52,52 @@ QImage on_white(const QImage& drawn) {
   return out;
 }
 
+// on_white_channel without its division, for loops the compiler does
+// several pixels at a time: (v + 127) / 255 is (v + 127) * 0x8081 >> 23 for
+// every v up to 255 * 255.
+inline unsigned on_white_channel_fast(unsigned c, unsigned a) {
+  return ((c * a + 255 * (255 - a) + 127) * 0x8081u) >> 23;
+}
+
+}  // namespace
+
+// In plain loops the compiler does eight or more pixels at a time. Most rows
+// of a scan are opaque, and an opaque pixel on white is itself; the empty
+// rows of a drawn page are transparent, and white.
+WIDE_LOOPS void _grey_row_on_white(const QRgb* src, uchar* dst, int w) {
+  unsigned all = 0xffu, any = 0;
+  for (int x = 0; x < w; ++x) {
+    all &= src[x] >> 24;
+    any |= src[x] >> 24;
+  }
+  if (all == 0xffu) {
+    for (int x = 0; x < w; ++x) dst[x] = _luma(qRed(src[x]), qGreen(src[x]), qBlue(src[x]));
+  } else if (any == 0) {
+    std::fill_n(dst, w, uchar(255));
+  } else {
+    for (int x = 0; x < w; ++x) {
+      const unsigned p = src[x], a = p >> 24;
+      dst[x] = _luma(int(on_white_channel_fast((p >> 16) & 0xffu, a)), int(on_white_channel_fast((p >> 8) & 0xffu, a)),
+                     int(on_white_channel_fast(p & 0xffu, a)));
+    }
+  }
+}
+
+namespace {
+
 // The same on white, in grey, one row at a time: the page's colour copies
-// (four times the grey page each) are never made whole. Most of a page is
-// opaque (all of a scan), and an opaque pixel on white is itself.
+// (four times the grey page each) are never made whole.
 QImage grey_on_white(const QImage& drawn) {
   QImage out(drawn.size(), QImage::Format_Grayscale8);
   if (out.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
   const bool unpremultiplied = drawn.format() == QImage::Format_ARGB32;
-  const int w = drawn.width();
   for (int y = 0; y < drawn.height(); ++y) {
     QImage converted;
     if (!unpremultiplied)
       converted = QImage(drawn.constScanLine(y), drawn.width(), 1, drawn.bytesPerLine(), drawn.format())
                       .convertToFormat(QImage::Format_ARGB32);
     const uchar* bits = unpremultiplied ? drawn.constScanLine(y) : converted.constScanLine(0);
-    const QRgb* src = reinterpret_cast<const QRgb*>(bits);
-    uchar* dst = out.scanLine(y);
-    for (int x = 0; x < w; ++x) {
-      const QRgb p = src[x];
-      const int a = qAlpha(p);
-      dst[x] = a == 255 ? _luma(qRed(p), qGreen(p), qBlue(p))
-                        : _luma(on_white_channel(qRed(p), a), on_white_channel(qGreen(p), a),
-                                on_white_channel(qBlue(p), a));
-    }
+    _grey_row_on_white(reinterpret_cast<const QRgb*>(bits), out.scanLine(y), drawn.width());
   }
   return out;
 }
@@ -118,12 +143,11 @@ QImage _render_page(const QString& pdf_path, int page_no, int dpi, const std::op
 }
 
 QImage _render_grey_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {
-  QImage drawn;
-  {
-    std::lock_guard<std::mutex> lock(RENDER_LOCK);
-    drawn = drawn_page(pdf_path, page_no, dpi, password);
-  }
-  return grey_on_white(drawn);
+  // Made grey before the lock is let go, which takes a few milliseconds: the
+  // colour page is freed then, and the next page drawn takes its memory, in
+  // use already, instead of fresh memory that costs a page fault every 4 KiB.
+  std::lock_guard<std::mutex> lock(RENDER_LOCK);
+  return grey_on_white(drawn_page(pdf_path, page_no, dpi, password));
 }
 
 QImage _render_page_unlocked(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {

@@ -7,7 +7,7 @@
 
 namespace zel::extractor {
 
-// Held while PDFium draws one page and for nothing else.
+// Held while PDFium draws one page (and, for a grey page, while it is made grey).
 extern std::mutex RENDER_LOCK;
 
 // A page larger than this many pixels at the asked resolution is refused (A3
@@ -21,6 +21,8 @@ QImage _render_page(const QString& pdf_path, int page_no, int dpi, const std::op
 // The same page as 8-bit grey, equal to _to_grey of _render_page, made
 // without the full-page colour images.
 QImage _render_grey_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password);
+// One row of w unpremultiplied ARGB32 pixels put on white paper, in grey.
+void _grey_row_on_white(const QRgb* src, uchar* dst, int w);
 QImage _render_page_unlocked(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password);
 
 // ceil(points * dpi / 72), the rendered size of a page side.

@@ -83,40 +83,48 @@ std::vector<VRule> _image_vrules(const QImage& img, double scale) {
   }
 }
 
+RuleErasure _rule_erasure(const QImage& grey, const std::vector<VRule>& vrules_px) {
+  RuleErasure erasure{{}, vrules_px};
+  if (vrules_px.empty()) return erasure;
+  const int w = grey.width(), h = grey.height();
+  erasure.near_rule.assign(std::size_t(h), 0);
+  for (int y = 0; y < h; ++y) {
+    const uchar* row = grey.constScanLine(y);
+    int count = 0;
+    for (int x = 0; x < w; ++x) count += row[x] < DARK;
+    if (!(count > HROW_SHARE * w)) continue;
+    const Run run = longest_run(w, [&](int x) { return row[x] < DARK; });
+    if (run.length >= HRULE_SHARE * w)
+      for (int b = std::max(0, y - 1); b <= std::min(h - 1, y + 1); ++b) erasure.near_rule[std::size_t(b)] = 1;
+  }
+  return erasure;
+}
+
+void _erased_row(const QImage& grey, const RuleErasure& erasure, int y, uchar* out) {
+  const int w = grey.width();
+  const uchar* row = grey.constScanLine(y);
+  // Beside a horizontal rule, what was dark (the rule and what touches it) goes.
+  if (!erasure.near_rule.empty() && erasure.near_rule[std::size_t(y)])
+    for (int x = 0; x < w; ++x) out[x] = row[x] < DARK ? WHITE : row[x];
+  else
+    std::copy_n(row, w, out);
+  for (const VRule& r : erasure.vrules_px) {
+    const long x = long(std::trunc(r.x)), top = long(std::trunc(r.top)), bottom = long(std::trunc(r.bottom));
+    if (y < top || y > bottom) continue;
+    const long x_from = std::max(0L, x - STRIP_HALF), x_to = std::min(long(w), x + STRIP_HALF + 1);
+    for (long cx = x_from; cx < x_to; ++cx)
+      if (out[cx] < STRIP_ERASE_BELOW) out[cx] = WHITE;
+  }
+}
+
 QImage _erase_rules(const QImage& img, const std::vector<VRule>& vrules_px) {
   if (vrules_px.empty()) return img;
   try {
     const QImage grey = _to_grey(img);
-    QImage out = grey.copy();
+    QImage out(grey.size(), QImage::Format_Grayscale8);
     if (out.isNull()) return img;
-    const int w = out.width(), h = out.height();
-    // The horizontal steps read only this mask, made before anything is erased.
-    std::vector<std::vector<bool>> mask(static_cast<size_t>(h), std::vector<bool>(static_cast<size_t>(w)));
-    std::vector<int> rule_rows;
-    for (int y = 0; y < h; ++y) {
-      const uchar* row = grey.constScanLine(y);
-      int count = 0;
-      for (int x = 0; x < w; ++x) count += (mask[size_t(y)][size_t(x)] = row[x] < DARK);
-      if (!(count > HROW_SHARE * w)) continue;
-      const Run run = longest_run(w, [&](int x) { return bool(mask[size_t(y)][size_t(x)]); });
-      if (run.length >= HRULE_SHARE * w) rule_rows.push_back(y);
-    }
-    for (int y : rule_rows)
-      for (int b = std::max(0, y - 1); b <= std::min(h - 1, y + 1); ++b) {
-        uchar* row = out.scanLine(b);
-        for (int x = 0; x < w; ++x)
-          if (mask[size_t(b)][size_t(x)]) row[x] = WHITE;
-      }
-    for (const VRule& r : vrules_px) {
-      const long x = long(std::trunc(r.x)), top = long(std::trunc(r.top)), bottom = long(std::trunc(r.bottom));
-      const long x_from = std::max(0L, x - STRIP_HALF), x_to = std::min(long(w), x + STRIP_HALF + 1);
-      const long y_from = std::max(0L, top), y_to = std::min(long(h), bottom + 1);
-      for (long y = y_from; y < y_to; ++y) {
-        uchar* row = out.scanLine(int(y));
-        for (long cx = x_from; cx < x_to; ++cx)
-          if (row[cx] < STRIP_ERASE_BELOW) row[cx] = WHITE;
-      }
-    }
+    const RuleErasure erasure = _rule_erasure(grey, vrules_px);
+    for (int y = 0; y < grey.height(); ++y) _erased_row(grey, erasure, y, out.scanLine(y));
     return out;
   } catch (...) {
     return img;

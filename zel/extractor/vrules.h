@@ -22,6 +22,17 @@ std::vector<VRule> _merge_rules(const std::vector<VRule>& rules);
 // Vertical borders of a cleaned page image, in points (scale = points per pixel).
 std::vector<VRule> _image_vrules(const QImage& img, double scale);
 
+// What whiting out a page's table lines takes: the rows beside a horizontal
+// rule found on the page, and the given vertical rules (pixels). Nothing is
+// whited out when there are no vertical rules.
+struct RuleErasure {
+  std::vector<char> near_rule;  // per row of the page, when any
+  std::vector<VRule> vrules_px;
+};
+RuleErasure _rule_erasure(const QImage& grey, const std::vector<VRule>& vrules_px);
+// Row y of the 8-bit grey image with the rules whited out, into out (width bytes).
+void _erased_row(const QImage& grey, const RuleErasure& erasure, int y, uchar* out);
+
 // A grey copy with horizontal rules and the given vertical rules (pixels)
 // whited out; the input itself when vrules_px is empty or anything fails.
 QImage _erase_rules(const QImage& img, const std::vector<VRule>& vrules_px);
