@@ -156,8 +156,8 @@ TEST_F(Chain, AScannedFormIsRefusedFromALookAtTheTopOfItsPage) {
     ASSERT_TRUE(runs.open(QIODevice::ReadOnly)) << c.what;
     const QString ran = QString::fromUtf8(runs.readAll());
     EXPECT_EQ(refused, c.refused) << c.what;
-    EXPECT_TRUE(ran.contains(QStringLiteral("cut.pgm"))) << c.what << ": the look ran\n" << ran;
-    EXPECT_EQ(ran.contains(QStringLiteral("page.pgm")), c.full_ocr) << c.what << ": a full-page OCR\n" << ran;
+    EXPECT_TRUE(ran.contains(QStringLiteral("cut.tif"))) << c.what << ": the look ran\n" << ran;
+    EXPECT_EQ(ran.contains(QStringLiteral("page.tif")), c.full_ocr) << c.what << ": a full-page OCR\n" << ran;
   }
   qunsetenv("FAKE_TESS_LOG");
 }
@@ -241,7 +241,7 @@ TEST_F(Chain, ATextPageThatLostItsFontsIsReadWithThoseOfTheNextPageNotByOcr) {
   qunsetenv("FAKE_TESS_LOG");
   QFile runs(log);
   const QString ran = runs.open(QIODevice::ReadOnly) ? QString::fromUtf8(runs.readAll()) : QString();
-  EXPECT_FALSE(ran.contains(QStringLiteral("page.pgm"))) << "the engine read a page\n" << ran;
+  EXPECT_FALSE(ran.contains(QStringLiteral("page.tif"))) << "the engine read a page\n" << ran;
 }
 
 TEST_F(Chain, AnOldEngineIsNamedFirst) {

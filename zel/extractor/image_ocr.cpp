@@ -9,7 +9,7 @@
 #include "zel/extractor/cut_cache.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/extractor/page_ocr.h"
-#include "zel/extractor/pgm_file.h"
+#include "zel/extractor/tiff_file.h"
 
 namespace zel::extractor {
 
@@ -30,12 +30,12 @@ QByteArray run_on_image(const QImage& img, const QString& lang, const QString& o
   QTemporaryDir dir;  // private to this user (mode 0700)
   if (!dir.isValid())
     throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(dir.errorString()));
-  // A grey image goes as its bare bytes: the engine reads it back at once,
-  // and compressing it costs more than writing it.
+  // A grey image goes as its bare bytes behind a TIFF header, the form the
+  // engine reads back fastest.
   const bool grey = img.format() == QImage::Format_Grayscale8;
-  const QString file = dir.filePath(grey ? QStringLiteral("cut.pgm") : QStringLiteral("cut.png"));
+  const QString file = dir.filePath(grey ? QStringLiteral("cut.tif") : QStringLiteral("cut.png"));
   const QString base = dir.filePath(QStringLiteral("cut"));
-  if (!(grey ? _write_pgm(file, img) : img.save(file, "PNG")))
+  if (!(grey ? _write_tiff(file, img) : img.save(file, "PNG")))
     throw OSError(QStringLiteral("cannot write the image for OCR"));
   const winproc::RunResult run = _run_engine(cmd, QStringList{file, base} + settings);
   if (run.exit_code != 0)

@@ -11,7 +11,7 @@
 #include "zel/extractor/image_ocr.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/extractor/page_images.h"
-#include "zel/extractor/pgm_file.h"
+#include "zel/extractor/tiff_file.h"
 #include "zel/extractor/preprocess.h"
 #include "zel/extractor/render.h"
 
@@ -114,14 +114,14 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
   QTemporaryDir dir;  // private to this user (mode 0700)
   if (!dir.isValid())
     throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(dir.errorString()));
-  const QString pgm = dir.filePath(QStringLiteral("page.pgm"));
+  const QString image = dir.filePath(QStringLiteral("page.tif"));
   const QString base = dir.filePath(QStringLiteral("page"));
   // The rules are whited out row by row as the page is written: the cleaned
   // page stays as it is for other reads, and no second page is made.
-  if (!_write_pgm(pgm, cleaned.width(), cleaned.height(),
-                  [&](int y, uchar* out) { _erased_row(cleaned, erasure, y, out); }))
+  if (!_write_tiff(image, cleaned.width(), cleaned.height(),
+                   [&](int y, uchar* out) { _erased_row(cleaned, erasure, y, out); }))
     throw OSError(QStringLiteral("cannot write the page image for OCR"));
-  const winproc::RunResult run = _run_engine(cmd, QStringList{pgm, base} + _page_engine_args(checked_lang));
+  const winproc::RunResult run = _run_engine(cmd, QStringList{image, base} + _page_engine_args(checked_lang));
   if (run.exit_code != 0)
     throw OSError(QStringLiteral("tesseract failed with status %1: %2")
                       .arg(run.exit_code)
