@@ -22,9 +22,11 @@ constexpr double LEAST_MEAN_CONFIDENCE = 70;
 // A statement's top half shows more amounts than this (an opening balance and a first line at least).
 constexpr int FEW_AMOUNTS = 1;
 
+// The look ends halfway down the page, often just below the table's heading,
+// before the rows that would name its date column.
 bool has_heading(const std::vector<Line>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i)
-    if (_try_header(lines, i)) return true;
+    if (_try_header(lines, i) || _heading_awaiting_its_rows(lines[i])) return true;
   return false;
 }
 

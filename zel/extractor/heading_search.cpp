@@ -52,8 +52,9 @@ int distinct_names(const std::vector<Column>& cols) {
   return int(std::set<QString>(names.begin(), names.end()).size());
 }
 
-std::optional<Candidate> heading_test(const std::vector<Word>& words, const std::vector<Line>& lines,
-                                      std::size_t last) {
+// The columns the words name as a heading line's labels, a value date
+// standing for a missing transaction date; absent when they name fewer than two.
+std::optional<std::vector<Column>> labelled_columns(const std::vector<Word>& words) {
   if (words.size() < MIN_HEADING_WORDS) return std::nullopt;
   for (const Word& w : words)
     if (has_two_decimals(w.text)) return std::nullopt;
@@ -68,7 +69,27 @@ std::optional<Candidate> heading_test(const std::vector<Word>& words, const std:
     if (value_date != cols.end()) value_date->name = QStringLiteral("date");
   }
   _infer_missing_amount_col(cols);
-  if (!has(cols, "date") && (has(cols, "credit") || has(cols, "debit")) && has(cols, "balance")) {
+  return cols;
+}
+
+// A heading without a date column that names a balance and a debit or credit
+// column: its date column is found in the rows below it.
+bool dated_from_rows_below(const std::vector<Column>& cols) {
+  return !has(cols, "date") && (has(cols, "credit") || has(cols, "debit")) && has(cols, "balance");
+}
+
+bool repeats_an_amount(const QStringList& names) {
+  for (const char* amount : {"amount", "debit", "credit", "balance"})
+    if (names.count(QLatin1String(amount)) >= 2) return true;
+  return false;
+}
+
+std::optional<Candidate> heading_test(const std::vector<Word>& words, const std::vector<Line>& lines,
+                                      std::size_t last) {
+  std::optional<std::vector<Column>> labelled = labelled_columns(words);
+  if (!labelled) return std::nullopt;
+  std::vector<Column> cols = std::move(*labelled);
+  if (dated_from_rows_below(cols)) {
     const std::size_t from = std::min(last + 1, lines.size());
     const std::size_t to = std::min(last + 1 + DATE_SEARCH_LINES, lines.size());
     _infer_missing_date_col(cols, std::vector<Line>(lines.begin() + qsizetype(from), lines.begin() + qsizetype(to)));
@@ -76,8 +97,7 @@ std::optional<Candidate> heading_test(const std::vector<Word>& words, const std:
   }
 
   const QStringList names = names_of(cols);
-  for (const char* amount : {"amount", "debit", "credit", "balance"})
-    if (names.count(QLatin1String(amount)) >= 2) return std::nullopt;
+  if (repeats_an_amount(names)) return std::nullopt;
   if (!has(cols, "date") || !(_money_ok(names) || schedule_kind(names))) return std::nullopt;
   const int score = distinct_names(cols);
   const int unnamed = int(names.count(QLatin1String("other")));
@@ -85,6 +105,11 @@ std::optional<Candidate> heading_test(const std::vector<Word>& words, const std:
 }
 
 }  // namespace
+
+bool _heading_awaiting_its_rows(const std::vector<Word>& words) {
+  const std::optional<std::vector<Column>> cols = labelled_columns(words);
+  return cols && dated_from_rows_below(*cols) && !repeats_an_amount(names_of(*cols));
+}
 
 std::optional<HeaderFound> _try_header(const std::vector<Line>& lines, std::size_t i) {
   std::optional<Candidate> best = heading_test(lines[i], lines, i);

@@ -20,6 +20,12 @@ struct HeaderFound {
 // complete one-line heading (the call for line i+1 then finds it).
 std::optional<HeaderFound> _try_header(const std::vector<Line>& lines, std::size_t i);
 
+// True when the words, read as one line, are a heading that names a balance
+// and a debit or credit column but no date: the heading search finds such a
+// heading's date column from the rows below it, which a part of a page cut
+// just below the heading does not hold.
+bool _heading_awaiting_its_rows(const std::vector<Word>& words);
+
 // True when line i, merged into the heading at line i+1, puts the transaction
 // date in another column than that line alone: two date columns whose titles
 // start on the line above ("Value" over one "Date", "Transaction" over the
