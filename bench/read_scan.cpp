@@ -256,7 +256,7 @@ int read_one(const QString& pdf) {
                                                               std::nullopt, QStringLiteral("eng"), {});
     for (const auto& txn : st.txns) ok += txn->balance_ok == true;
     lines = int(st.txns.size());
-    std::printf("%d lines read, %d check out\n", lines, ok);
+    std::printf("%d lines read, %d check out, result %s\n", lines, ok, qPrintable(digest(st)));
     for (const QString& w : st.warnings) std::printf("  ! %s\n", qPrintable(w.left(160)));
   } catch (const std::exception& e) {
     std::printf("ended: %s\n", e.what());
