@@ -224,6 +224,25 @@ TEST_F(NarrationReread, FailuresLeaveEarlierPagesReplaced) {
   EXPECT_THROW(_reread_narrations(missing_engine, pdf, std::nullopt, path("no-engine"), DPI), zel::Error);
 }
 
+// Many pages drawn as shapes share the engine: one run per OCR worker reads
+// the strips of several pages, and each page gets its own words back.
+TEST_F(NarrationReread, PagesShareAnEngineRunPerWorker) {
+  fixtures::write_text_pdf(pdf, std::vector<fixtures::Page>(5), QSizeF(300, 300));
+  Statement st = vector_statement();
+  st.txns.clear();
+  for (int page = 1; page <= 5; ++page) {
+    st.page_cols[page] = st.page_cols[1];
+    st.vector_pages.insert(page);
+    st.txns.push_back(ocr_line("OLD", 120, 130, page));
+  }
+  words({{102, 122, "91", "NEW"}, {130, 122, "91", "TEXT"}}, 100, 117);
+  winproc::set_env("KORVANE_OCR_WORKERS", "2");
+  EXPECT_EQ(_reread_narrations(st, pdf, std::nullopt, fixtures::fake_tesseract(), DPI), 5);
+  qunsetenv("KORVANE_OCR_WORKERS");
+  for (const auto& t : st.txns) EXPECT_EQ(t->narration, "NEW TEXT") << "page " << t->page;
+  EXPECT_EQ(runs().size(), 2) << runs().join(u'\n');
+}
+
 // The real engine on a page whose text is drawn as shapes: a garbled
 // narration is read again, and a narration whose second line was lost gets it.
 TEST(RealEngineNarration, PageDrawnAsShapes) {

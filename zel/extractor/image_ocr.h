@@ -34,6 +34,18 @@ std::vector<EngineItem> _engine_table(const QByteArray& tsv);
 // order. Throws when the engine cannot be started or fails.
 std::vector<EngineItem> _engine_words(const QImage& img, const QString& lang, const QString& options);
 
+// The engine's word tables for several images from one engine run, which
+// loads the engine's model once for them all: each image's table as a run on
+// it alone gives it. Throws as _engine_words does; a failure fails them all.
+std::vector<std::vector<EngineItem>> _engine_words_each(const std::vector<QImage>& imgs, const QString& lang,
+                                                        const QString& options);
+
+// The word table of one run over several images cut into the table of each,
+// in the order they were listed, each as a run over that image alone writes
+// it (its page number 1). Rows of no listed image are left out; throws when
+// the table has no page numbers.
+std::vector<QByteArray> _tables_per_image(const QByteArray& tsv, std::size_t images);
+
 // The same run for the engine's plain-text reading.
 QString _engine_text(const QImage& img, const QString& lang, const QString& options);
 

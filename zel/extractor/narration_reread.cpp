@@ -36,6 +36,9 @@ constexpr double RULE_INSET = 1.5;
 constexpr double ROW_MARGIN = 3;
 constexpr double MIN_STRIP_WIDTH = 20;
 constexpr double MIN_STRIP_HEIGHT = 5;
+// The most strips one engine run holds: bounds the strip images a run keeps
+// in memory on a statement of many pages.
+constexpr std::size_t MOST_STRIPS_A_RUN = 16;
 
 const QString ENGINE_LANG = QStringLiteral("eng");
 const QString NARRATIONS_LABEL = QStringLiteral("Reading narrations again");
@@ -117,10 +120,10 @@ std::optional<NarrationStrip> _narration_strip(const models::Statement& st, int 
 
 namespace {
 
-std::vector<Word> strip_words(const QImage& strip_img, const NarrationStrip& s, double k) {
+std::vector<Word> strip_words(const std::vector<EngineItem>& items, const NarrationStrip& s, double k) {
   static const QRegularExpression alnum_char(QStringLiteral("[A-Za-z0-9]"));
   std::vector<Word> words;
-  for (const EngineItem& item : _engine_words(strip_img, ENGINE_LANG, ENGINE_OPTIONS)) {
+  for (const EngineItem& item : items) {
     const QString text = item.text.trimmed();
     if (text.isEmpty() || item.conf < 0 || !alnum_char.match(text).hasMatch()) continue;
     words.push_back(Word{text, s.left + item.left / k, s.left + (item.left + item.width) / k, s.top + item.top / k,
@@ -129,21 +132,41 @@ std::vector<Word> strip_words(const QImage& strip_img, const NarrationStrip& s, 
   return words;
 }
 
-// The text lines of a page's narration strip, read from the page rendered at
-// dpi and cleaned with the median size med; none when the page has no strip.
-std::optional<std::vector<Line>> read_strip(const models::Statement& st, int page,
-                                            const std::vector<StatementTxn*>& lines, const QString& pdf_path,
-                                            const std::optional<QString>& password, int dpi, int med,
-                                            StretchedPages* stretched) {
-  const std::optional<NarrationStrip> s = _narration_strip(st, page, lines);
-  if (!s) return std::nullopt;
+// A page's narration strip cut from the page rendered at dpi and cleaned with
+// the median size med; a null image when the strip lies outside the page.
+QImage strip_image(const QString& pdf_path, const std::optional<QString>& password, int page,
+                   const NarrationStrip& s, int dpi, int med, StretchedPages* stretched) {
   const double k = dpi / 72.0;
   const QImage image = stretched ? stretched->cleaned(page - 1, dpi, false, med)
                                  : preprocess(_render_page(pdf_path, page - 1, dpi, password), false, med);
-  const QImage strip_img = _white_crop(image, static_cast<int>(s->left * k), static_cast<int>(s->top * k),
-                                       static_cast<int>(s->right * k), static_cast<int>(s->bottom * k));
-  if (strip_img.isNull()) return std::nullopt;
-  return _group_lines(strip_words(strip_img, *s, k));
+  return _white_crop(image, static_cast<int>(s.left * k), static_cast<int>(s.top * k), static_cast<int>(s.right * k),
+                     static_cast<int>(s.bottom * k));
+}
+
+// The strips (by their areas) shared among the engine runs, biggest first,
+// each to the run with the least strip area so far: a run per OCR worker, so
+// that the engine loads its model once per worker rather than once per
+// page, and more runs where one would hold more than MOST_STRIPS_A_RUN.
+std::vector<std::vector<std::size_t>> runs_of(const std::vector<double>& areas, int workers) {
+  const std::size_t n = areas.size();
+  const std::size_t count =
+      std::min(n, std::max(std::size_t(std::max(workers, 1)), (n + MOST_STRIPS_A_RUN - 1) / MOST_STRIPS_A_RUN));
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return areas[a] > areas[b]; });
+  std::vector<std::vector<std::size_t>> runs(count);
+  std::vector<double> load(count, 0.0);
+  const auto open = [&](std::size_t r) { return runs[r].size() < MOST_STRIPS_A_RUN; };
+  for (std::size_t i : order) {
+    std::size_t least = 0;
+    for (std::size_t r = 1; r < count; ++r)
+      if (open(r) && (!open(least) || load[r] < load[least])) least = r;
+    runs[least].push_back(i);
+    load[least] += areas[i];
+  }
+  // Each run reads its strips in page order.
+  for (auto& run : runs) std::sort(run.begin(), run.end());
+  return runs;
 }
 
 // Decides a page's lines from the text lines of its strip; returns the
@@ -208,24 +231,54 @@ int _reread_narrations(models::Statement& st, const QString& pdf_path, const std
   if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
 
   struct StripRead {
+    std::optional<NarrationStrip> strip;
     std::optional<std::vector<Line>> text_lines;
     std::exception_ptr error;
   };
   std::vector<StripRead> reads(pages.size());
+  std::vector<std::size_t> with_strip;
+  std::vector<double> areas;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    reads[i].strip = _narration_strip(st, pages[i], by_page.at(pages[i]));
+    if (!reads[i].strip) continue;
+    with_strip.push_back(i);
+    areas.push_back((reads[i].strip->right - reads[i].strip->left) * (reads[i].strip->bottom - reads[i].strip->top));
+  }
+  const std::vector<std::vector<std::size_t>> runs = runs_of(areas, ocr_workers());
   const int med = OCR_PASS::median();
+  const double k = dpi / 72.0;
   int done = 0;
-  const int n = int(pages.size());
-  _ev(QStringLiteral("count"), done, n, NARRATIONS_LABEL);
+  const int n = int(with_strip.size());
+  if (n > 0) _ev(QStringLiteral("count"), done, n, NARRATIONS_LABEL);
   _on_ocr_workers(
-      pages.size(),
-      [&](std::size_t i) {
+      runs.size(),
+      [&](std::size_t r) {
+        std::vector<StripRead*> cut;
+        std::vector<QImage> images;
+        for (std::size_t j : runs[r]) {
+          StripRead& read = reads[with_strip[j]];
+          try {
+            QImage image = strip_image(pdf_path, password, pages[with_strip[j]], *read.strip, dpi, med, stretched);
+            if (image.isNull()) continue;
+            cut.push_back(&read);
+            images.push_back(std::move(image));
+          } catch (...) {
+            read.error = std::current_exception();
+          }
+        }
+        if (images.empty()) return;
         try {
-          reads[i].text_lines = read_strip(st, pages[i], by_page.at(pages[i]), pdf_path, password, dpi, med, stretched);
+          const std::vector<std::vector<EngineItem>> items = _engine_words_each(images, ENGINE_LANG, ENGINE_OPTIONS);
+          for (std::size_t c = 0; c < cut.size(); ++c)
+            cut[c]->text_lines = _group_lines(strip_words(items[c], *cut[c]->strip, k));
         } catch (...) {
-          reads[i].error = std::current_exception();
+          for (StripRead* read : cut) read->error = std::current_exception();
         }
       },
-      [&](std::size_t) { _ev(QStringLiteral("count"), ++done, n, NARRATIONS_LABEL); });
+      [&](std::size_t r) {
+        done += int(runs[r].size());
+        _ev(QStringLiteral("count"), done, n, NARRATIONS_LABEL);
+      });
 
   int changed = 0;
   for (std::size_t i = 0; i < pages.size(); ++i) {
