@@ -204,6 +204,29 @@ TEST_F(Chain, DamagedTextPagesAreReadByOcrOnceNotInEveryAttempt) {
   EXPECT_TRUE(passes().filter(QStringLiteral("Poor scan")).isEmpty()) << passes().join(QLatin1Char('\n'));
 }
 
+// Every page of a text statement damaged so that no font maps its strings:
+// every page is read by OCR, but the layer's words still stand in the
+// table's rows, so no look at the tops of the pages is taken first.
+TEST_F(Chain, AJunkTextLayerInTableRowsNeedsNoLook) {
+  fixtures::Layout layout;
+  layout.pages = 2;
+  layout.lines = 30;
+  const QString path = dir.filePath(QStringLiteral("junk.pdf"));
+  fixtures::write_pdf_with_overwritten_strings(path, fixtures::make_statement(layout, 3).pages, {true, true});
+  use_dated_words();
+  const QString log = dir.filePath(QStringLiteral("engine.log"));
+  winproc::set_env("FAKE_TESS_LOG", log.toLocal8Bit());
+  const models::Statement st = extract(path, std::nullopt, QStringLiteral("auto"), 72, fixtures::fake_tesseract(),
+                                       QStringLiteral("eng"), [this](const QString& line) { events << line; });
+  qunsetenv("FAKE_TESS_LOG");
+  EXPECT_EQ(st.ocr_pages, (std::vector<int>{1, 2}));
+  QFile runs(log);
+  ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+  const QString ran = QString::fromUtf8(runs.readAll());
+  EXPECT_FALSE(ran.contains(QStringLiteral("cut.tif"))) << "a look was taken\n" << ran;
+  EXPECT_TRUE(ran.contains(QStringLiteral("page.tif"))) << ran;
+}
+
 // A page whose resources object was lost to damage still holds its strings;
 // with the fonts of the pages beside it (all pages share them) they read as
 // the page printed them, and no page is OCR'd.

@@ -232,8 +232,11 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
     old_ocr = old_tesseract_warning(tesseract_version(tesseract_cmd));
     if (old_ocr) _ev(QStringLiteral("pass"), *old_ocr);
     // Every page a scan: a form or letter is told from the top of its pages
-    // read small, before any page is OCR'd in full.
+    // read small, before any page is OCR'd in full, unless a text layer shows
+    // a table already.
     if (classified && ocr != QLatin1String("always") && need.size() == text.size() &&
+        std::none_of(text.begin(), text.end(),
+                     [](const auto& page) { return _text_layer_shows_a_table(page.second.words); }) &&
         _first_look_not_a_statement(stretched, dpi, need, tesseract_cmd, ocr_lang))
       throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
   }

@@ -42,7 +42,57 @@ std::vector<Word> top_half_words(StretchedPages& stretched, int dpi, int pno, co
   return _item_words(_engine_words(look, ocr_lang, options), look_dpi, {});
 }
 
+// A text layer's rows line up when at least this many in a run (lines of
+// fewer cells between them, such as wrapped narrations, aside) each share
+// this many cell edges with the row above. A cell is a run of words with
+// gaps narrower than a column's: a line of prose is one cell.
+constexpr std::size_t TABLE_ROWS = 5;
+constexpr std::size_t ROW_CELLS = 4;
+constexpr int SHARED_EDGES = 3;
+constexpr double CELL_GAP = 6.0;    // points
+constexpr double EDGE_SLACK = 2.0;  // points
+
+struct Cell {
+  double x0, x1;
+};
+
+std::vector<Cell> cells_of(Line line) {
+  std::sort(line.begin(), line.end(), [](const Word& a, const Word& b) { return a.x0 < b.x0; });
+  std::vector<Cell> cells;
+  for (const Word& w : line) {
+    if (!cells.empty() && w.x0 - cells.back().x1 < CELL_GAP)
+      cells.back().x1 = std::max(cells.back().x1, w.x1);
+    else
+      cells.push_back(Cell{w.x0, w.x1});
+  }
+  return cells;
+}
+
+// Cells of row that start or end where a cell of the row above does: a
+// table's dates and narrations start in line, its amounts end in line.
+int shared_edges(const std::vector<Cell>& above, const std::vector<Cell>& row) {
+  int shared = 0;
+  for (const Cell& c : row)
+    shared += std::any_of(above.begin(), above.end(), [&](const Cell& a) {
+      return std::abs(a.x0 - c.x0) <= EDGE_SLACK || std::abs(a.x1 - c.x1) <= EDGE_SLACK;
+    });
+  return shared;
+}
+
 }  // namespace
+
+bool _text_layer_shows_a_table(const std::vector<Word>& words) {
+  std::vector<Cell> above;
+  std::size_t run = 0;
+  for (const Line& line : _group_lines(words)) {
+    std::vector<Cell> row = cells_of(line);
+    if (row.size() < ROW_CELLS) continue;
+    run = shared_edges(above, row) >= SHARED_EDGES ? run + 1 : 1;
+    if (run >= TABLE_ROWS) return true;
+    above = std::move(row);
+  }
+  return false;
+}
 
 bool _looks_unlike_a_statement(const std::vector<Word>& words) {
   if (int(words.size()) < FEWEST_WORDS) return false;

@@ -22,6 +22,12 @@ inline constexpr int FIRST_LOOK_DPI = 150;
 // leave it undecided (false): the full reading decides then.
 bool _looks_unlike_a_statement(const std::vector<Word>& words);
 
+// True when the words of a page's text layer stand in rows that line up in
+// columns, as a statement's table does: a layer of junk that no font maps to
+// letters still keeps its words in their places, so such a page needs no
+// look to be told from a form or letter.
+bool _text_layer_shows_a_table(const std::vector<Word>& words);
+
 // True when the top half of every page (0-based indexes), looked at in turn,
 // looks unlike a statement; stops at the first page that may be one. The
 // pages are those the reading renders at dpi (kept in stretched for its first
