@@ -107,6 +107,8 @@ class LineActions : public QObject {
 
  private:
   void _open_bill_dialog(zel::models::Match& match, const std::shared_ptr<zel::pipeline::Session>& s);
+  // Whether `action` may go ahead on the ticked lines (see ticked_lines::confirm_hidden).
+  bool _confirm_hidden(const QString& action);
   // The correction dialog on the line, and what its answer changes.
   void _open_correction(const TxnPtr& txn);
   // Blanks the rows' ledgers as the user's decision `reason`, then saves,

@@ -14,7 +14,6 @@
 #include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
-#include "app/statement_page/ticked_lines.h"
 #include "zel/books/reconcile.h"
 #include "zel/config/config.h"
 #include "zel/errors.h"
@@ -48,7 +47,7 @@ void LineActions::apply_bulk(const BulkChoice& choice) {
     _notices.toast(QStringLiteral("Choose a ledger first."));
     return;
   }
-  if (!statement_page::ticked_lines::confirm_hidden(_line_table, _shell.window_widget(), QStringLiteral("Assign this ledger to"))) return;
+  if (!_confirm_hidden(QStringLiteral("Assign this ledger to"))) return;
   const QString direction = common_direction(assigned);
   const auto resolved = resolve_ledger(typed, direction.isEmpty() ? QStringLiteral("out") : direction);
   if (!resolved) return;

@@ -15,7 +15,6 @@
 #include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
-#include "app/statement_page/ticked_lines.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/suggestions.h"
 #include "app/widgets/vocabulary.h"
@@ -102,7 +101,7 @@ void LineActions::clear_mapping(std::optional<MatchList> given) {
     if (_editable(*m) && !m->ledger.isEmpty() && !(_line_table.model() && _line_table.model()->suspense.contains(m->ledger)))
       rows.push_back(m);
   if (rows.empty()) return;
-  if (!statement_page::ticked_lines::confirm_hidden(_line_table, _shell.window_widget(), QStringLiteral("Clear the ledger of"))) return;
+  if (!_confirm_hidden(QStringLiteral("Clear the ledger of"))) return;
   _clear_ledgers(rows, QStringLiteral("ledger cleared by you"),
                  QStringLiteral("Ledger cleared on %1 line(s) - they are Unmapped again.").arg(rows.size()));
 }

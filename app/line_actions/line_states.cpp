@@ -12,7 +12,6 @@
 #include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
-#include "app/statement_page/ticked_lines.h"
 #include "zel/books/reconcile.h"
 
 namespace app::line_actions {
@@ -26,7 +25,7 @@ void LineActions::approve_selected() {
   MatchList rows;
   for (Match* m : selected_matches().first)
     if (m->txn->origin != u"gap") rows.push_back(m);
-  if (!statement_page::ticked_lines::confirm_hidden(_line_table, _shell.window_widget(), QStringLiteral("Approve"))) return;
+  if (!_confirm_hidden(QStringLiteral("Approve"))) return;
   int count = 0;
   for (Match* m : rows) {
     if (m->status != rc::REVIEW) continue;
@@ -56,7 +55,7 @@ void LineActions::_confirm(const MatchList& ms) {
 
 void LineActions::toggle_skip() {
   const MatchList ticked = selected_matches().first;
-  if (!statement_page::ticked_lines::confirm_hidden(_line_table, _shell.window_widget(), QStringLiteral("Change"))) return;
+  if (!_confirm_hidden(QStringLiteral("Change"))) return;
   MatchList rows;
   for (Match* m : ticked)
     if (m->status == rc::NEW_VOUCHER) rows.push_back(m);

@@ -6,6 +6,7 @@
 #include "app/line_actions/line_actions.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
+#include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/ticked_lines.h"
 #include "app/widgets/register_grid.h"
@@ -14,6 +15,10 @@ namespace app::line_actions {
 
 std::pair<LineActions::MatchList, std::vector<int>> LineActions::selected_matches() {
   return statement_page::ticked_lines::selected_matches(_line_table);
+}
+
+bool LineActions::_confirm_hidden(const QString& action) {
+  return statement_page::ticked_lines::confirm_hidden(_line_table, _shell.window_widget(), action);
 }
 
 void LineActions::table_clear() {

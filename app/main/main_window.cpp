@@ -54,7 +54,8 @@ MainWindow::MainWindow()
                          _statement_view, _line_table, _line_actions, _drafts),
       _statement_view(_document, _preferences, _notices, _opener, *this, _tally_session,
                       {[this](const QString& ledger) { return _opening.ledger_reason(ledger); },
-                       [this] { return _opening.take_open_view(); }, [this]() -> auto& { return _opening.open_info(); }},
+                       [this] { return _opening.take_open_view(); },
+                       [this]() -> auto& { return _opening.open_info(); }},
                       _line_table, _drafts),
       _line_table(_preferences, _notices, *this, _tally_session, _drafts, _statement_view),
       _drafts(_document, _tally_session, [this] { return _line_table.model(); }, _notices,
@@ -139,7 +140,8 @@ void MainWindow::wire_statement_page() {
   connect(view, &statement_page::StatementView::reanalyse_asked, &_opening, &opening::Opening::reanalyse);
   connect(view, &statement_page::StatementView::post_asked, this, [this] { _posting.do_post(); });
   connect(view, &statement_page::StatementView::error_report_asked, this, [this] { _posting.error_report(); });
-  connect(view, &statement_page::StatementView::deleted_view_asked, this, [this] { _line_actions.toggle_deleted_view(); });
+  connect(view, &statement_page::StatementView::deleted_view_asked, this,
+          [this] { _line_actions.toggle_deleted_view(); });
   connect(view, &statement_page::StatementView::edit_current_asked, &_register_commands,
           &register_commands::RegisterCommands::_open_current);
   connect(view, &statement_page::StatementView::add_above_current_asked, &_register_commands,
@@ -152,7 +154,8 @@ void MainWindow::wire_statement_page() {
   statement_page::LineTable* table = &_line_table;
   connect(table, &statement_page::LineTable::new_ledger_asked, this,
           [this](int row, const QString& name) { _line_actions.new_ledger_for_row(row, name); });
-  connect(table, &statement_page::LineTable::row_menu_asked, this, [this](const QPoint& pos) { _line_actions.row_menu(pos); });
+  connect(table, &statement_page::LineTable::row_menu_asked, this,
+          [this](const QPoint& pos) { _line_actions.row_menu(pos); });
   connect(table, &statement_page::LineTable::selection_changed, this, [this] { _line_actions.on_selection(); });
   connect(table, &statement_page::LineTable::correction_asked, this,
           [this](const std::shared_ptr<zel::models::StatementTxn>& txn) { _line_actions.correct_line(txn); });

@@ -66,7 +66,8 @@ void Posting::post_selected() {
     _notices.toast(QStringLiteral("Nothing to post in the selection - give the lines a ledger first."));
     return;
   }
-  if (!statement_page::ticked_lines::confirm_hidden(_line_table, _shell.window_widget(), QStringLiteral("Post"))) return;
+  if (!statement_page::ticked_lines::confirm_hidden(_line_table, _shell.window_widget(), QStringLiteral("Post")))
+    return;
   std::set<int> ids;
   for (const auto* m : rows) ids.insert(m->txn->idx);
   do_post(ids);

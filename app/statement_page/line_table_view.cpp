@@ -52,7 +52,8 @@ void LineTable::_update_foot() {
   if (!_foot) return;
   QString text = QStringLiteral("Total <b>") + QString::number(total) + QStringLiteral("</b> &nbsp;|&nbsp; Visible <b>") +
                  QString::number(visible) + QStringLiteral("</b> &nbsp;|&nbsp; Selected <b>") +
-                 QString::number(ticked_lines::selected_matches(*this).first.size()) + QStringLiteral("</b> &nbsp;|&nbsp; Mapped <b>") +
+                 QString::number(ticked_lines::selected_matches(*this).first.size()) +
+                 QStringLiteral("</b> &nbsp;|&nbsp; Mapped <b>") +
                  QString::number(pc.value(QStringLiteral("mapped"))) + QStringLiteral("</b> &nbsp;|&nbsp; Done <b>") +
                  QString::number(done) + QStringLiteral("</b>");
   if (!_model->deleted.isEmpty()) text += QStringLiteral(" &nbsp;|&nbsp; Deleted ") + QString::number(_model->deleted.size());

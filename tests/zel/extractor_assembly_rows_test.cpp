@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/qt_print.h"
+#include "zel/extractor/ascii_case.h"
 #include "zel/extractor/rows.h"
 #include "zel/pycompat/pyre.h"
 

@@ -53,6 +53,18 @@ class Chain : public testing::Test {
                    [this](const QString& line) { events << line; });
   }
   QStringList passes() const { return events.filter(QStringLiteral("§pass|")); }
+  // Reads path with the stand-in engine, which writes down its runs in ran.
+  models::Statement read_logged(const QString& path, QString& ran) {
+    const QString log = dir.filePath(QStringLiteral("engine.log"));
+    QFile::remove(log);
+    winproc::set_env("FAKE_TESS_LOG", log.toLocal8Bit());
+    models::Statement st = extract(path, std::nullopt, QStringLiteral("auto"), 72, fixtures::fake_tesseract(),
+                                   QStringLiteral("eng"), [this](const QString& line) { events << line; });
+    qunsetenv("FAKE_TESS_LOG");
+    QFile runs(log);
+    ran = runs.open(QIODevice::ReadOnly) ? QString::fromUtf8(runs.readAll()) : QString();
+    return st;
+  }
 
   QTemporaryDir dir;
   QStringList events;
@@ -190,16 +202,10 @@ TEST_F(Chain, DamagedTextPagesAreReadByOcrOnceNotInEveryAttempt) {
   fixtures::write_pdf_with_overwritten_strings(path, fixtures::make_statement(layout, 3).pages,
                                                {false, true, false, false, true, false});
   use_dated_words();
-  const QString log = dir.filePath(QStringLiteral("engine.log"));
-  winproc::set_env("FAKE_TESS_LOG", log.toLocal8Bit());
-  const models::Statement st = extract(path, std::nullopt, QStringLiteral("auto"), 72, fixtures::fake_tesseract(),
-                                       QStringLiteral("eng"), [this](const QString& line) { events << line; });
-  qunsetenv("FAKE_TESS_LOG");
+  QString ran;
+  const models::Statement st = read_logged(path, ran);
   EXPECT_EQ(st.ocr_pages, (std::vector<int>{2, 5}));
-  QFile runs(log);
-  ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
-  const QStringList page_runs =
-      QString::fromUtf8(runs.readAll()).split(QLatin1Char('\n')).filter(QStringLiteral("tessedit_create_tsv=1"));
+  const QStringList page_runs = ran.split(QLatin1Char('\n')).filter(QStringLiteral("tessedit_create_tsv=1"));
   EXPECT_EQ(page_runs.size(), 2) << page_runs.join(QLatin1Char('\n'));
   EXPECT_TRUE(passes().filter(QStringLiteral("Poor scan")).isEmpty()) << passes().join(QLatin1Char('\n'));
 }
@@ -214,15 +220,9 @@ TEST_F(Chain, AJunkTextLayerInTableRowsNeedsNoLook) {
   const QString path = dir.filePath(QStringLiteral("junk.pdf"));
   fixtures::write_pdf_with_overwritten_strings(path, fixtures::make_statement(layout, 3).pages, {true, true});
   use_dated_words();
-  const QString log = dir.filePath(QStringLiteral("engine.log"));
-  winproc::set_env("FAKE_TESS_LOG", log.toLocal8Bit());
-  const models::Statement st = extract(path, std::nullopt, QStringLiteral("auto"), 72, fixtures::fake_tesseract(),
-                                       QStringLiteral("eng"), [this](const QString& line) { events << line; });
-  qunsetenv("FAKE_TESS_LOG");
+  QString ran;
+  const models::Statement st = read_logged(path, ran);
   EXPECT_EQ(st.ocr_pages, (std::vector<int>{1, 2}));
-  QFile runs(log);
-  ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
-  const QString ran = QString::fromUtf8(runs.readAll());
   EXPECT_FALSE(ran.contains(QStringLiteral("cut.tif"))) << "a look was taken\n" << ran;
   EXPECT_TRUE(ran.contains(QStringLiteral("page.tif"))) << ran;
 }

@@ -3,24 +3,15 @@
 #include <QLatin1StringView>
 #include <algorithm>
 
+#include "zel/extractor/ascii_case.h"
 #include "zel/pycompat/pyre.h"
 
 namespace zel::extractor {
 
 namespace {
 
-QChar ascii_lower(QChar c) { return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 32) : c; }
-
-// Whether text[at..] starts with `word` (lower case ASCII), ignoring case.
-bool starts_with_at(QStringView text, qsizetype at, QLatin1StringView word) {
-  if (text.size() - at < word.size()) return false;
-  for (qsizetype k = 0; k < word.size(); ++k)
-    if (ascii_lower(text[at + k]) != QLatin1Char(word[k])) return false;
-  return true;
-}
-
 bool equals_ignoring_case(QStringView text, QLatin1StringView word) {
-  return text.size() == word.size() && starts_with_at(text, 0, word);
+  return text.size() == word.size() && starts_with_ignoring_case(text, 0, word);
 }
 
 bool digit_or_comma(QChar c) { return c == u',' || c.isDigit(); }
@@ -32,7 +23,7 @@ bool amount_tail(QStringView text, qsizetype at, bool stop) {
   if (at < text.size() && text[at] == u')') ++at;
   for (const QLatin1StringView side : {QLatin1StringView("cr"), QLatin1StringView("dr"), QLatin1StringView("(cr)"),
                                        QLatin1StringView("(dr)")})
-    if (starts_with_at(text, at, side)) {
+    if (starts_with_ignoring_case(text, at, side)) {
       at += side.size();
       break;
     }

@@ -11,9 +11,9 @@
 #include "zel/extractor/image_ocr.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/extractor/page_images.h"
-#include "zel/extractor/tiff_file.h"
 #include "zel/extractor/preprocess.h"
 #include "zel/extractor/render.h"
+#include "zel/extractor/tiff_file.h"
 
 namespace zel::extractor {
 

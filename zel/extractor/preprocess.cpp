@@ -456,6 +456,22 @@ NO_FP_CONTRACT inline bool sample_at(const AreaTurn& t, int i, int j, int& xp, i
   return true;
 }
 
+// The sampling's column terms of a turn, the same in every row, worked out
+// once with the very roundings sample_at makes.
+struct ColumnTerms {
+  std::vector<float> x_cos, x_sin;
+};
+
+NO_FP_CONTRACT ColumnTerms column_terms(const AreaTurn& t) {
+  ColumnTerms terms{std::vector<float>(size_t(t.w)), std::vector<float>(size_t(t.w))};
+  for (int j = 0; j < t.w; ++j) {
+    const int xdif = t.xcen - j;
+    terms.x_cos[size_t(j)] = float(-xdif) * t.cosa;
+    terms.x_sin[size_t(j)] = float(xdif) * t.sina;
+  }
+  return terms;
+}
+
 inline int blend(const uchar* top, const uchar* bottom, int xp, int xf, int yf) {
   const int sum = (16 - xf) * (16 - yf) * top[xp] + xf * (16 - yf) * top[xp + 1] + (16 - xf) * yf * bottom[xp] +
                   xf * yf * bottom[xp + 1];
@@ -587,15 +603,7 @@ class TurnScorer {
 
   NO_FP_CONTRACT double score(double angle) const {
     const AreaTurn t(work_, angle);
-    // The sampling's column terms, the same in every row, worked out once
-    // with the very roundings sample_at makes.
-    std::vector<float> x_cos(size_t(t.w)), x_sin(size_t(t.w));
-    if (t.turned)
-      for (int j = 0; j < t.w; ++j) {
-        const int xdif = t.xcen - j;
-        x_cos[size_t(j)] = float(-xdif) * t.cosa;
-        x_sin[size_t(j)] = float(xdif) * t.sina;
-      }
+    const ColumnTerms terms = t.turned ? column_terms(t) : ColumnTerms{};
     double prev = 0, total = 0;
     for (int i = 0; i < t.h; ++i) {
       int count = 0;
@@ -606,7 +614,7 @@ class TurnScorer {
         const int ydif = t.ycen - i;
         const Row row{float(-ydif) * t.cosa, float(ydif) * t.sina};
         for (int j0 = 0; j0 < t.w; j0 += RUN)
-          count += run_count(t, row, x_cos.data(), x_sin.data(), i, j0, std::min(t.w, j0 + RUN));
+          count += run_count(t, row, terms.x_cos.data(), terms.x_sin.data(), i, j0, std::min(t.w, j0 + RUN));
       }
       if (i > 0) total += double(count - prev) * double(count - prev);
       prev = count;
@@ -718,19 +726,15 @@ NO_FP_CONTRACT QImage _turned(const QImage& grey, double angle) {
   const std::vector<const uchar*> rows = rows_of(grey);
 #ifdef WIDE_BLENDS
   const bool wide = wide_blends();
-  // The sampling's column terms, the same in every row, with the very roundings sample_at makes.
-  std::vector<float> x_cos(wide ? size_t(t.w) : 0), x_sin(wide ? size_t(t.w) : 0);
-  for (std::size_t j = 0; j < x_cos.size(); ++j) {
-    const int xdif = t.xcen - int(j);
-    x_cos[j] = float(-xdif) * t.cosa;
-    x_sin[j] = float(xdif) * t.sina;
-  }
+  const ColumnTerms terms = wide ? column_terms(t) : ColumnTerms{};
 #endif
   for (int i = 0; i < t.h; ++i) {
     uchar* dst = out.scanLine(i);
     int j = 0;
 #ifdef WIDE_BLENDS
-    if (wide) j = turned_row_wide(t, i, x_cos.data(), x_sin.data(), grey.constBits(), int(grey.bytesPerLine()), dst);
+    if (wide)
+      j = turned_row_wide(t, i, terms.x_cos.data(), terms.x_sin.data(), grey.constBits(), int(grey.bytesPerLine()),
+                          dst);
 #endif
     for (; j < t.w; ++j) {
       int xp, yp, xf, yf;

@@ -1,8 +1,8 @@
 #include "zel/extractor/rows.h"
 
 #include <algorithm>
-#include <array>
 
+#include "zel/extractor/ascii_case.h"
 #include "zel/pycompat/pyre.h"
 
 namespace zel::extractor {
@@ -48,7 +48,8 @@ const LinePattern FOOTER_STOP = {
         QStringLiteral(
             R"(statement\s+summary|end\s+of\s+statement|end\s+of\s+(the\s+)?report|\bpages?\s+printed\b|\*{2,}\s*end\b|grand\s+total|^total\b|abbreviations|legends?\s+used|this\s+is\s+(a\s+)?computer\s+generated)"),
         pyre::IGNORECASE),
-    {QLatin1String("tatement"), QLatin1String("end"), QLatin1String("printed"), QLatin1String("total"), QLatin1String("abbreviation"), QLatin1String("legend"), QLatin1String("computer")}};
+    {QLatin1String("tatement"), QLatin1String("end"), QLatin1String("printed"), QLatin1String("total"),
+     QLatin1String("abbreviation"), QLatin1String("legend"), QLatin1String("computer")}};
 
 const LinePattern OPENING_ROW = {
     pyre::compile(QStringLiteral(R"(opening\s+balance|balance\s+b/?f|brought\s+forward|\bb/f\b)"), pyre::IGNORECASE),
@@ -59,7 +60,8 @@ const LinePattern SKIP_ROW = {
         QStringLiteral(
             R"(closing\s+balance|\bpage\s+total\b|\bsub[\s-]?total\b|carried\s+forward|\bc/f\b|page\s*\d+\s*of\s*\d+|^\s*page\s*\d*\s*of\s*\d*\s*$)"),
         pyre::IGNORECASE),
-    {QLatin1String("balance"), QLatin1String("total"), QLatin1String("carried"), QLatin1String("c/f"), QLatin1String("page")}};
+    {QLatin1String("balance"), QLatin1String("total"), QLatin1String("carried"), QLatin1String("c/f"),
+     QLatin1String("page")}};
 
 const LinePattern LINE_END_ROW = {
     pyre::compile(
@@ -71,7 +73,9 @@ const LinePattern PAGE_JUNK = {
         QStringLiteral(
             R"(contact@|www\.|https?://|toll\s*free|customer\s*care|\(nri\)|call\s+us|1800[\s\-]?\d{3}|\bdate\s+type\s+cr\b|statement\s+of\s+account|r?egistered\s+office|please\s+dial|\bnri@|non\s+resident\s+indian\s+customers)"),
         pyre::IGNORECASE),
-    {QLatin1String("contact@"), QLatin1String("www."), QLatin1String("://"), QLatin1String("toll"), QLatin1String("care"), QLatin1String("nri"), QLatin1String("call"), QLatin1String("1800"), QLatin1String("type"), QLatin1String("account"), QLatin1String("office"), QLatin1String("dial"), QLatin1String("indian")}};
+    {QLatin1String("contact@"), QLatin1String("www."), QLatin1String("://"), QLatin1String("toll"),
+     QLatin1String("care"), QLatin1String("nri"), QLatin1String("call"), QLatin1String("1800"), QLatin1String("type"),
+     QLatin1String("account"), QLatin1String("office"), QLatin1String("dial"), QLatin1String("indian")}};
 
 const LinePattern PRINT_STAMP = {
     pyre::compile(
@@ -79,33 +83,6 @@ const LinePattern PRINT_STAMP = {
             R"(^\s*\d{1,2}[-/.]\d{1,2}[-/.]\d{2,4},?\s+\d{1,2}:\d{2}(:\d{2})?\b(?!.*\d\.\d\d)|https?://\S+|^\s*transaction\s+details\s+page\s+\d+\s+of\s+\d+)"),
         pyre::IGNORECASE),
     {QLatin1String(":"), QLatin1String("page")}};
-
-namespace {
-
-char16_t ascii_lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
-
-bool holds_at(QStringView text, qsizetype at, QLatin1String key) {
-  if (at + key.size() > text.size()) return false;
-  for (qsizetype k = 0; k < key.size(); ++k)
-    if (ascii_lower(text[at + k].unicode()) != char16_t(key.data()[k])) return false;
-  return true;
-}
-
-}  // namespace
-
-bool holds_any_ignoring_case(QStringView text, const std::vector<QLatin1String>& keys) {
-  // One walk over the text for all the keys: most places start none of them.
-  std::array<bool, 128> starts{};
-  for (const QLatin1String key : keys)
-    if (!key.isEmpty()) starts[std::size_t(key.data()[0]) & 0x7f] = true;
-  for (qsizetype at = 0; at < text.size(); ++at) {
-    const char16_t c = ascii_lower(text[at].unicode());
-    if (c >= 128 || !starts[c]) continue;
-    for (const QLatin1String key : keys)
-      if (!key.isEmpty() && char16_t(key.data()[0]) == c && holds_at(text, at, key)) return true;
-  }
-  return false;
-}
 
 bool found(const LinePattern& pattern, const QString& text) {
   return holds_any_ignoring_case(text, pattern.keys) && pyre::search(pattern.re, text).has_value();

@@ -74,8 +74,4 @@ extern const LinePattern PRINT_STAMP;
 // Whether `pattern` occurs anywhere in `text`.
 bool found(const LinePattern& pattern, const QString& text);
 
-// Whether `text` holds any of `keys`, ASCII letters matched in either case;
-// the keys are lower-case ASCII.
-bool holds_any_ignoring_case(QStringView text, const std::vector<QLatin1String>& keys);
-
 }  // namespace zel::extractor
