@@ -252,36 +252,105 @@ TEST(Validate, EveryReviewFlagSaysWhy) {
   EXPECT_EQ(st.txns[0]->issues, QStringList{"Read with low confidence (55%) - check it against the PDF"});
 }
 
-// A line dated outside the printed period was misread (a year taken from
-// the wrong text) though its balance checks out: it goes to review.
-TEST(Validate, DatesAgainstTodayAndPeriod) {
+TEST(Validate, DatesAgainstToday) {
   struct Case { QDate date; const char* message; };
-  const Case cases[] = {
-      {kToday.addDays(1), nullptr},
-      {kToday.addDays(2), "Date 17-06-2025 is in the future"},
-      {QDate(2025, 4, 1), nullptr},  // the period's first day
-      {QDate(2025, 3, 31), "Date 31-03-2025 is outside the statement period"},
-      {QDate(2020, 4, 12), "Date 12-04-2020 is outside the statement period"},
-      {QDate(2025, 4, 30), nullptr},
-      {QDate(2025, 5, 1), "Date 01-05-2025 is outside the statement period"},
-  };
-  for (const Case& c : cases) {
+  for (const Case& c :
+       {Case{kToday.addDays(1), nullptr}, Case{kToday.addDays(2), "Date 17-06-2025 is in the future"}}) {
     Statement st;
-    st.period_from = QDate(2025, 4, 1);
-    st.period_to = QDate(2025, 4, 30);
-    if (c.date > QDate(2025, 5, 8)) st.period_to.reset();
     st.opening_balance = d("0");
     st.txns = {line(1, "", "5.00", "5.00", c.date)};
     validate(st, kToday);
-    const QStringList issues = st.txns[0]->issues;
-    EXPECT_EQ(st.txns[0]->balance_ok, true);
-    if (c.message) {
-      EXPECT_TRUE(issues.contains(c.message)) << c.date.toString() << issues.join("|").toStdString();
-      EXPECT_EQ(st.txns[0]->status, "review") << c.date.toString();
-    } else {
-      EXPECT_EQ(issues.filter("Date").size(), 0) << c.date.toString();
-      EXPECT_EQ(st.txns[0]->status, "ok") << c.date.toString();
-    }
+    EXPECT_EQ(st.txns[0]->issues, c.message ? QStringList{c.message} : QStringList{}) << c.date.toString();
+    EXPECT_EQ(st.txns[0]->status, c.message ? "review" : "ok") << c.date.toString();
+  }
+}
+
+// A line dated outside the printed period is a question only when the reading
+// is in doubt: a day or two past an edge, in the statement's date order and
+// proven by its balance, it keeps a note; further out (a year taken from the
+// wrong text), out of order or unproven, it goes to review.
+TEST(Validate, DatesOutsideThePrintedPeriod) {
+  enum Verdict { INSIDE, NOTE, REVIEW };
+  struct Case {
+    const char* what;
+    std::vector<QDate> dates;  // the statement's four lines; the second is judged
+    Verdict verdict;
+    const char* message = nullptr;
+    bool balance_breaks = false;
+    bool period_open_at_end = false;
+  };
+  const QDate a1(2025, 4, 1), a2(2025, 4, 2), a29(2025, 4, 29), a30(2025, 4, 30);
+  const Case cases[] = {
+      {"the period's first day", {a1, a1, a2, a2}, INSIDE},
+      {"the period's last day", {a29, a30, a30, a30}, INSIDE},
+      {"a day before, in order", {QDate(2025, 3, 31), QDate(2025, 3, 31), a1, a2}, NOTE,
+       "Date 31-03-2025: dated before the printed period, which starts 01-04-2025"},
+      {"two days before, in order", {QDate(2025, 3, 30), QDate(2025, 3, 30), a1, a2}, NOTE},
+      {"three days before", {QDate(2025, 3, 29), QDate(2025, 3, 29), a1, a2}, REVIEW,
+       "Date 29-03-2025 is outside the statement period"},
+      {"a day after, in order", {a30, QDate(2025, 5, 1), QDate(2025, 5, 1), QDate(2025, 5, 1)}, NOTE,
+       "Date 01-05-2025: dated after the printed period, which ends 30-04-2025"},
+      {"two days after, in order", {a30, QDate(2025, 5, 2), QDate(2025, 5, 2), QDate(2025, 5, 2)}, NOTE},
+      {"three days after", {a30, QDate(2025, 5, 3), QDate(2025, 5, 3), QDate(2025, 5, 3)}, REVIEW},
+      {"a day after, its balance not proven", {a30, QDate(2025, 5, 1), QDate(2025, 5, 1), QDate(2025, 5, 1)}, REVIEW,
+       "Date 01-05-2025 is outside the statement period", true},
+      {"a day after, out of the statement's order", {a2, QDate(2025, 5, 1), a2, a2}, REVIEW},
+      {"a year early, the period open at its end", {a1, QDate(2024, 4, 1), a1, a2}, REVIEW,
+       "Date 01-04-2024 is outside the statement period", false, true},
+      {"a year early, in order and proven", {a1.addYears(-1), a1.addYears(-1), a1.addYears(-1), a1}, REVIEW},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Statement st;
+    st.period_from = QDate(2025, 4, 1);
+    if (!c.period_open_at_end) st.period_to = QDate(2025, 4, 30);
+    st.opening_balance = d("100.00");
+    st.txns = {line(1, "", "5.00", "105.00", c.dates[0]),
+               line(2, "", "5.00", c.balance_breaks ? "111.00" : "110.00", c.dates[1]),
+               line(3, "", "5.00", "115.00", c.dates[2]), line(4, "", "5.00", "120.00", c.dates[3])};
+    validate(st, kToday);
+    const StatementTxn& judged = *st.txns[1];
+    const QStringList dated = judged.issues.filter(" period");
+    EXPECT_EQ(judged.status, c.verdict == REVIEW ? "review" : "ok");
+    EXPECT_EQ(dated.size(), c.verdict == INSIDE ? 0 : 1) << dated.join(u'|').toStdString();
+    if (c.message) EXPECT_EQ(dated.value(0), c.message);
+    if (c.verdict == NOTE) EXPECT_TRUE(dated.value(0).contains(" the printed period, which ")) << dated.value(0);
+    for (const auto& other : st.txns)
+      if (other->date >= a1 && other->date <= a30) EXPECT_EQ(other->issues.filter(" period").size(), 0) << other->idx;
+  }
+}
+
+// Where a statement prints two periods, its lines are held to the one they
+// fit: a page's own short period does not put the year's lines in review.
+TEST(Validate, TheLinesAreHeldToThePrintedPeriodTheyFit) {
+  struct Case {
+    const char* what;
+    zel::models::Period first;
+    std::vector<zel::models::Period> others;
+    int review;
+  };
+  const zel::models::Period page{QDate(2025, 4, 20), QDate(2025, 5, 2)}, year{QDate(2024, 4, 1), QDate(2025, 5, 3)};
+  const Case cases[] = {
+      {"the narrow one read first", page, {year}, 0},
+      {"the wide one read first", year, {page}, 0},
+      {"the narrow one alone", page, {}, 3},
+      {"an unread period beside the narrow one", page, {zel::models::Period{}}, 3},
+      {"neither read", {}, {page}, 3},
+  };
+  for (const Case& c : cases) {
+    Statement st;
+    st.period_from = c.first.from;
+    st.period_to = c.first.to;
+    st.other_periods = c.others;
+    st.opening_balance = d("100.00");
+    const int days[] = {1, 5, 10, 21, 25};
+    for (int i = 0; i < 5; ++i)
+      st.txns.push_back(line(i + 1, "", "5.00", QByteArray::number(105 + 5 * i).append(".00").constData(),
+                             QDate(2025, 4, days[i])));
+    validate(st, kToday);
+    int review = 0;
+    for (const auto& t : st.txns) review += t->status == QLatin1String("review");
+    EXPECT_EQ(review, c.review) << c.what;
   }
 }
 

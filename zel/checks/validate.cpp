@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "zel/checks/gaps.h"
+#include "zel/checks/period_check.h"
 #include "zel/checks/printed_check.h"
 
 namespace zel::validate {
@@ -69,18 +70,42 @@ struct Run {
 
 void lower(StatementTxn& t, int cost) { t.confidence = std::max(0, t.confidence - cost); }
 
-// A line dated outside the period the statement prints was misread (a year
-// taken from the wrong text, a wrong column): every balance may still check
-// out, so only the date tells. An absent period edge leaves that side open.
-void check_date(Run& run, StatementTxn& t, const QDate& tomorrow, const std::optional<QDate>& period_from,
-                const std::optional<QDate>& period_to) {
+// A date not read or in the future is what the reading says of itself;
+// true when one of them was found.
+bool check_date(Run& run, StatementTxn& t, const QDate& tomorrow) {
   if (date_not_read(t)) {
     run.flag(t, "date", "error", QStringLiteral("Date not readable - check it"), 45);
   } else if (t.date > tomorrow) {
     run.flag(t, "date", "error", QStringLiteral("Date %1 is in the future").arg(day_text(t.date)), 45);
-  } else if ((period_from && t.date < *period_from) || (period_to && t.date > *period_to)) {
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A line dated outside the printed period may be misread (a year taken from
+// the wrong text, the value date taken for the transaction date), and its
+// balance may check out all the same. Yet banks print a year's last interest
+// on the next day, or a line of the day before the period: a line a day or
+// two past an edge, in the statement's date order and proven by its balance,
+// keeps a note. Any doubt, or a date further out, sends it to review.
+void check_period(Run& run, StatementTxn& t, const models::Period& period, bool in_order) {
+  constexpr qint64 EDGE_DAYS = 2;
+  const qint64 outside = days_outside(t.date, period);
+  if (outside == 0) return;
+  if (std::abs(outside) > EDGE_DAYS || !in_order || t.balance_ok != true) {
     run.flag(t, "date", "error", QStringLiteral("Date %1 is outside the statement period").arg(day_text(t.date)),
              25);
+  } else if (outside > 0) {
+    run.flag(t, "date", "warning",
+             QStringLiteral("Date %1: dated after the printed period, which ends %2")
+                 .arg(day_text(t.date), day_text(*period.to)),
+             0);
+  } else {
+    run.flag(t, "date", "warning",
+             QStringLiteral("Date %1: dated before the printed period, which starts %2")
+                 .arg(day_text(t.date), day_text(*period.from)),
+             0);
   }
 }
 
@@ -206,9 +231,8 @@ DateOrder date_order(const std::vector<std::shared_ptr<StatementTxn>>& lines) {
 // A line whose date falls out of the statement's date order, beyond the few
 // days banks print a back-dated line out of place, was misread or belongs
 // elsewhere; its balance may check out all the same, so it goes to review.
-void check_order(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines) {
+void check_order(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, const DateOrder& order) {
   constexpr qint64 SLACK_DAYS = 3;
-  const DateOrder order = date_order(lines);
   const std::vector<bool>& kept = order.kept;
   // Days from `a` to `b` in the statement's direction.
   const auto ahead = [&order](const QDate& a, const QDate& b) {
@@ -317,6 +341,8 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
   const QDate tomorrow = today.addDays(1);
 
   const auto day_end = day_end_groups(lines, st.opening_balance);
+  const models::Period period = lines_period(st);
+  const DateOrder order = date_order(lines);
   Run run;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     StatementTxn& t = *lines[i];
@@ -336,7 +362,7 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
     }
     if (t.source == QLatin1String("ocr") && t.ocr_conf < 100 && !note_has(t, CORRECTED_BY_YOU))
       t.confidence = std::min(t.confidence, round_even(t.ocr_conf) + 15);
-    check_date(run, t, tomorrow, st.period_from, st.period_to);
+    const bool date_in_doubt = check_date(run, t, tomorrow);
     check_amount(run, t);
     check_after_gap(run, lines, i);
     if (!t.debit.is_zero() && !t.credit.is_zero())
@@ -364,6 +390,7 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
       const bool added = t.origin == QLatin1String("added");
       run.flag(t, "missing_balance", added ? "warning" : "error", message, 20);
     }
+    if (!date_in_doubt) check_period(run, t, period, order.kept[i]);
     if (t.balance)
       running = t.balance;
     else if (running)
@@ -376,7 +403,7 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
         Issue{"balance", "warning", QStringLiteral("No balance column - amounts could not be cross-checked"), 0, 0});
   }
   check_duplicates(run, lines);
-  check_order(run, lines);
+  check_order(run, lines, order);
   if (!lines.empty() && st.opening_balance && lines.back()->balance) {
     const Decimal closing = *st.opening_balance + st.total_credit() - st.total_debit();
     if ((closing - *lines.back()->balance).abs() >= TOL)

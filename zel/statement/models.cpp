@@ -95,8 +95,9 @@ bool Statement::operator==(const Statement& other) const {
   for (std::size_t i = 0; i < txns.size(); ++i)
     if (!same_pointee(txns[i], other.txns[i])) return false;
   return bank == other.bank && account_no == other.account_no && period_from == other.period_from &&
-         period_to == other.period_to && opening_balance == other.opening_balance &&
-         closing_balance == other.closing_balance && warnings == other.warnings && file == other.file &&
+         period_to == other.period_to && other_periods == other.other_periods &&
+         opening_balance == other.opening_balance && closing_balance == other.closing_balance &&
+         warnings == other.warnings && file == other.file &&
          ocr_pages == other.ocr_pages && pages == other.pages && ocr_confidence == other.ocr_confidence &&
          kind == other.kind && schedule == other.schedule && issues == other.issues &&
          quality == other.quality && printed_opening == other.printed_opening && printed == other.printed &&

@@ -95,12 +95,23 @@ struct PrintedFigures {
   bool operator==(const PrintedFigures&) const = default;
 };
 
+// A period a statement prints ("from ... to ..."), an end absent when it was not read.
+struct Period {
+  std::optional<QDate> from;
+  std::optional<QDate> to;
+
+  bool operator==(const Period&) const = default;
+};
+
 // One read statement. It owns its lines; match rows share them.
 struct Statement {
   QString bank = QStringLiteral("UNKNOWN");
   QString account_no;
   std::optional<QDate> period_from;
   std::optional<QDate> period_to;
+  // The other periods the statement prints beside period_from / period_to (a page's own period under the
+  // whole statement's, or the reverse): a line is held to the one its statement's lines fit.
+  std::vector<Period> other_periods;
   std::optional<Decimal> opening_balance;
   std::optional<Decimal> closing_balance;
   std::vector<std::shared_ptr<StatementTxn>> txns;
