@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 #include "app/selftest/selftest.h"
 #include "zel/checks/printed_check.h"
@@ -16,15 +18,15 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The expected-results file beside `pdf`: its name with the last extension
-// replaced by ".expected.json".
-QString expected_path(const QString& pdf) {
-  const QFileInfo info(pdf);
+// The expected-results file beside a statement: its name with the last
+// extension replaced by ".expected.json".
+QString expected_path(const QString& statement) {
+  const QFileInfo info(statement);
   return info.dir().filePath(info.completeBaseName() + QStringLiteral(".expected.json"));
 }
 
-Json read_expected(const QString& pdf) {
-  const QString path = expected_path(pdf);
+Json read_expected(const QString& statement) {
+  const QString path = expected_path(statement);
   if (!QFileInfo::exists(path)) return Json::object();
   const QByteArray bytes = zel::file_io::read_bytes(path);
   try {
@@ -68,7 +70,26 @@ bool counts_as_absent(const Json& value) {
          (value.is_number() && value.get<double>() == 0);
 }
 
-bool passes(const zel::models::StatementTxn& line) { return line.balance_ok.value_or(false); }
+bool in_review(const zel::models::StatementTxn& line) { return line.status == QLatin1String("review"); }
+
+// Why the lines in review are there: each line counted once under every kind
+// of error found on it, "low confidence" where none was.
+QString review_reasons(const zel::models::Statement& statement) {
+  std::map<int, std::set<QString>> errors;  // line idx -> codes
+  for (const auto& issue : statement.issues)
+    if (issue.severity == QLatin1String("error")) errors[issue.row].insert(issue.code);
+  std::map<QString, int> counts;
+  for (const auto& line : statement.txns) {
+    if (!in_review(*line)) continue;
+    const auto found = errors.find(line->idx);
+    if (found == errors.end()) ++counts[QStringLiteral("low confidence")];
+    else
+      for (const QString& code : found->second) ++counts[code];
+  }
+  QStringList parts;
+  for (const auto& [reason, count] : counts) parts << QStringLiteral("%1 %2").arg(reason).arg(count);
+  return parts.join(QStringLiteral(", "));
+}
 
 // The pages that gave no line though they print something, and each figure
 // the statement prints about itself against what its lines give; empty when
@@ -97,8 +118,14 @@ QString optional_text(const std::optional<zel::Decimal>& value) {
 QStringList real_statements(const QString& folder) {
   const QDir root(folder);
   QStringList found;
-  QDirIterator it(folder, {QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) found << root.relativeFilePath(it.next());
+  // A statement's lines file is a CSV too, but no statement.
+  const QStringList kinds{QStringLiteral("*.pdf"), QStringLiteral("*.xls"), QStringLiteral("*.xlsx"),
+                          QStringLiteral("*.csv")};
+  QDirIterator it(folder, kinds, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (!path.endsWith(QLatin1String(".lines.csv"), Qt::CaseInsensitive)) found << root.relativeFilePath(path);
+  }
   std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
     return QDir::toNativeSeparators(a).toLower() < QDir::toNativeSeparators(b).toLower();
   });
@@ -106,33 +133,41 @@ QStringList real_statements(const QString& folder) {
 }
 
 QString one(const QString& folder, const QString& relative) {
-  const QString pdf = QDir(folder).filePath(relative);
-  const Json expected = read_expected(pdf);
+  const QString path = QDir(folder).filePath(relative);
+  const Json expected = read_expected(path);
   const auto given = [&](const char* key) -> const Json* {
     const auto found = expected.find(key);
     return found == expected.end() ? nullptr : &*found;
   };
 
+  // A spreadsheet is read with the columns the reader guesses from its
+  // headings, as the window first offers them: the self-test cannot ask.
   zel::config::Map cfg = app_config();
   const Json* password = given("password");
   const bool has_password = password && !password->is_null() && !(password->is_string() && password->get<std::string>().empty());
   cfg["pdf"]["password"] = has_password ? as_given(*password).toStdString() : std::string();
-  const zel::models::Statement statement = zel::pipeline::read_statement(pdf, cfg, [](const QString&) {});
+  const zel::models::Statement statement = zel::pipeline::read_statement(path, cfg, [](const QString&) {});
 
   const int count = static_cast<int>(statement.txns.size());
-  int review = 0;
-  for (const auto& line : statement.txns)
-    if (!passes(*line)) ++review;
+  const int review = static_cast<int>(
+      std::count_if(statement.txns.begin(), statement.txns.end(), [](const auto& line) { return in_review(*line); }));
 
   if (count == 0)
     throw zel::RuntimeError(QStringLiteral("no lines read. Notes: ") + statement.warnings.mid(0, 2).join(QStringLiteral(" | ")));
   const QString report = accounting(statement);
 
+  const QString printed_lines = lines_path(path);
+  const bool compared = QFileInfo::exists(printed_lines);
+  if (compared)
+    if (const QString differ = line_differences(statement, read_printed_lines(printed_lines)); !differ.isEmpty())
+      throw zel::RuntimeError(QStringLiteral("%1 lines read; %2").arg(count).arg(differ) + report);
+
   if (const Json* lines = given("lines"); lines && !counts_as_absent(*lines) && whole_number(*lines) != count)
     throw zel::RuntimeError(QStringLiteral("%1 lines, the statement prints %2 (%3 balance OK). %4")
                                 .arg(count)
                                 .arg(as_given(*lines))
-                                .arg(count - review)
+                                .arg(std::count_if(statement.txns.begin(), statement.txns.end(),
+                                                   [](const auto& line) { return line->balance_ok == true; }))
                                 .arg(_line_list(statement)) +
                             report);
 
@@ -149,9 +184,10 @@ QString one(const QString& folder, const QString& relative) {
   }
 
   if (const Json* allowed = given("max_review"); allowed && review > whole_number(*allowed))
-    throw zel::RuntimeError(QStringLiteral("%1 lines fail the balance check (allowed %2). %3")
+    throw zel::RuntimeError(QStringLiteral("%1 lines in review (allowed %2; %3). %4")
                                 .arg(review)
                                 .arg(as_given(*allowed))
+                                .arg(review_reasons(statement))
                                 .arg(_line_list(statement, true)) +
                             report);
 
@@ -162,20 +198,20 @@ QString one(const QString& folder, const QString& relative) {
                                 .arg(statement.pages_unread.size()) +
                             report);
 
-  return (review > 0 ? QStringLiteral("%1 lines, %2 to review (poor scan)").arg(count).arg(review)
-                     : QStringLiteral("%1 lines, all balances OK").arg(count)) +
-         report;
+  return (review > 0 ? QStringLiteral("%1 lines, %2 in review").arg(count).arg(review)
+                     : QStringLiteral("%1 lines, none in review").arg(count)) +
+         (compared ? QStringLiteral(", every line as printed") : QString()) + report;
 }
 
 QString _line_list(const zel::models::Statement& statement, bool only_bad, int limit) {
   QStringList entries;
   for (const auto& line : statement.txns) {
-    if (only_bad && passes(*line)) continue;
+    if (only_bad && !in_review(*line)) continue;
     entries << QStringLiteral("%1 p%2 Dr %3 Cr %4 Bal %5 %6")
                    .arg(line->date.toString(QStringLiteral("dd-MM-yyyy")))
                    .arg(line->page)
                    .arg(line->debit.to_string(), line->credit.to_string(), optional_text(line->balance),
-                        passes(*line) ? QStringLiteral("OK") : QStringLiteral("REVIEW"));
+                        in_review(*line) ? QStringLiteral("REVIEW") : QStringLiteral("OK"));
   }
   if (entries.size() > limit) {
     const int head = limit / 2;

@@ -2,11 +2,15 @@
 // The headless self-test: proves without a window that an installation reads
 // statements. Each check returns a one-line detail or throws; the runner
 // writes a report line per check and a verdict.
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "zel/config/config.h"
+#include "zel/decimal/decimal.h"
 #include "zel/statement/models.h"
 
 namespace app::selftest {
@@ -60,10 +64,36 @@ QString tesseract();
 CheckFn read(const QString& pdf, int minimum);
 QString sheet();
 
-// Real-statement checks: the statement PDFs below `folder` in check order,
-// as paths relative to it with "/" between folders.
+// Real-statement checks: the statements below `folder` (PDFs and
+// spreadsheets) in check order, as paths relative to it with "/" between
+// folders.
 QStringList real_statements(const QString& folder);
 QString one(const QString& folder, const QString& relative);
 QString _line_list(const zel::models::Statement& statement, bool only_bad = false, int limit = 12);
+
+// One line of a statement as printed, from the lines file beside it.
+struct PrintedLine {
+  QDate date;
+  zel::Decimal debit;
+  zel::Decimal credit;
+  std::optional<zel::Decimal> balance;
+  int page = 0;
+};
+
+// The lines file beside a statement: its name with the last extension
+// replaced by ".lines.csv".
+QString lines_path(const QString& statement);
+// Every line of a lines file (date,debit,credit,balance,page under a heading
+// row), a withdrawal printed below zero taken as the deposit Korvane makes of
+// it. Throws ValueError on a row it cannot read.
+std::vector<PrintedLine> read_printed_lines(const QString& path);
+// How the reading's lines differ from the printed ones, in printed order (or
+// its reverse, for a statement printed newest first and read oldest first): a
+// count of each kind of difference and the first `limit` lines that differ,
+// named by their printed position; empty when every line agrees. A line read
+// that the statement does not print (a missing-line placeholder among them)
+// is a difference too.
+QString line_differences(const zel::models::Statement& statement, const std::vector<PrintedLine>& printed,
+                         int limit = 3);
 
 }  // namespace app::selftest

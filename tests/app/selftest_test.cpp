@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -63,6 +64,7 @@ zel::models::Statement statement_of(int count, int bad_from = -1) {
     line->credit = zel::Decimal(0);
     line->balance = zel::Decimal::from_text(QString::number(1000 - 10 * (i + 1)) + QStringLiteral(".00"));
     line->balance_ok = bad_from < 0 || i < bad_from;
+    if (!*line->balance_ok) line->status = QStringLiteral("review");
     statement.txns.push_back(line);
   }
   return statement;
@@ -314,8 +316,11 @@ TEST(SelftestReal, LineListKeepsHeadAndTailAroundAnEllipsis) {
 
 TEST(SelftestReal, StatementsAreFoundAtAnyDepthInCaseBlindOrder) {
   QTemporaryDir dir;
-  for (const char* name : {"b.pdf", "A.PDF", "sub/c.pdf", "notes.txt", "sub/deeper/a.Pdf"}) touch(dir.filePath(name));
-  EXPECT_EQ(selftest::real_statements(dir.path()), (QStringList{"A.PDF", "b.pdf", "sub/c.pdf", "sub/deeper/a.Pdf"}));
+  for (const char* name : {"b.pdf", "A.PDF", "sub/c.pdf", "notes.txt", "sub/deeper/a.Pdf", "sub/d.xlsx", "e.XLS",
+                           "e.lines.csv", "f.csv", "f.expected.json"})
+    touch(dir.filePath(name));
+  EXPECT_EQ(selftest::real_statements(dir.path()),
+            (QStringList{"A.PDF", "b.pdf", "e.XLS", "f.csv", "sub/c.pdf", "sub/d.xlsx", "sub/deeper/a.Pdf"}));
   EXPECT_TRUE(selftest::real_statements(dir.filePath("none")).isEmpty());
 }
 
@@ -356,8 +361,8 @@ TEST(SelftestReal, GeneratedStatementsCheckAgainstTheirExpectedFigures) {
   touch(dir.filePath("right.expected.json"), good.toUtf8());
   touch(dir.filePath("sub/wrong.expected.json"), R"({"debit": "1000", "ignored": true})");
 
-  EXPECT_EQ(selftest::one(dir.path(), "right.pdf"), QStringLiteral("%1 lines, all balances OK").arg(rows));
-  EXPECT_EQ(selftest::one(dir.path(), "bare.pdf"), QStringLiteral("%1 lines, all balances OK").arg(rows));
+  EXPECT_EQ(selftest::one(dir.path(), "right.pdf"), QStringLiteral("%1 lines, none in review").arg(rows));
+  EXPECT_EQ(selftest::one(dir.path(), "bare.pdf"), QStringLiteral("%1 lines, none in review").arg(rows));
   try {
     selftest::one(dir.path(), "sub/wrong.pdf");
     FAIL() << "a wrong total passed";
@@ -379,6 +384,143 @@ TEST(SelftestReal, GeneratedStatementsCheckAgainstTheirExpectedFigures) {
   EXPECT_THROW(selftest::one(dir.path(), "sub/wrong.pdf"), zel::ValueError);
   touch(dir.filePath("sub/wrong.expected.json"), "{not json");
   EXPECT_THROW(selftest::one(dir.path(), "sub/wrong.pdf"), zel::ValueError);
+}
+
+namespace {
+
+// The lines file of a generated statement page's true rows: date,debit,credit,balance,page.
+QStringList printed_lines_of(int rows) {
+  QStringList lines{"date,debit,credit,balance,page"};
+  for (const fixtures::StatementRow& row : fixtures::statement_rows(0, rows)) {
+    const QString amount = QString(row.amount).remove(u',');
+    lines << QStringLiteral("%1,%2,%3,%4,1")
+                 .arg(QString(row.date).replace(u'/', u'-'), row.deposit ? "0.00" : amount, row.deposit ? amount : "0.00",
+                      QString(row.balance).remove(u','));
+  }
+  return lines;
+}
+
+// The message of the real check of one statement ("" when it passes).
+QString real_failure(const QString& folder, const QString& relative) {
+  return failure_of([&] { return selftest::one(folder, relative); });
+}
+
+}  // namespace
+
+// With the statement's lines file beside it, every line read is compared with
+// the line printed, and the first that differ are named by their position.
+TEST(SelftestReal, EveryLineIsComparedWithTheLinesPrinted) {
+  QTemporaryDir home;
+  EnvVar korvane_home("KORVANE_HOME", home.path().toLocal8Bit());
+  QTemporaryDir dir;
+  const int rows = 12;
+  fixtures::write_text_pdf(dir.filePath("s.pdf"), {fixtures::statement_page(0, rows)});
+  const QStringList right = printed_lines_of(rows);
+  // Generated lines: every third a deposit, the others withdrawals.
+  const QStringList row3 = right[3].split(u','), row5 = right[5].split(u',');
+  struct Case {
+    const char* what;
+    std::function<void(QStringList&)> change;
+    QString failure;  // "" when the check passes
+  };
+  const Case cases[] = {
+      {"as printed", [](QStringList&) {}, ""},
+      {"a date", [](QStringList& l) { l[3].replace(0, 10, "28-02-2024"); },
+       "12 lines read; lines differ from the statement's (dates 1): line 3 (page 1): date " + row3[0] +
+           ", printed 28-02-2024"},
+      {"an amount",
+       [](QStringList& l) {
+         QStringList cells = l[5].split(u',');
+         cells[1] = "1.00";
+         l[5] = cells.join(u',');
+       },
+       "12 lines read; lines differ from the statement's (withdrawals 1): line 5 (page 1): withdrawal " + row5[1] +
+           ", printed 1.00"},
+      {"a line the statement does not print", [](QStringList& l) { l.removeAt(7); },
+       "12 lines read; lines differ from the statement's (not on the statement 1): read line 7 (page 1) is not on "
+       "the statement: "},
+      {"a line not read", [](QStringList& l) { l << "28-02-2024,5.00,0.00,1.00,2"; },
+       "12 lines read; lines differ from the statement's (not read 1): line 13 (page 2) not read: 28-02-2024 "
+       "withdrawal 5.00 balance 1.00"},
+      {"a deposit printed as a withdrawal below zero",
+       [](QStringList& l) {
+         QStringList cells = l[1].split(u',');
+         cells.swapItemsAt(1, 2);
+         cells[1].prepend(u'-');
+         l[1] = cells.join(u',');
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    QStringList lines = right;
+    c.change(lines);
+    touch(dir.filePath("s.lines.csv"), lines.join(u'\n').toUtf8() + '\n');
+    const QString failure = real_failure(dir.path(), "s.pdf");
+    if (c.failure.isEmpty()) {
+      EXPECT_EQ(failure, "") << c.what;
+      EXPECT_EQ(selftest::one(dir.path(), "s.pdf"), "12 lines, none in review, every line as printed") << c.what;
+    } else {
+      EXPECT_TRUE(failure.startsWith(c.failure)) << c.what << ": " << failure;
+    }
+  }
+  touch(dir.filePath("s.lines.csv"), "date,debit,credit,balance,page\nnot a date,1,2,3,1\n");
+  EXPECT_THROW(selftest::one(dir.path(), "s.pdf"), zel::ValueError);
+}
+
+namespace {
+
+// A bank's CSV download; its third line is left out of it when `without_third`.
+QByteArray download(bool without_third, const QString& second_date = "03/04/2026") {
+  QStringList rows{"Txn Date,Description,Debit,Credit,Balance", "01/04/2026,OPENING BALANCE,,,1000.00",
+                   "02/04/2026,UPI/SWIGGY,100.00,,900.00",     second_date + ",NEFT CR,,500.00,1400.00",
+                   "04/04/2026,ATM,200.00,,1200.00",             "05/04/2026,IMPS,,50.00,1250.00"};
+  if (without_third) rows.removeAt(4);
+  return rows.join(u'\n').toUtf8() + '\n';
+}
+
+}  // namespace
+
+// Spreadsheets are real statements too; a placeholder the reading puts where
+// the balances show a line missing is no line the statement prints; and a
+// line in review for any reason counts against the lines allowed in review.
+TEST(SelftestReal, SpreadsheetsPlaceholdersAndEveryReviewCount) {
+  QTemporaryDir home;
+  EnvVar korvane_home("KORVANE_HOME", home.path().toLocal8Bit());
+  QTemporaryDir dir;
+  const QByteArray lines = "date,debit,credit,balance,page\n02-04-2026,100.00,0.00,900.00,1\n"
+                           "03-04-2026,0.00,500.00,1400.00,1\n04-04-2026,200.00,0.00,1200.00,1\n"
+                           "05-04-2026,0.00,50.00,1250.00,1\n";
+  touch(dir.filePath("bank.csv"), download(false));
+  touch(dir.filePath("bank.lines.csv"), lines);
+  touch(dir.filePath("bank.expected.json"), R"({"lines": 4, "closing": "1250.00", "max_review": 0})");
+  EXPECT_EQ(selftest::real_statements(dir.path()), QStringList{"bank.csv"});
+  EXPECT_EQ(selftest::one(dir.path(), "bank.csv"), "4 lines, none in review, every line as printed");
+
+  touch(dir.filePath("bank.csv"), download(true));
+  touch(dir.filePath("bank.lines.csv"), QByteArray(lines).replace("04-04-2026,200.00,0.00,1200.00,1\n", ""));
+  EXPECT_TRUE(real_failure(dir.path(), "bank.csv")
+                  .startsWith("4 lines read; lines differ from the statement's (missing-line placeholders 1): read "
+                              "line 3 (page 5) is not on the statement (a missing-line placeholder): "))
+      << real_failure(dir.path(), "bank.csv");
+
+  // A download printed newest first is read oldest first; its lines are still
+  // compared, each named by its printed place.
+  touch(dir.filePath("bank.csv"), "Txn Date,Description,Debit,Credit,Balance\n05/04/2026,IMPS,,50.00,1250.00\n"
+                                  "04/04/2026,ATM,200.00,,1200.00\n03/04/2026,NEFT CR,,500.00,1400.00\n"
+                                  "02/04/2026,UPI/SWIGGY,100.00,,900.00\n");
+  touch(dir.filePath("bank.lines.csv"), "date,debit,credit,balance,page\n06-04-2026,0.00,50.00,1250.00,1\n"
+                                        "04-04-2026,200.00,0.00,1200.00,1\n03-04-2026,0.00,500.00,1400.00,1\n"
+                                        "02-04-2026,100.00,0.00,900.00,1\n");
+  EXPECT_EQ(real_failure(dir.path(), "bank.csv"),
+            "4 lines read; lines differ from the statement's taken in reverse, as the reading holds them (dates 1): "
+            "line 1 (page 1): date 05-04-2026, printed 06-04-2026");
+
+  // A date a month out of the statement's order, its balance right and printed so.
+  touch(dir.filePath("bank.csv"), download(false, "03/05/2026"));
+  touch(dir.filePath("bank.lines.csv"), QByteArray(lines).replace("03-04-2026", "03-05-2026"));
+  EXPECT_TRUE(
+      real_failure(dir.path(), "bank.csv").startsWith("1 lines in review (allowed 0; order 1). Lines: 03-05-2026"))
+      << real_failure(dir.path(), "bank.csv");
 }
 
 // A statement that leaves a page unread fails, the report naming the page
