@@ -167,8 +167,8 @@ CheckFn read(const QString& pdf, int minimum) {
 }
 
 QString sheet() {
+  // Goes with the check: a self-test run leaves only its report behind.
   QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("korvane-selftest-XXXXXX")));
-  folder.setAutoRemove(false);
   if (!folder.isValid()) throw zel::OSError(QStringLiteral("Cannot make a temporary folder: ") + folder.errorString());
   const QString csv = folder.filePath(QStringLiteral("selftest.csv"));
   QByteArray text;

@@ -629,9 +629,9 @@ TEST(SelftestReading, SheetReadsTheCsvAndAWorkbookItWroteBack) {
     const QString detail = selftest::sheet();
     EXPECT_TRUE(detail.startsWith("CSV 2 lines, libxlsxwriter ")) << detail;
     EXPECT_TRUE(detail.endsWith(" workbook read back: 2 lines OK")) << detail;
-    const QStringList made = QDir(temp.path()).entryList({"korvane-selftest-*"}, QDir::Dirs);
-    ASSERT_EQ(made.size(), 1);
-    EXPECT_TRUE(QFileInfo::exists(QDir(temp.filePath(made[0])).filePath("selftest.xlsx")));
+    // What the check wrote to read back goes with it.
+    EXPECT_TRUE(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        << QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ');
   }
   // No temporary folder to write into: the check fails rather than pass unread.
   touch(temp.filePath("a-file"));
