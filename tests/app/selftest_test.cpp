@@ -54,6 +54,13 @@ class EnvVar {
   bool had_;
 };
 
+// A data folder of the test's own, and a folder to write statements into.
+struct HomeAndFolder {
+  QTemporaryDir home;
+  EnvVar korvane_home{"KORVANE_HOME", home.path().toLocal8Bit()};
+  QTemporaryDir dir;
+};
+
 zel::models::Statement statement_of(int count, int bad_from = -1) {
   zel::models::Statement statement;
   for (int i = 0; i < count; ++i) {
@@ -346,9 +353,8 @@ Totals totals_of(int rows) {
 }  // namespace
 
 TEST(SelftestReal, GeneratedStatementsCheckAgainstTheirExpectedFigures) {
-  QTemporaryDir home;
-  EnvVar korvane_home("KORVANE_HOME", home.path().toLocal8Bit());
-  QTemporaryDir dir;
+  const HomeAndFolder folders;
+  const QTemporaryDir& dir = folders.dir;
   const int rows = 12;
   const Totals totals = totals_of(rows);
   QDir().mkpath(dir.filePath("sub"));
@@ -410,9 +416,8 @@ QString real_failure(const QString& folder, const QString& relative) {
 // With the statement's lines file beside it, every line read is compared with
 // the line printed, and the first that differ are named by their position.
 TEST(SelftestReal, EveryLineIsComparedWithTheLinesPrinted) {
-  QTemporaryDir home;
-  EnvVar korvane_home("KORVANE_HOME", home.path().toLocal8Bit());
-  QTemporaryDir dir;
+  const HomeAndFolder folders;
+  const QTemporaryDir& dir = folders.dir;
   const int rows = 12;
   fixtures::write_text_pdf(dir.filePath("s.pdf"), {fixtures::statement_page(0, rows)});
   const QStringList right = printed_lines_of(rows);
@@ -484,9 +489,8 @@ QByteArray download(bool without_third, const QString& second_date = "03/04/2026
 // the balances show a line missing is no line the statement prints; and a
 // line in review for any reason counts against the lines allowed in review.
 TEST(SelftestReal, SpreadsheetsPlaceholdersAndEveryReviewCount) {
-  QTemporaryDir home;
-  EnvVar korvane_home("KORVANE_HOME", home.path().toLocal8Bit());
-  QTemporaryDir dir;
+  const HomeAndFolder folders;
+  const QTemporaryDir& dir = folders.dir;
   const QByteArray lines = "date,debit,credit,balance,page\n02-04-2026,100.00,0.00,900.00,1\n"
                            "03-04-2026,0.00,500.00,1400.00,1\n04-04-2026,200.00,0.00,1200.00,1\n"
                            "05-04-2026,0.00,50.00,1250.00,1\n";
@@ -527,9 +531,8 @@ TEST(SelftestReal, SpreadsheetsPlaceholdersAndEveryReviewCount) {
 // and each figure the statement prints: the page may hold lines the expected
 // figures beside it do not know of.
 TEST(SelftestReal, AStatementThatLeavesAPageUnreadFails) {
-  QTemporaryDir home;
-  EnvVar korvane_home("KORVANE_HOME", home.path().toLocal8Bit());
-  QTemporaryDir dir;
+  const HomeAndFolder folders;
+  const QTemporaryDir& dir = folders.dir;
   const QStringList below = {QStringLiteral("Closing Balance as on 30/04/2024 13,500.00")};
   fixtures::write_text_pdf(dir.filePath("printed.pdf"),
                            {fixtures::plain_statement_page({{"01/04/2024", "OPENING BALANCE", "", "", "10,000.00"},
@@ -610,9 +613,8 @@ TEST(SelftestReading, RenderReportsThePageItDrewAndFailsOnABlankOne) {
 }
 
 TEST(SelftestReading, ReadFailsBelowItsMinimum) {
-  QTemporaryDir home;
-  EnvVar korvane_home("KORVANE_HOME", home.path().toLocal8Bit());
-  QTemporaryDir dir;
+  const HomeAndFolder folders;
+  const QTemporaryDir& dir = folders.dir;
   const QString pdf = dir.filePath("twelve.pdf");
   fixtures::write_text_pdf(pdf, {fixtures::statement_page(0, 12)});
   EXPECT_EQ(selftest::read(pdf, 10)(), "12 lines, 12 balance OK, OCR pages []");
