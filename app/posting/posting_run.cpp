@@ -213,9 +213,7 @@ void Posting::_post_done(const PostOutcome& outcome) {
     if (const QString key = keys.value(m->txn.get()); !old.confirmed.contains(key)) others << key;
   zel::pipeline::Settling settled;
   if (outcome.fresh) {
-    QSet<QString> known = _known_in_tally(&old);
-    for (const QString& key : old.acknowledged) known.insert(key);
-    settled = zel::pipeline::settle(*outcome.fresh, others, known);
+    settled = zel::pipeline::settle(*outcome.fresh, others, zel::pipeline::knowledge_of(old).in_tally);
   } else {
     settled.read = false;
     settled.why_not = not_read_back(outcome);

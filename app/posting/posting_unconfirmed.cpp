@@ -25,7 +25,7 @@ QSet<QString> Posting::_known_in_tally(const zel::pipeline::Session* before) con
       if (model->unconfirmed.contains(key)) known.insert(key);
     for (const auto& [key, when] : model->posted_keys) known.insert(key);
   }
-  if (before && before->tally_marks) known.unite(*before->tally_marks);
+  if (before && before->tally_read) known.unite(before->tally_read->marks);
   return known;
 }
 
@@ -74,7 +74,7 @@ bool Posting::_settle_unconfirmed(const zel::pipeline::Session& fresh) {
   }
   if (!settled.why_not.isEmpty()) {
     _notices.error(QStringLiteral("The %1 unconfirmed line(s) were not settled: ").arg(pending.size()) + settled.why_not +
-               QStringLiteral(". Check in TallyPrime that the company is open and shows its vouchers.") + again);
+                   QStringLiteral(". Check in TallyPrime that the company is open and shows its vouchers.") + again);
     return true;
   }
   model->unconfirmed.clear();
