@@ -87,8 +87,8 @@ QString unconfirmed_cause(qsizetype n, const zel::pipeline::Settling& settled, b
                                       : QStringLiteral("the reading of Tally after posting was not believed (");
   return QString::number(n) + QStringLiteral(" line(s) are not confirmed: ") + why + settled.why_not +
          QStringLiteral("), so Korvane could not see which of their vouchers Tally holds. They are not posted again; "
-                        "the next reading of Tally (press Post, or click the Tally status) marks those it holds as "
-                        "posted and frees the rest.");
+                        "the next reading of Tally (click the Tally status) marks those it holds as posted and frees "
+                        "the rest.");
 }
 
 bool is_tally_failure(std::exception_ptr error) {

@@ -63,8 +63,8 @@ bool Posting::_settle_unconfirmed(const zel::pipeline::Session& fresh) {
   const zel::pipeline::Settling settled =
       zel::pipeline::settle(fresh, pending, _known_in_tally(_document.session().get()));
   const QString again = QStringLiteral(
-      " They stay not confirmed: none is posted again, and they are checked at the next reading of Tally (press Post, "
-      "or click the Tally status).");
+      " They stay not confirmed: none is posted again, and they are checked at the next reading of Tally (click the "
+      "Tally status).");
   if (!settled.read) {
     _notices.toast(QStringLiteral("Korvane could not check the %1 unconfirmed line(s) with Tally (")
                                  .arg(pending.size()) +
