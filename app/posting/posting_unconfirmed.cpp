@@ -74,7 +74,9 @@ bool Posting::_settle_unconfirmed(const zel::pipeline::Session& fresh) {
   }
   if (!settled.why_not.isEmpty()) {
     _notices.error(QStringLiteral("The %1 unconfirmed line(s) were not settled: ").arg(pending.size()) + settled.why_not +
-                   QStringLiteral(". Check in TallyPrime that the company is open and shows its vouchers.") + again);
+                   QStringLiteral(". Check in TallyPrime that the company is open and shows its vouchers.") + again +
+                   QStringLiteral(" Should Tally's Day Book show that it holds none of them, right-click them and "
+                                  "choose \"Not in Tally after all - allow posting again\"."));
     return true;
   }
   model->unconfirmed.clear();

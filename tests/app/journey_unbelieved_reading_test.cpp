@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMenu>
 
 #include "app/dialogs/post_result_dialog.h"
 #include "app/document/document.h"
+#include "app/line_actions/line_actions.h"
+#include "app/rows/columns.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
@@ -190,4 +193,40 @@ TEST_F(UnbelievedReadingJourney, TheCheckBeforePostingDoesNotBelieveAnEmptyList)
   EXPECT_EQ(postable_now(), 0u);
   EXPECT_EQ(not_once(st), QStringList());
   EXPECT_EQ(vouchers_in_tally(), std::size_t(LINES));
+}
+
+// TallyPrime drops the first batch before storing any of it and goes on
+// answering: its books are truly empty, which an empty list cannot tell from
+// a Tally without its company. The lines wait; having found none of them in
+// Tally's Day Book, the user lets them be posted again, and each is posted once.
+TEST_F(UnbelievedReadingJourney, LinesTallyNeverTookAreReleasedByTheUserAfterCheckingTheDayBook) {
+  tally.update_scenario([](FakeScenario& s) {
+    s.import_faults.drop_connection_on = s.imports_seen + 1;
+    s.import_faults.drop_after_storing = false;
+  });
+  post_all();
+  ASSERT_EQ(vouchers_in_tally(), 0u);
+  EXPECT_EQ(unconfirmed(), std::size_t(LINES));
+  EXPECT_TRUE(result_text().contains(QStringLiteral("Tally's reading shows no voucher of the bank ledger at all")))
+      << result_text().toStdString();
+
+  click_chip("all");
+  tick_all_shown();
+  auto& table = window->line_table();
+  const QModelIndex at = table.proxy()->mapFromSource(table.model()->index(0, app::rows::C_NARR));
+  const auto menu = window->line_actions()._row_menu_at(table.table()->visualRect(at).center());
+  ASSERT_TRUE(menu);
+  QAction* release = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text() == QStringLiteral("Not in Tally after all - allow posting again (%1)").arg(LINES)) release = a;
+  ASSERT_NE(release, nullptr);
+  prompts.then(QMessageBox::Yes);
+  release->trigger();
+  EXPECT_EQ(unconfirmed(), 0u);
+  EXPECT_EQ(postable_now(), std::size_t(LINES));
+
+  post_all();
+  EXPECT_EQ(not_once(st), QStringList()) << "a statement line is not in Tally exactly once";
+  EXPECT_EQ(marked().size(), std::size_t(LINES));
+  EXPECT_EQ(registered(), marked());
 }
