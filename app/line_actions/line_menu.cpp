@@ -112,7 +112,10 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
     }
     const QString progress = _line_table.model()->progress(*m);
     if (progress != u"posted" && progress != u"intally") ++n_deletable;
-    if (!m->entry && _line_table.model()->posted_keys.contains(_line_table.model()->line_key(*m))) releasable.push_back(m);
+    // Lines marked posted, or waiting for Tally to show whether it took them.
+    const QString key = _line_table.model()->line_key(*m);
+    if (!m->entry && (_line_table.model()->posted_keys.contains(key) || _line_table.model()->unconfirmed.contains(key)))
+      releasable.push_back(m);
   }
 
   if (n_edit >= 1)

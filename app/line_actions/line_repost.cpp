@@ -1,5 +1,6 @@
-// Releasing posted marks: lines the register calls posted although Tally has
-// no voucher for them may be posted again.
+// Releasing posted marks: lines the register calls posted, or that wait for
+// Tally to show whether it took them, although Tally has no voucher for them
+// may be posted again.
 #include <QDir>
 #include <QStringList>
 #include <stdexcept>
@@ -59,6 +60,7 @@ void LineActions::allow_repost(const MatchList& ms) {
     for (const Match* m : ms) {
       _line_table.model()->posted_keys.remove(keys_of.value(m->txn.get(), m->txn->key()));
       _line_table.model()->posted_keys.remove(m->txn->key());
+      _line_table.model()->unconfirmed.remove(keys_of.value(m->txn.get(), m->txn->key()));
     }
     _line_table.model()->refresh_all();
   }

@@ -87,8 +87,8 @@ QString unconfirmed_cause(qsizetype n, const zel::pipeline::Settling& settled, b
                                       : QStringLiteral("the reading of Tally after posting was not believed (");
   return QString::number(n) + QStringLiteral(" line(s) are not confirmed: ") + why + settled.why_not +
          QStringLiteral("), so Korvane could not see which of their vouchers Tally holds. They are not posted again; "
-                        "the next reading of Tally (press Post, or click the Tally status) marks those it holds as "
-                        "posted and frees the rest.");
+                        "the next reading of Tally (click the Tally status) marks those it holds as posted and frees "
+                        "the rest.");
 }
 
 bool is_tally_failure(std::exception_ptr error) {
@@ -213,9 +213,7 @@ void Posting::_post_done(const PostOutcome& outcome) {
     if (const QString key = keys.value(m->txn.get()); !old.confirmed.contains(key)) others << key;
   zel::pipeline::Settling settled;
   if (outcome.fresh) {
-    QSet<QString> known = _known_in_tally(&old);
-    for (const QString& key : old.acknowledged) known.insert(key);
-    settled = zel::pipeline::settle(*outcome.fresh, others, known);
+    settled = zel::pipeline::settle(*outcome.fresh, others, zel::pipeline::knowledge_of(old).in_tally);
   } else {
     settled.read = false;
     settled.why_not = not_read_back(outcome);

@@ -25,7 +25,7 @@ QSet<QString> Posting::_known_in_tally(const zel::pipeline::Session* before) con
       if (model->unconfirmed.contains(key)) known.insert(key);
     for (const auto& [key, when] : model->posted_keys) known.insert(key);
   }
-  if (before && before->tally_marks) known.unite(*before->tally_marks);
+  if (before && before->tally_read) known.unite(before->tally_read->marks);
   return known;
 }
 
@@ -63,8 +63,8 @@ bool Posting::_settle_unconfirmed(const zel::pipeline::Session& fresh) {
   const zel::pipeline::Settling settled =
       zel::pipeline::settle(fresh, pending, _known_in_tally(_document.session().get()));
   const QString again = QStringLiteral(
-      " They stay not confirmed: none is posted again, and they are checked at the next reading of Tally (press Post, "
-      "or click the Tally status).");
+      " They stay not confirmed: none is posted again, and they are checked at the next reading of Tally (click the "
+      "Tally status).");
   if (!settled.read) {
     _notices.toast(QStringLiteral("Korvane could not check the %1 unconfirmed line(s) with Tally (")
                                  .arg(pending.size()) +
@@ -74,7 +74,9 @@ bool Posting::_settle_unconfirmed(const zel::pipeline::Session& fresh) {
   }
   if (!settled.why_not.isEmpty()) {
     _notices.error(QStringLiteral("The %1 unconfirmed line(s) were not settled: ").arg(pending.size()) + settled.why_not +
-               QStringLiteral(". Check in TallyPrime that the company is open and shows its vouchers.") + again);
+                   QStringLiteral(". Check in TallyPrime that the company is open and shows its vouchers.") + again +
+                   QStringLiteral(" Should Tally's Day Book show that it holds none of them, right-click them and "
+                                  "choose \"Not in Tally after all - allow posting again\"."));
     return true;
   }
   model->unconfirmed.clear();

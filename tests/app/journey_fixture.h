@@ -182,6 +182,16 @@ class JourneyTest : public WindowTest {
     window->statement_view().b_open()->click();
   }
 
+  // The window as the first start leaves it, with `file` open and matched;
+  // the statement's lines as read.
+  zel::models::Statement opened_after_first_start(const StatementFile& file) {
+    settings_of_first_start();
+    started_window();
+    open_statement(file.path);
+    EXPECT_TRUE(window->document().session());
+    return window->document().session() ? window->document().session()->statement : zel::models::Statement();
+  }
+
   // Ticks every line the register shows (what Ctrl+A does).
   void tick_all_shown() { window->register_commands().select_all_filtered(); }
 
@@ -233,8 +243,8 @@ class JourneyTest : public WindowTest {
     click_chip("all");
   }
 
-  // The Post command, confirmed with the backup taken.
-  void post_all() {
+  // The next post confirmation is accepted with the backup taken.
+  void confirm_next_post() {
     prompts.then([](QDialog* d) {
       auto* dlg = dynamic_cast<app::dialogs::PostDialog*>(d);
       EXPECT_NE(dlg, nullptr) << d->metaObject()->className();
@@ -243,6 +253,11 @@ class JourneyTest : public WindowTest {
       EXPECT_TRUE(dlg->ok->isEnabled());
       return int(QDialog::Accepted);
     });
+  }
+
+  // The Post command, confirmed with the backup taken.
+  void post_all() {
+    confirm_next_post();
     window->statement_view().b_post()->click();
   }
 
@@ -266,6 +281,9 @@ class JourneyTest : public WindowTest {
   }
 
   QString toast_text() const { return window->frame().toast->msg->text(); }
+
+  // Lines waiting for a reading of Tally to show whether it took them.
+  std::size_t unconfirmed() const { return std::size_t(window->line_table().model()->unconfirmed.size()); }
 
   int imports_sent() const {
     int n = 0;

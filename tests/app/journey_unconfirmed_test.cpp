@@ -31,11 +31,7 @@ class UnconfirmedJourney : public JourneyTest {
     file = write_statement(QStringLiteral("HDFC Jun.pdf"), LINES, 13);
     n_booked = book_before(file.printed.truth, 5, 10, 2).size();
     n_new = LINES - n_booked;
-    settings_of_first_start();
-    started_window();
-    open_statement(file.path);
-    ASSERT_TRUE(window->document().session());
-    st = window->document().session()->statement;
+    st = opened_after_first_start(file);
     ASSERT_EQ(st.txns.size(), std::size_t(LINES));
     map_the_rest();
     ASSERT_EQ(postable_now(), n_new);
@@ -43,8 +39,6 @@ class UnconfirmedJourney : public JourneyTest {
     post_all();
     ASSERT_EQ(vouchers_in_tally(), n_booked + 52);
   }
-
-  std::size_t unconfirmed() const { return std::size_t(window->line_table().model()->unconfirmed.size()); }
 
   // Tally starts again; a click on the connection pill connects and matches
   // the statement again, which settles the unconfirmed lines.
@@ -126,8 +120,8 @@ TEST_F(UnconfirmedJourney, ASettleThatCannotReadTallySaysSoAndWhenItIsTriedAgain
         QStringLiteral("Korvane could not check the %1 unconfirmed line(s) with Tally (").arg(n_new)))
         << toast_text().toStdString();
     EXPECT_TRUE(toast_text().endsWith(QStringLiteral(
-        "They stay not confirmed: none is posted again, and they are checked at the next reading of Tally (press "
-        "Post, or click the Tally status).")))
+        "They stay not confirmed: none is posted again, and they are checked at the next reading of Tally (click "
+        "the Tally status).")))
         << toast_text().toStdString();
     EXPECT_EQ(unconfirmed(), n_new);
     EXPECT_EQ(imports_sent(), imports);

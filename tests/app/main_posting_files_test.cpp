@@ -69,8 +69,8 @@ TEST_F(PostingFiles, TheOutcomeOfARunMarksRecordsAndReports) {
   at(3).reason = QStringLiteral("NOT POSTED - already posted by Korvane (found in Tally)");
   s->confirmed = {key(1)};
   auto fresh = session({row(at(0).txn, rc::ALREADY_RECONCILED), row(at(1).txn, rc::NEW_VOUCHER)}, cfg);
-  // The reading after posting shows line 1's marker; line 2 was read back by the posting itself.
-  fresh->tally_marks = QSet<QString>{key(0)};
+  // The reading after posting shows line 1's marker, and line 2's, which the posting itself read back.
+  fresh->tally_read = zel::pipeline::TallyReading{{key(0), key(1)}, 2};
 
   w.posting()._post_done(app::posting::PostOutcome{s, fresh, {}, {QStringLiteral("Tally was not read back: nothing")}});
   EXPECT_EQ(w.line_table().model()->posted_keys.value(key(0)), QStringLiteral("17-12-2026 10:00"));

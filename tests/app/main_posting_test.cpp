@@ -375,11 +375,18 @@ TEST_F(PostingTest, AnEmptyReadBackLeavesTheCreatedLinesNotConfirmedUntilTallySh
   EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), 12u);
 }
 
-// Tally counts the vouchers created but does not hold them, and the read-back
-// shows none: the lines were sent and are not posted. The result counts them
-// so, never as held back or as "0 of 0", and the next post sends each once.
+// Tally counts the vouchers created but does not hold them, and the read-back,
+// believed as it shows what Tally is known to hold (a voucher Korvane posted
+// from an earlier statement), shows none of them: the lines were sent and are
+// not posted. The result counts them so, never as held back or as "0 of 0",
+// and the next post sends each once.
 TEST_F(PostingTest, VouchersTallyCountsButDoesNotHoldAreCountedAsSentAndNotPosted) {
-  tally.update_scenario([](test_support::FakeScenario& s) { s.import_faults.created_unstored = {1}; });
+  tally.update_scenario([](test_support::FakeScenario& s) {
+    s.companies[0].vouchers.push_back(pipeline_fake_books::bank_voucher(
+        QDate(2024, 5, 20), QStringLiteral("9"), 123400,
+        QStringLiteral("NEFT OLD") + zel::tally::narration_marker(QStringLiteral("00000000AB"))));
+    s.import_faults.created_unstored = {1};
+  });
   auto& w = shown(4);
   prompts.then(accept_post);
   w.posting().do_post();

@@ -105,8 +105,8 @@ std::unique_ptr<QWidget> post_result_interrupted() {
                       "08-06-2024 · ₹12,500.00 · Sharma · IMPS P2A SHARMA"},
       .unconfirmed_cause = "4 line(s) are not confirmed: Tally stopped answering during the posting (TallyPrime "
                            "stopped answering), so Korvane could not see which of their vouchers Tally holds. They are "
-                           "not posted again; the next reading of Tally (press Post, or click the Tally status) marks "
-                           "those it holds as posted and frees the rest.",
+                           "not posted again; the next reading of Tally (click the Tally status) marks those it holds "
+                           "as posted and frees the rest.",
       .problems = {"Posting stopped: TallyPrime stopped answering (the connection closed without a reply)."},
       .left = {{"mapped", 4}},
       .actions = {{"New vouchers created", "0 of 4 (errors 0)"}}});

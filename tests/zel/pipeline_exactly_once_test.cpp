@@ -12,6 +12,7 @@
 #include "tests/support/qt_print.h"
 #include "zel/pipeline/analyze.h"
 #include "zel/pipeline/post.h"
+#include "zel/pipeline/settle.h"
 #include "zel/tally/error.h"
 #include "zel/tally/imports.h"
 
@@ -41,6 +42,26 @@ class ExactlyOnce : public ::testing::Test {
   }
 
   std::vector<FakeVoucher> vouchers() const { return tally.scenario().companies[0].vouchers; }
+
+  // `n` June lines, out and in by turns, their amounts apart from `paise` up.
+  void june_lines(int n, long long paise) {
+    st.txns.clear();
+    for (int i = 0; i < n; ++i)
+      st.txns.push_back(june_line(i, (i % 2 ? 1 : -1) * (paise + 100LL * i), QStringLiteral("NEFT PARTY %1").arg(i)));
+  }
+
+  // Posts, in a fresh session, the lines a settling freed, as the window
+  // offers them again; lines still held are not sent.
+  void post_freed(const zel::pipeline::Settling& settled) {
+    if (settled.not_taken.isEmpty()) return;
+    Session next = analysed();
+    const zel::models::LineKeys keys = zel::models::line_keys(st);
+    std::set<int> only;
+    for (const auto& t : st.txns)
+      if (settled.not_taken.contains(keys.value(t.get()))) only.insert(t->idx);
+    next.only = only;
+    posted(next);
+  }
 
   // The vouchers in Tally whose narration carries the marker of `key`.
   int carrying(const QString& key) const {
@@ -158,12 +179,20 @@ TEST_F(ExactlyOnce, AVoucherPostedFromAnotherReadingOfTheLineIsAPossibleDuplicat
   }
 }
 
+// Tally's read-back shows what it is known to hold (a voucher Korvane posted
+// from an earlier statement), so it is believed: the four lines it reported
+// created but does not show are not in it.
 TEST_F(ExactlyOnce, VouchersTallyClaimsToHaveCreatedButDoesNotHoldAreNotConfirmed) {
   st.txns = {line(1, JUNE_5, QStringLiteral("NEFT ACME"), "0", "9000.00"),
              line(2, JUNE_5, QStringLiteral("UPI FUEL"), "2300.00", "0"),
              line(3, JUNE_5.addDays(1), QStringLiteral("IMPS RENT"), "25000.00", "0"),
              line(4, JUNE_5.addDays(2), QStringLiteral("CHQ DEP 004512"), "0", "8200.00")};
-  tally.update_scenario([](FakeScenario& sc) { sc.import_faults.created_unstored = {1}; });
+  tally.update_scenario([](FakeScenario& sc) {
+    sc.companies[0].vouchers.push_back(bank_voucher(JUNE_5.addDays(-20), QStringLiteral("9"), 123400,
+                                                    QStringLiteral("NEFT OLD") +
+                                                        zel::tally::narration_marker(QStringLiteral("00000000AB"))));
+    sc.import_faults.created_unstored = {1};
+  });
   Session s = analysed();
   posted(s);
   EXPECT_TRUE(s.confirmed.empty());
@@ -182,7 +211,7 @@ TEST_F(ExactlyOnce, VouchersTallyClaimsToHaveCreatedButDoesNotHoldAreNotConfirme
   posted(again);
   EXPECT_EQ(again.confirmed.size(), 4u);
   EXPECT_EQ(again.meta.post_summary, (zel::pipeline::PostSummary{4, 0, 0}));
-  EXPECT_EQ(vouchers().size(), 4u);
+  EXPECT_EQ(vouchers().size(), 5u);
 }
 
 TEST_F(ExactlyOnce, AReplyCutShortIsAnErrorAndNothingIsPostedOnIt) {
@@ -315,9 +344,7 @@ TEST_F(ExactlyOnce, ADuplicateCheckThatReadsAnEmptyOrErrorReplyPostsNothing) {
   for (const auto answer : {test_support::StyleAnswer::EmptyBody, test_support::StyleAnswer::LineError}) {
     SCOPED_TRACE(answer == test_support::StyleAnswer::EmptyBody ? "empty body" : "error envelope");
     tally.set_scenario(empty_books());
-    st.txns.clear();
-    for (int i = 0; i < 6; ++i)
-      st.txns.push_back(june_line(i, (i % 2 ? 1 : -1) * (200000 + 100LL * i), QStringLiteral("NEFT PARTY %1").arg(i)));
+    june_lines(6, 200000);
     Session first = analysed();
     Session second = analysed();  // another session of the same statement
     ASSERT_EQ(second.recon->by_status(rc::NEW_VOUCHER).size(), 6u);
@@ -388,9 +415,7 @@ TEST_F(ExactlyOnce, ADuplicateCheckFallingBackToAnotherStylesEmptyListPostsNothi
     FakeScenario books = empty_books();
     books.companies[0].vouchers.push_back(bank_voucher(JUNE_5, QStringLiteral("77"), 123456, QStringLiteral("interest")));
     tally.set_scenario(books);
-    st.txns.clear();
-    for (int i = 0; i < 6; ++i)
-      st.txns.push_back(june_line(i, (i % 2 ? 1 : -1) * (300000 + 100LL * i), QStringLiteral("NEFT PARTY %1").arg(i)));
+    june_lines(6, 300000);
     Session first = analysed();
     Session second = analysed();  // another session of the same statement
     posted(first);
@@ -413,8 +438,7 @@ TEST_F(ExactlyOnce, ADuplicateCheckFallingBackToAnotherStylesEmptyListPostsNothi
 // Tally closes half way into the second batch. The first batch's vouchers are
 // acknowledged, but no read-back showed them: none of them is confirmed.
 TEST_F(ExactlyOnce, VouchersAcknowledgedBeforeTallyStoppedAreNotConfirmed) {
-  for (int i = 0; i < 60; ++i)
-    st.txns.push_back(june_line(i, (i % 2 ? 1 : -1) * (400000 + 100LL * i), QStringLiteral("NEFT PARTY %1").arg(i)));
+  june_lines(60, 400000);
   tally.update_scenario([](FakeScenario& sc) { sc.import_faults.stop_at_vouchers = 52; });
   Session s = analysed();
   EXPECT_THROW(posted(s), zel::tally::TallyError);
@@ -429,15 +453,14 @@ TEST_F(ExactlyOnce, VouchersAcknowledgedBeforeTallyStoppedAreNotConfirmed) {
 // just acknowledged are neither confirmed nor declared absent, and once Tally
 // answers again none is posted twice.
 TEST_F(ExactlyOnce, AReadBackShowingNoneOfTheMarkersReadBeforeLeavesLinesUnconfirmed) {
-  for (int i = 0; i < 6; ++i)
-    st.txns.push_back(june_line(i, (i % 2 ? 1 : -1) * (500000 + 100LL * i), QStringLiteral("NEFT PARTY %1").arg(i)));
+  june_lines(6, 500000);
   Session early = analysed();
   early.only = std::set<int>{1, 2, 3};
   posted(early);
   ASSERT_EQ(early.confirmed.size(), 3u);
 
   Session s = analysed();
-  ASSERT_EQ(s.tally_marks->size(), 3);
+  ASSERT_EQ(s.tally_read->marks.size(), 3);
   tally.update_scenario([](FakeScenario& sc) {
     sc.all_styles = test_support::StyleAnswer::Empty;
     sc.all_styles_after_imports = sc.imports_seen + 1;
@@ -457,6 +480,135 @@ TEST_F(ExactlyOnce, AReadBackShowingNoneOfTheMarkersReadBeforeLeavesLinesUnconfi
   EXPECT_EQ(imports_sent(), 0);
   const zel::models::LineKeys keys = zel::models::line_keys(st);
   for (const auto& t : st.txns) EXPECT_EQ(carrying(keys.value(t.get())), 1) << t->idx;
+}
+
+// Tally holds Korvane's vouchers for lines of this statement, known from the
+// analysis or only to the caller (the posting register). At the moment of
+// posting every request style answers a well-formed empty list, or the
+// remembered one the vouchers without their ledger lines: that reading shows
+// none of them, so it is no word on which lines Tally holds, and nothing is
+// posted on it.
+TEST_F(ExactlyOnce, ADuplicateCheckReadingNoneOfTheVouchersKnownToBeInTallyPostsNothing) {
+  using test_support::StyleAnswer;
+  struct Case {
+    const char* name;
+    bool known_to_caller_only;  // else the analysis read the markers
+    std::function<void(FakeScenario&)> answer;
+  };
+  const auto every_style_empty = [](FakeScenario& sc) { sc.all_styles = StyleAnswer::Empty; };
+  const Case cases[] = {
+      {"every style an empty list", false, every_style_empty},
+      {"the remembered style without ledger lines", false,
+       [](FakeScenario& sc) {
+         for (const auto& m : zel::tally::TallyClient::METHODS) sc.styles[m.name] = StyleAnswer::Empty;
+         sc.styles[QStringLiteral("daybook_prime")] = StyleAnswer::HeadsOnly;
+       }},
+      {"known to the caller only", true, every_style_empty},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tally.set_scenario(empty_books());
+    june_lines(10, 600000);
+    Session stale = analysed();  // opened before anything was posted
+    Session early = analysed();
+    early.only = std::set<int>{1, 2, 3};
+    posted(early);
+    ASSERT_EQ(early.confirmed.size(), 3u);
+    Session second = c.known_to_caller_only ? std::move(stale) : analysed();
+    if (c.known_to_caller_only) second.known_in_tally = QSet<QString>(early.confirmed.begin(), early.confirmed.end());
+    else ASSERT_EQ(second.tally_read->marks.size(), 3);
+    Session other = analysed();  // another session posts the rest meanwhile
+    posted(other);
+    ASSERT_EQ(vouchers().size(), 10u);
+
+    tally.update_scenario(c.answer);
+    tally.clear_requests();
+    try {
+      posted(second);
+      ADD_FAILURE() << "posted on a reading that shows none of the vouchers known to be in Tally";
+    } catch (const zel::tally::TallyError& e) {
+      EXPECT_EQ(e.reason(), QStringLiteral("not_believed"));
+      EXPECT_TRUE(e.message().startsWith(QStringLiteral("Nothing was posted.")));
+      EXPECT_TRUE(e.message().contains(QStringLiteral("Tally's reading shows none of the 3 voucher(s) Korvane knows "
+                                                      "are in it")))
+          << e.message();
+      EXPECT_TRUE(e.message().endsWith(QStringLiteral("Check in TallyPrime that the company is open and shows its "
+                                                      "vouchers for this period, then post again.")))
+          << e.message();
+    }
+    EXPECT_EQ(imports_sent(), 0);
+    EXPECT_TRUE(second.confirmed.empty());
+    const zel::models::LineKeys keys = zel::models::line_keys(st);
+    for (const auto& t : st.txns) EXPECT_EQ(carrying(keys.value(t.get())), 1) << t->idx;
+    EXPECT_EQ(vouchers().size(), 10u);
+  }
+}
+
+// A new company, so nothing is known of Tally's books yet. Tally stores some
+// of the first vouchers and is then lost: it closes half way into the first
+// batch (no reply at all), or acknowledges them all and answers the read-back
+// with an empty list. Coming back it answers empty lists. The vouchers it
+// acknowledged are known from that moment, those it never answered for may be
+// in it: neither the read-back nor a settling frees a line on such a reading,
+// however often the lines are offered again. Once Tally shows its books each
+// line is in it exactly once.
+TEST_F(ExactlyOnce, AFirstBatchCutShortFreesNoLineOnAReadingThatCannotBeBelieved) {
+  using test_support::StyleAnswer;
+  struct Case {
+    const char* name;
+    std::function<void(FakeScenario&)> fault;
+    std::size_t stored;
+  };
+  const Case cases[] = {
+      {"closed after storing 2 of 30", [](FakeScenario& sc) { sc.import_faults.stop_at_vouchers = 2; }, 2},
+      {"acknowledged all, then an empty list",
+       [](FakeScenario& sc) {
+         sc.all_styles = StyleAnswer::Empty;
+         sc.all_styles_after_imports = sc.imports_seen + 1;
+       },
+       30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tally.set_scenario(empty_books());
+    june_lines(30, 700000);
+    Session s = analysed();
+    ASSERT_TRUE(s.tally_read->marks.isEmpty());
+    tally.update_scenario(c.fault);
+    try {
+      posted(s);
+    } catch (const zel::tally::TallyError&) {
+      tally.listen_again();
+    }
+    ASSERT_EQ(vouchers().size(), c.stored);
+    EXPECT_TRUE(s.confirmed.empty());
+    for (const auto& m : s.recon->matches) EXPECT_NE(m.reason, zel::pipeline::NOT_READ_BACK) << m.txn->idx;
+    QStringList pending;
+    for (const std::set<QString>* keys : {&s.acknowledged, &s.unanswered})
+      for (const QString& key : *keys) pending << key;
+    ASSERT_EQ(pending.size(), 30);
+    const QSet<QString> known = zel::pipeline::knowledge_of(s).in_tally;
+
+    tally.update_scenario([](FakeScenario& sc) { sc.all_styles = StyleAnswer::Empty; });
+    for (int press = 0; press < 2; ++press) {
+      const zel::pipeline::Settling settled = zel::pipeline::settle(analysed(), pending, known);
+      EXPECT_FALSE(settled.why_not.isEmpty());
+      EXPECT_TRUE(settled.not_taken.isEmpty());
+      EXPECT_TRUE(settled.in_tally.isEmpty());
+      post_freed(settled);
+      EXPECT_EQ(vouchers().size(), c.stored);
+    }
+
+    tally.update_scenario([](FakeScenario& sc) { sc.all_styles.reset(); });
+    const zel::pipeline::Settling settled = zel::pipeline::settle(analysed(), pending, known);
+    EXPECT_TRUE(settled.why_not.isEmpty()) << settled.why_not;
+    EXPECT_EQ(std::size_t(settled.in_tally.size()), c.stored);
+    EXPECT_EQ(std::size_t(settled.not_taken.size()), 30 - c.stored);
+    post_freed(settled);
+    const zel::models::LineKeys keys = zel::models::line_keys(st);
+    for (const auto& t : st.txns) EXPECT_EQ(carrying(keys.value(t.get())), 1) << t->idx;
+    EXPECT_EQ(vouchers().size(), 30u);
+  }
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include "zel/errors.h"
 #include "zel/pipeline/config_entries.h"
 #include "zel/pipeline/read.h"
+#include "zel/pipeline/settle.h"
 #include "zel/pipeline/texts.h"
 #include "zel/tally/daybook.h"
-#include "zel/tally/imports.h"
 #include "zel/tally/voucher_summary.h"
 
 namespace zel::pipeline {
@@ -79,8 +79,7 @@ Entries read_tally(Session& s, const QString& bank, const std::optional<QString>
   tally::TallyClient& client = *s.client;
   const QString reply = client.fetch_vouchers(*s.lo, *s.hi, s.out_dir);
   Entries entries = tally::parse_bank_entries(reply, bank);
-  s.tally_marks.emplace();
-  for (const auto& e : entries) s.tally_marks->unite(tally::marked_keys(e->narration));
+  s.tally_read = reading_of(entries);
   s.ledgers = client.list_ledgers();
   try {
     s.groups = client.list_groups();

@@ -6,6 +6,7 @@
 
 #include "zel/books/bills.h"
 #include "zel/pipeline/guard.h"
+#include "zel/pipeline/settle.h"
 #include "zel/pipeline/texts.h"
 #include "zel/tally/daybook.h"
 #include "zel/tally/imports.h"
@@ -56,6 +57,15 @@ HoldBacks already_in_tally(const Session& s, const std::vector<models::Match*>& 
     throw tally::TallyError(QStringLiteral("Could not read Tally to check for duplicates before posting (") +
                             failure_text(e) + QStringLiteral(")."));
   }
+  // Finding nothing of what Tally is known to hold, the check would find
+  // none of these lines in Tally either and let every one be posted again.
+  const TallyReading reading = reading_of(now);
+  if (const QString why = unbelievable(reading, knowledge_of(s)); !why.isEmpty())
+    throw tally::TallyError(QStringLiteral("Nothing was posted. Korvane reads Tally just before posting to find the "
+                                           "lines it already holds, and ") +
+                                why + QStringLiteral(". Check in TallyPrime that the company is open and shows its "
+                                                     "vouchers for this period, then post again."),
+                            QStringLiteral("not_believed"));
   const models::LineKeys keys = models::line_keys(s.statement);
   QSet<QString> own_keys;
   for (const QString& key : keys) own_keys.insert(key);
@@ -66,11 +76,10 @@ HoldBacks already_in_tally(const Session& s, const std::vector<models::Match*>& 
   // One marked for another key was made by this program for the same bank
   // line read another way (other narration, balance or amount): it is as much
   // a possible duplicate as one entered by hand.
-  QSet<QString> tags;
+  const QSet<QString>& tags = reading.marks;
   std::list<Candidate> free;
   for (const auto& e : now) {
     const QSet<QString> marked = tally::marked_keys(e->narration);
-    tags.unite(marked);
     if (used.contains(identity(*e)) || marked.intersects(own_keys)) continue;
     free.push_back({e.get(), e->narration.contains(QStringLiteral("[ZEL:"))});
   }

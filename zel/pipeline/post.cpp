@@ -1,6 +1,5 @@
 #include "zel/pipeline/post.h"
 
-#include <QSet>
 #include <QStringList>
 #include <initializer_list>
 #include <variant>
@@ -144,8 +143,8 @@ void create_ledgers(Session& s, const ImportPieces& pieces) {
 
 // What Tally shows after the imports.
 struct ReadBack {
-  long long dated = 0;  // bank entries of the window carrying a banker's date within the statement
-  QSet<QString> keys;   // the line keys of every marker in the window
+  long long dated = 0;   // bank entries of the window carrying a banker's date within the statement
+  TallyReading reading;  // the markers of every entry in the window
 };
 
 ReadBack read_back(Session& s, const QString& bank) {
@@ -153,10 +152,10 @@ ReadBack read_back(Session& s, const QString& bank) {
   const QDate lo = s.lo.value_or(first);
   const QDate hi = s.hi.value_or(s.statement.txns.back()->date);
   ReadBack back;
-  for (const auto& e : tally::parse_bank_entries(s.client->fetch_vouchers(lo, hi), bank)) {
+  const auto entries = tally::parse_bank_entries(s.client->fetch_vouchers(lo, hi), bank);
+  for (const auto& e : entries)
     if (e->bankers_date && *e->bankers_date >= first && *e->bankers_date <= hi) ++back.dated;
-    back.keys.unite(tally::marked_keys(e->narration));
-  }
+  back.reading = reading_of(entries);
   return back;
 }
 
@@ -164,20 +163,20 @@ ReadBack read_back(Session& s, const QString& bank) {
 // that it then does not hold. A line is confirmed only when the read-back
 // shows its marker. One it does not show is neither marked posted nor kept
 // from the next posting (where the duplicate check still finds it, should
-// Tally show it by then), unless the read-back shows none of the markers the
-// analysis read: such a reading is no word on what Tally holds, and the line
-// stays acknowledged, not confirmed, for the next reading to settle.
-// Returns how many lines are left unconfirmed.
+// Tally show it by then), unless the read-back cannot be believed (it shows
+// none of the vouchers known to be in Tally, those just acknowledged
+// included): the line then stays acknowledged, not confirmed, for the next
+// reading to settle. Returns how many lines are left unconfirmed.
 long long confirm_read_back(Session& s, const std::vector<models::Match*>& rows, const models::LineKeys& keys,
-                            const QSet<QString>& found) {
-  const bool believed = !contradicts(found, s.tally_marks.value_or(QSet<QString>()));
+                            const TallyReading& found) {
+  const QString why = unbelievable(found, knowledge_of(s));
   long long unread = 0, unsure = 0;
   for (models::Match* row : rows) {
     const QString key = keys.value(row->txn.get(), row->txn->key());
     if (!s.acknowledged.count(key)) continue;
-    if (found.contains(key)) {
+    if (found.marks.contains(key)) {
       s.confirmed.insert(key);
-    } else if (!believed) {
+    } else if (!why.isEmpty()) {
       ++unsure;
     } else {
       s.acknowledged.erase(key);
@@ -190,10 +189,10 @@ long long confirm_read_back(Session& s, const std::vector<models::Match*>& rows,
                            QString::number(unread) +
                                QStringLiteral(" line(s): reported created but not in Tally - not marked posted"));
   if (unsure > 0)
-    s.actions.emplace_back(QStringLiteral("Not confirmed - Tally's reading shows none of the vouchers Korvane found "
-                                          "in it before"),
+    s.actions.emplace_back(QStringLiteral("Not confirmed - Tally's reading after posting was not believed"),
                            QString::number(unsure) + QStringLiteral(" line(s): reported created - checked again at "
-                                                                    "the next reading of Tally"));
+                                                                    "the next reading of Tally (") +
+                               why + u')');
   return unread + unsure;
 }
 
@@ -247,7 +246,7 @@ Session& post(Session& s, const Progress& progress, const Progress& events) {
   const ReadBack back = read_back(s, bank);
   s.actions.emplace_back(QStringLiteral("Verified: entries now carrying a bank date in this period"),
                          QString::number(back.dated));
-  errors += confirm_read_back(s, pieces.to_post, keys, back.keys);
+  errors += confirm_read_back(s, pieces.to_post, keys, back.reading);
   s.meta.book_balance_after = s.client->ledger_closing_balance(bank, s.statement.txns.back()->date);
   s.posted = true;
   s.meta.post_summary = PostSummary{pieces.vouchers.size(), pieces.alters.size(), errors};

@@ -49,6 +49,12 @@ struct SessionMeta {
   std::optional<std::vector<Action>> actions;  // set when the report is written
 };
 
+// What a reading of Tally showed of the bank ledger's vouchers.
+struct TallyReading {
+  QSet<QString> marks;    // the line keys of Korvane's markers on them
+  qsizetype entries = 0;  // how many entries of the bank ledger it showed
+};
+
 struct Session {
   Session(config::Map cfg, QString pdf, models::Statement statement, QString out_dir,
           std::optional<QString> books = std::nullopt)
@@ -87,9 +93,13 @@ struct Session {
   // Line keys of vouchers sent in a batch whose reply never came: Tally may
   // hold them or not, so they are neither posted nor free to post again.
   std::set<QString> unanswered;
-  // The line keys of the markers on the bank ledger's entries that the
-  // analysis read from Tally; none when Tally was not read.
-  std::optional<QSet<QString>> tally_marks;
+  // What the analysis read of the bank ledger in Tally; none when Tally was not read.
+  std::optional<TallyReading> tally_read;
+  // Line keys whose vouchers the caller knows Tally holds, beyond what this
+  // session read or posted: lines of an earlier posting (the posting
+  // register's) and vouchers Tally acknowledged in an earlier run. A reading
+  // of Tally is judged against them too.
+  QSet<QString> known_in_tally;
   std::optional<QSet<QString>> billwise;
 
   // The user lets this row be posted: not excluded, and in `only` when that is set.

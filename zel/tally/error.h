@@ -6,7 +6,8 @@ namespace zel::tally {
 // The failure of every Tally operation. The message is written for the user;
 // `reason` is a short code ("remote", "closed", "timeout", "http_500",
 // "unavailable", "not_tally", "stopped" (the user stopped waiting), "cut_off",
-// "empty_reply", "not_vouchers", "tally_error" or empty) that never holds an
+// "empty_reply", "not_vouchers", "tally_error", "not_believed" (a reading that
+// contradicts what is known to be in Tally) or empty) that never holds an
 // address, a request or a reply, so it is what logs and diagnostics record.
 class TallyError : public Error {
  public:
