@@ -1,8 +1,8 @@
-// Reads two generated scanned statements, both slightly skewed and speckled,
-// with 1, 2 and 4 OCR workers, and sets each reading beside rendering plus the
-// bare engine over the same pages at the same dpi with the same parallelism:
-// the reading's CPU (its own and its engine runs') over the bare pipeline's,
-// and the wall times.
+// Reads three generated scanned statements, each slightly skewed and speckled,
+// with 1, 2 and 4 OCR workers, and sets each reading beside the public
+// pipeline over the same pages at the same dpi with the same parallelism (see
+// bench/bare_ocr.h): the reading's CPU (its own and its engine runs') over the
+// pipeline's, and the wall times.
 //   - clean: every line checks out after the first reading attempt, so each
 //     page is OCR'd once, as the bare pipeline does;
 //   - poor: amounts printed in light grey, which the first attempt misreads, so
@@ -18,9 +18,10 @@
 //   bench_read_scan --write DIR [pages]       writes the three scans and a scanned
 //                                             one-page form (no statement) to DIR
 //   bench_read_scan --read FILE               reads one file, as its own process
-//   bench_read_scan --bare FILE WORKERS       renders and reads every page of FILE with the bare
-//                                             engine, WORKERS at a time, as its own process
+//   bench_read_scan --bare FILE WORKERS       the public pipeline over every page of FILE, WORKERS pages
+//                                             at a time, as its own process
 //
+// The public pipeline needs pdftoppm (poppler-utils) and tesseract on the search path.
 // CPU figures are the steadier ones on a shared machine.
 #include <sys/resource.h>
 
@@ -231,6 +232,12 @@ double child_figure(const QStringList& args) {
   return ok ? mb : -1;
 }
 
+int page_count(const QString& pdf) {
+  QPdfDocument doc;
+  doc.load(pdf);
+  return doc.pageCount();
+}
+
 void memory_figure(const QString& pdf, int workers, const QTemporaryDir& dir) {
   const QString png = dir.filePath(QStringLiteral("peak.png"));
   zel::extractor::_render_page(pdf, 0, DPI, std::nullopt).save(png);
@@ -274,11 +281,14 @@ int read_one(const QString& pdf) {
 // whole processes.
 int bare_one(const QString& pdf, int workers) {
   QTemporaryDir dir;
-  QPdfDocument doc;
-  doc.load(pdf);
-  const int pages = doc.pageCount();
-  const Timing t = bench::bare_pipeline(pdf, pages, DPI, workers, dir);
-  std::printf("%d pages, cpu %.2f s, wall %.2f s\n", pages, t.cpu, t.wall);
+  const int pages = page_count(pdf);
+  try {
+    const Timing t = bench::bare_pipeline(pdf, pages, DPI, workers, dir);
+    std::printf("%d pages, cpu %.2f s, wall %.2f s\n", pages, t.cpu, t.wall);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
   return 0;
 }
 
@@ -310,6 +320,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (!bench::pipeline_tools_found()) return 2;
   const int pages = args.isEmpty() ? 20 : std::max(1, args[0].toInt());
   std::vector<int> worker_counts;
   for (qsizetype i = 1; i < args.size(); ++i) worker_counts.push_back(std::max(1, args[i].toInt()));
@@ -329,7 +340,7 @@ int main(int argc, char** argv) {
       const Timing bare = bench::bare_pipeline(pdf, pages, DPI, workers, dir);
       std::printf(
           "  %d worker(s): %d lines read, %d check out, result %s; %d attempt(s), %d page OCRs\n"
-          "    reader %.1f s wall, %.1f s CPU; render + bare tesseract %.1f s wall, %.1f s CPU\n"
+          "    reader %.1f s wall, %.1f s CPU; public pipeline %.1f s wall, %.1f s CPU\n"
           "    CPU ratio %.2f, wall ratio %.2f",
           workers, r.lines, r.ok, qPrintable(r.result), r.attempts, r.page_ocrs, r.time.wall, r.time.cpu, bare.wall,
           bare.cpu, r.time.cpu / bare.cpu, r.time.wall / bare.wall);
