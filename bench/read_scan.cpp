@@ -20,6 +20,9 @@
 //                                             reading a process of its own, in turn N times (3): the medians
 //                                             of their CPU, wall time and peak memory, and of the ratios pair
 //                                             by pair, at the worker count Korvane takes (KORVANE_OCR_WORKERS)
+//   bench_read_scan --memory [pages...]       Korvane's own peak memory reading generated scans of 10, 50,
+//                                             100 and 200 pages, each in a process of its own, and its
+//                                             growth per page
 //   bench_read_scan --write DIR [pages]       writes the three scans and a scanned
 //                                             one-page form (no statement) to DIR
 //   bench_read_scan --read FILE               reads one file, as its own process, and prints its steps
@@ -399,6 +402,30 @@ int against(const QStringList& files, int runs) {
   return 0;
 }
 
+// Korvane's own peak memory reading generated scans of the page counts, and
+// what each page adds to it.
+int memory_growth(const std::vector<int>& page_counts) {
+  const int workers = korvane_workers();
+  QTemporaryDir dir;
+  std::printf("Korvane's own peak memory reading generated scans (%d dpi, 25 lines a page), %d page(s) at a time\n",
+              DPI, workers);
+  std::printf("%6s %9s %9s %9s %11s  %s\n", "pages", "cpu s", "wall s", "peak MiB", "MiB/page", "reading");
+  std::optional<std::pair<int, double>> before;
+  for (int pages : page_counts) {
+    const QString pdf = dir.filePath(QStringLiteral("memory-%1.pdf").arg(pages));
+    write_scan(pdf, statement_of(pages).pages, scans().front().inks);
+    const KorvaneRun k = korvane_run(pdf, dir);
+    QFile::remove(pdf);
+    const QString growth =
+        before ? QString::number((k.own_peak - before->second) / (pages - before->first), 'f', 2) : QStringLiteral("-");
+    std::printf("%6d %9.1f %9.1f %9.0f %11s  %s%s\n", pages, k.cost.cpu, k.cost.wall, k.own_peak, qPrintable(growth),
+                qPrintable(k.outcome), k.cost.ended_cleanly() ? "" : " (did not end cleanly)");
+    std::fflush(stdout);
+    before = std::pair{pages, k.own_peak};
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -414,6 +441,12 @@ int main(int argc, char** argv) {
   if (args.size() >= 2 && args[0] == u"--against") {
     const bool counted = args.size() >= 4 && args[1] == u"--runs";
     return against(args.mid(counted ? 3 : 1), counted ? std::max(1, args[2].toInt()) : 3);
+  }
+  if (!args.isEmpty() && args[0] == u"--memory") {
+    std::vector<int> page_counts;
+    for (qsizetype i = 1; i < args.size(); ++i) page_counts.push_back(std::max(1, args[i].toInt()));
+    if (page_counts.empty()) page_counts = {10, 50, 100, 200};
+    return memory_growth(page_counts);
   }
   if (args.size() >= 2 && args[0] == u"--write") {
     const int pages = args.size() > 2 ? std::max(1, args[2].toInt()) : 20;
