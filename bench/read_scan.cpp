@@ -23,8 +23,9 @@
 //   bench_read_scan --memory [pages...]       Korvane's own peak memory reading generated scans of 10, 50,
 //                                             100 and 200 pages, each in a process of its own, and its
 //                                             growth per page
-//   bench_read_scan --write DIR [pages]       writes the three scans and a scanned
-//                                             one-page form (no statement) to DIR
+//   bench_read_scan --write DIR [pages]       writes the three scans and two scanned one-page forms (no
+//                                             statement) to DIR: one whose top half tells it from a
+//                                             statement, one whose top half holds too little to tell
 //   bench_read_scan --read FILE               reads one file, as its own process, and prints its steps
 //                                             as they begin and its own peak memory
 //   bench_read_scan --bare FILE WORKERS       the public pipeline over every page of FILE, WORKERS pages
@@ -170,6 +171,28 @@ void write_form(const QString& path) {
   for (qsizetype i = 0; i < printed.size(); ++i)
     form.texts.push_back({printed[i], 50, 70.0 + 42 * double(i), i == 0 ? 14.0 : 10.0});
   for (int i = 2; i < 7; ++i) form.rects.push_back(QRectF(250, 56.0 + 42 * i, 290, 20));
+  fixtures::write_scanned_pdf(path, {form}, 0.4, 3, DPI);
+}
+
+// A one-page scanned application form whose top half holds little to read:
+// the bank's name and the form's title in large print over boxes for a
+// photograph and the applicant's details; its fields and declaration fill the
+// lower half. A look at the top half alone cannot tell it from a statement.
+void write_boxed_form(const QString& path) {
+  fixtures::Page form;
+  form.texts.push_back({"MARROW BANK", 50, 80, 22});
+  form.texts.push_back({"ACCOUNT OPENING FORM", 50, 120, 16});
+  form.rects.push_back(QRectF(440, 60, 110, 130));  // the photograph
+  for (int i = 0; i < 5; ++i) form.rects.push_back(QRectF(50, 160.0 + 45 * i, 360, 30));
+  const QStringList printed = {
+      "Full name of the applicant", "Name of the father or spouse", "Permanent address", "Address for letters",
+      "Occupation and annual income", "Nominee and relationship", "Type of account: savings / current",
+      "I declare that the particulars given above are true and complete to the best of my knowledge",
+      "and I undertake to inform the bank of any change in them within thirty days.",
+      "I have read the rules of the account and agree to be bound by them as amended from time to time.",
+      "Signature or thumb impression of the applicant", "Place", "Introduced by", "For office use only",
+      "Customer number allotted", "Checked by the officer", "Account opened by"};
+  for (qsizetype i = 0; i < printed.size(); ++i) form.texts.push_back({printed[i], 50, 440.0 + 22 * double(i), 10});
   fixtures::write_scanned_pdf(path, {form}, 0.4, 3, DPI);
 }
 
@@ -462,7 +485,9 @@ int main(int argc, char** argv) {
     }
     const QString form = QDir(args[1]).filePath(QStringLiteral("form.pdf"));
     write_form(form);
-    std::printf("%s\n", qPrintable(form));
+    const QString boxed = QDir(args[1]).filePath(QStringLiteral("boxed-form.pdf"));
+    write_boxed_form(boxed);
+    std::printf("%s\n%s\n", qPrintable(form), qPrintable(boxed));
     return 0;
   }
 
