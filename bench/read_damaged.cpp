@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <chrono>
@@ -48,8 +49,33 @@ void write_all(const QString& path, const QByteArray& bytes) {
     throw std::runtime_error("cannot write " + path.toStdString());
 }
 
+// The file with a few bytes overwritten late in the content stream of each
+// of the pages (from 0), as a run of damage through a compressed stream leaves
+// it: the page's text decodes with errors from there on, while a drawing of
+// the page keeps most of its print. The pages' streams are found as the
+// writer lays them out: each page names its content object, which holds one
+// stream.
+QByteArray with_late_stream_damage(QByteArray bytes, const std::vector<int>& pages) {
+  static const QRegularExpression page_contents(
+      QStringLiteral("/Type /Page\\n/Parent \\d+ 0 R\\n/Contents (\\d+) 0 R"));
+  std::vector<QByteArray> contents;
+  for (const QRegularExpressionMatch& m : page_contents.globalMatch(QString::fromLatin1(bytes)))
+    contents.push_back(m.captured(1).toLatin1());
+  for (int page : pages) {
+    if (page < 0 || page >= int(contents.size())) continue;
+    const qsizetype object = bytes.indexOf("\n" + contents[std::size_t(page)] + " 0 obj\n");
+    const qsizetype stream = object < 0 ? -1 : bytes.indexOf("stream\n", object);
+    const qsizetype data = stream + 7, end = stream < 0 ? -1 : bytes.indexOf("endstream", data);
+    if (end < data) continue;
+    for (qsizetype i = data + (end - data) * 8 / 10, stop = std::min(end, i + 24); i < stop; ++i)
+      bytes[i] = char(uchar(bytes[i]) * 7 + 13);
+  }
+  return bytes;
+}
+
 // The damages met in the wild and by fuzzing: a page drawing forms nested
-// deeper than a reader can follow, a file cut short, stream bytes overwritten.
+// deeper than a reader can follow, a file cut short, stream bytes overwritten
+// at random or late in some pages' content.
 QStringList write_damaged(const QDir& dir) {
   const std::vector<fixtures::Page> pages = statement_pages();
   QStringList out;
@@ -80,6 +106,10 @@ QStringList write_damaged(const QDir& dir) {
     write_all(path, garbled);
     out << path;
   }
+
+  const QString late = dir.filePath(QStringLiteral("late-stream-damage-pages-5-20-33.pdf"));
+  write_all(late, with_late_stream_damage(bytes, {4, 19, 32}));
+  out << late;
   return out;
 }
 
