@@ -7,6 +7,8 @@
 #include "app/document/document.h"
 #include "app/statement_page/balance_check.h"
 #include "app/review/issues_dialog.h"
+#include "app/services/job_gate.h"
+#include "app/posting/posting.h"
 #include "app/services/prompts.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
@@ -210,6 +212,66 @@ TEST_F(StatementViewTest, BannerOffersTheOneActionThatHelps) {
   EXPECT_EQ(win.statement_view().notes(), (QStringList{"Page 2 was scanned", "Same", "Other"}));
   EXPECT_EQ(win.statement_view().b_notes()->text(), QStringLiteral("Notes (3)"));
   EXPECT_FALSE(win.statement_view().b_notes()->isHidden());
+}
+
+// Each state of the banner that stops a posting: Post refuses in words that
+// name the banner's own button, which the page shows with something to do.
+TEST_F(StatementViewTest, EveryRefusalOfPostNamesTheBannersButtonShownOnThePage) {
+  struct Case {
+    const char* name;
+    std::function<void(zel::pipeline::Session&)> make;
+    QString button;
+  };
+  const QString blind = QStringLiteral("Tally shows 'HDFC Bank' moving by 500.00 between 01-04-2024 and 30-04-2024, "
+                                       "but Korvane could not read any of its vouchers. Run Settings \u2192 Diagnose "
+                                       "Tally reading and send the result to Marrowfinch support.");
+  const std::vector<Case> cases = {
+      {"no bank ledger",
+       [](auto& s) {
+         s.cfg["tally"]["bank_ledger"] = "";
+         s.preview_only = true;
+         s.problems = {QStringLiteral("Choose the bank ledger at the top to match these lines with Tally.")};
+       },
+       QStringLiteral("Choose ledger")},
+      {"another bank's ledger",
+       [](auto& s) {
+         s.statement.bank = QStringLiteral("Axis Bank");
+         s.statement.account_no = QStringLiteral("912010041231234");
+         s.blocked = true;  // and empty books behind it
+       },
+       QStringLiteral("Choose ledger")},
+      {"not matched", [](auto& s) {
+         s.preview_only = true;
+         s.problems = {QStringLiteral("Tally is not running")};
+       }, QStringLiteral("Retry")},
+      {"not matched, no reason given", [](auto& s) { s.preview_only = true; }, QStringLiteral("Retry")},
+      {"vouchers not readable", [&](auto& s) {
+         s.blocked = true;
+         s.meta.read_blind = true;
+         s.problems = {blind};
+       }, QStringLiteral("Diagnose Tally reading")},
+      {"empty books", [](auto& s) { s.blocked = true; }, QStringLiteral("Books are empty – continue")},
+      {"ledger not in Tally", [](auto& s) { s.ledgers = zel::tally::NameMap{}; }, QStringLiteral("Choose ledger")},
+  };
+  auto& win = w();
+  change_lists([](auto& l) { l.bank = QStringList{QStringLiteral("HDFC Bank"), QStringLiteral("ICICI Current")}; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = session(month_rows());
+    c.make(*s);
+    show(win, s);
+    const std::size_t before = prompts.seen().size();
+    prompts.then(QMessageBox::Ok);
+    win.posting().do_post();
+    ASSERT_EQ(prompts.seen().size(), before + 1);
+    const QString refusal = prompts.seen().back().text;
+    EXPECT_FALSE(win.statement_view().banner()->isHidden());
+    EXPECT_FALSE(win.statement_view().banner_btn()->isHidden());
+    EXPECT_EQ(win.statement_view().banner_btn()->text(), c.button);
+    EXPECT_TRUE(refusal.contains(c.button)) << refusal.toStdString();
+    EXPECT_TRUE(win.statement_view().banner_action());
+    EXPECT_FALSE(win.job_gate().gate_busy());
+  }
 }
 
 TEST_F(StatementViewTest, EmptyBooksAskFirstAndHoldOnlyForThatCompanyAndLedger) {
