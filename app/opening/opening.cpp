@@ -164,13 +164,19 @@ void Opening::_read_done(const QString& path, const QString& pw, bool explicit_m
     return;
   }
 
+  // What the user filtered another statement by would hide this one's lines
+  // (a chip of lines it has none of, dates outside its period): it opens on
+  // the start view. The same file read again keeps its filters, not its search.
+  if (_document.pdf().value_or(QString()) != path)
+    _line_table.clear_filters();
+  else
+    _line_table.clear_search();
   _document.set_pdf(path);
   _document.set_statement(std::make_shared<zel::models::Statement>(std::move(st)));
   _document.set_password(pw);
   _document.set_allow_empty(false);
   _tally.clear_created();
   review::clear_cache();
-  _line_table.clear_search();
   if (_line_table.model()) {
     _line_table.model()->posted_keys.clear();
     _line_table.model()->unconfirmed.clear();

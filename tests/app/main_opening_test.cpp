@@ -3,6 +3,7 @@
 // TallyPrime, and the one-job-at-a-time rules while a read or match runs.
 #include <gtest/gtest.h>
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
@@ -476,15 +477,32 @@ TEST_F(OpeningTest, TheOpenDialogStartsABatchAndRemembersItsFolder) {
 }
 
 // Words searched for in one statement would show the next one as empty.
-TEST_F(OpeningTest, TheNextStatementOpensWithAnEmptySearch) {
+// The next statement opens on the start view: no search, no status tab or
+// direction of the statement before, which could leave its list empty.
+TEST_F(OpeningTest, TheNextStatementOpensWithoutTheFiltersOfTheOneBefore) {
   auto& w = tally_window();
   w.opening().load_pdf(text_pdf("a.pdf"));
   w.line_table().search()->setText("no such words");
   ASSERT_EQ(w.line_table().proxy()->text, "no such words");
+  w.line_table().chip_btns().at("attention")->click();
+  for (QAbstractButton* b : w.line_table().dirs()->buttons())
+    if (b->property("key").toString() == "out") b->click();
+  ASSERT_EQ(w.line_table().proxy()->status, "attention");
+  ASSERT_EQ(w.line_table().proxy()->dir, "out");
+
   w.opening().load_pdf(plain_csv("b.csv"));
   EXPECT_EQ(w.line_table().search()->text(), "");
   EXPECT_EQ(w.line_table().proxy()->text, "");
+  EXPECT_EQ(w.line_table().proxy()->status, "all");
+  EXPECT_TRUE(w.line_table().chip_btns().at("all")->isChecked());
+  EXPECT_EQ(w.line_table().proxy()->dir, "all");
+  EXPECT_EQ(w.line_table().proxy()->prog, "notdone");
   EXPECT_GT(w.line_table().proxy()->rowCount(), 0);
+
+  // The same file read again (its columns chosen anew) keeps the tab.
+  w.line_table().chip_btns().at("topost")->click();
+  w.opening().load_pdf(plain_csv("b.csv"));
+  EXPECT_EQ(w.line_table().proxy()->status, "topost");
 }
 
 class OpeningByHand : public OpeningTest {
