@@ -182,6 +182,29 @@ TEST_F(SheetDialog, AHeadlessCsvStartsWithNoHeadingRowAndKeepsItsFirstLine) {
       << d.result->text().toStdString();
 }
 
+// A download whose heading line was cut but whose preamble was left: no row
+// reads like headings, so "none" is offered first, with the columns named by
+// the first line rather than by the account holder's name.
+TEST_F(SheetDialog, APreambleWithoutHeadingsStartsWithNoHeadingRow) {
+  const QString csv = write("cut.csv",
+                            "MR R K SHARMA,,,,\n"
+                            "12 MG ROAD BENGALURU,,,,\n"
+                            "01/04/2024,UPI RENT,200.00,,800.00\n"
+                            "02/04/2024,NEFT CUSTOMER,,500.00,1300.00\n");
+  SheetMappingDialog d(csv);
+  EXPECT_EQ(d.hrow->text(), "none");
+  EXPECT_EQ(items(d.combos["date"]), (QStringList{"(none)", "A (01/04/2024)", "B (UPI RENT)", "C (200.00)", "D",
+                                                  "E (800.00)"}));
+  d.combos["date"]->setCurrentIndex(1);
+  d.combos["narration"]->setCurrentIndex(2);
+  d.combos["debit"]->setCurrentIndex(3);
+  d.combos["credit"]->setCurrentIndex(4);
+  d.combos["balance"]->setCurrentIndex(5);
+  d.check();
+  EXPECT_TRUE(d.result->text().startsWith("2 transactions")) << d.result->text().toStdString();
+  EXPECT_EQ(d.mapping()["header_row"], -1);
+}
+
 TEST_F(SheetDialog, ASavedMappingOpensOnItsOwnWorksheet) {
   const QString book = workbook();
   const Json saved = Json::parse(R"({"header_row": 2, "cols": {"date": 0, "narration": 1, "debit": 2, "credit": 3,
@@ -200,8 +223,8 @@ TEST_F(SheetDialog, ASavedMappingOpensOnItsOwnWorksheet) {
   // Another worksheet: read again without the mapping; the boxes keep their
   // columns where the new heading row has them.
   d.sheet->setCurrentText("Notes");
-  EXPECT_EQ(d.hrow->value(), 1);
-  EXPECT_EQ(d.combos["date"]->currentText(), "A: nothing here");
+  EXPECT_EQ(d.hrow->text(), "none");
+  EXPECT_EQ(d.combos["date"]->currentText(), "A (nothing here)");
   EXPECT_EQ(d.combos["debit"]->currentIndex(), 0);
   EXPECT_TRUE(d.result->text().startsWith("No transactions with these columns. ")) << d.result->text().toStdString();
   EXPECT_FALSE(d.ok->isEnabled());
