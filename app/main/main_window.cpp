@@ -86,6 +86,9 @@ MainWindow::MainWindow()
           &register_commands::RegisterCommands::refresh_bulk_ledgers);
   connect(&_line_actions, &line_actions::LineActions::map_asked, &_register_commands,
           &register_commands::RegisterCommands::map_ledger_dialog);
+  // The side bar counts the saved rules as the Rules page does, from the file in use.
+  connect(&_line_actions, &line_actions::LineActions::rules_changed, this, [this] { update_side_foot(); });
+  connect(&_tally_session, &tally_session::TallySession::client_applied, this, [this] { update_side_foot(); });
   connect(&_tally_session, &tally_session::TallySession::rematch_asked, &_opening, &opening::Opening::reanalyse);
   connect(&_tally_session, &tally_session::TallySession::client_leaving, &_opening, &opening::Opening::_note_progress);
   connect(&_tally_session, &tally_session::TallySession::client_applied, &_statement_view,

@@ -335,9 +335,9 @@ void Opening::ask_ledger_for_statement(const QString& why) {
   const QString file = name_of(_document.pdf().value_or(QString()));
   const QString question =
       why.isEmpty()
-          ? QStringLiteral("Korvane cannot tell which bank ledger %1 belongs to: its heading names no account number or "
-                           "bank that only one of this company's bank ledgers carries. Choose the bank ledger for this "
-                           "statement.")
+          ? QStringLiteral("Korvane cannot tell which bank ledger %1 belongs to: its heading names no account number "
+                           "or bank that only one of this company's bank ledgers carries. Choose the bank ledger for "
+                           "this statement.")
                 .arg(file.isEmpty() ? QStringLiteral("this statement") : file)
           : why + QStringLiteral(". Choose the bank ledger this statement belongs to: posting it into another "
                                  "account's ledger puts that account's entries into these books.");

@@ -13,6 +13,7 @@
 #include "app/dialogs/notes_dialog.h"
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
+#include "app/review/reading_counts.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
@@ -188,7 +189,8 @@ std::optional<StatementView::BannerState> StatementView::_banner_state() {
   if (s.blocked) {
     const QString empty = QStringLiteral("Books are empty – continue");
     return BannerState{
-        QStringLiteral("No existing entries for <b>") + esc(bank_ledger) + QStringLiteral("</b> were found in Tally. ") +
+        QStringLiteral("No existing entries for <b>") + esc(bank_ledger) +
+            QStringLiteral("</b> were found in Tally. ") +
             esc(first_with(QStringLiteral("returned"))) +
             QStringLiteral(" If the books are empty for this bank (fresh books), you can post every line as a new "
                            "voucher."),
@@ -311,13 +313,10 @@ void StatementView::update_counts() {
   _update_steps();
 
   const auto& st = _document.session()->statement;
-  int n = 0, ok = 0;
-  for (const auto& t : st.txns) {
-    if (zel::gaps::is_gap(*t)) continue;
-    ++n;
-    if (t->balance_ok.value_or(false)) ++ok;
-  }
-  const int ng = static_cast<int>(st.txns.size()) - n;
+  const review::ReadingCounts reading = review::reading_counts(st);
+  const int n = reading.read;
+  const int ok = n - reading.balance_failed;
+  const int ng = reading.missing;
   QString total_sub = ok == n ? QStringLiteral("Running balance checks out on every line")
                               : QStringLiteral("Balance check failed on ") + QString::number(n - ok) +
                                     QStringLiteral(" line(s)");

@@ -354,6 +354,30 @@ TEST_F(OpeningTest, DroppedFilesBecomeABatchWorkedThroughInOrder) {
 // Korvane stopped during a batch and kept it in the data folder. At the next
 // start it offers to go on, leaving out files moved away since; a batch with
 // no file left to work on is not offered.
+// A statement whose every line is kept out of posting is done: in the batch
+// and in the recent list alike, both counting it from the same lines.
+TEST_F(OpeningTest, AStatementKeptOutOfPostingIsDoneInTheBatchAndTheRecentList) {
+  auto& w = tally_window();
+  const QString a = plain_csv("a.csv");
+  const QString b = plain_csv("b.csv");
+  w.opening().start_batch({a, b});
+  ASSERT_EQ(w.document().pdf().value_or(""), a);
+  for (auto& m : w.line_table().model()->matches()) m.post = false;
+  w.opening()._note_progress();
+  EXPECT_EQ(w.opening().batch_state()[a], "done");
+  const auto recent = app::workspace::history(w.preferences().settings);
+  ASSERT_FALSE(recent.empty());
+  EXPECT_EQ(app::workspace::state(recent.front()).first, "Done");
+
+  // One line to post again: partly, counted the same in both.
+  const int lines = static_cast<int>(w.line_table().model()->matches().size());
+  w.line_table().model()->matches().front().post = true;
+  w.opening()._note_progress();
+  EXPECT_EQ(w.opening().batch_state()[a], "partly");
+  EXPECT_EQ(app::workspace::state(app::workspace::history(w.preferences().settings).front()).first,
+            QString::fromUtf8("Partial · %1 of %2").arg(lines - 1).arg(lines));
+}
+
 TEST_F(OpeningTest, ABatchKeptBeforeAStopIsOfferedAtTheStartWithoutFilesMovedSince) {
   const QString a = text_pdf("a.pdf");
   const QString b = plain_csv("b.csv");

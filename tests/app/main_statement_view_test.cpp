@@ -440,7 +440,7 @@ TEST_F(StatementViewTest, BalanceAndQualityLines) {
   auto s = session(month_rows());
   s->statement.opening_balance = dec("10000.00");
   s->statement.printed.closing = dec("10000.00");
-  s->statement.quality = {{"review", 2}, {"confidence", 97}};
+  s->statement.quality = {{"confidence", 97}};
   show(win, s);
   const QString b = win.statement_view().bline()->text();
   EXPECT_TRUE(b.startsWith(QStringLiteral("Opening <b>₹10,000.00</b> &nbsp;+&nbsp; In <b")));
@@ -448,16 +448,28 @@ TEST_F(StatementViewTest, BalanceAndQualityLines) {
   EXPECT_TRUE(b.endsWith(QStringLiteral("'>✓ matches closing balance ₹10,000.00</b>")));
   EXPECT_EQ(win.statement_view().qline()->text(),
             QStringLiteral("Read by <b style='color:") + app::theme::TEXT_2 +
-                "'>PDF text</b> &nbsp;·&nbsp; 6 lines &nbsp;·&nbsp; <span style='color:" + app::theme::AMBER +
-                "'>2 to review</span> &nbsp;·&nbsp; confidence 97% &nbsp;·&nbsp; <span style='color:" +
+                "'>PDF text</b> &nbsp;·&nbsp; 6 lines &nbsp;·&nbsp; <span style='color:" + app::theme::CREDIT +
+                "'>0 to review</span> &nbsp;·&nbsp; confidence 97% &nbsp;·&nbsp; <span style='color:" +
                 app::theme::CREDIT + "'>all checks passed</span>");
   EXPECT_EQ(win.statement_view().status_pill()->text(),
             QStringLiteral("✓  Closing balance ₹10,000.00 matched   ·  Details"));
 
-  // A line whose running balance did not check.
+  // Lines the reading left to review: counted from the lines, and nothing
+  // says every check passed while they wait.
+  s->statement.txns[1]->status = QStringLiteral("review");
+  s->statement.txns[3]->status = QStringLiteral("review");
+  win.statement_view()._quality_line(s->statement);
+  EXPECT_EQ(win.statement_view().qline()->text(),
+            QStringLiteral("Read by <b style='color:") + app::theme::TEXT_2 +
+                "'>PDF text</b> &nbsp;·&nbsp; 6 lines &nbsp;·&nbsp; <span style='color:" + app::theme::AMBER +
+                "'>2 to review</span> &nbsp;·&nbsp; confidence 97%");
+
+  // A line whose running balance did not check: named as the "Lines read"
+  // figure names it.
   s->statement.txns[2]->balance_ok = false;
   win.statement_view()._status_pill(s->statement);
-  EXPECT_EQ(win.statement_view().status_pill()->text(), QStringLiteral("⚠  1 line to check   ·  Details"));
+  EXPECT_EQ(win.statement_view().status_pill()->text(),
+            QStringLiteral("⚠  Balance check failed on 1 line(s)   ·  Details"));
 
   // A closing that differs, in the short pill.
   s->statement.printed.closing.reset();
@@ -555,7 +567,9 @@ TEST_F(StatementViewTest, QualityLineLinksMissingLinesAndNotes) {
   const QStringList pieces = win.statement_view().qline()->text().split(QStringLiteral(" &nbsp;·&nbsp; "));
   ASSERT_EQ(pieces.size(), 6);
   EXPECT_TRUE(pieces[0].contains(QStringLiteral("Excel / CSV (exact)")));
-  EXPECT_EQ(pieces[1], QStringLiteral("7 lines"));
+  // The placeholder of the missing line is no line read: the figure's count.
+  EXPECT_EQ(pieces[1], QStringLiteral("6 lines"));
+  EXPECT_EQ(win.statement_view().c_total()->v->text(), QStringLiteral("6"));
   EXPECT_EQ(pieces[2], QStringLiteral("<a href='missing' style='color:") + app::theme::DEBIT +
                            ";font-weight:600'>1 missing line (₹1,500.00) - add them</a>");
   EXPECT_TRUE(pieces[5].endsWith(QStringLiteral("'>3 validation notes</a>")));
