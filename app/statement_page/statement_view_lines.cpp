@@ -203,15 +203,15 @@ void StatementView::_update_steps() {
 
 void StatementView::_status_pill(const zel::models::Statement& st) {
   if (!_status_pill_btn) return;
-  // The pill names its counts as the "Lines read" figure and the attention
-  // figure do, rather than adding them into a third number.
+  // The pill says what the "Lines read" figure says, in its words and with
+  // its counts (the missing lines first), rather than adding them into a
+  // third number.
   const review::ReadingCounts reading = review::reading_counts(st);
-  QStringList to_check;
-  if (reading.missing > 0) to_check << QString::number(reading.missing) + QStringLiteral(" missing line(s) to add");
-  if (reading.balance_failed > 0)
-    to_check << (to_check.isEmpty() ? QStringLiteral("Balance check failed on ")
-                                    : QStringLiteral("balance check failed on ")) +
-                    QString::number(reading.balance_failed) + QStringLiteral(" line(s)");
+  const QString to_check =
+      reading.missing > 0          ? QString::number(reading.missing) + QStringLiteral(" missing line(s) to add")
+      : reading.balance_failed > 0 ? QStringLiteral("Balance check failed on ") +
+                                         QString::number(reading.balance_failed) + QStringLiteral(" line(s)")
+                                   : QString();
 
   QString text, fg, bg;
   if (st.txns.empty()) {
@@ -223,7 +223,7 @@ void StatementView::_status_pill(const zel::models::Statement& st) {
     fg = theme::DEBIT;
     bg = theme::DANGER_SOFT;
   } else if (!to_check.isEmpty()) {
-    text = QStringLiteral("⚠  ") + to_check.join(QStringLiteral(" · "));
+    text = QStringLiteral("⚠  ") + to_check;
     fg = theme::AMBER_TEXT;
     bg = theme::AMBER_SOFT;
   } else if (const int pages = unread_pages(st); pages > 0) {
