@@ -274,14 +274,19 @@ void Opening::pick_ledger_for_statement() {
   if (file != _ledger_file) {
     _ledger_chosen.clear();
     _ledger_reason.clear();
-    _ledger_by_user = false;
     _ask_after_match = false;
     _ledger_file = file;
   }
   const QStringList& ledgers = _tally.bank_ledgers();
   if (!_document.statement() || ledgers.isEmpty()) return;
-  // What the user answered for this statement outweighs what its heading suggests.
-  if (_ledger_by_user && ledgers.contains(_ledger_chosen)) return;
+  // What the user answered for this statement file outweighs what its
+  // heading suggests, also when it is opened again: the question is asked once.
+  if (const auto answer = _answered.find(file); answer != _answered.end() && ledgers.contains(answer->second)) {
+    _ledger_chosen = answer->second;
+    _ledger_reason = QStringLiteral("chosen by you for this statement");
+    if (_tally.bank_ledger().trimmed() != _ledger_chosen) use_ledger(_ledger_chosen);
+    return;
+  }
   const zel::models::Statement& statement = *_document.statement();
   const QString acct = digits_of(statement.account_no);
   const QString four = acct.size() >= 4 ? acct.right(4) : QString();
@@ -346,7 +351,7 @@ void Opening::ask_ledger_for_statement(const QString& why) {
   _ledger_file = _document.pdf().value_or(QString());
   _ledger_chosen = ask.chosen();
   _ledger_reason = QStringLiteral("chosen by you for this statement");
-  _ledger_by_user = true;
+  _answered[_ledger_file] = _ledger_chosen;
   const auto& s = _document.session();
   if (s && s->bank_ledger() == _ledger_chosen && _tally.bank_ledger().trimmed() == _ledger_chosen) {
     // Matched with this ledger already: only what the page says of it changes.
@@ -360,8 +365,8 @@ void Opening::ask_ledger_for_statement(const QString& why) {
 }
 
 bool Opening::chosen_by_user(const QString& ledger) const {
-  return _ledger_by_user && !ledger.isEmpty() && ledger == _ledger_chosen &&
-         _ledger_file == _document.pdf().value_or(QString());
+  const auto answer = _answered.find(_document.pdf().value_or(QString()));
+  return !ledger.isEmpty() && answer != _answered.end() && answer->second == ledger;
 }
 
 void Opening::use_ledger(const QString& ledger) {

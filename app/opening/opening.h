@@ -68,7 +68,7 @@ class Opening : public QObject {
   // `why` (empty: nothing printed on it tells). The answer becomes the
   // statement's bank ledger, and the statement is matched with it.
   void ask_ledger_for_statement(const QString& why = {});
-  // True when the user chose `ledger` for the open statement in that question.
+  // True when the user chose `ledger` for the open statement's file in that question.
   bool chosen_by_user(const QString& ledger) const;
   // How the open statement's bank ledger was decided ("chosen from the
   // statement's account number"), while `ledger` is the one decided; else empty.
@@ -145,7 +145,7 @@ class Opening : public QObject {
   QString _ledger_file;    // the statement file whose bank ledger was decided
   QString _ledger_chosen;  // the bank ledger decided for it, and how
   QString _ledger_reason;
-  bool _ledger_by_user = false;
+  std::map<QString, QString> _answered;  // statement file -> the bank ledger the user answered for it
   // Nothing decided the open statement's bank ledger: the user is asked once it is shown.
   bool _ask_after_match = false;
   struct KeyStamp {

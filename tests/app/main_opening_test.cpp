@@ -720,6 +720,13 @@ TEST_F(OpeningTest, EachStatementDecidesItsBankLedgerAndTheUserIsAskedOnceWhenNo
   });
   w.statement_view().banner_action()();
   EXPECT_EQ(ledger(), "HDFC Bank 8752");
+
+  // A statement answered for, opened again, is not asked about again.
+  const std::size_t asked = prompts.seen().size();
+  w.opening().load_pdf(plain);
+  EXPECT_EQ(prompts.seen().size(), asked);
+  EXPECT_EQ(ledger(), "Marrow Co-op 4471");
+  EXPECT_TRUE(w.opening().chosen_by_user("Marrow Co-op 4471"));
   EXPECT_EQ(prompts.left(), 0u);
 }
 
