@@ -32,6 +32,11 @@ void sort_by_x0(std::vector<Column>& cols) {
 
 // Titles printed close together join as one label's words; but no label
 // says a word twice running ("Transaction Transaction" are two titles).
+bool same_word(const Word& a, const Word& b) {
+  return a.text.compare(b.text, Qt::CaseInsensitive) == 0 &&
+         std::any_of(a.text.begin(), a.text.end(), [](QChar c) { return c.isLetter(); });
+}
+
 bool joins(const Group& g, const Word& w) {
   double gx0 = g.front().x0;
   double gx1 = g.front().x1;
@@ -44,7 +49,7 @@ bool joins(const Group& g, const Word& w) {
   const double overlap = std::min(gx1, w.x1) - std::max(gx0, w.x0);
   if (!before) return overlap > 0;
   const double gap = w.x0 - gx1;
-  return gap >= 0 && gap <= WORD_GAP && before->text.compare(w.text, Qt::CaseInsensitive) != 0;
+  return gap >= 0 && gap <= WORD_GAP && !same_word(*before, w);
 }
 
 std::vector<Group> group_words(std::vector<Word> words) {
