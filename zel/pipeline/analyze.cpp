@@ -172,7 +172,10 @@ Session analyze(const QString& pdf, const config::Map& cfg, const std::optional<
   const int days_before = entry_int(matching, "days_before", 15);
   const int days_after = entry_int(matching, "days_after", 5);
   const QDate first = s.statement.txns.front()->date;
-  const QDate last = s.statement.period_to.value_or(s.statement.txns.back()->date);
+  // A statement can print a period narrower than its lines (a page's own period beside the whole one): the window
+  // reaches the last line whatever the period says, so that no voucher of a late line goes unread.
+  const QDate last_line = s.statement.txns.back()->date;
+  const QDate last = std::max(s.statement.period_to.value_or(last_line), last_line);
   s.lo = first.addDays(-(3 * days_before + 30));
   s.hi = last.addDays(days_after + 10);
 
