@@ -58,12 +58,15 @@ QString check_local(const QString& url);
 
 // What one job shares with the window about its requests to Tally, which it
 // sends one after another: how many began and how many ended, so the window
-// can tell that one waits for its reply, and the user's wish to stop waiting,
-// which ends the waiting request at once and refuses every later one.
+// can tell that one waits for its reply, how many bytes of replies came, so
+// that a large reply still arriving is not taken for silence, and the user's
+// wish to stop waiting, which ends the waiting request at once and refuses
+// every later one.
 struct RequestWatch {
   std::atomic<bool> stop{false};
   std::atomic<unsigned long long> begun{0};
   std::atomic<unsigned long long> ended{0};
+  std::atomic<unsigned long long> received{0};
 
   // The number (from 1) of the request waiting for its reply; 0 when none is.
   unsigned long long waiting() const {

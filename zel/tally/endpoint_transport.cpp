@@ -28,7 +28,7 @@ struct Exchange {
   Clock::time_point last_activity = Clock::now();
   curl_off_t seen_down = 0, seen_up = 0;
   bool waited_too_long = false;
-  const RequestWatch* watch = nullptr;
+  RequestWatch* watch = nullptr;
   bool stopped = false;
 
   bool status_ok() const { return status >= 200 && status <= 299; }
@@ -38,6 +38,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
   const size_t n = size * count;
   ex->last_activity = Clock::now();
+  if (ex->watch) ex->watch->received += n;
   const QByteArray line = QByteArray(data, static_cast<qsizetype>(n)).trimmed();
   if (line.startsWith("HTTP/")) {
     // "HTTP/1.1 500 Internal Server Error": the status, then the reason phrase.
@@ -53,6 +54,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
   const size_t n = size * count;
   ex->last_activity = Clock::now();
+  if (ex->watch) ex->watch->received += n;
   // An error reply's body is never used: stop reading it.
   if (!ex->status_ok()) return 0;
   ex->body.append(data, static_cast<qsizetype>(n));
