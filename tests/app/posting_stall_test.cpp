@@ -18,23 +18,23 @@ TEST(StallWatch, CountsFromTheLastByteOfTheReplyReceived) {
   app::posting::StallWatch watch;
   watch.begin(busy, requests);
   ++requests->begun;  // a request waits for its reply
+  // What the overlay says of Tally's silence; empty while it says nothing.
+  const auto said = [&] { return busy.stall->isHidden() ? QString() : busy.stall_text->text(); };
 
   // Its reply comes a piece a second for twelve seconds.
   for (int second = 1; second <= 12; ++second) {
     requests->received += 65536;
     clock.advance(1000);
-    EXPECT_TRUE(busy.stall->isHidden()) << second << " s";
+    EXPECT_EQ(said(), QString()) << second << " s";
   }
-  // Then nothing more comes.
+  // Then nothing more comes: the word is due five seconds after the last piece.
   clock.advance(4000);
-  EXPECT_TRUE(busy.stall->isHidden());
+  EXPECT_EQ(said(), QString());
   clock.advance(1000);
-  ASSERT_FALSE(busy.stall->isHidden());
-  EXPECT_TRUE(busy.stall_text->text().startsWith(QStringLiteral("Tally is not answering: no reply for 0:05.")))
-      << busy.stall_text->text().toStdString();
+  EXPECT_TRUE(said().startsWith(QStringLiteral("Tally is not answering: no reply for 0:05."))) << said().toStdString();
   // A byte more, and the word goes.
   ++requests->received;
   clock.advance(1000);
-  EXPECT_TRUE(busy.stall->isHidden());
+  EXPECT_EQ(said(), QString());
   watch.end();
 }
