@@ -24,7 +24,6 @@
 namespace {
 
 using namespace view_fixture;
-using rows_fixtures::gap;
 using rows_fixtures::row;
 
 const QStringList BANK_LEDGERS = {QStringLiteral("HDFC Bank 4567"), QStringLiteral("Marrow Bank A/c 5678"),
@@ -73,9 +72,9 @@ std::unique_ptr<QWidget> no_ledger() {
   return window_with(s);
 }
 
-// The ledger picked in the top bar names another account; the books are empty too.
-std::unique_ptr<QWidget> another_account() {
-  auto s = axis_statement(BANK_LEDGERS[1]);
+// Matched with `ledger` on books without vouchers in the statement's period.
+std::unique_ptr<QWidget> on_empty_books(const QString& ledger) {
+  auto s = axis_statement(ledger);
   s->blocked = true;
   s->problems = {QStringLiteral("Tally returned no vouchers for 04-01-2024 to 12-05-2024. Check that the company is "
                                 "open and has entries in this period (raw reply saved as tally_raw_*.xml in the output "
@@ -83,26 +82,16 @@ std::unique_ptr<QWidget> another_account() {
   return window_with(s);
 }
 
-// The user answered that this ledger is the statement's: the empty books are what is left.
-std::unique_ptr<QWidget> empty_books() {
-  auto s = axis_statement(QStringLiteral("Axis Bank Current"));
-  s->blocked = true;
-  s->problems = {QStringLiteral("Tally returned no vouchers for 04-01-2024 to 12-05-2024. Check that the company is "
-                                "open and has entries in this period (raw reply saved as tally_raw_*.xml in the output "
-                                "folder).")};
-  return window_with(s);
-}
+// The ledger picked in the top bar names another account; the books are empty too.
+std::unique_ptr<QWidget> another_account() { return on_empty_books(BANK_LEDGERS[1]); }
+
+// The ledger agrees with the statement: the empty books are what is left.
+std::unique_ptr<QWidget> empty_books() { return on_empty_books(QStringLiteral("Axis Bank Current")); }
 
 // A missing line, a line whose balance fails and two lines to review: each
 // count as the figures name it.
 std::unique_ptr<QWidget> reading_counts() {
-  auto rows = month_rows();
-  rows[3].txn->balance = dec("9650.00");
-  rows[4].txn->balance = dec("9800.00");
-  rows[5].txn->balance = dec("8900.00");
-  rows.insert(rows.begin() + 3, row(gap(200004, QDate(2024, 4, 10), "1500.00", "0"), rc::NEW_VOUCHER));
-  rows.insert(rows.begin() + 6, row(gap(200006, QDate(2024, 4, 21), "0", "400.00"), rc::NEW_VOUCHER));
-  auto s = session(rows, QStringLiteral("HDFC Bank 4567"));
+  auto s = session(month_rows_missing_two(), QStringLiteral("HDFC Bank 4567"));
   s->pdf = QStringLiteral("C:/Statements/HDFC April 2024.pdf");
   s->statement.opening_balance = dec("10000.00");
   s->statement.closing_balance = dec("8900.00");
@@ -136,10 +125,11 @@ std::unique_ptr<QWidget> set_bank_dates() {
   using rows_fixtures::entry;
   using rows_fixtures::line;
   const QDate d(2024, 6, 5);
-  auto s = rows_fixtures::session({row(line(1, d, "CHQ 12", "900.00", "0"), rc::MATCHED, "", entry(d, "Payment", "12", "X")),
-                                   row(line(2, d, "CHQ 13", "450.00", "0"), rc::MATCHED, "", entry(d, "Payment", "13", "Y")),
-                                   row(line(3, d, "UPI/SHOP", "50.00", "0"), rc::NEW_VOUCHER, "Suspense A/c"),
-                                   row(line(4, d, "NEFT CR", "0", "75.00"), rc::NEW_VOUCHER)});
+  auto s = rows_fixtures::session(
+      {row(line(1, d, "CHQ 12", "900.00", "0"), rc::MATCHED, "", entry(d, "Payment", "12", "X")),
+       row(line(2, d, "CHQ 13", "450.00", "0"), rc::MATCHED, "", entry(d, "Payment", "13", "Y")),
+       row(line(3, d, "UPI/SHOP", "50.00", "0"), rc::NEW_VOUCHER, "Suspense A/c"),
+       row(line(4, d, "NEFT CR", "0", "75.00"), rc::NEW_VOUCHER)});
   s->cfg["tally"]["company"] = "Demo Traders";
   s->cfg["tally"]["bank_ledger"] = "Marrow Bank A/c 5678";
   sessions().push_back(s);
