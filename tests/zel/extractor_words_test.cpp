@@ -4,6 +4,7 @@
 
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/reading_faults.h"
+#include "zel/extractor/ocr_needed.h"
 #include "zel/extractor/words.h"
 
 using namespace zel::extractor;

@@ -14,6 +14,7 @@
 #include "zel/extractor/narration_reread.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/extractor/ocr_engine.h"
+#include "zel/extractor/ocr_needed.h"
 #include "zel/extractor/page_images.h"
 #include "zel/extractor/parallel_ocr.h"
 #include "zel/extractor/reading_pass.h"

@@ -5,6 +5,7 @@
 #include "zel/errors.h"
 #include "zel/extractor/best_reading.h"
 #include "zel/extractor/events.h"
+#include "zel/extractor/ocr_needed.h"
 #include "zel/extractor/words.h"
 
 namespace zel::extractor {

@@ -8,6 +8,7 @@
 #include "zel/extractor/events.h"
 #include "zel/extractor/extract_log.h"
 #include "zel/extractor/ocr_engine.h"
+#include "zel/extractor/ocr_needed.h"
 #include "zel/extractor/page_ocr.h"
 #include "zel/extractor/pass_result.h"
 #include "zel/extractor/rules.h"

@@ -46,16 +46,6 @@ struct PageText {
 // Text-layer readings by 0-based page index.
 using PageTexts = std::map<int, PageText>;
 
-// 0-based indexes of the pages to read by OCR; ocr is "never", "always" or
-// anything else for "auto". Throws the reader's error when the file cannot be read.
-// With text_pages, what it read of each page (in "auto" mode) is kept there,
-// so that a reading right after it need not take the pages apart again.
-std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
-                                  PageTexts* text_pages = nullptr);
-
-bool _needs_ocr(const textlayer::Page& page, const std::vector<Word>& words);
-bool _usable_text(const std::vector<Word>& words);
-
 std::vector<Line> _group_lines(const std::vector<Word>& words);
 double _line_y(const Line& line);
 QString _line_text(const Line& line);
