@@ -7,9 +7,12 @@
 
 #include "tests/support/degraded_scans.h"
 #include "tests/support/qt_print.h"
+#include "zel/extractor/background.h"
+#include "zel/extractor/contrast.h"
+#include "zel/extractor/deskew.h"
 #include "zel/extractor/extract.h"
+#include "zel/extractor/median_filter.h"
 #include "zel/extractor/page_measure.h"
-#include "zel/extractor/preprocess.h"
 #include "zel/extractor/render.h"
 
 namespace zel::extractor {

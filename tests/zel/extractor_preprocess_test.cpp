@@ -6,7 +6,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "zel/extractor/background.h"
+#include "zel/extractor/contrast.h"
+#include "zel/extractor/deskew.h"
 #include "zel/extractor/events.h"
+#include "zel/extractor/grey_image.h"
+#include "zel/extractor/median_filter.h"
 #include "zel/extractor/preprocess.h"
 
 using namespace zel::extractor;

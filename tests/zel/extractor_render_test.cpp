@@ -7,7 +7,7 @@
 
 #include "tests/support/pdf_fixtures.h"
 #include "zel/errors.h"
-#include "zel/extractor/preprocess.h"
+#include "zel/extractor/grey_image.h"
 #include "zel/extractor/render.h"
 
 using namespace zel::extractor;

@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "zel/extractor/extract_log.h"
+#include "zel/extractor/grey_image.h"
 #include "zel/extractor/heading_search.h"
 #include "zel/extractor/image_ocr.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/extractor/page_content.h"
 #include "zel/extractor/page_images.h"
 #include "zel/extractor/page_ocr.h"
-#include "zel/extractor/preprocess.h"
 
 namespace zel::extractor {
 

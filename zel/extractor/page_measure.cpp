@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "zel/extractor/preprocess.h"
+#include "zel/extractor/grey_image.h"
 #include "zel/extractor/wide_loops.h"
 
 namespace zel::extractor {

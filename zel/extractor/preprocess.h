@@ -1,14 +1,11 @@
 #pragma once
-// Cleaning a scanned page image before OCR. Every step keeps the pixel size.
+// Cleaning a scanned page image before OCR: the steps of their own units
+// (grey_image, background, contrast, page_measure, median_filter, deskew) in
+// their order. Every step keeps the pixel size.
 #include <QImage>
-#include <array>
 #include <optional>
 
 namespace zel::extractor {
-
-// 8-bit grey (ITU-R 601-2 luma for colour input).
-QImage _to_grey(const QImage& img);
-inline uchar _luma(int r, int g, int b) { return uchar((r * 19595 + g * 38470 + b * 7471 + 0x8000) >> 16); }
 
 // Flatten shading, stretch contrast (1 % cut-off), darken light print when the
 // page has it, median filter (median_size, or OCR_PASS median when absent or
@@ -41,26 +38,5 @@ inline double turn_degrees(const PageTurn& turn) { return turn.angle + (turn.ups
 QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size, std::optional<PageTurn>& turn);
 // The median size median_size asks for: OCR_PASS median when absent or 0.
 int _median_size(std::optional<int> median_size);
-
-// The 8-bit grey image brought down to w x h pixels, each the area average
-// of the pixels it covers.
-QImage _reduced(const QImage& grey, int w, int h);
-
-QImage _flatten_background(const QImage& img);
-QImage _autocontrast(const QImage& img, int cutoff_percent);
-// Each grey level of an 8-bit grey image mapped through `lut`.
-QImage _apply_lut(const QImage& grey, const std::array<uchar, 256>& lut);
-QImage _median(const QImage& img, int size);
-QImage _deskew(const QImage& img);
-// The angle (degrees, counter-clockwise) that _deskew turns the image by; 0 when none.
-double _deskew_angle(const QImage& img);
-// How sharply the rows of the grey image work, turned counter-clockwise by
-// angle degrees about its centre with white corners, step between ink and
-// gap: the sum of the squared changes of the dark-pixel count from row to row.
-double _deskew_score(const QImage& work, double angle);
-// The grey image turned counter-clockwise by angle degrees about its centre,
-// same size, white corners; the image itself below a thousandth of a radian.
-QImage _turned(const QImage& grey, double angle);
-int _otsu(const QImage& img);
 
 }  // namespace zel::extractor

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "zel/errors.h"
-#include "zel/extractor/preprocess.h"
+#include "zel/extractor/grey_image.h"
 #include "zel/extractor/wide_loops.h"
 
 namespace zel::extractor {

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zel/extractor/preprocess.h"
+#include "zel/extractor/grey_image.h"
+
 
 namespace zel::extractor {
 
