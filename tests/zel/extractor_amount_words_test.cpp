@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "zel/extractor/amount_words.h"
-#include "zel/extractor/boundaries.h"
 #include "zel/extractor/cells.h"
 #include "zel/pycompat/pyre.h"
 

@@ -85,4 +85,50 @@ bool plain_grouping_fragment(QStringView text) {
          std::all_of(word.begin() + at, word.end(), digit_or_comma);
 }
 
+const QRegularExpression AMOUNT_WORD = pyre::compile(QStringLiteral(R"(^\+?\(?-?[\d,]*\d\.\d{2}\)?(cr|dr|\((cr|dr)\))?$)"),
+                                                     pyre::IGNORECASE);
+
+bool is_amount_word(const QString& text) {
+  if (!text.contains(QLatin1Char('.'))) return false;
+  return plain_word(text) ? plain_amount_word(text) : pyre::match(AMOUNT_WORD, text).has_value();
+}
+
+bool has_two_decimals(const QString& text) {
+  // Every line of a page is asked, word by word, many times over: a walk over
+  // the characters, where a pattern match would allocate for each answer.
+  if (!text.contains(QLatin1Char('.'))) return false;
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    if (!text[i].isSurrogate()) continue;
+    if (!text[i].isHighSurrogate() || i + 1 == n || !text[i + 1].isLowSurrogate()) return false;
+    ++i;
+  }
+  // The character at i (a surrogate pair as one), and where the next begins.
+  const auto at = [&text, n](qsizetype i, qsizetype* next) -> char32_t {
+    if (i >= n) {
+      *next = n;
+      return 0;
+    }
+    if (text[i].isHighSurrogate()) {
+      *next = i + 2;
+      return QChar::surrogateToUcs4(text[i], text[i + 1]);
+    }
+    *next = i + 1;
+    return text[i].unicode();
+  };
+  bool digit_before = false;  // the run of digits and commas just before holds a digit
+  for (qsizetype i = 0, next = 0; i < n; i = next) {
+    const char32_t c = at(i, &next);
+    if (c == U'.' && digit_before) {
+      qsizetype after = 0, last = 0;
+      if (QChar::isDigit(at(next, &after)) && QChar::isDigit(at(after, &last))) return true;
+    }
+    if (QChar::isDigit(c))
+      digit_before = true;
+    else if (c != U',')
+      digit_before = false;
+  }
+  return false;
+}
+
 }  // namespace zel::extractor

@@ -5,7 +5,8 @@
 #include <limits>
 #include <optional>
 
-#include "zel/extractor/boundaries.h"
+#include "zel/extractor/amount_words.h"
+#include "zel/pycompat/pyre.h"
 #include "zel/statement/parse_utils.h"
 
 namespace zel::extractor {
@@ -17,6 +18,7 @@ constexpr double BORDER_ALONGSIDE = 20.0;  // a border runs alongside more than 
 constexpr std::size_t MIN_UNPLACED_BORDERS = 3;
 constexpr double STRADDLE = 0.5;
 constexpr double MIN_STRIP = 2.0;
+constexpr double WRAP_DISTANCE = 22.0;
 
 struct Span {
   double top = 0;
@@ -125,6 +127,48 @@ void _refine_boundaries(std::vector<Column>& cols, const std::vector<Line>& body
     a.right = *new_cut;
     b.left = *new_cut;
   }
+}
+
+std::vector<Line> _body_lines(const std::vector<Line>& body, std::optional<double> text_limit) {
+  std::vector<Line> kept;
+  bool keep = false;
+  std::optional<double> last_y;
+  for (const Line& line : body) {
+    const QString text = _line_text(line);
+    const double y = _line_y(line);
+    const bool has_date_or_amount =
+        has_two_decimals(text) || pyre::search(parse_utils::DATE_TOKEN, text);
+    if (has_date_or_amount) {
+      keep = true;
+    } else if (keep && last_y && y - *last_y > WRAP_DISTANCE) {
+      keep = false;
+    } else if (keep && text_limit) {
+      double right = line.front().x1;
+      for (const Word& w : line) right = std::max(right, w.x1);
+      if (right > *text_limit) keep = false;
+    }
+    if (keep) {
+      kept.push_back(line);
+      last_y = y;
+    }
+  }
+  return kept;
+}
+
+std::vector<std::pair<double, double>> _gutters(const std::vector<Line>& lines, double lo, double hi) {
+  std::vector<std::pair<double, double>> extents;
+  for (const Line& line : lines)
+    for (const Word& w : line)
+      if (w.x1 > lo && w.x0 < hi) extents.emplace_back(w.x0, w.x1);
+  std::sort(extents.begin(), extents.end());
+  std::vector<std::pair<double, double>> gutters;
+  double cur = lo;
+  for (const auto& [x0, x1] : extents) {
+    if (x0 > cur) gutters.emplace_back(cur, x0);
+    cur = std::max(cur, x1);
+  }
+  if (cur < hi) gutters.emplace_back(cur, hi);
+  return gutters;
 }
 
 }  // namespace zel::extractor

@@ -6,7 +6,6 @@
 #include <set>
 
 #include "zel/extractor/amount_words.h"
-#include "zel/extractor/boundaries.h"
 #include "zel/pycompat/pyre.h"
 
 namespace zel::extractor {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <set>
 
-#include "zel/extractor/boundaries.h"
+#include "zel/extractor/amount_words.h"
 #include "zel/extractor/heading.h"
 #include "zel/extractor/heading_columns.h"
 #include "zel/extractor/missing_columns.h"

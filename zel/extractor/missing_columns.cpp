@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "zel/extractor/boundaries.h"
+#include "zel/extractor/amount_words.h"
 #include "zel/pycompat/pyre.h"
 #include "zel/statement/parse_utils.h"
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "zel/extractor/boundaries.h"
+#include "zel/extractor/amount_words.h"
 #include "zel/extractor/cells.h"
 #include "zel/extractor/line_position.h"
 #include "zel/extractor/wrapped_cells.h"

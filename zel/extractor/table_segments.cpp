@@ -3,6 +3,7 @@
 #include <set>
 
 #include "zel/extractor/account_sections.h"
+#include "zel/extractor/amount_words.h"
 #include "zel/extractor/boundaries.h"
 #include "zel/extractor/extract_log.h"
 #include "zel/extractor/heading_columns.h"

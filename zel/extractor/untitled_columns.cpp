@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "zel/extractor/boundaries.h"
+#include "zel/extractor/amount_words.h"
 #include "zel/statement/parse_utils.h"
 
 namespace zel::extractor {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "zel/extractor/boundaries.h"
+#include "zel/extractor/amount_words.h"
 #include "zel/pycompat/pyre.h"
 #include "zel/statement/parse_utils.h"
 
