@@ -12,7 +12,7 @@
 #include "app/theme/theme.h"
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/qt_print.h"
-#include "zel/extractor/ocr_cache.h"
+#include "zel/extractor/cache_folder.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/system/winproc.h"
 

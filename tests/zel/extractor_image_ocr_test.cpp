@@ -9,8 +9,8 @@
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/qt_print.h"
 #include "zel/errors.h"
+#include "zel/extractor/cache_folder.h"
 #include "zel/extractor/image_ocr.h"
-#include "zel/extractor/ocr_cache.h"
 #include "zel/extractor/ocr_engine.h"
 
 using namespace zel::extractor;

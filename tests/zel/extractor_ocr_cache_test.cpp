@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "zel/errors.h"
+#include "zel/extractor/cache_folder.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/extractor/ocr_engine.h"
 

@@ -11,6 +11,7 @@
 
 #include "tests/support/pdf_fixtures.h"
 #include "zel/errors.h"
+#include "zel/extractor/cache_folder.h"
 #include "zel/extractor/events.h"
 #include "zel/extractor/ocr_cache.h"
 #include "zel/extractor/parallel_ocr.h"

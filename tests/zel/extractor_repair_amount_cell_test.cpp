@@ -11,8 +11,8 @@
 #include "tests/support/qt_print.h"
 #include "zel/errors.h"
 #include "zel/extractor/amount_cell_ocr.h"
+#include "zel/extractor/cache_folder.h"
 #include "zel/extractor/image_ocr.h"
-#include "zel/extractor/ocr_cache.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/system/winproc.h"
 

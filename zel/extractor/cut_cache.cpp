@@ -7,7 +7,7 @@
 #include <QSaveFile>
 #include <nlohmann/json.hpp>
 
-#include "zel/extractor/ocr_cache.h"
+#include "zel/extractor/cache_folder.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/pycompat/pyjson.h"
 

@@ -8,7 +8,6 @@
 #include "zel/errors.h"
 #include "zel/extractor/cut_cache.h"
 #include "zel/extractor/ocr_engine.h"
-#include "zel/extractor/page_ocr.h"
 #include "zel/extractor/tiff_file.h"
 
 namespace zel::extractor {

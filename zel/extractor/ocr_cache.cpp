@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QSaveFile>
 #include <chrono>
 #include <filesystem>
@@ -18,11 +17,7 @@ namespace zel::extractor {
 
 namespace {
 
-constexpr int DEFAULT_DAYS = 30;
 constexpr qint64 SECONDS_PER_DAY = 86400;
-
-QMutex cache_mutex;
-std::optional<QString> cache_dir;
 
 // Modification time in whole nanoseconds since 1970 UTC.
 qint64 mtime_ns(const std::filesystem::path& path) {
@@ -31,18 +26,6 @@ qint64 mtime_ns(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-std::optional<QString> OCR_CACHE::dir() {
-  QMutexLocker lock(&cache_mutex);
-  return cache_dir;
-}
-
-void OCR_CACHE::set_dir(const std::optional<QString>& dir) {
-  QMutexLocker lock(&cache_mutex);
-  cache_dir = dir;
-}
-
-int OCR_CACHE::days() { return DEFAULT_DAYS; }
 
 QString _cache_key(const QString& pdf_path) {
   const QFileInfo info(pdf_path);
@@ -60,11 +43,6 @@ QString _cache_key(const QString& pdf_path) {
                                QLatin1Char('|') + QString::number(ns))
                                   .toUtf8();
   return QString::fromLatin1(QCryptographicHash::hash(material, QCryptographicHash::Sha1).toHex().left(16));
-}
-
-QString _engine_tag(const std::optional<EngineVersion>& version) {
-  if (!version) return QStringLiteral("t0");
-  return QStringLiteral("t%1%2").arg(version->first).arg(version->second);
 }
 
 std::optional<QString> _cache_path(const QString& pdf_path, int pno, int dpi, int med, const QString& lang) {

@@ -161,6 +161,13 @@ std::optional<LanguageData> _parse_language_list(const QString& output) {
   return data;
 }
 
+QString _checked_lang(const QString& lang) {
+  static const QRegularExpression form(QStringLiteral("^[a-z]{3}(_[a-z]+)?(\\+[a-z]{3}(_[a-z]+)?)*$"));
+  if (!form.match(lang).hasMatch())
+    throw ValueError(QStringLiteral("OCR language must be written like eng or eng+hin, not '%1'").arg(lang));
+  return lang;
+}
+
 std::optional<LanguageData> engine_language_data(const QString& cmd) {
   try {
     const winproc::RunResult r = winproc::standard_launcher().start_and_wait(

@@ -51,6 +51,10 @@ std::optional<EngineVersion> _engine_version(const QString& cmd);
 // Reads "tesseract v5.3.0.20221214" and the like; absent below 3.05.
 std::optional<EngineVersion> _parse_engine_version(const QString& output);
 
+// Accepts only Tesseract language names such as "eng" or "eng+hin"; throws
+// ValueError for anything else, before it reaches a file name or an argument.
+QString _checked_lang(const QString& lang);
+
 // The language-data folder an engine reads and the languages in it, as the
 // engine itself reports them (its --list-langs answer, which follows
 // TESSDATA_PREFIX); absent when the engine gives no such answer.

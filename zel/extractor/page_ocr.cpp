@@ -55,13 +55,6 @@ void PAGE_RULES::set(std::vector<VRule> rules) {
   page_rules_slot = std::move(rules);
 }
 
-QString _checked_lang(const QString& lang) {
-  static const QRegularExpression form(QStringLiteral("^[a-z]{3}(_[a-z]+)?(\\+[a-z]{3}(_[a-z]+)?)*$"));
-  if (!form.match(lang).hasMatch())
-    throw ValueError(QStringLiteral("OCR language must be written like eng or eng+hin, not '%1'").arg(lang));
-  return lang;
-}
-
 std::vector<Word> _tsv_words(const QByteArray& tsv, int dpi, const std::vector<VRule>& rules) {
   return _item_words(_engine_table(tsv), dpi, rules);
 }

@@ -32,10 +32,6 @@ std::vector<VRule> get();
 void set(std::vector<VRule> rules);
 }  // namespace PAGE_RULES
 
-// Accepts only Tesseract language names such as "eng" or "eng+hin"; throws
-// ValueError for anything else, before it reaches a file name or an argument.
-QString _checked_lang(const QString& lang);
-
 // stretched: where the reading keeps its rendered, stretched pages; none:
 // the page is rendered and stretched for this read alone.
 OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& tesseract_cmd,
