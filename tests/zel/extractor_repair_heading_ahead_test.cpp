@@ -11,6 +11,7 @@
 #include "tests/support/statement_layouts.h"
 #include "zel/extractor/events.h"
 #include "zel/extractor/heading_rereads.h"
+#include "zel/extractor/heading_search.h"
 #include "zel/extractor/ocr_engine.h"
 #include "zel/extractor/pass_result.h"
 #include "zel/extractor/reading_pass.h"

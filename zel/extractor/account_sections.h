@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "zel/extractor/heading.h"
-#include "zel/extractor/reading_pass.h"
+#include "zel/extractor/pass_state.h"
 #include "zel/extractor/words.h"
 
 namespace zel::extractor {

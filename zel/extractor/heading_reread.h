@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "zel/extractor/column.h"
+#include "zel/extractor/heading_search.h"
 #include "zel/extractor/words.h"
 
 namespace zel::extractor {
@@ -16,16 +16,6 @@ class StretchedPages;
 
 // The resolution of the re-read, whatever the reading's own.
 constexpr int HEADING_REREAD_DPI = 300;
-
-// A table heading found on a page: the index of its first line, its columns,
-// and the index of the first body line after it.
-struct HeadingEntry {
-  std::size_t i = 0;
-  std::vector<Column> cols;
-  std::size_t body = 0;
-
-  bool operator==(const HeadingEntry&) const = default;
-};
 
 // head with each guessed amount column replaced by the column as printed, when
 // a sparse-text reading of the heading band names every field of head; else

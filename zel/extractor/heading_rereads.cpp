@@ -1,7 +1,7 @@
 #include "zel/extractor/heading_rereads.h"
 
 #include "zel/extractor/events.h"
-#include "zel/extractor/table_segments.h"
+#include "zel/extractor/heading_search.h"
 
 namespace zel::extractor {
 

@@ -149,4 +149,18 @@ bool _no_merge(const std::vector<Line>& lines, std::size_t i, int merged_score) 
   return below && distinct_names(below->cols) >= merged_score;
 }
 
+std::vector<HeadingEntry> _page_headings(const std::vector<Line>& lines) {
+  std::vector<HeadingEntry> heads;
+  std::size_t i = 0;
+  while (i < lines.size()) {
+    if (std::optional<HeaderFound> found = _try_header(lines, i)) {
+      heads.push_back({i, std::move(found->cols), found->last + 1});
+      i = found->last + 1;
+    } else {
+      ++i;
+    }
+  }
+  return heads;
+}
+
 }  // namespace zel::extractor

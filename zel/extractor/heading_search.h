@@ -1,6 +1,7 @@
 #pragma once
 // Finding the heading line of a page's transaction table (or of a loan or
 // settlement schedule).
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -8,6 +9,16 @@
 #include "zel/extractor/words.h"
 
 namespace zel::extractor {
+
+// A table heading found on a page: the index of its first line, its columns,
+// and the index of the first body line after it.
+struct HeadingEntry {
+  std::size_t i = 0;
+  std::vector<Column> cols;
+  std::size_t body = 0;
+
+  bool operator==(const HeadingEntry&) const = default;
+};
 
 struct HeaderFound {
   std::vector<Column> cols;
@@ -35,5 +46,8 @@ bool _retitles_date(const std::vector<Line>& lines, std::size_t i, const std::ve
 // True when line i is a title above a one-line heading at line i+1 that names
 // at least merged_score distinct fields.
 bool _no_merge(const std::vector<Line>& lines, std::size_t i, int merged_score);
+
+// The headings in a page's lines, top to bottom: they depend on the lines alone.
+std::vector<HeadingEntry> _page_headings(const std::vector<Line>& lines);
 
 }  // namespace zel::extractor

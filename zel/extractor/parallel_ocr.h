@@ -22,6 +22,10 @@ struct PageOcrResult {
   bool ok() const { return !error; }
 };
 
+// Pages OCR'd in advance: page index (from 0) -> its words and borders, or
+// the failure of its OCR.
+using PreOcr = std::map<int, PageOcrResult>;
+
 // Page index to its result; one entry for every requested page. Cache hits
 // and progress events are handled on the calling thread. Throws only when a
 // page's cache path cannot be found before reading starts. stretched: the

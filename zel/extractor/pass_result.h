@@ -1,7 +1,7 @@
 #pragma once
 // The end of a reading pass: metadata, then the no-table warning, a schedule,
 // or the statement lines with their checks.
-#include "zel/extractor/reading_pass.h"
+#include "zel/extractor/pass_state.h"
 #include "zel/statement/models.h"
 
 namespace zel::extractor {

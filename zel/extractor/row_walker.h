@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "zel/extractor/column.h"
-#include "zel/extractor/reading_pass.h"
+#include "zel/extractor/pass_state.h"
 #include "zel/extractor/rules.h"
 #include "zel/extractor/words.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Whether what OCR read of a file looks like a bank statement at all, so that
 // a scanned form or letter ends in seconds instead of after every OCR attempt.
-#include "zel/extractor/reading_pass.h"
+#include "zel/extractor/parallel_ocr.h"
 #include "zel/statement/models.h"
 
 namespace zel::extractor {

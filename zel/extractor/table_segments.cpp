@@ -55,20 +55,6 @@ void note_near_miss(PassState& ps, const Line& line, int page) {
 
 }  // namespace
 
-std::vector<HeadingEntry> _page_headings(const std::vector<Line>& lines) {
-  std::vector<HeadingEntry> heads;
-  std::size_t i = 0;
-  while (i < lines.size()) {
-    if (std::optional<HeaderFound> found = _try_header(lines, i)) {
-      heads.push_back({i, std::move(found->cols), found->last + 1});
-      i = found->last + 1;
-    } else {
-      ++i;
-    }
-  }
-  return heads;
-}
-
 std::vector<HeadingEntry> _find_headings(PassState& ps, const std::vector<Line>& lines, int page) {
   std::vector<HeadingEntry> heads = _page_headings(lines);
   // Every line down to the page's first heading, that one included.

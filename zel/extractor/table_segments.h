@@ -6,14 +6,11 @@
 
 #include "zel/extractor/column.h"
 #include "zel/extractor/heading_reread.h"
-#include "zel/extractor/reading_pass.h"
+#include "zel/extractor/pass_state.h"
 #include "zel/extractor/rules.h"
 #include "zel/extractor/words.h"
 
 namespace zel::extractor {
-
-// The headings in a page's lines, top to bottom: they depend on the lines alone.
-std::vector<HeadingEntry> _page_headings(const std::vector<Line>& lines);
 
 // The headings of a page, top to bottom; records near misses in ps while no
 // heading of the document is known yet.
