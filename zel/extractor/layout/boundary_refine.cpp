@@ -84,18 +84,23 @@ bool date_column(const Column& c) { return c.name == QLatin1String("date") || c.
 // Dates printed left of their heading fall on the near side of the cut to a
 // serial or unnamed column before them. A word that is a whole date belongs
 // to the date column: the cut moves to just before the first such date, when
-// that cuts through no other word.
+// that cuts through no other word of the rows those dates open (the summary
+// lines printed under a table's last row run across its columns).
 std::optional<double> cut_before_dates(const std::vector<Line>& lines, const Column& a, const Column& b, double cut) {
   if (!date_column(b) || (a.name != QLatin1String("serial") && a.name != QLatin1String("other"))) return std::nullopt;
   std::optional<double> first_date;
-  for (const Line& line : lines)
-    for (const Word& w : line)
-      if (w.xc() < cut && w.x0 > a.x0 && parse_utils::parse_date(w.text))
+  std::size_t first_row = lines.size(), last_row = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    for (const Word& w : lines[i])
+      if (w.xc() < cut && w.x0 > a.x0 && parse_utils::parse_date(w.text)) {
         first_date = std::min(first_date.value_or(w.x0), w.x0);
+        first_row = std::min(first_row, i);
+        last_row = i;
+      }
   if (!first_date) return std::nullopt;
   const double new_cut = *first_date - STRADDLE;
-  for (const Line& line : lines)
-    for (const Word& w : line)
+  for (std::size_t i = first_row; i <= last_row; ++i)
+    for (const Word& w : lines[i])
       if (w.x0 < new_cut && w.x1 > new_cut) return std::nullopt;
   return new_cut;
 }

@@ -30,19 +30,26 @@ void sort_by_x0(std::vector<Column>& cols) {
   std::stable_sort(cols.begin(), cols.end(), [](const Column& a, const Column& b) { return a.x0 < b.x0; });
 }
 
+// Titles printed close together join as one label's words; but no label
+// says a word twice running ("Transaction Transaction" are two titles).
+bool same_word(const Word& a, const Word& b) {
+  return a.text.compare(b.text, Qt::CaseInsensitive) == 0 &&
+         std::any_of(a.text.begin(), a.text.end(), [](QChar c) { return c.isLetter(); });
+}
+
 bool joins(const Group& g, const Word& w) {
   double gx0 = g.front().x0;
   double gx1 = g.front().x1;
-  bool same_line = false;
+  const Word* before = nullptr;  // the group's last word on w's line
   for (const Word& x : g) {
     gx0 = std::min(gx0, x.x0);
     gx1 = std::max(gx1, x.x1);
-    same_line = same_line || std::abs(x.yc() - w.yc()) < SAME_LINE;
+    if (std::abs(x.yc() - w.yc()) < SAME_LINE && (!before || x.x1 > before->x1)) before = &x;
   }
   const double overlap = std::min(gx1, w.x1) - std::max(gx0, w.x0);
-  if (!same_line) return overlap > 0;
+  if (!before) return overlap > 0;
   const double gap = w.x0 - gx1;
-  return gap >= 0 && gap <= WORD_GAP;
+  return gap >= 0 && gap <= WORD_GAP && !same_word(*before, w);
 }
 
 std::vector<Group> group_words(std::vector<Word> words) {

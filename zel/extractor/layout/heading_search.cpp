@@ -16,6 +16,9 @@ namespace zel::extractor {
 namespace {
 
 constexpr double MERGE_DISTANCE = 16.0;
+// Titles wrapped under their first words may stand as far below them as a
+// table's rows stand apart, this many times the height of their letters.
+constexpr double WRAPPED_TITLES_DISTANCE = 2.5;
 constexpr std::size_t MIN_HEADING_WORDS = 3;
 // A heading names a date and at least one other field, each in a column of
 // its own; the columns it may gain while being judged are added only beside
@@ -104,6 +107,21 @@ std::optional<Candidate> heading_test(const std::vector<Word>& words, const std:
   return Candidate{std::move(cols), last, score, unnamed};
 }
 
+// The line below holds only the wrapped ends of the titles above it
+// ("Transaction" over "Date"): words without a digit, each under a word of
+// the line above, within a few letter heights of it.
+bool wraps_titles(const Line& above, const Line& below) {
+  double height = 0;
+  for (const Word& w : above) height = std::max(height, w.bottom - w.top);
+  if (_line_y(below) - _line_y(above) >= WRAPPED_TITLES_DISTANCE * height) return false;
+  return std::all_of(below.begin(), below.end(), [&above](const Word& w) {
+    const bool digit = std::any_of(w.text.begin(), w.text.end(), [](QChar c) { return c.isDigit(); });
+    return !digit && std::any_of(above.begin(), above.end(), [&w](const Word& t) {
+      return std::min(t.x1, w.x1) > std::max(t.x0, w.x0);
+    });
+  });
+}
+
 }  // namespace
 
 bool _heading_awaiting_its_rows(const std::vector<Word>& words) {
@@ -114,7 +132,8 @@ bool _heading_awaiting_its_rows(const std::vector<Word>& words) {
 std::optional<HeaderFound> _try_header(const std::vector<Line>& lines, std::size_t i) {
   std::optional<Candidate> best = heading_test(lines[i], lines, i);
   bool merged = false;
-  if (i + 1 < lines.size() && _line_y(lines[i + 1]) - _line_y(lines[i]) < MERGE_DISTANCE) {
+  if (i + 1 < lines.size() &&
+      (_line_y(lines[i + 1]) - _line_y(lines[i]) < MERGE_DISTANCE || wraps_titles(lines[i], lines[i + 1]))) {
     std::vector<Word> words = lines[i];
     words.insert(words.end(), lines[i + 1].begin(), lines[i + 1].end());
     std::optional<Candidate> pair = heading_test(words, lines, i + 1);

@@ -3,8 +3,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "zel/extractor/lines/printed_period.h"
 #include "zel/extractor/lines/rows.h"
-#include "zel/extractor/lines/yearless_dates.h"
 #include "zel/pycompat/pyre.h"
 #include "zel/statement/parse_utils.h"
 
@@ -112,6 +112,17 @@ void fill_opening(models::Statement& st, const QString& text) {
   st.opening_balance = debit ? -*value : *value;
 }
 
+// A narration under the table may print a period of its own ("interest for
+// the period ..."): the statement's periods are those of its heading.
+void fill_periods(models::Statement& st, const QString& heading) {
+  const std::vector<PrintedPeriod> periods = _printed_periods(heading);
+  if (periods.empty()) return;
+  st.period_from = periods.front().from;
+  st.period_to = periods.front().to;
+  st.other_periods.clear();
+  for (auto it = periods.begin() + 1; it != periods.end(); ++it) st.other_periods.push_back({it->from, it->to});
+}
+
 }  // namespace
 
 void _fill_metadata(models::Statement& st, const QString& text, const std::optional<QString>& heading) {
@@ -124,10 +135,7 @@ void _fill_metadata(models::Statement& st, const QString& text, const std::optio
   if (!match) match = pyre::search(account, text);
   if (match) st.account_no = match->captured(1);
   fill_opening(st, text);
-  if (const std::optional<PrintedPeriod> period = _printed_period(text)) {
-    st.period_from = period->from;
-    st.period_to = period->to;
-  }
+  fill_periods(st, heading ? *heading : text);
 }
 
 }  // namespace zel::extractor

@@ -240,9 +240,11 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     if (!dcell.isEmpty()) {
       if (has_next && _date_cut_at_century(cells) && take_wrapped_dates()) dcell = cell_text(cells, "date");
       d = parse_utils::parse_date(dcell, is_ocr);
+      // A cell cut inside its year ("07/Jul/202" over "5") starts with a date
+      // of the wrong year: the rest of the year in the cell below comes first.
+      if (!d && has_next && take_wrapped_dates()) d = parse_utils::parse_date(cell_text(cells, "date"), is_ocr);
       if (!d) d = parse_utils::find_date_prefix(dcell).first;
       if (!d) d = date_without_year(ps, dtrim);
-      if (!d && has_next && take_wrapped_dates()) d = parse_utils::parse_date(cell_text(cells, "date"), is_ocr);
     }
     if (!d && !cells.contains("date") && any_amount(cells, all_amount_fields()))
       d = parse_utils::find_date_prefix(is_ocr ? parse_utils::ocr_fix_date(text) : text).first;

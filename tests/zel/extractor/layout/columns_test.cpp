@@ -290,8 +290,20 @@ TEST(TryHeader, TwoLineHeadingsAndTheMergeDistance) {
   EXPECT_EQ(labels(found->cols),
             (QStringList{"Txn Date", "Narration", "Withdrawal Amount", "Deposit Amount", "Closing Balance"}));
   EXPECT_TRUE(_try_header({upper, lower(115.9)}, 0));
-  EXPECT_FALSE(_try_header({upper, lower(116)}, 0));
+  // Farther below, a line of the titles' wrapped ends still joins them, up to 2.5 letter heights away; one with a
+  // word under no title does not.
+  EXPECT_TRUE(_try_header({upper, lower(124.9)}, 0));
+  EXPECT_FALSE(_try_header({upper, lower(125)}, 0));
+  Line stray = lower(116);
+  stray.push_back(Word{QStringLiteral("Ref"), 200, 218, 116, 126});
+  EXPECT_FALSE(_try_header({upper, stray}, 0));
   EXPECT_FALSE(_try_header({upper}, 0));
+}
+
+TEST(BuildColumns, TitlesSqueezedTogetherThatSayTheSameWordStayApart) {
+  EXPECT_EQ(labels(_build_columns({at("Transaction", 100, 150), at("Transaction", 154, 204), at("Cheque", 208, 240)})),
+            (QStringList{"Transaction", "Transaction Cheque"}));
+  EXPECT_EQ(labels(_build_columns({at("Txn", 100, 118), at("Date", 121, 141)})), (QStringList{"Txn Date"}));
 }
 
 TEST(TryHeader, EqualScoresKeepTheFirstLine) {

@@ -12,6 +12,7 @@
 #include "tests/support/real_layouts.h"
 #include "zel/extractor/extract.h"
 #include "zel/extractor/images/render.h"
+#include "zel/extractor/lines/printed_period.h"
 #include "zel/extractor/lines/yearless_dates.h"
 #include "zel/extractor/pass/account_sections.h"
 #include "zel/pdf/pdfcheck.h"
@@ -39,6 +40,12 @@ std::vector<RealLayout> real_layouts() {
       {"month_first_dates", fixtures::month_first_statement},
       {"wrapped_years", fixtures::wrapped_year_statement},
       {"two_date_columns", fixtures::two_date_columns_statement},
+      {"two_periods", fixtures::two_periods_statement},
+      {"named_month_period", fixtures::named_month_period_statement},
+      {"wrapped_title", fixtures::wrapped_title_statement},
+      {"squeezed_titles", fixtures::squeezed_titles_statement},
+      {"year_cut", fixtures::year_cut_statement},
+      {"short_last_page", fixtures::short_last_page_statement},
   };
 }
 
@@ -134,6 +141,31 @@ TEST(RealLayoutsDates, AWrappedYearIsReadWhole) {
   for (const auto& t : st.txns) EXPECT_EQ(t->value_date, t->date) << describe(*t);
 }
 
+// The periods a statement prints are read from its heading, never from a
+// narration; its lines are held to the one they fit, and a last line dated
+// the day after the period keeps a note.
+TEST(RealLayoutsDates, TheLinesAreHeldToTheirPrintedPeriod) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("statement.pdf"));
+  const GeneratedStatement two = fixtures::two_periods_statement(5, 2, 20);
+  fixtures::write_text_pdf(path, two.pages);
+  const models::Statement both = extract(path);
+  expect_read_exactly(both, two);
+  EXPECT_EQ(both.period_to, two.truth.back().date);
+  ASSERT_EQ(both.other_periods.size(), 1u);
+  EXPECT_EQ(both.other_periods[0].from, QDate(2024, 4, 1));
+
+  const GeneratedStatement named = fixtures::named_month_period_statement(5, 2, 20);
+  fixtures::write_text_pdf(path, named.pages);
+  const models::Statement st = extract(path);
+  expect_read_exactly(st, named);
+  EXPECT_EQ(st.period_from, QDate(2024, 4, 1));
+  EXPECT_TRUE(st.other_periods.empty());
+  ASSERT_FALSE(st.txns.empty());
+  EXPECT_EQ(st.txns.back()->issues.filter(QStringLiteral("dated after the printed period")).size(), 1)
+      << st.txns.back()->issues.join(u';').toStdString();
+}
+
 // The page pictures (source panel, correction dialog, OCR) of such a file are
 // drawn as those of the same file unmarked, and no copy is left behind.
 TEST(RealLayoutsEncryption, IdentityFiltersDrawWithoutAPassword) {
@@ -178,6 +210,37 @@ TEST(RealLayoutsRules, DatesWithoutAYearFallInThePrintedPeriod) {
   };
   for (const auto& c : cases) EXPECT_EQ(_date_in_period(QString::fromLatin1(c.cell), *period), c.date) << c.cell;
   EXPECT_FALSE(_printed_period(QStringLiteral("Period : 15 Feb 2023 To 01 Dec 2022")));
+}
+
+TEST(RealLayoutsRules, EveryWayAPeriodIsPrintedIsRead) {
+  const QDate apr1(2024, 4, 1), sep30(2024, 9, 30);
+  const struct {
+    const char* text;
+    std::vector<PrintedPeriod> periods;
+  } cases[] = {
+      {"Statement From : 01/04/2024 To : 30/09/2024", {{apr1, sep30}}},
+      {"Statement From : 01/04/24 TO : 30/09/24", {{apr1, sep30}}},
+      {"Account Statement from 1 Apr 2024 to 30 Sep 2024", {{apr1, sep30}}},
+      {"Account statement for: 1 April 2024 to 30 September 2024 OPENED ON: 5th May 2018", {{apr1, sep30}}},
+      {"Statement For the Period of : 01-Apr-2024 To : 30-Sep-2024 Page No: 1", {{apr1, sep30}}},
+      {"Statement For the Period of : 01/Apr/2024 To : 30/Sep/2024", {{apr1, sep30}}},
+      {"Period 01-Apr-24 to 30-Sep-24", {{apr1, sep30}}},
+      {"Statement of Account No :123456 for the period (From : 01-04-2024 To : 30-09-2024)", {{apr1, sep30}}},
+      {"Statement of Account for the period 2024-04-01 to 2024-09-30", {{apr1, sep30}}},
+      {"Transaction Date from: 01/04/2024 Branch Code: 12\nTransaction Period: From 01/04/2024 To 30/09/2024",
+       {{apr1, sep30}}},
+      {"Transaction Date From : 01/04/2024 to: 30/09/2024", {{apr1, sep30}}},
+      {"Statement for account number 0012345 Between 01-04-2024 and 30-09-2024", {{apr1, sep30}}},
+      {"Period : April 01, 2024 to September 30, 2024", {{apr1, sep30}}},
+      {"Statement for A/c XXXX1528 for the period 01-Apr-2024 to 30-Sep-2024\nFROM01-APR-24 TO 30-JUN-24",
+       {{apr1, sep30}, {apr1, QDate(2024, 6, 30)}}},
+      {"Your Account Statement as on 02/10/2024 Statement Period from 16/09/2024 to 30/09/2024\n"
+       "Statement of transactions in Current Account 0642 in INR for the period 01/04/2024 - 02/10/2024",
+       {{QDate(2024, 9, 16), sep30}, {apr1, QDate(2024, 10, 2)}}},
+      {"Statement From : 01/04/2024 To : 30/09/2024\nStatement From : 01/04/2024 To : 30/09/2024", {{apr1, sep30}}},
+      {"Amount from: NA To NA\nPeriod : 30/09/2024 To 01/04/2024\nfor 3 months to 30/09/2024", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_printed_periods(QString::fromUtf8(c.text)), c.periods) << c.text;
 }
 
 TEST(RealLayoutsRules, AMaskedAccountNumberIsTheSameAccount) {
