@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "zel/extractor/render.h"
+#include "zel/extractor/images/render.h"
 
 namespace bench {
 

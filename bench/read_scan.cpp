@@ -43,7 +43,7 @@
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/statement_layouts.h"
 #include "zel/extractor/extract.h"
-#include "zel/extractor/render.h"
+#include "zel/extractor/images/render.h"
 #include "zel/system/heap.h"
 
 namespace {

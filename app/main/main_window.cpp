@@ -22,7 +22,7 @@
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
-#include "zel/extractor/ocr_cache.h"
+#include "zel/extractor/ocr/cache_folder.h"
 #include "zel/system/version.h"
 
 namespace app::main {

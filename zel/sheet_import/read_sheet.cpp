@@ -6,9 +6,9 @@
 
 #include "zel/checks/validate.h"
 #include "zel/errors.h"
-#include "zel/extractor/balances.h"
-#include "zel/extractor/metadata.h"
-#include "zel/extractor/rows.h"
+#include "zel/extractor/lines/balances.h"
+#include "zel/extractor/lines/metadata.h"
+#include "zel/extractor/lines/rows.h"
 #include "zel/sheet_import/sheet_heading.h"
 #include "zel/sheet_import/sheet_rows.h"
 #include "zel/statement/parse_utils.h"

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-#include "zel/extractor/heading.h"
+#include "zel/extractor/layout/heading.h"
 #include "zel/statement/parse_utils.h"
 
 namespace zel::sheet_import {
