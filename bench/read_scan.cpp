@@ -57,8 +57,8 @@
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/statement_layouts.h"
 #include "zel/extractor/extract.h"
-#include "zel/extractor/parallel_ocr.h"
-#include "zel/extractor/render.h"
+#include "zel/extractor/images/render.h"
+#include "zel/extractor/ocr/parallel_ocr.h"
 #include "zel/system/heap.h"
 
 namespace {

@@ -91,6 +91,9 @@ int main(int argc, char** argv) {
   // Fixtures never touch the user's real data folder.
   QTemporaryDir home;
   if (!qEnvironmentVariableIsSet("KORVANE_HOME")) qputenv("KORVANE_HOME", home.path().toLocal8Bit());
+  // Nor the computer's posting locks.
+  QTemporaryDir locks;
+  if (!qEnvironmentVariableIsSet("KORVANE_LOCKS")) qputenv("KORVANE_LOCKS", locks.path().toLocal8Bit());
   QApplication* application = app::main::make_app({QString::fromLocal8Bit(argv[0])});
   // Time stands still: a window's deferred start-up (the Tally connection, the
   // client list) would otherwise run or not depending on how busy the machine
