@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -164,7 +165,7 @@ QImage scan_of(const Page& page, std::size_t index, Degradation d, std::mt19937&
 std::vector<Degradation> all_degradations() {
   return {Degradation::Dpi150,     Degradation::Dpi200, Degradation::Dpi300,      Degradation::Jpeg,
           Degradation::GreyAmounts, Degradation::ColouredAmounts, Degradation::Skew, Degradation::SpeckleBlur,
-          Degradation::ThickRules, Degradation::Stamp,  Degradation::UpsideDown};
+          Degradation::ThickRules, Degradation::Stamp,  Degradation::UpsideDown,  Degradation::Sideways};
 }
 
 QString degradation_name(Degradation d) {
@@ -180,6 +181,7 @@ QString degradation_name(Degradation d) {
     case Degradation::ThickRules: return QStringLiteral("thick-rules");
     case Degradation::Stamp: return QStringLiteral("stamp");
     case Degradation::UpsideDown: return QStringLiteral("upside-down");
+    case Degradation::Sideways: return QStringLiteral("sideways");
   }
   return {};
 }
@@ -187,6 +189,7 @@ QString degradation_name(Degradation d) {
 GeneratedStatement degraded_statement(Layout layout, Degradation d, unsigned seed) {
   if (d == Degradation::ThickRules) layout.ruled = true;
   if (d == Degradation::UpsideDown) layout.pages = std::max(layout.pages, 2);
+  if (d == Degradation::Sideways) layout.pages = std::max(layout.pages, 3);
   // Rows drawn under the page's foot or off the paper are lost to any reader.
   const int rows = layout.lines + int(!layout.opening_row.isEmpty() && !layout.newest_first);
   layout.pages = std::max(layout.pages, (rows + rows_per_page(layout) - 1) / rows_per_page(layout));
@@ -194,18 +197,31 @@ GeneratedStatement degraded_statement(Layout layout, Degradation d, unsigned see
 }
 
 void write_degraded_scan(const QString& path, const std::vector<Page>& pages, Degradation d, unsigned seed) {
+  // A page turned a quarter lies across its PDF page.
+  const QSizeF upright(A4_WIDTH, A4_HEIGHT), across(A4_HEIGHT, A4_WIDTH);
+  const QSizeF size = d == Degradation::Sideways ? across : upright;
   QPdfWriter writer(path);
   writer.setResolution(72);
-  writer.setPageSize(QPageSize(QSizeF(A4_WIDTH, A4_HEIGHT), QPageSize::Point));
+  writer.setPageSize(QPageSize(size, QPageSize::Point));
   writer.setPageMargins(QMarginsF(0, 0, 0, 0));
   QPainter pdf(&writer);
   if (!pdf.isActive()) throw std::runtime_error("cannot write " + path.toStdString());
   std::mt19937 rng(seed);
+  const std::vector<std::size_t> order = printed_pages(d, pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i) {
     if (i) writer.newPage();
-    pdf.drawImage(QRectF(0, 0, A4_WIDTH, A4_HEIGHT), scan_of(pages[i], i, d, rng));
+    QImage scan = scan_of(pages[order[i]], order[i], d, rng);
+    // Clockwise on the file's odd pages, the other way on its even ones.
+    if (d == Degradation::Sideways) scan = scan.transformed(QTransform().rotate(i % 2 ? -90 : 90));
+    pdf.drawImage(QRectF(QPointF(0, 0), size), scan);
   }
   pdf.end();
+}
+
+std::vector<std::size_t> printed_pages(Degradation d, std::size_t pages) {
+  std::vector<std::size_t> order(pages);
+  for (std::size_t i = 0; i < pages; ++i) order[i] = d == Degradation::Sideways ? (i + 1) % pages : i;
+  return order;
 }
 
 }  // namespace fixtures
