@@ -116,5 +116,6 @@ TEST_P(TurnedPageJourney, EachLineIsHighlightedWhereItIsPrinted) {
 
 INSTANTIATE_TEST_SUITE_P(Scans, TurnedPageJourney,
                          testing::Values(TurnCase{"upside_down", fixtures::Degradation::UpsideDown, 14, {0, 180}},
-                                         TurnCase{"skewed", fixtures::Degradation::Skew, 14, {}}),
+                                         TurnCase{"skewed", fixtures::Degradation::Skew, 14, {}},
+                                         TurnCase{"sideways", fixtures::Degradation::Sideways, 18, {90, 270, 90}}),
                          [](const testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });

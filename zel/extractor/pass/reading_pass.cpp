@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <set>
 
 #include "zel/errors.h"
@@ -12,6 +13,7 @@
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/extractor/ocr/page_ocr.h"
 #include "zel/extractor/pass/ocr_needed.h"
+#include "zel/extractor/pass/page_order.h"
 #include "zel/extractor/pass/pass_result.h"
 #include "zel/extractor/pass/table_segments.h"
 #include "zel/pdf/textlayer.h"
@@ -130,17 +132,20 @@ struct PassInputs {
   PageTexts* text = nullptr;
 };
 
-// Reads the pages in order into ps; the pages (from 0) in ocr_instead are
-// read by OCR whatever their text layer holds.
-void walk_pages(PassState& ps, textlayer::Document& doc, const PassInputs& in, const std::set<int>& ocr_instead) {
-  for (int pno = 0; pno < ps.st.pages; ++pno) {
-    if (pno > 0) {
+// Reads the pages (from 0) in the given order into ps; the pages in
+// ocr_instead are read by OCR whatever their text layer holds.
+void walk_pages(PassState& ps, textlayer::Document& doc, const PassInputs& in, const std::set<int>& ocr_instead,
+                const std::vector<int>& order) {
+  std::optional<int> before;
+  for (int pno : order) {
+    if (before) {
       try {
-        doc.release_page(pno - 1);
+        doc.release_page(*before);
       } catch (...) {
         // Releasing only frees memory early.
       }
     }
+    before = pno;
     const textlayer::Page page{&doc, pno};
     std::optional<PageText> known = take_page(in.text, pno);
     auto [vrules, hrules] = page_borders(doc, pno, known ? &*known : nullptr);
@@ -215,6 +220,31 @@ bool closing_unreached(const models::Statement& st) {
   return st.printed.closing && !(st.closing_balance && *st.closing_balance == *st.printed.closing);
 }
 
+// The order to walk the pages (from 0) in: that of what they print (see
+// _reading_order) where OCR read every page ahead, the file's otherwise.
+std::vector<int> page_order(const PassInputs& in, int pages) {
+  std::vector<int> order(std::size_t(std::max(0, pages)));
+  std::iota(order.begin(), order.end(), 0);
+  if (!in.pre || in.never || pages < 2) return order;
+  std::vector<PagePlace> places;
+  for (int pno : order) {
+    const auto it = in.pre->find(pno);
+    if (it == in.pre->end() || it->second.error) return order;
+    places.push_back(_page_place(_group_lines(it->second.page.words)));
+  }
+  return _reading_order(places);
+}
+
+// The user is told of pages read out of the file's order.
+void note_order(models::Statement& st, const std::vector<int>& order) {
+  if (std::is_sorted(order.begin(), order.end())) return;
+  QStringList named;
+  for (int pno : order) named << QString::number(pno + 1);
+  st.warnings << QStringLiteral("The file holds the pages out of the statement's order: they were read in the order "
+                                "they print (pages %1).")
+                     .arg(named.join(QStringLiteral(", ")));
+}
+
 int proven_lines(const models::Statement& st) {
   return int(std::count_if(st.txns.begin(), st.txns.end(), [](const auto& t) { return t->balance_ok == true; }));
 }
@@ -243,7 +273,9 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
   HeadingRereads rereads;
   if (pre && !in.never) rereads = _reread_headings_ahead(pdf_path, password, *pre, ps.st.pages, stretched);
   ps.heading_rereads = rereads;
-  walk_pages(ps, *doc, in, {});
+  const std::vector<int> order = page_order(in, ps.st.pages);
+  note_order(ps.st, order);
+  walk_pages(ps, *doc, in, {}, order);
   const std::set<int> with_lines = pages_with_lines(ps.raw_rows);
   models::Statement first = _finish_pass(ps);
 
@@ -286,7 +318,8 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
     in.text = nullptr;  // the first walk took the pages' readings out
     in.pre = &ocr_read;
     _ev(QStringLiteral("total"), redo.st.pages);
-    walk_pages(redo, *doc, in, again);
+    note_order(redo.st, order);
+    walk_pages(redo, *doc, in, again, order);
     doc.reset();
     // A page whose layer is not text stays named where OCR reads no line from it either.
     for (int pno : again) {

@@ -133,7 +133,8 @@ TEST_P(DegradedScanReading, EveryLineReadAndCheckingOut) {
 // statement placed sideways, one way and the other, the first page last.
 INSTANTIATE_TEST_SUITE_P(Faults, DegradedScanReading,
                          testing::Values(FaultCase{"grey", Degradation::GreyAmounts, 3, {}},
-                                         FaultCase{"upside", Degradation::UpsideDown, 0, {0, 180}}),
+                                         FaultCase{"upside", Degradation::UpsideDown, 0, {0, 180}},
+                                         FaultCase{"sideways", Degradation::Sideways, 0, {90, 270, 90}}),
                          [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
