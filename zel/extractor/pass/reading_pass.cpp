@@ -12,6 +12,7 @@
 #include "zel/extractor/layout/rules.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/extractor/ocr/page_ocr.h"
+#include "zel/extractor/pass/layer_judge.h"
 #include "zel/extractor/pass/ocr_needed.h"
 #include "zel/extractor/pass/page_order.h"
 #include "zel/extractor/pass/pass_result.h"
@@ -287,52 +288,75 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
   std::set<int> again;
   if (!in.never)
     for (int page : _pages_to_ocr_instead(ps.seen, with_lines, closing_unreached(first))) again.insert(page - 1);
-  if (!again.empty()) {
+  // So is a text layer under a page's picture that misreads it, where no
+  // running balance tells a misread: the page is read by OCR too, and the
+  // reading whose lines hold better is kept, page by page.
+  const std::set<int> in_doubt = in.never ? std::set<int>{} : _layer_pages_in_doubt(first, *doc);
+  if (again.empty() && in_doubt.empty()) return first;
+  const auto announce = [](const std::set<int>& pages, const char* why) {
+    if (pages.empty()) return;
     QStringList named;
-    for (int pno : again) named << QString::number(pno + 1);
-    _ev(QStringLiteral("pass"),
-        QStringLiteral("Page(s) %1: the PDF's text there holds no statement line - reading them with OCR.")
-            .arg(named.join(QStringLiteral(", "))));
-    // OCR'd as a scan's pages are (once for the whole reading: a further
-    // attempt finds them in ocr_instead), then read in their places by a
-    // second walk. An OCR that cannot start leaves the pages named, as the
-    // first walk found them.
-    PreOcr kept;
-    PreOcr& done = ocr_instead ? *ocr_instead : kept;
-    std::vector<int> to_read;
-    for (int pno : again)
-      if (!done.count(pno)) to_read.push_back(pno);
-    try {
-      if (!to_read.empty())
-        for (auto& [pno, result] : ocr_pages(pdf_path, to_read, dpi, OCR_PASS::DEFAULT_MEDIAN, tesseract_cmd,
-                                             password, ocr_lang, {}, stretched))
-          done[pno] = std::move(result);
-    } catch (const std::exception& e) {
-      qCDebug(extract_log, "OCR of pages without a table in their text skipped: %s", e.what());
-      return first;
-    }
+    for (int pno : pages) named << QString::number(pno + 1);
+    _ev(QStringLiteral("pass"), QStringLiteral("Page(s) %1: %2 - reading them with OCR.")
+                                    .arg(named.join(QStringLiteral(", ")), QLatin1String(why)));
+  };
+  announce(again, "the PDF's text there holds no statement line");
+  announce(in_doubt, "the PDF's text under the page's picture misreads it");
+  again.insert(in_doubt.begin(), in_doubt.end());
+
+  // The pages are OCR'd as a scan's pages are (once for the whole reading: a
+  // further attempt finds them in ocr_instead), then read in their places by
+  // another walk. An OCR that cannot start leaves the pages as the first walk
+  // read them.
+  PreOcr kept;
+  PreOcr& done = ocr_instead ? *ocr_instead : kept;
+  std::vector<int> to_read;
+  for (int pno : again)
+    if (!done.count(pno)) to_read.push_back(pno);
+  try {
+    if (!to_read.empty())
+      for (auto& [pno, result] : ocr_pages(pdf_path, to_read, dpi, OCR_PASS::DEFAULT_MEDIAN, tesseract_cmd, password,
+                                           ocr_lang, {}, stretched))
+        done[pno] = std::move(result);
+  } catch (const std::exception& e) {
+    qCDebug(extract_log, "OCR of pages whose text is not their print skipped: %s", e.what());
+    return first;
+  }
+  in.text = nullptr;  // the first walk took the pages' readings out
+  const auto read_by_ocr = [&](const std::set<int>& pages) {
     PreOcr ocr_read = pre ? *pre : PreOcr{};
-    for (int pno : again) ocr_read[pno] = done.at(pno);
+    for (int pno : pages) ocr_read[pno] = done.at(pno);
     PassState redo = fresh_pass(pdf_path, password, stretched, first.pages);
-    redo.heading_rereads = std::move(rereads);
-    in.text = nullptr;  // the first walk took the pages' readings out
-    in.pre = &ocr_read;
+    redo.heading_rereads = rereads;
+    PassInputs redo_in = in;
+    redo_in.pre = &ocr_read;
     _ev(QStringLiteral("total"), redo.st.pages);
     note_order(redo.st, order);
-    walk_pages(redo, *doc, in, again, order);
-    doc.reset();
+    walk_pages(redo, *doc, redo_in, pages, order);
     // A page whose layer is not text stays named where OCR reads no line from it either.
-    for (int pno : again) {
+    for (int pno : pages) {
       const auto layer = ps.seen.find(pno + 1);
       const auto read = redo.seen.find(pno + 1);
       if (layer != ps.seen.end() && read != redo.seen.end() && !layer->second.reads_like_text)
         read->second.reads_like_text = false;
     }
-    models::Statement second = _finish_pass(redo);
-    // OCR may read worse than a layer it replaces: the better-proven reading is kept.
-    return proven_lines(first) > proven_lines(second) ? std::move(first) : std::move(second);
+    return _finish_pass(redo);
+  };
+  models::Statement second = read_by_ocr(again);
+  if (!in_doubt.empty()) {
+    const std::set<int> better = _pages_ocr_reads_better(first, second, in_doubt);
+    std::set<int> layer_kept;
+    for (int pno : in_doubt)
+      if (!better.count(pno)) layer_kept.insert(pno);
+    if (!layer_kept.empty()) {
+      for (int pno : layer_kept) again.erase(pno);
+      if (again.empty()) return first;
+      second = read_by_ocr(again);
+    }
+    if (!better.empty()) second.warnings << _layer_replaced_warning(better);
   }
-  return first;
+  // OCR may read worse than a layer it replaces: the better-proven reading is kept.
+  return proven_lines(first) > proven_lines(second) ? std::move(first) : std::move(second);
 }
 
 }  // namespace zel::extractor
