@@ -22,6 +22,8 @@ constexpr int PLAIN_SPECKS = 2000;
 constexpr int HEAVY_SPECKS = 40000;
 constexpr double THICK_RULE = 2.6;  // points
 constexpr double THIN_RULE = 0.8;
+// A photograph taken from further away pictures a page smaller, in the middle of the picture.
+constexpr double RESCALED = 0.8;
 
 int dpi_of(Degradation d) {
   switch (d) {
@@ -145,6 +147,10 @@ QImage scan_of(const Page& page, std::size_t index, Degradation d, std::mt19937&
     p.translate(scan.width() / 2.0, scan.height() / 2.0);
     p.rotate(angle + (flipped ? 180.0 : 0.0));
     p.translate(-scan.width() / 2.0, -scan.height() / 2.0);
+    if (d == Degradation::Rescaled && index == 1) {
+      p.translate((1 - RESCALED) * scan.width() / 2.0, (1 - RESCALED) * scan.height() / 2.0);
+      p.scale(RESCALED, RESCALED);
+    }
     p.setPen(QPen(Qt::black, (d == Degradation::ThickRules ? THICK_RULE : THIN_RULE) * scale));
     for (const QLineF& l : page.lines) p.drawLine(QLineF(l.p1() * scale, l.p2() * scale));
     p.setPen(QPen(Qt::black, THIN_RULE * scale));
@@ -165,7 +171,8 @@ QImage scan_of(const Page& page, std::size_t index, Degradation d, std::mt19937&
 std::vector<Degradation> all_degradations() {
   return {Degradation::Dpi150,     Degradation::Dpi200, Degradation::Dpi300,      Degradation::Jpeg,
           Degradation::GreyAmounts, Degradation::ColouredAmounts, Degradation::Skew, Degradation::SpeckleBlur,
-          Degradation::ThickRules, Degradation::Stamp,  Degradation::UpsideDown,  Degradation::Sideways};
+          Degradation::ThickRules, Degradation::Stamp,  Degradation::UpsideDown,  Degradation::Sideways,
+          Degradation::Rescaled};
 }
 
 QString degradation_name(Degradation d) {
@@ -182,6 +189,7 @@ QString degradation_name(Degradation d) {
     case Degradation::Stamp: return QStringLiteral("stamp");
     case Degradation::UpsideDown: return QStringLiteral("upside-down");
     case Degradation::Sideways: return QStringLiteral("sideways");
+    case Degradation::Rescaled: return QStringLiteral("rescaled");
   }
   return {};
 }
@@ -190,6 +198,10 @@ GeneratedStatement degraded_statement(Layout layout, Degradation d, unsigned see
   if (d == Degradation::ThickRules) layout.ruled = true;
   if (d == Degradation::UpsideDown) layout.pages = std::max(layout.pages, 2);
   if (d == Degradation::Sideways) layout.pages = std::max(layout.pages, 3);
+  if (d == Degradation::Rescaled) {
+    layout.pages = std::max(layout.pages, 2);
+    layout.repeat_heading = false;
+  }
   // Rows drawn under the page's foot or off the paper are lost to any reader.
   const int rows = layout.lines + int(!layout.opening_row.isEmpty() && !layout.newest_first);
   layout.pages = std::max(layout.pages, (rows + rows_per_page(layout) - 1) / rows_per_page(layout));

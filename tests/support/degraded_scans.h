@@ -23,6 +23,7 @@ enum class Degradation {
   Stamp,            // a round stamp over the balances and a signature over the amounts
   UpsideDown,       // the second page turned upside down
   Sideways,         // every page a quarter turn one way or the other, on a page lying across, the pages out of order
+  Rescaled,         // the heading on the first page only, the second pictured at 4/5 of its size in the middle
 };
 
 std::vector<Degradation> all_degradations();
@@ -30,8 +31,9 @@ std::vector<Degradation> all_degradations();
 QString degradation_name(Degradation d);
 
 // The layout's statement as the degradation needs it (a grid for ThickRules,
-// two pages or more for UpsideDown, three for Sideways), on as many pages as
-// its rows need.
+// two pages or more for UpsideDown and Rescaled, three for Sideways, the
+// heading on the first page only for Rescaled), on as many pages as its rows
+// need.
 GeneratedStatement degraded_statement(Layout layout, Degradation d, unsigned seed);
 
 // The pages as an image-only PDF with the degradation, every other page
