@@ -342,7 +342,7 @@ Json SheetMappingDialog::mapping() const {
   }
   m["cols"] = cols;
   Json headings = Json::array();
-  for (const QString& h : sheet_maps::headings_at(rows, hrow->value() - 1)) headings.push_back(h.toStdString());
+  for (const QString& h : si::heading_texts(rows, hrow->value() - 1)) headings.push_back(h.toStdString());
   m["headings"] = headings;
   if (sheet->isEnabled()) m["sheet"] = sheet->currentText().toStdString();
   return m;

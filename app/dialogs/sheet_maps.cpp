@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "zel/sheet_import/sheet_heading.h"
+
 namespace app::dialogs::sheet_maps {
 
 namespace si = zel::sheet_import;
@@ -22,14 +24,6 @@ QStringList stored_headings(const Json& mapping) {
 
 }  // namespace
 
-QStringList headings_at(const si::Grid& rows, int row) {
-  QStringList out;
-  if (row < 0 || row >= static_cast<int>(rows.size())) return out;
-  for (const si::Cell& cell : rows[row]) out << si::txt(cell).simplified().toCaseFolded();
-  while (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
-  return out;
-}
-
 std::optional<Found> by_headings(const Json& maps, const si::Grid& rows) {
   if (!maps.is_object()) return std::nullopt;
   const int last = std::min<int>(ROWS_SEARCHED, static_cast<int>(rows.size()));
@@ -39,7 +33,7 @@ std::optional<Found> by_headings(const Json& maps, const si::Grid& rows) {
     // One or two named columns are shared by many unrelated sheets.
     if (std::count_if(wanted.begin(), wanted.end(), [](const QString& h) { return !h.isEmpty(); }) < 3) continue;
     for (int r = 0; r < last; ++r)
-      if (headings_at(rows, r) == wanted) {
+      if (si::heading_texts(rows, r) == wanted) {
         Found found{mapping, QString::fromStdString(file)};
         found.mapping["header_row"] = r;
         return found;

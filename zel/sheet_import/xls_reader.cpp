@@ -25,7 +25,7 @@ const QString PROTECTED = QStringLiteral(
     "without the password and open that copy.");
 const QString CUT_SHORT = QStringLiteral("a record in it is cut short");
 const QString CUT_OFF = QStringLiteral("it is cut off before its end, so the file may be incomplete");
-const QString NO_START = QStringLiteral("the workbook does not say rightly where it starts");
+const QString NO_START = QStringLiteral("the workbook's list of sheets points where it does not start");
 
 enum Record : quint16 {
   DIMENSION2 = 0x0000,
