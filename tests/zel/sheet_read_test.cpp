@@ -550,7 +550,8 @@ TEST_F(SheetRead, AMappingChosenOnOneSheetReadsTheSheetsWithItsHeadings) {
 
   const Json cols = Json{{"date", 0}, {"narration", 1}, {"debit", 2}, {"credit", 3}, {"balance", 4}};
   const Json headings = Json::array({"when", "what", "out", "in", "left"});
-  const Statement both = read_sheet(QString::fromUtf8(path), Json{{"header_row", 1}, {"cols", cols}, {"headings", headings}});
+  const Statement both =
+      read_sheet(QString::fromUtf8(path), Json{{"header_row", 1}, {"cols", cols}, {"headings", headings}});
   EXPECT_EQ(lines(both), (QStringList{"2024-01-05|RENT|100.00|0|900.00||3", "2024-02-05|RENT|100.00|0|800.00||4"}));
   EXPECT_EQ(both.warnings, QStringList{"Sheet \"Notes\" holds no transactions table and was not read."});
   const Statement feb = read_sheet(QString::fromUtf8(path),

@@ -156,7 +156,8 @@ TEST(XlsReader, WhatIsNoReadableWorkbookSaysWhy) {
     read_xls(globals + record(0x002F, words({0, 1, 1})) + record(0x000A, {}));
     ADD_FAILURE() << "a workbook with a password was read";
   } catch (const zel::ValueError& e) {
-    EXPECT_TRUE(e.message().startsWith(QStringLiteral("This .xls file is protected with a password"))) << e.text().toStdString();
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("This .xls file is protected with a password")))
+        << e.text().toStdString();
   }
   for (const QByteArray& bytes : {QByteArray("PK\3\4 an xlsx in disguise"), QByteArray("\x09\x08\xff\x7f", 4),
                                   fixture(QStringLiteral("monthly_statement.xls")).left(700)})

@@ -109,7 +109,8 @@ class Container {
     for (quint32 d = u32_at(bytes_, 0x44); fat_ids.size() < fat_sectors && d != END_OF_CHAIN;) {
       if (++hops > fat_sectors) throw ValueError(DAMAGED);
       const QByteArray block = sector(d);
-      for (qsizetype i = 0; i < per_sector && fat_ids.size() < fat_sectors; ++i) fat_ids.push_back(u32_at(block, 4 * i));
+      for (qsizetype i = 0; i < per_sector && fat_ids.size() < fat_sectors; ++i)
+        fat_ids.push_back(u32_at(block, 4 * i));
       d = u32_at(block, 4 * per_sector);
     }
     for (quint32 id : fat_ids) {

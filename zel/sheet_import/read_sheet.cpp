@@ -120,22 +120,12 @@ std::optional<Heading> mapped_heading(const Json& map) {
   return mapped;
 }
 
-QStringList mapped_headings(const Json& map) {
-  QStringList out;
-  const auto it = map.find("headings");
-  if (it == map.end() || !it->is_array()) return out;
-  for (const Json& h : *it) out << (h.is_string() ? QString::fromStdString(h.get<std::string>()) : QString());
-  return out;
-}
-
 // Of several worksheets, a mapping chosen on one of them reads those whose
 // heading row carries the same headings, wherever the row stands; a mapping
 // that names no headings reads every sheet with its rows and columns.
 std::optional<Heading> mapped_on(const Grid& rows, const Heading& mapped, const QStringList& wanted) {
   if (wanted.isEmpty() || heading_texts(rows, mapped.row) == wanted) return mapped;
-  const int limit = std::min<int>(HEADING_ROWS, static_cast<int>(rows.size()));
-  for (int r = 0; r < limit; ++r)
-    if (heading_texts(rows, r) == wanted) return Heading{r, mapped.cols};
+  if (const auto row = row_of_headings(rows, wanted)) return Heading{*row, mapped.cols};
   return std::nullopt;
 }
 
@@ -270,6 +260,14 @@ const Sheet& largest(const std::vector<Sheet>& sheets) {
 
 }  // namespace
 
+QStringList mapping_headings(const Json& mapping) {
+  QStringList out;
+  const auto it = mapping.find("headings");
+  if (it == mapping.end() || !it->is_array()) return out;
+  for (const Json& h : *it) out << (h.is_string() ? QString::fromStdString(h.get<std::string>()) : QString());
+  return out;
+}
+
 // A workbook of several sheets (one a month, say) is one statement: every
 // sheet that holds the statement's table is read in workbook order and its
 // lines follow the sheet before, so the running balance is checked across
@@ -282,7 +280,7 @@ models::Statement read_sheet(const QString& path, const std::optional<Json>& map
   st.file = path;
 
   const std::optional<Heading> mapped = mapped_heading(map);
-  const QStringList wanted = sheets.size() > 1 ? mapped_headings(map) : QStringList();
+  const QStringList wanted = sheets.size() > 1 ? mapping_headings(map) : QStringList();
   std::vector<Table> tables;
   std::vector<const Sheet*> readable;
   for (const Sheet& sheet : sheets) {
@@ -305,7 +303,8 @@ models::Statement read_sheet(const QString& path, const std::optional<Json>& map
   for (const Sheet* sheet : readable)
     if (std::none_of(tables.begin(), tables.end(), [&](const Table& t) { return t.sheet == sheet; }) &&
         has_content(sheet->rows))
-      st.warnings.append(QStringLiteral("Sheet %1 holds no transactions table and was not read.").arg(quoted(sheet->name)));
+      st.warnings.append(
+          QStringLiteral("Sheet %1 holds no transactions table and was not read.").arg(quoted(sheet->name)));
 
   extractor::_fill_metadata(st, heading_text(tables.front().sheet->rows, tables.front().heading.row));
   const bool signed_sheet =

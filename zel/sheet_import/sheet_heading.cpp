@@ -71,6 +71,13 @@ QStringList heading_texts(const Grid& rows, int row) {
   return out;
 }
 
+std::optional<int> row_of_headings(const Grid& rows, const QStringList& wanted, int limit) {
+  const int last = std::min<int>(limit, static_cast<int>(rows.size()));
+  for (int r = 0; r < last; ++r)
+    if (heading_texts(rows, r) == wanted) return r;
+  return std::nullopt;
+}
+
 std::optional<QDate> date(const Cell& v) {
   if (const QDateTime* dt = std::get_if<QDateTime>(&v)) return dt->date();
   if (const QDate* d = std::get_if<QDate>(&v)) return *d;

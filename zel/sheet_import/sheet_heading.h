@@ -36,6 +36,9 @@ std::optional<Heading> header(const Grid& rows);
 // spaces collapsed, case folded, the empty cells at its end left out.
 QStringList heading_texts(const Grid& rows, int row);
 
+// The first of the first `limit` rows whose heading texts are `wanted`.
+std::optional<int> row_of_headings(const Grid& rows, const QStringList& wanted, int limit = HEADING_ROWS);
+
 // The calendar date a cell holds, read day first; never a date serial.
 std::optional<QDate> date(const Cell& v);
 

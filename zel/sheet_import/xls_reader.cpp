@@ -300,7 +300,8 @@ Book read_globals(const QByteArray& stream) {
         break;
       case BOUNDSHEET:
         // Only worksheets hold cells; charts, macros and modules do not.
-        if (u8_at(d, 5) == 0) book.sheets.push_back({field_text(book, d, 6, true), static_cast<qsizetype>(u32_at(d, 0))});
+        if (u8_at(d, 5) == 0)
+          book.sheets.push_back({field_text(book, d, 6, true), static_cast<qsizetype>(u32_at(d, 0))});
         break;
       case FORMAT:
         format_codes.insert(u16_at(d, 0), field_text(book, d, 2, book.biff != 8));
@@ -319,7 +320,8 @@ Book read_globals(const QByteArray& stream) {
     }
   }
   for (int id : xf_formats)
-    book.date_xf.push_back(format_codes.contains(id) ? is_date_format(format_codes.value(id)) : is_builtin_date_format(id));
+    book.date_xf.push_back(format_codes.contains(id) ? is_date_format(format_codes.value(id))
+                                                     : is_builtin_date_format(id));
   return book;
 }
 
