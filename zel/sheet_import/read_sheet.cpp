@@ -260,6 +260,12 @@ const Sheet& largest(const std::vector<Sheet>& sheets) {
 
 }  // namespace
 
+QString in_sheet(const models::StatementTxn& line) {
+  const auto it = line.raw.find("sheet");
+  if (it == line.raw.end() || !it->is_string()) return QString();
+  return QStringLiteral(" in sheet ") + quoted(QString::fromStdString(it->get<std::string>()));
+}
+
 QStringList mapping_headings(const Json& mapping) {
   QStringList out;
   const auto it = mapping.find("headings");
