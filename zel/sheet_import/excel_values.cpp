@@ -34,12 +34,16 @@ Cell from_serial(double value, bool date1904) {
 }
 
 void pad_to_used_range(Grid& grid, int width, int height) {
+  int data_width = 0;
+  for (const Row& cells : grid) data_width = std::max(data_width, static_cast<int>(cells.size()));
+  const int data_height = static_cast<int>(grid.size());
+  width = std::max(width, data_width);
+  height = std::max(height, data_height);
   if (static_cast<qint64>(width) * height > MAX_PADDED_CELLS) {
-    width = 0;
-    height = 0;
+    width = data_width;
+    height = data_height;
   }
-  for (const Row& cells : grid) width = std::max(width, static_cast<int>(cells.size()));
-  height = std::max(height, static_cast<int>(grid.size()));
+  if (static_cast<qint64>(width) * height > MAX_PADDED_CELLS) return;
   grid.resize(height);
   for (Row& cells : grid) cells.resize(width);
 }

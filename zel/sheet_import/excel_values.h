@@ -22,9 +22,11 @@ bool is_builtin_date_format(int id);
 // day is a time of day.
 Cell from_serial(double value, bool date1904);
 
-// A stale used range never hides rows or columns the sheet really holds; one
-// too large to be real (more than MAX_PADDED_CELLS) is not padded out: the
-// rows are then made as wide as the widest row that holds a value.
+// Every row as wide as the used range and the widest row, and as many rows
+// as both reach: a stale used range never hides rows or columns the sheet
+// really holds. One too large to be real (more than MAX_PADDED_CELLS) is not
+// padded out: the rows are then made as wide as the widest that holds a value,
+// unless that too makes more cells than MAX_PADDED_CELLS.
 void pad_to_used_range(Grid& grid, int width, int height);
 
 }  // namespace zel::sheet_import

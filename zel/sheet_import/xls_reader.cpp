@@ -325,18 +325,37 @@ Book read_globals(const QByteArray& stream) {
   return book;
 }
 
+// What all the sheets of one workbook may take together: no more cells and
+// rows than a used range is padded to, and no more records than the workbook
+// holds (sheets laid over one another would walk them again and again).
+struct Budget {
+  qint64 cells = MAX_PADDED_CELLS;
+  qint64 bytes = 0;
+
+  void spend_cells(qint64 n) {
+    cells -= n;
+    if (cells < 0) throw ValueError(QStringLiteral("it holds far more cells than a bank statement"));
+  }
+  void spend_bytes(qint64 n) {
+    bytes -= n;
+    if (bytes < 0) throw ValueError(QStringLiteral("the workbook lays it over the sheets before it"));
+  }
+};
+
 // The cells of one sheet as they arrive, any row and column in any order.
 class SheetCells {
  public:
-  explicit SheetCells(const Book& book) : book_(book) {}
+  SheetCells(const Book& book, Budget& budget) : book_(book), budget_(budget) {}
 
   void put(int row, int col, Cell value) {
     reach(row, col);
-    if (static_cast<int>(grid_.size()) <= row) grid_.resize(row + 1);
+    if (static_cast<int>(grid_.size()) <= row) {
+      budget_.spend_cells(row + 1 - static_cast<qint64>(grid_.size()));
+      grid_.resize(row + 1);
+    }
     Row& cells = grid_[row];
     if (static_cast<int>(cells.size()) <= col) {
-      held_ += col + 1 - static_cast<qint64>(cells.size());
-      if (held_ > MAX_PADDED_CELLS) throw ValueError(QStringLiteral("it holds far more cells than a bank statement"));
+      budget_.spend_cells(col + 1 - static_cast<qint64>(cells.size()));
       cells.resize(col + 1);
     }
     cells[col] = std::move(value);
@@ -360,14 +379,19 @@ class SheetCells {
   }
 
   Grid take() {
+    qint64 before = static_cast<qint64>(grid_.size());
+    for (const Row& cells : grid_) before += static_cast<qint64>(cells.size());
     pad_to_used_range(grid_, std::max(used_columns_, recorded_columns_), std::max(used_rows_, recorded_rows_));
+    qint64 after = static_cast<qint64>(grid_.size());
+    for (const Row& cells : grid_) after += static_cast<qint64>(cells.size());
+    budget_.spend_cells(after - before);
     return std::move(grid_);
   }
 
  private:
   const Book& book_;
+  Budget& budget_;
   Grid grid_;
-  qint64 held_ = 0;
   int used_rows_ = 0, used_columns_ = 0, recorded_rows_ = 0, recorded_columns_ = 0;
 };
 
@@ -465,14 +489,15 @@ void read_excel2_cell(const Book& book, SheetCells& cells, const Stream::Item& r
   }
 }
 
-Grid read_worksheet(const Book& book, const QByteArray& stream, qsizetype offset) {
+Grid read_worksheet(const Book& book, const QByteArray& stream, qsizetype offset, Budget& budget) {
   Stream records{stream, offset};
   const auto first = records.next();
   if (!first || !is_bof(first->type)) throw ValueError(NO_START);
-  SheetCells cells(book);
+  SheetCells cells(book, budget);
   std::optional<std::pair<int, int>> text_pending;
   int nested = 0;  // a chart drawn on the sheet is a stream of its own inside it
   while (const auto record = records.next()) {
+    budget.spend_bytes(4 + record->data.size());
     if (is_bof(record->type)) {
       ++nested;
       continue;
@@ -505,10 +530,11 @@ std::vector<Sheet> read_xls(const QByteArray& bytes) {
     throw ValueError(e.message() == PROTECTED ? PROTECTED : NOT_A_WORKBOOK);
   }
   std::vector<Sheet> sheets;
+  Budget budget{MAX_PADDED_CELLS, stream.size() + 64 * 1024};
   for (const SheetStart& start : book.sheets) {
     Sheet sheet{start.name, {}, {}};
     try {
-      sheet.rows = read_worksheet(book, stream, start.offset);
+      sheet.rows = read_worksheet(book, stream, start.offset, budget);
     } catch (const ValueError& e) {
       sheet.unreadable = e.message();
     }
