@@ -35,6 +35,7 @@ namespace {
 
 constexpr int USAGE_EVENT_EVERY = 30;  // ticks of a minute
 constexpr int CAPTIONS_MIN_WIDTH = 1500;
+constexpr int PAGE_TITLE_MIN_WIDTH = 1000;
 constexpr int SHORT_BELOW = 860;
 // A 1366×768 laptop at 125 % leaves a window about 540 px, at 150 % 450.
 constexpr int CRAMPED_BELOW = 640;
@@ -108,6 +109,8 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   const bool wide = width() >= CAPTIONS_MIN_WIDTH;
   for (QLabel* caption : _frame.ctx_labels) caption->setVisible(wide);
+  // The side bar marks the page; a narrow bar's room goes to the names.
+  if (_frame.page_title) _frame.page_title->setVisible(width() >= PAGE_TITLE_MIN_WIDTH);
   responsive();
 }
 

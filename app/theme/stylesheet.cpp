@@ -30,7 +30,7 @@ QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
 #Logo { background: $LEDGER; color: white; border-radius: 7px; font-weight: 700; font-size: 15px; }
 #TopBarLabel { color: $MUTED; font-size: 12px; }
 #CrumbSep { color: $FIELD_LINE; font-size: 16px; }
-#TopBar QComboBox { background: transparent; color: $TEXT; border: none; border-bottom: 1px solid $FIELD_LINE; border-radius: 0; padding: 3px 26px 3px 2px; min-height: 24px; font-weight: 500; font-size: 14px; }
+#TopBar QComboBox { background: transparent; color: $TEXT; border: none; border-bottom: 1px solid $FIELD_LINE; border-radius: 0; padding: 3px 4px 3px 2px; min-height: 24px; font-weight: 500; font-size: 14px; }
 #TopBar QComboBox:hover, #TopBar QComboBox:focus { border-bottom-color: $LEDGER; }
 #TopBar QComboBox QLineEdit { background: transparent; color: $TEXT; border: none; padding: 0; min-height: 0; font-weight: 500; font-size: 14px; selection-background-color: $LEDGER; }
 #TopBar QComboBox::down-arrow { image: url(CHEVRON_DOWN); width: 12px; height: 12px; }
