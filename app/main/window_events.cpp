@@ -149,6 +149,8 @@ void fit_height(MainWindow& w, bool cramped) {
     }
   }
   if (w.line_table().foot()) w.line_table().foot()->setVisible(!cramped);
+  view.set_banner_one_line(cramped);
+  w.line_table().set_tight(cramped);
   if (w.line_table().table()) {
     const auto& settings = w.preferences().settings;
     const auto it = settings.find("density");

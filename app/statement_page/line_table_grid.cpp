@@ -12,6 +12,7 @@
 #include "app/rows/rows.h"
 #include "app/services/preferences.h"
 #include "app/services/shell.h"
+#include "app/statement_page/column_room.h"
 #include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/buttons.h"
@@ -90,6 +91,7 @@ void LineTable::_set_up_header() {
   _hdr->setSectionResizeMode(C_NARR, QHeaderView::Stretch);
   _hdr->setSectionResizeMode(C_SEL, QHeaderView::Fixed);
   _hdr->setMinimumSectionSize(MIN_SECTION);
+  _column_room = new ColumnRoom(_table);
 
   // Statement order until the user presses a heading.
   _table->setSortingEnabled(true);

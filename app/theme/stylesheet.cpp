@@ -102,7 +102,9 @@ QPushButton[link="true"]:focus { border: 1px solid $FOCUS; border-radius: 4px; p
 QPushButton[chip="true"] { background: transparent; border: none; border-bottom: 2px solid transparent; border-radius: 0; padding: 10px 4px 8px 4px; margin: 0 8px; color: $MUTED; font-weight: 500; }
 QPushButton[chip="true"]:hover { color: $TEXT; background: transparent; }
 QPushButton[chip="true"]:checked { color: $LEDGER_DARK; border-bottom-color: $LEDGER; font-weight: 600; }
+QPushButton[chip="true"][tight="true"] { padding: 4px 4px 3px 4px; }
 QPushButton[chip="true"][big="true"] { font-size: 15px; padding: 8px 16px 8px 12px; margin-right: 4px; }
+QPushButton[chip="true"][big="true"][tight="true"] { padding: 3px 14px 3px 10px; }
 QPushButton[chip="true"][big="true"]:checked { background: $LEDGER_TINT; border-top-left-radius: 6px; border-top-right-radius: 6px; }
 QPushButton[chip="true"]:focus { color: $TEXT; border-bottom-color: $FOCUS; background: $LEDGER_SOFT; }
 #StepArrow { color: $MUTED; font-size: 16px; padding: 0 2px; }
@@ -225,6 +227,7 @@ QMenu::item:disabled { color: $DISABLED_TEXT; }
 QTableView:focus { border: none; }
 QTableView::item:focus { border: 1px solid $FOCUS; }
 QHeaderView::section:hover { color: $TEXT; }
+QHeaderView[tight="true"]::section { padding: 5px 8px 4px 8px; }
 QCalendarWidget QWidget { background: $SHEET; color: $TEXT; }
 QCalendarWidget QTableView { border: none; outline: none; font-size: 13px; selection-background-color: $LEDGER; selection-color: #FFFFFF; }
 QCalendarWidget QTableView::item { padding: 0; border: none; }

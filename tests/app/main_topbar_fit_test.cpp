@@ -35,6 +35,11 @@ class TopBarFit : public WindowTest {
     tally.conn_pill()->setText(QStringLiteral("Tally connected"));
     window->show();
   }
+  // The window as a 1366×768 laptop at `percent` leaves it, from any size it had.
+  void on_laptop(int percent) {
+    app::services::fit_into(window.get(), laptop(percent));
+    window->resize(laptop(percent));
+  }
   static void settle() {
     for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
   }
@@ -61,7 +66,7 @@ TEST_F(TopBarFit, NamesShowTheirStartAndEndAndThePillItsWords) {
       {tally.client_box(), CLIENT}, {tally.company_box(), COMPANY}, {tally.ledger_box(), LEDGER}};
   for (const int percent : {100, 125, 150}) {
     SCOPED_TRACE(percent);
-    window->resize(laptop(percent));
+    on_laptop(percent);
     settle();
     for (QWidget* part : bar()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
       if (!part->isVisibleTo(window.get())) continue;
@@ -83,7 +88,7 @@ TEST_F(TopBarFit, NamesShowTheirStartAndEndAndThePillItsWords) {
 
 // While the user types in the ledger box it shows what is typed, as typed.
 TEST_F(TopBarFit, TheLedgerBoxShowsTheWholeTextWhileTyping) {
-  window->resize(laptop(150));
+  on_laptop(150);
   settle();
   show_active();
   auto* ledger = static_cast<app::widgets::NameBox*>(window->tally_session().ledger_box());
