@@ -161,11 +161,7 @@ void fit_height(MainWindow& w, bool cramped) {
     const int height = statement_page::row_height(cramped ? QStringLiteral("compact") : density);
     if (rows->defaultSectionSize() != height) rows->setDefaultSectionSize(height);
   }
-  if (QFrame* bulk = w.register_commands().bulk_band()) {
-    QSizePolicy policy = bulk->sizePolicy();
-    policy.setRetainSizeWhenHidden(!cramped);
-    bulk->setSizePolicy(policy);
-  }
+  w.register_commands().keep_bulk_room(!cramped);
 }
 
 }  // namespace

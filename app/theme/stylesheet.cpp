@@ -156,6 +156,7 @@ QComboBox QAbstractItemView { background: $SHEET; color: $TEXT; border: 1px soli
 #FilterPanel { background: $SHEET; border-bottom: 1px solid $RULE_SOFT; }
 #Bulk { background: $LEDGER_TINT; border-top: 1px solid $RULE_SOFT; border-bottom: 1px solid $RULE; }
 #Bulk QLabel { color: $TEXT_2; }
+#BulkHint { color: $MUTED; background: $SHEET; border-bottom: 1px solid $RULE_SOFT; }
 #BulkTitle { color: $LEDGER_DARK; font-weight: 600; }
 
 /* Banner */

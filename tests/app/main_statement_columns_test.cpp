@@ -14,6 +14,7 @@
 #include "app/statement_page/column_room.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
+#include "app/line_actions/line_actions.h"
 #include "app/register_commands/register_commands.h"
 #include "app/services/preferences.h"
 #include "app/widgets/money_columns.h"
@@ -200,4 +201,27 @@ TEST_F(ColumnsFit, ABannerLeavesTheRegisterItsRowsAt125And150Percent) {
   window->resize(1920, 1040);
   settle();
   EXPECT_FALSE(window->statement_view().banner_shown().endsWith(QChar(0x2026)));
+}
+
+// The room kept for the bulk bar is never an empty band: while no line is
+// ticked it says how to tick lines; a cramped window gives it to the rows.
+TEST_F(ColumnsFit, TheBulkBarsRoomTellsHowToTickLines) {
+  load(*window);
+  window->line_actions().table_clear();
+  auto& commands = window->register_commands();
+  on_laptop(100);
+  settle();
+  EXPECT_TRUE(commands.bulk_band()->isHidden());
+  EXPECT_TRUE(commands.bulk_hint()->isVisibleTo(window.get()));
+  EXPECT_TRUE(commands.bulk_hint()->text().startsWith("Tick lines to map, skip or post several at once"));
+  EXPECT_EQ(commands.bulk_hint()->height(), commands.bulk_band()->height());
+  window->line_table().sel_ids() = {1};
+  commands.show_ticks();
+  EXPECT_TRUE(commands.bulk_band()->isVisibleTo(window.get()));
+  EXPECT_FALSE(commands.bulk_hint()->isVisibleTo(window.get()));
+  window->line_actions().table_clear();
+  on_laptop(125);
+  settle();
+  EXPECT_FALSE(commands.bulk_hint()->isVisibleTo(window.get()));
+  EXPECT_FALSE(commands.bulk_band()->isVisibleTo(window.get()));
 }
