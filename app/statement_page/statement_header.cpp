@@ -14,6 +14,7 @@
 #include "app/services/opener.h"
 #include "app/services/preferences.h"
 #include "app/services/shell.h"
+#include "app/statement_page/difference_tip.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/buttons.h"
@@ -276,7 +277,7 @@ QFrame* StatementView::summary_strip() {
   h->addWidget(_c_kvs, 0);
   _c_diff = new widgets::Fig(QStringLiteral("Difference"));
   _c_diff->setCursor(Qt::PointingHandCursor);
-  _c_diff->setToolTip(QStringLiteral("Bank reconciliation - shown in full on larger windows"));
+  _c_diff->setToolTip(difference_tip(std::nullopt, std::nullopt, std::nullopt));
   _c_diff->hide();
   h->addWidget(_c_diff, 1);
   _summary_box->hide();  // the focus view decides, right after the page is built

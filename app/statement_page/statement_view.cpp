@@ -20,6 +20,7 @@
 #include "app/services/preferences.h"
 #include "app/services/prompts.h"
 #include "app/services/shell.h"
+#include "app/statement_page/difference_tip.h"
 #include "app/statement_page/line_table.h"
 #include "app/tally_session/bank_match.h"
 #include "app/tally_session/tally_session.h"
@@ -344,6 +345,10 @@ void StatementView::update_counts() {
     const QString dash = QStringLiteral("–");
     if (kvs) kvs->set(bank_text, dash, dash, dash, std::nullopt, QStringLiteral("shown after matching with Tally"));
     set_fig(_c_diff, dash, QStringLiteral("after matching with Tally"), QString());
+  }
+  if (_c_diff) {
+    const auto& lines = st.txns;
+    _c_diff->setToolTip(difference_tip(bb, exp, lines.empty() ? std::nullopt : std::optional<QDate>(lines.back()->date)));
   }
 
   const int n_post = ready + matched;

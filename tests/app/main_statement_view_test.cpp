@@ -360,6 +360,28 @@ TEST_F(StatementViewTest, BooksDifferenceIsTalliedOnlyBelowOneCent) {
   }
 }
 
+// The compact figure says what it stands for where it is shown.
+TEST_F(StatementViewTest, TheDifferenceFigureSaysWhatItIs) {
+  auto& win = w();
+  auto s = session(month_rows());
+  show(win, s);
+  const QString end = s->statement.txns.back()->date.toString(QStringLiteral("dd-MM-yyyy"));
+  auto* diff = win.statement_view().c_diff();
+  EXPECT_TRUE(diff->toolTip().startsWith("How far Tally's books are from the statement at the statement's end - "
+                                         "shown after matching with Tally."))
+      << diff->toolTip().toStdString();
+  s->recon->book_balance_expected = dec("58650.00");
+  s->meta.book_balance_before = dec("58120.00");
+  show(win, s);
+  EXPECT_EQ(diff->toolTip(), "Tally's books and the statement differ by ₹530.00 at the statement's end (" + end +
+                                 "): the books show ₹58,120.00, and by the statement, with the lines still to post "
+                                 "and the entries the bank has not shown yet, they should show ₹58,650.00. The whole "
+                                 "bank reconciliation shows in a taller window.");
+  s->meta.book_balance_before = dec("58650.00");
+  show(win, s);
+  EXPECT_TRUE(diff->toolTip().startsWith("Tally's books and the statement agree at the statement's end (" + end + ")."));
+}
+
 TEST_F(StatementViewTest, EverythingInTallyReadsAllPosted) {
   auto& win = w();
   auto rows = month_rows();
