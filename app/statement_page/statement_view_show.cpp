@@ -82,6 +82,8 @@ void StatementView::_show_counts() {
     const auto it = _prefs.settings.find("start_view");
     const bool todo = it == _prefs.settings.end() || !it->is_string() || it->get<std::string>() == "todo";
     if (todo) _line_table.set_progress_filter(QStringLiteral("notdone"));
+    // A statement just opened takes the keys, wherever they were when it was asked for.
+    if (QWidget* grid = _line_table.table(); grid && grid->isVisible()) grid->setFocus(Qt::OtherFocusReason);
   }
 }
 
