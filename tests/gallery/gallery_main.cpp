@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
   // Fixtures never touch the user's real data folder.
   QTemporaryDir home;
   if (!qEnvironmentVariableIsSet("KORVANE_HOME")) qputenv("KORVANE_HOME", home.path().toLocal8Bit());
+  // Nor the sizes the user's dialogs were left at.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("settings")));
   QApplication* application = app::main::make_app({QString::fromLocal8Bit(argv[0])});
   // Time stands still: a window's deferred start-up (the Tally connection, the
   // client list) would otherwise run or not depending on how busy the machine
