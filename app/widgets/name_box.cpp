@@ -46,6 +46,12 @@ void NameEdit::paintEvent(QPaintEvent* event) {
                    shown);
 }
 
+void NameEdit::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  // Still all selected, so typing replaces it; the cursor at the start keeps the start in view.
+  if (hasSelectedText() && selectedText() == text()) setSelection(text().size(), -text().size());
+}
+
 NameBox::NameBox(bool editable, QWidget* parent) : QComboBox(parent) {
   setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   if (editable) {

@@ -10,7 +10,8 @@
 namespace app::widgets {
 
 // The editor of an editable name box: while the user is not typing in it, a
-// text wider than the box is drawn shortened in the middle.
+// text wider than the box is drawn shortened in the middle; taken in whole as
+// the box gets the keys, a name still shows its start.
 class NameEdit : public QLineEdit {
  public:
   using QLineEdit::QLineEdit;
@@ -22,6 +23,7 @@ class NameEdit : public QLineEdit {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
   QRect text_room() const;
