@@ -382,6 +382,24 @@ TEST_F(StatementViewTest, TheDifferenceFigureSaysWhatItIs) {
   EXPECT_TRUE(diff->toolTip().startsWith("Tally's books and the statement agree at the statement's end (" + end + ")."));
 }
 
+// Where the lines would be, a statement of which no line was read says why.
+TEST_F(StatementViewTest, AStatementWithNoLinesSaysWhyWhereItsLinesWouldBe) {
+  auto& win = w();
+  auto s = session({});
+  s->statement.warnings = {QStringLiteral("Page 2: OCR confidence 61%"),
+                           QStringLiteral("Found the transactions table header, but no line under it starts with a "
+                                          "date Korvane can read, so no transactions were taken.")};
+  show(win, s);
+  ASSERT_FALSE(win.line_table().no_rows()->isHidden());
+  EXPECT_EQ(win.line_table().no_rows_text()->text(),
+            "No lines were read from this statement.\nFound the transactions table header, but no line under it starts "
+            "with a date Korvane can read, so no transactions were taken.");
+  EXPECT_TRUE(win.line_table().no_rows()->findChild<QPushButton*>()->isHidden()) << "no filter to clear";
+  // A statement with lines shows them, and the box only when filters hide them all.
+  show(win, session(month_rows()));
+  EXPECT_TRUE(win.line_table().no_rows()->isHidden());
+}
+
 TEST_F(StatementViewTest, EverythingInTallyReadsAllPosted) {
   auto& win = w();
   auto rows = month_rows();

@@ -79,6 +79,23 @@ std::unique_ptr<QWidget> laptop_page(bool other_bank) {
   return w;
 }
 
+// A scan of which no line was read: the reason stands where the lines would.
+std::unique_ptr<QWidget> no_lines_page() {
+  QCursor::setPos(4000, 4000);
+  auto w = std::make_unique<MainWindow>();
+  w->resize(1360, 860);
+  name_the_top_bar(*w);
+  auto s = statement_page_fixture::load(*w, {});
+  s->statement.warnings = {QStringLiteral("Found the transactions table header, but no line under it starts with a "
+                                          "date Korvane can read, so no transactions were taken. Check that the dates "
+                                          "are printed in the Date column.")};
+  w->frame().st_stack->setCurrentIndex(1);
+  w->statement_view().h1()->setText(QStringLiteral("HDFC_scan_June_2025.pdf"));
+  w->statement_view().update_banner();
+  w->statement_view().update_counts();
+  return w;
+}
+
 const gallery::Register named({.name = "statement-page-named",
                                .build = [] { return laptop_page(false); },
                                .widths = {1366},
@@ -89,5 +106,8 @@ const gallery::Register bannered({.name = "statement-page-banner",
                                   .widths = {1366},
                                   .height = 688,
                                   .laptop = true});
+
+const gallery::Register no_lines({.name = "statement-page-no-lines", .build = no_lines_page, .widths = {1366},
+                                  .height = 688});
 
 }  // namespace
