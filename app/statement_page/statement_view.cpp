@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "app/dialogs/notes_dialog.h"
@@ -44,6 +45,13 @@ namespace theme = app::theme;
 
 const QString RUPEE = QStringLiteral("₹");
 const Decimal CENT = Decimal::from_text(u"0.01");
+
+// A problem as the banner tells it: where the raw reply of Tally was saved is
+// for support (the Notes keep it), not for the user deciding what to do.
+QString for_the_user(QString problem) {
+  static const QRegularExpression saved(QStringLiteral(R"(\s*\(raw reply saved as [^)]*\))"));
+  return problem.remove(saved);
+}
 
 QString esc(const QString& text) { return text.toHtmlEscaped(); }
 
@@ -147,7 +155,7 @@ void StatementView::update_banner() {
   const auto& s = *_document.session();
   const auto first_with = [&](const QString& part) {
     for (const QString& p : s.problems)
-      if (p.contains(part)) return p;
+      if (p.contains(part)) return for_the_user(p);
     return QString();
   };
 
@@ -166,7 +174,7 @@ void StatementView::update_banner() {
       ledger->showPopup();
     };
   } else if ((!s.recon || s.preview_only) && !s.problems.isEmpty()) {
-    text = esc(s.problems.front());
+    text = esc(for_the_user(s.problems.front()));
     button_text = QStringLiteral("Retry");
     action = [this] { emit reanalyse_asked(); };
   } else if (s.blocked) {

@@ -382,6 +382,22 @@ TEST_F(StatementViewTest, TheDifferenceFigureSaysWhatItIs) {
   EXPECT_TRUE(diff->toolTip().startsWith("Tally's books and the statement agree at the statement's end (" + end + ")."));
 }
 
+// The banner over books that hold nothing tells what to check, not where the raw reply was saved.
+TEST_F(StatementViewTest, TheEmptyBooksBannerLeavesTheReplyFileToTheNotes) {
+  auto& win = w();
+  auto s = session(month_rows());
+  s->blocked = true;
+  const QString problem = QStringLiteral("Tally returned no vouchers for 01-04-2024 to 30-04-2024. Check that the "
+                                         "company is open and has entries in this period (raw reply saved as "
+                                         "tally_raw_*.xml in the output folder).");
+  s->problems = {problem};
+  show(win, s);
+  const QString banner = win.statement_view().banner_text()->text();
+  EXPECT_TRUE(banner.contains("Check that the company is open and has entries in this period. If the books")) << banner.toStdString();
+  EXPECT_FALSE(banner.contains("tally_raw")) << banner.toStdString();
+  EXPECT_TRUE(win.statement_view().notes().contains(problem));
+}
+
 // Where the lines would be, a statement of which no line was read says why.
 TEST_F(StatementViewTest, AStatementWithNoLinesSaysWhyWhereItsLinesWouldBe) {
   auto& win = w();
