@@ -479,8 +479,9 @@ TEST_F(StatementViewTest, BalancePillIsGreenOnlyOnAPrintedFigure) {
   EXPECT_TRUE(win.statement_view().bline()->text().endsWith(
       QStringLiteral("'>adds up to the last line's balance ₹10,000.00 - no closing "
                      "balance printed, check the totals against the PDF</span>")));
+  // The opening is the statement's own: only the closing is not printed.
   EXPECT_EQ(win.statement_view().status_pill()->text(),
-            QStringLiteral("⚠  Opening / closing not printed - check totals   ·  Details"));
+            QStringLiteral("⚠  Closing balance not printed - check totals   ·  Details"));
 
   // Printed totals that agree back it as a printed closing does.
   s->statement.printed.debits = s->statement.total_debit();
@@ -493,7 +494,15 @@ TEST_F(StatementViewTest, BalancePillIsGreenOnlyOnAPrintedFigure) {
   win.statement_view()._quality_line(s->statement);
   win.statement_view()._status_pill(s->statement);
   EXPECT_EQ(win.statement_view().status_pill()->text(),
+            QStringLiteral("⚠  Closing balance not printed - check totals   ·  Details"));
+  // Worked back from the first line, the opening is no more printed than the closing.
+  s->statement.opening_balance.reset();
+  s->statement.printed.credits.reset();
+  win.statement_view()._quality_line(s->statement);
+  win.statement_view()._status_pill(s->statement);
+  EXPECT_EQ(win.statement_view().status_pill()->text(),
             QStringLiteral("⚠  Opening / closing not printed - check totals   ·  Details"));
+  s->statement.opening_balance = dec("10000.00");
 
   // A page named as giving no line holds the pill back too.
   s->statement.printed.closing = dec("10000.00");
@@ -515,6 +524,11 @@ TEST_F(StatementViewTest, ASpreadsheetsMissingBalancesAreNotInTheFile) {
   EXPECT_TRUE(win.statement_view().bline()->text().endsWith(
       QStringLiteral("'>adds up to the last line's balance ₹10,000.00 - no closing balance in the file, check the "
                      "totals against the bank's statement</span>")));
+  // The sheet's opening balance row is in the file; its closing is not.
+  EXPECT_EQ(win.statement_view().status_pill()->text(),
+            QStringLiteral("⚠  Closing balance not in the file - check totals   ·  Details"));
+  s->statement.opening_balance.reset();
+  show(win, s);
   EXPECT_EQ(win.statement_view().status_pill()->text(),
             QStringLiteral("⚠  Opening / closing not in the file - check totals   ·  Details"));
 }
