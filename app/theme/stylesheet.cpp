@@ -97,6 +97,7 @@ QPushButton[primary="true"]:disabled { background: $DISABLED_PRIMARY; border-col
 QPushButton[link="true"] { background: transparent; border: none; color: $LEDGER; padding: 9px 8px; }
 QPushButton[link="true"]:hover { color: $LEDGER_DARK; text-decoration: underline; }
 QPushButton[link="true"]:focus { border: 1px solid $FOCUS; border-radius: 4px; padding: 8px 7px; }
+QPushButton[link="true"]:disabled { color: $DISABLED_TEXT; text-decoration: none; }
 
 /* Filter tabs, step arrows and segments */
 QPushButton[chip="true"] { background: transparent; border: none; border-bottom: 2px solid transparent; border-radius: 0; padding: 10px 4px 8px 4px; margin: 0 8px; color: $MUTED; font-weight: 500; }
