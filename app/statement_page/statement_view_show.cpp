@@ -27,7 +27,9 @@ namespace {
 
 constexpr int RESTORED_TOAST_MS = 400;
 constexpr int ANNOUNCE_MS = 500;
-constexpr int ANNOUNCE_SHOWN_MS = 7000;
+// The note floats over the register's last rows (the header's detail line
+// keeps it): long enough to read, not long enough to be in the way.
+constexpr int ANNOUNCE_SHOWN_MS = 3000;
 constexpr int TICK_COLUMN = 40;
 
 }  // namespace
