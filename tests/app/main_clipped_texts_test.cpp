@@ -11,7 +11,6 @@
 #include <QStackedWidget>
 
 #include "app/pages/rules_page.h"
-#include "app/services/screen_room.h"
 #include "app/statement_page/line_table.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/name_box.h"
@@ -20,16 +19,8 @@
 
 namespace {
 
-QSize laptop(int percent) { return QSize(1366 * 100 / percent, (768 - 40) * 100 / percent) - QSize(16, 40); }
 
-class ClippedTexts : public WindowTest {
- protected:
-  void on_laptop(int percent) {
-    app::services::fit_into(window.get(), laptop(percent));
-    window->resize(laptop(percent));
-    for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
-  }
-};
+using ClippedTexts = WindowTest;
 
 // The room the button's words take as it draws them, checked words bolder.
 int words_width(const QPushButton* b) {

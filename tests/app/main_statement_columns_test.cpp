@@ -10,7 +10,6 @@
 #include <QStackedWidget>
 
 #include "app/rows/columns.h"
-#include "app/services/screen_room.h"
 #include "app/statement_page/column_room.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
@@ -28,7 +27,6 @@ namespace {
 using namespace statement_page_fixture;
 using app::rows::COLS;
 
-QSize laptop(int percent) { return QSize(1366 * 100 / percent, (768 - 40) * 100 / percent) - QSize(16, 40); }
 
 class ColumnsFit : public WindowTest {
  protected:
@@ -36,11 +34,6 @@ class ColumnsFit : public WindowTest {
     open_window();
     window->frame().st_stack->setCurrentIndex(1);
     window->show();
-  }
-  // The window as a 1366×768 laptop at `percent` leaves it, from any size it had.
-  void on_laptop(int percent) {
-    app::services::fit_into(window.get(), laptop(percent));
-    window->resize(laptop(percent));
   }
   static void settle() {
     for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();

@@ -10,14 +10,12 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/services/screen_room.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/name_box.h"
 #include "tests/support/window_fixture.h"
 
 namespace {
 
-QSize laptop(int percent) { return QSize(1366 * 100 / percent, (768 - 40) * 100 / percent) - QSize(16, 40); }
 
 const QString CLIENT = QStringLiteral("Shree Ganesh Cold Storage");
 const QString COMPANY = QStringLiteral("Shree Ganesh Cold Storage Pvt Ltd (2025-26)");
@@ -34,11 +32,6 @@ class TopBarFit : public WindowTest {
     tally.ledger_box()->setCurrentIndex(0);
     tally.conn_pill()->setText(QStringLiteral("Tally connected"));
     window->show();
-  }
-  // The window as a 1366×768 laptop at `percent` leaves it, from any size it had.
-  void on_laptop(int percent) {
-    app::services::fit_into(window.get(), laptop(percent));
-    window->resize(laptop(percent));
   }
   static void settle() {
     for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
