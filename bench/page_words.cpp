@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "tests/support/pdf_fixtures.h"
-#include "zel/extractor/words.h"
+#include "zel/extractor/basics/words.h"
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

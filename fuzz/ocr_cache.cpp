@@ -1,7 +1,7 @@
 // An OCR cache file as found on disk (maybe cut short or edited): read, and
 // what is read written again.
 #include "fuzz/fuzz_input.h"
-#include "zel/extractor/ocr_cache.h"
+#include "zel/extractor/ocr/ocr_cache.h"
 
 namespace ex = zel::extractor;
 

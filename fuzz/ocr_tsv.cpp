@@ -2,7 +2,7 @@
 // might write it. The first byte picks the resolution.
 #include "fuzz/fuzz_input.h"
 #include "zel/errors.h"
-#include "zel/extractor/page_ocr.h"
+#include "zel/extractor/ocr/page_ocr.h"
 
 namespace ex = zel::extractor;
 

@@ -16,6 +16,7 @@
 #include "tests/support/fake_tally.h"
 #include "tests/support/fake_tally_books.h"
 #include "tests/support/fake_tally_demo.h"
+#include "zel/system/file_io.h"
 
 namespace {
 
@@ -115,14 +116,18 @@ int run(const Options& o) {
   sigaddset(&stops, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stops, nullptr);
 
+  // The file itself, whatever link names it: two demo Tallies reaching it by
+  // two names take one lock, and a write puts the new books in its place,
+  // not in the link's.
+  const QString books_file = o.books.isEmpty() ? QString() : zel::file_io::real_path(o.books);
   std::optional<test_support::BooksLock> lock;
-  if (!o.books.isEmpty()) lock.emplace(o.books);
-  FakeScenario books = starting_books(o.books);
+  if (!books_file.isEmpty()) lock.emplace(books_file);
+  FakeScenario books = starting_books(books_file);
   QByteArray saved;
   const auto keep = [&](const FakeScenario& now) {
     const QByteArray text = test_support::books_json(now);
     if (text == saved) return;
-    test_support::save_books(o.books, text);
+    test_support::save_books(books_file, text);
     saved = text;
   };
   if (!o.books.isEmpty()) keep(books);

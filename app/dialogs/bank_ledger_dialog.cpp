@@ -8,34 +8,34 @@
 
 namespace app::dialogs {
 
-BankLedgerDialog::BankLedgerDialog(const QString& file_name, const QStringList& ledgers, const QString& current,
-                                   QWidget* parent)
+BankLedgerDialog::BankLedgerDialog(const QString& question, const QStringList& ledgers, QWidget* parent)
     : QDialog(parent) {
   setWindowTitle(QStringLiteral("Which bank ledger?"));
   setMinimumWidth(460);
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(20, 16, 20, 16);
 
-  auto* text = new QLabel(QStringLiteral("Korvane cannot tell which bank ledger %1 belongs to: its heading names no "
-                                         "account number or bank that only one of this company's bank ledgers "
-                                         "carries. Choose the bank ledger for this statement.")
-                              .arg(file_name),
-                          this);
+  auto* text = new QLabel(question, this);
   text->setTextFormat(Qt::PlainText);
   text->setWordWrap(true);
   v->addWidget(text);
 
+  // The ledger of the statement before says nothing about this one: the box
+  // starts empty and the answer waits for a choice.
   ledger = new QComboBox(this);
   ledger->addItems(ledgers);
-  if (const int at = ledger->findText(current); at >= 0) ledger->setCurrentIndex(at);
+  ledger->setPlaceholderText(QStringLiteral("Choose the bank ledger"));
+  ledger->setCurrentIndex(-1);
   v->addWidget(ledger);
 
   auto* row = new QHBoxLayout;
   row->addStretch(1);
   auto* cancel = widgets::button(QStringLiteral("Cancel"), {}, this);
-  auto* use = widgets::button(QStringLiteral("Use this ledger"), {.primary = true}, this);
+  use = widgets::button(QStringLiteral("Use this ledger"), {.primary = true}, this);
   cancel->setAutoDefault(false);
   use->setDefault(true);
+  use->setEnabled(false);
+  connect(ledger, &QComboBox::currentIndexChanged, use, [this](int at) { use->setEnabled(at >= 0); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(use, &QPushButton::clicked, this, &QDialog::accept);
   row->addWidget(cancel);

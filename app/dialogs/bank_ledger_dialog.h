@@ -1,20 +1,23 @@
 #pragma once
 #include <QComboBox>
 #include <QDialog>
+#include <QPushButton>
 #include <QStringList>
 
 namespace app::dialogs {
 
 // Asks which bank ledger a statement belongs to, when nothing printed on it
-// tells: the company's bank ledgers, the one in use offered first.
+// tells or what it prints contradicts the ledger in use: the company's bank
+// ledgers, none of them chosen beforehand, so that the answer is the user's.
 class BankLedgerDialog : public QDialog {
  public:
-  BankLedgerDialog(const QString& file_name, const QStringList& ledgers, const QString& current,
-                   QWidget* parent = nullptr);
+  // `question` says why Korvane asks, as plain text.
+  BankLedgerDialog(const QString& question, const QStringList& ledgers, QWidget* parent = nullptr);
 
-  QString chosen() const { return ledger->currentText(); }
+  QString chosen() const { return ledger->currentIndex() < 0 ? QString() : ledger->currentText(); }
 
   QComboBox* ledger;
+  QPushButton* use;
 };
 
 }  // namespace app::dialogs

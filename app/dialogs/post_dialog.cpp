@@ -108,7 +108,6 @@ QString post_button_text(qsizetype vouchers, qsizetype dates) {
 
 PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_model, QWidget* parent)
     : QDialog(parent), session(session_) {
-  setWindowTitle(QStringLiteral("Post to Tally"));
   setMinimumWidth(520);
 
   std::vector<const Match*> ready;
@@ -126,10 +125,16 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
       if (session.wanted(*m)) matched.push_back(m);
   }
 
+  // With no voucher ready the dialog only sets the matched lines' bank
+  // dates: it is named so, and lines without a ledger are not offered.
+  dates_only = ready.empty() && !matched.empty();
+  const QString title = dates_only ? QStringLiteral("Set bank dates") : QStringLiteral("Post to Tally");
+  setWindowTitle(title);
+
   // On a small screen the summary scrolls; Cancel and Post stay in reach.
   const auto [outer, body, v] = widgets::scrolling_frame(this, QMargins(24, 20, 24, 8));
 
-  auto* head = new QLabel(QStringLiteral("Post to Tally – ") + company_of(session), this);
+  auto* head = new QLabel(title + QStringLiteral(" – ") + company_of(session), this);
   head->setObjectName(QStringLiteral("H2"));
   head->setTextFormat(Qt::PlainText);
   v->addWidget(head);
@@ -149,9 +154,9 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
 
   auto* stats = new QGridLayout;
   stats->setSpacing(10);
-  stats->addWidget(_stat(QStringLiteral("New vouchers"), QString::number(ready.size()),
-                         ready.empty() ? QStringLiteral("–") : QStringLiteral("₹") + rows::money(sum(ready))),
-                   0, 0);
+  QFrame* vouchers_card = _stat(QStringLiteral("New vouchers"), QString::number(ready.size()),
+                                ready.empty() ? QStringLiteral("–") : QStringLiteral("₹") + rows::money(sum(ready)));
+  stats->addWidget(vouchers_card, 0, 0);
   stats->addWidget(_stat(QStringLiteral("Bank dates to set"), QString::number(matched.size()),
                          QStringLiteral("matched vouchers")),
                    0, 1);
@@ -217,7 +222,15 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
   const QString n_suspense = QString::number(suspense_lines.size());
   include_suspense = new QCheckBox(
       QStringLiteral("Also post the ") + n_suspense + QStringLiteral(" line(s) still on Suspense A/c"), this);
-  if (!suspense_lines.empty()) {
+  if (dates_only && !suspense_lines.empty()) {
+    auto* later = new QLabel(n_suspense + QStringLiteral(" line(s) without a ledger yet (Suspense A/c) are not posted: "
+                                                         "give them their ledgers, then post them."),
+                             this);
+    later->setObjectName(QStringLiteral("Muted"));
+    later->setWordWrap(true);
+    v->addWidget(later);
+    include_suspense->hide();
+  } else if (!suspense_lines.empty()) {
     auto* warn = new QLabel(n_suspense + QStringLiteral(" line(s) have no ledger yet (Suspense A/c). They are "
                                                         "skipped unless you tick the box below."),
                             this);
@@ -260,9 +273,18 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
     ledgers_box->setVisible(any);
   };
   show_ledgers(false);
+  // The card counts the vouchers the button posts: the suspense lines too while they go.
+  const QList<QLabel*> card_labels = vouchers_card->findChildren<QLabel*>();
+  std::vector<const Match*> with_suspense = ready;
+  with_suspense.insert(with_suspense.end(), suspense_lines.begin(), suspense_lines.end());
   connect(include_suspense, &QCheckBox::toggled, this,
-          [this, n_ready, n_dates, n_suspense_lines, show_ledgers](bool on) {
+          [this, n_ready, n_dates, n_suspense_lines, show_ledgers, card_labels, ready, with_suspense](bool on) {
     ok->setText(post_button_text(n_ready + (on ? n_suspense_lines : 0), n_dates));
+    const std::vector<const Match*>& going = on ? with_suspense : ready;
+    if (card_labels.size() == 3) {
+      card_labels[1]->setText(QString::number(going.size()));
+      card_labels[2]->setText(going.empty() ? QStringLiteral("–") : QStringLiteral("₹") + rows::money(sum(going)));
+    }
     show_ledgers(on);
   });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -295,8 +317,12 @@ void PostDialog::apply_choices() {
         if (m->ledger == ledger) m->group = group;
     }
   }
-  if (!include_suspense->isChecked())
+  if (dates_only) {
+    // Never offered, they are only left out of this posting, still to be mapped.
+    for (Match* m : suspense_lines) session.excluded.insert(m->txn->idx);
+  } else if (!include_suspense->isChecked()) {
     for (Match* m : suspense_lines) m->post = false;
+  }
 }
 
 }  // namespace app::dialogs

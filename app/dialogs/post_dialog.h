@@ -15,6 +15,7 @@ namespace app::dialogs {
 // The last stop before anything is written to Tally: what the post will do,
 // the group of each ledger it will create, whether lines still on the suspense
 // ledger go too, and the backup confirmation that enables the post button.
+// With no voucher ready it only sets bank dates, and offers no voucher.
 // Return presses no button: posting takes a click.
 class PostDialog : public QDialog {
  public:
@@ -29,6 +30,8 @@ class PostDialog : public QDialog {
   zel::pipeline::Session& session;
   std::vector<zel::models::Match*> suspense_lines;
   std::vector<std::pair<QString, QComboBox*>> group_boxes;  // in the order of the session's new ledgers
+  // Nothing to post but the matched lines' bank dates.
+  bool dates_only = false;
   QCheckBox* include_suspense = nullptr;
   QCheckBox* backup = nullptr;
   QPushButton* ok = nullptr;

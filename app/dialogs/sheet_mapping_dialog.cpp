@@ -57,6 +57,31 @@ QString failure_message() {
 
 bool has_mapping(const std::optional<Json>& m) { return m && m->is_object() && !m->empty(); }
 
+// A row of column names the reader does not know: three cells or more, each
+// a word rather than a date or an amount. A preamble's name and address lines
+// fill fewer.
+bool looks_like_headings(const si::Row& row) {
+  int named = 0;
+  for (const si::Cell& cell : row) {
+    if (si::txt(cell).trimmed().isEmpty()) continue;
+    if (si::date(cell) || si::amount(cell).first) return false;
+    ++named;
+  }
+  return named >= 3;
+}
+
+// The heading row to offer where the reader finds none: the last row that
+// looks like headings above the first line, else none (-1), for a file whose
+// heading line was cut and its lines are read from the top.
+int unknown_heading_row(const si::Grid& rows) {
+  int heading = -1;
+  for (int r = 0; r < std::min<int>(PREVIEW_ROWS, static_cast<int>(rows.size())); ++r) {
+    if (si::reads_like_line(rows[r])) break;
+    if (looks_like_headings(rows[r])) heading = r;
+  }
+  return heading;
+}
+
 }  // namespace
 
 SheetMappingDialog::SheetMappingDialog(const QString& file, const std::optional<Json>& start, QWidget* parent,
@@ -216,8 +241,8 @@ void SheetMappingDialog::_load(const std::optional<Json>& start) {
     if (const auto found = si::header(rows)) {
       head = found->row;
       cols = found->cols;
-    } else if (!rows.empty() && si::reads_like_line(rows.front())) {
-      head = -1;  // no heading row: the first row is a line to read
+    } else if (!rows.empty()) {
+      head = unknown_heading_row(rows);
     }
   }
   _auto = cols;
@@ -257,12 +282,17 @@ void SheetMappingDialog::_fill_columns() {
     for (int k = 0; k < static_cast<int>(cells.size()); ++k)
       items << _col(k) + QStringLiteral(": ") + si::txt(cells[k]).left(HEADING_CHARS);
   } else if (head < 0 && !rows.empty()) {
-    // Without headings each column is named by its letter and what its first row holds.
+    // Without headings each column is named by its letter and what its first
+    // line holds: the first row that reads like one, past a preamble of names
+    // and addresses.
     const int shown = std::min<int>(PREVIEW_ROWS, static_cast<int>(rows.size()));
     int width = 0;
     for (int r = 0; r < shown; ++r) width = std::max<int>(width, static_cast<int>(rows[r].size()));
+    const auto line =
+        std::find_if(rows.begin(), rows.begin() + shown, [](const auto& row) { return si::reads_like_line(row); });
+    const auto& sample = line != rows.begin() + shown ? *line : rows.front();
     for (int k = 0; k < width; ++k) {
-      const QString first = k < static_cast<int>(rows.front().size()) ? si::txt(rows.front()[k]) : QString();
+      const QString first = k < static_cast<int>(sample.size()) ? si::txt(sample[k]) : QString();
       items << (first.isEmpty() ? _col(k) : _col(k) + QStringLiteral(" (") + first.left(HEADING_CHARS) + u')');
     }
   }

@@ -144,6 +144,18 @@ QString pick_data_dir(const Layout& layout) {
 
 QString data_dir() { return made_dir(pick_data_dir(current_layout())); }
 
+QString computer_locks_dir() {
+  const QString chosen = qEnvironmentVariable("KORVANE_LOCKS");
+  if (!chosen.isEmpty()) return chosen;
+#ifdef Q_OS_WIN
+  const QString shared = qEnvironmentVariable("PROGRAMDATA", QStringLiteral("C:\\ProgramData"));
+  return join(join(shared, QStringLiteral("Korvane")), QStringLiteral("locks"));
+#else
+  // Not the user's temporary folder, which another user's TMPDIR may not be.
+  return QStringLiteral("/tmp/korvane-locks");
+#endif
+}
+
 QString shipped_config() { return resource({QStringLiteral("config.yaml")}); }
 
 QString sync_config(const QString& shipped, const QString& data_folder) {

@@ -23,6 +23,11 @@ QString resource(const QStringList& parts);
 // The data folder, created with its missing parents; OSError when it cannot be.
 QString data_dir();
 
+// The folder of the locks that every user and data folder of this computer
+// shares (the posting locks): KORVANE_LOCKS when set, else the computer's
+// shared program data ("korvane-locks" in /tmp on Linux). Not created here.
+QString computer_locks_dir();
+
 // The "config.yaml" that came with this version of the program.
 QString shipped_config();
 

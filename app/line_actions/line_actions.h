@@ -104,6 +104,8 @@ class LineActions : public QObject {
   void ledger_made();
   // The user asked to map the ticked lines through the bulk bar.
   void map_asked();
+  // A learned rule was saved: what counts the saved rules must count it.
+  void rules_changed();
 
  private:
   void _open_bill_dialog(zel::models::Match& match, const std::shared_ptr<zel::pipeline::Session>& s);

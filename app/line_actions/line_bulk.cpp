@@ -103,6 +103,7 @@ void LineActions::apply_bulk(const BulkChoice& choice) {
         }
       }
       notice += QStringLiteral(" \u00b7 rule saved for \u201c") + kw + QStringLiteral("\u201d");
+      emit rules_changed();
       if (also > 0) notice += QStringLiteral(" \u00b7 also applied to %1 more line(s)").arg(also);
     } catch (const zel::Error& e) {
       warning = QStringLiteral("Rule not saved: ") + e.message();

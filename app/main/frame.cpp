@@ -55,7 +55,10 @@ void MainWindow::build() {
 
   _frame.stack = new QStackedWidget;
   _frame.page_statement = build_statement_page();
-  _frame.page_rules = new pages::RulesPage(_document, _preferences, _notices, _opener, *this, _tally_session, _line_table);
+  auto* rules_page =
+      new pages::RulesPage(_document, _preferences, _notices, _opener, *this, _tally_session, _line_table);
+  connect(rules_page, &pages::RulesPage::changed, this, [this] { update_side_foot(); });
+  _frame.page_rules = rules_page;
   auto* settings_page =
       new pages::SettingsPage(_document, _preferences, _notices, _opener, *_jobs, _tally_session, _line_table);
   connect(settings_page, &pages::SettingsPage::theme_chosen, this, [this](const QString& mode) { set_theme(mode); });

@@ -22,7 +22,7 @@
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
-#include "zel/extractor/ocr_cache.h"
+#include "zel/extractor/ocr/cache_folder.h"
 #include "zel/system/version.h"
 
 namespace app::main {
@@ -54,6 +54,7 @@ MainWindow::MainWindow()
                          _statement_view, _line_table, _line_actions, _drafts),
       _statement_view(_document, _preferences, _notices, _opener, *this, _tally_session,
                       {[this](const QString& ledger) { return _opening.ledger_reason(ledger); },
+                       [this](const QString& ledger) { return _opening.chosen_by_user(ledger); },
                        [this] { return _opening.take_open_view(); },
                        [this]() -> auto& { return _opening.open_info(); }},
                       _line_table, _drafts),
@@ -85,6 +86,9 @@ MainWindow::MainWindow()
           &register_commands::RegisterCommands::refresh_bulk_ledgers);
   connect(&_line_actions, &line_actions::LineActions::map_asked, &_register_commands,
           &register_commands::RegisterCommands::map_ledger_dialog);
+  // The side bar counts the saved rules as the Rules page does, from the file in use.
+  connect(&_line_actions, &line_actions::LineActions::rules_changed, this, [this] { update_side_foot(); });
+  connect(&_tally_session, &tally_session::TallySession::client_applied, this, [this] { update_side_foot(); });
   connect(&_tally_session, &tally_session::TallySession::rematch_asked, &_opening, &opening::Opening::reanalyse);
   connect(&_tally_session, &tally_session::TallySession::client_leaving, &_opening, &opening::Opening::_note_progress);
   connect(&_tally_session, &tally_session::TallySession::client_applied, &_statement_view,
@@ -138,6 +142,12 @@ void MainWindow::wire_statement_page() {
   connect(view, &statement_page::StatementView::open_asked, &_opening, [this] { _opening.open_pdf(); });
   connect(view, &statement_page::StatementView::sheet_columns_asked, &_opening, [this] { _opening.sheet_columns(); });
   connect(view, &statement_page::StatementView::reanalyse_asked, &_opening, &opening::Opening::reanalyse);
+  connect(view, &statement_page::StatementView::ledger_question_asked, &_opening,
+          [this](const QString& why) { _opening.ask_ledger_for_statement(why); });
+  connect(view, &statement_page::StatementView::diagnosis_asked, this, [this] {
+    nav(2);
+    diagnose();
+  });
   connect(view, &statement_page::StatementView::post_asked, this, [this] { _posting.do_post(); });
   connect(view, &statement_page::StatementView::error_report_asked, this, [this] { _posting.error_report(); });
   connect(view, &statement_page::StatementView::deleted_view_asked, this,

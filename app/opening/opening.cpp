@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <cmath>
+#include <utility>
 
 #include "app/diag/diag.h"
 #include "app/diag/usage.h"
@@ -163,13 +164,19 @@ void Opening::_read_done(const QString& path, const QString& pw, bool explicit_m
     return;
   }
 
+  // What the user filtered another statement by would hide this one's lines
+  // (a chip of lines it has none of, dates outside its period): it opens on
+  // the start view. The same file read again keeps its filters, not its search.
+  if (_document.pdf().value_or(QString()) != path)
+    _line_table.clear_filters();
+  else
+    _line_table.clear_search();
   _document.set_pdf(path);
   _document.set_statement(std::make_shared<zel::models::Statement>(std::move(st)));
   _document.set_password(pw);
   _document.set_allow_empty(false);
   _tally.clear_created();
   review::clear_cache();
-  _line_table.clear_search();
   if (_line_table.model()) {
     _line_table.model()->posted_keys.clear();
     _line_table.model()->unconfirmed.clear();
@@ -261,15 +268,25 @@ void Opening::sheet_columns(const std::optional<QString>& given) {
 }
 
 void Opening::pick_ledger_for_statement() {
-  // Another statement has its ledger decided anew; for the same one, read
-  // again with Tally's lists, a ledger already chosen stands.
-  if (_ledger_for.expired() || _ledger_for.lock() != _document.statement()) {
+  // Another statement file has its ledger decided anew; the same one, read
+  // again or matched again with Tally's lists, keeps the ledger decided.
+  const QString file = _document.pdf().value_or(QString());
+  if (file != _ledger_file) {
     _ledger_chosen.clear();
     _ledger_reason.clear();
-    _ledger_for = _document.statement();
+    _ask_after_match = false;
+    _ledger_file = file;
   }
   const QStringList& ledgers = _tally.bank_ledgers();
   if (!_document.statement() || ledgers.isEmpty()) return;
+  // What the user answered for this statement file outweighs what its
+  // heading suggests, also when it is opened again: the question is asked once.
+  if (const auto answer = _answered.find(file); answer != _answered.end() && ledgers.contains(answer->second)) {
+    _ledger_chosen = answer->second;
+    _ledger_reason = QStringLiteral("chosen by you for this statement");
+    if (_tally.bank_ledger().trimmed() != _ledger_chosen) use_ledger(_ledger_chosen);
+    return;
+  }
   const zel::models::Statement& statement = *_document.statement();
   const QString acct = digits_of(statement.account_no);
   const QString four = acct.size() >= 4 ? acct.right(4) : QString();
@@ -298,9 +315,13 @@ void Opening::pick_ledger_for_statement() {
       if (statement.bank != u"UNKNOWN" && tally_session::bank_in_ledger_name(name) == statement.bank) candidates << name;
   }
   if (candidates.size() != 1) {
-    // The ledger of the statement before says nothing about this one; a
-    // ledger already chosen for this one stands when Tally is read again.
-    if (ledgers.size() > 1 && !ledgers.contains(_ledger_chosen)) ask_ledger_for_statement();
+    // The ledger of the statement before says nothing about this one: the
+    // statement is matched without a bank ledger, shown, and then the user
+    // is asked, rather than the reading waiting on the question.
+    if (ledgers.size() > 1 && !ledgers.contains(_ledger_chosen)) {
+      use_ledger(QString());
+      _ask_after_match = true;
+    }
     return;
   }
   const QString chosen = candidates.first();
@@ -314,15 +335,38 @@ void Opening::pick_ledger_for_statement() {
                                  : QStringLiteral("' chosen from the statement's account number.")));
 }
 
-void Opening::ask_ledger_for_statement() {
+void Opening::ask_ledger_for_statement(const QString& why) {
+  if (!_document.statement()) return;
   const QString file = name_of(_document.pdf().value_or(QString()));
-  dialogs::BankLedgerDialog ask(file.isEmpty() ? QStringLiteral("this statement") : file,
-                                _tally.bank_ledgers(), _tally.bank_ledger().trimmed(),
-                                &_shell.window_widget());
-  if (services::prompts().exec(&ask) != QDialog::Accepted) return;
+  const QString question =
+      why.isEmpty()
+          ? QStringLiteral("Korvane cannot tell which bank ledger %1 belongs to: its heading names no account number "
+                           "or bank that only one of this company's bank ledgers carries. Choose the bank ledger for "
+                           "this statement.")
+                .arg(file.isEmpty() ? QStringLiteral("this statement") : file)
+          : why + QStringLiteral(". Choose the bank ledger this statement belongs to: posting it into another "
+                                 "account's ledger puts that account's entries into these books.");
+  dialogs::BankLedgerDialog ask(question, _tally.bank_ledgers(), &_shell.window_widget());
+  if (services::prompts().exec(&ask) != QDialog::Accepted || ask.chosen().isEmpty()) return;
+  _ledger_file = _document.pdf().value_or(QString());
   _ledger_chosen = ask.chosen();
   _ledger_reason = QStringLiteral("chosen by you for this statement");
-  if (_ledger_chosen != _tally.bank_ledger()) use_ledger(_ledger_chosen);
+  _answered[_ledger_file] = _ledger_chosen;
+  const auto& s = _document.session();
+  if (s && s->bank_ledger() == _ledger_chosen && _tally.bank_ledger().trimmed() == _ledger_chosen) {
+    // Matched with this ledger already: only what the page says of it changes.
+    _statement_view._header_meta(*s);
+    _statement_view.update_banner();
+    _statement_view.update_counts();
+    return;
+  }
+  use_ledger(_ledger_chosen);
+  reanalyse();
+}
+
+bool Opening::chosen_by_user(const QString& ledger) const {
+  const auto answer = _answered.find(_document.pdf().value_or(QString()));
+  return !ledger.isEmpty() && answer != _answered.end() && answer->second == ledger;
 }
 
 void Opening::use_ledger(const QString& ledger) {
@@ -376,6 +420,7 @@ void Opening::reanalyse() {
     const auto fresh = std::any_cast<std::shared_ptr<zel::pipeline::Session>>(result);
     _posting._settle_unconfirmed(*fresh);
     _statement_view.show_session(fresh);
+    if (std::exchange(_ask_after_match, false)) ask_ledger_for_statement();
   };
   job.busy = path.isEmpty() ? QStringLiteral("Statement") : name_of(path);
   job.steps = READ_STEPS;

@@ -61,8 +61,15 @@ class Opening : public QObject {
   // The column mapping dialog for `path` (none: the open statement).
   void sheet_columns(const std::optional<QString>& path = std::nullopt);
   // Re-decides the bank ledger for the open statement from its account
-  // number or bank; when nothing decides it among several, asks the user.
+  // number or bank; when nothing decides it among several, the statement is
+  // matched without one and the user is asked once it is shown.
   void pick_ledger_for_statement();
+  // Asks the user which bank ledger the open statement belongs to, telling
+  // `why` (empty: nothing printed on it tells). The answer becomes the
+  // statement's bank ledger, and the statement is matched with it.
+  void ask_ledger_for_statement(const QString& why = {});
+  // True when the user chose `ledger` for the open statement's file in that question.
+  bool chosen_by_user(const QString& ledger) const;
   // How the open statement's bank ledger was decided ("chosen from the
   // statement's account number"), while `ledger` is the one decided; else empty.
   QString ledger_reason(const QString& ledger) const;
@@ -114,7 +121,6 @@ class Opening : public QObject {
   // The draft file's key of a recent row's statement, read again only when the
   // file's size or time changed.
   QString _recent_key(const QString& path);
-  void ask_ledger_for_statement();
   // Puts `ledger` into the bank-ledger box and keeps it as the company's.
   void use_ledger(const QString& ledger);
 
@@ -136,9 +142,12 @@ class Opening : public QObject {
   std::map<QString, QString> _batch_state;
   Json _open_info = Json::object();
   bool _open_view = false;
-  QString _ledger_chosen;  // the bank ledger decided for the open statement, and how
+  QString _ledger_file;    // the statement file whose bank ledger was decided
+  QString _ledger_chosen;  // the bank ledger decided for it, and how
   QString _ledger_reason;
-  std::weak_ptr<const zel::models::Statement> _ledger_for;  // the statement they were decided for
+  std::map<QString, QString> _answered;  // statement file -> the bank ledger the user answered for it
+  // Nothing decided the open statement's bank ledger: the user is asked once it is shown.
+  bool _ask_after_match = false;
   struct KeyStamp {
     qint64 size = -1;
     QDateTime modified;

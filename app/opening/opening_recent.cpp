@@ -63,19 +63,14 @@ void Opening::_note_progress() {
   if (!_document.session() || !_document.pdf() || _document.pdf()->isEmpty()) return;
   long long lines = 0;
   long long done = 0;
-  // A statement of the batch is done once every line is in Tally or was
-  // kept out of posting on purpose; a missing line still to add keeps it open.
+  // A statement is done, in the batch and in the recent list alike, once
+  // every line is in Tally or was kept out of posting on purpose.
   long long settled = 0;
   if (_line_table.model()) {
     const rows::Done progress = _line_table.model()->done();
     lines = progress.lines;
     done = progress.done;
-    settled = done;
-    for (const auto& m : _line_table.model()->matches()) {
-      if (_line_table.model()->deleted.contains(m.txn->idx) || m.post || m.txn->origin == u"gap") continue;
-      const QString p = _line_table.model()->progress(m);
-      if (p != u"posted" && p != u"intally") ++settled;
-    }
+    settled = _line_table.model()->settled();
   }
   // The kept batch is written again only when the file's state moved.
   bool batch_moved = false;
@@ -89,7 +84,8 @@ void Opening::_note_progress() {
   }
   workspace::note_recent(_prefs.settings, *_document.pdf(), services::app_clock().now(), static_cast<int>(lines),
                          static_cast<int>(done),
-                         {{QStringLiteral("bank"), bank_label(_document.session()->statement).toStdString()},
+                         {{QStringLiteral("settled"), settled},
+                          {QStringLiteral("bank"), bank_label(_document.session()->statement).toStdString()},
                           {QStringLiteral("company"), _tally.company_name().toStdString()},
                           {QStringLiteral("ledger"), _document.session()->bank_ledger().toStdString()},
                           {QStringLiteral("out_dir"), _document.session()->out_dir.toStdString()}});

@@ -12,7 +12,6 @@
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/statement_page/ticked_lines.h"
-#include "app/tally_session/bank_match.h"
 #include "app/tally_session/tally_session.h"
 #include "zel/pipeline/guard.h"
 #include "zel/pipeline/session.h"
@@ -26,7 +25,6 @@ namespace {
 
 namespace rc = zel::reconcile;
 using services::Job;
-using tally_session::wrong_bank_warning;
 using services::Progress;
 using texts::session_company;
 
@@ -92,6 +90,12 @@ void Posting::do_post(std::optional<std::set<int>> only) {
     _rematch();
     return;
   }
+  // What the page's banner stops is refused in its words, which name the
+  // button on the banner that leads on.
+  if (const std::optional<QString> refusal = _statement_view.posting_refusal()) {
+    _notices.error(*refusal);
+    return;
+  }
   s->only = only && !only->empty() ? only : std::nullopt;
   s->excluded.clear();
   if (model) {
@@ -123,16 +127,6 @@ void Posting::do_post(std::optional<std::set<int>> only) {
           QStringLiteral(".\n\nNothing was posted. The statement is matched again with the company and bank ledger "
                          "at the top; post when that is done."));
     _rematch();
-    return;
-  }
-  if (const auto wrong_bank = wrong_bank_warning(s->statement.bank, s->statement.account_no, s->bank_ledger());
-      wrong_bank &&
-      !services::prompts().ask_yes_no(&_shell.window_widget(), QStringLiteral("Korvane"),
-                            *wrong_bank + QStringLiteral(".\n\nPosting it there puts another account's entries into "
-                                                         "these books. Post into ") +
-                                s->bank_ledger() + QStringLiteral(" anyway?"),
-                            QMessageBox::No)) {
-    s->only.reset();
     return;
   }
   // What the window knows Tally holds goes with the session, so that the

@@ -19,6 +19,7 @@ void StallWatch::begin(widgets::Busy& busy, std::shared_ptr<zel::endpoint::Reque
   busy_ = &busy;
   requests_ = std::move(requests);
   seen_ = 0;
+  seen_received_ = 0;
   stop_clicked_ = QObject::connect(busy.stop_wait, &QPushButton::clicked, busy.stop_wait, [this] { stop_waiting(); });
   arm();
 }
@@ -42,10 +43,12 @@ void StallWatch::arm() {
 void StallWatch::check() {
   if (!busy_ || !requests_) return;
   const qint64 now = services::app_clock().monotonic_ms();
-  const unsigned long long waiting = requests_->waiting();
-  if (waiting != seen_) {
-    // Tally answered (or the run moved on to its next request): no word.
+  const unsigned long long waiting = requests_->waiting(), received = requests_->received;
+  if (waiting != seen_ || received != seen_received_) {
+    // Tally answered, or is still sending its reply (or the run moved on to
+    // its next request): no word.
     seen_ = waiting;
+    seen_received_ = received;
     seen_since_ms_ = now;
     busy_->hide_stall();
   } else if (waiting != 0 && !requests_->stop && now - seen_since_ms_ >= STALL_AFTER_MS) {

@@ -15,8 +15,9 @@ class Busy;
 }
 
 // A posting run's requests to Tally, watched from the window: once one has
-// waited STALL_AFTER_MS for its reply, the busy overlay says that Tally is
-// not answering and for how long, and offers to stop waiting. Stopping ends
+// waited STALL_AFTER_MS since the last byte of its reply came (or since it
+// was sent), the busy overlay says that Tally is not answering and for how
+// long, and offers to stop waiting. Stopping ends
 // the waiting request; the run then comes back with the batch it was sending
 // unanswered, so its lines wait as Not confirmed instead of counting as
 // failed. Time is the app clock's, so a test moves it.
@@ -44,8 +45,9 @@ class StallWatch {
 
   QPointer<widgets::Busy> busy_;
   std::shared_ptr<zel::endpoint::RequestWatch> requests_;
-  unsigned long long seen_ = 0;  // the waiting request last seen
-  qint64 seen_since_ms_ = 0;     // when it was first seen waiting
+  unsigned long long seen_ = 0;           // the waiting request last seen
+  unsigned long long seen_received_ = 0;  // the bytes of replies received by then
+  qint64 seen_since_ms_ = 0;              // when it was last seen moving
   std::optional<services::Clock::TimerId> timer_;
   QMetaObject::Connection stop_clicked_;
 };

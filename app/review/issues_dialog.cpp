@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/review/reading_counts.h"
 #include "app/services/prompts.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
@@ -63,8 +64,9 @@ IssuesDialog::IssuesDialog(const zel::models::Statement& st, QWidget* parent) : 
                                                .arg(summary_value(q, "confidence"))
                                                .arg(unread)
                                                .arg(unread == 1 ? QString() : QStringLiteral("s"));
+  const ReadingCounts reading = reading_counts(st);
   auto* heading = new QLabel(QStringLiteral("%1 lines \u00b7 %2 to review \u00b7 %3 \u00b7 %4 errors, %5 warnings")
-                                 .arg(summary_value(q, "lines"), summary_value(q, "review"), confidence,
+                                 .arg(QString::number(reading.read), QString::number(reading.review), confidence,
                                       summary_value(q, "errors"), summary_value(q, "warnings")),
                              this);
   heading->setWordWrap(true);

@@ -9,9 +9,9 @@
 #include <list>
 #include <utility>
 
-#include "zel/extractor/image_ocr.h"
-#include "zel/extractor/ocr_engine.h"
-#include "zel/extractor/render.h"
+#include "zel/extractor/images/render.h"
+#include "zel/extractor/ocr/image_ocr.h"
+#include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/pdf/textlayer.h"
 
 namespace app::review {

@@ -186,11 +186,11 @@ Counts Filter::visible_counts() const {
   if (const Rows* model = rows()) {
     for (const auto& m : model->matches()) {
       const QString status = model->status(m);
-      if (passes_other(m)) {
+      // The "not done" view hides lines a chip still counts: a press on the
+      // chip shows them, "All" as much as the others.
+      if (passes_other(m) || (prog == u"notdone" && passes_other(m, false))) {
         ++out[status];
         ++out[QStringLiteral("all")];
-      } else if (prog == u"notdone" && passes_other(m, false)) {
-        ++out[status];
       }
     }
   }

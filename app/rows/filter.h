@@ -92,7 +92,7 @@ class Filter : public QSortFilterProxyModel {
   bool active() const;
   // For the status chips: rows passing every filter but the status, by
   // display-status key in STATUS order, then "all", then the GROUPS keys.
-  // While only lines not done are shown, every chip but "All" counts its
+  // While only lines not done are shown, every chip, "All" too, counts its
   // lines as a press on it shows them: with the lines done.
   Counts visible_counts() const;
 

@@ -83,6 +83,9 @@ class Rows : public QAbstractTableModel {
   Counts progress_counts() const;
   // The lines done of the lines counted by `progress_counts`.
   Done done() const;
+  // Of those, the lines that leave nothing to do: in Tally, or kept out of
+  // posting on purpose ("Don't post"). A missing line still to add is not.
+  int settled() const;
   // Whether the ledger and voucher type of `row` may be changed.
   bool editable(int row) const;
   // A receipt to a bill-wise party that still waits for its bill.

@@ -124,6 +124,16 @@ Done done_of(const Counts& progress) {
 
 Done Rows::done() const { return done_of(progress_counts()); }
 
+int Rows::settled() const {
+  int n = 0;
+  for (const auto& m : matches()) {
+    if (deleted.contains(m.txn->idx)) continue;
+    const QString p = progress(m);
+    if (p == u"posted" || p == u"intally" || (!m.post && !is_gap(m))) ++n;
+  }
+  return n;
+}
+
 bool Rows::editable(int row) const {
   const auto rows = matches();
   if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return false;

@@ -9,8 +9,8 @@
 #include "app/installation/paths.h"
 #include "app/selftest/selftest.h"
 #include "zel/errors.h"
-#include "zel/extractor/ocr_engine.h"
-#include "zel/extractor/render.h"
+#include "zel/extractor/images/render.h"
+#include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/pipeline/read.h"
 #include "zel/system/winproc.h"
 

@@ -102,9 +102,9 @@ zel::config::Map build_run_config(Settings& settings, const QString& cfg_path, c
                           .toStdString();
 
   cfg["bills"] = Json{{"enabled", zel::config::truth(member(settings, "bills_on"))}};
-  // Every window posting from this data folder shares the locks, so two of
-  // them never post to one company at the same time.
-  cfg[zel::pipeline::POSTING_LOCKS] = QDir(paths::data_dir()).filePath(QStringLiteral("locks")).toStdString();
+  // Every program posting on this computer, from any data folder and for any
+  // user, shares the locks, so two of them never post to one company at once.
+  cfg[zel::pipeline::POSTING_LOCKS] = paths::computer_locks_dir().toStdString();
 
   if (!cfg["voucher_types"].is_object()) cfg["voucher_types"] = Json::object();
   if (!cfg["voucher_types"].contains("journal")) cfg["voucher_types"]["journal"] = "Journal";

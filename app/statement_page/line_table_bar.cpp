@@ -88,7 +88,7 @@ QWidget* LineTable::_chips_row() {
     follow_chip(_f_status, key);
     // A chip shows every line it counts: the "not done" view would hide the
     // lines in Tally and the probable matches among them.
-    if (key != u"all" && _proxy && _proxy->prog == u"notdone") {
+    if (_proxy && _proxy->prog == u"notdone") {
       if (_f_prog) _f_prog->setCurrentIndex(std::max(0, _f_prog->findData(QStringLiteral("any"))));
       _filter({.status = key, .prog = QStringLiteral("any")});
       return;

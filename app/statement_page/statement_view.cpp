@@ -14,6 +14,7 @@
 #include "app/dialogs/notes_dialog.h"
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
+#include "app/review/reading_counts.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
@@ -145,6 +146,83 @@ void StatementView::_header_meta(const zel::pipeline::Session& s) {
   _meta->setText(parts.join(QStringLiteral(" &nbsp;&nbsp;|&nbsp;&nbsp; ")));
 }
 
+std::optional<StatementView::BannerState> StatementView::_banner_state() {
+  if (!_document.session()) return std::nullopt;
+  const auto& s = *_document.session();
+  const auto first_with = [&](const QString& part) {
+    for (const QString& p : s.problems)
+      if (p.contains(part)) return for_the_user(p);
+    return QString();
+  };
+  // Every state that stops a posting says so naming its own button, which
+  // leads on from it: a refusal never sends the user to a button not shown.
+  const auto press = [](const QString& button) {
+    return QStringLiteral("press '") + button + QStringLiteral("' on the statement page");
+  };
+  const QString choose = QStringLiteral("Choose ledger");
+  const QString bank_ledger = s.bank_ledger();
+
+  if (bank_ledger.trimmed().isEmpty() && !_tally.bank_ledgers().isEmpty() && !s.statement.txns.empty()) {
+    const QString why = first_with(QStringLiteral("Choose the bank ledger"));
+    return BannerState{
+        esc(why.isEmpty() ? QStringLiteral("Choose this statement's bank ledger to match its lines with Tally.") : why),
+        choose, [this] { emit ledger_question_asked({}); },
+        QStringLiteral("No bank ledger is chosen for this statement, so its lines are not matched with Tally yet. "
+                       "Nothing was posted: ") +
+            press(choose) + QStringLiteral(" to choose it.")};
+  }
+  const std::optional<QString> wrong_bank = wrong_bank_warning(s.statement.bank, s.statement.account_no, bank_ledger);
+  if (wrong_bank && !(_opening.chosen_by_user && _opening.chosen_by_user(bank_ledger))) {
+    // Posting into another account's ledger corrupts the books: it comes
+    // first, and it waits for the user to say which ledger is this one's.
+    return BannerState{QStringLiteral("<b>") + esc(*wrong_bank) +
+                           QStringLiteral(".</b> Choose this statement's bank ledger before posting."),
+                       choose, [this, why = *wrong_bank] { emit ledger_question_asked(why); },
+                       *wrong_bank + QStringLiteral(".\n\nNothing was posted: ") + press(choose) +
+                           QStringLiteral(" and choose the bank ledger this statement belongs to.")};
+  }
+  if ((!s.recon || s.preview_only) && (!s.problems.isEmpty() || (s.preview_only && !s.statement.txns.empty()))) {
+    const QString why = s.problems.isEmpty() ? QStringLiteral("Tally not reachable") : for_the_user(s.problems.front());
+    const QString retry = QStringLiteral("Retry");
+    return BannerState{esc(why), retry, [this] { emit reanalyse_asked(); },
+                       QStringLiteral("These lines are not matched with Tally yet (") + why +
+                           QStringLiteral("). Connect Tally and choose the bank ledger, then ") + press(retry) +
+                           u'.'};
+  }
+  if (s.blocked && s.meta.read_blind) {
+    // Tally's balance moved but none of its vouchers could be read: posting
+    // would make duplicates, and only a diagnosis for support leads on.
+    const QString why = s.problems.isEmpty() ? QString() : s.problems.front();
+    return BannerState{esc(why), QStringLiteral("Diagnose Tally reading"), [this] { emit diagnosis_asked(); }, why};
+  }
+  if (s.blocked) {
+    const QString empty = QStringLiteral("Books are empty – continue");
+    return BannerState{
+        QStringLiteral("No existing entries for <b>") + esc(bank_ledger) +
+            QStringLiteral("</b> were found in Tally. ") +
+            esc(first_with(QStringLiteral("returned"))) +
+            QStringLiteral(" If the books are empty for this bank (fresh books), you can post every line as a new "
+                           "voucher."),
+        empty, [this] { allow_empty_books(); },
+        QStringLiteral("No existing bank entries were read from Tally, so every bank line would become a new "
+                       "voucher. Fix the ledger/company - or, if the books really are empty for this bank, ") +
+            press(empty) + u'.'};
+  }
+  if (s.ledgers && !bank_ledger.isEmpty() && !s.ledgers->contains(bank_ledger)) {
+    const QString missing = first_with(QStringLiteral("not found"));
+    return BannerState{esc(missing.isEmpty() ? QStringLiteral("Bank ledger not found in Tally.") : missing), choose,
+                       [this] {
+                         QComboBox* ledger = _tally.ledger_box();
+                         ledger->setFocus();
+                         ledger->showPopup();
+                       },
+                       QStringLiteral("Create the bank ledger '") + bank_ledger +
+                           QStringLiteral("' in Tally first (under Bank Accounts, with its opening balance), or ") +
+                           press(choose) + QStringLiteral(" to pick the correct one.")};
+  }
+  return std::nullopt;
+}
+
 void StatementView::update_banner() {
   _banner_action = nullptr;
   if (_banner) _banner->setObjectName(QStringLiteral("Banner"));
@@ -152,61 +230,19 @@ void StatementView::update_banner() {
     if (_banner) _banner->hide();
     return;
   }
-  const auto& s = *_document.session();
-  const auto first_with = [&](const QString& part) {
-    for (const QString& p : s.problems)
-      if (p.contains(part)) return for_the_user(p);
-    return QString();
-  };
-
-  QString text, button_text;
-  std::function<void()> action;
-  const QString bank_ledger = s.bank_ledger();
-  const std::optional<QString> wrong_bank = wrong_bank_warning(s.statement.bank, s.statement.account_no, bank_ledger);
-  if (wrong_bank) {
-    // Posting into another account's ledger corrupts the books: it comes first.
-    text = QStringLiteral("<b>") + esc(*wrong_bank) +
-           QStringLiteral(".</b> Choose this statement's bank ledger at the top before posting.");
-    button_text = QStringLiteral("Choose ledger");
-    action = [this] {
-      QComboBox* ledger = _tally.ledger_box();
-      ledger->setFocus();
-      ledger->showPopup();
-    };
-  } else if ((!s.recon || s.preview_only) && !s.problems.isEmpty()) {
-    text = esc(for_the_user(s.problems.front()));
-    button_text = QStringLiteral("Retry");
-    action = [this] { emit reanalyse_asked(); };
-  } else if (s.blocked) {
-    text = QStringLiteral("No existing entries for <b>") + esc(bank_ledger) +
-           QStringLiteral("</b> were found in Tally. ") + esc(first_with(QStringLiteral("returned"))) +
-           QStringLiteral(" If the books are empty for this bank (fresh books), you can post every line as a new "
-                          "voucher.");
-    button_text = QStringLiteral("Books are empty – continue");
-    action = [this] { allow_empty_books(); };
-  } else if (s.ledgers && !s.ledgers->contains(bank_ledger)) {
-    const QString missing = first_with(QStringLiteral("not found"));
-    text = esc(missing.isEmpty() ? QStringLiteral("Bank ledger not found in Tally.") : missing);
-    button_text = QStringLiteral("Choose ledger");
-    action = [this] {
-      QComboBox* ledger = _tally.ledger_box();
-      ledger->setFocus();
-      ledger->showPopup();
-    };
-  }
-
-  if (!text.isEmpty()) {
-    _banner_action = action;
+  const std::optional<BannerState> state = _banner_state();
+  if (state) {
+    _banner_action = state->action;
     if (_banner_text) {
       _banner_text->setTextFormat(Qt::RichText);
-      _banner_text->setText(text);
+      _banner_text->setText(state->text);
     }
     if (_banner_btn) {
-      _banner_btn->setText(button_text);
-      _banner_btn->setVisible(!button_text.isEmpty());
+      _banner_btn->setText(state->button);
+      _banner_btn->setVisible(!state->button.isEmpty());
     }
   }
-  if (_banner) _banner->setVisible(!text.isEmpty());
+  if (_banner) _banner->setVisible(state.has_value());
 
   _update_steps();
   if (_b_notes) {
@@ -214,6 +250,12 @@ void StatementView::update_banner() {
     _b_notes->setText(QStringLiteral("Notes (") + QString::number(n) + QStringLiteral(")"));
     _b_notes->setVisible(n > 0);
   }
+}
+
+std::optional<QString> StatementView::posting_refusal() {
+  const std::optional<BannerState> state = _banner_state();
+  if (!state || state->refusal.isEmpty()) return std::nullopt;
+  return state->refusal;
 }
 
 QStringList StatementView::notes() {
@@ -280,13 +322,10 @@ void StatementView::update_counts() {
   _update_steps();
 
   const auto& st = _document.session()->statement;
-  int n = 0, ok = 0;
-  for (const auto& t : st.txns) {
-    if (zel::gaps::is_gap(*t)) continue;
-    ++n;
-    if (t->balance_ok.value_or(false)) ++ok;
-  }
-  const int ng = static_cast<int>(st.txns.size()) - n;
+  const review::ReadingCounts reading = review::reading_counts(st);
+  const int n = reading.read;
+  const int ok = n - reading.balance_failed;
+  const int ng = reading.missing;
   QString total_sub = ok == n ? QStringLiteral("Running balance checks out on every line")
                               : QStringLiteral("Balance check failed on ") + QString::number(n - ok) +
                                     QStringLiteral(" line(s)");

@@ -55,6 +55,8 @@ class StatementView : public QObject {
   struct OpeningFacts {
     // How `ledger` came to be the statement's bank ledger; empty when it was not chosen for it.
     std::function<QString(const QString& ledger)> ledger_reason;
+    // True when the user answered that `ledger` is the statement's bank ledger.
+    std::function<bool(const QString& ledger)> chosen_by_user;
     // True once after a file was opened: the show that follows announces it.
     std::function<bool()> take_open_view;
     // What was known of the file when it was opened ("new", "when"); the view adds "restored".
@@ -83,6 +85,9 @@ class StatementView : public QObject {
   // Header, banner, notes and counts (statement_view.cpp)
   void _header_meta(const zel::pipeline::Session& s);
   void update_banner();
+  // Why posting waits on what the banner shows, naming the banner's button;
+  // none when the banner shows nothing that stops a posting.
+  std::optional<QString> posting_refusal();
   QStringList notes();
   void show_notes();
   void allow_empty_books();
@@ -155,6 +160,11 @@ class StatementView : public QObject {
   void sheet_columns_asked();
   // The statement to read and match again (the banner's "Retry").
   void reanalyse_asked();
+  // The user to be asked which bank ledger the statement belongs to, told
+  // `why` (empty: nothing printed on it tells).
+  void ledger_question_asked(const QString& why);
+  // Tally's reading to be diagnosed (the banner of a reading that saw no vouchers).
+  void diagnosis_asked();
   // The ready lines to post ("Post to Tally", the last step).
   void post_asked();
   // The error report to take out as an Excel file.
@@ -177,6 +187,15 @@ class StatementView : public QObject {
   QLayout* title_row();
   QLayout* steps_row();
   QFrame* make_banner();
+  // What the banner shows for the current session: its text (rich), its
+  // button and what that does, and, when posting waits on it, why.
+  struct BannerState {
+    QString text;
+    QString button;
+    std::function<void()> action;
+    QString refusal;
+  };
+  std::optional<BannerState> _banner_state();
   QFrame* summary_strip();
 
   document::Document& _document;

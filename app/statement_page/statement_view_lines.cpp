@@ -10,6 +10,7 @@
 
 #include "app/document/document.h"
 #include "app/review/issues_dialog.h"
+#include "app/review/reading_counts.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
@@ -23,7 +24,6 @@
 #include "app/widgets/buttons.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/steps_bar.h"
-#include "zel/checks/gaps.h"
 #include "zel/pipeline/session.h"
 #include "zel/sheet_import/sheet_rows.h"
 
@@ -119,13 +119,14 @@ void StatementView::_quality_line(const zel::models::Statement& st) {
     return;
   }
   const auto& q = st.quality;
+  const review::ReadingCounts reading = review::reading_counts(st);
   QStringList pieces;
   pieces << QStringLiteral("Read by <b style='color:") + theme::TEXT_2 + QStringLiteral("'>") + method_name(st) +
                 QStringLiteral("</b>");
-  pieces << quality_number(q, "lines", static_cast<long long>(st.txns.size())) + QStringLiteral(" lines");
-  const auto [gap_count, gap_sum] = zel::gaps::summary(st);
+  pieces << QString::number(reading.read) + QStringLiteral(" lines");
+  const int gap_count = reading.missing;
   if (gap_count > 0) {
-    const QString sum = rows::money(gap_sum);
+    const QString sum = rows::money(reading.missing_sum);
     pieces << QStringLiteral("<a href='missing' style='color:") + theme::DEBIT + QStringLiteral(";font-weight:600'>") +
                   QString::number(gap_count) + QStringLiteral(" missing line") +
                   (gap_count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" (₹") +
@@ -138,9 +139,8 @@ void StatementView::_quality_line(const zel::models::Statement& st) {
                   QStringLiteral(" not read</a>");
   // Pages not read leave work however sure the lines read are: nothing here
   // may look finished while they wait.
-  const QString review = quality_number(q, "review", 0);
-  pieces << QStringLiteral("<span style='color:") + (review == u"0" && pages == 0 ? theme::CREDIT : theme::AMBER) +
-                QStringLiteral("'>") + review + QStringLiteral(" to review</span>");
+  pieces << QStringLiteral("<span style='color:") + (reading.review == 0 && pages == 0 ? theme::CREDIT : theme::AMBER) +
+                QStringLiteral("'>") + QString::number(reading.review) + QStringLiteral(" to review</span>");
   pieces << QStringLiteral("confidence ") + quality_number(q, "confidence", 0) + QStringLiteral("%") +
                 (pages > 0 ? QStringLiteral(" of the lines read") : QString());
   const int issues = static_cast<int>(st.issues.size());
@@ -148,7 +148,7 @@ void StatementView::_quality_line(const zel::models::Statement& st) {
     pieces << QStringLiteral("<a href='issues' style='color:") + theme::INFO + QStringLiteral("'>") +
                   QString::number(issues) + QStringLiteral(" validation note") +
                   (issues == 1 ? QString() : QStringLiteral("s")) + QStringLiteral("</a>");
-  else
+  else if (reading.review == 0 && pages == 0 && gap_count == 0)
     pieces << QStringLiteral("<span style='color:") + theme::CREDIT + QStringLiteral("'>all checks passed</span>");
   _qline->setText(pieces.join(QStringLiteral(" &nbsp;·&nbsp; ")));
 }
@@ -161,9 +161,7 @@ void StatementView::_update_steps() {
     return;
   }
   const auto& s = *_document.session();
-  int real = 0;
-  for (const auto& t : s.statement.txns)
-    if (!zel::gaps::is_gap(*t)) ++real;
+  const int real = review::reading_counts(s.statement).read;
   const bool recon_ok = s.recon && !s.preview_only;
   int total = 0, left = 0, done = 0, ready = 0;
   if (_line_table.model()) {
@@ -205,9 +203,15 @@ void StatementView::_update_steps() {
 
 void StatementView::_status_pill(const zel::models::Statement& st) {
   if (!_status_pill_btn) return;
-  int k = zel::gaps::summary(st).first;
-  for (const auto& t : st.txns)
-    if (!zel::gaps::is_gap(*t) && !t->balance_ok.value_or(false)) ++k;
+  // The pill says what the "Lines read" figure says, in its words and with
+  // its counts (the missing lines first), rather than adding them into a
+  // third number.
+  const review::ReadingCounts reading = review::reading_counts(st);
+  const QString to_check =
+      reading.missing > 0          ? QString::number(reading.missing) + QStringLiteral(" missing line(s) to add")
+      : reading.balance_failed > 0 ? QStringLiteral("Balance check failed on ") +
+                                         QString::number(reading.balance_failed) + QStringLiteral(" line(s)")
+                                   : QString();
 
   QString text, fg, bg;
   if (st.txns.empty()) {
@@ -218,9 +222,8 @@ void StatementView::_status_pill(const zel::models::Statement& st) {
     text = QStringLiteral("✗  Closing balance differs by ") + rupees(_balance->diff) + QStringLiteral(" - check");
     fg = theme::DEBIT;
     bg = theme::DANGER_SOFT;
-  } else if (k > 0) {
-    text = QStringLiteral("⚠  ") + QString::number(k) + QStringLiteral(" line") + (k == 1 ? QString() : QStringLiteral("s")) +
-           QStringLiteral(" to check");
+  } else if (!to_check.isEmpty()) {
+    text = QStringLiteral("⚠  ") + to_check;
     fg = theme::AMBER_TEXT;
     bg = theme::AMBER_SOFT;
   } else if (const int pages = unread_pages(st); pages > 0) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "zel/extractor/metadata.h"
+#include "zel/extractor/lines/metadata.h"
 
 namespace app::tally_session {
 

@@ -154,9 +154,13 @@ std::pair<QString, QString> state(const Json& record) {
   if (!QFileInfo::exists(text_member(record, "path"))) return {QStringLiteral("File moved"), QStringLiteral("review")};
   const long long lines = count_member(record, "lines");
   const long long done = count_member(record, "done");
+  // Lines kept out of posting on purpose finish a statement as lines in Tally
+  // do, as the batch counts them; a record kept before they were counted has done.
+  const long long settled = record.contains("settled") ? count_member(record, "settled") : done;
   if (lines != 0 && done >= lines) return {QStringLiteral("Posted"), QStringLiteral("matched")};
-  if (done != 0)
-    return {QStringLiteral("Partial \u00B7 %1 of %2").arg(done).arg(lines), QStringLiteral("needs")};
+  if (lines != 0 && settled >= lines) return {QStringLiteral("Done"), QStringLiteral("matched")};
+  if (settled != 0)
+    return {QStringLiteral("Partial \u00B7 %1 of %2").arg(settled).arg(lines), QStringLiteral("needs")};
   return {QStringLiteral("Not posted"), QStringLiteral("skipped")};
 }
 

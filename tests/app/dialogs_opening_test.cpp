@@ -154,32 +154,41 @@ TEST_F(SheetDialog, ACsvIsPreviewedWithItsDetectedColumnsAndChecked) {
   EXPECT_TRUE(d.result->text().endsWith(" · no balance column")) << d.result->text().toStdString();
 }
 
-TEST_F(SheetDialog, AHeadlessCsvStartsWithNoHeadingRowAndKeepsItsFirstLine) {
-  const QString csv = write("headless.csv",
-                            "01/04/2024,UPI RENT,200.00,,800.00\n"
-                            "02/04/2024,NEFT CUSTOMER,,500.00,1300.00\n"
-                            "03/04/2024,ATM,100.00,,1200.00\n");
-  SheetMappingDialog d(csv);
-  EXPECT_EQ(d.hrow->value(), 0);
-  EXPECT_EQ(d.hrow->text(), "none");
-  EXPECT_EQ(items(d.combos["date"]), (QStringList{"(none)", "A (01/04/2024)", "B (UPI RENT)", "C (200.00)", "D",
-                                                  "E (800.00)"}));
-  d.combos["date"]->setCurrentIndex(1);
-  d.combos["narration"]->setCurrentIndex(2);
-  d.combos["debit"]->setCurrentIndex(3);
-  d.combos["credit"]->setCurrentIndex(4);
-  d.combos["balance"]->setCurrentIndex(5);
-  d.check();
-  EXPECT_TRUE(d.result->text().startsWith("3 transactions")) << d.result->text().toStdString();
-  EXPECT_EQ(d.mapping()["header_row"], -1);
+// A sheet without a heading row, from its first row or under the bank's
+// preamble (its heading line cut): "none" is offered first, the columns are
+// named by the first line rather than by the account holder's name, and
+// every line is read.
+TEST_F(SheetDialog, ASheetWithoutAHeadingRowStartsOnNoneAndReadsEveryLine) {
+  const QByteArray lines = "01/04/2024,UPI RENT,200.00,,800.00\n"
+                           "02/04/2024,NEFT CUSTOMER,,500.00,1300.00\n"
+                           "03/04/2024,ATM,100.00,,1200.00\n";
+  const std::pair<const char*, QByteArray> cases[] = {
+      {"headless.csv", lines},
+      {"cut.csv", "MR R K SHARMA,,,,\n12 MG ROAD BENGALURU,,,,\n" + lines},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    SheetMappingDialog d(write(QString::fromLatin1(name), text));
+    EXPECT_EQ(d.hrow->value(), 0);
+    EXPECT_EQ(d.hrow->text(), "none");
+    EXPECT_EQ(items(d.combos["date"]), (QStringList{"(none)", "A (01/04/2024)", "B (UPI RENT)", "C (200.00)", "D",
+                                                    "E (800.00)"}));
+    for (const auto& [field, at] :
+         {std::pair{"date", 1}, {"narration", 2}, {"debit", 3}, {"credit", 4}, {"balance", 5}})
+      d.combos[QString::fromLatin1(field)]->setCurrentIndex(at);
+    d.check();
+    EXPECT_TRUE(d.result->text().startsWith("3 transactions")) << d.result->text().toStdString();
+    EXPECT_EQ(d.mapping()["header_row"], -1);
 
-  // Row 1 as the heading: its line is left out, and the check says so.
-  d.hrow->setValue(1);
-  d.check();
-  EXPECT_TRUE(d.result->text().startsWith("2 transactions")) << d.result->text().toStdString();
-  EXPECT_TRUE(d.result->text().endsWith("row 1 reads like a transaction and is not read: set the heading row to none "
-                                        "if it is one"))
-      << d.result->text().toStdString();
+    if (QByteArray(name) != "headless.csv") continue;
+    // Row 1 as the heading: its line is left out, and the check says so.
+    d.hrow->setValue(1);
+    d.check();
+    EXPECT_TRUE(d.result->text().startsWith("2 transactions")) << d.result->text().toStdString();
+    EXPECT_TRUE(d.result->text().endsWith("row 1 reads like a transaction and is not read: set the heading row to "
+                                          "none if it is one"))
+        << d.result->text().toStdString();
+  }
 }
 
 TEST_F(SheetDialog, ASavedMappingOpensOnItsOwnWorksheet) {
@@ -200,8 +209,8 @@ TEST_F(SheetDialog, ASavedMappingOpensOnItsOwnWorksheet) {
   // Another worksheet: read again without the mapping; the boxes keep their
   // columns where the new heading row has them.
   d.sheet->setCurrentText("Notes");
-  EXPECT_EQ(d.hrow->value(), 1);
-  EXPECT_EQ(d.combos["date"]->currentText(), "A: nothing here");
+  EXPECT_EQ(d.hrow->text(), "none");
+  EXPECT_EQ(d.combos["date"]->currentText(), "A (nothing here)");
   EXPECT_EQ(d.combos["debit"]->currentIndex(), 0);
   EXPECT_TRUE(d.result->text().startsWith("No transactions with these columns. ")) << d.result->text().toStdString();
   EXPECT_FALSE(d.ok->isEnabled());

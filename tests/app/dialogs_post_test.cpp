@@ -133,17 +133,43 @@ TEST(PostDialog, NothingReadyStillConfirmsBankDatesAndOnlyShowsTheSelectionNote)
   EXPECT_TRUE(dlg.ok->isEnabled());
 }
 
-TEST(PostDialog, TheButtonNamesTheBankDatesUntilSuspenseLinesJoinThePost) {
+// With no voucher ready the dialog only sets bank dates: it says so, and it
+// offers no way to post the lines still on the suspense ledger, which are
+// left out of this posting without being marked not to post.
+TEST(PostDialog, SettingBankDatesIsNamedSoAndPostsNoVoucher) {
   auto s = session({row(line(1, D, "CHQ 12", "900.00", "0"), zel::reconcile::MATCHED, "", entry(D, "Payment", "12", "X")),
                     row(line(2, D, "CHQ 13", "40.00", "0"), zel::reconcile::MATCHED, "", entry(D, "Payment", "13", "Y")),
                     new_line(3, "50.00", "0", "Suspense A/c")});
   app::rows::Rows model;
   d::PostDialog dlg(*s, model);
+  EXPECT_EQ(dlg.windowTitle(), "Set bank dates");
+  EXPECT_NE(label_with(&dlg, "Set bank dates – active company"), nullptr);
   EXPECT_EQ(dlg.ok->text(), "Set 2 bank dates");
-  dlg.include_suspense->setChecked(true);
+  EXPECT_TRUE(dlg.include_suspense->isHidden());
+  EXPECT_EQ(label_starting(&dlg, "1 line(s) have no ledger yet"), nullptr);
+  EXPECT_NE(label_starting(&dlg, "1 line(s) without a ledger yet (Suspense A/c) are not posted"), nullptr);
+  dlg.apply_choices();
+  EXPECT_TRUE(s->recon->matches[2].post);
+  EXPECT_EQ(s->excluded, (std::set<int>{3}));
+}
+
+// The "New vouchers" card counts what the post button posts, suspense lines
+// included while they go.
+TEST(PostDialog, TheVoucherCountFollowsTheSuspenseLinesJoiningThePost) {
+  auto s = session({new_line(1, "100.00", "0", "Rent"), new_line(2, "50.00", "0", "Suspense A/c"),
+                    new_line(3, "25.00", "0", "")});
+  app::rows::Rows model;
+  d::PostDialog dlg(*s, model);
+  EXPECT_EQ(dlg.windowTitle(), "Post to Tally");
   EXPECT_EQ(dlg.ok->text(), "Post 1 voucher");
+  EXPECT_NE(label_with(&dlg, "₹100.00"), nullptr);
+  dlg.include_suspense->setChecked(true);
+  EXPECT_EQ(dlg.ok->text(), "Post 3 vouchers");
+  EXPECT_NE(label_with(&dlg, "3"), nullptr);
+  EXPECT_NE(label_with(&dlg, "₹175.00"), nullptr);
   dlg.include_suspense->setChecked(false);
-  EXPECT_EQ(dlg.ok->text(), "Set 2 bank dates");
+  EXPECT_NE(label_with(&dlg, "₹100.00"), nullptr);
+  EXPECT_EQ(label_with(&dlg, "₹175.00"), nullptr);
 }
 
 TEST(PostDialog, ReceiptsAgainstBillsAreNamedBeforePosting) {

@@ -54,10 +54,10 @@ class BatchJourney : public ReadingJourney {
 
   QString batch_file() const { return in_home(QStringLiteral("batch.json")); }
 
-  // Picks `text` in the Batch button's menu; the file it opens (a CSV, which
-  // names no bank) asks for its bank ledger.
-  void pick(app::main::MainWindow& w, const QString& text, bool opens = true) {
-    if (opens) prompts.then(choose_bank_ledger);
+  // Picks `text` in the Batch button's menu; a file it opens for the first
+  // time (a CSV, which names no bank) asks for its bank ledger.
+  void pick(app::main::MainWindow& w, const QString& text, bool asks = true) {
+    if (asks) prompts.then(choose_bank_ledger);
     if (QAction* item = menu_item(w, text)) item->trigger();
     EXPECT_EQ(prompts.left(), 0u);
   }
@@ -94,7 +94,8 @@ TEST_F(BatchJourney, TheDoneCountFollowsEachStatementPostedAcrossNextSkipAndBack
   map_and_post(w);
   EXPECT_EQ(button(w), "Batch 3 of 3 · 2 done");
 
-  pick(w, "may2.csv");
+  // Answered for when it was passed by: not asked again.
+  pick(w, "may2.csv", false);
   EXPECT_EQ(button(w), "Batch 2 of 3 · 2 done");
   map_and_post(w);
   EXPECT_EQ(button(w), "Batch 2 of 3 · 3 done");

@@ -5,6 +5,7 @@
 
 #include "app/dialogs/post_result_dialog.h"
 #include "app/document/document.h"
+#include "app/pages/rules_page.h"
 #include "app/register_commands/register_commands.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
@@ -73,6 +74,12 @@ TEST_F(StatementJourney, AStatementIsMatchedMappedPostedReadBackAndNeverOfferedA
   EXPECT_EQ(w.line_table().proxy()->rowCount(), 0) << "no insurance line is left without its ledger";
   const QByteArray learned = read_home(QStringLiteral("learned_rules.yaml"));
   EXPECT_TRUE(learned.contains("HDFC LIFE INSURANCE") && learned.contains("Insurance")) << learned.toStdString();
+  // The side bar counts the rule as the Rules page does.
+  EXPECT_TRUE(w.frame().side_foot->text().startsWith(QStringLiteral("Saved rules: <b>1</b>")))
+      << w.frame().side_foot->text().toStdString();
+  w.nav(1);
+  EXPECT_TRUE(static_cast<app::pages::RulesPage*>(w.frame().page_rules)->count->text().startsWith("1 saved rule(s)"));
+  w.nav(0);
 
   // ---- map: cash withdrawals as contra, then the rest by direction ----
   w.line_table().search()->setText(ATM_WORDS);

@@ -1,4 +1,4 @@
-// Another program on the same data folder is posting to the company when the
+// Another program on this computer is posting to the company when the
 // user presses Post: the window tells why it cannot post and sends nothing;
 // once the other has finished, Post sends each line once.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 
 #include "app/dialogs/post_result_dialog.h"
 #include "app/document/document.h"
+#include "app/installation/paths.h"
 #include "app/statement_page/statement_view.h"
 #include "tests/app/journey_fixture.h"
 #include "tests/support/second_program.h"
@@ -41,7 +42,7 @@ TEST_F(TwoPostingsJourney, APostWhileAnotherProgramPostsIsRefusedAndLaterSendsEa
   const std::size_t booked = vouchers_in_tally();
 
   auto other = test_support::holding(
-      zel::pipeline::posting_lock_path(in_home(QStringLiteral("locks")), journey::COMPANY), 0);
+      zel::pipeline::posting_lock_path(app::paths::computer_locks_dir(), tally.url(), journey::COMPANY), 0);
   const int imports = imports_sent();
   post_all();
   EXPECT_EQ(imports_sent(), imports) << "nothing is sent while the other program posts";
@@ -53,7 +54,7 @@ TEST_F(TwoPostingsJourney, APostWhileAnotherProgramPostsIsRefusedAndLaterSendsEa
   const QString told = said_by(*result);
   EXPECT_TRUE(told.contains(QStringLiteral("another posting to Acme Traders is still running: ")))
       << told.toStdString();
-  EXPECT_TRUE(told.contains(QStringLiteral("(process %1) on this computer holds it").arg(other->processId())))
+  EXPECT_TRUE(told.contains(QStringLiteral("(process %1) on this computer holds the lock file").arg(other->processId())))
       << told.toStdString();
   delete result;
 

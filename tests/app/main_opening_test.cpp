@@ -3,6 +3,7 @@
 // TallyPrime, and the one-job-at-a-time rules while a read or match runs.
 #include <gtest/gtest.h>
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
@@ -19,6 +20,7 @@
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/opening/opening.h"
+#include "app/posting/posting.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
 #include "app/services/job_gate.h"
@@ -352,6 +354,30 @@ TEST_F(OpeningTest, DroppedFilesBecomeABatchWorkedThroughInOrder) {
 // Korvane stopped during a batch and kept it in the data folder. At the next
 // start it offers to go on, leaving out files moved away since; a batch with
 // no file left to work on is not offered.
+// A statement whose every line is kept out of posting is done: in the batch
+// and in the recent list alike, both counting it from the same lines.
+TEST_F(OpeningTest, AStatementKeptOutOfPostingIsDoneInTheBatchAndTheRecentList) {
+  auto& w = tally_window();
+  const QString a = plain_csv("a.csv");
+  const QString b = plain_csv("b.csv");
+  w.opening().start_batch({a, b});
+  ASSERT_EQ(w.document().pdf().value_or(""), a);
+  for (auto& m : w.line_table().model()->matches()) m.post = false;
+  w.opening()._note_progress();
+  EXPECT_EQ(w.opening().batch_state()[a], "done");
+  const auto recent = app::workspace::history(w.preferences().settings);
+  ASSERT_FALSE(recent.empty());
+  EXPECT_EQ(app::workspace::state(recent.front()).first, "Done");
+
+  // One line to post again: partly, counted the same in both.
+  const int lines = static_cast<int>(w.line_table().model()->matches().size());
+  w.line_table().model()->matches().front().post = true;
+  w.opening()._note_progress();
+  EXPECT_EQ(w.opening().batch_state()[a], "partly");
+  EXPECT_EQ(app::workspace::state(app::workspace::history(w.preferences().settings).front()).first,
+            QString::fromUtf8("Partial · %1 of %2").arg(lines - 1).arg(lines));
+}
+
 TEST_F(OpeningTest, ABatchKeptBeforeAStopIsOfferedAtTheStartWithoutFilesMovedSince) {
   const QString a = text_pdf("a.pdf");
   const QString b = plain_csv("b.csv");
@@ -475,15 +501,32 @@ TEST_F(OpeningTest, TheOpenDialogStartsABatchAndRemembersItsFolder) {
 }
 
 // Words searched for in one statement would show the next one as empty.
-TEST_F(OpeningTest, TheNextStatementOpensWithAnEmptySearch) {
+// The next statement opens on the start view: no search, no status tab or
+// direction of the statement before, which could leave its list empty.
+TEST_F(OpeningTest, TheNextStatementOpensWithoutTheFiltersOfTheOneBefore) {
   auto& w = tally_window();
   w.opening().load_pdf(text_pdf("a.pdf"));
   w.line_table().search()->setText("no such words");
   ASSERT_EQ(w.line_table().proxy()->text, "no such words");
+  w.line_table().chip_btns().at("attention")->click();
+  for (QAbstractButton* b : w.line_table().dirs()->buttons())
+    if (b->property("key").toString() == "out") b->click();
+  ASSERT_EQ(w.line_table().proxy()->status, "attention");
+  ASSERT_EQ(w.line_table().proxy()->dir, "out");
+
   w.opening().load_pdf(plain_csv("b.csv"));
   EXPECT_EQ(w.line_table().search()->text(), "");
   EXPECT_EQ(w.line_table().proxy()->text, "");
+  EXPECT_EQ(w.line_table().proxy()->status, "all");
+  EXPECT_TRUE(w.line_table().chip_btns().at("all")->isChecked());
+  EXPECT_EQ(w.line_table().proxy()->dir, "all");
+  EXPECT_EQ(w.line_table().proxy()->prog, "notdone");
   EXPECT_GT(w.line_table().proxy()->rowCount(), 0);
+
+  // The same file read again (its columns chosen anew) keeps the tab.
+  w.line_table().chip_btns().at("topost")->click();
+  w.opening().load_pdf(plain_csv("b.csv"));
+  EXPECT_EQ(w.line_table().proxy()->status, "topost");
 }
 
 class OpeningByHand : public OpeningTest {
@@ -580,14 +623,14 @@ TEST_P(PickLedger, ChoosesOnlyALedgerTheAccountNumberNamesAlone) {
   w.document().statement()->account_no = c.account;
   change_lists([&](auto& l) { l.bank = c.ledgers; });
   w.tally_session().ledger_box()->setEditText(c.box);
-  // Left undecided among several, the user is asked: here the question is closed.
-  const bool asked = c.chosen.isEmpty() && c.ledgers.size() > 1;
-  if (asked) prompts.then([](QDialog*) { return int(QDialog::Rejected); });
+  // Left undecided among several, the statement has no bank ledger until the
+  // user answers, asked once the statement is shown, not here.
+  const bool undecided = c.chosen.isEmpty() && c.ledgers.size() > 1;
   w.opening().pick_ledger_for_statement();
-  EXPECT_EQ(prompts.seen().size(), asked ? 1u : 0u);
+  EXPECT_TRUE(prompts.seen().empty());
   if (c.chosen.isEmpty()) {
-    EXPECT_EQ(w.tally_session().ledger_box()->currentText(), c.box);
-    EXPECT_EQ(w.preferences().settings["ledger_by_company"]["Acme Traders"], "HDFC Bank");
+    EXPECT_EQ(w.tally_session().ledger_box()->currentText(), undecided ? QString() : c.box);
+    EXPECT_EQ(w.preferences().settings["ledger_by_company"]["Acme Traders"], undecided ? "" : "HDFC Bank");
     EXPECT_TRUE(w.frame().toast->isHidden());
   } else {
     EXPECT_EQ(w.tally_session().ledger_box()->currentText(), c.chosen);
@@ -610,44 +653,80 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Each statement decides its own bank ledger: by its account number, by the
-// bank its heading names, or by the user when neither tells; one decided
-// before never carries over to a statement that decides nothing.
-TEST_F(OpeningTest, EachStatementDecidesItsBankLedgerAndTheUserIsAskedWhenNothingDoes) {
+// bank its heading names, or by the user when neither tells. One decided
+// before never carries over: the statement is read, matched without a ledger
+// and shown, then the user is asked once, with no ledger chosen beforehand;
+// a closed question leaves it without one, and the banner asks again.
+TEST_F(OpeningTest, EachStatementDecidesItsBankLedgerAndTheUserIsAskedOnceWhenNothingDoes) {
   auto& w = tally_window();
   change_lists([](auto& l) { l.bank = QStringList{"HDFC Bank 8752", "SBI Current 1190", "Marrow Co-op 4471"}; });
-  const auto open = [&](const QString& account, const QString& bank) {
-    w.document().set_statement(std::make_shared<zel::models::Statement>());
-    w.document().statement()->account_no = account;
-    w.document().statement()->bank = bank;
-    w.opening().pick_ledger_for_statement();
-    return w.tally_session().ledger_box()->currentText();
+  const auto csv = [&](const QString& name, const QByteArray& heading) {
+    return write(name, heading +
+                           "Date,Narration,Withdrawal,Deposit,Balance\n"
+                           "02/04/2024,UPI RENT,200.00,,800.00\n"
+                           "03/04/2024,NEFT CUSTOMER,,500.00,1300.00\n");
   };
+  const auto ledger = [&] { return w.document().session()->bank_ledger(); };
 
-  EXPECT_EQ(open("50100012348752", "UNKNOWN"), "HDFC Bank 8752");
+  w.opening().load_pdf(csv("hdfc.csv", "Account No: 50100012348752\n"));
+  EXPECT_EQ(ledger(), "HDFC Bank 8752");
   EXPECT_EQ(w.opening().ledger_reason("HDFC Bank 8752"), "chosen from the statement's account number");
-  EXPECT_EQ(open("", "SBI"), "SBI Current 1190");
+  w.opening().load_pdf(csv("sbi.csv", "State Bank of India\n"));
+  EXPECT_EQ(ledger(), "SBI Current 1190");
   EXPECT_EQ(w.opening().ledger_reason("SBI Current 1190"), "chosen from the statement's bank (SBI)");
+  EXPECT_TRUE(prompts.seen().empty());
 
-  // No account number and no bank: the SBI ledger is not kept without asking.
-  prompts.then([](QDialog* d) {
+  // No account number and no bank: the SBI ledger is not kept, and the
+  // question waits until the statement is read, matched and shown.
+  const QString plain = plain_csv("plain.csv");
+  prompts.then([&](QDialog* d) {
     auto* ask = dynamic_cast<app::dialogs::BankLedgerDialog*>(d);
     EXPECT_NE(ask, nullptr);
     if (!ask) return int(QDialog::Rejected);
-    EXPECT_EQ(ask->chosen(), "SBI Current 1190") << "the ledger in use is offered first";
+    EXPECT_EQ(w.document().session()->pdf, plain);
+    EXPECT_EQ(ledger(), QString());
+    EXPECT_EQ(ask->chosen(), QString()) << "the ledger of the statement before is not offered";
+    EXPECT_FALSE(ask->use->isEnabled());
     ask->ledger->setCurrentText("Marrow Co-op 4471");
+    EXPECT_TRUE(ask->use->isEnabled());
     return int(QDialog::Accepted);
   });
-  EXPECT_EQ(open("", "UNKNOWN"), "Marrow Co-op 4471");
+  w.opening().load_pdf(plain);
+  EXPECT_EQ(prompts.seen().size(), 1u);
+  EXPECT_EQ(ledger(), "Marrow Co-op 4471");
   EXPECT_EQ(w.opening().ledger_reason("Marrow Co-op 4471"), "chosen by you for this statement");
   EXPECT_EQ(w.preferences().settings["ledger_by_company"]["Acme Traders"], "Marrow Co-op 4471");
-  // Tally's lists read again (a reconnect) leave the answer for this statement standing.
+  // Tally's lists read again (a reconnect) leave the answer standing, unasked.
   w.opening().pick_ledger_for_statement();
+  EXPECT_EQ(prompts.seen().size(), 1u);
   EXPECT_EQ(w.opening().ledger_reason("Marrow Co-op 4471"), "chosen by you for this statement");
 
-  // Closing the question keeps the ledger in use, no longer shown as decided.
+  // The question closed: the statement stays without a bank ledger, and
+  // posting waits on the banner's button, which asks again.
   prompts.then([](QDialog*) { return int(QDialog::Rejected); });
-  EXPECT_EQ(open("123", "UNKNOWN"), "Marrow Co-op 4471");
-  EXPECT_EQ(w.opening().ledger_reason("Marrow Co-op 4471"), QString());
+  w.opening().load_pdf(plain_csv("other.csv"));
+  EXPECT_EQ(ledger(), QString());
+  EXPECT_EQ(w.tally_session().ledger_box()->currentText(), QString());
+  EXPECT_FALSE(w.statement_view().banner()->isHidden());
+  EXPECT_EQ(w.statement_view().banner_btn()->text(), "Choose ledger");
+  prompts.then(QMessageBox::Ok);
+  w.posting().do_post();
+  EXPECT_TRUE(prompts.seen().back().text.contains("press 'Choose ledger' on the statement page"))
+      << prompts.seen().back().text.toStdString();
+  prompts.then([](QDialog* d) {
+    auto* ask = dynamic_cast<app::dialogs::BankLedgerDialog*>(d);
+    if (ask) ask->ledger->setCurrentText("HDFC Bank 8752");
+    return int(ask ? QDialog::Accepted : QDialog::Rejected);
+  });
+  w.statement_view().banner_action()();
+  EXPECT_EQ(ledger(), "HDFC Bank 8752");
+
+  // A statement answered for, opened again, is not asked about again.
+  const std::size_t asked = prompts.seen().size();
+  w.opening().load_pdf(plain);
+  EXPECT_EQ(prompts.seen().size(), asked);
+  EXPECT_EQ(ledger(), "Marrow Co-op 4471");
+  EXPECT_TRUE(w.opening().chosen_by_user("Marrow Co-op 4471"));
   EXPECT_EQ(prompts.left(), 0u);
 }
 

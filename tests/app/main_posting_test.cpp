@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 
+#include "app/dialogs/bank_ledger_dialog.h"
 #include "app/dialogs/check_report_dialog.h"
 #include "app/dialogs/post_dialog.h"
 #include "app/dialogs/post_result_dialog.h"
@@ -570,30 +571,50 @@ TEST_F(PostingTest, AnInterruptedPostCountsLinesAndChecksTheUnconfirmedWithTally
   EXPECT_EQ(marked(w), keys_of(after));
 }
 
-// An Axis Bank statement matched against "HDFC Bank": the page says so, and
-// posting asks first; only a Yes posts.
-TEST_F(PostingTest, AStatementOfAnotherBankIsToldOnThePageAndAskedBeforePosting) {
-  for (const bool yes : {false, true}) {
-    SCOPED_TRACE(yes);
-    tally.set_scenario(empty_books());
-    window.reset();
-    auto& w = shown(2);
-    w.document().session()->statement.bank = QStringLiteral("Axis Bank");
-    w.document().session()->statement.account_no = QStringLiteral("912010041231234");
-    w.statement_view().update_banner();
-    const QString told = QString::fromUtf8("This statement is from Axis Bank ••1234; the bank ledger is HDFC Bank");
-    EXPECT_FALSE(w.statement_view().banner()->isHidden());
-    EXPECT_TRUE(w.statement_view().banner_text()->text().contains(told))
-        << w.statement_view().banner_text()->text().toStdString();
+// An Axis Bank statement matched against "HDFC Bank": the page says so and
+// posting waits on it, naming the banner's button; that button asks which
+// ledger the statement belongs to, and the answer is the one question asked:
+// HDFC Bank confirmed, the lines post without being asked again.
+TEST_F(PostingTest, AStatementOfAnotherBankWaitsUntilTheUserSaysWhichLedgerItBelongsTo) {
+  tally.set_scenario(empty_books());
+  auto& w = shown(2);
+  w.tally_session().set_lists({.bank = {BANK, QStringLiteral("Axis Bank 1234")}}, COMPANY);
+  w.document().session()->statement.bank = QStringLiteral("Axis Bank");
+  w.document().session()->statement.account_no = QStringLiteral("912010041231234");
+  w.statement_view().update_banner();
+  const QString told = QString::fromUtf8("This statement is from Axis Bank ••1234; the bank ledger is HDFC Bank");
+  EXPECT_FALSE(w.statement_view().banner()->isHidden());
+  EXPECT_TRUE(w.statement_view().banner_text()->text().contains(told))
+      << w.statement_view().banner_text()->text().toStdString();
+  EXPECT_EQ(w.statement_view().banner_btn()->text(), QStringLiteral("Choose ledger"));
 
-    prompts.then(yes ? QMessageBox::Yes : QMessageBox::No);
-    if (yes) prompts.then(accept_post);
-    w.posting().do_post();
-    ASSERT_FALSE(prompts.seen().empty());
-    bool asked = false;
-    for (const auto& seen : prompts.seen()) asked = asked || seen.text.startsWith(told);
-    EXPECT_TRUE(asked);
-    EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), yes ? 2u : 0u);
-    EXPECT_FALSE(w.job_gate().gate_busy());
-  }
+  prompts.then(QMessageBox::Ok);
+  w.posting().do_post();
+  ASSERT_EQ(prompts.seen().size(), 1u);
+  EXPECT_TRUE(prompts.seen().back().text.startsWith(told));
+  EXPECT_TRUE(prompts.seen().back().text.contains("press 'Choose ledger' on the statement page"));
+  EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), 0u);
+
+  // Closed, the question leaves the statement waiting.
+  prompts.then([](QDialog*) { return int(QDialog::Rejected); });
+  w.statement_view().banner_action()();
+  EXPECT_TRUE(w.statement_view().banner_text()->text().contains(told));
+
+  prompts.then([&](QDialog* d) {
+    auto* ask = dynamic_cast<app::dialogs::BankLedgerDialog*>(d);
+    EXPECT_NE(ask, nullptr);
+    if (!ask) return int(QDialog::Rejected);
+    EXPECT_EQ(ask->chosen(), QString());
+    ask->ledger->setCurrentText(BANK);
+    return int(QDialog::Accepted);
+  });
+  w.statement_view().banner_action()();
+  EXPECT_TRUE(w.statement_view().banner()->isHidden() ||
+              !w.statement_view().banner_text()->text().contains(told));
+  const std::size_t asked = prompts.seen().size();
+  prompts.then(accept_post);
+  w.posting().do_post();
+  EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), 2u);
+  for (std::size_t i = asked; i < prompts.seen().size(); ++i) EXPECT_FALSE(prompts.seen()[i].text.contains(told));
+  EXPECT_FALSE(w.job_gate().gate_busy());
 }

@@ -238,6 +238,19 @@ TEST_F(StatementFilters, TheInTallyChipCountsWhatItShows) {
   EXPECT_EQ(w().line_table().f_prog()->currentData(), "any");
 }
 
+// "All" counts every line as the chips do, not only those the view of lines
+// not done shows, and a press on it shows every one of them.
+TEST_F(StatementFilters, TheAllChipCountsEveryLineAndAPressShowsThem) {
+  choose(w().line_table().f_prog(), "notdone");
+  apply();
+  w().statement_view().update_counts();
+  ASSERT_LT(w().line_table()._vis_ids().size(), 11u);
+  EXPECT_EQ(w().line_table().chip_btns().at("all")->text(), "All  11");
+  w().line_table().chip_btns().at("all")->click();
+  EXPECT_EQ(w().line_table()._vis_ids().size(), 11u);
+  EXPECT_EQ(w().line_table().f_prog()->currentData(), "any");
+}
+
 TEST_F(StatementFilters, ComboBoxesApplyNothingUntilApplied) {
   choose(w().line_table().f_ledger(), "set");
   EXPECT_EQ(w().line_table()._vis_ids().size(), 11u);

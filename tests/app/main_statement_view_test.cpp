@@ -7,6 +7,8 @@
 #include "app/document/document.h"
 #include "app/statement_page/balance_check.h"
 #include "app/review/issues_dialog.h"
+#include "app/services/job_gate.h"
+#include "app/posting/posting.h"
 #include "app/services/prompts.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
@@ -210,6 +212,66 @@ TEST_F(StatementViewTest, BannerOffersTheOneActionThatHelps) {
   EXPECT_EQ(win.statement_view().notes(), (QStringList{"Page 2 was scanned", "Same", "Other"}));
   EXPECT_EQ(win.statement_view().b_notes()->text(), QStringLiteral("Notes (3)"));
   EXPECT_FALSE(win.statement_view().b_notes()->isHidden());
+}
+
+// Each state of the banner that stops a posting: Post refuses in words that
+// name the banner's own button, which the page shows with something to do.
+TEST_F(StatementViewTest, EveryRefusalOfPostNamesTheBannersButtonShownOnThePage) {
+  struct Case {
+    const char* name;
+    std::function<void(zel::pipeline::Session&)> make;
+    QString button;
+  };
+  const QString blind = QStringLiteral("Tally shows 'HDFC Bank' moving by 500.00 between 01-04-2024 and 30-04-2024, "
+                                       "but Korvane could not read any of its vouchers. Run Settings \u2192 Diagnose "
+                                       "Tally reading and send the result to Marrowfinch support.");
+  const std::vector<Case> cases = {
+      {"no bank ledger",
+       [](auto& s) {
+         s.cfg["tally"]["bank_ledger"] = "";
+         s.preview_only = true;
+         s.problems = {QStringLiteral("Choose the bank ledger at the top to match these lines with Tally.")};
+       },
+       QStringLiteral("Choose ledger")},
+      {"another bank's ledger",
+       [](auto& s) {
+         s.statement.bank = QStringLiteral("Axis Bank");
+         s.statement.account_no = QStringLiteral("912010041231234");
+         s.blocked = true;  // and empty books behind it
+       },
+       QStringLiteral("Choose ledger")},
+      {"not matched", [](auto& s) {
+         s.preview_only = true;
+         s.problems = {QStringLiteral("Tally is not running")};
+       }, QStringLiteral("Retry")},
+      {"not matched, no reason given", [](auto& s) { s.preview_only = true; }, QStringLiteral("Retry")},
+      {"vouchers not readable", [&](auto& s) {
+         s.blocked = true;
+         s.meta.read_blind = true;
+         s.problems = {blind};
+       }, QStringLiteral("Diagnose Tally reading")},
+      {"empty books", [](auto& s) { s.blocked = true; }, QStringLiteral("Books are empty – continue")},
+      {"ledger not in Tally", [](auto& s) { s.ledgers = zel::tally::NameMap{}; }, QStringLiteral("Choose ledger")},
+  };
+  auto& win = w();
+  change_lists([](auto& l) { l.bank = QStringList{QStringLiteral("HDFC Bank"), QStringLiteral("ICICI Current")}; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = session(month_rows());
+    c.make(*s);
+    show(win, s);
+    const std::size_t before = prompts.seen().size();
+    prompts.then(QMessageBox::Ok);
+    win.posting().do_post();
+    ASSERT_EQ(prompts.seen().size(), before + 1);
+    const QString refusal = prompts.seen().back().text;
+    EXPECT_FALSE(win.statement_view().banner()->isHidden());
+    EXPECT_FALSE(win.statement_view().banner_btn()->isHidden());
+    EXPECT_EQ(win.statement_view().banner_btn()->text(), c.button);
+    EXPECT_TRUE(refusal.contains(c.button)) << refusal.toStdString();
+    EXPECT_TRUE(win.statement_view().banner_action());
+    EXPECT_FALSE(win.job_gate().gate_busy());
+  }
 }
 
 TEST_F(StatementViewTest, EmptyBooksAskFirstAndHoldOnlyForThatCompanyAndLedger) {
@@ -434,7 +496,7 @@ TEST_F(StatementViewTest, BalanceAndQualityLines) {
   auto s = session(month_rows());
   s->statement.opening_balance = dec("10000.00");
   s->statement.printed.closing = dec("10000.00");
-  s->statement.quality = {{"review", 2}, {"confidence", 97}};
+  s->statement.quality = {{"confidence", 97}};
   show(win, s);
   const QString b = win.statement_view().bline()->text();
   EXPECT_TRUE(b.startsWith(QStringLiteral("Opening <b>₹10,000.00</b> &nbsp;+&nbsp; In <b")));
@@ -442,16 +504,28 @@ TEST_F(StatementViewTest, BalanceAndQualityLines) {
   EXPECT_TRUE(b.endsWith(QStringLiteral("'>✓ matches closing balance ₹10,000.00</b>")));
   EXPECT_EQ(win.statement_view().qline()->text(),
             QStringLiteral("Read by <b style='color:") + app::theme::TEXT_2 +
-                "'>PDF text</b> &nbsp;·&nbsp; 6 lines &nbsp;·&nbsp; <span style='color:" + app::theme::AMBER +
-                "'>2 to review</span> &nbsp;·&nbsp; confidence 97% &nbsp;·&nbsp; <span style='color:" +
+                "'>PDF text</b> &nbsp;·&nbsp; 6 lines &nbsp;·&nbsp; <span style='color:" + app::theme::CREDIT +
+                "'>0 to review</span> &nbsp;·&nbsp; confidence 97% &nbsp;·&nbsp; <span style='color:" +
                 app::theme::CREDIT + "'>all checks passed</span>");
   EXPECT_EQ(win.statement_view().status_pill()->text(),
             QStringLiteral("✓  Closing balance ₹10,000.00 matched   ·  Details"));
 
-  // A line whose running balance did not check.
+  // Lines the reading left to review: counted from the lines, and nothing
+  // says every check passed while they wait.
+  s->statement.txns[1]->status = QStringLiteral("review");
+  s->statement.txns[3]->status = QStringLiteral("review");
+  win.statement_view()._quality_line(s->statement);
+  EXPECT_EQ(win.statement_view().qline()->text(),
+            QStringLiteral("Read by <b style='color:") + app::theme::TEXT_2 +
+                "'>PDF text</b> &nbsp;·&nbsp; 6 lines &nbsp;·&nbsp; <span style='color:" + app::theme::AMBER +
+                "'>2 to review</span> &nbsp;·&nbsp; confidence 97%");
+
+  // A line whose running balance did not check: named as the "Lines read"
+  // figure names it.
   s->statement.txns[2]->balance_ok = false;
   win.statement_view()._status_pill(s->statement);
-  EXPECT_EQ(win.statement_view().status_pill()->text(), QStringLiteral("⚠  1 line to check   ·  Details"));
+  EXPECT_EQ(win.statement_view().status_pill()->text(),
+            QStringLiteral("⚠  Balance check failed on 1 line(s)   ·  Details"));
 
   // A closing that differs, in the short pill.
   s->statement.printed.closing.reset();
@@ -563,7 +637,9 @@ TEST_F(StatementViewTest, QualityLineLinksMissingLinesAndNotes) {
   const QStringList pieces = win.statement_view().qline()->text().split(QStringLiteral(" &nbsp;·&nbsp; "));
   ASSERT_EQ(pieces.size(), 6);
   EXPECT_TRUE(pieces[0].contains(QStringLiteral("Excel / CSV (exact)")));
-  EXPECT_EQ(pieces[1], QStringLiteral("7 lines"));
+  // The placeholder of the missing line is no line read: the figure's count.
+  EXPECT_EQ(pieces[1], QStringLiteral("6 lines"));
+  EXPECT_EQ(win.statement_view().c_total()->v->text(), QStringLiteral("6"));
   EXPECT_EQ(pieces[2], QStringLiteral("<a href='missing' style='color:") + app::theme::DEBIT +
                            ";font-weight:600'>1 missing line (₹1,500.00) - add them</a>");
   EXPECT_TRUE(pieces[5].endsWith(QStringLiteral("'>3 validation notes</a>")));

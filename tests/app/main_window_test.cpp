@@ -19,7 +19,7 @@
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "tests/support/window_fixture.h"
-#include "zel/extractor/ocr_cache.h"
+#include "zel/extractor/ocr/cache_folder.h"
 #include "zel/system/version.h"
 
 using app::main::MainWindow;

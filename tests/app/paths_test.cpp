@@ -84,6 +84,23 @@ TEST_F(PathsTest, DataDirIsCreatedOrFailsClearly) {
   EXPECT_EQ(paths::data_dir(), paths::app_dir());  // empty override ignored: a run from the source folder
 }
 
+// The posting locks are the computer's, whatever the data folder: every
+// KORVANE_HOME of this computer meets the same folder, which is not made here.
+TEST_F(PathsTest, TheComputersLockFolderIsTheSameForEveryDataFolder) {
+  const QByteArray chosen = qgetenv("KORVANE_LOCKS");
+  qunsetenv("KORVANE_LOCKS");
+  QStringList seen;
+  for (const char* home : {"installed", "portable"}) {
+    qputenv("KORVANE_HOME", tmp.filePath(home).toUtf8());
+    seen << paths::computer_locks_dir();
+  }
+  EXPECT_EQ(seen, QStringList(2, QStringLiteral("/tmp/korvane-locks")));
+  qputenv("KORVANE_LOCKS", tmp.filePath("locks").toUtf8());
+  EXPECT_EQ(paths::computer_locks_dir(), tmp.filePath("locks"));
+  EXPECT_FALSE(QFileInfo::exists(tmp.filePath("locks")));
+  qputenv("KORVANE_LOCKS", chosen);
+}
+
 TEST_F(PathsTest, SourceRunFindsTheShippedFiles) {
   if (paths::FROZEN) GTEST_SKIP() << "only a run from the source folder finds them there";
   EXPECT_TRUE(QFileInfo(QDir(paths::app_dir()).filePath("zel")).isDir());

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -415,4 +416,56 @@ TEST_F(PostedRegister, ManyWritersAtOnceKeepEveryChange) {
   const auto keys = keys_of(loaded.entries);
   EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()), expected);
   EXPECT_EQ(keys.size(), expected.size());
+}
+
+// A writer of the register killed while it held the lock, or the lock file it
+// left (empty, or naming another computer), never keeps a later change out:
+// the lines are entered and released at once, every record in the register.
+TEST_F(PostedRegister, ADeadWriterNeverKeepsAChangeOut) {
+  const QString lock = pr::path(CO, BANK).chopped(5) + QStringLiteral(".lock");
+  struct Case {
+    const char* name;
+    std::optional<QByteArray> left;  // none: a writer killed holding it
+  };
+  const Case cases[] = {{"killed holding it", std::nullopt},
+                        {"empty", QByteArray()},
+                        {"another computer's", QByteArray("4242\nKorvane\nACCOUNTS-PC-2\n")}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.left) {
+      write_file(lock, *c.left);
+    } else {
+      auto writer = test_support::holding(lock, 0);
+      writer->kill();
+      ASSERT_TRUE(writer->waitForFinished(10000));
+    }
+    const QString key = QStringLiteral("K%1").arg(++n);
+    pr::add(CO, BANK, {line(QDate(2024, 4, n), "A", "0", "1.00"), line(QDate(2024, 4, n), "B", "0", "2.00")},
+            {key, key + u'b'}, "s.pdf");
+    pr::remove(CO, BANK, {key + u'b'});
+  }
+  EXPECT_EQ(keys_of(pr::load(CO, BANK).entries), (std::vector<std::string>{"K1", "K2", "K3"}));
+}
+
+// While a living program changes the register, a change kept out too long
+// says so: it names the register, the program and the lock file.
+TEST_F(PostedRegister, AChangeKeptOutNamesTheProgramAndTheLockFile) {
+  pr::add(CO, BANK, {line(QDate(2024, 4, 1), "A", "0", "1.00")}, {"K1"}, "s.pdf");
+  const QString lock = pr::path(CO, BANK).chopped(5) + QStringLiteral(".lock");
+  auto writer = test_support::holding(lock, 0);
+  try {
+    pr::remove(CO, BANK, {"K1"});
+    ADD_FAILURE() << "the change was not kept out";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()),
+              QStringLiteral("The register of posted lines %1 is being changed by another program: second_korvane "
+                             "(process %2) on this computer holds the lock file %3.")
+                  .arg(QDir::toNativeSeparators(pr::path(CO, BANK)))
+                  .arg(writer->processId())
+                  .arg(QDir::toNativeSeparators(lock)));
+  }
+  writer->kill();
+  ASSERT_TRUE(writer->waitForFinished(10000));
+  EXPECT_EQ(keys_of(pr::load(CO, BANK).entries), (std::vector<std::string>{"K1"}));
 }

@@ -443,6 +443,12 @@ TEST(ReviewBalances, TheTwoPreviousBalanceRules) {
 TEST(ReviewIssues, OrderedByKindLineAndPage) {
   zel::models::Statement st;
   st.quality = {{"lines", 120}, {"review", 3}, {"confidence", 96}, {"errors", 1}};
+  // The heading counts the lines as the statement page does: a missing
+  // line's placeholder is no line read.
+  st.txns = {rows_fixtures::line(1, QDate(2024, 4, 1), "A", "10", "0"),
+             rows_fixtures::line(2, QDate(2024, 4, 2), "B", "0", "20"),
+             rows_fixtures::gap(200003, QDate(2024, 4, 3), "5.00", "0")};
+  st.txns[1]->status = QStringLiteral("review");
   st.issues = {{"balance", "warning", "late", 5, 1},  {"gap", "error", "gap", 40, 2},
                {"x", "info", "fyi", 0, 0},             {"page", "warning", "page <i>", 0, 3},
                {"a", "warning", "p2", 5, 2},           {"b", "warning", "p2 again", 5, 2},
@@ -452,8 +458,9 @@ TEST(ReviewIssues, OrderedByKindLineAndPage) {
   QStringList heading;
   for (auto* l : d.findChildren<QLabel*>()) heading << l->text();
   // Page 3 gave no line: the confidence is of the lines read.
-  EXPECT_TRUE(heading.contains("120 lines \u00b7 3 to review \u00b7 confidence 96% of the lines read \u00b7 1 page not "
-                               "read \u00b7 1 errors, 0 warnings"));
+  EXPECT_TRUE(heading.contains("2 lines \u00b7 1 to review \u00b7 confidence 96% of the lines read \u00b7 1 page not "
+                               "read \u00b7 1 errors, 0 warnings"))
+      << heading.join(u'|').toStdString();
   QStringList items;
   for (int i = 0; i < d.list()->count(); ++i) items << d.list()->item(i)->text();
   EXPECT_EQ(items, QStringList({"\u25cf  Statement: whole", "\u25cf  Line 40: gap", "\u25b2  Page 3: page <i>",

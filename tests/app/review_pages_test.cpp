@@ -12,8 +12,8 @@
 #include "app/theme/theme.h"
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/qt_print.h"
-#include "zel/extractor/ocr_cache.h"
-#include "zel/extractor/ocr_engine.h"
+#include "zel/extractor/ocr/cache_folder.h"
+#include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/system/winproc.h"
 
 using namespace app::review;

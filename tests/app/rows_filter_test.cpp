@@ -170,6 +170,17 @@ TEST_F(RegisterFilter, ChipCountsIgnoreOnlyTheStatusChoice) {
   }
 }
 
+// The view of lines not done shows fewer lines than were read; "All" counts
+// every line as the other chips do, which add up to it.
+TEST_F(RegisterFilter, InTheNotDoneViewAllCountsEveryLine) {
+  proxy.set({.prog = "notdone"});
+  ASSERT_LT(proxy.rowCount(), 9);
+  const auto counts = proxy.visible_counts();
+  EXPECT_EQ(counts.value("all"), 9);
+  EXPECT_EQ(counts.value("all"), counts.value("topost") + counts.value("intally") + counts.value("attention") +
+                                     counts.value("skipped"));
+}
+
 TEST_F(RegisterFilter, AdvancedAndActive) {
   proxy.set({.amin = dec("1"), .amax = dec("9"), .exact = dec("5"), .dfrom = day(1), .ledger = "set", .prog = "posted"});
   EXPECT_EQ(proxy.advanced(), 5);

@@ -14,7 +14,7 @@
 #include "tests/support/qt_print.h"
 #include "tests/support/reading_faults.h"
 #include "zel/errors.h"
-#include "zel/extractor/ocr_engine.h"
+#include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/system/file_io.h"
 #include "zel/system/version.h"
 #include "zel/tally/error.h"

@@ -53,6 +53,21 @@ inline std::vector<zel::models::Match> month_rows() {
   };
 }
 
+// The month's lines with two the reading lost, a payment of 1,500.00 on the
+// 10th and a receipt of 400.00 on the 21st, as placeholders: the balances
+// after them moved by their amounts.
+inline std::vector<zel::models::Match> month_rows_missing_two() {
+  auto rows = month_rows();
+  rows[3].txn->balance = dec("9650.00");
+  rows[4].txn->balance = dec("9800.00");
+  rows[5].txn->balance = dec("8900.00");
+  rows.insert(rows.begin() + 3, rows_fixtures::row(rows_fixtures::gap(200004, QDate(2024, 4, 10), "1500.00", "0"),
+                                                   rc::NEW_VOUCHER));
+  rows.insert(rows.begin() + 6, rows_fixtures::row(rows_fixtures::gap(200006, QDate(2024, 4, 21), "0", "400.00"),
+                                                   rc::NEW_VOUCHER));
+  return rows;
+}
+
 // Shows `s` the way the window does, without the opening flow: the draft and
 // the register laid over its rows, the model loaded, every line refreshed.
 inline void show(app::main::MainWindow& w, const std::shared_ptr<zel::pipeline::Session>& s) {

@@ -226,6 +226,7 @@ TEST_F(Workspace, StatusOfARememberedStatement) {
     QString path;
     Json lines, done;
     QString label, colour;
+    Json settled = nullptr;  // lines in Tally or kept out of posting; none: a record kept before they were counted
   };
   const std::vector<Case> cases = {
       {tmp.filePath("gone.pdf"), 10, 10, "File moved", "review"},
@@ -235,9 +236,16 @@ TEST_F(Workspace, StatusOfARememberedStatement) {
       {there, 10, 0, "Not posted", "skipped"},
       {there, 0, 0, "Not posted", "skipped"},
       {there, "ten", "3", "Not posted", "skipped"},
+      // Lines kept out of posting finish a statement as the batch counts them.
+      {there, 10, 0, "Done", "matched", 10},
+      {there, 10, 4, "Done", "matched", 10},
+      {there, 10, 2, "Partial \u00B7 5 of 10", "needs", 5},
+      {there, 10, 0, "Partial \u00B7 3 of 10", "needs", 3},
   };
   for (const Case& c : cases) {
-    const auto [label, colour] = ws::state(Json{{"path", c.path.toStdString()}, {"lines", c.lines}, {"done", c.done}});
+    Json record{{"path", c.path.toStdString()}, {"lines", c.lines}, {"done", c.done}};
+    if (!c.settled.is_null()) record["settled"] = c.settled;
+    const auto [label, colour] = ws::state(record);
     EXPECT_EQ(label, c.label) << c.lines.dump() << " " << c.done.dump();
     EXPECT_EQ(colour, c.colour);
   }

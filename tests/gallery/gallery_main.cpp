@@ -92,6 +92,9 @@ int main(int argc, char** argv) {
   // Fixtures never touch the user's real data folder.
   QTemporaryDir home;
   if (!qEnvironmentVariableIsSet("KORVANE_HOME")) qputenv("KORVANE_HOME", home.path().toLocal8Bit());
+  // Nor the computer's posting locks.
+  QTemporaryDir locks;
+  if (!qEnvironmentVariableIsSet("KORVANE_LOCKS")) qputenv("KORVANE_LOCKS", locks.path().toLocal8Bit());
   // Nor the sizes the user's dialogs were left at.
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("settings")));
   QApplication* application = app::main::make_app({QString::fromLocal8Bit(argv[0])});

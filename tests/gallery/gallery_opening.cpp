@@ -73,8 +73,10 @@ std::unique_ptr<QWidget> headless_mapping_dialog() {
 
 std::unique_ptr<QWidget> bank_ledger_dialog() {
   return std::make_unique<app::dialogs::BankLedgerDialog>(
-      QStringLiteral("Statement_Jun2024.csv"), QStringList{"HDFC Bank 8752", "SBI Current 1190", "Marrow Co-op 4471"},
-      QStringLiteral("SBI Current 1190"));
+      QStringLiteral("Korvane cannot tell which bank ledger Statement_Jun2024.csv belongs to: its heading names no "
+                     "account number or bank that only one of this company's bank ledgers carries. Choose the bank "
+                     "ledger for this statement."),
+      QStringList{"HDFC Bank 8752", "SBI Current 1190", "Marrow Co-op 4471"});
 }
 
 const gallery::Register password_shot({.name = QStringLiteral("pdf-password-dialog"), .build = password_dialog});

@@ -15,8 +15,6 @@
 namespace {
 
 using namespace view_fixture;
-using rows_fixtures::gap;
-using rows_fixtures::row;
 
 // `narrow`: laid out as the window's responsive pass leaves a window below
 // 1250 px: short status pill, step titles without notes.
@@ -58,14 +56,7 @@ std::shared_ptr<zel::pipeline::Session> clean() {
 }
 
 std::shared_ptr<zel::pipeline::Session> missing_lines() {
-  auto rows = month_rows();
-  // Two lines the reading lost: the balances after them moved by their amounts.
-  rows[3].txn->balance = dec("9650.00");
-  rows[4].txn->balance = dec("9800.00");
-  rows[5].txn->balance = dec("8900.00");
-  rows.insert(rows.begin() + 3, row(gap(200004, QDate(2024, 4, 10), "1500.00", "0"), rc::NEW_VOUCHER));
-  rows.insert(rows.begin() + 6, row(gap(200006, QDate(2024, 4, 21), "0", "400.00"), rc::NEW_VOUCHER));
-  auto s = session(rows);
+  auto s = session(month_rows_missing_two());
   s->pdf = QStringLiteral("C:/Statements/HDFC April 2024 (2).pdf");
   s->statement.opening_balance = dec("10000.00");
   s->statement.closing_balance = dec("8900.00");

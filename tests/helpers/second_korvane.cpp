@@ -1,7 +1,9 @@
 // A second program on the same data folder as a test, doing one thing the
 // window does, so that tests show what holds between processes:
 //   post <Tally URL> <lock folder> <output folder> <first line> <last line>
-//       posts those lines of the June download; prints "confirmed <n>"
+//       posts those lines of the June download; prints "confirmed <n>". The
+//       lock folder "window" is the one the window of the data folder
+//       (KORVANE_HOME) posts with
 //   hold <lock file> <milliseconds>
 //       takes the lock, prints "held", keeps it that long (0: until killed)
 //   add <company> <bank ledger> <key prefix> <count>
@@ -11,14 +13,24 @@
 #include <QThread>
 #include <cstdio>
 
+#include "app/installation/paths.h"
 #include "app/posted_register/posted_register.h"
+#include "app/services/run_config.h"
 #include "tests/zel/two_postings.h"
 #include "zel/system/file_lock.h"
 
 namespace {
 
+// The posting lock folder of the window's configuration.
+QString window_locks() {
+  app::services::Settings settings = app::services::Settings::object();
+  const auto cfg = app::services::build_run_config(settings, app::paths::config_path(), app::paths::default_output());
+  return QString::fromStdString(cfg.at(zel::pipeline::POSTING_LOCKS).get<std::string>());
+}
+
 int post(const QStringList& a) {
-  const auto s = two_postings::post_download(a[0], a[1], a[2], a[3].toInt(), a[4].toInt());
+  const QString locks = a[1] == u"window" ? window_locks() : a[1];
+  const auto s = two_postings::post_download(a[0], locks, a[2], a[3].toInt(), a[4].toInt());
   std::printf("confirmed %zu\n", s.confirmed.size());
   return 0;
 }

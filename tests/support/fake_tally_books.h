@@ -33,7 +33,8 @@ void save_books(const QString& path, const QByteArray& books);
 
 // Held while it lives: one demo Tally alone keeps its books in one file, so
 // none writes older books over another's. The lock is on "<path>.lock", as
-// every write puts a new file in the books file's place.
+// every write puts a new file in the books file's place; `books_path` is the
+// file's real path, so that two names of one file meet one lock.
 class BooksLock {
  public:
   // std::runtime_error saying so when another process holds it.

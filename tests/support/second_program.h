@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <memory>
 
 namespace test_support {
 
-// The second program, started with `args` and running.
-inline std::unique_ptr<QProcess> start_second(const QStringList& args) {
+// The second program, started with `args` (and `environment`, else this
+// program's) and running.
+inline std::unique_ptr<QProcess> start_second(const QStringList& args,
+                                              const QProcessEnvironment& environment = QProcessEnvironment()) {
   auto p = std::make_unique<QProcess>();
   p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  if (!environment.isEmpty()) p->setProcessEnvironment(environment);
   p->start(QStringLiteral(KORVANE_SECOND_PROGRAM), args);
   EXPECT_TRUE(p->waitForStarted(10000));
   return p;

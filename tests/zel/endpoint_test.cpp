@@ -15,6 +15,11 @@ using test_support::Misbehaviour;
 
 namespace {
 
+// The reply's bytes as the transport received them.
+QByteArray sent(const QString& url, const QByteArray& data, double timeout, RequestWatch* watch = nullptr) {
+  return send(url, data, timeout, watch).bytes().toByteArray();
+}
+
 // Collects the warnings written while it lives.
 class WarningLog {
  public:
@@ -195,7 +200,7 @@ TEST_F(Endpoint, SendPostsTheBodyUnchangedWithItsLength) {
   FakeTally tally;
   tally.answer_with(FakeReply{200, "OK", "text/xml", {}, "<ENVELOPE>ok</ENVELOPE>"});
   const QByteArray body = "<ENVELOPE>\xe2\x82\xb9 caf\xc3\xa9</ENVELOPE>";
-  EXPECT_EQ(send(tally.url() + u'/', body, 5), QByteArray("<ENVELOPE>ok</ENVELOPE>"));
+  EXPECT_EQ(sent(tally.url() + u'/', body, 5), QByteArray("<ENVELOPE>ok</ENVELOPE>"));
   send(tally.url() + QStringLiteral("/xml?x=1"), body, 5);
   send(QStringLiteral("  ") + tally.url(), body, 5);
 
@@ -216,7 +221,7 @@ TEST_F(Endpoint, SendReachesTheServiceByEveryLocalName) {
   QStringList urls = {QStringLiteral("http://localhost:%1").arg(tally.port()),
                       QStringLiteral("http://127.0.0.1:%1").arg(tally.port())};
   if (tally.has_ipv6()) urls << QStringLiteral("http://[::1]:%1").arg(tally.port());
-  for (const QString& url : urls) EXPECT_FALSE(send(url, zel::endpoint::PROBE, 5).isEmpty()) << url.toStdString();
+  for (const QString& url : urls) EXPECT_FALSE(sent(url, zel::endpoint::PROBE, 5).isEmpty()) << url.toStdString();
   EXPECT_EQ(tally.requests().size(), static_cast<size_t>(urls.size()));
 }
 
@@ -278,7 +283,7 @@ TEST_F(Endpoint, WaitLimitAppliesToEachReadNotToTheWholeReply) {
   trickle.trickle_gap = std::chrono::milliseconds(250);
   tally.misbehave(trickle);
   // Four pauses of 0.25 s take longer than the 0.8 s limit, but no single wait does.
-  EXPECT_FALSE(send(tally.url(), zel::endpoint::PROBE, 0.8).isEmpty());
+  EXPECT_FALSE(sent(tally.url(), zel::endpoint::PROBE, 0.8).isEmpty());
 }
 
 TEST_F(Endpoint, AddressesThatCannotBeRequestedFailWithoutContact) {
@@ -306,7 +311,7 @@ TEST_F(Endpoint, ProxiesOfTheEnvironmentAreIgnored) {
   FakeTally tally, proxy;
   const QByteArray proxy_url = proxy.url().toUtf8();
   EnvGuard a("http_proxy", proxy_url), b("HTTP_PROXY", proxy_url), c("ALL_PROXY", proxy_url), d("no_proxy", "");
-  EXPECT_FALSE(send(tally.url(), zel::endpoint::PROBE, 5).isEmpty());
+  EXPECT_FALSE(sent(tally.url(), zel::endpoint::PROBE, 5).isEmpty());
   EXPECT_EQ(tally.requests().size(), 1u);
   EXPECT_TRUE(proxy.requests().empty());
 }
@@ -316,7 +321,7 @@ TEST_F(Endpoint, LargeRepliesArriveWhole) {
   Misbehaviour big;
   big.pad_to_bytes = 12 << 20;
   tally.misbehave(big);
-  const QByteArray reply = send(tally.url(), zel::endpoint::PROBE, 10);
+  const QByteArray reply = sent(tally.url(), zel::endpoint::PROBE, 10);
   EXPECT_EQ(reply.size(), 12 << 20);
   EXPECT_TRUE(reply.startsWith("<ENVELOPE>"));
 }
@@ -327,7 +332,7 @@ TEST_F(Endpoint, ConcurrentSendsEachGetTheirOwnReply) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 6; ++i)
     threads.emplace_back([&] {
-      if (send(tally.url(), zel::endpoint::PROBE, 5).contains("Acme Traders")) ++ok;
+      if (sent(tally.url(), zel::endpoint::PROBE, 5).contains("Acme Traders")) ++ok;
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(ok, 6);
@@ -415,7 +420,7 @@ TEST_F(Endpoint, AStopEndsASilentRequestAndRefusesTheNextWithoutSendingIt) {
 
   // A request that is answered counts as begun and ended.
   RequestWatch fresh;
-  EXPECT_FALSE(send(tally.url(), zel::endpoint::PROBE, 5, &fresh).isEmpty());
+  EXPECT_FALSE(sent(tally.url(), zel::endpoint::PROBE, 5, &fresh).isEmpty());
   EXPECT_EQ(fresh.begun.load(), 1u);
   EXPECT_EQ(fresh.waiting(), 0u);
 }

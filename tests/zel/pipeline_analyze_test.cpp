@@ -113,6 +113,13 @@ TEST_F(AnalyseStage, BooksFileWindowCountsFromFirstLineToPeriodEnd) {
   EXPECT_TRUE(tally.requests().empty());
 }
 
+TEST_F(AnalyseStage, APeriodEndingBeforeTheLastLineStillReachesIt) {
+  auto st = statement_of({line(1, QDate(2024, 4, 1), "NEFT", "0", "100.00"), line(2, QDate(2024, 6, 9), "X", "5.00", "0")});
+  st.period_to = QDate(2024, 4, 30);
+  const Session s = run(std::move(st), books_file({}));
+  EXPECT_EQ(s.hi, QDate(2024, 6, 24)) << "the window ends after the last line, not after the printed period";
+}
+
 TEST_F(AnalyseStage, BooksFileWithoutEntriesIsNotBlocked) {
   const Session s = run(statement_of({line(1, QDate(2024, 4, 1), "NEFT", "0", "100.00")}), books_file({}));
   EXPECT_FALSE(s.blocked);

@@ -8,7 +8,7 @@
 #include "tests/support/pdf_fixtures.h"
 #include "zel/config/config.h"
 #include "zel/errors.h"
-#include "zel/extractor/heading_vocab.h"
+#include "zel/extractor/layout/heading_vocab.h"
 #include "zel/pipeline/read.h"
 
 using zel::config::Map;

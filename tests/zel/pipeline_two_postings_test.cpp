@@ -1,11 +1,16 @@
-// Two programs posting to one company at once, each from its own process on
-// the same data folder: every line reaches Tally once, a posting waits for the
-// other, is refused while the other holds on, and is never kept out by one
-// that has died.
+// Two programs posting to one company at once, each from its own process:
+// every line reaches Tally once, a posting waits for the other, is refused
+// while the other holds on, and is never kept out by one that has died or by
+// what a lock file holds. Every name of the company and address of the Tally
+// take one lock.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <map>
 
 #include "tests/support/fake_tally.h"
@@ -32,7 +37,20 @@ class TwoPostings : public ::testing::Test {
 
   QString locks() const { return dir.filePath(QStringLiteral("locks")); }
   QString out() const { return dir.filePath(QStringLiteral("out")); }
-  QString company_lock() const { return zel::pipeline::posting_lock_path(locks(), QStringLiteral("Acme Traders")); }
+  QString company_lock() const {
+    return zel::pipeline::posting_lock_path(locks(), tally.url(), QStringLiteral("Acme Traders"));
+  }
+
+  Session analysed(const zel::config::Map& cfg) {
+    return zel::pipeline::analyze(QStringLiteral("june.pdf"), cfg, std::nullopt, out(), [](const QString&) {},
+                                  two_postings::download(1, 6));
+  }
+
+  zel::config::Map locked_config() const {
+    zel::config::Map cfg = pipeline_fake_books::config_for(tally);
+    cfg[zel::pipeline::POSTING_LOCKS] = locks().toStdString();
+    return cfg;
+  }
 
   // A second program posting lines `first` to `last` of the June download.
   std::unique_ptr<QProcess> posting(int first, int last) {
@@ -101,28 +119,90 @@ TEST_F(TwoPostings, APostingWaitsForAnotherToFinish) {
 TEST_F(TwoPostings, APostingThatWouldWaitTooLongIsRefusedAndADeadHolderKeepsNoneOut) {
   auto other = test_support::holding(company_lock(), 0);
   const qint64 pid = other->processId();
-  zel::config::Map cfg = pipeline_fake_books::config_for(tally);
-  cfg[zel::pipeline::POSTING_LOCKS] = locks().toStdString();
-  const auto analysed = [&] {
-    return zel::pipeline::analyze(QStringLiteral("june.pdf"), cfg, std::nullopt, out(), [](const QString&) {},
-                                  two_postings::download(1, 6));
-  };
-  Session refused = analysed();
+  Session refused = analysed(locked_config());
   tally.clear_requests();
   zel::pipeline::post(refused, [](const QString&) {});
   ASSERT_FALSE(refused.problems.isEmpty());
   const QString told = refused.problems.last();
   EXPECT_TRUE(told.startsWith(QStringLiteral("NOT POSTED: another posting to Acme Traders is still running: ")))
       << told.toStdString();
-  EXPECT_TRUE(told.contains(QStringLiteral("(process %1) on this computer holds it").arg(pid))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QStringLiteral("(process %1) on this computer holds the lock file %2. Post again")
+                                .arg(pid)
+                                .arg(QDir::toNativeSeparators(company_lock()))))
+      << told.toStdString();
   EXPECT_TRUE(tally.requests().empty()) << "nothing is asked of Tally, let alone sent";
   EXPECT_TRUE(refused.confirmed.empty());
 
-  // The other program dies holding the lock: the next posting is not kept out.
+  // The other program is killed holding the lock: the next posting is not kept out.
   other->kill();
   ASSERT_TRUE(other->waitForFinished(10000));
-  Session s = analysed();
+  Session s = analysed(locked_config());
   zel::pipeline::post(s, [](const QString&) {});
   EXPECT_EQ(s.problems, refused.problems.mid(0, refused.problems.size() - 1)) << "the analysis's notes alone";
   EXPECT_EQ(vouchers_per_line(1, 6), once_each(1, 6));
+}
+
+// What a lock file holds is only for the message of a program kept out: one
+// left empty by a writer killed half way, or naming a program long gone or
+// another computer, keeps no posting out, nor makes it wait.
+TEST_F(TwoPostings, WhatALockFileHoldsKeepsNoPostingOut) {
+  struct Case {
+    const char* name;
+    QByteArray left;
+  };
+  const Case cases[] = {
+      {"empty", QByteArray()},
+      {"another computer's", "4242\nKorvane\nACCOUNTS-PC-2\n"},
+      {"a program long gone", "999999\nKorvane\n" + QSysInfo::machineHostName().toUtf8() + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tally.set_scenario(empty_books());
+    QDir().mkpath(locks());
+    QFile file(company_lock());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(c.left);
+    file.close();
+    QStringList said;
+    Session s = analysed(locked_config());
+    zel::pipeline::post(s, [&](const QString& line) { said << line; });
+    EXPECT_FALSE(said.join(u'\n').contains(QStringLiteral("waiting for another posting"))) << said.join(u'\n').toStdString();
+    EXPECT_EQ(s.confirmed.size(), 6u);
+    EXPECT_EQ(vouchers_per_line(1, 6), once_each(1, 6));
+  }
+}
+
+// The lock is the company's in Tally: a posting that names it in another
+// case, one that names none (Tally's current company) and one that reaches
+// this computer's Tally by another address all wait for the same lock.
+TEST_F(TwoPostings, EveryNameOfTheCompanyAndAddressOfTallyTakeOneLock) {
+  const QString port = QString::number(QUrl(tally.url()).port());
+  struct Case {
+    const char* name;
+    QString company;
+    QString url;
+  };
+  const Case cases[] = {
+      {"another case and blanks", QStringLiteral(" ACME traders "), tally.url()},
+      {"no company named", QString(), tally.url()},
+      {"localhost", QStringLiteral("Acme Traders"), QStringLiteral("http://localhost:") + port},
+  };
+  Session s = analysed(locked_config());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.cfg["tally"]["company"] = c.company.toStdString();
+    s.client.emplace(c.url, c.company);
+    auto other = test_support::holding(company_lock(), 1500);
+    QStringList said;
+    zel::pipeline::PostingLocks held;
+    EXPECT_EQ(zel::pipeline::lock_company(s, held, [&](const QString& line) { said << line; }), QString());
+    EXPECT_EQ(said.size(), 1) << "waited for the other";
+    EXPECT_FALSE(held.empty());
+    test_support::finished(*other);
+  }
+
+  // Another company, or the same name on another Tally, is another lock.
+  for (const auto& [company, url] : {std::pair{QStringLiteral("Acme Exports"), tally.url()},
+                                     std::pair{QStringLiteral("Acme Traders"), QStringLiteral("http://127.0.0.1:1")}})
+    EXPECT_NE(zel::pipeline::posting_lock_path(locks(), url, company), company_lock()) << company.toStdString();
 }

@@ -367,6 +367,9 @@ TEST(Reconcile, UnclearedWindowAndOrder) {
   st.period_to = D0.addDays(11);
   res = rc::reconcile(st, es, {});
   EXPECT_EQ(res.uncleared.size(), 4u);
+  st.period_to = D0.addDays(4);
+  res = rc::reconcile(st, es, {});
+  EXPECT_EQ(res.uncleared.size(), 3u) << "a period ending before the last line does not cut the window short";
 
   Statement empty;
   EXPECT_TRUE(rc::reconcile(empty, es, {}).uncleared.empty());

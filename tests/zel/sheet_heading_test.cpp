@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "zel/errors.h"
-#include "zel/extractor/heading_vocab.h"
-#include "zel/sheet_import/sheet_heading.h"
 #include "tests/support/qt_print.h"
+#include "zel/errors.h"
+#include "zel/extractor/layout/heading_vocab.h"
+#include "zel/sheet_import/sheet_heading.h"
 
 using namespace zel::sheet_import;
 using zel::Decimal;

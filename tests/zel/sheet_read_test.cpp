@@ -311,6 +311,50 @@ TEST_F(SheetRead, WorkbookNumbersPagesAndSheetChoice) {
   EXPECT_EQ(notes.pages, 0);
 }
 
+TEST_F(SheetRead, LinesTakeTheDayTheyWereBookedAndARunningSumNearZeroIsZero) {
+  // The first date column stamps the moment a line was entered, the second gives the day it was booked: a line
+  // entered after midnight is booked on the day before, one entered on a holiday on the next working day. The
+  // balance column is a running sum whose last value lies a trace of arithmetic from zero.
+  const QByteArray path = dir_.filePath("stamped.xlsx").toUtf8();
+  lxw_workbook* book = workbook_new(path.constData());
+  lxw_worksheet* sheet = workbook_add_worksheet(book, "Txns");
+  lxw_format* stamp = workbook_add_format(book);
+  format_set_num_format(stamp, "dd-mm-yyyy hh:mm:ss");
+  const char* heading[] = {"Batch", "Txn Dt", "Post Date", "Narration", "Debit", "Credit", "Balance"};
+  for (int c = 0; c < 7; ++c) worksheet_write_string(sheet, 3, c, heading[c], nullptr);
+  struct Row {
+    lxw_datetime entered;
+    const char* booked;
+    double debit, credit, balance;
+  } rows[] = {
+      {{2024, 3, 4, 11, 20, 5}, "04-03-2024", 0, 1000.10, 1000.10},
+      {{2024, 3, 6, 0, 45, 12}, "05-03-2024", 0.1, 0, 1000.0},
+      {{2024, 3, 9, 14, 2, 0}, "11-03-2024", 1000.0, 0, -3e-11},
+  };
+  for (int i = 0; i < 3; ++i) {
+    worksheet_write_number(sheet, 4 + i, 0, 100 + i, nullptr);
+    worksheet_write_datetime(sheet, 4 + i, 1, &rows[i].entered, stamp);
+    worksheet_write_string(sheet, 4 + i, 2, rows[i].booked, nullptr);
+    worksheet_write_string(sheet, 4 + i, 3, "NEFT", nullptr);
+    worksheet_write_number(sheet, 4 + i, 4, rows[i].debit, nullptr);
+    worksheet_write_number(sheet, 4 + i, 5, rows[i].credit, nullptr);
+    worksheet_write_number(sheet, 4 + i, 6, rows[i].balance, nullptr);
+  }
+  ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+  const Statement st = read_sheet(QString::fromUtf8(path));
+  EXPECT_EQ(lines(st), (QStringList{"2024-03-04|NEFT|0|1000.10|1000.10||5", "2024-03-05|NEFT|0.10|0|1000.00||6",
+                                    "2024-03-11|NEFT|1000.00|0|0.00||7"}));
+  ASSERT_EQ(st.txns.size(), 3u);
+  EXPECT_EQ(st.txns[1]->value_date, QDate(2024, 3, 6));
+  for (const auto& t : st.txns) EXPECT_EQ(t->status, QStringLiteral("ok")) << t->issues.join(u';').toStdString();
+
+  // Dates alone in both columns leave the first as the line's date.
+  const Statement plain = read_csv(
+      "Txn Date,Post Date,Narration,Debit,Credit,Balance\n04/03/2024,05/03/2024,A,,5.00,5.00\n");
+  EXPECT_EQ(lines(plain), QStringList{"2024-03-04|A|0|5.00|5.00||2"});
+}
+
 TEST_F(SheetRead, ReaderFailuresReachTheCaller) {
   EXPECT_THROW(read_sheet(dir_.filePath("absent.xlsx")), zel::FileNotFoundError);
   EXPECT_THROW(read_sheet(csv(QStringLiteral("broken.xlsx"), "not a workbook")), zel::ValueError);

@@ -14,14 +14,17 @@ namespace {
 
 FakeReply xml(const QByteArray& body) { return FakeReply{200, "OK", "text/xml", {}, body}; }
 
-QByteArray utf16le(const QString& text, bool bom) {
-  QByteArray out = bom ? QByteArray("\xff\xfe", 2) : QByteArray();
+QByteArray utf16(const QString& text, bool bom, bool big_endian = false) {
+  QByteArray out = !bom ? QByteArray() : big_endian ? QByteArray("\xfe\xff", 2) : QByteArray("\xff\xfe", 2);
   for (QChar c : text) {
-    out.append(static_cast<char>(c.unicode() & 0xff));
-    out.append(static_cast<char>(c.unicode() >> 8));
+    const char low = static_cast<char>(c.unicode() & 0xff), high = static_cast<char>(c.unicode() >> 8);
+    out.append(big_endian ? high : low);
+    out.append(big_endian ? low : high);
   }
   return out;
 }
+
+QByteArray utf16le(const QString& text, bool bom) { return utf16(text, bom); }
 
 }  // namespace
 
@@ -69,7 +72,12 @@ TEST(TallyClient, PostDecodesEveryReplyEncodingAndCleansIt) {
       {"Latin-1", QByteArray("<ENVELOPE>Caf\xe9 ? 100</ENVELOPE>"), QStringLiteral("<ENVELOPE>Caf\u00e9 ? 100</ENVELOPE>")},
       {"Latin-1 of an even length", QByteArray("<ENVELOPE>Caf\xe9 ? 10</ENVELOPE>"),
        QStringLiteral("<ENVELOPE>Caf\u00e9 ? 10</ENVELOPE>")},
+      {"UTF-16 big-endian with BOM", utf16(text, true, true), text},
+      {"UTF-16 big-endian without BOM", utf16(text, false, true), text},
       {"odd UTF-16", QByteArray("\xff\xfe<\0E\0\xe9", 7), QString::fromLatin1(QByteArray("\xff\xfe<\0E\0\xe9", 7)).remove(QChar(0))},
+      // Not UTF-16 after all: the bytes as they came, read as Latin-1.
+      {"UTF-16 with a surrogate alone", QByteArray("\xff\xfe<\0\x00\xd8" "E\0", 8),
+       QString::fromLatin1(QByteArray("\xff\xfe<\0\x00\xd8" "E\0", 8)).remove(QChar(0))},
       {"control characters", QByteArray("<A>x&#4;y\x01z\tw&#x1F;</A>"), QStringLiteral("<A>xyz\tw</A>")},
       {"empty", QByteArray(), QString()},
   };

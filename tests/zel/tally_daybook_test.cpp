@@ -216,3 +216,37 @@ TEST(ParseBankEntries, HugeVouchersAreNotLost) {
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[1]->amount, dec(u"6"));
 }
+
+// A reply handed over is let go of as it is read, from its end: the entries,
+// their order and every field are those of a reply the caller keeps. A reply
+// with no entry of the bank ledger is left whole, for the caller to say what
+// it holds instead.
+TEST(ParseBankEntries, AReplyHandedOverGivesTheSameEntriesAndIsLeftWholeWhenItHoldsNone) {
+  QString reply;
+  for (int i = 0; i < 4000; ++i) {
+    // Payments with one or two allocations, and journals that never touch the bank.
+    const QString allocations = alloc(QStringLiteral("-%1").arg(100 + i), QString::number(i)) +
+                                (i % 3 ? QString() : alloc(QStringLiteral("-%1").arg(200 + i)));
+    const QString bank = i % 4 ? line(QStringLiteral("Bank"), QStringLiteral("-%1").arg(100 + i), allocations)
+                               : line(QStringLiteral("Sales"), QStringLiteral("%1").arg(i));
+    reply += QStringLiteral("<TALLYMESSAGE><VOUCHER>") + HEAD + QString(2000, u' ') +
+             line(QStringLiteral("Rent %1").arg(i), QStringLiteral("%1").arg(100 + i)) + bank +
+             QStringLiteral("</VOUCHER></TALLYMESSAGE>");
+  }
+  reply = QStringLiteral("<ENVELOPE>") + reply + QStringLiteral("</ENVELOPE>");
+  ASSERT_GT(reply.size(), 8 << 20) << "long enough to be let go of in steps";
+  const auto kept = parse_bank_entries(reply, QStringLiteral("Bank"));
+  ASSERT_EQ(kept.size(), 4000u);
+
+  QString handed = reply;
+  handed.detach();
+  const auto taken = take_bank_entries(handed, QStringLiteral("Bank"));
+  ASSERT_EQ(taken.size(), kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(*taken[i], *kept[i]) << i;
+  EXPECT_TRUE(handed.isEmpty());
+
+  QString none = reply;
+  none.detach();
+  EXPECT_TRUE(take_bank_entries(none, QStringLiteral("Another Bank")).empty());
+  EXPECT_EQ(none, reply);
+}

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -298,34 +299,45 @@ TEST_F(DemoTallyProgram, RefusesABooksFileOfTheWrongShapeAndLeavesItAsItIs) {
 }
 
 // Two demo Tallies on two ports with one books file would each write its own
-// books over the other's: the second is refused while the first runs, and
-// the first keeps everything posted to it.
+// books over the other's: the second is refused while the first runs, also
+// when it names the file through a link, and the first keeps everything
+// posted to it, the link still leading to those books.
 TEST_F(DemoTallyProgram, RefusesASecondInstanceOnTheSameBooksFile) {
   QTemporaryDir dir;
   const QString books = dir.filePath(QStringLiteral("books.json"));
-  const auto args = [&](int port) {
-    return QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--books"), books};
+  const QString link = dir.filePath(QStringLiteral("linked books.json"));
+  ASSERT_TRUE(QFile::link(books, link));
+  const auto args = [&](int port, const QString& file) {
+    return QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--books"), file};
   };
-  const int port = free_port();
-  const auto first_lines = payments(0, 3), later_lines = payments(3, 2);
-  {
-    DemoTally first(args(port));
-    ASSERT_TRUE(first.answers(url_of(port))) << first.output().toStdString();
-    ASSERT_EQ(post(url_of(port), first_lines).created, 3);
+  for (const QString& second_file : {books, link}) {
+    SCOPED_TRACE(second_file.toStdString());
+    QFile::remove(books);
+    const int port = free_port();
+    const auto first_lines = payments(0, 3), later_lines = payments(3, 2);
+    {
+      DemoTally first(args(port, books));
+      ASSERT_TRUE(first.answers(url_of(port))) << first.output().toStdString();
+      ASSERT_EQ(post(url_of(port), first_lines).created, 3);
 
-    const int other = free_port();
-    DemoTally second(args(other));
-    EXPECT_EQ(second.wait_exit(), 1);
-    EXPECT_TRUE(second.errors().contains(QStringLiteral("another demo Tally keeps its books in")));
+      const int other = free_port();
+      DemoTally second(args(other, second_file));
+      EXPECT_EQ(second.wait_exit(), 1);
+      EXPECT_TRUE(second.errors().contains(QStringLiteral("another demo Tally keeps its books in")));
 
-    ASSERT_EQ(post(url_of(port), later_lines).created, 2);
-    EXPECT_EQ(first.stop(), 0);
+      ASSERT_EQ(post(url_of(port), later_lines).created, 2);
+      EXPECT_EQ(first.stop(), 0);
+    }
+    auto all = first_lines;
+    all.insert(all.end(), later_lines.begin(), later_lines.end());
+    for (const QString& file : {books, link}) {
+      DemoTally again(args(port, file));
+      ASSERT_TRUE(again.answers(url_of(port))) << again.output().toStdString();
+      EXPECT_EQ(vouchers_per_line(url_of(port), all), std::vector<long>(all.size(), 1)) << file.toStdString();
+      EXPECT_EQ(again.stop(), 0);
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
   }
-  DemoTally again(args(port));
-  ASSERT_TRUE(again.answers(url_of(port))) << again.output().toStdString();
-  auto all = first_lines;
-  all.insert(all.end(), later_lines.begin(), later_lines.end());
-  EXPECT_EQ(vouchers_per_line(url_of(port), all), std::vector<long>(all.size(), 1));
 }
 
 TEST_F(DemoTallyProgram, RefusesWhatItCannotDo) {

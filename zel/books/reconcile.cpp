@@ -226,7 +226,7 @@ ReconResult reconcile(const models::Statement& st, const std::vector<std::shared
   std::optional<QDate> hi = st.period_to;
   if (!txns.empty()) {
     lo = txns.front()->date;
-    if (!hi) hi = txns.back()->date;
+    if (!hi || *hi < txns.back()->date) hi = txns.back()->date;
   }
   if (hi) {
     const std::optional<QDate> earliest =

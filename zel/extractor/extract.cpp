@@ -1,7 +1,7 @@
 #include "zel/extractor/extract.h"
 
-#include "zel/extractor/fallback_chain.h"
-#include "zel/extractor/words.h"
+#include "zel/extractor/basics/words.h"
+#include "zel/extractor/reading/fallback_chain.h"
 
 namespace zel::extractor {
 

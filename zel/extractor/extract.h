@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "zel/extractor/events.h"
+#include "zel/extractor/basics/events.h"
 #include "zel/statement/models.h"
 
 namespace zel::extractor {

@@ -18,7 +18,7 @@ namespace zel::pipeline {
 
 namespace {
 
-using Entries = std::vector<std::shared_ptr<models::BookEntry>>;
+using tally::Entries;
 
 // The file's name without its last extension, as the run folder starts.
 QString stem(const QString& path) {
@@ -77,8 +77,9 @@ void set_recon(Session& s, reconcile::ReconResult recon) {
 // entries; a TallyError leaves what was set so far and reaches the caller.
 Entries read_tally(Session& s, const QString& bank, const std::optional<QString>& company) {
   tally::TallyClient& client = *s.client;
-  const QString reply = client.fetch_vouchers(*s.lo, *s.hi, s.out_dir);
-  Entries entries = tally::parse_bank_entries(reply, bank);
+  QString reply = client.fetch_vouchers(*s.lo, *s.hi, s.out_dir);
+  // Kept whole only when it holds none of the bank ledger's entries, to say what it holds instead.
+  Entries entries = tally::take_bank_entries(reply, bank);
   s.tally_read = reading_of(entries);
   s.ledgers = client.list_ledgers();
   try {
@@ -172,7 +173,10 @@ Session analyze(const QString& pdf, const config::Map& cfg, const std::optional<
   const int days_before = entry_int(matching, "days_before", 15);
   const int days_after = entry_int(matching, "days_after", 5);
   const QDate first = s.statement.txns.front()->date;
-  const QDate last = s.statement.period_to.value_or(s.statement.txns.back()->date);
+  // A statement can print a period narrower than its lines (a page's own period beside the whole one): the window
+  // reaches the last line whatever the period says, so that no voucher of a late line goes unread.
+  const QDate last_line = s.statement.txns.back()->date;
+  const QDate last = std::max(s.statement.period_to.value_or(last_line), last_line);
   s.lo = first.addDays(-(3 * days_before + 30));
   s.hi = last.addDays(days_after + 10);
 

@@ -208,7 +208,7 @@ Session& post(Session& s, const Progress& progress, const Progress& events) {
     return s;
   }
   // Held from the duplicate check to the read-back, released however the run ends.
-  std::optional<FileLock> company_lock;
+  PostingLocks company_lock;
   if (const QString busy = lock_company(s, company_lock, progress); !busy.isEmpty()) {
     s.problems.append(QStringLiteral("NOT POSTED: ") + busy);
     progress(QStringLiteral("  ! ") + s.problems.last());

@@ -6,9 +6,9 @@
 
 #include "zel/checks/validate.h"
 #include "zel/errors.h"
-#include "zel/extractor/balances.h"
-#include "zel/extractor/metadata.h"
-#include "zel/extractor/rows.h"
+#include "zel/extractor/lines/balances.h"
+#include "zel/extractor/lines/metadata.h"
+#include "zel/extractor/lines/rows.h"
 #include "zel/sheet_import/sheet_heading.h"
 #include "zel/sheet_import/sheet_rows.h"
 #include "zel/statement/parse_utils.h"
@@ -85,14 +85,17 @@ struct Walk {
   }
 };
 
-// A printed balance of exactly zero is a balance (amount cells treat zero as
-// empty, as downloads print it there); only an empty or unreadable cell is none.
+// A printed balance of zero is a balance (amount cells treat zero as empty,
+// as downloads print it there), also a sheet's running sum left a trace of
+// arithmetic below a paisa from zero; only an empty or unreadable cell is none.
 std::optional<Decimal> signed_balance(const Cell& cell) {
   const auto [value, side] = amount(cell);
   if (!value) {
     const Decimal zero = Decimal().quantize(-2);
     if (const qint64* whole = std::get_if<qint64>(&cell)) return *whole == 0 ? std::optional<Decimal>(zero) : std::nullopt;
-    if (const double* real = std::get_if<double>(&cell)) return *real == 0 ? std::optional<Decimal>(zero) : std::nullopt;
+    constexpr double HALF_PAISA = 0.005;
+    if (const double* real = std::get_if<double>(&cell))
+      return std::abs(*real) < HALF_PAISA ? std::optional<Decimal>(zero) : std::nullopt;
     const std::optional<Decimal> printed = parse_utils::parse_amount(txt(cell)).first;
     return printed && printed->is_zero() ? std::optional<Decimal>(zero) : std::nullopt;
   }

@@ -3,24 +3,59 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-#include "zel/extractor/heading.h"
+#include "zel/extractor/layout/heading.h"
 #include "zel/statement/parse_utils.h"
 
 namespace zel::sheet_import {
+
+namespace {
+
+// A date cell that also holds a time of day ("28-12-2020 23:47:53").
+bool stamped(const Cell& v) {
+  static const QRegularExpression clock(QStringLiteral(R"(\b\d{1,2}:\d{2}\b)"));
+  if (const QDateTime* dt = std::get_if<QDateTime>(&v)) return dt->time() != QTime(0, 0);
+  return date(v) && clock.match(txt(v)).hasMatch();
+}
+
+// Two columns titled as the transaction's date, the first stamped with the
+// time the transaction was entered, the second with the day alone: the day
+// the bank booked it, which the statement's lines run on (a line entered
+// after midnight is booked on the day before).
+bool booked_day_second(const Grid& rows, std::size_t heading, int first, int second) {
+  constexpr std::size_t LOOKED_AT = 40;
+  const auto at = [](const Row& row, int k) { return k < static_cast<int>(row.size()) ? row[k] : Cell(QString()); };
+  int first_stamped = 0, second_stamped = 0;
+  for (std::size_t r = heading + 1; r < std::min(rows.size(), heading + 1 + LOOKED_AT); ++r) {
+    const Cell a = at(rows[r], first), b = at(rows[r], second);
+    if (!date(a) || !date(b)) continue;
+    if (stamped(b)) ++second_stamped;
+    else if (stamped(a)) ++first_stamped;
+  }
+  return first_stamped > 0 && second_stamped == 0;
+}
+
+}  // namespace
 
 std::optional<Heading> header(const Grid& rows) {
   static const QRegularExpression money_like(QStringLiteral(R"(\d[\d,]*\.\d\d)"), QRegularExpression::UseUnicodePropertiesOption);
   const std::size_t limit = std::min<std::size_t>(rows.size(), 120);
   for (std::size_t r = 0; r < limit; ++r) {
     ColumnMap cols;
+    std::optional<int> second_date;
     for (std::size_t k = 0; k < rows[r].size(); ++k) {
       const QString text = txt(rows[r][k]);
       if (text.isEmpty() || money_like.match(text).hasMatch()) continue;
       const std::optional<QString> field = extractor::_classify(text);
       if (!field) continue;
-      if (!cols.count(*field)) cols[*field] = static_cast<int>(k);
-      else if (*field == u"date" && !cols.count(QStringLiteral("value_date"))) cols[QStringLiteral("value_date")] = static_cast<int>(k);
+      if (!cols.count(*field)) {
+        cols[*field] = static_cast<int>(k);
+      } else if (*field == u"date" && !cols.count(QStringLiteral("value_date"))) {
+        cols[QStringLiteral("value_date")] = static_cast<int>(k);
+        second_date = static_cast<int>(k);
+      }
     }
+    if (second_date && booked_day_second(rows, r, cols[QStringLiteral("date")], *second_date))
+      std::swap(cols[QStringLiteral("date")], cols[QStringLiteral("value_date")]);
     QStringList names;
     for (const auto& [name, col] : cols) names.append(name);
     if (cols.count(QStringLiteral("date")) && extractor::_money_ok(names)) return Heading{static_cast<int>(r), cols};

@@ -5,7 +5,7 @@
 #include <QFile>
 
 #include "zel/errors.h"
-#include "zel/extractor/extract_log.h"
+#include "zel/extractor/basics/extract_log.h"
 
 namespace zel::sheet_import {
 namespace {

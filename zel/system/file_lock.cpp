@@ -1,7 +1,9 @@
 #include "zel/system/file_lock.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QThread>
@@ -10,39 +12,78 @@ namespace zel {
 
 namespace {
 
-// Qt's own wait backs off to seconds between tries; a lock held for
-// milliseconds at a time is tried again at once instead.
+// A lock held for milliseconds at a time (a change of the register) is tried
+// again soon rather than after a growing pause.
 constexpr unsigned long RETRY_MS = 15;
+
+// What the holder writes into the lock file, for the message of a program
+// kept out: its process, its name and its computer, a line each. Only a
+// message reads it; the lock itself is the operating system's.
+QByteArray holder_text() {
+  QString program = QCoreApplication::applicationName();
+  if (program.isEmpty()) program = QStringLiteral("Korvane");
+  return QStringLiteral("%1\n%2\n%3\n")
+      .arg(QCoreApplication::applicationPid())
+      .arg(program, QSysInfo::machineHostName())
+      .toUtf8();
+}
 
 }  // namespace
 
-FileLock::FileLock(const QString& path) : lock_(path) {
-  // Qt's default counts a lock older than 30 s as abandoned, but a posting of
-  // a long statement holds it longer: only a holder that has died frees it.
-  lock_.setStaleLockTime(0);
+FileLock::FileLock(QString path, bool every_user) : path_(std::move(path)), every_user_(every_user) {}
+
+FileLock::~FileLock() {
+  if (file_ == winproc::NO_LOCK_FILE) return;
+  // The name goes before the lock does, so that it never names a program
+  // that no longer holds it.
+  if (held_) winproc::rewrite_lock_file(file_, QByteArray());
+  winproc::close_lock_file(file_);
 }
 
 bool FileLock::take(std::chrono::milliseconds wait) {
-  QDir().mkpath(QFileInfo(lock_.fileName()).absolutePath());
-  const QDeadlineTimer deadline(wait);
-  while (!lock_.tryLock(0)) {
-    if (!busy() || deadline.hasExpired()) return false;
-    QThread::msleep(RETRY_MS);
+  if (held_) return true;
+  busy_ = false;
+  if (file_ == winproc::NO_LOCK_FILE) {
+    if (!winproc::make_lock_folder(QFileInfo(path_).absolutePath(), every_user_, error_)) return false;
+    file_ = winproc::open_lock_file(path_, every_user_, error_);
+    if (file_ == winproc::NO_LOCK_FILE) return false;
   }
-  return true;
+  const QDeadlineTimer deadline(wait);
+  for (;;) {
+    switch (winproc::try_lock(file_, error_)) {
+      case winproc::LockTry::Taken:
+        held_ = true;
+        busy_ = false;
+        // Opened for reading only (another user's file), it keeps no name.
+        winproc::rewrite_lock_file(file_, holder_text());
+        return true;
+      case winproc::LockTry::Failed:
+        busy_ = false;
+        return false;
+      case winproc::LockTry::Busy:
+        busy_ = true;
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(RETRY_MS);
+    }
+  }
 }
 
 QString FileLock::why_not() const {
-  const QString file = QDir::toNativeSeparators(lock_.fileName());
-  if (!busy())
-    return QStringLiteral("the lock file %1 cannot be made there").arg(file);
-  qint64 pid = 0;
-  QString host, program;
-  if (!lock_.getLockInfo(&pid, &host, &program)) return QStringLiteral("another program holds %1").arg(file);
-  const QString who = program.isEmpty() ? QStringLiteral("another program") : program;
+  const QString file = QDir::toNativeSeparators(path_);
+  if (!busy_)
+    return QStringLiteral("the lock file %1 cannot be used (%2), so Korvane cannot tell whether a program holds it")
+        .arg(file, error_);
+  QFile info(path_);
+  const QStringList lines = info.open(QIODevice::ReadOnly) ? QString::fromUtf8(info.read(4096)).split(u'\n')
+                                                           : QStringList();
+  bool numbered = false;
+  const qint64 pid = lines.value(0).toLongLong(&numbered);
+  if (!numbered || lines.size() < 3) return QStringLiteral("another program holds the lock file %1").arg(file);
+  const QString program = lines[1].trimmed().isEmpty() ? QStringLiteral("another program") : lines[1].trimmed();
+  const QString host = lines[2].trimmed();
   const QString where = host.isEmpty() || host == QSysInfo::machineHostName() ? QStringLiteral("on this computer")
                                                                             : QStringLiteral("on ") + host;
-  return QStringLiteral("%1 (process %2) %3 holds it").arg(who).arg(pid).arg(where);
+  return QStringLiteral("%1 (process %2) %3 holds the lock file %4").arg(program).arg(pid).arg(where, file);
 }
 
 }  // namespace zel

@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QSysInfo>
+#include <cstring>
 #include <utility>
 
 #include "zel/tally/endpoint.h"
@@ -15,7 +17,7 @@ namespace {
 
 constexpr auto PATTERN_OPTIONS = QRegularExpression::UseUnicodePropertiesOption;
 
-std::optional<QString> utf8_text(const QByteArray& raw) {
+std::optional<QString> utf8_text(QByteArrayView raw) {
   // A byte-order mark stays in the text, as a strict UTF-8 decoder leaves it.
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   QString text = decoder.decode(raw);
@@ -23,23 +25,31 @@ std::optional<QString> utf8_text(const QByteArray& raw) {
   return text;
 }
 
-// The reply's code units from byte `at` on; none when the byte count is odd or
-// a surrogate lacks its partner.
-std::optional<QString> utf16_text(const QByteArray& raw, qsizetype at, bool big_endian) {
-  if ((raw.size() - at) % 2 != 0) return std::nullopt;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(raw.constData());
-  QString text;
-  text.resize((raw.size() - at) / 2);
-  QChar* out = text.data();
-  bool expect_low = false;
-  for (qsizetype i = at; i < raw.size(); i += 2) {
-    const char16_t unit = big_endian ? char16_t(bytes[i] << 8 | bytes[i + 1]) : char16_t(bytes[i + 1] << 8 | bytes[i]);
-    const bool high = unit >= 0xd800 && unit <= 0xdbff, low = unit >= 0xdc00 && unit <= 0xdfff;
-    if (expect_low != low) return std::nullopt;  // a surrogate without its partner
-    expect_low = high;
-    *out++ = QChar(unit);
+void swap_bytes(QString& units) {
+  for (QChar& c : units) c = QChar(char16_t(c.unicode() << 8 | c.unicode() >> 8));
+}
+
+// The body's code units from byte `at` (0, or 2 past a byte-order mark) on,
+// made in the body's own storage; none, and the body as it came, when the
+// byte count is odd or a surrogate lacks its partner.
+std::optional<QString> utf16_text(endpoint::ReplyBody& body, qsizetype at, bool big_endian) {
+  if (body.size() % 2 != 0) return std::nullopt;
+  QString& units = body.units();
+  const bool swap = big_endian != (QSysInfo::ByteOrder == QSysInfo::BigEndian);
+  if (swap) swap_bytes(units);
+  if (!QStringView(units).mid(at / 2).isValidUtf16()) {
+    if (swap) swap_bytes(units);
+    return std::nullopt;
   }
-  if (expect_low) return std::nullopt;
+  QString text = std::move(units);
+  // The mark goes by moving the text down within its storage, which then
+  // gives back what it no longer needs in place: removing from the front
+  // would leave the storage unable to shrink without a copy.
+  if (at > 0) {
+    std::memmove(text.data(), text.constData() + at / 2, sizeof(QChar) * static_cast<size_t>(text.size() - at / 2));
+    text.chop(at / 2);
+  }
+  text.squeeze();
   return text;
 }
 
@@ -50,7 +60,7 @@ enum class Form { Unknown, Utf16Le, Utf16Be };
 // script without a mark is valid UTF-8 byte by byte (no byte of its code units
 // reaches 0x80), and Latin-1 text of an even length is valid UTF-16, so only
 // the first bytes can tell; deciding by them also decodes a big reply once.
-std::pair<Form, qsizetype> form_of(const QByteArray& raw) {
+std::pair<Form, qsizetype> form_of(QByteArrayView raw) {
   if (raw.size() < 2) return {Form::Unknown, 0};
   const auto b0 = static_cast<unsigned char>(raw[0]), b1 = static_cast<unsigned char>(raw[1]);
   if (b0 == 0xff && b1 == 0xfe) return {Form::Utf16Le, 2};
@@ -62,13 +72,19 @@ std::pair<Form, qsizetype> form_of(const QByteArray& raw) {
 
 }  // namespace
 
-QString decode_reply(const QByteArray& raw) {
-  const auto [form, at] = form_of(raw);
+QString decode_reply(endpoint::ReplyBody&& body) {
+  const auto [form, at] = form_of(body.bytes());
   if (form != Form::Unknown) {
-    if (auto text = utf16_text(raw, at, form == Form::Utf16Be)) return *text;
+    if (auto text = utf16_text(body, at, form == Form::Utf16Be)) return *std::move(text);
   }
-  if (auto text = utf8_text(raw)) return *text;
-  return QString::fromLatin1(raw);
+  if (auto text = utf8_text(body.bytes())) return *std::move(text);
+  return QString::fromLatin1(body.bytes());
+}
+
+QString decode_reply(const QByteArray& raw) {
+  endpoint::ReplyBody body;
+  body.append(raw.constData(), raw.size());
+  return decode_reply(std::move(body));
 }
 
 QString tally_day(const QDate& d) { return QLocale::c().toString(d, QStringLiteral("dd-MMM-yyyy")); }
@@ -79,8 +95,7 @@ TallyClient::TallyClient(const std::optional<QString>& url, const std::optional<
       timeout_(timeout) {}
 
 QString TallyClient::post(const QString& xml) const {
-  const QByteArray raw = endpoint::send(url_, xml.toUtf8(), timeout_, watch_.get());
-  return sanitize(decode_reply(raw));
+  return sanitize(decode_reply(endpoint::send(url_, xml.toUtf8(), timeout_, watch_.get())));
 }
 
 bool TallyClient::ping() const {

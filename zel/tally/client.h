@@ -16,6 +16,7 @@
 
 namespace zel::endpoint {
 struct RequestWatch;
+class ReplyBody;
 }
 
 namespace zel::tally {
@@ -116,7 +117,8 @@ class TallyClient {
 
 // Reply bytes as text: UTF-16 when the first bytes say so (a byte-order mark,
 // or an ASCII character beside a zero byte) and it is valid; else UTF-8 when
-// valid; else Latin-1.
+// valid; else Latin-1. A body in UTF-16 becomes the text in its own storage.
+QString decode_reply(endpoint::ReplyBody&& body);
 QString decode_reply(const QByteArray& raw);
 
 // "05-Apr-2024" whatever the machine's language.

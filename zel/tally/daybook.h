@@ -17,8 +17,17 @@ namespace zel::tally {
 // optional vouchers left out.
 // Each raw_xml is the voucher text followed by the position marker
 // "<!--zel:" + line index + ":" + allocation index + "-->". Never fails on content.
-// A reply handed over with std::move is cleaned in place instead of copied.
-std::vector<std::shared_ptr<models::BookEntry>> parse_bank_entries(QString xml_text, const QString& bank_ledger);
+// A reply handed over with std::move is cleaned in place instead of copied,
+// and let go of as it is read (see take_bank_entries).
+using Entries = std::vector<std::shared_ptr<models::BookEntry>>;
+Entries parse_bank_entries(QString xml_text, const QString& bank_ledger);
+
+// The same for a caller that keeps the reply only for when it holds no entry
+// of the bank ledger: `xml_text` is left cleaned but whole when no entry is
+// found, else empty. A text that nobody else holds is let go of from its end
+// as its vouchers are read, so that a large reply and the entries copied
+// from it (each holds its voucher's text) are never held whole at once.
+Entries take_bank_entries(QString& xml_text, const QString& bank_ledger);
 
 // The first element `tag` in `block`, trimmed, references decoded; empty when none.
 QString tag(QStringView block, const QString& name);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QLoggingCategory>
 #include <QString>
 #include <array>
@@ -58,12 +59,15 @@ QString check_local(const QString& url);
 
 // What one job shares with the window about its requests to Tally, which it
 // sends one after another: how many began and how many ended, so the window
-// can tell that one waits for its reply, and the user's wish to stop waiting,
-// which ends the waiting request at once and refuses every later one.
+// can tell that one waits for its reply, how many bytes of replies came, so
+// that a large reply still arriving is not taken for silence, and the user's
+// wish to stop waiting, which ends the waiting request at once and refuses
+// every later one.
 struct RequestWatch {
   std::atomic<bool> stop{false};
   std::atomic<unsigned long long> begun{0};
   std::atomic<unsigned long long> ended{0};
+  std::atomic<unsigned long long> received{0};
 
   // The number (from 1) of the request waiting for its reply; 0 when none is.
   unsigned long long waiting() const {
@@ -83,12 +87,29 @@ struct TransferFailure {
 // "closed", "timeout", "http_" + status or "unavailable". Never raises.
 QString reason_of(const TransferFailure& failure);
 
+// A reply's body as it came, kept in the storage of a text: a reply in UTF-16
+// (as many TallyPrime installations answer) becomes its text in that very
+// storage, so a Day Book of hundreds of megabytes is never held twice.
+class ReplyBody {
+ public:
+  void append(const char* data, qsizetype n);
+  qsizetype size() const { return size_; }
+  QByteArrayView bytes() const { return {reinterpret_cast<const char*>(units_.constData()), size_}; }
+  // The storage: the bytes as they came, two to a code unit in this
+  // computer's byte order (the last one half used when the size is odd).
+  QString& units() { return units_; }
+
+ private:
+  QString units_;
+  qsizetype size_ = 0;
+};
+
 // One HTTP POST of `data` to the checked local address; the reply body as it
 // came. `timeout` bounds the connection attempt and each wait for data.
 // Raises TallyError: "remote" from check_local, STOPPED with the reason
 // "stopped" when `watch` says stop (before or during the exchange), else
 // NOT_CONNECTED with reason_of.
-QByteArray send(const QString& url, const QByteArray& data, double timeout, RequestWatch* watch = nullptr);
+ReplyBody send(const QString& url, const QByteArray& data, double timeout, RequestWatch* watch = nullptr);
 
 // The local address when what answers there looks like TallyPrime; else
 // TallyError(NOT_CONNECTED, "not_tally") or the failure of send.

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 
 #include "zel/tally/endpoint.h"
@@ -21,14 +22,14 @@ void ensure_curl_ready() {
 }
 
 struct Exchange {
-  QByteArray body;
+  ReplyBody body;
   int status = 0;
   QString reason_phrase;
   std::chrono::duration<double> wait_limit{0};
   Clock::time_point last_activity = Clock::now();
   curl_off_t seen_down = 0, seen_up = 0;
   bool waited_too_long = false;
-  const RequestWatch* watch = nullptr;
+  RequestWatch* watch = nullptr;
   bool stopped = false;
 
   bool status_ok() const { return status >= 200 && status <= 299; }
@@ -38,6 +39,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
   const size_t n = size * count;
   ex->last_activity = Clock::now();
+  if (ex->watch) ex->watch->received += n;
   const QByteArray line = QByteArray(data, static_cast<qsizetype>(n)).trimmed();
   if (line.startsWith("HTTP/")) {
     // "HTTP/1.1 500 Internal Server Error": the status, then the reason phrase.
@@ -53,6 +55,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
   const size_t n = size * count;
   ex->last_activity = Clock::now();
+  if (ex->watch) ex->watch->received += n;
   // An error reply's body is never used: stop reading it.
   if (!ex->status_ok()) return 0;
   ex->body.append(data, static_cast<qsizetype>(n));
@@ -121,6 +124,14 @@ std::optional<QByteArray> request_address(QString accepted) {
 
 }  // namespace
 
+void ReplyBody::append(const char* data, qsizetype n) {
+  const qsizetype units = (size_ + n + 1) / 2;
+  // resize grows the storage by steps that keep a long reply's appends cheap.
+  if (units > units_.size()) units_.resize(units);
+  std::memcpy(reinterpret_cast<char*>(units_.data()) + size_, data, static_cast<size_t>(n));
+  size_ += n;
+}
+
 QString reason_of(const TransferFailure& failure) {
   const QString text = failure.text.toLower();
   if (failure.cause == TransferFailure::Cause::Refused || text.contains(QStringLiteral("refused")))
@@ -131,7 +142,7 @@ QString reason_of(const TransferFailure& failure) {
   return QStringLiteral("unavailable");
 }
 
-QByteArray send(const QString& url, const QByteArray& data, double timeout, RequestWatch* watch) {
+ReplyBody send(const QString& url, const QByteArray& data, double timeout, RequestWatch* watch) {
   const QString accepted = check_local(url);
   if (watch && watch->stop) stop_waiting();
   const auto address = request_address(accepted);
@@ -198,8 +209,8 @@ QByteArray send(const QString& url, const QByteArray& data, double timeout, Requ
 
 QString probe(double timeout) {
   const QString address = local_url();
-  const QByteArray raw = send(address, QByteArray(PROBE), timeout);
-  QByteArray head = raw.left(4000);
+  const ReplyBody raw = send(address, QByteArray(PROBE), timeout);
+  QByteArray head = raw.bytes().first(std::min<qsizetype>(raw.size(), 4000)).toByteArray();
   for (char& c : head)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (head.contains("ENVELOPE")) return address;

@@ -1,0 +1,113 @@
+// Scans with the faults of the scans users send — amounts in light grey, a
+// page upside down — measured before they are read, and read end to end.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "tests/support/degraded_scans.h"
+#include "tests/support/qt_print.h"
+#include "zel/extractor/extract.h"
+#include "zel/extractor/images/background.h"
+#include "zel/extractor/images/contrast.h"
+#include "zel/extractor/images/deskew.h"
+#include "zel/extractor/images/median_filter.h"
+#include "zel/extractor/images/page_measure.h"
+#include "zel/extractor/images/render.h"
+
+namespace zel::extractor {
+namespace {
+
+using fixtures::Degradation;
+
+// The reader's own resolution: the measures are made on the page as it is read.
+constexpr int READ_DPI = 300;
+
+// The pages of a small statement in the first bank layout, scanned with the fault.
+struct Scan {
+  QTemporaryDir dir;
+  QString path = dir.filePath(QStringLiteral("scan.pdf"));
+  fixtures::GeneratedStatement gen;
+
+  Scan(Degradation d, int lines, int layout = 0) {
+    fixtures::Layout l = fixtures::bank_layouts()[std::size_t(layout)];
+    l.pages = 1;
+    l.lines = lines;
+    gen = fixtures::degraded_statement(l, d, 11);
+    fixtures::write_degraded_scan(path, gen.pages, d, 11);
+  }
+
+  // The page as the clean-up measures it: flattened and stretched.
+  QImage measured(int page) const {
+    return _autocontrast(_flatten_background(_render_grey_page(path, page, READ_DPI, std::nullopt)), 1);
+  }
+};
+
+TEST(DegradedScanMeasure, LightPrintIsFoundAndDarkenedOnlyWhereItIs) {
+  const Scan grey(Degradation::GreyAmounts, 20), plain(Degradation::Dpi300, 20);
+  const QImage light = grey.measured(0);
+  EXPECT_TRUE(_has_grey_print(light)) << _grey_print_share(light);
+  EXPECT_FALSE(_has_grey_print(plain.measured(0))) << _grey_print_share(plain.measured(0));
+
+  // After the stretch the light amounts read as ink, and paper stays paper.
+  const QImage darkened = _darkened_grey_print(light);
+  EXPECT_FALSE(_has_grey_print(darkened));
+  EXPECT_EQ(darkened.pixelColor(2, 2), QColor(Qt::white));
+}
+
+TEST(DegradedScanMeasure, OnlyThePageUpsideDownIsTurned) {
+  const Scan scan(Degradation::UpsideDown, 24);
+  ASSERT_EQ(scan.gen.pages.size(), 2u);
+  const QImage upright = _deskew(_median(scan.measured(0), 3));
+  const QImage turned = _deskew(_median(scan.measured(1), 3));
+  EXPECT_FALSE(_upside_down(upright));
+  EXPECT_TRUE(_upside_down(turned));
+  EXPECT_FALSE(_upside_down(turned.mirrored(true, true)));
+  // A blank page gives no evidence either way.
+  QImage blank(upright.size(), QImage::Format_Grayscale8);
+  blank.fill(255);
+  EXPECT_FALSE(_upside_down(blank));
+}
+
+// A fault, the bank layout that showed it, and the page scanned upside down (0: none).
+struct FaultCase {
+  const char* name;
+  Degradation fault;
+  int layout;
+  int upside_down;
+};
+
+class DegradedScanReading : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(DegradedScanReading, EveryLineReadAndCheckingOut) {
+  const Scan scan(GetParam().fault, 14, GetParam().layout);
+  const models::Statement st = extract(scan.path, std::nullopt, QStringLiteral("auto"), READ_DPI);
+  SCOPED_TRACE(std::string(GetParam().name) + "\nwarnings: " + st.warnings.join(QStringLiteral("\n")).toStdString());
+  // The reading says how far it turned each page (a plain scan's slight
+  // turn straightened, the page upside down turned upright): the boxes of
+  // their lines stand on the pages so turned.
+  for (int page = 1; page <= st.pages; ++page) {
+    const double turn = st.page_turns.count(page) ? st.page_turns.at(page) : 0.0;
+    const double expected = page == GetParam().upside_down ? 180.0 : 0.0;
+    EXPECT_LE(std::abs(turn - expected), 1.0) << "page " << page << " turned " << turn;
+  }
+  ASSERT_EQ(st.txns.size(), scan.gen.truth.size());
+  for (std::size_t i = 0; i < st.txns.size(); ++i) {
+    const models::StatementTxn& t = *st.txns[i];
+    const fixtures::TrueLine& truth = scan.gen.truth[i];
+    EXPECT_EQ(t.balance_ok, true) << "line " << i + 1;
+    EXPECT_EQ(t.debit, truth.debit) << "line " << i + 1;
+    EXPECT_EQ(t.credit, truth.credit) << "line " << i + 1;
+    EXPECT_EQ(t.balance, truth.balance) << "line " << i + 1;
+  }
+}
+
+// Amounts in light grey beside a Dr/Cr column; a page upside down, whose
+// lines were once lost without a gap to show for them.
+INSTANTIATE_TEST_SUITE_P(Faults, DegradedScanReading,
+                         testing::Values(FaultCase{"grey", Degradation::GreyAmounts, 3, 0},
+                                         FaultCase{"upside", Degradation::UpsideDown, 0, 2}),
+                         [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zel::extractor

@@ -1,0 +1,87 @@
+// What a poor scan's further attempts need not do again: a page's turn is
+// found once and kept for every later clean-up, at any median size and
+// resolution, and cleaned pages kept for the re-reads are never handed out
+// for another setting.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "tests/support/degraded_scans.h"
+#include "tests/support/qt_print.h"
+#include "zel/extractor/images/page_images.h"
+#include "zel/extractor/images/page_measure.h"
+#include "zel/extractor/images/preprocess.h"
+
+namespace zel::extractor {
+namespace {
+
+using fixtures::Degradation;
+
+// Whether every pixel is black or white.
+bool binarised(const QImage& grey) {
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar* row = grey.constScanLine(y);
+    for (int x = 0; x < grey.width(); ++x)
+      if (row[x] != 0 && row[x] != 255) return false;
+  }
+  return true;
+}
+
+// A two-page scan whose second page is upside down.
+struct TwoPageScan {
+  QTemporaryDir dir;
+  QString path = dir.filePath(QStringLiteral("scan.pdf"));
+  std::size_t pages = 0;
+
+  TwoPageScan() {
+    fixtures::Layout layout = fixtures::bank_layouts()[0];
+    layout.pages = 1;
+    layout.lines = 24;
+    const fixtures::GeneratedStatement gen = fixtures::degraded_statement(layout, Degradation::UpsideDown, 11);
+    fixtures::write_degraded_scan(path, gen.pages, Degradation::UpsideDown, 11);
+    pages = gen.pages.size();
+  }
+};
+
+TEST(ScanCostTurn, APageUpsideDownStaysTurnedAtEveryCleanupAndResolution) {
+  const TwoPageScan scan;
+  ASSERT_EQ(scan.pages, 2u);
+  StretchedPages pages(scan.path, std::nullopt);
+  // The first clean-up finds the turn on its own; the later ones take it.
+  const QImage first = pages.cleaned(1, 300, false, 3);
+  EXPECT_EQ(first, _cleaned(pages.get(1, 300), false, 3));
+  struct Request {
+    int dpi, med;
+    bool strong;
+  };
+  for (const Request r : {Request{300, 5, false}, Request{200, 3, false}, Request{300, 7, false},
+                          Request{300, 7, true}, Request{300, 3, false}}) {
+    SCOPED_TRACE(testing::Message() << r.dpi << " dpi, median " << r.med << (r.strong ? ", strong" : ""));
+    const QImage image = pages.cleaned(1, r.dpi, r.strong, r.med);
+    EXPECT_EQ(image.size(), pages.get(1, r.dpi).size());
+    EXPECT_EQ(binarised(image), r.strong);
+    EXPECT_FALSE(_upside_down(image));
+  }
+  // The upright page is not turned by the other page's finding.
+  EXPECT_FALSE(_upside_down(pages.cleaned(0, 300, false, 5)));
+  EXPECT_EQ(pages.cleaned(0, 300, false, 5), _cleaned(pages.get(0, 300), false, 5));
+}
+
+TEST(ScanCostTurn, KeptCleanedPagesMakeRoomForStretchedOnes) {
+  const TwoPageScan scan;
+  constexpr int DPI = 100;
+  const std::size_t page_bytes = std::size_t(StretchedPages(scan.path, std::nullopt).get(0, DPI).sizeInBytes());
+  // Room for two pages: the first page stretched and cleaned.
+  StretchedPages pages(scan.path, std::nullopt, 2 * page_bytes);
+  pages.get(0, DPI);
+  const qint64 cleaned = pages.cleaned(0, DPI, false, 3).cacheKey();
+  EXPECT_EQ(pages.cleaned(0, DPI, false, 3).cacheKey(), cleaned) << "the cleaned page is kept";
+  // The second page's stretched image is kept in the cleaned one's place.
+  const qint64 second = pages.get(1, DPI).cacheKey();
+  EXPECT_EQ(pages.get(1, DPI).cacheKey(), second);
+  EXPECT_EQ(pages.get(0, DPI).cacheKey(), pages.get(0, DPI).cacheKey());
+  EXPECT_NE(pages.cleaned(0, DPI, false, 3).cacheKey(), cleaned);
+}
+
+}  // namespace
+}  // namespace zel::extractor

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "tests/support/pdf_fixtures.h"
+#include "tests/support/qt_print.h"
+#include "zel/errors.h"
+#include "zel/extractor/layout/column.h"
+#include "zel/extractor/lines/amount_repair.h"
+#include "zel/extractor/lines/balances.h"
+#include "zel/extractor/ocr/ocr_engine.h"
+#include "zel/statement/parse_utils.h"
+#include "zel/system/winproc.h"
+
+using namespace zel::extractor;
+using zel::Decimal;
+using zel::models::Box;
+using zel::models::PageColumn;
+using zel::models::Statement;
+using zel::models::StatementTxn;
+namespace winproc = zel::winproc;
+
+namespace {
+
+}  // namespace
+
+namespace zel {
+inline void PrintTo(const Decimal& d, std::ostream* os) { *os << d.to_std_string(); }
+}  // namespace zel
+
+namespace {
+
+Decimal dec(const char* text) { return Decimal::from_text(QString::fromLatin1(text)); }
+
+const QString REMARK = QStringLiteral("amount re-read digit by digit (checks with the balances)");
+const QString FAILED = QStringLiteral("failed the running-balance check");
+
+struct Row {
+  const char* debit;
+  const char* credit;
+  const char* balance;  // nullptr: no balance printed
+};
+
+// The columns of the generated statement pages; the outer sides are open.
+std::vector<PageColumn> bank_columns() {
+  return {{QStringLiteral("date"), OPEN_LEFT, 104},
+          {QStringLiteral("narration"), 104, 324},
+          {QStringLiteral("debit"), 324, 414},
+          {QStringLiteral("credit"), 414, 494},
+          {QStringLiteral("balance"), 494, OPEN_RIGHT}};
+}
+
+// Lines read by OCR from page 1, one per 22 points from the baseline 130,
+// with the opening balance 10,000.00.
+Statement statement(const std::vector<Row>& rows) {
+  Statement st;
+  st.opening_balance = dec("10000.00");
+  st.page_cols[1] = bank_columns();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    auto t = std::make_shared<StatementTxn>();
+    t->date = QDate(2024, 4, 1).addDays(qint64(i));
+    t->narration = QStringLiteral("LINE %1").arg(i + 1);
+    t->debit = dec(rows[i].debit);
+    t->credit = dec(rows[i].credit);
+    if (rows[i].balance) t->balance = dec(rows[i].balance);
+    t->page = 1;
+    t->source = QStringLiteral("ocr");
+    t->idx = int(i) + 1;
+    const double baseline = 130 + 22.0 * double(i);
+    t->bbox = Box{40, baseline - 9, 560, baseline + 3};
+    st.txns.push_back(t);
+  }
+  return st;
+}
+
+// A statement whose lines are copies, to compare with the one repaired.
+Statement deep_copy(const Statement& st) {
+  Statement copy = st;
+  for (auto& t : copy.txns) t = std::make_shared<StatementTxn>(*t);
+  return copy;
+}
+
+class AmountRepair : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  QString pdf;
+  QString path(const char* name) { return dir.filePath(QString::fromLatin1(name)); }
+  // The engine's answers, one cell per line: debit, credit, balance of each
+  // suspect line in turn.
+  void answer(const QByteArray& lines) {
+    QFile f(path("answers"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(lines);
+  }
+  int engine_runs() {
+    QFile f(path("log"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return int(QString::fromUtf8(f.readAll()).split('\n').filter(QStringLiteral("args:")).size());
+  }
+  void SetUp() override {
+    pdf = path("page.pdf");
+    fixtures::Page page;
+    page.texts.push_back({QStringLiteral("cells are read by the fake engine"), 40, 40});
+    fixtures::write_text_pdf(pdf, {page}, QSizeF(595, 260));
+    winproc::set_env("FAKE_TESS_TXT", path("answers").toLocal8Bit());
+    winproc::set_env("FAKE_TESS_LOG", path("log").toLocal8Bit());
+    // The fake engine gives its answers in the order it is run, which only
+    // one worker keeps.
+    winproc::set_env("KORVANE_OCR_WORKERS", "1");
+  }
+  void TearDown() override {
+    qunsetenv("FAKE_TESS_TXT");
+    qunsetenv("FAKE_TESS_LOG");
+    qunsetenv("KORVANE_OCR_WORKERS");
+    set_engine_cmd(QStringLiteral("tesseract"));
+  }
+  // The repair at 100 dpi: the boxes are in points, and a small render keeps the test fast.
+  int repair(Statement& st) { return _repair_amounts(st, pdf, std::nullopt, fixtures::fake_tesseract(), 100); }
+};
+
+TEST_F(AmountRepair, MisreadDigitRepairedWhenExactlyOneReadingFits) {
+  // The debit 1,234.50 was read as 1,284.50; the balances are right.
+  Statement st = statement({{"0", "500.00", "10500.00"}, {"1284.50", "0", "9265.50"}, {"0", "100.00", "9365.50"}});
+  _validate_balances(st);
+  ASSERT_EQ(st.txns[1]->balance_ok, false);
+  ASSERT_TRUE(st.warnings.join(' ').contains(FAILED));
+  answer("1,234.50\n\n9,265.50\n");
+
+  EXPECT_EQ(repair(st), 1);
+  EXPECT_EQ(engine_runs(), 3);
+  const StatementTxn& t = *st.txns[1];
+  EXPECT_EQ(t.debit, dec("1234.50"));
+  EXPECT_EQ(t.credit, dec("0"));
+  EXPECT_EQ(t.balance, dec("9265.50"));
+  EXPECT_EQ(t.note, REMARK);
+  for (const auto& line : st.txns) EXPECT_EQ(line->balance_ok, true);
+  EXPECT_FALSE(st.warnings.join(' ').contains(FAILED));
+  ASSERT_FALSE(st.warnings.isEmpty());
+  EXPECT_EQ(st.warnings.back(), "1 scanned line(s) re-read digit by digit and now check out with the balances.");
+  EXPECT_FALSE(st.quality.empty()) << "the statement was validated again";
+}
+
+TEST_F(AmountRepair, TwoFittingReadingsLeaveTheLineForReview) {
+  // The re-read debit fits with the printed balance, and the re-read balance
+  // with the printed debit; the last line sets no further condition.
+  Statement st = statement({{"0", "500.00", "10500.00"}, {"1284.50", "0", "9265.50"}});
+  _validate_balances(st);
+  const Statement before = deep_copy(st);
+  answer("1,234.50\n\n9,215.50\n");
+
+  EXPECT_EQ(repair(st), 0);
+  EXPECT_EQ(engine_runs(), 3);
+  EXPECT_EQ(st, before);
+  EXPECT_EQ(st.txns[1]->balance_ok, false);
+  EXPECT_TRUE(st.txns[1]->note.contains(QStringLiteral("balance mismatch")));
+  EXPECT_EQ(st.warnings, before.warnings);
+}
+
+TEST_F(AmountRepair, ReReadZeroAndZeroAlternativeCountOnce) {
+  // Both a debit and a credit of 500.00 were read; the credit cell is empty
+  // and reads as 0.00, which is also the zero alternative.
+  Statement st = statement({{"0", "500.00", "10500.00"}, {"500.00", "500.00", "10000.00"}});
+  _validate_balances(st);
+  ASSERT_EQ(st.txns[1]->balance_ok, false);
+  answer("500.00\n0.00\n10,000.00\n");
+
+  EXPECT_EQ(repair(st), 1);
+  EXPECT_EQ(st.txns[1]->debit, dec("500.00"));
+  EXPECT_TRUE(st.txns[1]->credit.is_zero());
+  EXPECT_EQ(st.txns[1]->balance_ok, true);
+}
+
+TEST_F(AmountRepair, NextLineThatChecksOutMustStillCheckOut) {
+  // The balance 9,265.50 was read as 8,715.90. Re-reading it fixes the line;
+  // whether it is taken depends on the next line.
+  const struct {
+    const char* next_balance;
+    int repaired;
+  } cases[] = {
+      {"8815.90", 0},  // checks out against the misread balance: the repair would break it
+      {"9365.50", 1},  // fails at present: it sets no condition
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.next_balance);
+    QFile::remove(path("answers.runs"));
+    Statement st =
+        statement({{"0", "500.00", "10500.00"}, {"1234.50", "0", "8715.90"}, {"0", "100.00", c.next_balance}});
+    _validate_balances(st);
+    ASSERT_EQ(st.txns[1]->balance_ok, false);
+    // The second suspect line (the next line when it fails) reads as printed.
+    answer("1,234.50\n\n9,265.50\n\n100.00\n9,365.50\n");
+    EXPECT_EQ(repair(st), c.repaired);
+    EXPECT_EQ(*st.txns[1]->balance, dec(c.repaired ? "9265.50" : "8715.90"));
+    EXPECT_EQ(st.txns[2]->balance_ok, true);
+  }
+}
+
+TEST_F(AmountRepair, FirstLineUsesTheOpeningBalanceOrIsSkipped) {
+  for (const bool opening : {true, false}) {
+    SCOPED_TRACE(opening);
+    QFile::remove(path("answers.runs"));
+    QFile::remove(path("log"));
+    Statement st = statement({{"1284.50", "0", "8765.50"}});
+    if (!opening) st.opening_balance.reset();
+    st.txns[0]->balance_ok = false;
+    answer("1,234.50\n\n8,765.50\n");
+    EXPECT_EQ(repair(st), opening ? 1 : 0);
+    EXPECT_EQ(st.txns[0]->debit, dec(opening ? "1234.50" : "1284.50"));
+    EXPECT_EQ(engine_runs(), opening ? 3 : 0);
+  }
+}
+
+TEST_F(AmountRepair, LinesThatAreNoSuspectsCostNothing) {
+  Statement st = statement({{"0", "500.00", "10500.00"}, {"1284.50", "0", "9265.50"}, {"0", "100.00", nullptr}});
+  for (auto& t : st.txns) t->balance_ok = false;
+  st.txns[0]->bbox.reset();        // no box
+  st.txns[1]->page = 2;            // a text-layer page: no columns recorded
+  answer("1,234.50\n\n9,265.50\n");  // the third line has no balance
+  const Statement before = deep_copy(st);
+  EXPECT_EQ(repair(st), 0);
+  EXPECT_EQ(st, before);
+  EXPECT_EQ(engine_runs(), 0);
+
+  // A page with a single amount column is never repaired.
+  Statement single = statement({{"1284.50", "0", "8765.50"}});
+  single.txns[0]->balance_ok = false;
+  single.page_cols[1] = {{QStringLiteral("date"), OPEN_LEFT, 104},
+                         {QStringLiteral("amount"), 324, 494},
+                         {QStringLiteral("balance"), 494, OPEN_RIGHT}};
+  EXPECT_EQ(repair(single), 0);
+  EXPECT_EQ(single.txns[0]->debit, dec("1284.50"));
+  EXPECT_EQ(engine_runs(), 0);
+}
+
+TEST_F(AmountRepair, MoreThanEightySuspectsAreNotWorkedOn) {
+  std::vector<Row> rows(81, Row{"1.00", "0", "5.00"});
+  Statement st = statement(rows);
+  for (auto& t : st.txns) t->balance_ok = false;
+  // No page would render: the file does not exist.
+  EXPECT_EQ(_repair_amounts(st, path("missing.pdf"), std::nullopt, fixtures::fake_tesseract()), 0);
+  rows.pop_back();
+  Statement eighty = statement(rows);
+  for (auto& t : eighty.txns) t->balance_ok = false;
+  EXPECT_THROW(_repair_amounts(eighty, path("missing.pdf"), std::nullopt, fixtures::fake_tesseract()), zel::Error);
+}
+
+TEST_F(AmountRepair, MissingEngineFailsOnlyWithASuspect) {
+  Statement st = statement({{"0", "500.00", "10500.00"}, {"1284.50", "0", "9265.50"}});
+  _validate_balances(st);
+  const Statement before = deep_copy(st);
+  EXPECT_THROW(_repair_amounts(st, pdf, std::nullopt, path("no-engine"), 100), zel::Error);
+  EXPECT_EQ(st, before);
+
+  Statement clean = statement({{"0", "500.00", "10500.00"}});
+  _validate_balances(clean);
+  EXPECT_EQ(_repair_amounts(clean, pdf, std::nullopt, path("no-engine"), 100), 0);
+}
+
+// The real engine on a scanned statement page: the Withdrawal cell of the
+// misread line is read again at 400 dpi and the line checks out.
+TEST(RealEngineRepair, ScannedLineWithAMisreadDigit) {
+  if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty()) GTEST_SKIP() << "no tesseract";
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("scan.pdf"));
+  fixtures::write_scanned_pdf(pdf, {fixtures::statement_page(0, 30)}, 0.0, 11);
+
+  // The first six printed rows as read, with the opening balance before them.
+  const std::vector<fixtures::StatementRow> printed = fixtures::statement_rows(0, 6);
+  Statement st;
+  st.page_cols[1] = bank_columns();
+  for (const fixtures::StatementRow& row : printed) {
+    auto t = std::make_shared<StatementTxn>();
+    t->date = *zel::parse_utils::parse_date(row.date);
+    t->narration = row.narration;
+    (row.deposit ? t->credit : t->debit) = *zel::parse_utils::parse_amount(row.amount).first;
+    t->balance = zel::parse_utils::parse_amount(row.balance).first;
+    t->page = 1;
+    t->source = QStringLiteral("ocr");
+    t->bbox = Box{40, row.baseline - 9, 560, row.baseline + 3};
+    st.txns.push_back(t);
+  }
+  st.opening_balance = *st.txns[0]->balance - st.txns[0]->credit + st.txns[0]->debit;
+  // A withdrawal with a following line, read 50.00 too high.
+  StatementTxn& misread = *st.txns[1];
+  ASSERT_FALSE(printed[1].deposit);
+  const Decimal truth = misread.debit;
+  misread.debit = truth + dec("50.00");
+  _validate_balances(st);
+  ASSERT_EQ(misread.balance_ok, false);
+
+  set_engine_cmd(QStringLiteral("tesseract"));
+  EXPECT_EQ(_repair_amounts(st, pdf, std::nullopt, std::nullopt), 1);
+  EXPECT_EQ(misread.debit, truth);
+  EXPECT_EQ(misread.note, REMARK);
+  for (const auto& t : st.txns) EXPECT_EQ(t->balance_ok, true);
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/qt_print.h"
+#include "zel/extractor/lines/lines.h"
+
+namespace zel::extractor {
+namespace {
+
+using models::Box;
+using models::Statement;
+using models::StatementTxn;
+using Rows = std::vector<std::shared_ptr<RowRecord>>;
+using Cells = std::vector<std::pair<const char*, const char*>>;
+
+Decimal dec(const char* text) { return Decimal::from_text(QString::fromLatin1(text)); }
+
+const QDate MAY1(2025, 5, 1);
+
+std::shared_ptr<RowRecord> row(const char* kind, Cells cells, const QString& text = QString(), int page = 1) {
+  auto r = std::make_shared<RowRecord>();
+  r->kind = QString::fromLatin1(kind);
+  if (r->kind == QLatin1String("new")) r->date = MAY1;
+  for (const auto& [key, value] : cells) r->cells[key] = value;
+  r->text = text;
+  if (r->text.isEmpty())
+    for (const auto& [key, value] : cells) r->text += QString::fromUtf8(value) + QLatin1Char(' ');
+  r->text = r->text.trimmed();
+  r->page = page;
+  return r;
+}
+
+std::shared_ptr<RowRecord> lead(Cells cells) {
+  auto r = row("cont", cells);
+  r->lead = true;
+  return r;
+}
+
+Statement built(const Rows& rows) {
+  Statement st;
+  _build_txns(st, rows);
+  return st;
+}
+
+TEST(BuildTxns, GroupsWrappedLinesAndDropsRowsBeforeTheFirstLine) {
+  const Statement st =
+      built({row("cont", {{"narration", "stray"}}), row("new", {{"narration", "A1"}, {"debit", "10.00"}}),
+             row("cont", {{"narration", "A2"}, {"ref", "R9"}}), row("new", {{"narration", "B"}, {"credit", "5.00"}})});
+  ASSERT_EQ(st.txns.size(), 2u);
+  EXPECT_EQ(st.txns[0]->narration, QStringLiteral("A1 A2"));
+  EXPECT_EQ(st.txns[0]->ref, QStringLiteral("R9"));
+  EXPECT_EQ(st.txns[0]->debit, dec("10.00"));
+  EXPECT_EQ(st.txns[1]->credit, dec("5.00"));
+  EXPECT_EQ(st.txns[1]->idx, 2);
+}
+
+TEST(BuildTxns, LeadRowsGoInFrontOfTheNextLine) {
+  auto b = row("new", {{"narration", "B own"}, {"ref", "RB"}, {"debit", "1.00"}});
+  b->box = Box{100, 50, 200, 60};
+  auto x = lead({{"narration", "X part"}, {"ref", "RX"}, {"debit", "999.00"}, {"value_date", "02/05/2025"}});
+  x->box = Box{90, 40, 150, 48};
+  x->nconf = {50};
+  const Statement st = built(
+      {row("new", {{"narration", "A"}, {"credit", "1.00"}}), x, lead({{"narration", "Toll Free 1800-000-1111"}}), b});
+  ASSERT_EQ(st.txns.size(), 2u);
+  const StatementTxn& t = *st.txns[1];
+  EXPECT_EQ(t.narration, QStringLiteral("X part B own"));
+  EXPECT_EQ(t.ref, QStringLiteral("RX RB"));
+  EXPECT_EQ(t.debit, dec("1.00"));
+  EXPECT_EQ(t.bbox, (Box{90, 40, 200, 60}));
+  EXPECT_EQ(t.value_date, QDate(2025, 5, 2));
+  EXPECT_EQ(t.raw["narr_conf"].get<double>(), 50.0);
+  EXPECT_EQ(st.txns[0]->narration, QStringLiteral("A"));
+}
+
+TEST(BuildTxns, LeadOpeningBalanceTextMakesTheNextLineAnOpeningRow) {
+  Statement st = built({lead({{"narration", "Opening Balance"}}),
+                        row("new", {{"narration", "x"}, {"balance", "700.00"}}, QStringLiteral("x 700.00")),
+                        row("new", {{"narration", "y"}, {"debit", "1.00"}})});
+  ASSERT_EQ(st.txns.size(), 1u);
+  EXPECT_EQ(st.opening_balance, dec("700.00"));
+}
+
+TEST(BuildTxns, SkipAndOpeningContinuationRowsAddNothing) {
+  const Statement st =
+      built({row("new", {{"narration", "A"}, {"debit", "1.00"}}), row("cont", {{"other", "Page 2 of 5"}}),
+             row("cont", {{"narration", "Sub Total"}, {"balance", "9.00"}}),
+             row("cont", {{"narration", "Balance B/F"}, {"balance", "9.00"}})});
+  ASSERT_EQ(st.txns.size(), 1u);
+  EXPECT_EQ(st.txns[0]->narration, QStringLiteral("A"));
+  EXPECT_FALSE(st.txns[0]->balance.has_value());
+}
+
+TEST(BuildTxns, ContinuationFillsEmptyCellsAndCarriesItsLowConfidence) {
+  auto cont = row("cont", {{"narration", "more"}, {"debit", "1,000.00"}, {"_lowconf", "debit"}});
+  const Statement st = built({row("new", {{"narration", "A"}, {"balance", "5,000.00"}}), cont});
+  ASSERT_EQ(st.txns.size(), 1u);
+  EXPECT_EQ(st.txns[0]->debit, dec("1000.00"));
+  EXPECT_EQ(st.txns[0]->note, QStringLiteral("OCR unsure of debit"));
+  EXPECT_FALSE(st.txns[0]->raw.contains("debit"));
+}
+
+TEST(BuildTxns, ContinuationOnTheNextPageWidensNoBoxButAddsNarration) {
+  auto a = row("new", {{"narration", "A"}, {"debit", "1.00"}});
+  a->box = Box{10, 10, 20, 20};
+  a->conf = {90};
+  auto same = row("cont", {{"narration", "same"}});
+  same->box = Box{5, 21, 25, 30};
+  same->conf = {70};
+  auto next = row("cont", {{"narration", "next"}}, QString(), 2);
+  next->box = Box{0, 0, 500, 500};
+  next->conf = {10};
+  next->nconf = {10};
+  const Statement st = built({a, same, next});
+  ASSERT_EQ(st.txns.size(), 1u);
+  EXPECT_EQ(st.txns[0]->narration, QStringLiteral("A same next"));
+  EXPECT_EQ(st.txns[0]->bbox, (Box{5, 10, 25, 30}));
+  EXPECT_EQ(st.txns[0]->ocr_conf, 80.0);
+  EXPECT_EQ(st.txns[0]->raw["narr_conf"].get<double>(), 10.0);
+}
+
+TEST(BuildTxns, OpeningRowsGiveTheOpeningBalanceOnce) {
+  const std::tuple<Cells, const char*> cases[] = {
+      {{{"narration", "Opening Balance"}, {"balance", "10,000.00 Cr"}}, "10000.00"},
+      {{{"narration", "Opening Balance"}, {"balance", "5,000.00 Dr"}}, "-5000.00"},
+      {{{"narration", "Opening Balance"}, {"credit", "2,500.00"}}, "2500.00"},
+  };
+  for (const auto& [cells, expected] : cases) {
+    Statement st = built({row("new", cells), row("new", {{"narration", "A"}, {"debit", "1.00"}})});
+    EXPECT_EQ(st.opening_balance, dec(expected));
+    ASSERT_EQ(st.txns.size(), 1u);
+    EXPECT_EQ(st.txns[0]->idx, 1);
+  }
+  Statement st;
+  st.opening_balance = dec("1.00");
+  _build_txns(st, {row("new", {{"narration", "Opening Balance"}, {"balance", "9.00"}})});
+  EXPECT_EQ(st.opening_balance, dec("1.00"));
+  EXPECT_TRUE(st.txns.empty());
+}
+
+TEST(BuildTxns, ClosingBalanceLineIsDropped) {
+  EXPECT_TRUE(built({row("new", {{"narration", "Closing Balance"}, {"balance", "9.00"}})}).txns.empty());
+}
+
+struct AmountCase {
+  Cells cells;
+  const char* debit;
+  const char* credit;
+  const char* note;
+};
+
+TEST(BuildTxns, AmountsSidesAndNotes) {
+  const AmountCase cases[] = {
+      {{{"amount", "1,500.00"}, {"drcr", "Dr."}}, "1500.00", "0", ""},
+      {{{"amount", "1,500.00 Cr"}, {"drcr", "Dr"}}, "0", "1500.00", ""},
+      {{{"amount", "(1,500.00)"}}, "1500.00", "0", ""},
+      {{{"amount", "1,500.00"}, {"drcr", "?"}}, "1500.00", "0", "direction unknown"},
+      {{{"debit", "0.00"}, {"credit", "0.00"}, {"amount", "750.00"}, {"drcr", "C"}}, "0", "750.00", ""},
+      {{{"debit", "10.00"}, {"credit", "20.00"}, {"amount", "750.00"}}, "10.00", "20.00", ""},
+      {{{"credit", "-300.00"}}, "0", "300.00", ""},
+      {{{"balance", "12,000.00"}}, "0", "0", "amount missing"},
+      {{{"amount", "0.00"}, {"balance", "12,000.00"}}, "0", "0", "amount missing"},
+  };
+  for (const auto& c : cases) {
+    const Statement st = built({row("new", c.cells)});
+    ASSERT_EQ(st.txns.size(), 1u);
+    const StatementTxn& t = *st.txns[0];
+    EXPECT_EQ(t.debit, dec(c.debit)) << t.raw.dump();
+    EXPECT_EQ(t.credit, dec(c.credit)) << t.raw.dump();
+    EXPECT_EQ(t.note, QString::fromLatin1(c.note)) << t.raw.dump();
+  }
+}
+
+TEST(BuildTxns, RowWithoutAmountOrBalanceBecomesAWarning) {
+  const QString text = QStringLiteral("x").repeated(100);
+  const Statement st = built({row("new", {{"narration", "nothing"}}, text, 3)});
+  EXPECT_TRUE(st.txns.empty());
+  EXPECT_EQ(st.warnings,
+            QStringList{QStringLiteral("Page 3: row without amount or balance skipped: ") + text.left(80)});
+}
+
+TEST(BuildTxns, BalanceConfidenceRawAndDateNotes) {
+  auto r = row("new", {{"date", "01/05/2025"},
+                       {"narration", "A"},
+                       {"debit", "5.00"},
+                       {"balance", "1,234.50 Dr"},
+                       {"_lowconf", "balance"}});
+  r->conf = {90, 80, 95};
+  r->guess = QStringLiteral("date not read");
+  const Statement st = built({r});
+  const StatementTxn& t = *st.txns[0];
+  EXPECT_EQ(t.balance, dec("-1234.50"));
+  EXPECT_EQ(t.ocr_conf, 88.3);
+  EXPECT_EQ(t.note, QStringLiteral("OCR unsure of balance; DATE NOT READ - previous line's date used, check it"));
+  EXPECT_EQ(t.raw.dump(), R"({"date":"01/05/2025","debit":"5.00","balance":"1,234.50 Dr","narration":"A"})");
+
+  auto v = row("new", {{"narration", "B"}, {"credit", "5.00"}});
+  v->guess = QStringLiteral("value date used");
+  EXPECT_EQ(built({v}).txns[0]->note, QStringLiteral("transaction date not read - value date used"));
+  EXPECT_EQ(built({row("new", {{"narration", "C"}, {"credit", "5.00"}})}).txns[0]->ocr_conf, 100.0);
+}
+
+TEST(BuildTxns, OcrNarrationIsCleaned) {
+  auto r = row("new", {{"narration", "|UP1/123456 789/SHOP"}, {"debit", "5.00"}});
+  r->source = QStringLiteral("ocr");
+  EXPECT_EQ(built({r}).txns[0]->narration, QStringLiteral("UPI/123456789/SHOP"));
+}
+
+std::shared_ptr<StatementTxn> dated(QDate date, const QString& source, std::optional<QDate> value_date = {}) {
+  auto t = std::make_shared<StatementTxn>();
+  t->date = date;
+  t->source = source;
+  t->value_date = value_date;
+  return t;
+}
+
+TEST(FixOcrDatesByValueDate, ReplacesAnOutOfOrderScannedDate) {
+  const QString ocr = QStringLiteral("ocr");
+  std::vector<std::shared_ptr<StatementTxn>> txns = {
+      dated({2025, 5, 1}, ocr), dated({2025, 8, 13}, ocr, QDate(2025, 5, 2)), dated({2025, 5, 3}, ocr)};
+  _fix_ocr_dates_by_value_date(txns);
+  EXPECT_EQ(txns[1]->date, QDate(2025, 5, 2));
+  EXPECT_EQ(txns[1]->note, QStringLiteral("transaction date misread - value date used"));
+
+  const std::vector<std::vector<std::shared_ptr<StatementTxn>>> untouched = {
+      {dated({2025, 5, 1}, "text"), dated({2025, 8, 13}, "text", QDate(2025, 5, 2)), dated({2025, 5, 3}, "text")},
+      {dated({2025, 8, 13}, ocr, QDate(2025, 5, 2)), dated({2025, 5, 3}, ocr)},
+      {dated({2025, 5, 1}, ocr), dated({2025, 8, 13}, ocr, QDate(2025, 6, 2)), dated({2025, 5, 3}, ocr)},
+  };
+  for (auto list : untouched) {
+    std::vector<QDate> before;
+    for (const auto& t : list) before.push_back(t->date);
+    _fix_ocr_dates_by_value_date(list);
+    for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i]->date, before[i]);
+  }
+}
+
+TEST(BuildTxns, NumbersLinesWithoutGapsAfterDrops) {
+  const Statement st =
+      built({row("new", {{"narration", "A"}, {"debit", "1.00"}}),
+             row("new", {{"narration", "Closing Balance"}, {"balance", "1.00"}}),
+             row("new", {{"narration", "nothing"}}), row("new", {{"narration", "C"}, {"debit", "1.00"}})});
+  ASSERT_EQ(st.txns.size(), 2u);
+  EXPECT_EQ(st.txns[0]->idx, 1);
+  EXPECT_EQ(st.txns[1]->idx, 2);
+}
+
+}  // namespace
+}  // namespace zel::extractor

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/support/pdf_fixtures.h"
+#include "zel/errors.h"
+#include "zel/extractor/basics/events.h"
+#include "zel/extractor/ocr/cache_folder.h"
+#include "zel/extractor/ocr/ocr_cache.h"
+#include "zel/extractor/ocr/parallel_ocr.h"
+#include "zel/system/winproc.h"
+
+using namespace zel::extractor;
+namespace winproc = zel::winproc;
+
+namespace {
+
+TEST(WorkerCount, ProcessorsAndMemory) {
+  struct Case {
+    std::optional<int> processors;
+    std::optional<double> free_mb;
+    int workers;
+  };
+  const Case cases[] = {
+      {8, 4000, 4},         {8, 2000, 1},   {8, 2100, 2},   {8, 1000, 1},
+      {8, std::nullopt, 2}, {2, 100000, 1}, {1, 100000, 1}, {std::nullopt, 100000, 1},
+      {16, 100000, 4},      {4, 3000, 3},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(_worker_count(c.processors, c.free_mb), c.workers)
+        << c.processors.value_or(-1) << " processors, " << c.free_mb.value_or(-1) << " MB";
+}
+
+TEST(WorkerCount, EnvironmentOverride) {
+  const int computed = ocr_workers();
+  EXPECT_GE(computed, 1);
+  struct Case {
+    const char* value;
+    int workers;
+  };
+  const Case cases[] = {{"12", 12}, {"0", 1}, {"2.5", computed}, {"-3", computed}, {"", computed}, {" 2", computed}};
+  for (const Case& c : cases) {
+    winproc::set_env("KORVANE_OCR_WORKERS", c.value);
+    EXPECT_EQ(ocr_workers(), c.workers) << c.value;
+  }
+  qunsetenv("KORVANE_OCR_WORKERS");
+}
+
+TEST(OcrWorkers, EveryTaskOnceAndItsEndOnTheCallingThread) {
+  winproc::set_env("KORVANE_OCR_WORKERS", "3");
+  constexpr std::size_t COUNT = 40;
+  std::vector<std::atomic<int>> runs(COUNT);
+  std::vector<std::size_t> ended;
+  const std::thread::id caller = std::this_thread::get_id();
+  bool ends_on_caller = true;
+  _on_ocr_workers(
+      COUNT, [&](std::size_t i) { ++runs[i]; },
+      [&](std::size_t i) {
+        ends_on_caller = ends_on_caller && std::this_thread::get_id() == caller;
+        ended.push_back(i);
+      });
+  for (std::size_t i = 0; i < COUNT; ++i) EXPECT_EQ(runs[i], 1) << i;
+  std::sort(ended.begin(), ended.end());
+  EXPECT_EQ(ended.size(), COUNT);
+  EXPECT_TRUE(std::adjacent_find(ended.begin(), ended.end()) == ended.end());
+  EXPECT_TRUE(ends_on_caller);
+
+  // A failing end stops the handing out of tasks and reaches the caller once
+  // the running ones are over.
+  std::atomic<int> started{0};
+  EXPECT_THROW(_on_ocr_workers(
+                   COUNT,
+                   [&](std::size_t) {
+                     ++started;
+                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                   },
+                   [](std::size_t) { throw std::runtime_error("stop"); }),
+               std::runtime_error);
+  EXPECT_LT(started.load(), int(COUNT));
+  qunsetenv("KORVANE_OCR_WORKERS");
+}
+
+class ParallelOcr : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  QStringList events;
+  QString path(const char* name) { return dir.filePath(QString::fromLatin1(name)); }
+  QString pdf() { return path("scan.pdf"); }
+
+  void SetUp() override {
+    QFile tsv(path("words.tsv"));
+    ASSERT_TRUE(tsv.open(QIODevice::WriteOnly));
+    tsv.write("level\tleft\ttop\twidth\theight\tconf\ttext\n5\t10\t20\t30\t10\t90\tAmount\n");
+    tsv.close();
+    winproc::set_env("FAKE_TESS_TSV", path("words.tsv").toLocal8Bit());
+    winproc::set_env("FAKE_TESS_LOG", path("log").toLocal8Bit());
+    winproc::set_env("KORVANE_OCR_WORKERS", "3");
+    std::vector<fixtures::Page> pages;
+    for (int i = 0; i < 5; ++i) pages.push_back(fixtures::statement_page(i, 2));
+    fixtures::write_scanned_pdf(pdf(), pages, 0.0, 0, 100);
+    OCR_CACHE::set_dir(path("cache"));
+    EVENTS::set([this](const QString& e) { events << e; });
+  }
+  void TearDown() override {
+    EVENTS::clear();
+    OCR_CACHE::set_dir(std::nullopt);
+    qunsetenv("FAKE_TESS_FAIL");
+    qunsetenv("KORVANE_OCR_WORKERS");
+  }
+  std::map<int, PageOcrResult> read(const std::vector<int>& pages, const QString& label = {}) {
+    return ocr_pages(pdf(), pages, 40, 3, fixtures::fake_tesseract(), std::nullopt, QStringLiteral("eng"), label);
+  }
+  void cache(int page, const QString& word) {
+    _cache_put(*_cache_path(pdf(), page, 40, 3, "eng"), {Word{word, 1, 2, 3, 4, 99}}, {});
+  }
+  int engine_runs() {
+    QFile log(path("log"));
+    if (!log.open(QIODevice::ReadOnly)) return 0;
+    return int(QString::fromUtf8(log.readAll()).split('\n').filter("args:").size());
+  }
+};
+
+TEST_F(ParallelOcr, CachedPagesFirstThenOnePerFinishedPage) {
+  cache(1, "cached-one");
+  cache(3, "cached-three");
+  const auto results = read({0, 1, 2, 3, 4});
+  ASSERT_EQ(results.size(), 5u);
+  EXPECT_EQ(results.at(1).page.words.at(0).text, "cached-one");
+  EXPECT_EQ(results.at(3).page.words.at(0).text, "cached-three");
+  for (int p : {0, 2, 4}) {
+    ASSERT_TRUE(results.at(p).ok()) << results.at(p).error_text.toStdString();
+    EXPECT_EQ(results.at(p).page.words.at(0).text, "Amount");
+    EXPECT_DOUBLE_EQ(results.at(p).page.words.at(0).x0, 10 * 72.0 / 40);
+    EXPECT_TRUE(QFileInfo::exists(*_cache_path(pdf(), p, 40, 3, "eng")));
+  }
+  EXPECT_EQ(events, (QStringList{"§count|2|5|Reading scanned pages (OCR)", "§count|3|5|Reading scanned pages (OCR)",
+                                 "§count|4|5|Reading scanned pages (OCR)", "§count|5|5|Reading scanned pages (OCR)"}));
+  EXPECT_EQ(engine_runs(), 3);
+
+  // Everything cached now: one event, no engine run.
+  events.clear();
+  const auto again = read({0, 1, 2, 3, 4}, QStringLiteral("Reading unclear pages again"));
+  EXPECT_EQ(again.size(), 5u);
+  EXPECT_EQ(events, (QStringList{"§count|5|5|Reading unclear pages again"}));
+  EXPECT_EQ(engine_runs(), 3);
+}
+
+TEST_F(ParallelOcr, EmptyRequest) {
+  EXPECT_TRUE(read({}).empty());
+  EXPECT_EQ(events, (QStringList{"§count|0|0|Reading scanned pages (OCR)"}));
+}
+
+TEST_F(ParallelOcr, AFailingPageFailsAlone) {
+  OCR_CACHE::set_dir(std::nullopt);
+  const auto results = read({0, 7, 2});
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_TRUE(results.at(0).ok());
+  EXPECT_TRUE(results.at(2).ok());
+  ASSERT_FALSE(results.at(7).ok());
+  EXPECT_TRUE(results.at(7).error_text.startsWith("RuntimeError: page index 7 out of range"))
+      << results.at(7).error_text.toStdString();
+  EXPECT_THROW(std::rethrow_exception(results.at(7).error), zel::Error);
+  EXPECT_EQ(events.size(), 4);
+  EXPECT_EQ(events.last(), "§count|3|3|Reading scanned pages (OCR)");
+}
+
+TEST_F(ParallelOcr, EngineFailuresAreNotCached) {
+  winproc::set_env("FAKE_TESS_FAIL", "1");
+  const auto results = read({0, 1});
+  for (int p : {0, 1}) {
+    ASSERT_FALSE(results.at(p).ok());
+    EXPECT_TRUE(results.at(p).error_text.contains("engine broke"));
+    EXPECT_FALSE(QFileInfo::exists(*_cache_path(pdf(), p, 40, 3, "eng")));
+  }
+  EXPECT_EQ(events.last(), "§count|2|2|Reading scanned pages (OCR)");
+}
+
+TEST_F(ParallelOcr, AMissingFileFailsTheLookup) {
+  EXPECT_THROW(ocr_pages(path("gone.pdf"), {0}, 40, 3, fixtures::fake_tesseract(), std::nullopt, QStringLiteral("eng")),
+               zel::Error);
+}
+
+TEST(Events, SlotAndFormat) {
+  _ev(QStringLiteral("count"), 1, 2, QStringLiteral("x"));  // no callback: nothing happens
+  QStringList got;
+  EVENTS::set([&](const QString& e) {
+    got << e;
+    throw std::runtime_error("broken display");
+  });
+  EXPECT_NO_THROW(_ev(QStringLiteral("pass"), QStringLiteral("Reading")));
+  EVENTS::clear();
+  _ev(QStringLiteral("count"), 3, 4, QStringLiteral("y"));
+  EXPECT_EQ(got, (QStringList{"§pass|Reading"}));
+  EXPECT_EQ(OCR_PASS::median(), 3);
+}
+
+}  // namespace

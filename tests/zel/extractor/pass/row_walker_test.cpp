@@ -1,0 +1,355 @@
+// The row walker's decisions line by line, and the pass result's warnings.
+#include <gtest/gtest.h>
+
+#include "tests/support/qt_print.h"
+#include "zel/extractor/basics/events.h"
+#include "zel/extractor/ocr/page_ocr.h"
+#include "zel/extractor/pass/pass_result.h"
+#include "zel/extractor/pass/row_walker.h"
+#include "zel/extractor/pass/table_segments.h"
+#include "zel/extractor/reading/best_reading.h"
+
+namespace zel::extractor {
+namespace {
+
+// Columns cut at fixed positions: date | narration | value_date | debit | credit | balance.
+std::vector<Column> columns() {
+  std::vector<Column> cols = {{"date", 30, 60, "Date"},          {"narration", 90, 140, "Narration"},
+                              {"value_date", 300, 330, "Value"}, {"debit", 360, 400, "Debit"},
+                              {"credit", 430, 470, "Credit"},    {"balance", 500, 540, "Balance"}};
+  const double cuts[] = {OPEN_LEFT, 80, 290, 340, 420, 490, OPEN_RIGHT};
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    cols[i].left = cuts[i];
+    cols[i].right = cuts[i + 1];
+  }
+  return cols;
+}
+
+// A line of words placed at the given x positions, 5 pt per character.
+Line line(double y, std::vector<std::pair<double, const char*>> words, double conf = 100) {
+  Line out;
+  for (const auto& [x, text] : words) {
+    const QString t = QString::fromUtf8(text);
+    out.push_back(Word{t, x, x + 5.0 * double(t.size()), y, y + 8, conf});
+  }
+  return out;
+}
+
+Line dated(double y, const char* date, const char* narr = "NEFT IN") {
+  return line(y, {{30, date}, {90, narr}, {440, "100.00"}, {500, "1,100.00"}});
+}
+
+struct Walk {
+  PassState ps;
+  std::vector<std::shared_ptr<RowRecord>>& rows = ps.raw_rows;
+  void run(const std::vector<Line>& lines, bool page_header_found = true, const QString& source = "text",
+           const HRules& hrules = {}, std::size_t begin = 0) {
+    _walk_segment(ps, lines, Segment{columns(), begin, lines.size(), page_header_found}, hrules, source, 1);
+  }
+  QStringList texts() const {
+    QStringList out;
+    for (const auto& r : ps.raw_rows) out << r->kind + QLatin1Char(':') + r->text;
+    return out;
+  }
+};
+
+TEST(RowWalker, StampsRulesAndFootersAreSkippedOrEndTheSegment) {
+  struct Case {
+    const char* name;
+    std::vector<Line> lines;
+    bool page_header_found;
+    QStringList rows;
+  };
+  const std::vector<Case> cases = {
+      {"print stamp before any row is skipped",
+       {line(10, {{30, "12/03/2024"}, {80, "10:15"}}), dated(20, "01/04/2024")},
+       true,
+       {"new:01/04/2024 NEFT IN 100.00 1,100.00"}},
+      {"print stamp after a row ends the segment",
+       {dated(10, "01/04/2024"), line(20, {{30, "12/03/2024"}, {80, "10:15"}}), dated(30, "02/04/2024")},
+       true,
+       {"new:01/04/2024 NEFT IN 100.00 1,100.00"}},
+      {"date and time right of the date column after a row is read",
+       {dated(10, "01/04/2024"), line(20, {{100, "12/03/2024"}, {160, "10:15"}})},
+       true,
+       {"new:01/04/2024 NEFT IN 100.00 1,100.00", "cont:12/03/2024 10:15"}},
+      {"web address in the narration column is read",
+       {dated(10, "01/04/2024"), line(20, {{100, "https://pay.example/x"}})},
+       true,
+       {"new:01/04/2024 NEFT IN 100.00 1,100.00", "cont:https://pay.example/x"}},
+      {"twelve dashes are skipped, nine are read",
+       {dated(10, "01/04/2024"), line(20, {{90, "------------"}}), line(30, {{90, "---------"}})},
+       true,
+       {"new:01/04/2024 NEFT IN 100.00 1,100.00", "cont:---------"}},
+      {"a footer after rows ends the segment",
+       {dated(10, "01/04/2024"), line(20, {{90, "Grand"}, {130, "Total"}, {500, "12,345.00"}}),
+        dated(30, "02/04/2024")},
+       true,
+       {"new:01/04/2024 NEFT IN 100.00 1,100.00"}},
+      {"a footer on a continued segment before any row is skipped",
+       {line(10, {{90, "Grand"}, {130, "Total"}, {500, "12,345.00"}}), dated(20, "01/04/2024")},
+       false,
+       {"new:01/04/2024 NEFT IN 100.00 1,100.00"}},
+      {"a footer that begins with a date is a row",
+       {line(10, {{30, "01/04/2024"}, {90, "grand total charges"}, {360, "10.00"}, {500, "90.00"}})},
+       true,
+       {"new:01/04/2024 grand total charges 10.00 90.00"}},
+      {"a continuation at the top of a continued page without borders is dropped",
+       {line(10, {{90, "WRAPPED FROM BEFORE"}}), dated(20, "01/04/2024")},
+       false,
+       {"new:01/04/2024 NEFT IN 100.00 1,100.00"}},
+  };
+  for (const Case& c : cases) {
+    Walk w;
+    w.run(c.lines, c.page_header_found);
+    EXPECT_EQ(w.texts(), c.rows) << c.name;
+  }
+}
+
+TEST(RowWalker, BracketedDateIsAValueDate) {
+  Walk w;
+  w.run({dated(10, "01/04/2024"), line(20, {{30, "(05/04/2024)"}}),
+         line(30, {{30, "(06/04/2024)"}, {300, "07/04/2024"}})});
+  ASSERT_EQ(w.rows.size(), 3u);
+  EXPECT_EQ(w.rows[1]->kind, "cont");
+  EXPECT_FALSE(w.rows[1]->cells.contains("date"));
+  EXPECT_EQ(w.rows[1]->cells["value_date"], "05/04/2024");
+  EXPECT_EQ(w.rows[2]->cells["value_date"], "07/04/2024");
+}
+
+TEST(RowWalker, OcrRowsWithoutAReadableDateTakeTheValueDateOrTheLastDate) {
+  const Line unread = line(20, {{30, "O?/O4"}, {90, "ATM"}, {360, "50.00"}, {500, "1,050.00"}}, 80);
+  const Line with_value =
+      line(30, {{30, "x"}, {90, "ATM"}, {300, "04/04/2024"}, {360, "50.00"}, {500, "1,000.00"}}, 80);
+  Walk ocr;
+  ocr.run({dated(10, "03/04/2024"), unread, with_value}, true, "ocr");
+  ASSERT_EQ(ocr.rows.size(), 3u);
+  EXPECT_EQ(ocr.rows[1]->date, QDate(2024, 4, 3));
+  EXPECT_EQ(ocr.rows[1]->guess, "date not read");
+  EXPECT_EQ(ocr.rows[2]->date, QDate(2024, 4, 4));
+  EXPECT_EQ(ocr.rows[2]->guess, "value date used");
+  EXPECT_EQ(ocr.rows[1]->conf, (std::vector<double>{80, 80, 80, 80}));
+  EXPECT_EQ(ocr.rows[1]->nconf, std::vector<double>{80});
+  EXPECT_EQ(ocr.ps.last_date, QDate(2024, 4, 4));
+
+  Walk text;
+  text.run({dated(10, "03/04/2024"), unread});
+  EXPECT_EQ(text.rows[1]->kind, "cont");
+  EXPECT_FALSE(text.rows[1]->date.has_value());
+}
+
+// A blank date cell under a dated line is the day's date printed once on a
+// text page; on a scan it may be a date the engine dropped, so it is flagged.
+TEST(RowWalker, BlankDateCellTakesTheLastDateAndIsFlaggedOnScans) {
+  const Line blank = line(20, {{90, "ATM"}, {360, "50.00"}, {500, "1,050.00"}});
+  Walk text;
+  text.run({dated(10, "03/04/2024"), blank});
+  ASSERT_EQ(text.rows.size(), 2u);
+  EXPECT_EQ(text.rows[1]->kind, "new");
+  EXPECT_EQ(text.rows[1]->date, QDate(2024, 4, 3));
+  EXPECT_EQ(text.rows[1]->guess, "");
+
+  Walk ocr;
+  ocr.run({dated(10, "03/04/2024"), blank}, true, "ocr");
+  ASSERT_EQ(ocr.rows.size(), 2u);
+  EXPECT_EQ(ocr.rows[1]->kind, "new");
+  EXPECT_EQ(ocr.rows[1]->date, QDate(2024, 4, 3));
+  EXPECT_EQ(ocr.rows[1]->guess, "date not read");
+}
+
+TEST(RowWalker, OcrDateCellsLoseBorderMarksAndLetterDigits) {
+  struct Case {
+    const char* printed;
+    const char* source;
+    const char* cell;
+  };
+  const Case cases[] = {
+      {"|O1/04/2024.", "ocr", "01/04/2024"},
+      {"'~01/O4/2024;_", "ocr", "01/04/2024"},
+      {"\"01/04/2024,:-", "ocr", "01/04/2024"},
+      {"|01/04/2024.", "text", "|01/04/2024."},
+  };
+  for (const Case& c : cases) {
+    Walk w;
+    w.run({line(10, {{20, c.printed}, {90, "NEFT"}, {440, "100.00"}, {500, "1,100.00"}})}, true, c.source);
+    ASSERT_EQ(w.rows.size(), 1u) << c.printed;
+    EXPECT_EQ(w.rows[0]->cells["date"], c.cell) << c.printed;
+    if (QLatin1String(c.source) == QLatin1String("ocr")) {
+      EXPECT_EQ(w.rows[0]->date, QDate(2024, 4, 1)) << c.printed;
+    }
+  }
+}
+
+TEST(RowWalker, AmountsWithADateInAnotherColumnStartALine) {
+  Walk w;
+  w.run({line(10, {{90, "01/04/2024"}, {150, "CHARGES"}, {360, "10.00"}, {500, "90.00"}})});
+  ASSERT_EQ(w.rows.size(), 1u);
+  EXPECT_EQ(w.rows[0]->kind, "new");
+  EXPECT_EQ(w.rows[0]->date, QDate(2024, 4, 1));
+  const models::Box box{90, 10, 525, 18};
+  EXPECT_EQ(w.rows[0]->box, box);
+}
+
+TEST(RowWalker, RowBordersGiveBandsAndMarkLinesOutsideTheBody) {
+  // Borders at 5 (heading top), 15 (under the heading), 35 and 55.
+  const HRules hrules = {5, 15, 35, 55};
+  Walk w;
+  w.run({line(8, {{30, "Date"}}), dated(20, "01/04/2024"), line(28, {{90, "MORE"}}), line(60, {{90, "Page 1"}}),
+         line(6, {{90, "HEADING"}, {150, "NOTE"}})},
+        true, "text", hrules, 1);
+  ASSERT_EQ(w.rows.size(), 4u);
+  EXPECT_EQ(w.rows[0]->band, 2);
+  EXPECT_EQ(w.rows[0]->nb, 4);
+  EXPECT_FALSE(w.rows[0]->outside);
+  EXPECT_FALSE(w.rows[1]->outside);
+  EXPECT_TRUE(w.rows[2]->outside) << "below the last border";
+  EXPECT_EQ(w.rows[3]->band, 1);
+  EXPECT_TRUE(w.rows[3]->outside) << "in the heading's box";
+
+  Walk continued;
+  continued.run({line(20, {{90, "WRAPPED"}}), dated(40, "01/04/2024")}, false, "text", hrules);
+  ASSERT_EQ(continued.rows.size(), 2u);
+  EXPECT_TRUE(continued.rows[0]->junk);
+  EXPECT_EQ(continued.rows[0]->band, 2);
+}
+
+TEST(HeadingSearch, NearMissesAreHeadingLikeLinesWithoutAmounts) {
+  using Labels = std::vector<std::pair<QString, QString>>;
+  const Line three = line(10, {{30, "Date"}, {120, "Particulars"}, {360, "Withdrawal"}});
+  struct Case {
+    const char* name;
+    Line line;
+    bool cols_known;
+    std::size_t earlier;
+    std::size_t recorded;
+  };
+  const std::vector<Case> cases = {
+      {"two known fields or more", three, false, 0, 1},
+      {"a line holding an amount", line(10, {{30, "Date"}, {120, "Particulars"}, {360, "1,234.50"}}), false, 0, 0},
+      {"only serial and branch", line(10, {{30, "S.No"}, {120, "Branch"}}), false, 0, 0},
+      {"one known field", line(10, {{30, "Date"}, {120, "Xyzzy"}}), false, 0, 0},
+      {"a single word", line(10, {{30, "Date"}}), false, 0, 0},
+      {"a heading already known", three, true, 0, 0},
+      {"five recorded already", three, false, 5, 1},
+      {"six recorded already", three, false, 6, 0},
+  };
+  for (const Case& c : cases) {
+    PassState ps;
+    if (c.cols_known) ps.cols = columns();
+    ps.near_miss.resize(c.earlier);
+    _find_headings(ps, {c.line}, 4);
+    ASSERT_EQ(ps.near_miss.size(), c.earlier + c.recorded) << c.name;
+  }
+  PassState ps;
+  _find_headings(ps, {three}, 4);
+  ASSERT_EQ(ps.near_miss.size(), 1u);
+  EXPECT_EQ(ps.near_miss[0].page, 4);
+  EXPECT_EQ(ps.near_miss[0].labels,
+            (Labels{{"date", "Date"}, {"narration", "Particulars"}, {"debit", "Withdrawal"}}));
+}
+
+TEST(TableSegments, OcrPagesRecordTheFirstSegmentsCutsAndThePagesBorders) {
+  const std::vector<Line> lines = {
+      line(10, {{30, "Date"}, {90, "Narration"}, {360, "Debit"}, {430, "Credit"}, {500, "Balance"}}),
+      line(30, {{30, "01/04/2024"}, {90, "NEFT"}, {440, "100.00"}, {500, "1,100.00"}}),
+      line(50, {{30, "Date"}, {90, "Particulars"}, {360, "Amount"}, {500, "Balance"}}),
+      line(70, {{30, "02/04/2024"}, {90, "ATM"}, {360, "50.00"}, {500, "1,050.00"}}),
+  };
+  const auto names = [](const auto& cols) {
+    QStringList out;
+    for (const auto& c : cols) out << c.name;
+    return out;
+  };
+  for (const QString source : {"ocr", "text"}) {
+    PassState ps;
+    ps.pdf_path = QStringLiteral("/nonexistent/statement.pdf");
+    PAGE_RULES::set({{100, 5, 200}});
+    _read_page_table(ps, 0, source, lines, {});
+    ASSERT_TRUE(ps.cols) << source;
+    EXPECT_EQ(names(*ps.cols), (QStringList{"date", "narration", "amount", "balance"})) << "the last heading carries on";
+    EXPECT_EQ(ps.raw_rows.size(), 2u) << source;
+    if (source == QLatin1String("text")) {
+      EXPECT_TRUE(ps.st.page_cols.empty());
+      EXPECT_TRUE(ps.st.page_vr.empty());
+      continue;
+    }
+    ASSERT_EQ(ps.st.page_cols.count(1), 1u);
+    EXPECT_EQ(names(ps.st.page_cols.at(1)), (QStringList{"date", "narration", "debit", "credit", "balance"}))
+        << "the first segment's columns";
+    EXPECT_EQ(ps.st.page_vr.at(1), (std::vector<models::VerticalRule>{{100, 5, 200}}));
+  }
+  PAGE_RULES::set({});
+}
+
+TEST(PassResult, NoHeadingWarnings) {
+  using L = std::vector<std::pair<QString, QString>>;
+  EXPECT_TRUE(_no_heading_warning({}).startsWith("Could not find the transactions table header - no line"));
+  const auto why = [](const std::vector<NearMiss>& misses) {
+    const QString w = _no_heading_warning(misses);
+    return w.mid(w.indexOf(QStringLiteral("): ")) + 3).section(QStringLiteral(" Korvane needs"), 0, 0);
+  };
+  const L five = {{"date", "Date"}, {"narration", "Details"}, {"debit", "Dr"}, {"credit", "Cr"}, {"balance", "Bal"}};
+  L twice = five;
+  twice.push_back({"amount", "Amt"});
+  twice.push_back({"amount", "Amount"});
+  EXPECT_EQ(why({{1, five}}),
+            "Date → date | Details → narration | Dr → debit | Cr → credit | Bal → balance. The columns could not be "
+            "lined up.");
+  EXPECT_EQ(why({{1, twice}}).section(". ", 1),
+            "Some columns appear more than once (amount x2), so the layout is unclear.");
+  EXPECT_EQ(why({{1, {{"date", "Date"}, {"other", "Ref"}}}}),
+            "Date → date | Ref → not recognised. Not found: narration, debit, credit, balance.");
+  const QString tie =
+      _no_heading_warning({{1, {{"date", "A"}, {"debit", "B"}}}, {2, {{"date", "C"}, {"credit", "D"}}}});
+  EXPECT_TRUE(tie.contains("Closest line (page 1): A → date")) << tie;
+}
+
+TEST(PassResult, LowConfidencePagesAreListedAndASchedulesSkipsTheBalanceStep) {
+  QStringList events;
+  EVENTS::set([&events](const QString& e) { events << e; });
+  PassState ps;
+  ps.cols = std::vector<Column>{{"date", 0, 1, "Date"}, {"emi", 0, 1, "EMI"}, {"principal", 0, 1, "Principal"}};
+  ps.st.ocr_confidence = {{2, 64}, {3, 91}, {5, 12}, {6, 70}};
+  const models::Statement st = _finish_pass(ps);
+  EVENTS::clear();
+  EXPECT_EQ(st.kind, "loan");
+  EXPECT_EQ(events, QStringList{"§step|2"});
+  ASSERT_FALSE(st.warnings.isEmpty());
+  EXPECT_EQ(st.warnings.front(),
+            "Low OCR confidence on page(s) 2 (64%), 5 (12%) - check the amounts on those pages; lines that fail the "
+            "balance check are marked Review.");
+}
+
+TEST(BestReading, UnclearPages) {
+  models::Statement st;
+  EXPECT_EQ(_unclear_pages(st, {0, 2, 3}), (std::vector<int>{0, 2, 3}));
+  const auto add = [&st](int page, std::optional<bool> ok) {
+    auto t = std::make_shared<models::StatementTxn>();
+    t->page = page;
+    t->balance_ok = ok;
+    st.txns.push_back(t);
+  };
+  add(1, true);
+  add(4, false);
+  add(1, std::nullopt);
+  EXPECT_EQ(_unclear_pages(st, {0, 2, 3}), (std::vector<int>{0, 2, 3})) << "pages 4, 3 and 1 are indexes 3, 2, 0";
+  EXPECT_EQ(_unclear_pages(st, {0, 1}), (std::vector<int>{0}));
+  EXPECT_EQ(_unclear_pages(st, {5, 6}), std::vector<int>{}) << "failing lines only on text pages";
+  EXPECT_EQ(_lines_ok(st), 1);
+  add(1, true);
+  st.txns.back()->note = QStringLiteral("AMOUNT NOT READ - taken from balance change, please verify");
+  EXPECT_EQ(_lines_ok(st), 1) << "an amount taken from the balance change checks out by its making";
+  add(3, true);
+  add(3, false);
+  EXPECT_EQ(_unclear_pages(st, {0, 1, 2, 3}), (std::vector<int>{0, 2, 3}))
+      << "page 3's failing line is not its first: page 2 (index 1) is not read again";
+
+  models::Statement schedule;
+  schedule.schedule = {{{"check", "OK"}}, {{"check", "principal off by 1.00"}}, {{"emi", "1,000.00"}},
+                       {{"check", "OK"}}};
+  EXPECT_EQ(_lines_ok(schedule), 2) << "rows that check out, not rows with a check";
+  EXPECT_EQ(_unclear_pages(schedule, {1, 0}), (std::vector<int>{1, 0})) << "no lines: every page, as given";
+}
+
+}  // namespace
+}  // namespace zel::extractor

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "zel/extractor/reading/first_look.h"
+
+using namespace zel::extractor;
+
+namespace {
+
+// One line of words set left to right, each in a column of its own.
+std::vector<Word> line_of(const QStringList& texts, double top, double gap = 20) {
+  std::vector<Word> words;
+  double x = 30;
+  for (const QString& t : texts) {
+    const double width = 6.0 * double(t.size());
+    words.push_back(Word{t, x, x + width, top, top + 9, 92});
+    x += width + gap;
+  }
+  return words;
+}
+
+// The top half of a statement's first page whose account details fill it,
+// the table's heading last.
+std::vector<Word> top_half(const QStringList& last_line) {
+  std::vector<Word> words;
+  const QStringList details[] = {{"Account", "Statement", "of", "the", "customer"},
+                                 {"Customer", "Name", "Branch", "Name"},
+                                 {"Account", "Type", "Savings", "Branch", "Code"},
+                                 {"Customer", "Address", "Branch", "Address"}};
+  double top = 40;
+  for (const QStringList& texts : details) {
+    const std::vector<Word> line = line_of(texts, top, 8);
+    words.insert(words.end(), line.begin(), line.end());
+    top += 18;
+  }
+  const std::vector<Word> last = line_of(last_line, top + 30);
+  words.insert(words.end(), last.begin(), last.end());
+  return words;
+}
+
+TEST(FirstLook, AHeadingCutOffFromItsRowsStillMarksAStatement) {
+  const struct {
+    const char* what;
+    QStringList last_line;
+    bool unlike;
+  } cases[] = {
+      {"heading of debit, credit and balance without a date", {"Serial", "Description", "Debit", "Credit", "Balance"},
+       false},
+      {"heading of withdrawals and deposits beside the balance", {"Particulars", "Withdrawals", "Deposits", "Balance"},
+       false},
+      {"a line of money words that names no balance", {"Debit", "Mandate", "Credit", "Card"}, true},
+      {"details alone", {"Signature", "of", "the", "holder"}, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(_looks_unlike_a_statement(top_half(c.last_line)), c.unlike) << c.what;
+}
+
+// Words at fixed places: each (left, text), 9 pt high, 5.5 pt a letter.
+std::vector<Word> placed(const std::vector<std::pair<double, QString>>& cells, double top) {
+  std::vector<Word> words;
+  for (const auto& [left, text] : cells)
+    words.push_back(Word{text, left, left + 5.5 * double(text.size()), top, top + 9, 0});
+  return words;
+}
+
+// A text layer's junk letters keep their places: the rows of a table line up,
+// the lines of a letter do not.
+TEST(FirstLook, ATextLayerShowsATableByRowsThatLineUp) {
+  const auto table = [](int rows, bool wrapped) {
+    std::vector<Word> words;
+    double top = 300;
+    for (int i = 0; i < rows; ++i) {
+      // Dates and narrations start in line; amounts of other widths end in line.
+      const QString amount = QString(3 + i % 3, QLatin1Char('#'));
+      const std::vector<Word> row = placed({{30, "#####"}, {90, QString(8 + 3 * i, QLatin1Char('%'))},
+                                            {400 - 5.5 * double(amount.size()), amount}, {480, "&&&&&&&"}},
+                                           top);
+      words.insert(words.end(), row.begin(), row.end());
+      top += 14;
+      if (wrapped) {
+        const std::vector<Word> more = placed({{90, "%%%%%%"}}, top);
+        words.insert(words.end(), more.begin(), more.end());
+        top += 14;
+      }
+    }
+    return words;
+  };
+  std::vector<Word> letter;
+  const QStringList prose = {"Dear customer we write to tell you that your",
+                             "mandate for the standing instruction you gave",
+                             "has been set up and will run from the date",
+                             "printed below until you ask us to stop it so",
+                             "please keep this letter with your other papers",
+                             "and write to us if anything in it is wrong"};
+  for (qsizetype i = 0; i < prose.size(); ++i) {
+    const std::vector<Word> line = line_of(prose[i].split(u' '), 100 + 14 * double(i), 3);
+    letter.insert(letter.end(), line.begin(), line.end());
+  }
+  const struct {
+    const char* what;
+    std::vector<Word> words;
+    bool table;
+  } cases[] = {
+      {"five rows in line", table(5, false), true},
+      {"rows with wrapped narration lines between them", table(6, true), true},
+      {"four rows are too few", table(4, false), false},
+      {"the lines of a letter", letter, false},
+      {"no text layer", {}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_text_layer_shows_a_table(c.words), c.table) << c.what;
+}
+
+}  // namespace

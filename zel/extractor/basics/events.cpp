@@ -1,0 +1,45 @@
+#include "zel/extractor/basics/events.h"
+
+#include <QMutex>
+#include <atomic>
+
+namespace zel::extractor {
+
+namespace {
+QMutex events_mutex;
+EventCallback events_slot;
+std::atomic<int> ocr_pass_median{OCR_PASS::DEFAULT_MEDIAN};
+}  // namespace
+
+void EVENTS::set(EventCallback callback) {
+  QMutexLocker lock(&events_mutex);
+  events_slot = std::move(callback);
+}
+
+void EVENTS::clear() { set(nullptr); }
+
+bool EVENTS::installed() {
+  QMutexLocker lock(&events_mutex);
+  return bool(events_slot);
+}
+
+void _ev_text(const QString& kind, const QStringList& fields) {
+  EventCallback callback;
+  {
+    QMutexLocker lock(&events_mutex);
+    callback = events_slot;
+  }
+  if (!callback) return;
+  QStringList parts{kind};
+  parts += fields;
+  try {
+    callback(QStringLiteral("§") + parts.join(QLatin1Char('|')));
+  } catch (...) {
+    // A broken progress display must never stop a reading.
+  }
+}
+
+int OCR_PASS::median() { return ocr_pass_median.load(); }
+void OCR_PASS::set_median(int size) { ocr_pass_median.store(size); }
+
+}  // namespace zel::extractor

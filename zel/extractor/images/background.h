@@ -1,0 +1,11 @@
+#pragma once
+// Flattening the shading of a scanned page (a darker band, a shadow at the
+// fold): the paper's own level, found on a small copy of the page, is divided
+// out of every pixel. A page without such shading is left as it is.
+#include <QImage>
+
+namespace zel::extractor {
+
+QImage _flatten_background(const QImage& img);
+
+}  // namespace zel::extractor

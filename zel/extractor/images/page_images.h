@@ -1,0 +1,96 @@
+#pragma once
+// Cleaned page images shared among the re-reads of one page: the first read
+// that needs a page renders and cleans it, the others wait for that image, and
+// the image is dropped after the page's last read.
+#include <QImage>
+#include <QString>
+#include <cstddef>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "zel/extractor/images/preprocess.h"
+
+namespace zel::extractor {
+
+class StretchedPages;
+
+class SharedPageImages {
+ public:
+  // pages: the 1-based page of every read to come, one entry per read. The
+  // images are the page rendered at dpi and cleaned with the median size med;
+  // stretched, when given, holds the reading's rendered pages to clean.
+  SharedPageImages(const QString& pdf_path, const std::optional<QString>& password, int dpi, int med,
+                   const std::vector<int>& pages, StretchedPages* stretched = nullptr);
+
+  // The cleaned image of the page, made now when no read has made it yet.
+  // Throws the render or clean-up failure (to every read of that page). Safe
+  // to call from many threads.
+  std::shared_ptr<const QImage> take(int page);
+  // One read of the page is over; the last one frees the image.
+  void release(int page);
+
+ private:
+  struct Entry {
+    std::mutex mutex;
+    bool made = false;
+    std::shared_ptr<const QImage> image;
+    std::exception_ptr error;
+    int reads_left = 0;
+  };
+  QString pdf_path_;
+  std::optional<QString> password_;
+  int dpi_;
+  int med_;
+  StretchedPages* stretched_;
+  std::map<int, Entry> entries_;  // filled once by the constructor, so threads only look up
+};
+
+// Pages of one reading rendered and stretched (grey, flattened, contrast)
+// once per resolution and kept while they fit the budget, so the reading's
+// later attempts clean them again at their own median size without rendering
+// them again; pages beyond the budget are made afresh each time. Each page's
+// turn (straightening, upside down) is found once, at its first clean-up, and
+// kept for every later one; the cleaned pages of the latest median size and
+// resolution are kept too, in what the stretched pages leave of the budget,
+// for the re-reads that follow a page's reading. Safe to use from many
+// threads.
+class StretchedPages {
+ public:
+  // About 35 pages of A4 at 300 dpi.
+  static constexpr std::size_t DEFAULT_BUDGET = std::size_t(320) << 20;
+
+  StretchedPages(const QString& pdf_path, const std::optional<QString>& password,
+                 std::size_t budget_bytes = DEFAULT_BUDGET);
+  // Frees the pages and, when any was drawn, hands the memory the heap kept
+  // for reuse back to the system.
+  ~StretchedPages();
+  StretchedPages(const StretchedPages&) = delete;
+  StretchedPages& operator=(const StretchedPages&) = delete;
+
+  // The page (from 0) rendered at dpi and stretched. Throws the render failure.
+  QImage get(int page_no, int dpi);
+  // The page (from 0) rendered at dpi, stretched and cleaned with the median
+  // size median_size (0: OCR_PASS median); strong: binarised. Throws the
+  // render failure. turn, when given, learns how far the page was turned
+  // (see turn_degrees).
+  QImage cleaned(int page_no, int dpi, bool strong, int median_size, double* turn = nullptr);
+
+ private:
+  QString pdf_path_;
+  std::optional<QString> password_;
+  std::size_t budget_;
+  std::mutex mutex_;
+  bool drawn_ = false;
+  std::size_t used_ = 0;          // by the stretched pages
+  std::size_t cleaned_used_ = 0;  // by the cleaned ones
+  std::map<std::pair<int, int>, QImage> kept_;
+  std::map<int, PageTurn> turns_;
+  std::pair<int, int> cleaned_setting_{0, 0};  // dpi and median size of the kept cleaned pages
+  std::map<int, QImage> cleaned_;
+};
+
+}  // namespace zel::extractor

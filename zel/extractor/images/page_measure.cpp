@@ -1,0 +1,249 @@
+#include "zel/extractor/images/page_measure.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "zel/extractor/images/grey_image.h"
+#include "zel/extractor/images/wide_loops.h"
+
+namespace zel::extractor {
+
+namespace {
+
+// Grey levels after the contrast stretch: ink is below DARK_INK, light print
+// lies between it and LIGHT_INK, paper above.
+constexpr int DARK_INK = 90;
+constexpr int LIGHT_INK = 200;
+constexpr int NEAR_DARK = 2;  // pixels: the soft edge of dark print is not light print
+constexpr double GREY_PRINT_SHARE = 0.055;
+constexpr int GREY_PRINT_PIXELS = 3000;
+
+// The darkening of light print: at or below DARKEN_FROM it becomes as dark as
+// ink, from there to PAPER_FROM it fades to white.
+constexpr int DARKEN_FROM = 175;
+constexpr int DARKENED = 40;
+constexpr int PAPER_FROM = 228;
+
+constexpr double A4_WIDTH_POINTS = 595;
+constexpr double STRIP_POINTS = 38;  // a word or an amount wide
+constexpr int TEXT_INK = 128;
+constexpr double LOWEST_LINE_POINTS = 4;
+constexpr double HIGHEST_LINE_POINTS = 16;
+constexpr double CORE_SHARE = 0.5;
+constexpr double MOST_CORE = 0.75;
+constexpr double MARK_SHARE = 0.35;  // of the line's height, across and up
+constexpr double MARK_END = 0.3;     // the top or foot share of the line a mark sits in
+constexpr int MIN_VOTES = 20;
+
+// Pixels within NEAR_DARK of a dark pixel, by a row pass and a column pass,
+// made a row at a time in order: only the rows the column pass spans are
+// held, not two page-sized masks.
+class NearDarkRows {
+ public:
+  explicit NearDarkRows(const QImage& grey)
+      : grey_(grey),
+        w_(grey.width()),
+        h_(grey.height()),
+        window_(WINDOW * std::size_t(w_), 0),
+        out_(std::size_t(w_)),
+        dark_(std::size_t(w_) + 2 * NEAR_DARK, 0) {}
+
+  // The next row of the mask (the first call gives row 0).
+  const uchar* next() {
+    const int y = next_++;
+    // The window holds rows y - NEAR_DARK .. y + NEAR_DARK: those before the
+    // first row are clear from the start, and those past the last are
+    // cleared, so that every row of the mask is the same sum of them all.
+    for (; dilated_ <= y + NEAR_DARK; ++dilated_)
+      if (dilated_ < h_) dilate(dilated_);
+      else std::fill_n(slot(dilated_), w_, uchar(0));
+    uchar* out = out_.data();
+    const uchar* window = window_.data();
+    const int w = w_;
+    for (int x = 0; x < w; ++x) {
+      uchar near = 0;
+      for (std::size_t k = 0; k < WINDOW; ++k) near |= window[k * std::size_t(w) + std::size_t(x)];
+      out[x] = near;
+    }
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t WINDOW = 2 * NEAR_DARK + 1;
+
+  uchar* slot(int y) { return window_.data() + std::size_t(y) % WINDOW * std::size_t(w_); }
+
+  // In plain loops without branches, which the compiler does many pixels at a time.
+  void dilate(int y) {
+    const uchar* src = grey_.constScanLine(y);
+    uchar* dark = dark_.data() + NEAR_DARK;
+    const int w = w_;
+    for (int x = 0; x < w; ++x) dark[x] = src[x] < DARK_INK;
+    uchar* dst = slot(y);
+    for (int x = 0; x < w; ++x) {
+      uchar near = 0;
+      for (int k = -NEAR_DARK; k <= NEAR_DARK; ++k) near |= dark[x + k];
+      dst[x] = near;
+    }
+  }
+
+  const QImage& grey_;
+  int w_, h_;
+  int next_ = 0, dilated_ = 0;
+  std::vector<uchar> window_, out_;
+  // The dark pixels of the row being dilated, with NEAR_DARK clear pixels on either side.
+  std::vector<uchar> dark_;
+};
+
+struct GreyCount {
+  long long light = 0;  // pixels inside light print
+  long long inked = 0;  // pixels darker than paper
+};
+
+WIDE_LOOPS GreyCount count_grey_print(const QImage& grey) {
+  const int w = grey.width(), h = grey.height();
+  GreyCount count;
+  if (w < 2 || h < 2) return count;
+  NearDarkRows near_dark(grey);
+  // Per pixel of a row, 1 where it is light print: between ink and paper, and not near dark print.
+  auto light_print = [&](int y, uchar* out) {
+    const uchar* row = grey.constScanLine(y);
+    const uchar* near = near_dark.next();
+    for (int x = 0; x < w; ++x) out[x] = uchar(row[x] >= DARK_INK) & uchar(row[x] < LIGHT_INK) & uchar(!near[x]);
+  };
+  std::vector<uchar> light_here(static_cast<std::size_t>(w)), light_below(static_cast<std::size_t>(w));
+  light_print(0, light_here.data());
+  for (int y = 0; y < h; ++y) {
+    const uchar* row = grey.constScanLine(y);
+    int inked = 0;
+    for (int x = 0; x < w; ++x) inked += row[x] < LIGHT_INK;
+    count.inked += inked;
+    if (y + 1 == h) break;
+    light_print(y + 1, light_below.data());
+    // A lone speck is not print: a stroke goes on to the right and below.
+    const uchar* here = light_here.data();
+    const uchar* below = light_below.data();
+    int light = 0;
+    for (int x = 0; x + 1 < w; ++x) light += here[x] & here[x + 1] & below[x];
+    count.light += light;
+    std::swap(light_here, light_below);
+  }
+  return count;
+}
+
+struct LineShape {
+  int top = 0, bottom = 0;  // rows, both included
+};
+
+// Votes of the small marks of one text line (rows top to bottom, columns
+// left to right): full stops and commas sit at the foot of upright print.
+void vote_marks(const QImage& grey, int left, int right, const LineShape& line, OrientationVotes& votes) {
+  const int height = line.bottom - line.top + 1;
+  int x = left;
+  while (x < right) {
+    int ymin = line.bottom + 1, ymax = line.top - 1, start = x;
+    for (; x < right; ++x) {
+      int col_min = -1, col_max = -1;
+      for (int y = line.top; y <= line.bottom; ++y)
+        if (grey.constScanLine(y)[x] < TEXT_INK) {
+          if (col_min < 0) col_min = y;
+          col_max = y;
+        }
+      if (col_min < 0) break;
+      ymin = std::min(ymin, col_min);
+      ymax = std::max(ymax, col_max);
+    }
+    const int width = x - start;
+    ++x;
+    if (width == 0 || width > MARK_SHARE * height || ymax - ymin + 1 > MARK_SHARE * height) continue;
+    const double centre = (0.5 * (ymin + ymax) - line.top) / height;
+    if (centre > 1 - MARK_END) ++votes.upright;
+    else if (centre < MARK_END) ++votes.upside_down;
+  }
+}
+
+// Votes of one strip: its text lines, each line's dense band against the
+// ink above and below it, and its small marks.
+void vote_strip(const QImage& grey, int left, int right, const std::vector<int>& counts, int lowest, int highest,
+                OrientationVotes& votes) {
+  const int h = int(counts.size());
+  int y = 0;
+  while (y < h) {
+    while (y < h && counts[std::size_t(y)] == 0) ++y;
+    if (y >= h) break;
+    LineShape line{y, y};
+    while (y < h && (counts[std::size_t(y)] > 0 || (y + 1 < h && counts[std::size_t(y) + 1] > 0))) line.bottom = y++;
+    const int height = line.bottom - line.top + 1;
+    if (height < lowest || height > highest) continue;
+    int most = 0, ink = 0;
+    for (int r = line.top; r <= line.bottom; ++r) {
+      most = std::max(most, counts[std::size_t(r)]);
+      ink += counts[std::size_t(r)];
+    }
+    if (ink < 3 * height) continue;
+    vote_marks(grey, left, right, line, votes);
+    int core_top = line.bottom, core_bottom = line.top;
+    for (int r = line.top; r <= line.bottom; ++r)
+      if (counts[std::size_t(r)] >= CORE_SHARE * most) {
+        core_top = std::min(core_top, r);
+        core_bottom = std::max(core_bottom, r);
+      }
+    // Capitals and figures fill the line evenly and tell nothing.
+    if (core_bottom - core_top + 1 > MOST_CORE * height) continue;
+    const int above = core_top - line.top, below = line.bottom - core_bottom;
+    const int margin = std::max(2, height / 10);
+    if (above - below >= margin) ++votes.upright;
+    else if (below - above >= margin) ++votes.upside_down;
+  }
+}
+
+}  // namespace
+
+double _grey_print_share(const QImage& img) {
+  const GreyCount count = count_grey_print(_to_grey(img));
+  return count.inked ? double(count.light) / double(count.inked) : 0.0;
+}
+
+bool _has_grey_print(const QImage& img) {
+  const GreyCount count = count_grey_print(_to_grey(img));
+  return count.light >= GREY_PRINT_PIXELS && double(count.light) >= GREY_PRINT_SHARE * double(count.inked);
+}
+
+QImage _darkened_grey_print(const QImage& img) {
+  const QImage grey = _to_grey(img);
+  std::array<uchar, 256> lut{};
+  for (int v = 0; v < 256; ++v) {
+    if (v <= DARKEN_FROM) lut[std::size_t(v)] = uchar(v * DARKENED / DARKEN_FROM);
+    else if (v >= PAPER_FROM) lut[std::size_t(v)] = 255;
+    else lut[std::size_t(v)] = uchar(DARKENED + (v - DARKEN_FROM) * (255 - DARKENED) / (PAPER_FROM - DARKEN_FROM));
+  }
+  return _apply_lut(grey, lut);
+}
+
+OrientationVotes _orientation_votes(const QImage& img) {
+  const QImage grey = _to_grey(img);
+  OrientationVotes votes;
+  const int w = grey.width(), h = grey.height();
+  if (w < 1 || h < 1) return votes;
+  const double per_point = w / A4_WIDTH_POINTS;
+  const int strip = std::max(8, int(STRIP_POINTS * per_point));
+  const int lowest = std::max(4, int(LOWEST_LINE_POINTS * per_point));
+  const int highest = std::max(lowest + 1, int(HIGHEST_LINE_POINTS * per_point));
+  std::vector<std::vector<int>> counts(std::size_t((w + strip - 1) / strip), std::vector<int>(std::size_t(h), 0));
+  for (int y = 0; y < h; ++y) {
+    const uchar* row = grey.constScanLine(y);
+    for (int x = 0; x < w; ++x)
+      if (row[x] < TEXT_INK) ++counts[std::size_t(x / strip)][std::size_t(y)];
+  }
+  for (std::size_t k = 0; k < counts.size(); ++k)
+    vote_strip(grey, int(k) * strip, std::min(w, int(k + 1) * strip), counts[k], lowest, highest, votes);
+  return votes;
+}
+
+bool _upside_down(const QImage& img) {
+  const OrientationVotes v = _orientation_votes(img);
+  return v.upside_down >= MIN_VOTES && v.upside_down > 3 * v.upright;
+}
+
+}  // namespace zel::extractor

@@ -1,0 +1,72 @@
+#include "zel/extractor/images/preprocess.h"
+
+#include "zel/extractor/basics/events.h"
+#include "zel/extractor/images/background.h"
+#include "zel/extractor/images/contrast.h"
+#include "zel/extractor/images/deskew.h"
+#include "zel/extractor/images/grey_image.h"
+#include "zel/extractor/images/median_filter.h"
+#include "zel/extractor/images/page_measure.h"
+
+namespace zel::extractor {
+
+namespace {
+
+constexpr int CONTRAST_CUTOFF = 1;
+
+}  // namespace
+
+QImage _stretched(const QImage& img) {
+  QImage grey = _to_grey(img);
+  grey = _flatten_background(grey);
+  grey = _autocontrast(grey, CONTRAST_CUTOFF);
+  // The engine thresholds a page as a whole, between black print and paper:
+  // amounts printed in light grey or colour would fall on the paper's side.
+  if (_has_grey_print(grey)) grey = _darkened_grey_print(grey);
+  return grey;
+}
+
+int _median_size(std::optional<int> median_size) {
+  return median_size.value_or(0) != 0 ? *median_size : OCR_PASS::median();
+}
+
+QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size, std::optional<PageTurn>& turn) {
+  QImage grey = _median(stretched, _median_size(median_size));
+  if (!turn) {
+    PageTurn found{_deskew_angle(grey), false};
+    grey = _turned(_to_grey(grey), found.angle);
+    // Turned after straightening, when its lines are level enough to tell.
+    found.upside_down = _upside_down(grey);
+    if (found.upside_down) grey = grey.mirrored(true, true);
+    turn = found;
+  } else {
+    grey = _turned(_to_grey(grey), turn->angle);
+    if (turn->upside_down) grey = grey.mirrored(true, true);
+  }
+  if (strong) {
+    const int t = _otsu(grey);
+    QImage out(grey.size(), QImage::Format_Grayscale8);
+    const int w = grey.width();
+    for (int y = 0; y < grey.height(); ++y) {
+      const uchar* src = grey.constScanLine(y);
+      uchar* dst = out.scanLine(y);
+      for (int x = 0; x < w; ++x) dst[x] = src[x] > t ? 255 : 0;
+    }
+    grey = out;
+  }
+  return grey;
+}
+
+QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size) {
+  std::optional<PageTurn> turn;
+  return _cleaned(stretched, strong, median_size, turn);
+}
+
+QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size, double* turn) {
+  std::optional<PageTurn> found;
+  QImage out = _cleaned(_stretched(img), strong, median_size, found);
+  if (turn) *turn = turn_degrees(*found);
+  return out;
+}
+
+}  // namespace zel::extractor

@@ -1,0 +1,154 @@
+#include "zel/extractor/layout/missing_columns.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "zel/extractor/layout/amount_words.h"
+#include "zel/pycompat/pyre.h"
+#include "zel/statement/parse_utils.h"
+
+namespace zel::extractor {
+
+namespace {
+
+constexpr double DATE_PAST_TABLE_START = 4.0;
+constexpr std::size_t MIN_DATE_WORDS = 2;
+constexpr double GUESSED_GAP = 4.0;
+constexpr double MIN_GUESSED_WIDTH = 30.0;
+constexpr double MIN_ROOM = 10.0;
+
+bool unclassified(const Column& c) { return c.name.isEmpty() || c.name == QLatin1String("other"); }
+
+std::vector<Column>::iterator first_named(std::vector<Column>& cols, const char* name) {
+  return std::find_if(cols.begin(), cols.end(), [name](const Column& c) { return c.name == QLatin1String(name); });
+}
+
+// The only unclassified column wholly within lo..hi, or none when there are
+// none or several.
+Column* only_unclassified_within(std::vector<Column>& cols, double lo, double hi, std::size_t* count) {
+  Column* found = nullptr;
+  *count = 0;
+  for (Column& c : cols)
+    if (unclassified(c) && lo <= c.x0 && c.x1 <= hi) {
+      ++*count;
+      found = &c;
+    }
+  return *count == 1 ? found : nullptr;
+}
+
+// Where a line's date is printed when a serial number may come before it and
+// the date may take up to three words ("02 Apr 2022").
+std::optional<std::pair<double, double>> date_after_serial(const Line& line) {
+  static const QRegularExpression serial = pyre::compile(QStringLiteral(R"(\d{1,4}\.?)"));
+  constexpr std::size_t MOST_DATE_WORDS = 3;
+  std::vector<const Word*> words;
+  for (const Word& w : line) words.push_back(&w);
+  std::stable_sort(words.begin(), words.end(), [](const Word* a, const Word* b) { return a->x0 < b->x0; });
+  for (std::size_t from : {std::size_t(0), std::size_t(1)}) {
+    if (from == 1 && (words.empty() || !pyre::fullmatch(serial, words.front()->text))) break;
+    QStringList texts;
+    for (std::size_t k = from; k < words.size() && k < from + MOST_DATE_WORDS; ++k) {
+      texts << words[k]->text;
+      if (pyre::fullmatch(parse_utils::DATE_TOKEN, texts.join(QLatin1Char(' '))))
+        return std::make_pair(words[from]->x0, words[k]->x1);
+    }
+  }
+  return std::nullopt;
+}
+
+// A run of dates left of the narration heading in a table with a serial
+// column, under a heading not known as a date ("Transaction" beside "Transaction
+// Details"): that heading's column, or a new one, becomes the date column.
+void infer_date_col_before_narration(std::vector<Column>& cols, const std::vector<Line>& below) {
+  const auto narration = first_named(cols, "narration");
+  if (narration == cols.end() || first_named(cols, "serial") == cols.end()) return;
+  const double narration_x0 = narration->x0;
+  std::optional<std::pair<double, double>> span;
+  std::size_t dates = 0;
+  std::size_t amount_lines = 0;
+  for (const Line& line : below) {
+    if (has_two_decimals(_line_text(line))) ++amount_lines;
+    const std::optional<std::pair<double, double>> date = date_after_serial(line);
+    if (!date || date->second > narration_x0 + DATE_PAST_TABLE_START) continue;
+    ++dates;
+    span = span ? std::make_pair(std::min(span->first, date->first), std::max(span->second, date->second)) : *date;
+  }
+  if (dates < MIN_DATE_WORDS || 2 * dates < amount_lines) return;
+  for (Column& c : cols)
+    if (unclassified(c) && c.x0 < span->second && c.x1 > span->first && c.x1 <= narration_x0) {
+      c.name = QStringLiteral("date");
+      return;
+    }
+  cols.insert(cols.begin(), Column{QStringLiteral("date"), span->first, span->second, QStringLiteral("(Date)")});
+}
+
+}  // namespace
+
+void _infer_missing_date_col(std::vector<Column>& cols, const std::vector<Line>& below) {
+  double table_start = 0;
+  if (!cols.empty())
+    table_start = std::min_element(cols.begin(), cols.end(), [](const Column& a, const Column& b) {
+                    return a.x0 < b.x0;
+                  })->x0;
+  std::vector<const Word*> dates;
+  std::size_t amount_lines = 0;
+  for (const Line& line : below) {
+    if (has_two_decimals(_line_text(line))) ++amount_lines;
+    if (line.empty()) continue;
+    const Word& first =
+        *std::min_element(line.begin(), line.end(), [](const Word& a, const Word& b) { return a.x0 < b.x0; });
+    if (pyre::fullmatch(parse_utils::DATE_TOKEN, first.text.trimmed()) &&
+        first.x1 <= table_start + DATE_PAST_TABLE_START)
+      dates.push_back(&first);
+  }
+  if (dates.size() < MIN_DATE_WORDS || 2 * dates.size() < amount_lines) {
+    infer_date_col_before_narration(cols, below);
+    return;
+  }
+  Column date{QStringLiteral("date"), dates.front()->x0, dates.front()->x1, QStringLiteral("(Date)")};
+  for (const Word* w : dates) {
+    date.x0 = std::min(date.x0, w->x0);
+    date.x1 = std::max(date.x1, w->x1);
+  }
+  cols.insert(cols.begin(), date);
+}
+
+void _infer_missing_amount_col(std::vector<Column>& cols, bool synthesize) {
+  const auto balance_it = first_named(cols, "balance");
+  if (balance_it == cols.end()) return;
+  const double balance_x0 = balance_it->x0;
+  const auto debit_it = first_named(cols, "debit");
+  const auto credit_it = first_named(cols, "credit");
+  std::size_t count = 0;
+
+  if (debit_it != cols.end() && credit_it == cols.end()) {
+    if (Column* c = only_unclassified_within(cols, debit_it->x1, balance_x0, &count))
+      c->name = QStringLiteral("credit");
+    return;
+  }
+  if (credit_it == cols.end() || debit_it != cols.end()) return;
+
+  const Column credit = *credit_it;
+  double last_known = -1;
+  for (const Column& c : cols)
+    if (!unclassified(c) && c.x1 <= credit.x0) last_known = std::max(last_known, c.x1);
+  Column* candidate = only_unclassified_within(cols, last_known, credit.x0, &count);
+  if (candidate && credit.x0 < balance_x0) {
+    candidate->name = QStringLiteral("debit");
+    return;
+  }
+  if (!synthesize || count != 0 || credit.x0 >= balance_x0) return;
+
+  std::optional<double> previous_edge;
+  for (const Column& c : cols)
+    if (c.x1 <= credit.x0) previous_edge = std::max(previous_edge.value_or(c.x1), c.x1);
+  const double width = std::max(credit.x1 - credit.x0, MIN_GUESSED_WIDTH);
+  const double right = credit.x0 - GUESSED_GAP;
+  double left = right - width;
+  if (previous_edge) left = std::max(*previous_edge + GUESSED_GAP, right - width);
+  if (right - left < MIN_ROOM) return;
+  const Column guessed{QStringLiteral("debit"), left, right, QStringLiteral("(Withdrawals)")};
+  cols.insert(first_named(cols, "credit"), guessed);
+}
+
+}  // namespace zel::extractor

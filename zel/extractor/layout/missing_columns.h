@@ -1,0 +1,24 @@
+#pragma once
+// Completing a heading whose date or amount heading the OCR did not read.
+#include <vector>
+
+#include "zel/extractor/basics/words.h"
+#include "zel/extractor/layout/column.h"
+
+namespace zel::extractor {
+
+// Adds a "(Date)" column in front when at least 2 of the lines below start with
+// a date at the table's left edge and they are at least half of the lines that
+// carry an amount. Failing that, in a table with a serial column, dates of up
+// to three words left of the narration heading, after a serial number or not,
+// make the unnamed heading above them (or a new column) the date column on
+// the same terms.
+void _infer_missing_date_col(std::vector<Column>& cols, const std::vector<Line>& below);
+
+// With a balance column: names the one unclassified column between debit and
+// balance "credit", or the one between the last known column and credit
+// "debit"; with synthesize, adds a "(Withdrawals)" column before credit when
+// there is room and no such column.
+void _infer_missing_amount_col(std::vector<Column>& cols, bool synthesize = false);
+
+}  // namespace zel::extractor

@@ -1,0 +1,276 @@
+#include "zel/extractor/lines/amount_repair.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <map>
+
+#include "zel/checks/validate.h"
+#include "zel/extractor/basics/events.h"
+#include "zel/extractor/images/page_images.h"
+#include "zel/extractor/lines/balances.h"
+#include "zel/extractor/ocr/amount_cell_ocr.h"
+#include "zel/extractor/ocr/ocr_engine.h"
+#include "zel/extractor/ocr/parallel_ocr.h"
+#include "zel/pycompat/pyre.h"
+
+namespace zel::extractor {
+
+namespace {
+
+using models::StatementTxn;
+
+// Above this many failing lines the reading is too poor for cell reads to
+// settle anything, and the renders would cost minutes.
+constexpr std::size_t SUSPECT_LIMIT = 80;
+constexpr double OPEN_SIDE_MARGIN = 2.0;
+// Cells read in one engine run: enough for a page's failing lines, few
+// enough that the stacks of a poor scan still share the workers.
+constexpr std::size_t CELLS_PER_STACK = 60;
+
+const QString REPAIR_REMARK = QStringLiteral("; amount re-read digit by digit (checks with the balances)");
+const QString FAILURE_MARKER = QStringLiteral("failed the running-balance check");
+const QString AMOUNTS_LABEL = QStringLiteral("Reading unclear amounts again");
+const QString RESULT_WARNING = QStringLiteral(" scanned line(s) re-read digit by digit and now check out with the balances.");
+
+const Decimal& tolerance() {
+  static const Decimal value = Decimal::from_text(u"0.02");
+  return value;
+}
+
+bool holds(const Decimal& difference) { return difference.abs() < tolerance(); }
+
+QString trimmed_note(const QString& note) {
+  qsizetype start = 0, end = note.size();
+  auto trim_char = [](QChar c) { return c == QLatin1Char(';') || c == QLatin1Char(' '); };
+  while (start < end && trim_char(note[start])) ++start;
+  while (end > start && trim_char(note[end - 1])) --end;
+  return note.mid(start, end - start);
+}
+
+QString without_mismatch(const QString& note) {
+  static const QRegularExpression mismatch = pyre::compile(QStringLiteral(R"(;?\s*balance mismatch \([^)]*\))"));
+  return trimmed_note(pyre::sub(mismatch, QString(), note));
+}
+
+struct CellColumn {
+  QString field;
+  double left = 0;
+  double right = 0;
+};
+
+// The debit, credit and balance columns of a page in that order, or none when
+// one of them is missing.
+std::optional<std::array<CellColumn, 3>> cell_columns(const std::vector<models::PageColumn>& cols) {
+  std::map<QString, CellColumn> found;
+  std::vector<QString> order;
+  for (const models::PageColumn& c : cols) {
+    if (c.name != u"debit" && c.name != u"credit" && c.name != u"balance") continue;
+    if (!found.count(c.name)) order.push_back(c.name);
+    found[c.name] = CellColumn{c.name, c.left, c.right};
+  }
+  if (found.size() != 3) return std::nullopt;
+  return std::array<CellColumn, 3>{found.at(order[0]), found.at(order[1]), found.at(order[2])};
+}
+
+Decimal& field_of(StatementTxn& t, const QString& field) {
+  if (field == u"debit") return t.debit;
+  return t.credit;
+}
+
+void append_unique(std::vector<Decimal>& list, const Decimal& value) {
+  // Equal candidates are one reading: counted twice they would make a single
+  // fitting repair look ambiguous.
+  for (const Decimal& v : list)
+    if (v == value) return;
+  list.push_back(value);
+}
+
+struct Combination {
+  Decimal debit, credit, balance;
+};
+
+// Previous balance of line i: the nearest earlier line with a balance, else
+// the opening balance.
+std::optional<Decimal> previous_balance(const models::Statement& st, std::size_t i) {
+  for (std::size_t j = i; j-- > 0;)
+    if (st.txns[j]->balance) return st.txns[j]->balance;
+  return st.opening_balance;
+}
+
+// One cell to read again: its line, column and box at the repair resolution.
+struct CellRead {
+  std::size_t line = 0;
+  int page = 0;
+  CellColumn col;
+  PixelBox box;
+  std::optional<Decimal> value;
+  std::exception_ptr error;
+};
+
+// The cells of the lines that can be repaired, three per line in column order.
+std::vector<CellRead> cells_to_read(const models::Statement& st, const std::vector<std::size_t>& suspects, double k) {
+  std::vector<CellRead> cells;
+  for (std::size_t i : suspects) {
+    const StatementTxn& t = *st.txns[i];
+    const auto cols = cell_columns(st.page_cols.at(t.page));
+    // A repair only ever sets a balance, so whether a line has a previous one
+    // is the same before and after the lines above it are repaired.
+    if (!cols || !previous_balance(st, i)) continue;
+    const models::Box& box = *t.bbox;
+    for (const CellColumn& col : *cols) {
+      // An open outer side is closed just outside the line's own box.
+      const double left = std::max(col.left, box.x0 - OPEN_SIDE_MARGIN);
+      const double right = std::min(col.right, box.x1 + OPEN_SIDE_MARGIN);
+      const PixelBox px{static_cast<int>(left * k), static_cast<int>(box.top * k), static_cast<int>(right * k),
+                        static_cast<int>(box.bottom * k)};
+      cells.push_back(CellRead{i, t.page, col, px, std::nullopt, nullptr});
+    }
+  }
+  return cells;
+}
+
+// Reads every cell on the OCR workers, each page rendered and cleaned once;
+// a cell's failure stays with the cell.
+void read_cells(std::vector<CellRead>& cells, const QString& pdf_path, const std::optional<QString>& password,
+                int dpi, StretchedPages* stretched) {
+  std::vector<int> pages;
+  for (const CellRead& c : cells) pages.push_back(c.page);
+  SharedPageImages images(pdf_path, password, dpi, OCR_PASS::median(), pages, stretched);
+  int done = 0;
+  const int n = int(cells.size());
+  _ev(QStringLiteral("count"), done, n, AMOUNTS_LABEL);
+  _on_ocr_workers(
+      cells.size(),
+      [&](std::size_t i) {
+        CellRead& c = cells[i];
+        try {
+          c.value = _ocr_amount_cell(*images.take(c.page), c.box);
+        } catch (...) {
+          c.error = std::current_exception();
+        }
+        images.release(c.page);
+      },
+      [&](std::size_t) { _ev(QStringLiteral("count"), ++done, n, AMOUNTS_LABEL); });
+}
+
+// Reads every cell in stacks of up to CELLS_PER_STACK, one engine run each,
+// the stacks on the OCR workers; a failure stays with its stack's cells.
+void read_cells_stacked(std::vector<CellRead>& cells, const QString& pdf_path, const std::optional<QString>& password,
+                        int dpi, StretchedPages* stretched) {
+  std::vector<int> pages;
+  for (const CellRead& c : cells) pages.push_back(c.page);
+  SharedPageImages images(pdf_path, password, dpi, OCR_PASS::median(), pages, stretched);
+  std::vector<QImage> cuts(cells.size());
+  _on_ocr_workers(
+      cells.size(),
+      [&](std::size_t i) {
+        CellRead& c = cells[i];
+        try {
+          cuts[i] = _amount_cell_cut(*images.take(c.page), c.box);
+        } catch (...) {
+          c.error = std::current_exception();
+        }
+        images.release(c.page);
+      },
+      [](std::size_t) {});
+  const std::size_t stacks = (cells.size() + CELLS_PER_STACK - 1) / CELLS_PER_STACK;
+  int done = 0;
+  _ev(QStringLiteral("count"), done, int(stacks), AMOUNTS_LABEL);
+  _on_ocr_workers(
+      stacks,
+      [&](std::size_t k) {
+        const std::size_t from = k * CELLS_PER_STACK, to = std::min(cells.size(), from + CELLS_PER_STACK);
+        std::vector<QImage> part;
+        for (std::size_t i = from; i < to; ++i) part.push_back(cells[i].error ? QImage() : cuts[i]);
+        try {
+          const std::vector<std::optional<Decimal>> values = _ocr_amount_cells(part);
+          for (std::size_t i = from; i < to; ++i) cells[i].value = values[i - from];
+        } catch (...) {
+          for (std::size_t i = from; i < to; ++i)
+            if (!cells[i].error) cells[i].error = std::current_exception();
+        }
+      },
+      [&](std::size_t) { _ev(QStringLiteral("count"), ++done, int(stacks), AMOUNTS_LABEL); });
+}
+
+}  // namespace
+
+int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
+                    const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages* stretched,
+                    CellReads reads) {
+  std::vector<std::size_t> suspects;
+  for (std::size_t i = 0; i < st.txns.size(); ++i) {
+    const StatementTxn& t = *st.txns[i];
+    if (t.balance_ok == true || !t.bbox || !st.page_cols.count(t.page) || !t.balance) continue;
+    suspects.push_back(i);
+  }
+  if (suspects.empty() || suspects.size() > SUSPECT_LIMIT) return 0;
+
+  if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
+
+  // The next-line test must see the flags as they were on entry.
+  std::vector<std::optional<bool>> entry_ok;
+  for (const auto& t : st.txns) entry_ok.push_back(t->balance_ok);
+
+  std::vector<CellRead> cells = cells_to_read(st, suspects, dpi / 72.0);
+  if (reads == CellReads::Stacked)
+    read_cells_stacked(cells, pdf_path, password, dpi, stretched);
+  else
+    read_cells(cells, pdf_path, password, dpi, stretched);
+
+  int repaired = 0;
+  for (std::size_t first = 0; first < cells.size(); first += 3) {
+    const std::size_t i = cells[first].line;
+    StatementTxn& t = *st.txns[i];
+    const Decimal prev = *previous_balance(st, i);
+
+    std::map<QString, std::vector<Decimal>> candidates;
+    for (std::size_t c = first; c < first + 3; ++c) {
+      const CellRead& cell = cells[c];
+      // Lines before a failed read keep their repairs, as when the cells were read one by one.
+      if (cell.error) std::rethrow_exception(cell.error);
+      const Decimal cur = cell.col.field == u"balance" ? *t.balance : field_of(t, cell.col.field);
+      std::vector<Decimal>& list = candidates[cell.col.field];
+      list.push_back(cur);
+      if (cell.value) append_unique(list, *cell.value);
+      if (cell.col.field != u"balance" && !cur.is_zero()) append_unique(list, Decimal());
+    }
+
+    const StatementTxn* next = i + 1 < st.txns.size() ? st.txns[i + 1].get() : nullptr;
+    const bool next_binds = next && next->balance && entry_ok[i + 1] == true;
+    std::vector<Combination> passing;
+    for (const Decimal& d : candidates[QStringLiteral("debit")])
+      for (const Decimal& c : candidates[QStringLiteral("credit")])
+        for (const Decimal& b : candidates[QStringLiteral("balance")]) {
+          if (d == t.debit && c == t.credit && b == *t.balance) continue;
+          if (!d.is_zero() && !c.is_zero()) continue;
+          if (!holds(prev + c - d - b)) continue;
+          if (next_binds && !holds(b + next->credit - next->debit - *next->balance)) continue;
+          passing.push_back(Combination{d, c, b});
+        }
+    if (passing.size() != 1) continue;
+    t.debit = passing.front().debit;
+    t.credit = passing.front().credit;
+    t.balance = passing.front().balance;
+    t.note = trimmed_note(without_mismatch(t.note) + REPAIR_REMARK);
+    ++repaired;
+  }
+  if (repaired == 0) return 0;
+
+  for (const auto& t : st.txns) {
+    t->balance_ok = false;
+    t->note = without_mismatch(t->note);
+  }
+  QStringList kept;
+  for (const QString& w : st.warnings)
+    if (!w.contains(FAILURE_MARKER)) kept << w;
+  st.warnings = kept;
+  _validate_balances(st);
+  validate::validate(st);
+  st.warnings << QString::number(repaired) + RESULT_WARNING;
+  return repaired;
+}
+
+}  // namespace zel::extractor

@@ -1,0 +1,353 @@
+#include "zel/extractor/lines/lines.h"
+
+#include <QStringList>
+#include <array>
+#include <numeric>
+#include <set>
+
+#include "zel/extractor/lines/narration_clean.h"
+#include "zel/extractor/lines/reprinted_lines.h"
+#include "zel/pycompat/pyre.h"
+#include "zel/pycompat/pyround.h"
+#include "zel/statement/parse_utils.h"
+
+namespace zel::extractor {
+
+using models::Box;
+using models::Statement;
+using models::StatementTxn;
+
+namespace {
+
+// The cells a later row may fill when the opening row left them empty.
+constexpr std::array<const char*, 5> FILLABLE = {"debit", "credit", "amount", "drcr", "balance"};
+constexpr std::size_t DEBIT = 0, CREDIT = 1, AMOUNT = 2, DRCR = 3, BALANCE = 4;
+// The cells kept as printed on the line, in this order.
+constexpr std::array<const char*, 7> PRINTED = {"serial", "date", "debit", "credit", "amount", "drcr", "balance"};
+
+// One statement line while its rows are being gathered.
+struct PendingTxn {
+  QDate date;
+  QStringList narr;
+  QStringList ref;
+  std::array<QString, FILLABLE.size()> cells;  // by their place in FILLABLE
+  QString vdate;
+  int page = 1;
+  QString source;
+  QString text;
+  bool bare = false;  // the dated row printed no narration of its own
+  std::set<QString> lowconf;
+  QString guess;
+  std::optional<Box> box;
+  std::vector<double> conf;
+  std::vector<double> nconf;
+  nlohmann::ordered_json raw = nlohmann::ordered_json::object();
+  bool unknown_dir = false;
+  bool missing_amount = false;
+};
+
+QStringList lowconf_names(const RowRecord& row) {
+  QStringList names;
+  for (const QString& name : cell(row, "_lowconf").split(QLatin1Char(',')))
+    if (!name.isEmpty()) names.append(name);
+  return names;
+}
+
+// A wrapped line's narration: its Narration cell, or the cell of an unnamed column.
+QString wrapped_narration(const RowRecord& row) {
+  const QString narration = cell(row, "narration");
+  return narration.isEmpty() ? cell(row, "other") : narration;
+}
+
+void widen(Box& box, const Box& other) {
+  box.x0 = std::min(box.x0, other.x0);
+  box.top = std::min(box.top, other.top);
+  box.x1 = std::max(box.x1, other.x1);
+  box.bottom = std::max(box.bottom, other.bottom);
+}
+
+// Widens the line's box by a row of the same page when both have one.
+bool widen_on_page(PendingTxn& t, const RowRecord& row) {
+  if (row.page != t.page || !row.box || !t.box) return false;
+  widen(*t.box, *row.box);
+  return true;
+}
+
+void append(std::vector<double>& to, const std::vector<double>& from) { to.insert(to.end(), from.begin(), from.end()); }
+
+void take_value_date(PendingTxn& t, const RowRecord& row) {
+  const QString vdate = cell(row, "value_date");
+  if (t.vdate.isEmpty() && !vdate.isEmpty()) t.vdate = vdate;
+}
+
+PendingTxn open_line(const RowRecord& row) {
+  PendingTxn t;
+  t.date = row.date.value_or(QDate());
+  t.narr = {cell(row, "narration")};
+  t.ref = {cell(row, "ref")};
+  for (std::size_t k = 0; k < FILLABLE.size(); ++k) t.cells[k] = cell(row, FILLABLE[k]);
+  t.vdate = cell(row, "value_date");
+  t.page = row.page;
+  t.source = row.source;
+  t.text = row.text;
+  t.bare = t.narr.front().trimmed().isEmpty();
+  for (const QString& name : lowconf_names(row)) t.lowconf.insert(name);
+  t.guess = row.guess;
+  t.box = row.box;
+  t.conf = row.conf;
+  t.nconf = row.nconf;
+  for (const char* field : PRINTED) {
+    const QString text = cell(row, field);
+    if (!text.isEmpty()) t.raw[field] = text.toStdString();
+  }
+  return t;
+}
+
+bool is_amount_cell(const char* field) { return QLatin1String(field) != QLatin1String("drcr"); }
+
+// What a following or leading row may put into an empty amount cell of the
+// line: an amount printed as money, not a stray number such as a page number.
+bool well_formed_amount(const QString& text, bool ocr) {
+  static const QRegularExpression separator = pyre::compile(QStringLiteral(R"(\d[.,:;\s]\d)"));
+  return parse_utils::parse_amount(text, ocr).first && pyre::search(separator, text);
+}
+
+// A side mark standing alone ("CR", "Dr.", "(Cr)"): the side of an amount
+// whose cell wrapped.
+bool lone_side_mark(const QString& text) {
+  static const QRegularExpression mark = pyre::compile(QStringLiteral(R"(\(?\s*(cr|dr)\.?\s*\)?)"), pyre::IGNORECASE);
+  return pyre::fullmatch(mark, text.trimmed()).has_value();
+}
+
+void put_leads_in_front(PendingTxn& t, std::vector<const RowRecord*>& leads) {
+  QStringList narr;
+  QStringList ref;
+  for (const RowRecord* lead : leads) {
+    narr.append(wrapped_narration(*lead));
+    ref.append(cell(*lead, "ref"));
+  }
+  t.narr = narr + t.narr;
+  t.ref = ref + t.ref;
+  for (const RowRecord* lead : leads) {
+    append(t.nconf, lead->nconf);
+    widen_on_page(t, *lead);
+    take_value_date(t, *lead);
+    // A cell centred in a tall row prints its amount on the line above the date.
+    for (std::size_t k = 0; k < FILLABLE.size(); ++k) {
+      const char* field = FILLABLE[k];
+      QString& mine = t.cells[k];
+      const QString theirs = cell(*lead, field);
+      if (mine.isEmpty() && is_amount_cell(field) && well_formed_amount(theirs, lead->source == QLatin1String("ocr")))
+        mine = theirs;
+    }
+  }
+  leads.clear();
+}
+
+void add_wrapped_line(PendingTxn& t, const RowRecord& row) {
+  t.narr.append(wrapped_narration(row));
+  append(t.nconf, row.nconf);
+  t.ref.append(cell(row, "ref"));
+  take_value_date(t, row);
+  if (widen_on_page(t, row)) append(t.conf, row.conf);
+  const QStringList unsure = lowconf_names(row);
+  const bool ocr = row.source == QLatin1String("ocr");
+  for (std::size_t k = 0; k < FILLABLE.size(); ++k) {
+    const char* field = FILLABLE[k];
+    QString& mine = t.cells[k];
+    const QString theirs = cell(row, field);
+    if (theirs.isEmpty()) continue;
+    if (!mine.isEmpty()) {
+      // The side of an amount whose cell wrapped onto the line below.
+      if (is_amount_cell(field) && lone_side_mark(theirs) && parse_utils::parse_amount(mine, ocr).second.isEmpty() &&
+          parse_utils::parse_amount(mine, ocr).first)
+        mine += QLatin1Char(' ') + theirs.trimmed();
+      continue;
+    }
+    if (is_amount_cell(field) && !well_formed_amount(theirs, ocr)) continue;
+    mine = theirs;
+    if (unsure.contains(QString::fromLatin1(field))) t.lowconf.insert(QString::fromLatin1(field));
+  }
+}
+
+// Gathers the rows into lines and hands each line to `done` as soon as no
+// later row can add to it (the next line opens, or the rows end): one line
+// is gathered at a time, not the whole statement.
+template <typename Done>
+void group_rows(const std::vector<std::shared_ptr<RowRecord>>& rows, Done&& done) {
+  std::optional<PendingTxn> line;
+  std::vector<const RowRecord*> leads;
+  std::optional<int> ended_on_page;  // the last line met a totals row or page-number footer on this page
+  for (const auto& r : rows) {
+    const RowRecord& row = *r;
+    const bool cont = row.kind == QLatin1String("cont");
+    if (cont && found(LINE_END_ROW, row.text)) {
+      ended_on_page = row.page;
+    } else if (row.lead && cont) {
+      if (!found(SKIP_ROW, row.text) && !found(PAGE_JUNK, row.text)) leads.push_back(&row);
+    } else if (row.kind == QLatin1String("new")) {
+      ended_on_page.reset();
+      if (line) done(*line);
+      line = open_line(row);
+      if (!leads.empty()) put_leads_in_front(*line, leads);
+    } else if (line && ended_on_page != row.page && !found(SKIP_ROW, row.text) && !found(PAGE_JUNK, row.text) &&
+               !found(OPENING_ROW, row.text)) {
+      add_wrapped_line(*line, row);
+    }
+  }
+  if (line) done(*line);
+}
+
+QString joined(const QStringList& parts) {
+  QStringList kept;
+  for (const QString& part : parts)
+    if (!part.isEmpty()) kept.append(part);
+  return squash(kept.join(QLatin1Char(' ')));
+}
+
+double mean_one_place(const std::vector<double>& values) {
+  const double sum = std::accumulate(values.begin(), values.end(), 0.0);
+  return pyround::round_half_even(sum / static_cast<double>(values.size()), 1);
+}
+
+QString join_notes(const QStringList& parts) {
+  QStringList kept;
+  for (const QString& part : parts)
+    if (!part.isEmpty()) kept.append(part);
+  return kept.join(QStringLiteral("; "));
+}
+
+bool nil(const std::optional<Decimal>& value) { return !value || value->is_zero(); }
+
+// A dropped opening row still gives the statement its opening balance when it had none.
+void take_opening(Statement& st, PendingTxn& t, bool ocr) {
+  auto [value, side] = parse_utils::parse_amount(t.cells[BALANCE], ocr);
+  if (!value) {
+    QString first;
+    for (const std::size_t k : {CREDIT, AMOUNT, DEBIT})
+      if (first.isEmpty()) first = t.cells[k];
+    std::tie(value, side) = parse_utils::parse_amount(first, ocr);
+  }
+  if (value && !st.opening_balance) st.opening_balance = side == QLatin1String("DR") ? -*value : *value;
+}
+
+// The statement line of a pending line, or none when the line is dropped.
+std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t) {
+  QString narration = joined(t.narr);
+  const bool ocr = t.source == QLatin1String("ocr");
+  if (ocr) narration = _ocr_narr_clean(narration);
+  if (found(OPENING_ROW, narration) || found(OPENING_ROW, t.text)) {
+    take_opening(st, t, ocr);
+    return nullptr;
+  }
+  if (found(SKIP_ROW, narration)) return nullptr;
+
+  std::optional<Decimal> debit = parse_utils::parse_amount(t.cells[DEBIT], ocr).first;
+  std::optional<Decimal> credit = parse_utils::parse_amount(t.cells[CREDIT], ocr).first;
+  const auto [amount, amount_side] = parse_utils::parse_amount(t.cells[AMOUNT], ocr);
+  QString mark = t.cells[DRCR].trimmed().toUpper();
+  while (mark.endsWith(QLatin1Char('.'))) mark.chop(1);
+  if (amount && nil(debit) && nil(credit)) {
+    QString side = amount_side;
+    if (side.isEmpty() && mark.startsWith(QLatin1Char('D'))) side = QStringLiteral("DR");
+    if (side.isEmpty() && mark.startsWith(QLatin1Char('C'))) side = QStringLiteral("CR");
+    if (side == QLatin1String("CR")) {
+      credit = amount;
+    } else {
+      debit = amount;
+      t.unknown_dir = side.isEmpty();
+    }
+  }
+  auto [balance, balance_side] = parse_utils::parse_amount(t.cells[BALANCE], ocr);
+  if (balance && balance_side == QLatin1String("DR")) balance = -*balance;
+  if (nil(debit)) debit = Decimal(0);
+  if (nil(credit)) credit = Decimal(0);
+  if (debit->is_zero() && credit->is_zero()) {
+    if (!balance) {
+      st.warnings.append(QStringLiteral("Page %1: row without amount or balance skipped: %2")
+                             .arg(t.page)
+                             .arg(first_chars(t.text, 80)));
+      return nullptr;
+    }
+    t.missing_amount = true;
+  }
+
+  auto line = std::make_shared<StatementTxn>();
+  line->date = t.date;
+  line->narration = narration;
+  line->debit = *debit;
+  line->credit = *credit;
+  line->balance = balance;
+  line->ref = joined(t.ref);
+  if (!t.vdate.isEmpty()) line->value_date = parse_utils::parse_date(t.vdate);
+  line->page = t.page;
+  line->source = t.source;
+  line->bbox = t.box;
+  line->ocr_conf = t.conf.empty() ? 100.0 : mean_one_place(t.conf);
+  line->raw = t.raw;
+  line->raw["narration"] = narration.toStdString();
+  if (!t.nconf.empty()) line->raw["narr_conf"] = mean_one_place(t.nconf);
+
+  QString amount_note;
+  if (t.missing_amount)
+    amount_note = QStringLiteral("amount missing");
+  else if (t.unknown_dir)
+    amount_note = QStringLiteral("direction unknown");
+  QString unsure;
+  if (!t.lowconf.empty())
+    unsure =
+        QStringLiteral("OCR unsure of ") + QStringList(t.lowconf.begin(), t.lowconf.end()).join(QStringLiteral(", "));
+  QString date_note;
+  if (t.guess == QLatin1String("date not read"))
+    date_note = QStringLiteral("DATE NOT READ - previous line's date used, check it");
+  else if (!t.guess.isEmpty())
+    date_note = QStringLiteral("transaction date not read - value date used");
+  line->note = join_notes({amount_note, unsure, date_note});
+  return line;
+}
+
+bool within(const QDate& date, const QDate& lo, const QDate& hi) { return lo <= date && date <= hi; }
+
+// A last dated row without narration or amount of its own that repeats the
+// balance of the line before it is the closing balance printed as a row;
+// what the page prints under it (a footer in the narration column) is not
+// its narration.
+bool closing_balance_row(const std::vector<std::shared_ptr<StatementTxn>>& txns, const StatementTxn* bare) {
+  if (txns.size() < 2) return false;
+  const StatementTxn& last = *txns.back();
+  const StatementTxn& before = *txns[txns.size() - 2];
+  return (&last == bare || last.narration.isEmpty()) && last.debit.is_zero() && last.credit.is_zero() && last.balance &&
+         before.balance && *last.balance == *before.balance;
+}
+
+}  // namespace
+
+void _build_txns(Statement& st, const std::vector<std::shared_ptr<RowRecord>>& rows) {
+  std::vector<std::shared_ptr<StatementTxn>> txns;
+  const StatementTxn* bare = nullptr;  // the last line read when its dated row printed no narration
+  group_rows(rows, [&](PendingTxn& pending) {
+    if (auto line = finish_line(st, pending)) {
+      bare = pending.bare ? line.get() : nullptr;
+      txns.push_back(std::move(line));
+    }
+  });
+  _drop_reprinted_lines(txns);
+  if (closing_balance_row(txns, bare)) txns.pop_back();
+  _fix_ocr_dates_by_value_date(txns);
+  for (std::size_t i = 0; i < txns.size(); ++i) txns[i]->idx = static_cast<int>(i) + 1;
+  st.txns = std::move(txns);
+}
+
+void _fix_ocr_dates_by_value_date(std::vector<std::shared_ptr<StatementTxn>>& txns) {
+  for (std::size_t i = 1; i + 1 < txns.size(); ++i) {
+    StatementTxn& t = *txns[i];
+    if (t.source != QLatin1String("ocr") || !t.value_date || *t.value_date == t.date) continue;
+    const QDate lo = std::min(txns[i - 1]->date, txns[i + 1]->date);
+    const QDate hi = std::max(txns[i - 1]->date, txns[i + 1]->date);
+    if (within(t.date, lo, hi) || !within(*t.value_date, lo, hi)) continue;
+    t.date = *t.value_date;
+    t.note = join_notes({t.note, QStringLiteral("transaction date misread - value date used")});
+  }
+}
+
+}  // namespace zel::extractor

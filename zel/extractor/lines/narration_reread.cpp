@@ -1,0 +1,292 @@
+#include "zel/extractor/lines/narration_reread.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "zel/extractor/basics/events.h"
+#include "zel/extractor/basics/words.h"
+#include "zel/extractor/images/page_images.h"
+#include "zel/extractor/images/preprocess.h"
+#include "zel/extractor/images/render.h"
+#include "zel/extractor/lines/narration_clean.h"
+#include "zel/extractor/lines/rows.h"
+#include "zel/extractor/ocr/image_ocr.h"
+#include "zel/extractor/ocr/ocr_engine.h"
+#include "zel/extractor/ocr/page_ocr.h"
+#include "zel/extractor/ocr/parallel_ocr.h"
+#include "zel/pycompat/difflib.h"
+#include "zel/pycompat/pyround.h"
+
+namespace zel::extractor {
+
+namespace {
+
+using models::StatementTxn;
+
+constexpr double OPEN_CUT = 100000000.0;
+// A rule this close to a column border is the cell's border: the strip starts
+// just inside it so the engine does not read the rule as a letter.
+constexpr double RULE_REACH = 8;
+constexpr double RULE_INSET = 1.5;
+constexpr double ROW_MARGIN = 3;
+constexpr double MIN_STRIP_WIDTH = 20;
+constexpr double MIN_STRIP_HEIGHT = 5;
+// The most strips one engine run holds: bounds the strip images a run keeps
+// in memory on a statement of many pages.
+constexpr std::size_t MOST_STRIPS_A_RUN = 16;
+
+const QString ENGINE_LANG = QStringLiteral("eng");
+const QString NARRATIONS_LABEL = QStringLiteral("Reading narrations again");
+const QString ENGINE_OPTIONS =
+    QStringLiteral("--oem 1 --psm %1 -c preserve_interword_spaces=1").arg(OCR_PSM);
+
+int alnum(const QString& text) {
+  int n = 0;
+  for (QChar c : text)
+    if (c.unicode() < 128 && c.isLetterOrNumber()) ++n;
+  return n;
+}
+
+int char_count(const QString& text) { return static_cast<int>(text.toUcs4().size()); }
+
+QString collapsed(const QString& text) {
+  static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+  return QString(text).replace(blanks, QStringLiteral(" ")).trimmed();
+}
+
+std::optional<double> narr_conf(const StatementTxn& t) {
+  if (!t.raw.is_object()) return std::nullopt;
+  const auto it = t.raw.find("narr_conf");
+  if (it == t.raw.end() || !it->is_number()) return std::nullopt;
+  return it->get<double>();
+}
+
+}  // namespace
+
+bool _strip_text_accepted(const StatementTxn& t, const QString& new_text, double new_conf) {
+  const QString& narration = t.narration;
+  if (new_text.isEmpty() || new_text == narration) return false;
+  if (found(SKIP_ROW, new_text) || found(PAGE_JUNK, new_text)) return false;
+  const std::optional<double> old_conf = narr_conf(t);
+  const bool surer = (new_conf >= 75 && (!old_conf || new_conf >= *old_conf + 15)) ||
+                     (old_conf && *old_conf < 60 && new_conf >= 70 && new_conf >= *old_conf + 12);
+  const bool more = new_conf >= 80 && alnum(new_text) >= alnum(narration) + 3 &&
+                    difflib::ratio(narration, first_chars(new_text, char_count(narration))) >= 0.85;
+  return (surer || more) && alnum(new_text) >= 0.8 * alnum(narration);
+}
+
+std::optional<NarrationStrip> _narration_strip(const models::Statement& st, int page,
+                                               const std::vector<StatementTxn*>& lines) {
+  const auto cols = st.page_cols.find(page);
+  if (cols == st.page_cols.end()) return std::nullopt;
+  const auto narr = std::find_if(cols->second.begin(), cols->second.end(),
+                                 [](const models::PageColumn& c) { return c.name == u"narration"; });
+  if (narr == cols->second.end() || narr->left < -OPEN_CUT || narr->right > OPEN_CUT) return std::nullopt;
+  NarrationStrip s{narr->left, narr->right, 0, 0};
+
+  const auto vr = st.page_vr.find(page);
+  const std::vector<models::VerticalRule> rules = vr == st.page_vr.end() ? std::vector<models::VerticalRule>{}
+                                                                          : vr->second;
+  std::set<double> xs;
+  for (const models::VerticalRule& r : rules) xs.insert(pyround::round_half_even(r.x, 1));
+  for (double x : xs) {
+    if (std::abs(x - s.left) <= RULE_REACH)
+      s.left = x + RULE_INSET;
+    else if (std::abs(x - s.right) <= RULE_REACH)
+      s.right = x - RULE_INSET;
+  }
+
+  s.top = lines.front()->bbox->top;
+  s.bottom = lines.front()->bbox->bottom;
+  for (const StatementTxn* t : lines) {
+    s.top = std::min(s.top, t->bbox->top);
+    s.bottom = std::max(s.bottom, t->bbox->bottom);
+  }
+  s.top -= ROW_MARGIN;
+  s.bottom += ROW_MARGIN;
+  if (!rules.empty()) {
+    double lowest = rules.front().bottom;
+    for (const models::VerticalRule& r : rules) lowest = std::max(lowest, r.bottom);
+    s.bottom = std::min(s.bottom, lowest + 2);
+  }
+  if (s.right - s.left < MIN_STRIP_WIDTH || s.bottom - s.top < MIN_STRIP_HEIGHT) return std::nullopt;
+  return s;
+}
+
+namespace {
+
+std::vector<Word> strip_words(const std::vector<EngineItem>& items, const NarrationStrip& s, double k) {
+  static const QRegularExpression alnum_char(QStringLiteral("[A-Za-z0-9]"));
+  std::vector<Word> words;
+  for (const EngineItem& item : items) {
+    const QString text = item.text.trimmed();
+    if (text.isEmpty() || item.conf < 0 || !alnum_char.match(text).hasMatch()) continue;
+    words.push_back(Word{text, s.left + item.left / k, s.left + (item.left + item.width) / k, s.top + item.top / k,
+                         s.top + (item.top + item.height) / k, item.conf});
+  }
+  return words;
+}
+
+// A page's narration strip cut from the page rendered at dpi and cleaned with
+// the median size med; a null image when the strip lies outside the page.
+QImage strip_image(const QString& pdf_path, const std::optional<QString>& password, int page,
+                   const NarrationStrip& s, int dpi, int med, StretchedPages* stretched) {
+  const double k = dpi / 72.0;
+  const QImage image = stretched ? stretched->cleaned(page - 1, dpi, false, med)
+                                 : preprocess(_render_page(pdf_path, page - 1, dpi, password), false, med);
+  return _white_crop(image, static_cast<int>(s.left * k), static_cast<int>(s.top * k), static_cast<int>(s.right * k),
+                     static_cast<int>(s.bottom * k));
+}
+
+// The strips (by their areas) shared among the engine runs, biggest first,
+// each to the run with the least strip area so far: a run per OCR worker, so
+// that the engine loads its model once per worker rather than once per
+// page, and more runs where one would hold more than MOST_STRIPS_A_RUN.
+std::vector<std::vector<std::size_t>> runs_of(const std::vector<double>& areas, int workers) {
+  const std::size_t n = areas.size();
+  const std::size_t count =
+      std::min(n, std::max(std::size_t(std::max(workers, 1)), (n + MOST_STRIPS_A_RUN - 1) / MOST_STRIPS_A_RUN));
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return areas[a] > areas[b]; });
+  std::vector<std::vector<std::size_t>> runs(count);
+  std::vector<double> load(count, 0.0);
+  const auto open = [&](std::size_t r) { return runs[r].size() < MOST_STRIPS_A_RUN; };
+  for (std::size_t i : order) {
+    std::size_t least = 0;
+    for (std::size_t r = 1; r < count; ++r)
+      if (open(r) && (!open(least) || load[r] < load[least])) least = r;
+    runs[least].push_back(i);
+    load[least] += areas[i];
+  }
+  // Each run reads its strips in page order.
+  for (auto& run : runs) std::sort(run.begin(), run.end());
+  return runs;
+}
+
+// Decides a page's lines from the text lines of its strip; returns the
+// narrations replaced.
+int take_strip_text(const std::vector<StatementTxn*>& lines, const std::vector<Line>& text_lines) {
+  std::vector<StatementTxn*> order = lines;
+  std::stable_sort(order.begin(), order.end(),
+                   [](const StatementTxn* a, const StatementTxn* b) { return a->bbox->top < b->bbox->top; });
+  std::map<const StatementTxn*, std::vector<const Line*>> got;
+  for (const Line& line : text_lines) {
+    double top = line.front().top, bottom = line.front().bottom;
+    for (const Word& w : line) {
+      top = std::min(top, w.top);
+      bottom = std::max(bottom, w.bottom);
+    }
+    const double yc = (top + bottom) / 2;
+    for (const StatementTxn* t : order)
+      if (t->bbox->top - ROW_MARGIN <= yc && yc <= t->bbox->bottom + ROW_MARGIN) {
+        got[t].push_back(&line);
+        break;
+      }
+  }
+
+  int changed = 0;
+  for (StatementTxn* t : lines) {
+    const auto it = got.find(t);
+    if (it == got.end()) continue;
+    QStringList parts;
+    double conf_sum = 0;
+    int words = 0;
+    for (const Line* line : it->second) {
+      parts << _line_text(*line);
+      for (const Word& w : *line) {
+        conf_sum += w.conf;
+        ++words;
+      }
+    }
+    const QString new_text = collapsed(parts.join(QLatin1Char(' ')));
+    if (words == 0 || !_strip_text_accepted(*t, new_text, conf_sum / words)) continue;
+    const QString cleaned = _ocr_narr_clean(new_text);
+    t->narration = cleaned;
+    nlohmann::ordered_json raw = t->raw.is_object() ? t->raw : nlohmann::ordered_json::object();
+    raw["narration"] = cleaned.toStdString();
+    t->raw = std::move(raw);
+    ++changed;
+  }
+  return changed;
+}
+
+}  // namespace
+
+int _reread_narrations(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
+                       const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages* stretched) {
+  std::vector<int> pages;
+  std::map<int, std::vector<StatementTxn*>> by_page;
+  for (const auto& t : st.txns) {
+    if (t->source != u"ocr" || !t->bbox || !st.page_cols.count(t->page) || !st.vector_pages.count(t->page)) continue;
+    if (!by_page.count(t->page)) pages.push_back(t->page);
+    by_page[t->page].push_back(t.get());
+  }
+  if (pages.empty()) return 0;
+  if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
+
+  struct StripRead {
+    std::optional<NarrationStrip> strip;
+    std::optional<std::vector<Line>> text_lines;
+    std::exception_ptr error;
+  };
+  std::vector<StripRead> reads(pages.size());
+  std::vector<std::size_t> with_strip;
+  std::vector<double> areas;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    reads[i].strip = _narration_strip(st, pages[i], by_page.at(pages[i]));
+    if (!reads[i].strip) continue;
+    with_strip.push_back(i);
+    areas.push_back((reads[i].strip->right - reads[i].strip->left) * (reads[i].strip->bottom - reads[i].strip->top));
+  }
+  const std::vector<std::vector<std::size_t>> runs = runs_of(areas, ocr_workers());
+  const int med = OCR_PASS::median();
+  const double k = dpi / 72.0;
+  int done = 0;
+  const int n = int(with_strip.size());
+  if (n > 0) _ev(QStringLiteral("count"), done, n, NARRATIONS_LABEL);
+  _on_ocr_workers(
+      runs.size(),
+      [&](std::size_t r) {
+        std::vector<StripRead*> cut;
+        std::vector<QImage> images;
+        for (std::size_t j : runs[r]) {
+          StripRead& read = reads[with_strip[j]];
+          try {
+            QImage image = strip_image(pdf_path, password, pages[with_strip[j]], *read.strip, dpi, med, stretched);
+            if (image.isNull()) continue;
+            cut.push_back(&read);
+            images.push_back(std::move(image));
+          } catch (...) {
+            read.error = std::current_exception();
+          }
+        }
+        if (images.empty()) return;
+        try {
+          const std::vector<std::vector<EngineItem>> items = _engine_words_each(images, ENGINE_LANG, ENGINE_OPTIONS);
+          for (std::size_t c = 0; c < cut.size(); ++c)
+            cut[c]->text_lines = _group_lines(strip_words(items[c], *cut[c]->strip, k));
+        } catch (...) {
+          for (StripRead* read : cut) read->error = std::current_exception();
+        }
+      },
+      [&](std::size_t r) {
+        done += int(runs[r].size());
+        _ev(QStringLiteral("count"), done, n, NARRATIONS_LABEL);
+      });
+
+  int changed = 0;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    // Pages before a failed read keep their replacements, as when the pages were read one by one.
+    if (reads[i].error) std::rethrow_exception(reads[i].error);
+    if (reads[i].text_lines) changed += take_strip_text(by_page.at(pages[i]), *reads[i].text_lines);
+  }
+  return changed;
+}
+
+}  // namespace zel::extractor

@@ -1,0 +1,79 @@
+#include "zel/extractor/ocr/amount_cell_ocr.h"
+
+#include <QPainter>
+#include <algorithm>
+
+#include "zel/extractor/ocr/image_ocr.h"
+#include "zel/statement/parse_utils.h"
+
+namespace zel::extractor {
+
+namespace {
+
+constexpr int MIN_WIDTH = 8;
+constexpr int MIN_HEIGHT = 6;
+// The engine reads a line better with white space around it than with ink at the edge.
+constexpr int MARGIN = 12;
+const QString CELL_OPTIONS = QStringLiteral("--psm 7 -c tessedit_char_whitelist=0123456789,.-");
+const QString STACK_OPTIONS = QStringLiteral("--psm 6 -c tessedit_char_whitelist=0123456789,.-");
+
+}  // namespace
+
+QImage _amount_cell_cut(const QImage& img, const PixelBox& box_px) {
+  if (box_px.right - box_px.left < MIN_WIDTH || box_px.bottom - box_px.top < MIN_HEIGHT) return {};
+  return _white_crop(img, box_px.left, box_px.top, box_px.right, box_px.bottom);
+}
+
+std::vector<std::optional<Decimal>> _ocr_amount_cells(const std::vector<QImage>& cuts) {
+  std::vector<std::optional<Decimal>> out(cuts.size());
+  int width = 0, height = MARGIN;
+  std::vector<int> tops(cuts.size(), -1);
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    if (cuts[i].isNull()) continue;
+    width = std::max(width, cuts[i].width());
+    tops[i] = height;
+    // Twice the margin between cuts keeps each cut a line of its own.
+    height += cuts[i].height() + 2 * MARGIN;
+  }
+  if (width == 0) return out;
+  QImage stack(width + 2 * MARGIN, height, QImage::Format_Grayscale8);
+  stack.fill(255);
+  {
+    QPainter painter(&stack);
+    for (std::size_t i = 0; i < cuts.size(); ++i)
+      if (tops[i] >= 0) painter.drawImage(QPoint(MARGIN, tops[i]), cuts[i]);
+  }
+  std::vector<std::vector<EngineItem>> words(cuts.size());
+  for (const EngineItem& item : _engine_words(stack, QString(), STACK_OPTIONS)) {
+    if (item.text.trimmed().isEmpty() || item.conf < 0) continue;
+    const int middle = item.top + item.height / 2;
+    for (std::size_t i = 0; i < cuts.size(); ++i)
+      if (tops[i] >= 0 && middle >= tops[i] - MARGIN && middle < tops[i] + cuts[i].height() + MARGIN) {
+        words[i].push_back(item);
+        break;
+      }
+  }
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    if (words[i].empty()) continue;
+    std::sort(words[i].begin(), words[i].end(), [](const EngineItem& a, const EngineItem& b) { return a.left < b.left; });
+    QString text;
+    for (const EngineItem& w : words[i]) text += w.text.trimmed();
+    out[i] = parse_utils::parse_amount(text, /*ocr=*/true).first;
+  }
+  return out;
+}
+
+std::optional<Decimal> _ocr_amount_cell(const QImage& img, const PixelBox& box_px) {
+  const QImage cut = _amount_cell_cut(img, box_px);
+  if (cut.isNull()) return std::nullopt;
+  QImage padded(cut.width() + 2 * MARGIN, cut.height() + 2 * MARGIN, QImage::Format_Grayscale8);
+  padded.fill(255);
+  {
+    QPainter painter(&padded);
+    painter.drawImage(QPoint(MARGIN, MARGIN), cut);
+  }
+  const QString text = _engine_text(padded, QString(), CELL_OPTIONS).trimmed();
+  return parse_utils::parse_amount(text, /*ocr=*/true).first;
+}
+
+}  // namespace zel::extractor

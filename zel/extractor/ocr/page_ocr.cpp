@@ -1,0 +1,138 @@
+#include "zel/extractor/ocr/page_ocr.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "zel/errors.h"
+#include "zel/extractor/basics/events.h"
+#include "zel/extractor/images/page_images.h"
+#include "zel/extractor/images/preprocess.h"
+#include "zel/extractor/images/render.h"
+#include "zel/extractor/ocr/image_ocr.h"
+#include "zel/extractor/ocr/ocr_engine.h"
+#include "zel/extractor/ocr/tiff_file.h"
+
+namespace zel::extractor {
+
+namespace {
+
+constexpr double LOW_CONF = 25;
+constexpr qsizetype SHORT_TEXT = 2;
+constexpr double BORDER_REACH = 4;
+
+QMutex page_rules_mutex;
+std::vector<VRule> page_rules_slot;
+
+bool border_fragment(const Word& w, const std::vector<VRule>& rules) {
+  static const QRegularExpression chars(QStringLiteral("^[|Il1!\\[\\]()]{1,3}$"),
+                                        QRegularExpression::UseUnicodePropertiesOption);
+  if (!chars.match(w.text).hasMatch()) return false;
+  for (const VRule& r : rules)
+    if (w.x0 - BORDER_REACH <= r.x && r.x <= w.x1 + BORDER_REACH) return true;
+  return false;
+}
+
+// Makes sure the engine can write the word table (3.05 or newer).
+void check_engine_version(const QString& cmd) {
+  if (!_engine_version(cmd))
+    throw OSError(QStringLiteral("tesseract (%1) cannot be used: it is not installed, cannot be started, or is "
+                                 "older than 3.05")
+                      .arg(cmd));
+}
+
+}  // namespace
+
+std::vector<VRule> PAGE_RULES::get() {
+  QMutexLocker lock(&page_rules_mutex);
+  return page_rules_slot;
+}
+
+void PAGE_RULES::set(std::vector<VRule> rules) {
+  QMutexLocker lock(&page_rules_mutex);
+  page_rules_slot = std::move(rules);
+}
+
+std::vector<Word> _tsv_words(const QByteArray& tsv, int dpi, const std::vector<VRule>& rules) {
+  return _item_words(_engine_table(tsv), dpi, rules);
+}
+
+QStringList _page_engine_args(const QString& lang) {
+  return {QStringLiteral("-l"), _checked_lang(lang), QStringLiteral("-c"), QStringLiteral("tessedit_create_tsv=1"),
+          QStringLiteral("--oem"), QStringLiteral("1"), QStringLiteral("--psm"), QString::number(OCR_PSM),
+          QStringLiteral("-c"), QStringLiteral("preserve_interword_spaces=1")};
+}
+
+std::vector<Word> _item_words(const std::vector<EngineItem>& items, int dpi, const std::vector<VRule>& rules) {
+  static const QRegularExpression alnum(QStringLiteral("[A-Za-z0-9]"));
+  const double s = 72.0 / dpi;
+  std::vector<Word> out;
+  for (const EngineItem& item : items) {
+    const QString text = item.text.trimmed();
+    const double conf = std::trunc(item.conf);
+    if (text.isEmpty() || conf < 0) continue;
+    if (!alnum.match(text).hasMatch()) continue;
+    if (conf < LOW_CONF && text.size() <= SHORT_TEXT) continue;
+    const double left = item.left, top = item.top;
+    Word w{text, left * s, (left + item.width) * s, top * s, (top + item.height) * s, conf};
+    if (!border_fragment(w, rules)) out.push_back(w);
+  }
+  return out;
+}
+
+OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& tesseract_cmd,
+                  const std::optional<QString>& password, const QString& lang, bool strong, int median_size,
+                  StretchedPages* stretched) {
+  const QString checked_lang = _checked_lang(lang);
+  // This run uses the engine it found (or the shared setting), whatever other
+  // threads write to the shared setting meanwhile.
+  QString cmd = engine_cmd();
+  if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) {
+    cmd = *found;
+    set_engine_cmd(cmd);
+  }
+  OcrPage page;
+  const QImage cleaned =
+      stretched ? stretched->cleaned(page_no, dpi, strong, median_size, &page.turn)
+                : preprocess(_render_page(pdf_path, page_no, dpi, password), strong, median_size, &page.turn);
+  page.rules = _image_vrules(cleaned, 72.0 / dpi);
+  std::vector<VRule> rules_px;
+  for (const VRule& r : page.rules)
+    rules_px.push_back(VRule{r.x * dpi / 72.0, r.top * dpi / 72.0, r.bottom * dpi / 72.0});
+  const RuleErasure erasure = _rule_erasure(cleaned, rules_px);
+
+  check_engine_version(cmd);
+  QTemporaryDir dir;  // private to this user (mode 0700)
+  if (!dir.isValid())
+    throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(dir.errorString()));
+  const QString image = dir.filePath(QStringLiteral("page.tif"));
+  const QString base = dir.filePath(QStringLiteral("page"));
+  // The rules are whited out row by row as the page is written: the cleaned
+  // page stays as it is for other reads, and no second page is made.
+  if (!_write_tiff(image, cleaned.width(), cleaned.height(),
+                   [&](int y, uchar* out) { _erased_row(cleaned, erasure, y, out); }))
+    throw OSError(QStringLiteral("cannot write the page image for OCR"));
+  const winproc::RunResult run = _run_engine(cmd, QStringList{image, base} + _page_engine_args(checked_lang));
+  if (run.exit_code != 0)
+    throw OSError(QStringLiteral("tesseract failed with status %1: %2")
+                      .arg(run.exit_code)
+                      .arg(QString::fromLocal8Bit(run.error).trimmed()));
+  QFile tsv(base + QStringLiteral(".tsv"));
+  if (!tsv.open(QIODevice::ReadOnly))
+    throw OSError(QStringLiteral("tesseract wrote no word table: %1").arg(tsv.errorString()));
+  page.words = _tsv_words(tsv.readAll(), dpi, page.rules);
+  return page;
+}
+
+std::vector<Word> _ocr_page_words(const QString& pdf_path, int page_no, int dpi,
+                                  const std::optional<QString>& tesseract_cmd, const std::optional<QString>& password,
+                                  const QString& lang, bool strong, double* turn) {
+  OcrPage page = _ocr_page(pdf_path, page_no, dpi, tesseract_cmd, password, lang, strong, OCR_PASS::median());
+  PAGE_RULES::set(page.rules);
+  if (turn) *turn = page.turn;
+  return std::move(page.words);
+}
+
+}  // namespace zel::extractor

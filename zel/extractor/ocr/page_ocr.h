@@ -1,0 +1,56 @@
+#pragma once
+// Reading one page by OCR: render, clean, find and erase rules, run the engine,
+// turn its word table into words in PDF points.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "zel/extractor/basics/words.h"
+#include "zel/extractor/ocr/image_ocr.h"
+#include "zel/extractor/ocr/vrules.h"
+
+namespace zel::extractor {
+
+class StretchedPages;
+
+constexpr int OCR_PSM = 6;
+
+struct OcrPage {
+  std::vector<Word> words;
+  std::vector<VRule> rules;
+  // How far the page was turned to be read (see preprocess): the words and
+  // rules stand on the page so turned, not on the page as the file holds it.
+  double turn = 0;
+  bool operator==(const OcrPage&) const = default;
+};
+
+// _PAGE_RULES[0]: the vertical rules of the page the reading pass works on.
+namespace PAGE_RULES {
+std::vector<VRule> get();
+void set(std::vector<VRule> rules);
+}  // namespace PAGE_RULES
+
+// stretched: where the reading keeps its rendered, stretched pages; none:
+// the page is rendered and stretched for this read alone.
+OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& tesseract_cmd,
+                  const std::optional<QString>& password, const QString& lang, bool strong = false,
+                  int median_size = 3, StretchedPages* stretched = nullptr);
+
+// The page's words, its rules put in PAGE_RULES; turn, when given, learns
+// how far the page was turned to be read (see OcrPage).
+std::vector<Word> _ocr_page_words(const QString& pdf_path, int page_no, int dpi,
+                                  const std::optional<QString>& tesseract_cmd, const std::optional<QString>& password,
+                                  const QString& lang, bool strong = false, double* turn = nullptr);
+
+// The engine's tab-separated word table to words (s = 72 / dpi), with the
+// row filters and without border fragments near the given rules.
+std::vector<Word> _tsv_words(const QByteArray& tsv, int dpi, const std::vector<VRule>& rules);
+// The same for word-table items already read.
+std::vector<Word> _item_words(const std::vector<EngineItem>& items, int dpi, const std::vector<VRule>& rules);
+
+// The engine options of a page read: language, word table, model, layout mode.
+QStringList _page_engine_args(const QString& lang);
+
+}  // namespace zel::extractor

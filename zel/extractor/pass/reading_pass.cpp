@@ -1,0 +1,305 @@
+#include "zel/extractor/pass/reading_pass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "zel/errors.h"
+#include "zel/extractor/basics/events.h"
+#include "zel/extractor/basics/extract_log.h"
+#include "zel/extractor/basics/words.h"
+#include "zel/extractor/layout/rules.h"
+#include "zel/extractor/ocr/ocr_engine.h"
+#include "zel/extractor/ocr/page_ocr.h"
+#include "zel/extractor/pass/ocr_needed.h"
+#include "zel/extractor/pass/pass_result.h"
+#include "zel/extractor/pass/table_segments.h"
+#include "zel/pdf/textlayer.h"
+
+namespace zel::extractor {
+
+namespace {
+
+// Pictures covering less than this share of an OCR'd page mean its text is
+// drawn as shapes rather than scanned.
+constexpr double VECTOR_PAGE_PICTURE_SHARE = 0.25;
+
+QString error_text(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const zel::Error& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return QString::fromLocal8Bit(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown failure");
+  }
+}
+
+bool is_vector_page(textlayer::Document& doc, int pno) {
+  const auto [width, height] = doc.page_size(pno);
+  double pictures = 0;
+  for (const textlayer::Box& b : doc.images(pno)) pictures += std::abs((b.x1 - b.x0) * (b.bottom - b.top));
+  return pictures < VECTOR_PAGE_PICTURE_SHARE * width * height;
+}
+
+// The page's OCR words: from the pages read in advance when they hold it,
+// else read now. Either way the page's borders end in PAGE_RULES, and turn
+// learns how far the page was turned to be read.
+std::vector<Word> ocr_words(const QString& pdf_path, int pno, int dpi, const std::optional<QString>& tesseract_cmd,
+                            const std::optional<QString>& password, const QString& ocr_lang, const PreOcr* pre,
+                            double& turn) {
+  if (pre) {
+    const auto it = pre->find(pno);
+    if (it != pre->end()) {
+      if (it->second.error) std::rethrow_exception(it->second.error);
+      PAGE_RULES::set(it->second.page.rules);
+      turn = it->second.page.turn;
+      return it->second.page.words;
+    }
+  }
+  return _ocr_page_words(pdf_path, pno, dpi, tesseract_cmd, password, ocr_lang, false, &turn);
+}
+
+// The page's reading in known, taken out of it; absent when known holds none.
+std::optional<PageText> take_page(PageTexts* known, int pno) {
+  if (!known) return std::nullopt;
+  auto node = known->extract(pno);
+  if (node.empty()) return std::nullopt;
+  return std::move(node.mapped());
+}
+
+// The page's drawn borders from one listing of its edges (the one already
+// made when known holds it); none when the reader cannot take the page apart.
+std::pair<std::vector<VRule>, HRules> page_borders(textlayer::Document& doc, int pno, const PageText* known) {
+  try {
+    std::vector<textlayer::Edge> listed;
+    if (!known || !known->edges) listed = doc.edges(pno);
+    const std::vector<textlayer::Edge>& edges = known && known->edges ? *known->edges : listed;
+    const double width = known && known->width ? *known->width : doc.page_size(pno).first;
+    return {_vrules_of_edges(edges), _hrules_of_edges(edges, width)};
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::vector<Word> layer_words(const textlayer::Page& page, std::optional<PageText>& known) {
+  return known ? std::move(known->words) : _text_page_words(page);
+}
+
+bool dated_row_since(const std::vector<std::shared_ptr<RowRecord>>& rows, std::size_t from) {
+  for (std::size_t i = from; i < rows.size(); ++i)
+    if (rows[i]->kind == QLatin1String("new")) return true;
+  return false;
+}
+
+int mean_confidence(const std::vector<Word>& words) {
+  double sum = 0;
+  for (const Word& w : words) sum += w.conf;
+  return int(std::nearbyint(sum / double(words.size())));
+}
+
+}  // namespace
+
+QString damaged_page_warning(int page, const QString& error_text) {
+  return QStringLiteral("Page %1 could not be read - this part of the PDF file is damaged (%2). The other pages "
+                        "were read; check this page against a fresh copy of the statement.")
+      .arg(page)
+      .arg(error_text);
+}
+
+QString ocr_failure_warning(int page, const QString& error_text) {
+  const QString hint = error_text.contains(QLatin1String("tesseract"), Qt::CaseInsensitive)
+                           ? engine_install_hint()
+                           : QString();
+  return QStringLiteral("Page %1: OCR failed (%2). ").arg(page).arg(error_text) + hint;
+}
+
+namespace {
+
+// What every walk over the pages of one reading shares.
+struct PassInputs {
+  const QString& pdf_path;
+  const std::optional<QString>& password;
+  bool always = false;
+  bool never = false;
+  int dpi = 300;
+  const std::optional<QString>& tesseract_cmd;
+  const QString& ocr_lang;
+  const PreOcr* pre = nullptr;
+  PageTexts* text = nullptr;
+};
+
+// Reads the pages in order into ps; the pages (from 0) in ocr_instead are
+// read by OCR whatever their text layer holds.
+void walk_pages(PassState& ps, textlayer::Document& doc, const PassInputs& in, const std::set<int>& ocr_instead) {
+  for (int pno = 0; pno < ps.st.pages; ++pno) {
+    if (pno > 0) {
+      try {
+        doc.release_page(pno - 1);
+      } catch (...) {
+        // Releasing only frees memory early.
+      }
+    }
+    const textlayer::Page page{&doc, pno};
+    std::optional<PageText> known = take_page(in.text, pno);
+    auto [vrules, hrules] = page_borders(doc, pno, known ? &*known : nullptr);
+    std::vector<Word> words;
+    if (!in.always) {
+      try {
+        words = layer_words(page, known);
+      } catch (const textlayer::ReaderError& e) {
+        // A damaged page costs that page, not the statement.
+        ps.st.warnings << damaged_page_warning(pno + 1, e.message());
+        _ev(QStringLiteral("page"), pno + 1, ps.st.pages, QStringLiteral("text"));
+        continue;
+      }
+    }
+    QString source = QStringLiteral("text");
+    PAGE_RULES::set(std::move(vrules));
+
+    if (!in.never && (in.always || ocr_instead.count(pno) || _needs_ocr(page, words))) {
+      double turn = 0;
+      try {
+        words = ocr_words(in.pdf_path, pno, in.dpi, in.tesseract_cmd, in.password, in.ocr_lang, in.pre, turn);
+      } catch (...) {
+        ps.st.warnings << ocr_failure_warning(pno + 1, error_text(std::current_exception()));
+        continue;
+      }
+      source = QStringLiteral("ocr");
+      if (turn != 0) ps.st.page_turns[pno + 1] = turn;
+      try {
+        if (is_vector_page(doc, pno)) ps.st.vector_pages.insert(pno + 1);
+      } catch (...) {
+        // Without the picture sizes the page is simply not marked.
+      }
+      ps.st.ocr_pages.push_back(pno + 1);
+      if (!words.empty()) ps.st.ocr_confidence[pno + 1] = mean_confidence(words);
+    }
+    _ev(QStringLiteral("page"), pno + 1, ps.st.pages, source);
+
+    const std::vector<Line> lines = _group_lines(words);
+    QStringList texts;
+    texts.reserve(qsizetype(lines.size()));
+    for (const Line& line : lines) texts << _line_text(line);
+    ps.full_text_parts << texts.join(QLatin1Char('\n'));
+    const std::optional<std::vector<Column>> cols_before = ps.cols;
+    const std::size_t rows_before = ps.raw_rows.size();
+    _read_page_table(ps, pno, source, lines, hrules);
+    if (!dated_row_since(ps.raw_rows, rows_before)) {
+      try {
+        const PageSeen seen = _page_seen(words, lines, source == QLatin1String("ocr"), !doc.images(pno).empty(),
+                                         cols_before ? &*cols_before : nullptr);
+        // A page whose content broke off before it drew anything shows
+        // nothing to name it by but the damage.
+        if (!seen.ink)
+          if (const std::optional<QString> damage = doc.damage(pno))
+            ps.st.warnings << damaged_page_warning(pno + 1, *damage);
+        ps.seen[pno + 1] = seen;
+      } catch (const textlayer::ReaderError& e) {
+        ps.st.warnings << damaged_page_warning(pno + 1, e.message());
+      }
+    }
+  }
+}
+
+std::set<int> pages_with_lines(const std::vector<std::shared_ptr<RowRecord>>& rows) {
+  std::set<int> out;
+  for (const auto& r : rows)
+    if (r->kind == QLatin1String("new")) out.insert(r->page);
+  return out;
+}
+
+// The statement's printed closing balance is read and its lines end elsewhere.
+bool closing_unreached(const models::Statement& st) {
+  return st.printed.closing && !(st.closing_balance && *st.closing_balance == *st.printed.closing);
+}
+
+int proven_lines(const models::Statement& st) {
+  return int(std::count_if(st.txns.begin(), st.txns.end(), [](const auto& t) { return t->balance_ok == true; }));
+}
+
+PassState fresh_pass(const QString& pdf_path, const std::optional<QString>& password, StretchedPages* stretched,
+                     int pages) {
+  PassState ps;
+  ps.pdf_path = pdf_path;
+  ps.password = password;
+  ps.stretched = stretched;
+  ps.st.file = pdf_path;
+  ps.st.pages = pages;
+  return ps;
+}
+
+}  // namespace
+
+models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
+                                int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
+                                const PreOcr* pre, PageTexts* text, StretchedPages* stretched, PreOcr* ocr_instead) {
+  PassInputs in{pdf_path, password, ocr == QLatin1String("always"), ocr == QLatin1String("never"), dpi,
+                tesseract_cmd, ocr_lang, pre, text};
+  auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
+  PassState ps = fresh_pass(pdf_path, password, stretched, doc->page_count());
+  _ev(QStringLiteral("total"), ps.st.pages);
+  HeadingRereads rereads;
+  if (pre && !in.never) rereads = _reread_headings_ahead(pdf_path, password, *pre, ps.st.pages, stretched);
+  ps.heading_rereads = rereads;
+  walk_pages(ps, *doc, in, {});
+  const std::set<int> with_lines = pages_with_lines(ps.raw_rows);
+  models::Statement first = _finish_pass(ps);
+
+  // A text layer that holds nothing of the table between pages that gave
+  // lines, or after them while the printed closing is not reached or where
+  // the layer is not text, is not the page's print: the page is read again,
+  // by OCR, in its place among the others (the walk carries columns and dates
+  // page to page).
+  std::set<int> again;
+  if (!in.never)
+    for (int page : _pages_to_ocr_instead(ps.seen, with_lines, closing_unreached(first))) again.insert(page - 1);
+  if (!again.empty()) {
+    QStringList named;
+    for (int pno : again) named << QString::number(pno + 1);
+    _ev(QStringLiteral("pass"),
+        QStringLiteral("Page(s) %1: the PDF's text there holds no statement line - reading them with OCR.")
+            .arg(named.join(QStringLiteral(", "))));
+    // OCR'd as a scan's pages are (once for the whole reading: a further
+    // attempt finds them in ocr_instead), then read in their places by a
+    // second walk. An OCR that cannot start leaves the pages named, as the
+    // first walk found them.
+    PreOcr kept;
+    PreOcr& done = ocr_instead ? *ocr_instead : kept;
+    std::vector<int> to_read;
+    for (int pno : again)
+      if (!done.count(pno)) to_read.push_back(pno);
+    try {
+      if (!to_read.empty())
+        for (auto& [pno, result] : ocr_pages(pdf_path, to_read, dpi, OCR_PASS::DEFAULT_MEDIAN, tesseract_cmd,
+                                             password, ocr_lang, {}, stretched))
+          done[pno] = std::move(result);
+    } catch (const std::exception& e) {
+      qCDebug(extract_log, "OCR of pages without a table in their text skipped: %s", e.what());
+      return first;
+    }
+    PreOcr ocr_read = pre ? *pre : PreOcr{};
+    for (int pno : again) ocr_read[pno] = done.at(pno);
+    PassState redo = fresh_pass(pdf_path, password, stretched, first.pages);
+    redo.heading_rereads = std::move(rereads);
+    in.text = nullptr;  // the first walk took the pages' readings out
+    in.pre = &ocr_read;
+    _ev(QStringLiteral("total"), redo.st.pages);
+    walk_pages(redo, *doc, in, again);
+    doc.reset();
+    // A page whose layer is not text stays named where OCR reads no line from it either.
+    for (int pno : again) {
+      const auto layer = ps.seen.find(pno + 1);
+      const auto read = redo.seen.find(pno + 1);
+      if (layer != ps.seen.end() && read != redo.seen.end() && !layer->second.reads_like_text)
+        read->second.reads_like_text = false;
+    }
+    models::Statement second = _finish_pass(redo);
+    // OCR may read worse than a layer it replaces: the better-proven reading is kept.
+    return proven_lines(first) > proven_lines(second) ? std::move(first) : std::move(second);
+  }
+  return first;
+}
+
+}  // namespace zel::extractor

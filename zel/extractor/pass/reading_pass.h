@@ -1,0 +1,35 @@
+#pragma once
+// One complete reading of a statement PDF with the OCR settings in force: the
+// pages' words, the table segments and their row records, then the statement.
+#include <QString>
+#include <optional>
+
+#include "zel/extractor/basics/words.h"
+#include "zel/extractor/ocr/parallel_ocr.h"
+#include "zel/extractor/pass/pass_state.h"
+#include "zel/statement/models.h"
+
+namespace zel::extractor {
+
+// ocr: "auto", "always" or "never" (anything else acts as "auto"). Throws
+// when the PDF cannot be opened or read; a page whose OCR fails becomes a
+// warning and is skipped. text: the text layer of pages already read with the
+// letter spacing in force, used instead of reading the pages again; each
+// page's reading is taken out of it (moved, not copied) when the pass gets to
+// the page, so that a long statement is not held twice. ocr_instead: the
+// pages OCR'd in place of a text layer that holds no table, kept across the
+// attempts of one reading so that each is OCR'd once.
+models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password = std::nullopt,
+                                const QString& ocr = QStringLiteral("auto"), int dpi = 300,
+                                const std::optional<QString>& tesseract_cmd = std::nullopt,
+                                const QString& ocr_lang = QStringLiteral("eng"), const PreOcr* pre = nullptr,
+                                PageTexts* text = nullptr, StretchedPages* stretched = nullptr,
+                                PreOcr* ocr_instead = nullptr);
+
+// The warning for a page whose text or drawing could not be read (a damaged file).
+QString damaged_page_warning(int page, const QString& error_text);
+
+// The warning for a page whose OCR failed with the given error text.
+QString ocr_failure_warning(int page, const QString& error_text);
+
+}  // namespace zel::extractor

@@ -1,0 +1,306 @@
+#include "zel/extractor/pass/row_walker.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "zel/extractor/layout/amount_words.h"
+#include "zel/extractor/layout/cells.h"
+#include "zel/extractor/layout/line_position.h"
+#include "zel/extractor/layout/wrapped_cells.h"
+#include "zel/pycompat/pyre.h"
+#include "zel/statement/parse_utils.h"
+
+namespace zel::extractor {
+
+namespace {
+
+// A print date and time standing alone on a line.
+const QRegularExpression& date_time_only() {
+  static const QRegularExpression re =
+      pyre::compile(QStringLiteral(R"(\s*\d{1,2}[-/.]\d{1,2}[-/.]\d{2,4}\s+\d{1,2}[:.]\d{2}([:.]\d{2})?\s*)"));
+  return re;
+}
+
+const QRegularExpression& rule_of_dashes() {
+  static const QRegularExpression re = pyre::compile(QStringLiteral(R"([-=_*~.\s]{10,})"));
+  return re;
+}
+
+const QRegularExpression& bracketed() {
+  static const QRegularExpression re = pyre::compile(QStringLiteral(R"(\(\s*[^()]+\s*\))"));
+  return re;
+}
+
+// A date cell holding the day and month only, its year wrapped onto the next
+// text line of the cell ("2 Jun" over "2021", "28-Apr-" over "2021").
+const QRegularExpression& day_and_month() {
+  static const QRegularExpression re = pyre::compile(
+      QStringLiteral(R"(\d{1,2}[\s\-/.]?(jan|feb|mar|apr|may|jun|jul|aug|sep|sept|oct|nov|dec)[a-z]*[\s\-/.,]?)"),
+      pyre::IGNORECASE);
+  return re;
+}
+
+const QRegularExpression& year_alone() {
+  static const QRegularExpression re = pyre::compile(QStringLiteral(R"(\d{4})"));
+  return re;
+}
+
+// Marks OCR leaves around a date cell (table borders, dots, quotes).
+const QString DATE_CELL_NOISE = QStringLiteral(" .,:;'\"~-_|");
+
+QString strip_chars(const QString& text, const QString& chars) {
+  qsizetype b = 0, e = text.size();
+  while (b < e && chars.contains(text[b])) ++b;
+  while (e > b && chars.contains(text[e - 1])) --e;
+  return text.mid(b, e - b);
+}
+
+QString cell_text(const CellMap& cells, const char* field) {
+  const auto it = cells.find(field);
+  if (it == cells.end() || !it->is_string()) return {};
+  return QString::fromStdString(it->get<std::string>());
+}
+
+// Looks at the cells the line has, not at every field asked about: a line
+// fills a few of them.
+bool any_amount(const CellMap& cells, const std::vector<std::string>& fields) {
+  for (const auto& [key, value] : cells.items()) {
+    if (!value.is_string() || std::find(fields.begin(), fields.end(), key) == fields.end()) continue;
+    QString t = QString::fromStdString(value.get<std::string>());
+    t.remove(QLatin1Char(' '));
+    if (is_amount_word(t)) return true;
+  }
+  return false;
+}
+
+const std::vector<std::string>& all_amount_fields() {
+  static const std::vector<std::string> fields = [] {
+    std::vector<std::string> out;
+    for (const std::set<QString>* names : {&NUMERIC, &SCHED_NUM})
+      for (const QString& name : *names) out.push_back(name.toStdString());
+    return out;
+  }();
+  return fields;
+}
+
+const std::vector<std::string> TXN_AMOUNT_FIELDS = {"debit", "credit", "amount"};
+
+// The date cells of `cells` that hold a day and month only take the year that
+// stands alone in the same cell of the next line; returns the fields whose
+// year was taken.
+// The day and month of a date cell that lacks its year, else empty.
+QString day_and_month_cell(const CellMap& cells, const char* field, bool ocr) {
+  QString text = cell_text(cells, field).trimmed();
+  if (ocr) text = strip_chars(parse_utils::ocr_fix_date(text), DATE_CELL_NOISE);
+  // The month's name holds letters: a cell without any is no such date.
+  const bool lettered = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+  return lettered && pyre::fullmatch(day_and_month(), text) ? text : QString();
+}
+
+std::vector<const char*> join_wrapped_years(CellMap& cells, const CellMap& next, bool ocr) {
+  std::vector<const char*> taken;
+  for (const char* field : {"date", "value_date"}) {
+    const QString text = day_and_month_cell(cells, field, ocr);
+    const QString year = cell_text(next, field).trimmed();
+    if (text.isEmpty() || !pyre::fullmatch(year_alone(), year)) continue;
+    const QChar end = text.back();
+    const bool separated = end == u'-' || end == u'/' || end == u'.' || end == u',';
+    cells[field] = (text + (separated ? QString() : QStringLiteral(" ")) + year).toStdString();
+    taken.push_back(field);
+  }
+  return taken;
+}
+
+bool all_cells_empty(const CellMap& cells) {
+  for (const auto& [key, value] : cells.items())
+    if (value.is_string() && !QString::fromStdString(value.get<std::string>()).trimmed().isEmpty()) return false;
+  return true;
+}
+
+models::Box box_of(const Line& line) {
+  models::Box b{line.front().x0, line.front().top, line.front().x1, line.front().bottom};
+  for (const Word& w : line) {
+    b.x0 = std::min(b.x0, w.x0);
+    b.top = std::min(b.top, w.top);
+    b.x1 = std::max(b.x1, w.x1);
+    b.bottom = std::max(b.bottom, w.bottom);
+  }
+  return b;
+}
+
+// A date cell without its year, dated within the statement period printed
+// on the pages read so far.
+std::optional<QDate> date_without_year(PassState& ps, const QString& cell) {
+  if (!ps.period && !ps.full_text_parts.isEmpty()) ps.period = _printed_period(ps.full_text_parts.back());
+  if (!ps.period) return std::nullopt;
+  return _date_in_period(cell, *ps.period);
+}
+
+bool closing_row(const QString& text) {
+  static const QRegularExpression closing = pyre::compile(QStringLiteral(R"(\bclosing\s+bal)"), pyre::IGNORECASE);
+  return closing.match(text).hasMatch();
+}
+
+bool well_formed_balance(const CellMap& cells, bool ocr) {
+  static const QRegularExpression separator = pyre::compile(QStringLiteral(R"(\d[.,]\d)"));
+  const QString balance = cell_text(cells, "balance");
+  return parse_utils::parse_amount(balance, ocr).first && pyre::search(separator, balance);
+}
+
+// The last dated line still waits for its amounts: corporate prints put the
+// date (and a type code) on one text line and the amounts below it, with the
+// narration. Such amounts are that line's, not a line of its own.
+bool awaiting_amounts(const PassState& ps) {
+  for (auto it = ps.raw_rows.rbegin(); it != ps.raw_rows.rend(); ++it) {
+    const RowRecord& row = **it;
+    if (any_amount(row.cells, TXN_AMOUNT_FIELDS) || !cell_text(row.cells, "balance").trimmed().isEmpty()) return false;
+    if (row.kind == QLatin1String("new")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment& seg, const HRules& hrules,
+                   const QString& source, int page) {
+  const std::vector<Column>& cols = seg.cols;
+  bool seen_row_on_page = false;
+  std::optional<int> hband;
+  if (seg.page_header_found && seg.begin > 0) hband = _band(lines[seg.begin - 1], hrules);
+  const bool is_ocr = source == QLatin1String("ocr");
+  const int nb = int(hrules.size());
+
+  // Under a closing-balance row the day's lines have ended: an undated row of
+  // amounts there is the statement's totals, not one more line of that day.
+  bool closed = false;
+
+  // The cells of the line at `years_line` that the line above took: a wrapped year, the end of a date or of an amount.
+  std::size_t years_line = lines.size();
+  std::vector<const char*> years_taken;
+
+  for (std::size_t i = seg.begin; i < seg.end && i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    if (line.empty()) continue;
+    const QString text = _line_text(line);
+
+    const bool stamp = found(PRINT_STAMP, text) && !_starts_in_col(line, cols, QStringLiteral("narration")) &&
+                       !(seen_row_on_page && pyre::fullmatch(date_time_only(), text) &&
+                         !_starts_before_col_end(line, cols, QStringLiteral("date")));
+    if (stamp) {
+      if (seen_row_on_page) break;
+      continue;
+    }
+    // A rule is drawn with marks and blanks alone: a line that starts with a letter or digit is none.
+    if (!text.isEmpty() && !text.front().isLetterOrNumber() && pyre::fullmatch(rule_of_dashes(), text)) continue;
+    if (found(FOOTER_STOP, text) && !parse_utils::find_date_prefix(text).first) {
+      if (seen_row_on_page || seg.page_header_found) break;
+      continue;
+    }
+
+    CellMap cells = _split(line, cols);
+    if (years_line == i) {
+      for (const char* field : years_taken) cells.erase(field);
+      if (all_cells_empty(cells)) continue;
+    }
+    const bool has_next = i + 1 < seg.end && i + 1 < lines.size();
+    if (has_next && !day_and_month_cell(cells, "date", is_ocr).isEmpty()) {
+      years_taken = join_wrapped_years(cells, _split(lines[i + 1], cols), is_ocr);
+      years_line = i + 1;
+    }
+    if (has_next && _amount_cut_short(cells)) {
+      const std::vector<const char*> tails = _join_wrapped_amounts(cells, _split(lines[i + 1], cols));
+      if (years_line != i + 1) years_taken.clear();
+      years_taken.insert(years_taken.end(), tails.begin(), tails.end());
+      years_line = i + 1;
+    }
+    QString dcell = cell_text(cells, "date");
+    if (is_ocr && !dcell.isEmpty()) {
+      dcell = strip_chars(parse_utils::ocr_fix_date(dcell), DATE_CELL_NOISE);
+      cells["date"] = dcell.toStdString();
+    }
+    const QString dtrim = dcell.trimmed();
+    if (!dcell.isEmpty() && pyre::fullmatch(bracketed(), dtrim) && !has_amount_cells(cells)) {
+      const QString printed = cell_text(cells, "value_date");
+      cells["value_date"] = (printed.isEmpty() ? dtrim.mid(1, dtrim.size() - 2).trimmed() : printed).toStdString();
+      cells.erase("date");
+      dcell.clear();
+    }
+
+    // Date cells whose end the next line holds take it, marked as taken there.
+    const auto take_wrapped_dates = [&] {
+      const std::vector<const char*> tails = _join_wrapped_dates(cells, _split(lines[i + 1], cols), is_ocr);
+      if (tails.empty()) return false;
+      if (years_line != i + 1) years_taken.clear();
+      years_taken.insert(years_taken.end(), tails.begin(), tails.end());
+      years_line = i + 1;
+      return true;
+    };
+    std::optional<QDate> d;
+    if (!dcell.isEmpty()) {
+      if (has_next && _date_cut_at_century(cells) && take_wrapped_dates()) dcell = cell_text(cells, "date");
+      d = parse_utils::parse_date(dcell, is_ocr);
+      // A cell cut inside its year ("07/Jul/202" over "5") starts with a date
+      // of the wrong year: the rest of the year in the cell below comes first.
+      if (!d && has_next && take_wrapped_dates()) d = parse_utils::parse_date(cell_text(cells, "date"), is_ocr);
+      if (!d) d = parse_utils::find_date_prefix(dcell).first;
+      if (!d) d = date_without_year(ps, dtrim);
+    }
+    if (!d && !cells.contains("date") && any_amount(cells, all_amount_fields()))
+      d = parse_utils::find_date_prefix(is_ocr ? parse_utils::ocr_fix_date(text) : text).first;
+    // A date printed once for all the lines of its day. On a scan the blank
+    // cell may instead be a date the engine dropped, which nothing on the page
+    // tells apart, so the line taking the date above is left for review there.
+    QString guess;
+    if (!d && dtrim.isEmpty() && ps.last_date && !closed && any_amount(cells, TXN_AMOUNT_FIELDS) &&
+        well_formed_balance(cells, is_ocr) && !awaiting_amounts(ps)) {
+      d = ps.last_date;
+      if (is_ocr) guess = QStringLiteral("date not read");
+    }
+
+    if (!d && is_ocr && !closed && any_amount(cells, TXN_AMOUNT_FIELDS) && !cell_text(cells, "balance").isEmpty() &&
+        ps.last_date && !awaiting_amounts(ps)) {
+      const QString vtext = cell_text(cells, "value_date");
+      const std::optional<QDate> vd = vtext.isEmpty() ? std::nullopt : parse_utils::parse_date(vtext, true);
+      if (vd) {
+        d = vd;
+        guess = QStringLiteral("value date used");
+      } else {
+        d = ps.last_date;
+        guess = QStringLiteral("date not read");
+      }
+    }
+
+    const bool is_new = d.has_value();
+    if (is_new) ps.last_date = d;
+    if (closing_row(text))
+      closed = true;
+    else if (d && guess.isEmpty() && !dtrim.isEmpty())
+      closed = false;
+    const std::optional<int> band = _band(line, hrules);
+    const bool junk = !is_new && !seen_row_on_page && !seg.page_header_found;
+    const bool outside = band && (*band == 0 || *band == nb || (hband && *band <= *hband));
+    if (junk && !band) continue;
+
+    auto r = std::make_shared<RowRecord>();
+    r->kind = is_new ? QStringLiteral("new") : QStringLiteral("cont");
+    r->band = band;
+    r->nb = nb;
+    r->outside = outside;
+    r->junk = junk;
+    r->date = d;
+    r->cells = std::move(cells);
+    r->text = text;
+    r->page = page;
+    r->source = source;
+    r->guess = guess;
+    r->box = box_of(line);
+    r->conf.reserve(line.size());
+    for (const Word& w : line) r->conf.push_back(w.conf);
+    r->nconf = _col_conf(line, cols, QStringLiteral("narration"));
+    ps.raw_rows.push_back(std::move(r));
+    if (is_new) seen_row_on_page = true;
+  }
+}
+
+}  // namespace zel::extractor

@@ -1,0 +1,30 @@
+#pragma once
+// Turning the lines of one table segment into row records: stamps, rules of
+// dashes and footers are told apart from statement lines and their wrapped
+// continuations, and dates OCR could not read are filled in.
+#include <QString>
+#include <cstddef>
+#include <vector>
+
+#include "zel/extractor/basics/words.h"
+#include "zel/extractor/layout/column.h"
+#include "zel/extractor/layout/rules.h"
+#include "zel/extractor/pass/pass_state.h"
+
+namespace zel::extractor {
+
+// A stretch of a page's lines read with one set of columns. page_header_found:
+// it starts at a heading of this page rather than continuing an earlier page.
+struct Segment {
+  std::vector<Column> cols;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool page_header_found = false;
+};
+
+// Appends a record to ps.raw_rows for every table line of lines[seg.begin,
+// seg.end) and keeps ps.last_date; page counts from 1, source is "text" or "ocr".
+void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment& seg, const HRules& hrules,
+                   const QString& source, int page);
+
+}  // namespace zel::extractor

@@ -1,0 +1,312 @@
+#include "zel/extractor/reading/best_reading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "zel/checks/validate.h"
+#include "zel/errors.h"
+#include "zel/extractor/basics/events.h"
+#include "zel/extractor/basics/extract_log.h"
+#include "zel/extractor/basics/words.h"
+#include "zel/extractor/images/page_images.h"
+#include "zel/extractor/lines/amount_repair.h"
+#include "zel/extractor/lines/narration_reread.h"
+#include "zel/extractor/ocr/ocr_cache.h"
+#include "zel/extractor/ocr/ocr_engine.h"
+#include "zel/extractor/ocr/parallel_ocr.h"
+#include "zel/extractor/ocr/strip_ocr.h"
+#include "zel/extractor/pass/ocr_needed.h"
+#include "zel/extractor/pass/reading_pass.h"
+#include "zel/extractor/reading/first_look.h"
+#include "zel/extractor/reading/statement_likeness.h"
+
+namespace zel::extractor {
+
+const std::vector<std::pair<int, std::optional<int>>> OCR_PASSES = {
+    {3, std::nullopt}, {5, std::nullopt}, {3, 200}, {7, std::nullopt}};
+
+namespace {
+
+const QString AGAIN_LABEL = QStringLiteral("Reading unclear pages again");
+const QString STRIPS_LABEL = QStringLiteral("Reading unclear lines again (OCR)");
+
+// What the first OCR counts: where only some pages of the file are scans, it
+// says so, so "1 of 2" is not taken for the file's pages.
+QString scanned_label(const QString& pdf_path, const std::optional<QString>& password, std::size_t scanned) {
+  int pages = 0;
+  try {
+    pages = textlayer::Document::open(pdf_path, password.value_or(QString()))->page_count();
+  } catch (...) {
+    // Only the wording depends on it.
+  }
+  if (pages <= int(scanned)) return OCR_DEFAULT_LABEL;
+  return QStringLiteral("Reading the %1 scanned page%2 of %3 (OCR)")
+      .arg(scanned)
+      .arg(scanned == 1 ? "" : "s")
+      .arg(pages);
+}
+
+int checkable(const models::Statement& st) { return st.txns.empty() ? int(st.schedule.size()) : int(st.txns.size()); }
+
+bool all_check_out(const models::Statement& st, int ok) {
+  if (!st.txns.empty()) return ok == int(st.txns.size());
+  return !st.schedule.empty() && ok == int(st.schedule.size());
+}
+
+// Sets the attempt's median size and puts the default back on every way out.
+struct MedianOfAttempts {
+  ~MedianOfAttempts() { OCR_PASS::set_median(OCR_PASS::DEFAULT_MEDIAN); }
+};
+
+// The pages of need that the first attempt read as scans: OCR'd, and mostly
+// picture. A page drawn from its own content (a text page whose layer is
+// junk or damaged) renders the same at every clean-up, so a further attempt
+// cannot read it differently; nor can it read a page whose OCR failed.
+std::vector<int> scanned_pages(const models::Statement& first, const std::vector<int>& need) {
+  const std::set<int> ocr(first.ocr_pages.begin(), first.ocr_pages.end());
+  std::vector<int> out;
+  for (int page : need)
+    if (ocr.count(page + 1) && !first.vector_pages.count(page + 1)) out.push_back(page);
+  return out;
+}
+
+// An amount taken from the balance change checks out by its making: it proves nothing.
+bool proven(const models::StatementTxn& t) {
+  return t.balance_ok == true && !t.note.contains(QLatin1String(validate::AMOUNT_NOT_READ));
+}
+
+}  // namespace
+
+int _lines_ok(const models::Statement& st) {
+  int ok = 0;
+  for (const auto& t : st.txns)
+    if (proven(*t)) ++ok;
+  for (const auto& row : st.schedule)
+    if (row.contains("check") && row["check"] == "OK") ++ok;
+  return ok;
+}
+
+std::vector<int> _unclear_pages(const models::Statement& st, const std::vector<int>& need) {
+  if (st.txns.empty()) return need;
+  const std::set<int> needed(need.begin(), need.end());
+  std::set<int> bad;
+  std::set<int> pages_begun;
+  for (const auto& t : st.txns) {
+    // A page's first line fails too where the page before lost its last lines.
+    const bool first_on_page = pages_begun.insert(t->page).second;
+    if (proven(*t) || t->page <= 0) continue;
+    if (needed.count(t->page - 1)) bad.insert(t->page - 1);
+    if (first_on_page && needed.count(t->page - 2)) bad.insert(t->page - 2);
+  }
+  return {bad.begin(), bad.end()};
+}
+
+namespace {
+
+// The pages OCR'd for attempt k: the first attempt reads every page that
+// needs OCR into base; later ones read the pages bad (left unclear by the
+// attempt before) and take the rest from base.
+PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement* last, const std::vector<int>& need,
+                     const std::vector<int>& bad, const QString& pdf_path, const std::optional<QString>& password,
+                     int res, int med, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
+                     StretchedPages& stretched) {
+  if (!base) {
+    base = ocr_pages(pdf_path, need, res, med, tesseract_cmd, password, ocr_lang,
+                     scanned_label(pdf_path, password, need.size()), &stretched);
+    return *base;
+  }
+  _ev(QStringLiteral("pass"),
+      QStringLiteral("Poor scan - reading %1 unclear page(s) again with stronger image cleanup (attempt %2 of %3).")
+          .arg(bad.size())
+          .arg(k + 1)
+          .arg(OCR_PASSES.size()));
+  PreOcr pre = *base;
+  // Where the failing lines leave most of a page checked out, only their
+  // strips are read again; the other unclear pages are read whole.
+  std::vector<int> whole;
+  std::map<int, std::vector<Strip>> strips;
+  for (int page : bad) {
+    const auto it = base->find(page);
+    std::vector<Strip> found;
+    if (it != base->end() && it->second.ok()) {
+      try {
+        found = _failing_strips(*last, page + 1, stretched.get(page, res).height() * 72.0 / res);
+      } catch (const std::exception&) {
+        found.clear();  // the whole-page read meets the failure and records it
+      }
+    }
+    if (found.empty())
+      whole.push_back(page);
+    else
+      strips.emplace(page, std::move(found));
+  }
+  std::vector<std::pair<int, std::vector<Strip>>> parts(strips.begin(), strips.end());
+  // Strips at a high resolution take long: without a count the window would
+  // sit on the last step's "finishing".
+  int done = 0;
+  if (!parts.empty()) _ev(QStringLiteral("count"), done, int(parts.size()), STRIPS_LABEL);
+  _on_ocr_workers(
+      parts.size(),
+      [&](std::size_t i) {
+        const auto& [page, bands] = parts[i];
+        try {
+          pre.at(page).page = _reread_strips(base->at(page).page, bands, pdf_path, page, res, med, password, ocr_lang,
+                                          &stretched);
+        } catch (const std::exception& e) {
+          // The first reading of the page stands.
+          qCDebug(extract_log, "strip re-read of page %d skipped: %s", page + 1, e.what());
+        }
+      },
+      [&](std::size_t) { _ev(QStringLiteral("count"), ++done, int(parts.size()), STRIPS_LABEL); });
+  if (!whole.empty())
+    for (auto& [page, result] :
+         ocr_pages(pdf_path, whole, res, med, tesseract_cmd, password, ocr_lang, AGAIN_LABEL, &stretched))
+      pre[page] = std::move(result);
+  return pre;
+}
+
+// The index of the reading with the best quality score (the earliest of
+// equal ones) and that score.
+std::pair<std::size_t, double> best_of(const std::vector<models::Statement>& readings) {
+  std::size_t most = 0;
+  for (const auto& r : readings) most = std::max(most, r.txns.size());
+  std::pair<std::size_t, double> best{0, -1.0};
+  for (std::size_t i = 0; i < readings.size(); ++i) {
+    const double score = validate::quality_score(readings[i], int(most));
+    if (score > best.second) best = {i, score};
+  }
+  return best;
+}
+
+// The cells of the lines whose running balance fails, read again on their
+// own at the attempt's resolution, stacked into few engine runs: a misread
+// digit then costs a fraction of a page's OCR instead of another attempt
+// over whole pages. May not fail the reading.
+void reread_failing_cells(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
+                          const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages& stretched) {
+  try {
+    _repair_amounts(st, pdf_path, password, tesseract_cmd, dpi, &stretched, CellReads::Stacked);
+  } catch (const std::exception& e) {
+    qCDebug(extract_log, "cell re-read skipped: %s", e.what());
+  }
+}
+
+// The amount repair and the narration re-read; neither may fail the reading.
+// The kept reading's failing cells are read stacked, as in the attempts, and
+// the pages keep the turns the attempts found.
+void repair(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
+            const std::optional<QString>& tesseract_cmd, StretchedPages& stretched) {
+  try {
+    _repair_amounts(st, pdf_path, password, tesseract_cmd, AMOUNT_REPAIR_DPI, &stretched, CellReads::Stacked);
+  } catch (const std::exception& e) {
+    qCDebug(extract_log, "amount repair skipped: %s", e.what());
+  }
+  try {
+    _reread_narrations(st, pdf_path, password, tesseract_cmd, NARRATION_REREAD_DPI, &stretched);
+  } catch (const std::exception& e) {
+    qCDebug(extract_log, "narration re-read skipped: %s", e.what());
+  }
+}
+
+}  // namespace
+
+models::Statement _best_reading(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
+                                int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang) {
+  std::vector<int> need;
+  PageTexts text;  // what the classifier read, so the passes need not read the pages again
+  bool classified = true;
+  try {
+    need = ocr_needed_pages(pdf_path, password, ocr, &text);
+  } catch (...) {
+    // Without the classifier every pass decides page by page.
+    classified = false;
+    need.clear();
+    text.clear();
+  }
+  _cache_cleanup();
+  // The look, the attempts and the re-reads at the same resolution render and stretch each page once.
+  StretchedPages stretched(pdf_path, password);
+  std::optional<QString> old_ocr;
+  if (!need.empty()) {
+    old_ocr = old_tesseract_warning(tesseract_version(tesseract_cmd));
+    if (old_ocr) _ev(QStringLiteral("pass"), *old_ocr);
+    // The file is open and its pages known: the OCR that follows is reading its pages.
+    _ev(QStringLiteral("step"), 1);
+    // Every page a scan: a form or letter is told from the top of its pages
+    // read small, before any page is OCR'd in full, unless a text layer shows
+    // a table already.
+    if (classified && ocr != QLatin1String("always") && need.size() == text.size() &&
+        std::none_of(text.begin(), text.end(),
+                     [](const auto& page) { return _text_layer_shows_a_table(page.second.words); }) &&
+        _first_look_not_a_statement(stretched, dpi, need, tesseract_cmd, ocr_lang))
+      throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
+  }
+
+  std::vector<models::Statement> readings;
+  QStringList tried;
+  std::optional<PreOcr> base;
+  PreOcr ocr_instead;  // text pages read by OCR instead, once for all attempts
+  int most_ok = 0;     // the most lines an attempt so far proved
+  {
+    MedianOfAttempts restore;
+    for (int k = 0; k < int(OCR_PASSES.size()); ++k) {
+      const auto [med, pdpi] = OCR_PASSES[std::size_t(k)];
+      const int res = pdpi.value_or(dpi);
+      OCR_PASS::set_median(med);
+      std::optional<PreOcr> pre;
+      if (!need.empty()) {
+        const models::Statement* last = readings.empty() ? nullptr : &readings.back();
+        const std::vector<int> bad = last ? _unclear_pages(*last, need) : need;
+        // Pages whose lines all check out read the same however they are cleaned.
+        if (bad.empty()) break;
+        pre = attempt_pages(k, base, last, need, bad, pdf_path, password, res, med, tesseract_cmd, ocr_lang,
+                            stretched);
+      } else if (k != 0)
+        _ev(QStringLiteral("pass"),
+            QStringLiteral("Poor scan - reading again with stronger image cleanup (attempt %1 of %2).")
+                .arg(k + 1)
+                .arg(OCR_PASSES.size()));
+      // Without pages to OCR this is the only pass: it may have the pages themselves.
+      PageTexts pass_text = need.empty() ? std::move(text) : text;
+      models::Statement st =
+          _extract_pass(pdf_path, password, ocr, res, tesseract_cmd, ocr_lang, pre ? &*pre : nullptr, &pass_text,
+                        &stretched, &ocr_instead);
+      // A scanned form or letter: every further attempt would OCR it again for nothing.
+      if (k == 0 && base && int(st.ocr_pages.size()) >= st.pages && _not_a_statement(st, *base))
+        throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
+      if (!st.ocr_pages.empty() && !all_check_out(st, _lines_ok(st)))
+        reread_failing_cells(st, pdf_path, password, tesseract_cmd, res, stretched);
+      const int ok = _lines_ok(st);
+      tried << QStringLiteral("cleanup %1, %2 dpi: %3/%4 lines check out").arg(med).arg(res).arg(ok).arg(checkable(st));
+      qCDebug(extract_log, "attempt %d: %s", k + 1, qPrintable(tried.back()));
+      // A text statement's pages OCR'd in place of a layer that held no table
+      // are read once: the further attempts are for scans.
+      // An attempt that proves no more lines than the best before it shows the
+      // clean-up is not what the unclear lines lack: the further ones, at much
+      // the same cost, are not run.
+      if (k == 0) need = scanned_pages(st, need);
+      const bool stop = st.ocr_pages.empty() || all_check_out(st, ok) || (classified && need.empty()) ||
+                        (k > 0 && ok <= most_ok);
+      most_ok = std::max(most_ok, ok);
+      readings.push_back(std::move(st));
+      if (stop) break;
+    }
+  }
+
+  const auto [chosen, score] = best_of(readings);
+  models::Statement st = std::move(readings[chosen]);
+  if (readings.size() > 1)
+    st.warnings << QStringLiteral(
+                       "Poor scan: read %1 times with different image cleanup; kept reading %2 (%3, quality %4%).")
+                       .arg(readings.size())
+                       .arg(chosen + 1)
+                       .arg(tried[qsizetype(chosen)])
+                       .arg(std::nearbyint(score * 100), 0, 'f', 0);
+  repair(st, pdf_path, password, tesseract_cmd, stretched);
+  if (old_ocr) st.warnings.prepend(*old_ocr);
+  return st;
+}
+
+}  // namespace zel::extractor

@@ -1,0 +1,123 @@
+#include "zel/extractor/reading/first_look.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "zel/extractor/basics/extract_log.h"
+#include "zel/extractor/images/grey_image.h"
+#include "zel/extractor/images/page_images.h"
+#include "zel/extractor/layout/heading_search.h"
+#include "zel/extractor/ocr/image_ocr.h"
+#include "zel/extractor/ocr/ocr_engine.h"
+#include "zel/extractor/ocr/page_ocr.h"
+#include "zel/extractor/pass/page_content.h"
+
+namespace zel::extractor {
+
+namespace {
+
+// Fewer words than this, or a lower mean confidence, is too little to refuse a file on.
+constexpr int FEWEST_WORDS = 10;
+constexpr double LEAST_MEAN_CONFIDENCE = 70;
+// A statement's top half shows more amounts than this (an opening balance and a first line at least).
+constexpr int FEW_AMOUNTS = 1;
+
+// The look ends halfway down the page, often just below the table's heading,
+// before the rows that would name its date column.
+bool has_heading(const std::vector<Line>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (_try_header(lines, i) || _heading_awaiting_its_rows(lines[i])) return true;
+  return false;
+}
+
+std::vector<Word> top_half_words(StretchedPages& stretched, int dpi, int pno, const QString& ocr_lang) {
+  const QImage page = stretched.get(pno, dpi);
+  const int look_dpi = std::min(dpi, FIRST_LOOK_DPI);
+  const int top = (page.height() + 1) / 2;
+  // The top half read in place, without a copy of it.
+  const QImage half(page.constBits(), page.width(), top, page.bytesPerLine(), QImage::Format_Grayscale8);
+  const auto at_look = [&](int pixels) { return std::max(1, int(std::lround(double(pixels) * look_dpi / dpi))); };
+  const QImage look = look_dpi == dpi ? half : _reduced(half, at_look(page.width()), at_look(top));
+  const QString options = QStringLiteral("--oem 1 --psm %1").arg(OCR_PSM);
+  return _item_words(_engine_words(look, ocr_lang, options), look_dpi, {});
+}
+
+// A text layer's rows line up when at least this many in a run (lines of
+// fewer cells between them, such as wrapped narrations, aside) each share
+// this many cell edges with the row above. A cell is a run of words with
+// gaps narrower than a column's: a line of prose is one cell.
+constexpr std::size_t TABLE_ROWS = 5;
+constexpr std::size_t ROW_CELLS = 4;
+constexpr int SHARED_EDGES = 3;
+constexpr double CELL_GAP = 6.0;    // points
+constexpr double EDGE_SLACK = 2.0;  // points
+
+struct Cell {
+  double x0, x1;
+};
+
+std::vector<Cell> cells_of(Line line) {
+  std::sort(line.begin(), line.end(), [](const Word& a, const Word& b) { return a.x0 < b.x0; });
+  std::vector<Cell> cells;
+  for (const Word& w : line) {
+    if (!cells.empty() && w.x0 - cells.back().x1 < CELL_GAP)
+      cells.back().x1 = std::max(cells.back().x1, w.x1);
+    else
+      cells.push_back(Cell{w.x0, w.x1});
+  }
+  return cells;
+}
+
+// Cells of row that start or end where a cell of the row above does: a
+// table's dates and narrations start in line, its amounts end in line.
+int shared_edges(const std::vector<Cell>& above, const std::vector<Cell>& row) {
+  int shared = 0;
+  for (const Cell& c : row)
+    shared += std::any_of(above.begin(), above.end(), [&](const Cell& a) {
+      return std::abs(a.x0 - c.x0) <= EDGE_SLACK || std::abs(a.x1 - c.x1) <= EDGE_SLACK;
+    });
+  return shared;
+}
+
+}  // namespace
+
+bool _text_layer_shows_a_table(const std::vector<Word>& words) {
+  std::vector<Cell> above;
+  std::size_t run = 0;
+  for (const Line& line : _group_lines(words)) {
+    std::vector<Cell> row = cells_of(line);
+    if (row.size() < ROW_CELLS) continue;
+    run = shared_edges(above, row) >= SHARED_EDGES ? run + 1 : 1;
+    if (run >= TABLE_ROWS) return true;
+    above = std::move(row);
+  }
+  return false;
+}
+
+bool _looks_unlike_a_statement(const std::vector<Word>& words) {
+  if (int(words.size()) < FEWEST_WORDS) return false;
+  double confidence = 0;
+  for (const Word& w : words) confidence += w.conf;
+  if (confidence / double(words.size()) < LEAST_MEAN_CONFIDENCE) return false;
+  const std::vector<Line> lines = _group_lines(words);
+  return page_content(words).amounts <= FEW_AMOUNTS && dated_lines(lines) == 0 && !has_heading(lines);
+}
+
+bool _first_look_not_a_statement(StretchedPages& stretched, int dpi, const std::vector<int>& pages,
+                                 const std::optional<QString>& tesseract_cmd, const QString& ocr_lang) {
+  if (pages.empty()) return false;
+  try {
+    const auto found = _find_tesseract(tesseract_cmd);
+    if (!found || found->isEmpty() || !_engine_version(*found)) return false;
+    set_engine_cmd(*found);
+    _low_priority_tesseract();
+    for (int pno : pages)
+      if (!_looks_unlike_a_statement(top_half_words(stretched, dpi, pno, ocr_lang))) return false;
+    return true;
+  } catch (const std::exception& e) {
+    qCDebug(extract_log, "first look skipped: %s", e.what());
+    return false;
+  }
+}
+
+}  // namespace zel::extractor

@@ -1,0 +1,39 @@
+#pragma once
+// A cheap look at a scan before its pages are OCR'd in full: the top half of
+// each page read at a low resolution, so that a scanned form or letter is
+// refused in seconds rather than after a full-page OCR of every page.
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "zel/extractor/basics/words.h"
+
+namespace zel::extractor {
+
+class StretchedPages;
+
+// The resolution of the look: enough for the engine to read a statement's
+// dates and amounts, a sixteenth of a full page's pixels at 300 dpi per half page.
+inline constexpr int FIRST_LOOK_DPI = 150;
+
+// True when the words, read clearly enough to trust, show nothing a statement
+// page's top half holds: no table heading, no line starting with a date and
+// carrying an amount, no more than one amount. Words read poorly or few
+// leave it undecided (false): the full reading decides then.
+bool _looks_unlike_a_statement(const std::vector<Word>& words);
+
+// True when the words of a page's text layer stand in rows that line up in
+// columns, as a statement's table does: a layer of junk that no font maps to
+// letters still keeps its words in their places, so such a page needs no
+// look to be told from a form or letter.
+bool _text_layer_shows_a_table(const std::vector<Word>& words);
+
+// True when the top half of every page (0-based indexes), looked at in turn,
+// looks unlike a statement; stops at the first page that may be one. The
+// pages are those the reading renders at dpi (kept in stretched for its first
+// attempt), brought down to the look's resolution: a statement's pages are
+// not rendered twice. An engine or render failure leaves it undecided (false).
+bool _first_look_not_a_statement(StretchedPages& stretched, int dpi, const std::vector<int>& pages,
+                                 const std::optional<QString>& tesseract_cmd, const QString& ocr_lang);
+
+}  // namespace zel::extractor
