@@ -46,7 +46,9 @@ QString density(const services::Settings& settings) {
 // Keeps a box laid over the grid's rows as large as the rows' viewport.
 class CoverViewport : public QObject {
  public:
-  CoverViewport(QWidget* cover, QWidget* viewport) : QObject(cover), cover_(cover) { viewport->installEventFilter(this); }
+  CoverViewport(QWidget* cover, QWidget* viewport) : QObject(cover), cover_(cover) {
+    viewport->installEventFilter(this);
+  }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Resize) cover_->setGeometry(static_cast<QWidget*>(watched)->rect());
     return false;

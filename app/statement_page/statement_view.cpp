@@ -395,7 +395,8 @@ void StatementView::update_counts() {
   }
   if (_c_diff) {
     const auto& lines = st.txns;
-    _c_diff->setToolTip(difference_tip(bb, exp, lines.empty() ? std::nullopt : std::optional<QDate>(lines.back()->date)));
+    _c_diff->setToolTip(
+        difference_tip(bb, exp, lines.empty() ? std::nullopt : std::optional<QDate>(lines.back()->date)));
   }
 
   const int n_post = ready + matched;

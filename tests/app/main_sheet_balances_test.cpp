@@ -19,6 +19,6 @@ TEST_F(OpeningTest, ASheetsOpeningBalanceRowCountsAsInTheFile) {
   w.opening().load_pdf(csv);
   ASSERT_TRUE(w.document().session());
   ASSERT_TRUE(w.document().session()->statement.opening_balance);
-  EXPECT_TRUE(w.statement_view().status_pill()->text().startsWith("⚠  Closing balance not in the file - check totals"))
-      << w.statement_view().status_pill()->text().toStdString();
+  const QString pill = w.statement_view().status_pill()->text();
+  EXPECT_TRUE(pill.startsWith("⚠  Closing balance not in the file - check totals")) << pill.toStdString();
 }

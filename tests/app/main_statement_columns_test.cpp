@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 
@@ -183,8 +184,8 @@ TEST_F(ColumnsFit, ABannerLeavesTheRegisterItsRowsAt125And150Percent) {
     }
     EXPECT_GE(whole, rows);
     EXPECT_EQ(window->statement_view().banner_text()->text(), words) << "the words themselves are kept";
-    EXPECT_LE(window->statement_view().banner_btn()->mapTo(page, QPoint(window->statement_view().banner_btn()->width(), 0)).x(),
-              page->width());
+    QPushButton* button = window->statement_view().banner_btn();
+    EXPECT_LE(button->mapTo(page, QPoint(button->width(), 0)).x(), page->width());
   }
   // Cramped, on one line; with height to spare, wrapped and whole.
   on_laptop(125);

@@ -441,7 +441,8 @@ TEST_F(StatementViewTest, TheDifferenceFigureSaysWhatItIs) {
                                  "bank reconciliation shows in a taller window.");
   s->meta.book_balance_before = dec("58650.00");
   show(win, s);
-  EXPECT_TRUE(diff->toolTip().startsWith("Tally's books and the statement agree at the statement's end (" + end + ")."));
+  EXPECT_TRUE(
+      diff->toolTip().startsWith("Tally's books and the statement agree at the statement's end (" + end + ")."));
 }
 
 // The banner over books that hold nothing tells what to check, not where the raw reply was saved.
@@ -455,7 +456,8 @@ TEST_F(StatementViewTest, TheEmptyBooksBannerLeavesTheReplyFileToTheNotes) {
   s->problems = {problem};
   show(win, s);
   const QString banner = win.statement_view().banner_text()->text();
-  EXPECT_TRUE(banner.contains("Check that the company is open and has entries in this period. If the books")) << banner.toStdString();
+  EXPECT_TRUE(banner.contains("Check that the company is open and has entries in this period. If the books"))
+      << banner.toStdString();
   EXPECT_FALSE(banner.contains("tally_raw")) << banner.toStdString();
   EXPECT_TRUE(win.statement_view().notes().contains(problem));
 }

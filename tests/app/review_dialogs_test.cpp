@@ -295,7 +295,8 @@ TEST_F(ReviewDialogs, TheFieldsShowUnderThePageOnALaptop) {
     ASSERT_TRUE(body);
     for (QLineEdit* field : {d.date(), d.debit(), d.credit(), d.bal(), d.narr()}) {
       const QRect at(field->mapTo(body->viewport(), QPoint(0, 0)), field->size());
-      EXPECT_TRUE(body->viewport()->rect().contains(at)) << at.y() << "+" << at.height() << " in " << body->viewport()->height();
+      EXPECT_TRUE(body->viewport()->rect().contains(at))
+          << at.y() << "+" << at.height() << " in " << body->viewport()->height();
     }
     d.done(QDialog::Rejected);
   }

@@ -42,9 +42,10 @@ std::vector<zel::models::Match> june_rows() {
           rc::REVIEW),
   };
   for (int i = 6; i <= 30; ++i)
-    rows.push_back(row(line(i, june(9 + i % 20), QStringLiteral("UPI/DR/5142%1/SWIGGY LIMITED/YESB/swiggy@yesbank").arg(i),
-                            "349", "0", "5865041.50"),
-                       rc::NEW_VOUCHER, i % 3 ? QStringLiteral("Staff Welfare") : QString()));
+    rows.push_back(
+        row(line(i, june(9 + i % 20), QStringLiteral("UPI/DR/5142%1/SWIGGY LIMITED/YESB/swiggy@yesbank").arg(i), "349",
+                 "0", "5865041.50"),
+            rc::NEW_VOUCHER, i % 3 ? QStringLiteral("Staff Welfare") : QString()));
   return rows;
 }
 
