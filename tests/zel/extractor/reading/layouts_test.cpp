@@ -49,6 +49,15 @@ TEST_P(TextLayouts, ReadEveryLineExactlyWithNoLineInReview) {
     EXPECT_EQ(st.opening_balance, gen.opening);
   }
   EXPECT_EQ(st.closing_balance, gen.truth.back().balance);
+  // The bank's own numbers for its lines are kept as printed: the user finds a line by them.
+  if (!layout.serial_heading.isEmpty())
+    for (std::size_t i = 1; i < st.txns.size(); ++i) {
+      const auto serial = [&](std::size_t k) {
+        return QString::fromStdString(st.txns[k]->raw.value("serial", "")).toInt();
+      };
+      EXPECT_GT(serial(i - 1), 0) << "line " << i;
+      EXPECT_EQ(serial(i), serial(i - 1) + 1) << "line " << i + 1;
+    }
 }
 
 // Narrations name the banks money came from, by name and by IFSC; the
