@@ -28,7 +28,7 @@ AddLineDialog::AddLineDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
                                           "date and narration from %3. If two lines are missing, enter the first "
                                           "one - the rest stays as a missing line.")
                                .arg(t.debit.is_zero() ? QStringLiteral("deposit") : QStringLiteral("withdrawal"),
-                                    grouped(t.amount()), source)
+                                    western(t.amount()), source)
                          : QStringLiteral("Enter the line exactly as printed on the statement."));
     }
   }

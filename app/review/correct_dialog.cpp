@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "app/review/source_strip.h"
-#include "app/rows/money.h"
 #include "app/services/prompts.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
@@ -66,10 +65,7 @@ QDate read_date(const QString& text) {
 
 }  // namespace
 
-QString grouped(const zel::Decimal& d) {
-  const QString text = rows::money(d);
-  return text.isEmpty() ? (d.sign() < 0 ? QStringLiteral("-0.00") : QStringLiteral("0.00")) : text;
-}
+QString western(const zel::Decimal& d) { return d.fixed(2, true); }
 
 QString line_name(const zel::models::StatementTxn& t) {
   // A spreadsheet line is found by its row in the file.
@@ -241,14 +237,14 @@ void CorrectDialog::_check() {
   const zel::Decimal expected = *prev_ + v.credit - v.debit;
   const zel::Decimal diff = *v.balance - expected;
   const QString sum = QStringLiteral("%1 + %2 \u2212 %3 = %4")
-                          .arg(grouped(*prev_), grouped(v.credit), grouped(v.debit), grouped(expected));
+                          .arg(western(*prev_), western(v.credit), western(v.debit), western(expected));
   if (diff.abs() < AGREE_BELOW) {
     msg_->setText(span(theme::CREDIT, QStringLiteral("\u2713 Balance agrees: ") + sum));
     return;
   }
   msg_->setText(span(theme::AMBER, QStringLiteral("Balance still differs: %1, balance shown %2 (difference %3). You "
                                                   "can still save; the line stays in Review.")
-                                       .arg(sum, grouped(*v.balance), grouped(diff))));
+                                       .arg(sum, western(*v.balance), western(diff))));
 }
 
 void CorrectDialog::_focus_moved(QWidget*, QWidget* now) {

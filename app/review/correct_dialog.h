@@ -78,9 +78,9 @@ class CorrectDialog : public QDialog {
   QMetaObject::Connection focus_link_;
 };
 
-// 12,34,567.89 (0.00 for zero): amounts in these dialogs' texts, grouped as
-// the rest of the window groups them.
-QString grouped(const zel::Decimal& d);
+// 1,234,567.89: amounts in these dialogs' texts, in groups of three digits
+// as the balance check prints them.
+QString western(const zel::Decimal& d);
 // The line as the user finds it on their statement: "Row 14" of a
 // spreadsheet, "Line 12" by the serial number the bank printed, else by its
 // place among the lines read.

@@ -153,11 +153,11 @@ TEST_F(ReviewDialogs, LiveBalanceCheck) {
        "Balance still differs: 1,000.00 + 0.00 " + MINUS +
            " 100.00 = 900.00, balance shown 899.98 (difference -0.02). You can still save; the line stays in Review.",
        true},
-      // Grouped as the window groups amounts.
+      // In groups of three digits, negative amounts with a leading minus.
       {"overdrawn", "-1500000.00", "250", "", "-1500250", CREDIT,
-       "\u2713 Balance agrees: -15,00,000.00 + 0.00 " + MINUS + " 250.00 = -15,00,250.00", true},
+       "\u2713 Balance agrees: -1,500,000.00 + 0.00 " + MINUS + " 250.00 = -1,500,250.00", true},
       {"crores", "93438272.31", "", "1000", "93439272.31", CREDIT,
-       "\u2713 Balance agrees: 9,34,38,272.31 + 1,000.00 " + MINUS + " 0.00 = 9,34,39,272.31", true},
+       "\u2713 Balance agrees: 93,438,272.31 + 1,000.00 " + MINUS + " 0.00 = 93,439,272.31", true},
       {"no amounts", "1000.00", "", "", "", DEBIT, "enter either a withdrawal or a deposit", false},
       {"both amounts", "1000.00", "5", "5", "", DEBIT, "enter either a withdrawal or a deposit", false},
       {"negative", "1000.00", "-5", "", "", DEBIT, "amounts cannot be negative", false},
