@@ -205,22 +205,29 @@ TEST(Validate, DayEndBalancesCheckTheDayAsAGroup) {
 
 // A line without a balance whose group the balances would close is still a
 // line whose balance was not read, unless the statement prints balances at
-// day ends only and the line belongs to the day whose balance closes it.
+// day ends only and the line belongs to the day whose balance closes it, or
+// the line shares the day and the page of the line whose balance closes it
+// (one balance for lines posted together). A balance lost beneath a page's
+// footer is closed only by the next page's lines.
 TEST(Validate, ALineWhoseBalanceWasNotReadIsUnproven) {
   struct Case {
     const char* what;
     int unread_day, closing_day, last_day;  // days of April
+    int closing_page;
     bool proven;
   };
-  for (const Case& c : {Case{"day-end balances, the closing line's day", 2, 2, 3, true},
-                        Case{"day-end balances, another day than the closing line's", 1, 2, 3, false},
-                        Case{"a balance printed on a line followed by its own day", 2, 2, 2, false}}) {
+  for (const Case& c : {Case{"day-end balances, the closing line's day", 2, 2, 3, 1, true},
+                        Case{"day-end balances, another day than the closing line's", 1, 2, 3, 1, false},
+                        Case{"one balance for two lines of a day", 2, 2, 2, 1, true},
+                        Case{"closed on the next page", 2, 2, 2, 2, false},
+                        Case{"closed by another day's line", 1, 2, 2, 1, false}}) {
     Statement st;
     st.opening_balance = d("1000.00");
     st.txns = {line(1, "100.00", "", "900.00", QDate(2025, 3, 31)),
                line(2, "", "300.00", "", QDate(2025, 4, c.unread_day)),
                line(3, "50.00", "", "1150.00", QDate(2025, 4, c.closing_day)),
                line(4, "", "10.00", "1160.00", QDate(2025, 4, c.last_day))};
+    st.txns[2]->page = st.txns[3]->page = c.closing_page;
     validate(st, kToday);
     EXPECT_EQ(st.txns[1]->balance_ok == true, c.proven) << c.what;
     EXPECT_EQ(st.txns[1]->status, c.proven ? "ok" : "review") << c.what;

@@ -287,16 +287,19 @@ bool day_end_balances(const std::vector<std::shared_ptr<StatementTxn>>& lines) {
   return true;
 }
 
-// Lines without their own balance followed by one with a printed balance,
-// as banks that print a balance only on the day's last line show them: the
-// group is checked as one (balance before + deposits - withdrawals = balance
-// after). Each such line maps to none when its group holds, else to the
-// difference. Only a line of the day whose balance closes the group is
-// such a line; any other line without a balance had its balance not read.
-std::unordered_map<const StatementTxn*, std::optional<Decimal>> day_end_groups(
+// Lines without their own balance followed by one with a printed balance:
+// the group is checked as one (balance before + deposits - withdrawals =
+// balance after), and its lines map to none when it holds, else to the
+// difference. Banks print one balance for the lines of a day where the
+// statement prints day-end balances, and some print one for the lines of a
+// day posted together: a group of the closing line's day and page is such a
+// group. Any other line without a balance had its balance not read: one
+// printed beneath a page's footer is lost with its page, and only the next
+// page's lines close its group.
+std::unordered_map<const StatementTxn*, std::optional<Decimal>> balance_groups(
     const std::vector<std::shared_ptr<StatementTxn>>& lines, std::optional<Decimal> running) {
   std::unordered_map<const StatementTxn*, std::optional<Decimal>> out;
-  if (!day_end_balances(lines)) return out;
+  const bool day_end = day_end_balances(lines);
   std::vector<const StatementTxn*> group;
   std::optional<Decimal> before = running;
   Decimal moved;
@@ -313,12 +316,15 @@ std::unordered_map<const StatementTxn*, std::optional<Decimal>> day_end_groups(
       moved += t.credit - t.debit;
       continue;
     }
-    const bool same_day =
-        std::all_of(group.begin(), group.end(), [&t](const StatementTxn* member) { return member->date == t.date; });
+    const auto all = [&group](auto same) { return std::all_of(group.begin(), group.end(), same); };
+    const bool same_day = all([&t](const StatementTxn* member) { return member->date == t.date; });
+    const bool same_page = all([&t](const StatementTxn* member) { return member->page == t.page; });
     if (before && !group.empty() && same_day) {
       const Decimal difference = *t.balance - (*before + moved + t.credit - t.debit);
       const bool holds = difference.abs() < TOL;
-      for (const StatementTxn* member : group) out[member] = holds ? std::nullopt : std::optional<Decimal>(difference);
+      if (day_end || (holds && same_page))
+        for (const StatementTxn* member : group)
+          out[member] = holds ? std::nullopt : std::optional<Decimal>(difference);
     }
     group.clear();
     before = t.balance;
@@ -340,7 +346,7 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
   std::optional<Decimal> running = st.opening_balance;
   const QDate tomorrow = today.addDays(1);
 
-  const auto day_end = day_end_groups(lines, st.opening_balance);
+  const auto groups = balance_groups(lines, st.opening_balance);
   const models::Period period = lines_period(st);
   const DateOrder order = date_order(lines);
   Run run;
@@ -368,8 +374,8 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
     if (!t.debit.is_zero() && !t.credit.is_zero())
       run.flag(t, "amount", "error", QStringLiteral("Both debit and credit on one line"), 40);
     if (t.balance && running && !note_has(t, AMOUNT_NOT_READ)) check_balance(run, lines, i, *running);
-    if (!t.balance && has_balances && day_end.count(&t)) {
-      const std::optional<Decimal> difference = day_end.at(&t);
+    if (!t.balance && has_balances && groups.count(&t)) {
+      const std::optional<Decimal> difference = groups.at(&t);
       if (!difference) {
         t.balance_ok = true;
       } else {
