@@ -71,13 +71,21 @@ struct Run {
 void lower(StatementTxn& t, int cost) { t.confidence = std::max(0, t.confidence - cost); }
 
 // A date not read or in the future is what the reading says of itself;
-// true when one of them was found.
-bool check_date(Run& run, StatementTxn& t, const QDate& tomorrow) {
-  if (date_not_read(t)) {
+// true when one of them was found. A value date standing in for a
+// transaction date not read is no doubt where `value_date_stands`.
+bool check_date(Run& run, StatementTxn& t, const QDate& tomorrow, bool value_date_stands) {
+  const bool stand_in = value_date_stands && note_has(t, VALUE_DATE_USED);
+  if (date_not_read(t) && !stand_in) {
     run.flag(t, "date", "error", QStringLiteral("Date not readable - check it"), 45);
   } else if (t.date > tomorrow) {
     run.flag(t, "date", "error", QStringLiteral("Date %1 is in the future").arg(day_text(t.date)), 45);
   } else {
+    if (stand_in)
+      run.flag(t, "date", "warning",
+               QStringLiteral("Transaction date not read: the value date %1 is used, the same day as the transaction "
+                              "date on this statement's other lines")
+                   .arg(day_text(t.date)),
+               0);
     return false;
   }
   return true;
@@ -333,6 +341,62 @@ std::unordered_map<const StatementTxn*, std::optional<Decimal>> balance_groups(
   return out;
 }
 
+bool amount_read(const StatementTxn& t) { return !note_has(t, AMOUNT_NOT_READ) && !note_has(t, AMOUNT_NOT_READ_LOWER); }
+
+// A line's amount and balance are proven when its printed balance follows
+// from the printed balance before it (the printed opening for the first
+// line) and the next printed balance follows from its own (the printed
+// closing for the last line): figures read apart agree twice over, which a
+// misread amount or balance does not.
+std::vector<bool> money_proven(const Statement& st) {
+  const auto& lines = st.txns;
+  const auto follows = [](const std::optional<Decimal>& before, const StatementTxn& t) {
+    return before && t.balance && !gaps::is_gap(t) && amount_read(t) &&
+           (*before + t.credit - t.debit - *t.balance).abs() < TOL;
+  };
+  std::vector<bool> proven(lines.size(), false);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const StatementTxn& t = *lines[i];
+    const bool after_gap = i > 0 && gaps::is_gap(*lines[i - 1]);
+    if (after_gap || !follows(i == 0 ? st.printed.opening : lines[i - 1]->balance, t)) continue;
+    proven[i] = i + 1 < lines.size() ? follows(t.balance, *lines[i + 1])
+                                     : st.printed.closing && (*st.printed.closing - *t.balance).abs() < TOL;
+  }
+  return proven;
+}
+
+// Each line's date lies between the dates of the lines read around it, in
+// the statement's date order.
+std::vector<bool> dates_between_neighbours(const std::vector<std::shared_ptr<StatementTxn>>& lines,
+                                           const DateOrder& order) {
+  const auto not_before = [&order](const QDate& a, const QDate& b) { return order.newest_first ? b <= a : a <= b; };
+  std::vector<bool> between(lines.size(), false);
+  const StatementTxn* previous = nullptr;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const StatementTxn& t = *lines[i];
+    if (gaps::is_gap(t)) continue;
+    std::size_t next = i + 1;
+    while (next < lines.size() && gaps::is_gap(*lines[next])) ++next;
+    between[i] = (!previous || not_before(previous->date, t.date)) &&
+                 (next == lines.size() || not_before(t.date, lines[next]->date));
+    previous = &t;
+  }
+  return between;
+}
+
+// The statement prints its value date on the transaction date's day: nine
+// lines in ten, or more, of those whose both dates were read show one day.
+bool value_date_is_transaction_date(const std::vector<std::shared_ptr<StatementTxn>>& lines) {
+  constexpr int FEWEST = 5;
+  int both = 0, same = 0;
+  for (const auto& t : lines) {
+    if (gaps::is_gap(*t) || !t->value_date || date_not_read(*t) || note_has(*t, VALUE_DATE_TAKEN)) continue;
+    ++both;
+    same += *t->value_date == t->date;
+  }
+  return both >= FEWEST && same * 10 >= both * 9;
+}
+
 }  // namespace
 
 std::vector<Issue> validate(Statement& st, const QDate& today) {
@@ -349,6 +413,9 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
   const auto groups = balance_groups(lines, st.opening_balance);
   const models::Period period = lines_period(st);
   const DateOrder order = date_order(lines);
+  const std::vector<bool> proven = money_proven(st);
+  const std::vector<bool> dates_hold = dates_between_neighbours(lines, order);
+  const bool value_dates_stand = value_date_is_transaction_date(lines);
   Run run;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     StatementTxn& t = *lines[i];
@@ -366,9 +433,14 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
       running = t.balance;
       continue;
     }
-    if (t.source == QLatin1String("ocr") && t.ocr_conf < 100 && !note_has(t, CORRECTED_BY_YOU))
+    // OCR's confidence in the words is the line's while its figures are
+    // unproven. Once the balances prove the amount and balance and the date
+    // keeps the order of the lines around it, what the words' confidence
+    // still speaks of is the narration, and the narration is no money.
+    const bool figures_hold = proven[i] && dates_hold[i];
+    if (t.source == QLatin1String("ocr") && t.ocr_conf < 100 && !note_has(t, CORRECTED_BY_YOU) && !figures_hold)
       t.confidence = std::min(t.confidence, round_even(t.ocr_conf) + 15);
-    const bool date_in_doubt = check_date(run, t, tomorrow);
+    const bool date_in_doubt = check_date(run, t, tomorrow, value_dates_stand && dates_hold[i]);
     check_amount(run, t);
     check_after_gap(run, lines, i);
     if (!t.debit.is_zero() && !t.credit.is_zero())
