@@ -8,6 +8,7 @@
 
 #include "zel/checks/gaps.h"
 #include "zel/checks/period_check.h"
+#include "zel/checks/period_skips.h"
 #include "zel/checks/printed_check.h"
 
 namespace zel::validate {
@@ -174,6 +175,23 @@ void check_balance(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, 
                  .arg(money(expected), money(*t.balance), money(difference)),
              45);
   }
+}
+
+// Where the statement skips a stretch of time its balance starts again: the
+// line after the skip is not checked against the one before, and the finding
+// says so. Returns how far the balance moved over the skip.
+Decimal note_skip(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, std::size_t i, const Decimal& running) {
+  StatementTxn& t = *lines[i];
+  std::size_t before = i - 1;
+  while (before > 0 && gaps::is_gap(*lines[before])) --before;
+  const Decimal moved = *t.balance - (running + t.credit - t.debit);
+  t.balance_ok.reset();
+  run.flag(t, "balance", "warning",
+           QStringLiteral("The statement skips from %1 to %2: no line is printed between them, and the balance does "
+                          "not carry over (difference %3)")
+               .arg(day_text(lines[before]->date), day_text(t.date), money(moved)),
+           0);
+  return moved;
 }
 
 // A payment, its reversal and the payment again return to one balance, so the
@@ -416,6 +434,8 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
   const std::vector<bool> proven = money_proven(st);
   const std::vector<bool> dates_hold = dates_between_neighbours(lines, order);
   const bool value_dates_stand = value_date_is_transaction_date(lines);
+  const std::set<const StatementTxn*> skipped = skipped_to(lines, st.pages_unread);
+  Decimal moved_over_skips;
   Run run;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     StatementTxn& t = *lines[i];
@@ -445,7 +465,10 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
     check_after_gap(run, lines, i);
     if (!t.debit.is_zero() && !t.credit.is_zero())
       run.flag(t, "amount", "error", QStringLiteral("Both debit and credit on one line"), 40);
-    if (t.balance && running && !note_has(t, AMOUNT_NOT_READ)) check_balance(run, lines, i, *running);
+    if (t.balance && running && skipped.count(&t))
+      moved_over_skips += note_skip(run, lines, i, *running);
+    else if (t.balance && running && !note_has(t, AMOUNT_NOT_READ))
+      check_balance(run, lines, i, *running);
     if (!t.balance && has_balances && groups.count(&t)) {
       const std::optional<Decimal> difference = groups.at(&t);
       if (!difference) {
@@ -483,12 +506,14 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
   check_duplicates(run, lines);
   check_order(run, lines, order);
   if (!lines.empty() && st.opening_balance && lines.back()->balance) {
-    const Decimal closing = *st.opening_balance + st.total_credit() - st.total_debit();
+    const Decimal closing = *st.opening_balance + st.total_credit() - st.total_debit() + moved_over_skips;
+    const QString sum = moved_over_skips.is_zero()
+                            ? QStringLiteral("Opening %1 + credits - debits = %2, but closing balance is %3")
+                            : QStringLiteral("Opening %1 + credits - debits + the balance's moves where the statement "
+                                             "skips = %2, but closing balance is %3");
     if ((closing - *lines.back()->balance).abs() >= TOL)
-      run.findings.push_back(Issue{"totals", "error",
-                                   QStringLiteral("Opening %1 + credits - debits = %2, but closing balance is %3")
-                                       .arg(money(*st.opening_balance), money(closing), money(*lines.back()->balance)),
-                                   0, 0});
+      run.findings.push_back(Issue{
+          "totals", "error", sum.arg(money(*st.opening_balance), money(closing), money(*lines.back()->balance)), 0, 0});
   }
   if (!lines.empty()) check_pages(run, lines, st.pages_unread);
   for (const FigureComparison& c : compare_printed(st))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zel/checks/period_skips.h"
 #include "zel/checks/validate.h"
 
 namespace zel::extractor {
@@ -248,6 +249,8 @@ void _validate_balances(Statement& st) {
 
   // A balance change gives an amount's side only when the order is known.
   const bool side_unknown = order_unknown(txns);
+  // Where the statement skips a stretch of time, its balance starts again.
+  const std::set<const StatementTxn*> skipped = validate::skipped_to(txns, st.pages_unread);
   int failed = 0;
   int derived = 0;
   for (std::size_t i = 0; i < txns.size(); ++i) {
@@ -261,7 +264,7 @@ void _validate_balances(Statement& st) {
       }
       continue;
     }
-    if (!running) {
+    if (!running || skipped.count(&t)) {
       running = t.balance;
       continue;
     }
