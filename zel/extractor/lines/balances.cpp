@@ -178,6 +178,24 @@ bool repair_lost_point(StatementTxn& t, const Decimal& running, bool before_chec
   return true;
 }
 
+// A scanned balance with its decimal point lost: read as whole rupees whose
+// digits are exactly the running total's, paise included ("114.58" read as
+// 11458). The running total is taken only where the balance before checked
+// out; three digits or more must agree, sign and all.
+bool repair_lost_balance_point(StatementTxn& t, const Decimal& running, bool before_checked) {
+  if (t.source != QLatin1String("ocr") || !before_checked) return false;
+  const Decimal expected = running + t.credit - t.debit;
+  const QString printed = t.balance->fixed(2);
+  if (!printed.endsWith(QLatin1String(".00")) || expected.abs() < Decimal(1)) return false;
+  QString digits = expected.fixed(2);
+  digits.remove(u'.');
+  if (printed.chopped(3) != digits) return false;
+  add_note(t, QStringLiteral("; balance misread as %1 - its digits are the running balance's, the decimal point lost")
+                  .arg(t.balance->fixed(2, true)));
+  t.balance = expected;
+  return true;
+}
+
 void check_line(StatementTxn& t, const Decimal& running, const StatementTxn* next, int& failed) {
   const Decimal exp = running + t.credit - t.debit;
   if (agree(exp, *t.balance)) {
@@ -280,8 +298,10 @@ void _validate_balances(Statement& st) {
       derived += t.balance_ok == true;
     } else {
       const StatementTxn* next = i + 1 < txns.size() ? txns[i + 1].get() : nullptr;
-      if (!agree(*running + t.credit - t.debit, *t.balance) && !repair_misread_run(txns, i, *running))
-        repair_lost_point(t, *running, i == 0 || txns[i - 1]->balance_ok == true, next);
+      const bool before_checked = i == 0 || txns[i - 1]->balance_ok == true;
+      if (!agree(*running + t.credit - t.debit, *t.balance) && !repair_misread_run(txns, i, *running) &&
+          !repair_lost_point(t, *running, before_checked, next))
+        repair_lost_balance_point(t, *running, before_checked);
       check_line(t, *running, next, failed);
     }
     running = t.balance;
