@@ -45,13 +45,6 @@ std::map<int, int> lines_by_page(const models::Statement& st, bool holding) {
   return out;
 }
 
-bool under_a_picture(textlayer::Document& doc, int pno) {
-  const auto [width, height] = doc.page_size(pno);
-  double pictures = 0;
-  for (const textlayer::Box& b : doc.images(pno)) pictures += std::abs((b.x1 - b.x0) * (b.bottom - b.top));
-  return pictures >= PICTURE_SHARE * width * height;
-}
-
 // The page's printed lines that start with a date or carry an amount: the
 // rows of a table without a balance column, however its layer misread them.
 int row_like_lines(textlayer::Document& doc, int pno) {
@@ -64,6 +57,13 @@ int row_like_lines(textlayer::Document& doc, int pno) {
 }
 
 }  // namespace
+
+double _picture_share(textlayer::Document& doc, int pno) {
+  const auto [width, height] = doc.page_size(pno);
+  double pictures = 0;
+  for (const textlayer::Box& b : doc.images(pno)) pictures += std::abs((b.x1 - b.x0) * (b.bottom - b.top));
+  return width * height > 0 ? pictures / (width * height) : 0.0;
+}
 
 bool _line_holds(const models::StatementTxn& t) {
   if (!t.date.isValid() || (t.debit.sign() > 0) == (t.credit.sign() > 0)) return false;
@@ -84,7 +84,7 @@ std::set<int> _layer_pages_in_doubt(const models::Statement& st, textlayer::Docu
     if (t->source == QLatin1String("text")) from_layer.insert(t->page);
   for (int page : from_layer) {
     try {
-      if (!under_a_picture(doc, page - 1)) continue;
+      if (_picture_share(doc, page - 1) < PICTURE_SHARE) continue;
       const int lines = read.at(page);
       const auto held = holding.find(page);
       const bool misread = held == holding.end() || held->second < lines || row_like_lines(doc, page - 1) > lines;

@@ -12,6 +12,9 @@
 
 namespace zel::extractor {
 
+// The share of the page (from 0) its pictures cover. Throws the reader's error.
+double _picture_share(textlayer::Document& doc, int pno);
+
 // The line holds what a statement line must: a date, one amount that moved,
 // and the side it moved to.
 bool _line_holds(const models::StatementTxn& t);

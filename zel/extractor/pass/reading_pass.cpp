@@ -39,12 +39,7 @@ QString error_text(const std::exception_ptr& error) {
   }
 }
 
-bool is_vector_page(textlayer::Document& doc, int pno) {
-  const auto [width, height] = doc.page_size(pno);
-  double pictures = 0;
-  for (const textlayer::Box& b : doc.images(pno)) pictures += std::abs((b.x1 - b.x0) * (b.bottom - b.top));
-  return pictures < VECTOR_PAGE_PICTURE_SHARE * width * height;
-}
+bool is_vector_page(textlayer::Document& doc, int pno) { return _picture_share(doc, pno) < VECTOR_PAGE_PICTURE_SHARE; }
 
 // The page's OCR words: from the pages read in advance when they hold it,
 // else read now. Either way the page's borders end in PAGE_RULES, and turn
