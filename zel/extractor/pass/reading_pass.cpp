@@ -318,7 +318,8 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
     return first;
   }
   in.text = nullptr;  // the first walk took the pages' readings out
-  const auto read_by_ocr = [&](const std::set<int>& pages) {
+  // The file is let go of before the last walk's statement is made.
+  const auto read_by_ocr = [&](const std::set<int>& pages, bool last) {
     PreOcr ocr_read = pre ? *pre : PreOcr{};
     for (int pno : pages) ocr_read[pno] = done.at(pno);
     PassState redo = fresh_pass(pdf_path, password, stretched, first.pages);
@@ -328,6 +329,7 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
     _ev(QStringLiteral("total"), redo.st.pages);
     note_order(redo.st, order);
     walk_pages(redo, *doc, redo_in, pages, order);
+    if (last) doc.reset();
     // A page whose layer is not text stays named where OCR reads no line from it either.
     for (int pno : pages) {
       const auto layer = ps.seen.find(pno + 1);
@@ -337,7 +339,7 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
     }
     return _finish_pass(redo);
   };
-  models::Statement second = read_by_ocr(again);
+  models::Statement second = read_by_ocr(again, in_doubt.empty());
   if (!in_doubt.empty()) {
     const std::set<int> better = _pages_ocr_reads_better(first, second, in_doubt);
     std::set<int> layer_kept;
@@ -346,7 +348,7 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
     if (!layer_kept.empty()) {
       for (int pno : layer_kept) again.erase(pno);
       if (again.empty()) return first;
-      second = read_by_ocr(again);
+      second = read_by_ocr(again, true);
     }
     if (!better.empty()) second.warnings << _layer_replaced_warning(better);
   }
