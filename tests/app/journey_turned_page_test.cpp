@@ -1,8 +1,9 @@
 // Scanned statements the reader turns to read them — one with its second page
 // upside down, one skewed by a few degrees, one whose pages lie sideways and
-// out of order — through the real window and the real OCR engine: the source strip and the correction dialog show each page
-// turned as the reader turned it, so the highlight of a line falls on that
-// line and the words picked there are the line's own.
+// out of order — through the real window and the real OCR engine: the source
+// strip and the correction dialog show each page turned as the reader turned
+// it, so the highlight of a line falls on that line and the words picked
+// there are the line's own.
 #include <gtest/gtest.h>
 
 #include <QStandardPaths>

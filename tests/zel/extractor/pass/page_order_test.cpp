@@ -38,7 +38,8 @@ TEST(PagePlace, WhatAPagePrintsThatPlacesIt) {
   EXPECT_EQ(place.last_balance, Decimal::from_text(u"14400.00"));
 
   // A number alone at the foot; a dated line without an amount places nothing.
-  const PagePlace foot = _page_place(lines({{"05/04/2024", "to", "30/04/2024"}, {"06/04/2024", "ATM", "500.00"}, {"- 3 -"}}));
+  const PagePlace foot =
+      _page_place(lines({{"05/04/2024", "to", "30/04/2024"}, {"06/04/2024", "ATM", "500.00"}, {"- 3 -"}}));
   EXPECT_EQ(foot.number, 3);
   EXPECT_EQ(foot.first, QDate(2024, 4, 6));
   EXPECT_FALSE(foot.brought_forward);
