@@ -148,14 +148,23 @@ bool well_formed_balance(const CellMap& cells, bool ocr) {
   return parse_utils::parse_amount(balance, ocr).first && pyre::search(separator, balance);
 }
 
+// A dated row that prints a balance and nothing moved: the opening or the
+// closing balance, which waits for no amount.
+bool balance_row(const QString& text) {
+  return found(OPENING_ROW, text) || found(SKIP_ROW, text) || closing_row(text);
+}
+
 // The last dated line still waits for its amounts: corporate prints put the
 // date (and a type code) on one text line and the amounts below it, with the
-// narration. Such amounts are that line's, not a line of its own.
+// narration, a long balance's digits sometimes left on the date line. Such
+// amounts are that line's, not a line of its own.
 bool awaiting_amounts(const PassState& ps) {
   for (auto it = ps.raw_rows.rbegin(); it != ps.raw_rows.rend(); ++it) {
     const RowRecord& row = **it;
-    if (any_amount(row.cells, TXN_AMOUNT_FIELDS) || !cell_text(row.cells, "balance").trimmed().isEmpty()) return false;
-    if (row.kind == QLatin1String("new")) return true;
+    if (any_amount(row.cells, TXN_AMOUNT_FIELDS)) return false;
+    const bool balance = !cell_text(row.cells, "balance").trimmed().isEmpty();
+    if (row.kind == QLatin1String("new")) return !balance || !balance_row(row.text);
+    if (balance) return false;
   }
   return false;
 }
@@ -246,7 +255,10 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
       if (!d) d = parse_utils::find_date_prefix(dcell).first;
       if (!d) d = date_without_year(ps, dtrim);
     }
-    if (!d && !cells.contains("date") && any_amount(cells, all_amount_fields()))
+    // A line without a date cell that starts with a date is a line of its own,
+    // unless the line above waits for its amounts: then that date is the
+    // value date printed at the start of the amounts' line.
+    if (!d && !cells.contains("date") && any_amount(cells, all_amount_fields()) && !awaiting_amounts(ps))
       d = parse_utils::find_date_prefix(is_ocr ? parse_utils::ocr_fix_date(text) : text).first;
     // A date printed once for all the lines of its day. On a scan the blank
     // cell may instead be a date the engine dropped, which nothing on the page

@@ -190,6 +190,32 @@ TEST(RowWalker, AmountsWithADateInAnotherColumnStartALine) {
   EXPECT_EQ(w.rows[0]->box, box);
 }
 
+// A dated line without amounts waits for them on the line below, even when
+// that line starts with its value date or the date line holds the balance's
+// digits; a dated opening row does not wait.
+TEST(RowWalker, ADatedLineWithoutAmountsTakesTheNextLineStartingWithAValueDate) {
+  const Line amounts = line(20, {{300, "02/04/2024"}, {360, "50.00"}, {500, "1,050.00"}});
+  struct Case {
+    const char* name;
+    Line date_line;
+    QStringList kinds;
+  };
+  const std::vector<Case> cases = {
+      {"a date and a type code", line(10, {{30, "01/04/2024"}, {90, "TRF"}}), {"new", "cont"}},
+      {"a balance's digits on the date line", line(10, {{30, "01/04/2024"}, {90, "TRF"}, {500, "11,00,050.00"}}),
+       {"new", "cont"}},
+      {"an opening row", line(10, {{30, "01/04/2024"}, {90, "OPENING BALANCE"}, {500, "1,100.00"}}), {"new", "new"}},
+      {"a line with its amounts", dated(10, "01/04/2024"), {"new", "new"}},
+  };
+  for (const Case& c : cases) {
+    Walk w;
+    w.run({c.date_line, amounts});
+    QStringList kinds;
+    for (const auto& r : w.rows) kinds << r->kind;
+    EXPECT_EQ(kinds, c.kinds) << c.name;
+  }
+}
+
 TEST(RowWalker, RowBordersGiveBandsAndMarkLinesOutsideTheBody) {
   // Borders at 5 (heading top), 15 (under the heading), 35 and 55.
   const HRules hrules = {5, 15, 35, 55};
