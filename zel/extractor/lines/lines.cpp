@@ -320,6 +320,18 @@ bool closing_balance_row(const std::vector<std::shared_ptr<StatementTxn>>& txns,
          before.balance && *last.balance == *before.balance;
 }
 
+// A row that prints no amount cell at all, only the balance of the line
+// before it: a balance brought forward under its own words (a page's first
+// row), no movement of money. A line that moved nothing but prints its
+// amount cells ("0.00") stays a line.
+bool balance_repeated(const PendingTxn& t, const StatementTxn& line,
+                      const std::vector<std::shared_ptr<StatementTxn>>& txns) {
+  if (txns.empty() || !line.balance || !txns.back()->balance || *line.balance != *txns.back()->balance) return false;
+  for (const std::size_t k : {DEBIT, CREDIT, AMOUNT})
+    if (!t.cells[k].trimmed().isEmpty()) return false;
+  return true;
+}
+
 }  // namespace
 
 void _build_txns(Statement& st, const std::vector<std::shared_ptr<RowRecord>>& rows) {
@@ -327,6 +339,7 @@ void _build_txns(Statement& st, const std::vector<std::shared_ptr<RowRecord>>& r
   const StatementTxn* bare = nullptr;  // the last line read when its dated row printed no narration
   group_rows(rows, [&](PendingTxn& pending) {
     if (auto line = finish_line(st, pending)) {
+      if (balance_repeated(pending, *line, txns)) return;
       bare = pending.bare ? line.get() : nullptr;
       txns.push_back(std::move(line));
     }

@@ -154,17 +154,23 @@ bool balance_row(const QString& text) {
   return found(OPENING_ROW, text) || found(SKIP_ROW, text) || closing_row(text);
 }
 
-// The last dated line still waits for its amounts: corporate prints put the
-// date (and a type code) on one text line and the amounts below it, with the
-// narration, a long balance's digits sometimes left on the date line. Such
-// amounts are that line's, not a line of its own.
-bool awaiting_amounts(const PassState& ps) {
+// The last dated line still waits for the amounts of the line of `cells`:
+// corporate prints put the date (and a type code) on one text line and the
+// amounts below it, with the narration, a long balance's digits sometimes
+// left on the date line and its side below. Such amounts are that line's,
+// not a line of its own. A dated line that printed a balance takes no line
+// that prints a balance of its own: it was a line without an amount.
+bool awaiting_amounts(const PassState& ps, const CellMap& cells, bool ocr) {
   for (auto it = ps.raw_rows.rbegin(); it != ps.raw_rows.rend(); ++it) {
     const RowRecord& row = **it;
     if (any_amount(row.cells, TXN_AMOUNT_FIELDS)) return false;
     const bool balance = !cell_text(row.cells, "balance").trimmed().isEmpty();
-    if (row.kind == QLatin1String("new")) return !balance || !balance_row(row.text);
-    if (balance) return false;
+    if (row.kind != QLatin1String("new")) {
+      if (balance) return false;
+      continue;
+    }
+    if (!balance) return true;
+    return !balance_row(row.text) && !parse_utils::parse_amount(cell_text(cells, "balance"), ocr).first;
   }
   return false;
 }
@@ -258,20 +264,20 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     // A line without a date cell that starts with a date is a line of its own,
     // unless the line above waits for its amounts: then that date is the
     // value date printed at the start of the amounts' line.
-    if (!d && !cells.contains("date") && any_amount(cells, all_amount_fields()) && !awaiting_amounts(ps))
+    if (!d && !cells.contains("date") && any_amount(cells, all_amount_fields()) && !awaiting_amounts(ps, cells, is_ocr))
       d = parse_utils::find_date_prefix(is_ocr ? parse_utils::ocr_fix_date(text) : text).first;
     // A date printed once for all the lines of its day. On a scan the blank
     // cell may instead be a date the engine dropped, which nothing on the page
     // tells apart, so the line taking the date above is left for review there.
     QString guess;
     if (!d && dtrim.isEmpty() && ps.last_date && !closed && any_amount(cells, TXN_AMOUNT_FIELDS) &&
-        well_formed_balance(cells, is_ocr) && !awaiting_amounts(ps)) {
+        well_formed_balance(cells, is_ocr) && !awaiting_amounts(ps, cells, is_ocr)) {
       d = ps.last_date;
       if (is_ocr) guess = QStringLiteral("date not read");
     }
 
     if (!d && is_ocr && !closed && any_amount(cells, TXN_AMOUNT_FIELDS) && !cell_text(cells, "balance").isEmpty() &&
-        ps.last_date && !awaiting_amounts(ps)) {
+        ps.last_date && !awaiting_amounts(ps, cells, is_ocr)) {
       const QString vtext = cell_text(cells, "value_date");
       const std::optional<QDate> vd = vtext.isEmpty() ? std::nullopt : parse_utils::parse_date(vtext, true);
       if (vd) {

@@ -141,6 +141,24 @@ TEST(BuildTxns, ClosingBalanceLineIsDropped) {
   EXPECT_TRUE(built({row("new", {{"narration", "Closing Balance"}, {"balance", "9.00"}})}).txns.empty());
 }
 
+// A row printing only the balance of the line before it moved no money: a
+// balance carried forward under words of its own. A line printing its
+// amount cells, or another balance, stays a line.
+TEST(BuildTxns, ARowWithoutAmountCellsRepeatingTheBalanceIsNoLine) {
+  const auto before = row("new", {{"narration", "A"}, {"debit", "1.00"}, {"balance", "9.00"}});
+  const std::tuple<const char*, Cells, std::size_t> cases[] = {
+      {"the balance alone, repeated", {{"narration", "FWD"}, {"balance", "9.00"}}, 1},
+      {"zero amounts printed", {{"narration", "FEE WAIVED"}, {"debit", "0.00"}, {"balance", "9.00"}}, 2},
+      {"another balance", {{"narration", "FWD"}, {"balance", "8.00"}}, 2},
+  };
+  for (const auto& [name, cells, lines] : cases) {
+    const Statement st = built({before, row("new", cells, QString(), 2)});
+    EXPECT_EQ(st.txns.size(), lines) << name;
+  }
+  EXPECT_EQ(built({row("new", {{"narration", "FWD"}, {"balance", "9.00"}})}).txns.size(), 1u)
+      << "with no line before it, nothing shows what it repeats";
+}
+
 struct AmountCase {
   Cells cells;
   const char* debit;

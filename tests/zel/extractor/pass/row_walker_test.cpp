@@ -192,24 +192,31 @@ TEST(RowWalker, AmountsWithADateInAnotherColumnStartALine) {
 
 // A dated line without amounts waits for them on the line below, even when
 // that line starts with its value date or the date line holds the balance's
-// digits; a dated opening row does not wait.
+// digits; a dated line printing a balance takes no line printing its own, and
+// a dated opening row waits for nothing.
 TEST(RowWalker, ADatedLineWithoutAmountsTakesTheNextLineStartingWithAValueDate) {
   const Line amounts = line(20, {{300, "02/04/2024"}, {360, "50.00"}, {500, "1,050.00"}});
+  const Line side_only = line(20, {{300, "02/04/2024"}, {360, "50.00"}, {520, "CR"}});
+  const Line undated = line(20, {{90, "ATM"}, {360, "50.00"}, {500, "1,050.00"}});
+  const Line type_code = line(10, {{30, "01/04/2024"}, {90, "TRF"}});
+  const Line balance_digits = line(10, {{30, "01/04/2024"}, {90, "TRF"}, {500, "11,00,050.00"}});
   struct Case {
     const char* name;
-    Line date_line;
+    std::vector<Line> lines;
     QStringList kinds;
   };
   const std::vector<Case> cases = {
-      {"a date and a type code", line(10, {{30, "01/04/2024"}, {90, "TRF"}}), {"new", "cont"}},
-      {"a balance's digits on the date line", line(10, {{30, "01/04/2024"}, {90, "TRF"}, {500, "11,00,050.00"}}),
-       {"new", "cont"}},
-      {"an opening row", line(10, {{30, "01/04/2024"}, {90, "OPENING BALANCE"}, {500, "1,100.00"}}), {"new", "new"}},
-      {"a line with its amounts", dated(10, "01/04/2024"), {"new", "new"}},
+      {"a date and a type code", {type_code, amounts}, {"new", "cont"}},
+      {"a balance's digits on the date line, its side below", {balance_digits, side_only}, {"new", "cont"}},
+      {"a balance on the date line, another below", {balance_digits, amounts}, {"new", "new"}},
+      {"a balance on the date line, an undated line below", {balance_digits, undated}, {"new", "new"}},
+      {"an opening row", {line(10, {{30, "01/04/2024"}, {90, "OPENING BALANCE"}, {500, "1,100.00"}}), side_only},
+       {"new", "new"}},
+      {"a line with its amounts", {dated(10, "01/04/2024"), amounts}, {"new", "new"}},
   };
   for (const Case& c : cases) {
     Walk w;
-    w.run({c.date_line, amounts});
+    w.run(c.lines);
     QStringList kinds;
     for (const auto& r : w.rows) kinds << r->kind;
     EXPECT_EQ(kinds, c.kinds) << c.name;

@@ -10,6 +10,7 @@
 #include "tests/support/dated_layouts.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/real_layouts.h"
+#include "tests/support/row_layouts.h"
 #include "zel/extractor/extract.h"
 #include "zel/extractor/images/render.h"
 #include "zel/extractor/lines/printed_period.h"
@@ -46,6 +47,7 @@ std::vector<RealLayout> real_layouts() {
       {"squeezed_titles", fixtures::squeezed_titles_statement},
       {"year_cut", fixtures::year_cut_statement},
       {"short_last_page", fixtures::short_last_page_statement},
+      {"balance_forward", fixtures::balance_forward_statement},
   };
 }
 

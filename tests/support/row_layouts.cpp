@@ -1,0 +1,69 @@
+#include "tests/support/row_layouts.h"
+
+#include "tests/support/layout_drawing.h"
+
+#include <random>
+
+namespace fixtures {
+
+using namespace drawing;
+
+namespace {
+
+const LineKinds PAYMENTS = {
+    {QStringLiteral("UPI/DR/PETROL PUMP"), QStringLiteral("ATM-CASH WDL PUNE"), QStringLiteral("IMPS/P2A/RENT"),
+     QStringLiteral("POS 4512 BIG BAZAAR")},
+    {QStringLiteral("NEFT-SUNITA TRADERS"), QStringLiteral("UPI/CR/RAMESH KUMAR"),
+     QStringLiteral("CHQ DEP 004512 CLG")},
+    [](std::mt19937& rng) { return std::uniform_int_distribution<long long>(5000, 9999999)(rng); }};
+
+}  // namespace
+
+GeneratedStatement balance_forward_statement(unsigned seed, int pages, int lines) {
+  auto [rng, opening, booked, out] = draw(seed, PAYMENTS, lines, QDate(2024, 4, 1));
+  constexpr double DATE = 36, VALUE = 92, NARRATION = 150, DEPOSIT = 400, WITHDRAWAL = 493, BALANCE = 563;
+  const QString fmt = QStringLiteral("dd MMM yy");
+  long long carried = opening;
+  for (const auto& [from, to] : page_ranges(booked.size(), pages)) {
+    Page page;
+    left(page, QStringLiteral("MARROW BANK N.A."), 28, 40, 14);
+    left(page, QStringLiteral("Account No : 5123409876   Currency : INR"), 28, 62);
+    left(page, QStringLiteral("Value"), VALUE + 2, 104);
+    left(page, QStringLiteral("Date"), DATE + 3, 108);
+    left(page, QStringLiteral("Description"), NARRATION + 2, 108);
+    left(page, QStringLiteral("Cheque"), 295, 108);
+    left(page, QStringLiteral("Deposit"), DEPOSIT - 34, 108);
+    left(page, QStringLiteral("Withdrawal"), WITHDRAWAL - 54, 108);
+    left(page, QStringLiteral("Balance"), BALANCE - 45, 108);
+    left(page, QStringLiteral("Date"), VALUE + 4, 113);
+    double y = 126;
+    QDate shown = booked[from].date;
+    left(page, shown.toString(fmt), DATE, y);
+    left(page, shown.toString(fmt), VALUE, y);
+    left(page, QStringLiteral("BALANCE FORWARD"), NARRATION, y);
+    right(page, money(carried), BALANCE, y);
+    y += STEP;
+    for (std::size_t i = from; i < to; ++i) {
+      const Booked& b = booked[i];
+      if (b.date != shown) {
+        left(page, b.date.toString(fmt), DATE, y);
+        left(page, b.date.toString(fmt), VALUE, y);
+      }
+      shown = b.date;
+      left(page, b.narr, NARRATION, y);
+      if (b.credit) right(page, money(b.credit), DEPOSIT, y);
+      if (b.debit) right(page, money(b.debit), WITHDRAWAL, y);
+      right(page, money(b.balance), BALANCE, y);
+      left(page, QStringLiteral("REF ") + QString::number(100000 + int(i) * 37), NARRATION, y + STEP);
+      left(page, QStringLiteral("MARROW BRANCH"), NARRATION, y + 2 * STEP);
+      y += 3 * STEP + GAP;
+      carried = b.balance;
+    }
+    out.pages.push_back(std::move(page));
+  }
+  for (std::size_t i = 0; i < booked.size(); ++i)
+    out.truth[i].narration += QStringLiteral(" REF %1 MARROW BRANCH").arg(100000 + int(i) * 37);
+  return out;
+}
+
+}  // namespace fixtures

@@ -1,0 +1,16 @@
+#pragma once
+// Statements in layouts of real bank prints whose table rows are not all
+// statement lines, or whose lines' cells the reader once cut wrong: a dated
+// balance carried forward at every page's top, a page number printed over a
+// balance, whole-rupee and paise-only amounts.
+#include "tests/support/statement_layouts.h"
+
+namespace fixtures {
+
+// Every page opens with a dated "BALANCE FORWARD" row that prints only the
+// balance; the date and the value date are printed once for a day's lines,
+// so the line under that row is undated when it falls on the same day.
+// Deposits before withdrawals, "01 Apr 24" dates, narrations of three lines.
+GeneratedStatement balance_forward_statement(unsigned seed = 1, int pages = 3, int lines = 36);
+
+}  // namespace fixtures
