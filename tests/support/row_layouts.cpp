@@ -66,4 +66,36 @@ GeneratedStatement balance_forward_statement(unsigned seed, int pages, int lines
   return out;
 }
 
+GeneratedStatement page_number_over_balance_statement(unsigned seed, int pages, int lines) {
+  auto [rng, opening, booked, out] = draw(seed, PAYMENTS, lines, QDate(2024, 7, 1));
+  constexpr double DATE = 20, NARRATION = 76, DEBIT = 345, CREDIT = 412, BALANCE = 592;
+  const auto ranges = page_ranges(booked.size(), pages);
+  for (std::size_t p = 0; p < ranges.size(); ++p) {
+    Page page;
+    double y = 20;
+    if (p == 0) {
+      left(page, QStringLiteral("MARROW BANK LTD"), 28, 40, 14);
+      left(page, QStringLiteral("Account No : 002101556677"), 28, 58);
+      left(page, QStringLiteral("Date"), DATE, 100);
+      left(page, QStringLiteral("Particulars"), NARRATION, 100);
+      left(page, QStringLiteral("Withdrawals"), DEBIT - 48, 100);
+      left(page, QStringLiteral("Deposits"), CREDIT - 36, 100);
+      left(page, QStringLiteral("Balance"), BALANCE - 40, 100);
+      y = 120;
+    }
+    left(page, QStringLiteral("Page %1 of %2").arg(p + 1).arg(ranges.size()), BALANCE - 52, y - 2.5);
+    for (std::size_t i = ranges[p].first; i < ranges[p].second; ++i) {
+      const Booked& b = booked[i];
+      left(page, b.date.toString(QStringLiteral("dd-MM-yyyy")), DATE, y);
+      left(page, b.narr, NARRATION, y);
+      right(page, money(b.debit), DEBIT, y);
+      right(page, money(b.credit), CREDIT, y);
+      right(page, money(b.balance) + QStringLiteral(" Cr"), BALANCE + 8, y);
+      y += STEP + GAP;
+    }
+    out.pages.push_back(std::move(page));
+  }
+  return out;
+}
+
 }  // namespace fixtures

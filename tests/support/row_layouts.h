@@ -13,4 +13,9 @@ namespace fixtures {
 // Deposits before withdrawals, "01 Apr 24" dates, narrations of three lines.
 GeneratedStatement balance_forward_statement(unsigned seed = 1, int pages = 3, int lines = 36);
 
+// "Page n of m" drawn at the height of each page's first row (a little higher), over its
+// balance and the balance's side ("12,345.67 Cr"), the two runs of text
+// interleaved word by word.
+GeneratedStatement page_number_over_balance_statement(unsigned seed = 1, int pages = 3, int lines = 36);
+
 }  // namespace fixtures

@@ -7,6 +7,7 @@
 #include "zel/extractor/layout/amount_words.h"
 #include "zel/extractor/layout/cells.h"
 #include "zel/extractor/layout/line_position.h"
+#include "zel/extractor/layout/page_number_words.h"
 #include "zel/extractor/layout/wrapped_cells.h"
 #include "zel/pycompat/pyre.h"
 #include "zel/statement/parse_utils.h"
@@ -195,7 +196,8 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
   std::vector<const char*> years_taken;
 
   for (std::size_t i = seg.begin; i < seg.end && i < lines.size(); ++i) {
-    const Line& line = lines[i];
+    const std::optional<Line> without_page_number = _without_page_number(lines[i]);
+    const Line& line = without_page_number ? *without_page_number : lines[i];
     if (line.empty()) continue;
     const QString text = _line_text(line);
 

@@ -48,6 +48,7 @@ std::vector<RealLayout> real_layouts() {
       {"year_cut", fixtures::year_cut_statement},
       {"short_last_page", fixtures::short_last_page_statement},
       {"balance_forward", fixtures::balance_forward_statement},
+      {"page_number_over_balance", fixtures::page_number_over_balance_statement},
   };
 }
 
