@@ -17,6 +17,35 @@ const LineKinds PAYMENTS = {
      QStringLiteral("CHQ DEP 004512 CLG")},
     [](std::mt19937& rng) { return std::uniform_int_distribution<long long>(5000, 9999999)(rng); }};
 
+// Whole rupees, now and then a refund of paise only.
+const LineKinds WHOLE_RUPEES = {
+    {QStringLiteral("WDL TFR UPI PETROL PUMP"), QStringLiteral("POS ATM PURCH SURAT"),
+     QStringLiteral("WDL TFR UPI RENT")},
+    {QStringLiteral("DEP UPI REFUND"), QStringLiteral("DEP SALARY")},
+    [](std::mt19937& rng) {
+      const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
+      if (kind == 0) return 10 * std::uniform_int_distribution<long long>(1, 9)(rng);
+      if (kind == 1) return std::uniform_int_distribution<long long>(1, 99)(rng);
+      return 100 * std::uniform_int_distribution<long long>(kind < 7 ? 10 : 100, kind < 7 ? 99 : 2000)(rng);
+    }};
+
+// "140", ".83", ".9", "12.50": what the print shows of an amount in paise.
+QString co_op_amount(long long paise) {
+  if (paise % 100 == 0) return QString::number(paise / 100);
+  QString text = money(paise);
+  text.remove(u',');
+  if (paise < 100) text.remove(0, 1);
+  if (text.endsWith(u'0')) text.chop(1);
+  return text;
+}
+
+QString co_op_balance(long long paise) {
+  QString text = money(paise);
+  text.remove(u',');
+  if (text.endsWith(u'0') && !text.endsWith(QLatin1String(".00"))) text.chop(1);
+  return text;
+}
+
 }  // namespace
 
 GeneratedStatement balance_forward_statement(unsigned seed, int pages, int lines) {
@@ -95,6 +124,38 @@ GeneratedStatement page_number_over_balance_statement(unsigned seed, int pages, 
     }
     out.pages.push_back(std::move(page));
   }
+  return out;
+}
+
+GeneratedStatement whole_rupee_statement(unsigned seed, int pages, int lines) {
+  auto [rng, opening, booked, out] = draw(seed, WHOLE_RUPEES, lines, QDate(2021, 4, 7), 2, 30000000);
+  constexpr double DATE = 50, NARRATION = 116, DEBIT = 402, CREDIT = 481, BALANCE = 560;
+  const QString fmt = QStringLiteral("dd-MMM-yyyy");
+  for (const auto& [from, to] : page_ranges(booked.size(), pages)) {
+    Page page;
+    left(page, QStringLiteral("MARROW PEOPLES CO-OP BANK LTD"), 82, 60, 12);
+    left(page, QStringLiteral("Statement for account number 00000304011122 Between 01-04-2021 and 30-09-2021"), 82, 80);
+    left(page, QStringLiteral("Date"), DATE + 12, 110);
+    left(page, QStringLiteral("Particulars"), 190, 110);
+    left(page, QStringLiteral("Withdrawals"), DEBIT - 66, 110);
+    left(page, QStringLiteral("Deposits"), CREDIT - 47, 110);
+    left(page, QStringLiteral("Balance"), BALANCE - 43, 110);
+    double y = 130;
+    for (std::size_t i = from; i < to; ++i) {
+      const Booked& b = booked[i];
+      left(page, b.date.toString(fmt).toUpper(), DATE, y);
+      left(page, b.narr, NARRATION, y);
+      if (b.debit) right(page, co_op_amount(b.debit), DEBIT, y);
+      if (b.credit) right(page, co_op_amount(b.credit), CREDIT, y);
+      right(page, co_op_balance(b.balance), BALANCE, y);
+      const bool wraps = i % 3 == 0;
+      if (wraps) left(page, QStringLiteral("TRF 00936900%1").arg(10000 + int(i)), NARRATION, y += STEP);
+      y += STEP + GAP;
+    }
+    out.pages.push_back(std::move(page));
+  }
+  for (std::size_t i = 0; i < booked.size(); i += 3)
+    out.truth[i].narration += QStringLiteral(" TRF 00936900%1").arg(10000 + int(i));
   return out;
 }
 

@@ -18,4 +18,10 @@ GeneratedStatement balance_forward_statement(unsigned seed = 1, int pages = 3, i
 // interleaved word by word.
 GeneratedStatement page_number_over_balance_statement(unsigned seed = 1, int pages = 3, int lines = 36);
 
+// A co-operative bank's print: amounts in whole rupees without paise ("140"),
+// small refunds in paise alone (".83", ".9"), balances without grouping
+// commas and with one decimal where the second is 0 ("2968.3"); every third
+// line's narration ends on the text line below its date line.
+GeneratedStatement whole_rupee_statement(unsigned seed = 1, int pages = 3, int lines = 36);
+
 }  // namespace fixtures

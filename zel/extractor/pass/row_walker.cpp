@@ -149,6 +149,14 @@ bool well_formed_balance(const CellMap& cells, bool ocr) {
   return parse_utils::parse_amount(balance, ocr).first && pyre::search(separator, balance);
 }
 
+// A text line that dates itself or prints its own balance is a line of its
+// own: what its amount cells hold is no tail of the amounts above it, though
+// whole rupees printed without paise look cut short.
+bool line_of_its_own(const CellMap& cells, bool ocr) {
+  const QString date = cell_text(cells, "date").trimmed();
+  return (!date.isEmpty() && parse_utils::parse_date(date, ocr)) || well_formed_balance(cells, ocr);
+}
+
 // A dated row that prints a balance and nothing moved: the opening or the
 // closing balance, which waits for no amount.
 bool balance_row(const QString& text) {
@@ -226,7 +234,9 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
       years_line = i + 1;
     }
     if (has_next && _amount_cut_short(cells)) {
-      const std::vector<const char*> tails = _join_wrapped_amounts(cells, _split(lines[i + 1], cols));
+      const CellMap next = _split(lines[i + 1], cols);
+      const std::vector<const char*> tails =
+          line_of_its_own(next, is_ocr) ? std::vector<const char*>() : _join_wrapped_amounts(cells, next);
       if (years_line != i + 1) years_taken.clear();
       years_taken.insert(years_taken.end(), tails.begin(), tails.end());
       years_line = i + 1;

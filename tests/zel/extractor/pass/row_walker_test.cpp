@@ -223,6 +223,28 @@ TEST(RowWalker, ADatedLineWithoutAmountsTakesTheNextLineStartingWithAValueDate) 
   }
 }
 
+// An amount without paise looks cut short, but a line below that dates
+// itself or prints its own balance lends it no tail.
+TEST(RowWalker, AWholeRupeeAmountTakesNoTailFromALineOfItsOwn) {
+  const Line whole = line(10, {{30, "01/04/2024"}, {90, "UPI"}, {440, "72"}, {500, "1,100.50"}});
+  struct Case {
+    const char* name;
+    Line below;
+    const char* credit;
+  };
+  const std::vector<Case> cases = {
+      {"a dated line", line(20, {{30, "02/04/2024"}, {90, "UPI"}, {440, "73"}, {500, "1,173.50"}}), "72"},
+      {"an undated line with its balance", line(20, {{90, "UPI"}, {440, "73"}, {500, "1,173.50"}}), "72"},
+      {"the amount's wrapped paise", line(20, {{440, "50"}}), "72.50"},
+  };
+  for (const Case& c : cases) {
+    Walk w;
+    w.run({whole, c.below});
+    ASSERT_FALSE(w.rows.empty()) << c.name;
+    EXPECT_EQ(w.rows[0]->cells["credit"], c.credit) << c.name;
+  }
+}
+
 TEST(RowWalker, RowBordersGiveBandsAndMarkLinesOutsideTheBody) {
   // Borders at 5 (heading top), 15 (under the heading), 35 and 55.
   const HRules hrules = {5, 15, 35, 55};

@@ -49,6 +49,7 @@ std::vector<RealLayout> real_layouts() {
       {"short_last_page", fixtures::short_last_page_statement},
       {"balance_forward", fixtures::balance_forward_statement},
       {"page_number_over_balance", fixtures::page_number_over_balance_statement},
+      {"whole_rupees", fixtures::whole_rupee_statement},
   };
 }
 
