@@ -159,4 +159,58 @@ GeneratedStatement whole_rupee_statement(unsigned seed, int pages, int lines) {
   return out;
 }
 
+GeneratedStatement reprinted_tail_statement(unsigned seed, int pages, int lines) {
+  // The line before the first is booked too: the first page reprints its tail.
+  auto [rng, opening, all, out] = draw(seed, PAYMENTS, lines + 1, QDate(2022, 1, 12));
+  const std::vector<Booked> booked(all.begin() + 1, all.end());
+  out = with_truth(booked, all.front().balance);
+  constexpr double DATE = 28, VALUE = 86, NARRATION = 150, DEBIT = 420, CREDIT = 488, BALANCE = 575;
+  const QString fmt = QStringLiteral("dd-MMM-yyyy");
+  const auto tail_of = [](const Booked& b) {
+    return QStringLiteral("REF/") + b.narr.left(4) + QStringLiteral("/2063");
+  };
+  const auto amounts = [&](Page& page, const Booked& b, double y) {
+    left(page, b.date.toString(fmt), DATE, y);
+    left(page, b.date.toString(fmt), VALUE, y);
+    if (b.debit) right(page, money(b.debit), DEBIT, y);
+    if (b.credit) right(page, money(b.credit), CREDIT, y);
+  };
+  const auto ranges = page_ranges(booked.size(), pages);
+  for (std::size_t p = 0; p < ranges.size(); ++p) {
+    Page page;
+    left(page, QStringLiteral("MARROW COMMERCIAL CO-OP BANK LTD"), 176, 30, 12);
+    left(page, QStringLiteral("Account Statement  Period 01-04-2021 - 31-03-2022"), 28, 60);
+    left(page, QStringLiteral("Tran Date"), DATE, 100);
+    left(page, QStringLiteral("Value Date"), VALUE, 100);
+    left(page, QStringLiteral("Particulars"), NARRATION + 60, 100);
+    left(page, QStringLiteral("Debit Amt."), DEBIT - 46, 100);
+    left(page, QStringLiteral("Credit Amt."), CREDIT - 48, 100);
+    left(page, QStringLiteral("Balance"), BALANCE - 36, 100);
+    double y = 122;
+    const std::size_t from = ranges[p].first;
+    const Booked& cut = p == 0 ? all.front() : booked[from - 1];
+    left(page, QStringLiteral("Balance B/F"), NARRATION, y);
+    right(page, money(cut.balance), BALANCE, y);
+    y += STEP + GAP;
+    amounts(page, cut, y);
+    left(page, tail_of(cut), NARRATION, y);
+    y += STEP + GAP;
+    for (std::size_t i = from; i < ranges[p].second; ++i) {
+      const Booked& b = booked[i];
+      amounts(page, b, y);
+      left(page, b.narr, NARRATION, y);
+      right(page, money(b.balance), BALANCE, y);
+      const bool cut_here = i + 1 == ranges[p].second && p + 1 < ranges.size();
+      if (!cut_here) left(page, tail_of(b), NARRATION, y += STEP);
+      y += STEP + GAP;
+    }
+    out.pages.push_back(std::move(page));
+  }
+  for (std::size_t p = 0; p < ranges.size(); ++p)
+    for (std::size_t i = ranges[p].first; i < ranges[p].second; ++i)
+      if (i + 1 != ranges[p].second || p + 1 == ranges.size())
+        out.truth[i].narration += QLatin1Char(' ') + tail_of(booked[i]);
+  return out;
+}
+
 }  // namespace fixtures

@@ -1,8 +1,9 @@
 #pragma once
 // Statements in layouts of real bank prints whose table rows are not all
-// statement lines, or whose lines' cells the reader once cut wrong: a dated
-// balance carried forward at every page's top, a page number printed over a
-// balance, whole-rupee and paise-only amounts.
+// statement lines, or whose lines' cells the reader once cut wrong: a balance
+// brought forward at every page's top, the tail of a row cut by a page break
+// printed again under it, a page number printed over a balance, whole-rupee
+// and paise-only amounts.
 #include "tests/support/statement_layouts.h"
 
 namespace fixtures {
@@ -23,5 +24,13 @@ GeneratedStatement page_number_over_balance_statement(unsigned seed = 1, int pag
 // commas and with one decimal where the second is 0 ("2968.3"); every third
 // line's narration ends on the text line below its date line.
 GeneratedStatement whole_rupee_statement(unsigned seed = 1, int pages = 3, int lines = 36);
+
+// Every page opens with an undated "Balance B/F" row. A row cut by a page
+// break (its date, amount, balance and narration start at the page's foot)
+// has its tail printed again under the next page's B/F row: its date, its
+// amount and the narration's end, no balance, while the balance brought
+// forward already holds it. The first page, an extract's, opens with such a
+// tail too, of a line before the statement's first.
+GeneratedStatement reprinted_tail_statement(unsigned seed = 1, int pages = 3, int lines = 36);
 
 }  // namespace fixtures

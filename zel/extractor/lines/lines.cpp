@@ -4,6 +4,7 @@
 #include <array>
 #include <numeric>
 #include <set>
+#include <utility>
 
 #include "zel/extractor/lines/narration_clean.h"
 #include "zel/extractor/lines/reprinted_lines.h"
@@ -44,6 +45,7 @@ struct PendingTxn {
   nlohmann::ordered_json raw = nlohmann::ordered_json::object();
   bool unknown_dir = false;
   bool missing_amount = false;
+  std::optional<Decimal> brought_forward;  // by an opening row printed right above the line
 };
 
 QStringList lowconf_names(const RowRecord& row) {
@@ -172,12 +174,16 @@ void add_wrapped_line(PendingTxn& t, const RowRecord& row) {
 
 // Gathers the rows into lines and hands each line to `done` as soon as no
 // later row can add to it (the next line opens, or the rows end): one line
-// is gathered at a time, not the whole statement.
+// is gathered at a time, not the whole statement. `done` gives back the
+// balance the line brings forward when it is no line of its own (an opening
+// row), which the next line keeps, as it keeps that of an undated opening
+// row printed right above it.
 template <typename Done>
 void group_rows(const std::vector<std::shared_ptr<RowRecord>>& rows, Done&& done) {
   std::optional<PendingTxn> line;
   std::vector<const RowRecord*> leads;
   std::optional<int> ended_on_page;  // the last line met a totals row or page-number footer on this page
+  std::optional<Decimal> forward;
   for (const auto& r : rows) {
     const RowRecord& row = *r;
     const bool cont = row.kind == QLatin1String("cont");
@@ -187,11 +193,15 @@ void group_rows(const std::vector<std::shared_ptr<RowRecord>>& rows, Done&& done
       if (!found(SKIP_ROW, row.text) && !found(PAGE_JUNK, row.text)) leads.push_back(&row);
     } else if (row.kind == QLatin1String("new")) {
       ended_on_page.reset();
-      if (line) done(*line);
+      if (line)
+        if (std::optional<Decimal> brought = done(*line)) forward = brought;
       line = open_line(row);
+      line->brought_forward = std::exchange(forward, std::nullopt);
       if (!leads.empty()) put_leads_in_front(*line, leads);
-    } else if (line && ended_on_page != row.page && !found(SKIP_ROW, row.text) && !found(PAGE_JUNK, row.text) &&
-               !found(OPENING_ROW, row.text)) {
+    } else if (cont && found(OPENING_ROW, row.text)) {
+      const auto [value, side] = parse_utils::parse_amount(cell(row, "balance"), row.source == QLatin1String("ocr"));
+      if (value) forward = side == QLatin1String("DR") ? -*value : *value;
+    } else if (line && ended_on_page != row.page && !found(SKIP_ROW, row.text) && !found(PAGE_JUNK, row.text)) {
       add_wrapped_line(*line, row);
     }
   }
@@ -219,8 +229,8 @@ QString join_notes(const QStringList& parts) {
 
 bool nil(const std::optional<Decimal>& value) { return !value || value->is_zero(); }
 
-// A dropped opening row still gives the statement its opening balance when it had none.
-void take_opening(Statement& st, PendingTxn& t, bool ocr) {
+// The balance an opening row prints (or, without one, its amount).
+std::optional<Decimal> opening_of(const PendingTxn& t, bool ocr) {
   auto [value, side] = parse_utils::parse_amount(t.cells[BALANCE], ocr);
   if (!value) {
     QString first;
@@ -228,16 +238,20 @@ void take_opening(Statement& st, PendingTxn& t, bool ocr) {
       if (first.isEmpty()) first = t.cells[k];
     std::tie(value, side) = parse_utils::parse_amount(first, ocr);
   }
-  if (value && !st.opening_balance) st.opening_balance = side == QLatin1String("DR") ? -*value : *value;
+  if (value && side == QLatin1String("DR")) value = -*value;
+  return value;
 }
 
-// The statement line of a pending line, or none when the line is dropped.
-std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t) {
+// The statement line of a pending line, or none when the line is dropped. A
+// dropped opening row still gives the statement its opening balance when it
+// had none, and gives `opening` the balance it brings forward.
+std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t, std::optional<Decimal>& opening) {
   QString narration = joined(t.narr);
   const bool ocr = t.source == QLatin1String("ocr");
   if (ocr) narration = _ocr_narr_clean(narration);
   if (found(OPENING_ROW, narration) || found(OPENING_ROW, t.text)) {
-    take_opening(st, t, ocr);
+    opening = opening_of(t, ocr);
+    if (opening && !st.opening_balance) st.opening_balance = opening;
     return nullptr;
   }
   if (found(SKIP_ROW, narration)) return nullptr;
@@ -337,13 +351,18 @@ bool balance_repeated(const PendingTxn& t, const StatementTxn& line,
 void _build_txns(Statement& st, const std::vector<std::shared_ptr<RowRecord>>& rows) {
   std::vector<std::shared_ptr<StatementTxn>> txns;
   const StatementTxn* bare = nullptr;  // the last line read when its dated row printed no narration
-  group_rows(rows, [&](PendingTxn& pending) {
-    if (auto line = finish_line(st, pending)) {
-      if (balance_repeated(pending, *line, txns)) return;
-      bare = pending.bare ? line.get() : nullptr;
-      txns.push_back(std::move(line));
-    }
+  std::vector<BroughtForward> under_opening_rows;
+  group_rows(rows, [&](PendingTxn& pending) -> std::optional<Decimal> {
+    std::optional<Decimal> opening;
+    auto line = finish_line(st, pending, opening);
+    if (!line) return opening;
+    if (balance_repeated(pending, *line, txns)) return line->balance;
+    if (pending.brought_forward) under_opening_rows.push_back({line.get(), *pending.brought_forward});
+    bare = pending.bare ? line.get() : nullptr;
+    txns.push_back(std::move(line));
+    return std::nullopt;
   });
+  _drop_reprinted_tails(txns, under_opening_rows);
   _drop_reprinted_lines(txns);
   if (closing_balance_row(txns, bare)) txns.pop_back();
   _fix_ocr_dates_by_value_date(txns);

@@ -50,6 +50,7 @@ std::vector<RealLayout> real_layouts() {
       {"balance_forward", fixtures::balance_forward_statement},
       {"page_number_over_balance", fixtures::page_number_over_balance_statement},
       {"whole_rupees", fixtures::whole_rupee_statement},
+      {"reprinted_tail", fixtures::reprinted_tail_statement},
   };
 }
 
