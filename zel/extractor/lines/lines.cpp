@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "zel/extractor/lines/balance_placed.h"
 #include "zel/extractor/lines/narration_clean.h"
 #include "zel/extractor/lines/reprinted_lines.h"
 #include "zel/pycompat/pyre.h"
@@ -36,7 +37,8 @@ struct PendingTxn {
   int page = 1;
   QString source;
   QString text;
-  bool bare = false;  // the dated row printed no narration of its own
+  QStringList wrapped_texts;  // of the rows added to the line, in print order
+  bool bare = false;          // the dated row printed no narration of its own
   std::set<QString> lowconf;
   QString guess;
   std::optional<Box> box;
@@ -147,6 +149,7 @@ void put_leads_in_front(PendingTxn& t, std::vector<const RowRecord*>& leads) {
 }
 
 void add_wrapped_line(PendingTxn& t, const RowRecord& row) {
+  t.wrapped_texts.append(row.text);
   t.narr.append(wrapped_narration(row));
   append(t.nconf, row.nconf);
   t.ref.append(cell(row, "ref"));
@@ -242,10 +245,29 @@ std::optional<Decimal> opening_of(const PendingTxn& t, bool ocr) {
   return value;
 }
 
+// The text without the first of each of `words` standing in it as a word.
+QString without_words(const QString& text, const QStringList& words) {
+  QStringList kept = text.split(u' ', Qt::SkipEmptyParts);
+  for (const QString& word : words)
+    if (const qsizetype at = kept.indexOf(word); at >= 0) kept.removeAt(at);
+  return kept.join(u' ');
+}
+
+// Whether the balance before a line, moved by its amount on either side,
+// gives its balance.
+bool checks_out(const Decimal& running, const Decimal& debit, const Decimal& credit,
+                const std::optional<Decimal>& balance) {
+  if (!balance || (debit.is_zero() && credit.is_zero())) return false;
+  return running + credit - debit == *balance || running - credit + debit == *balance;
+}
+
 // The statement line of a pending line, or none when the line is dropped. A
 // dropped opening row still gives the statement its opening balance when it
-// had none, and gives `opening` the balance it brings forward.
-std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t, std::optional<Decimal>& opening) {
+// had none, and gives `opening` the balance it brings forward. On a text
+// page, a line whose cells do not give the balance from the one before it,
+// `running`, has its amounts placed by the balance where they can be.
+std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t, const std::optional<Decimal>& running,
+                                          std::optional<Decimal>& opening) {
   QString narration = joined(t.narr);
   const bool ocr = t.source == QLatin1String("ocr");
   if (ocr) narration = _ocr_narr_clean(narration);
@@ -276,6 +298,14 @@ std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t, std::opt
   if (balance && balance_side == QLatin1String("DR")) balance = -*balance;
   if (nil(debit)) debit = Decimal(0);
   if (nil(credit)) credit = Decimal(0);
+  if (running && !ocr && !checks_out(*running, *debit, *credit, balance))
+    if (const auto placed = _place_by_balance(QStringList{t.text} + t.wrapped_texts, *running)) {
+      debit = placed->debit;
+      credit = placed->credit;
+      balance = placed->balance;
+      t.unknown_dir = false;
+      narration = without_words(narration, placed->words);
+    }
   if (debit->is_zero() && credit->is_zero()) {
     if (!balance) {
       st.warnings.append(QStringLiteral("Page %1: row without amount or balance skipped: %2")
@@ -354,7 +384,9 @@ void _build_txns(Statement& st, const std::vector<std::shared_ptr<RowRecord>>& r
   std::vector<BroughtForward> under_opening_rows;
   group_rows(rows, [&](PendingTxn& pending) -> std::optional<Decimal> {
     std::optional<Decimal> opening;
-    auto line = finish_line(st, pending, opening);
+    std::optional<Decimal> running = pending.brought_forward;
+    if (!running) running = txns.empty() ? st.opening_balance : txns.back()->balance;
+    auto line = finish_line(st, pending, running, opening);
     if (!line) return opening;
     if (balance_repeated(pending, *line, txns)) return line->balance;
     if (pending.brought_forward) under_opening_rows.push_back({line.get(), *pending.brought_forward});

@@ -10,6 +10,7 @@
 #include "tests/support/dated_layouts.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/real_layouts.h"
+#include "tests/support/retyped_layouts.h"
 #include "tests/support/row_layouts.h"
 #include "zel/extractor/extract.h"
 #include "zel/extractor/images/render.h"
@@ -51,6 +52,9 @@ std::vector<RealLayout> real_layouts() {
       {"page_number_over_balance", fixtures::page_number_over_balance_statement},
       {"whole_rupees", fixtures::whole_rupee_statement},
       {"reprinted_tail", fixtures::reprinted_tail_statement},
+      {"shifted_amounts", fixtures::shifted_amounts_statement},
+      {"wrapped_balance", fixtures::wrapped_balance_statement},
+      {"fixed_width_report", fixtures::fixed_width_report_statement},
   };
 }
 
