@@ -157,6 +157,11 @@ bool line_of_its_own(const CellMap& cells, bool ocr) {
   return (!date.isEmpty() && parse_utils::parse_date(date, ocr)) || well_formed_balance(cells, ocr);
 }
 
+bool starts_with_value_date(const CellMap& cells, const QString& text) {
+  const QString value_date = cell_text(cells, "value_date").trimmed();
+  return !value_date.isEmpty() && text.startsWith(value_date);
+}
+
 // A dated row that prints a balance and nothing moved: the opening or the
 // closing balance, which waits for no amount.
 bool balance_row(const QString& text) {
@@ -273,17 +278,23 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
       if (!d) d = parse_utils::find_date_prefix(dcell).first;
       if (!d) d = date_without_year(ps, dtrim);
     }
-    // A line without a date cell that starts with a date is a line of its own,
-    // unless the line above waits for its amounts: then that date is the
-    // value date printed at the start of the amounts' line.
-    if (!d && !cells.contains("date") && any_amount(cells, all_amount_fields()) && !awaiting_amounts(ps, cells, is_ocr))
-      d = parse_utils::find_date_prefix(is_ocr ? parse_utils::ocr_fix_date(text) : text).first;
     // A date printed once for all the lines of its day. On a scan the blank
     // cell may instead be a date the engine dropped, which nothing on the page
     // tells apart, so the line taking the date above is left for review there.
+    const bool of_the_day_above = !d && dtrim.isEmpty() && ps.last_date && !closed &&
+                                  any_amount(cells, TXN_AMOUNT_FIELDS) && well_formed_balance(cells, is_ocr) &&
+                                  !awaiting_amounts(ps, cells, is_ocr);
+    // A line without a date cell that starts with a date is a line of its own,
+    // unless the line above waits for its amounts: then that date is the
+    // value date printed at the start of the amounts' line. On a text page
+    // a value date dates no line of the day above: where the transaction
+    // date is printed once for its day's lines, the value date starts the
+    // others.
+    if (!d && !cells.contains("date") && any_amount(cells, all_amount_fields()) &&
+        !awaiting_amounts(ps, cells, is_ocr) && !(of_the_day_above && !is_ocr && starts_with_value_date(cells, text)))
+      d = parse_utils::find_date_prefix(is_ocr ? parse_utils::ocr_fix_date(text) : text).first;
     QString guess;
-    if (!d && dtrim.isEmpty() && ps.last_date && !closed && any_amount(cells, TXN_AMOUNT_FIELDS) &&
-        well_formed_balance(cells, is_ocr) && !awaiting_amounts(ps, cells, is_ocr)) {
+    if (!d && of_the_day_above) {
       d = ps.last_date;
       if (is_ocr) guess = QStringLiteral("date not read");
     }

@@ -157,6 +157,36 @@ TEST(RowWalker, BlankDateCellTakesTheLastDateAndIsFlaggedOnScans) {
   EXPECT_EQ(ocr.rows[1]->guess, "date not read");
 }
 
+// Columns whose value date comes first: value_date | date | narration | debit | credit | balance.
+std::vector<Column> value_date_first() {
+  std::vector<Column> cols = {{"value_date", 30, 60, "Value Date"}, {"date", 90, 120, "Txn Date"},
+                              {"narration", 150, 200, "Narration"}, {"debit", 360, 400, "Debit"},
+                              {"credit", 430, 470, "Credit"},       {"balance", 500, 540, "Balance"}};
+  const double cuts[] = {OPEN_LEFT, 80, 140, 340, 420, 490, OPEN_RIGHT};
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    cols[i].left = cuts[i];
+    cols[i].right = cuts[i + 1];
+  }
+  return cols;
+}
+
+// The transaction date printed once for its day's lines: on a text page, a
+// line whose date cell is blank is of that day, whatever value date it
+// starts with.
+TEST(RowWalker, AValueDateStartingALineWithoutItsDateDatesNothingOnText) {
+  const std::vector<Line> lines = {
+      line(10, {{30, "02/04/2024"}, {90, "03/04/2024"}, {150, "NEFT"}, {440, "100.00"}, {500, "1,100.00"}}),
+      line(20, {{30, "01/04/2024"}, {150, "ATM"}, {360, "50.00"}, {500, "1,050.00"}})};
+  for (const QString source : {"text", "ocr"}) {
+    PassState ps;
+    _walk_segment(ps, lines, Segment{value_date_first(), 0, lines.size(), true}, {}, source, 1);
+    ASSERT_EQ(ps.raw_rows.size(), 2u) << source;
+    EXPECT_EQ(ps.raw_rows[1]->kind, "new") << source;
+    EXPECT_EQ(ps.raw_rows[1]->date, source == QLatin1String("text") ? QDate(2024, 4, 3) : QDate(2024, 4, 1))
+        << source;
+  }
+}
+
 TEST(RowWalker, OcrDateCellsLoseBorderMarksAndLetterDigits) {
   struct Case {
     const char* printed;

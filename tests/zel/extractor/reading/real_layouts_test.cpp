@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "tests/support/dated_layouts.h"
+#include "tests/support/newest_first_layouts.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/real_layouts.h"
 #include "tests/support/retyped_layouts.h"
@@ -55,6 +56,14 @@ std::vector<RealLayout> real_layouts() {
       {"shifted_amounts", fixtures::shifted_amounts_statement},
       {"wrapped_balance", fixtures::wrapped_balance_statement},
       {"fixed_width_report", fixtures::fixed_width_report_statement},
+      {"newest_first_value_date_after",
+       [](unsigned seed, int pages, int lines) {
+         return fixtures::newest_first_statement(seed, pages + 1, 2 * lines, fixtures::ValueDate::After);
+       }},
+      {"newest_first_value_date_before",
+       [](unsigned seed, int pages, int lines) {
+         return fixtures::newest_first_statement(seed, pages + 1, 2 * lines, fixtures::ValueDate::Before);
+       }},
   };
 }
 
