@@ -18,93 +18,84 @@ const LineKinds TRANSFERS = {
 
 constexpr double VALUE = 36, POST = 90, DETAILS = 144, REF = 269;
 
-// The titles of the Central-style print; `debit`, `credit`, `balance`: where
-// their titles start.
-void titles(Page& page, double debit, double credit, double balance) {
-  left(page, QStringLiteral("STATEMENT OF ACCOUNT"), 45, 60, 11);
-  left(page, QStringLiteral("Account No. : 3861001122"), 400, 80);
-  left(page, QStringLiteral("Value"), VALUE + 9, 110);
-  left(page, QStringLiteral("Post"), POST + 5, 110);
-  left(page, QStringLiteral("Details"), DETAILS + 27, 110);
-  left(page, QStringLiteral("Chq.No."), REF - 8, 110);
-  left(page, QStringLiteral("Debit"), debit, 110);
-  left(page, QStringLiteral("Credit"), credit, 110);
-  left(page, QStringLiteral("Balance"), balance, 110);
-  left(page, QStringLiteral("Date"), VALUE + 9, 121);
-  left(page, QStringLiteral("Date"), POST + 5, 121);
-}
-
-void dates_and_details(Page& page, const Booked& b, double y) {
-  const QString date = b.date.toString(QStringLiteral("dd/MM/yy"));
-  left(page, date, VALUE, y);
-  left(page, date, POST, y);
-  left(page, b.narr.section(u' ', 0, 1), DETAILS, y);
-  left(page, QStringLiteral("-"), REF, y);
-}
+// Where the amount columns' titles start.
+struct AmountTitles {
+  double debit, credit, balance;
+};
 
 QString with_side(long long balance) { return money(balance) + QStringLiteral("Cr"); }
+
+// The Central-style print: two-line titles, a "BROUGHT FORWARD" row on every
+// page (its balance ending at brought_forward), and each line's dates, the
+// start of its narration and a "-" for its cheque; `amounts(page, line, y)`
+// draws the line's amounts from its date line's baseline y and gives the
+// baseline of the text line where its narration ends.
+template <typename Amounts>
+GeneratedStatement central_print(unsigned seed, int pages, int lines, QDate start, const AmountTitles& at,
+                                 double brought_forward, Amounts&& amounts) {
+  auto [rng, opening, booked, out] = draw(seed, TRANSFERS, lines, start);
+  long long carried = opening;
+  for (const auto& [from, to] : page_ranges(booked.size(), pages)) {
+    Page page;
+    left(page, QStringLiteral("STATEMENT OF ACCOUNT"), 45, 60, 11);
+    left(page, QStringLiteral("Account No. : 3861001122"), 400, 80);
+    left(page, QStringLiteral("Value"), VALUE + 9, 110);
+    left(page, QStringLiteral("Post"), POST + 5, 110);
+    left(page, QStringLiteral("Details"), DETAILS + 27, 110);
+    left(page, QStringLiteral("Chq.No."), REF - 8, 110);
+    left(page, QStringLiteral("Debit"), at.debit, 110);
+    left(page, QStringLiteral("Credit"), at.credit, 110);
+    left(page, QStringLiteral("Balance"), at.balance, 110);
+    left(page, QStringLiteral("Date"), VALUE + 9, 121);
+    left(page, QStringLiteral("Date"), POST + 5, 121);
+    double y = 140;
+    left(page, QStringLiteral("BROUGHT FORWARD :"), DETAILS, y);
+    right(page, with_side(carried), brought_forward, y);
+    y += STEP;
+    for (std::size_t i = from; i < to; ++i) {
+      const Booked& b = booked[i];
+      const QString date = b.date.toString(QStringLiteral("dd/MM/yy"));
+      left(page, date, VALUE, y);
+      left(page, date, POST, y);
+      left(page, b.narr.section(u' ', 0, 1), DETAILS, y);
+      left(page, QStringLiteral("-"), REF, y);
+      const double narration_end = amounts(page, b, y);
+      left(page, b.narr.section(u' ', 2), DETAILS + 5, narration_end);
+      y = narration_end + STEP;
+      carried = b.balance;
+    }
+    out.pages.push_back(std::move(page));
+  }
+  for (std::size_t i = 0; i < booked.size(); ++i)
+    out.truth[i].narration = booked[i].narr.section(u' ', 0, 1) + QLatin1Char(' ') + booked[i].narr.section(u' ', 2);
+  return out;
+}
 
 }  // namespace
 
 GeneratedStatement shifted_amounts_statement(unsigned seed, int pages, int lines) {
-  auto [rng, opening, booked, out] = draw(seed, TRANSFERS, lines, QDate(2022, 4, 5));
-  constexpr double DEBIT = 300, CREDIT = 370, BALANCE = 440;
-  const auto ranges = page_ranges(booked.size(), pages);
-  long long carried = opening;
-  for (const auto& [from, to] : ranges) {
-    Page page;
-    titles(page, DEBIT, CREDIT, BALANCE);
-    double y = 140;
-    left(page, QStringLiteral("BROUGHT FORWARD :"), DETAILS, y);
-    right(page, with_side(carried), BALANCE + 65, y);
-    y += STEP;
-    for (std::size_t i = from; i < to; ++i) {
-      const Booked& b = booked[i];
-      dates_and_details(page, b, y);
-      if (b.debit) right(page, money(b.debit), DEBIT + 30, y);
-      if (b.credit) right(page, money(b.credit), CREDIT + 27 + 40, y);
-      right(page, with_side(b.balance), BALANCE + 35 + 70, y);
-      y += STEP;
-      left(page, QStringLiteral("."), VALUE + 34, y);
-      left(page, QStringLiteral("."), POST + 34, y);
-      left(page, b.narr.section(u' ', 2), DETAILS + 5, y);
-      y += STEP;
-      carried = b.balance;
-    }
-    out.pages.push_back(std::move(page));
-  }
-  for (std::size_t i = 0; i < booked.size(); ++i)
-    out.truth[i].narration = booked[i].narr.section(u' ', 0, 1) + QLatin1Char(' ') + booked[i].narr.section(u' ', 2);
-  return out;
+  const AmountTitles at{300, 370, 440};
+  return central_print(seed, pages, lines, QDate(2022, 4, 5), at, at.balance + 65,
+                       [&at](Page& page, const Booked& b, double y) {
+                         if (b.debit) right(page, money(b.debit), at.debit + 30, y);
+                         if (b.credit) right(page, money(b.credit), at.credit + 27 + 40, y);
+                         right(page, with_side(b.balance), at.balance + 35 + 70, y);
+                         y += STEP;
+                         left(page, QStringLiteral("."), VALUE + 34, y);
+                         left(page, QStringLiteral("."), POST + 34, y);
+                         return y;
+                       });
 }
 
 GeneratedStatement wrapped_balance_statement(unsigned seed, int pages, int lines) {
-  auto [rng, opening, booked, out] = draw(seed, TRANSFERS, lines, QDate(2023, 1, 6));
-  constexpr double DEBIT = 351, CREDIT = 417, BALANCE = 489;
-  const auto ranges = page_ranges(booked.size(), pages);
-  long long carried = opening;
-  for (const auto& [from, to] : ranges) {
-    Page page;
-    titles(page, DEBIT, CREDIT, BALANCE);
-    double y = 140;
-    left(page, QStringLiteral("BROUGHT FORWARD :"), DETAILS, y);
-    right(page, with_side(carried), BALANCE + 49, y);
-    y += STEP;
-    for (std::size_t i = from; i < to; ++i) {
-      const Booked& b = booked[i];
-      dates_and_details(page, b, y);
-      if (b.debit) right(page, money(b.debit), DEBIT + 41, y);
-      if (b.credit) right(page, money(b.credit), CREDIT + 74, y);
-      left(page, with_side(b.balance), VALUE, y += STEP);
-      left(page, b.narr.section(u' ', 2), DETAILS, y += STEP);
-      y += STEP;
-      carried = b.balance;
-    }
-    out.pages.push_back(std::move(page));
-  }
-  for (std::size_t i = 0; i < booked.size(); ++i)
-    out.truth[i].narration = booked[i].narr.section(u' ', 0, 1) + QLatin1Char(' ') + booked[i].narr.section(u' ', 2);
-  return out;
+  const AmountTitles at{351, 417, 489};
+  return central_print(seed, pages, lines, QDate(2023, 1, 6), at, at.balance + 49,
+                       [&at](Page& page, const Booked& b, double y) {
+                         if (b.debit) right(page, money(b.debit), at.debit + 41, y);
+                         if (b.credit) right(page, money(b.credit), at.credit + 74, y);
+                         left(page, with_side(b.balance), VALUE, y += STEP);
+                         return y + STEP;
+                       });
 }
 
 GeneratedStatement fixed_width_report_statement(unsigned seed, int pages, int lines) {

@@ -12,17 +12,24 @@
 namespace zel::extractor {
 namespace {
 
-// Columns cut at fixed positions: date | narration | value_date | debit | credit | balance.
-std::vector<Column> columns() {
-  std::vector<Column> cols = {{"date", 30, 60, "Date"},          {"narration", 90, 140, "Narration"},
-                              {"value_date", 300, 330, "Value"}, {"debit", 360, 400, "Debit"},
-                              {"credit", 430, 470, "Credit"},    {"balance", 500, 540, "Balance"}};
-  const double cuts[] = {OPEN_LEFT, 80, 290, 340, 420, 490, OPEN_RIGHT};
+// The columns with the cuts between them, the first open on the left and the last on the right.
+std::vector<Column> cut(std::vector<Column> cols, const std::vector<double>& inner) {
   for (std::size_t i = 0; i < cols.size(); ++i) {
-    cols[i].left = cuts[i];
-    cols[i].right = cuts[i + 1];
+    cols[i].left = i == 0 ? OPEN_LEFT : inner[i - 1];
+    cols[i].right = i + 1 == cols.size() ? OPEN_RIGHT : inner[i];
   }
   return cols;
+}
+
+// Columns cut at fixed positions: date | narration | value_date | debit | credit | balance.
+std::vector<Column> columns() {
+  return cut({{"date", 30, 60, "Date"},
+              {"narration", 90, 140, "Narration"},
+              {"value_date", 300, 330, "Value"},
+              {"debit", 360, 400, "Debit"},
+              {"credit", 430, 470, "Credit"},
+              {"balance", 500, 540, "Balance"}},
+             {80, 290, 340, 420, 490});
 }
 
 // A line of words placed at the given x positions, 5 pt per character.
@@ -159,15 +166,13 @@ TEST(RowWalker, BlankDateCellTakesTheLastDateAndIsFlaggedOnScans) {
 
 // Columns whose value date comes first: value_date | date | narration | debit | credit | balance.
 std::vector<Column> value_date_first() {
-  std::vector<Column> cols = {{"value_date", 30, 60, "Value Date"}, {"date", 90, 120, "Txn Date"},
-                              {"narration", 150, 200, "Narration"}, {"debit", 360, 400, "Debit"},
-                              {"credit", 430, 470, "Credit"},       {"balance", 500, 540, "Balance"}};
-  const double cuts[] = {OPEN_LEFT, 80, 140, 340, 420, 490, OPEN_RIGHT};
-  for (std::size_t i = 0; i < cols.size(); ++i) {
-    cols[i].left = cuts[i];
-    cols[i].right = cuts[i + 1];
-  }
-  return cols;
+  return cut({{"value_date", 30, 60, "Value Date"},
+              {"date", 90, 120, "Txn Date"},
+              {"narration", 150, 200, "Narration"},
+              {"debit", 360, 400, "Debit"},
+              {"credit", 430, 470, "Credit"},
+              {"balance", 500, 540, "Balance"}},
+             {80, 140, 340, 420, 490});
 }
 
 // The transaction date printed once for its day's lines: on a text page, a
