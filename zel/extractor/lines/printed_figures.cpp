@@ -96,6 +96,14 @@ bool statement_end(const QString& line) {
   return has_end && end.match(line).hasMatch();
 }
 
+// A page's own figures ("Page Summary Dr. Count 12", "Page Total Credit"):
+// they count the lines of one page, not the statement's.
+bool page_figures(const QString& line) {
+  static const QRegularExpression page = pyre::compile(QStringLiteral(R"(\bpage\s+(?:total|summary)\b)"),
+                                                       pyre::IGNORECASE);
+  return page.match(line).hasMatch();
+}
+
 QRegularExpression heading_pattern(const Label& label) {
   return pyre::compile(QStringLiteral(R"(\b(?:%1)(?=\s|$|:))").arg(label.heading), pyre::IGNORECASE);
 }
@@ -195,7 +203,7 @@ void _read_printed_figures(models::Statement& st, const QString& text) {
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QString& line = lines[i];
     if (statement_end(line)) break;
-    if (!patterns().any.match(line).hasMatch()) continue;
+    if (!patterns().any.match(line).hasMatch() || page_figures(line)) continue;
     const std::vector<Figure> heading = heading_figures(line);
     if (!heading.empty() && i + 1 < lines.size()) {
       const std::optional<QStringList> values = block_values(lines[i + 1]);
