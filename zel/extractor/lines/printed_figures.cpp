@@ -96,12 +96,17 @@ bool statement_end(const QString& line) {
   return has_end && end.match(line).hasMatch();
 }
 
-// A page's own figures ("Page Summary Dr. Count 12", "Page Total Credit"):
-// they count the lines of one page, not the statement's.
-bool page_figures(const QString& line) {
-  static const QRegularExpression page = pyre::compile(QStringLiteral(R"(\bpage\s+(?:total|summary)\b)"),
-                                                       pyre::IGNORECASE);
-  return page.match(line).hasMatch();
+// "Page Total Debit : 7,950.00" under each page's table sums that page only;
+// the statement's own total is printed once, without the word.
+bool page_total(const QString& line, qsizetype label_start) {
+  static const QRegularExpression page_word = pyre::compile(QStringLiteral(R"(\bpage\s*$)"), pyre::IGNORECASE);
+  return page_word.match(line.left(label_start)).hasMatch();
+}
+
+// "Page Summary Dr. Count 12 Cr. Count 7 ..." counts and totals one page's lines.
+bool page_summary(const QString& line) {
+  static const QRegularExpression summary = pyre::compile(QStringLiteral(R"(\bpage\s+summary\b)"), pyre::IGNORECASE);
+  return summary.match(line).hasMatch();
 }
 
 QRegularExpression heading_pattern(const Label& label) {
@@ -203,7 +208,7 @@ void _read_printed_figures(models::Statement& st, const QString& text) {
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QString& line = lines[i];
     if (statement_end(line)) break;
-    if (!patterns().any.match(line).hasMatch() || page_figures(line)) continue;
+    if (!patterns().any.match(line).hasMatch() || page_summary(line)) continue;
     const std::vector<Figure> heading = heading_figures(line);
     if (!heading.empty() && i + 1 < lines.size()) {
       const std::optional<QStringList> values = block_values(lines[i + 1]);
@@ -216,7 +221,7 @@ void _read_printed_figures(models::Statement& st, const QString& text) {
     for (std::size_t k = 0; k < labels().size(); ++k) {
       const Figure figure = labels()[k].figure;
       const auto m = patterns().inline_[k].match(line);
-      if (!m.hasMatch()) continue;
+      if (!m.hasMatch() || (is_total(figure) && page_total(line, m.capturedStart()))) continue;
       if (is_balance(figure)) {
         store(p, figure, balance_of_row(line, m));
         continue;
