@@ -283,17 +283,17 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     // A date printed once for all the lines of its day. On a scan the blank
     // cell may instead be a date the engine dropped, which nothing on the page
     // tells apart, so the line taking the date above is left for review there.
-    const bool of_the_day_above = !d && dtrim.isEmpty() && ps.last_date && !closed &&
-                                  any_amount(cells, TXN_AMOUNT_FIELDS) && well_formed_balance(cells, is_ocr) &&
-                                  !awaiting_amounts(ps, cells, is_ocr);
+    const bool awaiting = !d && awaiting_amounts(ps, cells, is_ocr);
+    const bool of_the_day_above = !d && dtrim.isEmpty() && ps.last_date && !closed && !awaiting &&
+                                  any_amount(cells, TXN_AMOUNT_FIELDS) && well_formed_balance(cells, is_ocr);
     // A line without a date cell that starts with a date is a line of its own,
     // unless the line above waits for its amounts: then that date is the
     // value date printed at the start of the amounts' line. On a text page
     // a value date dates no line of the day above: where the transaction
     // date is printed once for its day's lines, the value date starts the
     // others.
-    if (!d && !cells.contains("date") && any_amount(cells, all_amount_fields()) &&
-        !awaiting_amounts(ps, cells, is_ocr) && !(of_the_day_above && !is_ocr && starts_with_value_date(cells, text)))
+    if (!d && !awaiting && !cells.contains("date") && any_amount(cells, all_amount_fields()) &&
+        !(of_the_day_above && !is_ocr && starts_with_value_date(cells, text)))
       d = parse_utils::find_date_prefix(is_ocr ? parse_utils::ocr_fix_date(text) : text).first;
     QString guess;
     if (!d && of_the_day_above) {
@@ -302,7 +302,7 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     }
 
     if (!d && is_ocr && !closed && any_amount(cells, TXN_AMOUNT_FIELDS) && !cell_text(cells, "balance").isEmpty() &&
-        ps.last_date && !awaiting_amounts(ps, cells, is_ocr)) {
+        ps.last_date && !awaiting) {
       const QString vtext = cell_text(cells, "value_date");
       const std::optional<QDate> vd = vtext.isEmpty() ? std::nullopt : parse_utils::parse_date(vtext, true);
       if (vd) {
