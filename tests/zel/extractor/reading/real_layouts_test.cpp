@@ -10,6 +10,7 @@
 #include "tests/support/dated_layouts.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/real_layouts.h"
+#include "tests/support/table_finding_layouts.h"
 #include "zel/extractor/extract.h"
 #include "zel/extractor/images/render.h"
 #include "zel/extractor/lines/printed_period.h"
@@ -38,6 +39,7 @@ std::vector<RealLayout> real_layouts() {
       {"linked_account", fixtures::linked_account_statement},
       {"narration_last", fixtures::narration_last_statement},
       {"month_first_dates", fixtures::month_first_statement},
+      {"month_first_dates_bare_period", fixtures::statement_date_period_statement},
       {"wrapped_years", fixtures::wrapped_year_statement},
       {"two_date_columns", fixtures::two_date_columns_statement},
       {"two_periods", fixtures::two_periods_statement},
@@ -166,6 +168,33 @@ TEST(RealLayoutsDates, TheLinesAreHeldToTheirPrintedPeriod) {
       << st.txns.back()->issues.join(u';').toStdString();
 }
 
+// Titles in bold faked by overprinting are read as printed once, and the
+// period printed without a word before it dates the days printed without a
+// year; each line's amount takes its side from how the balance moves.
+TEST(RealLayoutsDates, OverprintedTitlesAndABarePeriodGiveEveryLine) {
+  const GeneratedStatement gen = fixtures::overprinted_titles_statement(7, 3, 36);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("statement.pdf"));
+  fixtures::write_text_pdf(path, gen.pages);
+  const models::Statement st = extract(path);
+  EXPECT_EQ(st.period_from, QDate(2025, 3, 1));
+  // The narration printed above its line's amounts is not asked of this layout here.
+  const auto money = [](const QDate& date, const Decimal& debit, const Decimal& credit, const QString& balance) {
+    return QStringLiteral("%1 | %2 | %3 | %4").arg(date.toString(Qt::ISODate), debit.to_string(), credit.to_string(),
+                                                  balance);
+  };
+  ASSERT_EQ(st.txns.size(), gen.truth.size());
+  for (std::size_t i = 0; i < gen.truth.size(); ++i) {
+    const models::StatementTxn& t = *st.txns[i];
+    const fixtures::TrueLine& truth = gen.truth[i];
+    EXPECT_EQ(money(t.date, t.debit, t.credit, t.balance ? t.balance->to_string() : QString()),
+              money(truth.date, truth.debit, truth.credit, truth.balance.to_string()))
+        << "line " << i + 1;
+    EXPECT_EQ(t.balance_ok, true) << "line " << i + 1;
+    EXPECT_NE(t.status, QStringLiteral("review")) << "line " << i + 1;
+  }
+}
+
 // The page pictures (source panel, correction dialog, OCR) of such a file are
 // drawn as those of the same file unmarked, and no copy is left behind.
 TEST(RealLayoutsEncryption, IdentityFiltersDrawWithoutAPassword) {
@@ -239,6 +268,13 @@ TEST(RealLayoutsRules, EveryWayAPeriodIsPrintedIsRead) {
        {{QDate(2024, 9, 16), sep30}, {apr1, QDate(2024, 10, 2)}}},
       {"Statement From : 01/04/2024 To : 30/09/2024\nStatement From : 01/04/2024 To : 30/09/2024", {{apr1, sep30}}},
       {"Amount from: NA To NA\nPeriod : 30/09/2024 To 01/04/2024\nfor 3 months to 30/09/2024", {}},
+      // No word before the period: two whole days joined by "to".
+      {"STATEMENT DATE : 01 Apr 2024 To 30 Sep 2024", {{apr1, sep30}}},
+      {"Account Statement - 1 April 2024 to 30 September 2024\n1 Jan 2025 to 2 Jan 2025", {{apr1, sep30},
+       {QDate(2025, 1, 1), QDate(2025, 1, 2)}}},
+      {"April 1, 2024 to September 30, 2024", {{apr1, sep30}}},
+      {"Statement For the Period of : 01/04/2024 To : 30/09/2024\n01/05/2024 to 31/05/2024", {{apr1, sep30}}},
+      {"01 Apr 24 to 30 Sep 24\n30/09/2024 to 01/04/2024\n01/04/2024 - 30/09/2024", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(_printed_periods(QString::fromUtf8(c.text)), c.periods) << c.text;
 }

@@ -1,0 +1,78 @@
+#include "tests/support/table_finding_layouts.h"
+
+#include "tests/support/layout_drawing.h"
+
+namespace fixtures {
+
+using namespace drawing;
+
+namespace {
+
+const LineKinds CARD = {
+    {QStringLiteral("POS/4412/FUEL STATION 23"), QStringLiteral("UPI/DR/4411/GROCER MART"),
+     QStringLiteral("ECOM/8812/BOOKS ONLINE")},
+    {QStringLiteral("NEFT/CR/ASHA ENTERPRISES"), QStringLiteral("UPI/CR/9921/REFUND GROCER MART")},
+    [](std::mt19937& rng) { return std::uniform_int_distribution<long long>(1500, 4500000)(rng); }};
+
+// Bold as some prints fake it: the text drawn again a fraction of a point to its right.
+void bold(Page& page, const QString& text, double x, double y, double size = FONT) {
+  left(page, text, x, y, size);
+  left(page, text, x + 0.38, y, size);
+}
+
+}  // namespace
+
+GeneratedStatement overprinted_titles_statement(unsigned seed, int pages, int lines) {
+  auto [rng, opening, booked, out] = draw(seed, CARD, lines, QDate(2025, 3, 3), 2);
+  const QDate last = booked.back().date;
+  const QString period = QStringLiteral("1 Mar 2025 to %1").arg(last.addDays(1).toString(QStringLiteral("d MMM yyyy")));
+  long long spent = 0, in = 0;
+  for (const Booked& b : booked) spent += b.debit, in += b.credit;
+  for (const auto& [from, to] : page_ranges(booked.size(), pages)) {
+    Page page;
+    bold(page, QStringLiteral("Account Statement"), 28, 36, 10);
+    left(page, period, 140, 36);
+    if (from == 0) {
+      left(page, QStringLiteral("Opening Balance"), 28, 90);
+      left(page, QStringLiteral("+"), 120, 90);
+      left(page, QStringLiteral("Money In"), 140, 90);
+      left(page, QStringLiteral("-"), 230, 90);
+      left(page, QStringLiteral("Spent"), 250, 90);
+      left(page, QStringLiteral("="), 380, 90);
+      left(page, QStringLiteral("Closing Balance"), 400, 90);
+      left(page, money(opening), 28, 104, 11);
+      left(page, money(in), 140, 104, 11);
+      left(page, money(spent), 250, 104, 11);
+      left(page, money(booked.back().balance), 400, 104, 11);
+    }
+    const double titles = from == 0 ? 140 : 70;
+    bold(page, QStringLiteral("Date"), 28, titles, 10);
+    bold(page, QStringLiteral("Transaction Details"), 80, titles, 10);
+    bold(page, QStringLiteral("Amount"), 420, titles, 10);
+    bold(page, QStringLiteral("Balance"), 520, titles, 10);
+    left(page, QStringLiteral("Day/Night"), 28, titles + 12, 6);
+    left(page, QStringLiteral("Comment  Place  Method"), 80, titles + 12, 6);
+    double y = titles + 36;
+    QDate shown;
+    for (std::size_t i = from; i < to; ++i) {
+      const Booked& b = booked[i];
+      if (b.date != shown) {
+        left(page, b.date.toString(QStringLiteral("dd MMM")), 28, y);
+        y += STEP + GAP;
+        shown = b.date;
+      }
+      // The narration's last word runs past the amounts' line onto a third.
+      const qsizetype cut = b.narr.lastIndexOf(QLatin1Char(' '));
+      const QString head = b.narr.left(cut), tail = b.narr.mid(cut + 1);
+      left(page, head, 80, y);
+      right(page, money(b.debit ? b.debit : b.credit), 470, y + 6);
+      right(page, money(b.balance), 566, y + 6);
+      left(page, tail, 80, y + 12);
+      y += 2 * STEP + 2 * GAP;
+    }
+    out.pages.push_back(std::move(page));
+  }
+  return out;
+}
+
+}  // namespace fixtures

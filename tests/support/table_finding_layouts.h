@@ -1,0 +1,20 @@
+#pragma once
+// Statements in layouts whose table the reader once failed to find, or found
+// only in part: titles drawn twice over themselves, a period printed with no
+// word before it, a title's two lines far apart over dates it does not name,
+// a page of withdrawals only in a table without titles, and an account block
+// with amounts repeated above every page's heading.
+#include "tests/support/statement_layouts.h"
+
+namespace fixtures {
+
+// A card-style print: titles and page title in bold faked by drawing each
+// twice, a fraction of a point apart; a summary strip "Opening Balance +
+// Money In - Spent = Closing Balance" above the table; the period "1 Mar 2025
+// to 28 Mar 2025" with no word before it; each day's date ("03 Mar", no year)
+// alone on a line above its lines; each line its narration, then the amount
+// and the balance, then the narration's end; one Amount column, the side only
+// in how the balance moves.
+GeneratedStatement overprinted_titles_statement(unsigned seed = 1, int pages = 2, int lines = 24);
+
+}  // namespace fixtures
