@@ -75,4 +75,39 @@ GeneratedStatement overprinted_titles_statement(unsigned seed, int pages, int li
   return out;
 }
 
+GeneratedStatement far_split_titles_statement(unsigned seed, int pages, int lines) {
+  auto [rng, opening, booked, out] = draw(seed, CARD, lines, QDate(2024, 11, 4), 3);
+  constexpr double TITLES = 100, BELOW = 24;
+  long long carried = opening;
+  for (const auto& [from, to] : page_ranges(booked.size(), pages)) {
+    Page page;
+    left(page, QStringLiteral("MARROW SAHAKARI BANK LTD"), 28, 40, 13);
+    left(page, QStringLiteral("Account No : 00412009876"), 28, 60);
+    left(page, QStringLiteral("Transaction"), 28, TITLES);
+    left(page, QStringLiteral("Remarks"), 110, TITLES);
+    left(page, QStringLiteral("Withdrawal"), 330, TITLES);
+    left(page, QStringLiteral("Deposit"), 420, TITLES);
+    left(page, QStringLiteral("Balance"), 510, TITLES);
+    left(page, QStringLiteral("Date"), 38, TITLES + BELOW);
+    double y = TITLES + BELOW + 20;
+    left(page, QStringLiteral("B/F"), 110, y);
+    right(page, money(carried), 548, y);
+    left(page, QStringLiteral("Cr"), 552, y);
+    y += STEP + GAP;
+    for (std::size_t i = from; i < to; ++i) {
+      const Booked& b = booked[i];
+      left(page, b.date.toString(QStringLiteral("dd.MM.yyyy")), 28, y);
+      left(page, b.narr, 110, y);
+      if (b.debit) right(page, money(b.debit), 385, y);
+      if (b.credit) right(page, money(b.credit), 465, y);
+      right(page, money(b.balance), 548, y);
+      left(page, QStringLiteral("Cr"), 552, y);
+      y += STEP + GAP;
+      carried = b.balance;
+    }
+    out.pages.push_back(std::move(page));
+  }
+  return out;
+}
+
 }  // namespace fixtures

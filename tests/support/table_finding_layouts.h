@@ -17,4 +17,9 @@ namespace fixtures {
 // in how the balance moves.
 GeneratedStatement overprinted_titles_statement(unsigned seed = 1, int pages = 2, int lines = 24);
 
+// "Transaction" over "Date" with more than a table row's spacing between
+// them, a "Remarks" narration, dates "dd.mm.yyyy" and balances "12,345.00 Cr"
+// with the side mark a word of its own; a "B/F" row opens every page.
+GeneratedStatement far_split_titles_statement(unsigned seed = 1, int pages = 2, int lines = 24);
+
 }  // namespace fixtures

@@ -24,7 +24,10 @@ constexpr std::size_t MIN_HEADING_WORDS = 3;
 // its own; the columns it may gain while being judged are added only beside
 // two columns it named already.
 constexpr std::size_t MIN_HEADING_LABELS = 2;
-constexpr std::size_t DATE_SEARCH_LINES = 6;
+// The lines below a heading without a date title that are searched for its
+// dates: past a title's far line, a brought-forward row and narrations
+// wrapped over several lines.
+constexpr std::size_t DATE_SEARCH_LINES = 12;
 constexpr int MIN_TITLE_WORDS = 2;
 
 struct Candidate {

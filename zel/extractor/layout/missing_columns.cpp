@@ -85,11 +85,15 @@ void infer_date_col_before_narration(std::vector<Column>& cols, const std::vecto
 }  // namespace
 
 void _infer_missing_date_col(std::vector<Column>& cols, const std::vector<Line>& below) {
+  // The table starts at its first named column: a title no field names may
+  // stand over the dates themselves ("Transaction", its "Date" printed far below).
   double table_start = 0;
-  if (!cols.empty())
-    table_start = std::min_element(cols.begin(), cols.end(), [](const Column& a, const Column& b) {
-                    return a.x0 < b.x0;
-                  })->x0;
+  bool named = false;
+  for (const Column& c : cols)
+    if (!unclassified(c)) {
+      table_start = named ? std::min(table_start, c.x0) : c.x0;
+      named = true;
+    }
   std::vector<const Word*> dates;
   std::size_t amount_lines = 0;
   for (const Line& line : below) {
@@ -110,6 +114,11 @@ void _infer_missing_date_col(std::vector<Column>& cols, const std::vector<Line>&
     date.x0 = std::min(date.x0, w->x0);
     date.x1 = std::max(date.x1, w->x1);
   }
+  for (Column& c : cols)
+    if (unclassified(c) && c.x0 < date.x1 && c.x1 > date.x0) {
+      c.name = date.name;
+      return;
+    }
   cols.insert(cols.begin(), date);
 }
 

@@ -8,8 +8,9 @@
 namespace zel::extractor {
 
 // Adds a "(Date)" column in front when at least 2 of the lines below start with
-// a date at the table's left edge and they are at least half of the lines that
-// carry an amount. Failing that, in a table with a serial column, dates of up
+// a date at the left edge of the table's named columns and they are at least
+// half of the lines that carry an amount; a column whose title names no field
+// over those dates becomes the date column instead. Failing that, in a table with a serial column, dates of up
 // to three words left of the narration heading, after a serial number or not,
 // make the unnamed heading above them (or a new column) the date column on
 // the same terms.

@@ -257,6 +257,21 @@ TEST(InferMissingDateCol, DatesAtTheLeftOfTheTable) {
   EXPECT_TRUE(added({unordered, dated_line(140)}));
 }
 
+TEST(InferMissingDateCol, ATitleNamingNoFieldOverTheDatesIsTheDateColumn) {
+  // "Transaction" whose "Date" stands too far below to join it, over the dates.
+  std::vector<Column> cols = NO_DATE;
+  cols.insert(cols.begin(), col("other", 28, 75, "Transaction"));
+  _infer_missing_date_col(cols, {dated_line(120), dated_line(140)});
+  EXPECT_EQ(names(cols), (QStringList{"date", "narration", "credit", "balance"}));
+  EXPECT_EQ(cols[0], (Column{"date", 28, 75, "Transaction"}));
+
+  // One beside the dates stays as it is, and the dates get a column of their own.
+  std::vector<Column> beside = NO_DATE;
+  beside.insert(beside.begin(), col("other", 75, 95, "Type"));
+  _infer_missing_date_col(beside, {dated_line(120), dated_line(140)});
+  EXPECT_EQ(names(beside), (QStringList{"date", "other", "narration", "credit", "balance"}));
+}
+
 namespace {
 
 Line heading_line(double y, const std::vector<std::pair<QString, double>>& words) {
@@ -380,6 +395,24 @@ TEST(TryHeader, SchedulesValueDatesAndUnreadHeadings) {
   EXPECT_EQ(names(found->cols), (QStringList{"date", "narration", "debit", "credit", "balance"}));
   // Without the dated lines the heading is no heading.
   EXPECT_FALSE(_try_header({lines[0]}, 0));
+}
+
+TEST(TryHeader, TheDatesMayStartSomeLinesBelow) {
+  // A title's far line, a line of units, a brought-forward row, and narrations wrapped over three lines.
+  const Line heading = heading_line(100, {{"Narration", 100}, {"Withdrawal", 300}, {"Deposit", 390}, {"Balance", 470}});
+  std::vector<Line> lines = {heading, heading_line(125, {{"Date", 40}}), heading_line(135, {{"(INR)", 470}}),
+                             amount_line(145)};
+  for (double y : {160.0, 220.0, 280.0}) {
+    lines.push_back(dated_line(y));
+    lines.push_back(heading_line(y + 10, {{"IMPS", 100}}));
+    lines.push_back(heading_line(y + 20, {{"REF", 100}}));
+  }
+  const std::optional<HeaderFound> found = _try_header(lines, 0);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(names(found->cols), (QStringList{"date", "narration", "debit", "credit", "balance"}));
+  // The first of them alone do not show the dates.
+  lines.resize(7);
+  EXPECT_FALSE(_try_header(lines, 0));
 }
 
 TEST(TryHeader, TwoLabelsMakeAHeadingWhenTheDatesStandBelow) {

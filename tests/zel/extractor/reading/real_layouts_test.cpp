@@ -48,6 +48,7 @@ std::vector<RealLayout> real_layouts() {
       {"squeezed_titles", fixtures::squeezed_titles_statement},
       {"year_cut", fixtures::year_cut_statement},
       {"short_last_page", fixtures::short_last_page_statement},
+      {"far_split_titles", fixtures::far_split_titles_statement},
   };
 }
 
