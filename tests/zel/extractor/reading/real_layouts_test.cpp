@@ -49,6 +49,7 @@ std::vector<RealLayout> real_layouts() {
       {"year_cut", fixtures::year_cut_statement},
       {"short_last_page", fixtures::short_last_page_statement},
       {"far_split_titles", fixtures::far_split_titles_statement},
+      {"one_sided_untitled", fixtures::one_sided_untitled_statement},
   };
 }
 
