@@ -110,4 +110,52 @@ GeneratedStatement far_split_titles_statement(unsigned seed, int pages, int line
   return out;
 }
 
+GeneratedStatement account_block_statement(unsigned seed, int pages, int lines) {
+  auto [rng, opening, booked, out] = draw(seed, CARD, lines, QDate(2022, 4, 2), 2);
+  const QString fmt = QStringLiteral("dd-MMM-yyyy");
+  long long carried = opening;
+  for (const auto& [from, to] : page_ranges(booked.size(), pages)) {
+    Page page;
+    left(page, QStringLiteral("The Marrow Commercial Co.op. Bank Ltd."), 170, 30, 11);
+    left(page, QStringLiteral("STATION ROAD, AHMEDABAD 380001"), 230, 45);
+    left(page, QStringLiteral("Account Statement"), 24, 70);
+    left(page, QStringLiteral("SUNITA TRADERS"), 24, 92);
+    left(page, QStringLiteral("Branch"), 295, 92);
+    left(page, QStringLiteral("Sanction Limit"), 420, 92);
+    left(page, QStringLiteral("ROI"), 555, 92);
+    left(page, QStringLiteral("STATION ROAD"), 295, 106);
+    right(page, QStringLiteral("100000.00"), 484, 106);
+    right(page, QStringLiteral("0.00"), 574, 106);
+    left(page, QStringLiteral("Account Number"), 295, 122);
+    left(page, QStringLiteral("Drawing Power"), 505, 122);
+    left(page, QStringLiteral("00412345678"), 295, 136);
+    right(page, QStringLiteral("250000.00"), 574, 136);
+    left(page, QStringLiteral("01-04-2022 - 30-06-2022"), 430, 152);
+    constexpr double TITLES = 180;
+    left(page, QStringLiteral("Tran Date"), 28, TITLES);
+    left(page, QStringLiteral("Value Date"), 84, TITLES);
+    left(page, QStringLiteral("Particulars"), 150, TITLES);
+    left(page, QStringLiteral("Debit Amt."), 372, TITLES);
+    left(page, QStringLiteral("Credit Amt."), 438, TITLES);
+    left(page, QStringLiteral("Balance"), 535, TITLES);
+    double y = TITLES + 20;
+    left(page, from == 0 ? QStringLiteral("Opening Balance") : QStringLiteral("Balance B/F"), 150, y);
+    right(page, money(carried), 575, y);
+    y += STEP + GAP;
+    for (std::size_t i = from; i < to; ++i) {
+      const Booked& b = booked[i];
+      left(page, b.date.toString(fmt), 28, y);
+      left(page, b.date.toString(fmt), 84, y);
+      left(page, b.narr, 150, y);
+      if (b.debit) right(page, money(b.debit), 419, y);
+      if (b.credit) right(page, money(b.credit), 488, y);
+      right(page, money(b.balance), 575, y);
+      y += STEP + GAP;
+      carried = b.balance;
+    }
+    out.pages.push_back(std::move(page));
+  }
+  return out;
+}
+
 }  // namespace fixtures

@@ -22,4 +22,10 @@ GeneratedStatement overprinted_titles_statement(unsigned seed = 1, int pages = 2
 // with the side mark a word of its own; a "B/F" row opens every page.
 GeneratedStatement far_split_titles_statement(unsigned seed = 1, int pages = 2, int lines = 24);
 
+// A co-operative bank's cash credit account: above every page's heading the
+// same account block, its sanction limit and rate ("100000.00 0.00") and its
+// drawing power printed as amounts; "Opening Balance" under the first heading,
+// "Balance B/F" under every other.
+GeneratedStatement account_block_statement(unsigned seed = 1, int pages = 2, int lines = 24);
+
 }  // namespace fixtures

@@ -50,6 +50,7 @@ std::vector<RealLayout> real_layouts() {
       {"short_last_page", fixtures::short_last_page_statement},
       {"far_split_titles", fixtures::far_split_titles_statement},
       {"one_sided_untitled", fixtures::one_sided_untitled_statement},
+      {"account_block", fixtures::account_block_statement},
   };
 }
 
