@@ -158,4 +158,44 @@ GeneratedStatement account_block_statement(unsigned seed, int pages, int lines) 
   return out;
 }
 
+GeneratedStatement titles_from_second_page_statement(unsigned seed, int pages, int lines) {
+  auto [rng, opening, booked, out] = draw(seed, CARD, lines, QDate(2024, 6, 3), 2);
+  // The summary leaves room for a few rows on the first page.
+  constexpr std::size_t FIRST_PAGE_ROWS = 4;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges = {{0, FIRST_PAGE_ROWS}};
+  for (const auto& [from, to] : page_ranges(booked.size() - FIRST_PAGE_ROWS, std::max(1, pages - 1)))
+    ranges.emplace_back(from + FIRST_PAGE_ROWS, to + FIRST_PAGE_ROWS);
+  for (const auto& [from, to] : ranges) {
+    Page page;
+    double y = 60;
+    if (from == 0) {
+      left(page, QStringLiteral("MARROW BANK LTD"), 28, 40, 13);
+      left(page, QStringLiteral("Account Summary"), 28, 70, 11);
+      left(page, QStringLiteral("Account No : 30012345678"), 28, 90);
+      left(page, QStringLiteral("Clear Balance : %1").arg(money(booked.back().balance)), 330, 90);
+      left(page, QStringLiteral("Uncleared Amount : 0.00"), 28, 104);
+      left(page, QStringLiteral("Drawing Power : 0.00"), 330, 104);
+      y = 500;
+    } else {
+      left(page, QStringLiteral("Date"), 28, y);
+      left(page, QStringLiteral("Narration"), 100, y);
+      left(page, QStringLiteral("Withdrawal"), 340, y);
+      left(page, QStringLiteral("Deposit"), 430, y);
+      left(page, QStringLiteral("Balance"), 530, y);
+      y += 20;
+    }
+    for (std::size_t i = from; i < to; ++i) {
+      const Booked& b = booked[i];
+      left(page, b.date.toString(QStringLiteral("dd/MM/yyyy")), 28, y);
+      left(page, b.narr, 100, y);
+      if (b.debit) right(page, money(b.debit), 395, y);
+      if (b.credit) right(page, money(b.credit), 475, y);
+      right(page, money(b.balance), 566, y);
+      y += STEP + GAP;
+    }
+    out.pages.push_back(std::move(page));
+  }
+  return out;
+}
+
 }  // namespace fixtures

@@ -28,4 +28,8 @@ GeneratedStatement far_split_titles_statement(unsigned seed = 1, int pages = 2, 
 // "Balance B/F" under every other.
 GeneratedStatement account_block_statement(unsigned seed = 1, int pages = 2, int lines = 24);
 
+// The first page's column titles a picture, its few rows under an account
+// summary; every later page prints its titles as text over the same columns.
+GeneratedStatement titles_from_second_page_statement(unsigned seed = 1, int pages = 3, int lines = 30);
+
 }  // namespace fixtures

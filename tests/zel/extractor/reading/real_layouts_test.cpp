@@ -51,6 +51,7 @@ std::vector<RealLayout> real_layouts() {
       {"far_split_titles", fixtures::far_split_titles_statement},
       {"one_sided_untitled", fixtures::one_sided_untitled_statement},
       {"account_block", fixtures::account_block_statement},
+      {"titles_from_second_page", fixtures::titles_from_second_page_statement},
   };
 }
 
@@ -196,6 +197,24 @@ TEST(RealLayoutsDates, OverprintedTitlesAndABarePeriodGiveEveryLine) {
     EXPECT_EQ(t.balance_ok, true) << "line " << i + 1;
     EXPECT_NE(t.status, QStringLiteral("review")) << "line " << i + 1;
   }
+}
+
+// A first page read again with the columns found further on keeps its lines
+// only where the running balance proves them: broken at its last line, the
+// page stays unread and is named.
+TEST(RealLayoutsPages, AnEarlierPageReadAgainKeepsOnlyLinesTheBalanceProves) {
+  fixtures::GeneratedStatement gen = fixtures::titles_from_second_page_statement(7, 3, 30);
+  // The first page's last text is its last line's balance: one rupee more.
+  const long long paise = gen.truth[3].balance.to_string().remove(u'.').toLongLong();
+  ASSERT_EQ(gen.pages[0].texts.back().text, fixtures::money(paise));
+  gen.pages[0].texts.back().text = fixtures::money(paise + 100);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("statement.pdf"));
+  fixtures::write_text_pdf(path, gen.pages);
+  const models::Statement st = extract(path);
+  ASSERT_EQ(st.txns.size(), gen.truth.size() - 4);
+  EXPECT_EQ(describe(*st.txns.front()), describe(gen.truth[4]));
+  EXPECT_EQ(st.pages_unread, std::set<int>{1});
 }
 
 // The page pictures (source panel, correction dialog, OCR) of such a file are
