@@ -20,7 +20,49 @@ void bold(Page& page, const QString& text, double x, double y, double size = FON
   left(page, text, x + 0.38, y, size);
 }
 
+// Date, narration, two amount columns and the balance under the given
+// titles; deposit_first puts the deposits in the first amount column.
+GeneratedStatement titled_table(unsigned seed, int pages, int lines, const QStringList& titles, bool deposit_first,
+                                bool marked_balances) {
+  auto [rng, opening, booked, out] = draw(seed, CARD, lines, QDate(2024, 9, 2), 2);
+  const double xs[] = {28, 100, 340, 430, 510};
+  for (const auto& [from, to] : page_ranges(booked.size(), pages)) {
+    Page page;
+    left(page, QStringLiteral("MARROW BANK"), 28, 40, 13);
+    left(page, QStringLiteral("Statement of Account 0077123400 from 02/09/2024 to 30/11/2024"), 28, 60);
+    for (qsizetype k = 0; k < titles.size(); ++k) left(page, titles[k], xs[k], 100);
+    double y = 120;
+    for (std::size_t i = from; i < to; ++i) {
+      const Booked& b = booked[i];
+      left(page, b.date.toString(QStringLiteral("dd/MM/yyyy")), 28, y);
+      left(page, b.narr, 100, y);
+      const long long first = deposit_first ? b.credit : b.debit, second = deposit_first ? b.debit : b.credit;
+      if (first) right(page, money(first), 395, y);
+      if (second) right(page, money(second), 475, y);
+      right(page, money(b.balance), marked_balances ? 550 : 566, y);
+      if (marked_balances) left(page, QStringLiteral("Cr"), 554, y);
+      y += STEP + GAP;
+    }
+    out.pages.push_back(std::move(page));
+  }
+  return out;
+}
+
 }  // namespace
+
+GeneratedStatement unnamed_amount_titles_statement(unsigned seed, int pages, int lines) {
+  return titled_table(seed, pages, lines,
+                      {QStringLiteral("Date"), QStringLiteral("Details"), QStringLiteral("Received"),
+                       QStringLiteral("Spent"), QStringLiteral("Balance")},
+                      true, false);
+}
+
+GeneratedStatement unnamed_balance_title_statement(unsigned seed, int pages, int lines) {
+  return titled_table(seed, pages, lines,
+                      {QStringLiteral("Date"), QStringLiteral("Particulars"), QStringLiteral("Withdrawals"),
+                       QStringLiteral("Deposits"), QStringLiteral("Running Total")},
+                      false, true);
+}
 
 GeneratedStatement overprinted_titles_statement(unsigned seed, int pages, int lines) {
   auto [rng, opening, booked, out] = draw(seed, CARD, lines, QDate(2025, 3, 3), 2);

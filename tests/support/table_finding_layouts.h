@@ -32,4 +32,12 @@ GeneratedStatement account_block_statement(unsigned seed = 1, int pages = 2, int
 // summary; every later page prints its titles as text over the same columns.
 GeneratedStatement titles_from_second_page_statement(unsigned seed = 1, int pages = 3, int lines = 30);
 
+// Amount titles no bank's vocabulary names: "Received" before "Spent"
+// beside a "Balance"; only how the balance moves tells the two apart.
+GeneratedStatement unnamed_amount_titles_statement(unsigned seed = 1, int pages = 2, int lines = 24);
+
+// "Withdrawals" and "Deposits" beside a balance titled "Running Total", and
+// balances "12,345.00 Cr" with the side a word of its own.
+GeneratedStatement unnamed_balance_title_statement(unsigned seed = 1, int pages = 2, int lines = 24);
+
 }  // namespace fixtures

@@ -16,6 +16,14 @@ namespace zel::extractor {
 // the same terms.
 void _infer_missing_date_col(std::vector<Column>& cols, const std::vector<Line>& below);
 
+// Names amount columns whose titles name no field by what the rows below
+// print in them: of the two columns before a balance, the one whose amounts
+// lower the balance is the withdrawal and the other the deposit; beside a
+// withdrawal and a deposit, the column right after both whose numbers move by
+// their amounts is the balance. Unchanged unless at least two rows show it,
+// none shows otherwise and no named column is contradicted.
+void _infer_amount_cols_from_rows(std::vector<Column>& cols, const std::vector<Line>& below);
+
 // With a balance column: names the one unclassified column between debit and
 // balance "credit", or the one between the last known column and credit
 // "debit"; with synthesize, adds a "(Withdrawals)" column before credit when

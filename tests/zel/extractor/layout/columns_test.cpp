@@ -274,6 +274,42 @@ TEST(InferMissingDateCol, ATitleNamingNoFieldOverTheDatesIsTheDateColumn) {
 
 namespace {
 
+// A table row: date, narration, an amount right-aligned at 390 or 470, the balance at 560.
+Line money_row(double y, const QString& amount, bool second_column, const QString& balance) {
+  const double amount_x1 = second_column ? 470 : 390;
+  return {Word{"01/01/2025", 30, 70, y, y + 10}, Word{"UPI", 100, 120, y, y + 10},
+          Word{amount, amount_x1 - 40, amount_x1, y, y + 10}, Word{balance, 510, 560, y, y + 10}};
+}
+
+}  // namespace
+
+TEST(InferAmountColsFromRows, TheRowsTellWhichColumnLowersTheBalance) {
+  // Deposits printed first: 1,000.00 in, then 200.00 and 300.00 out.
+  const std::vector<Line> rows = {money_row(120, "1,000.00", false, "6,000.00"),
+                                  money_row(140, "200.00", true, "5,800.00"),
+                                  money_row(160, "300.00", true, "5,500.00")};
+  const auto read = [&rows](std::vector<Column> cols, std::size_t n = 3) {
+    _infer_amount_cols_from_rows(cols, std::vector<Line>(rows.begin(), rows.begin() + qsizetype(n)));
+    return names(cols);
+  };
+  const auto heading = [](const char* first, const char* second, const char* last = "balance") {
+    return std::vector<Column>{col("date", 30, 50), col("narration", 100, 140), col(first, 350, 390),
+                               col(second, 430, 470), col(last, 510, 560)};
+  };
+  EXPECT_EQ(read(heading("other", "other")), (QStringList{"date", "narration", "credit", "debit", "balance"}));
+  EXPECT_EQ(read(heading("credit", "other")), (QStringList{"date", "narration", "credit", "debit", "balance"}));
+  // A named column the rows contradict, or one row that tells, leaves the heading as it is.
+  EXPECT_EQ(read(heading("debit", "other")), (QStringList{"date", "narration", "debit", "other", "balance"}));
+  EXPECT_EQ(read(heading("other", "other"), 2), (QStringList{"date", "narration", "other", "other", "balance"}));
+
+  // Beside a withdrawal and a deposit, the column after both whose numbers move by their amounts.
+  EXPECT_EQ(read(heading("credit", "debit", "other")),
+            (QStringList{"date", "narration", "credit", "debit", "balance"}));
+  EXPECT_EQ(read(heading("debit", "credit", "other")), (QStringList{"date", "narration", "debit", "credit", "other"}));
+}
+
+namespace {
+
 Line heading_line(double y, const std::vector<std::pair<QString, double>>& words) {
   Line line;
   for (const auto& [text, x0] : words) line.push_back(Word{text, x0, x0 + 6.0 * text.size(), y, y + 10});
@@ -413,6 +449,20 @@ TEST(TryHeader, TheDatesMayStartSomeLinesBelow) {
   // The first of them alone do not show the dates.
   lines.resize(7);
   EXPECT_FALSE(_try_header(lines, 0));
+}
+
+TEST(TryHeader, TitlesGoingOnBelowAreNamedByTheirOwnWordsNotByTheRows) {
+  // "Transaction" over "Debit" and over "Credit": the rows would name the amount columns of the upper line
+  // alone as well, but the line below names them.
+  const std::vector<Line> lines = {
+      heading_line(100, {{"Date", 30}, {"Narration", 100}, {"Transaction", 350}, {"Transaction", 430},
+                         {"Balance", 510}}),
+      heading_line(110, {{"Debit", 350}, {"Credit", 430}}), money_row(130, "1,000.00", false, "6,000.00"),
+      money_row(150, "200.00", true, "5,800.00"), money_row(170, "300.00", true, "5,500.00")};
+  const std::optional<HeaderFound> found = _try_header(lines, 0);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->last, 1u);
+  EXPECT_EQ(labels(found->cols)[2], "Transaction Debit");
 }
 
 TEST(TryHeader, TwoLabelsMakeAHeadingWhenTheDatesStandBelow) {

@@ -52,6 +52,8 @@ std::vector<RealLayout> real_layouts() {
       {"one_sided_untitled", fixtures::one_sided_untitled_statement},
       {"account_block", fixtures::account_block_statement},
       {"titles_from_second_page", fixtures::titles_from_second_page_statement},
+      {"unnamed_amount_titles", fixtures::unnamed_amount_titles_statement},
+      {"unnamed_balance_title", fixtures::unnamed_balance_title_statement},
   };
 }
 
