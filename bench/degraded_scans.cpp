@@ -14,10 +14,10 @@
 //            balance nor in review;
 //   date     lines with their amounts right, another date and not in review;
 //   silent   lines with a wrong amount or balance, not in review (must stay 0);
-// and the reading's CPU and wall time against rendering each page at the
-// reading's dpi and running the bare engine once on it, with the same number
-// of pages at a time. CPU includes the engine runs; it is the steadier figure
-// on a shared machine.
+// and the reading's CPU and wall time against the public pipeline (each page
+// rendered by pdftoppm at the reading's dpi and read once by the bare engine,
+// see bench/bare_ocr.h), with the same number of pages at a time. CPU
+// includes the engine runs; it is the steadier figure on a shared machine.
 //
 //   bench_degraded_scans [--only fault,fault] [--layouts 0,3] [--workers N]
 //                        [--pages N] [--lines N] [--verbose]
@@ -219,6 +219,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (!bench::pipeline_tools_found()) return 2;
   const std::vector<fixtures::Layout> layouts = fixtures::bank_layouts();
   if (layout_indexes.empty())
     for (int i = 0; i < int(layouts.size()); ++i) layout_indexes.push_back(i);

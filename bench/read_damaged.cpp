@@ -9,15 +9,11 @@
 //   bench_read_damaged [INTACT.pdf FILE.pdf...]   (default: a generated statement, then damaged copies)
 //   bench_read_damaged --read FILE     (one reading in this process, as the bench runs it)
 //   bench_read_damaged --write DIR     (writes the generated files there, to read them by hand)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <chrono>
@@ -26,6 +22,7 @@
 #include <optional>
 #include <random>
 
+#include "bench/measured_run.h"
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/reading_faults.h"
 #include "tests/support/statement_layouts.h"
@@ -33,60 +30,11 @@
 #include "zel/extractor/extract.h"
 #include "zel/system/heap.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int PAGES = 48;
 
-struct Cost {
-  bool ran = false;
-  int status = 0;
-  double wall = 0;  // seconds
-  double cpu = 0;   // seconds, user + system
-  double peak_mb = 0;
-};
-
-QByteArray read_all(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Runs the command to its end under /usr/bin/time, its messages dropped and
-// its output kept in said: the figures are the command's own. (A process started from this
-// one would report this one's peak memory if it were larger.)
-Cost run(const QString& dir, const std::vector<std::string>& command, QByteArray* said = nullptr) {
-  const std::string figures = QDir(dir).filePath(QStringLiteral("figures.txt")).toStdString();
-  std::vector<std::string> args = {"/usr/bin/time", "-f", "%e %U %S %M", "-o", figures};
-  args.insert(args.end(), command.begin(), command.end());
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  const std::string output = QDir(dir).filePath(QStringLiteral("output.txt")).toStdString();
-  posix_spawn_file_actions_addopen(&quiet, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-  Cost cost;
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid) return cost;
-  if (said) *said = read_all(QString::fromStdString(output));
-  QFile out(QString::fromStdString(figures));
-  if (!out.open(QIODevice::ReadOnly)) return cost;
-  // The last line holds the figures; a "Command exited with non-zero status" line may come first.
-  const QList<QByteArray> lines = out.readAll().trimmed().split('\n');
-  const QList<QByteArray> f = lines.back().split(' ');
-  if (f.size() != 4) return cost;
-  cost.ran = true;
-  cost.status = status;
-  cost.wall = f[0].toDouble();
-  cost.cpu = f[1].toDouble() + f[2].toDouble();
-  cost.peak_mb = f[3].toDouble() / 1024.0;
-  return cost;
-}
+using bench::Cost;
 
 std::vector<fixtures::Page> statement_pages() {
   fixtures::Layout layout;
@@ -101,14 +49,39 @@ void write_all(const QString& path, const QByteArray& bytes) {
     throw std::runtime_error("cannot write " + path.toStdString());
 }
 
+// The file with a few bytes overwritten late in the content stream of each
+// of the pages (from 0), as a run of damage through a compressed stream leaves
+// it: the page's text decodes with errors from there on, while a drawing of
+// the page keeps most of its print. The pages' streams are found as the
+// writer lays them out: each page names its content object, which holds one
+// stream.
+QByteArray with_late_stream_damage(QByteArray bytes, const std::vector<int>& pages) {
+  static const QRegularExpression page_contents(
+      QStringLiteral("/Type /Page\\n/Parent \\d+ 0 R\\n/Contents (\\d+) 0 R"));
+  std::vector<QByteArray> contents;
+  for (const QRegularExpressionMatch& m : page_contents.globalMatch(QString::fromLatin1(bytes)))
+    contents.push_back(m.captured(1).toLatin1());
+  for (int page : pages) {
+    if (page < 0 || page >= int(contents.size())) continue;
+    const qsizetype object = bytes.indexOf("\n" + contents[std::size_t(page)] + " 0 obj\n");
+    const qsizetype stream = object < 0 ? -1 : bytes.indexOf("stream\n", object);
+    const qsizetype data = stream + 7, end = stream < 0 ? -1 : bytes.indexOf("endstream", data);
+    if (end < data) continue;
+    for (qsizetype i = data + (end - data) * 8 / 10, stop = std::min(end, i + 24); i < stop; ++i)
+      bytes[i] = char(uchar(bytes[i]) * 7 + 13);
+  }
+  return bytes;
+}
+
 // The damages met in the wild and by fuzzing: a page drawing forms nested
-// deeper than a reader can follow, a file cut short, stream bytes overwritten.
+// deeper than a reader can follow, a file cut short, stream bytes overwritten
+// at random or late in some pages' content.
 QStringList write_damaged(const QDir& dir) {
   const std::vector<fixtures::Page> pages = statement_pages();
   QStringList out;
   const QString whole = dir.filePath(QStringLiteral("whole.pdf"));
   fixtures::write_text_pdf(whole, pages);
-  const QByteArray bytes = read_all(whole);
+  const QByteArray bytes = bench::read_file(whole);
   out << whole;  // the same statement intact: what a reading costs without damage
   for (int damaged : {0, PAGES / 2}) {
     const QString path = dir.filePath(QStringLiteral("nested-forms-page-%1.pdf").arg(damaged + 1));
@@ -133,6 +106,10 @@ QStringList write_damaged(const QDir& dir) {
     write_all(path, garbled);
     out << path;
   }
+
+  const QString late = dir.filePath(QStringLiteral("late-stream-damage-pages-5-20-33.pdf"));
+  write_all(late, with_late_stream_damage(bytes, {4, 19, 32}));
+  out << late;
   return out;
 }
 
@@ -167,7 +144,7 @@ void print(const char* who, const Cost& c) {
     return;
   }
   std::printf("  %-8s wall %7.2f s  cpu %7.2f s  peak %7.1f MB%s\n", who, c.wall, c.cpu, c.peak_mb,
-              WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0 ? "" : "  (did not end cleanly)");
+              c.ended_cleanly() ? "" : "  (did not end cleanly)");
 }
 
 }  // namespace
@@ -201,12 +178,12 @@ int main(int argc, char** argv) {
     std::printf("%s\n", qPrintable(QFileInfo(file).fileName()));
     std::fflush(stdout);
     QByteArray said;
-    const Cost korvane = run(dir.path(), {argv[0], "--read", file.toStdString()}, &said);
+    const Cost korvane = bench::measured_run(dir.path(), {argv[0], "--read", file.toStdString()}, &said);
     std::printf("%s", said.constData());
     print("korvane", korvane);
     if (!intact) intact = korvane;
     if (mutool.isEmpty()) continue;
-    const Cost tool = run(dir.path(), {mutool.toStdString(), "draw", "-F", "stext", "-o", "/dev/null", file.toStdString()});
+    const Cost tool = bench::measured_run(dir.path(), {mutool.toStdString(), "draw", "-F", "stext", "-o", "/dev/null", file.toStdString()});
     print("mutool", tool);
     // What the damage adds to a reading, against what the tool spends on the file.
     const double extra_wall = korvane.wall - intact->wall, extra_mb = korvane.peak_mb - intact->peak_mb;

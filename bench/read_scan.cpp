@@ -1,8 +1,8 @@
-// Reads two generated scanned statements, both slightly skewed and speckled,
-// with 1, 2 and 4 OCR workers, and sets each reading beside rendering plus the
-// bare engine over the same pages at the same dpi with the same parallelism:
-// the reading's CPU (its own and its engine runs') over the bare pipeline's,
-// and the wall times.
+// Reads three generated scanned statements, each slightly skewed and speckled,
+// with 1, 2 and 4 OCR workers, and sets each reading beside the public
+// pipeline over the same pages at the same dpi with the same parallelism (see
+// bench/bare_ocr.h): the reading's CPU (its own and its engine runs') over the
+// pipeline's, and the wall times.
 //   - clean: every line checks out after the first reading attempt, so each
 //     page is OCR'd once, as the bare pipeline does;
 //   - poor: amounts printed in light grey, which the first attempt misreads, so
@@ -15,18 +15,30 @@
 // Then the peak memory of a reading with 8 workers against the pool's budget.
 //
 //   bench_read_scan [pages [workers...]]      (20 pages, workers 1 2 4)
-//   bench_read_scan --write DIR [pages]       writes the three scans and a scanned
-//                                             one-page form (no statement) to DIR
-//   bench_read_scan --read FILE               reads one file, as its own process
-//   bench_read_scan --bare FILE WORKERS       renders and reads every page of FILE with the bare
-//                                             engine, WORKERS at a time, as its own process
+//   bench_read_scan --against [--runs N] FILE...
+//                                             each file read by Korvane and by the public pipeline, each
+//                                             reading a process of its own, in turn N times (3): the medians
+//                                             of their CPU, wall time and peak memory, and of the ratios pair
+//                                             by pair, at the worker count Korvane takes (KORVANE_OCR_WORKERS)
+//   bench_read_scan --memory [pages...]       Korvane's own peak memory reading generated scans of 10, 50,
+//                                             100 and 200 pages, each in a process of its own, and its
+//                                             growth per page
+//   bench_read_scan --write DIR [pages]       writes the three scans and two scanned one-page forms (no
+//                                             statement) to DIR: one whose top half tells it from a
+//                                             statement, one whose top half holds too little to tell
+//   bench_read_scan --read FILE               reads one file, as its own process, and prints its steps
+//                                             as they begin and its own peak memory
+//   bench_read_scan --bare FILE WORKERS       the public pipeline over every page of FILE, WORKERS pages
+//                                             at a time, as its own process
 //
+// The public pipeline needs pdftoppm (poppler-utils) and tesseract on the search path.
 // CPU figures are the steadier ones on a shared machine.
 #include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
@@ -40,10 +52,13 @@
 #include <random>
 
 #include "bench/bare_ocr.h"
+#include "bench/measured_run.h"
+#include "bench/process_memory.h"
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/statement_layouts.h"
 #include "zel/extractor/extract.h"
 #include "zel/extractor/images/render.h"
+#include "zel/extractor/ocr/parallel_ocr.h"
 #include "zel/system/heap.h"
 
 namespace {
@@ -61,11 +76,17 @@ const QColor FAINT_GREY(200, 200, 200);
 constexpr int SPECKS = 3000;
 constexpr int HEAVY_SPECKS = 200000;  // on the pages of faint amounts
 
-double peak_mb(int who) {
+// The largest peak among this process's finished children, in MB.
+double children_peak_mb() {
   rusage usage{};
-  getrusage(who, &usage);
+  getrusage(RUSAGE_CHILDREN, &usage);
   return double(usage.ru_maxrss) / 1024.0;
 }
+
+// This process's own peak since it started its program: the system's
+// maximum resident size would also count the bench that started it, whose
+// memory a started process shares until it runs its program.
+double own_peak_mib() { return double(bench::status_kb("VmHWM")) / 1024.0; }
 
 // The pages as a 300 dpi scan: turned by a fraction of a degree, with speckle,
 // and the amounts (the fixtures' monospaced texts) in the given inks, page by
@@ -153,6 +174,28 @@ void write_form(const QString& path) {
   fixtures::write_scanned_pdf(path, {form}, 0.4, 3, DPI);
 }
 
+// A one-page scanned application form whose top half holds little to read:
+// the bank's name and the form's title in large print over boxes for a
+// photograph and the applicant's details; its fields and declaration fill the
+// lower half. A look at the top half alone cannot tell it from a statement.
+void write_boxed_form(const QString& path) {
+  fixtures::Page form;
+  form.texts.push_back({"MARROW BANK", 50, 80, 22});
+  form.texts.push_back({"ACCOUNT OPENING FORM", 50, 120, 16});
+  form.rects.push_back(QRectF(440, 60, 110, 130));  // the photograph
+  for (int i = 0; i < 5; ++i) form.rects.push_back(QRectF(50, 160.0 + 45 * i, 360, 30));
+  const QStringList printed = {
+      "Full name of the applicant", "Name of the father or spouse", "Permanent address", "Address for letters",
+      "Occupation and annual income", "Nominee and relationship", "Type of account: savings / current",
+      "I declare that the particulars given above are true and complete to the best of my knowledge",
+      "and I undertake to inform the bank of any change in them within thirty days.",
+      "I have read the rules of the account and agree to be bound by them as amended from time to time.",
+      "Signature or thumb impression of the applicant", "Place", "Introduced by", "For office use only",
+      "Customer number allotted", "Checked by the officer", "Account opened by"};
+  for (qsizetype i = 0; i < printed.size(); ++i) form.texts.push_back({printed[i], 50, 440.0 + 22 * double(i), 10});
+  fixtures::write_scanned_pdf(path, {form}, 0.4, 3, DPI);
+}
+
 // What a reading found, condensed so that two readings can be compared.
 QString digest(const zel::models::Statement& st) {
   QCryptographicHash hash(QCryptographicHash::Sha1);
@@ -201,7 +244,7 @@ Reading read_with(const QString& pdf, int pages, int workers) {
 // taken here: each engine process starts as a copy of this large process.)
 int peak_run(const QString& pdf, int workers) {
   read_with(pdf, 1, workers);
-  std::printf("%.0f\n", peak_mb(RUSAGE_SELF));
+  std::printf("%.0f\n", own_peak_mib());
   return 0;
 }
 
@@ -218,7 +261,7 @@ int engine_peak_run(const QString& png, const QString& out_base) {
               QStringLiteral("--psm"), QStringLiteral("6"), QStringLiteral("-c"),
               QStringLiteral("preserve_interword_spaces=1")});
   tess.waitForFinished(-1);
-  std::printf("%.0f\n", peak_mb(RUSAGE_CHILDREN));
+  std::printf("%.0f\n", children_peak_mb());
   return 0;
 }
 
@@ -229,6 +272,12 @@ double child_figure(const QStringList& args) {
   bool ok = false;
   const double mb = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble(&ok);
   return ok ? mb : -1;
+}
+
+int page_count(const QString& pdf) {
+  QPdfDocument doc;
+  doc.load(pdf);
+  return doc.pageCount();
 }
 
 void memory_figure(const QString& pdf, int workers, const QTemporaryDir& dir) {
@@ -251,9 +300,24 @@ void memory_figure(const QString& pdf, int workers, const QTemporaryDir& dir) {
 // Reads the file as a user's reading does and prints what came of it.
 int read_one(const QString& pdf) {
   int ok = 0, lines = 0;
+  const auto start = clock_type::now();
+  // Each step of the reading as it begins (its first count, or a note that it
+  // reads again), with the wall and CPU spent and the peak memory reached so
+  // far: where the time and the memory go.
+  const auto step = [&](const QString& what) {
+    std::printf("  %6.2f s wall %7.2f s cpu %5.0f MiB  %s\n", seconds_since(start), cpu_seconds(), own_peak_mib(),
+                qPrintable(what.left(100)));
+    std::fflush(stdout);
+  };
+  const auto steps = [&](const QString& event) {
+    const QStringList f = event.mid(1).split(u'|');
+    const bool begins = f.size() >= 4 && f[0] == u"count" && f[1] == u"0";
+    if (begins) step(f[3] + QStringLiteral(" (") + f[2] + QStringLiteral(")"));
+    else if (f[0] == u"pass" && f.size() >= 2) step(f[1]);
+  };
   try {
     const zel::models::Statement st = zel::extractor::extract(pdf, std::nullopt, QStringLiteral("auto"), DPI,
-                                                              std::nullopt, QStringLiteral("eng"), {});
+                                                              std::nullopt, QStringLiteral("eng"), steps);
     for (const auto& txn : st.txns) ok += txn->balance_ok == true;
     lines = int(st.txns.size());
     std::printf("%d lines read, %d check out, result %s\n", lines, ok, qPrintable(digest(st)));
@@ -265,8 +329,10 @@ int read_one(const QString& pdf) {
   const double own = bench::cpu_of(RUSAGE_SELF), engine = bench::cpu_of(RUSAGE_CHILDREN);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
+  step(QStringLiteral("read"));
   std::printf("cpu: reader %.2f s, engine runs %.2f s (%.2fx); reader page faults %ld\n", own, engine,
               engine > 0 ? own / engine : 0.0, usage.ru_minflt);
+  std::printf("own peak %.0f MiB\n", own_peak_mib());
   return 0;
 }
 
@@ -274,13 +340,116 @@ int read_one(const QString& pdf) {
 // whole processes.
 int bare_one(const QString& pdf, int workers) {
   QTemporaryDir dir;
-  QPdfDocument doc;
-  doc.load(pdf);
-  const int pages = doc.pageCount();
-  const Timing t = bench::bare_pipeline(pdf, pages, DPI, workers, dir);
-  std::printf("%d pages, cpu %.2f s, wall %.2f s\n", pages, t.cpu, t.wall);
+  const int pages = page_count(pdf);
+  try {
+    const Timing t = bench::bare_pipeline(pdf, pages, DPI, workers, dir);
+    std::printf("%d pages, cpu %.2f s, wall %.2f s\n", pages, t.cpu, t.wall);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
   return 0;
 }
+
+namespace {
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// One reading by Korvane in a process of its own: its whole-process figures,
+// its own peak and what it said of the statement (the lines it read, or why
+// it ended).
+struct KorvaneRun {
+  bench::Cost cost;
+  double own_peak = 0;
+  QString outcome;
+};
+
+KorvaneRun korvane_run(const QString& pdf, const QTemporaryDir& dir) {
+  KorvaneRun run;
+  QByteArray said;
+  run.cost = bench::measured_run(dir.path(), {QCoreApplication::applicationFilePath().toStdString(), "--read",
+                                              pdf.toStdString()}, &said);
+  for (const QByteArray& line : said.split('\n')) {
+    if (line.startsWith("own peak ")) run.own_peak = line.mid(9).split(' ').front().toDouble();
+    if (line.contains(" lines read, ") || line.startsWith("ended: "))
+      run.outcome = QString::fromUtf8(line.left(140));
+  }
+  return run;
+}
+
+// The worker count Korvane takes, given to its readings too so that both
+// sides run as many pages at a time.
+int korvane_workers() {
+  const int workers = zel::extractor::ocr_workers();
+  qputenv("KORVANE_OCR_WORKERS", QByteArray::number(workers));
+  return workers;
+}
+
+int against(const QStringList& files, int runs) {
+  if (!bench::pipeline_tools_found()) return 2;
+  const int workers = korvane_workers();
+  QTemporaryDir dir;
+  const std::string self = QCoreApplication::applicationFilePath().toStdString();
+  std::printf("each file read by Korvane and by the public pipeline (pdftoppm -r %d -gray, tesseract --psm 6), "
+              "%d page(s) at a time, in turn %d time(s); medians, ratios pair by pair\n",
+              DPI, workers, runs);
+  for (const QString& pdf : files) {
+    std::vector<double> cpu, wall, own, largest, bare_cpu, bare_wall, bare_peak, cpu_x, wall_x;
+    QString outcome;
+    bool clean = true;
+    for (int r = 0; r < runs; ++r) {
+      const KorvaneRun k = korvane_run(pdf, dir);
+      const bench::Cost b =
+          bench::measured_run(dir.path(), {self, "--bare", pdf.toStdString(), std::to_string(workers)});
+      clean = clean && k.cost.ended_cleanly() && b.ended_cleanly();
+      outcome = k.outcome;
+      cpu.push_back(k.cost.cpu), wall.push_back(k.cost.wall), own.push_back(k.own_peak);
+      largest.push_back(k.cost.peak_mb);
+      bare_cpu.push_back(b.cpu), bare_wall.push_back(b.wall), bare_peak.push_back(b.peak_mb);
+      cpu_x.push_back(b.cpu > 0 ? k.cost.cpu / b.cpu : 0), wall_x.push_back(b.wall > 0 ? k.cost.wall / b.wall : 0);
+    }
+    std::printf("%s: %d page(s)%s\n  %s\n", qPrintable(QFileInfo(pdf).fileName()), page_count(pdf),
+                clean ? "" : " (a run did not end cleanly)", qPrintable(outcome));
+    std::printf("  korvane  cpu %6.2f s  wall %6.2f s  own peak %4.0f MiB (largest process %4.0f MiB)\n", median(cpu),
+                median(wall), median(own), median(largest));
+    std::printf("  public   cpu %6.2f s  wall %6.2f s  peak %4.0f MiB\n", median(bare_cpu), median(bare_wall),
+                median(bare_peak));
+    std::printf("  ratio    cpu %5.2fx   wall %5.2fx\n", median(cpu_x), median(wall_x));
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+// Korvane's own peak memory reading generated scans of the page counts, and
+// what each page adds to it.
+int memory_growth(const std::vector<int>& page_counts) {
+  const int workers = korvane_workers();
+  QTemporaryDir dir;
+  std::printf("Korvane's own peak memory reading generated scans (%d dpi, 25 lines a page), %d page(s) at a time\n",
+              DPI, workers);
+  std::printf("%6s %9s %9s %9s %11s  %s\n", "pages", "cpu s", "wall s", "peak MiB", "MiB/page", "reading");
+  std::optional<std::pair<int, double>> before;
+  for (int pages : page_counts) {
+    const QString pdf = dir.filePath(QStringLiteral("memory-%1.pdf").arg(pages));
+    write_scan(pdf, statement_of(pages).pages, scans().front().inks);
+    const KorvaneRun k = korvane_run(pdf, dir);
+    QFile::remove(pdf);
+    const QString growth =
+        before ? QString::number((k.own_peak - before->second) / (pages - before->first), 'f', 2) : QStringLiteral("-");
+    std::printf("%6d %9.1f %9.1f %9.0f %11s  %s%s\n", pages, k.cost.cpu, k.cost.wall, k.own_peak, qPrintable(growth),
+                qPrintable(k.outcome), k.cost.ended_cleanly() ? "" : " (did not end cleanly)");
+    std::fflush(stdout);
+    before = std::pair{pages, k.own_peak};
+  }
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   zel::heap::keep_freed_memory();  // as the program does
@@ -292,6 +461,16 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[0] == u"--engine-peak") return engine_peak_run(args[1], args[2]);
   if (args.size() == 2 && args[0] == u"--read") return read_one(args[1]);
   if (args.size() == 3 && args[0] == u"--bare") return bare_one(args[1], std::max(1, args[2].toInt()));
+  if (args.size() >= 2 && args[0] == u"--against") {
+    const bool counted = args.size() >= 4 && args[1] == u"--runs";
+    return against(args.mid(counted ? 3 : 1), counted ? std::max(1, args[2].toInt()) : 3);
+  }
+  if (!args.isEmpty() && args[0] == u"--memory") {
+    std::vector<int> page_counts;
+    for (qsizetype i = 1; i < args.size(); ++i) page_counts.push_back(std::max(1, args[i].toInt()));
+    if (page_counts.empty()) page_counts = {10, 50, 100, 200};
+    return memory_growth(page_counts);
+  }
   if (args.size() >= 2 && args[0] == u"--write") {
     const int pages = args.size() > 2 ? std::max(1, args[2].toInt()) : 20;
     if (!QDir().mkpath(args[1])) {
@@ -306,10 +485,13 @@ int main(int argc, char** argv) {
     }
     const QString form = QDir(args[1]).filePath(QStringLiteral("form.pdf"));
     write_form(form);
-    std::printf("%s\n", qPrintable(form));
+    const QString boxed = QDir(args[1]).filePath(QStringLiteral("boxed-form.pdf"));
+    write_boxed_form(boxed);
+    std::printf("%s\n%s\n", qPrintable(form), qPrintable(boxed));
     return 0;
   }
 
+  if (!bench::pipeline_tools_found()) return 2;
   const int pages = args.isEmpty() ? 20 : std::max(1, args[0].toInt());
   std::vector<int> worker_counts;
   for (qsizetype i = 1; i < args.size(); ++i) worker_counts.push_back(std::max(1, args[i].toInt()));
@@ -329,7 +511,7 @@ int main(int argc, char** argv) {
       const Timing bare = bench::bare_pipeline(pdf, pages, DPI, workers, dir);
       std::printf(
           "  %d worker(s): %d lines read, %d check out, result %s; %d attempt(s), %d page OCRs\n"
-          "    reader %.1f s wall, %.1f s CPU; render + bare tesseract %.1f s wall, %.1f s CPU\n"
+          "    reader %.1f s wall, %.1f s CPU; public pipeline %.1f s wall, %.1f s CPU\n"
           "    CPU ratio %.2f, wall ratio %.2f",
           workers, r.lines, r.ok, qPrintable(r.result), r.attempts, r.page_ocrs, r.time.wall, r.time.cpu, bare.wall,
           bare.cpu, r.time.cpu / bare.cpu, r.time.wall / bare.wall);

@@ -18,6 +18,7 @@ using zel::models::Match;
 namespace {
 
 const QString ADDED_MARK = QStringLiteral("   (added by you)");
+const QString REVIEW_DATE = QStringLiteral("Review date");
 const QString DATE_FORMAT = QStringLiteral("dd-MM-yyyy");
 constexpr double CELL_PT = 9.75;
 
@@ -88,9 +89,23 @@ QVariant Rows::display(const Match& m, int column) const {
       return bill.isEmpty() ? m.ledger : m.ledger + QStringLiteral("  \u00b7  ") + bill;
     }
     case C_VTYPE: return m.entry ? m.entry->vch_type : m.vch_type;
-    case C_STATUS: return status_label(status(m));
+    case C_STATUS: return status_words(m);
     default: return {};
   }
+}
+
+QString Rows::status_words(const Match& m) const {
+  const QString key = status(m);
+  if (key != u"review" || !session) return status_label(key);
+  // The checks' findings on the line say what is in doubt; a date read wrong
+  // or out of order is no amount to review.
+  bool any = false;
+  for (const zel::validate::Issue& issue : session->statement.issues) {
+    if (issue.row != m.txn->idx || m.txn->origin == u"gap") continue;
+    if (issue.code != u"date" && issue.code != u"order") return status_label(key);
+    any = true;
+  }
+  return any ? REVIEW_DATE : status_label(key);
 }
 
 namespace {

@@ -69,6 +69,22 @@ TEST_F(Cells, DisplayTextsByColumn) {
   EXPECT_FALSE(model.data(QModelIndex()).isValid());
 }
 
+// A line in review for its date alone says so; any other doubt is an amount's.
+TEST_F(Cells, AReviewOfTheDateAloneIsWordedSo) {
+  load({row(line(1, D, "NEFT A", "100", "0"), rc::REVIEW), row(line(2, D, "NEFT B", "100", "0"), rc::REVIEW),
+        row(line(3, D, "NEFT C", "100", "0"), rc::REVIEW), row(line(4, D, "NEFT D", "100", "0"), rc::REVIEW)});
+  s->statement.issues = {{"date", "error", "Date 05-04-2024 is outside the statement period", 1, 1},
+                         {"order", "error", "Date 05-04-2024 is out of the statement's date order - check it", 1, 1},
+                         {"date", "error", "Date not readable - check it", 2, 1},
+                         {"balance", "error", "Balance does not follow from the previous line", 2, 1},
+                         {"amount", "error", "Amount not readable - taken from the balance change", 3, 1}};
+  EXPECT_EQ(text(0, C_STATUS), "Review date");
+  EXPECT_EQ(text(1, C_STATUS), "Review amount");
+  EXPECT_EQ(text(2, C_STATUS), "Review amount");
+  EXPECT_EQ(text(3, C_STATUS), "Review amount") << "no finding: the reading's low confidence";
+  EXPECT_EQ(at(0, C_STATUS, Qt::UserRole), "review") << "the status itself, for the chips and filters";
+}
+
 TEST_F(Cells, LedgerCellCarriesTheBillHint) {
   zel::config::Map cfg = zel::config::DEFAULTS;
   cfg["bills"] = {{"enabled", true}};
