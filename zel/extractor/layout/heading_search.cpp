@@ -111,13 +111,12 @@ std::optional<Candidate> heading_test(const std::vector<Word>& words, const std:
   if (!labelled) return std::nullopt;
   std::vector<Column> cols = std::move(*labelled);
   const std::size_t from = std::min(last + 1, lines.size());
-  const std::vector<Line> below(lines.begin() + qsizetype(from),
-                                lines.begin() + qsizetype(std::min(from + DATE_SEARCH_LINES, lines.size())));
+  const std::span<const Line> below(lines.data() + from, std::min(DATE_SEARCH_LINES, lines.size() - from));
   // Titles that go on over the line below are named by it, not by the rows.
   if (last + 1 >= lines.size() || !wraps_titles(lines[last], lines[last + 1]))
     _infer_amount_cols_from_rows(cols, below);
   if (dated_from_rows_below(cols)) {
-    _infer_missing_date_col(cols, below);
+    _infer_missing_date_col(cols, std::vector<Line>(below.begin(), below.end()));
     if (has(cols, "date")) _infer_missing_amount_col(cols, true);
   }
 

@@ -88,7 +88,7 @@ void infer_date_col_before_narration(std::vector<Column>& cols, const std::vecto
 // title goes to the column nearest it, a side mark after it counted in.
 using RowAmounts = std::vector<std::optional<Decimal>>;
 
-std::vector<RowAmounts> amounts_by_column(const std::vector<const Column*>& columns, const std::vector<Line>& below) {
+std::vector<RowAmounts> amounts_by_column(const std::vector<const Column*>& columns, std::span<const Line> below) {
   const auto distance = [](const Column& c, const Word& w) { return std::max({0.0, c.x0 - w.x1, w.x0 - c.x1}); };
   std::vector<RowAmounts> rows;
   for (const Line& line : below) {
@@ -127,7 +127,7 @@ int moved_by(const Decimal& amount, const std::vector<RowAmounts>& rows, std::si
 // The two amount columns before a balance, one of them at least named
 // nothing: the one whose amounts the balance falls by is the withdrawal. A
 // named one the rows contradict leaves both as they are.
-void sides_by_balance(Column& first, Column& second, const Column& balance, const std::vector<Line>& below) {
+void sides_by_balance(Column& first, Column& second, const Column& balance, std::span<const Line> below) {
   const std::vector<RowAmounts> rows = amounts_by_column({&first, &second, &balance}, below);
   int first_out = 0, first_in = 0;  // rows showing the first column's amounts as withdrawals, as deposits
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -147,7 +147,7 @@ void sides_by_balance(Column& first, Column& second, const Column& balance, cons
 
 // Beside a withdrawal and a deposit, the column named nothing right of both
 // whose numbers move by their amounts is the balance.
-void balance_by_amounts(const Column& debit, const Column& credit, Column& candidate, const std::vector<Line>& below) {
+void balance_by_amounts(const Column& debit, const Column& credit, Column& candidate, std::span<const Line> below) {
   const std::vector<RowAmounts> rows = amounts_by_column({&debit, &credit, &candidate}, below);
   int proving = 0, against = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -160,7 +160,7 @@ void balance_by_amounts(const Column& debit, const Column& credit, Column& candi
 
 }  // namespace
 
-void _infer_amount_cols_from_rows(std::vector<Column>& cols, const std::vector<Line>& below) {
+void _infer_amount_cols_from_rows(std::vector<Column>& cols, std::span<const Line> below) {
   if (first_named(cols, "amount") != cols.end()) return;
   std::vector<Column*> in_order;
   for (Column& c : cols) in_order.push_back(&c);

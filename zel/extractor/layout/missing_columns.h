@@ -1,5 +1,6 @@
 #pragma once
 // Completing a heading whose date or amount heading the OCR did not read.
+#include <span>
 #include <vector>
 
 #include "zel/extractor/basics/words.h"
@@ -22,7 +23,7 @@ void _infer_missing_date_col(std::vector<Column>& cols, const std::vector<Line>&
 // withdrawal and a deposit, the column right after both whose numbers move by
 // their amounts is the balance. Unchanged unless at least two rows show it,
 // none shows otherwise and no named column is contradicted.
-void _infer_amount_cols_from_rows(std::vector<Column>& cols, const std::vector<Line>& below);
+void _infer_amount_cols_from_rows(std::vector<Column>& cols, std::span<const Line> below);
 
 // With a balance column: names the one unclassified column between debit and
 // balance "credit", or the one between the last known column and credit

@@ -1,5 +1,6 @@
 #include "zel/extractor/pass/table_segments.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -61,15 +62,13 @@ void note_near_miss(PassState& ps, const Line& line, int page) {
 // when no line repeats: the page's own lines are walked then.
 std::optional<std::vector<Line>> without_furniture(const PassState& ps, const std::vector<Line>& lines,
                                                    std::size_t heading) {
+  std::vector<bool> furniture;
+  for (std::size_t i = 0; i < heading && i < lines.size(); ++i)
+    furniture.push_back(ps.above_table.contains(_line_text(lines[i])));
+  if (std::find(furniture.begin(), furniture.end(), true) == furniture.end()) return std::nullopt;
   std::vector<Line> kept;
-  bool repeats = false;
-  for (std::size_t i = 0; i < heading && i < lines.size(); ++i) {
-    if (ps.above_table.contains(_line_text(lines[i])))
-      repeats = true;
-    else
-      kept.push_back(lines[i]);
-  }
-  if (!repeats) return std::nullopt;
+  for (std::size_t i = 0; i < furniture.size(); ++i)
+    if (!furniture[i]) kept.push_back(lines[i]);
   return kept;
 }
 
