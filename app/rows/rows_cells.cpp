@@ -9,6 +9,7 @@
 #include "app/theme/fonts.h"
 #include "app/theme/theme.h"
 #include "zel/books/reconcile.h"
+#include "zel/sheet_import/read_sheet.h"
 
 namespace app::rows {
 
@@ -112,7 +113,8 @@ namespace {
 
 // Where the line was read, in the user's words.
 QString where_read(const zel::models::StatementTxn& t) {
-  if (t.source == u"sheet") return QStringLiteral("Row %1 of the Excel / CSV file").arg(t.page);
+  if (t.source == u"sheet")
+    return QStringLiteral("Row %1%2 of the Excel / CSV file").arg(t.page).arg(zel::sheet_import::in_sheet(t));
   if (t.source == u"added") return QStringLiteral("Added by you");
   const QString how = t.source == u"ocr" ? QStringLiteral("read from the scanned page (OCR)")
                                          : QStringLiteral("read from the PDF's text");
@@ -127,7 +129,9 @@ QVariant Rows::tooltip(const Match& m, int column) const {
     QStringList lines{t.narration};
     if (!t.ref.isEmpty()) lines << QStringLiteral("Ref: ") + t.ref;
     if (t.value_date && *t.value_date != t.date) lines << QStringLiteral("Value date: ") + t.value_date->toString(DATE_FORMAT);
-    if (t.page != 0) lines << (t.source == u"sheet" ? QStringLiteral("Row ") : QStringLiteral("Page ")) + QString::number(t.page);
+    if (t.page != 0)
+      lines << (t.source == u"sheet" ? QStringLiteral("Row %1%2").arg(t.page).arg(zel::sheet_import::in_sheet(t))
+                                     : QStringLiteral("Page %1").arg(t.page));
     return lines.join(u'\n');
   }
   if (column == C_STATUS) {

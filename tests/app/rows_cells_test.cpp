@@ -133,6 +133,18 @@ TEST_F(Cells, Tooltips) {
   EXPECT_EQ(text(2, C_OUT, Qt::ToolTipRole), "IMPS\nStatement page 1 " + DOT + " read from the scanned page (OCR)");
 }
 
+TEST_F(Cells, ALineOfAWorkbookReadAsOneStatementNamesItsSheet) {
+  // Row numbers start again on every sheet of the workbook.
+  auto t = line(1, D, "UPI", "10", "0", "0");
+  t->source = "sheet";
+  t->page = 7;
+  t->raw = nlohmann::ordered_json{{"row", 7}, {"sheet", "May 2024"}};
+  load({row(t, rc::NEW_VOUCHER)});
+  EXPECT_EQ(text(0, C_NARR, Qt::ToolTipRole), "UPI\nRow 7 in sheet \"May 2024\"");
+  EXPECT_TRUE(text(0, C_LEDGER, Qt::ToolTipRole).endsWith("\nRow 7 in sheet \"May 2024\" of the Excel / CSV file"))
+      << text(0, C_LEDGER, Qt::ToolTipRole).toStdString();
+}
+
 TEST_F(Cells, RowNoteIsNotRepeatedInTheRowTooltip) {
   auto t = line(1, D, "RENT", "10", "0");
   t->note = "rule: RENT";
