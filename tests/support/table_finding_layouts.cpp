@@ -36,10 +36,7 @@ GeneratedStatement titled_table(unsigned seed, int pages, int lines, const QStri
       const Booked& b = booked[i];
       left(page, b.date.toString(QStringLiteral("dd/MM/yyyy")), 28, y);
       left(page, b.narr, 100, y);
-      const long long first = deposit_first ? b.credit : b.debit, second = deposit_first ? b.debit : b.credit;
-      if (first) right(page, money(first), 395, y);
-      if (second) right(page, money(second), 475, y);
-      right(page, money(b.balance), marked_balances ? 550 : 566, y);
+      amounts(page, b, deposit_first ? 475 : 395, deposit_first ? 395 : 475, marked_balances ? 550 : 566, y);
       if (marked_balances) left(page, QStringLiteral("Cr"), 554, y);
       y += STEP + GAP;
     }
@@ -140,9 +137,7 @@ GeneratedStatement far_split_titles_statement(unsigned seed, int pages, int line
       const Booked& b = booked[i];
       left(page, b.date.toString(QStringLiteral("dd.MM.yyyy")), 28, y);
       left(page, b.narr, 110, y);
-      if (b.debit) right(page, money(b.debit), 385, y);
-      if (b.credit) right(page, money(b.credit), 465, y);
-      right(page, money(b.balance), 548, y);
+      amounts(page, b, 385, 465, 548, y);
       left(page, QStringLiteral("Cr"), 552, y);
       y += STEP + GAP;
       carried = b.balance;
@@ -189,9 +184,7 @@ GeneratedStatement account_block_statement(unsigned seed, int pages, int lines) 
       left(page, b.date.toString(fmt), 28, y);
       left(page, b.date.toString(fmt), 84, y);
       left(page, b.narr, 150, y);
-      if (b.debit) right(page, money(b.debit), 419, y);
-      if (b.credit) right(page, money(b.credit), 488, y);
-      right(page, money(b.balance), 575, y);
+      amounts(page, b, 419, 488, 575, y);
       y += STEP + GAP;
       carried = b.balance;
     }
@@ -230,9 +223,7 @@ GeneratedStatement titles_from_second_page_statement(unsigned seed, int pages, i
       const Booked& b = booked[i];
       left(page, b.date.toString(QStringLiteral("dd/MM/yyyy")), 28, y);
       left(page, b.narr, 100, y);
-      if (b.debit) right(page, money(b.debit), 395, y);
-      if (b.credit) right(page, money(b.credit), 475, y);
-      right(page, money(b.balance), 566, y);
+      amounts(page, b, 395, 475, 566, y);
       y += STEP + GAP;
     }
     out.pages.push_back(std::move(page));

@@ -88,14 +88,19 @@ void expect_read_exactly(const models::Statement& st, const GeneratedStatement& 
   EXPECT_EQ(st.closing_balance, gen.truth.back().balance);
 }
 
+// The statement written as a text PDF, read.
+models::Statement read_as_text(const GeneratedStatement& gen) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("statement.pdf"));
+  fixtures::write_text_pdf(path, gen.pages);
+  return extract(path);
+}
+
 class RealLayoutsText : public testing::TestWithParam<RealLayout> {};
 
 TEST_P(RealLayoutsText, ReadEveryLineExactly) {
   const GeneratedStatement gen = GetParam().make(7, 3, 36);
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("statement.pdf"));
-  fixtures::write_text_pdf(path, gen.pages);
-  expect_read_exactly(extract(path), gen);
+  expect_read_exactly(read_as_text(gen), gen);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealLayouts, RealLayoutsText, testing::ValuesIn(real_layouts()),
@@ -179,10 +184,7 @@ TEST(RealLayoutsDates, TheLinesAreHeldToTheirPrintedPeriod) {
 // year; each line's amount takes its side from how the balance moves.
 TEST(RealLayoutsDates, OverprintedTitlesAndABarePeriodGiveEveryLine) {
   const GeneratedStatement gen = fixtures::overprinted_titles_statement(7, 3, 36);
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("statement.pdf"));
-  fixtures::write_text_pdf(path, gen.pages);
-  const models::Statement st = extract(path);
+  const models::Statement st = read_as_text(gen);
   EXPECT_EQ(st.period_from, QDate(2025, 3, 1));
   // The narration printed above its line's amounts is not asked of this layout here.
   const auto money = [](const QDate& date, const Decimal& debit, const Decimal& credit, const QString& balance) {
@@ -210,10 +212,7 @@ TEST(RealLayoutsPages, AnEarlierPageReadAgainKeepsOnlyLinesTheBalanceProves) {
   const long long paise = gen.truth[3].balance.to_string().remove(u'.').toLongLong();
   ASSERT_EQ(gen.pages[0].texts.back().text, fixtures::money(paise));
   gen.pages[0].texts.back().text = fixtures::money(paise + 100);
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("statement.pdf"));
-  fixtures::write_text_pdf(path, gen.pages);
-  const models::Statement st = extract(path);
+  const models::Statement st = read_as_text(gen);
   ASSERT_EQ(st.txns.size(), gen.truth.size() - 4);
   EXPECT_EQ(describe(*st.txns.front()), describe(gen.truth[4]));
   EXPECT_EQ(st.pages_unread, std::set<int>{1});
