@@ -8,8 +8,11 @@
 #include <functional>
 
 #include "tests/support/dated_layouts.h"
+#include "tests/support/newest_first_layouts.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/real_layouts.h"
+#include "tests/support/retyped_layouts.h"
+#include "tests/support/row_layouts.h"
 #include "tests/support/table_finding_layouts.h"
 #include "zel/extractor/extract.h"
 #include "zel/extractor/images/render.h"
@@ -48,6 +51,21 @@ std::vector<RealLayout> real_layouts() {
       {"squeezed_titles", fixtures::squeezed_titles_statement},
       {"year_cut", fixtures::year_cut_statement},
       {"short_last_page", fixtures::short_last_page_statement},
+      {"balance_forward", fixtures::balance_forward_statement},
+      {"page_number_over_balance", fixtures::page_number_over_balance_statement},
+      {"whole_rupees", fixtures::whole_rupee_statement},
+      {"reprinted_tail", fixtures::reprinted_tail_statement},
+      {"shifted_amounts", fixtures::shifted_amounts_statement},
+      {"wrapped_balance", fixtures::wrapped_balance_statement},
+      {"fixed_width_report", fixtures::fixed_width_report_statement},
+      {"newest_first_value_date_after",
+       [](unsigned seed, int pages, int lines) {
+         return fixtures::newest_first_statement(seed, pages + 1, 2 * lines, fixtures::ValueDate::After);
+       }},
+      {"newest_first_value_date_before",
+       [](unsigned seed, int pages, int lines) {
+         return fixtures::newest_first_statement(seed, pages + 1, 2 * lines, fixtures::ValueDate::Before);
+       }},
       {"far_split_titles", fixtures::far_split_titles_statement},
       {"one_sided_untitled", fixtures::one_sided_untitled_statement},
       {"account_block", fixtures::account_block_statement},
