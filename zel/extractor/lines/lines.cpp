@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "zel/extractor/layout/amount_words.h"
 #include "zel/extractor/lines/balance_placed.h"
 #include "zel/extractor/lines/narration_clean.h"
 #include "zel/extractor/lines/reprinted_lines.h"
@@ -114,13 +115,6 @@ bool is_amount_cell(const char* field) { return QLatin1String(field) != QLatin1S
 bool well_formed_amount(const QString& text, bool ocr) {
   static const QRegularExpression separator = pyre::compile(QStringLiteral(R"(\d[.,:;\s]\d)"));
   return parse_utils::parse_amount(text, ocr).first && pyre::search(separator, text);
-}
-
-// A side mark standing alone ("CR", "Dr.", "(Cr)"): the side of an amount
-// whose cell wrapped.
-bool lone_side_mark(const QString& text) {
-  static const QRegularExpression mark = pyre::compile(QStringLiteral(R"(\(?\s*(cr|dr)\.?\s*\)?)"), pyre::IGNORECASE);
-  return pyre::fullmatch(mark, text.trimmed()).has_value();
 }
 
 void put_leads_in_front(PendingTxn& t, std::vector<const RowRecord*>& leads) {

@@ -133,6 +133,7 @@ models::Box box_of(const Line& line) {
 // A date cell without its year, dated within the statement period printed
 // on the pages read so far.
 std::optional<QDate> date_without_year(PassState& ps, const QString& cell) {
+  if (!_month_and_day(cell)) return std::nullopt;
   if (!ps.period && !ps.full_text_parts.isEmpty()) ps.period = _printed_period(ps.full_text_parts.back());
   if (!ps.period) return std::nullopt;
   return _date_in_period(cell, *ps.period);
