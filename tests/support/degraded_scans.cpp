@@ -22,8 +22,9 @@ constexpr int PLAIN_SPECKS = 2000;
 constexpr int HEAVY_SPECKS = 40000;
 constexpr double THICK_RULE = 2.6;  // points
 constexpr double THIN_RULE = 0.8;
-// A photograph taken from further away pictures a page smaller, in the middle of the picture.
-constexpr double RESCALED = 0.8;
+// A photograph taken from further away pictures a page smaller, and seldom in
+// the middle of the picture: here at its left edge, a little way down.
+constexpr double RESCALED = 0.85, RESCALED_DOWN = 0.05;
 
 int dpi_of(Degradation d) {
   switch (d) {
@@ -148,7 +149,7 @@ QImage scan_of(const Page& page, std::size_t index, Degradation d, std::mt19937&
     p.rotate(angle + (flipped ? 180.0 : 0.0));
     p.translate(-scan.width() / 2.0, -scan.height() / 2.0);
     if (d == Degradation::Rescaled && index == 1) {
-      p.translate((1 - RESCALED) * scan.width() / 2.0, (1 - RESCALED) * scan.height() / 2.0);
+      p.translate(0, RESCALED_DOWN * scan.height());
       p.scale(RESCALED, RESCALED);
     }
     p.setPen(QPen(Qt::black, (d == Degradation::ThickRules ? THICK_RULE : THIN_RULE) * scale));

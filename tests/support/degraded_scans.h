@@ -23,7 +23,7 @@ enum class Degradation {
   Stamp,            // a round stamp over the balances and a signature over the amounts
   UpsideDown,       // the second page turned upside down
   Sideways,         // every page a quarter turn one way or the other, on a page lying across, the pages out of order
-  Rescaled,         // the heading on the first page only, the second pictured at 4/5 of its size in the middle
+  Rescaled,         // the heading on the first page only, the second pictured smaller, off the middle
 };
 
 std::vector<Degradation> all_degradations();

@@ -131,12 +131,14 @@ TEST_P(DegradedScanReading, EveryLineReadAndCheckingOut) {
 // Amounts in light grey beside a Dr/Cr column; a page upside down, whose
 // lines were once lost without a gap to show for them; phone pictures of a
 // statement placed sideways, one way and the other, the first page last; a
-// second page without a heading pictured smaller, in the middle of the page.
+// second page without a heading pictured smaller, off the middle of the page
+// (a table of split columns, and one of an amount beside its Dr/Cr).
 INSTANTIATE_TEST_SUITE_P(Faults, DegradedScanReading,
                          testing::Values(FaultCase{"grey", Degradation::GreyAmounts, 3, {}},
                                          FaultCase{"upside", Degradation::UpsideDown, 0, {0, 180}},
                                          FaultCase{"sideways", Degradation::Sideways, 0, {90, 270, 90}},
-                                         FaultCase{"rescaled", Degradation::Rescaled, 1, {}}),
+                                         FaultCase{"rescaled", Degradation::Rescaled, 1, {}},
+                                         FaultCase{"rescaled_drcr", Degradation::Rescaled, 3, {}}),
                          [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
