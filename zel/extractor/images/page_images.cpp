@@ -52,11 +52,17 @@ QImage StretchedPages::get(int page_no, int dpi) {
     const auto it = kept_.find(key);
     if (it != kept_.end()) return it->second;
   }
+  std::optional<int> quarters;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (const auto it = quarters_.find(page_no); it != quarters_.end()) quarters = it->second;
+  }
   // Made outside the lock: the workers stretch their pages side by side.
-  QImage made = _stretched(_render_grey_page(pdf_path_, page_no, dpi, password_));
+  QImage made = _upright(_stretched(_render_grey_page(pdf_path_, page_no, dpi, password_)), quarters);
   const std::size_t bytes = std::size_t(made.sizeInBytes());
   std::lock_guard<std::mutex> lock(mutex_);
   drawn_ = true;
+  quarters_.emplace(page_no, *quarters);
   if (!kept_.count(key) && used_ + bytes <= budget_) {
     // Rendering a page again costs more than cleaning it again: the cleaned
     // pages make room.
@@ -85,8 +91,9 @@ QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_siz
     }
   }
   const QImage made = _cleaned(get(page_no, dpi), strong, setting.second, turn);
-  if (turn_out) *turn_out = turn_degrees(*turn);
   std::lock_guard<std::mutex> lock(mutex_);
+  turn->quarters = quarters_.at(page_no);
+  if (turn_out) *turn_out = turn_degrees(*turn);
   turns_.emplace(page_no, *turn);
   if (strong) return made;
   if (setting != cleaned_setting_) {

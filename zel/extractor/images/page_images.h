@@ -53,7 +53,7 @@ class SharedPageImages {
 // once per resolution and kept while they fit the budget, so the reading's
 // later attempts clean them again at their own median size without rendering
 // them again; pages beyond the budget are made afresh each time. Each page's
-// turn (straightening, upside down) is found once, at its first clean-up, and
+// turn (sideways, straightening, upside down) is found once, at its first clean-up, and
 // kept for every later one; the cleaned pages of the latest median size and
 // resolution are kept too, in what the stretched pages leave of the budget,
 // for the re-reads that follow a page's reading. Safe to use from many
@@ -71,7 +71,8 @@ class StretchedPages {
   StretchedPages(const StretchedPages&) = delete;
   StretchedPages& operator=(const StretchedPages&) = delete;
 
-  // The page (from 0) rendered at dpi and stretched. Throws the render failure.
+  // The page (from 0) rendered at dpi, stretched, and set upright when it lies
+  // sideways (see _upright). Throws the render failure.
   QImage get(int page_no, int dpi);
   // The page (from 0) rendered at dpi, stretched and cleaned with the median
   // size median_size (0: OCR_PASS median); strong: binarised. Throws the
@@ -89,6 +90,7 @@ class StretchedPages {
   std::size_t cleaned_used_ = 0;  // by the cleaned ones
   std::map<std::pair<int, int>, QImage> kept_;
   std::map<int, PageTurn> turns_;
+  std::map<int, int> quarters_;  // found once a page, at its first resolution
   std::pair<int, int> cleaned_setting_{0, 0};  // dpi and median size of the kept cleaned pages
   std::map<int, QImage> cleaned_;
 };
