@@ -130,6 +130,48 @@ models::Box box_of(const Line& line) {
   return b;
 }
 
+double height(const Line& line) {
+  const models::Box b = box_of(line);
+  return b.bottom - b.top;
+}
+
+bool holds_digit(const Line& line) {
+  return std::any_of(line.begin(), line.end(), [](const Word& w) {
+    return std::any_of(w.text.begin(), w.text.end(), [](QChar c) { return c.isDigit(); });
+  });
+}
+
+// Type this much smaller than the lines around it is of another kind than theirs.
+constexpr double SMALLER_TYPE = 0.9;
+
+// The line right under the heading that names its columns further in
+// smaller type ("Day/Night" under "Date"), closer to the titles than to the
+// rows: no narration carried over from the page before.
+bool sub_titles(const std::vector<Line>& lines, std::size_t heading, std::size_t i) {
+  if (i + 1 >= lines.size() || holds_digit(lines[i])) return false;
+  const double mine = height(lines[i]);
+  const double to_heading = box_of(lines[i]).top - box_of(lines[heading]).bottom;
+  const double to_rows = box_of(lines[i + 1]).top - box_of(lines[i]).bottom;
+  return mine < SMALLER_TYPE * height(lines[heading]) && mine < SMALLER_TYPE * height(lines[i + 1]) &&
+         to_heading < to_rows;
+}
+
+// Blank above a line, in its own heights, beyond which it wraps no line above it.
+constexpr double FAR_BELOW = 4;
+
+// A line without a date or an amount that stands far below the rows, with
+// nothing dated or amounted under it: the page's foot starts there (a legend,
+// the bank's notices), where no narration ends.
+bool under_the_rows(const std::vector<Line>& lines, std::size_t first, std::size_t i, std::size_t end) {
+  if (i <= first || has_two_decimals(_line_text(lines[i]))) return false;
+  if (box_of(lines[i]).top - box_of(lines[i - 1]).bottom <= FAR_BELOW * height(lines[i])) return false;
+  for (std::size_t k = i; k < end && k < lines.size(); ++k) {
+    const QString text = _line_text(lines[k]);
+    if (has_two_decimals(text) || parse_utils::find_date_prefix(text).first) return false;
+  }
+  return true;
+}
+
 // A date cell without its year, dated within the statement period printed
 // on the pages read so far.
 std::optional<QDate> date_without_year(PassState& ps, const QString& cell) {
@@ -230,6 +272,9 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
       if (seen_row_on_page || seg.page_header_found) break;
       continue;
     }
+
+    if (i == seg.begin && seg.page_header_found && seg.begin > 0 && sub_titles(lines, seg.begin - 1, i)) continue;
+    if (seen_row_on_page && under_the_rows(lines, seg.begin, i, seg.end)) break;
 
     CellMap cells = _split(line, cols);
     if (years_line == i) {

@@ -96,7 +96,7 @@ void expect_read_exactly(const models::Statement& st, const GeneratedStatement& 
   ASSERT_EQ(st.txns.size(), gen.truth.size()) << read.join(QLatin1Char('\n')).toStdString();
   for (std::size_t i = 0; i < gen.truth.size(); ++i) {
     const models::StatementTxn& t = *st.txns[i];
-    EXPECT_EQ(describe(t), describe(gen.truth[i])) << "line " << i + 1 << ": " << t.note.toStdString();
+    EXPECT_EQ(describe(t).toStdString(), describe(gen.truth[i]).toStdString()) << "line " << i + 1 << ": " << t.note.toStdString();
     EXPECT_EQ(t.balance_ok, true) << "line " << i + 1;
     if (!scanned) {
       EXPECT_NE(t.status, QStringLiteral("review"))
@@ -199,26 +199,14 @@ TEST(RealLayoutsDates, TheLinesAreHeldToTheirPrintedPeriod) {
 
 // Titles in bold faked by overprinting are read as printed once, and the
 // period printed without a word before it dates the days printed without a
-// year; each line's amount takes its side from how the balance moves.
+// year; each line's amount takes its side from how the balance moves, and
+// its narration is the lines printed around its amounts, the first above
+// them, never the end of the line before.
 TEST(RealLayoutsDates, OverprintedTitlesAndABarePeriodGiveEveryLine) {
   const GeneratedStatement gen = fixtures::overprinted_titles_statement(7, 3, 36);
   const models::Statement st = read_as_text(gen);
   EXPECT_EQ(st.period_from, QDate(2025, 3, 1));
-  // The narration printed above its line's amounts is not asked of this layout here.
-  const auto money = [](const QDate& date, const Decimal& debit, const Decimal& credit, const QString& balance) {
-    return QStringLiteral("%1 | %2 | %3 | %4").arg(date.toString(Qt::ISODate), debit.to_string(), credit.to_string(),
-                                                  balance);
-  };
-  ASSERT_EQ(st.txns.size(), gen.truth.size());
-  for (std::size_t i = 0; i < gen.truth.size(); ++i) {
-    const models::StatementTxn& t = *st.txns[i];
-    const fixtures::TrueLine& truth = gen.truth[i];
-    EXPECT_EQ(money(t.date, t.debit, t.credit, t.balance ? t.balance->to_string() : QString()),
-              money(truth.date, truth.debit, truth.credit, truth.balance.to_string()))
-        << "line " << i + 1;
-    EXPECT_EQ(t.balance_ok, true) << "line " << i + 1;
-    EXPECT_NE(t.status, QStringLiteral("review")) << "line " << i + 1;
-  }
+  expect_read_exactly(st, gen);
 }
 
 // A first page read again with the columns found further on keeps its lines
