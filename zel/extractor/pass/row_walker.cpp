@@ -172,6 +172,22 @@ bool under_the_rows(const std::vector<Line>& lines, std::size_t first, std::size
   return true;
 }
 
+// A line printing a date in its date cell and nothing else.
+bool lone_date(const CellMap& cells, const QString& date, bool ocr) {
+  if (date.trimmed().isEmpty() || !parse_utils::parse_date(date, ocr)) return false;
+  for (const auto& [key, value] : cells.items())
+    if (key != "date" && value.is_string() && !QString::fromStdString(value.get<std::string>()).trimmed().isEmpty())
+      return false;
+  return true;
+}
+
+// A line that prints its own date and an amount, and no value date.
+bool dated_amounts(const CellMap& cells, bool ocr) {
+  const QString date = cell_text(cells, "date").trimmed();
+  return !date.isEmpty() && parse_utils::parse_date(date, ocr) && any_amount(cells, TXN_AMOUNT_FIELDS) &&
+         cell_text(cells, "value_date").trimmed().isEmpty();
+}
+
 // A date cell without its year, dated within the statement period printed
 // on the pages read so far.
 std::optional<QDate> date_without_year(PassState& ps, const QString& cell) {
@@ -299,6 +315,24 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
       dcell = strip_chars(parse_utils::ocr_fix_date(dcell), DATE_CELL_NOISE);
       cells["date"] = dcell.toStdString();
     }
+    // A cell that stacks two dates prints the second on a text line of its
+    // own, nearer to the line of the amounts than to the line on its other
+    // side: the value date of that line, above or below it, no line itself.
+    bool stacked_above_its_line = false;
+    if (lone_date(cells, dcell, is_ocr)) {
+      const RowRecord* last = ps.raw_rows.empty() ? nullptr : ps.raw_rows.back().get();
+      const models::Box mine = box_of(line);
+      const double to_last = last && last->page == page && last->box ? mine.top - last->box->bottom : 1e9;
+      const double to_next = has_next ? box_of(lines[i + 1]).top - mine.bottom : 1e9;
+      const bool under_its_line = to_last < to_next && last->kind == QLatin1String("new") &&
+                                  dated_amounts(last->cells, is_ocr);
+      stacked_above_its_line = to_next < to_last && dated_amounts(_split(lines[i + 1], cols), is_ocr);
+      if (under_its_line || stacked_above_its_line) {
+        cells["value_date"] = dcell.toStdString();
+        cells.erase("date");
+        dcell.clear();
+      }
+    }
     const QString dtrim = dcell.trimmed();
     if (!dcell.isEmpty() && pyre::fullmatch(bracketed(), dtrim) && !has_amount_cells(cells)) {
       const QString printed = cell_text(cells, "value_date");
@@ -383,6 +417,7 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     r->page = page;
     r->source = source;
     r->guess = guess;
+    r->lead = stacked_above_its_line;
     r->box = box_of(line);
     r->conf.reserve(line.size());
     for (const Word& w : line) r->conf.push_back(w.conf);

@@ -209,6 +209,27 @@ TEST(RealLayoutsDates, OverprintedTitlesAndABarePeriodGiveEveryLine) {
   expect_read_exactly(st, gen);
 }
 
+// Newest first over pages that carry their balance from one to the next,
+// the value date a column after or before the transaction date's, or
+// stacked above or below it in the same cell: every line as booked with its
+// own value date, and no warning but the one about the order.
+TEST(RealLayoutsDates, NewestFirstPagesGiveEveryLineItsValueDate) {
+  using fixtures::ValueDate;
+  for (const ValueDate where : {ValueDate::After, ValueDate::Before, ValueDate::Above, ValueDate::Below}) {
+    SCOPED_TRACE(static_cast<int>(where));
+    const GeneratedStatement gen = fixtures::newest_first_statement(7, 4, 72, where, true);
+    const models::Statement st = read_as_text(gen);
+    expect_read_exactly(st, gen);
+    EXPECT_EQ(st.warnings, QStringList{QStringLiteral("Statement was in newest-first order; re-ordered oldest-first.")});
+    int off_the_day = 0;
+    for (const auto& t : st.txns) {
+      ASSERT_TRUE(t->value_date) << describe(*t).toStdString();
+      off_the_day += *t->value_date != t->date;
+    }
+    EXPECT_GT(off_the_day, int(st.txns.size()) / 2);
+  }
+}
+
 // A first page read again with the columns found further on keeps its lines
 // only where the running balance proves them: broken at its last line, the
 // page stays unread and is named.
