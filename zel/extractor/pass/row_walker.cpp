@@ -259,6 +259,8 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
   std::optional<int> hband;
   if (seg.page_header_found && seg.begin > 0) hband = _band(lines[seg.begin - 1], hrules);
   const bool is_ocr = source == QLatin1String("ocr");
+  const bool names_value_date =
+      std::any_of(cols.begin(), cols.end(), [](const Column& c) { return c.name == QLatin1String("value_date"); });
   const int nb = int(hrules.size());
 
   // Under a closing-balance row the day's lines have ended: an undated row of
@@ -315,11 +317,12 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
       dcell = strip_chars(parse_utils::ocr_fix_date(dcell), DATE_CELL_NOISE);
       cells["date"] = dcell.toStdString();
     }
-    // A cell that stacks two dates prints the second on a text line of its
-    // own, nearer to the line of the amounts than to the line on its other
-    // side: the value date of that line, above or below it, no line itself.
+    // Under a heading that names a value date, a cell that stacks the two
+    // dates prints one on a text line of its own, nearer to the line of the
+    // amounts than to the line on its other side: the value date of that
+    // line, above or below it, no line itself.
     bool stacked_above_its_line = false;
-    if (lone_date(cells, dcell, is_ocr)) {
+    if (names_value_date && lone_date(cells, dcell, is_ocr)) {
       const RowRecord* last = ps.raw_rows.empty() ? nullptr : ps.raw_rows.back().get();
       const models::Box mine = box_of(line);
       const double to_last = last && last->page == page && last->box ? mine.top - last->box->bottom : 1e9;
