@@ -163,8 +163,7 @@ constexpr double FAR_BELOW = 4;
 // nothing dated or amounted under it: the page's foot starts there (a legend,
 // the bank's notices), where no narration ends.
 bool under_the_rows(const std::vector<Line>& lines, std::size_t first, std::size_t i, std::size_t end) {
-  if (i <= first || has_two_decimals(_line_text(lines[i]))) return false;
-  if (box_of(lines[i]).top - box_of(lines[i - 1]).bottom <= FAR_BELOW * height(lines[i])) return false;
+  if (i <= first || box_of(lines[i]).top - box_of(lines[i - 1]).bottom <= FAR_BELOW * height(lines[i])) return false;
   for (std::size_t k = i; k < end && k < lines.size(); ++k) {
     const QString text = _line_text(lines[k]);
     if (has_two_decimals(text) || parse_utils::find_date_prefix(text).first) return false;
