@@ -9,6 +9,7 @@
 #include "zel/extractor/images/preprocess.h"
 #include "zel/extractor/images/render.h"
 #include "zel/extractor/ocr/image_ocr.h"
+#include "zel/extractor/ocr/strip_rules.h"
 #include "zel/extractor/ocr/vrules.h"
 
 namespace zel::extractor {
@@ -18,15 +19,31 @@ namespace {
 constexpr double PAD_POINTS = 4;            // above and below each strip
 constexpr double MOST_OF_PAGE = 0.4;        // strips beyond this share of the page: read it whole
 constexpr int GAP_PX = 24;                  // white between stacked strips
+constexpr double EDGE_POINTS = 0.5;         // a word this near a strip's edge is cut by it
+constexpr double LOST_ROWS = 2;             // rows a page's first or last line may have lost beside it
 const QString STRIP_OPTIONS = QStringLiteral("--oem 1 --psm 6 -c preserve_interword_spaces=1");
 
-bool inside(const Word& w, const std::vector<Strip>& strips) {
+// A word the strip's edge cuts through is read whole only by the first
+// reading: that one stays, and the new reading's part of it goes.
+bool cut_by_edge(const Word& w, const Strip& s) { return w.top < s.top + EDGE_POINTS || w.bottom > s.bottom - EDGE_POINTS; }
+
+bool replaced(const Word& w, const std::vector<Strip>& strips) {
   const double middle = w.yc();
-  return std::any_of(strips.begin(), strips.end(),
-                     [&](const Strip& s) { return middle >= s.top && middle < s.bottom; });
+  return std::any_of(strips.begin(), strips.end(), [&](const Strip& s) {
+    return middle >= s.top && middle < s.bottom && !cut_by_edge(w, s);
+  });
 }
 
 }  // namespace
+
+double _line_height(const models::Statement& st, int page) {
+  std::vector<double> heights;
+  for (const auto& t : st.txns)
+    if (t->page == page && t->bbox) heights.push_back(t->bbox->bottom - t->bbox->top);
+  if (heights.empty()) return 0;
+  std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+  return heights[heights.size() / 2];
+}
 
 std::vector<Strip> _failing_strips(const models::Statement& st, int page, double page_height) {
   std::vector<Strip> strips;
@@ -34,12 +51,21 @@ std::vector<Strip> _failing_strips(const models::Statement& st, int page, double
   auto strip_of = [&](double top, double bottom) {
     strips.push_back(Strip{std::max(0.0, top - PAD_POINTS), std::min(page_height, bottom + PAD_POINTS)});
   };
+  const double reach = LOST_ROWS * _line_height(st, page);
+  const models::StatementTxn* last_on_page = nullptr;
+  for (const auto& t : st.txns)
+    if (t->page == page) last_on_page = t.get();
   for (const auto& t : st.txns) {
     if (t->balance_ok != true && t->page == page) {
       if (!t->bbox) return {};
       double top = t->bbox->top;
-      if (before && before->page == page && before->bbox) top = std::min(top, before->bbox->top);
-      strip_of(top, t->bbox->bottom);
+      // Rows lost above the page's first line or below its last lie outside
+      // every line's box: the strip reaches a few rows past them.
+      if (before && before->page == page && before->bbox)
+        top = std::min(top, before->bbox->top);
+      else
+        top -= reach;
+      strip_of(top, t->bbox->bottom + (t.get() == last_on_page ? reach : 0.0));
     } else if (t->balance_ok != true && t->page == page + 1 && before && before->page == page && before->bbox) {
       // The next page's first line fails: this page's last balance may be the misread one.
       strip_of(before->bbox->top, before->bbox->bottom);
@@ -89,8 +115,11 @@ OcrPage _reread_strips(const OcrPage& base, const std::vector<Strip>& strips, co
   stack.fill(255);
   {
     QPainter painter(&stack);
-    for (const Placed& p : placed)
-      painter.drawImage(QPoint(0, p.at), image, QRect(0, p.from, image.width(), p.to - p.from));
+    for (const Placed& p : placed) {
+      const QImage strip = image.copy(0, p.from, image.width(), p.to - p.from);
+      // Where neither reading of the page found a straight border, each strip looks for its own.
+      painter.drawImage(QPoint(0, p.at), rules.empty() && base.rules.empty() ? _strip_without_rules(strip) : strip);
+    }
   }
   // The stack's items moved back to their rows on the page.
   std::vector<EngineItem> items;
@@ -108,7 +137,7 @@ OcrPage _reread_strips(const OcrPage& base, const std::vector<Strip>& strips, co
   for (const Word& w : _item_words(items, dpi, base.rules))
     for (std::size_t j = 0; j < strips.size(); ++j)
       if (w.yc() >= strips[j].top && w.yc() < strips[j].bottom) {
-        blocks[j].push_back(w);
+        if (!cut_by_edge(w, strips[j])) blocks[j].push_back(w);
         break;
       }
 
@@ -123,7 +152,7 @@ OcrPage _reread_strips(const OcrPage& base, const std::vector<Strip>& strips, co
       out.words.insert(out.words.end(), blocks[next].begin(), blocks[next].end());
   };
   for (const Word& w : base.words) {
-    if (inside(w, strips)) continue;
+    if (replaced(w, strips)) continue;
     put_blocks_above(w.yc());
     out.words.push_back(w);
   }
