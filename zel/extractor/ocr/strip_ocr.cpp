@@ -24,14 +24,24 @@ constexpr double LOST_ROWS = 2;             // rows a page's first or last line 
 const QString STRIP_OPTIONS = QStringLiteral("--oem 1 --psm 6 -c preserve_interword_spaces=1");
 
 // A word the strip's edge cuts through is read whole only by the first
-// reading: that one stays, and the new reading's part of it goes.
-bool cut_by_edge(const Word& w, const Strip& s) { return w.top < s.top + EDGE_POINTS || w.bottom > s.bottom - EDGE_POINTS; }
+// reading: the new reading's part of it goes, and the first reading's word
+// there stays.
+bool cut_by_edge(const Word& w, const Strip& s) {
+  return w.top < s.top + EDGE_POINTS || w.bottom > s.bottom - EDGE_POINTS;
+}
 
-bool replaced(const Word& w, const std::vector<Strip>& strips) {
+bool overlap(const Word& a, const Word& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Whether the first reading's word w gives way to the new reading: inside a
+// strip, and neither cut by its edge nor where the new reading's word was.
+bool replaced(const Word& w, const std::vector<Strip>& strips, const std::vector<Word>& cut) {
   const double middle = w.yc();
-  return std::any_of(strips.begin(), strips.end(), [&](const Strip& s) {
+  const bool in_strip = std::any_of(strips.begin(), strips.end(), [&](const Strip& s) {
     return middle >= s.top && middle < s.bottom && !cut_by_edge(w, s);
   });
+  return in_strip && std::none_of(cut.begin(), cut.end(), [&](const Word& c) { return overlap(w, c); });
 }
 
 }  // namespace
@@ -51,24 +61,26 @@ std::vector<Strip> _failing_strips(const models::Statement& st, int page, double
   auto strip_of = [&](double top, double bottom) {
     strips.push_back(Strip{std::max(0.0, top - PAD_POINTS), std::min(page_height, bottom + PAD_POINTS)});
   };
+  // Rows lost beside a page's break lie outside every line's box: where the
+  // balance fails across the break, the strips reach a few rows past the
+  // last line before it and the first line after it; so they do past the
+  // statement's last line when it fails, as nothing after it can show a row
+  // lost there. Above the statement's first line stands the heading, and no
+  // balance before it to show a row lost.
   const double reach = LOST_ROWS * _line_height(st, page);
-  const models::StatementTxn* last_on_page = nullptr;
-  for (const auto& t : st.txns)
-    if (t->page == page) last_on_page = t.get();
+  const models::StatementTxn* last = st.txns.empty() ? nullptr : st.txns.back().get();
   for (const auto& t : st.txns) {
     if (t->balance_ok != true && t->page == page) {
       if (!t->bbox) return {};
       double top = t->bbox->top;
-      // Rows lost above the page's first line or below its last lie outside
-      // every line's box: the strip reaches a few rows past them.
       if (before && before->page == page && before->bbox)
         top = std::min(top, before->bbox->top);
-      else
+      else if (before)
         top -= reach;
-      strip_of(top, t->bbox->bottom + (t.get() == last_on_page ? reach : 0.0));
+      strip_of(top, t->bbox->bottom + (t.get() == last ? reach : 0.0));
     } else if (t->balance_ok != true && t->page == page + 1 && before && before->page == page && before->bbox) {
       // The next page's first line fails: this page's last balance may be the misread one.
-      strip_of(before->bbox->top, before->bbox->bottom);
+      strip_of(before->bbox->top, before->bbox->bottom + reach);
     }
     before = t.get();
   }
@@ -117,8 +129,8 @@ OcrPage _reread_strips(const OcrPage& base, const std::vector<Strip>& strips, co
     QPainter painter(&stack);
     for (const Placed& p : placed) {
       const QImage strip = image.copy(0, p.from, image.width(), p.to - p.from);
-      // Where neither reading of the page found a straight border, each strip looks for its own.
-      painter.drawImage(QPoint(0, p.at), rules.empty() && base.rules.empty() ? _strip_without_rules(strip) : strip);
+      // Where the page shows no straight border, each strip looks for its own.
+      painter.drawImage(QPoint(0, p.at), rules.empty() ? _strip_without_rules(strip) : strip);
     }
   }
   // The stack's items moved back to their rows on the page.
@@ -134,10 +146,11 @@ OcrPage _reread_strips(const OcrPage& base, const std::vector<Strip>& strips, co
   }
   // Each strip's new words, in the engine's order.
   std::vector<std::vector<Word>> blocks(strips.size());
+  std::vector<Word> cut;
   for (const Word& w : _item_words(items, dpi, base.rules))
     for (std::size_t j = 0; j < strips.size(); ++j)
       if (w.yc() >= strips[j].top && w.yc() < strips[j].bottom) {
-        if (!cut_by_edge(w, strips[j])) blocks[j].push_back(w);
+        (cut_by_edge(w, strips[j]) ? cut : blocks[j]).push_back(w);
         break;
       }
 
@@ -152,7 +165,7 @@ OcrPage _reread_strips(const OcrPage& base, const std::vector<Strip>& strips, co
       out.words.insert(out.words.end(), blocks[next].begin(), blocks[next].end());
   };
   for (const Word& w : base.words) {
-    if (replaced(w, strips)) continue;
+    if (replaced(w, strips, cut)) continue;
     put_blocks_above(w.yc());
     out.words.push_back(w);
   }

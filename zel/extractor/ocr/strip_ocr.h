@@ -28,9 +28,11 @@ double _line_height(const models::Statement& st, int page);
 // balance does not check out, from the line before it (a misread balance
 // there breaks this line's check, and a line the first reading lost lies
 // between them) to its own foot, and the page's last line when the next
-// page's first line fails; a failing first line of the page reaches two of
-// the page's line heights above it and a failing last line as far below it,
-// where the first reading may have lost whole rows; merged where they meet. Empty when a failing line
+// page's first line fails. Where the balance fails across a page break, the
+// strips reach two of the page's line heights above its first line and as
+// far below its last, and as far below the statement's last line when it
+// fails: the first reading may have lost whole rows there. Merged where they
+// meet. Empty when a failing line
 // has no box, when no line calls for one, or when the strips would cover so
 // much of the page that reading it whole costs no more.
 std::vector<Strip> _failing_strips(const models::Statement& st, int page, double page_height);
