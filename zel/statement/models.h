@@ -139,6 +139,9 @@ struct Statement {
   std::map<int, std::vector<PageColumn>> page_cols;
   std::map<int, std::vector<VerticalRule>> page_vr;
   std::set<int> vector_pages;
+  // Pages (from 1) read by OCR -> where the short words its reading dropped as too unsure stood: the lines
+  // there may lack a letter or two.
+  std::map<int, std::vector<Box>> ocr_dropped;
 
   // "text", "ocr" or "mixed".
   QString method() const;

@@ -39,6 +39,10 @@ constexpr double MIN_STRIP_HEIGHT = 5;
 // The most strips one engine run holds: bounds the strip images a run keeps
 // in memory on a statement of many pages.
 constexpr std::size_t MOST_STRIPS_A_RUN = 16;
+// A narration read at this mean confidence or more, with no word dropped in
+// its cell, reads no better on a strip of its own: a strip replaces it only
+// when it reads more letters, which takes words the page's reading lost.
+constexpr double SURE_NARRATION = 85;
 
 const QString ENGINE_LANG = QStringLiteral("eng");
 const QString NARRATIONS_LABEL = QStringLiteral("Reading narrations again");
@@ -71,6 +75,8 @@ std::optional<double> narr_conf(const StatementTxn& t) {
 bool _strip_text_accepted(const StatementTxn& t, const QString& new_text, double new_conf) {
   const QString& narration = t.narration;
   if (new_text.isEmpty() || new_text == narration) return false;
+  // The same letters spaced otherwise: a cut's spacing is no surer than the page's.
+  if (QString(new_text).remove(QLatin1Char(' ')) == QString(narration).remove(QLatin1Char(' '))) return false;
   if (found(SKIP_ROW, new_text) || found(PAGE_JUNK, new_text)) return false;
   const std::optional<double> old_conf = narr_conf(t);
   const bool surer = (new_conf >= 75 && (!old_conf || new_conf >= *old_conf + 15)) ||
@@ -169,10 +175,12 @@ std::vector<std::vector<std::size_t>> runs_of(const std::vector<double>& areas, 
   return runs;
 }
 
-// Decides a page's lines from the text lines of its strip; returns the
-// narrations replaced.
-int take_strip_text(const std::vector<StatementTxn*>& lines, const std::vector<Line>& text_lines) {
-  std::vector<StatementTxn*> order = lines;
+// Decides the lines of a strip (read) from its text lines, each text line
+// going to the first of the page's lines whose row holds its middle; returns
+// the narrations replaced.
+int take_strip_text(const std::vector<StatementTxn*>& page_lines, const std::vector<StatementTxn*>& read,
+                    const std::vector<Line>& text_lines) {
+  std::vector<StatementTxn*> order = page_lines;
   std::stable_sort(order.begin(), order.end(),
                    [](const StatementTxn* a, const StatementTxn* b) { return a->bbox->top < b->bbox->top; });
   std::map<const StatementTxn*, std::vector<const Line*>> got;
@@ -191,7 +199,7 @@ int take_strip_text(const std::vector<StatementTxn*>& lines, const std::vector<L
   }
 
   int changed = 0;
-  for (StatementTxn* t : lines) {
+  for (StatementTxn* t : read) {
     const auto it = got.find(t);
     if (it == got.end()) continue;
     QStringList parts;
@@ -218,28 +226,57 @@ int take_strip_text(const std::vector<StatementTxn*>& lines, const std::vector<L
 
 }  // namespace
 
+std::vector<std::vector<StatementTxn*>> _unsure_runs(const models::Statement& st, int page,
+                                                     std::vector<StatementTxn*> lines) {
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const StatementTxn* a, const StatementTxn* b) { return a->bbox->top < b->bbox->top; });
+  const auto dropped = st.ocr_dropped.find(page);
+  const auto dropped_inside = [&](StatementTxn* t) {
+    if (dropped == st.ocr_dropped.end()) return false;
+    const std::optional<NarrationStrip> cell = _narration_strip(st, page, {t});
+    return cell && std::any_of(dropped->second.begin(), dropped->second.end(), [&](const models::Box& b) {
+             const double xc = (b.x0 + b.x1) / 2, yc = (b.top + b.bottom) / 2;
+             return cell->left <= xc && xc <= cell->right && cell->top <= yc && yc <= cell->bottom;
+           });
+  };
+  std::vector<std::vector<StatementTxn*>> runs;
+  bool open = false;
+  for (StatementTxn* t : lines) {
+    const std::optional<double> conf = narr_conf(*t);
+    const bool unsure = !conf || *conf < SURE_NARRATION || dropped_inside(t);
+    if (unsure && !open) runs.emplace_back();
+    if (unsure) runs.back().push_back(t);
+    open = unsure;
+  }
+  return runs;
+}
+
 int _reread_narrations(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
                        const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages* stretched) {
-  std::vector<int> pages;
   std::map<int, std::vector<StatementTxn*>> by_page;
   for (const auto& t : st.txns) {
     if (t->source != u"ocr" || !t->bbox || !st.page_cols.count(t->page) || !st.vector_pages.count(t->page)) continue;
-    if (!by_page.count(t->page)) pages.push_back(t->page);
     by_page[t->page].push_back(t.get());
   }
-  if (pages.empty()) return 0;
-  if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
-
+  // One strip over each run of neighbouring lines that may read better.
   struct StripRead {
+    int page = 0;
+    std::vector<StatementTxn*> lines;
     std::optional<NarrationStrip> strip;
     std::optional<std::vector<Line>> text_lines;
     std::exception_ptr error;
   };
-  std::vector<StripRead> reads(pages.size());
+  std::vector<StripRead> reads;
+  for (const auto& [page, lines] : by_page)
+    for (std::vector<StatementTxn*>& run : _unsure_runs(st, page, lines))
+      reads.push_back(StripRead{page, std::move(run), std::nullopt, std::nullopt, nullptr});
+  if (reads.empty()) return 0;
+  if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
+
   std::vector<std::size_t> with_strip;
   std::vector<double> areas;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    reads[i].strip = _narration_strip(st, pages[i], by_page.at(pages[i]));
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    reads[i].strip = _narration_strip(st, reads[i].page, reads[i].lines);
     if (!reads[i].strip) continue;
     with_strip.push_back(i);
     areas.push_back((reads[i].strip->right - reads[i].strip->left) * (reads[i].strip->bottom - reads[i].strip->top));
@@ -258,7 +295,7 @@ int _reread_narrations(models::Statement& st, const QString& pdf_path, const std
         for (std::size_t j : runs[r]) {
           StripRead& read = reads[with_strip[j]];
           try {
-            QImage image = strip_image(pdf_path, password, pages[with_strip[j]], *read.strip, dpi, med, stretched);
+            QImage image = strip_image(pdf_path, password, read.page, *read.strip, dpi, med, stretched);
             if (image.isNull()) continue;
             cut.push_back(&read);
             images.push_back(std::move(image));
@@ -281,10 +318,10 @@ int _reread_narrations(models::Statement& st, const QString& pdf_path, const std
       });
 
   int changed = 0;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    // Pages before a failed read keep their replacements, as when the pages were read one by one.
-    if (reads[i].error) std::rethrow_exception(reads[i].error);
-    if (reads[i].text_lines) changed += take_strip_text(by_page.at(pages[i]), *reads[i].text_lines);
+  for (const StripRead& read : reads) {
+    // Strips before a failed read keep their replacements, as when the pages were read one by one.
+    if (read.error) std::rethrow_exception(read.error);
+    if (read.text_lines) changed += take_strip_text(by_page.at(read.page), read.lines, *read.text_lines);
   }
   return changed;
 }

@@ -65,7 +65,8 @@ QStringList _page_engine_args(const QString& lang) {
           QStringLiteral("-c"), QStringLiteral("preserve_interword_spaces=1")};
 }
 
-std::vector<Word> _item_words(const std::vector<EngineItem>& items, int dpi, const std::vector<VRule>& rules) {
+std::vector<Word> _item_words(const std::vector<EngineItem>& items, int dpi, const std::vector<VRule>& rules,
+                              std::vector<Word>* dropped) {
   static const QRegularExpression alnum(QStringLiteral("[A-Za-z0-9]"));
   const double s = 72.0 / dpi;
   std::vector<Word> out;
@@ -74,10 +75,13 @@ std::vector<Word> _item_words(const std::vector<EngineItem>& items, int dpi, con
     const double conf = std::trunc(item.conf);
     if (text.isEmpty() || conf < 0) continue;
     if (!alnum.match(text).hasMatch()) continue;
-    if (conf < LOW_CONF && text.size() <= SHORT_TEXT) continue;
     const double left = item.left, top = item.top;
     Word w{text, left * s, (left + item.width) * s, top * s, (top + item.height) * s, conf};
-    if (!border_fragment(w, rules)) out.push_back(w);
+    if (border_fragment(w, rules)) continue;
+    if (conf >= LOW_CONF || text.size() > SHORT_TEXT)
+      out.push_back(w);
+    else if (dropped)
+      dropped->push_back(w);
   }
   return out;
 }
@@ -122,16 +126,17 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
   QFile tsv(base + QStringLiteral(".tsv"));
   if (!tsv.open(QIODevice::ReadOnly))
     throw OSError(QStringLiteral("tesseract wrote no word table: %1").arg(tsv.errorString()));
-  page.words = _tsv_words(tsv.readAll(), dpi, page.rules);
+  page.words = _item_words(_engine_table(tsv.readAll()), dpi, page.rules, &page.dropped);
   return page;
 }
 
 std::vector<Word> _ocr_page_words(const QString& pdf_path, int page_no, int dpi,
                                   const std::optional<QString>& tesseract_cmd, const std::optional<QString>& password,
-                                  const QString& lang, bool strong, double* turn) {
+                                  const QString& lang, bool strong, double* turn, std::vector<Word>* dropped) {
   OcrPage page = _ocr_page(pdf_path, page_no, dpi, tesseract_cmd, password, lang, strong, OCR_PASS::median());
   PAGE_RULES::set(page.rules);
   if (turn) *turn = page.turn;
+  if (dropped) *dropped = std::move(page.dropped);
   return std::move(page.words);
 }
 

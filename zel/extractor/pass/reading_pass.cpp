@@ -44,21 +44,23 @@ bool is_vector_page(textlayer::Document& doc, int pno) {
 }
 
 // The page's OCR words: from the pages read in advance when they hold it,
-// else read now. Either way the page's borders end in PAGE_RULES, and turn
-// learns how far the page was turned to be read.
+// else read now. Either way the page's borders end in PAGE_RULES, turn
+// learns how far the page was turned to be read, and dropped gets the short
+// words read too unsure to keep.
 std::vector<Word> ocr_words(const QString& pdf_path, int pno, int dpi, const std::optional<QString>& tesseract_cmd,
                             const std::optional<QString>& password, const QString& ocr_lang, const PreOcr* pre,
-                            double& turn) {
+                            double& turn, std::vector<Word>& dropped) {
   if (pre) {
     const auto it = pre->find(pno);
     if (it != pre->end()) {
       if (it->second.error) std::rethrow_exception(it->second.error);
       PAGE_RULES::set(it->second.page.rules);
       turn = it->second.page.turn;
+      dropped = it->second.page.dropped;
       return it->second.page.words;
     }
   }
-  return _ocr_page_words(pdf_path, pno, dpi, tesseract_cmd, password, ocr_lang, false, &turn);
+  return _ocr_page_words(pdf_path, pno, dpi, tesseract_cmd, password, ocr_lang, false, &turn, &dropped);
 }
 
 // The page's reading in known, taken out of it; absent when known holds none.
@@ -160,14 +162,17 @@ void walk_pages(PassState& ps, textlayer::Document& doc, const PassInputs& in, c
 
     if (!in.never && (in.always || ocr_instead.count(pno) || _needs_ocr(page, words))) {
       double turn = 0;
+      std::vector<Word> dropped;
       try {
-        words = ocr_words(in.pdf_path, pno, in.dpi, in.tesseract_cmd, in.password, in.ocr_lang, in.pre, turn);
+        words = ocr_words(in.pdf_path, pno, in.dpi, in.tesseract_cmd, in.password, in.ocr_lang, in.pre, turn,
+                          dropped);
       } catch (...) {
         ps.st.warnings << ocr_failure_warning(pno + 1, error_text(std::current_exception()));
         continue;
       }
       source = QStringLiteral("ocr");
       if (turn != 0) ps.st.page_turns[pno + 1] = turn;
+      for (const Word& w : dropped) ps.st.ocr_dropped[pno + 1].push_back(models::Box{w.x0, w.top, w.x1, w.bottom});
       try {
         if (is_vector_page(doc, pno)) ps.st.vector_pages.insert(pno + 1);
       } catch (...) {
