@@ -36,9 +36,9 @@ constexpr double RULE_INSET = 1.5;
 constexpr double ROW_MARGIN = 3;
 constexpr double MIN_STRIP_WIDTH = 20;
 constexpr double MIN_STRIP_HEIGHT = 5;
-// The most strips one engine run holds: bounds the strip images a run keeps
-// in memory on a statement of many pages.
-constexpr std::size_t MOST_STRIPS_A_RUN = 16;
+// The most pages whose strips one engine run reads: bounds the strip images
+// a run keeps in memory on a statement of many pages.
+constexpr std::size_t MOST_PAGES_A_RUN = 16;
 // A narration read at this mean confidence or more, with no word dropped in
 // its cell, reads no better on a strip of its own: a strip replaces it only
 // when it reads more letters, which takes words the page's reading lost.
@@ -138,31 +138,28 @@ std::vector<Word> strip_words(const std::vector<EngineItem>& items, const Narrat
   return words;
 }
 
-// A page's narration strip cut from the page rendered at dpi and cleaned with
-// the median size med; a null image when the strip lies outside the page.
-QImage strip_image(const QString& pdf_path, const std::optional<QString>& password, int page,
-                   const NarrationStrip& s, int dpi, int med, StretchedPages* stretched) {
-  const double k = dpi / 72.0;
-  const QImage image = stretched ? stretched->cleaned(page - 1, dpi, false, med)
-                                 : preprocess(_render_page(pdf_path, page - 1, dpi, password), false, med);
-  return _white_crop(image, static_cast<int>(s.left * k), static_cast<int>(s.top * k), static_cast<int>(s.right * k),
+// A narration strip cut from its page; a null image when the strip lies
+// outside the page.
+QImage strip_image(const QImage& page, const NarrationStrip& s, double k) {
+  return _white_crop(page, static_cast<int>(s.left * k), static_cast<int>(s.top * k), static_cast<int>(s.right * k),
                      static_cast<int>(s.bottom * k));
 }
 
-// The strips (by their areas) shared among the engine runs, biggest first,
-// each to the run with the least strip area so far: a run per OCR worker, so
-// that the engine loads its model once per worker rather than once per
-// page, and more runs where one would hold more than MOST_STRIPS_A_RUN.
+// The pages (by the areas of their strips) shared among the engine runs,
+// biggest first, each to the run with the least strip area so far: a run per
+// OCR worker, so that the engine loads its model once per worker rather than
+// once per page, and more runs where one would hold more than
+// MOST_PAGES_A_RUN.
 std::vector<std::vector<std::size_t>> runs_of(const std::vector<double>& areas, int workers) {
   const std::size_t n = areas.size();
   const std::size_t count =
-      std::min(n, std::max(std::size_t(std::max(workers, 1)), (n + MOST_STRIPS_A_RUN - 1) / MOST_STRIPS_A_RUN));
+      std::min(n, std::max(std::size_t(std::max(workers, 1)), (n + MOST_PAGES_A_RUN - 1) / MOST_PAGES_A_RUN));
   std::vector<std::size_t> order(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return areas[a] > areas[b]; });
   std::vector<std::vector<std::size_t>> runs(count);
   std::vector<double> load(count, 0.0);
-  const auto open = [&](std::size_t r) { return runs[r].size() < MOST_STRIPS_A_RUN; };
+  const auto open = [&](std::size_t r) { return runs[r].size() < MOST_PAGES_A_RUN; };
   for (std::size_t i : order) {
     std::size_t least = 0;
     for (std::size_t r = 1; r < count; ++r)
@@ -273,19 +270,28 @@ int _reread_narrations(models::Statement& st, const QString& pdf_path, const std
   if (reads.empty()) return 0;
   if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
 
-  std::vector<std::size_t> with_strip;
-  std::vector<double> areas;
+  // The strips grouped by page: a page is made ready for its strips once.
+  std::map<int, std::vector<std::size_t>> page_strips;
   for (std::size_t i = 0; i < reads.size(); ++i) {
     reads[i].strip = _narration_strip(st, reads[i].page, reads[i].lines);
-    if (!reads[i].strip) continue;
-    with_strip.push_back(i);
-    areas.push_back((reads[i].strip->right - reads[i].strip->left) * (reads[i].strip->bottom - reads[i].strip->top));
+    if (reads[i].strip) page_strips[reads[i].page].push_back(i);
+  }
+  std::vector<std::pair<int, std::vector<std::size_t>>> pages(page_strips.begin(), page_strips.end());
+  std::vector<double> areas;
+  int n = 0;
+  for (const auto& [page, strips] : pages) {
+    double area = 0;
+    for (std::size_t i : strips) {
+      const NarrationStrip& s = *reads[i].strip;
+      area += (s.right - s.left) * (s.bottom - s.top);
+    }
+    areas.push_back(area);
+    n += int(strips.size());
   }
   const std::vector<std::vector<std::size_t>> runs = runs_of(areas, ocr_workers());
   const int med = OCR_PASS::median();
   const double k = dpi / 72.0;
   int done = 0;
-  const int n = int(with_strip.size());
   if (n > 0) _ev(QStringLiteral("count"), done, n, NARRATIONS_LABEL);
   _on_ocr_workers(
       runs.size(),
@@ -293,14 +299,18 @@ int _reread_narrations(models::Statement& st, const QString& pdf_path, const std
         std::vector<StripRead*> cut;
         std::vector<QImage> images;
         for (std::size_t j : runs[r]) {
-          StripRead& read = reads[with_strip[j]];
+          const auto& [page, strips] = pages[j];
           try {
-            QImage image = strip_image(pdf_path, password, read.page, *read.strip, dpi, med, stretched);
-            if (image.isNull()) continue;
-            cut.push_back(&read);
-            images.push_back(std::move(image));
+            const QImage image = stretched ? stretched->cleaned(page - 1, dpi, false, med)
+                                           : preprocess(_render_page(pdf_path, page - 1, dpi, password), false, med);
+            for (std::size_t i : strips) {
+              QImage strip = strip_image(image, *reads[i].strip, k);
+              if (strip.isNull()) continue;
+              cut.push_back(&reads[i]);
+              images.push_back(std::move(strip));
+            }
           } catch (...) {
-            read.error = std::current_exception();
+            for (std::size_t i : strips) reads[i].error = std::current_exception();
           }
         }
         if (images.empty()) return;
@@ -313,7 +323,7 @@ int _reread_narrations(models::Statement& st, const QString& pdf_path, const std
         }
       },
       [&](std::size_t r) {
-        done += int(runs[r].size());
+        for (std::size_t j : runs[r]) done += int(pages[j].second.size());
         _ev(QStringLiteral("count"), done, n, NARRATIONS_LABEL);
       });
 

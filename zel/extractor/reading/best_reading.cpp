@@ -132,7 +132,7 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
     std::vector<Strip> found;
     if (it != base->end() && it->second.ok()) {
       try {
-        found = _failing_strips(*last, page + 1, stretched.get(page, res).height() * 72.0 / res);
+        found = _failing_strips(*last, page + 1, stretched.height_points(page, res));
       } catch (const std::exception&) {
         found.clear();  // the whole-page read meets the failure and records it
       }
@@ -226,7 +226,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
     text.clear();
   }
   _cache_cleanup();
-  // The look, the attempts and the re-reads at the same resolution render and stretch each page once.
+  // The attempts and the re-reads take each page's turn, and its cleaned image, from here.
   StretchedPages stretched(pdf_path, password);
   std::optional<QString> old_ocr;
   if (!need.empty()) {

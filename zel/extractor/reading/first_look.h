@@ -30,9 +30,8 @@ bool _text_layer_shows_a_table(const std::vector<Word>& words);
 
 // True when the top half of every page (0-based indexes), looked at in turn,
 // looks unlike a statement; stops at the first page that may be one. The
-// pages are those the reading renders at dpi (kept in stretched for its first
-// attempt), brought down to the look's resolution: a statement's pages are
-// not rendered twice. An engine or render failure leaves it undecided (false).
+// pages are rendered at dpi and brought down to the look's resolution. An
+// engine or render failure leaves it undecided (false).
 bool _first_look_not_a_statement(StretchedPages& stretched, int dpi, const std::vector<int>& pages,
                                  const std::optional<QString>& tesseract_cmd, const QString& ocr_lang);
 
