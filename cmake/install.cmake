@@ -23,7 +23,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/app/assets DESTINATION ${KORVANE_PROGRAM
 # system's packages state them (MuPDF's AGPL among them: it is linked in).
 set(KORVANE_LICENCES
   mupdf libmupdf-dev  mujs libmujs-dev  jbig2dec libjbig2dec0  qt libqt6core6  qt-pdf-pdfium libqt6pdf6
-  libxlsxwriter libxlsxwriter-dev  freexl libfreexl1  libzip libzip4  pugixml libpugixml1v5
+  libxlsxwriter libxlsxwriter-dev  libzip libzip4  pugixml libpugixml1v5
   nlohmann-json nlohmann-json3-dev  yaml-cpp libyaml-cpp0.7  curl libcurl4  openssl libssl3  leptonica liblept5)
 while(KORVANE_LICENCES)
   list(POP_FRONT KORVANE_LICENCES component package)

@@ -37,6 +37,8 @@ const std::map<QString, QString> SheetMappingDialog::LABELS = {
     {QStringLiteral("value_date"), QStringLiteral("Value date")},
 };
 
+const QString SheetMappingDialog::ALL_SHEETS = QStringLiteral("All sheets, as one statement");
+
 namespace {
 
 constexpr int PREVIEW_ROWS = 40;
@@ -80,6 +82,25 @@ int unknown_heading_row(const si::Grid& rows) {
     if (looks_like_headings(rows[r])) heading = r;
   }
   return heading;
+}
+
+// What stands for a workbook read as one statement: the first sheet whose
+// rows carry the headings the mapping was chosen on, else the first the
+// reader finds the table on, else the first that can be read.
+si::Grid sheet_to_preview(const std::vector<si::Sheet>& sheets, const QStringList& wanted) {
+  std::vector<const si::Sheet*> readable;
+  for (const si::Sheet& s : sheets)
+    if (s.unreadable.isEmpty()) readable.push_back(&s);
+  if (readable.empty()) {
+    if (sheets.empty()) return {};
+    throw zel::ValueError(si::unreadable_text(sheets.front()));
+  }
+  if (!wanted.isEmpty())
+    for (const si::Sheet* s : readable)
+      if (si::row_of_headings(s->rows, wanted)) return s->rows;
+  for (const si::Sheet* s : readable)
+    if (si::header(s->rows)) return s->rows;
+  return readable.front()->rows;
 }
 
 }  // namespace
@@ -167,12 +188,15 @@ SheetMappingDialog::SheetMappingDialog(const QString& file, const std::optional<
     sheet->addItem(QStringLiteral("(single table)"));
     sheet->setEnabled(false);
   } else {
+    // A workbook of several sheets is read whole unless one is chosen.
+    _offers_all = names.size() > 1;
+    if (_offers_all) sheet->addItem(ALL_SHEETS);
     sheet->addItems(names);
     // The worksheet the mapping was saved for, so its heading row and
     // columns apply to the rows they were chosen on.
     if (has_mapping(start) && start->contains("sheet") && (*start)["sheet"].is_string()) {
       const int at = sheet->findText(QString::fromStdString((*start)["sheet"].get<std::string>()));
-      if (at >= 0) sheet->setCurrentIndex(at);
+      if (at >= (_offers_all ? 1 : 0)) sheet->setCurrentIndex(at);
     }
   }
 
@@ -196,6 +220,8 @@ void SheetMappingDialog::set_result(const QString& text, bool importable) {
   ok->setEnabled(importable);
 }
 
+bool SheetMappingDialog::_all_sheets() const { return _offers_all && sheet->currentIndex() == 0; }
+
 void SheetMappingDialog::_load(const std::optional<Json>& start) {
   const std::optional<QString> ws = sheet->isEnabled() ? std::optional<QString>(sheet->currentText()) : std::nullopt;
   std::optional<int> head;
@@ -209,7 +235,9 @@ void SheetMappingDialog::_load(const std::optional<Json>& start) {
   }
 
   try {
-    rows = si::read_rows(path, ws);
+    rows = _all_sheets() ? sheet_to_preview(si::read_sheets(path), has_mapping(start) ? si::mapping_headings(*start)
+                                                                                      : QStringList())
+                         : si::read_rows(path, ws);
   } catch (...) {
     const QString why = failure_message();
     rows.clear();
@@ -342,9 +370,9 @@ Json SheetMappingDialog::mapping() const {
   }
   m["cols"] = cols;
   Json headings = Json::array();
-  for (const QString& h : sheet_maps::headings_at(rows, hrow->value() - 1)) headings.push_back(h.toStdString());
+  for (const QString& h : si::heading_texts(rows, hrow->value() - 1)) headings.push_back(h.toStdString());
   m["headings"] = headings;
-  if (sheet->isEnabled()) m["sheet"] = sheet->currentText().toStdString();
+  if (sheet->isEnabled() && !_all_sheets()) m["sheet"] = sheet->currentText().toStdString();
   return m;
 }
 

@@ -22,6 +22,9 @@ class SheetMappingDialog : public QDialog {
  public:
   // The caption of each field's column box, in field order.
   static const std::map<QString, QString> LABELS;
+  // The worksheet box's first item for a workbook of several sheets: every
+  // sheet that holds the table, read as one statement.
+  static const QString ALL_SHEETS;
 
   // `mapping`: the saved column mapping to start from; none for the reader's
   // own choice, or for one of `remembered` (file name -> mapping) whose
@@ -30,7 +33,8 @@ class SheetMappingDialog : public QDialog {
                      QWidget* parent = nullptr,
                      const nlohmann::ordered_json& remembered = nlohmann::ordered_json::object());
 
-  // {"header_row", "cols", "headings"[, "sheet"]} of what the dialog shows now.
+  // {"header_row", "cols", "headings"[, "sheet"]} of what the dialog shows
+  // now; no "sheet" when every sheet is read.
   nlohmann::ordered_json mapping() const;
   // Reads the statement with the current mapping and reports what it gives.
   void check();
@@ -56,6 +60,9 @@ class SheetMappingDialog : public QDialog {
 
  private:
   void set_result(const QString& text, bool importable);
+  // The worksheet box stands on ALL_SHEETS.
+  bool _all_sheets() const;
+  bool _offers_all = false;
   // The status once a column changed: what is still needed before Check.
   void _columns_changed();
 };

@@ -11,9 +11,6 @@
 // under a new name.
 namespace app::dialogs::sheet_maps {
 
-// The heading texts of `row`, as compared (spaces collapsed, case folded).
-QStringList headings_at(const zel::sheet_import::Grid& rows, int row);
-
 // A remembered mapping that fits these rows, and the file it was chosen for.
 struct Found {
   nlohmann::ordered_json mapping;  // with "header_row" where these rows hold the headings

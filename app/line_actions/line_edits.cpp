@@ -94,7 +94,7 @@ void LineActions::_open_correction(const TxnPtr& txn) {
   _drafts.set_paused(false);
   _drafts._save_draft();
   diag::get()->event(QStringLiteral("line_corrected"), {{"source", text(txn->source)}});
-  _notices.toast(QStringLiteral("Line %1 corrected. Matching again with Tally\u2026").arg(txn->idx));
+  _notices.toast(review::line_name(*txn) + QStringLiteral(" corrected. Matching again with Tally\u2026"));
   _document.set_statement(std::make_shared<Statement>(st));
   _opening.reanalyse();
 }

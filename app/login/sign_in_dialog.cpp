@@ -48,6 +48,16 @@ QString support_with_code() {
                                  .arg(contact);
 }
 
+// Where the emailed code goes: the address support keeps for this
+// installation (the user was never asked for one here), named when known.
+QString reset_mail_words(const QString& hint) {
+  return hint.isEmpty()
+             ? QStringLiteral("We email a 6-digit code to the address Korvane's support keeps for this installation.")
+             : QStringLiteral("We email a 6-digit code to %1, the address Korvane's support keeps for this "
+                              "installation.")
+                   .arg(hint);
+}
+
 QString store_failure(const QString& why) {
   return QStringLiteral("Korvane could not save its sign-in file. %1").arg(why);
 }
@@ -238,7 +248,7 @@ void SignInDialog::show_reset(bool locked) {
   req_info->setText((locked ? QStringLiteral("Sign-in on this computer needs a reset: a password was chosen in this "
                                              "data folder before, and its sign-in file is missing or damaged. ")
                             : QString()) +
-                    QStringLiteral("We email a 6-digit code to the address you confirmed when you started Korvane."));
+                    reset_mail_words(users_.email_hint()));
   req_info->show();
   or_lab->setText(support_with_code());
   msg->clear();
@@ -258,6 +268,9 @@ void SignInDialog::show_sign_in() {
   msg->clear();
   go->setText(QStringLiteral("Sign in"));
   p->setFocus();
+  // The reset's rows are gone: the box is as tall as the sign-in again.
+  layout()->activate();
+  resize(width(), sizeHint().height());
 }
 
 void SignInDialog::copy_request() {

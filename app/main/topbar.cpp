@@ -40,8 +40,9 @@ QFrame* MainWindow::build_topbar() {
     caption->setObjectName(QStringLiteral("TopBarLabel"));
     _frame.ctx_labels.append(caption);
     layout->addWidget(caption);
-    entries[k].second->setMinimumContentsLength(8);
-    layout->addWidget(entries[k].second, k == 2 ? 2 : 1);
+    // Each box asks for its whole name; short of room they shorten alike.
+    entries[k].second->setMinimumContentsLength(16);
+    layout->addWidget(entries[k].second);
   }
   layout->addStretch(1);
 

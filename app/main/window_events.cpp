@@ -35,6 +35,7 @@ namespace {
 
 constexpr int USAGE_EVENT_EVERY = 30;  // ticks of a minute
 constexpr int CAPTIONS_MIN_WIDTH = 1500;
+constexpr int PAGE_TITLE_MIN_WIDTH = 1000;
 constexpr int SHORT_BELOW = 860;
 // A 1366×768 laptop at 125 % leaves a window about 540 px, at 150 % 450.
 constexpr int CRAMPED_BELOW = 640;
@@ -108,6 +109,8 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   const bool wide = width() >= CAPTIONS_MIN_WIDTH;
   for (QLabel* caption : _frame.ctx_labels) caption->setVisible(wide);
+  // The side bar marks the page; a narrow bar's room goes to the names.
+  if (_frame.page_title) _frame.page_title->setVisible(width() >= PAGE_TITLE_MIN_WIDTH);
   responsive();
 }
 
@@ -146,6 +149,8 @@ void fit_height(MainWindow& w, bool cramped) {
     }
   }
   if (w.line_table().foot()) w.line_table().foot()->setVisible(!cramped);
+  view.set_banner_one_line(cramped);
+  w.line_table().set_tight(cramped);
   if (w.line_table().table()) {
     const auto& settings = w.preferences().settings;
     const auto it = settings.find("density");
@@ -156,11 +161,7 @@ void fit_height(MainWindow& w, bool cramped) {
     const int height = statement_page::row_height(cramped ? QStringLiteral("compact") : density);
     if (rows->defaultSectionSize() != height) rows->setDefaultSectionSize(height);
   }
-  if (QFrame* bulk = w.register_commands().bulk_band()) {
-    QSizePolicy policy = bulk->sizePolicy();
-    policy.setRetainSizeWhenHidden(!cramped);
-    bulk->setSizePolicy(policy);
-  }
+  w.register_commands().keep_bulk_room(!cramped);
 }
 
 }  // namespace

@@ -130,17 +130,22 @@ RulesPage::RulesPage(document::Document& document, services::Preferences& prefs,
                      "switch them off or delete them.")));
 
   const auto [panel, body, bar] = tool_panel();
+  _panel = panel;
+  _bar = bar;
   count = new QLabel;
   count->setObjectName(QStringLiteral("Muted"));
-  count->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   bar->addWidget(count, 1);
+  _actions = new QHBoxLayout;
+  _actions->setSpacing(bar->spacing());
+  _actions->addStretch(1);
+  bar->addLayout(_actions);
   auto* builtin = widgets::button(QStringLiteral("Built-in rules (config.yaml)\u2026"), {.link = true});
   auto* test = widgets::button(QStringLiteral("Test on statement"));
   test->setToolTip(QStringLiteral("Show the lines of the open statement this rule catches"));
   auto* add = widgets::button(QStringLiteral("Add rule"));
   auto* remove = widgets::button(QStringLiteral("Delete selected"));
   auto* store = widgets::button(QStringLiteral("Save changes"), {.primary = true});
-  for (QPushButton* b : {builtin, test, add, remove, store}) bar->addWidget(b);
+  for (QPushButton* b : {builtin, test, add, remove, store}) _actions->addWidget(b);
 
   table = new QTableWidget(0, static_cast<int>(COLS.size()));
   table->setHorizontalHeaderLabels(COLS);
@@ -295,6 +300,21 @@ void RulesPage::_count_line() {
   if (flagged > 0) line += QStringLiteral(" \u00B7 ") + QString::number(flagged) + QStringLiteral(" need checking");
   if (dirty_) line += QStringLiteral(" \u00B7 changes not saved yet");
   count->setText(line);
+  _arrange_bar();
+}
+
+void RulesPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  _arrange_bar();
+}
+
+void RulesPage::_arrange_bar() {
+  if (!_bar) return;
+  const QMargins margins = _bar->contentsMargins();
+  const int beside = margins.left() + count->fontMetrics().horizontalAdvance(count->text()) + _bar->spacing() +
+                     _actions->minimumSize().width() + margins.right();
+  const auto direction = beside <= _panel->width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+  if (_bar->direction() != direction) _bar->setDirection(direction);
 }
 
 Json RulesPage::rules_from_table() const {

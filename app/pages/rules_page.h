@@ -9,6 +9,8 @@
 
 #include "app/window_parts.h"
 
+class QBoxLayout;
+class QFrame;
 class QLabel;
 class QTableWidget;
 
@@ -66,6 +68,9 @@ class RulesPage : public QWidget {
  signals:
   void changed();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   document::Document& _document;
   services::Preferences& _prefs;
@@ -79,8 +84,13 @@ class RulesPage : public QWidget {
   // The line above the table: the rules saved and built in, those that need
   // checking, and whether there are changes not saved yet.
   void _count_line();
+  // The count line beside the page's buttons while its words fit there, over them otherwise.
+  void _arrange_bar();
   void write_rules(const QString& path, const nlohmann::ordered_json& rules);
 
+  QFrame* _panel = nullptr;
+  QBoxLayout* _bar = nullptr;
+  QBoxLayout* _actions = nullptr;
   bool dirty_ = false;
   bool building_ = false;
   std::size_t saved_rules_ = 0;

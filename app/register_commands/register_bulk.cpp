@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QStringListModel>
 
 #include "app/line_actions/line_actions.h"
@@ -106,16 +107,34 @@ QWidget* RegisterCommands::_bulk_bar() {
   for (QPushButton* b : {_b_map, _b_approve, _b_skip, clear_sel, _b_apply, _b_post_sel}) row->addWidget(b);
 
   // The bar comes and goes with the ticks; the rows below it must not move
-  // under the pointer, so its room is kept while it is hidden, at the height
-  // of its tallest contents. Its width follows the panel: kept while hidden,
-  // its controls must not widen the page.
-  QSizePolicy policy = bar->sizePolicy();
-  policy.setRetainSizeWhenHidden(true);
-  policy.setHorizontalPolicy(QSizePolicy::Ignored);
-  bar->setSizePolicy(policy);
+  // under the pointer, so its band keeps the room at the height of the bar's
+  // tallest contents and, while no line is ticked, tells how to tick them.
+  // Its width follows the panel: its controls must not widen the page.
+  bar->setSizePolicy(QSizePolicy::Ignored, bar->sizePolicy().verticalPolicy());
   bar->setFixedHeight(bar->sizeHint().height());
-  bar->hide();
-  return bar;
+  _bulk_hint = new QLabel(QStringLiteral("Tick lines to map, skip or post several at once: Space ticks the line you "
+                                         "are on, Ctrl+A every line shown, Shift+click a run of lines."));
+  _bulk_hint->setObjectName(QStringLiteral("BulkHint"));
+  _bulk_hint->setContentsMargins(16, 0, 16, 0);
+  _bulk_hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  _bulk_room = new QStackedWidget;
+  _bulk_room->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  _bulk_room->setFixedHeight(bar->height());
+  _bulk_room->addWidget(_bulk_hint);
+  _bulk_room->addWidget(bar);
+  _bulk_room->setCurrentWidget(_bulk_hint);
+  return _bulk_room;
+}
+
+void RegisterCommands::show_bulk(bool on) {
+  if (!_bulk_room) return;
+  _bulk_room->setCurrentWidget(on ? static_cast<QWidget*>(_bulk_band) : _bulk_hint);
+  _bulk_room->setVisible(on || _keep_bulk_room);
+}
+
+void RegisterCommands::keep_bulk_room(bool keep) {
+  _keep_bulk_room = keep;
+  if (_bulk_room) show_bulk(_bulk_room->currentWidget() == _bulk_band);
 }
 
 void RegisterCommands::refresh_bulk_ledgers() {

@@ -8,6 +8,7 @@
 #include "app/rows/filter.h"
 #include "app/services/preferences.h"
 #include "app/services/shell.h"
+#include "app/statement_page/column_room.h"
 #include "app/statement_page/line_table.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/status_delegate.h"
@@ -104,7 +105,10 @@ void RegisterCommands::_save_columns() {
   if (!_line_table.table()) return;
   const QHeaderView* header = _line_table.table()->horizontalHeader();
   Settings widths = Settings::array();
-  for (int c = 0; c < header->count(); ++c) widths.push_back(header->sectionSize(c));
+  // A width the grid's room took back is not the user's: the one wanted is kept.
+  const statement_page::ColumnRoom* room = _line_table.column_room();
+  for (int c = 0; c < header->count(); ++c)
+    widths.push_back(room && room->wanted(c) ? *room->wanted(c) : header->sectionSize(c));
   // Reading the sizes lays out a pending stretch, which reports resizes that
   // the widths just read already hold.
   app_clock().cancel(_col_timer);

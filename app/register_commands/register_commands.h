@@ -17,6 +17,7 @@ class QMenu;
 class QModelIndex;
 class QPoint;
 class QPushButton;
+class QStackedWidget;
 class QToolButton;
 class QWidget;
 
@@ -92,8 +93,14 @@ class RegisterCommands : public QObject {
   void _open_rules();
   void _tool_states();
 
-  // The bulk bar (register_bulk.cpp)
+  // The bulk bar (register_bulk.cpp): its band holds the bar while lines are
+  // ticked and a hint on ticking while none is.
   QWidget* _bulk_bar();
+  // Shows the bar, or the hint in its band.
+  void show_bulk(bool on);
+  // Whether the band keeps its room while no line is ticked (a cramped window
+  // gives it to the rows).
+  void keep_bulk_room(bool keep);
   // Maps the ticked lines with what the bulk bar holds.
   void apply_bulk();
   // The map-ledger dialog for the ticked lines: its choice goes to the bulk
@@ -126,6 +133,7 @@ class RegisterCommands : public QObject {
   QToolButton* t_err() const { return _t_err; }
   // The bulk bar, shown while lines are ticked, and its widgets.
   QFrame* bulk_band() const { return _bulk_band; }
+  QLabel* bulk_hint() const { return _bulk_hint; }
   QLabel* bulk_title() const { return _bulk_title; }
   QPushButton* b_selall() const { return _b_selall; }
   QLabel* bulk_note() const { return _bulk_note; }
@@ -165,6 +173,9 @@ class RegisterCommands : public QObject {
   QToolButton* _t_more = nullptr;
   QToolButton* _t_focus = nullptr;
   QFrame* _bulk_band = nullptr;
+  QStackedWidget* _bulk_room = nullptr;
+  QLabel* _bulk_hint = nullptr;
+  bool _keep_bulk_room = true;
   QLabel* _bulk_title = nullptr;
   QPushButton* _b_selall = nullptr;
   QLabel* _bulk_note = nullptr;

@@ -101,6 +101,8 @@ void RegisterCommands::select_all_filtered() {
   for (int id : _line_table._vis_ids()) ticks.insert(id);
   _line_table.sel_ids() = std::move(ticks);
   _line_table._reselect();
+  // Pressed on a button, the register's letters (M, P, Space…) act on what was just ticked.
+  if (QWidget* grid = _line_table.table(); grid && grid->isVisible()) grid->setFocus(Qt::OtherFocusReason);
 }
 
 void RegisterCommands::toggle_all_filtered() {

@@ -59,7 +59,7 @@ void RegisterCommands::show_ticks() {
   }
   if (!bulk_band()) return;
   if (ms.empty()) {
-    bulk_band()->hide();
+    show_bulk(false);
     return;
   }
   std::vector<Match*> editable;
@@ -95,7 +95,7 @@ void RegisterCommands::show_ticks() {
   if (bulk_note()) bulk_note()->setText(note.join(QStringLiteral(" \u00b7 ")));
   if (editable.empty()) {
     if (b_approve()) b_approve()->hide();
-    bulk_band()->show();
+    show_bulk(true);
     return;
   }
   if (keyword()) {
@@ -127,7 +127,7 @@ void RegisterCommands::show_ticks() {
   if (b_approve()) b_approve()->setVisible(review);
   if (b_skip())
     b_skip()->setText(any_new && all_held ? QStringLiteral("Include again") : QStringLiteral("Don't post"));
-  bulk_band()->show();
+  show_bulk(true);
 }
 
 void RegisterCommands::_show_under(const QString& raw) {

@@ -46,6 +46,7 @@ AddLineDialog::AddLineDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   connect(narr_, &QLineEdit::textChanged, this, [this] { _check(); });
   ok_->setText(QStringLiteral("Save line"));
   _check();
+  _fit_fields();
 }
 
 LineValues AddLineDialog::values() const {

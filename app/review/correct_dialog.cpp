@@ -20,6 +20,7 @@ namespace app::review {
 namespace {
 
 const char* const GEOMETRY_KEY = "correct_dialog_geometry";
+constexpr int PAGE_AT_LEAST = 80;
 // Two balances agree when they differ by less than this.
 const zel::Decimal AGREE_BELOW = zel::Decimal::from_text(u"0.02");
 
@@ -66,6 +67,27 @@ QDate read_date(const QString& text) {
 
 QString western(const zel::Decimal& d) { return d.fixed(2, true); }
 
+QString line_name(const zel::models::StatementTxn& t) {
+  // A spreadsheet line is found by its row in the file.
+  if (t.source == u"sheet") {
+    const auto row = t.raw.is_object() ? t.raw.find("row") : t.raw.end();
+    const int number = t.raw.is_object() && row != t.raw.end() && row->is_number_integer() ? row->get<int>() : t.page;
+    return QStringLiteral("Row %1").arg(number);
+  }
+  // A statement that numbers its lines is read by the bank's numbers.
+  if (t.raw.is_object()) {
+    const auto serial = t.raw.find("serial");
+    if (serial != t.raw.end() && serial->is_string()) {
+      QString number = QString::fromStdString(serial->get<std::string>()).trimmed();
+      if (number.endsWith(u'.')) number.chop(1);
+      bool whole = false;
+      number.toInt(&whole);
+      if (whole) return QStringLiteral("Line ") + number;
+    }
+  }
+  return QStringLiteral("Line %1").arg(t.idx);
+}
+
 QString field_amount(const zel::Decimal& d) { return d.fixed(2); }
 
 CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std::optional<zel::Decimal> prev_balance,
@@ -73,7 +95,8 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
                              double turn)
     : QDialog(parent), txn_(std::move(txn)), prev_(std::move(prev_balance)) {
   const auto& t = *txn_;
-  setWindowTitle(QStringLiteral("Correct line %1").arg(t.idx));
+  const QString name = line_name(t);
+  setWindowTitle(QStringLiteral("Correct ") + name.at(0).toLower() + name.mid(1));
   setMinimumWidth(760);
   setSizeGripEnabled(true);
   // On a small screen the page and the fields scroll; Save and Cancel stay in reach.
@@ -81,15 +104,19 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
 
   // A spreadsheet's pages are only the reader's own grouping of its rows.
   const bool sheet = zel::sheet_import::is_sheet(pdf);
-  auto* heading = new QLabel(sheet ? QStringLiteral("Line %1").arg(t.idx)
-                                                  : QStringLiteral("Line %1 \u00b7 page %2").arg(t.idx).arg(t.page),
+  auto* heading = new QLabel(sheet ? name + QStringLiteral(" of the file")
+                                   : QStringLiteral("%1 \u00b7 page %2").arg(name).arg(t.page),
                              this);
   heading->setObjectName(QStringLiteral("H2"));
   heading->setTextFormat(Qt::PlainText);
   layout->addWidget(heading);
 
   view_ = new SourceView(this, true);
-  view_->setMinimumHeight(220);
+  // On a laptop at 125 or 150 % the fields still fit under the page, which scrolls.
+  view_->setMinimumHeight(PAGE_AT_LEAST);
+  // It asks for no height of its own: the body's wrapped texts would otherwise
+  // size it by the page's wish and push the fields out of sight.
+  view_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
   has_view_ = view_->show_txn(pdf, t, password, turn);
   view_->setVisible(has_view_);
   if (has_view_) {
@@ -99,7 +126,10 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
         QStringLiteral("Click a word: fills the box you are in \u00b7 Shift+drag: several words \u00b7 Ctrl+wheel: zoom"),
         this);
     hint->setWordWrap(true);
-    tools->addWidget(hint);
+    // It takes the row's room after the buttons: one line where it can, not three.
+    hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    hint->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    tools->addWidget(hint, 4);
     layout->addLayout(tools);
     connect(view_, &SourceView::wordPicked, this, &CorrectDialog::_picked);
   }
@@ -127,6 +157,8 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   grid->addWidget(narr_, 3, 0, 1, 4);
   for (QLineEdit* f : {debit_, credit_, bal_}) f->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   layout->addLayout(grid);
+  // Without the page, room to spare stays below the fields, not between them.
+  if (!has_view_) layout->addStretch(1);
 
   date_->setText(t.date.toString(QStringLiteral("dd-MM-yyyy")));
   narr_->setText(t.narration);
@@ -164,6 +196,12 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   else
     resize(900, 640);
   _check();
+  _fit_fields();
+}
+
+void CorrectDialog::_fit_fields() {
+  // The size kept is a page's: without one the dialog is only as tall as its fields.
+  if (!has_view_) resize(width(), sizeHint().height());
 }
 
 CorrectDialog::~CorrectDialog() = default;

@@ -58,6 +58,8 @@ class CorrectDialog : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  // Once every field is in: without a page the dialog takes the height of its fields.
+  void _fit_fields();
   void _focus_moved(QWidget* old_widget, QWidget* now);
 
   std::shared_ptr<zel::models::StatementTxn> txn_;
@@ -76,8 +78,13 @@ class CorrectDialog : public QDialog {
   QMetaObject::Connection focus_link_;
 };
 
-// 1,234,567.89: the Western grouping of these dialogs' texts.
+// 1,234,567.89: amounts in these dialogs' texts, in groups of three digits
+// as the balance check prints them.
 QString western(const zel::Decimal& d);
+// The line as the user finds it on their statement: "Row 14" of a
+// spreadsheet, "Line 12" by the serial number the bank printed, else by its
+// place among the lines read.
+QString line_name(const zel::models::StatementTxn& t);
 // 1234.50: an amount as it goes into a field.
 QString field_amount(const zel::Decimal& d);
 

@@ -8,6 +8,7 @@
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "zel/errors.h"
+#include "zel/sheet_import/read_sheet.h"
 
 namespace app::review {
 
@@ -32,7 +33,9 @@ QString how_read(const zel::models::StatementTxn& t) {
 
 QString caption(const zel::models::StatementTxn& t) {
   QStringList parts{t.source == QLatin1String("sheet")
-                        ? QStringLiteral("<b>Source</b> &nbsp;row %1 of the Excel / CSV file").arg(t.page)
+                        ? QStringLiteral("<b>Source</b> &nbsp;row %1%2 of the Excel / CSV file")
+                              .arg(t.page)
+                              .arg(zel::sheet_import::in_sheet(t).toHtmlEscaped())
                         : QStringLiteral("<b>Source</b> &nbsp;page %1 &nbsp;\u00b7&nbsp; %2 &nbsp;\u00b7&nbsp; confidence %3%")
                               .arg(t.page)
                               .arg(how_read(t))
@@ -120,7 +123,9 @@ void SourceStrip::show_txn(std::shared_ptr<zel::models::StatementTxn> txn, const
   tools_->setVisible(shown);
   img_->setVisible(!shown);
   if (sheet)
-    img_->setText(QStringLiteral("Row %1 of the Excel / CSV file (values read exactly, no OCR)").arg(t.page));
+    img_->setText(QStringLiteral("Row %1%2 of the Excel / CSV file (values read exactly, no OCR)")
+                      .arg(t.page)
+                      .arg(zel::sheet_import::in_sheet(t)));
   else if (!shown)
     img_->setText(QStringLiteral("(the printed row is not available for this line)"));
   show();

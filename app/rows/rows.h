@@ -74,6 +74,9 @@ class Rows : public QAbstractTableModel {
 
   // The display-status key (a key of the theme's STATUS table).
   QString status(const zel::models::Match& m) const;
+  // The status as the register words it: the STATUS table's label, but
+  // "Review date" for a line in review for nothing but its date.
+  QString status_words(const zel::models::Match& m) const;
   // The progress key (a key of PROGRESS).
   QString progress(const zel::models::Match& m) const;
   // Rows by progress key, every key of PROGRESS in order; deleted lines left out.

@@ -9,6 +9,7 @@
 #include "app/theme/fonts.h"
 #include "app/theme/theme.h"
 #include "zel/books/reconcile.h"
+#include "zel/sheet_import/read_sheet.h"
 
 namespace app::rows {
 
@@ -18,6 +19,7 @@ using zel::models::Match;
 namespace {
 
 const QString ADDED_MARK = QStringLiteral("   (added by you)");
+const QString REVIEW_DATE = QStringLiteral("Review date");
 const QString DATE_FORMAT = QStringLiteral("dd-MM-yyyy");
 constexpr double CELL_PT = 9.75;
 
@@ -88,16 +90,31 @@ QVariant Rows::display(const Match& m, int column) const {
       return bill.isEmpty() ? m.ledger : m.ledger + QStringLiteral("  \u00b7  ") + bill;
     }
     case C_VTYPE: return m.entry ? m.entry->vch_type : m.vch_type;
-    case C_STATUS: return status_label(status(m));
+    case C_STATUS: return status_words(m);
     default: return {};
   }
+}
+
+QString Rows::status_words(const Match& m) const {
+  const QString key = status(m);
+  if (key != u"review" || !session) return status_label(key);
+  // The checks' findings on the line say what is in doubt; a date read wrong
+  // or out of order is no amount to review.
+  bool any = false;
+  for (const zel::validate::Issue& issue : session->statement.issues) {
+    if (issue.row != m.txn->idx || m.txn->origin == u"gap") continue;
+    if (issue.code != u"date" && issue.code != u"order") return status_label(key);
+    any = true;
+  }
+  return any ? REVIEW_DATE : status_label(key);
 }
 
 namespace {
 
 // Where the line was read, in the user's words.
 QString where_read(const zel::models::StatementTxn& t) {
-  if (t.source == u"sheet") return QStringLiteral("Row %1 of the Excel / CSV file").arg(t.page);
+  if (t.source == u"sheet")
+    return QStringLiteral("Row %1%2 of the Excel / CSV file").arg(t.page).arg(zel::sheet_import::in_sheet(t));
   if (t.source == u"added") return QStringLiteral("Added by you");
   const QString how = t.source == u"ocr" ? QStringLiteral("read from the scanned page (OCR)")
                                          : QStringLiteral("read from the PDF's text");
@@ -112,7 +129,9 @@ QVariant Rows::tooltip(const Match& m, int column) const {
     QStringList lines{t.narration};
     if (!t.ref.isEmpty()) lines << QStringLiteral("Ref: ") + t.ref;
     if (t.value_date && *t.value_date != t.date) lines << QStringLiteral("Value date: ") + t.value_date->toString(DATE_FORMAT);
-    if (t.page != 0) lines << (t.source == u"sheet" ? QStringLiteral("Row ") : QStringLiteral("Page ")) + QString::number(t.page);
+    if (t.page != 0)
+      lines << (t.source == u"sheet" ? QStringLiteral("Row %1%2").arg(t.page).arg(zel::sheet_import::in_sheet(t))
+                                     : QStringLiteral("Page %1").arg(t.page));
     return lines.join(u'\n');
   }
   if (column == C_STATUS) {

@@ -43,15 +43,15 @@ class Prompts {
   virtual ~Prompts() = default;
   // The button the user pressed (Escape or closing the box gives the escape
   // button's answer, as a message box does).
-  virtual QMessageBox::StandardButton message(QWidget* parent, const Message& m) = 0;
+  QMessageBox::StandardButton message(QWidget* parent, const Message& m);
   // The entered text, or none when the prompt was cancelled.
-  virtual std::optional<QString> text(QWidget* parent, const TextPrompt& p) = 0;
+  std::optional<QString> text(QWidget* parent, const TextPrompt& p);
   // Runs one of our dialogs modally and returns its result code.
-  virtual int exec(QDialog* dialog) = 0;
+  int exec(QDialog* dialog);
   // The chosen files or folder; empty when cancelled.
-  virtual QStringList open_files(QWidget* parent, const FilePrompt& p) = 0;
-  virtual QString save_file(QWidget* parent, const FilePrompt& p) = 0;
-  virtual QString folder(QWidget* parent, const FilePrompt& p) = 0;
+  QStringList open_files(QWidget* parent, const FilePrompt& p);
+  QString save_file(QWidget* parent, const FilePrompt& p);
+  QString folder(QWidget* parent, const FilePrompt& p);
 
   // Shorthands for the common boxes.
   void info(QWidget* parent, const QString& title, const QString& text);
@@ -59,6 +59,16 @@ class Prompts {
   void critical(QWidget* parent, const QString& title, const QString& text);
   bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
                   QMessageBox::StandardButton default_button = QMessageBox::No);
+
+ protected:
+  // Each asks once, as its public counterpart says; the window that asked
+  // then gets its keys back, however the question was answered.
+  virtual QMessageBox::StandardButton ask_message(QWidget* parent, const Message& m) = 0;
+  virtual std::optional<QString> ask_text(QWidget* parent, const TextPrompt& p) = 0;
+  virtual int run_dialog(QDialog* dialog) = 0;
+  virtual QStringList ask_open_files(QWidget* parent, const FilePrompt& p) = 0;
+  virtual QString ask_save_file(QWidget* parent, const FilePrompt& p) = 0;
+  virtual QString ask_folder(QWidget* parent, const FilePrompt& p) = 0;
 };
 
 // The process's prompts: real ones unless a test installed others.

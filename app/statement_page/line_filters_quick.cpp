@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSignalBlocker>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -191,10 +190,8 @@ void LineTable::quick_range(std::optional<long long> lo, std::optional<long long
 
 void LineTable::_after_post() {
   _f_prog->setCurrentIndex(std::max(0, _f_prog->findData(QStringLiteral("notdone"))));
-  if (_search) {
-    const QSignalBlocker quiet(_search);
-    _search->clear();
-  }
+  // Not cleared with its signals blocked: the box's clear button would stay on an empty box.
+  clear_search();
   _filter({.text = QString(), .prog = QStringLiteral("notdone")});
   if (!_proxy->amin && !_proxy->amax && !_proxy->exact) return;
   const int extra = rows_without_amounts(*_proxy, _model) - _proxy->rowCount();

@@ -55,6 +55,8 @@ class LedgerDelegate;
 // it signals, for the areas above it.
 namespace app::statement_page {
 
+class ColumnRoom;
+
 // Register row height by display density.
 extern const std::map<QString, int> ROW_H;
 int row_height(const QString& density);
@@ -94,6 +96,9 @@ class LineTable : public QObject {
   void _place_filters(bool wide);
   // Arranges them again for the width last asked for.
   void place_filters_again();
+  // A cramped window: the chips, the search row and the grid's heading keep
+  // less room around them, so the register keeps its rows.
+  void set_tight(bool on);
 
   // Filters (line_filters.cpp, line_filters_quick.cpp)
   std::vector<long long> _breaks();
@@ -148,6 +153,8 @@ class LineTable : public QObject {
   QLabel* no_rows_text() const { return _no_rows_text; }
   review::SourceStrip* src() const { return _src; }
   QLabel* foot() const { return _foot; }
+  // How the grid's columns share its width (none until the grid is made).
+  ColumnRoom* column_room() const { return _column_room; }
   QWidget* chips_w() const { return _chips_w; }
   QButtonGroup* chips() const { return _chips; }
   // Chip key -> chip; each chip carries the properties "key" and "base".
@@ -233,12 +240,14 @@ class LineTable : public QObject {
   QPushButton* _b_filters = nullptr;
   std::optional<bool> _fwide;  // none until first arranged
   bool _fwide_asked = false;   // the window is wide enough to ask for one row
+  bool _tight = false;
   QFrame* _fpanel = nullptr;
   rows::Rows* _model = nullptr;
   rows::Filter* _proxy = nullptr;
   widgets::Grid* _table = nullptr;
   widgets::LedgerDelegate* _led_delegate = nullptr;
   widgets::CheckHeader* _hdr = nullptr;
+  ColumnRoom* _column_room = nullptr;
   std::set<int> _sel_ids;
   bool _sel_sync = false;
   QFrame* _no_rows = nullptr;

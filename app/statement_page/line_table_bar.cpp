@@ -64,7 +64,7 @@ void add_if_given(QVBoxLayout* layout, QWidget* widget) {
 QWidget* LineTable::_chips_row() {
   _chips_w = new QWidget;
   auto* row = new QHBoxLayout(_chips_w);
-  row->setContentsMargins(16, 6, 16, 4);
+  row->setContentsMargins(16, 6, 16, 4);  // tighter in a cramped window (set_tight)
   row->setSpacing(2);
   _chips = new QButtonGroup(&_shell.window_widget());
   _chip_btns.clear();

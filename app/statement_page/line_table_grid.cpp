@@ -1,4 +1,5 @@
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
@@ -12,6 +13,7 @@
 #include "app/rows/rows.h"
 #include "app/services/preferences.h"
 #include "app/services/shell.h"
+#include "app/statement_page/column_room.h"
 #include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/buttons.h"
@@ -32,6 +34,7 @@ using namespace app::rows;
 
 constexpr int MIN_SECTION = 36;
 constexpr int MIN_GRID_HEIGHT = 312;
+constexpr int NO_ROWS_TEXT_WIDTH = 560;
 // Column widths before any saved layout is restored, in column order.
 constexpr int WIDTHS[] = {40, 98, 300, 76, 100, 100, 132, 140, 82, 112};
 
@@ -39,6 +42,21 @@ QString density(const services::Settings& settings) {
   const auto it = settings.find("density");
   return it != settings.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
+
+// Keeps a box laid over the grid's rows as large as the rows' viewport.
+class CoverViewport : public QObject {
+ public:
+  CoverViewport(QWidget* cover, QWidget* viewport) : QObject(cover), cover_(cover) {
+    viewport->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) cover_->setGeometry(static_cast<QWidget*>(watched)->rect());
+    return false;
+  }
+
+ private:
+  QWidget* cover_;
+};
 
 }  // namespace
 
@@ -90,6 +108,7 @@ void LineTable::_set_up_header() {
   _hdr->setSectionResizeMode(C_NARR, QHeaderView::Stretch);
   _hdr->setSectionResizeMode(C_SEL, QHeaderView::Fixed);
   _hdr->setMinimumSectionSize(MIN_SECTION);
+  _column_room = new ColumnRoom(_table);
 
   // Statement order until the user presses a heading.
   _table->setSortingEnabled(true);
@@ -126,10 +145,14 @@ void LineTable::_no_rows_overlay() {
   _no_rows_text->setObjectName(QStringLiteral("Muted"));
   _no_rows_text->setAlignment(Qt::AlignCenter);
   _no_rows_text->setTextFormat(Qt::PlainText);  // it quotes the search text as typed
+  // A reading's reason for finding no line can be a long sentence.
+  _no_rows_text->setWordWrap(true);
+  _no_rows_text->setMaximumWidth(NO_ROWS_TEXT_WIDTH);
   v->addWidget(_no_rows_text);
   QPushButton* clear = widgets::button(QStringLiteral("Clear filters"));
   QObject::connect(clear, &QPushButton::clicked, this, [this] { clear_filters(); });
   v->addWidget(clear, 0, Qt::AlignCenter);
+  new CoverViewport(_no_rows, _table->viewport());
   _no_rows->hide();
 }
 

@@ -1,12 +1,16 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStyle>
 #include <QScrollArea>
 #include <QSpacerItem>
 
 #include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/widgets/flow_layout.h"
+#include "app/widgets/register_grid.h"
 
 // Where the register bar's two halves and the quick-range row stand: side by
 // side in wide windows, stacked in narrow ones. "Wide" is asked for by the
@@ -21,6 +25,9 @@ constexpr int QUICK_WIDE_MIN = 1760;
 constexpr int QUICK_GAP = 16;
 const QMargins SEARCH_ONE_ROW(0, 6, 16, 4);
 const QMargins SEARCH_TWO_ROWS(16, 0, 16, 10);
+const QMargins SEARCH_TWO_ROWS_TIGHT(16, 0, 16, 2);
+const QMargins CHIPS_ROW(16, 6, 16, 4);
+const QMargins CHIPS_ROW_TIGHT(16, 0, 16, 0);
 
 int horizontal(const QMargins& m) { return m.left() + m.right(); }
 
@@ -96,7 +103,7 @@ void LineTable::_place_register_bar(bool wide) {
   } else {
     _fgrid->addWidget(_chips_w, 0, 0, 1, 2);
     _fgrid->addWidget(_search_w, 1, 0, 1, 2);
-    row->setContentsMargins(SEARCH_TWO_ROWS);
+    row->setContentsMargins(_tight ? SEARCH_TWO_ROWS_TIGHT : SEARCH_TWO_ROWS);
     _fgrid->setColumnStretch(1, 0);
   }
 }
@@ -139,5 +146,21 @@ void LineTable::_place_filters(bool wide) {
 }
 
 void LineTable::place_filters_again() { _place_filters(_fwide_asked); }
+
+void LineTable::set_tight(bool on) {
+  if (_tight == on || !_chips_w) return;
+  _tight = on;
+  _chips_w->layout()->setContentsMargins(on ? CHIPS_ROW_TIGHT : CHIPS_ROW);
+  if (_fwide == false) _place_register_bar(false);
+  // The chips and the grid's heading take their tighter padding from the stylesheet.
+  std::vector<QWidget*> restyled;
+  for (const auto& [key, chip] : _chip_btns) restyled.push_back(chip);
+  if (_table) restyled.push_back(_table->horizontalHeader());
+  for (QWidget* w : restyled) {
+    w->setProperty("tight", on);
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+  }
+}
 
 }  // namespace app::statement_page

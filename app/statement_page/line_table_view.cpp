@@ -72,6 +72,20 @@ void LineTable::_update_foot() {
 
 void LineTable::_update_no_rows() {
   if (!_model || !_proxy || !_no_rows) return;
+  auto* clear = _no_rows->findChild<QPushButton*>();
+  // A statement of which nothing was read says why where its lines would be.
+  if (_model->session && _model->session->statement.txns.empty()) {
+    const QStringList& warnings = _model->session->statement.warnings;
+    if (_no_rows_text)
+      _no_rows_text->setText(QStringLiteral("No lines were read from this statement.") +
+                             (warnings.isEmpty() ? QString() : u'\n' + warnings.back()));
+    if (clear) clear->hide();
+    if (_table) _no_rows->setGeometry(_table->viewport()->rect());
+    _no_rows->raise();
+    _no_rows->show();
+    return;
+  }
+  if (clear) clear->show();
   const bool empty = _proxy->rowCount() == 0 && !_model->matches().empty();
   if (empty && _no_rows_text) {
     QStringList phrases;

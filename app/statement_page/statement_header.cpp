@@ -1,4 +1,5 @@
 #include <QBoxLayout>
+#include <QHelpEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -7,10 +8,13 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 
 #include "app/services/opener.h"
 #include "app/services/preferences.h"
 #include "app/services/shell.h"
+#include "app/statement_page/difference_tip.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/buttons.h"
@@ -24,6 +28,9 @@ namespace app::statement_page {
 
 namespace {
 
+const QMargins BANNER_MARGINS(16, 10, 12, 10);
+const QMargins BANNER_MARGINS_ONE_LINE(12, 2, 8, 2);
+
 // The statement's title: a long file name ends in "…" at the label's edge
 // (the full path is its tooltip) and never widens the page.
 class TitleLabel : public QLabel {
@@ -35,6 +42,53 @@ class TitleLabel : public QLabel {
     style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
                           isEnabled(), shown, foregroundRole());
   }
+};
+
+// The banner's words: wrapped while the window has height to spare; in a
+// cramped one on a single line, cut short with "…" and whole in the tooltip,
+// so that the register keeps its rows.
+class BannerText : public QLabel {
+ public:
+  void set_one_line(bool on) {
+    if (_one_line == on) return;
+    _one_line = on;
+    setWordWrap(!on);
+    updateGeometry();
+    update();
+  }
+  QString plain() const {
+    return textFormat() == Qt::PlainText ? text() : QTextDocumentFragment::fromHtml(text()).toPlainText();
+  }
+  QString shown() const {
+    return _one_line ? fontMetrics().elidedText(plain(), Qt::ElideRight, contentsRect().width()) : plain();
+  }
+  QSize sizeHint() const override { return _one_line ? one_line_size() : QLabel::sizeHint(); }
+  QSize minimumSizeHint() const override { return _one_line ? one_line_size() : QLabel::minimumSizeHint(); }
+  bool hasHeightForWidth() const override { return !_one_line && QLabel::hasHeightForWidth(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (!_one_line) {
+      QLabel::paintEvent(event);
+      return;
+    }
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), shown(),
+                          foregroundRole());
+  }
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::ToolTip && _one_line && shown() != plain()) {
+      QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plain(), this);
+      return true;
+    }
+    return QLabel::event(event);
+  }
+
+ private:
+  QSize one_line_size() const {
+    return {fontMetrics().averageCharWidth() * 20, fontMetrics().height()};
+  }
+  bool _one_line = false;
 };
 
 // The balance pill: when the steps row runs short of room its message gives
@@ -173,8 +227,8 @@ QFrame* StatementView::make_banner() {
   _banner = new QFrame;
   _banner->setObjectName(QStringLiteral("Banner"));
   auto* h = new QHBoxLayout(_banner);
-  h->setContentsMargins(16, 10, 12, 10);
-  _banner_text = new QLabel;
+  h->setContentsMargins(BANNER_MARGINS);
+  _banner_text = new BannerText;
   _banner_text->setWordWrap(true);
   _banner_text->setTextFormat(Qt::PlainText);
   h->addWidget(_banner_text, 1);
@@ -186,6 +240,16 @@ QFrame* StatementView::make_banner() {
   _banner_action = nullptr;
   _banner->hide();
   return _banner;
+}
+
+void StatementView::set_banner_one_line(bool on) {
+  if (!_banner) return;
+  static_cast<BannerText*>(_banner_text)->set_one_line(on);
+  _banner->layout()->setContentsMargins(on ? BANNER_MARGINS_ONE_LINE : BANNER_MARGINS);
+}
+
+QString StatementView::banner_shown() const {
+  return _banner_text ? static_cast<const BannerText*>(_banner_text)->shown() : QString();
 }
 
 QFrame* StatementView::summary_strip() {
@@ -213,7 +277,7 @@ QFrame* StatementView::summary_strip() {
   h->addWidget(_c_kvs, 0);
   _c_diff = new widgets::Fig(QStringLiteral("Difference"));
   _c_diff->setCursor(Qt::PointingHandCursor);
-  _c_diff->setToolTip(QStringLiteral("Bank reconciliation - shown in full on larger windows"));
+  _c_diff->setToolTip(difference_tip(std::nullopt, std::nullopt, std::nullopt));
   _c_diff->hide();
   h->addWidget(_c_diff, 1);
   _summary_box->hide();  // the focus view decides, right after the page is built

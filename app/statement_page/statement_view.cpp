@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "app/dialogs/notes_dialog.h"
@@ -21,6 +22,7 @@
 #include "app/services/preferences.h"
 #include "app/services/prompts.h"
 #include "app/services/shell.h"
+#include "app/statement_page/difference_tip.h"
 #include "app/statement_page/line_table.h"
 #include "app/tally_session/bank_match.h"
 #include "app/tally_session/tally_session.h"
@@ -44,6 +46,13 @@ namespace theme = app::theme;
 
 const QString RUPEE = QStringLiteral("₹");
 const Decimal CENT = Decimal::from_text(u"0.01");
+
+// A problem as the banner tells it: where the raw reply of Tally was saved is
+// for support (the Notes keep it), not for the user deciding what to do.
+QString for_the_user(QString problem) {
+  static const QRegularExpression saved(QStringLiteral(R"(\s*\(raw reply saved as [^)]*\))"));
+  return problem.remove(saved);
+}
 
 QString esc(const QString& text) { return text.toHtmlEscaped(); }
 
@@ -142,7 +151,7 @@ std::optional<StatementView::BannerState> StatementView::_banner_state() {
   const auto& s = *_document.session();
   const auto first_with = [&](const QString& part) {
     for (const QString& p : s.problems)
-      if (p.contains(part)) return p;
+      if (p.contains(part)) return for_the_user(p);
     return QString();
   };
   // Every state that stops a posting says so naming its own button, which
@@ -173,7 +182,7 @@ std::optional<StatementView::BannerState> StatementView::_banner_state() {
                            QStringLiteral(" and choose the bank ledger this statement belongs to.")};
   }
   if ((!s.recon || s.preview_only) && (!s.problems.isEmpty() || (s.preview_only && !s.statement.txns.empty()))) {
-    const QString why = s.problems.isEmpty() ? QStringLiteral("Tally not reachable") : s.problems.front();
+    const QString why = s.problems.isEmpty() ? QStringLiteral("Tally not reachable") : for_the_user(s.problems.front());
     const QString retry = QStringLiteral("Retry");
     return BannerState{esc(why), retry, [this] { emit reanalyse_asked(); },
                        QStringLiteral("These lines are not matched with Tally yet (") + why +
@@ -383,6 +392,11 @@ void StatementView::update_counts() {
     const QString dash = QStringLiteral("–");
     if (kvs) kvs->set(bank_text, dash, dash, dash, std::nullopt, QStringLiteral("shown after matching with Tally"));
     set_fig(_c_diff, dash, QStringLiteral("after matching with Tally"), QString());
+  }
+  if (_c_diff) {
+    const auto& lines = st.txns;
+    _c_diff->setToolTip(
+        difference_tip(bb, exp, lines.empty() ? std::nullopt : std::optional<QDate>(lines.back()->date)));
   }
 
   const int n_post = ready + matched;

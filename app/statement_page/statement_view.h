@@ -131,6 +131,10 @@ class StatementView : public QObject {
   QFrame* banner() const { return _banner; }
   QLabel* banner_text() const { return _banner_text; }
   QPushButton* banner_btn() const { return _banner_btn; }
+  // A cramped window keeps the banner to one line, its words cut short
+  // (whole in its tooltip); `banner_shown` is what the banner shows of them.
+  void set_banner_one_line(bool on);
+  QString banner_shown() const;
   // What the banner's button does now; none while it offers nothing.
   std::function<void()>& banner_action() { return _banner_action; }
   widgets::Fig* c_total() const { return _c_total; }

@@ -232,8 +232,12 @@ void StatementView::_status_pill(const zel::models::Statement& st) {
     fg = theme::AMBER_TEXT;
     bg = theme::AMBER_SOFT;
   } else if (!_balance || !_balance->printed) {
-    text = zel::sheet_import::is_sheet(st.file) ? QStringLiteral("⚠  Opening / closing not in the file - check totals")
-                                                : QStringLiteral("⚠  Opening / closing not printed - check totals");
+    // An opening the statement gives (a sheet's opening balance row) leaves only the closing unknown.
+    const bool opening_given = _balance && !_balance->derived;
+    const QString missing =
+        opening_given ? QStringLiteral("⚠  Closing balance") : QStringLiteral("⚠  Opening / closing");
+    text = missing + (zel::sheet_import::is_sheet(st.file) ? QStringLiteral(" not in the file - check totals")
+                                                           : QStringLiteral(" not printed - check totals"));
     fg = theme::AMBER_TEXT;
     bg = theme::AMBER_SOFT;
   } else {

@@ -27,7 +27,9 @@ namespace {
 
 constexpr int RESTORED_TOAST_MS = 400;
 constexpr int ANNOUNCE_MS = 500;
-constexpr int ANNOUNCE_SHOWN_MS = 7000;
+// The note floats over the register's last rows (the header's detail line
+// keeps it): long enough to read, not long enough to be in the way.
+constexpr int ANNOUNCE_SHOWN_MS = 3000;
 constexpr int TICK_COLUMN = 40;
 
 }  // namespace
@@ -82,6 +84,8 @@ void StatementView::_show_counts() {
     const auto it = _prefs.settings.find("start_view");
     const bool todo = it == _prefs.settings.end() || !it->is_string() || it->get<std::string>() == "todo";
     if (todo) _line_table.set_progress_filter(QStringLiteral("notdone"));
+    // A statement just opened takes the keys, wherever they were when it was asked for.
+    if (QWidget* grid = _line_table.table(); grid && grid->isVisible()) grid->setFocus(Qt::OtherFocusReason);
   }
 }
 

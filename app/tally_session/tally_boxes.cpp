@@ -6,6 +6,7 @@
 #include "app/theme/icons.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
+#include "app/widgets/name_box.h"
 
 // The top bar's part of the session: where the user works (Client › Company
 // › Bank ledger) and the Tally connection pill.
@@ -24,9 +25,7 @@ void drop_down_whole(QComboBox* box) {
 
 // The boxes name themselves while empty: narrow windows hide their captions.
 QComboBox* context_box(const QString& name, const QString& tooltip) {
-  auto* box = new QComboBox;
-  box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  box->setMinimumContentsLength(8);
+  auto* box = new widgets::NameBox(false);
   box->setPlaceholderText(name);
   // With a placeholder a box no longer takes its first item by itself.
   QObject::connect(box->model(), &QAbstractItemModel::rowsInserted, box, [box] {
@@ -47,9 +46,7 @@ TallySession::TallySession(document::Document& document, services::Preferences& 
   connect(client_cb, &QComboBox::activated, this, [this] { on_client(); });
   company = context_box(QStringLiteral("Company"), QStringLiteral("Company open in Tally"));
   connect(company, &QComboBox::activated, this, [this] { on_company(); });
-  ledger = new QComboBox;
-  ledger->setEditable(true);
-  ledger->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  ledger = new widgets::NameBox(true);
   ledger->setInsertPolicy(QComboBox::NoInsert);
   drop_down_whole(ledger);
   ledger->lineEdit()->setPlaceholderText(QStringLiteral("Bank ledger"));

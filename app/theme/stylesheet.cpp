@@ -30,7 +30,7 @@ QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
 #Logo { background: $LEDGER; color: white; border-radius: 7px; font-weight: 700; font-size: 15px; }
 #TopBarLabel { color: $MUTED; font-size: 12px; }
 #CrumbSep { color: $FIELD_LINE; font-size: 16px; }
-#TopBar QComboBox { background: transparent; color: $TEXT; border: none; border-bottom: 1px solid $FIELD_LINE; border-radius: 0; padding: 3px 26px 3px 2px; min-height: 24px; font-weight: 500; font-size: 14px; }
+#TopBar QComboBox { background: transparent; color: $TEXT; border: none; border-bottom: 1px solid $FIELD_LINE; border-radius: 0; padding: 3px 4px 3px 2px; min-height: 24px; font-weight: 500; font-size: 14px; }
 #TopBar QComboBox:hover, #TopBar QComboBox:focus { border-bottom-color: $LEDGER; }
 #TopBar QComboBox QLineEdit { background: transparent; color: $TEXT; border: none; padding: 0; min-height: 0; font-weight: 500; font-size: 14px; selection-background-color: $LEDGER; }
 #TopBar QComboBox::down-arrow { image: url(CHEVRON_DOWN); width: 12px; height: 12px; }
@@ -97,12 +97,15 @@ QPushButton[primary="true"]:disabled { background: $DISABLED_PRIMARY; border-col
 QPushButton[link="true"] { background: transparent; border: none; color: $LEDGER; padding: 9px 8px; }
 QPushButton[link="true"]:hover { color: $LEDGER_DARK; text-decoration: underline; }
 QPushButton[link="true"]:focus { border: 1px solid $FOCUS; border-radius: 4px; padding: 8px 7px; }
+QPushButton[link="true"]:disabled { color: $DISABLED_TEXT; text-decoration: none; }
 
 /* Filter tabs, step arrows and segments */
 QPushButton[chip="true"] { background: transparent; border: none; border-bottom: 2px solid transparent; border-radius: 0; padding: 10px 4px 8px 4px; margin: 0 8px; color: $MUTED; font-weight: 500; }
 QPushButton[chip="true"]:hover { color: $TEXT; background: transparent; }
 QPushButton[chip="true"]:checked { color: $LEDGER_DARK; border-bottom-color: $LEDGER; font-weight: 600; }
+QPushButton[chip="true"][tight="true"] { padding: 4px 4px 3px 4px; }
 QPushButton[chip="true"][big="true"] { font-size: 15px; padding: 8px 16px 8px 12px; margin-right: 4px; }
+QPushButton[chip="true"][big="true"][tight="true"] { padding: 3px 14px 3px 10px; }
 QPushButton[chip="true"][big="true"]:checked { background: $LEDGER_TINT; border-top-left-radius: 6px; border-top-right-radius: 6px; }
 QPushButton[chip="true"]:focus { color: $TEXT; border-bottom-color: $FOCUS; background: $LEDGER_SOFT; }
 #StepArrow { color: $MUTED; font-size: 16px; padding: 0 2px; }
@@ -154,6 +157,7 @@ QComboBox QAbstractItemView { background: $SHEET; color: $TEXT; border: 1px soli
 #FilterPanel { background: $SHEET; border-bottom: 1px solid $RULE_SOFT; }
 #Bulk { background: $LEDGER_TINT; border-top: 1px solid $RULE_SOFT; border-bottom: 1px solid $RULE; }
 #Bulk QLabel { color: $TEXT_2; }
+#BulkHint { color: $MUTED; background: $SHEET; border-bottom: 1px solid $RULE_SOFT; }
 #BulkTitle { color: $LEDGER_DARK; font-weight: 600; }
 
 /* Banner */
@@ -225,6 +229,7 @@ QMenu::item:disabled { color: $DISABLED_TEXT; }
 QTableView:focus { border: none; }
 QTableView::item:focus { border: 1px solid $FOCUS; }
 QHeaderView::section:hover { color: $TEXT; }
+QHeaderView[tight="true"]::section { padding: 5px 8px 4px 8px; }
 QCalendarWidget QWidget { background: $SHEET; color: $TEXT; }
 QCalendarWidget QTableView { border: none; outline: none; font-size: 13px; selection-background-color: $LEDGER; selection-color: #FFFFFF; }
 QCalendarWidget QTableView::item { padding: 0; border: none; }

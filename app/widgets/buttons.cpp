@@ -1,12 +1,14 @@
 #include "app/widgets/buttons.h"
 
 #include <QCompleter>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStringListModel>
 #include <algorithm>
 
 #include "app/theme/theme.h"
+#include "app/widgets/name_box.h"
 #include "app/widgets/vocabulary.h"
 
 namespace app::widgets {
@@ -47,6 +49,27 @@ class RankedCompleter : public QCompleter {
   }
 };
 
+// A chip or segment: checked, the stylesheet sets its words bolder, and a
+// button sized for its plain words would cut the last of them ("Needs
+// attention 9" as "Needs attention"). Checked, it asks for the room its
+// bolder words take.
+class ChoiceButton : public QPushButton {
+ public:
+  ChoiceButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    connect(this, &QPushButton::toggled, this, [this] { updateGeometry(); });
+  }
+  QSize sizeHint() const override { return QPushButton::sizeHint() + QSize(bolder_by(), 0); }
+  QSize minimumSizeHint() const override { return QPushButton::minimumSizeHint() + QSize(bolder_by(), 0); }
+
+ private:
+  int bolder_by() const {
+    if (!isChecked()) return 0;
+    QFont checked = font();
+    checked.setWeight(std::max(checked.weight(), QFont::DemiBold));
+    return std::max(0, QFontMetrics(checked).horizontalAdvance(text()) - fontMetrics().horizontalAdvance(text()));
+  }
+};
+
 }  // namespace
 
 QStringList rank_ledgers(QStringList names, const QString& typed) {
@@ -60,7 +83,7 @@ QStringList rank_ledgers(QStringList names, const QString& typed) {
 }
 
 QPushButton* button(const QString& text, ButtonLook look, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
+  auto* b = look.chip || look.seg ? new ChoiceButton(text, parent) : new QPushButton(text, parent);
   b->setCursor(Qt::PointingHandCursor);
   if (look.primary) b->setProperty("primary", true);
   if (look.link) b->setProperty("link", true);
@@ -79,6 +102,8 @@ QLabel* tag(const QString& text, bool blue) {
 QComboBox* ledger_combo(QWidget* parent, const QStringList& ledgers) {
   auto* box = new QComboBox(parent);
   box->setEditable(true);
+  // A long name is told apart by its start and end, whether the box has the keys or not.
+  box->setLineEdit(new NameEdit(box));
   box->setInsertPolicy(QComboBox::NoInsert);
   box->addItems(ledgers);
   box->addItem(NEW_LEDGER);

@@ -3,6 +3,7 @@
 #include <QAbstractProxyModel>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <memory>
@@ -34,6 +35,18 @@ int source_column(const QTableView& view, int column) {
   return column;
 }
 
+// Only the sorted heading draws its arrow: the others need room for their words alone.
+int heading_need(const QHeaderView& header, int column) {
+  if (header.isSortIndicatorShown() && header.sortIndicatorSection() == column) return header.sectionSizeHint(column);
+  QStyleOptionHeader option;
+  option.initFrom(&header);
+  option.section = column;
+  option.orientation = header.orientation();
+  option.textAlignment = header.defaultAlignment();
+  if (header.model()) option.text = header.model()->headerData(column, header.orientation()).toString();
+  return header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header).width();
+}
+
 QFont cell_font(const QTableView& view, const QModelIndex& index) {
   const QVariant font = index.data(Qt::FontRole);
   return font.canConvert<QFont>() ? font.value<QFont>().resolve(view.font()) : view.font();
@@ -44,7 +57,7 @@ QFont cell_font(const QTableView& view, const QModelIndex& index) {
 int money_column_need(const QTableView& view, int column) {
   const QAbstractItemModel* model = measured_model(view);
   const QHeaderView* header = view.horizontalHeader();
-  int need = header ? header->sectionSizeHint(column) : 0;
+  int need = header ? heading_need(*header, column) : 0;
   if (!model || view.model()->rowCount() + model->rowCount() == 0) return need;
   const int src_col = view.model()->rowCount() > 0 ? source_column(view, column) : column;
   if (src_col < 0) return need;
@@ -112,6 +125,8 @@ void keep_money_whole(QTableView* view, std::vector<int> columns) {
   const QAbstractItemModel* rows = measured_model(*view);
   QObject::connect(rows, &QAbstractItemModel::modelReset, view, fit);
   QObject::connect(rows, &QAbstractItemModel::rowsInserted, view, fit);
+  // The sorted heading draws an arrow beside its words.
+  QObject::connect(view->horizontalHeader(), &QHeaderView::sortIndicatorChanged, view, fit);
   QObject::connect(view->horizontalHeader(), &QHeaderView::sectionResized, view,
                    [view, columns, state](int section, int, int size) {
                      const auto it = std::find(columns.begin(), columns.end(), section);

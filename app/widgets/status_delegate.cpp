@@ -30,7 +30,9 @@ QString cell_key(const QModelIndex& idx) {
 void StatusDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& idx) const {
   const QString key = cell_key(idx);
   const theme::StatusLook* look = theme::STATUS.find(key);
-  const QString label = look ? look->label : QString();
+  // The row's own words for its status (a review of a date alone), unless it was posted.
+  const QString words = key == idx.data(Qt::UserRole).toString() ? idx.data(Qt::DisplayRole).toString() : QString();
+  const QString label = !words.isEmpty() ? words : look ? look->label : QString();
   const QColor fg(look ? look->fg : theme::MUTED);
 
   QStyleOptionViewItem o = opt;

@@ -16,6 +16,7 @@
 #include "app/dialogs/sheet_mapping_dialog.h"
 #include "app/theme/theme.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/test_data.h"
 
 using app::dialogs::PdfPasswordDialog;
 using app::dialogs::SheetMappingDialog;
@@ -197,7 +198,7 @@ TEST_F(SheetDialog, ASavedMappingOpensOnItsOwnWorksheet) {
                                      "balance": 4}, "sheet": "Txns"})");
   SheetMappingDialog d(book, saved);
   EXPECT_TRUE(d.sheet->isEnabled());
-  EXPECT_EQ(items(d.sheet), (QStringList{"Notes", "Txns"}));
+  EXPECT_EQ(items(d.sheet), (QStringList{SheetMappingDialog::ALL_SHEETS, "Notes", "Txns"}));
   EXPECT_EQ(d.sheet->currentText(), "Txns");
   EXPECT_EQ(d.hrow->value(), 3);
   EXPECT_EQ(d.combos["debit"]->currentText(), "C: Debit amount");
@@ -214,6 +215,37 @@ TEST_F(SheetDialog, ASavedMappingOpensOnItsOwnWorksheet) {
   EXPECT_EQ(d.combos["debit"]->currentIndex(), 0);
   EXPECT_TRUE(d.result->text().startsWith("No transactions with these columns. ")) << d.result->text().toStdString();
   EXPECT_FALSE(d.ok->isEnabled());
+}
+
+TEST_F(SheetDialog, AWorkbookOfSeveralSheetsIsReadWholeUnlessOneIsChosen) {
+  // A month to a sheet after a summary: the dialog opens on the whole
+  // workbook and previews the first month, where the table is.
+  const QString book = fixtures::test_data(QStringLiteral("sheets/monthly_statement.xls"));
+  SheetMappingDialog d(book);
+  EXPECT_TRUE(d.sheet->isEnabled());
+  EXPECT_EQ(items(d.sheet),
+            (QStringList{SheetMappingDialog::ALL_SHEETS, "Summary", "Apr 2024", "May 2024", "Jun 2024"}));
+  EXPECT_EQ(d.sheet->currentIndex(), 0);
+  EXPECT_EQ(d.hrow->value(), 5);
+  EXPECT_EQ(d.preview->item(2, 0)->text(), "Statement for the period 01/04/2024 to 30/04/2024");
+  EXPECT_EQ(d.combos["debit"]->currentText(), "D: Withdrawal");
+  EXPECT_TRUE(d.result->text().startsWith(QStringLiteral("11 transactions · "))) << d.result->text().toStdString();
+  EXPECT_TRUE(d.ok->isEnabled());
+  const Json whole = d.mapping();
+  EXPECT_FALSE(whole.contains("sheet"));
+  EXPECT_EQ(whole["headings"], Json::parse(R"(["txn date", "description", "cheque no", "withdrawal", "deposit",
+                                               "balance"])"));
+
+  // One month chosen is that month alone, saved under its name; a mapping
+  // saved without a name opens on the whole workbook again.
+  d.sheet->setCurrentText("May 2024");
+  d.check();
+  EXPECT_TRUE(d.result->text().startsWith(QStringLiteral("3 transactions · "))) << d.result->text().toStdString();
+  EXPECT_EQ(d.mapping()["sheet"], "May 2024");
+  SheetMappingDialog again(book, whole);
+  EXPECT_EQ(again.sheet->currentIndex(), 0);
+  EXPECT_TRUE(again.result->text().startsWith(QStringLiteral("11 transactions · ")))
+      << again.result->text().toStdString();
 }
 
 TEST_F(SheetDialog, AWorkbookThatDoesNotOpenSaysSoInTheDialog) {

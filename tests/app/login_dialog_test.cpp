@@ -279,7 +279,8 @@ TEST_F(SignIn, TheEmailedShortCodeRoute) {
   EXPECT_EQ(dlg.mail->text(), "Email me a reset code (a***@example.in)");
   dlg.forgot->click();
   ASSERT_TRUE(dlg.resetting);
-  EXPECT_EQ(dlg.req_info->text(), "We email a 6-digit code to the address you confirmed when you started Korvane.");
+  EXPECT_EQ(dlg.req_info->text(),
+            "We email a 6-digit code to a***@example.in, the address Korvane's support keeps for this installation.");
   const QString nonce = dlg.req->text().section('-', -1);
 
   server.set_pwreset([](const FakeSupport::Request&) {
@@ -324,12 +325,19 @@ TEST_F(SignIn, AResetAskedForIsLeftByEscapeOrTheLinkWhileALockedStoreKeepsItsRes
   };
   escape();
   EXPECT_FALSE(quit);
+  dlg.show();
+  dlg.layout()->activate();
+  const int signing_in_height = dlg.height();
   dlg.forgot->click();
   ASSERT_TRUE(dlg.resetting);
   EXPECT_EQ(dlg.forgot->text(), "Back to sign in");
+  dlg.layout()->activate();
+  EXPECT_GT(dlg.height(), signing_in_height);
+  EXPECT_NE(dlg.req_info->text().indexOf("the address Korvane's support keeps for this installation"), -1);
   escape();
   EXPECT_FALSE(dlg.resetting);
   EXPECT_TRUE(shows(dlg.p) && !shows(dlg.code) && !shows(dlg.req_info));
+  EXPECT_EQ(dlg.height(), signing_in_height) << "the box keeps no room of the reset's";
   EXPECT_EQ(dlg.title->text(), "Sign in to Korvane");
   EXPECT_EQ(dlg.go->text(), "Sign in");
   dlg.forgot->click();

@@ -136,6 +136,11 @@ TEST_P(Announce, TellsWhetherTheFileIsNewOrWasOpenedBefore) {
   EXPECT_NE(toast_text(), c.text);
   clock.advance(1);
   EXPECT_EQ(toast_text(), c.text);
+  // Over the register's last rows it stays only long enough to be read.
+  auto* toast = window->frame().toast;
+  EXPECT_FALSE(toast->isHidden());
+  clock.advance(3000 + app::widgets::Toast::FADE_MS);
+  EXPECT_TRUE(toast->isHidden());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 
 #include "app/rows/rows.h"
@@ -517,12 +519,22 @@ TEST_F(StatementFilters, EditingTheBreakPoints) {
 TEST_F(StatementFilters, AfterPostShowsWhatIsNotPostedAndOffersTheRest) {
   // No amount filter: the progress changes, and the search typed for the
   // lines before the posting no longer hides the remaining ones.
+  w().frame().st_stack->setCurrentIndex(1);
+  w().show();
   w().line_table().search()->setText("a");
+  for (auto* clear : w().line_table().search()->findChildren<QToolButton*>())
+    for (int wait = 0; wait < 50 && clear->property("opacity").toReal() < 1; ++wait) QTest::qWait(20);
   w().line_table()._after_post();
   EXPECT_EQ(w().line_table().f_prog()->currentData(), "notdone");
   EXPECT_EQ(w().line_table().search()->text(), "");
   EXPECT_EQ(w().line_table().proxy()->text, "");
   EXPECT_TRUE(w().line_table().f_msg()->isHidden());
+  // The box fades its clear button out in its own time.
+  for (auto* clear : w().line_table().search()->findChildren<QToolButton*>()) {
+    const auto gone = [clear] { return clear->isHidden() || clear->property("opacity").toReal() == 0; };
+    for (int wait = 0; wait < 50 && !gone(); ++wait) QTest::qWait(20);
+    EXPECT_TRUE(gone()) << "an empty box shows no clear button";
+  }
 
   type(w().line_table().f_min(), "1,000");
   type(w().line_table().f_max(), "5,000");

@@ -422,6 +422,64 @@ TEST_F(StatementViewTest, BooksDifferenceIsTalliedOnlyBelowOneCent) {
   }
 }
 
+// The compact figure says what it stands for where it is shown.
+TEST_F(StatementViewTest, TheDifferenceFigureSaysWhatItIs) {
+  auto& win = w();
+  auto s = session(month_rows());
+  show(win, s);
+  const QString end = s->statement.txns.back()->date.toString(QStringLiteral("dd-MM-yyyy"));
+  auto* diff = win.statement_view().c_diff();
+  EXPECT_TRUE(diff->toolTip().startsWith("How far Tally's books are from the statement at the statement's end - "
+                                         "shown after matching with Tally."))
+      << diff->toolTip().toStdString();
+  s->recon->book_balance_expected = dec("58650.00");
+  s->meta.book_balance_before = dec("58120.00");
+  show(win, s);
+  EXPECT_EQ(diff->toolTip(), "Tally's books and the statement differ by ₹530.00 at the statement's end (" + end +
+                                 "): the books show ₹58,120.00, and by the statement, with the lines still to post "
+                                 "and the entries the bank has not shown yet, they should show ₹58,650.00. The whole "
+                                 "bank reconciliation shows in a taller window.");
+  s->meta.book_balance_before = dec("58650.00");
+  show(win, s);
+  EXPECT_TRUE(
+      diff->toolTip().startsWith("Tally's books and the statement agree at the statement's end (" + end + ")."));
+}
+
+// The banner over books that hold nothing tells what to check, not where the raw reply was saved.
+TEST_F(StatementViewTest, TheEmptyBooksBannerLeavesTheReplyFileToTheNotes) {
+  auto& win = w();
+  auto s = session(month_rows());
+  s->blocked = true;
+  const QString problem = QStringLiteral("Tally returned no vouchers for 01-04-2024 to 30-04-2024. Check that the "
+                                         "company is open and has entries in this period (raw reply saved as "
+                                         "tally_raw_*.xml in the output folder).");
+  s->problems = {problem};
+  show(win, s);
+  const QString banner = win.statement_view().banner_text()->text();
+  EXPECT_TRUE(banner.contains("Check that the company is open and has entries in this period. If the books"))
+      << banner.toStdString();
+  EXPECT_FALSE(banner.contains("tally_raw")) << banner.toStdString();
+  EXPECT_TRUE(win.statement_view().notes().contains(problem));
+}
+
+// Where the lines would be, a statement of which no line was read says why.
+TEST_F(StatementViewTest, AStatementWithNoLinesSaysWhyWhereItsLinesWouldBe) {
+  auto& win = w();
+  auto s = session({});
+  s->statement.warnings = {QStringLiteral("Page 2: OCR confidence 61%"),
+                           QStringLiteral("Found the transactions table header, but no line under it starts with a "
+                                          "date Korvane can read, so no transactions were taken.")};
+  show(win, s);
+  ASSERT_FALSE(win.line_table().no_rows()->isHidden());
+  EXPECT_EQ(win.line_table().no_rows_text()->text(),
+            "No lines were read from this statement.\nFound the transactions table header, but no line under it starts "
+            "with a date Korvane can read, so no transactions were taken.");
+  EXPECT_TRUE(win.line_table().no_rows()->findChild<QPushButton*>()->isHidden()) << "no filter to clear";
+  // A statement with lines shows them, and the box only when filters hide them all.
+  show(win, session(month_rows()));
+  EXPECT_TRUE(win.line_table().no_rows()->isHidden());
+}
+
 TEST_F(StatementViewTest, EverythingInTallyReadsAllPosted) {
   auto& win = w();
   auto rows = month_rows();
@@ -497,8 +555,9 @@ TEST_F(StatementViewTest, BalancePillIsGreenOnlyOnAPrintedFigure) {
   EXPECT_TRUE(win.statement_view().bline()->text().endsWith(
       QStringLiteral("'>adds up to the last line's balance ₹10,000.00 - no closing "
                      "balance printed, check the totals against the PDF</span>")));
+  // The opening is the statement's own: only the closing is not printed.
   EXPECT_EQ(win.statement_view().status_pill()->text(),
-            QStringLiteral("⚠  Opening / closing not printed - check totals   ·  Details"));
+            QStringLiteral("⚠  Closing balance not printed - check totals   ·  Details"));
 
   // Printed totals that agree back it as a printed closing does.
   s->statement.printed.debits = s->statement.total_debit();
@@ -511,7 +570,15 @@ TEST_F(StatementViewTest, BalancePillIsGreenOnlyOnAPrintedFigure) {
   win.statement_view()._quality_line(s->statement);
   win.statement_view()._status_pill(s->statement);
   EXPECT_EQ(win.statement_view().status_pill()->text(),
+            QStringLiteral("⚠  Closing balance not printed - check totals   ·  Details"));
+  // Worked back from the first line, the opening is no more printed than the closing.
+  s->statement.opening_balance.reset();
+  s->statement.printed.credits.reset();
+  win.statement_view()._quality_line(s->statement);
+  win.statement_view()._status_pill(s->statement);
+  EXPECT_EQ(win.statement_view().status_pill()->text(),
             QStringLiteral("⚠  Opening / closing not printed - check totals   ·  Details"));
+  s->statement.opening_balance = dec("10000.00");
 
   // A page named as giving no line holds the pill back too.
   s->statement.printed.closing = dec("10000.00");
@@ -533,6 +600,11 @@ TEST_F(StatementViewTest, ASpreadsheetsMissingBalancesAreNotInTheFile) {
   EXPECT_TRUE(win.statement_view().bline()->text().endsWith(
       QStringLiteral("'>adds up to the last line's balance ₹10,000.00 - no closing balance in the file, check the "
                      "totals against the bank's statement</span>")));
+  // The sheet's opening balance row is in the file; its closing is not.
+  EXPECT_EQ(win.statement_view().status_pill()->text(),
+            QStringLiteral("⚠  Closing balance not in the file - check totals   ·  Details"));
+  s->statement.opening_balance.reset();
+  show(win, s);
   EXPECT_EQ(win.statement_view().status_pill()->text(),
             QStringLiteral("⚠  Opening / closing not in the file - check totals   ·  Details"));
 }

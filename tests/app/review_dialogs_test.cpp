@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -5,10 +7,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/main/app_object.h"
 #include "app/review/add_line_dialog.h"
 #include "app/review/correct_dialog.h"
 #include "app/review/issues_dialog.h"
 #include "app/review/source_strip.h"
+#include "app/services/screen_room.h"
 #include "app/theme/theme.h"
 #include "tests/app/rows_fixtures.h"
 #include "tests/support/pdf_fixtures.h"
@@ -149,8 +153,11 @@ TEST_F(ReviewDialogs, LiveBalanceCheck) {
        "Balance still differs: 1,000.00 + 0.00 " + MINUS +
            " 100.00 = 900.00, balance shown 899.98 (difference -0.02). You can still save; the line stays in Review.",
        true},
+      // In groups of three digits, negative amounts with a leading minus.
       {"overdrawn", "-1500000.00", "250", "", "-1500250", CREDIT,
        "\u2713 Balance agrees: -1,500,000.00 + 0.00 " + MINUS + " 250.00 = -1,500,250.00", true},
+      {"crores", "93438272.31", "", "1000", "93439272.31", CREDIT,
+       "\u2713 Balance agrees: 93,438,272.31 + 1,000.00 " + MINUS + " 0.00 = 93,439,272.31", true},
       {"no amounts", "1000.00", "", "", "", DEBIT, "enter either a withdrawal or a deposit", false},
       {"both amounts", "1000.00", "5", "5", "", DEBIT, "enter either a withdrawal or a deposit", false},
       {"negative", "1000.00", "-5", "", "", DEBIT, "amounts cannot be negative", false},
@@ -242,20 +249,88 @@ TEST_F(ReviewDialogs, PickedWordsGoToTheLastFieldInFocus) {
   d.done(QDialog::Rejected);
 }
 
+// The size is kept for the next dialog, however it closes. Without a page to
+// show, the dialog is only as tall as its fields: no empty bands between them.
 TEST_F(ReviewDialogs, GeometryIsSharedAndSavedHoweverItCloses) {
+  int fields_high = 0;
   {
     CorrectDialog d(txn("1.00", "0"), std::nullopt, QString(), std::nullopt, nullptr);
-    EXPECT_EQ(d.size(), QSize(900, 640));
+    fields_high = d.height();
+    EXPECT_EQ(d.width(), 900);
+    EXPECT_GE(fields_high, d.minimumSizeHint().height());
+    EXPECT_LT(fields_high, 640);
     d.resize(1000, 700);
     d.close();
     d.done(QDialog::Rejected);
   }
   ScriptedPrompts prompts;
-  prompts.then([](QDialog* d) {
-    EXPECT_EQ(d->size(), QSize(1000, 700));
+  prompts.then([&](QDialog* d) {
+    EXPECT_EQ(d->width(), 1000);
+    EXPECT_LT(d->height(), 700);
+    EXPECT_GE(d->height(), d->minimumSizeHint().height());
     return int(QDialog::Rejected);
   });
   EXPECT_FALSE(ask_added_line(txn("1", "0"), std::nullopt, QString(), std::nullopt, nullptr, "Add a line"));
+}
+
+// On a laptop at 125 and 150 % the page gives up height to the fields: every
+// field shows in the dialog's body without scrolling it.
+TEST_F(ReviewDialogs, TheFieldsShowUnderThePageOnALaptop) {
+  app::main::apply_theme(qApp);
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("statement.pdf"));
+  fixtures::write_statement_pdf(pdf, 1, 30, true);
+  const auto printed = fixtures::statement_rows(0, 30)[8];
+  auto t = txn("6345.00", "0", "4912873.00");
+  t->page = 1;
+  t->bbox = zel::models::Box{fixtures::COL_DATE, printed.baseline - 8, 560, printed.baseline + 2};
+  for (const double scale : {1.25, 1.5}) {
+    SCOPED_TRACE(scale);
+    CorrectDialog d(t, dec("4919218.00"), pdf, std::nullopt, nullptr);
+    ASSERT_TRUE(d.has_view());
+    app::services::fit_into(&d, QSize(static_cast<int>(1366 / scale), static_cast<int>(728 / scale)) - QSize(16, 40));
+    d.show();
+    QApplication::processEvents();
+    auto* body = d.findChild<QScrollArea*>();
+    ASSERT_TRUE(body);
+    for (QLineEdit* field : {d.date(), d.debit(), d.credit(), d.bal(), d.narr()}) {
+      const QRect at(field->mapTo(body->viewport(), QPoint(0, 0)), field->size());
+      EXPECT_TRUE(body->viewport()->rect().contains(at))
+          << at.y() << "+" << at.height() << " in " << body->viewport()->height();
+    }
+    d.done(QDialog::Rejected);
+  }
+}
+
+// A line is named as the user finds it: the file's row of a spreadsheet, the
+// serial number the bank printed, else its place among the lines read.
+TEST_F(ReviewDialogs, TheLineIsNamedAsTheStatementNumbersIt) {
+  struct Case {
+    const char* name;
+    QString source;
+    nlohmann::ordered_json raw;
+    QString title;
+    QString heading;
+  };
+  const Case cases[] = {
+      {"the bank's serial", "text", {{"serial", "12."}, {"date", "05/04/2024"}}, "Correct line 12", "Line 12 · page 0"},
+      {"no serial", "text", {{"date", "05/04/2024"}}, "Correct line 7", "Line 7 · page 0"},
+      {"a serial that is no number", "ocr", {{"serial", "l2"}}, "Correct line 7", "Line 7 · page 0"},
+      {"a spreadsheet's row", "sheet", {{"row", 14}, {"debit", "1.00"}}, "Correct row 14", "Row 14 of the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto t = txn("1.00", "0");
+    t->source = c.source;
+    t->raw = c.raw;
+    const QString file = c.source == u"sheet" ? QStringLiteral("april.csv") : QString();
+    CorrectDialog d(t, std::nullopt, file, std::nullopt, nullptr);
+    EXPECT_EQ(d.windowTitle(), c.title);
+    QStringList headings;
+    for (auto* l : d.findChildren<QLabel*>())
+      if (l->objectName() == u"H2") headings << l->text();
+    EXPECT_EQ(headings, QStringList{c.heading});
+  }
 }
 
 TEST_F(ReviewDialogs, CorrectionRunsThroughPrompts) {

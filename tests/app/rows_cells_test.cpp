@@ -69,6 +69,22 @@ TEST_F(Cells, DisplayTextsByColumn) {
   EXPECT_FALSE(model.data(QModelIndex()).isValid());
 }
 
+// A line in review for its date alone says so; any other doubt is an amount's.
+TEST_F(Cells, AReviewOfTheDateAloneIsWordedSo) {
+  load({row(line(1, D, "NEFT A", "100", "0"), rc::REVIEW), row(line(2, D, "NEFT B", "100", "0"), rc::REVIEW),
+        row(line(3, D, "NEFT C", "100", "0"), rc::REVIEW), row(line(4, D, "NEFT D", "100", "0"), rc::REVIEW)});
+  s->statement.issues = {{"date", "error", "Date 05-04-2024 is outside the statement period", 1, 1},
+                         {"order", "error", "Date 05-04-2024 is out of the statement's date order - check it", 1, 1},
+                         {"date", "error", "Date not readable - check it", 2, 1},
+                         {"balance", "error", "Balance does not follow from the previous line", 2, 1},
+                         {"amount", "error", "Amount not readable - taken from the balance change", 3, 1}};
+  EXPECT_EQ(text(0, C_STATUS), "Review date");
+  EXPECT_EQ(text(1, C_STATUS), "Review amount");
+  EXPECT_EQ(text(2, C_STATUS), "Review amount");
+  EXPECT_EQ(text(3, C_STATUS), "Review amount") << "no finding: the reading's low confidence";
+  EXPECT_EQ(at(0, C_STATUS, Qt::UserRole), "review") << "the status itself, for the chips and filters";
+}
+
 TEST_F(Cells, LedgerCellCarriesTheBillHint) {
   zel::config::Map cfg = zel::config::DEFAULTS;
   cfg["bills"] = {{"enabled", true}};
@@ -115,6 +131,18 @@ TEST_F(Cells, Tooltips) {
   EXPECT_EQ(text(1, C_LEDGER, Qt::ToolTipRole),
             "UPI\nBalance after: " + RUPEE + "0.00  (balance check failed)\nRow 14 of the Excel / CSV file");
   EXPECT_EQ(text(2, C_OUT, Qt::ToolTipRole), "IMPS\nStatement page 1 " + DOT + " read from the scanned page (OCR)");
+}
+
+TEST_F(Cells, ALineOfAWorkbookReadAsOneStatementNamesItsSheet) {
+  // Row numbers start again on every sheet of the workbook.
+  auto t = line(1, D, "UPI", "10", "0", "0");
+  t->source = "sheet";
+  t->page = 7;
+  t->raw = nlohmann::ordered_json{{"row", 7}, {"sheet", "May 2024"}};
+  load({row(t, rc::NEW_VOUCHER)});
+  EXPECT_EQ(text(0, C_NARR, Qt::ToolTipRole), "UPI\nRow 7 in sheet \"May 2024\"");
+  EXPECT_TRUE(text(0, C_LEDGER, Qt::ToolTipRole).endsWith("\nRow 7 in sheet \"May 2024\" of the Excel / CSV file"))
+      << text(0, C_LEDGER, Qt::ToolTipRole).toStdString();
 }
 
 TEST_F(Cells, RowNoteIsNotRepeatedInTheRowTooltip) {

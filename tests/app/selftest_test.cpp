@@ -13,6 +13,7 @@
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/reading_faults.h"
+#include "tests/support/test_data.h"
 #include "zel/errors.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/system/file_io.h"
@@ -484,6 +485,24 @@ QByteArray download(bool without_third, const QString& second_date = "03/04/2026
 }
 
 }  // namespace
+
+// A workbook kept a month to a sheet is checked as the window reads it: as
+// one statement, every month's lines in turn.
+TEST(SelftestReal, AWorkbookOfMonthlySheetsIsOneStatement) {
+  const HomeAndFolder folders;
+  const QTemporaryDir& dir = folders.dir;
+  const QString book = fixtures::test_data(QStringLiteral("sheets/monthly_statement.xls"));
+  ASSERT_TRUE(QFile::copy(book, dir.filePath("months.xls")));
+  touch(dir.filePath("months.expected.json"),
+        R"({"lines": 11, "debit": "20632.76", "credit": "24992.00", "closing": "14359.24", "max_review": 0})");
+  touch(dir.filePath("months.lines.csv"),
+        "date,debit,credit,balance,page\n02-04-2024,4500.00,0.00,5500.00,7\n05-04-2024,0.00,12000.00,17500.00,9\n"
+        "11-04-2024,1234.56,0.00,16265.44,10\n26-04-2024,2000.00,0.00,14265.44,11\n"
+        "03-05-2024,7500.50,0.00,6764.94,7\n14-05-2024,0.00,9800.00,16564.94,9\n30-05-2024,17.70,0.00,16547.24,10\n"
+        "04-06-2024,4500.00,0.00,12047.24,7\n18-06-2024,0.00,42.00,12089.24,9\n27-06-2024,0.00,3150.00,15239.24,10\n"
+        "28-06-2024,880.00,0.00,14359.24,11\n");
+  EXPECT_EQ(selftest::one(dir.path(), "months.xls"), "11 lines, none in review, every line as printed");
+}
 
 // Spreadsheets are real statements too; a placeholder the reading puts where
 // the balances show a line missing is no line the statement prints; and a

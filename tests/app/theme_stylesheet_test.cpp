@@ -147,6 +147,23 @@ TEST_F(Stylesheet, ButtonLooksNeedTheirPropertyTrue) {
   EXPECT_EQ(big_chip.font().pixelSize(), 15);
 }
 
+// A link that cannot be used does not look as if it could.
+TEST_F(Stylesheet, ADisabledLinkIsDrawnInTheDisabledColour) {
+  QPushButton link("Reset to localhost:9000");
+  link.setProperty("link", true);
+  const auto has = [](const QImage& image, const QColor& colour) {
+    for (int x = 0; x < image.width(); ++x)
+      for (int y = 0; y < image.height(); ++y)
+        if (image.pixelColor(x, y) == colour) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(picture(link), QColor(theme::LEDGER)));
+  link.setEnabled(false);
+  const QImage off = picture(link);
+  EXPECT_FALSE(has(off, QColor(theme::LEDGER)));
+  EXPECT_TRUE(has(off, QColor(theme::DISABLED_TEXT)));
+}
+
 TEST_F(Stylesheet, BusyVeilFollowsTheTheme) {
   EXPECT_TRUE(theme::qss().contains("#Busy { background: rgba(245,247,248,0.94); }"));
   theme::use("dark");

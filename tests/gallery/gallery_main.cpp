@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
   // Nor the computer's posting locks.
   QTemporaryDir locks;
   if (!qEnvironmentVariableIsSet("KORVANE_LOCKS")) qputenv("KORVANE_LOCKS", locks.path().toLocal8Bit());
+  // Nor the sizes the user's dialogs were left at.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("settings")));
   QApplication* application = app::main::make_app({QString::fromLocal8Bit(argv[0])});
   // Time stands still: a window's deferred start-up (the Tally connection, the
   // client list) would otherwise run or not depending on how busy the machine

@@ -1,6 +1,7 @@
 // The dialogs of opening a statement: the PDF password (after a wrong try),
-// the spreadsheet column mapping over a bank's CSV download and over one
-// without a heading row, and the question of the bank ledger.
+// the spreadsheet column mapping over a bank's CSV download, over one without
+// a heading row and over a workbook of monthly sheets, and the question of the
+// bank ledger.
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include "app/dialogs/pdf_password_dialog.h"
 #include "app/dialogs/sheet_mapping_dialog.h"
 #include "tests/gallery/gallery.h"
+#include "tests/support/test_data.h"
 
 namespace {
 
@@ -71,6 +73,12 @@ std::unique_ptr<QWidget> headless_mapping_dialog() {
   return std::make_unique<app::dialogs::SheetMappingDialog>(path);
 }
 
+// A workbook kept a month to a sheet, after a summary: read as one statement.
+std::unique_ptr<QWidget> monthly_sheets_mapping_dialog() {
+  return std::make_unique<app::dialogs::SheetMappingDialog>(
+      fixtures::test_data(QStringLiteral("sheets/monthly_statement.xls")));
+}
+
 std::unique_ptr<QWidget> bank_ledger_dialog() {
   return std::make_unique<app::dialogs::BankLedgerDialog>(
       QStringLiteral("Korvane cannot tell which bank ledger Statement_Jun2024.csv belongs to: its heading names no "
@@ -86,6 +94,8 @@ const gallery::Register remembered_shot(
     {.name = QStringLiteral("sheet-mapping-dialog-remembered"), .build = remembered_mapping_dialog});
 const gallery::Register headless_shot(
     {.name = QStringLiteral("sheet-mapping-dialog-no-heading-row"), .build = headless_mapping_dialog});
+const gallery::Register monthly_shot(
+    {.name = QStringLiteral("sheet-mapping-dialog-monthly-sheets"), .build = monthly_sheets_mapping_dialog});
 const gallery::Register ledger_shot({.name = QStringLiteral("bank-ledger-question"), .build = bank_ledger_dialog});
 
 }  // namespace

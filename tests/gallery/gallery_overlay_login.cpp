@@ -213,6 +213,14 @@ std::unique_ptr<QWidget> reset_refused() {
   return shot;
 }
 
+// A reset asked for and left again: the sign-in as it was, no taller.
+std::unique_ptr<QWidget> back_to_sign_in() {
+  auto shot = std::make_unique<DialogShot>("KV-7Q2M-4411", login::nonce() + login::nonce(), false);
+  shot->dialog->forgot->click();
+  shot->dialog->forgot->click();
+  return shot;
+}
+
 std::unique_ptr<QWidget> no_installation() {
   auto shot = std::make_unique<DialogShot>(QString(), login::nonce() + login::nonce(), false);
   shot->dialog->forgot->click();
@@ -235,5 +243,6 @@ const gallery::Register r9({.name = "login-reset-locked", .build = reset_locked}
 const gallery::Register r10({.name = "login-reset-mailed", .build = reset_mailed});
 const gallery::Register r11({.name = "login-reset-refused", .build = reset_refused});
 const gallery::Register r12({.name = "login-no-installation", .build = no_installation});
+const gallery::Register r13({.name = "login-back-to-sign-in", .build = back_to_sign_in});
 
 }  // namespace

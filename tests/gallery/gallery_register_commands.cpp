@@ -55,7 +55,7 @@ std::unique_ptr<QWidget> bars() {
                                   w.register_commands().remember(),    w.register_commands().keyword(),
                                   w.register_commands().bulk_under(),  w.register_commands().b_apply()};
   for (QWidget* field : fields) field->hide();
-  w.register_commands().bulk_band()->show();
+  w.register_commands().show_bulk(true);
   w.resize(w.width(), 860);
   return window;
 }

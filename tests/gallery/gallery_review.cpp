@@ -99,6 +99,22 @@ std::unique_ptr<QWidget> correct_dialog() {
   return d;
 }
 
+// A spreadsheet's line: no page to show, an overdraft in crores.
+std::unique_ptr<QWidget> sheet_correct_dialog() {
+  auto t = std::make_shared<zel::models::StatementTxn>();
+  t->idx = 9;
+  t->page = 14;
+  t->date = QDate(2024, 1, 9);
+  t->narration = QStringLiteral("NEFT DR-SBIN0001234-MAHALAXMI STEEL TRADERS");
+  t->debit = dec("250000.00");
+  t->balance = dec("-93438272.31");
+  t->source = QStringLiteral("sheet");
+  t->status = QStringLiteral("review");
+  t->raw = nlohmann::ordered_json{{"row", 14}, {"debit", "2,50,000.00"}, {"balance", "-9,34,38,272.31"}};
+  return std::make_unique<r::CorrectDialog>(t, dec("-93188272.31"), QStringLiteral("statement.csv"), std::nullopt,
+                                            nullptr);
+}
+
 std::unique_ptr<QWidget> add_line_dialog() {
   auto gap = printed_line();
   gap->idx = 200001;
@@ -127,6 +143,8 @@ const gallery::Register view_shot({.name = "review-page-view", .build = page_vie
 const gallery::Register turned_view_shot({.name = "review-page-view-turned", .build = turned_page_view});
 const gallery::Register strip_shot({.name = "review-source-strip", .build = strip});
 const gallery::Register correct_shot({.name = "review-correct-dialog", .build = correct_dialog, .laptop = true});
+const gallery::Register sheet_correct_shot(
+    {.name = "review-correct-dialog-sheet", .build = sheet_correct_dialog, .laptop = true});
 const gallery::Register add_shot({.name = "review-add-line-dialog", .build = add_line_dialog, .laptop = true});
 const gallery::Register issues_shot({.name = "review-issues-dialog", .build = issues_dialog});
 

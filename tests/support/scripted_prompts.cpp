@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 std::string describe(const ScriptedPrompts::Seen& s) {
@@ -22,8 +24,14 @@ ScriptedPrompts& ScriptedPrompts::then(Answer answer) {
   return *this;
 }
 
+ScriptedPrompts& ScriptedPrompts::while_open(std::function<void()> meanwhile) {
+  meanwhile_ = std::move(meanwhile);
+  return *this;
+}
+
 std::optional<ScriptedPrompts::Answer> ScriptedPrompts::next(const Seen& seen) {
   seen_.push_back(seen);
+  if (meanwhile_) std::exchange(meanwhile_, {})();
   if (answers_.empty()) {
     ADD_FAILURE() << "unexpected prompt: " << describe(seen);
     return std::nullopt;
@@ -33,7 +41,7 @@ std::optional<ScriptedPrompts::Answer> ScriptedPrompts::next(const Seen& seen) {
   return answer;
 }
 
-QMessageBox::StandardButton ScriptedPrompts::message(QWidget* parent, const app::services::Message& m) {
+QMessageBox::StandardButton ScriptedPrompts::ask_message(QWidget* parent, const app::services::Message& m) {
   const auto answer = next({"message", m.icon, m.title, m.text, parent, m.default_button});
   if (answer) {
     if (const auto* button = std::get_if<QMessageBox::StandardButton>(&*answer)) return *button;
@@ -42,7 +50,7 @@ QMessageBox::StandardButton ScriptedPrompts::message(QWidget* parent, const app:
   return QMessageBox::Cancel;
 }
 
-std::optional<QString> ScriptedPrompts::text(QWidget* parent, const app::services::TextPrompt& p) {
+std::optional<QString> ScriptedPrompts::ask_text(QWidget* parent, const app::services::TextPrompt& p) {
   const auto answer = next({"text", QMessageBox::NoIcon, p.title, p.label, parent});
   if (answer) {
     if (const auto* entered = std::get_if<QString>(&*answer)) return *entered;
@@ -52,7 +60,7 @@ std::optional<QString> ScriptedPrompts::text(QWidget* parent, const app::service
   return std::nullopt;
 }
 
-int ScriptedPrompts::exec(QDialog* dialog) {
+int ScriptedPrompts::run_dialog(QDialog* dialog) {
   const auto answer = next({"exec", QMessageBox::NoIcon, dialog->windowTitle(),
                             QString::fromLatin1(dialog->metaObject()->className()), dialog->parentWidget()});
   if (answer) {
@@ -66,7 +74,7 @@ int ScriptedPrompts::exec(QDialog* dialog) {
   return QDialog::Rejected;
 }
 
-QStringList ScriptedPrompts::open_files(QWidget* parent, const app::services::FilePrompt& p) {
+QStringList ScriptedPrompts::ask_open_files(QWidget* parent, const app::services::FilePrompt& p) {
   const auto answer = next({"open_files", QMessageBox::NoIcon, p.title, p.folder, parent});
   if (!answer || std::holds_alternative<Cancel>(*answer)) return {};
   if (const auto* many = std::get_if<QStringList>(&*answer)) return *many;
@@ -75,7 +83,7 @@ QStringList ScriptedPrompts::open_files(QWidget* parent, const app::services::Fi
   return {};
 }
 
-QString ScriptedPrompts::save_file(QWidget* parent, const app::services::FilePrompt& p) {
+QString ScriptedPrompts::ask_save_file(QWidget* parent, const app::services::FilePrompt& p) {
   const auto answer = next({"save_file", QMessageBox::NoIcon, p.title, p.folder, parent});
   if (!answer || std::holds_alternative<Cancel>(*answer)) return {};
   if (const auto* one = std::get_if<QString>(&*answer)) return *one;
@@ -83,7 +91,7 @@ QString ScriptedPrompts::save_file(QWidget* parent, const app::services::FilePro
   return {};
 }
 
-QString ScriptedPrompts::folder(QWidget* parent, const app::services::FilePrompt& p) {
+QString ScriptedPrompts::ask_folder(QWidget* parent, const app::services::FilePrompt& p) {
   const auto answer = next({"folder", QMessageBox::NoIcon, p.title, p.folder, parent});
   if (!answer || std::holds_alternative<Cancel>(*answer)) return {};
   if (const auto* one = std::get_if<QString>(&*answer)) return *one;

@@ -36,15 +36,21 @@ class ScriptedPrompts final : public app::services::Prompts {
   const std::vector<Seen>& seen() const { return seen_; }
   std::size_t left() const { return answers_.size(); }
 
-  QMessageBox::StandardButton message(QWidget* parent, const app::services::Message& m) override;
-  std::optional<QString> text(QWidget* parent, const app::services::TextPrompt& p) override;
-  int exec(QDialog* dialog) override;
-  QStringList open_files(QWidget* parent, const app::services::FilePrompt& p) override;
-  QString save_file(QWidget* parent, const app::services::FilePrompt& p) override;
-  QString folder(QWidget* parent, const app::services::FilePrompt& p) override;
+  // Runs `meanwhile` while the next prompt is open, before it is answered
+  // (another window taking the keys, say).
+  ScriptedPrompts& while_open(std::function<void()> meanwhile);
+
+ protected:
+  QMessageBox::StandardButton ask_message(QWidget* parent, const app::services::Message& m) override;
+  std::optional<QString> ask_text(QWidget* parent, const app::services::TextPrompt& p) override;
+  int run_dialog(QDialog* dialog) override;
+  QStringList ask_open_files(QWidget* parent, const app::services::FilePrompt& p) override;
+  QString ask_save_file(QWidget* parent, const app::services::FilePrompt& p) override;
+  QString ask_folder(QWidget* parent, const app::services::FilePrompt& p) override;
 
  private:
   std::optional<Answer> next(const Seen& seen);
   std::deque<Answer> answers_;
   std::vector<Seen> seen_;
+  std::function<void()> meanwhile_;
 };

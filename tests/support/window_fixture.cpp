@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "app/main/app_object.h"
+#include "app/services/screen_room.h"
 #include "app/theme/theme.h"
 #include "zel/system/file_io.h"
 
@@ -56,6 +57,13 @@ void WindowTest::change_lists(const std::function<void(app::tally_session::Tally
   app::tally_session::TallySession::Lists lists = tally.lists();
   change(lists);
   tally.set_lists(std::move(lists), tally.lists_company());
+}
+
+void WindowTest::on_laptop(int percent) {
+  const QSize room = QSize(1366 * 100 / percent, (768 - 40) * 100 / percent) - QSize(16, 40);
+  app::services::fit_into(window.get(), room);
+  window->resize(room);
+  for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
 }
 
 void WindowTest::show_active() {

@@ -31,6 +31,10 @@ class WindowTest : public ::testing::Test {
   app::main::MainWindow& open_window();
   // Shows the window and makes it the active one, so shortcuts reach it.
   void show_active();
+  // Gives the window, from any size it had, the room a 1366×768 laptop
+  // leaves it at `percent` (its task bar and the window's frame taken off),
+  // and lets the layouts settle.
+  void on_laptop(int percent);
   // Changes the window's Tally lists as a company load would have left them.
   void change_lists(const std::function<void(app::tally_session::TallySession::Lists&)>& change);
 

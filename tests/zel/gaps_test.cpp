@@ -317,3 +317,51 @@ TEST(InsertGaps, ASpreadsheetsMissingLineIsNotCalledAPdfLine) {
                                       "its details");
   }
 }
+
+// Four lines a few days apart whose balance carries, then the dates jump and
+// the balance breaks, and a last line follows on from the one after the jump.
+// Where the jump is a stretch of time the statement does not print, no line
+// is missing and none is in review: a warning names the skip. In an ordinary
+// break (dates close, a quiet account whose balance carries over as long, a
+// page left unread between) the placeholder stands.
+TEST(InsertGaps, AStatementThatSkipsAStretchOfTimeLacksNoLine) {
+  struct Case {
+    const char* what;
+    int step_days, jump_days;
+    int page_after_jump;
+    std::set<int> unread;
+    const char* last_balance;
+    int placeholders;
+    bool skip;
+  };
+  for (const Case& c : {Case{"a year the statement does not print", 5, 380, 1, {}, "5020.00", 0, true},
+                        Case{"dates close", 5, 20, 1, {}, "5020.00", 1, false},
+                        Case{"a quiet account", 60, 100, 1, {}, "5020.00", 1, false},
+                        Case{"a page unread between", 5, 380, 3, {2}, "5020.00", 1, false},
+                        Case{"the balance after it breaks too", 5, 380, 1, {}, "5030.00", 1, false}}) {
+    Statement st;
+    st.opening_balance = d("1000.00");
+    QDate date(2023, 1, 2);
+    for (int k = 1; k <= 6; ++k) {
+      const char* balances[] = {"1010.00", "1020.00", "1030.00", "1040.00", "5010.00", c.last_balance};
+      auto t = line(k, "", "10.00", balances[k - 1]);
+      t->date = date;
+      if (k >= 5) t->page = c.page_after_jump;
+      st.txns.push_back(t);
+      date = date.addDays(k == 4 ? c.jump_days : k == 5 ? 1 : c.step_days);
+    }
+    st.pages_unread = c.unread;
+    EXPECT_EQ(insert_gaps(st).size(), std::size_t(c.placeholders)) << c.what;
+    const auto skip = std::find_if(st.issues.begin(), st.issues.end(), [](const zel::validate::Issue& i) {
+      return i.message.startsWith("The statement skips");
+    });
+    EXPECT_EQ(skip != st.issues.end(), c.skip) << c.what;
+    if (!c.skip) continue;
+    EXPECT_EQ(skip->severity, "warning");
+    EXPECT_EQ(skip->message, "The statement skips from 17-01-2023 to 01-02-2024: no line is printed between them, and "
+                             "the balance does not carry over (difference 3,960.00)");
+    for (const auto& t : st.txns) EXPECT_EQ(t->status, "ok") << t->idx;
+    EXPECT_FALSE(std::any_of(st.issues.begin(), st.issues.end(),
+                             [](const zel::validate::Issue& i) { return i.code == "totals"; }));
+  }
+}

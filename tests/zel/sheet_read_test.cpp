@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 
 #include "zel/errors.h"
 #include "zel/sheet_import/read_sheet.h"
@@ -378,4 +379,184 @@ TEST_F(SheetRead, AHeadlessSheetKeepsItsFirstLineAndAHeadingRowThatIsALineIsSaid
   ASSERT_FALSE(first.warnings.isEmpty());
   EXPECT_TRUE(first.warnings.first().startsWith("Row 1, taken as the heading row, reads like a transaction"))
       << first.warnings.first().toStdString();
+}
+
+namespace {
+
+// The statement the monthly fixture holds, one line as "date|narration|debit|credit|balance|note|page".
+const QStringList MONTHLY_LINES = {
+    "2024-04-02|UPI/ACME TRADERS/RENT REF 4001|4500.00|0|5500.00||7",
+    "2024-04-05|NEFT CR/BETA STORES/INV 17|0|12000.00|17500.00||9",
+    "2024-04-11|CHQ PAID/SHREE STATIONERS|1234.56|0|16265.44||10",
+    "2024-04-26|ATM CASH WDL|2000.00|0|14265.44||11",
+    "2024-05-03|IMPS/ZEN SUPPLIES/ADVANCE REF 4011|7500.50|0|6764.94||7",
+    "2024-05-14|NEFT CR/BETA STORES/INV 21|0|9800.00|16564.94||9",
+    "2024-05-30|SMS CHARGES|17.70|0|16547.24||10",
+    "2024-06-04|UPI/ACME TRADERS/RENT REF 4021|4500.00|0|12047.24||7",
+    "2024-06-18|INTEREST PAID|0|42.00|12089.24||9",
+    "2024-06-27|NEFT CR/GAMMA AGENCIES|0|3150.00|15239.24||10",
+    "2024-06-28|CHQ PAID/PRINT HOUSE|880.00|0|14359.24||11",
+};
+
+QStringList sheets_of(const Statement& st) {
+  QStringList out;
+  for (const auto& t : st.txns) out << QString::fromStdString(t->raw.value("sheet", ""));
+  return out;
+}
+
+// The monthly fixture's statement as an .xlsx: the same rows, every cell a
+// padded text but June's amounts.
+void write_monthly_xlsx(const QByteArray& path) {
+  struct Month {
+    const char* name;
+    const char* period;
+    std::vector<std::vector<const char*>> lines;  // date, narration, cheque, withdrawal, deposit, balance
+  };
+  const Month months[] = {
+      {"Apr 2024", "01/04/2024 to 30/04/2024",
+       {{"02/04/2024", "UPI/ACME TRADERS/RENT", "", "4,500.00", "", "5,500.00"},
+        {"05/04/2024", "NEFT CR/BETA STORES/INV 17", "", "", "12,000.00", "17,500.00"},
+        {"11/04/2024", "CHQ PAID/SHREE STATIONERS", "000311", "1,234.56", "", "16,265.44"},
+        {"26/04/2024", "ATM CASH WDL", "", "2,000.00", "", "14,265.44"}}},
+      {"May 2024", "01/05/2024 to 31/05/2024",
+       {{"03/05/2024", "IMPS/ZEN SUPPLIES/ADVANCE", "", "7,500.50", "", "6,764.94"},
+        {"14/05/2024", "NEFT CR/BETA STORES/INV 21", "", "", "9,800.00", "16,564.94"},
+        {"30/05/2024", "SMS CHARGES", "", "17.70", "", "16,547.24"}}},
+      {"Jun 2024", "01/06/2024 to 30/06/2024",
+       {{"04/06/2024", "UPI/ACME TRADERS/RENT", "", "4500", "", "12047.24"},
+        {"18/06/2024", "INTEREST PAID", "", "", "42", "12089.24"},
+        {"27/06/2024", "NEFT CR/GAMMA AGENCIES", "", "", "3150", "15239.24"},
+        {"28/06/2024", "CHQ PAID/PRINT HOUSE", "000312", "880", "", "14359.24"}}},
+  };
+  const auto padded = [](const QString& text) { return ("  " + text + "   ").toUtf8(); };
+  lxw_workbook* book = workbook_new(path.constData());
+  lxw_worksheet* summary = workbook_add_worksheet(book, "Summary");
+  worksheet_write_string(summary, 0, 0, "Marrowfinch Traders - account summary", nullptr);
+  const char* columns[] = {"Month", "Withdrawals", "Deposits", "Closing Balance"};
+  for (int c = 0; c < 4; ++c) worksheet_write_string(summary, 3, c, columns[c], nullptr);
+  const char* opening[] = {"10,000.00", "14,265.44", "16,547.24"};
+  for (int m = 0; m < 3; ++m) {
+    const Month& month = months[m];
+    lxw_worksheet* sheet = workbook_add_worksheet(book, month.name);
+    const auto text = [&](int r, int c, const QString& value) {
+      if (!value.isEmpty()) worksheet_write_string(sheet, r, c, padded(value).constData(), nullptr);
+    };
+    text(0, 0, "STATEMENT OF ACCOUNT");
+    text(1, 0, "Account No : 001234567890");
+    text(2, 0, QStringLiteral("Statement for the period ") + month.period);
+    const char* heading[] = {"Txn Date", "Description", "Cheque No", "Withdrawal", "Deposit", "Balance"};
+    for (int c = 0; c < 6; ++c) text(4, c, heading[c]);
+    text(5, 1, m == 0 ? "Opening Balance" : "Balance B/F");
+    text(5, 5, opening[m]);
+    int r = 6;
+    for (std::size_t i = 0; i < month.lines.size(); ++i, ++r) {
+      for (int c = 0; c < 6; ++c) {
+        const QString value = QString::fromUtf8(month.lines[i][c]);
+        if (m == 2 && c >= 3 && !value.isEmpty()) worksheet_write_number(sheet, r, c, value.toDouble(), nullptr);
+        else text(r, c, value);
+      }
+      if (i == 0) text(++r, 1, QStringLiteral("REF 40%1").arg(m) + u'1');
+    }
+    text(r, 1, "Total");
+    text(r + 2, 1, "Closing Balance");
+  }
+  ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+}
+
+}  // namespace
+
+TEST_F(SheetRead, SheetsOfOneStatementAreReadAsOne) {
+  // A month to a sheet, a summary before them: the months' lines follow one
+  // another and their balances run on across the sheets. Padded text cells
+  // read as their words; each footer ends its own sheet's table only.
+  const QString xlsx = dir_.filePath(QStringLiteral("monthly.xlsx"));
+  write_monthly_xlsx(QFile::encodeName(xlsx));
+  for (const QString& path : {DATA + "monthly_statement.xls", xlsx}) {
+    const Statement st = read_sheet(path);
+    EXPECT_EQ(lines(st), MONTHLY_LINES) << path;
+    EXPECT_EQ(sheets_of(st), (QStringList{"Apr 2024", "Apr 2024", "Apr 2024", "Apr 2024", "May 2024", "May 2024",
+                                          "May 2024", "Jun 2024", "Jun 2024", "Jun 2024", "Jun 2024"}));
+    EXPECT_EQ(st.warnings, QStringList{"Sheet \"Summary\" holds no transactions table and was not read."});
+    ASSERT_TRUE(st.opening_balance && st.closing_balance);
+    EXPECT_EQ(st.opening_balance->to_string(), QStringLiteral("10000.00"));
+    EXPECT_EQ(st.closing_balance->to_string(), QStringLiteral("14359.24"));
+    for (const auto& t : st.txns) EXPECT_EQ(t->balance_ok, true) << t->idx;
+    EXPECT_EQ(st.account_no, QStringLiteral("001234567890"));
+    EXPECT_EQ(st.period_from, QDate(2024, 4, 1));
+    EXPECT_EQ(st.period_to, QDate(2024, 6, 30));  // the last sheet's period
+    EXPECT_EQ(st.txns.back()->idx, 11);
+  }
+
+  // One sheet named in the mapping is that sheet alone.
+  const Statement may = read_sheet(xlsx, Json{{"sheet", "May 2024"}});
+  EXPECT_EQ(lines(may), MONTHLY_LINES.mid(4, 3));
+  EXPECT_TRUE(may.warnings.isEmpty()) << may.warnings.join(u'\n').toStdString();
+  EXPECT_EQ(may.period_to, QDate(2024, 5, 31));
+}
+
+TEST_F(SheetRead, ASheetThatCannotBeReadIsNamedAndItsMonthShowsInTheBalances) {
+  // May's place in the workbook is lost: April and June are read, and June's
+  // first balance does not follow on from April's last.
+  QFile fixture(DATA + "monthly_statement.xls");
+  ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+  QByteArray bytes = fixture.readAll();
+  const qsizetype name = bytes.indexOf(QByteArray("\x08\x00May 2024", 10));
+  ASSERT_GT(name, 6);
+  bytes[name - 3] = '\x7F';  // the sheet's offset, past the end
+  const Statement st = read_sheet(csv(QStringLiteral("months.xls"), bytes));
+  const QStringList read = lines(st);
+  ASSERT_EQ(read.size(), 8);
+  EXPECT_EQ(read.mid(0, 4) + read.mid(5), MONTHLY_LINES.mid(0, 4) + MONTHLY_LINES.mid(8));
+  EXPECT_TRUE(st.txns[4]->note.startsWith(QStringLiteral("balance mismatch"))) << st.txns[4]->note.toStdString();
+  EXPECT_EQ(st.txns[4]->balance_ok, false);
+  ASSERT_GE(st.warnings.size(), 2);
+  EXPECT_TRUE(st.warnings[0].startsWith("Sheet \"May 2024\" of this workbook could not be read: ")) << st.warnings[0];
+  EXPECT_TRUE(st.warnings[0].endsWith(". Its lines are missing from this statement.")) << st.warnings[0];
+  EXPECT_EQ(st.warnings[1], QStringLiteral("Sheet \"Summary\" holds no transactions table and was not read."));
+
+  // A workbook none of whose sheets can be read fails as a file does.
+  QByteArray lone = bytes;
+  for (const char* month : {"Summary", "Apr 2024", "Jun 2024"}) {
+    const QByteArray entry = QByteArray(1, static_cast<char>(std::strlen(month))) + '\0' + month;
+    const qsizetype at = lone.indexOf(entry);
+    ASSERT_GT(at, 6) << month;
+    lone[at - 3] = '\x7F';
+  }
+  EXPECT_THROW(read_sheet(csv(QStringLiteral("lost.xls"), lone)), zel::ValueError);
+}
+
+TEST_F(SheetRead, AMappingChosenOnOneSheetReadsTheSheetsWithItsHeadings) {
+  // Titles the reader does not know, so the user maps the columns on one
+  // sheet; the next month's sheet has a longer preamble, the notes sheet other
+  // headings.
+  const QByteArray path = dir_.filePath("mapped.xlsx").toUtf8();
+  lxw_workbook* book = workbook_new(path.constData());
+  const char* heading[] = {"When", "What", "Out", "In", "Left"};
+  const auto month = [&](const char* name, int heading_row, const char* date, const char* debit, const char* left) {
+    lxw_worksheet* sheet = workbook_add_worksheet(book, name);
+    for (int r = 0; r < heading_row; ++r) worksheet_write_string(sheet, r, 0, "Marrowfinch Traders", nullptr);
+    for (int c = 0; c < 5; ++c) worksheet_write_string(sheet, heading_row, c, heading[c], nullptr);
+    const char* row[] = {date, "RENT", debit, "", left};
+    for (int c = 0; c < 5; ++c) worksheet_write_string(sheet, heading_row + 1, c, row[c], nullptr);
+  };
+  month("Jan", 1, "05/01/2024", "100.00", "900.00");
+  month("Feb", 2, "05/02/2024", "100.00", "800.00");
+  lxw_worksheet* notes = workbook_add_worksheet(book, "Notes");
+  const char* other[] = {"When", "Who", "Out", "In", "Left"};
+  for (int c = 0; c < 5; ++c) worksheet_write_string(notes, 1, c, other[c], nullptr);
+  worksheet_write_string(notes, 2, 0, "06/02/2024", nullptr);
+  worksheet_write_string(notes, 2, 2, "5.00", nullptr);
+  ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+  const Json cols = Json{{"date", 0}, {"narration", 1}, {"debit", 2}, {"credit", 3}, {"balance", 4}};
+  const Json headings = Json::array({"when", "what", "out", "in", "left"});
+  const Statement both =
+      read_sheet(QString::fromUtf8(path), Json{{"header_row", 1}, {"cols", cols}, {"headings", headings}});
+  EXPECT_EQ(lines(both), (QStringList{"2024-01-05|RENT|100.00|0|900.00||3", "2024-02-05|RENT|100.00|0|800.00||4"}));
+  EXPECT_EQ(both.warnings, QStringList{"Sheet \"Notes\" holds no transactions table and was not read."});
+  const Statement feb = read_sheet(QString::fromUtf8(path),
+                                   Json{{"header_row", 2}, {"cols", cols}, {"headings", headings}, {"sheet", "Feb"}});
+  EXPECT_EQ(lines(feb), QStringList{"2024-02-05|RENT|100.00|0|800.00||4"});
+  // Without headings to tell the sheets by, the mapping reads every sheet.
+  EXPECT_EQ(read_sheet(QString::fromUtf8(path), Json{{"header_row", 1}, {"cols", cols}}).txns.size(), 3u);
 }

@@ -205,22 +205,29 @@ TEST(Validate, DayEndBalancesCheckTheDayAsAGroup) {
 
 // A line without a balance whose group the balances would close is still a
 // line whose balance was not read, unless the statement prints balances at
-// day ends only and the line belongs to the day whose balance closes it.
+// day ends only and the line belongs to the day whose balance closes it, or
+// the line shares the day and the page of the line whose balance closes it
+// (one balance for lines posted together). A balance lost beneath a page's
+// footer is closed only by the next page's lines.
 TEST(Validate, ALineWhoseBalanceWasNotReadIsUnproven) {
   struct Case {
     const char* what;
     int unread_day, closing_day, last_day;  // days of April
+    int closing_page;
     bool proven;
   };
-  for (const Case& c : {Case{"day-end balances, the closing line's day", 2, 2, 3, true},
-                        Case{"day-end balances, another day than the closing line's", 1, 2, 3, false},
-                        Case{"a balance printed on a line followed by its own day", 2, 2, 2, false}}) {
+  for (const Case& c : {Case{"day-end balances, the closing line's day", 2, 2, 3, 1, true},
+                        Case{"day-end balances, another day than the closing line's", 1, 2, 3, 1, false},
+                        Case{"one balance for two lines of a day", 2, 2, 2, 1, true},
+                        Case{"closed on the next page", 2, 2, 2, 2, false},
+                        Case{"closed by another day's line", 1, 2, 2, 1, false}}) {
     Statement st;
     st.opening_balance = d("1000.00");
     st.txns = {line(1, "100.00", "", "900.00", QDate(2025, 3, 31)),
                line(2, "", "300.00", "", QDate(2025, 4, c.unread_day)),
                line(3, "50.00", "", "1150.00", QDate(2025, 4, c.closing_day)),
                line(4, "", "10.00", "1160.00", QDate(2025, 4, c.last_day))};
+    st.txns[2]->page = st.txns[3]->page = c.closing_page;
     validate(st, kToday);
     EXPECT_EQ(st.txns[1]->balance_ok == true, c.proven) << c.what;
     EXPECT_EQ(st.txns[1]->status, c.proven ? "ok" : "review") << c.what;
@@ -238,6 +245,94 @@ TEST(Validate, AnAddedLineWithoutABalanceStaysOutOfReview) {
   validate(st, kToday);
   EXPECT_EQ(st.txns[1]->status, "ok");
   EXPECT_EQ(codes(st), QStringList{"missing_balance"});
+}
+
+// Three lines from a printed opening of 1,000.00 to 940.00, one of them
+// read by OCR with low word confidence.
+Statement ocr_line_among_three(std::size_t ocr, const char* next_balance = "940.00", QDate date = QDate(2025, 4, 2),
+                               QString note = {}) {
+  Statement st;
+  st.opening_balance = st.printed.opening = d("1000.00");
+  st.txns = {line(1, "100.00", "", "900.00", QDate(2025, 4, 1)), line(2, "", "50.00", "950.00", date, note),
+             line(3, "10.00", "", next_balance, QDate(2025, 4, 3))};
+  st.txns[ocr]->source = QStringLiteral("ocr");
+  st.txns[ocr]->ocr_conf = 40;
+  return st;
+}
+
+// The words' OCR confidence caps a line while its figures are unproven. Once
+// the printed balances before and after it prove its amount and balance and
+// its date keeps the order of the lines around it, what the words speak of is
+// the narration: no cap.
+TEST(Validate, LowWordConfidenceCapsOnlyLinesTheBalancesDoNotProve) {
+  struct Case {
+    const char* what;
+    Statement st;
+    int confidence;
+  };
+  Statement no_printed_opening = ocr_line_among_three(0);
+  no_printed_opening.printed.opening.reset();
+  Statement printed_closing = ocr_line_among_three(2);
+  printed_closing.printed.closing = d("940.00");
+  Case cases[] = {
+      {"proven by the balances around it", ocr_line_among_three(1), 100},
+      {"the next balance does not follow", ocr_line_among_three(1, "945.00"), 55},
+      {"dated before the line above", ocr_line_among_three(1, "940.00", QDate(2025, 3, 31)), 55},
+      {"dated after the line below", ocr_line_among_three(1, "940.00", QDate(2025, 4, 4)), 55},
+      {"amount taken from the balance change",
+       ocr_line_among_three(1, "940.00", QDate(2025, 4, 2), QStringLiteral("AMOUNT NOT READ - from the balance")), 15},
+      {"first line, the printed opening before it", ocr_line_among_three(0), 100},
+      {"first line, no printed opening", std::move(no_printed_opening), 55},
+      {"last line, nothing after it", ocr_line_among_three(2), 55},
+      {"last line, the printed closing after it", std::move(printed_closing), 100},
+  };
+  for (Case& c : cases) {
+    validate(c.st, kToday);
+    const auto ocr = std::find_if(c.st.txns.begin(), c.st.txns.end(),
+                                  [](const auto& t) { return t->source == QLatin1String("ocr"); });
+    EXPECT_EQ((*ocr)->confidence, c.confidence) << c.what;
+    EXPECT_EQ((*ocr)->status, c.confidence >= 70 ? "ok" : "review") << c.what;
+  }
+}
+
+// A line whose transaction date was not read carries its value date. Where
+// the statement's other lines print the value date on the transaction date's
+// day and the date keeps the order of the lines around it, that stands (a
+// warning says so); anywhere else the date is in doubt.
+TEST(Validate, AValueDateStandsInForAnUnreadDateWhereTheStatementPrintsBothAlike) {
+  struct Case {
+    const char* what;
+    int other_value_day_offset;  // the other lines' value dates, days after their dates
+    int stand_in_day;            // of April; its neighbours are dated 4 and 6 April
+    int lines_with_both_dates;
+    bool stands;
+  };
+  for (const Case& c : {Case{"the same day on every other line", 0, 5, 6, true},
+                        Case{"a day later on the other lines", 1, 5, 6, false},
+                        Case{"out of the order of its neighbours", 0, 8, 6, false},
+                        Case{"too few lines print both dates", 0, 5, 3, false}}) {
+    Statement st;
+    st.opening_balance = d("1000.00");
+    Decimal balance = d("1000.00");
+    for (int k = 1; k <= 7; ++k) {
+      const int day = k == 4 ? c.stand_in_day : k + 1;
+      balance += d("10.00");
+      auto t = line(k, "", "10.00", qPrintable(balance.to_string()), QDate(2025, 4, day),
+                    k == 4 ? QString::fromLatin1(zel::validate::VALUE_DATE_USED) : QString());
+      if (k == 4) t->value_date = t->date;
+      else if (k <= c.lines_with_both_dates + (k > 4)) t->value_date = t->date.addDays(c.other_value_day_offset);
+      st.txns.push_back(t);
+    }
+    validate(st, kToday);
+    const StatementTxn& stand_in = *st.txns[3];
+    EXPECT_EQ(stand_in.status, c.stands ? "ok" : "review") << c.what;
+    ASSERT_FALSE(stand_in.issues.isEmpty()) << c.what;
+    EXPECT_EQ(stand_in.issues.front(),
+              c.stands ? QStringLiteral("Transaction date not read: the value date 05-04-2025 is used, the same day as "
+                                        "the transaction date on this statement's other lines")
+                       : QStringLiteral("Date not readable - check it"))
+        << c.what;
+  }
 }
 
 // Whatever sends a line to review, its reasons go with it.

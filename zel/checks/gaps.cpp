@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zel/checks/period_skips.h"
 #include "zel/checks/validate.h"
 #include "zel/errors.h"
 
@@ -195,13 +196,15 @@ std::vector<Line> insert_gaps(Statement& st, const std::set<int>& dismissed) {
       prev = implied;
     }
   }
+  // Where the statement itself skips a stretch of time, no line went unread.
+  const std::set<const StatementTxn*> skipped = validate::skipped_to(lines, st.pages_unread);
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const StatementTxn& t = *lines[k];
     if (!t.balance) {
       if (prev) prev = *prev + t.credit - t.debit;
       continue;
     }
-    if (prev && !unsure(t) && t.origin != QLatin1String("added")) {
+    if (prev && !unsure(t) && t.origin != QLatin1String("added") && !skipped.count(&t)) {
       const Decimal difference = *t.balance - (*prev + t.credit - t.debit);
       if (difference.abs() >= TOL && printed_gap(t, *prev, difference) &&
           !cancels_own_line(t, difference, st.printed, totals)) {

@@ -8,6 +8,7 @@
 
 #include "zel/checks/gaps.h"
 #include "zel/checks/period_check.h"
+#include "zel/checks/period_skips.h"
 #include "zel/checks/printed_check.h"
 
 namespace zel::validate {
@@ -71,13 +72,21 @@ struct Run {
 void lower(StatementTxn& t, int cost) { t.confidence = std::max(0, t.confidence - cost); }
 
 // A date not read or in the future is what the reading says of itself;
-// true when one of them was found.
-bool check_date(Run& run, StatementTxn& t, const QDate& tomorrow) {
-  if (date_not_read(t)) {
+// true when one of them was found. A value date standing in for a
+// transaction date not read is no doubt where `value_date_stands`.
+bool check_date(Run& run, StatementTxn& t, const QDate& tomorrow, bool value_date_stands) {
+  const bool stand_in = value_date_stands && note_has(t, VALUE_DATE_USED);
+  if (date_not_read(t) && !stand_in) {
     run.flag(t, "date", "error", QStringLiteral("Date not readable - check it"), 45);
   } else if (t.date > tomorrow) {
     run.flag(t, "date", "error", QStringLiteral("Date %1 is in the future").arg(day_text(t.date)), 45);
   } else {
+    if (stand_in)
+      run.flag(t, "date", "warning",
+               QStringLiteral("Transaction date not read: the value date %1 is used, the same day as the transaction "
+                              "date on this statement's other lines")
+                   .arg(day_text(t.date)),
+               0);
     return false;
   }
   return true;
@@ -166,6 +175,23 @@ void check_balance(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, 
                  .arg(money(expected), money(*t.balance), money(difference)),
              45);
   }
+}
+
+// Where the statement skips a stretch of time its balance starts again: the
+// line after the skip is not checked against the one before, and the finding
+// says so. Returns how far the balance moved over the skip.
+Decimal note_skip(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, std::size_t i, const Decimal& running) {
+  StatementTxn& t = *lines[i];
+  std::size_t before = i - 1;
+  while (before > 0 && gaps::is_gap(*lines[before])) --before;
+  const Decimal moved = *t.balance - (running + t.credit - t.debit);
+  t.balance_ok.reset();
+  run.flag(t, "balance", "warning",
+           QStringLiteral("The statement skips from %1 to %2: no line is printed between them, and the balance does "
+                          "not carry over (difference %3)")
+               .arg(day_text(lines[before]->date), day_text(t.date), money(moved)),
+           0);
+  return moved;
 }
 
 // A payment, its reversal and the payment again return to one balance, so the
@@ -287,16 +313,19 @@ bool day_end_balances(const std::vector<std::shared_ptr<StatementTxn>>& lines) {
   return true;
 }
 
-// Lines without their own balance followed by one with a printed balance,
-// as banks that print a balance only on the day's last line show them: the
-// group is checked as one (balance before + deposits - withdrawals = balance
-// after). Each such line maps to none when its group holds, else to the
-// difference. Only a line of the day whose balance closes the group is
-// such a line; any other line without a balance had its balance not read.
-std::unordered_map<const StatementTxn*, std::optional<Decimal>> day_end_groups(
+// Lines without their own balance followed by one with a printed balance:
+// the group is checked as one (balance before + deposits - withdrawals =
+// balance after), and its lines map to none when it holds, else to the
+// difference. Banks print one balance for the lines of a day where the
+// statement prints day-end balances, and some print one for the lines of a
+// day posted together: a group of the closing line's day and page is such a
+// group. Any other line without a balance had its balance not read: one
+// printed beneath a page's footer is lost with its page, and only the next
+// page's lines close its group.
+std::unordered_map<const StatementTxn*, std::optional<Decimal>> balance_groups(
     const std::vector<std::shared_ptr<StatementTxn>>& lines, std::optional<Decimal> running) {
   std::unordered_map<const StatementTxn*, std::optional<Decimal>> out;
-  if (!day_end_balances(lines)) return out;
+  const bool day_end = day_end_balances(lines);
   std::vector<const StatementTxn*> group;
   std::optional<Decimal> before = running;
   Decimal moved;
@@ -313,18 +342,77 @@ std::unordered_map<const StatementTxn*, std::optional<Decimal>> day_end_groups(
       moved += t.credit - t.debit;
       continue;
     }
-    const bool same_day =
-        std::all_of(group.begin(), group.end(), [&t](const StatementTxn* member) { return member->date == t.date; });
+    const auto all = [&group](auto same) { return std::all_of(group.begin(), group.end(), same); };
+    const bool same_day = all([&t](const StatementTxn* member) { return member->date == t.date; });
+    const bool same_page = all([&t](const StatementTxn* member) { return member->page == t.page; });
     if (before && !group.empty() && same_day) {
       const Decimal difference = *t.balance - (*before + moved + t.credit - t.debit);
       const bool holds = difference.abs() < TOL;
-      for (const StatementTxn* member : group) out[member] = holds ? std::nullopt : std::optional<Decimal>(difference);
+      if (day_end || (holds && same_page))
+        for (const StatementTxn* member : group)
+          out[member] = holds ? std::nullopt : std::optional<Decimal>(difference);
     }
     group.clear();
     before = t.balance;
     moved = Decimal();
   }
   return out;
+}
+
+bool amount_read(const StatementTxn& t) { return !note_has(t, AMOUNT_NOT_READ) && !note_has(t, AMOUNT_NOT_READ_LOWER); }
+
+// A line's amount and balance are proven when its printed balance follows
+// from the printed balance before it (the printed opening for the first
+// line) and the next printed balance follows from its own (the printed
+// closing for the last line): figures read apart agree twice over, which a
+// misread amount or balance does not.
+std::vector<bool> money_proven(const Statement& st) {
+  const auto& lines = st.txns;
+  const auto follows = [](const std::optional<Decimal>& before, const StatementTxn& t) {
+    return before && t.balance && !gaps::is_gap(t) && amount_read(t) &&
+           (*before + t.credit - t.debit - *t.balance).abs() < TOL;
+  };
+  std::vector<bool> proven(lines.size(), false);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const StatementTxn& t = *lines[i];
+    const bool after_gap = i > 0 && gaps::is_gap(*lines[i - 1]);
+    if (after_gap || !follows(i == 0 ? st.printed.opening : lines[i - 1]->balance, t)) continue;
+    proven[i] = i + 1 < lines.size() ? follows(t.balance, *lines[i + 1])
+                                     : st.printed.closing && (*st.printed.closing - *t.balance).abs() < TOL;
+  }
+  return proven;
+}
+
+// Each line's date lies between the dates of the lines read around it, in
+// the statement's date order.
+std::vector<bool> dates_between_neighbours(const std::vector<std::shared_ptr<StatementTxn>>& lines,
+                                           const DateOrder& order) {
+  const auto not_before = [&order](const QDate& a, const QDate& b) { return order.newest_first ? b <= a : a <= b; };
+  std::vector<bool> between(lines.size(), false);
+  const StatementTxn* previous = nullptr;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const StatementTxn& t = *lines[i];
+    if (gaps::is_gap(t)) continue;
+    std::size_t next = i + 1;
+    while (next < lines.size() && gaps::is_gap(*lines[next])) ++next;
+    between[i] = (!previous || not_before(previous->date, t.date)) &&
+                 (next == lines.size() || not_before(t.date, lines[next]->date));
+    previous = &t;
+  }
+  return between;
+}
+
+// The statement prints its value date on the transaction date's day: nine
+// lines in ten, or more, of those whose both dates were read show one day.
+bool value_date_is_transaction_date(const std::vector<std::shared_ptr<StatementTxn>>& lines) {
+  constexpr int FEWEST = 5;
+  int both = 0, same = 0;
+  for (const auto& t : lines) {
+    if (gaps::is_gap(*t) || !t->value_date || date_not_read(*t) || note_has(*t, VALUE_DATE_TAKEN)) continue;
+    ++both;
+    same += *t->value_date == t->date;
+  }
+  return both >= FEWEST && same * 10 >= both * 9;
 }
 
 }  // namespace
@@ -340,9 +428,14 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
   std::optional<Decimal> running = st.opening_balance;
   const QDate tomorrow = today.addDays(1);
 
-  const auto day_end = day_end_groups(lines, st.opening_balance);
+  const auto groups = balance_groups(lines, st.opening_balance);
   const models::Period period = lines_period(st);
   const DateOrder order = date_order(lines);
+  const std::vector<bool> proven = money_proven(st);
+  const std::vector<bool> dates_hold = dates_between_neighbours(lines, order);
+  const bool value_dates_stand = value_date_is_transaction_date(lines);
+  const std::set<const StatementTxn*> skipped = skipped_to(lines, st.pages_unread);
+  Decimal moved_over_skips;
   Run run;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     StatementTxn& t = *lines[i];
@@ -360,16 +453,24 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
       running = t.balance;
       continue;
     }
-    if (t.source == QLatin1String("ocr") && t.ocr_conf < 100 && !note_has(t, CORRECTED_BY_YOU))
+    // OCR's confidence in the words is the line's while its figures are
+    // unproven. Once the balances prove the amount and balance and the date
+    // keeps the order of the lines around it, what the words' confidence
+    // still speaks of is the narration, and the narration is no money.
+    const bool figures_hold = proven[i] && dates_hold[i];
+    if (t.source == QLatin1String("ocr") && t.ocr_conf < 100 && !note_has(t, CORRECTED_BY_YOU) && !figures_hold)
       t.confidence = std::min(t.confidence, round_even(t.ocr_conf) + 15);
-    const bool date_in_doubt = check_date(run, t, tomorrow);
+    const bool date_in_doubt = check_date(run, t, tomorrow, value_dates_stand && dates_hold[i]);
     check_amount(run, t);
     check_after_gap(run, lines, i);
     if (!t.debit.is_zero() && !t.credit.is_zero())
       run.flag(t, "amount", "error", QStringLiteral("Both debit and credit on one line"), 40);
-    if (t.balance && running && !note_has(t, AMOUNT_NOT_READ)) check_balance(run, lines, i, *running);
-    if (!t.balance && has_balances && day_end.count(&t)) {
-      const std::optional<Decimal> difference = day_end.at(&t);
+    if (t.balance && running && skipped.count(&t))
+      moved_over_skips += note_skip(run, lines, i, *running);
+    else if (t.balance && running && !note_has(t, AMOUNT_NOT_READ))
+      check_balance(run, lines, i, *running);
+    if (!t.balance && has_balances && groups.count(&t)) {
+      const std::optional<Decimal> difference = groups.at(&t);
       if (!difference) {
         t.balance_ok = true;
       } else {
@@ -405,12 +506,14 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
   check_duplicates(run, lines);
   check_order(run, lines, order);
   if (!lines.empty() && st.opening_balance && lines.back()->balance) {
-    const Decimal closing = *st.opening_balance + st.total_credit() - st.total_debit();
+    const Decimal closing = *st.opening_balance + st.total_credit() - st.total_debit() + moved_over_skips;
+    const QString sum = moved_over_skips.is_zero()
+                            ? QStringLiteral("Opening %1 + credits - debits = %2, but closing balance is %3")
+                            : QStringLiteral("Opening %1 + credits - debits + the balance's moves where the statement "
+                                             "skips = %2, but closing balance is %3");
     if ((closing - *lines.back()->balance).abs() >= TOL)
-      run.findings.push_back(Issue{"totals", "error",
-                                   QStringLiteral("Opening %1 + credits - debits = %2, but closing balance is %3")
-                                       .arg(money(*st.opening_balance), money(closing), money(*lines.back()->balance)),
-                                   0, 0});
+      run.findings.push_back(Issue{
+          "totals", "error", sum.arg(money(*st.opening_balance), money(closing), money(*lines.back()->balance)), 0, 0});
   }
   if (!lines.empty()) check_pages(run, lines, st.pages_unread);
   for (const FigureComparison& c : compare_printed(st))

@@ -20,6 +20,10 @@ inline constexpr int REVIEW_BELOW = 70;
 inline constexpr const char* CORRECTED_BY_YOU = "corrected by you";
 inline constexpr const char* DATE_NOT_READ = "DATE NOT READ";
 inline constexpr const char* DATE_NOT_READ_LOWER = "date not read";
+// The transaction date was not read and the line carries its value date.
+inline constexpr const char* VALUE_DATE_USED = "transaction date not read - value date used";
+// Any line dated by its value date instead of the transaction date.
+inline constexpr const char* VALUE_DATE_TAKEN = "value date used";
 inline constexpr const char* AMOUNT_NOT_READ = "AMOUNT NOT READ";
 inline constexpr const char* AMOUNT_NOT_READ_LOWER = "amount not read";
 inline constexpr const char* AMOUNT_SIDE_UNKNOWN = "amount not read, side unknown";

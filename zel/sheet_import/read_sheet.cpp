@@ -8,6 +8,7 @@
 #include "zel/errors.h"
 #include "zel/extractor/lines/balances.h"
 #include "zel/extractor/lines/metadata.h"
+#include "zel/extractor/lines/printed_period.h"
 #include "zel/extractor/lines/rows.h"
 #include "zel/sheet_import/sheet_heading.h"
 #include "zel/sheet_import/sheet_rows.h"
@@ -102,47 +103,57 @@ std::optional<Decimal> signed_balance(const Cell& cell) {
   return side == u"DR" ? -*value : *value;
 }
 
-}  // namespace
+// A worksheet that holds the statement's table, and where that table is.
+struct Table {
+  const Sheet* sheet;
+  Heading heading;
+};
 
-models::Statement read_sheet(const QString& path, const std::optional<Json>& mapping) {
-  const Json map = mapping && mapping->is_object() ? *mapping : Json::object();
-  std::optional<QString> sheet;
-  if (map.contains("sheet") && map["sheet"].is_string()) sheet = QString::fromStdString(map["sheet"].get<std::string>());
-  const Grid rows = read_rows(path, sheet);
-
-  models::Statement st;
-  st.file = path;
-
-  std::optional<Heading> heading;
+// The heading the mapping gives: its row and columns, as the user chose them.
+std::optional<Heading> mapped_heading(const Json& map) {
   const Json cols = map.value("cols", Json());
-  if (cols.is_object() && !cols.empty()) {
-    Heading mapped;
-    mapped.row = map.contains("header_row") && !map["header_row"].is_null() ? to_int(map["header_row"], "header_row") : 0;
-    for (const auto& [field, col] : cols.items())
-      if (!col.is_null()) mapped.cols[QString::fromStdString(field)] = to_int(col, "column");
-    heading = mapped;
-  } else {
-    heading = header(rows);
-  }
+  if (!cols.is_object() || cols.empty()) return std::nullopt;
+  Heading mapped;
+  mapped.row = map.contains("header_row") && !map["header_row"].is_null() ? to_int(map["header_row"], "header_row") : 0;
+  for (const auto& [field, col] : cols.items())
+    if (!col.is_null()) mapped.cols[QString::fromStdString(field)] = to_int(col, "column");
+  return mapped;
+}
 
-  extractor::_fill_metadata(st, heading_text(rows, heading ? std::optional<int>(heading->row) : std::nullopt));
+// Of several worksheets, a mapping chosen on one of them reads those whose
+// heading row carries the same headings, wherever the row stands; a mapping
+// that names no headings reads every sheet with its rows and columns.
+std::optional<Heading> mapped_on(const Grid& rows, const Heading& mapped, const QStringList& wanted) {
+  if (wanted.isEmpty() || heading_texts(rows, mapped.row) == wanted) return mapped;
+  if (const auto row = row_of_headings(rows, wanted)) return Heading{*row, mapped.cols};
+  return std::nullopt;
+}
 
-  if (!heading) {
-    st.warnings.append(NO_HEADING);
-    return st;
-  }
+bool has_content(const Grid& rows) {
+  return std::any_of(rows.begin(), rows.end(), [](const Row& row) { return !line_text(row).isEmpty(); });
+}
 
-  const Walk walk{heading->cols};
-  const int first = heading->row + 1;
-  const bool signed_sheet = [&] {
-    if (!heading->cols.count(QStringLiteral("amount")) || heading->cols.count(QStringLiteral("drcr"))) return false;
-    for (int r = first; r < std::min<int>(static_cast<int>(rows.size()), heading->row + 400); ++r)
-      if (negative(walk.g(rows[r], "amount"))) return true;
-    return false;
-  }();
+QString quoted(const QString& name) { return u'"' + name + u'"'; }
 
+// A sheet signs its single amount column when, among the rows below its
+// heading, an amount is printed below zero.
+bool signs_amounts(const Grid& rows, const Heading& heading) {
+  if (!heading.cols.count(QStringLiteral("amount")) || heading.cols.count(QStringLiteral("drcr"))) return false;
+  const Walk walk{heading.cols};
+  for (int r = heading.row + 1; r < std::min<int>(static_cast<int>(rows.size()), heading.row + 400); ++r)
+    if (negative(walk.g(rows[r], "amount"))) return true;
+  return false;
+}
+
+// The rows below one table's heading as statement lines, appended to the
+// statement's. A narration continues only within its own sheet, and a footer
+// ends only its own sheet's table.
+void walk_table(models::Statement& st, const Table& table, bool signed_sheet, bool name_sheets) {
+  const Grid& rows = table.sheet->rows;
+  const Heading& heading = table.heading;
+  const Walk walk{heading.cols};
   std::shared_ptr<models::StatementTxn> last;
-  for (int r = std::max(first, 0); r < static_cast<int>(rows.size()); ++r) {
+  for (int r = std::max(heading.row + 1, 0); r < static_cast<int>(rows.size()); ++r) {
     const Row& row = rows[r];
     const int n = r + 1;
     const QString text = line_text(row);
@@ -154,7 +165,7 @@ models::Statement read_sheet(const QString& path, const std::optional<Json>& map
       if (extractor::found(extractor::FOOTER_STOP, text) && last) break;
       if (extractor::found(extractor::OPENING_ROW, text)) {
         const auto opening = signed_balance(walk.g(row, "balance"));
-        if (opening && !st.opening_balance && !last) st.opening_balance = opening;
+        if (opening && !st.opening_balance && st.txns.empty()) st.opening_balance = opening;
         continue;
       }
       if (last && !narration.isEmpty() && has_words(narration) && !amount(walk.g(row, "debit")).first &&
@@ -165,7 +176,7 @@ models::Statement read_sheet(const QString& path, const std::optional<Json>& map
 
     if (extractor::found(extractor::OPENING_ROW, narration)) {
       const auto opening = signed_balance(walk.g(row, "balance"));
-      if (opening && !st.opening_balance && !last) st.opening_balance = opening;
+      if (opening && !st.opening_balance && st.txns.empty()) st.opening_balance = opening;
       continue;
     }
     if (extractor::found(extractor::SKIP_ROW, narration)) continue;
@@ -213,18 +224,98 @@ models::Statement read_sheet(const QString& path, const std::optional<Json>& map
                      {"credit", txt(walk.g(row, "credit")).toStdString()},
                      {"amount", txt(walk.g(row, "amount")).toStdString()},
                      {"balance", txt(walk.g(row, "balance")).toStdString()}};
+    if (name_sheets) line->raw["sheet"] = table.sheet->name.toStdString();
     st.txns.push_back(line);
     last = line;
   }
 
   // A heading row chosen on a sheet that has none is its first line: it is
   // not read, so the user is told rather than left with a shifted opening.
-  if (heading->row >= 0 && heading->row < static_cast<int>(rows.size()) && reads_like_line(rows[heading->row]))
-    st.warnings.append(QStringLiteral("Row %1, taken as the heading row, reads like a transaction (%2). It is not "
+  if (heading.row >= 0 && heading.row < static_cast<int>(rows.size()) && reads_like_line(rows[heading.row]))
+    st.warnings.append(QStringLiteral("Row %1%2, taken as the heading row, reads like a transaction (%3). It is not "
                                       "among the lines: if the sheet has no heading row, choose \"none\" as the "
                                       "heading row in the column mapping.")
-                           .arg(heading->row + 1)
-                           .arg(line_text(rows[heading->row]).left(80)));
+                           .arg(heading.row + 1)
+                           .arg(name_sheets ? QStringLiteral(" of sheet ") + quoted(table.sheet->name) : QString())
+                           .arg(line_text(rows[heading.row]).left(80)));
+}
+
+// The sheets the mapping names: the worksheet of exactly its name, else every
+// sheet of the file.
+std::vector<Sheet> sheets_named(const QString& path, const Json& map) {
+  std::vector<Sheet> sheets = read_sheets(path);
+  if (map.contains("sheet") && map["sheet"].is_string()) {
+    const QString name = QString::fromStdString(map["sheet"].get<std::string>());
+    const auto named = std::find_if(sheets.begin(), sheets.end(), [&](const Sheet& s) { return s.name == name; });
+    if (!name.isEmpty() && named != sheets.end()) return {*named};
+  }
+  return sheets;
+}
+
+// Where no sheet holds a table, the largest tells what it can of the statement.
+const Sheet& largest(const std::vector<Sheet>& sheets) {
+  return *std::max_element(sheets.begin(), sheets.end(),
+                           [](const Sheet& a, const Sheet& b) { return a.rows.size() < b.rows.size(); });
+}
+
+}  // namespace
+
+QString in_sheet(const models::StatementTxn& line) {
+  const auto it = line.raw.find("sheet");
+  if (it == line.raw.end() || !it->is_string()) return QString();
+  return QStringLiteral(" in sheet ") + quoted(QString::fromStdString(it->get<std::string>()));
+}
+
+QStringList mapping_headings(const Json& mapping) {
+  QStringList out;
+  const auto it = mapping.find("headings");
+  if (it == mapping.end() || !it->is_array()) return out;
+  for (const Json& h : *it) out << (h.is_string() ? QString::fromStdString(h.get<std::string>()) : QString());
+  return out;
+}
+
+// A workbook of several sheets (one a month, say) is one statement: every
+// sheet that holds the statement's table is read in workbook order and its
+// lines follow the sheet before, so the running balance is checked across
+// them. Sheets without a table, and sheets that cannot be read, are named.
+models::Statement read_sheet(const QString& path, const std::optional<Json>& mapping) {
+  const Json map = mapping && mapping->is_object() ? *mapping : Json::object();
+  const std::vector<Sheet> sheets = sheets_named(path, map);
+
+  models::Statement st;
+  st.file = path;
+
+  const std::optional<Heading> mapped = mapped_heading(map);
+  const QStringList wanted = sheets.size() > 1 ? mapping_headings(map) : QStringList();
+  std::vector<Table> tables;
+  std::vector<const Sheet*> readable;
+  for (const Sheet& sheet : sheets) {
+    if (!sheet.unreadable.isEmpty()) continue;
+    readable.push_back(&sheet);
+    const std::optional<Heading> heading = mapped ? mapped_on(sheet.rows, *mapped, wanted) : header(sheet.rows);
+    if (heading) tables.push_back({&sheet, *heading});
+  }
+  if (readable.empty() && !sheets.empty()) throw ValueError(unreadable_text(sheets.front()));
+
+  for (const Sheet& sheet : sheets)
+    if (!sheet.unreadable.isEmpty())
+      st.warnings.append(unreadable_text(sheet) + QStringLiteral(" Its lines are missing from this statement."));
+
+  if (tables.empty()) {
+    if (!sheets.empty()) extractor::_fill_metadata(st, heading_text(largest(sheets).rows, std::nullopt));
+    st.warnings.append(NO_HEADING);
+    return st;
+  }
+  for (const Sheet* sheet : readable)
+    if (std::none_of(tables.begin(), tables.end(), [&](const Table& t) { return t.sheet == sheet; }) &&
+        has_content(sheet->rows))
+      st.warnings.append(
+          QStringLiteral("Sheet %1 holds no transactions table and was not read.").arg(quoted(sheet->name)));
+
+  extractor::_fill_metadata(st, heading_text(tables.front().sheet->rows, tables.front().heading.row));
+  const bool signed_sheet =
+      std::any_of(tables.begin(), tables.end(), [](const Table& t) { return signs_amounts(t.sheet->rows, t.heading); });
+  for (const Table& table : tables) walk_table(st, table, signed_sheet, sheets.size() > 1);
 
   for (std::size_t i = 0; i < st.txns.size(); ++i) st.txns[i]->idx = static_cast<int>(i) + 1;
   st.pages = std::max(1, static_cast<int>((st.txns.size() + ROWS_PER_PAGE - 1) / ROWS_PER_PAGE));
@@ -237,6 +328,13 @@ models::Statement read_sheet(const QString& path, const std::optional<Json>& map
                                                       [](const auto& a, const auto& b) { return a->date < b->date; });
   if (!st.period_from) st.period_from = (*earliest)->date;
   if (!st.period_to) st.period_to = (*latest)->date;
+  // Sheets joined as one statement run to the period the last of them
+  // prints, else at least to their last line.
+  if (tables.size() > 1) {
+    const Table& end = tables.back();
+    const auto printed = extractor::_printed_period(heading_text(end.sheet->rows, end.heading.row));
+    st.period_to = printed ? printed->to : std::max(*st.period_to, (*latest)->date);
+  }
   extractor::_validate_balances(st);
   validate::validate(st);
   return st;

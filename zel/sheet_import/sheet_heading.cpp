@@ -38,7 +38,7 @@ bool booked_day_second(const Grid& rows, std::size_t heading, int first, int sec
 
 std::optional<Heading> header(const Grid& rows) {
   static const QRegularExpression money_like(QStringLiteral(R"(\d[\d,]*\.\d\d)"), QRegularExpression::UseUnicodePropertiesOption);
-  const std::size_t limit = std::min<std::size_t>(rows.size(), 120);
+  const std::size_t limit = std::min<std::size_t>(rows.size(), HEADING_ROWS);
   for (std::size_t r = 0; r < limit; ++r) {
     ColumnMap cols;
     std::optional<int> second_date;
@@ -60,6 +60,21 @@ std::optional<Heading> header(const Grid& rows) {
     for (const auto& [name, col] : cols) names.append(name);
     if (cols.count(QStringLiteral("date")) && extractor::_money_ok(names)) return Heading{static_cast<int>(r), cols};
   }
+  return std::nullopt;
+}
+
+QStringList heading_texts(const Grid& rows, int row) {
+  QStringList out;
+  if (row < 0 || row >= static_cast<int>(rows.size())) return out;
+  for (const Cell& cell : rows[row]) out << txt(cell).simplified().toCaseFolded();
+  while (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
+  return out;
+}
+
+std::optional<int> row_of_headings(const Grid& rows, const QStringList& wanted, int limit) {
+  const int last = std::min<int>(limit, static_cast<int>(rows.size()));
+  for (int r = 0; r < last; ++r)
+    if (heading_texts(rows, r) == wanted) return r;
   return std::nullopt;
 }
 

@@ -25,9 +25,19 @@ struct Heading {
   ColumnMap cols;
 };
 
-// The transactions heading among the first 120 rows: the first row with a
-// date column and enough money columns. None when there is none.
+// How far down a sheet its heading is looked for.
+inline constexpr int HEADING_ROWS = 120;
+
+// The transactions heading among the first HEADING_ROWS rows: the first row
+// with a date column and enough money columns. None when there is none.
 std::optional<Heading> header(const Grid& rows);
+
+// The heading texts of `row` as they are compared between sheets and files:
+// spaces collapsed, case folded, the empty cells at its end left out.
+QStringList heading_texts(const Grid& rows, int row);
+
+// The first of the first `limit` rows whose heading texts are `wanted`.
+std::optional<int> row_of_headings(const Grid& rows, const QStringList& wanted, int limit = HEADING_ROWS);
 
 // The calendar date a cell holds, read day first; never a date serial.
 std::optional<QDate> date(const Cell& v);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -142,8 +143,40 @@ bool is_sheet(const QString& path) { return SHEET_TYPES.contains(extension(path)
 
 QStringList sheet_names(const QString& path) {
   const QString ext = extension(path);
+  if (ext == u".xls") {
+    const QByteArray data = read_bytes(path);
+    if (looks_like_html(data)) return {};
+    QStringList names;
+    for (const Sheet& sheet : read_xls(data)) names.append(sheet.name);
+    return names;
+  }
   if (ext != u".xlsx" && ext != u".xlsm") return {};
   return XlsxWorkbook(read_bytes(path)).sheet_names();
+}
+
+std::vector<Sheet> read_sheets(const QString& path) {
+  const QByteArray data = read_bytes(path);
+  const QString ext = extension(path);
+  if (looks_like_html(data)) return {Sheet{QString(), read_html(data), QString()}};
+  if (ext == u".csv" || ext == u".txt") return {Sheet{QString(), read_separated(data), QString()}};
+  if (ext == u".xls") return read_xls(data);
+  const XlsxWorkbook book(data);
+  std::vector<Sheet> sheets;
+  const QStringList names = book.sheet_names();
+  for (int i = 0; i < names.size(); ++i) {
+    Sheet sheet{names[i], {}, {}};
+    try {
+      sheet.rows = book.rows(i);
+    } catch (const ValueError& e) {
+      sheet.unreadable = e.message();
+    }
+    sheets.push_back(std::move(sheet));
+  }
+  return sheets;
+}
+
+QString unreadable_text(const Sheet& sheet) {
+  return QStringLiteral("Sheet \"%1\" of this workbook could not be read: %2.").arg(sheet.name, sheet.unreadable);
 }
 
 Grid read_rows(const QString& path, const std::optional<QString>& sheet) {
@@ -151,7 +184,14 @@ Grid read_rows(const QString& path, const std::optional<QString>& sheet) {
   const QString ext = extension(path);
   if (looks_like_html(data)) return read_html(data);
   if (ext == u".csv" || ext == u".txt") return read_separated(data);
-  if (ext == u".xls") return read_xls(path);
+  if (ext == u".xls") {
+    const std::vector<Sheet> sheets = read_xls(data);
+    if (sheets.empty()) return {};
+    auto chosen = std::find_if(sheets.begin(), sheets.end(), [&](const Sheet& s) { return sheet && s.name == *sheet; });
+    if (chosen == sheets.end()) chosen = sheets.begin();
+    if (!chosen->unreadable.isEmpty()) throw ValueError(unreadable_text(*chosen));
+    return chosen->rows;
+  }
   return read_xlsx(data, sheet);
 }
 

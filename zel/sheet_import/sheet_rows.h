@@ -31,13 +31,32 @@ bool is_sheet(const QString& path);
 // FileNotFoundError or OSError.
 QByteArray read_bytes(const QString& path);
 
-// Sheet names of an .xlsx / .xlsm workbook in workbook order; empty for other
-// files, which hold a single table. Reader failures reach the caller.
+// One worksheet as read: its name (empty for a file that holds a single
+// table), its rows, and why it could not be read (empty when it could).
+struct Sheet {
+  QString name;
+  Grid rows;
+  QString unreadable;
+};
+
+// Sheet names of an .xlsx / .xlsm / .xls workbook in workbook order; empty for
+// other files and for an HTML table saved as .xls, which hold a single table.
+// Reader failures reach the caller.
 QStringList sheet_names(const QString& path);
 
+// Every worksheet of the file in workbook order; a file that holds a single
+// table gives it as one sheet without a name. A worksheet that cannot be read
+// comes with the reason; a file that cannot be opened fails as read_rows does.
+std::vector<Sheet> read_sheets(const QString& path);
+
 // The grid of the file: HTML table, separated text, legacy .xls or XLSX
-// workbook. The sheet name only matters for XLSX workbooks.
+// workbook. Of a workbook, the worksheet of exactly that name; without one, a
+// legacy workbook gives its first worksheet, an XLSX workbook its largest. A
+// worksheet that cannot be read fails with ValueError saying why.
 Grid read_rows(const QString& path, const std::optional<QString>& sheet = std::nullopt);
+
+// Why the sheet could not be read, as the user is told.
+QString unreadable_text(const Sheet& sheet);
 
 // The text form of a cell every reader of the grid uses.
 QString txt(const Cell& value);

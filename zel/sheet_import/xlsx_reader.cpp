@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include "zel/errors.h"
+#include "zel/sheet_import/excel_values.h"
 
 namespace zel::sheet_import {
 namespace {
@@ -62,21 +63,6 @@ QString item_text(const pugi::xml_node& item) {
   return unescape_ooxml(text);
 }
 
-// A number format shows a date when, outside quoted literals and locale
-// brackets, it holds a day, month, year, hour or second code.
-bool is_date_format(QString code) {
-  static const QRegularExpression strip(QStringLiteral(R"(".*?"|\[(?!hh?\]|mm?\]|ss?\])[^\]]*\])"));
-  static const QRegularExpression date_code(QStringLiteral(R"((?<!\\)[dmhysDMHYS])"));
-  code = code.section(u';', 0, 0);
-  code.remove(strip);
-  return date_code.match(code).hasMatch();
-}
-
-// Cells of a recorded used range beyond this are not padded out.
-constexpr qint64 MAX_PADDED_CELLS = 4'000'000;
-
-bool is_builtin_date_format(int id) { return (id >= 14 && id <= 22) || (id >= 45 && id <= 47); }
-
 // Column number (A = 1) and row number of a cell reference such as "AB12".
 std::pair<int, int> cell_position(const char* ref) {
   int col = 0;
@@ -89,24 +75,6 @@ std::pair<int, int> cell_position(const char* ref) {
     if (col > 16384 || row > 1048576) return {0, 0};
   }
   return {col, row};
-}
-
-// The serial number of Excel's date systems as a date-time; a value below one
-// day is a time of day. The 1900 system counts a 29 February 1900 that never
-// was, so serials below 60 are a day early.
-Cell from_serial(double value, bool date1904) {
-  const QDate epoch = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
-  double day = std::floor(value);
-  const double fraction = value - day;
-  qint64 ms = static_cast<qint64>(std::nearbyint(fraction * 86400.0 * 1000.0));
-  if (ms >= 86400LL * 1000) {
-    day += 1;
-    ms -= 86400LL * 1000;
-  }
-  if (value >= 0 && value < 1 && day == 0) return QTime(0, 0).addMSecs(static_cast<int>(ms));
-  if (!date1904 && value > 0 && value < 60) day += 1;
-  if (std::abs(day) > 3'000'000) return QString::number(value);  // beyond any calendar date
-  return QDateTime(epoch.addDays(static_cast<qint64>(day)), QTime(0, 0).addMSecs(static_cast<int>(ms)), Qt::UTC);
 }
 
 // ISO 8601 text of a cell of type "d".
@@ -367,20 +335,7 @@ Grid XlsxWorkbook::rows(int sheet) const {
       cells[column - 1] = value;
     }
   }
-  // A stale used range never hides rows or columns the sheet really holds; one
-  // too large to be real (a whole-sheet range) is not padded out.
-  if (recorded) {
-    int data_width = 0;
-    for (const Row& cells : grid) data_width = std::max(data_width, static_cast<int>(cells.size()));
-    if (static_cast<qint64>(width) * height > MAX_PADDED_CELLS) {
-      width = 0;
-      height = 0;
-    }
-    height = std::max(height, static_cast<int>(grid.size()));
-    width = std::max(width, data_width);
-    grid.resize(height);
-    for (Row& cells : grid) cells.resize(width);
-  }
+  if (recorded) pad_to_used_range(grid, width, height);
   return grid;
 }
 

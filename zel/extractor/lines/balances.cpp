@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zel/checks/period_skips.h"
 #include "zel/checks/validate.h"
 
 namespace zel::extractor {
@@ -177,6 +178,24 @@ bool repair_lost_point(StatementTxn& t, const Decimal& running, bool before_chec
   return true;
 }
 
+// A scanned balance with its decimal point lost: read as whole rupees whose
+// digits are exactly the running total's, paise included ("114.58" read as
+// 11458). The running total is taken only where the balance before checked
+// out; three digits or more must agree, sign and all.
+bool repair_lost_balance_point(StatementTxn& t, const Decimal& running, bool before_checked) {
+  if (t.source != QLatin1String("ocr") || !before_checked) return false;
+  const Decimal expected = running + t.credit - t.debit;
+  const QString printed = t.balance->fixed(2);
+  if (!printed.endsWith(QLatin1String(".00")) || expected.abs() < Decimal(1)) return false;
+  QString digits = expected.fixed(2);
+  digits.remove(u'.');
+  if (printed.chopped(3) != digits) return false;
+  add_note(t, QStringLiteral("; balance misread as %1 - its digits are the running balance's, the decimal point lost")
+                  .arg(t.balance->fixed(2, true)));
+  t.balance = expected;
+  return true;
+}
+
 void check_line(StatementTxn& t, const Decimal& running, const StatementTxn* next, int& failed) {
   const Decimal exp = running + t.credit - t.debit;
   if (agree(exp, *t.balance)) {
@@ -248,6 +267,8 @@ void _validate_balances(Statement& st) {
 
   // A balance change gives an amount's side only when the order is known.
   const bool side_unknown = order_unknown(txns);
+  // Where the statement skips a stretch of time, its balance starts again.
+  const std::set<const StatementTxn*> skipped = validate::skipped_to(txns, st.pages_unread);
   int failed = 0;
   int derived = 0;
   for (std::size_t i = 0; i < txns.size(); ++i) {
@@ -261,7 +282,7 @@ void _validate_balances(Statement& st) {
       }
       continue;
     }
-    if (!running) {
+    if (!running || skipped.count(&t)) {
       running = t.balance;
       continue;
     }
@@ -277,8 +298,10 @@ void _validate_balances(Statement& st) {
       derived += t.balance_ok == true;
     } else {
       const StatementTxn* next = i + 1 < txns.size() ? txns[i + 1].get() : nullptr;
-      if (!agree(*running + t.credit - t.debit, *t.balance) && !repair_misread_run(txns, i, *running))
-        repair_lost_point(t, *running, i == 0 || txns[i - 1]->balance_ok == true, next);
+      const bool before_checked = i == 0 || txns[i - 1]->balance_ok == true;
+      if (!agree(*running + t.credit - t.debit, *t.balance) && !repair_misread_run(txns, i, *running) &&
+          !repair_lost_point(t, *running, before_checked, next))
+        repair_lost_balance_point(t, *running, before_checked);
       check_line(t, *running, next, failed);
     }
     running = t.balance;

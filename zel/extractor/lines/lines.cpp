@@ -23,7 +23,7 @@ namespace {
 constexpr std::array<const char*, 5> FILLABLE = {"debit", "credit", "amount", "drcr", "balance"};
 constexpr std::size_t DEBIT = 0, CREDIT = 1, AMOUNT = 2, DRCR = 3, BALANCE = 4;
 // The cells kept as printed on the line, in this order.
-constexpr std::array<const char*, 6> PRINTED = {"date", "debit", "credit", "amount", "drcr", "balance"};
+constexpr std::array<const char*, 7> PRINTED = {"serial", "date", "debit", "credit", "amount", "drcr", "balance"};
 
 // One statement line while its rows are being gathered.
 struct PendingTxn {

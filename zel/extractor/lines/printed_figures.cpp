@@ -96,6 +96,13 @@ bool statement_end(const QString& line) {
   return has_end && end.match(line).hasMatch();
 }
 
+// "Page Total Debit : 7,950.00" under each page's table sums that page only;
+// the statement's own total is printed once, without the word.
+bool page_total(const QString& line, qsizetype label_start) {
+  static const QRegularExpression page_word = pyre::compile(QStringLiteral(R"(\bpage\s*$)"), pyre::IGNORECASE);
+  return page_word.match(line.left(label_start)).hasMatch();
+}
+
 QRegularExpression heading_pattern(const Label& label) {
   return pyre::compile(QStringLiteral(R"(\b(?:%1)(?=\s|$|:))").arg(label.heading), pyre::IGNORECASE);
 }
@@ -208,7 +215,7 @@ void _read_printed_figures(models::Statement& st, const QString& text) {
     for (std::size_t k = 0; k < labels().size(); ++k) {
       const Figure figure = labels()[k].figure;
       const auto m = patterns().inline_[k].match(line);
-      if (!m.hasMatch()) continue;
+      if (!m.hasMatch() || (is_total(figure) && page_total(line, m.capturedStart()))) continue;
       if (is_balance(figure)) {
         store(p, figure, balance_of_row(line, m));
         continue;

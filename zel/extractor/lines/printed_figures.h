@@ -2,7 +2,8 @@
 // The figures a statement prints about itself outside its lines: the opening
 // and closing balance (in the heading block, or as "Opening Balance as on
 // <date>" rows below the table), the totals of withdrawals and deposits and
-// the counts of debit and credit lines of a summary block.
+// the counts of debit and credit lines of a summary block. The totals printed
+// under each page's table are that page's, not the statement's.
 #include <QString>
 
 #include "zel/statement/models.h"

@@ -232,6 +232,8 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   if (!need.empty()) {
     old_ocr = old_tesseract_warning(tesseract_version(tesseract_cmd));
     if (old_ocr) _ev(QStringLiteral("pass"), *old_ocr);
+    // The file is open and its pages known: the OCR that follows is reading its pages.
+    _ev(QStringLiteral("step"), 1);
     // Every page a scan: a form or letter is told from the top of its pages
     // read small, before any page is OCR'd in full, unless a text layer shows
     // a table already.

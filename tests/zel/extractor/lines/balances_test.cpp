@@ -331,6 +331,41 @@ TEST(ValidateBalances, ScanAmountsReadWithoutTheirPointTakeTheChangeTheBalancesA
   }
 }
 
+TEST(ValidateBalances, ScanBalancesReadWithoutTheirPointTakeTheRunningTotal) {
+  // "4,278.45" read as 427845: the digits are the running total's, paise and all.
+  const auto lines = [](const char* source, const char* balance) {
+    return std::vector<L>{{1, "0", "10000.00", "10000.00", "", source},
+                          {2, "5721.55", "0", balance, "", source},
+                          {3, "0", "100.00", "4378.45", "", source}};
+  };
+  for (const auto& [balance, taken] : std::vector<std::pair<const char*, bool>>{
+           {"427845.00", true}, {"427845", true}, {"427846.00", false}, {"4278450.00", false}, {"42784.50", false}}) {
+    Statement scanned = statement(lines("ocr", balance));
+    _validate_balances(scanned);
+    EXPECT_EQ(scanned.txns[1]->balance, dec(taken ? "4278.45" : balance)) << balance;
+    EXPECT_EQ(scanned.txns[1]->balance_ok, taken) << balance;
+    EXPECT_EQ(scanned.txns[2]->balance_ok, taken) << balance;
+  }
+  Statement scanned = statement(lines("ocr", "427845.00"));
+  _validate_balances(scanned);
+  EXPECT_EQ(scanned.txns[1]->note,
+            QStringLiteral("balance misread as 427,845.00 - its digits are the running balance's, the decimal point "
+                           "lost"));
+
+  // Not on a text PDF, nor after a line that did not check out.
+  Statement text = statement(lines("text", "427845.00"));
+  _validate_balances(text);
+  EXPECT_EQ(text.txns[1]->balance, dec("427845.00"));
+  EXPECT_EQ(text.txns[1]->balance_ok, false);
+  std::vector<L> after_unchecked = lines("ocr", "427845.00");
+  after_unchecked.insert(after_unchecked.begin() + 1, L{1, "0", "100.00", "10000.00", "", "ocr"});
+  Statement unchecked = statement(after_unchecked);
+  _validate_balances(unchecked);
+  EXPECT_EQ(unchecked.txns[1]->balance_ok, false);
+  EXPECT_EQ(unchecked.txns[2]->balance, dec("427845.00"));
+  EXPECT_EQ(unchecked.txns[2]->balance_ok, false);
+}
+
 TEST(ValidateBalances, MismatchNotesTheSignedChangeAndCountsOnce) {
   Statement st = statement({{1, "0", "1000.00", "1000.00"},
                             {2, "0", "100.00", "2500.00"},

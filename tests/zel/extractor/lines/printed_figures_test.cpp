@@ -208,5 +208,37 @@ TEST_F(PrintedFigures, FiguresAboveTheColumnTitlesAreNoLinesBalance) {
   }
 }
 
+// Each page totals its own withdrawals and deposits under its table, and the
+// statement's totals stand once at its end; a line of the middle of a day is
+// printed without a balance, one balance standing for it and the line after
+// it. The page totals are no statement totals, and the line is proven by the
+// balance after it.
+TEST_F(PrintedFigures, PageTotalsAreThePagesOwnAndALineUnderOneBalanceWithTheNextIsProven) {
+  const std::vector<fixtures::Page> pages = {
+      fixtures::plain_statement_page({{"02/04/2024", "UPI/RENT/APRIL", "2,000.00", "", "8,000.00"},
+                                      {"04/04/2024", "NEFT ACME TRADERS", "", "5,000.00", ""},
+                                      {"04/04/2024", "ATM CASH", "1,500.00", "", "11,500.00"}},
+                                     {QStringLiteral("Page Total Credit : 5,000.00"),
+                                      QStringLiteral("Page Total Debit : 3,500.00")}),
+      fixtures::plain_statement_page({{"08/04/2024", "CHQ 104512 SUPPLIER", "3,000.00", "", "8,500.00"},
+                                      {"09/04/2024", "NEFT BETA STORES", "", "2,250.00", "10,750.00"}},
+                                     {QStringLiteral("Page Total Credit : 2,250.00"),
+                                      QStringLiteral("Page Total Debit : 3,000.00"),
+                                      QStringLiteral("Closing Balance : 10,750.00"),
+                                      QStringLiteral("Total Credit : 7,250.00"),
+                                      QStringLiteral("Total Debit : 6,500.00")}),
+  };
+  const models::Statement st = read(pages);
+  ASSERT_EQ(st.txns.size(), 5u);
+  EXPECT_FALSE(st.txns[1]->balance.has_value());
+  for (const auto& t : st.txns) {
+    EXPECT_EQ(t->balance_ok, true) << t->idx;
+    EXPECT_EQ(t->status, QStringLiteral("ok")) << t->idx << ' ' << t->issues.join(u';').toStdString();
+  }
+  EXPECT_EQ(st.printed.debits, dec("6500.00"));
+  EXPECT_EQ(st.printed.credits, dec("7250.00"));
+  EXPECT_TRUE(printed_issues(st).isEmpty()) << printed_issues(st).join(u'\n').toStdString();
+}
+
 }  // namespace
 }  // namespace zel::extractor

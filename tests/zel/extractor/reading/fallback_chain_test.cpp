@@ -88,6 +88,21 @@ TEST_F(Chain, AScanNoEngineRunCanReadEndsInTheSupportMessage) {
   EXPECT_EQ(events.size(), seen);
 }
 
+// Once the file is open, a scan's OCR is shown as reading its pages, not as opening the file.
+TEST_F(Chain, AScansOcrIsReportedAsReadingItsPages) {
+  use_dated_words();
+  read(fixtures::fake_tesseract());
+  const auto first = [this](const QString& start) {
+    for (int i = 0; i < int(events.size()); ++i)
+      if (events[i].startsWith(start)) return i;
+    return -1;
+  };
+  ASSERT_GE(first(QStringLiteral("§step|1")), 0);
+  ASSERT_GE(first(QStringLiteral("§count|")), 0);
+  EXPECT_LT(first(QStringLiteral("§step|1")), first(QStringLiteral("§count|")));
+  EXPECT_LT(first(QStringLiteral("§step|1")), first(QStringLiteral("§page|")));
+}
+
 // A scan whose OCR shows neither a table heading nor a line with a date and
 // an amount is no statement: no further clean-up is tried.
 TEST_F(Chain, ScanWithoutAnythingOfAStatementStopsAfterItsFirstOcr) {

@@ -6,6 +6,7 @@
 
 #include "tests/support/qt_print.h"
 #include "tests/support/statement_layouts.h"
+#include "zel/checks/validate.h"
 #include "zel/extractor/extract.h"
 
 namespace zel::extractor {
@@ -49,6 +50,15 @@ TEST_P(TextLayouts, ReadEveryLineExactlyWithNoLineInReview) {
     EXPECT_EQ(st.opening_balance, gen.opening);
   }
   EXPECT_EQ(st.closing_balance, gen.truth.back().balance);
+  // The bank's own numbers for its lines are kept as printed: the user finds a line by them.
+  if (!layout.serial_heading.isEmpty())
+    for (std::size_t i = 1; i < st.txns.size(); ++i) {
+      const auto serial = [&](std::size_t k) {
+        return QString::fromStdString(st.txns[k]->raw.value("serial", "")).toInt();
+      };
+      EXPECT_GT(serial(i - 1), 0) << "line " << i;
+      EXPECT_EQ(serial(i), serial(i - 1) + 1) << "line " << i + 1;
+    }
 }
 
 // Narrations name the banks money came from, by name and by IFSC; the
@@ -119,6 +129,50 @@ INSTANTIATE_TEST_SUITE_P(BankPrints, ScannedLayouts,
                          testing::Values(fixtures::bank_layouts()[1], fixtures::bank_layouts()[3],
                                          fixtures::bank_layouts()[5]),
                          [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
+
+}  // namespace
+}  // namespace zel::extractor
+
+namespace zel::extractor {
+namespace {
+
+// A scan whose narrations are printed small and smudged while its dates and
+// figures are clean: OCR is unsure of the words, and the balances prove
+// every line's amount and balance all the same. The money is proven and the
+// narration is no money: no line goes to review for the words.
+TEST(ScannedNarrations, LinesTheBalancesProveStayOutOfReviewHoweverPoorTheirWords) {
+  Layout layout = fixtures::bank_layouts()[0];
+  layout.pages = 1;
+  layout.lines = 14;
+  GeneratedStatement gen = fixtures::make_statement(layout, 5);
+  fixtures::Page& page = gen.pages.front();
+  std::vector<fixtures::Text> smudges;
+  for (fixtures::Text& t : page.texts) {
+    if (t.x != 82 || t.text == QLatin1String("Narration")) continue;
+    t.size = 5;
+    smudges.push_back({t.text, t.x + 0.5, t.baseline + 0.4, t.size});
+  }
+  page.texts.insert(page.texts.end(), smudges.begin(), smudges.end());
+  page.texts.push_back({QStringLiteral("Opening Balance : ") + gen.opening.fixed(2, true), 330, 62});
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("scan.pdf"));
+  fixtures::write_scanned_pdf(path, gen.pages, 0.4, 3);
+
+  const models::Statement st = extract(path);
+  ASSERT_EQ(st.txns.size(), gen.truth.size());
+  int doubted_words = 0;
+  for (std::size_t i = 0; i < gen.truth.size(); ++i) {
+    const models::StatementTxn& t = *st.txns[i];
+    SCOPED_TRACE(describe(t).toStdString() + " ocr " + std::to_string(t.ocr_conf));
+    EXPECT_EQ(t.balance_ok, true);
+    EXPECT_EQ(t.balance, gen.truth[i].balance);
+    EXPECT_EQ(t.date, gen.truth[i].date);
+    EXPECT_EQ(t.status, QStringLiteral("ok")) << t.issues.join(QStringLiteral("; ")).toStdString();
+    doubted_words += t.ocr_conf + 15 < validate::REVIEW_BELOW;
+  }
+  // Read by the words' confidence alone, lines would be in review.
+  EXPECT_GT(doubted_words, 0);
+}
 
 }  // namespace
 }  // namespace zel::extractor

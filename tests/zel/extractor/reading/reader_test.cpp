@@ -121,8 +121,9 @@ TEST_F(Reader, ScannedStatementIsReadByOcr) {
   layout.lines = 10;
   const fixtures::GeneratedStatement gen = fixtures::make_statement(layout, 3);
   const models::Statement st = read(write(gen.pages, true));
-  EXPECT_EQ(events, (QStringList{"§count|0|1|Reading scanned pages (OCR)", "§count|1|1|Reading scanned pages (OCR)",
-                                 "§total|1", "§page|1|1|ocr", "§step|2", "§step|3"}));
+  EXPECT_EQ(events, (QStringList{"§step|1", "§count|0|1|Reading scanned pages (OCR)",
+                                 "§count|1|1|Reading scanned pages (OCR)", "§total|1", "§page|1|1|ocr", "§step|2",
+                                 "§step|3"}));
   EXPECT_EQ(st.ocr_pages, std::vector<int>{1});
   EXPECT_EQ(st.ocr_confidence.count(1), 1u);
   ASSERT_EQ(st.txns.size(), gen.truth.size());
@@ -177,7 +178,7 @@ TEST_F(Reader, OcrAlwaysOnATextPdfKeepsTheTextReadingOnATie) {
   EXPECT_EQ(st.warnings.back(),
             QStringLiteral("Setting 'Use OCR: Always' - the PDF's own text gave the better reading (8 lines check "
                            "out, OCR 8), so it was used."));
-  EXPECT_EQ(events.mid(0, 4), (QStringList{"§count|0|1|Reading scanned pages (OCR)",
+  EXPECT_EQ(events.mid(0, 5), (QStringList{"§step|1", "§count|0|1|Reading scanned pages (OCR)",
                                            "§count|1|1|Reading scanned pages (OCR)", "§total|1", "§page|1|1|ocr"}));
   EXPECT_EQ(events.mid(events.size() - 4), (QStringList{"§total|1", "§page|1|1|text", "§step|2", "§step|3"}));
 }

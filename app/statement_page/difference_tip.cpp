@@ -1,0 +1,32 @@
+#include "app/statement_page/difference_tip.h"
+
+#include "app/rows/money.h"
+
+namespace app::statement_page {
+
+namespace {
+
+const zel::Decimal CENT = zel::Decimal::from_text(u"0.01");
+const QString FULL_VIEW = QStringLiteral(" The whole bank reconciliation shows in a taller window.");
+
+}  // namespace
+
+QString difference_tip(const std::optional<zel::Decimal>& books, const std::optional<zel::Decimal>& expected,
+                       const std::optional<QDate>& end) {
+  const QString at = end && end->isValid() ? QStringLiteral(" (%1)").arg(end->toString(QStringLiteral("dd-MM-yyyy")))
+                                           : QString();
+  if (!books || !expected)
+    return QStringLiteral("How far Tally's books are from the statement at the statement's end - shown after "
+                          "matching with Tally.") +
+           FULL_VIEW;
+  const zel::Decimal diff = *books - *expected;
+  if (diff.abs() < CENT)
+    return QStringLiteral("Tally's books and the statement agree at the statement's end%1.").arg(at) + FULL_VIEW;
+  return QStringLiteral("Tally's books and the statement differ by %1 at the statement's end%2: the books show %3, "
+                        "and by the statement, with the lines still to post and the entries the bank has not shown "
+                        "yet, they should show %4.")
+             .arg(rows::rupees(diff.abs()), at, rows::rupees(*books), rows::rupees(*expected)) +
+         FULL_VIEW;
+}
+
+}  // namespace app::statement_page

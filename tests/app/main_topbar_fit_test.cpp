@@ -1,0 +1,91 @@
+// The top bar on a 1366×768 laptop at 100, 125 and 150 %: the client,
+// company and bank-ledger boxes show a long name whole while there is room
+// and its start and end otherwise, never only its tail; the connection pill
+// and the theme button keep their words.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/tally_session/tally_session.h"
+#include "app/widgets/name_box.h"
+#include "tests/support/window_fixture.h"
+
+namespace {
+
+
+const QString CLIENT = QStringLiteral("Shree Ganesh Cold Storage");
+const QString COMPANY = QStringLiteral("Shree Ganesh Cold Storage Pvt Ltd (2025-26)");
+const QString LEDGER = QStringLiteral("HDFC Bank A/c 50100012345678");
+
+class TopBarFit : public WindowTest {
+ protected:
+  void SetUp() override {
+    open_window();
+    auto& tally = window->tally_session();
+    tally.client_box()->addItem(CLIENT);
+    tally.company_box()->addItem(COMPANY);
+    tally.ledger_box()->addItem(LEDGER);
+    tally.ledger_box()->setCurrentIndex(0);
+    tally.conn_pill()->setText(QStringLiteral("Tally connected"));
+    window->show();
+  }
+  static void settle() {
+    for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
+  }
+  QFrame* bar() { return window->findChild<QFrame*>(QStringLiteral("TopBar")); }
+};
+
+// What a box draws of `name`: all of it, or its start and its end around "…".
+void expect_both_ends(const QString& shown, const QString& name, int least) {
+  SCOPED_TRACE(shown.toStdString());
+  if (shown == name) return;
+  const qsizetype cut = shown.indexOf(QChar(0x2026));
+  ASSERT_GT(cut, 0) << "only the tail of the name";
+  ASSERT_LT(cut, shown.size() - 1) << "only the head of the name";
+  EXPECT_TRUE(name.startsWith(shown.left(cut)));
+  EXPECT_TRUE(name.endsWith(shown.mid(cut + 1)));
+  EXPECT_GE(shown.size() - 1, least) << "too little of the name to tell it apart";
+}
+
+}  // namespace
+
+TEST_F(TopBarFit, NamesShowTheirStartAndEndAndThePillItsWords) {
+  auto& tally = window->tally_session();
+  const std::pair<QComboBox*, QString> boxes[] = {
+      {tally.client_box(), CLIENT}, {tally.company_box(), COMPANY}, {tally.ledger_box(), LEDGER}};
+  for (const int percent : {100, 125, 150}) {
+    SCOPED_TRACE(percent);
+    on_laptop(percent);
+    settle();
+    for (QWidget* part : bar()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!part->isVisibleTo(window.get())) continue;
+      SCOPED_TRACE(part->metaObject()->className());
+      EXPECT_GE(part->width(), part->minimumSizeHint().width()) << part->property("text").toString().toStdString();
+      EXPECT_LE(part->x() + part->width(), bar()->width());
+    }
+    EXPECT_GE(tally.conn_pill()->width(), tally.conn_pill()->sizeHint().width()) << "the pill's words whole";
+    for (const auto& [box, name] : boxes) {
+      EXPECT_EQ(box->currentText(), name) << "the name itself stays whole";
+      expect_both_ends(static_cast<app::widgets::NameBox*>(box)->shown_text(), name, 9);
+    }
+  }
+  // With room, every name is shown whole.
+  window->resize(1920, 1040);
+  settle();
+  for (const auto& [box, name] : boxes) EXPECT_EQ(static_cast<app::widgets::NameBox*>(box)->shown_text(), name);
+}
+
+// While the user types in the ledger box it shows what is typed, as typed.
+TEST_F(TopBarFit, TheLedgerBoxShowsTheWholeTextWhileTyping) {
+  on_laptop(150);
+  settle();
+  show_active();
+  auto* ledger = static_cast<app::widgets::NameBox*>(window->tally_session().ledger_box());
+  EXPECT_NE(ledger->shown_text(), LEDGER);
+  ledger->lineEdit()->setFocus();
+  EXPECT_EQ(ledger->shown_text(), LEDGER);
+}
