@@ -234,9 +234,9 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
     if (old_ocr) _ev(QStringLiteral("pass"), *old_ocr);
     // The file is open and its pages known: the OCR that follows is reading its pages.
     _ev(QStringLiteral("step"), 1);
-    // Every page a scan: a form or letter is told from the top of its pages
-    // read small, before any page is OCR'd in full, unless a text layer shows
-    // a table already.
+    // Every page a scan: a form or letter is told from its pages read small,
+    // before any page is OCR'd in full, unless a text layer shows a table
+    // already.
     if (classified && ocr != QLatin1String("always") && need.size() == text.size() &&
         std::none_of(text.begin(), text.end(),
                      [](const auto& page) { return _text_layer_shows_a_table(page.second.words); }) &&
