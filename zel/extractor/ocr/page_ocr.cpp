@@ -97,27 +97,31 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
     cmd = *found;
     set_engine_cmd(cmd);
   }
-  OcrPage page;
-  const QImage cleaned =
-      stretched ? stretched->cleaned(page_no, dpi, strong, median_size, &page.turn)
-                : preprocess(_render_page(pdf_path, page_no, dpi, password), strong, median_size, &page.turn);
-  page.rules = _image_vrules(cleaned, 72.0 / dpi);
-  std::vector<VRule> rules_px;
-  for (const VRule& r : page.rules)
-    rules_px.push_back(VRule{r.x * dpi / 72.0, r.top * dpi / 72.0, r.bottom * dpi / 72.0});
-  const RuleErasure erasure = _rule_erasure(cleaned, rules_px);
-
-  check_engine_version(cmd);
   QTemporaryDir dir;  // private to this user (mode 0700)
-  if (!dir.isValid())
-    throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(dir.errorString()));
   const QString image = dir.filePath(QStringLiteral("page.tif"));
   const QString base = dir.filePath(QStringLiteral("page"));
-  // The rules are whited out row by row as the page is written: the cleaned
-  // page stays as it is for other reads, and no second page is made.
-  if (!_write_tiff(image, cleaned.width(), cleaned.height(),
-                   [&](int y, uchar* out) { _erased_row(cleaned, erasure, y, out); }))
-    throw OSError(QStringLiteral("cannot write the page image for OCR"));
+  OcrPage page;
+  {
+    // The page is let go once written: the engine reads the file, and the
+    // other workers' pages need the memory more.
+    const QImage cleaned =
+        stretched ? stretched->cleaned(page_no, dpi, strong, median_size, &page.turn)
+                  : preprocess(_render_page(pdf_path, page_no, dpi, password), strong, median_size, &page.turn);
+    page.rules = _image_vrules(cleaned, 72.0 / dpi);
+    std::vector<VRule> rules_px;
+    for (const VRule& r : page.rules)
+      rules_px.push_back(VRule{r.x * dpi / 72.0, r.top * dpi / 72.0, r.bottom * dpi / 72.0});
+    const RuleErasure erasure = _rule_erasure(cleaned, rules_px);
+
+    check_engine_version(cmd);
+    if (!dir.isValid())
+      throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(dir.errorString()));
+    // The rules are whited out row by row as the page is written: the cleaned
+    // page stays as it is for other reads, and no second page is made.
+    if (!_write_tiff(image, cleaned.width(), cleaned.height(),
+                     [&](int y, uchar* out) { _erased_row(cleaned, erasure, y, out); }))
+      throw OSError(QStringLiteral("cannot write the page image for OCR"));
+  }
   const winproc::RunResult run = _run_engine(cmd, QStringList{image, base} + _page_engine_args(checked_lang));
   if (run.exit_code != 0)
     throw OSError(QStringLiteral("tesseract failed with status %1: %2")
