@@ -89,6 +89,16 @@ std::vector<Word> layer_words(const textlayer::Page& page, std::optional<PageTex
   return known ? std::move(known->words) : _text_page_words(page);
 }
 
+// The damage the reader met in the page's content, from its reading in known when there is one.
+std::optional<QString> layer_damage(textlayer::Document& doc, int pno, const std::optional<PageText>& known) {
+  if (known) return known->damage;
+  try {
+    return doc.damage(pno);
+  } catch (const textlayer::ReaderError& e) {
+    return e.message();
+  }
+}
+
 bool dated_row_since(const std::vector<std::shared_ptr<RowRecord>>& rows, std::size_t from) {
   for (std::size_t i = from; i < rows.size(); ++i)
     if (rows[i]->kind == QLatin1String("new")) return true;
@@ -133,7 +143,7 @@ struct PassInputs {
 };
 
 // Reads the pages in order into ps; the pages (from 0) in ocr_instead are
-// read by OCR whatever their text layer holds.
+// read by OCR whatever their text layer holds, or whether it can be read.
 void walk_pages(PassState& ps, textlayer::Document& doc, const PassInputs& in, const std::set<int>& ocr_instead) {
   for (int pno = 0; pno < ps.st.pages; ++pno) {
     if (pno > 0) {
@@ -147,14 +157,19 @@ void walk_pages(PassState& ps, textlayer::Document& doc, const PassInputs& in, c
     std::optional<PageText> known = take_page(in.text, pno);
     auto [vrules, hrules] = page_borders(doc, pno, known ? &*known : nullptr);
     std::vector<Word> words;
+    std::optional<QString> unreadable;  // why the page's layer could not be read
     if (!in.always) {
       try {
         words = layer_words(page, known);
       } catch (const textlayer::ReaderError& e) {
-        // A damaged page costs that page, not the statement.
-        ps.st.warnings << damaged_page_warning(pno + 1, e.message());
-        _ev(QStringLiteral("page"), pno + 1, ps.st.pages, QStringLiteral("text"));
-        continue;
+        ps.damaged[pno + 1] = e.message();
+        unreadable = e.message();
+        // A damaged page costs that page, not the statement, unless OCR reads it.
+        if (!ocr_instead.count(pno)) {
+          ps.st.warnings << damaged_page_warning(pno + 1, e.message());
+          _ev(QStringLiteral("page"), pno + 1, ps.st.pages, QStringLiteral("text"));
+          continue;
+        }
       }
     }
     QString source = QStringLiteral("text");
@@ -168,8 +183,11 @@ void walk_pages(PassState& ps, textlayer::Document& doc, const PassInputs& in, c
                           dropped);
       } catch (...) {
         ps.st.warnings << ocr_failure_warning(pno + 1, error_text(std::current_exception()));
+        if (unreadable) ps.st.warnings << damaged_page_warning(pno + 1, *unreadable);
         continue;
       }
+      // OCR that reads nothing on a page whose layer could not be read leaves it damaged.
+      if (unreadable && words.empty()) ps.st.warnings << damaged_page_warning(pno + 1, *unreadable);
       source = QStringLiteral("ocr");
       if (turn != 0) ps.st.page_turns[pno + 1] = turn;
       for (const Word& w : dropped) ps.st.ocr_dropped[pno + 1].push_back(models::Box{w.x0, w.top, w.x1, w.bottom});
@@ -180,6 +198,8 @@ void walk_pages(PassState& ps, textlayer::Document& doc, const PassInputs& in, c
       }
       ps.st.ocr_pages.push_back(pno + 1);
       if (!words.empty()) ps.st.ocr_confidence[pno + 1] = mean_confidence(words);
+    } else if (const std::optional<QString> damage = layer_damage(doc, pno, known)) {
+      ps.damaged[pno + 1] = *damage;
     }
     _ev(QStringLiteral("page"), pno + 1, ps.st.pages, source);
 
@@ -203,6 +223,7 @@ void walk_pages(PassState& ps, textlayer::Document& doc, const PassInputs& in, c
         ps.seen[pno + 1] = seen;
       } catch (const textlayer::ReaderError& e) {
         ps.st.warnings << damaged_page_warning(pno + 1, e.message());
+        if (source == QLatin1String("text")) ps.damaged[pno + 1] = e.message();
       }
     }
   }
@@ -222,6 +243,13 @@ bool closing_unreached(const models::Statement& st) {
 
 int proven_lines(const models::Statement& st) {
   return int(std::count_if(st.txns.begin(), st.txns.end(), [](const auto& t) { return t->balance_ok == true; }));
+}
+
+// The pages (from 0) as the window names them: "3, 7, 12".
+QString pages_named(const std::set<int>& pages) {
+  QStringList named;
+  for (int pno : pages) named << QString::number(pno + 1);
+  return named.join(QStringLiteral(", "));
 }
 
 PassState fresh_pass(const QString& pdf_path, const std::optional<QString>& password, StretchedPages* stretched,
@@ -257,15 +285,23 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
   // the layer is not text, is not the page's print: the page is read again,
   // by OCR, in its place among the others (the walk carries columns and dates
   // page to page).
-  std::set<int> again;
-  if (!in.never)
+  // A page whose layer the reader met damage in is read by OCR too: the
+  // drawing of a page goes on where the damage cut its text short.
+  std::set<int> again, damaged;
+  if (!in.never) {
     for (int page : _pages_to_ocr_instead(ps.seen, with_lines, closing_unreached(first))) again.insert(page - 1);
-  if (!again.empty()) {
-    QStringList named;
-    for (int pno : again) named << QString::number(pno + 1);
+    for (const auto& [page, damage] : ps.damaged)
+      if (!again.count(page - 1)) damaged.insert(page - 1);
+  }
+  if (!again.empty())
     _ev(QStringLiteral("pass"),
         QStringLiteral("Page(s) %1: the PDF's text there holds no statement line - reading them with OCR.")
-            .arg(named.join(QStringLiteral(", "))));
+            .arg(pages_named(again)));
+  if (!damaged.empty())
+    _ev(QStringLiteral("pass"),
+        QStringLiteral("Page(s) %1: the PDF's text there is damaged - reading them with OCR.").arg(pages_named(damaged)));
+  again.insert(damaged.begin(), damaged.end());
+  if (!again.empty()) {
     // OCR'd as a scan's pages are (once for the whole reading: a further
     // attempt finds them in ocr_instead), then read in their places by a
     // second walk. An OCR that cannot start leaves the pages named, as the
@@ -301,8 +337,13 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
         read->second.reads_like_text = false;
     }
     models::Statement second = _finish_pass(redo);
-    // OCR may read worse than a layer it replaces: the better-proven reading is kept.
-    return proven_lines(first) > proven_lines(second) ? std::move(first) : std::move(second);
+    // OCR may read worse than a layer it replaces: the better-proven reading
+    // is kept, and of two proving as many lines, the one with more (a layer
+    // cut short by damage keeps its lines where OCR cannot read its page).
+    const int first_proven = proven_lines(first), second_proven = proven_lines(second);
+    const bool keep_first = first_proven > second_proven ||
+                            (first_proven == second_proven && first.txns.size() > second.txns.size());
+    return keep_first ? std::move(first) : std::move(second);
   }
   return first;
 }
