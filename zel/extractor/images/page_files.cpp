@@ -10,9 +10,11 @@ namespace zel::extractor {
 namespace {
 
 // Run-length deflate: a cleaned page is mostly runs of paper white, which it
-// packs as small as the usual deflate at a fraction of its time.
+// packs as small as the usual deflate at a fraction of its time. Raw, without
+// zlib's checksum, which costs as much again: the files are the reading's
+// own, and one cut short reads back as no page.
 constexpr int LEVEL = 1;
-constexpr int WINDOW_BITS = 15;
+constexpr int WINDOW_BITS = -15;
 constexpr int MEMORY_LEVEL = 8;
 constexpr std::size_t CHUNK = std::size_t(1) << 16;
 
