@@ -17,12 +17,11 @@ const LineKinds LINES = {
      QStringLiteral("CHQ DEP 004512 CLG")},
     [](std::mt19937& rng) { return std::uniform_int_distribution<long long>(5000, 9999999)(rng); }};
 
-}  // namespace
-
-GeneratedStatement month_first_statement(unsigned seed, int pages, int lines) {
+// Month-first dates without a year under the period printed after `label`.
+GeneratedStatement month_first_dates(const QString& label, unsigned seed, int pages, int lines) {
   auto [rng, opening, booked, out] = draw(seed, LINES, lines, QDate(2022, 12, 20), 3);
-  const QString period = QStringLiteral("Statement Period : 01 Dec 2022 To %1")
-                             .arg(booked.back().date.addDays(3).toString(QStringLiteral("dd MMM yyyy")));
+  const QString last = booked.back().date.addDays(3).toString(QStringLiteral("dd MMM yyyy"));
+  const QString period = label + QStringLiteral(" 01 Dec 2022 To %1").arg(last);
   const QString day = QStringLiteral("MMM dd");
   for (const auto& [from, to] : page_ranges(booked.size(), pages)) {
     Page page;
@@ -49,6 +48,16 @@ GeneratedStatement month_first_statement(unsigned seed, int pages, int lines) {
     out.pages.push_back(std::move(page));
   }
   return out;
+}
+
+}  // namespace
+
+GeneratedStatement month_first_statement(unsigned seed, int pages, int lines) {
+  return month_first_dates(QStringLiteral("Statement Period :"), seed, pages, lines);
+}
+
+GeneratedStatement statement_date_period_statement(unsigned seed, int pages, int lines) {
+  return month_first_dates(QStringLiteral("STATEMENT DATE :"), seed, pages, lines);
 }
 
 GeneratedStatement wrapped_year_statement(unsigned seed, int pages, int lines) {

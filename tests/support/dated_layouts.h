@@ -11,6 +11,9 @@ namespace fixtures {
 // (a day or two later on some lines); the Deposit column before Withdrawal.
 GeneratedStatement month_first_statement(unsigned seed = 1, int pages = 2, int lines = 24);
 
+// The same, the period printed with no word before its days ("STATEMENT DATE : 01 Dec 2022 To 20 Feb 2023").
+GeneratedStatement statement_date_period_statement(unsigned seed = 1, int pages = 2, int lines = 24);
+
 // Dates in narrow cells wrapped onto the row's next text line, some after the
 // month ("12-03-" over "2025"), some inside the year ("12-03-20" over "25";
 // value dates, the same days, "12 Mar 20" over "25"), under a printed period.

@@ -55,6 +55,12 @@ void right(Page& page, const QString& text, double right_edge, double y) {
   page.texts.push_back({text, right_edge - double(text.size()) * MONO_ADVANCE * FONT, y, FONT, true});
 }
 
+void amounts(Page& page, const Booked& b, double debit_right, double credit_right, double balance_right, double y) {
+  if (b.debit) right(page, money(b.debit), debit_right, y);
+  if (b.credit) right(page, money(b.credit), credit_right, y);
+  right(page, money(b.balance), balance_right, y);
+}
+
 std::vector<std::pair<std::size_t, std::size_t>> page_ranges(std::size_t rows, int pages) {
   std::vector<std::pair<std::size_t, std::size_t>> out;
   const std::size_t per = (rows + std::size_t(pages) - 1) / std::size_t(pages);

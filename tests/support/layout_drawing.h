@@ -56,6 +56,10 @@ void left(Page& page, const QString& text, double x, double y, double size = FON
 // Right-aligned at right_edge in the monospaced font, as amounts are printed.
 void right(Page& page, const QString& text, double right_edge, double y);
 
+// A line's amount right-aligned at its column's right edge (the withdrawal's
+// or the deposit's), and its balance at the balance column's.
+void amounts(Page& page, const Booked& b, double debit_right, double credit_right, double balance_right, double y);
+
 // Rows shared out over pages as evenly as the count allows: each page's first and past-the-end row.
 std::vector<std::pair<std::size_t, std::size_t>> page_ranges(std::size_t rows, int pages);
 

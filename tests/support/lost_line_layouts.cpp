@@ -66,6 +66,58 @@ GeneratedStatement amounts_below_date_statement(unsigned seed, int pages, int li
   return out;
 }
 
+GeneratedStatement post_and_value_dates_statement(unsigned seed, int pages, int lines) {
+  auto [rng, opening, booked, out] = draw(seed, CORPORATE, lines, QDate(2024, 4, 1));
+  constexpr double POST = 27, VALUE = 82, NARRATION = 138, REF = 306, DEBIT = 425, CREDIT = 496, BALANCE = 570;
+  constexpr long long LAKH = 10000000;
+  const QString fmt = QStringLiteral("dd-MM-yyyy");
+  const auto ranges = page_ranges(booked.size(), pages);
+  for (std::size_t p = 0; p < ranges.size(); ++p) {
+    Page page;
+    left(page, QStringLiteral("MARROW BANK OF INDIA"), 374, 30, 13);
+    left(page, QStringLiteral("Account No : 38001122334"), 313, 60);
+    left(page, QStringLiteral("Statement From : 01-04-2024 To 30-06-2024"), 313, 74);
+    const double hy = 110;
+    left(page, QStringLiteral("Value Date"), VALUE - 4, hy);
+    left(page, QStringLiteral("Cheque"), REF - 4, hy);
+    left(page, QStringLiteral("Post Date"), POST - 2, hy + 6);
+    left(page, QStringLiteral("Description"), NARRATION + 42, hy + 6);
+    left(page, QStringLiteral("Debit"), DEBIT - 42, hy + 6);
+    left(page, QStringLiteral("Credit"), CREDIT - 44, hy + 6);
+    left(page, QStringLiteral("Balance"), BALANCE - 50, hy + 6);
+    left(page, QStringLiteral("No/Reference"), REF - 18, hy + 12);
+    double y = 146;
+    for (std::size_t i = ranges[p].first; i < ranges[p].second; ++i) {
+      const Booked& b = booked[i];
+      const bool clearing = b.narr.startsWith(QLatin1String("CLG"));
+      const QString balance = money(b.balance);
+      const bool balance_wraps = b.balance >= LAKH;
+      left(page, b.date.toString(fmt), POST, y);
+      left(page, type_code(b), NARRATION, y);
+      if (balance_wraps) right(page, balance, BALANCE, y);
+      y += STEP;
+      left(page, (clearing ? b.date.addDays(-1) : b.date).toString(fmt), VALUE, y);
+      const bool wraps = b.narr.size() > 20;
+      left(page, wraps ? b.narr.left(20) : b.narr, NARRATION, y);
+      if (b.narr.startsWith(QLatin1String("CHQ"))) left(page, b.narr.right(6), REF, y);
+      if (b.debit) right(page, money(b.debit), DEBIT, y);
+      if (b.credit) right(page, money(b.credit), CREDIT, y);
+      right(page, balance_wraps ? QStringLiteral("CR") : balance + QStringLiteral("CR"), BALANCE, y);
+      if (wraps) left(page, b.narr.mid(20), NARRATION, y += STEP);
+      y += STEP + 2 * GAP;
+    }
+    left(page, QStringLiteral("Page no. %1").arg(p + 1), 270, 800);
+    out.pages.push_back(std::move(page));
+  }
+  for (std::size_t i = 0; i < booked.size(); ++i) {
+    TrueLine& t = out.truth[i];
+    const QString narration = t.narration.size() > 20 ? t.narration.left(20) + QLatin1Char(' ') + t.narration.mid(20)
+                                                       : t.narration;
+    t.narration = type_code(booked[i]) + QLatin1Char(' ') + narration;
+  }
+  return out;
+}
+
 GeneratedStatement summary_above_untitled_statement(unsigned seed, int pages, int lines, int unprinted) {
   std::mt19937 rng(seed);
   const long long opening = std::uniform_int_distribution<long long>(10000000, 90000000)(rng);

@@ -12,6 +12,14 @@ namespace fixtures {
 // sometimes wrapping onto a third.
 GeneratedStatement amounts_below_date_statement(unsigned seed = 1, int pages = 3, int lines = 36);
 
+// The same family with a post date and a value date: the post date and the
+// type code on the first text line, the value date starting the second,
+// before the narration, the cheque number, the amount and the balance with
+// its side ("CR"). A balance of a lakh or more keeps its digits on the first
+// line and only its side on the second. Titles on three lines; the clearing
+// lines' value date is the day before their post date.
+GeneratedStatement post_and_value_dates_statement(unsigned seed = 1, int pages = 3, int lines = 36);
+
 // The first page opens with an account summary full of amounts (limits,
 // balances, uncleared funds) and the table's column titles are a picture; the
 // last page closes with a summary whose brought-forward figure is the

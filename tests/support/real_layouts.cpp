@@ -68,8 +68,27 @@ GeneratedStatement yearless_dates_statement(unsigned seed, int pages, int lines)
   return out;
 }
 
-GeneratedStatement untitled_columns_statement(unsigned seed, int pages, int lines) {
+namespace {
+
+// The untitled table's print: one_sided puts only withdrawals on the first
+// page, its balances "12,345.00 Cr" with the side a word of its own and the
+// one title the text holds, "Balance", over every page's rows.
+GeneratedStatement untitled_columns(unsigned seed, int pages, int lines, bool one_sided) {
   auto [rng, opening, booked, out] = draw(seed, RETAIL, lines, QDate(2024, 4, 2));
+  if (one_sided) {
+    // Each deposit turned into a withdrawal takes twice its amount off the balances after it.
+    const std::size_t first_page = page_ranges(booked.size(), pages).front().second;
+    for (std::size_t i = 0; i < first_page; ++i) {
+      Booked& b = booked[i];
+      if (!b.credit) continue;
+      opening += 2 * b.credit;
+      std::swap(b.debit, b.credit);
+      b.narr = RETAIL.debits[i % RETAIL.debits.size()];
+    }
+    long long balance = opening;
+    for (Booked& b : booked) b.balance = balance += b.credit - b.debit;
+    out = with_truth(booked, opening);
+  }
   const QString fmt = QStringLiteral("dd-MM-yyyy");
   for (const auto& [from, to] : page_ranges(booked.size(), pages)) {
     Page page;
@@ -82,6 +101,7 @@ GeneratedStatement untitled_columns_statement(unsigned seed, int pages, int line
     }
     // The column titles were a picture: only the rows are text.
     double y = from == 0 ? 130 : 60;
+    if (one_sided) left(page, QStringLiteral("Balance"), 520, y - 20);
     for (std::size_t i = from; i < to; ++i) {
       const Booked& b = booked[i];
       left(page, b.date.toString(fmt), 28, y);
@@ -89,12 +109,23 @@ GeneratedStatement untitled_columns_statement(unsigned seed, int pages, int line
       left(page, b.narr, 140, y);
       right(page, b.debit ? money(b.debit) : QStringLiteral("-"), 400, y);
       right(page, b.credit ? money(b.credit) : QStringLiteral("-"), 480, y);
-      right(page, money(b.balance), 566, y);
+      right(page, money(b.balance), one_sided ? 550 : 566, y);
+      if (one_sided) left(page, QStringLiteral("Cr"), 554, y);
       y += STEP + GAP;
     }
     out.pages.push_back(std::move(page));
   }
   return out;
+}
+
+}  // namespace
+
+GeneratedStatement untitled_columns_statement(unsigned seed, int pages, int lines) {
+  return untitled_columns(seed, pages, lines, false);
+}
+
+GeneratedStatement one_sided_untitled_statement(unsigned seed, int pages, int lines) {
+  return untitled_columns(seed, pages, lines, true);
 }
 
 namespace {

@@ -19,6 +19,11 @@ GeneratedStatement yearless_dates_statement(unsigned seed = 1, int pages = 3, in
 // empty amount cells, the statement date and clear balance in a summary above.
 GeneratedStatement untitled_columns_statement(unsigned seed = 1, int pages = 2, int lines = 24);
 
+// The same table, its first page withdrawals only, its balances "12,345.00 Cr"
+// with the side mark a word of its own, and "Balance" the one title in the
+// text, over every page's rows.
+GeneratedStatement one_sided_untitled_statement(unsigned seed = 1, int pages = 2, int lines = 24);
+
 // Narrow cells wrapping a date ("12/Jun/20" over "25") or an amount
 // ("3,00,000." over "00") onto the next text line, in a table of serial,
 // transaction id, three dates, cheque/ref, remarks and three amounts.

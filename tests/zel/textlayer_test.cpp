@@ -141,4 +141,20 @@ TEST(TextLayerWords, BlanksSplitAndGapsUseTheTolerance) {
   EXPECT_EQ(ws[0].box, (Box{0, 17, 10, 20}));
 }
 
+TEST(TextLayerWords, AGlyphDrawnTwiceOverItselfCountsOnce) {
+  auto c = [](char32_t code, double x0) { return Char{code, Box{x0, x0 + 5, 10, 20}}; };
+  auto text = [](const std::vector<Char>& chars) {
+    QStringList out;
+    for (const auto& w : words(chars, 1.5, 2)) out << w.text;
+    return out.join(QLatin1Char(','));
+  };
+  // Bold faked by drawing the word again 0.4 points to the right, in the content's order.
+  EXPECT_EQ(text({c('a', 0), c('l', 5), c('l', 10), c('a', 0.4), c('l', 5.4), c('l', 10.4)}), "all");
+  // A glyph drawn three times, each copy a little further.
+  EXPECT_EQ(text({c('0', 0), c('0', 0.3), c('0', 0.6), c('7', 5)}), "07");
+  // Equal letters side by side, slightly kerned, stay two; so does another letter over the first.
+  EXPECT_EQ(text({c('o', 0), c('o', 4.5)}), "oo");
+  EXPECT_EQ(text({c('i', 0), c('l', 0.4)}), "il");
+}
+
 }  // namespace

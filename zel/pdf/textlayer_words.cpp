@@ -11,6 +11,16 @@ namespace {
 
 bool blank(char32_t c) { return QChar::isSpace(c) || c == 0; }
 
+// A glyph drawn again a fraction of a point beside itself (bold faked by
+// printing twice): the same character on the line covering more than half of
+// the one before it. Letters printed twice in a row ("ll", "00") only touch.
+bool overprints(const Char& before, const Char& c) {
+  if (c.code != before.code || blank(c.code)) return false;
+  const double narrower = std::min(c.box.x1 - c.box.x0, before.box.x1 - before.box.x0);
+  const double shared = std::min(c.box.x1, before.box.x1) - std::max(c.box.x0, before.box.x0);
+  return narrower > 0 && 2 * shared > narrower;
+}
+
 // The text of the characters line[from .. to), made at its final size.
 QString text_of(const std::vector<Char>& chars, const std::vector<size_t>& line, size_t from, size_t to) {
   qsizetype units = 0;
@@ -42,6 +52,8 @@ std::vector<TextWord> words(const std::vector<Char>& chars, double xtol, double 
   std::vector<size_t> line;
   auto flush_line = [&] {
     std::stable_sort(line.begin(), line.end(), [&](size_t a, size_t b) { return chars[a].box.x0 < chars[b].box.x0; });
+    const auto drawn_again = [&](size_t a, size_t b) { return overprints(chars[a], chars[b]); };
+    line.erase(std::unique(line.begin(), line.end(), drawn_again), line.end());
     size_t k = 0;
     while (k < line.size()) {
       if (blank(chars[line[k]].code)) {

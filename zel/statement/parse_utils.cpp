@@ -321,7 +321,7 @@ AmountResult parse_amount(const QString& text, bool ocr) {
   // A sign printed apart from the number or before the rupee sign ("+1.00", "- ₹800.00").
   static const QRegularExpression sign_rx = pattern(QStringLiteral("^([+\\-])\\s*(?=(?:rs\\.?|inr|₹)?\\s*[\\d.])"), true);
   static const QRegularExpression currency = pattern(QStringLiteral("^(rs\\.?|inr|₹)\\s*"), true);
-  static const QRegularExpression bare_point = pattern(QStringLiteral("^([(\\-]?)\\.(\\d{2})\\)?$"));
+  static const QRegularExpression bare_point = pattern(QStringLiteral("^([(\\-]?)\\.(\\d{1,2})\\)?$"));
   static const QRegularExpression AMT = pattern(QStringLiteral("^\\(?-?[\\d,]*\\d(\\.\\d{1,2})?\\)?$"));
   static const QStringList nil_texts = {QStringLiteral("—"), QStringLiteral("NIL"), QStringLiteral("nil"),
                                         QStringLiteral("-"), QStringLiteral("--"), QStringLiteral("0"),

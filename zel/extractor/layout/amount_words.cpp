@@ -93,6 +93,11 @@ bool is_amount_word(const QString& text) {
   return plain_word(text) ? plain_amount_word(text) : pyre::match(AMOUNT_WORD, text).has_value();
 }
 
+bool lone_side_mark(const QString& text) {
+  static const QRegularExpression mark = pyre::compile(QStringLiteral(R"(\(?\s*(cr|dr)\.?\s*\)?)"), pyre::IGNORECASE);
+  return pyre::fullmatch(mark, text.trimmed()).has_value();
+}
+
 bool has_two_decimals(const QString& text) {
   // Every line of a page is asked, word by word, many times over: a walk over
   // the characters, where a pattern match would allocate for each answer.

@@ -23,6 +23,10 @@ bool is_amount_word(const QString& text);
 // in it.
 bool has_two_decimals(const QString& text);
 
+// A side mark standing alone ("CR", "Dr.", "(Cr)"): the side of an amount
+// printed as a word of its own, or one whose cell wrapped.
+bool lone_side_mark(const QString& text);
+
 bool plain_word(QStringView text);
 
 // NUMISH (cells.h) on a plain word.

@@ -24,7 +24,10 @@ constexpr std::size_t MIN_HEADING_WORDS = 3;
 // its own; the columns it may gain while being judged are added only beside
 // two columns it named already.
 constexpr std::size_t MIN_HEADING_LABELS = 2;
-constexpr std::size_t DATE_SEARCH_LINES = 6;
+// The lines below a heading without a date title that are searched for its
+// dates: past a title's far line, a brought-forward row and narrations
+// wrapped over several lines.
+constexpr std::size_t DATE_SEARCH_LINES = 12;
 constexpr int MIN_TITLE_WORDS = 2;
 
 struct Candidate {
@@ -87,26 +90,6 @@ bool repeats_an_amount(const QStringList& names) {
   return false;
 }
 
-std::optional<Candidate> heading_test(const std::vector<Word>& words, const std::vector<Line>& lines,
-                                      std::size_t last) {
-  std::optional<std::vector<Column>> labelled = labelled_columns(words);
-  if (!labelled) return std::nullopt;
-  std::vector<Column> cols = std::move(*labelled);
-  if (dated_from_rows_below(cols)) {
-    const std::size_t from = std::min(last + 1, lines.size());
-    const std::size_t to = std::min(last + 1 + DATE_SEARCH_LINES, lines.size());
-    _infer_missing_date_col(cols, std::vector<Line>(lines.begin() + qsizetype(from), lines.begin() + qsizetype(to)));
-    if (has(cols, "date")) _infer_missing_amount_col(cols, true);
-  }
-
-  const QStringList names = names_of(cols);
-  if (repeats_an_amount(names)) return std::nullopt;
-  if (!has(cols, "date") || !(_money_ok(names) || schedule_kind(names))) return std::nullopt;
-  const int score = distinct_names(cols);
-  const int unnamed = int(names.count(QLatin1String("other")));
-  return Candidate{std::move(cols), last, score, unnamed};
-}
-
 // The line below holds only the wrapped ends of the titles above it
 // ("Transaction" over "Date"): words without a digit, each under a word of
 // the line above, within a few letter heights of it.
@@ -120,6 +103,29 @@ bool wraps_titles(const Line& above, const Line& below) {
       return std::min(t.x1, w.x1) > std::max(t.x0, w.x0);
     });
   });
+}
+
+std::optional<Candidate> heading_test(const std::vector<Word>& words, const std::vector<Line>& lines,
+                                      std::size_t last) {
+  std::optional<std::vector<Column>> labelled = labelled_columns(words);
+  if (!labelled) return std::nullopt;
+  std::vector<Column> cols = std::move(*labelled);
+  const std::size_t from = std::min(last + 1, lines.size());
+  const std::span<const Line> below(lines.data() + from, std::min(DATE_SEARCH_LINES, lines.size() - from));
+  // Titles that go on over the line below are named by it, not by the rows.
+  if (last + 1 >= lines.size() || !wraps_titles(lines[last], lines[last + 1]))
+    _infer_amount_cols_from_rows(cols, below);
+  if (dated_from_rows_below(cols)) {
+    _infer_missing_date_col(cols, std::vector<Line>(below.begin(), below.end()));
+    if (has(cols, "date")) _infer_missing_amount_col(cols, true);
+  }
+
+  const QStringList names = names_of(cols);
+  if (repeats_an_amount(names)) return std::nullopt;
+  if (!has(cols, "date") || !(_money_ok(names) || schedule_kind(names))) return std::nullopt;
+  const int score = distinct_names(cols);
+  const int unnamed = int(names.count(QLatin1String("other")));
+  return Candidate{std::move(cols), last, score, unnamed};
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ constexpr std::size_t MIN_DATE_WORDS = 2;
 constexpr double GUESSED_GAP = 4.0;
 constexpr double MIN_GUESSED_WIDTH = 30.0;
 constexpr double MIN_ROOM = 10.0;
+constexpr int MIN_PROVING_ROWS = 2;
 
 bool unclassified(const Column& c) { return c.name.isEmpty() || c.name == QLatin1String("other"); }
 
@@ -82,14 +83,120 @@ void infer_date_col_before_narration(std::vector<Column>& cols, const std::vecto
   cols.insert(cols.begin(), Column{QStringLiteral("date"), span->first, span->second, QStringLiteral("(Date)")});
 }
 
+// The rows below a heading as the amounts they print in the given columns
+// (left to right): each amount word that ends right of the first column's
+// title goes to the column nearest it, a side mark after it counted in.
+using RowAmounts = std::vector<std::optional<Decimal>>;
+
+std::vector<RowAmounts> amounts_by_column(const std::vector<const Column*>& columns, std::span<const Line> below) {
+  const auto distance = [](const Column& c, const Word& w) { return std::max({0.0, c.x0 - w.x1, w.x0 - c.x1}); };
+  std::vector<RowAmounts> rows;
+  for (const Line& line : below) {
+    RowAmounts row(columns.size());
+    bool any = false;
+    for (std::size_t k = 0; k < line.size(); ++k) {
+      if (line[k].x1 < columns.front()->x0 || !is_amount_word(line[k].text)) continue;
+      QString text = line[k].text;
+      if (k + 1 < line.size() && lone_side_mark(line[k + 1].text)) text += QLatin1Char(' ') + line[k + 1].text;
+      const auto [value, side] = parse_utils::parse_amount(text);
+      if (!value) continue;
+      std::size_t nearest = 0;
+      for (std::size_t c = 1; c < columns.size(); ++c)
+        if (distance(*columns[c], line[k]) < distance(*columns[nearest], line[k])) nearest = c;
+      row[nearest] = side == QLatin1String("DR") ? -*value : *value;
+      any = true;
+    }
+    if (any) rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// How row i's amount moved the balance, told by a neighbouring row holding
+// the balance before it (the row above when listed oldest first, the row below
+// when newest first): +1 in, -1 out, 0 when neither tells.
+int moved_by(const Decimal& amount, const std::vector<RowAmounts>& rows, std::size_t i, std::size_t balance) {
+  for (const std::size_t j : {i - 1, i + 1}) {
+    if (j >= rows.size() || !rows[i][balance] || !rows[j][balance]) continue;
+    const Decimal change = *rows[i][balance] - *rows[j][balance];
+    if (change == amount) return 1;
+    if (change == -amount) return -1;
+  }
+  return 0;
+}
+
+// The two amount columns before a balance, one of them at least named
+// nothing: the one whose amounts the balance falls by is the withdrawal. A
+// named one the rows contradict leaves both as they are.
+void sides_by_balance(Column& first, Column& second, const Column& balance, std::span<const Line> below) {
+  const std::vector<RowAmounts> rows = amounts_by_column({&first, &second, &balance}, below);
+  int first_out = 0, first_in = 0;  // rows showing the first column's amounts as withdrawals, as deposits
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i][0].has_value() == rows[i][1].has_value()) continue;
+    const bool in_first = rows[i][0].has_value();
+    const int moved = moved_by(in_first ? *rows[i][0] : *rows[i][1], rows, i, 2);
+    if (moved != 0) ++((moved < 0) == in_first ? first_out : first_in);
+  }
+  if (first_out + first_in < MIN_PROVING_ROWS || (first_out && first_in)) return;
+  const QString first_side = QLatin1String(first_out ? "debit" : "credit");
+  const QString second_side = QLatin1String(first_out ? "credit" : "debit");
+  if ((!unclassified(first) && first.name != first_side) || (!unclassified(second) && second.name != second_side))
+    return;
+  first.name = first_side;
+  second.name = second_side;
+}
+
+// Beside a withdrawal and a deposit, the column named nothing right of both
+// whose numbers move by their amounts is the balance.
+void balance_by_amounts(const Column& debit, const Column& credit, Column& candidate, std::span<const Line> below) {
+  const std::vector<RowAmounts> rows = amounts_by_column({&debit, &credit, &candidate}, below);
+  int proving = 0, against = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!rows[i][2] || rows[i][0].has_value() == rows[i][1].has_value()) continue;
+    const int moved = moved_by(rows[i][0] ? *rows[i][0] : *rows[i][1], rows, i, 2);
+    if (moved != 0) ++(moved == (rows[i][0] ? -1 : 1) ? proving : against);
+  }
+  if (proving >= MIN_PROVING_ROWS && against == 0) candidate.name = QStringLiteral("balance");
+}
+
 }  // namespace
 
+void _infer_amount_cols_from_rows(std::vector<Column>& cols, std::span<const Line> below) {
+  if (first_named(cols, "amount") != cols.end()) return;
+  std::vector<Column*> in_order;
+  for (Column& c : cols) in_order.push_back(&c);
+  std::stable_sort(in_order.begin(), in_order.end(), [](const Column* a, const Column* b) { return a->x0 < b->x0; });
+  const auto at = [&in_order](const char* name) {
+    return std::find_if(in_order.begin(), in_order.end(),
+                        [name](const Column* c) { return c->name == QLatin1String(name); });
+  };
+  const auto balance = at("balance"), debit = at("debit"), credit = at("credit");
+  const auto side_or_unnamed = [](const Column* c) {
+    return unclassified(*c) || c->name == QLatin1String("debit") || c->name == QLatin1String("credit");
+  };
+  if (balance != in_order.end()) {
+    // The two columns right before the balance.
+    if (balance - in_order.begin() < 2) return;
+    Column& first = **(balance - 2);
+    Column& second = **(balance - 1);
+    if (side_or_unnamed(&first) && side_or_unnamed(&second) && (unclassified(first) || unclassified(second)))
+      sides_by_balance(first, second, **balance, below);
+  } else if (debit != in_order.end() && credit != in_order.end()) {
+    // The column right after both.
+    const auto after = std::max(debit, credit) + 1;
+    if (after != in_order.end() && unclassified(**after)) balance_by_amounts(**debit, **credit, **after, below);
+  }
+}
+
 void _infer_missing_date_col(std::vector<Column>& cols, const std::vector<Line>& below) {
+  // The table starts at its first named column: a title no field names may
+  // stand over the dates themselves ("Transaction", its "Date" printed far below).
   double table_start = 0;
-  if (!cols.empty())
-    table_start = std::min_element(cols.begin(), cols.end(), [](const Column& a, const Column& b) {
-                    return a.x0 < b.x0;
-                  })->x0;
+  bool named = false;
+  for (const Column& c : cols)
+    if (!unclassified(c)) {
+      table_start = named ? std::min(table_start, c.x0) : c.x0;
+      named = true;
+    }
   std::vector<const Word*> dates;
   std::size_t amount_lines = 0;
   for (const Line& line : below) {
@@ -110,6 +217,11 @@ void _infer_missing_date_col(std::vector<Column>& cols, const std::vector<Line>&
     date.x0 = std::min(date.x0, w->x0);
     date.x1 = std::max(date.x1, w->x1);
   }
+  for (Column& c : cols)
+    if (unclassified(c) && c.x0 < date.x1 && c.x1 > date.x0) {
+      c.name = date.name;
+      return;
+    }
   cols.insert(cols.begin(), date);
 }
 

@@ -55,12 +55,14 @@ std::size_t date_words(const Line& line, std::size_t from, std::size_t limit) {
 }
 
 std::optional<RowShape> shape_of(const Line& line, std::size_t index) {
-  const std::size_t n = line.size();
+  // The balance's side mark may be a word of its own after it ("12,345.00 Cr").
+  const bool marked = line.size() >= 5 && lone_side_mark(line.back().text);
+  const std::size_t n = marked ? line.size() - 1 : line.size();
   if (n < 4 || !is_amount_word(line[n - 1].text)) return std::nullopt;
   RowShape row;
   row.line = index;
-  row.balance = {line[n - 1].x0, line[n - 1].x1};
-  row.balance_text = line[n - 1].text;
+  row.balance = {line[n - 1].x0, line.back().x1};
+  row.balance_text = marked ? line[n - 1].text + QLatin1Char(' ') + line.back().text : line[n - 1].text;
   // Before the balance: the amount that moved, and maybe the other side's "-" on either side of it.
   std::size_t limit = n - 1;
   for (int cells = 0; cells < 2 && limit > 0; ++cells) {
@@ -90,12 +92,18 @@ std::optional<RowShape> shape_of(const Line& line, std::size_t index) {
 
 Decimal amount_of(const QString& text) { return parse_utils::parse_amount(text).first.value_or(Decimal(0)); }
 
+// A balance printed "Dr" is overdrawn.
+Decimal balance_of(const QString& text) {
+  const auto [value, side] = parse_utils::parse_amount(text);
+  return side == QLatin1String("DR") ? -value.value_or(Decimal(0)) : value.value_or(Decimal(0));
+}
+
 // How row r's amount moved the balance, told by the row holding the balance
 // before it (the row above when listed oldest first, the row below when newest
 // first): +1 when it went in, -1 when it went out, 0 when they do not tell.
 int direction(const RowShape& r, const RowShape& before) {
   const Decimal moved = amount_of(r.moved_text);
-  const Decimal change = amount_of(r.balance_text) - amount_of(before.balance_text);
+  const Decimal change = balance_of(r.balance_text) - balance_of(before.balance_text);
   if (change == moved) return 1;
   if (change == -moved) return -1;
   return 0;
@@ -138,7 +146,8 @@ std::optional<UntitledTable> _untitled_table(const std::vector<Line>& lines) {
 
   // The amounts left of the parting are the first column's; the balances say which side it is.
   RowShape all = rows.front();
-  std::optional<Span> first, second;
+  std::optional<Span> first, second, first_dashes, second_dashes;
+  const auto widen = [](std::optional<Span>& side, const Span& s) { side = side ? widened(*side, s) : s; };
   int first_is_withdrawal = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const RowShape& r = rows[i];
@@ -146,12 +155,15 @@ std::optional<UntitledTable> _untitled_table(const std::vector<Line>& lines) {
     all.narration = widened(all.narration, r.narration);
     all.balance = widened(all.balance, r.balance);
     const bool in_first = r.moved.x1 < *parting;
-    std::optional<Span>& side = in_first ? first : second;
-    side = side ? widened(*side, r.moved) : r.moved;
+    widen(in_first ? first : second, r.moved);
+    if (r.dash) widen(r.dash->x1 < *parting ? first_dashes : second_dashes, *r.dash);
     // Whichever way the rows are listed, only the neighbour holding the balance before tells.
     if (i > 0) first_is_withdrawal -= (in_first ? 1 : -1) * direction(r, rows[i - 1]);
     if (i + 1 < rows.size()) first_is_withdrawal -= (in_first ? 1 : -1) * direction(r, rows[i + 1]);
   }
+  // A page of withdrawals only (or deposits only) shows the other column by its dashes alone.
+  if (!first) first = first_dashes;
+  if (!second) second = second_dashes;
   if (!first || !second) return std::nullopt;
   const bool deposit_first = first_is_withdrawal < 0;
   UntitledTable table;

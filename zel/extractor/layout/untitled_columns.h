@@ -17,10 +17,11 @@ struct UntitledTable {
 
 // The columns of rows that start with a date (or a transaction and a value
 // date) and end in three amount cells, "-" for an empty one, at the same right
-// edges: date, narration, withdrawal, deposit and balance, the balance last.
-// Which of the first two amounts is the withdrawal follows from how the
-// balances move (withdrawal first when they do not tell). Absent unless
-// enough rows agree.
+// edges: date, narration, withdrawal, deposit and balance, the balance last
+// (its side mark may follow it as a word of its own). Which of the first two
+// amounts is the withdrawal follows from how the balances move (withdrawal
+// first when they do not tell); where every amount stands on one side, the
+// other column is where the dashes stand. Absent unless enough rows agree.
 std::optional<UntitledTable> _untitled_table(const std::vector<Line>& lines);
 
 }  // namespace zel::extractor

@@ -4,7 +4,10 @@
 #include <array>
 #include <numeric>
 #include <set>
+#include <utility>
 
+#include "zel/extractor/layout/amount_words.h"
+#include "zel/extractor/lines/balance_placed.h"
 #include "zel/extractor/lines/narration_clean.h"
 #include "zel/extractor/lines/reprinted_lines.h"
 #include "zel/pycompat/pyre.h"
@@ -35,7 +38,8 @@ struct PendingTxn {
   int page = 1;
   QString source;
   QString text;
-  bool bare = false;  // the dated row printed no narration of its own
+  QStringList wrapped_texts;  // of the rows added to the line, in print order
+  bool bare = false;          // the dated row printed no narration of its own
   std::set<QString> lowconf;
   QString guess;
   std::optional<Box> box;
@@ -44,6 +48,7 @@ struct PendingTxn {
   nlohmann::ordered_json raw = nlohmann::ordered_json::object();
   bool unknown_dir = false;
   bool missing_amount = false;
+  std::optional<Decimal> brought_forward;  // by an opening row printed right above the line
 };
 
 QStringList lowconf_names(const RowRecord& row) {
@@ -112,13 +117,6 @@ bool well_formed_amount(const QString& text, bool ocr) {
   return parse_utils::parse_amount(text, ocr).first && pyre::search(separator, text);
 }
 
-// A side mark standing alone ("CR", "Dr.", "(Cr)"): the side of an amount
-// whose cell wrapped.
-bool lone_side_mark(const QString& text) {
-  static const QRegularExpression mark = pyre::compile(QStringLiteral(R"(\(?\s*(cr|dr)\.?\s*\)?)"), pyre::IGNORECASE);
-  return pyre::fullmatch(mark, text.trimmed()).has_value();
-}
-
 void put_leads_in_front(PendingTxn& t, std::vector<const RowRecord*>& leads) {
   QStringList narr;
   QStringList ref;
@@ -145,6 +143,7 @@ void put_leads_in_front(PendingTxn& t, std::vector<const RowRecord*>& leads) {
 }
 
 void add_wrapped_line(PendingTxn& t, const RowRecord& row) {
+  t.wrapped_texts.append(row.text);
   t.narr.append(wrapped_narration(row));
   append(t.nconf, row.nconf);
   t.ref.append(cell(row, "ref"));
@@ -172,12 +171,16 @@ void add_wrapped_line(PendingTxn& t, const RowRecord& row) {
 
 // Gathers the rows into lines and hands each line to `done` as soon as no
 // later row can add to it (the next line opens, or the rows end): one line
-// is gathered at a time, not the whole statement.
+// is gathered at a time, not the whole statement. `done` gives back the
+// balance the line brings forward when it is no line of its own (an opening
+// row), which the next line keeps, as it keeps that of an undated opening
+// row printed right above it.
 template <typename Done>
 void group_rows(const std::vector<std::shared_ptr<RowRecord>>& rows, Done&& done) {
   std::optional<PendingTxn> line;
   std::vector<const RowRecord*> leads;
   std::optional<int> ended_on_page;  // the last line met a totals row or page-number footer on this page
+  std::optional<Decimal> forward;
   for (const auto& r : rows) {
     const RowRecord& row = *r;
     const bool cont = row.kind == QLatin1String("cont");
@@ -187,11 +190,15 @@ void group_rows(const std::vector<std::shared_ptr<RowRecord>>& rows, Done&& done
       if (!found(SKIP_ROW, row.text) && !found(PAGE_JUNK, row.text)) leads.push_back(&row);
     } else if (row.kind == QLatin1String("new")) {
       ended_on_page.reset();
-      if (line) done(*line);
+      if (line)
+        if (std::optional<Decimal> brought = done(*line)) forward = brought;
       line = open_line(row);
+      line->brought_forward = std::exchange(forward, std::nullopt);
       if (!leads.empty()) put_leads_in_front(*line, leads);
-    } else if (line && ended_on_page != row.page && !found(SKIP_ROW, row.text) && !found(PAGE_JUNK, row.text) &&
-               !found(OPENING_ROW, row.text)) {
+    } else if (cont && found(OPENING_ROW, row.text)) {
+      const auto [value, side] = parse_utils::parse_amount(cell(row, "balance"), row.source == QLatin1String("ocr"));
+      if (value) forward = side == QLatin1String("DR") ? -*value : *value;
+    } else if (line && ended_on_page != row.page && !found(SKIP_ROW, row.text) && !found(PAGE_JUNK, row.text)) {
       add_wrapped_line(*line, row);
     }
   }
@@ -219,8 +226,8 @@ QString join_notes(const QStringList& parts) {
 
 bool nil(const std::optional<Decimal>& value) { return !value || value->is_zero(); }
 
-// A dropped opening row still gives the statement its opening balance when it had none.
-void take_opening(Statement& st, PendingTxn& t, bool ocr) {
+// The balance an opening row prints (or, without one, its amount).
+std::optional<Decimal> opening_of(const PendingTxn& t, bool ocr) {
   auto [value, side] = parse_utils::parse_amount(t.cells[BALANCE], ocr);
   if (!value) {
     QString first;
@@ -228,16 +235,39 @@ void take_opening(Statement& st, PendingTxn& t, bool ocr) {
       if (first.isEmpty()) first = t.cells[k];
     std::tie(value, side) = parse_utils::parse_amount(first, ocr);
   }
-  if (value && !st.opening_balance) st.opening_balance = side == QLatin1String("DR") ? -*value : *value;
+  if (value && side == QLatin1String("DR")) value = -*value;
+  return value;
 }
 
-// The statement line of a pending line, or none when the line is dropped.
-std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t) {
+// The text without the first of each of `words` standing in it as a word.
+QString without_words(const QString& text, const QStringList& words) {
+  QStringList kept = text.split(u' ', Qt::SkipEmptyParts);
+  for (const QString& word : words)
+    if (const qsizetype at = kept.indexOf(word); at >= 0) kept.removeAt(at);
+  return kept.join(u' ');
+}
+
+// Whether the balance before a line, moved by its amount on either side,
+// gives its balance.
+bool checks_out(const Decimal& running, const Decimal& debit, const Decimal& credit,
+                const std::optional<Decimal>& balance) {
+  if (!balance || (debit.is_zero() && credit.is_zero())) return false;
+  return running + credit - debit == *balance || running - credit + debit == *balance;
+}
+
+// The statement line of a pending line, or none when the line is dropped. A
+// dropped opening row still gives the statement its opening balance when it
+// had none, and gives `opening` the balance it brings forward. On a text
+// page, a line whose cells do not give the balance from the one before it,
+// `running`, has its amounts placed by the balance where they can be.
+std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t, const std::optional<Decimal>& running,
+                                          std::optional<Decimal>& opening) {
   QString narration = joined(t.narr);
   const bool ocr = t.source == QLatin1String("ocr");
   if (ocr) narration = _ocr_narr_clean(narration);
   if (found(OPENING_ROW, narration) || found(OPENING_ROW, t.text)) {
-    take_opening(st, t, ocr);
+    opening = opening_of(t, ocr);
+    if (opening && !st.opening_balance) st.opening_balance = opening;
     return nullptr;
   }
   if (found(SKIP_ROW, narration)) return nullptr;
@@ -262,6 +292,14 @@ std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t) {
   if (balance && balance_side == QLatin1String("DR")) balance = -*balance;
   if (nil(debit)) debit = Decimal(0);
   if (nil(credit)) credit = Decimal(0);
+  if (running && !ocr && !checks_out(*running, *debit, *credit, balance))
+    if (const auto placed = _place_by_balance(QStringList{t.text} + t.wrapped_texts, *running)) {
+      debit = placed->debit;
+      credit = placed->credit;
+      balance = placed->balance;
+      t.unknown_dir = false;
+      narration = without_words(narration, placed->words);
+    }
   if (debit->is_zero() && credit->is_zero()) {
     if (!balance) {
       st.warnings.append(QStringLiteral("Page %1: row without amount or balance skipped: %2")
@@ -320,17 +358,37 @@ bool closing_balance_row(const std::vector<std::shared_ptr<StatementTxn>>& txns,
          before.balance && *last.balance == *before.balance;
 }
 
+// A row that prints no amount cell at all, only the balance of the line
+// before it: a balance brought forward under its own words (a page's first
+// row), no movement of money. A line that moved nothing but prints its
+// amount cells ("0.00") stays a line.
+bool balance_repeated(const PendingTxn& t, const StatementTxn& line,
+                      const std::vector<std::shared_ptr<StatementTxn>>& txns) {
+  if (txns.empty() || !line.balance || !txns.back()->balance || *line.balance != *txns.back()->balance) return false;
+  for (const std::size_t k : {DEBIT, CREDIT, AMOUNT})
+    if (!t.cells[k].trimmed().isEmpty()) return false;
+  return true;
+}
+
 }  // namespace
 
 void _build_txns(Statement& st, const std::vector<std::shared_ptr<RowRecord>>& rows) {
   std::vector<std::shared_ptr<StatementTxn>> txns;
   const StatementTxn* bare = nullptr;  // the last line read when its dated row printed no narration
-  group_rows(rows, [&](PendingTxn& pending) {
-    if (auto line = finish_line(st, pending)) {
-      bare = pending.bare ? line.get() : nullptr;
-      txns.push_back(std::move(line));
-    }
+  std::vector<BroughtForward> under_opening_rows;
+  group_rows(rows, [&](PendingTxn& pending) -> std::optional<Decimal> {
+    std::optional<Decimal> opening;
+    std::optional<Decimal> running = pending.brought_forward;
+    if (!running) running = txns.empty() ? st.opening_balance : txns.back()->balance;
+    auto line = finish_line(st, pending, running, opening);
+    if (!line) return opening;
+    if (balance_repeated(pending, *line, txns)) return line->balance;
+    if (pending.brought_forward) under_opening_rows.push_back({line.get(), *pending.brought_forward});
+    bare = pending.bare ? line.get() : nullptr;
+    txns.push_back(std::move(line));
+    return std::nullopt;
   });
+  _drop_reprinted_tails(txns, under_opening_rows);
   _drop_reprinted_lines(txns);
   if (closing_balance_row(txns, bare)) txns.pop_back();
   _fix_ocr_dates_by_value_date(txns);

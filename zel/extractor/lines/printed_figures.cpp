@@ -103,6 +103,12 @@ bool page_total(const QString& line, qsizetype label_start) {
   return page_word.match(line.left(label_start)).hasMatch();
 }
 
+// "Page Summary Dr. Count 12 Cr. Count 7 ..." counts and totals one page's lines.
+bool page_summary(const QString& line) {
+  static const QRegularExpression summary = pyre::compile(QStringLiteral(R"(\bpage\s+summary\b)"), pyre::IGNORECASE);
+  return summary.match(line).hasMatch();
+}
+
 QRegularExpression heading_pattern(const Label& label) {
   return pyre::compile(QStringLiteral(R"(\b(?:%1)(?=\s|$|:))").arg(label.heading), pyre::IGNORECASE);
 }
@@ -202,7 +208,7 @@ void _read_printed_figures(models::Statement& st, const QString& text) {
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QString& line = lines[i];
     if (statement_end(line)) break;
-    if (!patterns().any.match(line).hasMatch()) continue;
+    if (!patterns().any.match(line).hasMatch() || page_summary(line)) continue;
     const std::vector<Figure> heading = heading_figures(line);
     if (!heading.empty() && i + 1 < lines.size()) {
       const std::optional<QStringList> values = block_values(lines[i + 1]);

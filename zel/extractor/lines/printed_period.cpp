@@ -43,6 +43,18 @@ std::optional<QDate> period_day(const QString& text) {
   return parse_utils::parse_date(day);
 }
 
+// The periods one pattern finds (the days its first two groups capture), each once, in the order printed.
+void add_periods(std::vector<PrintedPeriod>& periods, const QRegularExpression& period, const QString& text) {
+  for (auto it = period.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch match = it.next();
+    const std::optional<QDate> from = period_day(match.captured(1));
+    const std::optional<QDate> to = period_day(match.captured(2));
+    if (!from || !to || *to < *from) continue;
+    const PrintedPeriod found{*from, *to};
+    if (std::find(periods.begin(), periods.end(), found) == periods.end()) periods.push_back(found);
+  }
+}
+
 }  // namespace
 
 std::vector<PrintedPeriod> _printed_periods(const QString& text) {
@@ -54,15 +66,17 @@ std::vector<PrintedPeriod> _printed_periods(const QString& text) {
       QStringLiteral(R"(\b(?:from|period(?:\s+of)?|for|between)\s*:?\s*)") + day +
           QStringLiteral(R"(\s*(?:to|-|and)\s*:?\s*)") + day,
       pyre::IGNORECASE);
+  // Without a word before it, a period is two whole days, each with its
+  // full year, joined by "to" ("1 May 2025 to 31 May 2025").
+  static const QString whole_day = QStringLiteral(
+      R"(\b([0-9]{4}-[0-9]{1,2}-[0-9]{1,2})"
+      R"(|[A-Za-z]{3,9}\.?\s*[0-9]{1,2},?\s*[0-9]{4})"
+      R"(|[0-9]{1,2}[\s\-/.]*(?:[A-Za-z]{3,9}\.?|[0-9]{1,2})[\s\-/.,]*[0-9]{4})(?![0-9]))");
+  static const QRegularExpression bare_period =
+      pyre::compile(whole_day + QStringLiteral(R"(\s+to\s*:?\s*)") + whole_day, pyre::IGNORECASE);
   std::vector<PrintedPeriod> periods;
-  for (auto it = period.globalMatch(text); it.hasNext();) {
-    const QRegularExpressionMatch match = it.next();
-    const std::optional<QDate> from = period_day(match.captured(1));
-    const std::optional<QDate> to = period_day(match.captured(2));
-    if (!from || !to || *to < *from) continue;
-    const PrintedPeriod found{*from, *to};
-    if (std::find(periods.begin(), periods.end(), found) == periods.end()) periods.push_back(found);
-  }
+  add_periods(periods, period, text);
+  if (periods.empty()) add_periods(periods, bare_period, text);
   return periods;
 }
 

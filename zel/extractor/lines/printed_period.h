@@ -20,8 +20,10 @@ std::optional<int> _month_named(const QString& word);
 // Every period the text prints, in the order printed, each once: after
 // "from", "period", "period of", "for" or "between", two days joined by "to",
 // "-" or "and", each day first or month first, the month named (in full or
-// short) or numbered, or year first ("2022-10-01"). A period that ends
-// before it starts is none.
+// short) or numbered, or year first ("2022-10-01"). Where no such word
+// comes before any, two days printed with their full years and joined by
+// "to" ("1 May 2025 to 31 May 2025"). A period that ends before it starts is
+// none.
 std::vector<PrintedPeriod> _printed_periods(const QString& text);
 
 // The first period the text prints, absent when it prints none it can read.

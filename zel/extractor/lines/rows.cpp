@@ -52,7 +52,7 @@ const LinePattern FOOTER_STOP = {
      QLatin1String("abbreviation"), QLatin1String("legend"), QLatin1String("computer")}};
 
 const LinePattern OPENING_ROW = {
-    pyre::compile(QStringLiteral(R"(opening\s+balance|balance\s+b/?f|brought\s+forward|\bb/f\b)"), pyre::IGNORECASE),
+    pyre::compile(QStringLiteral(R"(opening\s+balance|balance\s+b/?f|balance\s+forward|brought\s+forward|\bb/f\b)"), pyre::IGNORECASE),
     {QLatin1String("opening"), QLatin1String("balance"), QLatin1String("brought"), QLatin1String("b/f")}};
 
 const LinePattern SKIP_ROW = {

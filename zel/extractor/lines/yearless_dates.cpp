@@ -5,7 +5,7 @@
 
 namespace zel::extractor {
 
-std::optional<QDate> _date_in_period(const QString& cell, const PrintedPeriod& period) {
+std::optional<MonthDay> _month_and_day(const QString& cell) {
   static const QRegularExpression month_day =
       pyre::compile(QStringLiteral(R"(\s*([a-z]{3,9})\.?[\s\-/.]?(\d{1,2})\s*)"), pyre::IGNORECASE);
   static const QRegularExpression day_month =
@@ -20,9 +20,16 @@ std::optional<QDate> _date_in_period(const QString& cell, const PrintedPeriod& p
     day = m->captured(1).toInt();
   }
   if (!month) return std::nullopt;
+  return MonthDay{*month, day};
+}
+
+std::optional<QDate> _date_in_period(const QString& cell, const PrintedPeriod& period) {
+  const std::optional<MonthDay> printed = _month_and_day(cell);
+  if (!printed) return std::nullopt;
+  const auto [month, day] = *printed;
   std::optional<QDate> first_valid;
   for (int year = period.from.year(); year <= period.to.year(); ++year) {
-    const QDate date(year, *month, day);
+    const QDate date(year, month, day);
     if (!date.isValid()) continue;
     if (period.from <= date && date <= period.to) return date;
     if (!first_valid) first_valid = date;

@@ -144,7 +144,11 @@ struct PassInputs {
 
 // Reads the pages in order into ps; the pages (from 0) in ocr_instead are
 // read by OCR whatever their text layer holds, or whether it can be read.
-void walk_pages(PassState& ps, textlayer::Document& doc, const PassInputs& in, const std::set<int>& ocr_instead) {
+// Gives the columns in force after the first page that gave a dated row: the
+// table's columns.
+std::optional<std::vector<Column>> walk_pages(PassState& ps, textlayer::Document& doc, const PassInputs& in,
+                                              const std::set<int>& ocr_instead) {
+  std::optional<std::vector<Column>> table_cols;
   for (int pno = 0; pno < ps.st.pages; ++pno) {
     if (pno > 0) {
       try {
@@ -211,7 +215,9 @@ void walk_pages(PassState& ps, textlayer::Document& doc, const PassInputs& in, c
     const std::optional<std::vector<Column>> cols_before = ps.cols;
     const std::size_t rows_before = ps.raw_rows.size();
     _read_page_table(ps, pno, source, lines, hrules);
-    if (!dated_row_since(ps.raw_rows, rows_before)) {
+    const bool dated = dated_row_since(ps.raw_rows, rows_before);
+    if (dated && !table_cols) table_cols = ps.cols;
+    if (!dated) {
       try {
         const PageSeen seen = _page_seen(words, lines, source == QLatin1String("ocr"), !doc.images(pno).empty(),
                                          cols_before ? &*cols_before : nullptr);
@@ -227,6 +233,7 @@ void walk_pages(PassState& ps, textlayer::Document& doc, const PassInputs& in, c
       }
     }
   }
+  return table_cols;
 }
 
 std::set<int> pages_with_lines(const std::vector<std::shared_ptr<RowRecord>>& rows) {
@@ -263,6 +270,61 @@ PassState fresh_pass(const QString& pdf_path, const std::optional<QString>& pass
   return ps;
 }
 
+// The pages (from 1) before the first that gave lines which print dated
+// amounts yet gave no row: the table's columns, found only further on, may
+// read them.
+std::set<int> unread_before_table(const std::map<int, PageSeen>& seen, const std::set<int>& with_lines) {
+  std::set<int> out;
+  if (with_lines.empty()) return out;
+  for (const auto& [page, what] : seen)
+    if (page < *with_lines.begin() && what.dated_lines > 0) out.insert(page);
+  return out;
+}
+
+// The reading with the earlier pages read too holds every line of the first
+// and, on those pages, only lines the running balance proves, the first
+// line after them joining on to their last.
+bool earlier_pages_proven(const models::Statement& again, const models::Statement& first,
+                          const std::set<int>& earlier) {
+  std::size_t added = 0;
+  for (std::size_t i = 0; i < again.txns.size(); ++i) {
+    const models::StatementTxn& t = *again.txns[i];
+    if (!earlier.count(t.page)) continue;
+    ++added;
+    const bool joins = i + 1 == again.txns.size() || earlier.count(again.txns[i + 1]->page) ||
+                       again.txns[i + 1]->balance_ok == true;
+    if (t.balance_ok != true || !joins) return false;
+  }
+  return added > 0 && again.txns.size() == first.txns.size() + added &&
+         proven_lines(again) == proven_lines(first) + int(added);
+}
+
+// Pages before the table's columns were found that print dated amounts are
+// read again with those columns, before any page is handed to OCR; the
+// reading that holds them replaces the first (with what its pages showed)
+// where the running balance proves their lines. True when it did.
+bool read_earlier_pages(textlayer::Document& doc, const PassInputs& in, const std::vector<Column>& table_cols,
+                        const HeadingRereads& rereads, PassState& ps, models::Statement& first,
+                        std::set<int>& with_lines) {
+  const std::set<int> earlier = unread_before_table(ps.seen, with_lines);
+  if (earlier.empty()) return false;
+  PassState again = fresh_pass(in.pdf_path, in.password, ps.stretched, first.pages);
+  again.heading_rereads = rereads;
+  again.cols = table_cols;
+  _ev(QStringLiteral("total"), again.st.pages);
+  walk_pages(again, doc, in, {});
+  std::set<int> again_lines = pages_with_lines(again.raw_rows);
+  models::Statement second = _finish_pass(again);
+  const bool proven = earlier_pages_proven(second, first, earlier);
+  qCDebug(extract_log, "pages before the table's columns read again with them: %s",
+          proven ? "their lines are proven" : "not kept");
+  if (!proven) return false;
+  first = std::move(second);
+  ps.seen = std::move(again.seen);
+  with_lines = std::move(again_lines);
+  return true;
+}
+
 }  // namespace
 
 models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
@@ -276,9 +338,12 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
   HeadingRereads rereads;
   if (pre && !in.never) rereads = _reread_headings_ahead(pdf_path, password, *pre, ps.st.pages, stretched);
   ps.heading_rereads = rereads;
-  walk_pages(ps, *doc, in, {});
-  const std::set<int> with_lines = pages_with_lines(ps.raw_rows);
+  const std::optional<std::vector<Column>> table_cols = walk_pages(ps, *doc, in, {});
+  std::set<int> with_lines = pages_with_lines(ps.raw_rows);
   models::Statement first = _finish_pass(ps);
+  in.text = nullptr;  // the walk took the pages' readings out
+
+  const bool earlier_read = table_cols && read_earlier_pages(*doc, in, *table_cols, rereads, ps, first, with_lines);
 
   // A text layer that holds nothing of the table between pages that gave
   // lines, or after them while the printed closing is not reached or where
@@ -299,7 +364,8 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
             .arg(pages_named(again)));
   if (!damaged.empty())
     _ev(QStringLiteral("pass"),
-        QStringLiteral("Page(s) %1: the PDF's text there is damaged - reading them with OCR.").arg(pages_named(damaged)));
+        QStringLiteral("Page(s) %1: the PDF's text there is damaged - reading them with OCR.")
+            .arg(pages_named(damaged)));
   again.insert(damaged.begin(), damaged.end());
   if (!again.empty()) {
     // OCR'd as a scan's pages are (once for the whole reading: a further
@@ -324,7 +390,7 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
     for (int pno : again) ocr_read[pno] = done.at(pno);
     PassState redo = fresh_pass(pdf_path, password, stretched, first.pages);
     redo.heading_rereads = std::move(rereads);
-    in.text = nullptr;  // the first walk took the pages' readings out
+    if (earlier_read) redo.cols = table_cols;
     in.pre = &ocr_read;
     _ev(QStringLiteral("total"), redo.st.pages);
     walk_pages(redo, *doc, in, again);

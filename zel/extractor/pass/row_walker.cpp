@@ -7,6 +7,7 @@
 #include "zel/extractor/layout/amount_words.h"
 #include "zel/extractor/layout/cells.h"
 #include "zel/extractor/layout/line_position.h"
+#include "zel/extractor/layout/page_number_words.h"
 #include "zel/extractor/layout/wrapped_cells.h"
 #include "zel/pycompat/pyre.h"
 #include "zel/statement/parse_utils.h"
@@ -132,6 +133,7 @@ models::Box box_of(const Line& line) {
 // A date cell without its year, dated within the statement period printed
 // on the pages read so far.
 std::optional<QDate> date_without_year(PassState& ps, const QString& cell) {
+  if (!_month_and_day(cell)) return std::nullopt;
   if (!ps.period && !ps.full_text_parts.isEmpty()) ps.period = _printed_period(ps.full_text_parts.back());
   if (!ps.period) return std::nullopt;
   return _date_in_period(cell, *ps.period);
@@ -148,14 +150,44 @@ bool well_formed_balance(const CellMap& cells, bool ocr) {
   return parse_utils::parse_amount(balance, ocr).first && pyre::search(separator, balance);
 }
 
-// The last dated line still waits for its amounts: corporate prints put the
-// date (and a type code) on one text line and the amounts below it, with the
-// narration. Such amounts are that line's, not a line of its own.
-bool awaiting_amounts(const PassState& ps) {
+// A text line that dates itself or prints its own balance is a line of its
+// own: what its amount cells hold is no tail of the amounts above it, though
+// whole rupees printed without paise look cut short. Not asked of a scan:
+// there a lost decimal point cuts an amount short too, and the engine may
+// put the rest of its digits on a line of their own.
+bool line_of_its_own(const CellMap& cells) {
+  const QString date = cell_text(cells, "date").trimmed();
+  return (!date.isEmpty() && parse_utils::parse_date(date)) || well_formed_balance(cells, false);
+}
+
+bool starts_with_value_date(const CellMap& cells, const QString& text) {
+  const QString value_date = cell_text(cells, "value_date").trimmed();
+  return !value_date.isEmpty() && text.startsWith(value_date);
+}
+
+// A dated row that prints a balance and nothing moved: the opening or the
+// closing balance, which waits for no amount.
+bool balance_row(const QString& text) {
+  return found(OPENING_ROW, text) || found(SKIP_ROW, text) || closing_row(text);
+}
+
+// The last dated line still waits for the amounts of the line of `cells`:
+// corporate prints put the date (and a type code) on one text line and the
+// amounts below it, with the narration, a long balance's digits sometimes
+// left on the date line and its side below. Such amounts are that line's,
+// not a line of its own. A dated line that printed a balance takes no line
+// that prints a balance of its own: it was a line without an amount.
+bool awaiting_amounts(const PassState& ps, const CellMap& cells, bool ocr) {
   for (auto it = ps.raw_rows.rbegin(); it != ps.raw_rows.rend(); ++it) {
     const RowRecord& row = **it;
-    if (any_amount(row.cells, TXN_AMOUNT_FIELDS) || !cell_text(row.cells, "balance").trimmed().isEmpty()) return false;
-    if (row.kind == QLatin1String("new")) return true;
+    if (any_amount(row.cells, TXN_AMOUNT_FIELDS)) return false;
+    const bool balance = !cell_text(row.cells, "balance").trimmed().isEmpty();
+    if (row.kind != QLatin1String("new")) {
+      if (balance) return false;
+      continue;
+    }
+    if (!balance) return true;
+    return !balance_row(row.text) && !parse_utils::parse_amount(cell_text(cells, "balance"), ocr).first;
   }
   return false;
 }
@@ -180,7 +212,8 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
   std::vector<const char*> years_taken;
 
   for (std::size_t i = seg.begin; i < seg.end && i < lines.size(); ++i) {
-    const Line& line = lines[i];
+    const std::optional<Line> without_page_number = _without_page_number(lines[i]);
+    const Line& line = without_page_number ? *without_page_number : lines[i];
     if (line.empty()) continue;
     const QString text = _line_text(line);
 
@@ -209,7 +242,9 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
       years_line = i + 1;
     }
     if (has_next && _amount_cut_short(cells)) {
-      const std::vector<const char*> tails = _join_wrapped_amounts(cells, _split(lines[i + 1], cols));
+      const CellMap next = _split(lines[i + 1], cols);
+      const std::vector<const char*> tails =
+          !is_ocr && line_of_its_own(next) ? std::vector<const char*>() : _join_wrapped_amounts(cells, next);
       if (years_line != i + 1) years_taken.clear();
       years_taken.insert(years_taken.end(), tails.begin(), tails.end());
       years_line = i + 1;
@@ -246,20 +281,29 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
       if (!d) d = parse_utils::find_date_prefix(dcell).first;
       if (!d) d = date_without_year(ps, dtrim);
     }
-    if (!d && !cells.contains("date") && any_amount(cells, all_amount_fields()))
-      d = parse_utils::find_date_prefix(is_ocr ? parse_utils::ocr_fix_date(text) : text).first;
     // A date printed once for all the lines of its day. On a scan the blank
     // cell may instead be a date the engine dropped, which nothing on the page
     // tells apart, so the line taking the date above is left for review there.
+    const bool awaiting = !d && awaiting_amounts(ps, cells, is_ocr);
+    const bool of_the_day_above = !d && dtrim.isEmpty() && ps.last_date && !closed && !awaiting &&
+                                  any_amount(cells, TXN_AMOUNT_FIELDS) && well_formed_balance(cells, is_ocr);
+    // A line without a date cell that starts with a date is a line of its own,
+    // unless the line above waits for its amounts: then that date is the
+    // value date printed at the start of the amounts' line. On a text page
+    // a value date dates no line of the day above: where the transaction
+    // date is printed once for its day's lines, the value date starts the
+    // others.
+    if (!d && !awaiting && !cells.contains("date") && any_amount(cells, all_amount_fields()) &&
+        !(of_the_day_above && !is_ocr && starts_with_value_date(cells, text)))
+      d = parse_utils::find_date_prefix(is_ocr ? parse_utils::ocr_fix_date(text) : text).first;
     QString guess;
-    if (!d && dtrim.isEmpty() && ps.last_date && !closed && any_amount(cells, TXN_AMOUNT_FIELDS) &&
-        well_formed_balance(cells, is_ocr) && !awaiting_amounts(ps)) {
+    if (!d && of_the_day_above) {
       d = ps.last_date;
       if (is_ocr) guess = QStringLiteral("date not read");
     }
 
     if (!d && is_ocr && !closed && any_amount(cells, TXN_AMOUNT_FIELDS) && !cell_text(cells, "balance").isEmpty() &&
-        ps.last_date && !awaiting_amounts(ps)) {
+        ps.last_date && !awaiting) {
       const QString vtext = cell_text(cells, "value_date");
       const std::optional<QDate> vd = vtext.isEmpty() ? std::nullopt : parse_utils::parse_date(vtext, true);
       if (vd) {

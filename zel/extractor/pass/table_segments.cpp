@@ -1,5 +1,7 @@
 #include "zel/extractor/pass/table_segments.h"
 
+#include <algorithm>
+#include <optional>
 #include <set>
 
 #include "zel/extractor/basics/extract_log.h"
@@ -53,6 +55,23 @@ void note_near_miss(PassState& ps, const Line& line, int page) {
   if (known.size() >= 2 && !has_two_decimals(_line_text(line))) ps.near_miss.push_back({page, labels});
 }
 
+// The lines above the page's own heading where rows carried over from the
+// page before may stand, less those that repeat a line printed above the
+// first page's table: an account block with its limits and balances, or the
+// bank's address, is the page's furniture whatever amounts it prints. Absent
+// when no line repeats: the page's own lines are walked then.
+std::optional<std::vector<Line>> without_furniture(const PassState& ps, const std::vector<Line>& lines,
+                                                   std::size_t heading) {
+  std::vector<bool> furniture;
+  for (std::size_t i = 0; i < heading && i < lines.size(); ++i)
+    furniture.push_back(ps.above_table.contains(_line_text(lines[i])));
+  if (std::find(furniture.begin(), furniture.end(), true) == furniture.end()) return std::nullopt;
+  std::vector<Line> kept;
+  for (std::size_t i = 0; i < furniture.size(); ++i)
+    if (!furniture[i]) kept.push_back(lines[i]);
+  return kept;
+}
+
 }  // namespace
 
 std::vector<HeadingEntry> _find_headings(PassState& ps, const std::vector<Line>& lines, int page) {
@@ -97,8 +116,12 @@ void _read_page_table(PassState& ps, int pno, const QString& source, const std::
     ps.table_met = !heads.empty();
   }
 
+  // Above the page's own heading, the rows carried over from the page before.
+  std::optional<std::vector<Line>> carried;
+  if (ps.cols && !heads.empty()) carried = without_furniture(ps, lines, heads.front().i);
   std::vector<Segment> segments;
-  if (ps.cols) segments.push_back({*ps.cols, 0, heads.empty() ? end : heads.front().i, false});
+  if (ps.cols)
+    segments.push_back({*ps.cols, 0, carried ? carried->size() : heads.empty() ? end : heads.front().i, false});
   for (std::size_t k = 0; k < heads.size(); ++k)
     segments.push_back({std::move(heads[k].cols), heads[k].body, k + 1 < heads.size() ? heads[k + 1].i : end, true});
 
@@ -120,7 +143,7 @@ void _read_page_table(PassState& ps, int pno, const QString& source, const std::
       ps.st.page_vr[page] = std::move(borders);
       qCDebug(extract_log).noquote() << QStringLiteral("page %1 columns: %2").arg(page).arg(cuts_text(seg.cols));
     }
-    _walk_segment(ps, lines, seg, hrules, source, page);
+    _walk_segment(ps, !seg.page_header_found && carried ? *carried : lines, seg, hrules, source, page);
   }
 }
 

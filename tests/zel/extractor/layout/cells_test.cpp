@@ -4,6 +4,7 @@
 
 #include "zel/extractor/layout/cells.h"
 #include "zel/extractor/layout/line_position.h"
+#include "zel/extractor/layout/page_number_words.h"
 #include "zel/extractor/lines/cell_ownership.h"
 
 using namespace zel::extractor;
@@ -243,4 +244,38 @@ TEST(Split, AnAmountCutAfterAGroupingCommaStaysWhole) {
   // Text cells keep their blanks.
   EXPECT_EQ(_split({word("CLG", 110, 130), word("24,", 140, 160), word("X", 165, 170)}, TABLE),
             (ordered_json{{"narration", "CLG 24, X"}}));
+}
+
+// A page number drawn over a row's balance is no part of the row; a page
+// named in a narration, or a page number over nothing, stays.
+TEST(PageNumberWords, ARunDrawnOverTheRowIsTakenOut) {
+  const auto texts = [](const Line& line) {
+    QStringList out;
+    for (const Word& w : line) out << w.text;
+    return out.join(u' ');
+  };
+  const Word date = word("29-07-2024", 20, 50), amount = word("2,000.00", 388, 412);
+  struct Case {
+    const char* name;
+    Line line;
+    const char* kept;  // nullptr: the line stays as it is
+  };
+  const std::vector<Case> cases = {
+      {"interleaved with the balance and its side",
+       {date, amount, word("Page", 541, 568), word("26,314.45", 566, 592), word("2", 571, 578), word("of", 581, 592),
+        word("Cr", 594, 600), word("2", 595, 602)},
+       "29-07-2024 2,000.00 26,314.45 Cr"},
+      {"named in a narration",
+       {date, word("PAGE", 60, 80), word("2", 82, 86), word("OF", 88, 98), word("3", 100, 104)},
+       nullptr},
+      {"over the balance, without its count",
+       {date, amount, word("Page", 541, 568), word("26,314.45", 566, 592), word("2", 571, 578)}, nullptr},
+      {"printed clear of the row's words",
+       {date, amount, word("Page", 450, 470), word("2", 472, 476), word("of", 478, 486), word("3", 488, 492)}, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Line> kept = _without_page_number(c.line);
+    ASSERT_EQ(kept.has_value(), c.kept != nullptr) << c.name;
+    if (kept) EXPECT_EQ(texts(*kept), QString::fromLatin1(c.kept)) << c.name;
+  }
 }

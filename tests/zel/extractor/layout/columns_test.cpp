@@ -257,6 +257,57 @@ TEST(InferMissingDateCol, DatesAtTheLeftOfTheTable) {
   EXPECT_TRUE(added({unordered, dated_line(140)}));
 }
 
+TEST(InferMissingDateCol, ATitleNamingNoFieldOverTheDatesIsTheDateColumn) {
+  // "Transaction" whose "Date" stands too far below to join it, over the dates.
+  std::vector<Column> cols = NO_DATE;
+  cols.insert(cols.begin(), col("other", 28, 75, "Transaction"));
+  _infer_missing_date_col(cols, {dated_line(120), dated_line(140)});
+  EXPECT_EQ(names(cols), (QStringList{"date", "narration", "credit", "balance"}));
+  EXPECT_EQ(cols[0], (Column{"date", 28, 75, "Transaction"}));
+
+  // One beside the dates stays as it is, and the dates get a column of their own.
+  std::vector<Column> beside = NO_DATE;
+  beside.insert(beside.begin(), col("other", 75, 95, "Type"));
+  _infer_missing_date_col(beside, {dated_line(120), dated_line(140)});
+  EXPECT_EQ(names(beside), (QStringList{"date", "other", "narration", "credit", "balance"}));
+}
+
+namespace {
+
+// A table row: date, narration, an amount right-aligned at 390 or 470, the balance at 560.
+Line money_row(double y, const QString& amount, bool second_column, const QString& balance) {
+  const double amount_x1 = second_column ? 470 : 390;
+  return {Word{"01/01/2025", 30, 70, y, y + 10}, Word{"UPI", 100, 120, y, y + 10},
+          Word{amount, amount_x1 - 40, amount_x1, y, y + 10}, Word{balance, 510, 560, y, y + 10}};
+}
+
+}  // namespace
+
+TEST(InferAmountColsFromRows, TheRowsTellWhichColumnLowersTheBalance) {
+  // Deposits printed first: 1,000.00 in, then 200.00 and 300.00 out.
+  const std::vector<Line> rows = {money_row(120, "1,000.00", false, "6,000.00"),
+                                  money_row(140, "200.00", true, "5,800.00"),
+                                  money_row(160, "300.00", true, "5,500.00")};
+  const auto read = [&rows](std::vector<Column> cols, std::size_t n = 3) {
+    _infer_amount_cols_from_rows(cols, std::vector<Line>(rows.begin(), rows.begin() + qsizetype(n)));
+    return names(cols);
+  };
+  const auto heading = [](const char* first, const char* second, const char* last = "balance") {
+    return std::vector<Column>{col("date", 30, 50), col("narration", 100, 140), col(first, 350, 390),
+                               col(second, 430, 470), col(last, 510, 560)};
+  };
+  EXPECT_EQ(read(heading("other", "other")), (QStringList{"date", "narration", "credit", "debit", "balance"}));
+  EXPECT_EQ(read(heading("credit", "other")), (QStringList{"date", "narration", "credit", "debit", "balance"}));
+  // A named column the rows contradict, or one row that tells, leaves the heading as it is.
+  EXPECT_EQ(read(heading("debit", "other")), (QStringList{"date", "narration", "debit", "other", "balance"}));
+  EXPECT_EQ(read(heading("other", "other"), 2), (QStringList{"date", "narration", "other", "other", "balance"}));
+
+  // Beside a withdrawal and a deposit, the column after both whose numbers move by their amounts.
+  EXPECT_EQ(read(heading("credit", "debit", "other")),
+            (QStringList{"date", "narration", "credit", "debit", "balance"}));
+  EXPECT_EQ(read(heading("debit", "credit", "other")), (QStringList{"date", "narration", "debit", "credit", "other"}));
+}
+
 namespace {
 
 Line heading_line(double y, const std::vector<std::pair<QString, double>>& words) {
@@ -380,6 +431,38 @@ TEST(TryHeader, SchedulesValueDatesAndUnreadHeadings) {
   EXPECT_EQ(names(found->cols), (QStringList{"date", "narration", "debit", "credit", "balance"}));
   // Without the dated lines the heading is no heading.
   EXPECT_FALSE(_try_header({lines[0]}, 0));
+}
+
+TEST(TryHeader, TheDatesMayStartSomeLinesBelow) {
+  // A title's far line, a line of units, a brought-forward row, and narrations wrapped over three lines.
+  const Line heading = heading_line(100, {{"Narration", 100}, {"Withdrawal", 300}, {"Deposit", 390}, {"Balance", 470}});
+  std::vector<Line> lines = {heading, heading_line(125, {{"Date", 40}}), heading_line(135, {{"(INR)", 470}}),
+                             amount_line(145)};
+  for (double y : {160.0, 220.0, 280.0}) {
+    lines.push_back(dated_line(y));
+    lines.push_back(heading_line(y + 10, {{"IMPS", 100}}));
+    lines.push_back(heading_line(y + 20, {{"REF", 100}}));
+  }
+  const std::optional<HeaderFound> found = _try_header(lines, 0);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(names(found->cols), (QStringList{"date", "narration", "debit", "credit", "balance"}));
+  // The first of them alone do not show the dates.
+  lines.resize(7);
+  EXPECT_FALSE(_try_header(lines, 0));
+}
+
+TEST(TryHeader, TitlesGoingOnBelowAreNamedByTheirOwnWordsNotByTheRows) {
+  // "Transaction" over "Debit" and over "Credit": the rows would name the amount columns of the upper line
+  // alone as well, but the line below names them.
+  const std::vector<Line> lines = {
+      heading_line(100, {{"Date", 30}, {"Narration", 100}, {"Transaction", 350}, {"Transaction", 430},
+                         {"Balance", 510}}),
+      heading_line(110, {{"Debit", 350}, {"Credit", 430}}), money_row(130, "1,000.00", false, "6,000.00"),
+      money_row(150, "200.00", true, "5,800.00"), money_row(170, "300.00", true, "5,500.00")};
+  const std::optional<HeaderFound> found = _try_header(lines, 0);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->last, 1u);
+  EXPECT_EQ(labels(found->cols)[2], "Transaction Debit");
 }
 
 TEST(TryHeader, TwoLabelsMakeAHeadingWhenTheDatesStandBelow) {

@@ -141,6 +141,51 @@ TEST(BuildTxns, ClosingBalanceLineIsDropped) {
   EXPECT_TRUE(built({row("new", {{"narration", "Closing Balance"}, {"balance", "9.00"}})}).txns.empty());
 }
 
+// A row printing only the balance of the line before it moved no money: a
+// balance carried forward under words of its own. A line printing its
+// amount cells, or another balance, stays a line.
+TEST(BuildTxns, ARowWithoutAmountCellsRepeatingTheBalanceIsNoLine) {
+  const auto before = row("new", {{"narration", "A"}, {"debit", "1.00"}, {"balance", "9.00"}});
+  const std::tuple<const char*, Cells, std::size_t> cases[] = {
+      {"the balance alone, repeated", {{"narration", "FWD"}, {"balance", "9.00"}}, 1},
+      {"zero amounts printed", {{"narration", "FEE WAIVED"}, {"debit", "0.00"}, {"balance", "9.00"}}, 2},
+      {"another balance", {{"narration", "FWD"}, {"balance", "8.00"}}, 2},
+  };
+  for (const auto& [name, cells, lines] : cases) {
+    const Statement st = built({before, row("new", cells, QString(), 2)});
+    EXPECT_EQ(st.txns.size(), lines) << name;
+  }
+  EXPECT_EQ(built({row("new", {{"narration", "FWD"}, {"balance", "9.00"}})}).txns.size(), 1u)
+      << "with no line before it, nothing shows what it repeats";
+}
+
+// The tail of a row cut by a page break, printed again under the next page's
+// brought-forward row without a balance, is dropped only where the next
+// line's balance follows from the one brought forward without it.
+TEST(BuildTxns, ATailPrintedAgainUnderABroughtForwardRowIsDropped) {
+  const auto bf_undated = row("cont", {{"narration", "Balance B/F"}, {"balance", "1,000.00"}});
+  const auto bf_dated = row("new", {{"narration", "Balance B/F"}, {"balance", "1,000.00"}});
+  const auto tail = row("new", {{"narration", "TAIL"}, {"credit", "550.00"}});
+  const auto next = [](const char* balance) {
+    return row("new", {{"narration", "NEXT"}, {"credit", "200.00"}, {"balance", balance}});
+  };
+  const std::tuple<const char*, Rows, QStringList> cases[] = {
+      {"under an undated B/F row", {bf_undated, tail, next("1,200.00")}, {"NEXT"}},
+      {"under a dated B/F row", {bf_dated, tail, next("1,200.00")}, {"NEXT"}},
+      {"the next balance needs it", {bf_undated, tail, next("1,750.00")}, {"TAIL", "NEXT"}},
+      {"it prints its balance",
+       {bf_undated, row("new", {{"narration", "TAIL"}, {"credit", "550.00"}, {"balance", "1,000.00"}}),
+        next("1,200.00")},
+       {"TAIL", "NEXT"}},
+      {"no B/F row above it", {tail, next("1,200.00")}, {"TAIL", "NEXT"}},
+  };
+  for (const auto& [name, rows, narrations] : cases) {
+    QStringList read;
+    for (const auto& t : built(rows).txns) read << t->narration;
+    EXPECT_EQ(read, narrations) << name;
+  }
+}
+
 struct AmountCase {
   Cells cells;
   const char* debit;

@@ -12,6 +12,7 @@
 #include "zel/checks/gaps.h"
 #include "zel/checks/printed_check.h"
 #include "zel/extractor/extract.h"
+#include "zel/extractor/lines/printed_figures.h"
 
 namespace zel::extractor {
 namespace {
@@ -238,6 +239,25 @@ TEST_F(PrintedFigures, PageTotalsAreThePagesOwnAndALineUnderOneBalanceWithTheNex
   EXPECT_EQ(st.printed.debits, dec("6500.00"));
   EXPECT_EQ(st.printed.credits, dec("7250.00"));
   EXPECT_TRUE(printed_issues(st).isEmpty()) << printed_issues(st).join(u'\n').toStdString();
+}
+
+}  // namespace
+}  // namespace zel::extractor
+
+namespace zel::extractor {
+namespace {
+
+// A page's summary counts and totals that page's lines, not the statement's.
+TEST(PrintedFiguresText, APagesOwnFiguresAreNoneOfTheStatements) {
+  models::Statement st;
+  _read_printed_figures(st, QStringLiteral("Page Summary Dr. Count 12 Cr. Count 7 2,77,25,370.03 2,46,08,219.00\n"
+                                           "Page Total Debit : 500.00\n"
+                                           "Total Withdrawals 1,234.00\n"
+                                           "No. of Credits 3"));
+  EXPECT_EQ(st.printed.debits, Decimal::from_text(QStringLiteral("1234.00")));
+  EXPECT_FALSE(st.printed.credits);
+  EXPECT_FALSE(st.printed.debit_count);
+  EXPECT_EQ(st.printed.credit_count, 3);
 }
 
 }  // namespace

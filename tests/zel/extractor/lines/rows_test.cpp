@@ -30,6 +30,7 @@ TEST(RowPatterns, MatchAsTheReaderExpects) {
       {"OPENING_ROW", "Brought Forward", true},
       {"OPENING_ROW", "B/F", true},
       {"OPENING_ROW", "B/Fwd", false},
+      {"OPENING_ROW", "BALANCE FORWARD", true},
       {"FOOTER_STOP", "Total 12,34,567.00", true},
       {"FOOTER_STOP", "Page Total 1,000.00", false},
       {"SKIP_ROW", "Page Total 1,000.00", true},

@@ -12,17 +12,24 @@
 namespace zel::extractor {
 namespace {
 
-// Columns cut at fixed positions: date | narration | value_date | debit | credit | balance.
-std::vector<Column> columns() {
-  std::vector<Column> cols = {{"date", 30, 60, "Date"},          {"narration", 90, 140, "Narration"},
-                              {"value_date", 300, 330, "Value"}, {"debit", 360, 400, "Debit"},
-                              {"credit", 430, 470, "Credit"},    {"balance", 500, 540, "Balance"}};
-  const double cuts[] = {OPEN_LEFT, 80, 290, 340, 420, 490, OPEN_RIGHT};
+// The columns with the cuts between them, the first open on the left and the last on the right.
+std::vector<Column> cut(std::vector<Column> cols, const std::vector<double>& inner) {
   for (std::size_t i = 0; i < cols.size(); ++i) {
-    cols[i].left = cuts[i];
-    cols[i].right = cuts[i + 1];
+    cols[i].left = i == 0 ? OPEN_LEFT : inner[i - 1];
+    cols[i].right = i + 1 == cols.size() ? OPEN_RIGHT : inner[i];
   }
   return cols;
+}
+
+// Columns cut at fixed positions: date | narration | value_date | debit | credit | balance.
+std::vector<Column> columns() {
+  return cut({{"date", 30, 60, "Date"},
+              {"narration", 90, 140, "Narration"},
+              {"value_date", 300, 330, "Value"},
+              {"debit", 360, 400, "Debit"},
+              {"credit", 430, 470, "Credit"},
+              {"balance", 500, 540, "Balance"}},
+             {80, 290, 340, 420, 490});
 }
 
 // A line of words placed at the given x positions, 5 pt per character.
@@ -157,6 +164,34 @@ TEST(RowWalker, BlankDateCellTakesTheLastDateAndIsFlaggedOnScans) {
   EXPECT_EQ(ocr.rows[1]->guess, "date not read");
 }
 
+// Columns whose value date comes first: value_date | date | narration | debit | credit | balance.
+std::vector<Column> value_date_first() {
+  return cut({{"value_date", 30, 60, "Value Date"},
+              {"date", 90, 120, "Txn Date"},
+              {"narration", 150, 200, "Narration"},
+              {"debit", 360, 400, "Debit"},
+              {"credit", 430, 470, "Credit"},
+              {"balance", 500, 540, "Balance"}},
+             {80, 140, 340, 420, 490});
+}
+
+// The transaction date printed once for its day's lines: on a text page, a
+// line whose date cell is blank is of that day, whatever value date it
+// starts with.
+TEST(RowWalker, AValueDateStartingALineWithoutItsDateDatesNothingOnText) {
+  const std::vector<Line> lines = {
+      line(10, {{30, "02/04/2024"}, {90, "03/04/2024"}, {150, "NEFT"}, {440, "100.00"}, {500, "1,100.00"}}),
+      line(20, {{30, "01/04/2024"}, {150, "ATM"}, {360, "50.00"}, {500, "1,050.00"}})};
+  for (const QString source : {"text", "ocr"}) {
+    PassState ps;
+    _walk_segment(ps, lines, Segment{value_date_first(), 0, lines.size(), true}, {}, source, 1);
+    ASSERT_EQ(ps.raw_rows.size(), 2u) << source;
+    EXPECT_EQ(ps.raw_rows[1]->kind, "new") << source;
+    EXPECT_EQ(ps.raw_rows[1]->date, source == QLatin1String("text") ? QDate(2024, 4, 3) : QDate(2024, 4, 1))
+        << source;
+  }
+}
+
 TEST(RowWalker, OcrDateCellsLoseBorderMarksAndLetterDigits) {
   struct Case {
     const char* printed;
@@ -188,6 +223,61 @@ TEST(RowWalker, AmountsWithADateInAnotherColumnStartALine) {
   EXPECT_EQ(w.rows[0]->date, QDate(2024, 4, 1));
   const models::Box box{90, 10, 525, 18};
   EXPECT_EQ(w.rows[0]->box, box);
+}
+
+// A dated line without amounts waits for them on the line below, even when
+// that line starts with its value date or the date line holds the balance's
+// digits; a dated line printing a balance takes no line printing its own, and
+// a dated opening row waits for nothing.
+TEST(RowWalker, ADatedLineWithoutAmountsTakesTheNextLineStartingWithAValueDate) {
+  const Line amounts = line(20, {{300, "02/04/2024"}, {360, "50.00"}, {500, "1,050.00"}});
+  const Line side_only = line(20, {{300, "02/04/2024"}, {360, "50.00"}, {520, "CR"}});
+  const Line undated = line(20, {{90, "ATM"}, {360, "50.00"}, {500, "1,050.00"}});
+  const Line type_code = line(10, {{30, "01/04/2024"}, {90, "TRF"}});
+  const Line balance_digits = line(10, {{30, "01/04/2024"}, {90, "TRF"}, {500, "11,00,050.00"}});
+  struct Case {
+    const char* name;
+    std::vector<Line> lines;
+    QStringList kinds;
+  };
+  const std::vector<Case> cases = {
+      {"a date and a type code", {type_code, amounts}, {"new", "cont"}},
+      {"a balance's digits on the date line, its side below", {balance_digits, side_only}, {"new", "cont"}},
+      {"a balance on the date line, another below", {balance_digits, amounts}, {"new", "new"}},
+      {"a balance on the date line, an undated line below", {balance_digits, undated}, {"new", "new"}},
+      {"an opening row", {line(10, {{30, "01/04/2024"}, {90, "OPENING BALANCE"}, {500, "1,100.00"}}), side_only},
+       {"new", "new"}},
+      {"a line with its amounts", {dated(10, "01/04/2024"), amounts}, {"new", "new"}},
+  };
+  for (const Case& c : cases) {
+    Walk w;
+    w.run(c.lines);
+    QStringList kinds;
+    for (const auto& r : w.rows) kinds << r->kind;
+    EXPECT_EQ(kinds, c.kinds) << c.name;
+  }
+}
+
+// An amount without paise looks cut short, but a line below that dates
+// itself or prints its own balance lends it no tail.
+TEST(RowWalker, AWholeRupeeAmountTakesNoTailFromALineOfItsOwn) {
+  const Line whole = line(10, {{30, "01/04/2024"}, {90, "UPI"}, {440, "72"}, {500, "1,100.50"}});
+  struct Case {
+    const char* name;
+    Line below;
+    const char* credit;
+  };
+  const std::vector<Case> cases = {
+      {"a dated line", line(20, {{30, "02/04/2024"}, {90, "UPI"}, {440, "73"}, {500, "1,173.50"}}), "72"},
+      {"an undated line with its balance", line(20, {{90, "UPI"}, {440, "73"}, {500, "1,173.50"}}), "72"},
+      {"the amount's wrapped paise", line(20, {{440, "50"}}), "72.50"},
+  };
+  for (const Case& c : cases) {
+    Walk w;
+    w.run({whole, c.below});
+    ASSERT_FALSE(w.rows.empty()) << c.name;
+    EXPECT_EQ(w.rows[0]->cells["credit"], c.credit) << c.name;
+  }
 }
 
 TEST(RowWalker, RowBordersGiveBandsAndMarkLinesOutsideTheBody) {

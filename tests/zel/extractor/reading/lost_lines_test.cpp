@@ -62,6 +62,18 @@ TEST(LostLines, AmountsOnTheTextLineAfterTheDateLineReadAsOneLineEach) {
   }
 }
 
+// The value date that starts the amounts' line is that line's value date, not
+// a line of its own, and a balance whose side wrapped is read whole.
+TEST(LostLines, AmountsOnTheLineAfterAPostDateStartingWithTheValueDateReadAsOneLineEach) {
+  for (unsigned seed : {1u, 2u, 7u}) {
+    SCOPED_TRACE(seed);
+    const GeneratedStatement gen = fixtures::post_and_value_dates_statement(seed, 3, 36);
+    const models::Statement st = read(gen);
+    expect_read_exactly(st, gen);
+    EXPECT_TRUE(st.warnings.filter(QStringLiteral("row without amount")).isEmpty()) << listing(st).toStdString();
+  }
+}
+
 TEST(LostLines, LinesUnderAnAccountSummaryWithoutColumnTitlesAreRead) {
   for (unsigned seed : {1u, 3u}) {
     SCOPED_TRACE(seed);

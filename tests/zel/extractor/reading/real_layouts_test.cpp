@@ -8,8 +8,12 @@
 #include <functional>
 
 #include "tests/support/dated_layouts.h"
+#include "tests/support/newest_first_layouts.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/real_layouts.h"
+#include "tests/support/retyped_layouts.h"
+#include "tests/support/row_layouts.h"
+#include "tests/support/table_finding_layouts.h"
 #include "zel/extractor/extract.h"
 #include "zel/extractor/images/render.h"
 #include "zel/extractor/lines/printed_period.h"
@@ -38,6 +42,7 @@ std::vector<RealLayout> real_layouts() {
       {"linked_account", fixtures::linked_account_statement},
       {"narration_last", fixtures::narration_last_statement},
       {"month_first_dates", fixtures::month_first_statement},
+      {"month_first_dates_bare_period", fixtures::statement_date_period_statement},
       {"wrapped_years", fixtures::wrapped_year_statement},
       {"two_date_columns", fixtures::two_date_columns_statement},
       {"two_periods", fixtures::two_periods_statement},
@@ -46,6 +51,27 @@ std::vector<RealLayout> real_layouts() {
       {"squeezed_titles", fixtures::squeezed_titles_statement},
       {"year_cut", fixtures::year_cut_statement},
       {"short_last_page", fixtures::short_last_page_statement},
+      {"balance_forward", fixtures::balance_forward_statement},
+      {"page_number_over_balance", fixtures::page_number_over_balance_statement},
+      {"whole_rupees", fixtures::whole_rupee_statement},
+      {"reprinted_tail", fixtures::reprinted_tail_statement},
+      {"shifted_amounts", fixtures::shifted_amounts_statement},
+      {"wrapped_balance", fixtures::wrapped_balance_statement},
+      {"fixed_width_report", fixtures::fixed_width_report_statement},
+      {"newest_first_value_date_after",
+       [](unsigned seed, int pages, int lines) {
+         return fixtures::newest_first_statement(seed, pages + 1, 2 * lines, fixtures::ValueDate::After);
+       }},
+      {"newest_first_value_date_before",
+       [](unsigned seed, int pages, int lines) {
+         return fixtures::newest_first_statement(seed, pages + 1, 2 * lines, fixtures::ValueDate::Before);
+       }},
+      {"far_split_titles", fixtures::far_split_titles_statement},
+      {"one_sided_untitled", fixtures::one_sided_untitled_statement},
+      {"account_block", fixtures::account_block_statement},
+      {"titles_from_second_page", fixtures::titles_from_second_page_statement},
+      {"unnamed_amount_titles", fixtures::unnamed_amount_titles_statement},
+      {"unnamed_balance_title", fixtures::unnamed_balance_title_statement},
   };
 }
 
@@ -80,14 +106,19 @@ void expect_read_exactly(const models::Statement& st, const GeneratedStatement& 
   EXPECT_EQ(st.closing_balance, gen.truth.back().balance);
 }
 
+// The statement written as a text PDF, read.
+models::Statement read_as_text(const GeneratedStatement& gen) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("statement.pdf"));
+  fixtures::write_text_pdf(path, gen.pages);
+  return extract(path);
+}
+
 class RealLayoutsText : public testing::TestWithParam<RealLayout> {};
 
 TEST_P(RealLayoutsText, ReadEveryLineExactly) {
   const GeneratedStatement gen = GetParam().make(7, 3, 36);
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("statement.pdf"));
-  fixtures::write_text_pdf(path, gen.pages);
-  expect_read_exactly(extract(path), gen);
+  expect_read_exactly(read_as_text(gen), gen);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealLayouts, RealLayoutsText, testing::ValuesIn(real_layouts()),
@@ -166,6 +197,45 @@ TEST(RealLayoutsDates, TheLinesAreHeldToTheirPrintedPeriod) {
       << st.txns.back()->issues.join(u';').toStdString();
 }
 
+// Titles in bold faked by overprinting are read as printed once, and the
+// period printed without a word before it dates the days printed without a
+// year; each line's amount takes its side from how the balance moves.
+TEST(RealLayoutsDates, OverprintedTitlesAndABarePeriodGiveEveryLine) {
+  const GeneratedStatement gen = fixtures::overprinted_titles_statement(7, 3, 36);
+  const models::Statement st = read_as_text(gen);
+  EXPECT_EQ(st.period_from, QDate(2025, 3, 1));
+  // The narration printed above its line's amounts is not asked of this layout here.
+  const auto money = [](const QDate& date, const Decimal& debit, const Decimal& credit, const QString& balance) {
+    return QStringLiteral("%1 | %2 | %3 | %4").arg(date.toString(Qt::ISODate), debit.to_string(), credit.to_string(),
+                                                  balance);
+  };
+  ASSERT_EQ(st.txns.size(), gen.truth.size());
+  for (std::size_t i = 0; i < gen.truth.size(); ++i) {
+    const models::StatementTxn& t = *st.txns[i];
+    const fixtures::TrueLine& truth = gen.truth[i];
+    EXPECT_EQ(money(t.date, t.debit, t.credit, t.balance ? t.balance->to_string() : QString()),
+              money(truth.date, truth.debit, truth.credit, truth.balance.to_string()))
+        << "line " << i + 1;
+    EXPECT_EQ(t.balance_ok, true) << "line " << i + 1;
+    EXPECT_NE(t.status, QStringLiteral("review")) << "line " << i + 1;
+  }
+}
+
+// A first page read again with the columns found further on keeps its lines
+// only where the running balance proves them: broken at its last line, the
+// page stays unread and is named.
+TEST(RealLayoutsPages, AnEarlierPageReadAgainKeepsOnlyLinesTheBalanceProves) {
+  fixtures::GeneratedStatement gen = fixtures::titles_from_second_page_statement(7, 3, 30);
+  // The first page's last text is its last line's balance: one rupee more.
+  const long long paise = gen.truth[3].balance.to_string().remove(u'.').toLongLong();
+  ASSERT_EQ(gen.pages[0].texts.back().text, fixtures::money(paise));
+  gen.pages[0].texts.back().text = fixtures::money(paise + 100);
+  const models::Statement st = read_as_text(gen);
+  ASSERT_EQ(st.txns.size(), gen.truth.size() - 4);
+  EXPECT_EQ(describe(*st.txns.front()), describe(gen.truth[4]));
+  EXPECT_EQ(st.pages_unread, std::set<int>{1});
+}
+
 // The page pictures (source panel, correction dialog, OCR) of such a file are
 // drawn as those of the same file unmarked, and no copy is left behind.
 TEST(RealLayoutsEncryption, IdentityFiltersDrawWithoutAPassword) {
@@ -239,6 +309,13 @@ TEST(RealLayoutsRules, EveryWayAPeriodIsPrintedIsRead) {
        {{QDate(2024, 9, 16), sep30}, {apr1, QDate(2024, 10, 2)}}},
       {"Statement From : 01/04/2024 To : 30/09/2024\nStatement From : 01/04/2024 To : 30/09/2024", {{apr1, sep30}}},
       {"Amount from: NA To NA\nPeriod : 30/09/2024 To 01/04/2024\nfor 3 months to 30/09/2024", {}},
+      // No word before the period: two whole days joined by "to".
+      {"STATEMENT DATE : 01 Apr 2024 To 30 Sep 2024", {{apr1, sep30}}},
+      {"Account Statement - 1 April 2024 to 30 September 2024\n1 Jan 2025 to 2 Jan 2025", {{apr1, sep30},
+       {QDate(2025, 1, 1), QDate(2025, 1, 2)}}},
+      {"April 1, 2024 to September 30, 2024", {{apr1, sep30}}},
+      {"Statement For the Period of : 01/04/2024 To : 30/09/2024\n01/05/2024 to 31/05/2024", {{apr1, sep30}}},
+      {"01 Apr 24 to 30 Sep 24\n30/09/2024 to 01/04/2024\n01/04/2024 - 30/09/2024", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(_printed_periods(QString::fromUtf8(c.text)), c.periods) << c.text;
 }

@@ -1,0 +1,73 @@
+#include "tests/support/newest_first_layouts.h"
+
+#include "tests/support/layout_drawing.h"
+
+#include <random>
+
+namespace fixtures {
+
+using namespace drawing;
+
+namespace {
+
+const LineKinds SAVINGS = {
+    {QStringLiteral("UPI/DR/PETROL PUMP"), QStringLiteral("ATM-CASH WDL PUNE"), QStringLiteral("NEFT-RENT MAY"),
+     QStringLiteral("POS 4512 BIG BAZAAR")},
+    {QStringLiteral("NEFT-SUNITA TRADERS"), QStringLiteral("UPI/CR/RAMESH KUMAR"), QStringLiteral("CHQ DEP 004512")},
+    [](std::mt19937& rng) { return std::uniform_int_distribution<long long>(5000, 9999999)(rng); }};
+
+}  // namespace
+
+GeneratedStatement newest_first_statement(unsigned seed, int pages, int lines, ValueDate value_date) {
+  auto [rng, opening, booked, out] = draw(seed, SAVINGS, lines, QDate(2024, 1, 3));
+  const QString fmt = QStringLiteral("dd/MM/yyyy");
+  const bool stacked = value_date == ValueDate::Above || value_date == ValueDate::Below;
+  const double txn = value_date == ValueDate::Before ? 90 : 28, value = value_date == ValueDate::After ? 90 : 28;
+  const double value_dy = value_date == ValueDate::Above ? -STEP : value_date == ValueDate::Below ? STEP : 0;
+  std::vector<QDate> value_dates;
+  for (const Booked& b : booked) {
+    const int off = std::uniform_int_distribution<int>(-3, 3)(rng);
+    value_dates.push_back(std::uniform_int_distribution<int>(0, 3)(rng) == 0 ? b.date : b.date.addDays(off));
+  }
+  const auto ranges = page_ranges(booked.size(), pages);
+  for (std::size_t p = 0; p < ranges.size(); ++p) {
+    Page page;
+    left(page, QStringLiteral("MARROW BANK LTD"), 28, 40, 14);
+    left(page, QStringLiteral("Account No : 60012345678   Statement from 01/01/2024 to 30/06/2024"), 28, 58);
+    left(page, QStringLiteral("Txn Date"), txn, 104);
+    left(page, QStringLiteral("Value Date"), value, stacked ? 114 : 104);
+    left(page, QStringLiteral("Description"), 152, 104);
+    left(page, QStringLiteral("Debit"), 370, 104);
+    left(page, QStringLiteral("Credit"), 446, 104);
+    left(page, QStringLiteral("Balance"), 530, 104);
+    double y = stacked ? 134 : 124;
+    if (p == 0) {
+      left(page, QStringLiteral("Closing Balance"), 152, y);
+      right(page, money(booked.back().balance), 566, y);
+      y += STEP + GAP;
+    }
+    // Page p holds the p-th stretch counted from the newest line.
+    const std::size_t newest = booked.size() - ranges[p].first, oldest = booked.size() - ranges[p].second;
+    QDate shown;
+    for (std::size_t i = newest; i-- > oldest;) {
+      const Booked& b = booked[i];
+      if (b.date != shown) left(page, b.date.toString(fmt), txn, y);
+      shown = b.date;
+      left(page, value_dates[i].toString(fmt), value, y + value_dy);
+      left(page, b.narr, 152, y);
+      if (b.debit) right(page, money(b.debit), 395, y);
+      if (b.credit) right(page, money(b.credit), 475, y);
+      right(page, money(b.balance), 566, y);
+      y += (stacked ? 2 : 1) * STEP + GAP;
+    }
+    if (p + 1 == ranges.size()) {
+      left(page, QStringLiteral("Opening Balance"), 152, y);
+      right(page, money(opening), 566, y);
+    }
+    left(page, QStringLiteral("Page %1 of %2").arg(p + 1).arg(ranges.size()), 270, 800);
+    out.pages.push_back(std::move(page));
+  }
+  return out;
+}
+
+}  // namespace fixtures
