@@ -43,6 +43,10 @@ constexpr std::size_t MOST_PAGES_A_RUN = 16;
 // its cell, reads no better on a strip of its own: a strip replaces it only
 // when it reads more letters, which takes words the page's reading lost.
 constexpr double SURE_NARRATION = 85;
+// A strip that reads the page's words again with only short words the page's
+// reading dropped put back needs no more than a fair reading: two readings
+// agree on those words.
+constexpr double RESTORING_CONF = 60;
 
 const QString ENGINE_LANG = QStringLiteral("eng");
 const QString NARRATIONS_LABEL = QStringLiteral("Reading narrations again");
@@ -70,9 +74,26 @@ std::optional<double> narr_conf(const StatementTxn& t) {
   return it->get<double>();
 }
 
+// Whether new_text is narration with words put in and nothing else changed,
+// each word put in one of dropped (each taken once).
+bool restores_dropped(const QString& narration, const QString& new_text, QStringList dropped) {
+  const QStringList old_words = narration.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  const QStringList new_words = new_text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (new_words.size() <= old_words.size()) return false;
+  qsizetype kept = 0;
+  for (const QString& word : new_words) {
+    if (kept < old_words.size() && word == old_words[kept])
+      ++kept;
+    else if (!dropped.removeOne(word))
+      return false;
+  }
+  return kept == old_words.size();
+}
+
 }  // namespace
 
-bool _strip_text_accepted(const StatementTxn& t, const QString& new_text, double new_conf) {
+bool _strip_text_accepted(const StatementTxn& t, const QString& new_text, double new_conf,
+                          const QStringList& dropped) {
   const QString& narration = t.narration;
   if (new_text.isEmpty() || new_text == narration) return false;
   // The same letters spaced otherwise: a cut's spacing is no surer than the page's.
@@ -83,7 +104,8 @@ bool _strip_text_accepted(const StatementTxn& t, const QString& new_text, double
                      (old_conf && *old_conf < 60 && new_conf >= 70 && new_conf >= *old_conf + 12);
   const bool more = new_conf >= 80 && alnum(new_text) >= alnum(narration) + 3 &&
                     difflib::ratio(narration, first_chars(new_text, char_count(narration))) >= 0.85;
-  return (surer || more) && alnum(new_text) >= 0.8 * alnum(narration);
+  const bool restoring = new_conf >= RESTORING_CONF && restores_dropped(narration, new_text, dropped);
+  return (surer || more || restoring) && alnum(new_text) >= 0.8 * alnum(narration);
 }
 
 std::optional<NarrationStrip> _narration_strip(const models::Statement& st, int page,
@@ -172,11 +194,11 @@ std::vector<std::vector<std::size_t>> runs_of(const std::vector<double>& areas, 
   return runs;
 }
 
-// Decides the lines of a strip (read) from its text lines, each text line
-// going to the first of the page's lines whose row holds its middle; returns
-// the narrations replaced.
-int take_strip_text(const std::vector<StatementTxn*>& page_lines, const std::vector<StatementTxn*>& read,
-                    const std::vector<Line>& text_lines) {
+// Decides the lines of a strip (read) on the page from its text lines, each
+// text line going to the first of the page's lines whose row holds its
+// middle; returns the narrations replaced.
+int take_strip_text(const models::Statement& st, int page, const std::vector<StatementTxn*>& page_lines,
+                    const std::vector<StatementTxn*>& read, const std::vector<Line>& text_lines) {
   std::vector<StatementTxn*> order = page_lines;
   std::stable_sort(order.begin(), order.end(),
                    [](const StatementTxn* a, const StatementTxn* b) { return a->bbox->top < b->bbox->top; });
@@ -210,7 +232,8 @@ int take_strip_text(const std::vector<StatementTxn*>& page_lines, const std::vec
       }
     }
     const QString new_text = collapsed(parts.join(QLatin1Char(' ')));
-    if (words == 0 || !_strip_text_accepted(*t, new_text, conf_sum / words)) continue;
+    if (words == 0 || !_strip_text_accepted(*t, new_text, conf_sum / words, _dropped_in_cell(st, page, *t)))
+      continue;
     const QString cleaned = _ocr_narr_clean(new_text);
     t->narration = cleaned;
     nlohmann::ordered_json raw = t->raw.is_object() ? t->raw : nlohmann::ordered_json::object();
@@ -223,24 +246,28 @@ int take_strip_text(const std::vector<StatementTxn*>& page_lines, const std::vec
 
 }  // namespace
 
+QStringList _dropped_in_cell(const models::Statement& st, int page, StatementTxn& t) {
+  QStringList out;
+  const auto dropped = st.ocr_dropped.find(page);
+  if (dropped == st.ocr_dropped.end() || !t.bbox) return out;
+  const std::optional<NarrationStrip> cell = _narration_strip(st, page, {&t});
+  if (!cell) return out;
+  for (const models::DroppedWord& word : dropped->second) {
+    const double xc = (word.box.x0 + word.box.x1) / 2, yc = (word.box.top + word.box.bottom) / 2;
+    if (cell->left <= xc && xc <= cell->right && cell->top <= yc && yc <= cell->bottom) out << word.text;
+  }
+  return out;
+}
+
 std::vector<std::vector<StatementTxn*>> _unsure_runs(const models::Statement& st, int page,
                                                      std::vector<StatementTxn*> lines) {
   std::stable_sort(lines.begin(), lines.end(),
                    [](const StatementTxn* a, const StatementTxn* b) { return a->bbox->top < b->bbox->top; });
-  const auto dropped = st.ocr_dropped.find(page);
-  const auto dropped_inside = [&](StatementTxn* t) {
-    if (dropped == st.ocr_dropped.end()) return false;
-    const std::optional<NarrationStrip> cell = _narration_strip(st, page, {t});
-    return cell && std::any_of(dropped->second.begin(), dropped->second.end(), [&](const models::Box& b) {
-             const double xc = (b.x0 + b.x1) / 2, yc = (b.top + b.bottom) / 2;
-             return cell->left <= xc && xc <= cell->right && cell->top <= yc && yc <= cell->bottom;
-           });
-  };
   std::vector<std::vector<StatementTxn*>> runs;
   bool open = false;
   for (StatementTxn* t : lines) {
     const std::optional<double> conf = narr_conf(*t);
-    const bool unsure = !conf || *conf < SURE_NARRATION || dropped_inside(t);
+    const bool unsure = !conf || *conf < SURE_NARRATION || !_dropped_in_cell(st, page, *t).empty();
     if (unsure && !open) runs.emplace_back();
     if (unsure) runs.back().push_back(t);
     open = unsure;
@@ -331,7 +358,8 @@ int _reread_narrations(models::Statement& st, const QString& pdf_path, const std
   for (const StripRead& read : reads) {
     // Strips before a failed read keep their replacements, as when the pages were read one by one.
     if (read.error) std::rethrow_exception(read.error);
-    if (read.text_lines) changed += take_strip_text(by_page.at(read.page), read.lines, *read.text_lines);
+    if (read.text_lines)
+      changed += take_strip_text(st, read.page, by_page.at(read.page), read.lines, *read.text_lines);
   }
   return changed;
 }

@@ -3,6 +3,7 @@
 // over the rows whose narration may read better, to recover garbled
 // references and lost second lines.
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -35,10 +36,16 @@ std::optional<NarrationStrip> _narration_strip(const models::Statement& st, int 
 std::vector<std::vector<models::StatementTxn*>> _unsure_runs(const models::Statement& st, int page,
                                                              std::vector<models::StatementTxn*> lines);
 
+// The short words the page's reading dropped as too unsure inside t's
+// narration cell (on the page, from 1).
+QStringList _dropped_in_cell(const models::Statement& st, int page, models::StatementTxn& t);
+
 // Whether the strip text new_text, read at mean confidence new_conf, replaces
 // t's narration: it must be surer than the first reading, or longer and begin
-// like it, and never much shorter.
-bool _strip_text_accepted(const models::StatementTxn& t, const QString& new_text, double new_conf);
+// like it, or the first reading with only words of dropped (the short words
+// the page's reading dropped in t's cell) put back; and never much shorter.
+bool _strip_text_accepted(const models::StatementTxn& t, const QString& new_text, double new_conf,
+                          const QStringList& dropped = {});
 
 // Replaces the narration of OCR lines on vector pages (those _unsure_runs
 // gives) with the text the strip reading finds in the line's own row area,

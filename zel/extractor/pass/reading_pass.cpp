@@ -194,7 +194,8 @@ std::optional<std::vector<Column>> walk_pages(PassState& ps, textlayer::Document
       if (unreadable && words.empty()) ps.st.warnings << damaged_page_warning(pno + 1, *unreadable);
       source = QStringLiteral("ocr");
       if (turn != 0) ps.st.page_turns[pno + 1] = turn;
-      for (const Word& w : dropped) ps.st.ocr_dropped[pno + 1].push_back(models::Box{w.x0, w.top, w.x1, w.bottom});
+      for (const Word& w : dropped)
+        ps.st.ocr_dropped[pno + 1].push_back(models::DroppedWord{w.text, models::Box{w.x0, w.top, w.x1, w.bottom}});
       try {
         if (is_vector_page(doc, pno)) ps.st.vector_pages.insert(pno + 1);
       } catch (...) {

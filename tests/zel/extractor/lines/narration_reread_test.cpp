@@ -70,6 +70,33 @@ TEST(StripTextAccepted, SurerOrLongerAndNotShorter) {
   }
 }
 
+// A strip that reads the page's words again and puts back short words the
+// page's reading dropped in the cell needs only a fair confidence.
+TEST(StripTextAccepted, PuttingBackDroppedShortWords) {
+  const struct {
+    const char* strip;
+    double conf;
+    QStringList dropped;
+    bool accepted;
+  } cases[] = {
+      {"NEFT CR ACME TRADERS CR 12", 60, {"CR", "CR"}, true},
+      {"NEFT CR ACME TRADERS CR 12", 59.9, {"CR", "CR"}, false},
+      // Each dropped word is put back once at most.
+      {"NEFT CR ACME TRADERS CR 12", 70, {"CR"}, false},
+      {"NEFT CR ACME TRADERS 12", 70, {"CR", "CR"}, true},
+      // A word put in that the page did not drop, or one of the page's words read otherwise.
+      {"NEFT CR ACME TRADERS XY 12", 70, {"CR", "CR"}, false},
+      {"NEFT CR ACNE TRADERS 12", 70, {"CR"}, false},
+      {"NEFT CR ACME TRADERS 12", 70, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.strip) + " @" + std::to_string(c.conf));
+    EXPECT_EQ(_strip_text_accepted(line_with("NEFT ACME TRADERS 12", 88), QString::fromUtf8(c.strip), c.conf,
+                                   c.dropped),
+              c.accepted);
+  }
+}
+
 std::shared_ptr<StatementTxn> ocr_line(const char* narration, double top, double bottom, int page = 1) {
   auto t = std::make_shared<StatementTxn>();
   t->narration = QString::fromUtf8(narration);
@@ -158,9 +185,9 @@ TEST(UnsureRuns, UnsureOrWithADroppedWordInTheCell) {
   for (auto& t : st.txns) t->raw["narr_conf"] = 92.0;
   st.txns[1]->raw["narr_conf"] = 84.9;
   st.txns[2]->raw.erase("narr_conf");
-  st.ocr_dropped[1] = {Box{150, 182, 158, 188},   // in E's cell
-                       Box{300, 202, 308, 208},   // in F's row, but in another column
-                       Box{150, 112, 158, 118}};  // between rows, beyond their cells
+  st.ocr_dropped[1] = {{"ab", Box{150, 182, 158, 188}},   // in E's cell
+                       {"cd", Box{300, 202, 308, 208}},   // in F's row, but in another column
+                       {"ef", Box{150, 112, 158, 118}}};  // between rows, beyond their cells
   EXPECT_EQ(narrations_of(_unsure_runs(st, 1, lines_of(st))),
             (std::vector<std::vector<QString>>{{"B", "C"}, {"E"}}));
 
@@ -318,7 +345,7 @@ TEST(RealEngineNarration, PageDrawnAsShapes) {
   const QString lost_second_line = st.txns[2]->narration;
   ASSERT_EQ(lost_second_line, "ATM CASH WITHDRAWAL");
   // The page's reading dropped a short word of the lost line as too unsure.
-  st.ocr_dropped[1] = {Box{150, rows[2].baseline + 3, 170, rows[2].baseline + 10}};
+  st.ocr_dropped[1] = {{"IN", Box{150, rows[2].baseline + 3, 170, rows[2].baseline + 10}}};
 
   set_engine_cmd(QStringLiteral("tesseract"));
   EXPECT_EQ(_reread_narrations(st, pdf, std::nullopt, std::nullopt), 2);

@@ -75,7 +75,7 @@ TEST_F(Pass, AFailedPageIsSkippedAndTheNextContinuesItsTable) {
   EXPECT_EQ(st.page_cols.count(1), 1u);
   EXPECT_EQ(st.page_cols.count(3), 1u) << "carried columns are recorded for the page too";
   EXPECT_EQ(st.page_vr.at(3), (std::vector<models::VerticalRule>{{100, 10, 20}}));
-  EXPECT_EQ(st.ocr_dropped, (std::map<int, std::vector<models::Box>>{{3, {{150, 300, 158, 308}}}}))
+  EXPECT_EQ(st.ocr_dropped, (std::map<int, std::vector<models::DroppedWord>>{{3, {{"ab", {150, 300, 158, 308}}}}}))
       << "where the page's reading dropped a word, for the narration re-read";
 }
 
