@@ -415,7 +415,8 @@ TEST_F(AccountedPages, APageCutShortByDamageIsReadByOcr) {
   EXPECT_GE(lines_on_page[2], 7) << "the rows below the damage";
   for (const auto& t : st.txns)
     if (!gaps::is_gap(*t)) EXPECT_TRUE(t->balance_ok == true) << t->page << " " << t->narration.toStdString();
-  EXPECT_TRUE(st.warnings.filter(QStringLiteral("could not be read")).isEmpty()) << st.warnings.join(u'\n').toStdString();
+  EXPECT_TRUE(st.warnings.filter(QStringLiteral("could not be read")).isEmpty())
+      << st.warnings.join(u'\n').toStdString();
 }
 
 }  // namespace
