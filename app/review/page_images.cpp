@@ -59,30 +59,47 @@ std::optional<QString> given(const std::optional<QString>& password) {
   return password;
 }
 
-// A turn by `turn` degrees counter-clockwise about the centre of a page of this size.
-QTransform turning(const QSizeF& size, double turn) {
+// The whole quarter turns in `turn` degrees (0 to 3) and what is left of it.
+std::pair<int, double> quarters_of(double turn) {
+  const long quarters = std::lround(turn / 90.0);
+  return {int((quarters % 4 + 4) % 4), turn - 90.0 * double(quarters)};
+}
+
+// A turn by `degrees` counter-clockwise about the centre of a page of this size.
+QTransform about_centre(const QSizeF& size, double degrees) {
   QTransform t;
   t.translate(size.width() / 2, size.height() / 2);
-  t.rotate(-turn);
+  t.rotate(-degrees);
   t.translate(-size.width() / 2, -size.height() / 2);
   return t;
 }
 
-// The picture turned by `turn` as the reader turned the page: same size,
-// white where nothing of the page comes in. The half turn of a page scanned
-// upside down is made exactly, what is left of the turn by painting.
+// The reader's turn of a page of this size by `turn` degrees
+// counter-clockwise: its whole quarters with the turned page's top-left
+// corner at the origin (a quarter turn makes the page's width its height),
+// then the rest about the turned page's centre.
+QTransform turning(const QSizeF& size, double turn) {
+  const auto [quarters, rest] = quarters_of(turn);
+  const QTransform quarter = QTransform().rotate(-90.0 * quarters);
+  const QRectF bounds = quarter.mapRect(QRectF(QPointF(0, 0), size));
+  return quarter * QTransform::fromTranslate(-bounds.left(), -bounds.top()) * about_centre(bounds.size(), rest);
+}
+
+// The picture turned by `turn` as the reader turned the page, white where
+// nothing of the page comes in. Whole quarter turns are made exactly, what
+// is left of the turn by painting.
 QImage turned_picture(QImage picture, double turn) {
-  double rest = std::remainder(turn, 360.0);
-  if (std::abs(rest) > 90) {
+  const auto [quarters, rest] = quarters_of(turn);
+  if (quarters == 2)
     picture = picture.mirrored(true, true);
-    rest = std::remainder(rest - 180.0, 360.0);
-  }
+  else if (quarters != 0)
+    picture = picture.transformed(QTransform().rotate(-90.0 * quarters));
   if (rest == 0) return picture;
   QImage out(picture.size(), picture.format());
   out.fill(Qt::white);
   QPainter painter(&out);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.setTransform(turning(QSizeF(picture.size()), rest));
+  painter.setTransform(about_centre(QSizeF(picture.size()), rest));
   painter.drawImage(0, 0, picture);
   return out;
 }
@@ -95,13 +112,16 @@ std::optional<std::vector<PageWord>> text_layer_words(const QString& pdf, int pa
     if (page < 1 || page > doc->page_count()) return std::nullopt;
     const auto [width, height] = doc->page_size(page - 1);
     const QTransform turned = turning(QSizeF(width, height), turn);
+    const bool across = quarters_of(turn).first % 2 == 1;
     std::vector<PageWord> out;
     for (const auto& w : zel::textlayer::words(doc->chars(page - 1), WORD_XTOL, WORD_YTOL)) {
-      // A word's box keeps its size and goes where its centre is turned to.
+      // A word's box keeps its size (its sides changing places with a quarter
+      // turn) and goes where its centre is turned to.
       const QPointF half((w.box.x1 - w.box.x0) / 2, (w.box.bottom - w.box.top) / 2);
       const QPointF centre = turned.map(QPointF(w.box.x0, w.box.top) + half);
-      out.push_back({(centre.x() - half.x()) * POINTS_TO_PIXELS, (centre.y() - half.y()) * POINTS_TO_PIXELS,
-                     (centre.x() + half.x()) * POINTS_TO_PIXELS, (centre.y() + half.y()) * POINTS_TO_PIXELS, w.text});
+      const QPointF reach = across ? QPointF(half.y(), half.x()) : half;
+      out.push_back({(centre.x() - reach.x()) * POINTS_TO_PIXELS, (centre.y() - reach.y()) * POINTS_TO_PIXELS,
+                     (centre.x() + reach.x()) * POINTS_TO_PIXELS, (centre.y() + reach.y()) * POINTS_TO_PIXELS, w.text});
     }
     return out;
   } catch (const std::exception&) {

@@ -1,8 +1,9 @@
 // Scanned statements the reader turns to read them — one with its second page
-// upside down, one skewed by a few degrees — through the real window and the
-// real OCR engine: the source strip and the correction dialog show each page
-// turned as the reader turned it, so the highlight of a line falls on that
-// line and the words picked there are the line's own.
+// upside down, one skewed by a few degrees, one whose pages lie sideways and
+// out of order — through the real window and the real OCR engine: the source
+// strip and the correction dialog show each page turned as the reader turned
+// it, so the highlight of a line falls on that line and the words picked
+// there are the line's own.
 #include <gtest/gtest.h>
 
 #include <QStandardPaths>
@@ -37,11 +38,13 @@ QString words_under_band(SourceView& view) {
   return view.words_in(QRectF(band.left(), band.center().y() - 1, band.width(), 2));
 }
 
-// A fault of the scan and the half turns the reader must find (page 2 upside down).
+// A fault of the scan, the lines of its statement, and the turns the reader
+// must find, page by page of the file (a page not listed is not turned).
 struct TurnCase {
   const char* name;
   fixtures::Degradation fault;
-  int upside_down;
+  int lines;
+  std::vector<double> turns;
 };
 
 class TurnedPageJourney : public ReadingJourney, public testing::WithParamInterface<TurnCase> {};
@@ -54,9 +57,9 @@ TEST_P(TurnedPageJourney, EachLineIsHighlightedWhereItIsPrinted) {
   auto& w = start_day();
   fixtures::Layout layout = fixtures::bank_layouts()[0];
   layout.pages = 2;
-  layout.lines = 14;
+  layout.lines = GetParam().lines;
   const auto statement = fixtures::degraded_statement(layout, GetParam().fault, 11);
-  ASSERT_EQ(statement.pages.size(), 2u);
+  ASSERT_GE(statement.pages.size(), 2u);
   const QString scan = file("turned scan.pdf");
   fixtures::write_degraded_scan(scan, statement.pages, GetParam().fault, 11);
 
@@ -64,9 +67,11 @@ TEST_P(TurnedPageJourney, EachLineIsHighlightedWhereItIsPrinted) {
   w.opening().open_pdf();
   ASSERT_TRUE(w.document().session());
   const auto& st = w.document().session()->statement;
-  for (int page : {1, 2}) {
+  const std::vector<double>& turns = GetParam().turns;
+  for (int page = 1; page <= int(statement.pages.size()); ++page) {
     const double turn = app::review::page_turn(st, page);
-    EXPECT_NEAR(std::abs(std::remainder(turn, 360.0)), page == GetParam().upside_down ? 180.0 : 0.0, 3.5) << page;
+    const double expected = std::size_t(page) <= turns.size() ? turns[std::size_t(page) - 1] : 0.0;
+    EXPECT_NEAR(std::remainder(turn - expected, 360.0), 0.0, 3.5) << page;
   }
 
   // Every line of each page, as the user steps through them: the strip's
@@ -111,6 +116,7 @@ TEST_P(TurnedPageJourney, EachLineIsHighlightedWhereItIsPrinted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scans, TurnedPageJourney,
-                         testing::Values(TurnCase{"upside_down", fixtures::Degradation::UpsideDown, 2},
-                                         TurnCase{"skewed", fixtures::Degradation::Skew, 0}),
+                         testing::Values(TurnCase{"upside_down", fixtures::Degradation::UpsideDown, 14, {0, 180}},
+                                         TurnCase{"skewed", fixtures::Degradation::Skew, 14, {}},
+                                         TurnCase{"sideways", fixtures::Degradation::Sideways, 18, {90, 270, 90}}),
                          [](const testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });

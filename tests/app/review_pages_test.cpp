@@ -2,9 +2,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTransform>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "app/review/page_images.h"
 #include "app/review/source_strip.h"
@@ -330,18 +332,31 @@ TEST_F(TurnedPageView, PictureAndWordsAreThoseOfThePageTurned) {
   EXPECT_EQ(cached_page(pdf, 1).get(), upright.get());
 
   const auto as_printed = page_words(pdf, 1, std::nullopt);
-  const auto on_turned = page_words(pdf, 1, std::nullopt, 180);
-  ASSERT_EQ(on_turned.size(), as_printed.size());
   ASSERT_FALSE(as_printed.empty());
   const double w = upright->width(), h = upright->height();
-  for (std::size_t i = 0; i < as_printed.size(); ++i) {
-    EXPECT_EQ(on_turned[i].text, as_printed[i].text);
-    EXPECT_NEAR(on_turned[i].x0, w - as_printed[i].x1, 1.5) << as_printed[i].text;
-    EXPECT_NEAR(on_turned[i].x1, w - as_printed[i].x0, 1.5) << as_printed[i].text;
-    EXPECT_NEAR(on_turned[i].top, h - as_printed[i].bottom, 1.5) << as_printed[i].text;
-    EXPECT_NEAR(on_turned[i].bottom, h - as_printed[i].top, 1.5) << as_printed[i].text;
+  // Where each side of a word's box goes on the page turned by half a turn
+  // and by a quarter either way (its width becoming its height).
+  const std::vector<std::pair<double, std::function<PageWord(const PageWord&)>>> turns = {
+      {180, [&](const PageWord& p) { return PageWord{w - p.x1, h - p.bottom, w - p.x0, h - p.top, p.text}; }},
+      {90, [&](const PageWord& p) { return PageWord{p.top, w - p.x1, p.bottom, w - p.x0, p.text}; }},
+      {270, [&](const PageWord& p) { return PageWord{h - p.bottom, p.x0, h - p.top, p.x1, p.text}; }},
+  };
+  for (const auto& [turn, moved] : turns) {
+    SCOPED_TRACE(turn);
+    const auto on_turned = page_words(pdf, 1, std::nullopt, turn);
+    ASSERT_EQ(on_turned.size(), as_printed.size());
+    for (std::size_t i = 0; i < as_printed.size(); ++i) {
+      const PageWord expected = moved(as_printed[i]);
+      EXPECT_EQ(on_turned[i].text, expected.text);
+      EXPECT_NEAR(on_turned[i].x0, expected.x0, 1.5) << expected.text;
+      EXPECT_NEAR(on_turned[i].x1, expected.x1, 1.5) << expected.text;
+      EXPECT_NEAR(on_turned[i].top, expected.top, 1.5) << expected.text;
+      EXPECT_NEAR(on_turned[i].bottom, expected.bottom, 1.5) << expected.text;
+    }
+    EXPECT_TRUE(has_page_words(pdf, 1, turn));
   }
-  EXPECT_TRUE(has_page_words(pdf, 1, 180));
+  EXPECT_EQ(*page_image(pdf, 1, std::nullopt, 90), upright->transformed(QTransform().rotate(-90)));
+  EXPECT_EQ(page_image(pdf, 1, std::nullopt, 270)->size(), upright->size().transposed());
 
   // What is left of a turn beyond the half turn is painted: a page straightened
   // by 2 degrees shows the picture turned so, its size kept.

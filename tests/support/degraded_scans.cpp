@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -21,6 +22,9 @@ constexpr int PLAIN_SPECKS = 2000;
 constexpr int HEAVY_SPECKS = 40000;
 constexpr double THICK_RULE = 2.6;  // points
 constexpr double THIN_RULE = 0.8;
+// A photograph taken from further away pictures a page smaller, and seldom in
+// the middle of the picture: here at its left edge, a little way down.
+constexpr double RESCALED = 0.85, RESCALED_DOWN = 0.05;
 
 int dpi_of(Degradation d) {
   switch (d) {
@@ -144,6 +148,10 @@ QImage scan_of(const Page& page, std::size_t index, Degradation d, std::mt19937&
     p.translate(scan.width() / 2.0, scan.height() / 2.0);
     p.rotate(angle + (flipped ? 180.0 : 0.0));
     p.translate(-scan.width() / 2.0, -scan.height() / 2.0);
+    if (d == Degradation::Rescaled && index == 1) {
+      p.translate(0, RESCALED_DOWN * scan.height());
+      p.scale(RESCALED, RESCALED);
+    }
     p.setPen(QPen(Qt::black, (d == Degradation::ThickRules ? THICK_RULE : THIN_RULE) * scale));
     for (const QLineF& l : page.lines) p.drawLine(QLineF(l.p1() * scale, l.p2() * scale));
     p.setPen(QPen(Qt::black, THIN_RULE * scale));
@@ -164,7 +172,8 @@ QImage scan_of(const Page& page, std::size_t index, Degradation d, std::mt19937&
 std::vector<Degradation> all_degradations() {
   return {Degradation::Dpi150,     Degradation::Dpi200, Degradation::Dpi300,      Degradation::Jpeg,
           Degradation::GreyAmounts, Degradation::ColouredAmounts, Degradation::Skew, Degradation::SpeckleBlur,
-          Degradation::ThickRules, Degradation::Stamp,  Degradation::UpsideDown};
+          Degradation::ThickRules, Degradation::Stamp,  Degradation::UpsideDown,  Degradation::Sideways,
+          Degradation::Rescaled};
 }
 
 QString degradation_name(Degradation d) {
@@ -180,6 +189,8 @@ QString degradation_name(Degradation d) {
     case Degradation::ThickRules: return QStringLiteral("thick-rules");
     case Degradation::Stamp: return QStringLiteral("stamp");
     case Degradation::UpsideDown: return QStringLiteral("upside-down");
+    case Degradation::Sideways: return QStringLiteral("sideways");
+    case Degradation::Rescaled: return QStringLiteral("rescaled");
   }
   return {};
 }
@@ -187,6 +198,11 @@ QString degradation_name(Degradation d) {
 GeneratedStatement degraded_statement(Layout layout, Degradation d, unsigned seed) {
   if (d == Degradation::ThickRules) layout.ruled = true;
   if (d == Degradation::UpsideDown) layout.pages = std::max(layout.pages, 2);
+  if (d == Degradation::Sideways) layout.pages = std::max(layout.pages, 3);
+  if (d == Degradation::Rescaled) {
+    layout.pages = std::max(layout.pages, 2);
+    layout.repeat_heading = false;
+  }
   // Rows drawn under the page's foot or off the paper are lost to any reader.
   const int rows = layout.lines + int(!layout.opening_row.isEmpty() && !layout.newest_first);
   layout.pages = std::max(layout.pages, (rows + rows_per_page(layout) - 1) / rows_per_page(layout));
@@ -194,18 +210,31 @@ GeneratedStatement degraded_statement(Layout layout, Degradation d, unsigned see
 }
 
 void write_degraded_scan(const QString& path, const std::vector<Page>& pages, Degradation d, unsigned seed) {
+  // A page turned a quarter lies across its PDF page.
+  const QSizeF upright(A4_WIDTH, A4_HEIGHT), across(A4_HEIGHT, A4_WIDTH);
+  const QSizeF size = d == Degradation::Sideways ? across : upright;
   QPdfWriter writer(path);
   writer.setResolution(72);
-  writer.setPageSize(QPageSize(QSizeF(A4_WIDTH, A4_HEIGHT), QPageSize::Point));
+  writer.setPageSize(QPageSize(size, QPageSize::Point));
   writer.setPageMargins(QMarginsF(0, 0, 0, 0));
   QPainter pdf(&writer);
   if (!pdf.isActive()) throw std::runtime_error("cannot write " + path.toStdString());
   std::mt19937 rng(seed);
+  const std::vector<std::size_t> order = printed_pages(d, pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i) {
     if (i) writer.newPage();
-    pdf.drawImage(QRectF(0, 0, A4_WIDTH, A4_HEIGHT), scan_of(pages[i], i, d, rng));
+    QImage scan = scan_of(pages[order[i]], order[i], d, rng);
+    // Clockwise on the file's odd pages, the other way on its even ones.
+    if (d == Degradation::Sideways) scan = scan.transformed(QTransform().rotate(i % 2 ? -90 : 90));
+    pdf.drawImage(QRectF(QPointF(0, 0), size), scan);
   }
   pdf.end();
+}
+
+std::vector<std::size_t> printed_pages(Degradation d, std::size_t pages) {
+  std::vector<std::size_t> order(pages);
+  for (std::size_t i = 0; i < pages; ++i) order[i] = d == Degradation::Sideways ? (i + 1) % pages : i;
+  return order;
 }
 
 }  // namespace fixtures

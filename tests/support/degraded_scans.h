@@ -22,6 +22,8 @@ enum class Degradation {
   ThickRules,       // a ruled grid drawn with thick rules
   Stamp,            // a round stamp over the balances and a signature over the amounts
   UpsideDown,       // the second page turned upside down
+  Sideways,         // every page a quarter turn one way or the other, on a page lying across, the pages out of order
+  Rescaled,         // the heading on the first page only, the second pictured smaller, off the middle
 };
 
 std::vector<Degradation> all_degradations();
@@ -29,11 +31,17 @@ std::vector<Degradation> all_degradations();
 QString degradation_name(Degradation d);
 
 // The layout's statement as the degradation needs it (a grid for ThickRules,
-// two pages or more for UpsideDown), on as many pages as its rows need.
+// two pages or more for UpsideDown and Rescaled, three for Sideways, the
+// heading on the first page only for Rescaled), on as many pages as its rows
+// need.
 GeneratedStatement degraded_statement(Layout layout, Degradation d, unsigned seed);
 
 // The pages as an image-only PDF with the degradation, every other page
 // slightly turned and speckled as a plain scan is.
 void write_degraded_scan(const QString& path, const std::vector<Page>& pages, Degradation d, unsigned seed);
+// The printed page (from 0) that each page of the file holds, in the file's
+// order: the pages in order, but for Sideways, whose first printed page is
+// the file's last.
+std::vector<std::size_t> printed_pages(Degradation d, std::size_t pages);
 
 }  // namespace fixtures

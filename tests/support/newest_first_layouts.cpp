@@ -18,12 +18,14 @@ const LineKinds SAVINGS = {
 
 }  // namespace
 
-GeneratedStatement newest_first_statement(unsigned seed, int pages, int lines, ValueDate value_date) {
+GeneratedStatement newest_first_statement(unsigned seed, int pages, int lines, ValueDate value_date, bool carried) {
   auto [rng, opening, booked, out] = draw(seed, SAVINGS, lines, QDate(2024, 1, 3));
   const QString fmt = QStringLiteral("dd/MM/yyyy");
   const bool stacked = value_date == ValueDate::Above || value_date == ValueDate::Below;
   const double txn = value_date == ValueDate::Before ? 90 : 28, value = value_date == ValueDate::After ? 90 : 28;
-  const double value_dy = value_date == ValueDate::Above ? -STEP : value_date == ValueDate::Below ? STEP : 0;
+  // From the top of a row to its text line of amounts, and to its value date's.
+  const double amounts_dy = value_date == ValueDate::Above ? STEP : 0;
+  const double value_dy = value_date == ValueDate::Below ? STEP : 0;
   std::vector<QDate> value_dates;
   for (const Booked& b : booked) {
     const int off = std::uniform_int_distribution<int>(-3, 3)(rng);
@@ -34,8 +36,9 @@ GeneratedStatement newest_first_statement(unsigned seed, int pages, int lines, V
     Page page;
     left(page, QStringLiteral("MARROW BANK LTD"), 28, 40, 14);
     left(page, QStringLiteral("Account No : 60012345678   Statement from 01/01/2024 to 30/06/2024"), 28, 58);
-    left(page, QStringLiteral("Txn Date"), txn, 104);
-    left(page, QStringLiteral("Value Date"), value, stacked ? 114 : 104);
+    // Stacked in one cell, the titles stand in the order of the cell's dates.
+    left(page, QStringLiteral("Txn Date"), txn, value_date == ValueDate::Above ? 114 : 104);
+    left(page, QStringLiteral("Value Date"), value, value_date == ValueDate::Below ? 114 : 104);
     left(page, QStringLiteral("Description"), 152, 104);
     left(page, QStringLiteral("Debit"), 370, 104);
     left(page, QStringLiteral("Credit"), 446, 104);
@@ -48,17 +51,28 @@ GeneratedStatement newest_first_statement(unsigned seed, int pages, int lines, V
     }
     // Page p holds the p-th stretch counted from the newest line.
     const std::size_t newest = booked.size() - ranges[p].first, oldest = booked.size() - ranges[p].second;
+    if (carried && p > 0) {
+      left(page, QStringLiteral("Balance B/F"), 152, y);
+      right(page, money(booked[newest - 1].balance), 566, y);
+      y += STEP + GAP;
+    }
     QDate shown;
     for (std::size_t i = newest; i-- > oldest;) {
       const Booked& b = booked[i];
-      if (b.date != shown) left(page, b.date.toString(fmt), txn, y);
+      // A cell that pairs the two dates prints both on every line.
+      const double at = y + amounts_dy;
+      if (b.date != shown || stacked) left(page, b.date.toString(fmt), txn, at);
       shown = b.date;
       left(page, value_dates[i].toString(fmt), value, y + value_dy);
-      left(page, b.narr, 152, y);
-      if (b.debit) right(page, money(b.debit), 395, y);
-      if (b.credit) right(page, money(b.credit), 475, y);
-      right(page, money(b.balance), 566, y);
+      left(page, b.narr, 152, at);
+      if (b.debit) right(page, money(b.debit), 395, at);
+      if (b.credit) right(page, money(b.credit), 475, at);
+      right(page, money(b.balance), 566, at);
       y += (stacked ? 2 : 1) * STEP + GAP;
+    }
+    if (carried && p + 1 < ranges.size()) {
+      left(page, QStringLiteral("Balance C/F"), 152, y);
+      right(page, money(booked[oldest - 1].balance), 566, y);
     }
     if (p + 1 == ranges.size()) {
       left(page, QStringLiteral("Opening Balance"), 152, y);

@@ -13,8 +13,12 @@ enum class ValueDate { After, Before, Above, Below };
 // Newest first from the first page to the last, "Closing Balance" above the
 // first line and "Opening Balance" under the last; the value date one to
 // three days off the transaction date on most lines, before or after it; the
-// transaction date printed on a page only for the first of its day's lines.
+// transaction date printed on a page only for the first of its day's lines
+// (on every line where the two dates share a cell).
+// With carried, every page but the last ends with "Balance C/F" and every
+// page but the first starts with "Balance B/F": the balance between the two
+// pages' lines, the one the older page's newest line prints.
 GeneratedStatement newest_first_statement(unsigned seed = 1, int pages = 4, int lines = 80,
-                                          ValueDate value_date = ValueDate::After);
+                                          ValueDate value_date = ValueDate::After, bool carried = false);
 
 }  // namespace fixtures

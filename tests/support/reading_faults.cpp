@@ -1,5 +1,6 @@
 #include "tests/support/reading_faults.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 namespace fixtures {
@@ -97,6 +99,56 @@ void write_scan_over_glyph_numbers(const QString& path, const std::vector<Page>&
         pdf.setFont(f);
         pdf.drawText(QPointF(t.x, t.baseline), glyphs.of(t.text));
       }
+    }
+    // The picture covers the layer, as a scanner's page image covers its hidden text.
+    pdf.drawImage(QRectF(0, 0, A4_WIDTH, A4_HEIGHT), scan_of(pages[i]));
+  }
+  pdf.end();
+}
+
+Page misread_page(const Page& page) {
+  // Letters a poor OCR takes some digits for.
+  const auto as_letters = [](QString text) {
+    return text.replace(QLatin1Char('0'), QLatin1Char('O')).replace(QLatin1Char('1'), QLatin1Char('l'));
+  };
+  std::map<double, std::vector<std::size_t>> by_baseline;
+  for (std::size_t k = 0; k < page.texts.size(); ++k) by_baseline[page.texts[k].baseline].push_back(k);
+  Page out = page;
+  std::vector<bool> lost(page.texts.size(), false);
+  int dated = 0;
+  for (const auto& [baseline, texts] : by_baseline) {
+    const auto date = std::find_if(texts.begin(), texts.end(), [&](std::size_t k) {
+      return QDate::fromString(page.texts[k].text, QStringLiteral("dd/MM/yyyy")).isValid();
+    });
+    if (date == texts.end()) continue;
+    const int fault = dated++ % 5;
+    for (std::size_t k : texts) {
+      Text& t = out.texts[k];
+      const bool mark = t.text == QLatin1String("Dr") || t.text == QLatin1String("Cr");
+      if (fault == 0 && t.mono) t.text = as_letters(t.text);
+      if (fault == 1 && k == *date) t.text = as_letters(t.text).replace(QLatin1Char('2'), QLatin1Char('Z'));
+      if (fault == 2 && mark) t.text = t.text == QLatin1String("Dr") ? QStringLiteral("0r") : QStringLiteral("Cn");
+      if (fault == 3) lost[k] = true;
+    }
+  }
+  Page kept = out;
+  kept.texts.clear();
+  for (std::size_t k = 0; k < out.texts.size(); ++k)
+    if (!lost[k]) kept.texts.push_back(out.texts[k]);
+  return kept;
+}
+
+void write_scan_over_layer(const QString& path, const std::vector<Page>& pages, const std::vector<Page>& layers) {
+  QPdfWriter writer(path);
+  QPainter pdf;
+  begin_a4(writer, pdf, path);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (i) writer.newPage();
+    for (const Text& t : layers[i].texts) {
+      QFont f(t.mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
+      f.setPointSizeF(t.size);
+      pdf.setFont(f);
+      pdf.drawText(QPointF(t.x, t.baseline), t.text);
     }
     // The picture covers the layer, as a scanner's page image covers its hidden text.
     pdf.drawImage(QRectF(0, 0, A4_WIDTH, A4_HEIGHT), scan_of(pages[i]));

@@ -35,6 +35,16 @@ void write_outlines_over_unmapped_layer(const QString& path, const std::vector<P
 // as text: what a text layer without a Unicode map holds.
 Page glyph_numbers_page(const Page& page);
 
+// The page as a poor OCR reads it, as the text layer that some scanners lay
+// under their page images holds it: of its dated lines, two in every five
+// misread in turn, the digits of the amount read as letters ("l,25O.OO"),
+// those of the date, the Dr/Cr mark ("0r"), or the whole line lost.
+Page misread_page(const Page& page);
+
+// Scanned pages (as write_scanned_pdf draws them), each over a text layer of
+// the words of layers' page of the same index, the picture covering them.
+void write_scan_over_layer(const QString& path, const std::vector<Page>& pages, const std::vector<Page>& layers);
+
 // "Opening Balance as on <date> <amount>" and "Closing Balance as on <date>
 // <amount>" printed below the last row of the statement's last page.
 void print_balances_below_table(GeneratedStatement& statement);

@@ -131,8 +131,9 @@ std::vector<Label> heading_labels(const Layout& l) {
       out.push_back({QStringLiteral("Amount"), {}, g.amount_right - 32});
       break;
   }
-  out.push_back(
-      {QStringLiteral("Balance"), l.two_line_heading ? QStringLiteral("(INR)") : QString(), g.balance_right - 36});
+  if (l.balance_column)
+    out.push_back(
+        {QStringLiteral("Balance"), l.two_line_heading ? QStringLiteral("(INR)") : QString(), g.balance_right - 36});
   return out;
 }
 
@@ -211,10 +212,10 @@ double draw_row(Page& page, const Layout& l, const PrintRow& r, double y) {
         break;
     }
   }
-  if (l.centred_balance) {
+  if (l.balance_column && l.centred_balance) {
     mono_right(page, money(std::llabs(r.balance)), g.balance_right, dy - LINE_STEP);
     mono_right(page, r.balance < 0 ? QStringLiteral("DR") : QStringLiteral("CR"), g.balance_right, dy + LINE_STEP);
-  } else {
+  } else if (l.balance_column) {
     mono_right(page, balance_text(l, r.balance), g.balance_right, dy);
   }
   return std::max(y + (r.narr.size() - 1) * LINE_STEP, l.wrapped_dates ? dy + LINE_STEP : dy);
@@ -286,7 +287,8 @@ std::vector<double> column_cuts(const Layout& l) {
       cuts.push_back(g.amount_right - 90);
       break;
   }
-  cuts.insert(cuts.end(), {g.balance_right - 88, RIGHT});
+  if (l.balance_column) cuts.push_back(g.balance_right - 88);
+  cuts.push_back(RIGHT);
   return cuts;
 }
 

@@ -52,6 +52,7 @@ struct Layout {
   bool page_number_footer = false;     // "Page No :- 2" under the table, its number under the deposit column
   bool closing_row = false;            // a last dated row with only the closing balance
   bool centred_balance = false;        // balance number on the line above the date line, its side below (wrap 3)
+  bool balance_column = true;          // false: no running balance printed at all (no opening or closing row)
   QString serial_heading;              // a serial-number column before the dates ("S.No", "#"); empty: none
   QString date_heading;                // the date column's one-line heading; empty: "Date"
   double date_heading_shift = 0;       // the date heading printed this far right of the dates

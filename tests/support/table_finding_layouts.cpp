@@ -14,6 +14,24 @@ const LineKinds CARD = {
     {QStringLiteral("NEFT/CR/ASHA ENTERPRISES"), QStringLiteral("UPI/CR/9921/REFUND GROCER MART")},
     [](std::mt19937& rng) { return std::uniform_int_distribution<long long>(1500, 4500000)(rng); }};
 
+// Card spends and refunds whose narrations run over one to four text lines.
+const LineKinds CARD_SPENDS = {
+    {QStringLiteral("POS/4412/FUEL STATION 23 \\FUEL/06:12"),
+     QStringLiteral("TO INTL. POS MRK/4412/FUEL STATION 23 MARKUP CHARGE"),
+     QStringLiteral("CHRG/ECOM-POS/DECLINE FEE/02-03-2025 771234"), QStringLiteral("ECOM/8812/BOOKS")},
+    {QStringLiteral("ForexMarkupRefund/7Hq2LmXa"), QStringLiteral("UPI IN/550912/ASHA ENTERPRISES/PAYMENT FOR MARCH")},
+    [](std::mt19937& rng) { return std::uniform_int_distribution<long long>(1500, 4500000)(rng); }};
+
+// The narration's words shared out over `lines` text lines, as evenly as their count allows.
+QStringList wrapped(const QString& narration, int lines) {
+  const QStringList words = narration.split(QLatin1Char(' '));
+  const qsizetype n = std::min<qsizetype>(lines, words.size());
+  QStringList out;
+  for (qsizetype k = 0; k < n; ++k)
+    out << words.mid(k * words.size() / n, (k + 1) * words.size() / n - k * words.size() / n).join(QLatin1Char(' '));
+  return out;
+}
+
 // Bold as some prints fake it: the text drawn again a fraction of a point to its right.
 void bold(Page& page, const QString& text, double x, double y, double size = FONT) {
   left(page, text, x, y, size);
@@ -62,7 +80,7 @@ GeneratedStatement unnamed_balance_title_statement(unsigned seed, int pages, int
 }
 
 GeneratedStatement overprinted_titles_statement(unsigned seed, int pages, int lines) {
-  auto [rng, opening, booked, out] = draw(seed, CARD, lines, QDate(2025, 3, 3), 2);
+  auto [rng, opening, booked, out] = draw(seed, CARD_SPENDS, lines, QDate(2025, 3, 3), 1);
   const QDate last = booked.back().date;
   const QString period = QStringLiteral("1 Mar 2025 to %1").arg(last.addDays(1).toString(QStringLiteral("d MMM yyyy")));
   long long spent = 0, in = 0;
@@ -100,15 +118,19 @@ GeneratedStatement overprinted_titles_statement(unsigned seed, int pages, int li
         y += STEP + GAP;
         shown = b.date;
       }
-      // The narration's last word runs past the amounts' line onto a third.
-      const qsizetype cut = b.narr.lastIndexOf(QLatin1Char(' '));
-      const QString head = b.narr.left(cut), tail = b.narr.mid(cut + 1);
-      left(page, head, 80, y);
-      right(page, money(b.debit ? b.debit : b.credit), 470, y + 6);
-      right(page, money(b.balance), 566, y + 6);
-      left(page, tail, 80, y + 12);
-      y += 2 * STEP + 2 * GAP;
+      // The amounts stand halfway down the narration: on its middle line,
+      // or between its two middle lines, on a text line of their own.
+      const QStringList narration = wrapped(b.narr, 1 + int(i % 4));
+      for (qsizetype k = 0; k < narration.size(); ++k) left(page, narration[k], 80, y + 12 * double(k));
+      const double middle = 6 * double(narration.size() - 1);
+      right(page, money(b.debit ? b.debit : b.credit), 470, y + middle);
+      right(page, money(b.balance), 566, y + middle);
+      y += 12 * double(narration.size() - 1) + STEP + 2 * GAP;
     }
+    // The legend of the page's charts, far below the rows, across the columns.
+    for (const auto& [word, x] : {std::pair(QStringLiteral("Morning - Night"), 40.0), {QStringLiteral("In"), 300.0},
+                                  {QStringLiteral("Spent"), 430.0}, {QStringLiteral("Saved"), 530.0}})
+      left(page, word, x, 780, 6);
     out.pages.push_back(std::move(page));
   }
   return out;

@@ -12,9 +12,11 @@ namespace fixtures {
 // twice, a fraction of a point apart; a summary strip "Opening Balance +
 // Money In - Spent = Closing Balance" above the table; the period "1 Mar 2025
 // to 28 Mar 2025" with no word before it; each day's date ("03 Mar", no year)
-// alone on a line above its lines; each line its narration, then the amount
-// and the balance, then the narration's end; one Amount column, the side only
-// in how the balance moves.
+// alone on a line above its lines; each line's narration over one to four
+// text lines with the amount and the balance halfway down it, on its middle
+// line or on a line of their own between the two middle ones; one Amount
+// column, the side only in how the balance moves; a chart's legend at the
+// foot of every page.
 GeneratedStatement overprinted_titles_statement(unsigned seed = 1, int pages = 2, int lines = 24);
 
 // "Transaction" over "Date" with more than a table row's spacing between

@@ -138,9 +138,12 @@ struct Statement {
   // without a table (cover, summary, terms).
   std::set<int> pages_unread;
   // Pages (from 1) turned to be read (straightened, or turned upright when
-  // scanned upside down) -> degrees counter-clockwise about the page's centre:
-  // the boxes of their lines stand on the page so turned, not on the page as
-  // the file holds it. Pages read as the file holds them are not listed.
+  // placed sideways or upside down) -> degrees counter-clockwise: the whole
+  // quarters of it with the turned page's top-left corner at the origin (a
+  // quarter turn makes the page's width its height), the rest about the
+  // turned page's centre. The boxes of their lines stand on the page so
+  // turned, not on the page as the file holds it. Pages read as the file
+  // holds them are not listed.
   std::map<int, double> page_turns;
 
   // Working members of the PDF reader; not part of equality.

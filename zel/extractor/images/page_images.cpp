@@ -42,15 +42,17 @@ StretchedPages::~StretchedPages() {
   if (drawn_) heap::hand_back_freed_memory();
 }
 
-void StretchedPages::made(int page_no, int dpi, int rows) {
+QImage StretchedPages::get(int page_no, int dpi) {
+  std::optional<int> quarters;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (const auto it = quarters_.find(page_no); it != quarters_.end()) quarters = it->second;
+  }
+  QImage made_now = _upright(_stretched(_render_grey_page(pdf_path_, page_no, dpi, password_)), quarters);
   std::lock_guard<std::mutex> lock(mutex_);
   drawn_ = true;
-  rows_[{page_no, dpi}] = rows;
-}
-
-QImage StretchedPages::get(int page_no, int dpi) {
-  QImage made_now = _stretched(_render_grey_page(pdf_path_, page_no, dpi, password_));
-  made(page_no, dpi, made_now.height());
+  quarters_.emplace(page_no, *quarters);
+  rows_[{page_no, dpi}] = made_now.height();
   return made_now;
 }
 
@@ -77,9 +79,10 @@ QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_siz
     }
   }
   QImage made_now = _cleaned(get(page_no, dpi), strong, med, turn);
-  if (turn_out) *turn_out = turn_degrees(*turn);
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    turn->quarters = quarters_.at(page_no);
+    if (turn_out) *turn_out = turn_degrees(*turn);
     turns_.emplace(page_no, *turn);
   }
   if (!strong) cleaned_.put(cleaned_key(page_no, dpi, med), made_now);
@@ -87,11 +90,15 @@ QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_siz
 }
 
 double StretchedPages::height_points(int page_no, int dpi) {
+  std::optional<int> quarters;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (const auto it = rows_.find({page_no, dpi}); it != rows_.end()) return it->second * 72.0 / dpi;
+    if (const auto it = quarters_.find(page_no); it != quarters_.end()) quarters = it->second;
   }
-  return _render_pixels(pdf_path_, page_no, dpi, password_).height() * 72.0 / dpi;
+  // A page set upright from lying sideways is as high as it is drawn wide.
+  const QSize drawn = _render_pixels(pdf_path_, page_no, dpi, password_);
+  return (quarters.value_or(0) % 2 ? drawn.width() : drawn.height()) * 72.0 / dpi;
 }
 
 }  // namespace zel::extractor

@@ -53,9 +53,9 @@ class SharedPageImages {
 // clean-up is kept compressed on disk (see PageFiles) under its resolution
 // and median size, for the re-reads that follow its reading (headings,
 // narrations, the strips of failing lines): memory holds only the pages in
-// work, however many pages the file has. Each page's turn (straightening,
-// upside down) is found once, at its first clean-up, and kept for every
-// later one. Safe to use from many threads.
+// work, however many pages the file has. Each page's turn (sideways,
+// straightening, upside down) is found once, at its first clean-up, and kept
+// for every later one. Safe to use from many threads.
 class StretchedPages {
  public:
   StretchedPages(const QString& pdf_path, const std::optional<QString>& password);
@@ -64,8 +64,8 @@ class StretchedPages {
   StretchedPages(const StretchedPages&) = delete;
   StretchedPages& operator=(const StretchedPages&) = delete;
 
-  // The page (from 0) rendered at dpi and stretched, made afresh. Throws the
-  // render failure.
+  // The page (from 0) rendered at dpi, stretched, and set upright when it lies
+  // sideways (see _upright), made afresh. Throws the render failure.
   QImage get(int page_no, int dpi);
   // The page (from 0) rendered at dpi, stretched and cleaned with the median
   // size median_size (0: OCR_PASS median); strong: binarised. Throws the
@@ -77,14 +77,12 @@ class StretchedPages {
   double height_points(int page_no, int dpi);
 
  private:
-  // Notes that the page was made at dpi with the given rows.
-  void made(int page_no, int dpi, int rows);
-
   QString pdf_path_;
   std::optional<QString> password_;
   std::mutex mutex_;
   bool drawn_ = false;
   std::map<int, PageTurn> turns_;
+  std::map<int, int> quarters_;               // found once a page, at its first resolution
   std::map<std::pair<int, int>, int> rows_;  // (page, dpi) -> rows of the page made so
   PageFiles cleaned_;
 };

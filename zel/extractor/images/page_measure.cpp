@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "zel/extractor/images/grey_image.h"
@@ -35,6 +37,25 @@ constexpr double MOST_CORE = 0.75;
 constexpr double MARK_SHARE = 0.35;  // of the line's height, across and up
 constexpr double MARK_END = 0.3;     // the top or foot share of the line a mark sits in
 constexpr int MIN_VOTES = 20;
+
+// The line runs are counted on the page brought down to about RUN_PER_POINT
+// blocks a point, a block ink where it is darker on average than RUN_INK
+// (blocks of at most MOST_BLOCK pixels a side, so that a column of a block
+// sums in 16 bits); in strips RUN_STRIP_POINTS wide, a row (or column) holds
+// a line where a rule across the strip does not: it has an eighth of the
+// strip's width in ink, two blocks at least.
+constexpr double RUN_PER_POINT = 1.2;
+constexpr int RUN_INK = 170;
+constexpr int MOST_BLOCK = 16;
+constexpr double RUN_STRIP_POINTS = 24;
+constexpr double RUN_LOWEST_POINTS = 3;
+constexpr double RUN_HIGHEST_POINTS = 28;
+constexpr int RUN_ROW_SHARE = 8;
+// A page is sideways when a good share of its ink runs in lines down it,
+// clearly more than runs across it, in enough lines to tell.
+constexpr double SIDEWAYS_SHARE = 0.2;
+constexpr double SIDEWAYS_RATIO = 1.3;
+constexpr int SIDEWAYS_LINES = 20;
 
 // Pixels within NEAR_DARK of a dark pixel, by a row pass and a column pass,
 // made a row at a time in order: only the rows the column pass spans are
@@ -198,6 +219,47 @@ void vote_strip(const QImage& grey, int left, int right, const std::vector<int>&
   }
 }
 
+// The runs of rows (or columns) of the strips, each holding at least least
+// pixels of ink, by their height: ink[h] is the ink of the runs h rows high.
+struct RunHeights {
+  std::vector<long long> ink;
+  long long all = 0;
+  int lines = 0;  // runs between lowest and highest
+};
+
+void add_runs(const std::vector<int>& counts, int least, int lowest, int highest, RunHeights& out) {
+  const std::size_t n = counts.size();
+  std::size_t i = 0;
+  while (i < n) {
+    if (counts[i] < least) {
+      out.all += counts[i++];
+      continue;
+    }
+    const std::size_t start = i;
+    long long ink = 0;
+    while (i < n && counts[i] >= least) ink += counts[i++];
+    out.all += ink;
+    const int height = int(i - start);
+    if (height >= lowest && height <= highest) {
+      out.ink[std::size_t(height)] += ink;
+      ++out.lines;
+    }
+  }
+}
+
+// The share of all ink in runs near the commonest height: the lines of a
+// page of print are much of a height, the words and cells across them are not.
+double share(const RunHeights& runs) {
+  if (!runs.all) return 0.0;
+  std::size_t mode = 0;
+  for (std::size_t h = 0; h < runs.ink.size(); ++h)
+    if (runs.ink[h] > runs.ink[mode]) mode = h;
+  long long near = 0;
+  for (std::size_t h = 0; h < runs.ink.size(); ++h)
+    if (4 * h >= 3 * mode && 3 * h <= 4 * mode) near += runs.ink[h];
+  return double(near) / double(runs.all);
+}
+
 }  // namespace
 
 double _grey_print_share(const QImage& img) {
@@ -239,6 +301,66 @@ OrientationVotes _orientation_votes(const QImage& img) {
   for (std::size_t k = 0; k < counts.size(); ++k)
     vote_strip(grey, int(k) * strip, std::min(w, int(k + 1) * strip), counts[k], lowest, highest, votes);
   return votes;
+}
+
+LineRuns _line_runs(const QImage& img) {
+  const QImage grey = _to_grey(img);
+  const int w = grey.width(), h = grey.height();
+  if (w < 1 || h < 1) return {};
+  // The short side stands for the width of a page of print, whichever way it lies.
+  const double per_point = std::min(w, h) / A4_WIDTH_POINTS;
+  const int block = std::clamp(int(per_point / RUN_PER_POINT), 1, MOST_BLOCK);
+  const int bw = w / block, bh = h / block;
+  if (bw < 1 || bh < 1) return {};
+  const double look = per_point / block;
+  const int strip = std::max(4, int(std::lround(RUN_STRIP_POINTS * look)));
+  const int lowest = std::max(2, int(std::lround(RUN_LOWEST_POINTS * look)));
+  const int highest = std::max(lowest + 1, int(std::lround(RUN_HIGHEST_POINTS * look)));
+  const int least = std::max(2, strip / RUN_ROW_SHARE);
+  // across[k][y]: ink in row y of the k-th upright strip; down[k][x]: in
+  // column x of the k-th level band.
+  std::vector<std::vector<int>> across(std::size_t((bw + strip - 1) / strip), std::vector<int>(std::size_t(bh), 0));
+  std::vector<std::vector<int>> down(std::size_t((bh + strip - 1) / strip), std::vector<int>(std::size_t(bw), 0));
+  // Each block's grey levels summed: the rows of a band of blocks added
+  // column by column first, in a loop the compiler makes wide.
+  const int dark = RUN_INK * block * block;
+  std::vector<std::uint16_t> columns(static_cast<std::size_t>(bw) * std::size_t(block));
+  std::vector<int> sums(static_cast<std::size_t>(bw));
+  for (int by = 0; by < bh; ++by) {
+    std::fill(columns.begin(), columns.end(), std::uint16_t(0));
+    std::uint16_t* column = columns.data();
+    const int used = bw * block;
+    for (int y = by * block; y < (by + 1) * block; ++y) {
+      const uchar* row = grey.constScanLine(y);
+      for (int x = 0; x < used; ++x) column[x] = std::uint16_t(column[x] + row[x]);
+    }
+    for (int bx = 0; bx < bw; ++bx) {
+      int sum = 0;
+      for (int k = 0; k < block; ++k) sum += column[bx * block + k];
+      sums[std::size_t(bx)] = sum;
+    }
+    int* band = down[std::size_t(by / strip)].data();
+    for (std::size_t k = 0; k < across.size(); ++k) {
+      const int from = int(k) * strip, to = std::min(bw, from + strip);
+      int inked = 0;
+      for (int bx = from; bx < to; ++bx) {
+        const int ink = sums[std::size_t(bx)] < dark;
+        inked += ink;
+        band[bx] += ink;
+      }
+      across[k][std::size_t(by)] = inked;
+    }
+  }
+  RunHeights runs_across{std::vector<long long>(std::size_t(highest) + 1, 0)};
+  RunHeights runs_down{std::vector<long long>(std::size_t(highest) + 1, 0)};
+  for (const auto& counts : across) add_runs(counts, least, lowest, highest, runs_across);
+  for (const auto& counts : down) add_runs(counts, least, lowest, highest, runs_down);
+  return {share(runs_across), share(runs_down), runs_down.lines};
+}
+
+bool _sideways(const QImage& img) {
+  const LineRuns runs = _line_runs(img);
+  return runs.lines_down >= SIDEWAYS_LINES && runs.down >= SIDEWAYS_SHARE && runs.down >= SIDEWAYS_RATIO * runs.across;
 }
 
 bool _upside_down(const QImage& img) {

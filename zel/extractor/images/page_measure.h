@@ -26,4 +26,19 @@ OrientationVotes _orientation_votes(const QImage& grey);
 // True when the votes make the page plainly upside down.
 bool _upside_down(const QImage& grey);
 
+// Evidence of which way a page's lines run, before it is straightened: the
+// share of its ink that lies in runs the height of a text line, cut into
+// narrow strips across the page's rows (lines that run across it) and down
+// its columns (lines that run up or down it, a page placed sideways).
+struct LineRuns {
+  double across = 0;
+  double down = 0;
+  int lines_down = 0;  // runs a line's height counted down the columns
+};
+LineRuns _line_runs(const QImage& grey);
+// True when the runs make it plain that the page's lines run up or down it:
+// a quarter turn sets it upright, or upside down, which the votes above then
+// tell.
+bool _sideways(const QImage& grey);
+
 }  // namespace zel::extractor

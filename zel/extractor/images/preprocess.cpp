@@ -1,5 +1,7 @@
 #include "zel/extractor/images/preprocess.h"
 
+#include <QTransform>
+
 #include "zel/extractor/basics/events.h"
 #include "zel/extractor/images/background.h"
 #include "zel/extractor/images/contrast.h"
@@ -26,6 +28,12 @@ QImage _stretched(const QImage& img) {
   return grey;
 }
 
+QImage _upright(const QImage& stretched, std::optional<int>& quarters) {
+  if (!quarters) quarters = _sideways(stretched) ? 1 : 0;
+  // Whole quarter turns move pixels without blending them.
+  return *quarters ? stretched.transformed(QTransform().rotate(-90.0 * *quarters)) : stretched;
+}
+
 int _median_size(std::optional<int> median_size) {
   return median_size.value_or(0) != 0 ? *median_size : OCR_PASS::median();
 }
@@ -33,7 +41,7 @@ int _median_size(std::optional<int> median_size) {
 QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size, std::optional<PageTurn>& turn) {
   QImage grey = _median(stretched, _median_size(median_size));
   if (!turn) {
-    PageTurn found{_deskew_angle(grey), false};
+    PageTurn found{.angle = _deskew_angle(grey)};
     grey = _turned(_to_grey(grey), found.angle);
     // Turned after straightening, when its lines are level enough to tell.
     found.upside_down = _upside_down(grey);
@@ -63,8 +71,11 @@ QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_
 }
 
 QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size, double* turn) {
+  std::optional<int> quarters;
+  const QImage upright = _upright(_stretched(img), quarters);
   std::optional<PageTurn> found;
-  QImage out = _cleaned(_stretched(img), strong, median_size, found);
+  QImage out = _cleaned(upright, strong, median_size, found);
+  found->quarters = *quarters;
   if (turn) *turn = turn_degrees(*found);
   return out;
 }

@@ -8,11 +8,11 @@
 namespace zel::extractor {
 
 // Flatten shading, stretch contrast (1 % cut-off), darken light print when the
-// page has it, median filter (median_size, or OCR_PASS median when absent or
-// 0), straighten, turn a page found upside down. strong: binarise at Otsu.
-// turn, when given, learns how far the page was turned: degrees
-// counter-clockwise about its centre, the straightening plus 180 for a page
-// found upside down. Words read from the result stand on the page so turned.
+// page has it, turn a page placed sideways by a quarter turn, median filter
+// (median_size, or OCR_PASS median when absent or 0), straighten, turn a page
+// found upside down. strong: binarise at Otsu. turn, when given, learns how
+// far the page was turned (see turn_degrees). Words read from the result
+// stand on the page so turned.
 QImage preprocess(const QImage& img, bool strong = false, std::optional<int> median_size = std::nullopt,
                   double* turn = nullptr);
 // The two halves of preprocess: the steps that do not depend on the median
@@ -21,18 +21,30 @@ QImage preprocess(const QImage& img, bool strong = false, std::optional<int> med
 // cleaned at several sizes.
 QImage _stretched(const QImage& img);
 QImage _cleaned(const QImage& stretched, bool strong = false, std::optional<int> median_size = std::nullopt);
+// The stretched page turned a quarter counter-clockwise when its lines run up
+// or down it; quarters learns the quarter turns made (0 or 1) when it is
+// empty, and gives them otherwise. The quarter turn that leaves a page upside
+// down is made good by the half turn of its clean-up.
+QImage _upright(const QImage& stretched, std::optional<int>& quarters);
 
-// How a page is set level: turned counter-clockwise by angle degrees, then by
-// half a turn when it was scanned upside down.
+// How a page is set level: turned by whole quarters counter-clockwise when it
+// lay sideways (the page's width and height change places, its top-left
+// corner stays the corner), then counter-clockwise by angle degrees about its
+// centre, then by half a turn when it was upside down.
 struct PageTurn {
+  int quarters = 0;
   double angle = 0;
   bool upside_down = false;
 };
-// The whole turn in degrees counter-clockwise: the straightening plus 180 for
-// a page found upside down.
-inline double turn_degrees(const PageTurn& turn) { return turn.angle + (turn.upside_down ? 180.0 : 0.0); }
-// As _cleaned, with the page's turn: found from the page and set when turn is
-// empty, taken as it is otherwise (a page's turn does not depend on the median
+// The whole turn in degrees counter-clockwise: 90 for each quarter, the
+// straightening, and 180 for a page found upside down. Whole quarters of it
+// (rounded) are made as PageTurn's quarters are, the rest about the centre.
+inline double turn_degrees(const PageTurn& turn) {
+  return 90.0 * turn.quarters + turn.angle + (turn.upside_down ? 180.0 : 0.0);
+}
+// As _cleaned, with the page's turn: its straightening and half turn found
+// from the page and set when turn is empty, taken as they are otherwise (its
+// quarters are the stretched page's, see _upright) (a page's turn does not depend on the median
 // size or the resolution, and finding it costs more than the rest of the
 // clean-up).
 QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size, std::optional<PageTurn>& turn);

@@ -178,21 +178,52 @@ bool repair_lost_point(StatementTxn& t, const Decimal& running, bool before_chec
   return true;
 }
 
+// Whole rupees read where a scan printed rupees and paise, the point lost
+// ("114.58" read as 11458): the figure with its last two digits as paise.
+std::optional<Decimal> point_put_back(const Decimal& read) {
+  const QString printed = read.fixed(2);
+  if (!printed.endsWith(QLatin1String(".00"))) return std::nullopt;
+  QString digits = printed.chopped(3);
+  if (digits.startsWith(u'-')) digits.remove(0, 1);
+  if (digits.size() < 3) return std::nullopt;
+  digits.insert(digits.size() - 2, u'.');
+  const std::optional<Decimal> back = Decimal::parse(digits);
+  if (!back) return std::nullopt;
+  return read.sign() < 0 ? -*back : *back;
+}
+
 // A scanned balance with its decimal point lost: read as whole rupees whose
 // digits are exactly the running total's, paise included ("114.58" read as
 // 11458). The running total is taken only where the balance before checked
-// out; three digits or more must agree, sign and all.
-bool repair_lost_balance_point(StatementTxn& t, const Decimal& running, bool before_checked) {
+// out; three digits or more must agree, sign and all. Where the line's one
+// amount lost its point as well ("470.00" read as 47000 beside it), both are
+// put back only where the next line, when it prints its amount and balance,
+// follows on from the balance so found.
+bool repair_lost_balance_point(StatementTxn& t, const Decimal& running, bool before_checked,
+                               const StatementTxn* next) {
   if (t.source != QLatin1String("ocr") || !before_checked) return false;
-  const Decimal expected = running + t.credit - t.debit;
-  const QString printed = t.balance->fixed(2);
-  if (!printed.endsWith(QLatin1String(".00")) || expected.abs() < Decimal(1)) return false;
-  QString digits = expected.fixed(2);
-  digits.remove(u'.');
-  if (printed.chopped(3) != digits) return false;
-  add_note(t, QStringLiteral("; balance misread as %1 - its digits are the running balance's, the decimal point lost")
-                  .arg(t.balance->fixed(2, true)));
-  t.balance = expected;
+  const std::optional<Decimal> balance = point_put_back(*t.balance);
+  if (!balance) return false;
+  const QString misread = t.balance->fixed(2, true);
+  if (running + t.credit - t.debit == *balance) {
+    add_note(t, QStringLiteral("; balance misread as %1 - its digits are the running balance's, the decimal point "
+                               "lost")
+                    .arg(misread));
+    t.balance = balance;
+    return true;
+  }
+  if (t.debit.is_zero() == t.credit.is_zero()) return false;
+  Decimal& amount = t.debit.is_zero() ? t.credit : t.debit;
+  const std::optional<Decimal> moved = point_put_back(amount);
+  if (!moved || running + (&amount == &t.credit ? *moved : -*moved) != *balance) return false;
+  StatementTxn mended = t;
+  mended.balance = balance;
+  if (next && next->balance && !noted(*next, AMOUNT_MISSING) && !follows_on(mended, next)) return false;
+  add_note(t, QStringLiteral("; balance misread as %1 and amount as %2 - their digits are the running balance's and "
+                             "its change, the decimal points lost")
+                  .arg(misread, amount.fixed(2, true)));
+  amount = *moved;
+  t.balance = balance;
   return true;
 }
 
@@ -301,7 +332,7 @@ void _validate_balances(Statement& st) {
       const bool before_checked = i == 0 || txns[i - 1]->balance_ok == true;
       if (!agree(*running + t.credit - t.debit, *t.balance) && !repair_misread_run(txns, i, *running) &&
           !repair_lost_point(t, *running, before_checked, next))
-        repair_lost_balance_point(t, *running, before_checked);
+        repair_lost_balance_point(t, *running, before_checked, next);
       check_line(t, *running, next, failed);
     }
     running = t.balance;

@@ -9,6 +9,7 @@
 #include "zel/extractor/layout/schedule_kinds.h"
 #include "zel/extractor/lines/balances.h"
 #include "zel/extractor/lines/cell_ownership.h"
+#include "zel/extractor/lines/leading_narration.h"
 #include "zel/extractor/lines/lines.h"
 #include "zel/extractor/lines/metadata.h"
 #include "zel/extractor/lines/printed_figures.h"
@@ -107,6 +108,7 @@ models::Statement _finish_pass(PassState& ps) {
     _build_schedule(st, ps.raw_rows, *kind);
     return std::move(st);
   }
+  _mark_leading_narrations(ps.raw_rows);
   _build_txns(st, ps.raw_rows);
   if (st.txns.empty()) st.warnings << NO_DATED_LINE;
   _account_for_pages(st, ps.seen);

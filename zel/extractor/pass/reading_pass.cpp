@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <set>
 
 #include "zel/errors.h"
@@ -11,7 +12,9 @@
 #include "zel/extractor/layout/rules.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/extractor/ocr/page_ocr.h"
+#include "zel/extractor/pass/layer_judge.h"
 #include "zel/extractor/pass/ocr_needed.h"
+#include "zel/extractor/pass/page_order.h"
 #include "zel/extractor/pass/pass_result.h"
 #include "zel/extractor/pass/table_segments.h"
 #include "zel/pdf/textlayer.h"
@@ -36,12 +39,7 @@ QString error_text(const std::exception_ptr& error) {
   }
 }
 
-bool is_vector_page(textlayer::Document& doc, int pno) {
-  const auto [width, height] = doc.page_size(pno);
-  double pictures = 0;
-  for (const textlayer::Box& b : doc.images(pno)) pictures += std::abs((b.x1 - b.x0) * (b.bottom - b.top));
-  return pictures < VECTOR_PAGE_PICTURE_SHARE * width * height;
-}
+bool is_vector_page(textlayer::Document& doc, int pno) { return _picture_share(doc, pno) < VECTOR_PAGE_PICTURE_SHARE; }
 
 // The page's OCR words: from the pages read in advance when they hold it,
 // else read now. Either way the page's borders end in PAGE_RULES, turn
@@ -142,21 +140,23 @@ struct PassInputs {
   PageTexts* text = nullptr;
 };
 
-// Reads the pages in order into ps; the pages (from 0) in ocr_instead are
-// read by OCR whatever their text layer holds, or whether it can be read.
-// Gives the columns in force after the first page that gave a dated row: the
-// table's columns.
+// Reads the pages (from 0) in the given order into ps; the pages in
+// ocr_instead are read by OCR whatever their text layer holds, or whether it
+// can be read. Gives the columns in force after the first page that gave a
+// dated row: the table's columns.
 std::optional<std::vector<Column>> walk_pages(PassState& ps, textlayer::Document& doc, const PassInputs& in,
-                                              const std::set<int>& ocr_instead) {
+                                              const std::set<int>& ocr_instead, const std::vector<int>& order) {
   std::optional<std::vector<Column>> table_cols;
-  for (int pno = 0; pno < ps.st.pages; ++pno) {
-    if (pno > 0) {
+  std::optional<int> before;
+  for (int pno : order) {
+    if (before) {
       try {
-        doc.release_page(pno - 1);
+        doc.release_page(*before);
       } catch (...) {
         // Releasing only frees memory early.
       }
     }
+    before = pno;
     const textlayer::Page page{&doc, pno};
     std::optional<PageText> known = take_page(in.text, pno);
     auto [vrules, hrules] = page_borders(doc, pno, known ? &*known : nullptr);
@@ -249,6 +249,31 @@ bool closing_unreached(const models::Statement& st) {
   return st.printed.closing && !(st.closing_balance && *st.closing_balance == *st.printed.closing);
 }
 
+// The order to walk the pages (from 0) in: that of what they print (see
+// _reading_order) where OCR read every page ahead, the file's otherwise.
+std::vector<int> page_order(const PassInputs& in, int pages) {
+  std::vector<int> order(std::size_t(std::max(0, pages)));
+  std::iota(order.begin(), order.end(), 0);
+  if (!in.pre || in.never || pages < 2) return order;
+  std::vector<PagePlace> places;
+  for (int pno : order) {
+    const auto it = in.pre->find(pno);
+    if (it == in.pre->end() || it->second.error) return order;
+    places.push_back(_page_place(_group_lines(it->second.page.words)));
+  }
+  return _reading_order(places);
+}
+
+// The user is told of pages read out of the file's order.
+void note_order(models::Statement& st, const std::vector<int>& order) {
+  if (std::is_sorted(order.begin(), order.end())) return;
+  QStringList named;
+  for (int pno : order) named << QString::number(pno + 1);
+  st.warnings << QStringLiteral("The file holds the pages out of the statement's order: they were read in the order "
+                                "they print (pages %1).")
+                     .arg(named.join(QStringLiteral(", ")));
+}
+
 int proven_lines(const models::Statement& st) {
   return int(std::count_if(st.txns.begin(), st.txns.end(), [](const auto& t) { return t->balance_ok == true; }));
 }
@@ -271,15 +296,18 @@ PassState fresh_pass(const QString& pdf_path, const std::optional<QString>& pass
   return ps;
 }
 
-// The pages (from 1) before the first that gave lines which print dated
+// The pages (from 1) read before the first that gave lines which print dated
 // amounts yet gave no row: the table's columns, found only further on, may
 // read them.
-std::set<int> unread_before_table(const std::map<int, PageSeen>& seen, const std::set<int>& with_lines) {
+std::set<int> unread_before_table(const std::map<int, PageSeen>& seen, const std::set<int>& with_lines,
+                                  const std::vector<int>& order) {
   std::set<int> out;
-  if (with_lines.empty()) return out;
-  for (const auto& [page, what] : seen)
-    if (page < *with_lines.begin() && what.dated_lines > 0) out.insert(page);
-  return out;
+  for (int pno : order) {
+    if (with_lines.count(pno + 1)) return out;
+    const auto it = seen.find(pno + 1);
+    if (it != seen.end() && it->second.dated_lines > 0) out.insert(pno + 1);
+  }
+  return {};  // no page gave lines
 }
 
 // The reading with the earlier pages read too holds every line of the first
@@ -305,15 +333,16 @@ bool earlier_pages_proven(const models::Statement& again, const models::Statemen
 // reading that holds them replaces the first (with what its pages showed)
 // where the running balance proves their lines. True when it did.
 bool read_earlier_pages(textlayer::Document& doc, const PassInputs& in, const std::vector<Column>& table_cols,
-                        const HeadingRereads& rereads, PassState& ps, models::Statement& first,
-                        std::set<int>& with_lines) {
-  const std::set<int> earlier = unread_before_table(ps.seen, with_lines);
+                        const std::vector<int>& order, const HeadingRereads& rereads, PassState& ps,
+                        models::Statement& first, std::set<int>& with_lines) {
+  const std::set<int> earlier = unread_before_table(ps.seen, with_lines, order);
   if (earlier.empty()) return false;
   PassState again = fresh_pass(in.pdf_path, in.password, ps.stretched, first.pages);
   again.heading_rereads = rereads;
   again.cols = table_cols;
   _ev(QStringLiteral("total"), again.st.pages);
-  walk_pages(again, doc, in, {});
+  note_order(again.st, order);
+  walk_pages(again, doc, in, {}, order);
   std::set<int> again_lines = pages_with_lines(again.raw_rows);
   models::Statement second = _finish_pass(again);
   const bool proven = earlier_pages_proven(second, first, earlier);
@@ -339,12 +368,15 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
   HeadingRereads rereads;
   if (pre && !in.never) rereads = _reread_headings_ahead(pdf_path, password, *pre, ps.st.pages, stretched);
   ps.heading_rereads = rereads;
-  const std::optional<std::vector<Column>> table_cols = walk_pages(ps, *doc, in, {});
+  const std::vector<int> order = page_order(in, ps.st.pages);
+  note_order(ps.st, order);
+  const std::optional<std::vector<Column>> table_cols = walk_pages(ps, *doc, in, {}, order);
   std::set<int> with_lines = pages_with_lines(ps.raw_rows);
   models::Statement first = _finish_pass(ps);
   in.text = nullptr;  // the walk took the pages' readings out
 
-  const bool earlier_read = table_cols && read_earlier_pages(*doc, in, *table_cols, rereads, ps, first, with_lines);
+  const bool earlier_read =
+      table_cols && read_earlier_pages(*doc, in, *table_cols, order, rereads, ps, first, with_lines);
 
   // A text layer that holds nothing of the table between pages that gave
   // lines, or after them while the printed closing is not reached or where
@@ -359,60 +391,82 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
     for (const auto& [page, damage] : ps.damaged)
       if (!again.count(page - 1)) damaged.insert(page - 1);
   }
-  if (!again.empty())
+  // So is a text layer under a page's picture that misreads it, where no
+  // running balance tells a misread: the page is read by OCR too, and the
+  // reading whose lines hold better is kept, page by page.
+  const std::set<int> in_doubt = in.never ? std::set<int>{} : _layer_pages_in_doubt(first, *doc);
+  if (again.empty() && damaged.empty() && in_doubt.empty()) return first;
+  const auto announce = [](const std::set<int>& pages, const char* why) {
+    if (pages.empty()) return;
     _ev(QStringLiteral("pass"),
-        QStringLiteral("Page(s) %1: the PDF's text there holds no statement line - reading them with OCR.")
-            .arg(pages_named(again)));
-  if (!damaged.empty())
-    _ev(QStringLiteral("pass"),
-        QStringLiteral("Page(s) %1: the PDF's text there is damaged - reading them with OCR.")
-            .arg(pages_named(damaged)));
+        QStringLiteral("Page(s) %1: %2 - reading them with OCR.").arg(pages_named(pages), QLatin1String(why)));
+  };
+  announce(again, "the PDF's text there holds no statement line");
+  announce(damaged, "the PDF's text there is damaged");
+  announce(in_doubt, "the PDF's text under the page's picture misreads it");
   again.insert(damaged.begin(), damaged.end());
-  if (!again.empty()) {
-    // OCR'd as a scan's pages are (once for the whole reading: a further
-    // attempt finds them in ocr_instead), then read in their places by a
-    // second walk. An OCR that cannot start leaves the pages named, as the
-    // first walk found them.
-    PreOcr kept;
-    PreOcr& done = ocr_instead ? *ocr_instead : kept;
-    std::vector<int> to_read;
-    for (int pno : again)
-      if (!done.count(pno)) to_read.push_back(pno);
-    try {
-      if (!to_read.empty())
-        for (auto& [pno, result] : ocr_pages(pdf_path, to_read, dpi, OCR_PASS::DEFAULT_MEDIAN, tesseract_cmd,
-                                             password, ocr_lang, {}, stretched))
-          done[pno] = std::move(result);
-    } catch (const std::exception& e) {
-      qCDebug(extract_log, "OCR of pages without a table in their text skipped: %s", e.what());
-      return first;
-    }
+  again.insert(in_doubt.begin(), in_doubt.end());
+
+  // The pages are OCR'd as a scan's pages are (once for the whole reading: a
+  // further attempt finds them in ocr_instead), then read in their places by
+  // another walk. An OCR that cannot start leaves the pages as the first walk
+  // read them.
+  PreOcr kept;
+  PreOcr& done = ocr_instead ? *ocr_instead : kept;
+  std::vector<int> to_read;
+  for (int pno : again)
+    if (!done.count(pno)) to_read.push_back(pno);
+  try {
+    if (!to_read.empty())
+      for (auto& [pno, result] : ocr_pages(pdf_path, to_read, dpi, OCR_PASS::DEFAULT_MEDIAN, tesseract_cmd, password,
+                                           ocr_lang, {}, stretched))
+        done[pno] = std::move(result);
+  } catch (const std::exception& e) {
+    qCDebug(extract_log, "OCR of pages whose text is not their print skipped: %s", e.what());
+    return first;
+  }
+  // The file is let go of before the last walk's statement is made.
+  const auto read_by_ocr = [&](const std::set<int>& pages, bool last) {
     PreOcr ocr_read = pre ? *pre : PreOcr{};
-    for (int pno : again) ocr_read[pno] = done.at(pno);
+    for (int pno : pages) ocr_read[pno] = done.at(pno);
     PassState redo = fresh_pass(pdf_path, password, stretched, first.pages);
-    redo.heading_rereads = std::move(rereads);
+    redo.heading_rereads = rereads;
     if (earlier_read) redo.cols = table_cols;
-    in.pre = &ocr_read;
+    PassInputs redo_in = in;
+    redo_in.pre = &ocr_read;
     _ev(QStringLiteral("total"), redo.st.pages);
-    walk_pages(redo, *doc, in, again);
-    doc.reset();
+    note_order(redo.st, order);
+    walk_pages(redo, *doc, redo_in, pages, order);
+    if (last) doc.reset();
     // A page whose layer is not text stays named where OCR reads no line from it either.
-    for (int pno : again) {
+    for (int pno : pages) {
       const auto layer = ps.seen.find(pno + 1);
       const auto read = redo.seen.find(pno + 1);
       if (layer != ps.seen.end() && read != redo.seen.end() && !layer->second.reads_like_text)
         read->second.reads_like_text = false;
     }
-    models::Statement second = _finish_pass(redo);
-    // OCR may read worse than a layer it replaces: the better-proven reading
-    // is kept, and of two proving as many lines, the one with more (a layer
-    // cut short by damage keeps its lines where OCR cannot read its page).
-    const int first_proven = proven_lines(first), second_proven = proven_lines(second);
-    const bool keep_first = first_proven > second_proven ||
-                            (first_proven == second_proven && first.txns.size() > second.txns.size());
-    return keep_first ? std::move(first) : std::move(second);
+    return _finish_pass(redo);
+  };
+  models::Statement second = read_by_ocr(again, in_doubt.empty());
+  if (!in_doubt.empty()) {
+    const std::set<int> better = _pages_ocr_reads_better(first, second, in_doubt);
+    std::set<int> layer_kept;
+    for (int pno : in_doubt)
+      if (!better.count(pno)) layer_kept.insert(pno);
+    if (!layer_kept.empty()) {
+      for (int pno : layer_kept) again.erase(pno);
+      if (again.empty()) return first;
+      second = read_by_ocr(again, true);
+    }
+    if (!better.empty()) second.warnings << _layer_replaced_warning(better);
   }
-  return first;
+  // OCR may read worse than a layer it replaces: the better-proven reading
+  // is kept, and of two proving as many lines, the one with more (a layer
+  // cut short by damage keeps its lines where OCR cannot read its page).
+  const int first_proven = proven_lines(first), second_proven = proven_lines(second);
+  const bool keep_first =
+      first_proven > second_proven || (first_proven == second_proven && first.txns.size() > second.txns.size());
+  return keep_first ? std::move(first) : std::move(second);
 }
 
 }  // namespace zel::extractor

@@ -130,6 +130,63 @@ models::Box box_of(const Line& line) {
   return b;
 }
 
+double height(const Line& line) {
+  const models::Box b = box_of(line);
+  return b.bottom - b.top;
+}
+
+bool holds_digit(const Line& line) {
+  return std::any_of(line.begin(), line.end(), [](const Word& w) {
+    return std::any_of(w.text.begin(), w.text.end(), [](QChar c) { return c.isDigit(); });
+  });
+}
+
+// Type this much smaller than the lines around it is of another kind than theirs.
+constexpr double SMALLER_TYPE = 0.9;
+
+// The line right under the heading that names its columns further in
+// smaller type ("Day/Night" under "Date"), closer to the titles than to the
+// rows: no narration carried over from the page before.
+bool sub_titles(const std::vector<Line>& lines, std::size_t heading, std::size_t i) {
+  if (i + 1 >= lines.size() || holds_digit(lines[i])) return false;
+  const double mine = height(lines[i]);
+  const double to_heading = box_of(lines[i]).top - box_of(lines[heading]).bottom;
+  const double to_rows = box_of(lines[i + 1]).top - box_of(lines[i]).bottom;
+  return mine < SMALLER_TYPE * height(lines[heading]) && mine < SMALLER_TYPE * height(lines[i + 1]) &&
+         to_heading < to_rows;
+}
+
+// Blank above a line, in its own heights, beyond which it wraps no line above it.
+constexpr double FAR_BELOW = 4;
+
+// A line without a date or an amount that stands far below the rows, with
+// nothing dated or amounted under it: the page's foot starts there (a legend,
+// the bank's notices), where no narration ends.
+bool under_the_rows(const std::vector<Line>& lines, std::size_t first, std::size_t i, std::size_t end) {
+  if (i <= first || box_of(lines[i]).top - box_of(lines[i - 1]).bottom <= FAR_BELOW * height(lines[i])) return false;
+  for (std::size_t k = i; k < end && k < lines.size(); ++k) {
+    const QString text = _line_text(lines[k]);
+    if (has_two_decimals(text) || parse_utils::find_date_prefix(text).first) return false;
+  }
+  return true;
+}
+
+// A line printing a date in its date cell and nothing else.
+bool lone_date(const CellMap& cells, const QString& date, bool ocr) {
+  if (date.trimmed().isEmpty() || !parse_utils::parse_date(date, ocr)) return false;
+  for (const auto& [key, value] : cells.items())
+    if (key != "date" && value.is_string() && !QString::fromStdString(value.get<std::string>()).trimmed().isEmpty())
+      return false;
+  return true;
+}
+
+// A line that prints its own date and an amount, and no value date.
+bool dated_amounts(const CellMap& cells, bool ocr) {
+  const QString date = cell_text(cells, "date").trimmed();
+  return !date.isEmpty() && parse_utils::parse_date(date, ocr) && any_amount(cells, TXN_AMOUNT_FIELDS) &&
+         cell_text(cells, "value_date").trimmed().isEmpty();
+}
+
 // A date cell without its year, dated within the statement period printed
 // on the pages read so far.
 std::optional<QDate> date_without_year(PassState& ps, const QString& cell) {
@@ -201,6 +258,8 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
   std::optional<int> hband;
   if (seg.page_header_found && seg.begin > 0) hband = _band(lines[seg.begin - 1], hrules);
   const bool is_ocr = source == QLatin1String("ocr");
+  const bool names_value_date =
+      std::any_of(cols.begin(), cols.end(), [](const Column& c) { return c.name == QLatin1String("value_date"); });
   const int nb = int(hrules.size());
 
   // Under a closing-balance row the day's lines have ended: an undated row of
@@ -231,6 +290,9 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
       continue;
     }
 
+    if (i == seg.begin && seg.page_header_found && seg.begin > 0 && sub_titles(lines, seg.begin - 1, i)) continue;
+    if (seen_row_on_page && under_the_rows(lines, seg.begin, i, seg.end)) break;
+
     CellMap cells = _split(line, cols);
     if (years_line == i) {
       for (const char* field : years_taken) cells.erase(field);
@@ -253,6 +315,25 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     if (is_ocr && !dcell.isEmpty()) {
       dcell = strip_chars(parse_utils::ocr_fix_date(dcell), DATE_CELL_NOISE);
       cells["date"] = dcell.toStdString();
+    }
+    // Under a heading that names a value date, a cell that stacks the two
+    // dates prints one on a text line of its own, nearer to the line of the
+    // amounts than to the line on its other side: the value date of that
+    // line, above or below it, no line itself.
+    bool stacked_above_its_line = false;
+    if (names_value_date && lone_date(cells, dcell, is_ocr)) {
+      const RowRecord* last = ps.raw_rows.empty() ? nullptr : ps.raw_rows.back().get();
+      const models::Box mine = box_of(line);
+      const double to_last = last && last->page == page && last->box ? mine.top - last->box->bottom : 1e9;
+      const double to_next = has_next ? box_of(lines[i + 1]).top - mine.bottom : 1e9;
+      const bool under_its_line = to_last < to_next && last->kind == QLatin1String("new") &&
+                                  dated_amounts(last->cells, is_ocr);
+      stacked_above_its_line = to_next < to_last && dated_amounts(_split(lines[i + 1], cols), is_ocr);
+      if (under_its_line || stacked_above_its_line) {
+        cells["value_date"] = dcell.toStdString();
+        cells.erase("date");
+        dcell.clear();
+      }
     }
     const QString dtrim = dcell.trimmed();
     if (!dcell.isEmpty() && pyre::fullmatch(bracketed(), dtrim) && !has_amount_cells(cells)) {
@@ -338,6 +419,7 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     r->page = page;
     r->source = source;
     r->guess = guess;
+    r->lead = stacked_above_its_line;
     r->box = box_of(line);
     r->conf.reserve(line.size());
     for (const Word& w : line) r->conf.push_back(w.conf);

@@ -7,6 +7,7 @@
 #include "zel/extractor/basics/extract_log.h"
 #include "zel/extractor/layout/amount_words.h"
 #include "zel/extractor/layout/boundaries.h"
+#include "zel/extractor/layout/column_refit.h"
 #include "zel/extractor/layout/heading_columns.h"
 #include "zel/extractor/layout/heading_search.h"
 #include "zel/extractor/layout/untitled_columns.h"
@@ -120,8 +121,15 @@ void _read_page_table(PassState& ps, int pno, const QString& source, const std::
   std::optional<std::vector<Line>> carried;
   if (ps.cols && !heads.empty()) carried = without_furniture(ps, lines, heads.front().i);
   std::vector<Segment> segments;
-  if (ps.cols)
-    segments.push_back({*ps.cols, 0, carried ? carried->size() : heads.empty() ? end : heads.front().i, false});
+  if (ps.cols) {
+    const std::vector<Line>& walked = carried ? *carried : lines;
+    const std::size_t stop = carried ? carried->size() : heads.empty() ? end : heads.front().i;
+    // A photographed page may picture the table at another size and place
+    // than the page the columns were found on.
+    segments.push_back(
+        {is_ocr ? _refit_columns(*ps.cols, {walked.begin(), walked.begin() + qsizetype(stop)}) : *ps.cols, 0, stop,
+         false});
+  }
   for (std::size_t k = 0; k < heads.size(); ++k)
     segments.push_back({std::move(heads[k].cols), heads[k].body, k + 1 < heads.size() ? heads[k + 1].i : end, true});
 

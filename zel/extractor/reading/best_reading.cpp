@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "zel/checks/validate.h"
 #include "zel/errors.h"
@@ -93,12 +94,17 @@ std::vector<int> _unclear_pages(const models::Statement& st, const std::vector<i
   const std::set<int> needed(need.begin(), need.end());
   std::set<int> bad;
   std::set<int> pages_begun;
+  const models::StatementTxn* before = nullptr;
   for (const auto& t : st.txns) {
-    // A page's first line fails too where the page before lost its last lines.
+    // A page's first line fails too where the page before lost its last lines
+    // (the page read before it, where the pages were read out of the file's order).
     const bool first_on_page = pages_begun.insert(t->page).second;
+    const models::StatementTxn* read_before = std::exchange(before, t.get());
     if (proven(*t) || t->page <= 0) continue;
     if (needed.count(t->page - 1)) bad.insert(t->page - 1);
     if (first_on_page && needed.count(t->page - 2)) bad.insert(t->page - 2);
+    if (first_on_page && read_before && read_before->page > t->page && needed.count(read_before->page - 1))
+      bad.insert(read_before->page - 1);
   }
   return {bad.begin(), bad.end()};
 }

@@ -19,7 +19,8 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
                                 int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang);
 
 // The pages (0-based, from need) to OCR again: those of lines not proven (as
-// _lines_ok counts them), and the page before a page whose first line fails; all
+// _lines_ok counts them), and the page before a page whose first line fails
+// (and the page read before it, where the pages were read out of order); all
 // of need when the reading has no lines; none when every failing line lies
 // beyond need.
 std::vector<int> _unclear_pages(const models::Statement& st, const std::vector<int>& need);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTransform>
 #include <cmath>
 
 #include "tests/support/degraded_scans.h"
@@ -69,12 +70,31 @@ TEST(DegradedScanMeasure, OnlyThePageUpsideDownIsTurned) {
   EXPECT_FALSE(_upside_down(blank));
 }
 
-// A fault, the bank layout that showed it, and the page scanned upside down (0: none).
+TEST(DegradedScanMeasure, OnlyThePagesLyingSidewaysAreTurned) {
+  const Scan sideways(Degradation::Sideways, 14), plain(Degradation::Dpi300, 20), grey(Degradation::GreyAmounts, 20);
+  EXPECT_FALSE(_sideways(plain.measured(0)));
+  // Light print darkened, as the clean-up does before it looks.
+  EXPECT_FALSE(_sideways(_darkened_grey_print(grey.measured(0))));
+  for (int page = 0; page < 2; ++page) {
+    const QImage across = sideways.measured(page);
+    EXPECT_GT(across.width(), across.height()) << page;
+    EXPECT_TRUE(_sideways(across)) << page;
+    // Either quarter turn sets it upright, or upside down: its lines then run across it.
+    EXPECT_FALSE(_sideways(across.transformed(QTransform().rotate(90)))) << page;
+    EXPECT_FALSE(_sideways(across.transformed(QTransform().rotate(-90)))) << page;
+  }
+  QImage blank(plain.measured(0).size(), QImage::Format_Grayscale8);
+  blank.fill(255);
+  EXPECT_FALSE(_sideways(blank));
+}
+
+// A fault, the bank layout that showed it, and how far the reader must turn
+// each page of the file (none listed: not at all).
 struct FaultCase {
   const char* name;
   Degradation fault;
   int layout;
-  int upside_down;
+  std::vector<double> turns;
 };
 
 class DegradedScanReading : public testing::TestWithParam<FaultCase> {};
@@ -84,13 +104,19 @@ TEST_P(DegradedScanReading, EveryLineReadAndCheckingOut) {
   const models::Statement st = extract(scan.path, std::nullopt, QStringLiteral("auto"), READ_DPI);
   SCOPED_TRACE(std::string(GetParam().name) + "\nwarnings: " + st.warnings.join(QStringLiteral("\n")).toStdString());
   // The reading says how far it turned each page (a plain scan's slight
-  // turn straightened, the page upside down turned upright): the boxes of
-  // their lines stand on the pages so turned.
+  // turn straightened, a page upside down or sideways turned upright): the
+  // boxes of their lines stand on the pages so turned.
   for (int page = 1; page <= st.pages; ++page) {
     const double turn = st.page_turns.count(page) ? st.page_turns.at(page) : 0.0;
-    const double expected = page == GetParam().upside_down ? 180.0 : 0.0;
-    EXPECT_LE(std::abs(turn - expected), 1.0) << "page " << page << " turned " << turn;
+    const std::vector<double>& turns = GetParam().turns;
+    const double expected = std::size_t(page) <= turns.size() ? turns[std::size_t(page) - 1] : 0.0;
+    EXPECT_LE(std::abs(std::remainder(turn - expected, 360.0)), 1.0) << "page " << page << " turned " << turn;
   }
+  // The lines come in the order the statement prints them, each on the page of the file that holds it.
+  const std::vector<std::size_t> printed = fixtures::printed_pages(GetParam().fault, std::size_t(st.pages));
+  for (std::size_t i = 1; i < st.txns.size(); ++i)
+    EXPECT_LE(printed[std::size_t(st.txns[i - 1]->page) - 1], printed[std::size_t(st.txns[i]->page) - 1])
+        << "line " << i + 1;
   ASSERT_EQ(st.txns.size(), scan.gen.truth.size());
   for (std::size_t i = 0; i < st.txns.size(); ++i) {
     const models::StatementTxn& t = *st.txns[i];
@@ -103,10 +129,16 @@ TEST_P(DegradedScanReading, EveryLineReadAndCheckingOut) {
 }
 
 // Amounts in light grey beside a Dr/Cr column; a page upside down, whose
-// lines were once lost without a gap to show for them.
+// lines were once lost without a gap to show for them; phone pictures of a
+// statement placed sideways, one way and the other, the first page last; a
+// second page without a heading pictured smaller, off the middle of the page
+// (a table of split columns, and one of an amount beside its Dr/Cr).
 INSTANTIATE_TEST_SUITE_P(Faults, DegradedScanReading,
-                         testing::Values(FaultCase{"grey", Degradation::GreyAmounts, 3, 0},
-                                         FaultCase{"upside", Degradation::UpsideDown, 0, 2}),
+                         testing::Values(FaultCase{"grey", Degradation::GreyAmounts, 3, {}},
+                                         FaultCase{"upside", Degradation::UpsideDown, 0, {0, 180}},
+                                         FaultCase{"sideways", Degradation::Sideways, 0, {90, 270, 90}},
+                                         FaultCase{"rescaled", Degradation::Rescaled, 1, {}},
+                                         FaultCase{"rescaled_drcr", Degradation::Rescaled, 3, {}}),
                          [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

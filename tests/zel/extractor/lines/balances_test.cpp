@@ -366,6 +366,32 @@ TEST(ValidateBalances, ScanBalancesReadWithoutTheirPointTakeTheRunningTotal) {
   EXPECT_EQ(unchecked.txns[2]->balance_ok, false);
 }
 
+TEST(ValidateBalances, ScanLinesWithBothPointsLostTakeThemBackWhereNothingAfterDeniesIt) {
+  // "470.00" read as 47000 beside "20,793.44" read as 2079344: together they
+  // are the running total and its change; the next line either follows on,
+  // or has no amount read, or does not follow on (then nothing is taken).
+  struct Case {
+    const char* amount;
+    const char* next_debit;
+    const char* next_balance;
+    const char* next_note;
+    bool taken;
+  };
+  for (const Case& c : std::vector<Case>{{"47000.00", "5000.00", "15793.44", "", true},
+                                         {"47000.00", "0", "15793.44", "amount missing", true},
+                                         {"47000.00", "5000.00", "15893.44", "", false},
+                                         {"47100.00", "5000.00", "15793.44", "", false},
+                                         {"4700.00", "5000.00", "15793.44", "", false}}) {
+    Statement st = statement({{1, "0", "21263.44", "21263.44", "", "ocr"},
+                              {2, c.amount, "0", "2079344.00", "", "ocr"},
+                              {3, c.next_debit, "0", c.next_balance, c.next_note, "ocr"}});
+    _validate_balances(st);
+    EXPECT_EQ(st.txns[1]->debit, dec(c.taken ? "470.00" : c.amount)) << c.amount << " " << c.next_balance;
+    EXPECT_EQ(st.txns[1]->balance, dec(c.taken ? "20793.44" : "2079344.00")) << c.amount << " " << c.next_balance;
+    EXPECT_EQ(st.txns[1]->balance_ok, c.taken) << c.amount << " " << c.next_balance;
+  }
+}
+
 TEST(ValidateBalances, MismatchNotesTheSignedChangeAndCountsOnce) {
   Statement st = statement({{1, "0", "1000.00", "1000.00"},
                             {2, "0", "100.00", "2500.00"},

@@ -169,5 +169,29 @@ TEST_F(Pass, AHeadingPrintedOnlyOnALaterPage) {
   EXPECT_EQ(st.txns.back()->balance, gen.truth.back().balance);
 }
 
+// A scan's pages the file holds out of order (its first page last) are
+// walked in the order their dates run, each line keeping its page of the file.
+TEST_F(Pass, PagesOutOfTheirOrderAreWalkedInTheOrderTheyPrint) {
+  fixtures::Layout layout;
+  layout.pages = 3;
+  layout.lines = 15;
+  const fixtures::GeneratedStatement gen = fixtures::make_statement(layout);
+  const QString path = write({gen.pages[1], gen.pages[2], gen.pages[0]});
+  const PreOcr pre = as_ocr(path, 90);
+
+  const models::Statement st =
+      _extract_pass(path, std::nullopt, QStringLiteral("always"), 300, std::nullopt, QStringLiteral("eng"), &pre);
+  ASSERT_EQ(st.txns.size(), gen.truth.size());
+  const int file_page_of[] = {3, 1, 2};  // of each printed page
+  const std::size_t per_page = gen.truth.size() / 3;
+  for (std::size_t i = 0; i < st.txns.size(); ++i) {
+    EXPECT_EQ(st.txns[i]->date, gen.truth[i].date) << i;
+    EXPECT_EQ(st.txns[i]->balance, gen.truth[i].balance) << i;
+    EXPECT_EQ(st.txns[i]->page, file_page_of[i / per_page]) << i;
+  }
+  EXPECT_EQ(st.warnings.filter(QStringLiteral("read in the order they print (pages 3, 1, 2)")).size(), 1)
+      << st.warnings.join(QLatin1Char('\n')).toStdString();
+}
+
 }  // namespace
 }  // namespace zel::extractor

@@ -434,6 +434,15 @@ TEST(BestReading, UnclearPages) {
   EXPECT_EQ(_unclear_pages(st, {0, 1, 2, 3}), (std::vector<int>{0, 2, 3}))
       << "page 3's failing line is not its first: page 2 (index 1) is not read again";
 
+  // The file's third page read first: page 1's failing first line reads again the page read before it.
+  models::Statement reordered;
+  for (const auto& [page, ok] : {std::pair{3, true}, std::pair{3, true}, std::pair{1, false}, std::pair{2, true}}) {
+    reordered.txns.push_back(std::make_shared<models::StatementTxn>());
+    reordered.txns.back()->page = page;
+    reordered.txns.back()->balance_ok = ok;
+  }
+  EXPECT_EQ(_unclear_pages(reordered, {0, 1, 2}), (std::vector<int>{0, 2}));
+
   models::Statement schedule;
   schedule.schedule = {{{"check", "OK"}}, {{"check", "principal off by 1.00"}}, {{"emi", "1,000.00"}},
                        {{"check", "OK"}}};

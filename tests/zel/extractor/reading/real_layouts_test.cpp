@@ -96,7 +96,7 @@ void expect_read_exactly(const models::Statement& st, const GeneratedStatement& 
   ASSERT_EQ(st.txns.size(), gen.truth.size()) << read.join(QLatin1Char('\n')).toStdString();
   for (std::size_t i = 0; i < gen.truth.size(); ++i) {
     const models::StatementTxn& t = *st.txns[i];
-    EXPECT_EQ(describe(t), describe(gen.truth[i])) << "line " << i + 1 << ": " << t.note.toStdString();
+    EXPECT_EQ(describe(t).toStdString(), describe(gen.truth[i]).toStdString()) << "line " << i + 1 << ": " << t.note.toStdString();
     EXPECT_EQ(t.balance_ok, true) << "line " << i + 1;
     if (!scanned) {
       EXPECT_NE(t.status, QStringLiteral("review"))
@@ -199,25 +199,34 @@ TEST(RealLayoutsDates, TheLinesAreHeldToTheirPrintedPeriod) {
 
 // Titles in bold faked by overprinting are read as printed once, and the
 // period printed without a word before it dates the days printed without a
-// year; each line's amount takes its side from how the balance moves.
+// year; each line's amount takes its side from how the balance moves, and
+// its narration is the lines printed around its amounts, the first above
+// them, never the end of the line before.
 TEST(RealLayoutsDates, OverprintedTitlesAndABarePeriodGiveEveryLine) {
   const GeneratedStatement gen = fixtures::overprinted_titles_statement(7, 3, 36);
   const models::Statement st = read_as_text(gen);
   EXPECT_EQ(st.period_from, QDate(2025, 3, 1));
-  // The narration printed above its line's amounts is not asked of this layout here.
-  const auto money = [](const QDate& date, const Decimal& debit, const Decimal& credit, const QString& balance) {
-    return QStringLiteral("%1 | %2 | %3 | %4").arg(date.toString(Qt::ISODate), debit.to_string(), credit.to_string(),
-                                                  balance);
-  };
-  ASSERT_EQ(st.txns.size(), gen.truth.size());
-  for (std::size_t i = 0; i < gen.truth.size(); ++i) {
-    const models::StatementTxn& t = *st.txns[i];
-    const fixtures::TrueLine& truth = gen.truth[i];
-    EXPECT_EQ(money(t.date, t.debit, t.credit, t.balance ? t.balance->to_string() : QString()),
-              money(truth.date, truth.debit, truth.credit, truth.balance.to_string()))
-        << "line " << i + 1;
-    EXPECT_EQ(t.balance_ok, true) << "line " << i + 1;
-    EXPECT_NE(t.status, QStringLiteral("review")) << "line " << i + 1;
+  expect_read_exactly(st, gen);
+}
+
+// Newest first over pages that carry their balance from one to the next,
+// the value date a column after or before the transaction date's, or
+// stacked above or below it in the same cell: every line as booked with its
+// own value date, and no warning but the one about the order.
+TEST(RealLayoutsDates, NewestFirstPagesGiveEveryLineItsValueDate) {
+  using fixtures::ValueDate;
+  for (const ValueDate where : {ValueDate::After, ValueDate::Before, ValueDate::Above, ValueDate::Below}) {
+    SCOPED_TRACE(static_cast<int>(where));
+    const GeneratedStatement gen = fixtures::newest_first_statement(7, 4, 72, where, true);
+    const models::Statement st = read_as_text(gen);
+    expect_read_exactly(st, gen);
+    EXPECT_EQ(st.warnings, QStringList{QStringLiteral("Statement was in newest-first order; re-ordered oldest-first.")});
+    int off_the_day = 0;
+    for (const auto& t : st.txns) {
+      ASSERT_TRUE(t->value_date) << describe(*t).toStdString();
+      off_the_day += *t->value_date != t->date;
+    }
+    EXPECT_GT(off_the_day, int(st.txns.size()) / 2);
   }
 }
 
