@@ -104,8 +104,9 @@ OcrPage _reread_strips(const OcrPage& base, const std::vector<Strip>& strips, co
       }
   }
   // Each strip's new words, in the engine's order.
+  std::vector<Word> dropped;
   std::vector<std::vector<Word>> blocks(strips.size());
-  for (const Word& w : _item_words(items, dpi, base.rules))
+  for (const Word& w : _item_words(items, dpi, base.rules, &dropped))
     for (std::size_t j = 0; j < strips.size(); ++j)
       if (w.yc() >= strips[j].top && w.yc() < strips[j].bottom) {
         blocks[j].push_back(w);
@@ -117,6 +118,10 @@ OcrPage _reread_strips(const OcrPage& base, const std::vector<Strip>& strips, co
   OcrPage out;
   out.rules = base.rules;
   out.turn = base.turn;
+  for (const Word& w : base.dropped)
+    if (!inside(w, strips)) out.dropped.push_back(w);
+  for (const Word& w : dropped)
+    if (inside(w, strips)) out.dropped.push_back(w);
   std::size_t next = 0;
   auto put_blocks_above = [&](double y) {
     for (; next < strips.size() && strips[next].bottom <= y; ++next)
