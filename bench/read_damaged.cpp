@@ -75,7 +75,8 @@ QByteArray with_late_stream_damage(QByteArray bytes, const std::vector<int>& pag
 
 // The damages met in the wild and by fuzzing: a page drawing forms nested
 // deeper than a reader can follow, a file cut short, stream bytes overwritten
-// at random or late in some pages' content.
+// at random or late in some pages' content, or with words that are no drawing
+// operator.
 QStringList write_damaged(const QDir& dir) {
   const std::vector<fixtures::Page> pages = statement_pages();
   QStringList out;
@@ -110,6 +111,14 @@ QStringList write_damaged(const QDir& dir) {
   const QString late = dir.filePath(QStringLiteral("late-stream-damage-pages-5-20-33.pdf"));
   write_all(late, with_late_stream_damage(bytes, {4, 19, 32}));
   out << late;
+
+  // A run of damage the text reader gives the rest of its page up at, while
+  // the page's drawing goes on past it.
+  const QString given_up = dir.filePath(QStringLiteral("unknown-operators-pages-5-20-33.pdf"));
+  std::vector<bool> flagged(pages.size(), false);
+  for (int page : {4, 19, 32}) flagged[std::size_t(page)] = true;
+  fixtures::write_pdf_with_unknown_operators(given_up, pages, flagged);
+  out << given_up;
   return out;
 }
 

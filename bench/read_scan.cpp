@@ -30,6 +30,9 @@
 //                                             as they begin and its own peak memory
 //   bench_read_scan --bare FILE WORKERS       the public pipeline over every page of FILE, WORKERS pages
 //                                             at a time, as its own process
+//   bench_read_scan --lines FILE              reads one file and prints every line it read, one a row (page,
+//                                             date, narration, amounts, balance, note), so that two builds'
+//                                             readings can be set side by side line by line
 //
 // The public pipeline needs pdftoppm (poppler-utils) and tesseract on the search path.
 // CPU figures are the steadier ones on a shared machine.
@@ -336,6 +339,22 @@ int read_one(const QString& pdf) {
   return 0;
 }
 
+// Every line the reading found, one a row, for comparing two builds' readings.
+int print_lines(const QString& pdf) {
+  try {
+    const zel::models::Statement st = zel::extractor::extract(pdf, std::nullopt, QStringLiteral("auto"), DPI,
+                                                              std::nullopt, QStringLiteral("eng"), {});
+    for (const auto& t : st.txns)
+      std::printf("%d|%s|%s|%s|%s|%s|%s\n", t->page, qPrintable(t->date.toString(Qt::ISODate)),
+                  qPrintable(t->narration), qPrintable(t->debit.to_string()), qPrintable(t->credit.to_string()),
+                  t->balance ? qPrintable(t->balance->to_string()) : "", qPrintable(t->note));
+    for (const QString& w : st.warnings) std::printf("! %s\n", qPrintable(w));
+  } catch (const std::exception& e) {
+    std::printf("ended: %s\n", e.what());
+  }
+  return 0;
+}
+
 // The bare pipeline over every page of the file, for timing beside --read as
 // whole processes.
 int bare_one(const QString& pdf, int workers) {
@@ -460,6 +479,7 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[0] == u"--peak-run") return peak_run(args[1], args[2].toInt());
   if (args.size() == 3 && args[0] == u"--engine-peak") return engine_peak_run(args[1], args[2]);
   if (args.size() == 2 && args[0] == u"--read") return read_one(args[1]);
+  if (args.size() == 2 && args[0] == u"--lines") return print_lines(args[1]);
   if (args.size() == 3 && args[0] == u"--bare") return bare_one(args[1], std::max(1, args[2].toInt()));
   if (args.size() >= 2 && args[0] == u"--against") {
     const bool counted = args.size() >= 4 && args[1] == u"--runs";

@@ -8,6 +8,6 @@ namespace ex = zel::extractor;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::fresh_scratch_dir();
   const QString path = fuzz::write_scratch(QStringLiteral("page.json"), fuzz::bytes(data, size));
-  if (const auto page = ex::_cache_get(path)) ex::_cache_json(page->words, page->rules);
+  if (const auto page = ex::_cache_get(path)) ex::_cache_json(*page);
   return 0;
 }

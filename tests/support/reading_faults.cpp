@@ -413,6 +413,24 @@ void write_pdf_with_overwritten_content(const QString& path, const std::vector<P
   });
 }
 
+void write_pdf_with_unknown_operators(const QString& path, const std::vector<Page>& pages,
+                                      const std::vector<bool>& damaged) {
+  // MuPDF gives a page up after a hundred errors; each "x" is one.
+  constexpr int UNKNOWN_OPERATORS = 150;
+  constexpr int TEXTS_KEPT = 12;  // the heading and the first rows
+  write_pdf_overwriting(path, pages, damaged, [](QByteArray& pdf, qsizetype from, qsizetype to) {
+    qsizetype at = from;
+    for (int k = 0; k < TEXTS_KEPT && at >= 0 && at < to; ++k) at = pdf.indexOf('\n', at) + 1;
+    int written = 0;
+    for (; at > 0 && at < to && written < UNKNOWN_OPERATORS; ++at) {
+      if (pdf[at] == '\n') continue;  // each text's line stays a line
+      const bool letter = (at - from) % 2 == 0;
+      pdf[at] = letter ? 'x' : ' ';
+      written += letter;
+    }
+  });
+}
+
 void write_text_pdf_with_lost_resources(const QString& path, const std::vector<Page>& pages,
                                         const std::vector<bool>& damaged) {
   write_text_pdf(path, pages);

@@ -81,6 +81,14 @@ void write_pdf_with_overwritten_strings(const QString& path, const std::vector<P
 void write_pdf_with_overwritten_content(const QString& path, const std::vector<Page>& pages,
                                         const std::vector<bool>& damaged);
 
+// The same, but on each flagged page a run of damage overwrites the drawing
+// of a few texts after the page's first rows with words that are no drawing
+// operator, more of them than MuPDF reads past: its reader gives up the rest
+// of the page, as it does on a real run of damage, while a drawing of the
+// page (PDFium's) steps over them and shows the rows below.
+void write_pdf_with_unknown_operators(const QString& path, const std::vector<Page>& pages,
+                                      const std::vector<bool>& damaged);
+
 // Text pages as write_text_pdf draws them (their fonts shared by all pages),
 // but the resources object of each flagged page is overwritten in place with
 // bytes that are no object, as a run of damage leaves it: the page still

@@ -20,11 +20,15 @@ namespace zel::textlayer {
 namespace {
 
 constexpr size_t ERR_LEN = 256;
+// What MuPDF keeps between pages (fonts, images): enough for a text
+// statement's fonts, and small beside a scan's page images, which would
+// otherwise stay until the file is closed.
+constexpr size_t STORE_BYTES = size_t(8) << 20;
 
 void quiet(void*, const char*) {}
 
 fz_context* new_context() {
-  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  fz_context* ctx = fz_new_context(nullptr, nullptr, STORE_BYTES);
   if (!ctx) throw ReaderError(QStringLiteral("cannot start the PDF reader"));
   fz_set_warning_callback(ctx, quiet, nullptr);
   fz_set_error_callback(ctx, quiet, nullptr);

@@ -28,6 +28,14 @@ struct Box {
   bool operator==(const Box&) const = default;
 };
 
+// A short word an OCR reading read too unsure to keep.
+struct DroppedWord {
+  QString text;
+  Box box;
+
+  bool operator==(const DroppedWord&) const = default;
+};
+
 // A printed vertical cell border (x, top, bottom).
 struct VerticalRule {
   double x = 0;
@@ -142,6 +150,9 @@ struct Statement {
   std::map<int, std::vector<PageColumn>> page_cols;
   std::map<int, std::vector<VerticalRule>> page_vr;
   std::set<int> vector_pages;
+  // Pages (from 1) read by OCR -> the short words its reading dropped as too unsure, and where they stood: the
+  // lines there may lack a letter or two.
+  std::map<int, std::vector<DroppedWord>> ocr_dropped;
 
   // "text", "ocr" or "mixed".
   QString method() const;

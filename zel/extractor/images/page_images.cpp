@@ -35,79 +35,70 @@ void SharedPageImages::release(int page) {
   if (--e.reads_left == 0) e.image.reset();
 }
 
-StretchedPages::StretchedPages(const QString& pdf_path, const std::optional<QString>& password,
-                               std::size_t budget_bytes)
-    : pdf_path_(pdf_path), password_(password), budget_(budget_bytes) {}
+StretchedPages::StretchedPages(const QString& pdf_path, const std::optional<QString>& password)
+    : pdf_path_(pdf_path), password_(password) {}
 
 StretchedPages::~StretchedPages() {
-  kept_.clear();
-  cleaned_.clear();
   if (drawn_) heap::hand_back_freed_memory();
 }
 
 QImage StretchedPages::get(int page_no, int dpi) {
-  const std::pair<int, int> key{page_no, dpi};
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = kept_.find(key);
-    if (it != kept_.end()) return it->second;
-  }
   std::optional<int> quarters;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (const auto it = quarters_.find(page_no); it != quarters_.end()) quarters = it->second;
   }
-  // Made outside the lock: the workers stretch their pages side by side.
-  QImage made = _upright(_stretched(_render_grey_page(pdf_path_, page_no, dpi, password_)), quarters);
-  const std::size_t bytes = std::size_t(made.sizeInBytes());
+  QImage made_now = _upright(_stretched(_render_grey_page(pdf_path_, page_no, dpi, password_)), quarters);
   std::lock_guard<std::mutex> lock(mutex_);
   drawn_ = true;
   quarters_.emplace(page_no, *quarters);
-  if (!kept_.count(key) && used_ + bytes <= budget_) {
-    // Rendering a page again costs more than cleaning it again: the cleaned
-    // pages make room.
-    if (used_ + cleaned_used_ + bytes > budget_) {
-      cleaned_.clear();
-      cleaned_used_ = 0;
-    }
-    kept_.emplace(key, made);
-    used_ += bytes;
-  }
-  return made;
+  rows_[{page_no, dpi}] = made_now.height();
+  return made_now;
 }
 
+namespace {
+
+QString cleaned_key(int page_no, int dpi, int median_size) {
+  return QStringLiteral("%1-%2-%3").arg(page_no).arg(dpi).arg(median_size);
+}
+
+}  // namespace
+
 QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_size, double* turn_out) {
-  const std::pair<int, int> setting{dpi, _median_size(median_size)};
+  const int med = _median_size(median_size);
   std::optional<PageTurn> turn;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (const auto it = turns_.find(page_no); it != turns_.end()) turn = it->second;
-    if (!strong && setting == cleaned_setting_) {
-      const auto it = cleaned_.find(page_no);
-      if (it != cleaned_.end()) {
-        if (turn_out) *turn_out = turn_degrees(*turn);
-        return it->second;
-      }
+  }
+  if (!strong && turn) {
+    QImage kept = cleaned_.get(cleaned_key(page_no, dpi, med));
+    if (!kept.isNull()) {
+      if (turn_out) *turn_out = turn_degrees(*turn);
+      return kept;
     }
   }
-  const QImage made = _cleaned(get(page_no, dpi), strong, setting.second, turn);
-  std::lock_guard<std::mutex> lock(mutex_);
-  turn->quarters = quarters_.at(page_no);
-  if (turn_out) *turn_out = turn_degrees(*turn);
-  turns_.emplace(page_no, *turn);
-  if (strong) return made;
-  if (setting != cleaned_setting_) {
-    // Another attempt's clean-up: the last one's pages are not read again.
-    cleaned_.clear();
-    cleaned_used_ = 0;
-    cleaned_setting_ = setting;
+  QImage made_now = _cleaned(get(page_no, dpi), strong, med, turn);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    turn->quarters = quarters_.at(page_no);
+    if (turn_out) *turn_out = turn_degrees(*turn);
+    turns_.emplace(page_no, *turn);
   }
-  const std::size_t bytes = std::size_t(made.sizeInBytes());
-  if (!cleaned_.count(page_no) && used_ + cleaned_used_ + bytes <= budget_) {
-    cleaned_.emplace(page_no, made);
-    cleaned_used_ += bytes;
+  if (!strong) cleaned_.put(cleaned_key(page_no, dpi, med), made_now);
+  return made_now;
+}
+
+double StretchedPages::height_points(int page_no, int dpi) {
+  std::optional<int> quarters;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (const auto it = rows_.find({page_no, dpi}); it != rows_.end()) return it->second * 72.0 / dpi;
+    if (const auto it = quarters_.find(page_no); it != quarters_.end()) quarters = it->second;
   }
-  return made;
+  // A page set upright from lying sideways is as high as it is drawn wide.
+  const QSize drawn = _render_pixels(pdf_path_, page_no, dpi, password_);
+  return (quarters.value_or(0) % 2 ? drawn.width() : drawn.height()) * 72.0 / dpi;
 }
 
 }  // namespace zel::extractor

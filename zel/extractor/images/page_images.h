@@ -4,7 +4,6 @@
 // the image is dropped after the page's last read.
 #include <QImage>
 #include <QString>
-#include <cstddef>
 #include <exception>
 #include <map>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "zel/extractor/images/page_files.h"
 #include "zel/extractor/images/preprocess.h"
 
 namespace zel::extractor {
@@ -49,50 +49,42 @@ class SharedPageImages {
   std::map<int, Entry> entries_;  // filled once by the constructor, so threads only look up
 };
 
-// Pages of one reading rendered and stretched (grey, flattened, contrast)
-// once per resolution and kept while they fit the budget, so the reading's
-// later attempts clean them again at their own median size without rendering
-// them again; pages beyond the budget are made afresh each time. Each page's
-// turn (sideways, straightening, upside down) is found once, at its first clean-up, and
-// kept for every later one; the cleaned pages of the latest median size and
-// resolution are kept too, in what the stretched pages leave of the budget,
-// for the re-reads that follow a page's reading. Safe to use from many
-// threads.
+// Pages of one reading rendered and cleaned for OCR. A page given the plain
+// clean-up is kept compressed on disk (see PageFiles) under its resolution
+// and median size, for the re-reads that follow its reading (headings,
+// narrations, the strips of failing lines): memory holds only the pages in
+// work, however many pages the file has. Each page's turn (sideways,
+// straightening, upside down) is found once, at its first clean-up, and kept
+// for every later one. Safe to use from many threads.
 class StretchedPages {
  public:
-  // About 35 pages of A4 at 300 dpi.
-  static constexpr std::size_t DEFAULT_BUDGET = std::size_t(320) << 20;
-
-  StretchedPages(const QString& pdf_path, const std::optional<QString>& password,
-                 std::size_t budget_bytes = DEFAULT_BUDGET);
-  // Frees the pages and, when any was drawn, hands the memory the heap kept
-  // for reuse back to the system.
+  StretchedPages(const QString& pdf_path, const std::optional<QString>& password);
+  // Hands the memory the heap kept for reuse back to the system when any page was drawn.
   ~StretchedPages();
   StretchedPages(const StretchedPages&) = delete;
   StretchedPages& operator=(const StretchedPages&) = delete;
 
   // The page (from 0) rendered at dpi, stretched, and set upright when it lies
-  // sideways (see _upright). Throws the render failure.
+  // sideways (see _upright), made afresh. Throws the render failure.
   QImage get(int page_no, int dpi);
   // The page (from 0) rendered at dpi, stretched and cleaned with the median
   // size median_size (0: OCR_PASS median); strong: binarised. Throws the
   // render failure. turn, when given, learns how far the page was turned
   // (see turn_degrees).
   QImage cleaned(int page_no, int dpi, bool strong, int median_size, double* turn = nullptr);
+  // The height in points of the page (from 0) rendered at dpi: its rows
+  // times 72 / dpi. Throws the render failure.
+  double height_points(int page_no, int dpi);
 
  private:
   QString pdf_path_;
   std::optional<QString> password_;
-  std::size_t budget_;
   std::mutex mutex_;
   bool drawn_ = false;
-  std::size_t used_ = 0;          // by the stretched pages
-  std::size_t cleaned_used_ = 0;  // by the cleaned ones
-  std::map<std::pair<int, int>, QImage> kept_;
   std::map<int, PageTurn> turns_;
-  std::map<int, int> quarters_;  // found once a page, at its first resolution
-  std::pair<int, int> cleaned_setting_{0, 0};  // dpi and median size of the kept cleaned pages
-  std::map<int, QImage> cleaned_;
+  std::map<int, int> quarters_;               // found once a page, at its first resolution
+  std::map<std::pair<int, int>, int> rows_;  // (page, dpi) -> rows of the page made so
+  PageFiles cleaned_;
 };
 
 }  // namespace zel::extractor

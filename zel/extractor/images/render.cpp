@@ -102,13 +102,17 @@ QImage grey_on_white(const QImage& drawn) {
   return out;
 }
 
-// The page as PDFium draws it, transparent where nothing is drawn.
-QImage drawn_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {
-  QPdfDocument doc;
+// Loads the file into doc; throws when it cannot be opened.
+void load(QPdfDocument& doc, const QString& pdf_path, const std::optional<QString>& password) {
   if (password && !password->isEmpty()) doc.setPassword(*password);
   const QPdfDocument::Error error = doc.load(pdf_path);
   if (error != QPdfDocument::Error::None)
     throw RuntimeError(QStringLiteral("cannot open PDF %1: %2").arg(pdf_path, open_failure(error)));
+}
+
+// The size the page (0-based) of doc is drawn at, at dpi; throws for a page
+// that does not exist or is too large to draw.
+QSize drawn_size(const QPdfDocument& doc, int page_no, int dpi) {
   if (page_no < 0 || page_no >= doc.pageCount())
     throw RuntimeError(QStringLiteral("page index %1 out of range (%2 pages)").arg(page_no).arg(doc.pageCount()));
   if (dpi <= 0) throw ValueError(QStringLiteral("resolution must be positive, got %1").arg(dpi));
@@ -121,9 +125,17 @@ QImage drawn_page(const QString& pdf_path, int page_no, int dpi, const std::opti
                            .arg(dpi)
                            .arg(qint64(w))
                            .arg(qint64(h)));
+  return QSize(int(w), int(h));
+}
+
+// The page as PDFium draws it, transparent where nothing is drawn.
+QImage drawn_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {
+  QPdfDocument doc;
+  load(doc, pdf_path, password);
+  const QSize size = drawn_size(doc, page_no, dpi);
   QPdfDocumentRenderOptions options;
   options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
-  QImage drawn = doc.render(page_no, QSize(int(w), int(h)), options);
+  QImage drawn = doc.render(page_no, size, options);
   if (drawn.isNull()) throw RuntimeError(QStringLiteral("cannot draw page %1 of %2").arg(page_no + 1).arg(pdf_path));
   return drawn;
 }
@@ -131,6 +143,13 @@ QImage drawn_page(const QString& pdf_path, int page_no, int dpi, const std::opti
 }  // namespace
 
 int _render_size(double points, int dpi) { return int(std::ceil(points * dpi / 72.0)); }
+
+QSize _render_pixels(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {
+  std::lock_guard<std::mutex> lock(RENDER_LOCK);
+  QPdfDocument doc;
+  load(doc, pdf_path, password);
+  return drawn_size(doc, page_no, dpi);
+}
 
 QImage _render_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {
   QImage drawn;

@@ -27,5 +27,8 @@ QImage _render_page_unlocked(const QString& pdf_path, int page_no, int dpi, cons
 
 // ceil(points * dpi / 72), the rendered size of a page side.
 int _render_size(double points, int dpi);
+// The size of the page (0-based) rendered at dpi, without drawing it. Throws
+// as _render_page does.
+QSize _render_pixels(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password);
 
 }  // namespace zel::extractor

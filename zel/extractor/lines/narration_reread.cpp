@@ -36,9 +36,17 @@ constexpr double RULE_INSET = 1.5;
 constexpr double ROW_MARGIN = 3;
 constexpr double MIN_STRIP_WIDTH = 20;
 constexpr double MIN_STRIP_HEIGHT = 5;
-// The most strips one engine run holds: bounds the strip images a run keeps
-// in memory on a statement of many pages.
-constexpr std::size_t MOST_STRIPS_A_RUN = 16;
+// The most pages whose strips one engine run reads: bounds the strip images
+// a run keeps in memory on a statement of many pages.
+constexpr std::size_t MOST_PAGES_A_RUN = 16;
+// A narration read at this mean confidence or more, with no word dropped in
+// its cell, reads no better on a strip of its own: a strip replaces it only
+// when it reads more letters, which takes words the page's reading lost.
+constexpr double SURE_NARRATION = 85;
+// A strip that reads the page's words again with only short words the page's
+// reading dropped put back needs no more than a fair reading: two readings
+// agree on those words.
+constexpr double RESTORING_CONF = 60;
 
 const QString ENGINE_LANG = QStringLiteral("eng");
 const QString NARRATIONS_LABEL = QStringLiteral("Reading narrations again");
@@ -66,18 +74,38 @@ std::optional<double> narr_conf(const StatementTxn& t) {
   return it->get<double>();
 }
 
+// Whether new_text is narration with words put in and nothing else changed,
+// each word put in one of dropped (each taken once).
+bool restores_dropped(const QString& narration, const QString& new_text, QStringList dropped) {
+  const QStringList old_words = narration.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  const QStringList new_words = new_text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (new_words.size() <= old_words.size()) return false;
+  qsizetype kept = 0;
+  for (const QString& word : new_words) {
+    if (kept < old_words.size() && word == old_words[kept])
+      ++kept;
+    else if (!dropped.removeOne(word))
+      return false;
+  }
+  return kept == old_words.size();
+}
+
 }  // namespace
 
-bool _strip_text_accepted(const StatementTxn& t, const QString& new_text, double new_conf) {
+bool _strip_text_accepted(const StatementTxn& t, const QString& new_text, double new_conf,
+                          const QStringList& dropped) {
   const QString& narration = t.narration;
   if (new_text.isEmpty() || new_text == narration) return false;
+  // The same letters spaced otherwise: a cut's spacing is no surer than the page's.
+  if (QString(new_text).remove(QLatin1Char(' ')) == QString(narration).remove(QLatin1Char(' '))) return false;
   if (found(SKIP_ROW, new_text) || found(PAGE_JUNK, new_text)) return false;
   const std::optional<double> old_conf = narr_conf(t);
   const bool surer = (new_conf >= 75 && (!old_conf || new_conf >= *old_conf + 15)) ||
                      (old_conf && *old_conf < 60 && new_conf >= 70 && new_conf >= *old_conf + 12);
   const bool more = new_conf >= 80 && alnum(new_text) >= alnum(narration) + 3 &&
                     difflib::ratio(narration, first_chars(new_text, char_count(narration))) >= 0.85;
-  return (surer || more) && alnum(new_text) >= 0.8 * alnum(narration);
+  const bool restoring = new_conf >= RESTORING_CONF && restores_dropped(narration, new_text, dropped);
+  return (surer || more || restoring) && alnum(new_text) >= 0.8 * alnum(narration);
 }
 
 std::optional<NarrationStrip> _narration_strip(const models::Statement& st, int page,
@@ -132,31 +160,28 @@ std::vector<Word> strip_words(const std::vector<EngineItem>& items, const Narrat
   return words;
 }
 
-// A page's narration strip cut from the page rendered at dpi and cleaned with
-// the median size med; a null image when the strip lies outside the page.
-QImage strip_image(const QString& pdf_path, const std::optional<QString>& password, int page,
-                   const NarrationStrip& s, int dpi, int med, StretchedPages* stretched) {
-  const double k = dpi / 72.0;
-  const QImage image = stretched ? stretched->cleaned(page - 1, dpi, false, med)
-                                 : preprocess(_render_page(pdf_path, page - 1, dpi, password), false, med);
-  return _white_crop(image, static_cast<int>(s.left * k), static_cast<int>(s.top * k), static_cast<int>(s.right * k),
+// A narration strip cut from its page; a null image when the strip lies
+// outside the page.
+QImage strip_image(const QImage& page, const NarrationStrip& s, double k) {
+  return _white_crop(page, static_cast<int>(s.left * k), static_cast<int>(s.top * k), static_cast<int>(s.right * k),
                      static_cast<int>(s.bottom * k));
 }
 
-// The strips (by their areas) shared among the engine runs, biggest first,
-// each to the run with the least strip area so far: a run per OCR worker, so
-// that the engine loads its model once per worker rather than once per
-// page, and more runs where one would hold more than MOST_STRIPS_A_RUN.
+// The pages (by the areas of their strips) shared among the engine runs,
+// biggest first, each to the run with the least strip area so far: a run per
+// OCR worker, so that the engine loads its model once per worker rather than
+// once per page, and more runs where one would hold more than
+// MOST_PAGES_A_RUN.
 std::vector<std::vector<std::size_t>> runs_of(const std::vector<double>& areas, int workers) {
   const std::size_t n = areas.size();
   const std::size_t count =
-      std::min(n, std::max(std::size_t(std::max(workers, 1)), (n + MOST_STRIPS_A_RUN - 1) / MOST_STRIPS_A_RUN));
+      std::min(n, std::max(std::size_t(std::max(workers, 1)), (n + MOST_PAGES_A_RUN - 1) / MOST_PAGES_A_RUN));
   std::vector<std::size_t> order(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return areas[a] > areas[b]; });
   std::vector<std::vector<std::size_t>> runs(count);
   std::vector<double> load(count, 0.0);
-  const auto open = [&](std::size_t r) { return runs[r].size() < MOST_STRIPS_A_RUN; };
+  const auto open = [&](std::size_t r) { return runs[r].size() < MOST_PAGES_A_RUN; };
   for (std::size_t i : order) {
     std::size_t least = 0;
     for (std::size_t r = 1; r < count; ++r)
@@ -169,10 +194,12 @@ std::vector<std::vector<std::size_t>> runs_of(const std::vector<double>& areas, 
   return runs;
 }
 
-// Decides a page's lines from the text lines of its strip; returns the
-// narrations replaced.
-int take_strip_text(const std::vector<StatementTxn*>& lines, const std::vector<Line>& text_lines) {
-  std::vector<StatementTxn*> order = lines;
+// Decides the lines of a strip (read) on the page from its text lines, each
+// text line going to the first of the page's lines whose row holds its
+// middle; returns the narrations replaced.
+int take_strip_text(const models::Statement& st, int page, const std::vector<StatementTxn*>& page_lines,
+                    const std::vector<StatementTxn*>& read, const std::vector<Line>& text_lines) {
+  std::vector<StatementTxn*> order = page_lines;
   std::stable_sort(order.begin(), order.end(),
                    [](const StatementTxn* a, const StatementTxn* b) { return a->bbox->top < b->bbox->top; });
   std::map<const StatementTxn*, std::vector<const Line*>> got;
@@ -191,7 +218,7 @@ int take_strip_text(const std::vector<StatementTxn*>& lines, const std::vector<L
   }
 
   int changed = 0;
-  for (StatementTxn* t : lines) {
+  for (StatementTxn* t : read) {
     const auto it = got.find(t);
     if (it == got.end()) continue;
     QStringList parts;
@@ -205,7 +232,8 @@ int take_strip_text(const std::vector<StatementTxn*>& lines, const std::vector<L
       }
     }
     const QString new_text = collapsed(parts.join(QLatin1Char(' ')));
-    if (words == 0 || !_strip_text_accepted(*t, new_text, conf_sum / words)) continue;
+    if (words == 0 || !_strip_text_accepted(*t, new_text, conf_sum / words, _dropped_in_cell(st, page, *t)))
+      continue;
     const QString cleaned = _ocr_narr_clean(new_text);
     t->narration = cleaned;
     nlohmann::ordered_json raw = t->raw.is_object() ? t->raw : nlohmann::ordered_json::object();
@@ -218,37 +246,79 @@ int take_strip_text(const std::vector<StatementTxn*>& lines, const std::vector<L
 
 }  // namespace
 
+QStringList _dropped_in_cell(const models::Statement& st, int page, StatementTxn& t) {
+  QStringList out;
+  const auto dropped = st.ocr_dropped.find(page);
+  if (dropped == st.ocr_dropped.end() || !t.bbox) return out;
+  const std::optional<NarrationStrip> cell = _narration_strip(st, page, {&t});
+  if (!cell) return out;
+  for (const models::DroppedWord& word : dropped->second) {
+    const double xc = (word.box.x0 + word.box.x1) / 2, yc = (word.box.top + word.box.bottom) / 2;
+    if (cell->left <= xc && xc <= cell->right && cell->top <= yc && yc <= cell->bottom) out << word.text;
+  }
+  return out;
+}
+
+std::vector<std::vector<StatementTxn*>> _unsure_runs(const models::Statement& st, int page,
+                                                     std::vector<StatementTxn*> lines) {
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const StatementTxn* a, const StatementTxn* b) { return a->bbox->top < b->bbox->top; });
+  std::vector<std::vector<StatementTxn*>> runs;
+  bool open = false;
+  for (StatementTxn* t : lines) {
+    const std::optional<double> conf = narr_conf(*t);
+    const bool unsure = !conf || *conf < SURE_NARRATION || !_dropped_in_cell(st, page, *t).empty();
+    if (unsure && !open) runs.emplace_back();
+    if (unsure) runs.back().push_back(t);
+    open = unsure;
+  }
+  return runs;
+}
+
 int _reread_narrations(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
                        const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages* stretched) {
-  std::vector<int> pages;
   std::map<int, std::vector<StatementTxn*>> by_page;
   for (const auto& t : st.txns) {
     if (t->source != u"ocr" || !t->bbox || !st.page_cols.count(t->page) || !st.vector_pages.count(t->page)) continue;
-    if (!by_page.count(t->page)) pages.push_back(t->page);
     by_page[t->page].push_back(t.get());
   }
-  if (pages.empty()) return 0;
-  if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
-
+  // One strip over each run of neighbouring lines that may read better.
   struct StripRead {
+    int page = 0;
+    std::vector<StatementTxn*> lines;
     std::optional<NarrationStrip> strip;
     std::optional<std::vector<Line>> text_lines;
     std::exception_ptr error;
   };
-  std::vector<StripRead> reads(pages.size());
-  std::vector<std::size_t> with_strip;
+  std::vector<StripRead> reads;
+  for (const auto& [page, lines] : by_page)
+    for (std::vector<StatementTxn*>& run : _unsure_runs(st, page, lines))
+      reads.push_back(StripRead{page, std::move(run), std::nullopt, std::nullopt, nullptr});
+  if (reads.empty()) return 0;
+  if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
+
+  // The strips grouped by page: a page is made ready for its strips once.
+  std::map<int, std::vector<std::size_t>> page_strips;
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    reads[i].strip = _narration_strip(st, reads[i].page, reads[i].lines);
+    if (reads[i].strip) page_strips[reads[i].page].push_back(i);
+  }
+  std::vector<std::pair<int, std::vector<std::size_t>>> pages(page_strips.begin(), page_strips.end());
   std::vector<double> areas;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    reads[i].strip = _narration_strip(st, pages[i], by_page.at(pages[i]));
-    if (!reads[i].strip) continue;
-    with_strip.push_back(i);
-    areas.push_back((reads[i].strip->right - reads[i].strip->left) * (reads[i].strip->bottom - reads[i].strip->top));
+  int n = 0;
+  for (const auto& [page, strips] : pages) {
+    double area = 0;
+    for (std::size_t i : strips) {
+      const NarrationStrip& s = *reads[i].strip;
+      area += (s.right - s.left) * (s.bottom - s.top);
+    }
+    areas.push_back(area);
+    n += int(strips.size());
   }
   const std::vector<std::vector<std::size_t>> runs = runs_of(areas, ocr_workers());
   const int med = OCR_PASS::median();
   const double k = dpi / 72.0;
   int done = 0;
-  const int n = int(with_strip.size());
   if (n > 0) _ev(QStringLiteral("count"), done, n, NARRATIONS_LABEL);
   _on_ocr_workers(
       runs.size(),
@@ -256,14 +326,18 @@ int _reread_narrations(models::Statement& st, const QString& pdf_path, const std
         std::vector<StripRead*> cut;
         std::vector<QImage> images;
         for (std::size_t j : runs[r]) {
-          StripRead& read = reads[with_strip[j]];
+          const auto& [page, strips] = pages[j];
           try {
-            QImage image = strip_image(pdf_path, password, pages[with_strip[j]], *read.strip, dpi, med, stretched);
-            if (image.isNull()) continue;
-            cut.push_back(&read);
-            images.push_back(std::move(image));
+            const QImage image = stretched ? stretched->cleaned(page - 1, dpi, false, med)
+                                           : preprocess(_render_page(pdf_path, page - 1, dpi, password), false, med);
+            for (std::size_t i : strips) {
+              QImage strip = strip_image(image, *reads[i].strip, k);
+              if (strip.isNull()) continue;
+              cut.push_back(&reads[i]);
+              images.push_back(std::move(strip));
+            }
           } catch (...) {
-            read.error = std::current_exception();
+            for (std::size_t i : strips) reads[i].error = std::current_exception();
           }
         }
         if (images.empty()) return;
@@ -276,15 +350,16 @@ int _reread_narrations(models::Statement& st, const QString& pdf_path, const std
         }
       },
       [&](std::size_t r) {
-        done += int(runs[r].size());
+        for (std::size_t j : runs[r]) done += int(pages[j].second.size());
         _ev(QStringLiteral("count"), done, n, NARRATIONS_LABEL);
       });
 
   int changed = 0;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    // Pages before a failed read keep their replacements, as when the pages were read one by one.
-    if (reads[i].error) std::rethrow_exception(reads[i].error);
-    if (reads[i].text_lines) changed += take_strip_text(by_page.at(pages[i]), *reads[i].text_lines);
+  for (const StripRead& read : reads) {
+    // Strips before a failed read keep their replacements, as when the pages were read one by one.
+    if (read.error) std::rethrow_exception(read.error);
+    if (read.text_lines)
+      changed += take_strip_text(st, read.page, by_page.at(read.page), read.lines, *read.text_lines);
   }
   return changed;
 }

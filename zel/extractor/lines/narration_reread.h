@@ -1,7 +1,9 @@
 #pragma once
 // Reading the narration column of pages whose text is drawn as shapes again,
-// one strip per page, to recover garbled references and lost second lines.
+// over the rows whose narration may read better, to recover garbled
+// references and lost second lines.
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -27,14 +29,27 @@ struct NarrationStrip {
 std::optional<NarrationStrip> _narration_strip(const models::Statement& st, int page,
                                                const std::vector<models::StatementTxn*>& lines);
 
+// The page's lines (which have boxes) that may read better on a strip of
+// their own, in runs of neighbouring rows: those whose narration was read
+// unsure or without a confidence, and those whose narration cell holds a
+// short word the page's reading dropped as too unsure.
+std::vector<std::vector<models::StatementTxn*>> _unsure_runs(const models::Statement& st, int page,
+                                                             std::vector<models::StatementTxn*> lines);
+
+// The short words the page's reading dropped as too unsure inside t's
+// narration cell (on the page, from 1).
+QStringList _dropped_in_cell(const models::Statement& st, int page, models::StatementTxn& t);
+
 // Whether the strip text new_text, read at mean confidence new_conf, replaces
 // t's narration: it must be surer than the first reading, or longer and begin
-// like it, and never much shorter.
-bool _strip_text_accepted(const models::StatementTxn& t, const QString& new_text, double new_conf);
+// like it, or the first reading with only words of dropped (the short words
+// the page's reading dropped in t's cell) put back; and never much shorter.
+bool _strip_text_accepted(const models::StatementTxn& t, const QString& new_text, double new_conf,
+                          const QStringList& dropped = {});
 
-// Replaces the narration of OCR lines on vector pages with the text the strip
-// reading finds in the line's own row area, when that reading is surer or
-// longer and not shorter. Dates and amounts are never touched. Returns the
+// Replaces the narration of OCR lines on vector pages (those _unsure_runs
+// gives) with the text the strip reading finds in the line's own row area,
+// when that reading is surer or longer and not shorter. Dates and amounts are never touched. Returns the
 // number of narrations replaced. Render and engine errors reach the caller;
 // replacements made by then stay. stretched: the reading's kept pages, or none.
 int _reread_narrations(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,

@@ -60,19 +60,44 @@ std::optional<QString> _cache_path(const QString& pdf_path, int pno, int dpi, in
   return QDir(*folder).filePath(name);
 }
 
+namespace {
+
+// A word as the file holds it: text, x0, x1, top, bottom and its confidence
+// (100 when absent); none when the entry is not one.
+std::optional<Word> word_of(const nlohmann::json& e) {
+  if (!e.is_array() || e.size() < 5 || e.size() > 6) return std::nullopt;
+  Word w{QString::fromStdString(e.at(0).get<std::string>()), e.at(1).get<double>(), e.at(2).get<double>(),
+         e.at(3).get<double>(), e.at(4).get<double>()};
+  if (e.size() == 6) w.conf = e.at(5).get<double>();
+  return w;
+}
+
+bool words_of(const nlohmann::json& entries, std::vector<Word>& out) {
+  for (const auto& e : entries) {
+    std::optional<Word> w = word_of(e);
+    if (!w) return false;
+    out.push_back(std::move(*w));
+  }
+  return true;
+}
+
+nlohmann::ordered_json words_json(const std::vector<Word>& words) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const Word& word : words)
+    out.push_back({word.text.toStdString(), word.x0, word.x1, word.top, word.bottom, word.conf});
+  return out;
+}
+
+}  // namespace
+
 std::optional<OcrPage> _cache_get(const QString& path) {
   try {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const nlohmann::json doc = nlohmann::json::parse(file.readAll().toStdString());
     OcrPage page;
-    for (const auto& e : doc.at("w")) {
-      if (!e.is_array() || e.size() < 5 || e.size() > 6) return std::nullopt;
-      Word w{QString::fromStdString(e.at(0).get<std::string>()), e.at(1).get<double>(), e.at(2).get<double>(),
-             e.at(3).get<double>(), e.at(4).get<double>()};
-      if (e.size() == 6) w.conf = e.at(5).get<double>();
-      page.words.push_back(w);
-    }
+    if (!words_of(doc.at("w"), page.words)) return std::nullopt;
+    if (doc.contains("d") && !words_of(doc.at("d"), page.dropped)) return std::nullopt;
     for (const auto& e : doc.at("r")) {
       if (!e.is_array() || e.size() != 3) return std::nullopt;
       page.rules.push_back(VRule{e.at(0).get<double>(), e.at(1).get<double>(), e.at(2).get<double>()});
@@ -84,25 +109,23 @@ std::optional<OcrPage> _cache_get(const QString& path) {
   }
 }
 
-QByteArray _cache_json(const std::vector<Word>& words, const std::vector<VRule>& rules, double turn) {
-  nlohmann::ordered_json w = nlohmann::ordered_json::array(), r = nlohmann::ordered_json::array();
-  for (const Word& word : words)
-    w.push_back({word.text.toStdString(), word.x0, word.x1, word.top, word.bottom, word.conf});
-  for (const VRule& rule : rules) r.push_back({rule.x, rule.top, rule.bottom});
+QByteArray _cache_json(const OcrPage& page) {
+  nlohmann::ordered_json r = nlohmann::ordered_json::array();
+  for (const VRule& rule : page.rules) r.push_back({rule.x, rule.top, rule.bottom});
   nlohmann::ordered_json doc = nlohmann::ordered_json::object();
-  doc["w"] = std::move(w);
+  doc["w"] = words_json(page.words);
+  if (!page.dropped.empty()) doc["d"] = words_json(page.dropped);
   doc["r"] = std::move(r);
-  if (turn != 0) doc["t"] = turn;
+  if (page.turn != 0) doc["t"] = page.turn;
   return QByteArray::fromStdString(pyjson::dumps(doc));
 }
 
-void _cache_put(const QString& path, const std::vector<Word>& words, const std::vector<VRule>& rules,
-                double turn) {
+void _cache_put(const QString& path, const OcrPage& page) {
   // The cache only saves time: a folder or file that cannot be written is skipped.
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return;
-  file.write(_cache_json(words, rules, turn));
+  file.write(_cache_json(page));
   file.commit();
 }
 

@@ -14,11 +14,11 @@ std::optional<QString> _cache_path(const QString& pdf_path, int pno, int dpi, in
 // The first 16 hex digits of SHA-1 over "path|size|mtime-ns" of the statement file.
 QString _cache_key(const QString& pdf_path);
 std::optional<OcrPage> _cache_get(const QString& path);
-void _cache_put(const QString& path, const std::vector<Word>& words, const std::vector<VRule>& rules,
-                double turn = 0);
+void _cache_put(const QString& path, const OcrPage& page);
 void _cache_cleanup();
-// The file's JSON text: one line, ", " and ": " separators, \u escapes; "t"
-// (the page's turn, see OcrPage) is there only for a page turned to be read.
-QByteArray _cache_json(const std::vector<Word>& words, const std::vector<VRule>& rules, double turn = 0);
+// The file's JSON text: one line, ", " and ": " separators, \u escapes; "d"
+// (the dropped words) is there only for a page that has them, "t" (the page's
+// turn, see OcrPage) only for a page turned to be read.
+QByteArray _cache_json(const OcrPage& page);
 
 }  // namespace zel::extractor

@@ -65,7 +65,8 @@ QStringList _page_engine_args(const QString& lang) {
           QStringLiteral("-c"), QStringLiteral("preserve_interword_spaces=1")};
 }
 
-std::vector<Word> _item_words(const std::vector<EngineItem>& items, int dpi, const std::vector<VRule>& rules) {
+std::vector<Word> _item_words(const std::vector<EngineItem>& items, int dpi, const std::vector<VRule>& rules,
+                              std::vector<Word>* dropped) {
   static const QRegularExpression alnum(QStringLiteral("[A-Za-z0-9]"));
   const double s = 72.0 / dpi;
   std::vector<Word> out;
@@ -74,10 +75,13 @@ std::vector<Word> _item_words(const std::vector<EngineItem>& items, int dpi, con
     const double conf = std::trunc(item.conf);
     if (text.isEmpty() || conf < 0) continue;
     if (!alnum.match(text).hasMatch()) continue;
-    if (conf < LOW_CONF && text.size() <= SHORT_TEXT) continue;
     const double left = item.left, top = item.top;
     Word w{text, left * s, (left + item.width) * s, top * s, (top + item.height) * s, conf};
-    if (!border_fragment(w, rules)) out.push_back(w);
+    if (border_fragment(w, rules)) continue;
+    if (conf >= LOW_CONF || text.size() > SHORT_TEXT)
+      out.push_back(w);
+    else if (dropped)
+      dropped->push_back(w);
   }
   return out;
 }
@@ -93,27 +97,31 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
     cmd = *found;
     set_engine_cmd(cmd);
   }
-  OcrPage page;
-  const QImage cleaned =
-      stretched ? stretched->cleaned(page_no, dpi, strong, median_size, &page.turn)
-                : preprocess(_render_page(pdf_path, page_no, dpi, password), strong, median_size, &page.turn);
-  page.rules = _image_vrules(cleaned, 72.0 / dpi);
-  std::vector<VRule> rules_px;
-  for (const VRule& r : page.rules)
-    rules_px.push_back(VRule{r.x * dpi / 72.0, r.top * dpi / 72.0, r.bottom * dpi / 72.0});
-  const RuleErasure erasure = _rule_erasure(cleaned, rules_px);
-
-  check_engine_version(cmd);
   QTemporaryDir dir;  // private to this user (mode 0700)
-  if (!dir.isValid())
-    throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(dir.errorString()));
   const QString image = dir.filePath(QStringLiteral("page.tif"));
   const QString base = dir.filePath(QStringLiteral("page"));
-  // The rules are whited out row by row as the page is written: the cleaned
-  // page stays as it is for other reads, and no second page is made.
-  if (!_write_tiff(image, cleaned.width(), cleaned.height(),
-                   [&](int y, uchar* out) { _erased_row(cleaned, erasure, y, out); }))
-    throw OSError(QStringLiteral("cannot write the page image for OCR"));
+  OcrPage page;
+  {
+    // The page is let go once written: the engine reads the file, and the
+    // other workers' pages need the memory more.
+    const QImage cleaned =
+        stretched ? stretched->cleaned(page_no, dpi, strong, median_size, &page.turn)
+                  : preprocess(_render_page(pdf_path, page_no, dpi, password), strong, median_size, &page.turn);
+    page.rules = _image_vrules(cleaned, 72.0 / dpi);
+    std::vector<VRule> rules_px;
+    for (const VRule& r : page.rules)
+      rules_px.push_back(VRule{r.x * dpi / 72.0, r.top * dpi / 72.0, r.bottom * dpi / 72.0});
+    const RuleErasure erasure = _rule_erasure(cleaned, rules_px);
+
+    check_engine_version(cmd);
+    if (!dir.isValid())
+      throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(dir.errorString()));
+    // The rules are whited out row by row as the page is written: the cleaned
+    // page stays as it is for other reads, and no second page is made.
+    if (!_write_tiff(image, cleaned.width(), cleaned.height(),
+                     [&](int y, uchar* out) { _erased_row(cleaned, erasure, y, out); }))
+      throw OSError(QStringLiteral("cannot write the page image for OCR"));
+  }
   const winproc::RunResult run = _run_engine(cmd, QStringList{image, base} + _page_engine_args(checked_lang));
   if (run.exit_code != 0)
     throw OSError(QStringLiteral("tesseract failed with status %1: %2")
@@ -122,16 +130,17 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
   QFile tsv(base + QStringLiteral(".tsv"));
   if (!tsv.open(QIODevice::ReadOnly))
     throw OSError(QStringLiteral("tesseract wrote no word table: %1").arg(tsv.errorString()));
-  page.words = _tsv_words(tsv.readAll(), dpi, page.rules);
+  page.words = _item_words(_engine_table(tsv.readAll()), dpi, page.rules, &page.dropped);
   return page;
 }
 
 std::vector<Word> _ocr_page_words(const QString& pdf_path, int page_no, int dpi,
                                   const std::optional<QString>& tesseract_cmd, const std::optional<QString>& password,
-                                  const QString& lang, bool strong, double* turn) {
+                                  const QString& lang, bool strong, double* turn, std::vector<Word>* dropped) {
   OcrPage page = _ocr_page(pdf_path, page_no, dpi, tesseract_cmd, password, lang, strong, OCR_PASS::median());
   PAGE_RULES::set(page.rules);
   if (turn) *turn = page.turn;
+  if (dropped) *dropped = std::move(page.dropped);
   return std::move(page.words);
 }
 

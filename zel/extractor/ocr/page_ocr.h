@@ -19,6 +19,9 @@ constexpr int OCR_PSM = 6;
 
 struct OcrPage {
   std::vector<Word> words;
+  // The short words read too unsure to keep among the words: where one
+  // stands, the page's reading may lack a letter or two.
+  std::vector<Word> dropped;
   std::vector<VRule> rules;
   // How far the page was turned to be read (see preprocess): the words and
   // rules stand on the page so turned, not on the page as the file holds it.
@@ -39,16 +42,20 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
                   int median_size = 3, StretchedPages* stretched = nullptr);
 
 // The page's words, its rules put in PAGE_RULES; turn, when given, learns
-// how far the page was turned to be read (see OcrPage).
+// how far the page was turned to be read, dropped its dropped words (see
+// OcrPage).
 std::vector<Word> _ocr_page_words(const QString& pdf_path, int page_no, int dpi,
                                   const std::optional<QString>& tesseract_cmd, const std::optional<QString>& password,
-                                  const QString& lang, bool strong = false, double* turn = nullptr);
+                                  const QString& lang, bool strong = false, double* turn = nullptr,
+                                  std::vector<Word>* dropped = nullptr);
 
 // The engine's tab-separated word table to words (s = 72 / dpi), with the
 // row filters and without border fragments near the given rules.
 std::vector<Word> _tsv_words(const QByteArray& tsv, int dpi, const std::vector<VRule>& rules);
-// The same for word-table items already read.
-std::vector<Word> _item_words(const std::vector<EngineItem>& items, int dpi, const std::vector<VRule>& rules);
+// The same for word-table items already read; dropped, when given, gets the
+// short words left out as read too unsure.
+std::vector<Word> _item_words(const std::vector<EngineItem>& items, int dpi, const std::vector<VRule>& rules,
+                              std::vector<Word>* dropped = nullptr);
 
 // The engine options of a page read: language, word table, model, layout mode.
 QStringList _page_engine_args(const QString& lang);

@@ -93,7 +93,7 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
         try {
           if (f.error) std::rethrow_exception(f.error);
           if (const std::optional<QString> path = _cache_path(pdf_path, f.page, dpi, med, lang))
-            _cache_put(*path, f.result->words, f.result->rules, f.result->turn);
+            _cache_put(*path, *f.result);
           results[f.page] = PageOcrResult{std::move(*f.result), nullptr, {}};
         } catch (...) {
           results[f.page] = failed(std::current_exception());

@@ -30,6 +30,12 @@ bool cut_by_edge(const Word& w, const Strip& s) {
   return w.top < s.top + EDGE_POINTS || w.bottom > s.bottom - EDGE_POINTS;
 }
 
+bool inside(const Word& w, const std::vector<Strip>& strips) {
+  const double middle = w.yc();
+  return std::any_of(strips.begin(), strips.end(),
+                     [&](const Strip& s) { return middle >= s.top && middle < s.bottom; });
+}
+
 bool overlap(const Word& a, const Word& b) {
   return a.x0 < b.x1 && b.x0 < a.x1 && a.top < b.bottom && b.top < a.bottom;
 }
@@ -145,9 +151,10 @@ OcrPage _reread_strips(const OcrPage& base, const std::vector<Strip>& strips, co
       }
   }
   // Each strip's new words, in the engine's order.
+  std::vector<Word> dropped;
   std::vector<std::vector<Word>> blocks(strips.size());
   std::vector<Word> cut;
-  for (const Word& w : _item_words(items, dpi, base.rules))
+  for (const Word& w : _item_words(items, dpi, base.rules, &dropped))
     for (std::size_t j = 0; j < strips.size(); ++j)
       if (w.yc() >= strips[j].top && w.yc() < strips[j].bottom) {
         (cut_by_edge(w, strips[j]) ? cut : blocks[j]).push_back(w);
@@ -159,6 +166,10 @@ OcrPage _reread_strips(const OcrPage& base, const std::vector<Strip>& strips, co
   OcrPage out;
   out.rules = base.rules;
   out.turn = base.turn;
+  for (const Word& w : base.dropped)
+    if (!inside(w, strips)) out.dropped.push_back(w);
+  for (const Word& w : dropped)
+    if (inside(w, strips)) out.dropped.push_back(w);
   std::size_t next = 0;
   auto put_blocks_above = [&](double y) {
     for (; next < strips.size() && strips[next].bottom <= y; ++next)

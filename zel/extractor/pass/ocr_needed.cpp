@@ -32,6 +32,14 @@ std::optional<double> listed_width(textlayer::Document& doc, int index) {
   }
 }
 
+std::optional<QString> listed_damage(textlayer::Document& doc, int index) {
+  try {
+    return doc.damage(index);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 // A word mostly of letters and digits, as a font with a Unicode map gives it.
 bool readable(const QString& word) {
   const auto good = std::count_if(word.begin(), word.end(), [](QChar c) { return c.isLetterOrNumber(); });
@@ -84,7 +92,9 @@ std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<Q
       }
       if (words && _needs_ocr(page, *words)) out.push_back(i);
       // The reader kept the edges from the same run that gave the words.
-      if (words && text_pages) (*text_pages)[i] = PageText{std::move(*words), listed_edges(*doc, i), listed_width(*doc, i)};
+      if (words && text_pages)
+        (*text_pages)[i] =
+            PageText{std::move(*words), listed_edges(*doc, i), listed_width(*doc, i), listed_damage(*doc, i)};
     }
     try {
       doc->release_page(i);

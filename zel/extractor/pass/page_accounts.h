@@ -37,7 +37,8 @@ PageSeen _page_seen(const std::vector<Word>& words, const std::vector<Line>& lin
 // layer is not the page's table (a note laid over a page image, a layer of
 // another text, glyph numbers). A page without a picture whose layer reads
 // like text is not among them: it shows the text its layer holds, so OCR
-// would read the same words (a page cut short by damage, a notice).
+// would read the same words (a notice). A page whose layer the reader met
+// damage in is read by OCR for that damage, not by this rule.
 std::set<int> _pages_to_ocr_instead(const std::map<int, PageSeen>& seen, const std::set<int>& with_lines,
                                     bool closing_unreached);
 

@@ -47,6 +47,7 @@ struct PassState {
   StretchedPages* stretched = nullptr;  // the reading's kept pages, for the heading re-reads
   HeadingRereads heading_rereads;       // made before the pages are walked
   std::map<int, PageSeen> seen;         // pages (from 1) that gave no table row
+  std::map<int, QString> damaged;       // pages (from 1) read from a layer with damage in it -> the damage
 };
 
 }  // namespace zel::extractor

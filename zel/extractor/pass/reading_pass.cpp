@@ -42,21 +42,23 @@ QString error_text(const std::exception_ptr& error) {
 bool is_vector_page(textlayer::Document& doc, int pno) { return _picture_share(doc, pno) < VECTOR_PAGE_PICTURE_SHARE; }
 
 // The page's OCR words: from the pages read in advance when they hold it,
-// else read now. Either way the page's borders end in PAGE_RULES, and turn
-// learns how far the page was turned to be read.
+// else read now. Either way the page's borders end in PAGE_RULES, turn
+// learns how far the page was turned to be read, and dropped gets the short
+// words read too unsure to keep.
 std::vector<Word> ocr_words(const QString& pdf_path, int pno, int dpi, const std::optional<QString>& tesseract_cmd,
                             const std::optional<QString>& password, const QString& ocr_lang, const PreOcr* pre,
-                            double& turn) {
+                            double& turn, std::vector<Word>& dropped) {
   if (pre) {
     const auto it = pre->find(pno);
     if (it != pre->end()) {
       if (it->second.error) std::rethrow_exception(it->second.error);
       PAGE_RULES::set(it->second.page.rules);
       turn = it->second.page.turn;
+      dropped = it->second.page.dropped;
       return it->second.page.words;
     }
   }
-  return _ocr_page_words(pdf_path, pno, dpi, tesseract_cmd, password, ocr_lang, false, &turn);
+  return _ocr_page_words(pdf_path, pno, dpi, tesseract_cmd, password, ocr_lang, false, &turn, &dropped);
 }
 
 // The page's reading in known, taken out of it; absent when known holds none.
@@ -83,6 +85,16 @@ std::pair<std::vector<VRule>, HRules> page_borders(textlayer::Document& doc, int
 
 std::vector<Word> layer_words(const textlayer::Page& page, std::optional<PageText>& known) {
   return known ? std::move(known->words) : _text_page_words(page);
+}
+
+// The damage the reader met in the page's content, from its reading in known when there is one.
+std::optional<QString> layer_damage(textlayer::Document& doc, int pno, const std::optional<PageText>& known) {
+  if (known) return known->damage;
+  try {
+    return doc.damage(pno);
+  } catch (const textlayer::ReaderError& e) {
+    return e.message();
+  }
 }
 
 bool dated_row_since(const std::vector<std::shared_ptr<RowRecord>>& rows, std::size_t from) {
@@ -129,9 +141,9 @@ struct PassInputs {
 };
 
 // Reads the pages (from 0) in the given order into ps; the pages in
-// ocr_instead are read by OCR whatever their text layer holds. Gives the
-// columns in force after the first page that gave a dated row: the table's
-// columns.
+// ocr_instead are read by OCR whatever their text layer holds, or whether it
+// can be read. Gives the columns in force after the first page that gave a
+// dated row: the table's columns.
 std::optional<std::vector<Column>> walk_pages(PassState& ps, textlayer::Document& doc, const PassInputs& in,
                                               const std::set<int>& ocr_instead, const std::vector<int>& order) {
   std::optional<std::vector<Column>> table_cols;
@@ -149,14 +161,19 @@ std::optional<std::vector<Column>> walk_pages(PassState& ps, textlayer::Document
     std::optional<PageText> known = take_page(in.text, pno);
     auto [vrules, hrules] = page_borders(doc, pno, known ? &*known : nullptr);
     std::vector<Word> words;
+    std::optional<QString> unreadable;  // why the page's layer could not be read
     if (!in.always) {
       try {
         words = layer_words(page, known);
       } catch (const textlayer::ReaderError& e) {
-        // A damaged page costs that page, not the statement.
-        ps.st.warnings << damaged_page_warning(pno + 1, e.message());
-        _ev(QStringLiteral("page"), pno + 1, ps.st.pages, QStringLiteral("text"));
-        continue;
+        ps.damaged[pno + 1] = e.message();
+        unreadable = e.message();
+        // A damaged page costs that page, not the statement, unless OCR reads it.
+        if (!ocr_instead.count(pno)) {
+          ps.st.warnings << damaged_page_warning(pno + 1, e.message());
+          _ev(QStringLiteral("page"), pno + 1, ps.st.pages, QStringLiteral("text"));
+          continue;
+        }
       }
     }
     QString source = QStringLiteral("text");
@@ -164,14 +181,21 @@ std::optional<std::vector<Column>> walk_pages(PassState& ps, textlayer::Document
 
     if (!in.never && (in.always || ocr_instead.count(pno) || _needs_ocr(page, words))) {
       double turn = 0;
+      std::vector<Word> dropped;
       try {
-        words = ocr_words(in.pdf_path, pno, in.dpi, in.tesseract_cmd, in.password, in.ocr_lang, in.pre, turn);
+        words = ocr_words(in.pdf_path, pno, in.dpi, in.tesseract_cmd, in.password, in.ocr_lang, in.pre, turn,
+                          dropped);
       } catch (...) {
         ps.st.warnings << ocr_failure_warning(pno + 1, error_text(std::current_exception()));
+        if (unreadable) ps.st.warnings << damaged_page_warning(pno + 1, *unreadable);
         continue;
       }
+      // OCR that reads nothing on a page whose layer could not be read leaves it damaged.
+      if (unreadable && words.empty()) ps.st.warnings << damaged_page_warning(pno + 1, *unreadable);
       source = QStringLiteral("ocr");
       if (turn != 0) ps.st.page_turns[pno + 1] = turn;
+      for (const Word& w : dropped)
+        ps.st.ocr_dropped[pno + 1].push_back(models::DroppedWord{w.text, models::Box{w.x0, w.top, w.x1, w.bottom}});
       try {
         if (is_vector_page(doc, pno)) ps.st.vector_pages.insert(pno + 1);
       } catch (...) {
@@ -179,6 +203,8 @@ std::optional<std::vector<Column>> walk_pages(PassState& ps, textlayer::Document
       }
       ps.st.ocr_pages.push_back(pno + 1);
       if (!words.empty()) ps.st.ocr_confidence[pno + 1] = mean_confidence(words);
+    } else if (const std::optional<QString> damage = layer_damage(doc, pno, known)) {
+      ps.damaged[pno + 1] = *damage;
     }
     _ev(QStringLiteral("page"), pno + 1, ps.st.pages, source);
 
@@ -204,6 +230,7 @@ std::optional<std::vector<Column>> walk_pages(PassState& ps, textlayer::Document
         ps.seen[pno + 1] = seen;
       } catch (const textlayer::ReaderError& e) {
         ps.st.warnings << damaged_page_warning(pno + 1, e.message());
+        if (source == QLatin1String("text")) ps.damaged[pno + 1] = e.message();
       }
     }
   }
@@ -249,6 +276,13 @@ void note_order(models::Statement& st, const std::vector<int>& order) {
 
 int proven_lines(const models::Statement& st) {
   return int(std::count_if(st.txns.begin(), st.txns.end(), [](const auto& t) { return t->balance_ok == true; }));
+}
+
+// The pages (from 0) as the window names them: "3, 7, 12".
+QString pages_named(const std::set<int>& pages) {
+  QStringList named;
+  for (int pno : pages) named << QString::number(pno + 1);
+  return named.join(QStringLiteral(", "));
 }
 
 PassState fresh_pass(const QString& pdf_path, const std::optional<QString>& password, StretchedPages* stretched,
@@ -349,23 +383,28 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
   // the layer is not text, is not the page's print: the page is read again,
   // by OCR, in its place among the others (the walk carries columns and dates
   // page to page).
-  std::set<int> again;
-  if (!in.never)
+  // A page whose layer the reader met damage in is read by OCR too: the
+  // drawing of a page goes on where the damage cut its text short.
+  std::set<int> again, damaged;
+  if (!in.never) {
     for (int page : _pages_to_ocr_instead(ps.seen, with_lines, closing_unreached(first))) again.insert(page - 1);
+    for (const auto& [page, damage] : ps.damaged)
+      if (!again.count(page - 1)) damaged.insert(page - 1);
+  }
   // So is a text layer under a page's picture that misreads it, where no
   // running balance tells a misread: the page is read by OCR too, and the
   // reading whose lines hold better is kept, page by page.
   const std::set<int> in_doubt = in.never ? std::set<int>{} : _layer_pages_in_doubt(first, *doc);
-  if (again.empty() && in_doubt.empty()) return first;
+  if (again.empty() && damaged.empty() && in_doubt.empty()) return first;
   const auto announce = [](const std::set<int>& pages, const char* why) {
     if (pages.empty()) return;
-    QStringList named;
-    for (int pno : pages) named << QString::number(pno + 1);
-    _ev(QStringLiteral("pass"), QStringLiteral("Page(s) %1: %2 - reading them with OCR.")
-                                    .arg(named.join(QStringLiteral(", ")), QLatin1String(why)));
+    _ev(QStringLiteral("pass"),
+        QStringLiteral("Page(s) %1: %2 - reading them with OCR.").arg(pages_named(pages), QLatin1String(why)));
   };
   announce(again, "the PDF's text there holds no statement line");
+  announce(damaged, "the PDF's text there is damaged");
   announce(in_doubt, "the PDF's text under the page's picture misreads it");
+  again.insert(damaged.begin(), damaged.end());
   again.insert(in_doubt.begin(), in_doubt.end());
 
   // The pages are OCR'd as a scan's pages are (once for the whole reading: a
@@ -421,8 +460,13 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
     }
     if (!better.empty()) second.warnings << _layer_replaced_warning(better);
   }
-  // OCR may read worse than a layer it replaces: the better-proven reading is kept.
-  return proven_lines(first) > proven_lines(second) ? std::move(first) : std::move(second);
+  // OCR may read worse than a layer it replaces: the better-proven reading
+  // is kept, and of two proving as many lines, the one with more (a layer
+  // cut short by damage keeps its lines where OCR cannot read its page).
+  const int first_proven = proven_lines(first), second_proven = proven_lines(second);
+  const bool keep_first =
+      first_proven > second_proven || (first_proven == second_proven && first.txns.size() > second.txns.size());
+  return keep_first ? std::move(first) : std::move(second);
 }
 
 }  // namespace zel::extractor

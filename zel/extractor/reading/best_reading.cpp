@@ -141,7 +141,7 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
     std::vector<Strip> found;
     if (it != pre.end() && it->second.ok()) {
       try {
-        found = _failing_strips(*last, page + 1, stretched.get(page, res).height() * 72.0 / res);
+        found = _failing_strips(*last, page + 1, stretched.height_points(page, res));
       } catch (const std::exception&) {
         found.clear();  // the whole-page read meets the failure and records it
       }
@@ -235,7 +235,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
     text.clear();
   }
   _cache_cleanup();
-  // The look, the attempts and the re-reads at the same resolution render and stretch each page once.
+  // The attempts and the re-reads take each page's turn, and its cleaned image, from here.
   StretchedPages stretched(pdf_path, password);
   std::optional<QString> old_ocr;
   if (!need.empty()) {
@@ -243,9 +243,9 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
     if (old_ocr) _ev(QStringLiteral("pass"), *old_ocr);
     // The file is open and its pages known: the OCR that follows is reading its pages.
     _ev(QStringLiteral("step"), 1);
-    // Every page a scan: a form or letter is told from the top of its pages
-    // read small, before any page is OCR'd in full, unless a text layer shows
-    // a table already.
+    // Every page a scan: a form or letter is told from its pages read small,
+    // before any page is OCR'd in full, unless a text layer shows a table
+    // already.
     if (classified && ocr != QLatin1String("always") && need.size() == text.size() &&
         std::none_of(text.begin(), text.end(),
                      [](const auto& page) { return _text_layer_shows_a_table(page.second.words); }) &&

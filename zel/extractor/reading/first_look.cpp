@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "zel/extractor/basics/extract_log.h"
-#include "zel/extractor/images/grey_image.h"
 #include "zel/extractor/images/page_images.h"
 #include "zel/extractor/layout/heading_search.h"
 #include "zel/extractor/ocr/image_ocr.h"
@@ -19,27 +18,23 @@ namespace {
 // Fewer words than this, or a lower mean confidence, is too little to refuse a file on.
 constexpr int FEWEST_WORDS = 10;
 constexpr double LEAST_MEAN_CONFIDENCE = 70;
-// A statement's top half shows more amounts than this (an opening balance and a first line at least).
+// A statement's page shows more amounts than this (an opening balance and a first line at least).
 constexpr int FEW_AMOUNTS = 1;
 
-// The look ends halfway down the page, often just below the table's heading,
-// before the rows that would name its date column.
+// A table's heading may stand alone at the foot of a page, its rows on the
+// next one.
 bool has_heading(const std::vector<Line>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (_try_header(lines, i) || _heading_awaiting_its_rows(lines[i])) return true;
   return false;
 }
 
-std::vector<Word> top_half_words(StretchedPages& stretched, int dpi, int pno, const QString& ocr_lang) {
-  const QImage page = stretched.get(pno, dpi);
+// The whole page drawn at the look's resolution (never above the reading's)
+// and stretched as the reading's pages are, then read.
+std::vector<Word> page_words(StretchedPages& stretched, int dpi, int pno, const QString& ocr_lang) {
   const int look_dpi = std::min(dpi, FIRST_LOOK_DPI);
-  const int top = (page.height() + 1) / 2;
-  // The top half read in place, without a copy of it.
-  const QImage half(page.constBits(), page.width(), top, page.bytesPerLine(), QImage::Format_Grayscale8);
-  const auto at_look = [&](int pixels) { return std::max(1, int(std::lround(double(pixels) * look_dpi / dpi))); };
-  const QImage look = look_dpi == dpi ? half : _reduced(half, at_look(page.width()), at_look(top));
   const QString options = QStringLiteral("--oem 1 --psm %1").arg(OCR_PSM);
-  return _item_words(_engine_words(look, ocr_lang, options), look_dpi, {});
+  return _item_words(_engine_words(stretched.get(pno, look_dpi), ocr_lang, options), look_dpi, {});
 }
 
 // A text layer's rows line up when at least this many in a run (lines of
@@ -112,7 +107,7 @@ bool _first_look_not_a_statement(StretchedPages& stretched, int dpi, const std::
     set_engine_cmd(*found);
     _low_priority_tesseract();
     for (int pno : pages)
-      if (!_looks_unlike_a_statement(top_half_words(stretched, dpi, pno, ocr_lang))) return false;
+      if (!_looks_unlike_a_statement(page_words(stretched, dpi, pno, ocr_lang))) return false;
     return true;
   } catch (const std::exception& e) {
     qCDebug(extract_log, "first look skipped: %s", e.what());

@@ -1,7 +1,7 @@
 #pragma once
-// A cheap look at a scan before its pages are OCR'd in full: the top half of
-// each page read at a low resolution, so that a scanned form or letter is
-// refused in seconds rather than after a full-page OCR of every page.
+// A cheap look at a scan before its pages are OCR'd in full: each page read
+// whole at a low resolution, so that a scanned form or letter is refused in
+// seconds rather than after a full-page OCR of every page.
 #include <QString>
 #include <optional>
 #include <vector>
@@ -13,12 +13,12 @@ namespace zel::extractor {
 class StretchedPages;
 
 // The resolution of the look: enough for the engine to read a statement's
-// dates and amounts, a sixteenth of a full page's pixels at 300 dpi per half page.
+// dates and amounts, a quarter of a page's pixels at 300 dpi.
 inline constexpr int FIRST_LOOK_DPI = 150;
 
 // True when the words, read clearly enough to trust, show nothing a statement
-// page's top half holds: no table heading, no line starting with a date and
-// carrying an amount, no more than one amount. Words read poorly or few
+// page holds: no table heading, no line starting with a date and carrying an
+// amount, no more than one amount. Words read poorly or few
 // leave it undecided (false): the full reading decides then.
 bool _looks_unlike_a_statement(const std::vector<Word>& words);
 
@@ -28,11 +28,10 @@ bool _looks_unlike_a_statement(const std::vector<Word>& words);
 // look to be told from a form or letter.
 bool _text_layer_shows_a_table(const std::vector<Word>& words);
 
-// True when the top half of every page (0-based indexes), looked at in turn,
-// looks unlike a statement; stops at the first page that may be one. The
-// pages are those the reading renders at dpi (kept in stretched for its first
-// attempt), brought down to the look's resolution: a statement's pages are
-// not rendered twice. An engine or render failure leaves it undecided (false).
+// True when every page (0-based indexes), looked at in turn, looks unlike a
+// statement; stops at the first page that may be one. Each page is drawn at
+// the look's resolution for the look alone. An engine or render failure
+// leaves it undecided (false).
 bool _first_look_not_a_statement(StretchedPages& stretched, int dpi, const std::vector<int>& pages,
                                  const std::optional<QString>& tesseract_cmd, const QString& ocr_lang);
 

@@ -67,20 +67,22 @@ TEST(ScanCostTurn, APageUpsideDownStaysTurnedAtEveryCleanupAndResolution) {
   EXPECT_EQ(pages.cleaned(0, 300, false, 5), _cleaned(pages.get(0, 300), false, 5));
 }
 
-TEST(ScanCostTurn, KeptCleanedPagesMakeRoomForStretchedOnes) {
+// The re-reads of a page take its cleaned image as it was made, for its own
+// setting only; a binarised page is made for its read alone.
+TEST(ScanCostTurn, CleanedPagesComeBackForTheirOwnSettingOnly) {
   const TwoPageScan scan;
   constexpr int DPI = 100;
-  const std::size_t page_bytes = std::size_t(StretchedPages(scan.path, std::nullopt).get(0, DPI).sizeInBytes());
-  // Room for two pages: the first page stretched and cleaned.
-  StretchedPages pages(scan.path, std::nullopt, 2 * page_bytes);
-  pages.get(0, DPI);
-  const qint64 cleaned = pages.cleaned(0, DPI, false, 3).cacheKey();
-  EXPECT_EQ(pages.cleaned(0, DPI, false, 3).cacheKey(), cleaned) << "the cleaned page is kept";
-  // The second page's stretched image is kept in the cleaned one's place.
-  const qint64 second = pages.get(1, DPI).cacheKey();
-  EXPECT_EQ(pages.get(1, DPI).cacheKey(), second);
-  EXPECT_EQ(pages.get(0, DPI).cacheKey(), pages.get(0, DPI).cacheKey());
-  EXPECT_NE(pages.cleaned(0, DPI, false, 3).cacheKey(), cleaned);
+  StretchedPages pages(scan.path, std::nullopt);
+  const QImage first = pages.cleaned(1, DPI, false, 3);
+  EXPECT_EQ(pages.cleaned(1, DPI, false, 3), first);
+  EXPECT_EQ(pages.cleaned(1, DPI, false, 5), _cleaned(pages.get(1, DPI), false, 5));
+  EXPECT_NE(pages.cleaned(1, DPI, false, 5), first);
+  EXPECT_TRUE(binarised(pages.cleaned(1, DPI, true, 3)));
+  EXPECT_EQ(pages.cleaned(1, DPI, false, 3), first) << "the binarised page did not take its place";
+  EXPECT_DOUBLE_EQ(pages.height_points(1, DPI), first.height() * 72.0 / DPI);
+  EXPECT_DOUBLE_EQ(StretchedPages(scan.path, std::nullopt).height_points(0, 300),
+                   pages.get(0, 300).height() * 72.0 / 300)
+      << "a page not drawn yet is measured without its pixels";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/qt_print.h"
@@ -59,10 +60,40 @@ TEST(StripTextAccepted, SurerOrLongerAndNotShorter) {
       {"NEFT ACME TRADERS", std::nullopt, "NEFT ACME TRADERS Closing Balance", 99, false},
       {"NEFT ACME TRADERS", std::nullopt, "NEFT ACME TRADERS Page 2 of 5", 99, false},
       {"NEFT ACME TRADERS", std::nullopt, "NEFT ACME TRADERS www.bank.in", 99, false},
+      // The same letters spaced otherwise: the page's spacing stands.
+      {"NEFT-ACME- 1234", 20, "NEFT-ACME-1234", 95, false},
+      {"NEFT-ACME-1234", 20, "NEFT- ACME -1234", 95, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.current) + " -> " + c.strip + " @" + std::to_string(c.conf));
     EXPECT_EQ(_strip_text_accepted(line_with(c.current, c.old_conf), QString::fromUtf8(c.strip), c.conf), c.accepted);
+  }
+}
+
+// A strip that reads the page's words again and puts back short words the
+// page's reading dropped in the cell needs only a fair confidence.
+TEST(StripTextAccepted, PuttingBackDroppedShortWords) {
+  const struct {
+    const char* strip;
+    double conf;
+    QStringList dropped;
+    bool accepted;
+  } cases[] = {
+      {"NEFT CR ACME TRADERS CR 12", 60, {"CR", "CR"}, true},
+      {"NEFT CR ACME TRADERS CR 12", 59.9, {"CR", "CR"}, false},
+      // Each dropped word is put back once at most.
+      {"NEFT CR ACME TRADERS CR 12", 70, {"CR"}, false},
+      {"NEFT CR ACME TRADERS 12", 70, {"CR", "CR"}, true},
+      // A word put in that the page did not drop, or one of the page's words read otherwise.
+      {"NEFT CR ACME TRADERS XY 12", 70, {"CR", "CR"}, false},
+      {"NEFT CR ACNE TRADERS 12", 70, {"CR"}, false},
+      {"NEFT CR ACME TRADERS 12", 70, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.strip) + " @" + std::to_string(c.conf));
+    EXPECT_EQ(_strip_text_accepted(line_with("NEFT ACME TRADERS 12", 88), QString::fromUtf8(c.strip), c.conf,
+                                   c.dropped),
+              c.accepted);
   }
 }
 
@@ -132,6 +163,43 @@ TEST(NarrationStrip, BandAndSkippedPages) {
   Statement no_column = vector_statement();
   no_column.page_cols[1].erase(no_column.page_cols[1].begin() + 1);
   EXPECT_FALSE(_narration_strip(no_column, 1, lines_of(no_column)));
+}
+
+std::vector<std::vector<QString>> narrations_of(const std::vector<std::vector<StatementTxn*>>& runs) {
+  std::vector<std::vector<QString>> out;
+  for (const auto& run : runs) {
+    out.emplace_back();
+    for (const StatementTxn* t : run) out.back().push_back(t->narration);
+  }
+  return out;
+}
+
+// Only the lines whose narration may read better are read again, in runs of
+// neighbouring rows: read unsure (or without a confidence), or with a short
+// word the page's reading dropped inside the narration cell (100..200 across,
+// the row's height down).
+TEST(UnsureRuns, UnsureOrWithADroppedWordInTheCell) {
+  Statement st = vector_statement();
+  st.txns = {ocr_line("A", 100, 110), ocr_line("B", 120, 130), ocr_line("C", 140, 150), ocr_line("D", 160, 170),
+             ocr_line("E", 180, 190), ocr_line("F", 200, 210)};
+  for (auto& t : st.txns) t->raw["narr_conf"] = 92.0;
+  st.txns[1]->raw["narr_conf"] = 84.9;
+  st.txns[2]->raw.erase("narr_conf");
+  st.ocr_dropped[1] = {{"ab", Box{150, 182, 158, 188}},   // in E's cell
+                       {"cd", Box{300, 202, 308, 208}},   // in F's row, but in another column
+                       {"ef", Box{150, 112, 158, 118}}};  // between rows, beyond their cells
+  EXPECT_EQ(narrations_of(_unsure_runs(st, 1, lines_of(st))),
+            (std::vector<std::vector<QString>>{{"B", "C"}, {"E"}}));
+
+  // The lines come in any order; runs follow the page from the top.
+  std::vector<StatementTxn*> reversed = lines_of(st);
+  std::reverse(reversed.begin(), reversed.end());
+  EXPECT_EQ(narrations_of(_unsure_runs(st, 1, reversed)), (std::vector<std::vector<QString>>{{"B", "C"}, {"E"}}));
+
+  // Another page's dropped words are not this page's.
+  st.ocr_dropped[2] = st.ocr_dropped[1];
+  st.ocr_dropped.erase(1);
+  EXPECT_EQ(narrations_of(_unsure_runs(st, 1, lines_of(st))), (std::vector<std::vector<QString>>{{"B", "C"}}));
 }
 
 const QByteArray HEADER =
@@ -276,6 +344,8 @@ TEST(RealEngineNarration, PageDrawnAsShapes) {
   st.txns[0]->raw["narr_conf"] = 45.0;
   const QString lost_second_line = st.txns[2]->narration;
   ASSERT_EQ(lost_second_line, "ATM CASH WITHDRAWAL");
+  // The page's reading dropped a short word of the lost line as too unsure.
+  st.ocr_dropped[1] = {{"IN", Box{150, rows[2].baseline + 3, 170, rows[2].baseline + 10}}};
 
   set_engine_cmd(QStringLiteral("tesseract"));
   EXPECT_EQ(_reread_narrations(st, pdf, std::nullopt, std::nullopt), 2);

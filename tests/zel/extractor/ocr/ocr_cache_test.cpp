@@ -51,11 +51,11 @@ TEST_F(OcrCache, FileNames) {
   EXPECT_EQ(QFileInfo(*p).absolutePath(), path("cache"));
   // The tag names the engine this computer has (t53 for Tesseract 5.3, t0 without one).
   const QString tag = _engine_tag(tesseract_version());
-  EXPECT_EQ(name, _cache_key(path("st.pdf")) + "_p0_300_3_eng_6_v2_" + tag + ".json");
+  EXPECT_EQ(name, _cache_key(path("st.pdf")) + "_p0_300_3_eng_6_v3_" + tag + ".json");
   EXPECT_EQ(_cache_key(path("st.pdf")).size(), 16);
   EXPECT_TRUE(QFileInfo(*_cache_path(path("st.pdf"), 12, 400, 5, "eng+hin"))
                   .fileName()
-                  .endsWith("_p12_400_5_eng+hin_6_v2_" + tag + ".json"));
+                  .endsWith("_p12_400_5_eng+hin_6_v3_" + tag + ".json"));
 
   // Another place or another modification time gives another key.
   ASSERT_TRUE(QFile::copy(path("st.pdf"), path("copy.pdf")));
@@ -75,22 +75,23 @@ TEST_F(OcrCache, StoreAndRead) {
   const std::vector<Word> words{{"Dépôt", 1.5, 20.25, 3, 10.1, 96}, {"1,234.56", 0.1, 0.2, 0.3, 0.7, 100}};
   const std::vector<VRule> rules{{240, 10.5, 700}};
   EXPECT_EQ(
-      _cache_json(words, rules),
+      _cache_json(OcrPage{words, {}, rules}),
       "{\"w\": [[\"D\\u00e9p\\u00f4t\", 1.5, 20.25, 3.0, 10.1, 96.0], [\"1,234.56\", 0.1, 0.2, 0.3, 0.7, 100.0]], "
       "\"r\": [[240.0, 10.5, 700.0]]}");
   const QString file = *_cache_path(path("st.pdf"), 0, 300, 3, "eng");
-  _cache_put(file, words, rules);
+  _cache_put(file, OcrPage{words, {}, rules});
   const auto back = _cache_get(file);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->words, words);
+  EXPECT_TRUE(back->dropped.empty());
   EXPECT_EQ(back->rules, rules);
   EXPECT_EQ(back->turn, 0.0);
 
-  // A page turned to be read comes back with its turn: its words stand on the page so turned.
-  _cache_put(file, words, rules, 181.25);
-  ASSERT_TRUE(_cache_get(file));
-  EXPECT_EQ(_cache_get(file)->turn, 181.25);
-  EXPECT_EQ(_cache_get(file)->words, words);
+  // A page turned to be read comes back with its turn (its words stand on the
+  // page so turned), and with the short words its reading dropped.
+  const OcrPage turned{words, {{"ab", 30, 38, 3, 10, 12}}, rules, 181.25};
+  _cache_put(file, turned);
+  EXPECT_EQ(_cache_get(file), turned);
 }
 
 TEST_F(OcrCache, UnusableFilesAreMisses) {
@@ -110,11 +111,13 @@ TEST_F(OcrCache, UnusableFilesAreMisses) {
   EXPECT_FALSE(_cache_get(f)) << "no rules key";
   write(f, "{\"w\": [[1, 1, 2, 3, 4]], \"r\": []}");
   EXPECT_FALSE(_cache_get(f)) << "text is no string";
+  write(f, "{\"w\": [], \"d\": [[\"a\", 1, 2]], \"r\": []}");
+  EXPECT_FALSE(_cache_get(f)) << "a dropped word of three values";
 }
 
 TEST_F(OcrCache, StoringIgnoresFileSystemFailures) {
   write(path("blocker"), "a file where a folder should be");
-  _cache_put(path("blocker/sub/x.json"), {}, {});
+  _cache_put(path("blocker/sub/x.json"), OcrPage{});
   EXPECT_FALSE(QFileInfo::exists(path("blocker/sub/x.json")));
 }
 

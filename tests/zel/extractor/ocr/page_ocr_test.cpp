@@ -50,6 +50,10 @@ TEST(TsvWords, RowFilters) {
                          row(0, 0, 10, 10, "x", "notanumber") + row(0, 0, 10, 10, "90", "  padded  ") +
                          "5\t1\t1\t1\t1\t1\t0\t0\t10\t10\t90";  // last row without its text cell
   EXPECT_EQ(texts(_tsv_words(tsv, 72, {})), (QStringList{"cd", "efg", "Rs.", "padded"}));
+  // The short word read too unsure is kept aside, where it stood.
+  std::vector<Word> dropped;
+  _item_words(_engine_table(tsv), 72, {}, &dropped);
+  EXPECT_EQ(texts(dropped), (QStringList{"ab"}));
 }
 
 TEST(TsvWords, BorderFragmentsNearRules) {

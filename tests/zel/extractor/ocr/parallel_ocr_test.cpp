@@ -118,7 +118,7 @@ class ParallelOcr : public ::testing::Test {
     return ocr_pages(pdf(), pages, 40, 3, fixtures::fake_tesseract(), std::nullopt, QStringLiteral("eng"), label);
   }
   void cache(int page, const QString& word) {
-    _cache_put(*_cache_path(pdf(), page, 40, 3, "eng"), {Word{word, 1, 2, 3, 4, 99}}, {});
+    _cache_put(*_cache_path(pdf(), page, 40, 3, "eng"), OcrPage{{Word{word, 1, 2, 3, 4, 99}}});
   }
   int engine_runs() {
     QFile log(path("log"));

@@ -380,20 +380,43 @@ TEST_F(AccountedPages, ADamagedPageIsNamedAndTheOthersAreRead) {
 }
 
 // A page whose content damage leaves nothing drawn, between pages that gave
-// lines: nothing on it calls for OCR, and it is named by its damage. A page
-// that draws nothing without damage is a blank page, and is not named.
-TEST_F(AccountedPages, APageEmptiedByDamageIsNamedNotOcrd) {
+// lines: it is read by OCR, alone, and as OCR reads nothing on it either, it
+// is named by its damage. A page that draws nothing without damage is a
+// blank page, and is not named.
+TEST_F(AccountedPages, APageEmptiedByDamageIsNamed) {
   fixtures::write_pdf_with_overwritten_content(
       path("emptied.pdf"),
       {fixtures::statement_page(0, 10), fixtures::statement_page(1, 10), fixtures::Page{},
        fixtures::statement_page(2, 10)},
       {false, true, false, false});
   const models::Statement st = read(path("emptied.pdf"));
-  EXPECT_TRUE(st.ocr_pages.empty());
+  EXPECT_EQ(st.ocr_pages, std::vector<int>{2});
   const QStringList damaged = st.warnings.filter(QStringLiteral("could not be read - this part of the PDF file is damaged"));
   ASSERT_EQ(damaged.size(), 1) << st.warnings.join(u'\n').toStdString();
   EXPECT_TRUE(damaged[0].startsWith(QStringLiteral("Page 2 "))) << damaged[0].toStdString();
   EXPECT_EQ(st.txns.size() - placeholders(st).size(), 20u);
+}
+
+// A run of damage through a page's content that the text layer's reader
+// gives up at: the drawing of the page goes on past it, so the page alone is
+// read by OCR and its rows below the damage come back, proven by the
+// balances; the rows the damage overwrote are missing lines.
+TEST_F(AccountedPages, APageCutShortByDamageIsReadByOcr) {
+  const std::vector<fixtures::Page> pages = {fixtures::statement_page(0, 10), fixtures::statement_page(1, 10),
+                                             fixtures::statement_page(2, 10)};
+  fixtures::write_pdf_with_unknown_operators(path("cut.pdf"), pages, {false, true, false});
+  std::vector<int> lines_on_page(4, 0);
+  const models::Statement st = read(path("cut.pdf"));
+  for (const auto& t : st.txns)
+    if (!gaps::is_gap(*t)) ++lines_on_page.at(std::size_t(t->page));
+  EXPECT_EQ(st.ocr_pages, std::vector<int>{2});
+  EXPECT_EQ(lines_on_page[1], 10);
+  EXPECT_EQ(lines_on_page[3], 10);
+  EXPECT_GE(lines_on_page[2], 7) << "the rows below the damage";
+  for (const auto& t : st.txns)
+    if (!gaps::is_gap(*t)) EXPECT_TRUE(t->balance_ok == true) << t->page << " " << t->narration.toStdString();
+  EXPECT_TRUE(st.warnings.filter(QStringLiteral("could not be read")).isEmpty())
+      << st.warnings.join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ TEST_F(Pass, AFailedPageIsSkippedAndTheNextContinuesItsTable) {
   const QString path = write(gen.pages);
   PreOcr pre = as_ocr(path, 69);
   pre[1] = PageOcrResult{{}, std::make_exception_ptr(RuntimeError(QStringLiteral("render broke"))), {}};
+  pre[2].page.dropped = {Word{"ab", 150, 158, 300, 308, 12}};
 
   const models::Statement st =
       _extract_pass(path, std::nullopt, QStringLiteral("always"), 300, std::nullopt, QStringLiteral("eng"), &pre);
@@ -74,6 +75,8 @@ TEST_F(Pass, AFailedPageIsSkippedAndTheNextContinuesItsTable) {
   EXPECT_EQ(st.page_cols.count(1), 1u);
   EXPECT_EQ(st.page_cols.count(3), 1u) << "carried columns are recorded for the page too";
   EXPECT_EQ(st.page_vr.at(3), (std::vector<models::VerticalRule>{{100, 10, 20}}));
+  EXPECT_EQ(st.ocr_dropped, (std::map<int, std::vector<models::DroppedWord>>{{3, {{"ab", {150, 300, 158, 308}}}}}))
+      << "where the page's reading dropped a word, for the narration re-read";
 }
 
 TEST_F(Pass, ConfidenceIsRoundedHalfToEven) {

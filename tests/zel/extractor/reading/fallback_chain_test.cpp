@@ -137,10 +137,10 @@ TEST_F(Chain, ScanWithDatedLinesButNoTableIsReadAgainOnceAndComesBackEmpty) {
   EXPECT_EQ(OCR_PASS::median(), 3);
 }
 
-// A one-page scanned form: the engine reads the top of its page, drawn small,
-// and whether the file is refused before any page is OCR'd whole depends on
-// what that look shows.
-TEST_F(Chain, AScannedFormIsRefusedFromALookAtTheTopOfItsPage) {
+// A one-page scanned form: the engine reads its page drawn small, and
+// whether the file is refused before any page is OCR'd at the reading's
+// resolution depends on what that look shows.
+TEST_F(Chain, AScannedFormIsRefusedFromALookAtItsPage) {
   fixtures::Page form;
   const QStringList printed = {"Mandate form for standing instructions", "Name of the customer",
                                "Signature of the account holder", "Please tick the box that applies"};
