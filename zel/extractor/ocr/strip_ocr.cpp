@@ -9,7 +9,6 @@
 #include "zel/extractor/images/preprocess.h"
 #include "zel/extractor/images/render.h"
 #include "zel/extractor/ocr/image_ocr.h"
-#include "zel/extractor/ocr/strip_rules.h"
 #include "zel/extractor/ocr/vrules.h"
 
 namespace zel::extractor {
@@ -133,11 +132,8 @@ OcrPage _reread_strips(const OcrPage& base, const std::vector<Strip>& strips, co
   stack.fill(255);
   {
     QPainter painter(&stack);
-    for (const Placed& p : placed) {
-      const QImage strip = image.copy(0, p.from, image.width(), p.to - p.from);
-      // Where the page shows no straight border, each strip looks for its own.
-      painter.drawImage(QPoint(0, p.at), rules.empty() ? _strip_without_rules(strip) : strip);
-    }
+    for (const Placed& p : placed)
+      painter.drawImage(QPoint(0, p.at), image, QRect(0, p.from, image.width(), p.to - p.from));
   }
   // The stack's items moved back to their rows on the page.
   std::vector<EngineItem> items;

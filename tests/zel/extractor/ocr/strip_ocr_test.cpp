@@ -1,11 +1,9 @@
-// Which strips of a scanned page are read again, and how a strip of a
-// photographed page is cleaned of its own borders.
+// Which strips of a scanned page are read again.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "zel/extractor/ocr/strip_ocr.h"
-#include "zel/extractor/ocr/strip_rules.h"
 
 namespace zel::extractor {
 namespace {
@@ -69,39 +67,6 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {{116, 184}}}),
     [](const testing::TestParamInfo<StripsCase>& info) { return std::string(info.param.name); });
-
-QImage blank(int w, int h) {
-  QImage img(w, h, QImage::Format_Grayscale8);
-  img.fill(255);
-  return img;
-}
-
-void paint(QImage& img, int x0, int y0, int x1, int y1) {
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) img.scanLine(y)[x] = 0;
-}
-
-bool inked(const QImage& img, int x0, int y0, int x1, int y1) {
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x)
-      if (img.constScanLine(y)[x] < 140) return true;
-  return false;
-}
-
-// A strip of two rows: a border down all of it, and a digit's stroke a row
-// high, which the page's own search (an eighth of its height) takes for a rule.
-TEST(StripWithoutRules, WhitesOutBordersAndKeepsPrint) {
-  QImage strip = blank(600, 100);
-  paint(strip, 100, 0, 103, 100);
-  paint(strip, 250, 10, 253, 40);
-  const QImage out = _strip_without_rules(strip);
-  EXPECT_FALSE(inked(out, 95, 0, 108, 100));
-  EXPECT_TRUE(inked(out, 250, 10, 253, 40));
-  // With no border the strip is as it was.
-  QImage print = blank(600, 100);
-  paint(print, 250, 10, 253, 40);
-  EXPECT_EQ(_strip_without_rules(print), print);
-}
 
 }  // namespace
 }  // namespace zel::extractor
