@@ -25,6 +25,13 @@ constexpr double THIN_RULE = 0.8;
 // A photograph taken from further away pictures a page smaller, and seldom in
 // the middle of the picture: here at its left edge, a little way down.
 constexpr double RESCALED = 0.85, RESCALED_DOWN = 0.05;
+// A phone held over a page pictures its foot wider than its head, so no
+// border runs straight down the picture, and the paper curling up at the head
+// bends the rows there: down to the right, most at the top, none from the
+// middle of the page on.
+constexpr double CURL_WIDENING = 0.05;           // the foot's width over the head's, less one
+constexpr double CURL_DROP = 14, CURL_BOW = 6;    // points, at the top of the page: across it and at its ends
+constexpr double CURL_REACH = 0.5;               // share of the page's height the curl bends
 
 int dpi_of(Degradation d) {
   switch (d) {
@@ -94,6 +101,28 @@ void draw_stamp(QPainter& p, const Page& page, double scale, std::mt19937& rng) 
   p.drawPath(sign);
 }
 
+// The page as the phone pictures it (see CURL_WIDENING): each pixel taken
+// from where the flat page holds it.
+QImage curled(const QImage& flat, double scale) {
+  QImage out(flat.size(), flat.format());
+  out.setDotsPerMeterX(flat.dotsPerMeterX());
+  out.setDotsPerMeterY(flat.dotsPerMeterY());
+  out.fill(Qt::white);
+  const double w = flat.width(), h = flat.height(), middle = w / 2;
+  for (int y = 0; y < flat.height(); ++y) {
+    const double widen = 1 + CURL_WIDENING * (y / h - 0.5);
+    const double bend = std::pow(std::max(0.0, 1 - y / (CURL_REACH * h)), 2);
+    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < flat.width(); ++x) {
+      const double across = 2 * x / w - 1;
+      const int sx = int(std::lround(middle + (x - middle) / widen));
+      const int sy = int(std::lround(y - bend * (CURL_DROP * across + CURL_BOW * across * across) * scale));
+      if (sx >= 0 && sx < flat.width() && sy >= 0 && sy < flat.height()) dst[x] = flat.pixel(sx, sy);
+    }
+  }
+  return out;
+}
+
 void speckle(QImage& scan, std::mt19937& rng, int specks) {
   std::uniform_int_distribution<int> xs(0, scan.width() - 1), ys(0, scan.height() - 1), grey(0, 120);
   for (int k = 0; k < specks; ++k) {
@@ -159,6 +188,7 @@ QImage scan_of(const Page& page, std::size_t index, Degradation d, std::mt19937&
     draw_texts(p, page, scale, ink);
     if (d == Degradation::Stamp && index == 0) draw_stamp(p, page, scale, rng);
   }
+  if (d == Degradation::Curled && index == 1) scan = curled(scan, scale);
   speckle(scan, rng, d == Degradation::SpeckleBlur ? HEAVY_SPECKS : PLAIN_SPECKS);
   if (d == Degradation::ColouredAmounts) return scan;
   QImage grey = scan.convertToFormat(QImage::Format_Grayscale8);
@@ -173,7 +203,7 @@ std::vector<Degradation> all_degradations() {
   return {Degradation::Dpi150,     Degradation::Dpi200, Degradation::Dpi300,      Degradation::Jpeg,
           Degradation::GreyAmounts, Degradation::ColouredAmounts, Degradation::Skew, Degradation::SpeckleBlur,
           Degradation::ThickRules, Degradation::Stamp,  Degradation::UpsideDown,  Degradation::Sideways,
-          Degradation::Rescaled};
+          Degradation::Rescaled, Degradation::Curled};
 }
 
 QString degradation_name(Degradation d) {
@@ -191,13 +221,14 @@ QString degradation_name(Degradation d) {
     case Degradation::UpsideDown: return QStringLiteral("upside-down");
     case Degradation::Sideways: return QStringLiteral("sideways");
     case Degradation::Rescaled: return QStringLiteral("rescaled");
+    case Degradation::Curled: return QStringLiteral("curled");
   }
   return {};
 }
 
 GeneratedStatement degraded_statement(Layout layout, Degradation d, unsigned seed) {
-  if (d == Degradation::ThickRules) layout.ruled = true;
-  if (d == Degradation::UpsideDown) layout.pages = std::max(layout.pages, 2);
+  if (d == Degradation::ThickRules || d == Degradation::Curled) layout.ruled = true;
+  if (d == Degradation::UpsideDown || d == Degradation::Curled) layout.pages = std::max(layout.pages, 2);
   if (d == Degradation::Sideways) layout.pages = std::max(layout.pages, 3);
   if (d == Degradation::Rescaled) {
     layout.pages = std::max(layout.pages, 2);

@@ -24,6 +24,7 @@ enum class Degradation {
   UpsideDown,       // the second page turned upside down
   Sideways,         // every page a quarter turn one way or the other, on a page lying across, the pages out of order
   Rescaled,         // the heading on the first page only, the second pictured smaller, off the middle
+  Curled,           // a ruled grid, the second page photographed: wider at its foot, its top rows bent
 };
 
 std::vector<Degradation> all_degradations();
@@ -31,7 +32,7 @@ std::vector<Degradation> all_degradations();
 QString degradation_name(Degradation d);
 
 // The layout's statement as the degradation needs it (a grid for ThickRules,
-// two pages or more for UpsideDown and Rescaled, three for Sideways, the
+// two pages or more for UpsideDown, Rescaled and Curled, three for Sideways, the
 // heading on the first page only for Rescaled), on as many pages as its rows
 // need.
 GeneratedStatement degraded_statement(Layout layout, Degradation d, unsigned seed);

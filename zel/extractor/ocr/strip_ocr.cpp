@@ -18,7 +18,16 @@ namespace {
 constexpr double PAD_POINTS = 4;            // above and below each strip
 constexpr double MOST_OF_PAGE = 0.4;        // strips beyond this share of the page: read it whole
 constexpr int GAP_PX = 24;                  // white between stacked strips
+constexpr double EDGE_POINTS = 0.5;         // a word this near a strip's edge is cut by it
+constexpr double LOST_ROWS = 2;             // rows a page's first or last line may have lost beside it
 const QString STRIP_OPTIONS = QStringLiteral("--oem 1 --psm 6 -c preserve_interword_spaces=1");
+
+// A word the strip's edge cuts through is read whole only by the first
+// reading: the new reading's part of it goes, and the first reading's word
+// there stays.
+bool cut_by_edge(const Word& w, const Strip& s) {
+  return w.top < s.top + EDGE_POINTS || w.bottom > s.bottom - EDGE_POINTS;
+}
 
 bool inside(const Word& w, const std::vector<Strip>& strips) {
   const double middle = w.yc();
@@ -26,7 +35,30 @@ bool inside(const Word& w, const std::vector<Strip>& strips) {
                      [&](const Strip& s) { return middle >= s.top && middle < s.bottom; });
 }
 
+bool overlap(const Word& a, const Word& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Whether the first reading's word w gives way to the new reading: inside a
+// strip, and neither cut by its edge nor where the new reading's word was.
+bool replaced(const Word& w, const std::vector<Strip>& strips, const std::vector<Word>& cut) {
+  const double middle = w.yc();
+  const bool in_strip = std::any_of(strips.begin(), strips.end(), [&](const Strip& s) {
+    return middle >= s.top && middle < s.bottom && !cut_by_edge(w, s);
+  });
+  return in_strip && std::none_of(cut.begin(), cut.end(), [&](const Word& c) { return overlap(w, c); });
+}
+
 }  // namespace
+
+double _line_height(const models::Statement& st, int page) {
+  std::vector<double> heights;
+  for (const auto& t : st.txns)
+    if (t->page == page && t->bbox) heights.push_back(t->bbox->bottom - t->bbox->top);
+  if (heights.empty()) return 0;
+  std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+  return heights[heights.size() / 2];
+}
 
 std::vector<Strip> _failing_strips(const models::Statement& st, int page, double page_height) {
   std::vector<Strip> strips;
@@ -34,15 +66,26 @@ std::vector<Strip> _failing_strips(const models::Statement& st, int page, double
   auto strip_of = [&](double top, double bottom) {
     strips.push_back(Strip{std::max(0.0, top - PAD_POINTS), std::min(page_height, bottom + PAD_POINTS)});
   };
+  // Rows lost beside a page's break lie outside every line's box: where the
+  // balance fails across the break, the strips reach a few rows past the
+  // last line before it and the first line after it; so they do past the
+  // statement's last line when it fails, as nothing after it can show a row
+  // lost there. Above the statement's first line stands the heading, and no
+  // balance before it to show a row lost.
+  const double reach = LOST_ROWS * _line_height(st, page);
+  const models::StatementTxn* last = st.txns.empty() ? nullptr : st.txns.back().get();
   for (const auto& t : st.txns) {
     if (t->balance_ok != true && t->page == page) {
       if (!t->bbox) return {};
       double top = t->bbox->top;
-      if (before && before->page == page && before->bbox) top = std::min(top, before->bbox->top);
-      strip_of(top, t->bbox->bottom);
+      if (before && before->page == page && before->bbox)
+        top = std::min(top, before->bbox->top);
+      else if (before)
+        top -= reach;
+      strip_of(top, t->bbox->bottom + (t.get() == last ? reach : 0.0));
     } else if (t->balance_ok != true && t->page == page + 1 && before && before->page == page && before->bbox) {
       // The next page's first line fails: this page's last balance may be the misread one.
-      strip_of(before->bbox->top, before->bbox->bottom);
+      strip_of(before->bbox->top, before->bbox->bottom + reach);
     }
     before = t.get();
   }
@@ -106,10 +149,11 @@ OcrPage _reread_strips(const OcrPage& base, const std::vector<Strip>& strips, co
   // Each strip's new words, in the engine's order.
   std::vector<Word> dropped;
   std::vector<std::vector<Word>> blocks(strips.size());
+  std::vector<Word> cut;
   for (const Word& w : _item_words(items, dpi, base.rules, &dropped))
     for (std::size_t j = 0; j < strips.size(); ++j)
       if (w.yc() >= strips[j].top && w.yc() < strips[j].bottom) {
-        blocks[j].push_back(w);
+        (cut_by_edge(w, strips[j]) ? cut : blocks[j]).push_back(w);
         break;
       }
 
@@ -128,7 +172,7 @@ OcrPage _reread_strips(const OcrPage& base, const std::vector<Strip>& strips, co
       out.words.insert(out.words.end(), blocks[next].begin(), blocks[next].end());
   };
   for (const Word& w : base.words) {
-    if (inside(w, strips)) continue;
+    if (replaced(w, strips, cut)) continue;
     put_blocks_above(w.yc());
     out.words.push_back(w);
   }

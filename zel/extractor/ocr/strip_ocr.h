@@ -21,11 +21,18 @@ struct Strip {
   bool operator==(const Strip&) const = default;
 };
 
+// The median height of the boxes of the lines on page (from 1); 0 when none has a box.
+double _line_height(const models::Statement& st, int page);
+
 // The strips of page (from 1) to read again: each line there whose running
 // balance does not check out, from the line before it (a misread balance
 // there breaks this line's check, and a line the first reading lost lies
 // between them) to its own foot, and the page's last line when the next
-// page's first line fails; merged where they meet. Empty when a failing line
+// page's first line fails. Where the balance fails across a page break, the
+// strips reach two of the page's line heights above its first line and as
+// far below its last, and as far below the statement's last line when it
+// fails: the first reading may have lost whole rows there. Merged where they
+// meet. Empty when a failing line
 // has no box, when no line calls for one, or when the strips would cover so
 // much of the page that reading it whole costs no more.
 std::vector<Strip> _failing_strips(const models::Statement& st, int page, double page_height);

@@ -113,8 +113,11 @@ namespace {
 
 // The pages OCR'd for attempt k: the first attempt reads every page that
 // needs OCR into base; later ones read the pages bad (left unclear by the
-// attempt before) and take the rest from base.
-PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement* last, const std::vector<int>& need,
+// attempt before, whose pages were last_pages) and take the rest from
+// last_pages: a page the attempt before mended stays mended, and the strips
+// of its failing lines are cut from the words those lines were read from.
+PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement* last, const PreOcr* last_pages,
+                     const std::vector<int>& need,
                      const std::vector<int>& bad, const QString& pdf_path, const std::optional<QString>& password,
                      int res, int med, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
                      StretchedPages& stretched) {
@@ -128,15 +131,15 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
           .arg(bad.size())
           .arg(k + 1)
           .arg(OCR_PASSES.size()));
-  PreOcr pre = *base;
+  PreOcr pre = last_pages ? *last_pages : *base;
   // Where the failing lines leave most of a page checked out, only their
   // strips are read again; the other unclear pages are read whole.
   std::vector<int> whole;
   std::map<int, std::vector<Strip>> strips;
   for (int page : bad) {
-    const auto it = base->find(page);
+    const auto it = pre.find(page);
     std::vector<Strip> found;
-    if (it != base->end() && it->second.ok()) {
+    if (it != pre.end() && it->second.ok()) {
       try {
         found = _failing_strips(*last, page + 1, stretched.height_points(page, res));
       } catch (const std::exception&) {
@@ -158,7 +161,7 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
       [&](std::size_t i) {
         const auto& [page, bands] = parts[i];
         try {
-          pre.at(page).page = _reread_strips(base->at(page).page, bands, pdf_path, page, res, med, password, ocr_lang,
+          pre.at(page).page = _reread_strips(pre.at(page).page, bands, pdf_path, page, res, med, password, ocr_lang,
                                           &stretched);
         } catch (const std::exception& e) {
           // The first reading of the page stands.
@@ -255,6 +258,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   std::optional<PreOcr> base;
   PreOcr ocr_instead;  // text pages read by OCR instead, once for all attempts
   int most_ok = 0;     // the most lines an attempt so far proved
+  std::optional<PreOcr> last_pages;  // the pages the attempt before read its lines from
   {
     MedianOfAttempts restore;
     for (int k = 0; k < int(OCR_PASSES.size()); ++k) {
@@ -267,7 +271,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
         const std::vector<int> bad = last ? _unclear_pages(*last, need) : need;
         // Pages whose lines all check out read the same however they are cleaned.
         if (bad.empty()) break;
-        pre = attempt_pages(k, base, last, need, bad, pdf_path, password, res, med, tesseract_cmd, ocr_lang,
+        pre = attempt_pages(k, base, last, last_pages ? &*last_pages : nullptr, need, bad, pdf_path, password, res, med, tesseract_cmd, ocr_lang,
                             stretched);
       } else if (k != 0)
         _ev(QStringLiteral("pass"),
@@ -297,6 +301,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
                         (k > 0 && ok <= most_ok);
       most_ok = std::max(most_ok, ok);
       readings.push_back(std::move(st));
+      last_pages = std::move(pre);
       if (stop) break;
     }
   }
