@@ -108,10 +108,7 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
         stretched ? stretched->cleaned(page_no, dpi, strong, median_size, &page.turn)
                   : preprocess(_render_page(pdf_path, page_no, dpi, password), strong, median_size, &page.turn);
     page.rules = _image_vrules(cleaned, 72.0 / dpi);
-    std::vector<VRule> rules_px;
-    for (const VRule& r : page.rules)
-      rules_px.push_back(VRule{r.x * dpi / 72.0, r.top * dpi / 72.0, r.bottom * dpi / 72.0});
-    const RuleErasure erasure = _rule_erasure(cleaned, rules_px);
+    const RuleErasure erasure = _rule_erasure(cleaned, _rules_in_pixels(page.rules, dpi));
 
     check_engine_version(cmd);
     if (!dir.isValid())

@@ -84,6 +84,13 @@ std::vector<VRule> _image_vrules(const QImage& img, double scale) {
   }
 }
 
+std::vector<VRule> _rules_in_pixels(const std::vector<VRule>& rules, int dpi) {
+  std::vector<VRule> out;
+  out.reserve(rules.size());
+  for (const VRule& r : rules) out.push_back(VRule{r.x * dpi / 72.0, r.top * dpi / 72.0, r.bottom * dpi / 72.0});
+  return out;
+}
+
 RuleErasure _rule_erasure(const QImage& grey, const std::vector<VRule>& vrules_px) {
   RuleErasure erasure{{}, vrules_px};
   if (vrules_px.empty()) return erasure;

@@ -22,6 +22,9 @@ std::vector<VRule> _merge_rules(const std::vector<VRule>& rules);
 // Vertical borders of a cleaned page image, in points (scale = points per pixel).
 std::vector<VRule> _image_vrules(const QImage& img, double scale);
 
+// The rules (points) on a page drawn at dpi, in its pixels.
+std::vector<VRule> _rules_in_pixels(const std::vector<VRule>& rules, int dpi);
+
 // What whiting out a page's table lines takes: the rows beside a horizontal
 // rule found on the page, and the given vertical rules (pixels). Nothing is
 // whited out when there are no vertical rules.

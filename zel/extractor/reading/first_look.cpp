@@ -9,6 +9,7 @@
 #include "zel/extractor/ocr/image_ocr.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/extractor/ocr/page_ocr.h"
+#include "zel/extractor/ocr/vrules.h"
 #include "zel/extractor/pass/page_content.h"
 
 namespace zel::extractor {
@@ -30,11 +31,16 @@ bool has_heading(const std::vector<Line>& lines) {
 }
 
 // The whole page drawn at the look's resolution (never above the reading's)
-// and stretched as the reading's pages are, then read.
+// and stretched as the reading's pages are, then read with its table rules
+// whited out, as the reading's pages are: the engine takes a table boxed in
+// thick rules for a picture and reads none of its rows.
 std::vector<Word> page_words(StretchedPages& stretched, int dpi, int pno, const QString& ocr_lang) {
   const int look_dpi = std::min(dpi, FIRST_LOOK_DPI);
   const QString options = QStringLiteral("--oem 1 --psm %1").arg(OCR_PSM);
-  return _item_words(_engine_words(stretched.get(pno, look_dpi), ocr_lang, options), look_dpi, {});
+  const QImage page = stretched.get(pno, look_dpi);
+  const std::vector<VRule> rules = _image_vrules(page, 72.0 / look_dpi);
+  const QImage erased = _erase_rules(page, _rules_in_pixels(rules, look_dpi));
+  return _item_words(_engine_words(erased, ocr_lang, options), look_dpi, rules);
 }
 
 // A text layer's rows line up when at least this many in a run (lines of

@@ -14,7 +14,9 @@
 #include "zel/extractor/images/deskew.h"
 #include "zel/extractor/images/median_filter.h"
 #include "zel/extractor/images/page_measure.h"
+#include "zel/extractor/images/page_images.h"
 #include "zel/extractor/images/render.h"
+#include "zel/extractor/reading/first_look.h"
 
 namespace zel::extractor {
 namespace {
@@ -86,6 +88,50 @@ TEST(DegradedScanMeasure, OnlyThePagesLyingSidewaysAreTurned) {
   QImage blank(plain.measured(0).size(), QImage::Format_Grayscale8);
   blank.fill(255);
   EXPECT_FALSE(_sideways(blank));
+}
+
+// The look that refuses a form before its pages are read in full reads a
+// ruled page with its rules whited out: a table boxed in thick rules is no
+// picture to the engine, so ruled statements are read on, and a form framed
+// in rules is still refused.
+TEST(DegradedScanFirstLook, RuledPagesAreToldByTheirWordsNotTheirRules) {
+  fixtures::Page form;
+  const QStringList printed = {"Application for a new cheque book",      "Name of the account holder",
+                               "Please tick the number of leaves needed", "Signature of the account holder",
+                               "For office use only",                      "Checked by the branch officer"};
+  // The form framed, each field with its line to write on.
+  form.rects.push_back(QRectF(50, 80, 480, 400));
+  for (qsizetype i = 0; i < printed.size(); ++i) {
+    form.texts.push_back({printed[i], 60, 120.0 + 60 * double(i), 11});
+    form.lines.push_back(QLineF(300, 122.0 + 60 * double(i), 520, 122.0 + 60 * double(i)));
+  }
+  struct Case {
+    const char* name;
+    Degradation fault;
+    int layout;  // -1: the form
+    bool refused;
+  };
+  for (const Case& c : {Case{"thick rules, amounts with Dr/Cr", Degradation::ThickRules, 4, false},
+                        Case{"thick rules, split columns", Degradation::ThickRules, 0, false},
+                        Case{"curled, amounts with Dr/Cr", Degradation::Curled, 4, false},
+                        Case{"a form framed in thick rules", Degradation::ThickRules, -1, true}}) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scan.pdf"));
+    std::vector<fixtures::Page> pages = {form};
+    if (c.layout >= 0) {
+      fixtures::Layout l = fixtures::bank_layouts()[std::size_t(c.layout)];
+      l.pages = 2;
+      l.lines = 40;
+      pages = fixtures::degraded_statement(l, c.fault, 11).pages;
+    }
+    fixtures::write_degraded_scan(path, pages, c.fault, 11);
+    StretchedPages stretched(path, std::nullopt);
+    std::vector<int> indexes;
+    for (int p = 0; p < int(pages.size()); ++p) indexes.push_back(p);
+    EXPECT_EQ(_first_look_not_a_statement(stretched, READ_DPI, indexes, std::nullopt, QStringLiteral("eng")),
+              c.refused);
+  }
 }
 
 // A fault, the bank layout that showed it, and how far the reader must turn
