@@ -32,9 +32,9 @@ double _line_height(const models::Statement& st, int page);
 // strips reach two of the page's line heights above its first line and as
 // far below its last, and as far below the statement's last line when it
 // fails: the first reading may have lost whole rows there. Merged where they
-// meet. Empty when a failing line
-// has no box, when no line calls for one, or when the strips would cover so
-// much of the page that reading it whole costs no more.
+// meet. Empty when a failing line has no box, when no line calls for one, or
+// when the strips would cover so much of the page that reading it whole costs
+// no more.
 std::vector<Strip> _failing_strips(const models::Statement& st, int page, double page_height);
 
 // base with its words inside the strips replaced by those read from page

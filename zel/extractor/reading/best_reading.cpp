@@ -117,10 +117,9 @@ namespace {
 // last_pages: a page the attempt before mended stays mended, and the strips
 // of its failing lines are cut from the words those lines were read from.
 PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement* last, const PreOcr* last_pages,
-                     const std::vector<int>& need,
-                     const std::vector<int>& bad, const QString& pdf_path, const std::optional<QString>& password,
-                     int res, int med, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
-                     StretchedPages& stretched) {
+                     const std::vector<int>& need, const std::vector<int>& bad, const QString& pdf_path,
+                     const std::optional<QString>& password, int res, int med,
+                     const std::optional<QString>& tesseract_cmd, const QString& ocr_lang, StretchedPages& stretched) {
   if (!base) {
     base = ocr_pages(pdf_path, need, res, med, tesseract_cmd, password, ocr_lang,
                      scanned_label(pdf_path, password, need.size()), &stretched);
@@ -271,8 +270,8 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
         const std::vector<int> bad = last ? _unclear_pages(*last, need) : need;
         // Pages whose lines all check out read the same however they are cleaned.
         if (bad.empty()) break;
-        pre = attempt_pages(k, base, last, last_pages ? &*last_pages : nullptr, need, bad, pdf_path, password, res, med, tesseract_cmd, ocr_lang,
-                            stretched);
+        pre = attempt_pages(k, base, last, last_pages ? &*last_pages : nullptr, need, bad, pdf_path, password, res,
+                            med, tesseract_cmd, ocr_lang, stretched);
       } else if (k != 0)
         _ev(QStringLiteral("pass"),
             QStringLiteral("Poor scan - reading again with stronger image cleanup (attempt %1 of %2).")
