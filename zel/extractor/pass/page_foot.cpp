@@ -43,6 +43,19 @@ std::optional<double> widest_wrap(const std::vector<KeptLine>& rows) {
   return wraps ? wraps : any;
 }
 
+// A word of three letters or more, no digit among them, standing in an
+// amount column: a wrapped narration stays in its own column, while a
+// notice runs across the table.
+bool words_across_amounts(const Line& line, const std::vector<Column>& cols) {
+  for (const Word& w : line) {
+    const auto letters = std::count_if(w.text.begin(), w.text.end(), [](QChar c) { return c.isLetter(); });
+    if (letters < 3 || std::any_of(w.text.begin(), w.text.end(), [](QChar c) { return c.isDigit(); })) continue;
+    for (const Column& col : cols)
+      if (NUMERIC.count(col.name) && col.left <= w.xc() && w.xc() < col.right) return true;
+  }
+  return false;
+}
+
 // Printed as no line of the table is: in a type size outside theirs, or
 // starting left of the table's left edge by more than a jitter of the line's
 // own half height.
@@ -71,13 +84,14 @@ models::Box _line_box(const Line& line) {
 }
 
 bool _page_foot_starts(const std::vector<Line>& lines, std::size_t i, std::size_t end,
-                       const std::vector<KeptLine>& rows) {
+                       const std::vector<KeptLine>& rows, const std::vector<Column>& cols) {
   if (rows.empty() || i >= lines.size()) return false;
   const models::Box mine = _line_box(lines[i]);
   const double blank = mine.top - rows.back().box.bottom;
   const bool far = blank > FAR_BELOW * height(mine);
   const std::optional<double> wrap = widest_wrap(rows);
-  const bool apart = wrap && blank > height(mine) / 2 && blank > WIDER_BLANK * *wrap && printed_apart(mine, rows);
+  const bool apart = wrap && blank > height(mine) / 2 && blank > WIDER_BLANK * *wrap &&
+                     (printed_apart(mine, rows) || words_across_amounts(lines[i], cols));
   return (far || apart) && nothing_dated_or_amounted(lines, i, end);
 }
 

@@ -264,7 +264,7 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     }
 
     if (i == seg.begin && seg.page_header_found && seg.begin > 0 && sub_titles(lines, seg.begin - 1, i)) continue;
-    if (seen_row_on_page && _page_foot_starts(lines, i, seg.end, kept)) break;
+    if (seen_row_on_page && _page_foot_starts(lines, i, seg.end, kept, cols)) break;
 
     CellMap cells = _split(line, cols);
     if (years_line == i) {

@@ -135,6 +135,11 @@ TEST(PageFoot, TextUnderTheLastRowPrintedApartFromTheTableIsNoNarration) {
          page.texts.push_back(
              {QStringLiteral("Report irregularities in your statement within 30 days"), 30, y + 45, ROW_TYPE});
        }},
+      {"a notice in the rows' type centred under the table, across its amount columns",
+       [](Page& page, double y) {
+         page.texts.push_back({QStringLiteral("Category of service: banking and financial services, registered"), 180,
+                               y + 22, ROW_TYPE});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
