@@ -180,16 +180,23 @@ void group_rows(const std::vector<std::shared_ptr<RowRecord>>& rows, Done&& done
   std::optional<PendingTxn> line;
   std::vector<const RowRecord*> leads;
   std::optional<int> ended_on_page;  // the last line met a totals row or page-number footer on this page
+  std::optional<int> opened_on_page;  // the page the last line opened on
   std::optional<Decimal> forward;
   for (const auto& r : rows) {
     const RowRecord& row = *r;
     const bool cont = row.kind == QLatin1String("cont");
+    // Under a line of its page, a carried-forward, totals or closing row (or
+    // the page's number) ends the page's table: what the page prints below
+    // it is its summary and the bank's notices. Above the page's first line
+    // it ends nothing: the line before may still run on under it.
+    const bool closes_page = cont && opened_on_page == row.page && found(SKIP_ROW, row.text);
     if (cont && found(LINE_END_ROW, row.text)) {
       ended_on_page = row.page;
     } else if (row.lead && cont) {
       if (!found(SKIP_ROW, row.text) && !found(PAGE_JUNK, row.text)) leads.push_back(&row);
     } else if (row.kind == QLatin1String("new")) {
       ended_on_page.reset();
+      opened_on_page = row.page;
       if (line)
         if (std::optional<Decimal> brought = done(*line)) forward = brought;
       line = open_line(row);
@@ -201,6 +208,7 @@ void group_rows(const std::vector<std::shared_ptr<RowRecord>>& rows, Done&& done
     } else if (line && ended_on_page != row.page && !found(SKIP_ROW, row.text) && !found(PAGE_JUNK, row.text)) {
       add_wrapped_line(*line, row);
     }
+    if (closes_page) ended_on_page = row.page;
   }
   if (line) done(*line);
 }

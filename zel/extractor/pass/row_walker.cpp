@@ -9,6 +9,7 @@
 #include "zel/extractor/layout/line_position.h"
 #include "zel/extractor/layout/page_number_words.h"
 #include "zel/extractor/layout/wrapped_cells.h"
+#include "zel/extractor/pass/page_foot.h"
 #include "zel/pycompat/pyre.h"
 #include "zel/statement/parse_utils.h"
 
@@ -119,19 +120,8 @@ bool all_cells_empty(const CellMap& cells) {
   return true;
 }
 
-models::Box box_of(const Line& line) {
-  models::Box b{line.front().x0, line.front().top, line.front().x1, line.front().bottom};
-  for (const Word& w : line) {
-    b.x0 = std::min(b.x0, w.x0);
-    b.top = std::min(b.top, w.top);
-    b.x1 = std::max(b.x1, w.x1);
-    b.bottom = std::max(b.bottom, w.bottom);
-  }
-  return b;
-}
-
 double height(const Line& line) {
-  const models::Box b = box_of(line);
+  const models::Box b = _line_box(line);
   return b.bottom - b.top;
 }
 
@@ -141,34 +131,16 @@ bool holds_digit(const Line& line) {
   });
 }
 
-// Type this much smaller than the lines around it is of another kind than theirs.
-constexpr double SMALLER_TYPE = 0.9;
-
 // The line right under the heading that names its columns further in
 // smaller type ("Day/Night" under "Date"), closer to the titles than to the
 // rows: no narration carried over from the page before.
 bool sub_titles(const std::vector<Line>& lines, std::size_t heading, std::size_t i) {
   if (i + 1 >= lines.size() || holds_digit(lines[i])) return false;
   const double mine = height(lines[i]);
-  const double to_heading = box_of(lines[i]).top - box_of(lines[heading]).bottom;
-  const double to_rows = box_of(lines[i + 1]).top - box_of(lines[i]).bottom;
+  const double to_heading = _line_box(lines[i]).top - _line_box(lines[heading]).bottom;
+  const double to_rows = _line_box(lines[i + 1]).top - _line_box(lines[i]).bottom;
   return mine < SMALLER_TYPE * height(lines[heading]) && mine < SMALLER_TYPE * height(lines[i + 1]) &&
          to_heading < to_rows;
-}
-
-// Blank above a line, in its own heights, beyond which it wraps no line above it.
-constexpr double FAR_BELOW = 4;
-
-// A line without a date or an amount that stands far below the rows, with
-// nothing dated or amounted under it: the page's foot starts there (a legend,
-// the bank's notices), where no narration ends.
-bool under_the_rows(const std::vector<Line>& lines, std::size_t first, std::size_t i, std::size_t end) {
-  if (i <= first || box_of(lines[i]).top - box_of(lines[i - 1]).bottom <= FAR_BELOW * height(lines[i])) return false;
-  for (std::size_t k = i; k < end && k < lines.size(); ++k) {
-    const QString text = _line_text(lines[k]);
-    if (has_two_decimals(text) || parse_utils::find_date_prefix(text).first) return false;
-  }
-  return true;
 }
 
 // A line printing a date in its date cell and nothing else.
@@ -255,6 +227,7 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
                    const QString& source, int page) {
   const std::vector<Column>& cols = seg.cols;
   bool seen_row_on_page = false;
+  std::vector<KeptLine> kept;
   std::optional<int> hband;
   if (seg.page_header_found && seg.begin > 0) hband = _band(lines[seg.begin - 1], hrules);
   const bool is_ocr = source == QLatin1String("ocr");
@@ -291,7 +264,7 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     }
 
     if (i == seg.begin && seg.page_header_found && seg.begin > 0 && sub_titles(lines, seg.begin - 1, i)) continue;
-    if (seen_row_on_page && under_the_rows(lines, seg.begin, i, seg.end)) break;
+    if (seen_row_on_page && _page_foot_starts(lines, i, seg.end, kept, cols)) break;
 
     CellMap cells = _split(line, cols);
     if (years_line == i) {
@@ -323,9 +296,9 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     bool stacked_above_its_line = false;
     if (names_value_date && lone_date(cells, dcell, is_ocr)) {
       const RowRecord* last = ps.raw_rows.empty() ? nullptr : ps.raw_rows.back().get();
-      const models::Box mine = box_of(line);
+      const models::Box mine = _line_box(line);
       const double to_last = last && last->page == page && last->box ? mine.top - last->box->bottom : 1e9;
-      const double to_next = has_next ? box_of(lines[i + 1]).top - mine.bottom : 1e9;
+      const double to_next = has_next ? _line_box(lines[i + 1]).top - mine.bottom : 1e9;
       const bool under_its_line = to_last < to_next && last->kind == QLatin1String("new") &&
                                   dated_amounts(last->cells, is_ocr);
       stacked_above_its_line = to_next < to_last && dated_amounts(_split(lines[i + 1], cols), is_ocr);
@@ -420,7 +393,8 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     r->source = source;
     r->guess = guess;
     r->lead = stacked_above_its_line;
-    r->box = box_of(line);
+    r->box = _line_box(line);
+    kept.push_back({*r->box, is_new});
     r->conf.reserve(line.size());
     for (const Word& w : line) r->conf.push_back(w.conf);
     r->nconf = _col_conf(line, cols, QStringLiteral("narration"));

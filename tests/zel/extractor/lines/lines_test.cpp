@@ -90,6 +90,28 @@ TEST(BuildTxns, SkipAndOpeningContinuationRowsAddNothing) {
   EXPECT_FALSE(st.txns[0]->balance.has_value());
 }
 
+// Under a page's carried-forward, totals or closing row the page's table has
+// ended: what the page prints below it (its summary, the bank's notices) is
+// no narration, while the line's tail printed on the next page is, a page
+// number above it or not.
+TEST(BuildTxns, ATotalsRowUnderAPagesLinesEndsTheLineOnThatPage) {
+  const std::vector<const char*> totals = {"CARRIED FORWARD : 4,321.00", "Page Total 1.00", "Closing Balance 4,321.00",
+                                           "Page 1 of 2"};
+  for (const char* total : totals) {
+    SCOPED_TRACE(total);
+    const Statement st = built({row("new", {{"narration", "A"}, {"debit", "1.00"}, {"balance", "4,321.00"}}),
+                                row("cont", {{"narration", "wrapped"}}), row("cont", {{"narration", total}}),
+                                row("cont", {{"narration", "Page Summary Dr Count 6"}, {"debit", "9,999.00"}}),
+                                row("cont", {{"narration", "Check every line with care"}}),
+                                row("cont", {{"other", "Page 2 of 2"}}, QString(), 2),
+                                row("cont", {{"narration", "tail"}}, QString(), 2),
+                                row("new", {{"narration", "B"}, {"credit", "5.00"}}, QString(), 2)});
+    ASSERT_EQ(st.txns.size(), 2u);
+    EXPECT_EQ(st.txns[0]->narration, QStringLiteral("A wrapped tail"));
+    EXPECT_EQ(st.txns[1]->narration, QStringLiteral("B"));
+  }
+}
+
 TEST(BuildTxns, ContinuationFillsEmptyCellsAndCarriesItsLowConfidence) {
   auto cont = row("cont", {{"narration", "more"}, {"debit", "1,000.00"}, {"_lowconf", "debit"}});
   const Statement st = built({row("new", {{"narration", "A"}, {"balance", "5,000.00"}}), cont});

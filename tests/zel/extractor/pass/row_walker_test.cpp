@@ -113,6 +113,48 @@ TEST(RowWalker, StampsRulesAndFootersAreSkippedOrEndTheSegment) {
   }
 }
 
+// The line in type `height` high.
+Line typed(Line line, double height) {
+  for (Word& w : line) w.bottom = w.top + height;
+  return line;
+}
+
+TEST(RowWalker, ALinePrintedApartUnderTheLastRowEndsTheSegment) {
+  const Line row = dated(10, "01/04/2024");
+  const Line wrap = line(21, {{90, "FROM ASHA"}});  // 3 pt under its row
+  const Line notice = line(36, {{10, "Report errors within 30 days"}});
+  const QStringList kept = {"new:01/04/2024 NEFT IN 100.00 1,100.00", "cont:FROM ASHA"};
+  struct Case {
+    const char* name;
+    std::vector<Line> lines;
+    QStringList rows;
+  };
+  const std::vector<Case> cases = {
+      {"smaller type from left of the table, further below than the wrap", {row, wrap, typed(notice, 5)}, kept},
+      {"larger type in the narration column, further below than the wrap",
+       {row, wrap, typed(line(36, {{90, "Important notice"}}), 11)},
+       kept},
+      {"the rows' type from left of the table, further below than the wrap", {row, wrap, notice}, kept},
+      {"the rows' type in the narration column, across the amount columns, further below than the wrap",
+       {row, wrap, line(36, {{150, "Category of service banking"}, {370, "and"}, {440, "finance"}})},
+       kept},
+      {"printed apart with a dated row under it",
+       {row, wrap, typed(notice, 5), dated(48, "02/04/2024")},
+       kept + QStringList{"cont:Report errors within 30 days", "new:02/04/2024 NEFT IN 100.00 1,100.00"}},
+      {"smaller type at the wrap's spacing",
+       {row, wrap, typed(line(32, {{10, "TRADERS"}}), 5)},
+       kept + QStringList{"cont:TRADERS"}},
+      {"the rows' type in the narration column, further below than the wrap",
+       {row, wrap, line(36, {{90, "TRADERS"}})},
+       kept + QStringList{"cont:TRADERS"}},
+  };
+  for (const Case& c : cases) {
+    Walk w;
+    w.run(c.lines);
+    EXPECT_EQ(w.texts(), c.rows) << c.name;
+  }
+}
+
 TEST(RowWalker, BracketedDateIsAValueDate) {
   Walk w;
   w.run({dated(10, "01/04/2024"), line(20, {{30, "(05/04/2024)"}}),
