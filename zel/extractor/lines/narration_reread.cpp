@@ -36,9 +36,9 @@ constexpr double RULE_INSET = 1.5;
 constexpr double ROW_MARGIN = 3;
 constexpr double MIN_STRIP_WIDTH = 20;
 constexpr double MIN_STRIP_HEIGHT = 5;
-// The most pages whose strips one engine run reads: bounds the strip images
-// a run keeps in memory on a statement of many pages.
-constexpr std::size_t MOST_PAGES_A_RUN = 16;
+// The most pages (or strips of a page shared out) one engine run reads:
+// bounds the strip images a run keeps in memory on a statement of many pages.
+constexpr std::size_t MOST_PARTS_A_RUN = 16;
 // A narration read at this mean confidence or more, with no word dropped in
 // its cell, reads no better on a strip of its own: a strip replaces it only
 // when it reads more letters, which takes words the page's reading lost.
@@ -167,21 +167,21 @@ QImage strip_image(const QImage& page, const NarrationStrip& s, double k) {
                      static_cast<int>(s.bottom * k));
 }
 
-// The pages (by the areas of their strips) shared among the engine runs,
-// biggest first, each to the run with the least strip area so far: a run per
-// OCR worker, so that the engine loads its model once per worker rather than
-// once per page, and more runs where one would hold more than
-// MOST_PAGES_A_RUN.
+// The parts (pages, or strips of a page, by the areas of their strips) shared
+// among the engine runs, biggest first, each to the run with the least strip
+// area so far: a run per OCR worker, so that the engine loads its model once
+// per worker rather than once per page, and more runs where one would hold
+// more than MOST_PARTS_A_RUN.
 std::vector<std::vector<std::size_t>> runs_of(const std::vector<double>& areas, int workers) {
   const std::size_t n = areas.size();
   const std::size_t count =
-      std::min(n, std::max(std::size_t(std::max(workers, 1)), (n + MOST_PAGES_A_RUN - 1) / MOST_PAGES_A_RUN));
+      std::min(n, std::max(std::size_t(std::max(workers, 1)), (n + MOST_PARTS_A_RUN - 1) / MOST_PARTS_A_RUN));
   std::vector<std::size_t> order(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return areas[a] > areas[b]; });
   std::vector<std::vector<std::size_t>> runs(count);
   std::vector<double> load(count, 0.0);
-  const auto open = [&](std::size_t r) { return runs[r].size() < MOST_PAGES_A_RUN; };
+  const auto open = [&](std::size_t r) { return runs[r].size() < MOST_PARTS_A_RUN; };
   for (std::size_t i : order) {
     std::size_t least = 0;
     for (std::size_t r = 1; r < count; ++r)
@@ -189,7 +189,7 @@ std::vector<std::vector<std::size_t>> runs_of(const std::vector<double>& areas, 
     runs[least].push_back(i);
     load[least] += areas[i];
   }
-  // Each run reads its strips in page order.
+  // Each run reads its parts in page order, and so makes each of its pages ready once.
   for (auto& run : runs) std::sort(run.begin(), run.end());
   return runs;
 }
@@ -303,17 +303,33 @@ int _reread_narrations(models::Statement& st, const QString& pdf_path, const std
     reads[i].strip = _narration_strip(st, reads[i].page, reads[i].lines);
     if (reads[i].strip) page_strips[reads[i].page].push_back(i);
   }
-  std::vector<std::pair<int, std::vector<std::size_t>>> pages(page_strips.begin(), page_strips.end());
-  std::vector<double> areas;
+  const auto area_of = [&](std::size_t i) {
+    const NarrationStrip& s = *reads[i].strip;
+    return (s.right - s.left) * (s.bottom - s.top);
+  };
   int n = 0;
-  for (const auto& [page, strips] : pages) {
-    double area = 0;
-    for (std::size_t i : strips) {
-      const NarrationStrip& s = *reads[i].strip;
-      area += (s.right - s.left) * (s.bottom - s.top);
-    }
-    areas.push_back(area);
+  double total = 0;
+  for (const auto& [page, strips] : page_strips) {
     n += int(strips.size());
+    for (std::size_t i : strips) total += area_of(i);
+  }
+  // A page holding more strip area than a run's share would keep the other
+  // runs waiting on it: its strips are shared out one by one instead.
+  const double share = n > 0 ? total / std::min(n, std::max(ocr_workers(), 1)) : 0;
+  std::vector<std::pair<int, std::vector<std::size_t>>> parts;  // page -> strips read together
+  std::vector<double> areas;
+  for (const auto& [page, strips] : page_strips) {
+    double area = 0;
+    for (std::size_t i : strips) area += area_of(i);
+    if (area <= share || strips.size() == 1) {
+      parts.emplace_back(page, strips);
+      areas.push_back(area);
+      continue;
+    }
+    for (std::size_t i : strips) {
+      parts.emplace_back(page, std::vector<std::size_t>{i});
+      areas.push_back(area_of(i));
+    }
   }
   const std::vector<std::vector<std::size_t>> runs = runs_of(areas, ocr_workers());
   const int med = OCR_PASS::median();
@@ -325,11 +341,16 @@ int _reread_narrations(models::Statement& st, const QString& pdf_path, const std
       [&](std::size_t r) {
         std::vector<StripRead*> cut;
         std::vector<QImage> images;
+        int page_ready = 0;  // the page of image: parts of one page side by side in a run share it
+        QImage image;
         for (std::size_t j : runs[r]) {
-          const auto& [page, strips] = pages[j];
+          const auto& [page, strips] = parts[j];
           try {
-            const QImage image = stretched ? stretched->cleaned(page - 1, dpi, false, med)
-                                           : preprocess(_render_page(pdf_path, page - 1, dpi, password), false, med);
+            if (page != page_ready) {
+              image = stretched ? stretched->cleaned(page - 1, dpi, false, med)
+                                : preprocess(_render_page(pdf_path, page - 1, dpi, password), false, med);
+              page_ready = page;
+            }
             for (std::size_t i : strips) {
               QImage strip = strip_image(image, *reads[i].strip, k);
               if (strip.isNull()) continue;
@@ -340,6 +361,7 @@ int _reread_narrations(models::Statement& st, const QString& pdf_path, const std
             for (std::size_t i : strips) reads[i].error = std::current_exception();
           }
         }
+        image = QImage();  // let go before the engine runs: the other workers need the memory more
         if (images.empty()) return;
         try {
           const std::vector<std::vector<EngineItem>> items = _engine_words_each(images, ENGINE_LANG, ENGINE_OPTIONS);
@@ -350,7 +372,7 @@ int _reread_narrations(models::Statement& st, const QString& pdf_path, const std
         }
       },
       [&](std::size_t r) {
-        for (std::size_t j : runs[r]) done += int(pages[j].second.size());
+        for (std::size_t j : runs[r]) done += int(parts[j].second.size());
         _ev(QStringLiteral("count"), done, n, NARRATIONS_LABEL);
       });
 
