@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "zel/extractor/layout/amount_words.h"
+#include "zel/extractor/layout/cells.h"
 #include "zel/statement/parse_utils.h"
 
 namespace zel::extractor {
@@ -23,6 +24,19 @@ bool nothing_dated_or_amounted(const std::vector<Line>& lines, std::size_t from,
     const QString text = _line_text(lines[k]);
     if (has_two_decimals(text) || parse_utils::find_date_prefix(text).first) return false;
   }
+  return true;
+}
+
+// A heading of label words alone, no digit among them, with nothing from it
+// down to lines[end) printing an amount in the table's amount columns, as
+// each of the table's lines does: the figures under it are a small table of
+// their own (the account's limits, its summary), printed under their labels.
+bool table_of_its_own(const std::vector<Line>& lines, std::size_t from, std::size_t end,
+                      const std::vector<Column>& cols) {
+  const QString heading = _line_text(lines[from]);
+  if (std::any_of(heading.begin(), heading.end(), [](QChar c) { return c.isDigit(); })) return false;
+  for (std::size_t k = from; k < end && k < lines.size(); ++k)
+    if (has_amount_cells(_split(lines[k], cols))) return false;
   return true;
 }
 
@@ -92,7 +106,7 @@ bool _page_foot_starts(const std::vector<Line>& lines, std::size_t i, std::size_
   const std::optional<double> wrap = widest_wrap(rows);
   const bool apart = wrap && blank > height(mine) / 2 && blank > WIDER_BLANK * *wrap &&
                      (printed_apart(mine, rows) || words_across_amounts(lines[i], cols));
-  return (far || apart) && nothing_dated_or_amounted(lines, i, end);
+  return (far || apart) && (nothing_dated_or_amounted(lines, i, end) || table_of_its_own(lines, i, end, cols));
 }
 
 }  // namespace zel::extractor

@@ -25,11 +25,12 @@ models::Box _line_box(const Line& line);
 
 // Whether lines[i] starts the page's foot, `rows` being the table's lines
 // kept on the page above it, in print order, `cols` the table's columns.
-// Nothing dated or amounted stands from it down to lines[end), and it stands
-// far below the last row, or clearly further below it than a wrapped line
-// stands from the line it runs on from while printed as none of the table's
-// lines is: in another type size, starting left of them all, or running its
-// words across the amount columns.
+// Nothing dated or amounted stands from it down to lines[end), or it is a
+// heading of label words over figures none of which stands in the table's
+// amount columns; and it stands far below the last row, or clearly further
+// below it than a wrapped line stands from the line it runs on from while
+// printed as none of the table's lines is: in another type size, starting
+// left of them all, or running its words across the amount columns.
 bool _page_foot_starts(const std::vector<Line>& lines, std::size_t i, std::size_t end,
                        const std::vector<KeptLine>& rows, const std::vector<Column>& cols);
 

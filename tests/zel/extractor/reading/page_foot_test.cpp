@@ -140,6 +140,25 @@ TEST(PageFoot, TextUnderTheLastRowPrintedApartFromTheTableIsNoNarration) {
          page.texts.push_back({QStringLiteral("Category of service: banking and financial services, registered"), 180,
                                y + 22, ROW_TYPE});
        }},
+      {"a small table of the account's limits: its label heading across the amount columns, its figures under the "
+       "labels inside the narration column",
+       [](Page& page, double y) {
+         page.texts.push_back({QStringLiteral("Sanctioned limit"), 150, y + 24, ROW_TYPE});
+         page.texts.push_back({QStringLiteral("Drawing power"), 240, y + 24, ROW_TYPE});
+         page.texts.push_back({QStringLiteral("Rate of interest"), 340, y + 24, ROW_TYPE});
+         page.texts.push_back({QStringLiteral("0.00"), 170, y + 35, ROW_TYPE});
+         page.texts.push_back({QStringLiteral("0.00"), 260, y + 35, ROW_TYPE});
+         page.texts.push_back({QStringLiteral("9.5 %"), 350, y + 35, ROW_TYPE});
+       }},
+      {"a dated summary in smaller type from left of the table, its figures under its labels",
+       [](Page& page, double y) {
+         page.texts.push_back({QStringLiteral("As on"), 30, y + 24, 6});
+         page.texts.push_back({QStringLiteral("Drawing power"), 120, y + 24, 6});
+         page.texts.push_back({QStringLiteral("Uncleared funds"), 220, y + 24, 6});
+         page.texts.push_back({QStringLiteral("30/04/2025"), 30, y + 32, 6});
+         page.texts.push_back({QStringLiteral("0.00"), 130, y + 32, 6});
+         page.texts.push_back({QStringLiteral("1,500.00"), 230, y + 32, 6});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,6 +172,37 @@ TEST(PageFoot, ANarrationWrappedUnderAPagesLastRowKeepsEveryLine) {
   expect_narrations(read(statement([](Page& page, double) {
     page.texts.push_back({QStringLiteral("Customer care and branch details overleaf"), 30, 800, ROW_TYPE});
   })));
+}
+
+// A last row whose narration wraps over a reference code and an amount in
+// words and figures, inside its column, with a table of the account's
+// limits under it; then the same label line standing over a dated row.
+TEST(PageFoot, ASmallTableUnderTheRowsLeavesWrappedNarrationsAndDatedRowsBelowIt) {
+  const auto limits = [](Page& page, double y) {
+    page.texts.push_back({QStringLiteral("Sanctioned limit"), 150, y, ROW_TYPE});
+    page.texts.push_back({QStringLiteral("Rate of interest"), 340, y, ROW_TYPE});
+  };
+  Page page = table_page(1);
+  double y = print_rows(page,
+                        {{"01/04/2025", {"NEFT IN ASHA", "ENTERPRISES LTD"}, "", "5,000.00", "15,000.00"},
+                         {"03/04/2025", {"CHQ DEP 004512 CLEARING", "REF 88120 FOR 1,250.00", "ONE THOUSAND TWO FIFTY"},
+                          "", "1,250.00", "16,250.00"}},
+                        125);
+  Page summary = page;
+  limits(summary, y + 24);
+  summary.texts.push_back({QStringLiteral("0.00"), 170, y + 35, ROW_TYPE});
+  summary.texts.push_back({QStringLiteral("9.5 %"), 350, y + 35, ROW_TYPE});
+  const models::Statement read_summary = read({summary});
+  ASSERT_EQ(read_summary.txns.size(), 2U);
+  EXPECT_EQ(read_summary.txns[1]->narration.toStdString(),
+            "CHQ DEP 004512 CLEARING REF 88120 FOR 1,250.00 ONE THOUSAND TWO FIFTY");
+
+  limits(page, y + 24);
+  print_rows(page, {{"20/04/2025", {"SMS CHARGES"}, "100.00", "", "16,150.00"}}, y + 35);
+  const models::Statement read_row = read({page});
+  ASSERT_EQ(read_row.txns.size(), 3U);
+  EXPECT_EQ(read_row.txns[2]->date, QDate(2025, 4, 20));
+  for (const auto& t : read_row.txns) EXPECT_TRUE(t->balance_ok) << t->narration.toStdString();
 }
 
 }  // namespace
