@@ -52,22 +52,6 @@ bool look_alike(const Decimal& printed, const Decimal& total) {
   return differing <= 2;
 }
 
-// Whether the printed opening fits the first line on either side; sets it
-// aside with a warning when it does not.
-std::optional<Decimal> settle_printed_opening(Statement& st) {
-  std::optional<Decimal> opening = st.opening_balance;
-  const StatementTxn& first = *st.txns.front();
-  if (!opening || !first.balance || first.note.contains(AMOUNT_MISSING)) return opening;
-  const bool fits = agree(*opening + first.credit - first.debit, *first.balance) ||
-                    agree(*opening - first.credit + first.debit, *first.balance);
-  if (fits) return opening;
-  st.warnings.append(QStringLiteral("Printed opening balance %1 does not agree with the first row; using the "
-                                    "balance implied by the first row instead.")
-                         .arg(opening->fixed(2, true)));
-  st.printed_opening = opening;
-  return std::nullopt;
-}
-
 // Print order cannot be told apart from its reverse: one date throughout and
 // no amount that fits the balance changes better one way than the other.
 bool order_unknown(const std::vector<std::shared_ptr<StatementTxn>>& txns) {
@@ -225,6 +209,24 @@ bool repair_lost_balance_point(StatementTxn& t, const Decimal& running, bool bef
   amount = *moved;
   t.balance = balance;
   return true;
+}
+
+// Whether the printed opening fits the first line on either side; sets it
+// aside with a warning when it does not. A scanned first line whose balance
+// (and amount) lost its decimal point fits once the point is put back.
+std::optional<Decimal> settle_printed_opening(Statement& st) {
+  std::optional<Decimal> opening = st.opening_balance;
+  StatementTxn& first = *st.txns.front();
+  if (!opening || !first.balance || first.note.contains(AMOUNT_MISSING)) return opening;
+  const bool fits = agree(*opening + first.credit - first.debit, *first.balance) ||
+                    agree(*opening - first.credit + first.debit, *first.balance);
+  const StatementTxn* next = st.txns.size() > 1 ? st.txns[1].get() : nullptr;
+  if (fits || repair_lost_balance_point(first, *opening, true, next)) return opening;
+  st.warnings.append(QStringLiteral("Printed opening balance %1 does not agree with the first row; using the "
+                                    "balance implied by the first row instead.")
+                         .arg(opening->fixed(2, true)));
+  st.printed_opening = opening;
+  return std::nullopt;
 }
 
 void check_line(StatementTxn& t, const Decimal& running, const StatementTxn* next, int& failed) {

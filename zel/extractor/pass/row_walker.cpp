@@ -181,12 +181,18 @@ bool well_formed_balance(const CellMap& cells, bool ocr) {
 
 // A text line that dates itself or prints its own balance is a line of its
 // own: what its amount cells hold is no tail of the amounts above it, though
-// whole rupees printed without paise look cut short. Not asked of a scan:
-// there a lost decimal point cuts an amount short too, and the engine may
-// put the rest of its digits on a line of their own.
-bool line_of_its_own(const CellMap& cells) {
-  const QString date = cell_text(cells, "date").trimmed();
-  return (!date.isEmpty() && parse_utils::parse_date(date)) || well_formed_balance(cells, false);
+// whole rupees printed without paise look cut short. On a scan a lost
+// decimal point cuts an amount short too, and the engine may put the rest of
+// its digits on a line of their own; but a scanned line that dates itself
+// and prints an amount is a line of its own there too: two digits in its
+// balance cell are its own balance, a zero printed ".00" read without its
+// point.
+bool line_of_its_own(const CellMap& cells, bool ocr) {
+  QString date = cell_text(cells, "date").trimmed();
+  if (ocr) date = strip_chars(parse_utils::ocr_fix_date(date), DATE_CELL_NOISE);
+  const bool dated = !date.isEmpty() && parse_utils::parse_date(date, ocr);
+  if (ocr) return dated && any_amount(cells, TXN_AMOUNT_FIELDS);
+  return dated || well_formed_balance(cells, false);
 }
 
 bool starts_with_value_date(const CellMap& cells, const QString& text) {
@@ -279,7 +285,7 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     if (has_next && _amount_cut_short(cells)) {
       const CellMap next = _split(lines[i + 1], cols);
       const std::vector<const char*> tails =
-          !is_ocr && line_of_its_own(next) ? std::vector<const char*>() : _join_wrapped_amounts(cells, next);
+          line_of_its_own(next, is_ocr) ? std::vector<const char*>() : _join_wrapped_amounts(cells, next);
       if (years_line != i + 1) years_taken.clear();
       years_taken.insert(years_taken.end(), tails.begin(), tails.end());
       years_line = i + 1;

@@ -392,6 +392,31 @@ TEST(ValidateBalances, ScanLinesWithBothPointsLostTakeThemBackWhereNothingAfterD
   }
 }
 
+TEST(ValidateBalances, AScannedFirstLineWithoutItsPointsFitsThePrintedOpening) {
+  // Under a printed opening of 246.30, "31.75" and "214.55" read as 3175 and
+  // 21455: the points go back and the opening stands; the next line follows on.
+  struct Case {
+    const char* source;
+    const char* debit;
+    const char* balance;
+    bool taken;
+  };
+  for (const Case& c : std::vector<Case>{{"ocr", "31.75", "21455.00", true},
+                                         {"ocr", "3175.00", "21455.00", true},
+                                         {"ocr", "31.75", "21456.00", false},
+                                         {"text", "31.75", "21455.00", false}}) {
+    SCOPED_TRACE(std::string(c.source) + " " + c.debit + " " + c.balance);
+    Statement st = statement({{1, c.debit, "0", c.balance, "", c.source}, {2, "214.55", "0", "0", "", c.source}},
+                             "246.30");
+    _validate_balances(st);
+    EXPECT_EQ(st.txns[0]->debit, dec(c.taken ? "31.75" : c.debit));
+    EXPECT_EQ(st.txns[0]->balance, dec(c.taken ? "214.55" : c.balance));
+    EXPECT_EQ(st.txns[1]->balance_ok, c.taken);
+    EXPECT_EQ(st.printed_opening.has_value(), !c.taken);
+    if (c.taken) EXPECT_EQ(st.opening_balance, dec("246.30"));
+  }
+}
+
 TEST(ValidateBalances, MismatchNotesTheSignedChangeAndCountsOnce) {
   Statement st = statement({{1, "0", "1000.00", "1000.00"},
                             {2, "0", "100.00", "2500.00"},

@@ -301,24 +301,39 @@ TEST(RowWalker, ADatedLineWithoutAmountsTakesTheNextLineStartingWithAValueDate) 
 }
 
 // An amount without paise looks cut short, but a line below that dates
-// itself or prints its own balance lends it no tail.
+// itself or prints its own balance lends it no tail. On a scan, where a lost
+// point cuts an amount short too, the engine's tail on a line of its own is
+// taken, but not the balance of a dated line below that prints its own
+// amount (a zero printed ".00" and read "00").
 TEST(RowWalker, AWholeRupeeAmountTakesNoTailFromALineOfItsOwn) {
   const Line whole = line(10, {{30, "01/04/2024"}, {90, "UPI"}, {440, "72"}, {500, "1,100.50"}});
+  const Line pointless = line(10, {{30, "01/04/2024"}, {90, "UPI"}, {370, "20.62"}, {500, "11458"}});
+  const Line cut_short = line(10, {{30, "01/04/2024"}, {90, "UPI"}, {370, "20.62"}, {500, "114"}});
   struct Case {
     const char* name;
+    const char* source;
+    Line above;
     Line below;
-    const char* credit;
+    const char* field;
+    const char* cell;
   };
   const std::vector<Case> cases = {
-      {"a dated line", line(20, {{30, "02/04/2024"}, {90, "UPI"}, {440, "73"}, {500, "1,173.50"}}), "72"},
-      {"an undated line with its balance", line(20, {{90, "UPI"}, {440, "73"}, {500, "1,173.50"}}), "72"},
-      {"the amount's wrapped paise", line(20, {{440, "50"}}), "72.50"},
+      {"a dated line", "text", whole, line(20, {{30, "02/04/2024"}, {90, "UPI"}, {440, "73"}, {500, "1,173.50"}}),
+       "credit", "72"},
+      {"an undated line with its balance", "text", whole, line(20, {{90, "UPI"}, {440, "73"}, {500, "1,173.50"}}),
+       "credit", "72"},
+      {"the amount's wrapped paise", "text", whole, line(20, {{440, "50"}}), "credit", "72.50"},
+      {"a scanned dated line with its amount", "ocr", pointless,
+       line(20, {{30, "01/04/2024"}, {90, "UPI"}, {370, "114.58"}, {500, "00"}}), "balance", "11458"},
+      {"the engine's tail of a scanned balance", "ocr", cut_short, line(20, {{500, "58"}}), "balance", "114.58"},
+      {"a scanned dated line without an amount", "ocr", cut_short, line(20, {{30, "01/04/2024"}, {500, "58"}}),
+       "balance", "114.58"},
   };
   for (const Case& c : cases) {
     Walk w;
-    w.run({whole, c.below});
+    w.run({c.above, c.below}, true, QString::fromLatin1(c.source));
     ASSERT_FALSE(w.rows.empty()) << c.name;
-    EXPECT_EQ(w.rows[0]->cells["credit"], c.credit) << c.name;
+    EXPECT_EQ(w.rows[0]->cells[c.field], c.cell) << c.name;
   }
 }
 
