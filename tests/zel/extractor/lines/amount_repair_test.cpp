@@ -321,16 +321,8 @@ TEST_F(AmountRepair, MissingEngineFailsOnlyWithASuspect) {
   EXPECT_EQ(_repair_amounts(clean, pdf, std::nullopt, path("no-engine"), 100), 0);
 }
 
-// The real engine on a scanned statement page: the Withdrawal cell of the
-// misread line is read again at 400 dpi and the line checks out.
-TEST(RealEngineRepair, ScannedLineWithAMisreadDigit) {
-  if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty()) GTEST_SKIP() << "no tesseract";
-  QTemporaryDir dir;
-  const QString pdf = dir.filePath(QStringLiteral("scan.pdf"));
-  fixtures::write_scanned_pdf(pdf, {fixtures::statement_page(0, 30)}, 0.0, 11);
-
-  // The first six printed rows as read, with the opening balance before them.
-  const std::vector<fixtures::StatementRow> printed = fixtures::statement_rows(0, 6);
+// Printed rows of a generated page as read by OCR, with the opening balance before them.
+Statement read_rows(const std::vector<fixtures::StatementRow>& printed) {
   Statement st;
   st.page_cols[1] = bank_columns();
   for (const fixtures::StatementRow& row : printed) {
@@ -345,6 +337,19 @@ TEST(RealEngineRepair, ScannedLineWithAMisreadDigit) {
     st.txns.push_back(t);
   }
   st.opening_balance = *st.txns[0]->balance - st.txns[0]->credit + st.txns[0]->debit;
+  return st;
+}
+
+// The real engine on a scanned statement page: the Withdrawal cell of the
+// misread line is read again at 400 dpi and the line checks out.
+TEST(RealEngineRepair, ScannedLineWithAMisreadDigit) {
+  if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty()) GTEST_SKIP() << "no tesseract";
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("scan.pdf"));
+  fixtures::write_scanned_pdf(pdf, {fixtures::statement_page(0, 30)}, 0.0, 11);
+
+  const std::vector<fixtures::StatementRow> printed = fixtures::statement_rows(0, 6);
+  Statement st = read_rows(printed);
   // A withdrawal with a following line, read 50.00 too high.
   StatementTxn& misread = *st.txns[1];
   ASSERT_FALSE(printed[1].deposit);
@@ -373,20 +378,7 @@ TEST(RealEngineRepair, ScannedLineWithoutABalanceOverARule) {
   page.lines.push_back(QLineF(34, rule, 570, rule));
   fixtures::write_scanned_pdf(pdf, {page}, 0.0, 11);
 
-  Statement st;
-  st.page_cols[1] = bank_columns();
-  for (const fixtures::StatementRow& row : printed) {
-    auto t = std::make_shared<StatementTxn>();
-    t->date = *zel::parse_utils::parse_date(row.date);
-    t->narration = row.narration;
-    (row.deposit ? t->credit : t->debit) = *zel::parse_utils::parse_amount(row.amount).first;
-    t->balance = zel::parse_utils::parse_amount(row.balance).first;
-    t->page = 1;
-    t->source = QStringLiteral("ocr");
-    t->bbox = Box{40, row.baseline - 9, 560, row.baseline + 3};
-    st.txns.push_back(t);
-  }
-  st.opening_balance = *st.txns[0]->balance - st.txns[0]->credit + st.txns[0]->debit;
+  Statement st = read_rows(printed);
   StatementTxn& blank = *st.txns[2];
   const Decimal truth = *blank.balance;
   blank.balance.reset();
