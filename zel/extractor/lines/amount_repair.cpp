@@ -262,7 +262,7 @@ void read_cells_stacked(std::vector<CellRead>& cells, const QString& pdf_path, c
 
 int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
                     const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages* stretched,
-                    CellReads reads) {
+                    CellReads reads, MissingBalances missing) {
   std::vector<std::size_t> suspects;
   for (std::size_t i = 0; i < st.txns.size(); ++i) {
     const StatementTxn& t = *st.txns[i];
@@ -271,7 +271,8 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
   }
   if (suspects.size() > SUSPECT_LIMIT) suspects.clear();
   // Counted apart: lines without a balance never switch off the repair of the others.
-  std::vector<CellRead> balance_cells = balance_cells_to_read(st, dpi / 72.0);
+  std::vector<CellRead> balance_cells;
+  if (missing == MissingBalances::ReRead) balance_cells = balance_cells_to_read(st, dpi / 72.0);
   if (balance_cells.size() > SUSPECT_LIMIT) balance_cells.clear();
   if (suspects.empty() && balance_cells.empty()) return 0;
 

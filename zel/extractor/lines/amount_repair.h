@@ -25,11 +25,15 @@ class StretchedPages;
 // together in a few runs (far cheaper when many lines fail).
 enum class CellReads { OneRunEach, Stacked };
 
+// Whether the Balance cells of lines read without a balance are read again.
+enum class MissingBalances { Left, ReRead };
+
 constexpr int AMOUNT_REPAIR_DPI = 400;
 
 // stretched: the reading's rendered pages, whose turns the cells' pages share.
 int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
                     const std::optional<QString>& tesseract_cmd, int dpi = AMOUNT_REPAIR_DPI,
-                    StretchedPages* stretched = nullptr, CellReads reads = CellReads::OneRunEach);
+                    StretchedPages* stretched = nullptr, CellReads reads = CellReads::OneRunEach,
+                    MissingBalances missing = MissingBalances::ReRead);
 
 }  // namespace zel::extractor
