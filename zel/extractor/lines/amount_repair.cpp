@@ -30,6 +30,7 @@ constexpr double OPEN_SIDE_MARGIN = 2.0;
 constexpr std::size_t CELLS_PER_STACK = 60;
 
 const QString REPAIR_REMARK = QStringLiteral("; amount re-read digit by digit (checks with the balances)");
+const QString BALANCE_REMARK = QStringLiteral("; balance re-read digit by digit (checks with the balances)");
 const QString FAILURE_MARKER = QStringLiteral("failed the running-balance check");
 const QString AMOUNTS_LABEL = QStringLiteral("Reading unclear amounts again");
 const QString RESULT_WARNING = QStringLiteral(" scanned line(s) re-read digit by digit and now check out with the balances.");
@@ -74,6 +75,12 @@ std::optional<std::array<CellColumn, 3>> cell_columns(const std::vector<models::
   return std::array<CellColumn, 3>{found.at(order[0]), found.at(order[1]), found.at(order[2])};
 }
 
+std::optional<CellColumn> balance_column(const std::vector<models::PageColumn>& cols) {
+  for (const models::PageColumn& c : cols)
+    if (c.name == u"balance") return CellColumn{c.name, c.left, c.right};
+  return std::nullopt;
+}
+
 Decimal& field_of(StatementTxn& t, const QString& field) {
   if (field == u"debit") return t.debit;
   return t.credit;
@@ -99,6 +106,30 @@ std::optional<Decimal> previous_balance(const models::Statement& st, std::size_t
   return st.opening_balance;
 }
 
+// False when the line's amount was not read, or its side not told: such a
+// line's balance change proves nothing about its neighbours.
+bool amount_read(const StatementTxn& t) {
+  for (const char* marker : {validate::AMOUNT_NOT_READ, "amount missing", "direction unknown"})
+    if (t.note.contains(QLatin1String(marker))) return false;
+  return true;
+}
+
+// The balance line i, printed without one that was read, must show: the one
+// figure on which the balance above with the line's amount and the next
+// line's balance less its amount agree. None when they differ or either side
+// was not read.
+std::optional<Decimal> standing_balance(const models::Statement& st, std::size_t i) {
+  if (i + 1 >= st.txns.size()) return std::nullopt;
+  const StatementTxn& t = *st.txns[i];
+  const StatementTxn& next = *st.txns[i + 1];
+  const std::optional<Decimal> above = i == 0 ? st.opening_balance : st.txns[i - 1]->balance;
+  if (t.balance || !above || !next.balance || !amount_read(t) || !amount_read(next)) return std::nullopt;
+  const Decimal figure = *above + t.credit - t.debit;
+  // A cell that holds nothing can read as nought, so a nought proves nothing.
+  if (figure.is_zero() || figure != *next.balance - next.credit + next.debit) return std::nullopt;
+  return figure;
+}
+
 // One cell to read again: its line, column and box at the repair resolution.
 struct CellRead {
   std::size_t line = 0;
@@ -107,7 +138,13 @@ struct CellRead {
   PixelBox box;
   std::optional<Decimal> value;
   std::exception_ptr error;
+  // A line read without a balance: its box may reach over a rule.
+  bool ruled = false;
 };
+
+QImage cell_cut(const QImage& img, const CellRead& c) {
+  return c.ruled ? _ruled_cell_cut(img, c.box) : _amount_cell_cut(img, c.box);
+}
 
 // The cells of the lines that can be repaired, three per line in column order.
 std::vector<CellRead> cells_to_read(const models::Statement& st, const std::vector<std::size_t>& suspects, double k) {
@@ -131,6 +168,32 @@ std::vector<CellRead> cells_to_read(const models::Statement& st, const std::vect
   return cells;
 }
 
+// The balance cells of the lines read without a balance whose neighbours
+// prove the figure it must show. The line's box may stop short of the cell
+// that read as nothing, so an open side is closed just outside the page's
+// widest line instead.
+std::vector<CellRead> balance_cells_to_read(const models::Statement& st, double k) {
+  std::vector<CellRead> cells;
+  for (std::size_t i = 0; i < st.txns.size(); ++i) {
+    const StatementTxn& t = *st.txns[i];
+    if (!t.bbox || !st.page_cols.count(t.page) || !standing_balance(st, i)) continue;
+    const std::optional<CellColumn> col = balance_column(st.page_cols.at(t.page));
+    if (!col) continue;
+    double x0 = t.bbox->x0, x1 = t.bbox->x1;
+    for (const auto& other : st.txns)
+      if (other->page == t.page && other->bbox) {
+        x0 = std::min(x0, other->bbox->x0);
+        x1 = std::max(x1, other->bbox->x1);
+      }
+    const double left = std::max(col->left, x0 - OPEN_SIDE_MARGIN);
+    const double right = std::min(col->right, x1 + OPEN_SIDE_MARGIN);
+    const PixelBox px{static_cast<int>(left * k), static_cast<int>(t.bbox->top * k), static_cast<int>(right * k),
+                      static_cast<int>(t.bbox->bottom * k)};
+    cells.push_back(CellRead{i, t.page, *col, px, std::nullopt, nullptr, true});
+  }
+  return cells;
+}
+
 // Reads every cell on the OCR workers, each page rendered and cleaned once;
 // a cell's failure stays with the cell.
 void read_cells(std::vector<CellRead>& cells, const QString& pdf_path, const std::optional<QString>& password,
@@ -146,7 +209,7 @@ void read_cells(std::vector<CellRead>& cells, const QString& pdf_path, const std
       [&](std::size_t i) {
         CellRead& c = cells[i];
         try {
-          c.value = _ocr_amount_cell(*images.take(c.page), c.box);
+          c.value = _ocr_amount_cut(cell_cut(*images.take(c.page), c));
         } catch (...) {
           c.error = std::current_exception();
         }
@@ -168,7 +231,7 @@ void read_cells_stacked(std::vector<CellRead>& cells, const QString& pdf_path, c
       [&](std::size_t i) {
         CellRead& c = cells[i];
         try {
-          cuts[i] = _amount_cell_cut(*images.take(c.page), c.box);
+          cuts[i] = cell_cut(*images.take(c.page), c);
         } catch (...) {
           c.error = std::current_exception();
         }
@@ -199,14 +262,19 @@ void read_cells_stacked(std::vector<CellRead>& cells, const QString& pdf_path, c
 
 int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
                     const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages* stretched,
-                    CellReads reads) {
+                    CellReads reads, MissingBalances missing) {
   std::vector<std::size_t> suspects;
   for (std::size_t i = 0; i < st.txns.size(); ++i) {
     const StatementTxn& t = *st.txns[i];
     if (t.balance_ok == true || !t.bbox || !st.page_cols.count(t.page) || !t.balance) continue;
     suspects.push_back(i);
   }
-  if (suspects.empty() || suspects.size() > SUSPECT_LIMIT) return 0;
+  if (suspects.size() > SUSPECT_LIMIT) suspects.clear();
+  // Counted apart: lines without a balance never switch off the repair of the others.
+  std::vector<CellRead> balance_cells;
+  if (missing == MissingBalances::ReRead) balance_cells = balance_cells_to_read(st, dpi / 72.0);
+  if (balance_cells.size() > SUSPECT_LIMIT) balance_cells.clear();
+  if (suspects.empty() && balance_cells.empty()) return 0;
 
   if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
 
@@ -215,13 +283,15 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
   for (const auto& t : st.txns) entry_ok.push_back(t->balance_ok);
 
   std::vector<CellRead> cells = cells_to_read(st, suspects, dpi / 72.0);
+  const std::size_t amount_cells = cells.size();
+  cells.insert(cells.end(), balance_cells.begin(), balance_cells.end());
   if (reads == CellReads::Stacked)
     read_cells_stacked(cells, pdf_path, password, dpi, stretched);
   else
     read_cells(cells, pdf_path, password, dpi, stretched);
 
   int repaired = 0;
-  for (std::size_t first = 0; first < cells.size(); first += 3) {
+  for (std::size_t first = 0; first < amount_cells; first += 3) {
     const std::size_t i = cells[first].line;
     StatementTxn& t = *st.txns[i];
     const Decimal prev = *previous_balance(st, i);
@@ -255,6 +325,19 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
     t.credit = passing.front().credit;
     t.balance = passing.front().balance;
     t.note = trimmed_note(without_mismatch(t.note) + REPAIR_REMARK);
+    ++repaired;
+  }
+  // After the amount repairs, which may have changed a neighbour; a figure the
+  // engine did not read is never taken.
+  for (std::size_t c = amount_cells; c < cells.size(); ++c) {
+    const CellRead& cell = cells[c];
+    if (cell.error) std::rethrow_exception(cell.error);
+    const std::optional<Decimal> figure = standing_balance(st, cell.line);
+    if (!figure || cell.value != figure) continue;
+    StatementTxn& t = *st.txns[cell.line];
+    t.balance = figure;
+    t.calc_balance.reset();
+    t.note = trimmed_note(t.note + BALANCE_REMARK);
     ++repaired;
   }
   if (repaired == 0) return 0;

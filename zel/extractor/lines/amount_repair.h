@@ -1,6 +1,7 @@
 #pragma once
 // Repair of scanned lines that fail the running-balance check because a digit
-// of an amount or balance was misread: their cells are read again on their own.
+// of an amount or balance was misread, or whose balance read as nothing: their
+// cells are read again on their own.
 #include <QString>
 #include <optional>
 
@@ -13,19 +14,26 @@ class StretchedPages;
 // Re-reads the Debit, Credit and Balance cells of every scanned line that
 // fails the running-balance check and takes a re-read value only when exactly
 // one combination of the line's values makes it check out without breaking
-// the next line. When a line was repaired the balances and the statement are
-// checked again and a warning tells how many. Returns the number repaired.
+// the next line. A scanned line read without a balance, where the balance
+// above with its amount and the next line's balance less its amount agree on
+// one figure, has its Balance cell read again and takes the figure only when
+// the cell reads exactly that. When a line was repaired the balances and the
+// statement are checked again and a warning tells how many. Returns the number repaired.
 // Render, clean-up and engine errors reach the caller; lines repaired by then
 // keep their new values.
 // How the cells are read: each in an engine run of its own, or stacked
 // together in a few runs (far cheaper when many lines fail).
 enum class CellReads { OneRunEach, Stacked };
 
+// Whether the Balance cells of lines read without a balance are read again.
+enum class MissingBalances { Left, ReRead };
+
 constexpr int AMOUNT_REPAIR_DPI = 400;
 
 // stretched: the reading's rendered pages, whose turns the cells' pages share.
 int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
                     const std::optional<QString>& tesseract_cmd, int dpi = AMOUNT_REPAIR_DPI,
-                    StretchedPages* stretched = nullptr, CellReads reads = CellReads::OneRunEach);
+                    StretchedPages* stretched = nullptr, CellReads reads = CellReads::OneRunEach,
+                    MissingBalances missing = MissingBalances::ReRead);
 
 }  // namespace zel::extractor

@@ -14,14 +14,53 @@ constexpr int MIN_WIDTH = 8;
 constexpr int MIN_HEIGHT = 6;
 // The engine reads a line better with white space around it than with ink at the edge.
 constexpr int MARGIN = 12;
+// A row this share dark across the cut is a printed rule, not digits.
+constexpr double RULE_SHARE = 0.8;
+constexpr int DARK = 140;
 const QString CELL_OPTIONS = QStringLiteral("--psm 7 -c tessedit_char_whitelist=0123456789,.-");
 const QString STACK_OPTIONS = QStringLiteral("--psm 6 -c tessedit_char_whitelist=0123456789,.-");
+
+bool is_rule(const QImage& grey, int y) {
+  const uchar* row = grey.constScanLine(y);
+  int dark = 0;
+  for (int x = 0; x < grey.width(); ++x) dark += row[x] < DARK;
+  return dark >= RULE_SHARE * grey.width();
+}
+
+// A line's box can reach over the table's rule into the next row, and the
+// engine reads a cut with a rule through it as nothing: the band between
+// rules that holds the most ink is the cell.
+QImage inkiest_band(const QImage& grey) {
+  int best_top = 0, best_bottom = grey.height(), best_ink = -1;
+  bool ruled = false;
+  for (int top = 0; top < grey.height();) {
+    if (is_rule(grey, top)) {
+      ruled = true;
+      ++top;
+      continue;
+    }
+    int bottom = top, ink = 0;
+    for (; bottom < grey.height() && !is_rule(grey, bottom); ++bottom) {
+      const uchar* row = grey.constScanLine(bottom);
+      for (int x = 0; x < grey.width(); ++x) ink += row[x] < DARK;
+    }
+    if (ink > best_ink) best_top = top, best_bottom = bottom, best_ink = ink;
+    top = bottom;
+  }
+  if (!ruled || best_bottom - best_top < MIN_HEIGHT) return grey;
+  return grey.copy(0, best_top, grey.width(), best_bottom - best_top);
+}
 
 }  // namespace
 
 QImage _amount_cell_cut(const QImage& img, const PixelBox& box_px) {
   if (box_px.right - box_px.left < MIN_WIDTH || box_px.bottom - box_px.top < MIN_HEIGHT) return {};
   return _white_crop(img, box_px.left, box_px.top, box_px.right, box_px.bottom);
+}
+
+QImage _ruled_cell_cut(const QImage& img, const PixelBox& box_px) {
+  const QImage cut = _amount_cell_cut(img, box_px);
+  return cut.isNull() ? cut : inkiest_band(cut);
 }
 
 std::vector<std::optional<Decimal>> _ocr_amount_cells(const std::vector<QImage>& cuts) {
@@ -64,7 +103,10 @@ std::vector<std::optional<Decimal>> _ocr_amount_cells(const std::vector<QImage>&
 }
 
 std::optional<Decimal> _ocr_amount_cell(const QImage& img, const PixelBox& box_px) {
-  const QImage cut = _amount_cell_cut(img, box_px);
+  return _ocr_amount_cut(_amount_cell_cut(img, box_px));
+}
+
+std::optional<Decimal> _ocr_amount_cut(const QImage& cut) {
   if (cut.isNull()) return std::nullopt;
   QImage padded(cut.width() + 2 * MARGIN, cut.height() + 2 * MARGIN, QImage::Format_Grayscale8);
   padded.fill(255);

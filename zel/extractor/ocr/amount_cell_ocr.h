@@ -27,6 +27,14 @@ std::optional<Decimal> _ocr_amount_cell(const QImage& img, const PixelBox& box_p
 // image when the cut is too small to hold digits.
 QImage _amount_cell_cut(const QImage& img, const PixelBox& box_px);
 
+// The cut of the cell box_px of img with any printed rule across it taken
+// off: of the bands between such rules, the one holding the most ink. For a
+// cell whose box may reach over a rule into the next row.
+QImage _ruled_cell_cut(const QImage& img, const PixelBox& box_px);
+
+// The amount in a cell cut as _ocr_amount_cell reads it.
+std::optional<Decimal> _ocr_amount_cut(const QImage& cut);
+
 // The amounts of many cell cuts (from _amount_cell_cut) read in one engine
 // run: the cuts stacked one under another with white between them, each
 // amount read from the words in its own band. Absent for a null cut and for

@@ -191,11 +191,14 @@ std::pair<std::size_t, double> best_of(const std::vector<models::Statement>& rea
 // The cells of the lines whose running balance fails, read again on their
 // own at the attempt's resolution, stacked into few engine runs: a misread
 // digit then costs a fraction of a page's OCR instead of another attempt
-// over whole pages. May not fail the reading.
+// over whole pages. The balances of lines read without one are left to the
+// kept reading: the reading is chosen on what the attempts read. May not
+// fail the reading.
 void reread_failing_cells(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
                           const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages& stretched) {
   try {
-    _repair_amounts(st, pdf_path, password, tesseract_cmd, dpi, &stretched, CellReads::Stacked);
+    _repair_amounts(st, pdf_path, password, tesseract_cmd, dpi, &stretched, CellReads::Stacked,
+                    MissingBalances::Left);
   } catch (const std::exception& e) {
     qCDebug(extract_log, "cell re-read skipped: %s", e.what());
   }

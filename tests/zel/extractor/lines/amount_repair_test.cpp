@@ -36,6 +36,7 @@ Decimal dec(const char* text) { return Decimal::from_text(QString::fromLatin1(te
 
 const QString REMARK = QStringLiteral("amount re-read digit by digit (checks with the balances)");
 const QString FAILED = QStringLiteral("failed the running-balance check");
+const QString BALANCE_REMARK = QStringLiteral("balance re-read digit by digit (checks with the balances)");
 
 struct Row {
   const char* debit;
@@ -234,6 +235,68 @@ TEST_F(AmountRepair, LinesThatAreNoSuspectsCostNothing) {
   EXPECT_EQ(engine_runs(), 0);
 }
 
+TEST_F(AmountRepair, BalanceReadAsNothingIsTakenOnlyWhenTheReReadGivesTheFigureTheNeighboursProve) {
+  // The second line was read without a balance; the opening balance with its
+  // amount and the next line's balance less its amount give 10,300.00.
+  const Row above{"0", "500.00", "10500.00"};
+  const Row blank{"200.00", "0", nullptr};
+  const struct {
+    const char* name;
+    std::vector<Row> rows;
+    bool next_amount_read;
+    QByteArray answer;  // the Balance cell as read again
+    int engine_runs;
+    int repaired;
+  } cases[] = {
+      {"re-read gives the figure", {above, blank, {"0", "100.00", "10400.00"}}, true, "10,300.00\n", 1, 1},
+      {"re-read gives another figure", {above, blank, {"0", "100.00", "10400.00"}}, true, "10,800.00\n", 1, 0},
+      {"re-read gives nothing", {above, blank, {"0", "100.00", "10400.00"}}, true, "\n", 1, 0},
+      // The next line then fails its check: only its own cells are read, and read as nothing.
+      {"neighbours disagree", {above, blank, {"0", "100.00", "10450.00"}}, true, "\n\n\n", 3, 0},
+      {"next amount taken from the balances", {above, blank, {"0", "100.00", "10400.00"}}, false, "10,300.00\n", 0, 0},
+      {"last line", {above, blank}, true, "10,300.00\n", 0, 0},
+      {"two lines without a balance", {above, blank, blank, {"0", "100.00", "10200.00"}}, true, "10,300.00\n", 0, 0},
+      {"figure nought", {above, {"10500.00", "0", nullptr}, {"0", "100.00", "100.00"}}, true, "0.00\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path("answers.runs"));
+    QFile::remove(path("log"));
+    Statement st = statement(c.rows);
+    _validate_balances(st);
+    if (!c.next_amount_read)
+      st.txns[2]->note = QStringLiteral("AMOUNT NOT READ - taken from balance change, please verify");
+    const Statement before = deep_copy(st);
+    answer(c.answer);
+
+    EXPECT_EQ(repair(st), c.repaired);
+    EXPECT_EQ(engine_runs(), c.engine_runs);
+    if (!c.repaired) {
+      EXPECT_EQ(st, before);
+      continue;
+    }
+    const StatementTxn& t = *st.txns[1];
+    EXPECT_EQ(t.balance, dec("10300.00"));
+    EXPECT_EQ(t.note, BALANCE_REMARK);
+    EXPECT_FALSE(t.calc_balance) << "the balance is the one read, no longer a calculated one";
+    for (const auto& line : st.txns) EXPECT_EQ(line->balance_ok, true);
+    EXPECT_EQ(st.warnings.back(), "1 scanned line(s) re-read digit by digit and now check out with the balances.");
+  }
+}
+
+TEST_F(AmountRepair, LinesWithoutABalanceDoNotCountAgainstTheSuspects) {
+  // A failing line among many lines read without a balance is still repaired.
+  std::vector<Row> rows{{"0", "500.00", "10500.00"}, {"1284.50", "0", "9265.50"}, {"0", "100.00", "9365.50"}};
+  rows.insert(rows.end(), 81, Row{"1.00", "0", nullptr});
+  Statement st = statement(rows);
+  _validate_balances(st);
+  ASSERT_EQ(st.txns[1]->balance_ok, false);
+  answer("1,234.50\n\n9,265.50\n");
+  EXPECT_EQ(repair(st), 1);
+  EXPECT_EQ(st.txns[1]->debit, dec("1234.50"));
+  EXPECT_EQ(engine_runs(), 3);
+}
+
 TEST_F(AmountRepair, MoreThanEightySuspectsAreNotWorkedOn) {
   std::vector<Row> rows(81, Row{"1.00", "0", "5.00"});
   Statement st = statement(rows);
@@ -258,16 +321,8 @@ TEST_F(AmountRepair, MissingEngineFailsOnlyWithASuspect) {
   EXPECT_EQ(_repair_amounts(clean, pdf, std::nullopt, path("no-engine"), 100), 0);
 }
 
-// The real engine on a scanned statement page: the Withdrawal cell of the
-// misread line is read again at 400 dpi and the line checks out.
-TEST(RealEngineRepair, ScannedLineWithAMisreadDigit) {
-  if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty()) GTEST_SKIP() << "no tesseract";
-  QTemporaryDir dir;
-  const QString pdf = dir.filePath(QStringLiteral("scan.pdf"));
-  fixtures::write_scanned_pdf(pdf, {fixtures::statement_page(0, 30)}, 0.0, 11);
-
-  // The first six printed rows as read, with the opening balance before them.
-  const std::vector<fixtures::StatementRow> printed = fixtures::statement_rows(0, 6);
+// Printed rows of a generated page as read by OCR, with the opening balance before them.
+Statement read_rows(const std::vector<fixtures::StatementRow>& printed) {
   Statement st;
   st.page_cols[1] = bank_columns();
   for (const fixtures::StatementRow& row : printed) {
@@ -282,6 +337,19 @@ TEST(RealEngineRepair, ScannedLineWithAMisreadDigit) {
     st.txns.push_back(t);
   }
   st.opening_balance = *st.txns[0]->balance - st.txns[0]->credit + st.txns[0]->debit;
+  return st;
+}
+
+// The real engine on a scanned statement page: the Withdrawal cell of the
+// misread line is read again at 400 dpi and the line checks out.
+TEST(RealEngineRepair, ScannedLineWithAMisreadDigit) {
+  if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty()) GTEST_SKIP() << "no tesseract";
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("scan.pdf"));
+  fixtures::write_scanned_pdf(pdf, {fixtures::statement_page(0, 30)}, 0.0, 11);
+
+  const std::vector<fixtures::StatementRow> printed = fixtures::statement_rows(0, 6);
+  Statement st = read_rows(printed);
   // A withdrawal with a following line, read 50.00 too high.
   StatementTxn& misread = *st.txns[1];
   ASSERT_FALSE(printed[1].deposit);
@@ -294,6 +362,33 @@ TEST(RealEngineRepair, ScannedLineWithAMisreadDigit) {
   EXPECT_EQ(_repair_amounts(st, pdf, std::nullopt, std::nullopt), 1);
   EXPECT_EQ(misread.debit, truth);
   EXPECT_EQ(misread.note, REMARK);
+  for (const auto& t : st.txns) EXPECT_EQ(t->balance_ok, true);
+}
+
+// The real engine on a ruled scanned page: a line whose Balance cell read as
+// nothing, its box reaching over the rule under its row, gets the balance
+// back from its cell read again.
+TEST(RealEngineRepair, ScannedLineWithoutABalanceOverARule) {
+  if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty()) GTEST_SKIP() << "no tesseract";
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("scan.pdf"));
+  const std::vector<fixtures::StatementRow> printed = fixtures::statement_rows(0, 6);
+  fixtures::Page page = fixtures::statement_page(0, 30, /*ruled=*/true);
+  const double rule = printed[2].baseline + 7;
+  page.lines.push_back(QLineF(34, rule, 570, rule));
+  fixtures::write_scanned_pdf(pdf, {page}, 0.0, 11);
+
+  Statement st = read_rows(printed);
+  StatementTxn& blank = *st.txns[2];
+  const Decimal truth = *blank.balance;
+  blank.balance.reset();
+  blank.bbox->bottom = printed[2].baseline + 12;
+  _validate_balances(st);
+
+  set_engine_cmd(QStringLiteral("tesseract"));
+  EXPECT_EQ(_repair_amounts(st, pdf, std::nullopt, std::nullopt), 1);
+  EXPECT_EQ(blank.balance, truth);
+  EXPECT_EQ(blank.note, BALANCE_REMARK);
   for (const auto& t : st.txns) EXPECT_EQ(t->balance_ok, true);
 }
 
