@@ -109,7 +109,7 @@ std::optional<Decimal> previous_balance(const models::Statement& st, std::size_t
 // False when the line's amount was not read, or its side not told: such a
 // line's balance change proves nothing about its neighbours.
 bool amount_read(const StatementTxn& t) {
-  for (const char* marker : {validate::AMOUNT_NOT_READ, "amount missing", "direction unknown"})
+  for (const char* marker : {validate::AMOUNT_NOT_READ, "amount missing", validate::DIRECTION_UNKNOWN})
     if (t.note.contains(QLatin1String(marker))) return false;
   return true;
 }
