@@ -1,6 +1,5 @@
 #include "zel/extractor/lines/amount_repair.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -13,7 +12,6 @@
 #include "zel/extractor/ocr/amount_cell_ocr.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/extractor/ocr/parallel_ocr.h"
-#include "zel/pycompat/pyre.h"
 
 namespace zel::extractor {
 
@@ -31,7 +29,6 @@ constexpr std::size_t CELLS_PER_STACK = 60;
 
 const QString REPAIR_REMARK = QStringLiteral("; amount re-read digit by digit (checks with the balances)");
 const QString BALANCE_REMARK = QStringLiteral("; balance re-read digit by digit (checks with the balances)");
-const QString FAILURE_MARKER = QStringLiteral("failed the running-balance check");
 const QString AMOUNTS_LABEL = QStringLiteral("Reading unclear amounts again");
 const QString RESULT_WARNING = QStringLiteral(" scanned line(s) re-read digit by digit and now check out with the balances.");
 
@@ -48,11 +45,6 @@ QString trimmed_note(const QString& note) {
   while (start < end && trim_char(note[start])) ++start;
   while (end > start && trim_char(note[end - 1])) --end;
   return note.mid(start, end - start);
-}
-
-QString without_mismatch(const QString& note) {
-  static const QRegularExpression mismatch = pyre::compile(QStringLiteral(R"(;?\s*balance mismatch \([^)]*\))"));
-  return trimmed_note(pyre::sub(mismatch, QString(), note));
 }
 
 struct CellColumn {
@@ -324,7 +316,8 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
     t.debit = passing.front().debit;
     t.credit = passing.front().credit;
     t.balance = passing.front().balance;
-    t.note = trimmed_note(without_mismatch(t.note) + REPAIR_REMARK);
+    // The check again takes out the mismatch noted before.
+    t.note = trimmed_note(t.note + REPAIR_REMARK);
     ++repaired;
   }
   // After the amount repairs, which may have changed a neighbour; a figure the
@@ -342,16 +335,7 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
   }
   if (repaired == 0) return 0;
 
-  for (const auto& t : st.txns) {
-    t->balance_ok = false;
-    t->note = without_mismatch(t->note);
-  }
-  QStringList kept;
-  for (const QString& w : st.warnings)
-    if (!w.contains(FAILURE_MARKER)) kept << w;
-  st.warnings = kept;
-  _validate_balances(st);
-  validate::validate(st);
+  _check_balances_again(st);
   st.warnings << QString::number(repaired) + RESULT_WARNING;
   return repaired;
 }

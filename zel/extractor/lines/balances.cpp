@@ -1,9 +1,11 @@
 #include "zel/extractor/lines/balances.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "zel/checks/period_skips.h"
 #include "zel/checks/validate.h"
+#include "zel/pycompat/pyre.h"
 
 namespace zel::extractor {
 
@@ -13,6 +15,8 @@ using models::StatementTxn;
 namespace {
 
 const QString AMOUNT_MISSING = QStringLiteral("amount missing");
+// What the summary warning of failing lines says, a check again replaces it.
+const QString FAILURE_MARKER = QStringLiteral("failed the running-balance check");
 const QString DIRECTION_UNKNOWN = QStringLiteral("direction unknown");
 
 // The reading's note begins with the marker; more parts (such as what OCR was
@@ -27,15 +31,23 @@ bool agree(const Decimal& a, const Decimal& b) {
   return (a - b).abs() < tolerance;
 }
 
-// Appends a note part and strips separators left at either end.
-void add_note(StatementTxn& t, const QString& part) {
-  QString note = t.note + part;
+// The note without separators left at either end.
+QString trimmed_note(const QString& note) {
   qsizetype from = 0;
   qsizetype to = note.size();
   const auto separator = [&](qsizetype i) { return note.at(i) == QLatin1Char(';') || note.at(i) == QLatin1Char(' '); };
   while (from < to && separator(from)) ++from;
   while (to > from && separator(to - 1)) --to;
-  t.note = note.mid(from, to - from);
+  return note.mid(from, to - from);
+}
+
+// Appends a note part.
+void add_note(StatementTxn& t, const QString& part) { t.note = trimmed_note(t.note + part); }
+
+// The note without the mismatch the check before added to it.
+QString without_mismatch(const QString& note) {
+  static const QRegularExpression mismatch = pyre::compile(QStringLiteral(R"(;?\s*balance mismatch \([^)]*\))"));
+  return trimmed_note(pyre::sub(mismatch, QString(), note));
 }
 
 // The amounts differ only in their paise, or in at most two digit positions,
@@ -350,6 +362,19 @@ void _validate_balances(Statement& st) {
     st.warnings.append(QStringLiteral("%1 row(s) failed the running-balance check - review them in the report "
                                       "(usually an OCR misread or a row split across pages).")
                            .arg(failed));
+}
+
+void _check_balances_again(Statement& st) {
+  for (const auto& t : st.txns) {
+    t->balance_ok = false;
+    t->note = without_mismatch(t->note);
+  }
+  QStringList kept;
+  for (const QString& w : st.warnings)
+    if (!w.contains(FAILURE_MARKER)) kept << w;
+  st.warnings = kept;
+  _validate_balances(st);
+  validate::validate(st);
 }
 
 }  // namespace zel::extractor

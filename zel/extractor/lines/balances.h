@@ -18,6 +18,11 @@ namespace zel::extractor {
 // earlier "balance mismatch" note parts and summary warning first.
 void _validate_balances(models::Statement& st);
 
+// Checks the balances of a statement whose lines were mended after the check
+// once more: the flags, "balance mismatch" note parts and failure warning of
+// the check before are put aside first, and the statement is validated again.
+void _check_balances_again(models::Statement& st);
+
 // True when t's printed balance is an OCR misreading of the running total
 // `exp`: t was read by OCR, the next line agrees with `exp`, and the two
 // numbers differ only in their paise or in at most two digits.

@@ -21,6 +21,7 @@
 #include "zel/extractor/pass/ocr_needed.h"
 #include "zel/extractor/pass/reading_pass.h"
 #include "zel/extractor/reading/first_look.h"
+#include "zel/extractor/reading/proven_runs.h"
 #include "zel/extractor/reading/statement_likeness.h"
 
 namespace zel::extractor {
@@ -73,17 +74,12 @@ std::vector<int> scanned_pages(const models::Statement& first, const std::vector
   return out;
 }
 
-// An amount taken from the balance change checks out by its making: it proves nothing.
-bool proven(const models::StatementTxn& t) {
-  return t.balance_ok == true && !t.note.contains(QLatin1String(validate::AMOUNT_NOT_READ));
-}
-
 }  // namespace
 
 int _lines_ok(const models::Statement& st) {
   int ok = 0;
   for (const auto& t : st.txns)
-    if (proven(*t)) ++ok;
+    if (_proven(*t)) ++ok;
   for (const auto& row : st.schedule)
     if (row.contains("check") && row["check"] == "OK") ++ok;
   return ok;
@@ -100,7 +96,7 @@ std::vector<int> _unclear_pages(const models::Statement& st, const std::vector<i
     // (the page read before it, where the pages were read out of the file's order).
     const bool first_on_page = pages_begun.insert(t->page).second;
     const models::StatementTxn* read_before = std::exchange(before, t.get());
-    if (proven(*t) || t->page <= 0) continue;
+    if (_proven(*t) || t->page <= 0) continue;
     if (needed.count(t->page - 1)) bad.insert(t->page - 1);
     if (first_on_page && needed.count(t->page - 2)) bad.insert(t->page - 2);
     if (first_on_page && read_before && read_before->page > t->page && needed.count(read_before->page - 1))
@@ -317,6 +313,12 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
                        .arg(chosen + 1)
                        .arg(tried[qsizetype(chosen)])
                        .arg(std::nearbyint(score * 100), 0, 'f', 0);
+  // Each attempt may have read other lines right: the kept reading takes
+  // from them the runs its own balances fail and theirs prove.
+  std::vector<const models::Statement*> others;
+  for (std::size_t i = 0; i < readings.size(); ++i)
+    if (i != chosen) others.push_back(&readings[i]);
+  _take_proven_runs(st, others);
   repair(st, pdf_path, password, tesseract_cmd, stretched);
   if (old_ocr) st.warnings.prepend(*old_ocr);
   return st;

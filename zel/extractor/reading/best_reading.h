@@ -1,7 +1,8 @@
 #pragma once
 // One whole reading of a statement PDF: scanned pages are read up to four
 // times with stronger clean-up where the running balance shows a problem, and
-// the reading with the best quality score is kept and repaired.
+// the reading with the best quality score is kept, takes from the other
+// attempts the runs of lines they prove where it fails, and is repaired.
 #include <QString>
 #include <optional>
 #include <utility>
