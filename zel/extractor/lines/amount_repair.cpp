@@ -29,6 +29,7 @@ constexpr std::size_t CELLS_PER_STACK = 60;
 
 const QString REPAIR_REMARK = QStringLiteral("; amount re-read digit by digit (checks with the balances)");
 const QString BALANCE_REMARK = QStringLiteral("; balance re-read digit by digit (checks with the balances)");
+const QString AMOUNT_MISSING = QStringLiteral("amount missing");
 const QString AMOUNTS_LABEL = QStringLiteral("Reading unclear amounts again");
 const QString RESULT_WARNING = QStringLiteral(" scanned line(s) re-read digit by digit and now check out with the balances.");
 
@@ -313,9 +314,13 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
           passing.push_back(Combination{d, c, b});
         }
     if (passing.size() != 1) continue;
+    // A line read without an amount whose cell gives one: the amount is read now.
+    const bool amount_now_read = t.debit.is_zero() && t.credit.is_zero() &&
+                                 (!passing.front().debit.is_zero() || !passing.front().credit.is_zero());
     t.debit = passing.front().debit;
     t.credit = passing.front().credit;
     t.balance = passing.front().balance;
+    if (amount_now_read && t.note.startsWith(AMOUNT_MISSING)) t.note = t.note.mid(AMOUNT_MISSING.size());
     // The check again takes out the mismatch noted before.
     t.note = trimmed_note(t.note + REPAIR_REMARK);
     ++repaired;

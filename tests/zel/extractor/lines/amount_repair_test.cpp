@@ -284,6 +284,18 @@ TEST_F(AmountRepair, BalanceReadAsNothingIsTakenOnlyWhenTheReReadGivesTheFigureT
   }
 }
 
+TEST_F(AmountRepair, AnAmountReadFromItsCellIsNoLongerMissing) {
+  // As the check leaves a line whose amount it could not take from a misread balance.
+  Statement st = statement({{"0", "500.00", "10500.00"}, {"0", "0", "55.00"}});
+  st.txns[0]->balance_ok = true;
+  st.txns[1]->balance_ok = false;
+  st.txns[1]->note = QStringLiteral("amount missing");
+  answer("200.00\n\n10,300.00\n");
+  EXPECT_EQ(repair(st), 1);
+  EXPECT_EQ(st.txns[1]->debit, dec("200.00"));
+  EXPECT_EQ(st.txns[1]->note, REMARK);
+}
+
 TEST_F(AmountRepair, LinesWithoutABalanceDoNotCountAgainstTheSuspects) {
   // A failing line among many lines read without a balance is still repaired.
   std::vector<Row> rows{{"0", "500.00", "10500.00"}, {"1284.50", "0", "9265.50"}, {"0", "100.00", "9365.50"}};
