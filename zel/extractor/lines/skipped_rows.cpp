@@ -32,4 +32,13 @@ void _forget_filled_rows(models::Statement& st) {
   });
 }
 
+std::optional<std::size_t> _place_among_lines(const models::Statement& st, const models::StatementTxn& row) {
+  const auto& lines = st.txns;
+  const auto below = std::find_if(lines.begin(), lines.end(), [&](const auto& t) { return _stands_above(row, *t); });
+  if (below == lines.begin() || !_stands_above(**(below - 1), row)) return std::nullopt;
+  // Every line below it stands below it: the lines keep their print order.
+  if (!std::all_of(below, lines.end(), [&](const auto& t) { return _stands_above(row, *t); })) return std::nullopt;
+  return std::size_t(below - lines.begin());
+}
+
 }  // namespace zel::extractor
