@@ -111,6 +111,15 @@ struct Period {
   bool operator==(const Period&) const = default;
 };
 
+// A dated row a reading left out for want of an amount or a balance: the line it would have given, without
+// figures, the box of the dated row alone (the line's box takes in the rows printed under it), and the warning
+// that names it.
+struct SkippedRow {
+  std::shared_ptr<StatementTxn> line;
+  std::optional<Box> dated_row;
+  QString warning;
+};
+
 // One read statement. It owns its lines; match rows share them.
 struct Statement {
   QString bank = QStringLiteral("UNKNOWN");
@@ -153,6 +162,9 @@ struct Statement {
   // Pages (from 1) read by OCR -> the short words its reading dropped as too unsure, and where they stood: the
   // lines there may lack a letter or two.
   std::map<int, std::vector<DroppedWord>> ocr_dropped;
+  // Dated rows left out for want of an amount or a balance, each with the warning that names it: where a line
+  // comes to fill one later, its warning goes with it.
+  std::vector<SkippedRow> skipped_rows;
 
   // "text", "ocr" or "mixed".
   QString method() const;

@@ -9,6 +9,7 @@
 #include "zel/extractor/basics/events.h"
 #include "zel/extractor/images/page_images.h"
 #include "zel/extractor/lines/balances.h"
+#include "zel/extractor/lines/skipped_rows.h"
 #include "zel/extractor/ocr/amount_cell_ocr.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/extractor/ocr/parallel_ocr.h"
@@ -29,6 +30,10 @@ constexpr std::size_t CELLS_PER_STACK = 60;
 
 const QString REPAIR_REMARK = QStringLiteral("; amount re-read digit by digit (checks with the balances)");
 const QString BALANCE_REMARK = QStringLiteral("; balance re-read digit by digit (checks with the balances)");
+const QString SKIPPED_REMARK =
+    QStringLiteral("; amount and balance re-read digit by digit (checks with the balances)");
+const QString AMOUNT_MISSING = QStringLiteral("amount missing");
+const QString AMOUNT_TAKEN = QStringLiteral("AMOUNT NOT READ - taken from balance change, please verify");
 const QString AMOUNTS_LABEL = QStringLiteral("Reading unclear amounts again");
 const QString RESULT_WARNING = QStringLiteral(" scanned line(s) re-read digit by digit and now check out with the balances.");
 
@@ -132,9 +137,13 @@ struct CellRead {
   std::exception_ptr error;
   // A line read without a balance: its box may reach over a rule.
   bool ruled = false;
+  // A skipped row: its cell is the band between rules that holds this pixel
+  // row, the middle of the dated row, as its box takes in the rows under it.
+  std::optional<int> band_at;
 };
 
 QImage cell_cut(const QImage& img, const CellRead& c) {
+  if (c.band_at) return _band_cell_cut(img, c.box, *c.band_at);
   return c.ruled ? _ruled_cell_cut(img, c.box) : _amount_cell_cut(img, c.box);
 }
 
@@ -160,30 +169,132 @@ std::vector<CellRead> cells_to_read(const models::Statement& st, const std::vect
   return cells;
 }
 
-// The balance cells of the lines read without a balance whose neighbours
-// prove the figure it must show. The line's box may stop short of the cell
+// The cell of column col in the row of t (which has a box), read as one
+// whose box may reach over a rule. The row's box may stop short of a cell
 // that read as nothing, so an open side is closed just outside the page's
 // widest line instead.
+CellRead ruled_cell(const models::Statement& st, std::size_t line, const StatementTxn& t, const CellColumn& col,
+                    double k) {
+  double x0 = t.bbox->x0, x1 = t.bbox->x1;
+  for (const auto& other : st.txns)
+    if (other->page == t.page && other->bbox) {
+      x0 = std::min(x0, other->bbox->x0);
+      x1 = std::max(x1, other->bbox->x1);
+    }
+  const double left = std::max(col.left, x0 - OPEN_SIDE_MARGIN);
+  const double right = std::min(col.right, x1 + OPEN_SIDE_MARGIN);
+  const PixelBox px{static_cast<int>(left * k), static_cast<int>(t.bbox->top * k), static_cast<int>(right * k),
+                    static_cast<int>(t.bbox->bottom * k)};
+  return CellRead{line, t.page, col, px, std::nullopt, nullptr, true};
+}
+
+// The balance cells of the lines read without a balance whose neighbours
+// prove the figure it must show.
 std::vector<CellRead> balance_cells_to_read(const models::Statement& st, double k) {
   std::vector<CellRead> cells;
   for (std::size_t i = 0; i < st.txns.size(); ++i) {
     const StatementTxn& t = *st.txns[i];
     if (!t.bbox || !st.page_cols.count(t.page) || !standing_balance(st, i)) continue;
     const std::optional<CellColumn> col = balance_column(st.page_cols.at(t.page));
-    if (!col) continue;
-    double x0 = t.bbox->x0, x1 = t.bbox->x1;
-    for (const auto& other : st.txns)
-      if (other->page == t.page && other->bbox) {
-        x0 = std::min(x0, other->bbox->x0);
-        x1 = std::max(x1, other->bbox->x1);
-      }
-    const double left = std::max(col->left, x0 - OPEN_SIDE_MARGIN);
-    const double right = std::min(col->right, x1 + OPEN_SIDE_MARGIN);
-    const PixelBox px{static_cast<int>(left * k), static_cast<int>(t.bbox->top * k), static_cast<int>(right * k),
-                      static_cast<int>(t.bbox->bottom * k)};
-    cells.push_back(CellRead{i, t.page, *col, px, std::nullopt, nullptr, true});
+    if (col) cells.push_back(ruled_cell(st, i, t, *col, k));
   }
   return cells;
+}
+
+// The debit, credit and balance cells of the scanned rows skipped for want of
+// an amount or a balance that stand below a line, three per row in column
+// order; a cell's line is the row's place in skipped_rows.
+std::vector<CellRead> skipped_cells_to_read(const models::Statement& st, double k) {
+  std::vector<CellRead> cells;
+  for (std::size_t i = 0; i < st.skipped_rows.size(); ++i) {
+    const StatementTxn& row = *st.skipped_rows[i].line;
+    if (row.source != QLatin1String("ocr") || !row.bbox || !st.page_cols.count(row.page) ||
+        !_place_among_lines(st, row))
+      continue;
+    const auto cols = cell_columns(st.page_cols.at(row.page));
+    if (!cols) continue;
+    const models::Box& dated = st.skipped_rows[i].dated_row.value_or(*row.bbox);
+    for (const CellColumn& col : *cols) {
+      cells.push_back(ruled_cell(st, i, row, col, k));
+      cells.back().band_at = static_cast<int>((dated.top + dated.bottom) / 2 * k);
+    }
+  }
+  return cells;
+}
+
+// The amount cells of the lines whose amount was taken from the balance
+// change, on the side it was taken on: the figure the balances prove.
+std::vector<CellRead> taken_amount_cells_to_read(const models::Statement& st, double k) {
+  std::vector<CellRead> cells;
+  for (std::size_t i = 0; i < st.txns.size(); ++i) {
+    const StatementTxn& t = *st.txns[i];
+    if (t.source != QLatin1String("ocr") || !t.note.startsWith(AMOUNT_TAKEN) || t.balance_ok != true || !t.bbox ||
+        !st.page_cols.count(t.page))
+      continue;
+    const auto cols = cell_columns(st.page_cols.at(t.page));
+    if (!cols) continue;
+    const QString side = t.debit.is_zero() ? QStringLiteral("credit") : QStringLiteral("debit");
+    for (const CellColumn& col : *cols)
+      if (col.field == side) cells.push_back(ruled_cell(st, i, t, col, k));
+  }
+  return cells;
+}
+
+// The skipped row's line with the figures its cells read again, debit, credit
+// and balance in that order, where exactly one reading of them checks out from
+// the balance of the line above and on to the line below, where there is one:
+// an amount and a balance the engine read, neither nought. None otherwise.
+std::shared_ptr<StatementTxn> row_read_again(const models::Statement& st, const StatementTxn& row,
+                                             const std::array<std::optional<Decimal>, 3>& read) {
+  const std::optional<std::size_t> place = _place_among_lines(st, row);
+  if (!place) return nullptr;
+  const StatementTxn& above = *st.txns[*place - 1];
+  const StatementTxn* below = *place < st.txns.size() ? st.txns[*place].get() : nullptr;
+  const std::optional<Decimal>& balance = read[2];
+  if (!above.balance || above.balance_ok != true || !amount_read(above) || !balance || balance->is_zero())
+    return nullptr;
+  if (below && (!below->balance || !amount_read(*below))) return nullptr;
+  std::vector<std::pair<Decimal, Decimal>> passing;  // debit, credit
+  for (const bool credit : {false, true}) {
+    const std::optional<Decimal>& amount = read[credit ? 1 : 0];
+    if (!amount || amount->is_zero()) continue;
+    const Decimal d = credit ? Decimal() : *amount, c = credit ? *amount : Decimal();
+    if (*above.balance + c - d != *balance) continue;
+    if (below && *balance + below->credit - below->debit != *below->balance) continue;
+    passing.emplace_back(d, c);
+  }
+  if (passing.size() != 1) return nullptr;
+  auto line = std::make_shared<StatementTxn>(row);
+  line->debit = passing.front().first;
+  line->credit = passing.front().second;
+  line->balance = balance;
+  line->note = trimmed_note(line->note + SKIPPED_REMARK);
+  return line;
+}
+
+// Puts every skipped row whose cells, read again, give figures that check
+// out with its neighbours in its place among the lines, and takes out the
+// warning that named it; the number put.
+int put_skipped_rows(models::Statement& st, const std::vector<CellRead>& cells) {
+  int put = 0;
+  std::vector<std::size_t> filled;
+  // From the top down: a row put stands above the next one.
+  for (std::size_t first = 0; first < cells.size(); first += 3) {
+    for (std::size_t c = first; c < first + 3; ++c)
+      if (cells[c].error) std::rethrow_exception(cells[c].error);
+    const models::SkippedRow& row = st.skipped_rows[cells[first].line];
+    auto line = row_read_again(st, *row.line, {cells[first].value, cells[first + 1].value, cells[first + 2].value});
+    if (!line) continue;
+    const std::size_t place = *_place_among_lines(st, *row.line);
+    st.txns.insert(st.txns.begin() + std::ptrdiff_t(place), std::move(line));
+    st.warnings.removeOne(row.warning);
+    filled.push_back(cells[first].line);
+    ++put;
+  }
+  for (auto i = filled.rbegin(); i != filled.rend(); ++i)
+    st.skipped_rows.erase(st.skipped_rows.begin() + std::ptrdiff_t(*i));
+  for (std::size_t i = 0; i < st.txns.size(); ++i) st.txns[i]->idx = int(i) + 1;
+  return put;
 }
 
 // Reads every cell on the OCR workers, each page rendered and cleaned once;
@@ -263,10 +374,16 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
   }
   if (suspects.size() > SUSPECT_LIMIT) suspects.clear();
   // Counted apart: lines without a balance never switch off the repair of the others.
-  std::vector<CellRead> balance_cells;
-  if (missing == MissingBalances::ReRead) balance_cells = balance_cells_to_read(st, dpi / 72.0);
+  std::vector<CellRead> balance_cells, skipped_cells, taken_cells;
+  if (missing == MissingBalances::ReRead) {
+    balance_cells = balance_cells_to_read(st, dpi / 72.0);
+    skipped_cells = skipped_cells_to_read(st, dpi / 72.0);
+    taken_cells = taken_amount_cells_to_read(st, dpi / 72.0);
+  }
   if (balance_cells.size() > SUSPECT_LIMIT) balance_cells.clear();
-  if (suspects.empty() && balance_cells.empty()) return 0;
+  if (skipped_cells.size() > 3 * SUSPECT_LIMIT) skipped_cells.clear();
+  if (taken_cells.size() > SUSPECT_LIMIT) taken_cells.clear();
+  if (suspects.empty() && balance_cells.empty() && skipped_cells.empty() && taken_cells.empty()) return 0;
 
   if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
 
@@ -277,10 +394,18 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
   std::vector<CellRead> cells = cells_to_read(st, suspects, dpi / 72.0);
   const std::size_t amount_cells = cells.size();
   cells.insert(cells.end(), balance_cells.begin(), balance_cells.end());
-  if (reads == CellReads::Stacked)
-    read_cells_stacked(cells, pdf_path, password, dpi, stretched);
-  else
-    read_cells(cells, pdf_path, password, dpi, stretched);
+  // The cells of the skipped rows and of the amounts taken from the balances
+  // are read apart: the engine reads a stack as a whole, and cells added to
+  // it would change what it reads of the others.
+  std::vector<CellRead> later = skipped_cells;
+  later.insert(later.end(), taken_cells.begin(), taken_cells.end());
+  for (std::vector<CellRead>* part : {&cells, &later}) {
+    if (part->empty()) continue;
+    if (reads == CellReads::Stacked)
+      read_cells_stacked(*part, pdf_path, password, dpi, stretched);
+    else
+      read_cells(*part, pdf_path, password, dpi, stretched);
+  }
 
   int repaired = 0;
   for (std::size_t first = 0; first < amount_cells; first += 3) {
@@ -313,9 +438,13 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
           passing.push_back(Combination{d, c, b});
         }
     if (passing.size() != 1) continue;
+    // A line read without an amount whose cell gives one: the amount is read now.
+    const bool amount_now_read = t.debit.is_zero() && t.credit.is_zero() &&
+                                 (!passing.front().debit.is_zero() || !passing.front().credit.is_zero());
     t.debit = passing.front().debit;
     t.credit = passing.front().credit;
     t.balance = passing.front().balance;
+    if (amount_now_read && t.note.startsWith(AMOUNT_MISSING)) t.note = t.note.mid(AMOUNT_MISSING.size());
     // The check again takes out the mismatch noted before.
     t.note = trimmed_note(t.note + REPAIR_REMARK);
     ++repaired;
@@ -333,6 +462,18 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
     t.note = trimmed_note(t.note + BALANCE_REMARK);
     ++repaired;
   }
+  // An amount taken from the balance change that its cell reads exactly is read.
+  for (std::size_t c = skipped_cells.size(); c < later.size(); ++c) {
+    const CellRead& cell = later[c];
+    if (cell.error) std::rethrow_exception(cell.error);
+    StatementTxn& t = *st.txns[cell.line];
+    if (!t.note.startsWith(AMOUNT_TAKEN) || t.balance_ok != true || cell.value != field_of(t, cell.col.field)) continue;
+    t.note = trimmed_note(t.note.mid(AMOUNT_TAKEN.size()) + REPAIR_REMARK);
+    ++repaired;
+  }
+  // Last: a row put in shifts the lines below it.
+  later.resize(skipped_cells.size());
+  repaired += put_skipped_rows(st, later);
   if (repaired == 0) return 0;
 
   _check_balances_again(st);

@@ -1,7 +1,8 @@
 #pragma once
 // Repair of scanned lines that fail the running-balance check because a digit
-// of an amount or balance was misread, or whose balance read as nothing: their
-// cells are read again on their own.
+// of an amount or balance was misread, or whose balance read as nothing, and
+// of dated rows skipped for want of an amount or a balance: their cells are
+// read again on their own.
 #include <QString>
 #include <optional>
 
@@ -17,15 +18,24 @@ class StretchedPages;
 // the next line. A scanned line read without a balance, where the balance
 // above with its amount and the next line's balance less its amount agree on
 // one figure, has its Balance cell read again and takes the figure only when
-// the cell reads exactly that. When a line was repaired the balances and the
-// statement are checked again and a warning tells how many. Returns the number repaired.
+// the cell reads exactly that. A scanned row skipped for want of an amount or a
+// balance has its Debit, Credit and Balance cells read again, and its line is
+// put in its place when exactly one amount read and the balance read, neither
+// nought, check out from the line above (which checks out) and on to the line
+// below, where there is one; its skipped-row warning goes. A scanned line
+// whose amount was taken from the balance change has that amount's cell read
+// again, and the amount counts as read when the cell reads exactly it. When a
+// line was repaired the balances and the statement are checked again and a
+// warning tells how many. Returns the number repaired.
 // Render, clean-up and engine errors reach the caller; lines repaired by then
 // keep their new values.
 // How the cells are read: each in an engine run of its own, or stacked
 // together in a few runs (far cheaper when many lines fail).
 enum class CellReads { OneRunEach, Stacked };
 
-// Whether the Balance cells of lines read without a balance are read again.
+// Whether the Balance cells of lines read without a balance, the cells of the
+// rows skipped without an amount or a balance, and the cells of amounts taken
+// from the balance change are read again.
 enum class MissingBalances { Left, ReRead };
 
 constexpr int AMOUNT_REPAIR_DPI = 400;

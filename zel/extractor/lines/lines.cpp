@@ -43,6 +43,7 @@ struct PendingTxn {
   std::set<QString> lowconf;
   QString guess;
   std::optional<Box> box;
+  std::optional<Box> dated_box;  // of the dated row alone
   std::vector<double> conf;
   std::vector<double> nconf;
   nlohmann::ordered_json raw = nlohmann::ordered_json::object();
@@ -99,6 +100,7 @@ PendingTxn open_line(const RowRecord& row) {
   for (const QString& name : lowconf_names(row)) t.lowconf.insert(name);
   t.guess = row.guess;
   t.box = row.box;
+  t.dated_box = row.box;
   t.conf = row.conf;
   t.nconf = row.nconf;
   for (const char* field : PRINTED) {
@@ -308,15 +310,8 @@ std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t, const st
       t.unknown_dir = false;
       narration = without_words(narration, placed->words);
     }
-  if (debit->is_zero() && credit->is_zero()) {
-    if (!balance) {
-      st.warnings.append(QStringLiteral("Page %1: row without amount or balance skipped: %2")
-                             .arg(t.page)
-                             .arg(first_chars(t.text, 80)));
-      return nullptr;
-    }
-    t.missing_amount = true;
-  }
+  const bool skipped = debit->is_zero() && credit->is_zero() && !balance;
+  if (debit->is_zero() && credit->is_zero() && !skipped) t.missing_amount = true;
 
   auto line = std::make_shared<StatementTxn>();
   line->date = t.date;
@@ -349,6 +344,14 @@ std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t, const st
   else if (!t.guess.isEmpty())
     date_note = QStringLiteral("transaction date not read - value date used");
   line->note = join_notes({amount_note, unsure, date_note});
+  if (skipped) {
+    // Kept aside: a scan's cells may give the row's figures when read again.
+    const QString warning =
+        QStringLiteral("Page %1: row without amount or balance skipped: %2").arg(t.page).arg(first_chars(t.text, 80));
+    st.warnings.append(warning);
+    st.skipped_rows.push_back(models::SkippedRow{std::move(line), t.dated_box, warning});
+    return nullptr;
+  }
   return line;
 }
 

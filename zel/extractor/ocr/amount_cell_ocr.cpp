@@ -51,6 +51,17 @@ QImage inkiest_band(const QImage& grey) {
   return grey.copy(0, best_top, grey.width(), best_bottom - best_top);
 }
 
+// The band between rules of the cut that holds its pixel row y; the whole cut
+// where no rule crosses it or y stands on a rule.
+QImage band_at(const QImage& grey, int y) {
+  if (y < 0 || y >= grey.height() || is_rule(grey, y)) return grey;
+  int top = y, bottom = y + 1;
+  while (top > 0 && !is_rule(grey, top - 1)) --top;
+  while (bottom < grey.height() && !is_rule(grey, bottom)) ++bottom;
+  if ((top == 0 && bottom == grey.height()) || bottom - top < MIN_HEIGHT) return grey;
+  return grey.copy(0, top, grey.width(), bottom - top);
+}
+
 }  // namespace
 
 QImage _amount_cell_cut(const QImage& img, const PixelBox& box_px) {
@@ -61,6 +72,11 @@ QImage _amount_cell_cut(const QImage& img, const PixelBox& box_px) {
 QImage _ruled_cell_cut(const QImage& img, const PixelBox& box_px) {
   const QImage cut = _amount_cell_cut(img, box_px);
   return cut.isNull() ? cut : inkiest_band(cut);
+}
+
+QImage _band_cell_cut(const QImage& img, const PixelBox& box_px, int at_y) {
+  const QImage cut = _amount_cell_cut(img, box_px);
+  return cut.isNull() ? cut : band_at(cut, at_y - box_px.top);
 }
 
 std::vector<std::optional<Decimal>> _ocr_amount_cells(const std::vector<QImage>& cuts) {

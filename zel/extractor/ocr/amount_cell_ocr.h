@@ -32,6 +32,11 @@ QImage _amount_cell_cut(const QImage& img, const PixelBox& box_px);
 // cell whose box may reach over a rule into the next row.
 QImage _ruled_cell_cut(const QImage& img, const PixelBox& box_px);
 
+// The cut of the cell box_px of img between the printed rules across it that
+// stand around the pixel row at_y: the cell of a row whose box takes in the
+// rows printed under it. The whole cut where no rule crosses it.
+QImage _band_cell_cut(const QImage& img, const PixelBox& box_px, int at_y);
+
 // The amount in a cell cut as _ocr_amount_cell reads it.
 std::optional<Decimal> _ocr_amount_cut(const QImage& cut);
 

@@ -5,6 +5,7 @@
 
 #include "zel/checks/validate.h"
 #include "zel/extractor/lines/balances.h"
+#include "zel/extractor/lines/skipped_rows.h"
 
 namespace zel::extractor {
 
@@ -30,28 +31,10 @@ bool amount_read(const StatementTxn& t) {
   return true;
 }
 
-double middle(const models::Box& box) { return (box.top + box.bottom) / 2; }
-
-// The boxes of a poor scan's lines overlap their neighbours': two readings
-// stand in one place when the middle of each lies inside the other.
-bool same_place(const StatementTxn& a, const StatementTxn& b) {
-  if (a.page != b.page || !a.bbox || !b.bbox) return false;
-  const auto inside = [](const models::Box& box, const models::Box& in) {
-    return in.top <= middle(box) && middle(box) <= in.bottom;
-  };
-  return inside(*a.bbox, *b.bbox) && inside(*b.bbox, *a.bbox);
-}
-
 // Two readings of one printed line: on the same page, in the same place, with
 // the same date and amounts.
 bool read_alike(const StatementTxn& a, const StatementTxn& b) {
-  return same_place(a, b) && a.date == b.date && a.debit == b.debit && a.credit == b.credit;
-}
-
-// a stands above b on the page, or on a page before it.
-bool above(const StatementTxn& a, const StatementTxn& b) {
-  if (a.page != b.page) return a.page < b.page;
-  return a.bbox && b.bbox && middle(*a.bbox) < middle(*b.bbox);
+  return _same_place(a, b) && a.date == b.date && a.debit == b.debit && a.credit == b.credit;
 }
 
 bool same_line(const StatementTxn& a, const StatementTxn& b) { return read_alike(a, b) && a.balance == b.balance; }
@@ -120,16 +103,18 @@ std::vector<Run> failing_runs(const Lines& lines) {
 bool dates_differ(const Lines& found, const Lines& now) {
   return std::any_of(found.begin(), found.end(), [&](const auto& t) {
     return std::any_of(now.begin(), now.end(), [&](const auto& k) {
-      return same_place(*k, *t) && k->date != t->date;
+      return _same_place(*k, *t) && k->date != t->date;
     });
   });
 }
 
-// What an attempt offers for a run: its lines there, and its opening where
-// the run is the statement's start.
+// What an attempt offers for a run: its lines there, its opening where the
+// run is the statement's start, and where the statement's tail is offered,
+// the end of the kept lines it stands in place of.
 struct Offer {
   Lines lines;
   std::optional<Decimal> opening;
+  std::optional<std::size_t> tail_to;
 };
 
 std::optional<Offer> offer(const Statement& kept, const Run& run, const Statement& other) {
@@ -155,22 +140,58 @@ std::optional<Offer> offer(const Statement& kept, const Run& run, const Statemen
   bool in_place = true;
   const StatementTxn* last = run.from > 0 ? mine[run.from - 1].get() : nullptr;
   for (const auto& t : found.lines) {
-    in_place = in_place && (!last || above(*last, *t));
+    in_place = in_place && (!last || _stands_above(*last, *t));
     last = t.get();
   }
-  in_place = in_place && above(*last, *mine[run.to]);
+  in_place = in_place && _stands_above(*last, *mine[run.to]);
   if (!in_place || same_run(found.lines, now) || dates_differ(found.lines, now) ||
       !checks_out(before, found.lines, *mine[run.to]))
     return std::nullopt;
   return found;
 }
 
+// The kept line after which the statement's tail begins: the last that stands.
+std::optional<std::size_t> last_standing(const Lines& lines) {
+  for (std::size_t i = lines.size(); i-- > 0;)
+    if (stands(lines, i)) return i;
+  return std::nullopt;
+}
+
+// What an attempt offers for the statement's tail, the kept lines after the
+// last that stands at `last`: its lines below the same line, as far as each
+// checks out from the line above by an amount and a balance it read. No line
+// below proves them, so each must prove itself. They stand in place of the
+// kept lines down to the last one not below them.
+std::optional<Offer> tail_offer(const Statement& kept, std::size_t last, const Statement& other) {
+  const Lines& mine = kept.txns;
+  const Lines& theirs = other.txns;
+  const std::optional<std::size_t> upper = find_line(theirs, *mine[last]);
+  if (!upper) return std::nullopt;
+  Offer found;
+  Decimal before = *mine[last]->balance;
+  const StatementTxn* line_above = mine[last].get();
+  for (std::size_t i = *upper + 1; i < theirs.size(); ++i) {
+    const StatementTxn& t = *theirs[i];
+    if (!amount_read(t) || !t.balance || before + t.credit - t.debit != *t.balance || !_stands_above(*line_above, t))
+      break;
+    before = *t.balance;
+    line_above = &t;
+    found.lines.push_back(theirs[i]);
+  }
+  if (found.lines.empty()) return std::nullopt;
+  std::size_t to = last + 1;
+  while (to < mine.size() && (_same_place(*line_above, *mine[to]) || !_stands_above(*line_above, *mine[to]))) ++to;
+  found.tail_to = to;
+  if (dates_differ(found.lines, Lines(mine.begin() + std::ptrdiff_t(last) + 1, mine.end()))) return std::nullopt;
+  return found;
+}
+
 // The one run the attempts offer, or none where they offer different ones.
-std::optional<Offer> agreed_offer(const Statement& kept, const Run& run,
-                                  const std::vector<const Statement*>& others) {
+template <typename OfferOf>
+std::optional<Offer> agreed_offer(const std::vector<const Statement*>& others, OfferOf offer_of) {
   std::optional<Offer> agreed;
   for (const Statement* other : others) {
-    std::optional<Offer> found = offer(kept, run, *other);
+    std::optional<Offer> found = offer_of(*other);
     if (!found) continue;
     if (agreed && (!same_run(agreed->lines, found->lines) || agreed->opening != found->opening)) return std::nullopt;
     if (!agreed) agreed = std::move(found);
@@ -178,27 +199,42 @@ std::optional<Offer> agreed_offer(const Statement& kept, const Run& run,
   return agreed;
 }
 
+// Puts the offered lines, noted, in place of the kept lines [from, to).
+void take(Statement& kept, std::size_t from, std::size_t to, const Offer& found) {
+  Lines lines;
+  for (const auto& t : found.lines) {
+    auto copy = std::make_shared<StatementTxn>(*t);
+    copy->note = copy->note.isEmpty() ? TAKEN_REMARK.mid(2) : copy->note + TAKEN_REMARK;
+    lines.push_back(std::move(copy));
+  }
+  kept.txns.erase(kept.txns.begin() + std::ptrdiff_t(from), kept.txns.begin() + std::ptrdiff_t(to));
+  kept.txns.insert(kept.txns.begin() + std::ptrdiff_t(from), lines.begin(), lines.end());
+  if (found.opening) kept.opening_balance = found.opening;
+}
+
 // One round over the kept lines; whether it took any.
 bool take_round(Statement& kept, const std::vector<const Statement*>& others) {
   const std::vector<Run> runs = failing_runs(kept.txns);
   bool taken = false;
-  // From the last run up, so that the runs above keep their places.
-  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-    const std::optional<Offer> found = agreed_offer(kept, *run, others);
-    if (!found) continue;
-    Lines lines;
-    for (const auto& t : found->lines) {
-      auto copy = std::make_shared<StatementTxn>(*t);
-      copy->note = copy->note.isEmpty() ? TAKEN_REMARK.mid(2) : copy->note + TAKEN_REMARK;
-      lines.push_back(std::move(copy));
+  // The tail first, then from the last run up, so that the runs above keep their places.
+  if (const std::optional<std::size_t> last = last_standing(kept.txns)) {
+    const std::optional<Offer> found =
+        agreed_offer(others, [&](const Statement& other) { return tail_offer(kept, *last, other); });
+    if (found) {
+      take(kept, *last + 1, *found->tail_to, *found);
+      taken = true;
     }
-    kept.txns.erase(kept.txns.begin() + std::ptrdiff_t(run->from), kept.txns.begin() + std::ptrdiff_t(run->to));
-    kept.txns.insert(kept.txns.begin() + std::ptrdiff_t(run->from), lines.begin(), lines.end());
-    if (found->opening) kept.opening_balance = found->opening;
+  }
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    const std::optional<Offer> found =
+        agreed_offer(others, [&](const Statement& other) { return offer(kept, *run, other); });
+    if (!found) continue;
+    take(kept, run->from, run->to, *found);
     taken = true;
   }
   if (!taken) return false;
   for (std::size_t i = 0; i < kept.txns.size(); ++i) kept.txns[i]->idx = int(i) + 1;
+  _forget_filled_rows(kept);
   _check_balances_again(kept);
   return true;
 }

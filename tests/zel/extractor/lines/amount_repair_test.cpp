@@ -253,7 +253,8 @@ TEST_F(AmountRepair, BalanceReadAsNothingIsTakenOnlyWhenTheReReadGivesTheFigureT
       {"re-read gives nothing", {above, blank, {"0", "100.00", "10400.00"}}, true, "\n", 1, 0},
       // The next line then fails its check: only its own cells are read, and read as nothing.
       {"neighbours disagree", {above, blank, {"0", "100.00", "10450.00"}}, true, "\n\n\n", 3, 0},
-      {"next amount taken from the balances", {above, blank, {"0", "100.00", "10400.00"}}, false, "10,300.00\n", 0, 0},
+      // Only the next line's amount cell is read, to prove the amount taken.
+      {"next amount taken from the balances", {above, blank, {"0", "100.00", "10400.00"}}, false, "10,300.00\n", 1, 0},
       {"last line", {above, blank}, true, "10,300.00\n", 0, 0},
       {"two lines without a balance", {above, blank, blank, {"0", "100.00", "10200.00"}}, true, "10,300.00\n", 0, 0},
       {"figure nought", {above, {"10500.00", "0", nullptr}, {"0", "100.00", "100.00"}}, true, "0.00\n", 0, 0},
@@ -280,6 +281,119 @@ TEST_F(AmountRepair, BalanceReadAsNothingIsTakenOnlyWhenTheReReadGivesTheFigureT
     EXPECT_EQ(t.note, BALANCE_REMARK);
     EXPECT_FALSE(t.calc_balance) << "the balance is the one read, no longer a calculated one";
     for (const auto& line : st.txns) EXPECT_EQ(line->balance_ok, true);
+    EXPECT_EQ(st.warnings.back(), "1 scanned line(s) re-read digit by digit and now check out with the balances.");
+  }
+}
+
+TEST_F(AmountRepair, AnAmountReadFromItsCellIsNoLongerMissing) {
+  // As the check leaves a line whose amount it could not take from a misread balance.
+  Statement st = statement({{"0", "500.00", "10500.00"}, {"0", "0", "55.00"}});
+  st.txns[0]->balance_ok = true;
+  st.txns[1]->balance_ok = false;
+  st.txns[1]->note = QStringLiteral("amount missing");
+  answer("200.00\n\n10,300.00\n");
+  EXPECT_EQ(repair(st), 1);
+  EXPECT_EQ(st.txns[1]->debit, dec("200.00"));
+  EXPECT_EQ(st.txns[1]->note, REMARK);
+}
+
+TEST_F(AmountRepair, AnAmountTakenFromTheBalanceChangeIsReadWhenItsCellGivesExactlyThatFigure) {
+  const struct {
+    const char* name;
+    QByteArray answer;  // the Debit cell as read again
+    bool read;
+  } cases[] = {
+      {"the cell reads the figure", "200.00\n", true},
+      {"the cell reads another figure", "2,000.00\n", false},
+      {"the cell reads nothing", "\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path("answers.runs"));
+    QFile::remove(path("log"));
+    Statement st = statement({{"0", "500.00", "10500.00"}, {"0", "0", "10300.00"}, {"0", "100.00", "10400.00"}});
+    st.txns[1]->note = QStringLiteral("amount missing; OCR unsure of balance");
+    _validate_balances(st);
+    ASSERT_EQ(st.txns[1]->debit, dec("200.00"));
+    ASSERT_TRUE(st.txns[1]->note.startsWith(QStringLiteral("AMOUNT NOT READ - taken from balance change")));
+    const Statement before = deep_copy(st);
+    answer(c.answer);
+    EXPECT_EQ(repair(st), c.read ? 1 : 0);
+    EXPECT_EQ(engine_runs(), 1) << "only the side the amount was taken on is read";
+    if (!c.read) {
+      EXPECT_EQ(st, before);
+      continue;
+    }
+    EXPECT_EQ(st.txns[1]->debit, dec("200.00"));
+    EXPECT_EQ(st.txns[1]->note, QStringLiteral("OCR unsure of balance; ") + REMARK);
+    for (const auto& line : st.txns) EXPECT_EQ(line->balance_ok, true);
+  }
+}
+
+// The statement with its line `skipped` left out as a row without an amount or
+// a balance, and the balances checked.
+Statement with_skipped_row(const std::vector<Row>& rows, std::size_t skipped) {
+  Statement st = statement(rows);
+  std::shared_ptr<StatementTxn> row = st.txns[skipped];
+  st.txns.erase(st.txns.begin() + std::ptrdiff_t(skipped));
+  for (std::size_t i = 0; i < st.txns.size(); ++i) st.txns[i]->idx = int(i) + 1;
+  row->debit = row->credit = Decimal();
+  row->balance.reset();
+  const QString warning = QStringLiteral("Page 1: row without amount or balance skipped: ") + row->narration;
+  st.warnings << warning;
+  st.skipped_rows.push_back(zel::models::SkippedRow{row, std::nullopt, warning});
+  _validate_balances(st);
+  return st;
+}
+
+TEST_F(AmountRepair, RowSkippedWithoutItsFiguresIsPutBackWhenItsCellsCheckOutWithItsNeighbours) {
+  const Row above{"0", "500.00", "10500.00"};
+  const Row lost{"0", "300.00", "10800.00"};
+  const Row below{"200.00", "0", "10600.00"};
+  // The line below fails without the row: its own cells (read as printed) come first.
+  const QByteArray below_cells = "200.00\n\n10,600.00\n";
+  const struct {
+    const char* name;
+    std::vector<Row> rows;
+    QByteArray answer;  // the row's Debit, Credit and Balance cells as read again
+    bool put;
+  } cases[] = {
+      {"cells read as printed", {above, lost, below}, below_cells + "\n300.00\n10,800.00\n", true},
+      {"the statement's last row", {above, lost}, "\n300.00\n10,800.00\n", true},
+      {"both amount cells read, one checks out", {above, lost, below}, below_cells + "300.00\n300.00\n10,800.00\n",
+       true},
+      {"balance read as nothing", {above, lost, below}, below_cells + "\n300.00\n\n", false},
+      {"amount read as nothing", {above, lost, below}, below_cells + "\n\n10,800.00\n", false},
+      {"figures that do not join the line below", {above, lost, below}, below_cells + "\n400.00\n10,900.00\n",
+       false},
+      {"a nought amount on the last row", {above, lost}, "\n0.00\n10,500.00\n", false},
+      {"the line above fails", {{"0", "500.00", "10400.00"}, lost}, "\n\n10,400.00\n\n300.00\n10,700.00\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path("answers.runs"));
+    Statement st = with_skipped_row(c.rows, 1);
+    const Statement before = deep_copy(st);
+    answer(c.answer);
+    EXPECT_EQ(repair(st), c.put ? 1 : 0);
+    if (!c.put) {
+      EXPECT_EQ(st, before);
+      EXPECT_EQ(st.skipped_rows.size(), 1u);
+      continue;
+    }
+    ASSERT_EQ(st.txns.size(), c.rows.size());
+    const StatementTxn& t = *st.txns[1];
+    EXPECT_EQ(t.narration, QStringLiteral("LINE 2"));
+    EXPECT_TRUE(t.debit.is_zero());
+    EXPECT_EQ(t.credit, dec("300.00"));
+    EXPECT_EQ(t.balance, dec("10800.00"));
+    EXPECT_EQ(t.note, QStringLiteral("amount and balance re-read digit by digit (checks with the balances)"));
+    for (std::size_t i = 0; i < st.txns.size(); ++i) {
+      EXPECT_EQ(st.txns[i]->balance_ok, true) << i;
+      EXPECT_EQ(st.txns[i]->idx, int(i) + 1) << i;
+    }
+    EXPECT_TRUE(st.skipped_rows.empty());
+    EXPECT_FALSE(st.warnings.join(u'\n').contains(QStringLiteral("row without amount or balance")));
     EXPECT_EQ(st.warnings.back(), "1 scanned line(s) re-read digit by digit and now check out with the balances.");
   }
 }

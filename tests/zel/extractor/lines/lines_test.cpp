@@ -237,12 +237,24 @@ TEST(BuildTxns, AmountsSidesAndNotes) {
   }
 }
 
-TEST(BuildTxns, RowWithoutAmountOrBalanceBecomesAWarning) {
+TEST(BuildTxns, RowWithoutAmountOrBalanceBecomesAWarningAndIsKeptAside) {
   const QString text = QStringLiteral("x").repeated(100);
-  const Statement st = built({row("new", {{"narration", "nothing"}}, text, 3)});
+  auto dated = row("new", {{"narration", "nothing"}}, text, 3);
+  dated->box = Box{40, 300, 300, 312};
+  auto under = row("cont", {{"narration", "more"}}, QString(), 3);
+  under->box = Box{40, 314, 560, 326};
+  const Statement st = built({dated, under});
   EXPECT_TRUE(st.txns.empty());
-  EXPECT_EQ(st.warnings,
-            QStringList{QStringLiteral("Page 3: row without amount or balance skipped: ") + text.left(80)});
+  const QString warning = QStringLiteral("Page 3: row without amount or balance skipped: ") + text.left(80);
+  EXPECT_EQ(st.warnings, QStringList{warning});
+  ASSERT_EQ(st.skipped_rows.size(), 1u);
+  const models::SkippedRow& skipped = st.skipped_rows[0];
+  EXPECT_EQ(skipped.warning, warning);
+  EXPECT_EQ(skipped.line->page, 3);
+  EXPECT_EQ(skipped.line->date, MAY1);
+  EXPECT_EQ(skipped.line->narration, QStringLiteral("nothing more"));
+  EXPECT_EQ(skipped.line->bbox, (Box{40, 300, 560, 326}));
+  EXPECT_EQ(skipped.dated_row, (Box{40, 300, 300, 312}));
 }
 
 TEST(BuildTxns, BalanceConfidenceRawAndDateNotes) {

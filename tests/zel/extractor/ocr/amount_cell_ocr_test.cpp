@@ -146,6 +146,29 @@ TEST(WhiteCrop, OutsideTheImageIsWhite) {
   EXPECT_TRUE(_white_crop(img, 5, 5, 5, 9).isNull());
 }
 
+TEST(BandCellCut, TheCellIsTheBandBetweenRulesThatHoldsTheRow) {
+  // A white cell 40 wide crossed by rules at rows 20 and 50, with the row's
+  // band between them, the rows printed under it below.
+  QImage img(40, 80, QImage::Format_Grayscale8);
+  img.fill(255);
+  for (const int rule : {20, 50})
+    for (int x = 0; x < img.width(); ++x) img.setPixel(x, rule, 0);
+  const PixelBox box{0, 0, 40, 80};
+  const struct {
+    const char* name;
+    int at_y;
+    int height;
+  } cases[] = {
+      {"the row's band", 35, 29}, {"the band under it", 60, 29}, {"the band above it", 10, 20}, {"on a rule", 20, 80}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(_band_cell_cut(img, box, c.at_y).height(), c.height);
+  }
+  QImage plain(40, 80, QImage::Format_Grayscale8);
+  plain.fill(255);
+  EXPECT_EQ(_band_cell_cut(plain, box, 35).height(), 80) << "no rule: the whole cut";
+}
+
 // The real engine on printed cells: Indian grouping, a minus sign dropped,
 // an empty cell, and a zero that is not "nothing".
 TEST(RealEngineCell, ReadsPrintedAmounts) {

@@ -24,6 +24,9 @@ struct L {
   const char* note = "";
 };
 
+// Rows 20 points apart whose boxes reach a little into their neighbours', as on a poor scan.
+models::Box box_of(int row) { return models::Box{40, 100.0 + 20 * row - 4, 560, 100.0 + 20 * row + 16}; }
+
 // An attempt's reading, its balances checked as the reading checks them.
 Statement attempt(const std::vector<L>& lines, const char* opening = nullptr) {
   Statement st;
@@ -32,8 +35,7 @@ Statement attempt(const std::vector<L>& lines, const char* opening = nullptr) {
   for (const L& l : lines) {
     auto t = std::make_shared<StatementTxn>();
     t->page = l.page;
-    // Rows 20 points apart whose boxes reach a little into their neighbours', as on a poor scan.
-    t->bbox = models::Box{40, 100.0 + 20 * l.row - 4, 560, 100.0 + 20 * l.row + 16};
+    t->bbox = box_of(l.row);
     t->date = QDate(2025, 3, l.day);
     t->debit = dec(l.debit);
     t->credit = dec(l.credit);
@@ -129,6 +131,10 @@ TEST(TakeProvenRuns, EachAttemptProvesLinesTheOtherFails) {
        {misread({{3, L{1, 3, 4, "300.00", "0", "8000.00"}}})}, "1000.00", {0, 1}},
       {"two attempts offering the same run", misread({{2, BALANCE_MISREAD}}), "1000.00",
        {misread({{5, AMOUNT_MISREAD}}), misread({{6, std::nullopt}})}, "1000.00", {2, 3}},
+      {"the last line misread, read right by the other attempt", misread({{7, L{2, 3, 8, "0", "600.00", "100.00"}}}),
+       "1000.00", {misread({})}, "1000.00", {7}},
+      {"the last two lines lost", misread({{6, std::nullopt}, {7, std::nullopt}}), "1000.00",
+       {misread({{1, std::nullopt}})}, "1000.00", {6, 7}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,8 +169,14 @@ TEST(TakeProvenRuns, NothingTakenThatTheBalancesDoNotProve) {
        {misread({{2, L{1, 2, 2, "50.00", "0", "1100.00"}}})}, "1000.00", {}},
       {"the line read out of its place", misread({{2, BALANCE_MISREAD}}), "1000.00",
        {misread({{2, L{1, 5, 3, "50.00", "0", "1100.00"}}})}, "1000.00", {}},
-      {"after the last line that checks out", misread({{7, L{2, 3, 8, "0", "600.00", "100.00"}}}), "1000.00",
-       {misread({})}, "1000.00", {}},
+      {"the other attempt's last line does not check out", misread({{7, std::nullopt}}), "1000.00",
+       {misread({{7, L{2, 3, 8, "0", "600.00", "1100.00"}}})}, "1000.00", {}},
+      {"two attempts offering different last lines", misread({{7, std::nullopt}}), "1000.00",
+       {misread({}), misread({{7, L{2, 3, 8, "0", "500.00", "900.00"}}})}, "1000.00", {}},
+      {"the last line dated otherwise", misread({{7, L{2, 3, 8, "0", "600.00", "100.00"}}}), "1000.00",
+       {misread({{7, L{2, 3, 9, "0", "600.00", "1000.00"}}})}, "1000.00", {}},
+      {"the last line's amount taken from the balance change", misread({{7, std::nullopt}}), "1000.00",
+       {misread({{7, L{2, 3, 8, "0", "0", "1000.00", "amount missing"}}})}, "1000.00", {}},
       {"an amount taken from the balance change", misread({{2, BALANCE_MISREAD}}), "1000.00",
        {misread({{2, L{1, 2, 3, "0", "0", "1100.00", "amount missing"}}})}, "1000.00", {}},
       {"the first line read otherwise by the other attempt", misread({{0, L{1, 0, 1, "100.00", "0", "9000.00"}}}),
@@ -178,6 +190,29 @@ TEST(TakeProvenRuns, NothingTakenThatTheBalancesDoNotProve) {
     EXPECT_EQ(take(kept, c.others, c.others_opening), 0);
     EXPECT_EQ(kept, before);
   }
+}
+
+// A row the kept reading skipped for want of its figures, where a printed row stands.
+models::SkippedRow skipped(Statement& st, int page, int row) {
+  auto t = std::make_shared<StatementTxn>();
+  t->page = page;
+  t->bbox = box_of(row);
+  t->source = QStringLiteral("ocr");
+  const QString warning = QStringLiteral("Page %1: row without amount or balance skipped: row %2").arg(page).arg(row);
+  st.warnings << warning;
+  return models::SkippedRow{t, t->bbox, warning};
+}
+
+TEST(TakeProvenRuns, ASkippedRowATakenLineFillsLosesItsWarning) {
+  Statement kept = attempt(misread({{2, std::nullopt}}), "1000.00");
+  kept.skipped_rows = {skipped(kept, 1, 2), skipped(kept, 2, 6)};
+  const QString still_skipped = kept.skipped_rows[1].warning;
+  const int count = take(kept, {misread({{6, std::nullopt}})}, "1000.00");
+  expect_taken(kept, count, {2, 3});
+  EXPECT_FALSE(kept.warnings.join(u'\n').contains(QStringLiteral("Page 1: row without amount")));
+  EXPECT_TRUE(kept.warnings.contains(still_skipped));
+  ASSERT_EQ(kept.skipped_rows.size(), 1u);
+  EXPECT_EQ(kept.skipped_rows[0].warning, still_skipped);
 }
 
 }  // namespace
