@@ -5,20 +5,11 @@
 #include <cstddef>
 
 #include "zel/errors.h"
+#include "zel/extractor/images/wide_loops.h"
 
 namespace zel::extractor {
 
 namespace {
-
-// The pixels of an 8-bit grey image as the numeric steps read them, without
-// first copying the page into floats.
-struct GreyView {
-  const QImage& img;
-  int w = img.width(), h = img.height();
-  const uchar* bits = img.constBits();
-  qsizetype stride = img.bytesPerLine();
-  float at(int x, int y) const { return bits[qsizetype(y) * stride + x]; }
-};
 
 // Along one side of a reduction, the source pixels each target pixel covers
 // and the length of each overlap: target pixel t covers the count source
@@ -51,29 +42,72 @@ Overlaps overlaps(int source, int target) {
   return o;
 }
 
+// The overlaps across, laid out for a whole target row at once: the k-th
+// overlap of every target pixel side by side (k-major), each pixel's list
+// filled up to the longest with overlaps of weight 0. A term of weight 0
+// adds exactly nothing to a sum of terms that are not negative, so every
+// pixel's sums come out as its own list alone makes them.
+struct RowOverlaps {
+  int most = 0;
+  std::vector<int> source;
+  std::vector<double> weight;
+};
+
+RowOverlaps row_overlaps(const Overlaps& o) {
+  const std::size_t n = o.spans.size();
+  RowOverlaps r;
+  for (const Span& s : o.spans) r.most = std::max(r.most, int(s.count));
+  r.source.assign(std::size_t(r.most) * n, 0);
+  r.weight.assign(std::size_t(r.most) * n, 0.0);
+  for (std::size_t t = 0; t < n; ++t) {
+    const Span s = o.spans[t];
+    for (std::size_t k = 0; k < std::size_t(r.most); ++k) {
+      const bool own = k < s.count;
+      r.source[k * n + t] = own ? o.source[s.offset + k] : (s.count ? o.source[s.offset] : 0);
+      r.weight[k * n + t] = own ? o.weight[s.offset + k] : 0.0;
+    }
+  }
+  return r;
+}
+
+// One term of each target pixel's sums: the level of its source pixel by the
+// overlaps across and down, and the overlaps alone.
+inline void add_terms(const int* __restrict levels, const int* __restrict source, const double* __restrict weight,
+                      double wy, std::size_t n, double* __restrict sum, double* __restrict area) {
+  for (std::size_t t = 0; t < n; ++t) {
+    sum[t] += double(levels[source[t]]) * weight[t] * wy;
+    area[t] += weight[t] * wy;
+  }
+}
+
 // Area-averaging reduction to an exact size: every source pixel contributes
 // in proportion to its overlap with the target pixel. The overlaps are the
-// same along every row and every column, so they are found once.
-template <class Source>
-Plane reduce(const Source& src, int tw, int th) {
+// same along every row and every column, so they are found once. Each target
+// pixel's sums are made term by term in the order of its rows, then its
+// columns, as a plain double loop over its own overlaps makes them; a whole
+// target row is summed at once, in loops the compiler makes wide.
+WIDE_LOOPS Plane reduce(const QImage& grey, int tw, int th) {
   Plane out{tw, th, std::vector<float>(size_t(tw) * size_t(th))};
-  const Overlaps across = overlaps(src.w, tw), down = overlaps(src.h, th);
+  const int w = grey.width();
+  const Overlaps down = overlaps(grey.height(), th);
+  const RowOverlaps across = row_overlaps(overlaps(w, tw));
+  const std::size_t n = std::size_t(tw);
+  std::vector<double> sum(n), area(n);
+  std::vector<int> levels(static_cast<std::size_t>(w));
   for (int ty = 0; ty < th; ++ty) {
+    std::fill(sum.begin(), sum.end(), 0.0);
+    std::fill(area.begin(), area.end(), 0.0);
     const Span rows = down.spans[size_t(ty)];
-    for (int tx = 0; tx < tw; ++tx) {
-      const Span cols = across.spans[size_t(tx)];
-      double sum = 0, area = 0;
-      for (std::size_t r = rows.offset; r < rows.offset + rows.count; ++r) {
-        const int sy = down.source[r];
-        const double wy = down.weight[r];
-        for (std::size_t c = cols.offset; c < cols.offset + cols.count; ++c) {
-          const double wx = across.weight[c];
-          sum += src.at(across.source[c], sy) * wx * wy;
-          area += wx * wy;
-        }
-      }
-      out.at(tx, ty) = float(area > 0 ? sum / area : 255.0);
+    for (std::size_t r = rows.offset; r < rows.offset + rows.count; ++r) {
+      const uchar* line = grey.constScanLine(down.source[r]);
+      for (int x = 0; x < w; ++x) levels[size_t(x)] = line[x];
+      const double wy = down.weight[r];
+      for (std::size_t k = 0; k < std::size_t(across.most); ++k)
+        add_terms(levels.data(), across.source.data() + k * n, across.weight.data() + k * n, wy, n, sum.data(),
+                  area.data());
     }
+    float* target = out.v.data() + std::size_t(ty) * n;
+    for (std::size_t t = 0; t < n; ++t) target[t] = float(area[t] > 0 ? sum[t] / area[t] : 255.0);
   }
   return out;
 }
@@ -87,7 +121,7 @@ std::vector<const uchar*> rows_of(const QImage& img) {
   return rows;
 }
 
-Plane reduced_plane(const QImage& grey, int w, int h) { return reduce(GreyView{grey}, w, h); }
+Plane reduced_plane(const QImage& grey, int w, int h) { return reduce(grey, w, h); }
 
 QImage _to_grey(const QImage& img) {
   if (img.format() == QImage::Format_Grayscale8) return img;
@@ -104,26 +138,39 @@ QImage _to_grey(const QImage& img) {
   return out;
 }
 
-QImage _reduced(const QImage& grey, int w, int h) {
+namespace {
+
+// The nearest grey level, halves rounded up, as std::lround rounds an average
+// of levels, which is never negative; in a form the compiler makes wide. The
+// fraction left after the whole part is exact.
+inline uchar nearest_level(float v) {
+  const int whole = int(v);
+  return uchar(whole + int(v - float(whole) >= 0.5f));
+}
+
+}  // namespace
+
+WIDE_LOOPS QImage _reduced(const QImage& grey, int w, int h) {
   const Plane small = reduced_plane(grey, w, h);
   QImage out(small.w, small.h, QImage::Format_Grayscale8);
   if (out.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
   for (int y = 0; y < small.h; ++y) {
     uchar* dst = out.scanLine(y);
-    for (int x = 0; x < small.w; ++x) dst[x] = uchar(std::lround(small.at(x, y)));
+    const float* levels = small.v.data() + std::size_t(y) * std::size_t(small.w);
+    for (int x = 0; x < small.w; ++x) dst[x] = nearest_level(levels[x]);
   }
   return out;
 }
 
-QImage _apply_lut(const QImage& grey, const std::array<uchar, 256>& lut) {
-  QImage out(grey.size(), QImage::Format_Grayscale8);
+QImage _apply_lut(QImage grey, const std::array<uchar, 256>& lut) {
+  uchar* bits = grey.bits();
+  if (!bits) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
   const int w = grey.width();
   for (int y = 0; y < grey.height(); ++y) {
-    const uchar* src = grey.constScanLine(y);
-    uchar* dst = out.scanLine(y);
-    for (int x = 0; x < w; ++x) dst[x] = lut[src[x]];
+    uchar* row = bits + qsizetype(y) * grey.bytesPerLine();
+    for (int x = 0; x < w; ++x) row[x] = lut[row[x]];
   }
-  return out;
+  return grey;
 }
 
 }  // namespace zel::extractor
