@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstddef>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "zel/errors.h"
 #include "zel/extractor/images/wide_loops.h"
 
@@ -42,72 +46,143 @@ Overlaps overlaps(int source, int target) {
   return o;
 }
 
-// The overlaps across, laid out for a whole target row at once: the k-th
-// overlap of every target pixel side by side (k-major), each pixel's list
-// filled up to the longest with overlaps of weight 0. A term of weight 0
-// adds exactly nothing to a sum of terms that are not negative, so every
-// pixel's sums come out as its own list alone makes them.
-struct RowOverlaps {
-  int most = 0;
-  std::vector<int> source;
+// The overlaps across, four source pixels at a time: target pixel t covers
+// source pixels first[t] + k, k = 0 .. 4 * groups - 1, with weight[k * n + t]
+// each (n target pixels), 0 for a source pixel it does not cover. A term of
+// weight 0 adds exactly nothing to a sum of terms that are not negative, so
+// every pixel's sums come out as its own overlaps alone make them.
+struct Across {
+  std::size_t n = 0, groups = 0;
+  std::vector<int> first;
   std::vector<double> weight;
 };
 
-RowOverlaps row_overlaps(const Overlaps& o) {
-  const std::size_t n = o.spans.size();
-  RowOverlaps r;
-  for (const Span& s : o.spans) r.most = std::max(r.most, int(s.count));
-  r.source.assign(std::size_t(r.most) * n, 0);
-  r.weight.assign(std::size_t(r.most) * n, 0.0);
-  for (std::size_t t = 0; t < n; ++t) {
+Across across_of(const Overlaps& o) {
+  Across a;
+  a.n = o.spans.size();
+  std::size_t most = 0;
+  for (const Span& s : o.spans) most = std::max(most, s.count);
+  a.groups = (most + 3) / 4;
+  a.first.assign(a.n, 0);
+  a.weight.assign(4 * a.groups * a.n, 0.0);
+  for (std::size_t t = 0; t < a.n; ++t) {
     const Span s = o.spans[t];
-    for (std::size_t k = 0; k < std::size_t(r.most); ++k) {
-      const bool own = k < s.count;
-      r.source[k * n + t] = own ? o.source[s.offset + k] : (s.count ? o.source[s.offset] : 0);
-      r.weight[k * n + t] = own ? o.weight[s.offset + k] : 0.0;
-    }
+    if (!s.count) continue;
+    a.first[t] = o.source[s.offset];
+    for (std::size_t c = 0; c < s.count; ++c)
+      a.weight[std::size_t(o.source[s.offset + c] - a.first[t]) * a.n + t] = o.weight[s.offset + c];
   }
-  return r;
+  return a;
 }
 
-// One term of each target pixel's sums: the level of its source pixel by the
-// overlaps across and down, and the overlaps alone.
-inline void add_terms(const int* __restrict levels, const int* __restrict source, const double* __restrict weight,
-                      double wy, std::size_t n, double* __restrict sum, double* __restrict area) {
-  for (std::size_t t = 0; t < n; ++t) {
-    sum[t] += double(levels[source[t]]) * weight[t] * wy;
-    area[t] += weight[t] * wy;
+// The source rows of one target row, as doubles with room for the reads of
+// the last pixel's group past the row's end, and their overlaps with it.
+struct SourceRows {
+  std::vector<const double*> levels;
+  std::vector<double> weight;
+};
+
+// Target pixels t0 .. n - 1 of one row, each from its own sums, term by term
+// in the order of its rows, then its columns.
+void row_averages(const SourceRows& rows, const Across& across, std::size_t t0, float* target) {
+  const std::size_t n = across.n;
+  for (std::size_t t = t0; t < n; ++t) {
+    double sum = 0, area = 0;
+    for (std::size_t r = 0; r < rows.levels.size(); ++r) {
+      const double* level = rows.levels[r] + across.first[t];
+      for (std::size_t k = 0; k < 4 * across.groups; ++k) {
+        const double wx = across.weight[k * n + t];
+        sum += level[k] * wx * rows.weight[r];
+        area += wx * rows.weight[r];
+      }
+    }
+    target[t] = float(area > 0 ? sum / area : 255.0);
   }
 }
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define WIDE_AVERAGES
+
+// The processor can average four target pixels at once.
+bool wide_averages() { return __builtin_cpu_supports("avx2"); }
+
+// row_averages four target pixels at a time, each lane with the very terms
+// in the very order of the plain loop. Each pixel's four source pixels of a
+// group are read side by side, and the four pixels' reads turned so that a
+// lane holds one pixel's: a gather would cost more. Returns the first pixel
+// not done.
+__attribute__((target("avx2"))) std::size_t row_averages_wide(const SourceRows& rows, const Across& across,
+                                                             float* target) {
+  const std::size_t n = across.n;
+  std::size_t t = 0;
+  for (; t + 4 <= n; t += 4) {
+    __m256d sum = _mm256_setzero_pd(), area = _mm256_setzero_pd();
+    for (std::size_t r = 0; r < rows.levels.size(); ++r) {
+      const __m256d wy = _mm256_set1_pd(rows.weight[r]);
+      for (std::size_t g = 0; g < across.groups; ++g) {
+        const double* level = rows.levels[r] + 4 * g;
+        const __m256d a0 = _mm256_loadu_pd(level + across.first[t]), a1 = _mm256_loadu_pd(level + across.first[t + 1]);
+        const __m256d a2 = _mm256_loadu_pd(level + across.first[t + 2]), a3 = _mm256_loadu_pd(level + across.first[t + 3]);
+        const __m256d low01 = _mm256_unpacklo_pd(a0, a1), high01 = _mm256_unpackhi_pd(a0, a1);
+        const __m256d low23 = _mm256_unpacklo_pd(a2, a3), high23 = _mm256_unpackhi_pd(a2, a3);
+        const __m256d terms[4] = {
+            _mm256_permute2f128_pd(low01, low23, 0x20), _mm256_permute2f128_pd(high01, high23, 0x20),
+            _mm256_permute2f128_pd(low01, low23, 0x31), _mm256_permute2f128_pd(high01, high23, 0x31)};
+        for (std::size_t k = 0; k < 4; ++k) {
+          const __m256d wx = _mm256_loadu_pd(across.weight.data() + (4 * g + k) * n + t);
+          sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(terms[k], wx), wy));
+          area = _mm256_add_pd(area, _mm256_mul_pd(wx, wy));
+        }
+      }
+    }
+    const __m256d covered = _mm256_cmp_pd(area, _mm256_setzero_pd(), _CMP_GT_OQ);
+    const __m256d average = _mm256_blendv_pd(_mm256_set1_pd(255.0), _mm256_div_pd(sum, area), covered);
+    _mm_storeu_ps(target + t, _mm256_cvtpd_ps(average));
+  }
+  return t;
+}
+#endif
 
 // Area-averaging reduction to an exact size: every source pixel contributes
 // in proportion to its overlap with the target pixel. The overlaps are the
-// same along every row and every column, so they are found once. Each target
-// pixel's sums are made term by term in the order of its rows, then its
-// columns, as a plain double loop over its own overlaps makes them; a whole
-// target row is summed at once, in loops the compiler makes wide.
-WIDE_LOOPS Plane reduce(const QImage& grey, int tw, int th) {
+// same along every row and every column, so they are found once.
+Plane reduce(const QImage& grey, int tw, int th) {
   Plane out{tw, th, std::vector<float>(size_t(tw) * size_t(th))};
   const int w = grey.width();
   const Overlaps down = overlaps(grey.height(), th);
-  const RowOverlaps across = row_overlaps(overlaps(w, tw));
-  const std::size_t n = std::size_t(tw);
-  std::vector<double> sum(n), area(n);
-  std::vector<int> levels(static_cast<std::size_t>(w));
+  const Across across = across_of(overlaps(w, tw));
+  std::size_t most_rows = 0;
+  for (const Span& rows : down.spans) most_rows = std::max(most_rows, rows.count);
+  // Source rows as doubles, each made once: a target row's rows follow on
+  // from the last one's, so source row s is kept in slot s % kept_rows.
+  const std::size_t kept_rows = most_rows + 1, length = std::size_t(w) + 4 * across.groups;
+  std::vector<double> held(kept_rows * length, 0.0);
+  std::vector<int> held_row(kept_rows, -1);
+  SourceRows rows;
+#ifdef WIDE_AVERAGES
+  const bool wide = wide_averages();
+#endif
   for (int ty = 0; ty < th; ++ty) {
-    std::fill(sum.begin(), sum.end(), 0.0);
-    std::fill(area.begin(), area.end(), 0.0);
-    const Span rows = down.spans[size_t(ty)];
-    for (std::size_t r = rows.offset; r < rows.offset + rows.count; ++r) {
-      const uchar* line = grey.constScanLine(down.source[r]);
-      for (int x = 0; x < w; ++x) levels[size_t(x)] = line[x];
-      const double wy = down.weight[r];
-      for (std::size_t k = 0; k < std::size_t(across.most); ++k)
-        add_terms(levels.data(), across.source.data() + k * n, across.weight.data() + k * n, wy, n, sum.data(),
-                  area.data());
+    const Span span = down.spans[size_t(ty)];
+    rows.levels.clear();
+    rows.weight.clear();
+    for (std::size_t r = span.offset; r < span.offset + span.count; ++r) {
+      const int sy = down.source[r];
+      const std::size_t slot = std::size_t(sy) % kept_rows;
+      double* row = held.data() + slot * length;
+      if (held_row[slot] != sy) {
+        std::copy_n(grey.constScanLine(sy), w, row);
+        held_row[slot] = sy;
+      }
+      rows.levels.push_back(row);
+      rows.weight.push_back(down.weight[r]);
     }
-    float* target = out.v.data() + std::size_t(ty) * n;
-    for (std::size_t t = 0; t < n; ++t) target[t] = float(area[t] > 0 ? sum[t] / area[t] : 255.0);
+    float* target = out.v.data() + std::size_t(ty) * std::size_t(tw);
+    std::size_t t = 0;
+#ifdef WIDE_AVERAGES
+    if (wide) t = row_averages_wide(rows, across, target);
+#endif
+    row_averages(rows, across, t, target);
   }
   return out;
 }

@@ -97,6 +97,14 @@ TEST_F(Cleanup, ReductionAveragesTheAreaEachPixelCovers) {
       EXPECT_NEAR(small.at(tx, ty), expected, 1e-4) << tx << "," << ty;
       EXPECT_EQ(rounded.constScanLine(ty)[tx], int(std::lround(expected))) << tx << "," << ty;
     }
+  // Seven pixels whole to each target pixel, more than are summed together at once.
+  QImage wide = blank(21, 21);
+  for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < 21; ++x) wide.scanLine(y)[x] = uchar(5 * x + 2 * y);
+  const QImage sevenths = _reduced(wide, 3, 3);
+  for (int ty = 0; ty < 3; ++ty)
+    for (int tx = 0; tx < 3; ++tx)
+      EXPECT_EQ(sevenths.constScanLine(ty)[tx], 5 * (7 * tx + 3) + 2 * (7 * ty + 3)) << tx << "," << ty;
 }
 
 TEST_F(Cleanup, ContrastStretchWithCutOff) {
