@@ -121,8 +121,9 @@ __attribute__((target("avx2"))) std::size_t row_averages_wide(const SourceRows& 
       const __m256d wy = _mm256_set1_pd(rows.weight[r]);
       for (std::size_t g = 0; g < across.groups; ++g) {
         const double* level = rows.levels[r] + 4 * g;
-        const __m256d a0 = _mm256_loadu_pd(level + across.first[t]), a1 = _mm256_loadu_pd(level + across.first[t + 1]);
-        const __m256d a2 = _mm256_loadu_pd(level + across.first[t + 2]), a3 = _mm256_loadu_pd(level + across.first[t + 3]);
+        const int* first = across.first.data() + t;
+        const __m256d a0 = _mm256_loadu_pd(level + first[0]), a1 = _mm256_loadu_pd(level + first[1]);
+        const __m256d a2 = _mm256_loadu_pd(level + first[2]), a3 = _mm256_loadu_pd(level + first[3]);
         const __m256d low01 = _mm256_unpacklo_pd(a0, a1), high01 = _mm256_unpackhi_pd(a0, a1);
         const __m256d low23 = _mm256_unpacklo_pd(a2, a3), high23 = _mm256_unpackhi_pd(a2, a3);
         const __m256d terms[4] = {
