@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "zel/extractor/images/grey_image.h"
+#include "zel/extractor/images/wide_loops.h"
 
 namespace zel::extractor {
 
@@ -20,13 +22,33 @@ constexpr double MIN_SHADED = 0.003;
 constexpr double MAX_SHADED = 0.35;
 constexpr float DARKEST_BACKGROUND = 40.0f;
 
+// One row of a bilinear enlargement from the two source rows around it,
+// enlarged across, t of the way from top to bottom.
+WIDE_LOOPS void blend_rows(const float* __restrict top, const float* __restrict bottom, float t, std::size_t n,
+                           float* __restrict out) {
+  for (std::size_t x = 0; x < n; ++x) out[x] = top[x] * (1 - t) + bottom[x] * t;
+}
+
+// One row of the page with its background divided out, in place.
+WIDE_LOOPS void divide_row(uchar* __restrict row, const float* __restrict background, int w) {
+  for (int x = 0; x < w; ++x) {
+    const float v = float(row[x]) * 255.0f / std::max(background[x], DARKEST_BACKGROUND);
+    row[x] = uchar(std::clamp(v, 0.0f, 255.0f));
+  }
+}
+
 // Bilinear enlargement to an exact size (pixel centres aligned), made one row
 // at a time: the page-sized plane of floats it would make whole costs more to
 // allocate and fault in than the enlargement itself.
 class Enlarged {
  public:
   Enlarged(const Plane& src, int tw, int th)
-      : src_(src), fy_(double(src.h) / th), xa_(size_t(tw)), xb_(size_t(tw)), xt_(size_t(tw)) {
+      : src_(src),
+        fy_(double(src.h) / th),
+        xa_(size_t(tw)),
+        xb_(size_t(tw)),
+        xt_(size_t(tw)),
+        rows_{std::vector<float>(size_t(tw)), std::vector<float>(size_t(tw))} {
     const double fx = double(src.w) / tw;
     for (int x = 0; x < tw; ++x) {
       const double sx = std::clamp((x + 0.5) * fx - 0.5, 0.0, double(src.w - 1));
@@ -41,9 +63,7 @@ class Enlarged {
     const double sy = std::clamp((y + 0.5) * fy_ - 0.5, 0.0, double(src_.h - 1));
     const int ya = int(sy), yb = std::min(src_.h - 1, ya + 1);
     const float t = float(sy - ya);
-    const float* top = across(ya, yb);
-    const float* bot = across(yb, ya);
-    for (size_t x = 0; x < xa_.size(); ++x) out[x] = top[x] * (1 - t) + bot[x] * t;
+    blend_rows(across(ya, yb), across(yb, ya), t, xa_.size(), out);
   }
 
  private:
@@ -55,7 +75,6 @@ class Enlarged {
       if (made_[k] == sy) return rows_[k].data();
     const int k = made_[0] == keep ? 1 : 0;
     std::vector<float>& row = rows_[k];
-    row.resize(xa_.size());
     for (size_t x = 0; x < xa_.size(); ++x) row[x] = src_.at(xa_[x], sy) * (1 - xt_[x]) + src_.at(xb_[x], sy) * xt_[x];
     made_[k] = sy;
     return row.data();
@@ -101,7 +120,9 @@ double percentile(std::vector<float> values, double pct) {
   return at_lo + (at_hi - at_lo) * (rank - double(lo));
 }
 
-QImage flatten(const QImage& grey) {
+// Divides the background out of the grey page in place, or leaves it as it is;
+// all the memory it needs is had before the first pixel is written.
+void flatten(QImage& grey) {
   const int w = grey.width(), h = grey.height();
   const Plane small =
       max_filter(reduced_plane(grey, std::max(1, w / REDUCTION), std::max(1, h / REDUCTION)), MAX_FILTER);
@@ -109,31 +130,33 @@ QImage flatten(const QImage& grey) {
   const auto shaded_count =
       std::count_if(small.v.begin(), small.v.end(), [&](float v) { return v < paper - SHADE_MARGIN; });
   const double shaded = double(shaded_count) / double(small.v.size());
-  if (shaded < MIN_SHADED || shaded > MAX_SHADED) return grey;
+  if (shaded < MIN_SHADED || shaded > MAX_SHADED) return;
   Enlarged bg(small, w, h);
   std::vector<float> bg_row(static_cast<size_t>(w));
-  QImage out(w, h, QImage::Format_Grayscale8);
-  if (out.isNull()) return grey;
+  uchar* bits = grey.bits();
+  if (!bits) return;
   for (int y = 0; y < h; ++y) {
     bg.row(y, bg_row.data());
-    const uchar* src = grey.constScanLine(y);
-    uchar* dst = out.scanLine(y);
-    for (int x = 0; x < w; ++x) {
-      const float v = float(src[x]) * 255.0f / std::max(bg_row[size_t(x)], DARKEST_BACKGROUND);
-      dst[x] = uchar(std::clamp(v, 0.0f, 255.0f));
-    }
+    divide_row(bits + qsizetype(y) * grey.bytesPerLine(), bg_row.data(), w);
   }
-  return out;
 }
 
 }  // namespace
 
-QImage _flatten_background(const QImage& img) {
+QImage _flatten_background(QImage img) {
+  QImage grey;
   try {
-    return flatten(_to_grey(img));
+    grey = _to_grey(img);
   } catch (...) {
     return img;
   }
+  // Divided in the page's own pixels: a fresh page costs a page fault every 4 KiB.
+  img = QImage();
+  try {
+    flatten(grey);
+  } catch (...) {
+  }
+  return grey;
 }
 
 }  // namespace zel::extractor

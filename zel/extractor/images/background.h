@@ -6,6 +6,7 @@
 
 namespace zel::extractor {
 
-QImage _flatten_background(const QImage& img);
+// Flattened in the page's own pixels when no one else holds them.
+QImage _flatten_background(QImage img);
 
 }  // namespace zel::extractor

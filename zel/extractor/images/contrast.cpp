@@ -3,13 +3,15 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "zel/extractor/images/grey_image.h"
 
 namespace zel::extractor {
 
-QImage _autocontrast(const QImage& img, int cutoff_percent) {
-  const QImage grey = _to_grey(img);
+QImage _autocontrast(QImage img, int cutoff_percent) {
+  QImage grey = _to_grey(img);
+  img = QImage();  // the levels are mapped in the page's own pixels
   // Counted into four tables in turn and added up after: most of a page is
   // paper of one level, and counting it into one table makes each count wait
   // for the last.
@@ -47,7 +49,7 @@ QImage _autocontrast(const QImage& img, int cutoff_percent) {
   if (hi <= lo) return grey;
   std::array<uchar, 256> lut{};
   for (int v = 0; v < 256; ++v) lut[size_t(v)] = uchar(std::clamp((v - lo) * 255 / (hi - lo), 0, 255));
-  return _apply_lut(grey, lut);
+  return _apply_lut(std::move(grey), lut);
 }
 
 int _otsu(const QImage& img) {

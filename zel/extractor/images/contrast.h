@@ -6,8 +6,9 @@
 namespace zel::extractor {
 
 // The levels stretched from the darkest to the lightest, after cutting
-// cutoff_percent of the pixels off each end.
-QImage _autocontrast(const QImage& img, int cutoff_percent);
+// cutoff_percent of the pixels off each end; in the page's own pixels when
+// no one else holds them.
+QImage _autocontrast(QImage img, int cutoff_percent);
 // Otsu's threshold of the page's grey levels.
 int _otsu(const QImage& img);
 

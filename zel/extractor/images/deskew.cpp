@@ -102,7 +102,7 @@ bool wide_blends() { return __builtin_cpu_supports("avx2"); }
 // sample_at finds it: the same single-precision terms truncated the same
 // way. inside marks the pixels whose cell lies in the image.
 struct EightCells {
-  __m256i xpm, ypm, yp, inside, at;
+  __m256i xpm, ypm, xp, yp, inside, at;
 };
 
 __attribute__((target("avx2"))) NO_FP_CONTRACT inline EightCells eight_cells(const AreaTurn& t, __m256 y_cos,
@@ -116,27 +116,90 @@ __attribute__((target("avx2"))) NO_FP_CONTRACT inline EightCells eight_cells(con
       _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(xp, _mm256_set1_epi32(t.wm2)),
                                       _mm256_cmpgt_epi32(yp, _mm256_set1_epi32(t.hm2))),
                       _mm256_cmpgt_epi32(_mm256_setzero_si256(), _mm256_or_si256(xp, yp)));
-  return {xpm, ypm, yp, _mm256_xor_si256(outside, _mm256_set1_epi32(-1)),
+  return {xpm, ypm, xp, yp, _mm256_xor_si256(outside, _mm256_set1_epi32(-1)),
           _mm256_add_epi32(_mm256_mullo_epi32(yp, _mm256_set1_epi32(stride)), xp)};
+}
+
+// The four pixels of eight cells, one to a 32-bit lane: top left, top right,
+// bottom left, bottom right.
+struct EightQuads {
+  __m256i top_left, top_right, bottom_left, bottom_right;
+};
+
+// The cells' pixels gathered one cell at a time, four bytes from each of its
+// two rows, from rows of the given stride; cells outside are not read.
+__attribute__((target("avx2"))) inline EightQuads gathered(const EightCells& c, const uchar* pixels, int stride) {
+  const __m256i byte = _mm256_set1_epi32(0xff), none = _mm256_setzero_si256();
+  const __m256i top = _mm256_mask_i32gather_epi32(none, reinterpret_cast<const int*>(pixels), c.at, c.inside, 1);
+  const __m256i bottom =
+      _mm256_mask_i32gather_epi32(none, reinterpret_cast<const int*>(pixels + stride), c.at, c.inside, 1);
+  return {_mm256_and_si256(top, byte), _mm256_and_si256(_mm256_srli_epi32(top, 8), byte),
+          _mm256_and_si256(bottom, byte), _mm256_and_si256(_mm256_srli_epi32(bottom, 8), byte)};
+}
+
+// The pixels of eight cells side by side in one pair of rows, the first at
+// cell: nine bytes of each row, read without a gather.
+__attribute__((target("avx2"))) inline __m256i eight_bytes(const uchar* p) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+__attribute__((target("avx2"))) inline EightQuads side_by_side(const uchar* cell, int stride) {
+  return {eight_bytes(cell), eight_bytes(cell + 1), eight_bytes(cell + stride), eight_bytes(cell + stride + 1)};
+}
+
+// The pixels of eight cells in columns side by side, from column x, whose
+// rows step down by one among them: of the three rows from y, each cell
+// takes its own two (step marks the cells in row y + 1).
+__attribute__((target("avx2"))) inline EightQuads stepping(const uchar* pixels, int stride, int x, int y,
+                                                           __m256i step) {
+  const uchar* top = pixels + qsizetype(y) * stride + x;
+  const __m256i left0 = eight_bytes(top), right0 = eight_bytes(top + 1);
+  const __m256i left1 = eight_bytes(top + stride), right1 = eight_bytes(top + stride + 1);
+  const __m256i left2 = eight_bytes(top + 2 * stride), right2 = eight_bytes(top + 2 * stride + 1);
+  return {_mm256_blendv_epi8(left0, left1, step), _mm256_blendv_epi8(right0, right1, step),
+          _mm256_blendv_epi8(left1, left2, step), _mm256_blendv_epi8(right1, right2, step)};
+}
+
+// The cells' pixels: read side by side where the eight cells lie so, as at
+// a small turn they mostly do, or from three rows where their rows step
+// down by one among them, as at a turn of a few degrees; gathered otherwise.
+// Cells outside are not read.
+__attribute__((target("avx2"))) inline EightQuads quads(const EightCells& c, const uchar* pixels, int stride) {
+  const int first = _mm256_cvtsi256_si32(c.at);
+  // A cell's offset is its row by the stride and its column, less than the
+  // stride: offsets one apart are cells side by side in one row.
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i in_line = _mm256_cmpeq_epi32(c.at, _mm256_add_epi32(_mm256_set1_epi32(first), lanes));
+  if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(in_line, c.inside))) == 0xff)
+    return side_by_side(pixels + first, stride);
+  // The cells' rows rise or fall steadily along a destination row, so the
+  // ends' rows bound them. With every cell inside, the lower of the two rows
+  // is at most the image's next to last, and the three rows lie in it.
+  const int x = _mm256_cvtsi256_si32(c.xp);
+  const int y_first = _mm256_cvtsi256_si32(c.yp), y_last = _mm256_extract_epi32(c.yp, 7);
+  const int y = std::min(y_first, y_last);
+  if (std::max(y_first, y_last) == y + 1) {
+    const __m256i columns = _mm256_cmpeq_epi32(c.xp, _mm256_add_epi32(_mm256_set1_epi32(x), lanes));
+    const __m256i step = _mm256_cmpeq_epi32(c.yp, _mm256_set1_epi32(y + 1));
+    const __m256i rows = _mm256_or_si256(step, _mm256_cmpeq_epi32(c.yp, _mm256_set1_epi32(y)));
+    const __m256i fits = _mm256_and_si256(_mm256_and_si256(columns, rows), c.inside);
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(fits)) == 0xff) return stepping(pixels, stride, x, y, step);
+  }
+  return gathered(c, pixels, stride);
 }
 
 // The blends of the eight cells, exactly as blend makes them: the products
 // (none above 16 bits) in the same integer sums, 256 times the blend before
-// its rounding. A cell's pixels are read four bytes at a time, from rows of
-// the given stride; cells outside are not read.
+// its rounding.
 __attribute__((target("avx2"))) inline __m256i eight_blends(const EightCells& c, const uchar* pixels, int stride) {
-  const __m256i sixteen = _mm256_set1_epi32(16), low4 = _mm256_set1_epi32(0x0f), byte = _mm256_set1_epi32(0xff);
-  const __m256i none = _mm256_setzero_si256();
-  const __m256i top = _mm256_mask_i32gather_epi32(none, reinterpret_cast<const int*>(pixels), c.at, c.inside, 1);
-  const __m256i bottom =
-      _mm256_mask_i32gather_epi32(none, reinterpret_cast<const int*>(pixels + stride), c.at, c.inside, 1);
+  const __m256i sixteen = _mm256_set1_epi32(16), low4 = _mm256_set1_epi32(0x0f);
+  const EightQuads q = quads(c, pixels, stride);
   const __m256i xf = _mm256_and_si256(c.xpm, low4), yf = _mm256_and_si256(c.ypm, low4);
   const __m256i xl = _mm256_sub_epi32(sixteen, xf), yl = _mm256_sub_epi32(sixteen, yf);
   // (16-xf)(16-yf)a + xf(16-yf)b + (16-xf)yf c + xf yf d, as two steps of at most 16 bits each.
-  const __m256i upper = _mm256_add_epi32(_mm256_mullo_epi16(xl, _mm256_and_si256(top, byte)),
-                                         _mm256_mullo_epi16(xf, _mm256_and_si256(_mm256_srli_epi32(top, 8), byte)));
-  const __m256i lower = _mm256_add_epi32(_mm256_mullo_epi16(xl, _mm256_and_si256(bottom, byte)),
-                                         _mm256_mullo_epi16(xf, _mm256_and_si256(_mm256_srli_epi32(bottom, 8), byte)));
+  const __m256i upper = _mm256_add_epi32(_mm256_mullo_epi16(xl, q.top_left), _mm256_mullo_epi16(xf, q.top_right));
+  const __m256i lower =
+      _mm256_add_epi32(_mm256_mullo_epi16(xl, q.bottom_left), _mm256_mullo_epi16(xf, q.bottom_right));
   return _mm256_add_epi32(_mm256_mullo_epi16(yl, upper), _mm256_mullo_epi16(yf, lower));
 }
 

@@ -13,8 +13,10 @@ namespace zel::extractor {
 QImage _to_grey(const QImage& img);
 inline uchar _luma(int r, int g, int b) { return uchar((r * 19595 + g * 38470 + b * 7471 + 0x8000) >> 16); }
 
-// Each grey level of an 8-bit grey image mapped through `lut`.
-QImage _apply_lut(const QImage& grey, const std::array<uchar, 256>& lut);
+// Each grey level of an 8-bit grey image mapped through `lut`, in the
+// image's own pixels when no one else holds them (a fresh page costs a page
+// fault every 4 KiB).
+QImage _apply_lut(QImage grey, const std::array<uchar, 256>& lut);
 
 // The 8-bit grey image brought down to w x h pixels, each the area average
 // of the pixels it covers.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "zel/extractor/images/grey_image.h"
@@ -153,13 +154,21 @@ WIDE_LOOPS GreyCount count_grey_print(const QImage& grey) {
   return count;
 }
 
+// Pixels of text ink among the n from row on.
+WIDE_LOOPS int text_ink(const uchar* row, int n) {
+  int count = 0;
+  for (int x = 0; x < n; ++x) count += row[x] < TEXT_INK;
+  return count;
+}
+
 struct LineShape {
   int top = 0, bottom = 0;  // rows, both included
 };
 
 // Votes of the small marks of one text line (rows top to bottom, columns
 // left to right): full stops and commas sit at the foot of upright print.
-void vote_marks(const QImage& grey, int left, int right, const LineShape& line, OrientationVotes& votes) {
+void vote_marks(const std::vector<const uchar*>& rows, int left, int right, const LineShape& line,
+                OrientationVotes& votes) {
   const int height = line.bottom - line.top + 1;
   int x = left;
   while (x < right) {
@@ -167,7 +176,7 @@ void vote_marks(const QImage& grey, int left, int right, const LineShape& line, 
     for (; x < right; ++x) {
       int col_min = -1, col_max = -1;
       for (int y = line.top; y <= line.bottom; ++y)
-        if (grey.constScanLine(y)[x] < TEXT_INK) {
+        if (rows[std::size_t(y)][x] < TEXT_INK) {
           if (col_min < 0) col_min = y;
           col_max = y;
         }
@@ -186,8 +195,8 @@ void vote_marks(const QImage& grey, int left, int right, const LineShape& line, 
 
 // Votes of one strip: its text lines, each line's dense band against the
 // ink above and below it, and its small marks.
-void vote_strip(const QImage& grey, int left, int right, const std::vector<int>& counts, int lowest, int highest,
-                OrientationVotes& votes) {
+void vote_strip(const std::vector<const uchar*>& rows, int left, int right, const std::vector<int>& counts,
+                int lowest, int highest, OrientationVotes& votes) {
   const int h = int(counts.size());
   int y = 0;
   while (y < h) {
@@ -203,7 +212,7 @@ void vote_strip(const QImage& grey, int left, int right, const std::vector<int>&
       ink += counts[std::size_t(r)];
     }
     if (ink < 3 * height) continue;
-    vote_marks(grey, left, right, line, votes);
+    vote_marks(rows, left, right, line, votes);
     int core_top = line.bottom, core_bottom = line.top;
     for (int r = line.top; r <= line.bottom; ++r)
       if (counts[std::size_t(r)] >= CORE_SHARE * most) {
@@ -272,15 +281,16 @@ bool _has_grey_print(const QImage& img) {
   return count.light >= GREY_PRINT_PIXELS && double(count.light) >= GREY_PRINT_SHARE * double(count.inked);
 }
 
-QImage _darkened_grey_print(const QImage& img) {
-  const QImage grey = _to_grey(img);
+QImage _darkened_grey_print(QImage img) {
+  QImage grey = _to_grey(img);
+  img = QImage();  // the levels are mapped in the page's own pixels
   std::array<uchar, 256> lut{};
   for (int v = 0; v < 256; ++v) {
     if (v <= DARKEN_FROM) lut[std::size_t(v)] = uchar(v * DARKENED / DARKEN_FROM);
     else if (v >= PAPER_FROM) lut[std::size_t(v)] = 255;
     else lut[std::size_t(v)] = uchar(DARKENED + (v - DARKEN_FROM) * (255 - DARKENED) / (PAPER_FROM - DARKEN_FROM));
   }
-  return _apply_lut(grey, lut);
+  return _apply_lut(std::move(grey), lut);
 }
 
 OrientationVotes _orientation_votes(const QImage& img) {
@@ -295,11 +305,14 @@ OrientationVotes _orientation_votes(const QImage& img) {
   std::vector<std::vector<int>> counts(std::size_t((w + strip - 1) / strip), std::vector<int>(std::size_t(h), 0));
   for (int y = 0; y < h; ++y) {
     const uchar* row = grey.constScanLine(y);
-    for (int x = 0; x < w; ++x)
-      if (row[x] < TEXT_INK) ++counts[std::size_t(x / strip)][std::size_t(y)];
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+      const int from = int(k) * strip;
+      counts[k][std::size_t(y)] = text_ink(row + from, std::min(w, from + strip) - from);
+    }
   }
+  const std::vector<const uchar*> rows = rows_of(grey);
   for (std::size_t k = 0; k < counts.size(); ++k)
-    vote_strip(grey, int(k) * strip, std::min(w, int(k + 1) * strip), counts[k], lowest, highest, votes);
+    vote_strip(rows, int(k) * strip, std::min(w, int(k + 1) * strip), counts[k], lowest, highest, votes);
   return votes;
 }
 

@@ -12,8 +12,9 @@ namespace zel::extractor {
 double _grey_print_share(const QImage& grey);
 // True when the page carries enough light print for its threshold to lose it.
 bool _has_grey_print(const QImage& grey);
-// The page with light print darkened to read as ink and paper kept white.
-QImage _darkened_grey_print(const QImage& grey);
+// The page with light print darkened to read as ink and paper kept white, in
+// its own pixels when no one else holds them.
+QImage _darkened_grey_print(QImage grey);
 
 // Evidence of a straightened page's orientation, from its text lines cut
 // into narrow strips: in upright print the x-height band sits at the foot

@@ -18,13 +18,12 @@ constexpr int CONTRAST_CUTOFF = 1;
 
 }  // namespace
 
-QImage _stretched(const QImage& img) {
-  QImage grey = _to_grey(img);
-  grey = _flatten_background(grey);
-  grey = _autocontrast(grey, CONTRAST_CUTOFF);
+QImage _stretched(QImage img) {
+  // Each step works in the page's own pixels: the page is handed on, never kept.
+  QImage grey = _autocontrast(_flatten_background(std::move(img)), CONTRAST_CUTOFF);
   // The engine thresholds a page as a whole, between black print and paper:
   // amounts printed in light grey or colour would fall on the paper's side.
-  if (_has_grey_print(grey)) grey = _darkened_grey_print(grey);
+  if (_has_grey_print(grey)) grey = _darkened_grey_print(std::move(grey));
   return grey;
 }
 

@@ -18,8 +18,9 @@ QImage preprocess(const QImage& img, bool strong = false, std::optional<int> med
 // The two halves of preprocess: the steps that do not depend on the median
 // size (grey, flattening, contrast, light print), and the rest (median,
 // straightening, turning, binarising), so a page can be stretched once and
-// cleaned at several sizes.
-QImage _stretched(const QImage& img);
+// cleaned at several sizes. The stretching is done in img's own pixels when
+// no one else holds them.
+QImage _stretched(QImage img);
 QImage _cleaned(const QImage& stretched, bool strong = false, std::optional<int> median_size = std::nullopt);
 // The stretched page turned a quarter counter-clockwise when its lines run up
 // or down it; quarters learns the quarter turns made (0 or 1) when it is

@@ -80,6 +80,33 @@ TEST_F(Cleanup, FlatteningOnlyWhenSomeOfThePageIsShaded) {
   EXPECT_EQ(_flatten_background(blank(1, 1)).size(), QSize(1, 1));
 }
 
+TEST_F(Cleanup, ReductionAveragesTheAreaEachPixelCovers) {
+  // Eight pixels brought down to three: the middle one covers four source
+  // pixels, two of them in part, the outer ones three, one in part.
+  QImage img = blank(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) img.scanLine(y)[x] = uchar(10 * x + 3 * y);
+  // The level rises evenly, so the average is the level at the mean of the
+  // covered positions, weighted by their overlaps.
+  const double mean[] = {7.0 / 8, 3.5, 49.0 / 8};
+  const Plane small = reduced_plane(img, 3, 3);
+  const QImage rounded = _reduced(img, 3, 3);
+  for (int ty = 0; ty < 3; ++ty)
+    for (int tx = 0; tx < 3; ++tx) {
+      const double expected = 10 * mean[tx] + 3 * mean[ty];
+      EXPECT_NEAR(small.at(tx, ty), expected, 1e-4) << tx << "," << ty;
+      EXPECT_EQ(rounded.constScanLine(ty)[tx], int(std::lround(expected))) << tx << "," << ty;
+    }
+  // Seven pixels whole to each target pixel, more than are summed together at once.
+  QImage wide = blank(21, 21);
+  for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < 21; ++x) wide.scanLine(y)[x] = uchar(5 * x + 2 * y);
+  const QImage sevenths = _reduced(wide, 3, 3);
+  for (int ty = 0; ty < 3; ++ty)
+    for (int tx = 0; tx < 3; ++tx)
+      EXPECT_EQ(sevenths.constScanLine(ty)[tx], 5 * (7 * tx + 3) + 2 * (7 * ty + 3)) << tx << "," << ty;
+}
+
 TEST_F(Cleanup, ContrastStretchWithCutOff) {
   EXPECT_EQ(_autocontrast(blank(50, 50, 90), 1), blank(50, 50, 90));
   QImage img = blank(100, 100, 200);
