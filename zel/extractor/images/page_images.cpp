@@ -64,7 +64,8 @@ QString cleaned_key(int page_no, int dpi, int median_size) {
 
 }  // namespace
 
-QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_size, double* turn_out) {
+QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_size, double* turn_out, bool* to_keep) {
+  if (to_keep) *to_keep = false;
   const int med = _median_size(median_size);
   std::optional<PageTurn> turn;
   {
@@ -85,8 +86,16 @@ QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_siz
     if (turn_out) *turn_out = turn_degrees(*turn);
     turns_.emplace(page_no, *turn);
   }
-  if (!strong) cleaned_.put(cleaned_key(page_no, dpi, med), made_now);
+  if (strong) return made_now;
+  if (to_keep)
+    *to_keep = true;
+  else
+    keep(page_no, dpi, med, made_now);
   return made_now;
+}
+
+void StretchedPages::keep(int page_no, int dpi, int median_size, const QImage& cleaned) {
+  cleaned_.put(cleaned_key(page_no, dpi, _median_size(median_size)), cleaned);
 }
 
 double StretchedPages::height_points(int page_no, int dpi) {

@@ -70,8 +70,13 @@ class StretchedPages {
   // The page (from 0) rendered at dpi, stretched and cleaned with the median
   // size median_size (0: OCR_PASS median); strong: binarised. Throws the
   // render failure. turn, when given, learns how far the page was turned
-  // (see turn_degrees).
-  QImage cleaned(int page_no, int dpi, bool strong, int median_size, double* turn = nullptr);
+  // (see turn_degrees). to_keep, when given, learns whether the page was
+  // made now and left for the caller to keep (see keep), instead of being
+  // kept before it is handed over.
+  QImage cleaned(int page_no, int dpi, bool strong, int median_size, double* turn = nullptr, bool* to_keep = nullptr);
+  // Keeps a page made by cleaned (not strong) for the re-reads that follow,
+  // under its resolution and median size (0: OCR_PASS median).
+  void keep(int page_no, int dpi, int median_size, const QImage& cleaned);
   // The height in points of the page (from 0) rendered at dpi: its rows
   // times 72 / dpi. Throws the render failure.
   double height_points(int page_no, int dpi);

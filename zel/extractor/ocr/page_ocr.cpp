@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <cmath>
 
 #include "zel/errors.h"
@@ -86,40 +85,49 @@ std::vector<Word> _item_words(const std::vector<EngineItem>& items, int dpi, con
   return out;
 }
 
-OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& tesseract_cmd,
-                  const std::optional<QString>& password, const QString& lang, bool strong, int median_size,
-                  StretchedPages* stretched) {
-  const QString checked_lang = _checked_lang(lang);
+PreparedPage _prepared_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& tesseract_cmd,
+                            const std::optional<QString>& password, const QString& lang, bool strong,
+                            int median_size, StretchedPages* stretched) {
+  PreparedPage prepared;
+  prepared.lang = _checked_lang(lang);
+  prepared.dpi = dpi;
+  prepared.median_size = median_size;
+  prepared.stretched = stretched;
+  prepared.page_no = page_no;
   // This run uses the engine it found (or the shared setting), whatever other
   // threads write to the shared setting meanwhile.
-  QString cmd = engine_cmd();
+  prepared.cmd = engine_cmd();
   if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) {
-    cmd = *found;
-    set_engine_cmd(cmd);
+    prepared.cmd = *found;
+    set_engine_cmd(prepared.cmd);
   }
-  QTemporaryDir dir;  // private to this user (mode 0700)
-  const QString image = dir.filePath(QStringLiteral("page.tif"));
-  const QString base = dir.filePath(QStringLiteral("page"));
-  OcrPage page;
-  {
-    // The page is let go once written: the engine reads the file, and the
-    // other workers' pages need the memory more.
-    const QImage cleaned =
-        stretched ? stretched->cleaned(page_no, dpi, strong, median_size, &page.turn)
-                  : preprocess(_render_page(pdf_path, page_no, dpi, password), strong, median_size, &page.turn);
-    page.rules = _image_vrules(cleaned, 72.0 / dpi);
-    const RuleErasure erasure = _rule_erasure(cleaned, _rules_in_pixels(page.rules, dpi));
+  prepared.dir = std::make_unique<QTemporaryDir>();  // private to this user (mode 0700)
+  OcrPage& page = prepared.page;
+  // The page is let go once written (and kept): the engine reads the file,
+  // and the other workers' pages need the memory more.
+  bool to_keep = false;
+  QImage cleaned = stretched ? stretched->cleaned(page_no, dpi, strong, median_size, &page.turn, &to_keep)
+                             : preprocess(_render_page(pdf_path, page_no, dpi, password), strong, median_size,
+                                          &page.turn);
+  page.rules = _image_vrules(cleaned, 72.0 / dpi);
+  const RuleErasure erasure = _rule_erasure(cleaned, _rules_in_pixels(page.rules, dpi));
 
-    check_engine_version(cmd);
-    if (!dir.isValid())
-      throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(dir.errorString()));
-    // The rules are whited out row by row as the page is written: the cleaned
-    // page stays as it is for other reads, and no second page is made.
-    if (!_write_tiff(image, cleaned.width(), cleaned.height(),
-                     [&](int y, uchar* out) { _erased_row(cleaned, erasure, y, out); }))
-      throw OSError(QStringLiteral("cannot write the page image for OCR"));
-  }
-  const winproc::RunResult run = _run_engine(cmd, QStringList{image, base} + _page_engine_args(checked_lang));
+  check_engine_version(prepared.cmd);
+  if (!prepared.dir->isValid())
+    throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(prepared.dir->errorString()));
+  // The rules are whited out row by row as the page is written: the cleaned
+  // page stays as it is for other reads, and no second page is made.
+  if (!_write_tiff(prepared.dir->filePath(QStringLiteral("page.tif")), cleaned.width(), cleaned.height(),
+                   [&](int y, uchar* out) { _erased_row(cleaned, erasure, y, out); }))
+    throw OSError(QStringLiteral("cannot write the page image for OCR"));
+  if (to_keep) prepared.unkept = std::move(cleaned);
+  return prepared;
+}
+
+OcrPage _read_prepared(PreparedPage& prepared) {
+  const QString image = prepared.dir->filePath(QStringLiteral("page.tif"));
+  const QString base = prepared.dir->filePath(QStringLiteral("page"));
+  const winproc::RunResult run = _run_engine(prepared.cmd, QStringList{image, base} + _page_engine_args(prepared.lang));
   if (run.exit_code != 0)
     throw OSError(QStringLiteral("tesseract failed with status %1: %2")
                       .arg(run.exit_code)
@@ -127,8 +135,24 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
   QFile tsv(base + QStringLiteral(".tsv"));
   if (!tsv.open(QIODevice::ReadOnly))
     throw OSError(QStringLiteral("tesseract wrote no word table: %1").arg(tsv.errorString()));
-  page.words = _item_words(_engine_table(tsv.readAll()), dpi, page.rules, &page.dropped);
+  OcrPage page = std::move(prepared.page);
+  page.words = _item_words(_engine_table(tsv.readAll()), prepared.dpi, page.rules, &page.dropped);
   return page;
+}
+
+void _keep_cleaned(PreparedPage& prepared) {
+  if (prepared.stretched && !prepared.unkept.isNull())
+    prepared.stretched->keep(prepared.page_no, prepared.dpi, prepared.median_size, prepared.unkept);
+  prepared.unkept = QImage();
+}
+
+OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& tesseract_cmd,
+                  const std::optional<QString>& password, const QString& lang, bool strong, int median_size,
+                  StretchedPages* stretched) {
+  PreparedPage prepared =
+      _prepared_page(pdf_path, page_no, dpi, tesseract_cmd, password, lang, strong, median_size, stretched);
+  _keep_cleaned(prepared);
+  return _read_prepared(prepared);
 }
 
 std::vector<Word> _ocr_page_words(const QString& pdf_path, int page_no, int dpi,

@@ -2,8 +2,11 @@
 // Reading one page by OCR: render, clean, find and erase rules, run the engine,
 // turn its word table into words in PDF points.
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,8 +38,37 @@ std::vector<VRule> get();
 void set(std::vector<VRule> rules);
 }  // namespace PAGE_RULES
 
-// stretched: where the reading keeps its rendered, stretched pages; none:
-// the page is rendered and stretched for this read alone.
+// A page drawn, cleaned and written for the engine, its rules found: what is
+// left of its read is the engine run (_read_prepared).
+struct PreparedPage {
+  std::unique_ptr<QTemporaryDir> dir;  // the page's image and the engine's word table
+  QString cmd;
+  QString lang;
+  int dpi = 0;
+  OcrPage page;  // its rules and turn
+  // The cleaned page, made now and not yet kept for the re-reads: kept by
+  // _keep_cleaned while the engine reads the page.
+  QImage unkept;
+  StretchedPages* stretched = nullptr;
+  int page_no = 0;
+  int median_size = 0;
+};
+
+// The page prepared for its engine run, the failures of everything before it
+// thrown. stretched: where the reading keeps its rendered, stretched pages;
+// none: the page is rendered and stretched for this read alone.
+PreparedPage _prepared_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& tesseract_cmd,
+                            const std::optional<QString>& password, const QString& lang, bool strong = false,
+                            int median_size = 3, StretchedPages* stretched = nullptr);
+// Runs the engine on the prepared page and reads its words; throws the
+// engine's failure. Touches nothing of unkept, so that _keep_cleaned may run
+// beside it.
+OcrPage _read_prepared(PreparedPage& prepared);
+// Keeps the prepared page's cleaned image for the re-reads, when it was made
+// now, and lets it go.
+void _keep_cleaned(PreparedPage& prepared);
+
+// The page prepared and read, one after the other.
 OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& tesseract_cmd,
                   const std::optional<QString>& password, const QString& lang, bool strong = false,
                   int median_size = 3, StretchedPages* stretched = nullptr);

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "zel/errors.h"
@@ -77,19 +78,36 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
   if (todo.empty()) return results;
 
   std::vector<Finished> finished(todo.size());
-  _on_ocr_workers(
+  std::vector<PreparedPage> prepared(todo.size());
+  const auto failing = [&](std::size_t i, const auto& step) {
+    if (finished[i].error) return;
+    try {
+      step();
+    } catch (...) {
+      finished[i].error = std::current_exception();
+    }
+  };
+  _on_ocr_workers_ahead(
       todo.size(),
       [&](std::size_t i) {
-        Finished& f = finished[i];
-        f.page = todo[i];
+        finished[i].page = todo[i];
+        failing(i, [&] {
+          prepared[i] = _prepared_page(pdf_path, todo[i], dpi, tesseract_cmd, password, lang, false, med, stretched);
+        });
+      },
+      [&](std::size_t i) { failing(i, [&] { finished[i].result = _read_prepared(prepared[i]); }); },
+      [&](std::size_t i) {
+        // The cleaned page kept for the re-reads is packed while the engine
+        // reads it; only a failing keep is lost (the re-reads make it again).
         try {
-          f.result = _ocr_page(pdf_path, todo[i], dpi, tesseract_cmd, password, lang, false, med, stretched);
+          _keep_cleaned(prepared[i]);
         } catch (...) {
-          f.error = std::current_exception();
         }
       },
       [&](std::size_t i) {
         Finished& f = finished[i];
+        // Its image and word table go with it.
+        prepared[i] = PreparedPage();
         try {
           if (f.error) std::rethrow_exception(f.error);
           if (const std::optional<QString> path = _cache_path(pdf_path, f.page, dpi, med, lang))
@@ -103,20 +121,32 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
   return results;
 }
 
-void _on_ocr_workers(std::size_t count, const std::function<void(std::size_t)>& task,
-                     const std::function<void(std::size_t)>& done) {
+namespace {
+
+// Takes the index of the next task to run; count or more when none is left
+// or the tasks were abandoned.
+using Claim = std::function<std::size_t()>;
+// Hands an ended task to the calling thread.
+using Ended = std::function<void(std::size_t)>;
+
+// Runs worker(claim, ended, abandoned) on up to ocr_workers() threads and
+// done(i) on the calling thread for each task as it ends. A failing done
+// abandons the remaining tasks; every thread is joined before it reaches the
+// caller.
+void on_workers(std::size_t count,
+                const std::function<void(const Claim&, const Ended&, const std::atomic<bool>&)>& worker,
+                const std::function<void(std::size_t)>& done) {
   if (count == 0) return;
   std::mutex mutex;
   std::condition_variable ready;
   std::deque<std::size_t> ended;
   std::atomic<std::size_t> next{0};
-  auto worker = [&] {
-    for (std::size_t i = next++; i < count; i = next++) {
-      task(i);
-      std::lock_guard<std::mutex> lock(mutex);
-      ended.push_back(i);
-      ready.notify_one();
-    }
+  std::atomic<bool> abandoned{false};
+  const Claim claim = [&] { return next++; };
+  const Ended end = [&](std::size_t i) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ended.push_back(i);
+    ready.notify_one();
   };
   const std::size_t pool_size = std::min(std::size_t(ocr_workers()), count);
   std::vector<std::thread> pool;
@@ -124,15 +154,17 @@ void _on_ocr_workers(std::size_t count, const std::function<void(std::size_t)>& 
   struct Joined {
     std::vector<std::thread>& threads;
     std::atomic<std::size_t>& next;
+    std::atomic<bool>& abandoned;
     std::size_t count;
     ~Joined() {
+      abandoned = true;
       next = count;
       for (std::thread& t : threads) t.join();
     }
-  } joined{pool, next, count};
+  } joined{pool, next, abandoned, count};
   for (std::size_t i = 0; i < pool_size; ++i) {
     try {
-      pool.emplace_back(worker);
+      pool.emplace_back([&] { worker(claim, end, abandoned); });
     } catch (...) {
       // Fewer threads still take every task from the shared index.
       if (pool.empty()) throw;
@@ -149,6 +181,104 @@ void _on_ocr_workers(std::size_t count, const std::function<void(std::size_t)>& 
     }
     done(i);
   }
+}
+
+}  // namespace
+
+void _on_ocr_workers(std::size_t count, const std::function<void(std::size_t)>& task,
+                     const std::function<void(std::size_t)>& done) {
+  on_workers(
+      count,
+      [&](const Claim& claim, const Ended& ended, const std::atomic<bool>&) {
+        for (std::size_t i = claim(); i < count; i = claim()) {
+          task(i);
+          ended(i);
+        }
+      },
+      done);
+}
+
+namespace {
+
+// The first task of every worker is prepared before any task ahead: the
+// pages are drawn one at a time, and a page drawn ahead would keep an idle
+// worker's first page, and its engine run, waiting.
+class FirstWave {
+ public:
+  explicit FirstWave(std::size_t size) : size_(size) {}
+  void prepared(std::size_t task) {
+    if (task >= size_) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (++prepared_ == size_) all_prepared_.notify_all();
+  }
+  // Every task of the first wave is claimed before a task ahead, and by a
+  // worker that does not wait here, so the wait ends.
+  void wait_before(std::size_t task) {
+    if (task < size_) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    all_prepared_.wait(lock, [&] { return prepared_ == size_; });
+  }
+
+ private:
+  const std::size_t size_;
+  std::mutex mutex_;
+  std::condition_variable all_prepared_;
+  std::size_t prepared_ = 0;
+};
+
+}  // namespace
+
+void _on_ocr_workers_ahead(std::size_t count, const std::function<void(std::size_t)>& prepare,
+                           const std::function<void(std::size_t)>& read,
+                           const std::function<void(std::size_t)>& beside,
+                           const std::function<void(std::size_t)>& done) {
+  FirstWave first_wave(std::min(std::size_t(ocr_workers()), count));
+  const auto prepared = [&](std::size_t i) {
+    first_wave.wait_before(i);
+    prepare(i);
+    first_wave.prepared(i);
+  };
+  on_workers(
+      count,
+      [&](const Claim& claim, const Ended& ended, const std::atomic<bool>& abandoned) {
+        std::size_t i = claim();
+        if (i >= count) return;
+        prepared(i);
+        bool done_beside = false;  // whether beside(i) ran
+        // A task prepared when the tasks were abandoned is not read.
+        while (!abandoned) {
+          std::size_t next = count;
+          bool next_done_beside = false;
+          {
+            std::atomic<bool> read_over{false};
+            const auto reading_i = [&read, &read_over, i] {
+              read(i);
+              read_over = true;
+            };
+            std::jthread reading;
+            try {
+              reading = std::jthread(reading_i);
+            } catch (const std::system_error&) {
+              reading_i();  // without a thread to spare, the read comes first
+            }
+            if (!done_beside) beside(i);
+            next = claim();
+            if (next < count) {
+              prepared(next);
+              // The next task's beside runs now, beside the engine run still
+              // going; when that run is over already, the next engine run
+              // starts first.
+              next_done_beside = !read_over;
+              if (next_done_beside) beside(next);
+            }
+          }  // the read is over here, whatever happened meanwhile
+          ended(i);
+          if (next >= count) return;
+          i = next;
+          done_beside = next_done_beside;
+        }
+      },
+      done);
 }
 
 int _worker_count(std::optional<int> processors, std::optional<double> free_mb) {

@@ -42,6 +42,19 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
 void _on_ocr_workers(std::size_t count, const std::function<void(std::size_t)>& task,
                      const std::function<void(std::size_t)>& done);
 
+// The same for tasks that wait on an engine run, each in three parts: a
+// worker runs prepare(i), then read(i) (the engine run) on a thread of its
+// own while it prepares its next task, so that one engine run follows
+// another on each worker without a pause. beside(i), what need not delay an
+// engine run, runs on the worker once read(i) has started, or right after
+// prepare(i) while the worker's previous read still runs. Each worker runs
+// one read at a time, and every worker's first task is prepared before any
+// task ahead. prepare, read and beside must not throw; done as above.
+void _on_ocr_workers_ahead(std::size_t count, const std::function<void(std::size_t)>& prepare,
+                           const std::function<void(std::size_t)>& read,
+                           const std::function<void(std::size_t)>& beside,
+                           const std::function<void(std::size_t)>& done);
+
 int ocr_workers();
 // The worker count from the processor count and the free memory (MB).
 int _worker_count(std::optional<int> processors, std::optional<double> free_mb);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -84,6 +86,87 @@ TEST(OcrWorkers, EveryTaskOnceAndItsEndOnTheCallingThread) {
                    [](std::size_t) { throw std::runtime_error("stop"); }),
                std::runtime_error);
   EXPECT_LT(started.load(), int(COUNT));
+  qunsetenv("KORVANE_OCR_WORKERS");
+}
+
+// Waits up to a few seconds for what a test awaits from another thread.
+bool eventually(const std::function<bool()>& met) {
+  for (int i = 0; i < 500 && !met(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return met();
+}
+
+TEST(OcrWorkersAhead, EachWorkerPreparesItsNextTaskWhileTheEngineReads) {
+  winproc::set_env("KORVANE_OCR_WORKERS", "1");
+  constexpr std::size_t COUNT = 4;
+  std::vector<std::atomic<int>> prepared(COUNT), read(COUNT), beside(COUNT);
+  std::vector<std::size_t> ended;
+  std::atomic<bool> read_before_prepared{false};
+  bool next_prepared_during_read = true;
+  std::mutex mutex;
+  _on_ocr_workers_ahead(
+      COUNT, [&](std::size_t i) { ++prepared[i]; },
+      [&](std::size_t i) {
+        if (!prepared[i]) read_before_prepared = true;
+        ++read[i];
+        // One worker: the next task is prepared only while this read runs.
+        const bool seen = i + 1 == COUNT || eventually([&] { return prepared[i + 1] > 0; });
+        std::lock_guard<std::mutex> lock(mutex);
+        next_prepared_during_read = next_prepared_during_read && seen;
+      },
+      [&](std::size_t i) { ++beside[i]; }, [&](std::size_t i) { ended.push_back(i); });
+  for (std::size_t i = 0; i < COUNT; ++i) {
+    EXPECT_EQ(prepared[i], 1) << i;
+    EXPECT_EQ(read[i], 1) << i;
+    EXPECT_EQ(beside[i], 1) << i;
+  }
+  EXPECT_EQ(ended, (std::vector<std::size_t>{0, 1, 2, 3}));
+  EXPECT_FALSE(read_before_prepared);
+  EXPECT_TRUE(next_prepared_during_read);
+  qunsetenv("KORVANE_OCR_WORKERS");
+}
+
+TEST(OcrWorkersAhead, NoMoreReadsAtOnceThanWorkersAndAFailingEndStopsThem) {
+  winproc::set_env("KORVANE_OCR_WORKERS", "3");
+  constexpr std::size_t COUNT = 30;
+  std::atomic<int> reading{0}, most{0}, reads{0}, prepares{0};
+  const auto read = [&](std::size_t) {
+    const int now = ++reading;
+    for (int m = most; now > m && !most.compare_exchange_weak(m, now);) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    --reading;
+    ++reads;
+  };
+  // The pages are drawn one at a time: every worker's first task is
+  // prepared before any task ahead.
+  std::atomic<int> first_wave{0};
+  std::atomic<bool> ahead_too_soon{false};
+  const auto prepare = [&](std::size_t i) {
+    if (i >= 3 && first_wave < 3) ahead_too_soon = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(i < 3 ? 10 * int(i) : 1));
+    ++prepares;
+    if (i < 3) ++first_wave;
+  };
+  int ends = 0;
+  _on_ocr_workers_ahead(COUNT, prepare, read, [](std::size_t) {}, [&](std::size_t) { ++ends; });
+  EXPECT_EQ(ends, int(COUNT));
+  EXPECT_EQ(reads.load(), int(COUNT));
+  EXPECT_LE(most.load(), 3);
+  EXPECT_FALSE(ahead_too_soon);
+
+  // A task prepared when the end fails is never read, and every thread is
+  // joined before the failure reaches the caller.
+  reads = 0;
+  prepares = 0;
+  EXPECT_THROW(_on_ocr_workers_ahead(
+                   COUNT, [&](std::size_t) { ++prepares; }, read, [](std::size_t) {},
+                   [](std::size_t) { throw std::runtime_error("stop"); }),
+               std::runtime_error);
+  const int read_then = reads, prepared_then = prepares;
+  EXPECT_LT(read_then, int(COUNT));
+  EXPECT_LE(read_then, prepared_then);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(reads.load(), read_then) << "no read after the caller was told";
   qunsetenv("KORVANE_OCR_WORKERS");
 }
 
