@@ -477,7 +477,17 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
   if (repaired == 0) return 0;
 
   _check_balances_again(st);
-  st.warnings << QString::number(repaired) + RESULT_WARNING;
+  // The kept attempt's own re-read and this one tell the user one count.
+  int told = repaired;
+  for (auto it = st.warnings.begin(); it != st.warnings.end();) {
+    if (it->endsWith(RESULT_WARNING)) {
+      told += it->left(it->size() - RESULT_WARNING.size()).toInt();
+      it = st.warnings.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  st.warnings << QString::number(told) + RESULT_WARNING;
   return repaired;
 }
 

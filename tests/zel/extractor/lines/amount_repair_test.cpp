@@ -121,6 +121,19 @@ class AmountRepair : public ::testing::Test {
   int repair(Statement& st) { return _repair_amounts(st, pdf, std::nullopt, fixtures::fake_tesseract(), 100); }
 };
 
+// The kept clean-up attempt re-read two lines of its own already: the user is
+// told one count, not one warning per re-read.
+TEST_F(AmountRepair, OneWarningCountsTheAttemptsReReadsToo) {
+  Statement st = statement({{"0", "500.00", "10500.00"}, {"1284.50", "0", "9265.50"}, {"0", "100.00", "9365.50"}});
+  st.warnings << QStringLiteral("2 scanned line(s) re-read digit by digit and now check out with the balances.");
+  _validate_balances(st);
+  answer("1,234.50\n\n9,265.50\n");
+
+  EXPECT_EQ(repair(st), 1);
+  EXPECT_EQ(st.warnings.filter(QStringLiteral("re-read digit by digit")),
+            QStringList{QStringLiteral("3 scanned line(s) re-read digit by digit and now check out with the balances.")});
+}
+
 TEST_F(AmountRepair, MisreadDigitRepairedWhenExactlyOneReadingFits) {
   // The debit 1,234.50 was read as 1,284.50; the balances are right.
   Statement st = statement({{"0", "500.00", "10500.00"}, {"1284.50", "0", "9265.50"}, {"0", "100.00", "9365.50"}});
