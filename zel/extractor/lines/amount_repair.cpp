@@ -33,7 +33,6 @@ const QString BALANCE_REMARK = QStringLiteral("; balance re-read digit by digit 
 const QString SKIPPED_REMARK =
     QStringLiteral("; amount and balance re-read digit by digit (checks with the balances)");
 const QString AMOUNT_MISSING = QStringLiteral("amount missing");
-const QString AMOUNT_TAKEN = QStringLiteral("AMOUNT NOT READ - taken from balance change, please verify");
 const QString AMOUNTS_LABEL = QStringLiteral("Reading unclear amounts again");
 const QString RESULT_WARNING = QStringLiteral(" scanned line(s) re-read digit by digit and now check out with the balances.");
 
@@ -222,24 +221,6 @@ std::vector<CellRead> skipped_cells_to_read(const models::Statement& st, double 
   return cells;
 }
 
-// The amount cells of the lines whose amount was taken from the balance
-// change, on the side it was taken on: the figure the balances prove.
-std::vector<CellRead> taken_amount_cells_to_read(const models::Statement& st, double k) {
-  std::vector<CellRead> cells;
-  for (std::size_t i = 0; i < st.txns.size(); ++i) {
-    const StatementTxn& t = *st.txns[i];
-    if (t.source != QLatin1String("ocr") || !t.note.startsWith(AMOUNT_TAKEN) || t.balance_ok != true || !t.bbox ||
-        !st.page_cols.count(t.page))
-      continue;
-    const auto cols = cell_columns(st.page_cols.at(t.page));
-    if (!cols) continue;
-    const QString side = t.debit.is_zero() ? QStringLiteral("credit") : QStringLiteral("debit");
-    for (const CellColumn& col : *cols)
-      if (col.field == side) cells.push_back(ruled_cell(st, i, t, col, k));
-  }
-  return cells;
-}
-
 // The skipped row's line with the figures its cells read again, debit, credit
 // and balance in that order, where exactly one reading of them checks out from
 // the balance of the line above and on to the line below, where there is one:
@@ -374,16 +355,14 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
   }
   if (suspects.size() > SUSPECT_LIMIT) suspects.clear();
   // Counted apart: lines without a balance never switch off the repair of the others.
-  std::vector<CellRead> balance_cells, skipped_cells, taken_cells;
+  std::vector<CellRead> balance_cells, skipped_cells;
   if (missing == MissingBalances::ReRead) {
     balance_cells = balance_cells_to_read(st, dpi / 72.0);
     skipped_cells = skipped_cells_to_read(st, dpi / 72.0);
-    taken_cells = taken_amount_cells_to_read(st, dpi / 72.0);
   }
   if (balance_cells.size() > SUSPECT_LIMIT) balance_cells.clear();
   if (skipped_cells.size() > 3 * SUSPECT_LIMIT) skipped_cells.clear();
-  if (taken_cells.size() > SUSPECT_LIMIT) taken_cells.clear();
-  if (suspects.empty() && balance_cells.empty() && skipped_cells.empty() && taken_cells.empty()) return 0;
+  if (suspects.empty() && balance_cells.empty() && skipped_cells.empty()) return 0;
 
   if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
 
@@ -394,12 +373,9 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
   std::vector<CellRead> cells = cells_to_read(st, suspects, dpi / 72.0);
   const std::size_t amount_cells = cells.size();
   cells.insert(cells.end(), balance_cells.begin(), balance_cells.end());
-  // The cells of the skipped rows and of the amounts taken from the balances
-  // are read apart: the engine reads a stack as a whole, and cells added to
-  // it would change what it reads of the others.
-  std::vector<CellRead> later = skipped_cells;
-  later.insert(later.end(), taken_cells.begin(), taken_cells.end());
-  for (std::vector<CellRead>* part : {&cells, &later}) {
+  // The skipped rows' cells are read apart: the engine reads a stack as a
+  // whole, and cells added to it would change what it reads of the others.
+  for (std::vector<CellRead>* part : {&cells, &skipped_cells}) {
     if (part->empty()) continue;
     if (reads == CellReads::Stacked)
       read_cells_stacked(*part, pdf_path, password, dpi, stretched);
@@ -462,18 +438,8 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
     t.note = trimmed_note(t.note + BALANCE_REMARK);
     ++repaired;
   }
-  // An amount taken from the balance change that its cell reads exactly is read.
-  for (std::size_t c = skipped_cells.size(); c < later.size(); ++c) {
-    const CellRead& cell = later[c];
-    if (cell.error) std::rethrow_exception(cell.error);
-    StatementTxn& t = *st.txns[cell.line];
-    if (!t.note.startsWith(AMOUNT_TAKEN) || t.balance_ok != true || cell.value != field_of(t, cell.col.field)) continue;
-    t.note = trimmed_note(t.note.mid(AMOUNT_TAKEN.size()) + REPAIR_REMARK);
-    ++repaired;
-  }
   // Last: a row put in shifts the lines below it.
-  later.resize(skipped_cells.size());
-  repaired += put_skipped_rows(st, later);
+  repaired += put_skipped_rows(st, skipped_cells);
   if (repaired == 0) return 0;
 
   _check_balances_again(st);

@@ -22,20 +22,17 @@ class StretchedPages;
 // balance has its Debit, Credit and Balance cells read again, and its line is
 // put in its place when exactly one amount read and the balance read, neither
 // nought, check out from the line above (which checks out) and on to the line
-// below, where there is one; its skipped-row warning goes. A scanned line
-// whose amount was taken from the balance change has that amount's cell read
-// again, and the amount counts as read when the cell reads exactly it. When a
-// line was repaired the balances and the statement are checked again and a
-// warning tells how many. Returns the number repaired.
+// below, where there is one; its skipped-row warning goes. When a line was
+// repaired the balances and the statement are checked again and a warning
+// tells how many. Returns the number repaired.
 // Render, clean-up and engine errors reach the caller; lines repaired by then
 // keep their new values.
 // How the cells are read: each in an engine run of its own, or stacked
 // together in a few runs (far cheaper when many lines fail).
 enum class CellReads { OneRunEach, Stacked };
 
-// Whether the Balance cells of lines read without a balance, the cells of the
-// rows skipped without an amount or a balance, and the cells of amounts taken
-// from the balance change are read again.
+// Whether the Balance cells of lines read without a balance, and the cells of
+// the rows skipped without an amount or a balance, are read again.
 enum class MissingBalances { Left, ReRead };
 
 constexpr int AMOUNT_REPAIR_DPI = 400;

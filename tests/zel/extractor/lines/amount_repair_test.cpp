@@ -266,8 +266,7 @@ TEST_F(AmountRepair, BalanceReadAsNothingIsTakenOnlyWhenTheReReadGivesTheFigureT
       {"re-read gives nothing", {above, blank, {"0", "100.00", "10400.00"}}, true, "\n", 1, 0},
       // The next line then fails its check: only its own cells are read, and read as nothing.
       {"neighbours disagree", {above, blank, {"0", "100.00", "10450.00"}}, true, "\n\n\n", 3, 0},
-      // Only the next line's amount cell is read, to prove the amount taken.
-      {"next amount taken from the balances", {above, blank, {"0", "100.00", "10400.00"}}, false, "10,300.00\n", 1, 0},
+      {"next amount taken from the balances", {above, blank, {"0", "100.00", "10400.00"}}, false, "10,300.00\n", 0, 0},
       {"last line", {above, blank}, true, "10,300.00\n", 0, 0},
       {"two lines without a balance", {above, blank, blank, {"0", "100.00", "10200.00"}}, true, "10,300.00\n", 0, 0},
       {"figure nought", {above, {"10500.00", "0", nullptr}, {"0", "100.00", "100.00"}}, true, "0.00\n", 0, 0},
@@ -308,39 +307,6 @@ TEST_F(AmountRepair, AnAmountReadFromItsCellIsNoLongerMissing) {
   EXPECT_EQ(repair(st), 1);
   EXPECT_EQ(st.txns[1]->debit, dec("200.00"));
   EXPECT_EQ(st.txns[1]->note, REMARK);
-}
-
-TEST_F(AmountRepair, AnAmountTakenFromTheBalanceChangeIsReadWhenItsCellGivesExactlyThatFigure) {
-  const struct {
-    const char* name;
-    QByteArray answer;  // the Debit cell as read again
-    bool read;
-  } cases[] = {
-      {"the cell reads the figure", "200.00\n", true},
-      {"the cell reads another figure", "2,000.00\n", false},
-      {"the cell reads nothing", "\n", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    QFile::remove(path("answers.runs"));
-    QFile::remove(path("log"));
-    Statement st = statement({{"0", "500.00", "10500.00"}, {"0", "0", "10300.00"}, {"0", "100.00", "10400.00"}});
-    st.txns[1]->note = QStringLiteral("amount missing; OCR unsure of balance");
-    _validate_balances(st);
-    ASSERT_EQ(st.txns[1]->debit, dec("200.00"));
-    ASSERT_TRUE(st.txns[1]->note.startsWith(QStringLiteral("AMOUNT NOT READ - taken from balance change")));
-    const Statement before = deep_copy(st);
-    answer(c.answer);
-    EXPECT_EQ(repair(st), c.read ? 1 : 0);
-    EXPECT_EQ(engine_runs(), 1) << "only the side the amount was taken on is read";
-    if (!c.read) {
-      EXPECT_EQ(st, before);
-      continue;
-    }
-    EXPECT_EQ(st.txns[1]->debit, dec("200.00"));
-    EXPECT_EQ(st.txns[1]->note, QStringLiteral("OCR unsure of balance; ") + REMARK);
-    for (const auto& line : st.txns) EXPECT_EQ(line->balance_ok, true);
-  }
 }
 
 // The statement with its line `skipped` left out as a row without an amount or
