@@ -102,14 +102,6 @@ std::optional<Decimal> previous_balance(const models::Statement& st, std::size_t
   return st.opening_balance;
 }
 
-// False when the line's amount was not read, or its side not told: such a
-// line's balance change proves nothing about its neighbours.
-bool amount_read(const StatementTxn& t) {
-  for (const char* marker : {validate::AMOUNT_NOT_READ, "amount missing", validate::DIRECTION_UNKNOWN})
-    if (t.note.contains(QLatin1String(marker))) return false;
-  return true;
-}
-
 // The balance line i, printed without one that was read, must show: the one
 // figure on which the balance above with the line's amount and the next
 // line's balance less its amount agree. None when they differ or either side
@@ -119,7 +111,7 @@ std::optional<Decimal> standing_balance(const models::Statement& st, std::size_t
   const StatementTxn& t = *st.txns[i];
   const StatementTxn& next = *st.txns[i + 1];
   const std::optional<Decimal> above = i == 0 ? st.opening_balance : st.txns[i - 1]->balance;
-  if (t.balance || !above || !next.balance || !amount_read(t) || !amount_read(next)) return std::nullopt;
+  if (t.balance || !above || !next.balance || !_amount_read(t) || !_amount_read(next)) return std::nullopt;
   const Decimal figure = *above + t.credit - t.debit;
   // A cell that holds nothing can read as nought, so a nought proves nothing.
   if (figure.is_zero() || figure != *next.balance - next.credit + next.debit) return std::nullopt;
@@ -232,9 +224,9 @@ std::shared_ptr<StatementTxn> row_read_again(const models::Statement& st, const 
   const StatementTxn& above = *st.txns[*place - 1];
   const StatementTxn* below = *place < st.txns.size() ? st.txns[*place].get() : nullptr;
   const std::optional<Decimal>& balance = read[2];
-  if (!above.balance || above.balance_ok != true || !amount_read(above) || !balance || balance->is_zero())
+  if (!above.balance || above.balance_ok != true || !_amount_read(above) || !balance || balance->is_zero())
     return nullptr;
-  if (below && (!below->balance || !amount_read(*below))) return nullptr;
+  if (below && (!below->balance || !_amount_read(*below))) return nullptr;
   std::vector<std::pair<Decimal, Decimal>> passing;  // debit, credit
   for (const bool credit : {false, true}) {
     const std::optional<Decimal>& amount = read[credit ? 1 : 0];

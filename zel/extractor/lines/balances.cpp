@@ -377,4 +377,11 @@ void _check_balances_again(Statement& st) {
   validate::validate(st);
 }
 
+bool _amount_read(const models::StatementTxn& t) {
+  for (const char* marker : {validate::AMOUNT_NOT_READ, validate::AMOUNT_NOT_READ_LOWER, "amount missing",
+                             validate::DIRECTION_UNKNOWN})
+    if (t.note.contains(QLatin1String(marker))) return false;
+  return true;
+}
+
 }  // namespace zel::extractor

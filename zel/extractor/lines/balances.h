@@ -23,6 +23,11 @@ void _validate_balances(models::Statement& st);
 // the check before are put aside first, and the statement is validated again.
 void _check_balances_again(models::Statement& st);
 
+// False when the line's amount was not read (taken from the balance change,
+// or missing), or its side not told: such a line's balance change proves
+// nothing about its neighbours.
+bool _amount_read(const models::StatementTxn& t);
+
 // True when t's printed balance is an OCR misreading of the running total
 // `exp`: t was read by OCR, the next line agrees with `exp`, and the two
 // numbers differ only in their paise or in at most two digits.

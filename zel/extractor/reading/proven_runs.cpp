@@ -23,14 +23,6 @@ const QString RESULT_WARNING =
 // leaves fewer failing lines, so few are ever needed.
 constexpr int MOST_ROUNDS = 8;
 
-// False when the line's amount was not read, or its side not told.
-bool amount_read(const StatementTxn& t) {
-  for (const char* marker : {validate::AMOUNT_NOT_READ, validate::AMOUNT_NOT_READ_LOWER, "amount missing",
-                             validate::DIRECTION_UNKNOWN})
-    if (t.note.contains(QLatin1String(marker))) return false;
-  return true;
-}
-
 // Two readings of one printed line: on the same page, in the same place, with
 // the same date and amounts.
 bool read_alike(const StatementTxn& a, const StatementTxn& b) {
@@ -67,7 +59,7 @@ std::optional<std::size_t> find_line(const Lines& lines, const StatementTxn& t, 
 bool checks_out(Decimal before, const Lines& run, const StatementTxn& after) {
   for (std::size_t i = 0; i < run.size(); ++i) {
     const StatementTxn& t = *run[i];
-    if (!amount_read(t)) return false;
+    if (!_amount_read(t)) return false;
     before = before + t.credit - t.debit;
     if (t.balance) {
       if (*t.balance != before) return false;
@@ -75,7 +67,7 @@ bool checks_out(Decimal before, const Lines& run, const StatementTxn& after) {
       return false;
     }
   }
-  return amount_read(after) && after.balance && before + after.credit - after.debit == *after.balance;
+  return _amount_read(after) && after.balance && before + after.credit - after.debit == *after.balance;
 }
 
 // A run of kept lines, [from, to), that fails the check, with the line that
@@ -172,7 +164,7 @@ std::optional<Offer> tail_offer(const Statement& kept, std::size_t last, const S
   const StatementTxn* line_above = mine[last].get();
   for (std::size_t i = *upper + 1; i < theirs.size(); ++i) {
     const StatementTxn& t = *theirs[i];
-    if (!amount_read(t) || !t.balance || before + t.credit - t.debit != *t.balance || !_stands_above(*line_above, t))
+    if (!_amount_read(t) || !t.balance || before + t.credit - t.debit != *t.balance || !_stands_above(*line_above, t))
       break;
     before = *t.balance;
     line_above = &t;
