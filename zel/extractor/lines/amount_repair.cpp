@@ -33,6 +33,7 @@ const QString BALANCE_REMARK = QStringLiteral("; balance re-read digit by digit 
 const QString SKIPPED_REMARK =
     QStringLiteral("; amount and balance re-read digit by digit (checks with the balances)");
 const QString AMOUNT_MISSING = QStringLiteral("amount missing");
+const QString AMOUNT_TAKEN = QStringLiteral("AMOUNT NOT READ - taken from balance change, please verify");
 const QString AMOUNTS_LABEL = QStringLiteral("Reading unclear amounts again");
 const QString RESULT_WARNING = QStringLiteral(" scanned line(s) re-read digit by digit and now check out with the balances.");
 
@@ -131,11 +132,22 @@ struct CellRead {
   // A skipped row: its cell is the band between rules that holds this pixel
   // row, the middle of the dated row, as its box takes in the rows under it.
   std::optional<int> band_at;
+  // Cut from a page kept at a lower resolution than the repair's: the rules
+  // along its edges are cleared and it is enlarged by this much, as the
+  // engine misses digits this small or touching a border.
+  double enlarge = 1;
 };
 
 QImage cell_cut(const QImage& img, const CellRead& c) {
-  if (c.band_at) return _band_cell_cut(img, c.box, *c.band_at);
-  return c.ruled ? _ruled_cell_cut(img, c.box) : _amount_cell_cut(img, c.box);
+  QImage cut;
+  if (c.band_at)
+    cut = _band_cell_cut(img, c.box, *c.band_at);
+  else
+    cut = c.ruled ? _ruled_cell_cut(img, c.box) : _amount_cell_cut(img, c.box);
+  if (c.enlarge <= 1 || cut.isNull()) return cut;
+  cut = _edge_rules_cleared(cut);
+  return cut.scaled(int(cut.width() * c.enlarge), int(cut.height() * c.enlarge), Qt::IgnoreAspectRatio,
+                    Qt::SmoothTransformation);
 }
 
 // The cells of the lines that can be repaired, three per line in column order.
@@ -209,6 +221,24 @@ std::vector<CellRead> skipped_cells_to_read(const models::Statement& st, double 
       cells.push_back(ruled_cell(st, i, row, col, k));
       cells.back().band_at = static_cast<int>((dated.top + dated.bottom) / 2 * k);
     }
+  }
+  return cells;
+}
+
+// The amount cells of the lines whose amount was taken from the balance
+// change, on the side it was taken on: the figure the balances prove.
+std::vector<CellRead> taken_amount_cells_to_read(const models::Statement& st, double k) {
+  std::vector<CellRead> cells;
+  for (std::size_t i = 0; i < st.txns.size(); ++i) {
+    const StatementTxn& t = *st.txns[i];
+    if (t.source != QLatin1String("ocr") || !t.note.startsWith(AMOUNT_TAKEN) || t.balance_ok != true || !t.bbox ||
+        !st.page_cols.count(t.page))
+      continue;
+    const auto cols = cell_columns(st.page_cols.at(t.page));
+    if (!cols) continue;
+    const QString side = t.debit.is_zero() ? QStringLiteral("credit") : QStringLiteral("debit");
+    for (const CellColumn& col : *cols)
+      if (col.field == side) cells.push_back(ruled_cell(st, i, t, col, k));
   }
   return cells;
 }
@@ -334,6 +364,23 @@ void read_cells_stacked(std::vector<CellRead>& cells, const QString& pdf_path, c
       [&](std::size_t) { _ev(QStringLiteral("count"), ++done, int(stacks), AMOUNTS_LABEL); });
 }
 
+// The balances and the statement checked again after lines were repaired,
+// and one warning with the count: the kept attempt's own re-read and the
+// repairs after it tell the user one count.
+void checked_again(models::Statement& st, int repaired) {
+  _check_balances_again(st);
+  int told = repaired;
+  for (auto it = st.warnings.begin(); it != st.warnings.end();) {
+    if (it->endsWith(RESULT_WARNING)) {
+      told += it->left(it->size() - RESULT_WARNING.size()).toInt();
+      it = st.warnings.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  st.warnings << QString::number(told) + RESULT_WARNING;
+}
+
 }  // namespace
 
 int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
@@ -434,19 +481,27 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
   repaired += put_skipped_rows(st, skipped_cells);
   if (repaired == 0) return 0;
 
-  _check_balances_again(st);
-  // The kept attempt's own re-read and this one tell the user one count.
-  int told = repaired;
-  for (auto it = st.warnings.begin(); it != st.warnings.end();) {
-    if (it->endsWith(RESULT_WARNING)) {
-      told += it->left(it->size() - RESULT_WARNING.size()).toInt();
-      it = st.warnings.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  st.warnings << QString::number(told) + RESULT_WARNING;
+  checked_again(st, repaired);
   return repaired;
+}
+
+int _confirm_taken_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
+                           const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages* stretched) {
+  std::vector<CellRead> cells = taken_amount_cells_to_read(st, dpi / 72.0);
+  if (cells.empty() || cells.size() > SUSPECT_LIMIT) return 0;
+  for (CellRead& cell : cells) cell.enlarge = double(AMOUNT_REPAIR_DPI) / dpi;
+  if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
+  read_cells_stacked(cells, pdf_path, password, dpi, stretched);
+  int confirmed = 0;
+  for (const CellRead& cell : cells) {
+    if (cell.error) std::rethrow_exception(cell.error);
+    StatementTxn& t = *st.txns[cell.line];
+    if (cell.value != field_of(t, cell.col.field)) continue;
+    t.note = trimmed_note(t.note.mid(AMOUNT_TAKEN.size()) + REPAIR_REMARK);
+    ++confirmed;
+  }
+  if (confirmed > 0) checked_again(st, confirmed);
+  return confirmed;
 }
 
 }  // namespace zel::extractor

@@ -43,4 +43,14 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
                     StretchedPages* stretched = nullptr, CellReads reads = CellReads::OneRunEach,
                     MissingBalances missing = MissingBalances::ReRead);
 
+// A scanned line whose amount was taken from the balance change has that
+// amount's cell read again at dpi, the resolution the reading kept its pages
+// at (so no page is drawn again), and the amount counts as read when the cell
+// reads exactly that figure: a figure the balances gave is never taken without
+// the engine reading it. The balances are checked again and the warning of
+// the lines re-read tells the count. Returns the number confirmed. Render,
+// clean-up and engine errors reach the caller.
+int _confirm_taken_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
+                           const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages* stretched);
+
 }  // namespace zel::extractor

@@ -62,7 +62,45 @@ QImage band_at(const QImage& grey, int y) {
   return grey.copy(0, top, grey.width(), bottom - top);
 }
 
+// A column this share dark down the cut is a printed rule: digits never are.
+constexpr double EDGE_RULE_SHARE = 0.6;
+// Rules stand this near the edge of a cut: within this share of its side.
+constexpr double EDGE_BAND = 0.1;
+
+int dark_in_column(const QImage& grey, int x) {
+  int dark = 0;
+  for (int y = 0; y < grey.height(); ++y) dark += grey.constScanLine(y)[x] < DARK;
+  return dark;
+}
+
+int dark_in_row(const QImage& grey, int y) {
+  const uchar* row = grey.constScanLine(y);
+  int dark = 0;
+  for (int x = 0; x < grey.width(); ++x) dark += row[x] < DARK;
+  return dark;
+}
+
 }  // namespace
+
+QImage _edge_rules_cleared(const QImage& cut) {
+  if (cut.isNull()) return cut;
+  QImage out = cut.convertToFormat(QImage::Format_Grayscale8);
+  const int w = out.width(), h = out.height();
+  const int band_x = std::max(1, int(w * EDGE_BAND)), band_y = std::max(1, int(h * EDGE_BAND));
+  const auto whiten_column = [&](int x) {
+    for (int y = 0; y < h; ++y) out.scanLine(y)[x] = 255;
+  };
+  const auto whiten_row = [&](int y) { std::fill_n(out.scanLine(y), w, uchar(255)); };
+  // Rows first: a rule across the top darkens every column's first pixels,
+  // not a column's whole height, so the columns are judged without it.
+  for (int y = 0; y < band_y && dark_in_row(out, y) >= RULE_SHARE * w; ++y) whiten_row(y);
+  for (int y = h - 1; y >= h - band_y && dark_in_row(out, y) >= RULE_SHARE * w; --y) whiten_row(y);
+  for (int x = 0; x < band_x; ++x)
+    if (dark_in_column(out, x) >= EDGE_RULE_SHARE * h) whiten_column(x);
+  for (int x = w - 1; x >= w - band_x; --x)
+    if (dark_in_column(out, x) >= EDGE_RULE_SHARE * h) whiten_column(x);
+  return out;
+}
 
 QImage _amount_cell_cut(const QImage& img, const PixelBox& box_px) {
   if (box_px.right - box_px.left < MIN_WIDTH || box_px.bottom - box_px.top < MIN_HEIGHT) return {};

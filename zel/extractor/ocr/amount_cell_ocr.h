@@ -37,6 +37,12 @@ QImage _ruled_cell_cut(const QImage& img, const PixelBox& box_px);
 // rows printed under it. The whole cut where no rule crosses it.
 QImage _band_cell_cut(const QImage& img, const PixelBox& box_px, int at_y);
 
+// The cut with the printed rules along its edges made white: the rows at its
+// top and bottom and the columns at its left and right, each as far in as
+// they are dark over most of the cut. The engine reads digits touching a
+// cell's border as part of one shape, and so reads nothing.
+QImage _edge_rules_cleared(const QImage& cut);
+
 // The amount in a cell cut as _ocr_amount_cell reads it.
 std::optional<Decimal> _ocr_amount_cut(const QImage& cut);
 

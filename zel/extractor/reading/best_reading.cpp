@@ -202,13 +202,23 @@ void reread_failing_cells(models::Statement& st, const QString& pdf_path, const 
 
 // The amount repair and the narration re-read; neither may fail the reading.
 // The kept reading's failing cells are read stacked, as in the attempts, and
-// the pages keep the turns the attempts found.
+// the pages keep the turns the attempts found. The amounts the balances gave
+// are confirmed on the pages kept by the attempt the reading comes from
+// (median, dpi): drawing pages again at the repair's resolution for them
+// would take a long statement's memory past its bound.
 void repair(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
-            const std::optional<QString>& tesseract_cmd, StretchedPages& stretched) {
+            const std::optional<QString>& tesseract_cmd, StretchedPages& stretched, int kept_median, int kept_dpi) {
   try {
     _repair_amounts(st, pdf_path, password, tesseract_cmd, AMOUNT_REPAIR_DPI, &stretched, CellReads::Stacked);
   } catch (const std::exception& e) {
     qCDebug(extract_log, "amount repair skipped: %s", e.what());
+  }
+  try {
+    MedianOfAttempts restore;
+    OCR_PASS::set_median(kept_median);
+    _confirm_taken_amounts(st, pdf_path, password, tesseract_cmd, kept_dpi, &stretched);
+  } catch (const std::exception& e) {
+    qCDebug(extract_log, "amount confirmation skipped: %s", e.what());
   }
   try {
     _reread_narrations(st, pdf_path, password, tesseract_cmd, NARRATION_REREAD_DPI, &stretched);
@@ -319,7 +329,8 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   for (std::size_t i = 0; i < readings.size(); ++i)
     if (i != chosen) others.push_back(&readings[i]);
   _take_proven_runs(st, others);
-  repair(st, pdf_path, password, tesseract_cmd, stretched);
+  const auto [kept_median, kept_dpi] = OCR_PASSES[chosen];
+  repair(st, pdf_path, password, tesseract_cmd, stretched, kept_median, kept_dpi.value_or(dpi));
   if (old_ocr) st.warnings.prepend(*old_ocr);
   return st;
 }

@@ -309,6 +309,58 @@ TEST_F(AmountRepair, AnAmountReadFromItsCellIsNoLongerMissing) {
   EXPECT_EQ(st.txns[1]->note, REMARK);
 }
 
+// The cell of an amount taken from the balance change is read from the page
+// at the reading's own resolution, in one engine run for all such cells, and
+// only a cell that gives that very figure makes the amount count as read.
+TEST_F(AmountRepair, AnAmountTakenFromTheBalanceChangeCountsAsReadWhenItsCellGivesExactlyThatFigure) {
+  qunsetenv("FAKE_TESS_TXT");
+  const QByteArray header =
+      "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext\n";
+  const struct {
+    const char* name;
+    const char* read;  // the word the Debit cell reads, or nullptr for none
+    bool confirmed;
+  } cases[] = {
+      {"the cell reads the figure", "200.00", true},
+      {"the cell reads another figure", "2,000.00", false},
+      {"the cell reads nothing", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path("log"));
+    QFile words(path("words.tsv"));
+    ASSERT_TRUE(words.open(QIODevice::WriteOnly));
+    words.write(header);
+    if (c.read) words.write(QByteArray("5\t1\t1\t1\t1\t1\t20\t20\t120\t30\t90\t") + c.read + "\n");
+    words.close();
+    winproc::set_env("FAKE_TESS_TSV", path("words.tsv").toLocal8Bit());
+    Statement st = statement({{"0", "500.00", "10500.00"}, {"0", "0", "10300.00"}, {"0", "100.00", "10400.00"}});
+    st.txns[1]->note = QStringLiteral("amount missing; OCR unsure of balance");
+    _validate_balances(st);
+    ASSERT_TRUE(st.txns[1]->note.startsWith(QStringLiteral("AMOUNT NOT READ - taken from balance change")));
+    const Statement before = deep_copy(st);
+    EXPECT_EQ(_confirm_taken_amounts(st, pdf, std::nullopt, fixtures::fake_tesseract(), 100, nullptr),
+              c.confirmed ? 1 : 0);
+    EXPECT_EQ(engine_runs(), 1) << "only the side the amount was taken on, of every such line, in one run";
+    if (!c.confirmed) {
+      EXPECT_EQ(st, before);
+      continue;
+    }
+    EXPECT_EQ(st.txns[1]->debit, dec("200.00"));
+    EXPECT_EQ(st.txns[1]->note, QStringLiteral("OCR unsure of balance; ") + REMARK);
+    EXPECT_EQ(st.warnings.back(), QStringLiteral("1 scanned line(s) re-read digit by digit and now check out with "
+                                                 "the balances."));
+    for (const auto& line : st.txns) EXPECT_EQ(line->balance_ok, true);
+  }
+  qunsetenv("FAKE_TESS_TSV");
+
+  QFile::remove(path("log"));
+  Statement none = statement({{"0", "500.00", "10500.00"}, {"200.00", "0", "10300.00"}});
+  _validate_balances(none);
+  EXPECT_EQ(_confirm_taken_amounts(none, pdf, std::nullopt, fixtures::fake_tesseract(), 100, nullptr), 0);
+  EXPECT_EQ(engine_runs(), 0) << "no amount taken from the balances: nothing read";
+}
+
 // The statement with its line `skipped` left out as a row without an amount or
 // a balance, and the balances checked.
 Statement with_skipped_row(const std::vector<Row>& rows, std::size_t skipped) {

@@ -169,6 +169,38 @@ TEST(BandCellCut, TheCellIsTheBandBetweenRulesThatHoldsTheRow) {
   EXPECT_EQ(_band_cell_cut(plain, box, 35).height(), 80) << "no rule: the whole cut";
 }
 
+// A cut with rules drawn along some of its edges, and ink inside it.
+QImage ruled_cut(bool top, bool left, bool right) {
+  QImage img(160, 40, QImage::Format_Grayscale8);
+  img.fill(255);
+  QPainter painter(&img);
+  painter.fillRect(QRect(60, 14, 40, 14), Qt::black);  // the digits
+  painter.fillRect(QRect(150, 16, 8, 14), Qt::black);  // a digit near the right edge, not a rule
+  if (top) painter.fillRect(QRect(0, 0, 160, 2), Qt::black);
+  if (left) painter.fillRect(QRect(0, 0, 2, 40), Qt::black);
+  if (right) painter.fillRect(QRect(158, 0, 2, 40), Qt::black);
+  painter.end();
+  return img;
+}
+
+TEST(EdgeRulesCleared, RulesAlongTheEdgesGoAndInkInsideStays) {
+  const QImage plain = ruled_cut(false, false, false);
+  const struct {
+    const char* name;
+    bool top, left, right;
+  } cases[] = {
+      {"no rule", false, false, false},
+      {"a rule across the top", true, false, false},
+      {"rules left and right", false, true, true},
+      {"a border on three sides", true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(_edge_rules_cleared(ruled_cut(c.top, c.left, c.right)), plain);
+  }
+  EXPECT_TRUE(_edge_rules_cleared(QImage()).isNull());
+}
+
 // The real engine on printed cells: Indian grouping, a minus sign dropped,
 // an empty cell, and a zero that is not "nothing".
 TEST(RealEngineCell, ReadsPrintedAmounts) {
