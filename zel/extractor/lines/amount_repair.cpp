@@ -132,10 +132,10 @@ struct CellRead {
   // A skipped row: its cell is the band between rules that holds this pixel
   // row, the middle of the dated row, as its box takes in the rows under it.
   std::optional<int> band_at;
-  // Cut from a page kept at a lower resolution than the repair's: the rules
-  // along its edges are cleared and it is enlarged by this much, as the
-  // engine misses digits this small or touching a border.
-  double enlarge = 1;
+  // Cut from a page kept at the reading's resolution: the rules along its
+  // edges are cleared and it is enlarged by this much (to the repair's
+  // resolution), as the engine misses digits touching a border or this small.
+  std::optional<double> enlarge;
 };
 
 QImage cell_cut(const QImage& img, const CellRead& c) {
@@ -144,9 +144,10 @@ QImage cell_cut(const QImage& img, const CellRead& c) {
     cut = _band_cell_cut(img, c.box, *c.band_at);
   else
     cut = c.ruled ? _ruled_cell_cut(img, c.box) : _amount_cell_cut(img, c.box);
-  if (c.enlarge <= 1 || cut.isNull()) return cut;
+  if (!c.enlarge || cut.isNull()) return cut;
   cut = _edge_rules_cleared(cut);
-  return cut.scaled(int(cut.width() * c.enlarge), int(cut.height() * c.enlarge), Qt::IgnoreAspectRatio,
+  if (*c.enlarge <= 1) return cut;
+  return cut.scaled(int(cut.width() * *c.enlarge), int(cut.height() * *c.enlarge), Qt::IgnoreAspectRatio,
                     Qt::SmoothTransformation);
 }
 
