@@ -205,16 +205,36 @@ std::vector<CellRead> balance_cells_to_read(const models::Statement& st, double 
   return cells;
 }
 
+// The opening balance the statement prints: the balance before its first
+// line. One the first line read did not agree with was set aside; one worked
+// out from the first line proves nothing about a row above it.
+std::optional<Decimal> printed_opening(const models::Statement& st) {
+  if (st.printed_opening) return st.printed_opening;
+  if (st.printed.opening && st.printed.opening == st.opening_balance) return st.printed.opening;
+  return std::nullopt;
+}
+
+// The balance the skipped rows put in before the line at place start from:
+// that of the line above them, which checks out and whose amount was read, or
+// before the first line the opening balance printed. None otherwise.
+std::optional<Decimal> balance_above(const models::Statement& st, std::size_t place) {
+  if (place == 0) return printed_opening(st);
+  const StatementTxn& above = *st.txns[place - 1];
+  if (!above.balance || above.balance_ok != true || !_amount_read(above)) return std::nullopt;
+  return above.balance;
+}
+
 // The debit, credit and balance cells of the scanned rows skipped for want of
-// an amount or a balance that stand below a line, three per row in column
-// order; a cell's line is the row's place in skipped_rows.
+// an amount or a balance whose place among the lines has a balance above it,
+// three per row in column order; a cell's line is the row's place in
+// skipped_rows.
 std::vector<CellRead> skipped_cells_to_read(const models::Statement& st, double k) {
   std::vector<CellRead> cells;
   for (std::size_t i = 0; i < st.skipped_rows.size(); ++i) {
     const StatementTxn& row = *st.skipped_rows[i].line;
-    if (row.source != QLatin1String("ocr") || !row.bbox || !st.page_cols.count(row.page) ||
-        !_place_among_lines(st, row))
-      continue;
+    if (row.source != QLatin1String("ocr") || !row.bbox || !st.page_cols.count(row.page)) continue;
+    const std::optional<std::size_t> place = _place_among_lines(st, row);
+    if (!place || !balance_above(st, *place)) continue;
     const auto cols = cell_columns(st.page_cols.at(row.page));
     if (!cols) continue;
     const models::Box& dated = st.skipped_rows[i].dated_row.value_or(*row.bbox);
@@ -244,28 +264,25 @@ std::vector<CellRead> taken_amount_cells_to_read(const models::Statement& st, do
   return cells;
 }
 
-// The skipped row's line with the figures its cells read again, debit, credit
-// and balance in that order, where exactly one reading of them checks out from
-// the balance of the line above and on to the line below, where there is one:
-// an amount and a balance the engine read, neither nought. None otherwise.
-std::shared_ptr<StatementTxn> row_read_again(const models::Statement& st, const StatementTxn& row,
+// A skipped row with its cells read again: debit, credit and balance.
+struct RowRead {
+  std::size_t row = 0;  // in skipped_rows
+  std::array<std::optional<Decimal>, 3> read;
+};
+
+// The line of a skipped row whose cells, read again, give exactly one amount
+// that with the balance read, neither nought, follows from the balance before
+// it. None otherwise.
+std::shared_ptr<StatementTxn> row_read_again(const StatementTxn& row, const Decimal& before,
                                              const std::array<std::optional<Decimal>, 3>& read) {
-  const std::optional<std::size_t> place = _place_among_lines(st, row);
-  if (!place) return nullptr;
-  const StatementTxn& above = *st.txns[*place - 1];
-  const StatementTxn* below = *place < st.txns.size() ? st.txns[*place].get() : nullptr;
   const std::optional<Decimal>& balance = read[2];
-  if (!above.balance || above.balance_ok != true || !_amount_read(above) || !balance || balance->is_zero())
-    return nullptr;
-  if (below && (!below->balance || !_amount_read(*below))) return nullptr;
+  if (!balance || balance->is_zero()) return nullptr;
   std::vector<std::pair<Decimal, Decimal>> passing;  // debit, credit
   for (const bool credit : {false, true}) {
     const std::optional<Decimal>& amount = read[credit ? 1 : 0];
     if (!amount || amount->is_zero()) continue;
     const Decimal d = credit ? Decimal() : *amount, c = credit ? *amount : Decimal();
-    if (*above.balance + c - d != *balance) continue;
-    if (below && *balance + below->credit - below->debit != *below->balance) continue;
-    passing.emplace_back(d, c);
+    if (before + c - d == *balance) passing.emplace_back(d, c);
   }
   if (passing.size() != 1) return nullptr;
   auto line = std::make_shared<StatementTxn>(row);
@@ -276,29 +293,63 @@ std::shared_ptr<StatementTxn> row_read_again(const models::Statement& st, const 
   return line;
 }
 
-// Puts every skipped row whose cells, read again, give figures that check
-// out with its neighbours in its place among the lines, and takes out the
-// warning that named it; the number put.
+// The lines of the neighbouring skipped rows that stand before the line at
+// place, in the statement's order, where every row's figures follow from the
+// balance above the run, one row after the other, and the last row's on to
+// the line after the run, where there is one. None where any row does not: a
+// part of the chain is never put in unproven.
+std::vector<std::shared_ptr<StatementTxn>> run_read_again(const models::Statement& st, std::size_t place,
+                                                          const std::vector<RowRead>& run) {
+  std::optional<Decimal> before = balance_above(st, place);
+  if (!before) return {};
+  const StatementTxn* after = place < st.txns.size() ? st.txns[place].get() : nullptr;
+  if (after && (!after->balance || !_amount_read(*after))) return {};
+  std::vector<std::shared_ptr<StatementTxn>> lines;
+  for (const RowRead& r : run) {
+    auto line = row_read_again(*st.skipped_rows[r.row].line, *before, r.read);
+    if (!line) return {};
+    before = line->balance;
+    lines.push_back(std::move(line));
+  }
+  if (after && *before + after->credit - after->debit != *after->balance) return {};
+  return lines;
+}
+
+// Puts every run of neighbouring skipped rows whose cells, read again, give
+// figures that chain from the balance above the run to the line after it in
+// its place among the lines, and takes out the warnings that named them; a run
+// put before the first line joins the opening balance printed, which is the
+// statement's opening again. The number of rows put.
 int put_skipped_rows(models::Statement& st, const std::vector<CellRead>& cells) {
-  int put = 0;
-  std::vector<std::size_t> filled;
-  // From the top down: a row put stands above the next one.
+  std::map<std::size_t, std::vector<RowRead>> runs;  // by place among the lines
   for (std::size_t first = 0; first < cells.size(); first += 3) {
     for (std::size_t c = first; c < first + 3; ++c)
       if (cells[c].error) std::rethrow_exception(cells[c].error);
-    const models::SkippedRow& row = st.skipped_rows[cells[first].line];
-    auto line = row_read_again(st, *row.line, {cells[first].value, cells[first + 1].value, cells[first + 2].value});
-    if (!line) continue;
-    const std::size_t place = *_place_among_lines(st, *row.line);
-    st.txns.insert(st.txns.begin() + std::ptrdiff_t(place), std::move(line));
-    st.warnings.removeOne(row.warning);
-    filled.push_back(cells[first].line);
-    ++put;
+    const std::size_t row = cells[first].line;
+    runs[*_place_among_lines(st, *st.skipped_rows[row].line)].push_back(
+        RowRead{row, {cells[first].value, cells[first + 1].value, cells[first + 2].value}});
   }
+  std::vector<std::size_t> filled;
+  // From the last run up: a run put shifts only the lines after it.
+  for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+    auto& [place, run] = *it;
+    std::sort(run.begin(), run.end(), [&](const RowRead& a, const RowRead& b) {
+      return _row_comes_before(st, st.skipped_rows[a.row], st.skipped_rows[b.row]);
+    });
+    const std::vector<std::shared_ptr<StatementTxn>> lines = run_read_again(st, place, run);
+    if (lines.empty()) continue;
+    if (place == 0) _take_printed_opening(st);
+    st.txns.insert(st.txns.begin() + std::ptrdiff_t(place), lines.begin(), lines.end());
+    for (const RowRead& r : run) {
+      st.warnings.removeOne(st.skipped_rows[r.row].warning);
+      filled.push_back(r.row);
+    }
+  }
+  std::sort(filled.begin(), filled.end());
   for (auto i = filled.rbegin(); i != filled.rend(); ++i)
     st.skipped_rows.erase(st.skipped_rows.begin() + std::ptrdiff_t(*i));
   for (std::size_t i = 0; i < st.txns.size(); ++i) st.txns[i]->idx = int(i) + 1;
-  return put;
+  return int(filled.size());
 }
 
 // Reads every cell on the OCR workers, each page rendered and cleaned once;

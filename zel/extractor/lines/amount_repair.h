@@ -21,8 +21,10 @@ class StretchedPages;
 // the cell reads exactly that. A scanned row skipped for want of an amount or a
 // balance has its Debit, Credit and Balance cells read again, and its line is
 // put in its place when exactly one amount read and the balance read, neither
-// nought, check out from the line above (which checks out) and on to the line
-// below, where there is one; its skipped-row warning goes. When a line was
+// nought, check out from the line above (which checks out; before the first
+// line, the opening balance printed) and on to the line below, where there is
+// one; neighbouring skipped rows go in together only when each checks out on
+// to the next. Their skipped-row warnings go. When a line was
 // repaired the balances and the statement are checked again and a warning
 // tells how many. Returns the number repaired.
 // Render, clean-up and engine errors reach the caller; lines repaired by then

@@ -223,6 +223,12 @@ bool repair_lost_balance_point(StatementTxn& t, const Decimal& running, bool bef
   return true;
 }
 
+QString opening_set_aside(const Decimal& opening) {
+  return QStringLiteral("Printed opening balance %1 does not agree with the first row; using the balance implied by "
+                        "the first row instead.")
+      .arg(opening.fixed(2, true));
+}
+
 // Whether the printed opening fits the first line on either side; sets it
 // aside with a warning when it does not. A scanned first line whose balance
 // (and amount) lost its decimal point fits once the point is put back.
@@ -234,9 +240,7 @@ std::optional<Decimal> settle_printed_opening(Statement& st) {
                     agree(*opening - first.credit + first.debit, *first.balance);
   const StatementTxn* next = st.txns.size() > 1 ? st.txns[1].get() : nullptr;
   if (fits || repair_lost_balance_point(first, *opening, true, next)) return opening;
-  st.warnings.append(QStringLiteral("Printed opening balance %1 does not agree with the first row; using the "
-                                    "balance implied by the first row instead.")
-                         .arg(opening->fixed(2, true)));
+  st.warnings.append(opening_set_aside(*opening));
   st.printed_opening = opening;
   return std::nullopt;
 }
@@ -375,6 +379,13 @@ void _check_balances_again(Statement& st) {
   st.warnings = kept;
   _validate_balances(st);
   validate::validate(st);
+}
+
+void _take_printed_opening(Statement& st) {
+  if (!st.printed_opening) return;
+  st.warnings.removeOne(opening_set_aside(*st.printed_opening));
+  st.opening_balance = st.printed_opening;
+  st.printed_opening.reset();
 }
 
 bool _amount_read(const models::StatementTxn& t) {

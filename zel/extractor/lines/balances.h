@@ -23,6 +23,11 @@ void _validate_balances(models::Statement& st);
 // the check before are put aside first, and the statement is validated again.
 void _check_balances_again(models::Statement& st);
 
+// A printed opening balance set aside because the first line read did not
+// agree with it is the statement's opening again, and its warning goes: the
+// lines since put above that line join it.
+void _take_printed_opening(models::Statement& st);
+
 // False when the line's amount was not read (taken from the balance change,
 // or missing), or its side not told: such a line's balance change proves
 // nothing about its neighbours.

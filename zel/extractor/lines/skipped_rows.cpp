@@ -32,13 +32,32 @@ void _forget_filled_rows(models::Statement& st) {
   });
 }
 
+bool _newest_first_in_print(const models::Statement& st) {
+  return st.txns.size() > 1 && _stands_above(*st.txns.back(), *st.txns.front());
+}
+
 std::optional<std::size_t> _place_among_lines(const models::Statement& st, const models::StatementTxn& row) {
   const auto& lines = st.txns;
-  const auto below = std::find_if(lines.begin(), lines.end(), [&](const auto& t) { return _stands_above(row, *t); });
-  if (below == lines.begin() || !_stands_above(**(below - 1), row)) return std::nullopt;
-  // Every line below it stands below it: the lines keep their print order.
-  if (!std::all_of(below, lines.end(), [&](const auto& t) { return _stands_above(row, *t); })) return std::nullopt;
-  return std::size_t(below - lines.begin());
+  if (lines.empty()) return std::nullopt;
+  // In the statement's order a line after the row is one printed below it, or
+  // above it where the lines were printed newest first.
+  const bool reversed = _newest_first_in_print(st);
+  const auto after = [&](const auto& t) { return reversed ? _stands_above(*t, row) : _stands_above(row, *t); };
+  const auto before = [&](const auto& t) { return reversed ? _stands_above(row, *t) : _stands_above(*t, row); };
+  const auto next = std::find_if(lines.begin(), lines.end(), after);
+  if (next != lines.begin() && !before(*(next - 1))) return std::nullopt;
+  // Every line after it stands after it: the lines keep their order.
+  if (!std::all_of(next, lines.end(), after)) return std::nullopt;
+  return std::size_t(next - lines.begin());
+}
+
+bool _row_comes_before(const models::Statement& st, const models::SkippedRow& a, const models::SkippedRow& b) {
+  const auto dated = [](const models::SkippedRow& row) {
+    models::StatementTxn at = *row.line;
+    if (row.dated_row) at.bbox = row.dated_row;
+    return at;
+  };
+  return _newest_first_in_print(st) ? _stands_above(dated(b), dated(a)) : _stands_above(dated(a), dated(b));
 }
 
 }  // namespace zel::extractor

@@ -19,11 +19,19 @@ bool _stands_above(const models::StatementTxn& a, const models::StatementTxn& b)
 // and the warnings that named them.
 void _forget_filled_rows(models::Statement& st);
 
-// Where the row would stand among the statement's lines, as printed: the index
-// of the line below it (the number of lines when it stands after the last),
-// with a line above it. None where no line stands above it, or the lines
-// around it are out of print order (a newest-first statement put in date
-// order).
+// Whether the statement's lines, in their order, run up its pages: printed
+// newest first and put in date order.
+bool _newest_first_in_print(const models::Statement& st);
+
+// Where the row would stand among the statement's lines, in their order: the
+// index of the line after it (0 before the first, the number of lines after
+// the last). A line printed above the row comes before it, or after it where
+// the lines were printed newest first. None where the statement has no lines,
+// or the lines around the row are out of that order.
 std::optional<std::size_t> _place_among_lines(const models::Statement& st, const models::StatementTxn& row);
+
+// Of two skipped rows, whether a comes before b in the statement's order, told
+// by their dated rows: a row's line box takes in the rows printed under it.
+bool _row_comes_before(const models::Statement& st, const models::SkippedRow& a, const models::SkippedRow& b);
 
 }  // namespace zel::extractor

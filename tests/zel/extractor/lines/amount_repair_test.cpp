@@ -119,6 +119,18 @@ class AmountRepair : public ::testing::Test {
   }
   // The repair at 100 dpi: the boxes are in points, and a small render keeps the test fast.
   int repair(Statement& st) { return _repair_amounts(st, pdf, std::nullopt, fixtures::fake_tesseract(), 100); }
+  // The repair with the engine's answers, expected to put `put` skipped rows
+  // back; a statement none goes back in is left as it was. Whether any did.
+  bool rows_put_back(Statement& st, const QByteArray& answers, int put) {
+    QFile::remove(path("answers.runs"));
+    QFile::remove(path("log"));
+    const Statement before = deep_copy(st);
+    answer(answers);
+    EXPECT_EQ(repair(st), put);
+    if (put > 0) return true;
+    EXPECT_EQ(st, before);
+    return false;
+  }
 };
 
 // The kept clean-up attempt re-read two lines of its own already: the user is
@@ -361,20 +373,71 @@ TEST_F(AmountRepair, AnAmountTakenFromTheBalanceChangeCountsAsReadWhenItsCellGiv
   EXPECT_EQ(engine_runs(), 0) << "no amount taken from the balances: nothing read";
 }
 
-// The statement with its line `skipped` left out as a row without an amount or
-// a balance, and the balances checked.
-Statement with_skipped_row(const std::vector<Row>& rows, std::size_t skipped) {
+// How the statement came by its opening balance of 10,000.00.
+enum class Opening {
+  Read,       // from the page before the lines were checked (a heading, an opening row)
+  Printed,    // among the figures the statement prints about itself as well
+  WorkedOut,  // none printed: the check works it out from the first line
+};
+
+// The statement with its lines `skipped` (rows in print order, the Nth row
+// dated N days after the first, or before it when printed newest first) left
+// out as rows without an amount or a balance, kept in that order, and the
+// balances checked.
+Statement with_skipped_rows(const std::vector<Row>& rows, const std::vector<std::size_t>& skipped,
+                            bool newest_first = false, Opening opening = Opening::Read) {
   Statement st = statement(rows);
-  std::shared_ptr<StatementTxn> row = st.txns[skipped];
-  st.txns.erase(st.txns.begin() + std::ptrdiff_t(skipped));
+  if (newest_first)
+    for (std::size_t i = 0; i < rows.size(); ++i) st.txns[i]->date = QDate(2024, 4, 1).addDays(qint64(rows.size() - i));
+  if (opening == Opening::Printed) st.printed.opening = st.opening_balance;
+  if (opening == Opening::WorkedOut) st.opening_balance.reset();
+  for (const std::size_t i : skipped) {
+    std::shared_ptr<StatementTxn> row = st.txns[i];
+    row->debit = row->credit = Decimal();
+    row->balance.reset();
+    const QString warning = QStringLiteral("Page 1: row without amount or balance skipped: ") + row->narration;
+    st.warnings << warning;
+    st.skipped_rows.push_back(zel::models::SkippedRow{row, std::nullopt, warning});
+  }
+  std::erase_if(st.txns, [&](const auto& t) {
+    return std::any_of(st.skipped_rows.begin(), st.skipped_rows.end(), [&](const auto& r) { return r.line == t; });
+  });
   for (std::size_t i = 0; i < st.txns.size(); ++i) st.txns[i]->idx = int(i) + 1;
-  row->debit = row->credit = Decimal();
-  row->balance.reset();
-  const QString warning = QStringLiteral("Page 1: row without amount or balance skipped: ") + row->narration;
-  st.warnings << warning;
-  st.skipped_rows.push_back(zel::models::SkippedRow{row, std::nullopt, warning});
   _validate_balances(st);
   return st;
+}
+
+Statement with_skipped_row(const std::vector<Row>& rows, std::size_t skipped) {
+  return with_skipped_rows(rows, {skipped});
+}
+
+// The narrations of the first n rows in print order.
+QStringList line_names(std::size_t n) {
+  QStringList names;
+  for (std::size_t i = 0; i < n; ++i) names << QStringLiteral("LINE %1").arg(i + 1);
+  return names;
+}
+
+// The rows `skipped` (in print order) put back among the lines, which are now
+// in date order with `narrations`, all checking out, and no skipped row left.
+void expect_put_back(const Statement& st, const QStringList& narrations, const std::vector<std::size_t>& skipped) {
+  QStringList put;
+  for (const std::size_t i : skipped) put << QStringLiteral("LINE %1").arg(i + 1);
+  QStringList read;
+  for (const auto& t : st.txns) read << t->narration;
+  EXPECT_EQ(read, narrations);
+  for (std::size_t i = 0; i < st.txns.size(); ++i) {
+    const StatementTxn& t = *st.txns[i];
+    EXPECT_EQ(t.balance_ok, true) << i;
+    EXPECT_EQ(t.idx, int(i) + 1) << i;
+    EXPECT_EQ(t.note == QStringLiteral("amount and balance re-read digit by digit (checks with the balances)"),
+              put.contains(t.narration))
+        << t.narration.toStdString() << ": " << t.note.toStdString();
+  }
+  EXPECT_TRUE(st.skipped_rows.empty());
+  EXPECT_FALSE(st.warnings.join(u'\n').contains(QStringLiteral("row without amount or balance")));
+  EXPECT_EQ(st.warnings.back(), QString::number(put.size()) +
+                                    " scanned line(s) re-read digit by digit and now check out with the balances.");
 }
 
 TEST_F(AmountRepair, RowSkippedWithoutItsFiguresIsPutBackWhenItsCellsCheckOutWithItsNeighbours) {
@@ -426,6 +489,131 @@ TEST_F(AmountRepair, RowSkippedWithoutItsFiguresIsPutBackWhenItsCellsCheckOutWit
     EXPECT_TRUE(st.skipped_rows.empty());
     EXPECT_FALSE(st.warnings.join(u'\n').contains(QStringLiteral("row without amount or balance")));
     EXPECT_EQ(st.warnings.back(), "1 scanned line(s) re-read digit by digit and now check out with the balances.");
+  }
+}
+
+// Neighbouring skipped rows go back together only when every one of them,
+// read again, follows from the one before it and the last on to the line
+// after them.
+TEST_F(AmountRepair, NeighbouringSkippedRowsArePutBackOnlyAsAWholeChain) {
+  const Row above{"0", "500.00", "10500.00"};
+  const Row first{"0", "300.00", "10800.00"};
+  const Row second{"200.00", "0", "10600.00"};
+  const Row below{"0", "100.00", "10700.00"};
+  // The line below fails without the rows: its own cells (read as printed) come first.
+  const QByteArray below_cells = "\n100.00\n10,700.00\n";
+  const QByteArray first_cells = "\n300.00\n10,800.00\n", second_cells = "200.00\n\n10,600.00\n";
+  const struct {
+    const char* name;
+    std::vector<Row> rows;
+    std::vector<std::size_t> skipped;
+    QByteArray answer;  // the rows' Debit, Credit and Balance cells as read again, in the order kept
+    int put;
+  } cases[] = {
+      {"both read as printed", {above, first, second, below}, {1, 2}, below_cells + first_cells + second_cells, 2},
+      {"kept out of print order", {above, first, second, below}, {2, 1}, below_cells + second_cells + first_cells, 2},
+      {"the statement's last rows", {above, first, second}, {1, 2}, first_cells + second_cells, 2},
+      {"three rows", {above, first, second, {"0", "100.00", "10700.00"}, {"50.00", "0", "10650.00"}}, {1, 2, 3},
+       "50.00\n\n10,650.00\n" + first_cells + second_cells + "\n100.00\n10,700.00\n", 3},
+      {"the first does not follow from the line above", {above, first, second, below}, {1, 2},
+       below_cells + "\n300.00\n10,900.00\n" + second_cells, 0},
+      {"the chain breaks in the middle", {above, first, second, below}, {1, 2},
+       below_cells + first_cells + "250.00\n\n10,600.00\n", 0},
+      {"the last does not join the line below", {above, first, second, below}, {1, 2},
+       below_cells + first_cells + "150.00\n\n10,650.00\n", 0},
+      {"a nought amount", {above, first, second, below}, {1, 2}, below_cells + "\n0.00\n10,500.00\n" + second_cells,
+       0},
+      {"a nought balance", {above, first, second}, {1, 2}, first_cells + "10,800.00\n\n0.00\n", 0},
+      {"a balance read as nothing", {above, first, second, below}, {1, 2}, below_cells + first_cells + "200.00\n\n\n",
+       0},
+      {"both amount cells of a row read, one checks out", {above, first, second, below}, {1, 2},
+       below_cells + "300.00\n300.00\n10,800.00\n" + second_cells, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Statement st = with_skipped_rows(c.rows, c.skipped);
+    if (!rows_put_back(st, c.answer, c.put)) continue;
+    expect_put_back(st, line_names(c.rows.size()), c.skipped);
+    EXPECT_EQ(st.txns[1]->credit, dec("300.00"));
+    EXPECT_EQ(st.txns[2]->debit, dec("200.00"));
+    EXPECT_EQ(st.txns[2]->balance, dec("10600.00"));
+  }
+}
+
+// A row skipped before the statement's first line joins the opening balance
+// only where the statement prints it: one worked out from the first line read
+// would make any row above that line look proven.
+TEST_F(AmountRepair, RowsSkippedBeforeTheFirstLineArePutBackOnlyOnAPrintedOpening) {
+  const std::vector<Row> rows{{"0", "500.00", "10500.00"}, {"200.00", "0", "10300.00"}, {"0", "100.00", "10400.00"}};
+  // Down and up again, back to the opening balance printed, which the first line read then agrees with.
+  const std::vector<Row> netting{
+      {"100.00", "0", "9900.00"}, {"0", "100.00", "10000.00"}, {"200.00", "0", "9800.00"}};
+  const struct {
+    const char* name;
+    std::vector<Row> rows;
+    std::vector<std::size_t> skipped;
+    Opening opening;
+    QByteArray answer;
+    int put;
+  } cases[] = {
+      {"the opening read, which the first line read disagrees with", rows, {0}, Opening::Read,
+       "\n500.00\n10,500.00\n", 1},
+      {"an opening worked out from the first line", rows, {0}, Opening::WorkedOut, "\n500.00\n10,500.00\n", 0},
+      {"figures that do not join the first line", rows, {0}, Opening::Read, "\n400.00\n10,400.00\n", 0},
+      {"figures that do not follow from the opening", rows, {0}, Opening::Read, "\n600.00\n10,500.00\n", 0},
+      {"rows that come back to the printed opening", netting, {0, 1}, Opening::Printed,
+       "100.00\n\n9,900.00\n\n100.00\n10,000.00\n", 2},
+      {"rows that come back to an opening not printed", netting, {0, 1}, Opening::Read,
+       "100.00\n\n9,900.00\n\n100.00\n10,000.00\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Statement st = with_skipped_rows(c.rows, c.skipped, false, c.opening);
+    const bool put = rows_put_back(st, c.answer, c.put);
+    if (c.opening == Opening::WorkedOut) {
+      EXPECT_EQ(engine_runs(), 0) << "no cell is read for nothing";
+    }
+    if (!put) continue;
+    expect_put_back(st, line_names(c.rows.size()), c.skipped);
+    EXPECT_EQ(st.opening_balance, dec("10000.00"));
+    EXPECT_FALSE(st.printed_opening) << "the printed opening is no longer set aside";
+    EXPECT_FALSE(st.warnings.join(u'\n').contains(QStringLiteral("opening balance"))) << st.warnings.join(u'\n');
+  }
+}
+
+// On a statement printed newest first, put in date order, a skipped row goes
+// back in its place in date order: the line printed under it comes before it.
+TEST_F(AmountRepair, RowsSkippedOnAStatementPrintedNewestFirstArePutBackInDateOrder) {
+  // In print order, the newest first.
+  const std::vector<Row> rows{{"50.00", "0", "10620.00"},
+                              {"0", "120.00", "10670.00"},
+                              {"250.00", "0", "10550.00"},
+                              {"0", "300.00", "10800.00"},
+                              {"0", "500.00", "10500.00"}};
+  const QByteArray cells[] = {"50.00\n\n10,620.00\n", "\n120.00\n10,670.00\n", "250.00\n\n10,550.00\n",
+                              "\n300.00\n10,800.00\n", "\n500.00\n10,500.00\n"};
+  const struct {
+    const char* name;
+    std::vector<std::size_t> skipped;
+    QByteArray answer;  // a failing line's cells first, then the rows' in the order kept
+    int put;
+  } cases[] = {
+      {"a row between lines", {2}, cells[1] + cells[2], 1},
+      {"two neighbouring rows", {1, 2}, cells[0] + cells[1] + cells[2], 2},
+      {"the newest row", {0}, cells[0], 1},
+      {"the oldest row, on the printed opening", {4}, cells[4], 1},
+      {"a row that does not join the line after it", {2}, cells[1] + "300.00\n\n10,500.00\n", 0},
+      {"two rows, the older one not following", {1, 2}, cells[0] + cells[1] + "250.00\n\n10,500.00\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Statement st = with_skipped_rows(rows, c.skipped, true);
+    ASSERT_TRUE(st.warnings.contains(QStringLiteral("Statement was in newest-first order; re-ordered oldest-first.")));
+    if (!rows_put_back(st, c.answer, c.put)) continue;
+    QStringList date_order = line_names(rows.size());
+    std::reverse(date_order.begin(), date_order.end());
+    expect_put_back(st, date_order, c.skipped);
+    EXPECT_EQ(st.opening_balance, dec("10000.00"));
   }
 }
 
@@ -534,6 +722,41 @@ TEST(RealEngineRepair, ScannedLineWithoutABalanceOverARule) {
   EXPECT_EQ(_repair_amounts(st, pdf, std::nullopt, std::nullopt), 1);
   EXPECT_EQ(blank.balance, truth);
   EXPECT_EQ(blank.note, BALANCE_REMARK);
+  for (const auto& t : st.txns) EXPECT_EQ(t->balance_ok, true);
+}
+
+// The real engine on a scanned statement page: the first two rows, skipped
+// without their figures, are read again at 400 dpi and go back above the
+// first line read, on the opening balance printed.
+TEST(RealEngineRepair, NeighbouringRowsSkippedAboveTheFirstLine) {
+  if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty()) GTEST_SKIP() << "no tesseract";
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("scan.pdf"));
+  fixtures::write_scanned_pdf(pdf, {fixtures::statement_page(0, 30)}, 0.0, 11);
+
+  Statement st = read_rows(fixtures::statement_rows(0, 6));
+  const Statement truth = deep_copy(st);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::shared_ptr<StatementTxn> row = st.txns.front();
+    st.txns.erase(st.txns.begin());
+    row->debit = row->credit = Decimal();
+    row->balance.reset();
+    const QString warning = QStringLiteral("Page 1: row without amount or balance skipped: ") + row->narration;
+    st.warnings << warning;
+    st.skipped_rows.push_back(zel::models::SkippedRow{row, std::nullopt, warning});
+  }
+  _validate_balances(st);
+  ASSERT_TRUE(st.printed_opening) << "the first line read does not agree with the opening printed";
+
+  set_engine_cmd(QStringLiteral("tesseract"));
+  EXPECT_EQ(_repair_amounts(st, pdf, std::nullopt, std::nullopt), 2);
+  ASSERT_EQ(st.txns.size(), truth.txns.size());
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(st.txns[i]->debit, truth.txns[i]->debit) << i;
+    EXPECT_EQ(st.txns[i]->credit, truth.txns[i]->credit) << i;
+    EXPECT_EQ(st.txns[i]->balance, truth.txns[i]->balance) << i;
+  }
+  EXPECT_EQ(st.opening_balance, truth.opening_balance);
   for (const auto& t : st.txns) EXPECT_EQ(t->balance_ok, true);
 }
 
