@@ -413,7 +413,9 @@ TEST(ValidateBalances, AScannedFirstLineWithoutItsPointsFitsThePrintedOpening) {
     EXPECT_EQ(st.txns[0]->balance, dec(c.taken ? "214.55" : c.balance));
     EXPECT_EQ(st.txns[1]->balance_ok, c.taken);
     EXPECT_EQ(st.printed_opening.has_value(), !c.taken);
-    if (c.taken) EXPECT_EQ(st.opening_balance, dec("246.30"));
+    if (c.taken) {
+      EXPECT_EQ(st.opening_balance, dec("246.30"));
+    }
   }
 }
 
