@@ -6,6 +6,7 @@
 #include "zel/extractor/images/background.h"
 #include "zel/extractor/images/contrast.h"
 #include "zel/extractor/images/deskew.h"
+#include "zel/extractor/images/unbend.h"
 #include "zel/extractor/images/grey_image.h"
 #include "zel/extractor/images/median_filter.h"
 #include "zel/extractor/images/page_measure.h"
@@ -50,6 +51,7 @@ QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_
     grey = _turned(_to_grey(grey), turn->angle);
     if (turn->upside_down) grey = grey.mirrored(true, true);
   }
+  grey = _unbent(grey);
   if (strong) {
     const int t = _otsu(grey);
     QImage out(grey.size(), QImage::Format_Grayscale8);

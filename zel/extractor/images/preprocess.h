@@ -10,14 +10,14 @@ namespace zel::extractor {
 // Flatten shading, stretch contrast (1 % cut-off), darken light print when the
 // page has it, turn a page placed sideways by a quarter turn, median filter
 // (median_size, or OCR_PASS median when absent or 0), straighten, turn a page
-// found upside down. strong: binarise at Otsu. turn, when given, learns how
+// found upside down, flatten a page whose rules bend. strong: binarise at Otsu. turn, when given, learns how
 // far the page was turned (see turn_degrees). Words read from the result
 // stand on the page so turned.
 QImage preprocess(const QImage& img, bool strong = false, std::optional<int> median_size = std::nullopt,
                   double* turn = nullptr);
 // The two halves of preprocess: the steps that do not depend on the median
 // size (grey, flattening, contrast, light print), and the rest (median,
-// straightening, turning, binarising), so a page can be stretched once and
+// straightening, turning, unbending, binarising), so a page can be stretched once and
 // cleaned at several sizes. The stretching is done in img's own pixels when
 // no one else holds them.
 QImage _stretched(QImage img);

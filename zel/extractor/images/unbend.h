@@ -1,0 +1,16 @@
+#pragma once
+// Flattening a photographed page whose rows bend: the paper curls, so its
+// printed rules run down or up across the picture, by more in one place than
+// in another, and no turn of the whole page sets them level.
+#include <QImage>
+
+namespace zel::extractor {
+
+// The 8-bit grey page with every column moved up or down so that the printed
+// rules running across it lie level, the print between two rules moved as
+// the two rules around it are, the print above the first rule (or below the
+// last) as that rule is; the page itself when no rule across it bends or
+// slants by more than a few pixels.
+QImage _unbent(const QImage& grey);
+
+}  // namespace zel::extractor
