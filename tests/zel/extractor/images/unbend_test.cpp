@@ -84,6 +84,16 @@ TEST(Unbent, RulesThatBendOrSlantAreSetLevelAndThePrintBetweenThemFollows) {
   }
 }
 
+// A level table under one thin curved line across most of the page.
+QImage table_under_a_flourish() {
+  QImage img = bent_table([](int) { return 0.0; });
+  for (int x = 60; x < W - 60; ++x) {
+    const int top = 100 + int(std::lround(40.0 * std::sin(3.14159 * x / W)));
+    for (int y = top; y < top + THICK; ++y) img.scanLine(y)[x] = 0;
+  }
+  return img;
+}
+
 TEST(Unbent, PagesLeftAsTheyAre) {
   struct Case {
     const char* name;
@@ -94,6 +104,7 @@ TEST(Unbent, PagesLeftAsTheyAre) {
       {"a bend of a few pixels", bent_table([](int x) { return 6.0 * x / W; })},
       {"bent bars too thick for rules", bent_table([](int x) { return 30.0 * x / W; }, 12)},
       {"a blank page", bent_table([](int) { return 0.0; }, 0)},
+      {"one curved line over a level table", table_under_a_flourish()},
   };
   for (const Case& c : cases) EXPECT_EQ(_unbent(c.page), c.page) << c.name;
 }
