@@ -12,8 +12,8 @@ namespace zel::extractor {
 namespace {
 
 constexpr int DARK = 140;
-// A dark run shorter than this share of the page's width is no piece of a
-// rule: letters are narrower.
+// A dark run shorter than this share of the page's width belongs to no rule:
+// letters are narrower.
 constexpr double RUN_SHARE = 0.01;
 // A rule runs across at least this share of the page's width.
 constexpr double RULE_SHARE = 0.45;
