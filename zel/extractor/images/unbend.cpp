@@ -23,10 +23,11 @@ constexpr double THICKNESS_SHARE = 0.005;
 // A rule whose middle rises or falls across the page by less than this share
 // of the page's height leaves the page as it is.
 constexpr double LEAST_BEND_SHARE = 0.015;
-// A paper's curl bends every rule across it: one curved line among straight
-// ones is drawn so (a letterhead's flourish), and straightening the page to it
-// would bend the table instead.
-constexpr std::ptrdiff_t LEAST_BENT_RULES = 2;
+// A paper's curl bends every rule across it, if the ones further from the
+// curl by less: one curved line among straight ones is drawn so (a
+// letterhead's flourish), and straightening the page to it would bend the
+// table instead. Another rule must bend by this share of the page's height.
+constexpr double SECOND_BEND_SHARE = 0.004;
 // A column whose middle lies further than this (pixels) from the rule's
 // curve is left out of it; a rule keeps at least this share of its columns.
 constexpr double OFF_LINE = 2.5;
@@ -212,7 +213,10 @@ QImage _unbent(const QImage& grey) {
   const int w = grey.width(), h = grey.height();
   const std::vector<Rule> rules = rules_across(grey);
   const double least = LEAST_BEND_SHARE * h;
-  if (std::count_if(rules.begin(), rules.end(), [&](const Rule& r) { return bends(r, least); }) < LEAST_BENT_RULES)
+  const auto bent = std::find_if(rules.begin(), rules.end(), [&](const Rule& r) { return bends(r, least); });
+  if (bent == rules.end()) return grey;
+  const double second = SECOND_BEND_SHARE * h;
+  if (std::none_of(rules.begin(), rules.end(), [&](const Rule& r) { return &r != &*bent && bends(r, second); }))
     return grey;
   QImage out(grey.size(), QImage::Format_Grayscale8);
   if (out.isNull()) return grey;

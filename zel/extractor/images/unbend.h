@@ -9,8 +9,8 @@ namespace zel::extractor {
 // The 8-bit grey page with every column moved up or down so that the printed
 // rules running across it lie level, the print between two rules moved as
 // the two rules around it are, the print above the first rule (or below the
-// last) as that rule is; the page itself when fewer than two rules across it
-// bend or slant by more than a few pixels.
+// last) as that rule is; the page itself when no rule across it bends or
+// slants by more than a few points, or no other rule bends with it.
 QImage _unbent(const QImage& grey);
 
 }  // namespace zel::extractor
