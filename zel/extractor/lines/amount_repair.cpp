@@ -33,7 +33,7 @@ const QString BALANCE_REMARK = QStringLiteral("; balance re-read digit by digit 
 const QString SKIPPED_REMARK =
     QStringLiteral("; amount and balance re-read digit by digit (checks with the balances)");
 const QString AMOUNT_MISSING = QStringLiteral("amount missing");
-const QString AMOUNT_TAKEN = QStringLiteral("AMOUNT NOT READ - taken from balance change, please verify");
+const QString AMOUNT_TAKEN = QString::fromLatin1(AMOUNT_TAKEN_NOTE);
 const QString AMOUNTS_LABEL = QStringLiteral("Reading unclear amounts again");
 const QString RESULT_WARNING = QStringLiteral(" scanned line(s) re-read digit by digit and now check out with the balances.");
 

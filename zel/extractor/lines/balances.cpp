@@ -102,7 +102,7 @@ void take_amount_from_balance_change(StatementTxn& t, const Decimal& running, in
     t.note = QStringLiteral("amount not read and balance unchanged - check this row") + rest;
     ++failed;
   } else {
-    t.note = QStringLiteral("AMOUNT NOT READ - taken from balance change, please verify") + rest;
+    t.note = QLatin1String(AMOUNT_TAKEN_NOTE) + rest;
   }
 }
 

@@ -10,6 +10,10 @@
 
 namespace zel::extractor {
 
+// The note of a line whose amount was not read and was taken from the
+// balance change; what OCR was unsure of follows it.
+inline constexpr const char* AMOUNT_TAKEN_NOTE = "AMOUNT NOT READ - taken from balance change, please verify";
+
 // Puts a newest-first statement in date order, settles the opening balance,
 // turns round lines printed on the wrong side, takes unread amounts from the
 // balance change, repairs OCR misreadings of a balance, and flags and notes

@@ -20,12 +20,14 @@ constexpr int DARK = 140;
 const QString CELL_OPTIONS = QStringLiteral("--psm 7 -c tessedit_char_whitelist=0123456789,.-");
 const QString STACK_OPTIONS = QStringLiteral("--psm 6 -c tessedit_char_whitelist=0123456789,.-");
 
-bool is_rule(const QImage& grey, int y) {
+int dark_in_row(const QImage& grey, int y) {
   const uchar* row = grey.constScanLine(y);
   int dark = 0;
   for (int x = 0; x < grey.width(); ++x) dark += row[x] < DARK;
-  return dark >= RULE_SHARE * grey.width();
+  return dark;
 }
+
+bool is_rule(const QImage& grey, int y) { return dark_in_row(grey, y) >= RULE_SHARE * grey.width(); }
 
 // A line's box can reach over the table's rule into the next row, and the
 // engine reads a cut with a rule through it as nothing: the band between
@@ -40,10 +42,7 @@ QImage inkiest_band(const QImage& grey) {
       continue;
     }
     int bottom = top, ink = 0;
-    for (; bottom < grey.height() && !is_rule(grey, bottom); ++bottom) {
-      const uchar* row = grey.constScanLine(bottom);
-      for (int x = 0; x < grey.width(); ++x) ink += row[x] < DARK;
-    }
+    for (; bottom < grey.height() && !is_rule(grey, bottom); ++bottom) ink += dark_in_row(grey, bottom);
     if (ink > best_ink) best_top = top, best_bottom = bottom, best_ink = ink;
     top = bottom;
   }
@@ -73,13 +72,6 @@ int dark_in_column(const QImage& grey, int x) {
   return dark;
 }
 
-int dark_in_row(const QImage& grey, int y) {
-  const uchar* row = grey.constScanLine(y);
-  int dark = 0;
-  for (int x = 0; x < grey.width(); ++x) dark += row[x] < DARK;
-  return dark;
-}
-
 }  // namespace
 
 QImage _edge_rules_cleared(const QImage& cut) {
@@ -93,8 +85,8 @@ QImage _edge_rules_cleared(const QImage& cut) {
   const auto whiten_row = [&](int y) { std::fill_n(out.scanLine(y), w, uchar(255)); };
   // Rows first: a rule across the top darkens every column's first pixels,
   // not a column's whole height, so the columns are judged without it.
-  for (int y = 0; y < band_y && dark_in_row(out, y) >= RULE_SHARE * w; ++y) whiten_row(y);
-  for (int y = h - 1; y >= h - band_y && dark_in_row(out, y) >= RULE_SHARE * w; --y) whiten_row(y);
+  for (int y = 0; y < band_y && is_rule(out, y); ++y) whiten_row(y);
+  for (int y = h - 1; y >= h - band_y && is_rule(out, y); --y) whiten_row(y);
   for (int x = 0; x < band_x; ++x)
     if (dark_in_column(out, x) >= EDGE_RULE_SHARE * h) whiten_column(x);
   for (int x = w - 1; x >= w - band_x; --x)
