@@ -19,7 +19,9 @@
 //                                             each file read by Korvane and by the public pipeline, each
 //                                             reading a process of its own, in turn N times (3): the medians
 //                                             of their CPU, wall time and peak memory, and of the ratios pair
-//                                             by pair, at the worker count Korvane takes (KORVANE_OCR_WORKERS)
+//                                             by pair, at the worker count Korvane takes (KORVANE_OCR_WORKERS);
+//                                             beside them Korvane's page reading alone (until the step after
+//                                             its page OCR: its re-reads left out) over the whole pipeline
 //   bench_read_scan --memory [pages...]       Korvane's own peak memory reading generated scans of 10, 50,
 //                                             100 and 200 pages, each in a process of its own, and its
 //                                             growth per page
@@ -380,23 +382,35 @@ double median(std::vector<double> values) {
 }
 
 // One reading by Korvane in a process of its own: its whole-process figures,
-// its own peak and what it said of the statement (the lines it read, or why
-// it ended).
+// its own peak, what it said of the statement (the lines it read, or why it
+// ended), and the CPU and wall time from the reading's start to the end of its
+// page reading (the step after the page OCR: a re-read, a further attempt, or
+// the end), which is what the public pipeline does.
 struct KorvaneRun {
   bench::Cost cost;
   double own_peak = 0;
   QString outcome;
+  double pages_cpu = 0, pages_wall = 0;
 };
 
 KorvaneRun korvane_run(const QString& pdf, const QTemporaryDir& dir) {
+  static const QRegularExpression step(QStringLiteral("^\\s*([0-9.]+) s wall\\s+([0-9.]+) s cpu\\s+[0-9]+ MiB  (.*)$"));
   KorvaneRun run;
   QByteArray said;
   run.cost = bench::measured_run(dir.path(), {QCoreApplication::applicationFilePath().toStdString(), "--read",
                                               pdf.toStdString()}, &said);
+  bool reading_pages = false;
   for (const QByteArray& line : said.split('\n')) {
     if (line.startsWith("own peak ")) run.own_peak = line.mid(9).split(' ').front().toDouble();
     if (line.contains(" lines read, ") || line.startsWith("ended: "))
       run.outcome = QString::fromUtf8(line.left(140));
+    const QRegularExpressionMatch m = step.match(QString::fromUtf8(line));
+    if (!m.hasMatch()) continue;
+    if (reading_pages) {
+      run.pages_wall = m.captured(1).toDouble(), run.pages_cpu = m.captured(2).toDouble();
+      reading_pages = false;
+    }
+    if (m.captured(3).startsWith(zel::extractor::OCR_DEFAULT_LABEL)) reading_pages = true;
   }
   return run;
 }
@@ -418,7 +432,8 @@ int against(const QStringList& files, int runs) {
               "%d page(s) at a time, in turn %d time(s); medians, ratios pair by pair\n",
               DPI, workers, runs);
   for (const QString& pdf : files) {
-    std::vector<double> cpu, wall, own, largest, bare_cpu, bare_wall, bare_peak, cpu_x, wall_x;
+    std::vector<double> cpu, wall, own, largest, bare_cpu, bare_wall, bare_peak, cpu_x, wall_x, pages_cpu_x,
+        pages_wall_x;
     QString outcome;
     bool clean = true;
     for (int r = 0; r < runs; ++r) {
@@ -431,6 +446,8 @@ int against(const QStringList& files, int runs) {
       largest.push_back(k.cost.peak_mb);
       bare_cpu.push_back(b.cpu), bare_wall.push_back(b.wall), bare_peak.push_back(b.peak_mb);
       cpu_x.push_back(b.cpu > 0 ? k.cost.cpu / b.cpu : 0), wall_x.push_back(b.wall > 0 ? k.cost.wall / b.wall : 0);
+      pages_cpu_x.push_back(b.cpu > 0 ? k.pages_cpu / b.cpu : 0);
+      pages_wall_x.push_back(b.wall > 0 ? k.pages_wall / b.wall : 0);
     }
     std::printf("%s: %d page(s)%s\n  %s\n", qPrintable(QFileInfo(pdf).fileName()), page_count(pdf),
                 clean ? "" : " (a run did not end cleanly)", qPrintable(outcome));
@@ -439,6 +456,8 @@ int against(const QStringList& files, int runs) {
     std::printf("  public   cpu %6.2f s  wall %6.2f s  peak %4.0f MiB\n", median(bare_cpu), median(bare_wall),
                 median(bare_peak));
     std::printf("  ratio    cpu %5.2fx   wall %5.2fx\n", median(cpu_x), median(wall_x));
+    std::printf("  pages    cpu %5.2fx   wall %5.2fx   (Korvane's reading until the step after its page OCR)\n",
+                median(pages_cpu_x), median(pages_wall_x));
     std::fflush(stdout);
   }
   return 0;
