@@ -101,7 +101,7 @@ bool Statement::operator==(const Statement& other) const {
          ocr_pages == other.ocr_pages && pages == other.pages && ocr_confidence == other.ocr_confidence &&
          kind == other.kind && schedule == other.schedule && issues == other.issues &&
          quality == other.quality && printed_opening == other.printed_opening && printed == other.printed &&
-         pages_unread == other.pages_unread && page_turns == other.page_turns;
+         pages_unread == other.pages_unread && page_turns == other.page_turns && page_bends == other.page_bends;
 }
 
 bool Match::operator==(const Match& other) const {

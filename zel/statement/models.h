@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -34,6 +35,28 @@ struct DroppedWord {
   Box box;
 
   bool operator==(const DroppedWord&) const = default;
+};
+
+// A printed rule across a photographed page that the reader set level (see
+// Statement::page_bends), in the units of the page it was measured on: its
+// middle at column x lies at k[0] + k[1] u + k[2] u^2 + k[3] u^3, where u =
+// (2 x' - width) / width and x' is x held within left .. right, the columns
+// it was seen on; level is that middle's mean across the page's width.
+struct BentRule {
+  double level = 0;
+  double left = 0;
+  double right = 0;
+  std::array<double, 4> k{};
+
+  bool operator==(const BentRule&) const = default;
+};
+
+// The rules of a flattened page, from the top, and the page's width.
+struct PageBend {
+  double width = 0;
+  std::vector<BentRule> rules;
+
+  bool operator==(const PageBend&) const = default;
 };
 
 // A printed vertical cell border (x, top, bottom).
@@ -154,6 +177,12 @@ struct Statement {
   // turned, not on the page as the file holds it. Pages read as the file
   // holds them are not listed.
   std::map<int, double> page_turns;
+  // Pages (from 1) photographed with their rows bent and flattened to be read
+  // -> the rules set level, in points of the page as turned: every column of
+  // it was moved up or down so that they lie level, the print between two
+  // rules as the two are, and the boxes of the page's lines stand on the page
+  // so flattened.
+  std::map<int, PageBend> page_bends;
 
   // Working members of the PDF reader; not part of equality.
   std::map<int, std::vector<PageColumn>> page_cols;

@@ -2,6 +2,7 @@
 
 #include "zel/extractor/images/preprocess.h"
 #include "zel/extractor/images/render.h"
+#include "zel/extractor/images/unbend.h"
 #include "zel/system/heap.h"
 
 namespace zel::extractor {
@@ -79,12 +80,14 @@ QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_siz
       return kept;
     }
   }
-  QImage made_now = _cleaned(get(page_no, dpi), strong, med, turn);
+  models::PageBend bend;
+  QImage made_now = _cleaned(get(page_no, dpi), strong, med, turn, &bend);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     turn->quarters = quarters_.at(page_no);
     if (turn_out) *turn_out = turn_degrees(*turn);
     turns_.emplace(page_no, *turn);
+    if (!bend.rules.empty()) bends_.emplace(page_no, _bend_scaled(bend, 72.0 / dpi));
   }
   if (strong) return made_now;
   if (to_keep)
@@ -92,6 +95,12 @@ QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_siz
   else
     keep(page_no, dpi, med, made_now);
   return made_now;
+}
+
+std::optional<models::PageBend> StretchedPages::bend(int page_no) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = bends_.find(page_no);
+  return it == bends_.end() ? std::nullopt : std::optional<models::PageBend>(it->second);
 }
 
 void StretchedPages::keep(int page_no, int dpi, int median_size, const QImage& cleaned) {

@@ -77,6 +77,10 @@ class StretchedPages {
   // Keeps a page made by cleaned (not strong) for the re-reads that follow,
   // under its resolution and median size (0: OCR_PASS median).
   void keep(int page_no, int dpi, int median_size, const QImage& cleaned);
+  // The rules a page (from 0) was flattened by at its first clean-up, in
+  // points of the page as turned (see models::Statement::page_bends); none
+  // for a page left as it lay, or not yet cleaned.
+  std::optional<models::PageBend> bend(int page_no);
   // The height in points of the page (from 0) rendered at dpi: its rows
   // times 72 / dpi. Throws the render failure.
   double height_points(int page_no, int dpi);
@@ -87,6 +91,7 @@ class StretchedPages {
   std::mutex mutex_;
   bool drawn_ = false;
   std::map<int, PageTurn> turns_;
+  std::map<int, models::PageBend> bends_;  // in points, found once a page, at its first clean-up
   std::map<int, int> quarters_;               // found once a page, at its first resolution
   std::map<std::pair<int, int>, int> rows_;  // (page, dpi) -> rows of the page made so
   PageFiles cleaned_;

@@ -38,7 +38,8 @@ int _median_size(std::optional<int> median_size) {
   return median_size.value_or(0) != 0 ? *median_size : OCR_PASS::median();
 }
 
-QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size, std::optional<PageTurn>& turn) {
+QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size, std::optional<PageTurn>& turn,
+                models::PageBend* bend) {
   QImage grey = _median(stretched, _median_size(median_size));
   if (!turn) {
     PageTurn found{.angle = _deskew_angle(grey)};
@@ -51,7 +52,7 @@ QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_
     grey = _turned(_to_grey(grey), turn->angle);
     if (turn->upside_down) grey = grey.mirrored(true, true);
   }
-  grey = _unbent(grey);
+  grey = _unbent(grey, bend);
   if (strong) {
     const int t = _otsu(grey);
     QImage out(grey.size(), QImage::Format_Grayscale8);

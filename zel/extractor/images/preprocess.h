@@ -5,6 +5,8 @@
 #include <QImage>
 #include <optional>
 
+#include "zel/statement/models.h"
+
 namespace zel::extractor {
 
 // Flatten shading, stretch contrast (1 % cut-off), darken light print when the
@@ -47,8 +49,10 @@ inline double turn_degrees(const PageTurn& turn) {
 // from the page and set when turn is empty, taken as they are otherwise (its
 // quarters are the stretched page's, see _upright) (a page's turn does not depend on the median
 // size or the resolution, and finding it costs more than the rest of the
-// clean-up).
-QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size, std::optional<PageTurn>& turn);
+// clean-up). bend, when given, learns the rules the page was flattened by,
+// in its pixels (see _unbent), when it was.
+QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size, std::optional<PageTurn>& turn,
+                models::PageBend* bend = nullptr);
 // The median size median_size asks for: OCR_PASS median when absent or 0.
 int _median_size(std::optional<int> median_size);
 

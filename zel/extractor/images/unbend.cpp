@@ -90,14 +90,6 @@ std::vector<std::size_t> drawn_lines(const Runs& r) {
   return parent;
 }
 
-// A rule across the page: its level (the mean row of its middle) and, for
-// every column, how far its middle lies below that level (at its ends as
-// beyond them).
-struct Rule {
-  double level = 0;
-  std::vector<float> below;
-};
-
 // The middle of a rule in one column.
 struct Point {
   int x = 0;
@@ -108,7 +100,7 @@ struct Point {
 // widths: a paper's curl bends its rules smoothly.
 struct Cubic {
   std::array<double, 4> k{};
-  double at(int x, int w) const {
+  double at(double x, double w) const {
     const double u = (2.0 * x - w) / w;
     return k[0] + u * (k[1] + u * (k[2] + u * k[3]));
   }
@@ -153,14 +145,14 @@ std::optional<Cubic> smooth_fit(std::vector<Point> middles, int w, int extent) {
   return least_squares(middles, w);
 }
 
-std::vector<Rule> rules_across(const QImage& grey) {
+std::vector<models::BentRule> rules_across(const QImage& grey) {
   const int w = grey.width(), h = grey.height();
   const Runs r = long_runs(grey, std::max(2, int(RUN_SHARE * w)));
   const std::vector<std::size_t> line = drawn_lines(r);
   std::vector<std::size_t> order(r.runs.size());
   std::iota(order.begin(), order.end(), std::size_t(0));
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return line[a] < line[b]; });
-  std::vector<Rule> rules;
+  std::vector<models::BentRule> rules;
   std::vector<double> sum(static_cast<std::size_t>(w)), depth(static_cast<std::size_t>(w));
   for (std::size_t from = 0; from < order.size();) {
     std::size_t to = from;
@@ -185,58 +177,96 @@ std::vector<Rule> rules_across(const QImage& grey) {
       if (depth[std::size_t(x)] > 0) middles.push_back(Point{x, sum[std::size_t(x)] / depth[std::size_t(x)]});
     const std::optional<Cubic> fit = smooth_fit(middles, w, right - left);
     if (!fit) continue;
-    Rule rule;
-    rule.below.assign(std::size_t(w), 0.0F);
+    models::BentRule rule{0, double(left), double(right - 1), fit->k};
     double total = 0;
-    for (int x = 0; x < w; ++x) {
-      const double middle = fit->at(std::clamp(x, left, right - 1), w);
-      rule.below[std::size_t(x)] = float(middle);
-      total += middle;
-    }
+    for (int x = 0; x < w; ++x) total += fit->at(std::clamp(x, left, right - 1), w);
     rule.level = total / w;
-    for (float& b : rule.below) b = float(b - rule.level);
-    rules.push_back(std::move(rule));
+    rules.push_back(rule);
   }
-  std::sort(rules.begin(), rules.end(), [](const Rule& a, const Rule& b) { return a.level < b.level; });
+  std::sort(rules.begin(), rules.end(),
+            [](const models::BentRule& a, const models::BentRule& b) { return a.level < b.level; });
   return rules;
 }
 
-bool bends(const Rule& rule, double least) {
-  const auto [low, high] = std::minmax_element(rule.below.begin(), rule.below.end());
+// For every column x of a page width w, how far the rule's middle lies below
+// its level (at the rule's ends as beyond them).
+std::vector<float> below_level(const models::BentRule& rule, int w, double width) {
+  const Cubic fit{rule.k};
+  std::vector<float> below(std::size_t(std::max(w, 0)));
+  for (int x = 0; x < w; ++x)
+    below[std::size_t(x)] = float(float(fit.at(std::clamp(double(x), rule.left, rule.right), width)) - rule.level);
+  return below;
+}
+
+bool bends(const std::vector<float>& below, double least) {
+  const auto [low, high] = std::minmax_element(below.begin(), below.end());
   return *high - *low > least;
+}
+
+// The image with every column moved up or down as the bend's rules say, the
+// rows between two rules as the two are; white where nothing comes in.
+QImage moved_columns(const QImage& image, const models::PageBend& bend,
+                     const std::vector<std::vector<float>>& belows) {
+  const int w = image.width(), h = image.height(), bytes = image.depth() / 8;
+  QImage out(image.size(), image.format());
+  if (out.isNull()) return image;
+  out.setDotsPerMeterX(image.dotsPerMeterX());
+  out.setDotsPerMeterY(image.dotsPerMeterY());
+  const std::vector<models::BentRule>& rules = bend.rules;
+  std::size_t next = 0;  // the first rule below the row
+  for (int y = 0; y < h; ++y) {
+    while (next < rules.size() && rules[next].level <= y) ++next;
+    const std::vector<float>* above = next > 0 ? &belows[next - 1] : nullptr;
+    const std::vector<float>* below = next < rules.size() ? &belows[next] : nullptr;
+    const double t = above && below ? (y - rules[next - 1].level) / (rules[next].level - rules[next - 1].level) : 0;
+    uchar* dst = out.scanLine(y);
+    for (int x = 0; x < w; ++x) {
+      const std::size_t c = std::size_t(x);
+      const double shift = !above ? (*below)[c] : !below ? (*above)[c] : (1 - t) * (*above)[c] + t * (*below)[c];
+      const int sy = int(std::lround(y + shift));
+      if (sy >= 0 && sy < h)
+        std::copy_n(image.constScanLine(sy) + x * bytes, bytes, dst + x * bytes);
+      else
+        std::fill_n(dst + x * bytes, bytes, WHITE);
+    }
+  }
+  return out;
+}
+
+std::vector<std::vector<float>> belows_of(const models::PageBend& bend, int w) {
+  std::vector<std::vector<float>> belows;
+  for (const models::BentRule& rule : bend.rules) belows.push_back(below_level(rule, w, bend.width));
+  return belows;
 }
 
 }  // namespace
 
-QImage _unbent(const QImage& grey) {
+QImage _unbent(const QImage& grey, models::PageBend* found) {
   if (grey.isNull() || grey.format() != QImage::Format_Grayscale8) return grey;
   const int w = grey.width(), h = grey.height();
-  const std::vector<Rule> rules = rules_across(grey);
+  const models::PageBend bend{double(w), rules_across(grey)};
+  const std::vector<std::vector<float>> belows = belows_of(bend, w);
   const double least = LEAST_BEND_SHARE * h;
-  const auto bent = std::find_if(rules.begin(), rules.end(), [&](const Rule& r) { return bends(r, least); });
-  if (bent == rules.end()) return grey;
+  const auto bent = std::find_if(belows.begin(), belows.end(), [&](const auto& b) { return bends(b, least); });
+  if (bent == belows.end()) return grey;
   const double second = SECOND_BEND_SHARE * h;
-  if (std::none_of(rules.begin(), rules.end(), [&](const Rule& r) { return &r != &*bent && bends(r, second); }))
+  if (std::none_of(belows.begin(), belows.end(), [&](const auto& b) { return &b != &*bent && bends(b, second); }))
     return grey;
-  QImage out(grey.size(), QImage::Format_Grayscale8);
-  if (out.isNull()) return grey;
-  out.setDotsPerMeterX(grey.dotsPerMeterX());
-  out.setDotsPerMeterY(grey.dotsPerMeterY());
-  std::size_t next = 0;  // the first rule below the row
-  for (int y = 0; y < h; ++y) {
-    while (next < rules.size() && rules[next].level <= y) ++next;
-    const Rule* above = next > 0 ? &rules[next - 1] : nullptr;
-    const Rule* below = next < rules.size() ? &rules[next] : nullptr;
-    const double t = above && below ? (y - above->level) / (below->level - above->level) : 0;
-    uchar* dst = out.scanLine(y);
-    for (int x = 0; x < w; ++x) {
-      const std::size_t c = std::size_t(x);
-      const double shift = !above ? below->below[c]
-                           : !below ? above->below[c]
-                                    : (1 - t) * above->below[c] + t * below->below[c];
-      const int sy = int(std::lround(y + shift));
-      dst[x] = sy >= 0 && sy < h ? grey.constScanLine(sy)[x] : WHITE;
-    }
+  QImage out = moved_columns(grey, bend, belows);
+  if (found && out.constBits() != grey.constBits()) *found = bend;
+  return out;
+}
+
+QImage _unbent_by(const QImage& image, const models::PageBend& bend) {
+  if (image.isNull() || bend.rules.empty() || image.depth() % 8 != 0 || bend.width <= 0) return image;
+  return moved_columns(image, bend, belows_of(bend, image.width()));
+}
+
+models::PageBend _bend_scaled(const models::PageBend& bend, double factor) {
+  models::PageBend out{bend.width * factor, bend.rules};
+  for (models::BentRule& r : out.rules) {
+    r.level *= factor, r.left *= factor, r.right *= factor;
+    for (double& k : r.k) k *= factor;
   }
   return out;
 }

@@ -9,6 +9,7 @@
 #include "zel/extractor/basics/events.h"
 #include "zel/extractor/basics/extract_log.h"
 #include "zel/extractor/basics/words.h"
+#include "zel/extractor/images/page_images.h"
 #include "zel/extractor/layout/rules.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/extractor/ocr/page_ocr.h"
@@ -194,6 +195,7 @@ std::optional<std::vector<Column>> walk_pages(PassState& ps, textlayer::Document
       if (unreadable && words.empty()) ps.st.warnings << damaged_page_warning(pno + 1, *unreadable);
       source = QStringLiteral("ocr");
       if (turn != 0) ps.st.page_turns[pno + 1] = turn;
+      if (const auto bend = ps.stretched ? ps.stretched->bend(pno) : std::nullopt) ps.st.page_bends[pno + 1] = *bend;
       for (const Word& w : dropped)
         ps.st.ocr_dropped[pno + 1].push_back(models::DroppedWord{w.text, models::Box{w.x0, w.top, w.x1, w.bottom}});
       try {

@@ -72,7 +72,8 @@ TEST(Unbent, RulesThatBendOrSlantAreSetLevelAndThePrintBetweenThemFollows) {
   for (const Case& c : cases) {
     const QImage page = bent_table(c.shape);
     ASSERT_LT(level_rule_rows(page), RULES) << c.name << ": the drawn rules lie in no row";
-    const QImage flat = _unbent(page);
+    zel::models::PageBend bend;
+    const QImage flat = _unbent(page, &bend);
     ASSERT_EQ(flat.size(), page.size()) << c.name;
     EXPECT_GE(level_rule_rows(flat), RULES) << c.name;
     // The mark stays halfway between the ends of the two rules around it.
@@ -80,6 +81,22 @@ TEST(Unbent, RulesThatBendOrSlantAreSetLevelAndThePrintBetweenThemFollows) {
     const double third = dark_middle(flat, W - 50, W - 40, int(mark) - RULE_PITCH, int(mark));
     const double fourth = dark_middle(flat, W - 50, W - 40, int(mark) + 1, int(mark) + RULE_PITCH);
     EXPECT_NEAR(mark, (third + fourth) / 2, 2)
+        << c.name;
+
+    // The rules it set level are told, each at its level, so that the page
+    // can be flattened again: a picture of it at another resolution.
+    ASSERT_EQ(bend.rules.size(), std::size_t(RULES)) << c.name;
+    for (int r = 0; r < RULES; ++r)
+      EXPECT_NEAR(bend.rules[std::size_t(r)].level, dark_middle(flat, 60, W - 60, FIRST_RULE + r * RULE_PITCH - 20,
+                                                                FIRST_RULE + r * RULE_PITCH + 20),
+                  1.5)
+          << c.name << ", rule " << r;
+    EXPECT_EQ(_unbent_by(page, bend), flat) << c.name;
+    const QImage half = page.scaled(W / 2, H / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage half_flat = _unbent_by(half, _bend_scaled(bend, 0.5));
+    const int first = int(bend.rules.front().level / 2);
+    EXPECT_NEAR(dark_middle(half_flat, 30, 40, first - 10, first + 10),
+                dark_middle(half_flat, W / 2 - 40, W / 2 - 30, first - 10, first + 10), 1.5)
         << c.name;
   }
 }
@@ -106,7 +123,11 @@ TEST(Unbent, PagesLeftAsTheyAre) {
       {"a blank page", bent_table([](int) { return 0.0; }, 0)},
       {"one curved line over a level table", table_under_a_flourish()},
   };
-  for (const Case& c : cases) EXPECT_EQ(_unbent(c.page), c.page) << c.name;
+  for (const Case& c : cases) {
+    zel::models::PageBend bend;
+    EXPECT_EQ(_unbent(c.page, &bend), c.page) << c.name;
+    EXPECT_TRUE(bend.rules.empty()) << c.name;
+  }
 }
 
 }  // namespace
