@@ -77,7 +77,8 @@ void LineActions::_open_correction(const TxnPtr& txn) {
   Statement& st = _document.session()->statement;
   const auto values =
       review::ask_correction(txn, review::balance_before(st, txn.get()), _document.session()->pdf,
-                             pdf_password(_document.password()), &_shell.window_widget(), review::page_turn(st, txn->page));
+                             pdf_password(_document.password()), &_shell.window_widget(),
+                             review::page_shape(st, txn->page));
   // The keys go back to the window and its lines, whichever way the dialog
   // closed: the window's shortcuts and the grid's letters alike.
   if (_shell.window_widget().isVisible()) _shell.window_widget().activateWindow();
@@ -118,26 +119,26 @@ void LineActions::correct_line(TxnPtr txn) {
   // job under the busy overlay, and the dialog opens on what it kept.
   const QString file = _document.session()->pdf;
   const auto given = pdf_password(_document.password());
-  const double turn = review::page_turn(_document.session()->statement, txn->page);
+  const review::PageShape shape = review::page_shape(_document.session()->statement, txn->page);
   if (!file.isEmpty() && txn->page != 0 && txn->bbox &&
-      (!review::cached_page(file, txn->page, turn) || !review::has_page_words(file, txn->page, turn))) {
+      (!review::cached_page(file, txn->page, shape) || !review::has_page_words(file, txn->page, shape))) {
     struct PageRead {
       review::PagePicture picture;
       std::optional<std::vector<review::PageWord>> words;
     };
     Job job;
     job.busy = QStringLiteral("Opening page %1 of the statement").arg(txn->page);
-    job.fn = [file, page = txn->page, given, turn](const Progress&) -> std::any {
+    job.fn = [file, page = txn->page, given, shape](const Progress&) -> std::any {
       PageRead read;
-      read.picture = review::render_page(file, page, given, turn);
-      read.words = review::read_page_words(file, page, given, [&] { return read.picture; }, turn);
+      read.picture = review::render_page(file, page, given, shape);
+      read.words = review::read_page_words(file, page, given, [&] { return read.picture; }, shape);
       return read;
     };
     const auto shown = _document.session();
-    job.done = [this, txn, file, shown, turn](const std::any& result) {
+    job.done = [this, txn, file, shown, shape](const std::any& result) {
       const auto& read = std::any_cast<const PageRead&>(result);
-      review::keep_page(file, txn->page, read.picture, turn);
-      if (read.words) review::keep_page_words(file, txn->page, *read.words, turn);
+      review::keep_page(file, txn->page, read.picture, shape);
+      if (read.words) review::keep_page_words(file, txn->page, *read.words, shape);
       if (_document.session() == shown) _open_correction(txn);
     };
     // The dialog says itself when the page cannot be shown.
@@ -186,7 +187,7 @@ void LineActions::add_missing(TxnPtr gap, TxnPtr before, TxnPtr edit) {
     }
   const auto prev = _prev_balance(st, in_statement ? in_statement : before.get());
   const auto got = review::ask_added_line(line, prev, _document.session()->pdf, pdf_password(_document.password()), &_shell.window_widget(), title,
-                                          review::page_turn(st, line->page));
+                                          review::page_shape(st, line->page));
   if (!got) return;
   const auto& v = got->values;
   nlohmann::ordered_json record = nlohmann::ordered_json::object();

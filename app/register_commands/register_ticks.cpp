@@ -51,7 +51,7 @@ void RegisterCommands::show_ticks() {
       const auto& txn = ms.front()->txn;
       _line_table.src()->show_txn(txn, _document.session()->pdf,
                          _document.password().isEmpty() ? std::nullopt : std::optional<QString>(_document.password()),
-                         txn ? review::page_turn(_document.session()->statement, txn->page) : 0.0);
+                         txn ? review::page_shape(_document.session()->statement, txn->page) : review::PageShape{});
     } else {
       _line_table.src()->hide();
     }

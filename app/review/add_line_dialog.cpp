@@ -12,8 +12,8 @@ namespace app::review {
 
 AddLineDialog::AddLineDialog(std::shared_ptr<zel::models::StatementTxn> txn, std::optional<zel::Decimal> prev_balance,
                              const QString& pdf, const std::optional<QString>& password, QWidget* parent,
-                             const QString& title, double turn)
-    : CorrectDialog(std::move(txn), std::move(prev_balance), pdf, password, parent, turn) {
+                             const QString& title, const PageShape& shape)
+    : CorrectDialog(std::move(txn), std::move(prev_balance), pdf, password, parent, shape) {
   const auto& t = *txn_;
   setWindowTitle(title);
   const bool gap = t.origin == QLatin1String("gap");
@@ -69,8 +69,8 @@ void AddLineDialog::_auto_balance() {
 std::optional<AddedLine> ask_added_line(std::shared_ptr<zel::models::StatementTxn> txn,
                                         std::optional<zel::Decimal> prev_balance, const QString& pdf,
                                         const std::optional<QString>& password, QWidget* parent,
-                                        const QString& title, double turn) {
-  AddLineDialog dialog(std::move(txn), std::move(prev_balance), pdf, password, parent, title, turn);
+                                        const QString& title, const PageShape& shape) {
+  AddLineDialog dialog(std::move(txn), std::move(prev_balance), pdf, password, parent, title, shape);
   if (services::prompts().exec(&dialog) != QDialog::Accepted) return std::nullopt;
   try {
     return AddedLine{dialog.values(), dialog.ref()->text().trimmed()};

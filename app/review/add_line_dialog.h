@@ -13,10 +13,10 @@ class AddLineDialog : public CorrectDialog {
 
  public:
   // prev_balance: the running balance just before the line (running_balance_before).
-  // turn: as for CorrectDialog.
+  // shape: as for CorrectDialog.
   AddLineDialog(std::shared_ptr<zel::models::StatementTxn> txn, std::optional<zel::Decimal> prev_balance,
                 const QString& pdf, const std::optional<QString>& password, QWidget* parent = nullptr,
-                const QString& title = QStringLiteral("Add missing line"), double turn = 0);
+                const QString& title = QStringLiteral("Add missing line"), const PageShape& shape = {});
 
   LineValues values() const override;
 
@@ -40,7 +40,7 @@ struct AddedLine {
 std::optional<AddedLine> ask_added_line(std::shared_ptr<zel::models::StatementTxn> txn,
                                         std::optional<zel::Decimal> prev_balance, const QString& pdf,
                                         const std::optional<QString>& password, QWidget* parent,
-                                        const QString& title, double turn = 0);
+                                        const QString& title, const PageShape& shape = {});
 
 // The running balance just before `stop` (or after the last line when stop is
 // not in the statement): from the printed opening balance (else the opening

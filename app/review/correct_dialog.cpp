@@ -92,7 +92,7 @@ QString field_amount(const zel::Decimal& d) { return d.fixed(2); }
 
 CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std::optional<zel::Decimal> prev_balance,
                              const QString& pdf, const std::optional<QString>& password, QWidget* parent,
-                             double turn)
+                             const PageShape& shape)
     : QDialog(parent), txn_(std::move(txn)), prev_(std::move(prev_balance)) {
   const auto& t = *txn_;
   const QString name = line_name(t);
@@ -117,7 +117,7 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   // It asks for no height of its own: the body's wrapped texts would otherwise
   // size it by the page's wish and push the fields out of sight.
   view_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-  has_view_ = view_->show_txn(pdf, t, password, turn);
+  has_view_ = view_->show_txn(pdf, t, password, shape);
   view_->setVisible(has_view_);
   if (has_view_) {
     layout->addWidget(view_, 1);
@@ -285,8 +285,9 @@ void CorrectDialog::done(int result) {
 
 std::optional<LineValues> ask_correction(std::shared_ptr<zel::models::StatementTxn> txn,
                                          std::optional<zel::Decimal> prev_balance, const QString& pdf,
-                                         const std::optional<QString>& password, QWidget* parent, double turn) {
-  CorrectDialog dialog(std::move(txn), std::move(prev_balance), pdf, password, parent, turn);
+                                         const std::optional<QString>& password, QWidget* parent,
+                                         const PageShape& shape) {
+  CorrectDialog dialog(std::move(txn), std::move(prev_balance), pdf, password, parent, shape);
   if (services::prompts().exec(&dialog) != QDialog::Accepted) return std::nullopt;
   try {
     return dialog.values();

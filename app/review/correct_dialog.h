@@ -31,10 +31,11 @@ class CorrectDialog : public QDialog {
 
  public:
   // prev_balance: the balance of the last line before this one that has one,
-  // else the opening balance; none when the statement has neither. turn:
-  // how far the reader turned the line's page (see page_images.h).
+  // else the opening balance; none when the statement has neither. shape:
+  // how the reader set the line's page to read it (see page_images.h).
   CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std::optional<zel::Decimal> prev_balance,
-                const QString& pdf, const std::optional<QString>& password, QWidget* parent, double turn = 0);
+                const QString& pdf, const std::optional<QString>& password, QWidget* parent,
+                const PageShape& shape = {});
   ~CorrectDialog() override;
 
   // The five values, or a ValueError carrying the refusal shown to the user.
@@ -93,7 +94,7 @@ QString field_amount(const zel::Decimal& d);
 std::optional<LineValues> ask_correction(std::shared_ptr<zel::models::StatementTxn> txn,
                                          std::optional<zel::Decimal> prev_balance, const QString& pdf,
                                          const std::optional<QString>& password, QWidget* parent,
-                                         double turn = 0);
+                                         const PageShape& shape = {});
 
 // The balance of the last line before txn that has one, else the opening
 // balance: the previous balance the correction dialog checks against.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "zel/extractor/images/render.h"
+#include "zel/extractor/images/unbend.h"
 #include "zel/extractor/ocr/image_ocr.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/pdf/textlayer.h"
@@ -28,7 +29,7 @@ constexpr double WORD_YTOL = 3;
 struct PageKey {
   QString pdf;
   int page = 0;
-  double turn = 0;
+  PageShape shape;
   bool operator==(const PageKey&) const = default;
 };
 
@@ -39,14 +40,14 @@ struct WordKey {
   qint64 size = -1;
   qint64 modified_ms = 0;
   int page = 0;
-  double turn = 0;
+  PageShape shape;
   bool operator==(const WordKey&) const = default;
 };
 
-WordKey word_key(const QString& pdf, int page, double turn) {
+WordKey word_key(const QString& pdf, int page, const PageShape& shape) {
   const QFileInfo info(pdf);
   return {pdf, info.exists() ? info.size() : -1, info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0, page,
-          turn};
+          shape};
 }
 
 // Recency order: the newest at the back.
@@ -157,20 +158,31 @@ double page_turn(const zel::models::Statement& st, int page) {
   return it == st.page_turns.end() ? 0.0 : it->second;
 }
 
-PagePicture page_image(const QString& pdf, int page, const std::optional<QString>& password, double turn) {
-  if (PagePicture kept = cached_page(pdf, page, turn)) return kept;
-  PagePicture picture = render_page(pdf, page, password, turn);
-  keep_page(pdf, page, picture, turn);
+PageShape page_shape(const zel::models::Statement& st, int page) {
+  const auto bend = st.page_bends.find(page);
+  return PageShape(page_turn(st, page),
+                   bend == st.page_bends.end() ? std::nullopt : std::optional<zel::models::PageBend>(bend->second));
+}
+
+PagePicture page_image(const QString& pdf, int page, const std::optional<QString>& password,
+                       const PageShape& shape) {
+  if (PagePicture kept = cached_page(pdf, page, shape)) return kept;
+  PagePicture picture = render_page(pdf, page, password, shape);
+  keep_page(pdf, page, picture, shape);
   return picture;
 }
 
-PagePicture render_page(const QString& pdf, int page, const std::optional<QString>& password, double turn) {
+PagePicture render_page(const QString& pdf, int page, const std::optional<QString>& password,
+                        const PageShape& shape) {
   QImage rendered = zel::extractor::_render_page(pdf, page - 1, CROP_DPI, given(password));
-  return std::make_shared<const QImage>(turned_picture(rendered.convertToFormat(QImage::Format_RGB888), turn));
+  QImage picture = turned_picture(rendered.convertToFormat(QImage::Format_RGB888), shape.turn);
+  if (shape.bend)
+    picture = zel::extractor::_unbent_by(picture, zel::extractor::_bend_scaled(*shape.bend, POINTS_TO_PIXELS));
+  return std::make_shared<const QImage>(std::move(picture));
 }
 
-PagePicture cached_page(const QString& pdf, int page, double turn) {
-  const PageKey key{pdf, page, turn};
+PagePicture cached_page(const QString& pdf, int page, const PageShape& shape) {
+  const PageKey key{pdf, page, shape};
   for (auto it = pages.begin(); it != pages.end(); ++it)
     if (it->first == key) {
       pages.splice(pages.end(), pages, it);
@@ -179,20 +191,21 @@ PagePicture cached_page(const QString& pdf, int page, double turn) {
   return nullptr;
 }
 
-void keep_page(const QString& pdf, int page, PagePicture picture, double turn) {
-  if (!picture || cached_page(pdf, page, turn)) return;
-  pages.emplace_back(PageKey{pdf, page, turn}, std::move(picture));
+void keep_page(const QString& pdf, int page, PagePicture picture, const PageShape& shape) {
+  if (!picture || cached_page(pdf, page, shape)) return;
+  pages.emplace_back(PageKey{pdf, page, shape}, std::move(picture));
   while (pages.size() > PAGES_KEPT) pages.pop_front();
 }
 
 void clear_cache() { pages.clear(); }
 
 std::optional<QPixmap> source_pixmap(const QString& pdf, const zel::models::StatementTxn& txn,
-                                     const std::optional<QString>& password, int width, double turn) {
+                                     const std::optional<QString>& password, int width,
+                                     const PageShape& shape) {
   if (pdf.isEmpty() || txn.page == 0 || !txn.bbox) return std::nullopt;
   PagePicture picture;
   try {
-    picture = page_image(pdf, txn.page, password, turn);
+    picture = page_image(pdf, txn.page, password, shape);
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -212,35 +225,36 @@ std::optional<QPixmap> source_pixmap(const QString& pdf, const zel::models::Stat
 }
 
 std::vector<PageWord> page_words(const QString& pdf, int page, const std::optional<QString>& password,
-                                 double turn) {
-  const WordKey key = word_key(pdf, page, turn);
+                                 const PageShape& shape) {
+  const WordKey key = word_key(pdf, page, shape);
   for (const auto& [k, list] : words)
     if (k == key) return list;
   std::optional<std::vector<PageWord>> found =
-      read_page_words(pdf, page, password, [&] { return page_image(pdf, page, password, turn); }, turn);
+      read_page_words(pdf, page, password, [&] { return page_image(pdf, page, password, shape); }, shape);
   // Only a reading that worked is kept: a wrong password or a missing engine must not stick.
   if (!found) return {};
-  keep_page_words(pdf, page, *found, turn);
+  keep_page_words(pdf, page, *found, shape);
   return *found;
 }
 
 std::optional<std::vector<PageWord>> read_page_words(const QString& pdf, int page,
                                                      const std::optional<QString>& password,
-                                                     const std::function<PagePicture()>& picture, double turn) {
-  std::optional<std::vector<PageWord>> found = text_layer_words(pdf, page, password, turn);
+                                                     const std::function<PagePicture()>& picture,
+                                                     const PageShape& shape) {
+  std::optional<std::vector<PageWord>> found = text_layer_words(pdf, page, password, shape.turn);
   // A page without text-layer words is read by OCR.
   if (!found || found->empty()) return ocr_words(picture);
   return found;
 }
 
-bool has_page_words(const QString& pdf, int page, double turn) {
-  const WordKey key = word_key(pdf, page, turn);
+bool has_page_words(const QString& pdf, int page, const PageShape& shape) {
+  const WordKey key = word_key(pdf, page, shape);
   return std::any_of(words.begin(), words.end(), [&](const auto& entry) { return entry.first == key; });
 }
 
-void keep_page_words(const QString& pdf, int page, std::vector<PageWord> found, double turn) {
-  if (has_page_words(pdf, page, turn)) return;
-  words.emplace_back(word_key(pdf, page, turn), std::move(found));
+void keep_page_words(const QString& pdf, int page, std::vector<PageWord> found, const PageShape& shape) {
+  if (has_page_words(pdf, page, shape)) return;
+  words.emplace_back(word_key(pdf, page, shape), std::move(found));
   while (words.size() > WORD_PAGES_KEPT) words.pop_front();
 }
 

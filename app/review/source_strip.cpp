@@ -86,7 +86,7 @@ SourceStrip::SourceStrip(QWidget* parent) : QFrame(parent) {
 }
 
 void SourceStrip::show_txn(std::shared_ptr<zel::models::StatementTxn> txn, const QString& pdf,
-                           const std::optional<QString>& password, double turn) {
+                           const std::optional<QString>& password, const PageShape& shape) {
   txn_ = std::move(txn);
   if (!txn_) {
     hide();
@@ -96,7 +96,7 @@ void SourceStrip::show_txn(std::shared_ptr<zel::models::StatementTxn> txn, const
   fix_->setText(button_text(t.origin.isEmpty() ? QStringLiteral("pdf") : t.origin));
   cap_->setText(caption(t));
   const bool sheet = t.source == QLatin1String("sheet");
-  if (!sheet && !pdf.isEmpty() && t.page != 0 && t.bbox && !cached_page(pdf, t.page, turn)) {
+  if (!sheet && !pdf.isEmpty() && t.page != 0 && t.bbox && !cached_page(pdf, t.page, shape)) {
     // Rendering a page (a scanned one above all) takes a while: beside the window.
     view_->hide();
     tools_->hide();
@@ -105,12 +105,12 @@ void SourceStrip::show_txn(std::shared_ptr<zel::models::StatementTxn> txn, const
     show();
     app::services::Job job;
     job.name = QStringLiteral("source page");
-    job.fn = [pdf, page = t.page, password, turn](const app::services::Progress&) -> std::any {
-      return render_page(pdf, page, password, turn);
+    job.fn = [pdf, page = t.page, password, shape](const app::services::Progress&) -> std::any {
+      return render_page(pdf, page, password, shape);
     };
-    job.done = [this, asked = txn_, pdf, password, turn](const std::any& result) {
-      keep_page(pdf, asked->page, std::any_cast<PagePicture>(result), turn);
-      if (txn_ == asked) show_txn(asked, pdf, password, turn);
+    job.done = [this, asked = txn_, pdf, password, shape](const std::any& result) {
+      keep_page(pdf, asked->page, std::any_cast<PagePicture>(result), shape);
+      if (txn_ == asked) show_txn(asked, pdf, password, shape);
     };
     job.failed = [this, asked = txn_](const QString&) {
       if (txn_ == asked) img_->setText(QStringLiteral("(the printed row is not available for this line)"));
@@ -118,7 +118,7 @@ void SourceStrip::show_txn(std::shared_ptr<zel::models::StatementTxn> txn, const
     jobs_->run(std::move(job));
     return;
   }
-  const bool shown = !sheet && view_->show_txn(pdf, t, password, turn);
+  const bool shown = !sheet && view_->show_txn(pdf, t, password, shape);
   view_->setVisible(shown);
   tools_->setVisible(shown);
   img_->setVisible(!shown);

@@ -24,9 +24,9 @@ class SourceStrip : public QFrame {
 
   // Shows the line, or hides the strip for none. A page not yet rendered is
   // rendered by a job while the strip says so; the line shown by then wins.
-  // turn: how far the reader turned the line's page (see page_images.h).
+  // shape: how the reader set the line's page to read it (see page_images.h).
   void show_txn(std::shared_ptr<zel::models::StatementTxn> txn, const QString& pdf,
-                const std::optional<QString>& password, double turn = 0);
+                const std::optional<QString>& password, const PageShape& shape = {});
 
   QLabel* cap() const { return cap_; }
   QPushButton* fix() const { return fix_; }

@@ -45,19 +45,19 @@ SourceView::SourceView(QWidget* parent, bool pick) : QGraphicsView(parent), pick
 }
 
 bool SourceView::show_txn(const QString& pdf, const zel::models::StatementTxn& txn,
-                          const std::optional<QString>& password, double turn) {
+                          const std::optional<QString>& password, const PageShape& shape) {
   scene()->clear();
   resetTransform();
   if (pdf.isEmpty() || txn.page == 0 || !txn.bbox) return false;
   PagePicture picture;
   try {
-    picture = page_image(pdf, txn.page, password, turn);
+    picture = page_image(pdf, txn.page, password, shape);
   } catch (const std::exception&) {
     return false;
   }
   pdf_ = pdf;
   page_ = txn.page;
-  turn_ = turn;
+  shape_ = shape;
   pw_ = password;
   scene()->addPixmap(QPixmap::fromImage(*picture));
   scene()->setSceneRect(0, 0, picture->width(), picture->height());
@@ -130,7 +130,7 @@ QString SourceView::words_in(const QRectF& area) {
   std::vector<PageWord> all;
   {
     WaitCursor wait;
-    all = page_words(pdf_, page_, pw_, turn_);
+    all = page_words(pdf_, page_, pw_, shape_);
   }
   std::vector<PageWord> kept;
   for (const auto& w : all)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 
+#include "app/review/page_images.h"
 #include "zel/statement/models.h"
 
 // One printed page of the statement, opened on one line: the page fills the
@@ -21,10 +22,10 @@ class SourceView : public QGraphicsView {
   explicit SourceView(QWidget* parent = nullptr, bool pick = false);
 
   // True when the line's page is shown; false (and an empty view) when there
-  // is nothing to show. turn: how far the reader turned the page to read it;
-  // it is shown so turned (see page_images.h).
+  // is nothing to show. shape: how the reader set the page to read it; it is
+  // shown so set (see page_images.h).
   bool show_txn(const QString& pdf, const zel::models::StatementTxn& txn, const std::optional<QString>& password,
-                double turn = 0);
+                const PageShape& shape = {});
   void to_line();
   void fit_width();
   void whole_page();
@@ -36,7 +37,8 @@ class SourceView : public QGraphicsView {
   bool pick_mode() const { return pick_; }
   QString pdf() const { return pdf_; }
   int page() const { return page_; }
-  double turn() const { return turn_; }
+  double turn() const { return shape_.turn; }
+  const PageShape& shape() const { return shape_; }
   QRectF row() const { return row_; }
 
  signals:
@@ -51,7 +53,7 @@ class SourceView : public QGraphicsView {
   bool pick_;
   QString pdf_;
   int page_ = 0;
-  double turn_ = 0;
+  PageShape shape_;
   std::optional<QString> pw_;
   QRectF row_;
   std::optional<QPoint> press_;

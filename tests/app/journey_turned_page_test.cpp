@@ -1,13 +1,15 @@
 // Scanned statements the reader turns to read them — one with its second page
 // upside down, one skewed by a few degrees, one whose pages lie sideways and
-// out of order — through the real window and the real OCR engine: the source
-// strip and the correction dialog show each page turned as the reader turned
-// it, so the highlight of a line falls on that line and the words picked
-// there are the line's own.
+// out of order — and one whose second page is photographed with its top rows
+// bent, which the reader flattens, through the real window and the real OCR
+// engine: the source strip and the correction dialog show each page turned
+// and flattened as the reader set it, so the highlight of a line falls on
+// that line and the words picked there are the line's own.
 #include <gtest/gtest.h>
 
 #include <QStandardPaths>
 #include <cmath>
+#include <set>
 
 #include "app/opening/opening.h"
 #include "app/register_commands/register_commands.h"
@@ -38,13 +40,19 @@ QString words_under_band(SourceView& view) {
   return view.words_in(QRectF(band.left(), band.center().y() - 1, band.width(), 2));
 }
 
-// A fault of the scan, the lines of its statement, and the turns the reader
-// must find, page by page of the file (a page not listed is not turned).
+// A fault of the scan, the lines of its statement, the turns the reader
+// must find, page by page of the file (a page not listed is not turned), the
+// pages it must flatten, and whether the review's own OCR of the page picture
+// reads the words under a highlight: the photographed page's generated grid,
+// a rule around every cell, reads as noise at the review's resolution, so
+// there only the page's shape is checked.
 struct TurnCase {
   const char* name;
   fixtures::Degradation fault;
   int lines;
   std::vector<double> turns;
+  std::set<int> flattened = {};
+  bool words_read = true;
 };
 
 class TurnedPageJourney : public ReadingJourney, public testing::WithParamInterface<TurnCase> {};
@@ -72,6 +80,7 @@ TEST_P(TurnedPageJourney, EachLineIsHighlightedWhereItIsPrinted) {
     const double turn = app::review::page_turn(st, page);
     const double expected = std::size_t(page) <= turns.size() ? turns[std::size_t(page) - 1] : 0.0;
     EXPECT_NEAR(std::remainder(turn - expected, 360.0), 0.0, 3.5) << page;
+    EXPECT_EQ(st.page_bends.count(page), GetParam().flattened.count(page)) << page;
   }
 
   // Every line of each page, as the user steps through them: the strip's
@@ -84,9 +93,11 @@ TEST_P(TurnedPageJourney, EachLineIsHighlightedWhereItIsPrinted) {
     ASSERT_TRUE(w.line_table().src());
     ASSERT_EQ(w.line_table().src()->txn(), t);
     ASSERT_FALSE(w.line_table().src()->view()->isHidden());
-    EXPECT_EQ(w.line_table().src()->view()->turn(), app::review::page_turn(st, t->page));
-    EXPECT_TRUE(digits(words_under_band(*w.line_table().src()->view())).contains(digits(t->balance->fixed(2))))
-        << words_under_band(*w.line_table().src()->view()).toStdString() << " / " << t->balance->fixed(2).toStdString();
+    EXPECT_EQ(w.line_table().src()->view()->shape(), app::review::page_shape(st, t->page));
+    if (GetParam().words_read)
+      EXPECT_TRUE(digits(words_under_band(*w.line_table().src()->view())).contains(digits(t->balance->fixed(2))))
+          << words_under_band(*w.line_table().src()->view()).toStdString() << " / "
+          << t->balance->fixed(2).toStdString();
     if (t->page == 2) ++on_second_page;
   }
   EXPECT_GE(on_second_page, 5);
@@ -105,9 +116,10 @@ TEST_P(TurnedPageJourney, EachLineIsHighlightedWhereItIsPrinted) {
     if (!dlg) return int(QDialog::Rejected);
     opened = true;
     EXPECT_TRUE(dlg->has_view());
-    EXPECT_EQ(dlg->view()->turn(), app::review::page_turn(st, 2));
+    EXPECT_EQ(dlg->view()->shape(), app::review::page_shape(st, 2));
     const QString under = words_under_band(*dlg->view());
-    EXPECT_TRUE(digits(under).contains(digits(line->balance->fixed(2)))) << under.toStdString();
+    if (GetParam().words_read)
+      EXPECT_TRUE(digits(under).contains(digits(line->balance->fixed(2)))) << under.toStdString();
     return int(QDialog::Rejected);
   });
   w.register_commands()._open_current();
@@ -118,5 +130,6 @@ TEST_P(TurnedPageJourney, EachLineIsHighlightedWhereItIsPrinted) {
 INSTANTIATE_TEST_SUITE_P(Scans, TurnedPageJourney,
                          testing::Values(TurnCase{"upside_down", fixtures::Degradation::UpsideDown, 14, {0, 180}},
                                          TurnCase{"skewed", fixtures::Degradation::Skew, 14, {}},
-                                         TurnCase{"sideways", fixtures::Degradation::Sideways, 18, {90, 270, 90}}),
+                                         TurnCase{"sideways", fixtures::Degradation::Sideways, 18, {90, 270, 90}},
+                                         TurnCase{"curled", fixtures::Degradation::Curled, 40, {}, {2}, false}),
                          [](const testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });

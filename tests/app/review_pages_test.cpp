@@ -14,6 +14,7 @@
 #include "app/theme/theme.h"
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/qt_print.h"
+#include "zel/extractor/images/unbend.h"
 #include "zel/extractor/ocr/cache_folder.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/system/winproc.h"
@@ -363,6 +364,34 @@ TEST_F(TurnedPageView, PictureAndWordsAreThoseOfThePageTurned) {
   const PagePicture straightened = page_image(pdf, 1, std::nullopt, 182);
   EXPECT_EQ(straightened->size(), upright->size());
   EXPECT_NE(*straightened, *turned);
+}
+
+// The picture of a page the reader flattened (a photograph whose rows bend)
+// is the page flattened as the reader flattened it, the bend measured in
+// points and drawn at the picture's resolution, kept apart from the page as
+// drawn; a statement gives each page its turn and its bend.
+TEST_F(ReviewPages, AFlattenedPagesPictureIsThePageFlattened) {
+  const QString pdf = path("text.pdf");
+  const PagePicture drawn = page_image(pdf, 1, std::nullopt);
+  const double width = drawn->width() / S;
+  zel::models::PageBend bend{width, {}};
+  for (double level : {200.0, 420.0}) bend.rules.push_back({level + 4, 0, width, {level, 0, 12, 0}});
+
+  const PageShape shape(0, bend);
+  const PagePicture flattened = page_image(pdf, 1, std::nullopt, shape);
+  EXPECT_EQ(*flattened, zel::extractor::_unbent_by(*drawn, zel::extractor::_bend_scaled(bend, S)));
+  EXPECT_NE(*flattened, *drawn);
+  EXPECT_EQ(cached_page(pdf, 1, shape).get(), flattened.get());
+  EXPECT_EQ(cached_page(pdf, 1).get(), drawn.get());
+
+  zel::models::Statement st;
+  st.page_turns[1] = 180;
+  st.page_bends[1] = bend;
+  EXPECT_EQ(page_shape(st, 1), PageShape(180, bend));
+  EXPECT_EQ(page_shape(st, 2), PageShape());
+  SourceView view;
+  ASSERT_TRUE(view.show_txn(pdf, row_line(6), std::nullopt, shape));
+  EXPECT_EQ(view.shape(), shape);
 }
 
 // The highlight of a line on a turned page falls on that line, in the page

@@ -8,6 +8,7 @@
 #include "tests/gallery/gallery.h"
 #include "tests/support/degraded_scans.h"
 #include "tests/support/pdf_fixtures.h"
+#include "zel/extractor/extract.h"
 
 namespace {
 
@@ -81,6 +82,35 @@ std::unique_ptr<QWidget> turned_page_view() {
   return view;
 }
 
+// A ruled statement whose second page was photographed, its top rows bent,
+// read by the reader, which flattened that page: a line among the bent rows,
+// highlighted on the page flattened as the reader flattened it.
+std::unique_ptr<QWidget> flattened_page_view() {
+  static QTemporaryDir dir;
+  static const QString scan = [] {
+    const QString p = dir.filePath(QStringLiteral("photographed scan.pdf"));
+    fixtures::Layout layout = fixtures::bank_layouts()[0];
+    layout.pages = 2;
+    layout.lines = 40;
+    const auto statement = fixtures::degraded_statement(layout, fixtures::Degradation::Curled, 11);
+    fixtures::write_degraded_scan(p, statement.pages, fixtures::Degradation::Curled, 11);
+    return p;
+  }();
+  static const zel::models::Statement st =
+      zel::extractor::extract(scan, std::nullopt, QStringLiteral("auto"), 300, std::nullopt, QStringLiteral("eng"), {});
+  auto view = std::make_unique<r::SourceView>(nullptr, true);
+  view->resize(760, 360);
+  view->show();
+  // The third line of the flattened page: its row was among the bent ones.
+  int seen = 0;
+  for (const auto& t : st.txns)
+    if (t->page == 2 && t->bbox && ++seen == 3) {
+      view->show_txn(scan, *t, std::nullopt, r::page_shape(st, 2));
+      break;
+    }
+  return view;
+}
+
 std::unique_ptr<QWidget> strip() {
   auto holder = std::make_unique<QWidget>();
   holder->resize(1250, 260);
@@ -141,6 +171,7 @@ std::unique_ptr<QWidget> issues_dialog() {
 
 const gallery::Register view_shot({.name = "review-page-view", .build = page_view});
 const gallery::Register turned_view_shot({.name = "review-page-view-turned", .build = turned_page_view});
+const gallery::Register flattened_view_shot({.name = "review-page-view-flattened", .build = flattened_page_view});
 const gallery::Register strip_shot({.name = "review-source-strip", .build = strip});
 const gallery::Register correct_shot({.name = "review-correct-dialog", .build = correct_dialog, .laptop = true});
 const gallery::Register sheet_correct_shot(
