@@ -10,6 +10,7 @@
 #include "pipeline_fake_books.h"
 #include "tests/support/fake_tally.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/strict_xml.h"
 #include "zel/pipeline/analyze.h"
 #include "zel/pipeline/post.h"
 #include "zel/pipeline/settle.h"
@@ -324,6 +325,40 @@ TEST_F(ExactlyOnce, ABankLedgerNamedInDevanagariIsReadFromUtf16WithoutByteOrderM
   EXPECT_EQ(s.confirmed.size(), 1u);
   ASSERT_EQ(vouchers().size(), 2u);
   EXPECT_EQ(vouchers()[1].lines[0].ledger, bank) << "the receipt's debit entry is the bank";
+}
+
+// What Tally gets of a narration holding what XML cannot hold, and
+// bidirectional controls, is well-formed and without them; its marker still
+// carries the key of the line as read, so the read-back confirms the line and
+// a reading made before the posting finds it in Tally.
+TEST_F(ExactlyOnce, ANarrationXmlCannotHoldIsPostedWellFormedAndFoundAgain) {
+  const QString narration =
+      QStringLiteral("NEFT ACME\uFFFE \uFFFF") + QChar(0) + QStringLiteral("\u202ESRT\u202C \u2067LTD\u2069");
+  st.txns = {line(1, JUNE_5, narration, "0", "9000.00", "19000.00")};
+  const QString key = st.txns[0]->key();
+  const QString posted_narration = QStringLiteral("NEFT ACME SRT LTD") + zel::tally::narration_marker(key);
+  Session stale = analysed();
+  Session s = analysed();
+  posted(s);
+  EXPECT_EQ(s.confirmed, std::set<QString>{key});
+  int imports = 0;
+  for (const auto& r : tally.requests()) {
+    if (!r.text().contains(QStringLiteral("<TALLYREQUEST>Import Data"))) continue;
+    ++imports;
+    const auto read = test_support::read_strictly(r.body, QStringLiteral("NARRATION"));
+    EXPECT_EQ(read.error, QString());
+    EXPECT_EQ(read.texts, QStringList{posted_narration});
+  }
+  EXPECT_EQ(imports, 1);
+  ASSERT_EQ(vouchers().size(), 1u);
+  EXPECT_EQ(vouchers()[0].narration, posted_narration);
+
+  EXPECT_EQ(analysed().recon->matches[0].status, rc::ALREADY_RECONCILED);
+  tally.clear_requests();
+  posted(stale);
+  EXPECT_EQ(imports_sent(), 0);
+  EXPECT_EQ(stale.recon->matches[0].reason, QStringLiteral("NOT POSTED - already posted by Korvane (found in Tally)"));
+  EXPECT_EQ(vouchers().size(), 1u);
 }
 
 TEST_F(ExactlyOnce, TallysCompanyInfoAndMarkedGroupParentsAreReadAsTallyMeansThem) {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "report_fixtures.h"
+#include "tests/support/strict_xml.h"
 #include "zel/errors.h"
 #include "zel/sheet_import/xlsx_reader.h"
 #include "zel/sheet_import/sheet_rows.h"
@@ -114,6 +115,38 @@ TEST(Save, WritesValuesNeverFormulasAndReplacesTheFile) {
   EXPECT_EQ(std::get<QString>(grid[3][0]), QStringLiteral("tab\tbell\x07end"));
   EXPECT_EQ(std::get<QString>(grid[3][1]).size(), 32767);  // the longest text a cell can hold
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("book.xlsx")});
+}
+
+// A narration may carry what XML cannot hold: every part of the workbook
+// stays well-formed, and a NUL no longer ends the cell's text there.
+TEST(Save, TextXmlCannotHoldLeavesEveryPartWellFormedAndNoCellCutShort) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+  const QString odd = QStringLiteral("RENT\uFFFE \uFFFF") + QChar(0) + QStringLiteral("JUNE \u202Eevil\u202C bell\x07") +
+                      QChar(0xD83D);
+  const QString written = QStringLiteral("RENT JUNE \u202Eevil\u202C bell\x07");
+  Workbook wb;
+  Sheet& ws = sheet(wb, QStringLiteral("Data"), {"Narration", "Flag"}, {10, 10});
+  append(ws, {odd, QString(QChar(0xFFFF))});
+  cell(ws, 3, 1).value = odd;
+  ws.merges.push_back({3, 1, 3, 2});
+  ws.validations.push_back({2, 2, 3, 2, {QStringLiteral("Y\uFFFE"), QStringLiteral("N\x01")}, true});
+  save(wb, path);
+
+  const auto parts = test_support::zip_parts(path);
+  ASSERT_TRUE(parts.count(QStringLiteral("xl/sharedStrings.xml")));
+  for (const auto& [name, data] : parts) {
+    if (!name.endsWith(QStringLiteral(".xml")) && !name.endsWith(QStringLiteral(".rels"))) continue;
+    EXPECT_EQ(test_support::read_strictly(data, QStringLiteral("t")).error, QString()) << name.toStdString();
+  }
+  EXPECT_EQ(test_support::read_strictly(parts.at(QStringLiteral("xl/worksheets/sheet1.xml")), QStringLiteral("formula1")).texts,
+            QStringList{QStringLiteral("\"Y,N\"")});
+
+  const auto grid = zel::sheet_import::XlsxWorkbook(zel::sheet_import::read_bytes(path)).rows(0);
+  ASSERT_EQ(grid.size(), 3u);
+  EXPECT_EQ(std::get<QString>(grid[1][0]), written);
+  EXPECT_EQ(std::get<QString>(grid[1][1]), QString());
+  EXPECT_EQ(std::get<QString>(grid[2][0]), written);
 }
 
 TEST(Save, FailureLeavesNoFileAndRaises) {

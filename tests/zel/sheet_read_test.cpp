@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstring>
+#include <set>
 
 #include "zel/errors.h"
 #include "zel/sheet_import/read_sheet.h"
@@ -113,6 +114,48 @@ TEST_F(SheetRead, AxisSeparatedTextWithPreamble) {
   EXPECT_EQ(st.closing_balance->to_string(), QStringLiteral("-9243827.31"));
   for (const auto& t : st.txns) EXPECT_EQ(t->balance_ok, true) << t->idx;
   EXPECT_TRUE(st.warnings.isEmpty()) << st.warnings.join(u'\n').toStdString();
+}
+
+// A download in UTF-8 with a stray byte here and there keeps its rupee signs
+// and Devanagari narrations and says which lines held one; a download in a
+// code page stays in it.
+TEST_F(SheetRead, StrayBytesInAUtf8DownloadAreToldAndTheRestStaysUtf8) {
+  const QByteArray rupee = "\xE2\x82\xB9", rent = "\xE0\xA4\x95\xE0\xA4\xBF\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xAF\xE0\xA4\xBE";
+  const QString utf8_narration = QStringLiteral("UPI \u20B9 ") + QString::fromUtf8(rent);
+  struct Case {
+    const char* what;
+    std::set<int> stray;  // lines of the file whose narration holds a code-page dash instead of the rupee sign
+    bool code_page;
+    QStringList warnings;
+  };
+  const Case cases[] = {
+      {"one line", {3}, false,
+       {QStringLiteral("Line 3 of the file holds bytes that are not UTF-8 text like the rest of the file; they were "
+                       "read as \"\uFFFD\". Check that line against the bank's statement.")}},
+      {"seven lines", {2, 3, 4, 5, 6, 7, 8}, false,
+       {QStringLiteral("7 lines of the file (2, 3, 4, 5, 6 and 2 more) hold bytes that are not UTF-8 text like the "
+                       "rest of the file; they were read as \"\uFFFD\". Check those lines against the bank's "
+                       "statement.")}},
+      {"a code page throughout", {}, true, {}},
+  };
+  for (const Case& c : cases) {
+    QByteArray text = "Date,Narration,Debit,Credit,Balance\n";
+    QStringList expected;
+    for (int line = 2; line <= 10; ++line) {
+      const QByteArray narration = c.code_page            ? "UPI \x96 Caf\xE9"
+                                   : c.stray.count(line) ? "UPI \x96 " + rent
+                                                         : "UPI " + rupee + " " + rent;
+      const QByteArray balance = QByteArray::number(10000 - 100 * (line - 1)) + ".00";
+      text += "0" + QByteArray::number(line - 1) + "-04-2024," + narration + ",100.00,," + balance + "\n";
+      const QString read = c.code_page            ? QStringLiteral("UPI \u2013 Caf\u00E9")
+                           : c.stray.count(line) ? QStringLiteral("UPI \uFFFD ") + QString::fromUtf8(rent)
+                                                 : utf8_narration;
+      expected << QStringLiteral("2024-04-0%1|%2|100.00|0|%3||%4").arg(line - 1).arg(read, QString::fromLatin1(balance)).arg(line);
+    }
+    const Statement st = read_csv(text);
+    EXPECT_EQ(lines(st), expected) << c.what;
+    EXPECT_EQ(st.warnings, c.warnings) << c.what;
+  }
 }
 
 TEST_F(SheetRead, HtmlTableSavedAsXls) {

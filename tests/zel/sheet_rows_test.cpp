@@ -165,6 +165,47 @@ TEST(SheetRows, DecodeTriesEachEncodingInTurn) {
   for (const Case& c : cases) EXPECT_EQ(decode(c.raw), c.text) << c.raw.toHex().constData();
 }
 
+// A text in UTF-8 but for a few bytes is read as UTF-8, those bytes as U+FFFD,
+// and its lines that held them are told; a text in a code page stays in it,
+// even where a pair of its bytes happens to form a UTF-8 character.
+TEST(SheetRows, AFewStrayBytesLeaveUtf8TextUtf8) {
+  const QByteArray rupee = "\xE2\x82\xB9", rent = "\xE0\xA4\x95\xE0\xA4\xBF\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xAF\xE0\xA4\xBE";
+  const QString r = QString::fromUtf8(rupee), k = QString::fromUtf8(rent), bad = QStringLiteral("\uFFFD");
+  struct Case {
+    const char* what;
+    QByteArray raw;
+    QString text;
+    std::vector<int> lines;
+  };
+  const Case cases[] = {
+      {"a code-page dash on the third line",
+       "Date,Narration\n01,UPI " + rupee + " " + rent + "\n02,NEFT \x96 " + rupee + "\n03," + rent + "\n",
+       "Date,Narration\n01,UPI " + r + " " + k + "\n02,NEFT " + bad + " " + r + "\n03," + k + "\n", {3}},
+      {"a character cut short is one stray piece",
+       "01," + rupee + "\r\n02,\xE0\xA4," + rupee + "\r\n03," + rupee + "\r\n",
+       "01," + r + "\r\n02," + bad + "," + r + "\r\n03," + r + "\r\n", {2}},
+      {"two on one line and one on another, after a byte-order mark",
+       "\xEF\xBB\xBF" "a\n" + rupee + "\xFF\xFE\n" + rent + "\n\x80" + rupee,
+       "a\n" + r + bad + bad + "\n" + k + "\n" + bad + r, {2, 4}},
+      {"lines ended by carriage returns alone", rupee + "\r" + rupee + "\r\xC0" + rupee, r + "\r" + r + "\r" + bad + r,
+       {3}},
+      {"two characters against one stray byte", rupee + " " + rupee + " \x96", r + " " + r + " " + bad, {1}},
+      {"one character against one stray byte: the code page",
+       rupee + " \x96", QString::fromUtf8("\xC3\xA2\xE2\x80\x9A\xC2\xB9 \xE2\x80\x93"), {}},
+      {"a code page without a character beyond ASCII in pairs",
+       "Caf\xE9,\xA0" "100\n\x93Quoted\x94 \x96 rent\n",
+       QString::fromUtf8("Caf\xC3\xA9,\xC2\xA0" "100\n\xE2\x80\x9CQuoted\xE2\x80\x9D \xE2\x80\x93 rent\n"), {}},
+      {"a code page where one pair forms a character",
+       "CAF\xC9\xA0" "100,\xE9t\xE9 \xE8re\n",
+       QString::fromUtf8("CAF\xC3\x89\xC2\xA0" "100,\xC3\xA9t\xC3\xA9 \xC3\xA8re\n"), {}},
+  };
+  for (const Case& c : cases) {
+    const FileText decoded = decode_file(c.raw);
+    EXPECT_EQ(decoded.text, c.text) << c.what;
+    EXPECT_EQ(decoded.stray_byte_lines, c.lines) << c.what;
+  }
+}
+
 TEST(SheetRows, HtmlIsRecognisedByItsFirstBytesWhateverTheName) {
   QTemporaryDir dir;
   const QByteArray table = "<table><tr><td>Date</td><td>Amount</td></tr><tr><td>01/04/2024</td><td>5.00</td></tr></table>";

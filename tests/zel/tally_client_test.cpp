@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fake_tally.h"
+#include "tests/support/strict_xml.h"
 #include "zel/tally/client.h"
 #include "zel/tally/endpoint.h"
 
@@ -200,4 +201,22 @@ TEST(TallyClient, ImportReplyIsRead) {
   EXPECT_EQ(r.created, 2);
   EXPECT_EQ(r.errors, 1);
   EXPECT_EQ(r.messages, QStringList{QStringLiteral("Bad & worse")});
+}
+
+// A name typed in the settings or read from a file may carry what XML cannot
+// hold: the request leaves it out, and Tally finds the company and the ledger
+// by the rest of the name.
+TEST(TallyClient, RequestsHoldOnlyWhatXmlCanWhateverTheNamesCarry) {
+  FakeTally tally;
+  TallyClient client(tally.url(), QStringLiteral("Acme\uFFFE Traders\x04"), 5);
+  EXPECT_EQ(client.ledger_closing_balance(QStringLiteral("HDFC\uFFFF Bank"), QDate(2024, 4, 30)),
+            zel::Decimal::from_text(u"125000.00"));
+  EXPECT_EQ(client.party_bills(QStringLiteral("Customer A & Co"), QDate(2024, 4, 7)).size(), 2u);
+  EXPECT_EQ(client.fetch_vouchers(QDate(2024, 4, 1), QDate(2024, 4, 30)).count(QStringLiteral("<VOUCHER ")), 3);
+  ASSERT_EQ(tally.requests().size(), 3u);
+  for (const auto& request : tally.requests()) {
+    const auto read = test_support::read_strictly(request.body, QStringLiteral("SVCURRENTCOMPANY"));
+    EXPECT_EQ(read.error, QString()) << request.text().toStdString();
+    EXPECT_EQ(read.texts, QStringList{QStringLiteral("Acme Traders")});
+  }
 }

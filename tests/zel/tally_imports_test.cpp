@@ -1,6 +1,10 @@
 // The import messages: envelopes, ledger masters and statement-line vouchers.
 #include <gtest/gtest.h>
 
+#include "tests/support/fake_tally_xml.h"
+#include "tests/support/strict_xml.h"
+#include "zel/tally/bankers_date.h"
+#include "zel/tally/daybook.h"
 #include "zel/tally/imports.h"
 
 using namespace zel::tally;
@@ -175,4 +179,47 @@ TEST(ImportMessages, NarrationIsEscapedAndCleanedOfControlCharacters) {
       new_voucher_xml(t, QStringLiteral("Bank"), QStringLiteral("Rent"), QStringLiteral("Payment"), false);
   EXPECT_EQ(between(untagged, QStringLiteral("<NARRATION>"), QStringLiteral("</NARRATION>")),
             QStringLiteral("A &amp; &lt;B&gt;\tC\r\nD"));
+}
+
+// Text from a statement, a typed name or Tally's own voucher may carry what
+// XML cannot hold; Tally reads the whole import as XML and would refuse it.
+TEST(ImportMessages, WhatXmlCannotHoldIsLeftOutOfTheWholeImport) {
+  const QChar nul(0), lone_half(0xD83D);
+  const StatementTxn t = txn("1", "0",
+                             QStringLiteral("RENT\uFFFE \uFFFF") + nul + QStringLiteral("JUNE \u202Eevil\u202C ") +
+                                 QStringLiteral("\u2066x\u2069\u200F\u200E") + lone_half,
+                             QStringLiteral("00\uFFFE0123"));
+  const Allocation bills{QStringLiteral("Rent"),
+                         {BillAlloc{QStringLiteral("RENT\uFFFF/06"), Decimal::from_text(QStringLiteral("1.00"))}}};
+  const QString voucher = new_voucher_xml(t, QStringLiteral("HDFC Bank"), QStringLiteral("Rent\uFFFE"),
+                                          QStringLiteral("Payment"), true, bills);
+
+  // A voucher of Tally's own, its narration holding U+FFFE, altered to take its banker's date.
+  test_support::FakeVoucher held;
+  held.date = QDate(2024, 3, 4);
+  held.number = QStringLiteral("7");
+  held.guid = QStringLiteral("guid-7");
+  held.narration = QStringLiteral("CHQ\uFFFE 000451");
+  held.lines = {{QStringLiteral("Rent"), QStringLiteral("-500.00"), {}},
+                {QStringLiteral("HDFC Bank"), QStringLiteral("500.00"), {{QStringLiteral("000451"), {}, QStringLiteral("500.00")}}}};
+  const auto entries = parse_bank_entries(
+      QString::fromUtf8(test_support::daybook_xml({held}, QStringLiteral("Acme"), true, true, false)),
+      QStringLiteral("HDFC Bank"));
+  ASSERT_EQ(entries.size(), 1u);
+  const std::optional<QString> alteration = set_bankers_date_xml(*entries[0], QDate(2024, 3, 5));
+  ASSERT_TRUE(alteration);
+
+  const QString import = wrap_messages(QStringLiteral("Acme\uFFFE Traders\x04"),
+                                       {new_ledger_xml(QStringLiteral("Rent\uFFFE"), QStringLiteral("Indirect\x01 Expenses")),
+                                        voucher, *alteration});
+  const auto read = [&](const char* tag) { return test_support::read_strictly(import.toUtf8(), QLatin1String(tag)); };
+  ASSERT_EQ(read("ENVELOPE").error, QString());
+  EXPECT_EQ(read("SVCURRENTCOMPANY").texts, QStringList{QStringLiteral("Acme Traders")});
+  EXPECT_EQ(read("NARRATION").texts, (QStringList{QStringLiteral("RENT JUNE evil x [ZEL:") + t.key() + u']',
+                                                  QStringLiteral("CHQ 000451")}));
+  EXPECT_EQ(read("INSTRUMENTNUMBER").texts, (QStringList{QStringLiteral("000123"), QStringLiteral("000451")}));
+  EXPECT_EQ(read("TRANSACTIONTYPE").texts.value(0), QStringLiteral("Cheque"));
+  EXPECT_EQ(read("NAME").texts, (QStringList{QStringLiteral("Rent"), QStringLiteral("RENT/06")}));
+  EXPECT_EQ(read("PARENT").texts, QStringList{QStringLiteral("Indirect Expenses")});
+  EXPECT_EQ(read("LEDGERNAME").texts.mid(0, 2), (QStringList{QStringLiteral("Rent"), QStringLiteral("HDFC Bank")}));
 }

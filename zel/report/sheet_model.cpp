@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "zel/errors.h"
+#include "zel/system/xml_chars.h"
 
 namespace zel::report {
 namespace {
@@ -31,6 +32,14 @@ lxw_color_t rgb(const QString& hex) { return static_cast<lxw_color_t>(hex.toUInt
 
 // Excel's own longest cell text.
 constexpr qsizetype MAX_CELL_TEXT = 32767;
+
+// A cell's text as the writer can take it. The writer escapes control
+// characters in cells its own way ("_x0007_"), so they stay; a NUL would end
+// its C string there, and U+FFFE, U+FFFF or half a surrogate pair would make
+// the sheet no XML at all.
+QByteArray cell_text(const QString& text) {
+  return xml_chars::clean(text.left(MAX_CELL_TEXT), xml_chars::Controls::Keep).toUtf8();
+}
 
 // Days since Excel's 1900 epoch, as written for dates after 1 March 1900.
 double serial(const QDate& d) { return static_cast<double>(QDate(1899, 12, 30).daysTo(d)); }
@@ -80,11 +89,12 @@ class Formats {
 void write_cell(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const Cell& cell, Formats& formats) {
   if (const auto* text = std::get_if<QString>(&cell.value)) {
     lxw_format* f = formats.get(cell.style, false);
-    if (text->isEmpty()) {
+    const QByteArray written = cell_text(*text);
+    if (written.isEmpty()) {
       if (f) worksheet_write_blank(ws, r, c, f);
       return;
     }
-    worksheet_write_string(ws, r, c, text->left(MAX_CELL_TEXT).toUtf8().constData(), f);
+    worksheet_write_string(ws, r, c, written.constData(), f);
   } else if (const auto* number = std::get_if<double>(&cell.value)) {
     worksheet_write_number(ws, r, c, *number, formats.get(cell.style, false));
   } else if (const auto* whole = std::get_if<qint64>(&cell.value)) {
@@ -112,7 +122,7 @@ void write_sheet(lxw_workbook* book, const Sheet& sheet, Formats& formats) {
     const QString* text = first ? std::get_if<QString>(&first->value) : nullptr;
     worksheet_merge_range(ws, static_cast<lxw_row_t>(m.first_row - 1), static_cast<lxw_col_t>(m.first_col - 1),
                           static_cast<lxw_row_t>(m.last_row - 1), static_cast<lxw_col_t>(m.last_col - 1),
-                          text ? text->left(MAX_CELL_TEXT).toUtf8().constData() : "",
+                          text ? cell_text(*text).constData() : "",
                           formats.get(first ? first->style : 0, false));
   }
   if (sheet.freeze) {
@@ -131,7 +141,9 @@ void write_sheet(lxw_workbook* book, const Sheet& sheet, Formats& formats) {
   }
   for (const ListValidation& v : sheet.validations) {
     std::vector<QByteArray> items;
-    for (const QString& item : v.items) items.push_back(item.toUtf8());
+    // The writer puts a list's items into the sheet unescaped, control
+    // characters too: they go with the rest XML cannot hold.
+    for (const QString& item : v.items) items.push_back(xml_chars::clean(item).toUtf8());
     std::vector<char*> list;
     for (QByteArray& item : items) list.push_back(item.data());
     list.push_back(nullptr);

@@ -252,6 +252,23 @@ std::vector<Sheet> sheets_named(const QString& path, const Json& map) {
   return sheets;
 }
 
+// A file in UTF-8 but for a few bytes: those bytes were read as U+FFFD, and
+// the user checks the lines that held them against the bank's own statement.
+QString stray_bytes_text(const std::vector<int>& lines) {
+  constexpr std::size_t NAMED = 5;
+  QStringList named;
+  for (std::size_t i = 0; i < std::min(lines.size(), NAMED); ++i) named << QString::number(lines[i]);
+  const QString rest = lines.size() > NAMED ? QStringLiteral(" and %1 more").arg(lines.size() - NAMED) : QString();
+  const QString what = QStringLiteral("not UTF-8 text like the rest of the file; they were read as \"\uFFFD\".");
+  if (lines.size() == 1)
+    return QStringLiteral("Line %1 of the file holds bytes that are %2 Check that line against the bank's statement.")
+        .arg(named.front(), what);
+  return QStringLiteral("%1 lines of the file (%2%3) hold bytes that are %4 Check those lines against the bank's "
+                        "statement.")
+      .arg(lines.size())
+      .arg(named.join(QStringLiteral(", ")), rest, what);
+}
+
 // Where no sheet holds a table, the largest tells what it can of the statement.
 const Sheet& largest(const std::vector<Sheet>& sheets) {
   return *std::max_element(sheets.begin(), sheets.end(),
@@ -300,6 +317,8 @@ models::Statement read_sheet(const QString& path, const std::optional<Json>& map
   for (const Sheet& sheet : sheets)
     if (!sheet.unreadable.isEmpty())
       st.warnings.append(unreadable_text(sheet) + QStringLiteral(" Its lines are missing from this statement."));
+  for (const Sheet& sheet : sheets)
+    if (!sheet.stray_byte_lines.empty()) st.warnings.append(stray_bytes_text(sheet.stray_byte_lines));
 
   if (tables.empty()) {
     if (!sheets.empty()) extractor::_fill_metadata(st, heading_text(largest(sheets).rows, std::nullopt));

@@ -48,16 +48,19 @@ Grid from_texts(const std::vector<QStringList>& records) {
   return grid;
 }
 
-Grid read_html(const QByteArray& data) {
+// The single table of an HTML or separated-text file.
+Sheet read_html(const QByteArray& data) {
+  FileText decoded = decode_file(data);
   Tables tables;
-  parse_html(decode(data), tables);
-  return from_texts(tables.rows);
+  parse_html(decoded.text, tables);
+  return Sheet{QString(), from_texts(tables.rows), QString(), std::move(decoded.stray_byte_lines)};
 }
 
-Grid read_separated(const QByteArray& data) {
-  const QString text = decode(data);
-  const Dialect dialect = sniff(text.left(5000), QStringLiteral(",;\t|")).value_or(Dialect{});
-  return from_texts(split_records(text, dialect));
+Sheet read_separated(const QByteArray& data) {
+  FileText decoded = decode_file(data);
+  const Dialect dialect = sniff(decoded.text.left(5000), QStringLiteral(",;\t|")).value_or(Dialect{});
+  return Sheet{QString(), from_texts(split_records(decoded.text, dialect)), QString(),
+               std::move(decoded.stray_byte_lines)};
 }
 
 // The named worksheet when there is one of exactly that name, else the one
@@ -157,8 +160,8 @@ QStringList sheet_names(const QString& path) {
 std::vector<Sheet> read_sheets(const QString& path) {
   const QByteArray data = read_bytes(path);
   const QString ext = extension(path);
-  if (looks_like_html(data)) return {Sheet{QString(), read_html(data), QString()}};
-  if (ext == u".csv" || ext == u".txt") return {Sheet{QString(), read_separated(data), QString()}};
+  if (looks_like_html(data)) return {read_html(data)};
+  if (ext == u".csv" || ext == u".txt") return {read_separated(data)};
   if (ext == u".xls") return read_xls(data);
   const XlsxWorkbook book(data);
   std::vector<Sheet> sheets;
@@ -182,8 +185,8 @@ QString unreadable_text(const Sheet& sheet) {
 Grid read_rows(const QString& path, const std::optional<QString>& sheet) {
   const QByteArray data = read_bytes(path);
   const QString ext = extension(path);
-  if (looks_like_html(data)) return read_html(data);
-  if (ext == u".csv" || ext == u".txt") return read_separated(data);
+  if (looks_like_html(data)) return read_html(data).rows;
+  if (ext == u".csv" || ext == u".txt") return read_separated(data).rows;
   if (ext == u".xls") {
     const std::vector<Sheet> sheets = read_xls(data);
     if (sheets.empty()) return {};

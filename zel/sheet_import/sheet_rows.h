@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "zel/sheet_import/text_decode.h"
+
 namespace zel::sheet_import {
 
 // One cell as the file stores it. The first alternative is the default, so a
@@ -32,11 +34,14 @@ bool is_sheet(const QString& path);
 QByteArray read_bytes(const QString& path);
 
 // One worksheet as read: its name (empty for a file that holds a single
-// table), its rows, and why it could not be read (empty when it could).
+// table), its rows, and why it could not be read (empty when it could). Of a
+// text file in UTF-8 but for a few bytes, the lines of the file that held
+// them (read as U+FFFD).
 struct Sheet {
   QString name;
   Grid rows;
   QString unreadable;
+  std::vector<int> stray_byte_lines{};
 };
 
 // Sheet names of an .xlsx / .xlsm / .xls workbook in workbook order; empty for
@@ -61,8 +66,9 @@ QString unreadable_text(const Sheet& sheet);
 // The text form of a cell every reader of the grid uses.
 QString txt(const Cell& value);
 
-// The text of a separated-text or HTML file: UTF-8, UTF-16, cp1252, Latin-1,
-// the first that decodes.
+// The text of a separated-text or HTML file: UTF-8, UTF-16, UTF-8 but for a
+// few bytes, cp1252, Latin-1, the first that decodes.
+FileText decode_file(const QByteArray& raw);
 QString decode(const QByteArray& raw);
 
 // Every run of white space as one blank, none at the ends (str.split / join).

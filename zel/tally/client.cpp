@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "zel/system/xml_chars.h"
 #include "zel/tally/endpoint.h"
 #include "zel/tally/html_unescape.h"
 #include "zel/tally/requests.h"
@@ -95,7 +96,9 @@ TallyClient::TallyClient(const std::optional<QString>& url, const std::optional<
       timeout_(timeout) {}
 
 QString TallyClient::post(const QString& xml) const {
-  return sanitize(decode_reply(endpoint::send(url_, xml.toUtf8(), timeout_, watch_.get())));
+  // Names in a request (the company, a ledger, a party) may carry characters
+  // XML cannot hold; Tally would refuse the whole request over one.
+  return sanitize(decode_reply(endpoint::send(url_, xml_chars::clean(xml).toUtf8(), timeout_, watch_.get())));
 }
 
 bool TallyClient::ping() const {

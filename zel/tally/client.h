@@ -48,8 +48,9 @@ class TallyClient {
   // `watch` and ends when it says stop; none: requests wait their time-out.
   void watch_requests(std::shared_ptr<endpoint::RequestWatch> watch) { watch_ = std::move(watch); }
 
-  // Sends the request as UTF-8; the reply decoded (UTF-8, else UTF-16, else
-  // Latin-1) and sanitised. Transport failures leave as TallyError.
+  // Sends the request as UTF-8, without the characters XML cannot hold; the
+  // reply decoded (UTF-8, else UTF-16, else Latin-1) and sanitised. Transport
+  // failures leave as TallyError.
   QString post(const QString& xml) const;
   bool ping() const;
 

@@ -3,20 +3,25 @@
 #include <QRegularExpression>
 
 #include "zel/statement/parse_utils.h"
+#include "zel/system/xml_chars.h"
 #include "zel/tally/xmltext.h"
 
 namespace zel::tally {
 
 namespace {
 
-// Characters XML 1.0 cannot carry, or Tally refuses in a value, would make the
-// whole import fail; tab, line feed and carriage return are kept.
-QString without_controls(QString text) {
-  text.removeIf([](QChar c) {
+// A statement's text as it goes to Tally. A character XML cannot hold would
+// make Tally refuse the whole batch over one odd line. The bidirectional
+// controls (embeddings, overrides, isolates and the direction marks) are
+// invisible and can make a narration show in Tally in another order than it
+// reads, so they are left out too.
+QString posted_text(const QString& text) {
+  QString out = xml_chars::clean(text);
+  out.removeIf([](QChar c) {
     const char16_t u = c.unicode();
-    return u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r';
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
   });
-  return text;
+  return out;
 }
 
 bool six_digits(const QString& s) {
@@ -41,8 +46,9 @@ QString envelope(const std::optional<QString>& company, const QString& body, con
   if (company && !company->isEmpty())
     out += QStringLiteral("<STATICVARIABLES><SVCURRENTCOMPANY>") + esc(*company) +
            QStringLiteral("</SVCURRENTCOMPANY></STATICVARIABLES>");
-  return out + QStringLiteral("</REQUESTDESC><REQUESTDATA>") + body +
-         QStringLiteral("</REQUESTDATA></IMPORTDATA></BODY></ENVELOPE>");
+  // Whatever the messages carry, the document Tally reads holds only what XML can.
+  return xml_chars::clean(out + QStringLiteral("</REQUESTDESC><REQUESTDATA>") + body +
+                          QStringLiteral("</REQUESTDATA></IMPORTDATA></BODY></ENVELOPE>"));
 }
 
 QString wrap_messages(const std::optional<QString>& company, const QStringList& voucher_xml, const QString& report) {
@@ -74,9 +80,9 @@ QString new_voucher_xml(const models::StatementTxn& txn, const QString& bank_led
   // The direction gives the sign; a negative amount must not turn "-" into "--".
   const QString amount = txn.amount().abs().fixed(2);
   const QString d = parse_utils::fmt_tally_date(txn.date);
-  QString narration = without_controls(txn.narration);
+  QString narration = posted_text(txn.narration);
   if (narration_tag) narration += narration_marker(line_key.isEmpty() ? txn.key() : line_key);
-  const QString instrument = first_chars(without_controls(txn.ref), 30);
+  const QString instrument = first_chars(posted_text(txn.ref), 30);
   const QString kind = six_digits(instrument) ? QStringLiteral("Cheque") : QStringLiteral("Others");
 
   const bool in = txn.direction() == QStringLiteral("in");

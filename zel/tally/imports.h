@@ -13,7 +13,8 @@
 namespace zel::tally {
 
 // One "Import Data" envelope; `body` and `report` go in unchanged, the company
-// (named only when not empty) escaped.
+// (named only when not empty) escaped. Characters XML cannot hold are left out
+// of the whole envelope, wherever they came from.
 QString envelope(const std::optional<QString>& company, const QString& body,
                  const QString& report = QStringLiteral("Vouchers"));
 
@@ -32,10 +33,11 @@ QSet<QString> marked_keys(const QString& narration);
 
 // The VOUCHER create message for one statement line: the debit entry first,
 // the bank entry with one bank allocation reconciled on the line's date, the
-// party entry with the bill allocations of `bills`. Control characters other
-// than tab, line feed and carriage return are left out of the narration and
-// the reference, so one odd line cannot make Tally refuse a whole batch. The
-// marker carries `line_key`, the line's own key() when that is empty.
+// party entry with the bill allocations of `bills`. Characters XML cannot hold
+// are left out of the narration and the reference, so one odd line cannot make
+// Tally refuse a whole batch, and so are the bidirectional controls. The
+// marker carries `line_key`, the line's own key() when that is empty: the key
+// of the line as read, whatever was left out of the text Tally gets.
 QString new_voucher_xml(const models::StatementTxn& txn, const QString& bank_ledger, const QString& contra_ledger,
                         const QString& vch_type, bool narration_tag = true,
                         const std::optional<bills::Allocation>& bills = std::nullopt, const QString& line_key = {});
