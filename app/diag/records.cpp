@@ -5,7 +5,6 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "zel/errors.h"
 #include "zel/pycompat/pyjson.h"
 #include "zel/system/diagcrypto.h"
+#include "zel/system/file_io.h"
 
 namespace app::diag {
 namespace {
@@ -174,13 +174,8 @@ void Diag::append(const Fields& record) {
   const QString sealed = zel::diagcrypto::encrypt(pub_, QByteArray::fromStdString(text));
   std::lock_guard hold(lock_);
   const QString path = QString::fromStdString((dir_ / "current.log").string());
-  {
-    QFile log(path);
-    if (!log.open(QIODevice::Append)) throw zel::OSError(QStringLiteral("cannot open ") + path);
-    const QByteArray line = sealed.toLatin1() + "\r\n";
-    if (log.write(line) != line.size() || !log.flush() || ::fsync(log.handle()) != 0)
-      throw zel::OSError(QStringLiteral("cannot write ") + path);
-  }
+  // A line that does not fit is taken back whole: the batch never holds half a record.
+  zel::file_io::append_whole(path, sealed.toLatin1() + "\r\n");
   meta(record);
   if (QFileInfo(path).size() >= rotate_bytes_) rotate();
 }

@@ -176,7 +176,7 @@ json Users::first_start_store() const {
 
 void Users::save() {
   const QString folder = QFileInfo(file_).absolutePath();
-  if (!QDir().mkpath(folder)) throw StoreWriteError(QStringLiteral("Cannot create the folder %1").arg(folder));
+  if (!zel::file_io::make_private_path(folder)) throw StoreWriteError(QStringLiteral("Cannot create the folder %1").arg(folder));
   try {
     zel::file_io::write_atomic(file_, QByteArray::fromStdString(zel::pyjson::dumps(data_)));
   } catch (const zel::Error& e) {
