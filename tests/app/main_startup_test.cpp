@@ -52,8 +52,8 @@ TEST_F(WindowTest, AStartMakesTheDataFolderTheUsersAloneAndClearsWhatKilledSaves
   for (const QString& name : kept) EXPECT_TRUE(QFileInfo::exists(in_home(name))) << name.toStdString();
   for (const QString& folder : {QString(), QStringLiteral("drafts"), QStringLiteral("clients/acme")})
     EXPECT_EQ(mode_of(in_home(folder)), 0700u) << folder.toStdString();
-  for (const QString& file : {"users.json", "crash.log"})
-    EXPECT_EQ(mode_of(in_home(file)), 0600u) << file.toStdString();
+  for (const char* file : {"users.json", "crash.log"})
+    EXPECT_EQ(mode_of(in_home(file)), 0600u) << file;
   ::umask(umask_before);
 }
 
