@@ -59,14 +59,17 @@ QString made_private_dir(const QString& path) {
 
 QString join(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
 
-// The folders of the data folder that hold the program's own files only, and
-// the program's own files at its top.
+// The folders of the data folder that hold the program's own files only; the
+// program's own files at its top, and those of them that tell of the user's
+// work (the sign-in hashes, the clients, the statements' paths).
 const QStringList OWN_FOLDERS = {QStringLiteral("drafts"), QStringLiteral("posted"), QStringLiteral("ocr_cache"),
                                  QStringLiteral("clients"), QStringLiteral("diag")};
-const QStringList OWN_FILES = {QStringLiteral("users.json"),        QStringLiteral("app_settings.json"),
-                               QStringLiteral("app_settings.json.last-saved"), QStringLiteral("batch.json"),
-                               QStringLiteral("config.yaml"),       QStringLiteral("config.shipped.sha256"),
-                               QStringLiteral("app_version.txt"),   QStringLiteral("crash.log")};
+const QStringList PRIVATE_FILES = {QStringLiteral("users.json"), QStringLiteral("app_settings.json"),
+                                   QStringLiteral("app_settings.json.last-saved"), QStringLiteral("batch.json"),
+                                   QStringLiteral("crash.log")};
+const QStringList OWN_FILES = PRIVATE_FILES + QStringList{QStringLiteral("config.yaml"),
+                                                          QStringLiteral("config.shipped.sha256"),
+                                                          QStringLiteral("app_version.txt")};
 
 // Takes other users' access away from one of the program's own folders and
 // clears what killed saves left in it, and so for the folders below it.
@@ -175,12 +178,15 @@ QString settle_data_dir() {
   const Layout layout = current_layout();
   const QString folder = data_dir();
   // The program folder, where a portable or development run keeps its data,
-  // keeps its access: the program's own folders and files in it are tightened.
-  const bool own_folder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) !=
+  // keeps its access, and so do the shipped files in it: the program's own
+  // folders and the files that tell of the user's work are tightened.
+  const bool of_its_own = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) !=
                           QDir::cleanPath(QFileInfo(layout.program_dir).absoluteFilePath());
-  if (own_folder) zel::file_io::make_private(folder);
-  for (const QString& name : OWN_FILES)
-    if (!own_folder && QFileInfo(join(folder, name)).isFile()) zel::file_io::make_private(join(folder, name));
+  if (of_its_own)
+    zel::file_io::make_private(folder);
+  else
+    for (const QString& name : PRIVATE_FILES)
+      if (QFileInfo(join(folder, name)).isFile()) zel::file_io::make_private(join(folder, name));
   zel::file_io::remove_left_temporaries(folder, OWN_FILES);
   for (const QString& name : OWN_FOLDERS) settle_own_folder(join(folder, name));
   return folder;
