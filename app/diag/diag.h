@@ -179,9 +179,19 @@ class Diag final : public Logger, public std::enable_shared_from_this<Diag> {
 // Key fragments whose fields are never written.
 inline constexpr const char* SECRET_KEYS[] = {"password", "passwd", "pwd", "secret", "token", "pin"};
 
+// Keys whose text values carry an error's own words, which may quote a file's
+// name or an account's number.
+inline constexpr const char* MESSAGE_KEYS[] = {"message", "error"};
+
 // Secret-looking fields removed: a key containing one of SECRET_KEYS (any case)
-// has its value replaced by "[removed]", at every depth.
+// has its value replaced by "[removed]", at every depth; the text of a key
+// that is one of MESSAGE_KEYS (any case) goes through redact_text.
 nlohmann::ordered_json redact(const nlohmann::ordered_json& value);
+
+// `text` with every file name or path and every run of nine or more digits
+// (an account or card number, spaces or hyphens between them allowed) replaced
+// by "[removed]".
+QString redact_text(const QString& text);
 
 // True for the form of batch id that rotation makes (32 lowercase hex
 // digits); only such ids read back from "state.json" become file names.

@@ -10,6 +10,7 @@
 #include "app/diag/diag.h"
 #include "app/diag/fault_handler.h"
 #include "app/diag/pubkey.h"
+#include "zel/system/file_io.h"
 
 namespace app::diag {
 namespace {
@@ -51,7 +52,8 @@ Diag::Diag(const Options& o)
       q_(o.max_queue),
       session_(random_hex().left(12)),
       state_file_(o.folder / "state.json") {
-  std::filesystem::create_directories(outbox_);
+  if (!zel::file_io::make_private_path(QString::fromStdString(outbox_.string())))
+    throw std::runtime_error("the diagnostics folder cannot be made");
   state_ = load_state();
   if (!state_.is_object()) throw std::runtime_error("diagnostics state is not a JSON object");
   for (auto& [bid, entry] : state_.items()) {

@@ -5,8 +5,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +16,7 @@
 #include "zel/errors.h"
 #include "zel/pycompat/pyjson.h"
 #include "zel/system/diagcrypto.h"
+#include "zel/system/file_io.h"
 
 namespace app::diag {
 namespace {
@@ -34,6 +35,16 @@ bool secret_key(const std::string& key) {
   for (const char* fragment : SECRET_KEYS)
     if (lower.find(fragment) != std::string::npos) return true;
   return false;
+}
+
+bool message_key(const std::string& key) {
+  const std::string lower = QString::fromStdString(key).toLower().toStdString();
+  return std::any_of(std::begin(MESSAGE_KEYS), std::end(MESSAGE_KEYS), [&](const char* name) { return lower == name; });
+}
+
+json redacted_message(const json& value) {
+  if (!value.is_string()) return redact(value);
+  return redact_text(QString::fromStdString(value.get<std::string>())).toStdString();
 }
 
 // Sets key to value, keeping the key's place when it is already there.
@@ -93,11 +104,32 @@ json displayable(const json& value) {
 
 }  // namespace
 
+QString redact_text(const QString& text) {
+  static const QRegularExpression::PatternOptions options =
+      QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption;
+  // In the order they are taken out: a quoted name whole, spaces and all; a
+  // path, whose folders may hold spaces; a name by its kind of file; a number.
+  static const QRegularExpression patterns[] = {
+      QRegularExpression(QStringLiteral(R"re(["'][^"'\n]*(?:[\\/]|\.[a-z][a-z0-9]{0,4})["'])re"), options),
+      QRegularExpression(QStringLiteral(R"re((?<![\w.:/\\])(?:[a-z]:|~)?[\\/](?:[^\\/\n"'<>|*?:]*[\\/])*[^\s\\/"'<>|*?:]*)re"),
+                         options),
+      QRegularExpression(
+          QStringLiteral(R"re([^\s"'<>|*?:()\[\]]+\.(?:pdf|xlsx|xlsm|xls|csv|xml|json|yaml|yml|txt|log|png|jpe?g|tiff?|zip|html?|tmp|lock|batch)\b)re"),
+          options),
+      QRegularExpression(QStringLiteral(R"re(\d(?:[ -]?\d){8,})re"), options),
+  };
+  QString out = text;
+  for (const QRegularExpression& pattern : patterns) out.replace(pattern, QStringLiteral("[removed]"));
+  return out;
+}
+
 json redact(const json& value) {
   if (value.is_object()) {
     json out = json::object();
     for (auto it = value.begin(); it != value.end(); ++it)
-      out[it.key()] = secret_key(it.key()) ? json("[removed]") : redact(it.value());
+      out[it.key()] = secret_key(it.key())    ? json("[removed]")
+                      : message_key(it.key()) ? redacted_message(it.value())
+                                              : redact(it.value());
     return out;
   }
   if (value.is_array()) {
@@ -138,7 +170,8 @@ void Diag::error(const QString& where, std::exception_ptr exc, Fields fields) {
       record.erase("trace");
       record["error"] = report.type.toStdString();
       record["message"] = report.message.left(MESSAGE_CHARS).toStdString();
-      const QString trace = call_trail() + report.type + QStringLiteral(": ") + report.message;
+      // The message inside the trace is told as the message field is.
+      const QString trace = call_trail() + report.type + QStringLiteral(": ") + redact_text(report.message);
       record["trace"] = trace.right(TRACE_CHARS).toStdString();
     }
     event(QStringLiteral("error"), std::move(record));
@@ -174,13 +207,8 @@ void Diag::append(const Fields& record) {
   const QString sealed = zel::diagcrypto::encrypt(pub_, QByteArray::fromStdString(text));
   std::lock_guard hold(lock_);
   const QString path = QString::fromStdString((dir_ / "current.log").string());
-  {
-    QFile log(path);
-    if (!log.open(QIODevice::Append)) throw zel::OSError(QStringLiteral("cannot open ") + path);
-    const QByteArray line = sealed.toLatin1() + "\r\n";
-    if (log.write(line) != line.size() || !log.flush() || ::fsync(log.handle()) != 0)
-      throw zel::OSError(QStringLiteral("cannot write ") + path);
-  }
+  // A line that does not fit is taken back whole: the batch never holds half a record.
+  zel::file_io::append_whole(path, sealed.toLatin1() + "\r\n");
   meta(record);
   if (QFileInfo(path).size() >= rotate_bytes_) rotate();
 }
@@ -198,12 +226,14 @@ void Diag::meta(const Fields& record) {
   const std::string kind = record.value("k", std::string());
   json& kinds = cur["kinds"];
   kinds[kind] = kinds.value(kind, 0LL) + 1;
-  auto error = record.find("error");
-  if (error != record.end() && !error->is_null() && *error != "" && *error != json::array() &&
-      *error != json::object()) {
+  auto found = record.find("error");
+  if (found != record.end() && !found->is_null() && *found != "" && *found != json::array() &&
+      *found != json::object()) {
+    // The summary travels with the batch: its error names are told as the records tell them.
+    const json error = redacted_message(*found);
     json& errors = cur["errors"];
-    if (std::find(errors.begin(), errors.end(), *error) == errors.end()) {
-      errors.push_back(*error);
+    if (std::find(errors.begin(), errors.end(), error) == errors.end()) {
+      errors.push_back(error);
       while (errors.size() > MAX_ERRORS) errors.erase(errors.begin());
     }
   }

@@ -1,8 +1,5 @@
 // Rotation of "current.log" into upload batches, the outbox limits and the
 // state file "state.json".
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QUuid>
 #include <algorithm>
 #include <fstream>
@@ -11,6 +8,7 @@
 #include "app/diag/diag.h"
 #include "zel/errors.h"
 #include "zel/pycompat/pyjson.h"
+#include "zel/system/file_io.h"
 
 namespace app::diag {
 namespace {
@@ -109,13 +107,9 @@ json Diag::load_state() {
 void Diag::save_state() {
   fs::path tmp = state_file_;
   tmp.replace_extension(".tmp");
-  const std::string text = zel::pyjson::dumps(state_);
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw zel::OSError(QStringLiteral("cannot write ") + QString::fromStdString(tmp.string()));
-  const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!written) throw zel::OSError(QStringLiteral("cannot write ") + QString::fromStdString(tmp.string()));
-  fs::rename(tmp, state_file_);
+  zel::file_io::write_atomic(QString::fromStdString(state_file_.string()),
+                             QByteArray::fromStdString(zel::pyjson::dumps(state_)), zel::file_io::Access::Owner,
+                             QString::fromStdString(tmp.string()));
 }
 
 json Diag::counts() {

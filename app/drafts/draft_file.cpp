@@ -64,7 +64,7 @@ Written write(const QString& path, const QByteArray& bytes) {
     // Someone else's bytes or a damaged draft: kept for the user, never overwritten.
     out.set_aside = set_aside_damaged(path);
   }
-  if (!QDir().mkpath(info.absolutePath()))
+  if (!zel::file_io::make_private_path(info.absolutePath()))
     throw zel::OSError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(info.absolutePath())));
   zel::file_io::write_atomic(path, bytes);
   out.written = true;

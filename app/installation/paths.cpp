@@ -51,7 +51,37 @@ QString made_dir(const QString& path) {
   return path;
 }
 
+QString made_private_dir(const QString& path) {
+  if (!zel::file_io::make_private_path(path))
+    throw zel::OSError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(path)));
+  return path;
+}
+
 QString join(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
+
+// The folders of the data folder that hold the program's own files only; the
+// program's own files at its top, and those of them that tell of the user's
+// work (the sign-in hashes, the clients, the statements' paths).
+const QStringList OWN_FOLDERS = {QStringLiteral("drafts"), QStringLiteral("posted"), QStringLiteral("ocr_cache"),
+                                 QStringLiteral("clients"), QStringLiteral("diag")};
+const QStringList PRIVATE_FILES = {QStringLiteral("users.json"), QStringLiteral("app_settings.json"),
+                                   QStringLiteral("app_settings.json.last-saved"), QStringLiteral("batch.json"),
+                                   QStringLiteral("crash.log")};
+const QStringList OWN_FILES = PRIVATE_FILES + QStringList{QStringLiteral("config.yaml"),
+                                                          QStringLiteral("config.shipped.sha256"),
+                                                          QStringLiteral("app_version.txt")};
+
+// Takes other users' access away from one of the program's own folders and
+// clears what killed saves left in it, and so for the folders below it.
+void settle_own_folder(const QString& folder) {
+  const QFileInfo info(folder);
+  if (!info.isDir() || info.isSymLink()) return;
+  zel::file_io::make_private(folder);
+  const QDir dir(folder);
+  zel::file_io::remove_left_temporaries(folder, dir.entryList(QDir::Files | QDir::Hidden));
+  for (const QString& sub : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+    settle_own_folder(dir.filePath(sub));
+}
 
 QByteArray sha256_hex(const QByteArray& bytes) {
   return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
@@ -91,7 +121,7 @@ const char* const NULL_DEVICE = "/dev/null";
 bool stream_exists(FILE* stream) { return fcntl(fileno(stream), F_GETFD) != -1; }
 
 bool redirect(const QString& path, bool out, bool err) {
-  const int opened = open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int opened = open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (opened < 0) return false;
   // A closed stream's number is the lowest free one, so the file may have
   // landed on it: move it above the standard streams before copying it there.
@@ -142,7 +172,25 @@ QString pick_data_dir(const Layout& layout) {
   return join(layout.home, QStringLiteral(".marrowkorvane"));
 }
 
-QString data_dir() { return made_dir(pick_data_dir(current_layout())); }
+QString data_dir() { return made_private_dir(pick_data_dir(current_layout())); }
+
+QString settle_data_dir() {
+  const Layout layout = current_layout();
+  const QString folder = data_dir();
+  // The program folder, where a portable or development run keeps its data,
+  // keeps its access, and so do the shipped files in it: the program's own
+  // folders and the files that tell of the user's work are tightened.
+  const bool of_its_own = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) !=
+                          QDir::cleanPath(QFileInfo(layout.program_dir).absoluteFilePath());
+  if (of_its_own)
+    zel::file_io::make_private(folder);
+  else
+    for (const QString& name : PRIVATE_FILES)
+      if (QFileInfo(join(folder, name)).isFile()) zel::file_io::make_private(join(folder, name));
+  zel::file_io::remove_left_temporaries(folder, OWN_FILES);
+  for (const QString& name : OWN_FOLDERS) settle_own_folder(join(folder, name));
+  return folder;
+}
 
 QString computer_locks_dir() {
   const QString chosen = qEnvironmentVariable("KORVANE_LOCKS");

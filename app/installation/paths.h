@@ -20,8 +20,14 @@ QString app_dir();
 // A shipped file: `parts` joined below the shipped-files root (need not exist).
 QString resource(const QStringList& parts);
 
-// The data folder, created with its missing parents; OSError when it cannot be.
+// The data folder, created with its missing parents for the user alone;
+// OSError when it cannot be.
 QString data_dir();
+
+// The data folder made ready at start: a folder of its own and the program's
+// folders in it become the user's alone (where the user owns them), and the
+// temporaries that saves killed part-way left there are removed. Returns it.
+QString settle_data_dir();
 
 // The folder of the locks that every user and data folder of this computer
 // shares (the posting locks): KORVANE_LOCKS when set, else the computer's

@@ -176,7 +176,7 @@ json Users::first_start_store() const {
 
 void Users::save() {
   const QString folder = QFileInfo(file_).absolutePath();
-  if (!QDir().mkpath(folder)) throw StoreWriteError(QStringLiteral("Cannot create the folder %1").arg(folder));
+  if (!zel::file_io::make_private_path(folder)) throw StoreWriteError(QStringLiteral("Cannot create the folder %1").arg(folder));
   try {
     zel::file_io::write_atomic(file_, QByteArray::fromStdString(zel::pyjson::dumps(data_)));
   } catch (const zel::Error& e) {
@@ -220,7 +220,11 @@ Result Users::login(const QString& user, const QString& pw, double now) {
     return {false, QStringLiteral("Too many wrong attempts. Try again in %1 seconds.").arg(wait)};
   const std::string name = account_name(user).toStdString();
   const json* users = data_.contains("users") && data_["users"].is_object() ? &data_["users"] : nullptr;
-  const bool right = users && users->contains(name) && password_matches((*users)[name], pw);
+  const bool known = users && users->contains(name);
+  // An unknown name costs the hashing a known one does, so the time taken
+  // does not tell which names have accounts.
+  if (!known) hash(pw, QByteArray(16, '\0'), ITER);
+  const bool right = known && password_matches((*users)[name], pw);
   if (!right) {
     const long long count = fails() + 1;
     data_["fails"] = count;

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QScreen>
 
 #include "app/diag/diag.h"
@@ -15,6 +14,7 @@
 #include "app/services/crash_log.h"
 #include "app/services/prompts.h"
 #include "app/services/settings_file.h"
+#include "zel/system/file_io.h"
 #include "zel/system/version.h"
 
 namespace app::main {
@@ -57,11 +57,15 @@ bool sign_in(const QString& data_folder) {
 }
 
 void write_failure_block(const QString& data_folder, const QString& trace) {
-  QFile log(QDir(data_folder).filePath(QStringLiteral("crash.log")));
-  if (!log.open(QIODevice::Append | QIODevice::Text)) return;
-  log.write((QStringLiteral("\n==== ") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-             QStringLiteral("  MAIN WINDOW DID NOT OPEN\n") + trace + QStringLiteral("\n"))
-                .toUtf8());
+  try {
+    zel::file_io::append_whole(
+        QDir(data_folder).filePath(QStringLiteral("crash.log")),
+        (QStringLiteral("\n==== ") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+         QStringLiteral("  MAIN WINDOW DID NOT OPEN\n") + trace + QStringLiteral("\n"))
+            .toUtf8());
+  } catch (const zel::Error&) {
+    // The message box still tells what happened.
+  }
 }
 
 int window_failed(const QString& data_folder, std::exception_ptr error) {
@@ -85,7 +89,7 @@ int window_failed(const QString& data_folder, std::exception_ptr error) {
 
 Started start_window(const QStringList& args) {
   make_app(args);
-  const QString data_folder = paths::data_dir();
+  const QString data_folder = paths::settle_data_dir();
   services::open_crash_log(data_folder);
   const QString level = services::peek_setting(paths::settings_path(), "diag_level", QStringLiteral("standard"));
   diag::setup(QDir(data_folder).filePath(QStringLiteral("diag")).toStdString(),

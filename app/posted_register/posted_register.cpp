@@ -107,7 +107,7 @@ QString name_part(const QString& name) {
 
 QString path(const QString& company, const QString& ledger) {
   const QString folder = QDir(paths::data_dir()).filePath(QStringLiteral("posted"));
-  QDir().mkpath(folder);
+  zel::file_io::make_private_path(folder);
   return QDir(folder).filePath(name_part(company) + QStringLiteral("__") + name_part(ledger) +
                                QStringLiteral(".json"));
 }

@@ -174,7 +174,7 @@ QString sheet() {
   QByteArray text;
   for (const QStringList& row : SAMPLE_ROWS) text += row.join(u',').toUtf8() + paths::LINE_END;
   QFile file(csv);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush())
     throw zel::OSError(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(csv));
   file.close();
 

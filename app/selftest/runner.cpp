@@ -1,12 +1,12 @@
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
 #include "app/installation/paths.h"
 #include "app/selftest/selftest.h"
 #include "zel/errors.h"
+#include "zel/system/file_io.h"
 #include "zel/system/winproc.h"
 
 namespace app::selftest {
@@ -82,12 +82,14 @@ bool Runner::finish() {
 }
 
 void Runner::write_report() const {
-  QFile file(report_path_);
-  if (report_path_.isEmpty() || QFileInfo(report_path_).isDir() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw unwritable_report(report_path_);
+  if (report_path_.isEmpty() || QFileInfo(report_path_).isDir()) throw unwritable_report(report_path_);
   QByteArray text;
   for (const QString& line : lines_) text += line.toUtf8() + paths::LINE_END;
-  if (file.write(text) != text.size()) throw unwritable_report(report_path_);
+  try {
+    zel::file_io::write_atomic(report_path_, text, zel::file_io::Access::Usual);
+  } catch (const zel::OSError&) {
+    throw unwritable_report(report_path_);
+  }
 }
 
 QString _base() {

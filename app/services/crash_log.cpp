@@ -1,5 +1,8 @@
 #include "app/services/crash_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -91,8 +94,13 @@ void on_exit() { crash_log_write(QStringLiteral("closed normally")); }
 void open_crash_log(const QString& data_folder) {
   if (log_file) return;
   const QString path = QDir(data_folder).filePath(QStringLiteral("crash.log"));
-  std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "ab");
-  if (!file) return;
+  // For the user alone, like every file of the data folder.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "ab");
+  if (!file) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
   const QByteArray start = QStringLiteral("\n--- Korvane %1 started %2\n")
                                .arg(QString::fromUtf8(zel::version::VERSION),
                                     QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss")))

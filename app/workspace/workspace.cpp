@@ -7,6 +7,7 @@
 
 #include "app/installation/paths.h"
 #include "zel/errors.h"
+#include "zel/system/file_io.h"
 
 namespace app::workspace {
 
@@ -67,7 +68,8 @@ QString display_name(const QString& id, const Json& entry, bool empty_is_missing
 QString rules_path(const QString& client_id) {
   if (!valid_id(client_id)) throw zel::ValueError(QStringLiteral("not a client id: ") + client_id);
   const QString folder = QDir(clients_folder()).filePath(client_id);
-  if (!QDir().mkpath(folder)) throw zel::OSError(QStringLiteral("could not create the folder ") + folder);
+  if (!zel::file_io::make_private_path(folder))
+    throw zel::OSError(QStringLiteral("could not create the folder ") + folder);
   return QDir(folder).filePath(QStringLiteral("learned_rules.yaml"));
 }
 

@@ -140,6 +140,43 @@ TEST_F(Records, ErrorsCarryWhereMemoryAndTheCutReport) {
   EXPECT_EQ(d->state()["_current"]["errors"], json::array({"ValueError", "out_of_range"}));
 }
 
+// What statements and folders can put into an error's words.
+TEST(DiagRedact, MessagesLoseFileNamesAndAccountNumbers) {
+  const std::vector<std::pair<QString, QString>> cases = {
+      {"Cannot write /home/ravi/My Statements/hdfc jan.pdf: No space left on device",
+       "Cannot write [removed] [removed]: No space left on device"},
+      {R"(Cannot read C:\Users\Ravi\Documents\SBI 2024.xlsx - it is open in Excel)",
+       "Cannot read [removed] [removed] - it is open in Excel"},
+      {"The file 'Ravi Kumar April.csv' has no heading", "The file [removed] has no heading"},
+      {"No such file: drafts/1a2b3c.json", "No such file: [removed]"},
+      {"Bank ledger for A/C 50100123456789 not found", "Bank ledger for A/C [removed] not found"},
+      {"card 4111 1111 1111 1111 or 5010-0012-3456 refused", "card [removed] or [removed] refused"},
+      {"Tally at http://127.0.0.1:9000 answered 500 on 2024-04-05", "Tally at http://127.0.0.1:9000 answered 500 on 2024-04-05"},
+      {"page 12 of 40: amount 1,23,456.78 N/A", "page 12 of 40: amount 1,23,456.78 N/A"},
+      {"ValueError", "ValueError"},
+  };
+  for (const auto& [message, shown] : cases) EXPECT_EQ(redact_text(message).toStdString(), shown.toStdString());
+  const json in = {{"Message", "bad /tmp/x.pdf"}, {"outer", {{"error", "read 123456789012"}}}, {"note", "x.pdf"}};
+  const json want = {{"Message", "bad [removed]"}, {"outer", {{"error", "read [removed]"}}}, {"note", "x.pdf"}};
+  EXPECT_EQ(redact(in), want);
+}
+
+TEST_F(Records, AnErrorsMessageTraceAndSummaryTellNoFileOrAccount) {
+  auto d = make();
+  d->error("open", std::make_exception_ptr(zel::OSError("Cannot read /home/ravi/hdfc 50100123456789.pdf")));
+  d->event("job_failed", {{"message", "OSError: Cannot read /home/ravi/x.pdf"}});
+  d->event("pdf_failed", {{"error", "Cannot open /home/ravi/x.pdf"}});
+  d->flush();
+  const auto records = log();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0]["message"], "Cannot read [removed] [removed]");
+  const std::string trace = records[0]["trace"];
+  EXPECT_TRUE(trace.ends_with("OSError: Cannot read [removed] [removed]")) << trace;
+  EXPECT_EQ(records[1]["message"], "OSError: Cannot read [removed]");
+  EXPECT_EQ(records[2]["error"], "Cannot open [removed]");
+  EXPECT_EQ(d->state()["_current"]["errors"], json::array({"OSError", "Cannot open [removed]"}));
+}
+
 TEST_F(Records, AFullQueueDropsAndCountsAndTheWaitingRecordsAreWrittenLater) {
   Options o;
   o.max_queue = 20;

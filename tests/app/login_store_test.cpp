@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <ctime>
+#include <functional>
 
 #include "app/login/users.h"
 #include "tests/support/qt_print.h"
@@ -212,6 +214,31 @@ TEST_F(Store, TheWaitStartsAtTheFifthWrongAttemptAndDoubles) {
   EXPECT_EQ(read()["fails"], 0);
   EXPECT_EQ(read()["locked_until"], 0);
   EXPECT_EQ(users.wait_seconds(now), 0);
+}
+
+// Processor time of this thread, which other work on the computer does not stretch.
+double thread_seconds(const std::function<void()>& work) {
+  timespec start{}, end{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+  work();
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+  return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+}
+
+TEST_F(Store, AnUnknownNameCostsTheHashingAKnownOneDoes) {
+  const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+  const json admin{{"salt", salt.toHex().toStdString()}, {"hash", hash("right pw 1", salt).toStdString()},
+                   {"iter", ITER}, {"must_change", false}};
+  write(json{{"users", {{"admin", admin}}}, {"fails", 0}, {"locked_until", 0}});
+  Users users(folder);
+  const double known = thread_seconds([&] { EXPECT_FALSE(users.login("admin", "wrong pw 1").ok); });
+  const double unknown = thread_seconds([&] { EXPECT_FALSE(users.login("nobody", "wrong pw 1").ok); });
+  EXPECT_GT(unknown, known / 2) << "known " << known << " s, unknown " << unknown << " s";
+
+  write(json{{"users", json::object()}, {"locked", true}, {"fails", 0}, {"locked_until", 0}});
+  Users locked(folder);
+  const double none = thread_seconds([&] { EXPECT_FALSE(locked.login("admin", "wrong pw 1").ok); });
+  EXPECT_GT(none, known / 2) << "known " << known << " s, in a locked store " << none << " s";
 }
 
 TEST_F(Store, HandEditedRecordsAreWrongPasswordsAndBadNumbersCountAsZero) {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <sys/stat.h>
 
 #include "app/installation/paths.h"
 #include "app/main/startup.h"
@@ -21,7 +22,40 @@ int sign_in_as(int result, QDialog* dialog) {
   return result;
 }
 
+mode_t mode_of(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 }  // namespace
+
+TEST_F(WindowTest, AStartMakesTheDataFolderTheUsersAloneAndClearsWhatKilledSavesLeft) {
+  const mode_t umask_before = ::umask(022);
+  // What saves that were killed part-way left, by this program and by its earlier versions.
+  const QStringList left = {".app_settings.json.0123456789ab.tmp", "app_settings.json.TiFHjN",
+                            "drafts/.f.json.a1b2c3d4e5f6.tmp", "clients/acme/learned_rules.yaml.QwErTy"};
+  const QStringList kept = {"app_settings.json",      "notes.txt",     "app_settings.json.backup", "drafts/f.json",
+                            "clients/acme/learned_rules.yaml", "statement.pdf.tmp", ".notes.0123456789ab.txt"};
+  for (const QString& name : left + kept) {
+    QDir().mkpath(QFileInfo(in_home(name)).absolutePath());
+    QFile file(in_home(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(name == "app_settings.json" ? "{}" : "written\n");
+  }
+  for (const QString& folder : {home, in_home("drafts"), in_home("clients/acme")})
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+
+  prompts.then([](QDialog* d) { return sign_in_as(QDialog::Rejected, d); });
+  auto started = start_window();
+  EXPECT_EQ(started.window, nullptr);
+  for (const QString& name : left) EXPECT_FALSE(QFileInfo::exists(in_home(name))) << name.toStdString();
+  for (const QString& name : kept) EXPECT_TRUE(QFileInfo::exists(in_home(name))) << name.toStdString();
+  for (const QString& folder : {QString(), QStringLiteral("drafts"), QStringLiteral("clients/acme")})
+    EXPECT_EQ(mode_of(in_home(folder)), 0700u) << folder.toStdString();
+  for (const char* file : {"users.json", "crash.log"})
+    EXPECT_EQ(mode_of(in_home(file)), 0600u) << file;
+  ::umask(umask_before);
+}
 
 TEST_F(WindowTest, CancelledSignInEndsWithZeroAndNoWindow) {
   prompts.then([](QDialog* d) { return sign_in_as(QDialog::Rejected, d); });

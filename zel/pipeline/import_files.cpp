@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QHash>
-#include <QSaveFile>
 
 #include "zel/checks/gaps.h"
 #include "zel/errors.h"
 #include "zel/pipeline/config_entries.h"
+#include "zel/system/file_io.h"
 #include "zel/tally/bankers_date.h"
 #include "zel/tally/imports.h"
 
@@ -16,9 +16,8 @@ namespace {
 
 void write_file(Session& s, const QString& name, const QString& text) {
   const QString path = QDir(s.out_dir).filePath(name);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-    throw OSError(QStringLiteral("Could not write ") + path + QStringLiteral(": ") + file.errorString());
+  // The user imports these into Tally: they are documents like the report.
+  file_io::write_atomic(path, text.toUtf8(), file_io::Access::Usual);
   s.files.append(path);
 }
 

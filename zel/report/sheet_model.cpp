@@ -2,15 +2,9 @@
 
 #include <xlsxwriter.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QUuid>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "zel/errors.h"
+#include "zel/report/workbook_bytes.h"
+#include "zel/system/file_io.h"
 #include "zel/system/xml_chars.h"
 
 namespace zel::report {
@@ -222,29 +216,12 @@ QString column_letter(int col) {
 }
 
 void save(const Workbook& wb, const QString& path) {
-  const QFileInfo target(path);
-  const QString temp = target.absoluteDir().filePath(
-      QStringLiteral(".%1.%2.tmp").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
-  lxw_workbook* book = workbook_new(QFile::encodeName(temp).constData());
-  if (!book) throw OSError(QStringLiteral("Could not start the workbook %1.").arg(path));
-  try {
+  const QByteArray bytes = workbook_bytes(path, [&wb](lxw_workbook* book) {
     Formats formats(book, *wb.styles);
     for (const Sheet& sheet : wb.sheets) write_sheet(book, sheet, formats);
-  } catch (...) {
-    workbook_close(book);
-    QFile::remove(temp);
-    throw;
-  }
-  const lxw_error closed = workbook_close(book);
-  if (closed != LXW_NO_ERROR) {
-    QFile::remove(temp);
-    throw OSError(QStringLiteral("Could not write the workbook %1: %2").arg(path, QString::fromUtf8(lxw_strerror(closed))));
-  }
-  if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-    QFile::remove(temp);
-    throw OSError(QStringLiteral("Could not write the workbook %1: %2").arg(path, reason));
-  }
+  });
+  // The user's document: it keeps the access the file it replaces had.
+  file_io::write_atomic(path, bytes, file_io::Access::Usual);
 }
 
 }  // namespace zel::report

@@ -84,7 +84,7 @@ void PageFiles::put(const QString& key, const QImage& grey) {
     path = dir_->filePath(QStringLiteral("page%1.z").arg(++made_));
   }
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
     file.remove();
     return;
   }

@@ -1,6 +1,10 @@
 #include "zel/extractor/ocr/cache_folder.h"
 
+#include <QFileInfo>
 #include <QMutex>
+
+#include "zel/errors.h"
+#include "zel/system/file_io.h"
 
 namespace zel::extractor {
 
@@ -24,6 +28,14 @@ void OCR_CACHE::set_dir(const std::optional<QString>& dir) {
 }
 
 int OCR_CACHE::days() { return DEFAULT_DAYS; }
+
+void _cache_write(const QString& path, const QByteArray& bytes) {
+  if (!file_io::make_private_path(QFileInfo(path).absolutePath())) return;
+  try {
+    file_io::write_atomic(path, bytes);
+  } catch (const OSError&) {
+  }
+}
 
 QString _engine_tag(const std::optional<EngineVersion>& version) {
   if (!version) return QStringLiteral("t0");

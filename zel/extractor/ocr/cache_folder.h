@@ -3,6 +3,7 @@
 // share: the folder of their files, how long a file is kept, and the marks of
 // the reading and the engine that made a file, so that no file of an older
 // reading or another engine is taken.
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -19,6 +20,11 @@ std::optional<QString> dir();
 void set_dir(const std::optional<QString>& dir);
 int days();
 }  // namespace OCR_CACHE
+
+// Writes one cache file whole, for the user alone. The cache only saves time:
+// a folder or file that cannot be written is skipped, and a write that fails
+// leaves no file behind to be believed.
+void _cache_write(const QString& path, const QByteArray& bytes);
 
 // "t" + major + minor of the engine, "t0" when unknown.
 QString _engine_tag(const std::optional<EngineVersion>& version);

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <nlohmann/json.hpp>
 
 #include "zel/extractor/ocr/cache_folder.h"
@@ -47,13 +46,9 @@ std::optional<QByteArray> _cut_cache_get(const QString& path) {
 }
 
 void _cut_cache_put(const QString& path, const QByteArray& output) {
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return;
   nlohmann::ordered_json doc = nlohmann::ordered_json::object();
   doc["o"] = output.toStdString();
-  file.write(QByteArray::fromStdString(pyjson::dumps(doc)));
-  file.commit();
+  _cache_write(path, QByteArray::fromStdString(pyjson::dumps(doc)));
 }
 
 }  // namespace zel::extractor

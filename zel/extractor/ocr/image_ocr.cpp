@@ -167,7 +167,7 @@ std::vector<std::vector<EngineItem>> _engine_words_each(const std::vector<QImage
     for (std::size_t k = 0; k < unread.size(); ++k)
       list += write_for_engine(imgs[unread[k]], dir, QStringLiteral("cut%1").arg(k)).toLocal8Bit() + '\n';
     QFile list_file(dir.filePath(QStringLiteral("cuts.txt")));
-    if (!list_file.open(QIODevice::WriteOnly) || list_file.write(list) != list.size())
+    if (!list_file.open(QIODevice::WriteOnly) || list_file.write(list) != list.size() || !list_file.flush())
       throw OSError(QStringLiteral("cannot write the list of images for OCR"));
     list_file.close();
     const QByteArray tsv =

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -121,12 +120,7 @@ QByteArray _cache_json(const OcrPage& page) {
 }
 
 void _cache_put(const QString& path, const OcrPage& page) {
-  // The cache only saves time: a folder or file that cannot be written is skipped.
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return;
-  file.write(_cache_json(page));
-  file.commit();
+  _cache_write(path, _cache_json(page));
 }
 
 void _cache_cleanup() {
