@@ -66,6 +66,10 @@ std::vector<RealLayout> real_layouts() {
        [](unsigned seed, int pages, int lines) {
          return fixtures::newest_first_statement(seed, pages + 1, 2 * lines, fixtures::ValueDate::Before);
        }},
+      {"newest_first_web_payments",
+       [](unsigned seed, int pages, int lines) {
+         return fixtures::newest_first_statement(seed, pages + 1, 2 * lines, fixtures::ValueDate::After, false, true);
+       }},
       {"far_split_titles", fixtures::far_split_titles_statement},
       {"one_sided_untitled", fixtures::one_sided_untitled_statement},
       {"account_block", fixtures::account_block_statement},
