@@ -395,7 +395,9 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     else if (d && guess.isEmpty() && !dtrim.isEmpty())
       closed = false;
     const std::optional<int> band = _band(line, hrules);
-    const bool junk = !is_new && !seen_row_on_page && !seg.page_header_found;
+    // The amounts the page before's last dated line waits for are that line's, not the page's furniture.
+    const bool junk = !is_new && !seen_row_on_page && !seg.page_header_found &&
+                      !(awaiting && any_amount(cells, all_amount_fields()));
     const bool outside = band && (*band == 0 || *band == nb || (hband && *band <= *hband));
     if (junk && !band) continue;
 
