@@ -18,8 +18,14 @@ const LineKinds SAVINGS = {
 
 }  // namespace
 
-GeneratedStatement newest_first_statement(unsigned seed, int pages, int lines, ValueDate value_date, bool carried) {
+GeneratedStatement newest_first_statement(unsigned seed, int pages, int lines, ValueDate value_date, bool carried,
+                                          bool web_payments) {
   auto [rng, opening, booked, out] = draw(seed, SAVINGS, lines, QDate(2024, 1, 3));
+  const QStringList sites = {QStringLiteral("INET/PAY/https://shop.example.in/"),
+                             QStringLiteral("INET/PAY/http://www.tickets.example/")};
+  for (std::size_t i = 0; web_payments && i < booked.size(); ++i)
+    if (booked[i].debit && std::uniform_int_distribution<int>(0, 2)(rng) == 0)
+      out.truth[i].narration = booked[i].narr = sites[std::uniform_int_distribution<qsizetype>(0, 1)(rng)];
   const QString fmt = QStringLiteral("dd/MM/yyyy");
   const bool stacked = value_date == ValueDate::Above || value_date == ValueDate::Below;
   const double txn = value_date == ValueDate::Before ? 90 : 28, value = value_date == ValueDate::After ? 90 : 28;

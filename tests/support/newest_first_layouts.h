@@ -18,7 +18,11 @@ enum class ValueDate { After, Before, Above, Below };
 // With carried, every page but the last ends with "Balance C/F" and every
 // page but the first starts with "Balance B/F": the balance between the two
 // pages' lines, the one the older page's newest line prints.
+// With web_payments, about one withdrawal in three is a payment on a shop's
+// web site, its narration holding the site's address
+// ("INET/PAY/https://shop.example.in/").
 GeneratedStatement newest_first_statement(unsigned seed = 1, int pages = 4, int lines = 80,
-                                          ValueDate value_date = ValueDate::After, bool carried = false);
+                                          ValueDate value_date = ValueDate::After, bool carried = false,
+                                          bool web_payments = false);
 
 }  // namespace fixtures

@@ -2,6 +2,7 @@
 
 #include "tests/support/layout_drawing.h"
 
+#include <QLocale>
 #include <random>
 
 namespace fixtures {
@@ -71,6 +72,35 @@ GeneratedStatement central_print(unsigned seed, int pages, int lines, QDate star
   return out;
 }
 
+// A cash-credit account's lines from 1 April 2024, kept within its limit:
+// balances below zero are what the holder owes.
+std::pair<long long, std::vector<Booked>> credit_account_lines(unsigned seed, int lines) {
+  std::mt19937 rng(seed);
+  const long long limit = 50000000;
+  const long long opening = std::uniform_int_distribution<long long>(-limit / 2, limit / 2)(rng);
+  long long balance = opening;
+  const QStringList withdrawals = {QStringLiteral("TO CLG CHQ 004512"), QStringLiteral("TO TRF GST CHALLAN"),
+                                   QStringLiteral("CASH WDL SELF")};
+  const QStringList deposits = {QStringLiteral("BY CASH DEPOSIT"), QStringLiteral("BY TRF KAVERI AGENCIES"),
+                                QStringLiteral("BY CLG SUNITA TRADERS")};
+  std::vector<Booked> booked;
+  QDate date(2024, 4, 1);
+  for (int n = 0; n < lines; ++n) {
+    date = date.addDays(std::uniform_int_distribution<int>(0, 2)(rng));
+    const long long amount = std::uniform_int_distribution<long long>(10000, 20000000)(rng);
+    const bool deposit = balance - amount < -limit || std::uniform_int_distribution<int>(0, 1)(rng) == 0;
+    const QStringList& names = deposit ? deposits : withdrawals;
+    Booked b{date, names[std::uniform_int_distribution<qsizetype>(0, names.size() - 1)(rng)]};
+    (deposit ? b.credit : b.debit) = amount;
+    b.balance = balance += deposit ? amount : -amount;
+    booked.push_back(b);
+  }
+  return {opening, booked};
+}
+
+// The text placed at `end` characters into a fixed-width line.
+void set_at(QString& line, const QString& text, int end) { line = line.leftJustified(end - int(text.size()), u' ') + text; }
+
 }  // namespace
 
 GeneratedStatement shifted_amounts_statement(unsigned seed, int pages, int lines) {
@@ -99,33 +129,11 @@ GeneratedStatement wrapped_balance_statement(unsigned seed, int pages, int lines
 }
 
 GeneratedStatement fixed_width_report_statement(unsigned seed, int pages, int lines) {
-  std::mt19937 rng(seed);
-  const long long limit = 50000000;
-  const long long opening = std::uniform_int_distribution<long long>(-limit / 2, limit / 2)(rng);
-  long long balance = opening;
-  const QStringList withdrawals = {QStringLiteral("TO CLG CHQ 004512"), QStringLiteral("TO TRF GST CHALLAN"),
-                                   QStringLiteral("CASH WDL SELF")};
-  const QStringList deposits = {QStringLiteral("BY CASH DEPOSIT"), QStringLiteral("BY TRF KAVERI AGENCIES"),
-                                QStringLiteral("BY CLG SUNITA TRADERS")};
-  std::vector<Booked> booked;
-  QDate date(2024, 4, 1);
-  for (int n = 0; n < lines; ++n) {
-    date = date.addDays(std::uniform_int_distribution<int>(0, 2)(rng));
-    const long long amount = std::uniform_int_distribution<long long>(10000, 20000000)(rng);
-    const bool deposit = balance - amount < -limit || std::uniform_int_distribution<int>(0, 1)(rng) == 0;
-    const QStringList& names = deposit ? deposits : withdrawals;
-    Booked b{date, names[std::uniform_int_distribution<qsizetype>(0, names.size() - 1)(rng)]};
-    (deposit ? b.credit : b.debit) = amount;
-    b.balance = balance += deposit ? amount : -amount;
-    booked.push_back(b);
-  }
+  const auto [opening, booked] = credit_account_lines(seed, lines);
   GeneratedStatement out = with_truth(booked, opening);
 
   // Columns in characters, as the report printed them: amounts end at these.
   constexpr int WITHDRAWAL = 62, DEPOSIT = 78, BALANCE = 96;
-  const auto at = [](QString& line, const QString& text, int end) {
-    line = line.leftJustified(end - int(text.size()), u' ') + text;
-  };
   const auto balance_text = [](long long paise) {
     return money(std::llabs(paise)) + (paise < 0 ? QStringLiteral(" Dr") : QStringLiteral(" Cr"));
   };
@@ -141,15 +149,15 @@ GeneratedStatement fixed_width_report_statement(unsigned seed, int pages, int li
     print(QStringLiteral("A/C NO : 0412003300912   CC ACCOUNT"));
     y += STEP;
     QString heading = QStringLiteral("DATE       PARTICULARS");
-    at(heading, QStringLiteral("WITHDRAWAL"), WITHDRAWAL);
-    at(heading, QStringLiteral("DEPOSIT"), DEPOSIT);
-    at(heading, QStringLiteral("BALANCE"), BALANCE);
+    set_at(heading, QStringLiteral("WITHDRAWAL"), WITHDRAWAL);
+    set_at(heading, QStringLiteral("DEPOSIT"), DEPOSIT);
+    set_at(heading, QStringLiteral("BALANCE"), BALANCE);
     print(heading);
     print(QStringLiteral("-").repeated(BALANCE + 3));
     if (p == 0) {
       print(booked.front().date.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(" OPENING BALANCE"));
       QString carried;
-      at(carried, balance_text(opening), BALANCE + 3);
+      set_at(carried, balance_text(opening), BALANCE + 3);
       print(carried);
       y += GAP;
     }
@@ -157,13 +165,84 @@ GeneratedStatement fixed_width_report_statement(unsigned seed, int pages, int li
       const Booked& b = booked[i];
       print(b.date.toString(QStringLiteral("dd-MM-yyyy")) + QLatin1Char(' ') + b.narr);
       QString amounts;
-      if (b.debit) at(amounts, money(b.debit), WITHDRAWAL);
-      if (b.credit) at(amounts, money(b.credit), DEPOSIT);
-      at(amounts, balance_text(b.balance), BALANCE + 3);
+      if (b.debit) set_at(amounts, money(b.debit), WITHDRAWAL);
+      if (b.credit) set_at(amounts, money(b.credit), DEPOSIT);
+      set_at(amounts, balance_text(b.balance), BALANCE + 3);
       print(amounts);
       y += GAP;
     }
     out.pages.push_back(std::move(page));
+  }
+  return out;
+}
+
+GeneratedStatement wrapped_report_statement(unsigned seed, int pages, int lines) {
+  const auto [opening, booked] = credit_account_lines(seed, lines);
+  GeneratedStatement out = with_truth(booked, opening);
+
+  // The report's lines, in characters: amounts end at these columns, past the
+  // 80 characters the word processor keeps on a text line.
+  constexpr int WRAP = 80, WITHDRAWAL = 104, DEPOSIT = 120, BALANCE = 140;
+  const QLocale c = QLocale::c();
+  const auto date_text = [&c](const QDate& d) { return c.toString(d, QStringLiteral("dd-MMM-yyyy")); };
+  const auto balance_text = [](long long paise) {
+    return money(std::llabs(paise)) + (paise < 0 ? QStringLiteral("Dr") : QStringLiteral("Cr"));
+  };
+  const QString period = QStringLiteral("Statement of account for the period of %1 to %2")
+                             .arg(booked.front().date.toString(QStringLiteral("dd-MM-yyyy")),
+                                  booked.back().date.toString(QStringLiteral("dd-MM-yyyy")));
+  // The line breaks at the blanks before the amounts, which the break takes.
+  const auto wrap = [](QStringList& set, const QString& line) {
+    set << line.left(WRAP).trimmed();
+    if (line.size() > WRAP) set << line.mid(WRAP).trimmed();
+  };
+  const auto heading = [&](std::size_t page) {
+    QStringList set;
+    wrap(set, QStringLiteral("MARROW BANK LTD      BRANCH : KORAMANGALA           Page No: %1").arg(page + 1));
+    wrap(set, QStringLiteral("A/C NO : 0412003300912   CASH CREDIT"));
+    wrap(set, QStringLiteral("-").repeated(BALANCE));
+    wrap(set, period);
+    return set;
+  };
+  // The text lines a page of the word processor holds: ten rows under the
+  // report's heading and the date line of one more, whose amounts go overleaf.
+  const qsizetype page_lines = heading(0).size() + 2 * 10 + 1;
+  const auto ranges = page_ranges(booked.size(), pages);
+  for (std::size_t p = 0; p < ranges.size(); ++p) {
+    // The report's page as the word processor set it, its own heading first.
+    QStringList set = heading(p);
+    const auto wrapped = [&set, &wrap](const QString& line) { wrap(set, line); };
+    if (p == 0) {
+      QString brought = date_text(booked.front().date) + QStringLiteral(" B/F");
+      set_at(brought, balance_text(opening), BALANCE);
+      wrapped(brought);
+    }
+    for (std::size_t i = ranges[p].first; i < ranges[p].second; ++i) {
+      const Booked& b = booked[i];
+      QString line = date_text(b.date) + QLatin1Char(' ') + b.narr;
+      if (b.debit) set_at(line, money(b.debit), WITHDRAWAL);
+      if (b.credit) set_at(line, money(b.credit), DEPOSIT);
+      set_at(line, balance_text(b.balance), BALANCE);
+      wrapped(line);
+    }
+    if (p + 1 == ranges.size()) {
+      wrapped(QStringLiteral("Grand Total:"));
+      long long withdrawn = 0, deposited = 0;
+      for (const Booked& b : booked) withdrawn += b.debit, deposited += b.credit;
+      QString totals;
+      set_at(totals, money(withdrawn), WITHDRAWAL);
+      set_at(totals, money(deposited), DEPOSIT);
+      set_at(totals, balance_text(booked.back().balance), BALANCE);
+      wrapped(totals);
+    }
+    // The report's page break is a form feed: the next one starts a page.
+    for (qsizetype from = 0; from < set.size(); from += page_lines) {
+      Page page;
+      double y = 50;
+      for (qsizetype k = from; k < std::min(set.size(), from + page_lines); ++k, y += STEP)
+        page.texts.push_back({set[k], 40, y, FONT, true});
+      out.pages.push_back(std::move(page));
+    }
   }
   return out;
 }

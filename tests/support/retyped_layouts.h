@@ -25,4 +25,13 @@ GeneratedStatement wrapped_balance_statement(unsigned seed = 1, int pages = 3, i
 // overdraft account, balances "12,345.67 Dr"; an opening balance row first.
 GeneratedStatement fixed_width_report_statement(unsigned seed = 1, int pages = 2, int lines = 30);
 
+// The same report with lines wider than the page, which the word processor
+// wrapped: no column titles; each row's amount and balance ("12,345.67Dr") on
+// the text line under its date and narration, from the left margin, a
+// withdrawal or a deposit told only by the blanks between the two; an opening
+// "B/F" row and a grand total. Each of the report's pages (its own heading,
+// then its rows) starts a page and runs on to the next one, broken between a
+// row's date line and its amounts.
+GeneratedStatement wrapped_report_statement(unsigned seed = 1, int pages = 3, int lines = 36);
+
 }  // namespace fixtures

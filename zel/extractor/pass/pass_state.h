@@ -44,6 +44,7 @@ struct PassState {
   QStringList full_text_parts;
   QStringList above_table;   // the lines printed before the table's first heading: the statement's own heading
   bool table_met = false;    // a table heading (or an untitled table's first row) was found
+  bool row_runs_over = false;  // the page read last ended on a wrapped row's date line, its amounts overleaf
   StretchedPages* stretched = nullptr;  // the reading's kept pages, for the heading re-reads
   HeadingRereads heading_rereads;       // made before the pages are walked
   std::map<int, PageSeen> seen;         // pages (from 1) that gave no table row

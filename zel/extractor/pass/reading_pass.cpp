@@ -11,6 +11,7 @@
 #include "zel/extractor/basics/words.h"
 #include "zel/extractor/images/page_images.h"
 #include "zel/extractor/layout/rules.h"
+#include "zel/extractor/layout/wrapped_rows.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/extractor/ocr/page_ocr.h"
 #include "zel/extractor/pass/layer_judge.h"
@@ -102,6 +103,22 @@ bool dated_row_since(const std::vector<std::shared_ptr<RowRecord>>& rows, std::s
   for (std::size_t i = from; i < rows.size(); ++i)
     if (rows[i]->kind == QLatin1String("new")) return true;
   return false;
+}
+
+// The page's lines as the table reads them: the rows a word processor
+// wrapped joined again past the page's longer side, right of every word
+// whichever way the page is turned. Absent where no row wrapped, or where
+// the page's size cannot be read.
+std::optional<std::vector<Line>> rejoined_rows(textlayer::Document& doc, int pno, const std::vector<Line>& lines,
+                                               bool continued) {
+  const std::vector<std::size_t> tails = _wrapped_tails(lines, continued);
+  if (tails.empty()) return std::nullopt;
+  try {
+    const auto [width, height] = doc.page_size(pno);
+    return _rejoin_tails(lines, tails, 2 * std::max(width, height));
+  } catch (const textlayer::ReaderError&) {
+    return std::nullopt;
+  }
 }
 
 int mean_confidence(const std::vector<Word>& words) {
@@ -217,7 +234,9 @@ std::optional<std::vector<Column>> walk_pages(PassState& ps, textlayer::Document
     ps.full_text_parts << texts.join(QLatin1Char('\n'));
     const std::optional<std::vector<Column>> cols_before = ps.cols;
     const std::size_t rows_before = ps.raw_rows.size();
-    _read_page_table(ps, pno, source, lines, hrules);
+    const std::optional<std::vector<Line>> rejoined = rejoined_rows(doc, pno, lines, ps.row_runs_over);
+    ps.row_runs_over = rejoined && !rejoined->empty() && _opens_wrapped_row(rejoined->back());
+    _read_page_table(ps, pno, source, rejoined ? *rejoined : lines, hrules);
     const bool dated = dated_row_since(ps.raw_rows, rows_before);
     if (dated && !table_cols) table_cols = ps.cols;
     if (!dated) {

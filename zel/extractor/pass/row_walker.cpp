@@ -159,6 +159,16 @@ bool dated_amounts(const CellMap& cells, bool ocr) {
          cell_text(cells, "value_date").trimmed().isEmpty();
 }
 
+// A line of the table: a date in one of its date cells and an amount that moved.
+bool table_row(const CellMap& cells, bool ocr) {
+  if (!any_amount(cells, TXN_AMOUNT_FIELDS)) return false;
+  for (const char* field : {"date", "value_date"}) {
+    const QString date = cell_text(cells, field).trimmed();
+    if (!date.isEmpty() && parse_utils::parse_date(date, ocr)) return true;
+  }
+  return false;
+}
+
 // A date cell without its year, dated within the statement period printed
 // on the pages read so far.
 std::optional<QDate> date_without_year(PassState& ps, const QString& cell) {
@@ -255,9 +265,12 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     if (line.empty()) continue;
     const QString text = _line_text(line);
 
+    // A web address in a narration leaves its line a row of the table: a
+    // stamp prints no date in a date column beside an amount.
     const bool stamp = found(PRINT_STAMP, text) && !_starts_in_col(line, cols, QStringLiteral("narration")) &&
                        !(seen_row_on_page && pyre::fullmatch(date_time_only(), text) &&
-                         !_starts_before_col_end(line, cols, QStringLiteral("date")));
+                         !_starts_before_col_end(line, cols, QStringLiteral("date"))) &&
+                       !table_row(_split(line, cols), is_ocr);
     if (stamp) {
       if (seen_row_on_page) break;
       continue;
@@ -382,7 +395,9 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     else if (d && guess.isEmpty() && !dtrim.isEmpty())
       closed = false;
     const std::optional<int> band = _band(line, hrules);
-    const bool junk = !is_new && !seen_row_on_page && !seg.page_header_found;
+    // The amounts the page before's last dated line waits for are that line's, not the page's furniture.
+    const bool junk = !is_new && !seen_row_on_page && !seg.page_header_found &&
+                      !(awaiting && any_amount(cells, all_amount_fields()));
     const bool outside = band && (*band == 0 || *band == nb || (hband && *band <= *hband));
     if (junk && !band) continue;
 

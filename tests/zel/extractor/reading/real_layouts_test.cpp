@@ -58,6 +58,7 @@ std::vector<RealLayout> real_layouts() {
       {"shifted_amounts", fixtures::shifted_amounts_statement},
       {"wrapped_balance", fixtures::wrapped_balance_statement},
       {"fixed_width_report", fixtures::fixed_width_report_statement},
+      {"wrapped_report", fixtures::wrapped_report_statement},
       {"newest_first_value_date_after",
        [](unsigned seed, int pages, int lines) {
          return fixtures::newest_first_statement(seed, pages + 1, 2 * lines, fixtures::ValueDate::After);
@@ -65,6 +66,10 @@ std::vector<RealLayout> real_layouts() {
       {"newest_first_value_date_before",
        [](unsigned seed, int pages, int lines) {
          return fixtures::newest_first_statement(seed, pages + 1, 2 * lines, fixtures::ValueDate::Before);
+       }},
+      {"newest_first_web_payments",
+       [](unsigned seed, int pages, int lines) {
+         return fixtures::newest_first_statement(seed, pages + 1, 2 * lines, fixtures::ValueDate::After, false, true);
        }},
       {"far_split_titles", fixtures::far_split_titles_statement},
       {"one_sided_untitled", fixtures::one_sided_untitled_statement},
