@@ -19,6 +19,7 @@
 #include "tests/support/frozen_folder.h"
 #include "tests/support/home_fixture.h"
 #include "tests/support/second_program.h"
+#include "zel/system/winproc_lock.h"
 
 namespace pr = app::posted_register;
 using zel::models::StatementTxn;
@@ -459,11 +460,11 @@ TEST_F(PostedRegister, AChangeKeptOutNamesTheProgramAndTheLockFile) {
     ADD_FAILURE() << "the change was not kept out";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(QString::fromUtf8(e.what()),
-              QStringLiteral("The register of posted lines %1 is being changed by another program: second_korvane "
-                             "(process %2) on this computer holds the lock file %3.")
-                  .arg(QDir::toNativeSeparators(pr::path(CO, BANK)))
+              QStringLiteral("The register of posted lines %1 is being changed by another program: the lock file %2 "
+                             "is held; the file says by second_korvane (process %3) of the user %4 on this computer.")
+                  .arg(QDir::toNativeSeparators(pr::path(CO, BANK)), QDir::toNativeSeparators(lock))
                   .arg(writer->processId())
-                  .arg(QDir::toNativeSeparators(lock)));
+                  .arg(zel::winproc::user_name()));
   }
   writer->kill();
   ASSERT_TRUE(writer->waitForFinished(10000));
