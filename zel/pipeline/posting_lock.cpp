@@ -73,7 +73,8 @@ QString refusal(const FileLock& lock, const QString& name) {
                                      "when other users may write in it, or name another lock folder with "
                                      "KORVANE_LOCKS, and post again.");
     default:
-      return unsure;
+      return unsure + QStringLiteral(" Post again once the lock file can be used, or name another lock folder with "
+                                     "KORVANE_LOCKS.");
   }
 }
 

@@ -64,8 +64,13 @@ LockFile open_lock_file(const QString& path, bool, QString& error, FolderFault& 
   if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
     h = CreateFileW(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    error = qt_error_string(int(GetLastError()));
-    fault = FolderFault::Other;
+    const DWORD code = GetLastError();
+    // Refused the new file, and there is none to open instead.
+    const bool no_new_file = code == ERROR_FILE_NOT_FOUND;
+    error = no_new_file ? QStringLiteral("Korvane may not write in the lock folder %1")
+                              .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()))
+                        : qt_error_string(int(code));
+    fault = no_new_file ? FolderFault::NotWritable : FolderFault::Other;
     return NO_LOCK_FILE;
   }
   BY_HANDLE_FILE_INFORMATION info{};
