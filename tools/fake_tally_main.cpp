@@ -16,7 +16,6 @@
 #include "tests/support/fake_tally.h"
 #include "tests/support/fake_tally_books.h"
 #include "tests/support/fake_tally_demo.h"
-#include "zel/system/file_io.h"
 
 namespace {
 
@@ -119,7 +118,7 @@ int run(const Options& o) {
   // The file itself, whatever link names it: two demo Tallies reaching it by
   // two names take one lock, and a write puts the new books in its place,
   // not in the link's.
-  const QString books_file = o.books.isEmpty() ? QString() : zel::file_io::real_path(o.books);
+  const QString books_file = o.books.isEmpty() ? QString() : test_support::books_file(o.books);
   std::optional<test_support::BooksLock> lock;
   if (!books_file.isEmpty()) lock.emplace(books_file);
   FakeScenario books = starting_books(books_file);

@@ -39,12 +39,21 @@ Loaded read_as_is(const QString& file) {
   }
   if (bytes.startsWith(BOM)) bytes.remove(0, BOM.size());
   Json doc = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (!doc.is_discarded() && doc.is_object()) {
-    loaded.entries = std::move(doc);
+  if (doc.is_discarded() || !doc.is_object()) {
+    loaded.damaged = true;
+    loaded.entries = recover(bytes);
     return loaded;
   }
-  loaded.damaged = true;
-  loaded.entries = recover(bytes);
+  // A record of another type was not written by Korvane: the file is
+  // damaged, and its records go on without that one.
+  for (auto it = doc.begin(); it != doc.end();)
+    if (is_record(*it)) {
+      ++it;
+    } else {
+      loaded.damaged = true;
+      it = doc.erase(it);
+    }
+  loaded.entries = std::move(doc);
   return loaded;
 }
 

@@ -34,8 +34,9 @@ struct Loaded {
 QString damage_text(const Loaded& loaded);
 
 // The register of `company` and `ledger`. A missing file gives an empty
-// register. A file that is not a readable JSON object is damaged: every entry
-// that is still a well-formed record is kept, the file is set aside
+// register. A file that is not a readable JSON object of records is damaged
+// (one record of another type is enough): every entry that is still a
+// well-formed record is kept, the file is set aside
 // ("<file>.unreadable-<time>") and the kept records are saved as the register.
 // A leading byte-order mark is accepted. Never throws.
 Loaded load(const QString& company, const QString& ledger);
@@ -57,9 +58,13 @@ QString add(const QString& company, const QString& ledger, const std::vector<zel
 // ledger is empty. Returns and fails as add does.
 QString remove(const QString& company, const QString& ledger, const QStringList& keys);
 
+// Whether `value` is a record as the register writes them: an object whose
+// "when", "file", "date" and "amount", each where present, are texts.
+bool is_record(const nlohmann::ordered_json& value);
+
 // The records of a register file that did not read as a whole: each member
-// `"key": {...}` whose value is a complete JSON object, in file order (a later
-// one of the same key wins).
+// `"key": {...}` whose value is a complete JSON object and a record, in file
+// order (a later one of the same key wins).
 nlohmann::ordered_json recover(const QByteArray& bytes);
 
 // data folder / "posted" / "<company part>__<ledger part>.json"; the folder is

@@ -59,6 +59,13 @@ std::size_t flat_object_end(const std::string& text, std::size_t at) {
 
 }  // namespace
 
+bool is_record(const Json& value) {
+  if (!value.is_object()) return false;
+  for (const char* field : {"when", "file", "date", "amount"})
+    if (const auto it = value.find(field); it != value.end() && !it->is_string()) return false;
+  return true;
+}
+
 Json recover(const QByteArray& bytes) {
   const std::string text = bytes.toStdString();
   Json out = Json::object();
@@ -86,7 +93,7 @@ Json recover(const QByteArray& bytes) {
     }
     Json value = Json::parse(text.begin() + static_cast<std::ptrdiff_t>(next),
                              text.begin() + static_cast<std::ptrdiff_t>(value_end), nullptr, false);
-    if (value.is_discarded() || !value.is_object()) {
+    if (value.is_discarded() || !is_record(value)) {
       ++at;
       continue;
     }

@@ -54,7 +54,7 @@ TEST_F(TwoPostingsJourney, APostWhileAnotherProgramPostsIsRefusedAndLaterSendsEa
   const QString told = said_by(*result);
   EXPECT_TRUE(told.contains(QStringLiteral("another posting to Acme Traders is still running: ")))
       << told.toStdString();
-  EXPECT_TRUE(told.contains(QStringLiteral("(process %1) on this computer holds the lock file").arg(other->processId())))
+  EXPECT_TRUE(told.contains(QStringLiteral("the file says by second_korvane (process %1) of the user").arg(other->processId())))
       << told.toStdString();
   delete result;
 

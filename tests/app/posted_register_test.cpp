@@ -19,6 +19,7 @@
 #include "tests/support/frozen_folder.h"
 #include "tests/support/home_fixture.h"
 #include "tests/support/second_program.h"
+#include "zel/system/winproc_lock.h"
 
 namespace pr = app::posted_register;
 using zel::models::StatementTxn;
@@ -293,12 +294,15 @@ TEST(PostedRegisterRecovery, EveryWellFormedRecordOfADamagedFileIsKept) {
   broken_second.replace("\"date\": \"02-05-2024\",", "\"date\": 02-05-2024,");
   QByteArray edited = whole;
   edited.replace("},\n\"K2\"", "}\n\"K2\"");  // a comma lost by hand
+  QByteArray wrong_type = whole;
+  wrong_type.replace("\"amount\": \"2.00\"", "\"amount\": 2.00");
   const std::vector<Case> cases = {
       {"cut in the third record", whole.left(whole.indexOf("\"K3\"") + 20), {"K1", "K2"}},
       {"a value without its quotes", broken_second, {"K1", "K3"}},
       {"a comma lost between records", edited, {"K1", "K2", "K3"}},
       {"junk after the end", whole + QByteArray("\0\0garbage", 9), {"K1", "K2", "K3"}},
       {"junk before the start", "\xff\xfe\"x" + whole, {"K1", "K2", "K3"}},
+      {"a record of another type", wrong_type + QByteArray("\0garbage", 8), {"K1", "K3"}},
       {"an array", "[1, 2]", {}},
       {"nothing", "", {}},
   };
@@ -331,6 +335,45 @@ TEST_F(PostedRegister, ADamagedRegisterKeepsItsReadableRecordsAndSaysWhereTheFil
   EXPECT_TRUE(pr::damage_text(again).isEmpty());
   pr::add(CO, BANK, {line(QDate(2024, 7, 1), "D", "0", "4.00")}, {"K4"}, "july.pdf");
   EXPECT_EQ(keys_of(pr::load(CO, BANK).entries), (std::vector<std::string>{"K1", "K2", "K4"}));
+}
+
+// A register that reads as JSON but holds a record of another type (a text,
+// a number, a list, a field that is no text) was not written by Korvane: it
+// is damaged like one cut short. The file is set aside as it is, its
+// records go on without those, and the user is told, whether a showing or
+// a posting meets it first.
+TEST_F(PostedRegister, ARecordOfAnotherTypeIsDamageSetAsideAndTold) {
+  const QByteArray sound = "{\"when\": \"01-04-2024 10:00\", \"file\": \"april.pdf\"}";
+  const std::vector<QByteArray> others = {"\"posted\"", "1", "null", "[\"01-04-2024\"]", "{\"when\": 5}",
+                                          "{\"file\": \"a.pdf\", \"amount\": 1.00}"};
+  for (const bool through_load : {true, false}) {
+    for (const QByteArray& other : others) {
+      SCOPED_TRACE((through_load ? "load: " : "add: ") + other.toStdString());
+      const QString file = pr::path(CO, BANK);
+      const QByteArray bytes = "{\"K1\": " + sound + ", \"K2\": " + other + ", \"K3\": " + sound + "}";
+      write_file(file, bytes);
+      QString aside;
+      if (through_load) {
+        const auto loaded = pr::load(CO, BANK);
+        EXPECT_TRUE(loaded.damaged);
+        EXPECT_EQ(keys_of(loaded.entries), (std::vector<std::string>{"K1", "K3"}));
+        aside = loaded.set_aside;
+        EXPECT_TRUE(pr::damage_text(loaded).contains(QStringLiteral("2 posted line(s) could still be read")))
+            << pr::damage_text(loaded).toStdString();
+        EXPECT_TRUE(pr::damage_text(loaded).contains(QDir::toNativeSeparators(aside)));
+      } else {
+        aside = pr::add(CO, BANK, {line(QDate(2024, 4, 4), "D", "0", "4.00")}, {"K4"}, "s.pdf");
+      }
+      ASSERT_FALSE(aside.isEmpty());
+      EXPECT_EQ(read_file(aside), bytes);
+      QFile::remove(aside);
+      const auto again = pr::load(CO, BANK);
+      EXPECT_FALSE(again.damaged);
+      const std::vector<std::string> kept = through_load ? std::vector<std::string>{"K1", "K3"}
+                                                         : std::vector<std::string>{"K1", "K3", "K4"};
+      EXPECT_EQ(keys_of(again.entries), kept);
+    }
+  }
 }
 
 // Damaged between opening a statement and posting it: the posting keeps the
@@ -459,11 +502,11 @@ TEST_F(PostedRegister, AChangeKeptOutNamesTheProgramAndTheLockFile) {
     ADD_FAILURE() << "the change was not kept out";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(QString::fromUtf8(e.what()),
-              QStringLiteral("The register of posted lines %1 is being changed by another program: second_korvane "
-                             "(process %2) on this computer holds the lock file %3.")
-                  .arg(QDir::toNativeSeparators(pr::path(CO, BANK)))
+              QStringLiteral("The register of posted lines %1 is being changed by another program: the lock file %2 "
+                             "is held; the file says by second_korvane (process %3) of the user %4 on this computer.")
+                  .arg(QDir::toNativeSeparators(pr::path(CO, BANK)), QDir::toNativeSeparators(lock))
                   .arg(writer->processId())
-                  .arg(QDir::toNativeSeparators(lock)));
+                  .arg(zel::winproc::user_name()));
   }
   writer->kill();
   ASSERT_TRUE(writer->waitForFinished(10000));

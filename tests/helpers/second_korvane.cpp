@@ -1,11 +1,15 @@
 // A second program on the same data folder as a test, doing one thing the
 // window does, so that tests show what holds between processes:
-//   post <Tally URL> <lock folder> <output folder> <first line> <last line>
-//       posts those lines of the June download; prints "confirmed <n>". The
+//   post <Tally URL> <lock folder> <output folder> <first line> <last line> [<company>]
+//       posts those lines of the June download (to the company named, when
+//       one is given; an empty one is Tally's current company), printing the
+//       posting's progress lines as they come, then "confirmed <n>". The
 //       lock folder "window" is the one the window of the data folder
 //       (KORVANE_HOME) posts with
-//   hold <lock file> <milliseconds>
-//       takes the lock, prints "held", keeps it that long (0: until killed)
+//   hold <lock file> <milliseconds> [shared]
+//       takes the lock (one every user shares with "shared"), prints "held",
+//       keeps it that long (0: until killed); prints "busy: <why>" or
+//       "refused: <why>" when it cannot be had
 //   add <company> <bank ledger> <key prefix> <count>
 //       enters that many lines into the posting register (data folder:
 //       KORVANE_HOME), one change at a time
@@ -30,15 +34,20 @@ QString window_locks() {
 
 int post(const QStringList& a) {
   const QString locks = a[1] == u"window" ? window_locks() : a[1];
-  const auto s = two_postings::post_download(a[0], locks, a[2], a[3].toInt(), a[4].toInt());
+  const auto told = [](const QString& line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+  };
+  const auto company = a.size() > 5 ? std::optional<QString>(a[5]) : std::nullopt;
+  const auto s = two_postings::post_download(a[0], locks, a[2], a[3].toInt(), a[4].toInt(), company, told);
   std::printf("confirmed %zu\n", s.confirmed.size());
   return 0;
 }
 
 int hold(const QStringList& a) {
-  zel::FileLock lock(a[0]);
+  zel::FileLock lock(a[0], a.value(2) == u"shared");
   if (!lock.take(std::chrono::milliseconds(0))) {
-    std::printf("busy: %s\n", qPrintable(lock.why_not()));
+    std::printf("%s: %s\n", lock.busy() ? "busy" : "refused", qPrintable(lock.why_not()));
     return 1;
   }
   std::printf("held\n");
@@ -64,8 +73,8 @@ int main(int argc, char** argv) {
   QCoreApplication program(argc, argv);
   QStringList args = program.arguments().mid(1);
   const QString what = args.isEmpty() ? QString() : args.takeFirst();
-  if (what == u"post" && args.size() == 5) return post(args);
-  if (what == u"hold" && args.size() == 2) return hold(args);
+  if (what == u"post" && (args.size() == 5 || args.size() == 6)) return post(args);
+  if (what == u"hold" && (args.size() == 2 || args.size() == 3)) return hold(args);
   if (what == u"add" && args.size() == 4) return add(args);
   std::fprintf(stderr, "usage: see the top of second_korvane.cpp\n");
   return 2;

@@ -143,6 +143,9 @@ struct FakeScenario {
   std::set<QString> failing_requests;
   ImportFaults import_faults;
   int imports_seen = 0;
+  // The next this many requests for the list of companies are answered with
+  // none, as while TallyPrime loads a company; other requests are answered.
+  int lists_before_loaded = 0;
 };
 
 // A scenario with two companies, bank groups and sub-groups, ledgers and a few

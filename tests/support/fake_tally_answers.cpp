@@ -80,9 +80,14 @@ QString collection_head() {
 
 QString collection_tail() { return QStringLiteral("   </COLLECTION>\r\n  </DATA>\r\n </BODY>\r\n</ENVELOPE>\r\n"); }
 
-FakeReply companies(const FakeScenario& s, bool inject) {
+FakeReply companies(FakeScenario& s, bool inject) {
   XmlOut x(inject);
   x.raw(collection_head());
+  if (s.lists_before_loaded > 0) {
+    --s.lists_before_loaded;
+    x.raw(collection_tail());
+    return xml_reply(x.result());
+  }
   for (const auto& c : s.companies) {
     x.raw(QStringLiteral("    <COMPANY NAME=\""));
     x.text(c.name);
@@ -225,9 +230,14 @@ FakeReply answer_request(FakeScenario& scenario, const RecordedRequest& recorded
   if (scenario.failing_requests.count(r.id)) return FakeReply{500, "Internal Server Error", "text/plain", {}, "failed"};
   if (r.id == QStringLiteral("ZELCompanies")) return companies(scenario, inject);
 
+  // TallyPrime takes a company's name in any case, with any run of blanks
+  // where the name has one.
+  const auto same_name = [](const QString& a, const QString& b) {
+    return a.simplified().compare(b.simplified(), Qt::CaseInsensitive) == 0;
+  };
   FakeCompany* company = nullptr;
   for (auto& c : scenario.companies)
-    if (r.company.isEmpty() || c.name == r.company) {
+    if (r.company.isEmpty() || same_name(c.name, r.company)) {
       company = &c;
       break;
     }

@@ -1,5 +1,7 @@
 #include "tests/support/fake_tally_books.h"
 
+#include "zel/system/file_io.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -7,6 +9,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -235,6 +238,25 @@ void save_books(const QString& path, const QByteArray& books) {
   const bool synced = fd >= 0 && ::fsync(fd) == 0;
   if (fd >= 0) ::close(fd);
   if (!synced) throw std::runtime_error("cannot sync the folder of " + path.toStdString());
+}
+
+QString books_file(const QString& named) {
+  // As many links in a row as the system itself follows.
+  constexpr int MOST_LINKS = 40;
+  QString at = QFileInfo(named).absoluteFilePath();
+  for (int links = 0; QFileInfo(at).isSymLink(); ++links) {
+    if (links == MOST_LINKS)
+      throw std::runtime_error("the books file " + named.toStdString() + " is a link that leads round in a circle");
+    at = QFileInfo(at).symLinkTarget();
+  }
+  const QString file = zel::file_io::real_path(at);
+  struct stat st {};
+  if (::stat(QFile::encodeName(file).constData(), &st) == 0 && st.st_nlink > 1)
+    throw std::runtime_error("the books file " + file.toStdString() + " has " + std::to_string(st.st_nlink) +
+                             " names (hard links), and the demo Tally writes its books as a new file in its place, "
+                             "which would leave the other names with older books; give it a file of its own with "
+                             "--books");
+  return file;
 }
 
 BooksLock::BooksLock(const QString& books_path) {

@@ -31,10 +31,19 @@ FakeScenario scenario_from_books(const QByteArray& json);
 // then the folder synced); std::runtime_error when it cannot.
 void save_books(const QString& path, const QByteArray& books);
 
+// The books file the name `named` leads to, whatever names it: every link
+// followed to its end, also to a file that does not exist yet, and the
+// folders' links resolved. std::runtime_error saying so when the links lead
+// round in a circle, or when the file has another name (a hard link): every
+// write puts a new file in the books' place, which would leave the other
+// name on older books, and a demo Tally given that name would keep books of
+// its own beside them.
+QString books_file(const QString& named);
+
 // Held while it lives: one demo Tally alone keeps its books in one file, so
 // none writes older books over another's. The lock is on "<path>.lock", as
-// every write puts a new file in the books file's place; `books_path` is the
-// file's real path, so that two names of one file meet one lock.
+// every write puts a new file in the books file's place; `books_path` is
+// what books_file gives, so that two names of one file meet one lock.
 class BooksLock {
  public:
   // std::runtime_error saying so when another process holds it.

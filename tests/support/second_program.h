@@ -6,7 +6,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <grp.h>
 #include <memory>
+#include <unistd.h>
 
 namespace test_support {
 
@@ -22,6 +24,23 @@ inline std::unique_ptr<QProcess> start_second(const QStringList& args,
   return p;
 }
 
+// A user other than root that the system has, for tests of what another
+// user meets ("nobody").
+inline constexpr uid_t OTHER_USER = 65534;
+
+// The second program started with `args` as the user `uid` (with the group of
+// that number and no other), and running; only a test run as root can.
+inline std::unique_ptr<QProcess> start_second_as(uid_t uid, const QStringList& args) {
+  auto p = std::make_unique<QProcess>();
+  p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p->setChildProcessModifier([uid] {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(97);
+  });
+  p->start(QStringLiteral(KORVANE_SECOND_PROGRAM), args);
+  EXPECT_TRUE(p->waitForStarted(10000));
+  return p;
+}
+
 // The second program holding the lock file `lock` for `ms` (0: until killed).
 inline std::unique_ptr<QProcess> holding(const QString& lock, int ms) {
   auto p = start_second({QStringLiteral("hold"), lock, QString::number(ms)});
@@ -32,7 +51,7 @@ inline std::unique_ptr<QProcess> holding(const QString& lock, int ms) {
 
 // Waits for the second program to end of itself, successfully.
 inline void finished(QProcess& p) {
-  ASSERT_TRUE(p.waitForFinished(120000));
+  ASSERT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(120000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
 }

@@ -5,17 +5,23 @@
 // take one lock.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <cstdio>
+#include <functional>
 #include <map>
+#include <unistd.h>
 
 #include "tests/support/fake_tally.h"
+#include "tests/support/qt_print.h"
 #include "tests/support/second_program.h"
 #include "tests/zel/two_postings.h"
+#include "zel/system/winproc_lock.h"
 #include "zel/tally/imports.h"
 
 using pipeline_fake_books::empty_books;
@@ -58,6 +64,17 @@ class TwoPostings : public ::testing::Test {
         {QStringLiteral("post"), tally.url(), locks(), out(), QString::number(first), QString::number(last)});
   }
 
+  // The posting's events, calling `act` once, when its first batch of
+  // vouchers is about to go: its duplicate check is done, nothing is sent.
+  static zel::pipeline::Progress at_first_batch(std::function<void()> act) {
+    return [act = std::move(act), done = false](const QString& line) mutable {
+      if (done || !line.startsWith(QStringLiteral("\u00A7batch|1|")) || !line.contains(QStringLiteral("|run|")))
+        return;
+      done = true;
+      act();
+    };
+  }
+
   // How many vouchers in Tally carry each line's marker, by line number.
   std::map<int, int> vouchers_per_line(int first, int last) const {
     const auto st = two_postings::download(first, last);
@@ -79,6 +96,20 @@ std::map<int, int> once_each(int first, int last) {
   std::map<int, int> out;
   for (int n = first; n <= last; ++n) out[n] = 1;
   return out;
+}
+
+// Waits until the second program's posting says that it waits for another
+// posting (false) or it ends without having waited (true).
+bool ends_without_waiting(QProcess& p) {
+  const QDeadlineTimer deadline(120000);
+  while (!deadline.hasExpired()) {
+    while (p.canReadLine())
+      if (p.readLine().contains("waiting for another posting")) return false;
+    if (p.state() == QProcess::NotRunning) return true;
+    p.waitForReadyRead(100);
+  }
+  ADD_FAILURE() << "the second program neither waited nor ended";
+  return true;
 }
 
 }  // namespace
@@ -126,9 +157,11 @@ TEST_F(TwoPostings, APostingThatWouldWaitTooLongIsRefusedAndADeadHolderKeepsNone
   const QString told = refused.problems.last();
   EXPECT_TRUE(told.startsWith(QStringLiteral("NOT POSTED: another posting to Acme Traders is still running: ")))
       << told.toStdString();
-  EXPECT_TRUE(told.contains(QStringLiteral("(process %1) on this computer holds the lock file %2. Post again")
+  EXPECT_TRUE(told.contains(QStringLiteral("the lock file %1 is held; the file says by second_korvane (process %2) of "
+                                           "the user %3 on this computer. Post again")
+                                .arg(QDir::toNativeSeparators(company_lock()))
                                 .arg(pid)
-                                .arg(QDir::toNativeSeparators(company_lock()))))
+                                .arg(zel::winproc::user_name())))
       << told.toStdString();
   EXPECT_TRUE(tally.requests().empty()) << "nothing is asked of Tally, let alone sent";
   EXPECT_TRUE(refused.confirmed.empty());
@@ -205,4 +238,138 @@ TEST_F(TwoPostings, EveryNameOfTheCompanyAndAddressOfTallyTakeOneLock) {
   for (const auto& [company, url] : {std::pair{QStringLiteral("Acme Exports"), tally.url()},
                                      std::pair{QStringLiteral("Acme Traders"), QStringLiteral("http://127.0.0.1:1")}})
     EXPECT_NE(zel::pipeline::posting_lock_path(locks(), url, company), company_lock()) << company.toStdString();
+}
+
+// A lock file removed, or replaced, while a posting holds it keeps no other
+// posting out: a second one takes a fresh lock and posts every line. The
+// first, whose duplicate check ran before, sends nothing more once it sees
+// that its lock is gone, and says so: every line reaches Tally once.
+TEST_F(TwoPostings, ALockFileRemovedWhileHeldLetsNoLineInTwice) {
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced" : "removed");
+    tally.set_scenario(empty_books());
+    Session s = analysed(locked_config());
+    std::unique_ptr<QProcess> other;
+    zel::pipeline::post(s, [](const QString&) {}, at_first_batch([&] {
+                          if (replaced) {
+                            const QString fresh = dir.filePath(QStringLiteral("fresh.lock"));
+                            QFile(fresh).open(QIODevice::WriteOnly);
+                            ASSERT_EQ(std::rename(QFile::encodeName(fresh).constData(),
+                                                  QFile::encodeName(company_lock()).constData()),
+                                      0);
+                          } else {
+                            ASSERT_TRUE(QFile::remove(company_lock()));
+                          }
+                          other = posting(1, 6);
+                          test_support::finished(*other);
+                        }));
+    EXPECT_EQ(vouchers_per_line(1, 6), once_each(1, 6));
+    EXPECT_TRUE(s.confirmed.empty());
+    ASSERT_FALSE(s.problems.isEmpty());
+    EXPECT_EQ(s.problems.last(),
+              QStringLiteral("NOT POSTED: the lock file %1 was removed or replaced while this posting held it, so "
+                             "another posting to Acme Traders may have started since. Korvane sent nothing more; the "
+                             "lines it had not sent are not posted. Post again once no other posting runs: the lines "
+                             "Tally holds by then are held back.")
+                  .arg(QDir::toNativeSeparators(company_lock())));
+  }
+}
+
+// The company box takes any spelling of a company, and Tally reaches one
+// company by every spelling that differs in case or in its runs of blanks:
+// all of them take one lock. A posting to the company by its own name waits
+// for this one, then holds back what this one posted.
+TEST_F(TwoPostings, EverySpellingOfACompanyPostsUnderOneLock) {
+  for (const QString& spelling : {QStringLiteral("acme  traders"), QStringLiteral(" ACME\t Traders")}) {
+    SCOPED_TRACE(spelling.toStdString());
+    tally.set_scenario(empty_books());
+    zel::config::Map cfg = locked_config();
+    cfg["tally"]["company"] = spelling.toStdString();
+    Session s = analysed(cfg);
+    std::unique_ptr<QProcess> other;
+    zel::pipeline::post(s, [](const QString&) {}, at_first_batch([&] {
+                          other = posting(1, 6);
+                          EXPECT_FALSE(ends_without_waiting(*other)) << "the other posting did not wait";
+                        }));
+    test_support::finished(*other);
+    EXPECT_EQ(s.confirmed.size(), 6u);
+    EXPECT_EQ(vouchers_per_line(1, 6), once_each(1, 6));
+  }
+}
+
+// A posting that names no company posts to Tally's current one, which Tally
+// lists only once it has loaded it: the posting waits for that list and
+// takes that company's lock, so a posting naming the company waits for it.
+// A Tally that lists no company for as long as a posting waits is told.
+TEST_F(TwoPostings, APostingToTallysCurrentCompanyWaitsForTallyToListIt) {
+  zel::config::Map cfg = locked_config();
+  cfg["tally"]["company"] = "";
+  Session s = analysed(cfg);
+  tally.update_scenario([](test_support::FakeScenario& books) { books.lists_before_loaded = 3; });
+  QStringList said;
+  std::unique_ptr<QProcess> other;
+  zel::pipeline::post(s, [&](const QString& line) { said << line; }, at_first_batch([&] {
+                        other = posting(1, 6);
+                        EXPECT_FALSE(ends_without_waiting(*other)) << "the other posting did not wait";
+                      }));
+  test_support::finished(*other);
+  EXPECT_TRUE(said.contains(QStringLiteral("  waiting for Tally to list its open companies \u2026")))
+      << said.join(u'\n').toStdString();
+  EXPECT_EQ(s.confirmed.size(), 6u);
+  EXPECT_EQ(vouchers_per_line(1, 6), once_each(1, 6));
+
+  tally.set_scenario(empty_books());
+  Session never = analysed(cfg);
+  tally.update_scenario([](test_support::FakeScenario& books) { books.lists_before_loaded = 1000; });
+  zel::pipeline::post(never, [](const QString&) {});
+  ASSERT_FALSE(never.problems.isEmpty());
+  EXPECT_EQ(never.problems.last(),
+            QStringLiteral("NOT POSTED: Tally lists no open company, so Korvane cannot tell which company the lines "
+                           "would go to (a company may still be loading). Open the company in Tally, or choose it in "
+                           "Korvane's Company box, and post again."));
+  EXPECT_TRUE(tally.scenario().companies[0].vouchers.empty());
+}
+
+// The lock folder is one every user of the computer meets. One that another
+// user owns (who may remove any file in it) could lose a posting's lock, and
+// one this user may not write in holds none: the posting is refused before
+// anything is sent, saying what is wrong with the folder and what to do.
+TEST_F(TwoPostings, APostingIsRefusedALockFolderThatCannotKeepItsLock) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user or post as one";
+  const QByteArray folder = QFile::encodeName(locks());
+  const QString shown = QDir::toNativeSeparators(locks());
+  ASSERT_TRUE(QDir().mkpath(locks()));
+  ASSERT_EQ(::chown(folder.constData(), 4242, 4242), 0);
+  ASSERT_EQ(::chmod(folder.constData(), 01777), 0);
+  Session s = analysed(locked_config());
+  zel::pipeline::post(s, [](const QString&) {});
+  ASSERT_FALSE(s.problems.isEmpty());
+  EXPECT_EQ(s.problems.last(),
+            QStringLiteral("NOT POSTED: Korvane cannot make sure that no other posting to Acme Traders runs at the "
+                           "same time: the lock folder %1 belongs to the user with id 4242, who could remove a lock "
+                           "held in it; a lock folder every user shares is used only when it belongs to the system "
+                           "(root) or to you. Have the folder made the system's (root's) or yours, with the sticky "
+                           "bit when other users may write in it, or name another lock folder with KORVANE_LOCKS, and "
+                           "post again.")
+                .arg(shown));
+  EXPECT_TRUE(tally.scenario().companies[0].vouchers.empty());
+
+  // Another user posting with the system's folder that only root may write in.
+  ASSERT_EQ(::chown(folder.constData(), 0, 0), 0);
+  ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+  ASSERT_TRUE(QDir().mkpath(out()));
+  ASSERT_EQ(::chmod(QFile::encodeName(out()).constData(), 0777), 0);
+  auto other = test_support::start_second_as(
+      test_support::OTHER_USER, {QStringLiteral("post"), tally.url(), locks(), out(), QStringLiteral("1"),
+                                 QStringLiteral("6")});
+  test_support::finished(*other);
+  const QString said = QString::fromUtf8(other->readAllStandardOutput());
+  EXPECT_TRUE(said.contains(QStringLiteral("NOT POSTED: Korvane cannot make sure that no other posting to Acme Traders "
+                                           "runs at the same time: Korvane may not write in the lock folder %1. Make "
+                                           "that folder writable for you, or name another lock folder with "
+                                           "KORVANE_LOCKS, and post again.")
+                                .arg(shown)))
+      << said.toStdString();
+  EXPECT_TRUE(tally.scenario().companies[0].vouchers.empty());
 }

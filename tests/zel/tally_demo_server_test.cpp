@@ -300,8 +300,9 @@ TEST_F(DemoTallyProgram, RefusesABooksFileOfTheWrongShapeAndLeavesItAsItIs) {
 
 // Two demo Tallies on two ports with one books file would each write its own
 // books over the other's: the second is refused while the first runs, also
-// when it names the file through a link, and the first keeps everything
-// posted to it, the link still leading to those books.
+// when either names the file through a link (whose file does not exist yet
+// when the first starts), and the first keeps everything posted to it, the
+// link still leading to those books.
 TEST_F(DemoTallyProgram, RefusesASecondInstanceOnTheSameBooksFile) {
   QTemporaryDir dir;
   const QString books = dir.filePath(QStringLiteral("books.json"));
@@ -310,13 +311,14 @@ TEST_F(DemoTallyProgram, RefusesASecondInstanceOnTheSameBooksFile) {
   const auto args = [&](int port, const QString& file) {
     return QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--books"), file};
   };
-  for (const QString& second_file : {books, link}) {
-    SCOPED_TRACE(second_file.toStdString());
+  for (const auto& [first_file, second_file] :
+       {std::pair{books, books}, std::pair{books, link}, std::pair{link, books}}) {
+    SCOPED_TRACE(first_file.toStdString() + " then " + second_file.toStdString());
     QFile::remove(books);
     const int port = free_port();
     const auto first_lines = payments(0, 3), later_lines = payments(3, 2);
     {
-      DemoTally first(args(port, books));
+      DemoTally first(args(port, first_file));
       ASSERT_TRUE(first.answers(url_of(port))) << first.output().toStdString();
       ASSERT_EQ(post(url_of(port), first_lines).created, 3);
 
@@ -338,6 +340,27 @@ TEST_F(DemoTallyProgram, RefusesASecondInstanceOnTheSameBooksFile) {
     }
     EXPECT_TRUE(QFileInfo(link).isSymLink());
   }
+}
+
+// A books file with a second name (a hard link) is refused before anything
+// is posted to it, whichever name is given: the first write in its place
+// would leave the other name on older books, and a demo Tally on that name
+// would keep books of its own.
+TEST_F(DemoTallyProgram, RefusesABooksFileWithASecondName) {
+  QTemporaryDir dir;
+  const QString books = dir.filePath(QStringLiteral("books.json"));
+  const QString hard = dir.filePath(QStringLiteral("hard books.json"));
+  const QByteArray kept = test_support::books_json(test_support::demo_scenario());
+  test_support::save_books(books, kept);
+  ASSERT_EQ(::link(QFile::encodeName(books).constData(), QFile::encodeName(hard).constData()), 0);
+  for (const QString& name : {hard, books}) {
+    SCOPED_TRACE(name.toStdString());
+    DemoTally refused({QStringLiteral("--port"), QString::number(free_port()), QStringLiteral("--books"), name});
+    EXPECT_EQ(refused.wait_exit(), 1);
+    EXPECT_TRUE(refused.errors().contains(QStringLiteral("has 2 names (hard links)"))) << refused.output().toStdString();
+  }
+  EXPECT_EQ(contents(books), kept);
+  EXPECT_EQ(contents(hard), kept);
 }
 
 TEST_F(DemoTallyProgram, RefusesWhatItCannotDo) {

@@ -25,15 +25,19 @@ inline zel::models::Statement download(int first, int last) {
 }
 
 // Reads the download against the Tally at `tally_url` and posts it, with the
-// posting locks in `locks` and the run folders below `out`.
-inline zel::pipeline::Session post_download(const QString& tally_url, const QString& locks, const QString& out,
-                                            int first, int last) {
+// posting locks in `locks` and the run folders below `out`, to `company`
+// when given (empty: Tally's current one), telling `progress` how the
+// posting goes.
+inline zel::pipeline::Session post_download(
+    const QString& tally_url, const QString& locks, const QString& out, int first, int last,
+    const std::optional<QString>& company = std::nullopt,
+    const zel::pipeline::Progress& progress = [](const QString&) {}) {
   zel::config::Map cfg = pipeline_fake_books::config_for(tally_url);
   cfg[zel::pipeline::POSTING_LOCKS] = locks.toStdString();
-  const auto quiet = [](const QString&) {};
-  zel::pipeline::Session s = zel::pipeline::analyze(QStringLiteral("june.pdf"), cfg, std::nullopt, out, quiet,
-                                                    download(first, last));
-  zel::pipeline::post(s, quiet);
+  if (company) cfg["tally"]["company"] = company->toStdString();
+  zel::pipeline::Session s = zel::pipeline::analyze(QStringLiteral("june.pdf"), cfg, std::nullopt, out,
+                                                    [](const QString&) {}, download(first, last));
+  zel::pipeline::post(s, progress);
   return s;
 }
 

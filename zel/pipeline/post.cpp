@@ -54,8 +54,11 @@ void append_texts(Session& s, const QString& prefix, const QStringList& texts) {
   for (const QString& text : texts) s.problems.append(prefix + text);
 }
 
-// Sends one phase in batches; returns the errors plus exceptions Tally reported.
-long long run_phase(Session& s, const Phase& p, const std::optional<QString>& company, const Emitter& send_event) {
+// Sends one phase in batches; returns the errors plus exceptions Tally
+// reported. Each batch goes only while the company's lock is still held:
+// once it is lost, `lost` says why and nothing more is sent.
+long long run_phase(Session& s, const Phase& p, const std::optional<QString>& company, const PostingLocks& locks,
+                    QString& lost, const Emitter& send_event) {
   send_event({STEP, p.step});
   long long created = 0, altered = 0, errors = 0;
   const long long n = p.items.size();
@@ -65,6 +68,11 @@ long long run_phase(Session& s, const Phase& p, const std::optional<QString>& co
     const long long i = BATCH_SIZE * (k - 1);
     const long long end = std::min(i + BATCH_SIZE, n);
     send_event({BATCH, k, batches, QStringLiteral("run"), i, n, p.word});
+    if (lost.isEmpty()) lost = lost_lock(s, locks);
+    if (!lost.isEmpty()) {
+      send_event({BATCH, k, batches, QStringLiteral("fail"), i, n, p.word});
+      break;
+    }
     QStringList sent;
     if (p.rows)
       for (long long j = i; j < end; ++j) {
@@ -235,12 +243,19 @@ Session& post(Session& s, const Progress& progress, const Progress& events) {
 
   const models::LineKeys keys = models::line_keys(s.statement);
   long long errors = 0;
+  QString lost;
   errors += run_phase(s, {2, QStringLiteral("New vouchers created"), QStringLiteral("Posting vouchers"),
                           pieces.vouchers, &pieces.to_post, &keys},
-                      pieces.company, send_event);
+                      pieces.company, company_lock, lost, send_event);
   errors += run_phase(s, {3, QStringLiteral("Bank dates set (vouchers altered)"), QStringLiteral("Setting bank dates"),
                           pieces.alters, nullptr, nullptr},
-                      pieces.company, send_event);
+                      pieces.company, company_lock, lost, send_event);
+  if (!lost.isEmpty()) {
+    s.problems.append(QStringLiteral("NOT POSTED: ") + lost +
+                      QStringLiteral(". Korvane sent nothing more; the lines it had not sent are not posted. Post "
+                                     "again once no other posting runs: the lines Tally holds by then are held back."));
+    progress(QStringLiteral("  ! ") + s.problems.last());
+  }
   send_event({STEP, 4LL});
 
   const ReadBack back = read_back(s, bank);

@@ -3,12 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
 #include <cerrno>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,16 +43,19 @@ HANDLE handle_of(LockFile file) { return reinterpret_cast<HANDLE>(file); }
 
 }  // namespace
 
-bool make_lock_folder(const QString& folder, bool, QString& error) {
+FolderFault make_lock_folder(const QString& folder, bool, QString& error) {
   // Below the shared program data folder, what Windows gives a new folder
   // already lets every user add files and only their maker change them.
-  if (!no_link_in_the_way(folder, error)) return false;
-  if (QDir().mkpath(folder)) return true;
-  error = qt_error_string(int(GetLastError()));
-  return false;
+  if (!no_link_in_the_way(folder, error)) return FolderFault::Other;
+  if (QDir().mkpath(folder)) return FolderFault::None;
+  const DWORD code = GetLastError();
+  error = qt_error_string(int(code));
+  if (code != ERROR_ACCESS_DENIED) return FolderFault::Other;
+  error = QStringLiteral("Korvane may not make the lock folder %1").arg(QDir::toNativeSeparators(folder));
+  return FolderFault::NotWritable;
 }
 
-LockFile open_lock_file(const QString& path, bool, QString& error) {
+LockFile open_lock_file(const QString& path, bool, QString& error, FolderFault& fault) {
   const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
@@ -58,7 +64,13 @@ LockFile open_lock_file(const QString& path, bool, QString& error) {
   if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
     h = CreateFileW(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    error = qt_error_string(int(GetLastError()));
+    const DWORD code = GetLastError();
+    // Refused the new file, and there is none to open instead.
+    const bool no_new_file = code == ERROR_FILE_NOT_FOUND;
+    error = no_new_file ? QStringLiteral("Korvane may not write in the lock folder %1")
+                              .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()))
+                        : qt_error_string(int(code));
+    fault = no_new_file ? FolderFault::NotWritable : FolderFault::Other;
     return NO_LOCK_FILE;
   }
   BY_HANDLE_FILE_INFORMATION info{};
@@ -66,10 +78,27 @@ LockFile open_lock_file(const QString& path, bool, QString& error) {
       (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
     CloseHandle(h);
     error = QStringLiteral("it is not a plain file");
+    fault = FolderFault::Other;
     return NO_LOCK_FILE;
   }
   return reinterpret_cast<LockFile>(h);
 }
+
+bool is_file_at(LockFile file, const QString& path) {
+  const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE at = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (at == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION open{}, there{};
+  const bool same = GetFileInformationByHandle(handle_of(file), &open) && GetFileInformationByHandle(at, &there) &&
+                    open.dwVolumeSerialNumber == there.dwVolumeSerialNumber &&
+                    open.nFileIndexHigh == there.nFileIndexHigh && open.nFileIndexLow == there.nFileIndexLow;
+  CloseHandle(at);
+  return same;
+}
+
+QString user_name() { return qEnvironmentVariable("USERNAME"); }
 
 LockTry try_lock(LockFile file, QString& error) {
   OVERLAPPED at{};
@@ -93,44 +122,110 @@ void close_lock_file(LockFile file) { CloseHandle(handle_of(file)); }
 
 #else
 
-bool make_lock_folder(const QString& folder, bool every_user, QString& error) {
-  if (!no_link_in_the_way(folder, error)) return false;
-  if (!every_user) {
-    if (QDir().mkpath(folder)) return true;
-    error = qt_error_string(errno);
-    return false;
+namespace {
+
+// Sticky and open to all, as /tmp is: every user adds lock files, and only
+// a file's owner (or the folder's) may remove it.
+constexpr mode_t SHARED = S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO;
+
+bool denied(int code) { return code == EACCES || code == EPERM || code == EROFS; }
+
+QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// The system's name of the user `uid`; empty when it knows none.
+QString name_of(uid_t uid) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
+    return QString();
+  return QString::fromLocal8Bit(found->pw_name);
+}
+
+// "the user alice", or its number when the system knows no name for it.
+QString user_called(uid_t uid) {
+  const QString name = name_of(uid);
+  return name.isEmpty() ? QStringLiteral("the user with id %1").arg(uid) : QStringLiteral("the user ") + name;
+}
+
+// Makes the missing folders down to `folder` one at a time, so that a
+// refusal names the folder that would not take a new one.
+FolderFault make_folders(const QString& folder, mode_t mode, QString& error) {
+  QStringList missing;
+  for (QString at = QFileInfo(folder).absoluteFilePath(); !QFileInfo::exists(at) && !QFileInfo(at).isSymLink();) {
+    missing.prepend(at);
+    const QString up = QFileInfo(at).absolutePath();
+    if (up == at) break;
+    at = up;
   }
-  QDir().mkpath(QFileInfo(folder).absolutePath());
+  for (const QString& one : missing) {
+    if (::mkdir(QFile::encodeName(one).constData(), one == missing.last() ? mode : 0777) == 0 || errno == EEXIST)
+      continue;
+    const int code = errno;
+    if (!denied(code)) {
+      error = qt_error_string(code);
+      return FolderFault::Other;
+    }
+    error = QStringLiteral("Korvane may not write in the folder %1, so the lock folder %2 cannot be made")
+                .arg(native(QFileInfo(one).absolutePath()), native(folder));
+    return FolderFault::NotWritable;
+  }
+  return FolderFault::None;
+}
+
+// Whether another user could remove a file from the shared folder `st` is
+// of: its owner may remove any file in it, and so may everyone who may
+// write in it unless the sticky bit keeps each file to its owner.
+FolderFault shared_folder_fault(const QString& folder, const struct stat& st, QString& error) {
+  if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
+    error = QStringLiteral("the lock folder %1 belongs to %2, who could remove a lock held in it; a lock folder every "
+                           "user shares is used only when it belongs to the system (root) or to you")
+                .arg(native(folder), user_called(st.st_uid));
+    return FolderFault::NotSafe;
+  }
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)) {
+    error = QStringLiteral("the lock folder %1 lets %2 remove any file in it (it has no sticky bit), so they could "
+                           "remove a lock held in it")
+                .arg(native(folder), st.st_mode & S_IWOTH ? QStringLiteral("every user") : QStringLiteral("its group"));
+    return FolderFault::NotSafe;
+  }
+  return FolderFault::None;
+}
+
+}  // namespace
+
+FolderFault make_lock_folder(const QString& folder, bool every_user, QString& error) {
+  if (!no_link_in_the_way(folder, error)) return FolderFault::Other;
+  if (const FolderFault fault = make_folders(folder, every_user ? SHARED : 0777, error); fault != FolderFault::None)
+    return fault;
+  if (!every_user) return FolderFault::None;
   const QByteArray name = QFile::encodeName(folder);
-  // Sticky and open to all, as /tmp is: every user adds lock files, and only
-  // a file's owner may remove it.
-  constexpr mode_t SHARED = S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO;
-  if (::mkdir(name.constData(), SHARED) == 0) {
-    ::chmod(name.constData(), SHARED);  // the umask took some of it away
-    return true;
-  }
-  if (errno != EEXIST) {
-    error = qt_error_string(errno);
-    return false;
-  }
   struct stat st {};
   if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     error = QStringLiteral("a link or file stands in the folder's place");
-    return false;
+    return FolderFault::Other;
   }
-  if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != SHARED) ::chmod(name.constData(), SHARED);
-  return true;
+  // The umask took some of it away, or its maker narrowed it.
+  if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != SHARED && ::chmod(name.constData(), SHARED) == 0)
+    ::lstat(name.constData(), &st);
+  return shared_folder_fault(folder, st, error);
 }
 
-LockFile open_lock_file(const QString& path, bool every_user, QString& error) {
+LockFile open_lock_file(const QString& path, bool every_user, QString& error, FolderFault& fault) {
   const QByteArray name = QFile::encodeName(path);
   // Never through a link, and never waiting on a pipe put in the file's place.
   constexpr int HOW = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  fault = FolderFault::Other;
   int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | HOW, 0666);
+  if (fd < 0 && denied(errno)) {
+    error = QStringLiteral("Korvane may not write in the lock folder %1").arg(native(QFileInfo(path).absolutePath()));
+    fault = FolderFault::NotWritable;
+    return NO_LOCK_FILE;
+  }
   if (fd >= 0 && every_user) ::fchmod(fd, 0666);  // the umask took some of it away
   if (fd < 0 && errno == EEXIST) fd = ::open(name.constData(), O_RDWR | HOW);
-  // Another user's file: locking it needs no writing.
-  if (fd < 0 && errno == EACCES) fd = ::open(name.constData(), O_RDONLY | HOW);
+  // Another user's file, or a read-only disk: locking it needs no writing.
+  if (fd < 0 && denied(errno)) fd = ::open(name.constData(), O_RDONLY | HOW);
   if (fd < 0) {
     error = errno == ELOOP ? QStringLiteral("it is a link") : qt_error_string(errno);
     return NO_LOCK_FILE;
@@ -141,7 +236,19 @@ LockFile open_lock_file(const QString& path, bool every_user, QString& error) {
     error = QStringLiteral("it is not a plain file");
     return NO_LOCK_FILE;
   }
+  fault = FolderFault::None;
   return fd;
+}
+
+bool is_file_at(LockFile file, const QString& path) {
+  struct stat open {}, there {};
+  return ::fstat(static_cast<int>(file), &open) == 0 && ::lstat(QFile::encodeName(path).constData(), &there) == 0 &&
+         open.st_dev == there.st_dev && open.st_ino == there.st_ino;
+}
+
+QString user_name() {
+  const QString name = name_of(::geteuid());
+  return name.isEmpty() ? QString::number(::geteuid()) : name;
 }
 
 LockTry try_lock(LockFile file, QString& error) {
