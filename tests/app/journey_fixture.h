@@ -333,10 +333,13 @@ class JourneyTest : public WindowTest {
   std::vector<test_support::FakeVoucher> tally_vouchers() const { return tally.scenario().companies[0].vouchers; }
   std::size_t vouchers_in_tally() const { return tally_vouchers().size(); }
 
-  std::set<QString> registered() const {
+  // The lines the posting register holds as posted; with `pending`, those it
+  // keeps in that state as sent to Tally and not yet seen there.
+  std::set<QString> registered(const QString& pending = {}) const {
     std::set<QString> out;
     const auto loaded = app::posted_register::load(journey::COMPANY, journey::BANK);
-    for (const auto& [key, entry] : loaded.entries.items()) out.insert(QString::fromStdString(key));
+    for (const auto& [key, entry] : loaded.entries.items())
+      if (app::posted_register::pending_state(entry) == pending) out.insert(QString::fromStdString(key));
     return out;
   }
 

@@ -179,9 +179,12 @@ TEST_F(ExactlyOnce, AVoucherPostedFromAnotherReadingOfTheLineIsAPossibleDuplicat
   }
 }
 
-// Tally's read-back shows what it is known to hold (a voucher Korvane posted
-// from an earlier statement), so it is believed: the four lines it reported
-// created but does not show are not in it.
+// Tally's read-back shows a voucher it is known to hold (one Korvane posted
+// from an earlier statement) but not the four it has just reported created. A
+// reading that leaves out what was just acknowledged may leave out anything:
+// it is not believed, and the four stay acknowledged, not freed. No session
+// that knows of them posts them again; once the user has found them missing
+// from Tally (a session without that knowledge), each is posted once.
 TEST_F(ExactlyOnce, VouchersTallyClaimsToHaveCreatedButDoesNotHoldAreNotConfirmed) {
   st.txns = {line(1, JUNE_5, QStringLiteral("NEFT ACME"), "0", "9000.00"),
              line(2, JUNE_5, QStringLiteral("UPI FUEL"), "2300.00", "0"),
@@ -196,17 +199,29 @@ TEST_F(ExactlyOnce, VouchersTallyClaimsToHaveCreatedButDoesNotHoldAreNotConfirme
   Session s = analysed();
   posted(s);
   EXPECT_TRUE(s.confirmed.empty());
+  EXPECT_EQ(s.acknowledged.size(), 4u);
   EXPECT_EQ(s.meta.post_summary, (zel::pipeline::PostSummary{4, 0, 4}));
-  const std::vector<zel::pipeline::Action> actions = {
-      {QStringLiteral("New vouchers created"), QStringLiteral("4 of 4 (errors 0)")},
-      {QStringLiteral("Verified: entries now carrying a bank date in this period"), QStringLiteral("0")},
-      {QStringLiteral("Not read back from Tally"),
-       QStringLiteral("4 line(s): reported created but not in Tally - not marked posted")}};
-  EXPECT_EQ(s.actions, actions);
-  for (const auto& m : s.recon->matches)
-    EXPECT_EQ(m.reason, QStringLiteral("NOT POSTED - not read back: Tally reported the voucher created but does not show it"));
+  ASSERT_EQ(s.actions.size(), 3u);
+  EXPECT_EQ(s.actions[0], (zel::pipeline::Action{QStringLiteral("New vouchers created"), QStringLiteral("4 of 4 (errors 0)")}));
+  EXPECT_EQ(s.actions[2].first, QStringLiteral("Not confirmed - Tally's reading after posting was not believed"));
+  EXPECT_TRUE(s.actions[2].second.startsWith(
+      QStringLiteral("4 line(s): reported created by Tally, but not shown by its books read back")))
+      << s.actions[2].second;
+  EXPECT_TRUE(s.actions[2].second.contains(
+      QStringLiteral("Tally's reading lacks 4 of the 5 voucher(s) Korvane knows are in it (missing the vouchers of 4 "
+                     "line(s) that Korvane posted or Tally reported created: 05-06-2024 for 9,000.00, 05-06-2024 for "
+                     "2,300.00, 06-06-2024 for 25,000.00 and 1 more)")))
+      << s.actions[2].second;
+  for (const auto& m : s.recon->matches) EXPECT_FALSE(m.reason.startsWith(QStringLiteral("NOT POSTED"))) << m.reason;
 
-  // They stay to be posted, and the next run posts each once.
+  // A session that knows of them (as the window carries them) sends none.
+  Session knowing = analysed();
+  knowing.known_in_tally = QSet<QString>(s.acknowledged.begin(), s.acknowledged.end());
+  tally.clear_requests();
+  EXPECT_THROW(posted(knowing), zel::tally::TallyError);
+  EXPECT_EQ(imports_sent(), 0);
+
+  // Found missing from Tally, they are posted, each once.
   Session again = analysed();
   posted(again);
   EXPECT_EQ(again.confirmed.size(), 4u);
@@ -469,7 +484,7 @@ TEST_F(ExactlyOnce, AReadBackShowingNoneOfTheMarkersReadBeforeLeavesLinesUnconfi
   EXPECT_EQ(vouchers().size(), 6u);
   EXPECT_EQ(s.acknowledged.size(), 3u);
   EXPECT_TRUE(s.confirmed.empty());
-  for (const auto& m : s.recon->matches) EXPECT_NE(m.reason, zel::pipeline::NOT_READ_BACK) << m.txn->idx;
+  for (const auto& m : s.recon->matches) EXPECT_FALSE(m.reason.contains(QStringLiteral("not read back"))) << m.txn->idx;
   for (const auto& a : s.actions) EXPECT_NE(a.first, QStringLiteral("Not read back from Tally"));
   EXPECT_EQ(s.meta.post_summary, (zel::pipeline::PostSummary{3, 0, 3}));
 
@@ -582,12 +597,12 @@ TEST_F(ExactlyOnce, AFirstBatchCutShortFreesNoLineOnAReadingThatCannotBeBelieved
     }
     ASSERT_EQ(vouchers().size(), c.stored);
     EXPECT_TRUE(s.confirmed.empty());
-    for (const auto& m : s.recon->matches) EXPECT_NE(m.reason, zel::pipeline::NOT_READ_BACK) << m.txn->idx;
+    for (const auto& m : s.recon->matches) EXPECT_FALSE(m.reason.contains(QStringLiteral("not read back"))) << m.txn->idx;
     QStringList pending;
     for (const std::set<QString>* keys : {&s.acknowledged, &s.unanswered})
       for (const QString& key : *keys) pending << key;
     ASSERT_EQ(pending.size(), 30);
-    const QSet<QString> known = zel::pipeline::knowledge_of(s).in_tally;
+    const zel::pipeline::Knowledge known = zel::pipeline::knowledge_of(s);
 
     tally.update_scenario([](FakeScenario& sc) { sc.all_styles = StyleAnswer::Empty; });
     for (int press = 0; press < 2; ++press) {
