@@ -172,6 +172,16 @@ Loaded load(const QString& company, const QString& ledger) {
   return loaded;
 }
 
+Loaded peek(const QString& company, const QString& ledger) {
+  try {
+    return read_as_is(path(company, ledger));
+  } catch (const std::exception& e) {
+    Loaded failed;
+    failed.failure = QString::fromUtf8(e.what());
+    return failed;
+  }
+}
+
 QString pending_state(const Json& record) {
   const auto it = record.is_object() ? record.find("pending") : record.end();
   return record.is_object() && it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())

@@ -40,6 +40,11 @@ QString damage_text(const Loaded& loaded);
 // A leading byte-order mark is accepted. Never throws.
 Loaded load(const QString& company, const QString& ledger);
 
+// The register as load reads it, but never moved aside or written: what a
+// damaged file still holds is read, and the file is left for load or add to
+// set aside and tell of. Never throws.
+Loaded peek(const QString& company, const QString& ledger);
+
 // What a record says of a line sent to Tally that no reading of Tally has
 // shown yet: Tally's import reply counted its voucher created, or the batch
 // it went in was never answered. Such a line is not posted, and not offered

@@ -25,6 +25,36 @@ namespace {
 // The books a session read: readings of other books say nothing of these.
 QString books_of(const zel::pipeline::Session& s) { return texts::session_company(s) + u'\n' + s.bank_ledger(); }
 
+// The lines of `s` that the posting register holds as posted or acknowledged
+// now: another window or program may have posted some since they were shown.
+QSet<QString> registered_lines(const zel::pipeline::Session& s) {
+  QSet<QString> out;
+  const posted_register::Loaded loaded = posted_register::peek(texts::session_company(s), s.bank_ledger());
+  if (!loaded.entries.is_object() || loaded.entries.empty()) return out;
+  const zel::models::LineKeys keys = zel::models::line_keys(s.statement);
+  for (const auto& t : s.statement.txns) {
+    const QString key = keys.value(t.get());
+    const auto entry = loaded.entries.find(key.toStdString());
+    if (entry != loaded.entries.end() && posted_register::pending_state(*entry) != posted_register::UNANSWERED)
+      out.insert(key);
+  }
+  return out;
+}
+
+// The lines of `s` whose keys are among `keys`, in statement order, and their keys.
+std::pair<std::vector<zel::models::StatementTxn>, QStringList> lines_keyed(const zel::pipeline::Session& s,
+                                                                           const QStringList& keys) {
+  const zel::models::LineKeys line_keys = zel::models::line_keys(s.statement);
+  const QSet<QString> wanted(keys.begin(), keys.end());
+  std::pair<std::vector<zel::models::StatementTxn>, QStringList> out;
+  for (const auto& t : s.statement.txns)
+    if (const QString key = line_keys.value(t.get()); wanted.contains(key)) {
+      out.first.push_back(*t);
+      out.second << key;
+    }
+  return out;
+}
+
 }  // namespace
 
 zel::pipeline::Knowledge Posting::_knowledge() const {
@@ -42,12 +72,18 @@ zel::pipeline::Knowledge Posting::_knowledge() const {
   return known;
 }
 
+zel::pipeline::Knowledge Posting::_knowledge_for(const zel::pipeline::Session& s) const {
+  zel::pipeline::Knowledge known = _knowledge();
+  known.in_tally.unite(registered_lines(s));
+  return known;
+}
+
 zel::pipeline::Knowledge Posting::_take_reading(zel::pipeline::Session& fresh) {
   if (books_of(fresh) != _seen_in) {
     _seen = {};
     _seen_in = books_of(fresh);
   }
-  const zel::pipeline::Knowledge known = _knowledge();
+  const zel::pipeline::Knowledge known = _knowledge_for(fresh);
   fresh.known_in_tally = known.in_tally;
   fresh.known_vouchers = known.vouchers;
   if (fresh.tally_read) zel::pipeline::learn(_seen, *fresh.tally_read);
@@ -65,17 +101,8 @@ QString Posting::_mark_in_tally(const zel::pipeline::Session& s, const QStringLi
   rows::Rows* model = _line_table.model();
   if (keys.isEmpty() || !model) return QString();
   const QString now = services::app_clock().now().toString(QStringLiteral("dd-MM-yyyy HH:mm"));
-  const zel::models::LineKeys line_keys = zel::models::line_keys(s.statement);
-  const QSet<QString> wanted(keys.begin(), keys.end());
-  std::vector<zel::models::StatementTxn> lines;
-  QStringList found;
-  for (const auto& t : s.statement.txns) {
-    const QString key = line_keys.value(t.get());
-    if (!wanted.contains(key)) continue;
-    model->posted_keys[key] = now;
-    lines.push_back(*t);
-    found << key;
-  }
+  const auto [lines, found] = lines_keyed(s, keys);
+  for (const QString& key : found) model->posted_keys[key] = now;
   try {
     posted_register::add(texts::session_company(s), s.bank_ledger(), lines, found, s.pdf);
   } catch (const std::exception& e) {
@@ -89,15 +116,7 @@ QString Posting::_mark_in_tally(const zel::pipeline::Session& s, const QStringLi
 
 QString Posting::_record_pending(const zel::pipeline::Session& s, const QStringList& keys, const QString& pending) {
   if (keys.isEmpty()) return QString();
-  const zel::models::LineKeys line_keys = zel::models::line_keys(s.statement);
-  const QSet<QString> wanted(keys.begin(), keys.end());
-  std::vector<zel::models::StatementTxn> lines;
-  QStringList found;
-  for (const auto& t : s.statement.txns)
-    if (const QString key = line_keys.value(t.get()); wanted.contains(key)) {
-      lines.push_back(*t);
-      found << key;
-    }
+  const auto [lines, found] = lines_keyed(s, keys);
   try {
     posted_register::add(texts::session_company(s), s.bank_ledger(), lines, found, s.pdf, pending);
   } catch (const std::exception& e) {
@@ -134,12 +153,25 @@ QString Posting::_unstored_step(const zel::pipeline::Lacking& lacking, const zel
 
 void Posting::release_unconfirmed(const QStringList& keys) {
   rows::Rows* model = _line_table.model();
-  if (!model) return;
+  const std::shared_ptr<zel::pipeline::Session> s = _document.session();
+  if (!model || !s) return;
+  QStringList waiting;
   for (const QString& key : keys)
-    if (model->unconfirmed.contains(key)) {
-      model->acknowledged.remove(key);
-      _released.insert(key);
-    }
+    if (model->unconfirmed.contains(key)) waiting << key;
+  // While the register holds them as acknowledged, every reading that does
+  // not show them stays unbelieved.
+  try {
+    posted_register::remove(texts::session_company(*s), s->bank_ledger(), waiting);
+  } catch (const std::exception& e) {
+    _notices.error(QStringLiteral("The %1 line(s) could not be let go: the posting register could not be written (")
+                       .arg(waiting.size()) +
+                   QString::fromUtf8(e.what()) + QStringLiteral("). They stay not confirmed."));
+    return;
+  }
+  for (const QString& key : waiting) {
+    model->acknowledged.remove(key);
+    _released.insert(key);
+  }
   _rematch();
 }
 

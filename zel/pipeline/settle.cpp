@@ -103,7 +103,7 @@ Lacking lacking(const TallyReading& reading, const Knowledge& known, const model
   QStringList others(missing.begin(), missing.end());
   std::sort(others.begin(), others.end());
   out.lines << others;
-  out.nothing = known.in_tally.isEmpty() && known.vouchers.empty() && known.maybe && reading.entries == 0;
+  out.nothing = out.known == 0 && known.maybe && reading.entries == 0;
   return out;
 }
 
