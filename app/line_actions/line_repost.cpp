@@ -1,6 +1,7 @@
 // Releasing posted marks: lines the register calls posted, or that wait for
 // Tally to show whether it took them, although Tally has no voucher for them
-// may be posted again.
+// may be posted again; those waiting are offered once a reading of Tally
+// shows them absent.
 #include <QDir>
 #include <QStringList>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
+#include "app/posting/posting.h"
 #include "app/posted_register/posted_register.h"
 #include "app/rows/rows.h"
 #include "app/services/notices.h"
@@ -56,16 +58,20 @@ void LineActions::allow_repost(const MatchList& ms) {
     _notices.error(QStringLiteral("The lines could not be released: ") + QString::fromStdString(e.what()));
     return;
   }
+  QStringList waiting;
   if (_line_table.model()) {
     for (const Match* m : ms) {
-      _line_table.model()->posted_keys.remove(keys_of.value(m->txn.get(), m->txn->key()));
+      const QString key = keys_of.value(m->txn.get(), m->txn->key());
+      _line_table.model()->posted_keys.remove(key);
       _line_table.model()->posted_keys.remove(m->txn->key());
-      _line_table.model()->unconfirmed.remove(keys_of.value(m->txn.get(), m->txn->key()));
+      if (_line_table.model()->unconfirmed.contains(key)) waiting << key;
     }
     _line_table.model()->refresh_all();
   }
   _statement_view.update_counts();
   _drafts._save_draft();
+  // Lines Tally may hold are offered only once a reading of Tally shows them absent.
+  if (!waiting.isEmpty()) _posting.release_unconfirmed(waiting);
 }
 
 }  // namespace app::line_actions

@@ -176,10 +176,12 @@ void Opening::_read_done(const QString& path, const QString& pw, bool explicit_m
   _document.set_password(pw);
   _document.set_allow_empty(false);
   _tally.clear_created();
+  _posting.forget_readings();
   review::clear_cache();
   if (_line_table.model()) {
     _line_table.model()->posted_keys.clear();
     _line_table.model()->unconfirmed.clear();
+    _line_table.model()->acknowledged.clear();
     _line_table.model()->deleted.clear();
   }
   _drafts.begin(file_key(path));

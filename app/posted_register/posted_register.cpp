@@ -181,8 +181,24 @@ Loaded load(const QString& company, const QString& ledger) {
   return loaded;
 }
 
+Loaded peek(const QString& company, const QString& ledger) {
+  try {
+    return read_as_is(path(company, ledger));
+  } catch (const std::exception& e) {
+    Loaded failed;
+    failed.failure = QString::fromUtf8(e.what());
+    return failed;
+  }
+}
+
+QString pending_state(const Json& record) {
+  const auto it = record.is_object() ? record.find("pending") : record.end();
+  return record.is_object() && it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                                                     : QString();
+}
+
 QString add(const QString& company, const QString& ledger, const std::vector<zel::models::StatementTxn>& lines,
-            const QStringList& keys, const QString& file) {
+            const QStringList& keys, const QString& file, const QString& pending) {
   if (company.isEmpty() || ledger.isEmpty() || lines.empty()) return QString();
   if (keys.size() != static_cast<qsizetype>(lines.size()))
     throw zel::ValueError(QStringLiteral("%1 lines but %2 line keys").arg(lines.size()).arg(keys.size()));
@@ -199,6 +215,7 @@ QString add(const QString& company, const QString& ledger, const std::vector<zel
     record["file"] = file_name;
     record["date"] = utf8(line.date.toString(QStringLiteral("dd-MM-yyyy")));
     record["amount"] = line.amount().to_std_string();
+    if (!pending.isEmpty()) record["pending"] = utf8(pending);
     loaded.entries[utf8(keys[static_cast<qsizetype>(i)])] = std::move(record);
   }
   write(target, loaded.entries);

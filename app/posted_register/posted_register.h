@@ -41,9 +41,27 @@ QString damage_text(const Loaded& loaded);
 // A leading byte-order mark is accepted. Never throws.
 Loaded load(const QString& company, const QString& ledger);
 
+// The register as load reads it, but never moved aside or written: what a
+// damaged file still holds is read, and the file is left for load or add to
+// set aside and tell of. Never throws.
+Loaded peek(const QString& company, const QString& ledger);
+
+// What a record says of a line sent to Tally that no reading of Tally has
+// shown yet: Tally's import reply counted its voucher created, or the batch
+// it went in was never answered. Such a line is not posted, and not offered
+// for posting again either, until a reading of Tally settles it.
+inline const QString ACKNOWLEDGED = QStringLiteral("acknowledged");
+inline const QString UNANSWERED = QStringLiteral("unanswered");
+
+// The record's "pending" text (ACKNOWLEDGED or UNANSWERED); empty for a line
+// Tally was seen to hold.
+QString pending_state(const nlohmann::ordered_json& record);
+
 // Enters `lines`, which Tally has just accepted, under their keys (`keys[i]` is
 // the key of `lines[i]`, as zel::models::line_keys gives it); `file` is the
-// statement file's path. Nothing happens when company, ledger or lines are
+// statement file's path. With `pending` (ACKNOWLEDGED or UNANSWERED) they are
+// entered as lines Tally may hold, else as posted, in place of what the
+// register held for them. Nothing happens when company, ledger or lines are
 // empty. The file is replaced atomically. A damaged register met here is set
 // aside, its readable records kept, and where it went is returned (empty when
 // the register was sound). std::runtime_error with a sentence for the user
@@ -51,7 +69,7 @@ Loaded load(const QString& company, const QString& ledger);
 // way and cannot be moved aside, or when another program kept it locked for
 // seconds.
 QString add(const QString& company, const QString& ledger, const std::vector<zel::models::StatementTxn>& lines,
-            const QStringList& keys, const QString& file);
+            const QStringList& keys, const QString& file, const QString& pending = {});
 
 // Takes `keys` out of the register so those lines count as not posted again;
 // keys that are not there are passed over. Nothing happens when company or

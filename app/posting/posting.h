@@ -12,6 +12,7 @@
 
 #include "app/posting/posting_stall.h"
 #include "app/window_parts.h"
+#include "zel/pipeline/settle.h"
 #include "zel/statement/models.h"
 
 namespace zel::pipeline {
@@ -63,11 +64,19 @@ class Posting {
                                               bool posting = false) const;
   void show_check_report();
   void _post_done(const PostOutcome& outcome);
-  // Settles the lines Tally may or may not hold against a fresh reading of
-  // Tally; false when the reading did not reach Tally (they stay unsettled).
-  // A reading that contradicts what is known to be in Tally settles nothing
-  // either; both are told.
-  bool _settle_unconfirmed(const zel::pipeline::Session& fresh);
+  // Hands `fresh`, a new reading of Tally for the open statement, what is
+  // known of Tally's books, and settles the lines Tally may or may not hold
+  // against it; false when the reading did not reach Tally (they stay
+  // unsettled). A reading that does not show every voucher known to be in
+  // Tally settles nothing either; both are told.
+  bool _settle_unconfirmed(zel::pipeline::Session& fresh);
+  // The user found these unconfirmed lines missing from Tally's Day Book:
+  // Tally is no longer taken to hold them, and Tally is read again; they are
+  // offered for posting once a reading that can be believed shows them absent.
+  void release_unconfirmed(const QStringList& keys);
+  // Another statement is opened: what readings of Tally showed for this one
+  // is forgotten (lines Tally may hold come back from the posting register).
+  void forget_readings();
 
   void export_report();  // the tool "t_excel"
   void save_xml();
@@ -78,9 +87,24 @@ class Posting {
 
  private:
   void _post_confirmed(std::shared_ptr<zel::pipeline::Session> s);
-  // Line keys Tally is known to hold: lines marked posted, lines whose voucher
-  // Tally acknowledged, and the markers `before` (a reading of Tally) showed.
-  QSet<QString> _known_in_tally(const zel::pipeline::Session* before) const;
+  // What Korvane knows Tally holds: lines marked posted, unconfirmed lines
+  // whose voucher Tally acknowledged, and what earlier readings of the open
+  // statement's books showed. `maybe`: unconfirmed lines wait that Tally may
+  // hold without having said so.
+  zel::pipeline::Knowledge _knowledge() const;
+  // The same, with the lines of `s` the posting register holds now.
+  zel::pipeline::Knowledge _knowledge_for(const zel::pipeline::Session& s) const;
+  // Hands `fresh` what is known of its books and learns what it read;
+  // returns what was known before it.
+  zel::pipeline::Knowledge _take_reading(zel::pipeline::Session& fresh);
+  // What the user is told when a reading lacks nothing but vouchers Tally
+  // acknowledged: that Tally said it took them and then did not show them,
+  // how often it was read, and the step that resolves it.
+  QString _unstored_step(const zel::pipeline::Lacking& lacking, const zel::pipeline::Session& reading) const;
+  // The reading lacks no voucher but ones Tally acknowledged and never showed.
+  bool _only_unstored(const zel::pipeline::Lacking& lacking, const QSet<QString>& acknowledged) const;
+  // Records lines Tally may hold in the posting register, `pending` saying why.
+  QString _record_pending(const zel::pipeline::Session& s, const QStringList& keys, const QString& pending);
   // Marks the lines of `keys` posted and records them; the sentence for the
   // user when the register could not be written, else empty.
   QString _mark_in_tally(const zel::pipeline::Session& s, const QStringList& keys);
@@ -99,9 +123,13 @@ class Posting {
   drafts::Drafts& _drafts;
   bool _posting = false;
   StallWatch _stall;  // the running post's requests to Tally
-  // Of the lines not confirmed, those whose voucher Tally's import reply
-  // counted as created: a reading that shows none of them is not believed.
-  QSet<QString> _acknowledged;
+  // What readings of the open statement's books showed, and the books (company and bank ledger) they read.
+  zel::pipeline::Knowledge _seen;
+  QString _seen_in;
+  // Unconfirmed lines the user let go, waiting for a reading that settles them.
+  QSet<QString> _released;
+  // Readings of Tally since it acknowledged the unconfirmed lines that did not show them.
+  int _unseen_reads = 0;
 };
 
 }  // namespace app::posting

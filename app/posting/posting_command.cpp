@@ -131,7 +131,9 @@ void Posting::do_post(std::optional<std::set<int>> only) {
   }
   // What the window knows Tally holds goes with the session, so that the
   // check and the posting judge what they read of Tally against it.
-  s->known_in_tally = _known_in_tally(nullptr);
+  const zel::pipeline::Knowledge known = _knowledge_for(*s);
+  s->known_in_tally = known.in_tally;
+  s->known_vouchers = known.vouchers;
   const std::vector<zel::models::Match*> eligible = _eligible(*s);
   _posting = true;
   // The check's requests go through the window's client: watched for the

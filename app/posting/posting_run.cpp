@@ -58,9 +58,7 @@ QStringList posting_problems(const zel::pipeline::Session& s) {
 }
 
 // Held back by the checks before posting: the run did not send it.
-bool held_back(const zel::models::Match& m) {
-  return m.reason.startsWith(HELD_MARK) && m.reason != zel::pipeline::NOT_READ_BACK;
-}
+bool held_back(const zel::models::Match& m) { return m.reason.startsWith(HELD_MARK); }
 
 // The rows the run tried to post.
 std::vector<const zel::models::Match*> sent_rows(const zel::pipeline::Session& s) {
@@ -80,15 +78,17 @@ QString not_read_back(const PostOutcome& outcome) {
 }
 
 // What the result says of the lines left not confirmed: the real cause, and
-// what becomes of them. `stopped`: a batch went unanswered.
-QString unconfirmed_cause(qsizetype n, const zel::pipeline::Settling& settled, bool stopped) {
+// what becomes of them. `stopped`: a batch went unanswered; `step`, when not
+// empty: what the user does, as no reading of Tally would settle them.
+QString unconfirmed_cause(qsizetype n, const zel::pipeline::Settling& settled, bool stopped, const QString& step) {
   const QString why = stopped        ? QStringLiteral("Tally stopped answering during the posting (")
                       : !settled.read ? QStringLiteral("Tally could not be read back after posting (")
                                       : QStringLiteral("the reading of Tally after posting was not believed (");
   return QString::number(n) + QStringLiteral(" line(s) are not confirmed: ") + why + settled.why_not +
-         QStringLiteral("), so Korvane could not see which of their vouchers Tally holds. They are not posted again; "
-                        "the next reading of Tally (click the Tally status) marks those it holds as posted and frees "
-                        "the rest.");
+         QStringLiteral("), so Korvane could not see which of their vouchers Tally holds. They are not posted again") +
+         (step.isEmpty() ? QStringLiteral("; the next reading of Tally (click the Tally status) marks those it holds "
+                                          "as posted and frees the rest.")
+                         : QStringLiteral(". ") + step);
 }
 
 bool is_tally_failure(std::exception_ptr error) {
@@ -213,7 +213,10 @@ void Posting::_post_done(const PostOutcome& outcome) {
     if (const QString key = keys.value(m->txn.get()); !old.confirmed.contains(key)) others << key;
   zel::pipeline::Settling settled;
   if (outcome.fresh) {
-    settled = zel::pipeline::settle(*outcome.fresh, others, zel::pipeline::knowledge_of(old).in_tally);
+    zel::pipeline::Knowledge known = zel::pipeline::knowledge_of(old);
+    // Lines sent and not confirmed may be in Tally, whatever its reply said.
+    known.maybe = !others.isEmpty();
+    settled = zel::pipeline::settle(*outcome.fresh, others, known);
   } else {
     settled.read = false;
     settled.why_not = not_read_back(outcome);
@@ -222,7 +225,7 @@ void Posting::_post_done(const PostOutcome& outcome) {
   const QSet<QString> in_tally(settled.in_tally.begin(), settled.in_tally.end());
 
   QStringList seen, failed, unsure;
-  qsizetype acknowledged = 0;
+  QStringList acknowledged, unanswered;  // the keys of the lines left unsure
   std::vector<zel::models::StatementTxn> register_lines;
   QStringList register_keys;
   for (const zel::models::Match* m : sent) {
@@ -235,17 +238,21 @@ void Posting::_post_done(const PostOutcome& outcome) {
       register_keys << key;
     } else if (!believed && (old.acknowledged.contains(key) || old.unanswered.contains(key))) {
       // Tally may hold it: it waits for the next reading of Tally, neither
-      // posted nor offered again.
+      // posted nor offered again, in this window and after it.
       if (model) model->unconfirmed.insert(key);
       if (old.acknowledged.contains(key)) {
-        _acknowledged.insert(key);
-        ++acknowledged;
+        if (model) model->acknowledged.insert(key);
+        acknowledged << key;
+      } else {
+        unanswered << key;
       }
       unsure << tag;
     } else {
       failed << tag;
     }
   }
+  // The read-back and the reading after it both went by without showing them.
+  if (!acknowledged.isEmpty()) _unseen_reads = (old.posted ? 1 : 0) + (settled.read ? 1 : 0);
   const int okn = static_cast<int>(register_lines.size());
   const int fail = static_cast<int>(failed.size());
   _usage.posted += okn;
@@ -271,6 +278,9 @@ void Posting::_post_done(const PostOutcome& outcome) {
                     QStringLiteral(" can be written (disk space, permissions), then open the statement again before "
                                    "posting anything more from it.");
   }
+  for (const auto& [pending_keys, state] : {std::pair{&acknowledged, posted_register::ACKNOWLEDGED},
+                                            std::pair{&unanswered, posted_register::UNANSWERED}})
+    if (const QString failure = _record_pending(old, *pending_keys, state); !failure.isEmpty()) warnings << failure;
 
   QStringList held;
   if (old.recon)
@@ -288,13 +298,14 @@ void Posting::_post_done(const PostOutcome& outcome) {
     }
   };
   _drafts.set_paused(false);
+  if (outcome.fresh) _take_reading(*outcome.fresh);
   _statement_view.show_session(outcome.fresh ? outcome.fresh : outcome.posted);
   save_draft();
   _line_table._after_post();
 
-  if (acknowledged > 0) {
+  if (!acknowledged.isEmpty()) {
     diag::Fields fields = diag::Fields::object();
-    fields["n"] = acknowledged;
+    fields["n"] = acknowledged.size();
     diag::get()->event(QStringLiteral("post_not_read_back"), fields);
   }
 
@@ -306,7 +317,13 @@ void Posting::_post_done(const PostOutcome& outcome) {
   counts.posted = seen.size();
   counts.held = held;
   counts.unconfirmed = unsure;
-  if (!unsure.isEmpty()) counts.unconfirmed_cause = unconfirmed_cause(unsure.size(), settled, !old.unanswered.empty());
+  if (!unsure.isEmpty()) {
+    const bool unstored =
+        outcome.fresh && old.unanswered.empty() &&
+        _only_unstored(settled.lacking, QSet<QString>(old.acknowledged.begin(), old.acknowledged.end()));
+    counts.unconfirmed_cause = unconfirmed_cause(unsure.size(), settled, !old.unanswered.empty(),
+                                                 unstored ? _unstored_step(settled.lacking, *outcome.fresh) : QString());
+  }
   counts.failed = failed;
   counts.problems = posting_problems(old) + outcome.failures;
   counts.left = left;

@@ -56,6 +56,10 @@ class Rows : public QAbstractTableModel {
   // line is neither posted nor offered for posting until a reading of Tally
   // settles it. The main window alone writes it.
   QSet<QString> unconfirmed;
+  // Of those, the lines whose voucher Tally's import reply counted as
+  // created: Tally is known to hold them until the user, having found them
+  // missing from its Day Book, lets them go. The main window alone writes it.
+  QSet<QString> acknowledged;
   // Line ids (`txn.idx`) the user removed from the list; the main window's.
   QSet<int> deleted;
   // Bill-wise receipts are switched on.

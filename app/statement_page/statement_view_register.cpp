@@ -13,7 +13,8 @@
 #include "zel/pipeline/session.h"
 
 // The posting register's marks on a shown statement: lines posted before,
-// from this file or any other, count as posted.
+// from this file or any other, count as posted; lines sent that Tally has not
+// been seen to hold wait for a reading of Tally.
 namespace app::statement_page {
 
 using services::prompts;
@@ -48,6 +49,13 @@ void StatementView::_apply_register() {
     const QString key = keys.value(m.txn.get());
     const auto entry = loaded.entries.find(key.toStdString());
     if (entry == loaded.entries.end() || _line_table.model()->posted_keys.contains(key)) continue;
+    // Sent to Tally and not yet seen there, in this window or before it was
+    // last closed: the line waits for a reading of Tally, neither posted nor offered.
+    if (const QString pending = posted_register::pending_state(*entry); !pending.isEmpty()) {
+      _line_table.model()->unconfirmed.insert(key);
+      if (pending == posted_register::ACKNOWLEDGED) _line_table.model()->acknowledged.insert(key);
+      continue;
+    }
     const QString file = QFileInfo(text(*entry, "file")).fileName();
     QString when = text(*entry, "when");
     if (!file.isEmpty() && file != here) {

@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
@@ -18,10 +20,13 @@
 
 #include "app/dialogs/map_ledger_dialog.h"
 #include "app/dialogs/post_dialog.h"
+#include "app/dialogs/post_result_dialog.h"
+#include "app/line_actions/line_actions.h"
 #include "app/document/document.h"
 #include "app/posted_register/posted_register.h"
 #include "app/posting/posting.h"
 #include "app/register_commands/register_commands.h"
+#include "app/rows/columns.h"
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
@@ -205,6 +210,25 @@ class JourneyTest : public WindowTest {
 
   void click_chip(const char* key) { window->line_table().chip_btns().at(QString::fromLatin1(key))->click(); }
 
+  // Ticks every line and, in the row menu, lets the `n` of them be posted
+  // again ("Not in Tally after all"), confirmed; false when the menu does not
+  // offer that for `n` lines.
+  bool let_go_of_all(int n) {
+    click_chip("all");
+    tick_all_shown();
+    auto& table = window->line_table();
+    const QModelIndex at = table.proxy()->mapFromSource(table.model()->index(0, app::rows::C_NARR));
+    const auto menu = window->line_actions()._row_menu_at(table.table()->visualRect(at).center());
+    if (!menu) return false;
+    for (QAction* a : menu->actions())
+      if (a->text() == QStringLiteral("Not in Tally after all - allow posting again (%1)").arg(n)) {
+        prompts.then(QMessageBox::Yes);
+        a->trigger();
+        return true;
+      }
+    return false;
+  }
+
   void click_direction(const QString& key) {
     for (QAbstractButton* b : window->line_table().dirs()->buttons())
       if (b->property("key").toString() == key) b->click();
@@ -282,6 +306,15 @@ class JourneyTest : public WindowTest {
 
   QString toast_text() const { return window->frame().toast->msg->text(); }
 
+  // What the last posting result dialog says.
+  QString result_text() const {
+    const auto results = window->findChildren<app::dialogs::PostResultDialog*>();
+    if (results.isEmpty()) return {};
+    QStringList told;
+    for (const QLabel* l : results.back()->findChildren<QLabel*>()) told << l->text();
+    return told.join(u'\n');
+  }
+
   // Lines waiting for a reading of Tally to show whether it took them.
   std::size_t unconfirmed() const { return std::size_t(window->line_table().model()->unconfirmed.size()); }
 
@@ -333,10 +366,13 @@ class JourneyTest : public WindowTest {
   std::vector<test_support::FakeVoucher> tally_vouchers() const { return tally.scenario().companies[0].vouchers; }
   std::size_t vouchers_in_tally() const { return tally_vouchers().size(); }
 
-  std::set<QString> registered() const {
+  // The lines the posting register holds as posted; with `pending`, those it
+  // keeps in that state as sent to Tally and not yet seen there.
+  std::set<QString> registered(const QString& pending = {}) const {
     std::set<QString> out;
     const auto loaded = app::posted_register::load(journey::COMPANY, journey::BANK);
-    for (const auto& [key, entry] : loaded.entries.items()) out.insert(QString::fromStdString(key));
+    for (const auto& [key, entry] : loaded.entries.items())
+      if (app::posted_register::pending_state(entry) == pending) out.insert(QString::fromStdString(key));
     return out;
   }
 

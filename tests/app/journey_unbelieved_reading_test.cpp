@@ -6,12 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QMenu>
 
 #include "app/dialogs/post_result_dialog.h"
 #include "app/document/document.h"
-#include "app/line_actions/line_actions.h"
-#include "app/rows/columns.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
@@ -36,15 +33,6 @@ class UnbelievedReadingJourney : public JourneyTest {
     window->statement_view().banner_btn()->click();
     map_the_rest();
     ASSERT_EQ(postable_now(), std::size_t(LINES));
-  }
-
-  // What the last posting result dialog says.
-  QString result_text() const {
-    const auto results = window->findChildren<app::dialogs::PostResultDialog*>();
-    if (results.isEmpty()) return {};
-    QStringList told;
-    for (const QLabel* l : results.back()->findChildren<QLabel*>()) told << l->text();
-    return told.join(u'\n');
   }
 
   // Tally answers empty lists: neither the click on the Tally status nor Post
@@ -210,18 +198,7 @@ TEST_F(UnbelievedReadingJourney, LinesTallyNeverTookAreReleasedByTheUserAfterChe
   EXPECT_TRUE(result_text().contains(QStringLiteral("Tally's reading shows no voucher of the bank ledger at all")))
       << result_text().toStdString();
 
-  click_chip("all");
-  tick_all_shown();
-  auto& table = window->line_table();
-  const QModelIndex at = table.proxy()->mapFromSource(table.model()->index(0, app::rows::C_NARR));
-  const auto menu = window->line_actions()._row_menu_at(table.table()->visualRect(at).center());
-  ASSERT_TRUE(menu);
-  QAction* release = nullptr;
-  for (QAction* a : menu->actions())
-    if (a->text() == QStringLiteral("Not in Tally after all - allow posting again (%1)").arg(LINES)) release = a;
-  ASSERT_NE(release, nullptr);
-  prompts.then(QMessageBox::Yes);
-  release->trigger();
+  ASSERT_TRUE(let_go_of_all(LINES));
   EXPECT_EQ(unconfirmed(), 0u);
   EXPECT_EQ(postable_now(), std::size_t(LINES));
 

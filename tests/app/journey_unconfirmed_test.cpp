@@ -135,7 +135,8 @@ TEST_F(UnconfirmedJourney, ASettleThatCannotReadTallySaysSoAndWhenItIsTriedAgain
 }
 
 // Tally comes back answering an empty list. It shows none of the 50 vouchers
-// it acknowledged, so it is not believed: nothing is settled, nothing freed,
+// it acknowledged, nor those booked by hand that the analysis read, so it is
+// not believed: nothing is settled, nothing freed,
 // the user is told why, and Post sends nothing until Tally shows its books.
 TEST_F(UnconfirmedJourney, AnEmptyListContradictingWhatTallyAcknowledgedSettlesNothing) {
   tally.update_scenario([](FakeScenario& s) { s.all_styles = StyleAnswer::Empty; });
@@ -144,8 +145,9 @@ TEST_F(UnconfirmedJourney, AnEmptyListContradictingWhatTallyAcknowledgedSettlesN
   ASSERT_FALSE(prompts.seen().empty());
   const QString told = prompts.seen().back().text;
   EXPECT_TRUE(told.startsWith(QStringLiteral("The %1 unconfirmed line(s) were not settled: Tally's reading shows none "
-                                             "of the 50 voucher(s) Korvane knows are in it")
-                                  .arg(n_new)))
+                                             "of the %2 voucher(s) Korvane knows are in it")
+                                  .arg(n_new)
+                                  .arg(50 + n_booked)))
       << told.toStdString();
   EXPECT_EQ(unconfirmed(), n_new);
   EXPECT_TRUE(marked().empty());

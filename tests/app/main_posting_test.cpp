@@ -113,10 +113,13 @@ class PostingTest : public WindowTest {
     return out;
   }
 
-  std::set<QString> registered() const {
+  // The lines the posting register holds as posted; with `pending`, those it
+  // keeps in that state as sent to Tally and not yet seen there.
+  std::set<QString> registered(const QString& pending = {}) const {
     std::set<QString> out;
     const auto loaded = app::posted_register::load(COMPANY, BANK);
-    for (const auto& [key, entry] : loaded.entries.items()) out.insert(QString::fromStdString(key));
+    for (const auto& [key, entry] : loaded.entries.items())
+      if (app::posted_register::pending_state(entry) == pending) out.insert(QString::fromStdString(key));
     return out;
   }
 
@@ -376,12 +379,16 @@ TEST_F(PostingTest, AnEmptyReadBackLeavesTheCreatedLinesNotConfirmedUntilTallySh
   EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), 12u);
 }
 
-// Tally counts the vouchers created but does not hold them, and the read-back,
-// believed as it shows what Tally is known to hold (a voucher Korvane posted
-// from an earlier statement), shows none of them: the lines were sent and are
-// not posted. The result counts them so, never as held back or as "0 of 0",
-// and the next post sends each once.
+// Tally counts the vouchers created but does not hold them. The read-back
+// shows what Tally is known to hold (a voucher Korvane posted from an earlier
+// statement) but not them, so it is not believed: the four wait as Not
+// confirmed (never counted as held back, failed or "0 of 0"), also in the
+// posting register. Post checks them with Tally first and sends none, saying
+// what was seen and what to do. Once the user, having found them missing from
+// Tally's Day Book, lets them go, the reading that follows shows them absent
+// and they post, each once.
 TEST_F(PostingTest, VouchersTallyCountsButDoesNotHoldAreCountedAsSentAndNotPosted) {
+  qputenv("KORVANE_TALLY_PORT", QByteArray::number(tally.port()));
   tally.update_scenario([](test_support::FakeScenario& s) {
     s.companies[0].vouchers.push_back(pipeline_fake_books::bank_voucher(
         QDate(2024, 5, 20), QStringLiteral("9"), 123400,
@@ -389,23 +396,52 @@ TEST_F(PostingTest, VouchersTallyCountsButDoesNotHoldAreCountedAsSentAndNotPoste
     s.import_faults.created_unstored = {1};
   });
   auto& w = shown(4);
+  w.preferences().settings["company"] = COMPANY.toStdString();
+  w.preferences().settings["ledger_by_company"] = {{COMPANY.toStdString(), BANK.toStdString()}};
+  w.tally_session().conn_pill()->setText(QStringLiteral("Tally connected"));
+  const zel::models::LineKeys keys = zel::models::line_keys(w.document().session()->statement);
   prompts.then(accept_post);
   w.posting().do_post();
-  EXPECT_EQ(toast_text(w), QStringLiteral("Posted 0 of 4 line(s) \u00B7 4 not posted (still marked Not posted)"));
+  EXPECT_EQ(toast_text(w), QStringLiteral("Posted 0 of 4 line(s) \u00B7 4 not confirmed - will be checked with Tally"));
   const auto* result = w.findChild<app::dialogs::PostResultDialog*>();
   ASSERT_NE(result, nullptr);
-  const std::map<QString, QString> cards = {{"Posted", "0"}, {"Held back (already in Tally)", "0"}, {"Failed", "4"}};
+  const std::map<QString, QString> cards = {
+      {"Posted", "0"}, {"Held back (already in Tally)", "0"}, {"Not confirmed", "4"}, {"Failed", "0"}};
   EXPECT_EQ(result_cards(*result), cards);
   EXPECT_TRUE(marked(w).empty());
   EXPECT_TRUE(registered().empty());
+  EXPECT_EQ(registered(app::posted_register::ACKNOWLEDGED).size(), 4u);
 
-  show(w, analysed(w.document().session()->statement));
+  prompts.then(QMessageBox::Ok);
+  w.posting().do_post();  // checks the unconfirmed lines only
+  ASSERT_FALSE(prompts.seen().empty());
+  const QString told = prompts.seen().back().text;
+  EXPECT_TRUE(told.contains(QStringLiteral("Tally reported the vouchers of these 4 line(s) created, but none of the 3 "
+                                           "reading(s) of Tally since shows them.")))
+      << told.toStdString();
+  EXPECT_TRUE(told.contains(QStringLiteral("If it does not, Tally did not store them: select them, right-click and "
+                                           "choose \"Not in Tally after all - allow posting again\"")))
+      << told.toStdString();
+  EXPECT_EQ(w.line_table().model()->unconfirmed.size(), 4);
+  EXPECT_TRUE(in_tally(*w.document().session()).empty());
+
+  QStringList all;
+  for (const auto& t : w.document().session()->statement.txns) all << keys.value(t.get());
+  w.posting().release_unconfirmed(all);
+  EXPECT_TRUE(w.line_table().model()->unconfirmed.isEmpty());
+  EXPECT_EQ(toast_text(w), QStringLiteral("Checked with Tally: 0 unconfirmed line(s) are in Tally and marked posted, 4 "
+                                          "were not taken and can be posted."));
+  EXPECT_TRUE(registered(app::posted_register::ACKNOWLEDGED).empty());
+  // Mapped as the user maps them (the window's own rules are not this fixture's).
+  for (auto& m : w.document().session()->recon->matches)
+    m.ledger = m.txn->direction() == u"in" ? QStringLiteral("Sales") : QStringLiteral("Rent");
   prompts.then(accept_post);
   w.posting().do_post();
   EXPECT_EQ(toast_text(w), QStringLiteral("Posted 4 of 4 line(s)"));
   const auto after = in_tally(*w.document().session());
   EXPECT_EQ(after.size(), 4u);
   for (const auto& [key, n] : after) EXPECT_EQ(n, 1) << key.toStdString();
+  EXPECT_EQ(registered(), keys_of(after));
 }
 
 // An earlier statement's lines in the register, the file then cut short in

@@ -101,6 +101,10 @@ enum class StyleAnswer {
   Failing,    // HTTP status 500
   EmptyBody,  // HTTP 200 with no body at all
   LineError,  // Tally's error envelope: STATUS 0 and a LINEERROR, as when the report is unknown
+  // The vouchers, each ledger line's list closed by the other list's end tag.
+  MismatchedEnds,
+  // The vouchers, each narration in a CDATA section that holds "</VOUCHER>".
+  CdataEnds,
 };
 
 // Imports are counted from 1 in the order they arrive (every "Import Data"
@@ -111,6 +115,9 @@ struct ImportFaults {
   int drop_connection_on = 0;       // import N: the connection closes without any reply...
   bool drop_after_storing = true;   // ...after its messages were stored (else before)
   std::set<int> created_unstored;   // answered CREATED for every message; nothing is stored
+  // Answered with Tally's error envelope (STATUS 0, no line error) that still
+  // counts every message CREATED; nothing is stored.
+  std::set<int> error_envelope_created;
   // TallyPrime closes once the company holds this many vouchers (0: never):
   // the import that reaches the count stores messages up to it, its
   // connection then drops without a reply and the server stops listening.
@@ -139,6 +146,9 @@ struct FakeScenario {
   std::optional<StyleAnswer> all_styles;
   // `all_styles` holds only once this many imports have arrived (0: from the start).
   int all_styles_after_imports = 0;
+  // When set, Day Book replies show only the first company's first this many
+  // vouchers, as a Tally showing its books as they were some time ago.
+  std::optional<std::size_t> shows_first_vouchers;
   // Request IDs ("ZELGroups", "Day Book"...) answered with status 500.
   std::set<QString> failing_requests;
   ImportFaults import_faults;

@@ -194,14 +194,24 @@ FakeReply daybook(const FakeScenario& s, const FakeCompany& c, const Request& r,
   if (answer == StyleAnswer::EmptyBody) return FakeReply{200, "OK", "text/xml; charset=utf-8", {}, {}};
   if (answer == StyleAnswer::LineError) return error_reply(QStringLiteral("Could not find Report 'Day Book'!"), inject);
   std::vector<FakeVoucher> chosen;
-  for (const auto& v : c.vouchers) {
+  const bool first_company = &c == &s.companies.front();
+  for (std::size_t i = 0; i < c.vouchers.size(); ++i) {
+    const FakeVoucher& v = c.vouchers[i];
     if (answer == StyleAnswer::Empty) break;
+    if (first_company && s.shows_first_vouchers && i >= *s.shows_first_vouchers) break;
     if (r.from && v.date < *r.from) continue;
     if (r.to && v.date > *r.to) continue;
     chosen.push_back(v);
   }
   const bool report = style.startsWith(QStringLiteral("daybook"));
-  return xml_reply(QString::fromUtf8(daybook_xml(chosen, c.name, report, answer != StyleAnswer::HeadsOnly, inject)));
+  QString reply = QString::fromUtf8(daybook_xml(chosen, c.name, report, answer != StyleAnswer::HeadsOnly, inject));
+  if (answer == StyleAnswer::MismatchedEnds)
+    reply.replace(QStringLiteral("</ALLLEDGERENTRIES.LIST>"), QStringLiteral("</LEDGERENTRIES.LIST>"));
+  if (answer == StyleAnswer::CdataEnds) {
+    static const QRegularExpression narration(QStringLiteral("<NARRATION>(.*?)</NARRATION>"));
+    reply.replace(narration, QStringLiteral("<NARRATION><![CDATA[\\1 </VOUCHER>]]></NARRATION>"));
+  }
+  return xml_reply(reply);
 }
 
 }  // namespace

@@ -368,9 +368,12 @@ FakeReply import_data(FakeCompany& company, const QString& body, int nth, const 
   if (drop && !faults.drop_after_storing) return dropped;
   const auto limit = faults.accept_first.find(nth);
   Counts counts;
-  if (faults.created_unstored.count(nth)) {
+  if (faults.created_unstored.count(nth) || faults.error_envelope_created.count(nth)) {
     for (auto it = message.globalMatch(body); it.hasNext(); it.next()) ++counts.created;
-    return xml_reply(response(counts));
+    if (faults.created_unstored.count(nth)) return xml_reply(response(counts));
+    return xml_reply(QStringLiteral("<ENVELOPE>\r\n <HEADER>\r\n  <VERSION>1</VERSION>\r\n  <STATUS>0</STATUS>\r\n"
+                                    " </HEADER>\r\n <BODY>\r\n  <DATA>\r\n   <IMPORTRESULT>\r\n") +
+                     response(counts) + QStringLiteral("   </IMPORTRESULT>\r\n  </DATA>\r\n </BODY>\r\n</ENVELOPE>\r\n"));
   }
   if (stops()) return dropped;
   int index = 0;

@@ -180,9 +180,12 @@ TEST_F(ExactlyOnce, AVoucherPostedFromAnotherReadingOfTheLineIsAPossibleDuplicat
   }
 }
 
-// Tally's read-back shows what it is known to hold (a voucher Korvane posted
-// from an earlier statement), so it is believed: the four lines it reported
-// created but does not show are not in it.
+// Tally's read-back shows a voucher it is known to hold (one Korvane posted
+// from an earlier statement) but not the four it has just reported created. A
+// reading that leaves out what was just acknowledged may leave out anything:
+// it is not believed, and the four stay acknowledged, not freed. No session
+// that knows of them posts them again; once the user has found them missing
+// from Tally (a session without that knowledge), each is posted once.
 TEST_F(ExactlyOnce, VouchersTallyClaimsToHaveCreatedButDoesNotHoldAreNotConfirmed) {
   st.txns = {line(1, JUNE_5, QStringLiteral("NEFT ACME"), "0", "9000.00"),
              line(2, JUNE_5, QStringLiteral("UPI FUEL"), "2300.00", "0"),
@@ -197,17 +200,29 @@ TEST_F(ExactlyOnce, VouchersTallyClaimsToHaveCreatedButDoesNotHoldAreNotConfirme
   Session s = analysed();
   posted(s);
   EXPECT_TRUE(s.confirmed.empty());
+  EXPECT_EQ(s.acknowledged.size(), 4u);
   EXPECT_EQ(s.meta.post_summary, (zel::pipeline::PostSummary{4, 0, 4}));
-  const std::vector<zel::pipeline::Action> actions = {
-      {QStringLiteral("New vouchers created"), QStringLiteral("4 of 4 (errors 0)")},
-      {QStringLiteral("Verified: entries now carrying a bank date in this period"), QStringLiteral("0")},
-      {QStringLiteral("Not read back from Tally"),
-       QStringLiteral("4 line(s): reported created but not in Tally - not marked posted")}};
-  EXPECT_EQ(s.actions, actions);
-  for (const auto& m : s.recon->matches)
-    EXPECT_EQ(m.reason, QStringLiteral("NOT POSTED - not read back: Tally reported the voucher created but does not show it"));
+  ASSERT_EQ(s.actions.size(), 3u);
+  EXPECT_EQ(s.actions[0], (zel::pipeline::Action{QStringLiteral("New vouchers created"), QStringLiteral("4 of 4 (errors 0)")}));
+  EXPECT_EQ(s.actions[2].first, QStringLiteral("Not confirmed - Tally's reading after posting was not believed"));
+  EXPECT_TRUE(s.actions[2].second.startsWith(
+      QStringLiteral("4 line(s): reported created by Tally, but not shown by its books read back")))
+      << s.actions[2].second;
+  EXPECT_TRUE(s.actions[2].second.contains(
+      QStringLiteral("Tally's reading lacks 4 of the 5 voucher(s) Korvane knows are in it (missing the vouchers of 4 "
+                     "line(s) that Korvane posted or Tally reported created: 05-06-2024 for 9,000.00, 05-06-2024 for "
+                     "2,300.00, 06-06-2024 for 25,000.00 and 1 more)")))
+      << s.actions[2].second;
+  for (const auto& m : s.recon->matches) EXPECT_FALSE(m.reason.startsWith(QStringLiteral("NOT POSTED"))) << m.reason;
 
-  // They stay to be posted, and the next run posts each once.
+  // A session that knows of them (as the window carries them) sends none.
+  Session knowing = analysed();
+  knowing.known_in_tally = QSet<QString>(s.acknowledged.begin(), s.acknowledged.end());
+  tally.clear_requests();
+  EXPECT_THROW(posted(knowing), zel::tally::TallyError);
+  EXPECT_EQ(imports_sent(), 0);
+
+  // Found missing from Tally, they are posted, each once.
   Session again = analysed();
   posted(again);
   EXPECT_EQ(again.confirmed.size(), 4u);
@@ -504,7 +519,7 @@ TEST_F(ExactlyOnce, AReadBackShowingNoneOfTheMarkersReadBeforeLeavesLinesUnconfi
   EXPECT_EQ(vouchers().size(), 6u);
   EXPECT_EQ(s.acknowledged.size(), 3u);
   EXPECT_TRUE(s.confirmed.empty());
-  for (const auto& m : s.recon->matches) EXPECT_NE(m.reason, zel::pipeline::NOT_READ_BACK) << m.txn->idx;
+  for (const auto& m : s.recon->matches) EXPECT_FALSE(m.reason.contains(QStringLiteral("not read back"))) << m.txn->idx;
   for (const auto& a : s.actions) EXPECT_NE(a.first, QStringLiteral("Not read back from Tally"));
   EXPECT_EQ(s.meta.post_summary, (zel::pipeline::PostSummary{3, 0, 3}));
 
@@ -617,12 +632,12 @@ TEST_F(ExactlyOnce, AFirstBatchCutShortFreesNoLineOnAReadingThatCannotBeBelieved
     }
     ASSERT_EQ(vouchers().size(), c.stored);
     EXPECT_TRUE(s.confirmed.empty());
-    for (const auto& m : s.recon->matches) EXPECT_NE(m.reason, zel::pipeline::NOT_READ_BACK) << m.txn->idx;
+    for (const auto& m : s.recon->matches) EXPECT_FALSE(m.reason.contains(QStringLiteral("not read back"))) << m.txn->idx;
     QStringList pending;
     for (const std::set<QString>* keys : {&s.acknowledged, &s.unanswered})
       for (const QString& key : *keys) pending << key;
     ASSERT_EQ(pending.size(), 30);
-    const QSet<QString> known = zel::pipeline::knowledge_of(s).in_tally;
+    const zel::pipeline::Knowledge known = zel::pipeline::knowledge_of(s);
 
     tally.update_scenario([](FakeScenario& sc) { sc.all_styles = StyleAnswer::Empty; });
     for (int press = 0; press < 2; ++press) {
@@ -647,3 +662,141 @@ TEST_F(ExactlyOnce, AFirstBatchCutShortFreesNoLineOnAReadingThatCannotBeBelieved
 }
 
 }  // namespace
+
+// The check before posting reads Tally and it leaves out vouchers Korvane
+// knows are there: the lines posted a moment ago by another session (known
+// from the posting register) while it shows three posted earlier, or, in a
+// well-formed empty list, the voucher booked by hand that the analysis read.
+// A reading that leaves out some of them may leave out any: nothing is posted
+// on it, the user is told which it lacks, and once Tally shows its books each
+// line is in it once.
+TEST_F(ExactlyOnce, ADuplicateCheckLeavingOutAVoucherKnownToBeThereIsNotBelieved) {
+  struct Case {
+    const char* name;
+    std::function<Session()> stale;  // the session posted on the reading that leaves vouchers out
+    QString lacks;                   // what the refusal says the reading lacks
+    int booked = 0;                  // the line a voucher booked by hand stands for (0: none)
+  };
+  const Case cases[] = {
+      {"the six posted a moment ago left out, three older ones shown",
+       [this] {
+         june_lines(10, 800000);
+         Session early = analysed();
+         early.only = std::set<int>{1, 2, 3};
+         posted(early);
+         Session stale = analysed();  // knows the three from its analysis
+         Session other = analysed();
+         other.only = std::set<int>{4, 5, 6, 7, 8, 9};
+         posted(other);
+         // The posting register holds all nine.
+         for (const std::set<QString>* keys : {&early.confirmed, &other.confirmed})
+           for (const QString& key : *keys) stale.known_in_tally.insert(key);
+         tally.update_scenario([](FakeScenario& sc) { sc.shows_first_vouchers = 3; });
+         return stale;
+       },
+       QStringLiteral("Tally's reading lacks 6 of the 9 voucher(s) Korvane knows are in it (missing the vouchers of 6 "
+                      "line(s) that Korvane posted or Tally reported created: 01-06-2024 for 8,003.00, 01-06-2024 for "
+                      "8,004.00, 01-06-2024 for 8,005.00 and 3 more), so it was not believed.")},
+      {"an empty list where the analysis read a voucher booked by hand",
+       [this] {
+         june_lines(7, 900000);
+         tally.update_scenario([&](FakeScenario& sc) {
+           sc.companies[0].vouchers.push_back(bank_voucher(june_day(0), QStringLiteral("41"), -900000,
+                                                           QStringLiteral("booked by hand")));
+         });
+         Session stale = analysed();
+         EXPECT_EQ(stale.recon->by_status(rc::NEW_VOUCHER).size(), 6u);
+         Session first = analysed();
+         posted(first);
+         tally.update_scenario([](FakeScenario& sc) { sc.all_styles = test_support::StyleAnswer::Empty; });
+         return stale;
+       },
+       QStringLiteral("Tally's reading shows none of the 1 voucher(s) Korvane knows are in it (missing 1 voucher(s) "
+                      "read from Tally before: Payment 41 dated 01-06-2024 for 9,000.00), so it was not believed."),
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tally.set_scenario(empty_books());
+    Session stale = c.stale();
+    tally.clear_requests();
+    try {
+      posted(stale);
+      ADD_FAILURE() << "posted on a reading that leaves out vouchers known to be in Tally";
+    } catch (const zel::tally::TallyError& e) {
+      EXPECT_EQ(e.reason(), QStringLiteral("not_believed"));
+      EXPECT_TRUE(e.message().contains(c.lacks)) << e.message();
+      EXPECT_TRUE(e.message().endsWith(QStringLiteral("then post again."))) << e.message();
+    }
+    EXPECT_EQ(imports_sent(), 0);
+
+    tally.update_scenario([](FakeScenario& sc) {
+      sc.all_styles.reset();
+      sc.shows_first_vouchers.reset();
+    });
+    Session rest = analysed();
+    posted(rest);
+    const zel::models::LineKeys keys = zel::models::line_keys(st);
+    for (const auto& t : st.txns) EXPECT_EQ(carrying(keys.value(t.get())), t->idx == c.booked ? 0 : 1) << t->idx;
+    EXPECT_EQ(vouchers().size(), st.txns.size());
+  }
+}
+
+// Tally's reply names vouchers that cannot be read whole: a ledger line's list
+// closed by the other list's end tag, or a narration in a CDATA section that
+// holds "</VOUCHER>". Read as no vouchers, it would let every line be posted
+// again; it is no reading of Tally, and nothing is posted on it.
+TEST_F(ExactlyOnce, AReplyNamingVouchersItCannotReadIsNoReadingOfTally) {
+  using test_support::StyleAnswer;
+  for (const StyleAnswer answer : {StyleAnswer::MismatchedEnds, StyleAnswer::CdataEnds}) {
+    SCOPED_TRACE(answer == StyleAnswer::MismatchedEnds ? "mismatched end tags" : "CDATA holding an end tag");
+    tally.set_scenario(empty_books());
+    june_lines(7, 1000000);
+    Session stale = analysed();  // opened before anything was posted
+    Session first = analysed();
+    posted(first);
+    ASSERT_EQ(first.confirmed.size(), 7u);
+
+    tally.update_scenario([answer](FakeScenario& sc) { sc.all_styles = answer; });
+    tally.clear_requests();
+    try {
+      posted(stale);
+      ADD_FAILURE() << "posted on a reply whose vouchers could not be read";
+    } catch (const zel::tally::TallyError& e) {
+      EXPECT_TRUE(e.message().contains(QStringLiteral("Tally's reply names 7 voucher(s) that could not be read whole")))
+          << e.message();
+    }
+    EXPECT_EQ(imports_sent(), 0);
+    Session blocked = analysed();
+    EXPECT_TRUE(blocked.blocked);
+    posted(blocked);
+    EXPECT_EQ(imports_sent(), 0);
+    const zel::models::LineKeys keys = zel::models::line_keys(st);
+    for (const auto& t : st.txns) EXPECT_EQ(carrying(keys.value(t.get())), 1) << t->idx;
+  }
+}
+
+// Tally answers an import with its error envelope (STATUS 0) that still
+// counts every voucher created, and stores none. That is no acknowledgement:
+// the lines are not taken to be in Tally, the batch counts as failed and says
+// what Tally answered, and the next posting sends each line once.
+TEST_F(ExactlyOnce, AnErrorEnvelopeCountingVouchersCreatedAcknowledgesNone) {
+  june_lines(6, 1100000);
+  tally.update_scenario([](FakeScenario& sc) { sc.import_faults.error_envelope_created = {1}; });
+  Session s = analysed();
+  posted(s);
+  EXPECT_TRUE(s.acknowledged.empty());
+  EXPECT_TRUE(s.confirmed.empty());
+  EXPECT_EQ(s.meta.post_summary, (zel::pipeline::PostSummary{6, 0, 1}));
+  EXPECT_EQ(s.actions[0], (zel::pipeline::Action{QStringLiteral("New vouchers created"), QStringLiteral("0 of 6 (errors 1)")}));
+  EXPECT_TRUE(s.problems.contains(QStringLiteral("New vouchers created: Tally answered with an error (status 0) "
+                                                 "although it counted 6 created; the batch is not taken as posted")))
+      << s.problems.join(u'\n');
+  ASSERT_TRUE(vouchers().empty());
+
+  Session again = analysed();
+  posted(again);
+  EXPECT_EQ(again.confirmed.size(), 6u);
+  const zel::models::LineKeys keys = zel::models::line_keys(st);
+  for (const auto& t : st.txns) EXPECT_EQ(carrying(keys.value(t.get())), 1) << t->idx;
+}

@@ -109,3 +109,28 @@ TEST(DescribeVouchers, CountsVouchersAndRanksLedgers) {
   EXPECT_EQ(describe_vouchers(reply, 2).second, (QStringList{QStringLiteral("Bank"), QStringLiteral("Sales")}));
   EXPECT_EQ(describe_vouchers(QStringLiteral("<RESPONSE/>")), (std::pair<int, QStringList>{0, {}}));
 }
+
+TEST(UnreadableVouchers, CountsVouchersNotClosedAsTheyWereOpened) {
+  const QString lines = QStringLiteral("<ALLLEDGERENTRIES.LIST><LEDGERNAME>Bank</LEDGERNAME></ALLLEDGERENTRIES.LIST>"
+                                       "<LEDGERENTRIES.LIST><LEDGERNAME>Sales</LEDGERNAME></LEDGERENTRIES.LIST>");
+  const QString whole = QStringLiteral("<VOUCHER VCHTYPE=\"Receipt\">") + lines + QStringLiteral("</VOUCHER>");
+  const struct {
+    const char* name;
+    QString reply;
+    int broken;
+  } cases[] = {
+      {"whole vouchers, the company's count, an empty voucher", whole + whole +
+           QStringLiteral("<COMPANY><VOUCHER>0</VOUCHER></COMPANY><VOUCHER> </VOUCHER>"), 0},
+      {"vouchers without ledger lines", QStringLiteral("<VOUCHER><DATE>20240601</DATE></VOUCHER>"), 0},
+      {"a voucher's end tag missing", QStringLiteral("<VOUCHER>") + lines + whole, 1},
+      {"an end tag without its voucher, as CDATA leaves",
+       QStringLiteral("<VOUCHER><NARRATION><![CDATA[x</VOUCHER>]]></NARRATION>") + lines + QStringLiteral("</VOUCHER>"),
+       1},
+      {"a ledger line closed by the other list's end tag",
+       whole + QStringLiteral("<VOUCHER><ALLLEDGERENTRIES.LIST><LEDGERNAME>Bank</LEDGERNAME></LEDGERENTRIES.LIST>"
+                              "</VOUCHER>"),
+       1},
+      {"an end tag with a blank", QStringLiteral("<VOUCHER>") + lines + QStringLiteral("</VOUCHER >"), 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(unreadable_vouchers(c.reply), c.broken) << c.name;
+}

@@ -80,7 +80,7 @@ Entries read_tally(Session& s, const QString& bank, const std::optional<QString>
   QString reply = client.fetch_vouchers(*s.lo, *s.hi, s.out_dir);
   // Kept whole only when it holds none of the bank ledger's entries, to say what it holds instead.
   Entries entries = tally::take_bank_entries(reply, bank);
-  s.tally_read = reading_of(entries);
+  s.tally_read = reading_of(entries, *s.lo, *s.hi);
   s.ledgers = client.list_ledgers();
   try {
     s.groups = client.list_groups();

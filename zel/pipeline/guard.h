@@ -23,7 +23,8 @@ Verdict can_post(const Session& s);
 // The rows whose voucher Tally already holds: created by an earlier run (its
 // line tag is in a narration) or a free voucher of the same direction and
 // amount within 3 days. One Day Book request; TallyError when Tally cannot be
-// read or its reading is not believed (see `unbelievable`).
+// read or its reading is not believed (it lacks a voucher Korvane knows is
+// there, see `lacking`).
 HoldBacks already_in_tally(const Session& s, const std::vector<models::Match*>& rows);
 
 // The rows whose bill allocation no longer fits the party's bills in Tally now

@@ -57,15 +57,22 @@ HoldBacks already_in_tally(const Session& s, const std::vector<models::Match*>& 
     throw tally::TallyError(QStringLiteral("Could not read Tally to check for duplicates before posting (") +
                             failure_text(e) + QStringLiteral(")."));
   }
-  // Finding nothing of what Tally is known to hold, the check would find
-  // none of these lines in Tally either and let every one be posted again.
-  const TallyReading reading = reading_of(now);
-  if (const QString why = unbelievable(reading, knowledge_of(s)); !why.isEmpty())
+  // A reading that leaves out a voucher Tally is known to hold may leave out
+  // these lines' vouchers too: the check would let them be posted again.
+  const TallyReading reading = reading_of(now, *s.lo, *s.hi);
+  if (const Lacking missing = lacking(reading, knowledge_of(s), s.statement); !missing.empty()) {
+    const QString deleted =
+        missing.nothing ? QString()
+                        : QStringLiteral(" Vouchers deleted in Tally on purpose are forgotten when the statement is "
+                                         "opened again, and a line whose voucher was deleted can be allowed to be "
+                                         "posted again (\"Not in Tally after all\").");
     throw tally::TallyError(QStringLiteral("Nothing was posted. Korvane reads Tally just before posting to find the "
                                            "lines it already holds, and ") +
-                                why + QStringLiteral(". Check in TallyPrime that the company is open and shows its "
-                                                     "vouchers for this period, then post again."),
+                                doubt_text(missing, s.statement) + u'.' + deleted +
+                                QStringLiteral(" Check in TallyPrime that the company is open and shows its vouchers "
+                                               "for this period, then post again."),
                             QStringLiteral("not_believed"));
+  }
   const models::LineKeys keys = models::line_keys(s.statement);
   QSet<QString> own_keys;
   for (const QString& key : keys) own_keys.insert(key);

@@ -1,6 +1,7 @@
 #include "zel/pipeline/post.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <initializer_list>
 #include <variant>
 
@@ -13,9 +14,6 @@
 #include "zel/tally/imports.h"
 
 namespace zel::pipeline {
-
-const QString NOT_READ_BACK =
-    QStringLiteral("NOT POSTED - not read back: Tally reported the voucher created but does not show it");
 
 namespace {
 
@@ -82,10 +80,17 @@ long long run_phase(Session& s, const Phase& p, const std::optional<QString>& co
     s.unanswered.insert(sent.begin(), sent.end());
     const tally::ImportResult reply = s.client->import_xml(tally::wrap_messages(company, p.items.mid(i, end - i)));
     for (const QString& key : sent) s.unanswered.erase(key);
-    created += reply.created;
-    altered += reply.altered;
-    const long long bad = reply.errors + reply.exceptions;
+    // An envelope that says the import failed acknowledges nothing, whatever
+    // it counts as created.
+    const bool refused = reply.refused();
+    created += refused ? 0 : reply.created;
+    altered += refused ? 0 : reply.altered;
+    const long long bad = std::max(reply.errors + reply.exceptions, refused ? 1LL : 0LL);
     errors += bad;
+    if (refused && reply.messages.isEmpty())
+      s.problems.append(p.label + QStringLiteral(": Tally answered with an error (status ") + reply.status +
+                        QStringLiteral(") although it counted ") + QString::number(reply.created) +
+                        QStringLiteral(" created; the batch is not taken as posted"));
     if (p.rows && bad == 0 && reply.created >= end - i)
       for (long long j = i; j < end; ++j) {
         const models::StatementTxn& t = *(*p.rows)[j]->txn;
@@ -163,45 +168,37 @@ ReadBack read_back(Session& s, const QString& bank) {
   const auto entries = tally::parse_bank_entries(s.client->fetch_vouchers(lo, hi), bank);
   for (const auto& e : entries)
     if (e->bankers_date && *e->bankers_date >= first && *e->bankers_date <= hi) ++back.dated;
-  back.reading = reading_of(entries);
+  back.reading = reading_of(entries, lo, hi);
   return back;
 }
 
 // Tally's import reply alone proves nothing: it may count a voucher as created
 // that it then does not hold. A line is confirmed only when the read-back
-// shows its marker. One it does not show is neither marked posted nor kept
-// from the next posting (where the duplicate check still finds it, should
-// Tally show it by then), unless the read-back cannot be believed (it shows
-// none of the vouchers known to be in Tally, those just acknowledged
-// included): the line then stays acknowledged, not confirmed, for the next
-// reading to settle. Returns how many lines are left unconfirmed.
+// shows its marker. The read-back is believed only when it shows every
+// voucher Korvane knows is in Tally, those just acknowledged included, so it
+// never frees a line it does not show: the line stays acknowledged, not
+// confirmed, and is not posted again until a reading of Tally shows it, or
+// the user, having found it missing from Tally's Day Book, lets it go.
+// Returns how many lines are left unconfirmed.
 long long confirm_read_back(Session& s, const std::vector<models::Match*>& rows, const models::LineKeys& keys,
                             const TallyReading& found) {
-  const QString why = unbelievable(found, knowledge_of(s));
-  long long unread = 0, unsure = 0;
+  long long unsure = 0;
   for (models::Match* row : rows) {
     const QString key = keys.value(row->txn.get(), row->txn->key());
     if (!s.acknowledged.count(key)) continue;
-    if (found.marks.contains(key)) {
+    if (found.marks.contains(key))
       s.confirmed.insert(key);
-    } else if (!why.isEmpty()) {
+    else
       ++unsure;
-    } else {
-      s.acknowledged.erase(key);
-      row->reason = NOT_READ_BACK;
-      ++unread;
-    }
   }
-  if (unread > 0)
-    s.actions.emplace_back(QStringLiteral("Not read back from Tally"),
-                           QString::number(unread) +
-                               QStringLiteral(" line(s): reported created but not in Tally - not marked posted"));
   if (unsure > 0)
     s.actions.emplace_back(QStringLiteral("Not confirmed - Tally's reading after posting was not believed"),
-                           QString::number(unsure) + QStringLiteral(" line(s): reported created - checked again at "
-                                                                    "the next reading of Tally (") +
-                               why + u')');
-  return unread + unsure;
+                           QString::number(unsure) +
+                               QStringLiteral(" line(s): reported created by Tally, but not shown by its books read "
+                                              "back - not marked posted, and not posted again until a reading of "
+                                              "Tally shows them (") +
+                               unbelievable(found, knowledge_of(s), s.statement) + u')');
+  return unsure;
 }
 
 }  // namespace

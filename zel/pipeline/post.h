@@ -6,10 +6,6 @@ namespace zel::pipeline {
 // New vouchers and banker's-date alterations go to Tally in requests of at most this many.
 inline constexpr int BATCH_SIZE = 50;
 
-// The reason of a row whose voucher Tally reported created but a believed
-// read-back does not show: it is not posted, and free to post again.
-extern const QString NOT_READ_BACK;
-
 // The posting stage: writes the import files, asks the guard, holds back lines
 // that Tally already has or whose bills changed, creates missing ledgers,
 // imports the new vouchers and then the banker's dates in batches, and reads

@@ -49,10 +49,24 @@ struct SessionMeta {
   std::optional<std::vector<Action>> actions;  // set when the report is written
 };
 
-// What a reading of Tally showed of the bank ledger's vouchers.
+// A voucher of the bank ledger without Korvane's marker that a reading of
+// Tally showed, as Tally itself names it.
+struct ReadVoucher {
+  QString guid;
+  QString master_id;
+  QDate date;
+  QString label;  // "Payment 5 dated 03-06-2024 for 10,000.00"
+
+  bool operator==(const ReadVoucher&) const = default;
+};
+
+// What a reading of Tally showed of the bank ledger's vouchers of a period.
 struct TallyReading {
   QSet<QString> marks;    // the line keys of Korvane's markers on them
   qsizetype entries = 0;  // how many entries of the bank ledger it showed
+  // The vouchers without a marker that Tally names by GUID or master id, each once.
+  std::vector<ReadVoucher> vouchers;
+  QDate from, to;  // the period read
 };
 
 struct Session {
@@ -100,6 +114,10 @@ struct Session {
   // register's) and vouchers Tally acknowledged in an earlier run. A reading
   // of Tally is judged against them too.
   QSet<QString> known_in_tally;
+  // Vouchers without a marker that earlier readings of this statement's
+  // period in the same books showed (the caller's, beyond this session's own
+  // reading): a reading that lacks one of them is not believed either.
+  std::vector<ReadVoucher> known_vouchers;
   std::optional<QSet<QString>> billwise;
 
   // The user lets this row be posted: not excluded, and in `only` when that is set.

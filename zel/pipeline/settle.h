@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -11,28 +12,59 @@
 // not hold: sent when it stopped answering, or acknowledged without a
 // read-back that showed them. Only a line's marker proves that Tally took it;
 // a voucher of the same date and amount may be anyone's.
+//
+// One rule judges every reading (the check before posting, the read-back, the
+// reading that settles lines left unconfirmed): it is believed only when it
+// shows every voucher of its period that Korvane knows is in Tally. A reading
+// that leaves out some of them may leave out any other as well, and taken for
+// Tally's books it would let lines be posted twice.
 namespace zel::pipeline {
 
 // What Korvane knows of Tally's books when it judges a reading of them.
 struct Knowledge {
-  QSet<QString> in_tally;  // line keys whose vouchers Tally is known to hold
-  bool maybe = false;      // vouchers were sent that Tally never answered for: it may hold them
+  QSet<QString> in_tally;             // line keys whose vouchers Tally is known to hold
+  std::vector<ReadVoucher> vouchers;  // vouchers without a marker that a reading showed
+  bool maybe = false;                 // vouchers were sent that Tally never answered for: it may hold them
 };
 
-// What the session knows: the markers its analysis read, the vouchers Tally
-// acknowledged or showed in its run, those the caller knows of, and whether a
-// batch of its run went unanswered.
+// What the session knows: the markers and vouchers its analysis read, those
+// the caller knows of, the vouchers Tally acknowledged or showed in its run,
+// and whether a batch of its run went unanswered.
 Knowledge knowledge_of(const Session& s);
 
-// What the bank ledger's entries of one reading show.
-TallyReading reading_of(const std::vector<std::shared_ptr<models::BookEntry>>& entries);
+// Adds the markers and vouchers `reading` showed to `known`.
+void learn(Knowledge& known, const TallyReading& reading);
+
+// What the bank ledger's entries of one reading of `from` to `to` show;
+// entries dated outside the period are left out.
+TallyReading reading_of(const std::vector<std::shared_ptr<models::BookEntry>>& entries, const QDate& from,
+                        const QDate& to);
+
+// What a reading does not show of what Korvane knows is in Tally in its period.
+struct Lacking {
+  QStringList lines;                  // known line keys whose marker it does not show, in statement order
+  std::vector<ReadVoucher> vouchers;  // vouchers read before that it does not show
+  qsizetype known = 0;                // how many vouchers of its period Korvane knows of
+  // It shows no entry at all while nothing is known and Tally may hold
+  // vouchers it never answered for: a well-formed empty list (or vouchers
+  // without their ledger lines) is what a Tally restarting or without its
+  // company loaded answers.
+  bool nothing = false;
+
+  bool empty() const { return lines.isEmpty() && vouchers.empty() && !nothing; }
+};
+
+// `statement` orders the lines.
+Lacking lacking(const TallyReading& reading, const Knowledge& known, const models::Statement& statement);
+
+// Why a reading that lacks `what` is no word on what Tally holds (which
+// vouchers it lacks, the lines named by `statement`'s date and amount); empty
+// when it lacks nothing.
+QString doubt_text(const Lacking& what, const models::Statement& statement);
 
 // Why `reading` is no word on what Tally holds, or an empty text when it can
-// be believed. It cannot when it shows none of the vouchers known to be in
-// Tally, nor, while Tally may hold vouchers it never answered for, when it
-// shows no entry at all: a well-formed empty list (or vouchers without their
-// ledger lines) is what a Tally restarting or without its company loaded answers.
-QString unbelievable(const TallyReading& reading, const Knowledge& known);
+// be believed (see `lacking`).
+QString unbelievable(const TallyReading& reading, const Knowledge& known, const models::Statement& statement);
 
 struct Settling {
   QStringList in_tally;   // the reading shows their marker: Tally holds them
@@ -40,12 +72,13 @@ struct Settling {
   // Why nothing was settled, when nothing was; empty otherwise.
   QString why_not;
   bool read = true;  // false: Tally was not read at all (why_not says why)
+  Lacking lacking;   // what a reading that was not believed lacks
 };
 
 // Settles `pending` (line keys of vouchers Tally may hold) against the session
 // `reading`, a fresh analysis. Nothing is settled when the analysis did not
 // read Tally, could not read its vouchers, or its reading is not believed
-// against `known` (line keys known to be in Tally).
-Settling settle(const Session& reading, const QStringList& pending, const QSet<QString>& known);
+// against `known`.
+Settling settle(const Session& reading, const QStringList& pending, const Knowledge& known);
 
 }  // namespace zel::pipeline

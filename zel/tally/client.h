@@ -88,8 +88,9 @@ class TallyClient {
   // The vouchers of the period: the request styles in turn, the remembered one
   // first, until a reply holds vouchers with ledger names. That reply is
   // returned and its style remembered. A reply that is empty, not Tally's
-  // envelope, or an envelope carrying an error (STATUS other than 1, a
-  // LINEERROR) is no voucher list: the next style is tried, and when none
+  // envelope, an envelope carrying an error (STATUS other than 1, a
+  // LINEERROR), or one naming vouchers that cannot be read whole (see
+  // unreadable_vouchers) is no voucher list: the next style is tried, and when none
   // gives vouchers with ledger names the first such fault is raised as
   // TallyError. Only when no style answered with a fault is the first
   // well-formed reply returned (the books hold no voucher of the period). With

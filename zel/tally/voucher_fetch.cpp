@@ -55,19 +55,6 @@ QString line_errors(const QString& reply) {
   return first_chars(texts.join(QStringLiteral("; ")), 200);
 }
 
-// The STATUS of the envelope's HEADER (before its BODY), empty when it has none.
-QString header_status(QStringView rest) {
-  const qsizetype header_end = rest.indexOf(QStringLiteral("</HEADER>"));
-  const qsizetype body = rest.indexOf(QStringLiteral("<BODY"));
-  if (header_end < 0 || (body >= 0 && body < header_end)) return QString();
-  const QStringView header = rest.left(header_end);
-  const qsizetype open = header.indexOf(QStringLiteral("<STATUS>"));
-  if (open < 0) return QString();
-  const qsizetype close = header.indexOf(QStringLiteral("</STATUS>"), open);
-  if (close < 0) return QString();
-  return header.mid(open + 8, close - open - 8).trimmed().toString();
-}
-
 // Why a whole reply cannot stand for the books of the period, or nothing. An
 // empty body, a page that is not Tally's envelope, or an envelope carrying
 // Tally's error (what it answers when the company is not open or the report is
@@ -94,6 +81,15 @@ std::optional<TallyError> unsound(const QString& reply) {
                           (errors.isEmpty() ? QStringLiteral("status ") + status : errors) + QStringLiteral("\". ") +
                           CHECK_TALLY,
                       QStringLiteral("tally_error"));
+  // Vouchers named but not readable may be any: the ones that would hold a
+  // line back among them.
+  if (const int broken = unreadable_vouchers(reply); broken > 0)
+    return TallyError(QStringLiteral("Tally's reply names ") + QString::number(broken) +
+                          QStringLiteral(" voucher(s) that could not be read whole (an element not closed by its "
+                                         "own end tag), so its vouchers cannot all be seen. Nothing was taken from "
+                                         "it; try again, and if it happens again run Settings \u2192 Diagnose Tally "
+                                         "reading and send the result to Marrowfinch support."),
+                      QStringLiteral("unreadable_vouchers"));
   return std::nullopt;
 }
 

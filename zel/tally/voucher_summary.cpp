@@ -1,7 +1,9 @@
 #include "zel/tally/voucher_summary.h"
 
 #include <QHash>
+#include <QStringView>
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "zel/tally/daybook.h"
@@ -37,6 +39,50 @@ std::pair<int, QStringList> describe_vouchers(const QString& xml_text, int limit
     names << name;
   }
   return {vouchers, names};
+}
+
+namespace {
+
+// The start tags of element `name` in `text` that open an element (not
+// "<name/>"), and its end tags.
+std::pair<qsizetype, qsizetype> tag_counts(QStringView text, QStringView name) {
+  const QString open = u'<' + name.toString();
+  const QString close = QStringLiteral("</") + name.toString() + u'>';
+  qsizetype opened = 0, closed = 0;
+  for (qsizetype at = text.indexOf(open); at >= 0; at = text.indexOf(open, at + 1)) {
+    const qsizetype after = at + open.size();
+    if (after >= text.size()) break;
+    const QChar next = text[after];
+    if (next != u'>' && next != u'/' && !next.isSpace()) continue;
+    const qsizetype end = text.indexOf(u'>', after);
+    if (end < 0 || text[end - 1] != u'/') ++opened;
+  }
+  for (qsizetype at = text.indexOf(close); at >= 0; at = text.indexOf(close, at + 1)) ++closed;
+  return {opened, closed};
+}
+
+}  // namespace
+
+int unreadable_vouchers(const QString& xml_text) {
+  const QString text = sanitize(xml_text);
+  const auto [opened, closed] = tag_counts(text, u"VOUCHER");
+  qsizetype broken = 0;
+  for (auto vit = VOUCHER_BLOCK.globalMatch(text); vit.hasNext();) {
+    const QStringView voucher = vit.next().capturedView(0);
+    // Another voucher starts inside this one: its end tag is missing.
+    if (tag_counts(voucher.mid(1), u"VOUCHER").first > 0) {
+      ++broken;
+      continue;
+    }
+    qsizetype lists = 0, read = 0;
+    for (const auto name : {u"ALLLEDGERENTRIES.LIST", u"LEDGERENTRIES.LIST"}) {
+      const auto [o, c] = tag_counts(voucher, name);
+      lists += std::max(o, c);
+    }
+    for (auto lit = LEDGER_LIST.globalMatch(voucher); lit.hasNext(); lit.next()) ++read;
+    if (read != lists) ++broken;
+  }
+  return static_cast<int>(std::max(broken, std::abs(opened - closed)));
 }
 
 }  // namespace zel::tally

@@ -170,7 +170,20 @@ ImportResult parse_import_response(const QString& resp) {
   result.errors = error_count != 0 ? error_count : result.messages.size();
   result.exceptions = first_counter(resp, exceptions);
   result.raw = first_chars(resp, 2000);
+  result.status = header_status(resp);
   return result;
+}
+
+QString header_status(QStringView reply) {
+  const qsizetype header_end = reply.indexOf(QStringLiteral("</HEADER>"));
+  const qsizetype body = reply.indexOf(QStringLiteral("<BODY"));
+  if (header_end < 0 || (body >= 0 && body < header_end)) return QString();
+  const QStringView header = reply.left(header_end);
+  const qsizetype open = header.indexOf(QStringLiteral("<STATUS>"));
+  if (open < 0) return QString();
+  const qsizetype close = header.indexOf(QStringLiteral("</STATUS>"), open);
+  if (close < 0) return QString();
+  return header.mid(open + 8, close - open - 8).trimmed().toString();
 }
 
 QString first_chars(const QString& text, qsizetype n) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <optional>
 
 namespace zel::tally {
@@ -32,10 +33,19 @@ struct ImportResult {
   long long exceptions = 0;
   QStringList messages;  // LINEERROR texts, references decoded
   QString raw;           // the first 2000 characters of the reply
+  QString status;        // the STATUS of the reply's envelope; empty when it has none
+
+  // Tally's envelope says the request failed (a STATUS other than 1),
+  // whatever its counters say.
+  bool refused() const { return !status.isEmpty() && status != u"1"; }
 
   bool operator==(const ImportResult&) const = default;
 };
 
 ImportResult parse_import_response(const QString& resp);
+
+// The STATUS in the HEADER of a reply's envelope (before its BODY), trimmed;
+// empty when it has none.
+QString header_status(QStringView reply);
 
 }  // namespace zel::tally
