@@ -405,8 +405,8 @@ QStringList sheets_of(const Statement& st) {
 }
 
 // The monthly fixture's statement as an .xlsx: the same rows, every cell a
-// padded text but June's amounts.
-void write_monthly_xlsx(const QByteArray& path) {
+// padded text but June's amounts; June's sheet prints june_period.
+void write_monthly_xlsx(const QByteArray& path, const char* june_period = "01/06/2024 to 30/06/2024") {
   struct Month {
     const char* name;
     const char* period;
@@ -422,7 +422,7 @@ void write_monthly_xlsx(const QByteArray& path) {
        {{"03/05/2024", "IMPS/ZEN SUPPLIES/ADVANCE", "", "7,500.50", "", "6,764.94"},
         {"14/05/2024", "NEFT CR/BETA STORES/INV 21", "", "", "9,800.00", "16,564.94"},
         {"30/05/2024", "SMS CHARGES", "", "17.70", "", "16,547.24"}}},
-      {"Jun 2024", "01/06/2024 to 30/06/2024",
+      {"Jun 2024", june_period,
        {{"04/06/2024", "UPI/ACME TRADERS/RENT", "", "4500", "", "12047.24"},
         {"18/06/2024", "INTEREST PAID", "", "", "42", "12089.24"},
         {"27/06/2024", "NEFT CR/GAMMA AGENCIES", "", "", "3150", "15239.24"},
@@ -492,6 +492,19 @@ TEST_F(SheetRead, SheetsOfOneStatementAreReadAsOne) {
   EXPECT_EQ(lines(may), MONTHLY_LINES.mid(4, 3));
   EXPECT_TRUE(may.warnings.isEmpty()) << may.warnings.join(u'\n').toStdString();
   EXPECT_EQ(may.period_to, QDate(2024, 5, 31));
+}
+
+TEST_F(SheetRead, AWorkbookRunsOnPastThePeriodItsLastSheetPrints) {
+  // June's sheet was downloaded on the 10th and its holder went on adding
+  // the month's lines: they belong to the workbook's statement all the same.
+  const QString xlsx = dir_.filePath(QStringLiteral("monthly.xlsx"));
+  write_monthly_xlsx(QFile::encodeName(xlsx), "01/06/2024 to 10/06/2024");
+  const Statement st = read_sheet(xlsx);
+  EXPECT_EQ(lines(st), MONTHLY_LINES);
+  EXPECT_EQ(st.period_from, QDate(2024, 4, 1));
+  EXPECT_EQ(st.period_to, QDate(2024, 6, 28));
+  for (const auto& t : st.txns)
+    EXPECT_EQ(t->status, QStringLiteral("ok")) << t->idx << ": " << t->issues.join(u';').toStdString();
 }
 
 TEST_F(SheetRead, ASheetThatCannotBeReadIsNamedAndItsMonthShowsInTheBalances) {
