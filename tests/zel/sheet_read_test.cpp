@@ -136,6 +136,26 @@ TEST_F(SheetRead, HtmlTableSavedAsXls) {
   EXPECT_EQ(st.txns[1]->value_date, QDate(2024, 4, 2));
 }
 
+TEST_F(SheetRead, AnExcelDownloadThatIsTabSeparatedTextReadsAsTheText) {
+  // A bank's "Excel" download: tab-separated text under an .xls name.
+  const QByteArray text =
+      "Account Name       :\tMARROWFINCH TRADERS\n"
+      "Account Number     :\t_00000012345678901\n"
+      "Start Date         :\t1 Apr 2024\n"
+      "\n"
+      "Txn Date\tValue Date\tDescription\tRef No./Cheque No.\t        Debit\tCredit\tBalance\n"
+      "1 Apr 2024\t1 Apr 2024\tBY TRANSFER-NEFT ACME\tTRANSFER FROM 123\t \t1,50,000.00\t2,50,000.00\n"
+      "2 Apr 2024\t2 Apr 2024\tTO CLEARING CHQ 000123\t000123\t12,345.67\t \t2,37,654.33\n"
+      "**This is a computer generated statement**\n";
+  const QStringList expected{"2024-04-01|BY TRANSFER-NEFT ACME|0|150000.00|250000.00||6",
+                             "2024-04-02|TO CLEARING CHQ 000123|12345.67|0|237654.33||7"};
+  for (const char* name : {"statement.xls", "statement.csv"}) {
+    const Statement st = read_sheet(csv(QString::fromLatin1(name), text));
+    EXPECT_EQ(lines(st), expected) << name;
+    EXPECT_TRUE(st.warnings.isEmpty()) << name << ": " << st.warnings.join(u'\n').toStdString();
+  }
+}
+
 TEST_F(SheetRead, RowsWithoutDate) {
   const Statement st = read_csv(
       "Date,Narration,Debit,Credit,Balance\n"
@@ -358,7 +378,7 @@ TEST_F(SheetRead, LinesTakeTheDayTheyWereBookedAndARunningSumNearZeroIsZero) {
 
 TEST_F(SheetRead, ReaderFailuresReachTheCaller) {
   EXPECT_THROW(read_sheet(dir_.filePath("absent.xlsx")), zel::FileNotFoundError);
-  EXPECT_THROW(read_sheet(csv(QStringLiteral("broken.xlsx"), "not a workbook")), zel::ValueError);
+  EXPECT_THROW(read_sheet(csv(QStringLiteral("broken.xlsx"), "PK\3\4 not a workbook")), zel::ValueError);
 }
 
 // A sheet without a heading row: its first row is a line like the others.
