@@ -56,6 +56,18 @@ void drop_files(app::main::MainWindow& w, const QStringList& paths) {
   w.dropEvent(&drop);
 }
 
+// The user's mapping of the odd CSV's columns (date, narration, paid, got,
+// left), checked and imported.
+int choose_odd_columns(SheetMappingDialog& dlg) {
+  for (const auto& [field, col] :
+       std::map<QString, int>{{"date", 1}, {"narration", 2}, {"debit", 3}, {"credit", 4}, {"balance", 5}})
+    dlg.combos[field]->setCurrentIndex(col);
+  dlg.check();
+  EXPECT_TRUE(dlg.ok->isEnabled()) << dlg.result->text().toStdString();
+  dlg.accept();
+  return dlg.QDialog::result();
+}
+
 }  // namespace
 
 TEST_F(OpeningTest, ATextPdfIsReadMatchedWithTallyShownAndRemembered) {
@@ -208,13 +220,7 @@ TEST_F(OpeningTest, AFileOpensAsWhatItsBytesHoldWhateverItsName) {
     EXPECT_NE(dlg, nullptr);
     if (!dlg) return int(QDialog::Rejected);
     EXPECT_EQ(dlg->sheet->currentText(), "(single table)");
-    for (const auto& [field, col] : std::map<QString, int>{
-             {"date", 1}, {"narration", 2}, {"debit", 3}, {"credit", 4}, {"balance", 5}})
-      dlg->combos[field]->setCurrentIndex(col);
-    dlg->check();
-    EXPECT_TRUE(dlg->ok->isEnabled()) << dlg->result->text().toStdString();
-    dlg->accept();
-    return d->result();
+    return choose_odd_columns(*dlg);
   });
   w.opening().load_pdf(text);
   ASSERT_TRUE(w.document().session());
@@ -240,13 +246,7 @@ TEST_F(OpeningTest, ACsvThatReadsNoLinesOffersTheMappingAndOpensWithIt) {
     EXPECT_FALSE(dlg->sheet->isEnabled());
     EXPECT_EQ(dlg->sheet->currentText(), "(single table)");
     EXPECT_EQ(dlg->result->text(), "Choose the Date column.");
-    for (const auto& [field, col] : std::map<QString, int>{
-             {"date", 1}, {"narration", 2}, {"debit", 3}, {"credit", 4}, {"balance", 5}})
-      dlg->combos[field]->setCurrentIndex(col);
-    dlg->check();
-    EXPECT_TRUE(dlg->ok->isEnabled()) << dlg->result->text().toStdString();
-    dlg->accept();
-    return d->result();
+    return choose_odd_columns(*dlg);
   });
   w.opening().load_pdf(csv);
 
