@@ -23,7 +23,8 @@ bool printed_swapped(const Decimal& before, const std::vector<std::shared_ptr<St
   if (k + 1 >= lines.size()) return false;
   const StatementTxn& first = *lines[k];
   const StatementTxn& second = *lines[k + 1];
-  if (!read_cleanly(first) || !read_cleanly(second) || carries(before, first)) return false;
+  // Most lines follow from the balance above: told first, and cheaply.
+  if (!first.balance || carries(before, first) || !read_cleanly(first) || !read_cleanly(second)) return false;
   if (!carries(before, second) || !carries(*second.balance, first)) return false;
   Decimal running = *first.balance;
   for (std::size_t j = k + 2; j < lines.size(); ++j) {
