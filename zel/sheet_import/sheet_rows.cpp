@@ -55,11 +55,10 @@ bool looks_like_text(const QByteArray& head) {
 }
 
 FileKind kind_by_name(const QString& path) {
+  if (!is_sheet(path)) return FileKind::Pdf;
   const QString ext = extension(path);
   if (ext == u".csv" || ext == u".txt") return FileKind::Text;
-  if (ext == u".xls") return FileKind::LegacyWorkbook;
-  if (ext == u".xlsx" || ext == u".xlsm") return FileKind::Workbook;
-  return FileKind::Pdf;
+  return ext == u".xls" ? FileKind::LegacyWorkbook : FileKind::Workbook;
 }
 
 Grid from_texts(const std::vector<QStringList>& records) {
