@@ -114,7 +114,7 @@ void Opening::_load(const QString& path, const QString& given_password, const st
     });
     return;
   }
-  const bool sheet = zel::sheet_import::is_sheet(path);
+  const bool sheet = zel::sheet_import::reads_as_sheet(path);
   QString pw;
   if (!sheet) {
     const auto unlocked = unlock_pdf(path, given_password);
@@ -156,7 +156,7 @@ void Opening::_read_done(const QString& path, const QString& pw, bool explicit_m
                             zel::models::Statement st, bool paused_before) {
   log_statement(st, path, seconds_since(t0), &_usage);
 
-  if (zel::sheet_import::is_sheet(path) && st.txns.empty() && !explicit_map) {
+  if (zel::sheet_import::reads_as_sheet(path) && st.txns.empty() && !explicit_map) {
     // Nothing of the shown statement changes unless the user imports with a
     // mapping, which loads the file again.
     _drafts.set_paused(paused_before);
@@ -252,7 +252,7 @@ std::optional<QString> Opening::unlock_pdf(const QString& path, const QString& g
 
 void Opening::sheet_columns(const std::optional<QString>& given) {
   const std::optional<QString> path = given ? given : _document.pdf();
-  if (!path || path->isEmpty() || !zel::sheet_import::is_sheet(*path)) {
+  if (!path || path->isEmpty() || !zel::sheet_import::reads_as_sheet(*path)) {
     _notices.toast(QStringLiteral("Open an Excel or CSV statement first."), 4000);
     return;
   }

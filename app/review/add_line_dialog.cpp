@@ -17,7 +17,7 @@ AddLineDialog::AddLineDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   const auto& t = *txn_;
   setWindowTitle(title);
   const bool gap = t.origin == QLatin1String("gap");
-  const bool sheet = zel::sheet_import::is_sheet(pdf);
+  const bool sheet = zel::sheet_import::reads_as_sheet(pdf);
   const QString source = sheet ? QStringLiteral("the file") : QStringLiteral("the PDF");
   for (QLabel* label : findChildren<QLabel*>()) {
     if (label->objectName() == QLatin1String("H2"))

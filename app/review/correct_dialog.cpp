@@ -103,7 +103,7 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   const auto [outer, body, layout] = widgets::scrolling_frame(this, QMargins(22, 18, 22, 8));
 
   // A spreadsheet's pages are only the reader's own grouping of its rows.
-  const bool sheet = zel::sheet_import::is_sheet(pdf);
+  const bool sheet = zel::sheet_import::reads_as_sheet(pdf);
   auto* heading = new QLabel(sheet ? name + QStringLiteral(" of the file")
                                    : QStringLiteral("%1 \u00b7 page %2").arg(name).arg(t.page),
                              this);

@@ -81,7 +81,7 @@ IssuesDialog::IssuesDialog(const zel::models::Statement& st, QWidget* parent) : 
   std::stable_sort(issues.begin(), issues.end(), [](const auto* a, const auto* b) {
     return std::tuple(look(a->severity).order, a->row, a->page) < std::tuple(look(b->severity).order, b->row, b->page);
   });
-  const bool sheet = zel::sheet_import::is_sheet(st.file);
+  const bool sheet = zel::sheet_import::reads_as_sheet(st.file);
   for (const auto* issue : issues) {
     const SeverityLook l = look(issue->severity);
     auto* item = new QListWidgetItem(l.mark + QStringLiteral("  ") + place(*issue, sheet) + QStringLiteral(": ") + issue->message,

@@ -69,7 +69,7 @@ void StatementView::_balance_line(const zel::models::Statement& st) {
   if (!_bline) return;
   _bline->setTextFormat(Qt::RichText);
   // A spreadsheet prints nothing: its balances are simply not in the file.
-  const bool sheet = zel::sheet_import::is_sheet(st.file);
+  const bool sheet = zel::sheet_import::reads_as_sheet(st.file);
   if (!_balance) {
     _bline->setText(st.txns.empty() ? QString()
                                    : QStringLiteral("<span style='color:") + theme::AMBER + QStringLiteral("'>") +
@@ -236,7 +236,7 @@ void StatementView::_status_pill(const zel::models::Statement& st) {
     const bool opening_given = _balance && !_balance->derived;
     const QString missing =
         opening_given ? QStringLiteral("⚠  Closing balance") : QStringLiteral("⚠  Opening / closing");
-    text = missing + (zel::sheet_import::is_sheet(st.file) ? QStringLiteral(" not in the file - check totals")
+    text = missing + (zel::sheet_import::reads_as_sheet(st.file) ? QStringLiteral(" not in the file - check totals")
                                                            : QStringLiteral(" not printed - check totals"));
     fg = theme::AMBER_TEXT;
     bg = theme::AMBER_SOFT;

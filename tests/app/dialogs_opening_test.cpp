@@ -249,7 +249,7 @@ TEST_F(SheetDialog, AWorkbookOfSeveralSheetsIsReadWholeUnlessOneIsChosen) {
 }
 
 TEST_F(SheetDialog, AWorkbookThatDoesNotOpenSaysSoInTheDialog) {
-  const QString bad = write("broken.xlsx", "not a workbook");
+  const QString bad = write("broken.xlsx", "PK\3\4 not a workbook");
   SheetMappingDialog d(bad, Json{{"header_row", 4}, {"cols", {{"date", 0}}}});
   EXPECT_TRUE(d.result->text().startsWith("Could not read the file: ")) << d.result->text().toStdString();
   EXPECT_FALSE(d.ok->isEnabled());

@@ -56,6 +56,18 @@ void drop_files(app::main::MainWindow& w, const QStringList& paths) {
   w.dropEvent(&drop);
 }
 
+// The user's mapping of the odd CSV's columns (date, narration, paid, got,
+// left), checked and imported.
+int choose_odd_columns(SheetMappingDialog& dlg) {
+  for (const auto& [field, col] :
+       std::map<QString, int>{{"date", 1}, {"narration", 2}, {"debit", 3}, {"credit", 4}, {"balance", 5}})
+    dlg.combos[field]->setCurrentIndex(col);
+  dlg.check();
+  EXPECT_TRUE(dlg.ok->isEnabled()) << dlg.result->text().toStdString();
+  dlg.accept();
+  return dlg.QDialog::result();
+}
+
 }  // namespace
 
 TEST_F(OpeningTest, ATextPdfIsReadMatchedWithTallyShownAndRemembered) {
@@ -194,6 +206,36 @@ TEST_F(OpeningTest, AnXlsStatementOpensWithoutQuestions) {
   EXPECT_TRUE(prompts.seen().empty());
 }
 
+// A file takes the road its bytes tell, whatever its name: an "Excel"
+// download that is tab-separated text opens as a sheet (its mapping asked
+// for headings nothing knows), and a PDF saved under an .xls name as a PDF.
+TEST_F(OpeningTest, AFileOpensAsWhatItsBytesHoldWhateverItsName) {
+  auto& w = tally_window();
+  const QString text = write("download.xls",
+                             "When\tWhat\tPaid\tGot\tLeft\n"
+                             "02/04/2024\tUPI RENT\t200.00\t\t800.00\n"
+                             "03/04/2024\tNEFT CUSTOMER\t\t500.00\t1300.00\n");
+  prompts.then([&](QDialog* d) {
+    auto* dlg = dynamic_cast<SheetMappingDialog*>(d);
+    EXPECT_NE(dlg, nullptr);
+    if (!dlg) return int(QDialog::Rejected);
+    EXPECT_EQ(dlg->sheet->currentText(), "(single table)");
+    return choose_odd_columns(*dlg);
+  });
+  w.opening().load_pdf(text);
+  ASSERT_TRUE(w.document().session());
+  EXPECT_EQ(w.document().session()->pdf, text);
+  EXPECT_EQ(w.document().statement()->txns.size(), 2u);
+
+  const QString pdf = file("june.xls");
+  ASSERT_TRUE(QFile::rename(text_pdf("june.pdf"), pdf));
+  w.opening().load_pdf(pdf);
+  ASSERT_TRUE(w.document().session());
+  EXPECT_EQ(w.document().session()->pdf, pdf);
+  EXPECT_EQ(w.document().statement()->txns.size(), 24u);
+  EXPECT_EQ(prompts.seen().size(), 1u);  // the mapping, and nothing for the PDF
+}
+
 TEST_F(OpeningTest, ACsvThatReadsNoLinesOffersTheMappingAndOpensWithIt) {
   auto& w = tally_window();
   const QString csv = odd_csv("odd.csv");
@@ -204,13 +246,7 @@ TEST_F(OpeningTest, ACsvThatReadsNoLinesOffersTheMappingAndOpensWithIt) {
     EXPECT_FALSE(dlg->sheet->isEnabled());
     EXPECT_EQ(dlg->sheet->currentText(), "(single table)");
     EXPECT_EQ(dlg->result->text(), "Choose the Date column.");
-    for (const auto& [field, col] : std::map<QString, int>{
-             {"date", 1}, {"narration", 2}, {"debit", 3}, {"credit", 4}, {"balance", 5}})
-      dlg->combos[field]->setCurrentIndex(col);
-    dlg->check();
-    EXPECT_TRUE(dlg->ok->isEnabled()) << dlg->result->text().toStdString();
-    dlg->accept();
-    return d->result();
+    return choose_odd_columns(*dlg);
   });
   w.opening().load_pdf(csv);
 

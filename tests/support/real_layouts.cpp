@@ -333,6 +333,65 @@ GeneratedStatement linked_account_statement(unsigned seed, int pages, int lines)
   return out;
 }
 
+GeneratedStatement accounts_under_summary_statement(unsigned seed, int pages, int lines) {
+  auto [rng, opening, booked, out] = draw(seed, RETAIL, lines, QDate(2024, 5, 1));
+  const auto ranges = page_ranges(booked.size(), pages);
+  for (std::size_t p = 0; p < ranges.size(); ++p) {
+    Page page;
+    left(page, QStringLiteral("MARROW BANK LTD"), 28, 40, 14);
+    left(page, QStringLiteral("Statement of Account  Account No : 50100234567891"), 28, 58);
+    linked_heading(page, 118);
+    double y = 138;
+    // The last page prints its lines in two sections, each closed by its
+    // totals, the second under the table's heading again.
+    const auto [from, to] = ranges[p];
+    const bool last = p + 1 == ranges.size();
+    const std::size_t half = last ? from + (to - from) / 2 : to;
+    const auto section = [&](std::size_t begin, std::size_t end) {
+      long long debits = 0, credits = 0;
+      for (std::size_t i = begin; i < end; ++i, y += STEP + GAP) {
+        linked_row(page, booked[i], y);
+        debits += booked[i].debit;
+        credits += booked[i].credit;
+      }
+      left(page, QStringLiteral("Total"), 96, y);
+      right(page, money(debits), 395, y);
+      right(page, money(credits), 475, y);
+      y += 2 * (STEP + GAP);
+    };
+    if (!last) {
+      for (std::size_t i = from; i < to; ++i, y += STEP + GAP) linked_row(page, booked[i], y);
+      out.pages.push_back(std::move(page));
+      continue;
+    }
+    section(from, half);
+    linked_heading(page, y);
+    y += STEP + GAP;
+    section(half, to);
+    // The holder's other accounts follow in a table of their own, dated and
+    // with balances.
+    left(page, QStringLiteral("YOUR OTHER ACCOUNTS WITH US"), 200, y);
+    y += STEP + GAP;
+    left(page, QStringLiteral("Type"), 28, y);
+    left(page, QStringLiteral("Scheme"), 120, y);
+    left(page, QStringLiteral("Open Date"), 220, y);
+    left(page, QStringLiteral("Amount"), 360, y);
+    left(page, QStringLiteral("Balance"), 520, y);
+    y += STEP + GAP;
+    const std::pair<const char*, long long> deposits[] = {{"FD", 5000000}, {"RD", 1200000}};
+    for (const auto& [type, amount] : deposits) {
+      left(page, QString::fromLatin1(type), 28, y);
+      left(page, QStringLiteral("TERM DEPOSIT %1").arg(amount / 1000), 120, y);
+      left(page, QStringLiteral("12/03/2021"), 220, y);
+      right(page, money(amount), 395, y);
+      right(page, money(amount + amount / 20), 566, y);
+      y += STEP + GAP;
+    }
+    out.pages.push_back(std::move(page));
+  }
+  return out;
+}
+
 GeneratedStatement narration_last_statement(unsigned seed, int pages, int lines) {
   auto [rng, opening, booked, out] = draw(seed, RETAIL, lines, QDate(2024, 9, 2));
   std::reverse(booked.begin(), booked.end());

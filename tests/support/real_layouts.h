@@ -2,8 +2,9 @@
 // Statements in layouts of real bank prints the reader once missed, each
 // drawn from the lines it was made of: dates without a year, untitled
 // columns, narrow wrapping cells, a browser print of a NetBanking page, a row
-// printed again after a page break, a linked account's section, and a bank
-// export "encrypted" with nothing encrypted.
+// printed again after a page break, a linked account's section, the holder's
+// other accounts under the statement's totals, and a bank export "encrypted"
+// with nothing encrypted.
 #include <QString>
 
 #include "tests/support/statement_layouts.h"
@@ -41,6 +42,11 @@ GeneratedStatement reprinted_row_statement(unsigned seed = 1, int pages = 3, int
 // A monthly statement whose last page lists a linked loan account's lines
 // under their own heading and opening balance; truth holds the savings lines.
 GeneratedStatement linked_account_statement(unsigned seed = 1, int pages = 2, int lines = 24);
+
+// A statement whose last page prints two sections of lines, each closed by a
+// totals row, the second under the table's heading again, and under them a
+// table of the holder's other accounts: its own heading, dated rows, balances.
+GeneratedStatement accounts_under_summary_statement(unsigned seed = 1, int pages = 2, int lines = 24);
 
 // An export that lists newest first, the narration in the last column and
 // balances "12,345.67 Cr.".

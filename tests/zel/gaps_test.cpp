@@ -365,3 +365,40 @@ TEST(InsertGaps, AStatementThatSkipsAStretchOfTimeLacksNoLine) {
                              [](const zel::validate::Issue& i) { return i.code == "totals"; }));
   }
 }
+
+// Opening 1,000.00; +500 -> 1,500; then a withdrawal of 100 printed above the
+// deposit of 1,000 it was booked after (-100 -> 2,400, +1,000 -> 2,500); then
+// the line after them. Where the balances prove the swap (the line after
+// follows from the first of the two, or none follows), nothing is missing:
+// the two lines are in review as printed, and the line after checks out.
+// Where the line after follows from the second, the balances prove no swap,
+// and the missing line stays found.
+TEST(InsertGaps, TwoLinesPrintedInSwappedOrderMissNothing) {
+  struct Case {
+    const char* what;
+    const char* after;  // the balance of a withdrawal of 200 after the two; none when no line follows
+    std::vector<int> ids;
+    bool swapped;
+  };
+  for (const Case& c : {Case{"the line after follows from the first", "2200.00", {1, 2, 3, 4}, true},
+                        Case{"no line after them", "", {1, 2, 3}, true},
+                        Case{"the line after follows from the second", "2300.00", {1, 2, 200003, 3, 4}, false}}) {
+    SCOPED_TRACE(c.what);
+    Statement st;
+    st.opening_balance = d("1000.00");
+    st.txns = {line(1, "", "500.00", "1500.00", 1), line(2, "100.00", "", "2400.00", 2),
+               line(3, "", "1000.00", "2500.00", 2)};
+    if (*c.after) st.txns.push_back(line(4, "200.00", "", c.after, 3));
+    insert_gaps(st);
+    EXPECT_EQ(ids(st), c.ids);
+    if (!c.swapped) continue;
+    for (std::size_t k : {1, 2}) {
+      EXPECT_EQ(st.txns[k]->status, "review");
+      EXPECT_EQ(st.txns[k]->balance_ok, false);
+      ASSERT_FALSE(st.txns[k]->issues.isEmpty());
+      EXPECT_TRUE(st.txns[k]->issues[0].contains("printed in swapped order")) << st.txns[k]->issues[0].toStdString();
+    }
+    if (*c.after) EXPECT_EQ(st.txns[3]->balance_ok, true);
+    EXPECT_EQ(st.txns[0]->status, "ok");
+  }
+}

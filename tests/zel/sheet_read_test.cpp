@@ -179,6 +179,26 @@ TEST_F(SheetRead, HtmlTableSavedAsXls) {
   EXPECT_EQ(st.txns[1]->value_date, QDate(2024, 4, 2));
 }
 
+TEST_F(SheetRead, AnExcelDownloadThatIsTabSeparatedTextReadsAsTheText) {
+  // A bank's "Excel" download: tab-separated text under an .xls name.
+  const QByteArray text =
+      "Account Name       :\tMARROWFINCH TRADERS\n"
+      "Account Number     :\t_00000012345678901\n"
+      "Start Date         :\t1 Apr 2024\n"
+      "\n"
+      "Txn Date\tValue Date\tDescription\tRef No./Cheque No.\t        Debit\tCredit\tBalance\n"
+      "1 Apr 2024\t1 Apr 2024\tBY TRANSFER-NEFT ACME\tTRANSFER FROM 123\t \t1,50,000.00\t2,50,000.00\n"
+      "2 Apr 2024\t2 Apr 2024\tTO CLEARING CHQ 000123\t000123\t12,345.67\t \t2,37,654.33\n"
+      "**This is a computer generated statement**\n";
+  const QStringList expected{"2024-04-01|BY TRANSFER-NEFT ACME|0|150000.00|250000.00||6",
+                             "2024-04-02|TO CLEARING CHQ 000123|12345.67|0|237654.33||7"};
+  for (const char* name : {"statement.xls", "statement.csv"}) {
+    const Statement st = read_sheet(csv(QString::fromLatin1(name), text));
+    EXPECT_EQ(lines(st), expected) << name;
+    EXPECT_TRUE(st.warnings.isEmpty()) << name << ": " << st.warnings.join(u'\n').toStdString();
+  }
+}
+
 TEST_F(SheetRead, RowsWithoutDate) {
   const Statement st = read_csv(
       "Date,Narration,Debit,Credit,Balance\n"
@@ -401,7 +421,7 @@ TEST_F(SheetRead, LinesTakeTheDayTheyWereBookedAndARunningSumNearZeroIsZero) {
 
 TEST_F(SheetRead, ReaderFailuresReachTheCaller) {
   EXPECT_THROW(read_sheet(dir_.filePath("absent.xlsx")), zel::FileNotFoundError);
-  EXPECT_THROW(read_sheet(csv(QStringLiteral("broken.xlsx"), "not a workbook")), zel::ValueError);
+  EXPECT_THROW(read_sheet(csv(QStringLiteral("broken.xlsx"), "PK\3\4 not a workbook")), zel::ValueError);
 }
 
 // A sheet without a heading row: its first row is a line like the others.
@@ -448,8 +468,8 @@ QStringList sheets_of(const Statement& st) {
 }
 
 // The monthly fixture's statement as an .xlsx: the same rows, every cell a
-// padded text but June's amounts.
-void write_monthly_xlsx(const QByteArray& path) {
+// padded text but June's amounts; June's sheet prints june_period.
+void write_monthly_xlsx(const QByteArray& path, const char* june_period = "01/06/2024 to 30/06/2024") {
   struct Month {
     const char* name;
     const char* period;
@@ -465,7 +485,7 @@ void write_monthly_xlsx(const QByteArray& path) {
        {{"03/05/2024", "IMPS/ZEN SUPPLIES/ADVANCE", "", "7,500.50", "", "6,764.94"},
         {"14/05/2024", "NEFT CR/BETA STORES/INV 21", "", "", "9,800.00", "16,564.94"},
         {"30/05/2024", "SMS CHARGES", "", "17.70", "", "16,547.24"}}},
-      {"Jun 2024", "01/06/2024 to 30/06/2024",
+      {"Jun 2024", june_period,
        {{"04/06/2024", "UPI/ACME TRADERS/RENT", "", "4500", "", "12047.24"},
         {"18/06/2024", "INTEREST PAID", "", "", "42", "12089.24"},
         {"27/06/2024", "NEFT CR/GAMMA AGENCIES", "", "", "3150", "15239.24"},
@@ -535,6 +555,19 @@ TEST_F(SheetRead, SheetsOfOneStatementAreReadAsOne) {
   EXPECT_EQ(lines(may), MONTHLY_LINES.mid(4, 3));
   EXPECT_TRUE(may.warnings.isEmpty()) << may.warnings.join(u'\n').toStdString();
   EXPECT_EQ(may.period_to, QDate(2024, 5, 31));
+}
+
+TEST_F(SheetRead, AWorkbookRunsOnPastThePeriodItsLastSheetPrints) {
+  // June's sheet was downloaded on the 10th and its holder went on adding
+  // the month's lines: they belong to the workbook's statement all the same.
+  const QString xlsx = dir_.filePath(QStringLiteral("monthly.xlsx"));
+  write_monthly_xlsx(QFile::encodeName(xlsx), "01/06/2024 to 10/06/2024");
+  const Statement st = read_sheet(xlsx);
+  EXPECT_EQ(lines(st), MONTHLY_LINES);
+  EXPECT_EQ(st.period_from, QDate(2024, 4, 1));
+  EXPECT_EQ(st.period_to, QDate(2024, 6, 28));
+  for (const auto& t : st.txns)
+    EXPECT_EQ(t->status, QStringLiteral("ok")) << t->idx << ": " << t->issues.join(u';').toStdString();
 }
 
 TEST_F(SheetRead, ASheetThatCannotBeReadIsNamedAndItsMonthShowsInTheBalances) {

@@ -216,6 +216,75 @@ TEST(SheetRows, HtmlIsRecognisedByItsFirstBytesWhateverTheName) {
   EXPECT_EQ(dump(read_rows(write_file(dir, "d", "<div>" + table))), expected);
 }
 
+// A file is read by what its bytes hold: a bank's "Excel" download that is
+// tab-separated text (or an HTML table, or an XLSX package) named .xls reads
+// as that; text under a PDF's name is no spreadsheet, and bytes that tell
+// nothing go by the name.
+TEST(SheetRows, AFileIsReadByWhatItsBytesHoldWhateverItsName) {
+  QTemporaryDir dir;
+  const QByteArray tabs = "Account Name :\tMARROWFINCH TRADERS\r\nDate\tDescription\tDebit\tCredit\tBalance\r\n"
+                          "1 Apr 2024\tNEFT ACME\t\t500.00\t1,500.00\r\n";
+  QByteArray utf16("\xFF\xFE", 2);
+  const QString text = QString::fromLatin1(tabs);
+  utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  std::string package;
+  {
+    const QByteArray path = dir.filePath("package.xlsx").toUtf8();
+    lxw_workbook* book = workbook_new(path.constData());
+    worksheet_write_string(workbook_add_worksheet(book, "Statement"), 0, 0, "Date", nullptr);
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    QFile file(QString::fromUtf8(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    package = file.readAll().toStdString();
+  }
+  QFile legacy(DATA + "dates.xls");
+  ASSERT_TRUE(legacy.open(QIODevice::ReadOnly));
+  const QByteArray compound = legacy.readAll();
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    FileKind kind;
+  };
+  const Case cases[] = {
+      {"statement.xls", tabs, FileKind::Text},
+      {"statement.xlsx", tabs, FileKind::Text},
+      {"statement.csv", tabs, FileKind::Text},
+      {"unicode.xls", utf16, FileKind::Text},
+      {"table.xls", "<html><table><tr><td>Date</td></tr></table>", FileKind::Html},
+      {"package.xls", QByteArray::fromStdString(package), FileKind::Workbook},
+      {"book.xlsx", compound, FileKind::LegacyWorkbook},
+      {"statement.xls", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj", FileKind::Pdf},
+      {"statement.pdf", tabs, FileKind::Pdf},
+      {"table.pdf", "<html><table><tr><td>Date</td></tr></table>", FileKind::Html},
+      {"package.pdf", QByteArray::fromStdString(package), FileKind::Workbook},
+      {"damaged.xls", QByteArray("\x01\x02junk", 6), FileKind::LegacyWorkbook},
+      {"damaged.csv", QByteArray("\x01\x02junk", 6), FileKind::Text},
+      {"damaged.pdf", QByteArray("\x01\x02junk", 6), FileKind::Pdf},
+      {"empty.xls", "", FileKind::LegacyWorkbook},
+  };
+  for (const Case& c : cases) {
+    const QString path = write_file(dir, c.name, c.bytes);
+    EXPECT_EQ(file_kind(path), c.kind) << c.name << " " << c.bytes.left(12).toHex().constData();
+    EXPECT_EQ(reads_as_sheet(path), c.kind != FileKind::Pdf) << c.name;
+  }
+  EXPECT_EQ(file_kind(dir.filePath("missing.xlsx")), FileKind::Workbook);  // a file that cannot be read: by its name
+
+  const QString as_text = dump(read_rows(write_file(dir, "statement.csv", tabs)));
+  EXPECT_EQ(as_text, "Account Name :;MARROWFINCH TRADERS|Date;Description;Debit;Credit;Balance|"
+                     "1 Apr 2024;NEFT ACME;;500.00;1,500.00");
+  for (const char* name : {"statement.xls", "statement.xlsx"})
+    EXPECT_EQ(dump(read_rows(write_file(dir, name, tabs))), as_text) << name;
+  EXPECT_EQ(sheet_names(write_file(dir, "statement.xls", tabs)), QStringList());
+  EXPECT_EQ(sheet_names(write_file(dir, "package.xls", QByteArray::fromStdString(package))), QStringList{"Statement"});
+  EXPECT_EQ(dump(read_rows(dir.filePath("package.xls"))), "Date");
+  try {
+    read_rows(write_file(dir, "damaged.xls", QByteArray("\x01\x02junk", 6)));
+    FAIL() << "a damaged workbook must fail";
+  } catch (const zel::ValueError& e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("The file is not a legacy Excel workbook"))) << e.text().toStdString();
+  }
+}
+
 TEST(SheetRows, HtmlCellsFollowTheEventRules) {
   struct Case { const char* html; const char* grid; };
   const Case cases[] = {
@@ -366,13 +435,14 @@ TEST(SheetRows, XlsxWrittenByOtherTools) {
 TEST(SheetRows, XlsxFailures) {
   QTemporaryDir dir;
   try {
-    read_rows(write_file(dir, "fake.xlsx", "PK not really a zip"));
+    read_rows(write_file(dir, "fake.xlsx", "PK\3\4 not really a zip"));
     FAIL() << "a broken workbook must fail";
   } catch (const zel::ValueError& e) {
     EXPECT_EQ(e.message(), QStringLiteral("The file is not an Excel workbook (.xlsx) - it may be damaged or in another format."));
   }
-  EXPECT_THROW(sheet_names(write_file(dir, "table.xlsx", "<table><tr><td>1</td></tr></table>")), zel::ValueError);
-  EXPECT_EQ(read_rows(dir.filePath("table.xlsx")).size(), 1u);  // the same file reads as HTML
+  // An HTML table named .xlsx is one table, as it reads.
+  EXPECT_EQ(sheet_names(write_file(dir, "table.xlsx", "<table><tr><td>1</td></tr></table>")), QStringList());
+  EXPECT_EQ(read_rows(dir.filePath("table.xlsx")).size(), 1u);
 
   const QByteArray bomb = zip_of(minimal_parts("<x:sheetData/>"), {{"xl/worksheets/sheet1.xml", 0x7FFFFFFFu}});
   try {

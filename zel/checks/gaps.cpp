@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zel/checks/period_skips.h"
+#include "zel/checks/swapped_lines.h"
 #include "zel/checks/validate.h"
 #include "zel/errors.h"
 
@@ -202,6 +203,13 @@ std::vector<Line> insert_gaps(Statement& st, const std::set<int>& dismissed) {
     const StatementTxn& t = *lines[k];
     if (!t.balance) {
       if (prev) prev = *prev + t.credit - t.debit;
+      continue;
+    }
+    // Two lines printed in swapped order miss nothing: the balance runs on
+    // from the first, the bank's later one.
+    if (prev && validate::printed_swapped(*prev, lines, k)) {
+      prev = t.balance;
+      ++k;
       continue;
     }
     if (prev && !unsure(t) && t.origin != QLatin1String("added") && !skipped.count(&t)) {

@@ -10,6 +10,7 @@
 #include "zel/checks/period_check.h"
 #include "zel/checks/period_skips.h"
 #include "zel/checks/printed_check.h"
+#include "zel/checks/swapped_lines.h"
 
 namespace zel::validate {
 
@@ -175,6 +176,18 @@ void check_balance(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, 
                  .arg(money(expected), money(*t.balance), money(difference)),
              45);
   }
+}
+
+// Two lines printed in swapped order: neither follows in the order printed,
+// and each is flagged with the other.
+void flag_swapped(Run& run, StatementTxn& t, const StatementTxn& other, bool printed_first) {
+  t.balance_ok = false;
+  run.flag(t, "order", "error",
+           (printed_first ? QStringLiteral("Printed above line %1, yet the balances show line %1 booked first")
+                          : QStringLiteral("Printed below line %1, yet the balances show this line booked first"))
+                   .arg(other.idx) +
+               QStringLiteral(": the two lines are printed in swapped order - check them against the statement"),
+           45);
 }
 
 // Where the statement skips a stretch of time its balance starts again: the
@@ -436,6 +449,7 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
   const bool value_dates_stand = value_date_is_transaction_date(lines);
   const std::set<const StatementTxn*> skipped = skipped_to(lines, st.pages_unread);
   Decimal moved_over_skips;
+  const StatementTxn* swapped_first = nullptr;  // the first of two lines printed in swapped order
   Run run;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     StatementTxn& t = *lines[i];
@@ -465,10 +479,17 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
     check_after_gap(run, lines, i);
     if (!t.debit.is_zero() && !t.credit.is_zero())
       run.flag(t, "amount", "error", QStringLiteral("Both debit and credit on one line"), 40);
-    if (t.balance && running && skipped.count(&t))
+    const bool swapped_second = i > 0 && swapped_first == lines[i - 1].get();
+    if (t.balance && running && skipped.count(&t)) {
       moved_over_skips += note_skip(run, lines, i, *running);
-    else if (t.balance && running && !note_has(t, AMOUNT_NOT_READ))
+    } else if (swapped_second) {
+      flag_swapped(run, t, *lines[i - 1], false);
+    } else if (t.balance && running && !note_has(t, AMOUNT_NOT_READ) && printed_swapped(*running, lines, i)) {
+      swapped_first = &t;
+      flag_swapped(run, t, *lines[i + 1], true);
+    } else if (t.balance && running && !note_has(t, AMOUNT_NOT_READ)) {
       check_balance(run, lines, i, *running);
+    }
     if (!t.balance && has_balances && groups.count(&t)) {
       const std::optional<Decimal> difference = groups.at(&t);
       if (!difference) {
@@ -492,7 +513,9 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
       run.flag(t, "missing_balance", added ? "warning" : "error", message, 20);
     }
     if (!date_in_doubt) check_period(run, t, period, order.kept[i]);
-    if (t.balance)
+    if (swapped_second)
+      running = lines[i - 1]->balance;
+    else if (t.balance)
       running = t.balance;
     else if (running)
       running = *running + t.credit - t.debit;

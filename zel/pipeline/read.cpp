@@ -43,7 +43,7 @@ models::Statement read_statement(const QString& pdf, const config::Map& cfg, con
   progress(QStringLiteral("Reading ") + QFileInfo(pdf).fileName() + QStringLiteral(" ..."));
 
   models::Statement st;
-  if (sheet_import::is_sheet(pdf)) {
+  if (sheet_import::reads_as_sheet(pdf)) {
     const config::Map& mapping = entry(cfg, "_sheet_map");
     st = sheet_import::read_sheet(pdf, mapping.is_null() ? std::nullopt : std::optional<config::Map>(mapping));
   } else {

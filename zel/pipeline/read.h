@@ -7,9 +7,10 @@
 
 namespace zel::pipeline {
 
-// Reads one statement file (a spreadsheet by its extension, anything else as a
-// PDF) with the configuration's reading settings, inserts placeholders where
-// the running balance shows missing lines and reports what it read. `events`
+// Reads one statement file (a spreadsheet where its bytes hold one, whatever
+// its name, else a PDF) with the configuration's reading settings, inserts
+// placeholders where the running balance shows missing lines and reports what
+// it read. `events`
 // (none when empty) receives the PDF reader's progress events. Reader failures
 // pass to the caller unchanged.
 models::Statement read_statement(const QString& pdf, const config::Map& cfg, const Progress& progress = print_line,

@@ -348,11 +348,13 @@ models::Statement read_sheet(const QString& path, const std::optional<Json>& map
   if (!st.period_from) st.period_from = (*earliest)->date;
   if (!st.period_to) st.period_to = (*latest)->date;
   // Sheets joined as one statement run to the period the last of them
-  // prints, else at least to their last line.
+  // prints, and on to their last line: a period a sheet prints is that
+  // sheet's as it was downloaded, not the workbook's, which its holder may
+  // have gone on filling.
   if (tables.size() > 1) {
     const Table& end = tables.back();
     const auto printed = extractor::_printed_period(heading_text(end.sheet->rows, end.heading.row));
-    st.period_to = printed ? printed->to : std::max(*st.period_to, (*latest)->date);
+    st.period_to = std::max(printed ? printed->to : *st.period_to, (*latest)->date);
   }
   extractor::_validate_balances(st);
   validate::validate(st);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "zel/errors.h"
+#include "zel/sheet_import/compound_file.h"
 #include "zel/sheet_import/csv_reader.h"
 #include "zel/sheet_import/html_table.h"
 #include "zel/sheet_import/xls_reader.h"
@@ -27,13 +28,37 @@ QByteArray read_bytes(const QString& path) {
 
 namespace {
 
+constexpr qsizetype HEAD_BYTES = 2048;
+
 // An HTML table saved under a spreadsheet name is told by its first bytes.
 bool looks_like_html(const QByteArray& data) {
-  QByteArray head = data.left(2048);
+  QByteArray head = data.left(HEAD_BYTES);
   qsizetype start = 0;
   while (start < head.size() && std::strchr(" \t\n\r\v\f", head[start]) && head[start] != '\0') ++start;
   head = head.mid(start).toLower();
   return head.startsWith('<') || head.startsWith("\xEF\xBB\xBF<") || head.contains("<table") || head.contains("<html");
+}
+
+// A PDF may carry a few bytes of junk before its header.
+bool looks_like_pdf(const QByteArray& head) { return head.left(1024).contains("%PDF-"); }
+
+bool looks_like_zip(const QByteArray& head) { return head.startsWith("PK\x03\x04"); }
+
+// Text of any single-byte code page or UTF-8, or UTF-16 that says so by its
+// byte-order mark: no control characters but tabs, line ends and form feeds.
+bool looks_like_text(const QByteArray& head) {
+  if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) return true;
+  return !head.isEmpty() && std::none_of(head.begin(), head.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 && !std::strchr("\t\n\r\f", c);
+  });
+}
+
+FileKind kind_by_name(const QString& path) {
+  if (!is_sheet(path)) return FileKind::Pdf;
+  const QString ext = extension(path);
+  if (ext == u".csv" || ext == u".txt") return FileKind::Text;
+  return ext == u".xls" ? FileKind::LegacyWorkbook : FileKind::Workbook;
 }
 
 Grid from_texts(const std::vector<QStringList>& records) {
@@ -144,25 +169,43 @@ QString extension(const QString& path) {
 
 bool is_sheet(const QString& path) { return SHEET_TYPES.contains(extension(path)); }
 
+FileKind file_kind(const QString& path, const QByteArray& head) {
+  if (is_compound_file(head)) return FileKind::LegacyWorkbook;
+  if (looks_like_zip(head)) return FileKind::Workbook;
+  if (looks_like_pdf(head)) return FileKind::Pdf;
+  if (looks_like_html(head)) return FileKind::Html;
+  // Text is told by what it lacks, which says less than a signature: it
+  // counts under a spreadsheet's name only, not under a PDF's.
+  const FileKind named = kind_by_name(path);
+  if (named != FileKind::Pdf && looks_like_text(head.left(HEAD_BYTES))) return FileKind::Text;
+  return named;
+}
+
+FileKind file_kind(const QString& path) {
+  QFile file(path);
+  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return kind_by_name(path);
+  return file_kind(path, file.read(HEAD_BYTES));
+}
+
+bool reads_as_sheet(const QString& path) { return file_kind(path) != FileKind::Pdf; }
+
 QStringList sheet_names(const QString& path) {
-  const QString ext = extension(path);
-  if (ext == u".xls") {
-    const QByteArray data = read_bytes(path);
-    if (looks_like_html(data)) return {};
+  const FileKind kind = file_kind(path);
+  if (kind == FileKind::LegacyWorkbook) {
     QStringList names;
-    for (const Sheet& sheet : read_xls(data)) names.append(sheet.name);
+    for (const Sheet& sheet : read_xls(read_bytes(path))) names.append(sheet.name);
     return names;
   }
-  if (ext != u".xlsx" && ext != u".xlsm") return {};
+  if (kind != FileKind::Workbook) return {};
   return XlsxWorkbook(read_bytes(path)).sheet_names();
 }
 
 std::vector<Sheet> read_sheets(const QString& path) {
   const QByteArray data = read_bytes(path);
-  const QString ext = extension(path);
-  if (looks_like_html(data)) return {read_html(data)};
-  if (ext == u".csv" || ext == u".txt") return {read_separated(data)};
-  if (ext == u".xls") return read_xls(data);
+  const FileKind kind = file_kind(path, data);
+  if (kind == FileKind::Html) return {read_html(data)};
+  if (kind == FileKind::Text) return {read_separated(data)};
+  if (kind == FileKind::LegacyWorkbook) return read_xls(data);
   const XlsxWorkbook book(data);
   std::vector<Sheet> sheets;
   const QStringList names = book.sheet_names();
@@ -184,10 +227,10 @@ QString unreadable_text(const Sheet& sheet) {
 
 Grid read_rows(const QString& path, const std::optional<QString>& sheet) {
   const QByteArray data = read_bytes(path);
-  const QString ext = extension(path);
-  if (looks_like_html(data)) return read_html(data).rows;
-  if (ext == u".csv" || ext == u".txt") return read_separated(data).rows;
-  if (ext == u".xls") {
+  const FileKind kind = file_kind(path, data);
+  if (kind == FileKind::Html) return read_html(data).rows;
+  if (kind == FileKind::Text) return read_separated(data).rows;
+  if (kind == FileKind::LegacyWorkbook) {
     const std::vector<Sheet> sheets = read_xls(data);
     if (sheets.empty()) return {};
     auto chosen = std::find_if(sheets.begin(), sheets.end(), [&](const Sheet& s) { return sheet && s.name == *sheet; });

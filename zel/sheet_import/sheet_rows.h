@@ -27,7 +27,27 @@ inline const QStringList SHEET_TYPES = {QStringLiteral(".xlsx"), QStringLiteral(
 // when the name has no dot, only a leading one, or ends in one.
 QString extension(const QString& path);
 
+// Whether the name is a spreadsheet's; the file itself is not looked at.
 bool is_sheet(const QString& path);
+
+// What a statement file holds.
+enum class FileKind { Pdf, Html, Text, LegacyWorkbook, Workbook };
+
+// What the file's bytes hold, whatever its name says ("Excel" downloads are
+// often text or an HTML table named .xls): a PDF, a legacy workbook or an
+// XLSX package by their signatures, an HTML table by its first tags, and
+// under a spreadsheet's name text by holding no control characters; bytes
+// that tell none of these go by the name's extension (.csv and .txt text,
+// .xls a legacy workbook, .xlsx and .xlsm a workbook, any other a PDF).
+// head: the file's first bytes, 2048 or more where it has them.
+FileKind file_kind(const QString& path, const QByteArray& head);
+
+// The kind of the file at path, from its first bytes; by its name alone when
+// it cannot be read.
+FileKind file_kind(const QString& path);
+
+// A statement file read as a spreadsheet rather than as a PDF.
+bool reads_as_sheet(const QString& path);
 
 // The whole file; a missing file, a folder or an unreadable file fails with
 // FileNotFoundError or OSError.
@@ -44,9 +64,9 @@ struct Sheet {
   std::vector<int> stray_byte_lines{};
 };
 
-// Sheet names of an .xlsx / .xlsm / .xls workbook in workbook order; empty for
-// other files and for an HTML table saved as .xls, which hold a single table.
-// Reader failures reach the caller.
+// Sheet names of a workbook (legacy or XLSX, by file_kind) in workbook order;
+// empty for other files, such as text or an HTML table saved as .xls, which
+// hold a single table. Reader failures reach the caller.
 QStringList sheet_names(const QString& path);
 
 // Every worksheet of the file in workbook order; a file that holds a single
@@ -54,8 +74,9 @@ QStringList sheet_names(const QString& path);
 // comes with the reason; a file that cannot be opened fails as read_rows does.
 std::vector<Sheet> read_sheets(const QString& path);
 
-// The grid of the file: HTML table, separated text, legacy .xls or XLSX
-// workbook. Of a workbook, the worksheet of exactly that name; without one, a
+// The grid of the file: HTML table, separated text, legacy or XLSX workbook,
+// as file_kind tells (what it calls a PDF goes to the XLSX reader, which
+// refuses it). Of a workbook, the worksheet of exactly that name; without one, a
 // legacy workbook gives its first worksheet, an XLSX workbook its largest. A
 // worksheet that cannot be read fails with ValueError saying why.
 Grid read_rows(const QString& path, const std::optional<QString>& sheet = std::nullopt);

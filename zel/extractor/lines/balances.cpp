@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "zel/checks/period_skips.h"
+#include "zel/checks/swapped_lines.h"
 #include "zel/checks/validate.h"
 #include "zel/pycompat/pyre.h"
 
@@ -345,6 +346,13 @@ void _validate_balances(Statement& st) {
                                                  follows_on(t, i + 1 < txns.size() ? txns[i + 1].get() : nullptr)))) {
       take_amount_from_balance_change(t, *running, failed);
       derived += t.balance_ok == true;
+    } else if (!agree(*running + t.credit - t.debit, *t.balance) && validate::printed_swapped(*running, txns, i)) {
+      // Read as printed; the balance runs on from the first, booked last.
+      add_note(t, QStringLiteral("; balance mismatch (printed in swapped order with the line below)"));
+      add_note(*txns[i + 1], QStringLiteral("; balance mismatch (printed in swapped order with the line above)"));
+      t.balance_ok = txns[i + 1]->balance_ok = false;
+      failed += 2;
+      ++i;
     } else {
       const StatementTxn* next = i + 1 < txns.size() ? txns[i + 1].get() : nullptr;
       const bool before_checked = i == 0 || txns[i - 1]->balance_ok == true;

@@ -239,7 +239,7 @@ bool awaiting_amounts(const PassState& ps, const CellMap& cells, bool ocr) {
 
 }  // namespace
 
-void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment& seg, const HRules& hrules,
+bool _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment& seg, const HRules& hrules,
                    const QString& source, int page) {
   const std::vector<Column>& cols = seg.cols;
   bool seen_row_on_page = false;
@@ -278,7 +278,8 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     // A rule is drawn with marks and blanks alone: a line that starts with a letter or digit is none.
     if (!text.isEmpty() && !text.front().isLetterOrNumber() && pyre::fullmatch(rule_of_dashes(), text)) continue;
     if (found(FOOTER_STOP, text) && !parse_utils::find_date_prefix(text).first) {
-      if (seen_row_on_page || seg.page_header_found) break;
+      if (seen_row_on_page) return true;
+      if (seg.page_header_found) break;
       continue;
     }
 
@@ -422,6 +423,7 @@ void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     ps.raw_rows.push_back(std::move(r));
     if (is_new) seen_row_on_page = true;
   }
+  return false;
 }
 
 }  // namespace zel::extractor

@@ -24,7 +24,9 @@ struct Segment {
 
 // Appends a record to ps.raw_rows for every table line of lines[seg.begin,
 // seg.end) and keeps ps.last_date; page counts from 1, source is "text" or "ocr".
-void _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment& seg, const HRules& hrules,
+// True when the segment's lines end at the table's foot (a total, a summary,
+// the end of the statement) printed under rows of it.
+bool _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment& seg, const HRules& hrules,
                    const QString& source, int page);
 
 }  // namespace zel::extractor

@@ -28,6 +28,13 @@ bool telling(const QString& name) {
   return name != QLatin1String("other") && name != QLatin1String("serial") && name != QLatin1String("branch");
 }
 
+std::set<QString> telling_fields(const std::vector<Column>& cols) {
+  std::set<QString> out;
+  for (const Column& c : cols)
+    if (telling(c.name)) out.insert(c.name);
+  return out;
+}
+
 std::vector<std::pair<QString, QString>> labels_of(const std::vector<Column>& cols) {
   std::vector<std::pair<QString, QString>> out;
   for (const Column& c : cols) out.emplace_back(c.name, c.label);
@@ -133,7 +140,16 @@ void _read_page_table(PassState& ps, int pno, const QString& source, const std::
   for (std::size_t k = 0; k < heads.size(); ++k)
     segments.push_back({std::move(heads[k].cols), heads[k].body, k + 1 < heads.size() ? heads[k + 1].i : end, true});
 
+  // Under the table's foot a heading of other columns starts another table
+  // (the holder's other accounts, deposits or loans), whose rows are no lines
+  // of this statement.
+  bool foot_met = false;
   for (Segment& seg : segments) {
+    if (foot_met && seg.page_header_found && ps.cols && telling_fields(seg.cols) != telling_fields(*ps.cols)) {
+      qCDebug(extract_log).noquote()
+          << QStringLiteral("page %1: another table under the statement's foot: %2").arg(page).arg(pairs_text(seg.cols));
+      continue;
+    }
     if (seg.page_header_found) {
       const std::vector<Line> body(lines.begin() + qsizetype(std::min(seg.begin, lines.size())),
                                    lines.begin() + qsizetype(std::min(std::max(seg.begin, seg.end), lines.size())));
@@ -151,7 +167,8 @@ void _read_page_table(PassState& ps, int pno, const QString& source, const std::
       ps.st.page_vr[page] = std::move(borders);
       qCDebug(extract_log).noquote() << QStringLiteral("page %1 columns: %2").arg(page).arg(cuts_text(seg.cols));
     }
-    _walk_segment(ps, !seg.page_header_found && carried ? *carried : lines, seg, hrules, source, page);
+    foot_met = _walk_segment(ps, !seg.page_header_found && carried ? *carried : lines, seg, hrules, source, page) ||
+               foot_met;
   }
 }
 

@@ -434,6 +434,31 @@ TEST(ValidateBalances, MismatchNotesTheSignedChangeAndCountsOnce) {
                                                     "report (usually an OCR misread or a row split across pages).")});
 }
 
+// A withdrawal printed above the deposit it was booked after: both fail as
+// printed and are noted so, counted once each, and the line after them checks
+// out from the first, the bank's later one. A second check, as after a
+// repair, notes them once again, not twice.
+TEST(ValidateBalances, TwoLinesPrintedInSwappedOrderFailAndTheBalanceRunsOnFromTheFirst) {
+  Statement st = statement({{1, "0", "500.00", "1500.00"},
+                            {2, "100.00", "0", "2400.00"},
+                            {2, "0", "1000.00", "2500.00"},
+                            {3, "200.00", "0", "2200.00"}},
+                           "1000.00");
+  for (int check = 0; check < 2; ++check) {
+    if (check) _check_balances_again(st);
+    else _validate_balances(st);
+    EXPECT_EQ(st.txns[1]->note, QStringLiteral("balance mismatch (printed in swapped order with the line below)"));
+    EXPECT_EQ(st.txns[2]->note, QStringLiteral("balance mismatch (printed in swapped order with the line above)"));
+    EXPECT_EQ(st.txns[1]->balance_ok, false);
+    EXPECT_EQ(st.txns[2]->balance_ok, false);
+    EXPECT_EQ(st.txns[3]->balance_ok, true);
+    EXPECT_EQ(st.txns[3]->note, QString());
+    EXPECT_EQ(st.warnings, QStringList{QStringLiteral("2 row(s) failed the running-balance check - review them in "
+                                                      "the report (usually an OCR misread or a row split across "
+                                                      "pages).")});
+  }
+}
+
 TEST(OcrBalanceSlip, LooksAlikeByRupeesOrAtMostTwoDigits) {
   const auto line = [](const char* balance) {
     StatementTxn t;

@@ -40,6 +40,7 @@ std::vector<RealLayout> real_layouts() {
       {"browser_print", fixtures::browser_print_statement},
       {"reprinted_row", fixtures::reprinted_row_statement},
       {"linked_account", fixtures::linked_account_statement},
+      {"accounts_under_summary", fixtures::accounts_under_summary_statement},
       {"narration_last", fixtures::narration_last_statement},
       {"month_first_dates", fixtures::month_first_statement},
       {"month_first_dates_bare_period", fixtures::statement_date_period_statement},
