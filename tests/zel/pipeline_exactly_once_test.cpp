@@ -179,6 +179,65 @@ TEST_F(ExactlyOnce, AVoucherPostedFromAnotherReadingOfTheLineIsAPossibleDuplicat
   }
 }
 
+// Two statements of different accounts put on one bank ledger: each line of
+// the second is dated on or a day after a line of the first, for the same
+// amount. The vouchers posted for the first stand for the first's lines
+// alone: the matching leaves every line of the second to be posted, and the
+// duplicate check lets each go in once. Opened before the first was posted,
+// the second cannot tell a voucher posted meanwhile from one of its own lines
+// read another way: it holds such lines back until it is analysed again.
+TEST_F(ExactlyOnce, VouchersPostedForAnotherStatementOfTheLedgerClaimNoLineOfThisOne) {
+  struct Case {
+    int lines;
+    int days_later;
+    bool opened_before;
+  };
+  for (const Case c : {Case{1, 1, false}, Case{47, 1, false}, Case{47, 0, false}, Case{7, 1, true}, Case{7, 0, true}}) {
+    SCOPED_TRACE(testing::Message() << c.lines << " lines, " << c.days_later << " day(s) later"
+                                    << (c.opened_before ? ", opened before the first was posted" : ""));
+    tally.set_scenario(empty_books());
+    june_lines(c.lines, 800000);
+    const zel::models::Statement first = st;
+    zel::models::Statement second;
+    for (const auto& t : first.txns) {
+      auto other = std::make_shared<zel::models::StatementTxn>(*t);
+      other->date = t->date.addDays(c.days_later);
+      other->narration = (t->direction() == u"out" ? QStringLiteral("ATM WDL SBI CARD %1") : QStringLiteral("BY CLG %1"))
+                             .arg(t->idx);
+      other->balance = zel::Decimal(1000000 + t->idx);
+      second.txns.push_back(other);
+    }
+    const auto run = [&](const zel::models::Statement& statement) {
+      st = statement;
+      return analysed();
+    };
+    std::optional<Session> early;
+    if (c.opened_before) early = run(second);
+    Session one = run(first);
+    posted(one);
+    ASSERT_EQ(one.confirmed.size(), std::size_t(c.lines));
+
+    Session two = early ? std::move(*early) : run(second);
+    EXPECT_EQ(two.recon->by_status(rc::NEW_VOUCHER).size(), std::size_t(c.lines))
+        << "a line of the second taken for a line of the first";
+    posted(two);
+    if (c.opened_before) {
+      EXPECT_TRUE(two.confirmed.empty());
+      for (const auto& m : two.recon->matches)
+        EXPECT_TRUE(m.reason.endsWith(QStringLiteral(", posted by Korvane from another reading of the line"))) << m.reason;
+      Session again = run(second);
+      posted(again);
+      two = std::move(again);
+    }
+    EXPECT_EQ(two.confirmed.size(), std::size_t(c.lines));
+    for (const zel::models::Statement* statement : {&first, const_cast<const zel::models::Statement*>(&second)}) {
+      const zel::models::LineKeys keys = zel::models::line_keys(*statement);
+      for (const auto& t : statement->txns) EXPECT_EQ(carrying(keys.value(t.get())), 1) << t->idx;
+    }
+    EXPECT_EQ(vouchers().size(), std::size_t(2 * c.lines));
+  }
+}
+
 // Tally's read-back shows what it is known to hold (a voucher Korvane posted
 // from an earlier statement), so it is believed: the four lines it reported
 // created but does not show are not in it.
