@@ -13,6 +13,7 @@
 #include "zel/pipeline/analyze.h"
 #include "zel/pipeline/post.h"
 #include "zel/pipeline/settle.h"
+#include "zel/tally/endpoint.h"
 #include "zel/tally/error.h"
 #include "zel/tally/imports.h"
 
@@ -236,6 +237,41 @@ TEST_F(ExactlyOnce, VouchersPostedForAnotherStatementOfTheLedgerClaimNoLineOfThi
     }
     EXPECT_EQ(vouchers().size(), std::size_t(2 * c.lines));
   }
+}
+
+// Tally's reply outgrows the configured limit when Korvane reads it to check
+// for duplicates, and again when the statement is analysed: nothing is
+// posted on it, the user is told what happened and what to do, and once
+// Tally answers as before each line goes in once.
+TEST_F(ExactlyOnce, AReplyOverTheLimitIsToldAndNothingIsPostedOnIt) {
+  cfg["tally"]["max_reply_mb"] = 1;
+  june_lines(6, 900000);
+  Session s = analysed();
+  ASSERT_EQ(s.recon->by_status(rc::NEW_VOUCHER).size(), 6u);
+  test_support::Misbehaviour huge;
+  huge.stream_filler = qsizetype(3) << 20;
+  tally.misbehave(huge);
+  try {
+    posted(s);
+    ADD_FAILURE() << "posted on a reply over the limit";
+  } catch (const zel::tally::TallyError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("Could not read Tally to check for duplicates before posting (") +
+                               zel::endpoint::too_large_text(1) + QStringLiteral(")."));
+  }
+  EXPECT_EQ(imports_sent(), 0);
+
+  Session blocked = analysed();
+  EXPECT_TRUE(blocked.blocked);
+  EXPECT_TRUE(blocked.problems.contains(zel::endpoint::too_large_text(1))) << blocked.problems.join(u'\n');
+  posted(blocked);
+  EXPECT_EQ(imports_sent(), 0);
+
+  tally.behave();
+  Session again = analysed();
+  posted(again);
+  const zel::models::LineKeys keys = zel::models::line_keys(st);
+  for (const auto& t : st.txns) EXPECT_EQ(carrying(keys.value(t.get())), 1) << t->idx;
+  EXPECT_EQ(vouchers().size(), 6u);
 }
 
 // Tally's read-back shows what it is known to hold (a voucher Korvane posted

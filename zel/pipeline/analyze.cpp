@@ -191,6 +191,7 @@ Session analyze(const QString& pdf, const config::Map& cfg, const std::optional<
     const std::optional<QString> url = optional_text(tally_cfg, "url");
     s.client.emplace(url, company);
     if (watch) s.client->watch_requests(std::move(watch));
+    s.client->limit_replies(reply_limit_mb(cfg));
     progress(QStringLiteral("Fetching vouchers from Tally ") + day(*s.lo) + QStringLiteral(" to ") + day(*s.hi) +
              QStringLiteral(" ..."));
     try {

@@ -95,7 +95,7 @@ TallyClient::TallyClient(const std::optional<QString>& url, const std::optional<
       timeout_(timeout) {}
 
 QString TallyClient::post(const QString& xml) const {
-  return sanitize(decode_reply(endpoint::send(url_, xml.toUtf8(), timeout_, watch_.get())));
+  return sanitize(decode_reply(endpoint::send(url_, xml.toUtf8(), timeout_, watch_.get(), reply_mb_)));
 }
 
 bool TallyClient::ping() const {
