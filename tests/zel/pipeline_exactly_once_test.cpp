@@ -369,6 +369,33 @@ TEST_F(ExactlyOnce, MatchedVouchersTallyCouldNotAlterAreLeftForManualTicking) {
   }
 }
 
+// The analysis keeps the voucher texts only of the vouchers its posting may
+// alter: a matched line's, and a probable one's, which the user may confirm.
+// Both get their banker's dates; the rest of the books keep no text.
+TEST_F(ExactlyOnce, OnlyTheVouchersOfMatchedAndProbableLinesKeepTheirTexts) {
+  tally.update_scenario([](FakeScenario& sc) {
+    sc.companies[0].vouchers = {bank_voucher(JUNE_5, QStringLiteral("1"), 900000, QStringLiteral("cheque")),
+                                bank_voucher(JUNE_5.addDays(2), QStringLiteral("2"), 900000, QStringLiteral("cheque")),
+                                bank_voucher(JUNE_5.addDays(1), QStringLiteral("3"), -2500000, QStringLiteral("rent")),
+                                bank_voucher(JUNE_5.addDays(-3), QStringLiteral("4"), 123400, QStringLiteral("interest"))};
+  });
+  st.txns = {line(1, JUNE_5, QStringLiteral("CHQ DEP"), "0", "9000.00"),
+             line(2, JUNE_5.addDays(1), QStringLiteral("IMPS RENT"), "25000.00", "0")};
+  Session s = analysed();
+  ASSERT_EQ(s.recon->matches[0].status, rc::PROBABLE);
+  ASSERT_EQ(s.recon->matches[1].status, rc::MATCHED);
+  for (const auto& m : s.recon->matches) EXPECT_TRUE(m.entry->raw_xml.endsWith(QStringLiteral("<!--zel:1:0-->")));
+  ASSERT_EQ(s.recon->uncleared.size(), 1u);
+  EXPECT_TRUE(s.recon->uncleared[0]->raw_xml.isEmpty());
+
+  s.recon->matches[0].status = rc::MATCHED;  // confirmed by the user
+  posted(s);
+  EXPECT_EQ(s.meta.post_summary, (zel::pipeline::PostSummary{0, 2, 0}));
+  EXPECT_EQ(vouchers()[0].lines[1].bank[0].bankers_date, JUNE_5);
+  EXPECT_EQ(vouchers()[2].lines[1].bank[0].bankers_date, JUNE_5.addDays(1));
+  EXPECT_FALSE(vouchers()[1].lines[1].bank[0].bankers_date.isValid());
+}
+
 TEST_F(ExactlyOnce, TwoChequesOfOneReceiptGetTheirBankDatesInOneAlteration) {
   FakeVoucher receipt = bank_voucher(JUNE_5, QStringLiteral("4"), 1500000, QStringLiteral("Cheques received"));
   auto& bank = receipt.lines[1].bank;

@@ -67,7 +67,8 @@ HoldBacks already_in_tally(const Session& s, const std::vector<models::Match*>& 
   // client remembers matters to no later call of this run.
   tally::TallyClient client = *s.client;
   try {
-    now = tally::parse_bank_entries(client.fetch_vouchers(*s.lo, *s.hi), s.bank_ledger());
+    QString reply = client.fetch_vouchers(*s.lo, *s.hi);
+    now = tally::read_bank_entries(reply, s.bank_ledger());
   } catch (const std::exception& e) {
     throw tally::TallyError(QStringLiteral("Could not read Tally to check for duplicates before posting (") +
                             failure_text(e) + QStringLiteral(")."));
