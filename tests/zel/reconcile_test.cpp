@@ -235,6 +235,12 @@ TEST(Reconcile, KorvanesVoucherIsClaimedOnlyByTheLineItWasPostedFor) {
   const auto marked = [](const QString& narration, const StatementTxn& posted_for) {
     return narration + zel::tally::narration_marker(posted_for.key());
   };
+  // The voucher of the line as another reading gave its narration.
+  const auto read_otherwise = [&](const StatementTxn& t) {
+    StatementTxn other = t;
+    other.narration = QStringLiteral("UPI/RENT/MAY");
+    return marked(other.narration, other);
+  };
   struct Case {
     const char* name;
     std::function<QString(const StatementTxn&)> narration;  // of the voucher, given the line
@@ -251,20 +257,8 @@ TEST(Reconcile, KorvanesVoucherIsClaimedOnlyByTheLineItWasPostedFor) {
        QStringLiteral("MATCHED"), 200},
       {"posted for this line as first read", [&](const StatementTxn&) { return marked("UPI RNT", *first_read()); }, 40,
        true, QStringLiteral("MATCHED"), 200},
-      {"posted for this bank line read with another narration",
-       [&](const StatementTxn& t) {
-         auto other = std::make_shared<StatementTxn>(t);
-         other->narration = QStringLiteral("UPI/RENT/MAY");
-         return marked(other->narration, *other);
-       },
-       0, true, QStringLiteral("MATCHED"), 200},
-      {"another narration of a line without a balance",
-       [&](const StatementTxn& t) {
-         auto other = std::make_shared<StatementTxn>(t);
-         other->narration = QStringLiteral("UPI/RENT/MAY");
-         return marked(other->narration, *other);
-       },
-       0, false, QStringLiteral("NEW_VOUCHER"), 0},
+      {"posted for this bank line read with another narration", read_otherwise, 0, true, QStringLiteral("MATCHED"), 200},
+      {"another narration of a line without a balance", read_otherwise, 0, false, QStringLiteral("NEW_VOUCHER"), 0},
       {"a marker naming no key", [](const StatementTxn&) { return QStringLiteral("rent [ZEL:abcdef0123]"); }, 0, true,
        QStringLiteral("NEW_VOUCHER"), 0},
       {"entered by hand", [](const StatementTxn&) { return QStringLiteral("rent"); }, 0, true,
