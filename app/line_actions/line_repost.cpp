@@ -17,6 +17,7 @@
 #include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
+#include "zel/books/line_marks.h"
 #include "zel/pipeline/session.h"
 
 namespace app::line_actions {
@@ -35,8 +36,10 @@ void LineActions::allow_repost(const MatchList& ms) {
     return;
   if (!_document.session()) return;
   const auto keys_of = zel::models::line_keys(_document.session()->statement);
+  // A line corrected since it was posted may be in the register by its key as first read.
+  const zel::line_marks::Owners owners = zel::line_marks::owners(_document.session()->statement);
   QStringList keys;
-  for (const Match* m : ms) keys << keys_of.value(m->txn.get(), m->txn->key());
+  for (const Match* m : ms) keys << owners.keys_of.value(m->txn.get(), {keys_of.value(m->txn.get(), m->txn->key())});
   // The marks belong to the company the statement was matched against; the
   // company box may show another one by now.
   QString owner = _document.session()->meta.company.value_or(QString());

@@ -98,9 +98,11 @@ void MainWindow::diagnose() {
 
   services::Job job;
   job.name = QStringLiteral("diagnose");
-  job.fn = [url, company_name, folder, lo, hi](const services::Progress&) -> std::any {
+  const int reply_mb = zel::pipeline::reply_limit_mb(_preferences.cfg);
+  job.fn = [url, company_name, folder, lo, hi, reply_mb](const services::Progress&) -> std::any {
     if (!QDir().mkpath(folder)) throw std::runtime_error("the folder " + folder.toStdString() + " could not be made");
-    const zel::tally::TallyClient client(url, company_name.isEmpty() ? std::nullopt : std::optional(company_name));
+    zel::tally::TallyClient client(url, company_name.isEmpty() ? std::nullopt : std::optional(company_name));
+    client.limit_replies(reply_mb);
     return client.diagnose(lo, hi, folder);
   };
   QPointer<QPlainTextEdit> box = out;

@@ -9,6 +9,7 @@
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
+#include "zel/books/line_marks.h"
 #include "zel/checks/gaps.h"
 #include "zel/pipeline/session.h"
 
@@ -36,7 +37,8 @@ void StatementView::_apply_register() {
   if (!loaded.entries.is_object() || loaded.entries.empty()) return;
 
   const QString here = QFileInfo(s.pdf).fileName();
-  const auto keys = zel::models::line_keys(s.statement);
+  // A line corrected since it was posted is in the register by its key as first read.
+  const zel::line_marks::Owners keys = zel::line_marks::owners(s.statement);
   const auto text = [](const nlohmann::ordered_json& entry, const char* name) {
     const auto it = entry.is_object() ? entry.find(name) : entry.end();
     return entry.is_object() && it != entry.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
@@ -46,9 +48,13 @@ void StatementView::_apply_register() {
     // Whatever the line reads as now, once posted it stays posted: a posted
     // line that now needs review must never be offered for posting again.
     if (zel::gaps::is_gap(*m.txn)) continue;
-    const QString key = keys.value(m.txn.get());
-    const auto entry = loaded.entries.find(key.toStdString());
-    if (entry == loaded.entries.end() || _line_table.model()->posted_keys.contains(key)) continue;
+    const QStringList own = keys.keys_of.value(m.txn.get());
+    if (own.isEmpty() || _line_table.model()->posted_keys.contains(own.front())) continue;
+    const QString& key = own.front();
+    auto entry = loaded.entries.end();
+    for (auto k = own.begin(); k != own.end() && entry == loaded.entries.end(); ++k)
+      entry = loaded.entries.find(k->toStdString());
+    if (entry == loaded.entries.end()) continue;
     // Sent to Tally and not yet seen there, in this window or before it was
     // last closed: the line waits for a reading of Tally, neither posted nor offered.
     if (const QString pending = posted_register::pending_state(*entry); !pending.isEmpty()) {

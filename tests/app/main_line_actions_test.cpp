@@ -27,6 +27,7 @@
 #include "app/rows/filter.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
+#include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/toast.h"
@@ -932,6 +933,29 @@ TEST_F(LineActionsTest, DismissingAPlaceholderListsItOnce) {
 }
 
 // ---- Releasing posted marks ----
+
+// A line posted and corrected since is in the register by its key as first
+// read: it stays marked posted, and releasing it takes that mark out.
+TEST_F(LineActionsTest, ALineCorrectedSincePostedKeepsItsRegisterMarkUntilReleased) {
+  auto t = rf::line(1, day(1), "NEFT ACM", "10", "0");
+  show({rf::row(t, rc::NEW_VOUCHER, "Rent A/c")});
+  w.document().session()->meta.company = "Acme Traders";
+  w.document().session()->cfg["tally"]["bank_ledger"] = "HDFC Bank";
+  app::posted_register::add("Acme Traders", "HDFC Bank", {*t}, {t->key()}, "stmt.pdf");
+  app::review::apply_correction(w.document().session()->statement, *t, day(1), "NEFT ACME", t->debit, t->credit,
+                                t->balance);
+  w.tally_session().company_box()->addItem("Acme Traders");
+  w.tally_session().company_box()->setCurrentText("Acme Traders");
+  w.statement_view()._apply_register();
+  EXPECT_TRUE(w.line_table().model()->posted_keys.contains(t->key()));
+  EXPECT_EQ(w.line_table().model()->progress(row(0)), "posted");
+
+  prompts.then(QMessageBox::Yes);
+  w.line_actions().allow_repost({&row(0)});
+  EXPECT_TRUE(app::posted_register::load("Acme Traders", "HDFC Bank").entries.empty());
+  w.statement_view()._apply_register();
+  EXPECT_EQ(w.line_table().model()->progress(row(0)), "mapped");
+}
 
 TEST_F(LineActionsTest, AllowRepostReleasesTheMarkInTheSessionsCompanyRegister) {
   auto posted = rf::line(1, day(1), "NEFT ACME", "10", "0");

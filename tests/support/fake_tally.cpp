@@ -241,7 +241,8 @@ struct FakeTally::Impl {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
     head += "Content-Type: " + reply.content_type + "\r\n";
     for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    if (!m.endless) head += "Content-Length: " + QByteArray::number(reply.body.size() + m.stream_filler) + "\r\n";
+    head += "Connection: close\r\n\r\n";
     if (!send_all(fd, head.constData(), head.size())) return;
 
     if (m.reset_mid_reply) {
@@ -258,6 +259,12 @@ struct FakeTally::Impl {
       const qsizetype n = std::min(piece, reply.body.size() - at);
       if (n > 0 && !send_all(fd, reply.body.constData() + at, n)) return;
       if (reply.body.isEmpty()) break;
+    }
+    static const QByteArray blanks(qsizetype(1) << 16, ' ');
+    for (qsizetype left = m.stream_filler; m.endless || left > 0; left -= blanks.size()) {
+      if (stopping) return;
+      const qsizetype n = m.endless ? blanks.size() : std::min(left, blanks.size());
+      if (!send_all(fd, blanks.constData(), n)) return;  // the client hung up
     }
     ::shutdown(fd, SHUT_WR);
   }

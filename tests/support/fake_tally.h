@@ -193,6 +193,10 @@ struct Misbehaviour {
   ReplyEncoding encoding = ReplyEncoding::Utf8;
   bool inject_controls = false;                // "&#4;" and raw control characters in every value
   qsizetype pad_to_bytes = 0;                  // blank filler until the reply is this big
+  // Blanks streamed after the body, announced in its length but never held
+  // whole, so a reply of gigabytes costs the server nothing (UTF-8 replies).
+  qsizetype stream_filler = 0;
+  bool endless = false;                        // blanks after the body without end, no length given
   bool cut_mid_voucher = false;                // a reply with vouchers ends half way into its last one
 };
 

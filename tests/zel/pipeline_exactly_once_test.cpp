@@ -14,6 +14,7 @@
 #include "zel/pipeline/analyze.h"
 #include "zel/pipeline/post.h"
 #include "zel/pipeline/settle.h"
+#include "zel/tally/endpoint.h"
 #include "zel/tally/error.h"
 #include "zel/tally/imports.h"
 
@@ -180,6 +181,100 @@ TEST_F(ExactlyOnce, AVoucherPostedFromAnotherReadingOfTheLineIsAPossibleDuplicat
   }
 }
 
+// Two statements of different accounts put on one bank ledger: each line of
+// the second is dated on or a day after a line of the first, for the same
+// amount. The vouchers posted for the first stand for the first's lines
+// alone: the matching leaves every line of the second to be posted, and the
+// duplicate check lets each go in once. Opened before the first was posted,
+// the second cannot tell a voucher posted meanwhile from one of its own lines
+// read another way: it holds such lines back until it is analysed again.
+TEST_F(ExactlyOnce, VouchersPostedForAnotherStatementOfTheLedgerClaimNoLineOfThisOne) {
+  struct Case {
+    int lines;
+    int days_later;
+    bool opened_before;
+  };
+  for (const Case c : {Case{1, 1, false}, Case{47, 1, false}, Case{47, 0, false}, Case{7, 1, true}, Case{7, 0, true}}) {
+    SCOPED_TRACE(testing::Message() << c.lines << " lines, " << c.days_later << " day(s) later"
+                                    << (c.opened_before ? ", opened before the first was posted" : ""));
+    tally.set_scenario(empty_books());
+    june_lines(c.lines, 800000);
+    const zel::models::Statement first = st;
+    zel::models::Statement second;
+    for (const auto& t : first.txns) {
+      auto other = std::make_shared<zel::models::StatementTxn>(*t);
+      other->date = t->date.addDays(c.days_later);
+      other->narration = (t->direction() == u"out" ? QStringLiteral("ATM WDL SBI CARD %1") : QStringLiteral("BY CLG %1"))
+                             .arg(t->idx);
+      other->balance = zel::Decimal(1000000 + t->idx);
+      second.txns.push_back(other);
+    }
+    const auto run = [&](const zel::models::Statement& statement) {
+      st = statement;
+      return analysed();
+    };
+    std::optional<Session> early;
+    if (c.opened_before) early = run(second);
+    Session one = run(first);
+    posted(one);
+    ASSERT_EQ(one.confirmed.size(), std::size_t(c.lines));
+
+    Session two = early ? std::move(*early) : run(second);
+    EXPECT_EQ(two.recon->by_status(rc::NEW_VOUCHER).size(), std::size_t(c.lines))
+        << "a line of the second taken for a line of the first";
+    posted(two);
+    if (c.opened_before) {
+      EXPECT_TRUE(two.confirmed.empty());
+      for (const auto& m : two.recon->matches)
+        EXPECT_TRUE(m.reason.endsWith(QStringLiteral(", posted by Korvane from another reading of the line"))) << m.reason;
+      Session again = run(second);
+      posted(again);
+      two = std::move(again);
+    }
+    EXPECT_EQ(two.confirmed.size(), std::size_t(c.lines));
+    for (const zel::models::Statement* statement : {&first, const_cast<const zel::models::Statement*>(&second)}) {
+      const zel::models::LineKeys keys = zel::models::line_keys(*statement);
+      for (const auto& t : statement->txns) EXPECT_EQ(carrying(keys.value(t.get())), 1) << t->idx;
+    }
+    EXPECT_EQ(vouchers().size(), std::size_t(2 * c.lines));
+  }
+}
+
+// Tally's reply outgrows the configured limit when Korvane reads it to check
+// for duplicates, and again when the statement is analysed: nothing is
+// posted on it, the user is told what happened and what to do, and once
+// Tally answers as before each line goes in once.
+TEST_F(ExactlyOnce, AReplyOverTheLimitIsToldAndNothingIsPostedOnIt) {
+  cfg["tally"]["max_reply_mb"] = 1;
+  june_lines(6, 900000);
+  Session s = analysed();
+  ASSERT_EQ(s.recon->by_status(rc::NEW_VOUCHER).size(), 6u);
+  test_support::Misbehaviour huge;
+  huge.stream_filler = qsizetype(3) << 20;
+  tally.misbehave(huge);
+  try {
+    posted(s);
+    ADD_FAILURE() << "posted on a reply over the limit";
+  } catch (const zel::tally::TallyError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("Could not read Tally to check for duplicates before posting (") +
+                               zel::endpoint::too_large_text(1) + QStringLiteral(")."));
+  }
+  EXPECT_EQ(imports_sent(), 0);
+
+  Session blocked = analysed();
+  EXPECT_TRUE(blocked.blocked);
+  EXPECT_TRUE(blocked.problems.contains(zel::endpoint::too_large_text(1))) << blocked.problems.join(u'\n');
+  posted(blocked);
+  EXPECT_EQ(imports_sent(), 0);
+
+  tally.behave();
+  Session again = analysed();
+  posted(again);
+  const zel::models::LineKeys keys = zel::models::line_keys(st);
+  for (const auto& t : st.txns) EXPECT_EQ(carrying(keys.value(t.get())), 1) << t->idx;
+  EXPECT_EQ(vouchers().size(), 6u);
+}
+
 // Tally's read-back shows a voucher it is known to hold (one Korvane posted
 // from an earlier statement) but not the four it has just reported created. A
 // reading that leaves out what was just acknowledged may leave out anything:
@@ -288,6 +383,33 @@ TEST_F(ExactlyOnce, MatchedVouchersTallyCouldNotAlterAreLeftForManualTicking) {
                                                    "bank date manually in the KVS screen (listed in the report).")))
         << s.problems.join(u'\n');
   }
+}
+
+// The analysis keeps the voucher texts only of the vouchers its posting may
+// alter: a matched line's, and a probable one's, which the user may confirm.
+// Both get their banker's dates; the rest of the books keep no text.
+TEST_F(ExactlyOnce, OnlyTheVouchersOfMatchedAndProbableLinesKeepTheirTexts) {
+  tally.update_scenario([](FakeScenario& sc) {
+    sc.companies[0].vouchers = {bank_voucher(JUNE_5, QStringLiteral("1"), 900000, QStringLiteral("cheque")),
+                                bank_voucher(JUNE_5.addDays(2), QStringLiteral("2"), 900000, QStringLiteral("cheque")),
+                                bank_voucher(JUNE_5.addDays(1), QStringLiteral("3"), -2500000, QStringLiteral("rent")),
+                                bank_voucher(JUNE_5.addDays(-3), QStringLiteral("4"), 123400, QStringLiteral("interest"))};
+  });
+  st.txns = {line(1, JUNE_5, QStringLiteral("CHQ DEP"), "0", "9000.00"),
+             line(2, JUNE_5.addDays(1), QStringLiteral("IMPS RENT"), "25000.00", "0")};
+  Session s = analysed();
+  ASSERT_EQ(s.recon->matches[0].status, rc::PROBABLE);
+  ASSERT_EQ(s.recon->matches[1].status, rc::MATCHED);
+  for (const auto& m : s.recon->matches) EXPECT_TRUE(m.entry->raw_xml.endsWith(QStringLiteral("<!--zel:1:0-->")));
+  ASSERT_EQ(s.recon->uncleared.size(), 1u);
+  EXPECT_TRUE(s.recon->uncleared[0]->raw_xml.isEmpty());
+
+  s.recon->matches[0].status = rc::MATCHED;  // confirmed by the user
+  posted(s);
+  EXPECT_EQ(s.meta.post_summary, (zel::pipeline::PostSummary{0, 2, 0}));
+  EXPECT_EQ(vouchers()[0].lines[1].bank[0].bankers_date, JUNE_5);
+  EXPECT_EQ(vouchers()[2].lines[1].bank[0].bankers_date, JUNE_5.addDays(1));
+  EXPECT_FALSE(vouchers()[1].lines[1].bank[0].bankers_date.isValid());
 }
 
 TEST_F(ExactlyOnce, TwoChequesOfOneReceiptGetTheirBankDatesInOneAlteration) {

@@ -7,6 +7,9 @@
 #include "tests/support/fake_tally.h"
 #include "tests/support/qt_print.h"
 #include "zel/pipeline/guard.h"
+#include "zel/pipeline/settle.h"
+#include "zel/tally/daybook.h"
+#include "zel/tally/imports.h"
 #include "zel/tally/error.h"
 
 using namespace pipeline_fake_books;
@@ -43,6 +46,13 @@ class HoldBacks : public ::testing::Test {
 
   void books(std::vector<test_support::FakeVoucher> vouchers) {
     tally.update_scenario([&](FakeScenario& sc) { sc.companies[0].vouchers = vouchers; });
+  }
+
+  // The bank ledger's entries as Tally shows them now.
+  zel::tally::Entries tally_entries() const {
+    zel::tally::TallyClient client(tally.url(), QStringLiteral("Acme Traders"), 10);
+    return zel::tally::parse_bank_entries(client.fetch_vouchers(QDate(2024, 5, 1), QDate(2024, 7, 15)),
+                                          QStringLiteral("HDFC Bank"));
   }
 
   FakeTally tally{empty_books()};
@@ -93,6 +103,48 @@ TEST_F(HoldBacks, TaggedVouchersAndFreeVouchersNearTheLine) {
   EXPECT_EQ(held.at(&m[2]), QStringLiteral("possible duplicate: Tally already has Payment 7 dated 13-06-2024 for 1,500.00"));
   EXPECT_EQ(held.at(&m[4]), QStringLiteral("possible duplicate: Tally already has Receipt 9 dated 10-06-2024 for 300.00"));
   EXPECT_EQ(tally.requests().size(), 1u) << "one Day Book request";
+}
+
+// Korvane's vouchers stand for the lines they were posted for: a line
+// corrected since finds its voucher by its key as first read, and a voucher
+// posted for a line of another statement holds back no line of this one
+// unless it came after the analysis (it may be this statement, read another
+// way, posted meanwhile) or was posted for this very bank line read with
+// another narration.
+TEST_F(HoldBacks, MarkedVouchersHoldBackOnlyTheLinesTheyMayHaveBeenPostedFor) {
+  auto corrected = line(1, D, "UPI RENT", "5000.00", "0");
+  corrected->raw[zel::models::FIRST_READING] = {
+      {"date", "10-06-2024"}, {"debit", "500.00"}, {"credit", "0"}, {"balance", ""}, {"narration", "UPI RNT"}};
+  auto first_read = line(1, D, "UPI RNT", "500.00", "0");
+  auto atm = line(2, D, "ATM CASH", "10000.00", "0");
+  auto neft = line(3, D, "NEFT X LTD", "0", "2000.00", "7000.00");
+  auto late = line(4, D, "IMPS Y", "3000.00", "0");
+  auto read_otherwise = std::make_shared<zel::models::StatementTxn>(*neft);
+  read_otherwise->narration = QStringLiteral("NEFT X LIMITED");
+  const auto marked = [](const zel::models::StatementTxn& t) {
+    return t.narration + zel::tally::narration_marker(t.key());
+  };
+  Session s = with_rows({corrected, atm, neft, late});
+  std::vector<test_support::FakeVoucher> vouchers = {
+      bank_voucher(D.addDays(-20), "1", -50000, marked(*first_read)),
+      bank_voucher(D.addDays(-1), "2", -1000000, marked(*line(9, D.addDays(-1), "ATM WDL OTHER BANK", "10000.00", "0"))),
+      bank_voucher(D, "3", 200000, marked(*read_otherwise)),
+  };
+  books(vouchers);
+  // What the analysis read; the fourth voucher is posted after it.
+  s.tally_read = zel::pipeline::reading_of(tally_entries(), *s.lo, *s.hi);
+  vouchers.push_back(bank_voucher(D, "4", -300000, marked(*line(9, D, "IMPS Y FROM ANOTHER READING", "3000.00", "0"))));
+  books(vouchers);
+
+  const auto held = zel::pipeline::already_in_tally(s, all(s));
+  const auto& m = s.recon->matches;
+  EXPECT_EQ(held.size(), 3u);
+  EXPECT_EQ(held.count(&m[1]), 0u) << held.at(&m[1]).toStdString();
+  EXPECT_EQ(held.at(&m[0]), QStringLiteral("already posted by Korvane (found in Tally)"));
+  EXPECT_EQ(held.at(&m[2]), QStringLiteral("possible duplicate: Tally already has Receipt 3 dated 10-06-2024 for 2,000.00, "
+                                           "posted by Korvane from another reading of the line"));
+  EXPECT_EQ(held.at(&m[3]), QStringLiteral("possible duplicate: Tally already has Payment 4 dated 10-06-2024 for 3,000.00, "
+                                           "posted by Korvane from another reading of the line"));
 }
 
 TEST_F(HoldBacks, BlankVoucherTypeAndNumberCollapseOnePairOfSpaces) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "zel/pycompat/pyre.h"
+#include "zel/tally/imports.h"
 
 namespace rc = zel::reconcile;
 using zel::Decimal;
@@ -217,6 +220,63 @@ TEST(Reconcile, TaggedEntryPairsFarAwayAndIsMatched) {
   EXPECT_EQ(res.matches[0].status, QStringLiteral("MATCHED"));
   EXPECT_EQ(res.matches[0].entry, es[1]);
   EXPECT_EQ(res.matches[0].score, 200);
+}
+
+// A voucher Korvane posted stands for the line its mark names, or that line
+// corrected since, or that bank line read with another narration; never for
+// another line of the same date and amount.
+TEST(Reconcile, KorvanesVoucherIsClaimedOnlyByTheLineItWasPostedFor) {
+  // The line as posted before the user corrected its narration.
+  const auto first_read = [] {
+    auto t = line(0, "UPI RNT", "500.00", "0");
+    t->balance = dec("9500.00");
+    return t;
+  };
+  const auto marked = [](const QString& narration, const StatementTxn& posted_for) {
+    return narration + zel::tally::narration_marker(posted_for.key());
+  };
+  // The voucher of the line as another reading gave its narration.
+  const auto read_otherwise = [&](const StatementTxn& t) {
+    StatementTxn other = t;
+    other.narration = QStringLiteral("UPI/RENT/MAY");
+    return marked(other.narration, other);
+  };
+  struct Case {
+    const char* name;
+    std::function<QString(const StatementTxn&)> narration;  // of the voucher, given the line
+    int entry_day;
+    bool line_balance;
+    QString status;
+    int score;
+  };
+  const Case cases[] = {
+      {"posted for a line of another statement",
+       [&](const StatementTxn&) { return marked("ATM WDL", *line(0, "ATM WDL", "500.00", "0")); }, 0, true,
+       QStringLiteral("NEW_VOUCHER"), 0},
+      {"posted for this line", [&](const StatementTxn& t) { return marked(t.narration, t); }, 40, true,
+       QStringLiteral("MATCHED"), 200},
+      {"posted for this line as first read", [&](const StatementTxn&) { return marked("UPI RNT", *first_read()); }, 40,
+       true, QStringLiteral("MATCHED"), 200},
+      {"posted for this bank line read with another narration", read_otherwise, 0, true, QStringLiteral("MATCHED"), 200},
+      {"another narration of a line without a balance", read_otherwise, 0, false, QStringLiteral("NEW_VOUCHER"), 0},
+      {"a marker naming no key", [](const StatementTxn&) { return QStringLiteral("rent [ZEL:abcdef0123]"); }, 0, true,
+       QStringLiteral("NEW_VOUCHER"), 0},
+      {"entered by hand", [](const StatementTxn&) { return QStringLiteral("rent"); }, 0, true,
+       QStringLiteral("MATCHED"), 57},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The line as the user corrected it.
+    auto t = line(0, "UPI RENT", "500.00", "0");
+    if (c.line_balance) t->balance = dec("9500.00");
+    t->raw[zel::models::FIRST_READING] = {
+        {"date", "10-04-2024"}, {"debit", "500.00"}, {"credit", "0"}, {"balance", "9500.00"}, {"narration", "UPI RNT"}};
+    const Entries es = {entry(c.entry_day, "500.00", "out", c.narration(*t))};
+    const auto res = rc::reconcile(statement({t}), es, {});
+    EXPECT_EQ(res.matches[0].status, c.status);
+    EXPECT_EQ(res.matches[0].score, c.score);
+    EXPECT_EQ(res.uncleared.size(), c.status == u"NEW_VOUCHER" ? 1u : 0u);
+  }
 }
 
 struct WindowCase {

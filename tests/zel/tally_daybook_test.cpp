@@ -250,3 +250,31 @@ TEST(ParseBankEntries, AReplyHandedOverGivesTheSameEntriesAndIsLeftWholeWhenItHo
   EXPECT_TRUE(take_bank_entries(none, QStringLiteral("Another Bank")).empty());
   EXPECT_EQ(none, reply);
 }
+
+// Read without their texts, the entries are those parse_bank_entries gives
+// with raw_xml left empty, and each is given back its very text on demand,
+// control characters cleaned out of the reply or not.
+TEST(ReadBankEntries, TheSameEntriesWithoutTextsAndEachTextOnDemand) {
+  FakeTally tally;
+  TallyClient client(tally.url(), QStringLiteral("Acme Traders"), 5);
+  for (const bool controls : {false, true}) {
+    SCOPED_TRACE(controls ? "with control characters" : "clean");
+    test_support::Misbehaviour how;
+    how.inject_controls = controls;
+    tally.misbehave(how);
+    QString reply = client.fetch_vouchers(QDate(2024, 4, 1), QDate(2024, 6, 30));
+    const auto parsed = parse_bank_entries(reply, QStringLiteral("HDFC Bank"));
+    VoucherPlaces places;
+    const auto read = read_bank_entries(reply, QStringLiteral("HDFC Bank"), &places);
+    ASSERT_EQ(read.size(), parsed.size());
+    ASSERT_EQ(places.size(), qsizetype(read.size()));
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      EXPECT_TRUE(read[i]->raw_xml.isEmpty()) << i;
+      zel::models::BookEntry textless = *parsed[i];
+      textless.raw_xml.clear();
+      EXPECT_EQ(*read[i], textless) << i;
+      give_text(*read[i], reply, places.value(read[i].get()));
+      EXPECT_EQ(*read[i], *parsed[i]) << i;
+    }
+  }
+}

@@ -12,6 +12,7 @@
 #include "tests/support/fake_tally.h"
 #include "zel/errors.h"
 #include "zel/tally/client.h"
+#include "zel/tally/endpoint.h"
 
 using namespace zel::tally;
 using test_support::FakeScenario;
@@ -393,4 +394,51 @@ TEST(FetchVouchersFaults, AnotherStylesEmptyListDoesNotStandInForOneThatFailed) 
     }
     EXPECT_EQ(client.method(), QStringLiteral("daybook_prime"));
   }
+}
+
+// A reply longer than the limit, whether Tally announces its length or sends
+// without end, is stopped where it passes the limit: nothing is taken from
+// it, no other style is asked to send as much again, and the user is told
+// what happened and what to do. A reply within the limit is read whole.
+TEST(FetchVouchersFaults, AReplyOverTheLimitEndsTheFetchAtItsFirstStyle) {
+  struct Case {
+    const char* name;
+    qsizetype filler;
+    bool endless;
+  };
+  for (const Case& c : {Case{"length announced", qsizetype(3) << 20, false}, Case{"without end", 0, true}}) {
+    SCOPED_TRACE(c.name);
+    FakeTally tally;
+    test_support::Misbehaviour how;
+    how.stream_filler = c.filler;
+    how.endless = c.endless;
+    tally.misbehave(how);
+    TallyClient client(tally.url(), QStringLiteral("Acme Traders"), 5);
+    client.limit_replies(1);
+    try {
+      client.fetch_vouchers(APR_1, JUN_30);
+      ADD_FAILURE() << "a reply over the limit was read";
+    } catch (const TallyError& e) {
+      EXPECT_EQ(e.reason(), QStringLiteral("too_large"));
+      EXPECT_EQ(e.message(), zel::endpoint::too_large_text(1));
+      EXPECT_TRUE(e.message().startsWith(QStringLiteral("Tally's reply grew past 1 MB"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(styles_sent(tally, client, APR_1, JUN_30), QStringList{QStringLiteral("daybook_prime")});
+    EXPECT_EQ(client.method(), QString());
+
+    tally.clear_requests();
+    QTemporaryDir dir;
+    EXPECT_EQ(client.diagnose(APR_1, JUN_30, dir.path()),
+              QStringList{QStringLiteral("daybook_prime: ERROR ") + zel::endpoint::too_large_text(1)});
+    EXPECT_EQ(tally.requests().size(), 1u);
+  }
+
+  FakeTally tally;
+  test_support::Misbehaviour within;
+  within.stream_filler = qsizetype(900) << 10;
+  tally.misbehave(within);
+  TallyClient client(tally.url(), QStringLiteral("Acme Traders"), 5);
+  client.limit_replies(1);
+  EXPECT_GT(client.fetch_vouchers(APR_1, JUN_30).size(), qsizetype(900) << 10);
+  EXPECT_EQ(client.method(), QStringLiteral("daybook_prime"));
 }

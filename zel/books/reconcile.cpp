@@ -2,13 +2,16 @@
 // a score per pair, and a stable greedy one-to-one assignment.
 #include "zel/books/reconcile.h"
 
+#include <QHash>
 #include <QStringList>
 #include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
 
+#include "zel/books/line_marks.h"
 #include "zel/books/reconcile_internal.h"
 #include "zel/statement/parse_utils.h"
+#include "zel/tally/imports.h"
 
 namespace zel::reconcile {
 namespace {
@@ -43,9 +46,10 @@ QString joined_start(const std::vector<QString>& items, const QString& separator
   return list.join(separator).left(30);
 }
 
-std::pair<int, QString> score_of(const StatementTxn& t, const QString& tag, const std::set<QString>& t_refs,
+// `own`: the entry is the voucher Korvane posted for this line.
+std::pair<int, QString> score_of(const StatementTxn& t, bool own, const std::set<QString>& t_refs,
                                  const std::set<QString>& t_words, const BookEntry& e, const Facts& ef) {
-  if (e.narration.contains(tag)) return {200, CREATED_HERE};
+  if (own) return {200, CREATED_HERE};
   int points = 50;
   QStringList parts;
 
@@ -78,6 +82,28 @@ struct Pair {
   QString reason;
   bool ref_hit;
 };
+
+// What an entry's narration says of who made it: Korvane or not, and when
+// Korvane, the lines of the statement (by position) its marks name.
+struct VoucherMark {
+  bool marked = false;
+  std::set<std::size_t> lines;
+};
+
+std::vector<VoucherMark> marks_of(const models::Statement& st, const std::vector<std::shared_ptr<BookEntry>>& entries) {
+  std::vector<VoucherMark> marks(entries.size());
+  const line_marks::Owners owners = line_marks::owners(st);
+  QHash<const StatementTxn*, std::size_t> position;
+  for (std::size_t i = 0; i < st.txns.size(); ++i) position.insert(st.txns[i].get(), i);
+  for (std::size_t j = 0; j < entries.size(); ++j) {
+    if (!line_marks::marked(*entries[j])) continue;
+    marks[j].marked = true;
+    for (const QString& key : tally::marked_keys(entries[j]->narration))
+      if (const auto owner = owners.line_of.constFind(key); owner != owners.line_of.constEnd())
+        marks[j].lines.insert(position.value(*owner));
+  }
+  return marks;
+}
 
 // A line that the reader or the checks left in doubt is not posted blindly.
 std::optional<QString> doubt_reason(const StatementTxn& t) {
@@ -122,7 +148,8 @@ std::vector<const Match*> ReconResult::by_status(const QString& status) const {
 QString line_tag(const StatementTxn& t) { return QStringLiteral("[ZEL:") + t.key() + u']'; }
 
 std::pair<int, QString> score(const StatementTxn& t, const BookEntry& e, const std::set<QString>& t_refs) {
-  return score_of(t, line_tag(t), t_refs, parse_utils::norm_words(t.narration), e, entry_facts(e));
+  return score_of(t, e.narration.contains(line_tag(t)), t_refs, parse_utils::norm_words(t.narration), e,
+                  entry_facts(e));
 }
 
 ReconResult reconcile(const models::Statement& st, const std::vector<std::shared_ptr<BookEntry>>& entries,
@@ -130,15 +157,10 @@ ReconResult reconcile(const models::Statement& st, const std::vector<std::shared
   const auto& txns = st.txns;
 
   std::vector<Facts> t_facts;
-  std::vector<QString> tags;
   t_facts.reserve(txns.size());
-  tags.reserve(txns.size());
+  for (const auto& t : txns) t_facts.push_back(line_facts(*t));
   // Twin lines carry different markers, so each finds its own voucher.
-  const models::LineKeys keys = models::line_keys(st);
-  for (const auto& t : txns) {
-    t_facts.push_back(line_facts(*t));
-    tags.push_back(QStringLiteral("[ZEL:") + keys.value(t.get()) + u']');
-  }
+  const std::vector<VoucherMark> marks = marks_of(st, entries);
 
   // Amounts compare by value: 100.00 and 100 are one key.
   std::unordered_map<QString, std::unordered_map<Decimal, std::vector<std::size_t>>> by_amount;
@@ -158,15 +180,20 @@ ReconResult reconcile(const models::Statement& st, const std::vector<std::shared
     if (same == side->second.end()) continue;
     for (std::size_t j : same->second) {
       const BookEntry& e = *entries[j];
+      const VoucherMark& mark = marks[j];
+      const bool own = mark.marked && (mark.lines.empty() ? line_marks::read_otherwise(t, e) : mark.lines.count(i) > 0);
+      // Korvane's voucher stands for the line it was posted for, never for
+      // another line of the same date and amount.
+      if (mark.marked && !own) continue;
       if (e.bankers_date) {
         if (std::llabs(t.date.daysTo(*e.bankers_date)) > 3) continue;
       } else {
         const qint64 delta = t.date.daysTo(e.date);
         const bool in_window = -cfg.days_before <= delta && delta <= cfg.days_after;
-        if (!in_window && !e.narration.contains(tags[i])) continue;
+        if (!in_window && !own) continue;
       }
       if (!e_facts[j]) e_facts[j] = entry_facts(e);
-      auto [points, reason] = score_of(t, tags[i], t_facts[i].refs, t_facts[i].words, e, *e_facts[j]);
+      auto [points, reason] = score_of(t, own, t_facts[i].refs, t_facts[i].words, e, *e_facts[j]);
       if (e.bankers_date) points += 30;
       const bool ref_hit = reason.contains(u"ref ") || reason.contains(u"Korvane");
       pairs.push_back({points, i, j, std::move(reason), ref_hit});

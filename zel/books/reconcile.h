@@ -111,7 +111,9 @@ std::pair<int, QString> score(const models::StatementTxn& t, const models::BookE
                               const std::set<QString>& t_refs);
 
 // One match row per statement line, the uncleared book entries and the
-// balance the books should show. Reads its arguments only.
+// balance the books should show. A voucher Korvane marked pairs only with the
+// line it was posted for (see line_marks), never by date and amount with
+// another. Reads its arguments only.
 ReconResult reconcile(const models::Statement& st, const std::vector<std::shared_ptr<models::BookEntry>>& entries,
                       const ReconConfig& cfg);
 

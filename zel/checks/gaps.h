@@ -22,9 +22,8 @@ extern const Decimal TOL;
 
 inline constexpr const char* GAP_NARRATION = "MISSING LINE - not read from the PDF";
 inline constexpr const char* ADDED_NOTE = "added by you";
-// The raw cell under which a line the user corrected keeps its first reading
-// (texts "debit", "credit", "balance", ...).
-inline constexpr const char* FIRST_READING = "_orig";
+// The raw cell under which a line the user corrected keeps its first reading.
+inline constexpr const char* FIRST_READING = models::FIRST_READING;
 
 using Line = std::shared_ptr<models::StatementTxn>;
 

@@ -12,15 +12,12 @@
 #include "zel/pycompat/yaml.h"
 #include "zel/system/file_io.h"
 
-#if __has_include("zel/tally/endpoint.h")
 #include "zel/tally/endpoint.h"
-#define KORVANE_HAS_ENDPOINT 1
-#endif
 
 namespace zel::config {
 
 const Map DEFAULTS = {
-    {"tally", {{"company", ""}, {"bank_ledger", ""}}},
+    {"tally", {{"company", ""}, {"bank_ledger", ""}, {"max_reply_mb", endpoint::DEFAULT_REPLY_MB}}},
     {"pdf", {{"password", ""}, {"ocr", "auto"}, {"dpi", 300}, {"tesseract_cmd", ""}, {"ocr_lang", "eng"}}},
     {"matching", {{"days_before", 15}, {"days_after", 5}, {"accept_probable", false}, {"allow_empty_books", false}}},
     {"voucher_types", {{"payment", "Payment"}, {"receipt", "Receipt"}, {"contra", "Contra"}}},
@@ -36,14 +33,8 @@ const Map DEFAULTS = {
 namespace {
 
 // The address of TallyPrime on this computer; never taken from a file. The
-// endpoint module decides it; a build without that module uses the default.
-QString tally_url() {
-#ifdef KORVANE_HAS_ENDPOINT
-  return zel::endpoint::local_url();
-#else
-  return QStringLiteral("http://localhost:9000");
-#endif
-}
+// endpoint module decides it.
+QString tally_url() { return zel::endpoint::local_url(); }
 
 const Map& null_value() {
   static const Map null;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <set>
 
 #include "zel/books/books_file.h"
 #include "zel/books/reconcile.h"
@@ -73,13 +74,44 @@ void set_recon(Session& s, reconcile::ReconResult recon) {
   s.recon = std::move(recon);
 }
 
+// The bank ledger's entries as read, and what their voucher texts are taken
+// from: Tally's reply (a books file gives every entry its text itself).
+struct Books {
+  Entries entries;
+  QString reply;
+  tally::VoucherPlaces places;
+};
+
+// Gives each voucher a posting of the session may alter its text, and lets
+// go of the others'. Only a matched line's voucher (or a probable one's,
+// which the user may confirm) is altered, to set its banker's date: the
+// texts of the rest of the Day Book would be held, beside the reply, while
+// the posting reads Tally again.
+void keep_texts_to_alter(Session& s, const Books& books) {
+  std::set<const models::BookEntry*> kept;
+  for (const models::Match& m : s.recon->matches) {
+    if (!m.entry || (m.status != reconcile::MATCHED && m.status != reconcile::PROBABLE)) continue;
+    if (!kept.insert(m.entry.get()).second) continue;
+    if (const auto place = books.places.constFind(m.entry.get()); place != books.places.constEnd())
+      tally::give_text(*m.entry, books.reply, *place);
+  }
+  const auto release = [&kept](const std::shared_ptr<models::BookEntry>& e) {
+    if (e && !kept.count(e.get())) e->raw_xml = QString();
+  };
+  for (const models::Match& m : s.recon->matches) release(m.entry);
+  for (const auto& e : s.recon->uncleared) release(e);
+}
+
 // The Tally road: fills the session from Tally and returns the bank-ledger
-// entries; a TallyError leaves what was set so far and reaches the caller.
-Entries read_tally(Session& s, const QString& bank, const std::optional<QString>& company) {
+// entries, read without their voucher texts, with the reply they are in; a
+// TallyError leaves what was set so far and reaches the caller.
+Books read_tally(Session& s, const QString& bank, const std::optional<QString>& company) {
   tally::TallyClient& client = *s.client;
-  QString reply = client.fetch_vouchers(*s.lo, *s.hi, s.out_dir);
-  // Kept whole only when it holds none of the bank ledger's entries, to say what it holds instead.
-  Entries entries = tally::take_bank_entries(reply, bank);
+  Books books;
+  books.reply = client.fetch_vouchers(*s.lo, *s.hi, s.out_dir);
+  books.entries = tally::read_bank_entries(books.reply, bank, &books.places);
+  const Entries& entries = books.entries;
+  const QString& reply = books.reply;
   s.tally_read = reading_of(entries, *s.lo, *s.hi);
   s.ledgers = client.list_ledgers();
   try {
@@ -115,7 +147,7 @@ Entries read_tally(Session& s, const QString& bank, const std::optional<QString>
     s.blocked = !config::truth(entry(entry(s.cfg, "matching"), "allow_empty_books"));
   }
   s.meta.book_balance_before = client.ledger_closing_balance(bank, s.statement.txns.back()->date);
-  return entries;
+  return books;
 }
 
 }  // namespace
@@ -180,7 +212,8 @@ Session analyze(const QString& pdf, const config::Map& cfg, const std::optional<
   s.lo = first.addDays(-(3 * days_before + 30));
   s.hi = last.addDays(days_after + 10);
 
-  Entries entries;
+  Books read;
+  Entries& entries = read.entries;
   if (books && !books->isEmpty()) {
     progress(QStringLiteral("Reading book entries from ") + QFileInfo(*books).fileName() + QStringLiteral(" ..."));
     entries = books_file::load_books(*books, bank);
@@ -191,10 +224,11 @@ Session analyze(const QString& pdf, const config::Map& cfg, const std::optional<
     const std::optional<QString> url = optional_text(tally_cfg, "url");
     s.client.emplace(url, company);
     if (watch) s.client->watch_requests(std::move(watch));
+    s.client->limit_replies(reply_limit_mb(cfg));
     progress(QStringLiteral("Fetching vouchers from Tally ") + day(*s.lo) + QStringLiteral(" to ") + day(*s.hi) +
              QStringLiteral(" ..."));
     try {
-      entries = read_tally(s, bank, company);
+      read = read_tally(s, bank, company);
     } catch (const tally::TallyError& e) {
       s.problems.append(e.message());
       progress(QStringLiteral("  ! ") + e.message());
@@ -208,6 +242,7 @@ Session analyze(const QString& pdf, const config::Map& cfg, const std::optional<
   progress(QStringLiteral("  ") + QString::number(entries.size()) + QStringLiteral(" bank-ledger entries in books"));
   if (s.client && entries.empty()) _check_blind_read(s, bank);
   set_recon(s, reconcile::reconcile(s.statement, entries, config::recon_config(cfg)));
+  keep_texts_to_alter(s, read);
   count_line(s, progress);
   return s;
 }

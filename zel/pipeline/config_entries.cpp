@@ -1,6 +1,7 @@
 #include "zel/pipeline/config_entries.h"
 
 #include "zel/errors.h"
+#include "zel/tally/endpoint.h"
 
 namespace zel::pipeline {
 
@@ -22,6 +23,11 @@ int entry_int(const config::Map& m, const char* key, int fallback) {
   const int n = config::text_of(v).trimmed().toInt(&ok);
   if (!ok) throw ValueError(QStringLiteral("invalid literal for int() with base 10: '%1'").arg(config::text_of(v)));
   return n;
+}
+
+int reply_limit_mb(const config::Map& cfg) {
+  const int mb = entry_int(entry(cfg, "tally"), "max_reply_mb", endpoint::DEFAULT_REPLY_MB);
+  return mb > 0 ? mb : endpoint::DEFAULT_REPLY_MB;
 }
 
 }  // namespace zel::pipeline

@@ -13,4 +13,9 @@ QString entry_text(const config::Map& m, const char* key);
 // The entry as a whole number; `fallback` when missing. ValueError when it is no number.
 int entry_int(const config::Map& m, const char* key, int fallback);
 
+// The largest reply taken from Tally, in MB ('tally' 'max_reply_mb'): the
+// default when missing or below 1, which would stop every reply. ValueError
+// when it is no number.
+int reply_limit_mb(const config::Map& cfg);
+
 }  // namespace zel::pipeline

@@ -20,11 +20,14 @@ using HoldBacks = std::map<const models::Match*, QString>;
 // Whether the session may be posted; no Tally request.
 Verdict can_post(const Session& s);
 
-// The rows whose voucher Tally already holds: created by an earlier run (its
-// line tag is in a narration) or a free voucher of the same direction and
-// amount within 3 days. One Day Book request; TallyError when Tally cannot be
-// read or its reading is not believed (it lacks a voucher Korvane knows is
-// there, see `lacking`).
+// The rows whose voucher Tally already holds: created by an earlier run (the
+// tag of the line, or of the line as first read before a correction, is in a
+// narration) or a free voucher of the same direction and amount within 3
+// days. A voucher Korvane marked for a line of another statement is free only
+// when it was posted after the analysis, or for this very bank line read
+// another way (see line_marks::read_otherwise). One Day Book request;
+// TallyError when Tally cannot be read or its reading is not believed (it
+// lacks a voucher Korvane knows is there, see `lacking`).
 HoldBacks already_in_tally(const Session& s, const std::vector<models::Match*>& rows);
 
 // The rows whose bill allocation no longer fits the party's bills in Tally now

@@ -2,9 +2,11 @@
 // the voucher by now, or the chosen bills no longer fit.
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <list>
 
 #include "zel/books/bills.h"
+#include "zel/books/line_marks.h"
 #include "zel/pipeline/guard.h"
 #include "zel/pipeline/settle.h"
 #include "zel/pipeline/texts.h"
@@ -40,7 +42,20 @@ QString duplicate_reason(const BookEntry& e, bool made_here) {
 struct Candidate {
   const BookEntry* entry;
   bool made_here;  // it carries a marker, of no line of this statement
+  // Made here and not in Tally when the statement was analysed: posted since,
+  // perhaps from another reading of one of its lines opened meanwhile.
+  bool new_since = false;
 };
+
+// Whether `c` may be the voucher of the line `t`. One Korvane posted for a
+// line of another statement is no duplicate of this one: the matching, which
+// read it, left it to its own line. Only a voucher posted since, or one
+// posted for this very bank line read another way, may stand for it.
+bool may_stand_for(const Candidate& c, const models::StatementTxn& t) {
+  const BookEntry& e = *c.entry;
+  if (e.direction != t.direction() || e.amount != t.amount() || std::abs(e.date.daysTo(t.date)) > 3) return false;
+  return !c.made_here || c.new_since || line_marks::read_otherwise(t, e);
+}
 
 }  // namespace
 
@@ -52,7 +67,8 @@ HoldBacks already_in_tally(const Session& s, const std::vector<models::Match*>& 
   // client remembers matters to no later call of this run.
   tally::TallyClient client = *s.client;
   try {
-    now = tally::parse_bank_entries(client.fetch_vouchers(*s.lo, *s.hi), s.bank_ledger());
+    QString reply = client.fetch_vouchers(*s.lo, *s.hi);
+    now = tally::read_bank_entries(reply, s.bank_ledger());
   } catch (const std::exception& e) {
     throw tally::TallyError(QStringLiteral("Could not read Tally to check for duplicates before posting (") +
                             failure_text(e) + QStringLiteral(")."));
@@ -73,36 +89,33 @@ HoldBacks already_in_tally(const Session& s, const std::vector<models::Match*>& 
                                                "for this period, then post again."),
                             QStringLiteral("not_believed"));
   }
-  const models::LineKeys keys = models::line_keys(s.statement);
-  QSet<QString> own_keys;
-  for (const QString& key : keys) own_keys.insert(key);
+  // A voucher marked for a line of this statement (by its key, or its key as
+  // first read before the user corrected it) belongs to that line alone.
+  const line_marks::Owners owners = line_marks::owners(s.statement);
   QSet<QString> used;
   for (const models::Match& m : s.recon->matches)
     if (m.entry) used.insert(identity(*m.entry));
-  // A voucher marked for a line of this statement belongs to that line alone.
-  // One marked for another key was made by this program for the same bank
-  // line read another way (other narration, balance or amount): it is as much
-  // a possible duplicate as one entered by hand.
   const QSet<QString>& tags = reading.marks;
   std::list<Candidate> free;
   for (const auto& e : now) {
     const QSet<QString> marked = tally::marked_keys(e->narration);
-    if (used.contains(identity(*e)) || marked.intersects(own_keys)) continue;
-    free.push_back({e.get(), e->narration.contains(QStringLiteral("[ZEL:"))});
+    if (used.contains(identity(*e)) ||
+        std::any_of(marked.begin(), marked.end(), [&](const QString& key) { return owners.line_of.contains(key); }))
+      continue;
+    // A session that did not read Tally cannot tell what came since.
+    const bool new_since = !s.tally_read || (!marked.isEmpty() && !s.tally_read->marks.contains(marked));
+    free.push_back({e.get(), line_marks::marked(*e), new_since});
   }
 
   for (const models::Match* row : rows) {
     const models::StatementTxn& t = *row->txn;
-    if (tags.contains(keys.value(&t, t.key()))) {
+    const QStringList own = owners.keys_of.value(&t, QStringList{t.key()});
+    if (std::any_of(own.begin(), own.end(), [&](const QString& key) { return tags.contains(key); })) {
       held[row] = QStringLiteral("already posted by Korvane (found in Tally)");
       continue;
     }
-    const QString direction = t.direction();
-    const Decimal amount = t.amount();
-    const auto same = std::find_if(free.begin(), free.end(), [&](const Candidate& c) {
-      const BookEntry& e = *c.entry;
-      return e.direction == direction && e.amount == amount && std::abs(e.date.daysTo(t.date)) <= 3;
-    });
+    const auto same =
+        std::find_if(free.begin(), free.end(), [&](const Candidate& c) { return may_stand_for(c, t); });
     if (same == free.end()) continue;
     held[row] = duplicate_reason(*same->entry, same->made_here);
     free.erase(same);

@@ -165,7 +165,8 @@ ReadBack read_back(Session& s, const QString& bank) {
   const QDate lo = s.lo.value_or(first);
   const QDate hi = s.hi.value_or(s.statement.txns.back()->date);
   ReadBack back;
-  const auto entries = tally::parse_bank_entries(s.client->fetch_vouchers(lo, hi), bank);
+  QString reply = s.client->fetch_vouchers(lo, hi);
+  const auto entries = tally::read_bank_entries(reply, bank);
   for (const auto& e : entries)
     if (e->bankers_date && *e->bankers_date >= first && *e->bankers_date <= hi) ++back.dated;
   back.reading = reading_of(entries, lo, hi);

@@ -68,15 +68,70 @@ QString key_of(const QString& text) {
 
 QString StatementTxn::key() const { return key_of(key_text()); }
 
-LineKeys line_keys(const Statement& statement) {
+namespace {
+
+// The line as first read, from the raw cell a correction keeps it in; none
+// for a line never corrected or a first reading that does not read back.
+std::optional<StatementTxn> first_reading(const StatementTxn& t) {
+  if (!t.raw.is_object()) return std::nullopt;
+  const auto first = t.raw.find(FIRST_READING);
+  if (first == t.raw.end() || !first->is_object()) return std::nullopt;
+  const auto text = [&first](const char* name) -> std::optional<QString> {
+    const auto it = first->find(name);
+    if (it == first->end() || !it->is_string()) return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+  };
+  const auto date = text("date"), narration = text("narration"), debit = text("debit"), credit = text("credit"),
+             balance = text("balance");
+  if (!date || !narration || !debit || !credit || !balance) return std::nullopt;
+  StatementTxn was = t;
+  was.date = QDate::fromString(*date, QStringLiteral("dd-MM-yyyy"));
+  const auto dr = Decimal::parse(*debit), cr = Decimal::parse(*credit);
+  if (!was.date.isValid() || !dr || !cr) return std::nullopt;
+  was.narration = *narration;
+  was.debit = *dr;
+  was.credit = *cr;
+  was.balance.reset();
+  if (!balance->isEmpty()) {
+    was.balance = Decimal::parse(*balance);
+    if (!was.balance) return std::nullopt;
+  }
+  return was;
+}
+
+// The key of every line from the text `text_of` gives it (none: no key),
+// twins numbered in statement order.
+template <typename TextOf>
+LineKeys keys_of_texts(const Statement& statement, TextOf text_of) {
   LineKeys keys;
   QHash<QString, int> seen;
+  std::set<const StatementTxn*> done;
   for (const auto& t : statement.txns) {
-    if (!t || keys.contains(t.get())) continue;
-    const QString text = t->key_text();
-    const int n = ++seen[text];
-    keys.insert(t.get(), n == 1 ? key_of(text) : key_of(text + QStringLiteral("|#") + QString::number(n)));
+    if (!t || !done.insert(t.get()).second) continue;
+    const std::optional<QString> text = text_of(*t);
+    if (!text) continue;
+    const int n = ++seen[*text];
+    keys.insert(t.get(), n == 1 ? key_of(*text) : key_of(*text + QStringLiteral("|#") + QString::number(n)));
   }
+  return keys;
+}
+
+}  // namespace
+
+LineKeys line_keys(const Statement& statement) {
+  return keys_of_texts(statement, [](const StatementTxn& t) { return std::optional<QString>(t.key_text()); });
+}
+
+LineKeys first_reading_keys(const Statement& statement) {
+  const auto texts = [](const StatementTxn& t) {
+    const auto was = first_reading(t);
+    return std::optional<QString>(was ? was->key_text() : t.key_text());
+  };
+  LineKeys keys = keys_of_texts(statement, texts);
+  // Twins are numbered among all the lines as they were first read; only the
+  // corrected ones carry a key of their own here.
+  for (auto it = keys.begin(); it != keys.end();)
+    it = first_reading(*it.key()) ? std::next(it) : keys.erase(it);
   return keys;
 }
 

@@ -254,6 +254,17 @@ struct Match {
 using LineKeys = QHash<const StatementTxn*, QString>;
 LineKeys line_keys(const Statement& statement);
 
+// The raw cell under which a line the user corrected keeps its first reading:
+// texts "date" (dd-mm-yyyy), "debit", "credit", "balance" (empty for none)
+// and "narration".
+inline constexpr const char* FIRST_READING = "_orig";
+
+// The line keys the statement's lines had as first read, before the user
+// corrected any of them, numbered for twins as line_keys numbers them: a
+// voucher posted before a line was corrected carries this key. Only the
+// corrected lines whose first reading reads back are given one.
+LineKeys first_reading_keys(const Statement& statement);
+
 QString to_string(const StatementTxn& txn);
 QString to_string(const Statement& statement);
 QString to_string(const BookEntry& entry);

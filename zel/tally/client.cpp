@@ -98,7 +98,8 @@ TallyClient::TallyClient(const std::optional<QString>& url, const std::optional<
 QString TallyClient::post(const QString& xml) const {
   // Names in a request (the company, a ledger, a party) may carry characters
   // XML cannot hold; Tally would refuse the whole request over one.
-  return sanitize(decode_reply(endpoint::send(url_, xml_chars::clean(xml).toUtf8(), timeout_, watch_.get())));
+  return sanitize(
+      decode_reply(endpoint::send(url_, xml_chars::clean(xml).toUtf8(), timeout_, watch_.get(), reply_mb_)));
 }
 
 bool TallyClient::ping() const {

@@ -10,14 +10,10 @@
 
 #include "zel/decimal/decimal.h"
 #include "zel/tally/bill_rows.h"
+#include "zel/tally/endpoint.h"
 #include "zel/tally/error.h"
 #include "zel/tally/name_map.h"
 #include "zel/tally/xmltext.h"
-
-namespace zel::endpoint {
-struct RequestWatch;
-class ReplyBody;
-}
 
 namespace zel::tally {
 
@@ -47,6 +43,10 @@ class TallyClient {
   // Every later request of this client (and of its copies) reports to
   // `watch` and ends when it says stop; none: requests wait their time-out.
   void watch_requests(std::shared_ptr<endpoint::RequestWatch> watch) { watch_ = std::move(watch); }
+  // The largest reply every later request of this client (and of its copies)
+  // takes, in MB; a longer one fails with TallyError "too_large".
+  void limit_replies(int mb) { reply_mb_ = mb; }
+  int reply_limit() const { return reply_mb_; }
 
   // Sends the request as UTF-8, without the characters XML cannot hold; the
   // reply decoded (UTF-8, else UTF-16, else Latin-1) and sanitised. Transport
@@ -95,7 +95,8 @@ class TallyClient {
   // TallyError. Only when no style answered with a fault is the first
   // well-formed reply returned (the books hold no voucher of the period). With
   // `save_to` (an existing folder) every reply received is written there as
-  // "tally_raw_<style>.xml". A failed request, or a reply that opens Tally's
+  // "tally_raw_<style>.xml". A failed request (a reply over the size limit
+  // too: the other styles are not tried), or a reply that opens Tally's
   // envelope without closing it, ends the fetch with a TallyError; a reply
   // file that cannot be written with OSError.
   QString fetch_vouchers(const QDate& frm, const QDate& to, const std::optional<QString>& save_to = std::nullopt);
@@ -105,7 +106,8 @@ class TallyClient {
 
   // Every request style for the period, one line per style in table order,
   // each reply saved in `folder`. A style that fails gets an "ERROR" line and
-  // the next is tried; errors other than TallyError end the diagnosis.
+  // the next is tried, except after a reply over the size limit, which ends
+  // the diagnosis with its line; errors other than TallyError end it too.
   // The remembered style is neither read nor changed.
   QStringList diagnose(const QDate& frm, const QDate& to, const QString& folder) const;
 
@@ -115,6 +117,7 @@ class TallyClient {
   int timeout_;
   QString method_;
   std::shared_ptr<endpoint::RequestWatch> watch_;
+  int reply_mb_ = endpoint::DEFAULT_REPLY_MB;
 };
 
 // Reply bytes as text: UTF-16 when the first bytes say so (a byte-order mark,

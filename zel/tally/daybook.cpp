@@ -71,8 +71,22 @@ std::pair<QDate, QDate> window(const QDate& d_from, const QDate& d_to, int befor
 
 namespace {
 
-// The entries of one voucher, added to `entries` in the voucher's order.
-void read_voucher(QStringView voucher, const QString& target, Entries& entries) {
+// The marker after a voucher's text that tells which bank allocation of which
+// ledger line an entry is.
+QString position_marker(int line, int alloc) { return QStringLiteral("<!--zel:%1:%2-->").arg(line).arg(alloc); }
+
+// The voucher's text followed by the entry's position marker.
+void set_text(models::BookEntry& e, QStringView voucher, int line, int alloc) {
+  const QString marker = position_marker(line, alloc);
+  // Made to its size: the entries of a large reply hold most of its text.
+  e.raw_xml.reserve(voucher.size() + marker.size());
+  e.raw_xml.append(voucher).append(marker);
+}
+
+// The entries of one voucher, added to `entries` in the voucher's order;
+// `give_text(entry, line, alloc)` gives each its text, or records where it is.
+template <typename GiveText>
+void read_voucher(QStringView voucher, const QString& target, Entries& entries, GiveText give_text) {
   if (skipped(voucher)) return;
 
   std::vector<LedgerLine> lines;
@@ -116,10 +130,7 @@ void read_voucher(QStringView voucher, const QString& target, Entries& entries) 
     e->bankers_date = bankers;
     e->guid = guid;
     e->master_id = master_id;
-    // Made to its size: the entries of a large reply hold most of its text.
-    const QString marker = QStringLiteral("<!--zel:%1:%2-->").arg(line_index).arg(alloc_index);
-    e->raw_xml.reserve(voucher.size() + marker.size());
-    e->raw_xml.append(voucher).append(marker);
+    give_text(*e, static_cast<int>(line_index), alloc_index);
     entries.push_back(std::move(e));
   };
 
@@ -165,7 +176,9 @@ Entries take_bank_entries(QString& xml_text, const QString& bank_ledger) {
   Entries entries;
   for (auto v = vouchers.rbegin(); v != vouchers.rend(); ++v) {
     const auto made = static_cast<std::ptrdiff_t>(entries.size());
-    read_voucher(QStringView(xml_text).mid(v->first, v->second), target, entries);
+    const QStringView voucher = QStringView(xml_text).mid(v->first, v->second);
+    read_voucher(voucher, target, entries,
+                 [voucher](models::BookEntry& e, int line, int alloc) { set_text(e, voucher, line, alloc); });
     std::reverse(entries.begin() + made, entries.end());
     if (!own || entries.empty()) continue;
     xml_text.truncate(v->first);
@@ -180,6 +193,24 @@ Entries take_bank_entries(QString& xml_text, const QString& bank_ledger) {
 
 Entries parse_bank_entries(QString xml_text, const QString& bank_ledger) {
   return take_bank_entries(xml_text, bank_ledger);
+}
+
+Entries read_bank_entries(QString& xml_text, const QString& bank_ledger, VoucherPlaces* places) {
+  const QString target = norm(bank_ledger);
+  xml_text = sanitize(std::move(xml_text));
+  Entries entries;
+  for (auto it = VOUCHER_BLOCK.globalMatch(xml_text); it.hasNext();) {
+    const auto m = it.next();
+    const qsizetype at = m.capturedStart(0), length = m.capturedLength(0);
+    read_voucher(m.capturedView(0), target, entries, [&](const models::BookEntry& e, int line, int alloc) {
+      if (places) places->insert(&e, {at, length, line, alloc});
+    });
+  }
+  return entries;
+}
+
+void give_text(models::BookEntry& e, const QString& xml_text, const VoucherPlace& place) {
+  set_text(e, QStringView(xml_text).mid(place.at, place.length), place.line, place.alloc);
 }
 
 }  // namespace zel::tally

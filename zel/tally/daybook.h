@@ -1,5 +1,6 @@
 #pragma once
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <memory>
@@ -28,6 +29,26 @@ Entries parse_bank_entries(QString xml_text, const QString& bank_ledger);
 // as its vouchers are read, so that a large reply and the entries copied
 // from it (each holds its voucher's text) are never held whole at once.
 Entries take_bank_entries(QString& xml_text, const QString& bank_ledger);
+
+// Where the voucher of an entry read without its text lies in the reply.
+struct VoucherPlace {
+  qsizetype at = 0;
+  qsizetype length = 0;
+  int line = 0;   // its ledger line and bank allocation, as the position marker tells them
+  int alloc = 0;
+};
+using VoucherPlaces = QHash<const models::BookEntry*, VoucherPlace>;
+
+// The same entries without their voucher texts (raw_xml empty), for readers
+// that only look at what Tally holds or need the texts of a few entries: a
+// reply's worth of texts is never made beside the reply. `xml_text` is
+// cleaned in place and left whole; `places`, when given, gets where each
+// entry's voucher lies in it.
+Entries read_bank_entries(QString& xml_text, const QString& bank_ledger, VoucherPlaces* places = nullptr);
+
+// Gives an entry read by read_bank_entries from `xml_text` the raw_xml
+// parse_bank_entries would have given it.
+void give_text(models::BookEntry& e, const QString& xml_text, const VoucherPlace& place);
 
 // The first element `tag` in `block`, trimmed, references decoded; empty when none.
 QString tag(QStringView block, const QString& name);

@@ -27,6 +27,9 @@ inline constexpr const char* NOT_CONNECTED =
     "Unable to connect to TallyPrime on this computer. Please open TallyPrime and verify that its integration "
     "service is enabled.";
 inline constexpr const char* STOPPED = "Korvane stopped waiting for TallyPrime, which was not answering.";
+// The largest reply taken by default, in MB: many times a year's Day Book of
+// a busy company, far below what would exhaust the computer's memory.
+inline constexpr int DEFAULT_REPLY_MB = 512;
 inline constexpr const char* PROBE =
     "<ENVELOPE><HEADER><VERSION>1</VERSION><TALLYREQUEST>Export</TALLYREQUEST><TYPE>Collection</TYPE>"
     "<ID>ZELCompanies</ID></HEADER><BODY><DESC><STATICVARIABLES><SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>"
@@ -105,11 +108,17 @@ class ReplyBody {
 };
 
 // One HTTP POST of `data` to the checked local address; the reply body as it
-// came. `timeout` bounds the connection attempt and each wait for data.
-// Raises TallyError: "remote" from check_local, STOPPED with the reason
-// "stopped" when `watch` says stop (before or during the exchange), else
-// NOT_CONNECTED with reason_of.
-ReplyBody send(const QString& url, const QByteArray& data, double timeout, RequestWatch* watch = nullptr);
+// came. `timeout` bounds the connection attempt and each wait for data;
+// `limit_mb` the reply's size: a longer one (however long, endless too) is
+// stopped as soon as it is seen to be and left unread. Raises TallyError:
+// "remote" from check_local, STOPPED with the reason "stopped" when `watch`
+// says stop (before or during the exchange), too_large_text with the reason
+// "too_large" for a reply over the limit, else NOT_CONNECTED with reason_of.
+ReplyBody send(const QString& url, const QByteArray& data, double timeout, RequestWatch* watch = nullptr,
+               int limit_mb = DEFAULT_REPLY_MB);
+
+// What the user is told of a reply stopped at `limit_mb`: what happened and what to do.
+QString too_large_text(int limit_mb);
 
 // The local address when what answers there looks like TallyPrime; else
 // TallyError(NOT_CONNECTED, "not_tally") or the failure of send.

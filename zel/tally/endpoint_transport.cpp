@@ -23,6 +23,8 @@ void ensure_curl_ready() {
 
 struct Exchange {
   ReplyBody body;
+  qint64 limit = 0;  // the most bytes of body taken
+  bool too_large = false;
   int status = 0;
   QString reason_phrase;
   std::chrono::duration<double> wait_limit{0};
@@ -48,6 +50,13 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     const qsizetype phrase_at = parts.size() > 2 ? line.indexOf(' ', line.indexOf(' ') + 1) : -1;
     ex->reason_phrase = phrase_at >= 0 ? QString::fromLatin1(line.mid(phrase_at + 1)) : QString();
   }
+  // A length announced over the limit is refused before any of the body comes.
+  static const QByteArray length_name = "content-length:";
+  if (ex->status_ok() && line.toLower().startsWith(length_name) &&
+      line.mid(length_name.size()).trimmed().toLongLong() > ex->limit) {
+    ex->too_large = true;
+    return 0;
+  }
   return n;
 }
 
@@ -58,6 +67,10 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   if (ex->watch) ex->watch->received += n;
   // An error reply's body is never used: stop reading it.
   if (!ex->status_ok()) return 0;
+  if (ex->body.size() + static_cast<qint64>(n) > ex->limit) {
+    ex->too_large = true;
+    return 0;
+  }
   ex->body.append(data, static_cast<qsizetype>(n));
   return n;
 }
@@ -142,7 +155,16 @@ QString reason_of(const TransferFailure& failure) {
   return QStringLiteral("unavailable");
 }
 
-ReplyBody send(const QString& url, const QByteArray& data, double timeout, RequestWatch* watch) {
+QString too_large_text(int limit_mb) {
+  return QStringLiteral(
+             "Tally's reply grew past %1 MB, the most Korvane reads, so Korvane stopped reading it and took nothing "
+             "from it. A Day Book of a statement's period is normally far smaller: check in TallyPrime that the right "
+             "company is open and answers normally, then try again. If the company's books really are this large, "
+             "raise max_reply_mb under tally in Korvane's config.yaml.")
+      .arg(limit_mb);
+}
+
+ReplyBody send(const QString& url, const QByteArray& data, double timeout, RequestWatch* watch, int limit_mb) {
   const QString accepted = check_local(url);
   if (watch && watch->stop) stop_waiting();
   const auto address = request_address(accepted);
@@ -163,6 +185,7 @@ ReplyBody send(const QString& url, const QByteArray& data, double timeout, Reque
   if (!curl) fail({TransferFailure::Cause::Other, 0, QStringLiteral("no HTTP client")});
   Exchange ex;
   ex.wait_limit = std::chrono::duration<double>(std::max(timeout, 0.001));
+  ex.limit = qint64(std::max(limit_mb, 1)) << 20;
   ex.watch = watch;
   char error_text[CURL_ERROR_SIZE] = {};
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml; charset=utf-8");
@@ -198,6 +221,10 @@ ReplyBody send(const QString& url, const QByteArray& data, double timeout, Reque
   curl_easy_cleanup(curl);
 
   if (ex.stopped) stop_waiting();
+  if (ex.too_large) {
+    qCWarning(endpoint_log, "Tally reply over %d MB: stopped", limit_mb);
+    throw TallyError(too_large_text(limit_mb), QStringLiteral("too_large"));
+  }
   const QString text = QString::fromUtf8(error_text[0] ? error_text : curl_easy_strerror(code));
   if (ex.status != 0 && !ex.status_ok())
     fail({TransferFailure::Cause::HttpStatus, ex.status, ex.reason_phrase});

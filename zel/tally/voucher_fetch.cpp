@@ -154,6 +154,8 @@ QStringList TallyClient::diagnose(const QDate& frm, const QDate& to, const QStri
       reply = post(m.build(*this, frm, to));
     } catch (const TallyError& e) {
       lines << m.name + QStringLiteral(": ERROR ") + e.message();
+      // Every style would be read as far again.
+      if (e.reason() == u"too_large") break;
       continue;
     }
     save_reply(folder, m.name, reply);

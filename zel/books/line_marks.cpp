@@ -1,0 +1,53 @@
+#include "zel/books/line_marks.h"
+
+#include "zel/tally/imports.h"
+
+namespace zel::line_marks {
+
+namespace {
+
+const QString MARK_START = QStringLiteral("[ZEL:");
+
+}  // namespace
+
+bool marked(const models::BookEntry& e) { return e.narration.contains(MARK_START); }
+
+Owners owners(const models::Statement& st) {
+  Owners out;
+  const models::LineKeys keys = models::line_keys(st);
+  for (const auto& t : st.txns) {
+    if (!t || out.keys_of.contains(t.get())) continue;
+    const QString key = keys.value(t.get());
+    out.line_of.insert(key, t.get());
+    out.keys_of.insert(t.get(), {key});
+  }
+  const models::LineKeys first = models::first_reading_keys(st);
+  for (auto it = first.begin(); it != first.end(); ++it) {
+    if (out.line_of.contains(*it)) continue;
+    out.line_of.insert(*it, it.key());
+    out.keys_of[it.key()].append(*it);
+  }
+  return out;
+}
+
+bool read_otherwise(const models::StatementTxn& t, const models::BookEntry& e) {
+  if (!t.balance || e.date != t.date || e.direction != t.direction() || e.amount != t.amount()) return false;
+  for (const QString& key : tally::marked_keys(e.narration)) {
+    // The marker ends the narration it was posted with, after a blank that
+    // reading an empty narration back trims away.
+    const QString mark = MARK_START + key + u']';
+    if (!e.narration.endsWith(mark)) continue;
+    QString narration = e.narration.chopped(mark.size());
+    if (narration.endsWith(u' ')) narration.chop(1);
+    models::StatementTxn as_posted;
+    as_posted.date = t.date;
+    as_posted.debit = t.debit;
+    as_posted.credit = t.credit;
+    as_posted.balance = t.balance;
+    as_posted.narration = narration;
+    if (as_posted.key() == key) return true;
+  }
+  return false;
+}
+
+}  // namespace zel::line_marks
