@@ -5,6 +5,7 @@
 
 #include "zel/checks/period_skips.h"
 #include "zel/checks/validate.h"
+#include "zel/extractor/lines/owed_balance.h"
 #include "zel/pycompat/pyre.h"
 
 namespace zel::extractor {
@@ -307,6 +308,7 @@ void _validate_balances(Statement& st) {
     }
   }
 
+  _read_owed_balance(st);
   std::optional<Decimal> running = settle_printed_opening(st);
   const StatementTxn& first = *txns.front();
   if (!running && first.balance) {
