@@ -293,7 +293,13 @@ void _validate_balances(Statement& st) {
   auto& txns = st.txns;
   if (txns.empty()) return;
   if (std::none_of(txns.begin(), txns.end(), [](const auto& t) { return t->balance.has_value(); })) {
-    st.warnings.append(QStringLiteral("Statement has no balance column - amounts could not be cross-checked."));
+    // The lines move the opening the statement prints to its closing.
+    if (st.opening_balance && !st.closing_balance)
+      st.closing_balance = *st.opening_balance + st.total_credit() - st.total_debit();
+    st.warnings.append(validate::totals_prove_lines(st)
+                           ? QStringLiteral("Statement has no balance column - the lines were checked together: they "
+                                            "move the printed opening balance to the printed closing balance.")
+                           : QStringLiteral("Statement has no balance column - amounts could not be cross-checked."));
     return;
   }
 

@@ -236,6 +236,21 @@ QString join_notes(const QStringList& parts) {
 
 bool nil(const std::optional<Decimal>& value) { return !value || value->is_zero(); }
 
+// The side a flag gives: "D", "Dr.", "Debit" a withdrawal, "C", "Cr", "Credit"
+// a deposit (OCR doubles a lone letter: "Cc"); empty for anything else.
+QString side_of_flag(const QString& text) {
+  constexpr qsizetype LONGEST_FLAG = 6;  // "Credit"
+  QString flag = text.trimmed().toUpper();
+  while (flag.endsWith(QLatin1Char('.'))) flag.chop(1);
+  if (flag.isEmpty() || flag.size() > LONGEST_FLAG || !std::all_of(flag.begin(), flag.end(), [](QChar c) {
+        return c >= u'A' && c <= u'Z';
+      }))
+    return {};
+  if (flag.startsWith(QLatin1Char('D'))) return QStringLiteral("DR");
+  if (flag.startsWith(QLatin1Char('C'))) return QStringLiteral("CR");
+  return {};
+}
+
 // The balance an opening row prints (or, without one, its amount).
 std::optional<Decimal> opening_of(const PendingTxn& t, bool ocr) {
   auto [value, side] = parse_utils::parse_amount(t.cells[BALANCE], ocr);
@@ -291,6 +306,11 @@ std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t, const st
     QString side = amount_side;
     if (side.isEmpty() && mark.startsWith(QLatin1Char('D'))) side = QStringLiteral("DR");
     if (side.isEmpty() && mark.startsWith(QLatin1Char('C'))) side = QStringLiteral("CR");
+    // A "Debit / Credit" title over a column of flags beside the amount is
+    // read by one of its words, a debit or a credit column: its cells hold
+    // the flag, not an amount.
+    for (const std::size_t k : {DEBIT, CREDIT})
+      if (side.isEmpty()) side = side_of_flag(t.cells[k]);
     if (side == QLatin1String("CR")) {
       credit = amount;
     } else {
