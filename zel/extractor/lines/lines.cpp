@@ -10,6 +10,7 @@
 #include "zel/extractor/lines/balance_placed.h"
 #include "zel/extractor/lines/narration_clean.h"
 #include "zel/extractor/lines/reprinted_lines.h"
+#include "zel/extractor/lines/totals_row.h"
 #include "zel/pycompat/pyre.h"
 #include "zel/pycompat/pyround.h"
 #include "zel/statement/parse_utils.h"
@@ -422,6 +423,7 @@ void _build_txns(Statement& st, const std::vector<std::shared_ptr<RowRecord>>& r
   _drop_reprinted_tails(txns, under_opening_rows);
   _drop_reprinted_lines(txns);
   if (closing_balance_row(txns, bare)) txns.pop_back();
+  _drop_totals_row(st, txns);
   _fix_ocr_dates_by_value_date(txns);
   for (std::size_t i = 0; i < txns.size(); ++i) txns[i]->idx = static_cast<int>(i) + 1;
   st.txns = std::move(txns);
