@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -136,6 +137,35 @@ Page misread_page(const Page& page) {
   for (std::size_t k = 0; k < out.texts.size(); ++k)
     if (!lost[k]) kept.texts.push_back(out.texts[k]);
   return kept;
+}
+
+void write_sideways_scan(const QString& path, const std::vector<Page>& pages, const std::vector<std::size_t>& order,
+                         int illegible) {
+  QPdfWriter writer(path);
+  writer.setResolution(72);
+  writer.setPageSize(QPageSize(QSizeF(A4_HEIGHT, A4_WIDTH), QPageSize::Point));
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  QPainter pdf;
+  if (!pdf.begin(&writer)) throw std::runtime_error("cannot write " + path.toStdString());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i) writer.newPage();
+    QImage scan = scan_of(pages[order[i]]);
+    if (int(order[i]) == illegible) scan = scan.mirrored(true, false);
+    pdf.drawImage(QRectF(0, 0, A4_HEIGHT, A4_WIDTH), scan.transformed(QTransform().rotate(i % 2 ? -90 : 90)));
+  }
+  pdf.end();
+}
+
+Page cut_left_of(const Page& page, double x) {
+  Page out = page;
+  out.texts.clear();
+  for (const Text& t : page.texts)
+    if (t.x >= x) out.texts.push_back(t);
+  for (QLineF& l : out.lines) {
+    if (l.x1() < x) l.setP1({x, l.y1()});
+    if (l.x2() < x) l.setP2({x, l.y2()});
+  }
+  return out;
 }
 
 void write_scan_over_layer(const QString& path, const std::vector<Page>& pages, const std::vector<Page>& layers) {

@@ -41,6 +41,18 @@ Page glyph_numbers_page(const Page& page);
 // those of the date, the Dr/Cr mark ("0r"), or the whole line lost.
 Page misread_page(const Page& page);
 
+// The pages as the pictures of a statement placed sideways on pages lying
+// across, a quarter turn one way and the other, in the file order given
+// (the printed pages' indexes); the printed page `illegible` (none when -1)
+// drawn mirrored, which the engine reads as junk, as it reads a page set the
+// wrong way up.
+void write_sideways_scan(const QString& path, const std::vector<Page>& pages, const std::vector<std::size_t>& order,
+                         int illegible);
+
+// The page cut at its left edge, as a screenshot may cut it: the texts that
+// start left of x are lost.
+Page cut_left_of(const Page& page, double x);
+
 // Scanned pages (as write_scanned_pdf draws them), each over a text layer of
 // the words of layers' page of the same index, the picture covering them.
 void write_scan_over_layer(const QString& path, const std::vector<Page>& pages, const std::vector<Page>& layers);

@@ -128,6 +128,7 @@ std::vector<Label> heading_labels(const Layout& l) {
       out.push_back({QStringLiteral("Amount"), {}, g.suffix_right - 44});
       break;
     case Amounts::Signed:
+    case Amounts::Plain:
       out.push_back({QStringLiteral("Amount"), {}, g.amount_right - 32});
       break;
   }
@@ -210,13 +211,18 @@ double draw_row(Page& page, const Layout& l, const PrintRow& r, double y) {
         mono_right(page, signed_text(r.debit ? r.debit : r.credit, r.debit != 0, QString::fromUtf8(" ₹")),
                    g.amount_right, dy);
         break;
+      case Amounts::Plain:
+        mono_right(page, money(r.debit ? r.debit : r.credit), g.amount_right, dy);
+        break;
     }
   }
   if (l.balance_column && l.centred_balance) {
     mono_right(page, money(std::llabs(r.balance)), g.balance_right, dy - LINE_STEP);
     mono_right(page, r.balance < 0 ? QStringLiteral("DR") : QStringLiteral("CR"), g.balance_right, dy + LINE_STEP);
   } else if (l.balance_column) {
-    mono_right(page, balance_text(l, r.balance), g.balance_right, dy);
+    Layout sided = l;
+    sided.balance_side = l.balance_side || (r.opening && l.opening_side);
+    mono_right(page, balance_text(sided, r.balance), g.balance_right, dy);
   }
   return std::max(y + (r.narr.size() - 1) * LINE_STEP, l.wrapped_dates ? dy + LINE_STEP : dy);
 }
@@ -241,9 +247,9 @@ double draw_after_last(Page& page, const Layout& l, const std::vector<PrintRow>&
   return y;
 }
 
-void draw_top(Page& page, int index, int count) {
+void draw_top(Page& page, const Layout& l, int index, int count) {
   text_at(page, QStringLiteral("MARROW BANK LTD"), LEFT + 4, 40, 14);
-  text_at(page, QStringLiteral("Statement of Account"), LEFT + 4, 58);
+  text_at(page, l.title.isEmpty() ? QStringLiteral("Statement of Account") : l.title, LEFT + 4, 58);
   text_at(page, QStringLiteral("Account No : 50100123456789   IFSC : HDFC0001234"), LEFT + 4, 72);
   text_at(page, QStringLiteral("Sheet %1 / %2").arg(index + 1).arg(count), 480, 40);
 }
@@ -284,6 +290,7 @@ std::vector<double> column_cuts(const Layout& l) {
       cuts.push_back(g.suffix_right - 90);
       break;
     case Amounts::Signed:
+    case Amounts::Plain:
       cuts.push_back(g.amount_right - 90);
       break;
   }
@@ -351,7 +358,7 @@ GeneratedStatement make_statement(const Layout& l, unsigned seed) {
   QString carried;
   for (int p = 0; p < l.pages; ++p) {
     Page page;
-    draw_top(page, p, l.pages);
+    draw_top(page, l, p, l.pages);
     double box_top = 112;
     if (p == 0 || l.repeat_heading) box_top = draw_heading(page, l);
     std::vector<double> borders{box_top, BODY_TOP - 12};

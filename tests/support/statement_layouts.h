@@ -25,6 +25,7 @@ enum class Amounts {
   DrCrColumn,  // one amount column and a Dr/Cr column
   DrCrSuffix,  // one amount column, "1,234.00 Dr"
   Signed,      // one amount column, "+ ₹720.00" for a deposit and "- ₹800.00" for a withdrawal
+  Plain,       // one amount column without a side: only the balance shows which way it went
 };
 
 struct Layout {
@@ -42,7 +43,9 @@ struct Layout {
   bool repeat_heading = true;          // the heading printed on every page
   bool value_date = false;             // a value date column after the narration
   bool ref_column = false;             // a cheque / reference number column after the narration (not with value_date)
-  bool overdraft = false;              // an overdraft account: balances below zero, printed "Dr"
+  bool overdraft = false;              // an owed balance (overdraft, loan): below zero, "Dr" where balance_side
+  bool opening_side = false;           // the opening row's balance printed with its side, the lines' without
+  QString title;                       // the statement's title above the table; empty: "Statement of Account"
   bool split_across_pages = false;     // a page's last narration ends at the top of the next page
   bool letter_spaced_heading = false;  // heading letters 2.5 pt apart, as some banks' PDFs draw them
   bool bracket_marks = false;          // side marks in brackets: balances "1,205.30 (Cr)", amounts "500.00(Dr)"

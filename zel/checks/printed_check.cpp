@@ -61,9 +61,10 @@ std::optional<Decimal> balance_before_first(const Statement& st) {
   return std::nullopt;
 }
 
-// The running balance after the last line read.
+// The running balance after the last line read; from the opening balance
+// where no line prints one.
 std::optional<Decimal> last_balance(const Statement& st) {
-  std::optional<Decimal> running;
+  std::optional<Decimal> running = st.opening_balance;
   for (const auto& t : st.txns) {
     if (!is_read(*t)) continue;
     if (t->balance)

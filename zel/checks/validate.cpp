@@ -374,6 +374,8 @@ std::unordered_map<const StatementTxn*, std::optional<Decimal>> balance_groups(
 
 bool amount_read(const StatementTxn& t) { return !note_has(t, AMOUNT_NOT_READ) && !note_has(t, AMOUNT_NOT_READ_LOWER); }
 
+bool side_read(const StatementTxn& t) { return amount_read(t) && !note_has(t, DIRECTION_UNKNOWN); }
+
 // A line's amount and balance are proven when its printed balance follows
 // from the printed balance before it (the printed opening for the first
 // line) and the next printed balance follows from its own (the printed
@@ -381,6 +383,7 @@ bool amount_read(const StatementTxn& t) { return !note_has(t, AMOUNT_NOT_READ) &
 // misread amount or balance does not.
 std::vector<bool> money_proven(const Statement& st) {
   const auto& lines = st.txns;
+  if (totals_prove_lines(st)) return std::vector<bool>(lines.size(), true);
   const auto follows = [](const std::optional<Decimal>& before, const StatementTxn& t) {
     return before && t.balance && !gaps::is_gap(t) && amount_read(t) &&
            (*before + t.credit - t.debit - *t.balance).abs() < TOL;
@@ -429,6 +432,17 @@ bool value_date_is_transaction_date(const std::vector<std::shared_ptr<StatementT
 }
 
 }  // namespace
+
+bool totals_prove_lines(const Statement& st) {
+  const models::PrintedFigures& p = st.printed;
+  if (!p.opening || !p.closing || st.txns.empty()) return false;
+  Decimal moved;
+  for (const auto& t : st.txns) {
+    if (gaps::is_gap(*t) || t->balance || !side_read(*t)) return false;
+    moved += t->credit - t->debit;
+  }
+  return (*p.opening + moved - *p.closing).abs() < TOL;
+}
 
 std::vector<Issue> validate(Statement& st, const QDate& today) {
   auto& lines = st.txns;
@@ -521,7 +535,7 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
       running = *running + t.credit - t.debit;
   }
 
-  if (!lines.empty() && !has_balances) {
+  if (!lines.empty() && !has_balances && !totals_prove_lines(st)) {
     for (auto& t : lines) lower(*t, 15);
     run.findings.push_back(
         Issue{"balance", "warning", QStringLiteral("No balance column - amounts could not be cross-checked"), 0, 0});

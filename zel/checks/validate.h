@@ -35,6 +35,12 @@ inline constexpr const char* DIRECTION_UNKNOWN = "direction unknown";
 // `today` is the local calendar date the future-date check compares with.
 std::vector<Issue> validate(models::Statement& st, const QDate& today = QDate::currentDate());
 
+// A statement that prints no running balance, but its opening and closing
+// balances: true when every line's amount was read, on its side, and the
+// lines together move the opening to the closing. A misread amount or side
+// breaks the sum, so the sum proves the lines, together rather than one by one.
+bool totals_prove_lines(const models::Statement& st);
+
 // 0..1 rating of one reading; max_lines is the line count of the fullest reading
 // being compared (0: no comparison).
 double quality_score(const models::Statement& st, int max_lines = 0);

@@ -194,6 +194,9 @@ struct Statement {
   // Dated rows left out for want of an amount or a balance, each with the warning that names it: where a line
   // comes to fill one later, its warning goes with it.
   std::vector<SkippedRow> skipped_rows;
+  // The statement's own heading, above its table, names an account whose
+  // balance is what the holder owes (a loan, an overdraft, cash credit).
+  bool names_owed_account = false;
 
   // "text", "ocr" or "mixed".
   QString method() const;

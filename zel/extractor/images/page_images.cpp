@@ -81,7 +81,17 @@ QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_siz
     }
   }
   models::PageBend bend;
-  QImage made_now = _cleaned(get(page_no, dpi), strong, med, turn, &bend);
+  QImage made_now;
+  {
+    // The page drawn goes as soon as it is cleaned: the cleaned one is kept below.
+    const QImage upright = get(page_no, dpi);
+    bool sideways = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      sideways = quarters_.at(page_no) != 0;
+    }
+    made_now = _cleaned(upright, strong, med, turn, &bend, sideways);
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     turn->quarters = quarters_.at(page_no);

@@ -38,6 +38,9 @@ constexpr double MOST_CORE = 0.75;
 constexpr double MARK_SHARE = 0.35;  // of the line's height, across and up
 constexpr double MARK_END = 0.3;     // the top or foot share of the line a mark sits in
 constexpr int MIN_VOTES = 20;
+// How many times the votes for upright the votes for upside down must be to
+// turn a page scanned upright.
+constexpr int UPRIGHT_PAGE_VOTES = 3;
 
 // The line runs are counted on the page brought down to about RUN_PER_POINT
 // blocks a point, a block ink where it is darker on average than RUN_INK
@@ -376,9 +379,12 @@ bool _sideways(const QImage& img) {
   return runs.lines_down >= SIDEWAYS_LINES && runs.down >= SIDEWAYS_SHARE && runs.down >= SIDEWAYS_RATIO * runs.across;
 }
 
-bool _upside_down(const QImage& img) {
+bool _upside_down(const QImage& img, bool sideways) {
   const OrientationVotes v = _orientation_votes(img);
-  return v.upside_down >= MIN_VOTES && v.upside_down > 3 * v.upright;
+  // A page scanned upright is seldom turned over, so only plain votes turn
+  // it; a page that lay sideways is as likely turned one way as the other.
+  const int over = sideways ? 1 : UPRIGHT_PAGE_VOTES;
+  return v.upside_down >= MIN_VOTES && v.upside_down > over * v.upright;
 }
 
 }  // namespace zel::extractor

@@ -24,8 +24,9 @@ struct OrientationVotes {
   int upside_down = 0;
 };
 OrientationVotes _orientation_votes(const QImage& grey);
-// True when the votes make the page plainly upside down.
-bool _upside_down(const QImage& grey);
+// True when the votes make the page plainly upside down; of a page that lay
+// sideways and was turned a quarter (see _sideways), when most votes say so.
+bool _upside_down(const QImage& grey, bool sideways = false);
 
 // Evidence of which way a page's lines run, before it is straightened: the
 // share of its ink that lies in runs the height of a text line, cut into

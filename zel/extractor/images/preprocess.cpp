@@ -39,13 +39,13 @@ int _median_size(std::optional<int> median_size) {
 }
 
 QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size, std::optional<PageTurn>& turn,
-                models::PageBend* bend) {
+                models::PageBend* bend, bool sideways) {
   QImage grey = _median(stretched, _median_size(median_size));
   if (!turn) {
     PageTurn found{.angle = _deskew_angle(grey)};
     grey = _turned(_to_grey(grey), found.angle);
     // Turned after straightening, when its lines are level enough to tell.
-    found.upside_down = _upside_down(grey);
+    found.upside_down = _upside_down(grey, sideways);
     if (found.upside_down) grey = grey.mirrored(true, true);
     turn = found;
   } else {
@@ -76,7 +76,7 @@ QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size
   std::optional<int> quarters;
   const QImage upright = _upright(_stretched(img), quarters);
   std::optional<PageTurn> found;
-  QImage out = _cleaned(upright, strong, median_size, found);
+  QImage out = _cleaned(upright, strong, median_size, found, nullptr, *quarters != 0);
   found->quarters = *quarters;
   if (turn) *turn = turn_degrees(*found);
   return out;

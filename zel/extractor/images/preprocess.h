@@ -50,9 +50,11 @@ inline double turn_degrees(const PageTurn& turn) {
 // quarters are the stretched page's, see _upright) (a page's turn does not depend on the median
 // size or the resolution, and finding it costs more than the rest of the
 // clean-up). bend, when given, learns the rules the page was flattened by,
-// in its pixels (see _unbent), when it was.
+// in its pixels (see _unbent), when it was. sideways: the stretched page was
+// turned a quarter to be read (see _upright), so which way up it lies is
+// told by most of its orientation votes (see _upside_down).
 QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size, std::optional<PageTurn>& turn,
-                models::PageBend* bend = nullptr);
+                models::PageBend* bend = nullptr, bool sideways = false);
 // The median size median_size asks for: OCR_PASS median when absent or 0.
 int _median_size(std::optional<int> median_size);
 

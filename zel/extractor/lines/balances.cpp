@@ -6,6 +6,7 @@
 #include "zel/checks/period_skips.h"
 #include "zel/checks/swapped_lines.h"
 #include "zel/checks/validate.h"
+#include "zel/extractor/lines/owed_balance.h"
 #include "zel/pycompat/pyre.h"
 
 namespace zel::extractor {
@@ -293,7 +294,13 @@ void _validate_balances(Statement& st) {
   auto& txns = st.txns;
   if (txns.empty()) return;
   if (std::none_of(txns.begin(), txns.end(), [](const auto& t) { return t->balance.has_value(); })) {
-    st.warnings.append(QStringLiteral("Statement has no balance column - amounts could not be cross-checked."));
+    // The lines move the opening the statement prints to its closing.
+    if (st.opening_balance && !st.closing_balance)
+      st.closing_balance = *st.opening_balance + st.total_credit() - st.total_debit();
+    st.warnings.append(validate::totals_prove_lines(st)
+                           ? QStringLiteral("Statement has no balance column - the lines were checked together: they "
+                                            "move the printed opening balance to the printed closing balance.")
+                           : QStringLiteral("Statement has no balance column - amounts could not be cross-checked."));
     return;
   }
 
@@ -308,6 +315,7 @@ void _validate_balances(Statement& st) {
     }
   }
 
+  _read_owed_balance(st);
   std::optional<Decimal> running = settle_printed_opening(st);
   const StatementTxn& first = *txns.front();
   if (!running && first.balance) {

@@ -10,6 +10,7 @@
 #include "zel/extractor/lines/balance_placed.h"
 #include "zel/extractor/lines/narration_clean.h"
 #include "zel/extractor/lines/reprinted_lines.h"
+#include "zel/extractor/lines/totals_row.h"
 #include "zel/pycompat/pyre.h"
 #include "zel/pycompat/pyround.h"
 #include "zel/statement/parse_utils.h"
@@ -236,6 +237,21 @@ QString join_notes(const QStringList& parts) {
 
 bool nil(const std::optional<Decimal>& value) { return !value || value->is_zero(); }
 
+// The side a flag gives: "D", "Dr.", "Debit" a withdrawal, "C", "Cr", "Credit"
+// a deposit (OCR doubles a lone letter: "Cc"); empty for anything else.
+QString side_of_flag(const QString& text) {
+  constexpr qsizetype LONGEST_FLAG = 6;  // "Credit"
+  QString flag = text.trimmed().toUpper();
+  while (flag.endsWith(QLatin1Char('.'))) flag.chop(1);
+  if (flag.isEmpty() || flag.size() > LONGEST_FLAG || !std::all_of(flag.begin(), flag.end(), [](QChar c) {
+        return c >= u'A' && c <= u'Z';
+      }))
+    return {};
+  if (flag.startsWith(QLatin1Char('D'))) return QStringLiteral("DR");
+  if (flag.startsWith(QLatin1Char('C'))) return QStringLiteral("CR");
+  return {};
+}
+
 // The balance an opening row prints (or, without one, its amount).
 std::optional<Decimal> opening_of(const PendingTxn& t, bool ocr) {
   auto [value, side] = parse_utils::parse_amount(t.cells[BALANCE], ocr);
@@ -291,6 +307,11 @@ std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t, const st
     QString side = amount_side;
     if (side.isEmpty() && mark.startsWith(QLatin1Char('D'))) side = QStringLiteral("DR");
     if (side.isEmpty() && mark.startsWith(QLatin1Char('C'))) side = QStringLiteral("CR");
+    // A "Debit / Credit" title over a column of flags beside the amount is
+    // read by one of its words, a debit or a credit column: its cells hold
+    // the flag, not an amount.
+    for (const std::size_t k : {DEBIT, CREDIT})
+      if (side.isEmpty()) side = side_of_flag(t.cells[k]);
     if (side == QLatin1String("CR")) {
       credit = amount;
     } else {
@@ -402,6 +423,7 @@ void _build_txns(Statement& st, const std::vector<std::shared_ptr<RowRecord>>& r
   _drop_reprinted_tails(txns, under_opening_rows);
   _drop_reprinted_lines(txns);
   if (closing_balance_row(txns, bare)) txns.pop_back();
+  _drop_totals_row(st, txns);
   _fix_ocr_dates_by_value_date(txns);
   for (std::size_t i = 0; i < txns.size(); ++i) txns[i]->idx = static_cast<int>(i) + 1;
   st.txns = std::move(txns);

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "zel/extractor/lines/owed_balance.h"
 #include "zel/extractor/lines/printed_period.h"
 #include "zel/extractor/lines/rows.h"
 #include "zel/pycompat/pyre.h"
@@ -136,6 +137,7 @@ void _fill_metadata(models::Statement& st, const QString& text, const std::optio
   if (match) st.account_no = match->captured(1);
   fill_opening(st, text);
   fill_periods(st, heading ? *heading : text);
+  st.names_owed_account = _names_owed_account(heading ? *heading : text);
 }
 
 }  // namespace zel::extractor

@@ -24,9 +24,10 @@ struct Label {
 const std::array<Label, 6>& labels() {
   static const std::array<Label, 6> all = {{
       // A summary block's brought-forward figure is the statement's opening.
-      {Figure::Opening, QStringLiteral(R"(opening\s+bal(?:ance)?\.?)"),
+      {Figure::Opening, QStringLiteral(R"(opening\s+(?:ledger\s+)?bal(?:ance)?\.?)"),
        QStringLiteral(R"(opening\s+bal(?:ance)?\.?|(?:balance\s+)?brought\s+forward|balance\s+b/?f)")},
-      {Figure::Closing, QStringLiteral(R"(closing\s+bal(?:ance)?\.?)"), QStringLiteral(R"(closing\s+bal(?:ance)?\.?)")},
+      {Figure::Closing, QStringLiteral(R"(closing\s+(?:ledger\s+)?bal(?:ance)?\.?)"),
+       QStringLiteral(R"(closing\s+bal(?:ance)?\.?)")},
       {Figure::DebitCount, QStringLiteral(R"((?:dr|debit)s?\.?\s+count|(?:count|no\.?)\s+of\s+(?:dr|debit|withdrawal)s?)"),
        QStringLiteral(R"((?:dr|debit)s?\.?\s+count|(?:count|no\.?)\s+of\s+(?:dr|debit|withdrawal)s?)")},
       {Figure::CreditCount, QStringLiteral(R"((?:cr|credit)s?\.?\s+count|(?:count|no\.?)\s+of\s+(?:cr|credit|deposit)s?)"),

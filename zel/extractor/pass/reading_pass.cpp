@@ -18,6 +18,7 @@
 #include "zel/extractor/pass/ocr_needed.h"
 #include "zel/extractor/pass/page_order.h"
 #include "zel/extractor/pass/pass_result.h"
+#include "zel/extractor/pass/row_walker.h"
 #include "zel/extractor/pass/table_segments.h"
 #include "zel/pdf/textlayer.h"
 
@@ -237,11 +238,12 @@ std::optional<std::vector<Column>> walk_pages(PassState& ps, textlayer::Document
     const std::optional<std::vector<Line>> rejoined = rejoined_rows(doc, pno, lines, ps.row_runs_over);
     ps.row_runs_over = rejoined && !rejoined->empty() && _opens_wrapped_row(rejoined->back());
     _read_page_table(ps, pno, source, rejoined ? *rejoined : lines, hrules);
+    if (source == QLatin1String("text")) _mark_undated_page(ps.raw_rows, rows_before);
     const bool dated = dated_row_since(ps.raw_rows, rows_before);
     if (dated && !table_cols) table_cols = ps.cols;
     if (!dated) {
       try {
-        const PageSeen seen = _page_seen(words, lines, source == QLatin1String("ocr"), !doc.images(pno).empty(),
+        const PageSeen seen = _page_seen(words, lines, source == QLatin1String("ocr"), _picture_share(doc, pno),
                                          cols_before ? &*cols_before : nullptr);
         // A page whose content broke off before it drew anything shows
         // nothing to name it by but the damage.

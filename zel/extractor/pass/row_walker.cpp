@@ -426,4 +426,19 @@ bool _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
   return false;
 }
 
+void _mark_undated_page(std::vector<std::shared_ptr<RowRecord>>& rows, std::size_t from) {
+  const auto dated_by_above = [](const RowRecord& r) {
+    return r.kind != QLatin1String("new") ||
+           (r.guess.isEmpty() && cell(r, "date").trimmed().isEmpty() && cell(r, "value_date").trimmed().isEmpty() &&
+            !parse_utils::find_date_prefix(r.text).first);
+  };
+  const auto first_line = std::find_if(rows.begin() + std::ptrdiff_t(from), rows.end(),
+                                       [](const auto& r) { return r->kind == QLatin1String("new"); });
+  if (first_line == rows.end() ||
+      !std::all_of(rows.begin() + std::ptrdiff_t(from), rows.end(), [&](const auto& r) { return dated_by_above(*r); }))
+    return;
+  for (auto it = first_line; it != rows.end(); ++it)
+    if ((*it)->kind == QLatin1String("new")) (*it)->guess = QStringLiteral("date not read");
+}
+
 }  // namespace zel::extractor

@@ -29,4 +29,11 @@ struct Segment {
 bool _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment& seg, const HRules& hrules,
                    const QString& source, int page);
 
+// A text page whose lines print no date at all, each dated by the day of a
+// line above it, lost its dates (a page cut at its left edge): a statement
+// that prints a date once for its day's lines still prints it on a page. Its
+// lines, from rows[from] on, are marked as dated by the line before, to be
+// checked, as a scan's lines whose dates were not read are.
+void _mark_undated_page(std::vector<std::shared_ptr<RowRecord>>& rows, std::size_t from);
+
 }  // namespace zel::extractor

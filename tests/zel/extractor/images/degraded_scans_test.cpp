@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 
 #include "tests/support/degraded_scans.h"
@@ -70,6 +71,26 @@ TEST(DegradedScanMeasure, OnlyThePageUpsideDownIsTurned) {
   QImage blank(upright.size(), QImage::Format_Grayscale8);
   blank.fill(255);
   EXPECT_FALSE(_upside_down(blank));
+}
+
+// A page that lay sideways is as likely turned one way as the other: most of
+// its lines' votes tell which way up it lies. A page scanned upright is only
+// turned over where they plainly say so.
+TEST(DegradedScanMeasure, WhichWayUpASidewaysPageLiesIsToldByMostOfItsLines) {
+  const Scan scan(Degradation::Dpi300, 24);
+  QImage page = _deskew(_median(scan.measured(0), 3));
+  // The top half of the page turned over, in place: most of its lines
+  // vote for upside down, not three times as many as for upright.
+  const int band = page.height() / 2;
+  const QImage over = page.copy(0, 0, page.width(), band).mirrored(true, true);
+  for (int y = 0; y < band; ++y)
+    std::copy_n(over.constScanLine(y), page.width(), page.scanLine(y));
+  const OrientationVotes votes = _orientation_votes(page);
+  ASSERT_GT(votes.upside_down, votes.upright);
+  ASSERT_LE(votes.upside_down, 3 * votes.upright);
+  EXPECT_FALSE(_upside_down(page));
+  EXPECT_TRUE(_upside_down(page, true));
+  EXPECT_FALSE(_upside_down(page.mirrored(true, true), true));
 }
 
 TEST(DegradedScanMeasure, OnlyThePagesLyingSidewaysAreTurned) {

@@ -313,6 +313,40 @@ TEST_F(AccountedPages, SummaryFooterTotalsCompareAsPrinted) {
   }
 }
 
+// A row under the last line that prints the totals of the withdrawal and
+// deposit columns and the last balance, under words of the bank's own, is
+// the statement's totals, not a line; a last line whose amounts happen to
+// be those sums moves the balance, and stays a line.
+TEST_F(AccountedPages, ARowOfTheColumnsTotalsUnderTheLastLineIsNoLine) {
+  struct Case {
+    fixtures::PrintedRow last;
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {{"", "Figures for the period", "3,500.00", "8,000.00", "14,500.00"}, 4},
+      {{"07/04/2024", "TRANSFER TO RD", "3,500.00", "", "11,000.00"}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last.narration.toStdString());
+    std::vector<fixtures::PrintedRow> rows = {
+        {"01/04/2024", "OPENING BALANCE", "", "", "10,000.00"},
+        {"02/04/2024", "UPI/RENT/APRIL", "2,000.00", "", "8,000.00"},
+        {"04/04/2024", "NEFT ACME TRADERS", "", "5,000.00", "13,000.00"},
+        {"05/04/2024", "ATM CASH", "1,500.00", "", "11,500.00"},
+        {"06/04/2024", "SALARY", "", "3,000.00", "14,500.00"},
+    };
+    rows.push_back(c.last);
+    const models::Statement st = read(text_pdf({fixtures::plain_statement_page(rows)}));
+    ASSERT_EQ(st.txns.size(), c.lines) << st.warnings.join(u'\n').toStdString();
+    for (const auto& t : st.txns) EXPECT_EQ(t->status, QStringLiteral("ok")) << t->idx;
+    if (c.lines == 4) {
+      EXPECT_EQ(st.printed.debits, dec("3500.00"));
+      EXPECT_EQ(st.printed.credits, dec("8000.00"));
+      for (const auto& f : validate::compare_printed(st)) EXPECT_TRUE(f.agrees) << f.figure.toStdString();
+    }
+  }
+}
+
 // A payment, its reversal and the payment again: the two payments print alike
 // and return to one balance, and the chain proves each of them.
 TEST_F(AccountedPages, PayReversePayIsNotTakenForACopy) {
