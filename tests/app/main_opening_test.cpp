@@ -369,13 +369,14 @@ TEST_F(OpeningTest, AStatementKeptOutOfPostingIsDoneInTheBatchAndTheRecentList) 
   ASSERT_FALSE(recent.empty());
   EXPECT_EQ(app::workspace::state(recent.front()).first, "Done");
 
-  // One line to post again: partly, counted the same in both.
+  // One line to post again: partly in both; the count is of the lines in
+  // Tally, as every "n of m done" says it.
   const int lines = static_cast<int>(w.line_table().model()->matches().size());
   w.line_table().model()->matches().front().post = true;
   w.opening()._note_progress();
   EXPECT_EQ(w.opening().batch_state()[a], "partly");
   EXPECT_EQ(app::workspace::state(app::workspace::history(w.preferences().settings).front()).first,
-            QString::fromUtf8("Partial · %1 of %2").arg(lines - 1).arg(lines));
+            QString::fromUtf8("Partial · 0 of %1 done").arg(lines));
 }
 
 TEST_F(OpeningTest, ABatchKeptBeforeAStopIsOfferedAtTheStartWithoutFilesMovedSince) {
