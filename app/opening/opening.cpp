@@ -280,9 +280,10 @@ void Opening::pick_ledger_for_statement() {
   const QStringList& ledgers = _tally.bank_ledgers();
   if (!_document.statement() || ledgers.isEmpty()) return;
   // What the user answered for this statement file outweighs what its
-  // heading suggests, also when it is opened again: the question is asked once.
-  if (const auto answer = _answered.find(file); answer != _answered.end() && ledgers.contains(answer->second)) {
-    _ledger_chosen = answer->second;
+  // heading suggests, also when it is opened again, after a restart too: the
+  // question is asked once.
+  if (const QString answer = _drafts.answered_ledger(_tally.company_name()); !answer.isEmpty() && ledgers.contains(answer)) {
+    _ledger_chosen = answer;
     _ledger_reason = QStringLiteral("chosen by you for this statement");
     if (_tally.bank_ledger().trimmed() != _ledger_chosen) use_ledger(_ledger_chosen);
     return;
@@ -351,7 +352,7 @@ void Opening::ask_ledger_for_statement(const QString& why) {
   _ledger_file = _document.pdf().value_or(QString());
   _ledger_chosen = ask.chosen();
   _ledger_reason = QStringLiteral("chosen by you for this statement");
-  _answered[_ledger_file] = _ledger_chosen;
+  _drafts.answer_ledger(_tally.company_name(), _ledger_chosen);
   const auto& s = _document.session();
   if (s && s->bank_ledger() == _ledger_chosen && _tally.bank_ledger().trimmed() == _ledger_chosen) {
     // Matched with this ledger already: only what the page says of it changes.
@@ -365,8 +366,7 @@ void Opening::ask_ledger_for_statement(const QString& why) {
 }
 
 bool Opening::chosen_by_user(const QString& ledger) const {
-  const auto answer = _answered.find(_document.pdf().value_or(QString()));
-  return !ledger.isEmpty() && answer != _answered.end() && answer->second == ledger;
+  return !ledger.isEmpty() && _drafts.answered_ledger(_tally.company_name()) == ledger;
 }
 
 void Opening::use_ledger(const QString& ledger) {

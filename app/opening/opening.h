@@ -145,7 +145,6 @@ class Opening : public QObject {
   QString _ledger_file;    // the statement file whose bank ledger was decided
   QString _ledger_chosen;  // the bank ledger decided for it, and how
   QString _ledger_reason;
-  std::map<QString, QString> _answered;  // statement file -> the bank ledger the user answered for it
   // Nothing decided the open statement's bank ledger: the user is asked once it is shown.
   bool _ask_after_match = false;
   struct KeyStamp {

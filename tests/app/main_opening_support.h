@@ -34,6 +34,17 @@ class OpeningTest : public WindowTest {
     write_home("app_settings.json", QByteArray::fromStdString(s.dump()));
     // This test's TallyPrime, not the fixture's quiet one.
     qputenv("KORVANE_TALLY_PORT", QByteArray::number(tally->port()));
+    return window_on_settings();
+  }
+
+  // A window as after a restart: what the last one left in the data folder
+  // (settings, drafts, the kept batch), this test's TallyPrime.
+  app::main::MainWindow& restart() {
+    window.reset();
+    return window_on_settings();
+  }
+
+  app::main::MainWindow& window_on_settings() {
     auto& w = open_window();
     if (!w.line_table().model()) w.line_table().use_parts({.model = new app::rows::Rows(&w)});
     QComboBox* company = w.tally_session().company_box();

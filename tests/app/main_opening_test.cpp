@@ -29,6 +29,7 @@
 #include "app/tally_session/tally_session.h"
 #include "app/workspace/workspace.h"
 #include "tests/app/main_opening_support.h"
+#include "tests/support/qt_print.h"
 #include "tests/support/test_data.h"
 #include "zel/pipeline/session.h"
 #include "zel/system/winproc.h"
@@ -705,7 +706,7 @@ TEST_F(OpeningTest, EachStatementDecidesItsBankLedgerAndTheUserIsAskedOnceWhenNo
   // The question closed: the statement stays without a bank ledger, and
   // posting waits on the banner's button, which asks again.
   prompts.then([](QDialog*) { return int(QDialog::Rejected); });
-  w.opening().load_pdf(plain_csv("other.csv"));
+  w.opening().load_pdf(csv("other.csv", "Savings account\n"));
   EXPECT_EQ(ledger(), QString());
   EXPECT_EQ(w.tally_session().ledger_box()->currentText(), QString());
   EXPECT_FALSE(w.statement_view().banner()->isHidden());
@@ -730,6 +731,58 @@ TEST_F(OpeningTest, EachStatementDecidesItsBankLedgerAndTheUserIsAskedOnceWhenNo
   EXPECT_TRUE(w.opening().chosen_by_user("Marrow Co-op 4471"));
   EXPECT_EQ(prompts.left(), 0u);
 }
+
+// The bank ledger answered for a statement is kept with its draft: opened
+// after a restart, whether the window was closed or the program killed, the
+// statement is matched on it unasked, so the user's mappings and its lines in
+// Tally show at once, counted alike in the opening note and Recent activity.
+class AnswerAfterRestart : public OpeningTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AnswerAfterRestart, TheBankLedgerAnsweredIsNotAskedAgain) {
+  const bool closed = GetParam();
+  const auto three_banks = [&] {
+    change_lists([](auto& l) { l.bank = QStringList{"HDFC Bank", "ICICI Current", "SBI OD"}; });
+  };
+  auto& w = tally_window();
+  three_banks();
+  const QString csv = write("charges.csv",
+                            "Date,Narration,Withdrawal,Deposit,Balance\n"
+                            "01/04/2024,Opening balance,,,1000.00\n"
+                            "09/04/2024,BANK CHARGES,118.00,,882.00\n"
+                            "10/04/2024,UPI RENT,200.00,,682.00\n");
+  prompts.then([](QDialog* d) {
+    auto* ask = dynamic_cast<app::dialogs::BankLedgerDialog*>(d);
+    if (ask) ask->ledger->setCurrentText("HDFC Bank");
+    return int(ask ? QDialog::Accepted : QDialog::Rejected);
+  });
+  w.opening().load_pdf(csv);
+  ASSERT_EQ(prompts.seen().size(), 1u);
+  ASSERT_EQ(w.document().session()->bank_ledger(), "HDFC Bank");
+  auto& rent = w.line_table().model()->matches().back();
+  rent.ledger = QStringLiteral("Rent");
+  rent.vch_type = QStringLiteral("Payment");
+  rent.user = true;
+  w.statement_view().update_counts();
+  if (closed) w.close();
+
+  auto& again = restart();
+  three_banks();
+  again.opening().load_pdf(csv);
+  EXPECT_EQ(prompts.seen().size(), 1u) << "asked again";
+  EXPECT_EQ(again.document().session()->bank_ledger(), "HDFC Bank");
+  EXPECT_EQ(again.opening().ledger_reason("HDFC Bank"), "chosen by you for this statement");
+  EXPECT_EQ(again.line_table().model()->matches().back().ledger, "Rent");
+  const app::rows::Done progress = again.line_table().model()->done();
+  EXPECT_EQ(progress.done, 1) << "the bank charges are in Tally";
+  EXPECT_TRUE(again.statement_view().open_flag().first.endsWith(" - 1 of 2 done, your work is restored"))
+      << again.statement_view().open_flag().first.toStdString();
+  const auto recent = app::workspace::history(again.preferences().settings);
+  ASSERT_FALSE(recent.empty());
+  EXPECT_EQ(app::workspace::state(recent.front()).first, QString::fromUtf8("Partial · 1 of 2 done"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Restarts, AnswerAfterRestart, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "Closed" : "Killed"); });
 
 TEST_F(OpeningByHand, AFailedReadSentBackToThePasswordStepKeepsTheLoadThatWaits) {
   auto& w = tally_window();
