@@ -101,8 +101,10 @@ class Opening : public QObject {
   QFrame* build_drop_zone();
   QFrame* build_recent_panel();
   void _drop_hot(bool on);
-  // Opened or dropped files: a new batch, or added to the one under way.
-  void _join_batch(const QStringList& files);
+  // Opened or dropped files: several are a batch of their own; one is its
+  // own statement, beside a batch under way, which keeps only what was
+  // opened as one.
+  void _open_files(const QStringList& files);
   // Keeps the batch in the data folder and refreshes the Batch button.
   void _batch_changed();
   void _batch_button();

@@ -417,6 +417,52 @@ TEST_F(OpeningTest, ABatchKeptBeforeAStopIsOfferedAtTheStartWithoutFilesMovedSin
   EXPECT_FALSE(QFile::exists(in_home("batch.json")));
 }
 
+// A batch taken up again after a stop keeps only what was opened as one: a
+// file opened alone later is its own statement, beside the batch, and a file
+// that cannot be read is named alone, leaving the statement shown as it was.
+TEST_F(OpeningTest, AFileOpenedAloneBesideARestoredBatchIsItsOwnStatement) {
+  // Each names its bank, whose one ledger it is matched on.
+  const auto hdfc = [&](const QString& name, const QByteArray& line) {
+    return write(name, "HDFC Bank\nDate,Narration,Withdrawal,Deposit,Balance\n" + line);
+  };
+  const QString a = hdfc("a.csv", "02/04/2024,UPI RENT,200.00,,800.00\n");
+  const QString b = hdfc("b.csv", "02/04/2024,UPI TEA,20.00,,980.00\n");
+  const Json entries = Json::array({Json{{"path", a.toStdString()}, {"state", "waiting"}},
+                                    Json{{"path", b.toStdString()}, {"state", "waiting"}}});
+  write_home("batch.json", QByteArray::fromStdString(Json{{"files", entries}}.dump()));
+  prompts.then(QMessageBox::Yes);
+  auto& w = tally_window();
+  clock.advance(50);  // the deferred start offers the batch
+  ASSERT_EQ(w.opening().batch(), (QStringList{a, b}));
+  ASSERT_EQ(w.document().pdf().value_or(""), a);
+
+  const QString c = hdfc("c.csv", "03/04/2024,UPI CAB,30.00,,970.00\n");
+  prompts.then(QStringList{c});
+  w.opening().open_pdf();
+  EXPECT_EQ(w.document().pdf().value_or(""), c);
+  EXPECT_EQ(w.opening().batch(), (QStringList{a, b}));
+  EXPECT_EQ(w.statement_view().b_batch()->text(), "Batch of 2 · 0 done");
+  EXPECT_EQ(menu_texts(w.statement_view().b_batch()).mid(0, 2), (QStringList{"○  a.csv", "·  b.csv"}));
+
+  const QString bad = write("notes.pdf", "these are my notes, not a statement\n");
+  prompts.then(QStringList{bad}).then(QMessageBox::Ok);
+  w.opening().open_pdf();
+  EXPECT_TRUE(prompts.seen().back().text.startsWith("Could not open notes.pdf.")) << prompts.seen().back().text;
+  EXPECT_FALSE(prompts.seen().back().text.contains("batch")) << prompts.seen().back().text;
+  EXPECT_EQ(w.document().pdf().value_or(""), c);
+  EXPECT_EQ(w.opening().batch(), (QStringList{a, b}));
+
+  // A file of the batch opened alone is the batch's; several files opened
+  // together are a batch of their own.
+  prompts.then(QStringList{b});
+  w.opening().open_pdf();
+  EXPECT_EQ(w.statement_view().b_batch()->text(), "Batch 2 of 2 · 0 done");
+  prompts.then(QStringList{c, a});
+  w.opening().open_pdf();
+  EXPECT_EQ(w.opening().batch(), (QStringList{c, a}));
+  EXPECT_EQ(prompts.left(), 0u);
+}
+
 TEST_F(OpeningTest, BatchAFileThatCannotBeReadIsNamedMarkedAndTheBatchGoesOn) {
   auto& w = tally_window();
   const QString bad = write("notes.pdf", "these are my notes, not a statement\n");
@@ -451,14 +497,14 @@ TEST_F(OpeningTest, BatchAFileThatCannotBeReadIsNamedMarkedAndTheBatchGoesOn) {
   EXPECT_TRUE(prompts.seen().back().text.endsWith("The batch goes on with b.csv."));
   EXPECT_EQ(w.document().pdf().value_or(""), b);
 
-  // Opening another file during the batch adds it: nothing of the batch is lost.
+  // Another file opened during the batch is its own statement: the batch
+  // and its progress stay as they were.
   const QString c = plain_csv("c.csv");
   prompts.then(QStringList{c});
   w.opening().open_pdf();
-  EXPECT_EQ(w.opening().batch(), (QStringList{a, bad, b, c}));
+  EXPECT_EQ(w.opening().batch(), (QStringList{a, bad, b}));
   EXPECT_EQ(w.opening().batch_state()[bad], "failed");
   EXPECT_EQ(w.document().pdf().value_or(""), c);
-  EXPECT_EQ(toast_text(), "1 statement(s) added to the batch.");
 
   // Alone, the file is still named, and nothing else opens.
   prompts.then(QMessageBox::Ok);
