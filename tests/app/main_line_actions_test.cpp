@@ -536,7 +536,7 @@ TEST_F(LineActionsTest, MapLedgerHandsTheDialogsChoiceToTheBulkApply) {
   w.register_commands().keyword()->setText("  payee ");
   prompts.then([](QDialog* d) {
     auto* dialog = dynamic_cast<app::dialogs::MapLedgerDialog*>(d);
-    EXPECT_EQ(dialog->kind(), "bank");
+    EXPECT_EQ(dialog->kind(), "regular") << "the kind is the line's, not the one chosen last";
     EXPECT_EQ(dialog->keyword->text(), "payee");
     dialog->kinds->button(0)->click();
     dialog->ledger->setEditText("Office Rent");
@@ -547,6 +547,54 @@ TEST_F(LineActionsTest, MapLedgerHandsTheDialogsChoiceToTheBulkApply) {
   EXPECT_EQ(w.register_commands().bulk_vt()->currentData().toString(), "regular");
   EXPECT_EQ(row(0).ledger, "Office Rent");
   EXPECT_FALSE(w.register_commands().remember()->isChecked());
+}
+
+// The dialog offers only what every ticked line has: after lines were mapped
+// as cash to Cash, a mixed selection opens with no kind or ledger of theirs,
+// so Enter maps nothing; the lines mapped so open on their own mapping.
+TEST_F(LineActionsTest, TheMapDialogPresetsOnlyWhatEveryTickedLineShares) {
+  show({rf::row(rf::line(1, day(1), "ATM CASH WDL", "500", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(2, day(2), "CASH DEPOSIT", "0", "700"), rc::NEW_VOUCHER),
+        rf::row(rf::line(3, day(3), "UPI RENT", "100", "0"), rc::NEW_VOUCHER, "Rent A/c"),
+        rf::row(rf::line(4, day(4), "NEFT SALARY", "0", "900"), rc::NEW_VOUCHER)});
+  w.register_commands().remember()->setChecked(false);
+  w.line_table().sel_ids() = {1, 2};
+  prompts.then([](QDialog* d) {
+    auto* dialog = static_cast<app::dialogs::MapLedgerDialog*>(d);
+    dialog->kinds->button(1)->click();
+    EXPECT_EQ(dialog->ledger->currentText(), "Cash");
+    dialog->remember->setChecked(false);
+    return 1;
+  });
+  w.register_commands().map_ledger_dialog();
+  ASSERT_EQ(row(0).ledger, "Cash");
+  ASSERT_EQ(row(0).vch_type, "Contra");
+
+  struct Case {
+    std::set<int> ticked;
+    QString kind, ledger;
+  };
+  const Case cases[] = {
+      {{1, 2, 3, 4}, "regular", ""},
+      {{3, 4}, "regular", ""},
+      {{1, 2}, "cash", "Cash"},
+      {{3}, "regular", "Rent A/c"},
+  };
+  for (const Case& c : cases) {
+    w.line_table().sel_ids() = c.ticked;
+    bool accepted = true;
+    prompts.then([&](QDialog* d) {
+      auto* dialog = static_cast<app::dialogs::MapLedgerDialog*>(d);
+      EXPECT_EQ(dialog->kind(), c.kind) << c.ticked.size();
+      EXPECT_EQ(dialog->ledger->currentText(), c.ledger) << c.ticked.size();
+      dialog->ok->click();  // what Enter does
+      accepted = dialog->result() == QDialog::Accepted;
+      return int(QDialog::Rejected);
+    });
+    w.register_commands().map_ledger_dialog();
+    EXPECT_EQ(accepted, !c.ledger.isEmpty()) << c.ticked.size();
+  }
+  EXPECT_EQ(row(3).ledger, "");
 }
 
 // ---- Deleted lines ----
