@@ -164,13 +164,11 @@ void Opening::_read_done(const QString& path, const QString& pw, bool explicit_m
     return;
   }
 
-  // What the user filtered another statement by would hide this one's lines
-  // (a chip of lines it has none of, dates outside its period): it opens on
-  // the start view. The same file read again keeps its filters, not its search.
-  if (_document.pdf().value_or(QString()) != path)
-    _line_table.clear_filters();
-  else
-    _line_table.clear_search();
+  // What the user filtered a statement by before would hide its lines now (a
+  // chip of lines it has none of, dates outside its period, a status tab
+  // whose lines the start view leaves out): every statement opened, the same
+  // one again too, opens on the start view.
+  _line_table.clear_filters();
   _document.set_pdf(path);
   _document.set_statement(std::make_shared<zel::models::Statement>(std::move(st)));
   _document.set_password(pw);

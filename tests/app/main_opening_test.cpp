@@ -571,10 +571,15 @@ TEST_F(OpeningTest, TheNextStatementOpensWithoutTheFiltersOfTheOneBefore) {
   EXPECT_EQ(w.line_table().proxy()->prog, "notdone");
   EXPECT_GT(w.line_table().proxy()->rowCount(), 0);
 
-  // The same file read again (its columns chosen anew) keeps the tab.
-  w.line_table().chip_btns().at("topost")->click();
-  w.opening().load_pdf(plain_csv("b.csv"));
-  EXPECT_EQ(w.line_table().proxy()->status, "topost");
+  // The same file opened again opens on the start view too: a tab kept from
+  // before would list nothing of the lines not posted.
+  w.line_table().chip_btns().at("intally")->click();
+  ASSERT_EQ(w.line_table().proxy()->status, "intally");
+  w.opening().load_pdf(w.document().pdf().value_or(""));
+  EXPECT_EQ(w.line_table().proxy()->status, "all");
+  EXPECT_TRUE(w.line_table().chip_btns().at("all")->isChecked());
+  EXPECT_EQ(w.line_table().proxy()->prog, "notdone");
+  EXPECT_GT(w.line_table().proxy()->rowCount(), 0);
 }
 
 class OpeningByHand : public OpeningTest {
