@@ -14,6 +14,7 @@
 #include "app/dialogs/sheet_mapping_dialog.h"
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
+#include "app/opening/nothing_read.h"
 #include "app/opening/statement_file.h"
 #include "app/posting/posting.h"
 #include "app/review/corrections.h"
@@ -77,6 +78,12 @@ std::optional<Json> remembered(Json& settings, const QString& path) {
 }
 
 
+// A file read, and why it gave no line when it gave none.
+struct FileRead {
+  zel::models::Statement statement;
+  QString nothing_read;
+};
+
 const services::Steps READ_STEPS = {
     {QStringLiteral("Open"), QStringLiteral("Opening the PDF")},
     {QStringLiteral("Read pages"), QStringLiteral("Reading pages")},
@@ -114,6 +121,11 @@ void Opening::_load(const QString& path, const QString& given_password, const st
     });
     return;
   }
+  // Said before any question: a password or the columns of nothing at all.
+  if (empty_file(path)) {
+    _open_failed(path, empty_file_text());
+    return;
+  }
   const bool sheet = zel::sheet_import::is_sheet(path);
   QString pw;
   if (!sheet) {
@@ -136,11 +148,14 @@ void Opening::_load(const QString& path, const QString& given_password, const st
   const qint64 t0 = services::app_clock().monotonic_ms();
 
   services::Job job;
-  job.fn = [path, run_cfg](const services::Progress& events) -> std::any {
-    return zel::pipeline::read_statement(path, run_cfg, [](const QString&) {}, events);
+  job.fn = [path, run_cfg, pw](const services::Progress& events) -> std::any {
+    FileRead read{zel::pipeline::read_statement(path, run_cfg, [](const QString&) {}, events), QString()};
+    if (read.statement.txns.empty()) read.nothing_read = nothing_read(path, pw, read.statement);
+    return read;
   };
   job.done = [this, path, pw, explicit_map, t0, paused_before](const std::any& result) {
-    _read_done(path, pw, explicit_map, t0, std::any_cast<zel::models::Statement>(result), paused_before);
+    auto read = std::any_cast<FileRead>(result);
+    _read_done(path, pw, explicit_map, t0, std::move(read.statement), read.nothing_read, paused_before);
   };
   job.failed = [this, path, retried, t0, paused_before](const QString& message) {
     _read_failed(path, retried, t0, message, paused_before);
@@ -153,14 +168,18 @@ void Opening::_load(const QString& path, const QString& given_password, const st
 }
 
 void Opening::_read_done(const QString& path, const QString& pw, bool explicit_map, qint64 t0,
-                            zel::models::Statement st, bool paused_before) {
+                            zel::models::Statement st, const QString& nothing_read, bool paused_before) {
   log_statement(st, path, seconds_since(t0), &_usage);
 
   if (zel::sheet_import::is_sheet(path) && st.txns.empty() && !explicit_map) {
     // Nothing of the shown statement changes unless the user imports with a
-    // mapping, which loads the file again.
+    // mapping, which loads the file again; a file without a single cell has
+    // no columns to choose.
     _drafts.set_paused(paused_before);
-    sheet_columns(path);
+    if (nothing_read.isEmpty())
+      sheet_columns(path);
+    else
+      _open_failed(path, nothing_read);
     return;
   }
 
@@ -172,6 +191,7 @@ void Opening::_read_done(const QString& path, const QString& pw, bool explicit_m
   _document.set_pdf(path);
   _document.set_statement(std::make_shared<zel::models::Statement>(std::move(st)));
   _document.set_password(pw);
+  _document.set_nothing_read(nothing_read);
   _document.set_allow_empty(false);
   _tally.clear_created();
   review::clear_cache();
@@ -316,8 +336,9 @@ void Opening::pick_ledger_for_statement() {
   if (candidates.size() != 1) {
     // The ledger of the statement before says nothing about this one: the
     // statement is matched without a bank ledger, shown, and then the user
-    // is asked, rather than the reading waiting on the question.
-    if (ledgers.size() > 1 && !ledgers.contains(_ledger_chosen)) {
+    // is asked, rather than the reading waiting on the question. A statement
+    // of which no line was read has nothing to post anywhere: nothing is asked.
+    if (ledgers.size() > 1 && !ledgers.contains(_ledger_chosen) && !statement.txns.empty()) {
       use_ledger(QString());
       _ask_after_match = true;
     }

@@ -117,8 +117,9 @@ class Opening : public QObject {
   // One load: `retried` once the failure of an earlier read of this request
   // has already sent it back through the password step.
   void _load(const QString& path, const QString& password, const std::optional<Json>& sheet_map, bool retried);
+  // `nothing_read`: why no line was read, when none was (nothing_read.h).
   void _read_done(const QString& path, const QString& password, bool explicit_map, qint64 t0,
-                  zel::models::Statement st, bool draft_paused_before);
+                  zel::models::Statement st, const QString& nothing_read, bool draft_paused_before);
   void _read_failed(const QString& path, bool retried, qint64 t0, const QString& message, bool draft_paused_before);
   // The draft file's key of a recent row's statement, read again only when the
   // file's size or time changed.

@@ -268,6 +268,13 @@ QStringList StatementView::notes() {
   return out;
 }
 
+QString StatementView::nothing_read() const {
+  if (!_document.nothing_read().isEmpty()) return _document.nothing_read();
+  // The reader's words, when the window had none of its own to say it in.
+  const auto& s = _document.session();
+  return s && !s->statement.warnings.isEmpty() ? s->statement.warnings.back() : QString();
+}
+
 void StatementView::show_notes() {
   dialogs::NotesDialog dialog(QStringLiteral("Notes for this statement"), notes(), &_shell.window_widget());
   prompts().exec(&dialog);

@@ -645,6 +645,58 @@ TEST_F(OpeningByHand, ABankLedgerChangeDuringAReadOrMatchIsMatchedAfterIt) {
   EXPECT_EQ(w.document().session()->bank_ledger(), "HDFC Bank");
 }
 
+// A file with nothing to read says what it is before any question is asked
+// (a password, the columns, the bank ledger) and advises nothing a user
+// cannot do: an empty file is not opened; a PDF that gives no line opens
+// empty, saying why where its lines would be.
+TEST_F(OpeningTest, AFileWithNothingToReadSaysWhatItIsBeforeAnyQuestion) {
+  auto& w = tally_window();
+  change_lists([](auto& l) { l.bank = QStringList{"HDFC Bank", "ICICI Current", "SBI OD"}; });
+  const QString before = plain_csv("before.csv");
+  prompts.then([](QDialog* d) {
+    auto* ask = dynamic_cast<app::dialogs::BankLedgerDialog*>(d);
+    if (ask) ask->ledger->setCurrentText("HDFC Bank");
+    return int(ask ? QDialog::Accepted : QDialog::Rejected);
+  });
+  w.opening().load_pdf(before);
+  ASSERT_EQ(prompts.seen().size(), 1u);
+
+  fixtures::write_text_pdf(file("blank.pdf"), {fixtures::Page{}});
+  fixtures::write_text_pdf(file("letter.pdf"), {fixtures::Page{{{"Dear customer, your new cheque book is on its way.", 40, 100}}}});
+  const QString empty_text = "The file is empty (0 bytes): there is no statement in it. Download the statement from the bank again.";
+  struct Case {
+    QString file;
+    QString refused;  // the message when the file is not opened; empty: it opens
+    QString why;      // what stands where the lines would be
+  };
+  const Case cases[] = {
+      {write("empty.csv", ""), empty_text, {}},
+      {write("empty.pdf", ""), empty_text, {}},
+      {write("blank.csv", "\n  \n,,\n"),
+       "The file holds no rows: there is no statement in it. Download the statement from the bank again.", {}},
+      {file("blank.pdf"), {}, "Its pages hold no text, printed or scanned: there is nothing on them to read."},
+      {file("letter.pdf"), {},
+       "It holds text but no table of transactions: no row reads like the headings of a bank statement's table (a "
+       "date, the narration, withdrawals and deposits or an amount, the balance). It may be another kind of document."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QFileInfo(c.file).fileName().toStdString());
+    const std::size_t asked = prompts.seen().size();
+    if (!c.refused.isEmpty()) prompts.then(QMessageBox::Ok);
+    w.opening().load_pdf(c.file);
+    ASSERT_EQ(prompts.seen().size(), asked + (c.refused.isEmpty() ? 0 : 1));
+    if (!c.refused.isEmpty()) {
+      EXPECT_EQ(prompts.seen().back().text, "Could not open " + QFileInfo(c.file).fileName() + ".\n\n" + c.refused);
+      EXPECT_EQ(w.document().pdf().value_or(""), before);
+      continue;
+    }
+    EXPECT_EQ(w.document().session()->pdf, c.file);
+    EXPECT_FALSE(w.line_table().no_rows()->isHidden());
+    EXPECT_EQ(w.line_table().no_rows_text()->text(), "No lines were read from this statement.\n" + c.why);
+    EXPECT_TRUE(w.statement_view().banner()->isHidden());
+  }
+}
+
 TEST_F(OpeningTest, AReadFailingOverAPasswordGoesBackOnceThenSaysWhy) {
   auto& w = tally_window();
   // A folder where the file should be: the failure text names it, and so
@@ -674,6 +726,8 @@ TEST_P(PickLedger, ChoosesOnlyALedgerTheAccountNumberNamesAlone) {
   auto& w = tally_window();
   w.document().set_statement(std::make_shared<zel::models::Statement>());
   w.document().statement()->account_no = c.account;
+  // A line read: a statement of none has nothing to post, nor to ask about.
+  w.document().statement()->txns.push_back(std::make_shared<zel::models::StatementTxn>());
   change_lists([&](auto& l) { l.bank = c.ledgers; });
   w.tally_session().ledger_box()->setEditText(c.box);
   // Left undecided among several, the statement has no bank ledger until the
