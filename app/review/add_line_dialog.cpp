@@ -14,6 +14,8 @@ AddLineDialog::AddLineDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
                              const QString& pdf, const std::optional<QString>& password, QWidget* parent,
                              const QString& title, const PageShape& shape)
     : CorrectDialog(std::move(txn), std::move(prev_balance), pdf, password, parent, shape) {
+  // It opens on a line still to be typed in: nothing in it is wrong yet.
+  typed_ = false;
   const auto& t = *txn_;
   setWindowTitle(title);
   const bool gap = t.origin == QLatin1String("gap");
@@ -44,6 +46,10 @@ AddLineDialog::AddLineDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   connect(debit_, &QLineEdit::textEdited, this, [this] { _auto_balance(); });
   connect(credit_, &QLineEdit::textEdited, this, [this] { _auto_balance(); });
   connect(narr_, &QLineEdit::textChanged, this, [this] { _check(); });
+  connect(ref_, &QLineEdit::textEdited, this, [this] {
+    typed_ = true;
+    _check();
+  });
   ok_->setText(QStringLiteral("Save line"));
   _check();
   _fit_fields();
