@@ -697,6 +697,22 @@ TEST_F(OpeningTest, AFileWithNothingToReadSaysWhatItIsBeforeAnyQuestion) {
   }
 }
 
+// A spreadsheet download that prints its closing balance in a row of its
+// own is checked against it, and is not said to lack one.
+TEST_F(OpeningTest, ADownloadsClosingBalanceRowIsTheClosingItPrints) {
+  auto& w = tally_window();
+  w.opening().load_pdf(write("axis.csv",
+                             "Tran Date,CHQNO,PARTICULARS,DR,CR,BAL,SOL\n"
+                             ",,OPENING BALANCE,,,1000.00,\n"
+                             "02-04-2024,,UPI/RENT,200.00,,800.00,1234\n"
+                             "03-04-2024,,NEFT/ACME,,500.00,1300.00,1234\n"
+                             ",,CLOSING BALANCE,,,1300.00,\n"
+                             ",,TRANSACTION TOTAL,200.00,500.00,,\n"));
+  ASSERT_TRUE(w.document().session());
+  EXPECT_EQ(w.document().statement()->txns.back()->narration, "NEFT/ACME");
+  EXPECT_EQ(w.statement_view().status_pill()->text(), QString::fromUtf8("✓  Closing balance ₹1,300.00 matched   ·  Details"));
+}
+
 TEST_F(OpeningTest, AReadFailingOverAPasswordGoesBackOnceThenSaysWhy) {
   auto& w = tally_window();
   // A folder where the file should be: the failure text names it, and so
