@@ -286,6 +286,22 @@ TEST(MapLedgerDialog, ContraKindsKeepOnlyTheirOwnLedgers) {
   EXPECT_EQ(bank.ledger->currentText(), "Only Bank");
 }
 
+// The ledger Korvane puts in (the one cash ledger of a cash entry) is
+// replaced by what is typed after a click in the box, not added to.
+TEST(MapLedgerDialog, AClickInTheLedgerKorvaneFilledSelectsIt) {
+  const auto rows = map_rows();
+  d::MapLedgerDialog dlg(ptrs(rows), ledgers, "cash");
+  dlg.show();
+  ASSERT_EQ(dlg.ledger->currentText(), "Cash");
+  QTest::mouseClick(dlg.ledger->lineEdit(), Qt::LeftButton);
+  QTest::keyClicks(dlg.ledger->lineEdit(), "Petty Cash");
+  EXPECT_EQ(dlg.ledger->currentText(), "Petty Cash");
+  // The user's own text: a click places the caret.
+  QTest::mouseClick(dlg.ledger->lineEdit(), Qt::LeftButton);
+  EXPECT_FALSE(dlg.ledger->lineEdit()->hasSelectedText());
+  dlg.close();
+}
+
 TEST(MapLedgerDialog, NotConnectedLoadingAndAccepting) {
   app::theme::use("light");
   const auto rows = map_rows();

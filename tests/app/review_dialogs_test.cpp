@@ -417,6 +417,25 @@ TEST_F(ReviewDialogs, NewLineWorksItsBalanceOutUntilTheUserTypesOne) {
   d.done(QDialog::Rejected);
 }
 
+// What Korvane put into the add-line dialog (the date of the line beside it,
+// the balance it works out) is replaced by what is typed after a click in it.
+TEST_F(ReviewDialogs, AClickInABoxKorvaneFilledSelectsItsText) {
+  auto fresh = std::make_shared<zel::models::StatementTxn>();
+  fresh->date = QDate(2024, 4, 7);
+  fresh->origin = fresh->source = QStringLiteral("added");
+  AddLineDialog d(fresh, dec("10000.00"), QString(), std::nullopt, nullptr, QStringLiteral("Add a line"));
+  d.show();
+  QTest::mouseClick(d.date(), Qt::LeftButton);
+  QTest::keyClicks(d.date(), "08-04-2024");
+  EXPECT_EQ(d.date()->text(), "08-04-2024");
+  QTest::keyClicks(d.debit(), "250");
+  ASSERT_EQ(d.bal()->text(), "9750.00");
+  QTest::mouseClick(d.bal(), Qt::LeftButton);
+  QTest::keyClicks(d.bal(), "9700");
+  EXPECT_EQ(d.bal()->text(), "9700");
+  d.done(QDialog::Rejected);
+}
+
 TEST_F(ReviewDialogs, EditingAnAddedLine) {
   auto added = txn("0", "500.00", "1500.00");
   added->origin = added->source = QStringLiteral("added");
