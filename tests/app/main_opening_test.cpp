@@ -653,11 +653,7 @@ TEST_F(OpeningTest, AFileWithNothingToReadSaysWhatItIsBeforeAnyQuestion) {
   auto& w = tally_window();
   change_lists([](auto& l) { l.bank = QStringList{"HDFC Bank", "ICICI Current", "SBI OD"}; });
   const QString before = plain_csv("before.csv");
-  prompts.then([](QDialog* d) {
-    auto* ask = dynamic_cast<app::dialogs::BankLedgerDialog*>(d);
-    if (ask) ask->ledger->setCurrentText("HDFC Bank");
-    return int(ask ? QDialog::Accepted : QDialog::Rejected);
-  });
+  prompts.then(choose_ledger("HDFC Bank"));
   w.opening().load_pdf(before);
   ASSERT_EQ(prompts.seen().size(), 1u);
 
@@ -871,11 +867,7 @@ TEST_P(AnswerAfterRestart, TheBankLedgerAnsweredIsNotAskedAgain) {
                             "01/04/2024,Opening balance,,,1000.00\n"
                             "09/04/2024,BANK CHARGES,118.00,,882.00\n"
                             "10/04/2024,UPI RENT,200.00,,682.00\n");
-  prompts.then([](QDialog* d) {
-    auto* ask = dynamic_cast<app::dialogs::BankLedgerDialog*>(d);
-    if (ask) ask->ledger->setCurrentText("HDFC Bank");
-    return int(ask ? QDialog::Accepted : QDialog::Rejected);
-  });
+  prompts.then(choose_ledger("HDFC Bank"));
   w.opening().load_pdf(csv);
   ASSERT_EQ(prompts.seen().size(), 1u);
   ASSERT_EQ(w.document().session()->bank_ledger(), "HDFC Bank");
