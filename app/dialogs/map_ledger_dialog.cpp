@@ -9,6 +9,7 @@
 #include "app/rows/money.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
+#include "app/widgets/filled_box.h"
 #include "app/widgets/vocabulary.h"
 
 namespace app::dialogs {
@@ -134,7 +135,7 @@ void MapLedgerDialog::_load(const QString& keep) {
   if (auto* list = qobject_cast<QStringListModel*>(ledger->completer() ? ledger->completer()->model() : nullptr))
     list->setStringList(names);
   if (is_contra(kind()) && !names.contains(cur)) cur = names.size() == 1 ? names.front() : QString();
-  ledger->setEditText(cur);
+  widgets::fill(ledger->lineEdit(), cur);
   _count();
   _under(cur);
 }

@@ -74,6 +74,9 @@ void PdfPasswordDialog::try_unlock() {
 void PdfPasswordDialog::_err(const QString& text) {
   msg->setText(text);
   msg->show();
+  // The password is typed again where it was typed, whatever was pressed.
+  edit->setFocus(Qt::OtherFocusReason);
+  edit->selectAll();
 }
 
 }  // namespace app::dialogs

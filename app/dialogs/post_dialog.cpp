@@ -43,6 +43,15 @@ QString company_of(const zel::pipeline::Session& s) {
   return QStringLiteral("active company");
 }
 
+// The voucher type the configuration names for `kind` ("contra", "journal").
+QString configured_type(const zel::pipeline::Session& s, const char* kind, const QString& fallback) {
+  const auto types = s.cfg.find("voucher_types");
+  if (types == s.cfg.end() || !types->is_object()) return fallback;
+  const auto it = types->find(kind);
+  if (it == types->end() || zel::config::is_blank(*it)) return fallback;
+  return zel::config::text_of(*it);
+}
+
 // "Rent (4), Acme Traders (2) and 3 more": the most used ledgers first, ties in first-use order.
 QString ledger_list(const std::vector<const Match*>& ready) {
   std::vector<std::pair<QString, int>> counts;
@@ -163,12 +172,28 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
   v->addLayout(stats);
 
   if (!ready.empty()) {
+    // Each voucher is called by its kind: a cash deposit posted as a Contra
+    // is no receipt.
+    const QString contra_type = configured_type(session, "contra", QStringLiteral("Contra"));
+    const QString journal_type = configured_type(session, "journal", QStringLiteral("Journal"));
     std::vector<const Match*> payments;
     std::vector<const Match*> receipts;
-    for (const Match* m : ready) (m->txn->direction() == QStringLiteral("out") ? payments : receipts).push_back(m);
+    std::vector<const Match*> contras;
+    std::vector<const Match*> journals;
+    for (const Match* m : ready) {
+      if (m->vch_type == contra_type)
+        contras.push_back(m);
+      else if (m->vch_type == journal_type)
+        journals.push_back(m);
+      else
+        (m->txn->direction() == QStringLiteral("out") ? payments : receipts).push_back(m);
+    }
     QStringList parts;
-    for (const QString& part : {count_and_sum(payments, QStringLiteral("payment"), QStringLiteral("payments")),
-                                count_and_sum(receipts, QStringLiteral("receipt"), QStringLiteral("receipts"))})
+    for (const QString& part :
+         {count_and_sum(payments, QStringLiteral("payment"), QStringLiteral("payments")),
+          count_and_sum(receipts, QStringLiteral("receipt"), QStringLiteral("receipts")),
+          count_and_sum(contras, QStringLiteral("contra voucher"), QStringLiteral("contra vouchers")),
+          count_and_sum(journals, QStringLiteral("journal"), QStringLiteral("journals"))})
       if (!part.isEmpty()) parts << part;
     auto* summary = new QLabel(parts.join(QStringLiteral(" · ")) + QStringLiteral("<br>Ledgers: ") + ledger_list(ready) +
                                    bills_line(receipts),

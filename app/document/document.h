@@ -13,7 +13,7 @@ struct Session;
 }
 
 // The open statement: the statement as read (`statement`), its file and
-// password, the matched session the window shows (`session`), whether the
+// password, why no line was read from it (`nothing_read`), the matched session the window shows (`session`), whether the
 // user has unsaved changes on it (`dirty`), and whether a match against books
 // with no vouchers was allowed for it (`allow_empty`). The areas read and
 // change it only through these functions, on the window thread, and observe
@@ -43,6 +43,11 @@ class Document : public QObject {
   const QString& password() const { return _password; }
   void set_password(const QString& password) { _password = password; }
 
+  // Why no line was read from the statement's file, in the user's words;
+  // empty when lines were read or the reading's own last note says why.
+  const QString& nothing_read() const { return _nothing_read; }
+  void set_nothing_read(const QString& why) { _nothing_read = why; }
+
   // Tells the observers that `session()`, with the draft and the posting
   // register laid over it, is now the one the window shows.
   void announce_shown();
@@ -63,6 +68,7 @@ class Document : public QObject {
   std::shared_ptr<zel::models::Statement> _statement;
   std::optional<QString> _pdf;
   QString _password;
+  QString _nothing_read;
   bool _dirty = false;
   bool _allow_empty = false;
 };

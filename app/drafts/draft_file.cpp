@@ -140,6 +140,15 @@ std::set<int> dismissed_ids(const zel::models::Statement& st, const Json& stored
   return out;
 }
 
+Json answered_ledgers(const Json& draft) {
+  Json out = Json::object();
+  const Json* stored = member(draft, "answered_ledgers");
+  if (!stored || !stored->is_object()) return out;
+  for (const auto& [company, ledger] : stored->items())
+    if (ledger.is_string() && !ledger.get<std::string>().empty()) out[company] = ledger;
+  return out;
+}
+
 LineChanges restore_lines(zel::models::Statement& st, const Json& draft) {
   LineChanges out;
   const Json* fixes = member(draft, "fixes");

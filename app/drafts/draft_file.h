@@ -75,6 +75,10 @@ struct LineChanges {
   int added_last = 0;
 };
 
+// The bank ledgers the user answered for the draft's file, by company; an
+// entry of the wrong type counts as absent.
+Json answered_ledgers(const Json& draft);
+
 // Puts the draft's corrections, added lines and dismissed placeholders back
 // into a fresh reading of its file, and places the placeholders again.
 // Entries of the wrong type count as absent.

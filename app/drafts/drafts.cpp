@@ -78,6 +78,7 @@ Drafts::Drafts(document::Document& document, tally_session::TallySession& tally,
 
 void Drafts::begin(const QString& key) {
   _lines = LineChanges{};
+  _answers = Json::object();
   _saved_at.reset();
   _file_key = key;
 }
@@ -113,7 +114,7 @@ void Drafts::_save_draft() {
     const bool exists = QFileInfo::exists(path);
     const bool context_work = !rows.empty() || !made.empty() || !posted.empty();
     const bool file_work = (fixes.is_object() && !fixes.empty()) || (added.is_array() && !added.empty()) ||
-                           !deleted.empty() || !gone.empty();
+                           !deleted.empty() || !gone.empty() || !_answers.empty();
     if (!context_work && !file_work && !exists) return;
 
     Context here{_tally.company_name(), session->bank_ledger()};
@@ -147,6 +148,7 @@ void Drafts::_save_draft() {
     draft["deleted"] = deleted;
     draft["company"] = utf8(here.company);
     draft["ledger"] = utf8(here.ledger);
+    draft["answered_ledgers"] = _answers;
 
     const Written written = write(path, encode(draft));
     if (written.written)
@@ -183,9 +185,21 @@ void Drafts::_restore_draft(zel::models::Statement& st) {
       draft = Json::parse(f.readAll().toStdString());
     }
     if (!draft.is_object()) return;
+    _answers = answered_ledgers(draft);
     _lines = restore_lines(st, draft);
   } catch (...) {
   }
+}
+
+QString Drafts::answered_ledger(const QString& company) const {
+  const auto it = _answers.find(utf8(company));
+  return it == _answers.end() ? QString() : text_of(*it);
+}
+
+void Drafts::answer_ledger(const QString& company, const QString& ledger) {
+  if (ledger.isEmpty()) return;
+  _answers[utf8(company)] = utf8(ledger);
+  _save_draft();
 }
 
 int Drafts::_apply_draft() {

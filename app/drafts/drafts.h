@@ -15,8 +15,8 @@ class Rows;
 // Drafts: the user's unposted work on the open statement file, saved after
 // every change and laid back over the statement when it is read and shown
 // again. Owns the open file's key, its line changes (corrections, added lines,
-// dismissed placeholders), the pause while a statement is read or matched, and
-// when the draft was last written. Offers saving, restoring and the Save
+// dismissed placeholders), the bank ledger the user answered for it, the pause
+// while a statement is read or matched, and when the draft was last written. Offers saving, restoring and the Save
 // command. Reads what is not its own from the open statement's document, the
 // rows the line table shows and the Tally session (the company and the ledgers
 // created), and tells through the window's notices.
@@ -55,6 +55,12 @@ class Drafts {
   const std::optional<QDateTime>& saved_at() const { return _saved_at; }
   // The line changes of the open file, which the line actions make before saving.
   LineChanges& lines() { return _lines; }
+  // The bank ledger the user answered for the open file under `company`;
+  // empty when the question was never answered there.
+  QString answered_ledger(const QString& company) const;
+  // Keeps the user's answer with the file's draft, written at once, so that
+  // the question is not asked again when the file is opened later.
+  void answer_ledger(const QString& company, const QString& ledger);
 
  private:
   document::Document& _document;
@@ -64,6 +70,7 @@ class Drafts {
   std::function<void()> _saved;
   QString _file_key;
   LineChanges _lines;
+  Json _answers = Json::object();  // company -> the bank ledger the user answered
   bool _draft_paused = false;
   std::optional<QDateTime> _saved_at;
   // A failed draft write was reported; the next good write clears it.

@@ -69,9 +69,9 @@ class LineActions : public QObject {
   void approve_selected();
   void _confirm(const MatchList& ms);
   void toggle_skip();
-  // The mapping the user chooses for the ticked lines, starting from the bulk
-  // bar's kind and keyword; none when there is nothing to map or the user
-  // cancelled.
+  // The mapping the user chooses for the ticked lines, starting from the kind
+  // and ledger every one of them has, when they share them, and the bulk
+  // bar's keyword; none when there is nothing to map or the user cancelled.
   std::optional<BulkChoice> ask_mapping(const BulkChoice& bar);
   MatchList _autofilled(std::optional<MatchList> ms = std::nullopt);
   int reset_autofill(std::optional<MatchList> ms = std::nullopt, bool confirm = true);

@@ -166,15 +166,20 @@ std::optional<BulkChoice> LineActions::ask_mapping(const BulkChoice& bar) {
     _notices.toast(QStringLiteral("Select the lines to map first (click the boxes, or Ctrl+A for all shown)."));
     return std::nullopt;
   }
+  // Only what every line has is offered: a kind or ledger chosen for other
+  // lines before would otherwise map all of these with one Enter.
   std::set<QString> leds;
-  for (const Match* m : lines)
-    if (!m->ledger.isEmpty() && !(_line_table.model() && _line_table.model()->suspense.contains(m->ledger))) leds.insert(m->ledger);
+  std::set<QString> kinds;
+  for (const Match* m : lines) {
+    const bool mapped = !m->ledger.isEmpty() && !(_line_table.model() && _line_table.model()->suspense.contains(m->ledger));
+    leds.insert(mapped ? m->ledger : QString());
+    kinds.insert(mapped ? line_rules::line_kind(m->ledger, m->vch_type, _tally.bank_ledgers(), _prefs.cfg) : QString());
+  }
   const QString start = leds.size() == 1 ? *leds.begin() : QString();
   std::map<QString, QString> groups;
   for (const auto& [name, group] : _tally.tally_ledgers()) groups[name] = group;
   for (const auto& [name, group] : _tally.created()) groups[name] = group;
-  QString kind = bar.kind;
-  if (kind.isEmpty()) kind = QStringLiteral("regular");
+  const QString kind = kinds.size() == 1 && !kinds.begin()->isEmpty() ? *kinds.begin() : QStringLiteral("regular");
   dialogs::MapLedgerDialog dialog(
       lines, [this](const QString& k) { return _tally.kind_ledgers(k); }, kind, start, bar.keyword.trimmed(), groups,
       !_tally.tally_ledgers().empty(), &_shell.window_widget());

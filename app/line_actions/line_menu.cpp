@@ -153,6 +153,9 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
   const std::size_t n_post = _posting._postable(lines).size();
   if (n_post >= 1)
     add(QStringLiteral("Post to Tally (%1)").arg(n_post), on([this] { _posting.post_selected(); }));
+  // A line the reading lost is added from the line it stood above, in one step.
+  if (clicked->txn->origin != u"gap" && !_line_table.proxy()->show_deleted)
+    add(QStringLiteral("Add a missing line above this one\u2026"), [this, txn = clicked->txn] { add_missing({}, txn); });
   menu->addSeparator();
 
   const bool todo = !_prefs.settings.is_object() || !_prefs.settings.contains("start_view") ||

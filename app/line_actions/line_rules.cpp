@@ -72,6 +72,14 @@ QString auto_voucher(const QString& ledger, const QString& direction, const QSet
   return voucher_type(cfg, "payment", QStringLiteral("Payment"));
 }
 
+QString line_kind(const QString& ledger, const QString& vch_type, const QStringList& bank_ledgers,
+                  const cfgns::Map& cfg) {
+  if (vch_type == voucher_type(cfg, "journal", QStringLiteral("Journal"))) return QStringLiteral("journal");
+  if (vch_type == voucher_type(cfg, "contra", QStringLiteral("Contra")))
+    return bank_ledgers.contains(ledger) ? QStringLiteral("bank") : QStringLiteral("cash");
+  return QStringLiteral("regular");
+}
+
 QString add_reason(const QString& reason, const QString& addition) {
   const QString joined = reason + QStringLiteral("; ") + addition;
   const auto junk = [](QChar c) { return c == u';' || c.isSpace(); };

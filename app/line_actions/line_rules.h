@@ -44,6 +44,12 @@ QString kind_voucher(const QString& kind, const zel::config::Map& cfg);
 QString auto_voucher(const QString& ledger, const QString& direction, const QSet<QString>& cash_like,
                      const zel::config::Map& cfg);
 
+// The kind of entry a line mapped to `ledger` with `vch_type` is, as the map
+// dialog names the kinds ("regular", "cash", "bank", "journal"): a Contra to
+// one of `bank_ledgers` is a bank transfer, any other Contra a cash one.
+QString line_kind(const QString& ledger, const QString& vch_type, const QStringList& bank_ledgers,
+                  const zel::config::Map& cfg);
+
 // `reason` with `addition` appended after "; ", semicolons and blanks trimmed
 // from both ends.
 QString add_reason(const QString& reason, const QString& addition);

@@ -353,6 +353,10 @@ void SignInDialog::submit() {
           if (!r.ok) {
             set_msg_colour(theme::DEBIT);
             msg->setText(r.message);
+            // The box was off while the password was checked: the keys go
+            // back to it, so the password typed again lands there.
+            p->setFocus(Qt::OtherFocusReason);
+            p->selectAll();
             return;
           }
           if (users_.must_change(user))

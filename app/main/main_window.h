@@ -111,7 +111,8 @@ class MainWindow : public QMainWindow, public services::Shell {
   void set_theme(const QString& mode);
   QFrame* build_sidebar();
   void set_side_autohide(bool on, bool save = true);
-  void side_apply();
+  // `follow_pointer`: a closed bar opens while the pointer is on it.
+  void side_apply(bool follow_pointer = true);
   void side_event(QObject* obj, QEvent* ev);
   void nav(int i) override;
   void update_side_foot();

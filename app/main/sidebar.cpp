@@ -138,8 +138,9 @@ void MainWindow::set_side_autohide(bool on, bool save) {
   if (save) _preferences.save();
 }
 
-void MainWindow::side_apply() {
-  if (!_side_want && _frame.side->isVisible() && _frame.side->rect().contains(_frame.side->mapFromGlobal(QCursor::pos())))
+void MainWindow::side_apply(bool follow_pointer) {
+  if (follow_pointer && !_side_want && _frame.side->isVisible() &&
+      _frame.side->rect().contains(_frame.side->mapFromGlobal(QCursor::pos())))
     _side_want = true;
   const bool pinned = !autohide(_preferences.settings);
   const bool open = _side_want || pinned;
@@ -159,6 +160,15 @@ void MainWindow::side_event(QObject* obj, QEvent* ev) {
   if (obj == _frame.side_rail && (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show)) {
     // After this turn, when the rail has its final size and place.
     QTimer::singleShot(0, this, [this] { side_apply(); });
+    return;
+  }
+  if (obj == this && type == QEvent::WindowBlocked && autohide(_preferences.settings)) {
+    // A dialog opened over the window under the pointer takes it without
+    // the bar ever being left: the bar closes, not to lie over the dialog.
+    services::app_clock().cancel(_side_timer);
+    _side_timer = 0;
+    _side_want = false;
+    side_apply(false);
     return;
   }
   if (obj != _frame.side || !autohide(_preferences.settings) || (type != QEvent::Enter && type != QEvent::Leave)) return;

@@ -62,7 +62,9 @@ QWidget* acting_widget(QObject* obj) {
 bool MainWindow::eventFilter(QObject* obj, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Wheel) _usage.touch();
-  if ((_frame.side && obj == _frame.side) || (_frame.side_rail && obj == _frame.side_rail)) side_event(obj, event);
+  if ((_frame.side && obj == _frame.side) || (_frame.side_rail && obj == _frame.side_rail) ||
+      (obj == this && type == QEvent::WindowBlocked))
+    side_event(obj, event);
   // While reading, matching, checking or posting holds the gate the overlay
   // takes the mouse; keys and shortcuts must not reach the grid or the
   // commands under it either. Dialogs the job's own steps open still work.

@@ -14,6 +14,7 @@
 #include "app/dialogs/sheet_mapping_dialog.h"
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
+#include "app/opening/nothing_read.h"
 #include "app/opening/statement_file.h"
 #include "app/posting/posting.h"
 #include "app/review/corrections.h"
@@ -77,6 +78,12 @@ std::optional<Json> remembered(Json& settings, const QString& path) {
 }
 
 
+// A file read, and why it gave no line when it gave none.
+struct FileRead {
+  zel::models::Statement statement;
+  QString nothing_read;
+};
+
 const services::Steps READ_STEPS = {
     {QStringLiteral("Open"), QStringLiteral("Opening the PDF")},
     {QStringLiteral("Read pages"), QStringLiteral("Reading pages")},
@@ -114,6 +121,11 @@ void Opening::_load(const QString& path, const QString& given_password, const st
     });
     return;
   }
+  // Said before any question: a password or the columns of nothing at all.
+  if (empty_file(path)) {
+    _open_failed(path, empty_file_text());
+    return;
+  }
   const bool sheet = zel::sheet_import::reads_as_sheet(path);
   QString pw;
   if (!sheet) {
@@ -136,11 +148,14 @@ void Opening::_load(const QString& path, const QString& given_password, const st
   const qint64 t0 = services::app_clock().monotonic_ms();
 
   services::Job job;
-  job.fn = [path, run_cfg](const services::Progress& events) -> std::any {
-    return zel::pipeline::read_statement(path, run_cfg, [](const QString&) {}, events);
+  job.fn = [path, run_cfg, pw](const services::Progress& events) -> std::any {
+    FileRead read{zel::pipeline::read_statement(path, run_cfg, [](const QString&) {}, events), QString()};
+    if (read.statement.txns.empty()) read.nothing_read = nothing_read(path, pw, read.statement);
+    return read;
   };
   job.done = [this, path, pw, explicit_map, t0, paused_before](const std::any& result) {
-    _read_done(path, pw, explicit_map, t0, std::any_cast<zel::models::Statement>(result), paused_before);
+    auto read = std::any_cast<FileRead>(result);
+    _read_done(path, pw, explicit_map, t0, std::move(read.statement), read.nothing_read, paused_before);
   };
   job.failed = [this, path, retried, t0, paused_before](const QString& message) {
     _read_failed(path, retried, t0, message, paused_before);
@@ -153,27 +168,30 @@ void Opening::_load(const QString& path, const QString& given_password, const st
 }
 
 void Opening::_read_done(const QString& path, const QString& pw, bool explicit_map, qint64 t0,
-                            zel::models::Statement st, bool paused_before) {
+                            zel::models::Statement st, const QString& nothing_read, bool paused_before) {
   log_statement(st, path, seconds_since(t0), &_usage);
 
   if (zel::sheet_import::reads_as_sheet(path) && st.txns.empty() && !explicit_map) {
     // Nothing of the shown statement changes unless the user imports with a
-    // mapping, which loads the file again.
+    // mapping, which loads the file again; a file without a single cell has
+    // no columns to choose.
     _drafts.set_paused(paused_before);
-    sheet_columns(path);
+    if (nothing_read.isEmpty())
+      sheet_columns(path);
+    else
+      _open_failed(path, nothing_read);
     return;
   }
 
-  // What the user filtered another statement by would hide this one's lines
-  // (a chip of lines it has none of, dates outside its period): it opens on
-  // the start view. The same file read again keeps its filters, not its search.
-  if (_document.pdf().value_or(QString()) != path)
-    _line_table.clear_filters();
-  else
-    _line_table.clear_search();
+  // What the user filtered a statement by before would hide its lines now (a
+  // chip of lines it has none of, dates outside its period, a status tab
+  // whose lines the start view leaves out): every statement opened, the same
+  // one again too, opens on the start view.
+  _line_table.clear_filters();
   _document.set_pdf(path);
   _document.set_statement(std::make_shared<zel::models::Statement>(std::move(st)));
   _document.set_password(pw);
+  _document.set_nothing_read(nothing_read);
   _document.set_allow_empty(false);
   _tally.clear_created();
   _posting.forget_readings();
@@ -282,9 +300,10 @@ void Opening::pick_ledger_for_statement() {
   const QStringList& ledgers = _tally.bank_ledgers();
   if (!_document.statement() || ledgers.isEmpty()) return;
   // What the user answered for this statement file outweighs what its
-  // heading suggests, also when it is opened again: the question is asked once.
-  if (const auto answer = _answered.find(file); answer != _answered.end() && ledgers.contains(answer->second)) {
-    _ledger_chosen = answer->second;
+  // heading suggests, also when it is opened again, after a restart too: the
+  // question is asked once.
+  if (const QString answer = _drafts.answered_ledger(_tally.company_name()); !answer.isEmpty() && ledgers.contains(answer)) {
+    _ledger_chosen = answer;
     _ledger_reason = QStringLiteral("chosen by you for this statement");
     if (_tally.bank_ledger().trimmed() != _ledger_chosen) use_ledger(_ledger_chosen);
     return;
@@ -319,8 +338,9 @@ void Opening::pick_ledger_for_statement() {
   if (candidates.size() != 1) {
     // The ledger of the statement before says nothing about this one: the
     // statement is matched without a bank ledger, shown, and then the user
-    // is asked, rather than the reading waiting on the question.
-    if (ledgers.size() > 1 && !ledgers.contains(_ledger_chosen)) {
+    // is asked, rather than the reading waiting on the question. A statement
+    // of which no line was read has nothing to post anywhere: nothing is asked.
+    if (ledgers.size() > 1 && !ledgers.contains(_ledger_chosen) && !statement.txns.empty()) {
       use_ledger(QString());
       _ask_after_match = true;
     }
@@ -353,7 +373,7 @@ void Opening::ask_ledger_for_statement(const QString& why) {
   _ledger_file = _document.pdf().value_or(QString());
   _ledger_chosen = ask.chosen();
   _ledger_reason = QStringLiteral("chosen by you for this statement");
-  _answered[_ledger_file] = _ledger_chosen;
+  _drafts.answer_ledger(_tally.company_name(), _ledger_chosen);
   const auto& s = _document.session();
   if (s && s->bank_ledger() == _ledger_chosen && _tally.bank_ledger().trimmed() == _ledger_chosen) {
     // Matched with this ledger already: only what the page says of it changes.
@@ -367,8 +387,7 @@ void Opening::ask_ledger_for_statement(const QString& why) {
 }
 
 bool Opening::chosen_by_user(const QString& ledger) const {
-  const auto answer = _answered.find(_document.pdf().value_or(QString()));
-  return !ledger.isEmpty() && answer != _answered.end() && answer->second == ledger;
+  return !ledger.isEmpty() && _drafts.answered_ledger(_tally.company_name()) == ledger;
 }
 
 void Opening::use_ledger(const QString& ledger) {

@@ -101,8 +101,10 @@ class Opening : public QObject {
   QFrame* build_drop_zone();
   QFrame* build_recent_panel();
   void _drop_hot(bool on);
-  // Opened or dropped files: a new batch, or added to the one under way.
-  void _join_batch(const QStringList& files);
+  // Opened or dropped files: several are a batch of their own; one is its
+  // own statement, beside a batch under way, which keeps only what was
+  // opened as one.
+  void _open_files(const QStringList& files);
   // Keeps the batch in the data folder and refreshes the Batch button.
   void _batch_changed();
   void _batch_button();
@@ -115,8 +117,9 @@ class Opening : public QObject {
   // One load: `retried` once the failure of an earlier read of this request
   // has already sent it back through the password step.
   void _load(const QString& path, const QString& password, const std::optional<Json>& sheet_map, bool retried);
+  // `nothing_read`: why no line was read, when none was (nothing_read.h).
   void _read_done(const QString& path, const QString& password, bool explicit_map, qint64 t0,
-                  zel::models::Statement st, bool draft_paused_before);
+                  zel::models::Statement st, const QString& nothing_read, bool draft_paused_before);
   void _read_failed(const QString& path, bool retried, qint64 t0, const QString& message, bool draft_paused_before);
   // The draft file's key of a recent row's statement, read again only when the
   // file's size or time changed.
@@ -145,7 +148,6 @@ class Opening : public QObject {
   QString _ledger_file;    // the statement file whose bank ledger was decided
   QString _ledger_chosen;  // the bank ledger decided for it, and how
   QString _ledger_reason;
-  std::map<QString, QString> _answered;  // statement file -> the bank ledger the user answered for it
   // Nothing decided the open statement's bank ledger: the user is asked once it is shown.
   bool _ask_after_match = false;
   struct KeyStamp {

@@ -67,7 +67,7 @@ void Opening::dropped(QDropEvent* event) {
   const QStringList paths = statement_paths(event->mimeData());
   if (paths.isEmpty()) return;
   event->acceptProposedAction();
-  _join_batch(paths);
+  _open_files(paths);
 }
 
 void Opening::open_pdf() {
@@ -96,27 +96,22 @@ void Opening::open_pdf() {
   if (files.isEmpty()) return;
   _prefs.settings["last_dir"] = QFileInfo(files.first()).absolutePath().toStdString();
   _prefs.save();
-  _join_batch(files);
+  _open_files(files);
 }
 
-void Opening::_join_batch(const QStringList& files) {
-  if (_batch.size() < 2) {
+void Opening::_open_files(const QStringList& files) {
+  if (files.size() != 1 || _batch.size() < 2) {
     start_batch(files);
     return;
   }
-  // Files opened while a batch is on join it: the batch and its progress stay.
-  QStringList joined;
-  for (const QString& f : files)
-    if (!_batch.contains(f)) {
-      _batch << f;
-      _batch_state[f] = QStringLiteral("waiting");
-      joined << f;
-    }
-  _batch_changed();
-  if (!joined.isEmpty())
-    _notices.toast(QStringLiteral("%1 statement(s) added to the batch.").arg(joined.size()));
-  const QString first = joined.isEmpty() ? files.first() : joined.first();
-  if (!_document.pdf() || *_document.pdf() != first) _batch_open(first);
+  // One file opened while a batch is under way: the batch and its progress
+  // stay as they are, to go back to; the file is not made part of it, so a
+  // failure to read it names it alone and leads nowhere in the batch.
+  const QString& file = files.first();
+  if (_batch.contains(file))
+    _batch_open(file);
+  else
+    load_pdf(file);
 }
 
 void Opening::start_batch(const QStringList& files) {
@@ -145,7 +140,9 @@ void Opening::_batch_button() {
     if (st->second == QLatin1String("done")) ++done;
     if (st->second == QLatin1String("failed")) ++failed;
   }
-  QString text = QStringLiteral("Batch %1 of %2 · %3 done").arg(position).arg(_batch.size()).arg(done);
+  // A statement opened beside the batch has no place in it.
+  QString text = position > 0 ? QStringLiteral("Batch %1 of %2 · %3 done").arg(position).arg(_batch.size()).arg(done)
+                              : QStringLiteral("Batch of %1 · %2 done").arg(_batch.size()).arg(done);
   if (failed > 0) text += QStringLiteral(" · %1 failed").arg(failed);
   _statement_view.b_batch()->setText(text);
 

@@ -135,11 +135,25 @@ void RegisterCommands::_edit_line_at(const QModelIndex& pidx) {
 
 void RegisterCommands::_add_above_current() {
   const zel::models::Match* m = _current_match();
+  if (!m && _line_table.model())
+    // Nothing chosen: the first line the running balance shows missing is
+    // the one to add, where its placeholder stands.
+    for (const auto& row : _line_table.model()->matches())
+      if (is_gap(row) && !_line_table.model()->deleted.contains(row.txn->idx)) {
+        m = &row;
+        break;
+      }
   if (!m) {
-    _notices.toast(QStringLiteral("Click the line the missing one should go above."), 3500);
+    _notices.toast(QStringLiteral("Right-click the line the missing one goes above and choose \u201cAdd a missing "
+                                  "line above this one\u2026\u201d."),
+                   5000);
     return;
   }
-  _line_actions.add_missing({}, m->txn);
+  // A placeholder is the missing line itself.
+  if (is_gap(*m))
+    _line_actions.add_missing(m->txn);
+  else
+    _line_actions.add_missing({}, m->txn);
 }
 
 void RegisterCommands::_remove_current_added() {

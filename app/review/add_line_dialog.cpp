@@ -5,6 +5,7 @@
 
 #include "app/review/source_strip.h"
 #include "app/services/prompts.h"
+#include "app/widgets/filled_box.h"
 #include "zel/errors.h"
 #include "zel/sheet_import/sheet_rows.h"
 
@@ -14,6 +15,8 @@ AddLineDialog::AddLineDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
                              const QString& pdf, const std::optional<QString>& password, QWidget* parent,
                              const QString& title, const PageShape& shape)
     : CorrectDialog(std::move(txn), std::move(prev_balance), pdf, password, parent, shape) {
+  // It opens on a line still to be typed in: nothing in it is wrong yet.
+  typed_ = false;
   const auto& t = *txn_;
   setWindowTitle(title);
   const bool gap = t.origin == QLatin1String("gap");
@@ -33,6 +36,10 @@ AddLineDialog::AddLineDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
     }
   }
   if (gap) narr_->clear();
+  // What Korvane put in for a line still to be typed (the date of the line
+  // beside it, the amount the balance shows missing) is replaced by typing.
+  if (gap || t.narration.isEmpty())
+    for (QLineEdit* box : {date_, debit_, credit_, bal_}) widgets::fill(box, box->text());
   narr_->setPlaceholderText(QStringLiteral("Narration as printed"));
 
   ref_ = new QLineEdit(gap ? QString() : t.ref, this);
@@ -44,6 +51,10 @@ AddLineDialog::AddLineDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   connect(debit_, &QLineEdit::textEdited, this, [this] { _auto_balance(); });
   connect(credit_, &QLineEdit::textEdited, this, [this] { _auto_balance(); });
   connect(narr_, &QLineEdit::textChanged, this, [this] { _check(); });
+  connect(ref_, &QLineEdit::textEdited, this, [this] {
+    typed_ = true;
+    _check();
+  });
   ok_->setText(QStringLiteral("Save line"));
   _check();
   _fit_fields();
@@ -63,7 +74,7 @@ void AddLineDialog::_auto_balance() {
   } catch (const std::exception&) {
     return;
   }
-  bal_->setText(field_amount(b));
+  widgets::fill(bal_, field_amount(b));
 }
 
 std::optional<AddedLine> ask_added_line(std::shared_ptr<zel::models::StatementTxn> txn,

@@ -85,7 +85,9 @@ QString line_name(const zel::models::StatementTxn& t) {
       if (whole) return QStringLiteral("Line ") + number;
     }
   }
-  return QStringLiteral("Line %1").arg(t.idx);
+  // Else by what the bank prints on it: the reading's own count of the lines
+  // is not the user's (an opening row, a line lost or added moves it).
+  return QStringLiteral("Line of %1 \u00b7 \u20b9%2").arg(t.date.toString(QStringLiteral("dd-MM-yyyy")), western(t.amount()));
 }
 
 QString field_amount(const zel::Decimal& d) { return d.fixed(2); }
@@ -166,6 +168,11 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   credit_->setText(t.credit.is_zero() ? QString() : field_amount(t.credit));
   bal_->setText(t.balance ? field_amount(*t.balance) : QString());
   for (QLineEdit* f : {debit_, credit_, bal_, date_}) connect(f, &QLineEdit::textChanged, this, [this] { _check(); });
+  for (QLineEdit* f : {date_, narr_, debit_, credit_, bal_})
+    connect(f, &QLineEdit::textEdited, this, [this] {
+      typed_ = true;
+      _check();
+    });
 
   // The balance check is what Save is judged by: it stays beside the buttons
   // when the body scrolls on a small screen.
@@ -225,6 +232,11 @@ void CorrectDialog::_check() {
     v = values();
   } catch (const std::exception& e) {
     ok_->setEnabled(false);
+    // A line still to be typed in is not wrong yet.
+    if (!typed_) {
+      msg_->clear();
+      return;
+    }
     const QString text = QString::fromUtf8(e.what());
     msg_->setText(span(theme::DEBIT, text.isEmpty() ? QStringLiteral("Check the values") : text.toHtmlEscaped()));
     return;
@@ -254,6 +266,7 @@ void CorrectDialog::_focus_moved(QWidget*, QWidget* now) {
 
 void CorrectDialog::_picked(const QString& text) {
   if (text.isEmpty()) return;
+  typed_ = true;
   if (target_ == debit_ || target_ == credit_ || target_ == bal_) {
     QString kept;
     for (const QChar c : text)

@@ -77,6 +77,9 @@ class CorrectDialog : public QDialog {
   QLineEdit* target_;
   std::vector<QLineEdit*> fields_;
   QMetaObject::Connection focus_link_;
+  // The user has typed or picked a value: only then is a value that cannot
+  // be taken said to be wrong. A line shown as read is judged at once.
+  bool typed_ = true;
 };
 
 // 1,234,567.89: amounts in these dialogs' texts, in groups of three digits
@@ -84,7 +87,7 @@ class CorrectDialog : public QDialog {
 QString western(const zel::Decimal& d);
 // The line as the user finds it on their statement: "Row 14" of a
 // spreadsheet, "Line 12" by the serial number the bank printed, else by its
-// place among the lines read.
+// date and amount ("Line of 05-04-2024 · ₹1,500.00").
 QString line_name(const zel::models::StatementTxn& t);
 // 1234.50: an amount as it goes into a field.
 QString field_amount(const zel::Decimal& d);

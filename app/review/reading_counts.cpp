@@ -12,7 +12,7 @@ ReadingCounts reading_counts(const zel::models::Statement& st) {
       out.missing_sum += t->amount();
       continue;
     }
-    ++out.read;
+    ++(t->origin == u"added" ? out.added : out.read);
     if (!t->balance_ok.value_or(false)) ++out.balance_failed;
     if (t->status == u"review") ++out.review;
   }

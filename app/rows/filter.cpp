@@ -186,12 +186,11 @@ Counts Filter::visible_counts() const {
   if (const Rows* model = rows()) {
     for (const auto& m : model->matches()) {
       const QString status = model->status(m);
-      // The "not done" view hides lines a chip still counts: a press on the
-      // chip shows them, "All" as much as the others.
-      if (passes_other(m) || (prog == u"notdone" && passes_other(m, false))) {
-        ++out[status];
-        ++out[QStringLiteral("all")];
-      }
+      // The "not done" view hides lines a status chip still counts: a press
+      // on it leaves that view and shows them. The first chip lists that
+      // view itself, so it counts the lines the view shows.
+      if (passes_other(m)) ++out[QStringLiteral("all")];
+      if (passes_other(m) || (prog == u"notdone" && passes_other(m, false))) ++out[status];
     }
   }
   sum_groups(out);

@@ -92,8 +92,9 @@ class Filter : public QSortFilterProxyModel {
   bool active() const;
   // For the status chips: rows passing every filter but the status, by
   // display-status key in STATUS order, then "all", then the GROUPS keys.
-  // While only lines not done are shown, every chip, "All" too, counts its
-  // lines as a press on it shows them: with the lines done.
+  // While only lines not done are shown, every status and group chip counts
+  // its lines as a press on it shows them, with the lines done; "all" counts
+  // the lines that view shows, which its chip lists.
   Counts visible_counts() const;
 
  protected:

@@ -87,8 +87,9 @@ QWidget* LineTable::_chips_row() {
     const QString key = b->property("key").toString();
     follow_chip(_f_status, key);
     // A chip shows every line it counts: the "not done" view would hide the
-    // lines in Tally and the probable matches among them.
-    if (_proxy && _proxy->prog == u"notdone") {
+    // lines in Tally and the probable matches among them. The first chip is
+    // that view while it is on ("Not posted"), and keeps it.
+    if (_proxy && _proxy->prog == u"notdone" && key != u"all") {
       if (_f_prog) _f_prog->setCurrentIndex(std::max(0, _f_prog->findData(QStringLiteral("any"))));
       _filter({.status = key, .prog = QStringLiteral("any")});
       return;

@@ -9,6 +9,7 @@
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
+#include "app/statement_page/statement_view.h"
 #include "app/statement_page/ticked_lines.h"
 #include "app/theme/theme.h"
 #include "app/widgets/register_grid.h"
@@ -75,10 +76,10 @@ void LineTable::_update_no_rows() {
   auto* clear = _no_rows->findChild<QPushButton*>();
   // A statement of which nothing was read says why where its lines would be.
   if (_model->session && _model->session->statement.txns.empty()) {
-    const QStringList& warnings = _model->session->statement.warnings;
+    const QString why = _statement_view.nothing_read();
     if (_no_rows_text)
       _no_rows_text->setText(QStringLiteral("No lines were read from this statement.") +
-                             (warnings.isEmpty() ? QString() : u'\n' + warnings.back()));
+                             (why.isEmpty() ? QString() : u'\n' + why));
     if (clear) clear->hide();
     if (_table) _no_rows->setGeometry(_table->viewport()->rect());
     _no_rows->raise();

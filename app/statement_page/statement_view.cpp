@@ -268,6 +268,13 @@ QStringList StatementView::notes() {
   return out;
 }
 
+QString StatementView::nothing_read() const {
+  if (!_document.nothing_read().isEmpty()) return _document.nothing_read();
+  // The reader's words, when the window had none of its own to say it in.
+  const auto& s = _document.session();
+  return s && !s->statement.warnings.isEmpty() ? s->statement.warnings.back() : QString();
+}
+
 void StatementView::show_notes() {
   dialogs::NotesDialog dialog(QStringLiteral("Notes for this statement"), notes(), &_shell.window_widget());
   prompts().exec(&dialog);
@@ -310,9 +317,14 @@ void StatementView::update_counts() {
 
   static const QSet<QString> ALWAYS = {QStringLiteral("all"), QStringLiteral("topost"), QStringLiteral("intally"),
                                        QStringLiteral("attention")};
+  // The first chip names what it lists: every line, or while the start view
+  // shows only the lines still to post, those.
+  const bool not_done_view = _line_table.proxy()->prog == u"notdone";
   for (const auto& [key, btn] : _line_table.chip_btns()) {
     if (!btn) continue;
-    btn->setText(btn->property("base").toString() + QStringLiteral("  ") + QString::number(vc.value(key)));
+    const QString base =
+        key == u"all" && not_done_view ? QStringLiteral("Not posted") : btn->property("base").toString();
+    btn->setText(base + QStringLiteral("  ") + QString::number(vc.value(key)));
     btn->setVisible(ALWAYS.contains(key) || (key == u"skipped" && c.value(key) > 0));
     fit_bold_chip(btn);
   }
@@ -324,16 +336,19 @@ void StatementView::update_counts() {
   const auto& st = _document.session()->statement;
   const review::ReadingCounts reading = review::reading_counts(st);
   const int n = reading.read;
-  const int ok = n - reading.balance_failed;
+  const int failed = reading.balance_failed;
   const int ng = reading.missing;
-  QString total_sub = ok == n ? QStringLiteral("Running balance checks out on every line")
-                              : QStringLiteral("Balance check failed on ") + QString::number(n - ok) +
-                                    QStringLiteral(" line(s)");
+  QString total_sub = failed == 0 ? QStringLiteral("Running balance checks out on every line")
+                                  : QStringLiteral("Balance check failed on ") + QString::number(failed) +
+                                        QStringLiteral(" line(s)");
   if (ng > 0)
     total_sub = QString::number(ng) + QStringLiteral(" more line(s) missing from ") + zel::gaps::read_from(st) +
                 (zel::gaps::read_from(st) == u"the PDF" ? QStringLiteral(" reading") : QString()) +
                 QStringLiteral(" - add them");
-  set_fig(_c_total, QString::number(n), total_sub, ok == n && ng == 0 ? QString() : theme::DEBIT);
+  // The lines the user added are in the register, not among the lines read:
+  // the figure names them, so that it and "All" add up.
+  if (reading.added > 0) total_sub = QString::number(reading.added) + QStringLiteral(" added by you · ") + total_sub;
+  set_fig(_c_total, QString::number(n), total_sub, failed == 0 && ng == 0 ? QString() : theme::DEBIT);
 
   // Each figure is the count of the chip with its name: a press on the chip
   // lists exactly the lines counted.

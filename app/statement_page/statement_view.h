@@ -89,6 +89,9 @@ class StatementView : public QObject {
   // none when the banner shows nothing that stops a posting.
   std::optional<QString> posting_refusal();
   QStringList notes();
+  // Why no line was read from the statement shown, in the user's words, for
+  // where its lines would be; empty when nothing says why.
+  QString nothing_read() const;
   void show_notes();
   void allow_empty_books();
   // The user declared the books empty for this company and bank ledger; a

@@ -159,8 +159,10 @@ std::pair<QString, QString> state(const Json& record) {
   const long long settled = record.contains("settled") ? count_member(record, "settled") : done;
   if (lines != 0 && done >= lines) return {QStringLiteral("Posted"), QStringLiteral("matched")};
   if (lines != 0 && settled >= lines) return {QStringLiteral("Done"), QStringLiteral("matched")};
+  // The count is the lines in Tally, worded as every other "n of m done":
+  // the opening note and the register's progress line say the same.
   if (settled != 0)
-    return {QStringLiteral("Partial \u00B7 %1 of %2").arg(settled).arg(lines), QStringLiteral("needs")};
+    return {QStringLiteral("Partial \u00B7 %1 of %2 done").arg(done).arg(lines), QStringLiteral("needs")};
   return {QStringLiteral("Not posted"), QStringLiteral("skipped")};
 }
 

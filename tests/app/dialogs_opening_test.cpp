@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <xlsxwriter.h>
 
 #include "app/dialogs/pdf_password_dialog.h"
@@ -48,9 +49,15 @@ TEST(PdfPasswordDialogTest, TriesEachTypedPasswordExactlyAsTypedUntilOneOpensThe
   EXPECT_FALSE(d.msg->isHidden());
 
   d.edit->setText("guess");
-  d.try_unlock();
+  d.show();
+  QPushButton* unlock = nullptr;
+  for (auto* b : d.findChildren<QPushButton*>())
+    if (b->isDefault()) unlock = b;
+  ASSERT_NE(unlock, nullptr);
+  QTest::mouseClick(unlock, Qt::LeftButton);
   EXPECT_EQ(d.msg->text(), "That password is not correct.");
   EXPECT_TRUE(d.edit->text().isEmpty());
+  EXPECT_EQ(d.focusWidget(), d.edit) << "the password is typed again where it goes";
   EXPECT_EQ(d.result(), 0);
   EXPECT_FALSE(d.password.has_value());
 

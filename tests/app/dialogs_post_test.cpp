@@ -185,6 +185,22 @@ TEST(PostDialog, ReceiptsAgainstBillsAreNamedBeforePosting) {
             nullptr);
 }
 
+// Each voucher is called by its kind: a cash deposit or withdrawal posted as
+// a Contra is not counted among the receipts and payments.
+TEST(PostDialog, VouchersAreCountedByTheirKind) {
+  std::vector<Match> rows = {new_line(1, "0", "5000.00", "Cash"), new_line(2, "0", "700.00", "Cash"),
+                             new_line(3, "400.00", "0", "Cash"), new_line(4, "0", "90.00", "Acme"),
+                             new_line(5, "60.00", "0", "Rent"), new_line(6, "0", "10.00", "Staff Loan")};
+  for (int i : {0, 1, 2}) rows[static_cast<std::size_t>(i)].vch_type = QStringLiteral("Contra");
+  rows[5].vch_type = QStringLiteral("Journal");
+  auto s = session(rows);
+  app::rows::Rows model;
+  d::PostDialog dlg(*s, model);
+  EXPECT_NE(label_starting(&dlg, "1 payment ₹60.00 · 1 receipt ₹90.00 · 3 contra vouchers ₹6,100.00 · 1 journal "
+                                 "₹10.00<br>"),
+            nullptr);
+}
+
 TEST(PostDialog, LedgerListAndScrollingNewLedgers) {
   std::vector<Match> five;
   for (int i = 1; i <= 5; ++i) five.push_back(new_line(i, "10.00", "0", QStringLiteral("L%1").arg(i)));
@@ -268,6 +284,22 @@ TEST(MapLedgerDialog, ContraKindsKeepOnlyTheirOwnLedgers) {
 
   d::MapLedgerDialog bank(ptrs(rows), [](const QString&) { return QStringList{"Only Bank"}; }, "bank", "Other");
   EXPECT_EQ(bank.ledger->currentText(), "Only Bank");
+}
+
+// The ledger Korvane puts in (the one cash ledger of a cash entry) is
+// replaced by what is typed after a click in the box, not added to.
+TEST(MapLedgerDialog, AClickInTheLedgerKorvaneFilledSelectsIt) {
+  const auto rows = map_rows();
+  d::MapLedgerDialog dlg(ptrs(rows), ledgers, "cash");
+  dlg.show();
+  ASSERT_EQ(dlg.ledger->currentText(), "Cash");
+  QTest::mouseClick(dlg.ledger->lineEdit(), Qt::LeftButton);
+  QTest::keyClicks(dlg.ledger->lineEdit(), "Petty Cash");
+  EXPECT_EQ(dlg.ledger->currentText(), "Petty Cash");
+  // The user's own text: a click places the caret.
+  QTest::mouseClick(dlg.ledger->lineEdit(), Qt::LeftButton);
+  EXPECT_FALSE(dlg.ledger->lineEdit()->hasSelectedText());
+  dlg.close();
 }
 
 TEST(MapLedgerDialog, NotConnectedLoadingAndAccepting) {

@@ -116,8 +116,9 @@ TEST_F(SheetsJourney, AnXlsAndAMappedCsvArePostedOnceAndTheNextDaysBatchOffersNo
   EXPECT_EQ(figure(again.statement_view().c_total()), "6");
   EXPECT_EQ(postable(again), 0);
   EXPECT_EQ(figure(again.statement_view().c_ready()), "0");
-  prompts.then(choose_bank_ledger);  // the CSV names no account or bank: asked again
+  // The CSV names no account or bank: the answer given yesterday stands.
   again.opening().batch_next();
+  EXPECT_EQ(again.document().session()->bank_ledger(), BANK);
   ASSERT_TRUE(again.document().session());
   EXPECT_EQ(again.document().session()->pdf, csv);
   EXPECT_EQ(figure(again.statement_view().c_total()), "3");

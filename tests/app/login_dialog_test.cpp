@@ -136,6 +136,7 @@ TEST_F(SignIn, RefusedSignInsShowTheStoresWordsAndEmptyThePassword) {
   QTest::keyClick(dlg.u, Qt::Key_Return);  // Enter in the name box presses the main button
   EXPECT_EQ(dlg.msg->text(), "User name or password is not correct.");
   EXPECT_TRUE(dlg.p->text().isEmpty());
+  EXPECT_EQ(dlg.focusWidget(), dlg.p) << "the password is typed again where it goes";
   EXPECT_EQ(dlg.u->text(), " Admin ");
   for (int i = 0; i < 5; ++i) dlg.submit();
   EXPECT_TRUE(dlg.msg->text().startsWith("Too many wrong attempts. Try again in 3"));

@@ -101,7 +101,8 @@ TEST_F(DraftsTest, NoFileUntilThereIsWorkThenEveryMemberInOrder) {
   EXPECT_TRUE(bytes.contains("\"ledger\": \"Zomato Ltd \\u2013 \\u20b9 food\""));
   EXPECT_TRUE(bytes.contains("\n\"created\": {},\n\"fixes\": {},\n\"posted\": {},\n\"added\": [],\n\"added_last\": 0,\n"
                              "\"dismissed\": [],\n"
-                             "\"deleted\": [],\n\"company\": \"Acme Traders\",\n\"ledger\": \"HDFC Bank\"\n}"));
+                             "\"deleted\": [],\n\"company\": \"Acme Traders\",\n\"ledger\": \"HDFC Bank\",\n"
+                             "\"answered_ledgers\": {}\n}"));
   ASSERT_TRUE(w.drafts().saved_at());
   EXPECT_TRUE(w.line_table().foot()->text().contains(QStringLiteral("auto-saved ") + w.drafts().saved_at()->toString("HH:mm")));
 }

@@ -537,7 +537,7 @@ TEST_F(LineActionsTest, MapLedgerHandsTheDialogsChoiceToTheBulkApply) {
   w.register_commands().keyword()->setText("  payee ");
   prompts.then([](QDialog* d) {
     auto* dialog = dynamic_cast<app::dialogs::MapLedgerDialog*>(d);
-    EXPECT_EQ(dialog->kind(), "bank");
+    EXPECT_EQ(dialog->kind(), "regular") << "the kind is the line's, not the one chosen last";
     EXPECT_EQ(dialog->keyword->text(), "payee");
     dialog->kinds->button(0)->click();
     dialog->ledger->setEditText("Office Rent");
@@ -548,6 +548,54 @@ TEST_F(LineActionsTest, MapLedgerHandsTheDialogsChoiceToTheBulkApply) {
   EXPECT_EQ(w.register_commands().bulk_vt()->currentData().toString(), "regular");
   EXPECT_EQ(row(0).ledger, "Office Rent");
   EXPECT_FALSE(w.register_commands().remember()->isChecked());
+}
+
+// The dialog offers only what every ticked line has: after lines were mapped
+// as cash to Cash, a mixed selection opens with no kind or ledger of theirs,
+// so Enter maps nothing; the lines mapped so open on their own mapping.
+TEST_F(LineActionsTest, TheMapDialogPresetsOnlyWhatEveryTickedLineShares) {
+  show({rf::row(rf::line(1, day(1), "ATM CASH WDL", "500", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(2, day(2), "CASH DEPOSIT", "0", "700"), rc::NEW_VOUCHER),
+        rf::row(rf::line(3, day(3), "UPI RENT", "100", "0"), rc::NEW_VOUCHER, "Rent A/c"),
+        rf::row(rf::line(4, day(4), "NEFT SALARY", "0", "900"), rc::NEW_VOUCHER)});
+  w.register_commands().remember()->setChecked(false);
+  w.line_table().sel_ids() = {1, 2};
+  prompts.then([](QDialog* d) {
+    auto* dialog = static_cast<app::dialogs::MapLedgerDialog*>(d);
+    dialog->kinds->button(1)->click();
+    EXPECT_EQ(dialog->ledger->currentText(), "Cash");
+    dialog->remember->setChecked(false);
+    return 1;
+  });
+  w.register_commands().map_ledger_dialog();
+  ASSERT_EQ(row(0).ledger, "Cash");
+  ASSERT_EQ(row(0).vch_type, "Contra");
+
+  struct Case {
+    std::set<int> ticked;
+    QString kind, ledger;
+  };
+  const Case cases[] = {
+      {{1, 2, 3, 4}, "regular", ""},
+      {{3, 4}, "regular", ""},
+      {{1, 2}, "cash", "Cash"},
+      {{3}, "regular", "Rent A/c"},
+  };
+  for (const Case& c : cases) {
+    w.line_table().sel_ids() = c.ticked;
+    bool accepted = true;
+    prompts.then([&](QDialog* d) {
+      auto* dialog = static_cast<app::dialogs::MapLedgerDialog*>(d);
+      EXPECT_EQ(dialog->kind(), c.kind) << c.ticked.size();
+      EXPECT_EQ(dialog->ledger->currentText(), c.ledger) << c.ticked.size();
+      dialog->ok->click();  // what Enter does
+      accepted = dialog->result() == QDialog::Accepted;
+      return int(QDialog::Rejected);
+    });
+    w.register_commands().map_ledger_dialog();
+    EXPECT_EQ(accepted, !c.ledger.isEmpty()) << c.ticked.size();
+  }
+  EXPECT_EQ(row(3).ledger, "");
 }
 
 // ---- Deleted lines ----
@@ -634,16 +682,21 @@ TEST_F(RowMenuTest, EachKindOfRowGetsTheEntriesThatFitIt) {
     int position;
     QStringList actions;
   };
+  const QString add_above = "Add a missing line above this one\u2026";
   const Case cases[] = {
       {0,
        {"01-04-2024 \u00b7 \u20b91,234.50", "-", "Map ledger\u2026  (1)", "Don't post", "Delete from the list (1)",
-        "Clear ledger mapping (1)"}},
-      {1, {"02-04-2024 \u00b7 \u20b910.00", "-", "Confirm match (1)"}},
-      {2, {"03-04-2024 \u00b7 \u20b910.00", "-", "Map ledger\u2026  (1)", "Approve amount", "Delete from the list (1)"}},
+        "Clear ledger mapping (1)", add_above}},
+      {1, {"02-04-2024 \u00b7 \u20b910.00", "-", "Confirm match (1)", add_above}},
+      {2,
+       {"03-04-2024 \u00b7 \u20b910.00", "-", "Map ledger\u2026  (1)", "Approve amount", "Delete from the list (1)",
+        add_above}},
       {3,
        {"04-04-2024 \u00b7 \u20b97.00", "-", "Approve amount", "Add missing line\u2026", "Not a missing line (dismiss)",
         "-", "Delete from the list (1)"}},
-      {4, {"05-04-2024 \u00b7 \u20b950.00", "-", "Don't post", "Not in Tally after all - allow posting again (1)"}},
+      {4,
+       {"05-04-2024 \u00b7 \u20b950.00", "-", "Don't post", "Not in Tally after all - allow posting again (1)",
+        add_above}},
   };
   for (const Case& c : cases) {
     const auto menu = menu_on(c.position);
@@ -654,6 +707,34 @@ TEST_F(RowMenuTest, EachKindOfRowGetsTheEntriesThatFitIt) {
     EXPECT_EQ(got, c.actions + filters) << c.position;
   }
   EXPECT_FALSE(w.line_actions()._row_menu_at(QPoint(5, 5000)));
+}
+
+// A missing line is added in one step: from the menu of the line it stood
+// above, or, with no line chosen, from the More menu's entry, which opens the
+// first placeholder the running balance left.
+TEST_F(RowMenuTest, AMissingLineIsAddedInOneStep) {
+  show({rf::row(rf::line(1, day(1), "A", "10", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::gap(200002, day(2), "7", "0"), rc::REVIEW),
+        rf::row(rf::line(3, day(3), "C", "0", "10"), rc::NEW_VOUCHER)});
+  QStringList titles;
+  const auto seen = [&](QDialog* d) {
+    titles << d->windowTitle();
+    return int(QDialog::Rejected);
+  };
+  prompts.then(seen).then(seen);
+  const auto menu = menu_on(2);
+  QAction* add_above = entry(*menu, "Add a missing line above this one");
+  ASSERT_NE(add_above, nullptr);
+  add_above->trigger();
+  ASSERT_FALSE(w.line_table().table()->currentIndex().isValid());
+  w.register_commands()._add_above_current();
+  EXPECT_EQ(titles, (QStringList{"Add a line", "Add missing line"}));
+
+  // With no placeholder and no line chosen, it says where the entry is.
+  show({rf::row(rf::line(1, day(1), "A", "10", "0"), rc::NEW_VOUCHER)});
+  w.register_commands()._add_above_current();
+  EXPECT_EQ(toast(), "Right-click the line the missing one goes above and choose \u201cAdd a missing line above this "
+                     "one\u2026\u201d.");
 }
 
 TEST_F(RowMenuTest, TickedModeCountsTheTicksAndClickedModeGivesTheTicksBack) {
@@ -738,7 +819,7 @@ TEST_F(LineActionsTest, ACorrectionIsRecordedAndComesBackOnTheNextReading) {
   w.line_actions().correct_line(line);
   EXPECT_EQ(line->debit, zel::Decimal::from_text(u"50"));
   ASSERT_TRUE(w.drafts().lines().fixes.contains("2"));
-  EXPECT_EQ(toast(), "Line 2 corrected. Matching again with Tally\u2026");
+  EXPECT_EQ(toast(), "Line of 02-04-2024 \u00b7 \u20b950.00 corrected. Matching again with Tally\u2026");
   ASSERT_TRUE(w.document().statement());
   EXPECT_EQ(w.document().statement()->txns, w.document().session()->statement.txns);
 

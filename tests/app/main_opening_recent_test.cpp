@@ -70,7 +70,7 @@ TEST_F(OpeningTest, RecentRowsListTheNewestExistingFilesWithTheirProgress) {
   EXPECT_EQ(rows[0].chip, "Posted");
   EXPECT_EQ(rows[0].chip_style, "color:" + posted->fg + ";background:" + posted->bg +
                                     ";border-radius:9px;padding:2px 10px;font-weight:600;");
-  EXPECT_EQ(rows[1].chip, QString::fromUtf8("Partial · 12 of 40"));
+  EXPECT_EQ(rows[1].chip, QString::fromUtf8("Partial · 12 of 40 done"));
   EXPECT_EQ(rows[2].chip, "Not posted");
   EXPECT_EQ(rows[0].open, QString::fromUtf8("Open ›"));
 
@@ -180,7 +180,7 @@ TEST_F(OpeningTest, RecentRecordsOfTheWrongShapeArePassedOverAndTheSoundOnesKept
   const auto rows = rows_of(w);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_TRUE(rows[0].name.startsWith("<b>a.pdf</b>")) << rows[0].name.toStdString();
-  EXPECT_EQ(rows[0].chip, QString::fromUtf8("Partial · 12 of 40"));
+  EXPECT_EQ(rows[0].chip, QString::fromUtf8("Partial · 12 of 40 done"));
   EXPECT_TRUE(rows[1].name.startsWith("<b>b.pdf</b>")) << rows[1].name.toStdString();
   EXPECT_EQ(rows[1].chip, "Not posted") << "counts that are not whole numbers count as none";
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "app/dialogs/bank_ledger_dialog.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
@@ -34,6 +35,17 @@ class OpeningTest : public WindowTest {
     write_home("app_settings.json", QByteArray::fromStdString(s.dump()));
     // This test's TallyPrime, not the fixture's quiet one.
     qputenv("KORVANE_TALLY_PORT", QByteArray::number(tally->port()));
+    return window_on_settings();
+  }
+
+  // A window as after a restart: what the last one left in the data folder
+  // (settings, drafts, the kept batch), this test's TallyPrime.
+  app::main::MainWindow& restart() {
+    window.reset();
+    return window_on_settings();
+  }
+
+  app::main::MainWindow& window_on_settings() {
     auto& w = open_window();
     if (!w.line_table().model()) w.line_table().use_parts({.model = new app::rows::Rows(&w)});
     QComboBox* company = w.tally_session().company_box();
@@ -76,6 +88,16 @@ class OpeningTest : public WindowTest {
   }
 
   QString toast_text() const { return window->frame().toast->msg->text(); }
+
+  // The user's answer to the question which bank ledger a statement belongs to.
+  static ScriptedPrompts::DialogAnswer choose_ledger(const QString& ledger) {
+    return [ledger](QDialog* d) {
+      auto* ask = dynamic_cast<app::dialogs::BankLedgerDialog*>(d);
+      EXPECT_NE(ask, nullptr) << d->metaObject()->className();
+      if (ask) ask->ledger->setCurrentText(ledger);
+      return int(ask ? QDialog::Accepted : QDialog::Rejected);
+    };
+  }
 
   std::unique_ptr<test_support::FakeTally> tally;
 };

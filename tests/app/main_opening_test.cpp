@@ -29,6 +29,7 @@
 #include "app/tally_session/tally_session.h"
 #include "app/workspace/workspace.h"
 #include "tests/app/main_opening_support.h"
+#include "tests/support/qt_print.h"
 #include "tests/support/test_data.h"
 #include "zel/pipeline/session.h"
 #include "zel/system/winproc.h"
@@ -405,13 +406,14 @@ TEST_F(OpeningTest, AStatementKeptOutOfPostingIsDoneInTheBatchAndTheRecentList) 
   ASSERT_FALSE(recent.empty());
   EXPECT_EQ(app::workspace::state(recent.front()).first, "Done");
 
-  // One line to post again: partly, counted the same in both.
+  // One line to post again: partly in both; the count is of the lines in
+  // Tally, as every "n of m done" says it.
   const int lines = static_cast<int>(w.line_table().model()->matches().size());
   w.line_table().model()->matches().front().post = true;
   w.opening()._note_progress();
   EXPECT_EQ(w.opening().batch_state()[a], "partly");
   EXPECT_EQ(app::workspace::state(app::workspace::history(w.preferences().settings).front()).first,
-            QString::fromUtf8("Partial · %1 of %2").arg(lines - 1).arg(lines));
+            QString::fromUtf8("Partial · 0 of %1 done").arg(lines));
 }
 
 TEST_F(OpeningTest, ABatchKeptBeforeAStopIsOfferedAtTheStartWithoutFilesMovedSince) {
@@ -451,6 +453,52 @@ TEST_F(OpeningTest, ABatchKeptBeforeAStopIsOfferedAtTheStartWithoutFilesMovedSin
   EXPECT_FALSE(QFile::exists(in_home("batch.json")));
 }
 
+// A batch taken up again after a stop keeps only what was opened as one: a
+// file opened alone later is its own statement, beside the batch, and a file
+// that cannot be read is named alone, leaving the statement shown as it was.
+TEST_F(OpeningTest, AFileOpenedAloneBesideARestoredBatchIsItsOwnStatement) {
+  // Each names its bank, whose one ledger it is matched on.
+  const auto hdfc = [&](const QString& name, const QByteArray& line) {
+    return write(name, "HDFC Bank\nDate,Narration,Withdrawal,Deposit,Balance\n" + line);
+  };
+  const QString a = hdfc("a.csv", "02/04/2024,UPI RENT,200.00,,800.00\n");
+  const QString b = hdfc("b.csv", "02/04/2024,UPI TEA,20.00,,980.00\n");
+  const Json entries = Json::array({Json{{"path", a.toStdString()}, {"state", "waiting"}},
+                                    Json{{"path", b.toStdString()}, {"state", "waiting"}}});
+  write_home("batch.json", QByteArray::fromStdString(Json{{"files", entries}}.dump()));
+  prompts.then(QMessageBox::Yes);
+  auto& w = tally_window();
+  clock.advance(50);  // the deferred start offers the batch
+  ASSERT_EQ(w.opening().batch(), (QStringList{a, b}));
+  ASSERT_EQ(w.document().pdf().value_or(""), a);
+
+  const QString c = hdfc("c.csv", "03/04/2024,UPI CAB,30.00,,970.00\n");
+  prompts.then(QStringList{c});
+  w.opening().open_pdf();
+  EXPECT_EQ(w.document().pdf().value_or(""), c);
+  EXPECT_EQ(w.opening().batch(), (QStringList{a, b}));
+  EXPECT_EQ(w.statement_view().b_batch()->text(), "Batch of 2 · 0 done");
+  EXPECT_EQ(menu_texts(w.statement_view().b_batch()).mid(0, 2), (QStringList{"○  a.csv", "·  b.csv"}));
+
+  const QString bad = write("notes.pdf", "these are my notes, not a statement\n");
+  prompts.then(QStringList{bad}).then(QMessageBox::Ok);
+  w.opening().open_pdf();
+  EXPECT_TRUE(prompts.seen().back().text.startsWith("Could not open notes.pdf.")) << prompts.seen().back().text;
+  EXPECT_FALSE(prompts.seen().back().text.contains("batch")) << prompts.seen().back().text;
+  EXPECT_EQ(w.document().pdf().value_or(""), c);
+  EXPECT_EQ(w.opening().batch(), (QStringList{a, b}));
+
+  // A file of the batch opened alone is the batch's; several files opened
+  // together are a batch of their own.
+  prompts.then(QStringList{b});
+  w.opening().open_pdf();
+  EXPECT_EQ(w.statement_view().b_batch()->text(), "Batch 2 of 2 · 0 done");
+  prompts.then(QStringList{c, a});
+  w.opening().open_pdf();
+  EXPECT_EQ(w.opening().batch(), (QStringList{c, a}));
+  EXPECT_EQ(prompts.left(), 0u);
+}
+
 TEST_F(OpeningTest, BatchAFileThatCannotBeReadIsNamedMarkedAndTheBatchGoesOn) {
   auto& w = tally_window();
   const QString bad = write("notes.pdf", "these are my notes, not a statement\n");
@@ -485,14 +533,14 @@ TEST_F(OpeningTest, BatchAFileThatCannotBeReadIsNamedMarkedAndTheBatchGoesOn) {
   EXPECT_TRUE(prompts.seen().back().text.endsWith("The batch goes on with b.csv."));
   EXPECT_EQ(w.document().pdf().value_or(""), b);
 
-  // Opening another file during the batch adds it: nothing of the batch is lost.
+  // Another file opened during the batch is its own statement: the batch
+  // and its progress stay as they were.
   const QString c = plain_csv("c.csv");
   prompts.then(QStringList{c});
   w.opening().open_pdf();
-  EXPECT_EQ(w.opening().batch(), (QStringList{a, bad, b, c}));
+  EXPECT_EQ(w.opening().batch(), (QStringList{a, bad, b}));
   EXPECT_EQ(w.opening().batch_state()[bad], "failed");
   EXPECT_EQ(w.document().pdf().value_or(""), c);
-  EXPECT_EQ(toast_text(), "1 statement(s) added to the batch.");
 
   // Alone, the file is still named, and nothing else opens.
   prompts.then(QMessageBox::Ok);
@@ -559,10 +607,15 @@ TEST_F(OpeningTest, TheNextStatementOpensWithoutTheFiltersOfTheOneBefore) {
   EXPECT_EQ(w.line_table().proxy()->prog, "notdone");
   EXPECT_GT(w.line_table().proxy()->rowCount(), 0);
 
-  // The same file read again (its columns chosen anew) keeps the tab.
-  w.line_table().chip_btns().at("topost")->click();
-  w.opening().load_pdf(plain_csv("b.csv"));
-  EXPECT_EQ(w.line_table().proxy()->status, "topost");
+  // The same file opened again opens on the start view too: a tab kept from
+  // before would list nothing of the lines not posted.
+  w.line_table().chip_btns().at("intally")->click();
+  ASSERT_EQ(w.line_table().proxy()->status, "intally");
+  w.opening().load_pdf(w.document().pdf().value_or(""));
+  EXPECT_EQ(w.line_table().proxy()->status, "all");
+  EXPECT_TRUE(w.line_table().chip_btns().at("all")->isChecked());
+  EXPECT_EQ(w.line_table().proxy()->prog, "notdone");
+  EXPECT_GT(w.line_table().proxy()->rowCount(), 0);
 }
 
 class OpeningByHand : public OpeningTest {
@@ -628,6 +681,70 @@ TEST_F(OpeningByHand, ABankLedgerChangeDuringAReadOrMatchIsMatchedAfterIt) {
   EXPECT_EQ(w.document().session()->bank_ledger(), "HDFC Bank");
 }
 
+// A file with nothing to read says what it is before any question is asked
+// (a password, the columns, the bank ledger) and advises nothing a user
+// cannot do: an empty file is not opened; a PDF that gives no line opens
+// empty, saying why where its lines would be.
+TEST_F(OpeningTest, AFileWithNothingToReadSaysWhatItIsBeforeAnyQuestion) {
+  auto& w = tally_window();
+  change_lists([](auto& l) { l.bank = QStringList{"HDFC Bank", "ICICI Current", "SBI OD"}; });
+  const QString before = plain_csv("before.csv");
+  prompts.then(choose_ledger("HDFC Bank"));
+  w.opening().load_pdf(before);
+  ASSERT_EQ(prompts.seen().size(), 1u);
+
+  fixtures::write_text_pdf(file("blank.pdf"), {fixtures::Page{}});
+  fixtures::write_text_pdf(file("letter.pdf"), {fixtures::Page{{{"Dear customer, your new cheque book is on its way.", 40, 100}}}});
+  const QString empty_text = "The file is empty (0 bytes): there is no statement in it. Download the statement from the bank again.";
+  struct Case {
+    QString file;
+    QString refused;  // the message when the file is not opened; empty: it opens
+    QString why;      // what stands where the lines would be
+  };
+  const Case cases[] = {
+      {write("empty.csv", ""), empty_text, {}},
+      {write("empty.pdf", ""), empty_text, {}},
+      {write("blank.csv", "\n  \n,,\n"),
+       "The file holds no rows: there is no statement in it. Download the statement from the bank again.", {}},
+      {file("blank.pdf"), {}, "Its pages hold no text, printed or scanned: there is nothing on them to read."},
+      {file("letter.pdf"), {},
+       "It holds text but no table of transactions: no row reads like the headings of a bank statement's table (a "
+       "date, the narration, withdrawals and deposits or an amount, the balance). It may be another kind of document."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QFileInfo(c.file).fileName().toStdString());
+    const std::size_t asked = prompts.seen().size();
+    if (!c.refused.isEmpty()) prompts.then(QMessageBox::Ok);
+    w.opening().load_pdf(c.file);
+    ASSERT_EQ(prompts.seen().size(), asked + (c.refused.isEmpty() ? 0 : 1));
+    if (!c.refused.isEmpty()) {
+      EXPECT_EQ(prompts.seen().back().text, "Could not open " + QFileInfo(c.file).fileName() + ".\n\n" + c.refused);
+      EXPECT_EQ(w.document().pdf().value_or(""), before);
+      continue;
+    }
+    EXPECT_EQ(w.document().session()->pdf, c.file);
+    EXPECT_FALSE(w.line_table().no_rows()->isHidden());
+    EXPECT_EQ(w.line_table().no_rows_text()->text(), "No lines were read from this statement.\n" + c.why);
+    EXPECT_TRUE(w.statement_view().banner()->isHidden());
+  }
+}
+
+// A spreadsheet download that prints its closing balance in a row of its
+// own is checked against it, and is not said to lack one.
+TEST_F(OpeningTest, ADownloadsClosingBalanceRowIsTheClosingItPrints) {
+  auto& w = tally_window();
+  w.opening().load_pdf(write("axis.csv",
+                             "Tran Date,CHQNO,PARTICULARS,DR,CR,BAL,SOL\n"
+                             ",,OPENING BALANCE,,,1000.00,\n"
+                             "02-04-2024,,UPI/RENT,200.00,,800.00,1234\n"
+                             "03-04-2024,,NEFT/ACME,,500.00,1300.00,1234\n"
+                             ",,CLOSING BALANCE,,,1300.00,\n"
+                             ",,TRANSACTION TOTAL,200.00,500.00,,\n"));
+  ASSERT_TRUE(w.document().session());
+  EXPECT_EQ(w.document().statement()->txns.back()->narration, "NEFT/ACME");
+  EXPECT_EQ(w.statement_view().status_pill()->text(), QString::fromUtf8("✓  Closing balance ₹1,300.00 matched   ·  Details"));
+}
+
 TEST_F(OpeningTest, AReadFailingOverAPasswordGoesBackOnceThenSaysWhy) {
   auto& w = tally_window();
   // A folder where the file should be: the failure text names it, and so
@@ -657,6 +774,8 @@ TEST_P(PickLedger, ChoosesOnlyALedgerTheAccountNumberNamesAlone) {
   auto& w = tally_window();
   w.document().set_statement(std::make_shared<zel::models::Statement>());
   w.document().statement()->account_no = c.account;
+  // A line read: a statement of none has nothing to post, nor to ask about.
+  w.document().statement()->txns.push_back(std::make_shared<zel::models::StatementTxn>());
   change_lists([&](auto& l) { l.bank = c.ledgers; });
   w.tally_session().ledger_box()->setEditText(c.box);
   // Left undecided among several, the statement has no bank ledger until the
@@ -740,7 +859,7 @@ TEST_F(OpeningTest, EachStatementDecidesItsBankLedgerAndTheUserIsAskedOnceWhenNo
   // The question closed: the statement stays without a bank ledger, and
   // posting waits on the banner's button, which asks again.
   prompts.then([](QDialog*) { return int(QDialog::Rejected); });
-  w.opening().load_pdf(plain_csv("other.csv"));
+  w.opening().load_pdf(csv("other.csv", "Savings account\n"));
   EXPECT_EQ(ledger(), QString());
   EXPECT_EQ(w.tally_session().ledger_box()->currentText(), QString());
   EXPECT_FALSE(w.statement_view().banner()->isHidden());
@@ -765,6 +884,54 @@ TEST_F(OpeningTest, EachStatementDecidesItsBankLedgerAndTheUserIsAskedOnceWhenNo
   EXPECT_TRUE(w.opening().chosen_by_user("Marrow Co-op 4471"));
   EXPECT_EQ(prompts.left(), 0u);
 }
+
+// The bank ledger answered for a statement is kept with its draft: opened
+// after a restart, whether the window was closed or the program killed, the
+// statement is matched on it unasked, so the user's mappings and its lines in
+// Tally show at once, counted alike in the opening note and Recent activity.
+class AnswerAfterRestart : public OpeningTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AnswerAfterRestart, TheBankLedgerAnsweredIsNotAskedAgain) {
+  const bool closed = GetParam();
+  const auto three_banks = [&] {
+    change_lists([](auto& l) { l.bank = QStringList{"HDFC Bank", "ICICI Current", "SBI OD"}; });
+  };
+  auto& w = tally_window();
+  three_banks();
+  const QString csv = write("charges.csv",
+                            "Date,Narration,Withdrawal,Deposit,Balance\n"
+                            "01/04/2024,Opening balance,,,1000.00\n"
+                            "09/04/2024,BANK CHARGES,118.00,,882.00\n"
+                            "10/04/2024,UPI RENT,200.00,,682.00\n");
+  prompts.then(choose_ledger("HDFC Bank"));
+  w.opening().load_pdf(csv);
+  ASSERT_EQ(prompts.seen().size(), 1u);
+  ASSERT_EQ(w.document().session()->bank_ledger(), "HDFC Bank");
+  auto& rent = w.line_table().model()->matches().back();
+  rent.ledger = QStringLiteral("Rent");
+  rent.vch_type = QStringLiteral("Payment");
+  rent.user = true;
+  w.statement_view().update_counts();
+  if (closed) w.close();
+
+  auto& again = restart();
+  three_banks();
+  again.opening().load_pdf(csv);
+  EXPECT_EQ(prompts.seen().size(), 1u) << "asked again";
+  EXPECT_EQ(again.document().session()->bank_ledger(), "HDFC Bank");
+  EXPECT_EQ(again.opening().ledger_reason("HDFC Bank"), "chosen by you for this statement");
+  EXPECT_EQ(again.line_table().model()->matches().back().ledger, "Rent");
+  const app::rows::Done progress = again.line_table().model()->done();
+  EXPECT_EQ(progress.done, 1) << "the bank charges are in Tally";
+  EXPECT_TRUE(again.statement_view().open_flag().first.endsWith(" - 1 of 2 done, your work is restored"))
+      << again.statement_view().open_flag().first.toStdString();
+  const auto recent = app::workspace::history(again.preferences().settings);
+  ASSERT_FALSE(recent.empty());
+  EXPECT_EQ(app::workspace::state(recent.front()).first, QString::fromUtf8("Partial · 1 of 2 done"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Restarts, AnswerAfterRestart, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "Closed" : "Killed"); });
 
 TEST_F(OpeningByHand, AFailedReadSentBackToThePasswordStepKeepsTheLoadThatWaits) {
   auto& w = tally_window();

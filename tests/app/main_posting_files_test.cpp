@@ -111,7 +111,7 @@ TEST_F(PostingFiles, AfterAPartialPostTheToastAndRecentActivityAgree) {
   w.posting()._post_done(app::posting::PostOutcome{s, fresh, {}, {QStringLiteral("Tally was not read back: nothing")}});
   const auto recent = app::workspace::history(w.preferences().settings);
   ASSERT_FALSE(recent.empty());
-  EXPECT_EQ(app::workspace::state(recent.front()).first, QString::fromUtf8("Partial · 2 of 5"));
+  EXPECT_EQ(app::workspace::state(recent.front()).first, QString::fromUtf8("Partial · 2 of 5 done"));
   EXPECT_EQ(w.frame().toast->msg->text(), QStringLiteral("Posted 2 of 4 line(s) \u00B7 2 not posted (still marked Not posted) "
                                                  "\u00B7 2 of 5 lines of this statement in Tally"));
 }

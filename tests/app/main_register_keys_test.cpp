@@ -136,8 +136,6 @@ TEST_F(RegisterKeys, LineCommandsRefuseWithTheirToasts) {
       {"Return on a matched line", 1, [](auto& w) { QTest::keyClick(w.line_table().table(), Qt::Key_Return); }, nothing_to_map},
       {"keypad Enter on a posted line", 4, [](auto& w) { QTest::keyClick(w.line_table().table(), Qt::Key_Enter, Qt::KeypadModifier); },
        nothing_to_map},
-      {"add above without a current line", -1, [](auto& w) { w.register_commands()._add_above_current(); },
-       "Click the line the missing one should go above."},
       {"remove added on a read line", 0, [](auto& w) { w.register_commands()._remove_current_added(); },
        "Click a line you added by hand first."},
       {"remove added without a current line", -1, [](auto& w) { w.register_commands()._remove_current_added(); },

@@ -238,17 +238,29 @@ TEST_F(StatementFilters, TheInTallyChipCountsWhatItShows) {
   EXPECT_EQ(w().line_table().f_prog()->currentData(), "any");
 }
 
-// "All" counts every line as the chips do, not only those the view of lines
-// not done shows, and a press on it shows every one of them.
-TEST_F(StatementFilters, TheAllChipCountsEveryLineAndAPressShowsThem) {
-  choose(w().line_table().f_prog(), "notdone");
+// The chip that is on counts the lines the list shows. In the view of lines
+// not done the first chip names that view and counts what it shows, and a
+// press on it keeps it; a press on any other chip leaves it and shows the
+// lines that chip counts; the first chip is then "All" for every line.
+TEST_F(StatementFilters, TheChipThatIsOnCountsTheLinesShown) {
+  auto& table = w().line_table();
+  const auto on = [&] { return static_cast<QPushButton*>(table.chips()->checkedButton()); };
+  const auto number = [](QPushButton* chip) { return chip->text().section(u' ', -1).toInt(); };
+  choose(table.f_prog(), "notdone");
   apply();
   w().statement_view().update_counts();
-  ASSERT_LT(w().line_table()._vis_ids().size(), 11u);
-  EXPECT_EQ(w().line_table().chip_btns().at("all")->text(), "All  11");
-  w().line_table().chip_btns().at("all")->click();
-  EXPECT_EQ(w().line_table()._vis_ids().size(), 11u);
-  EXPECT_EQ(w().line_table().f_prog()->currentData(), "any");
+  const int shown = static_cast<int>(table._vis_ids().size());
+  ASSERT_LT(shown, 11);
+  EXPECT_EQ(on()->text(), QStringLiteral("Not posted  %1").arg(shown));
+  table.chip_btns().at("all")->click();
+  EXPECT_EQ(static_cast<int>(table._vis_ids().size()), shown);
+  EXPECT_EQ(table.f_prog()->currentData(), "notdone");
+  for (const char* key : {"intally", "topost", "attention", "all"}) {
+    table.chip_btns().at(QLatin1String(key))->click();
+    EXPECT_EQ(number(on()), static_cast<int>(table._vis_ids().size())) << key;
+  }
+  EXPECT_EQ(on()->text(), "All  11");
+  EXPECT_EQ(table.f_prog()->currentData(), "any");
 }
 
 TEST_F(StatementFilters, ComboBoxesApplyNothingUntilApplied) {

@@ -321,6 +321,23 @@ TEST_F(StatementViewTest, CountsFillFiguresPostButtonAndFooter) {
   EXPECT_EQ(win.line_table().chip_btns().at(QStringLiteral("all"))->text(), QStringLiteral("All  6"));
 }
 
+// A line the user added is in the register but was never read: "Lines read"
+// leaves it out and names it, so that the figure and "All" add up.
+TEST_F(StatementViewTest, LinesReadLeaveTheAddedLinesOutAndNameThem) {
+  auto& win = w();
+  auto rows = month_rows();
+  auto added = line(300001, QDate(2024, 4, 10), QStringLiteral("UPI TEA STALL"), "0", "0");
+  added->origin = QStringLiteral("added");
+  added->balance_ok = true;
+  rows.insert(rows.begin() + 3, row(added, rc::NEW_VOUCHER));
+  rows.insert(rows.begin() + 5, row(gap(200005, QDate(2024, 4, 15), "400.00", "0"), rc::NEW_VOUCHER));
+  show(win, session(rows));
+  EXPECT_EQ(win.statement_view().c_total()->v->text(), QStringLiteral("6"));
+  EXPECT_EQ(win.statement_view().c_total()->s->text(),
+            QStringLiteral("1 added by you · 1 more line(s) missing from the PDF reading - add them"));
+  EXPECT_EQ(win.line_table().chip_btns().at(QStringLiteral("all"))->text(), QStringLiteral("All  8"));
+}
+
 // Each figure is the count of the chip with its name, also in the start view
 // that shows only the work left, and a press on that chip lists exactly the
 // lines counted. Deleted lines count nowhere.

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,6 +193,34 @@ TEST_F(WindowTest, SideBarAutoHideFollowsThePointerWithDelays) {
   clock.advance(350);
   EXPECT_EQ(w.frame().side->width(), app::main::SIDE_RAIL);
   EXPECT_TRUE(w.frame().side_foot->isHidden());
+}
+
+// A dialog opened with the pointer on the open side bar takes the pointer
+// without the bar being left: the bar closes, rather than lie over it, and
+// opens again only when the pointer comes back.
+TEST_F(WindowTest, TheHoverSideBarClosesWhenADialogOpens) {
+  MainWindow& w = open_window();
+  w.resize(1250, 800);
+  w.show();
+  QCoreApplication::processEvents();
+  QCursor::setPos(w.frame().side->mapToGlobal(QPoint(20, 200)));
+  send(w.frame().side, QEvent::Enter);
+  clock.advance(120);
+  ASSERT_EQ(w.frame().side->width(), app::main::SIDE_FULL);
+
+  QDialog dialog(&w);
+  dialog.setModal(true);
+  dialog.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.frame().side->width(), app::main::SIDE_RAIL);
+  clock.advance(1000);
+  EXPECT_EQ(w.frame().side->width(), app::main::SIDE_RAIL);
+  dialog.close();
+  QCoreApplication::processEvents();
+  send(w.frame().side, QEvent::Enter);
+  clock.advance(120);
+  EXPECT_EQ(w.frame().side->width(), app::main::SIDE_FULL);
+  pointer_away();
 }
 
 TEST_F(WindowTest, PinKeepsTheSideBarOpenAndIsSaved) {

@@ -62,7 +62,7 @@ TEST_F(HistoryPageTest, ListsEveryStatementOnceNewestFirst) {
   EXPECT_EQ(p.who->currentText(), "All clients");
   EXPECT_EQ(column(2), (QStringList{"june.xlsx", "may.PDF", "april.pdf", "shared.pdf", "gone.pdf"}));
   EXPECT_EQ(column(1), (QStringList{"c2", "(no client)", "Acme Traders", "(no client)", "(no client)"}));
-  EXPECT_EQ(column(7), (QStringList{"Posted", "Not posted", "Partial \u00B7 4 of 10", "Not posted", "File moved"}));
+  EXPECT_EQ(column(7), (QStringList{"Posted", "Not posted", "Partial \u00B7 4 of 10 done", "Not posted", "File moved"}));
   EXPECT_EQ(column(3)[2], "HDFC ••1234");
   EXPECT_EQ(column(5)[4], "0");
   EXPECT_EQ(table().item(2, 7)->foreground().color(), QColor(app::theme::STATUS.find("needs")->fg));

@@ -195,7 +195,7 @@ TEST_F(ReviewDialogs, PrefillAndValuesAsRead) {
   t->raw = nlohmann::ordered_json{
       {"date", "05/04/2024"}, {"narration", "NEFT"}, {"debit", ""}, {"credit", "2,500.00"}, {"narr_conf", 100.0}};
   CorrectDialog d(t, std::nullopt, QString(), std::nullopt, nullptr);
-  EXPECT_EQ(d.windowTitle(), "Correct line 7");
+  EXPECT_EQ(d.windowTitle(), "Correct line of 05-04-2024 · ₹2,500.00");
   EXPECT_EQ(d.date()->text(), "05-04-2024");
   EXPECT_EQ(d.debit()->text(), "");
   EXPECT_EQ(d.credit()->text(), "2500.00");
@@ -303,7 +303,8 @@ TEST_F(ReviewDialogs, TheFieldsShowUnderThePageOnALaptop) {
 }
 
 // A line is named as the user finds it: the file's row of a spreadsheet, the
-// serial number the bank printed, else its place among the lines read.
+// serial number the bank printed, else its date and amount, never the
+// reading's own count of the lines.
 TEST_F(ReviewDialogs, TheLineIsNamedAsTheStatementNumbersIt) {
   struct Case {
     const char* name;
@@ -314,8 +315,10 @@ TEST_F(ReviewDialogs, TheLineIsNamedAsTheStatementNumbersIt) {
   };
   const Case cases[] = {
       {"the bank's serial", "text", {{"serial", "12."}, {"date", "05/04/2024"}}, "Correct line 12", "Line 12 · page 0"},
-      {"no serial", "text", {{"date", "05/04/2024"}}, "Correct line 7", "Line 7 · page 0"},
-      {"a serial that is no number", "ocr", {{"serial", "l2"}}, "Correct line 7", "Line 7 · page 0"},
+      {"no serial", "text", {{"date", "05/04/2024"}}, "Correct line of 05-04-2024 · ₹1.00",
+       "Line of 05-04-2024 · ₹1.00 · page 0"},
+      {"a serial that is no number", "ocr", {{"serial", "l2"}}, "Correct line of 05-04-2024 · ₹1.00",
+       "Line of 05-04-2024 · ₹1.00 · page 0"},
       {"a spreadsheet's row", "sheet", {{"row", 14}, {"debit", "1.00"}}, "Correct row 14", "Row 14 of the file"},
   };
   for (const Case& c : cases) {
@@ -365,10 +368,15 @@ TEST_F(ReviewDialogs, GapPlaceholderDialog) {
   EXPECT_EQ(d.narr()->placeholderText(), "Narration as printed");
   EXPECT_EQ(d.ref()->text(), "");
   EXPECT_EQ(d.ok()->text(), "Save line");
+  // Nothing typed yet is nothing wrong yet: Save waits, without a word.
+  EXPECT_EQ(plain(d.msg()), "");
+  EXPECT_FALSE(d.ok()->isEnabled());
+  QTest::keyClicks(d.narr(), "CHQ 1234");
+  EXPECT_TRUE(d.ok()->isEnabled());
+  d.narr()->selectAll();
+  QTest::keyClick(d.narr(), Qt::Key_Backspace);
   EXPECT_EQ(plain(d.msg()), "type the narration as printed");
   EXPECT_FALSE(d.ok()->isEnabled());
-  d.narr()->setText(QStringLiteral("CHQ 1234"));
-  EXPECT_TRUE(d.ok()->isEnabled());
 }
 
 TEST_F(ReviewDialogs, NewLineWorksItsBalanceOutUntilTheUserTypesOne) {
@@ -381,7 +389,7 @@ TEST_F(ReviewDialogs, NewLineWorksItsBalanceOutUntilTheUserTypesOne) {
   for (auto* l : d.findChildren<QLabel*>()) texts << l->text();
   EXPECT_TRUE(texts.contains("Add a line \u00b7 page 3"));
   EXPECT_TRUE(texts.contains("Enter the line exactly as printed on the statement."));
-  EXPECT_EQ(plain(d.msg()), "enter either a withdrawal or a deposit");
+  EXPECT_EQ(plain(d.msg()), "");
 
   QTest::keyClicks(d.debit(), "250");
   EXPECT_EQ(d.bal()->text(), "9750.00");
@@ -406,6 +414,25 @@ TEST_F(ReviewDialogs, NewLineWorksItsBalanceOutUntilTheUserTypesOne) {
   EXPECT_FALSE(d.bal_auto());
   QTest::keyClicks(d.credit(), "0");
   EXPECT_EQ(d.bal()->text(), "10000.001");
+  d.done(QDialog::Rejected);
+}
+
+// What Korvane put into the add-line dialog (the date of the line beside it,
+// the balance it works out) is replaced by what is typed after a click in it.
+TEST_F(ReviewDialogs, AClickInABoxKorvaneFilledSelectsItsText) {
+  auto fresh = std::make_shared<zel::models::StatementTxn>();
+  fresh->date = QDate(2024, 4, 7);
+  fresh->origin = fresh->source = QStringLiteral("added");
+  AddLineDialog d(fresh, dec("10000.00"), QString(), std::nullopt, nullptr, QStringLiteral("Add a line"));
+  d.show();
+  QTest::mouseClick(d.date(), Qt::LeftButton);
+  QTest::keyClicks(d.date(), "08-04-2024");
+  EXPECT_EQ(d.date()->text(), "08-04-2024");
+  QTest::keyClicks(d.debit(), "250");
+  ASSERT_EQ(d.bal()->text(), "9750.00");
+  QTest::mouseClick(d.bal(), Qt::LeftButton);
+  QTest::keyClicks(d.bal(), "9700");
+  EXPECT_EQ(d.bal()->text(), "9700");
   d.done(QDialog::Rejected);
 }
 

@@ -170,15 +170,15 @@ TEST_F(RegisterFilter, ChipCountsIgnoreOnlyTheStatusChoice) {
   }
 }
 
-// The view of lines not done shows fewer lines than were read; "All" counts
-// every line as the other chips do, which add up to it.
-TEST_F(RegisterFilter, InTheNotDoneViewAllCountsEveryLine) {
+// The view of lines not done shows fewer lines than were read: "all", whose
+// chip lists that view, counts the lines it shows; the other chips count the
+// lines a press on them shows, done ones too, and add up to every line.
+TEST_F(RegisterFilter, InTheNotDoneViewAllCountsTheLinesShown) {
   proxy.set({.prog = "notdone"});
   ASSERT_LT(proxy.rowCount(), 9);
   const auto counts = proxy.visible_counts();
-  EXPECT_EQ(counts.value("all"), 9);
-  EXPECT_EQ(counts.value("all"), counts.value("topost") + counts.value("intally") + counts.value("attention") +
-                                     counts.value("skipped"));
+  EXPECT_EQ(counts.value("all"), proxy.rowCount());
+  EXPECT_EQ(9, counts.value("topost") + counts.value("intally") + counts.value("attention") + counts.value("skipped"));
 }
 
 TEST_F(RegisterFilter, AdvancedAndActive) {

@@ -232,15 +232,15 @@ TEST_F(Workspace, StatusOfARememberedStatement) {
       {tmp.filePath("gone.pdf"), 10, 10, "File moved", "review"},
       {there, 10, 10, "Posted", "matched"},
       {there, 10, 12, "Posted", "matched"},
-      {there, 10, 3, "Partial \u00B7 3 of 10", "needs"},
+      {there, 10, 3, "Partial \u00B7 3 of 10 done", "needs"},
       {there, 10, 0, "Not posted", "skipped"},
       {there, 0, 0, "Not posted", "skipped"},
       {there, "ten", "3", "Not posted", "skipped"},
       // Lines kept out of posting finish a statement as the batch counts them.
       {there, 10, 0, "Done", "matched", 10},
       {there, 10, 4, "Done", "matched", 10},
-      {there, 10, 2, "Partial \u00B7 5 of 10", "needs", 5},
-      {there, 10, 0, "Partial \u00B7 3 of 10", "needs", 3},
+      {there, 10, 2, "Partial \u00B7 2 of 10 done", "needs", 5},
+      {there, 10, 0, "Partial \u00B7 0 of 10 done", "needs", 3},
   };
   for (const Case& c : cases) {
     Json record{{"path", c.path.toStdString()}, {"lines", c.lines}, {"done", c.done}};

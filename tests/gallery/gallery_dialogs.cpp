@@ -58,13 +58,16 @@ std::unique_ptr<QWidget> post_dialog() {
       new_line(5, "300.00", "0", "ATM WDL", ""),
       new_line(6, "45.00", "0", "SMS CHARGES", "Suspense A/c"),
       row(line(7, D, "CHQ 12", "900.00", "0"), zel::reconcile::MATCHED, "", entry(D, "Payment", "12", "X")),
+      new_line(8, "0", "20000.00", "CASH DEP BRANCH", "Cash"),
   };
+  rows.back().vch_type = QStringLiteral("Contra");
   auto s = session(rows);
   s->cfg["tally"]["company"] = "Acme Traders (2024-25)";
   zel::tally::NameMap ledgers;
   ledgers.set("Office Rent", "Indirect Expenses");
   ledgers.set("Customer A & Co", "Sundry Debtors");
   ledgers.set("Suspense A/c", "Suspense A/c");
+  ledgers.set("Cash", "Cash-in-Hand");
   s->ledgers = ledgers;
   sessions().push_back(s);
   return std::make_unique<d::PostDialog>(*s, model());

@@ -145,17 +145,25 @@ std::unique_ptr<QWidget> sheet_correct_dialog() {
                                             nullptr);
 }
 
-std::unique_ptr<QWidget> add_line_dialog() {
+// The dialog for the line a placeholder stands for: as it opens, nothing typed
+// yet and nothing said to be wrong; once its narration is typed in.
+std::unique_ptr<r::AddLineDialog> gap_dialog() {
   auto gap = printed_line();
   gap->idx = 200001;
   gap->origin = gap->source = QStringLiteral("gap");
   gap->narration = QStringLiteral("MISSING LINE - not read from the PDF");
   gap->issues.clear();
   gap->raw = nlohmann::ordered_json::object();
-  auto d = std::make_unique<r::AddLineDialog>(gap, dec("4919218.00"), statement_pdf(), std::nullopt, nullptr);
+  return std::make_unique<r::AddLineDialog>(gap, dec("4919218.00"), statement_pdf(), std::nullopt, nullptr);
+}
+
+std::unique_ptr<QWidget> add_line_dialog() {
+  auto d = gap_dialog();
   d->narr()->setText(QStringLiteral("ATM CASH WITHDRAWAL"));
   return d;
 }
+
+std::unique_ptr<QWidget> add_line_dialog_opened() { return gap_dialog(); }
 
 std::unique_ptr<QWidget> issues_dialog() {
   zel::models::Statement st;
@@ -177,6 +185,7 @@ const gallery::Register correct_shot({.name = "review-correct-dialog", .build = 
 const gallery::Register sheet_correct_shot(
     {.name = "review-correct-dialog-sheet", .build = sheet_correct_dialog, .laptop = true});
 const gallery::Register add_shot({.name = "review-add-line-dialog", .build = add_line_dialog, .laptop = true});
+const gallery::Register add_opened_shot({.name = "review-add-line-dialog-opened", .build = add_line_dialog_opened});
 const gallery::Register issues_shot({.name = "review-issues-dialog", .build = issues_dialog});
 
 }  // namespace

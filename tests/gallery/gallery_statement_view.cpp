@@ -2,6 +2,7 @@
 #include <QCursor>
 #include <QSignalBlocker>
 
+#include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
 #include "app/statement_page/statement_view.h"
@@ -10,15 +11,19 @@
 #include "tests/app/statement_view_fixture.h"
 #include "tests/gallery/gallery.h"
 
-// The statement view over three statements: one that reads clean, one whose
-// running balance shows lines missing, and a scan with lines to check.
+// The statement view over statements: one that reads clean, one whose
+// running balance shows lines missing, a scan with lines to check, one in the
+// start view with a line the user added, a download that prints its closing
+// balance, and a PDF of which nothing could be read.
 namespace {
 
 using namespace view_fixture;
 
 // `narrow`: laid out as the window's responsive pass leaves a window below
 // 1250 px: short status pill, step titles without notes.
-std::unique_ptr<QWidget> window_with(const std::shared_ptr<zel::pipeline::Session>& s, bool narrow = false) {
+// `nothing_read`: why no line was read, as the opening step leaves it.
+std::unique_ptr<QWidget> window_with(const std::shared_ptr<zel::pipeline::Session>& s, bool narrow = false,
+                                     bool start_view = false, const QString& nothing_read = {}) {
   QCursor::setPos(4000, 4000);  // off the side bar, which would open under it
   auto window = std::make_unique<app::main::MainWindow>();
   {
@@ -27,7 +32,9 @@ std::unique_ptr<QWidget> window_with(const std::shared_ptr<zel::pipeline::Sessio
   }
   window->resize(window->width(), 900);
   window->drafts().begin(QStringLiteral("gallery"));
+  window->document().set_nothing_read(nothing_read);
   show(*window, s);
+  if (start_view) window->line_table().set_progress_filter(QStringLiteral("notdone"));
   // As with the bigger-table view off.
   for (QWidget* part :
        {static_cast<QWidget*>(window->statement_view().meta()), static_cast<QWidget*>(window->statement_view().qline()),
@@ -122,6 +129,56 @@ std::shared_ptr<zel::pipeline::Session> csv_overdraft() {
   return s;
 }
 
+// Opened on the lines still to post, with a line the user added where the
+// reading lost one.
+std::shared_ptr<zel::pipeline::Session> with_added_line() {
+  auto s = clean();
+  auto added = rows_fixtures::line(300001, QDate(2024, 4, 10), QStringLiteral("CASH DEP BRANCH 0042"), "0", "2000.00");
+  added->origin = added->source = QStringLiteral("added");
+  added->balance_ok = true;
+  s->recon->matches.insert(s->recon->matches.begin() + 3, rows_fixtures::row(added, rc::NEW_VOUCHER));
+  s->statement.txns.insert(s->statement.txns.begin() + 3, added);
+  // The deposit added is the one the printed closing balance was short of.
+  for (auto* figure : {&s->statement.closing_balance, &s->statement.printed.closing, &s->recon->book_balance_expected,
+                       &s->meta.book_balance_before})
+    *figure = dec("12000.00");
+  return s;
+}
+
+// A download that prints its closing balance in a row of its own.
+std::shared_ptr<zel::pipeline::Session> csv_with_closing() {
+  auto s = csv_overdraft();
+  s->pdf = s->statement.file = QStringLiteral("C:/Statements/axis april.csv");
+  s->statement.closing_balance = s->statement.printed.closing = dec("10000.00");
+  s->meta.book_balance_before = dec("10000.00");
+  return s;
+}
+
+// A PDF whose pages hold no text at all.
+std::shared_ptr<zel::pipeline::Session> blank_pdf() {
+  auto s = session({});
+  s->pdf = s->statement.file = QStringLiteral("C:/Statements/scan to email 0007.pdf");
+  s->statement.pages = 2;
+  s->statement.warnings = {QStringLiteral(
+      "Could not find the transactions table header - no line looked like column headings (Korvane needs a Date "
+      "column and Debit + Credit, or Amount with Dr/Cr or Balance). If this is a scanned PDF, check the scan quality; "
+      "otherwise add the bank's header words in config.yaml under 'header_aliases'.")};
+  return s;
+}
+
+const gallery::Register view_start({.name = "statement-view-start-view-added-line",
+                                    .build = [] { return window_with(with_added_line(), false, true); },
+                                    .widths = {1760}, .height = 900});
+const gallery::Register view_csv_closing({.name = "statement-view-csv-closing-row",
+                                          .build = [] { return window_with(csv_with_closing()); },
+                                          .widths = {1760}, .height = 900});
+const gallery::Register view_nothing_read(
+    {.name = "statement-view-nothing-read",
+     .build = [] {
+       return window_with(blank_pdf(), false, false,
+                          QStringLiteral("Its pages hold no text, printed or scanned: there is nothing on them to read."));
+     },
+     .widths = {1760}, .height = 900});
 const gallery::Register view_csv({.name = "statement-view-csv-unnamed-bank",
                                   .build = [] { return window_with(csv_overdraft()); },
                                   .widths = {1760}, .height = 900});

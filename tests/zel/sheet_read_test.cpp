@@ -205,23 +205,49 @@ TEST_F(SheetRead, RowsWithoutDate) {
       ",Total,,,\n"                                   // a footer word before the first line does not stop
       "01/04/2024,NEFT ACME,,100.00,1100.00\n"
       ",INVOICE 42,,,1100.00\n"                       // continues, though its balance cell holds an amount
-      ",closing balance,,,\n"                         // undated rows are not tested against the skip pattern
+      ",closing balance,,,\n"                         // a closing-balance row: never part of a narration
       ",,5.00,,\n"                                    // no narration: passed over
       ",REVERSAL,5.00,,\n"                            // an amount: passed over
       "02/04/2024,,50.00,,1050.00\n"                  // an empty narration that the next row fills
       ",CASH WDL,,,\n"
-      "03/04/2024,Closing Balance,,,1050.00\n"        // dated rows matching the skip pattern are passed over
+      "03/04/2024,Closing Balance,,,1050.00\n"        // no line: the balance it prints, to check by
       "04/04/2024,No amount or balance,,,\n"
       "05/04/2024,Charges reversed,,,1060.00\n"       // a balance without an amount
       "Grand Total,,50.00,100.00,\n"
       "06/04/2024,After the footer,1.00,,1049.00\n");
   EXPECT_EQ(lines(st), (QStringList{
-      "2024-04-01|NEFT ACME INVOICE 42 closing balance|0|100.00|1100.00||3",
+      "2024-04-01|NEFT ACME INVOICE 42|0|100.00|1100.00||3",
       "2024-04-02|CASH WDL|50.00|0|1050.00||8",
       // Noted "amount missing" by the reader; the balance check takes the amount from the balance change.
       "2024-04-05|Charges reversed|0|10.00|1060.00|AMOUNT NOT READ - taken from balance change, please verify|12",
   }));
   EXPECT_EQ(st.txns[0]->raw["narration"], "NEFT ACME");
+}
+
+// A download's closing-balance row, after the lines, dated or not and in
+// whichever column it names itself, is the closing the file prints: the
+// lines are checked against it, and it is no line of its own.
+TEST_F(SheetRead, AClosingBalanceRowIsTheClosingTheFilePrints) {
+  struct Case {
+    const char* rows;
+    const char* closing;  // "none": the file prints none
+  };
+  const Case cases[] = {
+      {",CLOSING BALANCE,,,1095.00\n", "1095.00"},
+      {"CLOSING BALANCE,,,,1095.00\n", "1095.00"},
+      {"30/04/2024,Closing Bal.,,,\"1,095.00 Cr\"\n", "1095.00"},
+      {",CLOSING BALANCE,,,100.00 Dr\n", "-100.00"},
+      {",CLOSING BALANCE,,,\n", "none"},
+  };
+  for (const Case& c : cases) {
+    const Statement st = read_csv(QByteArray("Statement of account\nDate,Narration,Debit,Credit,Balance\n"
+                                             "01/04/2024,UPI TEA,5.00,,995.00\n02/04/2024,NEFT ACME,,100.00,1095.00\n") +
+                                  c.rows);
+    EXPECT_EQ(st.printed.closing ? st.printed.closing->to_string() : QStringLiteral("none"), QString::fromUtf8(c.closing))
+        << c.rows;
+    EXPECT_EQ(lines(st), (QStringList{"2024-04-01|UPI TEA|5.00|0|995.00||3", "2024-04-02|NEFT ACME|0|100.00|1095.00||4"}))
+        << c.rows;
+  }
 }
 
 TEST_F(SheetRead, OpeningBalanceRows) {

@@ -71,6 +71,14 @@ bool negative(const Cell& v) {
   return text.startsWith(u'-') || text.startsWith(QLatin1String("(-"));
 }
 
+// A row that prints the balance the statement closes on ("CLOSING BALANCE").
+bool closing_row(const QString& text) {
+  static const QRegularExpression closing(QStringLiteral(R"(\bclosing\s+bal(ance)?\b)"),
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::UseUnicodePropertiesOption);
+  return closing.match(text).hasMatch();
+}
+
 // A separator row such as "********" carries no words to add to a narration.
 bool has_words(const QString& text) {
   return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
@@ -160,6 +168,15 @@ void walk_table(models::Statement& st, const Table& table, bool signed_sheet, bo
     if (text.isEmpty()) continue;
     const std::optional<QDate> when = date(walk.g(row, "date"));
     const QString narration = txt(walk.g(row, "narration"));
+
+    // A download's closing-balance row is the figure it prints of itself, as
+    // a printed statement's is: the lines are checked against it. It is no
+    // line, nor the end of the narration above it. Of several sheets, the
+    // last one's closes the statement.
+    if (closing_row(when ? narration : text)) {
+      if (const auto closing = signed_balance(walk.g(row, "balance"))) st.printed.closing = closing;
+      continue;
+    }
 
     if (!when) {
       if (extractor::found(extractor::FOOTER_STOP, text) && last) break;
