@@ -201,13 +201,16 @@ void reread_failing_cells(models::Statement& st, const QString& pdf_path, const 
 }
 
 // The amount repair and the narration re-read; neither may fail the reading.
+// The narration strips read ahead (see NarrationStripsAhead) are taken where
+// the kept reading asks for the same.
 // The kept reading's failing cells are read stacked, as in the attempts, and
 // the pages keep the turns the attempts found. The amounts the balances gave
 // are confirmed on the pages kept by the attempt the reading comes from
 // (median, dpi): drawing pages again at the repair's resolution for them
 // would take a long statement's memory past its bound.
 void repair(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
-            const std::optional<QString>& tesseract_cmd, StretchedPages& stretched, int kept_median, int kept_dpi) {
+            const std::optional<QString>& tesseract_cmd, StretchedPages& stretched, int kept_median, int kept_dpi,
+            NarrationStripsAhead* ahead) {
   try {
     _repair_amounts(st, pdf_path, password, tesseract_cmd, AMOUNT_REPAIR_DPI, &stretched, CellReads::Stacked);
   } catch (const std::exception& e) {
@@ -221,7 +224,7 @@ void repair(models::Statement& st, const QString& pdf_path, const std::optional<
     qCDebug(extract_log, "amount confirmation skipped: %s", e.what());
   }
   try {
-    _reread_narrations(st, pdf_path, password, tesseract_cmd, NARRATION_REREAD_DPI, &stretched);
+    _reread_narrations(st, pdf_path, password, tesseract_cmd, NARRATION_REREAD_DPI, &stretched, ahead);
   } catch (const std::exception& e) {
     qCDebug(extract_log, "narration re-read skipped: %s", e.what());
   }
@@ -267,6 +270,9 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   PreOcr ocr_instead;  // text pages read by OCR instead, once for all attempts
   int most_ok = 0;     // the most lines an attempt so far proved
   std::optional<PreOcr> last_pages;  // the pages the attempt before read its lines from
+  // The narration strips of the first attempt's lines, read while its cells
+  // are read again and its amounts repaired.
+  std::optional<NarrationStripsAhead> strips_ahead;
   {
     MedianOfAttempts restore;
     for (int k = 0; k < int(OCR_PASSES.size()); ++k) {
@@ -294,6 +300,9 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       // A scanned form or letter: every further attempt would OCR it again for nothing.
       if (k == 0 && base && int(st.ocr_pages.size()) >= st.pages && _not_a_statement(st, *base))
         throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
+      if (k == 0 && !st.ocr_pages.empty())
+        strips_ahead.emplace(st, pdf_path, password, tesseract_cmd, NARRATION_REREAD_DPI, OCR_PASS::DEFAULT_MEDIAN,
+                             &stretched);
       if (!st.ocr_pages.empty() && !all_check_out(st, _lines_ok(st)))
         reread_failing_cells(st, pdf_path, password, tesseract_cmd, res, stretched);
       const int ok = _lines_ok(st);
@@ -311,6 +320,8 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       readings.push_back(std::move(st));
       last_pages = std::move(pre);
       if (stop) break;
+      // Further attempts read other lines: the strips of this one's are left.
+      if (strips_ahead) strips_ahead->stop();
     }
   }
 
@@ -330,7 +341,8 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
     if (i != chosen) others.push_back(&readings[i]);
   _take_proven_runs(st, others);
   const auto [kept_median, kept_dpi] = OCR_PASSES[chosen];
-  repair(st, pdf_path, password, tesseract_cmd, stretched, kept_median, kept_dpi.value_or(dpi));
+  repair(st, pdf_path, password, tesseract_cmd, stretched, kept_median, kept_dpi.value_or(dpi),
+         strips_ahead ? &*strips_ahead : nullptr);
   if (old_ocr) st.warnings.prepend(*old_ocr);
   return st;
 }
