@@ -58,7 +58,7 @@ struct Finished {
 std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vector<int>& pages, int dpi, int med,
                                        const std::optional<QString>& tesseract_cmd,
                                        const std::optional<QString>& password, const QString& lang,
-                                       const QString& label, StretchedPages* stretched) {
+                                       const QString& label, StretchedPages* stretched, const HeldPages* held) {
   _low_priority_tesseract();
   const QString shown = label.isEmpty() ? OCR_DEFAULT_LABEL : label;
   std::map<int, PageOcrResult> results;
@@ -87,15 +87,26 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
       finished[i].error = std::current_exception();
     }
   };
+  const auto given_up = [held] {
+    if (!held || !held->given_up()) return;
+    throw RuntimeError(QStringLiteral("the page's reading is no longer needed"));
+  };
   _on_ocr_workers_ahead(
       todo.size(),
       [&](std::size_t i) {
         finished[i].page = todo[i];
         failing(i, [&] {
+          if (held && held->before_drawing) held->before_drawing(todo[i]);
+          given_up();
           prepared[i] = _prepared_page(pdf_path, todo[i], dpi, tesseract_cmd, password, lang, false, med, stretched);
         });
       },
-      [&](std::size_t i) { failing(i, [&] { finished[i].result = _read_prepared(prepared[i]); }); },
+      [&](std::size_t i) {
+        failing(i, [&] {
+          given_up();
+          finished[i].result = _read_prepared(prepared[i], held ? held->abandoned : nullptr);
+        });
+      },
       [&](std::size_t i) {
         // The cleaned page kept for the re-reads is packed while the engine
         // reads it; only a failing keep is lost (the re-reads make it again).

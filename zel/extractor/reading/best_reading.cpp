@@ -1,8 +1,13 @@
 #include "zel/extractor/reading/best_reading.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <future>
 #include <map>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -116,9 +121,11 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
                      const std::vector<int>& need, const std::vector<int>& bad, const QString& pdf_path,
                      const std::optional<QString>& password, int res, int med,
                      const std::optional<QString>& tesseract_cmd, const QString& ocr_lang, StretchedPages& stretched) {
-  if (!base) {
-    base = ocr_pages(pdf_path, need, res, med, tesseract_cmd, password, ocr_lang,
-                     scanned_label(pdf_path, password, need.size()), &stretched);
+  if (k == 0) {
+    // The first look may have read them beside it.
+    if (!base)
+      base = ocr_pages(pdf_path, need, res, med, tesseract_cmd, password, ocr_lang,
+                       scanned_label(pdf_path, password, need.size()), &stretched);
     return *base;
   }
   _ev(QStringLiteral("pass"),
@@ -169,6 +176,65 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
          ocr_pages(pdf_path, whole, res, med, tesseract_cmd, password, ocr_lang, AGAIN_LABEL, &stretched))
       pre[page] = std::move(result);
   return pre;
+}
+
+// The first look at a scan (see _first_look_not_a_statement), with the
+// first attempt's pages of a file of several pages read beside it from the
+// moment the look has drawn its first page: a statement's pages are read
+// while the look reads, and a form's reading is stopped once the look
+// refuses it. The other pages wait
+// before they are drawn until the look is over, so that every page is first
+// drawn, and its turn found, where the look alone would leave it. True when
+// the look refuses the file; otherwise base holds the first attempt's pages
+// where they were read beside the look.
+bool look_beside_first_pages(std::optional<PreOcr>& base, const QString& pdf_path,
+                             const std::optional<QString>& password, const std::vector<int>& need, int dpi,
+                             const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
+                             StretchedPages& stretched) {
+  std::mutex mutex;
+  std::condition_variable over;
+  bool looked = false;
+  std::atomic<bool> refused{false};
+  const int first = need.front();
+  const HeldPages held{[&](int page) {
+                         if (page == first) return;
+                         std::unique_lock<std::mutex> lock(mutex);
+                         over.wait(lock, [&] { return looked; });
+                       },
+                       &refused};
+  std::future<PreOcr> pages;
+  const auto read_pages = [&] {
+    pages = std::async(std::launch::async, [&] {
+      return ocr_pages(pdf_path, need, dpi, OCR_PASSES.front().first, tesseract_cmd, password, ocr_lang,
+                       scanned_label(pdf_path, password, need.size()), &stretched, &held);
+    });
+  };
+  // The waiting pages go on (or give up) once the look is over, on every way out of it.
+  const auto look_over = [&](bool refuse) {
+    refused = refuse;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      looked = true;
+    }
+    over.notify_all();
+  };
+  // A file of one page is told before its page is read: a form or letter
+  // then costs no reading of its page at all.
+  const std::function<void()> beside = need.size() > 1 ? std::function<void()>(read_pages) : nullptr;
+  bool not_a_statement = false;
+  try {
+    not_a_statement = _first_look_not_a_statement(stretched, dpi, need, tesseract_cmd, ocr_lang, beside);
+  } catch (...) {
+    look_over(true);
+    throw;  // the pages' reading ends before the look's failure leaves
+  }
+  look_over(not_a_statement);
+  if (!pages.valid()) return not_a_statement;
+  if (not_a_statement)
+    pages.wait();
+  else
+    base = pages.get();
+  return not_a_statement;
 }
 
 // The index of the reading with the best quality score (the earliest of
@@ -249,6 +315,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   // The attempts and the re-reads take each page's turn, and its cleaned image, from here.
   StretchedPages stretched(pdf_path, password);
   std::optional<QString> old_ocr;
+  std::optional<PreOcr> base;
   if (!need.empty()) {
     old_ocr = old_tesseract_warning(tesseract_version(tesseract_cmd));
     if (old_ocr) _ev(QStringLiteral("pass"), *old_ocr);
@@ -260,13 +327,12 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
     if (classified && ocr != QLatin1String("always") && need.size() == text.size() &&
         std::none_of(text.begin(), text.end(),
                      [](const auto& page) { return _text_layer_shows_a_table(page.second.words); }) &&
-        _first_look_not_a_statement(stretched, dpi, need, tesseract_cmd, ocr_lang))
+        look_beside_first_pages(base, pdf_path, password, need, dpi, tesseract_cmd, ocr_lang, stretched))
       throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
   }
 
   std::vector<models::Statement> readings;
   QStringList tried;
-  std::optional<PreOcr> base;
   PreOcr ocr_instead;  // text pages read by OCR instead, once for all attempts
   int most_ok = 0;     // the most lines an attempt so far proved
   std::optional<PreOcr> last_pages;  // the pages the attempt before read its lines from

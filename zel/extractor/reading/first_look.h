@@ -3,6 +3,7 @@
 // whole at a low resolution, so that a scanned form or letter is refused in
 // seconds rather than after a full-page OCR of every page.
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,9 +31,12 @@ bool _text_layer_shows_a_table(const std::vector<Word>& words);
 
 // True when every page (0-based indexes), looked at in turn, looks unlike a
 // statement; stops at the first page that may be one. Each page is drawn at
-// the look's resolution for the look alone. An engine or render failure
+// the look's resolution for the look alone; first_page_drawn, when given, is
+// called once the first page is drawn, before the engine reads it (the turn
+// of a page is found where it is first drawn). An engine or render failure
 // leaves it undecided (false).
 bool _first_look_not_a_statement(StretchedPages& stretched, int dpi, const std::vector<int>& pages,
-                                 const std::optional<QString>& tesseract_cmd, const QString& ocr_lang);
+                                 const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
+                                 const std::function<void()>& first_page_drawn = {});
 
 }  // namespace zel::extractor
