@@ -96,7 +96,6 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
       [&](std::size_t i) {
         finished[i].page = todo[i];
         failing(i, [&] {
-          if (held && held->before_drawing) held->before_drawing(todo[i]);
           given_up();
           prepared[i] = _prepared_page(pdf_path, todo[i], dpi, tesseract_cmd, password, lang, false, med, stretched);
         });
@@ -121,7 +120,7 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
         prepared[i] = PreparedPage();
         try {
           if (f.error) std::rethrow_exception(f.error);
-          if (const std::optional<QString> path = _cache_path(pdf_path, f.page, dpi, med, lang))
+          if (const std::optional<QString> path = _cache_path(pdf_path, f.page, dpi, med, lang); path && !held)
             _cache_put(*path, *f.result);
           results[f.page] = PageOcrResult{std::move(*f.result), nullptr, {}};
         } catch (...) {
@@ -130,6 +129,19 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
         _ev(QStringLiteral("count"), ++done, n, shown);
       });
   return results;
+}
+
+void _keep_in_cache(const QString& pdf_path, const std::map<int, PageOcrResult>& pages, int dpi, int med,
+                    const QString& lang) {
+  for (const auto& [page, result] : pages) {
+    if (!result.ok()) continue;
+    try {
+      if (const std::optional<QString> path = _cache_path(pdf_path, page, dpi, med, lang))
+        _cache_put(*path, result.page);
+    } catch (...) {
+      // The cache only spares a later reading the engine.
+    }
+  }
 }
 
 namespace {

@@ -27,12 +27,11 @@ struct PageOcrResult {
 // the failure of its OCR.
 using PreOcr = std::map<int, PageOcrResult>;
 
-// A reading of pages started before it is known to be wanted: each page
-// waits before it is drawn until before_drawing(page) returns, and once
+// A reading of pages started before it is known to be wanted: once
 // abandoned is set no page is drawn or read any more and the engine runs
-// going are stopped (their pages fail).
+// going are stopped (their pages fail). Its pages are not kept in the OCR
+// cache: the caller keeps those it takes (_keep_in_cache).
 struct HeldPages {
-  std::function<void(int page)> before_drawing;
   const std::atomic<bool>* abandoned = nullptr;
   bool given_up() const { return abandoned && *abandoned; }
 };
@@ -47,6 +46,11 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
                                        const std::optional<QString>& password, const QString& lang,
                                        const QString& label = {}, StretchedPages* stretched = nullptr,
                                        const HeldPages* held = nullptr);
+
+// Keeps the pages read (those without a failure) in the OCR cache, as
+// ocr_pages keeps the pages of a reading not held.
+void _keep_in_cache(const QString& pdf_path, const std::map<int, PageOcrResult>& pages, int dpi, int med,
+                    const QString& lang);
 
 // Runs task(i) for every i in [0, count) on up to ocr_workers() threads and
 // calls done(i) on the calling thread as each one ends, in the order they end.

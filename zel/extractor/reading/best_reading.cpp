@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <functional>
 #include <future>
 #include <map>
-#include <mutex>
 #include <set>
 #include <utility>
 
@@ -182,59 +179,54 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
 // first attempt's pages of a file of several pages read beside it from the
 // moment the look has drawn its first page: a statement's pages are read
 // while the look reads, and a form's reading is stopped once the look
-// refuses it. The other pages wait
-// before they are drawn until the look is over, so that every page is first
-// drawn, and its turn found, where the look alone would leave it. True when
-// the look refuses the file; otherwise base holds the first attempt's pages
-// where they were read beside the look.
+// refuses it. Where the first page looks unlike a statement and the look
+// goes on to the next, the reading beside is stopped and what it drew
+// forgotten first, so that every page is first drawn, and its turn found,
+// where the look alone would leave it. True when the look refuses the file;
+// otherwise base holds the first attempt's pages where they were read beside
+// the look.
 bool look_beside_first_pages(std::optional<PreOcr>& base, const QString& pdf_path,
                              const std::optional<QString>& password, const std::vector<int>& need, int dpi,
                              const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
                              StretchedPages& stretched) {
-  std::mutex mutex;
-  std::condition_variable over;
-  bool looked = false;
-  std::atomic<bool> refused{false};
-  const int first = need.front();
-  const HeldPages held{[&](int page) {
-                         if (page == first) return;
-                         std::unique_lock<std::mutex> lock(mutex);
-                         over.wait(lock, [&] { return looked; });
-                       },
-                       &refused};
+  const int med = OCR_PASSES.front().first;
+  std::atomic<bool> given_up{false};
+  const HeldPages held{&given_up};
   std::future<PreOcr> pages;
-  const auto read_pages = [&] {
-    pages = std::async(std::launch::async, [&] {
-      return ocr_pages(pdf_path, need, dpi, OCR_PASSES.front().first, tesseract_cmd, password, ocr_lang,
-                       scanned_label(pdf_path, password, need.size()), &stretched, &held);
-    });
+  // Stops the reading beside and waits for its end, on every way out.
+  const auto stop_pages = [&] {
+    given_up = true;
+    if (pages.valid()) pages.wait();
   };
-  // The waiting pages go on (or give up) once the look is over, on every way out of it.
-  const auto look_over = [&](bool refuse) {
-    refused = refuse;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      looked = true;
-    }
-    over.notify_all();
-  };
+  LookBeside beside;
   // A file of one page is told before its page is read: a form or letter
   // then costs no reading of its page at all.
-  const std::function<void()> beside = need.size() > 1 ? std::function<void()>(read_pages) : nullptr;
+  if (need.size() > 1) {
+    beside.first_page_drawn = [&] {
+      pages = std::async(std::launch::async, [&] {
+        return ocr_pages(pdf_path, need, dpi, med, tesseract_cmd, password, ocr_lang,
+                         scanned_label(pdf_path, password, need.size()), &stretched, &held);
+      });
+    };
+    beside.first_page_unlike = [&] {
+      stop_pages();
+      pages = {};
+      for (int page : need)
+        if (page != need.front()) stretched.forget(page, dpi, med);
+    };
+  }
   bool not_a_statement = false;
   try {
     not_a_statement = _first_look_not_a_statement(stretched, dpi, need, tesseract_cmd, ocr_lang, beside);
   } catch (...) {
-    look_over(true);
-    throw;  // the pages' reading ends before the look's failure leaves
+    stop_pages();
+    throw;
   }
-  look_over(not_a_statement);
-  if (!pages.valid()) return not_a_statement;
-  if (not_a_statement)
-    pages.wait();
-  else
-    base = pages.get();
-  return not_a_statement;
+  if (not_a_statement) stop_pages();
+  if (!pages.valid() || not_a_statement) return not_a_statement;
+  base = pages.get();
+  _keep_in_cache(pdf_path, *base, dpi, med, ocr_lang);
+  return false;
 }
 
 // The index of the reading with the best quality score (the earliest of

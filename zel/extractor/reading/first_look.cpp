@@ -112,17 +112,19 @@ bool _looks_unlike_a_statement(const std::vector<Word>& words) {
 
 bool _first_look_not_a_statement(StretchedPages& stretched, int dpi, const std::vector<int>& pages,
                                  const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
-                                 const std::function<void()>& first_page_drawn) {
+                                 const LookBeside& beside) {
   if (pages.empty()) return false;
   try {
     const auto found = _find_tesseract(tesseract_cmd);
     if (!found || found->isEmpty() || !_engine_version(*found)) return false;
     set_engine_cmd(*found);
     _low_priority_tesseract();
-    for (int pno : pages)
-      if (!_looks_unlike_a_statement(
-              page_words(stretched, dpi, pno, ocr_lang, pno == pages.front() ? first_page_drawn : nullptr)))
+    for (int pno : pages) {
+      const bool first = pno == pages.front();
+      if (!_looks_unlike_a_statement(page_words(stretched, dpi, pno, ocr_lang, first ? beside.first_page_drawn : nullptr)))
         return false;
+      if (first && beside.first_page_unlike) beside.first_page_unlike();
+    }
     return true;
   } catch (const std::exception& e) {
     qCDebug(extract_log, "first look skipped: %s", e.what());
