@@ -355,7 +355,9 @@ void read_strips(std::vector<StripRead>& reads, const QString& pdf_path, const s
   }
   const std::vector<std::vector<std::size_t>> runs = runs_of(areas, ocr_workers());
   const double k = dpi / 72.0;
-  if (counted && n > 0) _ev(QStringLiteral("count"), done, n, NARRATIONS_LABEL);
+  // The step begins as any does; the strips read already count at once.
+  if (counted && n > 0) _ev(QStringLiteral("count"), 0, n, NARRATIONS_LABEL);
+  if (counted && n > 0 && done > 0) _ev(QStringLiteral("count"), done, n, NARRATIONS_LABEL);
   _on_ocr_workers(
       runs.size(),
       [&](std::size_t r) {
