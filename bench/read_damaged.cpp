@@ -8,7 +8,11 @@
 //
 //   bench_read_damaged [INTACT.pdf FILE.pdf...]   (default: a generated statement, then damaged copies)
 //   bench_read_damaged --read FILE     (one reading in this process, as the bench runs it)
-//   bench_read_damaged --write DIR     (writes the generated files there, to read them by hand)
+//   bench_read_damaged --write DIR [FROM.pdf]
+//                                      (writes the generated files there, or the copies of FROM that
+//                                       --from reads, to read them by hand)
+//   bench_read_damaged --from FILE.pdf (FILE intact, then copies of it cut short and with stream bytes
+//                                       overwritten at random, made in a temporary folder)
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +30,7 @@
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/reading_faults.h"
 #include "tests/support/statement_layouts.h"
+#include "zel/checks/gaps.h"
 #include "zel/errors.h"
 #include "zel/extractor/extract.h"
 #include "zel/system/heap.h"
@@ -77,19 +82,10 @@ QByteArray with_late_stream_damage(QByteArray bytes, const std::vector<int>& pag
 // deeper than a reader can follow, a file cut short, stream bytes overwritten
 // at random or late in some pages' content, or with words that are no drawing
 // operator.
-QStringList write_damaged(const QDir& dir) {
-  const std::vector<fixtures::Page> pages = statement_pages();
+// The damages any file's bytes can be given: cut short, or stream bytes
+// overwritten at random, written beside the file into dir.
+QStringList write_byte_damage(const QDir& dir, const QByteArray& bytes) {
   QStringList out;
-  const QString whole = dir.filePath(QStringLiteral("whole.pdf"));
-  fixtures::write_text_pdf(whole, pages);
-  const QByteArray bytes = bench::read_file(whole);
-  out << whole;  // the same statement intact: what a reading costs without damage
-  for (int damaged : {0, PAGES / 2}) {
-    const QString path = dir.filePath(QStringLiteral("nested-forms-page-%1.pdf").arg(damaged + 1));
-    fixtures::write_pdf_with_damaged_page(path, pages, damaged);
-    out << path;
-  }
-
   const QString cut = dir.filePath(QStringLiteral("cut-at-60-percent.pdf"));
   write_all(cut, bytes.left(bytes.size() * 6 / 10));
   out << cut;
@@ -107,6 +103,22 @@ QStringList write_damaged(const QDir& dir) {
     write_all(path, garbled);
     out << path;
   }
+  return out;
+}
+
+QStringList write_damaged(const QDir& dir) {
+  const std::vector<fixtures::Page> pages = statement_pages();
+  QStringList out;
+  const QString whole = dir.filePath(QStringLiteral("whole.pdf"));
+  fixtures::write_text_pdf(whole, pages);
+  const QByteArray bytes = bench::read_file(whole);
+  out << whole;  // the same statement intact: what a reading costs without damage
+  for (int damaged : {0, PAGES / 2}) {
+    const QString path = dir.filePath(QStringLiteral("nested-forms-page-%1.pdf").arg(damaged + 1));
+    fixtures::write_pdf_with_damaged_page(path, pages, damaged);
+    out << path;
+  }
+  out << write_byte_damage(dir, bytes);
 
   const QString late = dir.filePath(QStringLiteral("late-stream-damage-pages-5-20-33.pdf"));
   write_all(late, with_late_stream_damage(bytes, {4, 19, 32}));
@@ -134,8 +146,10 @@ int read_one(const QString& path) {
         zel::extractor::extract(path, std::nullopt, QStringLiteral("auto"), 300, std::nullopt, QStringLiteral("eng"), notes);
     QStringList ocr;
     for (int page : st.ocr_pages) ocr << QString::number(page);
-    std::printf("    %zu lines, pages read by OCR: %s\n", st.txns.size(),
-                ocr.isEmpty() ? "none" : qPrintable(ocr.join(u' ')));
+    int proven = 0, gaps = 0;
+    for (const auto& t : st.txns) proven += t->balance_ok == true, gaps += zel::gaps::is_gap(*t);
+    std::printf("    %zu lines (%d check out, %d missing-line placeholders), pages read by OCR: %s\n", st.txns.size(),
+                proven, gaps, ocr.isEmpty() ? "none" : qPrintable(ocr.join(u' ')));
     std::printf("    %lld warning(s)%s%s\n", static_cast<long long>(st.warnings.size()),
                 st.warnings.isEmpty() ? "" : ", first: ",
                 st.warnings.isEmpty() ? "" : qPrintable(st.warnings.front().left(140)));
@@ -170,14 +184,24 @@ int main(int argc, char** argv) {
   }
   QGuiApplication app(argc, argv);
   const QStringList args = QGuiApplication::arguments();
-  if (args.size() == 3 && args[1] == QLatin1String("--write")) {
+  if ((args.size() == 3 || args.size() == 4) && args[1] == QLatin1String("--write")) {
     QDir().mkpath(args[2]);
-    std::printf("%s\n", qPrintable(write_damaged(QDir(args[2])).join(u'\n')));
+    const QStringList written =
+        args.size() == 4 ? write_byte_damage(QDir(args[2]), bench::read_file(args[3])) : write_damaged(QDir(args[2]));
+    std::printf("%s\n", qPrintable(written.join(u'\n')));
     return 0;
   }
 
   QTemporaryDir dir;
   QStringList files = args.mid(1);
+  if (files.size() == 2 && files[0] == QLatin1String("--from")) {
+    const QByteArray bytes = bench::read_file(files[1]);
+    if (bytes.isEmpty()) {
+      std::fprintf(stderr, "cannot read %s\n", qPrintable(files[1]));
+      return 2;
+    }
+    files = QStringList{files[1]} + write_byte_damage(QDir(dir.path()), bytes);
+  }
   if (files.isEmpty()) files = write_damaged(QDir(dir.path()));
   const QString mutool = QStandardPaths::findExecutable(QStringLiteral("mutool"));
   if (mutool.isEmpty()) std::printf("mutool is not installed: Korvane's figures only\n");

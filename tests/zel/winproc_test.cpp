@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <QTemporaryDir>
 
@@ -72,6 +75,31 @@ TEST(Launcher, FailuresAndTimeLimit) {
       QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; exit 4")}, {}, 10000, true);
   EXPECT_EQ(r.exit_code, 4);
   EXPECT_EQ(r.output, "out\nerr\n");
+}
+
+// A run whose result is no longer needed is stopped, not waited for; one
+// never abandoned runs to its end as before.
+TEST(Launcher, AbandonedRunsAreStopped) {
+  Launcher launcher;
+  std::atomic<bool> abandoned{false};
+  std::thread giving_up([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    abandoned = true;
+  });
+  try {
+    launcher.start_and_wait(QStringLiteral("sleep"), {QStringLiteral("60")}, {}, -1, false, &abandoned);
+    ADD_FAILURE() << "an abandoned run was waited for";
+  } catch (const zel::OSError& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("no longer needed"))) << e.message().toStdString();
+  }
+  giving_up.join();
+  const std::atomic<bool> kept{false};
+  EXPECT_EQ(launcher.start_and_wait(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.3; echo done")},
+                                    {}, 10000, false, &kept)
+                .output,
+            "done\n");
+  EXPECT_THROW(launcher.start_and_wait(QStringLiteral("sleep"), {QStringLiteral("5")}, {}, 300, false, &kept),
+               zel::OSError);
 }
 
 TEST(Launcher, ChildrenSeeEnvironmentChanges) {

@@ -19,4 +19,8 @@ void keep_freed_memory();
 // a reading that drew pages.
 void hand_back_freed_memory();
 
+// The PDF library's own allocator hands the spans it empties back to the
+// system as it draws; in every program that links this library those spans
+// are kept instead (see madvise in heap.cpp).
+
 }  // namespace zel::heap

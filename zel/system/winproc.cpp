@@ -1,6 +1,7 @@
 #include "zel/system/winproc.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -26,6 +27,8 @@ std::mutex& env_mutex() {
 }
 
 constexpr const char* HIDDEN = "_zel_hidden";
+// How often a run that may be abandoned is looked in on, in milliseconds.
+constexpr int ABANDON_LOOK_IN_MS = 100;
 
 }  // namespace
 
@@ -62,7 +65,7 @@ std::optional<CreationOptions> Launcher::last_options() const {
 }
 
 RunResult Launcher::start_and_wait(const QString& program, const QStringList& args, CreationOptions options,
-                                   int timeout_ms, bool merge_error) {
+                                   int timeout_ms, bool merge_error, const std::atomic<bool>* abandoned) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     // The newest wrapper runs first, then the ones it wrapped.
@@ -101,9 +104,19 @@ RunResult Launcher::start_and_wait(const QString& program, const QStringList& ar
   process.start();
   if (!process.waitForStarted(-1))
     throw OSError(QStringLiteral("cannot start %1: %2").arg(program, process.errorString()));
-  if (!process.waitForFinished(timeout_ms)) {
+  // A run that may be abandoned is looked in on every tenth of a second.
+  const int look_in = abandoned ? ABANDON_LOOK_IN_MS : timeout_ms;
+  QElapsedTimer waited;
+  waited.start();
+  const auto next_wait = [&] {
+    return timeout_ms < 0 ? look_in : int(std::clamp<qint64>(timeout_ms - waited.elapsed(), 0, look_in));
+  };
+  while (!process.waitForFinished(next_wait())) {
+    const bool given_up = abandoned && *abandoned;
+    if (!given_up && (timeout_ms < 0 || waited.elapsed() < timeout_ms)) continue;
     process.kill();
     process.waitForFinished(-1);
+    if (given_up) throw OSError(QStringLiteral("%1 was stopped: its result is no longer needed").arg(program));
     throw OSError(
         QStringLiteral("%1 did not finish within %2 seconds and was stopped").arg(program).arg(timeout_ms / 1000));
   }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -58,9 +59,10 @@ class Launcher {
   void mark(const char* marker);
 
   // Runs program to its end (or until timeout_ms, then kills it; -1 waits
-  // without limit). Throws zel::OSError when it cannot be started or timed out.
+  // without limit; or until abandoned is set, then kills it). Throws
+  // zel::OSError when it cannot be started, timed out or was abandoned.
   RunResult start_and_wait(const QString& program, const QStringList& args, CreationOptions options, int timeout_ms,
-                           bool merge_error = false);
+                           bool merge_error = false, const std::atomic<bool>* abandoned = nullptr);
 
   // The options the last start used after every adjustment (for tests).
   std::optional<CreationOptions> last_options() const;

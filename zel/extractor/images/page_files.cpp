@@ -95,6 +95,14 @@ void PageFiles::put(const QString& key, const QImage& grey) {
   kept = path;
 }
 
+void PageFiles::remove(const QString& key) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = files_.find(key);
+  if (it == files_.end()) return;
+  QFile::remove(it->second);
+  files_.erase(it);
+}
+
 QImage PageFiles::get(const QString& key) const {
   QString path;
   {

@@ -117,6 +117,15 @@ void StretchedPages::keep(int page_no, int dpi, int median_size, const QImage& c
   cleaned_.put(cleaned_key(page_no, dpi, _median_size(median_size)), cleaned);
 }
 
+void StretchedPages::forget(int page_no, int dpi, int median_size) {
+  cleaned_.remove(cleaned_key(page_no, dpi, _median_size(median_size)));
+  std::lock_guard<std::mutex> lock(mutex_);
+  turns_.erase(page_no);
+  bends_.erase(page_no);
+  quarters_.erase(page_no);
+  for (auto it = rows_.begin(); it != rows_.end();) it = it->first.first == page_no ? rows_.erase(it) : std::next(it);
+}
+
 double StretchedPages::height_points(int page_no, int dpi) {
   std::optional<int> quarters;
   {

@@ -84,6 +84,10 @@ class StretchedPages {
   // The height in points of the page (from 0) rendered at dpi: its rows
   // times 72 / dpi. Throws the render failure.
   double height_points(int page_no, int dpi);
+  // Forgets all that drawing the page (from 0) found and kept, its cleaned
+  // image at dpi with median_size among it, as though it had not been drawn:
+  // the next drawing finds its turn afresh.
+  void forget(int page_no, int dpi, int median_size);
 
  private:
   QString pdf_path_;

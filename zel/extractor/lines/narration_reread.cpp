@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -275,47 +278,66 @@ std::vector<std::vector<StatementTxn*>> _unsure_runs(const models::Statement& st
   return runs;
 }
 
-int _reread_narrations(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
-                       const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages* stretched) {
+namespace {
+
+// One strip over a run of a page's lines: where it lies, and what it read or
+// why its reading failed.
+struct StripRead {
+  int page = 0;
+  std::vector<StatementTxn*> lines;
+  std::optional<NarrationStrip> strip;
+  std::optional<std::vector<Line>> text_lines;
+  std::exception_ptr error;
+};
+
+// The OCR lines of the statement's vector pages by page, and a strip over
+// each run of neighbouring lines that may read better.
+struct StripPlan {
   std::map<int, std::vector<StatementTxn*>> by_page;
+  std::vector<StripRead> reads;
+};
+
+StripPlan strip_plan(const models::Statement& st) {
+  StripPlan plan;
   for (const auto& t : st.txns) {
     if (t->source != u"ocr" || !t->bbox || !st.page_cols.count(t->page) || !st.vector_pages.count(t->page)) continue;
-    by_page[t->page].push_back(t.get());
+    plan.by_page[t->page].push_back(t.get());
   }
-  // One strip over each run of neighbouring lines that may read better.
-  struct StripRead {
-    int page = 0;
-    std::vector<StatementTxn*> lines;
-    std::optional<NarrationStrip> strip;
-    std::optional<std::vector<Line>> text_lines;
-    std::exception_ptr error;
-  };
-  std::vector<StripRead> reads;
-  for (const auto& [page, lines] : by_page)
+  for (const auto& [page, lines] : plan.by_page)
     for (std::vector<StatementTxn*>& run : _unsure_runs(st, page, lines))
-      reads.push_back(StripRead{page, std::move(run), std::nullopt, std::nullopt, nullptr});
-  if (reads.empty()) return 0;
-  if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
+      plan.reads.push_back(StripRead{page, std::move(run), std::nullopt, std::nullopt, nullptr});
+  for (StripRead& read : plan.reads) read.strip = _narration_strip(st, read.page, read.lines);
+  return plan;
+}
 
+// Reads the strips of reads that have one and hold no text lines yet, on the
+// OCR workers, their pages cleaned at dpi with median size med. counted: the
+// reading's progress is told (strips read already count as done). Once stop
+// is set no further engine run starts.
+void read_strips(std::vector<StripRead>& reads, const QString& pdf_path, const std::optional<QString>& password,
+                 int dpi, int med, StretchedPages* stretched, bool counted, const std::atomic<bool>* stop = nullptr) {
   // The strips grouped by page: a page is made ready for its strips once.
   std::map<int, std::vector<std::size_t>> page_strips;
+  int n = 0, done = 0;
   for (std::size_t i = 0; i < reads.size(); ++i) {
-    reads[i].strip = _narration_strip(st, reads[i].page, reads[i].lines);
-    if (reads[i].strip) page_strips[reads[i].page].push_back(i);
+    if (!reads[i].strip) continue;
+    ++n;
+    if (reads[i].text_lines)
+      ++done;
+    else
+      page_strips[reads[i].page].push_back(i);
   }
   const auto area_of = [&](std::size_t i) {
     const NarrationStrip& s = *reads[i].strip;
     return (s.right - s.left) * (s.bottom - s.top);
   };
-  int n = 0;
+  const int to_read = n - done;
   double total = 0;
-  for (const auto& [page, strips] : page_strips) {
-    n += int(strips.size());
+  for (const auto& [page, strips] : page_strips)
     for (std::size_t i : strips) total += area_of(i);
-  }
   // A page holding more strip area than a run's share would keep the other
   // runs waiting on it: its strips are shared out one by one instead.
-  const double share = n > 0 ? total / std::min(n, std::max(ocr_workers(), 1)) : 0;
+  const double share = to_read > 0 ? total / std::min(to_read, std::max(ocr_workers(), 1)) : 0;
   std::vector<std::pair<int, std::vector<std::size_t>>> parts;  // page -> strips read together
   std::vector<double> areas;
   for (const auto& [page, strips] : page_strips) {
@@ -332,13 +354,14 @@ int _reread_narrations(models::Statement& st, const QString& pdf_path, const std
     }
   }
   const std::vector<std::vector<std::size_t>> runs = runs_of(areas, ocr_workers());
-  const int med = OCR_PASS::median();
   const double k = dpi / 72.0;
-  int done = 0;
-  if (n > 0) _ev(QStringLiteral("count"), done, n, NARRATIONS_LABEL);
+  // The step begins as any does; the strips read already count at once.
+  if (counted && n > 0) _ev(QStringLiteral("count"), 0, n, NARRATIONS_LABEL);
+  if (counted && n > 0 && done > 0) _ev(QStringLiteral("count"), done, n, NARRATIONS_LABEL);
   _on_ocr_workers(
       runs.size(),
       [&](std::size_t r) {
+        if (stop && *stop) return;
         std::vector<StripRead*> cut;
         std::vector<QImage> images;
         int page_ready = 0;  // the page of image: parts of one page side by side in a run share it
@@ -362,7 +385,7 @@ int _reread_narrations(models::Statement& st, const QString& pdf_path, const std
           }
         }
         image = QImage();  // let go before the engine runs: the other workers need the memory more
-        if (images.empty()) return;
+        if (images.empty() || (stop && *stop)) return;
         try {
           const std::vector<std::vector<EngineItem>> items = _engine_words_each(images, ENGINE_LANG, ENGINE_OPTIONS);
           for (std::size_t c = 0; c < cut.size(); ++c)
@@ -372,16 +395,83 @@ int _reread_narrations(models::Statement& st, const QString& pdf_path, const std
         }
       },
       [&](std::size_t r) {
+        if (!counted) return;
         for (std::size_t j : runs[r]) done += int(parts[j].second.size());
         _ev(QStringLiteral("count"), done, n, NARRATIONS_LABEL);
       });
+}
+
+}  // namespace
+
+struct NarrationStripsAhead::Reading {
+  std::vector<StripRead> reads;
+  int dpi = 0;
+  int med = 0;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+};
+
+NarrationStripsAhead::NarrationStripsAhead(const models::Statement& st, const QString& pdf_path,
+                                           const std::optional<QString>& password,
+                                           const std::optional<QString>& tesseract_cmd, int dpi, int median_size,
+                                           StretchedPages* stretched)
+    : reading_(std::make_unique<Reading>()) {
+  reading_->reads = strip_plan(st).reads;
+  // Only where a strip lies goes with the reading: the lines stay the statement's.
+  for (StripRead& read : reading_->reads) read.lines.clear();
+  reading_->dpi = dpi;
+  reading_->med = median_size;
+  if (reading_->reads.empty()) return;
+  if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
+  Reading* r = reading_.get();
+  try {
+    reading_->thread = std::thread([r, pdf_path, password, stretched] {
+      read_strips(r->reads, pdf_path, password, r->dpi, r->med, stretched, false, &r->stop);
+    });
+  } catch (const std::system_error&) {
+    reading_->reads.clear();  // without a thread to spare, the re-read reads every strip itself
+  }
+}
+
+NarrationStripsAhead::~NarrationStripsAhead() {
+  stop();
+  wait();
+}
+
+void NarrationStripsAhead::stop() { reading_->stop = true; }
+
+void NarrationStripsAhead::wait() {
+  if (reading_->thread.joinable()) reading_->thread.join();
+}
+
+std::optional<std::vector<Line>> NarrationStripsAhead::taken(int page, const NarrationStrip& strip, int dpi,
+                                                              int median_size) {
+  wait();
+  if (dpi != reading_->dpi || median_size != reading_->med) return std::nullopt;
+  for (const StripRead& read : reading_->reads)
+    if (read.page == page && read.strip == strip && read.text_lines && !read.error) return read.text_lines;
+  return std::nullopt;
+}
+
+int _reread_narrations(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
+                       const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages* stretched,
+                       NarrationStripsAhead* ahead) {
+  StripPlan plan = strip_plan(st);
+  if (plan.reads.empty()) return 0;
+  if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
+  const int med = OCR_PASS::median();
+  // A strip read ahead over the same rows reads the same: it is taken as read.
+  if (ahead)
+    for (StripRead& read : plan.reads)
+      if (read.strip) read.text_lines = ahead->taken(read.page, *read.strip, dpi, med);
+  read_strips(plan.reads, pdf_path, password, dpi, med, stretched, true);
 
   int changed = 0;
-  for (const StripRead& read : reads) {
+  for (const StripRead& read : plan.reads) {
     // Strips before a failed read keep their replacements, as when the pages were read one by one.
     if (read.error) std::rethrow_exception(read.error);
     if (read.text_lines)
-      changed += take_strip_text(st, read.page, by_page.at(read.page), read.lines, *read.text_lines);
+      changed += take_strip_text(st, read.page, plan.by_page.at(read.page), read.lines, *read.text_lines);
   }
   return changed;
 }

@@ -4,9 +4,11 @@
 // references and lost second lines.
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "zel/extractor/basics/words.h"
 #include "zel/statement/models.h"
 
 namespace zel::extractor {
@@ -47,13 +49,41 @@ QStringList _dropped_in_cell(const models::Statement& st, int page, models::Stat
 bool _strip_text_accepted(const models::StatementTxn& t, const QString& new_text, double new_conf,
                           const QStringList& dropped = {});
 
+// The strips a statement's lines ask for now (see _reread_narrations), read
+// on a thread of their own while the reading goes on, so that the re-read
+// that follows takes each strip it asks for over the same rows of the same
+// page, cleaned the same way, as read: the strips then read beside the amount
+// cells, and the reading is what reading them afterwards gives.
+class NarrationStripsAhead {
+ public:
+  NarrationStripsAhead(const models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
+                       const std::optional<QString>& tesseract_cmd, int dpi, int median_size,
+                       StretchedPages* stretched);
+  // Stops and waits for the engine runs going.
+  ~NarrationStripsAhead();
+  NarrationStripsAhead(const NarrationStripsAhead&) = delete;
+  NarrationStripsAhead& operator=(const NarrationStripsAhead&) = delete;
+  // Starts no further engine run: the reading will ask for other strips.
+  void stop();
+  // What the strip of the page (from 1), on the page cleaned at dpi with
+  // median_size, read ahead; none when it was not read ahead or its reading
+  // failed. Waits for the reading ahead to end.
+  std::optional<std::vector<Line>> taken(int page, const NarrationStrip& strip, int dpi, int median_size);
+
+ private:
+  struct Reading;
+  void wait();
+  std::unique_ptr<Reading> reading_;
+};
+
 // Replaces the narration of OCR lines on vector pages (those _unsure_runs
 // gives) with the text the strip reading finds in the line's own row area,
 // when that reading is surer or longer and not shorter. Dates and amounts are never touched. Returns the
 // number of narrations replaced. Render and engine errors reach the caller;
-// replacements made by then stay. stretched: the reading's kept pages, or none.
+// replacements made by then stay. stretched: the reading's kept pages, or none;
+// ahead: strips read ahead, taken where they are the ones asked for.
 int _reread_narrations(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
                        const std::optional<QString>& tesseract_cmd, int dpi = NARRATION_REREAD_DPI,
-                       StretchedPages* stretched = nullptr);
+                       StretchedPages* stretched = nullptr, NarrationStripsAhead* ahead = nullptr);
 
 }  // namespace zel::extractor

@@ -178,10 +178,10 @@ std::optional<LanguageData> engine_language_data(const QString& cmd) {
   }
 }
 
-winproc::RunResult _run_engine(const QString& cmd, const QStringList& args) {
+winproc::RunResult _run_engine(const QString& cmd, const QStringList& args, const std::atomic<bool>* abandoned) {
   winproc::CreationOptions options;
   if (const uint32_t flags = engine_creationflags.load()) options.creationflags = flags;
-  return winproc::standard_launcher().start_and_wait(cmd, args, options, ENGINE_TIME_LIMIT_MS);
+  return winproc::standard_launcher().start_and_wait(cmd, args, options, ENGINE_TIME_LIMIT_MS, false, abandoned);
 }
 
 }  // namespace zel::extractor

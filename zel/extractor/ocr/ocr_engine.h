@@ -68,7 +68,8 @@ std::optional<LanguageData> engine_language_data(const QString& cmd);
 std::optional<LanguageData> _parse_language_list(const QString& output);
 
 // Runs the engine cmd with args through the standard launcher, with the
-// engine runner's creation flags and time limit.
-winproc::RunResult _run_engine(const QString& cmd, const QStringList& args);
+// engine runner's creation flags and time limit; stopped once abandoned is set.
+winproc::RunResult _run_engine(const QString& cmd, const QStringList& args,
+                               const std::atomic<bool>* abandoned = nullptr);
 
 }  // namespace zel::extractor

@@ -124,10 +124,11 @@ PreparedPage _prepared_page(const QString& pdf_path, int page_no, int dpi, const
   return prepared;
 }
 
-OcrPage _read_prepared(PreparedPage& prepared) {
+OcrPage _read_prepared(PreparedPage& prepared, const std::atomic<bool>* abandoned) {
   const QString image = prepared.dir->filePath(QStringLiteral("page.tif"));
   const QString base = prepared.dir->filePath(QStringLiteral("page"));
-  const winproc::RunResult run = _run_engine(prepared.cmd, QStringList{image, base} + _page_engine_args(prepared.lang));
+  const winproc::RunResult run =
+      _run_engine(prepared.cmd, QStringList{image, base} + _page_engine_args(prepared.lang), abandoned);
   if (run.exit_code != 0)
     throw OSError(QStringLiteral("tesseract failed with status %1: %2")
                       .arg(run.exit_code)

@@ -61,9 +61,9 @@ PreparedPage _prepared_page(const QString& pdf_path, int page_no, int dpi, const
                             const std::optional<QString>& password, const QString& lang, bool strong = false,
                             int median_size = 3, StretchedPages* stretched = nullptr);
 // Runs the engine on the prepared page and reads its words; throws the
-// engine's failure. Touches nothing of unkept, so that _keep_cleaned may run
-// beside it.
-OcrPage _read_prepared(PreparedPage& prepared);
+// engine's failure, or that the run was abandoned (once abandoned is set).
+// Touches nothing of unkept, so that _keep_cleaned may run beside it.
+OcrPage _read_prepared(PreparedPage& prepared, const std::atomic<bool>* abandoned = nullptr);
 // Keeps the prepared page's cleaned image for the re-reads, when it was made
 // now, and lets it go.
 void _keep_cleaned(PreparedPage& prepared);

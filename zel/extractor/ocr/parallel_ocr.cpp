@@ -58,7 +58,7 @@ struct Finished {
 std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vector<int>& pages, int dpi, int med,
                                        const std::optional<QString>& tesseract_cmd,
                                        const std::optional<QString>& password, const QString& lang,
-                                       const QString& label, StretchedPages* stretched) {
+                                       const QString& label, StretchedPages* stretched, const HeldPages* held) {
   _low_priority_tesseract();
   const QString shown = label.isEmpty() ? OCR_DEFAULT_LABEL : label;
   std::map<int, PageOcrResult> results;
@@ -87,15 +87,25 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
       finished[i].error = std::current_exception();
     }
   };
+  const auto given_up = [held] {
+    if (!held || !held->given_up()) return;
+    throw RuntimeError(QStringLiteral("the page's reading is no longer needed"));
+  };
   _on_ocr_workers_ahead(
       todo.size(),
       [&](std::size_t i) {
         finished[i].page = todo[i];
         failing(i, [&] {
+          given_up();
           prepared[i] = _prepared_page(pdf_path, todo[i], dpi, tesseract_cmd, password, lang, false, med, stretched);
         });
       },
-      [&](std::size_t i) { failing(i, [&] { finished[i].result = _read_prepared(prepared[i]); }); },
+      [&](std::size_t i) {
+        failing(i, [&] {
+          given_up();
+          finished[i].result = _read_prepared(prepared[i], held ? held->abandoned : nullptr);
+        });
+      },
       [&](std::size_t i) {
         // The cleaned page kept for the re-reads is packed while the engine
         // reads it; only a failing keep is lost (the re-reads make it again).
@@ -110,7 +120,7 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
         prepared[i] = PreparedPage();
         try {
           if (f.error) std::rethrow_exception(f.error);
-          if (const std::optional<QString> path = _cache_path(pdf_path, f.page, dpi, med, lang))
+          if (const std::optional<QString> path = _cache_path(pdf_path, f.page, dpi, med, lang); path && !held)
             _cache_put(*path, *f.result);
           results[f.page] = PageOcrResult{std::move(*f.result), nullptr, {}};
         } catch (...) {
@@ -119,6 +129,19 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
         _ev(QStringLiteral("count"), ++done, n, shown);
       });
   return results;
+}
+
+void _keep_in_cache(const QString& pdf_path, const std::map<int, PageOcrResult>& pages, int dpi, int med,
+                    const QString& lang) {
+  for (const auto& [page, result] : pages) {
+    if (!result.ok()) continue;
+    try {
+      if (const std::optional<QString> path = _cache_path(pdf_path, page, dpi, med, lang))
+        _cache_put(*path, result.page);
+    } catch (...) {
+      // The cache only spares a later reading the engine.
+    }
+  }
 }
 
 namespace {

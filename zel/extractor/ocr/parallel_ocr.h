@@ -1,6 +1,7 @@
 #pragma once
 // Reading many pages by OCR at once, within the free memory.
 #include <QString>
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -26,14 +27,30 @@ struct PageOcrResult {
 // the failure of its OCR.
 using PreOcr = std::map<int, PageOcrResult>;
 
+// A reading of pages started before it is known to be wanted: once
+// abandoned is set no page is drawn or read any more and the engine runs
+// going are stopped (their pages fail). Its pages are not kept in the OCR
+// cache: the caller keeps those it takes (_keep_in_cache).
+struct HeldPages {
+  const std::atomic<bool>* abandoned = nullptr;
+  bool given_up() const { return abandoned && *abandoned; }
+};
+
 // Page index to its result; one entry for every requested page. Cache hits
 // and progress events are handled on the calling thread. Throws only when a
 // page's cache path cannot be found before reading starts. stretched: the
-// reading's kept pages (see _ocr_page), or none.
+// reading's kept pages (see _ocr_page), or none; held: how a reading started
+// ahead is held, or none.
 std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vector<int>& pages, int dpi, int med,
                                        const std::optional<QString>& tesseract_cmd,
                                        const std::optional<QString>& password, const QString& lang,
-                                       const QString& label = {}, StretchedPages* stretched = nullptr);
+                                       const QString& label = {}, StretchedPages* stretched = nullptr,
+                                       const HeldPages* held = nullptr);
+
+// Keeps the pages read (those without a failure) in the OCR cache, as
+// ocr_pages keeps the pages of a reading not held.
+void _keep_in_cache(const QString& pdf_path, const std::map<int, PageOcrResult>& pages, int dpi, int med,
+                    const QString& lang);
 
 // Runs task(i) for every i in [0, count) on up to ocr_workers() threads and
 // calls done(i) on the calling thread as each one ends, in the order they end.

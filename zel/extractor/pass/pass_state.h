@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "zel/extractor/basics/words.h"
 #include "zel/extractor/layout/column.h"
 #include "zel/extractor/lines/rows.h"
 #include "zel/extractor/lines/yearless_dates.h"
@@ -27,6 +28,12 @@ struct NearMiss {
   int page = 0;
   std::vector<std::pair<QString, QString>> labels;
   bool operator==(const NearMiss&) const = default;
+};
+
+// A page read from a layer the reader met damage in.
+struct DamagedLayer {
+  QString damage;
+  std::vector<Word> words;  // what the layer gave of the page
 };
 
 // What one reading carries from page to page.
@@ -48,7 +55,7 @@ struct PassState {
   StretchedPages* stretched = nullptr;  // the reading's kept pages, for the heading re-reads
   HeadingRereads heading_rereads;       // made before the pages are walked
   std::map<int, PageSeen> seen;         // pages (from 1) that gave no table row
-  std::map<int, QString> damaged;       // pages (from 1) read from a layer with damage in it -> the damage
+  std::map<int, DamagedLayer> damaged;  // pages (from 1) read from a layer with damage in it
 };
 
 }  // namespace zel::extractor

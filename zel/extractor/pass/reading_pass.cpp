@@ -14,6 +14,7 @@
 #include "zel/extractor/layout/wrapped_rows.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/extractor/ocr/page_ocr.h"
+#include "zel/extractor/pass/damaged_drawing.h"
 #include "zel/extractor/pass/layer_judge.h"
 #include "zel/extractor/pass/ocr_needed.h"
 #include "zel/extractor/pass/page_order.h"
@@ -185,7 +186,7 @@ std::optional<std::vector<Column>> walk_pages(PassState& ps, textlayer::Document
       try {
         words = layer_words(page, known);
       } catch (const textlayer::ReaderError& e) {
-        ps.damaged[pno + 1] = e.message();
+        ps.damaged[pno + 1] = DamagedLayer{e.message(), {}};
         unreadable = e.message();
         // A damaged page costs that page, not the statement, unless OCR reads it.
         if (!ocr_instead.count(pno)) {
@@ -224,7 +225,7 @@ std::optional<std::vector<Column>> walk_pages(PassState& ps, textlayer::Document
       ps.st.ocr_pages.push_back(pno + 1);
       if (!words.empty()) ps.st.ocr_confidence[pno + 1] = mean_confidence(words);
     } else if (const std::optional<QString> damage = layer_damage(doc, pno, known)) {
-      ps.damaged[pno + 1] = *damage;
+      ps.damaged[pno + 1] = DamagedLayer{*damage, words};
     }
     _ev(QStringLiteral("page"), pno + 1, ps.st.pages, source);
 
@@ -253,7 +254,7 @@ std::optional<std::vector<Column>> walk_pages(PassState& ps, textlayer::Document
         ps.seen[pno + 1] = seen;
       } catch (const textlayer::ReaderError& e) {
         ps.st.warnings << damaged_page_warning(pno + 1, e.message());
-        if (source == QLatin1String("text")) ps.damaged[pno + 1] = e.message();
+        if (source == QLatin1String("text")) ps.damaged[pno + 1] = DamagedLayer{e.message(), words};
       }
     }
   }
@@ -406,13 +407,14 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
   // the layer is not text, is not the page's print: the page is read again,
   // by OCR, in its place among the others (the walk carries columns and dates
   // page to page).
-  // A page whose layer the reader met damage in is read by OCR too: the
-  // drawing of a page goes on where the damage cut its text short.
+  // A page whose layer the reader met damage in is read by OCR too where
+  // its drawing goes on past the point the damage cut its text short.
   std::set<int> again, damaged;
   if (!in.never) {
     for (int page : _pages_to_ocr_instead(ps.seen, with_lines, closing_unreached(first))) again.insert(page - 1);
-    for (const auto& [page, damage] : ps.damaged)
-      if (!again.count(page - 1)) damaged.insert(page - 1);
+    for (const auto& [page, layer] : ps.damaged)
+      if (!again.count(page - 1) && _drawing_shows_more(pdf_path, password, *doc, page - 1, layer.words))
+        damaged.insert(page - 1);
   }
   // So is a text layer under a page's picture that misreads it, where no
   // running balance tells a misread: the page is read by OCR too, and the

@@ -1,7 +1,9 @@
 #include "zel/extractor/reading/best_reading.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <future>
 #include <map>
 #include <set>
 #include <utility>
@@ -116,9 +118,11 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
                      const std::vector<int>& need, const std::vector<int>& bad, const QString& pdf_path,
                      const std::optional<QString>& password, int res, int med,
                      const std::optional<QString>& tesseract_cmd, const QString& ocr_lang, StretchedPages& stretched) {
-  if (!base) {
-    base = ocr_pages(pdf_path, need, res, med, tesseract_cmd, password, ocr_lang,
-                     scanned_label(pdf_path, password, need.size()), &stretched);
+  if (k == 0) {
+    // The first look may have read them beside it.
+    if (!base)
+      base = ocr_pages(pdf_path, need, res, med, tesseract_cmd, password, ocr_lang,
+                       scanned_label(pdf_path, password, need.size()), &stretched);
     return *base;
   }
   _ev(QStringLiteral("pass"),
@@ -171,6 +175,60 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
   return pre;
 }
 
+// The first look at a scan (see _first_look_not_a_statement), with the
+// first attempt's pages of a file of several pages read beside it from the
+// moment the look has drawn its first page: a statement's pages are read
+// while the look reads, and a form's reading is stopped once the look
+// refuses it. Where the first page looks unlike a statement and the look
+// goes on to the next, the reading beside is stopped and what it drew
+// forgotten first, so that every page is first drawn, and its turn found,
+// where the look alone would leave it. True when the look refuses the file;
+// otherwise base holds the first attempt's pages where they were read beside
+// the look.
+bool look_beside_first_pages(std::optional<PreOcr>& base, const QString& pdf_path,
+                             const std::optional<QString>& password, const std::vector<int>& need, int dpi,
+                             const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
+                             StretchedPages& stretched) {
+  const int med = OCR_PASSES.front().first;
+  std::atomic<bool> given_up{false};
+  const HeldPages held{&given_up};
+  std::future<PreOcr> pages;
+  // Stops the reading beside and waits for its end, on every way out.
+  const auto stop_pages = [&] {
+    given_up = true;
+    if (pages.valid()) pages.wait();
+  };
+  LookBeside beside;
+  // A file of one page is told before its page is read: a form or letter
+  // then costs no reading of its page at all.
+  if (need.size() > 1) {
+    beside.first_page_drawn = [&] {
+      pages = std::async(std::launch::async, [&] {
+        return ocr_pages(pdf_path, need, dpi, med, tesseract_cmd, password, ocr_lang,
+                         scanned_label(pdf_path, password, need.size()), &stretched, &held);
+      });
+    };
+    beside.first_page_unlike = [&] {
+      stop_pages();
+      pages = {};
+      for (int page : need)
+        if (page != need.front()) stretched.forget(page, dpi, med);
+    };
+  }
+  bool not_a_statement = false;
+  try {
+    not_a_statement = _first_look_not_a_statement(stretched, dpi, need, tesseract_cmd, ocr_lang, beside);
+  } catch (...) {
+    stop_pages();
+    throw;
+  }
+  if (not_a_statement) stop_pages();
+  if (!pages.valid() || not_a_statement) return not_a_statement;
+  base = pages.get();
+  _keep_in_cache(pdf_path, *base, dpi, med, ocr_lang);
+  return false;
+}
+
 // The index of the reading with the best quality score (the earliest of
 // equal ones) and that score.
 std::pair<std::size_t, double> best_of(const std::vector<models::Statement>& readings) {
@@ -201,13 +259,16 @@ void reread_failing_cells(models::Statement& st, const QString& pdf_path, const 
 }
 
 // The amount repair and the narration re-read; neither may fail the reading.
+// The narration strips read ahead (see NarrationStripsAhead) are taken where
+// the kept reading asks for the same.
 // The kept reading's failing cells are read stacked, as in the attempts, and
 // the pages keep the turns the attempts found. The amounts the balances gave
 // are confirmed on the pages kept by the attempt the reading comes from
 // (median, dpi): drawing pages again at the repair's resolution for them
 // would take a long statement's memory past its bound.
 void repair(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
-            const std::optional<QString>& tesseract_cmd, StretchedPages& stretched, int kept_median, int kept_dpi) {
+            const std::optional<QString>& tesseract_cmd, StretchedPages& stretched, int kept_median, int kept_dpi,
+            NarrationStripsAhead* ahead) {
   try {
     _repair_amounts(st, pdf_path, password, tesseract_cmd, AMOUNT_REPAIR_DPI, &stretched, CellReads::Stacked);
   } catch (const std::exception& e) {
@@ -221,7 +282,7 @@ void repair(models::Statement& st, const QString& pdf_path, const std::optional<
     qCDebug(extract_log, "amount confirmation skipped: %s", e.what());
   }
   try {
-    _reread_narrations(st, pdf_path, password, tesseract_cmd, NARRATION_REREAD_DPI, &stretched);
+    _reread_narrations(st, pdf_path, password, tesseract_cmd, NARRATION_REREAD_DPI, &stretched, ahead);
   } catch (const std::exception& e) {
     qCDebug(extract_log, "narration re-read skipped: %s", e.what());
   }
@@ -246,6 +307,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   // The attempts and the re-reads take each page's turn, and its cleaned image, from here.
   StretchedPages stretched(pdf_path, password);
   std::optional<QString> old_ocr;
+  std::optional<PreOcr> base;
   if (!need.empty()) {
     old_ocr = old_tesseract_warning(tesseract_version(tesseract_cmd));
     if (old_ocr) _ev(QStringLiteral("pass"), *old_ocr);
@@ -257,16 +319,18 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
     if (classified && ocr != QLatin1String("always") && need.size() == text.size() &&
         std::none_of(text.begin(), text.end(),
                      [](const auto& page) { return _text_layer_shows_a_table(page.second.words); }) &&
-        _first_look_not_a_statement(stretched, dpi, need, tesseract_cmd, ocr_lang))
+        look_beside_first_pages(base, pdf_path, password, need, dpi, tesseract_cmd, ocr_lang, stretched))
       throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
   }
 
   std::vector<models::Statement> readings;
   QStringList tried;
-  std::optional<PreOcr> base;
   PreOcr ocr_instead;  // text pages read by OCR instead, once for all attempts
   int most_ok = 0;     // the most lines an attempt so far proved
   std::optional<PreOcr> last_pages;  // the pages the attempt before read its lines from
+  // The narration strips of the first attempt's lines, read while its cells
+  // are read again and its amounts repaired.
+  std::optional<NarrationStripsAhead> strips_ahead;
   {
     MedianOfAttempts restore;
     for (int k = 0; k < int(OCR_PASSES.size()); ++k) {
@@ -294,6 +358,9 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       // A scanned form or letter: every further attempt would OCR it again for nothing.
       if (k == 0 && base && int(st.ocr_pages.size()) >= st.pages && _not_a_statement(st, *base))
         throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
+      if (k == 0 && !st.ocr_pages.empty())
+        strips_ahead.emplace(st, pdf_path, password, tesseract_cmd, NARRATION_REREAD_DPI, OCR_PASS::DEFAULT_MEDIAN,
+                             &stretched);
       if (!st.ocr_pages.empty() && !all_check_out(st, _lines_ok(st)))
         reread_failing_cells(st, pdf_path, password, tesseract_cmd, res, stretched);
       const int ok = _lines_ok(st);
@@ -311,6 +378,8 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       readings.push_back(std::move(st));
       last_pages = std::move(pre);
       if (stop) break;
+      // Further attempts read other lines: the strips of this one's are left.
+      if (strips_ahead) strips_ahead->stop();
     }
   }
 
@@ -330,7 +399,8 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
     if (i != chosen) others.push_back(&readings[i]);
   _take_proven_runs(st, others);
   const auto [kept_median, kept_dpi] = OCR_PASSES[chosen];
-  repair(st, pdf_path, password, tesseract_cmd, stretched, kept_median, kept_dpi.value_or(dpi));
+  repair(st, pdf_path, password, tesseract_cmd, stretched, kept_median, kept_dpi.value_or(dpi),
+         strips_ahead ? &*strips_ahead : nullptr);
   if (old_ocr) st.warnings.prepend(*old_ocr);
   return st;
 }

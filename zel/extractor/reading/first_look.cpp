@@ -34,10 +34,12 @@ bool has_heading(const std::vector<Line>& lines) {
 // and stretched as the reading's pages are, then read with its table rules
 // whited out, as the reading's pages are: the engine takes a table boxed in
 // thick rules for a picture and reads none of its rows.
-std::vector<Word> page_words(StretchedPages& stretched, int dpi, int pno, const QString& ocr_lang) {
+std::vector<Word> page_words(StretchedPages& stretched, int dpi, int pno, const QString& ocr_lang,
+                             const std::function<void()>& drawn) {
   const int look_dpi = std::min(dpi, FIRST_LOOK_DPI);
   const QString options = QStringLiteral("--oem 1 --psm %1").arg(OCR_PSM);
   const QImage page = stretched.get(pno, look_dpi);
+  if (drawn) drawn();
   const std::vector<VRule> rules = _image_vrules(page, 72.0 / look_dpi);
   const QImage erased = _erase_rules(page, _rules_in_pixels(rules, look_dpi));
   return _item_words(_engine_words(erased, ocr_lang, options), look_dpi, rules);
@@ -96,24 +98,33 @@ bool _text_layer_shows_a_table(const std::vector<Word>& words) {
 }
 
 bool _looks_unlike_a_statement(const std::vector<Word>& words) {
-  if (int(words.size()) < FEWEST_WORDS) return false;
   double confidence = 0;
   for (const Word& w : words) confidence += w.conf;
-  if (confidence / double(words.size()) < LEAST_MEAN_CONFIDENCE) return false;
   const std::vector<Line> lines = _group_lines(words);
-  return page_content(words).amounts <= FEW_AMOUNTS && dated_lines(lines) == 0 && !has_heading(lines);
+  const int amounts = page_content(words).amounts, dated = dated_lines(lines);
+  const bool heading = has_heading(lines);
+  qCDebug(extract_log, "first look: %d words, mean confidence %.0f, %d amounts, %d dated lines, heading %d",
+          int(words.size()), words.empty() ? 0.0 : confidence / double(words.size()), amounts, dated, int(heading));
+  if (int(words.size()) < FEWEST_WORDS) return false;
+  if (confidence / double(words.size()) < LEAST_MEAN_CONFIDENCE) return false;
+  return amounts <= FEW_AMOUNTS && dated == 0 && !heading;
 }
 
 bool _first_look_not_a_statement(StretchedPages& stretched, int dpi, const std::vector<int>& pages,
-                                 const std::optional<QString>& tesseract_cmd, const QString& ocr_lang) {
+                                 const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
+                                 const LookBeside& beside) {
   if (pages.empty()) return false;
   try {
     const auto found = _find_tesseract(tesseract_cmd);
     if (!found || found->isEmpty() || !_engine_version(*found)) return false;
     set_engine_cmd(*found);
     _low_priority_tesseract();
-    for (int pno : pages)
-      if (!_looks_unlike_a_statement(page_words(stretched, dpi, pno, ocr_lang))) return false;
+    for (int pno : pages) {
+      const bool first = pno == pages.front();
+      if (!_looks_unlike_a_statement(page_words(stretched, dpi, pno, ocr_lang, first ? beside.first_page_drawn : nullptr)))
+        return false;
+      if (first && beside.first_page_unlike) beside.first_page_unlike();
+    }
     return true;
   } catch (const std::exception& e) {
     qCDebug(extract_log, "first look skipped: %s", e.what());

@@ -3,6 +3,7 @@
 // whole at a low resolution, so that a scanned form or letter is refused in
 // seconds rather than after a full-page OCR of every page.
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -28,11 +29,23 @@ bool _looks_unlike_a_statement(const std::vector<Word>& words);
 // look to be told from a form or letter.
 bool _text_layer_shows_a_table(const std::vector<Word>& words);
 
+// What a reading beside the look is told, each when given: that the look
+// has drawn its first page, before the engine reads it (the turn of a page
+// is found where it is first drawn: the reading may draw the others now);
+// and that the first page looks unlike a statement, before the look draws
+// the next (the reading beside must be over, and the pages it drew
+// forgotten, when it returns).
+struct LookBeside {
+  std::function<void()> first_page_drawn;
+  std::function<void()> first_page_unlike;
+};
+
 // True when every page (0-based indexes), looked at in turn, looks unlike a
 // statement; stops at the first page that may be one. Each page is drawn at
 // the look's resolution for the look alone. An engine or render failure
 // leaves it undecided (false).
 bool _first_look_not_a_statement(StretchedPages& stretched, int dpi, const std::vector<int>& pages,
-                                 const std::optional<QString>& tesseract_cmd, const QString& ocr_lang);
+                                 const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
+                                 const LookBeside& beside = {});
 
 }  // namespace zel::extractor

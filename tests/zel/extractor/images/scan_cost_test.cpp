@@ -11,6 +11,7 @@
 #include "zel/extractor/images/page_images.h"
 #include "zel/extractor/images/page_measure.h"
 #include "zel/extractor/images/preprocess.h"
+#include "zel/extractor/images/render.h"
 
 namespace zel::extractor {
 namespace {
@@ -83,6 +84,36 @@ TEST(ScanCostTurn, CleanedPagesComeBackForTheirOwnSettingOnly) {
   EXPECT_DOUBLE_EQ(StretchedPages(scan.path, std::nullopt).height_points(0, 300),
                    pages.get(0, 300).height() * 72.0 / 300)
       << "a page not drawn yet is measured without its pixels";
+}
+
+// A page forgotten is as though it had never been drawn: what drawing it
+// found (the quarter turn of a page lying sideways, its size as set upright)
+// is gone until it is drawn again, which finds the same; the other pages
+// keep what was found.
+TEST(ScanCostTurn, AForgottenPageIsDrawnAfresh) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("sideways.pdf"));
+  fixtures::Layout layout = fixtures::bank_layouts()[0];
+  layout.pages = 1;
+  layout.lines = 14;
+  const fixtures::GeneratedStatement gen = fixtures::degraded_statement(layout, Degradation::Sideways, 11);
+  fixtures::write_degraded_scan(path, gen.pages, Degradation::Sideways, 11);
+  constexpr int DPI = 100;
+  StretchedPages pages(path, std::nullopt);
+  int across = -1;  // a page lying sideways
+  for (int page = 0; page < int(gen.pages.size()) && across < 0; ++page)
+    if (_render_pixels(path, page, DPI, std::nullopt).height() < _render_pixels(path, page, DPI, std::nullopt).width())
+      across = page;
+  ASSERT_GE(across, 0);
+  const QImage upright = pages.get(across, DPI);
+  const double drawn_height = _render_pixels(path, across, DPI, std::nullopt).height() * 72.0 / DPI;
+  ASSERT_GT(upright.height(), upright.width()) << "set upright";
+  const QImage other = pages.get(across == 0 ? 1 : 0, DPI);
+  pages.forget(across, DPI, 3);
+  EXPECT_DOUBLE_EQ(pages.height_points(across, DPI), drawn_height) << "measured as though never turned";
+  EXPECT_EQ(pages.get(across, DPI), upright);
+  EXPECT_DOUBLE_EQ(pages.height_points(across, DPI), upright.height() * 72.0 / DPI);
+  EXPECT_EQ(pages.get(across == 0 ? 1 : 0, DPI), other);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "tests/support/qt_print.h"
 #include "zel/errors.h"
 #include "zel/extractor/layout/column.h"
+#include "zel/extractor/basics/events.h"
 #include "zel/extractor/lines/narration_reread.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/system/winproc.h"
@@ -309,6 +310,23 @@ TEST_F(NarrationReread, PagesShareAnEngineRunPerWorker) {
   qunsetenv("KORVANE_OCR_WORKERS");
   for (const auto& t : st.txns) EXPECT_EQ(t->narration, "NEW TEXT") << "page " << t->page;
   EXPECT_EQ(runs().size(), 2) << runs().join(u'\n');
+}
+
+// Strips read ahead over the rows the re-read asks for are taken as read:
+// it runs no engine for them and gives what reading them itself gives. A
+// strip over rows that moved since is read again.
+TEST_F(NarrationReread, StripsReadAheadAreTakenWhereTheRowsAreTheSame) {
+  words({{102, 122, "91", "NEW"}, {130, 122, "91", "TEXT"}}, 100, 117);
+  for (const bool moved : {false, true}) {
+    Statement st = vector_statement();
+    st.txns = {ocr_line("OLD", 120, 130)};
+    NarrationStripsAhead ahead(st, pdf, std::nullopt, fixtures::fake_tesseract(), DPI, OCR_PASS::DEFAULT_MEDIAN,
+                               nullptr);
+    if (moved) st.txns[0]->bbox->bottom = 132;
+    EXPECT_EQ(_reread_narrations(st, pdf, std::nullopt, fixtures::fake_tesseract(), DPI, nullptr, &ahead), 1);
+    EXPECT_EQ(st.txns[0]->narration, "NEW TEXT") << moved;
+    EXPECT_EQ(runs().size(), moved ? 3 : 1) << runs().join(u'\n').toStdString();
+  }
 }
 
 // The real engine on a page whose text is drawn as shapes: a garbled

@@ -414,9 +414,9 @@ TEST_F(AccountedPages, ADamagedPageIsNamedAndTheOthersAreRead) {
 }
 
 // A page whose content damage leaves nothing drawn, between pages that gave
-// lines: it is read by OCR, alone, and as OCR reads nothing on it either, it
-// is named by its damage. A page that draws nothing without damage is a
-// blank page, and is not named.
+// lines: its drawing shows nothing its layer lacks, so it is not read by OCR,
+// and it is named by its damage. A page that draws nothing without damage is
+// a blank page, and is not named.
 TEST_F(AccountedPages, APageEmptiedByDamageIsNamed) {
   fixtures::write_pdf_with_overwritten_content(
       path("emptied.pdf"),
@@ -424,7 +424,7 @@ TEST_F(AccountedPages, APageEmptiedByDamageIsNamed) {
        fixtures::statement_page(2, 10)},
       {false, true, false, false});
   const models::Statement st = read(path("emptied.pdf"));
-  EXPECT_EQ(st.ocr_pages, std::vector<int>{2});
+  EXPECT_TRUE(st.ocr_pages.empty());
   const QStringList damaged = st.warnings.filter(QStringLiteral("could not be read - this part of the PDF file is damaged"));
   ASSERT_EQ(damaged.size(), 1) << st.warnings.join(u'\n').toStdString();
   EXPECT_TRUE(damaged[0].startsWith(QStringLiteral("Page 2 "))) << damaged[0].toStdString();
