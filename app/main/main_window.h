@@ -73,13 +73,16 @@ struct Frame {
   QWidget* page_rules = nullptr;
   QWidget* page_settings = nullptr;
   QWidget* page_history = nullptr;
-  // The empty screen and the open statement (statement_page.cpp).
+  // The empty screen and the open statement (statement_page.cpp), and the
+  // statement view's column.
   QStackedWidget* st_stack = nullptr;
+  QVBoxLayout* st_column = nullptr;
   widgets::Toast* toast = nullptr;
   // Top bar (topbar.cpp)
   QLabel* page_title = nullptr;
   QList<QLabel*> ctx_labels;
   QPushButton* theme_btn = nullptr;
+
   // Side bar (sidebar.cpp)
   QList<QWidget*> side_labels;
   std::vector<std::pair<QPushButton*, QString>> side_buttons;
@@ -193,6 +196,10 @@ class MainWindow : public QMainWindow, public services::Shell {
   void busy_stop();
   // Keeps a showing busy overlay over the whole central widget.
   void fit_busy();
+  // The statement page as the window's height asks (window_events.cpp).
+  void fit_height(bool short_window, bool cramped, bool one_row);
+  // True when the command bar's least width fits the register panel.
+  bool command_bar_fits();
   void make_overlays(QWidget* body);
   void make_shortcuts();
   // The areas that show the open statement observe its document.

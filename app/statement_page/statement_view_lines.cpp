@@ -259,10 +259,14 @@ void StatementView::_status_pill(const zel::models::Statement& st) {
 void StatementView::_pill_style(const std::optional<QString>& txt, const QString& col, const QString& bg) {
   if (!_status_pill_btn) return;
   if (txt) _status_pill_btn->setText(*txt);
+  _pill_fg = col;
+  _pill_bg = bg;
   const QString type = QString::fromLatin1(_status_pill_btn->metaObject()->className());
+  const QString room = _tight ? QStringLiteral("border-radius: 12px; padding: 2px 12px; min-height: 20px; ")
+                              : QStringLiteral("border-radius: 15px; padding: 6px 14px; ");
   _status_pill_btn->setStyleSheet(type + QStringLiteral("#StatusPill { color: ") + col + QStringLiteral("; background: ") + bg +
-                             QStringLiteral("; border: 1px solid transparent; border-radius: 15px; padding: 6px 14px; "
-                                            "font-weight: 600; } ") +
+                             QStringLiteral("; border: 1px solid transparent; ") + room +
+                             QStringLiteral("font-weight: 600; } ") +
                              type + QStringLiteral("#StatusPill:hover { border: 1px solid ") + col + QStringLiteral("; }"));
 }
 

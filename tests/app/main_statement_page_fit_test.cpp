@@ -26,6 +26,7 @@
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
+#include "app/widgets/cards.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/screen_fit.h"
 #include "app/widgets/steps_bar.h"
@@ -257,8 +258,11 @@ TEST_F(PageFit, TickingALineMovesNoRowUnderThePointer) {
   }
 }
 
-// A 1366×768 laptop at 125 and 150 %. Without scrolling, the page shows whole rows of the register: at least 8 at 125 %, some at 150 %,
-// with "Post to Tally", the pill's "Details" and "Filters" in reach.
+// A 1366×768 laptop at 100, 125 and 150 %. The page itself does not scroll
+// and shows whole rows of the register: at 100 % at least 15 at the
+// comfortable density (as many as a ledger program shows), at least 8 at
+// 125 %, some at 150 %, with "Post to Tally", the pill's "Details",
+// "Filters" and the figures with the Difference in reach.
 TEST_F(PageFit, RowsShowOnALaptopAt125And150Percent) {
   using namespace rows_fixtures;
   namespace rc = zel::reconcile;
@@ -270,7 +274,7 @@ TEST_F(PageFit, RowsShowOnALaptopAt125And150Percent) {
     int percent;
     int rows;
   };
-  for (const Case& c : {Case{100, 8}, Case{125, 8}, Case{150, 2}}) {
+  for (const Case& c : {Case{100, 15}, Case{125, 8}, Case{150, 2}}) {
     SCOPED_TRACE(c.percent);
     // As a statement opens: its details in their dialog, the filter panel shut.
     w().statement_view().meta()->hide();
@@ -290,9 +294,14 @@ TEST_F(PageFit, RowsShowOnALaptopAt125And150Percent) {
       if (seen.contains(QRect(table->viewport()->mapTo(port, cell.topLeft()), cell.size()))) ++whole;
     }
     EXPECT_GE(whole, c.rows);
+    EXPECT_EQ(view()->verticalScrollBar()->maximum(), 0) << "the page scrolls";
+    if (c.percent == 100)
+      EXPECT_EQ(table->verticalHeader()->defaultSectionSize(), app::statement_page::row_height("comfortable"));
     for (QWidget* edge : {static_cast<QWidget*>(w().statement_view().b_post()),
                           static_cast<QWidget*>(w().statement_view().status_pill()),
-                          static_cast<QWidget*>(w().line_table().b_filters())}) {
+                          static_cast<QWidget*>(w().line_table().b_filters()),
+                          static_cast<QWidget*>(w().statement_view().summary_box()),
+                          static_cast<QWidget*>(w().statement_view().c_diff())}) {
       EXPECT_TRUE(edge->isVisibleTo(&w()));
       EXPECT_LE(overhang(edge), 0) << edge->property("text").toString().toStdString();
       EXPECT_GE(edge->mapTo(port, QPoint(0, 0)).y(), 0);
