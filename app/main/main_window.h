@@ -79,10 +79,14 @@ struct Frame {
   QVBoxLayout* st_column = nullptr;
   widgets::Toast* toast = nullptr;
   // Top bar (topbar.cpp)
+  QFrame* top_bar = nullptr;
   QLabel* page_title = nullptr;
   QList<QLabel*> ctx_labels;
   QPushButton* theme_btn = nullptr;
-
+  QLabel* demo_mark = nullptr;
+  // How far the top bar has given up words to fit: 0 none; 1 the theme
+  // button's symbol alone; 2 the demo mark's first words; 3 shorter names.
+  int top_bar_level = 0;
   // Side bar (sidebar.cpp)
   QList<QWidget*> side_labels;
   std::vector<std::pair<QPushButton*, QString>> side_buttons;
@@ -110,6 +114,8 @@ class MainWindow : public QMainWindow, public services::Shell {
   void build();
   QFrame* build_topbar();
   void theme_label();
+  // Gives up the top bar's words a step at a time until it fits the window.
+  void fit_top_bar();
   void set_density(const QString& density);
   void set_theme(const QString& mode);
   QFrame* build_sidebar();
