@@ -17,6 +17,7 @@
 #include "app/services/notices.h"
 #include "app/services/prompts.h"
 #include "app/services/shell.h"
+#include "app/statement_page/difference_tip.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
@@ -326,6 +327,14 @@ void StatementView::show_details() {
     });
     v->addWidget(label);
   }
+  // The reconciliation is here too: a short window shows only its difference.
+  const auto& s = *_document.session();
+  auto* recon = new QLabel(reconciliation_line(s.statement.closing_balance, s.meta.book_balance_before,
+                                               s.recon ? s.recon->book_balance_expected : std::nullopt),
+                           &dialog);
+  recon->setTextFormat(Qt::RichText);
+  recon->setWordWrap(true);
+  v->addWidget(recon);
   auto* row = new QHBoxLayout;
   row->addStretch(1);
   auto* close = widgets::button(QStringLiteral("Close"), {.primary = true}, &dialog);
