@@ -176,7 +176,8 @@ TEST_F(StatementViewTest, BannerOffersTheOneActionThatHelps) {
   win.document().set_session(s);
   win.statement_view().update_banner();
   EXPECT_FALSE(win.statement_view().banner()->isHidden());
-  EXPECT_EQ(win.statement_view().banner_text()->text(), QStringLiteral("Tally is not running &lt;b&gt;now&lt;/b&gt;"));
+  EXPECT_EQ(win.statement_view().banner_text()->text(), QStringLiteral("Tally is not running &lt;b&gt;now&lt;/b&gt;."))
+      << "a sentence ends with its full stop";
   EXPECT_EQ(win.statement_view().banner_btn()->text(), QStringLiteral("Retry"));
   EXPECT_TRUE(win.statement_view().banner_action());
 
@@ -189,7 +190,7 @@ TEST_F(StatementViewTest, BannerOffersTheOneActionThatHelps) {
   EXPECT_EQ(
       win.statement_view().banner_text()->text(),
       QStringLiteral("No existing entries for <b>HDFC Bank</b> were found in Tally. Tally returned 0 vouchers for "
-                     "April If the books are empty for this bank (fresh books), you can post every line as a new "
+                     "April. If the books are empty for this bank (fresh books), you can post every line as a new "
                      "voucher."));
   EXPECT_EQ(win.statement_view().banner_btn()->text(), QStringLiteral("Books are empty – continue"));
 
@@ -199,7 +200,7 @@ TEST_F(StatementViewTest, BannerOffersTheOneActionThatHelps) {
   s->problems = {QStringLiteral("Ledger 'HDFC Bank' not found in Acme")};
   win.document().set_session(s);
   win.statement_view().update_banner();
-  EXPECT_EQ(win.statement_view().banner_text()->text(), QStringLiteral("Ledger 'HDFC Bank' not found in Acme"));
+  EXPECT_EQ(win.statement_view().banner_text()->text(), QStringLiteral("Ledger 'HDFC Bank' not found in Acme."));
   EXPECT_EQ(win.statement_view().banner_btn()->text(), QStringLiteral("Choose ledger"));
 
   // Nothing to act on: hidden, no action; the notes count each text once.
