@@ -22,6 +22,7 @@
 #include "app/theme/icons.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
+#include "app/widgets/menu_place.h"
 #include "app/widgets/steps_bar.h"
 #include "zel/pipeline/session.h"
 
@@ -156,6 +157,7 @@ QWidget* RegisterCommands::_command_bar() {
 
   _t_more = bar_button(QStringLiteral("More tools"), QStringLiteral("more"), ICON_PX);
   _t_more->setMenu(_more_menu);
+  widgets::keep_inside_window(_more_menu, _t_more);
   _t_more->setPopupMode(QToolButton::InstantPopup);
   _t_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
   _t_more->setToolTip(QStringLiteral("Rules, configure, save, Tally XML, error report, deselect"));

@@ -19,6 +19,7 @@
 #include "app/statement_page/statement_view.h"
 #include "app/widgets/box_moves.h"
 #include "app/widgets/buttons.h"
+#include "app/widgets/menu_place.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
 #include "app/widgets/steps_bar.h"
@@ -196,6 +197,7 @@ QLayout* StatementView::title_row() {
   QObject::connect(_b_notes, &QPushButton::clicked, &_shell.window_widget(), [this] { show_notes(); });
   _b_more = widgets::button(QStringLiteral("More"));
   _b_more->setMenu(_more_menu(_b_more));
+  widgets::keep_inside_window(_b_more->menu(), _b_more);
   _b_more->setProperty("menu", true);  // room for the chevron beside the word
   _b_post = widgets::button(QStringLiteral("Post to Tally"), {.primary = true});
   _b_post->setToolTip(QStringLiteral("Post the ready lines to Tally (P posts only the selected lines)"));

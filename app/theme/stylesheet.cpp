@@ -107,9 +107,9 @@ QPushButton[link="true"]:disabled { color: $DISABLED_TEXT; text-decoration: none
 QPushButton[chip="true"] { background: transparent; border: none; border-bottom: 2px solid transparent; border-radius: 0; padding: 10px 4px 8px 4px; margin: 0 8px; color: $MUTED; font-weight: 500; }
 QPushButton[chip="true"]:hover { color: $TEXT; background: transparent; }
 QPushButton[chip="true"]:checked { color: $LEDGER_DARK; border-bottom-color: $LEDGER; font-weight: 600; }
-QPushButton[chip="true"][tight="true"] { padding: 4px 4px 3px 4px; }
+QPushButton[chip="true"][tight="true"] { padding: 4px 4px 3px 4px; margin: 0 3px; }
 QPushButton[chip="true"][big="true"] { font-size: 15px; padding: 8px 16px 8px 12px; margin-right: 4px; }
-QPushButton[chip="true"][big="true"][tight="true"] { padding: 3px 14px 3px 10px; }
+QPushButton[chip="true"][big="true"][tight="true"] { padding: 3px 10px 3px 8px; margin-right: 2px; }
 QPushButton[chip="true"][big="true"]:checked { background: $LEDGER_TINT; border-top-left-radius: 6px; border-top-right-radius: 6px; }
 QPushButton[chip="true"]:focus { color: $TEXT; border-bottom-color: $FOCUS; background: $LEDGER_SOFT; }
 #StepArrow { color: $MUTED; font-size: 16px; padding: 0 2px; }

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QWidgetItem>
 #include <QPushButton>
 #include <QScrollArea>
@@ -340,4 +341,48 @@ TEST_F(PageFit, TheOpenFilterPanelFitsALaptopAt100125And150Percent) {
       EXPECT_EQ(w().line_table().f_min()->width(), 110);
     }
   }
+}
+
+// The header's More menu and the command bar's More tools drop from buttons
+// near the window's right edge: they open inside the window, ending where
+// their button ends.
+TEST_F(PageFit, MenusNearTheRightEdgeOpenInsideTheWindow) {
+  load(w(), april_rows());
+  app::services::fit_into(&w(), laptop(100));
+  settle();
+  const int right = w().mapToGlobal(QPoint(w().width(), 0)).x();
+  QToolButton* tools = w().register_commands().t_more();
+  for (const auto& [owner, menu] : {std::pair<QWidget*, QMenu*>{w().statement_view().b_more(), w().statement_view().b_more()->menu()},
+                                    std::pair<QWidget*, QMenu*>{tools, tools->menu()}}) {
+    ASSERT_NE(menu, nullptr);
+    // Where a button drops its menu: under its left edge.
+    menu->popup(owner->mapToGlobal(QPoint(0, owner->height())));
+    settle();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_LE(menu->geometry().right(), right) << menu->geometry().width();
+    EXPECT_GE(menu->geometry().left(), w().mapToGlobal(QPoint(0, 0)).x());
+    menu->hide();
+  }
+}
+
+// A statement of thousands of lines: four-digit counts in the chips still
+// leave the search box beside them at 100 %, so the register keeps its rows.
+TEST_F(PageFit, FourDigitCountsKeepTheSearchBesideTheChips) {
+  using namespace rows_fixtures;
+  namespace rc = zel::reconcile;
+  std::vector<zel::models::Match> many;
+  for (int i = 1; i <= 4400; ++i) {
+    auto t = line(i, april(1 + i % 28), QStringLiteral("UPI/SHOP %1").arg(i), "100", "0", "1000");
+    if (i % 4 == 0) many.push_back(row(t, rc::MATCHED, "", entry(april(1 + i % 28), "Payment", QString::number(i), "Shop")));
+    else many.push_back(row(t, i % 4 == 1 ? rc::REVIEW : rc::NEW_VOUCHER, i % 3 ? QStringLiteral("Shop") : QString()));
+  }
+  load(w(), many);
+  app::services::fit_into(&w(), laptop(100));
+  settle();
+  w().statement_view().update_counts();
+  settle();
+  for (const char* key : {"all", "topost", "intally", "attention"})
+    ASSERT_GE(w().line_table().chip_btns().at(key)->text().section(u' ', -1).size(), 4) << key;
+  EXPECT_EQ(w().line_table().fwide(), true) << "the search row went under the chips";
+  EXPECT_EQ(view()->verticalScrollBar()->maximum(), 0);
 }
