@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QWidgetItem>
 #include <QPushButton>
 #include <QScrollArea>
@@ -349,8 +350,12 @@ TEST_F(PageFit, TheOpenFilterPanelFitsALaptopAt100125And150Percent) {
 TEST_F(PageFit, MenusNearTheRightEdgeOpenInsideTheWindow) {
   load(w(), april_rows());
   app::services::fit_into(&w(), laptop(100));
+  // The window's right edge well inside the screen, which would hold the menus anyway.
+  const QRect screen = w().screen()->geometry();
+  w().move(screen.right() - 200 - w().width(), screen.top());
   settle();
   const int right = w().mapToGlobal(QPoint(w().width(), 0)).x();
+  ASSERT_LT(right, screen.right() - 100);
   QToolButton* tools = w().register_commands().t_more();
   for (const auto& [owner, menu] : {std::pair<QWidget*, QMenu*>{w().statement_view().b_more(), w().statement_view().b_more()->menu()},
                                     std::pair<QWidget*, QMenu*>{tools, tools->menu()}}) {
