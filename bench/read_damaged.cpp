@@ -4,7 +4,8 @@
 // beside the tool's on the same file. What the damage adds to Korvane's reading
 // of the intact statement (the first file read: the window's libraries alone
 // hold more memory than the tool needs) may not exceed what the tool spends on
-// the damaged file.
+// the damaged file. The intact statement is also set beside the usual public
+// text extractor, `pdftotext -layout` (when it is on the PATH).
 //
 //   bench_read_damaged [INTACT.pdf FILE.pdf...]   (default: a generated statement, then damaged copies)
 //   bench_read_damaged --read FILE     (one reading in this process, as the bench runs it)
@@ -163,10 +164,10 @@ int read_one(const QString& path) {
 
 void print(const char* who, const Cost& c) {
   if (!c.ran) {
-    std::printf("  %-8s not run\n", who);
+    std::printf("  %-9s not run\n", who);
     return;
   }
-  std::printf("  %-8s wall %7.2f s  cpu %7.2f s  peak %7.1f MB%s\n", who, c.wall, c.cpu, c.peak_mb,
+  std::printf("  %-9s wall %7.2f s  cpu %7.2f s  peak %7.1f MB%s\n", who, c.wall, c.cpu, c.peak_mb,
               c.ended_cleanly() ? "" : "  (did not end cleanly)");
 }
 
@@ -205,6 +206,7 @@ int main(int argc, char** argv) {
   if (files.isEmpty()) files = write_damaged(QDir(dir.path()));
   const QString mutool = QStandardPaths::findExecutable(QStringLiteral("mutool"));
   if (mutool.isEmpty()) std::printf("mutool is not installed: Korvane's figures only\n");
+  const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
   int worse = 0;
   std::optional<Cost> intact;  // Korvane on the first file
   for (const QString& file : files) {
@@ -214,7 +216,15 @@ int main(int argc, char** argv) {
     const Cost korvane = bench::measured_run(dir.path(), {argv[0], "--read", file.toStdString()}, &said);
     std::printf("%s", said.constData());
     print("korvane", korvane);
-    if (!intact) intact = korvane;
+    if (!intact) {
+      intact = korvane;
+      if (!pdftotext.isEmpty()) {
+        const Cost text = bench::measured_run(dir.path(), {pdftotext.toStdString(), "-layout", file.toStdString(), "/dev/null"});
+        print("pdftotext", text);
+        std::printf("  the intact statement costs %.2fx the cpu of pdftotext -layout\n",
+                    text.cpu > 0 ? korvane.cpu / text.cpu : 0.0);
+      }
+    }
     if (mutool.isEmpty()) continue;
     const Cost tool = bench::measured_run(dir.path(), {mutool.toStdString(), "draw", "-F", "stext", "-o", "/dev/null", file.toStdString()});
     print("mutool", tool);

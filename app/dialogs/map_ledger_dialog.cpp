@@ -149,7 +149,8 @@ void MapLedgerDialog::_count() {
   else if (names.isEmpty())
     text = QStringLiteral("No ledgers of this type in Tally");
   else
-    text = QString::number(names.size()) + QStringLiteral(" ledgers loaded from Tally");
+    text = QString::number(names.size()) + (names.size() == 1 ? QStringLiteral(" ledger") : QStringLiteral(" ledgers")) +
+           QStringLiteral(" loaded from Tally");
   if (_n_new > 0) text += QStringLiteral(" · ") + QString::number(_n_new) + QStringLiteral(" new");
   if (!q.isEmpty() && !names.isEmpty()) {
     const auto hits = std::count_if(names.begin(), names.end(), [&](const QString& s) { return s.toLower().contains(q); });

@@ -13,8 +13,10 @@
 #include "app/installation/paths.h"
 #include "app/services/clock.h"
 #include "app/services/prompts.h"
+#include "app/services/screen_room.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
+#include "app/widgets/screen_fit.h"
 
 namespace app::login {
 
@@ -93,9 +95,9 @@ SignInDialog::SignInDialog(Users& users, QWidget* parent) : QDialog(parent), use
       });
   setWindowTitle(QStringLiteral("Korvane - sign in"));
   setMinimumWidth(420);
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(26, 22, 26, 22);
-  v->setSpacing(8);
+  // On a small screen the reset's texts scroll; the buttons stay in reach.
+  const auto [outer, body, v] = widgets::scrolling_frame(this, QMargins(26, 18, 26, 6));
+  v->setSpacing(7);
 
   title = plain_label(QStringLiteral("Sign in to Korvane"), this);
   title->setObjectName(QStringLiteral("H2"));
@@ -114,10 +116,11 @@ SignInDialog::SignInDialog(Users& users, QWidget* parent) : QDialog(parent), use
   p = password_box(this, QStringLiteral("Password"));
   n1 = password_box(this, QStringLiteral("New password"));
   n2 = password_box(this, QStringLiteral("New password again"));
-  n1->hide();
-  n2->hide();
   lu = plain_label(QStringLiteral("User name"), this);
   lp = plain_label(QStringLiteral("Password"), this);
+  ln1 = plain_label(QStringLiteral("New password"), this);
+  ln2 = plain_label(QStringLiteral("New password again"), this);
+  for (QWidget* w : std::initializer_list<QWidget*>{n1, n2, ln1, ln2}) w->hide();
   req_info = plain_label(QString(), this);
   req_info->setWordWrap(true);
   req_info->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -143,8 +146,17 @@ SignInDialog::SignInDialog(Users& users, QWidget* parent) : QDialog(parent), use
   msg->setWordWrap(true);
   set_msg_colour(theme::DEBIT);
 
-  for (QWidget* w : std::initializer_list<QWidget*>{lu, u, lp, p, n1, n2, req_info, mail, or_lab, req, copy, code, msg})
-    v->addWidget(w);
+  // The request code and its Copy button share a row.
+  auto* request = new QHBoxLayout;
+  request->setSpacing(8);
+  request->addWidget(req, 1);
+  request->addWidget(copy);
+  for (QWidget* w : std::initializer_list<QWidget*>{lu, u, lp, p, ln1, n1, ln2, n2, req_info, mail, or_lab}) v->addWidget(w);
+  v->addLayout(request);
+  v->addWidget(code);
+  // What the dialog says stays in sight above its buttons, however the body scrolls.
+  msg->setContentsMargins(26, 4, 26, 0);
+  outer->addWidget(msg);
 
   forgot = new QPushButton(QStringLiteral("Forgot password?"), this);
   forgot->setFlat(true);
@@ -156,10 +168,11 @@ SignInDialog::SignInDialog(Users& users, QWidget* parent) : QDialog(parent), use
   go->setDefault(true);
   connect(go, &QPushButton::clicked, this, [this] { submit(); });
   auto* bottom = new QHBoxLayout;
+  bottom->setContentsMargins(26, 8, 26, 18);
   bottom->addWidget(forgot);
   bottom->addStretch(1);
   bottom->addWidget(go);
-  v->addLayout(bottom);
+  outer->addLayout(bottom);
 
   if (users_.locked())
     show_reset(true);
@@ -229,6 +242,21 @@ void SignInDialog::showEvent(QShowEvent* e) {
     app::services::app_clock().single_shot(0, this, [this] { p->setFocus(); });
 }
 
+bool SignInDialog::event(QEvent* e) {
+  const bool handled = QDialog::event(e);
+  if (e->type() == QEvent::LayoutRequest) grow(false);
+  return handled;
+}
+
+void SignInDialog::grow(bool rows_changed) {
+  if (!isWindow() || !isVisible()) return;
+  // The body's wish follows rows shown or hidden in it only once it is asked again.
+  if (rows_changed) layout()->itemAt(0)->widget()->updateGeometry();
+  layout()->activate();
+  const int wanted = std::min(sizeHint().height(), app::services::room_on_screen(this).height());
+  if (wanted > height()) resize(width(), wanted);
+}
+
 void SignInDialog::show_reset(bool locked) {
   if (users_.machine().isEmpty()) {
     msg->setText(call_support());
@@ -254,6 +282,7 @@ void SignInDialog::show_reset(bool locked) {
   msg->clear();
   go->setText(QStringLiteral("Reset password"));
   code->setFocus();
+  grow(true);
 }
 
 void SignInDialog::show_sign_in() {
@@ -269,6 +298,7 @@ void SignInDialog::show_sign_in() {
   go->setText(QStringLiteral("Sign in"));
   p->setFocus();
   // The reset's rows are gone: the box is as tall as the sign-in again.
+  layout()->itemAt(0)->widget()->updateGeometry();
   layout()->activate();
   resize(width(), sizeHint().height());
 }
@@ -299,12 +329,13 @@ void SignInDialog::ask_new(const QString& text) {
                      static_cast<QWidget*>(req_info)})
     w->hide();
   for (QWidget* w : reset_box) w->hide();
-  n1->show();
-  n2->show();
+  for (QWidget* w : std::initializer_list<QWidget*>{ln1, n1, ln2, n2}) w->show();
+  title->setText(QStringLiteral("Choose your password"));
   set_msg_colour(theme::TEXT_2);
   msg->setText(text);
   go->setText(QStringLiteral("Save password"));
   n1->setFocus();
+  grow(true);
 }
 
 void SignInDialog::submit() {

@@ -39,6 +39,8 @@ class SignInDialog : public QDialog {
   QLineEdit* p;
   QLineEdit* n1;
   QLineEdit* n2;
+  QLabel* ln1;
+  QLabel* ln2;
   QLabel* req_info;
   QPushButton* mail;
   QLabel* or_lab;
@@ -57,12 +59,17 @@ class SignInDialog : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  // A message or a row that appears makes the window taller, as far as its screen allows.
+  bool event(QEvent* e) override;
   // Escape never quits the program from here: it leaves a reset the user
   // asked for, and does nothing elsewhere (closing the window still quits).
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void set_msg_colour(const QString& colour);
+  // Makes a shown window as tall as its words ask, as far as its screen
+  // allows; `rows_changed`: rows of the body were shown or hidden.
+  void grow(bool rows_changed);
   // Runs a store operation; a store that cannot be written becomes a message
   // in the dialog, which keeps its state. False when that happened.
   template <class Fn>

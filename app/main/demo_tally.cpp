@@ -4,12 +4,16 @@
 
 namespace app::main::demo_tally {
 
-QWidget* mark_if_running() {
+QString mark_words() { return QStringLiteral("Demo Tally - not your books"); }
+
+QString mark_short_words() { return QStringLiteral("Demo Tally"); }
+
+QLabel* mark_if_running() {
 #ifdef KORVANE_DELIVERED
   return nullptr;
 #else
   if (qEnvironmentVariable("KORVANE_DEMO_TALLY") != u"1") return nullptr;
-  auto* mark = new QLabel(QStringLiteral("Demo Tally - not your books"));
+  auto* mark = new QLabel(mark_words());
   mark->setObjectName(QStringLiteral("DemoTallyMark"));
   mark->setToolTip(QStringLiteral(
       "No TallyPrime answered when Korvane was started, so tools/run started the demo Tally with made-up books. "

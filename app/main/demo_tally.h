@@ -1,5 +1,5 @@
 #pragma once
-#include <QWidget>
+#include <QLabel>
 
 // The demo Tally that a development run starts where no TallyPrime answers
 // (tools/run sets KORVANE_DEMO_TALLY=1 for Korvane then). The delivered
@@ -8,6 +8,10 @@ namespace app::main::demo_tally {
 
 // The mark for the top bar beside the Tally chip, telling that the books in
 // use are the demo's; none when this run talks to no demo Tally.
-QWidget* mark_if_running();
+QLabel* mark_if_running();
+// The mark's words, and the first of them, which a narrow bar keeps (the
+// rest in its tooltip).
+QString mark_words();
+QString mark_short_words();
 
 }  // namespace app::main::demo_tally

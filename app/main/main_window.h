@@ -73,13 +73,20 @@ struct Frame {
   QWidget* page_rules = nullptr;
   QWidget* page_settings = nullptr;
   QWidget* page_history = nullptr;
-  // The empty screen and the open statement (statement_page.cpp).
+  // The empty screen and the open statement (statement_page.cpp), and the
+  // statement view's column.
   QStackedWidget* st_stack = nullptr;
+  QVBoxLayout* st_column = nullptr;
   widgets::Toast* toast = nullptr;
   // Top bar (topbar.cpp)
+  QFrame* top_bar = nullptr;
   QLabel* page_title = nullptr;
   QList<QLabel*> ctx_labels;
   QPushButton* theme_btn = nullptr;
+  QLabel* demo_mark = nullptr;
+  // How far the top bar has given up words to fit: 0 none; 1 the theme
+  // button's symbol alone; 2 the demo mark's first words; 3 shorter names.
+  int top_bar_level = 0;
   // Side bar (sidebar.cpp)
   QList<QWidget*> side_labels;
   std::vector<std::pair<QPushButton*, QString>> side_buttons;
@@ -107,6 +114,8 @@ class MainWindow : public QMainWindow, public services::Shell {
   void build();
   QFrame* build_topbar();
   void theme_label();
+  // Gives up the top bar's words a step at a time until it fits the window.
+  void fit_top_bar();
   void set_density(const QString& density);
   void set_theme(const QString& mode);
   QFrame* build_sidebar();
@@ -194,6 +203,10 @@ class MainWindow : public QMainWindow, public services::Shell {
   void busy_stop();
   // Keeps a showing busy overlay over the whole central widget.
   void fit_busy();
+  // The statement page as the window's height asks (window_events.cpp).
+  void fit_height(bool short_window, bool cramped, bool one_row);
+  // True when the command bar's least width fits the register panel.
+  bool command_bar_fits();
   void make_overlays(QWidget* body);
   void make_shortcuts();
   // The areas that show the open statement observe its document.

@@ -15,7 +15,7 @@ namespace app::main {
 namespace {
 
 QScrollArea* statement_screen(statement_page::StatementView& view, statement_page::LineTable& table,
-                              register_commands::RegisterCommands& commands) {
+                              register_commands::RegisterCommands& commands, QVBoxLayout*& column_out) {
   auto* scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("Page"));
   scroll->setWidgetResizable(true);
@@ -24,6 +24,7 @@ QScrollArea* statement_screen(statement_page::StatementView& view, statement_pag
   auto* inner = new QWidget;
   inner->setObjectName(QStringLiteral("Page"));
   auto* column = new QVBoxLayout(inner);
+  column_out = column;
   column->setContentsMargins(20, 14, 20, 14);
   column->setSpacing(10);
   view.build_head(column);
@@ -45,7 +46,7 @@ QWidget* MainWindow::build_statement_page() {
   _frame.st_stack = new QStackedWidget(page);
   layout->addWidget(_frame.st_stack);
   _frame.st_stack->addWidget(_opening.build_empty_screen());
-  _frame.st_stack->addWidget(statement_screen(_statement_view, _line_table, _register_commands));
+  _frame.st_stack->addWidget(statement_screen(_statement_view, _line_table, _register_commands, _frame.st_column));
   return page;
 }
 

@@ -19,6 +19,29 @@ namespace app::main {
 
 namespace {
 
+// The ways of reading vouchers in the user's words; the core's own names stay
+// the saved replies' file names, where support finds them.
+const std::pair<const char*, const char*> READING_WAYS[] = {
+    {"daybook_prime", "Day Book, as TallyPrime exports it"},
+    {"daybook_legacy", "Day Book, as older Tally exports it"},
+    {"collection_fetch", "Voucher collection"},
+    {"collection_native", "Voucher collection with every field"},
+    {"daybook_prime_isodate", "Day Book, as TallyPrime exports it, dates written 2025-04-01"},
+    {"collection_fetch_isodate", "Voucher collection, dates written 2025-04-01"},
+};
+
+// "daybook_prime: 1,234 bytes, ..." as "1. Day Book, as TallyPrime exports it: 1,234 bytes, ...".
+QString in_words(const QString& line, int number) {
+  const qsizetype colon = line.indexOf(u':');
+  const QString name = colon < 0 ? QString() : line.left(colon);
+  QString rest = colon < 0 ? line : line.mid(colon + 1).trimmed();
+  if (rest.startsWith(QStringLiteral("ERROR "))) rest = QStringLiteral("no answer - ") + rest.mid(6);
+  for (const auto& [key, words] : READING_WAYS)
+    if (name == QLatin1String(key))
+      return QStringLiteral("%1. %2: %3").arg(number).arg(QString::fromUtf8(words), rest);
+  return QStringLiteral("%1. %2").arg(number).arg(line);
+}
+
 long long count_of(const nlohmann::ordered_json& counts, const char* state) {
   const auto it = counts.is_object() ? counts.find(state) : counts.end();
   return counts.is_object() && it != counts.end() && it->is_number_integer() ? it->get<long long>() : 0;
@@ -107,8 +130,13 @@ void MainWindow::diagnose() {
   };
   QPointer<QPlainTextEdit> box = out;
   job.done = [box, folder](const std::any& lines) {
-    if (box)
-      box->setPlainText(std::any_cast<QStringList>(lines).join(u'\n') + QStringLiteral("\n\nReplies saved in ") + folder);
+    if (!box) return;
+    QStringList told;
+    for (const QString& line : std::any_cast<QStringList>(lines))
+      told << in_words(line, static_cast<int>(told.size()) + 1);
+    box->setPlainText(QStringLiteral("Each way of reading vouchers from Tally, as Tally answered it:\n") +
+                      told.join(u'\n') + QStringLiteral("\n\nTally's replies are saved in ") +
+                      QDir::toNativeSeparators(folder) + QStringLiteral(" - send the folder to support with this text."));
   };
   job.failed = [box](const QString& text) {
     if (box) box->setPlainText(QStringLiteral("ERROR: ") + text);

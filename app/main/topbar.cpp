@@ -3,9 +3,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
+#include <numeric>
 
 #include "app/main/demo_tally.h"
 #include "app/main/main_window.h"
+#include "app/main/window_tables.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 
@@ -13,15 +16,54 @@
 // Company › Bank ledger) and connection pill, and the light/dark button.
 namespace app::main {
 
+namespace {
+
+// Each box asks for its whole name; short of room it keeps this many letters
+// of it, fewer where the bar is narrow still.
+constexpr int NAME_LETTERS = 16;
+constexpr int NAME_LETTERS_NARROW = 10;
+const QString THEME_DARK = QStringLiteral("\u263E Dark");
+const QString THEME_LIGHT = QStringLiteral("\u2600 Light");
+
+// The width `widget` would ask for showing `text` in place of its own.
+int width_with(const QWidget* widget, const QString& own, const QString& text) {
+  const QFontMetrics metrics = widget->fontMetrics();
+  return widget->sizeHint().width() - metrics.horizontalAdvance(own) + metrics.horizontalAdvance(text);
+}
+
+// Fits the bar again when its room or what it holds changes: a resize, or a
+// chip or box asking for another width.
+class TopBarWatch : public QObject {
+ public:
+  TopBarWatch(QWidget* bar, MainWindow& window) : QObject(bar), window_(window) { bar->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) window_.fit_top_bar();
+    return false;
+  }
+
+ private:
+  MainWindow& window_;
+};
+
+}  // namespace
+
 QFrame* MainWindow::build_topbar() {
   auto* bar = new QFrame;
   bar->setObjectName(QStringLiteral("TopBar"));
+  _frame.top_bar = bar;
   auto* layout = new QHBoxLayout(bar);
   layout->setContentsMargins(20, 8, 16, 8);
   layout->setSpacing(10);
 
   _frame.page_title = new QLabel(QStringLiteral("Statement"));
   _frame.page_title->setObjectName(QStringLiteral("PageTitle"));
+  // As wide as the widest page's name: the boxes after it stay in their
+  // places from page to page.
+  _frame.page_title->ensurePolished();
+  int widest = 0;
+  for (const NavItem& item : NAV_ITEMS)
+    widest = std::max(widest, _frame.page_title->fontMetrics().horizontalAdvance(item.title));
+  _frame.page_title->setMinimumWidth(widest);
   layout->addWidget(_frame.page_title);
   layout->addSpacing(18);
 
@@ -41,13 +83,14 @@ QFrame* MainWindow::build_topbar() {
     _frame.ctx_labels.append(caption);
     layout->addWidget(caption);
     // Each box asks for its whole name; short of room they shorten alike.
-    entries[k].second->setMinimumContentsLength(16);
+    entries[k].second->setMinimumContentsLength(NAME_LETTERS);
     layout->addWidget(entries[k].second);
   }
   layout->addStretch(1);
 
   QPushButton* conn = tally.conn_pill();
-  if (QWidget* demo = demo_tally::mark_if_running()) {
+  if (QLabel* demo = demo_tally::mark_if_running()) {
+    _frame.demo_mark = demo;
     // The mark sits close to the chip it speaks of.
     auto* chip = new QHBoxLayout;
     chip->setSpacing(3);
@@ -68,12 +111,47 @@ QFrame* MainWindow::build_topbar() {
   layout->addWidget(_frame.theme_btn);
 
   theme_label();
+  new TopBarWatch(bar, *this);
   return bar;
 }
 
+void MainWindow::fit_top_bar() {
+  QFrame* bar = _frame.top_bar;
+  if (!bar || !bar->layout() || !_frame.theme_btn) return;
+  const tally_session::TallySession& tally = tally_session();
+  const QList<QComboBox*> boxes = {tally.client_box(), tally.company_box(), tally.ledger_box()};
+  const QString shown = _frame.theme_btn->text();
+  const QString theme_words = theme::MODE == QLatin1String("light") ? THEME_DARK : THEME_LIGHT;
+  // What each step gives up, in pixels, measured with the words of the moment.
+  const int steps[] = {
+      width_with(_frame.theme_btn, shown, theme_words) - width_with(_frame.theme_btn, shown, theme_words.left(1)),
+      _frame.demo_mark ? width_with(_frame.demo_mark, _frame.demo_mark->text(), demo_tally::mark_words()) -
+                             width_with(_frame.demo_mark, _frame.demo_mark->text(), demo_tally::mark_short_words())
+                       : 0,
+      std::accumulate(boxes.begin(), boxes.end(), 0,
+                      [](int sum, const QComboBox* box) {
+                        return sum + (NAME_LETTERS - NAME_LETTERS_NARROW) *
+                                         box->fontMetrics().horizontalAdvance(QLatin1Char('x'));
+                      }),
+  };
+  bar->layout()->invalidate();
+  // The bar's least width with every word, from its least width now.
+  int least = bar->layout()->minimumSize().width();
+  for (int step = 0; step < _frame.top_bar_level; ++step) least += steps[step];
+  int level = 0;
+  while (level < 3 && least > bar->width()) least -= steps[level++];
+  if (level == _frame.top_bar_level) return;
+  _frame.top_bar_level = level;
+  theme_label();
+  if (_frame.demo_mark)
+    _frame.demo_mark->setText(level >= 2 ? demo_tally::mark_short_words() : demo_tally::mark_words());
+  for (QComboBox* box : boxes) box->setMinimumContentsLength(level >= 3 ? NAME_LETTERS_NARROW : NAME_LETTERS);
+}
+
 void MainWindow::theme_label() {
-  _frame.theme_btn->setText(theme::MODE == QLatin1String("light") ? QStringLiteral("\u263E Dark")
-                                                           : QStringLiteral("\u2600 Light"));
+  const QString words = theme::MODE == QLatin1String("light") ? THEME_DARK : THEME_LIGHT;
+  // A narrow bar keeps the symbol; the words are in the tooltip.
+  _frame.theme_btn->setText(_frame.top_bar_level >= 1 ? words.left(1) : words);
   // The Settings page's theme box, once the page has one.
   auto* box = _frame.page_settings ? _frame.page_settings->findChild<QComboBox*>(QStringLiteral("theme_cb")) : nullptr;
   if (!box) return;

@@ -42,6 +42,8 @@ constexpr int CRAMPED_BELOW = 640;
 constexpr int FILTERS_WIDE_FROM = 1250;
 constexpr int STEPS_FULL_FROM = 1700;
 constexpr int MODE_COLUMN_FROM = 1300;
+// The steps' compact level at which they may still share the title's row.
+constexpr int ONE_ROW_STEPS = 3;
 
 bool is_key_event(QEvent::Type type) {
   return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride ||
@@ -118,55 +120,76 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 namespace {
 
-// The box layout under `root` that holds `widget`; none when no layout does.
-QBoxLayout* layout_holding(QLayout* root, QWidget* widget) {
-  if (!root) return nullptr;
-  if (auto* box = qobject_cast<QBoxLayout*>(root); box && box->indexOf(widget) >= 0) return box;
-  for (int i = 0; i < root->count(); ++i)
-    if (QBoxLayout* found = layout_holding(root->itemAt(i)->layout(), widget)) return found;
-  return nullptr;
+// Around the statement column: usual, and in a window short of height.
+const QMargins COLUMN_MARGINS(20, 14, 20, 14);
+const QMargins COLUMN_MARGINS_SHORT(8, 4, 8, 3);
+constexpr int COLUMN_SPACING = 10;
+constexpr int COLUMN_SPACING_SHORT = 4;
+// The rows a short window's grid keeps before its page scrolls.
+constexpr int SHORT_LEAST_ROWS = 4;
+
+// The width the statement column gives its rows: the window's less the side
+// rail's and the column's margins. Taken from the window, which is resized
+// first, rather than from the page, which follows it only later.
+int column_room(const QWidget& window, const Frame& frame) {
+  if (!frame.st_column || !frame.side_rail) return 0;
+  const QMargins m = frame.st_column->contentsMargins();
+  return window.width() - frame.side_rail->minimumWidth() - m.left() - m.right();
 }
 
-// A cramped window gives the register the height: the figures and the steps
-// make way, the balance pill with its Details joins the title row, the foot
-// line goes (the chips carry the counts), rows take the compact height, and
-// the bulk bar's band is not held while the bar is hidden. The chips share
-// the search's row where both fit.
-void fit_height(MainWindow& w, bool cramped) {
-  statement_page::StatementView& view = w.statement_view();
-  register_commands::RegisterCommands& register_commands = w.register_commands();
-  const bool focus = register_commands.t_focus() && register_commands.t_focus()->isChecked();
-  if (view.summary_box()) view.summary_box()->setVisible(!focus && !cramped);
-  if (view.steps()) view.steps()->setVisible(!focus && !cramped);
-  if (QWidget* pill = view.status_pill(); pill && view.steps() && view.head_actions()) {
-    QBoxLayout* title_row = view.head_actions();
-    QBoxLayout* steps_row = layout_holding(view.steps()->parentWidget()->layout(), view.steps());
-    QBoxLayout* now = layout_holding(view.steps()->parentWidget()->layout(), pill);
-    if (cramped && now != title_row) {
-      now->removeWidget(pill);
-      title_row->insertWidget(title_row->count() - 1, pill);
-    } else if (!cramped && now == title_row && steps_row) {
-      now->removeWidget(pill);
-      steps_row->addWidget(pill);
-    }
+}  // namespace
+
+// A window short of height gives the register the height: the header, the
+// figures and the banner keep close and tight (where the width allows, the
+// header one row and the figures at the end of the command bar), the foot
+// line goes (the chips carry the counts) and the bulk bar comes and goes
+// under the grid, where it moves no row. A cramped window takes the compact
+// rows as well. The bigger-table view leaves the figures, steps and pill out.
+void MainWindow::fit_height(bool short_window, bool cramped, bool one_row) {
+  const int w = width();
+  statement_page::StatementView& view = statement_view();
+  register_commands::RegisterCommands& commands = register_commands();
+  if (!view.steps() || !view.summary_box()) return;
+  const bool focus = commands.t_focus() && commands.t_focus()->isChecked();
+  if (_frame.st_column) {
+    _frame.st_column->setContentsMargins(short_window ? COLUMN_MARGINS_SHORT : COLUMN_MARGINS);
+    _frame.st_column->setSpacing(short_window ? COLUMN_SPACING_SHORT : COLUMN_SPACING);
   }
-  if (w.line_table().foot()) w.line_table().foot()->setVisible(!cramped);
-  view.set_banner_one_line(cramped);
-  w.line_table().set_tight(cramped);
-  if (w.line_table().table()) {
-    const auto& settings = w.preferences().settings;
+  view.fit_head({.short_window = short_window,
+                 .room = column_room(*this, _frame),
+                 .steps_level = w >= STEPS_FULL_FROM ? 0 : w >= FILTERS_WIDE_FROM ? 1 : 2,
+                 .figures_home = one_row ? commands.bar_row() : nullptr,
+                 .figures_before = commands.end_of_row()});
+  for (QWidget* part : {static_cast<QWidget*>(view.summary_box()), static_cast<QWidget*>(view.steps()),
+                        static_cast<QWidget*>(view.status_pill())})
+    if (part) part->setVisible(!focus);
+  commands.set_tight(short_window);
+  line_table().set_tight(short_window);
+  if (line_table().foot()) line_table().foot()->setVisible(!short_window);
+  line_table().place_bulk(commands.bulk_room(), short_window);
+  commands.keep_bulk_room(!short_window);
+  if (line_table().table()) {
+    const auto& settings = preferences().settings;
     const auto it = settings.find("density");
     const QString density =
         it != settings.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
     // Setting it walks every row: only when it changes, not on each resize.
-    QHeaderView* rows = w.line_table().table()->verticalHeader();
+    QHeaderView* rows = line_table().table()->verticalHeader();
     const int height = statement_page::row_height(cramped ? QStringLiteral("compact") : density);
     if (rows->defaultSectionSize() != height) rows->setDefaultSectionSize(height);
   }
-  w.register_commands().keep_bulk_room(!cramped);
+  line_table().set_least_rows(short_window ? SHORT_LEAST_ROWS : 0);
 }
 
-}  // namespace
+bool MainWindow::command_bar_fits() {
+  if (register_commands().tools().isEmpty()) return true;
+  QWidget* bar = register_commands().tools().first()->parentWidget();
+  QWidget* panel = bar ? bar->parentWidget() : nullptr;
+  if (!panel || !bar->layout()) return true;
+  bar->layout()->invalidate();
+  const int frames = panel->width() - panel->contentsRect().width() + bar->width() - bar->contentsRect().width();
+  return bar->layout()->minimumSize().width() + frames <= column_room(*this, _frame);
+}
 
 void MainWindow::responsive() {
   statement_page::StatementView& view = statement_view();
@@ -179,15 +202,21 @@ void MainWindow::responsive() {
     if (fig) fig->s->setVisible(!short_window);
 
   if (view.steps()) {
-    view.steps()->set_compact(w >= STEPS_FULL_FROM ? 0 : w >= FILTERS_WIDE_FROM ? 1 : 2);
     if (view.status_pill()) view.status_pill()->setProperty("short", w < FILTERS_WIDE_FROM);
     if (document().session()) view._status_pill(document().session()->statement);
   }
   const bool cramped = height() < CRAMPED_BELOW;
-  fit_height(*this, cramped);
+  // One row of header where the width leaves its steps and the command bar
+  // its figures room; else the steps and figures share a row under it.
+  const bool one_row = short_window && !cramped && w >= FILTERS_WIDE_FROM &&
+                       statement_view().one_row_least(ONE_ROW_STEPS) <= column_room(*this, _frame);
+  fit_height(short_window, cramped, one_row);
   line_table()._place_filters(w >= FILTERS_WIDE_FROM || cramped);
-
   fit_command_bar();
+  if (one_row && !command_bar_fits()) {
+    fit_height(short_window, cramped, false);
+    fit_command_bar();
+  }
 
   if (line_table().table()) {
     bool user_hid_mode = false;

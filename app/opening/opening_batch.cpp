@@ -37,13 +37,30 @@ QStringList statement_paths(const QMimeData* data) {
   return out;
 }
 
-const std::map<QString, QString> MARKS = {
-    {QStringLiteral("waiting"), QStringLiteral("·")},
-    {QStringLiteral("opened"), QStringLiteral("○")},
-    {QStringLiteral("partly"), QStringLiteral("◐")},
-    {QStringLiteral("done"), QStringLiteral("✔")},
-    {QStringLiteral("failed"), QStringLiteral("✖")},
+// Each state's mark in the batch menu and the words its legend gives it.
+struct Mark {
+  QString state, mark, words;
 };
+const std::vector<Mark> MARKS = {
+    {QStringLiteral("waiting"), QStringLiteral("·"), QStringLiteral("not opened yet")},
+    {QStringLiteral("opened"), QStringLiteral("○"), QStringLiteral("opened, nothing posted")},
+    {QStringLiteral("partly"), QStringLiteral("◐"), QStringLiteral("partly posted")},
+    {QStringLiteral("done"), QStringLiteral("✔"), QStringLiteral("every line done")},
+    {QStringLiteral("failed"), QStringLiteral("✖"), QStringLiteral("could not be read")},
+};
+
+const Mark& mark_of(const QString& state) {
+  for (const Mark& m : MARKS)
+    if (m.state == state) return m;
+  return MARKS.front();
+}
+
+// What the marks stand for, in one line, for the Batch button's tooltip.
+QString legend() {
+  QStringList parts;
+  for (const Mark& m : MARKS) parts << m.mark + QStringLiteral(" ") + m.words;
+  return parts.join(QStringLiteral("   "));
+}
 
 }  // namespace
 
@@ -145,12 +162,17 @@ void Opening::_batch_button() {
                               : QStringLiteral("Batch of %1 · %2 done").arg(_batch.size()).arg(done);
   if (failed > 0) text += QStringLiteral(" · %1 failed").arg(failed);
   _statement_view.b_batch()->setText(text);
+  _statement_view.b_batch()->setToolTip(QStringLiteral("Statements opened together - pick one or go to the next\n") +
+                                        legend());
 
   auto* menu = new QMenu(&_shell.window_widget());
+  // Each mark says what it stands for as the pointer rests on its statement.
+  menu->setToolTipsVisible(true);
   for (const QString& f : _batch) {
     const auto st = _batch_state.find(f);
-    const QString mark = MARKS.at(st == _batch_state.end() ? QStringLiteral("waiting") : st->second);
-    QAction* act = menu->addAction(mark + QStringLiteral("  ") + QFileInfo(f).fileName());
+    const Mark& mark = mark_of(st == _batch_state.end() ? QStringLiteral("waiting") : st->second);
+    QAction* act = menu->addAction(mark.mark + QStringLiteral("  ") + QFileInfo(f).fileName());
+    act->setToolTip(QFileInfo(f).fileName() + QStringLiteral(": ") + mark.words);
     act->setCheckable(true);
     act->setChecked(_document.pdf() && f == open);
     connect(act, &QAction::triggered, this, [this, f] { _batch_open(f); });

@@ -1,9 +1,11 @@
 #include "app/pages/settings_page.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -382,6 +384,10 @@ void SettingsPage::build_support(QVBoxLayout* body) {
                    1);
     auto* run = widgets::button(QStringLiteral("Run diagnosis"));
     row->addWidget(run, 0, Qt::AlignTop);
+    // What it found goes to support as text: one press copies it all.
+    diag_copy = widgets::button(QStringLiteral("Copy result"));
+    diag_copy->setEnabled(false);
+    row->addWidget(diag_copy, 0, Qt::AlignTop);
     layout->addLayout(row);
     diag_out = new QPlainTextEdit;
     diag_out->setObjectName(QStringLiteral("diag_out"));
@@ -391,6 +397,13 @@ void SettingsPage::build_support(QVBoxLayout* body) {
     layout->addWidget(diag_out);
     body->addWidget(card);
     connect(run, &QPushButton::clicked, this, [this] { emit diagnosis_asked(); });
+    connect(diag_out, &QPlainTextEdit::textChanged, diag_copy,
+            [this] { diag_copy->setEnabled(!diag_out->toPlainText().isEmpty()); });
+    connect(diag_copy, &QPushButton::clicked, this, [this] {
+      QGuiApplication::clipboard()->setText(diag_out->toPlainText());
+      diag_copy->setText(QStringLiteral("Copied"));
+    });
+    connect(run, &QPushButton::clicked, diag_copy, [this] { diag_copy->setText(QStringLiteral("Copy result")); });
   }
 }
 

@@ -75,6 +75,7 @@ class SettingsPage : public QWidget {
   QComboBox* start_view = nullptr;
   QLabel* saved = nullptr;
   QPlainTextEdit* diag_out = nullptr;
+  QPushButton* diag_copy = nullptr;
 
  private:
   document::Document& _document;

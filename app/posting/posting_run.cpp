@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QPointer>
 #include <map>
 
 #include "app/diag/diag.h"
@@ -330,7 +331,13 @@ void Posting::_post_done(const PostOutcome& outcome) {
   counts.actions = old.actions;
   auto* result = new dialogs::PostResultDialog(counts, &_shell.window_widget());
   result->setAttribute(Qt::WA_DeleteOnClose);
-  result->open();
+  // Over a finished run's last picture the result would be drawn over the progress still shown.
+  if (_shell.busy())
+    _shell.busy()->when_gone([result = QPointer<QDialog>(result)] {
+      if (result) result->open();
+    });
+  else
+    result->open();
 
   QString note = QStringLiteral("Posted ") + QString::number(okn) + QStringLiteral(" of ") + QString::number(n) +
                  QStringLiteral(" line(s)");

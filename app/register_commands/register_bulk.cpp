@@ -132,6 +132,8 @@ void RegisterCommands::show_bulk(bool on) {
   _bulk_room->setVisible(on || _keep_bulk_room);
 }
 
+QWidget* RegisterCommands::bulk_room() const { return _bulk_room; }
+
 void RegisterCommands::keep_bulk_room(bool keep) {
   _keep_bulk_room = keep;
   if (_bulk_room) show_bulk(_bulk_room->currentWidget() == _bulk_band);

@@ -21,6 +21,8 @@
 #include "app/tally_session/tally_session.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme.h"
+#include "app/widgets/buttons.h"
+#include "app/widgets/menu_place.h"
 #include "app/widgets/steps_bar.h"
 #include "zel/pipeline/session.h"
 
@@ -35,6 +37,8 @@ namespace {
 constexpr int ICON_PX = 20;
 constexpr int MENU_ICON_PX = 18;
 constexpr int FOCUS_ICON_PX = 16;
+const QMargins BAR_MARGINS(10, 6, 10, 6);
+const QMargins BAR_MARGINS_TIGHT(8, 1, 8, 1);
 
 QAction* menu_entry(const QToolButton* hidden) {
   return qobject_cast<QAction*>(hidden->property("action").value<QObject*>());
@@ -93,7 +97,7 @@ QWidget* RegisterCommands::_command_bar() {
   auto* bar = new QFrame;
   bar->setObjectName(QStringLiteral("CmdBar"));
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(10, 6, 10, 6);
+  row->setContentsMargins(BAR_MARGINS);
   row->setSpacing(2);
   _tools.clear();
   _more_menu = new QMenu(bar);
@@ -153,6 +157,7 @@ QWidget* RegisterCommands::_command_bar() {
 
   _t_more = bar_button(QStringLiteral("More tools"), QStringLiteral("more"), ICON_PX);
   _t_more->setMenu(_more_menu);
+  widgets::keep_inside_window(_more_menu, _t_more);
   _t_more->setPopupMode(QToolButton::InstantPopup);
   _t_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
   _t_more->setToolTip(QStringLiteral("Rules, configure, save, Tally XML, error report, deselect"));
@@ -172,6 +177,19 @@ QWidget* RegisterCommands::_command_bar() {
   row->addWidget(_t_focus);
   return bar;
 }
+
+void RegisterCommands::set_tight(bool on) {
+  QBoxLayout* row = bar_row();
+  if (!row) return;
+  row->setContentsMargins(on ? BAR_MARGINS_TIGHT : BAR_MARGINS);
+  for (QToolButton* tool : _tools) widgets::set_tight(tool, on);
+}
+
+QBoxLayout* RegisterCommands::bar_row() const {
+  return _t_focus && _t_focus->parentWidget() ? qobject_cast<QBoxLayout*>(_t_focus->parentWidget()->layout()) : nullptr;
+}
+
+QWidget* RegisterCommands::end_of_row() const { return _t_focus; }
 
 void RegisterCommands::_tool_states() {
   if (!_t_map) return;
@@ -223,8 +241,7 @@ void RegisterCommands::set_focus_view(bool on) {
     if (w) w->setVisible(!on);
   if (_t_focus && _t_focus->isChecked() != on) _t_focus->setChecked(on);
   _prefs.save();
-  // A cramped window keeps the figures away whatever the focus view says;
-  // a window not shown yet is fitted when it is.
+  // A window not shown yet is fitted when it is.
   if (_shell.window_widget().isVisible()) _shell.responsive();
 }
 

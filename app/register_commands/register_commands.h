@@ -9,6 +9,7 @@
 #include "app/window_parts.h"
 
 class QCheckBox;
+class QBoxLayout;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -89,6 +90,12 @@ class RegisterCommands : public QObject {
 
   // The command bar (register_commands.cpp)
   QWidget* _command_bar();
+  // Less padding in the bar and its tools, for a window short of height.
+  void set_tight(bool on);
+  // The bar's row, and the tool in front of which other figures may stand: at
+  // its right end, before "Bigger table".
+  QBoxLayout* bar_row() const;
+  QWidget* end_of_row() const;
   void set_focus_view(bool on);
   void _open_rules();
   void _tool_states();
@@ -133,6 +140,8 @@ class RegisterCommands : public QObject {
   QToolButton* t_err() const { return _t_err; }
   // The bulk bar, shown while lines are ticked, and its widgets.
   QFrame* bulk_band() const { return _bulk_band; }
+  // The band that holds the bar or the hint, as placed in the register panel.
+  QWidget* bulk_room() const;
   QLabel* bulk_hint() const { return _bulk_hint; }
   QLabel* bulk_title() const { return _bulk_title; }
   QPushButton* b_selall() const { return _b_selall; }

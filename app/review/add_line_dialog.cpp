@@ -1,7 +1,6 @@
 #include "app/review/add_line_dialog.h"
 
 #include <QLabel>
-#include <QVBoxLayout>
 
 #include "app/review/source_strip.h"
 #include "app/services/prompts.h"
@@ -43,9 +42,8 @@ AddLineDialog::AddLineDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   narr_->setPlaceholderText(QStringLiteral("Narration as printed"));
 
   ref_ = new QLineEdit(gap ? QString() : t.ref, this);
-  ref_->setPlaceholderText(QStringLiteral("Ref / cheque no. (optional)"));
-  auto* main = static_cast<QVBoxLayout*>(msg_->parentWidget()->layout());
-  main->insertWidget(main->indexOf(msg_), ref_);
+  ref_->setPlaceholderText(QStringLiteral("optional"));
+  add_field(QStringLiteral("Ref / cheque no."), ref_);
 
   connect(bal_, &QLineEdit::textEdited, this, [this] { bal_auto_ = false; });
   connect(debit_, &QLineEdit::textEdited, this, [this] { _auto_balance(); });

@@ -10,6 +10,7 @@
 #include "app/review/source_strip.h"
 #include "app/services/prompts.h"
 #include "app/theme/theme.h"
+#include "app/widgets/box_moves.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/screen_fit.h"
 #include "zel/errors.h"
@@ -21,6 +22,10 @@ namespace {
 
 const char* const GEOMETRY_KEY = "correct_dialog_geometry";
 constexpr int PAGE_AT_LEAST = 80;
+// Lower than this, the page and the fields stand side by side: one above the
+// other, the page would shrink to a strip and the fields scroll out of sight.
+constexpr int SIDE_BY_SIDE_BELOW = 560;
+constexpr int FIELDS_BESIDE_WIDTH = 340;
 // Two balances agree when they differ by less than this.
 const zel::Decimal AGREE_BELOW = zel::Decimal::from_text(u"0.02");
 
@@ -113,6 +118,22 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   heading->setTextFormat(Qt::PlainText);
   layout->addWidget(heading);
 
+  // The page and the fields stand one above the other, or side by side in a
+  // window too low for both (arrange).
+  auto* page_box = new QWidget(this);
+  auto* page_column = new QVBoxLayout(page_box);
+  page_column->setContentsMargins(0, 0, 0, 0);
+  page_column->setSpacing(10);
+  fields_box_ = new QWidget(this);
+  auto* fields_column = new QVBoxLayout(fields_box_);
+  fields_column->setContentsMargins(0, 0, 0, 0);
+  fields_column->setSpacing(10);
+  split_ = new QBoxLayout(QBoxLayout::TopToBottom);
+  split_->setSpacing(10);
+  split_->addWidget(page_box, 1);
+  split_->addWidget(fields_box_);
+  layout->addLayout(split_, 1);
+
   view_ = new SourceView(this, true);
   // On a laptop at 125 or 150 % the fields still fit under the page, which scrolls.
   view_->setMinimumHeight(PAGE_AT_LEAST);
@@ -121,44 +142,44 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   view_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
   has_view_ = view_->show_txn(pdf, t, password, shape);
   view_->setVisible(has_view_);
+  page_box->setVisible(has_view_);
   if (has_view_) {
-    layout->addWidget(view_, 1);
+    page_column->addWidget(view_, 1);
     QHBoxLayout* tools = view_tools(view_);
-    QLabel* hint = muted(
+    hint_ = muted(
         QStringLiteral("Click a word: fills the box you are in \u00b7 Shift+drag: several words \u00b7 Ctrl+wheel: zoom"),
         this);
-    hint->setWordWrap(true);
+    hint_->setWordWrap(true);
     // It takes the row's room after the buttons: one line where it can, not three.
-    hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    hint->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    tools->addWidget(hint, 4);
-    layout->addLayout(tools);
+    hint_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    hint_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    tools->addWidget(hint_, 4);
+    page_column->addLayout(tools);
+    tools_ = tools;
+    page_column_ = page_column;
     connect(view_, &SourceView::wordPicked, this, &CorrectDialog::_picked);
   }
 
   QLabel* read = muted(as_read(t.raw, sheet), this);
   read->setWordWrap(true);
-  layout->addWidget(read);
+  fields_column->addWidget(read);
 
   date_ = new QLineEdit(this);
   narr_ = new QLineEdit(this);
   debit_ = new QLineEdit(this);
   credit_ = new QLineEdit(this);
   bal_ = new QLineEdit(this);
-  auto* grid = new QGridLayout;
-  grid->setHorizontalSpacing(10);
-  grid->addWidget(muted(QStringLiteral("Date (dd-mm-yyyy)"), this), 0, 0);
-  grid->addWidget(muted(QStringLiteral("Withdrawal (out)"), this), 0, 1);
-  grid->addWidget(muted(QStringLiteral("Deposit (in)"), this), 0, 2);
-  grid->addWidget(muted(QStringLiteral("Balance"), this), 0, 3);
-  grid->addWidget(date_, 1, 0);
-  grid->addWidget(debit_, 1, 1);
-  grid->addWidget(credit_, 1, 2);
-  grid->addWidget(bal_, 1, 3);
-  grid->addWidget(muted(QStringLiteral("Narration"), this), 2, 0, 1, 4);
-  grid->addWidget(narr_, 3, 0, 1, 4);
+  grid_ = new QGridLayout;
+  grid_->setHorizontalSpacing(10);
+  labelled_ = {{muted(QStringLiteral("Date (dd-mm-yyyy)"), this), date_},
+               {muted(QStringLiteral("Withdrawal (out)"), this), debit_},
+               {muted(QStringLiteral("Deposit (in)"), this), credit_},
+               {muted(QStringLiteral("Balance"), this), bal_},
+               {muted(QStringLiteral("Narration"), this), narr_}};
   for (QLineEdit* f : {debit_, credit_, bal_}) f->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  layout->addLayout(grid);
+  fields_column->addLayout(grid_);
+  fields_column->addStretch(1);
+  place_fields();
   // Without the page, room to spare stays below the fields, not between them.
   if (!has_view_) layout->addStretch(1);
 
@@ -204,6 +225,59 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
     resize(900, 640);
   _check();
   _fit_fields();
+}
+
+void CorrectDialog::add_field(const QString& label, QLineEdit* box) {
+  labelled_.push_back({muted(label, this), box});
+  place_fields();
+}
+
+void CorrectDialog::place_fields() {
+  for (const auto& [label, box] : labelled_) {
+    grid_->removeWidget(label);
+    grid_->removeWidget(box);
+  }
+  // Beside the page two to a row: date and balance, the two amounts, then the
+  // rest a row each. Under it the four first in one row, the rest after.
+  const auto at = [this](std::size_t i, int row, int column, int span) {
+    grid_->addWidget(labelled_[i].first, 2 * row, column, 1, span);
+    grid_->addWidget(labelled_[i].second, 2 * row + 1, column, 1, span);
+  };
+  const bool extra = labelled_.size() > 5;
+  if (side_by_side_) {
+    at(0, 0, 0, 1);
+    at(3, 0, 1, 1);
+    at(1, 1, 0, 1);
+    at(2, 1, 1, 1);
+    for (std::size_t i = 4; i < labelled_.size(); ++i) at(i, static_cast<int>(i) - 2, 0, 2);
+  } else {
+    for (std::size_t i = 0; i < 4; ++i) at(i, 0, static_cast<int>(i), 1);
+    // A fifth box beside the narration takes the last column.
+    at(4, 1, 0, extra ? 3 : 4);
+    for (std::size_t i = 5; i < labelled_.size(); ++i) at(i, 1, 3, 1);
+  }
+  for (int column = 0; column < 4; ++column) grid_->setColumnStretch(column, side_by_side_ && column > 1 ? 0 : 1);
+}
+
+void CorrectDialog::arrange() {
+  const bool side = has_view_ && height() < SIDE_BY_SIDE_BELOW;
+  if (side == side_by_side_) return;
+  side_by_side_ = side;
+  split_->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  fields_box_->setMinimumWidth(side ? FIELDS_BESIDE_WIDTH : 0);
+  fields_box_->setMaximumWidth(side ? FIELDS_BESIDE_WIDTH : QWIDGETSIZE_MAX);
+  // Beside the fields the page is narrow: the hint takes a line of its own under the page's buttons.
+  if (hint_) {
+    widgets::move_into(side ? static_cast<QBoxLayout*>(page_column_) : tools_, hint_, -1);
+    hint_->setAlignment((side ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+    if (!side) tools_->setStretchFactor(hint_, 4);
+  }
+  place_fields();
+}
+
+void CorrectDialog::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  arrange();
 }
 
 void CorrectDialog::_fit_fields() {

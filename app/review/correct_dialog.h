@@ -1,6 +1,8 @@
 #pragma once
 #include <QDate>
+#include <QBoxLayout>
 #include <QDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,8 +61,11 @@ class CorrectDialog : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   // Once every field is in: without a page the dialog takes the height of its fields.
   void _fit_fields();
+  // Another labelled box among the fields, after the narration.
+  void add_field(const QString& label, QLineEdit* box);
   void _focus_moved(QWidget* old_widget, QWidget* now);
 
   std::shared_ptr<zel::models::StatementTxn> txn_;
@@ -80,6 +85,21 @@ class CorrectDialog : public QDialog {
   // The user has typed or picked a value: only then is a value that cannot
   // be taken said to be wrong. A line shown as read is judged at once.
   bool typed_ = true;
+
+ private:
+  // Puts the page beside the fields or above them, as the dialog's height asks.
+  void arrange();
+  void place_fields();
+
+  QBoxLayout* split_;
+  QVBoxLayout* page_column_ = nullptr;
+  QHBoxLayout* tools_ = nullptr;
+  QLabel* hint_ = nullptr;
+  QWidget* fields_box_;
+  QGridLayout* grid_;
+  // Each field's caption and box, in the order they are placed.
+  std::vector<std::pair<QLabel*, QLineEdit*>> labelled_;
+  bool side_by_side_ = false;
 };
 
 // 1,234,567.89: amounts in these dialogs' texts, in groups of three digits

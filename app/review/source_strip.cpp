@@ -24,7 +24,8 @@ QString button_text(const QString& origin) {
 
 QString how_read(const zel::models::StatementTxn& t) {
   if (t.source == QLatin1String("ocr"))
-    return QStringLiteral("scanned, OCR %1%").arg(static_cast<long long>(std::nearbyint(t.ocr_conf)));
+    return QStringLiteral("scanned - OCR read its words %1% sure")
+        .arg(static_cast<long long>(std::nearbyint(t.ocr_conf)));
   if (t.source == QLatin1String("text")) return QStringLiteral("PDF text");
   if (t.source == QLatin1String("gap")) return QStringLiteral("not read - missing line");
   if (t.source == QLatin1String("added")) return QStringLiteral("added by you");
@@ -36,7 +37,8 @@ QString caption(const zel::models::StatementTxn& t) {
                         ? QStringLiteral("<b>Source</b> &nbsp;row %1%2 of the Excel / CSV file")
                               .arg(t.page)
                               .arg(zel::sheet_import::in_sheet(t).toHtmlEscaped())
-                        : QStringLiteral("<b>Source</b> &nbsp;page %1 &nbsp;\u00b7&nbsp; %2 &nbsp;\u00b7&nbsp; confidence %3%")
+                        : QStringLiteral("<b>Source</b> &nbsp;page %1 &nbsp;\u00b7&nbsp; %2 &nbsp;\u00b7&nbsp; line "
+                                         "confidence %3% after the checks")
                               .arg(t.page)
                               .arg(how_read(t))
                               .arg(t.confidence)};
@@ -56,6 +58,11 @@ SourceStrip::SourceStrip(QWidget* parent) : QFrame(parent) {
   cap_ = new QLabel(this);
   cap_->setObjectName(QStringLiteral("SourceCap"));
   cap_->setTextFormat(Qt::RichText);
+  // Two figures that can differ a great deal: each says what it measures.
+  cap_->setToolTip(QStringLiteral(
+      "OCR: how sure the reading engine was of the words it read on a scanned page.\nLine confidence: how sure "
+      "Korvane is of the line once its running balance and date are checked; a balance that checks out proves "
+      "the amounts whatever the engine's doubt."));
   fix_ = widgets::button(QStringLiteral("Correct this line\u2026"), {}, this);
   img_ = new QLabel(this);
   img_->setObjectName(QStringLiteral("SourceImg"));

@@ -22,10 +22,13 @@ using rows::C_VTYPE;
 // The columns that give up width, in column order. The narration stretches
 // over what the others leave, so its share is what they leave it.
 constexpr int SHARING[] = {C_DATE, C_NARR, C_LEDGER, C_VTYPE};
-// What the narration asks for before it stretches over the rest.
+// What the narration asks for before it stretches over the rest, and the
+// letters it keeps at the least, enough to tell one line from the next.
 constexpr int NARRATION_WANT = 300;
-// A cell's text stands this far inside its edges.
+constexpr int NARRATION_LEAST_LETTERS = 16;
+// A cell's text stands this far inside its edges; less in the tight look.
 constexpr int CELL_PADDING = 16;
+constexpr int CELL_PADDING_TIGHT = 10;
 
 bool shares(int column) { return std::find(std::begin(SHARING), std::end(SHARING), column) != std::end(SHARING); }
 
@@ -95,10 +98,11 @@ void ColumnRoom::share_soon() {
 
 int ColumnRoom::least(int column) const {
   const QFontMetrics metrics(_grid->font());
+  const int padding = _grid->property("tight").toBool() ? CELL_PADDING_TIGHT : CELL_PADDING;
   switch (column) {
     case C_DATE: return widgets::money_column_need(*_grid, C_DATE);
-    case C_NARR: return metrics.averageCharWidth() * 14 + CELL_PADDING;
-    case C_LEDGER: return metrics.averageCharWidth() * 10 + CELL_PADDING;
+    case C_NARR: return metrics.averageCharWidth() * NARRATION_LEAST_LETTERS + padding;
+    case C_LEDGER: return metrics.averageCharWidth() * 10 + padding;
     case C_VTYPE: return metrics.horizontalAdvance(QStringLiteral("Payment")) + CELL_PADDING + 8;
     default: return _header->sectionSize(column);
   }

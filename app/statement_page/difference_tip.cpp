@@ -1,13 +1,15 @@
 #include "app/statement_page/difference_tip.h"
 
 #include "app/rows/money.h"
+#include "app/theme/theme.h"
 
 namespace app::statement_page {
 
 namespace {
 
 const zel::Decimal CENT = zel::Decimal::from_text(u"0.01");
-const QString FULL_VIEW = QStringLiteral(" The whole bank reconciliation shows in a taller window.");
+const QString FULL_VIEW =
+    QStringLiteral(" The whole bank reconciliation shows in a taller window and in the statement's details.");
 
 }  // namespace
 
@@ -27,6 +29,21 @@ QString difference_tip(const std::optional<zel::Decimal>& books, const std::opti
                         "yet, they should show %4.")
              .arg(rows::rupees(diff.abs()), at, rows::rupees(*books), rows::rupees(*expected)) +
          FULL_VIEW;
+}
+
+QString reconciliation_line(const std::optional<zel::Decimal>& bank_closing, const std::optional<zel::Decimal>& books,
+                            const std::optional<zel::Decimal>& expected) {
+  const QString dash = QStringLiteral("\u2013");
+  const auto amount = [&](const std::optional<zel::Decimal>& value) { return value ? rows::rupees(*value) : dash; };
+  QString line = QStringLiteral("<b>Bank reconciliation:</b> bank closing balance %1 &nbsp;\u00b7&nbsp; books should "
+                                "show %2 &nbsp;\u00b7&nbsp; books show in Tally %3 &nbsp;\u00b7&nbsp; ")
+                     .arg(amount(bank_closing), amount(expected), amount(books));
+  if (!books || !expected) return line + QStringLiteral("difference shown after matching with Tally");
+  const zel::Decimal diff = *books - *expected;
+  const bool tallied = diff.abs() < CENT;
+  return line + QStringLiteral("<b style='color:%1'>difference %2 (%3)</b>")
+                    .arg(tallied ? theme::CREDIT : theme::DEBIT, rows::rupees(diff),
+                         tallied ? QStringLiteral("tallied") : QStringLiteral("not tallied"));
 }
 
 }  // namespace app::statement_page

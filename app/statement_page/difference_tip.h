@@ -17,4 +17,10 @@ namespace app::statement_page {
 QString difference_tip(const std::optional<zel::Decimal>& books, const std::optional<zel::Decimal>& expected,
                        const std::optional<QDate>& end);
 
+// The bank reconciliation on one line, for the statement's details: the
+// bank's closing balance, what the books should show and show, and the
+// difference with its verdict (rich text).
+QString reconciliation_line(const std::optional<zel::Decimal>& bank_closing, const std::optional<zel::Decimal>& books,
+                            const std::optional<zel::Decimal>& expected);
+
 }  // namespace app::statement_page

@@ -96,9 +96,15 @@ class LineTable : public QObject {
   void _place_filters(bool wide);
   // Arranges them again for the width last asked for.
   void place_filters_again();
-  // A cramped window: the chips, the search row and the grid's heading keep
-  // less room around them, so the register keeps its rows.
+  // A window short of height: the chips, the search row and the grid's
+  // heading keep less room around them, so the register keeps its rows.
   void set_tight(bool on);
+  // Puts `bulk` (the bulk bar's band, given to `build_panel`) over the grid,
+  // or under it, where its coming and going moves no row.
+  void place_bulk(QWidget* bulk, bool below_grid);
+  // The grid keeps at least `rows` rows under its heading before the page
+  // scrolls; 0: the usual least height.
+  void set_least_rows(int rows);
 
   // Filters (line_filters.cpp, line_filters_quick.cpp)
   std::vector<long long> _breaks();

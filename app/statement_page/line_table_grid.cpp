@@ -67,6 +67,14 @@ int row_height(const QString& density) {
   return it == ROW_H.end() ? 34 : it->second;
 }
 
+void LineTable::set_least_rows(int rows) {
+  if (!_table) return;
+  const int least = rows > 0 ? _table->horizontalHeader()->sizeHint().height() +
+                                   rows * _table->verticalHeader()->defaultSectionSize() + 2 * _table->frameWidth()
+                             : MIN_GRID_HEIGHT;
+  _table->setMinimumHeight(std::min(least, MIN_GRID_HEIGHT));
+}
+
 void LineTable::_set_up_view() {
   widgets::Grid* t = _table;
   t->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -1,4 +1,6 @@
 #include <QBoxLayout>
+#include <QButtonGroup>
+#include <QLineEdit>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -7,8 +9,11 @@
 #include <QScrollArea>
 #include <QSpacerItem>
 
+#include "app/review/source_strip.h"
 #include "app/services/shell.h"
 #include "app/statement_page/line_table.h"
+#include "app/widgets/box_moves.h"
+#include "app/widgets/buttons.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/register_grid.h"
 
@@ -24,6 +29,7 @@ namespace {
 constexpr int QUICK_WIDE_MIN = 1760;
 constexpr int QUICK_GAP = 16;
 const QMargins SEARCH_ONE_ROW(0, 6, 16, 4);
+const QMargins SEARCH_ONE_ROW_TIGHT(0, 1, 16, 1);
 const QMargins SEARCH_TWO_ROWS(16, 0, 16, 10);
 const QMargins SEARCH_TWO_ROWS_TIGHT(16, 0, 16, 2);
 const QMargins CHIPS_ROW(16, 6, 16, 4);
@@ -98,7 +104,7 @@ void LineTable::_place_register_bar(bool wide) {
   if (wide) {
     _fgrid->addWidget(_chips_w, 0, 0);
     _fgrid->addWidget(_search_w, 0, 1);
-    row->setContentsMargins(SEARCH_ONE_ROW);
+    row->setContentsMargins(_tight ? SEARCH_ONE_ROW_TIGHT : SEARCH_ONE_ROW);
     _fgrid->setColumnStretch(1, 1);
   } else {
     _fgrid->addWidget(_chips_w, 0, 0, 1, 2);
@@ -151,16 +157,22 @@ void LineTable::set_tight(bool on) {
   if (_tight == on || !_chips_w) return;
   _tight = on;
   _chips_w->layout()->setContentsMargins(on ? CHIPS_ROW_TIGHT : CHIPS_ROW);
-  if (_fwide == false) _place_register_bar(false);
-  // The chips and the grid's heading take their tighter padding from the stylesheet.
-  std::vector<QWidget*> restyled;
+  _place_register_bar(_fwide.value_or(false));
+  // The bar's controls and the grid's heading take their tighter padding from the stylesheet.
+  std::vector<QWidget*> restyled = {_search, _b_filters};
   for (const auto& [key, chip] : _chip_btns) restyled.push_back(chip);
-  if (_table) restyled.push_back(_table->horizontalHeader());
-  for (QWidget* w : restyled) {
-    w->setProperty("tight", on);
-    w->style()->unpolish(w);
-    w->style()->polish(w);
-  }
+  if (_dirs)
+    for (QAbstractButton* dir : _dirs->buttons()) restyled.push_back(dir);
+  if (_table) restyled.insert(restyled.end(), {_table, _table->horizontalHeader()});
+  for (QWidget* w : restyled) widgets::set_tight(w, on);
 }
+
+void LineTable::place_bulk(QWidget* bulk, bool below_grid) {
+  auto* panel = bulk && _table ? qobject_cast<QBoxLayout*>(_table->parentWidget()->layout()) : nullptr;
+  if (!panel) return;
+  // Under the grid a bar that comes and goes with the ticks moves no row.
+  widgets::move_before(panel, bulk, below_grid ? static_cast<QWidget*>(_src) : _table);
+}
+
 
 }  // namespace app::statement_page

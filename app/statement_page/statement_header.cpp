@@ -17,7 +17,9 @@
 #include "app/statement_page/difference_tip.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
+#include "app/widgets/box_moves.h"
 #include "app/widgets/buttons.h"
+#include "app/widgets/menu_place.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/recon_block.h"
 #include "app/widgets/steps_bar.h"
@@ -29,6 +31,8 @@ namespace app::statement_page {
 namespace {
 
 const QMargins BANNER_MARGINS(16, 10, 12, 10);
+// What a title keeps beside the steps on one row: the start of a file's name.
+constexpr int TITLE_LEAST = 240;
 const QMargins BANNER_MARGINS_ONE_LINE(12, 2, 8, 2);
 
 // The statement's title: a long file name ends in "…" at the label's edge
@@ -193,6 +197,7 @@ QLayout* StatementView::title_row() {
   QObject::connect(_b_notes, &QPushButton::clicked, &_shell.window_widget(), [this] { show_notes(); });
   _b_more = widgets::button(QStringLiteral("More"));
   _b_more->setMenu(_more_menu(_b_more));
+  widgets::keep_inside_window(_b_more->menu(), _b_more);
   _b_more->setProperty("menu", true);  // room for the chevron beside the word
   _b_post = widgets::button(QStringLiteral("Post to Tally"), {.primary = true});
   _b_post->setToolTip(QStringLiteral("Post the ready lines to Tally (P posts only the selected lines)"));
@@ -208,6 +213,7 @@ QLayout* StatementView::title_row() {
 
 QLayout* StatementView::steps_row() {
   auto* row = new QHBoxLayout;
+  _steps_row = row;
   row->setSpacing(10);
   _steps = new widgets::StepBar;
   QObject::connect(_steps, &widgets::StepBar::clicked, &_shell.window_widget(), [this](int step) { _step_clicked(step); });
@@ -248,6 +254,72 @@ void StatementView::set_banner_one_line(bool on) {
   _banner->layout()->setContentsMargins(on ? BANNER_MARGINS_ONE_LINE : BANNER_MARGINS);
 }
 
+int StatementView::steps_level_for(QBoxLayout* row, int level, int room) {
+  // The balance pill's words come before the steps' words.
+  const int pill_words = row->indexOf(_status_pill_btn) >= 0
+                             ? _status_pill_btn->sizeHint().width() - _status_pill_btn->minimumSizeHint().width()
+                             : 0;
+  for (; level < 3; ++level) {
+    _steps->set_compact(level);
+    // The steps' new words are not yet in the row's remembered sizes.
+    row->invalidate();
+    if (row->minimumSize().width() + pill_words <= room) break;
+  }
+  _steps->set_compact(level);
+  return level;
+}
+
+int StatementView::one_row_least(int level) const {
+  const int kept = _steps->compact;
+  _steps->set_compact(level);
+  int least = 0;
+  int parts = 0;
+  for (QWidget* part : {static_cast<QWidget*>(_b_batch), static_cast<QWidget*>(_b_open),
+                        static_cast<QWidget*>(_b_notes), static_cast<QWidget*>(_b_more), static_cast<QWidget*>(_b_post),
+                        static_cast<QWidget*>(_steps), static_cast<QWidget*>(_status_pill_btn)})
+    if (!part->isHidden()) {
+      least += part->minimumSizeHint().width();
+      ++parts;
+    }
+  _steps->set_compact(kept);
+  return least + TITLE_LEAST + parts * _head_actions->spacing();
+}
+
+void StatementView::fit_head(const HeadFit& fit) {
+  const bool one_row = fit.short_window && fit.figures_home;
+  if (_tight != fit.short_window) {
+    _tight = fit.short_window;
+    for (QPushButton* b : {_b_batch, _b_open, _b_notes, _b_more, _b_post, _banner_btn}) widgets::set_tight(b, _tight);
+    _steps->set_tight(_tight);
+    widgets::set_tight(_summary_box, _tight);
+    for (widgets::Fig* fig : {_c_total, _c_matched, _c_ready, _c_needs, _c_diff}) fig->set_tight(_tight);
+    if (!_pill_fg.isEmpty()) _pill_style(std::nullopt, _pill_fg, _pill_bg);
+  }
+  set_banner_one_line(fit.short_window);
+  // Beside the steps the title keeps a few words of the file's name.
+  _h1->setMinimumWidth(one_row ? TITLE_LEAST : 0);
+
+  if (!fit.short_window) {
+    widgets::move_into(_steps_row, _steps, 0);
+    widgets::move_into(_steps_row, _status_pill_btn, -1);
+  } else {
+    widgets::move_before(_head_actions, _status_pill_btn, _b_open);
+    if (one_row) widgets::move_before(_head_actions, _steps, _status_pill_btn);
+    else widgets::move_into(_steps_row, _steps, 0);
+  }
+  // The figures: their own row under the header, the steps' row, or the home given.
+  if (one_row)
+    widgets::move_before(fit.figures_home, _summary_box, fit.figures_before);
+  else if (fit.short_window)
+    widgets::move_into(_steps_row, _summary_box, -1);
+  else if (widgets::box_holding(_summary_box) != _column)
+    widgets::move_into(_column, _summary_box, _column->indexOf(_banner) + 1);
+
+  // The steps give up their words before the row outgrows the header.
+  _steps->set_compact(fit.steps_level);
+  if (fit.short_window && fit.room > 0) steps_level_for(one_row ? _head_actions : _steps_row, fit.steps_level, fit.room);
+}
+
 QString StatementView::banner_shown() const {
   return _banner_text ? static_cast<const BannerText*>(_banner_text)->shown() : QString();
 }
@@ -285,6 +357,7 @@ QFrame* StatementView::summary_strip() {
 }
 
 void StatementView::build_head(QVBoxLayout* column) {
+  _column = column;
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
   auto* col = new QVBoxLayout;

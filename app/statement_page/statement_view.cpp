@@ -56,6 +56,15 @@ QString for_the_user(QString problem) {
 
 QString esc(const QString& text) { return text.toHtmlEscaped(); }
 
+// A banner's sentence ends with its full stop, whoever wrote it (a problem
+// from Tally or the reader may come without one).
+QString sentence(QString text) {
+  text = text.trimmed();
+  static const QString ends = QStringLiteral(".!?\u2026");
+  if (!text.isEmpty() && !ends.contains(text.back())) text += u'.';
+  return text;
+}
+
 // A chip's text turns semibold when it is chosen; its width is sized for that,
 // so the chosen chip is never cut at both ends.
 void fit_bold_chip(QPushButton* chip) {
@@ -165,7 +174,8 @@ std::optional<StatementView::BannerState> StatementView::_banner_state() {
   if (bank_ledger.trimmed().isEmpty() && !_tally.bank_ledgers().isEmpty() && !s.statement.txns.empty()) {
     const QString why = first_with(QStringLiteral("Choose the bank ledger"));
     return BannerState{
-        esc(why.isEmpty() ? QStringLiteral("Choose this statement's bank ledger to match its lines with Tally.") : why),
+        esc(why.isEmpty() ? QStringLiteral("Choose this statement's bank ledger to match its lines with Tally.")
+                          : sentence(why)),
         choose, [this] { emit ledger_question_asked({}); },
         QStringLiteral("No bank ledger is chosen for this statement, so its lines are not matched with Tally yet. "
                        "Nothing was posted: ") +
@@ -184,7 +194,7 @@ std::optional<StatementView::BannerState> StatementView::_banner_state() {
   if ((!s.recon || s.preview_only) && (!s.problems.isEmpty() || (s.preview_only && !s.statement.txns.empty()))) {
     const QString why = s.problems.isEmpty() ? QStringLiteral("Tally not reachable") : for_the_user(s.problems.front());
     const QString retry = QStringLiteral("Retry");
-    return BannerState{esc(why), retry, [this] { emit reanalyse_asked(); },
+    return BannerState{esc(sentence(why)), retry, [this] { emit reanalyse_asked(); },
                        QStringLiteral("These lines are not matched with Tally yet (") + why +
                            QStringLiteral("). Connect Tally and choose the bank ledger, then ") + press(retry) +
                            u'.'};
@@ -193,14 +203,16 @@ std::optional<StatementView::BannerState> StatementView::_banner_state() {
     // Tally's balance moved but none of its vouchers could be read: posting
     // would make duplicates, and only a diagnosis for support leads on.
     const QString why = s.problems.isEmpty() ? QString() : s.problems.front();
-    return BannerState{esc(why), QStringLiteral("Diagnose Tally reading"), [this] { emit diagnosis_asked(); }, why};
+    return BannerState{esc(sentence(why)), QStringLiteral("Diagnose Tally reading"), [this] { emit diagnosis_asked(); },
+                       why};
   }
   if (s.blocked) {
     const QString empty = QStringLiteral("Books are empty – continue");
+    const QString returned = first_with(QStringLiteral("returned"));
     return BannerState{
         QStringLiteral("No existing entries for <b>") + esc(bank_ledger) +
             QStringLiteral("</b> were found in Tally. ") +
-            esc(first_with(QStringLiteral("returned"))) +
+            esc(returned.isEmpty() ? QString() : sentence(returned)) +
             QStringLiteral(" If the books are empty for this bank (fresh books), you can post every line as a new "
                            "voucher."),
         empty, [this] { allow_empty_books(); },
@@ -210,7 +222,7 @@ std::optional<StatementView::BannerState> StatementView::_banner_state() {
   }
   if (s.ledgers && !bank_ledger.isEmpty() && !s.ledgers->contains(bank_ledger)) {
     const QString missing = first_with(QStringLiteral("not found"));
-    return BannerState{esc(missing.isEmpty() ? QStringLiteral("Bank ledger not found in Tally.") : missing), choose,
+    return BannerState{esc(missing.isEmpty() ? QStringLiteral("Bank ledger not found in Tally.") : sentence(missing)), choose,
                        [this] {
                          QComboBox* ledger = _tally.ledger_box();
                          ledger->setFocus();

@@ -15,6 +15,7 @@
 #include "app/window_parts.h"
 
 class QFrame;
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QLayout;
@@ -134,9 +135,26 @@ class StatementView : public QObject {
   QFrame* banner() const { return _banner; }
   QLabel* banner_text() const { return _banner_text; }
   QPushButton* banner_btn() const { return _banner_btn; }
-  // A cramped window keeps the banner to one line, its words cut short
-  // (whole in its tooltip); `banner_shown` is what the banner shows of them.
-  void set_banner_one_line(bool on);
+  // Where the header's parts stand (statement_header.cpp). A window short of
+  // height keeps them close, so that the register below has the height: all
+  // of them tight, the balance pill beside the head commands, the figures one
+  // small line on the steps' row, the banner on one line (its words cut short
+  // and whole in its tooltip). Given `figures_home` (the command bar's row) the
+  // figures stand there in front of `figures_before` and the steps join the
+  // title: the header is then a single row. `room` is the width the header's
+  // rows have.
+  struct HeadFit {
+    bool short_window = false;
+    int room = 0;
+    int steps_level = 0;  // the steps' compact level for the width, before any room is taken
+    QBoxLayout* figures_home = nullptr;
+    QWidget* figures_before = nullptr;
+  };
+  void fit_head(const HeadFit& fit);
+  // The least width of the title row with the steps in it at compact `level`,
+  // the title cut to a few words.
+  int one_row_least(int level) const;
+  // `banner_shown` is what the banner shows of its words.
   QString banner_shown() const;
   // What the banner's button does now; none while it offers nothing.
   std::function<void()>& banner_action() { return _banner_action; }
@@ -189,6 +207,9 @@ class StatementView : public QObject {
   QMenu* _more_menu(QPushButton* owner);
   QLayout* title_row();
   QLayout* steps_row();
+  void set_banner_one_line(bool on);
+  // The steps' compact level that lets `row` fit `room`, from `level` up.
+  int steps_level_for(QBoxLayout* row, int level, int room);
   QFrame* make_banner();
   // What the banner shows for the current session: its text (rich), its
   // button and what that does, and, when posting waits on it, why.
@@ -213,6 +234,13 @@ class StatementView : public QObject {
   QLabel* _h1 = nullptr;
   QLabel* _meta = nullptr;
   QHBoxLayout* _head_actions = nullptr;
+  QHBoxLayout* _steps_row = nullptr;
+  // The statement column: the summary strip's own row is in it.
+  QVBoxLayout* _column = nullptr;
+  bool _tight = false;
+  // The balance pill's colours, kept for a change of its padding.
+  QString _pill_fg;
+  QString _pill_bg;
   widgets::StepBar* _steps = nullptr;
   QPushButton* _status_pill_btn = nullptr;
   QLabel* _qline = nullptr;

@@ -17,6 +17,7 @@
 #include "app/services/notices.h"
 #include "app/services/prompts.h"
 #include "app/services/shell.h"
+#include "app/statement_page/difference_tip.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
@@ -259,10 +260,14 @@ void StatementView::_status_pill(const zel::models::Statement& st) {
 void StatementView::_pill_style(const std::optional<QString>& txt, const QString& col, const QString& bg) {
   if (!_status_pill_btn) return;
   if (txt) _status_pill_btn->setText(*txt);
+  _pill_fg = col;
+  _pill_bg = bg;
   const QString type = QString::fromLatin1(_status_pill_btn->metaObject()->className());
+  const QString room = _tight ? QStringLiteral("border-radius: 12px; padding: 2px 12px; min-height: 20px; ")
+                              : QStringLiteral("border-radius: 15px; padding: 6px 14px; ");
   _status_pill_btn->setStyleSheet(type + QStringLiteral("#StatusPill { color: ") + col + QStringLiteral("; background: ") + bg +
-                             QStringLiteral("; border: 1px solid transparent; border-radius: 15px; padding: 6px 14px; "
-                                            "font-weight: 600; } ") +
+                             QStringLiteral("; border: 1px solid transparent; ") + room +
+                             QStringLiteral("font-weight: 600; } ") +
                              type + QStringLiteral("#StatusPill:hover { border: 1px solid ") + col + QStringLiteral("; }"));
 }
 
@@ -322,6 +327,14 @@ void StatementView::show_details() {
     });
     v->addWidget(label);
   }
+  // The reconciliation is here too: a short window shows only its difference.
+  const auto& s = *_document.session();
+  auto* recon = new QLabel(reconciliation_line(s.statement.closing_balance, s.meta.book_balance_before,
+                                               s.recon ? s.recon->book_balance_expected : std::nullopt),
+                           &dialog);
+  recon->setTextFormat(Qt::RichText);
+  recon->setWordWrap(true);
+  v->addWidget(recon);
   auto* row = new QHBoxLayout;
   row->addStretch(1);
   auto* close = widgets::button(QStringLiteral("Close"), {.primary = true}, &dialog);

@@ -78,6 +78,9 @@ QPushButton[menu="true"] { padding-right: 26px; }
 #FigValue { font-size: 20px; font-weight: 600; }
 #FigLabel { color: $TEXT_2; font-size: 13px; font-weight: 500; }
 #FigSub { color: $MUTED; font-size: 12px; }
+#FigValue[tight="true"] { font-size: 14px; }
+#FigLabel[tight="true"] { font-size: 11px; }
+#Summary[tight="true"] { background: transparent; border: none; }
 #VRule { background: $RULE_SOFT; min-width: 1px; max-width: 1px; border: none; }
 #Recon { background: $LEDGER_TINT; border-left: 1px solid $RULE; border-top-right-radius: 8px; border-bottom-right-radius: 8px; }
 #ReconTitle { color: $TEXT_2; font-size: 13px; font-weight: 600; }
@@ -94,6 +97,7 @@ QPushButton[primary="true"] { background: $LEDGER; color: $ON_PRIMARY; border: 1
 QPushButton[primary="true"]:hover { background: $LEDGER_DARK; border-color: $LEDGER_DARK; }
 QPushButton[primary="true"]:focus { border: 2px solid $FOCUS; }
 QPushButton[primary="true"]:disabled { background: $DISABLED_PRIMARY; border-color: $DISABLED_PRIMARY; color: $ON_PRIMARY; }
+QPushButton[tight="true"] { padding: 2px 12px; min-height: 20px; }
 QPushButton[link="true"] { background: transparent; border: none; color: $LEDGER; padding: 9px 8px; }
 QPushButton[link="true"]:hover { color: $LEDGER_DARK; text-decoration: underline; }
 QPushButton[link="true"]:focus { border: 1px solid $FOCUS; border-radius: 4px; padding: 8px 7px; }
@@ -103,13 +107,14 @@ QPushButton[link="true"]:disabled { color: $DISABLED_TEXT; text-decoration: none
 QPushButton[chip="true"] { background: transparent; border: none; border-bottom: 2px solid transparent; border-radius: 0; padding: 10px 4px 8px 4px; margin: 0 8px; color: $MUTED; font-weight: 500; }
 QPushButton[chip="true"]:hover { color: $TEXT; background: transparent; }
 QPushButton[chip="true"]:checked { color: $LEDGER_DARK; border-bottom-color: $LEDGER; font-weight: 600; }
-QPushButton[chip="true"][tight="true"] { padding: 4px 4px 3px 4px; }
+QPushButton[chip="true"][tight="true"] { padding: 4px 4px 3px 4px; margin: 0 3px; }
 QPushButton[chip="true"][big="true"] { font-size: 15px; padding: 8px 16px 8px 12px; margin-right: 4px; }
-QPushButton[chip="true"][big="true"][tight="true"] { padding: 3px 14px 3px 10px; }
+QPushButton[chip="true"][big="true"][tight="true"] { padding: 3px 10px 3px 8px; margin-right: 2px; }
 QPushButton[chip="true"][big="true"]:checked { background: $LEDGER_TINT; border-top-left-radius: 6px; border-top-right-radius: 6px; }
 QPushButton[chip="true"]:focus { color: $TEXT; border-bottom-color: $FOCUS; background: $LEDGER_SOFT; }
 #StepArrow { color: $MUTED; font-size: 16px; padding: 0 2px; }
 QPushButton[seg="true"] { border-radius: 0; border: none; border-right: 1px solid $FIELD_LINE; padding: 6px 13px; background: transparent; }
+QPushButton[seg="true"][tight="true"] { padding: 2px 11px; min-height: 20px; }
 QPushButton[seg="true"]:checked { background: $LEDGER; color: $ON_PRIMARY; font-weight: 600; }
 QPushButton[seg="true"]:focus { border-bottom: 2px solid $FOCUS; }
 #Seg { border: 1px solid $FIELD_LINE; border-radius: 6px; background: $SHEET; }
@@ -137,6 +142,7 @@ QSpinBox::down-arrow { image: url(CHEVRON_DOWN); width: 10px; height: 10px; }
 #CmdBar { background: $SHEET; border: none; border-bottom: 1px solid $RULE_SOFT; border-top-left-radius: 8px; border-top-right-radius: 8px; }
 #CmdSep { background: $RULE; border: none; }
 QToolButton#Tool { background: transparent; border: 1px solid transparent; border-radius: 6px; padding: 6px 10px; color: $TEXT_2; font-weight: 500; font-size: 14px; }
+QToolButton#Tool[tight="true"] { padding: 2px 6px; }
 QToolButton#Tool:hover { background: $LEDGER_TINT; border-color: $LEDGER_LINE; color: $TEXT; }
 QToolButton#Tool:pressed { background: $LEDGER_SOFT; }
 QToolButton#Tool:focus { border-color: $FOCUS; }
@@ -152,6 +158,7 @@ QToolButton#Tool:disabled { color: $DISABLED_TEXT; }
 #Saved { color: $CREDIT; font-weight: 600; }
 QComboBox QAbstractItemView { background: $SHEET; color: $TEXT; border: 1px solid $RULE; selection-background-color: $LEDGER_SOFT; selection-color: $TEXT; outline: none; }
 #Search { padding-left: 10px; min-width: 240px; }
+#Search[tight="true"] { padding-top: 1px; padding-bottom: 1px; min-height: 22px; }
 
 /* Filter panel and bulk bar */
 #FilterPanel { background: $SHEET; border-bottom: 1px solid $RULE_SOFT; }
@@ -167,6 +174,7 @@ QComboBox QAbstractItemView { background: $SHEET; color: $TEXT; border: 1px soli
 /* The register: grid, header, scroll bars, check boxes */
 QTableView { background: $SHEET; border: none; gridline-color: transparent; selection-background-color: $LEDGER_TINT; selection-color: $TEXT; alternate-background-color: $ROW_ALT; color: $TEXT; }
 QTableView::item { border-bottom: 1px solid $RULE_SOFT; padding: 0 8px; }
+QTableView[tight="true"]::item { padding: 0 5px; }
 QTableView::item:selected { background: $LEDGER_SOFT; color: $TEXT; }
 QHeaderView::section { background: $SHEET; color: $MUTED; font-weight: 500; font-size: 12px; border: none; border-bottom: 1px solid $RULE; padding: 10px 8px 8px 8px; }
 QTableCornerButton::section { background: $SHEET; border: none; }
@@ -229,7 +237,7 @@ QMenu::item:disabled { color: $DISABLED_TEXT; }
 QTableView:focus { border: none; }
 QTableView::item:focus { border: 1px solid $FOCUS; }
 QHeaderView::section:hover { color: $TEXT; }
-QHeaderView[tight="true"]::section { padding: 5px 8px 4px 8px; }
+QHeaderView[tight="true"]::section { padding: 3px 8px 2px 8px; }
 QCalendarWidget QWidget { background: $SHEET; color: $TEXT; }
 QCalendarWidget QTableView { border: none; outline: none; font-size: 13px; selection-background-color: $LEDGER; selection-color: #FFFFFF; }
 QCalendarWidget QTableView::item { padding: 0; border: none; }

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStringListModel>
+#include <QStyle>
 #include <algorithm>
 
 #include "app/theme/theme.h"
@@ -91,6 +92,14 @@ QPushButton* button(const QString& text, ButtonLook look, QWidget* parent) {
   if (look.seg) b->setProperty("seg", true);
   if (look.chip || look.seg) b->setCheckable(true);
   return b;
+}
+
+void set_tight(QWidget* widget, bool on) {
+  if (!widget || widget->property("tight").toBool() == on) return;
+  widget->setProperty("tight", on);
+  widget->style()->unpolish(widget);
+  widget->style()->polish(widget);
+  widget->updateGeometry();
 }
 
 QLabel* tag(const QString& text, bool blue) {

@@ -20,6 +20,11 @@ struct ButtonLook {
 // a choice and are checkable.
 QPushButton* button(const QString& text, ButtonLook look = {}, QWidget* parent = nullptr);
 
+// Gives a control its "tight" look (the stylesheet's rules for the property
+// `tight`: less padding around its words) or its usual one, and has it drawn
+// again in that look: a window short of height keeps its rows.
+void set_tight(QWidget* widget, bool on);
+
 // A push button that stands for a row of a list (a recent statement): Enter
 // and Return open it as Space and a click do, wherever it sits.
 class RowButton : public QPushButton {

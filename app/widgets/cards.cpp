@@ -2,11 +2,15 @@
 
 #include <QVBoxLayout>
 
+#include "app/widgets/buttons.h"
+
 namespace app::widgets {
 
 namespace {
 
 const QString EN_DASH = QStringLiteral("\u2013");
+const QMargins FIG_MARGINS(16, 8, 12, 8);
+const QMargins FIG_MARGINS_TIGHT(8, 0, 8, 0);
 
 QLabel* named_label(const QString& text, const char* name, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -48,7 +52,7 @@ Fig::Fig(const QString& label, QWidget* parent)
   setObjectName(QStringLiteral("Fig"));
   s->setWordWrap(true);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 8, 12, 8);
+  column->setContentsMargins(FIG_MARGINS);
   column->setSpacing(0);
   column->addWidget(v);
   column->addWidget(l);
@@ -57,5 +61,10 @@ Fig::Fig(const QString& label, QWidget* parent)
 }
 
 void Fig::set(const QString& value, const QString& sub, const QString& color) { fill(v, s, value, sub, color); }
+
+void Fig::set_tight(bool on) {
+  layout()->setContentsMargins(on ? FIG_MARGINS_TIGHT : FIG_MARGINS);
+  for (QLabel* label : {v, l}) widgets::set_tight(label, on);
+}
 
 }  // namespace app::widgets

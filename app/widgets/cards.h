@@ -32,6 +32,8 @@ class Fig : public QFrame {
   explicit Fig(const QString& label, QWidget* parent = nullptr);
 
   void set(const QString& value, const QString& sub = {}, const QString& color = {});
+  // Small words close together, for a window short of height.
+  void set_tight(bool on);
 
   QLabel* v;
   QLabel* l;

@@ -5,7 +5,9 @@
 #include <QHeaderView>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
+#include <QEvent>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace app::widgets {
@@ -46,6 +48,21 @@ int heading_need(const QHeaderView& header, int column) {
   if (header.model()) option.text = header.model()->headerData(column, header.orientation()).toString();
   return header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header).width();
 }
+
+// Runs `fit` once the view has taken a new look (its "tight" property).
+class RefitOnLook : public QObject {
+ public:
+  RefitOnLook(QObject* parent, std::function<void()> fit) : QObject(parent), fit_(std::move(fit)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == "tight")
+      QMetaObject::invokeMethod(this, fit_, Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  std::function<void()> fit_;
+};
 
 QFont cell_font(const QTableView& view, const QModelIndex& index) {
   const QVariant font = index.data(Qt::FontRole);
@@ -127,6 +144,8 @@ void keep_money_whole(QTableView* view, std::vector<int> columns) {
   QObject::connect(rows, &QAbstractItemModel::rowsInserted, view, fit);
   // The sorted heading draws an arrow beside its words.
   QObject::connect(view->horizontalHeader(), &QHeaderView::sortIndicatorChanged, view, fit);
+  // A tighter look pads the cells less: measured again once it is drawn so.
+  view->installEventFilter(new RefitOnLook(view, fit));
   QObject::connect(view->horizontalHeader(), &QHeaderView::sectionResized, view,
                    [view, columns, state](int section, int, int size) {
                      const auto it = std::find(columns.begin(), columns.end(), section);

@@ -86,7 +86,8 @@ int NameBox::around(int text_width) const {
   const int field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width();
   // An editor inside the field keeps margins of its own.
   const auto* edit = dynamic_cast<const NameEdit*>(lineEdit());
-  return text_width + TEXT_INSET + PROBE - field + (edit ? edit->margins_width() : 0);
+  // A pixel more than the rounded width: the text's own is a fraction wider.
+  return text_width + 1 + TEXT_INSET + PROBE - field + (edit ? edit->margins_width() : 0);
 }
 
 QSize NameBox::minimumSizeHint() const {
@@ -95,7 +96,9 @@ QSize NameBox::minimumSizeHint() const {
 }
 
 QSize NameBox::sizeHint() const {
-  const QString name = currentIndex() < 0 && !isEditable() ? placeholderText() : currentText();
+  // An empty box asks for its placeholder's words.
+  QString name = currentIndex() < 0 && !isEditable() ? placeholderText() : currentText();
+  if (name.isEmpty() && lineEdit()) name = lineEdit()->placeholderText();
   const int asked = std::min(MOST_ASKED, around(fontMetrics().horizontalAdvance(name)));
   return QSize(std::max(asked, minimumSizeHint().width()), QComboBox::sizeHint().height());
 }

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace app::widgets {
 
@@ -168,6 +169,12 @@ void Busy::stop() {
   stopped_at = now_s();
   hide_stall();
   hide();
+  for (const auto& then : std::exchange(when_gone_, {})) then();
+}
+
+void Busy::when_gone(std::function<void()> then) {
+  if (isHidden()) then();
+  else when_gone_.push_back(std::move(then));
 }
 
 void Busy::show_stall(const QString& text) {

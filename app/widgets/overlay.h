@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -33,6 +34,10 @@ class Busy : public QFrame {
   void start(const QString& title, const std::vector<Step>& steps = {}, int at = 0);
   void add(const QString& line);
   void stop();
+  // Runs `then` once the overlay is gone: at once while it is hidden, else
+  // when a finished run's held picture goes, so that what follows the run
+  // (its result) is not drawn under it.
+  void when_gone(std::function<void()> then);
 
   QLabel* title;
   QLabel* sub;
@@ -76,6 +81,7 @@ class Busy : public QFrame {
 
  private:
   std::optional<app::services::Clock::TimerId> pending_stop_;
+  std::vector<std::function<void()>> when_gone_;
 };
 
 // "Elapsed M:SS" for whole seconds.

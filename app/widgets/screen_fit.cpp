@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 
 namespace app::widgets {
 
@@ -26,7 +27,14 @@ FitScroll::FitScroll(QWidget* content, QWidget* parent) : QScrollArea(parent) {
 QSize FitScroll::sizeHint() const {
   if (!widget()) return QScrollArea::sizeHint();
   const int f = 2 * frameWidth();
-  return widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) + QSize(f, f);
+  QSize want = widget()->sizeHint().expandedTo(widget()->minimumSizeHint());
+  // Wrapped words are as tall as the width they get: the width they have now
+  // once the body is shown, else the width the body asks for.
+  if (widget()->hasHeightForWidth()) {
+    const int width = std::max(want.width(), isVisible() ? viewport()->width() : 0);
+    want.setHeight(std::max(want.height(), widget()->heightForWidth(width)));
+  }
+  return want + QSize(f, f);
 }
 
 QSize FitScroll::minimumSizeHint() const {

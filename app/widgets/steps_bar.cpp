@@ -72,9 +72,9 @@ void StepBar::set(const QList<Step>& steps) {
     state[i] = step.state;
     const bool done = step.state == QLatin1String("done");
     const QString mark = done ? QString(QChar(0x2713)) : QString::number(i + 1);
-    const QString title = compact >= 2 ? SHORT[i] : TITLES[i];
+    const QString title = compact >= 3 ? QString() : compact == 2 ? SHORT[i] : TITLES[i];
     const QString note = compact == 0 && !step.note.isEmpty() ? shortened(step.note) : QString();
-    QString text = QStringLiteral(" ") + mark + QStringLiteral("  ") + title;
+    QString text = QStringLiteral(" ") + mark + (title.isEmpty() ? QString() : QStringLiteral("  ") + title);
     if (!note.isEmpty()) text += QStringLiteral("  \u00B7  ") + note;
     // A lone "&" would become a keyboard mnemonic and vanish from the button.
     items[i]->setText(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
@@ -83,7 +83,9 @@ void StepBar::set(const QList<Step>& steps) {
     const QString weight = step.state == QLatin1String("todo") ? QStringLiteral("500") : QStringLiteral("700");
     items[i]->setStyleSheet(QStringLiteral("QPushButton#Step { color: ") + c.fg + QStringLiteral("; background: ") +
                             c.bg + QStringLiteral("; border: 1px solid ") + c.border +
-                            QStringLiteral("; border-radius: 15px; padding: 5px 12px; font-weight: ") + weight +
+                            (_tight ? QStringLiteral("; border-radius: 12px; padding: 2px 10px; min-height: 20px; font-weight: ")
+                                   : QStringLiteral("; border-radius: 15px; padding: 5px 12px; font-weight: ")) +
+                            weight +
                             QStringLiteral("; font-size: 13px; } QPushButton#Step:hover { border-color: ") +
                             theme::LEDGER + QStringLiteral("; }"));
 
@@ -93,11 +95,19 @@ void StepBar::set(const QList<Step>& steps) {
     else if (step.state == QLatin1String("now")) tip += QStringLiteral("  (do this now - click)");
     items[i]->setToolTip(tip);
   }
+  // The row the bar stands in measures it anew.
+  updateGeometry();
 }
 
 void StepBar::set_compact(int level) {
   if (level == compact) return;
   compact = level;
+  set(_last);
+}
+
+void StepBar::set_tight(bool on) {
+  if (on == _tight) return;
+  _tight = on;
   set(_last);
 }
 

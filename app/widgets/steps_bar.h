@@ -29,8 +29,11 @@ class StepBar : public QFrame {
   // were, entries past the fourth are ignored. Colours are those of the theme
   // in force now.
   void set(const QList<Step>& steps);
-  // 0: full titles with notes; 1: full titles; 2 or more: short titles.
+  // 0: full titles with notes; 1: full titles; 2: short titles; 3: the
+  // marks alone (the titles in the tooltips).
   void set_compact(int level);
+  // Less padding, for a window short of height.
+  void set_tight(bool on);
 
   QList<QPushButton*> items;
   QStringList state;
@@ -41,6 +44,7 @@ class StepBar : public QFrame {
 
  private:
   QList<Step> _last;
+  bool _tight = false;
 };
 
 }  // namespace app::widgets

@@ -268,6 +268,12 @@ TEST(MapLedgerDialog, SubLineKindsAndStatusLine) {
   EXPECT_EQ(dlg.under->text(), "Under: Indirect Expenses");
 }
 
+TEST(MapLedgerDialog, OneLedgerIsCountedInTheSingular) {
+  const auto rows = map_rows();
+  d::MapLedgerDialog dlg(ptrs(rows), [](const QString&) { return QStringList{"Rent"}; });
+  EXPECT_EQ(dlg.status->text(), "1 ledger loaded from Tally");
+}
+
 TEST(MapLedgerDialog, ContraKindsKeepOnlyTheirOwnLedgers) {
   const auto rows = map_rows();
   d::MapLedgerDialog dlg(ptrs(rows), ledgers);

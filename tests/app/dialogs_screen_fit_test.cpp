@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
@@ -108,6 +109,39 @@ TEST_F(ScreenFit, ReviewDialogsFitALaptopScreen) {
   st.issues = {{"balance", "warning", "Balance does not follow from the previous line", 9, 1}};
   app::review::IssuesDialog issues(st);
   check(issues, "issues");
+}
+
+// The correction dialog shows the printed page and every box at once at each
+// scale, also when it was last left low (a size kept from another scale): too
+// low for the page above the boxes, it sets them side by side.
+TEST_F(ScreenFit, TheCorrectionDialogShowsThePageBesideItsBoxes) {
+  for (const int kept_height : {0, 425}) {
+    if (kept_height) {
+      app::review::CorrectDialog low(printed_line(), dec("4919218.00"), pdf(), std::nullopt, nullptr);
+      low.resize(900, kept_height);
+      low.done(QDialog::Rejected);  // keeps the size, as closing it does
+    }
+    for (const Scale& s : SCALES) {
+      SCOPED_TRACE(std::string(s.name) + (kept_height ? ", left low before" : ""));
+      app::review::AddLineDialog dlg(printed_line(), dec("4919218.00"), pdf(), std::nullopt, nullptr);
+      app::services::fit_into(&dlg, room(s.factor));
+      dlg.show();
+      dlg.layout()->activate();
+      ASSERT_TRUE(dlg.has_view());
+      EXPECT_GE(dlg.view()->height(), 150) << "the printed line with its neighbours";
+      auto* body = dlg.findChild<QScrollArea*>();
+      ASSERT_NE(body, nullptr);
+      const QRect seen(body->viewport()->mapTo(&dlg, QPoint(0, 0)), body->viewport()->size());
+      for (QLineEdit* box : {dlg.date(), dlg.debit(), dlg.credit(), dlg.bal(), dlg.narr(), dlg.ref()}) {
+        const QRect at(box->mapTo(&dlg, QPoint(0, 0)), box->size());
+        EXPECT_TRUE(seen.contains(at)) << box->placeholderText().toStdString() << " at " << at.y() << "+"
+                                       << at.height() << " in " << seen.y() << "+" << seen.height();
+        EXPECT_GE(box->width(), dlg.bal()->width()) << "no box narrower than the rest";
+        EXPECT_LE(box->width(), dlg.narr()->width());
+      }
+      dlg.hide();
+    }
+  }
 }
 
 TEST_F(ScreenFit, AccountingDialogsFitALaptopScreen) {

@@ -9,6 +9,7 @@
 #include "app/register_commands/register_commands.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
+#include "app/widgets/overlay.h"
 #include "tests/app/journey_fixture.h"
 #include "zel/config/config.h"
 
@@ -111,7 +112,15 @@ TEST_F(StatementJourney, AStatementIsMatchedMappedPostedReadBackAndNeverOfferedA
   EXPECT_EQ(toast_text(), QStringLiteral("Posted %1 of %1 line(s) \u00B7 %2 of %2 lines of this statement in Tally")
                               .arg(n_new)
                               .arg(st.txns.size()));
-  EXPECT_NE(w.findChild<app::dialogs::PostResultDialog*>(), nullptr);
+  auto* result = w.findChild<app::dialogs::PostResultDialog*>();
+  ASSERT_NE(result, nullptr);
+  // The result comes once the run's last picture has gone, never drawn over it.
+  EXPECT_FALSE(w.busy()->isHidden()) << "the finished run's picture is held a moment";
+  EXPECT_TRUE(result->isHidden());
+  clock.advance(app::widgets::Busy::HOLD_MS);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w.busy()->isHidden());
+  EXPECT_FALSE(result->isHidden());
 
   // ---- read back: Tally shows every line, each posted line marked and registered ----
   EXPECT_TRUE(rows_of(rc::NEW_VOUCHER).empty()) << "the read-back still finds lines Tally does not show";

@@ -14,6 +14,7 @@
 
 #include "app/login/sign_in_dialog.h"
 #include "app/installation/deployment.h"
+#include "app/services/screen_room.h"
 #include "app/theme/theme.h"
 #include "tests/support/fake_support.h"
 #include "tests/support/qt_print.h"
@@ -236,6 +237,41 @@ TEST_F(SignIn, ALockedStoreOpensInTheResetStateAndAcceptsALongCode) {
   EXPECT_TRUE(ask_login(users));
   EXPECT_FALSE(users.locked());
   EXPECT_TRUE(Users(folder).login("ravi", "chosen pw 1").ok);
+}
+
+// The reset page with its longest words and a message on a 1366×768 laptop:
+// at 100, 125 and 150 % the dialog stays on the screen with its message and
+// its button in sight, the body scrolling where the words need more room.
+TEST_F(SignIn, TheResetPageStaysOnALaptopScreen) {
+  store(false, {{"users", json::object()}, {"locked", true}});
+  Users users(folder, MACHINE, signer.public_hex());
+  for (const double factor : {1.0, 1.25, 1.5}) {
+    SCOPED_TRACE(factor);
+    SignInDialog dlg(users);
+    dlg.code->setText("PW-AAA");
+    dlg.submit();
+    ASSERT_FALSE(dlg.msg->text().isEmpty());
+    const QSize room = QSize(static_cast<int>(1366 / factor), static_cast<int>((768 - 40) / factor)) - QSize(16, 40);
+    app::services::fit_into(&dlg, room);
+    dlg.show();
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    EXPECT_LE(dlg.height(), room.height());
+    for (QWidget* kept : {static_cast<QWidget*>(dlg.go), static_cast<QWidget*>(dlg.msg)}) {
+      const QRect at(kept->mapTo(&dlg, QPoint(0, 0)), kept->size());
+      EXPECT_TRUE(dlg.rect().contains(at)) << at.y() << "+" << at.height() << " in " << dlg.height();
+    }
+  }
+}
+
+// Choosing a password names each box: the placeholder goes once typing starts.
+TEST_F(SignIn, TheNewPasswordBoxesHaveTheirNames) {
+  Users users(folder, {}, {}, {}, {}, QString());
+  SignInDialog dlg(users);
+  ASSERT_TRUE(dlg.changing);
+  EXPECT_EQ(dlg.title->text(), "Choose your password");
+  EXPECT_TRUE(shows(dlg.ln1) && shows(dlg.ln2));
+  EXPECT_EQ(dlg.ln1->text(), "New password");
+  EXPECT_EQ(dlg.ln2->text(), "New password again");
 }
 
 TEST_F(SignIn, WithoutAnInstallationIdentifierTheDialogSendsTheUserToSupport) {

@@ -369,6 +369,15 @@ TEST_F(OpeningTest, DroppedFilesBecomeABatchWorkedThroughInOrder) {
   EXPECT_EQ(menu_texts(w.statement_view().b_batch()),
             (QStringList{"○  a.pdf [x]", "·  b.csv", "·  c.xls", "Next statement  ▶", "Close the batch"}));
 
+  // What each mark stands for: on its statement, and all of them on the button.
+  const QList<QAction*> entries = w.statement_view().b_batch()->menu()->actions();
+  EXPECT_TRUE(w.statement_view().b_batch()->menu()->toolTipsVisible());
+  EXPECT_EQ(entries[0]->toolTip(), "a.pdf: opened, nothing posted");
+  EXPECT_EQ(entries[1]->toolTip(), "b.csv: not opened yet");
+  for (const char* told : {"· not opened yet", "○ opened, nothing posted", "◐ partly posted", "✔ every line done",
+                           "✖ could not be read"})
+    EXPECT_TRUE(w.statement_view().b_batch()->toolTip().contains(QString::fromUtf8(told))) << told;
+
   w.opening().batch_next();
   EXPECT_EQ(w.document().pdf().value_or(""), b);
   EXPECT_EQ(w.statement_view().b_batch()->text(), "Batch 2 of 3 · 0 done");

@@ -97,8 +97,13 @@ TEST_F(PostingSupport, TheDiagnosisRunsOverTheStatementsDatesAndSaysWhereTheRepl
   box->setObjectName(QStringLiteral("diag_out"));
   w.diagnose();
   const QString folder = QDir(out.path()).filePath(QStringLiteral("diag_20261217_100000"));
-  EXPECT_TRUE(box->toPlainText().endsWith(QStringLiteral("\n\nReplies saved in ") + folder)) << box->toPlainText();
-  EXPECT_TRUE(box->toPlainText().startsWith(QStringLiteral("daybook_prime: "))) << box->toPlainText();
+  EXPECT_TRUE(box->toPlainText().endsWith(QStringLiteral("\n\nTally's replies are saved in ") +
+                                          QDir::toNativeSeparators(folder) +
+                                          QStringLiteral(" - send the folder to support with this text.")))
+      << box->toPlainText();
+  EXPECT_TRUE(box->toPlainText().startsWith(QStringLiteral(
+      "Each way of reading vouchers from Tally, as Tally answered it:\n1. Day Book, as TallyPrime exports it: ")))
+      << box->toPlainText();
   const auto requests = tally.requests();
   ASSERT_FALSE(requests.empty());
   EXPECT_TRUE(requests.front().text().contains(QStringLiteral("19-Aug-2026"))) << "120 days back from today";

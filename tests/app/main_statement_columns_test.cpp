@@ -103,10 +103,8 @@ TEST_F(ColumnsFit, EveryColumnStaysInsideTheGridAtEachScale) {
         EXPECT_GE(header()->sectionSize(col), app::widgets::money_column_need(*grid, col)) << COLS[col].toStdString();
       EXPECT_GE(header()->sectionSize(app::rows::C_STATUS), app::widgets::status_column_width(grid->font(), 0));
       const int letter = grid->fontMetrics().averageCharWidth();
-      EXPECT_GE(header()->sectionSize(app::rows::C_NARR), 14 * letter);
+      EXPECT_GE(header()->sectionSize(app::rows::C_NARR), 16 * letter);
       EXPECT_GE(header()->sectionSize(app::rows::C_LEDGER), 10 * letter);
-      // Crore amounts at 150 % leave too little room even then: the grid scrolls by what is missing.
-      if (std::string(what) == "crores" && c.percent == 150) continue;
       EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0) << "a column off the grid";
       int used = 0;
       for (int col = 0; col < header()->count(); ++col)
@@ -198,12 +196,13 @@ TEST_F(ColumnsFit, ABannerLeavesTheRegisterItsRowsAt125And150Percent) {
 }
 
 // The room kept for the bulk bar is never an empty band: while no line is
-// ticked it says how to tick lines; a cramped window gives it to the rows.
+// ticked it says how to tick lines. A window short of height gives the band to
+// the rows: the bar comes under the grid, where it moves no row.
 TEST_F(ColumnsFit, TheBulkBarsRoomTellsHowToTickLines) {
   load(*window);
   window->line_actions().table_clear();
   auto& commands = window->register_commands();
-  on_laptop(100);
+  window->resize(1366, 900);
   settle();
   EXPECT_TRUE(commands.bulk_band()->isHidden());
   EXPECT_TRUE(commands.bulk_hint()->isVisibleTo(window.get()));
@@ -214,8 +213,19 @@ TEST_F(ColumnsFit, TheBulkBarsRoomTellsHowToTickLines) {
   EXPECT_TRUE(commands.bulk_band()->isVisibleTo(window.get()));
   EXPECT_FALSE(commands.bulk_hint()->isVisibleTo(window.get()));
   window->line_actions().table_clear();
-  on_laptop(125);
-  settle();
-  EXPECT_FALSE(commands.bulk_hint()->isVisibleTo(window.get()));
-  EXPECT_FALSE(commands.bulk_band()->isVisibleTo(window.get()));
+  for (const int percent : {100, 125}) {
+    SCOPED_TRACE(percent);
+    on_laptop(percent);
+    settle();
+    EXPECT_FALSE(commands.bulk_hint()->isVisibleTo(window.get()));
+    EXPECT_FALSE(commands.bulk_band()->isVisibleTo(window.get()));
+    window->line_table().sel_ids() = {1};
+    commands.show_ticks();
+    settle();
+    QWidget* grid = window->line_table().table();
+    EXPECT_TRUE(commands.bulk_band()->isVisibleTo(window.get()));
+    EXPECT_GE(commands.bulk_band()->mapTo(window.get(), QPoint(0, 0)).y(),
+              grid->mapTo(window.get(), QPoint(0, grid->height())).y());
+    window->line_actions().table_clear();
+  }
 }

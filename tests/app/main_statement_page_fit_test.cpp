@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
 #include <QWidgetItem>
 #include <QPushButton>
 #include <QScrollArea>
@@ -26,6 +28,7 @@
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/theme/theme.h"
+#include "app/widgets/cards.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/screen_fit.h"
 #include "app/widgets/steps_bar.h"
@@ -257,8 +260,11 @@ TEST_F(PageFit, TickingALineMovesNoRowUnderThePointer) {
   }
 }
 
-// A 1366×768 laptop at 125 and 150 %. Without scrolling, the page shows whole rows of the register: at least 8 at 125 %, some at 150 %,
-// with "Post to Tally", the pill's "Details" and "Filters" in reach.
+// A 1366×768 laptop at 100, 125 and 150 %. The page itself does not scroll
+// and shows whole rows of the register: at 100 % at least 15 at the
+// comfortable density (as many as a ledger program shows), at least 8 at
+// 125 %, some at 150 %, with "Post to Tally", the pill's "Details",
+// "Filters" and the figures with the Difference in reach.
 TEST_F(PageFit, RowsShowOnALaptopAt125And150Percent) {
   using namespace rows_fixtures;
   namespace rc = zel::reconcile;
@@ -270,7 +276,7 @@ TEST_F(PageFit, RowsShowOnALaptopAt125And150Percent) {
     int percent;
     int rows;
   };
-  for (const Case& c : {Case{100, 8}, Case{125, 8}, Case{150, 2}}) {
+  for (const Case& c : {Case{100, 15}, Case{125, 8}, Case{150, 2}}) {
     SCOPED_TRACE(c.percent);
     // As a statement opens: its details in their dialog, the filter panel shut.
     w().statement_view().meta()->hide();
@@ -290,9 +296,14 @@ TEST_F(PageFit, RowsShowOnALaptopAt125And150Percent) {
       if (seen.contains(QRect(table->viewport()->mapTo(port, cell.topLeft()), cell.size()))) ++whole;
     }
     EXPECT_GE(whole, c.rows);
+    EXPECT_EQ(view()->verticalScrollBar()->maximum(), 0) << "the page scrolls";
+    if (c.percent == 100)
+      EXPECT_EQ(table->verticalHeader()->defaultSectionSize(), app::statement_page::row_height("comfortable"));
     for (QWidget* edge : {static_cast<QWidget*>(w().statement_view().b_post()),
                           static_cast<QWidget*>(w().statement_view().status_pill()),
-                          static_cast<QWidget*>(w().line_table().b_filters())}) {
+                          static_cast<QWidget*>(w().line_table().b_filters()),
+                          static_cast<QWidget*>(w().statement_view().summary_box()),
+                          static_cast<QWidget*>(w().statement_view().c_diff())}) {
       EXPECT_TRUE(edge->isVisibleTo(&w()));
       EXPECT_LE(overhang(edge), 0) << edge->property("text").toString().toStdString();
       EXPECT_GE(edge->mapTo(port, QPoint(0, 0)).y(), 0);
@@ -331,4 +342,52 @@ TEST_F(PageFit, TheOpenFilterPanelFitsALaptopAt100125And150Percent) {
       EXPECT_EQ(w().line_table().f_min()->width(), 110);
     }
   }
+}
+
+// The header's More menu and the command bar's More tools drop from buttons
+// near the window's right edge: they open inside the window, ending where
+// their button ends.
+TEST_F(PageFit, MenusNearTheRightEdgeOpenInsideTheWindow) {
+  load(w(), april_rows());
+  app::services::fit_into(&w(), laptop(100));
+  // The window's right edge well inside the screen, which would hold the menus anyway.
+  const QRect screen = w().screen()->geometry();
+  w().move(screen.right() - 200 - w().width(), screen.top());
+  settle();
+  const int right = w().mapToGlobal(QPoint(w().width(), 0)).x();
+  ASSERT_LT(right, screen.right() - 100);
+  QToolButton* tools = w().register_commands().t_more();
+  for (const auto& [owner, menu] : {std::pair<QWidget*, QMenu*>{w().statement_view().b_more(), w().statement_view().b_more()->menu()},
+                                    std::pair<QWidget*, QMenu*>{tools, tools->menu()}}) {
+    ASSERT_NE(menu, nullptr);
+    // Where a button drops its menu: under its left edge.
+    menu->popup(owner->mapToGlobal(QPoint(0, owner->height())));
+    settle();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_LE(menu->geometry().right(), right) << menu->geometry().width();
+    EXPECT_GE(menu->geometry().left(), w().mapToGlobal(QPoint(0, 0)).x());
+    menu->hide();
+  }
+}
+
+// A statement of thousands of lines: four-digit counts in the chips still
+// leave the search box beside them at 100 %, so the register keeps its rows.
+TEST_F(PageFit, FourDigitCountsKeepTheSearchBesideTheChips) {
+  using namespace rows_fixtures;
+  namespace rc = zel::reconcile;
+  std::vector<zel::models::Match> many;
+  for (int i = 1; i <= 4400; ++i) {
+    auto t = line(i, april(1 + i % 28), QStringLiteral("UPI/SHOP %1").arg(i), "100", "0", "1000");
+    if (i % 4 == 0) many.push_back(row(t, rc::MATCHED, "", entry(april(1 + i % 28), "Payment", QString::number(i), "Shop")));
+    else many.push_back(row(t, i % 4 == 1 ? rc::REVIEW : rc::NEW_VOUCHER, i % 3 ? QStringLiteral("Shop") : QString()));
+  }
+  load(w(), many);
+  app::services::fit_into(&w(), laptop(100));
+  settle();
+  w().statement_view().update_counts();
+  settle();
+  for (const char* key : {"all", "topost", "intally", "attention"})
+    ASSERT_GE(w().line_table().chip_btns().at(key)->text().section(u' ', -1).size(), 4) << key;
+  EXPECT_EQ(w().line_table().fwide(), true) << "the search row went under the chips";
+  EXPECT_EQ(view()->verticalScrollBar()->maximum(), 0);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalBlocker>
+#include <QTextDocumentFragment>
 
 #include "app/document/document.h"
 #include "app/statement_page/balance_check.h"
@@ -175,7 +176,8 @@ TEST_F(StatementViewTest, BannerOffersTheOneActionThatHelps) {
   win.document().set_session(s);
   win.statement_view().update_banner();
   EXPECT_FALSE(win.statement_view().banner()->isHidden());
-  EXPECT_EQ(win.statement_view().banner_text()->text(), QStringLiteral("Tally is not running &lt;b&gt;now&lt;/b&gt;"));
+  EXPECT_EQ(win.statement_view().banner_text()->text(), QStringLiteral("Tally is not running &lt;b&gt;now&lt;/b&gt;."))
+      << "a sentence ends with its full stop";
   EXPECT_EQ(win.statement_view().banner_btn()->text(), QStringLiteral("Retry"));
   EXPECT_TRUE(win.statement_view().banner_action());
 
@@ -188,7 +190,7 @@ TEST_F(StatementViewTest, BannerOffersTheOneActionThatHelps) {
   EXPECT_EQ(
       win.statement_view().banner_text()->text(),
       QStringLiteral("No existing entries for <b>HDFC Bank</b> were found in Tally. Tally returned 0 vouchers for "
-                     "April If the books are empty for this bank (fresh books), you can post every line as a new "
+                     "April. If the books are empty for this bank (fresh books), you can post every line as a new "
                      "voucher."));
   EXPECT_EQ(win.statement_view().banner_btn()->text(), QStringLiteral("Books are empty – continue"));
 
@@ -198,7 +200,7 @@ TEST_F(StatementViewTest, BannerOffersTheOneActionThatHelps) {
   s->problems = {QStringLiteral("Ledger 'HDFC Bank' not found in Acme")};
   win.document().set_session(s);
   win.statement_view().update_banner();
-  EXPECT_EQ(win.statement_view().banner_text()->text(), QStringLiteral("Ledger 'HDFC Bank' not found in Acme"));
+  EXPECT_EQ(win.statement_view().banner_text()->text(), QStringLiteral("Ledger 'HDFC Bank' not found in Acme."));
   EXPECT_EQ(win.statement_view().banner_btn()->text(), QStringLiteral("Choose ledger"));
 
   // Nothing to act on: hidden, no action; the notes count each text once.
@@ -455,7 +457,7 @@ TEST_F(StatementViewTest, TheDifferenceFigureSaysWhatItIs) {
   EXPECT_EQ(diff->toolTip(), "Tally's books and the statement differ by ₹530.00 at the statement's end (" + end +
                                  "): the books show ₹58,120.00, and by the statement, with the lines still to post "
                                  "and the entries the bank has not shown yet, they should show ₹58,650.00. The whole "
-                                 "bank reconciliation shows in a taller window.");
+                                 "bank reconciliation shows in a taller window and in the statement's details.");
   s->meta.book_balance_before = dec("58650.00");
   show(win, s);
   EXPECT_TRUE(
@@ -758,6 +760,27 @@ TEST_F(StatementViewTest, DetailsRepeatTheHeaderLinesAndForwardTheirLinks) {
   });
   win.statement_view().show_details();
   EXPECT_EQ(clicked, QStringLiteral("missing"));
+}
+
+// The details hold the bank reconciliation with its difference, which a short
+// window shows only as a figure.
+TEST_F(StatementViewTest, DetailsShowTheReconciliationWithItsDifference) {
+  auto& win = w();
+  auto s = session(month_rows());
+  s->statement.closing_balance = dec("58650.00");
+  s->recon->book_balance_expected = dec("58650.00");
+  s->meta.book_balance_before = dec("58120.00");
+  show(win, s);
+  QString shown;
+  prompts.then([&](QDialog* d) {
+    for (QLabel* l : d->findChildren<QLabel*>())
+      if (l->text().contains(QStringLiteral("Bank reconciliation"))) shown = QTextDocumentFragment::fromHtml(l->text()).toPlainText();
+    return d->result();
+  });
+  win.statement_view().show_details();
+  for (const char* part : {"bank closing balance ₹58,650.00", "books should show ₹58,650.00",
+                           "books show in Tally ₹58,120.00", "difference -₹530.00 (not tallied)"})
+    EXPECT_TRUE(shown.simplified().contains(QString::fromUtf8(part))) << shown.toStdString();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <set>
 
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/name_box.h"
@@ -77,6 +78,54 @@ TEST_F(TopBarFit, NamesShowTheirStartAndEndAndThePillItsWords) {
   window->resize(1920, 1040);
   settle();
   for (const auto& [box, name] : boxes) EXPECT_EQ(static_cast<app::widgets::NameBox*>(box)->shown_text(), name);
+}
+
+// A development run against the demo Tally: the demo mark and the Tally chip
+// keep their words at every scale (the mark at least its first two), the
+// theme button at least its symbol, and the boxes still both ends of a name.
+TEST_F(TopBarFit, TheChipsKeepTheirWordsAt100125And150Percent) {
+  qputenv("KORVANE_DEMO_TALLY", "1");
+  window.reset();
+  SetUp();
+  qunsetenv("KORVANE_DEMO_TALLY");
+  auto* mark = window->findChild<QLabel*>(QStringLiteral("DemoTallyMark"));
+  ASSERT_NE(mark, nullptr);
+  QPushButton* pill = window->tally_session().conn_pill();
+  for (const int percent : {100, 125, 150}) {
+    SCOPED_TRACE(percent);
+    on_laptop(percent);
+    settle();
+    EXPECT_TRUE(mark->text().startsWith(QStringLiteral("Demo Tally")));
+    for (QWidget* chip : {static_cast<QWidget*>(mark), static_cast<QWidget*>(pill)}) {
+      EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->property("text").toString().toStdString();
+      EXPECT_LE(chip->x() + chip->width(), bar()->width());
+    }
+    QPushButton* theme = window->findChild<QPushButton*>(QStringLiteral("ThemeBtn"));
+    EXPECT_GE(theme->width(), theme->sizeHint().width());
+    EXPECT_LE(theme->x() + theme->width(), bar()->width());
+    expect_both_ends(static_cast<app::widgets::NameBox*>(window->tally_session().company_box())->shown_text(), COMPANY,
+                     9);
+  }
+  // With room, the mark and the button say it all again.
+  window->resize(1920, 1040);
+  settle();
+  EXPECT_EQ(mark->text(), QStringLiteral("Demo Tally - not your books"));
+  EXPECT_TRUE(window->findChild<QPushButton*>(QStringLiteral("ThemeBtn"))->text().endsWith(QStringLiteral("Dark")));
+}
+
+// The boxes stand where they stood whichever page is shown: the page's name
+// before them does not push them along.
+TEST_F(TopBarFit, TheBoxesStayInPlaceFromPageToPage) {
+  window->resize(1920, 1040);
+  settle();
+  QWidget* client = window->tally_session().client_box();
+  std::set<int> places;
+  for (const int page : {0, 1, 2, 4, 0}) {
+    window->nav(page);
+    settle();
+    places.insert(client->mapTo(window.get(), QPoint(0, 0)).x());
+  }
+  EXPECT_EQ(places.size(), 1u);
 }
 
 // While the user types in the ledger box it shows what is typed, as typed.

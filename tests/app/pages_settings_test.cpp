@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include "app/document/document.h"
@@ -386,4 +389,22 @@ TEST_F(SettingsPageTest, WithoutACompanyNoVoucherTypesAreStored) {
   EXPECT_EQ(p.vt_company->text(), "Connect to Tally to load the company's voucher types.");
   p.save();
   EXPECT_FALSE(on_disk().contains("vtypes_by_company"));
+}
+
+// The diagnosis names each way of reading Tally in the user's words, says
+// where Tally's replies were kept, and its whole text is copied at a press.
+TEST_F(SettingsPageTest, TheDiagnosisSaysItsWaysInWordsAndIsCopied) {
+  SettingsPage& p = open_with("{}");
+  EXPECT_FALSE(p.diag_copy->isEnabled());
+  window->diagnose();
+  const QString told = p.diag_out->toPlainText();
+  EXPECT_TRUE(told.contains(QStringLiteral("1. Day Book, as TallyPrime exports it: "))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QStringLiteral("6. Voucher collection, dates written 2025-04-01: "))) << told.toStdString();
+  for (const char* internal : {"daybook_prime", "daybook_legacy", "collection_fetch", "collection_native", "_isodate"})
+    EXPECT_FALSE(told.section(QStringLiteral("Tally's replies are saved in"), 0, 0).contains(QLatin1String(internal)))
+        << internal;
+  ASSERT_TRUE(p.diag_copy->isEnabled());
+  p.diag_copy->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), told);
+  EXPECT_EQ(p.diag_copy->text(), QStringLiteral("Copied"));
 }

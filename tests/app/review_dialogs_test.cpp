@@ -85,7 +85,7 @@ TEST_F(ReviewDialogs, StripCaptionButtonAndPlaceholder) {
     EXPECT_EQ(strip.cap()->text(), c.source == u"sheet"
                                        ? QStringLiteral("<b>Source</b> &nbsp;row 12 of the Excel / CSV file")
                                        : QStringLiteral("<b>Source</b> &nbsp;page %1 &nbsp;\u00b7&nbsp; %2 &nbsp;\u00b7&nbsp; "
-                                                        "confidence 100%")
+                                                        "line confidence 100% after the checks")
                                              .arg(c.page)
                                              .arg(QString::fromUtf8(c.how)))
         << c.name;
@@ -112,9 +112,9 @@ TEST_F(ReviewDialogs, StripShowsTwoIssuesInTheStatusColour) {
     strip.show_txn(t, QString(), std::nullopt);
     const QString colour = t->status == "review" ? app::theme::DEBIT : app::theme::AMBER;
     EXPECT_EQ(strip.cap()->text(),
-              QStringLiteral("<b>Source</b> &nbsp;page 0 &nbsp;\u00b7&nbsp; scanned, OCR 72% &nbsp;\u00b7&nbsp; "
-                             "confidence 55% &nbsp;&nbsp; <span style='color:%1'>balance &lt;off&gt; \u00b7 OCR "
-                             "unsure</span>")
+              QStringLiteral("<b>Source</b> &nbsp;page 0 &nbsp;\u00b7&nbsp; scanned - OCR read its words 72% sure "
+                             "&nbsp;\u00b7&nbsp; line confidence 55% after the checks &nbsp;&nbsp; <span "
+                             "style='color:%1'>balance &lt;off&gt; \u00b7 OCR unsure</span>")
                   .arg(colour));
   }
   QSignalSpy spy(&strip, &SourceStrip::correct);

@@ -55,11 +55,17 @@ TEST(StepBar, CompactLevelsShortenTitlesAndDropNotes) {
   EXPECT_EQ(shown(bar.items[0]), QString::fromUtf8(" \u2713  Statement read"));
   EXPECT_EQ(shown(bar.items[1]), " 2  Company & bank ledger");
   EXPECT_EQ(bar.items[1]->toolTip(), "Step 2: Company & bank ledger - Acme & Co  (do this now - click)");
-  for (int level : {2, 5}) {
+  bar.set_compact(2);
+  QStringList titles;
+  for (auto* b : bar.items) titles << shown(b).mid(4);
+  EXPECT_EQ(titles, (QStringList{"Read", "Bank ledger", "Map", "Post"}));
+  // Shorter still, the marks alone; the titles stay in the tooltips.
+  for (int level : {3, 5}) {
     bar.set_compact(level);
-    QStringList titles;
-    for (auto* b : bar.items) titles << shown(b).mid(4);
-    EXPECT_EQ(titles, (QStringList{"Read", "Bank ledger", "Map", "Post"})) << level;
+    QStringList marks;
+    for (auto* b : bar.items) marks << shown(b);
+    EXPECT_EQ(marks, (QStringList{QString::fromUtf8(" \u2713"), " 2", " 3", " 4"})) << level;
+    EXPECT_EQ(bar.items[1]->toolTip(), "Step 2: Company & bank ledger - Acme & Co  (do this now - click)") << level;
   }
   bar.set_compact(0);
   EXPECT_EQ(shown(bar.items[2]), QString::fromUtf8(" 3  Map ledgers  \u00b7  12 to map"));

@@ -46,6 +46,6 @@ std::unique_ptr<QWidget> demo_frame() {
 }
 
 const gallery::Register demo({.name = "frame-demo-tally", .build = demo_frame, .widths = gallery::WINDOW_WIDTHS,
-                              .height = 860});
+                              .height = 860, .laptop = true});
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The busy overlay mid-read, mid-post, kept waiting by Tally and finished; its batch strip and
 // progress line on their own; the sign-in dialog in each of its states.
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -182,16 +184,30 @@ class DialogShot : public QWidget {
   login::SignInDialog* dialog;
 };
 
+// As the dialog's own window sizes itself once shown: the words of its body
+// wrapped at the width it has.
+std::unique_ptr<QWidget> settled(std::unique_ptr<DialogShot> shot) {
+  // The answer of a check or of the support server is part of the picture.
+  QElapsedTimer waited;
+  waited.start();
+  while (!shot->dialog->go->isEnabled() && waited.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  shot->show();
+  QCoreApplication::processEvents();
+  shot->setMinimumHeight(shot->sizeHint().height());
+  return shot;
+}
+
 std::unique_ptr<QWidget> sign_in() {
   auto shot = std::make_unique<DialogShot>("KV-7Q2M-4411", login::nonce() + login::nonce(), false);
   shot->dialog->p->setText("secret");
   shot->dialog->submit();
-  return shot;
+  return settled(std::move(shot));
 }
 
-std::unique_ptr<QWidget> first_start() { return std::make_unique<DialogShot>("KV-7Q2M-4411", QString(), false); }
+std::unique_ptr<QWidget> first_start() { return settled(std::make_unique<DialogShot>("KV-7Q2M-4411", QString(), false)); }
 
-std::unique_ptr<QWidget> reset_locked() { return std::make_unique<DialogShot>("KV-7Q2M-4411", QString(), true); }
+std::unique_ptr<QWidget> reset_locked() { return settled(std::make_unique<DialogShot>("KV-7Q2M-4411", QString(), true)); }
 
 std::unique_ptr<QWidget> reset_mailed() {
   test_support::FakeSupport server;
@@ -201,7 +217,7 @@ std::unique_ptr<QWidget> reset_mailed() {
   auto shot = std::make_unique<DialogShot>("KV-7Q2M-4411", login::nonce() + login::nonce(), false, server.base_url());
   shot->dialog->forgot->click();
   shot->dialog->mail->click();
-  return shot;
+  return settled(std::move(shot));
 }
 
 std::unique_ptr<QWidget> reset_refused() {
@@ -210,7 +226,7 @@ std::unique_ptr<QWidget> reset_refused() {
   shot->dialog->copy->click();
   shot->dialog->code->setText("PW-ABCD EFGH");
   shot->dialog->submit();
-  return shot;
+  return settled(std::move(shot));
 }
 
 // A reset asked for and left again: the sign-in as it was, no taller.
@@ -218,13 +234,13 @@ std::unique_ptr<QWidget> back_to_sign_in() {
   auto shot = std::make_unique<DialogShot>("KV-7Q2M-4411", login::nonce() + login::nonce(), false);
   shot->dialog->forgot->click();
   shot->dialog->forgot->click();
-  return shot;
+  return settled(std::move(shot));
 }
 
 std::unique_ptr<QWidget> no_installation() {
   auto shot = std::make_unique<DialogShot>(QString(), login::nonce() + login::nonce(), false);
   shot->dialog->forgot->click();
-  return shot;
+  return settled(std::move(shot));
 }
 
 const QList<int> OVERLAY_WIDTHS = {1250, 1760};
@@ -237,12 +253,12 @@ const gallery::Register r3({.name = "overlay-finished", .build = finished, .widt
 const gallery::Register r4({.name = "overlay-problems", .build = problems, .widths = {1250}, .height = 760});
 const gallery::Register r5({.name = "overlay-batch-strip", .build = strips});
 const gallery::Register r6({.name = "overlay-progress-line", .build = lines});
-const gallery::Register r7({.name = "login-sign-in", .build = sign_in});
-const gallery::Register r8({.name = "login-first-start", .build = first_start});
-const gallery::Register r9({.name = "login-reset-locked", .build = reset_locked});
-const gallery::Register r10({.name = "login-reset-mailed", .build = reset_mailed});
-const gallery::Register r11({.name = "login-reset-refused", .build = reset_refused});
+const gallery::Register r7({.name = "login-sign-in", .build = sign_in, .laptop = true});
+const gallery::Register r8({.name = "login-first-start", .build = first_start, .laptop = true});
+const gallery::Register r9({.name = "login-reset-locked", .build = reset_locked, .laptop = true});
+const gallery::Register r10({.name = "login-reset-mailed", .build = reset_mailed, .laptop = true});
+const gallery::Register r11({.name = "login-reset-refused", .build = reset_refused, .laptop = true});
 const gallery::Register r12({.name = "login-no-installation", .build = no_installation});
-const gallery::Register r13({.name = "login-back-to-sign-in", .build = back_to_sign_in});
+const gallery::Register r13({.name = "login-back-to-sign-in", .build = back_to_sign_in, .laptop = true});
 
 }  // namespace
