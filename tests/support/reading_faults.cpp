@@ -138,6 +138,38 @@ Page misread_page(const Page& page) {
   return kept;
 }
 
+Page mangled_figures_page(const Page& page) {
+  const auto swapped = [](QString text) {
+    for (QChar& c : text) c = c == u',' ? u'.' : c == u'.' ? u',' : c;
+    return text;
+  };
+  std::map<double, std::vector<std::size_t>> by_baseline;
+  for (std::size_t k = 0; k < page.texts.size(); ++k) by_baseline[page.texts[k].baseline].push_back(k);
+  Page out = page;
+  int dated = 0;
+  for (const auto& [baseline, texts] : by_baseline) {
+    const bool has_date = std::any_of(texts.begin(), texts.end(), [&](std::size_t k) {
+      return QDate::fromString(page.texts[k].text, QStringLiteral("dd/MM/yyyy")).isValid();
+    });
+    std::vector<std::size_t> figures;
+    for (std::size_t k : texts)
+      if (page.texts[k].mono) figures.push_back(k);
+    if (!has_date || figures.size() < 2) continue;
+    // The balance stands rightmost; the amount is the figure before it.
+    std::sort(figures.begin(), figures.end(),
+              [&](std::size_t a, std::size_t b) { return page.texts[a].x < page.texts[b].x; });
+    Text& balance = out.texts[figures.back()];
+    Text& amount = out.texts[figures[figures.size() - 2]];
+    switch (dated++ % 4) {
+      case 0: balance.text.replace(u',', u'.'); break;
+      case 1: amount.text.replace(u'.', u','); break;
+      case 2: balance.text = swapped(balance.text); break;
+      default: break;
+    }
+  }
+  return out;
+}
+
 void write_scan_over_layer(const QString& path, const std::vector<Page>& pages, const std::vector<Page>& layers) {
   QPdfWriter writer(path);
   QPainter pdf;

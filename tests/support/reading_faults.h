@@ -41,6 +41,13 @@ Page glyph_numbers_page(const Page& page);
 // those of the date, the Dr/Cr mark ("0r"), or the whole line lost.
 Page misread_page(const Page& page);
 
+// The page as a scanner's OCR lays it under the page image, its figures'
+// separators misread: of its dated lines, three in every four in turn, the
+// balance's commas read as points ("1.23.456.78"), the amount's point read
+// as a comma ("250,00", which reads as 25000), or the balance's commas and
+// point swapped ("23.456,78"); the digits and everything else as printed.
+Page mangled_figures_page(const Page& page);
+
 // Scanned pages (as write_scanned_pdf draws them), each over a text layer of
 // the words of layers' page of the same index, the picture covering them.
 void write_scan_over_layer(const QString& path, const std::vector<Page>& pages, const std::vector<Page>& layers);
