@@ -73,6 +73,12 @@ std::optional<std::vector<Line>> without_furniture(const PassState& ps, const st
   return kept;
 }
 
+std::vector<models::PageColumn> placed_columns(const std::vector<Column>& cols) {
+  std::vector<models::PageColumn> placed;
+  for (const Column& c : cols) placed.push_back({c.name, c.left, c.right});
+  return placed;
+}
+
 }  // namespace
 
 std::vector<HeadingEntry> _find_headings(PassState& ps, const std::vector<Line>& lines, int page) {
@@ -133,6 +139,10 @@ void _read_page_table(PassState& ps, int pno, const QString& source, const std::
   for (std::size_t k = 0; k < heads.size(); ++k)
     segments.push_back({std::move(heads[k].cols), heads[k].body, k + 1 < heads.size() ? heads[k + 1].i : end, true});
 
+  // The page's columns, for the re-reads of its cells: those of the first
+  // segment that read a dated row there (columns carried from the page
+  // before may only have read the totals it carried over), else the first's.
+  bool placed_by_rows = false;
   for (Segment& seg : segments) {
     if (seg.page_header_found) {
       const std::vector<Line> body(lines.begin() + qsizetype(std::min(seg.begin, lines.size())),
@@ -140,18 +150,21 @@ void _read_page_table(PassState& ps, int pno, const QString& source, const std::
       _set_boundaries(seg.cols, body, PAGE_RULES::get(), is_ocr);
     }
     ps.cols = seg.cols;
+    const std::size_t rows_before = ps.raw_rows.size();
     if (is_ocr) {
-      if (!ps.st.page_cols.count(page)) {
-        std::vector<models::PageColumn> placed;
-        for (const Column& c : seg.cols) placed.push_back({c.name, c.left, c.right});
-        ps.st.page_cols[page] = std::move(placed);
-      }
+      ps.st.page_cols.try_emplace(page, placed_columns(seg.cols));
       std::vector<models::VerticalRule> borders;
       for (const VRule& r : PAGE_RULES::get()) borders.push_back({r.x, r.top, r.bottom});
       ps.st.page_vr[page] = std::move(borders);
       qCDebug(extract_log).noquote() << QStringLiteral("page %1 columns: %2").arg(page).arg(cuts_text(seg.cols));
     }
     _walk_segment(ps, !seg.page_header_found && carried ? *carried : lines, seg, hrules, source, page);
+    if (is_ocr && !placed_by_rows &&
+        std::any_of(ps.raw_rows.begin() + std::ptrdiff_t(rows_before), ps.raw_rows.end(),
+                    [](const auto& r) { return r->kind == QLatin1String("new"); })) {
+      placed_by_rows = true;
+      ps.st.page_cols[page] = placed_columns(seg.cols);
+    }
   }
 }
 

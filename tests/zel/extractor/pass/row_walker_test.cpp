@@ -399,6 +399,26 @@ TEST(RowWalker, RowBordersGiveBandsAndMarkLinesOutsideTheBody) {
   EXPECT_EQ(continued.rows[0]->band, 2);
 }
 
+// A page's cells are re-read with the columns that read its lines: not
+// with those carried from the page before, where they read only the totals
+// it carried over above the page's own heading.
+TEST(TableSegments, OcrPagesRecordTheCutsOfTheFirstSegmentThatReadADatedRow) {
+  const std::vector<Line> lines = {
+      line(10, {{90, "Total"}, {120, "C/F:"}, {360, "4,250.00"}, {430, "6,125.00"}, {500, "1,100.00"}}),
+      line(30, {{30, "Date"}, {90, "Narration"}, {330, "Debit"}, {400, "Credit"}, {470, "Balance"}}),
+      line(50, {{30, "01/04/2024"}, {90, "NEFT"}, {400, "100.00"}, {470, "1,200.00"}}),
+  };
+  PassState ps;
+  ps.pdf_path = QStringLiteral("/nonexistent/statement.pdf");
+  ps.cols = columns();
+  PAGE_RULES::set({});
+  _read_page_table(ps, 1, "ocr", lines, {});
+  ASSERT_EQ(ps.st.page_cols.count(2), 1u);
+  QStringList names;
+  for (const auto& c : ps.st.page_cols.at(2)) names << c.name;
+  EXPECT_EQ(names, (QStringList{"date", "narration", "debit", "credit", "balance"})) << "the page's own heading";
+}
+
 TEST(HeadingSearch, NearMissesAreHeadingLikeLinesWithoutAmounts) {
   using Labels = std::vector<std::pair<QString, QString>>;
   const Line three = line(10, {{30, "Date"}, {120, "Particulars"}, {360, "Withdrawal"}});
