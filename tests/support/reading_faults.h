@@ -52,6 +52,13 @@ Page mangled_figures_page(const Page& page);
 // the words of layers' page of the same index, the picture covering them.
 void write_scan_over_layer(const QString& path, const std::vector<Page>& pages, const std::vector<Page>& layers);
 
+// Scanned pages at dpi saved as JPEG pictures of middling quality, page
+// stamped (from 0) with a branch's round stamp in blue ink pressed in the
+// left margin, its rim reaching to the dates printed either side of the
+// baseline stamp_y.
+void write_scan_with_margin_stamp(const QString& path, const std::vector<Page>& pages, int dpi, std::size_t stamped,
+                                  double stamp_y);
+
 // "Opening Balance as on <date> <amount>" and "Closing Balance as on <date>
 // <amount>" printed below the last row of the statement's last page.
 void print_balances_below_table(GeneratedStatement& statement);
