@@ -1,5 +1,6 @@
 #include "tests/support/reading_faults.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QFile>
 #include <QFont>
@@ -55,12 +56,12 @@ QChar glyph_number(int n) { return QChar(char16_t(0x21 + n)); }
 // character at all, the others a letter that is not theirs.
 QChar unmapped_glyph(int n) { return n % 3 == 2 ? QChar::ReplacementCharacter : QChar(char16_t(u'B' + (n * 7) % 24)); }
 
-QImage scan_of(const Page& page) {
-  const double scale = SCAN_DPI / 72.0;
-  QImage scan(int(std::ceil(A4_WIDTH * scale)), int(std::ceil(A4_HEIGHT * scale)), QImage::Format_Grayscale8);
+QImage scan_of(const Page& page, double dpi = SCAN_DPI, QImage::Format format = QImage::Format_Grayscale8) {
+  const double scale = dpi / 72.0;
+  QImage scan(int(std::ceil(A4_WIDTH * scale)), int(std::ceil(A4_HEIGHT * scale)), format);
   // Point sizes follow the image's resolution.
-  scan.setDotsPerMeterX(int(std::lround(SCAN_DPI / 0.0254)));
-  scan.setDotsPerMeterY(int(std::lround(SCAN_DPI / 0.0254)));
+  scan.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+  scan.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
   scan.fill(Qt::white);
   QPainter p(&scan);
   p.setRenderHint(QPainter::TextAntialiasing);
@@ -73,6 +74,42 @@ QImage scan_of(const Page& page) {
     p.drawText(QPointF(t.x * scale, t.baseline * scale), t.text);
   }
   return scan;
+}
+
+// A branch's round stamp in blue ink, its centre at (x, y) points and its rim
+// radius points out, on a picture of scale pixels to the point: two rings,
+// the branch's name and number between them, a star in the middle, and the
+// initials scrawled across it.
+void draw_round_stamp(QPainter& p, double x, double y, double radius, double scale) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink(40, 60, 170);
+  p.setPen(QPen(ink, 1.4 * scale));
+  p.setBrush(Qt::NoBrush);
+  const QPointF centre(x * scale, y * scale);
+  p.drawEllipse(centre, radius * scale, radius * scale);
+  p.drawEllipse(centre, 0.68 * radius * scale, 0.68 * radius * scale);
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPointSizeF(6.5);
+  f.setBold(true);
+  p.setFont(f);
+  const QString rim = QStringLiteral("MARROW BANK * KORA BRANCH * 4417 *");
+  for (qsizetype k = 0; k < rim.size(); ++k) {
+    p.save();
+    p.translate(centre);
+    p.rotate(360.0 * double(k) / double(rim.size()) - 90);
+    p.translate(0, -0.8 * radius * scale);
+    p.drawText(QPointF(-2 * scale, 2.5 * scale), rim.mid(k, 1));
+    p.restore();
+  }
+  p.drawText(QRectF(centre.x() - radius * scale, centre.y() - 6 * scale, 2 * radius * scale, 12 * scale),
+             Qt::AlignCenter, QStringLiteral("4417"));
+  QPainterPath scrawl(QPointF(centre.x() - 0.6 * radius * scale, centre.y() + 0.3 * radius * scale));
+  scrawl.cubicTo(QPointF(centre.x(), centre.y() - radius * scale),
+                 QPointF(centre.x() + 0.2 * radius * scale, centre.y() + radius * scale),
+                 QPointF(centre.x() + 0.9 * radius * scale, centre.y() - 0.7 * radius * scale));
+  p.drawPath(scrawl);
+  p.restore();
 }
 
 // Points as the page's units, A4 without margins, as the reading fixtures draw.
@@ -168,6 +205,38 @@ Page cut_left_of(const Page& page, double x) {
   return out;
 }
 
+Page mangled_figures_page(const Page& page) {
+  const auto swapped = [](QString text) {
+    for (QChar& c : text) c = c == u',' ? u'.' : c == u'.' ? u',' : c;
+    return text;
+  };
+  std::map<double, std::vector<std::size_t>> by_baseline;
+  for (std::size_t k = 0; k < page.texts.size(); ++k) by_baseline[page.texts[k].baseline].push_back(k);
+  Page out = page;
+  int dated = 0;
+  for (const auto& [baseline, texts] : by_baseline) {
+    const bool has_date = std::any_of(texts.begin(), texts.end(), [&](std::size_t k) {
+      return QDate::fromString(page.texts[k].text, QStringLiteral("dd/MM/yyyy")).isValid();
+    });
+    std::vector<std::size_t> figures;
+    for (std::size_t k : texts)
+      if (page.texts[k].mono) figures.push_back(k);
+    if (!has_date || figures.size() < 2) continue;
+    // The balance stands rightmost; the amount is the figure before it.
+    std::sort(figures.begin(), figures.end(),
+              [&](std::size_t a, std::size_t b) { return page.texts[a].x < page.texts[b].x; });
+    Text& balance = out.texts[figures.back()];
+    Text& amount = out.texts[figures[figures.size() - 2]];
+    switch (dated++ % 4) {
+      case 0: balance.text.replace(u',', u'.'); break;
+      case 1: amount.text.replace(u'.', u','); break;
+      case 2: balance.text = swapped(balance.text); break;
+      default: break;
+    }
+  }
+  return out;
+}
+
 void write_scan_over_layer(const QString& path, const std::vector<Page>& pages, const std::vector<Page>& layers) {
   QPdfWriter writer(path);
   QPainter pdf;
@@ -182,6 +251,30 @@ void write_scan_over_layer(const QString& path, const std::vector<Page>& pages, 
     }
     // The picture covers the layer, as a scanner's page image covers its hidden text.
     pdf.drawImage(QRectF(0, 0, A4_WIDTH, A4_HEIGHT), scan_of(pages[i]));
+  }
+  pdf.end();
+}
+
+void write_scan_with_margin_stamp(const QString& path, const std::vector<Page>& pages, int dpi, std::size_t stamped,
+                                  double stamp_y) {
+  QPdfWriter writer(path);
+  QPainter pdf;
+  begin_a4(writer, pdf, path);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (i) writer.newPage();
+    QImage scan = scan_of(pages[i], dpi, QImage::Format_RGB32);
+    if (i == stamped) {
+      QPainter p(&scan);
+      // Pressed in the margin, its rim reaching to the dates.
+      draw_round_stamp(p, COL_DATE - 32, stamp_y, 30, dpi / 72.0);
+    }
+    // Saved as the branch's scanner saves it: a JPEG of middling quality.
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!scan.save(&buffer, "JPG", 40) || !scan.loadFromData(jpeg, "JPG"))
+      throw std::runtime_error("cannot encode a JPEG scan");
+    pdf.drawImage(QRectF(0, 0, A4_WIDTH, A4_HEIGHT), scan);
   }
   pdf.end();
 }

@@ -53,9 +53,23 @@ void write_sideways_scan(const QString& path, const std::vector<Page>& pages, co
 // start left of x are lost.
 Page cut_left_of(const Page& page, double x);
 
+// The page as a scanner's OCR lays it under the page image, its figures'
+// separators misread: of its dated lines, three in every four in turn, the
+// balance's commas read as points ("1.23.456.78"), the amount's point read
+// as a comma ("250,00", which reads as 25000), or the balance's commas and
+// point swapped ("23.456,78"); the digits and everything else as printed.
+Page mangled_figures_page(const Page& page);
+
 // Scanned pages (as write_scanned_pdf draws them), each over a text layer of
 // the words of layers' page of the same index, the picture covering them.
 void write_scan_over_layer(const QString& path, const std::vector<Page>& pages, const std::vector<Page>& layers);
+
+// Scanned pages at dpi saved as JPEG pictures of middling quality, page
+// stamped (from 0) with a branch's round stamp in blue ink pressed in the
+// left margin, its rim reaching to the dates printed either side of the
+// baseline stamp_y.
+void write_scan_with_margin_stamp(const QString& path, const std::vector<Page>& pages, int dpi, std::size_t stamped,
+                                  double stamp_y);
 
 // "Opening Balance as on <date> <amount>" and "Closing Balance as on <date>
 // <amount>" printed below the last row of the statement's last page.

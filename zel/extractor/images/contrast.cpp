@@ -82,4 +82,16 @@ int _otsu(const QImage& img) {
   return threshold;
 }
 
+QImage _binarised(const QImage& grey) {
+  const int t = _otsu(grey);
+  QImage out(grey.size(), QImage::Format_Grayscale8);
+  const int w = grey.width();
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar* src = grey.constScanLine(y);
+    uchar* dst = out.scanLine(y);
+    for (int x = 0; x < w; ++x) dst[x] = src[x] > t ? 255 : 0;
+  }
+  return out;
+}
+
 }  // namespace zel::extractor

@@ -11,5 +11,7 @@ namespace zel::extractor {
 QImage _autocontrast(QImage img, int cutoff_percent);
 // Otsu's threshold of the page's grey levels.
 int _otsu(const QImage& img);
+// The grey image in black and white, parted at its Otsu threshold.
+QImage _binarised(const QImage& grey);
 
 }  // namespace zel::extractor

@@ -53,17 +53,7 @@ QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_
     if (turn->upside_down) grey = grey.mirrored(true, true);
   }
   grey = _unbent(grey, bend);
-  if (strong) {
-    const int t = _otsu(grey);
-    QImage out(grey.size(), QImage::Format_Grayscale8);
-    const int w = grey.width();
-    for (int y = 0; y < grey.height(); ++y) {
-      const uchar* src = grey.constScanLine(y);
-      uchar* dst = out.scanLine(y);
-      for (int x = 0; x < w; ++x) dst[x] = src[x] > t ? 255 : 0;
-    }
-    grey = out;
-  }
+  if (strong) grey = _binarised(grey);
   return grey;
 }
 

@@ -7,6 +7,7 @@
 
 #include "zel/checks/validate.h"
 #include "zel/extractor/basics/events.h"
+#include "zel/extractor/images/contrast.h"
 #include "zel/extractor/images/page_images.h"
 #include "zel/extractor/lines/balances.h"
 #include "zel/extractor/lines/skipped_rows.h"
@@ -136,6 +137,8 @@ struct CellRead {
   // edges are cleared and it is enlarged by this much (to the repair's
   // resolution), as the engine misses digits touching a border or this small.
   std::optional<double> enlarge;
+  // Read in black and white at the cut's own threshold.
+  bool black_and_white = false;
 };
 
 QImage cell_cut(const QImage& img, const CellRead& c) {
@@ -146,9 +149,10 @@ QImage cell_cut(const QImage& img, const CellRead& c) {
     cut = c.ruled ? _ruled_cell_cut(img, c.box) : _amount_cell_cut(img, c.box);
   if (!c.enlarge || cut.isNull()) return cut;
   cut = _edge_rules_cleared(cut);
-  if (*c.enlarge <= 1) return cut;
-  return cut.scaled(int(cut.width() * *c.enlarge), int(cut.height() * *c.enlarge), Qt::IgnoreAspectRatio,
-                    Qt::SmoothTransformation);
+  if (*c.enlarge > 1)
+    cut = cut.scaled(int(cut.width() * *c.enlarge), int(cut.height() * *c.enlarge), Qt::IgnoreAspectRatio,
+                     Qt::SmoothTransformation);
+  return c.black_and_white ? _binarised(cut.convertToFormat(QImage::Format_Grayscale8)) : cut;
 }
 
 // The cells of the lines that can be repaired, three per line in column order.
@@ -544,14 +548,32 @@ int _confirm_taken_amounts(models::Statement& st, const QString& pdf_path, const
   for (CellRead& cell : cells) cell.enlarge = double(AMOUNT_REPAIR_DPI) / dpi;
   if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
   read_cells_stacked(cells, pdf_path, password, dpi, stretched);
-  int confirmed = 0;
-  for (const CellRead& cell : cells) {
+  for (const CellRead& cell : cells)
     if (cell.error) std::rethrow_exception(cell.error);
-    StatementTxn& t = *st.txns[cell.line];
-    if (cell.value != field_of(t, cell.col.field)) continue;
-    t.note = trimmed_note(t.note.mid(AMOUNT_TAKEN.size()) + REPAIR_REMARK);
-    ++confirmed;
-  }
+  const auto reads_taken = [&st](const CellRead& cell) {
+    return cell.value == field_of(*st.txns[cell.line], cell.col.field);
+  };
+  // Soft digits among the paper's specks (a page scanned at a low resolution,
+  // drawn larger) may read as nothing in grey, where the engine's own
+  // threshold takes the specks for ink: those cells are read again in black
+  // and white.
+  std::vector<CellRead> again;
+  for (const CellRead& cell : cells)
+    if (!reads_taken(cell)) {
+      again.push_back(cell);
+      again.back().black_and_white = true;
+      again.back().value.reset();
+    }
+  if (!again.empty()) read_cells_stacked(again, pdf_path, password, dpi, stretched);
+  int confirmed = 0;
+  for (const std::vector<CellRead>* read : {&cells, &again})
+    for (const CellRead& cell : *read) {
+      if (cell.error) std::rethrow_exception(cell.error);
+      if (!reads_taken(cell)) continue;
+      StatementTxn& t = *st.txns[cell.line];
+      t.note = trimmed_note(t.note.mid(AMOUNT_TAKEN.size()) + REPAIR_REMARK);
+      ++confirmed;
+    }
   if (confirmed > 0) checked_again(st, confirmed);
   return confirmed;
 }

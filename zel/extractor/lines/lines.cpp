@@ -282,8 +282,7 @@ bool checks_out(const Decimal& running, const Decimal& debit, const Decimal& cre
 }
 
 // The statement line of a pending line, or none when the line is dropped. A
-// dropped opening row still gives the statement its opening balance when it
-// had none, and gives `opening` the balance it brings forward. On a text
+// dropped opening row gives `opening` the balance it brings forward. On a text
 // page, a line whose cells do not give the balance from the one before it,
 // `running`, has its amounts placed by the balance where they can be.
 std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t, const std::optional<Decimal>& running,
@@ -293,7 +292,6 @@ std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t, const st
   if (ocr) narration = _ocr_narr_clean(narration);
   if (found(OPENING_ROW, narration) || found(OPENING_ROW, t.text)) {
     opening = opening_of(t, ocr);
-    if (opening && !st.opening_balance) st.opening_balance = opening;
     return nullptr;
   }
   if (found(SKIP_ROW, narration)) return nullptr;
@@ -408,18 +406,28 @@ void _build_txns(Statement& st, const std::vector<std::shared_ptr<RowRecord>>& r
   std::vector<std::shared_ptr<StatementTxn>> txns;
   const StatementTxn* bare = nullptr;  // the last line read when its dated row printed no narration
   std::vector<BroughtForward> under_opening_rows;
+  // An opening row gives the statement its opening balance when it had none,
+  // above the first line or under the last (printed newest first): between
+  // lines, a balance brought forward is a page's, carried from the page before.
+  std::optional<Decimal> under_lines;
   group_rows(rows, [&](PendingTxn& pending) -> std::optional<Decimal> {
     std::optional<Decimal> opening;
     std::optional<Decimal> running = pending.brought_forward;
     if (!running) running = txns.empty() ? st.opening_balance : txns.back()->balance;
     auto line = finish_line(st, pending, running, opening);
-    if (!line) return opening;
+    if (!line) {
+      if (opening && txns.empty() && !st.opening_balance) st.opening_balance = opening;
+      if (opening && !txns.empty()) under_lines = opening;
+      return opening;
+    }
     if (balance_repeated(pending, *line, txns)) return line->balance;
     if (pending.brought_forward) under_opening_rows.push_back({line.get(), *pending.brought_forward});
     bare = pending.bare ? line.get() : nullptr;
     txns.push_back(std::move(line));
+    under_lines.reset();
     return std::nullopt;
   });
+  if (under_lines && !st.opening_balance) st.opening_balance = under_lines;
   _drop_reprinted_tails(txns, under_opening_rows);
   _drop_reprinted_lines(txns);
   if (closing_balance_row(txns, bare)) txns.pop_back();

@@ -8,6 +8,7 @@
 #include "zel/checks/validate.h"
 #include "zel/extractor/basics/words.h"
 #include "zel/extractor/layout/amount_words.h"
+#include "zel/extractor/lines/balances.h"
 #include "zel/statement/parse_utils.h"
 
 namespace zel::extractor {
@@ -38,10 +39,19 @@ std::optional<bool> makes_printed_totals(const models::Statement& st) {
          (!printed.credit_count || *printed.credit_count == credit_lines);
 }
 
-std::map<int, int> lines_by_page(const models::Statement& st, bool holding) {
+bool prints_balances(const models::Statement& st) {
+  return std::any_of(st.txns.begin(), st.txns.end(), [](const auto& t) { return t->balance.has_value(); });
+}
+
+// The line checks out against the running balance by an amount that was read.
+bool proven(const models::StatementTxn& t) { return t.balance_ok == true && _amount_read(t); }
+
+// The lines on each page (from 1) that pass the test.
+template <typename Test>
+std::map<int, int> lines_by_page(const models::Statement& st, Test passes) {
   std::map<int, int> out;
   for (const auto& t : st.txns)
-    if (!holding || _line_holds(*t)) ++out[t->page];
+    if (passes(*t)) ++out[t->page];
   return out;
 }
 
@@ -75,19 +85,23 @@ bool _line_holds(const models::StatementTxn& t) {
 
 std::set<int> _layer_pages_in_doubt(const models::Statement& st, textlayer::Document& doc) {
   std::set<int> out;
-  if (st.txns.empty() || std::any_of(st.txns.begin(), st.txns.end(), [](const auto& t) { return t->balance; }))
-    return out;
-  const bool totals_unmade = makes_printed_totals(st) == false;
-  const std::map<int, int> read = lines_by_page(st, false), holding = lines_by_page(st, true);
+  if (st.txns.empty()) return out;
+  const bool balances = prints_balances(st);
+  const bool totals_unmade = !balances && makes_printed_totals(st) == false;
+  const std::map<int, int> read = lines_by_page(st, [](const auto&) { return true; });
+  const std::map<int, int> holding = lines_by_page(st, balances ? proven : _line_holds);
   std::set<int> from_layer;
   for (const auto& t : st.txns)
     if (t->source == QLatin1String("text")) from_layer.insert(t->page);
   for (int page : from_layer) {
     try {
-      if (_picture_share(doc, page - 1) < PICTURE_SHARE) continue;
       const int lines = read.at(page);
       const auto held = holding.find(page);
-      const bool misread = held == holding.end() || held->second < lines || row_like_lines(doc, page - 1) > lines;
+      const bool all_held = held != holding.end() && held->second == lines;
+      // Where the balance proves every line of the page, nothing there is misread.
+      if (balances && all_held) continue;
+      if (_picture_share(doc, page - 1) < PICTURE_SHARE) continue;
+      const bool misread = balances || !all_held || row_like_lines(doc, page - 1) > lines;
       if (totals_unmade || misread) out.insert(page - 1);
     } catch (const textlayer::ReaderError&) {
       // A page that cannot be taken apart again keeps the layer's reading.
@@ -98,10 +112,14 @@ std::set<int> _layer_pages_in_doubt(const models::Statement& st, textlayer::Docu
 
 std::set<int> _pages_ocr_reads_better(const models::Statement& layer, const models::Statement& ocr,
                                       const std::set<int>& in_doubt) {
-  const std::optional<bool> layer_totals = makes_printed_totals(layer), ocr_totals = makes_printed_totals(ocr);
-  if (ocr_totals == true && layer_totals == false) return in_doubt;
-  if (layer_totals == true && ocr_totals == false) return {};
-  const std::map<int, int> by_layer = lines_by_page(layer, true), by_ocr = lines_by_page(ocr, true);
+  const bool balances = prints_balances(layer) || prints_balances(ocr);
+  if (!balances) {
+    const std::optional<bool> layer_totals = makes_printed_totals(layer), ocr_totals = makes_printed_totals(ocr);
+    if (ocr_totals == true && layer_totals == false) return in_doubt;
+    if (layer_totals == true && ocr_totals == false) return {};
+  }
+  const std::map<int, int> by_layer = lines_by_page(layer, balances ? proven : _line_holds);
+  const std::map<int, int> by_ocr = lines_by_page(ocr, balances ? proven : _line_holds);
   const auto held = [](const std::map<int, int>& by_page, int page) {
     const auto it = by_page.find(page);
     return it == by_page.end() ? 0 : it->second;
@@ -112,9 +130,13 @@ std::set<int> _pages_ocr_reads_better(const models::Statement& layer, const mode
   return out;
 }
 
-QString _layer_replaced_warning(const std::set<int>& pages) {
+QString _layer_replaced_warning(const std::set<int>& pages, const models::Statement& layer) {
   QStringList named;
   for (int pno : pages) named << QString::number(pno + 1);
+  if (prints_balances(layer))
+    return QStringLiteral("Page(s) %1: the PDF's text under the page's picture does not agree with its running "
+                          "balance, so the page was read by OCR instead.")
+        .arg(named.join(QStringLiteral(", ")));
   return QStringLiteral("Page(s) %1: the PDF's text under the page's picture misreads it, so the page was read by "
                         "OCR instead - with no running balance to check them, compare its lines with the statement.")
       .arg(named.join(QStringLiteral(", ")));

@@ -383,7 +383,8 @@ bool read_earlier_pages(textlayer::Document& doc, const PassInputs& in, const st
 
 models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
                                 int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
-                                const PreOcr* pre, PageTexts* text, StretchedPages* stretched, PreOcr* ocr_instead) {
+                                const PreOcr* pre, PageTexts* text, StretchedPages* stretched, PreOcr* ocr_instead,
+                                std::optional<models::Statement>* set_aside) {
   PassInputs in{pdf_path, password, ocr == QLatin1String("always"), ocr == QLatin1String("never"), dpi,
                 tesseract_cmd, ocr_lang, pre, text};
   auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
@@ -416,9 +417,9 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
       if (!again.count(page - 1) && _drawing_shows_more(pdf_path, password, *doc, page - 1, layer.words))
         damaged.insert(page - 1);
   }
-  // So is a text layer under a page's picture that misreads it, where no
-  // running balance tells a misread: the page is read by OCR too, and the
-  // reading whose lines hold better is kept, page by page.
+  // So is a text layer under a page's picture that misreads it: the page is
+  // read by OCR too, and the reading whose lines the balance proves (or,
+  // without one, whose lines hold) better is kept, page by page.
   const std::set<int> in_doubt = in.never ? std::set<int>{} : _layer_pages_in_doubt(first, *doc);
   if (again.empty() && damaged.empty() && in_doubt.empty()) return first;
   const auto announce = [](const std::set<int>& pages, const char* why) {
@@ -483,7 +484,7 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
       if (again.empty()) return first;
       second = read_by_ocr(again, true);
     }
-    if (!better.empty()) second.warnings << _layer_replaced_warning(better);
+    if (!better.empty()) second.warnings << _layer_replaced_warning(better, first);
   }
   // OCR may read worse than a layer it replaces: the better-proven reading
   // is kept, and of two proving as many lines, the one with more (a layer
@@ -491,7 +492,9 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
   const int first_proven = proven_lines(first), second_proven = proven_lines(second);
   const bool keep_first =
       first_proven > second_proven || (first_proven == second_proven && first.txns.size() > second.txns.size());
-  return keep_first ? std::move(first) : std::move(second);
+  models::Statement& returned = keep_first ? first : second;
+  if (set_aside && !in_doubt.empty()) *set_aside = std::move(keep_first ? second : first);
+  return std::move(returned);
 }
 
 }  // namespace zel::extractor

@@ -18,13 +18,16 @@ namespace zel::extractor {
 // page's reading is taken out of it (moved, not copied) when the pass gets to
 // the page, so that a long statement is not held twice. ocr_instead: the
 // pages OCR'd in place of a text layer that holds no table, kept across the
-// attempts of one reading so that each is OCR'd once.
+// attempts of one reading so that each is OCR'd once. set_aside: where pages
+// under a picture were read by OCR in place of their layer, gets the one of
+// the two readings (the layer's, OCR's) not returned, whose lines the kept
+// one may take where its balances fail; left alone otherwise.
 models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password = std::nullopt,
                                 const QString& ocr = QStringLiteral("auto"), int dpi = 300,
                                 const std::optional<QString>& tesseract_cmd = std::nullopt,
                                 const QString& ocr_lang = QStringLiteral("eng"), const PreOcr* pre = nullptr,
                                 PageTexts* text = nullptr, StretchedPages* stretched = nullptr,
-                                PreOcr* ocr_instead = nullptr);
+                                PreOcr* ocr_instead = nullptr, std::optional<models::Statement>* set_aside = nullptr);
 
 // The warning for a page whose text or drawing could not be read (a damaged file).
 QString damaged_page_warning(int page, const QString& error_text);

@@ -178,6 +178,21 @@ std::optional<QDate> date_without_year(PassState& ps, const QString& cell) {
   return _date_in_period(cell, *ps.period);
 }
 
+// A stamp or mark in the margin beside the date column reads as words of
+// the date cell before the date: the date is the cell's last words, where
+// they start with a day of two digits or a year (a mark may hide the first
+// digit of a day printed with one).
+std::optional<QDate> date_after_marks(const QString& cell) {
+  static const QRegularExpression whole_day = pyre::compile(QStringLiteral(R"(^(\d{2}|\d{4})\D)"));
+  const QStringList words = cell.split(u' ', Qt::SkipEmptyParts);
+  for (qsizetype k = 1; k < words.size(); ++k) {
+    const QString rest = strip_chars(words.mid(k).join(u' '), DATE_CELL_NOISE);
+    if (!pyre::search(whole_day, rest)) continue;
+    if (const std::optional<QDate> d = parse_utils::parse_date(rest, true)) return d;
+  }
+  return std::nullopt;
+}
+
 bool closing_row(const QString& text) {
   static const QRegularExpression closing = pyre::compile(QStringLiteral(R"(\bclosing\s+bal)"), pyre::IGNORECASE);
   return closing.match(text).hasMatch();
@@ -354,6 +369,7 @@ bool _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
       if (!d && has_next && take_wrapped_dates()) d = parse_utils::parse_date(cell_text(cells, "date"), is_ocr);
       if (!d) d = parse_utils::find_date_prefix(dcell).first;
       if (!d) d = date_without_year(ps, dtrim);
+      if (!d && is_ocr) d = date_after_marks(dcell);
     }
     // A date printed once for all the lines of its day. On a scan the blank
     // cell may instead be a date the engine dropped, which nothing on the page

@@ -80,6 +80,12 @@ std::optional<std::vector<Line>> without_furniture(const PassState& ps, const st
   return kept;
 }
 
+std::vector<models::PageColumn> placed_columns(const std::vector<Column>& cols) {
+  std::vector<models::PageColumn> placed;
+  for (const Column& c : cols) placed.push_back({c.name, c.left, c.right});
+  return placed;
+}
+
 }  // namespace
 
 std::vector<HeadingEntry> _find_headings(PassState& ps, const std::vector<Line>& lines, int page) {
@@ -144,6 +150,10 @@ void _read_page_table(PassState& ps, int pno, const QString& source, const std::
   // (the holder's other accounts, deposits or loans), whose rows are no lines
   // of this statement.
   bool foot_met = false;
+  // The page's columns, for the re-reads of its cells: those of the first
+  // segment that read a dated row there (columns carried from the page
+  // before may only have read the totals it carried over), else the first's.
+  bool placed_by_rows = false;
   for (Segment& seg : segments) {
     if (foot_met && seg.page_header_found && ps.cols && telling_fields(seg.cols) != telling_fields(*ps.cols)) {
       qCDebug(extract_log).noquote()
@@ -156,12 +166,9 @@ void _read_page_table(PassState& ps, int pno, const QString& source, const std::
       _set_boundaries(seg.cols, body, PAGE_RULES::get(), is_ocr);
     }
     ps.cols = seg.cols;
+    const std::size_t rows_before = ps.raw_rows.size();
     if (is_ocr) {
-      if (!ps.st.page_cols.count(page)) {
-        std::vector<models::PageColumn> placed;
-        for (const Column& c : seg.cols) placed.push_back({c.name, c.left, c.right});
-        ps.st.page_cols[page] = std::move(placed);
-      }
+      ps.st.page_cols.try_emplace(page, placed_columns(seg.cols));
       std::vector<models::VerticalRule> borders;
       for (const VRule& r : PAGE_RULES::get()) borders.push_back({r.x, r.top, r.bottom});
       ps.st.page_vr[page] = std::move(borders);
@@ -169,6 +176,12 @@ void _read_page_table(PassState& ps, int pno, const QString& source, const std::
     }
     foot_met = _walk_segment(ps, !seg.page_header_found && carried ? *carried : lines, seg, hrules, source, page) ||
                foot_met;
+    if (is_ocr && !placed_by_rows &&
+        std::any_of(ps.raw_rows.begin() + std::ptrdiff_t(rows_before), ps.raw_rows.end(),
+                    [](const auto& r) { return r->kind == QLatin1String("new"); })) {
+      placed_by_rows = true;
+      ps.st.page_cols[page] = placed_columns(seg.cols);
+    }
   }
 }
 

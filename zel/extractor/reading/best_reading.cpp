@@ -331,6 +331,8 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   // The narration strips of the first attempt's lines, read while its cells
   // are read again and its amounts repaired.
   std::optional<NarrationStripsAhead> strips_ahead;
+  // Each attempt's other reading of the pages it read by OCR in place of their layer, if any.
+  std::vector<std::optional<models::Statement>> set_aside;
   {
     MedianOfAttempts restore;
     for (int k = 0; k < int(OCR_PASSES.size()); ++k) {
@@ -352,9 +354,10 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
                 .arg(OCR_PASSES.size()));
       // Without pages to OCR this is the only pass: it may have the pages themselves.
       PageTexts pass_text = need.empty() ? std::move(text) : text;
+      std::optional<models::Statement>& aside = set_aside.emplace_back();
       models::Statement st =
           _extract_pass(pdf_path, password, ocr, res, tesseract_cmd, ocr_lang, pre ? &*pre : nullptr, &pass_text,
-                        &stretched, &ocr_instead);
+                        &stretched, &ocr_instead, &aside);
       // A scanned form or letter: every further attempt would OCR it again for nothing.
       if (k == 0 && base && int(st.ocr_pages.size()) >= st.pages && _not_a_statement(st, *base))
         throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
@@ -392,11 +395,13 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
                        .arg(chosen + 1)
                        .arg(tried[qsizetype(chosen)])
                        .arg(std::nearbyint(score * 100), 0, 'f', 0);
-  // Each attempt may have read other lines right: the kept reading takes
-  // from them the runs its own balances fail and theirs prove.
+  // Each attempt may have read other lines right, and so may the layer under
+  // a page's picture that OCR read in its place: the kept reading takes from
+  // them the runs its own balances fail and theirs prove.
   std::vector<const models::Statement*> others;
   for (std::size_t i = 0; i < readings.size(); ++i)
     if (i != chosen) others.push_back(&readings[i]);
+  if (set_aside[chosen]) others.push_back(&*set_aside[chosen]);
   _take_proven_runs(st, others);
   const auto [kept_median, kept_dpi] = OCR_PASSES[chosen];
   repair(st, pdf_path, password, tesseract_cmd, stretched, kept_median, kept_dpi.value_or(dpi),

@@ -18,6 +18,13 @@ using Lines = std::vector<std::shared_ptr<StatementTxn>>;
 const QString TAKEN_REMARK = QStringLiteral("; read from another clean-up attempt (checks with the balances)");
 const QString RESULT_WARNING =
     QStringLiteral(" scanned line(s) read from another clean-up attempt and now check out with the balances.");
+// A line taken from the PDF's own text under a page's picture, where the page
+// was read by OCR in its place.
+const QString LAYER_REMARK =
+    QStringLiteral("; read from the PDF's own text under the page's picture (checks with the balances)");
+const QString LAYER_WARNING = QStringLiteral(
+    " scanned line(s) read from the PDF's own text under the page's picture, where OCR misread them, and now check "
+    "out with the balances.");
 
 // A round takes what the balances of the round before prove; each round
 // leaves fewer failing lines, so few are ever needed.
@@ -51,6 +58,20 @@ bool stands(const Lines& lines, std::size_t i) {
 std::optional<std::size_t> find_line(const Lines& lines, const StatementTxn& t, std::size_t from = 0) {
   for (std::size_t i = from; i < lines.size(); ++i)
     if (same_line(*lines[i], t)) return i;
+  return std::nullopt;
+}
+
+// Another reading's line standing for the kept line t: read the same, or read
+// alike without a balance (loose then set). The kept balance is what the
+// runs are proven from.
+std::optional<std::size_t> find_standing_for(const Lines& lines, const StatementTxn& t, std::size_t from,
+                                             bool& loose) {
+  if (const std::optional<std::size_t> same = find_line(lines, t, from)) return same;
+  for (std::size_t i = from; i < lines.size(); ++i)
+    if (!lines[i]->balance && read_alike(*lines[i], t)) {
+      loose = true;
+      return i;
+    }
   return std::nullopt;
 }
 
@@ -114,8 +135,9 @@ std::optional<Offer> offer(const Statement& kept, const Run& run, const Statemen
   const Lines& theirs = other.txns;
   std::size_t first = 0;
   Decimal before;
+  bool loose = false;
   if (run.from > 0) {
-    const std::optional<std::size_t> upper = find_line(theirs, *mine[run.from - 1]);
+    const std::optional<std::size_t> upper = find_standing_for(theirs, *mine[run.from - 1], 0, loose);
     if (!upper) return std::nullopt;
     first = *upper + 1;
     before = *mine[run.from - 1]->balance;
@@ -123,10 +145,14 @@ std::optional<Offer> offer(const Statement& kept, const Run& run, const Statemen
     if (theirs.empty() || !other.opening_balance || !read_alike(*theirs.front(), *mine.front())) return std::nullopt;
     before = *other.opening_balance;
   }
-  const std::optional<std::size_t> below = find_line(theirs, *mine[run.to], first);
+  const std::optional<std::size_t> below = find_standing_for(theirs, *mine[run.to], first, loose);
   if (!below || *below == first) return std::nullopt;
   Offer found{Lines(theirs.begin() + std::ptrdiff_t(first), theirs.begin() + std::ptrdiff_t(*below)),
               run.from == 0 ? other.opening_balance : std::nullopt};
+  // Between lines the other reading read without their balances, each line
+  // offered must prove itself by its own.
+  if (loose && std::any_of(found.lines.begin(), found.lines.end(), [](const auto& t) { return !t->balance; }))
+    return std::nullopt;
   const Lines now(mine.begin() + std::ptrdiff_t(run.from), mine.begin() + std::ptrdiff_t(run.to));
   // The lines must stand in order between the two kept lines the run lies between.
   bool in_place = true;
@@ -157,7 +183,8 @@ std::optional<std::size_t> last_standing(const Lines& lines) {
 std::optional<Offer> tail_offer(const Statement& kept, std::size_t last, const Statement& other) {
   const Lines& mine = kept.txns;
   const Lines& theirs = other.txns;
-  const std::optional<std::size_t> upper = find_line(theirs, *mine[last]);
+  bool loose = false;  // each line of the tail proves itself anyway
+  const std::optional<std::size_t> upper = find_standing_for(theirs, *mine[last], 0, loose);
   if (!upper) return std::nullopt;
   Offer found;
   Decimal before = *mine[last]->balance;
@@ -196,7 +223,8 @@ void take(Statement& kept, std::size_t from, std::size_t to, const Offer& found)
   Lines lines;
   for (const auto& t : found.lines) {
     auto copy = std::make_shared<StatementTxn>(*t);
-    copy->note = copy->note.isEmpty() ? TAKEN_REMARK.mid(2) : copy->note + TAKEN_REMARK;
+    const QString& remark = t->source == QLatin1String("text") ? LAYER_REMARK : TAKEN_REMARK;
+    copy->note = copy->note.isEmpty() ? remark.mid(2) : copy->note + remark;
     lines.push_back(std::move(copy));
   }
   kept.txns.erase(kept.txns.begin() + std::ptrdiff_t(from), kept.txns.begin() + std::ptrdiff_t(to));
@@ -241,10 +269,14 @@ int _take_proven_runs(Statement& kept, const std::vector<const Statement*>& othe
   for (int round = 0; round < MOST_ROUNDS; ++round)
     if (!take_round(kept, others)) break;
   // A line taken in one round may be taken again, better read, in the next.
-  const int taken = int(std::count_if(kept.txns.begin(), kept.txns.end(),
-                                      [](const auto& t) { return t->note.contains(TAKEN_REMARK.mid(2)); }));
-  if (taken > 0) kept.warnings << QString::number(taken) + RESULT_WARNING;
-  return taken;
+  const auto count_noted = [&kept](const QString& remark) {
+    return int(std::count_if(kept.txns.begin(), kept.txns.end(),
+                             [&remark](const auto& t) { return t->note.contains(remark.mid(2)); }));
+  };
+  const int from_attempts = count_noted(TAKEN_REMARK), from_layer = count_noted(LAYER_REMARK);
+  if (from_attempts > 0) kept.warnings << QString::number(from_attempts) + RESULT_WARNING;
+  if (from_layer > 0) kept.warnings << QString::number(from_layer) + LAYER_WARNING;
+  return from_attempts + from_layer;
 }
 
 }  // namespace zel::extractor

@@ -20,12 +20,15 @@ bool _proven(const models::StatementTxn& t);
 // and balance) where those check out from the kept balance before the run to
 // the kept line after it; from the first line, the other attempt's first line
 // must be read alike and its opening then comes with it. A line the other
-// attempt read without a balance is taken when the line below it prints one.
+// attempt read without a balance is taken when the line below it prints one;
+// read alike, it stands for the kept line a run is bounded by, where every
+// line of the run prints its balance.
 // After the last line that checks out, the statement's tail, the lines another
 // attempt read below the same line are taken as far as each checks out from
 // the line above by an amount and a balance it read. Nothing is taken where
 // two attempts offer different runs. Runs are taken until no more are found,
-// the balances checked again after each round; taken lines are noted, and a
+// the balances checked again after each round; taken lines are noted (those
+// of a reading of the PDF's own text under a page's picture as such), and a
 // warning says how many; a skipped row a taken line stands in place of loses
 // its warning. Returns the number taken.
 int _take_proven_runs(models::Statement& kept, const std::vector<const models::Statement*>& others);

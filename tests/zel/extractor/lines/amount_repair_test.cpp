@@ -353,7 +353,9 @@ TEST_F(AmountRepair, AnAmountTakenFromTheBalanceChangeCountsAsReadWhenItsCellGiv
     const Statement before = deep_copy(st);
     EXPECT_EQ(_confirm_taken_amounts(st, pdf, std::nullopt, fixtures::fake_tesseract(), 100, nullptr),
               c.confirmed ? 1 : 0);
-    EXPECT_EQ(engine_runs(), 1) << "only the side the amount was taken on, of every such line, in one run";
+    EXPECT_EQ(engine_runs(), c.confirmed ? 1 : 2)
+        << "only the side the amount was taken on, of every such line, in one run (and once more in black and "
+           "white where it did not give the figure)";
     if (!c.confirmed) {
       EXPECT_EQ(st, before);
       continue;
@@ -371,6 +373,52 @@ TEST_F(AmountRepair, AnAmountTakenFromTheBalanceChangeCountsAsReadWhenItsCellGiv
   _validate_balances(none);
   EXPECT_EQ(_confirm_taken_amounts(none, pdf, std::nullopt, fixtures::fake_tesseract(), 100, nullptr), 0);
   EXPECT_EQ(engine_runs(), 0) << "no amount taken from the balances: nothing read";
+}
+
+// Soft digits among the paper's specks may read as nothing in grey: the cell
+// of a taken amount that reads nothing is read once more, in black and
+// white, and the amount counts as read where that reading gives the figure.
+TEST_F(AmountRepair, ATakenAmountsCellReadAsNothingIsReadOnceMore) {
+  qunsetenv("FAKE_TESS_TXT");
+  const QByteArray header =
+      "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext\n";
+  const auto table = [&](const char* name, const char* word) {
+    QFile f(path(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(header);
+    if (word) f.write(QByteArray("5\t1\t1\t1\t1\t1\t20\t20\t120\t30\t90\t") + word + "\n");
+    return path(name);
+  };
+  const QString nothing = table("nothing.tsv", nullptr), figure = table("figure.tsv", "200.00"),
+                other = table("other.tsv", "2,000.00");
+  const struct {
+    const char* name;
+    QStringList runs;  // what each engine run reads, in turn
+    int confirmed;
+    int engine_runs;
+  } cases[] = {
+      {"read at once", {figure}, 1, 1},
+      {"read only the second time", {nothing, figure}, 1, 2},
+      {"another figure read the first time", {other, figure}, 1, 2},
+      {"read neither time", {nothing, nothing}, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path("log"));
+    QFile::remove(path("runs.runs"));
+    QFile runs(path("runs"));
+    ASSERT_TRUE(runs.open(QIODevice::WriteOnly));
+    runs.write((c.runs.join(u'\n') + u'\n').toLocal8Bit());
+    runs.close();
+    winproc::set_env("FAKE_TESS_TSVS", path("runs").toLocal8Bit());
+    Statement st = statement({{"0", "500.00", "10500.00"}, {"0", "0", "10300.00"}, {"0", "100.00", "10400.00"}});
+    st.txns[1]->note = QStringLiteral("amount missing");
+    _validate_balances(st);
+    EXPECT_EQ(_confirm_taken_amounts(st, pdf, std::nullopt, fixtures::fake_tesseract(), 100, nullptr), c.confirmed);
+    EXPECT_EQ(engine_runs(), c.engine_runs);
+    EXPECT_EQ(st.txns[1]->note == REMARK, c.confirmed == 1) << st.txns[1]->note.toStdString();
+  }
+  qunsetenv("FAKE_TESS_TSVS");
 }
 
 // How the statement came by its opening balance of 10,000.00.

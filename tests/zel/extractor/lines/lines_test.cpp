@@ -80,6 +80,31 @@ TEST(BuildTxns, LeadOpeningBalanceTextMakesTheNextLineAnOpeningRow) {
   EXPECT_EQ(st.opening_balance, dec("700.00"));
 }
 
+// A brought-forward row above the statement's first line prints its opening,
+// and so does one under its last (printed newest first); one between lines
+// (a scan's date filled in from the line above) is a page's, carried from
+// the page before, however its figures read.
+TEST(BuildTxns, OnlyABroughtForwardRowAboveTheFirstLineGivesTheOpening) {
+  const auto brought_forward = [](const char* balance, int page) {
+    return row("new", {{"narration", "B/F"}, {"debit", "4,250.00"}, {"credit", "6,125.00"}, {"balance", balance}},
+               QString(), page);
+  };
+  const auto paid_in = [](const char* balance, int page) {
+    return row("new", {{"narration", "NEFT IN"}, {"credit", "100.00"}, {"balance", balance}}, QString(), page);
+  };
+  const Statement first = built({brought_forward("1,000.00", 1), paid_in("1,100.00", 1)});
+  EXPECT_EQ(first.opening_balance, dec("1000.00"));
+  ASSERT_EQ(first.txns.size(), 1u);
+
+  const Statement last = built({paid_in("1,100.00", 1), brought_forward("1,000.00", 1)});
+  EXPECT_EQ(last.opening_balance, dec("1000.00"));
+
+  const Statement between =
+      built({paid_in("1,100.00", 1), brought_forward("9,999.00", 2), paid_in("1,200.00", 2)});
+  EXPECT_FALSE(between.opening_balance.has_value());
+  EXPECT_EQ(between.txns.size(), 2u);
+}
+
 TEST(BuildTxns, SkipAndOpeningContinuationRowsAddNothing) {
   const Statement st =
       built({row("new", {{"narration", "A"}, {"debit", "1.00"}}), row("cont", {{"other", "Page 2 of 5"}}),

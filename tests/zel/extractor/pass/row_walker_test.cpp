@@ -267,6 +267,35 @@ TEST(RowWalker, OcrDateCellsLoseBorderMarksAndLetterDigits) {
   }
 }
 
+// A stamp in the margin beside the date column reads as words in the date
+// cell before the date: the date is read after them, where it starts with a
+// day of two digits (the mark may hide the first digit of a shorter one).
+TEST(RowWalker, AStampsMarksBeforeAScannedDateLeaveTheDateRead) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, const char*>> date_cell;
+    std::optional<QDate> date;
+  };
+  const Case cases[] = {
+      {"two words of the stamp", {{2, "xo"}, {14, "Wa"}, {30, "12/04/2024"}}, QDate(2024, 4, 12)},
+      {"marks of the stamp's rim", {{2, "Qe)\\**)"}, {30, "12/04/2024"}}, QDate(2024, 4, 12)},
+      {"a day and a month's name", {{2, "Tus"}, {30, "12"}, {42, "Apr"}, {60, "2024"}}, QDate(2024, 4, 12)},
+      {"the stamp's number", {{2, "4417"}, {30, "12/04/2024"}}, QDate(2024, 4, 12)},
+      {"a day of one digit", {{2, "xo"}, {34, "2/04/2024"}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<double, const char*>> words = c.date_cell;
+    words.insert(words.end(), {{90, "NEFT"}, {440, "100.00"}, {500, "1,100.00"}});
+    Walk w;
+    w.run({dated(10, "03/04/2024"), line(20, words)}, true, "ocr");
+    ASSERT_EQ(w.rows.size(), 2u);
+    EXPECT_EQ(w.rows[1]->kind, "new");
+    EXPECT_EQ(w.rows[1]->date, c.date.value_or(QDate(2024, 4, 3)));
+    EXPECT_EQ(w.rows[1]->guess, c.date ? "" : "date not read");
+  }
+}
+
 TEST(RowWalker, AmountsWithADateInAnotherColumnStartALine) {
   Walk w;
   w.run({line(10, {{90, "01/04/2024"}, {150, "CHARGES"}, {360, "10.00"}, {500, "90.00"}})});
@@ -368,6 +397,26 @@ TEST(RowWalker, RowBordersGiveBandsAndMarkLinesOutsideTheBody) {
   ASSERT_EQ(continued.rows.size(), 2u);
   EXPECT_TRUE(continued.rows[0]->junk);
   EXPECT_EQ(continued.rows[0]->band, 2);
+}
+
+// A page's cells are re-read with the columns that read its lines: not
+// with those carried from the page before, where they read only the totals
+// it carried over above the page's own heading.
+TEST(TableSegments, OcrPagesRecordTheCutsOfTheFirstSegmentThatReadADatedRow) {
+  const std::vector<Line> lines = {
+      line(10, {{90, "Total"}, {120, "C/F:"}, {360, "4,250.00"}, {430, "6,125.00"}, {500, "1,100.00"}}),
+      line(30, {{30, "Date"}, {90, "Narration"}, {330, "Debit"}, {400, "Credit"}, {470, "Balance"}}),
+      line(50, {{30, "01/04/2024"}, {90, "NEFT"}, {400, "100.00"}, {470, "1,200.00"}}),
+  };
+  PassState ps;
+  ps.pdf_path = QStringLiteral("/nonexistent/statement.pdf");
+  ps.cols = columns();
+  PAGE_RULES::set({});
+  _read_page_table(ps, 1, "ocr", lines, {});
+  ASSERT_EQ(ps.st.page_cols.count(2), 1u);
+  QStringList names;
+  for (const auto& c : ps.st.page_cols.at(2)) names << c.name;
+  EXPECT_EQ(names, (QStringList{"date", "narration", "debit", "credit", "balance"})) << "the page's own heading";
 }
 
 TEST(HeadingSearch, NearMissesAreHeadingLikeLinesWithoutAmounts) {

@@ -135,6 +135,8 @@ TEST(TakeProvenRuns, EachAttemptProvesLinesTheOtherFails) {
        "1000.00", {misread({})}, "1000.00", {7}},
       {"the last two lines lost", misread({{6, std::nullopt}, {7, std::nullopt}}), "1000.00",
        {misread({{1, std::nullopt}})}, "1000.00", {6, 7}},
+      {"the line above the run read without its balance by the other attempt", misread({{2, BALANCE_MISREAD}}),
+       "1000.00", {misread({{1, L{1, 1, 2, "0", "250.00", nullptr}}})}, "1000.00", {2, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,6 +157,22 @@ TEST(TakeProvenRuns, LineReadWithoutABalanceIsProvenByTheLineBelow) {
   EXPECT_FALSE(taken.balance.has_value());
   EXPECT_EQ(taken.note, TAKEN);
   EXPECT_EQ(kept.txns[6]->balance_ok, true);
+}
+
+// Where OCR read a page in place of the PDF's own text under its picture,
+// that text is another reading of the page: lines taken from it say so.
+TEST(TakeProvenRuns, LinesTakenFromThePdfsOwnTextUnderThePictureAreNotedSo) {
+  Statement kept = attempt(misread({{2, BALANCE_MISREAD}}), "1000.00");
+  Statement layer = attempt(misread({}), "1000.00");
+  for (const auto& t : layer.txns) t->source = QStringLiteral("text");
+  EXPECT_EQ(_take_proven_runs(kept, {&layer}), 2);
+  expect_printed(kept);
+  for (const std::size_t i : {2, 3})
+    EXPECT_EQ(kept.txns[i]->note,
+              QStringLiteral("read from the PDF's own text under the page's picture (checks with the balances)"));
+  EXPECT_EQ(kept.warnings, QStringList{QStringLiteral("2 scanned line(s) read from the PDF's own text under the "
+                                                      "page's picture, where OCR misread them, and now check out "
+                                                      "with the balances.")});
 }
 
 TEST(TakeProvenRuns, NothingTakenThatTheBalancesDoNotProve) {
@@ -179,6 +197,9 @@ TEST(TakeProvenRuns, NothingTakenThatTheBalancesDoNotProve) {
        {misread({{7, L{2, 3, 8, "0", "0", "1000.00", "amount missing"}}})}, "1000.00", {}},
       {"an amount taken from the balance change", misread({{2, BALANCE_MISREAD}}), "1000.00",
        {misread({{2, L{1, 2, 3, "0", "0", "1100.00", "amount missing"}}})}, "1000.00", {}},
+      {"a line without its balance offered under a line the other attempt read without its own",
+       misread({{2, BALANCE_MISREAD}}), "1000.00",
+       {misread({{1, L{1, 1, 2, "0", "250.00", nullptr}}, {2, L{1, 2, 3, "50.00", "0", nullptr}}})}, "1000.00", {}},
       {"the first line read otherwise by the other attempt", misread({{0, L{1, 0, 1, "100.00", "0", "9000.00"}}}),
        nullptr, {misread({{0, L{1, 0, 1, "0", "100.00", "1100.00"}}, {1, L{1, 1, 2, "0", "50.00", "1150.00"}}})},
        "1000.00", {}},
