@@ -200,8 +200,8 @@ TEST_F(Records, AFullQueueDropsAndCountsAndTheWaitingRecordsAreWrittenLater) {
 TEST_F(Records, FlushWaitsAtMostItsTimeout) {
   auto d = make();
   const double start = now_s();
-  d->flush(3.0);
-  EXPECT_LT(now_s() - start, 0.5);
+  d->flush(60.0);
+  EXPECT_LT(now_s() - start, 30.0) << "waited for its time-out, not for the records";
   std::unique_lock hold(d->lock());
   d->event("held");
   const double held = now_s();

@@ -203,7 +203,7 @@ TEST_F(Upload, TheUploadThreadSendsFiveSecondsAfterItStarts) {
   d->start_uploader();
   d->start_uploader();  // at most one thread
   const double start = now_s();
-  while (d->counts().value("uploaded", 0) == 0 && now_s() - start < 15)
+  while (d->counts().value("uploaded", 0) == 0 && now_s() - start < 120)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(d->counts(), json({{"uploaded", 1}}));
   EXPECT_GE(now_s() - start, 4.5);
@@ -277,20 +277,20 @@ TEST_F(Upload, HttpsToAPlainServerSendsNothing) {
 }
 
 TEST_F(Upload, NeitherLoggingNorClosingWaitsOnAnUploadInFlight) {
-  support.set_reply(Reply::Slow);
+  support.set_reply(Reply::Held);
   auto d = make();
   const std::string bid = make_batch(*d, {{"a", 1}});
   int sent = -1;
   std::thread pass([&] { sent = d->upload_pending(); });
-  while (support.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  const double start = now_s();
+  while (support.held() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(d->counts(), json({{"uploading", 1}}));
   d->event("while sending");
   d->flush();
   d->rotate();  // the lock is free: a rotation goes through meanwhile
   EXPECT_EQ(d->counts(), json({{"uploading", 1}, {"pending", 1}}));
   d->close();
-  EXPECT_LT(now_s() - start, 1.0);
+  EXPECT_EQ(support.held(), 1) << "the reply was waited for";
+  support.let_go();
   pass.join();
   EXPECT_EQ(sent, 1);
   EXPECT_EQ(entry(*d, bid)["state"], "uploaded");

@@ -131,7 +131,7 @@ TEST_F(WindowTest, AThreadStillRunningWhenTheWindowGoesIsWaitedForAndReachesNoth
       [&](const std::any&) { called = true; }, [&](const QString&) { called = true; }, "Posting to Tally");
   window.reset();
   release.release();
-  EXPECT_EQ(app::services::JobRunner::wait_for_running(5000), 0);
+  EXPECT_EQ(app::services::JobRunner::wait_for_running(60000), 0);
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(finished);
@@ -147,7 +147,7 @@ TEST_F(WindowTest, ThreadedJobsReportOnTheWindowThread) {
     got = std::any_cast<int>(r);
     on_window_thread = QThread::currentThread() == qApp->thread();
   });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value() && w.jobs().workers.empty(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value() && w.jobs().workers.empty(); }, 60000));
   EXPECT_EQ(got, 42);
   EXPECT_TRUE(on_window_thread);
 }

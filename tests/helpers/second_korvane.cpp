@@ -8,8 +8,8 @@
 //       (KORVANE_HOME) posts with
 //   hold <lock file> <milliseconds> [shared]
 //       takes the lock (one every user shares with "shared"), prints "held",
-//       keeps it that long (0: until killed); prints "busy: <why>" or
-//       "refused: <why>" when it cannot be had
+//       keeps it that long (0: until its standard input ends); prints
+//       "busy: <why>" or "refused: <why>" when it cannot be had
 //   add <company> <bank ledger> <key prefix> <count>
 //       enters that many lines into the posting register (data folder:
 //       KORVANE_HOME), one change at a time
@@ -55,7 +55,10 @@ int hold(const QStringList& a) {
   const long ms = a[1].toLong();
   if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
   else
-    for (;;) QThread::sleep(60);
+    // Let go when the test says so, however slow the machine, and never
+    // outlive a test that was itself killed.
+    while (std::fgetc(stdin) != EOF) {
+    }
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <condition_variable>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <thread>
@@ -49,6 +50,9 @@ struct FakeSupport::Impl {
   mutable std::mutex mutex;
   Reply reply = Reply::Stored;
   std::vector<Request> requests;
+  std::condition_variable let_go;
+  bool released = false;  // let_go() was called: nothing is held any more
+  int held = 0;
   Answerer pwreset;
 };
 
@@ -86,10 +90,16 @@ FakeSupport::FakeSupport(bool tls) : impl_(std::make_unique<Impl>()) {
         res.set_content(R"({"stored": true})", "application/json");
         break;
       case Reply::Redirect: res.set_redirect("/api/v1/elsewhere", 302); break;
-      case Reply::Slow:
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      case Reply::Held: {
+        // Answered at last well within the uploader's own time limit, so a
+        // test whose client waits for the reply sees it answered, not hung.
+        std::unique_lock hold(impl->mutex);
+        ++impl->held;
+        impl->let_go.wait_for(hold, std::chrono::seconds(20), [impl] { return impl->released; });
+        --impl->held;
         res.set_content(R"({"stored": true})", "application/json");
         break;
+      }
     }
   });
   const auto reset = [impl](const httplib::Request& req, httplib::Response& res) {
@@ -117,6 +127,7 @@ FakeSupport::FakeSupport(bool tls) : impl_(std::make_unique<Impl>()) {
 }
 
 FakeSupport::~FakeSupport() {
+  let_go();
   impl_->owned->stop();
   impl_->thread.join();
 }
@@ -138,6 +149,19 @@ void FakeSupport::set_pwreset(Answerer answer) {
 std::vector<FakeSupport::Request> FakeSupport::requests() const {
   std::lock_guard hold(impl_->mutex);
   return impl_->requests;
+}
+
+int FakeSupport::held() const {
+  std::lock_guard hold(impl_->mutex);
+  return impl_->held;
+}
+
+void FakeSupport::let_go() {
+  {
+    std::lock_guard hold(impl_->mutex);
+    impl_->released = true;
+  }
+  impl_->let_go.notify_all();
 }
 
 std::vector<nlohmann::ordered_json> open_sealed_file(const std::string& path, const QString& private_hex) {

@@ -28,7 +28,7 @@ class FakeSupport {
     NotObject,        // 200 with a JSON list
     ServerError,      // 500 {"stored": true}
     Redirect,         // 302 to a path that would store
-    Slow,             // {"stored": true} after 1.5 seconds
+    Held,             // {"stored": true} once let_go() is called, or after 20 seconds
   };
 
   struct Request {
@@ -57,6 +57,10 @@ class FakeSupport {
   // Called on the server's thread.
   void set_pwreset(Answerer answer);
   std::vector<Request> requests() const;
+  // How many requests wait for let_go() to be answered.
+  int held() const;
+  // Answers the requests held, and every later one at once.
+  void let_go();
   // The key pair of this server: records sealed to public_hex open with private_hex.
   const QString& private_hex() const { return private_hex_; }
   const QString& public_hex() const { return public_hex_; }

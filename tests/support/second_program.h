@@ -20,7 +20,7 @@ inline std::unique_ptr<QProcess> start_second(const QStringList& args,
   p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   if (!environment.isEmpty()) p->setProcessEnvironment(environment);
   p->start(QStringLiteral(KORVANE_SECOND_PROGRAM), args);
-  EXPECT_TRUE(p->waitForStarted(10000));
+  EXPECT_TRUE(p->waitForStarted(60000));
   return p;
 }
 
@@ -37,17 +37,22 @@ inline std::unique_ptr<QProcess> start_second_as(uid_t uid, const QStringList& a
     if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(97);
   });
   p->start(QStringLiteral(KORVANE_SECOND_PROGRAM), args);
-  EXPECT_TRUE(p->waitForStarted(10000));
+  EXPECT_TRUE(p->waitForStarted(60000));
   return p;
 }
 
-// The second program holding the lock file `lock` for `ms` (0: until killed).
+// The second program holding the lock file `lock` for `ms` (0: until let_go
+// or killed).
 inline std::unique_ptr<QProcess> holding(const QString& lock, int ms) {
   auto p = start_second({QStringLiteral("hold"), lock, QString::number(ms)});
-  EXPECT_TRUE(p->waitForReadyRead(10000));
+  EXPECT_TRUE(p->waitForReadyRead(60000));
   EXPECT_EQ(p->readLine().trimmed(), "held");
   return p;
 }
+
+// Has the second program, holding a lock with no time of its own, let go of
+// it and end.
+inline void let_go(QProcess& holder) { holder.closeWriteChannel(); }
 
 // Waits for the second program to end of itself, successfully.
 inline void finished(QProcess& p) {

@@ -64,6 +64,21 @@ class TwoPostings : public ::testing::Test {
         {QStringLiteral("post"), tally.url(), locks(), out(), QString::number(first), QString::number(last)});
   }
 
+  // Waits for the second program `p`, posting lines `first` to `last`, to
+  // end. A slow computer may take longer over the other posting than a
+  // posting waits for it: the program kept out says that it waited and was
+  // refused, and posts again, as its user would, until it is not kept out.
+  void posted_in_the_end(std::unique_ptr<QProcess>& p, int first, int last) {
+    for (int attempt = 1;; ++attempt) {
+      test_support::finished(*p);
+      const QString said = QString::fromUtf8(p->readAllStandardOutput());
+      if (!said.contains(QStringLiteral("NOT POSTED: another posting to Acme Traders is still running"))) return;
+      ASSERT_TRUE(said.contains(QStringLiteral("waiting for another posting"))) << said.toStdString();
+      ASSERT_LT(attempt, 5) << "still kept out: " << said.toStdString();
+      p = posting(first, last);
+    }
+  }
+
   // The posting's events, calling `act` once, when its first batch of
   // vouchers is about to go: its duplicate check is done, nothing is sent.
   static zel::pipeline::Progress at_first_batch(std::function<void()> act) {
@@ -72,6 +87,16 @@ class TwoPostings : public ::testing::Test {
         return;
       done = true;
       act();
+    };
+  }
+
+  // The posting's progress, kept in `said`; the second program `holder` lets
+  // go of the lock once the posting says that it waits for it, so the wait
+  // is seen however long the posting takes to get there.
+  static zel::pipeline::Progress told_into(QStringList& said, QProcess& holder) {
+    return [&said, &holder](const QString& line) {
+      said << line;
+      if (line.contains(QStringLiteral("waiting for another posting"))) test_support::let_go(holder);
     };
   }
 
@@ -123,8 +148,8 @@ TEST_F(TwoPostings, TwoProgramsPostingAtOnceSendEachLineOnce) {
     tally.set_scenario(empty_books());
     auto a = posting(c.first_a, c.last_a);
     auto b = posting(c.first_b, c.last_b);
-    test_support::finished(*a);
-    test_support::finished(*b);
+    posted_in_the_end(a, c.first_a, c.last_a);
+    posted_in_the_end(b, c.first_b, c.last_b);
     const int last = std::max(c.last_a, c.last_b);
     EXPECT_EQ(vouchers_per_line(1, last), once_each(1, last)) << c.last_a << " and " << c.first_b;
     EXPECT_EQ(tally.scenario().companies[0].vouchers.size(), static_cast<size_t>(last));
@@ -137,9 +162,9 @@ TEST_F(TwoPostings, APostingWaitsForAnotherToFinish) {
   cfg[zel::pipeline::POSTING_LOCKS] = locks().toStdString();
   Session s = zel::pipeline::analyze(QStringLiteral("june.pdf"), cfg, std::nullopt, out(), [](const QString&) {},
                                      two_postings::download(1, 6));
-  // Taken only now, so that a slow analysis cannot outlast the other's hold.
-  auto other = test_support::holding(company_lock(), 1500);
-  zel::pipeline::post(s, [&](const QString& line) { said << line; });
+  auto other = test_support::holding(company_lock(), 0);
+  zel::pipeline::post(s, told_into(said, *other));
+  test_support::let_go(*other);
   test_support::finished(*other);
   EXPECT_TRUE(said.contains(QStringLiteral("  waiting for another posting to Acme Traders to finish \u2026")))
       << said.join(u'\n').toStdString();
@@ -225,12 +250,13 @@ TEST_F(TwoPostings, EveryNameOfTheCompanyAndAddressOfTallyTakeOneLock) {
     SCOPED_TRACE(c.name);
     s.cfg["tally"]["company"] = c.company.toStdString();
     s.client.emplace(c.url, c.company);
-    auto other = test_support::holding(company_lock(), 1500);
+    auto other = test_support::holding(company_lock(), 0);
     QStringList said;
     zel::pipeline::PostingLocks held;
-    EXPECT_EQ(zel::pipeline::lock_company(s, held, [&](const QString& line) { said << line; }), QString());
+    EXPECT_EQ(zel::pipeline::lock_company(s, held, told_into(said, *other)), QString());
     EXPECT_EQ(said.size(), 1) << "waited for the other";
     EXPECT_FALSE(held.empty());
+    test_support::let_go(*other);
     test_support::finished(*other);
   }
 

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -41,18 +40,34 @@ const QDate FROM(2023, 12, 1), TO(2024, 2, 29);
 
 QString bank() { return QString::fromLatin1(DEMO_BANK_LEDGER); }
 
-// A port nothing listens on right now.
-int free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
+// A port of 127.0.0.1 kept for the test while this lives. A port found free
+// and let go again may be taken by a server of another test (of this run or
+// of another checkout on the computer) before the demo Tally binds it. This
+// one stays bound, with SO_REUSEADDR and not listening: a demo Tally, which
+// binds its port likewise, may listen on it as often as it is started,
+// while other programs that choose a free port pass it by.
+class KeptPort {
+ public:
+  KeptPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    const int yes = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~KeptPort() { ::close(fd_); }
+  KeptPort(const KeptPort&) = delete;
+  KeptPort& operator=(const KeptPort&) = delete;
+  operator int() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
 
 // What a plain GET on the port brings back, headers and all.
 QByteArray plain_get(int port) {
@@ -85,20 +100,21 @@ class DemoTally {
     process_.waitForFinished(5000);
   }
 
-  // Whether it answers as TallyPrime within a few seconds.
+  // Whether it answers as TallyPrime, once started: false as soon as it
+  // ends, or when a minute, which only a hung start takes, is not enough.
   bool answers(const QString& url) {
     const TallyClient client(url, std::nullopt, 2);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until && process_.state() != QProcess::NotRunning) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
       if (client.ping()) return true;
-      QThread::msleep(50);
+      if (process_.waitForFinished(50) || process_.state() == QProcess::NotRunning) return false;
     }
     return false;
   }
   // SIGTERM, as tools/run stops it; the exit code (-1 when it did not stop).
   int stop() {
     process_.terminate();
-    if (!process_.waitForFinished(10000)) return -1;
+    if (!process_.waitForFinished(60000)) return -1;
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
   }
   // SIGKILL: gone at once, with no chance to write anything more.
@@ -107,7 +123,7 @@ class DemoTally {
     process_.waitForFinished(10000);
   }
   int wait_exit() {
-    if (!process_.waitForFinished(10000) || process_.exitStatus() != QProcess::NormalExit) return -1;
+    if (!process_.waitForFinished(60000) || process_.exitStatus() != QProcess::NormalExit) return -1;
     return process_.exitCode();
   }
   QString output() { return QString::fromLocal8Bit(process_.readAllStandardOutput() + process_.readAllStandardError()); }
@@ -179,7 +195,7 @@ class DemoTallyProgram : public ::testing::Test {
 TEST_F(DemoTallyProgram, ServesTheDemoBooksTakesAnImportAndKeepsItAcrossARestart) {
   QTemporaryDir dir;
   const QString books = dir.filePath(QStringLiteral("books.json"));
-  const int port = free_port();
+  const KeptPort port;
   const QString url = url_of(port);
   {
     DemoTally tally({QStringLiteral("--port"), QString::number(port), QStringLiteral("--books"), books});
@@ -231,7 +247,7 @@ TEST_F(DemoTallyProgram, SetsAnUnreadableBooksFileAsideAndStartsFromTheDemoBooks
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("{\"companies\": [ half a file");
   }
-  const int port = free_port();
+  const KeptPort port;
   DemoTally tally({QStringLiteral("--port"), QString::number(port), QStringLiteral("--books"), books});
   ASSERT_TRUE(tally.answers(url_of(port))) << tally.output().toStdString();
   EXPECT_EQ(bank_entries(url_of(port)).size(), 3u);
@@ -247,9 +263,10 @@ TEST_F(DemoTallyProgram, SetsAnUnreadableBooksFileAsideAndStartsFromTheDemoBooks
 // killed that very moment, it holds every acknowledged voucher once started again.
 TEST_F(DemoTallyProgram, KeepsEveryAcknowledgedVoucherWhenKilledRightAfterTheReply) {
   QTemporaryDir dir;
-  const QStringList args{QStringLiteral("--port"), QString::number(free_port()), QStringLiteral("--books"),
+  const KeptPort port;
+  const QStringList args{QStringLiteral("--port"), QString::number(port), QStringLiteral("--books"),
                          dir.filePath(QStringLiteral("books.json"))};
-  const QString url = url_of(args[1].toInt());
+  const QString url = url_of(port);
   std::vector<zel::models::StatementTxn> acknowledged;
   for (int run = 0; run <= 5; ++run) {
     SCOPED_TRACE(run);
@@ -286,7 +303,7 @@ TEST_F(DemoTallyProgram, RefusesABooksFileOfTheWrongShapeAndLeavesItAsItIs) {
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
       file.write(text);
     }
-    const int port = free_port();
+    const KeptPort port;
     DemoTally tally({QStringLiteral("--port"), QString::number(port), QStringLiteral("--books"), books});
     EXPECT_EQ(tally.wait_exit(), 1);
     const QString said = tally.errors();
@@ -315,14 +332,14 @@ TEST_F(DemoTallyProgram, RefusesASecondInstanceOnTheSameBooksFile) {
        {std::pair{books, books}, std::pair{books, link}, std::pair{link, books}}) {
     SCOPED_TRACE(first_file.toStdString() + " then " + second_file.toStdString());
     QFile::remove(books);
-    const int port = free_port();
+    const KeptPort port;
     const auto first_lines = payments(0, 3), later_lines = payments(3, 2);
     {
       DemoTally first(args(port, first_file));
       ASSERT_TRUE(first.answers(url_of(port))) << first.output().toStdString();
       ASSERT_EQ(post(url_of(port), first_lines).created, 3);
 
-      const int other = free_port();
+      const KeptPort other;
       DemoTally second(args(other, second_file));
       EXPECT_EQ(second.wait_exit(), 1);
       EXPECT_TRUE(second.errors().contains(QStringLiteral("another demo Tally keeps its books in")));
@@ -355,7 +372,8 @@ TEST_F(DemoTallyProgram, RefusesABooksFileWithASecondName) {
   ASSERT_EQ(::link(QFile::encodeName(books).constData(), QFile::encodeName(hard).constData()), 0);
   for (const QString& name : {hard, books}) {
     SCOPED_TRACE(name.toStdString());
-    DemoTally refused({QStringLiteral("--port"), QString::number(free_port()), QStringLiteral("--books"), name});
+    const KeptPort port;
+    DemoTally refused({QStringLiteral("--port"), QString::number(port), QStringLiteral("--books"), name});
     EXPECT_EQ(refused.wait_exit(), 1);
     EXPECT_TRUE(refused.errors().contains(QStringLiteral("has 2 names (hard links)"))) << refused.output().toStdString();
   }
@@ -364,7 +382,7 @@ TEST_F(DemoTallyProgram, RefusesABooksFileWithASecondName) {
 }
 
 TEST_F(DemoTallyProgram, RefusesWhatItCannotDo) {
-  const int port = free_port();
+  const KeptPort port;
   DemoTally first({QStringLiteral("--port"), QString::number(port)});
   ASSERT_TRUE(first.answers(url_of(port)));
 

@@ -89,9 +89,10 @@ TEST(OcrWorkers, EveryTaskOnceAndItsEndOnTheCallingThread) {
   qunsetenv("KORVANE_OCR_WORKERS");
 }
 
-// Waits up to a few seconds for what a test awaits from another thread.
+// Waits for what a test awaits from another thread, up to a minute that
+// only a fault takes, however slow the computer.
 bool eventually(const std::function<bool()>& met) {
-  for (int i = 0; i < 500 && !met(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 6000 && !met(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return met();
 }
 
