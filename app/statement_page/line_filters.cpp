@@ -15,6 +15,7 @@
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/calendars.h"
+#include "app/widgets/date_box.h"
 #include "app/widgets/flow_layout.h"
 #include "zel/errors.h"
 
@@ -73,9 +74,7 @@ QString config_text(const nlohmann::ordered_json& map, const char* key, const QS
 QFrame* LineTable::_filter_panel() {
   auto* frame = new QFrame;
   frame->setObjectName(QStringLiteral("FilterPanel"));
-  _f_vbox = new QVBoxLayout(frame);
-  _f_vbox->setContentsMargins(16, 4, 16, 12);
-  _f_vbox->setSpacing(8);
+  _f_vbox = new QVBoxLayout(frame);  // margins and spacing: _tighten_filters
 
   // Boxes keep their width while there is room and give some of it up in a
   // window too narrow for a whole row.
@@ -90,8 +89,14 @@ QFrame* LineTable::_filter_panel() {
   _f_min = edit(QString::fromUtf8("Min ₹"), 110, 84);
   _f_max = edit(QString::fromUtf8("Max ₹"), 110, 84);
   _f_exact = edit(QString::fromUtf8("Exact ₹"), 110, 84);
-  _f_from = edit(QStringLiteral("dd-mm-yyyy"), 136, 118);
-  _f_to = edit(QStringLiteral("dd-mm-yyyy"), 136, 118);
+  const auto date = [this] {
+    auto* box = new widgets::DateBox;
+    box->setPlaceholderText(QStringLiteral("dd-mm-yyyy"));
+    connect(box, &QLineEdit::returnPressed, this, [this] { apply_filters(); });
+    return box;
+  };
+  _f_from = date();
+  _f_to = date();
   widgets::add_calendar(_f_from, [this] { apply_filters(); });
   widgets::add_calendar(_f_to, [this] { apply_filters(); });
   // Typing a bound of one's own ends a quick range's exclusive upper bound.
@@ -112,11 +117,11 @@ QFrame* LineTable::_filter_panel() {
     for (QWidget* part : parts) row->addWidget(part);
     return box;
   };
-  auto* row1 = new widgets::FlowLayout(nullptr, 30, 8);
-  row1->addWidget(group({plain(QStringLiteral("Amount")), _f_min, plain(QStringLiteral("to")), _f_max,
-                         plain(QStringLiteral("or exactly")), _f_exact}));
-  row1->addWidget(group({plain(QStringLiteral("Date")), _f_from, plain(QStringLiteral("to")), _f_to}));
-  _f_vbox->addLayout(row1);
+  _f_row1 = new widgets::FlowLayout(nullptr, 30, 8);
+  _f_row1->addWidget(group({plain(QStringLiteral("Amount")), _f_min, plain(QStringLiteral("to")), _f_max,
+                            plain(QStringLiteral("or exactly")), _f_exact}));
+  _f_row1->addWidget(group({plain(QStringLiteral("Date")), _f_from, plain(QStringLiteral("to")), _f_to}));
+  _f_vbox->addLayout(_f_row1);
 
   // The choices, then the buttons at the right end of the row or of a line of their own.
   _f_row2 = new widgets::FlowLayout(nullptr, 8, 8);
@@ -154,7 +159,7 @@ QFrame* LineTable::_filter_panel() {
   _f_vbox->addWidget(_f_msg);
 
   _strict = false;
-  _build_quick();
+  _build_quick();  // then spaces the panel for the window's height
   frame->hide();
   return frame;
 }

@@ -146,6 +146,7 @@ void LineTable::_build_quick() {
   QPushButton* edit = widgets::button(QString::fromUtf8("Edit ranges…"), {.link = true});
   connect(edit, &QPushButton::clicked, this, [this] { edit_ranges(); });
   _f_quick_row->addWidget(edit);
+  _tighten_filters();
 }
 
 void LineTable::edit_ranges() {

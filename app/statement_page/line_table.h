@@ -229,6 +229,8 @@ class LineTable : public QObject {
   void _place_register_bar(bool wide);
   void _place_quick_row(bool wide);
   void _hold_quick_row();
+  // The filter panel's boxes, buttons and lines closer in a short window.
+  void _tighten_filters();
 
   services::Preferences& _prefs;
   const services::Notices& _notices;
@@ -268,6 +270,7 @@ class LineTable : public QObject {
   QComboBox* _f_ledger = nullptr;
   QComboBox* _f_prog = nullptr;
   QComboBox* _f_status = nullptr;
+  widgets::FlowLayout* _f_row1 = nullptr;
   widgets::FlowLayout* _f_row2 = nullptr;
   QWidget* _f_quick_w = nullptr;
   widgets::FlowLayout* _f_quick_row = nullptr;

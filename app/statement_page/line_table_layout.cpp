@@ -1,5 +1,6 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QEvent>
 #include <QGridLayout>
@@ -34,6 +35,12 @@ const QMargins SEARCH_TWO_ROWS(16, 0, 16, 10);
 const QMargins SEARCH_TWO_ROWS_TIGHT(16, 0, 16, 2);
 const QMargins CHIPS_ROW(16, 6, 16, 4);
 const QMargins CHIPS_ROW_TIGHT(16, 0, 16, 0);
+const QMargins FILTERS(16, 4, 16, 12);
+const QMargins FILTERS_TIGHT(16, 2, 16, 4);
+constexpr int FILTER_LINES_APART = 8;
+constexpr int FILTER_LINES_APART_TIGHT = 4;
+constexpr int FILTER_GROUPS_APART = 30;
+constexpr int FILTER_GROUPS_APART_TIGHT = 16;
 
 int horizontal(const QMargins& m) { return m.left() + m.right(); }
 
@@ -165,6 +172,19 @@ void LineTable::set_tight(bool on) {
     for (QAbstractButton* dir : _dirs->buttons()) restyled.push_back(dir);
   if (_table) restyled.insert(restyled.end(), {_table, _table->horizontalHeader()});
   for (QWidget* w : restyled) widgets::set_tight(w, on);
+  _tighten_filters();
+}
+
+void LineTable::_tighten_filters() {
+  if (!_f_row1) return;
+  _f_vbox->setContentsMargins(_tight ? FILTERS_TIGHT : FILTERS);
+  const int apart = _tight ? FILTER_LINES_APART_TIGHT : FILTER_LINES_APART;
+  _f_vbox->setSpacing(apart);
+  for (widgets::FlowLayout* lines : {_f_row1, _f_row2}) lines->set_down(apart);
+  _f_row1->setSpacing(_tight ? FILTER_GROUPS_APART_TIGHT : FILTER_GROUPS_APART);
+  for (QWidget* part : _f_vbox->parentWidget()->findChildren<QWidget*>())
+    if (qobject_cast<QLineEdit*>(part) || qobject_cast<QComboBox*>(part) || qobject_cast<QPushButton*>(part))
+      widgets::set_tight(part, _tight);
 }
 
 void LineTable::place_bulk(QWidget* bulk, bool below_grid) {

@@ -102,6 +102,8 @@ QPushButton[link="true"] { background: transparent; border: none; color: $LEDGER
 QPushButton[link="true"]:hover { color: $LEDGER_DARK; text-decoration: underline; }
 QPushButton[link="true"]:focus { border: 1px solid $FOCUS; border-radius: 4px; padding: 8px 7px; }
 QPushButton[link="true"]:disabled { color: $DISABLED_TEXT; text-decoration: none; }
+QPushButton[link="true"][tight="true"] { padding: 4px 8px 3px 8px; }
+QPushButton[link="true"][tight="true"]:focus { padding: 3px 7px 2px 7px; }
 
 /* Filter tabs, step arrows and segments */
 QPushButton[chip="true"] { background: transparent; border: none; border-bottom: 2px solid transparent; border-radius: 0; padding: 10px 4px 8px 4px; margin: 0 8px; color: $MUTED; font-weight: 500; }
@@ -121,6 +123,7 @@ QPushButton[seg="true"]:focus { border-bottom: 2px solid $FOCUS; }
 
 /* Inputs */
 QLineEdit, QComboBox, QSpinBox { background: $SHEET; border: 1px solid $FIELD_LINE; border-radius: 6px; padding: 4px 10px; min-height: 26px; selection-background-color: $LEDGER_SOFT; selection-color: $TEXT; }
+QLineEdit[tight="true"], QComboBox[tight="true"] { padding-top: 1px; padding-bottom: 1px; min-height: 22px; }
 QLineEdit:focus, QComboBox:focus, QSpinBox:focus { border-color: $LEDGER; }
 QLineEdit:disabled, QComboBox:disabled, QSpinBox:disabled { background: $DISABLED_BG; color: $DISABLED_TEXT; }
 QComboBox { padding-right: 28px; }

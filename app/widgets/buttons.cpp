@@ -1,6 +1,8 @@
 #include "app/widgets/buttons.h"
 
 #include <QCompleter>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -99,6 +101,9 @@ void set_tight(QWidget* widget, bool on) {
   widget->setProperty("tight", on);
   widget->style()->unpolish(widget);
   widget->style()->polish(widget);
+  // Widgets that keep their sizes (a combo box) measure themselves again on it.
+  QEvent changed(QEvent::StyleChange);
+  QCoreApplication::sendEvent(widget, &changed);
   widget->updateGeometry();
 }
 

@@ -74,6 +74,12 @@ std::vector<int> line_widths(const std::vector<QLayoutItem*>& line, int room) {
 
 FlowLayout::FlowLayout(QWidget* parent, int across, int down) : QLayout(parent), down_(down) { setSpacing(across); }
 
+void FlowLayout::set_down(int down) {
+  if (down_ == down) return;
+  down_ = down;
+  invalidate();
+}
+
 FlowLayout::~FlowLayout() {
   while (QLayoutItem* item = takeAt(0)) delete item;
 }

@@ -18,6 +18,8 @@ class FlowLayout : public QLayout {
   ~FlowLayout() override;
 
   void insertWidget(int index, QWidget* widget);
+  // Lines `down` apart from now on.
+  void set_down(int down);
   // A stretch that takes the rest of its line.
   void addStretch();
   // The width of all the items on one line at their minimum widths, margins included.

@@ -11,6 +11,8 @@ namespace app::widgets {
 
 using app::rows::C_SEL;
 
+QSize Grid::sizeHint() const { return {QTableView::sizeHint().width(), minimumHeight()}; }
+
 void Grid::keyPressEvent(QKeyEvent* event) {
   // An open cell editor owns the keys: Space or Delete there must never run a
   // row command.

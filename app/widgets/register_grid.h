@@ -25,6 +25,11 @@ class Grid : public QTableView {
 
   KeyMap key_actions;
 
+  // As tall as the rows it keeps at the least: the page's stretch gives it the
+  // rest. A page that sizes itself by what its parts would like (as it does
+  // while the filter panel's lines wrap) then never scrolls for the register.
+  QSize sizeHint() const override;
+
  signals:
   void shiftDoubleClicked(const QModelIndex& index);
 

@@ -49,6 +49,29 @@ const QString LONG_PILL =
 // 768/1.25 logical pixels at 125 %, less the task bar and the window's frame.
 QSize laptop(int percent) { return QSize(1366 * 100 / percent, (768 - 40) * 100 / percent) - QSize(16, 40); }
 
+// Forty lines to post, every other one without a ledger: more than any laptop shows.
+std::vector<zel::models::Match> forty_lines() {
+  using namespace rows_fixtures;
+  std::vector<zel::models::Match> many;
+  for (int i = 1; i <= 40; ++i)
+    many.push_back(row(line(i, april(1 + i % 28), QStringLiteral("UPI/SHOP %1").arg(i), "100", "0", "1000"),
+                       zel::reconcile::NEW_VOUCHER, i % 2 ? QStringLiteral("Shop") : QString()));
+  return many;
+}
+
+// Whether `box` shows its whole text: with the caret at the end the text is
+// not scrolled, so the caret stands the text's width from where it stands at
+// the start.
+bool shows_whole_text(QLineEdit* box) {
+  const auto caret_at = [box](int position) {
+    box->setCursorPosition(position);
+    box->grab();  // the box scrolls its text as it paints
+    return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+  };
+  const int end = caret_at(static_cast<int>(box->text().size()));
+  return end - caret_at(0) >= box->fontMetrics().horizontalAdvance(box->text()) - 1;
+}
+
 // The april lines without the skipped one: the chips row without "Skipped".
 std::vector<zel::models::Match> without_skipped() {
   auto rows = april_rows();
@@ -84,6 +107,19 @@ class PageFit : public WindowTest {
     for (auto* b : w().line_table().fpanel()->findChildren<QPushButton*>())
       if (b->text() == u"Apply filters") return b;
     return nullptr;
+  }
+  // The register's rows shown whole in the page's visible area.
+  int whole_rows() {
+    QTableView* table = w().line_table().table();
+    QWidget* port = view()->viewport();
+    const QRect seen = QRect(QPoint(0, 0), port->size())
+                           .intersected(QRect(table->viewport()->mapTo(port, QPoint(0, 0)), table->viewport()->size()));
+    int whole = 0;
+    for (int r = 0; r < w().line_table().proxy()->rowCount(); ++r) {
+      const QRect cell = table->visualRect(w().line_table().proxy()->index(r, app::rows::C_DATE));
+      if (seen.contains(QRect(table->viewport()->mapTo(port, cell.topLeft()), cell.size()))) ++whole;
+    }
+    return whole;
   }
   // How far `widget` reaches past the right edge of the page's visible area.
   int overhang(QWidget* widget) {
@@ -266,12 +302,7 @@ TEST_F(PageFit, TickingALineMovesNoRowUnderThePointer) {
 // 125 %, some at 150 %, with "Post to Tally", the pill's "Details",
 // "Filters" and the figures with the Difference in reach.
 TEST_F(PageFit, RowsShowOnALaptopAt125And150Percent) {
-  using namespace rows_fixtures;
-  namespace rc = zel::reconcile;
-  std::vector<zel::models::Match> many;
-  for (int i = 1; i <= 40; ++i)
-    many.push_back(row(line(i, april(1 + i % 28), QStringLiteral("UPI/SHOP %1").arg(i), "100", "0", "1000"),
-                       rc::NEW_VOUCHER, i % 2 ? QStringLiteral("Shop") : QString()));
+  const std::vector<zel::models::Match> many = forty_lines();
   struct Case {
     int percent;
     int rows;
@@ -288,14 +319,7 @@ TEST_F(PageFit, RowsShowOnALaptopAt125And150Percent) {
     settle();
     QTableView* table = w().line_table().table();
     QWidget* port = view()->viewport();
-    const QRect seen = QRect(QPoint(0, 0), port->size())
-                           .intersected(QRect(table->viewport()->mapTo(port, QPoint(0, 0)), table->viewport()->size()));
-    int whole = 0;
-    for (int r = 0; r < w().line_table().proxy()->rowCount(); ++r) {
-      const QRect cell = table->visualRect(w().line_table().proxy()->index(r, app::rows::C_DATE));
-      if (seen.contains(QRect(table->viewport()->mapTo(port, cell.topLeft()), cell.size()))) ++whole;
-    }
-    EXPECT_GE(whole, c.rows);
+    EXPECT_GE(whole_rows(), c.rows);
     EXPECT_EQ(view()->verticalScrollBar()->maximum(), 0) << "the page scrolls";
     if (c.percent == 100)
       EXPECT_EQ(table->verticalHeader()->defaultSectionSize(), app::statement_page::row_height("comfortable"));
@@ -341,6 +365,41 @@ TEST_F(PageFit, TheOpenFilterPanelFitsALaptopAt100125And150Percent) {
       EXPECT_EQ(middle(quick.first()), middle(quick.last()));
       EXPECT_EQ(w().line_table().f_min()->width(), 110);
     }
+  }
+}
+
+// The filter panel open on the laptop at 100, 125 and 150 %: it stands
+// compact, so the page still does not scroll, the register keeps rows in sight
+// under it (at 150 % the four a short window keeps at the least), every
+// control of the panel is in sight and the date boxes show their whole dates.
+TEST_F(PageFit, TheOpenFilterPanelLeavesTheRegisterRowsOnALaptop) {
+  struct Case {
+    int percent;
+    int rows;
+  };
+  for (const Case& c : {Case{100, 12}, Case{125, 7}, Case{150, 4}}) {
+    SCOPED_TRACE(c.percent);
+    w().statement_view().meta()->hide();
+    load(w(), forty_lines());
+    w().line_table().fpanel()->show();
+    w().line_table().f_from()->setText(QStringLiteral("01-04-2026"));
+    w().line_table().f_to()->setText(QStringLiteral("30-04-2026"));
+    app::services::fit_into(&w(), laptop(c.percent));
+    settle();
+    w().statement_view().update_counts();
+    settle();
+
+    EXPECT_EQ(view()->verticalScrollBar()->maximum(), 0) << "the page scrolls";
+    EXPECT_GE(whole_rows(), c.rows);
+    QWidget* port = view()->viewport();
+    for (QWidget* part : w().line_table().fpanel()->findChildren<QWidget*>()) {
+      if (!part->isVisibleTo(&w()) || qobject_cast<QLineEdit*>(part->parentWidget())) continue;
+      const QRect at(part->mapTo(port, QPoint(0, 0)), part->size());
+      EXPECT_TRUE(QRect(QPoint(0, 0), port->size()).contains(at))
+          << part->metaObject()->className() << " " << part->property("text").toString().toStdString();
+    }
+    for (QLineEdit* date : {w().line_table().f_from(), w().line_table().f_to()})
+      EXPECT_TRUE(shows_whole_text(date)) << date->width();
   }
 }
 
