@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/dialogs/shell.h"
+#include "app/rows/counted.h"
 #include "app/rows/money.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
@@ -246,7 +247,7 @@ void BillDialog::_loaded(const Read& read) {
         pending->setFont(bold);
       }
       table->setItem(r, C_PENDING, pending);
-      table->setItem(r, 5, cell(b.overdue_days != 0 ? QString::number(b.overdue_days) + QStringLiteral(" days")
+      table->setItem(r, 5, cell(b.overdue_days != 0 ? rows::counted(b.overdue_days, u"day")
                                                       : QString(),
                                 true));
       table->setItem(r, C_RECEIPT, cell(QString(), true));

@@ -6,6 +6,7 @@
 #include <QStringListModel>
 
 #include "app/dialogs/shell.h"
+#include "app/rows/counted.h"
 #include "app/rows/money.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
@@ -149,13 +150,11 @@ void MapLedgerDialog::_count() {
   else if (names.isEmpty())
     text = QStringLiteral("No ledgers of this type in Tally");
   else
-    text = QString::number(names.size()) + (names.size() == 1 ? QStringLiteral(" ledger") : QStringLiteral(" ledgers")) +
-           QStringLiteral(" loaded from Tally");
+    text = rows::counted(names.size(), u"ledger") + QStringLiteral(" loaded from Tally");
   if (_n_new > 0) text += QStringLiteral(" · ") + QString::number(_n_new) + QStringLiteral(" new");
   if (!q.isEmpty() && !names.isEmpty()) {
     const auto hits = std::count_if(names.begin(), names.end(), [&](const QString& s) { return s.toLower().contains(q); });
-    text += QStringLiteral(" · ") + QString::number(hits) + QStringLiteral(" match") +
-            (hits == 1 ? QString() : QStringLiteral("es"));
+    text += QStringLiteral(" · ") + rows::counted(hits, u"match", u"matches");
   }
   status->setText(text);
 }

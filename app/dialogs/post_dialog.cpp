@@ -8,6 +8,7 @@
 #include <map>
 
 #include "app/dialogs/shell.h"
+#include "app/rows/counted.h"
 #include "app/rows/money.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
@@ -97,20 +98,17 @@ QString bills_line(const std::vector<const Match*>& receipts) {
 }
 
 // "3 payments ₹1,200.00"; empty for none.
-QString count_and_sum(const std::vector<const Match*>& rows, const QString& one, const QString& many) {
+QString count_and_sum(const std::vector<const Match*>& rows, QStringView one) {
   if (rows.empty()) return {};
-  return QString::number(rows.size()) + u' ' + (rows.size() == 1 ? one : many) + QStringLiteral(" ₹") +
-         rows::money(sum(rows));
+  return rows::counted(static_cast<long long>(rows.size()), one) + QStringLiteral(" ₹") + rows::money(sum(rows));
 }
 
 // The post button names what it will do: with no voucher to post, a click
 // only sets the bank dates of the matched lines.
 QString post_button_text(qsizetype vouchers, qsizetype dates) {
   if (vouchers == 0 && dates > 0)
-    return QStringLiteral("Set ") + QString::number(dates) +
-           (dates == 1 ? QStringLiteral(" bank date") : QStringLiteral(" bank dates"));
-  return QStringLiteral("Post ") + QString::number(vouchers) +
-         (vouchers == 1 ? QStringLiteral(" voucher") : QStringLiteral(" vouchers"));
+    return QStringLiteral("Set ") + rows::counted(dates, u"bank date");
+  return QStringLiteral("Post ") + rows::counted(vouchers, u"voucher");
 }
 
 }  // namespace
@@ -190,10 +188,8 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
     }
     QStringList parts;
     for (const QString& part :
-         {count_and_sum(payments, QStringLiteral("payment"), QStringLiteral("payments")),
-          count_and_sum(receipts, QStringLiteral("receipt"), QStringLiteral("receipts")),
-          count_and_sum(contras, QStringLiteral("contra voucher"), QStringLiteral("contra vouchers")),
-          count_and_sum(journals, QStringLiteral("journal"), QStringLiteral("journals"))})
+         {count_and_sum(payments, u"payment"), count_and_sum(receipts, u"receipt"),
+          count_and_sum(contras, u"contra voucher"), count_and_sum(journals, u"journal")})
       if (!part.isEmpty()) parts << part;
     auto* summary = new QLabel(parts.join(QStringLiteral(" · ")) + QStringLiteral("<br>Ledgers: ") + ledger_list(ready) +
                                    bills_line(receipts),

@@ -13,6 +13,7 @@
 
 #include "app/dialogs/sheet_maps.h"
 #include "app/dialogs/shell.h"
+#include "app/rows/counted.h"
 #include "app/rows/money.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
@@ -409,7 +410,7 @@ void SheetMappingDialog::check() {
     if (t->balance_ok.value_or(false)) ++k;
     if (t->balance) balances = true;
   }
-  QString text = QString::number(n) + QStringLiteral(" transactions · withdrawals ₹") +
+  QString text = app::rows::counted(n, u"transaction") + QStringLiteral(" · withdrawals ₹") +
                  app::rows::money(st->total_debit()) + QStringLiteral(" · deposits ₹") + app::rows::money(st->total_credit());
   text += balances ? QStringLiteral(" · running balance OK on %1 of %2").arg(k).arg(n)
                    : QStringLiteral(" · no balance column");

@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "app/login/base32.h"
+#include "app/rows/counted.h"
 #include "app/services/clock.h"
 #include "zel/pycompat/pyjson.h"
 #include "zel/system/file_io.h"
@@ -217,7 +218,7 @@ bool Users::password_matches(const json& record, const QString& pw) const {
 Result Users::login(const QString& user, const QString& pw, double now) {
   now = wall_now(now);
   if (const int wait = wait_seconds(now); wait > 0)
-    return {false, QStringLiteral("Too many wrong attempts. Try again in %1 seconds.").arg(wait)};
+    return {false, QStringLiteral("Too many wrong attempts. Try again in %1.").arg(rows::counted(wait, u"second"))};
   const std::string name = account_name(user).toStdString();
   const json* users = data_.contains("users") && data_["users"].is_object() ? &data_["users"] : nullptr;
   const bool known = users && users->contains(name);

@@ -12,6 +12,7 @@
 #include "app/opening/opening.h"
 #include "app/opening/batch_file.h"
 #include "app/installation/paths.h"
+#include "app/rows/counted.h"
 #include "app/rows/rows.h"
 #include "app/services/notices.h"
 #include "app/services/preferences.h"
@@ -224,9 +225,9 @@ void Opening::offer_kept_batch() {
       unfinished(batch) &&
       services::prompts().ask_yes_no(
           &_shell.window_widget(), QStringLiteral("Unfinished batch"),
-          QStringLiteral("Korvane stopped before the batch of %1 statements was finished (%2 done).\n\n"
+          QStringLiteral("Korvane stopped before the batch of %1 was finished (%2 done).\n\n"
                          "Go on with it?")
-              .arg(batch.files.size())
+              .arg(rows::counted(static_cast<long long>(batch.files.size()), u"statement"))
               .arg(done),
           QMessageBox::Yes);
   if (!go_on) {

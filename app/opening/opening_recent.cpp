@@ -10,6 +10,7 @@
 #include "app/opening/statement_file.h"
 #include "app/opening/opening.h"
 #include "app/installation/paths.h"
+#include "app/rows/counted.h"
 #include "app/rows/rows.h"
 #include "app/services/clock.h"
 #include "app/services/preferences.h"
@@ -136,7 +137,7 @@ void Opening::_fill_recent() {
     const QString company_text = text_of(entry, "company");
     const QString who = company_text.isEmpty() ? text_of(entry, "client") : company_text;
     if (!who.isEmpty()) details << who;
-    details << QString::number(count_of(entry, "lines")) + QStringLiteral(" transactions");
+    details << rows::counted(count_of(entry, "lines"), u"transaction");
     if (const QString opened = text_of(entry, "opened"); !opened.isEmpty()) details << opened;
     // File, bank and client names come from outside: shown as typed.
     auto* name = passing_label(QStringLiteral("<b>") + QFileInfo(path).fileName().toHtmlEscaped() +

@@ -4,6 +4,7 @@
 #include "app/diag/diag.h"
 #include "app/document/document.h"
 #include "app/posting/posting.h"
+#include "app/rows/counted.h"
 #include "app/rows/rows.h"
 #include "app/services/crash_log.h"
 #include "app/services/job_gate.h"
@@ -172,7 +173,7 @@ void Posting::error_report() {
   };
   job.done = [this, path, written](const std::any&) {
     _notices.toast(QStringLiteral("Error report saved: ") + QFileInfo(path).fileName() + QStringLiteral(" (") +
-                    QString::number(written) + QStringLiteral(" rows)"));
+                    rows::counted(written, u"row") + QStringLiteral(")"));
     _opener.open(path);
   };
   job.failed = [this](const QString& text) { _notices.error(QStringLiteral("Could not save the file:\n") + text); };

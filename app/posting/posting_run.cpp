@@ -13,6 +13,7 @@
 #include "app/posted_register/posted_register.h"
 #include "app/posting/posting.h"
 #include "app/posting/posting_texts.h"
+#include "app/rows/counted.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
 #include "app/services/job_gate.h"
@@ -350,7 +351,9 @@ void Posting::_post_done(const PostOutcome& outcome) {
   if (_line_table.model()) {
     const rows::Done progress = _line_table.model()->done();
     if (progress.done != okn || progress.lines != n)
-      note += QStringLiteral(" \u00B7 %1 of %2 lines of this statement in Tally").arg(progress.done).arg(progress.lines);
+      note += QStringLiteral(" \u00B7 %1 of %2 of this statement in Tally")
+                  .arg(progress.done)
+                  .arg(rows::counted(progress.lines, u"line"));
   }
   _notices.toast(note, 6000);
   for (const QString& w : warnings) _notices.error(w);

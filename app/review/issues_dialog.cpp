@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/review/reading_counts.h"
+#include "app/rows/counted.h"
 #include "app/services/prompts.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
@@ -43,6 +44,14 @@ QString summary_value(const nlohmann::ordered_json& quality, const char* key) {
   return QString::fromStdString(v.dump());
 }
 
+// "1 error", "3 warnings": a count of the validation's, as it stored it.
+QString counted_value(const nlohmann::ordered_json& quality, const char* key, QStringView one) {
+  const QString value = summary_value(quality, key);
+  bool whole = false;
+  const long long n = value.toLongLong(&whole);
+  return whole ? rows::counted(n, one) : value + u' ' + one.toString() + u's';
+}
+
 QString place(const zel::validate::Issue& issue, bool sheet) {
   if (issue.row != 0) return QStringLiteral("Line %1").arg(issue.row);
   if (issue.page != 0) return (sheet ? QStringLiteral("Row %1") : QStringLiteral("Page %1")).arg(issue.page);
@@ -60,14 +69,12 @@ IssuesDialog::IssuesDialog(const zel::models::Statement& st, QWidget* parent) : 
   const auto& q = st.quality;
   const int unread = unread_pages(st);
   const QString confidence = unread == 0 ? QStringLiteral("confidence %1%").arg(summary_value(q, "confidence"))
-                                         : QStringLiteral("confidence %1% of the lines read \u00b7 %2 page%3 not read")
-                                               .arg(summary_value(q, "confidence"))
-                                               .arg(unread)
-                                               .arg(unread == 1 ? QString() : QStringLiteral("s"));
+                                         : QStringLiteral("confidence %1% of the lines read \u00b7 %2 not read")
+                                               .arg(summary_value(q, "confidence"), rows::counted(unread, u"page"));
   const ReadingCounts reading = reading_counts(st);
-  auto* heading = new QLabel(QStringLiteral("%1 lines \u00b7 %2 to review \u00b7 %3 \u00b7 %4 errors, %5 warnings")
-                                 .arg(QString::number(reading.read), QString::number(reading.review), confidence,
-                                      summary_value(q, "errors"), summary_value(q, "warnings")),
+  auto* heading = new QLabel(QStringLiteral("%1 \u00b7 %2 to review \u00b7 %3 \u00b7 %4, %5")
+                                 .arg(rows::counted(reading.read, u"line"), QString::number(reading.review), confidence,
+                                      counted_value(q, "errors", u"error"), counted_value(q, "warnings", u"warning")),
                              this);
   heading->setWordWrap(true);
   heading->setObjectName(QStringLiteral("H2"));

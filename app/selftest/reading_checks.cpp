@@ -7,6 +7,7 @@
 #include <xlsxwriter.h>
 
 #include "app/installation/paths.h"
+#include "app/rows/counted.h"
 #include "app/selftest/selftest.h"
 #include "zel/errors.h"
 #include "zel/extractor/images/render.h"
@@ -180,7 +181,7 @@ QString sheet() {
 
   const zel::models::Statement from_csv = read_quietly(csv);
   const int count = static_cast<int>(from_csv.txns.size());
-  if (count < 2) throw zel::RuntimeError(QStringLiteral("read %1 lines").arg(count));
+  if (count < 2) throw zel::RuntimeError(QStringLiteral("read ") + rows::counted(count, u"line"));
 
   const QString xlsx = folder.filePath(QStringLiteral("selftest.xlsx"));
   write_workbook(xlsx);

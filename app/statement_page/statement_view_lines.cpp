@@ -11,6 +11,7 @@
 #include "app/document/document.h"
 #include "app/review/issues_dialog.h"
 #include "app/review/reading_counts.h"
+#include "app/rows/counted.h"
 #include "app/rows/filter.h"
 #include "app/rows/money.h"
 #include "app/rows/rows.h"
@@ -124,20 +125,18 @@ void StatementView::_quality_line(const zel::models::Statement& st) {
   QStringList pieces;
   pieces << QStringLiteral("Read by <b style='color:") + theme::TEXT_2 + QStringLiteral("'>") + method_name(st) +
                 QStringLiteral("</b>");
-  pieces << QString::number(reading.read) + QStringLiteral(" lines");
+  pieces << rows::counted(reading.read, u"line");
   const int gap_count = reading.missing;
   if (gap_count > 0) {
     const QString sum = rows::money(reading.missing_sum);
     pieces << QStringLiteral("<a href='missing' style='color:") + theme::DEBIT + QStringLiteral(";font-weight:600'>") +
-                  QString::number(gap_count) + QStringLiteral(" missing line") +
-                  (gap_count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" (₹") +
+                  rows::counted(gap_count, u"missing line") + QStringLiteral(" (₹") +
                   (sum.isEmpty() ? QStringLiteral("0.00") : sum) + QStringLiteral(") - add them</a>");
   }
   const int pages = unread_pages(st);
   if (pages > 0)
     pieces << QStringLiteral("<a href='issues' style='color:") + theme::DEBIT + QStringLiteral(";font-weight:600'>") +
-                  QString::number(pages) + QStringLiteral(" page") + (pages == 1 ? QString() : QStringLiteral("s")) +
-                  QStringLiteral(" not read</a>");
+                  rows::counted(pages, u"page") + QStringLiteral(" not read</a>");
   // Pages not read leave work however sure the lines read are: nothing here
   // may look finished while they wait.
   pieces << QStringLiteral("<span style='color:") + (reading.review == 0 && pages == 0 ? theme::CREDIT : theme::AMBER) +
@@ -147,8 +146,7 @@ void StatementView::_quality_line(const zel::models::Statement& st) {
   const int issues = static_cast<int>(st.issues.size());
   if (issues)
     pieces << QStringLiteral("<a href='issues' style='color:") + theme::INFO + QStringLiteral("'>") +
-                  QString::number(issues) + QStringLiteral(" validation note") +
-                  (issues == 1 ? QString() : QStringLiteral("s")) + QStringLiteral("</a>");
+                  rows::counted(issues, u"validation note") + QStringLiteral("</a>");
   else if (reading.review == 0 && pages == 0 && gap_count == 0)
     pieces << QStringLiteral("<span style='color:") + theme::CREDIT + QStringLiteral("'>all checks passed</span>");
   _qline->setText(pieces.join(QStringLiteral(" &nbsp;·&nbsp; ")));
@@ -179,7 +177,7 @@ void StatementView::_update_steps() {
   const QString bank_ledger = s.bank_ledger();
   const std::array<bool, 4> is_done = {!s.statement.txns.empty(), recon_ok, recon_ok && left == 0, complete};
   const std::array<QString, 4> note = {
-      QString::number(real) + QStringLiteral(" lines"),
+      rows::counted(real, u"line"),
       recon_ok && !bank_ledger.isEmpty()
           ? bank_ledger
           : (has_companies ? QStringLiteral("choose the bank ledger") : QStringLiteral("connect Tally")),
@@ -228,8 +226,7 @@ void StatementView::_status_pill(const zel::models::Statement& st) {
     fg = theme::AMBER_TEXT;
     bg = theme::AMBER_SOFT;
   } else if (const int pages = unread_pages(st); pages > 0) {
-    text = QStringLiteral("⚠  ") + QString::number(pages) + QStringLiteral(" page") +
-           (pages == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" not read - check");
+    text = QStringLiteral("⚠  ") + rows::counted(pages, u"page") + QStringLiteral(" not read - check");
     fg = theme::AMBER_TEXT;
     bg = theme::AMBER_SOFT;
   } else if (!_balance || !_balance->printed) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "app/rows/counted.h"
 #include "app/theme/theme.h"
 #include "app/widgets/overlay.h"
 
@@ -40,7 +41,7 @@ void Busy::event(const QStringList& a) {
   } else if (kind == u"total") {
     const auto n = integer(a, 1);
     if (!n) return;
-    sub->setText(QStringLiteral("%1 page%2").arg(*n).arg(*n == 1 ? "" : "s"));
+    sub->setText(rows::counted(*n, u"page"));
     pass_t0 = now_s();
   } else if (kind == u"page") {
     const auto i = integer(a, 1), n = integer(a, 2);
@@ -49,9 +50,9 @@ void Busy::event(const QStringList& a) {
     if (flow->current != 1 && !steps.empty()) set_step(1);
     if (*i == 1) pass_t0 = now_s();
     // A file of text pages with a few scans among them is not "scanned".
-    const QString all_scanned = QStringLiteral("%1 pages").arg(*n) + SEP + QStringLiteral("scanned, read with OCR");
+    const QString all_scanned = rows::counted(*n, u"page") + SEP + QStringLiteral("scanned, read with OCR");
     const QString some_scanned =
-        QStringLiteral("%1 pages").arg(*n) + SEP + QStringLiteral("some pages scanned, read with OCR");
+        rows::counted(*n, u"page") + SEP + QStringLiteral("some pages scanned, read with OCR");
     if (!ocr) text_page_seen = true;
     if (text_page_seen && sub->text() == all_scanned) sub->setText(some_scanned);
     else if (ocr && !sub->text().contains(QStringLiteral("scanned")))
@@ -78,7 +79,7 @@ void Busy::event(const QStringList& a) {
       if (!d || !t) return;
       const QString word = a.size() >= 7 ? a[6] : QStringLiteral("Posting");
       activity->setText(word + SEP + QStringLiteral("batch %1 of %2").arg(*k).arg(*n) + SEP +
-                        QStringLiteral("%1 of %2 lines").arg(*d).arg(*t));
+                        QString::number(*d) + QStringLiteral(" of ") + rows::counted(*t, u"line"));
       progress(*d, *t);
     }
     bar->set_color(batches->states.contains(QStringLiteral("fail")) ? theme::DEBIT : theme::AMBER);

@@ -205,7 +205,7 @@ TEST_F(Store, TheWaitStartsAtTheFifthWrongAttemptAndDoubles) {
     if (wait == 30) {
       EXPECT_EQ(users.login("admin", "right pw 1", now).message, "Too many wrong attempts. Try again in 30 seconds.");
       EXPECT_EQ(users.login("admin", "right pw 1", now + 29.6).message,
-                "Too many wrong attempts. Try again in 1 seconds.");
+                "Too many wrong attempts. Try again in 1 second.");
       EXPECT_EQ(read()["fails"], 5) << "a refused attempt during the wait is not counted";
     }
     now += wait;

@@ -2,6 +2,7 @@
 // quality lines, the status pill, the steps bar and the jump to a line.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTextDocumentFragment>
 
@@ -700,6 +701,23 @@ TEST_F(StatementViewTest, StepsFollowTheWork) {
   win.line_table().model()->deleted.insert(4);
   win.statement_view().update_counts();
   EXPECT_TRUE(win.statement_view().steps()->items[3]->text().contains(QStringLiteral("1 ready")));
+}
+
+// A statement of one line counts it in the singular wherever the count shows:
+// the reading line, the first step and the validation's heading.
+TEST_F(StatementViewTest, OneLineIsCountedInTheSingular) {
+  auto& win = w();
+  auto s = session({month_rows().front()});
+  s->statement.quality["errors"] = 1;
+  show(win, s);
+  const QStringList pieces = win.statement_view().qline()->text().split(QStringLiteral(" &nbsp;·&nbsp; "));
+  ASSERT_GE(pieces.size(), 2);
+  EXPECT_EQ(pieces[1], QStringLiteral("1 line"));
+  const QString step = win.statement_view().steps()->items[0]->text();
+  EXPECT_TRUE(step.contains(QRegularExpression(QStringLiteral("\\b1 line\\b")))) << step;
+  app::review::IssuesDialog dialog(s->statement);
+  EXPECT_TRUE(dialog.findChildren<QLabel*>().front()->text().startsWith(QStringLiteral("1 line \u00b7 ")));
+  EXPECT_TRUE(dialog.findChildren<QLabel*>().front()->text().endsWith(QStringLiteral("1 error, 0 warnings")));
 }
 
 TEST_F(StatementViewTest, FiltersThatHideEverythingAreNamedAsTyped) {

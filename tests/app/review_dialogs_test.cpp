@@ -487,7 +487,7 @@ TEST(ReviewIssues, OrderedByKindLineAndPage) {
   for (auto* l : d.findChildren<QLabel*>()) heading << l->text();
   // Page 3 gave no line: the confidence is of the lines read.
   EXPECT_TRUE(heading.contains("2 lines \u00b7 1 to review \u00b7 confidence 96% of the lines read \u00b7 1 page not "
-                               "read \u00b7 1 errors, 0 warnings"))
+                               "read \u00b7 1 error, 0 warnings"))
       << heading.join(u'|').toStdString();
   QStringList items;
   for (int i = 0; i < d.list()->count(); ++i) items << d.list()->item(i)->text();
