@@ -1,16 +1,12 @@
 #include "zel/system/heap.h"
 
 #ifdef __GLIBC__
-#include <link.h>
 #include <malloc.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #endif
 
 namespace zel::heap {
@@ -38,32 +34,6 @@ void grow_heap_in_huge_pages() {
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-// Where the PDF library's code lies in the process: found once it is loaded.
-struct CodeRange {
-  std::atomic<std::uintptr_t> from{0}, to{0};
-};
-
-CodeRange pdf_library_code;
-
-int note_pdf_library(dl_phdr_info* info, std::size_t, void*) {
-  if (!info->dlpi_name || !std::strstr(info->dlpi_name, "libQt6Pdf.so")) return 0;
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-    if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
-    const std::uintptr_t from = info->dlpi_addr + segment.p_vaddr;
-    pdf_library_code.to = from + segment.p_memsz;
-    pdf_library_code.from = from;
-    return 1;
-  }
-  return 0;
-}
-
-bool in_pdf_library(const void* code) {
-  const auto at = reinterpret_cast<std::uintptr_t>(code);
-  if (!pdf_library_code.from) dl_iterate_phdr(note_pdf_library, nullptr);
-  return pdf_library_code.from <= at && at < pdf_library_code.to;
-}
-
 }  // namespace
 #endif
 
@@ -83,21 +53,3 @@ void hand_back_freed_memory() {
 }
 
 }  // namespace zel::heap
-
-#ifdef __GLIBC__
-// The PDF library's allocator hands every emptied span of its pages (16 to
-// 64 KiB) back to the system as it goes, thousands of times for one page
-// drawn: each hand-back stops every thread of the reading to flush its
-// mappings, and the span is faulted in again, page by page, when the next
-// drawing takes it. Its calls are answered here, ahead of the C library's:
-// a span it hands back is zeroed in place and kept, which is all the
-// allocator may rely on (a span handed back reads as zeros when taken
-// again). Every other caller's advice goes to the system as asked.
-extern "C" int madvise(void* addr, std::size_t length, int advice) {
-  if (advice == MADV_DONTNEED && zel::heap::in_pdf_library(__builtin_return_address(0))) {
-    std::memset(addr, 0, length);
-    return 0;
-  }
-  return int(syscall(SYS_madvise, addr, length, advice));
-}
-#endif

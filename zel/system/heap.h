@@ -21,6 +21,6 @@ void hand_back_freed_memory();
 
 // The PDF library's own allocator hands the spans it empties back to the
 // system as it draws; in every program that links this library those spans
-// are kept instead (see madvise in heap.cpp).
+// are kept instead (see pdf_spans.h).
 
 }  // namespace zel::heap
