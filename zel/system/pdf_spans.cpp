@@ -1,6 +1,14 @@
 #include "zel/system/pdf_spans.h"
 
-#ifdef __GLIBC__
+// Only where the system's mmap call takes its six arguments as they are
+// (64-bit x86 and ARM): elsewhere the spans go to the system.
+#if defined(__GLIBC__) && (defined(__x86_64__) || defined(__aarch64__))
+#define KEEP_PDF_SPANS 1
+#else
+#define KEEP_PDF_SPANS 0
+#endif
+
+#if KEEP_PDF_SPANS
 #include <fcntl.h>
 #include <link.h>
 #include <sys/mman.h>
@@ -16,7 +24,7 @@
 
 namespace zel::pdf_spans {
 
-#ifdef __GLIBC__
+#if KEEP_PDF_SPANS
 namespace {
 
 // Where the PDF library's code lies in the process: found once it is loaded.
@@ -135,10 +143,12 @@ bool _zeroed(void*, std::size_t) { return false; }
 
 }  // namespace zel::pdf_spans
 
-#ifdef __GLIBC__
-// The library's calls that map, unmap and hand back memory, answered ahead
-// of the C library's; every call goes on to the system as glibc makes it,
-// but a span of the library's own mappings handed back is zeroed instead.
+#if KEEP_PDF_SPANS
+// The calls that map, unmap and hand back memory, answered ahead of the C
+// library's; every call goes on to the system as glibc makes it, but a span
+// of the library's own mappings it hands back is zeroed instead. A mapping
+// unmapped or mapped over, by any caller, is forgotten before the system
+// lets its addresses go, so that no note outlives the memory it names.
 extern "C" int madvise(void* addr, std::size_t length, int advice) {
   using namespace zel::pdf_spans;
   if (advice == MADV_DONTNEED && in_pdf_library(__builtin_return_address(0)) && _noted(addr, length)) {
@@ -151,17 +161,14 @@ extern "C" int madvise(void* addr, std::size_t length, int advice) {
 
 extern "C" void* mmap64(void* addr, std::size_t length, int prot, int flags, int fd, off64_t offset) {
   using namespace zel::pdf_spans;
+  if (flags & MAP_FIXED) _forget_mappings(addr, length);
   void* const mapped = reinterpret_cast<void*>(syscall(SYS_mmap, addr, length, prot, flags, fd, offset));
-  if (mapped != MAP_FAILED && in_pdf_library(__builtin_return_address(0))) {
-    if (flags & MAP_FIXED) _forget_mappings(mapped, length);
-    _note_mapping(mapped, length, flags, fd);
-  }
+  if (in_pdf_library(__builtin_return_address(0))) _note_mapping(mapped, length, flags, fd);
   return mapped;
 }
 
 extern "C" int munmap(void* addr, std::size_t length) {
-  using namespace zel::pdf_spans;
-  if (in_pdf_library(__builtin_return_address(0))) _forget_mappings(addr, length);
+  zel::pdf_spans::_forget_mappings(addr, length);
   return int(syscall(SYS_munmap, addr, length));
 }
 #endif

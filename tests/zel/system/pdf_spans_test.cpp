@@ -79,6 +79,14 @@ TEST(KeptMemory, OnlyTheLibrarysWritablePrivateSpansAreZeroed) {
        true, false},
       {"unmapped again", MAP_PRIVATE | MAP_ANONYMOUS, false, [](char* at, std::size_t n) { _forget_mappings(at, n); },
        false, false},
+      // Its addresses then may serve anyone's mapping: no note of them may outlive it.
+      {"unmapped by another caller", MAP_PRIVATE | MAP_ANONYMOUS, false, [](char* at, std::size_t n) { munmap(at, n); },
+       false, false},
+      {"mapped over by another caller", MAP_PRIVATE | MAP_ANONYMOUS, false,
+       [page](char* at, std::size_t) {
+         mmap64(at + page, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+       },
+       false, false},
       {"shared", MAP_SHARED | MAP_ANONYMOUS, false, nothing, false, false},
       {"a file's private copy", MAP_PRIVATE, true, nothing, false, false},
       {"a file's pages", MAP_SHARED, true, nothing, false, false},
