@@ -109,7 +109,9 @@ TEST(KeptMemory, OnlyTheLibrarysWritablePrivateSpansAreZeroed) {
       EXPECT_EQ(at[page - 1], 'w') << c.name << ": the bytes around the span stay";
       EXPECT_EQ(at[3 * page], 'w') << c.name;
     }
-    if (c.from_file) EXPECT_EQ(at[page], 'k') << c.name << ": a file is never written";
+    if (c.from_file) {
+      EXPECT_EQ(at[page], 'k') << c.name << ": a file is never written";
+    }
     _forget_mappings(at, length);
     munmap(at, length);
   }
