@@ -8,6 +8,7 @@
 #include <map>
 
 #include "app/dialogs/shell.h"
+#include "app/line_actions/line_rules.h"
 #include "app/rows/counted.h"
 #include "app/rows/money.h"
 #include "app/theme/theme.h"
@@ -19,6 +20,7 @@ namespace app::dialogs {
 
 namespace {
 
+using line_actions::line_rules::voucher_type;
 using zel::models::Match;
 
 // More new ledgers than this are shown in a scroll area so the dialog fits the screen.
@@ -42,15 +44,6 @@ QString company_of(const zel::pipeline::Session& s) {
     }
   }
   return QStringLiteral("active company");
-}
-
-// The voucher type the configuration names for `kind` ("contra", "journal").
-QString configured_type(const zel::pipeline::Session& s, const char* kind, const QString& fallback) {
-  const auto types = s.cfg.find("voucher_types");
-  if (types == s.cfg.end() || !types->is_object()) return fallback;
-  const auto it = types->find(kind);
-  if (it == types->end() || zel::config::is_blank(*it)) return fallback;
-  return zel::config::text_of(*it);
 }
 
 // "Rent (4), Acme Traders (2) and 3 more": the most used ledgers first, ties in first-use order.
@@ -172,8 +165,8 @@ PostDialog::PostDialog(zel::pipeline::Session& session_, const rows::Rows& rows_
   if (!ready.empty()) {
     // Each voucher is called by its kind: a cash deposit posted as a Contra
     // is no receipt.
-    const QString contra_type = configured_type(session, "contra", QStringLiteral("Contra"));
-    const QString journal_type = configured_type(session, "journal", QStringLiteral("Journal"));
+    const QString contra_type = voucher_type(session.cfg, "contra", QStringLiteral("Contra"));
+    const QString journal_type = voucher_type(session.cfg, "journal", QStringLiteral("Journal"));
     std::vector<const Match*> payments;
     std::vector<const Match*> receipts;
     std::vector<const Match*> contras;
