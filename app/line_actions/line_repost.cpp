@@ -35,11 +35,12 @@ void LineActions::allow_repost(const MatchList& ms) {
                             QMessageBox::No))
     return;
   if (!_document.session()) return;
-  const auto keys_of = zel::models::line_keys(_document.session()->statement);
-  // A line corrected since it was posted may be in the register by its key as first read.
+  // A line corrected since it was posted may be in the register by its key as
+  // first read; its line key comes first.
   const zel::line_marks::Owners owners = zel::line_marks::owners(_document.session()->statement);
+  const auto keys_of = [&owners](const Match* m) { return owners.keys_of.value(m->txn.get(), {m->txn->key()}); };
   QStringList keys;
-  for (const Match* m : ms) keys << owners.keys_of.value(m->txn.get(), {keys_of.value(m->txn.get(), m->txn->key())});
+  for (const Match* m : ms) keys << keys_of(m);
   // The marks belong to the company the statement was matched against; the
   // company box may show another one by now.
   QString owner = _document.session()->meta.company.value_or(QString());
@@ -64,7 +65,7 @@ void LineActions::allow_repost(const MatchList& ms) {
   QStringList waiting;
   if (_line_table.model()) {
     for (const Match* m : ms) {
-      const QString key = keys_of.value(m->txn.get(), m->txn->key());
+      const QString key = keys_of(m).front();
       _line_table.model()->posted_keys.remove(key);
       _line_table.model()->posted_keys.remove(m->txn->key());
       if (_line_table.model()->unconfirmed.contains(key)) waiting << key;
