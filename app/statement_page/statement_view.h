@@ -271,6 +271,9 @@ class StatementView : public QObject {
   std::pair<QString, QString> _open_flag;
   QString _flag_file;
   std::optional<BalanceCheck> _balance;
+  // Whether the file of the statement _balance checks reads as a spreadsheet:
+  // looked at once, not at each count or resize that words the pill again.
+  bool _sheet = false;
   // The company and bank ledger the books were declared empty for.
   std::optional<std::pair<QString, QString>> _empty_books_for;
 };

@@ -68,17 +68,17 @@ std::optional<BalanceCheck> StatementView::balance_check(const zel::models::Stat
 
 void StatementView::_balance_line(const zel::models::Statement& st) {
   _balance = balance_check(st);
+  // A spreadsheet prints nothing: its balances are simply not in the file.
+  _sheet = zel::sheet_import::reads_as_sheet(st.file);
   if (!_bline) return;
   _bline->setTextFormat(Qt::RichText);
-  // A spreadsheet prints nothing: its balances are simply not in the file.
-  const bool sheet = zel::sheet_import::reads_as_sheet(st.file);
   if (!_balance) {
     _bline->setText(st.txns.empty() ? QString()
                                    : QStringLiteral("<span style='color:") + theme::AMBER + QStringLiteral("'>") +
-                                         (sheet ? QStringLiteral("Opening / closing balance not in the file - check the "
-                                                                 "totals against the bank's statement")
-                                                : QStringLiteral("Opening / closing balance not printed - check the "
-                                                                 "totals against the PDF")) +
+                                         (_sheet ? QStringLiteral("Opening / closing balance not in the file - check the "
+                                                                  "totals against the bank's statement")
+                                                 : QStringLiteral("Opening / closing balance not printed - check the "
+                                                                  "totals against the PDF")) +
                                          QStringLiteral("</span>"));
     return;
   }
@@ -102,9 +102,9 @@ void StatementView::_balance_line(const zel::models::Statement& st) {
   else if (b.ok)
     verdict = QStringLiteral("<span style='color:") + theme::AMBER +
               QStringLiteral("'>adds up to the last line's balance ") + rupees(b.closing) +
-              (sheet ? QStringLiteral(" - no closing balance in the file, check the totals against the bank's "
-                                      "statement</span>")
-                     : QStringLiteral(" - no closing balance printed, check the totals against the PDF</span>"));
+              (_sheet ? QStringLiteral(" - no closing balance in the file, check the totals against the bank's "
+                                       "statement</span>")
+                      : QStringLiteral(" - no closing balance printed, check the totals against the PDF</span>"));
   else
     verdict = QStringLiteral("<a href='issues' style='color:") + theme::DEBIT +
               QStringLiteral(";font-weight:700'>✗ closing in statement ") + rupees(b.closing) +
@@ -234,8 +234,8 @@ void StatementView::_status_pill(const zel::models::Statement& st) {
     const bool opening_given = _balance && !_balance->derived;
     const QString missing =
         opening_given ? QStringLiteral("⚠  Closing balance") : QStringLiteral("⚠  Opening / closing");
-    text = missing + (zel::sheet_import::reads_as_sheet(st.file) ? QStringLiteral(" not in the file - check totals")
-                                                           : QStringLiteral(" not printed - check totals"));
+    text = missing + (_sheet ? QStringLiteral(" not in the file - check totals")
+                             : QStringLiteral(" not printed - check totals"));
     fg = theme::AMBER_TEXT;
     bg = theme::AMBER_SOFT;
   } else {
