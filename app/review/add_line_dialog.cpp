@@ -6,7 +6,6 @@
 #include "app/services/prompts.h"
 #include "app/widgets/filled_box.h"
 #include "zel/errors.h"
-#include "zel/sheet_import/sheet_rows.h"
 
 namespace app::review {
 
@@ -19,11 +18,10 @@ AddLineDialog::AddLineDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   const auto& t = *txn_;
   setWindowTitle(title);
   const bool gap = t.origin == QLatin1String("gap");
-  const bool sheet = zel::sheet_import::reads_as_sheet(pdf);
-  const QString source = sheet ? QStringLiteral("the file") : QStringLiteral("the PDF");
+  const QString source = sheet_ ? QStringLiteral("the file") : QStringLiteral("the PDF");
   for (QLabel* label : findChildren<QLabel*>()) {
     if (label->objectName() == QLatin1String("H2"))
-      label->setText(t.page != 0 && !sheet ? QStringLiteral("%1 \u00b7 page %2").arg(title).arg(t.page) : title);
+      label->setText(t.page != 0 && !sheet_ ? QStringLiteral("%1 \u00b7 page %2").arg(title).arg(t.page) : title);
     else if (label->text().startsWith(QLatin1String("As read from the "))) {
       label->setWordWrap(true);
       label->setText(gap ? QStringLiteral("The running balance shows a %1 of \u20b9%2 here that was not read. Type its "

@@ -109,10 +109,9 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   // On a small screen the page and the fields scroll; Save and Cancel stay in reach.
   const auto [outer, body, layout] = widgets::scrolling_frame(this, QMargins(22, 18, 22, 8));
 
-  // A spreadsheet's pages are only the reader's own grouping of its rows.
-  const bool sheet = zel::sheet_import::reads_as_sheet(pdf);
-  auto* heading = new QLabel(sheet ? name + QStringLiteral(" of the file")
-                                   : QStringLiteral("%1 \u00b7 page %2").arg(name).arg(t.page),
+  sheet_ = zel::sheet_import::reads_as_sheet(pdf);
+  auto* heading = new QLabel(sheet_ ? name + QStringLiteral(" of the file")
+                                    : QStringLiteral("%1 \u00b7 page %2").arg(name).arg(t.page),
                              this);
   heading->setObjectName(QStringLiteral("H2"));
   heading->setTextFormat(Qt::PlainText);
@@ -160,7 +159,7 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
     connect(view_, &SourceView::wordPicked, this, &CorrectDialog::_picked);
   }
 
-  QLabel* read = muted(as_read(t.raw, sheet), this);
+  QLabel* read = muted(as_read(t.raw, sheet_), this);
   read->setWordWrap(true);
   fields_column->addWidget(read);
 

@@ -72,6 +72,9 @@ class CorrectDialog : public QDialog {
   std::optional<zel::Decimal> prev_;
   SourceView* view_;
   bool has_view_ = false;
+  // The statement's file reads as a spreadsheet, whose pages are only the
+  // reader's own grouping of its rows.
+  bool sheet_ = false;
   QLineEdit* date_;
   QLineEdit* narr_;
   QLineEdit* debit_;
