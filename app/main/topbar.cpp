@@ -22,8 +22,11 @@ namespace {
 // of it, fewer where the bar is narrow still.
 constexpr int NAME_LETTERS = 16;
 constexpr int NAME_LETTERS_NARROW = 10;
-const QString THEME_DARK = QStringLiteral("\u263E Dark");
-const QString THEME_LIGHT = QStringLiteral("\u2600 Light");
+
+// The theme button's words: the theme a press turns to.
+QString theme_words() {
+  return theme::MODE == QLatin1String("light") ? QStringLiteral("\u263E Dark") : QStringLiteral("\u2600 Light");
+}
 
 // The width `widget` would ask for showing `text` in place of its own.
 int width_with(const QWidget* widget, const QString& own, const QString& text) {
@@ -121,10 +124,10 @@ void MainWindow::fit_top_bar() {
   const tally_session::TallySession& tally = tally_session();
   const QList<QComboBox*> boxes = {tally.client_box(), tally.company_box(), tally.ledger_box()};
   const QString shown = _frame.theme_btn->text();
-  const QString theme_words = theme::MODE == QLatin1String("light") ? THEME_DARK : THEME_LIGHT;
+  const QString words = theme_words();
   // What each step gives up, in pixels, measured with the words of the moment.
   const int steps[] = {
-      width_with(_frame.theme_btn, shown, theme_words) - width_with(_frame.theme_btn, shown, theme_words.left(1)),
+      width_with(_frame.theme_btn, shown, words) - width_with(_frame.theme_btn, shown, words.left(1)),
       _frame.demo_mark ? width_with(_frame.demo_mark, _frame.demo_mark->text(), demo_tally::mark_words()) -
                              width_with(_frame.demo_mark, _frame.demo_mark->text(), demo_tally::mark_short_words())
                        : 0,
@@ -149,7 +152,7 @@ void MainWindow::fit_top_bar() {
 }
 
 void MainWindow::theme_label() {
-  const QString words = theme::MODE == QLatin1String("light") ? THEME_DARK : THEME_LIGHT;
+  const QString words = theme_words();
   // A narrow bar keeps the symbol; the words are in the tooltip.
   _frame.theme_btn->setText(_frame.top_bar_level >= 1 ? words.left(1) : words);
   // The Settings page's theme box, once the page has one.
