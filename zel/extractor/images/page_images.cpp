@@ -82,19 +82,19 @@ QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_siz
   }
   models::PageBend bend;
   QImage made_now;
+  int quarters = 0;
   {
     // The page drawn goes as soon as it is cleaned: the cleaned one is kept below.
     const QImage upright = get(page_no, dpi);
-    bool sideways = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      sideways = quarters_.at(page_no) != 0;
+      quarters = quarters_.at(page_no);
     }
-    made_now = _cleaned(upright, strong, med, turn, &bend, sideways);
+    made_now = _cleaned(upright, strong, med, turn, &bend, quarters != 0);
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    turn->quarters = quarters_.at(page_no);
+    turn->quarters = quarters;
     if (turn_out) *turn_out = turn_degrees(*turn);
     turns_.emplace(page_no, *turn);
     if (!bend.rules.empty()) bends_.emplace(page_no, _bend_scaled(bend, 72.0 / dpi));

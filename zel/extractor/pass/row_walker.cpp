@@ -152,21 +152,21 @@ bool lone_date(const CellMap& cells, const QString& date, bool ocr) {
   return true;
 }
 
+// The line's cell of the date field holds a date.
+bool dated_in(const CellMap& cells, const char* field, bool ocr) {
+  const QString date = cell_text(cells, field).trimmed();
+  return !date.isEmpty() && parse_utils::parse_date(date, ocr);
+}
+
 // A line that prints its own date and an amount, and no value date.
 bool dated_amounts(const CellMap& cells, bool ocr) {
-  const QString date = cell_text(cells, "date").trimmed();
-  return !date.isEmpty() && parse_utils::parse_date(date, ocr) && any_amount(cells, TXN_AMOUNT_FIELDS) &&
+  return dated_in(cells, "date", ocr) && any_amount(cells, TXN_AMOUNT_FIELDS) &&
          cell_text(cells, "value_date").trimmed().isEmpty();
 }
 
 // A line of the table: a date in one of its date cells and an amount that moved.
 bool table_row(const CellMap& cells, bool ocr) {
-  if (!any_amount(cells, TXN_AMOUNT_FIELDS)) return false;
-  for (const char* field : {"date", "value_date"}) {
-    const QString date = cell_text(cells, field).trimmed();
-    if (!date.isEmpty() && parse_utils::parse_date(date, ocr)) return true;
-  }
-  return false;
+  return any_amount(cells, TXN_AMOUNT_FIELDS) && (dated_in(cells, "date", ocr) || dated_in(cells, "value_date", ocr));
 }
 
 // A date cell without its year, dated within the statement period printed
