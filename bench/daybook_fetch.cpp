@@ -19,6 +19,7 @@
 
 #include "bench/process_memory.h"
 #include "tests/support/fake_tally.h"
+#include "tests/zel/pipeline_fake_books.h"
 #include "zel/config/config.h"
 #include "zel/pipeline/analyze.h"
 #include "zel/pipeline/post.h"
@@ -147,24 +148,14 @@ zel::models::Statement month_statement() {
   return st;
 }
 
-zel::config::Map posting_config(const QString& url, const QString& out_dir) {
-  zel::config::Map cfg = zel::config::DEFAULTS;
-  cfg["tally"]["bank_ledger"] = "HDFC Bank";
-  cfg["tally"]["company"] = "Acme Traders";
-  cfg["tally"]["url"] = url.toStdString();
-  cfg["output_dir"] = out_dir.toStdString();
-  cfg["new_vouchers"]["rules"] = zel::config::Map::parse(
-      R"([{"match": ".", "ledger": "Sales", "direction": "in"}, {"match": ".", "ledger": "Rent", "direction": "out"}])");
-  return cfg;
-}
-
 // The posting run's peak over the memory before the analysis, which is what
 // the session it posts from holds plus what the posting itself reads.
 Figure measure_posting(int argc, char** argv, int count, ReplyEncoding encoding) {
   const Server server(argc, argv, make_vouchers(count, MONTH, POSTING_DAYS), encoding);
   const zel::models::Statement st = month_statement();
   QTemporaryDir out;
-  const zel::config::Map cfg = posting_config(server.url(), out.path());
+  zel::config::Map cfg = pipeline_fake_books::config_for(server.url());
+  cfg["output_dir"] = out.path().toStdString();
   Figure figure;
   {
     // The Day Book of the statement's window, as the analysis asks for it.

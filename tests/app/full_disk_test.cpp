@@ -139,7 +139,7 @@ const std::vector<DiskWriter> WRITERS = {
     {"selftest_report", selftest_report},
 };
 
-class WindowWriters : public ::testing::TestWithParam<std::tuple<DiskWriter, test_support::Fill>> {
+class WindowWriters : public ::testing::TestWithParam<test_support::FullDiskCase> {
  protected:
   void TearDown() override {
     qunsetenv("KORVANE_HOME");
@@ -153,12 +153,7 @@ TEST_P(WindowWriters, AFullDiskKeepsWhatWasSaved) {
     GTEST_SKIP() << why_not->toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(FullDisk, WindowWriters,
-                         ::testing::Combine(::testing::ValuesIn(WRITERS),
-                                            ::testing::Values(test_support::Fill{"small", 4 * 1024, 0},
-                                                              test_support::Fill{"large_part_fits", 200 * 1024, 64 * 1024})),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(FullDisk, WindowWriters, test_support::full_disk_cases(WRITERS),
+                         test_support::full_disk_case_name);
 
 }  // namespace

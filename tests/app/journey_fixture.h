@@ -369,11 +369,7 @@ class JourneyTest : public WindowTest {
   // The lines the posting register holds as posted; with `pending`, those it
   // keeps in that state as sent to Tally and not yet seen there.
   std::set<QString> registered(const QString& pending = {}) const {
-    std::set<QString> out;
-    const auto loaded = app::posted_register::load(journey::COMPANY, journey::BANK);
-    for (const auto& [key, entry] : loaded.entries.items())
-      if (app::posted_register::pending_state(entry) == pending) out.insert(QString::fromStdString(key));
-    return out;
+    return register_keys(journey::COMPANY, journey::BANK, pending);
   }
 
   std::set<QString> marked() const {

@@ -12,7 +12,6 @@
 #include <map>
 #include <set>
 
-#include "app/dialogs/bank_ledger_dialog.h"
 #include "app/dialogs/post_dialog.h"
 #include "app/document/document.h"
 #include "app/line_actions/line_actions.h"
@@ -71,13 +70,7 @@ class ReadingJourney : public WindowTest {
 
   // The user's answer when Korvane asks which bank ledger a statement that
   // names no account or bank belongs to: this company's bank ledger.
-  static int choose_bank_ledger(QDialog* d) {
-    auto* ask = dynamic_cast<app::dialogs::BankLedgerDialog*>(d);
-    EXPECT_NE(ask, nullptr) << d->metaObject()->className();
-    if (!ask) return QDialog::Rejected;
-    ask->ledger->setCurrentText(BANK);
-    return QDialog::Accepted;
-  }
+  static int choose_bank_ledger(QDialog* d) { return choose_ledger(BANK)(d); }
 
   QString write(const QString& name, const QByteArray& bytes) const {
     QFile f(file(name));

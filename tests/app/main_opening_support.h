@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/dialogs/bank_ledger_dialog.h"
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
@@ -88,16 +87,6 @@ class OpeningTest : public WindowTest {
   }
 
   QString toast_text() const { return window->frame().toast->msg->text(); }
-
-  // The user's answer to the question which bank ledger a statement belongs to.
-  static ScriptedPrompts::DialogAnswer choose_ledger(const QString& ledger) {
-    return [ledger](QDialog* d) {
-      auto* ask = dynamic_cast<app::dialogs::BankLedgerDialog*>(d);
-      EXPECT_NE(ask, nullptr) << d->metaObject()->className();
-      if (ask) ask->ledger->setCurrentText(ledger);
-      return int(ask ? QDialog::Accepted : QDialog::Rejected);
-    };
-  }
 
   std::unique_ptr<test_support::FakeTally> tally;
 };

@@ -115,13 +115,7 @@ class PostingTest : public WindowTest {
 
   // The lines the posting register holds as posted; with `pending`, those it
   // keeps in that state as sent to Tally and not yet seen there.
-  std::set<QString> registered(const QString& pending = {}) const {
-    std::set<QString> out;
-    const auto loaded = app::posted_register::load(COMPANY, BANK);
-    for (const auto& [key, entry] : loaded.entries.items())
-      if (app::posted_register::pending_state(entry) == pending) out.insert(QString::fromStdString(key));
-    return out;
-  }
+  std::set<QString> registered(const QString& pending = {}) const { return register_keys(COMPANY, BANK, pending); }
 
   static std::set<QString> keys_of(const std::map<QString, int>& counts) {
     std::set<QString> out;

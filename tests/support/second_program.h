@@ -9,19 +9,25 @@
 #include <grp.h>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 
 namespace test_support {
+
+// `p`, made ready to start, started as the second program with `args`, and running.
+inline std::unique_ptr<QProcess> started_second(std::unique_ptr<QProcess> p, const QStringList& args) {
+  p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p->start(QStringLiteral(KORVANE_SECOND_PROGRAM), args);
+  EXPECT_TRUE(p->waitForStarted(60000));
+  return p;
+}
 
 // The second program, started with `args` (and `environment`, else this
 // program's) and running.
 inline std::unique_ptr<QProcess> start_second(const QStringList& args,
                                               const QProcessEnvironment& environment = QProcessEnvironment()) {
   auto p = std::make_unique<QProcess>();
-  p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   if (!environment.isEmpty()) p->setProcessEnvironment(environment);
-  p->start(QStringLiteral(KORVANE_SECOND_PROGRAM), args);
-  EXPECT_TRUE(p->waitForStarted(60000));
-  return p;
+  return started_second(std::move(p), args);
 }
 
 // A user other than root that the system has, for tests of what another
@@ -32,13 +38,10 @@ inline constexpr uid_t OTHER_USER = 65534;
 // that number and no other), and running; only a test run as root can.
 inline std::unique_ptr<QProcess> start_second_as(uid_t uid, const QStringList& args) {
   auto p = std::make_unique<QProcess>();
-  p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   p->setChildProcessModifier([uid] {
     if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(97);
   });
-  p->start(QStringLiteral(KORVANE_SECOND_PROGRAM), args);
-  EXPECT_TRUE(p->waitForStarted(60000));
-  return p;
+  return started_second(std::move(p), args);
 }
 
 // The second program holding the lock file `lock` for `ms` (0: until let_go

@@ -94,6 +94,10 @@ QMap<QString, QByteArray> SmallDisk::files() const {
 void PrintTo(const DiskWriter& writer, std::ostream* out) { *out << writer.name; }
 void PrintTo(const Fill& fill, std::ostream* out) { *out << fill.name; }
 
+std::string full_disk_case_name(const ::testing::TestParamInfo<FullDiskCase>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
 std::optional<QString> expect_full_disk_keeps_files(const DiskWriter& writer, qsizetype size, qint64 room) {
   return SmallDisk::run(4 << 20, [&](SmallDisk& disk) {
     const auto watched = [&] {

@@ -1,4 +1,6 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -6,6 +8,9 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace test_support {
 
@@ -60,6 +65,19 @@ struct Fill {
 // Their names in the tests' reports.
 void PrintTo(const DiskWriter& writer, std::ostream* out);
 void PrintTo(const Fill& fill, std::ostream* out);
+
+// A writer and how full the disk is when it saves, as the full-disk tests take them.
+using FullDiskCase = std::tuple<DiskWriter, Fill>;
+
+// Each of `writers` saving a small file with no room left, and a large one
+// of which a part fits.
+inline auto full_disk_cases(const std::vector<DiskWriter>& writers) {
+  const Fill small{"small", 4 * 1024, 0}, large{"large_part_fits", 200 * 1024, 64 * 1024};
+  return ::testing::Combine(::testing::ValuesIn(writers), ::testing::Values(small, large));
+}
+
+// A case's name in the tests' reports: the writer's, then the fill's.
+std::string full_disk_case_name(const ::testing::TestParamInfo<FullDiskCase>& info);
 
 // On a disk of its own: a save of `size` bytes while there is room, then the
 // disk filled but for `room` bytes and the next version saved. That save must

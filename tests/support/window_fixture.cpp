@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QTest>
 
+#include "app/dialogs/bank_ledger_dialog.h"
 #include "app/main/app_object.h"
+#include "app/posted_register/posted_register.h"
 #include "app/services/screen_room.h"
 #include "app/theme/theme.h"
 #include "zel/system/file_io.h"
@@ -72,4 +74,21 @@ void WindowTest::show_active() {
   QApplication::setActiveWindow(window.get());
   window->activateWindow();
   EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+}
+
+ScriptedPrompts::DialogAnswer WindowTest::choose_ledger(const QString& ledger) {
+  return [ledger](QDialog* d) {
+    auto* ask = dynamic_cast<app::dialogs::BankLedgerDialog*>(d);
+    EXPECT_NE(ask, nullptr) << d->metaObject()->className();
+    if (ask) ask->ledger->setCurrentText(ledger);
+    return int(ask ? QDialog::Accepted : QDialog::Rejected);
+  };
+}
+
+std::set<QString> WindowTest::register_keys(const QString& company, const QString& bank, const QString& pending) {
+  std::set<QString> out;
+  const auto loaded = app::posted_register::load(company, bank);
+  for (const auto& [key, entry] : loaded.entries.items())
+    if (app::posted_register::pending_state(entry) == pending) out.insert(QString::fromStdString(key));
+  return out;
 }

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "app/main/main_window.h"
 #include "app/services/job_runner.h"
@@ -37,6 +38,12 @@ class WindowTest : public ::testing::Test {
   void on_laptop(int percent);
   // Changes the window's Tally lists as a company load would have left them.
   void change_lists(const std::function<void(app::tally_session::TallySession::Lists&)>& change);
+  // The user's answer to the question which bank ledger a statement belongs to.
+  static ScriptedPrompts::DialogAnswer choose_ledger(const QString& ledger);
+  // The lines the posting register of `company` and `bank` holds as posted;
+  // with `pending`, those it keeps in that state as sent to Tally and not yet
+  // seen there.
+  static std::set<QString> register_keys(const QString& company, const QString& bank, const QString& pending = {});
 
   QTemporaryDir tmp;
   QString home;

@@ -76,7 +76,7 @@ const std::vector<DiskWriter> WRITERS = {
     {"workbook", workbook},
 };
 
-class CoreWriters : public ::testing::TestWithParam<std::tuple<DiskWriter, test_support::Fill>> {};
+class CoreWriters : public ::testing::TestWithParam<test_support::FullDiskCase> {};
 
 TEST_P(CoreWriters, AFullDiskKeepsWhatWasSaved) {
   const auto& [writer, fill] = GetParam();
@@ -84,13 +84,8 @@ TEST_P(CoreWriters, AFullDiskKeepsWhatWasSaved) {
     GTEST_SKIP() << why_not->toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(FullDisk, CoreWriters,
-                         ::testing::Combine(::testing::ValuesIn(WRITERS),
-                                            ::testing::Values(test_support::Fill{"small", 4 * 1024, 0},
-                                                              test_support::Fill{"large_part_fits", 200 * 1024, 64 * 1024})),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(FullDisk, CoreWriters, test_support::full_disk_cases(WRITERS),
+                         test_support::full_disk_case_name);
 
 // The workbook writer keeps its parts in files of the system's temporary
 // folder before it packs them; a part cut short there must not make a report.
