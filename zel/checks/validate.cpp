@@ -498,11 +498,13 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
       moved_over_skips += note_skip(run, lines, i, *running);
     } else if (swapped_second) {
       flag_swapped(run, t, *lines[i - 1], false);
-    } else if (t.balance && running && !note_has(t, AMOUNT_NOT_READ) && printed_swapped(*running, lines, i)) {
-      swapped_first = &t;
-      flag_swapped(run, t, *lines[i + 1], true);
     } else if (t.balance && running && !note_has(t, AMOUNT_NOT_READ)) {
-      check_balance(run, lines, i, *running);
+      if (printed_swapped(*running, lines, i)) {
+        swapped_first = &t;
+        flag_swapped(run, t, *lines[i + 1], true);
+      } else {
+        check_balance(run, lines, i, *running);
+      }
     }
     if (!t.balance && has_balances && groups.count(&t)) {
       const std::optional<Decimal> difference = groups.at(&t);

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QHash>
+#include <QSet>
 
 #include "zel/statement/record_text.h"
 
@@ -70,9 +71,10 @@ QString StatementTxn::key() const { return key_of(key_text()); }
 
 namespace {
 
-// The line as first read, from the raw cell a correction keeps it in; none
-// for a line never corrected or a first reading that does not read back.
-std::optional<StatementTxn> first_reading(const StatementTxn& t) {
+// The key text of the line as first read, from the raw cell a correction
+// keeps it in; none for a line never corrected or a first reading that does
+// not read back.
+std::optional<QString> first_reading_text(const StatementTxn& t) {
   if (!t.raw.is_object()) return std::nullopt;
   const auto first = t.raw.find(FIRST_READING);
   if (first == t.raw.end() || !first->is_object()) return std::nullopt;
@@ -84,34 +86,31 @@ std::optional<StatementTxn> first_reading(const StatementTxn& t) {
   const auto date = text("date"), narration = text("narration"), debit = text("debit"), credit = text("credit"),
              balance = text("balance");
   if (!date || !narration || !debit || !credit || !balance) return std::nullopt;
-  StatementTxn was = t;
+  StatementTxn was;
   was.date = QDate::fromString(*date, QStringLiteral("dd-MM-yyyy"));
   const auto dr = Decimal::parse(*debit), cr = Decimal::parse(*credit);
   if (!was.date.isValid() || !dr || !cr) return std::nullopt;
   was.narration = *narration;
   was.debit = *dr;
   was.credit = *cr;
-  was.balance.reset();
   if (!balance->isEmpty()) {
     was.balance = Decimal::parse(*balance);
     if (!was.balance) return std::nullopt;
   }
-  return was;
+  return was.key_text();
 }
 
-// The key of every line from the text `text_of` gives it (none: no key),
-// twins numbered in statement order.
+// The key of every line from the text `text_of` gives it, twins numbered in
+// statement order.
 template <typename TextOf>
 LineKeys keys_of_texts(const Statement& statement, TextOf text_of) {
   LineKeys keys;
   QHash<QString, int> seen;
-  std::set<const StatementTxn*> done;
   for (const auto& t : statement.txns) {
-    if (!t || !done.insert(t.get()).second) continue;
-    const std::optional<QString> text = text_of(*t);
-    if (!text) continue;
-    const int n = ++seen[*text];
-    keys.insert(t.get(), n == 1 ? key_of(*text) : key_of(*text + QStringLiteral("|#") + QString::number(n)));
+    if (!t || keys.contains(t.get())) continue;
+    const QString text = text_of(*t);
+    const int n = ++seen[text];
+    keys.insert(t.get(), n == 1 ? key_of(text) : key_of(text + QStringLiteral("|#") + QString::number(n)));
   }
   return keys;
 }
@@ -119,19 +118,21 @@ LineKeys keys_of_texts(const Statement& statement, TextOf text_of) {
 }  // namespace
 
 LineKeys line_keys(const Statement& statement) {
-  return keys_of_texts(statement, [](const StatementTxn& t) { return std::optional<QString>(t.key_text()); });
+  return keys_of_texts(statement, [](const StatementTxn& t) { return t.key_text(); });
 }
 
 LineKeys first_reading_keys(const Statement& statement) {
-  const auto texts = [](const StatementTxn& t) {
-    const auto was = first_reading(t);
-    return std::optional<QString>(was ? was->key_text() : t.key_text());
+  QSet<const StatementTxn*> corrected;
+  const auto texts = [&corrected](const StatementTxn& t) {
+    std::optional<QString> was = first_reading_text(t);
+    if (!was) return t.key_text();
+    corrected.insert(&t);
+    return *std::move(was);
   };
   LineKeys keys = keys_of_texts(statement, texts);
   // Twins are numbered among all the lines as they were first read; only the
   // corrected ones carry a key of their own here.
-  for (auto it = keys.begin(); it != keys.end();)
-    it = first_reading(*it.key()) ? std::next(it) : keys.erase(it);
+  keys.removeIf([&corrected](const LineKeys::iterator& it) { return !corrected.contains(it.key()); });
   return keys;
 }
 

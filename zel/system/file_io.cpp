@@ -179,16 +179,21 @@ void append_whole(const QString& path, const QByteArray& bytes) {
   if (::close(fd) != 0) fail(path, errno, true);
 }
 
-bool make_private_path(const QString& path) {
-  const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+QStringList missing_folders(const QString& path) {
   QStringList missing;
-  for (QString at = absolute; !QFileInfo(at).exists() && !QFileInfo(at).isSymLink();) {
+  for (QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+       !QFileInfo(at).exists() && !QFileInfo(at).isSymLink();) {
     missing.prepend(at);
     const QString parent = QFileInfo(at).absolutePath();
     if (parent == at) break;
     at = parent;
   }
-  for (const QString& folder : missing)
+  return missing;
+}
+
+bool make_private_path(const QString& path) {
+  const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  for (const QString& folder : missing_folders(absolute))
     if (::mkdir(native(folder).constData(), 0700) != 0 && errno != EEXIST) return false;
   return QFileInfo(absolute).isDir();
 }

@@ -36,6 +36,10 @@ void write_atomic(const QString& path, const QByteArray& bytes, Access access = 
 // for the user alone. OSError on failure.
 void append_whole(const QString& path, const QByteArray& bytes);
 
+// The folders of `path`, itself and its parents, that are not there yet
+// (neither a folder nor a link stands at their place), outermost first.
+QStringList missing_folders(const QString& path);
+
 // Creates `path` with its missing parents, each new folder for the user alone
 // (mode 0700); true when the folder exists afterwards.
 bool make_private_path(const QString& path);

@@ -15,6 +15,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "zel/system/file_io.h"
 #endif
 
 namespace zel::winproc {
@@ -151,13 +153,7 @@ QString user_called(uid_t uid) {
 // Makes the missing folders down to `folder` one at a time, so that a
 // refusal names the folder that would not take a new one.
 FolderFault make_folders(const QString& folder, mode_t mode, QString& error) {
-  QStringList missing;
-  for (QString at = QFileInfo(folder).absoluteFilePath(); !QFileInfo::exists(at) && !QFileInfo(at).isSymLink();) {
-    missing.prepend(at);
-    const QString up = QFileInfo(at).absolutePath();
-    if (up == at) break;
-    at = up;
-  }
+  const QStringList missing = file_io::missing_folders(folder);
   for (const QString& one : missing) {
     if (::mkdir(QFile::encodeName(one).constData(), one == missing.last() ? mode : 0777) == 0 || errno == EEXIST)
       continue;
