@@ -321,8 +321,9 @@ TEST_F(PageFit, RowsShowOnALaptopAt125And150Percent) {
     QWidget* port = view()->viewport();
     EXPECT_GE(whole_rows(), c.rows);
     EXPECT_EQ(view()->verticalScrollBar()->maximum(), 0) << "the page scrolls";
-    if (c.percent == 100)
+    if (c.percent == 100) {
       EXPECT_EQ(table->verticalHeader()->defaultSectionSize(), app::statement_page::row_height("comfortable"));
+    }
     for (QWidget* edge : {static_cast<QWidget*>(w().statement_view().b_post()),
                           static_cast<QWidget*>(w().statement_view().status_pill()),
                           static_cast<QWidget*>(w().line_table().b_filters()),
@@ -355,8 +356,9 @@ TEST_F(PageFit, TheOpenFilterPanelFitsALaptopAt100125And150Percent) {
       EXPECT_LE(overhang(part), 0) << part->metaObject()->className() << " "
                                    << part->property("text").toString().toStdString();
       // Boxes and buttons give up no more width than they allow (the parts inside a box are its own).
-      if (!qobject_cast<QLineEdit*>(part->parentWidget()))
+      if (!qobject_cast<QLineEdit*>(part->parentWidget())) {
         EXPECT_GE(part->width(), QWidgetItem(part).minimumSize().width()) << part->metaObject()->className();
+      }
     }
     if (percent == 100) {
       EXPECT_EQ(middle(w().line_table().f_min()), middle(w().line_table().f_to()));
