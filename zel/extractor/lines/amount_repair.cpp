@@ -403,7 +403,7 @@ void read_cells_stacked(std::vector<CellRead>& cells, const QString& pdf_path, c
   const std::size_t stacks = (cells.size() + CELLS_PER_STACK - 1) / CELLS_PER_STACK;
   int done = 0;
   _ev(QStringLiteral("count"), done, int(stacks), AMOUNTS_LABEL);
-  _on_ocr_workers(
+  _on_cut_workers(
       stacks,
       [&](std::size_t k) {
         const std::size_t from = k * CELLS_PER_STACK, to = std::min(cells.size(), from + CELLS_PER_STACK);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <exception>
 #include <map>
+#include <semaphore>
 #include <memory>
 #include <set>
 
@@ -337,7 +338,7 @@ void read_strips(std::vector<StripRead>& reads, const QString& pdf_path, const s
     for (std::size_t i : strips) total += area_of(i);
   // A page holding more strip area than a run's share would keep the other
   // runs waiting on it: its strips are shared out one by one instead.
-  const double share = to_read > 0 ? total / std::min(to_read, std::max(ocr_workers(), 1)) : 0;
+  const double share = to_read > 0 ? total / std::min(to_read, std::max(cut_workers(), 1)) : 0;
   std::vector<std::pair<int, std::vector<std::size_t>>> parts;  // page -> strips read together
   std::vector<double> areas;
   for (const auto& [page, strips] : page_strips) {
@@ -353,12 +354,15 @@ void read_strips(std::vector<StripRead>& reads, const QString& pdf_path, const s
       areas.push_back(area_of(i));
     }
   }
-  const std::vector<std::vector<std::size_t>> runs = runs_of(areas, ocr_workers());
+  const std::vector<std::vector<std::size_t>> runs = runs_of(areas, cut_workers());
   const double k = dpi / 72.0;
   // The step begins as any does; the strips read already count at once.
   if (counted && n > 0) _ev(QStringLiteral("count"), 0, n, NARRATIONS_LABEL);
   if (counted && n > 0 && done > 0) _ev(QStringLiteral("count"), done, n, NARRATIONS_LABEL);
-  _on_ocr_workers(
+  // The strips are cut from whole pages held in memory: no more pages at a
+  // time than the page workers' allowance holds, while more engine runs read.
+  std::counting_semaphore<> cutting(std::max(ocr_workers(), 1));
+  _on_cut_workers(
       runs.size(),
       [&](std::size_t r) {
         if (stop && *stop) return;
@@ -366,6 +370,7 @@ void read_strips(std::vector<StripRead>& reads, const QString& pdf_path, const s
         std::vector<QImage> images;
         int page_ready = 0;  // the page of image: parts of one page side by side in a run share it
         QImage image;
+        cutting.acquire();
         for (std::size_t j : runs[r]) {
           const auto& [page, strips] = parts[j];
           try {
@@ -385,6 +390,7 @@ void read_strips(std::vector<StripRead>& reads, const QString& pdf_path, const s
           }
         }
         image = QImage();  // let go before the engine runs: the other workers need the memory more
+        cutting.release();
         if (images.empty() || (stop && *stop)) return;
         try {
           const std::vector<std::vector<EngineItem>> items = _engine_words_each(images, ENGINE_LANG, ENGINE_OPTIONS);

@@ -26,6 +26,9 @@ constexpr int ASSUMED_PROCESSORS = 2;
 constexpr double MEMORY_RESERVE_MB = 1200;
 constexpr double MEMORY_PER_WORKER_MB = 450;
 constexpr int WITHOUT_MEMORY_FIGURE = 2;
+// An engine run over a cut of a page (a strip, a cell, a heading band) takes
+// a fraction of a page run's memory: a worker's allowance holds this many.
+constexpr int CUT_RUNS_PER_WORKER = 2;
 constexpr double MB = 1048576.0;
 
 QString failure_text(const std::exception_ptr& error) {
@@ -156,7 +159,7 @@ using Ended = std::function<void(std::size_t)>;
 // done(i) on the calling thread for each task as it ends. A failing done
 // abandons the remaining tasks; every thread is joined before it reaches the
 // caller.
-void on_workers(std::size_t count,
+void on_workers(std::size_t count, int threads,
                 const std::function<void(const Claim&, const Ended&, const std::atomic<bool>&)>& worker,
                 const std::function<void(std::size_t)>& done) {
   if (count == 0) return;
@@ -171,7 +174,7 @@ void on_workers(std::size_t count,
     ended.push_back(i);
     ready.notify_one();
   };
-  const std::size_t pool_size = std::min(std::size_t(ocr_workers()), count);
+  const std::size_t pool_size = std::min(std::size_t(std::max(threads, 1)), count);
   std::vector<std::thread> pool;
   // Joins on every way out, so no worker outlives what it reads.
   struct Joined {
@@ -208,10 +211,12 @@ void on_workers(std::size_t count,
 
 }  // namespace
 
-void _on_ocr_workers(std::size_t count, const std::function<void(std::size_t)>& task,
-                     const std::function<void(std::size_t)>& done) {
+namespace {
+
+void on_threads(std::size_t count, int threads, const std::function<void(std::size_t)>& task,
+                const std::function<void(std::size_t)>& done) {
   on_workers(
-      count,
+      count, threads,
       [&](const Claim& claim, const Ended& ended, const std::atomic<bool>&) {
         for (std::size_t i = claim(); i < count; i = claim()) {
           task(i);
@@ -219,6 +224,18 @@ void _on_ocr_workers(std::size_t count, const std::function<void(std::size_t)>& 
         }
       },
       done);
+}
+
+}  // namespace
+
+void _on_ocr_workers(std::size_t count, const std::function<void(std::size_t)>& task,
+                     const std::function<void(std::size_t)>& done) {
+  on_threads(count, ocr_workers(), task, done);
+}
+
+void _on_cut_workers(std::size_t count, const std::function<void(std::size_t)>& task,
+                     const std::function<void(std::size_t)>& done) {
+  on_threads(count, cut_workers(), task, done);
 }
 
 namespace {
@@ -262,7 +279,7 @@ void _on_ocr_workers_ahead(std::size_t count, const std::function<void(std::size
     first_wave.prepared(i);
   };
   on_workers(
-      count,
+      count, ocr_workers(),
       [&](const Claim& claim, const Ended& ended, const std::atomic<bool>& abandoned) {
         std::size_t i = claim();
         if (i >= count) return;
@@ -322,6 +339,16 @@ int ocr_workers() {
   }
   const unsigned hw = std::thread::hardware_concurrency();
   return _worker_count(hw ? std::optional<int>(int(hw)) : std::nullopt, _free_memory_mb());
+}
+
+int _cut_worker_count(int page_workers, std::optional<int> processors) {
+  const int alongside = std::min(CUT_RUNS_PER_WORKER * page_workers, processors.value_or(1) - 1);
+  return std::max(page_workers, alongside);
+}
+
+int cut_workers() {
+  const unsigned hw = std::thread::hardware_concurrency();
+  return _cut_worker_count(ocr_workers(), hw ? std::optional<int>(int(hw)) : std::nullopt);
 }
 
 std::optional<double> _free_memory_mb() {

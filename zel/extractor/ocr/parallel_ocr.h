@@ -59,6 +59,11 @@ void _keep_in_cache(const QString& pdf_path, const std::map<int, PageOcrResult>&
 void _on_ocr_workers(std::size_t count, const std::function<void(std::size_t)>& task,
                      const std::function<void(std::size_t)>& done);
 
+// The same on cut_workers() threads, for tasks whose engine runs read cuts
+// of pages (strips, cells, heading bands) rather than whole pages.
+void _on_cut_workers(std::size_t count, const std::function<void(std::size_t)>& task,
+                     const std::function<void(std::size_t)>& done);
+
 // The same for tasks that wait on an engine run, each in three parts: a
 // worker runs prepare(i), then read(i) (the engine run) on a thread of its
 // own while it prepares its next task, so that one engine run follows
@@ -73,6 +78,11 @@ void _on_ocr_workers_ahead(std::size_t count, const std::function<void(std::size
                            const std::function<void(std::size_t)>& done);
 
 int ocr_workers();
+// The engine runs over cuts of pages read at once: as many as the page
+// workers' memory allows, where the processors have room for them, never
+// fewer than the page workers.
+int cut_workers();
+int _cut_worker_count(int page_workers, std::optional<int> processors);
 // The worker count from the processor count and the free memory (MB).
 int _worker_count(std::optional<int> processors, std::optional<double> free_mb);
 std::optional<double> _free_memory_mb();

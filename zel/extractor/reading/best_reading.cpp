@@ -6,6 +6,7 @@
 #include <future>
 #include <map>
 #include <set>
+#include <system_error>
 #include <utility>
 
 #include "zel/checks/validate.h"
@@ -151,29 +152,111 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
       strips.emplace(page, std::move(found));
   }
   std::vector<std::pair<int, std::vector<Strip>>> parts(strips.begin(), strips.end());
-  // Strips at a high resolution take long: without a count the window would
-  // sit on the last step's "finishing".
-  int done = 0;
-  if (!parts.empty()) _ev(QStringLiteral("count"), done, int(parts.size()), STRIPS_LABEL);
-  _on_ocr_workers(
-      parts.size(),
-      [&](std::size_t i) {
-        const auto& [page, bands] = parts[i];
-        try {
-          pre.at(page).page = _reread_strips(pre.at(page).page, bands, pdf_path, page, res, med, password, ocr_lang,
-                                          &stretched);
-        } catch (const std::exception& e) {
-          // The first reading of the page stands.
-          qCDebug(extract_log, "strip re-read of page %d skipped: %s", page + 1, e.what());
-        }
-      },
-      [&](std::size_t) { _ev(QStringLiteral("count"), ++done, int(parts.size()), STRIPS_LABEL); });
-  if (!whole.empty())
-    for (auto& [page, result] :
-         ocr_pages(pdf_path, whole, res, med, tesseract_cmd, password, ocr_lang, AGAIN_LABEL, &stretched))
-      pre[page] = std::move(result);
+  // Each strip read writes only its own page's entry, which stays in place.
+  std::vector<PageOcrResult*> strip_pages;
+  for (const auto& part : parts) strip_pages.push_back(&pre.at(part.first));
+  const auto read_strips = [&] {
+    // Strips at a high resolution take long: without a count the window would
+    // sit on the last step's "finishing".
+    int done = 0;
+    if (!parts.empty()) _ev(QStringLiteral("count"), done, int(parts.size()), STRIPS_LABEL);
+    _on_ocr_workers(
+        parts.size(),
+        [&](std::size_t i) {
+          const auto& [page, bands] = parts[i];
+          try {
+            strip_pages[i]->page = _reread_strips(strip_pages[i]->page, bands, pdf_path, page, res, med, password,
+                                                  ocr_lang, &stretched);
+          } catch (const std::exception& e) {
+            // The first reading of the page stands.
+            qCDebug(extract_log, "strip re-read of page %d skipped: %s", page + 1, e.what());
+          }
+        },
+        [&](std::size_t) { _ev(QStringLiteral("count"), ++done, int(parts.size()), STRIPS_LABEL); });
+  };
+  const auto read_whole = [&] {
+    return whole.empty() ? PreOcr()
+                         : ocr_pages(pdf_path, whole, res, med, tesseract_cmd, password, ocr_lang, AGAIN_LABEL,
+                                     &stretched);
+  };
+  // The strips of some pages and the whole of others are read at once where
+  // every engine run has a worker of its own: one would otherwise wait for
+  // the other on idle workers. Each read is its page's alone, so the pages
+  // read as they do one after the other.
+  PreOcr read_again;
+  std::future<void> strips_read;
+  if (!parts.empty() && !whole.empty() && parts.size() + whole.size() <= std::size_t(ocr_workers())) {
+    try {
+      strips_read = std::async(std::launch::async, read_strips);
+    } catch (const std::system_error&) {
+      // Without a thread to spare the strips are read first.
+    }
+  }
+  if (strips_read.valid()) {
+    try {
+      read_again = read_whole();
+    } catch (...) {
+      strips_read.wait();
+      throw;
+    }
+    strips_read.get();
+  } else {
+    read_strips();
+    read_again = read_whole();
+  }
+  for (auto& [page, result] : read_again) pre[page] = std::move(result);
   return pre;
 }
+
+// The unclear pages cleaned for the next attempt while this one's failing
+// cells are read again and its engine runs read: drawing and cleaning a page
+// at a new size takes a fraction of a second that the next attempt's engine
+// runs would otherwise wait for. A page cleaned so is the page the attempt
+// cleans itself.
+class CleanedAhead {
+ public:
+  CleanedAhead(StretchedPages& stretched, std::vector<int> pages, int dpi, int med)
+      : stretched_(stretched), pages_(std::move(pages)), dpi_(dpi), med_(med) {
+    if (pages_.empty()) return;
+    try {
+      cleaning_ = std::async(std::launch::async, [this] {
+        _on_ocr_workers(
+            pages_.size(),
+            [this](std::size_t i) {
+              if (stop_) return;
+              try {
+                stretched_.cleaned(pages_[i], dpi_, false, med_);
+              } catch (const std::exception&) {
+                // The attempt meets the failure where it cleans the page itself.
+              }
+            },
+            [](std::size_t) {});
+      });
+    } catch (const std::system_error&) {
+      // Without a thread to spare each attempt cleans its own pages.
+    }
+  }
+  // Waits for the pages being cleaned: the attempt that needs them now would
+  // otherwise clean them a second time.
+  void finish() {
+    if (cleaning_.valid()) cleaning_.wait();
+  }
+  // No attempt needs them: the pages not begun are left.
+  ~CleanedAhead() {
+    stop_ = true;
+    finish();
+  }
+  CleanedAhead(const CleanedAhead&) = delete;
+  CleanedAhead& operator=(const CleanedAhead&) = delete;
+
+ private:
+  StretchedPages& stretched_;
+  const std::vector<int> pages_;
+  const int dpi_;
+  const int med_;
+  std::atomic<bool> stop_{false};
+  std::future<void> cleaning_;
+};
 
 // The first look at a scan (see _first_look_not_a_statement), with the
 // first attempt's pages of a file of several pages read beside it from the
@@ -333,6 +416,16 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   std::optional<NarrationStripsAhead> strips_ahead;
   // Each attempt's other reading of the pages it read by OCR in place of their layer, if any.
   std::vector<std::optional<models::Statement>> set_aside;
+  std::optional<CleanedAhead> ahead;  // the next attempt's pages, cleaned while this one reads
+  // Only the first wave's pages are cleaned ahead: the attempt cleans each
+  // later page while an engine run reads the one before.
+  const auto start_ahead = [&](int attempt, std::vector<int> pages) {
+    ahead.reset();
+    if (attempt >= int(OCR_PASSES.size())) return;
+    const auto [med, pdpi] = OCR_PASSES[std::size_t(attempt)];
+    pages.resize(std::min(pages.size(), std::size_t(ocr_workers())));
+    ahead.emplace(stretched, std::move(pages), pdpi.value_or(dpi), med);
+  };
   {
     MedianOfAttempts restore;
     for (int k = 0; k < int(OCR_PASSES.size()); ++k) {
@@ -345,6 +438,9 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
         const std::vector<int> bad = last ? _unclear_pages(*last, need) : need;
         // Pages whose lines all check out read the same however they are cleaned.
         if (bad.empty()) break;
+        if (ahead) ahead->finish();
+        // The pages this attempt reads are likely unclear in the next one too.
+        if (k > 0) start_ahead(k + 1, bad);
         pre = attempt_pages(k, base, last, last_pages ? &*last_pages : nullptr, need, bad, pdf_path, password, res,
                             med, tesseract_cmd, ocr_lang, stretched);
       } else if (k != 0)
@@ -361,6 +457,10 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       // A scanned form or letter: every further attempt would OCR it again for nothing.
       if (k == 0 && base && int(st.ocr_pages.size()) >= st.pages && _not_a_statement(st, *base))
         throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
+      // The pages the second attempt reads are those left unclear once the
+      // failing cells are read again: those unclear now, or fewer.
+      if (k == 0 && !st.ocr_pages.empty() && !all_check_out(st, _lines_ok(st)))
+        start_ahead(1, _unclear_pages(st, scanned_pages(st, need)));
       if (k == 0 && !st.ocr_pages.empty())
         strips_ahead.emplace(st, pdf_path, password, tesseract_cmd, NARRATION_REREAD_DPI, OCR_PASS::DEFAULT_MEDIAN,
                              &stretched);
@@ -385,6 +485,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       if (strips_ahead) strips_ahead->stop();
     }
   }
+  ahead.reset();
 
   const auto [chosen, score] = best_of(readings);
   models::Statement st = std::move(readings[chosen]);

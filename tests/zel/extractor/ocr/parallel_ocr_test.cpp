@@ -40,6 +40,20 @@ TEST(WorkerCount, ProcessorsAndMemory) {
         << c.processors.value_or(-1) << " processors, " << c.free_mb.value_or(-1) << " MB";
 }
 
+// Cuts read two to a page worker's allowance where the processors have room,
+// never fewer than the page workers.
+TEST(WorkerCount, CutRuns) {
+  struct Case {
+    int page_workers;
+    std::optional<int> processors;
+    int cut_workers;
+  };
+  const Case cases[] = {{4, 16, 8}, {4, 6, 5}, {3, 4, 3}, {1, 2, 1}, {1, 4, 2}, {2, std::nullopt, 2}, {12, 8, 12}};
+  for (const Case& c : cases)
+    EXPECT_EQ(_cut_worker_count(c.page_workers, c.processors), c.cut_workers)
+        << c.page_workers << " page workers, " << c.processors.value_or(-1) << " processors";
+}
+
 TEST(WorkerCount, EnvironmentOverride) {
   const int computed = ocr_workers();
   EXPECT_GE(computed, 1);
@@ -94,6 +108,36 @@ TEST(OcrWorkers, EveryTaskOnceAndItsEndOnTheCallingThread) {
 bool eventually(const std::function<bool()>& met) {
   for (int i = 0; i < 6000 && !met(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return met();
+}
+
+// The most tasks a pool runs at once: each task waits until as many as the
+// pool should run have started (up to ten seconds, which only a fault
+// takes), and a little longer, so that one too many would show.
+int most_at_once(const std::function<void(std::size_t, const std::function<void(std::size_t)>&)>& pool,
+                 int expected) {
+  constexpr std::size_t COUNT = 24;
+  std::atomic<int> running{0}, most{0};
+  pool(COUNT, [&](std::size_t) {
+    const int now = ++running;
+    for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+    for (int i = 0; i < 5000 && most.load() < expected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    --running;
+  });
+  return most.load();
+}
+
+TEST(OcrWorkers, CutsRunOnMoreThreadsThanPages) {
+  winproc::set_env("KORVANE_OCR_WORKERS", "2");
+  const int cuts = cut_workers();
+  EXPECT_EQ(cuts, _cut_worker_count(2, int(std::thread::hardware_concurrency())));
+  EXPECT_EQ(most_at_once([](std::size_t n, const auto& task) { _on_ocr_workers(n, task, [](std::size_t) {}); }, 2),
+            2);
+  EXPECT_EQ(
+      most_at_once([](std::size_t n, const auto& task) { _on_cut_workers(n, task, [](std::size_t) {}); }, cuts),
+      cuts);
+  qunsetenv("KORVANE_OCR_WORKERS");
 }
 
 TEST(OcrWorkersAhead, EachWorkerPreparesItsNextTaskWhileTheEngineReads) {
