@@ -77,6 +77,9 @@ QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_siz
     QImage kept = cleaned_.get(cleaned_key(page_no, dpi, med));
     if (!kept.isNull()) {
       if (turn_out) *turn_out = turn_degrees(*turn);
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (auto ahead = bends_ahead_.extract({page_no, dpi, med}); !ahead.empty())
+        bends_.emplace(page_no, std::move(ahead.mapped()));
       return kept;
     }
   }
@@ -107,6 +110,30 @@ QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_siz
   return made_now;
 }
 
+void StretchedPages::clean_ahead(int page_no, int dpi, int median_size) {
+  const int med = _median_size(median_size);
+  std::optional<PageTurn> turn;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = turns_.find(page_no);
+    if (it == turns_.end()) return;
+    turn = it->second;
+  }
+  if (!cleaned_.get(cleaned_key(page_no, dpi, med)).isNull()) return;
+  const QImage upright = get(page_no, dpi);
+  int quarters = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quarters = quarters_.at(page_no);
+  }
+  models::PageBend bend;
+  const QImage made = _cleaned(upright, false, med, turn, &bend, quarters != 0);
+  keep(page_no, dpi, med, made);
+  if (bend.rules.empty()) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  bends_ahead_.emplace(std::tuple{page_no, dpi, med}, _bend_scaled(bend, 72.0 / dpi));
+}
+
 std::optional<models::PageBend> StretchedPages::bend(int page_no) {
   std::lock_guard<std::mutex> lock(mutex_);
   const auto it = bends_.find(page_no);
@@ -122,6 +149,7 @@ void StretchedPages::forget(int page_no, int dpi, int median_size) {
   std::lock_guard<std::mutex> lock(mutex_);
   turns_.erase(page_no);
   bends_.erase(page_no);
+  std::erase_if(bends_ahead_, [page_no](const auto& entry) { return std::get<0>(entry.first) == page_no; });
   quarters_.erase(page_no);
   for (auto it = rows_.begin(); it != rows_.end();) it = it->first.first == page_no ? rows_.erase(it) : std::next(it);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <exception>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -74,6 +75,12 @@ class StretchedPages {
   // made now and left for the caller to keep (see keep), instead of being
   // kept before it is handed over.
   QImage cleaned(int page_no, int dpi, bool strong, int median_size, double* turn = nullptr, bool* to_keep = nullptr);
+  // Makes and keeps the page cleaned (not strong) as cleaned would, for a
+  // reading that follows, where its turn is known and it is not kept yet; what
+  // the clean-up finds of the page (its bend) is taken as found when that
+  // reading takes the page, as though it were cleaned then. Throws the render
+  // failure.
+  void clean_ahead(int page_no, int dpi, int median_size);
   // Keeps a page made by cleaned (not strong) for the re-reads that follow,
   // under its resolution and median size (0: OCR_PASS median).
   void keep(int page_no, int dpi, int median_size, const QImage& cleaned);
@@ -96,6 +103,8 @@ class StretchedPages {
   bool drawn_ = false;
   std::map<int, PageTurn> turns_;
   std::map<int, models::PageBend> bends_;  // in points, found once a page, at its first clean-up
+  // Of pages cleaned ahead, by (page, dpi, median size), until taken.
+  std::map<std::tuple<int, int, int>, models::PageBend> bends_ahead_;
   std::map<int, int> quarters_;               // found once a page, at its first resolution
   std::map<std::pair<int, int>, int> rows_;  // (page, dpi) -> rows of the page made so
   PageFiles cleaned_;

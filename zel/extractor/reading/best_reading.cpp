@@ -212,7 +212,7 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
 // cells are read again and its engine runs read: drawing and cleaning a page
 // at a new size takes a fraction of a second that the next attempt's engine
 // runs would otherwise wait for. A page cleaned so is the page the attempt
-// cleans itself.
+// cleans itself (see StretchedPages::clean_ahead).
 class CleanedAhead {
  public:
   CleanedAhead(StretchedPages& stretched, std::vector<int> pages, int dpi, int med)
@@ -225,7 +225,7 @@ class CleanedAhead {
             [this](std::size_t i) {
               if (stop_) return;
               try {
-                stretched_.cleaned(pages_[i], dpi_, false, med_);
+                stretched_.clean_ahead(pages_[i], dpi_, med_);
               } catch (const std::exception&) {
                 // The attempt meets the failure where it cleans the page itself.
               }

@@ -4,7 +4,11 @@
 // for another setting.
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPageSize>
 #include <QTemporaryDir>
+#include <cmath>
 
 #include "tests/support/degraded_scans.h"
 #include "tests/support/qt_print.h"
@@ -84,6 +88,47 @@ TEST(ScanCostTurn, CleanedPagesComeBackForTheirOwnSettingOnly) {
   EXPECT_DOUBLE_EQ(StretchedPages(scan.path, std::nullopt).height_points(0, 300),
                    pages.get(0, 300).height() * 72.0 / 300)
       << "a page not drawn yet is measured without its pixels";
+}
+
+// A photographed table as a scan of one page: its rules bowed across the
+// page, too thin to be found drawn at a low resolution.
+void write_bowed_table(const QString& path) {
+  constexpr int W = 600, H = 800, DPI = 100;
+  QImage img(W, H, QImage::Format_Grayscale8);
+  img.fill(255);
+  for (int r = 0; r < 8; ++r)
+    for (int x = 40; x < W - 40; ++x) {
+      const int top = 200 + r * 60 + int(std::lround(20.0 * std::sin(3.14159 * x / W)));
+      for (int y = top; y < top + 3; ++y) img.scanLine(y)[x] = 0;
+    }
+  QPdfWriter writer(path);
+  writer.setResolution(DPI);
+  writer.setPageSize(QPageSize(QSizeF(double(W) / DPI, double(H) / DPI), QPageSize::Inch));
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  QPainter painter(&writer);
+  painter.drawImage(QRect(0, 0, W, H), img);
+}
+
+// A page cleaned ahead for a further attempt is the page that attempt would
+// clean itself, and what the clean-up finds of it (a photographed page's
+// bend) counts as found when the attempt takes it, not before. A page whose
+// turn is not found yet is left to its first clean-up.
+TEST(ScanCostTurn, APageCleanedAheadIsThePageItsAttemptCleans) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("bowed.pdf"));
+  write_bowed_table(path);
+  StretchedPages itself(path, std::nullopt), ahead(path, std::nullopt);
+  for (StretchedPages* pages : {&itself, &ahead}) pages->cleaned(0, 25, false, 3);
+  ASSERT_FALSE(ahead.bend(0)) << "drawn too small for its rules to be found";
+  ahead.clean_ahead(0, 100, 5);
+  EXPECT_FALSE(ahead.bend(0)) << "found only when taken";
+  EXPECT_EQ(ahead.cleaned(0, 100, false, 5), itself.cleaned(0, 100, false, 5));
+  ASSERT_TRUE(itself.bend(0)) << "found drawn at full size";
+  EXPECT_EQ(ahead.bend(0), itself.bend(0));
+
+  StretchedPages unturned(path, std::nullopt);
+  unturned.clean_ahead(0, 100, 5);
+  EXPECT_EQ(unturned.cleaned(0, 100, false, 5), _cleaned(unturned.get(0, 100), false, 5));
 }
 
 // A page forgotten is as though it had never been drawn: what drawing it

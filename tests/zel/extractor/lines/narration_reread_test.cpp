@@ -11,6 +11,7 @@
 #include "zel/extractor/layout/column.h"
 #include "zel/extractor/basics/events.h"
 #include "zel/extractor/lines/narration_reread.h"
+#include "zel/extractor/ocr/parallel_ocr.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/system/winproc.h"
 
@@ -293,7 +294,7 @@ TEST_F(NarrationReread, FailuresLeaveEarlierPagesReplaced) {
   EXPECT_THROW(_reread_narrations(missing_engine, pdf, std::nullopt, path("no-engine"), DPI), zel::Error);
 }
 
-// Many pages drawn as shapes share the engine: one run per OCR worker reads
+// Many pages drawn as shapes share the engine: one run per cut worker reads
 // the strips of several pages, and each page gets its own words back.
 TEST_F(NarrationReread, PagesShareAnEngineRunPerWorker) {
   fixtures::write_text_pdf(pdf, std::vector<fixtures::Page>(5), QSizeF(300, 300));
@@ -305,11 +306,12 @@ TEST_F(NarrationReread, PagesShareAnEngineRunPerWorker) {
     st.txns.push_back(ocr_line("OLD", 120, 130, page));
   }
   words({{102, 122, "91", "NEW"}, {130, 122, "91", "TEXT"}}, 100, 117);
-  winproc::set_env("KORVANE_OCR_WORKERS", "2");
+  winproc::set_env("KORVANE_OCR_WORKERS", "1");
+  const int runs_at_once = cut_workers();
   EXPECT_EQ(_reread_narrations(st, pdf, std::nullopt, fixtures::fake_tesseract(), DPI), 5);
   qunsetenv("KORVANE_OCR_WORKERS");
   for (const auto& t : st.txns) EXPECT_EQ(t->narration, "NEW TEXT") << "page " << t->page;
-  EXPECT_EQ(runs().size(), 2) << runs().join(u'\n');
+  EXPECT_EQ(runs().size(), std::min(runs_at_once, 5)) << runs().join(u'\n');
 }
 
 // Strips read ahead over the rows the re-read asks for are taken as read:
