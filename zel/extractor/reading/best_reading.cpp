@@ -110,6 +110,58 @@ std::vector<int> _unclear_pages(const models::Statement& st, const std::vector<i
 
 namespace {
 
+// An attempt's resolution and median size.
+struct AttemptSetting {
+  int dpi = 0;
+  int median = 0;
+};
+
+// The unclear pages cleaned for the next attempt on the workers this one
+// leaves idle while its engine runs read: drawing and cleaning a page at a
+// new size takes a fraction of a second that the next attempt's engine runs
+// would otherwise wait for. Only idle workers clean ahead, so that no more
+// pages are in memory at once than the workers' allowance holds. A page
+// cleaned so is the page the attempt cleans itself (see
+// StretchedPages::clean_ahead).
+class CleanedAhead {
+ public:
+  CleanedAhead(StretchedPages& stretched, std::vector<int> pages, int dpi, int med, int threads)
+      : stretched_(stretched), pages_(std::move(pages)), dpi_(dpi), med_(med) {
+    for (int t = 0; t < std::min(threads, int(pages_.size())); ++t) {
+      try {
+        cleaning_.push_back(std::async(std::launch::async, [this] {
+          for (std::size_t i = next_++; i < pages_.size() && !stop_; i = next_++) {
+            try {
+              stretched_.clean_ahead(pages_[i], dpi_, med_);
+            } catch (const std::exception&) {
+              // The attempt meets the failure where it cleans the page itself.
+            }
+          }
+        }));
+      } catch (const std::system_error&) {
+        break;  // fewer threads clean fewer pages ahead; the attempt cleans the rest
+      }
+    }
+  }
+  // The next attempt begins: no page is begun any more, and those being
+  // cleaned are waited for (the attempt would clean them again otherwise).
+  ~CleanedAhead() {
+    stop_ = true;
+    for (std::future<void>& f : cleaning_) f.wait();
+  }
+  CleanedAhead(const CleanedAhead&) = delete;
+  CleanedAhead& operator=(const CleanedAhead&) = delete;
+
+ private:
+  StretchedPages& stretched_;
+  const std::vector<int> pages_;
+  const int dpi_;
+  const int med_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> next_{0};
+  std::vector<std::future<void>> cleaning_;
+};
+
 // The pages OCR'd for attempt k: the first attempt reads every page that
 // needs OCR into base; later ones read the pages bad (left unclear by the
 // attempt before, whose pages were last_pages) and take the rest from
@@ -118,7 +170,8 @@ namespace {
 PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement* last, const PreOcr* last_pages,
                      const std::vector<int>& need, const std::vector<int>& bad, const QString& pdf_path,
                      const std::optional<QString>& password, int res, int med,
-                     const std::optional<QString>& tesseract_cmd, const QString& ocr_lang, StretchedPages& stretched) {
+                     const std::optional<QString>& tesseract_cmd, const QString& ocr_lang, StretchedPages& stretched,
+                     const std::optional<AttemptSetting>& next, std::optional<CleanedAhead>& ahead) {
   if (k == 0) {
     // The first look may have read them beside it.
     if (!base)
@@ -185,13 +238,19 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
   // read as they do one after the other.
   PreOcr read_again;
   std::future<void> strips_read;
-  if (!parts.empty() && !whole.empty() && parts.size() + whole.size() <= std::size_t(ocr_workers())) {
+  const std::size_t workers = std::size_t(ocr_workers());
+  if (!parts.empty() && !whole.empty() && parts.size() + whole.size() <= workers) {
     try {
       strips_read = std::async(std::launch::async, read_strips);
     } catch (const std::system_error&) {
       // Without a thread to spare the strips are read first.
     }
   }
+  // The pages this attempt reads are likely unclear in the next one too.
+  const std::size_t busy = strips_read.valid() ? parts.size() + whole.size() : std::max(parts.size(), whole.size());
+  if (next && busy < workers)
+    ahead.emplace(stretched, std::vector<int>(bad.begin(), bad.begin() + std::ptrdiff_t(std::min(bad.size(), workers))),
+                  next->dpi, next->median, int(workers - busy));
   if (strips_read.valid()) {
     try {
       read_again = read_whole();
@@ -207,56 +266,6 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
   for (auto& [page, result] : read_again) pre[page] = std::move(result);
   return pre;
 }
-
-// The unclear pages cleaned for the next attempt while this one's failing
-// cells are read again and its engine runs read: drawing and cleaning a page
-// at a new size takes a fraction of a second that the next attempt's engine
-// runs would otherwise wait for. A page cleaned so is the page the attempt
-// cleans itself (see StretchedPages::clean_ahead).
-class CleanedAhead {
- public:
-  CleanedAhead(StretchedPages& stretched, std::vector<int> pages, int dpi, int med)
-      : stretched_(stretched), pages_(std::move(pages)), dpi_(dpi), med_(med) {
-    if (pages_.empty()) return;
-    try {
-      cleaning_ = std::async(std::launch::async, [this] {
-        _on_ocr_workers(
-            pages_.size(),
-            [this](std::size_t i) {
-              if (stop_) return;
-              try {
-                stretched_.clean_ahead(pages_[i], dpi_, med_);
-              } catch (const std::exception&) {
-                // The attempt meets the failure where it cleans the page itself.
-              }
-            },
-            [](std::size_t) {});
-      });
-    } catch (const std::system_error&) {
-      // Without a thread to spare each attempt cleans its own pages.
-    }
-  }
-  // Waits for the pages being cleaned: the attempt that needs them now would
-  // otherwise clean them a second time.
-  void finish() {
-    if (cleaning_.valid()) cleaning_.wait();
-  }
-  // No attempt needs them: the pages not begun are left.
-  ~CleanedAhead() {
-    stop_ = true;
-    finish();
-  }
-  CleanedAhead(const CleanedAhead&) = delete;
-  CleanedAhead& operator=(const CleanedAhead&) = delete;
-
- private:
-  StretchedPages& stretched_;
-  const std::vector<int> pages_;
-  const int dpi_;
-  const int med_;
-  std::atomic<bool> stop_{false};
-  std::future<void> cleaning_;
-};
 
 // The first look at a scan (see _first_look_not_a_statement), with the
 // first attempt's pages of a file of several pages read beside it from the
@@ -417,15 +426,6 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   // Each attempt's other reading of the pages it read by OCR in place of their layer, if any.
   std::vector<std::optional<models::Statement>> set_aside;
   std::optional<CleanedAhead> ahead;  // the next attempt's pages, cleaned while this one reads
-  // Only the first wave's pages are cleaned ahead: the attempt cleans each
-  // later page while an engine run reads the one before.
-  const auto start_ahead = [&](int attempt, std::vector<int> pages) {
-    ahead.reset();
-    if (attempt >= int(OCR_PASSES.size())) return;
-    const auto [med, pdpi] = OCR_PASSES[std::size_t(attempt)];
-    pages.resize(std::min(pages.size(), std::size_t(ocr_workers())));
-    ahead.emplace(stretched, std::move(pages), pdpi.value_or(dpi), med);
-  };
   {
     MedianOfAttempts restore;
     for (int k = 0; k < int(OCR_PASSES.size()); ++k) {
@@ -438,11 +438,14 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
         const std::vector<int> bad = last ? _unclear_pages(*last, need) : need;
         // Pages whose lines all check out read the same however they are cleaned.
         if (bad.empty()) break;
-        if (ahead) ahead->finish();
-        // The pages this attempt reads are likely unclear in the next one too.
-        if (k > 0) start_ahead(k + 1, bad);
+        ahead.reset();
+        std::optional<AttemptSetting> next;
+        if (k + 1 < int(OCR_PASSES.size())) {
+          const auto [next_med, next_dpi] = OCR_PASSES[std::size_t(k + 1)];
+          next = AttemptSetting{next_dpi.value_or(dpi), next_med};
+        }
         pre = attempt_pages(k, base, last, last_pages ? &*last_pages : nullptr, need, bad, pdf_path, password, res,
-                            med, tesseract_cmd, ocr_lang, stretched);
+                            med, tesseract_cmd, ocr_lang, stretched, next, ahead);
       } else if (k != 0)
         _ev(QStringLiteral("pass"),
             QStringLiteral("Poor scan - reading again with stronger image cleanup (attempt %1 of %2).")
@@ -457,10 +460,6 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       // A scanned form or letter: every further attempt would OCR it again for nothing.
       if (k == 0 && base && int(st.ocr_pages.size()) >= st.pages && _not_a_statement(st, *base))
         throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
-      // The pages the second attempt reads are those left unclear once the
-      // failing cells are read again: those unclear now, or fewer.
-      if (k == 0 && !st.ocr_pages.empty() && !all_check_out(st, _lines_ok(st)))
-        start_ahead(1, _unclear_pages(st, scanned_pages(st, need)));
       if (k == 0 && !st.ocr_pages.empty())
         strips_ahead.emplace(st, pdf_path, password, tesseract_cmd, NARRATION_REREAD_DPI, OCR_PASS::DEFAULT_MEDIAN,
                              &stretched);
