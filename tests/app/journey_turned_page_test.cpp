@@ -94,10 +94,11 @@ TEST_P(TurnedPageJourney, EachLineIsHighlightedWhereItIsPrinted) {
     ASSERT_EQ(w.line_table().src()->txn(), t);
     ASSERT_FALSE(w.line_table().src()->view()->isHidden());
     EXPECT_EQ(w.line_table().src()->view()->shape(), app::review::page_shape(st, t->page));
-    if (GetParam().words_read)
+    if (GetParam().words_read) {
       EXPECT_TRUE(digits(words_under_band(*w.line_table().src()->view())).contains(digits(t->balance->fixed(2))))
           << words_under_band(*w.line_table().src()->view()).toStdString() << " / "
           << t->balance->fixed(2).toStdString();
+    }
     if (t->page == 2) ++on_second_page;
   }
   EXPECT_GE(on_second_page, 5);
@@ -118,8 +119,9 @@ TEST_P(TurnedPageJourney, EachLineIsHighlightedWhereItIsPrinted) {
     EXPECT_TRUE(dlg->has_view());
     EXPECT_EQ(dlg->view()->shape(), app::review::page_shape(st, 2));
     const QString under = words_under_band(*dlg->view());
-    if (GetParam().words_read)
+    if (GetParam().words_read) {
       EXPECT_TRUE(digits(under).contains(digits(line->balance->fixed(2)))) << under.toStdString();
+    }
     return int(QDialog::Rejected);
   });
   w.register_commands()._open_current();

@@ -594,14 +594,17 @@ TEST(SelftestReading, EngineCheckFailsWithWhatIsWrongAndTheFix) {
     EnvVar prefix("TESSDATA_PREFIX", "/nonexistent-korvane");
     const QString message = failure_of(selftest::tesseract);
     EXPECT_TRUE(message.startsWith("eng.traineddata missing in /nonexistent-korvane")) << message;
-    if (!zel::winproc::ON_WINDOWS) EXPECT_TRUE(message.contains("TESSDATA_PREFIX names that folder")) << message;
+    if (!zel::winproc::ON_WINDOWS) {
+      EXPECT_TRUE(message.contains("TESSDATA_PREFIX names that folder")) << message;
+    }
   }
   {
     EnvVar prefix("TESSDATA_PREFIX", QByteArray());  // the engine's own default: "tessdata" beside it, empty
     const QString message = failure_of(selftest::tesseract);
     EXPECT_TRUE(message.startsWith("eng.traineddata missing in " + installed.path.filePath("tessdata"))) << message;
-    if (!zel::winproc::ON_WINDOWS)
+    if (!zel::winproc::ON_WINDOWS) {
       EXPECT_TRUE(message.endsWith("sudo apt install tesseract-ocr-eng")) << message;
+    }
   }
   QTemporaryDir data;
   touch(data.filePath("eng.traineddata"));
