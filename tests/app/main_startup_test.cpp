@@ -52,8 +52,12 @@ TEST_F(WindowTest, AStartMakesTheDataFolderTheUsersAloneAndClearsWhatKilledSaves
   for (const QString& name : kept) EXPECT_TRUE(QFileInfo::exists(in_home(name))) << name.toStdString();
   for (const QString& folder : {QString(), QStringLiteral("drafts"), QStringLiteral("clients/acme")})
     EXPECT_EQ(mode_of(in_home(folder)), 0700u) << folder.toStdString();
-  for (const char* file : {"users.json", "crash.log"})
-    EXPECT_EQ(mode_of(in_home(file)), 0600u) << file;
+  EXPECT_EQ(mode_of(in_home("users.json")), 0600u);
+  // The crash log is opened once a process, at its first start: a start in
+  // this test opened it here unless another test's start came first.
+  if (app::services::crash_log_path() == in_home("crash.log")) {
+    EXPECT_EQ(mode_of(in_home("crash.log")), 0600u);
+  }
   ::umask(umask_before);
 }
 

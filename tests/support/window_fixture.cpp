@@ -21,12 +21,17 @@ WindowTest::WindowTest() {
   had_port_ = qEnvironmentVariableIsSet("KORVANE_TALLY_PORT");
   qputenv("KORVANE_TALLY_PORT", QByteArray::number(quiet_tally.port()));
   app::services::set_job_mode(app::services::JobMode::Synchronous);
+  saved_sheet_ = qApp->styleSheet();
+  saved_palette_ = QApplication::palette();
   app::theme::use("light");
   app::main::apply_theme(qApp);
 }
 
 WindowTest::~WindowTest() {
   window.reset();
+  // The tests that follow see the application as it was before, whatever ran first.
+  qApp->setStyleSheet(saved_sheet_);
+  QApplication::setPalette(saved_palette_);
   app::services::set_job_mode(app::services::JobMode::Threads);
   if (had_port_)
     qputenv("KORVANE_TALLY_PORT", saved_port_);

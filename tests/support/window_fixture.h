@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QPalette>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -57,4 +58,6 @@ class WindowTest : public ::testing::Test {
   bool had_home_ = false;
   QByteArray saved_port_;
   bool had_port_ = false;
+  QString saved_sheet_;
+  QPalette saved_palette_;
 };
