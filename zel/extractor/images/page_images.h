@@ -6,10 +6,10 @@
 #include <QString>
 #include <exception>
 #include <map>
-#include <tuple>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "zel/extractor/images/page_files.h"

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <exception>
 #include <map>
-#include <semaphore>
 #include <memory>
+#include <semaphore>
 #include <set>
 
 #include "zel/extractor/basics/events.h"

@@ -26,8 +26,8 @@ constexpr int ASSUMED_PROCESSORS = 2;
 constexpr double MEMORY_RESERVE_MB = 1200;
 constexpr double MEMORY_PER_WORKER_MB = 450;
 constexpr int WITHOUT_MEMORY_FIGURE = 2;
-// An engine run over a cut of a page (a strip, a cell, a heading band) takes
-// a fraction of a page run's memory: a worker's allowance holds this many.
+// An engine run over a cut of a page (a strip, a stack of cells) takes a
+// fraction of a page run's memory: a worker's allowance holds this many.
 constexpr int CUT_RUNS_PER_WORKER = 2;
 constexpr double MB = 1048576.0;
 

@@ -60,7 +60,8 @@ void _on_ocr_workers(std::size_t count, const std::function<void(std::size_t)>& 
                      const std::function<void(std::size_t)>& done);
 
 // The same on cut_workers() threads, for tasks whose engine runs read cuts
-// of pages (strips, cells, heading bands) rather than whole pages.
+// of pages (narration strips, stacked amount cells) and that hold no whole
+// page in memory while the engine reads.
 void _on_cut_workers(std::size_t count, const std::function<void(std::size_t)>& task,
                      const std::function<void(std::size_t)>& done);
 

@@ -248,9 +248,11 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
   }
   // The pages this attempt reads are likely unclear in the next one too.
   const std::size_t busy = strips_read.valid() ? parts.size() + whole.size() : std::max(parts.size(), whole.size());
-  if (next && busy < workers)
-    ahead.emplace(stretched, std::vector<int>(bad.begin(), bad.begin() + std::ptrdiff_t(std::min(bad.size(), workers))),
-                  next->dpi, next->median, int(workers - busy));
+  if (next && busy < workers) {
+    // Only the first wave's: the attempt cleans each later page while an engine run reads the one before.
+    const std::vector<int> first_wave(bad.begin(), bad.begin() + std::ptrdiff_t(std::min(bad.size(), workers)));
+    ahead.emplace(stretched, first_wave, next->dpi, next->median, int(workers - busy));
+  }
   if (strips_read.valid()) {
     try {
       read_again = read_whole();
