@@ -103,6 +103,11 @@ void PageFiles::remove(const QString& key) {
   files_.erase(it);
 }
 
+bool PageFiles::holds(const QString& key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return files_.count(key) > 0;
+}
+
 QImage PageFiles::get(const QString& key) const {
   QString path;
   {

@@ -24,6 +24,9 @@ class PageFiles {
   // The image kept under key; a null image when none is, or when its file
   // cannot be read back. Safe to call from many threads.
   QImage get(const QString& key) const;
+  // Whether an image is kept under key (without reading it back). Safe to
+  // call from many threads.
+  bool holds(const QString& key) const;
   // Lets the image kept under key go, if any. Safe to call from many threads.
   void remove(const QString& key);
 

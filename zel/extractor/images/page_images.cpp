@@ -65,14 +65,27 @@ QString cleaned_key(int page_no, int dpi, int median_size) {
 
 }  // namespace
 
+std::optional<PageTurn> StretchedPages::known_turn(int page_no) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = turns_.find(page_no);
+  return it == turns_.end() ? std::nullopt : std::optional<PageTurn>(it->second);
+}
+
+QImage StretchedPages::made(int page_no, int dpi, bool strong, int med, std::optional<PageTurn>& turn,
+                            models::PageBend& bend, int& quarters) {
+  // The page drawn goes as soon as it is cleaned.
+  const QImage upright = get(page_no, dpi);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quarters = quarters_.at(page_no);
+  }
+  return _cleaned(upright, strong, med, turn, &bend, quarters != 0);
+}
+
 QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_size, double* turn_out, bool* to_keep) {
   if (to_keep) *to_keep = false;
   const int med = _median_size(median_size);
-  std::optional<PageTurn> turn;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (const auto it = turns_.find(page_no); it != turns_.end()) turn = it->second;
-  }
+  std::optional<PageTurn> turn = known_turn(page_no);
   if (!strong && turn) {
     QImage kept = cleaned_.get(cleaned_key(page_no, dpi, med));
     if (!kept.isNull()) {
@@ -84,17 +97,8 @@ QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_siz
     }
   }
   models::PageBend bend;
-  QImage made_now;
   int quarters = 0;
-  {
-    // The page drawn goes as soon as it is cleaned: the cleaned one is kept below.
-    const QImage upright = get(page_no, dpi);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      quarters = quarters_.at(page_no);
-    }
-    made_now = _cleaned(upright, strong, med, turn, &bend, quarters != 0);
-  }
+  const QImage made_now = made(page_no, dpi, strong, med, turn, bend, quarters);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     turn->quarters = quarters;
@@ -112,23 +116,11 @@ QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_siz
 
 void StretchedPages::clean_ahead(int page_no, int dpi, int median_size) {
   const int med = _median_size(median_size);
-  std::optional<PageTurn> turn;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = turns_.find(page_no);
-    if (it == turns_.end()) return;
-    turn = it->second;
-  }
-  if (!cleaned_.get(cleaned_key(page_no, dpi, med)).isNull()) return;
-  const QImage upright = get(page_no, dpi);
-  int quarters = 0;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    quarters = quarters_.at(page_no);
-  }
+  std::optional<PageTurn> turn = known_turn(page_no);
+  if (!turn || cleaned_.holds(cleaned_key(page_no, dpi, med))) return;
   models::PageBend bend;
-  const QImage made = _cleaned(upright, false, med, turn, &bend, quarters != 0);
-  keep(page_no, dpi, med, made);
+  int quarters = 0;
+  keep(page_no, dpi, med, made(page_no, dpi, false, med, turn, bend, quarters));
   if (bend.rules.empty()) return;
   std::lock_guard<std::mutex> lock(mutex_);
   bends_ahead_.emplace(std::tuple{page_no, dpi, med}, _bend_scaled(bend, 72.0 / dpi));

@@ -97,6 +97,13 @@ class StretchedPages {
   void forget(int page_no, int dpi, int median_size);
 
  private:
+  // The page's turn where a clean-up found it already.
+  std::optional<PageTurn> known_turn(int page_no);
+  // The page drawn and cleaned, its turn found unless given; bend and
+  // quarters learn what the drawing and the clean-up found.
+  QImage made(int page_no, int dpi, bool strong, int med, std::optional<PageTurn>& turn, models::PageBend& bend,
+              int& quarters);
+
   QString pdf_path_;
   std::optional<QString> password_;
   std::mutex mutex_;

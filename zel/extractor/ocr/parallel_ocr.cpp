@@ -211,10 +211,8 @@ void on_workers(std::size_t count, int threads,
 
 }  // namespace
 
-namespace {
-
-void on_threads(std::size_t count, int threads, const std::function<void(std::size_t)>& task,
-                const std::function<void(std::size_t)>& done) {
+void _on_threads(std::size_t count, int threads, const std::function<void(std::size_t)>& task,
+                 const std::function<void(std::size_t)>& done) {
   on_workers(
       count, threads,
       [&](const Claim& claim, const Ended& ended, const std::atomic<bool>&) {
@@ -226,16 +224,14 @@ void on_threads(std::size_t count, int threads, const std::function<void(std::si
       done);
 }
 
-}  // namespace
-
 void _on_ocr_workers(std::size_t count, const std::function<void(std::size_t)>& task,
                      const std::function<void(std::size_t)>& done) {
-  on_threads(count, ocr_workers(), task, done);
+  _on_threads(count, ocr_workers(), task, done);
 }
 
 void _on_cut_workers(std::size_t count, const std::function<void(std::size_t)>& task,
                      const std::function<void(std::size_t)>& done) {
-  on_threads(count, cut_workers(), task, done);
+  _on_threads(count, cut_workers(), task, done);
 }
 
 namespace {

@@ -59,6 +59,10 @@ void _keep_in_cache(const QString& pdf_path, const std::map<int, PageOcrResult>&
 void _on_ocr_workers(std::size_t count, const std::function<void(std::size_t)>& task,
                      const std::function<void(std::size_t)>& done);
 
+// The same on up to threads threads.
+void _on_threads(std::size_t count, int threads, const std::function<void(std::size_t)>& task,
+                 const std::function<void(std::size_t)>& done);
+
 // The same on cut_workers() threads, for tasks whose engine runs read cuts
 // of pages (narration strips, stacked amount cells) and that hold no whole
 // page in memory while the engine reads.

@@ -127,27 +127,29 @@ class CleanedAhead {
  public:
   CleanedAhead(StretchedPages& stretched, std::vector<int> pages, int dpi, int med, int threads)
       : stretched_(stretched), pages_(std::move(pages)), dpi_(dpi), med_(med) {
-    for (int t = 0; t < std::min(threads, int(pages_.size())); ++t) {
-      try {
-        cleaning_.push_back(std::async(std::launch::async, [this] {
-          for (std::size_t i = next_++; i < pages_.size() && !stop_; i = next_++) {
-            try {
-              stretched_.clean_ahead(pages_[i], dpi_, med_);
-            } catch (const std::exception&) {
-              // The attempt meets the failure where it cleans the page itself.
-            }
-          }
-        }));
-      } catch (const std::system_error&) {
-        break;  // fewer threads clean fewer pages ahead; the attempt cleans the rest
-      }
+    try {
+      cleaning_ = std::async(std::launch::async, [this, threads] {
+        _on_threads(
+            pages_.size(), threads,
+            [this](std::size_t i) {
+              if (stop_) return;
+              try {
+                stretched_.clean_ahead(pages_[i], dpi_, med_);
+              } catch (const std::exception&) {
+                // The attempt meets the failure where it cleans the page itself.
+              }
+            },
+            [](std::size_t) {});
+      });
+    } catch (const std::system_error&) {
+      // Without a thread to spare each attempt cleans its own pages.
     }
   }
   // The next attempt begins: no page is begun any more, and those being
   // cleaned are waited for (the attempt would clean them again otherwise).
   ~CleanedAhead() {
     stop_ = true;
-    for (std::future<void>& f : cleaning_) f.wait();
+    if (cleaning_.valid()) cleaning_.wait();
   }
   CleanedAhead(const CleanedAhead&) = delete;
   CleanedAhead& operator=(const CleanedAhead&) = delete;
@@ -158,8 +160,7 @@ class CleanedAhead {
   const int dpi_;
   const int med_;
   std::atomic<bool> stop_{false};
-  std::atomic<std::size_t> next_{0};
-  std::vector<std::future<void>> cleaning_;
+  std::future<void> cleaning_;
 };
 
 // The pages OCR'd for attempt k: the first attempt reads every page that

@@ -24,12 +24,14 @@ QImage page(int width, int height, unsigned seed) {
 TEST(PageFiles, KeptPagesComeBackPixelForPixel) {
   PageFiles files;
   EXPECT_TRUE(files.get(QStringLiteral("a")).isNull()) << "nothing kept yet";
+  EXPECT_FALSE(files.holds(QStringLiteral("a")));
   const QImage a = page(301, 211, 1), b = page(64, 9, 2);
   ASSERT_NE(a.bytesPerLine(), a.width());
   files.put(QStringLiteral("a"), a);
   files.put(QStringLiteral("b"), b);
   EXPECT_EQ(files.get(QStringLiteral("a")), a);
   EXPECT_EQ(files.get(QStringLiteral("b")), b);
+  EXPECT_TRUE(files.holds(QStringLiteral("a")));
   EXPECT_EQ(files.get(QStringLiteral("a")).format(), QImage::Format_Grayscale8);
 
   // Another image under a key takes the place of the one kept.
@@ -37,10 +39,14 @@ TEST(PageFiles, KeptPagesComeBackPixelForPixel) {
   files.put(QStringLiteral("a"), c);
   EXPECT_EQ(files.get(QStringLiteral("a")), c);
   EXPECT_TRUE(files.get(QStringLiteral("c")).isNull());
+  EXPECT_FALSE(files.holds(QStringLiteral("c")));
+  files.remove(QStringLiteral("b"));
+  EXPECT_FALSE(files.holds(QStringLiteral("b")));
 
   // Only grey images are kept.
   files.put(QStringLiteral("colour"), a.convertToFormat(QImage::Format_RGB888));
   EXPECT_TRUE(files.get(QStringLiteral("colour")).isNull());
+  EXPECT_FALSE(files.holds(QStringLiteral("colour")));
 }
 
 }  // namespace
