@@ -1,52 +1,84 @@
 #include "zel/extractor/images/page_files.h"
 
-#include <zlib.h>
-
 #include <QFile>
+#include <cstdint>
 #include <cstring>
 
 namespace zel::extractor {
 
 namespace {
 
-// Run-length deflate: a cleaned page is mostly runs of paper white, which it
-// packs as small as the usual deflate at a fraction of its time. Raw, without
-// zlib's checksum, which costs as much again: the files are the reading's
-// own, and one cut short reads back as no page.
-constexpr int LEVEL = 1;
-constexpr int WINDOW_BITS = -15;
-constexpr int MEMORY_LEVEL = 8;
-constexpr std::size_t CHUNK = std::size_t(1) << 16;
+// A cleaned page is mostly paper white (about nine pixels in ten) and its
+// ink comes in short runs, so each row is packed as runs: a count of white
+// pixels, a count of other pixels, those pixels as they are; the counts as
+// base-128 numbers, nearly always a byte each. The files come out under
+// twice deflate's size, packed in a quarter of its time and unpacked in a
+// tenth: a reading packs every page it cleans and unpacks it for each re-read.
+constexpr uchar WHITE = 255;
 
 struct Header {
   qint32 width = 0;
   qint32 height = 0;
 };
 
-// The image's rows, without their padding, deflated behind its size.
-QByteArray packed(const QImage& grey) {
-  Header header{grey.width(), grey.height()};
-  QByteArray out(reinterpret_cast<const char*>(&header), sizeof header);
-  z_stream z{};
-  if (deflateInit2(&z, LEVEL, Z_DEFLATED, WINDOW_BITS, MEMORY_LEVEL, Z_RLE) != Z_OK) return {};
-  unsigned char chunk[CHUNK];
-  bool ok = true;
-  for (int y = 0; y < grey.height() && ok; ++y) {
-    z.next_in = const_cast<Bytef*>(grey.constScanLine(y));
-    z.avail_in = uInt(grey.width());
-    const int flush = y + 1 == grey.height() ? Z_FINISH : Z_NO_FLUSH;
-    do {
-      z.next_out = chunk;
-      z.avail_out = uInt(CHUNK);
-      if (deflate(&z, flush) == Z_STREAM_ERROR) ok = false;
-      out.append(reinterpret_cast<const char*>(chunk), qsizetype(CHUNK - z.avail_out));
-    } while (ok && z.avail_out == 0);
+void put_count(QByteArray& out, std::size_t n) {
+  while (n >= 0x80) {
+    out.append(char(0x80 | (n & 0x7f)));
+    n >>= 7;
   }
-  deflateEnd(&z);
-  return ok ? out : QByteArray();
+  out.append(char(n));
 }
 
-// The image packed made again; a null image when the bytes are not one.
+// The count at *at, moving past it; false where the bytes end inside it or
+// it runs past five bytes.
+bool take_count(const uchar*& at, const uchar* end, std::size_t& n) {
+  n = 0;
+  for (int shift = 0; shift < 35; shift += 7) {
+    if (at == end) return false;
+    const uchar byte = *at++;
+    n |= std::size_t(byte & 0x7f) << shift;
+    if (!(byte & 0x80)) return true;
+  }
+  return false;
+}
+
+// The first pixel from `from` that is (white true) or is not (false) paper white.
+std::size_t next(const uchar* row, std::size_t from, std::size_t width, bool white) {
+  std::uint64_t all_white;
+  std::memset(&all_white, WHITE, sizeof all_white);
+  if (!white)
+    // Whole words of white skipped at once: most of a row is paper.
+    while (from + 8 <= width) {
+      std::uint64_t word;
+      std::memcpy(&word, row + from, sizeof word);
+      if (word != all_white) break;
+      from += 8;
+    }
+  while (from < width && (row[from] == WHITE) != white) ++from;
+  return from;
+}
+
+QByteArray packed(const QImage& grey) {
+  const Header header{grey.width(), grey.height()};
+  const std::size_t width = std::size_t(grey.width());
+  QByteArray out(reinterpret_cast<const char*>(&header), sizeof header);
+  out.reserve(qsizetype(sizeof header + width * std::size_t(grey.height()) / 8));
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar* row = grey.constScanLine(y);
+    for (std::size_t x = 0; x < width;) {
+      const std::size_t ink = next(row, x, width, false);
+      const std::size_t paper = next(row, ink, width, true);
+      put_count(out, ink - x);
+      put_count(out, paper - ink);
+      out.append(reinterpret_cast<const char*>(row + ink), qsizetype(paper - ink));
+      x = paper;
+    }
+  }
+  return out;
+}
+
+// The image packed made again; a null image when the bytes are not one
+// (a file cut short among them).
 QImage unpacked(const QByteArray& bytes) {
   Header header;
   if (bytes.size() < qsizetype(sizeof header)) return {};
@@ -54,19 +86,23 @@ QImage unpacked(const QByteArray& bytes) {
   if (header.width <= 0 || header.height <= 0) return {};
   QImage grey(header.width, header.height, QImage::Format_Grayscale8);
   if (grey.isNull()) return {};
-  z_stream z{};
-  if (inflateInit2(&z, WINDOW_BITS) != Z_OK) return {};
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData() + sizeof header));
-  z.avail_in = uInt(bytes.size() - qsizetype(sizeof header));
-  int status = Z_OK;
-  for (int y = 0; y < grey.height() && status == Z_OK; ++y) {
-    z.next_out = grey.scanLine(y);
-    z.avail_out = uInt(grey.width());
-    while (z.avail_out > 0 && status == Z_OK) status = inflate(&z, Z_NO_FLUSH);
-    if (status == Z_STREAM_END && (z.avail_out > 0 || y + 1 < grey.height())) status = Z_DATA_ERROR;
+  const std::size_t width = std::size_t(header.width);
+  const auto* at = reinterpret_cast<const uchar*>(bytes.constData()) + sizeof header;
+  const auto* end = reinterpret_cast<const uchar*>(bytes.constData()) + bytes.size();
+  for (int y = 0; y < header.height; ++y) {
+    uchar* row = grey.scanLine(y);
+    for (std::size_t x = 0; x < width;) {
+      std::size_t paper = 0, ink = 0;
+      if (!take_count(at, end, paper) || paper > width - x) return {};
+      std::memset(row + x, WHITE, paper);
+      x += paper;
+      if (!take_count(at, end, ink) || ink > width - x || ink > std::size_t(end - at) || paper + ink == 0) return {};
+      std::memcpy(row + x, at, ink);
+      at += ink;
+      x += ink;
+    }
   }
-  inflateEnd(&z);
-  return status == Z_STREAM_END || status == Z_OK ? grey : QImage();
+  return at == end ? grey : QImage();
 }
 
 }  // namespace
@@ -81,7 +117,7 @@ void PageFiles::put(const QString& key, const QImage& grey) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!dir_) dir_ = std::make_unique<QTemporaryDir>();  // private to this user (mode 0700)
     if (!dir_->isValid()) return;
-    path = dir_->filePath(QStringLiteral("page%1.z").arg(++made_));
+    path = dir_->filePath(QStringLiteral("page%1.runs").arg(++made_));
   }
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
 #include <random>
+#include <vector>
 
 #include "tests/support/qt_print.h"
 #include "zel/extractor/images/page_files.h"
@@ -47,6 +51,49 @@ TEST(PageFiles, KeptPagesComeBackPixelForPixel) {
   files.put(QStringLiteral("colour"), a.convertToFormat(QImage::Format_RGB888));
   EXPECT_TRUE(files.get(QStringLiteral("colour")).isNull());
   EXPECT_FALSE(files.holds(QStringLiteral("colour")));
+}
+
+// A kept file damaged on disk (cut short, grown, emptied) reads back as no
+// page, never as a page with wrong pixels: the caller then makes it again.
+TEST(PageFiles, ADamagedFileReadsBackAsNoPage) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  const QByteArray old_tmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", temp.path().toLocal8Bit());
+  struct Damage {
+    const char* what;
+    std::function<QByteArray(const QByteArray&)> done;
+  };
+  const std::vector<Damage> damages = {
+      {"cut in half", [](const QByteArray& b) { return b.left(b.size() / 2); }},
+      {"one byte short", [](const QByteArray& b) { return b.left(b.size() - 1); }},
+      {"one byte more", [](const QByteArray& b) { return b + QByteArray(1, '\0'); }},
+      {"only its size", [](const QByteArray& b) { return b.left(8); }},
+      {"emptied", [](const QByteArray&) { return QByteArray(); }},
+      {"a run longer than a row", [](const QByteArray& b) { return b.left(8) + QByteArray("\xff\x7f", 2) + b.mid(8); }},
+  };
+  for (const Damage& damage : damages) {
+    PageFiles files;
+    files.put(QStringLiteral("a"), page(301, 211, 4));
+    const QStringList kept = QDir(temp.path()).entryList({QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_FALSE(kept.isEmpty()) << damage.what;
+    QDir folder(temp.filePath(kept.back()));
+    const QStringList pages = folder.entryList(QDir::Files);
+    ASSERT_EQ(pages.size(), 1) << damage.what;
+    QFile file(folder.filePath(pages.front()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(damage.done(bytes));
+    file.close();
+    EXPECT_TRUE(files.get(QStringLiteral("a")).isNull()) << damage.what;
+    folder.removeRecursively();
+  }
+  if (old_tmp.isNull())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", old_tmp);
 }
 
 }  // namespace
