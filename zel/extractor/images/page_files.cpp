@@ -1,45 +1,42 @@
 #include "zel/extractor/images/page_files.h"
 
+#include <zlib.h>
+
 #include <QFile>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace zel::extractor {
 
 namespace {
 
 // A cleaned page is mostly paper white (about nine pixels in ten) and its
-// ink comes in short runs, so each row is packed as runs: a count of white
-// pixels, a count of other pixels, those pixels as they are; the counts as
-// base-128 numbers, nearly always a byte each. The files come out under
-// twice deflate's size, packed in a quarter of its time and unpacked in a
-// tenth: a reading packs every page it cleans and unpacks it for each re-read.
+// ink comes in short runs, so each row is first written as runs: a count of
+// white pixels, a count of other pixels, those pixels as they are (the
+// counts as base-128 numbers, nearly always a byte each). That is about a
+// sixth of the page, and only it is deflated: as small as deflating the page
+// itself, in a third of the time to pack and a quarter to unpack. Raw
+// deflate, without zlib's checksum: the files are the reading's own, and one
+// cut short reads back as no page.
 constexpr uchar WHITE = 255;
+constexpr int LEVEL = 1;
+constexpr int WINDOW_BITS = -15;
+constexpr int MEMORY_LEVEL = 8;
+constexpr std::size_t CHUNK = std::size_t(1) << 16;
 
 struct Header {
   qint32 width = 0;
   qint32 height = 0;
 };
 
-void put_count(QByteArray& out, std::size_t n) {
+void put_count(std::vector<uchar>& out, std::size_t n) {
   while (n >= 0x80) {
-    out.append(char(0x80 | (n & 0x7f)));
+    out.push_back(uchar(0x80 | (n & 0x7f)));
     n >>= 7;
   }
-  out.append(char(n));
-}
-
-// The count at *at, moving past it; false where the bytes end inside it or
-// it runs past five bytes.
-bool take_count(const uchar*& at, const uchar* end, std::size_t& n) {
-  n = 0;
-  for (int shift = 0; shift < 35; shift += 7) {
-    if (at == end) return false;
-    const uchar byte = *at++;
-    n |= std::size_t(byte & 0x7f) << shift;
-    if (!(byte & 0x80)) return true;
-  }
-  return false;
+  out.push_back(uchar(n));
 }
 
 // The first pixel from `from` that is (white true) or is not (false) paper white.
@@ -58,24 +55,108 @@ std::size_t next(const uchar* row, std::size_t from, std::size_t width, bool whi
   return from;
 }
 
+// One row as runs, in place of what out held.
+void row_runs(const uchar* row, std::size_t width, std::vector<uchar>& out) {
+  out.clear();
+  for (std::size_t x = 0; x < width;) {
+    const std::size_t ink = next(row, x, width, false);
+    const std::size_t paper = next(row, ink, width, true);
+    put_count(out, ink - x);
+    put_count(out, paper - ink);
+    out.insert(out.end(), row + ink, row + paper);
+    x = paper;
+  }
+}
+
 QByteArray packed(const QImage& grey) {
   const Header header{grey.width(), grey.height()};
   const std::size_t width = std::size_t(grey.width());
   QByteArray out(reinterpret_cast<const char*>(&header), sizeof header);
-  out.reserve(qsizetype(sizeof header + width * std::size_t(grey.height()) / 8));
-  for (int y = 0; y < grey.height(); ++y) {
-    const uchar* row = grey.constScanLine(y);
-    for (std::size_t x = 0; x < width;) {
-      const std::size_t ink = next(row, x, width, false);
-      const std::size_t paper = next(row, ink, width, true);
-      put_count(out, ink - x);
-      put_count(out, paper - ink);
-      out.append(reinterpret_cast<const char*>(row + ink), qsizetype(paper - ink));
-      x = paper;
-    }
+  z_stream z{};
+  if (deflateInit2(&z, LEVEL, Z_DEFLATED, WINDOW_BITS, MEMORY_LEVEL, Z_RLE) != Z_OK) return {};
+  std::vector<uchar> runs;
+  runs.reserve(3 * width + 16);
+  unsigned char chunk[CHUNK];
+  bool ok = true;
+  for (int y = 0; y < grey.height() && ok; ++y) {
+    row_runs(grey.constScanLine(y), width, runs);
+    z.next_in = runs.data();
+    z.avail_in = uInt(runs.size());
+    const int flush = y + 1 == grey.height() ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = chunk;
+      z.avail_out = uInt(CHUNK);
+      if (deflate(&z, flush) == Z_STREAM_ERROR) ok = false;
+      out.append(reinterpret_cast<const char*>(chunk), qsizetype(CHUNK - z.avail_out));
+    } while (ok && z.avail_out == 0);
   }
-  return out;
+  deflateEnd(&z);
+  return ok ? out : QByteArray();
 }
+
+// The runs of a packed page, inflated a chunk at a time as they are taken.
+class RunsReader {
+ public:
+  RunsReader(const char* deflated, std::size_t size) {
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated));
+    z_.avail_in = uInt(size);
+    ready_ = inflateInit2(&z_, WINDOW_BITS) == Z_OK;
+  }
+  ~RunsReader() {
+    if (ready_) inflateEnd(&z_);
+  }
+  RunsReader(const RunsReader&) = delete;
+  RunsReader& operator=(const RunsReader&) = delete;
+
+  // A count, false where the runs end inside it or it runs past five bytes.
+  bool count(std::size_t& n) {
+    n = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+      if (at_ == end_ && !refill()) return false;
+      const uchar byte = chunk_[at_++];
+      n |= std::size_t(byte & 0x7f) << shift;
+      if (!(byte & 0x80)) return true;
+    }
+    return false;
+  }
+
+  // The next n bytes into out; false where the runs end first.
+  bool bytes(uchar* out, std::size_t n) {
+    while (n > 0) {
+      if (at_ == end_ && !refill()) return false;
+      const std::size_t now = std::min(n, end_ - at_);
+      std::memcpy(out, chunk_ + at_, now);
+      at_ += now;
+      out += now;
+      n -= now;
+    }
+    return true;
+  }
+
+  // Whether the runs ended where the stream did, all of it taken.
+  bool ended() {
+    if (at_ != end_) return false;
+    return !refill() && status_ == Z_STREAM_END && z_.avail_in == 0;
+  }
+
+ private:
+  bool refill() {
+    if (!ready_ || status_ != Z_OK) return false;
+    z_.next_out = chunk_;
+    z_.avail_out = uInt(CHUNK);
+    status_ = inflate(&z_, Z_NO_FLUSH);
+    if (status_ != Z_OK && status_ != Z_STREAM_END) return false;
+    at_ = 0;
+    end_ = CHUNK - z_.avail_out;
+    return end_ > 0;
+  }
+
+  z_stream z_{};
+  bool ready_ = false;
+  int status_ = Z_OK;
+  unsigned char chunk_[CHUNK];
+  std::size_t at_ = 0, end_ = 0;
+};
 
 // The image packed made again; a null image when the bytes are not one
 // (a file cut short among them).
@@ -87,22 +168,19 @@ QImage unpacked(const QByteArray& bytes) {
   QImage grey(header.width, header.height, QImage::Format_Grayscale8);
   if (grey.isNull()) return {};
   const std::size_t width = std::size_t(header.width);
-  const auto* at = reinterpret_cast<const uchar*>(bytes.constData()) + sizeof header;
-  const auto* end = reinterpret_cast<const uchar*>(bytes.constData()) + bytes.size();
+  RunsReader runs(bytes.constData() + sizeof header, std::size_t(bytes.size()) - sizeof header);
   for (int y = 0; y < header.height; ++y) {
     uchar* row = grey.scanLine(y);
     for (std::size_t x = 0; x < width;) {
       std::size_t paper = 0, ink = 0;
-      if (!take_count(at, end, paper) || paper > width - x) return {};
+      if (!runs.count(paper) || paper > width - x) return {};
       std::memset(row + x, WHITE, paper);
       x += paper;
-      if (!take_count(at, end, ink) || ink > width - x || ink > std::size_t(end - at) || paper + ink == 0) return {};
-      std::memcpy(row + x, at, ink);
-      at += ink;
+      if (!runs.count(ink) || ink > width - x || paper + ink == 0 || !runs.bytes(row + x, ink)) return {};
       x += ink;
     }
   }
-  return at == end ? grey : QImage();
+  return runs.ended() ? grey : QImage();
 }
 
 }  // namespace
@@ -117,7 +195,7 @@ void PageFiles::put(const QString& key, const QImage& grey) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!dir_) dir_ = std::make_unique<QTemporaryDir>();  // private to this user (mode 0700)
     if (!dir_->isValid()) return;
-    path = dir_->filePath(QStringLiteral("page%1.runs").arg(++made_));
+    path = dir_->filePath(QStringLiteral("page%1.z").arg(++made_));
   }
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
