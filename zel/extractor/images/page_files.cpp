@@ -17,7 +17,7 @@ namespace {
 // white pixels, a count of other pixels, those pixels as they are (the
 // counts as base-128 numbers, nearly always a byte each). That is about a
 // sixth of the page, and only it is deflated: as small as deflating the page
-// itself, in a third of the time to pack and a quarter to unpack. Raw
+// itself, in three fifths of the time to pack and a third to unpack. Raw
 // deflate, without zlib's checksum: the files are the reading's own, and one
 // cut short reads back as no page.
 constexpr uchar WHITE = 255;
