@@ -74,8 +74,7 @@ QByteArray packed(const QImage& grey) {
   QByteArray out(reinterpret_cast<const char*>(&header), sizeof header);
   z_stream z{};
   if (deflateInit2(&z, LEVEL, Z_DEFLATED, WINDOW_BITS, MEMORY_LEVEL, Z_RLE) != Z_OK) return {};
-  std::vector<uchar> runs;
-  runs.reserve(3 * width + 16);
+  std::vector<uchar> runs;  // one row's, its room kept for the next
   unsigned char chunk[CHUNK];
   bool ok = true;
   for (int y = 0; y < grey.height() && ok; ++y) {

@@ -53,7 +53,7 @@ TEST(PageFiles, KeptPagesComeBackPixelForPixel) {
   EXPECT_FALSE(files.holds(QStringLiteral("colour")));
 }
 
-// A kept file damaged on disk (cut short, grown, emptied) reads back as no
+// A kept file damaged on disk (cut short, grown, garbled, emptied) reads back as no
 // page, never as a page with wrong pixels: the caller then makes it again.
 TEST(PageFiles, ADamagedFileReadsBackAsNoPage) {
   QTemporaryDir temp;
@@ -70,7 +70,7 @@ TEST(PageFiles, ADamagedFileReadsBackAsNoPage) {
       {"one byte more", [](const QByteArray& b) { return b + QByteArray(1, '\0'); }},
       {"only its size", [](const QByteArray& b) { return b.left(8); }},
       {"emptied", [](const QByteArray&) { return QByteArray(); }},
-      {"a run longer than a row", [](const QByteArray& b) { return b.left(8) + QByteArray("\xff\x7f", 2) + b.mid(8); }},
+      {"garbled behind its size", [](const QByteArray& b) { return b.left(8) + QByteArray("\xff\x7f", 2) + b.mid(8); }},
   };
   for (const Damage& damage : damages) {
     PageFiles files;
