@@ -383,13 +383,14 @@ void SignInDialog::submit() {
         [this, user](const Result& r) {
           if (!r.ok) {
             set_msg_colour(theme::DEBIT);
-            msg->setText(r.message);
+            msg->setText(r.not_kept.isEmpty() ? r.message : r.message + u'\n' + r.not_kept);
             // The box was off while the password was checked: the keys go
             // back to it, so the password typed again lands there.
             p->setFocus(Qt::OtherFocusReason);
             p->selectAll();
             return;
           }
+          if (!r.not_kept.isEmpty()) app::services::prompts().warning(this, QStringLiteral("Korvane"), r.not_kept);
           if (users_.must_change(user))
             ask_new(QStringLiteral("First sign-in: choose your own password %1. The temporary password stops working.")
                         .arg(NEW_PASSWORD_RULE));

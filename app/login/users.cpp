@@ -226,18 +226,33 @@ Result Users::login(const QString& user, const QString& pw, double now) {
   // does not tell which names have accounts.
   if (!known) hash(pw, QByteArray(16, '\0'), ITER);
   const bool right = known && password_matches((*users)[name], pw);
-  if (!right) {
+  const json before = data_;
+  if (right) {
+    data_["fails"] = 0;
+    data_["locked_until"] = 0;
+  } else {
     const long long count = fails() + 1;
     data_["fails"] = count;
     if (count >= WAIT_FROM)
       data_["locked_until"] = now + FIRST_WAIT_S * std::pow(2.0, double(std::min<long long>(count - WAIT_FROM, MAX_DOUBLINGS)));
-    save();
-    return {false, QStringLiteral("User name or password is not correct.")};
   }
-  data_["fails"] = 0;
-  data_["locked_until"] = 0;
-  save();
-  return {true, {}};
+  Result result{right, right ? QString() : QStringLiteral("User name or password is not correct.")};
+  // A sign-in that changes nothing writes nothing: a full disk or a folder
+  // that cannot be written never keeps the right password out.
+  if (data_ != before) {
+    try {
+      save();
+    } catch (const StoreWriteError& e) {
+      // The count still holds in this run; only a new start forgets it.
+      result.not_kept =
+          (right ? QStringLiteral("Korvane could not save its sign-in file, so the wrong attempts before this sign-in "
+                                  "still count at the next start: %1")
+                 : QStringLiteral("Korvane could not save its sign-in file, so this wrong attempt counts only until "
+                                  "Korvane is closed: %1"))
+              .arg(e.message());
+    }
+  }
+  return result;
 }
 
 bool Users::must_change(const QString& user) const {

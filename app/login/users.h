@@ -33,6 +33,9 @@ class StoreWriteError : public zel::OSError {
 struct Result {
   bool ok = false;
   QString message;
+  // What of the operation the store could not keep (a full disk, a folder
+  // that cannot be written), in the user's words; empty when all was kept.
+  QString not_kept;
 };
 
 // send_email_code's result: the server's reply object on success.
@@ -51,7 +54,9 @@ class Users {
                  QString email_hint = {}, QString temp_password = deployment::first_start_password());
 
   // The sign-in test with its wait and count; `now` in seconds since the
-  // epoch, 0 for the current time. StoreWriteError when the count cannot be saved.
+  // epoch, 0 for the current time. The store is written only where the
+  // attempt changed it; a count that cannot be saved is said in `not_kept`
+  // and keeps nobody out (the right password still signs in).
   Result login(const QString& user, const QString& pw, double now = 0);
   // Whole seconds until sign-in is allowed again; 0 when there is no wait.
   int wait_seconds(double now = 0) const;

@@ -72,7 +72,10 @@ void sign_in_store(SmallDisk& disk, qsizetype size, int round) {
     file.write(QByteArray::fromStdString(zel::pyjson::dumps(json{{"users", users}, {"fails", 0}, {"locked_until", 0}})));
   }
   app::login::Users store(disk.folder());
-  EXPECT_FALSE(store.login("admin", "wrong pw 1").ok);
+  const app::login::Result wrong = store.login("admin", "wrong pw 1");
+  EXPECT_FALSE(wrong.ok);
+  // The count not kept is what the sign-in reports of a failed save.
+  if (!wrong.not_kept.isEmpty()) throw app::login::StoreWriteError(wrong.not_kept);
 }
 
 void batch(SmallDisk& disk, qsizetype size, int round) {

@@ -399,14 +399,43 @@ TEST_F(SignIn, AStoreThatCannotBeWrittenIsAMessageAndTheDialogKeepsItsState) {
   Users users(folder, MACHINE, signer.public_hex());
   SignInDialog dlg(users);
   break_folder();
-  dlg.p->setText("right pw 1");
+  dlg.p->setText("wrong pw 1");
   dlg.submit();
-  EXPECT_TRUE(dlg.msg->text().startsWith("Korvane could not save its sign-in file."));
+  EXPECT_TRUE(dlg.msg->text().startsWith("User name or password is not correct.\nKorvane could not save its sign-in file"))
+      << dlg.msg->text();
   EXPECT_NE(dlg.result(), QDialog::Accepted);
   dlg.forgot->click();
   EXPECT_FALSE(dlg.resetting) << "no request code could be kept";
   EXPECT_TRUE(dlg.msg->text().startsWith("Korvane could not save its sign-in file."));
   EXPECT_TRUE(shows(dlg.p));
+}
+
+// Signing in changes the store only after wrong attempts: the right password
+// gets in on a store that cannot be written, and what was not kept is said.
+TEST_F(SignIn, TheRightPasswordSignsInWhereTheStoreCannotBeWritten) {
+  for (const int fails_before : {0, 3}) {
+    SCOPED_TRACE(fails_before);
+    QDir(folder).removeRecursively();
+    QFile::remove(folder);
+    QDir().mkpath(folder);
+    store(false, {{"fails", fails_before}});
+    Users users(folder, MACHINE, signer.public_hex());
+    SignInDialog dlg(users);
+    break_folder();
+    ScriptedPrompts prompts;
+    if (fails_before > 0) prompts.then(QMessageBox::Ok);
+    dlg.p->setText("right pw 1");
+    dlg.submit();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted) << dlg.msg->text();
+    if (fails_before > 0) {
+      ASSERT_EQ(prompts.seen().size(), 1u);
+      EXPECT_EQ(prompts.seen()[0].title, "Korvane");
+      EXPECT_TRUE(prompts.seen()[0].text.startsWith(
+          "Korvane could not save its sign-in file, so the wrong attempts before this sign-in still count at the next "
+          "start"))
+          << prompts.seen()[0].text;
+    }
+  }
 }
 
 // The window's job runner, as the settings page hands it over: the busy
@@ -485,9 +514,10 @@ TEST_F(ChangePassword, EveryWayThroughThePrompts) {
   }
   EXPECT_TRUE(users->login("admin", "chosen pw 1").ok);
 
+  // The current password is checked without writing; the new one cannot be kept.
   break_folder();
   ScriptedPrompts p;
-  p.then(QString("chosen pw 1")).then(QMessageBox::Ok);
+  p.then(QString("chosen pw 1")).then(QString("chosen pw 2")).then(QString("chosen pw 2")).then(QMessageBox::Ok);
   ask(users);
   EXPECT_TRUE(last(p).text.startsWith("Korvane could not save its sign-in file."));
   EXPECT_EQ(last(p).icon, QMessageBox::Warning);

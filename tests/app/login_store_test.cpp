@@ -10,6 +10,8 @@
 #include <functional>
 
 #include "app/login/users.h"
+#include "tests/support/frozen_folder.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/qt_print.h"
 #include "zel/pycompat/pyjson.h"
 
@@ -302,7 +304,82 @@ TEST_F(Store, AStoreThatCannotBeWrittenIsATypedError) {
   Users users(folder);
   QDir(folder).removeRecursively();
   QFile(folder).open(QIODevice::WriteOnly);  // the data folder's name is now a file
-  EXPECT_THROW(users.login("admin", "wrong", 1000), StoreWriteError);
+  const Result wrong = users.login("admin", "wrong", 1000);
+  EXPECT_FALSE(wrong.ok);
+  EXPECT_TRUE(wrong.not_kept.startsWith("Korvane could not save its sign-in file")) << wrong.not_kept;
+}
+
+// A sign-in on a store that cannot be written (a full disk, a folder nothing
+// may be created in): the attempts before it, the password typed, and
+// whether it signs in and says what it could not keep.
+struct StuckSignIn {
+  const char* name;
+  int fails_before;
+  const char* password;
+  bool signs_in;
+  bool tells_not_kept;
+};
+
+const StuckSignIn STUCK_SIGN_INS[] = {
+    {"right_password_nothing_to_change", 0, "right pw 1", true, false},
+    {"right_password_after_wrong_ones", 3, "right pw 1", true, true},
+    {"wrong_password", 0, "wrong pw 1", false, true},
+};
+
+// Runs `work` on a data folder holding `store`, once nothing can be written
+// there any more: the disk filled, or the folder frozen. Returns why not
+// where this computer cannot do that.
+using Unwritable = std::function<std::optional<QString>(const QString& scratch, const json& store,
+                                                         const std::function<void(const QString& data)>& work)>;
+
+void put_store(const QString& data, const json& store) {
+  QDir().mkpath(data);
+  QFile f(data + "/users.json");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray::fromStdString(zel::pyjson::dumps(store)));
+}
+
+const std::pair<const char*, Unwritable> UNWRITABLE[] = {
+    {"full_disk",
+     [](const QString&, const json& store, const std::function<void(const QString&)>& work) {
+       return test_support::SmallDisk::run(1 << 20, [&](test_support::SmallDisk& disk) {
+         put_store(disk.path("data"), store);
+         disk.fill();
+         work(disk.path("data"));
+       });
+     }},
+    {"read_only_folder",
+     [](const QString& scratch, const json& store, const std::function<void(const QString&)>& work) -> std::optional<QString> {
+       put_store(scratch, store);
+       test_support::FrozenFolder frozen(scratch);
+       if (!frozen.frozen()) return QString("this file system cannot keep a folder from changing");
+       work(scratch);
+       return std::nullopt;
+     }},
+};
+
+TEST_F(Store, ASignInOnAStoreThatCannotBeWrittenLetsTheRightPasswordInAndSaysWhatWasNotKept) {
+  for (const auto& [way, unwritable] : UNWRITABLE)
+    for (const StuckSignIn& c : STUCK_SIGN_INS) {
+      SCOPED_TRACE(std::string(way) + " " + c.name);
+      const json store{{"users", {{"admin", record("right pw 1")}}}, {"fails", c.fails_before}, {"locked_until", 0}};
+      const auto why_not = unwritable(dir.path() + "/" + way + "-" + c.name, store, [&](const QString& data) {
+        set_marker(data);
+        Users users(data);
+        const Result r = users.login("admin", c.password, 1000);
+        EXPECT_EQ(r.ok, c.signs_in) << r.message;
+        EXPECT_EQ(r.message, c.signs_in ? QString() : QString("User name or password is not correct."));
+        EXPECT_EQ(!r.not_kept.isEmpty(), c.tells_not_kept) << r.not_kept;
+        if (c.tells_not_kept) {
+          EXPECT_TRUE(r.not_kept.startsWith("Korvane could not save its sign-in file")) << r.not_kept;
+        }
+        QFile f(data + "/users.json");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray::fromStdString(zel::pyjson::dumps(store))) << "the store stays as it was";
+        EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden), QStringList{"users.json"}) << "nothing beside it";
+      });
+      if (why_not) GTEST_SKIP() << why_not->toStdString();
+    }
 }
 
 }  // namespace
