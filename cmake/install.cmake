@@ -34,6 +34,19 @@ while(KORVANE_LICENCES)
   install(FILES ${copyright} DESTINATION ${KORVANE_PROGRAM_DIR}/licences RENAME ${component}.txt)
 endwhile()
 
+# The lock folder every user's Korvane shares, made the system's at each boot
+# (systemd-tmpfiles) and, installed into the system's folder, at once.
+set(KORVANE_TMPFILES_DIR /usr/lib/tmpfiles.d CACHE PATH "Where cmake --install puts the entry of the lock folder")
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/korvane-locks.conf DESTINATION ${KORVANE_TMPFILES_DIR} RENAME korvane.conf)
+if(KORVANE_TMPFILES_DIR MATCHES "^/(usr/lib|etc|run)/tmpfiles\\.d/?$")
+  install(CODE "
+    find_program(TMPFILES systemd-tmpfiles)
+    if(TMPFILES AND \"\$ENV{DESTDIR}\" STREQUAL \"\")
+      execute_process(COMMAND \${TMPFILES} --create ${KORVANE_TMPFILES_DIR}/korvane.conf)
+    endif()
+  ")
+endif()
+
 install(CODE "
   file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
   file(CREATE_LINK ../${KORVANE_PROGRAM_DIR}/korvane \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/korvane\" SYMBOLIC)

@@ -242,7 +242,7 @@ TEST_F(FileLockTest, ASharedFolderOfAnotherUserIsRefusedAndNamesItsOwner) {
 // files is refused; one of its own is made sticky and used, and so is one of
 // the system's that holds the lock file already.
 TEST_F(FileLockTest, AnotherUserIsToldWhatStandsInTheWayOfALock) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can run a program as another user";
+  if (const auto why = test_support::why_no_second_user()) GTEST_SKIP() << why->toStdString();
   ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
   const auto folder_of = [](const QString& path, uid_t owner, mode_t mode) {
     const QByteArray name = QFile::encodeName(path);
@@ -260,6 +260,12 @@ TEST_F(FileLockTest, AnotherUserIsToldWhatStandsInTheWayOfALock) {
   ASSERT_TRUE(folder_of(at(QStringLiteral("has the file")), 0, 0755));
   write(at(QStringLiteral("has the file/posting.lock")), "");
   ASSERT_EQ(::chmod(QFile::encodeName(at(QStringLiteral("has the file/posting.lock"))).constData(), 0666), 0);
+  // The system's sticky folder with a lock file a stranger planted for nobody else to open.
+  ASSERT_TRUE(folder_of(at(QStringLiteral("planted")), 0, 01777));
+  const QString planted = at(QStringLiteral("planted/posting.lock"));
+  write(planted, "");
+  ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), 4242, 4242), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0600), 0);
   const Case cases[] = {
       {"no new file", QStringLiteral("closed/posting.lock"),
        QStringLiteral("refused: Korvane may not write in the lock folder %1").arg(QDir::toNativeSeparators(closed))},
@@ -270,6 +276,10 @@ TEST_F(FileLockTest, AnotherUserIsToldWhatStandsInTheWayOfALock) {
        QStringLiteral("refused: the lock folder %1 lets every user remove any file in it (it has no sticky bit), so "
                       "they could remove a lock held in it")
            .arg(QDir::toNativeSeparators(at(QStringLiteral("open"))))},
+      {"planted by another user", QStringLiteral("planted/posting.lock"),
+       QStringLiteral("refused: the lock file %1 cannot be used: the user with id 4242 made it, and only they may "
+                      "open it (its mode is 0600)")
+           .arg(QDir::toNativeSeparators(planted))},
       {"its own", QStringLiteral("its own/posting.lock"), QString()},
       {"the system's with the file", QStringLiteral("has the file/posting.lock"), QString()},
   };

@@ -361,7 +361,7 @@ TEST_F(TwoPostings, APostingToTallysCurrentCompanyWaitsForTallyToListIt) {
 // one this user may not write in holds none: the posting is refused before
 // anything is sent, saying what is wrong with the folder and what to do.
 TEST_F(TwoPostings, APostingIsRefusedALockFolderThatCannotKeepItsLock) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user or post as one";
+  if (const auto why = test_support::why_no_second_user()) GTEST_SKIP() << why->toStdString();
   const QByteArray folder = QFile::encodeName(locks());
   const QString shown = QDir::toNativeSeparators(locks());
   ASSERT_TRUE(QDir().mkpath(locks()));
@@ -374,9 +374,8 @@ TEST_F(TwoPostings, APostingIsRefusedALockFolderThatCannotKeepItsLock) {
             QStringLiteral("NOT POSTED: Korvane cannot make sure that no other posting to Acme Traders runs at the "
                            "same time: the lock folder %1 belongs to the user with id 4242, who could remove a lock "
                            "held in it; a lock folder every user shares is used only when it belongs to the system "
-                           "(root) or to you. Have the folder made the system's (root's) or yours, with the sticky "
-                           "bit when other users may write in it, or name another lock folder with KORVANE_LOCKS, and "
-                           "post again.")
+                           "(root) or to you. The computer's administrator mends it with: sudo chown root:root %1 && "
+                           "sudo chmod 1777 %1 (or name another lock folder with KORVANE_LOCKS); then post again.")
                 .arg(shown));
   EXPECT_TRUE(tally.scenario().companies[0].vouchers.empty());
 
@@ -397,5 +396,30 @@ TEST_F(TwoPostings, APostingIsRefusedALockFolderThatCannotKeepItsLock) {
                                            "KORVANE_LOCKS, and post again.")
                                 .arg(shown)))
       << said.toStdString();
+  EXPECT_TRUE(tally.scenario().companies[0].vouchers.empty());
+
+  // The system's sticky folder, as its tmpfiles.d entry makes it, with the
+  // company's lock file planted by another user for nobody else to open.
+  ASSERT_EQ(::chmod(folder.constData(), 01777), 0);
+  const QString planted = zel::pipeline::posting_lock_path(locks(), tally.url(), QStringLiteral("Acme Traders"));
+  {
+    QFile file(planted);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const QByteArray planted_name = QFile::encodeName(planted);
+  ASSERT_EQ(::chown(planted_name.constData(), 4242, 4242), 0);
+  ASSERT_EQ(::chmod(planted_name.constData(), 0600), 0);
+  auto kept_out = test_support::start_second_as(
+      test_support::OTHER_USER, {QStringLiteral("post"), tally.url(), locks(), out(), QStringLiteral("1"),
+                                 QStringLiteral("6")});
+  test_support::finished(*kept_out);
+  const QString told = QString::fromUtf8(kept_out->readAllStandardOutput());
+  EXPECT_TRUE(told.contains(QStringLiteral("NOT POSTED: Korvane cannot make sure that no other posting to Acme Traders "
+                                           "runs at the same time: the lock file %1 cannot be used: the user with id "
+                                           "4242 made it, and only they may open it (its mode is 0600). Ask that user "
+                                           "to remove it, or the computer's administrator: sudo rm %1; then post "
+                                           "again.")
+                                .arg(QDir::toNativeSeparators(planted))))
+      << told.toStdString();
   EXPECT_TRUE(tally.scenario().companies[0].vouchers.empty());
 }

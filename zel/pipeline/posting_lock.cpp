@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 
@@ -68,10 +69,18 @@ QString refusal(const FileLock& lock, const QString& name) {
     case FileLock::Trouble::FolderNotWritable:
       return unsure + QStringLiteral(" Make that folder writable for you, or name another lock folder with "
                                      "KORVANE_LOCKS, and post again.");
-    case FileLock::Trouble::FolderNotSafe:
-      return unsure + QStringLiteral(" Have the folder made the system's (root's) or yours, with the sticky bit "
-                                     "when other users may write in it, or name another lock folder with "
-                                     "KORVANE_LOCKS, and post again.");
+    case FileLock::Trouble::FolderNotSafe: {
+      // The one line that gives the folder to the system, sticky and open to all, as /tmp is.
+      const QString folder = QDir::toNativeSeparators(QFileInfo(lock.path()).absolutePath());
+      return unsure + QStringLiteral(" The computer's administrator mends it with: sudo chown root:root %1 && sudo "
+                                     "chmod 1777 %1 (or name another lock folder with KORVANE_LOCKS); then post "
+                                     "again.")
+                          .arg(folder);
+    }
+    case FileLock::Trouble::Foreign:
+      return unsure + QStringLiteral(" Ask that user to remove it, or the computer's administrator: sudo rm %1; then "
+                                     "post again.")
+                          .arg(QDir::toNativeSeparators(lock.path()));
     default:
       return unsure + QStringLiteral(" Post again once the lock file can be used, or name another lock folder with "
                                      "KORVANE_LOCKS.");

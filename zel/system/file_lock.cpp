@@ -63,6 +63,7 @@ bool FileLock::open() {
   trouble_ = fault == FolderFault::None          ? Trouble::None
              : fault == FolderFault::NotWritable ? Trouble::FolderNotWritable
              : fault == FolderFault::NotSafe     ? Trouble::FolderNotSafe
+             : fault == FolderFault::Foreign     ? Trouble::Foreign
                                                  : Trouble::Unusable;
   return file_ != winproc::NO_LOCK_FILE;
 }
@@ -118,6 +119,8 @@ QString FileLock::why_not() const {
       return error_;
     case Trouble::Busy:
       break;
+    case Trouble::Foreign:
+      return QStringLiteral("the lock file %1 cannot be used: %2").arg(file, error_);
     default:
       return QStringLiteral("the lock file %1 cannot be used (%2), so Korvane cannot tell whether a program holds it")
           .arg(file, error_);

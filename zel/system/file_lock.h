@@ -31,6 +31,7 @@ class FileLock {
     Unusable,          // the lock file cannot be had
     FolderNotWritable, // this user may not make the lock file in its folder
     FolderNotSafe,     // another user could remove a held lock from the folder
+    Foreign,           // the lock file is another user's, who lets nobody else open it
   };
 
   // Tries for up to `wait`; false when the lock stayed with another holder or
@@ -46,7 +47,8 @@ class FileLock {
   // held; the file says by Korvane (process 1234) of the user asha on this
   // computer" (what the file says is only what its last writer wrote), "the
   // lock file ... is held by another program", "the lock file ... cannot be
-  // used (...), so ..." or what is wrong with its folder.
+  // used (...), so ...", who made a lock file nobody else may open, or what
+  // is wrong with its folder.
   QString why_not() const;
 
   // While held: false once the lock file was removed or replaced at its

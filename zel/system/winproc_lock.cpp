@@ -223,7 +223,18 @@ LockFile open_lock_file(const QString& path, bool every_user, QString& error, Fo
   // Another user's file, or a read-only disk: locking it needs no writing.
   if (fd < 0 && denied(errno)) fd = ::open(name.constData(), O_RDONLY | HOW);
   if (fd < 0) {
-    error = errno == ELOOP ? QStringLiteral("it is a link") : qt_error_string(errno);
+    const int code = errno;
+    struct stat st {};
+    // A file another user made that nobody else may open keeps every posting
+    // out: who may remove it is said with its owner.
+    if (denied(code) && ::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != ::geteuid()) {
+      error = QStringLiteral("%1 made it, and only they may open it (its mode is %2)")
+                  .arg(user_called(st.st_uid))
+                  .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+      fault = FolderFault::Foreign;
+      return NO_LOCK_FILE;
+    }
+    error = code == ELOOP ? QStringLiteral("it is a link") : qt_error_string(code);
     return NO_LOCK_FILE;
   }
   struct stat st {};

@@ -24,6 +24,7 @@ enum class FolderFault {
   Other,        // a link or file in its place, a failure of the system
   NotWritable,  // this user may not make files in it (or make it)
   NotSafe,      // another user could remove a held lock file from it
+  Foreign,      // the lock file is another user's, who keeps everyone else from opening it
 };
 
 // Makes `folder` and its missing parents; with `every_user` the folder made
@@ -39,7 +40,9 @@ FolderFault make_lock_folder(const QString& folder, bool every_user, QString& er
 // one that every user may open and write). A link or anything else than a
 // plain file is refused, never followed or opened. NO_LOCK_FILE with `error`
 // and `fault` set when it cannot be opened (NotWritable: it is missing and
-// its folder takes no new file from this user; else Other).
+// its folder takes no new file from this user; Foreign: it is another user's
+// who lets nobody else open it, `error` naming that user and the file's
+// mode; else Other).
 LockFile open_lock_file(const QString& path, bool every_user, QString& error, FolderFault& fault);
 
 // True when `path` leads to the open `file` itself: not a link to it, and not
