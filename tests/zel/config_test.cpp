@@ -157,6 +157,88 @@ TEST_F(ConfigTest, BrokenFilesFailWithTheFileAndLine) {
   EXPECT_EQ(cfgns::load(write("config.yaml", "# nothing yet\n"))["output_dir"], "output");
 }
 
+// A file that cannot be read is left out, and said with its line: the layer
+// below stands in its place, down to the built-in settings.
+TEST_F(ConfigTest, ACheckedLoadLeavesOutWhatCannotBeReadAndSaysWhere) {
+  const QString shipped = write("shipped/config.yaml", "matching:\n  days_before: 9\n");
+  struct Case {
+    const char* name;
+    QByteArray customer;
+    QByteArray shipped;       // empty: the sound shipped file
+    int days_before;          // what the configuration ends with
+    QStringList told;         // the start of each problem, in order
+  };
+  const QString customer = path("config.yaml");
+  const Case cases[] = {
+      {"sound", "matching:\n  days_before: 3\n", "", 3, {}},
+      {"not_utf8", "matching:\n  days_before: 3\noutput_dir: caf\xe9\n", "", 9,
+       {customer + ", line 3: the file is not UTF-8 text"}},
+      {"unclosed_final_quote", "output_dir: \"reports\nmatching:\n  days_before: 3\n", "", 9,
+       {customer + ", line 1, column 13: the quoted value that starts here has no closing \""}},
+      {"nested_too_deep", "matching: " + QByteArray(3000, '[') + QByteArray(3000, ']') + "\n", "", 9, {customer + ", line 1"}},
+      {"not_a_map", "- days_before\n", "", 9, {customer + ": the configuration must be a map"}},
+      {"rules_no_list", "new_vouchers:\n  rules: RENT\n", "", 9,
+       {"The configuration setting new_vouchers.rules must be a list of rules"}},
+      {"both_broken", "matching: [\n", "tally: [\n", 15, {customer + ", line", shipped + ", line"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("config.yaml", c.customer);
+    write("shipped/config.yaml", c.shipped.isEmpty() ? QByteArray("matching:\n  days_before: 9\n") : c.shipped);
+    const cfgns::Checked checked = cfgns::load_checked(customer, shipped);
+    EXPECT_EQ(checked.cfg["matching"]["days_before"], c.days_before);
+    EXPECT_EQ(checked.cfg["tally"]["url"], "http://localhost:9000");
+    ASSERT_EQ(checked.problems.size(), c.told.size()) << checked.problems.join(" | ").toStdString();
+    for (qsizetype i = 0; i < c.told.size(); ++i)
+      EXPECT_TRUE(checked.problems[i].startsWith(c.told[i])) << checked.problems[i].toStdString();
+  }
+}
+
+// Every setting that is not what it must be is named with its value and what
+// it takes, and its built-in value is used; the others are kept.
+TEST_F(ConfigTest, ASettingThatIsNotWhatItMustBeIsNamedAndTakesItsBuiltInValue) {
+  struct Case {
+    const char* yaml;
+    const char* pointer;
+    Map used;
+    QString told;  // empty: nothing to tell
+  };
+  const Case cases[] = {
+      {"tally:\n  max_reply_mb: lots\n", "/tally/max_reply_mb", 512,
+       "The setting max_reply_mb under tally in config.yaml is \"lots\": it takes a whole number of MB, 1 or more. "
+       "Korvane uses 512 until it is mended."},
+      {"tally:\n  max_reply_mb: 0\n", "/tally/max_reply_mb", 512,
+       "The setting max_reply_mb under tally in config.yaml is 0: it takes a whole number of MB, 1 or more."},
+      {"tally:\n  max_reply_mb: \"64\"\n", "/tally/max_reply_mb", "64", ""},
+      {"pdf:\n  dpi: 2.5\n", "/pdf/dpi", 300, "The setting dpi under pdf in config.yaml is 2.5: it takes a whole number"},
+      {"pdf:\n  max_sheet_mb: [1]\n", "/pdf/max_sheet_mb", 100,
+       "The setting max_sheet_mb under pdf in config.yaml is [1]: it takes a whole number of MB"},
+      {"matching:\n  days_after: -2\n", "/matching/days_after", 5,
+       "The setting days_after under matching in config.yaml is -2: it takes a whole number of days, 0 or more."},
+      {"matching:\n  accept_probable: maybe\n", "/matching/accept_probable", false,
+       "The setting accept_probable under matching in config.yaml is \"maybe\": it takes true or false."},
+      {"matching:\n  accept_probable: yes\n", "/matching/accept_probable", true, ""},
+      {"voucher_types:\n  payment: {a: 1}\n", "/voucher_types/payment", "Payment",
+       "The setting payment under voucher_types in config.yaml is {\"a\":1}: it takes a text."},
+      {"matching: 7\n", "/matching/days_before", 15,
+       "The section matching in config.yaml is 7: it takes a map of settings."},
+      {"output_dir: [a, b]\n", "/output_dir", "output",
+       "The setting output_dir in config.yaml is [\"a\",\"b\"]: it takes a text."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.yaml);
+    const cfgns::Checked checked = cfgns::load_checked(write("config.yaml", c.yaml));
+    EXPECT_EQ(checked.cfg[Map::json_pointer(c.pointer)], c.used);
+    if (c.told.isEmpty()) {
+      EXPECT_TRUE(checked.problems.isEmpty()) << checked.problems.join(" | ").toStdString();
+    } else {
+      ASSERT_EQ(checked.problems.size(), 1) << checked.problems.join(" | ").toStdString();
+      EXPECT_TRUE(checked.problems[0].startsWith(c.told)) << checked.problems[0].toStdString();
+    }
+    EXPECT_NO_THROW(cfgns::recon_config(checked.cfg));
+  }
+}
+
 TEST_F(ConfigTest, MergeLetsAnyUpperValueReplace) {
   const Map lower = Map::parse(R"({"a": {"x": 1, "y": {"z": 2}}, "b": [1, 2], "c": {"k": 1}})");
   const Map upper = Map::parse(R"({"a": {"y": {"w": 3}}, "b": [9], "c": "", "d": null})");

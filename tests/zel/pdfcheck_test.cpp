@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "tests/support/hostile_pdfs.h"
 #include "tests/support/test_data.h"
 #include "zel/pdf/pdfcheck.h"
 
@@ -39,6 +40,11 @@ TEST(PdfCheck, EveryStatusWithItsMessage) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(source.read(200));
   }
+  // PDFium follows a page tree that holds itself without end; one that claims
+  // pages it does not hold it counts as they stand.
+  const QString circle = dir.filePath("circle.pdf"), claims = dir.filePath("claims.pdf");
+  test_support::write_bytes(circle, test_support::page_tree_holding_itself());
+  test_support::write_bytes(claims, test_support::one_page_claiming(2147483647));
 
   struct Case { QString path; const char* password; const char* status; QString message; };
   const Case cases[] = {
@@ -57,6 +63,8 @@ TEST(PdfCheck, EveryStatusWithItsMessage) {
       {DATA + "no_pages.pdf", "", "corrupt", NO_PAGES},
       {text_file, "", "corrupt", DAMAGED},
       {truncated, "", "corrupt", DAMAGED},
+      {circle, "", "corrupt", "The PDF could not be opened - it is damaged: its list of pages contains itself."},
+      {claims, "", "ok", QString()},
       {dir.filePath("absent.pdf"), "", "missing", MISSING},
       {dir.path(), "", "missing", MISSING},  // a folder is no file
       {QString(), "", "missing", MISSING},

@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "tests/support/hostile_pdfs.h"
 #include "tests/support/pdf_fixtures.h"
 #include "zel/config/config.h"
 #include "zel/errors.h"
+#include "zel/extractor/basics/stop.h"
 #include "zel/extractor/layout/heading_vocab.h"
 #include "zel/pipeline/read.h"
 
@@ -114,6 +116,92 @@ TEST_F(ReadStage, PdfOptionsReachOnlyThePdfReader) {
       continue;
     }
     EXPECT_EQ(read_statement(path, cfg, collect()).txns.size(), c.lines) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A file that claims more pages than it holds is read for the pages it holds,
+// with one note naming the count it cannot hold.
+TEST_F(ReadStage, APdfIsReadForThePagesItHoldsWhateverItClaims) {
+  const QString path = dir.filePath(QStringLiteral("claims.pdf"));
+  test_support::write_bytes(path, test_support::one_page_claiming(2147483647));
+  QStringList pages;
+  const auto st = read_statement(path, cfg, collect(), [&](const QString& e) {
+    if (e.startsWith(QStringLiteral("§page|"))) pages << e;
+  });
+  EXPECT_EQ(st.pages, 1);
+  // Each reading pass visits the one page there is, and no other.
+  ASSERT_FALSE(pages.isEmpty());
+  EXPECT_LE(pages.size(), 4) << pages.join(' ').toStdString();
+  for (const QString& page : pages) EXPECT_TRUE(page.startsWith(QStringLiteral("§page|1|1|"))) << page.toStdString();
+  const QStringList notes = st.warnings.filter(QStringLiteral("2147483647"));
+  ASSERT_EQ(notes.size(), 1) << st.warnings.join(" | ").toStdString();
+  EXPECT_EQ(notes[0], QStringLiteral("The PDF claims 2147483647 pages but holds 1; only the pages it holds were read."));
+}
+
+// A reading stopped goes no page further, whether the stop came before it
+// started or while a page was read.
+TEST_F(ReadStage, AStoppedReadingReadsNoFurtherPage) {
+  const QString path = dir.filePath(QStringLiteral("long.pdf"));
+  fixtures::write_statement_pdf(path, 6, 10);
+  std::atomic<bool> stop{true};
+  EXPECT_THROW(read_statement(path, cfg, collect(), {}, &stop), zel::extractor::Stopped);
+
+  stop = false;
+  QStringList after_stop;
+  try {
+    read_statement(path, cfg, collect(), [&](const QString& e) {
+      if (!e.startsWith(QStringLiteral("§page|"))) return;
+      if (stop) after_stop << e;
+      stop = true;  // stopped while the first page is read
+    }, &stop);
+  } catch (const zel::extractor::Stopped&) {
+  }
+  EXPECT_TRUE(after_stop.isEmpty()) << after_stop.join(' ').toStdString();
+
+  // A spreadsheet is read whole, then the stop is seen.
+  const QString sheet = csv(QStringLiteral("s.csv"), "Date,Narration,Withdrawal,Deposit,Balance\n01/04/2024,X,,1.00,1.00\n");
+  stop = true;
+  EXPECT_THROW(read_statement(sheet, cfg, collect(), {}, &stop), zel::extractor::Stopped);
+}
+
+// A spreadsheet larger than the bound is refused before any of it is read,
+// saying its size and the bound, and the bound is a setting.
+TEST_F(ReadStage, ASpreadsheetOverTheBoundIsRefusedUnreadSayingBothSizes) {
+  const QString huge = dir.filePath(QStringLiteral("huge.csv"));
+  {
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Date,Narration,Withdrawal,Deposit,Balance\n");
+    ASSERT_TRUE(f.resize(qint64(2) << 30));  // sparse: no disk is filled
+  }
+  const QString small = csv(QStringLiteral("small.csv"),
+                            "Date,Narration,Withdrawal,Deposit,Balance\n01/04/2024,X,,1.00,1.00\n" + QByteArray(2 << 20, ' '));
+  struct Case {
+    QString path;
+    Map bound;  // null: the default
+    QString refusal;  // empty: read
+  };
+  const Case cases[] = {
+      {huge, Map(), "huge.csv is 2048 MB, larger than the 100 MB Korvane reads from an Excel or CSV statement"},
+      {small, Map(), ""},
+      {small, 1, "small.csv is 2.0 MB, larger than the 1 MB Korvane reads from an Excel or CSV statement"},
+      {small, "lots", "max_sheet_mb"},
+      {small, 0, ""},  // below 1 stops nothing: the default holds
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bound.dump() + " " + c.path.toStdString());
+    Map with = cfg;
+    if (!c.bound.is_null()) with["pdf"]["max_sheet_mb"] = c.bound;
+    try {
+      read_statement(c.path, with, collect());
+      EXPECT_TRUE(c.refusal.isEmpty()) << "read";
+    } catch (const zel::ValueError& e) {
+      EXPECT_TRUE(!c.refusal.isEmpty() && e.message().contains(c.refusal)) << e.message().toStdString();
+    }
   }
 }
 

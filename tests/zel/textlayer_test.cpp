@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <future>
 
+#include "tests/support/hostile_pdfs.h"
 #include "tests/support/pdf_fixtures.h"
 
 using namespace zel::textlayer;
@@ -96,6 +97,48 @@ TEST_F(TextLayer, PasswordsAndBrokenFiles) {
   junk.write("this is not a PDF at all");
   junk.close();
   EXPECT_THROW(Document::open(path("junk.pdf")), ReaderError);
+}
+
+// A page tree's count is the file's word only: the pages counted are the ones
+// its tree holds, and a tree that holds itself is refused, never followed.
+TEST_F(TextLayer, PagesAreTheOnesTheTreeHoldsWhateverItClaims) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    int pages;    // -1: refused
+    int claimed;
+  };
+  const Case cases[] = {
+      {"claims_all_it_can", test_support::one_page_claiming(2147483647), 1, 2147483647},
+      {"claims_ten", test_support::one_page_claiming(10), 1, 10},
+      {"claims_what_it_holds", test_support::one_page_claiming(1), 1, 1},
+      {"claims_none", test_support::one_page_claiming(0), 0, 0},
+      {"holds_itself_first", test_support::page_tree_holding_itself(true), -1, 0},
+      {"holds_itself_after_its_page", test_support::page_tree_holding_itself(false), -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = path(c.name);
+    test_support::write_bytes(file, c.bytes);
+    EXPECT_EQ(page_tree_holds_itself(file), c.pages < 0);
+    if (c.pages < 0) {
+      try {
+        Document::open(file);
+        ADD_FAILURE() << "a tree that holds itself opened";
+      } catch (const ReaderError& e) {
+        EXPECT_TRUE(e.message().contains(PAGE_TREE_HOLDS_ITSELF)) << e.message().toStdString();
+      }
+      continue;
+    }
+    auto doc = Document::open(file);
+    EXPECT_EQ(doc->page_count(), c.pages);
+    EXPECT_EQ(doc->claimed_page_count(), c.claimed);
+    if (c.pages > 0) EXPECT_FALSE(doc->chars(0).empty());
+  }
+  fixtures::write_statement_pdf(path("sound.pdf"), 3, 5);
+  EXPECT_FALSE(page_tree_holds_itself(path("sound.pdf")));
+  EXPECT_FALSE(page_tree_holds_itself(path("absent.pdf")));
+  EXPECT_EQ(Document::open(path("sound.pdf"))->page_count(), 3);
 }
 
 TEST_F(TextLayer, ReleasedPagesReadAgain) {

@@ -36,6 +36,18 @@ TEST(YamlResolve, PlainScalarsKeepTheirYaml11Meaning) {
   EXPECT_TRUE(std::isnan(zel::yaml::resolve_plain(".NaN").get<double>()));
 }
 
+TEST(YamlParse, ClosedQuotesEndTheirValueWhereverTheFileEnds) {
+  const std::pair<QByteArray, const char*> cases[] = {
+      {"b: \"closed\"", "closed"},
+      {"b: \"a \\\" quote\"\n", "a \" quote"},
+      {"b: 'it''s'\n", "it's"},
+      {"b: 'ends with ''\n  over lines'\n", "ends with ' over lines"},
+      {"b: plain \"quote\n", "plain \"quote"},
+  };
+  for (const auto& [text, value] : cases)
+    EXPECT_EQ(zel::yaml::parse(text, "/data/config.yaml")["b"], value) << text.constData();
+}
+
 TEST(YamlParse, QuotedScalarsStayTexts) {
   const json doc = zel::yaml::parse("a: 'yes'\nb: \"15\"\nc: yes\nd:\ne: !!str 15\nf: [1, 'x']\n", "t.yaml");
   EXPECT_EQ(doc["a"], "yes");
@@ -75,6 +87,18 @@ TEST(YamlParse, ErrorsNameTheSourceAndLine) {
       // documents without end.
       {",x\n", "line 1"},
       {"[a, b]\n,\n", "line"},
+      // A closing quote missing at the end of the file: the YAML reader would
+      // take the rest of the file into the value.
+      {"a: 1\nb: \"unclosed\nc: 3\n", "line 2, column 4: the quoted value that starts here has no closing \""},
+      {"a: 1\nb: 'unclosed\nc: 3\n", "line 2, column 4: the quoted value that starts here has no closing '"},
+      // Aliases that repeat what they name without end, and a map in a map a
+      // thousand deep.
+      {"a: &a [x, x, x, x, x, x, x, x, x, x]\nb: &b [*a, *a, *a, *a, *a, *a, *a, *a, *a, *a]\n"
+       "c: &c [*b, *b, *b, *b, *b, *b, *b, *b, *b, *b]\nd: &d [*c, *c, *c, *c, *c, *c, *c, *c, *c, *c]\n"
+       "e: &e [*d, *d, *d, *d, *d, *d, *d, *d, *d, *d]\nf: &f [*e, *e, *e, *e, *e, *e, *e, *e, *e, *e]\n"
+       "g: [*f, *f, *f, *f, *f, *f, *f, *f, *f, *f]\n",
+       "line"},
+      {QByteArray(1000, '[') + QByteArray(1000, ']') + "\n", "line 1"},
   };
   for (const Case& c : cases) {
     try {

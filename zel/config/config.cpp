@@ -18,7 +18,9 @@ namespace zel::config {
 
 const Map DEFAULTS = {
     {"tally", {{"company", ""}, {"bank_ledger", ""}, {"max_reply_mb", endpoint::DEFAULT_REPLY_MB}}},
-    {"pdf", {{"password", ""}, {"ocr", "auto"}, {"dpi", 300}, {"tesseract_cmd", ""}, {"ocr_lang", "eng"}}},
+    {"pdf",
+     {{"password", ""}, {"ocr", "auto"}, {"dpi", 300}, {"tesseract_cmd", ""}, {"ocr_lang", "eng"},
+      {"max_sheet_mb", DEFAULT_SHEET_MB}}},
     {"matching", {{"days_before", 15}, {"days_after", 5}, {"accept_probable", false}, {"allow_empty_books", false}}},
     {"voucher_types", {{"payment", "Payment"}, {"receipt", "Receipt"}, {"contra", "Contra"}}},
     {"new_vouchers",
@@ -73,21 +75,25 @@ const Map& required(const Map& sec, const char* section_name, const char* key) {
   return *it;
 }
 
-int whole_number(const Map& v, const char* section_name, const char* key) {
-  std::optional<long long> n;
-  if (v.is_number_integer()) {
-    n = v.get<long long>();
-  } else if (v.is_number_float()) {
+std::optional<long long> whole_value(const Map& v) {
+  if (v.is_number_integer()) return v.get<long long>();
+  if (v.is_number_float()) {
     const double d = v.get<double>();
-    if (std::isfinite(d) && d == std::trunc(d)) n = static_cast<long long>(d);
-  } else if (v.is_string()) {
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9e18) return static_cast<long long>(d);
+    return std::nullopt;
+  }
+  if (v.is_string()) {
     bool ok = false;
     const long long parsed = QString::fromStdString(v.get<std::string>()).trimmed().toLongLong(&ok);
-    if (ok) n = parsed;
+    if (ok) return parsed;
   }
+  return std::nullopt;
+}
+
+int whole_number(const Map& v, const char* section_name, const char* key) {
+  const std::optional<long long> n = whole_value(v);
   if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
-    throw ValueError(QStringLiteral("The configuration setting %1.%2 must be a whole number, not %3")
-                         .arg(QLatin1String(section_name), QLatin1String(key), QString::fromStdString(v.dump())));
+    throw ValueError(setting_text(section_name, key, v, QStringLiteral("a whole number")));
   return static_cast<int>(*n);
 }
 
@@ -182,12 +188,15 @@ Map _merge(const Map& lower, const Map& upper) {
   return merged;
 }
 
-Map load(const QString& path, const QString& shipped) {
-  const Map customer = layer(path);
-  Map shipped_layer = Map::object();
-  if (!shipped.isEmpty() && (path.isEmpty() || file_io::real_path(path) != file_io::real_path(shipped)))
-    shipped_layer = layer(shipped);
+namespace {
 
+bool shipped_is_its_own(const QString& path, const QString& shipped) {
+  return !shipped.isEmpty() && (path.isEmpty() || file_io::real_path(path) != file_io::real_path(shipped));
+}
+
+// The configuration of these layers over DEFAULTS; ValueError for a layer
+// whose parts are not of the shape they must be.
+Map assemble(const Map& customer, const Map& shipped_layer, const QString& path, const QString& shipped) {
   const Map aliases = combined_header_aliases(shipped_layer, customer, path, shipped);
   Map cfg = _merge(_merge(DEFAULTS, shipped_layer), customer);
 
@@ -209,6 +218,140 @@ Map load(const QString& path, const QString& shipped) {
   cfg["_learned_path"] = learned.toStdString();
   _refresh(cfg);
   return cfg;
+}
+
+// What a setting takes, and whether a value is that.
+struct Kind {
+  const char* takes;
+  bool (*fits)(const Map& value);
+};
+
+bool any_text(const Map& v) { return !v.is_object() && !v.is_array(); }
+bool truth_word(const Map& v) {
+  if (v.is_null() || v.is_boolean()) return true;
+  if (!v.is_string()) return v.is_number();
+  const QString t = QString::fromStdString(v.get<std::string>()).trimmed().toLower();
+  return QStringList{"", "true", "false", "yes", "no", "on", "off", "1", "0"}.contains(t);
+}
+bool positive_whole(const Map& v) {
+  const auto n = whole_value(v);
+  return n && *n >= 1 && *n <= std::numeric_limits<int>::max();
+}
+bool days(const Map& v) {
+  const auto n = whole_value(v);
+  return n && *n >= 0 && *n <= std::numeric_limits<int>::max();
+}
+bool rule_list(const Map& v) { return is_blank(v) || v.is_array(); }
+
+const Kind TEXT{"a text", any_text};
+const Kind TRUTH{"true or false", truth_word};
+const Kind DAYS{"a whole number of days, 0 or more", days};
+
+// The settings a file may get wrong (the password is never shown, and any
+// text is one).
+struct Setting {
+  const char* section;  // null: at the top level
+  const char* key;
+  Kind kind;
+};
+
+const Setting SETTINGS[] = {
+    {"tally", "company", TEXT},
+    {"tally", "bank_ledger", TEXT},
+    {"tally", "max_reply_mb", {"a whole number of MB, 1 or more", positive_whole}},
+    {"pdf", "dpi", {"a whole number of dots per inch, 1 or more", positive_whole}},
+    {"pdf", "tesseract_cmd", TEXT},
+    {"pdf", "ocr_lang", TEXT},
+    {"pdf", "max_sheet_mb", {"a whole number of MB, 1 or more", positive_whole}},
+    {"matching", "days_before", DAYS},
+    {"matching", "days_after", DAYS},
+    {"matching", "accept_probable", TRUTH},
+    {"matching", "allow_empty_books", TRUTH},
+    {"voucher_types", "payment", TEXT},
+    {"voucher_types", "receipt", TEXT},
+    {"voucher_types", "contra", TEXT},
+    {"new_vouchers", "default_ledger_in", TEXT},
+    {"new_vouchers", "default_ledger_out", TEXT},
+    {"new_vouchers", "create_missing_ledgers", TRUTH},
+    {"new_vouchers", "default_group", TEXT},
+    {"new_vouchers", "rules", {"a list of rules", rule_list}},
+    {nullptr, "output_dir", TEXT},
+};
+
+// Every setting that is not what it must be takes its built-in value, and is said.
+void check_settings(Map& cfg, QStringList& problems) {
+  for (const Setting& s : SETTINGS) {
+    Map* holder = &cfg;
+    const Map* defaults = &DEFAULTS;
+    if (s.section) {
+      const auto it = cfg.find(s.section);
+      if (it == cfg.end()) continue;
+      if (!it->is_object()) {
+        problems << QStringLiteral("The section %1 in config.yaml is %2: it takes a map of settings. Korvane uses its "
+                                   "built-in settings there.")
+                        .arg(QLatin1String(s.section), QString::fromStdString(it->dump()));
+        *it = DEFAULTS.at(s.section);
+      }
+      holder = &*it;
+      defaults = &DEFAULTS.at(s.section);
+    }
+    const auto value = holder->find(s.key);
+    if (value == holder->end() || s.kind.fits(*value)) continue;
+    const auto fallback = defaults->find(s.key);
+    problems << setting_text(s.section, s.key, *value, QString::fromLatin1(s.kind.takes)) +
+                    (fallback != defaults->end() ? QStringLiteral(" Korvane uses %1 until it is mended.")
+                                                       .arg(QString::fromStdString(fallback->dump()))
+                                                 : QString());
+    if (fallback != defaults->end())
+      *value = *fallback;
+    else
+      holder->erase(s.key);
+  }
+}
+
+}  // namespace
+
+QString setting_text(const char* section, const char* key, const Map& value, const QString& takes) {
+  const QString where = section ? QStringLiteral("%1 under %2").arg(QLatin1String(key), QLatin1String(section))
+                                : QString::fromLatin1(key);
+  const QString shown = value.is_null() ? QStringLiteral("empty") : QString::fromStdString(value.dump());
+  return QStringLiteral("The setting %1 in config.yaml is %2: it takes %3.").arg(where, shown, takes);
+}
+
+Map load(const QString& path, const QString& shipped) {
+  const Map customer = layer(path);
+  const Map shipped_layer = shipped_is_its_own(path, shipped) ? layer(shipped) : Map::object();
+  return assemble(customer, shipped_layer, path, shipped);
+}
+
+Checked load_checked(const QString& path, const QString& shipped) {
+  Checked out;
+  // A layer that cannot be read is left out, and what it was told.
+  const auto readable = [&](const QString& file) {
+    try {
+      return layer(file);
+    } catch (const Error& e) {
+      out.problems << e.message();
+      return Map::object();
+    }
+  };
+  Map customer = readable(path);
+  Map shipped_layer = shipped_is_its_own(path, shipped) ? readable(shipped) : Map::object();
+  for (int left_out = 0;; ++left_out) {
+    try {
+      out.cfg = assemble(customer, shipped_layer, path, shipped);
+      break;
+    } catch (const Error& e) {
+      // The customer's file is left out first, then the shipped one.
+      out.problems << e.message();
+      if (left_out == 0 && !customer.empty()) customer = Map::object();
+      else if (!shipped_layer.empty()) shipped_layer = Map::object();
+      else throw;  // the built-in settings are sound
+    }
+  }
+  check_settings(out.cfg, out.problems);
+  _refresh(out.cfg);
+  return out;
 }
 
 reconcile::ReconConfig recon_config(const Map& cfg) {

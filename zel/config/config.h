@@ -15,6 +15,10 @@ using Map = nlohmann::ordered_json;
 // The built-in bottom layer.
 extern const Map DEFAULTS;
 
+// The largest Excel or CSV statement read, in MB ('pdf' 'max_sheet_mb'): a
+// year of one account's lines is a few MB.
+inline constexpr int DEFAULT_SHEET_MB = 100;
+
 // Narration words too common to make a rule keyword.
 inline constexpr std::array<const char*, 33> GENERIC_WORDS = {
     "ach",  "atm",   "bank", "by",   "cash", "charges", "cheque", "chq",    "cr",       "credit",   "debit",
@@ -32,6 +36,22 @@ inline constexpr const char* LEARNED_HEADER =
 // the file and line for a file that is not valid YAML or not a map; OSError
 // for one that cannot be read.
 Map load(const QString& path = {}, const QString& shipped = {});
+
+// The configuration as load() builds it, from what of the files can be used:
+// a layer file that cannot be read (not YAML, not UTF-8, too deep, a value
+// left unclosed) is left out, and a setting that is not what it must be
+// takes the value of the layer below. Never fails on the files' content.
+struct Checked {
+  Map cfg;
+  // What could not be used, each naming the file and line or the setting,
+  // its value and what it takes; empty when everything was used.
+  QStringList problems;
+};
+Checked load_checked(const QString& path = {}, const QString& shipped = {});
+
+// What the user is told of a setting that is not what it must be: the
+// setting by its key and section, the value as written and what it takes.
+QString setting_text(const char* section, const char* key, const Map& value, const QString& takes);
 
 // The matching settings built from the map. ValueError for a missing section
 // or key, a days value that is not a whole number, or a rule whose match is

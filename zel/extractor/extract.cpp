@@ -11,9 +11,13 @@ namespace {
 // leaves with it, and the letter spacing and clean-up size are back at their
 // normal values whichever way the reading ends.
 struct ReadingScope {
-  explicit ReadingScope(EventCallback events) { EVENTS::set(std::move(events)); }
+  ReadingScope(EventCallback events, const std::atomic<bool>* stop) {
+    EVENTS::set(std::move(events));
+    STOP::set(stop);
+  }
   ~ReadingScope() {
     EVENTS::clear();
+    STOP::clear();
     TEXT::set_xtol(1.5);
     OCR_PASS::set_median(3);
   }
@@ -22,8 +26,10 @@ struct ReadingScope {
 }  // namespace
 
 models::Statement extract(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr, int dpi,
-                          const std::optional<QString>& tesseract_cmd, const QString& ocr_lang, EventCallback events) {
-  ReadingScope scope(std::move(events));
+                          const std::optional<QString>& tesseract_cmd, const QString& ocr_lang, EventCallback events,
+                          const std::atomic<bool>* stop) {
+  ReadingScope scope(std::move(events), stop);
+  _stop_point();
   return _extract_all(pdf_path, password, ocr, dpi, tesseract_cmd, ocr_lang);
 }
 

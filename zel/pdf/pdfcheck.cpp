@@ -60,6 +60,10 @@ std::pair<QString, QString> open_and_count(const QString& path, const QString& p
 std::pair<QString, QString> pdf_status(const QString& path, const QString& password) {
   if (!QFileInfo(path).isFile()) return {QStringLiteral("missing"), QStringLiteral("The file could not be found.")};
   try {
+    // PDFium follows such a tree without end, on whichever thread asked.
+    if (textlayer::page_tree_holds_itself(path))
+      return corrupt(QStringLiteral("The PDF could not be opened - it is damaged: ") + textlayer::PAGE_TREE_HOLDS_ITSELF +
+                     u'.');
     return open_and_count(path, password);
   } catch (const std::bad_alloc&) {
     return corrupt(QStringLiteral("The PDF could not be opened (out of memory)."));

@@ -57,7 +57,11 @@ class Document {
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
+  // The pages the file holds: never more than its page tree's leaves,
+  // whatever count the tree claims.
   int page_count() const;
+  // The count the page tree claims, which a damaged or hostile file sets at will.
+  int claimed_page_count() const;
   // Page size in points (width, height); throws ReaderError for a bad index.
   std::pair<double, double> page_size(int index);
   // The first of these three asked about a page reads all of them in one run
@@ -80,6 +84,15 @@ class Document {
   explicit Document(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// Why a file whose page tree reaches one of its nodes a second time (a tree
+// that holds itself) is refused: Document::open throws with it.
+inline const QString PAGE_TREE_HOLDS_ITSELF = QStringLiteral("its list of pages contains itself");
+
+// True when the file's page tree holds itself. Such a file is never handed to
+// a PDF engine that would follow the tree without end. A file that cannot be
+// opened at all is not such a file.
+bool page_tree_holds_itself(const QString& path);
 
 // One page of a Document, as the reader's page operations take it.
 struct Page {

@@ -163,6 +163,64 @@ int count_pages(fz_context* ctx, fz_document* doc, char* err) {
   return n;
 }
 
+// The page tree as it stands in the file, walked from the catalogue: how
+// many pages its leaves hold, whatever the tree claims. Returns 0 with the
+// count, 1 when the walk failed (the error in err), 2 when a node of the tree
+// is reached a second time: a tree that holds itself, which some PDF engines
+// follow without end. Each node is expanded once, so the walk is bounded by
+// the file's objects.
+int walk_page_tree(fz_context* ctx, pdf_document* doc, long long* pages, char* err) {
+  int rc = 0;
+  pdf_obj** stack = nullptr;
+  unsigned char* expanded = nullptr;
+  fz_var(rc);
+  fz_var(stack);
+  fz_var(expanded);
+  *pages = 0;
+  fz_try(ctx) {
+    const int objects = pdf_xref_len(ctx, doc);
+    expanded = static_cast<unsigned char*>(fz_calloc(ctx, size_t(objects) + 1, 1));
+    int capacity = 64, top = 0;
+    stack = fz_malloc_array(ctx, capacity, pdf_obj*);
+    if (pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"); pdf_is_dict(ctx, root))
+      stack[top++] = root;
+    while (top > 0 && rc == 0) {
+      pdf_obj* node = stack[--top];
+      pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+      if (pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Type)), PDF_NAME(Page)) || !pdf_is_array(ctx, kids)) {
+        ++*pages;
+        continue;
+      }
+      // A node given inline has no number and cannot be reached twice.
+      if (const int num = pdf_to_num(ctx, node); num > 0 && num <= objects) {
+        if (expanded[num]) {
+          rc = 2;
+          break;
+        }
+        expanded[num] = 1;
+      }
+      for (int i = pdf_array_len(ctx, kids) - 1; i >= 0; --i) {
+        pdf_obj* kid = pdf_array_get(ctx, kids, i);
+        if (!pdf_is_dict(ctx, kid)) continue;
+        if (top == capacity) {
+          stack = fz_realloc_array(ctx, stack, capacity * 2, pdf_obj*);
+          capacity *= 2;
+        }
+        stack[top++] = kid;
+      }
+    }
+  }
+  fz_always(ctx) {
+    fz_free(ctx, stack);
+    fz_free(ctx, expanded);
+  }
+  fz_catch(ctx) {
+    copy_error(ctx, err);
+    rc = 1;
+  }
+  return rc;
+}
+
 bool bound_page(fz_context* ctx, fz_page* page, fz_rect* out, char* err) {
   bool ok = true;
   fz_var(ok);
@@ -613,6 +671,9 @@ struct OpenPage {
 struct Document::Impl {
   fz_context* ctx = nullptr;
   pdf_document* pdf = nullptr;
+  // The pages the page tree's leaves hold; none where the walk failed, and
+  // the tree's own count stands.
+  std::optional<long long> held;
   std::map<int, OpenPage> pages;
   ErrorTally errors;
   // The characters of the last page released, emptied, for the next page
@@ -621,11 +682,17 @@ struct Document::Impl {
 
   fz_document* doc() const { return &pdf->super; }
 
-  int count() const {
+  int claimed() const {
     char err[ERR_LEN] = {0};
     int n = count_pages(ctx, doc(), err);
     if (n < 0) throw ReaderError(message("cannot count pages", err));
     return n;
+  }
+
+  // Pages that the file does not hold are never visited.
+  int count() const {
+    const int n = claimed();
+    return held && *held < n ? int(*held) : n;
   }
 
   OpenPage& open_page(int index) {
@@ -682,10 +749,33 @@ std::unique_ptr<Document> Document::open(const QString& path, const QString& pas
   int rc = open_pdf(impl->ctx, p.constData(), pw.constData(), &impl->pdf, err);
   if (rc == 2) throw PasswordError(QStringLiteral("wrong or missing password: ") + path);
   if (rc != 0) throw ReaderError(message("cannot open PDF", err));
+  long long held = 0;
+  const int walked = walk_page_tree(impl->ctx, impl->pdf, &held, err);
+  if (walked == 2) throw ReaderError(QStringLiteral("cannot open PDF: ") + PAGE_TREE_HOLDS_ITSELF);
+  if (walked == 0) impl->held = held;
   return std::unique_ptr<Document>(new Document(std::move(impl)));
 }
 
 int Document::page_count() const { return impl_->count(); }
+
+int Document::claimed_page_count() const { return impl_->claimed(); }
+
+bool page_tree_holds_itself(const QString& path) {
+  fz_context* ctx = new_context();
+  char err[ERR_LEN] = {0};
+  pdf_document* doc = nullptr;
+  const QByteArray p = path.toUtf8();
+  long long held = 0;
+  int walked = 0;
+  fz_var(doc);
+  // The tree's dictionaries are never encrypted: no password is needed to walk it.
+  fz_try(ctx) doc = pdf_open_document(ctx, p.constData());
+  fz_catch(ctx) doc = nullptr;
+  if (doc) walked = walk_page_tree(ctx, doc, &held, err);
+  if (doc) pdf_drop_document(ctx, doc);
+  fz_drop_context(ctx);
+  return walked == 2;
+}
 
 std::pair<double, double> Document::page_size(int index) {
   fz_rect r;

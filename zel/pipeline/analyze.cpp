@@ -201,9 +201,8 @@ Session analyze(const QString& pdf, const config::Map& cfg, const std::optional<
     return s;
   }
 
-  const config::Map& matching = entry(cfg, "matching");
-  const int days_before = entry_int(matching, "days_before", 15);
-  const int days_after = entry_int(matching, "days_after", 5);
+  const int days_before = entry_int(cfg, "matching", "days_before", 15);
+  const int days_after = entry_int(cfg, "matching", "days_after", 5);
   const QDate first = s.statement.txns.front()->date;
   // A statement can print a period narrower than its lines (a page's own period beside the whole one): the window
   // reaches the last line whatever the period says, so that no voucher of a late line goes unread.

@@ -1,5 +1,8 @@
 #include "zel/pipeline/config_entries.h"
 
+#include <cmath>
+#include <limits>
+
 #include "zel/errors.h"
 #include "zel/tally/endpoint.h"
 
@@ -14,19 +17,27 @@ const config::Map& entry(const config::Map& m, const char* key) {
 
 QString entry_text(const config::Map& m, const char* key) { return config::text_of(entry(m, key)); }
 
-int entry_int(const config::Map& m, const char* key, int fallback) {
-  const config::Map& v = entry(m, key);
+int entry_int(const config::Map& cfg, const char* section, const char* key, int fallback) {
+  const config::Map& v = entry(entry(cfg, section), key);
   if (v.is_null()) return fallback;
-  if (v.is_number_integer()) return v.get<int>();
-  if (v.is_number_float()) return static_cast<int>(v.get<double>());
   bool ok = false;
-  const int n = config::text_of(v).trimmed().toInt(&ok);
-  if (!ok) throw ValueError(QStringLiteral("invalid literal for int() with base 10: '%1'").arg(config::text_of(v)));
-  return n;
+  long long n = 0;
+  if (v.is_number_integer()) {
+    n = v.get<long long>();
+    ok = true;
+  } else if (v.is_number_float() && std::isfinite(v.get<double>()) && std::fabs(v.get<double>()) < 9e18) {
+    n = static_cast<long long>(v.get<double>());
+    ok = true;
+  } else if (v.is_string()) {
+    n = config::text_of(v).trimmed().toLongLong(&ok);
+  }
+  if (!ok || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+    throw ValueError(config::setting_text(section, key, v, QStringLiteral("a whole number")));
+  return static_cast<int>(n);
 }
 
 int reply_limit_mb(const config::Map& cfg) {
-  const int mb = entry_int(entry(cfg, "tally"), "max_reply_mb", endpoint::DEFAULT_REPLY_MB);
+  const int mb = entry_int(cfg, "tally", "max_reply_mb", endpoint::DEFAULT_REPLY_MB);
   return mb > 0 ? mb : endpoint::DEFAULT_REPLY_MB;
 }
 

@@ -148,8 +148,29 @@ std::optional<YAML::Mark> second_document(const std::string& text) {
   return seen.starts[1];
 }
 
+// A quoted scalar that starts at `pos` (on its opening quote) ends before the
+// text does. The YAML reader takes one whose closing quote is missing at the
+// end of the file for a value running to the end, swallowing every line after
+// it; the YAML standard refuses it.
+bool quote_closed(const std::string& text, std::size_t pos) {
+  const char quote = text[pos];
+  for (std::size_t i = pos + 1; i < text.size(); ++i) {
+    if (quote == '"' && text[i] == '\\') {
+      ++i;
+    } else if (text[i] == quote) {
+      if (quote == '\'' && i + 1 < text.size() && text[i + 1] == '\'') {
+        ++i;  // '' is a quote within the text
+        continue;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
 struct Converter {
   const QString& source;
+  const std::string& document;
   long nodes = 0;
 
   // An escape such as "\uD800" decodes to bytes that are no UTF-8 text.
@@ -161,6 +182,12 @@ struct Converter {
 
   json scalar(const YAML::Node& node) {
     const std::string& tag = node.Tag();
+    if (const auto pos = std::size_t(node.Mark().pos); tag == "!" && node.Mark().pos >= 0 && pos < document.size() &&
+                                                        (document[pos] == '"' || document[pos] == '\'') &&
+                                                        !quote_closed(document, pos))
+      throw ValueError(QStringLiteral("%1: the quoted value that starts here has no closing %2")
+                           .arg(where(source, node.Mark()),
+                                document[pos] == '"' ? QStringLiteral("\"") : QStringLiteral("'")));
     const std::string& text = checked_text(node, node.Scalar());
     if (tag == "?") return resolve_plain(text);
     if (tag == "!" || tag == "tag:yaml.org,2002:str") return text;
@@ -175,7 +202,9 @@ struct Converter {
 
   json convert(const YAML::Node& node, int depth) {
     if (++nodes > 1'000'000 || depth > 200)
-      throw ValueError(QStringLiteral("%1: the document is too large or nested too deeply").arg(source));
+      throw ValueError(QStringLiteral("%1: the document is too large or nested too deeply (aliases repeating "
+                                      "what they name count each time)")
+                           .arg(where(source, node.Mark())));
     switch (node.Type()) {
       case YAML::NodeType::Scalar:
         return scalar(node);
@@ -365,7 +394,7 @@ json parse(const QByteArray& utf8, const QString& source) {
   } catch (const YAML::Exception& e) {
     throw ValueError(QStringLiteral("%1: %2").arg(where(source, e.mark), QString::fromStdString(e.msg)));
   }
-  Converter converter{source};
+  Converter converter{source, text};
   return converter.convert(document, 0);
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "zel/errors.h"
+#include "zel/extractor/basics/stop.h"
 
 namespace zel::extractor {
 
@@ -179,9 +180,12 @@ std::optional<LanguageData> engine_language_data(const QString& cmd) {
 }
 
 winproc::RunResult _run_engine(const QString& cmd, const QStringList& args, const std::atomic<bool>* abandoned) {
+  _stop_point();
   winproc::CreationOptions options;
   if (const uint32_t flags = engine_creationflags.load()) options.creationflags = flags;
-  return winproc::standard_launcher().start_and_wait(cmd, args, options, ENGINE_TIME_LIMIT_MS, false, abandoned);
+  // A reading the user stops ends the engine run it waits for.
+  return winproc::standard_launcher().start_and_wait(cmd, args, options, ENGINE_TIME_LIMIT_MS, false,
+                                                     abandoned ? abandoned : STOP::flag());
 }
 
 }  // namespace zel::extractor

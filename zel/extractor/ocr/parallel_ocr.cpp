@@ -13,6 +13,7 @@
 
 #include "zel/errors.h"
 #include "zel/extractor/basics/events.h"
+#include "zel/extractor/basics/stop.h"
 #include "zel/extractor/ocr/ocr_cache.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/system/winproc.h"
@@ -91,6 +92,7 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
     }
   };
   const auto given_up = [held] {
+    _stop_point();
     if (!held || !held->given_up()) return;
     throw RuntimeError(QStringLiteral("the page's reading is no longer needed"));
   };
@@ -121,6 +123,8 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
         Finished& f = finished[i];
         // Its image and word table go with it.
         prepared[i] = PreparedPage();
+        // A stopped reading reads no further page: the pages still ahead are given up.
+        _stop_point();
         try {
           if (f.error) std::rethrow_exception(f.error);
           if (const std::optional<QString> path = _cache_path(pdf_path, f.page, dpi, med, lang); path && !held)

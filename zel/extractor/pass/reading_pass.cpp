@@ -8,6 +8,7 @@
 #include "zel/errors.h"
 #include "zel/extractor/basics/events.h"
 #include "zel/extractor/basics/extract_log.h"
+#include "zel/extractor/basics/stop.h"
 #include "zel/extractor/basics/words.h"
 #include "zel/extractor/images/page_images.h"
 #include "zel/extractor/layout/rules.h"
@@ -169,6 +170,7 @@ std::optional<std::vector<Column>> walk_pages(PassState& ps, textlayer::Document
   std::optional<std::vector<Column>> table_cols;
   std::optional<int> before;
   for (int pno : order) {
+    _stop_point();
     if (before) {
       try {
         doc.release_page(*before);
@@ -389,6 +391,10 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
                 tesseract_cmd, ocr_lang, pre, text};
   auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
   PassState ps = fresh_pass(pdf_path, password, stretched, doc->page_count());
+  if (const int claimed = doc->claimed_page_count(); claimed > ps.st.pages)
+    ps.st.warnings << QStringLiteral("The PDF claims %1 pages but holds %2; only the pages it holds were read.")
+                          .arg(claimed)
+                          .arg(ps.st.pages);
   _ev(QStringLiteral("total"), ps.st.pages);
   HeadingRereads rereads;
   if (pre && !in.never) rereads = _reread_headings_ahead(pdf_path, password, *pre, ps.st.pages, stretched);

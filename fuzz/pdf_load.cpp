@@ -1,0 +1,21 @@
+// PDF files as they are first opened: the check of their page tree, PDFium's
+// load and page count (without a password and with one), and the text
+// layer's count of the pages the file holds. A file that keeps either engine
+// going without end is a finding: each input has a few seconds (its timeout
+// in CMakeLists.txt).
+#include "fuzz/fuzz_input.h"
+#include "zel/pdf/pdfcheck.h"
+#include "zel/pdf/textlayer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QString path = fuzz::write_scratch(QStringLiteral("statement.pdf"), fuzz::bytes(data, size));
+  zel::pdfcheck::pdf_status(path);
+  zel::pdfcheck::pdf_status(path, QStringLiteral("stmt-pass"));
+  try {
+    const auto doc = zel::textlayer::Document::open(path);
+    doc->page_count();
+    doc->claimed_page_count();
+  } catch (const zel::Error&) {
+  }
+  return 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Small PDFs written byte by byte whose page trees say what no sound file
+// says: the trees some PDF engines follow without end, or take at their word.
+namespace test_support {
+
+// A one-page statement-like file whose page tree lists its own root among its
+// kids: a tree that holds itself. `before_page`: the circle comes before the
+// page in the list (the engines that hang meet it first).
+QByteArray page_tree_holding_itself(bool before_page = true);
+// A one-page file whose page tree claims `claimed` pages.
+QByteArray one_page_claiming(long long claimed);
+
+// Writes `bytes` to `path`; throws when it cannot.
+void write_bytes(const QString& path, const QByteArray& bytes);
+
+}  // namespace test_support
