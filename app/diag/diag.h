@@ -193,6 +193,18 @@ nlohmann::ordered_json redact(const nlohmann::ordered_json& value);
 // by "[removed]".
 QString redact_text(const QString& text);
 
+// `text` with each of `names` (a file's path, its name, the name without its
+// extension) replaced by "[removed]", the longest first, so that a name with
+// blanks in it leaves none of its words behind.
+QString without(const QString& text, const QStringList& names);
+
+// A warning of the reader as diagnostics hold it: {"kind", "page"}. The kind
+// is the warning's own opening words, numbers as "#", up to the first thing a
+// statement could have put there (a quote, a bracket, a word in capitals, the
+// end of a clause); the page is the one it names, else null. No text of the
+// statement ever reaches it.
+nlohmann::ordered_json warning_kind(const QString& warning);
+
 // True for the form of batch id that rotation makes (32 lowercase hex
 // digits); only such ids read back from "state.json" become file names.
 bool is_batch_id(const std::string& bid);

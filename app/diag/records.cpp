@@ -107,10 +107,13 @@ json displayable(const json& value) {
 QString redact_text(const QString& text) {
   static const QRegularExpression::PatternOptions options =
       QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption;
-  // In the order they are taken out: a quoted name whole, spaces and all; a
-  // path, whose folders may hold spaces; a name by its kind of file; a number.
+  // In the order they are taken out: a quoted name whole, spaces and all;
+  // any other quoted text; a path, whose folders may hold spaces; a name by
+  // its kind of file; a number.
   static const QRegularExpression patterns[] = {
       QRegularExpression(QStringLiteral(R"re(["'][^"'\n]*(?:[\\/]|\.[a-z][a-z0-9]{0,4})["'])re"), options),
+      // Any other quoted text: a name or a narration Tally or the reader quoted.
+      QRegularExpression(QStringLiteral(R"re((?<!\w)(["'])[^"'\n]+\1(?!\w))re"), options),
       QRegularExpression(QStringLiteral(R"re((?<![\w.:/\\])(?:[a-z]:|~)?[\\/](?:[^\\/\n"'<>|*?:]*[\\/])*[^\s\\/"'<>|*?:]*)re"),
                          options),
       QRegularExpression(
@@ -121,6 +124,47 @@ QString redact_text(const QString& text) {
   QString out = text;
   for (const QRegularExpression& pattern : patterns) out.replace(pattern, QStringLiteral("[removed]"));
   return out;
+}
+
+QString without(const QString& text, const QStringList& names) {
+  QStringList longest_first = names;
+  longest_first.removeAll(QString());
+  std::sort(longest_first.begin(), longest_first.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  QString out = text;
+  for (const QString& name : longest_first) out.replace(name, QStringLiteral("[removed]"), Qt::CaseInsensitive);
+  return out;
+}
+
+json warning_kind(const QString& warning) {
+  static const QRegularExpression number(QStringLiteral(R"(^[0-9][0-9.,]*$)"));
+  static const QRegularExpression word(QStringLiteral(R"(^[A-Za-z][a-z]*(?:-[a-z]+)*$)"));
+  static const QStringList capitals = {"PDF", "OCR", "CSV", "XML"};
+  constexpr int MOST_WORDS = 16;
+  constexpr int LONGEST_WORD = 24;
+  QStringList kind;
+  json page = nullptr;
+  for (const QString& token : warning.split(u' ', Qt::SkipEmptyParts)) {
+    if (kind.size() >= MOST_WORDS) break;
+    QString core = token;
+    QChar end;
+    if (!core.isEmpty() && QStringLiteral(",.;:").contains(core.back())) {
+      end = core.back();
+      core.chop(1);
+    }
+    if (core == u"-" || core == u"–") continue;
+    if (number.match(core).hasMatch()) {
+      // The page a warning names is its position, and kept.
+      if (page.is_null() && !kind.isEmpty() && kind.back() == u"page") page = core.toInt();
+      kind << QStringLiteral("#");
+      if (end == u';' || (end == u':' && kind.size() > 2)) break;
+      continue;
+    }
+    if (core.endsWith(QStringLiteral("(s)"))) core.chop(3);
+    if (core.size() > LONGEST_WORD || (!word.match(core).hasMatch() && !capitals.contains(core))) break;
+    kind << core.toLower();
+    if (!end.isNull() && end != u',') break;
+  }
+  return json{{"kind", kind.join(u' ').toStdString()}, {"page", page}};
 }
 
 json redact(const json& value) {

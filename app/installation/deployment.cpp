@@ -46,6 +46,12 @@ QString support_contact() {
   return phone.isEmpty() ? support_email() : phone;
 }
 
+QString support_reach() {
+  const QString email = support_email(), phone = support_phone();
+  if (email.isEmpty()) return phone.isEmpty() ? QString() : QStringLiteral("WhatsApp ") + phone;
+  return phone.isEmpty() ? email : email + QStringLiteral(" or WhatsApp ") + phone;
+}
+
 QString machine_stand_in(const QByteArray& platform_id) {
   const QByteArray id = platform_id.trimmed();
   if (id.isEmpty()) return {};

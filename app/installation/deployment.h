@@ -33,6 +33,9 @@ QString support_phone();
 // How support is reached: the telephone / WhatsApp number, else the e-mail
 // address (empty when the build sets neither).
 QString support_contact();
+// How to reach support in a sentence's words: "help@x.in or WhatsApp
+// +91...", one of them, or empty when this build names neither.
+QString support_reach();
 
 // Whether a testing-only Tally address (another computer) may be used at all:
 // only in a developer build, decided when the program is compiled.

@@ -176,12 +176,18 @@ QString data_dir() { return made_private_dir(pick_data_dir(current_layout())); }
 
 QString settle_data_dir() {
   const Layout layout = current_layout();
+  const QString picked = pick_data_dir(layout);
+  // A folder KORVANE_HOME names that was there before is the user's (a
+  // folder a group shares, say): Korvane makes it only when it is missing.
+  const bool made_here = !QFileInfo(picked).exists();
   const QString folder = data_dir();
   // The program folder, where a portable or development run keeps its data,
-  // keeps its access, and so do the shipped files in it: the program's own
+  // keeps its access, and so do the shipped files in it, and so does a folder
+  // that KORVANE_HOME names and Korvane did not make: the program's own
   // folders and the files that tell of the user's work are tightened.
   const bool of_its_own = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) !=
-                          QDir::cleanPath(QFileInfo(layout.program_dir).absoluteFilePath());
+                              QDir::cleanPath(QFileInfo(layout.program_dir).absoluteFilePath()) &&
+                          (layout.korvane_home.isEmpty() || made_here);
   if (of_its_own)
     zel::file_io::make_private(folder);
   else
@@ -190,6 +196,19 @@ QString settle_data_dir() {
   zel::file_io::remove_left_temporaries(folder, OWN_FILES);
   for (const QString& name : OWN_FOLDERS) settle_own_folder(join(folder, name));
   return folder;
+}
+
+int clear_report_temporaries(const QString& folder) {
+  const QFileInfo info(folder);
+  if (folder.isEmpty() || !info.isDir() || info.isSymLink()) return 0;
+  int removed = zel::file_io::remove_left_temporaries(folder, {});
+  const QDir dir(folder);
+  // Each statement's reports go into a run folder of their own.
+  for (const QString& run : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (QFileInfo(dir.filePath(run)).isSymLink()) continue;
+    removed += zel::file_io::remove_left_temporaries(dir.filePath(run), {});
+  }
+  return removed;
 }
 
 QString computer_locks_dir() {

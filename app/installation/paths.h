@@ -33,6 +33,9 @@ QString settle_data_dir();
 // shares (the posting locks): KORVANE_LOCKS when set, else the computer's
 // shared program data ("korvane-locks" in /tmp on Linux). Not created here.
 QString computer_locks_dir();
+// Removes what killed saves left in the reports' folder `folder` and in the
+// run folders in it (a save still running keeps its own); returns how many.
+int clear_report_temporaries(const QString& folder);
 
 // The "config.yaml" that came with this version of the program.
 QString shipped_config();

@@ -15,7 +15,13 @@
 
 namespace app::login {
 
+#ifdef KORVANE_FUZZ_BUILD
+// A fuzz build tries thousands of stores a second: the first-start account and
+// the hashing an unknown name costs stay quick there.
+inline constexpr int ITER = 64;
+#else
 inline constexpr int ITER = 600000;
+#endif
 inline const QString DEFAULT_USER = QStringLiteral("admin");
 inline constexpr int MIN_LEN = 8;
 // A record asking for more iterations than this is treated as broken, so a

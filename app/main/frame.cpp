@@ -125,6 +125,8 @@ void MainWindow::make_overlays(QWidget* body) {
 void MainWindow::busy_start(const QString& title, const services::Steps& job_steps, int at) { _busy->start(title, job_steps, at); }
 void MainWindow::busy_add(const QString& line) { _busy->add(line); }
 void MainWindow::busy_stop() { _busy->stop(); }
+void MainWindow::busy_offer_cancel(std::function<void()> cancel) { _busy->offer_cancel(std::move(cancel)); }
+bool MainWindow::busy_cancel() { return _busy && _busy->cancel_job(); }
 
 void MainWindow::fit_busy() {
   if (_busy && _busy->isVisible()) _busy->setGeometry(centralWidget()->rect());

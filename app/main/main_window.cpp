@@ -40,6 +40,7 @@ MainWindow::MainWindow()
               [this](const QString& title, const services::Steps& steps, int at) { busy_start(title, steps, at); },
               [this](const QString& line) { busy_add(line); },
               [this] { busy_stop(); },
+              [this](std::function<void()> cancel) { busy_offer_cancel(std::move(cancel)); },
           },
           [this](const QString& message) { _notices.error(message); })),
       _job_gate(*_jobs, _notices, [this](const QString& path) { _opening.load_pdf(path); }),
@@ -202,9 +203,16 @@ void MainWindow::startup() {
                                           : QStringLiteral("Your settings file could not be read, so Korvane started "
                                                            "with default settings.")) +
                           QStringLiteral("\n\nThe old file was kept as:\n") + _preferences.set_aside());
+  if (!_preferences.config_problems().isEmpty())
+    services::prompts().warning(this, QStringLiteral("Korvane"),
+                                QStringLiteral("Korvane could not use all of its settings file, config.yaml, and "
+                                               "started on the shipped settings where it could not:\n\n") +
+                                    _preferences.config_problems().join(QStringLiteral("\n\n")) +
+                                    QStringLiteral("\n\nMend the file and start Korvane again."));
   statement_view()._tell_rules_unreadable();
   tally_session()._fill_clients();
   paths::upgrade_data_dir(QString::fromUtf8(zel::version::VERSION));
+  paths::clear_report_temporaries(zel::config::text_of(_preferences.cfg["output_dir"]));
   zel::extractor::OCR_CACHE::set_dir(QDir(paths::data_dir()).filePath(QStringLiteral("ocr_cache")));
   update_side_foot();
   tally_session().connect_tally();

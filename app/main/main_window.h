@@ -201,6 +201,9 @@ class MainWindow : public QMainWindow, public services::Shell {
   void busy_start(const QString& title, const services::Steps& steps, int at);
   void busy_add(const QString& line);
   void busy_stop();
+  void busy_offer_cancel(std::function<void()> cancel);
+  // Cancels the job the overlay shows, where it can be cancelled.
+  bool busy_cancel();
   // Keeps a showing busy overlay over the whole central widget.
   void fit_busy();
   // The statement page as the window's height asks (window_events.cpp).

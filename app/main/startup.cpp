@@ -79,8 +79,10 @@ int window_failed(const QString& data_folder, std::exception_ptr error) {
                 .text = QStringLiteral("Korvane could not open its window on this computer.\n\n") + type +
                         QStringLiteral(": ") + message + QStringLiteral("\n\nThe details are saved in:\n") +
                         QDir(data_folder).filePath(QStringLiteral("crash.log")) +
-                        QStringLiteral("\n\nPlease send that file to ") + deployment::support_email() +
-                        QStringLiteral(" or WhatsApp ") + deployment::support_phone() + QStringLiteral("."),
+                        (deployment::support_reach().isEmpty()
+                             ? QStringLiteral("\n\nKeep that file for Korvane's support.")
+                             : QStringLiteral("\n\nPlease send that file to ") + deployment::support_reach() +
+                                   QStringLiteral(".")),
                 .buttons = QMessageBox::Ok});
   return 1;
 }

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -72,7 +73,11 @@ bool MainWindow::eventFilter(QObject* obj, QEvent* event) {
   // commands under it either. Dialogs the job's own steps open still work.
   if (is_key_event(type) && job_gate().gate_busy()) {
     QWidget* target = acting_widget(obj);
-    if (target && target->window() == this) return true;
+    if (target && target->window() == this) {
+      // Escape cancels the job shown, where it can be cancelled.
+      if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) busy_cancel();
+      return true;
+    }
   }
   return false;
 }

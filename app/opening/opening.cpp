@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <atomic>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 #include "app/diag/diag.h"
@@ -78,10 +80,16 @@ std::optional<Json> remembered(Json& settings, const QString& path) {
 }
 
 
-// A file read, and why it gave no line when it gave none.
+// What the read job found: a file refused before it was read (empty, a PDF
+// that does not open or needs a password), or its statement, why it gave no
+// line when it gave none, and its content key.
 struct FileRead {
+  bool sheet = false;
+  QString pdf_status;  // a PDF's status ("ok", "needs_password"...); empty for a sheet or an empty file
+  QString refused;     // why the file was not read; empty when it was
   zel::models::Statement statement;
   QString nothing_read;
+  QString key;
 };
 
 const services::Steps READ_STEPS = {
@@ -121,44 +129,75 @@ void Opening::_load(const QString& path, const QString& given_password, const st
     });
     return;
   }
-  // Said before any question: a password or the columns of nothing at all.
-  if (empty_file(path)) {
-    _open_failed(path, empty_file_text());
-    return;
-  }
-  const bool sheet = zel::sheet_import::reads_as_sheet(path);
-  QString pw;
-  if (!sheet) {
-    const auto unlocked = unlock_pdf(path, given_password);
-    if (!unlocked) return;
-    pw = *unlocked;
-  }
-
   _drafts._save_draft();
   const bool paused_before = _drafts.paused();
   _drafts.set_paused(true);
 
   zel::config::Map run_cfg = _prefs.build_cfg();
-  run_cfg["pdf"]["password"] = pw.toStdString();
+  run_cfg["pdf"]["password"] = given_password.toStdString();
+  // Whether the file holds a sheet its bytes tell, and the job reads them:
+  // the mapping is handed over for either.
   const bool explicit_map = sheet_map && sheet_map->is_object() && !sheet_map->empty();
-  if (sheet) {
-    const std::optional<Json> use = explicit_map ? sheet_map : saved_sheet_map(_prefs.settings, path);
-    run_cfg["_sheet_map"] = use ? *use : Json(nullptr);
-  }
+  const std::optional<Json> use = explicit_map ? sheet_map : saved_sheet_map(_prefs.settings, path);
+  run_cfg["_sheet_map"] = use ? *use : Json(nullptr);
   const qint64 t0 = services::app_clock().monotonic_ms();
+  // Cancelled: the window goes on at once; the read ends soon after, unseen.
+  const auto stopped = std::make_shared<std::atomic<bool>>(false);
 
   services::Job job;
-  job.fn = [path, run_cfg, pw](const services::Progress& events) -> std::any {
-    FileRead read{zel::pipeline::read_statement(path, run_cfg, [](const QString&) {}, events), QString()};
-    if (read.statement.txns.empty()) read.nothing_read = nothing_read(path, pw, read.statement);
+  job.fn = [path, run_cfg, given_password, stopped](const services::Progress& events) -> std::any {
+    FileRead read;
+    // Said before any question: a password or the columns of nothing at all.
+    if (empty_file(path)) {
+      read.refused = empty_file_text();
+      return read;
+    }
+    read.sheet = zel::sheet_import::reads_as_sheet(path);
+    if (!read.sheet) {
+      std::tie(read.pdf_status, read.refused) = zel::pdfcheck::pdf_status(path, given_password);
+      if (read.pdf_status != u"ok") return read;
+    }
+    read.statement = zel::pipeline::read_statement(path, run_cfg, [](const QString&) {}, events, stopped.get());
+    if (read.statement.txns.empty()) read.nothing_read = nothing_read(path, given_password, read.statement);
+    read.key = file_key(path);
     return read;
   };
-  job.done = [this, path, pw, explicit_map, t0, paused_before](const std::any& result) {
+  job.done = [this, path, given_password, sheet_map, retried, explicit_map, t0, paused_before,
+              stopped](const std::any& result) {
+    if (*stopped) return;
     auto read = std::any_cast<FileRead>(result);
-    _read_done(path, pw, explicit_map, t0, std::move(read.statement), read.nothing_read, paused_before);
+    if (read.sheet || read.pdf_status == u"ok") {
+      if (read.refused.isEmpty()) {
+        _read_done(path, given_password, read.sheet, explicit_map, t0, std::move(read.statement), read.nothing_read,
+                   paused_before, read.key);
+        return;
+      }
+    }
+    _drafts.set_paused(paused_before);
+    if (read.pdf_status == u"needs_password" || read.pdf_status == u"wrong_password") {
+      if (const auto password = ask_password(path))
+        _job_gate.queue_load(path, [this, path, password = *password, sheet_map, retried] {
+          _load(path, password, sheet_map, retried);
+        });
+      return;
+    }
+    if (!read.pdf_status.isEmpty()) {
+      diag::Fields fields = diag::Fields::object();
+      fields["status"] = read.pdf_status.toStdString();
+      fields["size_kb"] = size_kb(path);
+      diag::get()->event(QStringLiteral("pdf_unreadable"), fields);
+    }
+    _open_failed(path, read.refused);
   };
-  job.failed = [this, path, retried, t0, paused_before](const QString& message) {
+  job.failed = [this, path, retried, t0, paused_before, stopped](const QString& message) {
+    if (*stopped) return;
     _read_failed(path, retried, t0, message, paused_before);
+  };
+  job.cancel = [this, path, paused_before, stopped] {
+    *stopped = true;
+    _drafts.set_paused(paused_before);
+    diag::get()->event(QStringLiteral("pdf_cancelled"), diag::Fields{{"reason", "stopped"}});
+    _notices.toast(QStringLiteral("Opening ") + name_of(path) + QStringLiteral(" was cancelled."));
   };
   job.busy = name_of(path);
   job.steps = READ_STEPS;
@@ -167,11 +206,12 @@ void Opening::_load(const QString& path, const QString& given_password, const st
   _job_gate.run_gated(std::move(job));
 }
 
-void Opening::_read_done(const QString& path, const QString& pw, bool explicit_map, qint64 t0,
-                            zel::models::Statement st, const QString& nothing_read, bool paused_before) {
+void Opening::_read_done(const QString& path, const QString& pw, bool sheet, bool explicit_map, qint64 t0,
+                            zel::models::Statement st, const QString& nothing_read, bool paused_before,
+                            const QString& key) {
   log_statement(st, path, seconds_since(t0), &_usage);
 
-  if (zel::sheet_import::reads_as_sheet(path) && st.txns.empty() && !explicit_map) {
+  if (sheet && st.txns.empty() && !explicit_map) {
     // Nothing of the shown statement changes unless the user imports with a
     // mapping, which loads the file again; a file without a single cell has
     // no columns to choose.
@@ -202,7 +242,7 @@ void Opening::_read_done(const QString& path, const QString& pw, bool explicit_m
     _line_table.model()->acknowledged.clear();
     _line_table.model()->deleted.clear();
   }
-  _drafts.begin(file_key(path));
+  _drafts.begin(key);
   _drafts._restore_draft(*_document.statement());
 
   pick_ledger_for_statement();
@@ -228,7 +268,10 @@ void Opening::_read_failed(const QString& path, bool retried, qint64 t0, const Q
   diag::Fields fields = diag::Fields::object();
   fields["size_kb"] = size_kb(path);
   fields["seconds"] = one_decimal(seconds_since(t0));
-  fields["error"] = message.section(QLatin1Char(':'), 0, 0).left(80).toStdString();
+  fields["error"] = diag::without(message, {path, name_of(path), QFileInfo(path).completeBaseName()})
+                        .section(QLatin1Char(':'), 0, 0)
+                        .left(80)
+                        .toStdString();
   fields["mem_mb"] = diag::memory_mb();
   diag::get()->event(QStringLiteral("pdf_failed"), fields);
 
@@ -243,28 +286,18 @@ void Opening::_read_failed(const QString& path, bool retried, qint64 t0, const Q
   _open_failed(path, message);
 }
 
-std::optional<QString> Opening::unlock_pdf(const QString& path, const QString& given) {
-  const auto [status, message] = zel::pdfcheck::pdf_status(path, given);
-  if (status == QLatin1String("ok")) return given;
-  if (status == QLatin1String("needs_password") || status == QLatin1String("wrong_password")) {
-    dialogs::PdfPasswordDialog dlg(name_of(path), [path](const QString& pw) {
-      const auto [st, msg] = zel::pdfcheck::pdf_status(path, pw);
-      return std::pair<bool, QString>(st == QLatin1String("ok"), msg);
-    }, &_shell.window_widget());
-    const int answer = services::prompts().exec(&dlg);
-    if (answer == QDialog::Accepted && dlg.password && !dlg.password->isEmpty()) {
-      const QString pw = *dlg.password;
-      dlg.password.reset();
-      return pw;
-    }
-    diag::get()->event(QStringLiteral("pdf_cancelled"), diag::Fields{{"reason", "password"}});
-    return std::nullopt;
+std::optional<QString> Opening::ask_password(const QString& path) {
+  dialogs::PdfPasswordDialog dlg(name_of(path), [path](const QString& pw) {
+    const auto [st, msg] = zel::pdfcheck::pdf_status(path, pw);
+    return std::pair<bool, QString>(st == QLatin1String("ok"), msg);
+  }, &_shell.window_widget());
+  const int answer = services::prompts().exec(&dlg);
+  if (answer == QDialog::Accepted && dlg.password && !dlg.password->isEmpty()) {
+    const QString pw = *dlg.password;
+    dlg.password.reset();
+    return pw;
   }
-  diag::Fields fields = diag::Fields::object();
-  fields["status"] = status.toStdString();
-  fields["size_kb"] = size_kb(path);
-  diag::get()->event(QStringLiteral("pdf_unreadable"), fields);
-  _open_failed(path, message);
+  diag::get()->event(QStringLiteral("pdf_cancelled"), diag::Fields{{"reason", "password"}});
   return std::nullopt;
 }
 

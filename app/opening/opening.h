@@ -55,9 +55,9 @@ class Opening : public QObject {
   void batch_next();
   void load_pdf(const QString& path, const QString& password = {},
                 const std::optional<Json>& sheet_map = std::nullopt);
-  // The password to read the PDF with (empty: none needed), or none when the
-  // file cannot be read or the user cancelled.
-  std::optional<QString> unlock_pdf(const QString& path, const QString& password = {});
+  // The password the user gives for the protected PDF `path`, each one
+  // typed tried on the file; none when the user cancelled.
+  std::optional<QString> ask_password(const QString& path);
   // The column mapping dialog for `path` (none: the open statement).
   void sheet_columns(const std::optional<QString>& path = std::nullopt);
   // Re-decides the bank ledger for the open statement from its account
@@ -118,8 +118,10 @@ class Opening : public QObject {
   // has already sent it back through the password step.
   void _load(const QString& path, const QString& password, const std::optional<Json>& sheet_map, bool retried);
   // `nothing_read`: why no line was read, when none was (nothing_read.h).
-  void _read_done(const QString& path, const QString& password, bool explicit_map, qint64 t0,
-                  zel::models::Statement st, const QString& nothing_read, bool draft_paused_before);
+  // `sheet`: the file holds a spreadsheet; `key`: its content key, which names its draft.
+  void _read_done(const QString& path, const QString& password, bool sheet, bool explicit_map, qint64 t0,
+                  zel::models::Statement st, const QString& nothing_read, bool draft_paused_before,
+                  const QString& key);
   void _read_failed(const QString& path, bool retried, qint64 t0, const QString& message, bool draft_paused_before);
   // The draft file's key of a recent row's statement, read again only when the
   // file's size or time changed.

@@ -37,6 +37,14 @@ nlohmann::ordered_json cut_warnings(const QStringList& warnings, int count, int 
   return out;
 }
 
+// The first `count` warnings as their kinds and pages: a warning quotes rows
+// of the statement, account numbers among them.
+nlohmann::ordered_json warning_kinds(const QStringList& warnings, int count) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (int i = 0; i < warnings.size() && i < count; ++i) out.push_back(diag::warning_kind(warnings[i]));
+  return out;
+}
+
 std::string iso_or_none(const std::optional<QDate>& d) {
   return d ? d->toString(Qt::ISODate).toStdString() : std::string("None");
 }
@@ -70,12 +78,12 @@ void log_statement(const zel::models::Statement& st, const QString& path, double
                                         {"balance_ok", balance_ok},
                                         {"bank", st.bank.toStdString()},
                                         {"ocr_conf", conf},
-                                        {"warnings", cut_warnings(st.warnings, 8, 160)},
+                                        {"warnings", warning_kinds(st.warnings, 8)},
                                         {"mem_mb", diag::memory_mb()}});
   if (!good)
     logger->event(QStringLiteral("parse_failed"), {{"pages", st.pages},
                                                    {"ocr_pages", st.ocr_pages.size()},
-                                                   {"warnings", cut_warnings(st.warnings, 5, 300)}});
+                                                   {"warnings", warning_kinds(st.warnings, 5)}});
 
   // Only the detailed level keeps statement text; building it costs nothing
   // worth saving at the standard level, where the logger drops it.

@@ -53,7 +53,10 @@ QString config_check() {
   zel::config::Map shipped_map = zel::yaml::parse(zel::file_io::read_bytes(shipped), shipped);
   if (shipped_map.is_null()) shipped_map = zel::config::Map::object();
 
-  const zel::config::Map cfg = app_config();
+  const zel::config::Checked checked = checked_app_config();
+  // Told as the window tells it: what of the files could not be used.
+  if (!checked.problems.isEmpty()) throw zel::RuntimeError(checked.problems.join(QStringLiteral(" | ")));
+  const zel::config::Map& cfg = checked.cfg;
   const zel::config::Map& pdf = member(cfg, "pdf");
   if (scalar_text(member(pdf, "ocr")) == u"never")
     throw zel::RuntimeError(

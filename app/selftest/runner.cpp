@@ -100,7 +100,11 @@ QString _base() {
   return selftest;
 }
 
-zel::config::Map app_config() { return zel::config::load(paths::config_path(), paths::shipped_config()); }
+zel::config::Checked checked_app_config() {
+  return zel::config::load_checked(paths::config_path(), paths::shipped_config());
+}
+
+zel::config::Map app_config() { return checked_app_config().cfg; }
 
 bool run(const QString& report, const QString& real) {
   Runner runner(QFileInfo(report).isRelative() && !report.isEmpty() ? QDir::current().absoluteFilePath(report) : report);

@@ -47,7 +47,9 @@ bool run(const QString& report, const QString& real = {});
 // project root, else the first (missing) candidate.
 QString _base();
 
-// The configuration exactly as the window program loads it.
+// The configuration exactly as the window program loads it, and what of its
+// files it could not use.
+zel::config::Checked checked_app_config();
 zel::config::Map app_config();
 
 // Environment checks.

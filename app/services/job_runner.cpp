@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <deque>
+#include <new>
 
 #include "app/diag/diag.h"
 #include "app/diag/usage.h"
@@ -44,7 +45,16 @@ bool is_expected_failure(std::exception_ptr error) {
 
 QString failure_text(std::exception_ptr error) {
   if (is_expected_failure(error)) return error_message(error);
-  return error_type(error) + QStringLiteral(": ") + error_message(error);
+  // A fault's type is the crash log's; the user is told what happened.
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::bad_alloc&) {
+    return QStringLiteral("Korvane ran out of memory for this. Close other programs and try again, or open a smaller "
+                          "file.");
+  } catch (...) {
+  }
+  const QString words = error_message(error);
+  return QStringLiteral("Korvane met an internal error") + (words.isEmpty() ? QString() : QStringLiteral(": ") + words);
 }
 
 Worker::Worker(JobFn fn, QObject* parent) : QThread(parent), fn(std::move(fn)) {}
@@ -85,6 +95,8 @@ void finish_manual_job(std::size_t index) {
 struct JobRunner::Running {
   Job job;
   Worker* worker = nullptr;
+  bool ended = false;
+  bool cancelled = false;  // its overlay went when it was cancelled
 };
 
 JobRunner::JobRunner(QWidget* window, Overlay overlay, std::function<void(const QString&)> error)
@@ -99,7 +111,12 @@ Worker* JobRunner::run(Job job) {
   auto* worker = new Worker(running->job.fn, m == JobMode::Threads ? nullptr : this);
   running->worker = worker;
 
-  if (!running->job.busy.isEmpty() && overlay_.start) overlay_.start(running->job.busy, running->job.steps, running->job.at);
+  if (!running->job.busy.isEmpty() && overlay_.start) {
+    overlay_.start(running->job.busy, running->job.steps, running->job.at);
+    if (overlay_.offer_cancel)
+      overlay_.offer_cancel(running->job.cancel ? std::function<void()>([this, running] { on_cancel(running); })
+                                                : std::function<void()>());
+  }
   connect(worker, &Worker::progress, this, [this, running](const QString& line) { on_progress(running, line); });
   connect(worker, &Worker::done, this, [this, running] { on_done(running); });
   connect(worker, &Worker::failed, this, [this, running](const QString& failure) { on_failed(running, failure); });
@@ -151,9 +168,17 @@ void JobRunner::on_progress(const std::shared_ptr<Running>& running, const QStri
   if (!running->job.busy.isEmpty() && overlay_.add) overlay_.add(line);
 }
 
+void JobRunner::on_cancel(const std::shared_ptr<Running>& running) {
+  if (running->ended || running->cancelled) return;
+  running->cancelled = true;
+  if (overlay_.stop) overlay_.stop();
+  running->job.cancel();
+}
+
 void JobRunner::on_done(const std::shared_ptr<Running>& running) {
   const Job& job = running->job;
-  if (!job.busy.isEmpty() && overlay_.stop) overlay_.stop();
+  running->ended = true;
+  if (!job.busy.isEmpty() && overlay_.stop && !running->cancelled) overlay_.stop();
   try {
     if (job.done) job.done(running->worker->result);
   } catch (...) {
@@ -161,20 +186,29 @@ void JobRunner::on_done(const std::shared_ptr<Running>& running) {
     const QString trace = error_trace(error);
     to_stderr(trace);
     log_unhandled(QStringLiteral("after ") + (job.busy.isEmpty() ? QStringLiteral("job") : job.busy), error);
-    error_(QStringLiteral("Something went wrong while showing the result (") + failure_text(error) +
+    error_(QStringLiteral("Something went wrong while showing the result (") + error_summary(error) +
            QStringLiteral(").\n\nPlease send this message to Marrowfinch support.\n\n") + trace.right(1500));
   }
 }
 
 void JobRunner::on_failed(const std::shared_ptr<Running>& running, const QString& failure) {
   const Job& job = running->job;
-  const QString name = !job.busy.isEmpty() ? job.busy : job.name.isEmpty() ? QStringLiteral("?") : job.name.left(60);
+  running->ended = true;
+  // What a cancelled job met on its way out is no failure of the user's work.
+  if (running->cancelled) {
+    if (job.failed) job.failed(failure);
+    return;
+  }
+  // A reading's title is its file's name: the job is named by what it does,
+  // and the name is kept out of its failure's words.
+  const QString name = !job.name.isEmpty() ? job.name.left(60) : !job.busy.isEmpty() ? job.busy : QStringLiteral("?");
+  const QString told = diag::without(failure, {job.busy});
   diag::Fields fields = diag::Fields::object();
   fields["job"] = name.toStdString();
-  fields["error"] = (running->worker && running->worker->error ? error_type(running->worker->error) : failure.section(u':', 0, 0))
+  fields["error"] = (running->worker && running->worker->error ? error_type(running->worker->error) : told.section(u':', 0, 0))
                         .left(80)
                         .toStdString();
-  fields["message"] = failure.left(400).toStdString();
+  fields["message"] = told.left(400).toStdString();
   fields["mem_mb"] = diag::memory_mb();
   diag::get()->event(QStringLiteral("job_failed"), fields);
   if (!job.busy.isEmpty() && overlay_.stop) overlay_.stop();

@@ -34,11 +34,17 @@ struct Job {
   Steps steps = {};
   int at = 0;
   QString name = {};  // what "job_failed" names a job without a title
+  // Set: the busy overlay offers to cancel the job (a button, and Escape).
+  // Cancelled, the overlay goes at once and this runs on the window thread;
+  // the job itself runs on to its end (it is told to stop by its owner), and
+  // its done or failed step still runs then, to release what it holds.
+  std::function<void()> cancel = {};
 };
 
 // What the user is told of a failure: the message of one of the program's own
 // errors, which says what happened in the user's words; for anything else
-// (a fault) the type name, ": " and its message. The type is the log's.
+// (a fault) that it is one, with its message, or that memory ran out. The
+// type is the log's, never the user's.
 QString failure_text(std::exception_ptr error);
 
 // One of the program's own errors (a file that cannot be read, Tally not
@@ -87,6 +93,8 @@ struct Overlay {
   std::function<void(const QString& title, const Steps& steps, int at)> start;
   std::function<void(const QString& line)> add;
   std::function<void()> stop;
+  // After start: the way to cancel the job that started it (empty: none).
+  std::function<void(std::function<void()> cancel)> offer_cancel = {};
 };
 
 // Runs the window's jobs. When the runner goes with its window, the jobs
@@ -116,6 +124,7 @@ class JobRunner : public QObject {
   void on_progress(const std::shared_ptr<Running>& job, const QString& line);
   void on_done(const std::shared_ptr<Running>& job);
   void on_failed(const std::shared_ptr<Running>& job, const QString& failure);
+  void on_cancel(const std::shared_ptr<Running>& job);
   void forget(Worker* worker);
   void let_go(Worker* worker);
   void start_thread(const std::shared_ptr<Running>& job);

@@ -20,6 +20,8 @@ void Preferences::save() {
   cfg = build_cfg();
 }
 
-zel::config::Map Preferences::build_cfg() { return build_run_config(settings, _cfg_path, _default_output); }
+zel::config::Map Preferences::build_cfg() {
+  return build_run_config(settings, _cfg_path, _default_output, &_config_problems);
+}
 
 }  // namespace app::services

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include "app/services/settings_file.h"
 #include "zel/config/config.h"
@@ -27,6 +28,9 @@ class Preferences {
   const QString& set_aside() const { return _set_aside; }
   // The set-aside file's place was taken by the last saved copy.
   bool restored() const { return _restored; }
+  // What of the configuration files the last run configuration could not
+  // use (empty: all of it), in the user's words.
+  const QStringList& config_problems() const { return _config_problems; }
 
   Settings settings;
   zel::config::Map cfg;
@@ -38,6 +42,7 @@ class Preferences {
   QString _cfg_path;
   QString _set_aside;
   bool _restored = false;
+  QStringList _config_problems;
 };
 
 }  // namespace app::services

@@ -68,9 +68,12 @@ QString client_reports_folder(const QString& client_folder) {
   return QDir(client_folder).filePath(QStringLiteral("Korvane reports"));
 }
 
-zel::config::Map build_run_config(Settings& settings, const QString& cfg_path, const QString& default_output) {
+zel::config::Map build_run_config(Settings& settings, const QString& cfg_path, const QString& default_output,
+                                  QStringList* problems) {
   point_connector(settings);
-  zel::config::Map cfg = zel::config::load(cfg_path, paths::shipped_config());
+  zel::config::Checked checked = zel::config::load_checked(cfg_path, paths::shipped_config());
+  if (problems) *problems = checked.problems;
+  zel::config::Map cfg = std::move(checked.cfg);
 
   QString client_reports;
   if (const auto client = workspace::current(settings)) {

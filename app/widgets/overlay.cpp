@@ -68,6 +68,12 @@ Busy::Busy(QWidget* parent) : QFrame(parent) {
   stall_row->addWidget(stall_text, 1);
   stall_row->addWidget(stop_wait, 0, Qt::AlignVCenter);
   stall->hide();
+  cancel_button = new QPushButton(QStringLiteral("Cancel"), box);
+  cancel_button->setObjectName(QStringLiteral("BusyCancel"));
+  cancel_button->setAutoDefault(false);
+  cancel_button->setToolTip(QStringLiteral("Stop this and go back (Esc)"));
+  cancel_button->hide();
+  connect(cancel_button, &QPushButton::clicked, this, [this] { cancel_job(); });
 
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(30, 26, 30, 24);
@@ -97,6 +103,8 @@ Busy::Busy(QWidget* parent) : QFrame(parent) {
   v->addWidget(note);
   v->addSpacing(4);
   v->addWidget(detail);
+  v->addSpacing(10);
+  v->addWidget(cancel_button, 0, Qt::AlignRight);
 
   // The animation's pace only: what the overlay decides runs on the app clock.
   timer = new QTimer(this);
@@ -129,6 +137,7 @@ void Busy::start(const QString& title_text, const std::vector<Step>& new_steps, 
   flow->setVisible(!labels.isEmpty());
   note->hide();
   hide_stall();
+  offer_cancel(nullptr);
   lines.clear();
   detail->clear();
   detail->setToolTip(QString());
@@ -168,6 +177,7 @@ void Busy::stop() {
   timer->stop();
   stopped_at = now_s();
   hide_stall();
+  offer_cancel(nullptr);
   hide();
   for (const auto& then : std::exchange(when_gone_, {})) then();
 }
@@ -186,6 +196,21 @@ void Busy::show_stall(const QString& text) {
 }
 
 void Busy::hide_stall() { stall->hide(); }
+
+void Busy::offer_cancel(std::function<void()> cancel) {
+  cancel_ = std::move(cancel);
+  cancel_button->setVisible(bool(cancel_));
+}
+
+bool Busy::cancel_job() {
+  if (!cancel_ || isHidden()) return false;
+  // The offer goes before it is taken up: the job's stop takes this overlay down.
+  const auto cancel = std::exchange(cancel_, nullptr);
+  cancel_button->hide();
+  hold = 0;  // nothing finished: no last picture is held
+  cancel();
+  return true;
+}
 
 void Busy::set_step(long long i) {
   flow->current = int(std::clamp<long long>(i, -1, 1'000'000));

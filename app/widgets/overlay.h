@@ -55,6 +55,8 @@ class Busy : public QFrame {
   QFrame* stall;
   QLabel* stall_text;
   QPushButton* stop_wait;
+  // Cancels the job shown; hidden unless the job can be cancelled.
+  QPushButton* cancel_button;
   QTimer* timer;
 
   std::vector<Step> steps;
@@ -72,6 +74,12 @@ class Busy : public QFrame {
   void show_stall(const QString& text);
   void hide_stall();
 
+  // Offers `cancel` for the job shown, by the Cancel button and Escape
+  // (empty: the job cannot be cancelled). Every start takes the offer back.
+  void offer_cancel(std::function<void()> cancel);
+  // Escape: cancels the job shown when it can be; false when it cannot.
+  bool cancel_job();
+
   void set_step(long long i);
   void tick();
   // Applies one progress event (the fields after "§"); a malformed one is dropped where it breaks.
@@ -81,6 +89,7 @@ class Busy : public QFrame {
 
  private:
   std::optional<app::services::Clock::TimerId> pending_stop_;
+  std::function<void()> cancel_;
   std::vector<std::function<void()>> when_gone_;
 };
 

@@ -154,11 +154,28 @@ TEST(DiagRedact, MessagesLoseFileNamesAndAccountNumbers) {
       {"Tally at http://127.0.0.1:9000 answered 500 on 2024-04-05", "Tally at http://127.0.0.1:9000 answered 500 on 2024-04-05"},
       {"page 12 of 40: amount 1,23,456.78 N/A", "page 12 of 40: amount 1,23,456.78 N/A"},
       {"ValueError", "ValueError"},
+      // Names and narrations Tally or the reader quoted, whatever they hold.
+      {"Tally refused the voucher: Ledger 'Ravi Kumar & Sons' does not exist!",
+       "Tally refused the voucher: Ledger [removed] does not exist!"},
+      {"line \"NEFT CR RAVI KUMAR\" has no date", "line [removed] has no date"},
+      {"Korvane's reader can't tell", "Korvane's reader can't tell"},
   };
   for (const auto& [message, shown] : cases) EXPECT_EQ(redact_text(message).toStdString(), shown.toStdString());
   const json in = {{"Message", "bad /tmp/x.pdf"}, {"outer", {{"error", "read 123456789012"}}}, {"note", "x.pdf"}};
   const json want = {{"Message", "bad [removed]"}, {"outer", {{"error", "read [removed]"}}}, {"note", "x.pdf"}};
   EXPECT_EQ(redact(in), want);
+}
+
+// A file's name is taken out whole, blanks and all, wherever it stands.
+TEST(DiagRedact, KnownNamesLeaveNoneOfTheirWords) {
+  const QStringList names = {"/home/ravi/My Bank Statement March.pdf", "My Bank Statement March.pdf",
+                             "My Bank Statement March"};
+  EXPECT_EQ(app::diag::without("Could not open My Bank Statement March.pdf: it is empty", names),
+            "Could not open [removed]: it is empty");
+  EXPECT_EQ(app::diag::without("cannot open PDF /home/ravi/My Bank Statement March.pdf", names),
+            "cannot open PDF [removed]");
+  EXPECT_EQ(app::diag::without("my bank statement march is 2048 MB", names), "[removed] is 2048 MB");
+  EXPECT_EQ(app::diag::without("nothing named", {QString()}), "nothing named");
 }
 
 TEST_F(Records, AnErrorsMessageTraceAndSummaryTellNoFileOrAccount) {

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
+#include <functional>
+#include <new>
 #include <semaphore>
 #include <stdexcept>
 
@@ -68,6 +70,25 @@ TEST_F(WindowTest, AFailedJobWithoutCallbackShowsTheErrorBox) {
   w.run_bg([](const Progress&) -> std::any { throw std::runtime_error("no colon here"); }, {},
            [&](const QString& text) { failure = text; });
   EXPECT_TRUE(failure.endsWith(": no colon here")) << failure.toStdString();
+}
+
+// A fault is told in words, never as the C++ type that carried it.
+TEST_F(WindowTest, AJobsFaultIsToldWithoutItsCppTypeName) {
+  MainWindow& w = open_window();
+  const std::vector<std::pair<std::function<void()>, QString>> faults = {
+      {[] { throw std::bad_alloc(); }, "Korvane ran out of memory for this."},
+      {[] { throw std::out_of_range("index 7 of 3"); }, "Korvane met an internal error: index 7 of 3"},
+      {[] { throw 42; }, "Korvane met an internal error"},
+  };
+  for (const auto& [fault, told] : faults) {
+    QString failure;
+    w.run_bg([fault = fault](const Progress&) -> std::any {
+      fault();
+      return {};
+    }, {}, [&](const QString& text) { failure = text; });
+    EXPECT_TRUE(failure.startsWith(told)) << failure.toStdString();
+    EXPECT_FALSE(failure.contains("std::")) << failure.toStdString();
+  }
 }
 
 TEST_F(WindowTest, AFailingDoneCallbackIsReportedAndTheWindowGoesOn) {

@@ -105,12 +105,47 @@ TEST_F(ReadLog, AGoodReadCountsAndRecordsTextOnlyWhenDetailed) {
   EXPECT_EQ(r["pdf"]["balance_ok"], 1250);
   EXPECT_EQ(r["pdf"]["ocr_pages"], 2);
   EXPECT_EQ(r["pdf"]["seconds"], 12.3);
-  EXPECT_EQ(r["pdf"]["warnings"][0].get<std::string>().size(), 160u);
+  // A warning goes as its kind and page, never as its words.
+  EXPECT_EQ(r["pdf"]["warnings"][0], (json{{"kind", ""}, {"page", nullptr}}));
+  EXPECT_EQ(r["pdf"]["warnings"][1], (json{{"kind", "second"}, {"page", nullptr}}));
   EXPECT_FALSE(r.count("parse_failed"));
   ASSERT_TRUE(r.count("pdf_detail"));
   EXPECT_EQ(r["pdf_detail"]["txns"].size(), 2000u);
   EXPECT_EQ(r["pdf_detail"]["txns"][0], json::array({"2024-04-01", "UPI/ZOMATO/0", "10.50", "0", "None", ""}));
   EXPECT_EQ(r["pdf_detail"]["period"], json::array({"None", "None"}));
+}
+
+// The reader's warnings as diagnostics keep them: the reader's own words up
+// to what a statement could have put there, the page they name; never a row,
+// a name or a number of the statement.
+TEST_F(ReadLog, AWarningIsKeptAsItsKindAndPage) {
+  const std::vector<std::tuple<QString, std::string, json>> cases = {
+      {"Page 3: row without amount or balance skipped: NEFT RAVI KUMAR 50100123456789",
+       "page # row without amount or balance skipped", 3},
+      {"Page 12 could not be read - this part of the PDF file is damaged (syntax error in 'Ravi Kumar'). The other "
+       "pages were read",
+       "page # could not be read this part of the pdf file is damaged", 12},
+      {"The PDF claims 2147483647 pages but holds 1; only the pages it holds were read.",
+       "the pdf claims # pages but holds #", nullptr},
+      {"3 row(s) failed the running-balance check - review them in the report", "# row failed the running-balance check review them in the report", nullptr},
+      {"Printed opening balance 1,23,456.00 does not agree with the first row; using", "printed opening balance # does not agree with the first row", nullptr},
+      {"Row 4 of the sheet 'Ravi Kumar HDFC', taken as the heading row, reads like a transaction (01/04/2024 RENT)",
+       "row # of the sheet", nullptr},
+      {"UPI/RAVI KUMAR/50100123456789 could not be placed", "", nullptr},
+  };
+  for (const auto& [warning, kind, page] : cases)
+    EXPECT_EQ(app::diag::warning_kind(warning), (json{{"kind", kind}, {"page", page}})) << warning.toStdString();
+
+  start("standard");
+  zel::models::Statement st = statement_of(0);
+  st.warnings = {std::get<0>(cases[0]), std::get<0>(cases[5])};
+  app::opening::log_statement(st, tmp.filePath("blank.pdf"), 1.0);
+  auto r = records();
+  for (const char* kind : {"pdf", "parse_failed"}) {
+    const std::string told = r[kind].dump();
+    for (const char* personal : {"RAVI", "Ravi", "50100123456789", "RENT", "2024"})
+      EXPECT_EQ(told.find(personal), std::string::npos) << kind << ": " << told;
+  }
 }
 
 TEST_F(ReadLog, AnEmptyReadFailsAndStandardLevelKeepsNoText) {
