@@ -60,6 +60,10 @@ TEST_F(GateTest, OneLoadWaitsAndAFurtherOneIsRefused) {
   prompts.then(QMessageBox::Ok);
   app::services::finish_manual_job();
   EXPECT_FALSE(w.job_gate().queued_load().has_value());
+  // The load looks at its file on a job of its own, never on the window's thread.
+  EXPECT_TRUE(prompts.seen().empty());
+  ASSERT_EQ(app::services::manual_jobs_waiting(), 1u);
+  app::services::finish_manual_job();
   ASSERT_EQ(prompts.seen().size(), 1u);
   EXPECT_EQ(prompts.seen()[0].text, "Could not open a.pdf.\n\nThe file could not be found.");
 }

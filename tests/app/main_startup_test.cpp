@@ -62,17 +62,12 @@ TEST_F(WindowTest, AStartMakesTheDataFolderTheUsersAloneAndClearsWhatKilledSaves
   if (app::services::crash_log_path() == in_home("crash.log")) {
     EXPECT_EQ(mode_of(in_home("crash.log")), 0600u);
   }
-  ::umask(umask_before);
-}
 
-// A data folder KORVANE_HOME names that is not there yet is Korvane's own,
-// and made the user's alone.
-TEST_F(WindowTest, ADataFolderKorvaneMakesIsTheUsersAlone) {
-  const mode_t umask_before = ::umask(022);
+  // A folder KORVANE_HOME names that is not there yet is Korvane's own, and made the user's alone.
   const QString made = tmp.filePath("new home");
   qputenv("KORVANE_HOME", made.toUtf8());
   prompts.then([](QDialog* d) { return sign_in_as(QDialog::Rejected, d); });
-  auto started = start_window();
+  EXPECT_EQ(start_window().window, nullptr);
   EXPECT_EQ(mode_of(made), 0700u);
   qputenv("KORVANE_HOME", home.toUtf8());
   ::umask(umask_before);

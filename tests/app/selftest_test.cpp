@@ -289,6 +289,16 @@ TEST(SelftestEnvironment, ConfigCheckLoadsTheCustomersConfigurationAsTheAppDoes)
   // A customer's file the loader refuses fails the check with the loader's error.
   touch(home.filePath("config.yaml"), "- a list\n- not settings\n");
   EXPECT_TRUE(failure_of(selftest::config_check).contains("must be a map of settings")) << failure_of(selftest::config_check);
+
+  // A setting that is not what it must be fails the check in the window's
+  // words, and the other checks read on the built-in value.
+  touch(home.filePath("config.yaml"), "tally:\n  max_reply_mb: lots\n");
+  EXPECT_TRUE(failure_of(selftest::config_check)
+                  .startsWith("The setting max_reply_mb under tally in config.yaml is \"lots\": it takes a whole number "
+                              "of MB, 1 or more."))
+      << failure_of(selftest::config_check);
+  EXPECT_FALSE(failure_of(selftest::config_check).contains("invalid literal"));
+  EXPECT_EQ(selftest::app_config()["tally"]["max_reply_mb"], 512);
 }
 
 TEST(SelftestEnvironment, ErrorOutputThatGoesNowhereFails) {

@@ -46,12 +46,14 @@ class CoveredPage : public QWidget {
 
 // Replays a run's lines on a clock that moves `ms_per_line` per line, then
 // (with `stalled_s`) waits that long for Tally's reply to the last request,
-// and freezes the picture (no ticking while photographed).
+// and freezes the picture (no ticking while photographed). A `cancellable`
+// run offers its Cancel button, as the window's readings do.
 std::unique_ptr<QWidget> overlay(const QString& title, const std::vector<w::Step>& steps, const QStringList& lines,
-                                 int ms_per_line, int stalled_s = 0) {
+                                 int ms_per_line, int stalled_s = 0, bool cancellable = false) {
   ManualClock clock;
   auto page = std::make_unique<CoveredPage>();
   page->busy->start(title, steps);
+  if (cancellable) page->busy->offer_cancel([] {});
   for (const QString& line : lines) {
     clock.advance(ms_per_line);
     page->busy->add(line);
@@ -70,7 +72,7 @@ std::unique_ptr<QWidget> reading() {
                  {"§step|0", "§total|12", "§page|1|12|ocr", "Page 1: 38 words below the header", "§page|2|12|ocr",
                   "§page|3|12|ocr", "§page|4|12|ocr", "§page|5|12|ocr",
                   "! Page 5: the balance column is faint, reading it again with a stronger filter"},
-                 9000);
+                 9000, 0, true);
 }
 
 // A 21-page file of which two pages are scans: the OCR count says so; the
@@ -82,7 +84,7 @@ std::unique_ptr<QWidget> reading_partly_scanned() {
                   "§page|1|21|ocr", "§page|2|21|text", "§page|21|21|ocr",
                   "§pass|Poor scan - reading 1 unclear page(s) again with stronger image cleanup (attempt 2 of 4).",
                   "§count|0|1|Reading unclear lines again (OCR)"},
-                 6000);
+                 6000, 0, true);
 }
 
 QStringList posting_lines() {
