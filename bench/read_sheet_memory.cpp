@@ -2,7 +2,7 @@
 // generated CSV downloads of a bank's shape at a few sizes up to the bound,
 // each read on its own after the peak is reset, and a file of 2 GB (sparse),
 // which the bound refuses before any of it is read.
-//   bench_read_sheet_memory [MB ...]   (default: 1 8 32 100)
+//   bench_read_sheet_memory [MB ...]   (default: 1 4 8 16 20)
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QList<int> sizes;
   for (int i = 1; i < argc; ++i) sizes << QString::fromLocal8Bit(argv[i]).toInt();
-  if (sizes.isEmpty()) sizes = {1, 8, 32, 100};
+  if (sizes.isEmpty()) sizes = {1, 4, 8, 16, 20};
   QTemporaryDir dir;
   const zel::config::Map cfg = zel::config::DEFAULTS;
   std::printf("%8s %10s %12s %10s %8s\n", "file MB", "lines", "before MB", "peak MB", "x file");

@@ -107,21 +107,29 @@ json displayable(const json& value) {
 QString redact_text(const QString& text) {
   static const QRegularExpression::PatternOptions options =
       QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption;
+  static const QString KINDS = QStringLiteral("pdf|xlsx|xlsm|xls|csv|xml|json|yaml|yml|txt|log|png|jpe?g|tiff?|zip|html?|tmp|lock|batch");
+  // The words of a file's name before its last, when they begin in capitals
+  // or digits ("My Bank Statement March.pdf"): a name is kept whole.
+  static const QRegularExpression name_words(
+      QStringLiteral(R"re((?<!\w)(?:[\p{Lu}0-9][\w&.-]* )+(?=[^\s"'<>|*?:()\[\]]+\.(?i:%1)\b))re").arg(KINDS),
+      QRegularExpression::UseUnicodePropertiesOption);
   // In the order they are taken out: a quoted name whole, spaces and all;
-  // any other quoted text; a path, whose folders may hold spaces; a name by
-  // its kind of file; a number.
+  // any other quoted text; a path ending in a file's name, blanks and all; a
+  // path, whose folders may hold spaces; a name by its kind of file; a number.
   static const QRegularExpression patterns[] = {
       QRegularExpression(QStringLiteral(R"re(["'][^"'\n]*(?:[\\/]|\.[a-z][a-z0-9]{0,4})["'])re"), options),
       // Any other quoted text: a name or a narration Tally or the reader quoted.
       QRegularExpression(QStringLiteral(R"re((?<!\w)(["'])[^"'\n]+\1(?!\w))re"), options),
+      QRegularExpression(
+          QStringLiteral(R"re((?<![\w.:/\\])(?:[a-z]:|~)?[\\/](?:[^\\/\n"'<>|*?:]*[\\/])*[^\\/\n"'<>|*?:]*?\.(?:%1)\b)re").arg(KINDS),
+          options),
       QRegularExpression(QStringLiteral(R"re((?<![\w.:/\\])(?:[a-z]:|~)?[\\/](?:[^\\/\n"'<>|*?:]*[\\/])*[^\s\\/"'<>|*?:]*)re"),
                          options),
-      QRegularExpression(
-          QStringLiteral(R"re([^\s"'<>|*?:()\[\]]+\.(?:pdf|xlsx|xlsm|xls|csv|xml|json|yaml|yml|txt|log|png|jpe?g|tiff?|zip|html?|tmp|lock|batch)\b)re"),
-          options),
+      QRegularExpression(QStringLiteral(R"re([^\s"'<>|*?:()\[\]]+\.(?:%1)\b)re").arg(KINDS), options),
       QRegularExpression(QStringLiteral(R"re(\d(?:[ -]?\d){8,})re"), options),
   };
   QString out = text;
+  out.remove(name_words);
   for (const QRegularExpression& pattern : patterns) out.replace(pattern, QStringLiteral("[removed]"));
   return out;
 }

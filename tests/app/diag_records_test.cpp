@@ -144,9 +144,12 @@ TEST_F(Records, ErrorsCarryWhereMemoryAndTheCutReport) {
 TEST(DiagRedact, MessagesLoseFileNamesAndAccountNumbers) {
   const std::vector<std::pair<QString, QString>> cases = {
       {"Cannot write /home/ravi/My Statements/hdfc jan.pdf: No space left on device",
-       "Cannot write [removed] [removed]: No space left on device"},
+       "Cannot write [removed]: No space left on device"},
       {R"(Cannot read C:\Users\Ravi\Documents\SBI 2024.xlsx - it is open in Excel)",
-       "Cannot read [removed] [removed] - it is open in Excel"},
+       "Cannot read [removed] - it is open in Excel"},
+      // A name of several words, with no path or quotes to tell where it starts.
+      {"Could not open My Bank Statement March.pdf: it is empty", "Could not open [removed]: it is empty"},
+      {"cannot open /home/ravi/My Bank Statement.pdf", "cannot open [removed]"},
       {"The file 'Ravi Kumar April.csv' has no heading", "The file [removed] has no heading"},
       {"No such file: drafts/1a2b3c.json", "No such file: [removed]"},
       {"Bank ledger for A/C 50100123456789 not found", "Bank ledger for A/C [removed] not found"},
@@ -186,9 +189,9 @@ TEST_F(Records, AnErrorsMessageTraceAndSummaryTellNoFileOrAccount) {
   d->flush();
   const auto records = log();
   ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[0]["message"], "Cannot read [removed] [removed]");
+  EXPECT_EQ(records[0]["message"], "Cannot read [removed]");
   const std::string trace = records[0]["trace"];
-  EXPECT_TRUE(trace.ends_with("OSError: Cannot read [removed] [removed]")) << trace;
+  EXPECT_TRUE(trace.ends_with("OSError: Cannot read [removed]")) << trace;
   EXPECT_EQ(records[1]["message"], "OSError: Cannot read [removed]");
   EXPECT_EQ(records[2]["error"], "Cannot open [removed]");
   EXPECT_EQ(d->state()["_current"]["errors"], json::array({"OSError", "Cannot open [removed]"}));

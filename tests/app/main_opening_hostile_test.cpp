@@ -66,7 +66,7 @@ TEST_F(HostileFiles, EachOpensBesideTheWindowAndEndsWithinWhatTheFileHolds) {
        [](const QString& path) { test_support::write_bytes(path, test_support::one_page_claiming(2147483647)); },
        nullptr, "The PDF claims 2147483647 pages but holds 1; only the pages it holds were read."},
       {"huge.csv", [](const QString& path) { write_sparse_csv(path, qint64(2) << 30); },
-       "Could not open huge.csv.\n\nhuge.csv is 2048 MB, larger than the 100 MB Korvane reads", nullptr},
+       "Could not open huge.csv.\n\nhuge.csv is 2048 MB, larger than the 20 MB Korvane reads", nullptr},
   };
   auto& w = tally_window();
   app::services::set_job_mode(JobMode::Threads);

@@ -211,7 +211,7 @@ TEST_F(ConfigTest, ASettingThatIsNotWhatItMustBeIsNamedAndTakesItsBuiltInValue) 
        "The setting max_reply_mb under tally in config.yaml is 0: it takes a whole number of MB, 1 or more."},
       {"tally:\n  max_reply_mb: \"64\"\n", "/tally/max_reply_mb", "64", ""},
       {"pdf:\n  dpi: 2.5\n", "/pdf/dpi", 300, "The setting dpi under pdf in config.yaml is 2.5: it takes a whole number"},
-      {"pdf:\n  max_sheet_mb: [1]\n", "/pdf/max_sheet_mb", 100,
+      {"pdf:\n  max_sheet_mb: [1]\n", "/pdf/max_sheet_mb", 20,
        "The setting max_sheet_mb under pdf in config.yaml is [1]: it takes a whole number of MB"},
       {"matching:\n  days_after: -2\n", "/matching/days_after", 5,
        "The setting days_after under matching in config.yaml is -2: it takes a whole number of days, 0 or more."},

@@ -186,7 +186,7 @@ TEST_F(ReadStage, ASpreadsheetOverTheBoundIsRefusedUnreadSayingBothSizes) {
     QString refusal;  // empty: read
   };
   const Case cases[] = {
-      {huge, Map(), "huge.csv is 2048 MB, larger than the 100 MB Korvane reads from an Excel or CSV statement"},
+      {huge, Map(), "huge.csv is 2048 MB, larger than the 20 MB Korvane reads from an Excel or CSV statement"},
       {small, Map(), ""},
       {small, 1, "small.csv is 2.0 MB, larger than the 1 MB Korvane reads from an Excel or CSV statement"},
       {small, "lots", "max_sheet_mb"},

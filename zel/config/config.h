@@ -16,8 +16,9 @@ using Map = nlohmann::ordered_json;
 extern const Map DEFAULTS;
 
 // The largest Excel or CSV statement read, in MB ('pdf' 'max_sheet_mb'): a
-// year of one account's lines is a few MB.
-inline constexpr int DEFAULT_SHEET_MB = 100;
+// year of one account's lines is a few MB, and a sheet's reading holds about
+// thirty times its file's size while it reads.
+inline constexpr int DEFAULT_SHEET_MB = 20;
 
 // Narration words too common to make a rule keyword.
 inline constexpr std::array<const char*, 33> GENERIC_WORDS = {

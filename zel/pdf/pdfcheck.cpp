@@ -27,6 +27,7 @@ std::pair<QString, QString> open_and_count(const QString& path, const QString& p
   QPdfDocument document;
   if (!password.isEmpty()) document.setPassword(password);
   const QPdfDocument::Error error = document.load(path);
+  if (error != QPdfDocument::Error::None) document.close();
   switch (error) {
     case QPdfDocument::Error::None: {
       const int pages = document.pageCount();

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "zel/errors.h"
-#include "zel/extractor/basics/stop.h"
 #include "zel/extractor/images/grey_image.h"
 #include "zel/extractor/images/wide_loops.h"
 
@@ -131,7 +130,6 @@ QSize drawn_size(const QPdfDocument& doc, int page_no, int dpi) {
 
 // The page as PDFium draws it, transparent where nothing is drawn.
 QImage drawn_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {
-  _stop_point();
   QPdfDocument doc;
   load(doc, pdf_path, password);
   const QSize size = drawn_size(doc, page_no, dpi);
