@@ -93,6 +93,13 @@ void drop_last_rows(GeneratedStatement& statement, int n);
 // PDF reader can follow: its text cannot be read, the other pages can.
 void write_pdf_with_damaged_page(const QString& path, const std::vector<Page>& pages, int damaged_page);
 
+// The pages' texts (Helvetica, as above) as some exports and word processors'
+// PDFs hold them: each text wrapped in invisible format characters (zero-width
+// space, byte-order mark, zero-width joiner, word joiner, soft hyphen,
+// zero-width non-joiner, in turn), each drawn where its text starts, their
+// codes named by the font's Unicode map.
+void write_pdf_with_cells_in_format_characters(const QString& path, const std::vector<Page>& pages);
+
 // The same PDF without the nested forms, but on the pages whose flag in
 // damaged is set every string the page shows is overwritten in place with
 // control bytes, as a run of damage through a content stream leaves it: the
