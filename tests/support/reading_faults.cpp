@@ -18,6 +18,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "tests/support/layout_drawing.h"
+
 namespace fixtures {
 
 namespace {
@@ -233,6 +235,18 @@ Page mangled_figures_page(const Page& page) {
       case 2: balance.text = swapped(balance.text); break;
       default: break;
     }
+  }
+  return out;
+}
+
+Page spaced_figures_page(const Page& page) {
+  static const QRegularExpression figure(QStringLiteral(R"(^[+\-(]?[\d,]*\d\.\d{2}\)?( ?(Cr|Dr|CR|DR))?$)"));
+  Page out = page;
+  for (Text& t : out.texts) {
+    if (!t.mono || !figure.match(t.text).hasMatch()) continue;
+    const double right = t.x + double(t.text.size()) * drawing::MONO_ADVANCE * t.size;
+    t.text.replace(u',', QStringLiteral(", ")).replace(u'.', QStringLiteral(". "));
+    t.x = right - double(t.text.size()) * drawing::MONO_ADVANCE * t.size;
   }
   return out;
 }

@@ -60,6 +60,11 @@ Page cut_left_of(const Page& page, double x);
 // point swapped ("23.456,78"); the digits and everything else as printed.
 Page mangled_figures_page(const Page& page);
 
+// The page as a word processor's re-save sets it: every figure of the
+// fixed-width font (amounts and balances) with a blank after each separator
+// ("2, 50, 000. 00 Cr"), its right edge where it was.
+Page spaced_figures_page(const Page& page);
+
 // Scanned pages (as write_scanned_pdf draws them), each over a text layer of
 // the words of layers' page of the same index, the picture covering them.
 void write_scan_over_layer(const QString& path, const std::vector<Page>& pages, const std::vector<Page>& layers);
