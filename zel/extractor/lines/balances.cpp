@@ -304,7 +304,9 @@ void _validate_balances(Statement& st) {
     return;
   }
 
-  if (txns.size() > 2 && txns.front()->date > txns.back()->date) {
+  // Lines of one date, as a short print of a day or two may hold, leave the
+  // order to the balances alone.
+  if (txns.size() > 2 && txns.front()->date >= txns.back()->date) {
     const std::vector<std::shared_ptr<StatementTxn>> reversed(txns.rbegin(), txns.rend());
     const int back = chain_hits(reversed), forth = chain_hits(txns);
     // Without amounts the balances cannot show the order; the dates do.

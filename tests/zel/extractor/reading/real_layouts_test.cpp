@@ -236,6 +236,22 @@ TEST(RealLayoutsDates, NewestFirstPagesGiveEveryLineItsValueDate) {
   }
 }
 
+// A net-banking print of one day's lines, newest first over two pages, each
+// line with its own value date: the dates cannot tell the order, the
+// balances do. No line is put in review and none is invented as missing.
+TEST(RealLayoutsDates, NewestFirstLinesOfOneDayAreOrderedByTheirBalances) {
+  using fixtures::ValueDate;
+  for (const ValueDate where : {ValueDate::After, ValueDate::Before, ValueDate::Above, ValueDate::Below})
+    for (const bool carried : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(where)) + (carried ? " carried" : ""));
+      const GeneratedStatement gen = fixtures::newest_first_statement(7, 2, 10, where, carried, false, 0);
+      const models::Statement st = read_as_text(gen);
+      expect_read_exactly(st, gen);
+      EXPECT_EQ(st.warnings,
+                QStringList{QStringLiteral("Statement was in newest-first order; re-ordered oldest-first.")});
+    }
+}
+
 // A first page read again with the columns found further on keeps its lines
 // only where the running balance proves them: broken at its last line, the
 // page stays unread and is named.
