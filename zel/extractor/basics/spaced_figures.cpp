@@ -9,6 +9,8 @@ namespace zel::extractor {
 
 namespace {
 
+using textlayer::TextWord;
+
 // The widest gap between two pieces of one figure, in heights of the piece
 // before it: a blank is about half the type's height, the gap between two
 // columns a good deal more.
@@ -43,15 +45,15 @@ bool decimals_piece(QStringView text) {
 }
 
 // The next piece stands on the same line, within a blank's width.
-bool beside(const Word& piece, const Word& next) {
-  return piece.top < next.bottom && next.top < piece.bottom &&
-         next.x0 - piece.x1 <= BLANK_IN_HEIGHTS * (piece.bottom - piece.top);
+bool beside(const TextWord& piece, const TextWord& next) {
+  const textlayer::Box &a = piece.box, &b = next.box;
+  return a.top < b.bottom && b.top < a.bottom && b.x0 - a.x1 <= BLANK_IN_HEIGHTS * (a.bottom - a.top);
 }
 
 // The pieces words[from .. to] as one figure: the last the decimals after the
 // point, the groups after a comma of two or three digits, the first before
 // one of one to three.
-bool one_figure(const std::vector<Word>& words, std::size_t from, std::size_t to) {
+bool one_figure(const std::vector<TextWord>& words, std::size_t from, std::size_t to) {
   if (to == from || words[to - 1].text.back() != u'.' || !decimals_piece(words[to].text)) return false;
   for (std::size_t k = from; k < to; ++k) {
     const QString& piece = words[k].text;
@@ -65,7 +67,7 @@ bool one_figure(const std::vector<Word>& words, std::size_t from, std::size_t to
 
 }  // namespace
 
-void _join_spaced_figures(std::vector<Word>& words) {
+void _join_spaced_figures(std::vector<TextWord>& words) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < words.size();) {
     std::size_t last = i;
@@ -90,13 +92,12 @@ void _join_spaced_figures(std::vector<Word>& words) {
         continue;
       }
     }
-    Word joined = std::move(words[i]);
+    TextWord joined = std::move(words[i]);
     for (std::size_t k = i + 1; k <= last; ++k) {
       joined.text += words[k].text;
-      joined.x1 = std::max(joined.x1, words[k].x1);
-      joined.top = std::min(joined.top, words[k].top);
-      joined.bottom = std::max(joined.bottom, words[k].bottom);
-      joined.conf = std::min(joined.conf, words[k].conf);
+      joined.box.x1 = std::max(joined.box.x1, words[k].box.x1);
+      joined.box.top = std::min(joined.box.top, words[k].box.top);
+      joined.box.bottom = std::max(joined.box.bottom, words[k].box.bottom);
     }
     words[kept++] = std::move(joined);
     i = last + 1;

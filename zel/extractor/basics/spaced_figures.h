@@ -4,7 +4,7 @@
 // joined again into the one word the bank printed.
 #include <vector>
 
-#include "zel/extractor/basics/words.h"
+#include "zel/pdf/textlayer.h"
 
 namespace zel::extractor {
 
@@ -15,7 +15,8 @@ namespace zel::extractor {
 // bracket) and stands within a blank's width of the next; the last is the
 // two decimals, a closing bracket or a side joined to them, after the piece
 // that ends in the point; the digits between commas are groups of two or
-// three. The joined word spans its pieces' boxes.
-void _join_spaced_figures(std::vector<Word>& words);
+// three. The joined word spans its pieces' boxes. Works on the text layer's
+// words, before they become the page's words.
+void _join_spaced_figures(std::vector<textlayer::TextWord>& words);
 
 }  // namespace zel::extractor

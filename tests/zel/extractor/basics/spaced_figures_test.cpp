@@ -5,13 +5,15 @@
 #include <QStringList>
 
 using namespace zel::extractor;
+using zel::textlayer::Box;
+using zel::textlayer::TextWord;
 
 namespace {
 
 // Words of 8-point type on one line, each 5 points a character wide, set
 // with the gap given before each ("" for the first); "|" starts a new line.
-std::vector<Word> set_line(const std::vector<std::pair<double, const char*>>& pieces) {
-  std::vector<Word> out;
+std::vector<TextWord> set_line(const std::vector<std::pair<double, const char*>>& pieces) {
+  std::vector<TextWord> out;
   double x = 10, top = 100;
   for (const auto& [gap, text] : pieces) {
     if (QLatin1String(text) == QLatin1String("|")) {
@@ -21,15 +23,15 @@ std::vector<Word> set_line(const std::vector<std::pair<double, const char*>>& pi
     }
     x += gap;
     const QString t = QString::fromLatin1(text);
-    out.push_back(Word{t, x, x + 5.0 * double(t.size()), top, top + 8});
+    out.push_back(TextWord{t, Box{x, x + 5.0 * double(t.size()), top, top + 8}});
     x += 5.0 * double(t.size());
   }
   return out;
 }
 
-QString texts(const std::vector<Word>& words) {
+QString texts(const std::vector<TextWord>& words) {
   QStringList out;
-  for (const Word& w : words) out << w.text;
+  for (const TextWord& w : words) out << w.text;
   return out.join(u'|');
 }
 
@@ -61,21 +63,16 @@ TEST(SpacedFigures, APiecedFigureIsOneWordAndNothingElseIs) {
       {"words that end in a stop", {{0, "NO."}, {BLANK, "12"}, {BLANK, "LTD."}, {BLANK, "00"}}, "NO.|12|LTD.|00"},
   };
   for (const Case& c : cases) {
-    std::vector<Word> words = set_line(c.pieces);
+    std::vector<TextWord> words = set_line(c.pieces);
     _join_spaced_figures(words);
     EXPECT_EQ(texts(words), QString::fromLatin1(c.joined)) << c.what;
   }
 }
 
 TEST(SpacedFigures, TheJoinedWordSpansItsPieces) {
-  std::vector<Word> words = set_line({{0, "UPI"}, {4.8, "2,"}, {4.8, "50,"}, {4.8, "000."}, {4.8, "00"}});
-  words[2].top -= 0.5;
-  words[3].conf = 60;
+  std::vector<TextWord> words = set_line({{0, "UPI"}, {4.8, "2,"}, {4.8, "50,"}, {4.8, "000."}, {4.8, "00"}});
+  words[2].box.top -= 0.5;
   _join_spaced_figures(words);
   ASSERT_EQ(words.size(), 2u);
-  EXPECT_DOUBLE_EQ(words[1].x0, 29.8);
-  EXPECT_DOUBLE_EQ(words[1].x1, 29.8 + 10 + 4.8 + 15 + 4.8 + 20 + 4.8 + 10);
-  EXPECT_DOUBLE_EQ(words[1].top, 99.5);
-  EXPECT_DOUBLE_EQ(words[1].bottom, 108);
-  EXPECT_EQ(words[1].conf, 60);
+  EXPECT_EQ(words[1].box, (Box{29.8, 29.8 + 10 + 4.8 + 15 + 4.8 + 20 + 4.8 + 10, 99.5, 108}));
 }

@@ -73,9 +73,11 @@ std::vector<RealLayout> real_layouts() {
          return fixtures::newest_first_statement(seed, pages + 1, 2 * lines, fixtures::ValueDate::After, false, true);
        }},
       {"serial_before_date",
-       [](unsigned seed, int pages, int lines) { return fixtures::serial_signed_statement(seed, pages, lines, true); }},
+       [](unsigned seed, int pages, int lines) { return fixtures::serial_signed_statement(seed, pages, lines); }},
       {"untitled_serial_before_date",
-       [](unsigned seed, int pages, int lines) { return fixtures::serial_signed_statement(seed, pages, lines, false); }},
+       [](unsigned seed, int pages, int lines) {
+         return fixtures::serial_signed_statement(seed, pages, lines, false);
+       }},
       {"far_split_titles", fixtures::far_split_titles_statement},
       {"one_sided_untitled", fixtures::one_sided_untitled_statement},
       {"account_block", fixtures::account_block_statement},
