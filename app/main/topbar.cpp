@@ -137,8 +137,10 @@ void MainWindow::fit_top_bar() {
                                          box->fontMetrics().horizontalAdvance(QLatin1Char('x'));
                       }),
   };
-  bar->layout()->invalidate();
-  // The bar's least width with every word, from its least width now.
+  // The bar's least width with every word, from its least width now. The
+  // layout was brought up to date before this is called (a layout request
+  // reaches the layout before this watch); invalidating it here would post
+  // the next request and keep the window busy for ever.
   int least = bar->layout()->minimumSize().width();
   for (int step = 0; step < _frame.top_bar_level; ++step) least += steps[step];
   int level = 0;
