@@ -154,8 +154,10 @@ class StatementView : public QObject {
   // The least width of the title row with the steps in it at compact `level`,
   // the title cut to a few words.
   int one_row_least(int level) const;
-  // `banner_shown` is what the banner shows of its words.
+  // `banner_shown` is what the banner shows of its words, `pill_shown` what
+  // the balance pill shows of its message.
   QString banner_shown() const;
+  QString pill_shown() const;
   // What the banner's button does now; none while it offers nothing.
   std::function<void()>& banner_action() { return _banner_action; }
   widgets::Fig* c_total() const { return _c_total; }

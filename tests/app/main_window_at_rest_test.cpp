@@ -1,6 +1,7 @@
 // A window left alone uses no CPU: from the sign-in on, on the start screen
 // and with a statement open on a laptop at 150 % (where the top bar gives up
-// words to fit), nothing keeps re-arranging or repainting itself. On a laptop
+// words and the page re-fits its head to its width), nothing keeps
+// re-arranging or repainting itself. On a laptop
 // a busy idle loop drains the battery.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 #include "app/line_actions/line_actions.h"
 #include "app/main/startup.h"
 #include "app/statement_page/line_table.h"
+#include "app/statement_page/statement_view.h"
 #include "tests/app/statement_page_fixture.h"
 #include "tests/support/window_fixture.h"
 
@@ -56,14 +58,16 @@ TEST_F(WindowTest, TheWindowAtRestUsesNoCpu) {
   };
   const State states[] = {
       {"start screen", [] {}},
-      {"statement open at 150 %, a line ticked, the filter panel open",
+      {"statement of a batch open at 150 %, a line ticked, the filter panel open",
        [this] {
+         on_laptop(150);
          statement_page_fixture::load(*window);
          window->frame().st_stack->setCurrentIndex(1);
+         window->statement_view().b_batch()->setText(QStringLiteral("Batch 1 of 2 \u00b7 0 done"));
+         window->statement_view().b_batch()->show();
          window->line_table().fpanel()->show();
          window->line_table().sel_ids() = {1};
          window->line_actions()._selection_ui();
-         on_laptop(150);
        }},
   };
   for (const State& state : states) {
