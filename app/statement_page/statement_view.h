@@ -171,6 +171,10 @@ class StatementView : public QObject {
   // Other statement file name -> lines of this statement the last show newly
   // marked as posted from it, in the order found.
   std::vector<std::pair<QString, int>>& from_register() { return _from_register; }
+  // The other statement whose lines of these dates the posting register
+  // holds on this bank ledger, none of them this statement's: another bank
+  // account shares the ledger (empty: none seen).
+  const QString& shares_ledger_with() const { return _shares_ledger_with; }
   // The last opened file's announcement (text, colour); empty text: none.
   std::pair<QString, QString>& open_flag() { return _open_flag; }
   // The file the announcement was made for.
@@ -266,6 +270,7 @@ class StatementView : public QObject {
   widgets::Fig* _c_diff = nullptr;
 
   std::vector<std::pair<QString, int>> _from_register;
+  QString _shares_ledger_with;
   // The lines the draft restored on the session shown last.
   int _restored = 0;
   // What the user was told of damaged posting registers left in place, so each is told once.

@@ -326,9 +326,12 @@ void StatementView::show_details() {
   }
   // The reconciliation is here too: a short window shows only its difference.
   const auto& s = *_document.session();
-  auto* recon = new QLabel(reconciliation_line(s.statement.closing_balance, s.meta.book_balance_before,
-                                               s.recon ? s.recon->book_balance_expected : std::nullopt),
-                           &dialog);
+  auto* recon = new QLabel(
+      reconciliation_line(s.statement.closing_balance, s.meta.book_balance_before,
+                          s.recon ? s.recon->book_balance_expected : std::nullopt,
+                          _shares_ledger_with.isEmpty() ? QString()
+                                                        : shared_ledger_words(s.bank_ledger(), _shares_ledger_with)),
+      &dialog);
   recon->setTextFormat(Qt::RichText);
   recon->setWordWrap(true);
   v->addWidget(recon);
@@ -338,6 +341,11 @@ void StatementView::show_details() {
   QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
   row->addWidget(close);
   v->addLayout(row);
+  // Its size hint wraps the lines at their narrowest, many times taller than
+  // they stand at the dialog's width: sized by it, the dialog showed wide
+  // blank bands between them. It is as tall as its lines at its width.
+  const int width = dialog.minimumWidth();
+  dialog.resize(width, dialog.heightForWidth(width));
   prompts().exec(&dialog);
 }
 
