@@ -434,6 +434,8 @@ void StatementView::update_counts() {
     if (shared) tip += u' ' + shared_ledger_words(_document.session()->bank_ledger(), _shares_ledger_with);
     _c_diff->setToolTip(tip);
     if (kvs) kvs->setToolTip(shared ? shared_ledger_words(_document.session()->bank_ledger(), _shares_ledger_with) : QString());
+    // A short window shows the figure without its words under it: its name says why.
+    _c_diff->l->setText(shared ? QStringLiteral("Difference \u00b7 shared ledger") : QStringLiteral("Difference"));
   }
 
   const int n_post = ready + matched;

@@ -16,6 +16,7 @@
 
 class QFrame;
 class QBoxLayout;
+class QDialog;
 class QHBoxLayout;
 class QLabel;
 class QLayout;
@@ -115,6 +116,8 @@ class StatementView : public QObject {
   void _pill_style(const std::optional<QString>& txt, const QString& col, const QString& bg);
   void _step_clicked(int step);
   void show_details();
+  // The statement's details as show_details shows them (none without a statement).
+  std::unique_ptr<QDialog> details_dialog();
   void show_issues();
   void goto_line(int idx);
 

@@ -83,6 +83,7 @@ TEST_F(TwoAccountsJourney, ARedDifferenceSaysTwoAccountsShareTheLedger) {
   const app::widgets::Fig* diff = w.statement_view().c_diff();
   ASSERT_NE(figure(diff), QStringLiteral("\u20b90.00"));
   EXPECT_EQ(diff->s->text(), QStringLiteral("Another account shares this ledger"));
+  EXPECT_EQ(diff->l->text(), QStringLiteral("Difference \u00b7 shared ledger"));  // a short window hides the words under it
   EXPECT_TRUE(says_shared(diff->toolTip())) << diff->toolTip().toStdString();
   EXPECT_TRUE(diff->toolTip().contains(QStringLiteral("savings june.csv"))) << diff->toolTip().toStdString();
   EXPECT_EQ(w.statement_view().c_kvs()->note->text(), QStringLiteral("another account shares this ledger"));
