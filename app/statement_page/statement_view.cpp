@@ -406,14 +406,22 @@ void StatementView::update_counts() {
   const std::optional<Decimal> exp =
       _document.session()->recon ? _document.session()->recon->book_balance_expected : std::nullopt;
   auto* kvs = _c_kvs;
+  // Not tallied because another account shares the ledger, no line of this
+  // statement is to blame: the figure says so rather than send the user to Review.
+  bool shared = false;
   if (bb && exp) {
     const Decimal diff = *bb - *exp;
     const bool tallied = diff.abs() < CENT;
+    shared = !tallied && !_shares_ledger_with.isEmpty();
     if (kvs)
       kvs->set(bank_text, rows::rupees(*exp), rows::rupees(*bb), rows::rupees(diff), tallied,
-               tallied ? QStringLiteral("books agree with the bank") : QStringLiteral("check the lines in Review"));
+               tallied  ? QStringLiteral("books agree with the bank")
+               : shared ? QStringLiteral("another account shares this ledger")
+                        : QStringLiteral("check the lines in Review"));
     set_fig(_c_diff, rows::rupees(diff),
-            tallied ? QStringLiteral("✓ Tallied") : QStringLiteral("Not tallied - see Review"),
+            tallied  ? QStringLiteral("✓ Tallied")
+            : shared ? QStringLiteral("Another account shares this ledger")
+                     : QStringLiteral("Not tallied - see Review"),
             tallied ? theme::CREDIT : theme::DEBIT);
   } else {
     const QString dash = QStringLiteral("–");
@@ -422,8 +430,12 @@ void StatementView::update_counts() {
   }
   if (_c_diff) {
     const auto& lines = st.txns;
-    _c_diff->setToolTip(
-        difference_tip(bb, exp, lines.empty() ? std::nullopt : std::optional<QDate>(lines.back()->date)));
+    QString tip = difference_tip(bb, exp, lines.empty() ? std::nullopt : std::optional<QDate>(lines.back()->date));
+    if (shared) tip += u' ' + shared_ledger_words(_document.session()->bank_ledger(), _shares_ledger_with);
+    _c_diff->setToolTip(tip);
+    if (kvs) kvs->setToolTip(shared ? shared_ledger_words(_document.session()->bank_ledger(), _shares_ledger_with) : QString());
+    // A short window shows the figure without its words under it: its name says why.
+    _c_diff->l->setText(shared ? QStringLiteral("Difference \u00b7 shared ledger") : QStringLiteral("Difference"));
   }
 
   const int n_post = ready + matched;

@@ -757,6 +757,45 @@ TEST_F(RowMenuTest, TickedModeCountsTheTicksAndClickedModeGivesTheTicksBack) {
   EXPECT_EQ(w.line_table().sel_ids(), (std::set<int>{1, 2, 3}));
 }
 
+// While the menu of a line that is not ticked is open, the bar below speaks
+// of that line too: the menu and the bar never stand for different lines.
+// Once the menu closes the ticks and their bar are back, whatever was chosen.
+TEST_F(RowMenuTest, TheBarBelowSpeaksOfTheLinesTheOpenMenuActsOn) {
+  show({rf::row(rf::line(1, day(1), "A ONE", "10", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(2, day(2), "B TWO", "20", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(3, day(3), "C THREE", "30", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(4, day(4), "D FOUR", "40", "0"), rc::NEW_VOUCHER)});
+  w.line_table().sel_ids() = {1, 2};
+  w.line_actions()._selection_ui();
+  const auto bar = [this] { return w.register_commands().bulk_title()->text(); };
+  ASSERT_TRUE(bar().startsWith("2 selected")) << bar().toStdString();
+  struct Case {
+    int clicked;
+    QString heading;
+    QString bar_while_open;
+  };
+  const Case cases[] = {{3, "04-04-2024 \u00b7 \u20b940.00", "1 selected \u00b7 \u20b940.00"},
+                        {0, "2 ticked line(s)", "2 selected \u00b7 \u20b930.00"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clicked);
+    const auto menu = menu_on(c.clicked);
+    menu->popup(QPoint(0, 0));
+    EXPECT_EQ(entries(*menu).front(), c.heading);
+    EXPECT_EQ(bar(), c.bar_while_open);
+    menu->hide();
+    EXPECT_EQ(w.line_table().sel_ids(), (std::set<int>{1, 2}));
+    EXPECT_TRUE(bar().startsWith("2 selected")) << bar().toStdString();
+  }
+  // Chosen from the open menu of the unticked line: it works on that line alone.
+  const auto menu = menu_on(3);
+  menu->popup(QPoint(0, 0));
+  menu->hide();  // a menu closes before its entry runs
+  entry(*menu, "Don't post")->trigger();
+  EXPECT_FALSE(row(3).post);
+  EXPECT_TRUE(row(0).post);
+  EXPECT_EQ(w.line_table().sel_ids(), (std::set<int>{1, 2}));
+}
+
 TEST_F(RowMenuTest, MapLedgerOnAnUntickedLineKeepsItTickedWhenItEndsMapped) {
   show({rf::row(rf::line(1, day(1), "A", "10", "0"), rc::NEW_VOUCHER),
         rf::row(rf::line(2, day(2), "B", "10", "0"), rc::NEW_VOUCHER)});

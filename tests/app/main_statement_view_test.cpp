@@ -2,6 +2,9 @@
 // quality lines, the status pill, the steps bar and the jump to a line.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTextDocumentFragment>
@@ -12,6 +15,7 @@
 #include "app/services/job_gate.h"
 #include "app/posting/posting.h"
 #include "app/services/prompts.h"
+#include "app/services/screen_room.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
@@ -799,6 +803,31 @@ TEST_F(StatementViewTest, DetailsShowTheReconciliationWithItsDifference) {
   for (const char* part : {"bank closing balance ₹58,650.00", "books should show ₹58,650.00",
                            "books show in Tally ₹58,120.00", "difference -₹530.00 (not tallied)"})
     EXPECT_TRUE(shown.simplified().contains(QString::fromUtf8(part))) << shown.toStdString();
+}
+
+// The details as the screen shows them: each line as tall as its wrapped
+// words and the dialog as tall as its lines, no blank bands between them.
+TEST_F(StatementViewTest, TheDetailsHoldTheirLinesWithoutBlankBands) {
+  auto& win = w();
+  auto rows = month_rows();
+  rows.insert(rows.begin() + 2, row(gap(200003, QDate(2024, 4, 8), "1500.00", "0"), rc::NEW_VOUCHER));
+  auto s = session(rows);
+  s->statement.closing_balance = dec("58650.00");
+  s->recon->book_balance_expected = dec("58650.00");
+  s->meta.book_balance_before = dec("58120.00");
+  show(win, s);
+  prompts.then([](QDialog* d) {
+    app::services::fit_to_screen(d);
+    d->show();
+    QApplication::processEvents();
+    EXPECT_LE(d->height(), d->heightForWidth(d->width()) + 1);
+    for (const QLabel* label : d->findChildren<QLabel*>()) {
+      const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+      EXPECT_LE(label->height(), needed + 1) << label->text().left(60).toStdString();
+    }
+    return int(QDialog::Accepted);
+  });
+  win.statement_view().show_details();
 }
 
 }  // namespace
