@@ -58,10 +58,14 @@ class CorrectDialog : public QDialog {
   void _check();
   void _picked(const QString& text);
   void done(int result) override;
+  // Closing without saving asks first once the user has typed or picked a value.
+  void reject() override;
 
  protected:
   void showEvent(QShowEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  // Return saves; while the values cannot be saved it says why instead.
+  void keyPressEvent(QKeyEvent* e) override;
   // Once every field is in: without a page the dialog takes the height of its fields.
   void _fit_fields();
   // Another labelled box among the fields, after the narration.
@@ -88,6 +92,10 @@ class CorrectDialog : public QDialog {
   // The user has typed or picked a value: only then is a value that cannot
   // be taken said to be wrong. A line shown as read is judged at once.
   bool typed_ = true;
+  // The user changed a value in a box: closing without saving asks first.
+  bool edited_ = false;
+  // What the dialog holds, for the question before it is dropped: "correction", "line".
+  QString holds_ = QStringLiteral("correction");
 
  private:
   // Puts the page beside the fields or above them, as the dialog's height asks.

@@ -997,6 +997,83 @@ TEST_F(LineActionsTest, AddedLinesAreRecordedRebuiltAndNeverReuseAnId) {
   EXPECT_TRUE(toast().startsWith("Line updated: OPENING CASH 2")) << toast();
 }
 
+// A line typed into the add-line dialog is kept by the keys a newcomer
+// presses: Return saves it or says what is still missing, and Escape asks
+// before the typed line goes.
+TEST_F(LineActionsTest, TheAddLineDialogKeepsWhatIsTypedWhateverKeyEndsIt) {
+  struct KeyCase {
+    const char* what;
+    std::function<void(app::review::AddLineDialog*)> keys;
+    std::vector<QMessageBox::StandardButton> answers;  // to the questions the keys raise
+    bool added;
+  };
+  const auto type_line = [](app::review::AddLineDialog* a) {
+    QTest::keyClicks(a->credit(), "10");
+    QTest::keyClicks(a->narr(), "CASH DEPOSIT");
+  };
+  const std::vector<KeyCase> cases = {
+      {"return saves", [&](auto* a) { type_line(a); QTest::keyClick(a->narr(), Qt::Key_Return); }, {}, true},
+      {"keypad enter saves", [&](auto* a) { type_line(a); QTest::keyClick(a->credit(), Qt::Key_Enter); }, {}, true},
+      {"return with the narration missing says so and waits",
+       [](auto* a) {
+         QTest::keyClicks(a->credit(), "10");
+         QTest::keyClick(a->credit(), Qt::Key_Return);
+         EXPECT_FALSE(a->isHidden()) << "the dialog stays open";
+         EXPECT_EQ(a->msg()->text().contains("type the narration as printed"), true) << a->msg()->text();
+         QTest::keyClicks(a->narr(), "CASH DEPOSIT");
+         QTest::keyClick(a->narr(), Qt::Key_Return);
+       },
+       {}, true},
+      {"return before anything is typed says what is missing",
+       [](auto* a) {
+         QTest::keyClick(a->date(), Qt::Key_Return);
+         EXPECT_FALSE(a->isHidden());
+         EXPECT_TRUE(a->msg()->text().contains("enter either a withdrawal or a deposit")) << a->msg()->text();
+         a->reject();
+       },
+       {}, false},
+      {"escape after typing asks, and no keeps the line",
+       [&](auto* a) {
+         type_line(a);
+         QTest::keyClick(a->narr(), Qt::Key_Escape);
+         EXPECT_FALSE(a->isHidden()) << "kept open when the user says no";
+         QTest::keyClick(a->narr(), Qt::Key_Return);
+       },
+       {QMessageBox::No}, true},
+      {"escape after typing asks, and yes drops the line",
+       [&](auto* a) { type_line(a); QTest::keyClick(a->narr(), Qt::Key_Escape); }, {QMessageBox::Yes}, false},
+      {"escape with nothing typed closes without a question",
+       [](auto* a) { QTest::keyClick(a->date(), Qt::Key_Escape); }, {}, false},
+  };
+  for (const auto& c : cases) {
+    show(misread_rows());
+    w.document().session()->statement.opening_balance = zel::Decimal::from_text(u"1000");
+    bool focus_first = false;
+    prompts.then([&](QDialog* d) {
+      auto* a = static_cast<app::review::AddLineDialog*>(d);
+      d->show();
+      QApplication::processEvents();
+      focus_first = d->focusWidget() == a->date() && a->date()->selectedText() == a->date()->text();
+      c.keys(a);
+      return d->result();
+    });
+    for (const auto answer : c.answers) prompts.then(answer);
+    w.line_actions().add_missing({}, row(1).txn);
+    EXPECT_TRUE(focus_first) << c.what << ": the dialog opens in its first box, its date selected";
+    EXPECT_EQ(w.drafts().lines().added.size(), c.added ? 1u : 0u) << c.what;
+    for (const auto& seen : prompts.seen()) {
+      if (seen.kind != "message") continue;
+      EXPECT_EQ(seen.title, "Discard this line?") << c.what;
+    }
+    EXPECT_EQ(prompts.left(), 0u) << c.what;
+    if (!w.drafts().lines().added.empty()) {
+      EXPECT_EQ(w.drafts().lines().added[0]["narration"], "CASH DEPOSIT") << c.what;
+      const int id = w.drafts().lines().added[0]["id"].get<int>();
+      w.line_actions().remove_added(*line_of(w.document().session()->statement, id));
+    }
+  }
+}
+
 TEST_F(LineActionsTest, DismissingAPlaceholderListsItOnce) {
   show(misread_rows());
   w.document().session()->statement.opening_balance = zel::Decimal::from_text(u"1000");
