@@ -18,6 +18,7 @@
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
+#include "app/posting/posting.h"
 #include "app/posted_register/posted_register.h"
 #include "app/register_commands/register_commands.h"
 #include "app/review/add_line_dialog.h"
@@ -28,6 +29,7 @@
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
+#include "app/statement_page/ticked_lines.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/toast.h"
@@ -344,6 +346,54 @@ TEST_F(LineActionsTest, BulkApplyNoticeAndItsRefusals) {
                      "\u201cswiggy\u201d \u00b7 Post selected (P) sends them now");
   // The rule is known at once.
   EXPECT_EQ(zel::config::text_of(w.preferences().cfg["new_vouchers"]["rules"][0]["ledger"]), "Staff Welfare");
+}
+
+// The notice after a mapping promises Post selected (P) exactly when P posts
+// some of the ticked lines, and both give the same reason when it posts none.
+TEST_F(LineActionsTest, TheMappingNoticeAndPostSelectedAgree) {
+  struct Case {
+    const char* what;
+    const char* ledger;
+    std::vector<QString> statuses;  // of the ticked lines
+    QString notice_end;
+    QString post_says;  // P's notice when it posts none
+  };
+  const std::vector<Case> cases = {
+      {"a real ledger", "Rent A/c", {rc::NEW_VOUCHER, rc::NEW_VOUCHER}, " \u00b7 Post selected (P) sends them now", ""},
+      {"the suspense ledger", "Suspense A/c", {rc::NEW_VOUCHER},
+       " \u00b7 lines on Suspense A/c are not posted: give them their real ledger when you know it",
+       "Nothing to post in the selection - lines on Suspense A/c are not posted: give them their real ledger when you "
+       "know it."},
+      {"lines still to be checked", "Rent A/c", {rc::REVIEW},
+       " \u00b7 approve their amounts, then Post selected (P) sends them",
+       "Nothing to post in the selection - approve the lines' amounts first."},
+      {"some to be checked", "Rent A/c", {rc::NEW_VOUCHER, rc::REVIEW},
+       " \u00b7 Post selected (P) sends 1 of them now", ""},
+  };
+  change_lists([](auto& l) {
+    l.ledgers.set("Rent A/c", "Indirect Expenses");
+    l.ledgers.set("Suspense A/c", "Suspense A/c");
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Match> rows;
+    for (std::size_t i = 0; i < c.statuses.size(); ++i)
+      rows.push_back(rf::row(rf::line(static_cast<int>(i) + 1, day(1), "SHOP " + QString::number(i), "10", "0"),
+                             c.statuses[i]));
+    show(rows);
+    w.line_table().sel_ids().clear();
+    for (const Match& m : w.line_table().model()->matches()) w.line_table().sel_ids().insert(m.txn->idx);
+    w.register_commands().bulk_ledger()->setEditText(c.ledger);
+    w.register_commands().keyword()->clear();
+    w.register_commands().apply_bulk();
+    EXPECT_TRUE(toast().endsWith(c.notice_end)) << toast();
+    const auto ticked = app::statement_page::ticked_lines::selected_matches(w.line_table()).first;
+    const bool promised = toast().contains("Post selected (P) sends") && !toast().contains(", then Post");
+    EXPECT_EQ(promised, !w.posting()._postable(ticked).empty());
+    if (c.post_says.isEmpty()) continue;
+    w.posting().post_selected();
+    EXPECT_EQ(toast(), c.post_says);
+  }
 }
 
 TEST_F(LineActionsTest, ARuleThatCannotBeSavedIsSaidAndTheRestStillHappens) {
