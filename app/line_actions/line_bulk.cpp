@@ -85,8 +85,8 @@ void LineActions::apply_bulk(const BulkChoice& choice) {
   const bool remembering = choice.remember;
   QString warning;
   if (remembering && !kw.isEmpty() && zel::config::is_generic(kw)) {
-    warning = QStringLiteral("Not remembered: '") + kw +
-              QStringLiteral("' appears in most narrations - use a payee name instead.");
+    warning = QStringLiteral("Not remembered: '") + kw + QStringLiteral("' ") + zel::config::generic_reason(kw) +
+              QStringLiteral(" - use a payee name instead.");
     kw.clear();
   }
   // A rules file that cannot be read may still hold the user's rules: saving

@@ -320,7 +320,8 @@ TEST_F(LineActionsTest, BulkApplyWithLearnedRules) {
     EXPECT_EQ(w.line_table().sel_ids(), want_ticks);
     EXPECT_EQ(w.line_table().fresh_mapped(), want_ticks);
     EXPECT_EQ(toast().contains(" \u00b7 also applied to 1 more line(s)"), c.also == 1) << toast();
-    EXPECT_EQ(toast().endsWith("Not remembered: 'upi' appears in most narrations - use a payee name instead."),
+    EXPECT_EQ(toast().endsWith("Not remembered: 'upi' is a bank or payment word that any payee's narration can hold - "
+                               "use a payee name instead."),
               c.keyword == "upi")
         << toast();
   }
