@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "app/document/document.h"
+#include "app/drafts/drafts.h"
 #include "app/opening/opening.h"
 #include "app/opening/batch_file.h"
 #include "app/installation/paths.h"
@@ -89,16 +90,21 @@ void Opening::dropped(QDropEvent* event) {
 }
 
 void Opening::open_pdf() {
-  // Work that is all posted, or was only looked at, leaves nothing to lose.
+  // Work that is all posted, or was only looked at, leaves nothing to lose;
+  // work kept in the statement's draft comes back when it is opened again.
   const auto* model = _line_table.model();
   const bool left_to_post = model && model->progress_counts().value(QStringLiteral("mapped")) > 0;
   if (_document.dirty() && left_to_post) {
-    services::Message m;
-    m.icon = QMessageBox::Question;
-    m.title = QStringLiteral("Open another statement");
-    m.text = QStringLiteral("Changes you made to this statement have not been posted. Open another anyway?");
-    m.buttons = QMessageBox::Yes | QMessageBox::No;
-    if (services::prompts().message(&_shell.window_widget(), m) != QMessageBox::Yes) return;
+    _drafts._save_draft();
+    if (!_drafts.saved_at()) {
+      services::Message m;
+      m.icon = QMessageBox::Question;
+      m.title = QStringLiteral("Open another statement");
+      m.text = QStringLiteral("Your changes to this statement could not be saved, and they have not been posted. "
+                              "Open another anyway?");
+      m.buttons = QMessageBox::Yes | QMessageBox::No;
+      if (services::prompts().message(&_shell.window_widget(), m) != QMessageBox::Yes) return;
+    }
   }
   QString folder;
   const auto client = workspace::current(_prefs.settings);

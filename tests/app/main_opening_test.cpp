@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -582,11 +583,24 @@ TEST_F(OpeningTest, TheOpenDialogStartsABatchAndRemembersItsFolder) {
   w.opening().open_pdf();
   EXPECT_EQ(prompts.seen().back().kind, "open_files");
 
-  // With unposted changes it asks first; No keeps the open statement.
+  // Unposted changes kept in the statement's draft come back with it: no question.
   auto open_line = std::find_if(model->matches().begin(), model->matches().end(),
                                 [&](const auto& m) { return model->progress(m) == u"unmapped"; });
   ASSERT_NE(open_line, model->matches().end());
   open_line->ledger = QStringLiteral("Rent");
+  open_line->user = true;
+  w.document().set_dirty(true);
+  prompts.then(ScriptedPrompts::Cancel{});
+  w.opening().open_pdf();
+  EXPECT_EQ(prompts.seen().back().kind, "open_files");
+  QFile draft(w.drafts()._draft_path());
+  ASSERT_TRUE(draft.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(draft.readAll().contains("\"Rent\""));
+
+  // Changes the draft could not keep are asked about first; No keeps the open statement.
+  ASSERT_TRUE(QDir(in_home("drafts")).removeRecursively());
+  write_home("drafts", "in the way");
+  w.document().set_dirty(true);
   prompts.then(QMessageBox::No);
   w.opening().open_pdf();
   EXPECT_EQ(prompts.seen().back().title, "Open another statement");
