@@ -293,8 +293,9 @@ void StatementView::show_notes() {
 }
 
 bool StatementView::empty_books_allowed(const QString& company_name, const QString& bank_ledger) const {
-  return _document.allow_empty() && _empty_books_for &&
-         *_empty_books_for == std::make_pair(company_name, bank_ledger);
+  return (_document.allow_empty() && _empty_books_for &&
+          *_empty_books_for == std::make_pair(company_name, bank_ledger)) ||
+         _drafts.books_empty(company_name, bank_ledger);
 }
 
 void StatementView::allow_empty_books() {
@@ -310,6 +311,7 @@ void StatementView::allow_empty_books() {
     return;
   _document.set_allow_empty(true);
   _empty_books_for = std::make_pair(company_name, bank_ledger);
+  _drafts.answer_books_empty(company_name, bank_ledger);
   if (_document.session()) {
     _document.session()->blocked = false;
     if (!_document.session()->cfg.contains("matching") || !_document.session()->cfg["matching"].is_object())
@@ -438,13 +440,16 @@ void StatementView::update_counts() {
     } else {
       _b_post->setText(ready || matched == 0 ? QStringLiteral("Post to Tally (") + QString::number(ready) + u')'
                                             : QStringLiteral("Set bank dates (") + QString::number(matched) + u')');
+      // What the banner stops stays stopped until its question is answered:
+      // Post waits for it, and says why.
+      const std::optional<QString> refusal = posting_refusal();
       _b_post->setEnabled(_document.session()->recon.has_value() && n_post > 0 &&
-                          !_document.session()->posted);
+                          !_document.session()->posted && !refusal);
       QString tip = QString::number(ready) + QStringLiteral(" line(s) ready to post");
       if (needs) tip += u'\n' + QString::number(needs) + QStringLiteral(" still need a ledger");
       if (const int m = pc.value(QStringLiteral("missing")))
         tip += u'\n' + QString::number(m) + QStringLiteral(" missing line(s) to add");
-      _b_post->setToolTip(tip);
+      _b_post->setToolTip(refusal ? *refusal : tip);
     }
   }
 

@@ -830,6 +830,34 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"ThreeDigitRunsNeverCount", "SB-01234 56789 8752", {"Axis 789"}, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Books said to be empty for a statement stay so when it is opened again,
+// after a restart too: the question is not asked twice, and Post waits for it
+// while it stands.
+TEST_F(OpeningTest, BooksSaidToBeEmptyAreNotAskedAboutAgain) {
+  tally->update_scenario([](test_support::FakeScenario& s) { s.all_styles = test_support::StyleAnswer::Empty; });
+  auto& w = tally_window();
+  const QString pdf = text_pdf("fresh books.pdf");
+  w.opening().load_pdf(pdf);
+  ASSERT_EQ(w.statement_view().banner_btn()->text(), QStringLiteral("Books are empty \u2013 continue"));
+  EXPECT_FALSE(w.statement_view().b_post()->isEnabled()) << "Post waits for the banner's question";
+  EXPECT_TRUE(w.statement_view().b_post()->toolTip().contains("press 'Books are empty \u2013 continue'"))
+      << w.statement_view().b_post()->toolTip().toStdString();
+  prompts.then(QMessageBox::Yes);
+  w.statement_view().banner_btn()->click();
+  EXPECT_TRUE(w.statement_view().banner()->isHidden());
+
+  for (const bool restarted : {false, true}) {
+    SCOPED_TRACE(restarted ? "after a restart" : "opened again");
+    auto& again = restarted ? restart() : w;
+    const std::size_t asked = prompts.seen().size();
+    again.opening().load_pdf(pdf);
+    ASSERT_TRUE(again.document().session());
+    EXPECT_FALSE(again.document().session()->blocked);
+    EXPECT_TRUE(again.statement_view().banner()->isHidden()) << again.statement_view().banner_btn()->text().toStdString();
+    EXPECT_EQ(prompts.seen().size(), asked);
+  }
+}
+
 // Each statement decides its own bank ledger: by its account number, by the
 // bank its heading names, or by the user when neither tells. One decided
 // before never carries over: the statement is read, matched without a ledger
