@@ -752,6 +752,49 @@ TEST_F(OpeningTest, AFileWithNothingToReadSaysWhatItIsBeforeAnyQuestion) {
   }
 }
 
+// A file of another kind under a statement's name is named by what its bytes
+// are, before any question, and the user is told what to open instead.
+TEST_F(OpeningTest, AFileOfAnotherKindIsNamedByWhatItsBytesAre) {
+  auto& w = tally_window();
+  const auto utf16 = [](const char* name) {
+    QByteArray wide;
+    for (const char* c = name; *c; ++c) wide.append(*c).append('\0');
+    return wide;
+  };
+  const QByteArray zip_head("PK\x03\x04\x14\0\0\0\x08\0", 10);
+  const QByteArray compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  struct Case {
+    QString file;
+    const char* is;
+  };
+  const Case cases[] = {
+      {write("docx renamed.pdf", zip_head + QByteArray(20, 'x') + "[Content_Types].xml" + QByteArray(40, 'z') +
+                                     "word/document.xml" + QByteArray(40, 'z')),
+       "a Word document"},
+      {write("old word.xls", compound + QByteArray(500, '\0') + utf16("WordDocument") + QByteArray(100, '\0')),
+       "a Word document"},
+      {write("slides.xlsx", zip_head + QByteArray(20, 'x') + "ppt/presentation.xml"), "a PowerPoint presentation"},
+      {write("photo.pdf", QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + QByteArray(200, '\x11')),
+       "a picture (JPEG)"},
+      {write("screenshot.csv", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) + QByteArray(100, '\x01')),
+       "a picture (PNG)"},
+      {write("letter.pdf", "{\\rtf1\\ansi Dear customer}"), "a Word document"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QFileInfo(c.file).fileName().toStdString());
+    prompts.then(QMessageBox::Ok);
+    w.opening().load_pdf(c.file);
+    EXPECT_EQ(prompts.left(), 0u);
+    EXPECT_EQ(prompts.seen().back().text,
+              "Could not open " + QFileInfo(c.file).fileName() + ".\n\nThe file is " + c.is +
+                  ", not a bank statement, whatever its name says: open the bank's PDF or download instead.");
+    EXPECT_FALSE(w.document().session());
+  }
+  // A workbook and a text statement are still read as they always were.
+  w.opening().load_pdf(plain_csv("plain.csv"));
+  ASSERT_TRUE(w.document().session());
+}
+
 // A spreadsheet download that prints its closing balance in a row of its
 // own is checked against it, and is not said to lack one.
 TEST_F(OpeningTest, ADownloadsClosingBalanceRowIsTheClosingItPrints) {
