@@ -164,9 +164,9 @@ void Opening::_batch_button() {
     if (st->second == QLatin1String("done")) ++done;
     if (st->second == QLatin1String("failed")) ++failed;
   }
-  // A statement opened beside the batch has no place in it.
+  // A statement opened beside the batch has no place in it: the button leads back to the batch.
   QString text = position > 0 ? QStringLiteral("Batch %1 of %2 · %3 done").arg(position).arg(_batch.size()).arg(done)
-                              : QStringLiteral("Batch of %1 · %2 done").arg(_batch.size()).arg(done);
+                              : QStringLiteral("Back to the batch · %1 of %2 done").arg(done).arg(_batch.size());
   if (failed > 0) text += QStringLiteral(" · %1 failed").arg(failed);
   _statement_view.b_batch()->setText(text);
   _statement_view.b_batch()->setToolTip(QStringLiteral("Statements opened together - pick one or go to the next\n") +
@@ -199,7 +199,9 @@ void Opening::_batch_button() {
 
 void Opening::_batch_changed() {
   try {
-    keep(batch_path(paths::data_dir()), SavedBatch{_batch, _batch_state});
+    const QString open = _document.pdf().value_or(QString());
+    _batch_kept_open = _batch.contains(open) ? open : QString();
+    keep(batch_path(paths::data_dir()), SavedBatch{_batch, _batch_state, _batch_kept_open});
   } catch (const std::exception&) {
     // Only the offer to go on after a stop is lost; the batch itself goes on.
   }
@@ -245,12 +247,13 @@ void Opening::offer_kept_batch() {
   _batch = batch.files;
   _batch_state = batch.states;
   _batch_changed();
-  QString next;
+  // The work goes on where it was left (a statement left at a question too),
+  // else with the first statement still waiting.
+  const auto left = batch.states.find(kept->open);
+  QString next = left != batch.states.end() && left->second != u"done" && left->second != u"failed" ? kept->open
+                                                                                                     : QString();
   for (const QString& f : _batch)
-    if (_batch_state[f] == u"waiting") {
-      next = f;
-      break;
-    }
+    if (next.isEmpty() && _batch_state[f] == u"waiting") next = f;
   if (next.isEmpty()) next = _batch_after(QString());
   if (!next.isEmpty()) load_pdf(next);
 }

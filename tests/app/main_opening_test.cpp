@@ -463,6 +463,45 @@ TEST_F(OpeningTest, ABatchKeptBeforeAStopIsOfferedAtTheStartWithoutFilesMovedSin
   EXPECT_FALSE(QFile::exists(in_home("batch.json")));
 }
 
+// A batch taken up again goes on with the statement that was open when
+// Korvane stopped (left at its bank-ledger question, say), not with the next
+// one waiting; one kept before the open statement was recorded goes on with
+// the first statement waiting.
+TEST_F(OpeningTest, AKeptBatchGoesOnWhereItWasLeft) {
+  const auto hdfc = [&](const QString& name, const QByteArray& line) {
+    return write(name, "HDFC Bank\nDate,Narration,Withdrawal,Deposit,Balance\n" + line);
+  };
+  const QString a = hdfc("a.csv", "02/04/2024,UPI RENT,200.00,,800.00\n");
+  const QString b = hdfc("b.csv", "02/04/2024,UPI TEA,20.00,,980.00\n");
+  const QString c = hdfc("c.csv", "03/04/2024,UPI CAB,30.00,,970.00\n");
+  struct Case {
+    const char* what;
+    std::optional<QString> open;
+    QString resumed;
+  };
+  const Case cases[] = {
+      {"left at b", b, b},
+      {"left at a finished statement", a, c},
+      {"kept without the open statement", std::nullopt, c},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Json kept{{"files", Json::array({Json{{"path", a.toStdString()}, {"state", "done"}},
+                                     Json{{"path", b.toStdString()}, {"state", "opened"}},
+                                     Json{{"path", c.toStdString()}, {"state", "waiting"}}})}};
+    if (k.open) kept["open"] = k.open->toStdString();
+    window.reset();
+    write_home("batch.json", QByteArray::fromStdString(kept.dump()));
+    prompts.then(QMessageBox::Yes);
+    auto& w = tally_window();
+    clock.advance(50);  // the deferred start offers the batch
+    EXPECT_EQ(w.document().pdf().value_or(""), k.resumed);
+    EXPECT_EQ(Json::parse(read_home("batch.json").toStdString()).value("open", std::string()),
+              k.resumed.toStdString())
+        << "the batch kept names the statement open now";
+  }
+}
+
 // A batch taken up again after a stop keeps only what was opened as one: a
 // file opened alone later is its own statement, beside the batch, and a file
 // that cannot be read is named alone, leaving the statement shown as it was.
@@ -487,7 +526,8 @@ TEST_F(OpeningTest, AFileOpenedAloneBesideARestoredBatchIsItsOwnStatement) {
   w.opening().open_pdf();
   EXPECT_EQ(w.document().pdf().value_or(""), c);
   EXPECT_EQ(w.opening().batch(), (QStringList{a, b}));
-  EXPECT_EQ(w.statement_view().b_batch()->text(), "Batch of 2 · 0 done");
+  // The button leads back to the batch, which the open statement is not part of.
+  EXPECT_EQ(w.statement_view().b_batch()->text(), "Back to the batch · 0 of 2 done");
   EXPECT_EQ(menu_texts(w.statement_view().b_batch()).mid(0, 2), (QStringList{"○  a.csv", "·  b.csv"}));
 
   const QString bad = write("notes.pdf", "these are my notes, not a statement\n");
