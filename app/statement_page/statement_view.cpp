@@ -147,8 +147,8 @@ void StatementView::_header_meta(const zel::pipeline::Session& s) {
                       ? QString()
                       : QStringLiteral(" (") + esc(_opening.ledger_reason(bank_ledger)) + u')');
 
-  if (!_open_flag.first.isEmpty() && _flag_file == s.pdf)
-    parts << QStringLiteral("<b style='color:") + _open_flag.second + QStringLiteral("'>") + esc(_open_flag.first) +
+  if (!_open_flag_head.isEmpty() && _flag_file == s.pdf)
+    parts << QStringLiteral("<b style='color:") + _open_flag.second + QStringLiteral("'>") + esc(_open_flag_head) +
                  QStringLiteral("</b>");
 
   _meta->setTextFormat(Qt::RichText);
@@ -359,10 +359,10 @@ void StatementView::update_counts() {
     total_sub = QString::number(ng) + QStringLiteral(" more line(s) missing from ") + zel::gaps::read_from(st) +
                 (zel::gaps::read_from(st) == u"the PDF" ? QStringLiteral(" reading") : QString()) +
                 QStringLiteral(" - add them");
-  // The lines the user added are in the register, not among the lines read:
-  // the figure names them, so that it and "All" add up.
-  if (reading.added > 0) total_sub = QString::number(reading.added) + QStringLiteral(" added by you · ") + total_sub;
-  set_fig(_c_total, QString::number(n), total_sub, failed == 0 && ng == 0 ? QString() : theme::DEBIT);
+  // The lines the user added are the statement's lines as much as those read:
+  // the figure counts them, and names them, so that it and the chips agree.
+  if (reading.added > 0) total_sub = QStringLiteral("incl. %1 added by you · ").arg(reading.added) + total_sub;
+  set_fig(_c_total, QString::number(n + reading.added), total_sub, failed == 0 && ng == 0 ? QString() : theme::DEBIT);
 
   // Each figure is the count of the chip with its name: a press on the chip
   // lists exactly the lines counted.
