@@ -7,9 +7,11 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/review/source_strip.h"
 #include "app/services/prompts.h"
+#include "app/services/screen_room.h"
 #include "app/theme/theme.h"
 #include "app/widgets/box_moves.h"
 #include "app/widgets/buttons.h"
@@ -289,6 +291,16 @@ void CorrectDialog::_fit_fields() {
   if (!has_view_) resize(width(), sizeHint().height());
 }
 
+void CorrectDialog::_grow_for_message() {
+  // Without the page the dialog is as tall as its fields: a check that takes
+  // a line more grows it, rather than scrolling the fields out of sight.
+  if (has_view_ || !layout()) return;
+  layout()->activate();
+  const int room = isVisible() ? services::room_on_screen(this).height() : QWIDGETSIZE_MAX;
+  const int wanted = std::min(sizeHint().height(), room);
+  if (wanted > height()) resize(width(), wanted);
+}
+
 CorrectDialog::~CorrectDialog() = default;
 
 LineValues CorrectDialog::values() const {
@@ -305,6 +317,11 @@ LineValues CorrectDialog::values() const {
 }
 
 void CorrectDialog::_check() {
+  _show_check();
+  _grow_for_message();
+}
+
+void CorrectDialog::_show_check() {
   LineValues v;
   try {
     v = values();

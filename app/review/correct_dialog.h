@@ -68,6 +68,8 @@ class CorrectDialog : public QDialog {
   void keyPressEvent(QKeyEvent* e) override;
   // Once every field is in: without a page the dialog takes the height of its fields.
   void _fit_fields();
+  // Without a page, grows the dialog when the balance check takes more lines.
+  void _grow_for_message();
   // Another labelled box among the fields, after the narration.
   void add_field(const QString& label, QLineEdit* box);
   void _focus_moved(QWidget* old_widget, QWidget* now);
@@ -100,6 +102,8 @@ class CorrectDialog : public QDialog {
  private:
   // Puts the page beside the fields or above them, as the dialog's height asks.
   void arrange();
+  // The balance check's verdict in the message line, and whether Save may be pressed.
+  void _show_check();
   void place_fields();
 
   QBoxLayout* split_;
