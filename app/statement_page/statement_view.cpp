@@ -360,8 +360,11 @@ void StatementView::update_counts() {
                 (zel::gaps::read_from(st) == u"the PDF" ? QStringLiteral(" reading") : QString()) +
                 QStringLiteral(" - add them");
   // The lines the user added are the statement's lines as much as those read:
-  // the figure counts them, and names them, so that it and the chips agree.
-  if (reading.added > 0) total_sub = QStringLiteral("incl. %1 added by you · ").arg(reading.added) + total_sub;
+  // the figure counts them with the lines read, as the chips do, and says
+  // how many of each, so that its number and the chips' agree.
+  if (_c_total) _c_total->l->setText(reading.added > 0 ? QStringLiteral("Lines") : QStringLiteral("Lines read"));
+  if (reading.added > 0)
+    total_sub = QStringLiteral("%1 read · %2 added by you · ").arg(n).arg(reading.added) + total_sub;
   set_fig(_c_total, QString::number(n + reading.added), total_sub, failed == 0 && ng == 0 ? QString() : theme::DEBIT);
 
   // Each figure is the count of the chip with its name: a press on the chip

@@ -326,9 +326,10 @@ TEST_F(StatementViewTest, CountsFillFiguresPostButtonAndFooter) {
   EXPECT_EQ(win.line_table().chip_btns().at(QStringLiteral("all"))->text(), QStringLiteral("All  6"));
 }
 
-// A line the user added is one of the statement's lines: "Lines read" counts
-// it and names it, so that the figure and the chips agree.
-TEST_F(StatementViewTest, LinesReadCountTheAddedLinesAndNameThem) {
+// A line the user added is one of the statement's lines but was never read:
+// the figure becomes "Lines", counts it with the lines read, as the chips do,
+// and says how many of each.
+TEST_F(StatementViewTest, TheLinesFigureCountsTheAddedLinesAndNamesThem) {
   auto& win = w();
   auto rows = month_rows();
   auto added = line(300001, QDate(2024, 4, 10), QStringLiteral("UPI TEA STALL"), "0", "0");
@@ -337,9 +338,10 @@ TEST_F(StatementViewTest, LinesReadCountTheAddedLinesAndNameThem) {
   rows.insert(rows.begin() + 3, row(added, rc::NEW_VOUCHER));
   rows.insert(rows.begin() + 5, row(gap(200005, QDate(2024, 4, 15), "400.00", "0"), rc::NEW_VOUCHER));
   show(win, session(rows));
+  EXPECT_EQ(win.statement_view().c_total()->l->text(), QStringLiteral("Lines"));
   EXPECT_EQ(win.statement_view().c_total()->v->text(), QStringLiteral("7"));
   EXPECT_EQ(win.statement_view().c_total()->s->text(),
-            QStringLiteral("incl. 1 added by you · 1 more line(s) missing from the PDF reading - add them"));
+            QStringLiteral("6 read · 1 added by you · 1 more line(s) missing from the PDF reading - add them"));
   EXPECT_EQ(win.line_table().chip_btns().at(QStringLiteral("all"))->text(), QStringLiteral("All  8"));
 }
 
