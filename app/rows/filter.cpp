@@ -57,6 +57,8 @@ const zel::Decimal NO_BALANCE = zel::Decimal::from_text(u"-1000000000000000");
 // "₹10,000", "10000.5"): its rupees without separators and the paise digits
 // typed; none for any other word.
 std::optional<std::pair<QString, QString>> typed_amount(const QString& word) {
+  // Plain digits are found in the amount's own text already.
+  if (!word.contains(u',') && !word.contains(u'.') && !word.startsWith(QChar(0x20b9))) return std::nullopt;
   static const QRegularExpression form(QStringLiteral(R"(^\x{20b9}?(\d(?:[\d,]*\d)?)(?:\.(\d{0,2}))?$)"),
                                        QRegularExpression::UseUnicodePropertiesOption);
   const auto m = form.match(word);
@@ -116,6 +118,8 @@ const QStringList& Filter::search_words() const {
   if (words_of_ != text) {
     words_of_ = text;
     words_ = text.toLower().split(blanks, Qt::SkipEmptyParts);
+    amounts_.clear();
+    for (const QString& w : words_) amounts_.push_back(typed_amount(w));
   }
   return words_;
 }
@@ -148,9 +152,9 @@ bool Filter::passes_other(const Match& m, bool with_progress) const {
     const QStringList& words = search_words();
     if (!words.isEmpty()) {
       const QString haystack = search_text(m);
-      for (const QString& w : words) {
-        if (haystack.contains(w)) continue;
-        const auto typed = typed_amount(w);
+      for (qsizetype i = 0; i < words.size(); ++i) {
+        if (haystack.contains(words[i])) continue;
+        const auto& typed = amounts_[static_cast<std::size_t>(i)];
         if (!typed || !amount_hits(*typed, a)) return false;
       }
     }
