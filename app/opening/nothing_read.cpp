@@ -55,12 +55,15 @@ QString kind_of_document(const QByteArray& bytes) {
   // Office files are archives or compound files like workbooks: what they
   // hold tells them apart.
   if (starts("PK\x03\x04")) {
+    // A workbook may carry a document inside it: it stays a workbook.
+    if (bytes.contains("xl/workbook.xml")) return {};
     if (bytes.contains("word/document.xml")) return QStringLiteral("a Word document");
     if (bytes.contains("ppt/presentation.xml")) return QStringLiteral("a PowerPoint presentation");
     if (bytes.contains("application/vnd.oasis.opendocument.text")) return QStringLiteral("a text document");
     return {};
   }
   if (starts("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+    if (holds_utf16("Workbook") || holds_utf16("Book")) return {};
     if (holds_utf16("WordDocument")) return QStringLiteral("a Word document");
     if (holds_utf16("PowerPoint Document")) return QStringLiteral("a PowerPoint presentation");
     return {};
