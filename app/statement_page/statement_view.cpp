@@ -147,8 +147,8 @@ void StatementView::_header_meta(const zel::pipeline::Session& s) {
                       ? QString()
                       : QStringLiteral(" (") + esc(_opening.ledger_reason(bank_ledger)) + u')');
 
-  if (!_open_flag.first.isEmpty() && _flag_file == s.pdf)
-    parts << QStringLiteral("<b style='color:") + _open_flag.second + QStringLiteral("'>") + esc(_open_flag.first) +
+  if (!_open_flag_head.isEmpty() && _flag_file == s.pdf)
+    parts << QStringLiteral("<b style='color:") + _open_flag.second + QStringLiteral("'>") + esc(_open_flag_head) +
                  QStringLiteral("</b>");
 
   _meta->setTextFormat(Qt::RichText);
@@ -293,8 +293,9 @@ void StatementView::show_notes() {
 }
 
 bool StatementView::empty_books_allowed(const QString& company_name, const QString& bank_ledger) const {
-  return _document.allow_empty() && _empty_books_for &&
-         *_empty_books_for == std::make_pair(company_name, bank_ledger);
+  return (_document.allow_empty() && _empty_books_for &&
+          *_empty_books_for == std::make_pair(company_name, bank_ledger)) ||
+         _drafts.books_empty(company_name, bank_ledger);
 }
 
 void StatementView::allow_empty_books() {
@@ -310,6 +311,7 @@ void StatementView::allow_empty_books() {
     return;
   _document.set_allow_empty(true);
   _empty_books_for = std::make_pair(company_name, bank_ledger);
+  _drafts.answer_books_empty(company_name, bank_ledger);
   if (_document.session()) {
     _document.session()->blocked = false;
     if (!_document.session()->cfg.contains("matching") || !_document.session()->cfg["matching"].is_object())
@@ -357,10 +359,13 @@ void StatementView::update_counts() {
     total_sub = QString::number(ng) + QStringLiteral(" more line(s) missing from ") + zel::gaps::read_from(st) +
                 (zel::gaps::read_from(st) == u"the PDF" ? QStringLiteral(" reading") : QString()) +
                 QStringLiteral(" - add them");
-  // The lines the user added are in the register, not among the lines read:
-  // the figure names them, so that it and "All" add up.
-  if (reading.added > 0) total_sub = QString::number(reading.added) + QStringLiteral(" added by you · ") + total_sub;
-  set_fig(_c_total, QString::number(n), total_sub, failed == 0 && ng == 0 ? QString() : theme::DEBIT);
+  // The lines the user added are the statement's lines as much as those read:
+  // the figure counts them with the lines read, as the chips do, and says
+  // how many of each, so that its number and the chips' agree.
+  if (_c_total) _c_total->l->setText(reading.added > 0 ? QStringLiteral("Lines") : QStringLiteral("Lines read"));
+  if (reading.added > 0)
+    total_sub = QStringLiteral("%1 read · %2 added by you · ").arg(n).arg(reading.added) + total_sub;
+  set_fig(_c_total, QString::number(n + reading.added), total_sub, failed == 0 && ng == 0 ? QString() : theme::DEBIT);
 
   // Each figure is the count of the chip with its name: a press on the chip
   // lists exactly the lines counted.
@@ -450,13 +455,16 @@ void StatementView::update_counts() {
     } else {
       _b_post->setText(ready || matched == 0 ? QStringLiteral("Post to Tally (") + QString::number(ready) + u')'
                                             : QStringLiteral("Set bank dates (") + QString::number(matched) + u')');
+      // What the banner stops stays stopped until its question is answered:
+      // Post waits for it, and says why.
+      const std::optional<QString> refusal = posting_refusal();
       _b_post->setEnabled(_document.session()->recon.has_value() && n_post > 0 &&
-                          !_document.session()->posted);
+                          !_document.session()->posted && !refusal);
       QString tip = QString::number(ready) + QStringLiteral(" line(s) ready to post");
       if (needs) tip += u'\n' + QString::number(needs) + QStringLiteral(" still need a ledger");
       if (const int m = pc.value(QStringLiteral("missing")))
         tip += u'\n' + QString::number(m) + QStringLiteral(" missing line(s) to add");
-      _b_post->setToolTip(tip);
+      _b_post->setToolTip(refusal ? *refusal : tip);
     }
   }
 

@@ -180,6 +180,7 @@ class StatementView : public QObject {
   const QString& shares_ledger_with() const { return _shares_ledger_with; }
   // The last opened file's announcement (text, colour); empty text: none.
   std::pair<QString, QString>& open_flag() { return _open_flag; }
+  QString& open_flag_head() { return _open_flag_head; }
   // The file the announcement was made for.
   QString& flag_file() { return _flag_file; }
 
@@ -279,6 +280,9 @@ class StatementView : public QObject {
   // What the user was told of damaged posting registers left in place, so each is told once.
   QSet<QString> _register_told;
   std::pair<QString, QString> _open_flag;
+  // The flag as the header keeps it: without the count of lines done, which
+  // the progress line under it gives as it is now, not as it was on opening.
+  QString _open_flag_head;
   QString _flag_file;
   std::optional<BalanceCheck> _balance;
   // Whether the file of the statement _balance checks reads as a spreadsheet:
