@@ -153,6 +153,16 @@ void Opening::_load(const QString& path, const QString& given_password, const st
       return read;
     }
     read.sheet = zel::sheet_import::reads_as_sheet(path);
+    // A workbook's parts are looked for in the whole file: one above the
+    // bound is left to the reading, which refuses it unread.
+    const bool within_bound =
+        !read.sheet || QFileInfo(path).size() <= qint64(zel::pipeline::sheet_limit_mb(run_cfg)) << 20;
+    if (within_bound) {
+      if (QString other = not_a_statement(path); !other.isEmpty()) {
+        read.refused = std::move(other);
+        return read;
+      }
+    }
     if (!read.sheet) {
       std::tie(read.pdf_status, read.refused) = zel::pdfcheck::pdf_status(path, given_password);
       if (read.pdf_status != u"ok") return read;
