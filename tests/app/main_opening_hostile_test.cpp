@@ -62,6 +62,11 @@ TEST_F(HostileFiles, EachOpensBesideTheWindowAndEndsWithinWhatTheFileHolds) {
       {"circle.pdf", [](const QString& path) { test_support::write_bytes(path, test_support::page_tree_holding_itself()); },
        "Could not open circle.pdf.\n\nThe PDF could not be opened - it is damaged: its list of pages contains itself.",
        nullptr},
+      {"damaged.pdf",
+       [](const QString& path) { test_support::write_bytes(path, test_support::page_tree_through_damage()); },
+       "Could not open damaged.pdf.\n\nThe PDF could not be opened - it is damaged: a part of its list of pages "
+       "cannot be read.",
+       nullptr},
       {"claims.pdf",
        [](const QString& path) { test_support::write_bytes(path, test_support::one_page_claiming(2147483647)); },
        nullptr, "The PDF claims 2147483647 pages but holds 1; only the pages it holds were read."},

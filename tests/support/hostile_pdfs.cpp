@@ -25,17 +25,25 @@ QByteArray pdf_of(const std::vector<QByteArray>& objects) {
   return pdf;
 }
 
-// Catalogue, page tree (object 2, from `pages`), one page of text, its content and font.
-QByteArray one_page_file(const QByteArray& pages) {
+// Catalogue (from `catalogue`), page tree (object 2, from `pages`), one page
+// of text, its content and font, then the `more` objects (from 6).
+QByteArray one_page_file(const QByteArray& pages, const std::vector<QByteArray>& more = {},
+                         const QByteArray& catalogue = "<< /Type /Catalog /Pages 2 0 R >>") {
   const QByteArray content = "BT /F1 11 Tf 60 760 Td (Date Narration Withdrawal Deposit Balance) Tj ET";
-  return pdf_of({
-      "<< /Type /Catalog /Pages 2 0 R >>",
+  std::vector<QByteArray> objects = {
+      catalogue,
       pages,
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
       "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-  });
+  };
+  objects.insert(objects.end(), more.begin(), more.end());
+  return pdf_of(objects);
 }
+
+// Bytes where a dictionary's next name should be: a strict reader gives up
+// on the dictionary, a lenient one skips them and reads on.
+const QByteArray NOT_A_NAME = "\xfb\xff\xff\xff";
 
 }  // namespace
 
@@ -46,6 +54,14 @@ QByteArray page_tree_holding_itself(bool before_page) {
 
 QByteArray one_page_claiming(long long claimed) {
   return one_page_file("<< /Type /Pages /Kids [3 0 R] /Count " + QByteArray::number(claimed) + " >>");
+}
+
+QByteArray page_tree_through_damage(bool catalogue) {
+  if (catalogue)
+    return one_page_file("<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>", {},
+                         "<< /Type /Catalog " + NOT_A_NAME + " /Pages 2 0 R >>");
+  return one_page_file("<< /Type /Pages /Kids [6 0 R 3 0 R] /Count 2 >>",
+                       {"<< /Type /Pages /Kids [2 0 R] " + NOT_A_NAME + " /Count 1 >>"});
 }
 
 void write_bytes(const QString& path, const QByteArray& bytes) {

@@ -10,6 +10,10 @@ namespace test_support {
 // kids: a tree that holds itself. `before_page`: the circle comes before the
 // page in the list (the engines that hang meet it first).
 QByteArray page_tree_holding_itself(bool before_page = true);
+// A one-page file whose page tree holds itself through a node that is
+// damaged (`catalogue`: through the catalogue): a strict reader cannot read
+// the node, a lenient one reads the circle.
+QByteArray page_tree_through_damage(bool catalogue = false);
 // A one-page file whose page tree claims `claimed` pages.
 QByteArray one_page_claiming(long long claimed);
 

@@ -42,9 +42,14 @@ TEST(PdfCheck, EveryStatusWithItsMessage) {
   }
   // PDFium follows a page tree that holds itself without end; one that claims
   // pages it does not hold it counts as they stand.
+  // Nor is it handed one whose node PDFium would read past damage into a circle.
   const QString circle = dir.filePath("circle.pdf"), claims = dir.filePath("claims.pdf");
+  const QString damaged_node = dir.filePath("damaged node.pdf"), damaged_catalogue = dir.filePath("damaged root.pdf");
   test_support::write_bytes(circle, test_support::page_tree_holding_itself());
   test_support::write_bytes(claims, test_support::one_page_claiming(2147483647));
+  test_support::write_bytes(damaged_node, test_support::page_tree_through_damage(false));
+  test_support::write_bytes(damaged_catalogue, test_support::page_tree_through_damage(true));
+  const QString unreadable = "The PDF could not be opened - it is damaged: a part of its list of pages cannot be read.";
 
   struct Case { QString path; const char* password; const char* status; QString message; };
   const Case cases[] = {
@@ -65,6 +70,8 @@ TEST(PdfCheck, EveryStatusWithItsMessage) {
       {truncated, "", "corrupt", DAMAGED},
       {circle, "", "corrupt", "The PDF could not be opened - it is damaged: its list of pages contains itself."},
       {claims, "", "ok", QString()},
+      {damaged_node, "", "corrupt", unreadable},
+      {damaged_catalogue, "", "corrupt", unreadable},
       {dir.filePath("absent.pdf"), "", "missing", MISSING},
       {dir.path(), "", "missing", MISSING},  // a folder is no file
       {QString(), "", "missing", MISSING},

@@ -100,13 +100,15 @@ TEST_F(TextLayer, PasswordsAndBrokenFiles) {
 }
 
 // A page tree's count is the file's word only: the pages counted are the ones
-// its tree holds, and a tree that holds itself is refused, never followed.
+// its tree holds, and a tree that holds itself is refused, never followed, as
+// is one with a node that cannot be read, where a lenient engine reads a circle.
 TEST_F(TextLayer, PagesAreTheOnesTheTreeHoldsWhateverItClaims) {
   struct Case {
     const char* name;
     QByteArray bytes;
     int pages;    // -1: refused
     int claimed;
+    QString fault = PAGE_TREE_HOLDS_ITSELF;  // why it is refused
   };
   const Case cases[] = {
       {"claims_all_it_can", test_support::one_page_claiming(2147483647), 1, 2147483647},
@@ -115,18 +117,22 @@ TEST_F(TextLayer, PagesAreTheOnesTheTreeHoldsWhateverItClaims) {
       {"claims_none", test_support::one_page_claiming(0), 0, 0},
       {"holds_itself_first", test_support::page_tree_holding_itself(true), -1, 0},
       {"holds_itself_after_its_page", test_support::page_tree_holding_itself(false), -1, 0},
+      {"holds_itself_through_a_damaged_node", test_support::page_tree_through_damage(false), -1, 0,
+       PAGE_TREE_UNREADABLE},
+      {"holds_itself_through_a_damaged_catalogue", test_support::page_tree_through_damage(true), -1, 0,
+       PAGE_TREE_UNREADABLE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString file = path(c.name);
     test_support::write_bytes(file, c.bytes);
-    EXPECT_EQ(page_tree_holds_itself(file), c.pages < 0);
+    EXPECT_EQ(page_tree_fault(file), c.pages < 0 ? c.fault : QString());
     if (c.pages < 0) {
       try {
         Document::open(file);
-        ADD_FAILURE() << "a tree that holds itself opened";
+        ADD_FAILURE() << "a tree that cannot be followed opened";
       } catch (const ReaderError& e) {
-        EXPECT_TRUE(e.message().contains(PAGE_TREE_HOLDS_ITSELF)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(c.fault)) << e.message().toStdString();
       }
       continue;
     }
@@ -136,8 +142,8 @@ TEST_F(TextLayer, PagesAreTheOnesTheTreeHoldsWhateverItClaims) {
     if (c.pages > 0) EXPECT_FALSE(doc->chars(0).empty());
   }
   fixtures::write_statement_pdf(path("sound.pdf"), 3, 5);
-  EXPECT_FALSE(page_tree_holds_itself(path("sound.pdf")));
-  EXPECT_FALSE(page_tree_holds_itself(path("absent.pdf")));
+  EXPECT_EQ(page_tree_fault(path("sound.pdf")), QString());
+  EXPECT_EQ(page_tree_fault(path("absent.pdf")), QString());
   EXPECT_EQ(Document::open(path("sound.pdf"))->page_count(), 3);
 }
 

@@ -62,9 +62,8 @@ std::pair<QString, QString> pdf_status(const QString& path, const QString& passw
   if (!QFileInfo(path).isFile()) return {QStringLiteral("missing"), QStringLiteral("The file could not be found.")};
   try {
     // PDFium follows such a tree without end, on whichever thread asked.
-    if (textlayer::page_tree_holds_itself(path))
-      return corrupt(QStringLiteral("The PDF could not be opened - it is damaged: ") + textlayer::PAGE_TREE_HOLDS_ITSELF +
-                     u'.');
+    if (const QString fault = textlayer::page_tree_fault(path); !fault.isEmpty())
+      return corrupt(QStringLiteral("The PDF could not be opened - it is damaged: ") + fault + u'.');
     return open_and_count(path, password);
   } catch (const std::bad_alloc&) {
     return corrupt(QStringLiteral("The PDF could not be opened (out of memory)."));

@@ -88,11 +88,14 @@ class Document {
 // Why a file whose page tree reaches one of its nodes a second time (a tree
 // that holds itself) is refused: Document::open throws with it.
 inline const QString PAGE_TREE_HOLDS_ITSELF = QStringLiteral("its list of pages contains itself");
+// Why a file whose catalogue or a node of whose page tree cannot be read is
+// refused: a more lenient engine may read a tree that holds itself there.
+inline const QString PAGE_TREE_UNREADABLE = QStringLiteral("a part of its list of pages cannot be read");
 
-// True when the file's page tree holds itself. Such a file is never handed to
-// a PDF engine that would follow the tree without end. A file that cannot be
-// opened at all is not such a file.
-bool page_tree_holds_itself(const QString& path);
+// Why the file's page tree is never handed to a PDF engine that would follow
+// it without end (one of the two above); empty when it may be. A file that
+// cannot be opened at all has no such fault.
+QString page_tree_fault(const QString& path);
 
 // One page of a Document, as the reader's page operations take it.
 struct Page {

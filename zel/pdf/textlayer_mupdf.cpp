@@ -163,12 +163,27 @@ int count_pages(fz_context* ctx, fz_document* doc, char* err) {
   return n;
 }
 
+// Whether the object `ref` names, when it names one the file has, can be read.
+// An engine more lenient with a damaged object reads it all the same, and
+// what it reads there may lead back into the tree.
+bool readable(fz_context* ctx, pdf_document* doc, pdf_obj* ref) {
+  if (!pdf_is_indirect(ctx, ref)) return true;
+  const int num = pdf_to_num(ctx, ref);
+  if (num <= 0 || num >= pdf_xref_len(ctx, doc)) return true;
+  bool ok = true;
+  fz_var(ok);
+  fz_try(ctx) pdf_cache_object(ctx, doc, num);
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
 // The page tree as it stands in the file, walked from the catalogue: how
 // many pages its leaves hold, whatever the tree claims. Returns 0 with the
 // count, 1 when the walk failed (the error in err), 2 when a node of the tree
 // is reached a second time: a tree that holds itself, which some PDF engines
-// follow without end. Each node is expanded once, so the walk is bounded by
-// the file's objects.
+// follow without end, 3 when the catalogue or a node of the tree cannot be
+// read, where such an engine may read a circle. Each node is expanded once, so
+// the walk is bounded by the file's objects.
 int walk_page_tree(fz_context* ctx, pdf_document* doc, long long* pages, char* err) {
   int rc = 0;
   pdf_obj** stack = nullptr;
@@ -182,7 +197,11 @@ int walk_page_tree(fz_context* ctx, pdf_document* doc, long long* pages, char* e
     expanded = static_cast<unsigned char*>(fz_calloc(ctx, size_t(objects) + 1, 1));
     int capacity = 64, top = 0;
     stack = fz_malloc_array(ctx, capacity, pdf_obj*);
-    if (pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"); pdf_is_dict(ctx, root))
+    pdf_obj* catalogue = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+    pdf_obj* root = readable(ctx, doc, catalogue) ? pdf_dict_get(ctx, catalogue, PDF_NAME(Pages)) : nullptr;
+    if (!readable(ctx, doc, catalogue) || !readable(ctx, doc, root))
+      rc = 3;
+    else if (pdf_is_dict(ctx, root))
       stack[top++] = root;
     while (top > 0 && rc == 0) {
       pdf_obj* node = stack[--top];
@@ -201,6 +220,10 @@ int walk_page_tree(fz_context* ctx, pdf_document* doc, long long* pages, char* e
       }
       for (int i = pdf_array_len(ctx, kids) - 1; i >= 0; --i) {
         pdf_obj* kid = pdf_array_get(ctx, kids, i);
+        if (!readable(ctx, doc, kid)) {
+          rc = 3;
+          break;
+        }
         if (!pdf_is_dict(ctx, kid)) continue;
         if (top == capacity) {
           stack = fz_realloc_array(ctx, stack, capacity * 2, pdf_obj*);
@@ -752,6 +775,7 @@ std::unique_ptr<Document> Document::open(const QString& path, const QString& pas
   long long held = 0;
   const int walked = walk_page_tree(impl->ctx, impl->pdf, &held, err);
   if (walked == 2) throw ReaderError(QStringLiteral("cannot open PDF: ") + PAGE_TREE_HOLDS_ITSELF);
+  if (walked == 3) throw ReaderError(QStringLiteral("cannot open PDF: ") + PAGE_TREE_UNREADABLE);
   if (walked == 0) impl->held = held;
   return std::unique_ptr<Document>(new Document(std::move(impl)));
 }
@@ -760,7 +784,7 @@ int Document::page_count() const { return impl_->count(); }
 
 int Document::claimed_page_count() const { return impl_->claimed(); }
 
-bool page_tree_holds_itself(const QString& path) {
+QString page_tree_fault(const QString& path) {
   fz_context* ctx = new_context();
   char err[ERR_LEN] = {0};
   pdf_document* doc = nullptr;
@@ -774,7 +798,9 @@ bool page_tree_holds_itself(const QString& path) {
   if (doc) walked = walk_page_tree(ctx, doc, &held, err);
   if (doc) pdf_drop_document(ctx, doc);
   fz_drop_context(ctx);
-  return walked == 2;
+  if (walked == 2) return PAGE_TREE_HOLDS_ITSELF;
+  if (walked == 3) return PAGE_TREE_UNREADABLE;
+  return {};
 }
 
 std::pair<double, double> Document::page_size(int index) {
