@@ -14,6 +14,10 @@ QByteArray page_tree_holding_itself(bool before_page = true);
 // damaged (`catalogue`: through the catalogue): a strict reader cannot read
 // the node, a lenient one reads the circle.
 QByteArray page_tree_through_damage(bool catalogue = false);
+// A one-page file protected by `password` (RC4, 40 bits) whose catalogue and
+// page tree lie in an object stream, so that they cannot be read without the
+// password; `circle`: its page tree holds itself.
+QByteArray locked_with_tree_in_object_stream(const QByteArray& password, bool circle = false);
 // A one-page file whose page tree claims `claimed` pages.
 QByteArray one_page_claiming(long long claimed);
 

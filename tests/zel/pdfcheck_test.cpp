@@ -50,6 +50,10 @@ TEST(PdfCheck, EveryStatusWithItsMessage) {
   test_support::write_bytes(damaged_node, test_support::page_tree_through_damage(false));
   test_support::write_bytes(damaged_catalogue, test_support::page_tree_through_damage(true));
   const QString unreadable = "The PDF could not be opened - it is damaged: a part of its list of pages cannot be read.";
+  // A tree that cannot be read without the password is walked with it.
+  const QString locked = dir.filePath("locked.pdf"), locked_circle = dir.filePath("locked circle.pdf");
+  test_support::write_bytes(locked, test_support::locked_with_tree_in_object_stream("stmt-pass"));
+  test_support::write_bytes(locked_circle, test_support::locked_with_tree_in_object_stream("stmt-pass", true));
 
   struct Case { QString path; const char* password; const char* status; QString message; };
   const Case cases[] = {
@@ -72,6 +76,11 @@ TEST(PdfCheck, EveryStatusWithItsMessage) {
       {claims, "", "ok", QString()},
       {damaged_node, "", "corrupt", unreadable},
       {damaged_catalogue, "", "corrupt", unreadable},
+      {locked, "", "needs_password", NEEDS},
+      {locked, "wrong", "wrong_password", WRONG},
+      {locked, "stmt-pass", "ok", QString()},
+      {locked_circle, "stmt-pass", "corrupt",
+       "The PDF could not be opened - it is damaged: its list of pages contains itself."},
       {dir.filePath("absent.pdf"), "", "missing", MISSING},
       {dir.path(), "", "missing", MISSING},  // a folder is no file
       {QString(), "", "missing", MISSING},

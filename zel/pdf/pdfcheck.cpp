@@ -62,7 +62,7 @@ std::pair<QString, QString> pdf_status(const QString& path, const QString& passw
   if (!QFileInfo(path).isFile()) return {QStringLiteral("missing"), QStringLiteral("The file could not be found.")};
   try {
     // PDFium follows such a tree without end, on whichever thread asked.
-    if (const QString fault = textlayer::page_tree_fault(path); !fault.isEmpty())
+    if (const QString fault = textlayer::page_tree_fault(path, password); !fault.isEmpty())
       return corrupt(QStringLiteral("The PDF could not be opened - it is damaged: ") + fault + u'.');
     return open_and_count(path, password);
   } catch (const std::bad_alloc&) {

@@ -94,8 +94,9 @@ inline const QString PAGE_TREE_UNREADABLE = QStringLiteral("a part of its list o
 
 // Why the file's page tree is never handed to a PDF engine that would follow
 // it without end (one of the two above); empty when it may be. A file that
-// cannot be opened at all has no such fault.
-QString page_tree_fault(const QString& path);
+// cannot be opened at all, or not without a password other than `password`,
+// has no such fault.
+QString page_tree_fault(const QString& path, const QString& password = {});
 
 // One page of a Document, as the reader's page operations take it.
 struct Page {

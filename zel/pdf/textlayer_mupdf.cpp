@@ -784,18 +784,16 @@ int Document::page_count() const { return impl_->count(); }
 
 int Document::claimed_page_count() const { return impl_->claimed(); }
 
-QString page_tree_fault(const QString& path) {
+QString page_tree_fault(const QString& path, const QString& password) {
   fz_context* ctx = new_context();
   char err[ERR_LEN] = {0};
   pdf_document* doc = nullptr;
-  const QByteArray p = path.toUtf8();
+  const QByteArray p = path.toUtf8(), pw = password.toUtf8();
   long long held = 0;
   int walked = 0;
-  fz_var(doc);
-  // The tree's dictionaries are never encrypted: no password is needed to walk it.
-  fz_try(ctx) doc = pdf_open_document(ctx, p.constData());
-  fz_catch(ctx) doc = nullptr;
-  if (doc) walked = walk_page_tree(ctx, doc, &held, err);
+  // The tree may lie in an encrypted object stream: a file whose password is
+  // not given cannot be walked, nor can PDFium load it.
+  if (open_pdf(ctx, p.constData(), pw.constData(), &doc, err) == 0) walked = walk_page_tree(ctx, doc, &held, err);
   if (doc) pdf_drop_document(ctx, doc);
   fz_drop_context(ctx);
   if (walked == 2) return PAGE_TREE_HOLDS_ITSELF;
