@@ -155,6 +155,29 @@ QByteArray page_tree_through_damage(bool catalogue) {
                        {"<< /Type /Pages /Kids [2 0 R] " + NOT_A_NAME + " /Count 1 >>"});
 }
 
+QByteArray page_tree_through_repair() {
+  // Object 3's line is damaged, so a reader that repairs the file finds object
+  // 2 again further on, as a stream; the table still leads to the circle.
+  const std::vector<std::pair<QByteArray, QByteArray>> written = {
+      {"1 0 obj", "<< /Type /Catalog /Pages 2 0 R >>"},
+      {"2 0 obj", "<< /Type /Pages /Kids [5 0 R 3 0 R] /Count 2 >>"},
+      {"3 \xbf" "0 obj", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>"},
+      {"2 0 obj", "<< /Length 36 >>\nstream\nBT /F1 12 Tf 72 720 Td (Hello) Tj ET\nendstream"},
+      {"5 0 obj", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"},
+  };
+  QByteArray pdf = "%PDF-1.4\n";
+  std::vector<qsizetype> offsets;
+  for (const auto& [head, object] : written) {
+    offsets.push_back(pdf.size());
+    pdf += head + "\n" + object + "\nendobj\n";
+  }
+  const qsizetype xref = pdf.size();
+  pdf += "xref\n0 6\n0000000000 65535 f \n";
+  for (qsizetype offset : offsets) pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+  pdf += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
 void write_bytes(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())

@@ -14,6 +14,9 @@ QByteArray page_tree_holding_itself(bool before_page = true);
 // damaged (`catalogue`: through the catalogue): a strict reader cannot read
 // the node, a lenient one reads the circle.
 QByteArray page_tree_through_damage(bool catalogue = false);
+// A file whose page tree holds itself as its cross-reference table tells,
+// where a reader that repairs its damage finds no circle.
+QByteArray page_tree_through_repair();
 // A one-page file protected by `password` (RC4, 40 bits) whose catalogue and
 // page tree lie in an object stream, so that they cannot be read without the
 // password; `circle`: its page tree holds itself.

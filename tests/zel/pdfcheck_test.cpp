@@ -49,6 +49,8 @@ TEST(PdfCheck, EveryStatusWithItsMessage) {
   test_support::write_bytes(claims, test_support::one_page_claiming(2147483647));
   test_support::write_bytes(damaged_node, test_support::page_tree_through_damage(false));
   test_support::write_bytes(damaged_catalogue, test_support::page_tree_through_damage(true));
+  const QString repaired = dir.filePath("repaired.pdf");
+  test_support::write_bytes(repaired, test_support::page_tree_through_repair());
   const QString unreadable = "The PDF could not be opened - it is damaged: a part of its list of pages cannot be read.";
   // A tree that cannot be read without the password is walked with it.
   const QString locked = dir.filePath("locked.pdf"), locked_circle = dir.filePath("locked circle.pdf");
@@ -76,6 +78,7 @@ TEST(PdfCheck, EveryStatusWithItsMessage) {
       {claims, "", "ok", QString()},
       {damaged_node, "", "corrupt", unreadable},
       {damaged_catalogue, "", "corrupt", unreadable},
+      {repaired, "", "corrupt", "The PDF could not be opened - it is damaged: its list of pages contains itself."},
       {locked, "", "needs_password", NEEDS},
       {locked, "wrong", "wrong_password", WRONG},
       {locked, "stmt-pass", "ok", QString()},

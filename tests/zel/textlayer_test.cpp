@@ -121,6 +121,7 @@ TEST_F(TextLayer, PagesAreTheOnesTheTreeHoldsWhateverItClaims) {
        PAGE_TREE_UNREADABLE},
       {"holds_itself_through_a_damaged_catalogue", test_support::page_tree_through_damage(true), -1, 0,
        PAGE_TREE_UNREADABLE},
+      {"holds_itself_where_a_repair_finds_no_circle", test_support::page_tree_through_repair(), -1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,7 +8,10 @@
 #include <cstring>
 #include <map>
 
+#include <QFile>
+
 #include "zel/pdf/textlayer.h"
+#include "zel/pdf/raw_page_tree.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -242,6 +245,16 @@ int walk_page_tree(fz_context* ctx, pdf_document* doc, long long* pages, char* e
     rc = 1;
   }
   return rc;
+}
+
+// The walk of the page tree (as walk_page_tree), where a file this engine
+// had to repair is also refused when the nodes written in it hold a circle.
+int check_page_tree(fz_context* ctx, pdf_document* doc, const QString& path, long long* pages, char* err) {
+  const int walked = walk_page_tree(ctx, doc, pages, err);
+  if (walked != 0 || !pdf_was_repaired(ctx, doc)) return walked;
+  QFile file(path);
+  if (file.open(QIODevice::ReadOnly) && raw_kids_hold_a_circle(file.readAll())) return 2;
+  return walked;
 }
 
 bool bound_page(fz_context* ctx, fz_page* page, fz_rect* out, char* err) {
@@ -773,7 +786,7 @@ std::unique_ptr<Document> Document::open(const QString& path, const QString& pas
   if (rc == 2) throw PasswordError(QStringLiteral("wrong or missing password: ") + path);
   if (rc != 0) throw ReaderError(message("cannot open PDF", err));
   long long held = 0;
-  const int walked = walk_page_tree(impl->ctx, impl->pdf, &held, err);
+  const int walked = check_page_tree(impl->ctx, impl->pdf, path, &held, err);
   if (walked == 2) throw ReaderError(QStringLiteral("cannot open PDF: ") + PAGE_TREE_HOLDS_ITSELF);
   if (walked == 3) throw ReaderError(QStringLiteral("cannot open PDF: ") + PAGE_TREE_UNREADABLE);
   if (walked == 0) impl->held = held;
@@ -793,7 +806,7 @@ QString page_tree_fault(const QString& path, const QString& password) {
   int walked = 0;
   // The tree may lie in an encrypted object stream: a file whose password is
   // not given cannot be walked, nor can PDFium load it.
-  if (open_pdf(ctx, p.constData(), pw.constData(), &doc, err) == 0) walked = walk_page_tree(ctx, doc, &held, err);
+  if (open_pdf(ctx, p.constData(), pw.constData(), &doc, err) == 0) walked = check_page_tree(ctx, doc, path, &held, err);
   if (doc) pdf_drop_document(ctx, doc);
   fz_drop_context(ctx);
   if (walked == 2) return PAGE_TREE_HOLDS_ITSELF;
