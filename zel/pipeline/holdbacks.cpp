@@ -67,8 +67,7 @@ HoldBacks already_in_tally(const Session& s, const std::vector<models::Match*>& 
   // client remembers matters to no later call of this run.
   tally::TallyClient client = *s.client;
   try {
-    QString reply = client.fetch_vouchers(*s.lo, *s.hi);
-    now = tally::read_bank_entries(reply, s.bank_ledger());
+    now = client.fetch_bank_entries(*s.lo, *s.hi, s.bank_ledger());
   } catch (const std::exception& e) {
     throw tally::TallyError(QStringLiteral("Could not read Tally to check for duplicates before posting (") +
                             failure_text(e) + QStringLiteral(")."));
