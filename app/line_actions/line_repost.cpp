@@ -18,6 +18,7 @@
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "zel/books/line_marks.h"
+#include "zel/pipeline/sent_record.h"
 #include "zel/pipeline/session.h"
 
 namespace app::line_actions {
@@ -56,6 +57,9 @@ void LineActions::allow_repost(const MatchList& ms) {
                                        "The posted lines that could still be read from it were kept.\n\nThe damaged "
                                        "file was kept as:\n") +
                             QDir::toNativeSeparators(aside));
+    // What this computer's postings recorded of them counts no more either:
+    // every reading lacking them would stay unbelieved.
+    zel::pipeline::sent_record::let_go(*_document.session(), keys);
   } catch (const std::exception& e) {
     // The register still holds the marks: forgetting them here would only
     // hide that the next reading marks the lines posted again.

@@ -92,7 +92,8 @@ class Posting {
   // statement's books showed. `maybe`: unconfirmed lines wait that Tally may
   // hold without having said so.
   zel::pipeline::Knowledge _knowledge() const;
-  // The same, with the lines of `s` the posting register holds now.
+  // The same, with the lines of `s` the posting register holds now and what
+  // this computer's postings recorded they sent to its books.
   zel::pipeline::Knowledge _knowledge_for(const zel::pipeline::Session& s) const;
   // Hands `fresh` what is known of its books and learns what it read;
   // returns what was known before it.

@@ -18,7 +18,20 @@ struct PostOutcome {
   QString report;                                  // the run's workbook; empty when not written
   QStringList failures;                            // what went wrong after posting started
   bool tally_lost = false;                         // a request to Tally failed on the way
+  QString register_set_aside;  // where writing the lines down before they went set a damaged register aside
 };
+
+// What writing each batch's lines into the posting register before it left met.
+struct SentLines {
+  QString set_aside;  // where a damaged register was set aside; empty when none was
+};
+
+// Has the posting of `s` write each batch's lines into the posting register
+// as sent and unanswered before the batch leaves, so that a start after
+// Korvane was killed in the middle of a post finds them waiting for Tally. A
+// register that cannot be written sends that batch and every later one
+// nowhere: the run's result says why.
+std::shared_ptr<SentLines> register_before_sending(zel::pipeline::Session& s);
 
 // The overlay's last line of a run: "§finish|ok|3 voucher(s) posted" and the like.
 QString finish_line(long long vouchers, long long dates, long long errors, bool other_failures);

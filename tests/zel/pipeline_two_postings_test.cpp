@@ -12,9 +12,13 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <map>
+#include <thread>
 #include <unistd.h>
 
 #include "tests/support/fake_tally.h"
@@ -22,6 +26,7 @@
 #include "tests/support/second_program.h"
 #include "tests/zel/two_postings.h"
 #include "zel/system/winproc_lock.h"
+#include "zel/tally/error.h"
 #include "zel/tally/imports.h"
 
 using pipeline_fake_books::empty_books;
@@ -42,6 +47,14 @@ class TwoPostings : public ::testing::Test {
   }
 
   QString locks() const { return dir.filePath(QStringLiteral("locks")); }
+
+  // A company as it was before anything was posted to it: the record this
+  // computer keeps beside the locks of what postings sent it goes with its
+  // books.
+  void new_books() {
+    tally.set_scenario(empty_books());
+    QDir(locks()).removeRecursively();
+  }
   QString out() const { return dir.filePath(QStringLiteral("out")); }
   QString company_lock() const {
     return zel::pipeline::posting_lock_path(locks(), tally.url(), QStringLiteral("Acme Traders"));
@@ -145,7 +158,7 @@ TEST_F(TwoPostings, TwoProgramsPostingAtOnceSendEachLineOnce) {
   };
   // The same download posted from two windows; two overlapping downloads.
   for (const Case& c : {Case{1, 6, 1, 6}, Case{1, 60, 31, 90}}) {
-    tally.set_scenario(empty_books());
+    new_books();
     auto a = posting(c.first_a, c.last_a);
     auto b = posting(c.first_b, c.last_b);
     posted_in_the_end(a, c.first_a, c.last_a);
@@ -215,7 +228,7 @@ TEST_F(TwoPostings, WhatALockFileHoldsKeepsNoPostingOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    tally.set_scenario(empty_books());
+    new_books();
     QDir().mkpath(locks());
     QFile file(company_lock());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -273,7 +286,7 @@ TEST_F(TwoPostings, EveryNameOfTheCompanyAndAddressOfTallyTakeOneLock) {
 TEST_F(TwoPostings, ALockFileRemovedWhileHeldLetsNoLineInTwice) {
   for (const bool replaced : {false, true}) {
     SCOPED_TRACE(replaced ? "replaced" : "removed");
-    tally.set_scenario(empty_books());
+    new_books();
     Session s = analysed(locked_config());
     std::unique_ptr<QProcess> other;
     zel::pipeline::post(s, [](const QString&) {}, at_first_batch([&] {
@@ -308,7 +321,7 @@ TEST_F(TwoPostings, ALockFileRemovedWhileHeldLetsNoLineInTwice) {
 TEST_F(TwoPostings, EverySpellingOfACompanyPostsUnderOneLock) {
   for (const QString& spelling : {QStringLiteral("acme  traders"), QStringLiteral(" ACME\t Traders")}) {
     SCOPED_TRACE(spelling.toStdString());
-    tally.set_scenario(empty_books());
+    new_books();
     zel::config::Map cfg = locked_config();
     cfg["tally"]["company"] = spelling.toStdString();
     Session s = analysed(cfg);
@@ -344,7 +357,7 @@ TEST_F(TwoPostings, APostingToTallysCurrentCompanyWaitsForTallyToListIt) {
   EXPECT_EQ(s.confirmed.size(), 6u);
   EXPECT_EQ(vouchers_per_line(1, 6), once_each(1, 6));
 
-  tally.set_scenario(empty_books());
+  new_books();
   Session never = analysed(cfg);
   tally.update_scenario([](test_support::FakeScenario& books) { books.lists_before_loaded = 1000; });
   zel::pipeline::post(never, [](const QString&) {});
