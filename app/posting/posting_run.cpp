@@ -51,7 +51,7 @@ const QString HELD_MARK = QStringLiteral("NOT POSTED -");
 QStringList posting_problems(const zel::pipeline::Session& s) {
   QStringList out;
   for (const QString& p : s.problems)
-    for (const char* start : {"NOT POSTED", "Ledger import", "New vouchers", "Bank dates"})
+    for (const char* start : {"NOT POSTED", "Posting lock lost", "Ledger import", "New vouchers", "Bank dates"})
       if (p.startsWith(QLatin1String(start))) {
         out << p;
         break;

@@ -70,7 +70,8 @@ struct Stop {
 // only once its lines are written down as sent (the computer's record of
 // postings and the caller's own, `before_sending`): once the lock is lost,
 // or the lines cannot be written down, `stop` says why and nothing more is
-// sent.
+// sent. The lock is looked at again after each answer, so that a lock lost
+// while Tally took the last batch is told too.
 long long run_phase(Session& s, const Phase& p, const std::optional<QString>& company, const PostingLocks& locks,
                     Stop& stop, const Emitter& send_event) {
   send_event({STEP, p.step});
@@ -130,6 +131,7 @@ long long run_phase(Session& s, const Phase& p, const std::optional<QString>& co
                         QStringLiteral("); the lines stay recorded as sent"));
     }
     append_texts(s, p.label + QStringLiteral(": "), reply.messages);
+    if (stop.why.isEmpty()) stop.why = lost_lock(s, locks);
     send_event({BATCH, k, batches, bad != 0 ? QStringLiteral("fail") : QStringLiteral("ok"), end, n, p.word});
   }
   if (n > 0)
@@ -191,6 +193,7 @@ void create_ledgers(Session& s, const ImportPieces& pieces) {
 struct ReadBack {
   long long dated = 0;   // bank entries of the window carrying a banker's date within the statement
   TallyReading reading;  // the markers of every entry in the window
+  QHash<QString, QSet<QString>> vouchers_of;  // each marker's line key to the vouchers carrying it
 };
 
 ReadBack read_back(Session& s, const QString& bank) {
@@ -199,8 +202,11 @@ ReadBack read_back(Session& s, const QString& bank) {
   const QDate hi = s.hi.value_or(s.statement.txns.back()->date);
   ReadBack back;
   const auto entries = s.client->fetch_bank_entries(lo, hi, bank);
-  for (const auto& e : entries)
+  for (const auto& e : entries) {
     if (e->bankers_date && *e->bankers_date >= first && *e->bankers_date <= hi) ++back.dated;
+    const QString voucher = e->guid.isEmpty() ? e->master_id + u'|' + e->vch_type + u'|' + e->vch_no : e->guid;
+    for (const QString& key : tally::marked_keys(e->narration)) back.vouchers_of[key].insert(voucher);
+  }
   back.reading = reading_of(entries, lo, hi);
   return back;
 }
@@ -232,6 +238,36 @@ long long confirm_read_back(Session& s, const std::vector<models::Match*>& rows,
                                               "Tally shows them (") +
                                unbelievable(found, knowledge_of(s), s.statement) + u')');
   return unsure;
+}
+
+// What became of the lines of `rows` that were sent once the lock was lost,
+// as the read-back shows them: a line whose marker is on more than one
+// voucher was sent by another posting as well. A lock lost while Tally took
+// the last batch is told whatever the read-back shows; one lost before a
+// batch is told already (nothing more was sent), and only doubled lines add
+// to that.
+void tell_lost_lock(Session& s, const Stop& stop, const std::vector<models::Match*>& rows, const models::LineKeys& keys,
+                    const ReadBack& back, const Progress& progress) {
+  QStringList twice;
+  for (const models::Match* row : rows) {
+    const QString key = keys.value(row->txn.get(), row->txn->key());
+    if (back.vouchers_of.value(key).size() > 1)
+      twice << day(row->txn->date) + QStringLiteral(" for ") + amount_text(row->txn->amount());
+  }
+  if (stop.left && twice.isEmpty()) return;
+  const QString found =
+      twice.isEmpty()
+          ? QStringLiteral("it shows no line of this posting in more than one voucher")
+          : QStringLiteral("it shows %1 line(s) of this posting in more than one voucher (%2): delete the extra "
+                           "vouchers in TallyPrime")
+                .arg(twice.size())
+                .arg(twice.mid(0, 5).join(QStringLiteral(", ")) + (twice.size() > 5 ? QStringLiteral(", ...") : QString()));
+  s.problems.append(QStringLiteral("Posting lock lost: ") + stop.why +
+                    (stop.left ? QString() : QStringLiteral(", while Tally took the last batch")) +
+                    QStringLiteral(". Another posting may have sent lines of this one meanwhile; Korvane read Tally "
+                                   "back and ") +
+                    found + u'.');
+  progress(QStringLiteral("  ! ") + s.problems.last());
 }
 
 }  // namespace
@@ -289,6 +325,9 @@ Session& post(Session& s, const Progress& progress, const Progress& events) {
   send_event({STEP, 4LL});
 
   const ReadBack back = read_back(s, bank);
+  // Another posting may have sent lines of this one while it held no lock:
+  // what Tally now shows of them is told before anything is reported posted.
+  if (!stop.why.isEmpty()) tell_lost_lock(s, stop, pieces.to_post, keys, back, progress);
   s.actions.emplace_back(QStringLiteral("Verified: entries now carrying a bank date in this period"),
                          QString::number(back.dated));
   errors += confirm_read_back(s, pieces.to_post, keys, back.reading);
