@@ -134,6 +134,7 @@ std::shared_ptr<SentLines> register_before_sending(zel::pipeline::Session& s) {
     // once a start after a kill would find it waiting.
     const QString aside = posted_register::add(books, ledger, lines, found, pdf, posted_register::UNANSWERED);
     if (met->set_aside.isEmpty()) met->set_aside = aside;
+    met->written.unite(QSet<QString>(found.begin(), found.end()));
   };
   return met;
 }
@@ -169,7 +170,7 @@ void Posting::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
       out.tally_lost = is_tally_failure(std::current_exception());
       out.failures << QStringLiteral("Posting stopped: ") + failure_text(std::current_exception());
     }
-    out.register_set_aside = sent->set_aside;
+    out.written_down = *sent;
     try {
       out.report = zel::pipeline::save_report(*posting);
     } catch (...) {
@@ -282,7 +283,7 @@ void Posting::_post_done(const PostOutcome& outcome) {
   const QString books = texts::session_company(old);
   try {
     QString aside = posted_register::add(books, old.bank_ledger(), register_lines, register_keys, old.pdf);
-    if (aside.isEmpty()) aside = outcome.register_set_aside;
+    if (aside.isEmpty()) aside = outcome.written_down.set_aside;
     if (!aside.isEmpty())
       warnings << QStringLiteral("The list of lines already posted to Tally for this bank ledger was damaged. The "
                                  "posted lines that could still be read from it were kept with the lines just "
@@ -302,12 +303,16 @@ void Posting::_post_done(const PostOutcome& outcome) {
                                             std::pair{&unanswered, posted_register::UNANSWERED}})
     if (const QString failure = _record_pending(old, *pending_keys, state); !failure.isEmpty()) warnings << failure;
   // Lines written down as sent that Tally refused, or that a believed reading
-  // shows it does not hold, are free to post again.
+  // shows it does not hold, are free to post again; lines never sent were
+  // never written down.
+  QStringList written_failed;
+  for (const QString& key : failed_keys)
+    if (outcome.written_down.written.contains(key)) written_failed << key;
   try {
-    if (!failed_keys.isEmpty()) posted_register::remove(books, old.bank_ledger(), failed_keys);
+    if (!written_failed.isEmpty()) posted_register::remove(books, old.bank_ledger(), written_failed);
   } catch (const std::exception& e) {
     warnings << QStringLiteral("The %1 line(s) Tally did not take could not be taken out of the posting register (")
-                        .arg(failed_keys.size()) +
+                        .arg(written_failed.size()) +
                     QString::fromUtf8(e.what()) + QStringLiteral("); they can be posted from this window.");
   }
 
