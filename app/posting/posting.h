@@ -74,6 +74,10 @@ class Posting {
   // Tally is no longer taken to hold them, and Tally is read again; they are
   // offered for posting once a reading that can be believed shows them absent.
   void release_unconfirmed(const QStringList& keys);
+  // The user found the vouchers of these lines deleted from Tally's Day
+  // Book: what earlier readings showed of them no longer counts as in Tally,
+  // so a reading without them can be believed again.
+  void forget_shown(const QStringList& keys);
   // Another statement is opened: what readings of Tally showed for this one
   // is forgotten (lines Tally may hold come back from the posting register).
   void forget_readings();

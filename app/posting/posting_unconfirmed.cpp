@@ -78,6 +78,10 @@ zel::pipeline::Knowledge Posting::_take_reading(zel::pipeline::Session& fresh) {
   return known;
 }
 
+void Posting::forget_shown(const QStringList& keys) {
+  for (const QString& key : keys) _seen.in_tally.remove(key);
+}
+
 void Posting::forget_readings() {
   _seen = {};
   _seen_in.clear();
