@@ -23,7 +23,8 @@ using app::main::MainWindow;
 std::unique_ptr<MainWindow> window() {
   QCursor::setPos(4000, 4000);  // off the side bar, which would open under it
   auto w = std::make_unique<MainWindow>();
-  w->resize(w->width(), 860);
+  // The size the window first takes on a roomy screen; a laptop cuts it down.
+  w->resize(1360, 860);
   return w;
 }
 
