@@ -128,11 +128,11 @@ bool may_be_misread(const StatementTxn& t, const DateWindow& window, std::option
 // two past an edge, in the statement's date order, proven by its balance and
 // not a digit off a date within the period, keeps a note. Any doubt, or a
 // date further out, sends it to review.
-void check_period(Run& run, StatementTxn& t, const models::Period& period, bool in_order, bool may_be_misread) {
+void check_period(Run& run, StatementTxn& t, const models::Period& period, bool in_order, bool digit_off) {
   constexpr qint64 EDGE_DAYS = 2;
   const qint64 outside = days_outside(t.date, period);
   if (outside == 0) return;
-  if (std::abs(outside) > EDGE_DAYS || !in_order || t.balance_ok != true || may_be_misread) {
+  if (std::abs(outside) > EDGE_DAYS || !in_order || t.balance_ok != true || digit_off) {
     run.flag(t, "date", "error", QStringLiteral("Date %1 is outside the statement period").arg(day_text(t.date)),
              25);
   } else if (outside > 0) {
@@ -312,8 +312,8 @@ std::vector<DateWindow> date_windows(const std::vector<std::shared_ptr<Statement
     (order.newest_first ? windows[i].from : windows[i].to) = kept_date;
     if (order.kept[i]) kept_date = lines[i]->date;
   }
-  // Beyond the statement's last line in its order, with no period printed to
-  // bound it, a date still lies within a month of that line's.
+  // Past the first or the last line that keeps the order, with no period
+  // printed to bound it, a date lies within a month of that line's.
   constexpr qint64 OPEN_END_DAYS = 31;
   for (DateWindow& window : windows) {
     if (period.from && (!window.from || *window.from < *period.from)) window.from = period.from;
