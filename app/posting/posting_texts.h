@@ -28,6 +28,10 @@ QString session_company(const zel::pipeline::Session& s);
 std::pair<std::vector<zel::models::StatementTxn>, QStringList> lines_keyed(const zel::models::Statement& st,
                                                                            const QStringList& keys);
 
+// Why lines on a suspense ledger are left out of posting, as the mapping
+// notice and Post selected both say it.
+QString held_in_suspense(const QString& ledger);
+
 // Reasons of the pre-post bill check that mean "choose the bill again".
 extern const QStringList BILL_HOLD;
 bool is_bill_hold(const QString& reason);
