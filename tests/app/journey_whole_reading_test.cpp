@@ -288,10 +288,7 @@ TEST_P(DeletedVoucherJourney, TheLineIsPostedOnceLetGoWithoutANewStart) {
       << told.toStdString();
   EXPECT_EQ(imports_sent(), imports);
 
-  const auto reopen = [&] {
-    prompts.then(QMessageBox::Yes);  // opened again although its changes are not posted
-    open_statement(file.path);
-  };
+  const auto reopen = [&] { open_statement(file.path); };
   if (GetParam() == AfterDeleting::ReopenThenLetGo) reopen();
   ASSERT_TRUE(let_go_of_line(0));
   if (GetParam() == AfterDeleting::LetGoThenReopen) reopen();
