@@ -11,8 +11,11 @@
 #include <memory>
 #include <semaphore>
 #include <set>
+#include <list>
+#include <mutex>
 
 #include "zel/extractor/basics/events.h"
+#include "zel/extractor/basics/extract_log.h"
 #include "zel/extractor/basics/words.h"
 #include "zel/extractor/images/page_images.h"
 #include "zel/extractor/images/preprocess.h"
@@ -409,34 +412,31 @@ void read_strips(std::vector<StripRead>& reads, const QString& pdf_path, const s
 
 }  // namespace
 
+// The strips asked for ahead, each batch read on a thread of its own from
+// the moment it is asked for: a page's strips need not wait for another's.
 struct NarrationStripsAhead::Reading {
-  std::vector<StripRead> reads;
+  QString pdf_path;
+  std::optional<QString> password;
+  StretchedPages* stretched = nullptr;
   int dpi = 0;
   int med = 0;
   std::atomic<bool> stop{false};
-  std::thread thread;
+  std::mutex mutex;
+  std::list<std::vector<StripRead>> batches;  // a list: a batch stays in place while it is read
+  std::list<std::thread> threads;
+  bool closed = false;  // no batch is asked for any more
 };
 
-NarrationStripsAhead::NarrationStripsAhead(const models::Statement& st, const QString& pdf_path,
-                                           const std::optional<QString>& password,
+NarrationStripsAhead::NarrationStripsAhead(const QString& pdf_path, const std::optional<QString>& password,
                                            const std::optional<QString>& tesseract_cmd, int dpi, int median_size,
                                            StretchedPages* stretched)
     : reading_(std::make_unique<Reading>()) {
-  reading_->reads = strip_plan(st).reads;
-  // Only where a strip lies goes with the reading: the lines stay the statement's.
-  for (StripRead& read : reading_->reads) read.lines.clear();
+  reading_->pdf_path = pdf_path;
+  reading_->password = password;
+  reading_->stretched = stretched;
   reading_->dpi = dpi;
   reading_->med = median_size;
-  if (reading_->reads.empty()) return;
   if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
-  Reading* r = reading_.get();
-  try {
-    reading_->thread = std::thread([r, pdf_path, password, stretched] {
-      read_strips(r->reads, pdf_path, password, r->dpi, r->med, stretched, false, &r->stop);
-    });
-  } catch (const std::system_error&) {
-    reading_->reads.clear();  // without a thread to spare, the re-read reads every strip itself
-  }
 }
 
 NarrationStripsAhead::~NarrationStripsAhead() {
@@ -444,18 +444,49 @@ NarrationStripsAhead::~NarrationStripsAhead() {
   wait();
 }
 
+void NarrationStripsAhead::read(const models::Statement& st, std::optional<int> page) {
+  Reading* r = reading_.get();
+  std::lock_guard<std::mutex> lock(r->mutex);
+  if (r->closed || r->stop) return;
+  std::vector<StripRead> batch;
+  for (StripRead& read : strip_plan(st).reads) {
+    if (!read.strip || (page && read.page != *page)) continue;
+    const bool asked = std::any_of(r->batches.begin(), r->batches.end(), [&](const auto& before) {
+      return std::any_of(before.begin(), before.end(),
+                         [&](const StripRead& b) { return b.page == read.page && b.strip == read.strip; });
+    });
+    if (asked) continue;
+    // Only where a strip lies goes with the reading: the lines stay the statement's.
+    read.lines.clear();
+    batch.push_back(std::move(read));
+  }
+  if (batch.empty()) return;
+  std::vector<StripRead>& reads = r->batches.emplace_back(std::move(batch));
+  try {
+    r->threads.emplace_back([r, &reads] {
+      read_strips(reads, r->pdf_path, r->password, r->dpi, r->med, r->stretched, false, &r->stop);
+    });
+  } catch (const std::system_error&) {
+    r->batches.pop_back();  // without a thread to spare, the re-read reads these strips itself
+  }
+}
+
 void NarrationStripsAhead::stop() { reading_->stop = true; }
 
 void NarrationStripsAhead::wait() {
-  if (reading_->thread.joinable()) reading_->thread.join();
+  std::lock_guard<std::mutex> lock(reading_->mutex);
+  reading_->closed = true;
+  for (std::thread& t : reading_->threads)
+    if (t.joinable()) t.join();
 }
 
 std::optional<std::vector<Line>> NarrationStripsAhead::taken(int page, const NarrationStrip& strip, int dpi,
                                                               int median_size) {
   wait();
   if (dpi != reading_->dpi || median_size != reading_->med) return std::nullopt;
-  for (const StripRead& read : reading_->reads)
-    if (read.page == page && read.strip == strip && read.text_lines && !read.error) return read.text_lines;
+  for (const std::vector<StripRead>& batch : reading_->batches)
+    for (const StripRead& read : batch)
+      if (read.page == page && read.strip == strip && read.text_lines && !read.error) return read.text_lines;
   return std::nullopt;
 }
 

@@ -10,6 +10,8 @@
 #include "zel/extractor/basics/extract_log.h"
 #include "zel/extractor/basics/words.h"
 #include "zel/extractor/images/page_images.h"
+#include "zel/extractor/layout/heading_reread.h"
+#include "zel/extractor/layout/heading_search.h"
 #include "zel/extractor/layout/rules.h"
 #include "zel/extractor/layout/wrapped_rows.h"
 #include "zel/extractor/ocr/ocr_engine.h"
@@ -380,6 +382,26 @@ bool read_earlier_pages(textlayer::Document& doc, const PassInputs& in, const st
 }
 
 }  // namespace
+
+std::optional<models::Statement> _shapes_page_alone(const QString& pdf_path, const std::optional<QString>& password,
+                                                    const QString& ocr, int dpi,
+                                                    const std::optional<QString>& tesseract_cmd,
+                                                    const QString& ocr_lang, int pno, const PageOcrResult& ocr_read,
+                                                    StretchedPages* stretched) {
+  if (!ocr_read.ok()) return std::nullopt;
+  const std::vector<HeadingEntry> heads = _page_headings(_group_lines(ocr_read.page.words));
+  if (std::any_of(heads.begin(), heads.end(), [](const HeadingEntry& head) { return _reread_wanted(head); }))
+    return std::nullopt;
+  auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
+  if (!is_vector_page(*doc, pno)) return std::nullopt;
+  const QuietEvents quiet;
+  const PreOcr pre{{pno, ocr_read}};
+  const PassInputs in{pdf_path, password, ocr == QLatin1String("always"), ocr == QLatin1String("never"), dpi,
+                      tesseract_cmd, ocr_lang, &pre, nullptr};
+  PassState ps = fresh_pass(pdf_path, password, stretched, doc->page_count());
+  walk_pages(ps, *doc, in, {}, {pno});
+  return _finish_pass(ps);
+}
 
 models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
                                 int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,

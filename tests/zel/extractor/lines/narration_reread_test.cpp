@@ -322,13 +322,35 @@ TEST_F(NarrationReread, StripsReadAheadAreTakenWhereTheRowsAreTheSame) {
   for (const bool moved : {false, true}) {
     Statement st = vector_statement();
     st.txns = {ocr_line("OLD", 120, 130)};
-    NarrationStripsAhead ahead(st, pdf, std::nullopt, fixtures::fake_tesseract(), DPI, OCR_PASS::DEFAULT_MEDIAN,
-                               nullptr);
+    NarrationStripsAhead ahead(pdf, std::nullopt, fixtures::fake_tesseract(), DPI, OCR_PASS::DEFAULT_MEDIAN, nullptr);
+    ahead.read(st);
     if (moved) st.txns[0]->bbox->bottom = 132;
     EXPECT_EQ(_reread_narrations(st, pdf, std::nullopt, fixtures::fake_tesseract(), DPI, nullptr, &ahead), 1);
     EXPECT_EQ(st.txns[0]->narration, "NEW TEXT") << moved;
     EXPECT_EQ(runs().size(), moved ? 3 : 1) << runs().join(u'\n').toStdString();
   }
+}
+
+// A page's strips are asked for ahead from its own reading as it comes, the
+// statement's once its lines are known: a strip asked for twice is read
+// once, and a page's reading alone asks for its strips only.
+TEST_F(NarrationReread, StripsAskedForPageByPageAreReadOnce) {
+  fixtures::write_text_pdf(pdf, std::vector<fixtures::Page>(2), QSizeF(300, 300));
+  words({{102, 122, "91", "NEW"}, {130, 122, "91", "TEXT"}}, 100, 117);
+  const auto two_pages = [] {
+    Statement st = vector_statement();
+    st.page_cols[2] = st.page_cols[1];
+    st.vector_pages = {1, 2};
+    st.txns = {ocr_line("OLD", 120, 130, 1), ocr_line("OLD", 120, 130, 2)};
+    return st;
+  };
+  Statement st = two_pages();
+  NarrationStripsAhead ahead(pdf, std::nullopt, fixtures::fake_tesseract(), DPI, OCR_PASS::DEFAULT_MEDIAN, nullptr);
+  ahead.read(two_pages(), 1);  // the first page's own reading
+  ahead.read(st);              // the statement's: only page 2 is new
+  EXPECT_EQ(_reread_narrations(st, pdf, std::nullopt, fixtures::fake_tesseract(), DPI, nullptr, &ahead), 2);
+  for (const auto& t : st.txns) EXPECT_EQ(t->narration, "NEW TEXT") << "page " << t->page;
+  EXPECT_EQ(runs().size(), 2) << runs().join(u'\n').toStdString();
 }
 
 // The real engine on a page whose text is drawn as shapes: a garbled
