@@ -314,12 +314,13 @@ StripPlan strip_plan(const models::Statement& st) {
   return plan;
 }
 
-// Reads the strips of reads that have one and hold no text lines yet, on the
-// OCR workers, their pages cleaned at dpi with median size med. counted: the
-// reading's progress is told (strips read already count as done). Once stop
-// is set no further engine run starts.
+// Reads the strips of reads that have one and hold no text lines yet, in at
+// most as many engine runs at once as workers, their pages cleaned at dpi
+// with median size med. counted: the reading's progress is told (strips read
+// already count as done). Once stop is set no further engine run starts.
 void read_strips(std::vector<StripRead>& reads, const QString& pdf_path, const std::optional<QString>& password,
-                 int dpi, int med, StretchedPages* stretched, bool counted, const std::atomic<bool>* stop = nullptr) {
+                 int dpi, int med, StretchedPages* stretched, bool counted, const std::atomic<bool>* stop = nullptr,
+                 int workers = cut_workers()) {
   // The strips grouped by page: a page is made ready for its strips once.
   std::map<int, std::vector<std::size_t>> page_strips;
   int n = 0, done = 0;
@@ -341,7 +342,7 @@ void read_strips(std::vector<StripRead>& reads, const QString& pdf_path, const s
     for (std::size_t i : strips) total += area_of(i);
   // A page holding more strip area than a run's share would keep the other
   // runs waiting on it: its strips are shared out one by one instead.
-  const double share = to_read > 0 ? total / std::min(to_read, std::max(cut_workers(), 1)) : 0;
+  const double share = to_read > 0 ? total / std::min(to_read, std::max(workers, 1)) : 0;
   std::vector<std::pair<int, std::vector<std::size_t>>> parts;  // page -> strips read together
   std::vector<double> areas;
   for (const auto& [page, strips] : page_strips) {
@@ -357,7 +358,7 @@ void read_strips(std::vector<StripRead>& reads, const QString& pdf_path, const s
       areas.push_back(area_of(i));
     }
   }
-  const std::vector<std::vector<std::size_t>> runs = runs_of(areas, cut_workers());
+  const std::vector<std::vector<std::size_t>> runs = runs_of(areas, workers);
   const double k = dpi / 72.0;
   // The step begins as any does; the strips read already count at once.
   if (counted && n > 0) _ev(QStringLiteral("count"), 0, n, NARRATIONS_LABEL);
@@ -462,9 +463,12 @@ void NarrationStripsAhead::read(const models::Statement& st, std::optional<int> 
   }
   if (batch.empty()) return;
   std::vector<StripRead>& reads = r->batches.emplace_back(std::move(batch));
+  // A page's strips, asked for while other pages are read, are read in one
+  // engine run: the engine loads its model once a page, not once a worker.
+  const int workers = page ? 1 : cut_workers();
   try {
-    r->threads.emplace_back([r, &reads] {
-      read_strips(reads, r->pdf_path, r->password, r->dpi, r->med, r->stretched, false, &r->stop);
+    r->threads.emplace_back([r, &reads, workers] {
+      read_strips(reads, r->pdf_path, r->password, r->dpi, r->med, r->stretched, false, &r->stop, workers);
     });
   } catch (const std::system_error&) {
     r->batches.pop_back();  // without a thread to spare, the re-read reads these strips itself
