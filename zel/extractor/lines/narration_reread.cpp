@@ -11,6 +11,7 @@
 #include <memory>
 #include <semaphore>
 #include <set>
+#include <utility>
 #include <list>
 #include <mutex>
 
@@ -425,7 +426,25 @@ struct NarrationStripsAhead::Reading {
   std::mutex mutex;
   std::list<std::vector<StripRead>> batches;  // a list: a batch stays in place while it is read
   std::list<std::thread> threads;
-  bool closed = false;  // no batch is asked for any more
+  std::vector<StripRead> held;  // asked for, to be read with the next batch
+  bool closed = false;          // no batch is asked for any more
+
+  // Whether a strip over the same rows of the same page was asked for before.
+  bool asked(const StripRead& read) const {
+    const auto same = [&](const StripRead& b) { return b.page == read.page && b.strip == read.strip; };
+    return std::any_of(held.begin(), held.end(), same) ||
+           std::any_of(batches.begin(), batches.end(),
+                       [&](const auto& batch) { return std::any_of(batch.begin(), batch.end(), same); });
+  }
+  // Adds the strips st's lines ask for (on page alone, when given) that were not asked for before to held.
+  void ask(const models::Statement& st, std::optional<int> page) {
+    for (StripRead& read : strip_plan(st).reads) {
+      if (!read.strip || (page && read.page != *page) || asked(read)) continue;
+      // Only where a strip lies goes with the reading: the lines stay the statement's.
+      read.lines.clear();
+      held.push_back(std::move(read));
+    }
+  }
 };
 
 NarrationStripsAhead::NarrationStripsAhead(const QString& pdf_path, const std::optional<QString>& password,
@@ -445,27 +464,23 @@ NarrationStripsAhead::~NarrationStripsAhead() {
   wait();
 }
 
+void NarrationStripsAhead::hold(const models::Statement& st, int page) {
+  std::lock_guard<std::mutex> lock(reading_->mutex);
+  if (!reading_->closed && !reading_->stop) reading_->ask(st, page);
+}
+
 void NarrationStripsAhead::read(const models::Statement& st, std::optional<int> page) {
   Reading* r = reading_.get();
   std::lock_guard<std::mutex> lock(r->mutex);
   if (r->closed || r->stop) return;
-  std::vector<StripRead> batch;
-  for (StripRead& read : strip_plan(st).reads) {
-    if (!read.strip || (page && read.page != *page)) continue;
-    const bool asked = std::any_of(r->batches.begin(), r->batches.end(), [&](const auto& before) {
-      return std::any_of(before.begin(), before.end(),
-                         [&](const StripRead& b) { return b.page == read.page && b.strip == read.strip; });
-    });
-    if (asked) continue;
-    // Only where a strip lies goes with the reading: the lines stay the statement's.
-    read.lines.clear();
-    batch.push_back(std::move(read));
-  }
-  if (batch.empty()) return;
-  std::vector<StripRead>& reads = r->batches.emplace_back(std::move(batch));
-  // A page's strips, asked for while other pages are read, are read in one
+  r->ask(st, page);
+  if (r->held.empty()) return;
+  std::set<int> pages;
+  for (const StripRead& read : r->held) pages.insert(read.page);
+  std::vector<StripRead>& reads = r->batches.emplace_back(std::exchange(r->held, {}));
+  // One page's strips, asked for while other pages are read, go in one
   // engine run: the engine loads its model once a page, not once a worker.
-  const int workers = page ? 1 : cut_workers();
+  const int workers = pages.size() == 1 ? 1 : cut_workers();
   try {
     r->threads.emplace_back([r, &reads, workers] {
       read_strips(reads, r->pdf_path, r->password, r->dpi, r->med, r->stretched, false, &r->stop, workers);

@@ -64,10 +64,13 @@ class NarrationStripsAhead {
   ~NarrationStripsAhead();
   NarrationStripsAhead(const NarrationStripsAhead&) = delete;
   NarrationStripsAhead& operator=(const NarrationStripsAhead&) = delete;
-  // Reads, after those asked for before, the strips st's lines ask for (on
-  // the page, from 1, alone when given) that were not asked for before. None
+  // Reads the strips st's lines ask for (on the page, from 1, alone when
+  // given) that were not asked for before, with those held (see hold). None
   // once stopped or once a strip was taken.
   void read(const models::Statement& st, std::optional<int> page = std::nullopt);
+  // The same strips held, to be read with those asked for next: the strips
+  // of many pages read together take fewer engine runs.
+  void hold(const models::Statement& st, int page);
   // Starts no further engine run: the reading will ask for other strips.
   void stop();
   // What the strip of the page (from 1), on the page cleaned at dpi with

@@ -447,12 +447,20 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   // reading goes on: those of a page drawn as shapes from the moment it is
   // read, the rest once the first attempt's lines are known.
   std::optional<NarrationStripsAhead> strips_ahead;
-  // Each page of the first attempt read on its own as it comes, for its strips.
+  // Each page of the first attempt read on its own as it comes, for its
+  // strips: held while every worker still has pages to read, so that the
+  // early pages' strips share engine runs, read at once from the moment a
+  // worker has no page left.
+  std::size_t pages_read = 0;
   const PageRead strips_of_page = [&](int page, const PageOcrResult& result) {
+    const bool workers_free = need.size() - ++pages_read < std::size_t(ocr_workers());
     try {
-      if (const std::optional<models::Statement> alone = _shapes_page_alone(
-              pdf_path, password, ocr, dpi, tesseract_cmd, ocr_lang, page, result, &stretched))
-        strips_ahead->read(*alone, page + 1);
+      const std::optional<models::Statement> alone =
+          _shapes_page_alone(pdf_path, password, ocr, dpi, tesseract_cmd, ocr_lang, page, result, &stretched);
+      if (alone && !workers_free)
+        strips_ahead->hold(*alone, page + 1);
+      else if (workers_free)
+        strips_ahead->read(alone ? *alone : models::Statement(), page + 1);
     } catch (const std::exception& e) {
       qCDebug(extract_log, "narration strips of page %d left to the reading: %s", page + 1, e.what());
     }
