@@ -53,6 +53,8 @@ class Posting {
 
   // The rows of `rows` that posting would send or that Tally already holds.
   std::vector<zel::models::Match*> _postable(const std::vector<zel::models::Match*>& rows) const;
+  // Why Post selected takes none of the ticked lines, as the end of a sentence.
+  QString _why_none_posted(const std::vector<zel::models::Match*>& ticked) const;
   // The session's new vouchers that a post would send now.
   std::vector<zel::models::Match*> _eligible(zel::pipeline::Session& s) const;
   void post_selected();

@@ -35,4 +35,9 @@ bool is_bill_hold(const QString& reason) {
   return false;
 }
 
+QString held_in_suspense(const QString& ledger) {
+  return QStringLiteral("lines on ") + ledger +
+         QStringLiteral(" are not posted: give them their real ledger when you know it");
+}
+
 }  // namespace app::posting::texts

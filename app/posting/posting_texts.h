@@ -21,6 +21,10 @@ QString line_tag(const zel::models::Match& m);
 // The configured company of the session; empty when none.
 QString session_company(const zel::pipeline::Session& s);
 
+// Why lines on a suspense ledger are left out of posting, as the mapping
+// notice and Post selected both say it.
+QString held_in_suspense(const QString& ledger);
+
 // Reasons of the pre-post bill check that mean "choose the bill again".
 extern const QStringList BILL_HOLD;
 bool is_bill_hold(const QString& reason);

@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/review/source_strip.h"
 #include "app/services/prompts.h"
+#include "app/services/screen_room.h"
 #include "app/theme/theme.h"
 #include "app/widgets/box_moves.h"
 #include "app/widgets/buttons.h"
@@ -191,6 +194,7 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   for (QLineEdit* f : {date_, narr_, debit_, credit_, bal_})
     connect(f, &QLineEdit::textEdited, this, [this] {
       typed_ = true;
+      edited_ = true;
       _check();
     });
 
@@ -209,6 +213,9 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   ok_ = widgets::button(QStringLiteral("Save correction"), {.primary = true}, this);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+  // Return saves what was typed; it never lands on Cancel, nor on a page button.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+  ok_->setDefault(true);
   buttons->addWidget(cancel);
   buttons->addWidget(ok_);
   outer->addLayout(buttons);
@@ -284,6 +291,16 @@ void CorrectDialog::_fit_fields() {
   if (!has_view_) resize(width(), sizeHint().height());
 }
 
+void CorrectDialog::_grow_for_message() {
+  // Without the page the dialog is as tall as its fields: a check that takes
+  // a line more grows it, rather than scrolling the fields out of sight.
+  if (has_view_ || !layout()) return;
+  layout()->activate();
+  const int room = isVisible() ? services::room_on_screen(this).height() : QWIDGETSIZE_MAX;
+  const int wanted = std::min(sizeHint().height(), room);
+  if (wanted > height()) resize(width(), wanted);
+}
+
 CorrectDialog::~CorrectDialog() = default;
 
 LineValues CorrectDialog::values() const {
@@ -300,6 +317,11 @@ LineValues CorrectDialog::values() const {
 }
 
 void CorrectDialog::_check() {
+  _show_check();
+  _grow_for_message();
+}
+
+void CorrectDialog::_show_check() {
   LineValues v;
   try {
     v = values();
@@ -340,6 +362,7 @@ void CorrectDialog::_focus_moved(QWidget*, QWidget* now) {
 void CorrectDialog::_picked(const QString& text) {
   if (text.isEmpty()) return;
   typed_ = true;
+  edited_ = true;
   if (target_ == debit_ || target_ == credit_ || target_ == bal_) {
     QString kept;
     for (const QChar c : text)
@@ -361,6 +384,27 @@ void CorrectDialog::_picked(const QString& text) {
 void CorrectDialog::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (has_view_) view_->to_line();
+}
+
+void CorrectDialog::keyPressEvent(QKeyEvent* e) {
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !ok_->isEnabled()) {
+    // A dialog that opened with nothing wrong in it yet says now what is missing.
+    typed_ = true;
+    _check();
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
+void CorrectDialog::reject() {
+  if (edited_ &&
+      !services::prompts().ask_yes_no(this, QStringLiteral("Discard this %1?").arg(holds_),
+                                      QStringLiteral("What you typed in this %1 is not saved. Discard it?").arg(holds_),
+                                      QMessageBox::No))
+    return;
+  QDialog::reject();
 }
 
 void CorrectDialog::done(int result) {

@@ -96,12 +96,30 @@ class BannerText : public QLabel {
 };
 
 // The balance pill: when the steps row runs short of room its message gives
-// way, ending in "…", while the "Details" it ends with stays whole.
+// way, ending in "…", while the "Details" it ends with stays whole. Its first
+// words stay: "… · Details" alone says nothing of the balance.
 class BalancePill : public QPushButton {
  public:
   QSize minimumSizeHint() const override {
     const qsizetype cut = text().lastIndexOf(TAIL);
-    return cut < 0 ? sizeHint() : hint_for(QString(QChar(0x2026)) + text().mid(cut));
+    if (cut < 0) return sizeHint();
+    const QString head = text().left(cut);
+    if (head.size() <= KEPT_LETTERS) return sizeHint();
+    QString kept = head.left(KEPT_LETTERS);
+    // Whole words where there are any to keep.
+    const qsizetype blank = kept.trimmed().lastIndexOf(u' ');
+    if (blank > 0 && !head.at(KEPT_LETTERS).isSpace()) kept = kept.left(blank);
+    return hint_for(kept.trimmed() + QChar(0x2026) + text().mid(cut));
+  }
+  // The text as drawn at the pill's width.
+  QString fitted() const {
+    const QString full = text();
+    const qsizetype cut = full.lastIndexOf(TAIL);
+    const int missing = sizeHint().width() - width();
+    if (cut < 0 || missing <= 0) return full;
+    const QString head = full.left(cut);
+    const int room = fontMetrics().horizontalAdvance(head) - missing;
+    return fontMetrics().elidedText(head, Qt::ElideRight, std::max(0, room)) + full.mid(cut);
   }
 
  protected:
@@ -115,6 +133,8 @@ class BalancePill : public QPushButton {
 
  private:
   static constexpr QStringView TAIL = u"   \u00B7  ";
+  // What the message keeps at the least: its symbol and first words ("✗  Closing balance…").
+  static constexpr qsizetype KEPT_LETTERS = 20;
 
   QSize hint_for(const QString& shown) const {
     QStyleOptionButton option;
@@ -122,16 +142,6 @@ class BalancePill : public QPushButton {
     option.text = shown;
     const QSize text_size = fontMetrics().size(Qt::TextShowMnemonic, shown);
     return style()->sizeFromContents(QStyle::CT_PushButton, &option, text_size, this);
-  }
-
-  QString fitted() const {
-    const QString full = text();
-    const qsizetype cut = full.lastIndexOf(TAIL);
-    const int missing = sizeHint().width() - width();
-    if (cut < 0 || missing <= 0) return full;
-    const QString head = full.left(cut);
-    const int room = fontMetrics().horizontalAdvance(head) - missing;
-    return fontMetrics().elidedText(head, Qt::ElideRight, std::max(0, room)) + full.mid(cut);
   }
 };
 
@@ -322,6 +332,10 @@ void StatementView::fit_head(const HeadFit& fit) {
 
 QString StatementView::banner_shown() const {
   return _banner_text ? static_cast<const BannerText*>(_banner_text)->shown() : QString();
+}
+
+QString StatementView::pill_shown() const {
+  return _status_pill_btn ? static_cast<const BalancePill*>(_status_pill_btn)->fitted() : QString();
 }
 
 QFrame* StatementView::summary_strip() {

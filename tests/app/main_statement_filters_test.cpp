@@ -164,6 +164,8 @@ TEST_F(StatementFilters, EachFilterQuickRangeAndCombinationNarrowsTheRegister) {
       {"money out", [](F&, M& w) { click_dir(w, "out"); }, {3, 4, 6, 7, 9, 11}},
       {"search trimmed", [](F&, M& w) { w.line_table().search()->setText("  april "); }, {2, 4}},
       {"search for mark-up as text", [](F&, M& w) { w.line_table().search()->setText("<b>bonus"); }, {2}},
+      {"search an amount as shown", [](F&, M& w) { w.line_table().search()->setText("25,000.00"); }, {4}},
+      {"search an amount without paise", [](F&, M& w) { w.line_table().search()->setText("1,000"); }, {6}},
       {"chip, direction and min",
        [](F& t, M& w) {
          w.line_table().chip_btns().at("topost")->click();

@@ -5,6 +5,9 @@
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
+#include "app/opening/opening.h"
+#include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/steps_bar.h"
@@ -13,8 +16,8 @@
 
 // The statement view over statements: one that reads clean, one whose
 // running balance shows lines missing, a scan with lines to check, one in the
-// start view with a line the user added, a download that prints its closing
-// balance, and a PDF of which nothing could be read.
+// start view with a line the user added, one opened again after work since, a
+// download that prints its closing balance, and a PDF of which nothing could be read.
 namespace {
 
 using namespace view_fixture;
@@ -166,6 +169,32 @@ std::shared_ptr<zel::pipeline::Session> blank_pdf() {
   return s;
 }
 
+// Opened before, with a line the user added and one more line posted since:
+// the header names the earlier opening without the count it had then, the
+// progress line (which the Details dialog repeats) counts what is done now,
+// and the lines figure counts the added line as the chips do.
+std::unique_ptr<QWidget> opened_before_work_since() {
+  auto window = window_with(with_added_line());
+  auto& w = static_cast<app::main::MainWindow&>(*window);
+  // The posted mark stays with this picture: the draft the other pictures share keeps none.
+  w.drafts().set_paused(true);
+  w.opening().open_info() = {{"new", false}, {"when", "02-05-2024 16:40"}, {"restored", 3}};
+  w.statement_view()._announce_open();
+  auto* model = w.line_table().model();
+  const auto keys = zel::models::line_keys(w.document().session()->statement);
+  for (const auto& m : model->matches())
+    if (model->progress(m) == u"unmapped" || model->progress(m) == u"mapped") {
+      model->posted_keys.insert(keys.value(m.txn.get()), QStringLiteral("02-05-2024 17:05"));
+      break;
+    }
+  model->refresh_all();
+  w.statement_view().update_counts();
+  return window;
+}
+
+const gallery::Register view_opened_before({.name = "statement-view-opened-before-work-since",
+                                            .build = opened_before_work_since, .widths = {1760}, .height = 900,
+                                            .laptop = true});
 const gallery::Register view_start({.name = "statement-view-start-view-added-line",
                                     .build = [] { return window_with(with_added_line(), false, true); },
                                     .widths = {1760}, .height = 900});
