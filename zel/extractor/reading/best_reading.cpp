@@ -25,6 +25,7 @@
 #include "zel/extractor/pass/ocr_needed.h"
 #include "zel/extractor/pass/reading_pass.h"
 #include "zel/extractor/reading/first_look.h"
+#include "zel/extractor/reading/pages_read_ahead.h"
 #include "zel/extractor/reading/proven_runs.h"
 #include "zel/extractor/reading/statement_likeness.h"
 
@@ -169,11 +170,15 @@ class CleanedAhead {
 // attempt before, whose pages were last_pages) and take the rest from
 // last_pages: a page the attempt before mended stays mended, and the strips
 // of its failing lines are cut from the words those lines were read from.
+// The pages the attempt before read ahead for this one are taken from
+// read_ahead; this attempt's are read ahead for the next where workers are
+// idle, and the other pages cleaned ahead (ahead).
 PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement* last, const PreOcr* last_pages,
                      const std::vector<int>& bad, const QString& pdf_path,
                      const std::optional<QString>& password, int res, int med,
                      const std::optional<QString>& tesseract_cmd, const QString& ocr_lang, StretchedPages& stretched,
-                     const std::optional<AttemptSetting>& next, std::optional<CleanedAhead>& ahead) {
+                     const std::optional<AttemptSetting>& next, std::optional<CleanedAhead>& ahead,
+                     std::optional<PagesReadAhead>& read_ahead) {
   // Read before the attempts, under the first look or not.
   if (k == 0) return *base;
   _ev(QStringLiteral("pass"),
@@ -201,6 +206,10 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
     else
       strips.emplace(page, std::move(found));
   }
+  const std::vector<int> read_whole_here = whole;
+  PreOcr taken = read_ahead ? read_ahead->take(whole, res, med) : PreOcr();
+  read_ahead.reset();
+  _keep_in_cache(pdf_path, taken, res, med, ocr_lang);
   std::vector<std::pair<int, std::vector<Strip>>> parts(strips.begin(), strips.end());
   // Each strip read writes only its own page's entry, which stays in place.
   std::vector<PageOcrResult*> strip_pages;
@@ -225,9 +234,11 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
         [&](std::size_t) { _ev(QStringLiteral("count"), ++done, int(parts.size()), STRIPS_LABEL); });
   };
   const auto read_whole = [&] {
-    return whole.empty() ? PreOcr()
-                         : ocr_pages(pdf_path, whole, res, med, tesseract_cmd, password, ocr_lang, AGAIN_LABEL,
-                                     &stretched);
+    if (whole.empty()) {
+      if (!taken.empty()) _ev(QStringLiteral("count"), int(taken.size()), int(taken.size()), AGAIN_LABEL);
+      return PreOcr();
+    }
+    return ocr_pages(pdf_path, whole, res, med, tesseract_cmd, password, ocr_lang, AGAIN_LABEL, &stretched);
   };
   // The strips of some pages and the whole of others are read at once where
   // every engine run has a worker of its own: one would otherwise wait for
@@ -246,9 +257,19 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
   // The pages this attempt reads are likely unclear in the next one too.
   const std::size_t busy = strips_read.valid() ? parts.size() + whole.size() : std::max(parts.size(), whole.size());
   if (next && busy < workers) {
+    const std::vector<int> read_next(
+        read_whole_here.begin(),
+        read_whole_here.begin() + std::ptrdiff_t(std::min(read_whole_here.size(), workers - busy)));
+    if (!read_next.empty())
+      read_ahead.emplace(pdf_path, password, read_next, next->dpi, next->median, tesseract_cmd, ocr_lang, stretched);
     // Only the first wave's: the attempt cleans each later page while an engine run reads the one before.
-    const std::vector<int> first_wave(bad.begin(), bad.begin() + std::ptrdiff_t(std::min(bad.size(), workers)));
-    ahead.emplace(stretched, first_wave, next->dpi, next->median, int(workers - busy));
+    std::vector<int> first_wave;
+    for (int page : bad)
+      if (first_wave.size() < workers &&
+          std::find(read_next.begin(), read_next.end(), page) == read_next.end())
+        first_wave.push_back(page);
+    if (busy + read_next.size() < workers && !first_wave.empty())
+      ahead.emplace(stretched, first_wave, next->dpi, next->median, int(workers - busy - read_next.size()));
   }
   if (strips_read.valid()) {
     try {
@@ -263,6 +284,7 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
     read_again = read_whole();
   }
   for (auto& [page, result] : read_again) pre[page] = std::move(result);
+  for (auto& [page, result] : taken) pre[page] = std::move(result);
   return pre;
 }
 
@@ -491,6 +513,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   // Each attempt's other reading of the pages it read by OCR in place of their layer, if any.
   std::vector<std::optional<models::Statement>> set_aside;
   std::optional<CleanedAhead> ahead;  // the next attempt's pages, cleaned while this one reads
+  std::optional<PagesReadAhead> read_ahead;  // and those read whole, read for the next one
   // The first attempt's reading with its amounts repaired, where that proves every line.
   std::optional<models::Statement> first_repaired;
   {
@@ -512,7 +535,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
           next = AttemptSetting{next_dpi.value_or(dpi), next_med};
         }
         pre = attempt_pages(k, base, last, last_pages ? &*last_pages : nullptr, bad, pdf_path, password, res,
-                            med, tesseract_cmd, ocr_lang, stretched, next, ahead);
+                            med, tesseract_cmd, ocr_lang, stretched, next, ahead, read_ahead);
       } else if (k != 0)
         _ev(QStringLiteral("pass"),
             QStringLiteral("Poor scan - reading again with stronger image cleanup (attempt %1 of %2).")
@@ -555,6 +578,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
     }
   }
   ahead.reset();
+  read_ahead.reset();
 
   const auto [chosen, score] = best_of(readings);
   models::Statement st = std::move(first_repaired ? *first_repaired : readings[chosen]);
