@@ -47,6 +47,9 @@ constexpr double MIN_STRIP_HEIGHT = 5;
 // The most pages (or strips of a page shared out) one engine run reads:
 // bounds the strip images a run keeps in memory on a statement of many pages.
 constexpr std::size_t MOST_PARTS_A_RUN = 16;
+// The strip area, in pixels, that an engine run reads in about twice the time
+// it takes to load its model (some 0.2 s): the least worth a run of its own.
+constexpr double LEAST_AREA_A_RUN = 600000;
 // A narration read at this mean confidence or more, with no word dropped in
 // its cell, reads no better on a strip of its own: a strip replaces it only
 // when it reads more letters, which takes words the page's reading lost.
@@ -333,14 +336,18 @@ void read_strips(std::vector<StripRead>& reads, const QString& pdf_path, const s
     else
       page_strips[reads[i].page].push_back(i);
   }
-  const auto area_of = [&](std::size_t i) {
+  const double k = dpi / 72.0;
+  const auto area_of = [&](std::size_t i) {  // in pixels
     const NarrationStrip& s = *reads[i].strip;
-    return (s.right - s.left) * (s.bottom - s.top);
+    return (s.right - s.left) * (s.bottom - s.top) * k * k;
   };
   const int to_read = n - done;
   double total = 0;
   for (const auto& [page, strips] : page_strips)
     for (std::size_t i : strips) total += area_of(i);
+  // Strips of less area than a run is worth share one: the engine's model
+  // loading would otherwise outweigh the reading it shares out.
+  workers = std::min(workers, int(std::max(1.0, std::ceil(total / LEAST_AREA_A_RUN))));
   // A page holding more strip area than a run's share would keep the other
   // runs waiting on it: its strips are shared out one by one instead.
   const double share = to_read > 0 ? total / std::min(to_read, std::max(workers, 1)) : 0;
@@ -360,7 +367,6 @@ void read_strips(std::vector<StripRead>& reads, const QString& pdf_path, const s
     }
   }
   const std::vector<std::vector<std::size_t>> runs = runs_of(areas, workers);
-  const double k = dpi / 72.0;
   // The step begins as any does; the strips read already count at once.
   if (counted && n > 0) _ev(QStringLiteral("count"), 0, n, NARRATIONS_LABEL);
   if (counted && n > 0 && done > 0) _ev(QStringLiteral("count"), done, n, NARRATIONS_LABEL);

@@ -295,23 +295,34 @@ TEST_F(NarrationReread, FailuresLeaveEarlierPagesReplaced) {
 }
 
 // Many pages drawn as shapes share the engine: one run per cut worker reads
-// the strips of several pages, and each page gets its own words back.
+// the strips of several pages, and each page gets its own words back; strips
+// too small between them to be worth a run each (little more than the
+// engine's model loading) share one.
 TEST_F(NarrationReread, PagesShareAnEngineRunPerWorker) {
-  fixtures::write_text_pdf(pdf, std::vector<fixtures::Page>(5), QSizeF(300, 300));
-  Statement st = vector_statement();
-  st.txns.clear();
-  for (int page = 1; page <= 5; ++page) {
-    st.page_cols[page] = st.page_cols[1];
-    st.vector_pages.insert(page);
-    st.txns.push_back(ocr_line("OLD", 120, 130, page));
+  const struct {
+    double side;     // of the page, in points (a pixel each at DPI)
+    double top;      // of each page's line, which runs to side - top
+    bool run_each;   // the strips are worth a run each
+  } cases[] = {{300, 120, false}, {1000, 100, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.side);
+    QFile::remove(path("log"));
+    fixtures::write_text_pdf(pdf, std::vector<fixtures::Page>(5), QSizeF(c.side, c.side));
+    Statement st = vector_statement(100, c.side - 100);
+    st.txns.clear();
+    for (int page = 1; page <= 5; ++page) {
+      st.page_cols[page] = st.page_cols[1];
+      st.vector_pages.insert(page);
+      st.txns.push_back(ocr_line("OLD", c.top, c.side - c.top, page));
+    }
+    words({{102, 122, "91", "NEW"}, {130, 122, "91", "TEXT"}}, 100, 117);
+    winproc::set_env("KORVANE_OCR_WORKERS", "1");
+    const int runs_at_once = cut_workers();
+    EXPECT_EQ(_reread_narrations(st, pdf, std::nullopt, fixtures::fake_tesseract(), DPI), 5);
+    qunsetenv("KORVANE_OCR_WORKERS");
+    for (const auto& t : st.txns) EXPECT_EQ(t->narration, "NEW TEXT") << "page " << t->page;
+    EXPECT_EQ(runs().size(), c.run_each ? std::min(runs_at_once, 5) : 1) << runs().join(u'\n');
   }
-  words({{102, 122, "91", "NEW"}, {130, 122, "91", "TEXT"}}, 100, 117);
-  winproc::set_env("KORVANE_OCR_WORKERS", "1");
-  const int runs_at_once = cut_workers();
-  EXPECT_EQ(_reread_narrations(st, pdf, std::nullopt, fixtures::fake_tesseract(), DPI), 5);
-  qunsetenv("KORVANE_OCR_WORKERS");
-  for (const auto& t : st.txns) EXPECT_EQ(t->narration, "NEW TEXT") << "page " << t->page;
-  EXPECT_EQ(runs().size(), std::min(runs_at_once, 5)) << runs().join(u'\n');
 }
 
 // Strips read ahead over the rows the re-read asks for are taken as read:
