@@ -177,6 +177,7 @@ class Diag final : public Logger, public std::enable_shared_from_this<Diag> {
   std::mutex stop_mutex_;
   std::condition_variable stop_cv_;
   bool stop_ = false;
+  bool writer_running_ = false;
   bool uploader_started_ = false;
   int fault_fd_ = -1;
 };

@@ -129,9 +129,11 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
     }
     const QString progress = _line_table.model()->progress(*m);
     if (progress != u"posted" && progress != u"intally") ++n_deletable;
-    // Lines marked posted, or waiting for Tally to show whether it took them.
+    // Lines marked posted, or waiting for Tally to show whether it took them;
+    // a posted line still shown matched with its voucher too, which the user
+    // may have deleted in Tally since it was read.
     const QString key = _line_table.model()->line_key(*m);
-    if (!m->entry && (_line_table.model()->posted_keys.contains(key) || _line_table.model()->unconfirmed.contains(key)))
+    if (_line_table.model()->posted_keys.contains(key) || _line_table.model()->unconfirmed.contains(key))
       releasable.push_back(m);
   }
 

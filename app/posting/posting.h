@@ -76,6 +76,10 @@ class Posting {
   // Tally is no longer taken to hold them, and Tally is read again; they are
   // offered for posting once a reading that can be believed shows them absent.
   void release_unconfirmed(const QStringList& keys);
+  // The user found the vouchers of these lines deleted from Tally's Day
+  // Book: what earlier readings showed of them no longer counts as in Tally,
+  // so a reading without them can be believed again.
+  void forget_shown(const QStringList& keys);
   // Another statement is opened: what readings of Tally showed for this one
   // is forgotten (lines Tally may hold come back from the posting register).
   void forget_readings();
@@ -94,7 +98,8 @@ class Posting {
   // statement's books showed. `maybe`: unconfirmed lines wait that Tally may
   // hold without having said so.
   zel::pipeline::Knowledge _knowledge() const;
-  // The same, with the lines of `s` the posting register holds now.
+  // The same, with the lines of `s` the posting register holds now and what
+  // this computer's postings recorded they sent to its books.
   zel::pipeline::Knowledge _knowledge_for(const zel::pipeline::Session& s) const;
   // Hands `fresh` what is known of its books and learns what it read;
   // returns what was known before it.

@@ -162,9 +162,11 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
     connect(view_, &SourceView::wordPicked, this, &CorrectDialog::_picked);
   }
 
-  QLabel* read = muted(as_read(t.raw, sheet_), this);
-  read->setWordWrap(true);
-  fields_column->addWidget(read);
+  read_ = muted(as_read(t.raw, sheet_), this);
+  read_->setWordWrap(true);
+  fields_column->addWidget(read_);
+  fields_column_ = fields_column;
+  body_ = layout;
 
   date_ = new QLineEdit(this);
   narr_ = new QLineEdit(this);
@@ -173,6 +175,8 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   bal_ = new QLineEdit(this);
   grid_ = new QGridLayout;
   grid_->setHorizontalSpacing(10);
+  // A caption stands close over its box; the room between two boxes is the caption's own (place_fields).
+  grid_->setVerticalSpacing(4);
   labelled_ = {{muted(QStringLiteral("Date (dd-mm-yyyy)"), this), date_},
                {muted(QStringLiteral("Withdrawal (out)"), this), debit_},
                {muted(QStringLiteral("Deposit (in)"), this), credit_},
@@ -199,16 +203,17 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
     });
 
   // The balance check is what Save is judged by: it stays beside the buttons
-  // when the body scrolls on a small screen.
+  // when the body scrolls on a small screen, in their row, which leaves the
+  // body the room of a line more.
   msg_ = new QLabel(this);
   msg_->setWordWrap(true);
   msg_->setTextFormat(Qt::RichText);
-  msg_->setContentsMargins(22, 8, 22, 0);
-  outer->addWidget(msg_);
+  msg_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(22, 8, 22, 18);
-  buttons->addStretch(1);
+  buttons->setSpacing(10);
+  buttons->addWidget(msg_, 1);
   QPushButton* cancel = widgets::button(QStringLiteral("Cancel"), {}, this);
   ok_ = widgets::button(QStringLiteral("Save correction"), {.primary = true}, this);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -246,6 +251,7 @@ void CorrectDialog::place_fields() {
   // Beside the page two to a row: date and balance, the two amounts, then the
   // rest a row each. Under it the four first in one row, the rest after.
   const auto at = [this](std::size_t i, int row, int column, int span) {
+    labelled_[i].first->setContentsMargins(0, row > 0 ? 6 : 0, 0, 0);
     grid_->addWidget(labelled_[i].first, 2 * row, column, 1, span);
     grid_->addWidget(labelled_[i].second, 2 * row + 1, column, 1, span);
   };
@@ -272,6 +278,12 @@ void CorrectDialog::arrange() {
   split_->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   fields_box_->setMinimumWidth(side ? FIELDS_BESIDE_WIDTH : 0);
   fields_box_->setMaximumWidth(side ? FIELDS_BESIDE_WIDTH : QWIDGETSIZE_MAX);
+  // Beside the page the fields are narrow: the words over them, which can run
+  // to several lines there, span the page and the fields instead.
+  if (side)
+    widgets::move_into(body_, read_, 1);  // under the heading
+  else
+    widgets::move_into(fields_column_, read_, 0);
   // Beside the fields the page is narrow: the hint takes a line of its own under the page's buttons.
   if (hint_) {
     widgets::move_into(side ? static_cast<QBoxLayout*>(page_column_) : tools_, hint_, -1);

@@ -106,7 +106,11 @@ class CorrectDialog : public QDialog {
   void _show_check();
   void place_fields();
 
+  QVBoxLayout* body_;
   QBoxLayout* split_;
+  // The line as read (the words on what to type, in the add-line dialog).
+  QLabel* read_;
+  QVBoxLayout* fields_column_;
   QVBoxLayout* page_column_ = nullptr;
   QHBoxLayout* tools_ = nullptr;
   QLabel* hint_ = nullptr;

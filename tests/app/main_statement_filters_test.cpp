@@ -536,8 +536,9 @@ TEST_F(StatementFilters, AfterPostShowsWhatIsNotPostedAndOffersTheRest) {
   w().frame().st_stack->setCurrentIndex(1);
   w().show();
   w().line_table().search()->setText("a");
+  // The box fades its clear button in; the test goes on once it is there.
   for (auto* clear : w().line_table().search()->findChildren<QToolButton*>())
-    for (int wait = 0; wait < 50 && clear->property("opacity").toReal() < 1; ++wait) QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([clear] { return clear->property("opacity").toReal() >= 1; }, 60000));
   w().line_table()._after_post();
   EXPECT_EQ(w().line_table().f_prog()->currentData(), "notdone");
   EXPECT_EQ(w().line_table().search()->text(), "");
@@ -546,8 +547,7 @@ TEST_F(StatementFilters, AfterPostShowsWhatIsNotPostedAndOffersTheRest) {
   // The box fades its clear button out in its own time.
   for (auto* clear : w().line_table().search()->findChildren<QToolButton*>()) {
     const auto gone = [clear] { return clear->isHidden() || clear->property("opacity").toReal() == 0; };
-    for (int wait = 0; wait < 50 && !gone(); ++wait) QTest::qWait(20);
-    EXPECT_TRUE(gone()) << "an empty box shows no clear button";
+    EXPECT_TRUE(QTest::qWaitFor(gone, 60000)) << "an empty box shows no clear button";
   }
 
   type(w().line_table().f_min(), "1,000");

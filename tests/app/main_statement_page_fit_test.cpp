@@ -454,27 +454,31 @@ TEST_F(PageFit, FourDigitCountsKeepTheSearchBesideTheChips) {
 }
 
 // What comes on the page after the window took its size on the laptop: the
-// statement and a batch of files (its button on the title row beside a note), one ticked line
+// statement and a batch of files (its button on the title row beside a note),
+// a file opened alone beside a kept batch (its button leading back), one ticked line
 // with its source caption, two ticked lines, the filter panel, the banner of a
 // statement from another bank, and all of them at once. The page still fits
 // the window's width, which it never scrolls: "Post to Tally", the balance
 // pill, the banner's button, "Filters", the bulk bar's words and the Status
 // column stay in sight and whole, and at 100 % the pill keeps the first words of its
-// message.
+// message, and the statement's name keeps its first letters.
 TEST_F(PageFit, EveryStateFitsALaptopAt100125And150Percent) {
   struct State {
     const char* name;
-    bool batch = false;
+    // The batch button's words; none: no batch.
+    const char* batch = nullptr;
     int ticked = 0;
     bool filters = false;
     bool other_bank = false;
   };
-  const State states[] = {{.name = "batch open", .batch = true},
+  const char* in_batch = "Batch 1 of 2 \u00b7 0 done";
+  const State states[] = {{.name = "batch open", .batch = in_batch},
+                          {.name = "a file beside the batch", .batch = "Back to the batch \u00b7 1 of 3 done"},
                           {.name = "one line ticked", .ticked = 1},
                           {.name = "two lines ticked", .ticked = 2},
                           {.name = "filter panel", .filters = true},
                           {.name = "banner", .other_bank = true},
-                          {.name = "all at once", .batch = true, .ticked = 1, .filters = true, .other_bank = true}};
+                          {.name = "all at once", .batch = in_batch, .ticked = 1, .filters = true, .other_bank = true}};
   for (const int percent : {100, 125, 150})
     for (const State& state : states) {
       SCOPED_TRACE(QStringLiteral("%1 %, %2").arg(percent).arg(state.name).toStdString());
@@ -498,7 +502,7 @@ TEST_F(PageFit, EveryStateFitsALaptopAt100125And150Percent) {
       w().statement_view().update_banner();
       w().statement_view().update_counts();
       if (state.batch) {
-        w().statement_view().b_batch()->setText(QStringLiteral("Batch 1 of 2 \u00b7 0 done"));
+        w().statement_view().b_batch()->setText(QString::fromUtf8(state.batch));
         w().statement_view().b_batch()->show();
       }
       if (state.ticked > 0) {
@@ -528,6 +532,9 @@ TEST_F(PageFit, EveryStateFitsALaptopAt100125And150Percent) {
         EXPECT_TRUE(edge->isVisibleTo(&w())) << edge->property("text").toString().toStdString();
         EXPECT_LE(overhang(edge), 0) << edge->property("text").toString().toStdString();
       }
+      // The statement's name keeps its start beside the buttons.
+      QLabel* title = w().statement_view().h1();
+      EXPECT_GE(title->width(), 8 * title->fontMetrics().averageCharWidth()) << title->width();
       QTableView* table = w().line_table().table();
       QHeaderView* header = table->horizontalHeader();
       const int status_end = header->sectionViewportPosition(app::rows::C_STATUS) + header->sectionSize(app::rows::C_STATUS);

@@ -12,14 +12,17 @@
 // The statement page in the states that come after it opened, as a laptop at
 // 100, 125 and 150 % shows them: a batch of files open, one line ticked (its
 // source caption under the register), two lines ticked, and all of them at
-// once with the filter panel and the banner of a statement from another bank.
+// once with the filter panel and the banner of a statement from another bank;
+// and a file opened alone beside a batch kept from before, whose button leads
+// back to the batch.
 namespace {
 
 using app::main::MainWindow;
 using namespace rows_fixtures;
 
 struct State {
-  bool batch = false;
+  // The batch button's words; none: no batch.
+  const char* batch = nullptr;
   int ticked = 0;
   bool filters = false;
   bool other_bank = false;
@@ -53,7 +56,7 @@ std::unique_ptr<QWidget> page(const State& state) {
   w->statement_view().update_banner();
   w->statement_view().update_counts();
   if (state.batch) {
-    w->statement_view().b_batch()->setText(QStringLiteral("Batch 1 of 2 \u00b7 0 done"));
+    w->statement_view().b_batch()->setText(QString::fromUtf8(state.batch));
     w->statement_view().b_batch()->show();
   }
   if (state.ticked > 0) {
@@ -69,10 +72,13 @@ gallery::Shot laptop_shot(const char* name, State state) {
           .height = 688, .laptop = true};
 }
 
-const gallery::Register batch(laptop_shot("statement-page-batch", {.batch = true}));
+constexpr const char* IN_BATCH = "Batch 1 of 2 \u00b7 0 done";
+const gallery::Register batch(laptop_shot("statement-page-batch", {.batch = IN_BATCH}));
+const gallery::Register beside_batch(
+    laptop_shot("statement-page-beside-batch", {.batch = "Back to the batch \u00b7 1 of 3 done"}));
 const gallery::Register one_ticked(laptop_shot("statement-page-one-line-ticked", {.ticked = 1}));
 const gallery::Register two_ticked(laptop_shot("statement-page-lines-ticked", {.ticked = 2}));
 const gallery::Register everything(
-    laptop_shot("statement-page-every-state", {.batch = true, .ticked = 1, .filters = true, .other_bank = true}));
+    laptop_shot("statement-page-every-state", {.batch = IN_BATCH, .ticked = 1, .filters = true, .other_bank = true}));
 
 }  // namespace

@@ -38,13 +38,9 @@ std::unique_ptr<QWidget> window_with(const std::shared_ptr<zel::pipeline::Sessio
   window->document().set_nothing_read(nothing_read);
   show(*window, s);
   if (start_view) window->line_table().set_progress_filter(QStringLiteral("notdone"));
-  // As with the bigger-table view off.
-  for (QWidget* part :
-       {static_cast<QWidget*>(window->statement_view().meta()), static_cast<QWidget*>(window->statement_view().qline()),
-        static_cast<QWidget*>(window->statement_view().bline()),
-        static_cast<QWidget*>(window->statement_view().pline()),
-        static_cast<QWidget*>(window->statement_view().summary_box())})
-    part->show();
+  // As with the bigger-table view off. The lines on the reading, the balance
+  // and the progress are the Details dialog's: the page never shows them.
+  window->statement_view().summary_box()->show();
   if (narrow) {
     window->statement_view().status_pill()->setProperty("short", true);
     window->statement_view().steps()->set_compact(1);
@@ -192,6 +188,16 @@ std::unique_ptr<QWidget> opened_before_work_since() {
   return window;
 }
 
+// Its details: the one count of lines done they show is the progress line's as it is now.
+std::unique_ptr<QWidget> opened_before_details() {
+  // The dialog belongs to its window, which lives as long as the gallery.
+  static std::vector<std::unique_ptr<QWidget>> windows;
+  auto& w = static_cast<app::main::MainWindow&>(*windows.emplace_back(opened_before_work_since()));
+  return w.statement_view().details_dialog();
+}
+
+const gallery::Register details_opened_before({.name = "dialog-statement-details-opened-before-work-since",
+                                               .build = opened_before_details, .laptop = true});
 const gallery::Register view_opened_before({.name = "statement-view-opened-before-work-since",
                                             .build = opened_before_work_since, .widths = {1760}, .height = 900,
                                             .laptop = true});
