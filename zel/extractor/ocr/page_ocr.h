@@ -52,6 +52,8 @@ struct PreparedPage {
   StretchedPages* stretched = nullptr;
   int page_no = 0;
   int median_size = 0;
+  // The page's letter shapes where it is drawn as shapes (see shape_spelling.h), which spell its words.
+  std::vector<textlayer::Shape> letters;
 };
 
 // The page prepared for its engine run, the failures of everything before it

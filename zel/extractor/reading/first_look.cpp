@@ -9,6 +9,7 @@
 #include "zel/extractor/ocr/image_ocr.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/extractor/ocr/page_ocr.h"
+#include "zel/extractor/ocr/shape_spelling.h"
 #include "zel/extractor/ocr/vrules.h"
 #include "zel/extractor/pass/page_content.h"
 
@@ -95,6 +96,13 @@ bool _text_layer_shows_a_table(const std::vector<Word>& words) {
     above = std::move(row);
   }
   return false;
+}
+
+bool _drawn_page_shows_a_table(const QString& pdf_path, const std::optional<QString>& password, int page_no) {
+  std::vector<Word> letters;
+  for (const textlayer::Shape& s : _drawn_letters(pdf_path, password, page_no))
+    letters.push_back(Word{QString(), s.box.x0, s.box.x1, s.box.top, s.box.bottom});
+  return _text_layer_shows_a_table(letters);
 }
 
 bool _looks_unlike_a_statement(const std::vector<Word>& words) {
