@@ -409,6 +409,15 @@ std::vector<textlayer::Shape> _drawn_letters(const QString& pdf_path, const std:
   }
 }
 
+std::vector<Word> _shape_words(const std::vector<textlayer::Shape>& letters) {
+  std::vector<Word> out;
+  for (const Run& run : shape_runs(letters, std::vector<Letter>(letters.size()))) {
+    const textlayer::Box box = box_of(run.shapes, letters);
+    out.push_back(Word{QString(), box.x0, box.x1, box.top, box.bottom});
+  }
+  return out;
+}
+
 void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
                       const std::vector<textlayer::Shape>& shapes) {
   if (shapes.empty()) return;

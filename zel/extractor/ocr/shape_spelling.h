@@ -42,6 +42,10 @@ std::vector<textlayer::Shape> _letters_of(const std::vector<textlayer::Shape>& s
 std::vector<textlayer::Shape> _drawn_letters(const QString& pdf_path, const std::optional<QString>& password,
                                              int page_no);
 
+// The letters joined into words by where they stand alone, before any
+// reading: each word's box is its letters' (its text empty).
+std::vector<Word> _shape_words(const std::vector<textlayer::Shape>& letters);
+
 // Words and dropped words (see OcrPage) of one page, in points of the page
 // as the file draws it, made again from the page's letter shapes (the same
 // points). A shape is the character OCR reads it as nearly everywhere on the
