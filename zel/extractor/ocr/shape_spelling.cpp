@@ -29,6 +29,8 @@ constexpr double CONFIRMED_WEIGHT = 1.5;
 constexpr double JOINED_GAP = 0.25;
 constexpr double APART_GAP = 0.6;
 constexpr double LONE_GAP = 0.4;
+// Digits after a figure's grouping comma stand on in it within this share of a digit's height.
+constexpr double FIGURE_GAP = 1.0;
 // A shape stands on a word's line when their heights overlap by this share
 // of the lower one's; a mark (a shape lower than MARK_SHARE of the word's
 // tallest: a comma, a point, a dash, a quote) when it hangs from within the
@@ -175,9 +177,26 @@ double on_line(const textlayer::Box& tall, const textlayer::Box& b) {
   return overlap >= SAME_LINE ? overlap : 0;
 }
 
+bool is_digit(const std::optional<char32_t>& c) { return c && *c >= U'0' && *c <= U'9'; }
+
+// Whether shape s goes on after the grouping comma that ends run, a digit
+// before it, as a figure's next digits: in a font whose letters all take the
+// same width, the blank around a comma is as wide as a gap between words.
+bool continues_figure(const Run& run, std::size_t s, const std::vector<textlayer::Shape>& shapes,
+                      const std::vector<Letter>& letters, const std::vector<Kind>& kinds) {
+  if (run.shapes.size() < 2) return false;
+  const std::size_t comma = run.shapes.back(), before = run.shapes[run.shapes.size() - 2];
+  const auto told = [&](std::size_t i) { return kinds[letters[i].kind].confirmed; };
+  if (told(comma) != std::optional<char32_t>(U',') || !is_digit(told(before)) || !is_digit(told(s))) return false;
+  const textlayer::Box& digit = shapes[before].box;
+  return shapes[s].box.x0 - shapes[comma].box.x1 <= FIGURE_GAP * height(digit);
+}
+
 // The shapes joined into words: each shape, left to right, goes on the word
-// whose line it stands on best and whose last shape it joins (see joins).
-std::vector<Run> shape_runs(const std::vector<textlayer::Shape>& shapes, const std::vector<Letter>& letters) {
+// whose line it stands on best and whose last shape it joins (see joins and
+// continues_figure; kinds: none when the shapes are not read yet).
+std::vector<Run> shape_runs(const std::vector<textlayer::Shape>& shapes, const std::vector<Letter>& letters,
+                            const std::vector<Kind>* kinds = nullptr) {
   std::vector<std::size_t> order(shapes.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
@@ -191,7 +210,9 @@ std::vector<Run> shape_runs(const std::vector<textlayer::Shape>& shapes, const s
       const double fit = on_line(shapes[run.tallest].box, b);
       if (fit <= best_fit) continue;
       const std::size_t last = run.shapes.back();
-      if (joins(shapes[last].box, b, letters[last], letters[s])) best = &run, best_fit = fit;
+      if (joins(shapes[last].box, b, letters[last], letters[s]) ||
+          (kinds && continues_figure(run, s, shapes, letters, *kinds)))
+        best = &run, best_fit = fit;
     }
     if (!best) {
       runs.push_back(Run{{s}, s});
@@ -429,7 +450,7 @@ void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
   for (const Word& w : dropped) read.push_back(&w);
   const std::vector<std::vector<std::size_t>> in = place_in_words(read, shapes, letters);
   take_readings(read, in, letters, kinds);
-  const std::vector<Run> runs = shape_runs(shapes, letters);
+  const std::vector<Run> runs = shape_runs(shapes, letters, &kinds);
 
   Groups groups{std::vector<std::size_t>(runs.size() + read.size())};
   for (std::size_t i = 0; i < groups.parent.size(); ++i) groups.parent[i] = i;
