@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
   });
   timed("search one word", [&] { proxy.set({.text = "sharma", .amin = NO_AMOUNT, .amax = NO_AMOUNT, .dfrom = NO_DATE}); });
   timed("search two words", [&] { proxy.set({.text = "neft 1500"}); });
+  timed("search an amount as shown", [&] { proxy.set({.text = "1,23,456.25"}); });
   timed("chip counts with a search", [&] { proxy.visible_counts(); });
   timed("model counts and progress counts", [&] {
     line_counts(model);

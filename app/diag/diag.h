@@ -48,6 +48,9 @@ class Logger {
   // Sends every waiting batch now, whatever its next-try time; a batch that
   // fails again backs off from the real present.
   virtual int upload_now() = 0;
+  // Whether this installation sends logs to support at all (a support server
+  // and the installation's credential are configured).
+  virtual bool sends() const = 0;
   virtual void close() = 0;
 };
 
@@ -66,6 +69,7 @@ class Null final : public Logger {
   nlohmann::ordered_json counts() override { return nlohmann::ordered_json::object(); }
   int upload_pending(double) override { return 0; }
   int upload_now() override { return 0; }
+  bool sends() const override { return false; }
   void close() override {}
 };
 
@@ -110,6 +114,7 @@ class Diag final : public Logger, public std::enable_shared_from_this<Diag> {
   // One upload pass: sends due batches, returns how many the server confirmed.
   int upload_pending(double now = 0) override;
   int upload_now() override;
+  bool sends() const override { return server_ && !server_->isEmpty() && auth_; }
   void close() override;
 
   void install_crash_hooks();
@@ -172,6 +177,7 @@ class Diag final : public Logger, public std::enable_shared_from_this<Diag> {
   std::mutex stop_mutex_;
   std::condition_variable stop_cv_;
   bool stop_ = false;
+  bool writer_running_ = false;
   bool uploader_started_ = false;
   int fault_fd_ = -1;
 };

@@ -29,6 +29,8 @@ std::shared_ptr<Logger>& global_logger() {
 QString random_hex() { return QUuid::createUuid().toString(QUuid::Id128); }
 
 constexpr qsizetype FAULT_TRACE_CHARS = 8000;
+// How long closing waits for the writer to finish the record in its hands.
+constexpr std::chrono::seconds WRITER_GONE_WITHIN(3);
 
 }  // namespace
 
@@ -77,6 +79,10 @@ Diag::~Diag() {
 }
 
 void Diag::start_writer() {
+  {
+    std::lock_guard hold(stop_mutex_);
+    writer_running_ = true;
+  }
   std::thread([self = shared_from_this()] { self->write_loop(); }).detach();
 }
 
@@ -142,6 +148,12 @@ void Diag::close() {
       stop_ = true;
     }
     stop_cv_.notify_all();
+    q_.close();
+    {
+      // Nothing is written once closed: the writer has gone when this returns.
+      std::unique_lock hold(stop_mutex_);
+      stop_cv_.wait_for(hold, WRITER_GONE_WITHIN, [this] { return !writer_running_; });
+    }
     disable_fault_handler();
     if (fault_fd_ >= 0) {
       ::close(fault_fd_);

@@ -17,11 +17,21 @@ bool RecordQueue::offer(nlohmann::ordered_json record) {
 
 std::optional<nlohmann::ordered_json> RecordQueue::take(double timeout_s) {
   std::unique_lock hold(mutex_);
-  if (!ready_.wait_for(hold, std::chrono::duration<double>(timeout_s), [this] { return !records_.empty(); }))
+  if (!ready_.wait_for(hold, std::chrono::duration<double>(timeout_s),
+                       [this] { return closed_ || !records_.empty(); }) ||
+      closed_)
     return std::nullopt;
   nlohmann::ordered_json record = std::move(records_.front());
   records_.pop_front();
   return record;
+}
+
+void RecordQueue::close() {
+  {
+    std::lock_guard hold(mutex_);
+    closed_ = true;
+  }
+  ready_.notify_all();
 }
 
 void RecordQueue::done() {

@@ -16,8 +16,11 @@ class RecordQueue {
 
   // False when the queue already holds its capacity.
   bool offer(nlohmann::ordered_json record);
-  // The next record, waiting up to timeout_s seconds; nullopt when none came.
+  // The next record, waiting up to timeout_s seconds; nullopt when none came
+  // or the queue is closed.
   std::optional<nlohmann::ordered_json> take(double timeout_s);
+  // Wakes the writer waiting in take and hands it no more records.
+  void close();
   void done();
   size_t unfinished() const;
   size_t size() const;
@@ -28,6 +31,7 @@ class RecordQueue {
   std::condition_variable ready_;
   std::deque<nlohmann::ordered_json> records_;
   size_t unfinished_ = 0;
+  bool closed_ = false;
 };
 
 }  // namespace app::diag

@@ -189,7 +189,11 @@ void Diag::write_loop() {
   for (;;) {
     {
       std::lock_guard hold(stop_mutex_);
-      if (stop_) return;
+      if (stop_) {
+        writer_running_ = false;
+        stop_cv_.notify_all();
+        return;
+      }
     }
     auto record = q_.take(WRITER_POLL_S);
     if (!record) continue;

@@ -149,6 +149,20 @@ Json answered_ledgers(const Json& draft) {
   return out;
 }
 
+Json empty_books(const Json& draft) {
+  Json out = Json::object();
+  const Json* stored = member(draft, "empty_books");
+  if (!stored || !stored->is_object()) return out;
+  for (const auto& [company, ledgers] : stored->items()) {
+    if (!ledgers.is_array()) continue;
+    Json kept = Json::array();
+    for (const Json& ledger : ledgers)
+      if (ledger.is_string() && !ledger.get<std::string>().empty()) kept.push_back(ledger);
+    if (!kept.empty()) out[company] = kept;
+  }
+  return out;
+}
+
 LineChanges restore_lines(zel::models::Statement& st, const Json& draft) {
   LineChanges out;
   const Json* fixes = member(draft, "fixes");

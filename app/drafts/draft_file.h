@@ -78,6 +78,9 @@ struct LineChanges {
 // The bank ledgers the user answered for the draft's file, by company; an
 // entry of the wrong type counts as absent.
 Json answered_ledgers(const Json& draft);
+// The bank ledgers whose books in Tally the user called empty for the draft's
+// file, by company: {company: [ledger, ...]}; entries of the wrong type count as absent.
+Json empty_books(const Json& draft);
 
 // Puts the draft's corrections, added lines and dismissed placeholders back
 // into a fresh reading of its file, and places the placeholders again.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "app/document/document.h"
 #include "app/installation/paths.h"
@@ -79,6 +80,7 @@ Drafts::Drafts(document::Document& document, tally_session::TallySession& tally,
 void Drafts::begin(const QString& key) {
   _lines = LineChanges{};
   _answers = Json::object();
+  _empty_books = Json::object();
   _saved_at.reset();
   _file_key = key;
 }
@@ -114,7 +116,7 @@ void Drafts::_save_draft() {
     const bool exists = QFileInfo::exists(path);
     const bool context_work = !rows.empty() || !made.empty() || !posted.empty();
     const bool file_work = (fixes.is_object() && !fixes.empty()) || (added.is_array() && !added.empty()) ||
-                           !deleted.empty() || !gone.empty() || !_answers.empty();
+                           !deleted.empty() || !gone.empty() || !_answers.empty() || !_empty_books.empty();
     if (!context_work && !file_work && !exists) return;
 
     Context here{_tally.company_name(), session->bank_ledger()};
@@ -149,6 +151,8 @@ void Drafts::_save_draft() {
     draft["company"] = utf8(here.company);
     draft["ledger"] = utf8(here.ledger);
     draft["answered_ledgers"] = _answers;
+    // Only where the user said so: drafts without it stay as they were written before.
+    if (!_empty_books.empty()) draft["empty_books"] = _empty_books;
 
     const Written written = write(path, encode(draft));
     if (written.written)
@@ -186,6 +190,7 @@ void Drafts::_restore_draft(zel::models::Statement& st) {
     }
     if (!draft.is_object()) return;
     _answers = answered_ledgers(draft);
+    _empty_books = empty_books(draft);
     _lines = restore_lines(st, draft);
   } catch (...) {
   }
@@ -199,6 +204,20 @@ QString Drafts::answered_ledger(const QString& company) const {
 void Drafts::answer_ledger(const QString& company, const QString& ledger) {
   if (ledger.isEmpty()) return;
   _answers[utf8(company)] = utf8(ledger);
+  _save_draft();
+}
+
+bool Drafts::books_empty(const QString& company, const QString& ledger) const {
+  const auto it = _empty_books.find(utf8(company));
+  if (it == _empty_books.end() || !it->is_array()) return false;
+  return std::any_of(it->begin(), it->end(), [&](const Json& name) { return text_of(name) == ledger; });
+}
+
+void Drafts::answer_books_empty(const QString& company, const QString& ledger) {
+  if (ledger.isEmpty() || books_empty(company, ledger)) return;
+  Json& ledgers = _empty_books[utf8(company)];
+  if (!ledgers.is_array()) ledgers = Json::array();
+  ledgers.push_back(utf8(ledger));
   _save_draft();
 }
 

@@ -61,6 +61,12 @@ class Drafts {
   // Keeps the user's answer with the file's draft, written at once, so that
   // the question is not asked again when the file is opened later.
   void answer_ledger(const QString& company, const QString& ledger);
+  // Whether the user said, for the open file, that Tally's books under
+  // `company` hold no entries of `ledger` yet.
+  bool books_empty(const QString& company, const QString& ledger) const;
+  // Keeps that answer with the file's draft, written at once: the question is
+  // not asked again when the file is opened later.
+  void answer_books_empty(const QString& company, const QString& ledger);
 
  private:
   document::Document& _document;
@@ -71,6 +77,7 @@ class Drafts {
   QString _file_key;
   LineChanges _lines;
   Json _answers = Json::object();  // company -> the bank ledger the user answered
+  Json _empty_books = Json::object();  // company -> the bank ledgers whose books the user called empty
   bool _draft_paused = false;
   std::optional<QDateTime> _saved_at;
   // A failed draft write was reported; the next good write clears it.

@@ -80,6 +80,8 @@ class LineActions : public QObject {
   void clear_mapping(std::optional<MatchList> ms = std::nullopt);
   // Ledgers that make a line a contra: "Cash" and the company's cash and bank ledgers.
   QSet<QString> _cash_like() const;
+  // The mapping notice's last words: what Post selected (P) then does with the ticked lines.
+  QString _post_hint(const MatchList& ticked, const QString& ledger) const;
   void row_menu(const QPoint& pos);
   // The row menu for the click at `pos` (viewport coordinates), built but not
   // shown; none where there is no row.

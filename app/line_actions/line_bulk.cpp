@@ -2,11 +2,13 @@
 // may still change, and a keyword the user asks to remember becomes a learned
 // rule that maps the other unmapped lines of this statement at once.
 #include <QDir>
+#include <algorithm>
 #include <exception>
 
 #include "app/document/document.h"
 #include "app/line_actions/line_actions.h"
 #include "app/line_actions/line_rules.h"
+#include "app/posting/posting_texts.h"
 #include "app/rows/rows.h"
 #include "app/services/notices.h"
 #include "app/services/preferences.h"
@@ -35,6 +37,20 @@ QString common_direction(const std::vector<Match*>& rows) {
 }
 
 }  // namespace
+
+QString LineActions::_post_hint(const MatchList& ticked, const QString& ledger) const {
+  const rows::Rows* model = _line_table.model();
+  if (model && model->suspense.contains(ledger))
+    return QStringLiteral(" \u00b7 ") + posting::texts::held_in_suspense(ledger);
+  // What Post selected takes of them: new vouchers with a real ledger.
+  const auto sendable = std::count_if(ticked.begin(), ticked.end(), [](const Match* m) {
+    return m->status == rc::NEW_VOUCHER && m->post;
+  });
+  if (sendable == 0) return QStringLiteral(" \u00b7 approve their amounts, then Post selected (P) sends them");
+  if (static_cast<std::size_t>(sendable) < ticked.size())
+    return QStringLiteral(" \u00b7 Post selected (P) sends %1 of them now").arg(sendable);
+  return QStringLiteral(" \u00b7 Post selected (P) sends them now");
+}
 
 void LineActions::apply_bulk(const BulkChoice& choice) {
   const MatchList ticked = selected_matches().first;
@@ -69,8 +85,8 @@ void LineActions::apply_bulk(const BulkChoice& choice) {
   const bool remembering = choice.remember;
   QString warning;
   if (remembering && !kw.isEmpty() && zel::config::is_generic(kw)) {
-    warning = QStringLiteral("Not remembered: '") + kw +
-              QStringLiteral("' appears in most narrations - use a payee name instead.");
+    warning = QStringLiteral("Not remembered: '") + kw + QStringLiteral("' ") + zel::config::generic_reason(kw) +
+              QStringLiteral(" - use a payee name instead.");
     kw.clear();
   }
   // A rules file that cannot be read may still hold the user's rules: saving
@@ -121,7 +137,7 @@ void LineActions::apply_bulk(const BulkChoice& choice) {
   _line_table._reselect();
   _selection_ui();
   _statement_view.update_counts();
-  notice += QStringLiteral(" \u00b7 Post selected (P) sends them now");
+  notice += _post_hint(MatchList(assigned.begin(), assigned.begin() + static_cast<std::ptrdiff_t>(first_pass)), led);
   // One toast shows at a time: a warning given separately would be replaced
   // by the notice at once, so it travels at the notice's end.
   if (!warning.isEmpty()) notice += QStringLiteral(" \u00b7 ") + warning;

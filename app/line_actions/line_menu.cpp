@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <functional>
+#include <memory>
+#include <set>
 
 #include "app/line_actions/line_actions.h"
 #include "app/posting/posting.h"
@@ -78,6 +80,21 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
   };
 
   auto menu = std::make_unique<QMenu>(&_shell.window_widget());
+  // The bar below the register speaks of the ticked lines; while the menu of
+  // a line that is not ticked is open it speaks of that line, as the menu
+  // does, and of the ticks again once the menu closes (before its entry runs).
+  if (!ticked_mode && !_line_table.sel_ids().empty()) {
+    const auto shown = std::make_shared<std::set<int>>();
+    QObject::connect(menu.get(), &QMenu::aboutToShow, menu.get(), [this, shown, clicked_id] {
+      *shown = _line_table.sel_ids();
+      _line_table.sel_ids() = {clicked_id};
+      _selection_ui();
+    });
+    QObject::connect(menu.get(), &QMenu::aboutToHide, menu.get(), [this, shown, clicked_id] {
+      if (_line_table.sel_ids() == std::set<int>{clicked_id}) _line_table.sel_ids() = *shown;
+      _selection_ui();
+    });
+  }
   const auto add = [&menu](const QString& text, std::function<void()> action) {
     QAction* a = menu->addAction(text);
     QObject::connect(a, &QAction::triggered, menu.get(), [action] { action(); });
@@ -112,9 +129,11 @@ std::unique_ptr<QMenu> LineActions::_row_menu_at(const QPoint& pos) {
     }
     const QString progress = _line_table.model()->progress(*m);
     if (progress != u"posted" && progress != u"intally") ++n_deletable;
-    // Lines marked posted, or waiting for Tally to show whether it took them.
+    // Lines marked posted, or waiting for Tally to show whether it took them;
+    // a posted line still shown matched with its voucher too, which the user
+    // may have deleted in Tally since it was read.
     const QString key = _line_table.model()->line_key(*m);
-    if (!m->entry && (_line_table.model()->posted_keys.contains(key) || _line_table.model()->unconfirmed.contains(key)))
+    if (_line_table.model()->posted_keys.contains(key) || _line_table.model()->unconfirmed.contains(key))
       releasable.push_back(m);
   }
 

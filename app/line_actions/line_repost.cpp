@@ -1,14 +1,17 @@
 // Releasing posted marks: lines the register calls posted, or that wait for
 // Tally to show whether it took them, although Tally has no voucher for them
-// may be posted again; those waiting are offered once a reading of Tally
-// shows them absent.
+// (never stored, or deleted there since) may be posted again; those waiting
+// are offered once a reading of Tally shows them absent, and those still
+// shown matched with a voucher once Tally is read again.
 #include <QDir>
 #include <QStringList>
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
+#include "app/opening/opening.h"
 #include "app/posting/posting.h"
 #include "app/posted_register/posted_register.h"
 #include "app/rows/rows.h"
@@ -18,6 +21,7 @@
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "zel/books/line_marks.h"
+#include "zel/pipeline/sent_record.h"
 #include "zel/pipeline/session.h"
 
 namespace app::line_actions {
@@ -56,6 +60,10 @@ void LineActions::allow_repost(const MatchList& ms) {
                                        "The posted lines that could still be read from it were kept.\n\nThe damaged "
                                        "file was kept as:\n") +
                             QDir::toNativeSeparators(aside));
+    // What this computer's postings recorded of them counts no more either:
+    // every reading lacking them would stay unbelieved.
+    zel::pipeline::sent_record::let_go(*_document.session(), keys);
+    _posting.forget_shown(keys);
   } catch (const std::exception& e) {
     // The register still holds the marks: forgetting them here would only
     // hide that the next reading marks the lines posted again.
@@ -63,6 +71,7 @@ void LineActions::allow_repost(const MatchList& ms) {
     return;
   }
   QStringList waiting;
+  const bool shown_matched = std::any_of(ms.begin(), ms.end(), [](const Match* m) { return m->entry != nullptr; });
   if (_line_table.model()) {
     for (const Match* m : ms) {
       const QString key = keys_of(m).front();
@@ -74,8 +83,13 @@ void LineActions::allow_repost(const MatchList& ms) {
   }
   _statement_view.update_counts();
   _drafts._save_draft();
-  // Lines Tally may hold are offered only once a reading of Tally shows them absent.
-  if (!waiting.isEmpty()) _posting.release_unconfirmed(waiting);
+  // Lines Tally may hold are offered only once a reading of Tally shows them
+  // absent; a line matched with a voucher the last reading showed is offered
+  // once a reading shows that voucher gone (else it is matched again).
+  if (!waiting.isEmpty())
+    _posting.release_unconfirmed(waiting);
+  else if (shown_matched)
+    _opening.reanalyse();
 }
 
 }  // namespace app::line_actions

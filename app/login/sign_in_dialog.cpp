@@ -358,6 +358,8 @@ void SignInDialog::submit() {
     if (n1->text() != n2->text()) {
       set_msg_colour(theme::DEBIT);
       msg->setText(QStringLiteral("The two new passwords are different."));
+      n2->setFocus(Qt::OtherFocusReason);
+      n2->selectAll();
       return;
     }
     in_background<Result>(
@@ -367,6 +369,10 @@ void SignInDialog::submit() {
           if (!r.ok) {
             set_msg_colour(theme::DEBIT);
             msg->setText(r.message);
+            // The boxes were off while the password was saved: the keys go
+            // back to the first, so a better password typed lands there.
+            n1->setFocus(Qt::OtherFocusReason);
+            n1->selectAll();
             return;
           }
           n1->clear();

@@ -1,4 +1,5 @@
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFrame>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -13,6 +14,36 @@
 namespace app::main {
 
 namespace {
+
+// The page does not scroll sideways. What comes or grows on it after the
+// window was fitted (the batch button, a count, a line's caption) may leave
+// it wider than its view; the window then fits the page to its width again.
+// Once fitted, a page that is still as wide has nothing more to give.
+class PageWidthWatch : public QObject {
+ public:
+  PageWidthWatch(QScrollArea* scroll, services::Shell& shell)
+      : QObject(scroll), scroll_(scroll), shell_(shell) {
+    scroll->widget()->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::LayoutRequest) return false;
+    // The page's layout is up to date: the request reached it before this watch.
+    const int least = scroll_->widget()->minimumSizeHint().width();
+    if (least <= scroll_->viewport()->width()) {
+      fitted_at_ = 0;
+      return false;
+    }
+    if (least == fitted_at_) return false;
+    fitted_at_ = least;
+    shell_.responsive();
+    return false;
+  }
+
+ private:
+  QScrollArea* scroll_;
+  services::Shell& shell_;
+  int fitted_at_ = 0;
+};
 
 QScrollArea* statement_screen(statement_page::StatementView& view, statement_page::LineTable& table,
                               register_commands::RegisterCommands& commands, QVBoxLayout*& column_out) {
@@ -46,7 +77,9 @@ QWidget* MainWindow::build_statement_page() {
   _frame.st_stack = new QStackedWidget(page);
   layout->addWidget(_frame.st_stack);
   _frame.st_stack->addWidget(_opening.build_empty_screen());
-  _frame.st_stack->addWidget(statement_screen(_statement_view, _line_table, _register_commands, _frame.st_column));
+  QScrollArea* screen = statement_screen(_statement_view, _line_table, _register_commands, _frame.st_column);
+  new PageWidthWatch(screen, *this);
+  _frame.st_stack->addWidget(screen);
   return page;
 }
 

@@ -58,27 +58,31 @@ void MainWindow::diagnostics_dialog() {
   const long long waiting = count_of(counts, "pending") + count_of(counts, "failed");
   const long long sent = count_of(counts, "uploaded");
 
+  // Where nothing is ever sent, a button to send would do nothing: the box says so instead.
+  const bool sends = logger->sends() && logger->level() != QStringLiteral("off");
   QMessageBox box(this);
   box.setWindowTitle(QStringLiteral("Diagnostics"));
   box.setTextFormat(Qt::RichText);
   box.setIcon(QMessageBox::NoIcon);
   box.setText(QStringLiteral("Diagnostics level: <b>") + level.toHtmlEscaped() + QStringLiteral("</b><br>Logs waiting: ") +
               QString::number(waiting) + QStringLiteral(" \u00B7 sent: ") + QString::number(sent) +
+              (sends ? QString()
+                     : QStringLiteral("<br>Sending logs to support is off on this installation: they stay on this "
+                                      "computer.")) +
               QStringLiteral("<br><br><b>Detailed diagnostics</b> also record file names, account numbers, the text "
                              "read from your statements and the transactions, so Marrowfinch support can investigate "
                              "a problem. They are encrypted on this computer, sent only to Marrowfinch and can be read "
                              "only by Marrowfinch. Switch them on only when support asks you to."));
   QPushButton* detailed = box.addButton(QStringLiteral("I agree - use Detailed"), QMessageBox::AcceptRole);
   QPushButton* standard = box.addButton(QStringLiteral("Use Standard"), QMessageBox::RejectRole);
-  QPushButton* send = box.addButton(QStringLiteral("Send logs now"), QMessageBox::ActionRole);
+  QPushButton* send = sends ? box.addButton(QStringLiteral("Send logs now"), QMessageBox::ActionRole) : nullptr;
   // Return must never consent to detailed diagnostics.
   box.setDefaultButton(standard);
   box.setEscapeButton(standard);
   services::prompts().exec(&box);
   QAbstractButton* clicked = box.clickedButton();
 
-  if (clicked == send) {
-    if (logger->level() == QStringLiteral("off")) return;
+  if (send && clicked == send) {
     services::Job job;
     job.name = QStringLiteral("send logs");
     job.fn = [logger](const services::Progress&) -> std::any {

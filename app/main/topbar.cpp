@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 #include "app/main/demo_tally.h"
@@ -11,6 +12,7 @@
 #include "app/main/window_tables.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
+#include "app/widgets/name_box.h"
 
 // The top bar lays out the page's title, the Tally session's boxes (Client ›
 // Company › Bank ledger) and connection pill, and the light/dark button.
@@ -19,7 +21,7 @@ namespace app::main {
 namespace {
 
 // Each box asks for its whole name; short of room it keeps this many letters
-// of it, fewer where the bar is narrow still.
+// of it, fewer where the bar is narrow still. A shorter name is kept whole.
 constexpr int NAME_LETTERS = 16;
 constexpr int NAME_LETTERS_NARROW = 10;
 
@@ -85,8 +87,9 @@ QFrame* MainWindow::build_topbar() {
     caption->setObjectName(QStringLiteral("TopBarLabel"));
     _frame.ctx_labels.append(caption);
     layout->addWidget(caption);
-    // Each box asks for its whole name; short of room they shorten alike.
-    entries[k].second->setMinimumContentsLength(NAME_LETTERS);
+    // Each box asks for its whole name; short of room it keeps at least a
+    // narrow bar's letters of it (the fit gives it more where there is room).
+    entries[k].second->setMinimumContentsLength(NAME_LETTERS_NARROW);
     layout->addWidget(entries[k].second);
   }
   layout->addStretch(1);
@@ -120,9 +123,12 @@ QFrame* MainWindow::build_topbar() {
 
 void MainWindow::fit_top_bar() {
   QFrame* bar = _frame.top_bar;
-  if (!bar || !bar->layout() || !_frame.theme_btn) return;
+  QLayout* layout = bar ? bar->layout() : nullptr;
+  if (!layout || !_frame.theme_btn) return;
   const tally_session::TallySession& tally = tally_session();
-  const QList<QComboBox*> boxes = {tally.client_box(), tally.company_box(), tally.ledger_box()};
+  const std::array<widgets::NameBox*, 3> boxes = {static_cast<widgets::NameBox*>(tally.client_box()),
+                                                  static_cast<widgets::NameBox*>(tally.company_box()),
+                                                  static_cast<widgets::NameBox*>(tally.ledger_box())};
   const QString shown = _frame.theme_btn->text();
   const QString words = theme_words();
   // What each step gives up, in pixels, measured with the words of the moment.
@@ -131,24 +137,52 @@ void MainWindow::fit_top_bar() {
       _frame.demo_mark ? width_with(_frame.demo_mark, _frame.demo_mark->text(), demo_tally::mark_words()) -
                              width_with(_frame.demo_mark, _frame.demo_mark->text(), demo_tally::mark_short_words())
                        : 0,
-      std::accumulate(boxes.begin(), boxes.end(), 0,
-                      [](int sum, const QComboBox* box) {
-                        return sum + (NAME_LETTERS - NAME_LETTERS_NARROW) *
-                                         box->fontMetrics().horizontalAdvance(QLatin1Char('x'));
-                      }),
   };
-  bar->layout()->invalidate();
-  // The bar's least width with every word, from its least width now.
-  int least = bar->layout()->minimumSize().width();
-  for (int step = 0; step < _frame.top_bar_level; ++step) least += steps[step];
+  // The least width of the bar's other parts with every word, from the
+  // layout's least width now less the names'. The layout was brought up to
+  // date before this is called (a layout request reaches the layout before
+  // this watch); invalidating it here would post the next request and keep
+  // the window busy for ever.
+  int others = layout->minimumSize().width();
+  for (const widgets::NameBox* box : boxes) others -= layout->itemAt(layout->indexOf(box))->minimumSize().width();
+  for (int step = 0; step < std::min(_frame.top_bar_level, 2); ++step) others += steps[step];
+  const auto letters = [](int level) { return level >= 3 ? NAME_LETTERS_NARROW : NAME_LETTERS; };
+  const auto least_names = [&boxes](int kept) {
+    return std::accumulate(boxes.begin(), boxes.end(), 0,
+                           [kept](int sum, const widgets::NameBox* box) { return sum + box->least_width(kept); });
+  };
   int level = 0;
-  while (level < 3 && least > bar->width()) least -= steps[level++];
-  if (level == _frame.top_bar_level) return;
-  _frame.top_bar_level = level;
-  theme_label();
-  if (_frame.demo_mark)
-    _frame.demo_mark->setText(level >= 2 ? demo_tally::mark_short_words() : demo_tally::mark_words());
-  for (QComboBox* box : boxes) box->setMinimumContentsLength(level >= 3 ? NAME_LETTERS_NARROW : NAME_LETTERS);
+  while (level < 3 && others + least_names(letters(level)) > bar->width()) {
+    if (level < 2) others -= steps[level];
+    ++level;
+  }
+  if (level != _frame.top_bar_level) {
+    _frame.top_bar_level = level;
+    theme_label();
+    if (_frame.demo_mark)
+      _frame.demo_mark->setText(level >= 2 ? demo_tally::mark_short_words() : demo_tally::mark_words());
+  }
+  // The names share what is left: the longest give up letters first, so a
+  // short name is not cut while a long one could give.
+  const int room = bar->width() - others;
+  const int kept = letters(level);
+  const auto widths = [&boxes, kept](int most) {
+    std::array<int, 3> out{};
+    for (std::size_t k = 0; k < boxes.size(); ++k)
+      out[k] = std::max(boxes[k]->least_width(kept), std::min(boxes[k]->sizeHint().width(), most));
+    return out;
+  };
+  const auto total = [](const std::array<int, 3>& w) { return w[0] + w[1] + w[2]; };
+  int low = 0;
+  int high = 0;
+  for (const widgets::NameBox* box : boxes) high = std::max(high, box->sizeHint().width());
+  while (low < high) {
+    const int most = (low + high + 1) / 2;
+    if (total(widths(most)) <= room) low = most;
+    else high = most - 1;
+  }
+  const std::array<int, 3> given = widths(low);
+  for (std::size_t k = 0; k < boxes.size(); ++k) boxes[k]->setMinimumWidth(given[k]);
 }
 
 void MainWindow::theme_label() {

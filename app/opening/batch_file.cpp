@@ -35,6 +35,11 @@ std::optional<SavedBatch> parse(const QByteArray& bytes) {
     batch.files << file;
     batch.states[file] = st;
   }
+  // Written by later versions only; a batch kept without it goes on as before.
+  if (const auto open = doc.find("open"); open != doc.end() && open->is_string()) {
+    const QString file = QString::fromStdString(open->get<std::string>());
+    if (batch.files.contains(file)) batch.open = file;
+  }
   return batch;
 }
 
@@ -64,7 +69,9 @@ void keep(const QString& path, const SavedBatch& batch) {
     files.push_back(Json{{"path", f.toStdString()},
                          {"state", st == batch.states.end() ? std::string("waiting") : st->second.toStdString()}});
   }
-  zel::file_io::write_atomic(path, QByteArray::fromStdString(Json{{"files", files}}.dump(1)));
+  Json kept{{"files", files}};
+  if (batch.files.contains(batch.open)) kept["open"] = batch.open.toStdString();
+  zel::file_io::write_atomic(path, QByteArray::fromStdString(kept.dump(1)));
 }
 
 std::optional<SavedBatch> read_kept(const QString& path) {

@@ -13,6 +13,9 @@ struct SavedBatch {
   QStringList files;  // in the batch's order
   // Each file's state: "waiting", "opened", "partly", "done" or "failed".
   std::map<QString, QString> states;
+  // The file of the batch open when it was kept, where the work goes on;
+  // empty when none of its files was.
+  QString open = {};
 };
 
 // data folder / "batch.json".

@@ -1,7 +1,9 @@
 #include "app/opening/nothing_read.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <string_view>
 
 #include "zel/pdf/textlayer.h"
 #include "zel/sheet_import/sheet_rows.h"
@@ -39,7 +41,58 @@ bool pdf_has_text(const QString& path, const QString& password) {
   return false;
 }
 
+// What a file's bytes are when they are a document no statement comes in;
+// empty when they may hold one.
+QString kind_of_document(const QByteArray& bytes) {
+  const auto starts = [&bytes](std::string_view signature, qsizetype at = 0) {
+    return bytes.mid(at).startsWith(QByteArray(signature.data(), static_cast<qsizetype>(signature.size())));
+  };
+  const auto holds_utf16 = [&bytes](const char* name) {
+    QByteArray wide;
+    for (const char* c = name; *c; ++c) wide.append(*c).append('\0');
+    return bytes.contains(wide);
+  };
+  // Office files are archives or compound files like workbooks: what they
+  // hold tells them apart.
+  if (starts("PK\x03\x04")) {
+    // A workbook may carry a document inside it: it stays a workbook.
+    if (bytes.contains("xl/workbook.xml")) return {};
+    if (bytes.contains("word/document.xml")) return QStringLiteral("a Word document");
+    if (bytes.contains("ppt/presentation.xml")) return QStringLiteral("a PowerPoint presentation");
+    if (bytes.contains("application/vnd.oasis.opendocument.text")) return QStringLiteral("a text document");
+    return {};
+  }
+  if (starts("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+    if (holds_utf16("Workbook") || holds_utf16("Book")) return {};
+    if (holds_utf16("WordDocument")) return QStringLiteral("a Word document");
+    if (holds_utf16("PowerPoint Document")) return QStringLiteral("a PowerPoint presentation");
+    return {};
+  }
+  if (starts("{\\rtf")) return QStringLiteral("a Word document");
+  if (starts("\xFF\xD8\xFF")) return QStringLiteral("a picture (JPEG)");
+  if (starts("\x89PNG\r\n\x1A\n")) return QStringLiteral("a picture (PNG)");
+  if (starts("GIF87a") || starts("GIF89a")) return QStringLiteral("a picture (GIF)");
+  if (starts({"II*\0", 4}) || starts({"MM\0*", 4})) return QStringLiteral("a picture (TIFF)");
+  if (starts("RIFF") && starts("WEBP", 8)) return QStringLiteral("a picture (WebP)");
+  if (starts("ftypheic", 4) || starts("ftypheix", 4) || starts("ftypmif1", 4)) return QStringLiteral("a picture (HEIC)");
+  return {};
+}
+
 }  // namespace
+
+QString not_a_statement(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QByteArray bytes = file.read(16);
+  // An office file's parts are named in its directory at the end: it is read
+  // whole, as the reader would read it; anything else is told by its first bytes.
+  if (bytes.startsWith("PK\x03\x04") || bytes.startsWith("\xD0\xCF\x11\xE0")) bytes += file.readAll();
+  const QString kind = kind_of_document(bytes);
+  if (kind.isEmpty()) return {};
+  return QStringLiteral("The file is %1, not a bank statement, whatever its name says: open the bank's PDF or "
+                        "download instead.")
+      .arg(kind);
+}
 
 bool empty_file(const QString& path) {
   const QFileInfo info(path);

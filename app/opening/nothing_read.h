@@ -14,6 +14,11 @@ bool empty_file(const QString& path);
 // Why an empty file cannot be opened.
 QString empty_file_text();
 
+// Why a file whose bytes are another kind of document (a Word document, a
+// picture) cannot be opened, whatever its name says; empty when it may be a
+// statement.
+QString not_a_statement(const QString& path);
+
 // Why no line was read from `path`, whose reading `st` gave none; empty when
 // the reading's own last note says it in the user's words already (a table
 // whose rows hold no date, say). Looks into the file again: a worker's job.

@@ -126,6 +126,10 @@ void Opening::_load(const QString& path, const QString& given_password, const st
     _open_failed(path, empty_file_text());
     return;
   }
+  if (const QString other = not_a_statement(path); !other.isEmpty()) {
+    _open_failed(path, other);
+    return;
+  }
   const bool sheet = zel::sheet_import::reads_as_sheet(path);
   QString pw;
   if (!sheet) {

@@ -143,6 +143,8 @@ class Opening : public QObject {
   QVBoxLayout* _recent_rows = nullptr;
   QStringList _batch;
   std::map<QString, QString> _batch_state;
+  // The batch's file that was open when the batch was last kept.
+  QString _batch_kept_open;
   Json _open_info = Json::object();
   bool _open_view = false;
   QString _ledger_file;    // the statement file whose bank ledger was decided

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "app/document/document.h"
+#include "app/drafts/drafts.h"
 #include "app/opening/opening.h"
 #include "app/opening/batch_file.h"
 #include "app/installation/paths.h"
@@ -89,16 +90,21 @@ void Opening::dropped(QDropEvent* event) {
 }
 
 void Opening::open_pdf() {
-  // Work that is all posted, or was only looked at, leaves nothing to lose.
+  // Work that is all posted, or was only looked at, leaves nothing to lose;
+  // work kept in the statement's draft comes back when it is opened again.
   const auto* model = _line_table.model();
   const bool left_to_post = model && model->progress_counts().value(QStringLiteral("mapped")) > 0;
   if (_document.dirty() && left_to_post) {
-    services::Message m;
-    m.icon = QMessageBox::Question;
-    m.title = QStringLiteral("Open another statement");
-    m.text = QStringLiteral("Changes you made to this statement have not been posted. Open another anyway?");
-    m.buttons = QMessageBox::Yes | QMessageBox::No;
-    if (services::prompts().message(&_shell.window_widget(), m) != QMessageBox::Yes) return;
+    _drafts._save_draft();
+    if (!_drafts.saved_at()) {
+      services::Message m;
+      m.icon = QMessageBox::Question;
+      m.title = QStringLiteral("Open another statement");
+      m.text = QStringLiteral("Your changes to this statement could not be saved, and they have not been posted. "
+                              "Open another anyway?");
+      m.buttons = QMessageBox::Yes | QMessageBox::No;
+      if (services::prompts().message(&_shell.window_widget(), m) != QMessageBox::Yes) return;
+    }
   }
   QString folder;
   const auto client = workspace::current(_prefs.settings);
@@ -158,9 +164,9 @@ void Opening::_batch_button() {
     if (st->second == QLatin1String("done")) ++done;
     if (st->second == QLatin1String("failed")) ++failed;
   }
-  // A statement opened beside the batch has no place in it.
+  // A statement opened beside the batch has no place in it: the button leads back to the batch.
   QString text = position > 0 ? QStringLiteral("Batch %1 of %2 · %3 done").arg(position).arg(_batch.size()).arg(done)
-                              : QStringLiteral("Batch of %1 · %2 done").arg(_batch.size()).arg(done);
+                              : QStringLiteral("Back to the batch · %1 of %2 done").arg(done).arg(_batch.size());
   if (failed > 0) text += QStringLiteral(" · %1 failed").arg(failed);
   _statement_view.b_batch()->setText(text);
   _statement_view.b_batch()->setToolTip(QStringLiteral("Statements opened together - pick one or go to the next\n") +
@@ -193,7 +199,9 @@ void Opening::_batch_button() {
 
 void Opening::_batch_changed() {
   try {
-    keep(batch_path(paths::data_dir()), SavedBatch{_batch, _batch_state});
+    const QString open = _document.pdf().value_or(QString());
+    _batch_kept_open = _batch.contains(open) ? open : QString();
+    keep(batch_path(paths::data_dir()), SavedBatch{_batch, _batch_state, _batch_kept_open});
   } catch (const std::exception&) {
     // Only the offer to go on after a stop is lost; the batch itself goes on.
   }
@@ -239,12 +247,13 @@ void Opening::offer_kept_batch() {
   _batch = batch.files;
   _batch_state = batch.states;
   _batch_changed();
-  QString next;
+  // The work goes on where it was left (a statement left at a question too),
+  // else with the first statement still waiting.
+  const auto left = batch.states.find(kept->open);
+  QString next = left != batch.states.end() && left->second != u"done" && left->second != u"failed" ? kept->open
+                                                                                                     : QString();
   for (const QString& f : _batch)
-    if (_batch_state[f] == u"waiting") {
-      next = f;
-      break;
-    }
+    if (next.isEmpty() && _batch_state[f] == u"waiting") next = f;
   if (next.isEmpty()) next = _batch_after(QString());
   if (!next.isEmpty()) load_pdf(next);
 }

@@ -80,7 +80,8 @@ void Opening::_note_progress() {
     const QString state = lines > 0 && settled == lines ? QStringLiteral("done")
                           : settled > 0                 ? QStringLiteral("partly")
                                                         : QStringLiteral("opened");
-    batch_moved = state != in_batch->second;
+    // So is the batch left on another of its statements.
+    batch_moved = state != in_batch->second || _batch_kept_open != *_document.pdf();
     in_batch->second = state;
   }
   workspace::note_recent(_prefs.settings, *_document.pdf(), services::app_clock().now(), static_cast<int>(lines),

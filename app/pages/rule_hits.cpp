@@ -55,7 +55,7 @@ void RulesPage::_assess(int r, const QString& kw, const QString& match, const QS
 
   QString finding;
   if (!hits) finding = QStringLiteral("Pattern not valid");
-  else if (!kw.isEmpty() && zel::config::is_generic(kw)) finding = QStringLiteral("Too general - in most narrations");
+  else if (!kw.isEmpty() && zel::config::is_generic(kw)) finding = QStringLiteral("Too general - not a payee's name");
   else if (lines > 0 && h > 0 && static_cast<double>(h) / static_cast<double>(lines) > BROAD_SHARE)
     finding = QStringLiteral("Broad - ") +
               QString::number(static_cast<long long>(std::nearbyint(static_cast<double>(h) * 100.0 /

@@ -156,7 +156,7 @@ RulesPage::RulesPage(document::Document& document, services::Preferences& prefs,
   // column, as wide as its longest finding, takes any room left.
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setStretchLastSection(true);
-  const int check = table->fontMetrics().horizontalAdvance(QStringLiteral("\u26A0 Too general - in most narrations")) + 24;
+  const int check = table->fontMetrics().horizontalAdvance(QStringLiteral("\u26A0 Too general - not a payee's name")) + 24;
   const std::pair<int, int> widths[] = {{0, 44}, {1, 220}, {2, 120}, {3, 240}, {4, 160}, {5, 150}, {6, 160}, {7,
       check}};
   // Never narrower than the heading itself, whatever the font's size.

@@ -24,6 +24,7 @@
 #include "app/services/notices.h"
 #include "app/services/opener.h"
 #include "app/services/preferences.h"
+#include "app/workspace/workspace.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 #include "zel/tally/endpoint.h"
@@ -296,6 +297,20 @@ void SettingsPage::build_statements(QVBoxLayout* body) {
     connect(browse, &QPushButton::clicked, this, [this] { _pick_dir(out); });
     connect(open, &QPushButton::clicked, this,
             [this] { _opener.open(output_folder(out->text(), _prefs.default_output())); });
+  }
+  {
+    auto [card, layout] = _card(QStringLiteral("History"));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(new QLabel(QStringLiteral("Remember the last")));
+    finished_kept = _spin(workspace::finished_kept(s), 1, 9999);
+    row->addWidget(finished_kept);
+    row->addWidget(new QLabel(QStringLiteral("finished statements in History and Recent.")));
+    row->addStretch(1);
+    layout->addLayout(row);
+    layout->addWidget(_help(QStringLiteral("A statement is finished when every line is in Tally or was skipped. "
+                                           "Statements still being posted are always remembered.")));
+    body->addWidget(card);
   }
 }
 

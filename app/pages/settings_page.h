@@ -70,6 +70,7 @@ class SettingsPage : public QWidget {
   QPushButton* reset_cache = nullptr;
   QLabel* cache_msg = nullptr;
   QLineEdit* out = nullptr;
+  QSpinBox* finished_kept = nullptr;
   QComboBox* theme_cb = nullptr;
   QComboBox* density = nullptr;
   QComboBox* start_view = nullptr;

@@ -14,6 +14,7 @@
 #include "app/services/preferences.h"
 #include "app/statement_page/line_table.h"
 #include "app/tally_session/tally_session.h"
+#include "app/workspace/workspace.h"
 #include "zel/errors.h"
 #include "zel/pipeline/session.h"
 
@@ -33,6 +34,8 @@ void SettingsPage::save() {
   s["tesseract_cmd"] = tess->text().trimmed().toStdString();
   s["output_dir"] = out->text().trimmed().toStdString();
   s["bills_on"] = bills_on->isChecked();
+  s["finished_kept"] = finished_kept->value();
+  workspace::keep_finished(s);
 
   if (_line_table.model()) {
     _line_table.model()->bills_on = bills_on->isChecked();
@@ -80,6 +83,7 @@ void SettingsPage::_reload() {
   tess->setText(stored_text(s, "tesseract_cmd", {}));
   bills_on->setChecked(stored_flag(s, "bills_on"));
   out->setText(stored_output(s, _prefs.default_output()));
+  finished_kept->setValue(workspace::finished_kept(s));
   load_vtypes();
   saved->clear();
 }

@@ -53,6 +53,8 @@ class Posting {
 
   // The rows of `rows` that posting would send or that Tally already holds.
   std::vector<zel::models::Match*> _postable(const std::vector<zel::models::Match*>& rows) const;
+  // Why Post selected takes none of the ticked lines, as the end of a sentence.
+  QString _why_none_posted(const std::vector<zel::models::Match*>& ticked) const;
   // The session's new vouchers that a post would send now.
   std::vector<zel::models::Match*> _eligible(zel::pipeline::Session& s) const;
   void post_selected();
@@ -74,6 +76,10 @@ class Posting {
   // Tally is no longer taken to hold them, and Tally is read again; they are
   // offered for posting once a reading that can be believed shows them absent.
   void release_unconfirmed(const QStringList& keys);
+  // The user found the vouchers of these lines deleted from Tally's Day
+  // Book: what earlier readings showed of them no longer counts as in Tally,
+  // so a reading without them can be believed again.
+  void forget_shown(const QStringList& keys);
   // Another statement is opened: what readings of Tally showed for this one
   // is forgotten (lines Tally may hold come back from the posting register).
   void forget_readings();
@@ -92,7 +98,8 @@ class Posting {
   // statement's books showed. `maybe`: unconfirmed lines wait that Tally may
   // hold without having said so.
   zel::pipeline::Knowledge _knowledge() const;
-  // The same, with the lines of `s` the posting register holds now.
+  // The same, with the lines of `s` the posting register holds now and what
+  // this computer's postings recorded they sent to its books.
   zel::pipeline::Knowledge _knowledge_for(const zel::pipeline::Session& s) const;
   // Hands `fresh` what is known of its books and learns what it read;
   // returns what was known before it.

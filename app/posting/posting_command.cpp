@@ -58,10 +58,28 @@ std::vector<zel::models::Match*> Posting::_eligible(zel::pipeline::Session& s) c
   return out;
 }
 
+QString Posting::_why_none_posted(const std::vector<zel::models::Match*>& ticked) const {
+  const rows::Rows* model = _line_table.model();
+  QString suspense;
+  bool unchecked = false;
+  bool kept_out = false;
+  for (const zel::models::Match* m : ticked) {
+    if (m->ledger.isEmpty()) return QStringLiteral("give the lines a ledger first.");
+    if (model && model->suspense.contains(m->ledger)) suspense = m->ledger;
+    else if (m->status == rc::REVIEW) unchecked = true;
+    else if (m->status == rc::NEW_VOUCHER && !m->post) kept_out = true;
+  }
+  if (!suspense.isEmpty()) return texts::held_in_suspense(suspense) + u'.';
+  if (unchecked) return QStringLiteral("approve the lines' amounts first.");
+  if (kept_out) return QStringLiteral("the lines are set not to be posted.");
+  return QStringLiteral("give the lines a ledger first.");
+}
+
 void Posting::post_selected() {
-  const auto rows = _postable(statement_page::ticked_lines::selected_matches(_line_table).first);
+  const auto ticked = statement_page::ticked_lines::selected_matches(_line_table).first;
+  const auto rows = _postable(ticked);
   if (rows.empty()) {
-    _notices.toast(QStringLiteral("Nothing to post in the selection - give the lines a ledger first."));
+    _notices.toast(QStringLiteral("Nothing to post in the selection - ") + _why_none_posted(ticked));
     return;
   }
   if (!statement_page::ticked_lines::confirm_hidden(_line_table, _shell.window_widget(), QStringLiteral("Post")))

@@ -51,7 +51,7 @@ const QString HELD_MARK = QStringLiteral("NOT POSTED -");
 QStringList posting_problems(const zel::pipeline::Session& s) {
   QStringList out;
   for (const QString& p : s.problems)
-    for (const char* start : {"NOT POSTED", "Ledger import", "New vouchers", "Bank dates"})
+    for (const char* start : {"NOT POSTED", "Posting lock lost", "Ledger import", "New vouchers", "Bank dates"})
       if (p.startsWith(QLatin1String(start))) {
         out << p;
         break;
@@ -125,6 +125,20 @@ QString finish_line(long long vouchers, long long dates, long long errors, bool 
   return line;
 }
 
+std::shared_ptr<SentLines> register_before_sending(zel::pipeline::Session& s) {
+  auto met = std::make_shared<SentLines>();
+  s.before_sending = [met, books = texts::session_company(s), ledger = s.bank_ledger(), pdf = s.pdf,
+                      statement = s.statement](const QStringList& keys) {
+    const auto [lines, found] = texts::lines_keyed(statement, keys);
+    // A register that cannot be written stops the batch: a line is sent only
+    // once a start after a kill would find it waiting.
+    const QString aside = posted_register::add(books, ledger, lines, found, pdf, posted_register::UNANSWERED);
+    if (met->set_aside.isEmpty()) met->set_aside = aside;
+    met->written.unite(QSet<QString>(found.begin(), found.end()));
+  };
+  return met;
+}
+
 void Posting::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
   if (!_line_table.model()) return;
   dialogs::PostDialog dialog(*s, *_line_table.model(), &_shell.window_widget());
@@ -139,6 +153,7 @@ void Posting::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
   // window thread's alone. The copy carries its own configuration, which
   // the read-back uses too (the window's may change meanwhile).
   auto posting = std::make_shared<zel::pipeline::Session>(*s);
+  const std::shared_ptr<SentLines> sent = register_before_sending(*posting);
   // Every request of the run, the read-back's included, reports to the
   // window's watch, so a stalled Tally is told and can be left.
   auto requests = std::make_shared<zel::endpoint::RequestWatch>();
@@ -147,7 +162,7 @@ void Posting::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
   Job job;
   job.busy = QStringLiteral("Posting to Tally");
   job.steps = POST_STEPS;
-  job.fn = [posting, requests](const Progress& progress) -> std::any {
+  job.fn = [posting, requests, sent](const Progress& progress) -> std::any {
     PostOutcome out{posting, nullptr, {}, {}};
     try {
       zel::pipeline::post(*posting, progress, progress);
@@ -155,6 +170,7 @@ void Posting::_post_confirmed(std::shared_ptr<zel::pipeline::Session> s) {
       out.tally_lost = is_tally_failure(std::current_exception());
       out.failures << QStringLiteral("Posting stopped: ") + failure_text(std::current_exception());
     }
+    out.written_down = *sent;
     try {
       out.report = zel::pipeline::save_report(*posting);
     } catch (...) {
@@ -228,6 +244,7 @@ void Posting::_post_done(const PostOutcome& outcome) {
 
   QStringList seen, failed, unsure;
   QStringList acknowledged, unanswered;  // the keys of the lines left unsure
+  QStringList failed_keys;
   std::vector<zel::models::StatementTxn> register_lines;
   QStringList register_keys;
   for (const zel::models::Match* m : sent) {
@@ -251,6 +268,7 @@ void Posting::_post_done(const PostOutcome& outcome) {
       unsure << tag;
     } else {
       failed << tag;
+      failed_keys << key;
     }
   }
   // The read-back and the reading after it both went by without showing them.
@@ -264,7 +282,8 @@ void Posting::_post_done(const PostOutcome& outcome) {
   QStringList warnings;
   const QString books = texts::session_company(old);
   try {
-    const QString aside = posted_register::add(books, old.bank_ledger(), register_lines, register_keys, old.pdf);
+    QString aside = posted_register::add(books, old.bank_ledger(), register_lines, register_keys, old.pdf);
+    if (aside.isEmpty()) aside = outcome.written_down.set_aside;
     if (!aside.isEmpty())
       warnings << QStringLiteral("The list of lines already posted to Tally for this bank ledger was damaged. The "
                                  "posted lines that could still be read from it were kept with the lines just "
@@ -283,6 +302,19 @@ void Posting::_post_done(const PostOutcome& outcome) {
   for (const auto& [pending_keys, state] : {std::pair{&acknowledged, posted_register::ACKNOWLEDGED},
                                             std::pair{&unanswered, posted_register::UNANSWERED}})
     if (const QString failure = _record_pending(old, *pending_keys, state); !failure.isEmpty()) warnings << failure;
+  // Lines written down as sent that Tally refused, or that a believed reading
+  // shows it does not hold, are free to post again; lines never sent were
+  // never written down.
+  QStringList written_failed;
+  for (const QString& key : failed_keys)
+    if (outcome.written_down.written.contains(key)) written_failed << key;
+  try {
+    if (!written_failed.isEmpty()) posted_register::remove(books, old.bank_ledger(), written_failed);
+  } catch (const std::exception& e) {
+    warnings << QStringLiteral("The %1 line(s) Tally did not take could not be taken out of the posting register (")
+                        .arg(written_failed.size()) +
+                    QString::fromUtf8(e.what()) + QStringLiteral("); they can be posted from this window.");
+  }
 
   QStringList held;
   if (old.recon)

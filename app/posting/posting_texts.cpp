@@ -1,5 +1,7 @@
 #include "app/posting/posting_texts.h"
 
+#include <QSet>
+
 #include "app/rows/money.h"
 #include "zel/pipeline/config_entries.h"
 #include "zel/pipeline/session.h"
@@ -26,6 +28,19 @@ QString session_company(const zel::pipeline::Session& s) {
   return zel::pipeline::entry_text(zel::pipeline::entry(s.cfg, "tally"), "company").trimmed();
 }
 
+std::pair<std::vector<zel::models::StatementTxn>, QStringList> lines_keyed(const zel::models::Statement& st,
+                                                                           const QStringList& keys) {
+  const zel::models::LineKeys line_keys = zel::models::line_keys(st);
+  const QSet<QString> wanted(keys.begin(), keys.end());
+  std::pair<std::vector<zel::models::StatementTxn>, QStringList> out;
+  for (const auto& t : st.txns)
+    if (const QString key = line_keys.value(t.get()); wanted.contains(key)) {
+      out.first.push_back(*t);
+      out.second << key;
+    }
+  return out;
+}
+
 const QStringList BILL_HOLD = {QStringLiteral("bills changed"), QStringLiteral("could not read the bills"),
                                QStringLiteral("bill allocation")};
 
@@ -33,6 +48,11 @@ bool is_bill_hold(const QString& reason) {
   for (const QString& prefix : BILL_HOLD)
     if (reason.startsWith(prefix)) return true;
   return false;
+}
+
+QString held_in_suspense(const QString& ledger) {
+  return QStringLiteral("lines on ") + ledger +
+         QStringLiteral(" are not posted: give them their real ledger when you know it");
 }
 
 }  // namespace app::posting::texts

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "zel/decimal/decimal.h"
 #include "zel/statement/models.h"
@@ -20,6 +22,15 @@ QString line_text(const zel::models::StatementTxn& t, int narration_chars = 38);
 QString line_tag(const zel::models::Match& m);
 // The configured company of the session; empty when none.
 QString session_company(const zel::pipeline::Session& s);
+
+// The lines of `st` whose keys (as zel::models::line_keys gives them) are
+// among `keys`, in statement order, and their keys.
+std::pair<std::vector<zel::models::StatementTxn>, QStringList> lines_keyed(const zel::models::Statement& st,
+                                                                           const QStringList& keys);
+
+// Why lines on a suspense ledger are left out of posting, as the mapping
+// notice and Post selected both say it.
+QString held_in_suspense(const QString& ledger);
 
 // Reasons of the pre-post bill check that mean "choose the bill again".
 extern const QStringList BILL_HOLD;

@@ -8,6 +8,7 @@
 #include "app/rows/rows.h"
 #include "app/services/notices.h"
 #include "app/statement_page/line_table.h"
+#include "zel/pipeline/sent_record.h"
 #include "zel/pipeline/session.h"
 #include "zel/pipeline/settle.h"
 #include "zel/pipeline/texts.h"
@@ -41,20 +42,6 @@ QSet<QString> registered_lines(const zel::pipeline::Session& s) {
   return out;
 }
 
-// The lines of `s` whose keys are among `keys`, in statement order, and their keys.
-std::pair<std::vector<zel::models::StatementTxn>, QStringList> lines_keyed(const zel::pipeline::Session& s,
-                                                                           const QStringList& keys) {
-  const zel::models::LineKeys line_keys = zel::models::line_keys(s.statement);
-  const QSet<QString> wanted(keys.begin(), keys.end());
-  std::pair<std::vector<zel::models::StatementTxn>, QStringList> out;
-  for (const auto& t : s.statement.txns)
-    if (const QString key = line_keys.value(t.get()); wanted.contains(key)) {
-      out.first.push_back(*t);
-      out.second << key;
-    }
-  return out;
-}
-
 }  // namespace
 
 zel::pipeline::Knowledge Posting::_knowledge() const {
@@ -75,6 +62,7 @@ zel::pipeline::Knowledge Posting::_knowledge() const {
 zel::pipeline::Knowledge Posting::_knowledge_for(const zel::pipeline::Session& s) const {
   zel::pipeline::Knowledge known = _knowledge();
   known.in_tally.unite(registered_lines(s));
+  zel::pipeline::sent_record::add_known(s, known);
   return known;
 }
 
@@ -90,6 +78,10 @@ zel::pipeline::Knowledge Posting::_take_reading(zel::pipeline::Session& fresh) {
   return known;
 }
 
+void Posting::forget_shown(const QStringList& keys) {
+  for (const QString& key : keys) _seen.in_tally.remove(key);
+}
+
 void Posting::forget_readings() {
   _seen = {};
   _seen_in.clear();
@@ -101,7 +93,7 @@ QString Posting::_mark_in_tally(const zel::pipeline::Session& s, const QStringLi
   rows::Rows* model = _line_table.model();
   if (keys.isEmpty() || !model) return QString();
   const QString now = services::app_clock().now().toString(QStringLiteral("dd-MM-yyyy HH:mm"));
-  const auto [lines, found] = lines_keyed(s, keys);
+  const auto [lines, found] = texts::lines_keyed(s.statement, keys);
   for (const QString& key : found) model->posted_keys[key] = now;
   try {
     posted_register::add(texts::session_company(s), s.bank_ledger(), lines, found, s.pdf);
@@ -116,7 +108,7 @@ QString Posting::_mark_in_tally(const zel::pipeline::Session& s, const QStringLi
 
 QString Posting::_record_pending(const zel::pipeline::Session& s, const QStringList& keys, const QString& pending) {
   if (keys.isEmpty()) return QString();
-  const auto [lines, found] = lines_keyed(s, keys);
+  const auto [lines, found] = texts::lines_keyed(s.statement, keys);
   try {
     posted_register::add(texts::session_company(s), s.bank_ledger(), lines, found, s.pdf, pending);
   } catch (const std::exception& e) {

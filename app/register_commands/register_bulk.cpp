@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QCompleter>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -31,6 +32,21 @@ const std::pair<const char*, const char*> KINDS[] = {
     {"Cash deposit / withdrawal", "cash"},
     {"Transfer with own bank", "bank"},
     {"Journal", "journal"},
+};
+
+// Fits the bulk bar's words to its width whenever the width changes.
+class BarWidthWatch : public QObject {
+ public:
+  BarWidthWatch(QWidget* bar, RegisterCommands& commands) : QObject(bar), commands_(commands) {
+    bar->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) commands_.fit_bulk();
+    return false;
+  }
+
+ private:
+  RegisterCommands& commands_;
 };
 
 }  // namespace
@@ -97,14 +113,14 @@ QWidget* RegisterCommands::_bulk_bar() {
   connect(_b_approve, &QPushButton::clicked, this, [this] { _line_actions.approve_selected(); });
   _b_skip = button(QStringLiteral("Don't post"), {}, bar);
   connect(_b_skip, &QPushButton::clicked, this, [this] { _line_actions.toggle_skip(); });
-  auto* clear_sel = button(QStringLiteral("Clear selection"), {.link = true}, bar);
-  connect(clear_sel, &QPushButton::clicked, this, [this] { _line_actions.table_clear(); });
+  _b_clear_sel = button(QStringLiteral("Clear selection"), {.link = true}, bar);
+  connect(_b_clear_sel, &QPushButton::clicked, this, [this] { _line_actions.table_clear(); });
   _b_apply = button(QStringLiteral("Apply"), {.primary = true}, bar);
   connect(_b_apply, &QPushButton::clicked, this, [this] { apply_bulk(); });
   _b_post_sel = button(QStringLiteral("Post selected"), {}, bar);
   _b_post_sel->setToolTip(QStringLiteral("Post only the selected lines to Tally (the others stay as they are)"));
   connect(_b_post_sel, &QPushButton::clicked, this, [this] { _posting.post_selected(); });
-  for (QPushButton* b : {_b_map, _b_approve, _b_skip, clear_sel, _b_apply, _b_post_sel}) row->addWidget(b);
+  for (QPushButton* b : {_b_map, _b_approve, _b_skip, _b_clear_sel, _b_apply, _b_post_sel}) row->addWidget(b);
 
   // The bar comes and goes with the ticks; the rows below it must not move
   // under the pointer, so its band keeps the room at the height of the bar's
@@ -112,6 +128,7 @@ QWidget* RegisterCommands::_bulk_bar() {
   // Its width follows the panel: its controls must not widen the page.
   bar->setSizePolicy(QSizePolicy::Ignored, bar->sizePolicy().verticalPolicy());
   bar->setFixedHeight(bar->sizeHint().height());
+  new BarWidthWatch(bar, *this);
   _bulk_hint = new QLabel(QStringLiteral("Tick lines to map, skip or post several at once: Space ticks the line you "
                                          "are on, Ctrl+A every line shown, Shift+click a run of lines."));
   _bulk_hint->setObjectName(QStringLiteral("BulkHint"));
@@ -124,6 +141,19 @@ QWidget* RegisterCommands::_bulk_bar() {
   _bulk_room->addWidget(bar);
   _bulk_room->setCurrentWidget(_bulk_hint);
   return _bulk_room;
+}
+
+void RegisterCommands::fit_bulk() {
+  if (!_bulk_band || !_bulk_band->layout()) return;
+  for (int level = 0;; ++level) {
+    _bulk_note->setVisible(level < 1);
+    _bulk_title->setToolTip(level < 1 ? QString() : _bulk_note->text());
+    _b_selall->setVisible(level < 2 && _selall_offered);
+    _b_clear_sel->setText(level < 3 ? QStringLiteral("Clear selection") : QStringLiteral("Clear"));
+    _b_post_sel->setText((level < 3 ? QStringLiteral("Post selected (%1)") : QStringLiteral("Post (%1)"))
+                             .arg(_post_sel_count));
+    if (level == 3 || _bulk_band->layout()->minimumSize().width() <= _bulk_band->width()) return;
+  }
 }
 
 void RegisterCommands::show_bulk(bool on) {

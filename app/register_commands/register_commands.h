@@ -108,6 +108,11 @@ class RegisterCommands : public QObject {
   // Whether the band keeps its room while no line is ticked (a cramped window
   // gives it to the rows).
   void keep_bulk_room(bool keep);
+  // Short of room (a laptop at 150 %) the bar gives up words a step at a time
+  // rather than cut them: its note goes into the title's tooltip, then
+  // "Select all" goes (Ctrl+A and the command bar's Select all remain), then
+  // "Clear selection" and "Post selected" keep their first word.
+  void fit_bulk();
   // Maps the ticked lines with what the bulk bar holds.
   void apply_bulk();
   // The map-ledger dialog for the ticked lines: its choice goes to the bulk
@@ -158,6 +163,7 @@ class RegisterCommands : public QObject {
   QPushButton* b_skip() const { return _b_skip; }
   QPushButton* b_apply() const { return _b_apply; }
   QPushButton* b_post_sel() const { return _b_post_sel; }
+  QPushButton* b_clear_sel() const { return _b_clear_sel; }
 
  private:
   line_actions::BulkChoice _bulk_choice() const;
@@ -198,6 +204,10 @@ class RegisterCommands : public QObject {
   QPushButton* _b_skip = nullptr;
   QPushButton* _b_apply = nullptr;
   QPushButton* _b_post_sel = nullptr;
+  QPushButton* _b_clear_sel = nullptr;
+  // What the ticks offer in the bulk bar before it gives up words to fit.
+  bool _selall_offered = false;
+  int _post_sel_count = 0;
   QToolButton* _t_selall = nullptr;
   QToolButton* _t_desel = nullptr;
   QToolButton* _t_delete = nullptr;

@@ -73,19 +73,15 @@ void RegisterCommands::show_ticks() {
   const int hidden = static_cast<int>(ms.size()) - nvis;
   const int locked = static_cast<int>(ms.size() - editable.size()) - n_gap;
   const int np = static_cast<int>(_posting._postable(ms).size());
-  if (b_selall()) {
-    b_selall()->setText(QStringLiteral("Select all %1 shown").arg(shown));
-    b_selall()->setVisible(nvis < shown);
-  }
+  if (b_selall()) b_selall()->setText(QStringLiteral("Select all %1 shown").arg(shown));
+  _selall_offered = nvis < shown;
   for (QWidget* w : std::initializer_list<QWidget*>{bulk_ledger(), bulk_vt(), remember(), keyword(),
                                                     b_apply(), bulk_under()})
     if (w) w->hide();
   if (b_map()) b_map()->setVisible(!editable.empty());
   if (b_skip()) b_skip()->setVisible(!editable.empty());
-  if (b_post_sel()) {
-    b_post_sel()->setText(QStringLiteral("Post selected (%1)").arg(np));
-    b_post_sel()->setVisible(np > 0);
-  }
+  _post_sel_count = np;
+  if (b_post_sel()) b_post_sel()->setVisible(np > 0);
   if (bulk_title())
     bulk_title()->setText(QStringLiteral("%1 selected \u00b7 \u20b9").arg(ms.size()) + rows::money(total));
   QStringList note;
@@ -96,6 +92,7 @@ void RegisterCommands::show_ticks() {
   if (editable.empty()) {
     if (b_approve()) b_approve()->hide();
     show_bulk(true);
+    fit_bulk();
     return;
   }
   if (keyword()) {
@@ -128,6 +125,7 @@ void RegisterCommands::show_ticks() {
   if (b_skip())
     b_skip()->setText(any_new && all_held ? QStringLiteral("Include again") : QStringLiteral("Don't post"));
   show_bulk(true);
+  fit_bulk();
 }
 
 void RegisterCommands::_show_under(const QString& raw) {

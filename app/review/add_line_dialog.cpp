@@ -49,11 +49,16 @@ AddLineDialog::AddLineDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   connect(narr_, &QLineEdit::textChanged, this, [this] { _check(); });
   connect(ref_, &QLineEdit::textEdited, this, [this] {
     typed_ = true;
+    edited_ = true;
     _check();
   });
   ok_->setText(QStringLiteral("Save line"));
+  holds_ = QStringLiteral("line");
   _check();
   _fit_fields();
+  // The line is typed from its date on: the dialog opens there, ready to be typed over.
+  date_->setFocus(Qt::OtherFocusReason);
+  date_->selectAll();
 }
 
 LineValues AddLineDialog::values() const {

@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/review/source_strip.h"
 #include "app/services/prompts.h"
+#include "app/services/screen_room.h"
 #include "app/theme/theme.h"
 #include "app/widgets/box_moves.h"
 #include "app/widgets/buttons.h"
@@ -159,9 +162,11 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
     connect(view_, &SourceView::wordPicked, this, &CorrectDialog::_picked);
   }
 
-  QLabel* read = muted(as_read(t.raw, sheet_), this);
-  read->setWordWrap(true);
-  fields_column->addWidget(read);
+  read_ = muted(as_read(t.raw, sheet_), this);
+  read_->setWordWrap(true);
+  fields_column->addWidget(read_);
+  fields_column_ = fields_column;
+  body_ = layout;
 
   date_ = new QLineEdit(this);
   narr_ = new QLineEdit(this);
@@ -170,6 +175,8 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   bal_ = new QLineEdit(this);
   grid_ = new QGridLayout;
   grid_->setHorizontalSpacing(10);
+  // A caption stands close over its box; the room between two boxes is the caption's own (place_fields).
+  grid_->setVerticalSpacing(4);
   labelled_ = {{muted(QStringLiteral("Date (dd-mm-yyyy)"), this), date_},
                {muted(QStringLiteral("Withdrawal (out)"), this), debit_},
                {muted(QStringLiteral("Deposit (in)"), this), credit_},
@@ -191,24 +198,29 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
   for (QLineEdit* f : {date_, narr_, debit_, credit_, bal_})
     connect(f, &QLineEdit::textEdited, this, [this] {
       typed_ = true;
+      edited_ = true;
       _check();
     });
 
   // The balance check is what Save is judged by: it stays beside the buttons
-  // when the body scrolls on a small screen.
+  // when the body scrolls on a small screen, in their row, which leaves the
+  // body the room of a line more.
   msg_ = new QLabel(this);
   msg_->setWordWrap(true);
   msg_->setTextFormat(Qt::RichText);
-  msg_->setContentsMargins(22, 8, 22, 0);
-  outer->addWidget(msg_);
+  msg_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(22, 8, 22, 18);
-  buttons->addStretch(1);
+  buttons->setSpacing(10);
+  buttons->addWidget(msg_, 1);
   QPushButton* cancel = widgets::button(QStringLiteral("Cancel"), {}, this);
   ok_ = widgets::button(QStringLiteral("Save correction"), {.primary = true}, this);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+  // Return saves what was typed; it never lands on Cancel, nor on a page button.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+  ok_->setDefault(true);
   buttons->addWidget(cancel);
   buttons->addWidget(ok_);
   outer->addLayout(buttons);
@@ -239,6 +251,7 @@ void CorrectDialog::place_fields() {
   // Beside the page two to a row: date and balance, the two amounts, then the
   // rest a row each. Under it the four first in one row, the rest after.
   const auto at = [this](std::size_t i, int row, int column, int span) {
+    labelled_[i].first->setContentsMargins(0, row > 0 ? 6 : 0, 0, 0);
     grid_->addWidget(labelled_[i].first, 2 * row, column, 1, span);
     grid_->addWidget(labelled_[i].second, 2 * row + 1, column, 1, span);
   };
@@ -265,6 +278,12 @@ void CorrectDialog::arrange() {
   split_->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   fields_box_->setMinimumWidth(side ? FIELDS_BESIDE_WIDTH : 0);
   fields_box_->setMaximumWidth(side ? FIELDS_BESIDE_WIDTH : QWIDGETSIZE_MAX);
+  // Beside the page the fields are narrow: the words over them, which can run
+  // to several lines there, span the page and the fields instead.
+  if (side)
+    widgets::move_into(body_, read_, 1);  // under the heading
+  else
+    widgets::move_into(fields_column_, read_, 0);
   // Beside the fields the page is narrow: the hint takes a line of its own under the page's buttons.
   if (hint_) {
     widgets::move_into(side ? static_cast<QBoxLayout*>(page_column_) : tools_, hint_, -1);
@@ -284,6 +303,16 @@ void CorrectDialog::_fit_fields() {
   if (!has_view_) resize(width(), sizeHint().height());
 }
 
+void CorrectDialog::_grow_for_message() {
+  // Without the page the dialog is as tall as its fields: a check that takes
+  // a line more grows it, rather than scrolling the fields out of sight.
+  if (has_view_ || !layout()) return;
+  layout()->activate();
+  const int room = isVisible() ? services::room_on_screen(this).height() : QWIDGETSIZE_MAX;
+  const int wanted = std::min(sizeHint().height(), room);
+  if (wanted > height()) resize(width(), wanted);
+}
+
 CorrectDialog::~CorrectDialog() = default;
 
 LineValues CorrectDialog::values() const {
@@ -300,6 +329,11 @@ LineValues CorrectDialog::values() const {
 }
 
 void CorrectDialog::_check() {
+  _show_check();
+  _grow_for_message();
+}
+
+void CorrectDialog::_show_check() {
   LineValues v;
   try {
     v = values();
@@ -340,6 +374,7 @@ void CorrectDialog::_focus_moved(QWidget*, QWidget* now) {
 void CorrectDialog::_picked(const QString& text) {
   if (text.isEmpty()) return;
   typed_ = true;
+  edited_ = true;
   if (target_ == debit_ || target_ == credit_ || target_ == bal_) {
     QString kept;
     for (const QChar c : text)
@@ -361,6 +396,27 @@ void CorrectDialog::_picked(const QString& text) {
 void CorrectDialog::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (has_view_) view_->to_line();
+}
+
+void CorrectDialog::keyPressEvent(QKeyEvent* e) {
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !ok_->isEnabled()) {
+    // A dialog that opened with nothing wrong in it yet says now what is missing.
+    typed_ = true;
+    _check();
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
+void CorrectDialog::reject() {
+  if (edited_ &&
+      !services::prompts().ask_yes_no(this, QStringLiteral("Discard this %1?").arg(holds_),
+                                      QStringLiteral("What you typed in this %1 is not saved. Discard it?").arg(holds_),
+                                      QMessageBox::No))
+    return;
+  QDialog::reject();
 }
 
 void CorrectDialog::done(int result) {

@@ -58,12 +58,18 @@ class CorrectDialog : public QDialog {
   void _check();
   void _picked(const QString& text);
   void done(int result) override;
+  // Closing without saving asks first once the user has typed or picked a value.
+  void reject() override;
 
  protected:
   void showEvent(QShowEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  // Return saves; while the values cannot be saved it says why instead.
+  void keyPressEvent(QKeyEvent* e) override;
   // Once every field is in: without a page the dialog takes the height of its fields.
   void _fit_fields();
+  // Without a page, grows the dialog when the balance check takes more lines.
+  void _grow_for_message();
   // Another labelled box among the fields, after the narration.
   void add_field(const QString& label, QLineEdit* box);
   void _focus_moved(QWidget* old_widget, QWidget* now);
@@ -88,13 +94,23 @@ class CorrectDialog : public QDialog {
   // The user has typed or picked a value: only then is a value that cannot
   // be taken said to be wrong. A line shown as read is judged at once.
   bool typed_ = true;
+  // The user changed a value in a box: closing without saving asks first.
+  bool edited_ = false;
+  // What the dialog holds, for the question before it is dropped: "correction", "line".
+  QString holds_ = QStringLiteral("correction");
 
  private:
   // Puts the page beside the fields or above them, as the dialog's height asks.
   void arrange();
+  // The balance check's verdict in the message line, and whether Save may be pressed.
+  void _show_check();
   void place_fields();
 
+  QVBoxLayout* body_;
   QBoxLayout* split_;
+  // The line as read (the words on what to type, in the add-line dialog).
+  QLabel* read_;
+  QVBoxLayout* fields_column_;
   QVBoxLayout* page_column_ = nullptr;
   QHBoxLayout* tools_ = nullptr;
   QLabel* hint_ = nullptr;

@@ -58,6 +58,8 @@ SourceStrip::SourceStrip(QWidget* parent) : QFrame(parent) {
   cap_ = new QLabel(this);
   cap_->setObjectName(QStringLiteral("SourceCap"));
   cap_->setTextFormat(Qt::RichText);
+  // A long caption runs on to a second line rather than widen the page.
+  cap_->setWordWrap(true);
   // Two figures that can differ a great deal: each says what it measures.
   cap_->setToolTip(QStringLiteral(
       "OCR: how sure the reading engine was of the words it read on a scanned page.\nLine confidence: how sure "
@@ -69,6 +71,7 @@ SourceStrip::SourceStrip(QWidget* parent) : QFrame(parent) {
   img_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   img_->setMinimumHeight(28);
   img_->setTextFormat(Qt::PlainText);
+  img_->setWordWrap(true);
   view_ = new SourceView(this);
   view_->setFixedHeight(VIEW_HEIGHT);
   tools_ = new QFrame(this);

@@ -53,6 +53,28 @@ void sum_groups(Counts& out) {
 // A balance that was not read sorts below every real one.
 const zel::Decimal NO_BALANCE = zel::Decimal::from_text(u"-1000000000000000");
 
+// A search word written as the register shows an amount ("10,000.00",
+// "₹10,000", "10000.5"): its rupees without separators and the paise digits
+// typed; none for any other word.
+std::optional<std::pair<QString, QString>> typed_amount(const QString& word) {
+  // Plain digits are found in the amount's own text already.
+  if (!word.contains(u',') && !word.contains(u'.') && !word.startsWith(QChar(0x20b9))) return std::nullopt;
+  static const QRegularExpression form(QStringLiteral(R"(^\x{20b9}?(\d(?:[\d,]*\d)?)(?:\.(\d{0,2}))?$)"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+  const auto m = form.match(word);
+  if (!m.hasMatch() || m.captured(1).contains(QStringLiteral(",,"))) return std::nullopt;
+  QString rupees = m.captured(1).remove(u',');
+  while (rupees.size() > 1 && rupees.front() == u'0') rupees.remove(0, 1);
+  return std::pair{rupees, m.captured(2)};
+}
+
+// The amount shown with these rupees, and paise that begin with the digits typed.
+bool amount_hits(const std::pair<QString, QString>& typed, const zel::Decimal& amount) {
+  const QString shown = amount.fixed(2);
+  const qsizetype point = shown.indexOf(u'.');
+  return shown.left(point) == typed.first && shown.mid(point + 1).startsWith(typed.second);
+}
+
 int sort_position(const QString& status) {
   const auto it = std::find(SORT_STATUS.begin(), SORT_STATUS.end(), status);
   return static_cast<int>(it - SORT_STATUS.begin());
@@ -96,6 +118,8 @@ const QStringList& Filter::search_words() const {
   if (words_of_ != text) {
     words_of_ = text;
     words_ = text.toLower().split(blanks, Qt::SkipEmptyParts);
+    amounts_.clear();
+    for (const QString& w : words_) amounts_.push_back(typed_amount(w));
   }
   return words_;
 }
@@ -128,8 +152,11 @@ bool Filter::passes_other(const Match& m, bool with_progress) const {
     const QStringList& words = search_words();
     if (!words.isEmpty()) {
       const QString haystack = search_text(m);
-      for (const QString& w : words)
-        if (!haystack.contains(w)) return false;
+      for (qsizetype i = 0; i < words.size(); ++i) {
+        if (haystack.contains(words[i])) continue;
+        const auto& typed = amounts_[static_cast<std::size_t>(i)];
+        if (!typed || !amount_hits(*typed, a)) return false;
+      }
     }
   }
   return true;

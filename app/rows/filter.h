@@ -110,6 +110,8 @@ class Filter : public QSortFilterProxyModel {
 
   mutable QString words_of_;
   mutable QStringList words_;
+  // Per word: its rupees and the paise typed when it is written as an amount.
+  mutable std::vector<std::optional<std::pair<QString, QString>>> amounts_;
 };
 
 }  // namespace app::rows

@@ -31,8 +31,15 @@ QString difference_tip(const std::optional<zel::Decimal>& books, const std::opti
          FULL_VIEW;
 }
 
+QString shared_ledger_words(const QString& ledger, const QString& other_file) {
+  return QStringLiteral("The bank ledger '%1' also holds lines Korvane posted for these dates from another statement "
+                        "(%2): two bank accounts share this ledger, so its balance counts both and cannot agree with "
+                        "this statement alone. Give each bank account its own ledger in Tally.")
+      .arg(ledger, other_file);
+}
+
 QString reconciliation_line(const std::optional<zel::Decimal>& bank_closing, const std::optional<zel::Decimal>& books,
-                            const std::optional<zel::Decimal>& expected) {
+                            const std::optional<zel::Decimal>& expected, const QString& why_not_tallied) {
   const QString dash = QStringLiteral("\u2013");
   const auto amount = [&](const std::optional<zel::Decimal>& value) { return value ? rows::rupees(*value) : dash; };
   QString line = QStringLiteral("<b>Bank reconciliation:</b> bank closing balance %1 &nbsp;\u00b7&nbsp; books should "
@@ -41,9 +48,11 @@ QString reconciliation_line(const std::optional<zel::Decimal>& bank_closing, con
   if (!books || !expected) return line + QStringLiteral("difference shown after matching with Tally");
   const zel::Decimal diff = *books - *expected;
   const bool tallied = diff.abs() < CENT;
-  return line + QStringLiteral("<b style='color:%1'>difference %2 (%3)</b>")
-                    .arg(tallied ? theme::CREDIT : theme::DEBIT, rows::rupees(diff),
-                         tallied ? QStringLiteral("tallied") : QStringLiteral("not tallied"));
+  line += QStringLiteral("<b style='color:%1'>difference %2 (%3)</b>")
+              .arg(tallied ? theme::CREDIT : theme::DEBIT, rows::rupees(diff),
+                   tallied ? QStringLiteral("tallied") : QStringLiteral("not tallied"));
+  if (!tallied && !why_not_tallied.isEmpty()) line += QStringLiteral("<br>") + why_not_tallied.toHtmlEscaped();
+  return line;
 }
 
 }  // namespace app::statement_page

@@ -33,6 +33,8 @@ namespace {
 const QMargins BANNER_MARGINS(16, 10, 12, 10);
 // What a title keeps beside the steps on one row: the start of a file's name.
 constexpr int TITLE_LEAST = 240;
+// What it keeps beside the head's buttons alone, in letters of its font.
+constexpr int TITLE_LEAST_LETTERS = 8;
 const QMargins BANNER_MARGINS_ONE_LINE(12, 2, 8, 2);
 
 // The statement's title: a long file name ends in "…" at the label's edge
@@ -45,6 +47,31 @@ class TitleLabel : public QLabel {
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
     style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
                           isEnabled(), shown, foregroundRole());
+  }
+};
+
+// The batch button: where the title row is short of room, its words end in
+// "…" down to their first one, so that the statement's own name keeps the
+// start that tells which file is open.
+class BatchButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  QSize minimumSizeHint() const override {
+    const QSize whole = sizeHint();
+    const QString least = text().section(u' ', 0, 0) + QChar(0x2026);
+    const int saved = fontMetrics().horizontalAdvance(text()) - fontMetrics().horizontalAdvance(least);
+    return saved > 0 ? QSize(whole.width() - saved, whole.height()) : whole;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const int short_by = sizeHint().width() - width();
+    if (short_by > 0)
+      option.text = fontMetrics().elidedText(text(), Qt::ElideRight, fontMetrics().horizontalAdvance(text()) - short_by);
+    painter.drawControl(QStyle::CE_PushButton, option);
   }
 };
 
@@ -96,12 +123,30 @@ class BannerText : public QLabel {
 };
 
 // The balance pill: when the steps row runs short of room its message gives
-// way, ending in "…", while the "Details" it ends with stays whole.
+// way, ending in "…", while the "Details" it ends with stays whole. Its first
+// words stay: "… · Details" alone says nothing of the balance.
 class BalancePill : public QPushButton {
  public:
   QSize minimumSizeHint() const override {
     const qsizetype cut = text().lastIndexOf(TAIL);
-    return cut < 0 ? sizeHint() : hint_for(QString(QChar(0x2026)) + text().mid(cut));
+    if (cut < 0) return sizeHint();
+    const QString head = text().left(cut);
+    if (head.size() <= KEPT_LETTERS) return sizeHint();
+    QString kept = head.left(KEPT_LETTERS);
+    // Whole words where there are any to keep.
+    const qsizetype blank = kept.trimmed().lastIndexOf(u' ');
+    if (blank > 0 && !head.at(KEPT_LETTERS).isSpace()) kept = kept.left(blank);
+    return hint_for(kept.trimmed() + QChar(0x2026) + text().mid(cut));
+  }
+  // The text as drawn at the pill's width.
+  QString fitted() const {
+    const QString full = text();
+    const qsizetype cut = full.lastIndexOf(TAIL);
+    const int missing = sizeHint().width() - width();
+    if (cut < 0 || missing <= 0) return full;
+    const QString head = full.left(cut);
+    const int room = fontMetrics().horizontalAdvance(head) - missing;
+    return fontMetrics().elidedText(head, Qt::ElideRight, std::max(0, room)) + full.mid(cut);
   }
 
  protected:
@@ -115,6 +160,8 @@ class BalancePill : public QPushButton {
 
  private:
   static constexpr QStringView TAIL = u"   \u00B7  ";
+  // What the message keeps at the least: its symbol and first words ("✗  Closing balance…").
+  static constexpr qsizetype KEPT_LETTERS = 20;
 
   QSize hint_for(const QString& shown) const {
     QStyleOptionButton option;
@@ -122,16 +169,6 @@ class BalancePill : public QPushButton {
     option.text = shown;
     const QSize text_size = fontMetrics().size(Qt::TextShowMnemonic, shown);
     return style()->sizeFromContents(QStyle::CT_PushButton, &option, text_size, this);
-  }
-
-  QString fitted() const {
-    const QString full = text();
-    const qsizetype cut = full.lastIndexOf(TAIL);
-    const int missing = sizeHint().width() - width();
-    if (cut < 0 || missing <= 0) return full;
-    const QString head = full.left(cut);
-    const int room = fontMetrics().horizontalAdvance(head) - missing;
-    return fontMetrics().elidedText(head, Qt::ElideRight, std::max(0, room)) + full.mid(cut);
   }
 };
 
@@ -204,7 +241,9 @@ QLayout* StatementView::title_row() {
   QObject::connect(_b_post, &QPushButton::clicked, &_shell.window_widget(), [this] { emit post_asked(); });
   for (QPushButton* b : {_b_open, _b_notes, _b_more, _b_post}) _head_actions->addWidget(b);
 
-  _b_batch = widgets::button(QStringLiteral("Batch"));
+  _b_batch = new BatchButton(QStringLiteral("Batch"));
+  _b_batch->setCursor(Qt::PointingHandCursor);
+  _b_batch->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   _b_batch->setToolTip(QStringLiteral("Statements opened together - pick one or go to the next"));
   _b_batch->hide();
   _head_actions->insertWidget(1, _b_batch);
@@ -297,7 +336,7 @@ void StatementView::fit_head(const HeadFit& fit) {
   }
   set_banner_one_line(fit.short_window);
   // Beside the steps the title keeps a few words of the file's name.
-  _h1->setMinimumWidth(one_row ? TITLE_LEAST : 0);
+  _h1->setMinimumWidth(one_row ? TITLE_LEAST : _h1->fontMetrics().averageCharWidth() * TITLE_LEAST_LETTERS);
 
   if (!fit.short_window) {
     widgets::move_into(_steps_row, _steps, 0);
@@ -322,6 +361,10 @@ void StatementView::fit_head(const HeadFit& fit) {
 
 QString StatementView::banner_shown() const {
   return _banner_text ? static_cast<const BannerText*>(_banner_text)->shown() : QString();
+}
+
+QString StatementView::pill_shown() const {
+  return _status_pill_btn ? static_cast<const BalancePill*>(_status_pill_btn)->fitted() : QString();
 }
 
 QFrame* StatementView::summary_strip() {

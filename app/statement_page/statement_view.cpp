@@ -147,8 +147,8 @@ void StatementView::_header_meta(const zel::pipeline::Session& s) {
                       ? QString()
                       : QStringLiteral(" (") + esc(_opening.ledger_reason(bank_ledger)) + u')');
 
-  if (!_open_flag.first.isEmpty() && _flag_file == s.pdf)
-    parts << QStringLiteral("<b style='color:") + _open_flag.second + QStringLiteral("'>") + esc(_open_flag.first) +
+  if (!_open_flag_head.isEmpty() && _flag_file == s.pdf)
+    parts << QStringLiteral("<b style='color:") + _open_flag.second + QStringLiteral("'>") + esc(_open_flag_head) +
                  QStringLiteral("</b>");
 
   _meta->setTextFormat(Qt::RichText);
@@ -293,8 +293,9 @@ void StatementView::show_notes() {
 }
 
 bool StatementView::empty_books_allowed(const QString& company_name, const QString& bank_ledger) const {
-  return _document.allow_empty() && _empty_books_for &&
-         *_empty_books_for == std::make_pair(company_name, bank_ledger);
+  return (_document.allow_empty() && _empty_books_for &&
+          *_empty_books_for == std::make_pair(company_name, bank_ledger)) ||
+         _drafts.books_empty(company_name, bank_ledger);
 }
 
 void StatementView::allow_empty_books() {
@@ -310,6 +311,7 @@ void StatementView::allow_empty_books() {
     return;
   _document.set_allow_empty(true);
   _empty_books_for = std::make_pair(company_name, bank_ledger);
+  _drafts.answer_books_empty(company_name, bank_ledger);
   if (_document.session()) {
     _document.session()->blocked = false;
     if (!_document.session()->cfg.contains("matching") || !_document.session()->cfg["matching"].is_object())
@@ -357,10 +359,13 @@ void StatementView::update_counts() {
     total_sub = QString::number(ng) + QStringLiteral(" more line(s) missing from ") + zel::gaps::read_from(st) +
                 (zel::gaps::read_from(st) == u"the PDF" ? QStringLiteral(" reading") : QString()) +
                 QStringLiteral(" - add them");
-  // The lines the user added are in the register, not among the lines read:
-  // the figure names them, so that it and "All" add up.
-  if (reading.added > 0) total_sub = QString::number(reading.added) + QStringLiteral(" added by you · ") + total_sub;
-  set_fig(_c_total, QString::number(n), total_sub, failed == 0 && ng == 0 ? QString() : theme::DEBIT);
+  // The lines the user added are the statement's lines as much as those read:
+  // the figure counts them with the lines read, as the chips do, and says
+  // how many of each, so that its number and the chips' agree.
+  if (_c_total) _c_total->l->setText(reading.added > 0 ? QStringLiteral("Lines") : QStringLiteral("Lines read"));
+  if (reading.added > 0)
+    total_sub = QStringLiteral("%1 read · %2 added by you · ").arg(n).arg(reading.added) + total_sub;
+  set_fig(_c_total, QString::number(n + reading.added), total_sub, failed == 0 && ng == 0 ? QString() : theme::DEBIT);
 
   // Each figure is the count of the chip with its name: a press on the chip
   // lists exactly the lines counted.
@@ -406,14 +411,22 @@ void StatementView::update_counts() {
   const std::optional<Decimal> exp =
       _document.session()->recon ? _document.session()->recon->book_balance_expected : std::nullopt;
   auto* kvs = _c_kvs;
+  // Not tallied because another account shares the ledger, no line of this
+  // statement is to blame: the figure says so rather than send the user to Review.
+  bool shared = false;
   if (bb && exp) {
     const Decimal diff = *bb - *exp;
     const bool tallied = diff.abs() < CENT;
+    shared = !tallied && !_shares_ledger_with.isEmpty();
     if (kvs)
       kvs->set(bank_text, rows::rupees(*exp), rows::rupees(*bb), rows::rupees(diff), tallied,
-               tallied ? QStringLiteral("books agree with the bank") : QStringLiteral("check the lines in Review"));
+               tallied  ? QStringLiteral("books agree with the bank")
+               : shared ? QStringLiteral("another account shares this ledger")
+                        : QStringLiteral("check the lines in Review"));
     set_fig(_c_diff, rows::rupees(diff),
-            tallied ? QStringLiteral("✓ Tallied") : QStringLiteral("Not tallied - see Review"),
+            tallied  ? QStringLiteral("✓ Tallied")
+            : shared ? QStringLiteral("Another account shares this ledger")
+                     : QStringLiteral("Not tallied - see Review"),
             tallied ? theme::CREDIT : theme::DEBIT);
   } else {
     const QString dash = QStringLiteral("–");
@@ -422,8 +435,12 @@ void StatementView::update_counts() {
   }
   if (_c_diff) {
     const auto& lines = st.txns;
-    _c_diff->setToolTip(
-        difference_tip(bb, exp, lines.empty() ? std::nullopt : std::optional<QDate>(lines.back()->date)));
+    QString tip = difference_tip(bb, exp, lines.empty() ? std::nullopt : std::optional<QDate>(lines.back()->date));
+    if (shared) tip += u' ' + shared_ledger_words(_document.session()->bank_ledger(), _shares_ledger_with);
+    _c_diff->setToolTip(tip);
+    if (kvs) kvs->setToolTip(shared ? shared_ledger_words(_document.session()->bank_ledger(), _shares_ledger_with) : QString());
+    // A short window shows the figure without its words under it: its name says why.
+    _c_diff->l->setText(shared ? QStringLiteral("Difference \u00b7 shared ledger") : QStringLiteral("Difference"));
   }
 
   const int n_post = ready + matched;
@@ -438,13 +455,16 @@ void StatementView::update_counts() {
     } else {
       _b_post->setText(ready || matched == 0 ? QStringLiteral("Post to Tally (") + QString::number(ready) + u')'
                                             : QStringLiteral("Set bank dates (") + QString::number(matched) + u')');
+      // What the banner stops stays stopped until its question is answered:
+      // Post waits for it, and says why.
+      const std::optional<QString> refusal = posting_refusal();
       _b_post->setEnabled(_document.session()->recon.has_value() && n_post > 0 &&
-                          !_document.session()->posted);
+                          !_document.session()->posted && !refusal);
       QString tip = QString::number(ready) + QStringLiteral(" line(s) ready to post");
       if (needs) tip += u'\n' + QString::number(needs) + QStringLiteral(" still need a ledger");
       if (const int m = pc.value(QStringLiteral("missing")))
         tip += u'\n' + QString::number(m) + QStringLiteral(" missing line(s) to add");
-      _b_post->setToolTip(tip);
+      _b_post->setToolTip(refusal ? *refusal : tip);
     }
   }
 

@@ -16,6 +16,7 @@
 
 class QFrame;
 class QBoxLayout;
+class QDialog;
 class QHBoxLayout;
 class QLabel;
 class QLayout;
@@ -115,6 +116,8 @@ class StatementView : public QObject {
   void _pill_style(const std::optional<QString>& txt, const QString& col, const QString& bg);
   void _step_clicked(int step);
   void show_details();
+  // The statement's details as show_details shows them (none without a statement).
+  std::unique_ptr<QDialog> details_dialog();
   void show_issues();
   void goto_line(int idx);
 
@@ -154,8 +157,10 @@ class StatementView : public QObject {
   // The least width of the title row with the steps in it at compact `level`,
   // the title cut to a few words.
   int one_row_least(int level) const;
-  // `banner_shown` is what the banner shows of its words.
+  // `banner_shown` is what the banner shows of its words, `pill_shown` what
+  // the balance pill shows of its message.
   QString banner_shown() const;
+  QString pill_shown() const;
   // What the banner's button does now; none while it offers nothing.
   std::function<void()>& banner_action() { return _banner_action; }
   widgets::Fig* c_total() const { return _c_total; }
@@ -169,8 +174,13 @@ class StatementView : public QObject {
   // Other statement file name -> lines of this statement the last show newly
   // marked as posted from it, in the order found.
   std::vector<std::pair<QString, int>>& from_register() { return _from_register; }
+  // The other statement whose lines of these dates the posting register
+  // holds on this bank ledger, none of them this statement's: another bank
+  // account shares the ledger (empty: none seen).
+  const QString& shares_ledger_with() const { return _shares_ledger_with; }
   // The last opened file's announcement (text, colour); empty text: none.
   std::pair<QString, QString>& open_flag() { return _open_flag; }
+  QString& open_flag_head() { return _open_flag_head; }
   // The file the announcement was made for.
   QString& flag_file() { return _flag_file; }
 
@@ -264,11 +274,15 @@ class StatementView : public QObject {
   widgets::Fig* _c_diff = nullptr;
 
   std::vector<std::pair<QString, int>> _from_register;
+  QString _shares_ledger_with;
   // The lines the draft restored on the session shown last.
   int _restored = 0;
   // What the user was told of damaged posting registers left in place, so each is told once.
   QSet<QString> _register_told;
   std::pair<QString, QString> _open_flag;
+  // The flag as the header keeps it: without the count of lines done, which
+  // the progress line under it gives as it is now, not as it was on opening.
+  QString _open_flag_head;
   QString _flag_file;
   std::optional<BalanceCheck> _balance;
   // Whether the file of the statement _balance checks reads as a spreadsheet:

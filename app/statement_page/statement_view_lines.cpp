@@ -299,15 +299,16 @@ void StatementView::_step_clicked(int step) {
   }
 }
 
-void StatementView::show_details() {
-  if (!_document.session()) return;
-  QDialog dialog(&_shell.window_widget());
-  dialog.setWindowTitle(QStringLiteral("Statement details"));
-  dialog.setMinimumWidth(760);
-  auto* v = new QVBoxLayout(&dialog);
+std::unique_ptr<QDialog> StatementView::details_dialog() {
+  if (!_document.session()) return nullptr;
+  auto dialog = std::make_unique<QDialog>(&_shell.window_widget());
+  QDialog* shown = dialog.get();
+  dialog->setWindowTitle(QStringLiteral("Statement details"));
+  dialog->setMinimumWidth(760);
+  auto* v = new QVBoxLayout(shown);
   v->setContentsMargins(22, 18, 22, 18);
   v->setSpacing(10);
-  auto* title = new QLabel(_h1 ? _h1->text() : QString(), &dialog);
+  auto* title = new QLabel(_h1 ? _h1->text() : QString(), shown);
   title->setObjectName(QStringLiteral("H2"));
   title->setTextFormat(Qt::PlainText);
   v->addWidget(title);
@@ -315,30 +316,42 @@ void StatementView::show_details() {
     if (!source || source->text().isEmpty()) continue;
     QString text = source->text();
     text.replace(QStringLiteral("Progress: "), QStringLiteral("<b>Progress:</b> "));
-    auto* label = new QLabel(text, &dialog);
+    auto* label = new QLabel(text, shown);
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
-    QObject::connect(label, &QLabel::linkActivated, &dialog, [&dialog, source](const QString& link) {
-      dialog.accept();
+    QObject::connect(label, &QLabel::linkActivated, shown, [shown, source](const QString& link) {
+      shown->accept();
       emit source->linkActivated(link);
     });
     v->addWidget(label);
   }
   // The reconciliation is here too: a short window shows only its difference.
   const auto& s = *_document.session();
-  auto* recon = new QLabel(reconciliation_line(s.statement.closing_balance, s.meta.book_balance_before,
-                                               s.recon ? s.recon->book_balance_expected : std::nullopt),
-                           &dialog);
+  auto* recon = new QLabel(
+      reconciliation_line(s.statement.closing_balance, s.meta.book_balance_before,
+                          s.recon ? s.recon->book_balance_expected : std::nullopt,
+                          _shares_ledger_with.isEmpty() ? QString()
+                                                        : shared_ledger_words(s.bank_ledger(), _shares_ledger_with)),
+      shown);
   recon->setTextFormat(Qt::RichText);
   recon->setWordWrap(true);
   v->addWidget(recon);
   auto* row = new QHBoxLayout;
   row->addStretch(1);
-  auto* close = widgets::button(QStringLiteral("Close"), {.primary = true}, &dialog);
-  QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+  auto* close = widgets::button(QStringLiteral("Close"), {.primary = true}, shown);
+  QObject::connect(close, &QPushButton::clicked, shown, &QDialog::accept);
   row->addWidget(close);
   v->addLayout(row);
-  prompts().exec(&dialog);
+  // Its size hint wraps the lines at their narrowest, many times taller than
+  // they stand at the dialog's width: sized by it, the dialog showed wide
+  // blank bands between them. It is as tall as its lines at its width.
+  const int width = dialog->minimumWidth();
+  dialog->resize(width, dialog->heightForWidth(width));
+  return dialog;
+}
+
+void StatementView::show_details() {
+  if (const std::unique_ptr<QDialog> dialog = details_dialog()) prompts().exec(dialog.get());
 }
 
 void StatementView::show_issues() {

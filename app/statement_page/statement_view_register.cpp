@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QFileInfo>
+#include <QSet>
 
 #include "app/document/document.h"
 #include "app/posted_register/posted_register.h"
@@ -20,8 +21,36 @@ namespace app::statement_page {
 
 using services::prompts;
 
+namespace {
+
+// A line another statement file posted to this ledger, dated within this
+// statement and none of this statement's lines, is another account's: the
+// same account's lines read again keep their keys.
+QString other_account_file(const nlohmann::ordered_json& entries, const zel::models::Statement& statement,
+                           const zel::line_marks::Owners& keys, const QString& here) {
+  if (statement.txns.empty()) return {};
+  const QDate first = statement.txns.front()->date;
+  const QDate last = statement.txns.back()->date;
+  QSet<QString> own;
+  for (const QStringList& line_keys : keys.keys_of) own.unite(QSet<QString>(line_keys.begin(), line_keys.end()));
+  for (const auto& [key, entry] : entries.items()) {
+    if (!entry.is_object() || own.contains(QString::fromStdString(key))) continue;
+    const auto file = entry.find("file");
+    const auto date = entry.find("date");
+    if (file == entry.end() || !file->is_string() || date == entry.end() || !date->is_string()) continue;
+    const QString name = QFileInfo(QString::fromStdString(file->get<std::string>())).fileName();
+    // The register writes its dates so.
+    const QDate on = QDate::fromString(QString::fromStdString(date->get<std::string>()), QStringLiteral("dd-MM-yyyy"));
+    if (!name.isEmpty() && name != here && on.isValid() && on >= first && on <= last) return name;
+  }
+  return {};
+}
+
+}  // namespace
+
 void StatementView::_apply_register() {
   _from_register.clear();
+  _shares_ledger_with.clear();
   if (!_document.session()) return;
   const zel::pipeline::Session& s = *_document.session();
   const QString bank_ledger = s.bank_ledger();
@@ -74,6 +103,7 @@ void StatementView::_apply_register() {
     }
     _line_table.model()->posted_keys.insert(key, when);
   }
+  _shares_ledger_with = other_account_file(loaded.entries, s.statement, keys, here);
 }
 
 }  // namespace app::statement_page

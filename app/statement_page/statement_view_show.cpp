@@ -97,6 +97,7 @@ void StatementView::_announce_open() {
   const int n = progress.lines;
   const int done = progress.done;
   QString text;
+  QString head;
   QString colour;
   if (is_new && _from_register.empty()) {
     text = QStringLiteral("New statement - first time opened");
@@ -110,13 +111,18 @@ void StatementView::_announce_open() {
   } else {
     text = QStringLiteral("Opened before");
     if (!when.isEmpty()) text += QStringLiteral(" on ") + when;
+    head = text;
     text += QStringLiteral(" - %1 of %2 done").arg(done).arg(n);
     // Said only where work was put back: a draft made for another company
     // or bank ledger is not this statement's work here.
-    if (info.is_object() && info.value("restored", 0) > 0) text += QStringLiteral(", your work is restored");
+    if (info.is_object() && info.value("restored", 0) > 0) {
+      text += QStringLiteral(", your work is restored");
+      head += QStringLiteral(", your work is restored");
+    }
     colour = theme::CREDIT;
   }
   _open_flag = {text, colour};
+  _open_flag_head = head.isEmpty() ? text : head;
   _flag_file = _document.session() ? _document.session()->pdf : QString();
   if (_document.session()) _header_meta(*_document.session());
   app_clock().single_shot(ANNOUNCE_MS, &_shell.window_widget(), [this, text] {

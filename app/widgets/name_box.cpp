@@ -90,17 +90,25 @@ int NameBox::around(int text_width) const {
   return text_width + 1 + TEXT_INSET + PROBE - field + (edit ? edit->margins_width() : 0);
 }
 
-QSize NameBox::minimumSizeHint() const {
-  return QSize(around(fontMetrics().horizontalAdvance(QLatin1Char('x')) * minimumContentsLength()),
-               QComboBox::minimumSizeHint().height());
-}
-
-QSize NameBox::sizeHint() const {
+QString NameBox::name_shown_whole() const {
   // An empty box asks for its placeholder's words.
   QString name = currentIndex() < 0 && !isEditable() ? placeholderText() : currentText();
   if (name.isEmpty() && lineEdit()) name = lineEdit()->placeholderText();
-  const int asked = std::min(MOST_ASKED, around(fontMetrics().horizontalAdvance(name)));
-  return QSize(std::max(asked, minimumSizeHint().width()), QComboBox::sizeHint().height());
+  return name;
+}
+
+// A short name is its own least: it is never cut, and its box takes no room it does not draw in.
+int NameBox::least_width(int letters) const {
+  return std::min(around(fontMetrics().horizontalAdvance(QLatin1Char('x')) * letters), sizeHint().width());
+}
+
+QSize NameBox::minimumSizeHint() const {
+  return QSize(least_width(minimumContentsLength()), QComboBox::minimumSizeHint().height());
+}
+
+QSize NameBox::sizeHint() const {
+  const int asked = std::min(MOST_ASKED, around(fontMetrics().horizontalAdvance(name_shown_whole())));
+  return QSize(asked, QComboBox::sizeHint().height());
 }
 
 void NameBox::paintEvent(QPaintEvent* event) {

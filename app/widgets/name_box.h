@@ -36,6 +36,8 @@ class NameBox : public QComboBox {
 
   // The current name as the box draws it.
   QString shown_text() const;
+  // The width that shows `letters` of the name, or all of a shorter one.
+  int least_width(int letters) const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -46,6 +48,8 @@ class NameBox : public QComboBox {
  private:
   QRect label_room() const;
   int around(int text_width) const;
+  // The name the box asks room for: its own, or its placeholder while empty.
+  QString name_shown_whole() const;
 };
 
 }  // namespace app::widgets

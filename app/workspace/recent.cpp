@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 
 #include "app/workspace/workspace.h"
 
@@ -11,7 +12,8 @@ namespace app::workspace {
 
 namespace {
 
-constexpr int RECENT_MAX = 30;
+// Kept when the setting is missing or not a count.
+constexpr int FINISHED_KEPT = 30;
 const QString OPENED_FORMAT = QStringLiteral("dd-MM-yyyy HH:mm");
 
 QString text_member(const Json& record, const char* key) {
@@ -49,7 +51,39 @@ QDateTime opened_at(const Json& record) {
   return at.isValid() ? at : never;
 }
 
+// Every record that is not finished, and the newest `kept` finished ones.
+Json without_old_finished(const Json& records, int kept) {
+  Json out = Json::array();
+  int finished_seen = 0;
+  for (const Json& record : records)
+    if (!finished(record) || finished_seen++ < kept) out.push_back(record);
+  return out;
+}
+
 }  // namespace
+
+bool finished(const Json& record) {
+  const long long lines = count_member(record, "lines");
+  // Lines kept out of posting on purpose finish a statement as lines in Tally
+  // do, as the batch counts them; a record kept before they were counted has done.
+  const long long settled = record.is_object() && record.contains("settled") ? count_member(record, "settled")
+                                                                             : count_member(record, "done");
+  return lines != 0 && (settled >= lines || count_member(record, "done") >= lines);
+}
+
+int finished_kept(const Json& settings) {
+  const auto it = settings.is_object() ? settings.find("finished_kept") : settings.end();
+  if (!settings.is_object() || it == settings.end() || !it->is_number_integer()) return FINISHED_KEPT;
+  return std::max(0, static_cast<int>(std::min<long long>(it->get<long long>(), 1000000)));
+}
+
+void keep_finished(Json& settings) {
+  const int kept = finished_kept(settings);
+  if (settings.is_object() && settings.contains("recent")) settings["recent"] = without_old_finished(list_of(settings), kept);
+  if (!settings.is_object() || !settings.contains("clients")) return;
+  for (auto& [id, entry] : clients(settings).items())
+    if (entry.is_object() && entry.contains("recent")) entry["recent"] = without_old_finished(list_of(entry), kept);
+}
 
 QString normalise_path(const QString& path) {
   QString p = QString(path).replace(u'\\', u'/');
@@ -119,11 +153,9 @@ void note_recent(Json& settings, const QString& path, const QDateTime& opened, i
   }
   Json list = Json::array();
   list.push_back(std::move(record));
-  for (Json& old : without(_dedupe(list_of(holder)), key)) {
-    if (static_cast<int>(list.size()) >= RECENT_MAX) break;
-    list.push_back(std::move(old));
-  }
-  holder["recent"] = std::move(list);
+  for (Json& old : without(_dedupe(list_of(holder)), key)) list.push_back(std::move(old));
+  // A statement still being posted stays however many were opened since.
+  holder["recent"] = without_old_finished(list, finished_kept(settings));
 }
 
 std::vector<Json> history(Json& settings) {
@@ -154,11 +186,9 @@ std::pair<QString, QString> state(const Json& record) {
   if (!QFileInfo::exists(text_member(record, "path"))) return {QStringLiteral("File moved"), QStringLiteral("review")};
   const long long lines = count_member(record, "lines");
   const long long done = count_member(record, "done");
-  // Lines kept out of posting on purpose finish a statement as lines in Tally
-  // do, as the batch counts them; a record kept before they were counted has done.
-  const long long settled = record.contains("settled") ? count_member(record, "settled") : done;
   if (lines != 0 && done >= lines) return {QStringLiteral("Posted"), QStringLiteral("matched")};
-  if (lines != 0 && settled >= lines) return {QStringLiteral("Done"), QStringLiteral("matched")};
+  if (finished(record)) return {QStringLiteral("Done"), QStringLiteral("matched")};
+  const long long settled = record.contains("settled") ? count_member(record, "settled") : done;
   // The count is the lines in Tally, worded as every other "n of m done":
   // the opening note and the register's progress line say the same.
   if (settled != 0)

@@ -87,10 +87,18 @@ Json _dedupe(const Json& records);
 using Extras = std::vector<std::pair<QString, Json>>;
 // Records the file as opened at `opened`, with its progress, at the front of
 // the current client's recent list (the settings' own list when no client is
-// current); at most 30 records, one per file. Extras that are null or empty
-// text are left out.
+// current); one record per file. Every statement not yet finished stays; of
+// the finished ones the newest `finished_kept` do. Extras that are null or
+// empty text are left out.
 void note_recent(Json& settings, const QString& path, const QDateTime& opened, int lines = 0, int done = 0,
     const Extras& extras = {});
+// A remembered statement every line of which is in Tally or kept out of posting on purpose.
+bool finished(const Json& record);
+// How many finished statements each recent list keeps: the setting
+// "finished_kept", 30 when it is missing or not a whole number.
+int finished_kept(const Json& settings);
+// Drops from every recent list the finished statements beyond that many.
+void keep_finished(Json& settings);
 // Every remembered statement once, newest first, copies each with "client"
 // (display name, "(no client)") and "cid" (id, "") set.
 std::vector<Json> history(Json& settings);

@@ -267,11 +267,10 @@ TEST_F(Records, ReachingTheRotationSizeMakesABatchAndStartsANewLog) {
 
 TEST_F(Records, LoggingAfterCloseIsAcceptedAndNeverWritten) {
   auto d = make();
+  // Closing returns once the writer has gone: nothing is left that could write.
   d->close();
   made.clear();
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
   d->event("late");
   d->error("late", std::make_exception_ptr(std::runtime_error("x")));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(fs::exists(folder / "current.log"));
 }

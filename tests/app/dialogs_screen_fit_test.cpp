@@ -3,7 +3,9 @@
 // every button outside its scrolling body lies inside the dialog.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -16,6 +18,7 @@
 #include "app/dialogs/post_result_dialog.h"
 #include "app/dialogs/sheet_mapping_dialog.h"
 #include "app/dialogs/tally_config_dialog.h"
+#include "app/main/app_object.h"
 #include "app/review/add_line_dialog.h"
 #include "app/review/correct_dialog.h"
 #include "app/review/issues_dialog.h"
@@ -53,6 +56,10 @@ class ScreenFit : public ::testing::Test {
  protected:
   void SetUp() override {
     app::theme::use(QStringLiteral("light"));
+    // With the stylesheet the window runs with: its padding makes every box taller.
+    saved_sheet_ = qApp->styleSheet();
+    saved_palette_ = QApplication::palette();
+    app::main::apply_theme(qApp);
     // The correction dialog restores its last size: none kept here.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.filePath("settings"));
   }
@@ -95,7 +102,14 @@ class ScreenFit : public ::testing::Test {
   }
   QString pdf() const { return tmp.filePath("statement.pdf"); }
 
+  void TearDown() override {
+    qApp->setStyleSheet(saved_sheet_);
+    QApplication::setPalette(saved_palette_);
+  }
+
   QTemporaryDir tmp;
+  QString saved_sheet_;
+  QPalette saved_palette_;
 };
 
 TEST_F(ScreenFit, ReviewDialogsFitALaptopScreen) {
@@ -113,33 +127,46 @@ TEST_F(ScreenFit, ReviewDialogsFitALaptopScreen) {
 
 // The correction dialog shows the printed page and every box at once at each
 // scale, also when it was last left low (a size kept from another scale): too
-// low for the page above the boxes, it sets them side by side.
+// low for the page above the boxes, it sets them side by side. So does the
+// dialog of a missing line, whose words on what is missing take lines more.
 TEST_F(ScreenFit, TheCorrectionDialogShowsThePageBesideItsBoxes) {
-  for (const int kept_height : {0, 425}) {
-    if (kept_height) {
-      app::review::CorrectDialog low(printed_line(), dec("4919218.00"), pdf(), std::nullopt, nullptr);
-      low.resize(900, kept_height);
-      low.done(QDialog::Rejected);  // keeps the size, as closing it does
-    }
-    for (const Scale& s : SCALES) {
-      SCOPED_TRACE(std::string(s.name) + (kept_height ? ", left low before" : ""));
-      app::review::AddLineDialog dlg(printed_line(), dec("4919218.00"), pdf(), std::nullopt, nullptr);
-      app::services::fit_into(&dlg, room(s.factor));
-      dlg.show();
-      dlg.layout()->activate();
-      ASSERT_TRUE(dlg.has_view());
-      EXPECT_GE(dlg.view()->height(), 150) << "the printed line with its neighbours";
-      auto* body = dlg.findChild<QScrollArea*>();
-      ASSERT_NE(body, nullptr);
-      const QRect seen(body->viewport()->mapTo(&dlg, QPoint(0, 0)), body->viewport()->size());
-      for (QLineEdit* box : {dlg.date(), dlg.debit(), dlg.credit(), dlg.bal(), dlg.narr(), dlg.ref()}) {
-        const QRect at(box->mapTo(&dlg, QPoint(0, 0)), box->size());
-        EXPECT_TRUE(seen.contains(at)) << box->placeholderText().toStdString() << " at " << at.y() << "+"
-                                       << at.height() << " in " << seen.y() << "+" << seen.height();
-        EXPECT_GE(box->width(), dlg.bal()->width()) << "no box narrower than the rest";
-        EXPECT_LE(box->width(), dlg.narr()->width());
+  for (const bool missing : {false, true}) {
+    for (const int kept_height : {0, 425}) {
+      if (kept_height) {
+        app::review::CorrectDialog low(printed_line(), dec("4919218.00"), pdf(), std::nullopt, nullptr);
+        low.resize(900, kept_height);
+        low.done(QDialog::Rejected);  // keeps the size, as closing it does
       }
-      dlg.hide();
+      for (const Scale& s : SCALES) {
+        SCOPED_TRACE(std::string(s.name) + (kept_height ? ", left low before" : "") +
+                     (missing ? ", a missing line" : ""));
+        auto line = printed_line();
+        if (missing) line->origin = line->source = QStringLiteral("gap");
+        app::review::AddLineDialog dlg(line, dec("4919218.00"), pdf(), std::nullopt, nullptr);
+        app::services::fit_into(&dlg, room(s.factor));
+        dlg.show();
+        dlg.layout()->activate();
+        ASSERT_TRUE(dlg.has_view());
+        EXPECT_GE(dlg.view()->height(), 150) << "the printed line with its neighbours";
+        auto* body = dlg.findChild<QScrollArea*>();
+        ASSERT_NE(body, nullptr);
+        const QRect seen(body->viewport()->mapTo(&dlg, QPoint(0, 0)), body->viewport()->size());
+        for (QLineEdit* box : {dlg.date(), dlg.debit(), dlg.credit(), dlg.bal(), dlg.narr(), dlg.ref()}) {
+          const QRect at(box->mapTo(&dlg, QPoint(0, 0)), box->size());
+          EXPECT_TRUE(seen.contains(at)) << box->placeholderText().toStdString() << " at " << at.y() << "+"
+                                         << at.height() << " in " << seen.y() << "+" << seen.height();
+          EXPECT_GE(box->width(), dlg.bal()->width()) << "no box narrower than the rest";
+          EXPECT_LE(box->width(), dlg.narr()->width());
+        }
+        // Nor is a caption or the hint under the page cut at the body's edge.
+        for (QLabel* label : body->widget()->findChildren<QLabel*>()) {
+          if (!label->isVisibleTo(&dlg)) continue;
+          const QRect at(label->mapTo(&dlg, QPoint(0, 0)), label->size());
+          EXPECT_TRUE(seen.contains(at)) << label->text().toStdString() << " at " << at.y() << "+" << at.height()
+                                         << " in " << seen.y() << "+" << seen.height();
+        }
+        dlg.hide();
+      }
     }
   }
 }

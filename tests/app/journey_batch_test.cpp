@@ -121,22 +121,22 @@ TEST_F(BatchJourney, ABatchLeftWhenKorvaneStoppedGoesOnAtTheNextStart) {
 
   // Korvane stops with may2 open: nothing closes the batch.
   window.reset();
-  prompts.then(QMessageBox::Yes).then(choose_bank_ledger);
+  prompts.then(QMessageBox::Yes);
   auto& again = start_day();
-  const auto& asked = prompts.seen()[prompts.seen().size() - 2];
+  const auto& asked = prompts.seen().back();
   EXPECT_EQ(asked.title, "Unfinished batch");
   EXPECT_EQ(asked.text, "Korvane stopped before the batch of 3 statements was finished (1 done).\n\nGo on with it?");
   EXPECT_EQ(asked.default_button, QMessageBox::Yes);
   EXPECT_EQ(again.opening().batch(), files);
-  // may2 was opened, not posted: the batch goes on with the file still waiting.
-  // Each has its cheque in Tally already, so both are partly done.
-  EXPECT_EQ(open_name(again), "may3.csv");
-  EXPECT_EQ(button(again), "Batch 3 of 3 · 1 done");
+  // The batch goes on where it was left: may2, opened and not posted, its bank
+  // ledger answered for before. Its cheque is in Tally already: partly done.
+  EXPECT_EQ(open_name(again), "may2.csv");
+  EXPECT_EQ(button(again), "Batch 2 of 3 · 1 done");
   QStringList marks;
   for (QAction* a : again.statement_view().b_batch()->menu()->actions().mid(0, 3)) marks << a->text();
-  EXPECT_EQ(marks, (QStringList{"✔  may1.csv", "◐  may2.csv", "◐  may3.csv"}));
+  EXPECT_EQ(marks, (QStringList{"✔  may1.csv", "◐  may2.csv", "·  may3.csv"}));
   map_and_post(again);
-  EXPECT_EQ(button(again), "Batch 3 of 3 · 2 done");
+  EXPECT_EQ(button(again), "Batch 2 of 3 · 2 done");
 
   // Declined, the batch is forgotten: the start after that asks nothing.
   window.reset();

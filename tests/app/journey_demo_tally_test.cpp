@@ -4,6 +4,7 @@
 // set against the tenant's bill and posted.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTest>
 
 #include "app/bills_ui/bill_dialog.h"
@@ -125,4 +126,38 @@ TEST_F(DemoTallyJourney, TheSampleStatementIsMatchedMappedByRulePostedNotOffered
   const test_support::FakeScenario books = tally.scenario();
   for (const auto& b : books.companies[0].bills) open_bills << b.name;
   EXPECT_EQ(open_bills, QStringList({"RENT/2023/11", "RENT/2024/01"})) << "the December bill is settled";
+}
+
+// A statement of another period than the sample's, opened against the demo
+// books: the demo answers its period as Tally answers any, with the books'
+// balance as on its dates. No entries there: the user may say the books are
+// empty and go on; nothing sends them to support over the demo's own books.
+TEST_F(DemoTallyJourney, AStatementOfAnyPeriodIsServed) {
+  auto& w = open_window();
+  clock.advance(50);
+  const std::pair<const char*, const char*> periods[] = {{"june 2023.csv", "2023"}, {"march 2025.csv", "2025"}};
+  for (const auto& [name, year] : periods) {
+    SCOPED_TRACE(year);
+    const QString csv = tmp.filePath(QString::fromLatin1(name));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("Account No: 50200012345678\n"
+                           "Date,Narration,Withdrawal,Deposit,Balance\n"
+                           "05/03/%1,UPI/SHOP,100.00,,49900.00\n"
+                           "09/03/%1,NEFT CR CUSTOMER,,2500.00,52400.00\n"
+                           "20/03/%1,ATM CASH,400.00,,52000.00\n")
+                .arg(QString::fromLatin1(year))
+                .toUtf8());
+    f.close();
+    open_statement(csv);
+    ASSERT_TRUE(w.document().session() && w.document().session()->recon);
+    EXPECT_EQ(w.tally_session().ledger_box()->currentText(), bank());
+    EXPECT_FALSE(w.document().session()->meta.read_blind) << w.document().session()->problems.join("\n").toStdString();
+    for (const QString& told : w.statement_view().notes()) EXPECT_FALSE(told.contains("support")) << told.toStdString();
+    ASSERT_EQ(w.statement_view().banner_btn()->text(), QStringLiteral("Books are empty \u2013 continue"));
+    prompts.then(QMessageBox::Yes);
+    w.statement_view().banner_btn()->click();
+    EXPECT_FALSE(w.document().session()->blocked);
+    EXPECT_TRUE(w.statement_view().banner()->isHidden());
+  }
 }

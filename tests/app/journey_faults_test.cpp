@@ -4,11 +4,18 @@
 // in Tally exactly once and nothing is offered for posting twice.
 #include <gtest/gtest.h>
 
+#include <QProcessEnvironment>
+#include <atomic>
+#include <csignal>
+#include <thread>
+
 #include "app/document/document.h"
+#include "app/installation/paths.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "tests/app/journey_fixture.h"
+#include "tests/support/second_program.h"
 
 namespace rc = zel::reconcile;
 
@@ -119,6 +126,8 @@ TEST_F(FaultJourney, KilledAroundPostingAndStartedAgainOffersNothingTwice) {
     window.reset();
     QDir(home).removeRecursively();
     QDir().mkpath(home);
+    // New books: what this computer recorded of postings to the old ones goes with them.
+    QDir(app::paths::computer_locks_dir()).removeRecursively();
     tally.set_scenario(journey::books());
     const std::map<int, bool> booked = book_before(whole.truth, 5, 10, 2);
     settings_of_first_start();
@@ -179,4 +188,70 @@ TEST_F(FaultJourney, KilledAroundPostingAndStartedAgainOffersNothingTwice) {
     EXPECT_EQ(vouchers_in_tally(), 180u);
     EXPECT_EQ(registered().size(), (c.written ? first_new : 0) + later_new);
   }
+}
+
+// Killed (SIGKILL) once Tally has stored the first batch of a post and before
+// its answer came. The batch's lines were written into the posting register
+// before they were sent, so the next start finds them waiting: while Tally
+// shows its books as they were before the post (an old reading, a slow
+// company) none of them is offered or posted again; once it shows them they
+// are marked posted, and the lines never sent go once.
+TEST_F(FaultJourney, KilledOnceTallyStoredTheFirstBatchFindsItsLinesWaiting) {
+  const StatementFile file = write_statement(QStringLiteral("HDFC May.pdf"), 66, 31);
+  const std::size_t booked = book_before(file.printed.truth, 3, 11, 2).size();
+  const std::size_t n_new = 66 - booked;
+  ASSERT_GT(n_new, 50u) << "two batches";
+  settings_of_first_start();
+
+  // The other program posts as this data folder's window does.
+  std::atomic<qint64> poster{0};
+  std::atomic<int> imports{0};
+  tally.keep_books_with([&](const test_support::FakeScenario&) {
+    if (++imports != 1) return;
+    while (poster == 0) std::this_thread::yield();
+    ::kill(static_cast<pid_t>(poster.load()), SIGKILL);
+  });
+  auto other = test_support::start_second(
+      {QStringLiteral("post-file"), file.path, tmp.filePath(QStringLiteral("other-out"))},
+      QProcessEnvironment::systemEnvironment());
+  poster = other->processId();
+  ASSERT_TRUE(other->waitForFinished(120000));
+  EXPECT_EQ(other->exitStatus(), QProcess::CrashExit) << other->readAllStandardOutput().toStdString();
+  tally.keep_books_with({});
+  ASSERT_EQ(vouchers_in_tally(), booked + 50);
+  EXPECT_EQ(registered(app::posted_register::UNANSWERED).size(), 50u) << "every line sent is in the register";
+
+  tally.update_scenario([&](test_support::FakeScenario& s) { s.shows_first_vouchers = booked; });
+  auto& w = started_window();
+  // Post reads Tally first, and is told the reading settles nothing.
+  const auto not_settled = [&] {
+    ASSERT_FALSE(prompts.seen().empty());
+    const QString told = prompts.seen().back().text;
+    EXPECT_TRUE(told.startsWith(QStringLiteral("The 50 unconfirmed line(s) were not settled: Tally's reading shows "
+                                               "none of the 50 line(s) sent to Tally on ")))
+        << told.toStdString();
+    EXPECT_EQ(unconfirmed(), 50u);
+  };
+  open_statement(file.path);
+  ASSERT_TRUE(w.document().session());
+  const zel::models::Statement st = w.document().session()->statement;
+  EXPECT_EQ(unconfirmed(), 50u);
+  map_the_rest();
+  EXPECT_EQ(postable_now(), n_new - 50);
+  const int sent_before = imports_sent();
+  prompts.then(QMessageBox::Ok);
+  w.statement_view().b_post()->click();
+  not_settled();
+  EXPECT_EQ(imports_sent(), sent_before) << "nothing is posted on Tally's books as they were before";
+  EXPECT_EQ(vouchers_in_tally(), booked + 50);
+
+  tally.update_scenario([](test_support::FakeScenario& s) { s.shows_first_vouchers.reset(); });
+  w.tally_session().conn_pill()->click();
+  EXPECT_EQ(unconfirmed(), 0u);
+  EXPECT_EQ(marked().size(), 50u);
+  map_the_rest();
+  post_all();
+  EXPECT_EQ(not_once(st), QStringList()) << "a statement line is not in Tally exactly once";
+  EXPECT_EQ(vouchers_in_tally(), 66u);
+  EXPECT_EQ(registered().size(), n_new);
 }

@@ -115,12 +115,15 @@ TEST_F(PostingWayJourney, EveryRefusalNamesAButtonShownAndEachBannerLeadsOnUntil
   EXPECT_EQ(w.statement_view().banner_btn()->text(), QStringLiteral("Books are empty – continue"));
   tick_all_shown();
   map_ticked(QStringLiteral("regular"), QStringLiteral("Fuel Expenses"));
-  ASSERT_TRUE(w.statement_view().b_post()->isEnabled());
+  // The lines are ready, and Post waits for the banner's question, saying so where it stands.
+  EXPECT_FALSE(w.statement_view().b_post()->isEnabled());
+  expect_names_a_shown_button(w.statement_view().b_post()->toolTip());
   expect_names_a_shown_button(refusal_of_post());
 
   prompts.then(QMessageBox::Yes);
   w.statement_view().banner_action()();
   EXPECT_TRUE(w.statement_view().banner()->isHidden()) << w.statement_view().banner_text()->text().toStdString();
+  ASSERT_TRUE(w.statement_view().b_post()->isEnabled());
   const std::size_t before = tally_vouchers().size();
   post_all();
   EXPECT_EQ(tally_vouchers().size(), before + 2);

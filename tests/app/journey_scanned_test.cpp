@@ -161,9 +161,9 @@ TEST_F(ScannedJourney, AnUnreadableAmountIsCorrectedAMissingLineAddedAndEveryLin
   w.register_commands()._row_double_clicked(view_row(placeholder.get()));
   EXPECT_EQ(prompts.left(), 0u);
   EXPECT_FALSE(find([](const StatementTxn& t) { return zel::gaps::is_gap(t); }));
-  // The line added is no line read: the figure names it beside the nine.
-  EXPECT_EQ(figure(w.statement_view().c_total()), "9");
-  EXPECT_EQ(w.statement_view().c_total()->s->text(), "1 added by you · Running balance checks out on every line");
+  // The line added is counted with the nine read, and each named.
+  EXPECT_EQ(figure(w.statement_view().c_total()), "10");
+  EXPECT_EQ(w.statement_view().c_total()->s->text(), "9 read · 1 added by you · Running balance checks out on every line");
 
   // Mapped and posted: the nine lines Tally lacked go in, the salary Tally
   // already had is matched, not posted again.

@@ -6,8 +6,12 @@
 // reaches Tally once; the register then holds every line of both.
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QLabel>
+
 #include "app/opening/opening.h"
 #include "app/statement_page/statement_view.h"
+#include "app/widgets/recon_block.h"
 #include "tests/app/journey_reading_fixture.h"
 
 namespace {
@@ -63,4 +67,31 @@ TEST_F(TwoAccountsJourney, TheSecondAccountsLinesArePostedEachOnceBesideTheFirst
   expect_each_once(savings, 3);
   EXPECT_EQ(tally_vouchers(), 7);
   EXPECT_EQ(registered().size(), 6u);
+}
+
+// Every line of the second account posted, the ledger's balance still counts
+// the first's: the Difference stays red, and the figure, the reconciliation
+// and the details say why (two accounts share the ledger) and name the other
+// statement. The first account, shown alone, has nothing to explain.
+TEST_F(TwoAccountsJourney, ARedDifferenceSaysTwoAccountsShareTheLedger) {
+  auto& w = start_day();
+  const auto says_shared = [](const QString& text) { return text.contains(QStringLiteral("two bank accounts")); };
+  open_map_post(w, write("savings june.csv", SAVINGS));
+  EXPECT_FALSE(says_shared(w.statement_view().c_diff()->toolTip())) << w.statement_view().c_diff()->toolTip().toStdString();
+  open_map_post(w, write("current june.csv", CURRENT));
+
+  const app::widgets::Fig* diff = w.statement_view().c_diff();
+  ASSERT_NE(figure(diff), QStringLiteral("\u20b90.00"));
+  EXPECT_EQ(diff->s->text(), QStringLiteral("Another account shares this ledger"));
+  EXPECT_EQ(diff->l->text(), QStringLiteral("Difference \u00b7 shared ledger"));  // a short window hides the words under it
+  EXPECT_TRUE(says_shared(diff->toolTip())) << diff->toolTip().toStdString();
+  EXPECT_TRUE(diff->toolTip().contains(QStringLiteral("savings june.csv"))) << diff->toolTip().toStdString();
+  EXPECT_EQ(w.statement_view().c_kvs()->note->text(), QStringLiteral("another account shares this ledger"));
+  QString details;
+  prompts.then([&details](QDialog* d) {
+    for (const QLabel* label : d->findChildren<QLabel*>()) details += label->text() + u'\n';
+    return int(QDialog::Accepted);
+  });
+  w.statement_view().show_details();
+  EXPECT_TRUE(says_shared(details)) << details.toStdString();
 }

@@ -47,6 +47,26 @@ class WholeReadingJourney : public JourneyTest {
     return prompts.seen().size() > before ? prompts.seen().back().text : QString();
   }
 
+  // Shows every line, posted ones too, and, in the row menu of the `i`-th
+  // line, lets it be posted again ("Not in Tally after all"), confirmed;
+  // false when the menu does not offer that.
+  bool let_go_of_line(std::size_t i) {
+    auto& table = window->line_table();
+    table.set_progress_filter(QStringLiteral("any"));
+    const QModelIndex at = table.proxy()->mapFromSource(table.model()->index(int(i), app::rows::C_NARR));
+    if (!at.isValid()) return false;
+    table.table()->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const auto menu = window->line_actions()._row_menu_at(table.table()->visualRect(at).center());
+    if (!menu) return false;
+    for (QAction* a : menu->actions())
+      if (a->text() == QStringLiteral("Not in Tally after all - allow posting again (1)")) {
+        prompts.then(QMessageBox::Yes);
+        a->trigger();
+        return true;
+      }
+    return false;
+  }
+
   // The Post command refused.
   QString post_refused() {
     return said_to([this] { window->posting().do_post(); });
@@ -233,4 +253,76 @@ TEST_F(WholeReadingJourney, TheCheckBeforePostingRemembersWhatAnEarlierReadingSh
   read_tally_again();
   post_all();
   each_line_once();
+}
+
+// A voucher Korvane posted is deleted in TallyPrime on purpose. Post is
+// refused, and its message says what to do: open the statement again, and let
+// the line go ("Not in Tally after all"). Whichever the user does first, or
+// letting it go alone, in the same window with no new start the line and the
+// rest are posted, each once.
+namespace {
+
+enum class AfterDeleting { ReopenThenLetGo, LetGoOnly, LetGoThenReopen };
+
+class DeletedVoucherJourney : public WholeReadingJourney, public ::testing::WithParamInterface<AfterDeleting> {};
+
+}  // namespace
+
+TEST_P(DeletedVoucherJourney, TheLineIsPostedOnceLetGoWithoutANewStart) {
+  open_download(8, 37);
+  confirm_next_post();
+  window->posting().do_post(std::set<int>{st.txns[0]->idx, st.txns[1]->idx});
+  ASSERT_EQ(marked().size(), 2u);
+  const QString marker = zel::tally::narration_marker(keys.value(st.txns[0].get()));
+  tally.update_scenario([&](FakeScenario& s) {
+    std::erase_if(s.companies[0].vouchers,
+                  [&](const test_support::FakeVoucher& v) { return v.narration.contains(marker); });
+  });
+  ASSERT_EQ(vouchers_in_tally(), 1u);
+
+  const int imports = imports_sent();
+  const QString told = post_refused();
+  EXPECT_TRUE(told.contains(QStringLiteral("Vouchers deleted in Tally on purpose are forgotten when the statement is "
+                                           "opened again, and a line whose voucher was deleted can be allowed to be "
+                                           "posted again (\"Not in Tally after all\").")))
+      << told.toStdString();
+  EXPECT_EQ(imports_sent(), imports);
+
+  const auto reopen = [&] { open_statement(file.path); };
+  if (GetParam() == AfterDeleting::ReopenThenLetGo) reopen();
+  ASSERT_TRUE(let_go_of_line(0));
+  if (GetParam() == AfterDeleting::LetGoThenReopen) reopen();
+  map_the_rest();
+  EXPECT_EQ(postable_now(), 7u);
+  post_all();
+  EXPECT_EQ(imports_sent(), imports + 1);
+  each_line_once();
+}
+
+INSTANTIATE_TEST_SUITE_P(, DeletedVoucherJourney,
+                         ::testing::Values(AfterDeleting::ReopenThenLetGo, AfterDeleting::LetGoOnly,
+                                           AfterDeleting::LetGoThenReopen),
+                         [](const ::testing::TestParamInfo<AfterDeleting>& info) {
+                           switch (info.param) {
+                             case AfterDeleting::ReopenThenLetGo: return std::string("OpenedAgainThenLetGo");
+                             case AfterDeleting::LetGoOnly: return std::string("LetGo");
+                             case AfterDeleting::LetGoThenReopen: return std::string("LetGoThenOpenedAgain");
+                           }
+                           return std::string();
+                         });
+
+// The user lets a posted line go although its voucher is still in Tally:
+// Tally is read again, the line is matched with its voucher again, and the
+// post that follows sends the other lines only.
+TEST_F(WholeReadingJourney, APostedLineLetGoWhileItsVoucherIsInTallyIsNotPostedAgain) {
+  open_download(8, 41);
+  confirm_next_post();
+  window->posting().do_post(std::set<int>{st.txns[0]->idx, st.txns[1]->idx});
+  ASSERT_EQ(vouchers_in_tally(), 2u);
+  ASSERT_TRUE(let_go_of_line(0));
+  map_the_rest();
+  EXPECT_EQ(postable_now(), 6u);
+  post_all();
+  EXPECT_EQ(vouchers_in_tally(), 8u);
+  EXPECT_EQ(not_once(st), QStringList()) << "a statement line is not in Tally exactly once";
 }

@@ -2,6 +2,7 @@
 // the reset routes against a fake support server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -125,6 +126,40 @@ TEST_F(SignIn, WithoutAFirstStartPasswordTheFirstStartGoesStraightToChoosingOne)
   dlg.submit();
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_TRUE(SignInDialog(users).changing == false) << "once chosen, the next start signs in";
+}
+
+// A new password refused at the first start leaves the keys in the box to
+// type the next one into, its text selected.
+TEST_F(SignIn, ARefusedFirstPasswordKeepsTheKeysInThePasswordBoxes) {
+  struct Case {
+    const char* what;
+    const char* first;
+    const char* again;
+    QString said;
+    bool in_first;  // else in the box that repeats it
+  };
+  const Case cases[] = {
+      {"letters only", "abcdefgh", "abcdefgh", "Use at least 8 characters with letters and numbers.", true},
+      {"too short", "abc1", "abc1", "Use at least 8 characters with letters and numbers.", true},
+      {"different", "abcdefg8", "abcdefg9", "The two new passwords are different.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir fresh;
+    Users users(fresh.path(), {}, {}, {}, {}, QString());
+    SignInDialog dlg(users);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(dlg.changing);
+    QTest::keyClicks(dlg.n1, c.first);
+    QTest::keyClicks(dlg.n2, c.again);
+    QTest::keyClick(dlg.n2, Qt::Key_Return);
+    EXPECT_EQ(dlg.msg->text(), c.said);
+    QLineEdit* box = c.in_first ? dlg.n1 : dlg.n2;
+    EXPECT_EQ(dlg.focusWidget(), box);
+    EXPECT_EQ(box->selectedText(), box->text()) << "typing replaces what was refused";
+    dlg.close();
+  }
 }
 
 TEST_F(SignIn, RefusedSignInsShowTheStoresWordsAndEmptyThePassword) {

@@ -18,6 +18,7 @@
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/line_actions/line_actions.h"
+#include "app/posting/posting.h"
 #include "app/posted_register/posted_register.h"
 #include "app/register_commands/register_commands.h"
 #include "app/review/add_line_dialog.h"
@@ -28,6 +29,7 @@
 #include "app/rows/rows.h"
 #include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
+#include "app/statement_page/ticked_lines.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/register_grid.h"
 #include "app/widgets/toast.h"
@@ -318,7 +320,8 @@ TEST_F(LineActionsTest, BulkApplyWithLearnedRules) {
     EXPECT_EQ(w.line_table().sel_ids(), want_ticks);
     EXPECT_EQ(w.line_table().fresh_mapped(), want_ticks);
     EXPECT_EQ(toast().contains(" \u00b7 also applied to 1 more line(s)"), c.also == 1) << toast();
-    EXPECT_EQ(toast().endsWith("Not remembered: 'upi' appears in most narrations - use a payee name instead."),
+    EXPECT_EQ(toast().endsWith("Not remembered: 'upi' is a bank or payment word that any payee's narration can hold - "
+                               "use a payee name instead."),
               c.keyword == "upi")
         << toast();
   }
@@ -344,6 +347,54 @@ TEST_F(LineActionsTest, BulkApplyNoticeAndItsRefusals) {
                      "\u201cswiggy\u201d \u00b7 Post selected (P) sends them now");
   // The rule is known at once.
   EXPECT_EQ(zel::config::text_of(w.preferences().cfg["new_vouchers"]["rules"][0]["ledger"]), "Staff Welfare");
+}
+
+// The notice after a mapping promises Post selected (P) exactly when P posts
+// some of the ticked lines, and both give the same reason when it posts none.
+TEST_F(LineActionsTest, TheMappingNoticeAndPostSelectedAgree) {
+  struct Case {
+    const char* what;
+    const char* ledger;
+    std::vector<QString> statuses;  // of the ticked lines
+    QString notice_end;
+    QString post_says;  // P's notice when it posts none
+  };
+  const std::vector<Case> cases = {
+      {"a real ledger", "Rent A/c", {rc::NEW_VOUCHER, rc::NEW_VOUCHER}, " \u00b7 Post selected (P) sends them now", ""},
+      {"the suspense ledger", "Suspense A/c", {rc::NEW_VOUCHER},
+       " \u00b7 lines on Suspense A/c are not posted: give them their real ledger when you know it",
+       "Nothing to post in the selection - lines on Suspense A/c are not posted: give them their real ledger when you "
+       "know it."},
+      {"lines still to be checked", "Rent A/c", {rc::REVIEW},
+       " \u00b7 approve their amounts, then Post selected (P) sends them",
+       "Nothing to post in the selection - approve the lines' amounts first."},
+      {"some to be checked", "Rent A/c", {rc::NEW_VOUCHER, rc::REVIEW},
+       " \u00b7 Post selected (P) sends 1 of them now", ""},
+  };
+  change_lists([](auto& l) {
+    l.ledgers.set("Rent A/c", "Indirect Expenses");
+    l.ledgers.set("Suspense A/c", "Suspense A/c");
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Match> rows;
+    for (std::size_t i = 0; i < c.statuses.size(); ++i)
+      rows.push_back(rf::row(rf::line(static_cast<int>(i) + 1, day(1), "SHOP " + QString::number(i), "10", "0"),
+                             c.statuses[i]));
+    show(rows);
+    w.line_table().sel_ids().clear();
+    for (const Match& m : w.line_table().model()->matches()) w.line_table().sel_ids().insert(m.txn->idx);
+    w.register_commands().bulk_ledger()->setEditText(c.ledger);
+    w.register_commands().keyword()->clear();
+    w.register_commands().apply_bulk();
+    EXPECT_TRUE(toast().endsWith(c.notice_end)) << toast();
+    const auto ticked = app::statement_page::ticked_lines::selected_matches(w.line_table()).first;
+    const bool promised = toast().contains("Post selected (P) sends") && !toast().contains(", then Post");
+    EXPECT_EQ(promised, !w.posting()._postable(ticked).empty());
+    if (c.post_says.isEmpty()) continue;
+    w.posting().post_selected();
+    EXPECT_EQ(toast(), c.post_says);
+  }
 }
 
 TEST_F(LineActionsTest, ARuleThatCannotBeSavedIsSaidAndTheRestStillHappens) {
@@ -757,6 +808,45 @@ TEST_F(RowMenuTest, TickedModeCountsTheTicksAndClickedModeGivesTheTicksBack) {
   EXPECT_EQ(w.line_table().sel_ids(), (std::set<int>{1, 2, 3}));
 }
 
+// While the menu of a line that is not ticked is open, the bar below speaks
+// of that line too: the menu and the bar never stand for different lines.
+// Once the menu closes the ticks and their bar are back, whatever was chosen.
+TEST_F(RowMenuTest, TheBarBelowSpeaksOfTheLinesTheOpenMenuActsOn) {
+  show({rf::row(rf::line(1, day(1), "A ONE", "10", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(2, day(2), "B TWO", "20", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(3, day(3), "C THREE", "30", "0"), rc::NEW_VOUCHER),
+        rf::row(rf::line(4, day(4), "D FOUR", "40", "0"), rc::NEW_VOUCHER)});
+  w.line_table().sel_ids() = {1, 2};
+  w.line_actions()._selection_ui();
+  const auto bar = [this] { return w.register_commands().bulk_title()->text(); };
+  ASSERT_TRUE(bar().startsWith("2 selected")) << bar().toStdString();
+  struct Case {
+    int clicked;
+    QString heading;
+    QString bar_while_open;
+  };
+  const Case cases[] = {{3, "04-04-2024 \u00b7 \u20b940.00", "1 selected \u00b7 \u20b940.00"},
+                        {0, "2 ticked line(s)", "2 selected \u00b7 \u20b930.00"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clicked);
+    const auto menu = menu_on(c.clicked);
+    menu->popup(QPoint(0, 0));
+    EXPECT_EQ(entries(*menu).front(), c.heading);
+    EXPECT_EQ(bar(), c.bar_while_open);
+    menu->hide();
+    EXPECT_EQ(w.line_table().sel_ids(), (std::set<int>{1, 2}));
+    EXPECT_TRUE(bar().startsWith("2 selected")) << bar().toStdString();
+  }
+  // Chosen from the open menu of the unticked line: it works on that line alone.
+  const auto menu = menu_on(3);
+  menu->popup(QPoint(0, 0));
+  menu->hide();  // a menu closes before its entry runs
+  entry(*menu, "Don't post")->trigger();
+  EXPECT_FALSE(row(3).post);
+  EXPECT_TRUE(row(0).post);
+  EXPECT_EQ(w.line_table().sel_ids(), (std::set<int>{1, 2}));
+}
+
 TEST_F(RowMenuTest, MapLedgerOnAnUntickedLineKeepsItTickedWhenItEndsMapped) {
   show({rf::row(rf::line(1, day(1), "A", "10", "0"), rc::NEW_VOUCHER),
         rf::row(rf::line(2, day(2), "B", "10", "0"), rc::NEW_VOUCHER)});
@@ -995,6 +1085,83 @@ TEST_F(LineActionsTest, AddedLinesAreRecordedRebuiltAndNeverReuseAnId) {
   EXPECT_EQ(w.drafts().lines().added[0]["before"], 1);
   EXPECT_EQ(w.drafts().lines().added[0]["narration"], "OPENING CASH 2");
   EXPECT_TRUE(toast().startsWith("Line updated: OPENING CASH 2")) << toast();
+}
+
+// A line typed into the add-line dialog is kept by the keys a newcomer
+// presses: Return saves it or says what is still missing, and Escape asks
+// before the typed line goes.
+TEST_F(LineActionsTest, TheAddLineDialogKeepsWhatIsTypedWhateverKeyEndsIt) {
+  struct KeyCase {
+    const char* what;
+    std::function<void(app::review::AddLineDialog*)> keys;
+    std::vector<QMessageBox::StandardButton> answers;  // to the questions the keys raise
+    bool added;
+  };
+  const auto type_line = [](app::review::AddLineDialog* a) {
+    QTest::keyClicks(a->credit(), "10");
+    QTest::keyClicks(a->narr(), "CASH DEPOSIT");
+  };
+  const std::vector<KeyCase> cases = {
+      {"return saves", [&](auto* a) { type_line(a); QTest::keyClick(a->narr(), Qt::Key_Return); }, {}, true},
+      {"keypad enter saves", [&](auto* a) { type_line(a); QTest::keyClick(a->credit(), Qt::Key_Enter); }, {}, true},
+      {"return with the narration missing says so and waits",
+       [](auto* a) {
+         QTest::keyClicks(a->credit(), "10");
+         QTest::keyClick(a->credit(), Qt::Key_Return);
+         EXPECT_FALSE(a->isHidden()) << "the dialog stays open";
+         EXPECT_EQ(a->msg()->text().contains("type the narration as printed"), true) << a->msg()->text();
+         QTest::keyClicks(a->narr(), "CASH DEPOSIT");
+         QTest::keyClick(a->narr(), Qt::Key_Return);
+       },
+       {}, true},
+      {"return before anything is typed says what is missing",
+       [](auto* a) {
+         QTest::keyClick(a->date(), Qt::Key_Return);
+         EXPECT_FALSE(a->isHidden());
+         EXPECT_TRUE(a->msg()->text().contains("enter either a withdrawal or a deposit")) << a->msg()->text();
+         a->reject();
+       },
+       {}, false},
+      {"escape after typing asks, and no keeps the line",
+       [&](auto* a) {
+         type_line(a);
+         QTest::keyClick(a->narr(), Qt::Key_Escape);
+         EXPECT_FALSE(a->isHidden()) << "kept open when the user says no";
+         QTest::keyClick(a->narr(), Qt::Key_Return);
+       },
+       {QMessageBox::No}, true},
+      {"escape after typing asks, and yes drops the line",
+       [&](auto* a) { type_line(a); QTest::keyClick(a->narr(), Qt::Key_Escape); }, {QMessageBox::Yes}, false},
+      {"escape with nothing typed closes without a question",
+       [](auto* a) { QTest::keyClick(a->date(), Qt::Key_Escape); }, {}, false},
+  };
+  for (const auto& c : cases) {
+    show(misread_rows());
+    w.document().session()->statement.opening_balance = zel::Decimal::from_text(u"1000");
+    bool focus_first = false;
+    prompts.then([&](QDialog* d) {
+      auto* a = static_cast<app::review::AddLineDialog*>(d);
+      d->show();
+      QApplication::processEvents();
+      focus_first = d->focusWidget() == a->date() && a->date()->selectedText() == a->date()->text();
+      c.keys(a);
+      return d->result();
+    });
+    for (const auto answer : c.answers) prompts.then(answer);
+    w.line_actions().add_missing({}, row(1).txn);
+    EXPECT_TRUE(focus_first) << c.what << ": the dialog opens in its first box, its date selected";
+    EXPECT_EQ(w.drafts().lines().added.size(), c.added ? 1u : 0u) << c.what;
+    for (const auto& seen : prompts.seen()) {
+      if (seen.kind != "message") continue;
+      EXPECT_EQ(seen.title, "Discard this line?") << c.what;
+    }
+    EXPECT_EQ(prompts.left(), 0u) << c.what;
+    if (!w.drafts().lines().added.empty()) {
+      EXPECT_EQ(w.drafts().lines().added[0]["narration"], "CASH DEPOSIT") << c.what;
+      const int id = w.drafts().lines().added[0]["id"].get<int>();
+      w.line_actions().remove_added(*line_of(w.document().session()->statement, id));
+    }
+  }
 }
 
 TEST_F(LineActionsTest, DismissingAPlaceholderListsItOnce) {

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -462,6 +463,45 @@ TEST_F(OpeningTest, ABatchKeptBeforeAStopIsOfferedAtTheStartWithoutFilesMovedSin
   EXPECT_FALSE(QFile::exists(in_home("batch.json")));
 }
 
+// A batch taken up again goes on with the statement that was open when
+// Korvane stopped (left at its bank-ledger question, say), not with the next
+// one waiting; one kept before the open statement was recorded goes on with
+// the first statement waiting.
+TEST_F(OpeningTest, AKeptBatchGoesOnWhereItWasLeft) {
+  const auto hdfc = [&](const QString& name, const QByteArray& line) {
+    return write(name, "HDFC Bank\nDate,Narration,Withdrawal,Deposit,Balance\n" + line);
+  };
+  const QString a = hdfc("a.csv", "02/04/2024,UPI RENT,200.00,,800.00\n");
+  const QString b = hdfc("b.csv", "02/04/2024,UPI TEA,20.00,,980.00\n");
+  const QString c = hdfc("c.csv", "03/04/2024,UPI CAB,30.00,,970.00\n");
+  struct Case {
+    const char* what;
+    std::optional<QString> open;
+    QString resumed;
+  };
+  const Case cases[] = {
+      {"left at b", b, b},
+      {"left at a finished statement", a, c},
+      {"kept without the open statement", std::nullopt, c},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Json kept{{"files", Json::array({Json{{"path", a.toStdString()}, {"state", "done"}},
+                                     Json{{"path", b.toStdString()}, {"state", "opened"}},
+                                     Json{{"path", c.toStdString()}, {"state", "waiting"}}})}};
+    if (k.open) kept["open"] = k.open->toStdString();
+    window.reset();
+    write_home("batch.json", QByteArray::fromStdString(kept.dump()));
+    prompts.then(QMessageBox::Yes);
+    auto& w = tally_window();
+    clock.advance(50);  // the deferred start offers the batch
+    EXPECT_EQ(w.document().pdf().value_or(""), k.resumed);
+    EXPECT_EQ(Json::parse(read_home("batch.json").toStdString()).value("open", std::string()),
+              k.resumed.toStdString())
+        << "the batch kept names the statement open now";
+  }
+}
+
 // A batch taken up again after a stop keeps only what was opened as one: a
 // file opened alone later is its own statement, beside the batch, and a file
 // that cannot be read is named alone, leaving the statement shown as it was.
@@ -486,7 +526,8 @@ TEST_F(OpeningTest, AFileOpenedAloneBesideARestoredBatchIsItsOwnStatement) {
   w.opening().open_pdf();
   EXPECT_EQ(w.document().pdf().value_or(""), c);
   EXPECT_EQ(w.opening().batch(), (QStringList{a, b}));
-  EXPECT_EQ(w.statement_view().b_batch()->text(), "Batch of 2 · 0 done");
+  // The button leads back to the batch, which the open statement is not part of.
+  EXPECT_EQ(w.statement_view().b_batch()->text(), "Back to the batch · 0 of 2 done");
   EXPECT_EQ(menu_texts(w.statement_view().b_batch()).mid(0, 2), (QStringList{"○  a.csv", "·  b.csv"}));
 
   const QString bad = write("notes.pdf", "these are my notes, not a statement\n");
@@ -582,11 +623,24 @@ TEST_F(OpeningTest, TheOpenDialogStartsABatchAndRemembersItsFolder) {
   w.opening().open_pdf();
   EXPECT_EQ(prompts.seen().back().kind, "open_files");
 
-  // With unposted changes it asks first; No keeps the open statement.
+  // Unposted changes kept in the statement's draft come back with it: no question.
   auto open_line = std::find_if(model->matches().begin(), model->matches().end(),
                                 [&](const auto& m) { return model->progress(m) == u"unmapped"; });
   ASSERT_NE(open_line, model->matches().end());
   open_line->ledger = QStringLiteral("Rent");
+  open_line->user = true;
+  w.document().set_dirty(true);
+  prompts.then(ScriptedPrompts::Cancel{});
+  w.opening().open_pdf();
+  EXPECT_EQ(prompts.seen().back().kind, "open_files");
+  QFile draft(w.drafts()._draft_path());
+  ASSERT_TRUE(draft.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(draft.readAll().contains("\"Rent\""));
+
+  // Changes the draft could not keep are asked about first; No keeps the open statement.
+  ASSERT_TRUE(QDir(in_home("drafts")).removeRecursively());
+  write_home("drafts", "in the way");
+  w.document().set_dirty(true);
   prompts.then(QMessageBox::No);
   w.opening().open_pdf();
   EXPECT_EQ(prompts.seen().back().title, "Open another statement");
@@ -738,6 +792,49 @@ TEST_F(OpeningTest, AFileWithNothingToReadSaysWhatItIsBeforeAnyQuestion) {
   }
 }
 
+// A file of another kind under a statement's name is named by what its bytes
+// are, before any question, and the user is told what to open instead.
+TEST_F(OpeningTest, AFileOfAnotherKindIsNamedByWhatItsBytesAre) {
+  auto& w = tally_window();
+  const auto utf16 = [](const char* name) {
+    QByteArray wide;
+    for (const char* c = name; *c; ++c) wide.append(*c).append('\0');
+    return wide;
+  };
+  const QByteArray zip_head("PK\x03\x04\x14\0\0\0\x08\0", 10);
+  const QByteArray compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  struct Case {
+    QString file;
+    const char* is;
+  };
+  const Case cases[] = {
+      {write("docx renamed.pdf", zip_head + QByteArray(20, 'x') + "[Content_Types].xml" + QByteArray(40, 'z') +
+                                     "word/document.xml" + QByteArray(40, 'z')),
+       "a Word document"},
+      {write("old word.xls", compound + QByteArray(500, '\0') + utf16("WordDocument") + QByteArray(100, '\0')),
+       "a Word document"},
+      {write("slides.xlsx", zip_head + QByteArray(20, 'x') + "ppt/presentation.xml"), "a PowerPoint presentation"},
+      {write("photo.pdf", QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + QByteArray(200, '\x11')),
+       "a picture (JPEG)"},
+      {write("screenshot.csv", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) + QByteArray(100, '\x01')),
+       "a picture (PNG)"},
+      {write("letter.pdf", "{\\rtf1\\ansi Dear customer}"), "a Word document"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QFileInfo(c.file).fileName().toStdString());
+    prompts.then(QMessageBox::Ok);
+    w.opening().load_pdf(c.file);
+    EXPECT_EQ(prompts.left(), 0u);
+    EXPECT_EQ(prompts.seen().back().text,
+              "Could not open " + QFileInfo(c.file).fileName() + ".\n\nThe file is " + c.is +
+                  ", not a bank statement, whatever its name says: open the bank's PDF or download instead.");
+    EXPECT_FALSE(w.document().session());
+  }
+  // A workbook and a text statement are still read as they always were.
+  w.opening().load_pdf(plain_csv("plain.csv"));
+  ASSERT_TRUE(w.document().session());
+}
+
 // A spreadsheet download that prints its closing balance in a row of its
 // own is checked against it, and is not said to lack one.
 TEST_F(OpeningTest, ADownloadsClosingBalanceRowIsTheClosingItPrints) {
@@ -815,6 +912,34 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"AShortRunInsideIsChance", "SB-01234 56789 8752", {"Axis 45678"}, "", ""},
         PickCase{"ThreeDigitRunsNeverCount", "SB-01234 56789 8752", {"Axis 789"}, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Books said to be empty for a statement stay so when it is opened again,
+// after a restart too: the question is not asked twice, and Post waits for it
+// while it stands.
+TEST_F(OpeningTest, BooksSaidToBeEmptyAreNotAskedAboutAgain) {
+  tally->update_scenario([](test_support::FakeScenario& s) { s.all_styles = test_support::StyleAnswer::Empty; });
+  auto& w = tally_window();
+  const QString pdf = text_pdf("fresh books.pdf");
+  w.opening().load_pdf(pdf);
+  ASSERT_EQ(w.statement_view().banner_btn()->text(), QStringLiteral("Books are empty \u2013 continue"));
+  EXPECT_FALSE(w.statement_view().b_post()->isEnabled()) << "Post waits for the banner's question";
+  EXPECT_TRUE(w.statement_view().b_post()->toolTip().contains("press 'Books are empty \u2013 continue'"))
+      << w.statement_view().b_post()->toolTip().toStdString();
+  prompts.then(QMessageBox::Yes);
+  w.statement_view().banner_btn()->click();
+  EXPECT_TRUE(w.statement_view().banner()->isHidden());
+
+  for (const bool restarted : {false, true}) {
+    SCOPED_TRACE(restarted ? "after a restart" : "opened again");
+    auto& again = restarted ? restart() : w;
+    const std::size_t asked = prompts.seen().size();
+    again.opening().load_pdf(pdf);
+    ASSERT_TRUE(again.document().session());
+    EXPECT_FALSE(again.document().session()->blocked);
+    EXPECT_TRUE(again.statement_view().banner()->isHidden()) << again.statement_view().banner_btn()->text().toStdString();
+    EXPECT_EQ(prompts.seen().size(), asked);
+  }
+}
 
 // Each statement decides its own bank ledger: by its account number, by the
 // bank its heading names, or by the user when neither tells. One decided

@@ -87,6 +87,42 @@ TEST_F(PostingSupport, SendLogsNowSendsTheWaitingBatchesAtOnce) {
   logger->close();
 }
 
+// Where logs are never sent, the box offers no button that would do nothing
+// and says why instead.
+TEST_F(PostingSupport, WithoutSendingTheBoxSaysSoAndOffersNoSendButton) {
+  auto& w = open_window();
+  struct Case {
+    const char* what;
+    std::optional<QString> server;
+    bool sends;
+  };
+  test_support::FakeSupport support;
+  const std::vector<Case> cases = {
+      {"no support server", std::nullopt, false},
+      {"a support server", support.base_url(), true},
+  };
+  for (const Case& c : cases) {
+    QTemporaryDir folder;
+    const auto logger = app::diag::setup_with_key(support.public_hex(), std::filesystem::path(folder.path().toStdString()),
+                                                  "1.0", "standard", c.server,
+                                                  [] { return app::diag::Identity{"m", "a", "k"}; });
+    QStringList buttons;
+    QString text;
+    prompts.then([&](QDialog* d) {
+      auto* box = qobject_cast<QMessageBox*>(d);
+      for (QAbstractButton* b : box->buttons()) buttons << b->text();
+      text = box->text();
+      return 0;
+    });
+    w.diagnostics_dialog();
+    EXPECT_EQ(buttons.contains("Send logs now"), c.sends) << c.what;
+    EXPECT_EQ(text.contains("Sending logs to support is off on this installation: they stay on this computer."),
+              !c.sends)
+        << c.what;
+    logger->close();
+  }
+}
+
 TEST_F(PostingSupport, TheDiagnosisRunsOverTheStatementsDatesAndSaysWhereTheRepliesAre) {
   auto& w = open_window();
   test_support::FakeTally tally;

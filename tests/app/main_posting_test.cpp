@@ -222,7 +222,11 @@ TEST_F(PostingTest, AWorkbookThatCannotBeWrittenStillMarksAndRecordsThePostedLin
   EXPECT_EQ(toast_text(w), QStringLiteral("Posted 12 of 12 line(s)"));
 }
 
-TEST_F(PostingTest, ARegisterThatCannotBeWrittenIsAWarningAndTheLinesStayMarked) {
+// A line goes to Tally only once the register holds it as sent, so that a
+// start after a kill finds it waiting: a register that cannot be written
+// sends nothing, and the result says why without a word of lines Tally
+// "did not take" (it was never asked).
+TEST_F(PostingTest, ARegisterThatCannotBeWrittenSendsNothingAndSaysWhy) {
   auto& w = shown(4);
   // A file where the registers' folder goes.
   const QString folder = QFileInfo(app::posted_register::path(COMPANY, BANK)).absolutePath();
@@ -230,11 +234,18 @@ TEST_F(PostingTest, ARegisterThatCannotBeWrittenIsAWarningAndTheLinesStayMarked)
   QFile blocker(folder);
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  prompts.then(accept_post).then(QMessageBox::Ok);
+  prompts.then(accept_post);
   w.posting().do_post();
-  EXPECT_EQ(marked(w).size(), 4u);
-  ASSERT_FALSE(prompts.seen().empty());
-  EXPECT_TRUE(prompts.seen().back().text.contains(QStringLiteral("posting register"))) << prompts.seen().back().text.toStdString();
+  EXPECT_TRUE(tally.scenario().companies[0].vouchers.empty());
+  EXPECT_TRUE(marked(w).empty());
+  EXPECT_EQ(prompts.seen().size(), 1u) << prompts.seen().back().text.toStdString();
+  const auto* result = w.findChild<app::dialogs::PostResultDialog*>();
+  ASSERT_NE(result, nullptr);
+  const QString details = result->findChild<QPlainTextEdit*>()->toPlainText();
+  EXPECT_TRUE(details.contains(QStringLiteral("Korvane writes down what it sends to Tally before it sends it, and "
+                                              "could not (")))
+      << details.toStdString();
+  EXPECT_TRUE(details.contains(QDir::toNativeSeparators(folder))) << details.toStdString();
 }
 
 TEST_F(PostingTest, CancellingTheConfirmationPostsNothingAndResetsTheScope) {

@@ -164,6 +164,8 @@ TEST_F(StatementFilters, EachFilterQuickRangeAndCombinationNarrowsTheRegister) {
       {"money out", [](F&, M& w) { click_dir(w, "out"); }, {3, 4, 6, 7, 9, 11}},
       {"search trimmed", [](F&, M& w) { w.line_table().search()->setText("  april "); }, {2, 4}},
       {"search for mark-up as text", [](F&, M& w) { w.line_table().search()->setText("<b>bonus"); }, {2}},
+      {"search an amount as shown", [](F&, M& w) { w.line_table().search()->setText("25,000.00"); }, {4}},
+      {"search an amount without paise", [](F&, M& w) { w.line_table().search()->setText("1,000"); }, {6}},
       {"chip, direction and min",
        [](F& t, M& w) {
          w.line_table().chip_btns().at("topost")->click();
@@ -534,8 +536,9 @@ TEST_F(StatementFilters, AfterPostShowsWhatIsNotPostedAndOffersTheRest) {
   w().frame().st_stack->setCurrentIndex(1);
   w().show();
   w().line_table().search()->setText("a");
+  // The box fades its clear button in; the test goes on once it is there.
   for (auto* clear : w().line_table().search()->findChildren<QToolButton*>())
-    for (int wait = 0; wait < 50 && clear->property("opacity").toReal() < 1; ++wait) QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([clear] { return clear->property("opacity").toReal() >= 1; }, 60000));
   w().line_table()._after_post();
   EXPECT_EQ(w().line_table().f_prog()->currentData(), "notdone");
   EXPECT_EQ(w().line_table().search()->text(), "");
@@ -544,8 +547,7 @@ TEST_F(StatementFilters, AfterPostShowsWhatIsNotPostedAndOffersTheRest) {
   // The box fades its clear button out in its own time.
   for (auto* clear : w().line_table().search()->findChildren<QToolButton*>()) {
     const auto gone = [clear] { return clear->isHidden() || clear->property("opacity").toReal() == 0; };
-    for (int wait = 0; wait < 50 && !gone(); ++wait) QTest::qWait(20);
-    EXPECT_TRUE(gone()) << "an empty box shows no clear button";
+    EXPECT_TRUE(QTest::qWaitFor(gone, 60000)) << "an empty box shows no clear button";
   }
 
   type(w().line_table().f_min(), "1,000");

@@ -452,3 +452,102 @@ TEST_F(PageFit, FourDigitCountsKeepTheSearchBesideTheChips) {
   EXPECT_EQ(w().line_table().fwide(), true) << "the search row went under the chips";
   EXPECT_EQ(view()->verticalScrollBar()->maximum(), 0);
 }
+
+// What comes on the page after the window took its size on the laptop: the
+// statement and a batch of files (its button on the title row beside a note),
+// a file opened alone beside a kept batch (its button leading back), one ticked line
+// with its source caption, two ticked lines, the filter panel, the banner of a
+// statement from another bank, and all of them at once. The page still fits
+// the window's width, which it never scrolls: "Post to Tally", the balance
+// pill, the banner's button, "Filters", the bulk bar's words and the Status
+// column stay in sight and whole, and at 100 % the pill keeps the first words of its
+// message, and the statement's name keeps its first letters.
+TEST_F(PageFit, EveryStateFitsALaptopAt100125And150Percent) {
+  struct State {
+    const char* name;
+    // The batch button's words; none: no batch.
+    const char* batch = nullptr;
+    int ticked = 0;
+    bool filters = false;
+    bool other_bank = false;
+  };
+  const char* in_batch = "Batch 1 of 2 \u00b7 0 done";
+  const State states[] = {{.name = "batch open", .batch = in_batch},
+                          {.name = "a file beside the batch", .batch = "Back to the batch \u00b7 1 of 3 done"},
+                          {.name = "one line ticked", .ticked = 1},
+                          {.name = "two lines ticked", .ticked = 2},
+                          {.name = "filter panel", .filters = true},
+                          {.name = "banner", .other_bank = true},
+                          {.name = "all at once", .batch = in_batch, .ticked = 1, .filters = true, .other_bank = true}};
+  for (const int percent : {100, 125, 150})
+    for (const State& state : states) {
+      SCOPED_TRACE(QStringLiteral("%1 %, %2").arg(percent).arg(state.name).toStdString());
+      w().statement_view().meta()->hide();
+      w().line_table().fpanel()->hide();
+      w().statement_view().b_batch()->hide();
+      w().line_actions().table_clear();
+      // The window has its size before a statement is opened in it.
+      app::services::fit_into(&w(), laptop(percent));
+      settle();
+      auto s = load(w(), forty_lines());
+      s->cfg["tally"]["bank_ledger"] = "HDFC Bank A/c 50100012345678";
+      s->statement.bank = state.other_bank ? QStringLiteral("Axis Bank") : QStringLiteral("HDFC Bank");
+      s->statement.account_no = state.other_bank ? QStringLiteral("912010041231234") : QStringLiteral("50100012345678");
+      s->statement.warnings = {QStringLiteral("Closing balance not in the file - check totals")};
+      // A line read from a PDF whose checks found two problems: its caption is long.
+      auto& first = *w().line_table().model()->matches().front().txn;
+      first.source = QStringLiteral("text");
+      first.issues = {QStringLiteral("Balance does not follow from the line before"),
+                      QStringLiteral("Amount taken from the change in balance")};
+      w().statement_view().update_banner();
+      w().statement_view().update_counts();
+      if (state.batch) {
+        w().statement_view().b_batch()->setText(QString::fromUtf8(state.batch));
+        w().statement_view().b_batch()->show();
+      }
+      if (state.ticked > 0) {
+        w().line_table().sel_ids() = state.ticked == 1 ? std::set<int>{1} : std::set<int>{1, 2};
+        w().line_actions()._selection_ui();
+      }
+      if (state.filters) w().line_table().fpanel()->show();
+      settle();
+
+      EXPECT_LE(view()->widget()->width(), view()->viewport()->width());
+      std::vector<QWidget*> edges = {w().statement_view().b_post(), w().statement_view().status_pill(),
+                                     w().line_table().b_filters()};
+      if (state.other_bank) edges.push_back(w().statement_view().banner_btn());
+      if (state.batch) edges.push_back(w().statement_view().b_batch());
+      QWidget* bulk = w().register_commands().bulk_band();
+      if (state.ticked > 0) {
+        // The bulk bar's words are whole and inside it.
+        for (QWidget* part : bulk->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+          if (part->isVisibleTo(&w())) {
+            SCOPED_TRACE(part->property("text").toString().toStdString());
+            EXPECT_GE(part->width(), part->minimumSizeHint().width());
+            EXPECT_LE(part->x() + part->width(), bulk->width());
+            edges.push_back(part);
+          }
+      }
+      for (QWidget* edge : edges) {
+        EXPECT_TRUE(edge->isVisibleTo(&w())) << edge->property("text").toString().toStdString();
+        EXPECT_LE(overhang(edge), 0) << edge->property("text").toString().toStdString();
+      }
+      // The statement's name keeps its start beside the buttons.
+      QLabel* title = w().statement_view().h1();
+      EXPECT_GE(title->width(), 8 * title->fontMetrics().averageCharWidth()) << title->width();
+      QTableView* table = w().line_table().table();
+      QHeaderView* header = table->horizontalHeader();
+      const int status_end = header->sectionViewportPosition(app::rows::C_STATUS) + header->sectionSize(app::rows::C_STATUS);
+      EXPECT_LE(status_end, table->viewport()->width()) << "the Status column";
+      EXPECT_LE(table->viewport()->mapTo(view()->viewport(), QPoint(status_end, 0)).x(), view()->viewport()->width());
+
+      if (percent == 100) {
+        // "⚠  Opening / closing…": the symbol and at least two words of the message.
+        const QString message = w().statement_view().status_pill()->text().section(QStringLiteral("   \u00b7  "), 0, 0);
+        QString shown = w().statement_view().pill_shown().section(QStringLiteral("   \u00b7  "), 0, 0);
+        if (shown.endsWith(QChar(0x2026))) shown.chop(1);
+        EXPECT_TRUE(message.startsWith(shown)) << shown.toStdString();
+        EXPECT_GE(shown.split(u' ', Qt::SkipEmptyParts).size(), 3) << shown.toStdString();
+      }
+    }
+}

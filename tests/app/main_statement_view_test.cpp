@@ -2,6 +2,9 @@
 // quality lines, the status pill, the steps bar and the jump to a line.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTextDocumentFragment>
@@ -12,7 +15,9 @@
 #include "app/services/job_gate.h"
 #include "app/posting/posting.h"
 #include "app/services/prompts.h"
+#include "app/services/screen_room.h"
 #include "app/statement_page/line_table.h"
+#include "app/opening/opening.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
@@ -155,7 +160,8 @@ TEST_F(StatementViewTest, HeaderEscapesDataAndShowsTheFlagOnlyForItsFile) {
   auto s = session(month_rows(), QStringLiteral("<img src=x> Bank"));
   s->statement.bank = QStringLiteral("A&B <i>");
   s->pdf = QStringLiteral("/data/april.pdf");
-  w().statement_view().open_flag() = {QStringLiteral("Opened <before>"), QStringLiteral("#123456")};
+  w().statement_view().open_flag() = {QStringLiteral("Opened <before> - 0 of 9 done"), QStringLiteral("#123456")};
+  w().statement_view().open_flag_head() = QStringLiteral("Opened <before>");
   w().statement_view().flag_file() = QStringLiteral("/data/april.pdf");
   w().statement_view()._header_meta(*s);
   const QString t = w().statement_view().meta()->text();
@@ -324,9 +330,10 @@ TEST_F(StatementViewTest, CountsFillFiguresPostButtonAndFooter) {
   EXPECT_EQ(win.line_table().chip_btns().at(QStringLiteral("all"))->text(), QStringLiteral("All  6"));
 }
 
-// A line the user added is in the register but was never read: "Lines read"
-// leaves it out and names it, so that the figure and "All" add up.
-TEST_F(StatementViewTest, LinesReadLeaveTheAddedLinesOutAndNameThem) {
+// A line the user added is one of the statement's lines but was never read:
+// the figure becomes "Lines", counts it with the lines read, as the chips do,
+// and says how many of each.
+TEST_F(StatementViewTest, TheLinesFigureCountsTheAddedLinesAndNamesThem) {
   auto& win = w();
   auto rows = month_rows();
   auto added = line(300001, QDate(2024, 4, 10), QStringLiteral("UPI TEA STALL"), "0", "0");
@@ -335,9 +342,10 @@ TEST_F(StatementViewTest, LinesReadLeaveTheAddedLinesOutAndNameThem) {
   rows.insert(rows.begin() + 3, row(added, rc::NEW_VOUCHER));
   rows.insert(rows.begin() + 5, row(gap(200005, QDate(2024, 4, 15), "400.00", "0"), rc::NEW_VOUCHER));
   show(win, session(rows));
-  EXPECT_EQ(win.statement_view().c_total()->v->text(), QStringLiteral("6"));
+  EXPECT_EQ(win.statement_view().c_total()->l->text(), QStringLiteral("Lines"));
+  EXPECT_EQ(win.statement_view().c_total()->v->text(), QStringLiteral("7"));
   EXPECT_EQ(win.statement_view().c_total()->s->text(),
-            QStringLiteral("1 added by you · 1 more line(s) missing from the PDF reading - add them"));
+            QStringLiteral("6 read · 1 added by you · 1 more line(s) missing from the PDF reading - add them"));
   EXPECT_EQ(win.line_table().chip_btns().at(QStringLiteral("all"))->text(), QStringLiteral("All  8"));
 }
 
@@ -780,6 +788,43 @@ TEST_F(StatementViewTest, DetailsRepeatTheHeaderLinesAndForwardTheirLinks) {
   EXPECT_EQ(clicked, QStringLiteral("missing"));
 }
 
+// The details give one count of the lines done, the progress line's as it is
+// now: the note that the statement was opened before keeps the count it had
+// on opening out of the header.
+TEST_F(StatementViewTest, DetailsGiveOneCountOfTheLinesDone) {
+  auto& win = w();
+  show(win, session(month_rows()));
+  win.opening().open_info() = {{"new", false}, {"when", "01-06-2024 09:30"}};
+  win.statement_view()._announce_open();
+  const app::rows::Done before = win.line_table().model()->done();
+  ASSERT_TRUE(win.statement_view().open_flag().first.contains(
+      QStringLiteral("%1 of %2 done").arg(before.done).arg(before.lines)));
+
+  // Work done since: one more line is posted.
+  const auto keys = zel::models::line_keys(win.document().session()->statement);
+  for (const auto& m : win.line_table().model()->matches())
+    if (win.line_table().model()->progress(m) == u"unmapped" || win.line_table().model()->progress(m) == u"mapped") {
+      win.line_table().model()->posted_keys.insert(keys.value(m.txn.get()), QStringLiteral("01-06-2024 10:00"));
+      break;
+    }
+  win.statement_view().update_counts();
+  const app::rows::Done now = win.line_table().model()->done();
+  ASSERT_EQ(now.done, before.done + 1);
+
+  QStringList counts;
+  prompts.then([&](QDialog* d) {
+    static const QRegularExpression done(QStringLiteral("\\d+ of \\d+ done"));
+    for (QLabel* l : d->findChildren<QLabel*>()) {
+      const QString text = QTextDocumentFragment::fromHtml(l->text()).toPlainText();
+      for (auto it = done.globalMatch(text); it.hasNext();) counts << it.next().captured(0);
+    }
+    return d->result();
+  });
+  win.statement_view().show_details();
+  EXPECT_EQ(counts, QStringList{QStringLiteral("%1 of %2 done").arg(now.done).arg(now.lines)});
+  EXPECT_TRUE(win.statement_view().meta()->text().contains(QStringLiteral("Opened before on 01-06-2024 09:30")));
+}
+
 // The details hold the bank reconciliation with its difference, which a short
 // window shows only as a figure.
 TEST_F(StatementViewTest, DetailsShowTheReconciliationWithItsDifference) {
@@ -799,6 +844,31 @@ TEST_F(StatementViewTest, DetailsShowTheReconciliationWithItsDifference) {
   for (const char* part : {"bank closing balance ₹58,650.00", "books should show ₹58,650.00",
                            "books show in Tally ₹58,120.00", "difference -₹530.00 (not tallied)"})
     EXPECT_TRUE(shown.simplified().contains(QString::fromUtf8(part))) << shown.toStdString();
+}
+
+// The details as the screen shows them: each line as tall as its wrapped
+// words and the dialog as tall as its lines, no blank bands between them.
+TEST_F(StatementViewTest, TheDetailsHoldTheirLinesWithoutBlankBands) {
+  auto& win = w();
+  auto rows = month_rows();
+  rows.insert(rows.begin() + 2, row(gap(200003, QDate(2024, 4, 8), "1500.00", "0"), rc::NEW_VOUCHER));
+  auto s = session(rows);
+  s->statement.closing_balance = dec("58650.00");
+  s->recon->book_balance_expected = dec("58650.00");
+  s->meta.book_balance_before = dec("58120.00");
+  show(win, s);
+  prompts.then([](QDialog* d) {
+    app::services::fit_to_screen(d);
+    d->show();
+    QApplication::processEvents();
+    EXPECT_LE(d->height(), d->heightForWidth(d->width()) + 1);
+    for (const QLabel* label : d->findChildren<QLabel*>()) {
+      const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+      EXPECT_LE(label->height(), needed + 1) << label->text().left(60).toStdString();
+    }
+    return int(QDialog::Accepted);
+  });
+  win.statement_view().show_details();
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <set>
 
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/name_box.h"
+#include "tests/support/qt_print.h"
 #include "tests/support/window_fixture.h"
 
 namespace {
@@ -137,4 +139,54 @@ TEST_F(TopBarFit, TheLedgerBoxShowsTheWholeTextWhileTyping) {
   EXPECT_NE(ledger->shown_text(), LEDGER);
   ledger->lineEdit()->setFocus();
   EXPECT_EQ(ledger->shown_text(), LEDGER);
+}
+
+// A demo run's short names in the bar beside a long one, or beside an empty
+// box: a short name is never cut while a longer one could give letters, and
+// an empty box takes only its placeholder's room. Whatever is cut, the boxes
+// it is cut in are the widest.
+TEST_F(TopBarFit, ShortNamesStayWholeWhileLongOnesGive) {
+  qputenv("KORVANE_DEMO_TALLY", "1");
+  window.reset();
+  open_window();
+  qunsetenv("KORVANE_DEMO_TALLY");
+  auto& tally = window->tally_session();
+  struct Case {
+    int percent;
+    QString client;  // empty: no client chosen
+    QStringList whole;
+  };
+  const QString company = QStringLiteral("Demo Traders");
+  const QString ledger = QStringLiteral("Marrow Bank A/c 5678");
+  const Case cases[] = {{150, CLIENT, {company}},
+                        {125, QString(), {company, ledger}},
+                        {150, QString(), {company, ledger}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 %, client '%2'").arg(c.percent).arg(c.client).toStdString());
+    tally.client_box()->clear();
+    if (!c.client.isEmpty()) tally.client_box()->addItem(c.client);
+    tally.company_box()->clear();
+    tally.company_box()->addItem(company);
+    tally.ledger_box()->clear();
+    tally.ledger_box()->addItem(ledger);
+    tally.ledger_box()->setCurrentIndex(0);
+    tally.conn_pill()->setText(QStringLiteral("Tally connected"));
+    window->show();
+    on_laptop(c.percent);
+    settle();
+    const std::vector<app::widgets::NameBox*> boxes = {static_cast<app::widgets::NameBox*>(tally.client_box()),
+                                                       static_cast<app::widgets::NameBox*>(tally.company_box()),
+                                                       static_cast<app::widgets::NameBox*>(tally.ledger_box())};
+    for (const QString& name : c.whole) {
+      const auto at = std::find_if(boxes.begin(), boxes.end(), [&](auto* box) { return box->currentText() == name; });
+      ASSERT_NE(at, boxes.end());
+      EXPECT_EQ((*at)->shown_text(), name);
+    }
+    for (auto* cut : boxes) {
+      if (cut->currentIndex() < 0 || cut->shown_text() == cut->currentText()) continue;
+      for (auto* other : boxes)
+        EXPECT_LE(other->width(), cut->width() + 1)
+            << other->shown_text().toStdString() << " is wider than the cut " << cut->shown_text().toStdString();
+    }
+  }
 }

@@ -30,12 +30,14 @@ class BatchFile : public ::testing::Test {
 
 TEST_F(BatchFile, AnUnfinishedBatchReadsBackAsKept) {
   const SavedBatch batch{{"/s/b.pdf", "/s/a.csv", "/s/c.xls"},
-                         {{"/s/b.pdf", "done"}, {"/s/a.csv", "partly"}, {"/s/c.xls", "waiting"}}};
+                         {{"/s/b.pdf", "done"}, {"/s/a.csv", "partly"}, {"/s/c.xls", "waiting"}},
+                         "/s/a.csv"};
   app::opening::keep(path, batch);
   const auto back = app::opening::read_kept(path);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->files, batch.files);
   EXPECT_EQ(back->states, batch.states);
+  EXPECT_EQ(back->open, "/s/a.csv") << "the statement the work goes on with";
 }
 
 TEST_F(BatchFile, ABatchWithNothingLeftToDoLeavesNoFile) {

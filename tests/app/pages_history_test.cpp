@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
 
 #include "app/pages/history_page.h"
+#include "app/pages/settings_page.h"
 #include "app/tally_session/tally_session.h"
 #include "app/theme/theme.h"
 #include "tests/support/window_fixture.h"
@@ -165,4 +167,30 @@ TEST_F(HistoryPageTest, NoHistoryAtAll) {
   EXPECT_EQ(p.table->rowCount(), 0);
   EXPECT_EQ(p.count->text(), "0 statement(s)");
   EXPECT_EQ(p.table->currentRow(), -1);
+}
+
+// A statement left partly posted is still in History however many statements
+// were finished after it; how many finished ones are kept is a setting.
+TEST_F(HistoryPageTest, AStatementStillBeingPostedOutlastsTheFinishedOnes) {
+  Json recent = Json::array();
+  for (int day = 28; day >= 1; --day) {
+    const QString name = QStringLiteral("done%1.pdf").arg(day);
+    write_home(name, "x");
+    recent.push_back({{"path", in_home(name).toStdString()},
+                      {"opened", QStringLiteral("%1-05-2024 10:00").arg(day, 2, 10, QChar(u'0')).toStdString()},
+                      {"lines", 17},
+                      {"done", 17}});
+  }
+  write_home("partly.pdf", "x");
+  recent.push_back({{"path", in_home("partly.pdf").toStdString()}, {"opened", "01-04-2024 10:00"}, {"lines", 17},
+                    {"done", 12}});
+  write_home("app_settings.json", QByteArray::fromStdString(Json{{"recent", recent}}.dump()));
+  open_window();
+  auto& settings = *qobject_cast<app::pages::SettingsPage*>(window->frame().page_settings);
+  EXPECT_EQ(settings.finished_kept->value(), 30);
+  settings.finished_kept->setValue(2);
+  settings.save();
+  window->nav(4);
+  EXPECT_EQ(column(2), (QStringList{"done28.pdf", "done27.pdf", "partly.pdf"}));
+  EXPECT_EQ(column(7).last(), "Partial \u00B7 12 of 17 done");
 }

@@ -302,7 +302,7 @@ TEST_F(RulesPageTest, HitsAndFindings) {
       {"{match: AMAZON, keyword: AMAZON, ledger: L, direction: in}", "0 of 10", "OK"},
       {"{match: amazon, keyword: amazon, ledger: L, direction: OUT}", "3 of 10", "\u26A0 Broad - 30% of lines"},
       {"{match: 'SALAR', keyword: 'SALAR', ledger: L, direction: out}", "0 of 10", "OK"},
-      {"{match: NEFT, keyword: NEFT, ledger: L}", "6 of 10", "\u26A0 Too general - in most narrations"},
+      {"{match: NEFT, keyword: NEFT, ledger: L}", "6 of 10", "\u26A0 Too general - not a payee's name"},
       {"{match: '(ACME', keyword: NEFT, ledger: L}", "-", "\u26A0 Pattern not valid"},
       {"{match: ZZZ, keyword: ZZZ, ledger: L}", "0 of 10", "OK"},
       {"{match: '(a+)+$', keyword: RUNAWAY, ledger: L}", "-", "\u26A0 Pattern not valid"},
@@ -351,7 +351,7 @@ TEST_F(RulesPageTest, WithoutAStatementCountsAreDashes) {
   page().reload();
   EXPECT_EQ(cell(0, 6), "-");
   EXPECT_EQ(cell(0, 7), "OK");
-  EXPECT_EQ(cell(1, 7), QStringLiteral("\u26A0 Too general - in most narrations"));
+  EXPECT_EQ(cell(1, 7), QStringLiteral("\u26A0 Too general - not a payee's name"));
   page().add_row();
   EXPECT_EQ(cell(2, 6), "-");
   EXPECT_EQ(cell(2, 7), "OK");

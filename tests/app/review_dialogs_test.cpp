@@ -436,6 +436,34 @@ TEST_F(ReviewDialogs, AClickInABoxKorvaneFilledSelectsItsText) {
   d.done(QDialog::Rejected);
 }
 
+// The check that appears once typing starts takes its own room: the fields
+// of a dialog without the page stay in sight, none scrolled under the buttons.
+TEST_F(ReviewDialogs, TheCheckNeverHidesTheFieldsOfANewLine) {
+  app::main::apply_theme(qApp);
+  auto fresh = std::make_shared<zel::models::StatementTxn>();
+  fresh->date = QDate(2024, 4, 7);
+  fresh->origin = fresh->source = QStringLiteral("added");
+  AddLineDialog d(fresh, dec("10000.00"), QString(), std::nullopt, nullptr, QStringLiteral("Add a line"));
+  d.show();
+  QApplication::processEvents();
+  auto* body = d.findChild<QScrollArea*>();
+  ASSERT_TRUE(body);
+  for (const char* typed : {"", "250", "250a"}) {
+    SCOPED_TRACE(typed);
+    d.debit()->selectAll();
+    QTest::keyClicks(d.debit(), typed);
+    QTest::keyClick(d.debit(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_FALSE(plain(d.msg()).isEmpty());
+    for (QLineEdit* field : {d.date(), d.debit(), d.credit(), d.bal(), d.narr(), d.ref()}) {
+      const QRect at(field->mapTo(body->viewport(), QPoint(0, 0)), field->size());
+      EXPECT_TRUE(body->viewport()->rect().contains(at)) << at.y() << "+" << at.height() << " in "
+                                                        << body->viewport()->height();
+    }
+  }
+  d.done(QDialog::Rejected);
+}
+
 TEST_F(ReviewDialogs, EditingAnAddedLine) {
   auto added = txn("0", "500.00", "1500.00");
   added->origin = added->source = QStringLiteral("added");

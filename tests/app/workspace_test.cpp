@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "tests/support/manual_clock.h"
@@ -139,9 +140,39 @@ TEST_F(Workspace, NoteRecentKeepsOneRecordPerFileNewestFirst) {
   for (const auto& [k, v] : list[1].items()) members.push_back(k);
   EXPECT_EQ(members, (std::vector<std::string>{"path", "opened", "lines", "done"}));
 
-  for (int i = 0; i < 31; ++i) ws::note_recent(settings, file(QStringLiteral("f%1.pdf").arg(i)), clock.now());
-  EXPECT_EQ(settings["recent"].size(), 30u);
+  for (int i = 0; i < 31; ++i) ws::note_recent(settings, file(QStringLiteral("f%1.pdf").arg(i)), clock.now(), 1, 1);
+  EXPECT_EQ(settings["recent"].size(), 32u) << "30 finished and the two still being posted";
   EXPECT_EQ(settings["recent"][0]["path"], file("f30.pdf").toStdString());
+}
+
+// However many statements are finished after it, one still being posted stays
+// remembered; the finished ones are kept up to the setting.
+TEST_F(Workspace, OnlyFinishedStatementsGiveWayToNewerOnes) {
+  Json settings = {{"finished_kept", 3}};
+  ws::note_recent(settings, file("partly.pdf"), clock.now(), 17, 12);
+  ws::note_recent(settings, file("unposted.pdf"), clock.now(), 17, 0);
+  ws::note_recent(settings, file("skipped.pdf"), clock.now(), 17, 12, {{"settled", 17}});
+  for (int i = 0; i < 5; ++i) {
+    clock.advance(60000);
+    ws::note_recent(settings, file(QStringLiteral("done%1.pdf").arg(i)), clock.now(), 4, 4);
+  }
+  const auto names = [&](const Json& list) {
+    QStringList out;
+    for (const QString& path : paths_of(list)) out << QFileInfo(path).fileName();
+    return out;
+  };
+  EXPECT_EQ(names(settings["recent"]), (QStringList{"done4.pdf", "done3.pdf", "done2.pdf", "unposted.pdf", "partly.pdf"}))
+      << "a statement whose every line is in Tally or skipped is finished";
+
+  // A lower setting takes effect on every list at once, a client's too.
+  settings["clients"] = {{"acme", {{"name", "Acme"}, {"recent", settings["recent"]}}}};
+  settings["finished_kept"] = 1;
+  ws::keep_finished(settings);
+  EXPECT_EQ(names(settings["recent"]), (QStringList{"done4.pdf", "unposted.pdf", "partly.pdf"}));
+  EXPECT_EQ(names(settings["clients"]["acme"]["recent"]), names(settings["recent"]));
+
+  for (const Json& kept : {Json(), Json("many"), Json(2.5)})
+    EXPECT_EQ(ws::finished_kept({{"finished_kept", kept}}), 30) << kept.dump();
 }
 
 TEST_F(Workspace, PathsAreNormalisedAndComparedWithoutCase) {

@@ -45,7 +45,19 @@ std::unique_ptr<QWidget> demo_frame() {
   return window;
 }
 
+// The demo company beside a client of a long name and a chosen bank ledger:
+// the short name stays whole while the long one gives letters.
+std::unique_ptr<QWidget> demo_frame_named() {
+  std::unique_ptr<QWidget> frame = demo_frame();
+  app::tally_session::TallySession& tally = static_cast<app::main::MainWindow*>(frame.get())->tally_session();
+  tally.client_box()->addItem(QStringLiteral("Shree Ganesh Cold Storage"));
+  tally.ledger_box()->setCurrentIndex(tally.ledger_box()->findText(QString::fromLatin1(test_support::DEMO_BANK_LEDGER)));
+  return frame;
+}
+
 const gallery::Register demo({.name = "frame-demo-tally", .build = demo_frame, .widths = gallery::WINDOW_WIDTHS,
                               .height = 860, .laptop = true});
+const gallery::Register demo_named({.name = "frame-demo-tally-named", .build = demo_frame_named, .widths = {1366},
+                                    .height = 688, .laptop = true});
 
 }  // namespace

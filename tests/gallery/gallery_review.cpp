@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -165,6 +167,28 @@ std::unique_ptr<QWidget> add_line_dialog() {
 
 std::unique_ptr<QWidget> add_line_dialog_opened() { return gap_dialog(); }
 
+// A new line as it opens, in its date box, and after Return with the amount
+// typed but no narration: it says what is missing and stays open.
+std::unique_ptr<r::AddLineDialog> new_line_dialog() {
+  auto fresh = std::make_shared<zel::models::StatementTxn>();
+  fresh->date = QDate(2024, 4, 7);
+  fresh->page = 3;
+  fresh->origin = fresh->source = QStringLiteral("added");
+  return std::make_unique<r::AddLineDialog>(fresh, dec("4919218.00"), QString(), std::nullopt, nullptr,
+                                            QStringLiteral("Add a line"));
+}
+
+std::unique_ptr<QWidget> new_line_dialog_opened() { return new_line_dialog(); }
+
+std::unique_ptr<QWidget> new_line_dialog_return_too_soon() {
+  auto d = new_line_dialog();
+  d->debit()->setText(QStringLiteral("6345"));
+  d->_auto_balance();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(d.get(), &enter);
+  return d;
+}
+
 std::unique_ptr<QWidget> issues_dialog() {
   zel::models::Statement st;
   st.quality = {{"lines", 120}, {"review", 3}, {"confidence", 96}, {"errors", 1}, {"warnings", 2}};
@@ -185,7 +209,12 @@ const gallery::Register correct_shot({.name = "review-correct-dialog", .build = 
 const gallery::Register sheet_correct_shot(
     {.name = "review-correct-dialog-sheet", .build = sheet_correct_dialog, .laptop = true});
 const gallery::Register add_shot({.name = "review-add-line-dialog", .build = add_line_dialog, .laptop = true});
-const gallery::Register add_opened_shot({.name = "review-add-line-dialog-opened", .build = add_line_dialog_opened});
+const gallery::Register add_opened_shot(
+    {.name = "review-add-line-dialog-opened", .build = add_line_dialog_opened, .laptop = true});
+const gallery::Register new_line_opened_shot(
+    {.name = "review-add-line-dialog-new-line", .build = new_line_dialog_opened, .laptop = true});
+const gallery::Register new_line_enter_shot(
+    {.name = "review-add-line-dialog-return-before-narration", .build = new_line_dialog_return_too_soon, .laptop = true});
 const gallery::Register issues_shot({.name = "review-issues-dialog", .build = issues_dialog});
 
 }  // namespace

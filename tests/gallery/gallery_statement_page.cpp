@@ -23,7 +23,8 @@ using app::main::MainWindow;
 std::unique_ptr<MainWindow> window() {
   QCursor::setPos(4000, 4000);  // off the side bar, which would open under it
   auto w = std::make_unique<MainWindow>();
-  w->resize(w->width(), 860);
+  // The size the window first takes on a roomy screen; a laptop cuts it down.
+  w->resize(1360, 860);
   return w;
 }
 
@@ -40,8 +41,8 @@ std::unique_ptr<QWidget> filled() {
   w->statement_view().qline()->setText(
       QStringLiteral("Read from the PDF's text &nbsp;·&nbsp; 11 lines &nbsp;·&nbsp; 1 to review "
                      "&nbsp;·&nbsp; <a href='missing'>1 missing line (₹500.00) - add them</a>"));
-  for (QWidget* shown : std::initializer_list<QWidget*>{w->statement_view().meta(), w->statement_view().qline(),
-                                                        w->statement_view().summary_box(), w->statement_view().steps(),
+  // The lines on the reading are the Details dialog's: the page never shows them.
+  for (QWidget* shown : std::initializer_list<QWidget*>{w->statement_view().summary_box(), w->statement_view().steps(),
                                                         w->statement_view().status_pill()})
     shown->show();
   w->statement_view().steps()->set(

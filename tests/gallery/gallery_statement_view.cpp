@@ -5,6 +5,9 @@
 #include "app/document/document.h"
 #include "app/drafts/drafts.h"
 #include "app/main/main_window.h"
+#include "app/opening/opening.h"
+#include "app/rows/rows.h"
+#include "app/statement_page/line_table.h"
 #include "app/statement_page/statement_view.h"
 #include "app/tally_session/tally_session.h"
 #include "app/widgets/steps_bar.h"
@@ -13,8 +16,8 @@
 
 // The statement view over statements: one that reads clean, one whose
 // running balance shows lines missing, a scan with lines to check, one in the
-// start view with a line the user added, a download that prints its closing
-// balance, and a PDF of which nothing could be read.
+// start view with a line the user added, one opened again after work since, a
+// download that prints its closing balance, and a PDF of which nothing could be read.
 namespace {
 
 using namespace view_fixture;
@@ -35,13 +38,9 @@ std::unique_ptr<QWidget> window_with(const std::shared_ptr<zel::pipeline::Sessio
   window->document().set_nothing_read(nothing_read);
   show(*window, s);
   if (start_view) window->line_table().set_progress_filter(QStringLiteral("notdone"));
-  // As with the bigger-table view off.
-  for (QWidget* part :
-       {static_cast<QWidget*>(window->statement_view().meta()), static_cast<QWidget*>(window->statement_view().qline()),
-        static_cast<QWidget*>(window->statement_view().bline()),
-        static_cast<QWidget*>(window->statement_view().pline()),
-        static_cast<QWidget*>(window->statement_view().summary_box())})
-    part->show();
+  // As with the bigger-table view off. The lines on the reading, the balance
+  // and the progress are the Details dialog's: the page never shows them.
+  window->statement_view().summary_box()->show();
   if (narrow) {
     window->statement_view().status_pill()->setProperty("short", true);
     window->statement_view().steps()->set_compact(1);
@@ -166,6 +165,42 @@ std::shared_ptr<zel::pipeline::Session> blank_pdf() {
   return s;
 }
 
+// Opened before, with a line the user added and one more line posted since:
+// the header names the earlier opening without the count it had then, the
+// progress line (which the Details dialog repeats) counts what is done now,
+// and the lines figure counts the added line as the chips do.
+std::unique_ptr<QWidget> opened_before_work_since() {
+  auto window = window_with(with_added_line());
+  auto& w = static_cast<app::main::MainWindow&>(*window);
+  // The posted mark stays with this picture: the draft the other pictures share keeps none.
+  w.drafts().set_paused(true);
+  w.opening().open_info() = {{"new", false}, {"when", "02-05-2024 16:40"}, {"restored", 3}};
+  w.statement_view()._announce_open();
+  auto* model = w.line_table().model();
+  const auto keys = zel::models::line_keys(w.document().session()->statement);
+  for (const auto& m : model->matches())
+    if (model->progress(m) == u"unmapped" || model->progress(m) == u"mapped") {
+      model->posted_keys.insert(keys.value(m.txn.get()), QStringLiteral("02-05-2024 17:05"));
+      break;
+    }
+  model->refresh_all();
+  w.statement_view().update_counts();
+  return window;
+}
+
+// Its details: the one count of lines done they show is the progress line's as it is now.
+std::unique_ptr<QWidget> opened_before_details() {
+  // The dialog belongs to its window, which lives as long as the gallery.
+  static std::vector<std::unique_ptr<QWidget>> windows;
+  auto& w = static_cast<app::main::MainWindow&>(*windows.emplace_back(opened_before_work_since()));
+  return w.statement_view().details_dialog();
+}
+
+const gallery::Register details_opened_before({.name = "dialog-statement-details-opened-before-work-since",
+                                               .build = opened_before_details, .laptop = true});
+const gallery::Register view_opened_before({.name = "statement-view-opened-before-work-since",
+                                            .build = opened_before_work_since, .widths = {1760}, .height = 900,
+                                            .laptop = true});
 const gallery::Register view_start({.name = "statement-view-start-view-added-line",
                                     .build = [] { return window_with(with_added_line(), false, true); },
                                     .widths = {1760}, .height = 900});

@@ -3,9 +3,16 @@
 //   post <Tally URL> <lock folder> <output folder> <first line> <last line> [<company>]
 //       posts those lines of the June download (to the company named, when
 //       one is given; an empty one is Tally's current company), printing the
-//       posting's progress lines as they come, then "confirmed <n>". The
+//       posting's progress lines as they come, then "confirmed <n>", or
+//       "refused: <why>" when the posting stopped with an error. The
 //       lock folder "window" is the one the window of the data folder
 //       (KORVANE_HOME) posts with
+//   post-file <statement file> <output folder>
+//       reads the statement and posts its new lines as the window of the
+//       data folder (KORVANE_HOME, its settings and Tally port) posts them:
+//       payments to "Office Expenses", receipts to "Sales", each batch
+//       written into the posting register before it leaves; prints the
+//       posting's progress lines as they come, then "confirmed <n>"
 //   hold <lock file> <milliseconds> [shared]
 //       takes the lock (one every user shares with "shared"), prints "held",
 //       keeps it that long (0: until its standard input ends); prints
@@ -19,8 +26,11 @@
 
 #include "app/installation/paths.h"
 #include "app/posted_register/posted_register.h"
+#include "app/posting/posting_run.h"
 #include "app/services/run_config.h"
+#include "app/services/settings_file.h"
 #include "tests/zel/two_postings.h"
+#include "zel/errors.h"
 #include "zel/system/file_lock.h"
 
 namespace {
@@ -39,7 +49,27 @@ int post(const QStringList& a) {
     std::fflush(stdout);
   };
   const auto company = a.size() > 5 ? std::optional<QString>(a[5]) : std::nullopt;
-  const auto s = two_postings::post_download(a[0], locks, a[2], a[3].toInt(), a[4].toInt(), company, told);
+  try {
+    const auto s = two_postings::post_download(a[0], locks, a[2], a[3].toInt(), a[4].toInt(), company, told);
+    std::printf("confirmed %zu\n", s.confirmed.size());
+  } catch (const zel::Error& e) {
+    told(QStringLiteral("refused: ") + e.message());
+  }
+  return 0;
+}
+
+int post_file(const QStringList& a) {
+  app::services::Settings settings = app::services::load_settings_file(app::paths::settings_path()).map;
+  zel::config::Map cfg = app::services::build_run_config(settings, app::paths::config_path(), a[1]);
+  cfg["new_vouchers"]["rules"] = zel::config::Map::parse(
+      R"([{"match": ".", "ledger": "Sales", "direction": "in"},
+          {"match": ".", "ledger": "Office Expenses", "direction": "out"}])");
+  zel::pipeline::Session s = zel::pipeline::analyze(a[0], cfg, std::nullopt, a[1], [](const QString&) {});
+  app::posting::register_before_sending(s);
+  zel::pipeline::post(s, [](const QString& line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+  });
   std::printf("confirmed %zu\n", s.confirmed.size());
   return 0;
 }
@@ -77,6 +107,7 @@ int main(int argc, char** argv) {
   QStringList args = program.arguments().mid(1);
   const QString what = args.isEmpty() ? QString() : args.takeFirst();
   if (what == u"post" && (args.size() == 5 || args.size() == 6)) return post(args);
+  if (what == u"post-file" && args.size() == 2) return post_file(args);
   if (what == u"hold" && (args.size() == 2 || args.size() == 3)) return hold(args);
   if (what == u"add" && args.size() == 4) return add(args);
   std::fprintf(stderr, "usage: see the top of second_korvane.cpp\n");

@@ -78,6 +78,7 @@ struct FakeTally::Impl {
   mutable std::mutex mutex;
   FakeScenario scenario;
   std::function<void(const FakeScenario&)> keep;
+  std::function<void()> before_storing;
   Misbehaviour how;
   std::optional<FakeReply> fixed_reply;
   std::vector<RecordedRequest> recorded;
@@ -196,6 +197,14 @@ struct FakeTally::Impl {
   }
 
   void respond(int fd, const RecordedRequest& request) {
+    if (is_import(request)) {
+      std::function<void()> hold;
+      {
+        std::lock_guard lock(mutex);
+        hold = before_storing;
+      }
+      if (hold) hold();
+    }
     Misbehaviour m;
     FakeReply reply;
     {
@@ -328,6 +337,11 @@ FakeScenario FakeTally::scenario() const {
 void FakeTally::keep_books_with(std::function<void(const FakeScenario&)> keep) {
   std::lock_guard lock(impl_->mutex);
   impl_->keep = std::move(keep);
+}
+
+void FakeTally::hold_imports_with(std::function<void()> hold) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->before_storing = std::move(hold);
 }
 
 void FakeTally::misbehave(const Misbehaviour& how) {

@@ -240,6 +240,11 @@ class FakeTally {
   // the import, which is answered with status 500.
   void keep_books_with(std::function<void(const FakeScenario&)> keep);
 
+  // Called for each import once Tally has the whole request and before its
+  // books take it, with no lock held: other requests are answered meanwhile,
+  // from the books as they were.
+  void hold_imports_with(std::function<void()> hold);
+
   void misbehave(const Misbehaviour& how);
   void behave() { misbehave(Misbehaviour{}); }
   // Answers every request with this reply instead of the scenario's.

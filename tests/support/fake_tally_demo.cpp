@@ -84,8 +84,10 @@ FakeScenario demo_scenario() {
               {entry(QStringLiteral("Cash"), QStringLiteral("-258.38")),
                entry(bank, QStringLiteral("258.38"), {transfer(QStringLiteral("ATM"), QDate(), QStringLiteral("258.38"))})}),
   };
-  // The bank's balance as on each date: the statement opens at 50,000.00.
-  c.balances_from[bank] = {{QDate(2023, 4, 1), QStringLiteral("-50000.00")},
+  // The bank's balance as on each date: the sample statement opens at
+  // 50,000.00, and so does every date before it, so that a statement of an
+  // earlier period finds the books as still, not moving without vouchers.
+  c.balances_from[bank] = {{QDate(2000, 4, 1), QStringLiteral("-50000.00")},
                            {QDate(2024, 1, 1), QStringLiteral("-50100.00")},
                            {QDate(2024, 1, 2), QStringLiteral("-49920.81")},
                            {QDate(2024, 1, 3), QStringLiteral("-49662.43")}};

@@ -19,8 +19,8 @@ const LineKinds SAVINGS = {
 }  // namespace
 
 GeneratedStatement newest_first_statement(unsigned seed, int pages, int lines, ValueDate value_date, bool carried,
-                                          bool web_payments) {
-  auto [rng, opening, booked, out] = draw(seed, SAVINGS, lines, QDate(2024, 1, 3));
+                                          bool web_payments, int max_step) {
+  auto [rng, opening, booked, out] = draw(seed, SAVINGS, lines, QDate(2024, 1, 3), max_step);
   const QStringList sites = {QStringLiteral("INET/PAY/https://shop.example.in/"),
                              QStringLiteral("INET/PAY/http://www.tickets.example/")};
   for (std::size_t i = 0; web_payments && i < booked.size(); ++i)

@@ -21,8 +21,10 @@ enum class ValueDate { After, Before, Above, Below };
 // With web_payments, about one withdrawal in three is a payment on a shop's
 // web site, its narration holding the site's address
 // ("INET/PAY/https://shop.example.in/").
+// The lines at most max_step days apart; 0 makes a print of one day's lines,
+// whose dates cannot tell the order they stand in.
 GeneratedStatement newest_first_statement(unsigned seed = 1, int pages = 4, int lines = 80,
                                           ValueDate value_date = ValueDate::After, bool carried = false,
-                                          bool web_payments = false);
+                                          bool web_payments = false, int max_step = 2);
 
 }  // namespace fixtures

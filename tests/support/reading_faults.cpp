@@ -18,6 +18,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "tests/support/layout_drawing.h"
+
 namespace fixtures {
 
 namespace {
@@ -237,6 +239,18 @@ Page mangled_figures_page(const Page& page) {
   return out;
 }
 
+Page spaced_figures_page(const Page& page) {
+  static const QRegularExpression figure(QStringLiteral(R"(^[+\-(]?[\d,]*\d\.\d{2}\)?( ?(Cr|Dr|CR|DR))?$)"));
+  Page out = page;
+  for (Text& t : out.texts) {
+    if (!t.mono || !figure.match(t.text).hasMatch()) continue;
+    const double right = t.x + double(t.text.size()) * drawing::MONO_ADVANCE * t.size;
+    t.text.replace(u',', QStringLiteral(", ")).replace(u'.', QStringLiteral(". "));
+    t.x = right - double(t.text.size()) * drawing::MONO_ADVANCE * t.size;
+  }
+  return out;
+}
+
 void write_scan_over_layer(const QString& path, const std::vector<Page>& pages, const std::vector<Page>& layers) {
   QPdfWriter writer(path);
   QPainter pdf;
@@ -415,9 +429,28 @@ namespace {
 
 constexpr int NESTED_FORMS = 2000;
 
+// The invisible format characters a text may hold, each written with a code
+// that WinAnsi gives no character of its own, and the font's Unicode map names.
+const std::pair<char16_t, char> INVISIBLE_CODES[] = {{0x00AD, '\x7F'}, {0x200B, '\x81'}, {0x200C, '\x8D'},
+                                                     {0x200D, '\x8F'}, {0x2060, '\x90'}, {0xFEFF, '\x9D'}};
+
+QByteArray to_unicode_map() {
+  QByteArray pairs;
+  for (const auto& [character, code] : INVISIBLE_CODES)
+    pairs += "<" + QByteArray(1, code).toHex().toUpper() + "> <" +
+             QByteArray::number(int(character), 16).rightJustified(4, '0').toUpper() + ">\n";
+  return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Adobe-Identity-UCS def "
+         "/CMapType 2 def\n1 begincodespacerange <00> <FF> endcodespacerange\n" +
+         QByteArray::number(qsizetype(std::size(INVISIBLE_CODES))) + " beginbfchar\n" + pairs +
+         "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end";
+}
+
 QByteArray pdf_string(const QString& text) {
   QByteArray out = "(";
-  for (char c : text.toLatin1()) {
+  for (QChar q : text) {
+    const auto invisible = std::find_if(std::begin(INVISIBLE_CODES), std::end(INVISIBLE_CODES),
+                                        [q](const auto& pair) { return pair.first == q.unicode(); });
+    const char c = invisible != std::end(INVISIBLE_CODES) ? invisible->second : q.toLatin1();
     if (c == '(' || c == ')' || c == '\\') out += '\\';
     out += c;
   }
@@ -443,7 +476,7 @@ void write_pdf_with_damaged_page(const QString& path, const std::vector<Page>& p
   const auto stream = [](const QByteArray& dict, const QByteArray& data) {
     return "<< " + dict + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
   };
-  const int font = add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  const int font = add({});  // filled in below, its Unicode map after the pages' contents
   const int pages_id = add({});  // filled in below
   QByteArray kids;
   for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -470,6 +503,9 @@ void write_pdf_with_damaged_page(const QString& path, const std::vector<Page>& p
   objects[std::size_t(pages_id - 1)] =
       "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(qsizetype(pages.size())) + " >>";
   const int catalog = add("<< /Type /Catalog /Pages " + QByteArray::number(pages_id) + " 0 R >>");
+  const int to_unicode = add(stream({}, to_unicode_map()));
+  objects[std::size_t(font - 1)] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+                                   "/ToUnicode " + QByteArray::number(to_unicode) + " 0 R >>";
 
   QByteArray pdf = "%PDF-1.4\n";
   std::vector<qsizetype> offsets;
@@ -485,6 +521,24 @@ void write_pdf_with_damaged_page(const QString& path, const std::vector<Page>& p
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
     throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+void write_pdf_with_cells_in_format_characters(const QString& path, const std::vector<Page>& pages) {
+  const QString marks[] = {QStringLiteral("\u200B"), QStringLiteral("\uFEFF"), QStringLiteral("\u200D"),
+                           QStringLiteral("\u2060"), QStringLiteral("\u00AD"), QStringLiteral("\u200C")};
+  std::size_t next = 0;
+  std::vector<Page> wrapped = pages;
+  for (Page& page : wrapped) {
+    std::vector<Text> texts;
+    for (const Text& t : page.texts) {
+      for (int side = 0; side < 2; ++side) {
+        if (side == 1) texts.push_back(t);
+        texts.push_back({marks[next++ % std::size(marks)], t.x, t.baseline, t.size});
+      }
+    }
+    page.texts = std::move(texts);
+  }
+  write_pdf_with_damaged_page(path, wrapped, -1);
 }
 
 namespace {

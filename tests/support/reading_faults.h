@@ -60,6 +60,11 @@ Page cut_left_of(const Page& page, double x);
 // point swapped ("23.456,78"); the digits and everything else as printed.
 Page mangled_figures_page(const Page& page);
 
+// The page as a word processor's re-save sets it: every figure of the
+// fixed-width font (amounts and balances) with a blank after each separator
+// ("2, 50, 000. 00 Cr"), its right edge where it was.
+Page spaced_figures_page(const Page& page);
+
 // Scanned pages (as write_scanned_pdf draws them), each over a text layer of
 // the words of layers' page of the same index, the picture covering them.
 void write_scan_over_layer(const QString& path, const std::vector<Page>& pages, const std::vector<Page>& layers);
@@ -92,6 +97,13 @@ void drop_last_rows(GeneratedStatement& statement, int n);
 // damaged_page (from 0) instead runs a chain of forms nested deeper than a
 // PDF reader can follow: its text cannot be read, the other pages can.
 void write_pdf_with_damaged_page(const QString& path, const std::vector<Page>& pages, int damaged_page);
+
+// The pages' texts (Helvetica, as above) as some exports and word processors'
+// PDFs hold them: each text wrapped in invisible format characters (zero-width
+// space, byte-order mark, zero-width joiner, word joiner, soft hyphen,
+// zero-width non-joiner, in turn), each drawn where its text starts, their
+// codes named by the font's Unicode map.
+void write_pdf_with_cells_in_format_characters(const QString& path, const std::vector<Page>& pages);
 
 // The same PDF without the nested forms, but on the pages whose flag in
 // damaged is set every string the page shows is overwritten in place with

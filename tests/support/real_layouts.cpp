@@ -276,6 +276,32 @@ GeneratedStatement reprinted_row_statement(unsigned seed, int pages, int lines) 
   return out;
 }
 
+GeneratedStatement serial_signed_statement(unsigned seed, int pages, int lines, bool serial_title) {
+  auto [rng, opening, booked, out] = draw(seed, RETAIL, lines, QDate(2024, 7, 1));
+  for (const auto& [from, to] : page_ranges(booked.size(), pages)) {
+    Page page;
+    left(page, QStringLiteral("MARROW BANK LTD"), 28, 40, 14);
+    left(page, QStringLiteral("Account Statement  Account No : 919010045612"), 28, 58);
+    if (serial_title) left(page, QStringLiteral("#"), 28, 118);
+    left(page, QStringLiteral("Txn Date"), 56, 118);
+    left(page, QStringLiteral("Description"), 150, 118);
+    left(page, QStringLiteral("Amount"), 400, 118);
+    left(page, QStringLiteral("Balance"), 520, 118);
+    double y = 138;
+    for (std::size_t i = from; i < to; ++i) {
+      const Booked& b = booked[i];
+      left(page, QString::number(i + 1), 30, y);
+      left(page, b.date.toString(QStringLiteral("dd/MM/yyyy")), 56, y);
+      left(page, b.narr, 150, y);
+      right(page, b.debit ? u'-' + money(b.debit) : money(b.credit), 445, y);
+      right(page, money(b.balance), 566, y);
+      y += STEP + GAP;
+    }
+    out.pages.push_back(std::move(page));
+  }
+  return out;
+}
+
 namespace {
 
 void linked_heading(Page& page, double y) {

@@ -39,6 +39,12 @@ GeneratedStatement browser_print_statement(unsigned seed = 1, int pages = 2, int
 // top of the next page.
 GeneratedStatement reprinted_row_statement(unsigned seed = 1, int pages = 3, int lines = 30);
 
+// A serial number before each line's date, under a "#" title set so close to
+// the date's ("Txn Date") that the two read as one title, or under no title
+// of its own (serial_title false); one amount column signed, "-1,234.00" a
+// withdrawal and "1,234.00" a deposit, then the balance.
+GeneratedStatement serial_signed_statement(unsigned seed = 1, int pages = 3, int lines = 30, bool serial_title = true);
+
 // A monthly statement whose last page lists a linked loan account's lines
 // under their own heading and opening balance; truth holds the savings lines.
 GeneratedStatement linked_account_statement(unsigned seed = 1, int pages = 2, int lines = 24);

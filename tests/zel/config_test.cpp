@@ -346,4 +346,17 @@ TEST(IsGeneric, CommonOrShortKeywords) {
   EXPECT_TRUE(cfgns::is_generic(QString()));
 }
 
+// The refusal says what is wrong with the keyword itself, never how often the
+// statement holds it.
+TEST(IsGeneric, TheReasonNamesWhatTheKeywordIs) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ATM", "is a bank or payment word that any payee's narration can hold"},
+      {"neft-cr", "is a bank or payment word that any payee's narration can hold"},
+      {"ab", "is too short to tell payees apart"},
+      {" a -- ", "is too short to tell payees apart"},
+      {"acme", ""},
+  };
+  for (const auto& [keyword, reason] : cases) EXPECT_EQ(cfgns::generic_reason(keyword), reason) << keyword;
+}
+
 }  // namespace

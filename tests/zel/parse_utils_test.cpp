@@ -269,6 +269,33 @@ TEST(ParseAmount, OcrMode) {
   for (const AmountCase& c : cases) expect_amount(c);
 }
 
+// Exports wrap cells in zero-width characters, word processors leave soft
+// hyphens and no-break or thin spaces in figures: none of them is part of a
+// date or an amount.
+TEST(ParseDateAndAmount, InvisibleAndNarrowSpacesAreNoPartOfTheFigure) {
+  const DateCase dates[] = {
+      {"\u200B12/04/2025\u200B", false, "2025-04-12"},
+      {"\uFEFF12-Apr-2025", false, "2025-04-12"},
+      {"12\u2060/04/\u200D2025", true, "2025-04-12"},
+      {"12\u00A0Apr\u202F2025", false, "2025-04-12"},
+      {"\u202E12/04/2025\u202C", false, "2025-04-12"},
+  };
+  for (const DateCase& c : dates)
+    EXPECT_EQ(shown(pu::parse_date(QString::fromUtf8(c.text), c.ocr)), QString::fromLatin1(c.expected)) << c.text;
+  EXPECT_EQ(shown(pu::find_date_prefix(QStringLiteral("\u200B12/04/2025 NEFT")).first), QStringLiteral("2025-04-12"));
+
+  const AmountCase amounts[] = {
+      {u8("\u200B2,50,000.00\u200B"), false, "250000.00", ""},
+      {u8("\uFEFF1,234.00 Cr"), false, "1234.00", "CR"},
+      {u8("1,23\u00AD4.00"), false, "1234.00", ""},
+      {u8("1\u2009234.00"), false, "1234.00", ""},
+      {u8("2,\u00A050,\u202F000.\u00A000 Dr"), false, "250000.00", "DR"},
+      {u8("\u200B1,2O4.5O\u200B"), true, "1204.50", ""},
+      {u8("\u200B\u200C"), false, "absent", ""},
+  };
+  for (const AmountCase& c : amounts) expect_amount(c);
+}
+
 TEST(LooksLikeAmount, NeedsPointOrComma) {
   EXPECT_TRUE(pu::looks_like_amount(QStringLiteral("1,234")));
   EXPECT_TRUE(pu::looks_like_amount(QStringLiteral("12.50 Cr")));

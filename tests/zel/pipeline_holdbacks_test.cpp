@@ -96,10 +96,9 @@ TEST_F(HoldBacks, TaggedVouchersAndFreeVouchersNearTheLine) {
   const auto& m = s.recon->matches;
   ASSERT_EQ(held.size(), 4u);
   EXPECT_EQ(held.at(&m[0]), QStringLiteral("already posted by Korvane (found in Tally)"));
-  // A tag that is no line key of this statement marks a voucher made by the
-  // program all the same: it may well stand for this line.
-  EXPECT_EQ(held.at(&m[1]), QStringLiteral("possible duplicate: Tally already has Receipt 2 dated 10-06-2024 for 700.00, "
-                                           "posted by Korvane from another reading of the line"));
+  // A tag whose key cannot be read (here in lower case) names no line: its
+  // voucher is one like any other, and may well stand for this line.
+  EXPECT_EQ(held.at(&m[1]), QStringLiteral("possible duplicate: Tally already has Receipt 2 dated 10-06-2024 for 700.00"));
   EXPECT_EQ(held.at(&m[2]), QStringLiteral("possible duplicate: Tally already has Payment 7 dated 13-06-2024 for 1,500.00"));
   EXPECT_EQ(held.at(&m[4]), QStringLiteral("possible duplicate: Tally already has Receipt 9 dated 10-06-2024 for 300.00"));
   EXPECT_EQ(tally.requests().size(), 1u) << "one Day Book request";

@@ -12,9 +12,13 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <map>
+#include <thread>
 #include <unistd.h>
 
 #include "tests/support/fake_tally.h"
@@ -22,6 +26,7 @@
 #include "tests/support/second_program.h"
 #include "tests/zel/two_postings.h"
 #include "zel/system/winproc_lock.h"
+#include "zel/tally/error.h"
 #include "zel/tally/imports.h"
 
 using pipeline_fake_books::empty_books;
@@ -42,6 +47,14 @@ class TwoPostings : public ::testing::Test {
   }
 
   QString locks() const { return dir.filePath(QStringLiteral("locks")); }
+
+  // A company as it was before anything was posted to it: the record this
+  // computer keeps beside the locks of what postings sent it goes with its
+  // books.
+  void new_books() {
+    tally.set_scenario(empty_books());
+    QDir(locks()).removeRecursively();
+  }
   QString out() const { return dir.filePath(QStringLiteral("out")); }
   QString company_lock() const {
     return zel::pipeline::posting_lock_path(locks(), tally.url(), QStringLiteral("Acme Traders"));
@@ -145,7 +158,7 @@ TEST_F(TwoPostings, TwoProgramsPostingAtOnceSendEachLineOnce) {
   };
   // The same download posted from two windows; two overlapping downloads.
   for (const Case& c : {Case{1, 6, 1, 6}, Case{1, 60, 31, 90}}) {
-    tally.set_scenario(empty_books());
+    new_books();
     auto a = posting(c.first_a, c.last_a);
     auto b = posting(c.first_b, c.last_b);
     posted_in_the_end(a, c.first_a, c.last_a);
@@ -215,7 +228,7 @@ TEST_F(TwoPostings, WhatALockFileHoldsKeepsNoPostingOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    tally.set_scenario(empty_books());
+    new_books();
     QDir().mkpath(locks());
     QFile file(company_lock());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -273,7 +286,7 @@ TEST_F(TwoPostings, EveryNameOfTheCompanyAndAddressOfTallyTakeOneLock) {
 TEST_F(TwoPostings, ALockFileRemovedWhileHeldLetsNoLineInTwice) {
   for (const bool replaced : {false, true}) {
     SCOPED_TRACE(replaced ? "replaced" : "removed");
-    tally.set_scenario(empty_books());
+    new_books();
     Session s = analysed(locked_config());
     std::unique_ptr<QProcess> other;
     zel::pipeline::post(s, [](const QString&) {}, at_first_batch([&] {
@@ -308,7 +321,7 @@ TEST_F(TwoPostings, ALockFileRemovedWhileHeldLetsNoLineInTwice) {
 TEST_F(TwoPostings, EverySpellingOfACompanyPostsUnderOneLock) {
   for (const QString& spelling : {QStringLiteral("acme  traders"), QStringLiteral(" ACME\t Traders")}) {
     SCOPED_TRACE(spelling.toStdString());
-    tally.set_scenario(empty_books());
+    new_books();
     zel::config::Map cfg = locked_config();
     cfg["tally"]["company"] = spelling.toStdString();
     Session s = analysed(cfg);
@@ -344,7 +357,7 @@ TEST_F(TwoPostings, APostingToTallysCurrentCompanyWaitsForTallyToListIt) {
   EXPECT_EQ(s.confirmed.size(), 6u);
   EXPECT_EQ(vouchers_per_line(1, 6), once_each(1, 6));
 
-  tally.set_scenario(empty_books());
+  new_books();
   Session never = analysed(cfg);
   tally.update_scenario([](test_support::FakeScenario& books) { books.lists_before_loaded = 1000; });
   zel::pipeline::post(never, [](const QString&) {});
@@ -398,4 +411,105 @@ TEST_F(TwoPostings, APostingIsRefusedALockFolderThatCannotKeepItsLock) {
                                 .arg(shown)))
       << said.toStdString();
   EXPECT_TRUE(tally.scenario().companies[0].vouchers.empty());
+}
+
+// The posting's lock is lost while Tally takes its last import (its only one
+// here): the lock file is removed, or is another user's and is removed by its
+// owner, or the posting is killed. Another posting starts meanwhile, takes a
+// fresh lock and reads Tally before Tally has stored the import. What the
+// first sent was recorded beside the locks before it left, readable by every
+// user, so the other believes no reading that shows none of it and sends
+// nothing; the first, finding its lock gone once Tally answered, reads Tally
+// back and says what happened. Every line reaches Tally once, and a posting
+// after Tally has stored the import sends none of them again.
+TEST_F(TwoPostings, ALockLostWhileTallyTakesTheLastImportLetsNoLineInTwice) {
+  struct Case {
+    const char* name;
+    bool killed;      // the first posting is killed, else its lock file removed
+    bool other_user;  // the other posting is another user's
+  };
+  const Case cases[] = {{"lock file removed", false, false},
+                        {"another user's lock file, removed by its owner", false, true},
+                        {"the posting killed", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.other_user && ::geteuid() != 0) continue;  // only root can post as another user
+    new_books();
+    if (c.other_user) {
+      ASSERT_TRUE(QDir().mkpath(locks()));
+      ASSERT_TRUE(QDir().mkpath(out()));
+      for (const QString& open : {dir.path(), out()})
+        ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+      ASSERT_EQ(::chmod(QFile::encodeName(locks()).constData(), 01777), 0);
+      auto owner = test_support::start_second_as(test_support::OTHER_USER,
+                                                 {QStringLiteral("hold"), company_lock(), QStringLiteral("1"),
+                                                  QStringLiteral("shared")});
+      test_support::finished(*owner);
+    }
+    std::unique_ptr<QProcess> first;
+    std::atomic<qint64> first_pid{0};
+    QString other_said;
+    std::atomic<int> imports{0};
+    // Once the other posting is done, the first one's import is stored.
+    std::atomic<bool> other_done{false};
+    std::promise<void> stored;
+    tally.keep_books_with([&, told = false](const test_support::FakeScenario&) mutable {
+      if (!other_done || told) return;
+      told = true;
+      stored.set_value();
+    });
+    tally.hold_imports_with([&] {
+      if (++imports != 1) return;
+      if (c.killed) {
+        while (first_pid == 0) std::this_thread::yield();
+        ::kill(static_cast<pid_t>(first_pid.load()), SIGKILL);
+      } else {
+        EXPECT_TRUE(QFile::remove(company_lock()));
+      }
+      if (c.other_user) {
+        auto other = test_support::start_second_as(test_support::OTHER_USER,
+                                                   {QStringLiteral("post"), tally.url(), locks(), out(),
+                                                    QStringLiteral("1"), QStringLiteral("6")});
+        test_support::finished(*other);
+        other_said = QString::fromUtf8(other->readAllStandardOutput());
+      } else {
+        try {
+          const Session other = two_postings::post_download(tally.url(), locks(), out(), 1, 6);
+          other_said = other.problems.join(u'\n');
+        } catch (const zel::tally::TallyError& e) {
+          other_said = e.message();
+        }
+      }
+      other_done = true;
+    });
+    std::optional<Session> s;
+    if (c.killed) {
+      first = posting(1, 6);
+      first_pid = first->processId();
+      ASSERT_TRUE(first->waitForFinished(120000));
+      EXPECT_EQ(first->exitStatus(), QProcess::CrashExit);
+    } else {
+      s = analysed(locked_config());
+      zel::pipeline::post(*s, [](const QString&) {});
+    }
+    stored.get_future().wait();
+    tally.hold_imports_with({});
+    tally.keep_books_with({});
+    EXPECT_TRUE(other_said.contains(QStringLiteral("none of the 6 line(s) sent to Tally on ")))
+        << other_said.toStdString();
+    EXPECT_EQ(vouchers_per_line(1, 6), once_each(1, 6));
+    if (s) {
+      EXPECT_EQ(s->confirmed.size(), 6u);
+      ASSERT_FALSE(s->problems.isEmpty());
+      EXPECT_EQ(s->problems.last(),
+                QStringLiteral("Posting lock lost: the lock file %1 was removed or replaced while this posting held "
+                               "it, so another posting to Acme Traders may have started since, while Tally took the "
+                               "last batch. Another posting may have sent lines of this one meanwhile; Korvane read "
+                               "Tally back and it shows no line of this posting in more than one voucher.")
+                    .arg(QDir::toNativeSeparators(company_lock())));
+    }
+    Session later = analysed(locked_config());
+    zel::pipeline::post(later, [](const QString&) {});
+    EXPECT_EQ(vouchers_per_line(1, 6), once_each(1, 6));
+  }
 }

@@ -259,8 +259,9 @@ TEST(Reconcile, KorvanesVoucherIsClaimedOnlyByTheLineItWasPostedFor) {
        true, QStringLiteral("MATCHED"), 200},
       {"posted for this bank line read with another narration", read_otherwise, 0, true, QStringLiteral("MATCHED"), 200},
       {"another narration of a line without a balance", read_otherwise, 0, false, QStringLiteral("NEW_VOUCHER"), 0},
+      // A mark whose key cannot be read names no line: the voucher is like one entered by hand.
       {"a marker naming no key", [](const StatementTxn&) { return QStringLiteral("rent [ZEL:abcdef0123]"); }, 0, true,
-       QStringLiteral("NEW_VOUCHER"), 0},
+       QStringLiteral("MATCHED"), 57},
       {"entered by hand", [](const StatementTxn&) { return QStringLiteral("rent"); }, 0, true,
        QStringLiteral("MATCHED"), 57},
   };

@@ -144,6 +144,21 @@ TEST(DetailSheets, MatchedNewVouchersAndUncleared) {
   EXPECT_EQ(text(unc, 2, 5), QStringLiteral("000123"));
 }
 
+// A narration holding a bidirectional override shows reversed in a sheet,
+// and zero-width characters or a byte-order mark only hide that two differ:
+// every sheet that shows a narration shows it without them.
+TEST(DetailSheets, NarrationsCarryNoInvisibleFormatCharacters) {
+  MatchedRun r;
+  for (const auto& t : r.st.txns) t->narration = QStringLiteral("\uFEFF\u202ENEFT\u202C\u200D ACME\u200B \u00ADRENT");
+  r.res.uncleared.front()->narration = QStringLiteral("\u2067CHQ\u2069 000123\u200F");
+  const Workbook wb = build_report({r.st, &r.res, {}, {}});
+  const QString shown = QStringLiteral("NEFT ACME RENT");
+  EXPECT_EQ(text(*find_sheet(wb, QStringLiteral("Statement")), 2, 3), shown);
+  EXPECT_EQ(text(*find_sheet(wb, QStringLiteral("Matched")), 2, 2), shown);
+  EXPECT_EQ(text(*find_sheet(wb, QStringLiteral("New Vouchers")), 2, 3), shown);
+  EXPECT_EQ(text(*find_sheet(wb, QStringLiteral("Uncleared in Books")), 2, 4), QStringLiteral("CHQ 000123"));
+}
+
 TEST(DetailSheets, NothingToPostLeavesHeadingValidationOnly) {
   Statement st;
   st.txns = {line(1, APR, "A", "10.00", "0")};

@@ -662,3 +662,58 @@ TEST_F(SheetRead, AMappingChosenOnOneSheetReadsTheSheetsWithItsHeadings) {
   // Without headings to tell the sheets by, the mapping reads every sheet.
   EXPECT_EQ(read_sheet(QString::fromUtf8(path), Json{{"header_row", 1}, {"cols", cols}}).txns.size(), 3u);
 }
+
+// Some net-banking exports wrap every cell in zero-width characters, and a
+// holder's re-save keeps them; others pad cells with no-break or thin spaces.
+// As an HTML table under an .xls name, as CSV and as a workbook alike, they are
+// no part of the dates, the amounts or the narrations.
+TEST_F(SheetRead, InvisibleCharactersAroundEveryCellAreNoPartOfIt) {
+  const std::vector<std::vector<QString>> table = {
+      {"Statement of account", "", "", "", "", ""},
+      {"Txn Date", "Value Date", "Description", "Debit", "Credit", "Balance"},
+      {"01/04/2024", "01/04/2024", "NEFT-ACME TRADERS", "", "1,50,000.00", "2,50,000.00"},
+      {"02/04/2024", "03/04/2024", "UPI/RAMESH/RENT", "12,345.67", "", "2,37,654.33"},
+      {"05/04/2024", "05/04/2024", "CHQ 000123", "1.00", "", "2,37,653.33"},
+  };
+  const QStringList expected{"2024-04-01|NEFT-ACME TRADERS|0|150000.00|250000.00||3",
+                             "2024-04-02|UPI/RAMESH/RENT|12345.67|0|237654.33||4",
+                             "2024-04-05|CHQ 000123|1.00|0|237653.33||5"};
+  const QString around[] = {QStringLiteral("\u200B"), QStringLiteral("\uFEFF"), QStringLiteral("\u200D"),
+                            QStringLiteral("\u2060"), QStringLiteral("\u00AD"), QStringLiteral("\u202A"),
+                            QStringLiteral("\u00A0"), QStringLiteral("\u2009")};
+  const auto wrapped = [&](std::size_t r, std::size_t c) {
+    const QString& mark = around[(r * 6 + c) % std::size(around)];
+    return table[r][c].isEmpty() ? table[r][c] : mark + table[r][c] + mark;
+  };
+  QByteArray html = "<html><head><meta charset=\"utf-8\"></head><body><table>\n";
+  QByteArray text;
+  const QByteArray book_path = dir_.filePath("statement.xlsx").toUtf8();
+  lxw_workbook* book = workbook_new(book_path.constData());
+  lxw_worksheet* sheet = workbook_add_worksheet(book, "Statement");
+  for (std::size_t r = 0; r < table.size(); ++r) {
+    html += "<tr>";
+    QStringList fields;
+    for (std::size_t c = 0; c < table[r].size(); ++c) {
+      const QString cell = wrapped(r, c);
+      html += "<td>" + cell.toHtmlEscaped().toUtf8() + "</td>";
+      fields << u'"' + cell + u'"';
+      if (!cell.isEmpty())
+        worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cell.toUtf8().constData(), nullptr);
+    }
+    html += "</tr>\n";
+    text += fields.join(u',').toUtf8() + "\n";
+  }
+  html += "</table></body></html>\n";
+  ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+  const std::pair<const char*, QString> files[] = {{"HTML table under an .xls name", csv("statement.xls", html)},
+                                                    {"CSV", csv("statement.csv", text)},
+                                                    {"workbook", QString::fromUtf8(book_path)}};
+  for (const auto& [what, path] : files) {
+    const Statement st = read_sheet(path);
+    EXPECT_EQ(lines(st), expected) << what << ": " << st.warnings.join(u'\n').toStdString();
+    if (st.txns.size() == 3) {
+      EXPECT_EQ(st.txns[1]->value_date, QDate(2024, 4, 3)) << what;
+    }
+  }
+}

@@ -181,6 +181,19 @@ TEST(ImportMessages, NarrationIsEscapedAndCleanedOfControlCharacters) {
             QStringLiteral("A &amp; &lt;B&gt;\tC\r\nD"));
 }
 
+// Invisible format characters reach a narration from a bank's export or a
+// word processor's re-save: none is posted, so a narration in Tally reads as
+// it shows, while the marker keeps the key of the line as read.
+TEST(ImportMessages, InvisibleFormatCharactersAreNotPosted) {
+  const StatementTxn t = txn("1", "0", QStringLiteral("\uFEFFNEFT\u200D ACME\u200B \u00ADRENT \u2060JUNE\u202E"),
+                             QStringLiteral("\u200B000123\u200C"));
+  const QString x = new_voucher_xml(t, QStringLiteral("Bank"), QStringLiteral("Rent"), QStringLiteral("Payment"));
+  EXPECT_EQ(between(x, QStringLiteral("<NARRATION>"), QStringLiteral("</NARRATION>")),
+            QStringLiteral("NEFT ACME RENT JUNE [ZEL:") + t.key() + u']');
+  EXPECT_EQ(between(x, QStringLiteral("<INSTRUMENTNUMBER>"), QStringLiteral("</INSTRUMENTNUMBER>")),
+            QStringLiteral("000123"));
+}
+
 // Text from a statement, a typed name or Tally's own voucher may carry what
 // XML cannot hold; Tally reads the whole import as XML and would refuse it.
 TEST(ImportMessages, WhatXmlCannotHoldIsLeftOutOfTheWholeImport) {

@@ -141,6 +141,20 @@ TEST(TextLayerWords, BlanksSplitAndGapsUseTheTolerance) {
   EXPECT_EQ(ws[0].box, (Box{0, 17, 10, 20}));
 }
 
+// A word processor's PDF may hold zero-width characters, soft hyphens and
+// byte-order marks in its text: drawn as nothing, they are part of no word and
+// end none, wherever they stand.
+TEST(TextLayerWords, InvisibleFormatCharactersAreNoPartOfAWord) {
+  auto c = [](char32_t code, double x0, double x1) { return Char{code, Box{x0, x1, 10, 20}}; };
+  const std::vector<Char> chars = {c(0x200B, 0, 0),  c('1', 0, 5),   c(0xFEFF, 5, 5),  c('2', 5, 10),
+                                   c(0x00AD, 10, 10), c('3', 10, 15), c(0x200B, 15, 15), c(' ', 15, 22),
+                                   c(0x2060, 22, 22), c('C', 22, 27), c('r', 27, 31),   c(0x202E, 31, 31)};
+  QStringList texts;
+  for (const auto& w : words(chars, 1.5, 2)) texts << w.text;
+  EXPECT_EQ(texts, (QStringList{"123", "Cr"}));
+  EXPECT_EQ(words(chars, 1.5, 2).front().box, (Box{0, 15, 10, 20}));
+}
+
 TEST(TextLayerWords, AGlyphDrawnTwiceOverItselfCountsOnce) {
   auto c = [](char32_t code, double x0) { return Char{code, Box{x0, x0 + 5, 10, 20}}; };
   auto text = [](const std::vector<Char>& chars) {

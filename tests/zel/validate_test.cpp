@@ -479,6 +479,86 @@ TEST(Validate, LinesOutOfDateOrderGoToReview) {
   }
 }
 
+// OCR reads a date a digit off and the balances, which prove amounts, still
+// check out. Each case is a scanned statement of lines whose balances all
+// follow; one of its dates is judged. A date a digit off a date that fits
+// where its line stands goes to review with its reason, even a day out of
+// order or a day past the period; what banks print that no single digit
+// explains (a line a day past the period's end, a value date set back weeks,
+// a cheque's clearing days) stays out of review.
+TEST(Validate, OcrDatesADigitOffGoToReview) {
+  struct Case {
+    const char* what;
+    std::vector<QDate> dates;
+    std::vector<QDate> value_dates;  // none, or one for each line (an invalid date for none)
+    std::size_t judged;              // 0-based
+    const char* reason;              // the judged line's issue; none: it stays out of review
+    QString source = QStringLiteral("ocr");
+    zel::models::Period period = {QDate(2025, 4, 1), QDate(2025, 4, 30)};
+  };
+  const auto april = [](std::initializer_list<int> days) {
+    std::vector<QDate> out;
+    for (int day : days) out.push_back(day > 0 ? QDate(2025, 4, day) : QDate());
+    return out;
+  };
+  const Case cases[] = {
+      {"a day back, 16 read as 15", april({12, 16, 16, 15, 19}), {}, 3,
+       "Date 15-04-2025 is out of the statement's date order - check it"},
+      {"a week back, 18 read as 11", april({12, 16, 16, 11, 19}), {}, 3,
+       "Date 11-04-2025 is out of the statement's date order - check it"},
+      {"newest first, a day back, 16 read as 17", april({19, 16, 16, 17, 12}), {}, 3,
+       "Date 17-04-2025 is out of the statement's date order - check it"},
+      {"a day back on a text layer", april({12, 16, 16, 15, 19}), {}, 3, nullptr, QStringLiteral("text")},
+      {"a day back, its value date the same day as on the other lines", april({12, 16, 16, 15, 19}),
+       april({12, 16, 16, 15, 19}), 3, nullptr},
+      {"a day back over a month's end, no digit from the dates around it", {QDate(2025, 4, 30), QDate(2025, 5, 1),
+       QDate(2025, 4, 30), QDate(2025, 4, 30)}, {}, 1, nullptr, QStringLiteral("ocr"), {QDate(2025, 4, 1), QDate(2025, 5, 31)}},
+      {"two days before the period, 15 read as 13", april({13, 16, 19, 22}), {}, 0,
+       "Date 13-04-2025 is outside the statement period", QStringLiteral("ocr"),
+       {QDate(2025, 4, 15), QDate(2025, 5, 14)}},
+      {"a day past the period's end, no digit from a date within it", {QDate(2025, 4, 28), QDate(2025, 4, 30),
+       QDate(2025, 4, 30), QDate(2025, 5, 1)}, {}, 3, nullptr},
+      {"in order, 18 read as 11 beside its value date", april({2, 5, 11, 19}), april({2, 5, 18, 19}), 2,
+       "Date 11-04-2025 disagrees with the value date 18-04-2025 printed beside it - check it"},
+      {"in order, its value date read a year off", april({2, 5, 11, 19}), {QDate(2025, 4, 2), QDate(2025, 4, 5),
+       QDate(2028, 4, 11), QDate(2025, 4, 19)}, 2, nullptr},
+      {"the last line, no period printed, its value date read years on", april({2, 5, 11, 19}),
+       {QDate(2025, 4, 2), QDate(2025, 4, 5), QDate(2025, 4, 11), QDate(2028, 4, 19)}, 3, nullptr,
+       QStringLiteral("ocr"), {}},
+      {"the last line, no period printed, 18 read as 11 beside its value date", april({2, 5, 11}),
+       april({2, 5, 18}), 2, "Date 11-04-2025 disagrees with the value date 18-04-2025 printed beside it - check it",
+       QStringLiteral("ocr"), {}},
+      {"a value date set back a fortnight", april({12, 16, 16, 19}), april({12, 16, 2, 19}), 2, nullptr},
+      {"a cheque's value date two days on", april({12, 16, 16, 19}), april({12, 16, 18, 19}), 2, nullptr},
+      {"in order, 18 read as 11 beside its value date, on a text layer", april({2, 5, 11, 19}),
+       april({2, 5, 18, 19}), 2, nullptr, QStringLiteral("text")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Statement st;
+    st.period_from = c.period.from;
+    st.period_to = c.period.to;
+    st.opening_balance = st.printed.opening = d("1000.00");
+    Decimal balance = d("1000.00");
+    for (std::size_t i = 0; i < c.dates.size(); ++i) {
+      balance += d("10.00");
+      auto t = line(int(i) + 1, "", "10.00", qPrintable(balance.to_string()), c.dates[i]);
+      t->source = c.source;
+      t->ocr_conf = 96;
+      if (!c.value_dates.empty() && c.value_dates[i].isValid()) t->value_date = c.value_dates[i];
+      st.txns.push_back(t);
+    }
+    st.printed.closing = balance;
+    validate(st, kToday);
+    for (std::size_t i = 0; i < st.txns.size(); ++i) {
+      const StatementTxn& t = *st.txns[i];
+      const bool judged = i == c.judged;
+      EXPECT_EQ(t.status, judged && c.reason ? "review" : "ok") << "line " << i + 1 << ": " << t.issues.join(u'|');
+      if (judged && c.reason) EXPECT_TRUE(t.issues.contains(c.reason)) << t.issues.join(u'|');
+    }
+  }
+}
+
 TEST(Validate, NotReadMarkersBothCount) {
   Statement st;
   st.opening_balance = d("0");

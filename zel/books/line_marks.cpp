@@ -10,8 +10,6 @@ const QString MARK_START = QStringLiteral("[ZEL:");
 
 }  // namespace
 
-bool marked(const models::BookEntry& e) { return e.narration.contains(MARK_START); }
-
 Owners owners(const models::Statement& st) {
   Owners out;
   const models::LineKeys keys = models::line_keys(st);
@@ -27,6 +25,37 @@ Owners owners(const models::Statement& st) {
     out.line_of.insert(*it, it.key());
     out.keys_of[it.key()].append(*it);
   }
+  return out;
+}
+
+namespace {
+
+bool same_money(const models::StatementTxn& t, const models::BookEntry& e) {
+  return e.direction == t.direction() && e.amount == t.amount();
+}
+
+// The voucher has the line's direction and amount, as the line reads now or
+// as it read when it was posted before a correction.
+bool fits(const models::StatementTxn& t, const models::BookEntry& e) {
+  if (same_money(t, e)) return true;
+  const std::optional<models::StatementTxn> first = models::first_reading(t);
+  return first && same_money(*first, e);
+}
+
+}  // namespace
+
+MarkReading read_marks(const Owners& owners, const models::BookEntry& e) {
+  MarkReading out;
+  const QSet<QString> keys = tally::marked_keys(e.narration);
+  if (keys.isEmpty()) return out;
+  bool names_a_line = false;
+  for (const QString& key : keys) {
+    const auto owner = owners.line_of.constFind(key);
+    if (owner == owners.line_of.constEnd()) continue;
+    names_a_line = true;
+    if (fits(**owner, e)) out.lines.insert(*owner);
+  }
+  out.made_here = !names_a_line || !out.lines.isEmpty();
   return out;
 }
 

@@ -12,11 +12,6 @@
 // of this statement or of another put on the same bank ledger.
 namespace zel::line_marks {
 
-// Whether Korvane made the voucher: its narration holds "[ZEL:", the start
-// of the marker (a marker with a malformed key names no line, but its
-// voucher is still Korvane's).
-bool marked(const models::BookEntry& e);
-
 // The keys a voucher posted for a line of one statement may carry.
 struct Owners {
   // Each key to its line: every line's key, and a corrected line's key as
@@ -28,6 +23,21 @@ struct Owners {
 
 // The owners of the keys of `st`, numbered for twins as models::line_keys does.
 Owners owners(const models::Statement& st);
+
+// What a voucher's marks say of it, for the lines of one statement.
+struct MarkReading {
+  // Korvane made it, as far as its marks can be read. A mark damaged in Tally
+  // (its bracket or a digit lost, a blank or another character put in, its
+  // key in lower case) names no line, and a voucher whose marks name lines of
+  // the statement it fits none of (copied in Tally, mark and all, and given
+  // another amount; marks swapped) is not theirs: either is a voucher like
+  // any other, a possible duplicate of the lines of its date and amount.
+  bool made_here = false;
+  // The lines whose marks it carries and whose direction and amount it has,
+  // as read now or as first read.
+  QSet<const models::StatementTxn*> lines;
+};
+MarkReading read_marks(const Owners& owners, const models::BookEntry& e);
 
 // Whether a marked voucher was posted for the bank line `t` as another
 // reading of it gave its narration: same date, direction and amount, and its

@@ -11,7 +11,6 @@
 #include "zel/books/line_marks.h"
 #include "zel/books/reconcile_internal.h"
 #include "zel/statement/parse_utils.h"
-#include "zel/tally/imports.h"
 
 namespace zel::reconcile {
 namespace {
@@ -84,7 +83,7 @@ struct Pair {
 };
 
 // What an entry's narration says of who made it: Korvane or not, and when
-// Korvane, the lines of the statement (by position) its marks name.
+// Korvane, the lines of the statement (by position) it was posted for.
 struct VoucherMark {
   bool marked = false;
   std::set<std::size_t> lines;
@@ -96,11 +95,9 @@ std::vector<VoucherMark> marks_of(const models::Statement& st, const std::vector
   QHash<const StatementTxn*, std::size_t> position;
   for (std::size_t i = 0; i < st.txns.size(); ++i) position.insert(st.txns[i].get(), i);
   for (std::size_t j = 0; j < entries.size(); ++j) {
-    if (!line_marks::marked(*entries[j])) continue;
-    marks[j].marked = true;
-    for (const QString& key : tally::marked_keys(entries[j]->narration))
-      if (const auto owner = owners.line_of.constFind(key); owner != owners.line_of.constEnd())
-        marks[j].lines.insert(position.value(*owner));
+    const line_marks::MarkReading read = line_marks::read_marks(owners, *entries[j]);
+    marks[j].marked = read.made_here;
+    for (const StatementTxn* line : read.lines) marks[j].lines.insert(position.value(line));
   }
   return marks;
 }

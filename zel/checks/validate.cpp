@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "zel/checks/gaps.h"
+#include "zel/checks/ocr_dates.h"
 #include "zel/checks/period_check.h"
 #include "zel/checks/period_skips.h"
 #include "zel/checks/printed_check.h"
@@ -93,17 +94,45 @@ bool check_date(Run& run, StatementTxn& t, const QDate& tomorrow, bool value_dat
   return true;
 }
 
+// Both dates of a line were read: its own and the value date printed beside it.
+bool both_dates_read(const StatementTxn& t) {
+  return t.value_date && t.value_date->isValid() && !gaps::is_gap(t) && !date_not_read(t) &&
+         !note_has(t, VALUE_DATE_TAKEN);
+}
+
+// The days from a line's date to its value date that the statement's lines
+// print most (the median of the lines that print both); none when none does.
+std::optional<qint64> usual_value_date_days(const std::vector<std::shared_ptr<StatementTxn>>& lines) {
+  std::vector<qint64> days;
+  for (const auto& t : lines)
+    if (both_dates_read(*t)) days.push_back(t->date.daysTo(*t->value_date));
+  if (days.empty()) return std::nullopt;
+  const auto middle = days.begin() + std::ptrdiff_t(days.size() / 2);
+  std::nth_element(days.begin(), middle, days.end());
+  return *middle;
+}
+
+// A date OCR read may be a digit off when a date one digit from it fits where
+// its line stands, unless the value date printed beside it, read alike and
+// the usual days from it, vouches for it.
+bool may_be_misread(const StatementTxn& t, const DateWindow& window, std::optional<qint64> usual_days) {
+  if (t.source != QLatin1String("ocr") || note_has(t, CORRECTED_BY_YOU)) return false;
+  if (both_dates_read(t) && usual_days && t.date.daysTo(*t.value_date) == *usual_days) return false;
+  return digit_off_fits(t.date, window);
+}
+
 // A line dated outside the printed period may be misread (a year taken from
 // the wrong text, the value date taken for the transaction date), and its
 // balance may check out all the same. Yet banks print a year's last interest
 // on the next day, or a line of the day before the period: a line a day or
-// two past an edge, in the statement's date order and proven by its balance,
-// keeps a note. Any doubt, or a date further out, sends it to review.
-void check_period(Run& run, StatementTxn& t, const models::Period& period, bool in_order) {
+// two past an edge, in the statement's date order, proven by its balance and
+// not a digit off a date within the period, keeps a note. Any doubt, or a
+// date further out, sends it to review.
+void check_period(Run& run, StatementTxn& t, const models::Period& period, bool in_order, bool digit_off) {
   constexpr qint64 EDGE_DAYS = 2;
   const qint64 outside = days_outside(t.date, period);
   if (outside == 0) return;
-  if (std::abs(outside) > EDGE_DAYS || !in_order || t.balance_ok != true) {
+  if (std::abs(outside) > EDGE_DAYS || !in_order || t.balance_ok != true || digit_off) {
     run.flag(t, "date", "error", QStringLiteral("Date %1 is outside the statement period").arg(day_text(t.date)),
              25);
   } else if (outside > 0) {
@@ -267,10 +296,41 @@ DateOrder date_order(const std::vector<std::shared_ptr<StatementTxn>>& lines) {
   return order;
 }
 
+// The dates each line's date fits between: those of the nearest lines before
+// and after it that keep the statement's date order, within the printed
+// period.
+std::vector<DateWindow> date_windows(const std::vector<std::shared_ptr<StatementTxn>>& lines, const DateOrder& order,
+                                     const models::Period& period) {
+  std::vector<DateWindow> windows(lines.size());
+  std::optional<QDate> kept_date;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    (order.newest_first ? windows[i].to : windows[i].from) = kept_date;
+    if (order.kept[i]) kept_date = lines[i]->date;
+  }
+  kept_date.reset();
+  for (std::size_t i = lines.size(); i-- > 0;) {
+    (order.newest_first ? windows[i].from : windows[i].to) = kept_date;
+    if (order.kept[i]) kept_date = lines[i]->date;
+  }
+  // Past the first or the last line that keeps the order, with no period
+  // printed to bound it, a date lies within a month of that line's.
+  constexpr qint64 OPEN_END_DAYS = 31;
+  for (DateWindow& window : windows) {
+    if (period.from && (!window.from || *window.from < *period.from)) window.from = period.from;
+    if (period.to && (!window.to || *window.to > *period.to)) window.to = period.to;
+    if (!window.from && window.to) window.from = window.to->addDays(-OPEN_END_DAYS);
+    if (!window.to && window.from) window.to = window.from->addDays(OPEN_END_DAYS);
+  }
+  return windows;
+}
+
 // A line whose date falls out of the statement's date order, beyond the few
 // days banks print a back-dated line out of place, was misread or belongs
 // elsewhere; its balance may check out all the same, so it goes to review.
-void check_order(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, const DateOrder& order) {
+// Within those days, a date OCR read a digit off a date that fits is in doubt
+// of its date alone: it goes to review, its figures keeping their confidence.
+void check_order(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, const DateOrder& order,
+                 const std::vector<DateWindow>& windows, std::optional<qint64> usual_days) {
   constexpr qint64 SLACK_DAYS = 3;
   const std::vector<bool>& kept = order.kept;
   // Days from `a` to `b` in the statement's direction.
@@ -287,11 +347,35 @@ void check_order(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, co
     if (next <= i)
       for (next = i + 1; next < lines.size() && !kept[next];) ++next;
     StatementTxn& t = *lines[i];
-    const bool too_early = previous && ahead(lines[*previous]->date, t.date) < -SLACK_DAYS;
-    const bool too_late = next < lines.size() && ahead(t.date, lines[next]->date) < -SLACK_DAYS;
-    if (too_early || too_late)
+    const qint64 before = previous ? ahead(lines[*previous]->date, t.date) : 0;
+    const qint64 after = next < lines.size() ? ahead(t.date, lines[next]->date) : 0;
+    const qint64 back = -std::min(before, after);  // days stepped against the order
+    const bool beyond_slack = back > SLACK_DAYS;
+    if (beyond_slack || (back > 0 && may_be_misread(t, windows[i], usual_days)))
       run.flag(t, "order", "error",
-               QStringLiteral("Date %1 is out of the statement's date order - check it").arg(day_text(t.date)), 10);
+               QStringLiteral("Date %1 is out of the statement's date order - check it").arg(day_text(t.date)),
+               beyond_slack ? 10 : 0);
+  }
+}
+
+// A value date printed beside a date OCR read lies as far from it as the
+// statement's lines mostly print them, give or take a cheque's clearing days.
+// One further off that fits where the line stands may be the date the line's
+// date was misread from; one that fits nowhere near (a value date set back
+// weeks, or itself misread) leaves the line's date to the order and period
+// checks.
+void check_value_dates(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines,
+                       const std::vector<DateWindow>& windows, std::optional<qint64> usual_days) {
+  constexpr qint64 SPREAD_DAYS = 4;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    StatementTxn& t = *lines[i];
+    if (t.source != QLatin1String("ocr") || note_has(t, CORRECTED_BY_YOU) || !both_dates_read(t)) continue;
+    const qint64 days = t.date.daysTo(*t.value_date);
+    if (days == 0 || std::abs(days - *usual_days) <= SPREAD_DAYS || !windows[i].holds(*t.value_date)) continue;
+    run.flag(t, "date", "error",
+             QStringLiteral("Date %1 disagrees with the value date %2 printed beside it - check it")
+                 .arg(day_text(t.date), day_text(*t.value_date)),
+             25);
   }
 }
 
@@ -424,7 +508,7 @@ bool value_date_is_transaction_date(const std::vector<std::shared_ptr<StatementT
   constexpr int FEWEST = 5;
   int both = 0, same = 0;
   for (const auto& t : lines) {
-    if (gaps::is_gap(*t) || !t->value_date || date_not_read(*t) || note_has(*t, VALUE_DATE_TAKEN)) continue;
+    if (!both_dates_read(*t)) continue;
     ++both;
     same += *t->value_date == t->date;
   }
@@ -460,6 +544,8 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
   const DateOrder order = date_order(lines);
   const std::vector<bool> proven = money_proven(st);
   const std::vector<bool> dates_hold = dates_between_neighbours(lines, order);
+  const std::vector<DateWindow> windows = date_windows(lines, order, period);
+  const std::optional<qint64> usual_days = usual_value_date_days(lines);
   const bool value_dates_stand = value_date_is_transaction_date(lines);
   const std::set<const StatementTxn*> skipped = skipped_to(lines, st.pages_unread);
   Decimal moved_over_skips;
@@ -528,7 +614,7 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
       const bool added = t.origin == QLatin1String("added");
       run.flag(t, "missing_balance", added ? "warning" : "error", message, 20);
     }
-    if (!date_in_doubt) check_period(run, t, period, order.kept[i]);
+    if (!date_in_doubt) check_period(run, t, period, order.kept[i], may_be_misread(t, windows[i], usual_days));
     if (swapped_second)
       running = lines[i - 1]->balance;
     else if (t.balance)
@@ -543,7 +629,8 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
         Issue{"balance", "warning", QStringLiteral("No balance column - amounts could not be cross-checked"), 0, 0});
   }
   check_duplicates(run, lines);
-  check_order(run, lines, order);
+  check_order(run, lines, order, windows, usual_days);
+  check_value_dates(run, lines, windows, usual_days);
   if (!lines.empty() && st.opening_balance && lines.back()->balance) {
     const Decimal closing = *st.opening_balance + st.total_credit() - st.total_debit() + moved_over_skips;
     const QString sum = moved_over_skips.is_zero()

@@ -74,6 +74,9 @@ Learned add_learned(Map& cfg, const QString& keyword, const QString& ledger, con
 
 // True when the keyword is too common (or too short) to be a rule.
 bool is_generic(const QString& keyword);
+// Why a generic keyword makes no rule, to follow the keyword in a sentence
+// ("is too short to tell payees apart"); empty for a keyword that is not generic.
+QString generic_reason(const QString& keyword);
 
 // Rebuilds new_vouchers.rules: active learned rules, then _config_rules.
 void _refresh(Map& cfg);

@@ -108,11 +108,27 @@ Learned add_learned(Map& cfg, const QString& keyword, const QString& ledger, con
   return {entry, aside};
 }
 
+namespace {
+
+QString cleaned_keyword(const QString& keyword) { return QString(keyword).toLower().replace(u'-', u' ').simplified(); }
+
+bool too_short(const QString& cleaned) { return cleaned.toUcs4().size() < 3; }
+
+}  // namespace
+
 bool is_generic(const QString& keyword) {
-  const QString cleaned = keyword.toLower().replace(u'-', u' ').simplified();
-  if (cleaned.toUcs4().size() < 3) return true;
+  const QString cleaned = cleaned_keyword(keyword);
+  if (too_short(cleaned)) return true;
   const std::string text = cleaned.toStdString();
   return std::any_of(GENERIC_WORDS.begin(), GENERIC_WORDS.end(), [&](const char* word) { return text == word; });
+}
+
+QString generic_reason(const QString& keyword) {
+  if (!is_generic(keyword)) return {};
+  // The words are the bank's and the payment channels', which any payee's
+  // narration can carry: how many of this statement's lines hold one is beside the point.
+  return too_short(cleaned_keyword(keyword)) ? QStringLiteral("is too short to tell payees apart")
+                                             : QStringLiteral("is a bank or payment word that any payee's narration can hold");
 }
 
 void _refresh(Map& cfg) {

@@ -112,8 +112,9 @@ struct Page {
 
 // Words of a page's characters: lines are clusters of character tops within
 // ytol, characters of a line in x order join while the gap is at most xtol,
-// blanks end a word and belong to none; a glyph drawn a second time over
-// itself (bold faked by overprinting) counts once. Lines top to bottom.
+// blanks end a word and belong to none, invisible format characters belong
+// to none and end none; a glyph drawn a second time over itself (bold faked by
+// overprinting) counts once. Lines top to bottom.
 std::vector<TextWord> words(const std::vector<Char>& chars, double xtol, double ytol);
 
 // Writes an AES-256 protected copy of a PDF (used to make protected test files).

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "zel/pdf/textlayer.h"
+#include "zel/system/format_chars.h"
 
 namespace zel::textlayer {
 
@@ -78,6 +79,8 @@ std::vector<TextWord> words(const std::vector<Char>& chars, double xtol, double 
   };
   double last_top = 0;
   for (size_t i : order) {
+    // Drawn as nothing, and no part of the word around it.
+    if (format_chars::is_format(chars[i].code)) continue;
     if (!line.empty() && chars[i].box.top - last_top > ytol) flush_line();
     line.push_back(i);
     last_top = chars[i].box.top;

@@ -67,8 +67,7 @@ HoldBacks already_in_tally(const Session& s, const std::vector<models::Match*>& 
   // client remembers matters to no later call of this run.
   tally::TallyClient client = *s.client;
   try {
-    QString reply = client.fetch_vouchers(*s.lo, *s.hi);
-    now = tally::read_bank_entries(reply, s.bank_ledger());
+    now = client.fetch_bank_entries(*s.lo, *s.hi, s.bank_ledger());
   } catch (const std::exception& e) {
     throw tally::TallyError(QStringLiteral("Could not read Tally to check for duplicates before posting (") +
                             failure_text(e) + QStringLiteral(")."));
@@ -90,7 +89,8 @@ HoldBacks already_in_tally(const Session& s, const std::vector<models::Match*>& 
                             QStringLiteral("not_believed"));
   }
   // A voucher marked for a line of this statement (by its key, or its key as
-  // first read before the user corrected it) belongs to that line alone.
+  // first read before the user corrected it) that it fits belongs to that
+  // line alone.
   const line_marks::Owners owners = line_marks::owners(s.statement);
   QSet<QString> used;
   for (const models::Match& m : s.recon->matches)
@@ -98,13 +98,12 @@ HoldBacks already_in_tally(const Session& s, const std::vector<models::Match*>& 
   const QSet<QString>& tags = reading.marks;
   std::list<Candidate> free;
   for (const auto& e : now) {
-    const QSet<QString> marked = tally::marked_keys(e->narration);
-    if (used.contains(identity(*e)) ||
-        std::any_of(marked.begin(), marked.end(), [&](const QString& key) { return owners.line_of.contains(key); }))
-      continue;
+    const line_marks::MarkReading mark = line_marks::read_marks(owners, *e);
+    if (used.contains(identity(*e)) || !mark.lines.isEmpty()) continue;
     // A session that did not read Tally cannot tell what came since.
+    const QSet<QString> marked = tally::marked_keys(e->narration);
     const bool new_since = !s.tally_read || (!marked.isEmpty() && !s.tally_read->marks.contains(marked));
-    free.push_back({e.get(), line_marks::marked(*e), new_since});
+    free.push_back({e.get(), mark.made_here, new_since});
   }
 
   for (const models::Match* row : rows) {

@@ -9,7 +9,9 @@
 #include "zel/pipeline/guard.h"
 #include "zel/pipeline/import_files.h"
 #include "zel/pipeline/posting_lock.h"
+#include "zel/pipeline/sent_record.h"
 #include "zel/pipeline/settle.h"
+#include "zel/pipeline/texts.h"
 #include "zel/tally/daybook.h"
 #include "zel/tally/imports.h"
 
@@ -48,15 +50,30 @@ struct Phase {
   const models::LineKeys* keys;             // the statement's line keys; only for new vouchers
 };
 
+QString error_text(const std::exception& e) {
+  if (const auto* z = dynamic_cast<const Error*>(&e)) return z->message();
+  return QString::fromUtf8(e.what());
+}
+
 void append_texts(Session& s, const QString& prefix, const QStringList& texts) {
   for (const QString& text : texts) s.problems.append(prefix + text);
 }
 
+// Why a posting sends nothing more.
+struct Stop {
+  QString why;
+  bool left = false;  // something was left unsent then
+};
+
 // Sends one phase in batches; returns the errors plus exceptions Tally
-// reported. Each batch goes only while the company's lock is still held:
-// once it is lost, `lost` says why and nothing more is sent.
+// reported. Each batch goes only while the company's lock is still held, and
+// only once its lines are written down as sent (the computer's record of
+// postings and the caller's own, `before_sending`): once the lock is lost,
+// or the lines cannot be written down, `stop` says why and nothing more is
+// sent. The lock is looked at again after each answer, so that a lock lost
+// while Tally took the last batch is told too.
 long long run_phase(Session& s, const Phase& p, const std::optional<QString>& company, const PostingLocks& locks,
-                    QString& lost, const Emitter& send_event) {
+                    Stop& stop, const Emitter& send_event) {
   send_event({STEP, p.step});
   long long created = 0, altered = 0, errors = 0;
   const long long n = p.items.size();
@@ -66,8 +83,9 @@ long long run_phase(Session& s, const Phase& p, const std::optional<QString>& co
     const long long i = BATCH_SIZE * (k - 1);
     const long long end = std::min(i + BATCH_SIZE, n);
     send_event({BATCH, k, batches, QStringLiteral("run"), i, n, p.word});
-    if (lost.isEmpty()) lost = lost_lock(s, locks);
-    if (!lost.isEmpty()) {
+    if (stop.why.isEmpty()) stop.why = lost_lock(s, locks);
+    if (!stop.why.isEmpty()) {
+      stop.left = true;
       send_event({BATCH, k, batches, QStringLiteral("fail"), i, n, p.word});
       break;
     }
@@ -77,6 +95,16 @@ long long run_phase(Session& s, const Phase& p, const std::optional<QString>& co
         const models::StatementTxn& t = *(*p.rows)[j]->txn;
         sent.append(p.keys->value(&t, t.key()));
       }
+    try {
+      sent_record::sending(s, locks, sent);
+      if (s.before_sending && !sent.isEmpty()) s.before_sending(sent);
+    } catch (const std::exception& e) {
+      stop = {QStringLiteral("Korvane writes down what it sends to Tally before it sends it, and could not (") +
+                  error_text(e) + u')',
+              true};
+      send_event({BATCH, k, batches, QStringLiteral("fail"), i, n, p.word});
+      break;
+    }
     s.unanswered.insert(sent.begin(), sent.end());
     const tally::ImportResult reply = s.client->import_xml(tally::wrap_messages(company, p.items.mid(i, end - i)));
     for (const QString& key : sent) s.unanswered.erase(key);
@@ -91,12 +119,19 @@ long long run_phase(Session& s, const Phase& p, const std::optional<QString>& co
       s.problems.append(p.label + QStringLiteral(": Tally answered with an error (status ") + reply.status +
                         QStringLiteral(") although it counted ") + QString::number(reply.created) +
                         QStringLiteral(" created; the batch is not taken as posted"));
-    if (p.rows && bad == 0 && reply.created >= end - i)
-      for (long long j = i; j < end; ++j) {
-        const models::StatementTxn& t = *(*p.rows)[j]->txn;
-        s.acknowledged.insert(p.keys->value(&t, t.key()));
-      }
+    const bool taken = bad == 0 && reply.created >= end - i;
+    if (p.rows && taken) s.acknowledged.insert(sent.begin(), sent.end());
+    // Refused whole, the batch left nothing in Tally; refused in part, which
+    // of its lines Tally took is for a reading to tell.
+    const bool none_taken = refused || (bad > 0 && reply.created == 0);
+    try {
+      sent_record::answered(s, locks, taken ? sent : QStringList(), none_taken ? sent : QStringList());
+    } catch (const std::exception& e) {
+      s.problems.append(p.label + QStringLiteral(": Tally's answer could not be written down (") + error_text(e) +
+                        QStringLiteral("); the lines stay recorded as sent"));
+    }
     append_texts(s, p.label + QStringLiteral(": "), reply.messages);
+    if (stop.why.isEmpty()) stop.why = lost_lock(s, locks);
     send_event({BATCH, k, batches, bad != 0 ? QStringLiteral("fail") : QStringLiteral("ok"), end, n, p.word});
   }
   if (n > 0)
@@ -158,6 +193,7 @@ void create_ledgers(Session& s, const ImportPieces& pieces) {
 struct ReadBack {
   long long dated = 0;   // bank entries of the window carrying a banker's date within the statement
   TallyReading reading;  // the markers of every entry in the window
+  QHash<QString, QSet<QString>> vouchers_of;  // each marker's line key to the vouchers carrying it
 };
 
 ReadBack read_back(Session& s, const QString& bank) {
@@ -165,10 +201,12 @@ ReadBack read_back(Session& s, const QString& bank) {
   const QDate lo = s.lo.value_or(first);
   const QDate hi = s.hi.value_or(s.statement.txns.back()->date);
   ReadBack back;
-  QString reply = s.client->fetch_vouchers(lo, hi);
-  const auto entries = tally::read_bank_entries(reply, bank);
-  for (const auto& e : entries)
+  const auto entries = s.client->fetch_bank_entries(lo, hi, bank);
+  for (const auto& e : entries) {
     if (e->bankers_date && *e->bankers_date >= first && *e->bankers_date <= hi) ++back.dated;
+    const QString voucher = e->guid.isEmpty() ? e->master_id + u'|' + e->vch_type + u'|' + e->vch_no : e->guid;
+    for (const QString& key : tally::marked_keys(e->narration)) back.vouchers_of[key].insert(voucher);
+  }
   back.reading = reading_of(entries, lo, hi);
   return back;
 }
@@ -200,6 +238,36 @@ long long confirm_read_back(Session& s, const std::vector<models::Match*>& rows,
                                               "Tally shows them (") +
                                unbelievable(found, knowledge_of(s), s.statement) + u')');
   return unsure;
+}
+
+// What became of the lines of `rows` that were sent once the lock was lost,
+// as the read-back shows them: a line whose marker is on more than one
+// voucher was sent by another posting as well. A lock lost while Tally took
+// the last batch is told whatever the read-back shows; one lost before a
+// batch is told already (nothing more was sent), and only doubled lines add
+// to that.
+void tell_lost_lock(Session& s, const Stop& stop, const std::vector<models::Match*>& rows, const models::LineKeys& keys,
+                    const ReadBack& back, const Progress& progress) {
+  QStringList twice;
+  for (const models::Match* row : rows) {
+    const QString key = keys.value(row->txn.get(), row->txn->key());
+    if (back.vouchers_of.value(key).size() > 1)
+      twice << day(row->txn->date) + QStringLiteral(" for ") + amount_text(row->txn->amount());
+  }
+  if (stop.left && twice.isEmpty()) return;
+  const QString found =
+      twice.isEmpty()
+          ? QStringLiteral("it shows no line of this posting in more than one voucher")
+          : QStringLiteral("it shows %1 line(s) of this posting in more than one voucher (%2): delete the extra "
+                           "vouchers in TallyPrime")
+                .arg(twice.size())
+                .arg(twice.mid(0, 5).join(QStringLiteral(", ")) + (twice.size() > 5 ? QStringLiteral(", ...") : QString()));
+  s.problems.append(QStringLiteral("Posting lock lost: ") + stop.why +
+                    (stop.left ? QString() : QStringLiteral(", while Tally took the last batch")) +
+                    QStringLiteral(". Another posting may have sent lines of this one meanwhile; Korvane read Tally "
+                                   "back and ") +
+                    found + u'.');
+  progress(QStringLiteral("  ! ") + s.problems.last());
 }
 
 }  // namespace
@@ -241,15 +309,15 @@ Session& post(Session& s, const Progress& progress, const Progress& events) {
 
   const models::LineKeys keys = models::line_keys(s.statement);
   long long errors = 0;
-  QString lost;
+  Stop stop;
   errors += run_phase(s, {2, QStringLiteral("New vouchers created"), QStringLiteral("Posting vouchers"),
                           pieces.vouchers, &pieces.to_post, &keys},
-                      pieces.company, company_lock, lost, send_event);
+                      pieces.company, company_lock, stop, send_event);
   errors += run_phase(s, {3, QStringLiteral("Bank dates set (vouchers altered)"), QStringLiteral("Setting bank dates"),
                           pieces.alters, nullptr, nullptr},
-                      pieces.company, company_lock, lost, send_event);
-  if (!lost.isEmpty()) {
-    s.problems.append(QStringLiteral("NOT POSTED: ") + lost +
+                      pieces.company, company_lock, stop, send_event);
+  if (stop.left) {
+    s.problems.append(QStringLiteral("NOT POSTED: ") + stop.why +
                       QStringLiteral(". Korvane sent nothing more; the lines it had not sent are not posted. Post "
                                      "again once no other posting runs: the lines Tally holds by then are held back."));
     progress(QStringLiteral("  ! ") + s.problems.last());
@@ -257,6 +325,9 @@ Session& post(Session& s, const Progress& progress, const Progress& events) {
   send_event({STEP, 4LL});
 
   const ReadBack back = read_back(s, bank);
+  // Another posting may have sent lines of this one while it held no lock:
+  // what Tally now shows of them is told before anything is reported posted.
+  if (!stop.why.isEmpty()) tell_lost_lock(s, stop, pieces.to_post, keys, back, progress);
   s.actions.emplace_back(QStringLiteral("Verified: entries now carrying a bank date in this period"),
                          QString::number(back.dated));
   errors += confirm_read_back(s, pieces.to_post, keys, back.reading);

@@ -89,8 +89,14 @@ QString posting_lock_path(const QString& folder, const QString& tally_url, const
   // The readable part is for a person looking into the folder.
   QString readable = file_names::readable_part(name, 60);
   if (readable.isEmpty()) readable = QStringLiteral("current");
-  return QDir(folder).filePath(QStringLiteral("posting-") + port + u'-' + readable + u'-' +
+  return QDir(folder).filePath(posting_lock_prefix(tally_url) + readable + u'-' +
                                file_names::name_hash(place + u'\n' + name) + QStringLiteral(".lock"));
+}
+
+QString posting_lock_prefix(const QString& tally_url) {
+  QString port;
+  tally_place(tally_url, port);
+  return QStringLiteral("posting-") + port + u'-';
 }
 
 QString lock_company(const Session& s, PostingLocks& held, const Progress& progress) {

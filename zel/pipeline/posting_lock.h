@@ -33,6 +33,9 @@ QString company_lock_name(const QString& company);
 // spelling of a name that gives one company_lock_name, give the same file.
 QString posting_lock_path(const QString& folder, const QString& tally_url, const QString& company);
 
+// How the lock file of every company of the Tally at `tally_url` begins.
+QString posting_lock_prefix(const QString& tally_url);
+
 // The locks one posting holds, let go of together.
 using PostingLocks = std::list<FileLock>;
 

@@ -119,6 +119,11 @@ struct Session {
   // reading): a reading that lacks one of them is not believed either.
   std::vector<ReadVoucher> known_vouchers;
   std::optional<QSet<QString>> billwise;
+  // Called with the line keys of each batch of new vouchers before its
+  // request leaves, once the computer's record of postings holds them; the
+  // caller writes them down as sent too. When it throws the batch is not
+  // sent, nor is anything after it.
+  std::function<void(const QStringList& keys)> before_sending;
 
   // The user lets this row be posted: not excluded, and in `only` when that is set.
   bool wanted(const models::Match& row) const;

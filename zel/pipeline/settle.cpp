@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zel/pipeline/sent_record.h"
 #include "zel/pipeline/texts.h"
 #include "zel/tally/imports.h"
 
@@ -40,6 +41,19 @@ QString named(const QStringList& items) {
   return out;
 }
 
+// "50 line(s) sent to Tally on 25-12-2024 10:41 that it never answered for"
+QString unshown_text(const std::vector<SentBatch>& batches) {
+  if (batches.empty()) return QString();
+  qsizetype n = 0;
+  QStringList when;
+  for (const SentBatch& batch : batches) {
+    n += batch.lines.size();
+    if (!when.contains(batch.when)) when << batch.when;
+  }
+  return QString::number(n) + QStringLiteral(" line(s) sent to Tally on ") + named(when) +
+         QStringLiteral(" that it never answered for");
+}
+
 }  // namespace
 
 void learn(Knowledge& known, const TallyReading& reading) {
@@ -52,6 +66,7 @@ Knowledge knowledge_of(const Session& s) {
   if (s.tally_read) learn(known, *s.tally_read);
   for (const std::set<QString>* keys : {&s.acknowledged, &s.confirmed})
     for (const QString& key : *keys) known.in_tally.insert(key);
+  sent_record::add_known(s, known);
   return known;
 }
 
@@ -93,8 +108,11 @@ Lacking lacking(const TallyReading& reading, const Knowledge& known, const model
                        (!v.master_id.isEmpty() && master_ids.contains(v.master_id));
     if (!shown) out.vouchers.push_back(v);
   }
-  out.known += known.in_tally.size();
-  QSet<QString> missing = known.in_tally - reading.marks;
+  QSet<QString> expected = known.in_tally;
+  for (auto it = known.recorded.cbegin(); it != known.recorded.cend(); ++it)
+    if (within(reading, it.value())) expected.insert(it.key());
+  out.known += expected.size();
+  QSet<QString> missing = expected - reading.marks;
   // The statement's own lines first, in its order; markers of other
   // statements' lines after them.
   const models::LineKeys keys = models::line_keys(statement);
@@ -104,6 +122,16 @@ Lacking lacking(const TallyReading& reading, const Knowledge& known, const model
   std::sort(others.begin(), others.end());
   out.lines << others;
   out.nothing = out.known == 0 && known.maybe && reading.entries == 0;
+  for (const SentBatch& batch : known.unanswered) {
+    SentBatch here{{}, batch.when};
+    bool shown = false;
+    for (auto it = batch.lines.cbegin(); it != batch.lines.cend(); ++it) {
+      if (!within(reading, it.value())) continue;
+      here.lines.insert(it.key(), it.value());
+      shown = shown || reading.marks.contains(it.key());
+    }
+    if (!here.lines.isEmpty() && !shown) out.unshown.push_back(std::move(here));
+  }
   return out;
 }
 
@@ -112,6 +140,10 @@ QString doubt_text(const Lacking& what, const models::Statement& statement) {
     return QStringLiteral("Tally's reading shows no voucher of the bank ledger at all, although Tally may hold the "
                           "vouchers sent when it stopped answering, so it was not believed");
   if (what.empty()) return QString();
+  const QString unshown = unshown_text(what.unshown);
+  if (what.lines.isEmpty() && what.vouchers.empty())
+    return QStringLiteral("Tally's reading shows none of the ") + unshown +
+           QStringLiteral(", so it cannot tell whether Tally took them, and it was not believed");
   QStringList parts;
   if (!what.lines.isEmpty()) {
     QHash<QString, const models::StatementTxn*> by_key;
@@ -136,7 +168,9 @@ QString doubt_text(const Lacking& what, const models::Statement& statement) {
   return (n == what.known ? QStringLiteral("Tally's reading shows none of the ")
                           : QStringLiteral("Tally's reading lacks ") + QString::number(n) + QStringLiteral(" of the ")) +
          QString::number(what.known) + QStringLiteral(" voucher(s) Korvane knows are in it (missing ") +
-         parts.join(QStringLiteral("; ")) + QStringLiteral("), so it was not believed");
+         parts.join(QStringLiteral("; ")) + u')' +
+         (unshown.isEmpty() ? QString() : QStringLiteral(" and none of the ") + unshown) +
+         QStringLiteral(", so it was not believed");
 }
 
 QString unbelievable(const TallyReading& reading, const Knowledge& known, const models::Statement& statement) {

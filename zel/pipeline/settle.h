@@ -1,5 +1,6 @@
 #pragma once
 #include <QDate>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -20,11 +21,30 @@
 // Tally's books it would let lines be posted twice.
 namespace zel::pipeline {
 
+// Line keys with the dates of their lines.
+using DatedKeys = QHash<QString, QDate>;
+
+// Lines a posting sent to Tally in one request whose answer never came.
+struct SentBatch {
+  DatedKeys lines;
+  QString when;  // "25-12-2024 10:41", when they were sent
+
+  bool operator==(const SentBatch&) const = default;
+};
+
 // What Korvane knows of Tally's books when it judges a reading of them.
 struct Knowledge {
   QSet<QString> in_tally;             // line keys whose vouchers Tally is known to hold
   std::vector<ReadVoucher> vouchers;  // vouchers without a marker that a reading showed
   bool maybe = false;                 // vouchers were sent that Tally never answered for: it may hold them
+  // What the postings of this computer (any user's, from any data folder)
+  // recorded they sent: the lines Tally took, known to be in it when a
+  // reading's period holds their dates, and the batches it never answered
+  // for: a reading that shows none of a batch's lines of its period cannot
+  // tell whether Tally took them (it may show Tally's books as they were
+  // before), and one that shows some of them shows their batch arrived.
+  DatedKeys recorded;
+  std::vector<SentBatch> unanswered;
 };
 
 // What the session knows: the markers and vouchers its analysis read, those
@@ -50,8 +70,10 @@ struct Lacking {
   // without their ledger lines) is what a Tally restarting or without its
   // company loaded answers.
   bool nothing = false;
+  // The lines of its period of each unanswered batch that it shows none of.
+  std::vector<SentBatch> unshown;
 
-  bool empty() const { return lines.isEmpty() && vouchers.empty() && !nothing; }
+  bool empty() const { return lines.isEmpty() && vouchers.empty() && !nothing && unshown.empty(); }
 };
 
 // `statement` orders the lines.

@@ -4,6 +4,7 @@
 
 #include "zel/report/sheets.h"
 #include "zel/report/styles.h"
+#include "zel/system/format_chars.h"
 
 namespace zel::report {
 namespace {
@@ -18,6 +19,10 @@ const QString DAY_MONTH = QStringLiteral("dd-MM");
 Value unless_zero(const Decimal& amount) { return amount.is_zero() ? Value() : Value(*f(amount)); }
 
 Value money(const std::optional<Decimal>& amount) { return cell_value(f(amount)); }
+
+// A narration as the sheet shows it: a bidirectional override would show it
+// reversed, and the other invisible format characters only hide differences.
+QString narration(const QString& text) { return format_chars::strip(text); }
 
 QString voucher(const models::BookEntry& e) { return e.vch_type + u' ' + e.vch_no; }
 
@@ -121,7 +126,7 @@ void write_statement_sheet(Workbook& wb, const ReportInput& input) {
     QString tally;
     if (m && m->entry)
       tally = voucher(*m->entry) + QStringLiteral(" (") + m->entry->date.toString(DAY_MONTH) + u')';
-    const int row = append(ws, {static_cast<qint64>(t.idx), t.date, t.narration, t.ref, unless_zero(t.debit),
+    const int row = append(ws, {static_cast<qint64>(t.idx), t.date, narration(t.narration), t.ref, unless_zero(t.debit),
                                 unless_zero(t.credit), money(t.balance), check, m ? label_of(m->status) : QString(),
                                 tally, t.note, static_cast<qint64>(t.page), t.source.toUpper()});
     if (t.balance_ok == false) {
@@ -141,7 +146,7 @@ void write_matched_sheet(Workbook& wb, const ReconResult& res) {
   for (const Match& m : res.matches) {
     if (!m.entry) continue;
     const StatementTxn& t = *m.txn;
-    const int row = append(ws, {t.date, t.narration, *f(t.amount()), t.direction().toUpper(), m.entry->date,
+    const int row = append(ws, {t.date, narration(t.narration), *f(t.amount()), t.direction().toUpper(), m.entry->date,
                                 voucher(*m.entry), m.entry->party, label_of(m.status), m.reason});
     set_fill(ws, row, 8, status_fill(m.status).value_or(EDIT));
   }
@@ -157,9 +162,9 @@ void write_new_vouchers_sheet(Workbook& wb, const ReconResult& res) {
     const bool review = m.status == reconcile::REVIEW;
     if (!review && m.status != reconcile::NEW_VOUCHER) continue;
     const StatementTxn& t = *m.txn;
-    const int row = append(ws, {t.key(), t.date, t.narration, t.ref, unless_zero(t.debit), unless_zero(t.credit),
-                                m.ledger, m.vch_type, review ? QStringLiteral("N") : QStringLiteral("Y"), m.reason,
-                                m.group});
+    const int row = append(ws, {t.key(), t.date, narration(t.narration), t.ref, unless_zero(t.debit),
+                                unless_zero(t.credit), m.ledger, m.vch_type,
+                                review ? QStringLiteral("N") : QStringLiteral("Y"), m.reason, m.group});
     for (int col : {7, 8, 9, 11}) set_fill(ws, row, col, EDIT);
     if (review) set_fill(ws, row, 10, BAD);
   }
@@ -175,8 +180,8 @@ void write_uncleared_sheet(Workbook& wb, const ReconResult& res) {
   for (const auto& e : res.uncleared) {
     const bool in = e->direction == u"in";
     const bool out = e->direction == u"out";
-    append(ws, {e->date, voucher(*e), e->party, e->narration, e->instrument_no, in ? Value(*f(e->amount)) : Value(),
-                out ? Value(*f(e->amount)) : Value()});
+    append(ws, {e->date, voucher(*e), e->party, narration(e->narration), e->instrument_no,
+                in ? Value(*f(e->amount)) : Value(), out ? Value(*f(e->amount)) : Value()});
   }
   fmt(ws, {6, 7}, {1});
 }

@@ -13,6 +13,7 @@
 #include "zel/sheet_import/html_table.h"
 #include "zel/sheet_import/xls_reader.h"
 #include "zel/sheet_import/xlsx_reader.h"
+#include "zel/system/format_chars.h"
 
 namespace zel::sheet_import {
 
@@ -260,7 +261,7 @@ QString collapse_ws(const QString& text) {
 QString txt(const Cell& value) {
   if (const double* number = std::get_if<double>(&value); number && std::isfinite(*number) && std::trunc(*number) == *number)
     return *number == 0 ? QStringLiteral("0") : QString::number(*number, 'f', 0);
-  return collapse_ws(ordinary_text(value));
+  return collapse_ws(format_chars::strip(ordinary_text(value)));
 }
 
 }  // namespace zel::sheet_import

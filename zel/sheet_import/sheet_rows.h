@@ -84,7 +84,9 @@ Grid read_rows(const QString& path, const std::optional<QString>& sheet = std::n
 // Why the sheet could not be read, as the user is told.
 QString unreadable_text(const Sheet& sheet);
 
-// The text form of a cell every reader of the grid uses.
+// The text form of a cell every reader of the grid uses: white space as
+// collapse_ws leaves it, without the invisible format characters some
+// exports wrap every cell in.
 QString txt(const Cell& value);
 
 // The text of a separated-text or HTML file: UTF-8, UTF-16, UTF-8 but for a

@@ -69,12 +69,7 @@ QString key_of(const QString& text) {
 
 QString StatementTxn::key() const { return key_of(key_text()); }
 
-namespace {
-
-// The key text of the line as first read, from the raw cell a correction
-// keeps it in; none for a line never corrected or a first reading that does
-// not read back.
-std::optional<QString> first_reading_text(const StatementTxn& t) {
+std::optional<StatementTxn> first_reading(const StatementTxn& t) {
   if (!t.raw.is_object()) return std::nullopt;
   const auto first = t.raw.find(FIRST_READING);
   if (first == t.raw.end() || !first->is_object()) return std::nullopt;
@@ -97,8 +92,10 @@ std::optional<QString> first_reading_text(const StatementTxn& t) {
     was.balance = Decimal::parse(*balance);
     if (!was.balance) return std::nullopt;
   }
-  return was.key_text();
+  return was;
 }
+
+namespace {
 
 // The key of every line from the text `text_of` gives it, twins numbered in
 // statement order.
@@ -124,10 +121,10 @@ LineKeys line_keys(const Statement& statement) {
 LineKeys first_reading_keys(const Statement& statement) {
   QSet<const StatementTxn*> corrected;
   const auto texts = [&corrected](const StatementTxn& t) {
-    std::optional<QString> was = first_reading_text(t);
+    const std::optional<StatementTxn> was = first_reading(t);
     if (!was) return t.key_text();
     corrected.insert(&t);
-    return *std::move(was);
+    return was->key_text();
   };
   LineKeys keys = keys_of_texts(statement, texts);
   // Twins are numbered among all the lines as they were first read; only the

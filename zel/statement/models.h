@@ -262,6 +262,11 @@ LineKeys line_keys(const Statement& statement);
 // and "narration".
 inline constexpr const char* FIRST_READING = "_orig";
 
+// The line as first read, before the user corrected it (its date, figures
+// and narration), from its raw cell; none for a line never corrected or a
+// first reading that does not read back.
+std::optional<StatementTxn> first_reading(const StatementTxn& t);
+
 // The line keys the statement's lines had as first read, before the user
 // corrected any of them, numbered for twins as line_keys numbers them: a
 // voucher posted before a line was corrected carries this key. Only the

@@ -4,6 +4,7 @@
 
 #include "zel/errors.h"
 #include "zel/pycompat/pyre.h"
+#include "zel/system/format_chars.h"
 
 namespace zel::parse_utils {
 
@@ -238,7 +239,7 @@ std::optional<QDate> parse_date(const QString& text, bool ocr) {
   static const QRegularExpression txt_date =
       pattern(QStringLiteral("^(\\d{1,2})[\\s\\-/.]?([A-Za-z]{3,4})[\\s\\-/.,]?\\s?(\\d{2}|\\d{4})$"));
   if (text.isEmpty()) return std::nullopt;
-  QString s = text;
+  QString s = format_chars::strip(text);
   if (ocr) s = strip_chars(ocr_fix_date(s), u" .,:;'\"~-_|");
   s = normalise(s);
 
@@ -256,7 +257,7 @@ std::optional<QDate> parse_date(const QString& text, bool ocr) {
 }
 
 std::pair<std::optional<QDate>, QString> find_date_prefix(const QString& text) {
-  const QString trimmed = strip(text);
+  const QString trimmed = strip(format_chars::strip(text));
   const QRegularExpressionMatch m = DATE_TOKEN.match(trimmed);
   if (!m.hasMatch()) return {std::nullopt, text};
   return {parse_date(m.captured()), strip(trimmed.mid(m.capturedEnd()))};
@@ -328,7 +329,7 @@ AmountResult parse_amount(const QString& text, bool ocr) {
                                         QStringLiteral("0.00")};
   const Decimal zero = Decimal().quantize(-2);
 
-  QString s = strip(text);
+  QString s = strip(format_chars::strip(text));
   if (s.isEmpty()) return {std::nullopt, {}};
   if (nil_texts.contains(s)) {
     if (s == u"0" || s == u"0.00") return {zero, {}};
@@ -363,7 +364,7 @@ AmountResult parse_amount(const QString& text, bool ocr) {
     }
   }
   if (!s.isEmpty() && !is_ascii_digit(s.front())) s.remove(currency);
-  s.remove(u' ');
+  s.removeIf(is_space);  // a no-break or thin space groups digits as a blank does
   if (ocr) {
     for (QChar& c : s) {
       switch (c.unicode()) {

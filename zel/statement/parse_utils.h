@@ -10,9 +10,10 @@
 #include "zel/decimal/decimal.h"
 
 // Bank dates, Indian amounts, references and narration words as statements,
-// spreadsheet cells and Tally print them. Day first, always. Nothing here
-// throws on bad text: what cannot be read comes back absent and the caller
-// decides what to flag.
+// spreadsheet cells and Tally print them. Day first, always. The invisible
+// format characters (format_chars.h) are no part of a date or an amount.
+// Nothing here throws on bad text: what cannot be read comes back absent and
+// the caller decides what to flag.
 namespace zel::parse_utils {
 
 // Lower-case month abbreviations with their numbers, "jan".."dec" then "sept".

@@ -160,6 +160,54 @@ void _write_atomic(const QString& path, const QByteArray& bytes, Access access, 
   if (const int error = sync_folder(QFileInfo(target).absolutePath())) fail(path, error, false);
 }
 
+void write_shared(const QString& path, const QByteArray& bytes) {
+  const QByteArray name = native(path);
+  struct stat old {};
+  const bool existed = ::lstat(name.constData(), &old) == 0;
+  if (existed && (!S_ISREG(old.st_mode) || old.st_uid != ::geteuid()))
+    throw OSError(QStringLiteral("Cannot write %1: %2").arg(shown(path), S_ISLNK(old.st_mode)
+                                                                             ? QStringLiteral("a link stands in its place")
+                                                                             : S_ISREG(old.st_mode)
+                                                                                   ? QStringLiteral("it belongs to another user")
+                                                                                   : QStringLiteral("it is not a plain file")));
+  const QByteArray temp_name = native(temporary_for(path));
+  int fd = ::open(temp_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) fail(path, errno, existed);
+  const auto give_up = [&](int error) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp_name.constData());
+    fail(path, error, existed);
+  };
+  // The umask may have taken reading away from the others this file is for.
+  if (::fchmod(fd, 0644) != 0) give_up(errno);
+  if (!write_all(fd, bytes.constData(), bytes.size(), _system_calls()) || ::fsync(fd) != 0) give_up(errno);
+  const int closing = fd;
+  fd = -1;
+  if (::close(closing) != 0) give_up(errno);
+  // The rename puts the file at the name itself: in a sticky folder it cannot
+  // replace another user's file or a link put there since the check.
+  if (::rename(temp_name.constData(), name.constData()) != 0) give_up(errno);
+  if (const int error = sync_folder(QFileInfo(path).absolutePath())) fail(path, error, false);
+}
+
+std::optional<OwnedBytes> read_shared(const QString& path) {
+  const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::optional<OwnedBytes> out;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    QFile file;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+      OwnedBytes read{file.readAll(), st.st_uid};
+      if (file.error() == QFileDevice::NoError) out = std::move(read);
+    }
+  }
+  ::close(fd);
+  return out;
+}
+
+uid_t this_user() { return ::geteuid(); }
+
 void append_whole(const QString& path, const QByteArray& bytes) {
   const int fd = ::open(native(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) fail(path, errno, false);

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 // Reading and writing the user's files so that a crash, a full disk or a bad
 // file never costs the user what was there before.
@@ -30,6 +31,25 @@ enum class Access {
 // is written over); by default it is temporary_for's.
 void write_atomic(const QString& path, const QByteArray& bytes, Access access = Access::Owner,
                   const QString& temporary = {});
+
+// Replaces `path` whole as write_atomic does, in a folder where other users
+// make files too (sticky, as /tmp is). The name is never followed: a link,
+// or anything but this user's own plain file, at `path` is refused with
+// OSError and left as it is. The new file may be read by every user (mode
+// 0644) and changed by this user alone.
+void write_shared(const QString& path, const QByteArray& bytes);
+
+// The file at `path` in such a folder, never through a link: its bytes and
+// its owner's user id; none when there is no plain file there or it cannot
+// be read.
+struct OwnedBytes {
+  QByteArray bytes;
+  uid_t owner = 0;
+};
+std::optional<OwnedBytes> read_shared(const QString& path);
+
+// The user id this program runs as.
+uid_t this_user();
 
 // Appends `bytes` whole or not at all: an append that fails part-way takes
 // its part back, so the file never ends in half a record. Creates the file

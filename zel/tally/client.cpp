@@ -18,14 +18,6 @@ namespace {
 
 constexpr auto PATTERN_OPTIONS = QRegularExpression::UseUnicodePropertiesOption;
 
-std::optional<QString> utf8_text(QByteArrayView raw) {
-  // A byte-order mark stays in the text, as a strict UTF-8 decoder leaves it.
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-  QString text = decoder.decode(raw);
-  if (decoder.hasError()) return std::nullopt;
-  return text;
-}
-
 void swap_bytes(QString& units) {
   for (QChar& c : units) c = QChar(char16_t(c.unicode() << 8 | c.unicode() >> 8));
 }
@@ -54,6 +46,31 @@ std::optional<QString> utf16_text(endpoint::ReplyBody& body, qsizetype at, bool 
   return text;
 }
 
+// The body's valid UTF-8 decoded within its own storage, grown to hold the
+// text: the bytes move to the storage's far half and are decoded, a step at a
+// time, to its front, which never overtakes them. So a reply's text and its
+// bytes are never held side by side. None, and the body as it came, when the
+// bytes are not valid UTF-8.
+std::optional<QString> utf8_in_place(endpoint::ReplyBody& body) {
+  const qsizetype n = body.size();
+  if (!body.bytes().isValidUtf8()) return std::nullopt;
+  // A step's bytes decode to as many code units at most, so writing a step
+  // ends within the room left before the bytes still to read.
+  constexpr qsizetype STEP = 64 * 1024;
+  QString& units = body.units();
+  units.resize(n + STEP);
+  char* const start = reinterpret_cast<char*>(units.data());
+  char* const bytes = start + n + 2 * STEP;
+  std::memmove(bytes, start, static_cast<size_t>(n));
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+  QChar* out = units.data();
+  for (qsizetype at = 0; at < n; at += STEP) out = decoder.appendToBuffer(out, QByteArrayView(bytes + at, std::min(STEP, n - at)));
+  QString text = std::move(units);
+  text.truncate(out - text.constData());
+  text.squeeze();
+  return text;
+}
+
 enum class Form { Unknown, Utf16Le, Utf16Be };
 
 // UTF-16 told by its first bytes: a byte-order mark, or the reply's first
@@ -78,9 +95,16 @@ QString decode_reply(endpoint::ReplyBody&& body) {
   if (form != Form::Unknown) {
     if (auto text = utf16_text(body, at, form == Form::Utf16Be)) return *std::move(text);
   }
-  if (auto text = utf8_text(body.bytes())) return *std::move(text);
+  if (auto text = utf8_in_place(body)) return *std::move(text);
   return QString::fromLatin1(body.bytes());
 }
+
+namespace {
+
+// How much of a UTF-8 reply post_in_pieces decodes at a time, at least.
+constexpr qsizetype PIECE_BYTES = qsizetype(8) << 20;
+
+}  // namespace
 
 QString decode_reply(const QByteArray& raw) {
   endpoint::ReplyBody body;
@@ -100,6 +124,29 @@ QString TallyClient::post(const QString& xml) const {
   // XML cannot hold; Tally would refuse the whole request over one.
   return sanitize(
       decode_reply(endpoint::send(url_, xml_chars::clean(xml).toUtf8(), timeout_, watch_.get(), reply_mb_)));
+}
+
+void TallyClient::post_in_pieces(const QString& xml, const std::function<void(QString& piece)>& take) const {
+  endpoint::ReplyBody body = endpoint::send(url_, xml_chars::clean(xml).toUtf8(), timeout_, watch_.get(), reply_mb_);
+  const QByteArrayView raw = body.bytes();
+  if (raw.size() <= PIECE_BYTES || form_of(raw).first != Form::Unknown || !raw.isValidUtf8()) {
+    QString whole = sanitize(decode_reply(std::move(body)));
+    take(whole);
+    return;
+  }
+  // The pieces end after an ASCII end tag, so no character is cut in two,
+  // and each decodes as it would within the whole; a mark stays a character
+  // as decode_reply keeps it.
+  static const QByteArray VOUCHER_END("</VOUCHER>");
+  for (qsizetype from = 0; from < raw.size();) {
+    qsizetype to = raw.size();
+    if (raw.size() - from > PIECE_BYTES)
+      if (const qsizetype end = raw.indexOf(VOUCHER_END, from + PIECE_BYTES); end >= 0) to = end + VOUCHER_END.size();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString piece = sanitize(decoder.decode(raw.sliced(from, to - from)));
+    take(piece);
+    from = to;
+  }
 }
 
 bool TallyClient::ping() const {

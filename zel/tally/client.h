@@ -4,12 +4,14 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "zel/decimal/decimal.h"
 #include "zel/tally/bill_rows.h"
+#include "zel/tally/daybook.h"
 #include "zel/tally/endpoint.h"
 #include "zel/tally/error.h"
 #include "zel/tally/name_map.h"
@@ -52,6 +54,11 @@ class TallyClient {
   // reply decoded (UTF-8, else UTF-16, else Latin-1) and sanitised. Transport
   // failures leave as TallyError.
   QString post(const QString& xml) const;
+  // The same reply handed to `take` a piece at a time, each decoded and
+  // sanitised: a piece ends where a "</VOUCHER>" end tag does, or where the
+  // reply does, so that every voucher lies whole in one piece. A reply in
+  // UTF-16, or in neither UTF-16 nor UTF-8, is one piece.
+  void post_in_pieces(const QString& xml, const std::function<void(QString& piece)>& take) const;
   bool ping() const;
 
   // The static-variables block of the master-data requests: export format,
@@ -100,6 +107,12 @@ class TallyClient {
   // envelope without closing it, ends the fetch with a TallyError; a reply
   // file that cannot be written with OSError.
   QString fetch_vouchers(const QDate& frm, const QDate& to, const std::optional<QString>& save_to = std::nullopt);
+  // The entries of `bank_ledger` in the period's vouchers, as read_bank_entries
+  // reads them from the reply fetch_vouchers would return, asked for and
+  // judged as it asks and judges (the same faults end it), without keeping
+  // the reply: one in UTF-8 is decoded and read a few megabytes at a time,
+  // so that no more than its bytes are held beside the entries.
+  Entries fetch_bank_entries(const QDate& frm, const QDate& to, const QString& bank_ledger);
   QString daybook_xml(const QDate& frm, const QDate& to) { return fetch_vouchers(frm, to); }
   // The style that last gave vouchers through this client; empty at first.
   const QString& method() const { return method_; }

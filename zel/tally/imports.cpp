@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "zel/statement/parse_utils.h"
+#include "zel/system/format_chars.h"
 #include "zel/system/xml_chars.h"
 #include "zel/tally/xmltext.h"
 
@@ -11,18 +12,11 @@ namespace zel::tally {
 namespace {
 
 // A statement's text as it goes to Tally. A character XML cannot hold would
-// make Tally refuse the whole batch over one odd line. The bidirectional
-// controls (embeddings, overrides, isolates and the direction marks) are
-// invisible and can make a narration show in Tally in another order than it
-// reads, so they are left out too.
-QString posted_text(const QString& text) {
-  QString out = xml_chars::clean(text);
-  out.removeIf([](QChar c) {
-    const char16_t u = c.unicode();
-    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-  });
-  return out;
-}
+// make Tally refuse the whole batch over one odd line. The invisible format
+// characters are left out too: a bidirectional control can make a narration
+// show in Tally in another order than it reads, and a zero-width one makes
+// two narrations that look the same differ.
+QString posted_text(const QString& text) { return format_chars::strip(xml_chars::clean(text)); }
 
 bool six_digits(const QString& s) {
   if (s.size() != 6) return false;

@@ -35,7 +35,7 @@ QSet<QString> marked_keys(const QString& narration);
 // the bank entry with one bank allocation reconciled on the line's date, the
 // party entry with the bill allocations of `bills`. Characters XML cannot hold
 // are left out of the narration and the reference, so one odd line cannot make
-// Tally refuse a whole batch, and so are the bidirectional controls. The
+// Tally refuse a whole batch, and so are the invisible format characters. The
 // marker carries `line_key`, the line's own key() when that is empty: the key
 // of the line as read, whatever was left out of the text Tally gets.
 QString new_voucher_xml(const models::StatementTxn& txn, const QString& bank_ledger, const QString& contra_ledger,

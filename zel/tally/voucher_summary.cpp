@@ -63,7 +63,18 @@ std::pair<qsizetype, qsizetype> tag_counts(QStringView text, QStringView name) {
 
 }  // namespace
 
-int unreadable_vouchers(const QString& xml_text) {
+VoucherFaults& VoucherFaults::operator+=(const VoucherFaults& more) {
+  broken += more.broken;
+  opened += more.opened;
+  closed += more.closed;
+  return *this;
+}
+
+int VoucherFaults::unreadable() const { return static_cast<int>(std::max(broken, std::abs(opened - closed))); }
+
+int unreadable_vouchers(const QString& xml_text) { return voucher_faults(xml_text).unreadable(); }
+
+VoucherFaults voucher_faults(const QString& xml_text) {
   const QString text = sanitize(xml_text);
   const auto [opened, closed] = tag_counts(text, u"VOUCHER");
   qsizetype broken = 0;
@@ -82,7 +93,7 @@ int unreadable_vouchers(const QString& xml_text) {
     for (auto lit = LEDGER_LIST.globalMatch(voucher); lit.hasNext(); lit.next()) ++read;
     if (read != lists) ++broken;
   }
-  return static_cast<int>(std::max(broken, std::abs(opened - closed)));
+  return {broken, opened, closed};
 }
 
 }  // namespace zel::tally

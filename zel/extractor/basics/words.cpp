@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "zel/extractor/basics/spaced_figures.h"
+
 namespace zel::extractor {
 
 namespace {
@@ -27,6 +29,7 @@ void TEXT::set_xtol(double points) { text_xtol.store(points); }
 
 std::vector<Word> _text_page_words(const textlayer::Page& page) {
   std::vector<textlayer::TextWord> words = textlayer::words(page.doc->chars(page.index), TEXT::xtol(), YTOL);
+  _join_spaced_figures(words);
   std::vector<Word> out;
   out.reserve(words.size());
   for (textlayer::TextWord& w : words) out.push_back(Word{std::move(w.text), w.box.x0, w.box.x1, w.box.top, w.box.bottom});

@@ -33,6 +33,8 @@ double xtol();
 void set_xtol(double points);
 }  // namespace TEXT
 
+// The text layer's words of a page, a figure a word processor set in pieces
+// joined again (spaced_figures.h).
 std::vector<Word> _text_page_words(const textlayer::Page& page);
 
 // What was read of a page's text layer: its words, its drawn edges and its

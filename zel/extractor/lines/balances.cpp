@@ -78,6 +78,32 @@ bool amounts_missing(const std::vector<std::shared_ptr<StatementTxn>>& txns) {
   return std::any_of(txns.begin(), txns.end(), [](const auto& t) { return noted(*t, AMOUNT_MISSING); });
 }
 
+// The line's single amount was printed with a minus or in brackets.
+bool printed_negative(const StatementTxn& t) {
+  if (!t.raw.is_object()) return false;
+  const auto amount = t.raw.find("amount");
+  if (amount == t.raw.end() || !amount->is_string()) return false;
+  const QString text = QString::fromStdString(amount->get<std::string>()).trimmed();
+  return text.startsWith(u'-') || text.startsWith(u'(');
+}
+
+// A single amount column that prints its withdrawals with a minus and its
+// deposits bare: every line whose amount the change of the balance above it
+// shows, a withdrawal and a deposit among them, agrees.
+bool minus_marks_withdrawals(const std::vector<std::shared_ptr<StatementTxn>>& txns) {
+  int withdrawals = 0, deposits = 0;
+  for (std::size_t i = 1; i < txns.size(); ++i) {
+    const StatementTxn& a = *txns[i - 1];
+    const StatementTxn& b = *txns[i];
+    if (!a.balance || !b.balance || !b.raw.is_object() || !b.raw.contains("amount")) continue;
+    const Decimal change = *b.balance - *a.balance;
+    if (b.amount().is_zero() || !agree(change.abs(), b.amount())) continue;
+    if (printed_negative(b) != change.is_negative()) return false;
+    ++(change.is_negative() ? withdrawals : deposits);
+  }
+  return withdrawals > 0 && deposits > 0;
+}
+
 // Every date on or before the one printed above it, and the last before the first.
 bool dates_newest_first(const std::vector<std::shared_ptr<StatementTxn>>& txns) {
   for (std::size_t i = 1; i < txns.size(); ++i)
@@ -304,7 +330,9 @@ void _validate_balances(Statement& st) {
     return;
   }
 
-  if (txns.size() > 2 && txns.front()->date > txns.back()->date) {
+  // Lines of one date, as a short print of a day or two may hold, leave the
+  // order to the balances alone.
+  if (txns.size() > 2 && txns.front()->date >= txns.back()->date) {
     const std::vector<std::shared_ptr<StatementTxn>> reversed(txns.rbegin(), txns.rend());
     const int back = chain_hits(reversed), forth = chain_hits(txns);
     // Without amounts the balances cannot show the order; the dates do.
@@ -317,7 +345,13 @@ void _validate_balances(Statement& st) {
 
   _read_owed_balance(st);
   std::optional<Decimal> running = settle_printed_opening(st);
-  const StatementTxn& first = *txns.front();
+  StatementTxn& first = *txns.front();
+  // Without an opening to check it by, the first line's bare amount takes
+  // its side from how the column signs the others.
+  if (!running && noted(first, DIRECTION_UNKNOWN) && !printed_negative(first) && minus_marks_withdrawals(txns)) {
+    std::swap(first.debit, first.credit);
+    first.note = QStringLiteral("direction from the column's signs") + first.note.mid(DIRECTION_UNKNOWN.size());
+  }
   if (!running && first.balance) {
     running = *first.balance - first.credit + first.debit;
     st.opening_balance = running;

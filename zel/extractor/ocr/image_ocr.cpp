@@ -9,6 +9,7 @@
 #include "zel/extractor/ocr/cut_cache.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/extractor/ocr/tiff_file.h"
+#include "zel/system/format_chars.h"
 
 namespace zel::extractor {
 
@@ -114,7 +115,9 @@ std::vector<EngineItem> _engine_table(const QByteArray& tsv) {
     bool ok = false;
     double conf = cell(c_conf).trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(conf)) conf = -1;
-    out.push_back(EngineItem{QString::fromUtf8(cell(c_text)), conf, *left, *top, *width, *height});
+    // The engine may join glyphs with a zero-width character: no part of a word.
+    QString text = format_chars::strip(QString::fromUtf8(cell(c_text)));
+    out.push_back(EngineItem{std::move(text), conf, *left, *top, *width, *height});
   }
   return out;
 }

@@ -193,6 +193,17 @@ std::optional<QDate> date_after_marks(const QString& cell) {
   return std::nullopt;
 }
 
+// A date cell that prints words before its date: a serial number in a
+// serial column without a title of its own, or one whose title runs into the
+// date's, so that the two columns read as one. The line's date is the first
+// that starts a later word of the cell.
+std::optional<QDate> date_after_words(const QString& cell) {
+  const QStringList words = cell.split(u' ', Qt::SkipEmptyParts);
+  for (qsizetype k = 1; k < words.size(); ++k)
+    if (const std::optional<QDate> d = parse_utils::find_date_prefix(words.mid(k).join(u' ')).first) return d;
+  return std::nullopt;
+}
+
 bool closing_row(const QString& text) {
   static const QRegularExpression closing = pyre::compile(QStringLiteral(R"(\bclosing\s+bal)"), pyre::IGNORECASE);
   return closing.match(text).hasMatch();
@@ -372,7 +383,7 @@ bool _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
       if (!d && has_next && take_wrapped_dates()) d = parse_utils::parse_date(cell_text(cells, "date"), is_ocr);
       if (!d) d = parse_utils::find_date_prefix(dcell).first;
       if (!d) d = date_without_year(ps, dtrim);
-      if (!d && is_ocr) d = date_after_marks(dcell);
+      if (!d) d = is_ocr ? date_after_marks(dcell) : date_after_words(dcell);
     }
     // A date printed once for all the lines of its day. On a scan the blank
     // cell may instead be a date the engine dropped, which nothing on the page

@@ -56,6 +56,14 @@ TEST(TsvWords, RowFilters) {
   EXPECT_EQ(texts(dropped), (QStringList{"ab"}));
 }
 
+// The engine may join what it read with zero-width characters, or keep a
+// byte-order mark: no part of a word, and a word of nothing else is none.
+TEST(TsvWords, InvisibleFormatCharactersAreNoPartOfAWord) {
+  const QByteArray tsv = HEADER + row(0, 0, 10, 10, "90", "\u200B12/04/2024\u200B") +
+                         row(20, 0, 10, 10, "90", "2,50,\u2060000.00") + row(40, 0, 10, 10, "90", "\uFEFF\u200D");
+  EXPECT_EQ(texts(_tsv_words(tsv, 72, {})), (QStringList{"12/04/2024", "2,50,000.00"}));
+}
+
 TEST(TsvWords, BorderFragmentsNearRules) {
   // At 144 dpi a pixel is half a point: left 200 width 3 spans 100.0 .. 101.5 points.
   // (A lone "|" never gets this far: it holds no letter or digit.)

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <functional>
 
 #include "tests/support/qt_print.h"
+#include "tests/support/reading_faults.h"
 #include "tests/support/statement_layouts.h"
 #include "zel/checks/validate.h"
 #include "zel/extractor/extract.h"
@@ -27,6 +29,19 @@ QString describe(const fixtures::TrueLine& t) {
            t.balance.to_string());
 }
 
+// Every line read as the statement was made from, its balance proven and
+// none in review.
+void expect_lines_as_made(const models::Statement& st, const GeneratedStatement& gen) {
+  ASSERT_EQ(st.txns.size(), gen.truth.size());
+  for (std::size_t i = 0; i < gen.truth.size(); ++i) {
+    const models::StatementTxn& t = *st.txns[i];
+    EXPECT_EQ(describe(t).toStdString(), describe(gen.truth[i]).toStdString()) << "line " << i + 1;
+    EXPECT_EQ(t.balance_ok, true) << "line " << i + 1;
+    EXPECT_NE(t.status, QStringLiteral("review"))
+        << "line " << i + 1 << ": " << t.issues.join(QStringLiteral("; ")).toStdString();
+  }
+}
+
 class TextLayouts : public testing::TestWithParam<Layout> {};
 
 TEST_P(TextLayouts, ReadEveryLineExactlyWithNoLineInReview) {
@@ -38,14 +53,7 @@ TEST_P(TextLayouts, ReadEveryLineExactlyWithNoLineInReview) {
 
   const models::Statement st = extract(path);
   SCOPED_TRACE(layout.name.toStdString() + "\nwarnings: " + st.warnings.join(QStringLiteral("\n")).toStdString());
-  ASSERT_EQ(st.txns.size(), gen.truth.size());
-  for (std::size_t i = 0; i < gen.truth.size(); ++i) {
-    const models::StatementTxn& t = *st.txns[i];
-    EXPECT_EQ(describe(t), describe(gen.truth[i])) << "line " << i + 1;
-    EXPECT_EQ(t.balance_ok, true) << "line " << i + 1;
-    EXPECT_NE(t.status, QStringLiteral("review"))
-        << "line " << i + 1 << ": " << t.issues.join(QStringLiteral("; ")).toStdString();
-  }
+  ASSERT_NO_FATAL_FAILURE(expect_lines_as_made(st, gen));
   if (!layout.opening_row.isEmpty()) {
     EXPECT_EQ(st.opening_balance, gen.opening);
   }
@@ -95,6 +103,44 @@ INSTANTIATE_TEST_SUITE_P(BankPrints, TextLayouts, testing::ValuesIn(fixtures::ba
                          [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
 INSTANTIATE_TEST_SUITE_P(OnceMisread, TextLayouts, testing::ValuesIn(fixtures::misread_layouts()),
                          [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
+
+// The statement made in each layout, written as `write` writes a form of it
+// that banks or their customers produce: every line read as it was made.
+void expect_form_reads_as_made(const std::vector<Layout>& layouts,
+                               const std::function<void(const QString&, std::vector<fixtures::Page>)>& write) {
+  for (const Layout& layout : layouts) {
+    const GeneratedStatement gen = fixtures::make_statement(layout, 11);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("statement.pdf"));
+    write(path, gen.pages);
+    const models::Statement st = extract(path);
+    SCOPED_TRACE(layout.name.toStdString() + "\nwarnings: " + st.warnings.join(QStringLiteral("\n")).toStdString());
+    expect_lines_as_made(st, gen);
+  }
+}
+
+// Some exports and word processors' PDFs hold invisible format characters
+// (zero-width ones, the byte-order mark, the soft hyphen) around every text:
+// they are no part of the dates, the amounts or the narrations. The writer
+// of such files draws no rules and no rupee sign: the layouts that need
+// neither.
+TEST(TextLayerFormatCharacters, EveryTextWrappedInThemReadsAsPrinted) {
+  std::vector<Layout> layouts = fixtures::bank_layouts();
+  for (const Layout& layout : fixtures::misread_layouts()) layouts.push_back(layout);
+  std::erase_if(layouts, [](const Layout& l) { return l.wrap_above || l.amounts == fixtures::Amounts::Signed; });
+  expect_form_reads_as_made(layouts, [](const QString& path, const std::vector<fixtures::Page>& pages) {
+    fixtures::write_pdf_with_cells_in_format_characters(path, pages);
+  });
+}
+
+// A word processor's re-save sets a blank after each separator of every
+// figure ("2, 50, 000. 00 Cr"): each amount and balance is still one figure.
+TEST(SpacedFigures, AnAmountWhosePiecesStandApartIsOneAmount) {
+  expect_form_reads_as_made(fixtures::bank_layouts(), [](const QString& path, std::vector<fixtures::Page> pages) {
+    for (fixtures::Page& page : pages) page = fixtures::spaced_figures_page(page);
+    fixtures::write_text_pdf(path, pages);
+  });
+}
 
 }  // namespace
 }  // namespace zel::extractor

@@ -72,6 +72,12 @@ std::vector<RealLayout> real_layouts() {
        [](unsigned seed, int pages, int lines) {
          return fixtures::newest_first_statement(seed, pages + 1, 2 * lines, fixtures::ValueDate::After, false, true);
        }},
+      {"serial_before_date",
+       [](unsigned seed, int pages, int lines) { return fixtures::serial_signed_statement(seed, pages, lines); }},
+      {"untitled_serial_before_date",
+       [](unsigned seed, int pages, int lines) {
+         return fixtures::serial_signed_statement(seed, pages, lines, false);
+       }},
       {"far_split_titles", fixtures::far_split_titles_statement},
       {"one_sided_untitled", fixtures::one_sided_untitled_statement},
       {"account_block", fixtures::account_block_statement},
@@ -234,6 +240,22 @@ TEST(RealLayoutsDates, NewestFirstPagesGiveEveryLineItsValueDate) {
     }
     EXPECT_GT(off_the_day, int(st.txns.size()) / 2);
   }
+}
+
+// A net-banking print of one day's lines, newest first over two pages, each
+// line with its own value date: the dates cannot tell the order, the
+// balances do. No line is put in review and none is invented as missing.
+TEST(RealLayoutsDates, NewestFirstLinesOfOneDayAreOrderedByTheirBalances) {
+  using fixtures::ValueDate;
+  for (const ValueDate where : {ValueDate::After, ValueDate::Before, ValueDate::Above, ValueDate::Below})
+    for (const bool carried : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(where)) + (carried ? " carried" : ""));
+      const GeneratedStatement gen = fixtures::newest_first_statement(7, 2, 10, where, carried, false, 0);
+      const models::Statement st = read_as_text(gen);
+      expect_read_exactly(st, gen);
+      EXPECT_EQ(st.warnings,
+                QStringList{QStringLiteral("Statement was in newest-first order; re-ordered oldest-first.")});
+    }
 }
 
 // A first page read again with the columns found further on keeps its lines
