@@ -88,6 +88,19 @@ std::vector<Word> _item_words(const std::vector<EngineItem>& items, int dpi, con
   return out;
 }
 
+std::vector<Word> _mark_words(const std::vector<EngineItem>& items, int dpi) {
+  static const QRegularExpression alnum(QStringLiteral("[A-Za-z0-9]"));
+  const double s = 72.0 / dpi;
+  std::vector<Word> out;
+  for (const EngineItem& item : items) {
+    const QString text = item.text.trimmed();
+    if (text.isEmpty() || item.conf < 0 || alnum.match(text).hasMatch()) continue;
+    out.push_back(Word{text, item.left * s, (item.left + item.width) * s, item.top * s, (item.top + item.height) * s,
+                       std::trunc(item.conf)});
+  }
+  return out;
+}
+
 PreparedPage _prepared_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& tesseract_cmd,
                             const std::optional<QString>& password, const QString& lang, bool strong,
                             int median_size, StretchedPages* stretched) {
@@ -153,8 +166,9 @@ OcrPage _read_prepared(PreparedPage& prepared, const std::atomic<bool>* abandone
   if (!tsv.open(QIODevice::ReadOnly))
     throw OSError(QStringLiteral("tesseract wrote no word table: %1").arg(tsv.errorString()));
   OcrPage page = std::move(prepared.page);
-  page.words = _item_words(_engine_table(tsv.readAll()), prepared.dpi, page.rules, &page.dropped);
-  _spell_by_shapes(page.words, page.dropped, prepared.letters);
+  const std::vector<EngineItem> items = _engine_table(tsv.readAll());
+  page.words = _item_words(items, prepared.dpi, page.rules, &page.dropped);
+  if (!prepared.letters.empty()) _spell_by_shapes(page.words, page.dropped, prepared.letters, _mark_words(items, prepared.dpi));
   return page;
 }
 

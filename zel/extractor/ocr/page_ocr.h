@@ -91,6 +91,10 @@ std::vector<Word> _tsv_words(const QByteArray& tsv, int dpi, const std::vector<V
 std::vector<Word> _item_words(const std::vector<EngineItem>& items, int dpi, const std::vector<VRule>& rules,
                               std::vector<Word>* dropped = nullptr);
 
+// The items _item_words leaves out for having no letter or digit, as words
+// in points (s = 72 / dpi): marks, or pieces of borders.
+std::vector<Word> _mark_words(const std::vector<EngineItem>& items, int dpi);
+
 // The engine options of a page read: language, word table, model, layout mode.
 QStringList _page_engine_args(const QString& lang);
 

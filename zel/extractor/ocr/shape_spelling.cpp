@@ -111,11 +111,12 @@ std::vector<Letter> shape_kinds(const std::vector<textlayer::Shape>& shapes, std
   return out;
 }
 
-// Each shape's OCR word: the smallest word box that holds its centre. The
+// Each shape's OCR word: the smallest word box that holds its centre, a
+// mark's (those from first_mark on) only where no other word's does. The
 // shapes of each word, left to right.
 std::vector<std::vector<std::size_t>> place_in_words(const std::vector<const Word*>& words,
                                                      const std::vector<textlayer::Shape>& shapes,
-                                                     std::vector<Letter>& letters) {
+                                                     std::vector<Letter>& letters, std::size_t first_mark) {
   std::vector<std::vector<std::size_t>> out(words.size());
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     const double x = centre_x(shapes[i].box), y = centre_y(shapes[i].box);
@@ -123,6 +124,7 @@ std::vector<std::vector<std::size_t>> place_in_words(const std::vector<const Wor
     for (std::size_t w = 0; w < words.size(); ++w) {
       const Word& word = *words[w];
       if (x < word.x0 || x > word.x1 || y < word.top || y > word.bottom) continue;
+      if (w >= first_mark && letters[i].word && *letters[i].word < first_mark) break;
       const double area = (word.x1 - word.x0) * (word.bottom - word.top);
       if (area < best_area) letters[i].word = w, best_area = area;
     }
@@ -324,6 +326,11 @@ bool has_letter_or_digit(const QString& text) {
   return alnum.match(text).hasMatch();
 }
 
+// Whether text is a mark a table prints alone: a serial column's heading.
+bool printed_alone(const QString& text) {
+  return text == QLatin1String("#");
+}
+
 // A shape drawn as a plain rectangle: four corners, level and upright.
 bool bare_rectangle(const textlayer::Shape& s) {
   if (s.steps != "mlllh" && s.steps != "mllllh" && s.steps != "mllll" && s.steps != "mlll") return false;
@@ -440,15 +447,17 @@ std::vector<Word> _shape_words(const std::vector<textlayer::Shape>& letters) {
 }
 
 void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
-                      const std::vector<textlayer::Shape>& shapes) {
+                      const std::vector<textlayer::Shape>& shapes, const std::vector<Word>& marks) {
   if (shapes.empty()) return;
   std::vector<Kind> kinds;
   std::vector<Letter> letters = shape_kinds(shapes, kinds);
-  // OCR's words, those it kept first, then those it dropped.
+  // OCR's words, those it kept first, then those it dropped, then its marks.
   std::vector<const Word*> read;
   for (const Word& w : words) read.push_back(&w);
   for (const Word& w : dropped) read.push_back(&w);
-  const std::vector<std::vector<std::size_t>> in = place_in_words(read, shapes, letters);
+  for (const Word& w : marks) read.push_back(&w);
+  const std::size_t first_mark = words.size() + dropped.size();
+  const std::vector<std::vector<std::size_t>> in = place_in_words(read, shapes, letters, first_mark);
   take_readings(read, in, letters, kinds);
   const std::vector<Run> runs = shape_runs(shapes, letters, &kinds);
 
@@ -467,10 +476,30 @@ void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
   std::vector<Word> kept, still_dropped;
   const std::size_t first_dropped = words.size();
   const auto as_read = [&](std::size_t w) {
-    (w < first_dropped ? kept : still_dropped).push_back(*read[w]);
+    if (w < first_mark) (w < first_dropped ? kept : still_dropped).push_back(*read[w]);
   };
   for (const auto& [group, members] : words_of) {
     const std::vector<std::size_t>& group_runs = runs_of[group];
+    if (members.front() >= first_mark) {
+      // A mark a table prints alone (a serial column's #) that OCR read
+      // where only letters are drawn is the page's, unless its shapes are
+      // bare rectangles: points where rules cross, pieces of a rule. Other
+      // marks read alone are mostly pictures' (icons), or dashes whose
+      // reading alone is no surer than a border's.
+      for (std::size_t r : group_runs) {
+        if (!spelt[r].text) continue;
+        const bool drawn_mark = printed_alone(*spelt[r].text) &&
+                                !std::all_of(runs[r].shapes.begin(), runs[r].shapes.end(),
+                                             [&](std::size_t i) { return bare_rectangle(shapes[i]); });
+        if (!spelt[r].confirmed && !drawn_mark) continue;
+        const textlayer::Box box = layer_box(runs[r], spelt[r].chars, shapes, page_cap);
+        double conf = 100;
+        for (std::size_t w : members) conf = std::min(conf, read[w]->conf);
+        kept.push_back(Word{*spelt[r].text, box.x0, box.x1, box.top, box.bottom,
+                            spelt[r].confirmed ? std::max(conf, SHAPE_CONFIRMED_CONF) : conf});
+      }
+      continue;
+    }
     const bool told = std::all_of(group_runs.begin(), group_runs.end(), [&](std::size_t r) { return spelt[r].text.has_value(); });
     const bool only_dropped = members.front() >= first_dropped;
     const bool all_confirmed = std::all_of(group_runs.begin(), group_runs.end(), [&](std::size_t r) { return spelt[r].confirmed; });

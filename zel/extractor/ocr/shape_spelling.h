@@ -55,8 +55,11 @@ std::vector<Word> _shape_words(const std::vector<textlayer::Shape>& letters);
 // a word each of whose shapes is so read replaces what OCR read over it,
 // with the shapes' box, and SHAPE_CONFIRMED_CONF when all are confirmed.
 // Where a shape cannot be told, OCR's words over it stay as OCR read them.
-// Confirmed words OCR passed over are added.
+// Confirmed words OCR passed over are added. marks: what OCR read with no
+// letter or digit (left out of words and dropped, as borders mostly are);
+// they spell shapes as words do, and a # read alone over drawn shapes that
+// are not bare rectangles is kept as OCR read it.
 void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
-                      const std::vector<textlayer::Shape>& shapes);
+                      const std::vector<textlayer::Shape>& shapes, const std::vector<Word>& marks = {});
 
 }  // namespace zel::extractor

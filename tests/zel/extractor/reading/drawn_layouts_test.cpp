@@ -71,6 +71,16 @@ TEST_P(DrawnLayouts, ReadEveryDateAndFigureAsPrintedWithNoLineInReview) {
 
 INSTANTIATE_TEST_SUITE_P(BankPrints, DrawnLayouts, testing::ValuesIn(fixtures::bank_layouts()),
                          [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
+// A serial column headed "#": OCR alone keeps no word without a letter or digit.
+std::vector<Layout> hash_serial_layouts() {
+  std::vector<Layout> out;
+  for (const Layout& layout : fixtures::misread_layouts())
+    if (layout.serial_heading == QLatin1String("#")) out.push_back(layout);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(HashSerial, DrawnLayouts, testing::ValuesIn(hash_serial_layouts()),
+                         [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
 
 }  // namespace
 }  // namespace zel::extractor
