@@ -16,6 +16,7 @@
 #include "zel/extractor/layout/wrapped_rows.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/extractor/ocr/page_ocr.h"
+#include "zel/extractor/ocr/shape_spelling.h"
 #include "zel/extractor/pass/damaged_drawing.h"
 #include "zel/extractor/pass/layer_judge.h"
 #include "zel/extractor/pass/ocr_needed.h"
@@ -45,7 +46,11 @@ QString error_text(const std::exception_ptr& error) {
   }
 }
 
-bool is_vector_page(textlayer::Document& doc, int pno) { return _picture_share(doc, pno) < VECTOR_PAGE_PICTURE_SHARE; }
+// A page whose pictures, drawn over one another, add up past the share is
+// still drawn as shapes where its letters are.
+bool is_vector_page(textlayer::Document& doc, int pno) {
+  return _picture_share(doc, pno) < VECTOR_PAGE_PICTURE_SHARE || _drawn_as_shapes(doc, pno);
+}
 
 // The page's OCR words: from the pages read in advance when they hold it,
 // else read now. Either way the page's borders end in PAGE_RULES, turn

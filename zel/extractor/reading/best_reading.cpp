@@ -495,10 +495,12 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
     // The file is open and its pages known: the OCR that follows is reading its pages.
     _ev(QStringLiteral("step"), 1);
     // Every page a scan: a form or letter is told by a look at its pages
-    // (see first_look), unless a text layer shows a table already.
+    // (see first_look), unless a text layer, or the letters of a first page
+    // drawn as shapes, show a table already.
     if (classified && ocr != QLatin1String("always") && need.size() == text.size() &&
         std::none_of(text.begin(), text.end(),
                      [](const auto& page) { return _text_layer_shows_a_table(page.second.words); }) &&
+        !_drawn_page_shows_a_table(pdf_path, password, need.front()) &&
         first_look(base, pdf_path, password, need, dpi, tesseract_cmd, ocr_lang, stretched, strips_of_page))
       throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
     if (!base)

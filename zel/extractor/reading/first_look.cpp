@@ -10,6 +10,7 @@
 #include "zel/extractor/ocr/image_ocr.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/extractor/ocr/page_ocr.h"
+#include "zel/extractor/ocr/shape_spelling.h"
 #include "zel/extractor/ocr/vrules.h"
 #include "zel/extractor/pass/page_content.h"
 
@@ -75,6 +76,8 @@ constexpr std::size_t ROW_CELLS = 4;
 constexpr int SHARED_EDGES = 3;
 constexpr double CELL_GAP = 6.0;    // points
 constexpr double EDGE_SLACK = 2.0;  // points
+// Of a page drawn as shapes, a word narrower and lower than this share of most words' height is a point standing alone.
+constexpr double LONE_MARK_SHARE = 0.25;
 
 struct Cell {
   double x0, x1;
@@ -116,6 +119,18 @@ bool _text_layer_shows_a_table(const std::vector<Word>& words) {
     above = std::move(row);
   }
   return false;
+}
+
+bool _drawn_page_shows_a_table(const QString& pdf_path, const std::optional<QString>& password, int page_no) {
+  std::vector<Word> words = _shape_words(_drawn_letters(pdf_path, password, page_no));
+  if (words.empty()) return false;
+  // Points standing alone (where rules cross) are no cells of a row.
+  std::vector<double> heights;
+  for (const Word& w : words) heights.push_back(w.bottom - w.top);
+  std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+  const double least = LONE_MARK_SHARE * heights[heights.size() / 2];
+  std::erase_if(words, [&](const Word& w) { return w.bottom - w.top < least && w.x1 - w.x0 < least; });
+  return _text_layer_shows_a_table(words);
 }
 
 bool _looks_unlike_a_statement(const std::vector<Word>& words) {
