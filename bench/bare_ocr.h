@@ -65,17 +65,19 @@ inline void run_tool(const QString& program, const QStringList& args) {
 
 }  // namespace detail
 
-// Each of the pages rendered at dpi and read by the bare engine, `workers`
+// The pages (from 0) rendered at dpi and read by the bare engine, `workers`
 // pages at a time; its files go to dir, each page's image removed once read.
 // Throws when a tool cannot be run.
-inline Timing bare_pipeline(const QString& pdf, int pages, int dpi, int workers, const QTemporaryDir& dir) {
+inline Timing bare_pages(const QString& pdf, const std::vector<int>& pages, int dpi, int workers,
+                         const QTemporaryDir& dir) {
   const double cpu0 = cpu_seconds();
   const auto start = clock_type::now();
-  std::atomic<int> next{0};
+  std::atomic<std::size_t> next{0};
   std::exception_ptr failure;
   std::atomic<bool> failed{false};
   auto worker = [&] {
-    for (int p = next++; p < pages && !failed; p = next++) {
+    for (std::size_t i = next++; i < pages.size() && !failed; i = next++) {
+      const int p = pages[i];
       const QString base = dir.filePath(QStringLiteral("bare%1").arg(p));
       const QString page = QString::number(p + 1);
       try {
@@ -96,6 +98,13 @@ inline Timing bare_pipeline(const QString& pdf, int pages, int dpi, int workers,
   for (std::thread& t : pool) t.join();
   if (failure) std::rethrow_exception(failure);
   return {seconds_since(start), cpu_seconds() - cpu0};
+}
+
+// Every page of the first `pages` so read.
+inline Timing bare_pipeline(const QString& pdf, int pages, int dpi, int workers, const QTemporaryDir& dir) {
+  std::vector<int> all(std::size_t(std::max(pages, 0)));
+  for (int p = 0; p < pages; ++p) all[std::size_t(p)] = p;
+  return bare_pages(pdf, all, dpi, workers, dir);
 }
 
 }  // namespace bench

@@ -4,11 +4,18 @@
 // beside the tool's on the same file. What the damage adds to Korvane's reading
 // of the intact statement (the first file read: the window's libraries alone
 // hold more memory than the tool needs) may not exceed what the tool spends on
-// the damaged file. The intact statement is also set beside the usual public
-// text extractor, `pdftotext -layout` (when it is on the PATH).
+// the damaged file. A damaged file's reading is bound by its text reading
+// (Korvane's reading of the file without OCR) with a bare OCR pass of each
+// page it sent to OCR (the public pipeline of bench/bare_ocr.h over those
+// pages), and a fifth more: the tool gives up at the damage while Korvane
+// reads on. The intact
+// statement is also set beside the usual public text extractor,
+// `pdftotext -layout` (when it is on the PATH).
 //
 //   bench_read_damaged [INTACT.pdf FILE.pdf...]   (default: a generated statement, then damaged copies)
-//   bench_read_damaged --read FILE     (one reading in this process, as the bench runs it)
+//   bench_read_damaged --read FILE [--text]
+//                                      (one reading in this process, as the bench runs it; --text:
+//                                       without OCR, the text reading of the bound)
 //   bench_read_damaged --write DIR [FROM.pdf]
 //                                      (writes the generated files there, or the copies of FROM that
 //                                       --from reads, to read them by hand)
@@ -27,6 +34,7 @@
 #include <optional>
 #include <random>
 
+#include "bench/bare_ocr.h"
 #include "bench/measured_run.h"
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/reading_faults.h"
@@ -34,6 +42,7 @@
 #include "zel/checks/gaps.h"
 #include "zel/errors.h"
 #include "zel/extractor/extract.h"
+#include "zel/extractor/ocr/parallel_ocr.h"
 #include "zel/system/heap.h"
 
 namespace {
@@ -136,7 +145,7 @@ QStringList write_damaged(const QDir& dir) {
 }
 
 // Reads the file and prints what came of it.
-int read_one(const QString& path) {
+int read_one(const QString& path, const QString& ocr) {
   try {
     // The reading's notes on what it does again ("Poor scan - ..."), as the window shows them.
     const auto notes = [](const QString& event) {
@@ -144,7 +153,7 @@ int read_one(const QString& path) {
         std::printf("    note: %s\n", qPrintable(event.mid(6).left(140)));
     };
     const zel::models::Statement st =
-        zel::extractor::extract(path, std::nullopt, QStringLiteral("auto"), 300, std::nullopt, QStringLiteral("eng"), notes);
+        zel::extractor::extract(path, std::nullopt, ocr, 300, std::nullopt, QStringLiteral("eng"), notes);
     QStringList ocr;
     for (int page : st.ocr_pages) ocr << QString::number(page);
     int proven = 0, gaps = 0;
@@ -160,6 +169,43 @@ int read_one(const QString& path) {
     std::printf("    ended: %s\n", e.what());
   }
   return 0;
+}
+
+// The pages (from 0) a reading sent to OCR, from what read_one said of it.
+std::vector<int> pages_sent_to_ocr(const QByteArray& said) {
+  static const QRegularExpression sent(QStringLiteral("pages read by OCR: ([0-9 ]+)$"),
+                                       QRegularExpression::MultilineOption);
+  std::vector<int> pages;
+  const QRegularExpressionMatch m = sent.match(QString::fromUtf8(said));
+  if (!m.hasMatch()) return pages;
+  for (const QString& page : m.captured(1).split(u' ', Qt::SkipEmptyParts)) pages.push_back(page.toInt() - 1);
+  return pages;
+}
+
+// The damaged file's bound: its text reading with a bare OCR pass of each
+// page the reading sent to OCR, and a fifth more.
+constexpr double BOUND_MARGIN = 1.2;
+constexpr int OCR_DPI = 300;
+
+void print_bound(const char* self, const QString& file, const QByteArray& said, const Cost& korvane,
+                 const QTemporaryDir& dir) {
+  const Cost text = bench::measured_run(dir.path(), {self, "--read", file.toStdString(), "--text"});
+  const std::vector<int> sent = pages_sent_to_ocr(said);
+  bench::Timing bare{};
+  if (!sent.empty()) {
+    if (!bench::pipeline_tools_found()) return;
+    try {
+      bare = bench::bare_pages(file, sent, OCR_DPI, zel::extractor::ocr_workers(), dir);
+    } catch (const std::exception& e) {
+      std::printf("  bound not measured: %s\n", e.what());
+      return;
+    }
+  }
+  const double cpu = BOUND_MARGIN * (text.cpu + bare.cpu), wall = BOUND_MARGIN * (text.wall + bare.wall);
+  std::printf("  bound (text reading cpu %.2f s + bare OCR of %zu page(s) cpu %.2f s, +20%%): cpu %.2f s, wall %.2f s; "
+              "Korvane %.2fx its cpu, %.2fx its wall (%s)\n",
+              text.cpu, sent.size(), bare.cpu, cpu, wall, cpu > 0 ? korvane.cpu / cpu : 0.0, wall > 0 ? korvane.wall / wall : 0.0,
+              korvane.cpu <= cpu && korvane.wall <= wall ? "within" : "OVER");
 }
 
 void print(const char* who, const Cost& c) {
@@ -179,9 +225,10 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES")) qputenv("QT_LOGGING_RULES", "zel.extract.debug=false");
   // A reading alone runs as the program's command-line reading does: with no
   // window-system application, which only writing the files needs.
-  if (argc == 3 && std::strcmp(argv[1], "--read") == 0) {
+  const bool text_only = argc == 4 && std::strcmp(argv[3], "--text") == 0;
+  if ((argc == 3 || text_only) && std::strcmp(argv[1], "--read") == 0) {
     QCoreApplication core(argc, argv);
-    return read_one(QString::fromLocal8Bit(argv[2]));
+    return read_one(QString::fromLocal8Bit(argv[2]), text_only ? QStringLiteral("never") : QStringLiteral("auto"));
   }
   QGuiApplication app(argc, argv);
   const QStringList args = QGuiApplication::arguments();
@@ -216,6 +263,7 @@ int main(int argc, char** argv) {
     const Cost korvane = bench::measured_run(dir.path(), {argv[0], "--read", file.toStdString()}, &said);
     std::printf("%s", said.constData());
     print("korvane", korvane);
+    if (intact) print_bound(argv[0], file, said, korvane, dir);
     if (!intact) {
       intact = korvane;
       if (!pdftotext.isEmpty()) {

@@ -25,9 +25,11 @@
 //   bench_read_scan --memory [pages...]       Korvane's own peak memory reading generated scans of 10, 50,
 //                                             100 and 200 pages, each in a process of its own, and its
 //                                             growth per page
-//   bench_read_scan --write DIR [pages]       writes the three scans and two scanned one-page forms (no
+//   bench_read_scan --write DIR [pages]       writes the three scans and three scanned one-page forms (no
 //                                             statement) to DIR: one whose top half tells it from a
-//                                             statement, one whose top half holds too little to tell
+//                                             statement, one whose top half holds too little to tell,
+//                                             and one filled in by hand, photographed and stamped,
+//                                             that the engine reads unsure throughout
 //   bench_read_scan --read FILE               reads one file, as its own process, and prints its steps
 //                                             as they begin and its own peak memory
 //   bench_read_scan --bare FILE WORKERS       the public pipeline over every page of FILE, WORKERS pages
@@ -40,6 +42,7 @@
 // CPU figures are the steadier ones on a shared machine.
 #include <sys/resource.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -47,6 +50,7 @@
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QProcess>
@@ -199,6 +203,136 @@ void write_boxed_form(const QString& path) {
       "Customer number allotted", "Checked by the officer", "Account opened by"};
   for (qsizetype i = 0; i < printed.size(); ++i) form.texts.push_back({printed[i], 50, 440.0 + 22 * double(i), 10});
   fixtures::write_scanned_pdf(path, {form}, 0.4, 3, DPI);
+}
+
+// A pen stroke of joined loops, as a hand writes a word: letters of random
+// height and slant along the baseline from x, each a curve up and down.
+void scrawl(QPainter& p, std::mt19937& rng, double x, double baseline, double width, double height) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  QPainterPath path(QPointF(x, baseline));
+  double at = x;
+  while (at < x + width) {
+    const double step = height * (0.45 + 0.5 * unit(rng));
+    const double top = baseline - height * (unit(rng) < 0.25 ? 1.6 : 0.8 + 0.3 * unit(rng));
+    const double low = baseline + (unit(rng) < 0.15 ? 0.6 * height : 0);
+    path.cubicTo(QPointF(at + 0.9 * step, baseline), QPointF(at + 0.2 * step, top), QPointF(at + 0.5 * step, top));
+    path.cubicTo(QPointF(at + 0.8 * step, top), QPointF(at + 0.4 * step, low), QPointF(at + step, baseline));
+    at += step;
+  }
+  p.drawPath(path);
+}
+
+// A one-page scanned mandate form filled in by hand: printed labels over
+// rows of boxes, each row and box filled with handwriting-like strokes, a
+// passport photograph pasted in its box, the branch's round rubber stamp
+// over the signatures, and the page saved as a JPEG before it went into the
+// PDF. The engine reads it at a low confidence throughout, as it reads a
+// real filled-in form: a look must tell it from a statement by what it
+// holds, not by how surely it reads.
+void write_marked_form(const QString& path) {
+  const double scale = DPI / 72.0;
+  QImage scan(int(std::ceil(fixtures::A4_WIDTH * scale)), int(std::ceil(fixtures::A4_HEIGHT * scale)),
+              QImage::Format_RGB32);
+  scan.setDotsPerMeterX(int(std::lround(DPI / 0.0254)));
+  scan.setDotsPerMeterY(int(std::lround(DPI / 0.0254)));
+  scan.fill(QColor(246, 244, 238));
+  std::mt19937 rng(23);
+  {
+    QPainter p(&scan);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
+    QFont title(QStringLiteral("DejaVu Sans"));
+    // Sizes in points: the painter draws in points.
+    title.setPixelSize(14);
+    title.setBold(true);
+    p.setFont(title);
+    p.setPen(Qt::black);
+    p.drawText(QPointF(50, 60), QStringLiteral("MARROW BANK - NACH / ECS DEBIT MANDATE"));
+    QFont label(QStringLiteral("DejaVu Sans"));
+    label.setPixelSize(8);
+    p.setFont(label);
+    const QStringList fields = {"Name of the account holder", "Bank account number", "Name of the bank and branch",
+                                "IFSC / MICR code", "Amount in words", "Amount in figures", "Frequency",
+                                "Reference number", "Period from", "Period to", "Telephone", "Email"};
+    const QPen ink(QColor(25, 35, 120), 0.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+      const double top = 90 + 40 * double(i);
+      p.setPen(QPen(Qt::black, 0.6));
+      p.drawText(QPointF(50, top + 14), fields[i]);
+      // A row of boxes, one a letter, each with its mark.
+      for (int b = 0; b < 18; ++b) {
+        const QRectF box(190 + 19 * b, top, 17, 20);
+        p.setPen(QPen(Qt::black, 0.6));
+        p.drawRect(box);
+        if (b < 8 + int(i % 7)) {
+          p.setPen(ink);
+          scrawl(p, rng, box.left() + 3, box.bottom() - 5, 10, 9);
+        }
+      }
+    }
+    // Signatures: long strokes across their lines.
+    for (int s = 0; s < 3; ++s) {
+      const double x = 50 + 170 * s, y = 640;
+      p.setPen(QPen(Qt::black, 0.6));
+      p.drawLine(QPointF(x, y), QPointF(x + 150, y));
+      p.drawText(QPointF(x, y + 12), QStringLiteral("Signature of holder %1").arg(s + 1));
+      p.setPen(ink);
+      scrawl(p, rng, x + 10, y - 6, 120, 14);
+    }
+    // The photograph: a face of soft greys in its box.
+    const QRectF photo(430, 520, 100, 110);
+    QLinearGradient back(photo.topLeft(), photo.bottomRight());
+    back.setColorAt(0, QColor(120, 130, 150));
+    back.setColorAt(1, QColor(60, 60, 70));
+    p.fillRect(photo, back);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(190, 160, 140));
+    p.drawEllipse(QRectF(455, 540, 50, 62));
+    p.setBrush(QColor(40, 40, 50));
+    p.drawEllipse(QRectF(445, 600, 70, 50));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::black, 0.8));
+    p.drawRect(photo);
+    // The round stamp over the signatures and the photograph's corner.
+    p.save();
+    p.translate(420, 640);
+    p.rotate(-18);
+    const QPen stamp(QColor(110, 40, 150, 190), 1.6);
+    p.setPen(stamp);
+    p.drawEllipse(QPointF(0, 0), 48, 48);
+    p.drawEllipse(QPointF(0, 0), 36, 36);
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(6);
+    small.setBold(true);
+    p.setFont(small);
+    const QString around = QStringLiteral("MARROW BANK * MAIN BRANCH * VERIFIED * ");
+    for (qsizetype c = 0; c < around.size(); ++c) {
+      p.save();
+      p.rotate(360.0 * double(c) / double(around.size()));
+      p.drawText(QPointF(-2, -39), QString(around[c]));
+      p.restore();
+    }
+    p.drawText(QRectF(-30, -8, 60, 16), Qt::AlignCenter, QStringLiteral("RECEIVED"));
+    p.restore();
+    p.setPen(QPen(Qt::black, 0.6));
+    p.setFont(label);
+    p.drawText(QPointF(50, 700), QStringLiteral("I authorise the bank to debit my account as above. This mandate stays "
+                                               "in force until I cancel it in writing."));
+  }
+  // The scanner's JPEG.
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  scan.save(&buffer, "JPG", 35);
+  QImage scanned;
+  scanned.loadFromData(jpeg, "JPG");
+  QPdfWriter writer(path);
+  writer.setResolution(72);
+  writer.setPageSize(QPageSize(QSizeF(fixtures::A4_WIDTH, fixtures::A4_HEIGHT), QPageSize::Point));
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  QPainter pdf(&writer);
+  pdf.drawImage(QRectF(0, 0, fixtures::A4_WIDTH, fixtures::A4_HEIGHT), scanned.convertToFormat(QImage::Format_Grayscale8));
+  pdf.end();
 }
 
 // What a reading found, condensed so that two readings can be compared.
@@ -526,7 +660,9 @@ int main(int argc, char** argv) {
     write_form(form);
     const QString boxed = QDir(args[1]).filePath(QStringLiteral("boxed-form.pdf"));
     write_boxed_form(boxed);
-    std::printf("%s\n%s\n", qPrintable(form), qPrintable(boxed));
+    const QString marked = QDir(args[1]).filePath(QStringLiteral("marked-form.pdf"));
+    write_marked_form(marked);
+    std::printf("%s\n%s\n%s\n", qPrintable(form), qPrintable(boxed), qPrintable(marked));
     return 0;
   }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "zel/errors.h"
@@ -27,6 +28,23 @@ struct Char {
 struct Edge {
   std::optional<char> orientation;
   Box box;
+};
+
+// A letter-sized piece of a filled path: the outlines of one path that
+// overlap side by side (a letter with its holes, dots and accents), as a
+// print that keeps no font draws each letter. steps gives each step of the
+// outlines in the order drawn ('m' move, 'l' line, 'c' curve, 'h' close) and
+// points their points (a curve's two control points, then its end), x then y,
+// from the box's top-left corner: a letter drawn again elsewhere has the same
+// steps and, within rounding, the same points. white: filled in white (a
+// letter on a dark band, or a patch of paper); even_odd: filled by the
+// even-odd rule rather than the nonzero winding rule.
+struct Shape {
+  Box box;
+  std::string steps;
+  std::vector<float> points;
+  bool white = false;
+  bool even_odd = false;
 };
 
 struct TextWord {
@@ -75,6 +93,11 @@ class Document {
   // or object: what the page gave may stop there); none for a sound page.
   // Answers from the run that the three above make.
   std::optional<QString> damage(int index);
+  // The letter-sized shapes the page fills in paint that is not clear, in
+  // the order drawn, from a run of its own the first time they are
+  // asked for (a page of text has few, and its reading does not wait for
+  // them); they stay the Document's until the page is released.
+  const std::vector<Shape>& shapes(int index);
   // Drops the parsed page, and what was read of it, kept since the first
   // question about it.
   void release_page(int index);

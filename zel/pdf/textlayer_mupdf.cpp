@@ -4,8 +4,10 @@
 // destructor is created and no C++ exception may leave a callback. The helpers
 // below therefore do their MuPDF work in plain C style, copy the error text
 // into a buffer, and the callers turn it into our own exceptions.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 
 #include <QFile>
@@ -292,6 +294,12 @@ struct Segment {
   Point a, b;
 };
 
+// One outline of a path as drawn, in page space.
+struct Outline {
+  std::string steps;
+  std::vector<float> points;
+};
+
 struct PathWalk {
   fz_matrix ctm;
   Point start{0, 0}, current{0, 0};
@@ -299,6 +307,7 @@ struct PathWalk {
   std::vector<fz_rect> rects;     // rectangles drawn with rectto
   int curves = 0;
   bool failed = false;
+  std::vector<Outline>* outlines = nullptr;  // kept only where the path's letters are wanted
 };
 
 Point at(const PathWalk* w, float x, float y) {
@@ -306,9 +315,27 @@ Point at(const PathWalk* w, float x, float y) {
   return {p.x, p.y};
 }
 
+// Adds a step to the outline being drawn (a new one for a move, or for a
+// line or curve that no move began); no C++ exception leaves it.
+void outline_step(PathWalk* w, char step, std::initializer_list<Point> points) {
+  if (!w->outlines) return;
+  try {
+    if (step == 'm' || w->outlines->empty()) w->outlines->emplace_back();
+    Outline& o = w->outlines->back();
+    o.steps.push_back(step);
+    for (const Point& p : points) {
+      o.points.push_back(p.x);
+      o.points.push_back(p.y);
+    }
+  } catch (...) {
+    w->failed = true;
+  }
+}
+
 void walk_moveto(fz_context*, void* arg, float x, float y) {
   auto* w = static_cast<PathWalk*>(arg);
   w->start = w->current = at(w, x, y);
+  outline_step(w, 'm', {w->start});
 }
 
 void walk_lineto(fz_context*, void* arg, float x, float y) {
@@ -320,12 +347,14 @@ void walk_lineto(fz_context*, void* arg, float x, float y) {
     w->failed = true;
   }
   w->current = p;
+  outline_step(w, 'l', {p});
 }
 
-void walk_curveto(fz_context*, void* arg, float, float, float, float, float x3, float y3) {
+void walk_curveto(fz_context*, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
   auto* w = static_cast<PathWalk*>(arg);
   w->curves++;
   w->current = at(w, x3, y3);
+  outline_step(w, 'c', {at(w, x1, y1), at(w, x2, y2), w->current});
 }
 
 void walk_closepath(fz_context*, void* arg) {
@@ -338,6 +367,7 @@ void walk_closepath(fz_context*, void* arg) {
     }
   }
   w->current = w->start;
+  outline_step(w, 'h', {});
 }
 
 void walk_rectto(fz_context*, void* arg, float x0, float y0, float x1, float y1) {
@@ -349,6 +379,11 @@ void walk_rectto(fz_context*, void* arg, float x0, float y0, float x1, float y1)
     w->failed = true;
   }
   w->start = w->current = at(w, x0, y0);
+  outline_step(w, 'm', {w->start});
+  outline_step(w, 'l', {at(w, x1, y0)});
+  outline_step(w, 'l', {at(w, x1, y1)});
+  outline_step(w, 'l', {at(w, x0, y1)});
+  outline_step(w, 'h', {});
 }
 
 const fz_path_walker WALKER = {walk_moveto, walk_lineto, walk_curveto, walk_closepath,
@@ -361,6 +396,7 @@ struct ShapeDevice {
   fz_device base;
   std::vector<Edge>* edges;
   std::vector<Box>* images;
+  std::vector<Shape>* shapes;
   fz_device* text;
   bool failed;
 };
@@ -375,19 +411,101 @@ std::optional<char> piece_orientation(const Segment& s) {
   return std::nullopt;
 }
 
+// A letter is at most this many points wide and high: a path's outlines
+// spread wider are a drawing, not a letter.
+constexpr float LETTER_EXTENT = 40;
+
+struct Extent {
+  float x0, x1, y0, y1;
+};
+
+Extent extent_of(const Outline& o) {
+  Extent e{o.points[0], o.points[0], o.points[1], o.points[1]};
+  for (std::size_t i = 2; i + 1 < o.points.size(); i += 2) {
+    e.x0 = std::min(e.x0, o.points[i]);
+    e.x1 = std::max(e.x1, o.points[i]);
+    e.y0 = std::min(e.y0, o.points[i + 1]);
+    e.y1 = std::max(e.y1, o.points[i + 1]);
+  }
+  return e;
+}
+
+// The path's outlines as letters: outlines that overlap side by side make
+// one letter (its holes, its dots), in the order drawn; a group larger than a
+// letter is left out. May throw (bad_alloc).
+void add_letters(const std::vector<Outline>& outlines, bool white, bool even_odd, std::vector<Shape>& out) {
+  std::vector<std::size_t> order;
+  std::vector<Extent> extents(outlines.size());
+  for (std::size_t i = 0; i < outlines.size(); ++i) {
+    if (outlines[i].points.empty()) continue;
+    extents[i] = extent_of(outlines[i]);
+    order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return extents[a].x0 < extents[b].x0; });
+  for (std::size_t g = 0; g < order.size();) {
+    Extent box = extents[order[g]];
+    std::size_t end = g + 1;
+    while (end < order.size() && extents[order[end]].x0 < box.x1) {
+      const Extent& e = extents[order[end++]];
+      box = Extent{box.x0, std::max(box.x1, e.x1), std::min(box.y0, e.y0), std::max(box.y1, e.y1)};
+    }
+    if (box.x1 - box.x0 <= LETTER_EXTENT && box.y1 - box.y0 <= LETTER_EXTENT) {
+      std::sort(order.begin() + std::ptrdiff_t(g), order.begin() + std::ptrdiff_t(end));
+      Shape shape{Box{box.x0, box.x1, box.y0, box.y1}, {}, {}, white, even_odd};
+      for (std::size_t k = g; k < end; ++k) {
+        const Outline& o = outlines[order[k]];
+        shape.steps += o.steps;
+        for (std::size_t i = 0; i + 1 < o.points.size(); i += 2) {
+          shape.points.push_back(o.points[i] - box.x0);
+          shape.points.push_back(o.points[i + 1] - box.y0);
+        }
+      }
+      out.push_back(std::move(shape));
+    }
+    g = end;
+  }
+}
+
+// How paint shows on white paper.
+enum class Paint { shows, white, clear };
+
+Paint paint_of(fz_context* ctx, fz_colorspace* cs, const float* color, float alpha) {
+  constexpr float NEAR = 0.05f;
+  if (alpha <= NEAR) return Paint::clear;
+  if (!cs || !color) return Paint::shows;
+  const int n = fz_colorspace_n(ctx, cs);
+  const bool subtractive = fz_colorspace_is_subtractive(ctx, cs);
+  for (int i = 0; i < n; ++i)
+    if (subtractive ? color[i] > NEAR : color[i] < 1 - NEAR) return Paint::shows;
+  return n > 0 ? Paint::white : Paint::shows;
+}
+
+// How a path is filled, where its letter-sized pieces go to the device's shapes.
+struct Fill {
+  Paint paint = Paint::shows;
+  bool even_odd = false;
+};
+
 // A lone line is 'h' when level and 'v' otherwise; a rectangle gives its four
 // sides; any other path gives each straight piece, oriented only when it is
-// axis-parallel.
-void add_path(fz_context* ctx, ShapeDevice* dev, const fz_path* path, fz_matrix ctm) {
-  if (!dev->edges) return;
+// axis-parallel. fill: the path is filled, in paint that does not leave it
+// unseen, and its letter-sized pieces go to the device's shapes.
+void add_path(fz_context* ctx, ShapeDevice* dev, const fz_path* path, fz_matrix ctm,
+              std::optional<Fill> fill = std::nullopt) {
+  const bool letters = fill && fill->paint != Paint::clear && dev->shapes;
+  if (!dev->edges && !letters) return;
   PathWalk walk;
   walk.ctm = ctm;
+  std::vector<Outline> outlines;
+  if (letters) walk.outlines = &outlines;
   fz_walk_path(ctx, path, &WALKER, &walk);
   if (walk.failed) {
     dev->failed = true;
     return;
   }
   try {
+    if (letters) add_letters(outlines, fill->paint == Paint::white, fill->even_odd, *dev->shapes);
+    if (!dev->edges) return;
     for (const fz_rect& r : walk.rects) {
       dev->edges->push_back({'h', Box{r.x0, r.x1, r.y0, r.y0}});
       dev->edges->push_back({'h', Box{r.x0, r.x1, r.y1, r.y1}});
@@ -410,7 +528,7 @@ ShapeDevice* shapes(fz_device* d) { return reinterpret_cast<ShapeDevice*>(d); }
 
 void dev_fill_path(fz_context* ctx, fz_device* d, const fz_path* path, int even_odd, fz_matrix ctm, fz_colorspace* cs,
                    const float* color, float alpha, fz_color_params params) {
-  add_path(ctx, shapes(d), path, ctm);
+  add_path(ctx, shapes(d), path, ctm, Fill{paint_of(ctx, cs, color, alpha), even_odd != 0});
   if (shapes(d)->text) fz_fill_path(ctx, shapes(d)->text, path, even_odd, ctm, cs, color, alpha, params);
 }
 
@@ -522,12 +640,14 @@ void pass_begin_layer(fz_context* ctx, fz_device* d, const char* name) { fz_begi
 
 void pass_end_layer(fz_context* ctx, fz_device* d) { fz_end_layer(ctx, text_of(d)); }
 
-// A device that collects edges and images and passes every call it does not
+// A device that collects edges, images and letter shapes and passes every call it does not
 // need on to `text` (none: dropped). May throw a MuPDF error.
-ShapeDevice* new_shape_device(fz_context* ctx, std::vector<Edge>* edges, std::vector<Box>* images, fz_device* text) {
+ShapeDevice* new_shape_device(fz_context* ctx, std::vector<Edge>* edges, std::vector<Box>* images,
+                              std::vector<Shape>* letters, fz_device* text) {
   ShapeDevice* dev = fz_new_derived_device(ctx, ShapeDevice);
   dev->edges = edges;
   dev->images = images;
+  dev->shapes = letters;
   dev->text = text;
   dev->failed = false;
   dev->base.fill_path = dev_fill_path;
@@ -539,13 +659,14 @@ ShapeDevice* new_shape_device(fz_context* ctx, std::vector<Edge>* edges, std::ve
 }
 
 // Runs the page's own content (no annotations) through the shape device.
-bool run_shapes(fz_context* ctx, fz_page* page, std::vector<Edge>* edges, std::vector<Box>* images, char* err) {
+bool run_shapes(fz_context* ctx, fz_page* page, std::vector<Edge>* edges, std::vector<Box>* images,
+                std::vector<Shape>* letters, char* err) {
   ShapeDevice* dev = nullptr;
   bool ok = true;
   fz_var(dev);
   fz_var(ok);
   fz_try(ctx) {
-    dev = new_shape_device(ctx, edges, images, nullptr);
+    dev = new_shape_device(ctx, edges, images, letters, nullptr);
     fz_run_page_contents(ctx, page, &dev->base, fz_identity, nullptr);
     fz_close_device(ctx, &dev->base);
   }
@@ -588,7 +709,7 @@ fz_stext_page* run_text_and_shapes(fz_context* ctx, fz_page* page, std::vector<E
   fz_try(ctx) {
     text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
     text_dev = fz_new_stext_device(ctx, text, &opts);
-    dev = new_shape_device(ctx, edges, images, text_dev);
+    dev = new_shape_device(ctx, edges, images, nullptr, text_dev);
     dev->base.hints = text_dev->hints;
     dev->base.clip_path = pass_clip_path;
     dev->base.clip_stroke_path = pass_clip_stroke_path;
@@ -702,6 +823,7 @@ struct OpenPage {
   bool parts_tried = false;
   std::optional<PageParts> parts;
   std::optional<std::vector<Char>> chars_alone;  // read on their own when the one run failed
+  std::optional<std::vector<Shape>> shapes;       // read on their own, when first asked for
 };
 
 struct Document::Impl {
@@ -837,7 +959,7 @@ std::vector<Edge> Document::edges(int index) {
   if (const PageParts* parts = impl_->parts(index)) return parts->edges;
   std::vector<Edge> out;
   char err[ERR_LEN] = {0};
-  if (!run_shapes(impl_->ctx, impl_->page(index), &out, nullptr, err))
+  if (!run_shapes(impl_->ctx, impl_->page(index), &out, nullptr, nullptr, err))
     throw ReaderError(message("cannot read the page's drawing", err));
   return out;
 }
@@ -846,9 +968,19 @@ std::vector<Box> Document::images(int index) {
   if (const PageParts* parts = impl_->parts(index)) return parts->images;
   std::vector<Box> out;
   char err[ERR_LEN] = {0};
-  if (!run_shapes(impl_->ctx, impl_->page(index), nullptr, &out, err))
+  if (!run_shapes(impl_->ctx, impl_->page(index), nullptr, &out, nullptr, err))
     throw ReaderError(message("cannot read the page's images", err));
   return out;
+}
+
+const std::vector<Shape>& Document::shapes(int index) {
+  OpenPage& open = impl_->open_page(index);
+  if (open.shapes) return *open.shapes;
+  std::vector<Shape> out;
+  char err[ERR_LEN] = {0};
+  if (!run_shapes(impl_->ctx, open.page, nullptr, nullptr, &out, err))
+    throw ReaderError(message("cannot read the page's drawing", err));
+  return open.shapes.emplace(std::move(out));
 }
 
 std::optional<QString> Document::damage(int index) {

@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <atomic>
+#include <utility>
 
 namespace zel::extractor {
 
@@ -9,7 +10,11 @@ namespace {
 QMutex events_mutex;
 EventCallback events_slot;
 std::atomic<int> ocr_pass_median{OCR_PASS::DEFAULT_MEDIAN};
+thread_local bool quiet_thread = false;
 }  // namespace
+
+QuietEvents::QuietEvents() : was_quiet_(std::exchange(quiet_thread, true)) {}
+QuietEvents::~QuietEvents() { quiet_thread = was_quiet_; }
 
 void EVENTS::set(EventCallback callback) {
   QMutexLocker lock(&events_mutex);
@@ -24,6 +29,7 @@ bool EVENTS::installed() {
 }
 
 void _ev_text(const QString& kind, const QStringList& fields) {
+  if (quiet_thread) return;
   EventCallback callback;
   {
     QMutexLocker lock(&events_mutex);

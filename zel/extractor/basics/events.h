@@ -19,6 +19,19 @@ bool installed();
 
 void _ev_text(const QString& kind, const QStringList& fields);
 
+// While one lasts, the thread that made it sends no event: a reading made
+// only to look ahead tells no progress of its own.
+class QuietEvents {
+ public:
+  QuietEvents();
+  ~QuietEvents();
+  QuietEvents(const QuietEvents&) = delete;
+  QuietEvents& operator=(const QuietEvents&) = delete;
+
+ private:
+  bool was_quiet_;
+};
+
 // Sends "§kind|field|field..." to the callback of the reading in progress;
 // never fails, and without a callback returns before converting anything, so
 // the reader can report freely.

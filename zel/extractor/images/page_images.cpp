@@ -68,7 +68,15 @@ QString cleaned_key(int page_no, int dpi, int median_size) {
 std::optional<PageTurn> StretchedPages::known_turn(int page_no) {
   std::lock_guard<std::mutex> lock(mutex_);
   const auto it = turns_.find(page_no);
-  return it == turns_.end() ? std::nullopt : std::optional<PageTurn>(it->second);
+  if (it != turns_.end()) return it->second;
+  // A page drawn as the file draws it is not straightened, nor turned over.
+  if (as_drawn_.count(page_no)) return PageTurn{};
+  return std::nullopt;
+}
+
+void StretchedPages::take_as_drawn(int page_no) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  as_drawn_.insert(page_no);
 }
 
 QImage StretchedPages::made(int page_no, int dpi, bool strong, int med, std::optional<PageTurn>& turn,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -91,6 +92,10 @@ class StretchedPages {
   // The height in points of the page (from 0) rendered at dpi: its rows
   // times 72 / dpi. Throws the render failure.
   double height_points(int page_no, int dpi);
+  // The page (from 0) is drawn from the file's own content, not scanned:
+  // its clean-up takes it as lying as drawn, turning it only where it lies
+  // sideways. Said before the page's first clean-up.
+  void take_as_drawn(int page_no);
   // Forgets all that drawing the page (from 0) found and kept, its cleaned
   // image at dpi with median_size among it, as though it had not been drawn:
   // the next drawing finds its turn afresh.
@@ -109,6 +114,7 @@ class StretchedPages {
   std::mutex mutex_;
   bool drawn_ = false;
   std::map<int, PageTurn> turns_;
+  std::set<int> as_drawn_;  // pages taken as drawn (see take_as_drawn)
   std::map<int, models::PageBend> bends_;  // in points, found once a page, at its first clean-up
   // Of pages cleaned ahead, by (page, dpi, median size), until taken.
   std::map<std::tuple<int, int, int>, models::PageBend> bends_ahead_;

@@ -62,10 +62,11 @@ QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_
   return _cleaned(stretched, strong, median_size, turn);
 }
 
-QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size, double* turn) {
+QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size, double* turn, bool as_drawn) {
   std::optional<int> quarters;
   const QImage upright = _upright(_stretched(img), quarters);
   std::optional<PageTurn> found;
+  if (as_drawn) found = PageTurn{};
   QImage out = _cleaned(upright, strong, median_size, found, nullptr, *quarters != 0);
   found->quarters = *quarters;
   if (turn) *turn = turn_degrees(*found);

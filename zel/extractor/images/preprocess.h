@@ -14,9 +14,11 @@ namespace zel::extractor {
 // (median_size, or OCR_PASS median when absent or 0), straighten, turn a page
 // found upside down, flatten a page whose rules bend. strong: binarise at Otsu. turn, when given, learns how
 // far the page was turned (see turn_degrees). Words read from the result
-// stand on the page so turned.
+// stand on the page so turned. as_drawn: the page is drawn from the file's
+// own content, not scanned, and lies as drawn: it is turned only where it
+// lies sideways.
 QImage preprocess(const QImage& img, bool strong = false, std::optional<int> median_size = std::nullopt,
-                  double* turn = nullptr);
+                  double* turn = nullptr, bool as_drawn = false);
 // The two halves of preprocess: the steps that do not depend on the median
 // size (grey, flattening, contrast, light print), and the rest (median,
 // straightening, turning, unbending, binarising), so a page can be stretched once and

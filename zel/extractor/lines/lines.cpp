@@ -283,7 +283,7 @@ bool checks_out(const Decimal& running, const Decimal& debit, const Decimal& cre
 
 // The statement line of a pending line, or none when the line is dropped. A
 // dropped opening row gives `opening` the balance it brings forward. On a text
-// page, a line whose cells do not give the balance from the one before it,
+// page (or one drawn as shapes), a line whose cells do not give the balance from the one before it,
 // `running`, has its amounts placed by the balance where they can be.
 std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t, const std::optional<Decimal>& running,
                                           std::optional<Decimal>& opening) {
@@ -321,7 +321,9 @@ std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t, const st
   if (balance && balance_side == QLatin1String("DR")) balance = -*balance;
   if (nil(debit)) debit = Decimal(0);
   if (nil(credit)) credit = Decimal(0);
-  if (running && !ocr && !checks_out(*running, *debit, *credit, balance))
+  // A page drawn as shapes has its words where its letters are, as a text page has.
+  const bool placed_as_printed = !ocr || st.vector_pages.count(t.page);
+  if (running && placed_as_printed && !checks_out(*running, *debit, *credit, balance))
     if (const auto placed = _place_by_balance(QStringList{t.text} + t.wrapped_texts, *running)) {
       debit = placed->debit;
       credit = placed->credit;

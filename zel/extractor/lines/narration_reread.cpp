@@ -11,8 +11,12 @@
 #include <memory>
 #include <semaphore>
 #include <set>
+#include <utility>
+#include <list>
+#include <mutex>
 
 #include "zel/extractor/basics/events.h"
+#include "zel/extractor/basics/extract_log.h"
 #include "zel/extractor/basics/words.h"
 #include "zel/extractor/images/page_images.h"
 #include "zel/extractor/images/preprocess.h"
@@ -43,6 +47,9 @@ constexpr double MIN_STRIP_HEIGHT = 5;
 // The most pages (or strips of a page shared out) one engine run reads:
 // bounds the strip images a run keeps in memory on a statement of many pages.
 constexpr std::size_t MOST_PARTS_A_RUN = 16;
+// The strip area, in pixels, that an engine run reads in about twice the time
+// it takes to load its model (some 0.2 s): the least worth a run of its own.
+constexpr double LEAST_AREA_A_RUN = 600000;
 // A narration read at this mean confidence or more, with no word dropped in
 // its cell, reads no better on a strip of its own: a strip replaces it only
 // when it reads more letters, which takes words the page's reading lost.
@@ -311,12 +318,13 @@ StripPlan strip_plan(const models::Statement& st) {
   return plan;
 }
 
-// Reads the strips of reads that have one and hold no text lines yet, on the
-// OCR workers, their pages cleaned at dpi with median size med. counted: the
-// reading's progress is told (strips read already count as done). Once stop
-// is set no further engine run starts.
+// Reads the strips of reads that have one and hold no text lines yet, in at
+// most as many engine runs at once as workers, their pages cleaned at dpi
+// with median size med. counted: the reading's progress is told (strips read
+// already count as done). Once stop is set no further engine run starts.
 void read_strips(std::vector<StripRead>& reads, const QString& pdf_path, const std::optional<QString>& password,
-                 int dpi, int med, StretchedPages* stretched, bool counted, const std::atomic<bool>* stop = nullptr) {
+                 int dpi, int med, StretchedPages* stretched, bool counted, const std::atomic<bool>* stop = nullptr,
+                 int workers = cut_workers()) {
   // The strips grouped by page: a page is made ready for its strips once.
   std::map<int, std::vector<std::size_t>> page_strips;
   int n = 0, done = 0;
@@ -328,17 +336,21 @@ void read_strips(std::vector<StripRead>& reads, const QString& pdf_path, const s
     else
       page_strips[reads[i].page].push_back(i);
   }
-  const auto area_of = [&](std::size_t i) {
+  const double k = dpi / 72.0;
+  const auto area_of = [&](std::size_t i) {  // in pixels
     const NarrationStrip& s = *reads[i].strip;
-    return (s.right - s.left) * (s.bottom - s.top);
+    return (s.right - s.left) * (s.bottom - s.top) * k * k;
   };
   const int to_read = n - done;
   double total = 0;
   for (const auto& [page, strips] : page_strips)
     for (std::size_t i : strips) total += area_of(i);
+  // Strips of less area than a run is worth share one: the engine's model
+  // loading would otherwise outweigh the reading it shares out.
+  workers = std::min(workers, int(std::max(1.0, std::ceil(total / LEAST_AREA_A_RUN))));
   // A page holding more strip area than a run's share would keep the other
   // runs waiting on it: its strips are shared out one by one instead.
-  const double share = to_read > 0 ? total / std::min(to_read, std::max(cut_workers(), 1)) : 0;
+  const double share = to_read > 0 ? total / std::min(to_read, std::max(workers, 1)) : 0;
   std::vector<std::pair<int, std::vector<std::size_t>>> parts;  // page -> strips read together
   std::vector<double> areas;
   for (const auto& [page, strips] : page_strips) {
@@ -354,8 +366,7 @@ void read_strips(std::vector<StripRead>& reads, const QString& pdf_path, const s
       areas.push_back(area_of(i));
     }
   }
-  const std::vector<std::vector<std::size_t>> runs = runs_of(areas, cut_workers());
-  const double k = dpi / 72.0;
+  const std::vector<std::vector<std::size_t>> runs = runs_of(areas, workers);
   // The step begins as any does; the strips read already count at once.
   if (counted && n > 0) _ev(QStringLiteral("count"), 0, n, NARRATIONS_LABEL);
   if (counted && n > 0 && done > 0) _ev(QStringLiteral("count"), done, n, NARRATIONS_LABEL);
@@ -409,34 +420,49 @@ void read_strips(std::vector<StripRead>& reads, const QString& pdf_path, const s
 
 }  // namespace
 
+// The strips asked for ahead, each batch read on a thread of its own from
+// the moment it is asked for: a page's strips need not wait for another's.
 struct NarrationStripsAhead::Reading {
-  std::vector<StripRead> reads;
+  QString pdf_path;
+  std::optional<QString> password;
+  StretchedPages* stretched = nullptr;
   int dpi = 0;
   int med = 0;
   std::atomic<bool> stop{false};
-  std::thread thread;
+  std::mutex mutex;
+  std::list<std::vector<StripRead>> batches;  // a list: a batch stays in place while it is read
+  std::list<std::thread> threads;
+  std::vector<StripRead> held;  // asked for, to be read with the next batch
+  bool closed = false;          // no batch is asked for any more
+
+  // Whether a strip over the same rows of the same page was asked for before.
+  bool asked(const StripRead& read) const {
+    const auto same = [&](const StripRead& b) { return b.page == read.page && b.strip == read.strip; };
+    return std::any_of(held.begin(), held.end(), same) ||
+           std::any_of(batches.begin(), batches.end(),
+                       [&](const auto& batch) { return std::any_of(batch.begin(), batch.end(), same); });
+  }
+  // Adds the strips st's lines ask for (on page alone, when given) that were not asked for before to held.
+  void ask(const models::Statement& st, std::optional<int> page) {
+    for (StripRead& read : strip_plan(st).reads) {
+      if (!read.strip || (page && read.page != *page) || asked(read)) continue;
+      // Only where a strip lies goes with the reading: the lines stay the statement's.
+      read.lines.clear();
+      held.push_back(std::move(read));
+    }
+  }
 };
 
-NarrationStripsAhead::NarrationStripsAhead(const models::Statement& st, const QString& pdf_path,
-                                           const std::optional<QString>& password,
+NarrationStripsAhead::NarrationStripsAhead(const QString& pdf_path, const std::optional<QString>& password,
                                            const std::optional<QString>& tesseract_cmd, int dpi, int median_size,
                                            StretchedPages* stretched)
     : reading_(std::make_unique<Reading>()) {
-  reading_->reads = strip_plan(st).reads;
-  // Only where a strip lies goes with the reading: the lines stay the statement's.
-  for (StripRead& read : reading_->reads) read.lines.clear();
+  reading_->pdf_path = pdf_path;
+  reading_->password = password;
+  reading_->stretched = stretched;
   reading_->dpi = dpi;
   reading_->med = median_size;
-  if (reading_->reads.empty()) return;
   if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
-  Reading* r = reading_.get();
-  try {
-    reading_->thread = std::thread([r, pdf_path, password, stretched] {
-      read_strips(r->reads, pdf_path, password, r->dpi, r->med, stretched, false, &r->stop);
-    });
-  } catch (const std::system_error&) {
-    reading_->reads.clear();  // without a thread to spare, the re-read reads every strip itself
-  }
 }
 
 NarrationStripsAhead::~NarrationStripsAhead() {
@@ -444,18 +470,48 @@ NarrationStripsAhead::~NarrationStripsAhead() {
   wait();
 }
 
+void NarrationStripsAhead::hold(const models::Statement& st, int page) {
+  std::lock_guard<std::mutex> lock(reading_->mutex);
+  if (!reading_->closed && !reading_->stop) reading_->ask(st, page);
+}
+
+void NarrationStripsAhead::read(const models::Statement& st, std::optional<int> page) {
+  Reading* r = reading_.get();
+  std::lock_guard<std::mutex> lock(r->mutex);
+  if (r->closed || r->stop) return;
+  r->ask(st, page);
+  if (r->held.empty()) return;
+  std::set<int> pages;
+  for (const StripRead& read : r->held) pages.insert(read.page);
+  std::vector<StripRead>& reads = r->batches.emplace_back(std::exchange(r->held, {}));
+  // One page's strips, asked for while other pages are read, go in one
+  // engine run: the engine loads its model once a page, not once a worker.
+  const int workers = pages.size() == 1 ? 1 : cut_workers();
+  try {
+    r->threads.emplace_back([r, &reads, workers] {
+      read_strips(reads, r->pdf_path, r->password, r->dpi, r->med, r->stretched, false, &r->stop, workers);
+    });
+  } catch (const std::system_error&) {
+    r->batches.pop_back();  // without a thread to spare, the re-read reads these strips itself
+  }
+}
+
 void NarrationStripsAhead::stop() { reading_->stop = true; }
 
 void NarrationStripsAhead::wait() {
-  if (reading_->thread.joinable()) reading_->thread.join();
+  std::lock_guard<std::mutex> lock(reading_->mutex);
+  reading_->closed = true;
+  for (std::thread& t : reading_->threads)
+    if (t.joinable()) t.join();
 }
 
 std::optional<std::vector<Line>> NarrationStripsAhead::taken(int page, const NarrationStrip& strip, int dpi,
                                                               int median_size) {
   wait();
   if (dpi != reading_->dpi || median_size != reading_->med) return std::nullopt;
-  for (const StripRead& read : reading_->reads)
-    if (read.page == page && read.strip == strip && read.text_lines && !read.error) return read.text_lines;
+  for (const std::vector<StripRead>& batch : reading_->batches)
+    for (const StripRead& read : batch)
+      if (read.page == page && read.strip == strip && read.text_lines && !read.error) return read.text_lines;
   return std::nullopt;
 }
 

@@ -52,17 +52,25 @@ bool _strip_text_accepted(const models::StatementTxn& t, const QString& new_text
 // The strips a statement's lines ask for now (see _reread_narrations), read
 // on a thread of their own while the reading goes on, so that the re-read
 // that follows takes each strip it asks for over the same rows of the same
-// page, cleaned the same way, as read: the strips then read beside the amount
-// cells, and the reading is what reading them afterwards gives.
+// page, cleaned the same way, as read: the strips then read beside the other
+// pages and the amount cells, and the reading is what reading them afterwards
+// gives.
 class NarrationStripsAhead {
  public:
-  NarrationStripsAhead(const models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
+  NarrationStripsAhead(const QString& pdf_path, const std::optional<QString>& password,
                        const std::optional<QString>& tesseract_cmd, int dpi, int median_size,
                        StretchedPages* stretched);
   // Stops and waits for the engine runs going.
   ~NarrationStripsAhead();
   NarrationStripsAhead(const NarrationStripsAhead&) = delete;
   NarrationStripsAhead& operator=(const NarrationStripsAhead&) = delete;
+  // Reads the strips st's lines ask for (on the page, from 1, alone when
+  // given) that were not asked for before, with those held (see hold). None
+  // once stopped or once a strip was taken.
+  void read(const models::Statement& st, std::optional<int> page = std::nullopt);
+  // The same strips held, to be read with those asked for next: the strips
+  // of many pages read together take fewer engine runs.
+  void hold(const models::Statement& st, int page);
   // Starts no further engine run: the reading will ask for other strips.
   void stop();
   // What the strip of the page (from 1), on the page cleaned at dpi with

@@ -4,14 +4,17 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <cmath>
+#include <cstring>
 
 #include "zel/errors.h"
 #include "zel/extractor/basics/events.h"
 #include "zel/extractor/images/page_images.h"
 #include "zel/extractor/images/preprocess.h"
+#include "zel/extractor/images/letters_image.h"
 #include "zel/extractor/images/render.h"
 #include "zel/extractor/ocr/image_ocr.h"
 #include "zel/extractor/ocr/ocr_engine.h"
+#include "zel/extractor/ocr/shape_spelling.h"
 #include "zel/extractor/ocr/tiff_file.h"
 
 namespace zel::extractor {
@@ -85,6 +88,19 @@ std::vector<Word> _item_words(const std::vector<EngineItem>& items, int dpi, con
   return out;
 }
 
+std::vector<Word> _mark_words(const std::vector<EngineItem>& items, int dpi) {
+  static const QRegularExpression alnum(QStringLiteral("[A-Za-z0-9]"));
+  const double s = 72.0 / dpi;
+  std::vector<Word> out;
+  for (const EngineItem& item : items) {
+    const QString text = item.text.trimmed();
+    if (text.isEmpty() || item.conf < 0 || alnum.match(text).hasMatch()) continue;
+    out.push_back(Word{text, item.left * s, (item.left + item.width) * s, item.top * s, (item.top + item.height) * s,
+                       std::trunc(item.conf)});
+  }
+  return out;
+}
+
 PreparedPage _prepared_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& tesseract_cmd,
                             const std::optional<QString>& password, const QString& lang, bool strong,
                             int median_size, StretchedPages* stretched) {
@@ -106,20 +122,33 @@ PreparedPage _prepared_page(const QString& pdf_path, int page_no, int dpi, const
   // The page is let go once written (and kept): the engine reads the file,
   // and the other workers' pages need the memory more.
   bool to_keep = false;
+  std::vector<textlayer::Shape> letters = _drawn_letters(pdf_path, password, page_no);
+  if (!letters.empty() && stretched) stretched->take_as_drawn(page_no);
   QImage cleaned = stretched ? stretched->cleaned(page_no, dpi, strong, median_size, &page.turn, &to_keep)
                              : preprocess(_render_page(pdf_path, page_no, dpi, password), strong, median_size,
-                                          &page.turn);
+                                          &page.turn, !letters.empty());
   page.rules = _image_vrules(cleaned, 72.0 / dpi);
-  const RuleErasure erasure = _rule_erasure(cleaned, _rules_in_pixels(page.rules, dpi));
+  // Words stand where the page's shapes do only where it was not turned to be read.
+  if (page.turn == 0) prepared.letters = std::move(letters);
 
   check_engine_version(prepared.cmd);
   if (!prepared.dir->isValid())
     throw OSError(QStringLiteral("cannot make a temporary folder for OCR: %1").arg(prepared.dir->errorString()));
-  // The rules are whited out row by row as the page is written: the cleaned
-  // page stays as it is for other reads, and no second page is made.
-  if (!_write_tiff(prepared.dir->filePath(QStringLiteral("page.tif")), cleaned.width(), cleaned.height(),
-                   [&](int y, uchar* out) { _erased_row(cleaned, erasure, y, out); }))
-    throw OSError(QStringLiteral("cannot write the page image for OCR"));
+  const QString image = prepared.dir->filePath(QStringLiteral("page.tif"));
+  if (!prepared.letters.empty()) {
+    // The engine reads the letters of a page drawn as shapes on their own.
+    const QImage drawn = _letters_image(prepared.letters, cleaned.size(), dpi);
+    if (!_write_tiff(image, drawn.width(), drawn.height(),
+                     [&](int y, uchar* out) { std::memcpy(out, drawn.constScanLine(y), std::size_t(drawn.width())); }))
+      throw OSError(QStringLiteral("cannot write the page image for OCR"));
+  } else {
+    // The rules are whited out row by row as the page is written: the cleaned
+    // page stays as it is for other reads, and no second page is made.
+    const RuleErasure erasure = _rule_erasure(cleaned, _rules_in_pixels(page.rules, dpi));
+    if (!_write_tiff(image, cleaned.width(), cleaned.height(),
+                     [&](int y, uchar* out) { _erased_row(cleaned, erasure, y, out); }))
+      throw OSError(QStringLiteral("cannot write the page image for OCR"));
+  }
   if (to_keep) prepared.unkept = std::move(cleaned);
   return prepared;
 }
@@ -137,7 +166,9 @@ OcrPage _read_prepared(PreparedPage& prepared, const std::atomic<bool>* abandone
   if (!tsv.open(QIODevice::ReadOnly))
     throw OSError(QStringLiteral("tesseract wrote no word table: %1").arg(tsv.errorString()));
   OcrPage page = std::move(prepared.page);
-  page.words = _item_words(_engine_table(tsv.readAll()), prepared.dpi, page.rules, &page.dropped);
+  const std::vector<EngineItem> items = _engine_table(tsv.readAll());
+  page.words = _item_words(items, prepared.dpi, page.rules, &page.dropped);
+  if (!prepared.letters.empty()) _spell_by_shapes(page.words, page.dropped, prepared.letters, _mark_words(items, prepared.dpi));
   return page;
 }
 

@@ -52,6 +52,8 @@ struct PreparedPage {
   StretchedPages* stretched = nullptr;
   int page_no = 0;
   int median_size = 0;
+  // The page's letter shapes where it is drawn as shapes (see shape_spelling.h), which spell its words.
+  std::vector<textlayer::Shape> letters;
 };
 
 // The page prepared for its engine run, the failures of everything before it
@@ -88,6 +90,10 @@ std::vector<Word> _tsv_words(const QByteArray& tsv, int dpi, const std::vector<V
 // short words left out as read too unsure.
 std::vector<Word> _item_words(const std::vector<EngineItem>& items, int dpi, const std::vector<VRule>& rules,
                               std::vector<Word>* dropped = nullptr);
+
+// The items _item_words leaves out for having no letter or digit, as words
+// in points (s = 72 / dpi): marks, or pieces of borders.
+std::vector<Word> _mark_words(const std::vector<EngineItem>& items, int dpi);
 
 // The engine options of a page read: language, word table, model, layout mode.
 QStringList _page_engine_args(const QString& lang);

@@ -79,6 +79,8 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
   const int n = int(pages.size());
   int done = int(results.size());
   _ev(QStringLiteral("count"), done, n, shown);
+  if (held && held->read)
+    for (const auto& [page, result] : results) held->read(page, result);
   if (todo.empty()) return results;
 
   std::vector<Finished> finished(todo.size());
@@ -134,6 +136,7 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
           results[f.page] = failed(std::current_exception());
         }
         _ev(QStringLiteral("count"), ++done, n, shown);
+        if (held && held->read) held->read(f.page, results[f.page]);
       });
   return results;
 }

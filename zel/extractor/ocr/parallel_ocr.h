@@ -30,9 +30,12 @@ using PreOcr = std::map<int, PageOcrResult>;
 // A reading of pages started before it is known to be wanted: once
 // abandoned is set no page is drawn or read any more and the engine runs
 // going are stopped (their pages fail). Its pages are not kept in the OCR
-// cache: the caller keeps those it takes (_keep_in_cache).
+// cache: the caller keeps those it takes (_keep_in_cache). read, when given,
+// is told of each page as it is read, on the thread that reads the pages,
+// so that what it shows may decide whether the rest are wanted.
 struct HeldPages {
   const std::atomic<bool>* abandoned = nullptr;
+  std::function<void(int page, const PageOcrResult& result)> read;
   bool given_up() const { return abandoned && *abandoned; }
 };
 

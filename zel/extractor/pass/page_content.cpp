@@ -165,6 +165,18 @@ int dated_lines(const std::vector<Line>& lines) {
   return n;
 }
 
+std::vector<DatedLine> dated_line_figures(const std::vector<Line>& lines) {
+  std::vector<DatedLine> out;
+  for (const Line& line : lines) {
+    if (line.empty()) continue;
+    const std::size_t date = is_date(line, 0) ? 0 : line.size() > 1 && is_date(line, 1) ? 1 : line.size();
+    if (date == line.size()) continue;
+    const int amounts = int(std::count_if(line.begin(), line.end(), [](const Word& w) { return is_amount(w.text); }));
+    if (amounts > 0) out.push_back(DatedLine{line[date].x0, amounts});
+  }
+  return out;
+}
+
 int table_figures(const std::vector<Word>& words, const std::vector<Column>* cols) {
   const auto column_of = [cols](const Word& w) -> const Column* {
     for (const Column& c : *cols)

@@ -22,6 +22,14 @@ PageContent page_content(const std::vector<Word>& words);
 // carry an amount: the lines a statement table is made of.
 int dated_lines(const std::vector<Line>& lines);
 
+// The dated lines (as dated_lines counts them): where each one's date
+// starts, and how many amounts it carries.
+struct DatedLine {
+  double date_left = 0;
+  int amounts = 0;
+};
+std::vector<DatedLine> dated_line_figures(const std::vector<Line>& lines);
+
 // Dates in the table's date columns and amounts in its amount columns: what
 // a page of the table cannot lack. Without columns, those anywhere on the page.
 int table_figures(const std::vector<Word>& words, const std::vector<Column>* cols);

@@ -11,10 +11,13 @@
 #include "zel/extractor/basics/stop.h"
 #include "zel/extractor/basics/words.h"
 #include "zel/extractor/images/page_images.h"
+#include "zel/extractor/layout/heading_reread.h"
+#include "zel/extractor/layout/heading_search.h"
 #include "zel/extractor/layout/rules.h"
 #include "zel/extractor/layout/wrapped_rows.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/extractor/ocr/page_ocr.h"
+#include "zel/extractor/ocr/shape_spelling.h"
 #include "zel/extractor/pass/damaged_drawing.h"
 #include "zel/extractor/pass/layer_judge.h"
 #include "zel/extractor/pass/ocr_needed.h"
@@ -44,7 +47,11 @@ QString error_text(const std::exception_ptr& error) {
   }
 }
 
-bool is_vector_page(textlayer::Document& doc, int pno) { return _picture_share(doc, pno) < VECTOR_PAGE_PICTURE_SHARE; }
+// A page whose pictures, drawn over one another, add up past the share is
+// still drawn as shapes where its letters are.
+bool is_vector_page(textlayer::Document& doc, int pno) {
+  return _picture_share(doc, pno) < VECTOR_PAGE_PICTURE_SHARE || _drawn_as_shapes(doc, pno);
+}
 
 // The page's OCR words: from the pages read in advance when they hold it,
 // else read now. Either way the page's borders end in PAGE_RULES, turn
@@ -382,6 +389,26 @@ bool read_earlier_pages(textlayer::Document& doc, const PassInputs& in, const st
 }
 
 }  // namespace
+
+std::optional<models::Statement> _shapes_page_alone(const QString& pdf_path, const std::optional<QString>& password,
+                                                    const QString& ocr, int dpi,
+                                                    const std::optional<QString>& tesseract_cmd,
+                                                    const QString& ocr_lang, int pno, const PageOcrResult& ocr_read,
+                                                    StretchedPages* stretched) {
+  if (!ocr_read.ok()) return std::nullopt;
+  const std::vector<HeadingEntry> heads = _page_headings(_group_lines(ocr_read.page.words));
+  if (std::any_of(heads.begin(), heads.end(), [](const HeadingEntry& head) { return _reread_wanted(head); }))
+    return std::nullopt;
+  auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
+  if (!is_vector_page(*doc, pno)) return std::nullopt;
+  const QuietEvents quiet;
+  const PreOcr pre{{pno, ocr_read}};
+  const PassInputs in{pdf_path, password, ocr == QLatin1String("always"), ocr == QLatin1String("never"), dpi,
+                      tesseract_cmd, ocr_lang, &pre, nullptr};
+  PassState ps = fresh_pass(pdf_path, password, stretched, doc->page_count());
+  walk_pages(ps, *doc, in, {}, {pno});
+  return _finish_pass(ps);
+}
 
 models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
                                 int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,

@@ -29,6 +29,18 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
                                 PageTexts* text = nullptr, StretchedPages* stretched = nullptr,
                                 PreOcr* ocr_instead = nullptr, std::optional<models::Statement>* set_aside = nullptr);
 
+// The reading of one page (from 0), which OCR read as ocr_read, as though
+// the file held no other page: what the page's own table gives of its lines
+// while the pages around it are still being read, taken with the settings
+// the pass would take (ocr, dpi). Sends no event. None for a page mostly
+// picture (a scan's page rather than one drawn as shapes) or whose headings
+// the walk would read again by OCR; throws as _extract_pass does.
+std::optional<models::Statement> _shapes_page_alone(const QString& pdf_path, const std::optional<QString>& password,
+                                                    const QString& ocr, int dpi,
+                                                    const std::optional<QString>& tesseract_cmd,
+                                                    const QString& ocr_lang, int pno, const PageOcrResult& ocr_read,
+                                                    StretchedPages* stretched);
+
 // The warning for a page whose text or drawing could not be read (a damaged file).
 QString damaged_page_warning(int page, const QString& error_text);
 

@@ -273,6 +273,9 @@ bool _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
   std::optional<int> hband;
   if (seg.page_header_found && seg.begin > 0) hband = _band(lines[seg.begin - 1], hrules);
   const bool is_ocr = source == QLatin1String("ocr");
+  // OCR of a page drawn as shapes reads its words from the letters drawn
+  // there: a blank cell is as blank as on a text page.
+  const bool blanks_hold = !is_ocr || ps.st.vector_pages.count(page);
   const bool names_value_date =
       std::any_of(cols.begin(), cols.end(), [](const Column& c) { return c.name == QLatin1String("value_date"); });
   const int nb = int(hrules.size());
@@ -400,7 +403,7 @@ bool _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     QString guess;
     if (!d && of_the_day_above) {
       d = ps.last_date;
-      if (is_ocr) guess = QStringLiteral("date not read");
+      if (!blanks_hold) guess = QStringLiteral("date not read");
     }
 
     if (!d && is_ocr && !closed && any_amount(cells, TXN_AMOUNT_FIELDS) && !cell_text(cells, "balance").isEmpty() &&

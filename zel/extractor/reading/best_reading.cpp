@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <map>
 #include <set>
@@ -24,6 +25,7 @@
 #include "zel/extractor/pass/ocr_needed.h"
 #include "zel/extractor/pass/reading_pass.h"
 #include "zel/extractor/reading/first_look.h"
+#include "zel/extractor/reading/pages_read_ahead.h"
 #include "zel/extractor/reading/proven_runs.h"
 #include "zel/extractor/reading/statement_likeness.h"
 
@@ -163,23 +165,22 @@ class CleanedAhead {
   std::future<void> cleaning_;
 };
 
-// The pages OCR'd for attempt k: the first attempt reads every page that
-// needs OCR into base; later ones read the pages bad (left unclear by the
+// The pages OCR'd for attempt k: the first attempt's are base, every page
+// that needs OCR, read before the attempts begin; later ones read the pages bad (left unclear by the
 // attempt before, whose pages were last_pages) and take the rest from
 // last_pages: a page the attempt before mended stays mended, and the strips
 // of its failing lines are cut from the words those lines were read from.
+// The pages the attempt before read ahead for this one are taken from
+// read_ahead; this attempt's are read ahead for the next where workers are
+// idle, and the other pages cleaned ahead (ahead).
 PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement* last, const PreOcr* last_pages,
-                     const std::vector<int>& need, const std::vector<int>& bad, const QString& pdf_path,
+                     const std::vector<int>& bad, const QString& pdf_path,
                      const std::optional<QString>& password, int res, int med,
                      const std::optional<QString>& tesseract_cmd, const QString& ocr_lang, StretchedPages& stretched,
-                     const std::optional<AttemptSetting>& next, std::optional<CleanedAhead>& ahead) {
-  if (k == 0) {
-    // The first look may have read them beside it.
-    if (!base)
-      base = ocr_pages(pdf_path, need, res, med, tesseract_cmd, password, ocr_lang,
-                       scanned_label(pdf_path, password, need.size()), &stretched);
-    return *base;
-  }
+                     const std::optional<AttemptSetting>& next, std::optional<CleanedAhead>& ahead,
+                     std::optional<PagesReadAhead>& read_ahead) {
+  // Read before the attempts, under the first look or not.
+  if (k == 0) return *base;
   _ev(QStringLiteral("pass"),
       QStringLiteral("Poor scan - reading %1 unclear page(s) again with stronger image cleanup (attempt %2 of %3).")
           .arg(bad.size())
@@ -205,6 +206,10 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
     else
       strips.emplace(page, std::move(found));
   }
+  const std::vector<int> read_whole_here = whole;
+  PreOcr taken = read_ahead ? read_ahead->take(whole, res, med) : PreOcr();
+  read_ahead.reset();
+  _keep_in_cache(pdf_path, taken, res, med, ocr_lang);
   std::vector<std::pair<int, std::vector<Strip>>> parts(strips.begin(), strips.end());
   // Each strip read writes only its own page's entry, which stays in place.
   std::vector<PageOcrResult*> strip_pages;
@@ -229,9 +234,11 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
         [&](std::size_t) { _ev(QStringLiteral("count"), ++done, int(parts.size()), STRIPS_LABEL); });
   };
   const auto read_whole = [&] {
-    return whole.empty() ? PreOcr()
-                         : ocr_pages(pdf_path, whole, res, med, tesseract_cmd, password, ocr_lang, AGAIN_LABEL,
-                                     &stretched);
+    if (whole.empty()) {
+      if (!taken.empty()) _ev(QStringLiteral("count"), int(taken.size()), int(taken.size()), AGAIN_LABEL);
+      return PreOcr();
+    }
+    return ocr_pages(pdf_path, whole, res, med, tesseract_cmd, password, ocr_lang, AGAIN_LABEL, &stretched);
   };
   // The strips of some pages and the whole of others are read at once where
   // every engine run has a worker of its own: one would otherwise wait for
@@ -250,9 +257,19 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
   // The pages this attempt reads are likely unclear in the next one too.
   const std::size_t busy = strips_read.valid() ? parts.size() + whole.size() : std::max(parts.size(), whole.size());
   if (next && busy < workers) {
+    const std::vector<int> read_next(
+        read_whole_here.begin(),
+        read_whole_here.begin() + std::ptrdiff_t(std::min(read_whole_here.size(), workers - busy)));
+    if (!read_next.empty())
+      read_ahead.emplace(pdf_path, password, read_next, next->dpi, next->median, tesseract_cmd, ocr_lang, stretched);
     // Only the first wave's: the attempt cleans each later page while an engine run reads the one before.
-    const std::vector<int> first_wave(bad.begin(), bad.begin() + std::ptrdiff_t(std::min(bad.size(), workers)));
-    ahead.emplace(stretched, first_wave, next->dpi, next->median, int(workers - busy));
+    std::vector<int> first_wave;
+    for (int page : bad)
+      if (first_wave.size() < workers &&
+          std::find(read_next.begin(), read_next.end(), page) == read_next.end())
+        first_wave.push_back(page);
+    if (busy + read_next.size() < workers && !first_wave.empty())
+      ahead.emplace(stretched, first_wave, next->dpi, next->median, int(workers - busy - read_next.size()));
   }
   if (strips_read.valid()) {
     try {
@@ -267,60 +284,77 @@ PreOcr attempt_pages(int k, std::optional<PreOcr>& base, const models::Statement
     read_again = read_whole();
   }
   for (auto& [page, result] : read_again) pre[page] = std::move(result);
+  for (auto& [page, result] : taken) pre[page] = std::move(result);
   return pre;
 }
 
-// The first look at a scan (see _first_look_not_a_statement), with the
-// first attempt's pages of a file of several pages read beside it from the
-// moment the look has drawn its first page: a statement's pages are read
-// while the look reads, and a form's reading is stopped once the look
-// refuses it. Where the first page looks unlike a statement and the look
-// goes on to the next, the reading beside is stopped and what it drew
-// forgotten first, so that every page is first drawn, and its turn found,
-// where the look alone would leave it. True when the look refuses the file;
-// otherwise base holds the first attempt's pages where they were read beside
-// the look.
-bool look_beside_first_pages(std::optional<PreOcr>& base, const QString& pdf_path,
-                             const std::optional<QString>& password, const std::vector<int>& need, int dpi,
-                             const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
-                             StretchedPages& stretched) {
+// Whether the pages of a scan, judged in the file's order as they are read
+// (each by _looks_unlike_a_statement), all look unlike a statement: the
+// first page that may be one, or whose reading failed, ends the judging.
+class PagesJudged {
+ public:
+  explicit PagesJudged(std::vector<int> order) : order_(std::move(order)) {}
+  // Judges the page, and the pages after it that were read before it; true
+  // once every page has looked unlike a statement.
+  bool read(int page, const PageOcrResult& result) {
+    unlike_[page] = result.ok() && _looks_unlike_a_statement(result.page.words);
+    while (!decided_ && next_ < order_.size()) {
+      const auto it = unlike_.find(order_[next_]);
+      if (it == unlike_.end()) break;
+      decided_ = !it->second;
+      ++next_;
+    }
+    return !decided_ && next_ == order_.size();
+  }
+
+ private:
+  const std::vector<int> order_;
+  std::map<int, bool> unlike_;
+  std::size_t next_ = 0;
+  bool decided_ = false;  // a page may be a statement's
+};
+
+// Told of each page of the first attempt as it is read.
+using PageRead = std::function<void(int page, const PageOcrResult& result)>;
+
+// The first attempt's pages, each told to each_read as it is read, and kept
+// in the OCR cache; held: how a reading under the look is held, or none.
+PreOcr first_attempt_pages(const QString& pdf_path, const std::optional<QString>& password,
+                           const std::vector<int>& need, int dpi, const std::optional<QString>& tesseract_cmd,
+                           const QString& ocr_lang, StretchedPages& stretched, const PageRead& each_read,
+                           const std::atomic<bool>* held = nullptr) {
   const int med = OCR_PASSES.front().first;
-  std::atomic<bool> given_up{false};
-  const HeldPages held{&given_up};
-  std::future<PreOcr> pages;
-  // Stops the reading beside and waits for its end, on every way out.
-  const auto stop_pages = [&] {
-    given_up = true;
-    if (pages.valid()) pages.wait();
-  };
-  LookBeside beside;
-  // A file of one page is told before its page is read: a form or letter
-  // then costs no reading of its page at all.
-  if (need.size() > 1) {
-    beside.first_page_drawn = [&] {
-      pages = std::async(std::launch::async, [&] {
-        return ocr_pages(pdf_path, need, dpi, med, tesseract_cmd, password, ocr_lang,
-                         scanned_label(pdf_path, password, need.size()), &stretched, &held);
-      });
-    };
-    beside.first_page_unlike = [&] {
-      stop_pages();
-      pages = {};
-      for (int page : need)
-        if (page != need.front()) stretched.forget(page, dpi, med);
-    };
-  }
-  bool not_a_statement = false;
-  try {
-    not_a_statement = _first_look_not_a_statement(stretched, dpi, need, tesseract_cmd, ocr_lang, beside);
-  } catch (...) {
-    stop_pages();
-    throw;
-  }
-  if (not_a_statement) stop_pages();
-  if (!pages.valid() || not_a_statement) return not_a_statement;
-  base = pages.get();
-  _keep_in_cache(pdf_path, *base, dpi, med, ocr_lang);
+  const HeldPages told{held, each_read};
+  PreOcr pages = ocr_pages(pdf_path, need, dpi, med, tesseract_cmd, password, ocr_lang,
+                           scanned_label(pdf_path, password, need.size()), &stretched, &told);
+  if (!held || !*held) _keep_in_cache(pdf_path, pages, dpi, med, ocr_lang);
+  return pages;
+}
+
+// The look that tells a scanned form or letter from a statement. A file of
+// one page is looked at before its page is read (see
+// _first_look_not_a_statement): a form then costs no reading of its page at
+// all. The pages of a longer file are read at once for the first attempt
+// (each told to each_read), each judged as it is read, so that a
+// statement's pages cost no look of their own and a form's reading stops
+// once its every page has looked unlike one. True when the look refuses the
+// file; otherwise base holds the first attempt's pages where they were read
+// under the look.
+bool first_look(std::optional<PreOcr>& base, const QString& pdf_path, const std::optional<QString>& password,
+                const std::vector<int>& need, int dpi, const std::optional<QString>& tesseract_cmd,
+                const QString& ocr_lang, StretchedPages& stretched, const PageRead& each_read) {
+  if (need.size() == 1) return _first_look_not_a_statement(stretched, dpi, need, tesseract_cmd, ocr_lang);
+  std::atomic<bool> refused{false};
+  PagesJudged judged(need);
+  PreOcr pages = first_attempt_pages(
+      pdf_path, password, need, dpi, tesseract_cmd, ocr_lang, stretched,
+      [&](int page, const PageOcrResult& result) {
+        if (judged.read(page, result)) refused = true;
+        if (!refused) each_read(page, result);
+      },
+      &refused);
+  if (refused) return true;
+  base = std::move(pages);
   return false;
 }
 
@@ -353,17 +387,16 @@ void reread_failing_cells(models::Statement& st, const QString& pdf_path, const 
   }
 }
 
-// The amount repair and the narration re-read; neither may fail the reading.
-// The narration strips read ahead (see NarrationStripsAhead) are taken where
-// the kept reading asks for the same.
-// The kept reading's failing cells are read stacked, as in the attempts, and
-// the pages keep the turns the attempts found. The amounts the balances gave
-// are confirmed on the pages kept by the attempt the reading comes from
-// (median, dpi): drawing pages again at the repair's resolution for them
-// would take a long statement's memory past its bound.
-void repair(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
-            const std::optional<QString>& tesseract_cmd, StretchedPages& stretched, int kept_median, int kept_dpi,
-            NarrationStripsAhead* ahead) {
+// The amount repair of a reading, and the confirmation of the amounts the
+// balances gave; neither may fail the reading. The kept reading's failing
+// cells are read stacked, as in the attempts, and the pages keep the turns
+// the attempts found. The amounts the balances gave are confirmed on the
+// pages kept by the attempt the reading comes from (median, dpi): drawing
+// pages again at the repair's resolution for them would take a long
+// statement's memory past its bound.
+void repair_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
+                    const std::optional<QString>& tesseract_cmd, StretchedPages& stretched, int kept_median,
+                    int kept_dpi) {
   try {
     _repair_amounts(st, pdf_path, password, tesseract_cmd, AMOUNT_REPAIR_DPI, &stretched, CellReads::Stacked);
   } catch (const std::exception& e) {
@@ -376,6 +409,35 @@ void repair(models::Statement& st, const QString& pdf_path, const std::optional<
   } catch (const std::exception& e) {
     qCDebug(extract_log, "amount confirmation skipped: %s", e.what());
   }
+}
+
+// The first attempt's reading with the amount repair it would be given as
+// the kept reading, where that proves every line: a further attempt, which
+// reads whole pages again to prove them, would change nothing then. None
+// where a line still fails; the reading itself is left as it was.
+std::optional<models::Statement> proven_by_its_repair(const models::Statement& st, const QString& pdf_path,
+                                                      const std::optional<QString>& password,
+                                                      const std::optional<QString>& tesseract_cmd,
+                                                      StretchedPages& stretched, int dpi) {
+  models::Statement repaired = st;
+  // The repair changes lines in place, and may put a skipped row's line among them.
+  for (auto& t : repaired.txns) t = std::make_shared<models::StatementTxn>(*t);
+  for (models::SkippedRow& row : repaired.skipped_rows)
+    if (row.line) row.line = std::make_shared<models::StatementTxn>(*row.line);
+  const auto [med, pdpi] = OCR_PASSES.front();
+  repair_amounts(repaired, pdf_path, password, tesseract_cmd, stretched, med, pdpi.value_or(dpi));
+  if (!all_check_out(repaired, _lines_ok(repaired))) return std::nullopt;
+  return repaired;
+}
+
+// The amount repair (see repair_amounts; unless amounts_repaired: made
+// already) and the narration re-read; neither may fail the reading. The
+// narration strips read ahead (see NarrationStripsAhead) are taken where the
+// kept reading asks for the same.
+void repair(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
+            const std::optional<QString>& tesseract_cmd, StretchedPages& stretched, int kept_median, int kept_dpi,
+            NarrationStripsAhead* ahead, bool amounts_repaired) {
+  if (!amounts_repaired) repair_amounts(st, pdf_path, password, tesseract_cmd, stretched, kept_median, kept_dpi);
   try {
     _reread_narrations(st, pdf_path, password, tesseract_cmd, NARRATION_REREAD_DPI, &stretched, ahead);
   } catch (const std::exception& e) {
@@ -403,19 +465,46 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   StretchedPages stretched(pdf_path, password);
   std::optional<QString> old_ocr;
   std::optional<PreOcr> base;
+  // The narration strips of the first attempt's lines, read while the
+  // reading goes on: those of a page drawn as shapes from the moment it is
+  // read, the rest once the first attempt's lines are known.
+  std::optional<NarrationStripsAhead> strips_ahead;
+  // Each page of the first attempt read on its own as it comes, for its
+  // strips: held while every worker still has pages to read, so that the
+  // early pages' strips share engine runs, read at once from the moment a
+  // worker has no page left.
+  std::size_t pages_read = 0;
+  const PageRead strips_of_page = [&](int page, const PageOcrResult& result) {
+    const bool workers_free = need.size() - ++pages_read < std::size_t(ocr_workers());
+    try {
+      const std::optional<models::Statement> alone =
+          _shapes_page_alone(pdf_path, password, ocr, dpi, tesseract_cmd, ocr_lang, page, result, &stretched);
+      if (alone && !workers_free)
+        strips_ahead->hold(*alone, page + 1);
+      else if (workers_free)
+        strips_ahead->read(alone ? *alone : models::Statement(), page + 1);
+    } catch (const std::exception& e) {
+      qCDebug(extract_log, "narration strips of page %d left to the reading: %s", page + 1, e.what());
+    }
+  };
   if (!need.empty()) {
+    strips_ahead.emplace(pdf_path, password, tesseract_cmd, NARRATION_REREAD_DPI, OCR_PASS::DEFAULT_MEDIAN,
+                         &stretched);
     old_ocr = old_tesseract_warning(tesseract_version(tesseract_cmd));
     if (old_ocr) _ev(QStringLiteral("pass"), *old_ocr);
     // The file is open and its pages known: the OCR that follows is reading its pages.
     _ev(QStringLiteral("step"), 1);
-    // Every page a scan: a form or letter is told from its pages read small,
-    // before any page is OCR'd in full, unless a text layer shows a table
-    // already.
+    // Every page a scan: a form or letter is told by a look at its pages
+    // (see first_look), unless a text layer, or the letters of a first page
+    // drawn as shapes, show a table already.
     if (classified && ocr != QLatin1String("always") && need.size() == text.size() &&
         std::none_of(text.begin(), text.end(),
                      [](const auto& page) { return _text_layer_shows_a_table(page.second.words); }) &&
-        look_beside_first_pages(base, pdf_path, password, need, dpi, tesseract_cmd, ocr_lang, stretched))
+        !_drawn_page_shows_a_table(pdf_path, password, need.front()) &&
+        first_look(base, pdf_path, password, need, dpi, tesseract_cmd, ocr_lang, stretched, strips_of_page))
       throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
+    if (!base)
+      base = first_attempt_pages(pdf_path, password, need, dpi, tesseract_cmd, ocr_lang, stretched, strips_of_page);
   }
 
   std::vector<models::Statement> readings;
@@ -423,12 +512,12 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   PreOcr ocr_instead;  // text pages read by OCR instead, once for all attempts
   int most_ok = 0;     // the most lines an attempt so far proved
   std::optional<PreOcr> last_pages;  // the pages the attempt before read its lines from
-  // The narration strips of the first attempt's lines, read while its cells
-  // are read again and its amounts repaired.
-  std::optional<NarrationStripsAhead> strips_ahead;
   // Each attempt's other reading of the pages it read by OCR in place of their layer, if any.
   std::vector<std::optional<models::Statement>> set_aside;
   std::optional<CleanedAhead> ahead;  // the next attempt's pages, cleaned while this one reads
+  std::optional<PagesReadAhead> read_ahead;  // and those read whole, read for the next one
+  // The first attempt's reading with its amounts repaired, where that proves every line.
+  std::optional<models::Statement> first_repaired;
   {
     MedianOfAttempts restore;
     for (int k = 0; k < int(OCR_PASSES.size()); ++k) {
@@ -447,8 +536,8 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
           const auto [next_med, next_dpi] = OCR_PASSES[std::size_t(k + 1)];
           next = AttemptSetting{next_dpi.value_or(dpi), next_med};
         }
-        pre = attempt_pages(k, base, last, last_pages ? &*last_pages : nullptr, need, bad, pdf_path, password, res,
-                            med, tesseract_cmd, ocr_lang, stretched, next, ahead);
+        pre = attempt_pages(k, base, last, last_pages ? &*last_pages : nullptr, bad, pdf_path, password, res,
+                            med, tesseract_cmd, ocr_lang, stretched, next, ahead, read_ahead);
       } else if (k != 0)
         _ev(QStringLiteral("pass"),
             QStringLiteral("Poor scan - reading again with stronger image cleanup (attempt %1 of %2).")
@@ -463,9 +552,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       // A scanned form or letter: every further attempt would OCR it again for nothing.
       if (k == 0 && base && int(st.ocr_pages.size()) >= st.pages && _not_a_statement(st, *base))
         throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
-      if (k == 0 && !st.ocr_pages.empty())
-        strips_ahead.emplace(st, pdf_path, password, tesseract_cmd, NARRATION_REREAD_DPI, OCR_PASS::DEFAULT_MEDIAN,
-                             &stretched);
+      if (k == 0 && strips_ahead && !st.ocr_pages.empty()) strips_ahead->read(st);
       if (!st.ocr_pages.empty() && !all_check_out(st, _lines_ok(st)))
         reread_failing_cells(st, pdf_path, password, tesseract_cmd, res, stretched);
       const int ok = _lines_ok(st);
@@ -477,8 +564,13 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       // clean-up is not what the unclear lines lack: the further ones, at much
       // the same cost, are not run.
       if (k == 0) need = scanned_pages(st, need);
-      const bool stop = st.ocr_pages.empty() || all_check_out(st, ok) || (classified && need.empty()) ||
-                        (k > 0 && ok <= most_ok);
+      bool stop = st.ocr_pages.empty() || all_check_out(st, ok) || (classified && need.empty()) ||
+                  (k > 0 && ok <= most_ok);
+      // The repairs the kept reading is given may prove what this one fails.
+      if (k == 0 && !stop) {
+        first_repaired = proven_by_its_repair(st, pdf_path, password, tesseract_cmd, stretched, dpi);
+        stop = first_repaired.has_value();
+      }
       most_ok = std::max(most_ok, ok);
       readings.push_back(std::move(st));
       last_pages = std::move(pre);
@@ -488,9 +580,10 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
     }
   }
   ahead.reset();
+  read_ahead.reset();
 
   const auto [chosen, score] = best_of(readings);
-  models::Statement st = std::move(readings[chosen]);
+  models::Statement st = std::move(first_repaired ? *first_repaired : readings[chosen]);
   if (readings.size() > 1)
     st.warnings << QStringLiteral(
                        "Poor scan: read %1 times with different image cleanup; kept reading %2 (%3, quality %4%).")
@@ -508,7 +601,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   _take_proven_runs(st, others);
   const auto [kept_median, kept_dpi] = OCR_PASSES[chosen];
   repair(st, pdf_path, password, tesseract_cmd, stretched, kept_median, kept_dpi.value_or(dpi),
-         strips_ahead ? &*strips_ahead : nullptr);
+         strips_ahead ? &*strips_ahead : nullptr, first_repaired.has_value());
   if (old_ocr) st.warnings.prepend(*old_ocr);
   return st;
 }

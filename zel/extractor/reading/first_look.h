@@ -1,9 +1,9 @@
 #pragma once
-// A cheap look at a scan before its pages are OCR'd in full: each page read
-// whole at a low resolution, so that a scanned form or letter is refused in
-// seconds rather than after a full-page OCR of every page.
+// A cheap look at a scan, so that a scanned form or letter is refused in
+// seconds rather than after every attempt at its pages: what a page's words
+// show of a statement, and a page read whole at a low resolution before it
+// is OCR'd in full.
 #include <QString>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -19,8 +19,11 @@ inline constexpr int FIRST_LOOK_DPI = 150;
 
 // True when the words, read clearly enough to trust, show nothing a statement
 // page holds: no table heading, no line starting with a date and carrying an
-// amount, no more than one amount. Words read poorly or few
-// leave it undecided (false): the full reading decides then.
+// amount, no more than one amount. Words read poorly show, on a statement's
+// page, its table heading or dated lines with their dates in one column,
+// each beside an amount and the running figure after it: without either they
+// look unlike one too. Few words leave it undecided (false): the full
+// reading decides then.
 bool _looks_unlike_a_statement(const std::vector<Word>& words);
 
 // True when the words of a page's text layer stand in rows that line up in
@@ -28,24 +31,15 @@ bool _looks_unlike_a_statement(const std::vector<Word>& words);
 // letters still keeps its words in their places, so such a page needs no
 // look to be told from a form or letter.
 bool _text_layer_shows_a_table(const std::vector<Word>& words);
-
-// What a reading beside the look is told, each when given: that the look
-// has drawn its first page, before the engine reads it (the turn of a page
-// is found where it is first drawn: the reading may draw the others now);
-// and that the first page looks unlike a statement, before the look draws
-// the next (the reading beside must be over, and the pages it drew
-// forgotten, when it returns).
-struct LookBeside {
-  std::function<void()> first_page_drawn;
-  std::function<void()> first_page_unlike;
-};
+// The same of a page drawn as shapes (see shape_spelling.h), told by where
+// its letters stand; false for a page not so drawn.
+bool _drawn_page_shows_a_table(const QString& pdf_path, const std::optional<QString>& password, int page_no);
 
 // True when every page (0-based indexes), looked at in turn, looks unlike a
 // statement; stops at the first page that may be one. Each page is drawn at
-// the look's resolution for the look alone. An engine or render failure
-// leaves it undecided (false).
+// the look's resolution for the look alone. An engine or render failure, or
+// a page lying upside down, leaves it undecided (false).
 bool _first_look_not_a_statement(StretchedPages& stretched, int dpi, const std::vector<int>& pages,
-                                 const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
-                                 const LookBeside& beside = {});
+                                 const std::optional<QString>& tesseract_cmd, const QString& ocr_lang);
 
 }  // namespace zel::extractor

@@ -295,23 +295,34 @@ TEST_F(NarrationReread, FailuresLeaveEarlierPagesReplaced) {
 }
 
 // Many pages drawn as shapes share the engine: one run per cut worker reads
-// the strips of several pages, and each page gets its own words back.
+// the strips of several pages, and each page gets its own words back; strips
+// too small between them to be worth a run each (little more than the
+// engine's model loading) share one.
 TEST_F(NarrationReread, PagesShareAnEngineRunPerWorker) {
-  fixtures::write_text_pdf(pdf, std::vector<fixtures::Page>(5), QSizeF(300, 300));
-  Statement st = vector_statement();
-  st.txns.clear();
-  for (int page = 1; page <= 5; ++page) {
-    st.page_cols[page] = st.page_cols[1];
-    st.vector_pages.insert(page);
-    st.txns.push_back(ocr_line("OLD", 120, 130, page));
+  const struct {
+    double side;     // of the page, in points (a pixel each at DPI)
+    double top;      // of each page's line, which runs to side - top
+    bool run_each;   // the strips are worth a run each
+  } cases[] = {{300, 120, false}, {1000, 100, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.side);
+    QFile::remove(path("log"));
+    fixtures::write_text_pdf(pdf, std::vector<fixtures::Page>(5), QSizeF(c.side, c.side));
+    Statement st = vector_statement(100, c.side - 100);
+    st.txns.clear();
+    for (int page = 1; page <= 5; ++page) {
+      st.page_cols[page] = st.page_cols[1];
+      st.vector_pages.insert(page);
+      st.txns.push_back(ocr_line("OLD", c.top, c.side - c.top, page));
+    }
+    words({{102, 122, "91", "NEW"}, {130, 122, "91", "TEXT"}}, 100, 117);
+    winproc::set_env("KORVANE_OCR_WORKERS", "1");
+    const int runs_at_once = cut_workers();
+    EXPECT_EQ(_reread_narrations(st, pdf, std::nullopt, fixtures::fake_tesseract(), DPI), 5);
+    qunsetenv("KORVANE_OCR_WORKERS");
+    for (const auto& t : st.txns) EXPECT_EQ(t->narration, "NEW TEXT") << "page " << t->page;
+    EXPECT_EQ(runs().size(), c.run_each ? std::min(runs_at_once, 5) : 1) << runs().join(u'\n');
   }
-  words({{102, 122, "91", "NEW"}, {130, 122, "91", "TEXT"}}, 100, 117);
-  winproc::set_env("KORVANE_OCR_WORKERS", "1");
-  const int runs_at_once = cut_workers();
-  EXPECT_EQ(_reread_narrations(st, pdf, std::nullopt, fixtures::fake_tesseract(), DPI), 5);
-  qunsetenv("KORVANE_OCR_WORKERS");
-  for (const auto& t : st.txns) EXPECT_EQ(t->narration, "NEW TEXT") << "page " << t->page;
-  EXPECT_EQ(runs().size(), std::min(runs_at_once, 5)) << runs().join(u'\n');
 }
 
 // Strips read ahead over the rows the re-read asks for are taken as read:
@@ -322,13 +333,35 @@ TEST_F(NarrationReread, StripsReadAheadAreTakenWhereTheRowsAreTheSame) {
   for (const bool moved : {false, true}) {
     Statement st = vector_statement();
     st.txns = {ocr_line("OLD", 120, 130)};
-    NarrationStripsAhead ahead(st, pdf, std::nullopt, fixtures::fake_tesseract(), DPI, OCR_PASS::DEFAULT_MEDIAN,
-                               nullptr);
+    NarrationStripsAhead ahead(pdf, std::nullopt, fixtures::fake_tesseract(), DPI, OCR_PASS::DEFAULT_MEDIAN, nullptr);
+    ahead.read(st);
     if (moved) st.txns[0]->bbox->bottom = 132;
     EXPECT_EQ(_reread_narrations(st, pdf, std::nullopt, fixtures::fake_tesseract(), DPI, nullptr, &ahead), 1);
     EXPECT_EQ(st.txns[0]->narration, "NEW TEXT") << moved;
     EXPECT_EQ(runs().size(), moved ? 3 : 1) << runs().join(u'\n').toStdString();
   }
+}
+
+// A page's strips are asked for ahead from its own reading as it comes, the
+// statement's once its lines are known: a strip asked for twice is read
+// once, and a page's reading alone asks for its strips only.
+TEST_F(NarrationReread, StripsAskedForPageByPageAreReadOnce) {
+  fixtures::write_text_pdf(pdf, std::vector<fixtures::Page>(2), QSizeF(300, 300));
+  words({{102, 122, "91", "NEW"}, {130, 122, "91", "TEXT"}}, 100, 117);
+  const auto two_pages = [] {
+    Statement st = vector_statement();
+    st.page_cols[2] = st.page_cols[1];
+    st.vector_pages = {1, 2};
+    st.txns = {ocr_line("OLD", 120, 130, 1), ocr_line("OLD", 120, 130, 2)};
+    return st;
+  };
+  Statement st = two_pages();
+  NarrationStripsAhead ahead(pdf, std::nullopt, fixtures::fake_tesseract(), DPI, OCR_PASS::DEFAULT_MEDIAN, nullptr);
+  ahead.read(two_pages(), 1);  // the first page's own reading
+  ahead.read(st);              // the statement's: only page 2 is new
+  EXPECT_EQ(_reread_narrations(st, pdf, std::nullopt, fixtures::fake_tesseract(), DPI, nullptr, &ahead), 2);
+  for (const auto& t : st.txns) EXPECT_EQ(t->narration, "NEW TEXT") << "page " << t->page;
+  EXPECT_EQ(runs().size(), 2) << runs().join(u'\n').toStdString();
 }
 
 // The real engine on a page whose text is drawn as shapes: a garbled

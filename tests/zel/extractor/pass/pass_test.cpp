@@ -79,6 +79,32 @@ TEST_F(Pass, AFailedPageIsSkippedAndTheNextContinuesItsTable) {
       << "where the page's reading dropped a word, for the narration re-read";
 }
 
+// A page drawn as shapes is read on its own, as the first page of a file
+// that held no other, from what OCR read of it, without a word of progress
+// to the window; a page that is a picture, which holds no strips of its own
+// to read ahead, is not read so.
+TEST_F(Pass, APageDrawnAsShapesIsReadOnItsOwnWithoutProgress) {
+  const fixtures::Page page = fixtures::statement_page(0, 10);
+  const PageOcrResult read = as_ocr(write({page}), 90).at(0);
+  const QString shapes = dir.filePath(QStringLiteral("shapes.pdf"));
+  fixtures::write_vector_text_pdf(shapes, page);
+  const QString scan = dir.filePath(QStringLiteral("scan.pdf"));
+  fixtures::write_scanned_pdf(scan, {page}, 0.0, 0, 100);
+  for (const bool drawn_as_shapes : {true, false}) {
+    SCOPED_TRACE(drawn_as_shapes);
+    events.clear();
+    const std::optional<models::Statement> alone =
+        _shapes_page_alone(drawn_as_shapes ? shapes : scan, std::nullopt, QStringLiteral("auto"), 300, std::nullopt,
+                           QStringLiteral("eng"), 0, read, nullptr);
+    EXPECT_TRUE(events.isEmpty()) << events.join(u'\n');
+    ASSERT_EQ(alone.has_value(), drawn_as_shapes);
+    if (!alone) continue;
+    EXPECT_EQ(alone->txns.size(), 10u);
+    EXPECT_EQ(alone->ocr_pages, std::vector<int>{1});
+    EXPECT_TRUE(alone->vector_pages.count(1));
+  }
+}
+
 TEST_F(Pass, ConfidenceIsRoundedHalfToEven) {
   fixtures::Layout layout;
   layout.pages = 1;

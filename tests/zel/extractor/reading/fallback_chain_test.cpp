@@ -189,6 +189,55 @@ TEST_F(Chain, AScannedFormIsRefusedFromALookAtItsPage) {
   qunsetenv("FAKE_TESS_LOG");
 }
 
+// A scan of several pages takes no look of its own: its pages are read for
+// the reading at once, each judged as it is read, so a statement's pages
+// are read once and a form is refused from the reading of its pages.
+TEST_F(Chain, AScanOfSeveralPagesIsJudgedFromItsOwnReading) {
+  fixtures::Page form;
+  for (int i = 0; i < 4; ++i) form.texts.push_back({QStringLiteral("Mandate form field %1").arg(i), 60, 80.0 + 30 * i});
+  const QString path = dir.filePath(QStringLiteral("pages.pdf"));
+  fixtures::write_scanned_pdf(path, {form, form}, 0.0, 0, 100);
+  const QStringList form_words = QStringLiteral("Mandate form for standing instructions Name of the customer "
+                                                "Signature of the account holder").split(u' ');
+  struct Case {
+    const char* what;
+    QStringList words;
+    bool refused;
+  };
+  for (const Case& c : {Case{"a form's words", form_words, true},
+                        Case{"a dated line with an amount", form_words + QStringList{"01/04/2024", "1,234.00"}, false}}) {
+    QFile tsv(dir.filePath(QStringLiteral("words.tsv")));
+    ASSERT_TRUE(tsv.open(QIODevice::WriteOnly));
+    tsv.write("level\tleft\ttop\twidth\theight\tconf\ttext\n");
+    for (qsizetype i = 0; i < c.words.size(); ++i) {
+      const bool dated = i >= form_words.size();
+      const int left = dated ? 20 + 150 * int(i - form_words.size()) : 20 + 60 * int(i % 8);
+      const int top = dated ? 400 : 40 + 30 * int(i / 8);
+      tsv.write(QStringLiteral("5\t%1\t%2\t50\t12\t90\t%3\n").arg(left).arg(top).arg(c.words[i]).toUtf8());
+    }
+    tsv.close();
+    const QString log = dir.filePath(QStringLiteral("engine.log"));
+    QFile::remove(log);
+    winproc::set_env("FAKE_TESS_LOG", log.toLocal8Bit());
+    bool refused = false;
+    try {
+      extract(path, std::nullopt, QStringLiteral("auto"), 72, fixtures::fake_tesseract(), QStringLiteral("eng"), {});
+    } catch (const RuntimeError& e) {
+      refused = e.message().startsWith(QStringLiteral("This file doesn't look like a bank statement"));
+    }
+    qunsetenv("FAKE_TESS_LOG");
+    QFile runs(log);
+    ASSERT_TRUE(runs.open(QIODevice::ReadOnly)) << c.what;
+    const QString ran = QString::fromUtf8(runs.readAll());
+    EXPECT_EQ(refused, c.refused) << c.what;
+    EXPECT_FALSE(ran.contains(QStringLiteral("cut.tif"))) << c.what << ": a look of its own\n" << ran;
+    // The form's two pages each read once, and nothing after them.
+    if (c.refused) {
+      EXPECT_EQ(ran.count(QStringLiteral("page.tif")), 2) << ran;
+    }
+  }
+}
+
 TEST_F(Chain, ATextStatementWithoutATableEndsWithoutOcr) {
   // Every page's text layer is usable, so OCR would only read the same words again.
   fixtures::Page letter;

@@ -54,6 +54,40 @@ TEST(FirstLook, AHeadingCutOffFromItsRowsStillMarksAStatement) {
     EXPECT_EQ(_looks_unlike_a_statement(top_half(c.last_line)), c.unlike) << c.what;
 }
 
+// Read unsure, as the engine reads a form filled in by hand or a poor scan,
+// a page is told by what it holds: a statement's table shows dates in one
+// column beside amounts, or a date beside an amount and the running balance.
+TEST(FirstLook, APageReadUnsureIsToldByWhatItHolds) {
+  const auto unsure = [](std::vector<Word> words) {
+    for (Word& w : words) w.conf = 50;
+    return words;
+  };
+  const auto with = [](std::vector<Word> words, const std::vector<std::vector<Word>>& lines) {
+    for (const std::vector<Word>& line : lines) words.insert(words.end(), line.begin(), line.end());
+    return words;
+  };
+  const std::vector<Word> form = top_half({"Signature", "of", "the", "holder"});
+  const struct {
+    const char* what;
+    std::vector<Word> words;
+    bool unlike;
+  } cases[] = {
+      {"a form's labels and marks", unsure(form), true},
+      {"dated lines with their dates in one column",
+       unsure(with(form, {line_of({"01/04/2024", "NEFT", "1,000.00"}, 300),
+                          line_of({"02/04/2024", "ATM", "500.00"}, 314)})),
+       false},
+      {"one dated line beside an amount and the running balance",
+       unsure(with(form, {line_of({"01/04/2024", "REFUND", "1,234.00", "5,000.00"}, 300)})), false},
+      {"dated lines with amounts whose dates stand apart",
+       unsure(with(form, {line_of({"01/04/2024", "NEFT", "1,000.00"}, 300),
+                          line_of({"Ref", "02/04/2024", "500.00"}, 314, 40)})),
+       true},
+      {"a table's heading", unsure(top_half({"Date", "Particulars", "Withdrawals", "Deposits", "Balance"})), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_looks_unlike_a_statement(c.words), c.unlike) << c.what;
+}
+
 // Words at fixed places: each (left, text), 9 pt high, 5.5 pt a letter.
 std::vector<Word> placed(const std::vector<std::pair<double, QString>>& cells, double top) {
   std::vector<Word> words;

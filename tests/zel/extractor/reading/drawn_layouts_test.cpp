@@ -1,0 +1,86 @@
+// Generated statements printed again with their letters drawn as shapes, as a
+// print to PDF that keeps no font makes them: no text layer, every page read
+// by OCR, and every date and figure read as exactly as from the text.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <optional>
+
+#include "tests/support/qt_print.h"
+#include "tests/support/statement_layouts.h"
+#include "zel/extractor/extract.h"
+
+namespace zel::extractor {
+namespace {
+
+using fixtures::GeneratedStatement;
+using fixtures::Layout;
+
+// Why the statements cannot be made and read here; none when they can.
+std::optional<std::string> missing_tool() {
+  for (const char* tool : {"gs", "tesseract"})
+    if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+      return std::string(tool) + " is not on the search path (Ghostscript makes the letters shapes, Tesseract reads them)";
+  return std::nullopt;
+}
+
+// The PDF at `from` printed again to `to` by Ghostscript, its letters drawn as filled outlines.
+void draw_letters_as_shapes(const QString& from, const QString& to) {
+  QProcess gs;
+  gs.start(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-o"), to, QStringLiteral("-sDEVICE=pdfwrite"),
+                                  QStringLiteral("-dNoOutputFonts"), from});
+  ASSERT_TRUE(gs.waitForFinished(-1));
+  ASSERT_EQ(gs.exitCode(), 0) << gs.readAllStandardError().toStdString();
+}
+
+QString figures(const QDate& date, const Decimal& debit, const Decimal& credit, const std::optional<Decimal>& balance) {
+  return QStringLiteral("%1 | %2 | %3 | %4")
+      .arg(date.toString(Qt::ISODate), debit.to_string(), credit.to_string(),
+           balance ? balance->to_string() : QStringLiteral("-"));
+}
+
+class DrawnLayouts : public testing::TestWithParam<Layout> {};
+
+TEST_P(DrawnLayouts, ReadEveryDateAndFigureAsPrintedWithNoLineInReview) {
+  if (const auto why = missing_tool()) GTEST_SKIP() << *why;
+  Layout layout = GetParam();
+  layout.lines = 16;
+  const GeneratedStatement gen = fixtures::make_statement(layout, 11);
+  QTemporaryDir dir;
+  const QString text = dir.filePath(QStringLiteral("text.pdf"));
+  const QString drawn = dir.filePath(QStringLiteral("drawn.pdf"));
+  fixtures::write_text_pdf(text, gen.pages);
+  draw_letters_as_shapes(text, drawn);
+
+  const models::Statement st = extract(drawn);
+  SCOPED_TRACE(layout.name.toStdString() + "\nwarnings: " + st.warnings.join(QStringLiteral("\n")).toStdString());
+  EXPECT_EQ(int(st.ocr_pages.size()), st.pages);
+  ASSERT_EQ(st.txns.size(), gen.truth.size());
+  for (std::size_t i = 0; i < gen.truth.size(); ++i) {
+    const models::StatementTxn& t = *st.txns[i];
+    const fixtures::TrueLine& truth = gen.truth[i];
+    EXPECT_EQ(figures(t.date, t.debit, t.credit, t.balance), figures(truth.date, truth.debit, truth.credit, truth.balance))
+        << "line " << i + 1;
+    EXPECT_NE(t.status, QStringLiteral("review"))
+        << "line " << i + 1 << ": " << t.issues.join(QStringLiteral("; ")).toStdString();
+  }
+  EXPECT_EQ(st.closing_balance, gen.truth.back().balance);
+}
+
+INSTANTIATE_TEST_SUITE_P(BankPrints, DrawnLayouts, testing::ValuesIn(fixtures::bank_layouts()),
+                         [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
+// A serial column headed "#": OCR alone keeps no word without a letter or digit.
+std::vector<Layout> hash_serial_layouts() {
+  std::vector<Layout> out;
+  for (const Layout& layout : fixtures::misread_layouts())
+    if (layout.serial_heading == QLatin1String("#")) out.push_back(layout);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(HashSerial, DrawnLayouts, testing::ValuesIn(hash_serial_layouts()),
+                         [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
+
+}  // namespace
+}  // namespace zel::extractor
