@@ -82,13 +82,17 @@ std::vector<QStringList> split_records(const QString& text, const Dialect& d) {
   QStringList record;
   QString field;
   State state = State::RecordStart;
+  // A field is kept at its own length, and the one being read keeps its room
+  // for the next: a cell's text grown a character at a time would otherwise
+  // hold up to twice its size for as long as the grid is kept.
   auto end_field = [&] {
-    record.append(field);
-    field.clear();
+    record.append(field.isEmpty() ? QString() : QString(field.constData(), field.size()));
+    field.resize(0);
   };
   auto end_record = [&] {
-    records.push_back(record);
-    record.clear();
+    record.squeeze();
+    records.push_back(std::move(record));
+    record = QStringList();
   };
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];

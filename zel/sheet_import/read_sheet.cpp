@@ -314,7 +314,7 @@ QStringList mapping_headings(const Json& mapping) {
 // them. Sheets without a table, and sheets that cannot be read, are named.
 models::Statement read_sheet(const QString& path, const std::optional<Json>& mapping) {
   const Json map = mapping && mapping->is_object() ? *mapping : Json::object();
-  const std::vector<Sheet> sheets = sheets_named(path, map);
+  std::vector<Sheet> sheets = sheets_named(path, map);
 
   models::Statement st;
   st.file = path;
@@ -373,6 +373,11 @@ models::Statement read_sheet(const QString& path, const std::optional<Json>& map
     const auto printed = extractor::_printed_period(heading_text(end.sheet->rows, end.heading.row));
     st.period_to = std::max(printed ? printed->to : *st.period_to, (*latest)->date);
   }
+  // The checks need only the lines: the grid, several times the file's size,
+  // is let go before they add their findings.
+  tables.clear();
+  readable.clear();
+  std::vector<Sheet>().swap(sheets);
   extractor::_validate_balances(st);
   validate::validate(st);
   return st;

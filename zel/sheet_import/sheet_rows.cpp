@@ -62,31 +62,40 @@ FileKind kind_by_name(const QString& path) {
   return ext == u".xls" ? FileKind::LegacyWorkbook : FileKind::Workbook;
 }
 
-Grid from_texts(const std::vector<QStringList>& records) {
+// Each record is let go once its row is made, so the texts and the grid are
+// not both held whole.
+Grid from_texts(std::vector<QStringList>&& records) {
   Grid grid;
   grid.reserve(records.size());
-  for (const QStringList& record : records) {
+  for (QStringList& record : records) {
     Row row;
     row.reserve(record.size());
-    for (const QString& field : record) row.emplace_back(field);
+    for (QString& field : record) row.emplace_back(std::move(field));
     grid.push_back(std::move(row));
+    record = QStringList();
   }
+  records = {};
   return grid;
 }
 
-// The single table of an HTML or separated-text file.
-Sheet read_html(const QByteArray& data) {
+// The single table of an HTML or separated-text file. The file's bytes, and
+// then its text, are let go as soon as the next form is made.
+Sheet read_html(QByteArray data) {
   FileText decoded = decode_file(data);
+  data = QByteArray();
   Tables tables;
   parse_html(decoded.text, tables);
-  return Sheet{QString(), from_texts(tables.rows), QString(), std::move(decoded.stray_byte_lines)};
+  decoded.text = QString();
+  return Sheet{QString(), from_texts(std::move(tables.rows)), QString(), std::move(decoded.stray_byte_lines)};
 }
 
-Sheet read_separated(const QByteArray& data) {
+Sheet read_separated(QByteArray data) {
   FileText decoded = decode_file(data);
+  data = QByteArray();
   const Dialect dialect = sniff(decoded.text.left(5000), QStringLiteral(",;\t|")).value_or(Dialect{});
-  return Sheet{QString(), from_texts(split_records(decoded.text, dialect)), QString(),
-               std::move(decoded.stray_byte_lines)};
+  std::vector<QStringList> records = split_records(decoded.text, dialect);
+  decoded.text = QString();
+  return Sheet{QString(), from_texts(std::move(records)), QString(), std::move(decoded.stray_byte_lines)};
 }
 
 // The named worksheet when there is one of exactly that name, else the one
@@ -202,10 +211,10 @@ QStringList sheet_names(const QString& path) {
 }
 
 std::vector<Sheet> read_sheets(const QString& path) {
-  const QByteArray data = read_bytes(path);
+  QByteArray data = read_bytes(path);
   const FileKind kind = file_kind(path, data);
-  if (kind == FileKind::Html) return {read_html(data)};
-  if (kind == FileKind::Text) return {read_separated(data)};
+  if (kind == FileKind::Html) return {read_html(std::move(data))};
+  if (kind == FileKind::Text) return {read_separated(std::move(data))};
   if (kind == FileKind::LegacyWorkbook) return read_xls(data);
   const XlsxWorkbook book(data);
   std::vector<Sheet> sheets;
@@ -227,10 +236,10 @@ QString unreadable_text(const Sheet& sheet) {
 }
 
 Grid read_rows(const QString& path, const std::optional<QString>& sheet) {
-  const QByteArray data = read_bytes(path);
+  QByteArray data = read_bytes(path);
   const FileKind kind = file_kind(path, data);
-  if (kind == FileKind::Html) return read_html(data).rows;
-  if (kind == FileKind::Text) return read_separated(data).rows;
+  if (kind == FileKind::Html) return read_html(std::move(data)).rows;
+  if (kind == FileKind::Text) return read_separated(std::move(data)).rows;
   if (kind == FileKind::LegacyWorkbook) {
     const std::vector<Sheet> sheets = read_xls(data);
     if (sheets.empty()) return {};
