@@ -38,13 +38,14 @@ bool date_not_read(const StatementTxn& t) {
 int round_even(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 // The identity of a line for the duplicate checks: the same values, whatever
-// scale the amounts were read with.
+// scale the amounts were read with. The narration is looked at where the
+// line holds it, so a long statement's keys take no copy of its texts.
 struct LineKey {
   QDate date;
   Decimal debit;
   Decimal credit;
   std::optional<Decimal> balance;
-  QString narration;
+  QStringView narration;
   bool operator==(const LineKey&) const = default;
 };
 
@@ -243,7 +244,7 @@ Decimal note_skip(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, s
 void check_duplicates(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines) {
   std::unordered_map<LineKey, std::vector<StatementTxn*>, LineKeyHash> copies;
   auto key_of = [](const StatementTxn& t) {
-    return LineKey{t.date, t.debit, t.credit, t.balance, t.narration.left(40)};
+    return LineKey{t.date, t.debit, t.credit, t.balance, QStringView(t.narration).left(40)};
   };
   for (const auto& t : lines)
     if (t->balance) copies[key_of(*t)].push_back(t.get());
