@@ -264,7 +264,11 @@ std::vector<Sheet> sheets_named(const QString& path, const Json& map) {
   if (map.contains("sheet") && map["sheet"].is_string()) {
     const QString name = QString::fromStdString(map["sheet"].get<std::string>());
     const auto named = std::find_if(sheets.begin(), sheets.end(), [&](const Sheet& s) { return s.name == name; });
-    if (!name.isEmpty() && named != sheets.end()) return {*named};
+    if (!name.isEmpty() && named != sheets.end()) {
+      std::vector<Sheet> chosen;
+      chosen.push_back(std::move(*named));
+      return chosen;
+    }
   }
   return sheets;
 }

@@ -241,12 +241,12 @@ Grid read_rows(const QString& path, const std::optional<QString>& sheet) {
   if (kind == FileKind::Html) return read_html(std::move(data)).rows;
   if (kind == FileKind::Text) return read_separated(std::move(data)).rows;
   if (kind == FileKind::LegacyWorkbook) {
-    const std::vector<Sheet> sheets = read_xls(data);
+    std::vector<Sheet> sheets = read_xls(data);
     if (sheets.empty()) return {};
     auto chosen = std::find_if(sheets.begin(), sheets.end(), [&](const Sheet& s) { return sheet && s.name == *sheet; });
     if (chosen == sheets.end()) chosen = sheets.begin();
     if (!chosen->unreadable.isEmpty()) throw ValueError(unreadable_text(*chosen));
-    return chosen->rows;
+    return std::move(chosen->rows);
   }
   return read_xlsx(data, sheet);
 }
