@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include "zel/checks/gaps.h"
@@ -37,31 +38,10 @@ bool date_not_read(const StatementTxn& t) {
 // Python's round() on a double: halves go to the even neighbour.
 int round_even(double x) { return static_cast<int>(std::nearbyint(x)); }
 
-// The identity of a line for the duplicate checks: the same values, whatever
-// scale the amounts were read with. The narration is looked at where the
-// line holds it, so a long statement's keys take no copy of its texts.
-struct LineKey {
-  QDate date;
-  Decimal debit;
-  Decimal credit;
-  std::optional<Decimal> balance;
-  QStringView narration;
-  bool operator==(const LineKey&) const = default;
-};
-
-struct LineKeyHash {
-  std::size_t operator()(const LineKey& k) const {
-    std::size_t h = std::hash<qint64>()(k.date.toJulianDay());
-    auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-    mix(k.debit.hash());
-    mix(k.credit.hash());
-    mix(k.balance ? k.balance->hash() : 0x5bd1e995);
-    mix(qHash(k.narration));
-    return h;
-  }
-};
-
 // One run of the checks: the findings list and the one way a line is flagged.
+// Callers name the code and the severity with QStringLiteral, so the findings
+// of a statement flagged on every line share those words rather than each
+// holding copies of its own.
 struct Run {
   std::vector<Issue> findings;
 
@@ -80,12 +60,13 @@ void lower(StatementTxn& t, int cost) { t.confidence = std::max(0, t.confidence 
 bool check_date(Run& run, StatementTxn& t, const QDate& tomorrow, bool value_date_stands) {
   const bool stand_in = value_date_stands && note_has(t, VALUE_DATE_USED);
   if (date_not_read(t) && !stand_in) {
-    run.flag(t, "date", "error", QStringLiteral("Date not readable - check it"), 45);
+    run.flag(t, QStringLiteral("date"), QStringLiteral("error"), QStringLiteral("Date not readable - check it"), 45);
   } else if (t.date > tomorrow) {
-    run.flag(t, "date", "error", QStringLiteral("Date %1 is in the future").arg(day_text(t.date)), 45);
+    run.flag(t, QStringLiteral("date"), QStringLiteral("error"),
+             QStringLiteral("Date %1 is in the future").arg(day_text(t.date)), 45);
   } else {
     if (stand_in)
-      run.flag(t, "date", "warning",
+      run.flag(t, QStringLiteral("date"), QStringLiteral("warning"),
                QStringLiteral("Transaction date not read: the value date %1 is used, the same day as the transaction "
                               "date on this statement's other lines")
                    .arg(day_text(t.date)),
@@ -134,15 +115,15 @@ void check_period(Run& run, StatementTxn& t, const models::Period& period, bool 
   const qint64 outside = days_outside(t.date, period);
   if (outside == 0) return;
   if (std::abs(outside) > EDGE_DAYS || !in_order || t.balance_ok != true || digit_off) {
-    run.flag(t, "date", "error", QStringLiteral("Date %1 is outside the statement period").arg(day_text(t.date)),
-             25);
+    run.flag(t, QStringLiteral("date"), QStringLiteral("error"),
+             QStringLiteral("Date %1 is outside the statement period").arg(day_text(t.date)), 25);
   } else if (outside > 0) {
-    run.flag(t, "date", "warning",
+    run.flag(t, QStringLiteral("date"), QStringLiteral("warning"),
              QStringLiteral("Date %1: dated after the printed period, which ends %2")
                  .arg(day_text(t.date), day_text(*period.to)),
              0);
   } else {
-    run.flag(t, "date", "warning",
+    run.flag(t, QStringLiteral("date"), QStringLiteral("warning"),
              QStringLiteral("Date %1: dated before the printed period, which starts %2")
                  .arg(day_text(t.date), day_text(*period.from)),
              0);
@@ -151,12 +132,14 @@ void check_period(Run& run, StatementTxn& t, const models::Period& period, bool 
 
 void check_amount(Run& run, StatementTxn& t) {
   if (note_has(t, AMOUNT_NOT_READ)) {
-    run.flag(t, "amount", "error", QStringLiteral("Amount not readable - taken from the balance change"), 40);
+    run.flag(t, QStringLiteral("amount"), QStringLiteral("error"),
+             QStringLiteral("Amount not readable - taken from the balance change"), 40);
   } else if (note_has(t, AMOUNT_SIDE_UNKNOWN)) {
-    run.flag(t, "amount", "error",
+    run.flag(t, QStringLiteral("amount"), QStringLiteral("error"),
              QStringLiteral("Amount not read, and the balances cannot tell its side - check it"), 50);
   } else if (note_has(t, AMOUNT_NOT_READ_LOWER)) {
-    run.flag(t, "amount", "error", QStringLiteral("Amount not read and balance unchanged"), 50);
+    run.flag(t, QStringLiteral("amount"), QStringLiteral("error"),
+             QStringLiteral("Amount not read and balance unchanged"), 50);
   } else if (note_has(t, OCR_UNSURE_OF)) {
     lower(t, 20);
     const qsizetype start = t.note.indexOf(QLatin1String(OCR_UNSURE_OF));
@@ -173,7 +156,7 @@ void check_after_gap(Run& run, const std::vector<std::shared_ptr<StatementTxn>>&
   if (i == 0 || lines[i - 1]->origin != QLatin1String("gap") || t.source != QLatin1String("ocr") ||
       note_has(t, CORRECTED_BY_YOU))
     return;
-  run.flag(t, "amount", "error",
+  run.flag(t, QStringLiteral("amount"), QStringLiteral("error"),
            QStringLiteral("A line may be missing just before this one, or this line's amount was misread - the "
                           "balances show only the two together; check this line against the PDF"),
            30);
@@ -195,13 +178,13 @@ void check_balance(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, 
     next_chains = (*t.balance + next.credit - next.debit - *next.balance).abs() < TOL;
   }
   if (next_chains && !note_has(t, OCR_UNSURE)) {
-    run.flag(t, "missing_row", "error",
+    run.flag(t, QStringLiteral("missing_row"), QStringLiteral("error"),
              QStringLiteral("Balance does not follow (difference %1): a line may be missing above this one, "
                             "or the amount was misread")
                  .arg(money(difference)),
              45);
   } else {
-    run.flag(t, "balance", "error",
+    run.flag(t, QStringLiteral("balance"), QStringLiteral("error"),
              QStringLiteral("Expected balance %1, statement shows %2 (difference %3)")
                  .arg(money(expected), money(*t.balance), money(difference)),
              45);
@@ -212,7 +195,7 @@ void check_balance(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, 
 // and each is flagged with the other.
 void flag_swapped(Run& run, StatementTxn& t, const StatementTxn& other, bool printed_first) {
   t.balance_ok = false;
-  run.flag(t, "order", "error",
+  run.flag(t, QStringLiteral("order"), QStringLiteral("error"),
            (printed_first ? QStringLiteral("Printed above line %1, yet the balances show line %1 booked first")
                           : QStringLiteral("Printed below line %1, yet the balances show this line booked first"))
                    .arg(other.idx) +
@@ -229,7 +212,7 @@ Decimal note_skip(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, s
   while (before > 0 && gaps::is_gap(*lines[before])) --before;
   const Decimal moved = *t.balance - (running + t.credit - t.debit);
   t.balance_ok.reset();
-  run.flag(t, "balance", "warning",
+  run.flag(t, QStringLiteral("balance"), QStringLiteral("warning"),
            QStringLiteral("The statement skips from %1 to %2: no line is printed between them, and the balance does "
                           "not carry over (difference %3)")
                .arg(day_text(lines[before]->date), day_text(t.date), money(moved)),
@@ -241,22 +224,40 @@ Decimal note_skip(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, s
 // two payments print alike; each balance following from the one before proves
 // them separate. A line printed twice breaks the chain, and only such a line
 // is flagged.
+//
+// A line's identity here is its values, whatever scale the amounts were read
+// with, and its narration's start, looked at where the line holds it. The
+// lines are sorted by it, positions rather than keys, so that copies lie side
+// by side: a long statement's check holds no key of its own for each line.
 void check_duplicates(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines) {
-  std::unordered_map<LineKey, std::vector<StatementTxn*>, LineKeyHash> copies;
-  auto key_of = [](const StatementTxn& t) {
-    return LineKey{t.date, t.debit, t.credit, t.balance, QStringView(t.narration).left(40)};
+  using Key = std::tuple<const QDate&, const Decimal&, const Decimal&, const std::optional<Decimal>&, QStringView>;
+  const auto key_of = [&lines](std::size_t i) {
+    const StatementTxn& t = *lines[i];
+    return Key(t.date, t.debit, t.credit, t.balance, QStringView(t.narration).left(40));
   };
-  for (const auto& t : lines)
-    if (t->balance) copies[key_of(*t)].push_back(t.get());
-  for (const auto& t : lines) {
-    if (!t->balance || t->balance_ok == true) continue;
-    const auto& same = copies[key_of(*t)];
-    if (same.size() < 2) continue;
-    const StatementTxn* other = same.front() == t.get() ? same[1] : same.front();
-    run.flag(*t, "duplicate", "error",
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i]->balance) order.push_back(i);
+  // Stable, so each set of copies stays in the statement's order.
+  const auto before = [&key_of](std::size_t a, std::size_t b) { return key_of(a) < key_of(b); };
+  std::stable_sort(order.begin(), order.end(), before);
+  // Each line with a copy, and the copy it is named with: the first of them,
+  // or for the first itself the second.
+  std::vector<std::optional<std::size_t>> copy_of(lines.size());
+  for (std::size_t from = 0; from < order.size();) {
+    std::size_t to = from + 1;
+    while (to < order.size() && !before(order[from], order[to])) ++to;
+    if (to - from >= 2)
+      for (std::size_t k = from; k < to; ++k) copy_of[order[k]] = order[k == from ? from + 1 : from];
+    from = to;
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    StatementTxn& t = *lines[i];
+    if (!copy_of[i] || t.balance_ok == true) continue;
+    run.flag(t, QStringLiteral("duplicate"), QStringLiteral("error"),
              QStringLiteral("Same line appears more than once (as line %1), and the running balance does not show "
                             "two separate transactions - check it was not read twice")
-                 .arg(other->idx),
+                 .arg(lines[*copy_of[i]]->idx),
              40);
   }
 }
@@ -353,7 +354,7 @@ void check_order(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, co
     const qint64 back = -std::min(before, after);  // days stepped against the order
     const bool beyond_slack = back > SLACK_DAYS;
     if (beyond_slack || (back > 0 && may_be_misread(t, windows[i], usual_days)))
-      run.flag(t, "order", "error",
+      run.flag(t, QStringLiteral("order"), QStringLiteral("error"),
                QStringLiteral("Date %1 is out of the statement's date order - check it").arg(day_text(t.date)),
                beyond_slack ? 10 : 0);
   }
@@ -373,7 +374,7 @@ void check_value_dates(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lin
     if (t.source != QLatin1String("ocr") || note_has(t, CORRECTED_BY_YOU) || !both_dates_read(t)) continue;
     const qint64 days = t.date.daysTo(*t.value_date);
     if (days == 0 || std::abs(days - *usual_days) <= SPREAD_DAYS || !windows[i].holds(*t.value_date)) continue;
-    run.flag(t, "date", "error",
+    run.flag(t, QStringLiteral("date"), QStringLiteral("error"),
              QStringLiteral("Date %1 disagrees with the value date %2 printed beside it - check it")
                  .arg(day_text(t.date), day_text(*t.value_date)),
              25);
@@ -381,16 +382,20 @@ void check_value_dates(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lin
 }
 
 void check_pages(Run& run, const std::vector<std::shared_ptr<StatementTxn>>& lines, const std::set<int>& unread) {
-  std::set<int> pages;
-  for (const auto& t : lines) pages.insert(t->page);
-  for (int page = *pages.begin() + 1; page < *pages.rbegin(); ++page)
-    if (!pages.count(page))
+  // A spreadsheet's lines each have a page of their own (their row): a sorted
+  // list holds them in a fraction of what a tree of them would take.
+  std::vector<int> pages;
+  pages.reserve(lines.size());
+  for (const auto& t : lines) pages.push_back(t->page);
+  std::sort(pages.begin(), pages.end());
+  for (int page = pages.front() + 1; page < pages.back(); ++page)
+    if (!std::binary_search(pages.begin(), pages.end(), page))
       run.findings.push_back(
           Issue{"page", "warning", QStringLiteral("Page %1: no transactions read (check this page)").arg(page), 0, page});
   // The reader names the pages outside that range that print a table or
   // something that is not text, yet gave no line.
   for (int page : unread)
-    if (page < *pages.begin() || page > *pages.rbegin())
+    if (page < pages.front() || page > pages.back())
       run.findings.push_back(Issue{"page", "warning", QStringLiteral("page %1: no lines read (check this page)").arg(page),
                                    0, page});
 }
@@ -529,7 +534,7 @@ bool totals_prove_lines(const Statement& st) {
   return (*p.opening + moved - *p.closing).abs() < TOL;
 }
 
-std::vector<Issue> validate(Statement& st, const QDate& today) {
+const std::vector<Issue>& validate(Statement& st, const QDate& today) {
   auto& lines = st.txns;
   for (auto& t : lines) {
     t->issues.clear();
@@ -551,14 +556,18 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
   const std::set<const StatementTxn*> skipped = skipped_to(lines, st.pages_unread);
   Decimal moved_over_skips;
   const StatementTxn* swapped_first = nullptr;  // the first of two lines printed in swapped order
-  Run run;
+  // The findings of the run before are let go first, or a long statement
+  // flagged on most lines would hold both runs' findings at once; their list
+  // is kept for this run's, which are as many again when little changed.
+  Run run{std::move(st.issues)};
+  run.findings.clear();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     StatementTxn& t = *lines[i];
     if (gaps::is_gap(t)) {
       const QString side = t.debit.is_zero() ? QStringLiteral("deposit") : QStringLiteral("withdrawal");
       // A spreadsheet has no pages to point at, only its own lines around the gap.
       const bool sheet = i + 1 < lines.size() && lines[i + 1]->source == QLatin1String("sheet");
-      run.flag(t, "gap", "error",
+      run.flag(t, QStringLiteral("gap"), QStringLiteral("error"),
                sheet ? QStringLiteral("Missing line: a %1 of %2 was not read from the file - add its details")
                            .arg(side, money(t.amount()))
                      : QStringLiteral("Missing line: a %1 of %2 was not read from the PDF (page %3) - add its details")
@@ -579,7 +588,8 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
     check_amount(run, t);
     check_after_gap(run, lines, i);
     if (!t.debit.is_zero() && !t.credit.is_zero())
-      run.flag(t, "amount", "error", QStringLiteral("Both debit and credit on one line"), 40);
+      run.flag(t, QStringLiteral("amount"), QStringLiteral("error"),
+               QStringLiteral("Both debit and credit on one line"), 40);
     const bool swapped_second = i > 0 && swapped_first == lines[i - 1].get();
     if (t.balance && running && skipped.count(&t)) {
       moved_over_skips += note_skip(run, lines, i, *running);
@@ -599,7 +609,7 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
         t.balance_ok = true;
       } else {
         t.balance_ok = false;
-        run.flag(t, "balance", "error",
+        run.flag(t, QStringLiteral("balance"), QStringLiteral("error"),
                  QStringLiteral("This line and the others without a balance before the next printed balance do not "
                                 "add up to it (difference %1)")
                      .arg(money(*difference)),
@@ -613,7 +623,8 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
         message += QStringLiteral(" (calculated %1, not taken as the statement's value)").arg(money(*calculated));
       // Nothing on the statement proves a line whose balance was not read.
       const bool added = t.origin == QLatin1String("added");
-      run.flag(t, "missing_balance", added ? "warning" : "error", message, 20);
+      run.flag(t, QStringLiteral("missing_balance"), added ? QStringLiteral("warning") : QStringLiteral("error"),
+               message, 20);
     }
     if (!date_in_doubt) check_period(run, t, period, order.kept[i], may_be_misread(t, windows[i], usual_days));
     if (swapped_second)
@@ -650,11 +661,12 @@ std::vector<Issue> validate(Statement& st, const QDate& today) {
       run.findings.push_back(
           Issue{"ocr", "warning", QStringLiteral("Page %1: OCR confidence %2%").arg(page).arg(percent), 0, page});
 
-  std::set<int> error_rows;
+  std::vector<int> error_rows;
   for (const Issue& issue : run.findings)
-    if (issue.severity == QLatin1String("error")) error_rows.insert(issue.row);
+    if (issue.severity == QLatin1String("error")) error_rows.push_back(issue.row);
+  std::sort(error_rows.begin(), error_rows.end());
   for (auto& t : lines) {
-    if (t->confidence >= REVIEW_BELOW && !error_rows.count(t->idx)) continue;
+    if (t->confidence >= REVIEW_BELOW && !std::binary_search(error_rows.begin(), error_rows.end(), t->idx)) continue;
     t->status = QStringLiteral("review");
     // A review flag always says why.
     if (t->issues.isEmpty())

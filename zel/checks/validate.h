@@ -31,9 +31,9 @@ inline constexpr const char* OCR_UNSURE_OF = "OCR unsure of";
 inline constexpr const char* OCR_UNSURE = "OCR unsure";
 inline constexpr const char* DIRECTION_UNKNOWN = "direction unknown";
 
-// Runs every check, replaces st.issues and st.quality, and returns the findings.
-// `today` is the local calendar date the future-date check compares with.
-std::vector<Issue> validate(models::Statement& st, const QDate& today = QDate::currentDate());
+// Runs every check, replaces st.issues and st.quality, and returns the findings
+// (st.issues). `today` is the local calendar date the future-date check compares with.
+const std::vector<Issue>& validate(models::Statement& st, const QDate& today = QDate::currentDate());
 
 // A statement that prints no running balance, but its opening and closing
 // balances: true when every line's amount was read, on its side, and the
