@@ -1,6 +1,7 @@
+#include <algorithm>
 #include <cmath>
-#include <map>
 #include <tuple>
+#include <vector>
 
 #include "zel/checks/validate.h"
 #include "zel/pycompat/pyround.h"
@@ -30,20 +31,17 @@ bool one_side(const StatementTxn& t) {
 }
 
 // Copies beyond the first of lines with the same date, amounts and balance;
-// narration plays no part here, unlike the duplicate check.
+// narration plays no part here, unlike the duplicate check. Pointers to the
+// lines are sorted, so copies lie side by side and no line's key is copied.
 int extra_copies(const Statement& st) {
-  struct Key {
-    QDate date;
-    Decimal debit, credit;
-    std::optional<Decimal> balance;
-    bool operator<(const Key& o) const {
-      return std::tie(date, debit, credit, balance) < std::tie(o.date, o.debit, o.credit, o.balance);
-    }
-  };
-  std::map<Key, int> counts;
-  for (const auto& t : st.txns) ++counts[Key{t->date, t->debit, t->credit, t->balance}];
+  const auto key = [](const StatementTxn* t) { return std::tie(t->date, t->debit, t->credit, t->balance); };
+  std::vector<const StatementTxn*> lines;
+  lines.reserve(st.txns.size());
+  for (const auto& t : st.txns) lines.push_back(t.get());
+  const auto before = [&key](const StatementTxn* a, const StatementTxn* b) { return key(a) < key(b); };
+  std::sort(lines.begin(), lines.end(), before);
   int extra = 0;
-  for (const auto& [key, count] : counts) extra += count - 1;
+  for (std::size_t i = 1; i < lines.size(); ++i) extra += !before(lines[i - 1], lines[i]);
   return extra;
 }
 
