@@ -66,8 +66,8 @@ TEST_F(SheetRead, HdfcLegacyWorkbook) {
   EXPECT_EQ(st.txns[5]->idx, 6);
   EXPECT_EQ(first.source, QStringLiteral("sheet"));
   EXPECT_EQ(first.value_date, QDate(2024, 4, 1));
-  EXPECT_EQ(first.raw, (Json{{"row", 23}, {"narration", "NEFT CR-SBIN0001234-ACME LTD-INVOICE 42"}, {"debit", ""},
-                             {"credit", "25000"}, {"amount", ""}, {"balance", "125000"}}));
+  // The printed cells: the narration is the line's own, and an empty cell is left out.
+  EXPECT_EQ(first.raw, (Json{{"row", 23}, {"credit", "25000"}, {"balance", "125000"}}));
   EXPECT_EQ(st.pages, 1);
   EXPECT_EQ(st.period_from, QDate(2024, 4, 1));
   EXPECT_EQ(st.period_to, QDate(2024, 4, 30));
@@ -221,7 +221,8 @@ TEST_F(SheetRead, RowsWithoutDate) {
       // Noted "amount missing" by the reader; the balance check takes the amount from the balance change.
       "2024-04-05|Charges reversed|0|10.00|1060.00|AMOUNT NOT READ - taken from balance change, please verify|12",
   }));
-  EXPECT_EQ(st.txns[0]->raw["narration"], "NEFT ACME");
+  // The printed cells are the dated row's: a continuation's balance cell is not among them.
+  EXPECT_EQ(st.txns[0]->raw, (Json{{"row", 3}, {"credit", "100.00"}, {"balance", "1100.00"}}));
 }
 
 // A download's closing-balance row, after the lines, dated or not and in
@@ -295,6 +296,24 @@ TEST_F(SheetRead, DirectionOfASingleAmount) {
        {"2024-04-01|a|500.00|0|-1234.00||2", "2024-04-01|b|0|500.00|-734.00||3", "2024-04-01|c|100.00|40.00|none||4"}},
   };
   for (const Case& c : cases) EXPECT_EQ(lines(read_csv(c.csv)), c.lines) << c.csv.constData();
+}
+
+// A line's printed cells leave out its narration and its empty cells, but for
+// the amount cell of a sheet with an amount column, which the check of how
+// that column signs withdrawals looks for on every line.
+TEST_F(SheetRead, PrintedCellsOfALine) {
+  struct Case { QByteArray csv; Json raw; };
+  const Case cases[] = {
+      {"Date,Narration,Debit,Credit,Balance\n01/04/2024,A,,500.00,500.00\n",
+       Json{{"row", 2}, {"credit", "500.00"}, {"balance", "500.00"}}},
+      {"Date,Narration,Debit,Credit,Amount,Balance\n01/04/2024,A,,500.00,,-734\n",
+       Json{{"row", 2}, {"credit", "500.00"}, {"amount", ""}, {"balance", "-734"}}},
+  };
+  for (const Case& c : cases) {
+    const Statement st = read_csv(c.csv);
+    ASSERT_EQ(st.txns.size(), 1u) << c.csv.constData();
+    EXPECT_EQ(st.txns[0]->raw, c.raw) << c.csv.constData();
+  }
 }
 
 TEST_F(SheetRead, ZeroIsABalanceButNoAmount) {

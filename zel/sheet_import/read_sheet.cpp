@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "zel/checks/validate.h"
@@ -111,6 +112,30 @@ std::optional<Decimal> signed_balance(const Cell& cell) {
   return side == u"DR" ? -*value : *value;
 }
 
+// A line's cells as the sheet prints them, for the user to check the line
+// against: its row, its amount cells and, of a workbook, its sheet. A long
+// download holds no narration here, the line has its own, nor an empty cell,
+// which shows nothing; but where any of the file's tables has an amount
+// column every line keeps that cell, empty or not, as the check of how a
+// single amount column signs its withdrawals looks at each line that has one.
+Json printed_cells(const Walk& walk, const Row& row, int n, bool amount_column, const QString* sheet) {
+  constexpr std::array<const char*, 4> FIELDS{"debit", "credit", "amount", "balance"};
+  constexpr std::size_t AMOUNT = 2;
+  std::array<QString, FIELDS.size()> texts;
+  std::size_t kept = 1 + (sheet != nullptr);
+  for (std::size_t i = 0; i < FIELDS.size(); ++i) {
+    texts[i] = txt(walk.g(row, FIELDS[i]));
+    kept += !texts[i].isEmpty() || (amount_column && i == AMOUNT);
+  }
+  Json cells = Json::object();
+  cells.get_ref<Json::object_t&>().reserve(kept);
+  cells["row"] = n;
+  for (std::size_t i = 0; i < FIELDS.size(); ++i)
+    if (!texts[i].isEmpty() || (amount_column && i == AMOUNT)) cells[FIELDS[i]] = texts[i].toStdString();
+  if (sheet) cells["sheet"] = sheet->toStdString();
+  return cells;
+}
+
 // A worksheet that holds the statement's table, and where that table is.
 struct Table {
   const Sheet* sheet;
@@ -156,7 +181,7 @@ bool signs_amounts(const Grid& rows, const Heading& heading) {
 // The rows below one table's heading as statement lines, appended to the
 // statement's. A narration continues only within its own sheet, and a footer
 // ends only its own sheet's table.
-void walk_table(models::Statement& st, const Table& table, bool signed_sheet, bool name_sheets) {
+void walk_table(models::Statement& st, const Table& table, bool signed_sheet, bool amount_column, bool name_sheets) {
   const Grid& rows = table.sheet->rows;
   const Heading& heading = table.heading;
   const Walk walk{heading.cols};
@@ -235,13 +260,7 @@ void walk_table(models::Statement& st, const Table& table, bool signed_sheet, bo
     line->page = n;
     line->source = QStringLiteral("sheet");
     line->note = note;
-    line->raw = Json{{"row", n},
-                     {"narration", narration.toStdString()},
-                     {"debit", txt(walk.g(row, "debit")).toStdString()},
-                     {"credit", txt(walk.g(row, "credit")).toStdString()},
-                     {"amount", txt(walk.g(row, "amount")).toStdString()},
-                     {"balance", txt(walk.g(row, "balance")).toStdString()}};
-    if (name_sheets) line->raw["sheet"] = table.sheet->name.toStdString();
+    line->raw = printed_cells(walk, row, n, amount_column, name_sheets ? &table.sheet->name : nullptr);
     st.txns.push_back(line);
     last = line;
   }
@@ -355,7 +374,9 @@ models::Statement read_sheet(const QString& path, const std::optional<Json>& map
   extractor::_fill_metadata(st, heading_text(tables.front().sheet->rows, tables.front().heading.row));
   const bool signed_sheet =
       std::any_of(tables.begin(), tables.end(), [](const Table& t) { return signs_amounts(t.sheet->rows, t.heading); });
-  for (const Table& table : tables) walk_table(st, table, signed_sheet, sheets.size() > 1);
+  const bool amount_column = std::any_of(tables.begin(), tables.end(),
+                                         [](const Table& t) { return t.heading.cols.count(QStringLiteral("amount")); });
+  for (const Table& table : tables) walk_table(st, table, signed_sheet, amount_column, sheets.size() > 1);
 
   for (std::size_t i = 0; i < st.txns.size(); ++i) st.txns[i]->idx = static_cast<int>(i) + 1;
   st.pages = std::max(1, static_cast<int>((st.txns.size() + ROWS_PER_PAGE - 1) / ROWS_PER_PAGE));
