@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "zel/checks/validate.h"
 #include "zel/errors.h"
@@ -138,7 +139,7 @@ Json printed_cells(const Walk& walk, const Row& row, int n, bool amount_column, 
 
 // A worksheet that holds the statement's table, and where that table is.
 struct Table {
-  const Sheet* sheet;
+  Sheet* sheet;
   Heading heading;
 };
 
@@ -180,14 +181,15 @@ bool signs_amounts(const Grid& rows, const Heading& heading) {
 
 // The rows below one table's heading as statement lines, appended to the
 // statement's. A narration continues only within its own sheet, and a footer
-// ends only its own sheet's table.
+// ends only its own sheet's table. Each row is let go once it is walked, so
+// the lines grow into the memory the grid gave back rather than beside it.
 void walk_table(models::Statement& st, const Table& table, bool signed_sheet, bool amount_column, bool name_sheets) {
-  const Grid& rows = table.sheet->rows;
+  Grid& rows = table.sheet->rows;
   const Heading& heading = table.heading;
   const Walk walk{heading.cols};
   std::shared_ptr<models::StatementTxn> last;
   for (int r = std::max(heading.row + 1, 0); r < static_cast<int>(rows.size()); ++r) {
-    const Row& row = rows[r];
+    const Row row = std::exchange(rows[r], Row());
     const int n = r + 1;
     const QString text = line_text(row);
     if (text.isEmpty()) continue;
@@ -346,7 +348,7 @@ models::Statement read_sheet(const QString& path, const std::optional<Json>& map
   const QStringList wanted = sheets.size() > 1 ? mapping_headings(map) : QStringList();
   std::vector<Table> tables;
   std::vector<const Sheet*> readable;
-  for (const Sheet& sheet : sheets) {
+  for (Sheet& sheet : sheets) {
     if (!sheet.unreadable.isEmpty()) continue;
     readable.push_back(&sheet);
     const std::optional<Heading> heading = mapped ? mapped_on(sheet.rows, *mapped, wanted) : header(sheet.rows);
@@ -398,8 +400,9 @@ models::Statement read_sheet(const QString& path, const std::optional<Json>& map
     const auto printed = extractor::_printed_period(heading_text(end.sheet->rows, end.heading.row));
     st.period_to = std::max(printed ? printed->to : *st.period_to, (*latest)->date);
   }
-  // The checks need only the lines: the grid, several times the file's size,
-  // is let go before they add their findings.
+  // The checks need only the lines: what is left of the grid (the rows above
+  // each heading, the sheets without a table) is let go before they add
+  // their findings.
   tables.clear();
   readable.clear();
   std::vector<Sheet>().swap(sheets);

@@ -168,6 +168,14 @@ QString ordinary_text(const Cell& value) {
 
 bool is_white_space(QChar c) { return c.isSpace() || (c.unicode() >= 0x1C && c.unicode() <= 0x1F); }
 
+// A file of a single table as the one sheet of a list. The sheet is moved in:
+// a list made from braces would copy every row of it.
+std::vector<Sheet> alone(Sheet sheet) {
+  std::vector<Sheet> sheets;
+  sheets.push_back(std::move(sheet));
+  return sheets;
+}
+
 }  // namespace
 
 QString extension(const QString& path) {
@@ -213,8 +221,8 @@ QStringList sheet_names(const QString& path) {
 std::vector<Sheet> read_sheets(const QString& path) {
   QByteArray data = read_bytes(path);
   const FileKind kind = file_kind(path, data);
-  if (kind == FileKind::Html) return {read_html(std::move(data))};
-  if (kind == FileKind::Text) return {read_separated(std::move(data))};
+  if (kind == FileKind::Html) return alone(read_html(std::move(data)));
+  if (kind == FileKind::Text) return alone(read_separated(std::move(data)));
   if (kind == FileKind::LegacyWorkbook) return read_xls(data);
   const XlsxWorkbook book(data);
   std::vector<Sheet> sheets;
