@@ -60,7 +60,7 @@ constexpr double SURE_NARRATION = 85;
 // engine was unsure of reads otherwise there. Their mean falls short of sure
 // through words of middling confidence (long references, names), which the
 // engine reads the same way twice.
-constexpr double UNSURE_WORD = 40;
+constexpr double UNSURE_WORD = 50;
 // A strip that reads the page's words again with only short words the page's
 // reading dropped put back needs no more than a fair reading: two readings
 // agree on those words.

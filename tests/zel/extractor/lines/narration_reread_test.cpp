@@ -215,7 +215,7 @@ TEST(UnsureRuns, BelowSureOnlyWithAWordReadUnsure) {
     std::optional<double> least;
     bool read;
   } cases[] = {
-      {70, 40, false}, {70, 39.9, true}, {70, 0, true}, {70, std::nullopt, true},
+      {70, 50, false}, {70, 49.9, true}, {70, 0, true}, {70, std::nullopt, true},
       {84.9, 60, false}, {85, 10, false},
   };
   for (const auto& c : cases) {
