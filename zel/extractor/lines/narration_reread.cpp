@@ -61,6 +61,13 @@ constexpr double SURE_NARRATION = 85;
 // through words of middling confidence (long references, names), which the
 // engine reads the same way twice.
 constexpr double UNSURE_WORD = 50;
+// A strip replaces a narration as surer when it reads it this much surer.
+constexpr double SURER_BY = 15;
+// The most mean confidence the engine gives a strip's words: a narration
+// read at SURER_BY less or more reads no surer on a strip, and a strip then
+// replaces it only with more letters, which, with no word dropped in its
+// cell, are a neighbouring column's taken in.
+constexpr double ENGINE_MOST_CONF = 96;
 // A strip that reads the page's words again with only short words the page's
 // reading dropped put back needs no more than a fair reading: two readings
 // agree on those words.
@@ -102,11 +109,13 @@ bool may_read_better(const StatementTxn& t, const QStringList& dropped) {
 }
 
 // Whether a strip may read a word of t's narration (one that may read
-// better) otherwise: one read unsure, or without the confidence of its least
-// word, or one dropped in its cell.
+// better) otherwise: without the confidences of its words, with a word read
+// unsure where the strip may read it surer, or with a word dropped in its
+// cell.
 bool holds_unsure_word(const StatementTxn& t, const QStringList& dropped) {
+  const std::optional<double> conf = narr_conf(t);
   const std::optional<double> least = raw_number(t, "narr_least_conf");
-  return !least || *least < UNSURE_WORD || !dropped.isEmpty();
+  return !conf || !least || (*least < UNSURE_WORD && *conf < ENGINE_MOST_CONF - SURER_BY) || !dropped.isEmpty();
 }
 
 // Whether new_text is narration with words put in and nothing else changed,
@@ -135,7 +144,7 @@ bool _strip_text_accepted(const StatementTxn& t, const QString& new_text, double
   if (QString(new_text).remove(QLatin1Char(' ')) == QString(narration).remove(QLatin1Char(' '))) return false;
   if (found(SKIP_ROW, new_text) || found(PAGE_JUNK, new_text)) return false;
   const std::optional<double> old_conf = narr_conf(t);
-  const bool surer = (new_conf >= 75 && (!old_conf || new_conf >= *old_conf + 15)) ||
+  const bool surer = (new_conf >= 75 && (!old_conf || new_conf >= *old_conf + SURER_BY)) ||
                      (old_conf && *old_conf < 60 && new_conf >= 70 && new_conf >= *old_conf + 12);
   const bool more = new_conf >= 80 && alnum(new_text) >= alnum(narration) + 3 &&
                     difflib::ratio(narration, first_chars(new_text, char_count(narration))) >= 0.85;

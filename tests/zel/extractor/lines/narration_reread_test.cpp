@@ -205,10 +205,11 @@ TEST(UnsureRuns, UnsureOrWithADroppedWordInTheCell) {
 }
 
 // Below a sure mean, a run of narrations is read again only where a word of
-// one of them was read unsure: those whose every word was read fairly read
-// the same on a strip. Without the least word's confidence the mean alone
-// decides. A run is read whole: over fewer rows the engine may read its
-// unsure words otherwise.
+// one of them was read unsure and its mean leaves room to read it 15 surer
+// (below 81: the engine reads a strip at 96 at most): those whose every
+// word was read fairly read the same on a strip. Without the least word's
+// confidence the mean alone decides. A run is read whole: over fewer rows
+// the engine may read its unsure words otherwise.
 TEST(UnsureRuns, BelowSureOnlyWithAWordReadUnsure) {
   const struct {
     double mean;
@@ -216,7 +217,7 @@ TEST(UnsureRuns, BelowSureOnlyWithAWordReadUnsure) {
     bool read;
   } cases[] = {
       {70, 50, false}, {70, 49.9, true}, {70, 0, true}, {70, std::nullopt, true},
-      {84.9, 60, false}, {85, 10, false},
+      {80.9, 10, true}, {81, 10, false}, {84.9, 60, false}, {85, 10, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mean << " / " << c.least.value_or(-1));
