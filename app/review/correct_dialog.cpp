@@ -47,12 +47,12 @@ QString span(const QString& colour, const QString& text) {
 
 // The printed cells as read, narration left out (it has its own field) and
 // so are the program's own markers (the first reading of a corrected line)
-// and the reader's confidence in the narration, which was never printed.
+// and the reader's confidences in the narration, which were never printed.
 QString as_read(const nlohmann::ordered_json& raw, bool sheet) {
   QStringList cells;
   if (raw.is_object())
     for (const auto& [key, value] : raw.items()) {
-      if (key == "narration" || key == "narr_conf" || key.starts_with('_')) continue;
+      if (key == "narration" || key == "narr_conf" || key == "narr_least_conf" || key.starts_with('_')) continue;
       const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
                                              : (value.is_null() ? QString() : QString::fromStdString(value.dump()));
       if (text.isEmpty()) continue;

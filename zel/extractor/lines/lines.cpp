@@ -1,6 +1,7 @@
 #include "zel/extractor/lines/lines.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <numeric>
 #include <set>
@@ -348,7 +349,10 @@ std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t, const st
   line->ocr_conf = t.conf.empty() ? 100.0 : mean_one_place(t.conf);
   line->raw = t.raw;
   line->raw["narration"] = narration.toStdString();
-  if (!t.nconf.empty()) line->raw["narr_conf"] = mean_one_place(t.nconf);
+  if (!t.nconf.empty()) {
+    line->raw["narr_conf"] = mean_one_place(t.nconf);
+    line->raw["narr_least_conf"] = *std::min_element(t.nconf.begin(), t.nconf.end());
+  }
 
   QString amount_note;
   if (t.missing_amount)

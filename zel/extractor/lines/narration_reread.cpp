@@ -54,6 +54,20 @@ constexpr double LEAST_AREA_A_RUN = 600000;
 // its cell, reads no better on a strip of its own: a strip replaces it only
 // when it reads more letters, which takes words the page's reading lost.
 constexpr double SURE_NARRATION = 85;
+// Below it, narrations each of whose words the page read at this confidence
+// or more, with none dropped in their cells, read the same on a strip: the
+// strip is the same pixels read by the same engine, and only a word the
+// engine was unsure of reads otherwise there. Their mean falls short of sure
+// through words of middling confidence (long references, names), which the
+// engine reads the same way twice.
+constexpr double UNSURE_WORD = 50;
+// A strip replaces a narration as surer when it reads it this much surer.
+constexpr double SURER_BY = 15;
+// The most mean confidence the engine gives a strip's words: a narration
+// read at SURER_BY less or more reads no surer on a strip, and a strip then
+// replaces it only with more letters, which, with no word dropped in its
+// cell, are a neighbouring column's taken in.
+constexpr double ENGINE_MOST_CONF = 96;
 // A strip that reads the page's words again with only short words the page's
 // reading dropped put back needs no more than a fair reading: two readings
 // agree on those words.
@@ -78,11 +92,30 @@ QString collapsed(const QString& text) {
   return QString(text).replace(blanks, QStringLiteral(" ")).trimmed();
 }
 
-std::optional<double> narr_conf(const StatementTxn& t) {
+std::optional<double> raw_number(const StatementTxn& t, const char* key) {
   if (!t.raw.is_object()) return std::nullopt;
-  const auto it = t.raw.find("narr_conf");
+  const auto it = t.raw.find(key);
   if (it == t.raw.end() || !it->is_number()) return std::nullopt;
   return it->get<double>();
+}
+
+std::optional<double> narr_conf(const StatementTxn& t) { return raw_number(t, "narr_conf"); }
+
+// Whether t's narration may read better on a strip: read unsure or without
+// a confidence, or with a short word the page's reading dropped in its cell.
+bool may_read_better(const StatementTxn& t, const QStringList& dropped) {
+  const std::optional<double> conf = narr_conf(t);
+  return !conf || *conf < SURE_NARRATION || !dropped.isEmpty();
+}
+
+// Whether a strip may read a word of t's narration (one that may read
+// better) otherwise: without the confidences of its words, with a word read
+// unsure where the strip may read it surer, or with a word dropped in its
+// cell.
+bool holds_unsure_word(const StatementTxn& t, const QStringList& dropped) {
+  const std::optional<double> conf = narr_conf(t);
+  const std::optional<double> least = raw_number(t, "narr_least_conf");
+  return !conf || !least || (*least < UNSURE_WORD && *conf < ENGINE_MOST_CONF - SURER_BY) || !dropped.isEmpty();
 }
 
 // Whether new_text is narration with words put in and nothing else changed,
@@ -111,7 +144,7 @@ bool _strip_text_accepted(const StatementTxn& t, const QString& new_text, double
   if (QString(new_text).remove(QLatin1Char(' ')) == QString(narration).remove(QLatin1Char(' '))) return false;
   if (found(SKIP_ROW, new_text) || found(PAGE_JUNK, new_text)) return false;
   const std::optional<double> old_conf = narr_conf(t);
-  const bool surer = (new_conf >= 75 && (!old_conf || new_conf >= *old_conf + 15)) ||
+  const bool surer = (new_conf >= 75 && (!old_conf || new_conf >= *old_conf + SURER_BY)) ||
                      (old_conf && *old_conf < 60 && new_conf >= 70 && new_conf >= *old_conf + 12);
   const bool more = new_conf >= 80 && alnum(new_text) >= alnum(narration) + 3 &&
                     difflib::ratio(narration, first_chars(new_text, char_count(narration))) >= 0.85;
@@ -275,15 +308,27 @@ std::vector<std::vector<StatementTxn*>> _unsure_runs(const models::Statement& st
   std::stable_sort(lines.begin(), lines.end(),
                    [](const StatementTxn* a, const StatementTxn* b) { return a->bbox->top < b->bbox->top; });
   std::vector<std::vector<StatementTxn*>> runs;
+  std::vector<bool> worth;  // of each run: whether a strip may read a word of it otherwise
   bool open = false;
   for (StatementTxn* t : lines) {
-    const std::optional<double> conf = narr_conf(*t);
-    const bool unsure = !conf || *conf < SURE_NARRATION || !_dropped_in_cell(st, page, *t).empty();
-    if (unsure && !open) runs.emplace_back();
-    if (unsure) runs.back().push_back(t);
+    const QStringList dropped = _dropped_in_cell(st, page, *t);
+    const bool unsure = may_read_better(*t, dropped);
+    if (unsure && !open) {
+      runs.emplace_back();
+      worth.push_back(false);
+    }
+    if (unsure) {
+      runs.back().push_back(t);
+      if (holds_unsure_word(*t, dropped)) worth.back() = true;
+    }
     open = unsure;
   }
-  return runs;
+  // A run is read whole or not at all: the engine reads a strip over fewer
+  // rows otherwise, and so may read the unsure words of the rest otherwise.
+  std::vector<std::vector<StatementTxn*>> kept;
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    if (worth[i]) kept.push_back(std::move(runs[i]));
+  return kept;
 }
 
 namespace {

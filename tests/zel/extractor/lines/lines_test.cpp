@@ -56,6 +56,7 @@ TEST(BuildTxns, GroupsWrappedLinesAndDropsRowsBeforeTheFirstLine) {
 TEST(BuildTxns, LeadRowsGoInFrontOfTheNextLine) {
   auto b = row("new", {{"narration", "B own"}, {"ref", "RB"}, {"debit", "1.00"}});
   b->box = Box{100, 50, 200, 60};
+  b->nconf = {90};
   auto x = lead({{"narration", "X part"}, {"ref", "RX"}, {"debit", "999.00"}, {"value_date", "02/05/2025"}});
   x->box = Box{90, 40, 150, 48};
   x->nconf = {50};
@@ -68,7 +69,9 @@ TEST(BuildTxns, LeadRowsGoInFrontOfTheNextLine) {
   EXPECT_EQ(t.debit, dec("1.00"));
   EXPECT_EQ(t.bbox, (Box{90, 40, 200, 60}));
   EXPECT_EQ(t.value_date, QDate(2025, 5, 2));
-  EXPECT_EQ(t.raw["narr_conf"].get<double>(), 50.0);
+  // The narration's words of both rows: their mean, and the least of them.
+  EXPECT_EQ(t.raw["narr_conf"].get<double>(), 70.0);
+  EXPECT_EQ(t.raw["narr_least_conf"].get<double>(), 50.0);
   EXPECT_EQ(st.txns[0]->narration, QStringLiteral("A"));
 }
 
