@@ -25,6 +25,10 @@ constexpr double CONFIRMED_WEIGHT = 1.5;
 // A shape standing alone that OCR read as a mark in at least this share of
 // its readings' weight is no letter or digit, wherever OCR read one.
 constexpr double MARK_READ_SHARE = 0.25;
+// A shape standing alone lower than this share of the page's digits is no
+// letter or digit, whatever OCR reads it as (a letter's body is about three
+// quarters of a digit's height; a mark or an icon, half or less).
+constexpr double PICTURE_HEIGHT = 0.6;
 // The gap between neighbouring shapes of a line, as a share of the taller
 // one's height: up to JOINED_GAP they stand in one word, past APART_GAP in
 // two; between, OCR's words tell which, and where OCR read neither shape,
@@ -265,20 +269,6 @@ std::optional<char32_t> read_here(const Letter& letter, const Kind& kind, bool a
   return mark;
 }
 
-RunWord run_word(const Run& run, const std::vector<Letter>& letters, const std::vector<Kind>& kinds) {
-  RunWord out{QString(), {}, true};
-  for (std::size_t s : run.shapes) {
-    const Letter& letter = letters[s];
-    const std::optional<char32_t>& kind = kinds[letter.kind].confirmed;
-    const std::optional<char32_t> read = read_here(letter, kinds[letter.kind], run.shapes.size() == 1);
-    if (!kind && !read) return {};
-    out.confirmed = out.confirmed && kind;
-    out.chars.push_back(kind ? *kind : *read);
-    *out.text += QString::fromUcs4(&out.chars.back(), 1);
-  }
-  return out;
-}
-
 bool basic_plane(char32_t c) { return c < 0x10000; }
 
 // Characters that reach below the foot of their line.
@@ -308,6 +298,30 @@ std::optional<double> digit_height(const std::vector<textlayer::Shape>& shapes, 
   }
   if (heights.empty()) return std::nullopt;
   return median_of(std::move(heights));
+}
+
+// What stands for a picture drawn among the letters: no letter or digit.
+constexpr char32_t PICTURE = U'\uFFFC';
+
+RunWord run_word(const Run& run, const std::vector<Letter>& letters, const std::vector<Kind>& kinds,
+                 const std::vector<textlayer::Shape>& shapes, const std::optional<double>& page_cap) {
+  RunWord out{QString(), {}, true};
+  const bool alone = run.shapes.size() == 1;
+  for (std::size_t s : run.shapes) {
+    const Letter& letter = letters[s];
+    std::optional<char32_t> kind = kinds[letter.kind].confirmed;
+    std::optional<char32_t> read = read_here(letter, kinds[letter.kind], alone);
+    // A letter or a digit standing alone is near as high as the page's
+    // digits, or higher: a lower shape read as one is a picture (an icon).
+    const std::optional<char32_t> told = kind ? kind : read;
+    if (alone && page_cap && height(shapes[s].box) < PICTURE_HEIGHT * *page_cap && (!told || letter_or_digit(*told)))
+      kind.reset(), read = PICTURE;
+    if (!kind && !read) return {};
+    out.confirmed = out.confirmed && kind;
+    out.chars.push_back(kind ? *kind : *read);
+    *out.text += QString::fromUcs4(&out.chars.back(), 1);
+  }
+  return out;
 }
 
 // The box a text layer gives the word, whose later stages measure lines by
@@ -503,9 +517,9 @@ void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
   std::map<std::size_t, std::vector<std::size_t>> runs_of, words_of;  // by group
   for (std::size_t r = 0; r < runs.size(); ++r) runs_of[groups.find(r)].push_back(r);
   for (std::size_t w = 0; w < read.size(); ++w) words_of[groups.find(runs.size() + w)].push_back(w);
-  std::vector<RunWord> spelt;
-  for (const Run& run : runs) spelt.push_back(run_word(run, letters, kinds));
   const std::optional<double> page_cap = digit_height(shapes, letters, kinds);
+  std::vector<RunWord> spelt;
+  for (const Run& run : runs) spelt.push_back(run_word(run, letters, kinds, shapes, page_cap));
 
   std::vector<Word> kept, still_dropped;
   const std::size_t first_dropped = words.size();

@@ -60,6 +60,8 @@ TEST(ShapeSpelling, AnArrowAmongTheLettersIsNoWordWhateverOcrReadsItAs) {
   const Case cases[] = {
       {"read a digit in one row, marks in the others", {{"7", false, 42}, {"*", true, 80}, {"\u201d", true, 40}}},
       {"read the same mark in every row", {{"*", true, 85}, {"*", true, 80}, {"*", true, 90}}},
+      {"read the same digit in every row", {{"4", false, 73}, {"4", false, 70}, {"4", false, 75}}},
+      {"read as more characters than it has shapes", {{"v4", false, 63}, {"v4", false, 60}, {"v4", false, 66}}},
   };
   for (const Case& c : cases) {
     std::vector<Word> words;
