@@ -191,6 +191,7 @@ double draw_row(Page& page, const Layout& l, const PrintRow& r, double y) {
       case Amounts::Split: {
         const auto cell = [&l](long long paise, bool debit) {
           if (!paise) return l.empty_cell;
+          if (l.paise_lines && paise < 100) return money(paise).mid(1);
           return l.signed_split ? signed_text(paise, debit, {}) : money(paise);
         };
         if (r.debit || !l.empty_cell.isEmpty()) mono_right(page, cell(r.debit, true), g.debit_right, dy);
@@ -331,6 +332,7 @@ GeneratedStatement make_statement(const Layout& l, unsigned seed) {
   for (int n = 0; n < l.lines; ++n) {
     date = date.addDays(std::uniform_int_distribution<int>(0, 2)(rng));
     long long amt = amount_paise(rng);
+    if (l.paise_lines && n % 4 == 1) amt = 1 + amt % 99;
     bool deposit = std::uniform_int_distribution<int>(0, 2)(rng) == 0 || (!l.overdraft && amt > balance);
     PrintRow r;
     r.date = date;

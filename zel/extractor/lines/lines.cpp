@@ -282,6 +282,13 @@ bool checks_out(const Decimal& running, const Decimal& debit, const Decimal& cre
   return running + credit - debit == *balance || running - credit + debit == *balance;
 }
 
+// The amount in a cell. Elsewhere OCR's reading of a figure loses what it
+// reads before the digits, mostly a speck; on a page drawn as shapes no speck
+// is drawn, and a point there is the figure's own (".83"), as on a text page.
+parse_utils::AmountResult cell_amount(const QString& cell, bool ocr, bool drawn) {
+  return parse_utils::parse_amount(cell, ocr && !(drawn && cell.trimmed().startsWith(QLatin1Char('.'))));
+}
+
 // The statement line of a pending line, or none when the line is dropped. A
 // dropped opening row gives `opening` the balance it brings forward. On a text
 // page (or one drawn as shapes), a line whose cells do not give the balance from the one before it,
@@ -297,9 +304,10 @@ std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t, const st
   }
   if (found(SKIP_ROW, narration)) return nullptr;
 
-  std::optional<Decimal> debit = parse_utils::parse_amount(t.cells[DEBIT], ocr).first;
-  std::optional<Decimal> credit = parse_utils::parse_amount(t.cells[CREDIT], ocr).first;
-  const auto [amount, amount_side] = parse_utils::parse_amount(t.cells[AMOUNT], ocr);
+  const bool drawn = st.vector_pages.count(t.page);
+  std::optional<Decimal> debit = cell_amount(t.cells[DEBIT], ocr, drawn).first;
+  std::optional<Decimal> credit = cell_amount(t.cells[CREDIT], ocr, drawn).first;
+  const auto [amount, amount_side] = cell_amount(t.cells[AMOUNT], ocr, drawn);
   QString mark = t.cells[DRCR].trimmed().toUpper();
   while (mark.endsWith(QLatin1Char('.'))) mark.chop(1);
   if (amount && nil(debit) && nil(credit)) {
@@ -318,12 +326,12 @@ std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t, const st
       t.unknown_dir = side.isEmpty();
     }
   }
-  auto [balance, balance_side] = parse_utils::parse_amount(t.cells[BALANCE], ocr);
+  auto [balance, balance_side] = cell_amount(t.cells[BALANCE], ocr, drawn);
   if (balance && balance_side == QLatin1String("DR")) balance = -*balance;
   if (nil(debit)) debit = Decimal(0);
   if (nil(credit)) credit = Decimal(0);
   // A page drawn as shapes has its words where its letters are, as a text page has.
-  const bool placed_as_printed = !ocr || st.vector_pages.count(t.page);
+  const bool placed_as_printed = !ocr || drawn;
   if (running && placed_as_printed && !checks_out(*running, *debit, *credit, balance))
     if (const auto placed = _place_by_balance(QStringList{t.text} + t.wrapped_texts, *running)) {
       debit = placed->debit;

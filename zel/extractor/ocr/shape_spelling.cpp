@@ -22,6 +22,13 @@ constexpr float SAME_POINT = 0.12f;
 // reading alone gives.
 constexpr double CONFIRMED_SHARE = 0.75;
 constexpr double CONFIRMED_WEIGHT = 1.5;
+// A shape standing alone that OCR read as a mark in at least this share of
+// its readings' weight is no letter or digit, wherever OCR read one.
+constexpr double MARK_READ_SHARE = 0.25;
+// A shape standing alone lower than this share of the page's digits is no
+// letter or digit, whatever OCR reads it as (a letter's body is about three
+// quarters of a digit's height; a mark or an icon, half or less).
+constexpr double PICTURE_HEIGHT = 0.6;
 // The gap between neighbouring shapes of a line, as a share of the taller
 // one's height: up to JOINED_GAP they stand in one word, past APART_GAP in
 // two; between, OCR's words tell which, and where OCR read neither shape,
@@ -56,6 +63,7 @@ struct Kind {
   std::size_t first = 0;  // the shape that stands for the kind
   std::map<char32_t, double> votes;
   double weight = 0;
+  double mark_weight = 0;  // of readings as a character with no letter or digit
   std::optional<char32_t> confirmed;
 };
 
@@ -106,7 +114,7 @@ std::vector<Letter> shape_kinds(const std::vector<textlayer::Shape>& shapes, std
     }
     out[i].kind = kinds.size();
     candidates.push_back(kinds.size());
-    kinds.push_back(Kind{i, {}, 0, std::nullopt});
+    kinds.push_back(Kind{i, {}, 0, 0, std::nullopt});
   }
   return out;
 }
@@ -136,6 +144,10 @@ std::vector<std::vector<std::size_t>> place_in_words(const std::vector<const Wor
   return out;
 }
 
+bool letter_or_digit(char32_t c) {
+  return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');
+}
+
 // Each word read with as many characters as it holds shapes tells what each
 // of them is here, and votes for what its kind is everywhere.
 void take_readings(const std::vector<const Word*>& words, const std::vector<std::vector<std::size_t>>& in,
@@ -150,6 +162,7 @@ void take_readings(const std::vector<const Word*>& words, const std::vector<std:
       Kind& kind = kinds[letter.kind];
       kind.votes[read[k]] += weight;
       kind.weight += weight;
+      if (!letter_or_digit(read[k])) kind.mark_weight += weight;
     }
   }
   for (Kind& kind : kinds) {
@@ -242,17 +255,18 @@ struct RunWord {
   bool confirmed = false;
 };
 
-RunWord run_word(const Run& run, const std::vector<Letter>& letters, const std::vector<Kind>& kinds) {
-  RunWord out{QString(), {}, true};
-  for (std::size_t s : run.shapes) {
-    const Letter& letter = letters[s];
-    const std::optional<char32_t>& kind = kinds[letter.kind].confirmed;
-    if (!kind && !letter.read) return {};
-    out.confirmed = out.confirmed && kind;
-    out.chars.push_back(kind ? *kind : *letter.read);
-    *out.text += QString::fromUcs4(&out.chars.back(), 1);
-  }
-  return out;
+// What OCR read a shape as here, unless it stands alone and read a letter or
+// digit where its other readings often found none: a picture drawn among
+// the letters (an icon beside an amount), which OCR reads as whatever it
+// looks most like in each place, is its most read mark.
+std::optional<char32_t> read_here(const Letter& letter, const Kind& kind, bool alone) {
+  if (!letter.read || !alone || !letter_or_digit(*letter.read) || kind.mark_weight < MARK_READ_SHARE * kind.weight)
+    return letter.read;
+  std::optional<char32_t> mark;
+  double most = 0;
+  for (const auto& [c, weight] : kind.votes)
+    if (!letter_or_digit(c) && weight > most) mark = c, most = weight;
+  return mark;
 }
 
 bool basic_plane(char32_t c) { return c < 0x10000; }
@@ -284,6 +298,30 @@ std::optional<double> digit_height(const std::vector<textlayer::Shape>& shapes, 
   }
   if (heights.empty()) return std::nullopt;
   return median_of(std::move(heights));
+}
+
+// What stands for a picture drawn among the letters: no letter or digit.
+constexpr char32_t PICTURE = U'\uFFFC';
+
+RunWord run_word(const Run& run, const std::vector<Letter>& letters, const std::vector<Kind>& kinds,
+                 const std::vector<textlayer::Shape>& shapes, const std::optional<double>& page_cap) {
+  RunWord out{QString(), {}, true};
+  const bool alone = run.shapes.size() == 1;
+  for (std::size_t s : run.shapes) {
+    const Letter& letter = letters[s];
+    std::optional<char32_t> kind = kinds[letter.kind].confirmed;
+    std::optional<char32_t> read = read_here(letter, kinds[letter.kind], alone);
+    // A letter or a digit standing alone is near as high as the page's
+    // digits, or higher: a lower shape read as one is a picture (an icon).
+    const std::optional<char32_t> told = kind ? kind : read;
+    if (alone && page_cap && height(shapes[s].box) < PICTURE_HEIGHT * *page_cap && (!told || letter_or_digit(*told)))
+      kind.reset(), read = PICTURE;
+    if (!kind && !read) return {};
+    out.confirmed = out.confirmed && kind;
+    out.chars.push_back(kind ? *kind : *read);
+    *out.text += QString::fromUcs4(&out.chars.back(), 1);
+  }
+  return out;
 }
 
 // The box a text layer gives the word, whose later stages measure lines by
@@ -329,6 +367,16 @@ bool has_letter_or_digit(const QString& text) {
 // Whether text is a mark a table prints alone: a serial column's heading.
 bool printed_alone(const QString& text) {
   return text == QLatin1String("#");
+}
+
+// Whether a run spelt as text may stand as a word: a single shape with no
+// letter or digit is a word only as a mark a table prints alone (a dash in an
+// empty cell or between two dates, a serial column's #); any other is mostly
+// a picture drawn among the letters (an icon beside an amount, read as the
+// mark it looks most like), which a text layer would not hold.
+bool may_stand(const Run& run, const QString& text) {
+  static const QRegularExpression alone(QStringLiteral("^[#\\-\u2013\u2014]$"));
+  return run.shapes.size() > 1 || has_letter_or_digit(text) || alone.match(text).hasMatch();
 }
 
 // A shape drawn as a plain rectangle: four corners, level and upright.
@@ -469,9 +517,9 @@ void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
   std::map<std::size_t, std::vector<std::size_t>> runs_of, words_of;  // by group
   for (std::size_t r = 0; r < runs.size(); ++r) runs_of[groups.find(r)].push_back(r);
   for (std::size_t w = 0; w < read.size(); ++w) words_of[groups.find(runs.size() + w)].push_back(w);
-  std::vector<RunWord> spelt;
-  for (const Run& run : runs) spelt.push_back(run_word(run, letters, kinds));
   const std::optional<double> page_cap = digit_height(shapes, letters, kinds);
+  std::vector<RunWord> spelt;
+  for (const Run& run : runs) spelt.push_back(run_word(run, letters, kinds, shapes, page_cap));
 
   std::vector<Word> kept, still_dropped;
   const std::size_t first_dropped = words.size();
@@ -491,7 +539,7 @@ void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
         const bool drawn_mark = printed_alone(*spelt[r].text) &&
                                 !std::all_of(runs[r].shapes.begin(), runs[r].shapes.end(),
                                              [&](std::size_t i) { return bare_rectangle(shapes[i]); });
-        if (!spelt[r].confirmed && !drawn_mark) continue;
+        if ((!spelt[r].confirmed && !drawn_mark) || !may_stand(runs[r], *spelt[r].text)) continue;
         const textlayer::Box box = layer_box(runs[r], spelt[r].chars, shapes, page_cap);
         double conf = 100;
         for (std::size_t w : members) conf = std::min(conf, read[w]->conf);
@@ -513,7 +561,7 @@ void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
     for (std::size_t r : group_runs) {
       // A mark standing alone (a dash between two dates) is kept where its shape is confirmed, as a
       // text layer keeps it; OCR's reading of it alone may be a border's.
-      if (!spelt[r].confirmed && !has_letter_or_digit(*spelt[r].text)) continue;
+      if ((!spelt[r].confirmed && !has_letter_or_digit(*spelt[r].text)) || !may_stand(runs[r], *spelt[r].text)) continue;
       const textlayer::Box box = layer_box(runs[r], spelt[r].chars, shapes, page_cap);
       kept.push_back(Word{*spelt[r].text, box.x0, box.x1, box.top, box.bottom,
                           spelt[r].confirmed ? std::max(conf, SHAPE_CONFIRMED_CONF) : conf});
@@ -523,7 +571,7 @@ void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
   for (const auto& [group, group_runs] : runs_of) {
     if (words_of.count(group)) continue;
     for (std::size_t r : group_runs) {
-      if (!spelt[r].confirmed) continue;
+      if (!spelt[r].confirmed || !may_stand(runs[r], *spelt[r].text)) continue;
       const textlayer::Box box = layer_box(runs[r], spelt[r].chars, shapes, page_cap);
       kept.push_back(Word{*spelt[r].text, box.x0, box.x1, box.top, box.bottom, SHAPE_CONFIRMED_CONF});
     }

@@ -58,7 +58,11 @@ std::vector<Word> _shape_words(const std::vector<textlayer::Shape>& letters);
 // Confirmed words OCR passed over are added. marks: what OCR read with no
 // letter or digit (left out of words and dropped, as borders mostly are);
 // they spell shapes as words do, and a # read alone over drawn shapes that
-// are not bare rectangles is kept as OCR read it.
+// are not bare rectangles is kept as OCR read it. A single shape with no
+// letter or digit stands as a word only as a dash or a #, and one standing
+// alone that OCR reads as a mark elsewhere, or that stands well lower than
+// the page's digits, is no letter or digit where OCR read one: all are
+// mostly pictures drawn among the letters (icons).
 void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
                       const std::vector<textlayer::Shape>& shapes, const std::vector<Word>& marks = {});
 

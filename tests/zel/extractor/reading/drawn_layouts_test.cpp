@@ -82,5 +82,16 @@ std::vector<Layout> hash_serial_layouts() {
 INSTANTIATE_TEST_SUITE_P(HashSerial, DrawnLayouts, testing::ValuesIn(hash_serial_layouts()),
                          [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
 
+// Amounts below a rupee printed without their zero (".83"): the point is the figure's own.
+std::vector<Layout> paise_layouts() {
+  Layout layout = fixtures::bank_layouts().front();
+  layout.name = QStringLiteral("split columns, amounts below a rupee without their zero");
+  layout.paise_lines = true;
+  return {layout};
+}
+
+INSTANTIATE_TEST_SUITE_P(PaiseWithoutZero, DrawnLayouts, testing::ValuesIn(paise_layouts()),
+                         [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
+
 }  // namespace
 }  // namespace zel::extractor

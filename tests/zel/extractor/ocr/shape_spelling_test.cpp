@@ -1,0 +1,74 @@
+// Words spelt from a page's letter shapes where OCR also read a picture
+// drawn among the letters: an arrow after each row's amount.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <vector>
+
+#include "zel/extractor/ocr/shape_spelling.h"
+
+namespace zel::extractor {
+namespace {
+
+using textlayer::Box;
+using textlayer::Shape;
+
+// A digit of the rows' amounts, drawn alike everywhere.
+Shape digit(double x, double top) { return Shape{Box{x, x + 5, top, top + 9}, "mlllh", {0, 0, 5, 1, 4, 9, 0, 8}}; }
+// An arrow, half a digit high, level with the digits' tops.
+Shape arrow(double x, double top) {
+  return Shape{Box{x, x + 4, top + 1, top + 5}, "mlllllll", {0.4f, 0, 1.8f, 1.4f, 0, 3.3f, 0.7f, 4, 2.5f, 2.2f, 4, 3.6f, 4, 0, 0.4f, 0}};
+}
+// A dash drawn in an empty cell.
+Shape dash(double x, double top) { return Shape{Box{x, x + 3, top + 5, top + 6}, "mlllh", {0, 0, 3, 0, 3, 1, 0, 1}}; }
+
+struct Row {
+  QString arrow_read;  // what OCR read the arrow as
+  bool as_mark;        // among the marks (no letter or digit) rather than the words
+  double conf;
+};
+
+// Three rows, each an amount "55", an arrow, and a dash in the next column;
+// OCR reads the amounts and dashes alike and the arrows as given.
+void spell(const std::vector<Row>& rows, std::vector<Word>& words) {
+  std::vector<Shape> shapes;
+  std::vector<Word> marks, dropped;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const double top = 100 + 20.0 * double(i);
+    shapes.insert(shapes.end(), {digit(100, top), digit(106, top), arrow(118, top), dash(160, top)});
+    words.push_back(Word{QStringLiteral("55"), 100, 111, top, top + 9, 92});
+    marks.push_back(Word{QStringLiteral("-"), 160, 163, top + 5, top + 6, 90});
+    const Word read{rows[i].arrow_read, 118, 122, top + 1, top + 5, rows[i].conf};
+    (rows[i].as_mark ? marks : words).push_back(read);
+  }
+  _spell_by_shapes(words, dropped, shapes, marks);
+}
+
+QStringList texts(const std::vector<Word>& words) {
+  QStringList out;
+  for (const Word& w : words) out << w.text;
+  out.sort();
+  return out;
+}
+
+TEST(ShapeSpelling, AnArrowAmongTheLettersIsNoWordWhateverOcrReadsItAs) {
+  const QStringList amounts_and_dashes{"-", "-", "-", "55", "55", "55"};
+  struct Case {
+    const char* name;
+    std::vector<Row> rows;
+  };
+  const Case cases[] = {
+      {"read a digit in one row, marks in the others", {{"7", false, 42}, {"*", true, 80}, {"\u201d", true, 40}}},
+      {"read the same mark in every row", {{"*", true, 85}, {"*", true, 80}, {"*", true, 90}}},
+      {"read the same digit in every row", {{"4", false, 73}, {"4", false, 70}, {"4", false, 75}}},
+      {"read as more characters than it has shapes", {{"v4", false, 63}, {"v4", false, 60}, {"v4", false, 66}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Word> words;
+    spell(c.rows, words);
+    EXPECT_EQ(texts(words), amounts_and_dashes) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zel::extractor
