@@ -4,8 +4,10 @@
 // which the bound refuses before any of it is read.
 //   bench_read_sheet_memory [MB ...]   (default: 1 4 8 16 20)
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 #include "bench/process_memory.h"
@@ -15,19 +17,24 @@
 
 namespace {
 
-// A download of about `mb` MB: a heading, then one line a day.
+// A download of about `mb` MB: a heading, then a year of a busy account's
+// lines, oldest first and many a day, as a bank writes it: lines whose dates
+// break the order would each carry a finding a real download does not.
 QString write_csv(const QString& path, int mb) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly)) std::exit(2);
   file.write("Date,Narration,Chq./Ref.No.,Withdrawal Amt.,Deposit Amt.,Closing Balance\n");
+  constexpr qint64 ABOUT_A_LINE = 95;  // bytes
+  const qint64 a_day = std::max<qint64>(1, (qint64(mb) << 20) / ABOUT_A_LINE / 365);
+  const QDate first(2024, 1, 1);
   long long balance = 100000000;  // paise
   for (long long i = 0; file.size() < qint64(mb) << 20; ++i) {
     const bool out = i % 3 != 0;
     const long long amount = 1000 + (i * 7919) % 500000;
     balance += out ? -amount : amount;
-    const QString line = QStringLiteral("%1/%2/2024,UPI/CR/4%3/MERCHANT NUMBER %4/PAYMENT,%5,%6,%7,%8\n")
-                             .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-                             .arg(1 + (i / 28) % 12, 2, 10, QLatin1Char('0'))
+    const QDate day = first.addDays(std::min<qint64>(i / a_day, 365));
+    const QString line = QStringLiteral("%1,UPI/CR/4%2/MERCHANT NUMBER %3/PAYMENT,%4,%5,%6,%7\n")
+                             .arg(day.toString(QStringLiteral("dd/MM/yyyy")))
                              .arg(i % 100000000, 8, 10, QLatin1Char('0'))
                              .arg(i % 977)
                              .arg(i)
