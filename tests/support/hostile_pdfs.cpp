@@ -8,26 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/raw_pdf.h"
+
 namespace test_support {
 
 namespace {
-
-// A file of these objects (numbered from 1, the catalogue first) with its
-// cross-reference table.
-QByteArray pdf_of(const std::vector<QByteArray>& objects) {
-  QByteArray pdf = "%PDF-1.4\n";
-  std::vector<qsizetype> offsets;
-  for (std::size_t n = 0; n < objects.size(); ++n) {
-    offsets.push_back(pdf.size());
-    pdf += QByteArray::number(qsizetype(n + 1)) + " 0 obj\n" + objects[n] + "\nendobj\n";
-  }
-  const qsizetype xref = pdf.size();
-  const QByteArray size = QByteArray::number(qsizetype(objects.size() + 1));
-  pdf += "xref\n0 " + size + "\n0000000000 65535 f \n";
-  for (qsizetype offset : offsets) pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-  pdf += "trailer\n<< /Size " + size + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-  return pdf;
-}
 
 // Catalogue (from `catalogue`), page tree (object 2, from `pages`), one page
 // of text, its content and font, then the `more` objects (from 6).
@@ -42,7 +27,7 @@ QByteArray one_page_file(const QByteArray& pages, const std::vector<QByteArray>&
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
   };
   objects.insert(objects.end(), more.begin(), more.end());
-  return pdf_of(objects);
+  return pdf_of_objects(objects);
 }
 
 // Bytes where a dictionary's next name should be: a strict reader gives up

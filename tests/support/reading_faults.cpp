@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "tests/support/layout_drawing.h"
+#include "tests/support/raw_pdf.h"
 
 namespace fixtures {
 
@@ -507,17 +508,7 @@ void write_pdf_with_damaged_page(const QString& path, const std::vector<Page>& p
   objects[std::size_t(font - 1)] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
                                    "/ToUnicode " + QByteArray::number(to_unicode) + " 0 R >>";
 
-  QByteArray pdf = "%PDF-1.4\n";
-  std::vector<qsizetype> offsets;
-  for (std::size_t n = 0; n < objects.size(); ++n) {
-    offsets.push_back(pdf.size());
-    pdf += QByteArray::number(qsizetype(n + 1)) + " 0 obj\n" + objects[n] + "\nendobj\n";
-  }
-  const qsizetype xref = pdf.size();
-  pdf += "xref\n0 " + QByteArray::number(qsizetype(objects.size() + 1)) + "\n0000000000 65535 f \n";
-  for (qsizetype offset : offsets) pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-  pdf += "trailer\n<< /Size " + QByteArray::number(qsizetype(objects.size() + 1)) + " /Root " +
-         QByteArray::number(catalog) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  const QByteArray pdf = test_support::pdf_of_objects(objects, catalog);
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
     throw std::runtime_error("cannot write " + path.toStdString());

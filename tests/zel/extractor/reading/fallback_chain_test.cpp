@@ -43,6 +43,20 @@ class Chain : public testing::Test {
         "5\t72\t72\t60\t10\t90\t01/04/2024\n5\t140\t72\t60\t10\t90\tREFUND\n"
         "5\t300\t72\t60\t10\t90\t1,234.00\n");
   }
+  // OCR words of a form, eight a row, its first form_count words; those
+  // after them start a line of their own lower down, as a statement prints a
+  // dated line.
+  void use_form_words(const QStringList& words, qsizetype form_count) {
+    QFile tsv(dir.filePath(QStringLiteral("words.tsv")));
+    ASSERT_TRUE(tsv.open(QIODevice::WriteOnly));
+    tsv.write("level\tleft\ttop\twidth\theight\tconf\ttext\n");
+    for (qsizetype i = 0; i < words.size(); ++i) {
+      const bool dated = i >= form_count;
+      const int left = dated ? 20 + 150 * int(i - form_count) : 20 + 60 * int(i % 8);
+      const int top = dated ? 400 : 40 + 30 * int(i / 8);
+      tsv.write(QStringLiteral("5\t%1\t%2\t50\t12\t90\t%3\n").arg(left).arg(top).arg(words[i]).toUtf8());
+    }
+  }
   void TearDown() override {
     qunsetenv("FAKE_TESS_FAIL");
     qunsetenv("FAKE_TESS_VERSION");
@@ -160,17 +174,7 @@ TEST_F(Chain, AScannedFormIsRefusedFromALookAtItsPage) {
   for (const Case& c : {Case{"a form's words", form_words, true, false},
                         Case{"too few words to tell", form_words.mid(0, 5), true, true},
                         Case{"a dated line with an amount", dated_words, false, true}}) {
-    QFile tsv(dir.filePath(QStringLiteral("words.tsv")));
-    ASSERT_TRUE(tsv.open(QIODevice::WriteOnly));
-    tsv.write("level\tleft\ttop\twidth\theight\tconf\ttext\n");
-    // The dated words start their own line, as a statement prints them.
-    for (qsizetype i = 0; i < c.words.size(); ++i) {
-      const bool dated = i >= form_words.size();
-      const int left = dated ? 20 + 150 * int(i - form_words.size()) : 20 + 60 * int(i % 8);
-      const int top = dated ? 400 : 40 + 30 * int(i / 8);
-      tsv.write(QStringLiteral("5\t%1\t%2\t50\t12\t90\t%3\n").arg(left).arg(top).arg(c.words[i]).toUtf8());
-    }
-    tsv.close();
+    use_form_words(c.words, form_words.size());
     QFile::remove(log);
     events.clear();
     bool refused = false;
@@ -206,16 +210,7 @@ TEST_F(Chain, AScanOfSeveralPagesIsJudgedFromItsOwnReading) {
   };
   for (const Case& c : {Case{"a form's words", form_words, true},
                         Case{"a dated line with an amount", form_words + QStringList{"01/04/2024", "1,234.00"}, false}}) {
-    QFile tsv(dir.filePath(QStringLiteral("words.tsv")));
-    ASSERT_TRUE(tsv.open(QIODevice::WriteOnly));
-    tsv.write("level\tleft\ttop\twidth\theight\tconf\ttext\n");
-    for (qsizetype i = 0; i < c.words.size(); ++i) {
-      const bool dated = i >= form_words.size();
-      const int left = dated ? 20 + 150 * int(i - form_words.size()) : 20 + 60 * int(i % 8);
-      const int top = dated ? 400 : 40 + 30 * int(i / 8);
-      tsv.write(QStringLiteral("5\t%1\t%2\t50\t12\t90\t%3\n").arg(left).arg(top).arg(c.words[i]).toUtf8());
-    }
-    tsv.close();
+    use_form_words(c.words, form_words.size());
     const QString log = dir.filePath(QStringLiteral("engine.log"));
     QFile::remove(log);
     winproc::set_env("FAKE_TESS_LOG", log.toLocal8Bit());
