@@ -164,7 +164,7 @@ void Opening::_load(const QString& path, const QString& given_password, const st
       }
     }
     if (!read.sheet) {
-      std::tie(read.pdf_status, read.refused) = zel::pdfcheck::pdf_status(path, given_password);
+      std::tie(read.pdf_status, read.refused) = zel::pdfcheck::pdf_status(path, given_password, stopped.get());
       if (read.pdf_status != u"ok") return read;
     }
     read.statement = zel::pipeline::read_statement(path, run_cfg, [](const QString&) {}, events, stopped.get());

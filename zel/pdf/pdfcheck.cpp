@@ -23,18 +23,40 @@ bool opens_as_it_stands(const QString& path) {
   }
 }
 
-std::pair<QString, QString> open_and_count(const QString& path, const QString& password) {
-  QPdfDocument document;
-  if (!password.isEmpty()) document.setPassword(password);
-  const QPdfDocument::Error error = document.load(path);
-  if (error != QPdfDocument::Error::None) document.close();
-  switch (error) {
-    case QPdfDocument::Error::None: {
-      const int pages = document.pageCount();
-      document.close();
-      if (pages < 1) return corrupt(QStringLiteral("The PDF has no pages."));
+QString seconds(int ms) {
+  const int whole = (ms + 999) / 1000;
+  return whole == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(whole);
+}
+
+// The check program could not tell: the file is not opened, and the user is
+// told that Korvane itself is at fault, not the file.
+std::pair<QString, QString> unchecked(const QString& what) {
+  return {QStringLiteral("unchecked"),
+          QStringLiteral("Korvane could not check this PDF before opening it: its PDF check program ") + what +
+              QStringLiteral(". Reinstall Korvane; until then no PDF opens (Excel and CSV downloads still do).")};
+}
+
+std::pair<QString, QString> from_load(const QString& path, const QString& password, const pdf_probe::Outcome& outcome) {
+  using pdf_probe::Ended;
+  switch (outcome.ended) {
+    case Ended::Answered:
+      break;
+    case Ended::TimedOut:
+      return corrupt(QStringLiteral("The PDF could not be opened - it is damaged: it did not finish opening within ") +
+                     seconds(outcome.bound) + u'.');
+    case Ended::Crashed:
+      return corrupt(QStringLiteral("The PDF could not be opened - it is damaged: opening it made the PDF reader fail."));
+    case Ended::Stopped:
+      return {QStringLiteral("stopped"), QStringLiteral("The PDF was not opened: its open was cancelled.")};
+    case Ended::NotStarted:
+      return unchecked(QStringLiteral("could not be started (") + outcome.detail + u')');
+    case Ended::NoAnswer:
+      return unchecked(QStringLiteral("failed (") + outcome.detail + u')');
+  }
+  switch (QPdfDocument::Error(outcome.loaded.error)) {
+    case QPdfDocument::Error::None:
+      if (outcome.loaded.pages < 1) return corrupt(QStringLiteral("The PDF has no pages."));
       return {QStringLiteral("ok"), QString()};
-    }
     case QPdfDocument::Error::IncorrectPassword:
       if (password.isEmpty() && opens_as_it_stands(path)) return {QStringLiteral("ok"), QString()};
       if (!password.isEmpty())
@@ -58,13 +80,20 @@ std::pair<QString, QString> open_and_count(const QString& path, const QString& p
 
 }  // namespace
 
-std::pair<QString, QString> pdf_status(const QString& path, const QString& password) {
+std::pair<QString, QString> pdf_status(const QString& path, const QString& password, const std::atomic<bool>* stop) {
+  return _pdf_status(path, password, [stop](const QString& file, const QString& given) {
+    return pdf_probe::run(pdf_probe::program(), file, given, pdf_probe::bound_ms(QFileInfo(file).size()), stop);
+  });
+}
+
+std::pair<QString, QString> _pdf_status(const QString& path, const QString& password, const Load& load) {
   if (!QFileInfo(path).isFile()) return {QStringLiteral("missing"), QStringLiteral("The file could not be found.")};
   try {
-    // PDFium follows such a tree without end, on whichever thread asked.
+    // PDFium follows such a tree without end: said at once, in its own
+    // words, rather than when the check program's time is up.
     if (const QString fault = textlayer::page_tree_fault(path, password); !fault.isEmpty())
       return corrupt(QStringLiteral("The PDF could not be opened - it is damaged: ") + fault + u'.');
-    return open_and_count(path, password);
+    return from_load(path, password, load(path, password));
   } catch (const std::bad_alloc&) {
     return corrupt(QStringLiteral("The PDF could not be opened (out of memory)."));
   } catch (const std::exception&) {

@@ -65,7 +65,8 @@ std::optional<CreationOptions> Launcher::last_options() const {
 }
 
 RunResult Launcher::start_and_wait(const QString& program, const QStringList& args, CreationOptions options,
-                                   int timeout_ms, bool merge_error, const std::atomic<bool>* abandoned) {
+                                   int timeout_ms, bool merge_error, const std::atomic<bool>* abandoned,
+                                   const std::optional<QByteArray>& input) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     // The newest wrapper runs first, then the ones it wrapped.
@@ -75,7 +76,7 @@ RunResult Launcher::start_and_wait(const QString& program, const QStringList& ar
   QProcess process;
   process.setProgram(program);
   process.setArguments(args);
-  process.setStandardInputFile(QProcess::nullDevice());
+  if (!input) process.setStandardInputFile(QProcess::nullDevice());
   if (merge_error) process.setProcessChannelMode(QProcess::MergedChannels);
   const uint32_t flags = options.creationflags.value_or(0);
 #ifdef Q_OS_WIN
@@ -104,6 +105,11 @@ RunResult Launcher::start_and_wait(const QString& program, const QStringList& ar
   process.start();
   if (!process.waitForStarted(-1))
     throw OSError(QStringLiteral("cannot start %1: %2").arg(program, process.errorString()));
+  if (input) {
+    // Written while the run is waited for; the end tells the child there is no more.
+    process.write(*input);
+    process.closeWriteChannel();
+  }
   // A run that may be abandoned is looked in on every tenth of a second.
   const int look_in = abandoned ? ABANDON_LOOK_IN_MS : timeout_ms;
   QElapsedTimer waited;
@@ -116,14 +122,15 @@ RunResult Launcher::start_and_wait(const QString& program, const QStringList& ar
     if (!given_up && (timeout_ms < 0 || waited.elapsed() < timeout_ms)) continue;
     process.kill();
     process.waitForFinished(-1);
-    if (given_up) throw OSError(QStringLiteral("%1 was stopped: its result is no longer needed").arg(program));
-    throw OSError(
+    if (given_up) throw Abandoned(QStringLiteral("%1 was stopped: its result is no longer needed").arg(program));
+    throw TimedOut(
         QStringLiteral("%1 did not finish within %2 seconds and was stopped").arg(program).arg(timeout_ms / 1000));
   }
   RunResult result;
   result.output = process.readAllStandardOutput();
   if (!merge_error) result.error = process.readAllStandardError();
-  result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  result.crashed = process.exitStatus() == QProcess::CrashExit;
+  result.exit_code = result.crashed ? -1 : process.exitCode();
   return result;
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "zel/errors.h"
+
 namespace zel::winproc {
 
 constexpr uint32_t CREATE_NO_WINDOW = 0x08000000;
@@ -42,9 +44,21 @@ struct CreationOptions {
 CreationOptions& _hidden_kwargs(CreationOptions& kw);
 
 struct RunResult {
-  int exit_code = -1;
+  int exit_code = -1;  // -1 when it crashed
+  bool crashed = false;  // ended by a signal (or, on Windows, an exception) rather than by exiting
   QByteArray output;  // standard output (with standard error when merged)
   QByteArray error;
+};
+
+// A run the launcher stopped, by its time limit or because it was abandoned;
+// any other OSError from a start is a child that could not be started.
+class TimedOut : public OSError {
+ public:
+  using OSError::OSError;
+};
+class Abandoned : public OSError {
+ public:
+  using OSError::OSError;
 };
 
 // The launcher: every child process starts through start_and_wait.
@@ -60,9 +74,11 @@ class Launcher {
 
   // Runs program to its end (or until timeout_ms, then kills it; -1 waits
   // without limit; or until abandoned is set, then kills it). Throws
-  // zel::OSError when it cannot be started, timed out or was abandoned.
+  // zel::OSError when it cannot be started, TimedOut or Abandoned. `input`
+  // is written to its standard input, which then ends (none: it reads nothing).
   RunResult start_and_wait(const QString& program, const QStringList& args, CreationOptions options, int timeout_ms,
-                           bool merge_error = false, const std::atomic<bool>* abandoned = nullptr);
+                           bool merge_error = false, const std::atomic<bool>* abandoned = nullptr,
+                           const std::optional<QByteArray>& input = std::nullopt);
 
   // The options the last start used after every adjustment (for tests).
   std::optional<CreationOptions> last_options() const;
