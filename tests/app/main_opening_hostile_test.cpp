@@ -4,6 +4,7 @@
 // holds, and can be cancelled by Escape or the overlay's button.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
@@ -13,8 +14,10 @@
 #include "app/opening/opening.h"
 #include "app/services/job_gate.h"
 #include "app/widgets/overlay.h"
+#include "zel/pdf/pdf_probe.h"
 #include "tests/app/main_opening_support.h"
 #include "tests/support/hostile_pdfs.h"
+#include "tests/support/probe_stand_ins.h"
 #include "tests/support/qt_print.h"
 
 using app::services::JobMode;
@@ -155,6 +158,53 @@ TEST_F(HostileFiles, ACancelledOpenOnItsThreadEndsUnseen) {
   wait_for_the_gate(w);
   EXPECT_FALSE(w.document().pdf().has_value());
   EXPECT_TRUE(prompts.seen().empty());
+}
+
+// A PDF that keeps PDFium going in a way no look at the file up front knows
+// (a stand-in check program that never answers plays it): the check is
+// killed when the file's time is up, or at once when the open is cancelled;
+// the file is refused or forgotten, and the next file opens.
+TEST_F(HostileFiles, APdfWhoseCheckNeverEndsIsRefusedAtItsBoundOrCancelledAndTheNextFileOpens) {
+  auto& w = tally_window();
+  const QString stuck = text_pdf("stuck.pdf");
+  app::services::set_job_mode(JobMode::Threads);
+  const auto next_opens = [&](const QString& next) {
+    w.opening().load_pdf(next);
+    wait_for_the_gate(w);
+    EXPECT_EQ(w.document().pdf().value_or(QString()), next);
+  };
+  {
+    SCOPED_TRACE("at its bound");
+    const test_support::ProbeStandIn probe("exec sleep 600");
+    const test_support::ProbeNamed named(probe.program());
+    prompts.then(QMessageBox::Ok);
+    w.opening().load_pdf(stuck);
+    EXPECT_TRUE(w.job_gate().gate_busy());
+    wait_for_the_gate(w);
+    EXPECT_TRUE(probe.ended());
+    ASSERT_EQ(prompts.seen().size(), 1u);
+    const int seconds = zel::pdf_probe::bound_ms(QFileInfo(stuck).size()) / 1000;
+    EXPECT_EQ(prompts.seen().back().text.toStdString(),
+              QStringLiteral("Could not open stuck.pdf.\n\nThe PDF could not be opened - it is damaged: it did not "
+                             "finish opening within %1 seconds.")
+                  .arg(seconds)
+                  .toStdString());
+    EXPECT_FALSE(w.document().pdf().has_value());
+  }
+  next_opens(text_pdf("next.pdf", 2));
+  {
+    SCOPED_TRACE("cancelled");
+    const test_support::ProbeStandIn probe("exec sleep 600");
+    const test_support::ProbeNamed named(probe.program());
+    w.opening().load_pdf(stuck);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.started(); }, 10000));
+    press_escape(w);
+    EXPECT_TRUE(w.busy()->isHidden());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.job_gate().gate_busy(); }, 3000)) << "the check outlived its cancel";
+    EXPECT_TRUE(probe.ended());
+  }
+  next_opens(text_pdf("after.pdf", 3));
+  EXPECT_EQ(prompts.seen().size(), 1u);
 }
 
 }  // namespace
