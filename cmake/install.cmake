@@ -1,5 +1,5 @@
 # "cmake --install" lays out the delivered program in one folder of its own,
-# <prefix>/lib/korvane: the program, the core library, the shipped config.yaml,
+# <prefix>/lib/korvane: the program, the core library, the PDF check program beside it, the shipped config.yaml,
 # the self-test's samples ("selftest"), the window's images ("app/assets") and the licences of what it is built
 # from, with the command <prefix>/bin/korvane linking to the program. The
 # program finds everything beside itself, so the installation does not need
@@ -13,7 +13,7 @@ if(NOT KORVANE_DELIVERED)
 endif()
 
 set_target_properties(korvane PROPERTIES INSTALL_RPATH "$ORIGIN")
-install(TARGETS korvane zel RUNTIME DESTINATION ${KORVANE_PROGRAM_DIR} LIBRARY DESTINATION ${KORVANE_PROGRAM_DIR})
+install(TARGETS korvane zel korvane_pdfprobe RUNTIME DESTINATION ${KORVANE_PROGRAM_DIR} LIBRARY DESTINATION ${KORVANE_PROGRAM_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/config.yaml DESTINATION ${KORVANE_PROGRAM_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/tests/samples/ DESTINATION ${KORVANE_PROGRAM_DIR}/selftest)
 # The window's images: the stylesheet's tick and chevrons.
