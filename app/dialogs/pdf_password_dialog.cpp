@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/services/job_runner.h"
 #include "app/theme/theme.h"
 #include "app/widgets/buttons.h"
 
@@ -13,6 +14,10 @@ namespace app::dialogs {
 
 PdfPasswordDialog::PdfPasswordDialog(const QString& filename, Check check_fn, QWidget* parent)
     : QDialog(parent), check(std::move(check_fn)) {
+  jobs_ = new services::JobRunner(
+      this, services::Overlay{[this](const QString&, const services::Steps&, int) { set_trying(true); }, {},
+                              [this] { set_trying(false); }},
+      [this](const QString& failure) { _err(failure); });
   setWindowTitle(QStringLiteral("Password-protected PDF"));
   setMinimumWidth(460);
   auto* v = new QVBoxLayout(this);
@@ -47,7 +52,7 @@ PdfPasswordDialog::PdfPasswordDialog(const QString& filename, Check check_fn, QW
   cancel->setAutoDefault(false);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   row->addWidget(cancel);
-  auto* unlock = widgets::button(QStringLiteral("Unlock && Process"), {.primary = true}, this);
+  unlock = widgets::button(QStringLiteral("Unlock && Process"), {.primary = true}, this);
   unlock->setDefault(true);
   connect(unlock, &QPushButton::clicked, this, &PdfPasswordDialog::try_unlock);
   row->addWidget(unlock);
@@ -55,20 +60,49 @@ PdfPasswordDialog::PdfPasswordDialog(const QString& filename, Check check_fn, QW
   edit->setFocus();
 }
 
+PdfPasswordDialog::~PdfPasswordDialog() {
+  if (trying_) *trying_ = true;
+  jobs_->wait_for_own();
+}
+
 void PdfPasswordDialog::try_unlock() {
+  if (trying_) return;
   const QString pw = edit->text();
   if (pw.isEmpty()) {
     _err(QStringLiteral("Enter the password."));
     return;
   }
-  const auto [ok, message] = check(pw);
-  if (ok) {
-    password = pw;
-    accept();
-    return;
-  }
-  edit->clear();
-  _err(message);
+  trying_ = std::make_shared<std::atomic<bool>>(false);
+  services::Job job;
+  job.busy = QStringLiteral("Trying the password");
+  job.fn = [check = check, pw, stop = trying_](const services::Progress&) -> std::any { return check(pw, stop.get()); };
+  job.done = [this, pw, stop = trying_](const std::any& result) {
+    trying_.reset();
+    if (*stop) return;
+    const auto& [ok, message] = std::any_cast<const std::pair<bool, QString>&>(result);
+    if (ok) {
+      password = pw;
+      accept();
+      return;
+    }
+    edit->clear();
+    _err(message);
+  };
+  job.failed = [this](const QString& failure) {
+    trying_.reset();
+    _err(failure);
+  };
+  jobs_->run(std::move(job));
+}
+
+void PdfPasswordDialog::reject() {
+  if (trying_) *trying_ = true;
+  QDialog::reject();
+}
+
+void PdfPasswordDialog::set_trying(bool on) {
+  edit->setEnabled(!on);
+  unlock->setEnabled(!on);
 }
 
 void PdfPasswordDialog::_err(const QString& text) {

@@ -297,8 +297,8 @@ void Opening::_read_failed(const QString& path, bool retried, qint64 t0, const Q
 }
 
 std::optional<QString> Opening::ask_password(const QString& path) {
-  dialogs::PdfPasswordDialog dlg(name_of(path), [path](const QString& pw) {
-    const auto [st, msg] = zel::pdfcheck::pdf_status(path, pw);
+  dialogs::PdfPasswordDialog dlg(name_of(path), [path](const QString& pw, const std::atomic<bool>* stop) {
+    const auto [st, msg] = zel::pdfcheck::pdf_status(path, pw, stop);
     return std::pair<bool, QString>(st == QLatin1String("ok"), msg);
   }, &_shell.window_widget());
   const int answer = services::prompts().exec(&dlg);

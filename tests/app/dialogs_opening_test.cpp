@@ -11,10 +11,13 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <xlsxwriter.h>
 
 #include "app/dialogs/pdf_password_dialog.h"
 #include "app/dialogs/sheet_mapping_dialog.h"
+#include "app/services/job_runner.h"
 #include "app/theme/theme.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/test_data.h"
@@ -27,7 +30,7 @@ namespace {
 
 struct PasswordTries {
   QStringList tried;
-  PdfPasswordDialog dialog{"statement.pdf", [this](const QString& pw) {
+  PdfPasswordDialog dialog{"statement.pdf", [this](const QString& pw, const std::atomic<bool>*) {
                              tried << pw;
                              return std::pair<bool, QString>(pw == " open sesame ", "That password is not correct.");
                            }};
@@ -37,6 +40,7 @@ struct PasswordTries {
 
 TEST(PdfPasswordDialogTest, TriesEachTypedPasswordExactlyAsTypedUntilOneOpensTheFile) {
   app::theme::use("light");
+  app::services::set_job_mode(app::services::JobMode::Synchronous);
   PasswordTries t;
   auto& d = t.dialog;
   EXPECT_EQ(d.windowTitle(), "Password-protected PDF");
@@ -66,6 +70,32 @@ TEST(PdfPasswordDialogTest, TriesEachTypedPasswordExactlyAsTypedUntilOneOpensThe
   EXPECT_EQ(t.tried, (QStringList{"guess", " open sesame "}));
   EXPECT_EQ(d.result(), QDialog::Accepted);
   EXPECT_EQ(d.password.value_or(""), " open sesame ");
+  app::services::set_job_mode(app::services::JobMode::Threads);
+}
+
+// A try that takes long (a damaged file, up to its bound) runs beside the
+// window, and the dialog's Escape ends it: the try is told to end and
+// nothing it found afterwards is taken.
+TEST(PdfPasswordDialogTest, ATryUnderWayIsEndedByEscape) {
+  app::theme::use("light");
+  app::services::set_job_mode(app::services::JobMode::Threads);
+  auto told_to_stop = std::make_shared<std::atomic<bool>>(false);
+  PdfPasswordDialog d{"statement.pdf", [told_to_stop](const QString&, const std::atomic<bool>* stop) {
+                        // Ten seconds at most, should the Escape never reach it.
+                        for (int i = 0; i < 2000 && !*stop; ++i) QThread::msleep(5);
+                        *told_to_stop = bool(*stop);
+                        return std::pair<bool, QString>(true, QString());
+                      }};
+  d.show();
+  d.edit->setText("s3cret");
+  d.try_unlock();
+  EXPECT_FALSE(d.unlock->isEnabled());
+  EXPECT_FALSE(d.edit->isEnabled());
+  QTest::keyClick(&d, Qt::Key_Escape);
+  EXPECT_EQ(d.result(), QDialog::Rejected);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bool(*told_to_stop); }, 5000));
+  QTest::qWait(50);
+  EXPECT_FALSE(d.password.has_value());
 }
 
 class SheetDialog : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include "app/dialogs/bank_ledger_dialog.h"
 #include "app/dialogs/pdf_password_dialog.h"
 #include "app/dialogs/sheet_mapping_dialog.h"
+#include "app/services/job_runner.h"
 #include "tests/gallery/gallery.h"
 #include "tests/support/test_data.h"
 
@@ -16,12 +17,16 @@ namespace {
 
 std::unique_ptr<QWidget> password_dialog() {
   auto dlg = std::make_unique<app::dialogs::PdfPasswordDialog>(
-      QStringLiteral("Acct_50100234567890_Statement_Jun2024.pdf"), [](const QString&) {
+      QStringLiteral("Acct_50100234567890_Statement_Jun2024.pdf"), [](const QString&, const std::atomic<bool>*) {
         return std::pair<bool, QString>(false,
                                         QStringLiteral("That password is not correct for this PDF. Please try again."));
       });
   dlg->edit->setText(QStringLiteral("guess"));
+  // The picture is of the try's answer, not of the try under way.
+  const app::services::JobMode mode = app::services::job_mode();
+  app::services::set_job_mode(app::services::JobMode::Synchronous);
   dlg->try_unlock();
+  app::services::set_job_mode(mode);
   return dlg;
 }
 
