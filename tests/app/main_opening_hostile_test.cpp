@@ -160,10 +160,12 @@ TEST_F(HostileFiles, ACancelledOpenOnItsThreadEndsUnseen) {
   EXPECT_TRUE(prompts.seen().empty());
 }
 
+#ifndef KORVANE_DELIVERED
 // A PDF that keeps PDFium going in a way no look at the file up front knows
-// (a stand-in check program that never answers plays it): the check is
-// killed when the file's time is up, or at once when the open is cancelled;
-// the file is refused or forgotten, and the next file opens.
+// (a stand-in check program that never answers plays it; only a development
+// build takes one): the check is killed when the file's time is up, or at
+// once when the open is cancelled; the file is refused or forgotten, and the
+// next file opens.
 TEST_F(HostileFiles, APdfWhoseCheckNeverEndsIsRefusedAtItsBoundOrCancelledAndTheNextFileOpens) {
   auto& w = tally_window();
   const QString stuck = text_pdf("stuck.pdf");
@@ -206,5 +208,6 @@ TEST_F(HostileFiles, APdfWhoseCheckNeverEndsIsRefusedAtItsBoundOrCancelledAndThe
   next_opens(text_pdf("after.pdf", 3));
   EXPECT_EQ(prompts.seen().size(), 1u);
 }
+#endif
 
 }  // namespace

@@ -29,7 +29,8 @@ zel::pdfcheck::Load through(const QString& program, const std::atomic<bool>* sto
 
 const QString DAMAGED = QStringLiteral("The PDF could not be opened - it is damaged: ");
 const QString AT_FAULT = QStringLiteral("Korvane could not check this PDF before opening it: its PDF check program ");
-const QString REINSTALL = QStringLiteral(". Reinstall Korvane; until then no PDF opens (Excel and CSV downloads still do).");
+const QString REINSTALL =
+    QStringLiteral(". Reinstall Korvane; until then no PDF opens (Excel and CSV downloads still do).");
 
 }  // namespace
 

@@ -61,9 +61,10 @@ Outcome run(const QString& program, const QString& path, const QString& password
     outcome.loaded = *loaded;
     return outcome;
   }
-  outcome.detail = QStringLiteral("exit code %1%2")
-                       .arg(result.exit_code)
-                       .arg(result.error.isEmpty() ? QString() : QStringLiteral(": ") + QString::fromLocal8Bit(result.error.trimmed()).left(200));
+  // What it said on its error output tells a broken installation (a missing library) apart.
+  const QString said = QString::fromLocal8Bit(result.error.trimmed()).left(200);
+  outcome.detail = QStringLiteral("exit code %1").arg(result.exit_code);
+  if (!said.isEmpty()) outcome.detail += QStringLiteral(": ") + said;
   return outcome;
 }
 

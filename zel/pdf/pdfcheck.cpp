@@ -12,6 +12,11 @@ namespace {
 
 std::pair<QString, QString> corrupt(const QString& message) { return {QStringLiteral("corrupt"), message}; }
 
+// `what` says what is wrong with the file.
+std::pair<QString, QString> damaged(const QString& what) {
+  return corrupt(QStringLiteral("The PDF could not be opened - it is damaged: ") + what + u'.');
+}
+
 // A file marked encrypted whose content is not (PDFium still wants a
 // password for it) reads without one: the user is not asked for a password
 // there is none of.
@@ -36,16 +41,16 @@ std::pair<QString, QString> unchecked(const QString& what) {
               QStringLiteral(". Reinstall Korvane; until then no PDF opens (Excel and CSV downloads still do).")};
 }
 
-std::pair<QString, QString> from_load(const QString& path, const QString& password, const pdf_probe::Outcome& outcome) {
+std::pair<QString, QString> status_of_load(const QString& path, const QString& password,
+                                           const pdf_probe::Outcome& outcome) {
   using pdf_probe::Ended;
   switch (outcome.ended) {
     case Ended::Answered:
       break;
     case Ended::TimedOut:
-      return corrupt(QStringLiteral("The PDF could not be opened - it is damaged: it did not finish opening within ") +
-                     seconds(outcome.bound) + u'.');
+      return damaged(QStringLiteral("it did not finish opening within ") + seconds(outcome.bound));
     case Ended::Crashed:
-      return corrupt(QStringLiteral("The PDF could not be opened - it is damaged: opening it made the PDF reader fail."));
+      return damaged(QStringLiteral("opening it made the PDF reader fail"));
     case Ended::Stopped:
       return {QStringLiteral("stopped"), QStringLiteral("The PDF was not opened: its open was cancelled.")};
     case Ended::NotStarted:
@@ -91,9 +96,8 @@ std::pair<QString, QString> _pdf_status(const QString& path, const QString& pass
   try {
     // PDFium follows such a tree without end: said at once, in its own
     // words, rather than when the check program's time is up.
-    if (const QString fault = textlayer::page_tree_fault(path, password); !fault.isEmpty())
-      return corrupt(QStringLiteral("The PDF could not be opened - it is damaged: ") + fault + u'.');
-    return from_load(path, password, load(path, password));
+    if (const QString fault = textlayer::page_tree_fault(path, password); !fault.isEmpty()) return damaged(fault);
+    return status_of_load(path, password, load(path, password));
   } catch (const std::bad_alloc&) {
     return corrupt(QStringLiteral("The PDF could not be opened (out of memory)."));
   } catch (const std::exception&) {
