@@ -46,7 +46,12 @@ struct Run {
   std::vector<Issue> findings;
 
   void flag(StatementTxn& t, const QString& code, const QString& severity, const QString& message, int cost) {
-    t.issues << message;
+    // Most flagged lines carry one finding: its list is made to hold just
+    // that, where appending to an empty one leaves room for more.
+    if (t.issues.isEmpty())
+      t.issues = QStringList{message};
+    else
+      t.issues << message;
     t.confidence = std::max(0, t.confidence - cost);
     findings.push_back(Issue{code, severity, message, t.idx, t.page});
   }
