@@ -174,10 +174,10 @@ std::vector<Line> insert_gaps(Statement& st, const nlohmann::ordered_json& dismi
 }
 
 std::vector<Line> insert_gaps(Statement& st, const std::set<int>& dismissed) {
-  std::vector<Line> lines;
-  for (const auto& t : st.txns)
-    if (!is_gap(*t)) lines.push_back(t);
-  st.txns = lines;
+  // The lines are walked where they stand rather than from a copy, which
+  // would be alive beside them while the checks add theirs.
+  std::erase_if(st.txns, [](const Line& t) { return is_gap(*t); });
+  const std::vector<Line>& lines = st.txns;
   const bool any_balance = std::any_of(lines.begin(), lines.end(), [](const Line& t) { return t->balance.has_value(); });
   if (!any_balance) {
     validate::validate(st);

@@ -46,7 +46,12 @@ struct Run {
   std::vector<Issue> findings;
 
   void flag(StatementTxn& t, const QString& code, const QString& severity, const QString& message, int cost) {
-    t.issues << message;
+    // Most flagged lines carry one finding: its list is made to hold just
+    // that, where appending to an empty one leaves room for more.
+    if (t.issues.isEmpty())
+      t.issues = QStringList{message};
+    else
+      t.issues << message;
     t.confidence = std::max(0, t.confidence - cost);
     findings.push_back(Issue{code, severity, message, t.idx, t.page});
   }
@@ -236,14 +241,16 @@ void check_duplicates(Run& run, std::vector<std::shared_ptr<StatementTxn>>& line
     return Key(t.date, t.debit, t.credit, t.balance, QStringView(t.narration).left(40));
   };
   std::vector<std::size_t> order;
+  order.reserve(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (lines[i]->balance) order.push_back(i);
   // Stable, so each set of copies stays in the statement's order.
   const auto before = [&key_of](std::size_t a, std::size_t b) { return key_of(a) < key_of(b); };
   std::stable_sort(order.begin(), order.end(), before);
   // Each line with a copy, and the copy it is named with: the first of them,
-  // or for the first itself the second.
-  std::vector<std::optional<std::size_t>> copy_of(lines.size());
+  // or for the first itself the second; `none` for a line without one.
+  const std::size_t none = lines.size();
+  std::vector<std::size_t> copy_of(lines.size(), none);
   for (std::size_t from = 0; from < order.size();) {
     std::size_t to = from + 1;
     while (to < order.size() && !before(order[from], order[to])) ++to;
@@ -253,11 +260,11 @@ void check_duplicates(Run& run, std::vector<std::shared_ptr<StatementTxn>>& line
   }
   for (std::size_t i = 0; i < lines.size(); ++i) {
     StatementTxn& t = *lines[i];
-    if (!copy_of[i] || t.balance_ok == true) continue;
+    if (copy_of[i] == none || t.balance_ok == true) continue;
     run.flag(t, QStringLiteral("duplicate"), QStringLiteral("error"),
              QStringLiteral("Same line appears more than once (as line %1), and the running balance does not show "
                             "two separate transactions - check it was not read twice")
-                 .arg(lines[*copy_of[i]]->idx),
+                 .arg(lines[copy_of[i]]->idx),
              40);
   }
 }

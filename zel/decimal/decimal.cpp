@@ -36,7 +36,7 @@ std::strong_ordering compare_magnitude(Coefficient a, long long a_exponent, Coef
 
 }  // namespace
 
-Decimal::Decimal(long long value) : coefficient_(magnitude(value)), negative_(value < 0) {}
+Decimal::Decimal(long long value) : Decimal(magnitude(value), 0, value < 0) {}
 
 // Python gives an exact result the smaller exponent of its operands; when that would need
 // more than 28 digits it raises the exponent as far as needed, which is exact as long as
@@ -54,10 +54,10 @@ Decimal Decimal::fitted(bool negative, Coefficient coefficient, long long expone
 Decimal Decimal::sum(const Decimal& a, const Decimal& b, bool b_negative) {
   const long long wanted = std::min(a.exponent_, b.exponent_);
   if (a.is_zero() && b.is_zero()) return Decimal(0, static_cast<int>(wanted), a.negative_ && b_negative);
-  if (a.is_zero()) return fitted(b_negative, b.coefficient_, b.exponent_, wanted);
-  if (b.is_zero()) return fitted(a.negative_, a.coefficient_, a.exponent_, wanted);
+  if (a.is_zero()) return fitted(b_negative, b.coefficient(), b.exponent_, wanted);
+  if (b.is_zero()) return fitted(a.negative_, a.coefficient(), a.exponent_, wanted);
 
-  Coefficient x = a.coefficient_, y = b.coefficient_;
+  Coefficient x = a.coefficient(), y = b.coefficient();
   long long x_exponent = a.exponent_, y_exponent = b.exponent_;
   strip_zeros(x, x_exponent);
   strip_zeros(y, y_exponent);
@@ -79,10 +79,10 @@ Decimal Decimal::sum(const Decimal& a, const Decimal& b, bool b_negative) {
 
 Decimal Decimal::operator-() const {
   // As Python: negating a zero gives +0.
-  return Decimal(coefficient_, exponent_, is_zero() ? false : !negative_);
+  return Decimal(coefficient(), exponent_, is_zero() ? false : !negative_);
 }
 
-Decimal Decimal::abs() const { return Decimal(coefficient_, exponent_, false); }
+Decimal Decimal::abs() const { return Decimal(coefficient(), exponent_, false); }
 
 Decimal Decimal::operator+(const Decimal& other) const { return sum(*this, other, other.negative_); }
 
@@ -91,7 +91,7 @@ Decimal Decimal::operator-(const Decimal& other) const { return sum(*this, other
 Decimal Decimal::operator*(long long factor) const {
   const bool negative = negative_ != (factor < 0);
   if (factor == 0 || is_zero()) return Decimal(0, exponent_, negative);
-  Coefficient value = coefficient_;
+  Coefficient value = coefficient();
   long long exponent = exponent_;
   unsigned long long multiplier = magnitude(factor);
   strip_zeros(value, exponent);
@@ -121,7 +121,7 @@ bool Decimal::operator==(const Decimal& other) const { return (*this <=> other) 
 std::strong_ordering Decimal::operator<=>(const Decimal& other) const {
   const int mine = sign(), theirs = other.sign();
   if (mine != theirs || mine == 0) return mine <=> theirs;
-  const auto order = compare_magnitude(coefficient_, exponent_, other.coefficient_, other.exponent_);
+  const auto order = compare_magnitude(coefficient(), exponent_, other.coefficient(), other.exponent_);
   return mine > 0 ? order : 0 <=> order;
 }
 
@@ -129,14 +129,14 @@ Decimal Decimal::quantize(int exponent, Rounding rounding) const {
   if (exponent <= exponent_) {
     const long long shift = static_cast<long long>(exponent_) - exponent;
     if (is_zero()) return Decimal(0, exponent, negative_);
-    if (digit_count(coefficient_) + shift > kMaxDigits) throw_too_long();
-    return Decimal(coefficient_ * kPowers[shift], exponent, negative_);
+    if (digit_count(coefficient()) + shift > kMaxDigits) throw_too_long();
+    return Decimal(coefficient() * kPowers[shift], exponent, negative_);
   }
   const long long drop = static_cast<long long>(exponent) - exponent_;
   // Beyond 38 dropped digits the whole coefficient is far below half a unit.
   if (drop > kMaxPower) return Decimal(0, exponent, negative_);
-  Coefficient kept = coefficient_ / kPowers[drop];
-  const Coefficient rest = coefficient_ % kPowers[drop];
+  Coefficient kept = coefficient() / kPowers[drop];
+  const Coefficient rest = coefficient() % kPowers[drop];
   const Coefficient half = 5 * kPowers[drop - 1];
   const bool tie_up = rounding == Rounding::HalfUp || kept % 2 == 1;
   if (rest > half || (rest == half && tie_up)) ++kept;
@@ -145,7 +145,7 @@ Decimal Decimal::quantize(int exponent, Rounding rounding) const {
 
 std::size_t Decimal::hash() const {
   if (is_zero()) return 0;
-  Coefficient value = coefficient_;
+  Coefficient value = coefficient();
   long long exponent = exponent_;
   strip_zeros(value, exponent);
   const std::hash<unsigned long long> part;

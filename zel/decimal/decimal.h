@@ -33,7 +33,7 @@ class Decimal {
   static Decimal from_double(double value);
 
   int exponent() const { return exponent_; }
-  bool is_zero() const { return coefficient_ == 0; }
+  bool is_zero() const { return low_ == 0 && high_ == 0; }
   bool is_negative() const { return negative_; }  // also true for -0
   int sign() const { return is_zero() ? 0 : (negative_ ? -1 : 1); }
 
@@ -69,15 +69,23 @@ class Decimal {
 
  private:
   Decimal(unsigned __int128 coefficient, int exponent, bool negative)
-      : coefficient_(coefficient), exponent_(exponent), negative_(negative) {}
+      : low_(static_cast<std::uint64_t>(coefficient)),
+        high_(static_cast<std::uint32_t>(coefficient >> 64)),
+        negative_(negative),
+        exponent_(exponent) {}
+  unsigned __int128 coefficient() const { return (static_cast<unsigned __int128>(high_) << 64) | low_; }
   static Decimal sum(const Decimal& a, const Decimal& b, bool b_negative);
   static Decimal fitted(bool negative, unsigned __int128 coefficient, long long exponent,
                         long long wanted_exponent);
   static std::optional<Decimal> parse_ascii(std::string_view text);
 
-  unsigned __int128 coefficient_ = 0;
+  // The coefficient's 28 digits need 94 bits. Held as a 128-bit integer it
+  // would align every amount to 16 bytes and make it 32 long; in two words
+  // with the sign in the top bit it is 16, and an optional one 24, not 48.
+  std::uint64_t low_ = 0;
+  std::uint32_t high_ : 31 = 0;
+  std::uint32_t negative_ : 1 = 0;
   int exponent_ = 0;
-  bool negative_ = false;
 };
 
 }  // namespace zel

@@ -183,7 +183,7 @@ Decimal Decimal::from_double(double value) {
 }
 
 std::string Decimal::to_std_string() const {
-  const std::string digits = digit_text(coefficient_);
+  const std::string digits = digit_text(coefficient());
   const long long count = static_cast<long long>(digits.size());
   const long long adjusted = exponent_ + count - 1;
   std::string out = negative_ ? "-" : "";
@@ -221,7 +221,7 @@ QString Decimal::fixed(int places, bool grouping, bool plus) const {
   constexpr long long most_zeros = 10'000;
   if (static_cast<long long>(exponent_) + places > most_zeros)
     throw ValueError(QStringLiteral("%1 has too many digits to write in full").arg(to_string()));
-  std::string digits = rounded_digits(digit_text(coefficient_), -static_cast<long long>(places) - exponent_);
+  std::string digits = rounded_digits(digit_text(coefficient()), -static_cast<long long>(places) - exponent_);
   // Exactly one digit before the point when the integer part is zero (a zero coefficient
   // with a positive exponent gains zeros above).
   const std::size_t wanted = static_cast<std::size_t>(places) + 1;
@@ -248,7 +248,7 @@ double Decimal::to_double() const {
   double value = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
-    const bool huge = exponent_ + digit_count(coefficient_) - 1 > 0;
+    const bool huge = exponent_ + digit_count(coefficient()) - 1 > 0;
     value = huge ? HUGE_VAL : 0.0;
     if (negative_) value = -value;
   }

@@ -79,6 +79,8 @@ struct PageColumn {
 
 // One statement line. Made once by a reader, then changed in place by repairs,
 // checks and the user's corrections, so the derived values are never stored.
+// A year's download holds a few hundred thousand of them: the small members
+// come last, packed together, rather than each padded out to the next.
 struct StatementTxn {
   QDate date;
   QString narration;
@@ -87,19 +89,19 @@ struct StatementTxn {
   std::optional<Decimal> balance;
   QString ref;
   std::optional<QDate> value_date;
-  int page = 0;
   QString source = QStringLiteral("text");
-  std::optional<bool> balance_ok;
   QString note;
-  int idx = 0;
   std::optional<Box> bbox;
   double ocr_conf = 100.0;
   nlohmann::ordered_json raw = nlohmann::ordered_json::object();
-  int confidence = 100;
   QString status = QStringLiteral("ok");
   QStringList issues;
   std::optional<Decimal> calc_balance;
   QString origin = QStringLiteral("pdf");
+  int page = 0;
+  int idx = 0;
+  int confidence = 100;
+  std::optional<bool> balance_ok;
 
   // The credit when it is non-zero, otherwise the debit.
   Decimal amount() const;
