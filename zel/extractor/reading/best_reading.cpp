@@ -318,17 +318,22 @@ class PagesJudged {
 using PageRead = std::function<void(int page, const PageOcrResult& result)>;
 
 // The pages in the order their reading begins, fullest first: by the words
-// of their text layers, a page without any (a picture) taken as full as the
-// fullest, equals in the file's order. The pages are drawn one at a time, so
-// the last drawn begins last: the fullest take the engine longest and leave
-// it the most narrations to read again after them, and the last is then the
-// one read soonest.
+// of their text layers, a page without any (a picture) taken to hold what the
+// others hold on average, equals in the file's order. The pages are drawn
+// one at a time, so the last drawn begins last: the fullest take the engine
+// longest and leave it the most narrations to read again after them, and the
+// last is then the one read soonest.
 std::vector<int> most_words_first(std::vector<int> pages, const PageTexts& text) {
-  std::size_t fullest = 0;
-  for (const auto& [page, layer] : text) fullest = std::max(fullest, layer.words.size());
+  std::size_t words_in_layers = 0, layers = 0;
+  for (const auto& [page, layer] : text) {
+    if (layer.words.empty()) continue;
+    words_in_layers += layer.words.size();
+    ++layers;
+  }
+  const std::size_t average = layers ? words_in_layers / layers : 0;
   const auto words = [&](int page) {
     const auto it = text.find(page);
-    return it == text.end() || it->second.words.empty() ? fullest : it->second.words.size();
+    return it == text.end() || it->second.words.empty() ? average : it->second.words.size();
   };
   std::stable_sort(pages.begin(), pages.end(), [&](int a, int b) { return words(a) > words(b); });
   return pages;
