@@ -49,7 +49,13 @@ QImage StretchedPages::get(int page_no, int dpi) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (const auto it = quarters_.find(page_no); it != quarters_.end()) quarters = it->second;
   }
-  QImage made_now = _upright(_stretched(_render_grey_page(pdf_path_, page_no, dpi, password_)), quarters);
+  QImage drawn;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto ahead = drawn_ahead_.extract({page_no, dpi}); !ahead.empty()) drawn = std::move(ahead.mapped());
+  }
+  if (drawn.isNull()) drawn = _render_grey_page(pdf_path_, page_no, dpi, password_);
+  QImage made_now = _upright(_stretched(std::move(drawn)), quarters);
   std::lock_guard<std::mutex> lock(mutex_);
   drawn_ = true;
   quarters_.emplace(page_no, *quarters);
@@ -132,6 +138,13 @@ void StretchedPages::clean_ahead(int page_no, int dpi, int median_size) {
   if (bend.rules.empty()) return;
   std::lock_guard<std::mutex> lock(mutex_);
   bends_ahead_.emplace(std::tuple{page_no, dpi, med}, _bend_scaled(bend, 72.0 / dpi));
+}
+
+void StretchedPages::draw_ahead(int page_no, int dpi, int median_size) {
+  if (known_turn(page_no) && cleaned_.holds(cleaned_key(page_no, dpi, _median_size(median_size)))) return;
+  QImage drawn = _render_grey_page(pdf_path_, page_no, dpi, password_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  drawn_ahead_.insert_or_assign({page_no, dpi}, std::move(drawn));
 }
 
 std::optional<models::PageBend> StretchedPages::bend(int page_no) {

@@ -82,6 +82,11 @@ class StretchedPages {
   // reading takes the page, as though it were cleaned then. Throws the render
   // failure.
   void clean_ahead(int page_no, int dpi, int median_size);
+  // Draws the page (from 0) at dpi now, for its next get at dpi, unless it is
+  // kept cleaned with median_size already: a reading that sets the order its
+  // pages are drawn in (one is drawn at a time) draws each in its turn, and
+  // cleans it beside the others. Throws the render failure.
+  void draw_ahead(int page_no, int dpi, int median_size);
   // Keeps a page made by cleaned (not strong) for the re-reads that follow,
   // under its resolution and median size (0: OCR_PASS median).
   void keep(int page_no, int dpi, int median_size, const QImage& cleaned);
@@ -120,6 +125,7 @@ class StretchedPages {
   std::map<std::tuple<int, int, int>, models::PageBend> bends_ahead_;
   std::map<int, int> quarters_;               // found once a page, at its first resolution
   std::map<std::pair<int, int>, int> rows_;  // (page, dpi) -> rows of the page made so
+  std::map<std::pair<int, int>, QImage> drawn_ahead_;  // (page, dpi) -> drawn, until its get
   PageFiles cleaned_;
 };
 

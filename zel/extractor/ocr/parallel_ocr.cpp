@@ -14,6 +14,7 @@
 #include "zel/errors.h"
 #include "zel/extractor/basics/events.h"
 #include "zel/extractor/basics/stop.h"
+#include "zel/extractor/images/page_images.h"
 #include "zel/extractor/ocr/ocr_cache.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/system/winproc.h"
@@ -57,6 +58,45 @@ struct Finished {
   std::exception_ptr error;
 };
 
+// The first wave's turns at the drawing, which draws one page at a time:
+// each page of it is drawn once those before it are, so that its pages begin
+// their engine runs in the order they were asked for, however long each
+// takes to come to its drawing.
+class DrawingTurns {
+ public:
+  explicit DrawingTurns(std::size_t size) : size_(size) {}
+  // Every task before task was claimed before it, and passes its turn.
+  void wait(std::size_t task) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    turned_.wait(lock, [&] { return task >= size_ || passed_ >= task; });
+  }
+  void pass(std::size_t task) {
+    if (task >= size_) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    passed_ = task + 1;
+    turned_.notify_all();
+  }
+
+ private:
+  const std::size_t size_;
+  std::mutex mutex_;
+  std::condition_variable turned_;
+  std::size_t passed_ = 0;
+};
+
+// A task's turn at the drawing, passed on however the drawing ends.
+class DrawingTurn {
+ public:
+  DrawingTurn(DrawingTurns& turns, std::size_t task) : turns_(turns), task_(task) { turns_.wait(task_); }
+  ~DrawingTurn() { turns_.pass(task_); }
+  DrawingTurn(const DrawingTurn&) = delete;
+  DrawingTurn& operator=(const DrawingTurn&) = delete;
+
+ private:
+  DrawingTurns& turns_;
+  const std::size_t task_;
+};
+
 }  // namespace
 
 std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vector<int>& pages, int dpi, int med,
@@ -98,10 +138,20 @@ std::map<int, PageOcrResult> ocr_pages(const QString& pdf_path, const std::vecto
     if (!held || !held->given_up()) return;
     throw RuntimeError(QStringLiteral("the page's reading is no longer needed"));
   };
+  DrawingTurns turns(std::min(std::size_t(ocr_workers()), todo.size()));
   _on_ocr_workers_ahead(
       todo.size(),
       [&](std::size_t i) {
         finished[i].page = todo[i];
+        if (stretched) {
+          const DrawingTurn turn(turns, i);
+          try {
+            given_up();
+            stretched->draw_ahead(todo[i], dpi, med);
+          } catch (...) {
+            // The page's preparing meets the failure again, and records it.
+          }
+        }
         failing(i, [&] {
           given_up();
           prepared[i] = _prepared_page(pdf_path, todo[i], dpi, tesseract_cmd, password, lang, false, med, stretched);

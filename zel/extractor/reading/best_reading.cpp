@@ -317,15 +317,39 @@ class PagesJudged {
 // Told of each page of the first attempt as it is read.
 using PageRead = std::function<void(int page, const PageOcrResult& result)>;
 
+// The pages in the order their reading begins, fullest first: by the words
+// of their text layers, a page without any (a picture) taken to hold what the
+// others hold on average, equals in the file's order. The pages are drawn
+// one at a time, so the last drawn begins last: the fullest take the engine
+// longest and leave it the most narrations to read again after them, and the
+// last is then the one read soonest.
+std::vector<int> most_words_first(std::vector<int> pages, const PageTexts& text) {
+  std::size_t words_in_layers = 0, layers = 0;
+  for (const auto& [page, layer] : text) {
+    if (layer.words.empty()) continue;
+    words_in_layers += layer.words.size();
+    ++layers;
+  }
+  const std::size_t average = layers ? words_in_layers / layers : 0;
+  const auto words = [&](int page) {
+    const auto it = text.find(page);
+    return it == text.end() || it->second.words.empty() ? average : it->second.words.size();
+  };
+  std::stable_sort(pages.begin(), pages.end(), [&](int a, int b) { return words(a) > words(b); });
+  return pages;
+}
+
 // The first attempt's pages, each told to each_read as it is read, and kept
-// in the OCR cache; held: how a reading under the look is held, or none.
+// in the OCR cache; held: how a reading under the look is held, or none;
+// text: what the pages' text layers hold (see most_words_first).
 PreOcr first_attempt_pages(const QString& pdf_path, const std::optional<QString>& password,
-                           const std::vector<int>& need, int dpi, const std::optional<QString>& tesseract_cmd,
-                           const QString& ocr_lang, StretchedPages& stretched, const PageRead& each_read,
+                           const std::vector<int>& need, const PageTexts& text, int dpi,
+                           const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
+                           StretchedPages& stretched, const PageRead& each_read,
                            const std::atomic<bool>* held = nullptr) {
   const int med = OCR_PASSES.front().first;
   const HeldPages told{held, each_read};
-  PreOcr pages = ocr_pages(pdf_path, need, dpi, med, tesseract_cmd, password, ocr_lang,
+  PreOcr pages = ocr_pages(pdf_path, most_words_first(need, text), dpi, med, tesseract_cmd, password, ocr_lang,
                            scanned_label(pdf_path, password, need.size()), &stretched, &told);
   if (!held || !*held) _keep_in_cache(pdf_path, pages, dpi, med, ocr_lang);
   return pages;
@@ -341,13 +365,13 @@ PreOcr first_attempt_pages(const QString& pdf_path, const std::optional<QString>
 // file; otherwise base holds the first attempt's pages where they were read
 // under the look.
 bool first_look(std::optional<PreOcr>& base, const QString& pdf_path, const std::optional<QString>& password,
-                const std::vector<int>& need, int dpi, const std::optional<QString>& tesseract_cmd,
+                const std::vector<int>& need, const PageTexts& text, int dpi, const std::optional<QString>& tesseract_cmd,
                 const QString& ocr_lang, StretchedPages& stretched, const PageRead& each_read) {
   if (need.size() == 1) return _first_look_not_a_statement(stretched, dpi, need, tesseract_cmd, ocr_lang);
   std::atomic<bool> refused{false};
   PagesJudged judged(need);
   PreOcr pages = first_attempt_pages(
-      pdf_path, password, need, dpi, tesseract_cmd, ocr_lang, stretched,
+      pdf_path, password, need, text, dpi, tesseract_cmd, ocr_lang, stretched,
       [&](int page, const PageOcrResult& result) {
         if (judged.read(page, result)) refused = true;
         if (!refused) each_read(page, result);
@@ -501,10 +525,11 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
         std::none_of(text.begin(), text.end(),
                      [](const auto& page) { return _text_layer_shows_a_table(page.second.words); }) &&
         !_drawn_page_shows_a_table(pdf_path, password, need.front()) &&
-        first_look(base, pdf_path, password, need, dpi, tesseract_cmd, ocr_lang, stretched, strips_of_page))
+        first_look(base, pdf_path, password, need, text, dpi, tesseract_cmd, ocr_lang, stretched, strips_of_page))
       throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
     if (!base)
-      base = first_attempt_pages(pdf_path, password, need, dpi, tesseract_cmd, ocr_lang, stretched, strips_of_page);
+      base = first_attempt_pages(pdf_path, password, need, text, dpi, tesseract_cmd, ocr_lang, stretched,
+                                 strips_of_page);
   }
 
   std::vector<models::Statement> readings;
