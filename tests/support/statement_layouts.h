@@ -57,6 +57,8 @@ struct Layout {
   bool centred_balance = false;        // balance number on the line above the date line, its side below (wrap 3)
   bool balance_column = true;          // false: no running balance printed at all (no opening or closing row)
   bool paise_lines = false;            // split columns: every fourth line below a rupee, printed without its zero (".83")
+  bool whole_rupee_lines = false;      // split columns: whole rupees printed bare ("2010"), every fourth line
+                                       // a withdrawal of thousands and the next one of tens ("12")
   QString serial_heading;              // a serial-number column before the dates ("S.No", "#"); empty: none
   QString date_heading;                // the date column's one-line heading; empty: "Date"
   double date_heading_shift = 0;       // the date heading printed this far right of the dates
