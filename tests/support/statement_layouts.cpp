@@ -172,7 +172,7 @@ double draw_row(Page& page, const Layout& l, const PrintRow& r, double y) {
   const Geometry g = geometry(l);
   const int above = (l.wrap_above && r.narr.size() > 1) ? 1 : 0;
   for (int k = 0; k < r.narr.size(); ++k) text_at(page, r.narr[k], g.narration, y + (k - 0) * LINE_STEP);
-  const double dy = y + above * LINE_STEP;  // the date line
+  const double dy = y + (l.straddled && r.narr.size() > 1 ? LINE_STEP / 2 : above * LINE_STEP);  // the date line
   if (l.wrapped_dates) {
     text_at(page, r.date.toString(QStringLiteral("d MMM")), g.date, dy);
     text_at(page, r.date.toString(QStringLiteral("yyyy")), g.date, dy + LINE_STEP);

@@ -34,6 +34,7 @@ struct Layout {
   bool balance_side = false;      // balances printed "12,673.05 Cr"
   int wrap = 1;                   // narration lines per transaction (1 to 3)
   bool wrap_above = false;        // narration lines above the date line (needs ruled)
+  bool straddled = false;         // a narration of two lines printed half a line above and below the date line
   bool two_line_heading = false;  // headings wrapped over two lines
   QString empty_cell;             // what an empty amount cell shows: "", "-" or "0.00"
   QString opening_row;            // "OPENING BALANCE", "B/F" or empty for none

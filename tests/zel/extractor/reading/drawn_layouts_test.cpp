@@ -105,5 +105,18 @@ std::vector<Layout> whole_rupee_layouts() {
 INSTANTIATE_TEST_SUITE_P(WholeRupees, DrawnLayouts, testing::ValuesIn(whole_rupee_layouts()),
                          [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
 
+// Narrations of two lines printed half a line above and below their date's
+// line: a block of even lines runs the three together.
+std::vector<Layout> straddled_layouts() {
+  Layout layout = fixtures::bank_layouts().front();
+  layout.name = QStringLiteral("split columns, narrations over and under the date line");
+  layout.wrap = 2;
+  layout.straddled = true;
+  return {layout};
+}
+
+INSTANTIATE_TEST_SUITE_P(Straddled, DrawnLayouts, testing::ValuesIn(straddled_layouts()),
+                         [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
+
 }  // namespace
 }  // namespace zel::extractor
