@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -25,11 +26,15 @@ constexpr double LOW_CONF = 25;
 constexpr qsizetype SHORT_TEXT = 2;
 constexpr double BORDER_REACH = 4;
 // A page drawn as shapes whose words the engine read below this confidence
-// on average had its lines run together: a narration printed on two lines,
+// on average, this share of them taller than TALL_WORD times the page's
+// usual word, had its lines run together: a narration printed on two lines,
 // half a row above and below its date's line, read in one line with it, as
 // a block of even lines is read. Such a page is read again as lines standing
-// where they are (RAGGED_PSM), and the surer reading kept.
+// where they are (RAGGED_PSM), and the surer reading kept. A page read
+// unsure for other reasons reads its words a line high, and no surer so.
 constexpr double RUN_TOGETHER_CONF = 80;
+constexpr double RUN_TOGETHER_SHARE = 0.2;
+constexpr double TALL_WORD = 1.5;
 constexpr int RAGGED_PSM = 4;
 
 QMutex page_rules_mutex;
@@ -52,18 +57,36 @@ void check_engine_version(const QString& cmd) {
                       .arg(cmd));
 }
 
+// An item the engine read with a letter or a digit: a word, not a mark.
+bool has_letter_or_digit(const EngineItem& item) {
+  static const QRegularExpression alnum(QStringLiteral("[A-Za-z0-9]"));
+  return item.conf >= 0 && alnum.match(item.text).hasMatch();
+}
+
 // The confidence of the engine's words with a letter or a digit, each
 // weighed by its characters; 0 without any.
 double mean_confidence(const std::vector<EngineItem>& items) {
-  static const QRegularExpression alnum(QStringLiteral("[A-Za-z0-9]"));
   double sum = 0, chars = 0;
   for (const EngineItem& item : items) {
+    if (!has_letter_or_digit(item)) continue;
     const QString text = item.text.trimmed();
-    if (item.conf < 0 || !alnum.match(text).hasMatch()) continue;
     sum += item.conf * double(text.size());
     chars += double(text.size());
   }
   return chars > 0 ? sum / chars : 0;
+}
+
+// Whether the engine read the page's lines run together (see RUN_TOGETHER_CONF).
+bool run_together(const std::vector<EngineItem>& items) {
+  std::vector<int> heights;
+  for (const EngineItem& item : items)
+    if (has_letter_or_digit(item)) heights.push_back(item.height);
+  if (heights.empty() || mean_confidence(items) >= RUN_TOGETHER_CONF) return false;
+  std::vector<int> sorted = heights;
+  std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+  const double usual = sorted[sorted.size() / 2];
+  const auto tall = std::count_if(heights.begin(), heights.end(), [&](int h) { return h > TALL_WORD * usual; });
+  return double(tall) > RUN_TOGETHER_SHARE * double(heights.size());
 }
 
 // The prepared page's image read by the engine in layout mode psm.
@@ -192,7 +215,7 @@ PreparedPage _prepared_page(const QString& pdf_path, int page_no, int dpi, const
 
 OcrPage _read_prepared(PreparedPage& prepared, const std::atomic<bool>* abandoned) {
   std::vector<EngineItem> items = engine_items(prepared, OCR_PSM, abandoned);
-  if (!prepared.letters.empty() && mean_confidence(items) < RUN_TOGETHER_CONF) {
+  if (!prepared.letters.empty() && run_together(items)) {
     std::vector<EngineItem> ragged = engine_items(prepared, RAGGED_PSM, abandoned);
     if (mean_confidence(ragged) > mean_confidence(items)) items = std::move(ragged);
   }
