@@ -172,7 +172,7 @@ double draw_row(Page& page, const Layout& l, const PrintRow& r, double y) {
   const Geometry g = geometry(l);
   const int above = (l.wrap_above && r.narr.size() > 1) ? 1 : 0;
   for (int k = 0; k < r.narr.size(); ++k) text_at(page, r.narr[k], g.narration, y + (k - 0) * LINE_STEP);
-  const double dy = y + above * LINE_STEP;  // the date line
+  const double dy = y + (l.straddled && r.narr.size() > 1 ? LINE_STEP / 2 : above * LINE_STEP);  // the date line
   if (l.wrapped_dates) {
     text_at(page, r.date.toString(QStringLiteral("d MMM")), g.date, dy);
     text_at(page, r.date.toString(QStringLiteral("yyyy")), g.date, dy + LINE_STEP);
@@ -192,6 +192,7 @@ double draw_row(Page& page, const Layout& l, const PrintRow& r, double y) {
         const auto cell = [&l](long long paise, bool debit) {
           if (!paise) return l.empty_cell;
           if (l.paise_lines && paise < 100) return money(paise).mid(1);
+          if (l.whole_rupee_lines && paise % 100 == 0) return QString::number(paise / 100);
           return l.signed_split ? signed_text(paise, debit, {}) : money(paise);
         };
         if (r.debit || !l.empty_cell.isEmpty()) mono_right(page, cell(r.debit, true), g.debit_right, dy);
@@ -333,7 +334,10 @@ GeneratedStatement make_statement(const Layout& l, unsigned seed) {
     date = date.addDays(std::uniform_int_distribution<int>(0, 2)(rng));
     long long amt = amount_paise(rng);
     if (l.paise_lines && n % 4 == 1) amt = 1 + amt % 99;
+    const bool whole_rupees = l.whole_rupee_lines && (n % 4 == 1 || n % 4 == 2);
+    if (whole_rupees) amt = 100 * (n % 4 == 1 ? 1000 + amt % 9000 : 10 + amt % 90);
     bool deposit = std::uniform_int_distribution<int>(0, 2)(rng) == 0 || (!l.overdraft && amt > balance);
+    if (whole_rupees) deposit = !l.overdraft && amt > balance;
     PrintRow r;
     r.date = date;
     r.narr = narration(rng, l.wrap, deposit);

@@ -34,6 +34,7 @@ struct Layout {
   bool balance_side = false;      // balances printed "12,673.05 Cr"
   int wrap = 1;                   // narration lines per transaction (1 to 3)
   bool wrap_above = false;        // narration lines above the date line (needs ruled)
+  bool straddled = false;         // a narration of two lines printed half a line above and below the date line
   bool two_line_heading = false;  // headings wrapped over two lines
   QString empty_cell;             // what an empty amount cell shows: "", "-" or "0.00"
   QString opening_row;            // "OPENING BALANCE", "B/F" or empty for none
@@ -57,6 +58,8 @@ struct Layout {
   bool centred_balance = false;        // balance number on the line above the date line, its side below (wrap 3)
   bool balance_column = true;          // false: no running balance printed at all (no opening or closing row)
   bool paise_lines = false;            // split columns: every fourth line below a rupee, printed without its zero (".83")
+  bool whole_rupee_lines = false;      // split columns: whole rupees printed bare ("2010"), every fourth line
+                                       // a withdrawal of thousands and the next one of tens ("12")
   QString serial_heading;              // a serial-number column before the dates ("S.No", "#"); empty: none
   QString date_heading;                // the date column's one-line heading; empty: "Date"
   double date_heading_shift = 0;       // the date heading printed this far right of the dates

@@ -91,6 +91,7 @@ TEST(ParseDate, OcrRepairs) {
       {"12345", true, "absent"},
       {"12Sep2025", true, "absent"},
       {"12Sep2025", false, "2025-09-12"},
+      {"18Jul 2022", true, "2022-07-18"},
       // Ties between equally close months go to the one that sorts last.
       {"25 mav 2025", true, "2025-05-25"},
       {"25 jum 2025", true, "2025-06-25"},
@@ -106,7 +107,7 @@ TEST(OcrFixDate, OnlyDigitBearingTokensChange) {
   const std::pair<const char*, const char*> cases[] = {
       {"O2/O4/2O25", "02/04/2025"}, {"Oct", "Oct"},   {"O", "O"},          {"OI", "OI"},
       {"1O", "10"},                 {"12Sep2025", "125ep2025"}, {"Z1/SB", "21/SB"}, {"", ""},
-      {"1l-o5", "11-05"}, {"lI", "lI"},
+      {"1l-o5", "11-05"}, {"lI", "lI"}, {"18Jul", "18Jul"}, {"18Jlb", "18J1b"},
   };
   for (const auto& [text, expected] : cases)
     EXPECT_EQ(pu::ocr_fix_date(QString::fromLatin1(text)), QString::fromLatin1(expected)) << text;

@@ -205,6 +205,9 @@ std::optional<QDate> _ocr_date_repair(const QString& s) {
 
 QString ocr_fix_date(const QString& text) {
   static const QRegularExpression token = pattern(QStringLiteral("[A-Za-z0-9]+"));
+  // A day read as one word with its month's name after it ("18Jul"): the
+  // letters are the month's, not digits misread.
+  static const QRegularExpression day_and_month = pattern(QStringLiteral("^\\d{1,2}([A-Za-z]{3,4})$"));
   QString out;
   qsizetype last = 0;
   for (auto it = token.globalMatch(text); it.hasNext();) {
@@ -212,7 +215,9 @@ QString ocr_fix_date(const QString& text) {
     out += QStringView(text).mid(last, m.capturedStart() - last);
     QString word = m.captured();
     const qsizetype digits = std::count_if(word.cbegin(), word.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    if (digits >= std::max<qsizetype>(1, word.size() / 2)) {
+    const QRegularExpressionMatch joined = day_and_month.match(word);
+    if (digits >= std::max<qsizetype>(1, word.size() / 2) &&
+        !(joined.hasMatch() && month_number(joined.captured(1).toLower()))) {
       for (QChar& c : word) {
         switch (c.unicode()) {
           case u'O': case u'o': c = u'0'; break;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +25,17 @@ namespace {
 constexpr double LOW_CONF = 25;
 constexpr qsizetype SHORT_TEXT = 2;
 constexpr double BORDER_REACH = 4;
+// A page drawn as shapes whose words the engine read below this confidence
+// on average, this share of them taller than TALL_WORD times the page's
+// usual word, had its lines run together: a narration printed on two lines,
+// half a row above and below its date's line, read in one line with it, as
+// a block of even lines is read. Such a page is read again as lines standing
+// where they are (RAGGED_PSM), and the surer reading kept. A page read
+// unsure for other reasons reads its words a line high, and no surer so.
+constexpr double RUN_TOGETHER_CONF = 80;
+constexpr double RUN_TOGETHER_SHARE = 0.2;
+constexpr double TALL_WORD = 1.5;
+constexpr int RAGGED_PSM = 4;
 
 QMutex page_rules_mutex;
 std::vector<VRule> page_rules_slot;
@@ -45,6 +57,54 @@ void check_engine_version(const QString& cmd) {
                       .arg(cmd));
 }
 
+// An item the engine read with a letter or a digit: a word, not a mark.
+bool has_letter_or_digit(const EngineItem& item) {
+  static const QRegularExpression alnum(QStringLiteral("[A-Za-z0-9]"));
+  return item.conf >= 0 && alnum.match(item.text).hasMatch();
+}
+
+// The confidence of the engine's words with a letter or a digit, each
+// weighed by its characters; 0 without any.
+double mean_confidence(const std::vector<EngineItem>& items) {
+  double sum = 0, chars = 0;
+  for (const EngineItem& item : items) {
+    if (!has_letter_or_digit(item)) continue;
+    const QString text = item.text.trimmed();
+    sum += item.conf * double(text.size());
+    chars += double(text.size());
+  }
+  return chars > 0 ? sum / chars : 0;
+}
+
+// Whether the engine read the page's lines run together (see RUN_TOGETHER_CONF).
+bool run_together(const std::vector<EngineItem>& items) {
+  std::vector<int> heights;
+  for (const EngineItem& item : items)
+    if (has_letter_or_digit(item)) heights.push_back(item.height);
+  if (heights.empty() || mean_confidence(items) >= RUN_TOGETHER_CONF) return false;
+  std::vector<int> sorted = heights;
+  std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+  const double usual = sorted[sorted.size() / 2];
+  const auto tall = std::count_if(heights.begin(), heights.end(), [&](int h) { return h > TALL_WORD * usual; });
+  return double(tall) > RUN_TOGETHER_SHARE * double(heights.size());
+}
+
+// The prepared page's image read by the engine in layout mode psm.
+std::vector<EngineItem> engine_items(const PreparedPage& prepared, int psm, const std::atomic<bool>* abandoned) {
+  const QString image = prepared.dir->filePath(QStringLiteral("page.tif"));
+  const QString base = prepared.dir->filePath(QStringLiteral("page_%1").arg(psm));
+  const winproc::RunResult run =
+      _run_engine(prepared.cmd, QStringList{image, base} + _page_engine_args(prepared.lang, psm), abandoned);
+  if (run.exit_code != 0)
+    throw OSError(QStringLiteral("tesseract failed with status %1: %2")
+                      .arg(run.exit_code)
+                      .arg(QString::fromLocal8Bit(run.error).trimmed()));
+  QFile tsv(base + QStringLiteral(".tsv"));
+  if (!tsv.open(QIODevice::ReadOnly))
+    throw OSError(QStringLiteral("tesseract wrote no word table: %1").arg(tsv.errorString()));
+  return _engine_table(tsv.readAll());
+}
+
 }  // namespace
 
 std::vector<VRule> PAGE_RULES::get() {
@@ -61,9 +121,9 @@ std::vector<Word> _tsv_words(const QByteArray& tsv, int dpi, const std::vector<V
   return _item_words(_engine_table(tsv), dpi, rules);
 }
 
-QStringList _page_engine_args(const QString& lang) {
+QStringList _page_engine_args(const QString& lang, int psm) {
   return {QStringLiteral("-l"), _checked_lang(lang), QStringLiteral("-c"), QStringLiteral("tessedit_create_tsv=1"),
-          QStringLiteral("--oem"), QStringLiteral("1"), QStringLiteral("--psm"), QString::number(OCR_PSM),
+          QStringLiteral("--oem"), QStringLiteral("1"), QStringLiteral("--psm"), QString::number(psm),
           QStringLiteral("-c"), QStringLiteral("preserve_interword_spaces=1")};
 }
 
@@ -154,19 +214,12 @@ PreparedPage _prepared_page(const QString& pdf_path, int page_no, int dpi, const
 }
 
 OcrPage _read_prepared(PreparedPage& prepared, const std::atomic<bool>* abandoned) {
-  const QString image = prepared.dir->filePath(QStringLiteral("page.tif"));
-  const QString base = prepared.dir->filePath(QStringLiteral("page"));
-  const winproc::RunResult run =
-      _run_engine(prepared.cmd, QStringList{image, base} + _page_engine_args(prepared.lang), abandoned);
-  if (run.exit_code != 0)
-    throw OSError(QStringLiteral("tesseract failed with status %1: %2")
-                      .arg(run.exit_code)
-                      .arg(QString::fromLocal8Bit(run.error).trimmed()));
-  QFile tsv(base + QStringLiteral(".tsv"));
-  if (!tsv.open(QIODevice::ReadOnly))
-    throw OSError(QStringLiteral("tesseract wrote no word table: %1").arg(tsv.errorString()));
+  std::vector<EngineItem> items = engine_items(prepared, OCR_PSM, abandoned);
+  if (!prepared.letters.empty() && run_together(items)) {
+    std::vector<EngineItem> ragged = engine_items(prepared, RAGGED_PSM, abandoned);
+    if (mean_confidence(ragged) > mean_confidence(items)) items = std::move(ragged);
+  }
   OcrPage page = std::move(prepared.page);
-  const std::vector<EngineItem> items = _engine_table(tsv.readAll());
   page.words = _item_words(items, prepared.dpi, page.rules, &page.dropped);
   if (!prepared.letters.empty()) _spell_by_shapes(page.words, page.dropped, prepared.letters, _mark_words(items, prepared.dpi));
   return page;

@@ -96,6 +96,6 @@ std::vector<Word> _item_words(const std::vector<EngineItem>& items, int dpi, con
 std::vector<Word> _mark_words(const std::vector<EngineItem>& items, int dpi);
 
 // The engine options of a page read: language, word table, model, layout mode.
-QStringList _page_engine_args(const QString& lang);
+QStringList _page_engine_args(const QString& lang, int psm = OCR_PSM);
 
 }  // namespace zel::extractor

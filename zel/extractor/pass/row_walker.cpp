@@ -327,8 +327,10 @@ bool _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     }
     if (has_next && _amount_cut_short(cells)) {
       const CellMap next = _split(lines[i + 1], cols);
+      // Shapes spelt where they are drawn lose no decimal point: a dated
+      // line there is a line of its own, as on a text page.
       const std::vector<const char*> tails =
-          line_of_its_own(next, is_ocr) ? std::vector<const char*>() : _join_wrapped_amounts(cells, next);
+          line_of_its_own(next, !blanks_hold) ? std::vector<const char*>() : _join_wrapped_amounts(cells, next);
       if (years_line != i + 1) years_taken.clear();
       years_taken.insert(years_taken.end(), tails.begin(), tails.end());
       years_line = i + 1;

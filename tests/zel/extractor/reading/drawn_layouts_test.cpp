@@ -93,5 +93,30 @@ std::vector<Layout> paise_layouts() {
 INSTANTIATE_TEST_SUITE_P(PaiseWithoutZero, DrawnLayouts, testing::ValuesIn(paise_layouts()),
                          [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
 
+// Whole rupees printed bare: a dated line's "12" under "2010" is its own
+// amount, not the rest of a figure whose point was lost.
+std::vector<Layout> whole_rupee_layouts() {
+  Layout layout = fixtures::bank_layouts().front();
+  layout.name = QStringLiteral("split columns, whole rupees printed without paise");
+  layout.whole_rupee_lines = true;
+  return {layout};
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeRupees, DrawnLayouts, testing::ValuesIn(whole_rupee_layouts()),
+                         [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
+
+// Narrations of two lines printed half a line above and below their date's
+// line: a block of even lines runs the three together.
+std::vector<Layout> straddled_layouts() {
+  Layout layout = fixtures::bank_layouts().front();
+  layout.name = QStringLiteral("split columns, narrations over and under the date line");
+  layout.wrap = 2;
+  layout.straddled = true;
+  return {layout};
+}
+
+INSTANTIATE_TEST_SUITE_P(Straddled, DrawnLayouts, testing::ValuesIn(straddled_layouts()),
+                         [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
+
 }  // namespace
 }  // namespace zel::extractor
