@@ -45,6 +45,10 @@ struct PassState {
   std::vector<NearMiss> near_miss;
   std::vector<std::shared_ptr<RowRecord>> raw_rows;
   std::optional<QDate> last_date;
+  // Since last_date was read, OCR gave a date cell a print it did not read as
+  // a date: a day's date printed above its lines, lost, so the lines under it
+  // that take last_date may be of another day.
+  bool date_print_unread = false;
   std::optional<PrintedPeriod> period;  // the statement period, once a date without a year needed it
   QString account;             // the account number printed above the statement's first heading
   bool other_account = false;  // another account's section began: the statement's table has ended

@@ -204,6 +204,12 @@ std::optional<QDate> date_after_words(const QString& cell) {
   return std::nullopt;
 }
 
+// What OCR put in a date cell is a date's print, read or not, when it holds
+// a digit: words there without one are a heading's or a footer's.
+bool date_print(const QString& cell) {
+  return std::any_of(cell.begin(), cell.end(), [](QChar c) { return c.isDigit(); });
+}
+
 bool closing_row(const QString& text) {
   static const QRegularExpression closing = pyre::compile(QStringLiteral(R"(\bclosing\s+bal)"), pyre::IGNORECASE);
   return closing.match(text).hasMatch();
@@ -389,7 +395,8 @@ bool _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     }
     // A date printed once for all the lines of its day. On a scan the blank
     // cell may instead be a date the engine dropped, which nothing on the page
-    // tells apart, so the line taking the date above is left for review there.
+    // tells apart, so the line taking the date above is left for review there;
+    // on any page read by OCR, so is a line under a date print it did not read.
     const bool awaiting = !d && awaiting_amounts(ps, cells, is_ocr);
     const bool of_the_day_above = !d && dtrim.isEmpty() && ps.last_date && !closed && !awaiting &&
                                   any_amount(cells, TXN_AMOUNT_FIELDS) && well_formed_balance(cells, is_ocr);
@@ -405,7 +412,7 @@ bool _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     QString guess;
     if (!d && of_the_day_above) {
       d = ps.last_date;
-      if (!blanks_hold) guess = QStringLiteral("date not read");
+      if (!blanks_hold || ps.date_print_unread) guess = QStringLiteral("date not read");
     }
 
     if (!d && is_ocr && !closed && any_amount(cells, TXN_AMOUNT_FIELDS) && !cell_text(cells, "balance").isEmpty() &&
@@ -433,6 +440,10 @@ bool _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
                       !(awaiting && any_amount(cells, all_amount_fields()));
     const bool outside = band && (*band == 0 || *band == nb || (hband && *band <= *hband));
     if (junk && !band) continue;
+    if (is_ocr && !junk && date_print(dtrim) && (!d || !guess.isEmpty()))
+      ps.date_print_unread = true;
+    else if (d && guess.isEmpty() && !of_the_day_above)
+      ps.date_print_unread = false;
 
     auto r = std::make_shared<RowRecord>();
     r->kind = is_new ? QStringLiteral("new") : QStringLiteral("cont");

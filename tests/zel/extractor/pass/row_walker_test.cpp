@@ -216,6 +216,27 @@ TEST(RowWalker, BlankDateCellTakesTheLastDateAndIsFlaggedOnScans) {
   EXPECT_EQ(ocr.rows[1]->guess, "date not read");
 }
 
+// On a page drawn as shapes a blank date cell is blank, a date printed once
+// for its day's lines; but where OCR read no date from the day's print above,
+// the lines under it may be of another day, until a date is read again.
+TEST(RowWalker, LinesUnderADatePrintNotReadAreFlaggedOnDrawnPages) {
+  const Line blank = line(20, {{90, "ATM"}, {360, "50.00"}, {500, "1,050.00"}});
+  const auto under = [&](double y) {
+    Line l = blank;
+    for (Word& w : l) w.top = y, w.bottom = y + 8;
+    return l;
+  };
+  Walk drawn;
+  drawn.ps.st.vector_pages.insert(1);
+  drawn.run({line(10, {{30, "03/04/2024"}}), under(20), under(25), line(30, {{30, "O8/?4"}}), under(40), under(50),
+             line(60, {{30, "09/04/2024"}}), under(70), under(75)},
+            true, "ocr");
+  QStringList guesses;
+  for (const auto& r : drawn.rows)
+    if (r->kind == QLatin1String("new") && !cell(*r, "balance").isEmpty()) guesses << r->guess;
+  EXPECT_EQ(guesses, QStringList({"", "date not read", "date not read", ""}));
+}
+
 // Columns whose value date comes first: value_date | date | narration | debit | credit | balance.
 std::vector<Column> value_date_first() {
   return cut({{"value_date", 30, 60, "Value Date"},
