@@ -108,6 +108,7 @@ TEST(OcrFixDate, OnlyDigitBearingTokensChange) {
       {"O2/O4/2O25", "02/04/2025"}, {"Oct", "Oct"},   {"O", "O"},          {"OI", "OI"},
       {"1O", "10"},                 {"12Sep2025", "125ep2025"}, {"Z1/SB", "21/SB"}, {"", ""},
       {"1l-o5", "11-05"}, {"lI", "lI"}, {"18Jul", "18Jul"}, {"18Jlb", "18J1b"},
+      {"O8May", "08May"}, {"3lMay", "31May"}, {"lOct", "lOct"},
   };
   for (const auto& [text, expected] : cases)
     EXPECT_EQ(pu::ocr_fix_date(QString::fromLatin1(text)), QString::fromLatin1(expected)) << text;

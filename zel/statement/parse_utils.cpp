@@ -208,6 +208,23 @@ QString ocr_fix_date(const QString& text) {
   // A day read as one word with its month's name after it ("18Jul"): the
   // letters are the month's, not digits misread.
   static const QRegularExpression day_and_month = pattern(QStringLiteral("^\\d{1,2}([A-Za-z]{3,4})$"));
+  // The same with a digit of its day misread as a letter ("O8May"): the
+  // day's letters are digits, the month's stay letters.
+  static const QRegularExpression misread_day_and_month =
+      pattern(QStringLiteral("^([0-9OoIlSBZ]{1,2})([A-Za-z]{3,4})$"));
+  const auto as_digits = [](QString word) {
+    for (QChar& c : word) {
+      switch (c.unicode()) {
+        case u'O': case u'o': c = u'0'; break;
+        case u'l': case u'I': c = u'1'; break;
+        case u'S': c = u'5'; break;
+        case u'B': c = u'8'; break;
+        case u'Z': c = u'2'; break;
+        default: break;
+      }
+    }
+    return word;
+  };
   QString out;
   qsizetype last = 0;
   for (auto it = token.globalMatch(text); it.hasNext();) {
@@ -216,19 +233,12 @@ QString ocr_fix_date(const QString& text) {
     QString word = m.captured();
     const qsizetype digits = std::count_if(word.cbegin(), word.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     const QRegularExpressionMatch joined = day_and_month.match(word);
-    if (digits >= std::max<qsizetype>(1, word.size() / 2) &&
-        !(joined.hasMatch() && month_number(joined.captured(1).toLower()))) {
-      for (QChar& c : word) {
-        switch (c.unicode()) {
-          case u'O': case u'o': c = u'0'; break;
-          case u'l': case u'I': c = u'1'; break;
-          case u'S': c = u'5'; break;
-          case u'B': c = u'8'; break;
-          case u'Z': c = u'2'; break;
-          default: break;
-        }
-      }
-    }
+    const QRegularExpressionMatch misread = misread_day_and_month.match(word);
+    if (misread.hasMatch() && digits > 0 && month_number(misread.captured(2).toLower()))
+      word = as_digits(misread.captured(1)) + misread.captured(2);
+    else if (digits >= std::max<qsizetype>(1, word.size() / 2) &&
+             !(joined.hasMatch() && month_number(joined.captured(1).toLower())))
+      word = as_digits(word);
     out += word;
     last = m.capturedEnd();
   }
