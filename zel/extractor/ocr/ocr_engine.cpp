@@ -25,6 +25,13 @@ std::atomic<uint32_t> engine_creationflags{0};
 // The reader hides the console windows of its children as soon as it is loaded.
 const bool console_windows_hidden = winproc::hide_console_windows();
 
+// Korvane runs as many engines as it has workers; each one spreading its own
+// threads over every core, spinning while they wait, starves the others
+// until a run takes minutes. Whoever starts a run, each has one thread.
+void one_thread_per_engine() {
+  if (!winproc::env_value("OMP_THREAD_LIMIT")) winproc::set_env("OMP_THREAD_LIMIT", "1");
+}
+
 }  // namespace
 
 std::optional<QString> old_tesseract_warning(const std::optional<EngineVersion>& version) {
@@ -97,7 +104,7 @@ void _own_tessdata(const std::optional<QString>& cmd) {
 }
 
 void _low_priority_tesseract() {
-  if (!winproc::env_value("OMP_THREAD_LIMIT")) winproc::set_env("OMP_THREAD_LIMIT", "1");
+  one_thread_per_engine();
   winproc::Launcher& launcher = winproc::standard_launcher();
   if (launcher.marked(LOW_PRIO)) return;
   engine_creationflags.fetch_or(winproc::BELOW_NORMAL_PRIORITY_CLASS | winproc::CREATE_NO_WINDOW);
@@ -181,6 +188,7 @@ std::optional<LanguageData> engine_language_data(const QString& cmd) {
 
 winproc::RunResult _run_engine(const QString& cmd, const QStringList& args, const std::atomic<bool>* abandoned) {
   _stop_point();
+  one_thread_per_engine();
   winproc::CreationOptions options;
   if (const uint32_t flags = engine_creationflags.load()) options.creationflags = flags;
   // A reading the user stops ends the engine run it waits for.

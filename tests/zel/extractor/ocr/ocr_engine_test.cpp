@@ -186,4 +186,18 @@ TEST(LowPriority, EngineRunsAfterTheFirstBatch) {
   qunsetenv("FAKE_TESS_LOG");
 }
 
+// Twenty engines each spreading over every core starved one another for
+// minutes; a run started without a batch before it has one thread too.
+TEST(LowPriority, EveryEngineRunHasOneThread) {
+  QTemporaryDir dir;
+  const QString log = dir.filePath("log");
+  const QByteArray before = qgetenv("OMP_THREAD_LIMIT");
+  qunsetenv("OMP_THREAD_LIMIT");
+  winproc::set_env("FAKE_TESS_LOG", log.toLocal8Bit());
+  _run_engine(fixtures::fake_tesseract(), {QStringLiteral("in.png"), dir.filePath("out"), QStringLiteral("x")});
+  EXPECT_EQ(read(log).split('\n').filter(QStringLiteral("omp:")).last(), "omp:1");
+  qunsetenv("FAKE_TESS_LOG");
+  before.isNull() ? qunsetenv("OMP_THREAD_LIMIT") : qputenv("OMP_THREAD_LIMIT", before);
+}
+
 }  // namespace
