@@ -82,40 +82,28 @@ std::vector<Layout> hash_serial_layouts() {
 INSTANTIATE_TEST_SUITE_P(HashSerial, DrawnLayouts, testing::ValuesIn(hash_serial_layouts()),
                          [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
 
-// Amounts below a rupee printed without their zero (".83"): the point is the figure's own.
-std::vector<Layout> paise_layouts() {
-  Layout layout = fixtures::bank_layouts().front();
-  layout.name = QStringLiteral("split columns, amounts below a rupee without their zero");
-  layout.paise_lines = true;
-  return {layout};
+// The first bank's print with one thing printed otherwise.
+std::vector<Layout> first_print_otherwise() {
+  const Layout first = fixtures::bank_layouts().front();
+  // Amounts below a rupee printed without their zero (".83"): the point is the figure's own.
+  Layout paise = first;
+  paise.name = QStringLiteral("split columns, amounts below a rupee without their zero");
+  paise.paise_lines = true;
+  // Whole rupees printed bare: a dated line's "12" under "2010" is its own
+  // amount, not the rest of a figure whose point was lost.
+  Layout whole = first;
+  whole.name = QStringLiteral("split columns, whole rupees printed without paise");
+  whole.whole_rupee_lines = true;
+  // Narrations of two lines printed half a line above and below their date's
+  // line: a block of even lines runs the three together.
+  Layout straddled = first;
+  straddled.name = QStringLiteral("split columns, narrations over and under the date line");
+  straddled.wrap = 2;
+  straddled.straddled = true;
+  return {paise, whole, straddled};
 }
 
-INSTANTIATE_TEST_SUITE_P(PaiseWithoutZero, DrawnLayouts, testing::ValuesIn(paise_layouts()),
-                         [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
-
-// Whole rupees printed bare: a dated line's "12" under "2010" is its own
-// amount, not the rest of a figure whose point was lost.
-std::vector<Layout> whole_rupee_layouts() {
-  Layout layout = fixtures::bank_layouts().front();
-  layout.name = QStringLiteral("split columns, whole rupees printed without paise");
-  layout.whole_rupee_lines = true;
-  return {layout};
-}
-
-INSTANTIATE_TEST_SUITE_P(WholeRupees, DrawnLayouts, testing::ValuesIn(whole_rupee_layouts()),
-                         [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
-
-// Narrations of two lines printed half a line above and below their date's
-// line: a block of even lines runs the three together.
-std::vector<Layout> straddled_layouts() {
-  Layout layout = fixtures::bank_layouts().front();
-  layout.name = QStringLiteral("split columns, narrations over and under the date line");
-  layout.wrap = 2;
-  layout.straddled = true;
-  return {layout};
-}
-
-INSTANTIATE_TEST_SUITE_P(Straddled, DrawnLayouts, testing::ValuesIn(straddled_layouts()),
+INSTANTIATE_TEST_SUITE_P(FirstPrintOtherwise, DrawnLayouts, testing::ValuesIn(first_print_otherwise()),
                          [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
 
 }  // namespace
