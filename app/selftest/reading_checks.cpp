@@ -12,6 +12,7 @@
 #include "zel/errors.h"
 #include "zel/extractor/images/render.h"
 #include "zel/extractor/ocr/ocr_engine.h"
+#include "zel/pdf/pdfcheck.h"
 #include "zel/pipeline/read.h"
 #include "zel/system/winproc.h"
 
@@ -99,6 +100,13 @@ void write_workbook(const QString& path) {
 }  // namespace
 
 QString render(const QString& scanned_pdf) {
+  // The window hands PDFium no file its check program has not opened first,
+  // so an installation whose check program is missing or fails opens no PDF:
+  // that fails here too. A missing sample is left to PDFium's own error.
+  if (QFileInfo(scanned_pdf).isFile()) {
+    const auto [status, message] = zel::pdfcheck::pdf_status(scanned_pdf, QString());
+    if (status != QStringLiteral("ok")) throw zel::RuntimeError(message);
+  }
   const QImage image = zel::extractor::_render_page(scanned_pdf, 0, 72, std::nullopt);
   const double inked = ink_share(image);
   if (inked == 0)

@@ -11,6 +11,7 @@
 
 #include "app/entry.h"
 #include "tests/support/pdf_fixtures.h"
+#include "tests/support/probe_stand_ins.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/reading_faults.h"
 #include "tests/support/test_data.h"
@@ -642,6 +643,18 @@ TEST(SelftestReading, RenderReportsThePageItDrewAndFailsOnABlankOne) {
   EXPECT_TRUE(failure_of([&] { return selftest::render(blank); }).startsWith("page 1 of " + blank + " rendered blank"))
       << failure_of([&] { return selftest::render(blank); });
   EXPECT_FALSE(failure_of([&] { return selftest::render(dir.filePath("missing.pdf")); }).isEmpty());
+}
+
+TEST(SelftestReading, RenderFailsWhereThePdfCheckProgramCannotRun) {
+  QTemporaryDir dir;
+  const QString printed = dir.filePath("printed.pdf");
+  fixtures::write_text_pdf(printed, {fixtures::statement_page(0, 5)});
+  const test_support::ProbeStandIn absent("");
+  const test_support::ProbeNamed named(absent.folder() + "/absent");
+  const QString failure = failure_of([&] { return selftest::render(printed); });
+  EXPECT_TRUE(failure.startsWith("Korvane could not check this PDF before opening it: its PDF check program could "
+                                 "not be started"))
+      << failure;
 }
 
 TEST(SelftestReading, ReadFailsBelowItsMinimum) {
