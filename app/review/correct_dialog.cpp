@@ -78,20 +78,17 @@ QString western(const zel::Decimal& d) { return d.fixed(2, true); }
 QString line_name(const zel::models::StatementTxn& t) {
   // A spreadsheet line is found by its row in the file.
   if (t.source == u"sheet") {
-    const auto row = t.raw.is_object() ? t.raw.find("row") : t.raw.end();
-    const int number = t.raw.is_object() && row != t.raw.end() && row->is_number_integer() ? row->get<int>() : t.page;
+    const auto row = t.raw.get("row");
+    const int number = row && row->is_number_integer() ? row->get<int>() : t.page;
     return QStringLiteral("Row %1").arg(number);
   }
   // A statement that numbers its lines is read by the bank's numbers.
-  if (t.raw.is_object()) {
-    const auto serial = t.raw.find("serial");
-    if (serial != t.raw.end() && serial->is_string()) {
-      QString number = QString::fromStdString(serial->get<std::string>()).trimmed();
-      if (number.endsWith(u'.')) number.chop(1);
-      bool whole = false;
-      number.toInt(&whole);
-      if (whole) return QStringLiteral("Line ") + number;
-    }
+  if (const std::optional<QString> serial = t.raw.text("serial")) {
+    QString number = serial->trimmed();
+    if (number.endsWith(u'.')) number.chop(1);
+    bool whole = false;
+    number.toInt(&whole);
+    if (whole) return QStringLiteral("Line ") + number;
   }
   // Else by what the bank prints on it: the reading's own count of the lines
   // is not the user's (an opening row, a line lost or added moves it).
@@ -162,7 +159,7 @@ CorrectDialog::CorrectDialog(std::shared_ptr<zel::models::StatementTxn> txn, std
     connect(view_, &SourceView::wordPicked, this, &CorrectDialog::_picked);
   }
 
-  read_ = muted(as_read(t.raw, sheet_), this);
+  read_ = muted(as_read(t.raw.json(), sheet_), this);
   read_->setWordWrap(true);
   fields_column->addWidget(read_);
   fields_column_ = fields_column;

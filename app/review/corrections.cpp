@@ -78,16 +78,15 @@ QString record_date(const QDate& d) { return d.toString(QStringLiteral("dd-MM-yy
 void apply_correction(zel::models::Statement& st, zel::models::StatementTxn& txn, const QDate& d,
                       const QString& narr, const zel::Decimal& dr, const zel::Decimal& cr,
                       const std::optional<zel::Decimal>& bal) {
-  if (!txn.raw.is_object()) txn.raw = nlohmann::ordered_json::object();
-  const auto orig = txn.raw.find(ORIG);
-  if (orig == txn.raw.end() || orig->empty()) {
+  const auto orig = txn.raw.get(ORIG);
+  if (!orig || orig->empty()) {
     nlohmann::ordered_json first = nlohmann::ordered_json::object();
     first["date"] = utf8(record_date(txn.date));
     first["debit"] = utf8(amount_text(txn.debit));
     first["credit"] = utf8(amount_text(txn.credit));
     first["balance"] = utf8(balance_text(txn.balance));
     first["narration"] = utf8(txn.narration);
-    txn.raw[ORIG] = first;
+    txn.raw.set(ORIG, first);
   }
   txn.date = d;
   txn.narration = narr;
@@ -101,8 +100,7 @@ void apply_correction(zel::models::Statement& st, zel::models::StatementTxn& txn
 
 CorrectionRecord correction_record(const zel::models::StatementTxn& txn) {
   CorrectionRecord rec = CorrectionRecord::object();
-  const auto orig = txn.raw.is_object() ? txn.raw.find(ORIG) : txn.raw.end();
-  rec["orig"] = (txn.raw.is_object() && orig != txn.raw.end()) ? *orig : nlohmann::ordered_json::object();
+  rec["orig"] = txn.raw.get(ORIG).value_or(nlohmann::ordered_json::object());
   rec["date"] = utf8(record_date(txn.date));
   rec["narration"] = utf8(txn.narration);
   rec["debit"] = utf8(amount_text(txn.debit));

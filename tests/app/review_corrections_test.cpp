@@ -42,7 +42,7 @@ TEST(ReviewCorrections, FirstReadingIsKeptAcrossTwoCorrections) {
                       {"credit", "0"},
                       {"balance", "11000.00"},
                       {"narration", "ATM WDL"}};
-  EXPECT_EQ(t.raw[app::review::ORIG], first);
+  EXPECT_EQ(t.raw.get(app::review::ORIG), first);
   EXPECT_EQ(t.note, "corrected by you");
   EXPECT_FALSE(t.balance.has_value());
 
@@ -81,7 +81,7 @@ TEST(ReviewCorrections, ReappliesOnlyWhereTheLineStillReadsTheSame) {
   EXPECT_EQ(reapply_corrections(again, fixes), 2);
   EXPECT_EQ(again.txns[0]->narration, "NEFT ACME");
   EXPECT_EQ(again.txns[1]->narration, "ATM WDL FIXED");
-  EXPECT_EQ(again.txns[1]->raw[app::review::ORIG]["narration"], "ATM W");
+  EXPECT_EQ(again.txns[1]->raw.get(app::review::ORIG)->at("narration"), "ATM W");
   EXPECT_EQ(again.txns[2]->date, QDate(2024, 4, 3));
   EXPECT_EQ(again.txns[2]->note, "corrected by you");
 }

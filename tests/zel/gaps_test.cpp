@@ -258,7 +258,7 @@ TEST(ApplyAdded, FillsTheGapAndSkipsBadRecords) {
   const StatementTxn& user = *st.txns[1];
   EXPECT_EQ(user.note, "added by you");
   EXPECT_EQ(user.source, "added");
-  EXPECT_EQ(user.raw["_added"], true);
+  EXPECT_EQ(user.raw.get("_added"), true);
   EXPECT_EQ(st.txns[2]->balance_ok, true);
 
   EXPECT_EQ(apply_added(st, json()), 0);  // none: back to the reading plus its placeholder

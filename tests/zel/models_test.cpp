@@ -110,8 +110,8 @@ TEST(StatementTxn, DefaultsAndOwnMaps) {
   EXPECT_EQ(a.confidence, 100);
   EXPECT_EQ(a.ocr_conf, 100.0);
   EXPECT_FALSE(a.balance_ok.has_value());
-  EXPECT_TRUE(a.raw.is_object());
-  a.raw["date"] = "01/04/2024";
+  EXPECT_TRUE(a.raw.empty());
+  a.raw.set_text("date", "01/04/2024");
   EXPECT_TRUE(b.raw.empty());
 }
 
@@ -200,7 +200,7 @@ TEST(Match, SharesTheLineAndIgnoresTheUserFlag) {
 
 TEST(Records, ReadableTextForms) {
   StatementTxn t = line("it's", "1500.00", "0");
-  t.raw["date"] = "01/04/2024";
+  t.raw.set_text("date", "01/04/2024");
   const QString text = zel::models::to_string(t);
   EXPECT_TRUE(text.startsWith(QStringLiteral("StatementTxn(date=2024-04-01, narration='it\\'s', debit=1500.00")))
       << text.toStdString();

@@ -112,8 +112,11 @@ TEST_F(HoldBacks, TaggedVouchersAndFreeVouchersNearTheLine) {
 // another narration.
 TEST_F(HoldBacks, MarkedVouchersHoldBackOnlyTheLinesTheyMayHaveBeenPostedFor) {
   auto corrected = line(1, D, "UPI RENT", "5000.00", "0");
-  corrected->raw[zel::models::FIRST_READING] = {
-      {"date", "10-06-2024"}, {"debit", "500.00"}, {"credit", "0"}, {"balance", ""}, {"narration", "UPI RNT"}};
+  corrected->raw.set(zel::models::FIRST_READING, {{"date", "10-06-2024"},
+                                                  {"debit", "500.00"},
+                                                  {"credit", "0"},
+                                                  {"balance", ""},
+                                                  {"narration", "UPI RNT"}});
   auto first_read = line(1, D, "UPI RNT", "500.00", "0");
   auto atm = line(2, D, "ATM CASH", "10000.00", "0");
   auto neft = line(3, D, "NEFT X LTD", "0", "2000.00", "7000.00");

@@ -270,8 +270,11 @@ TEST(Reconcile, KorvanesVoucherIsClaimedOnlyByTheLineItWasPostedFor) {
     // The line as the user corrected it.
     auto t = line(0, "UPI RENT", "500.00", "0");
     if (c.line_balance) t->balance = dec("9500.00");
-    t->raw[zel::models::FIRST_READING] = {
-        {"date", "10-04-2024"}, {"debit", "500.00"}, {"credit", "0"}, {"balance", "9500.00"}, {"narration", "UPI RNT"}};
+    t->raw.set(zel::models::FIRST_READING, {{"date", "10-04-2024"},
+                                            {"debit", "500.00"},
+                                            {"credit", "0"},
+                                            {"balance", "9500.00"},
+                                            {"narration", "UPI RNT"}});
     const Entries es = {entry(c.entry_day, "500.00", "out", c.narration(*t))};
     const auto res = rc::reconcile(statement({t}), es, {});
     EXPECT_EQ(res.matches[0].status, c.status);

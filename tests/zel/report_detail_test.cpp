@@ -211,15 +211,15 @@ TEST(DetailSheets, ValidationRowsAndFindings) {
   Statement st;
   st.txns = {line(1, APR, "A", "10.00", "0"), line(2, APR, "B", "0", "0"), line(3, APR, "C", "0", "5.00")};
   auto& corrected = *st.txns[0];
-  corrected.raw = {{"date", "01/04/24"}, {"narration", "A"}, {"debit", "10.00"}, {"credit", ""},
-                   {"_orig", {{"date", "01-04-2024"}, {"debit", "1O.00"}, {"credit", "0"}, {"balance", ""},
-                              {"narration", "O'Brien"}}}};
+  corrected.raw = nlohmann::ordered_json{{"date", "01/04/24"}, {"narration", "A"}, {"debit", "10.00"}, {"credit", ""},
+                                         {"_orig", {{"date", "01-04-2024"}, {"debit", "1O.00"}, {"credit", "0"},
+                                                    {"balance", ""}, {"narration", "O'Brien"}}}};
   corrected.issues = {QStringLiteral("one"), QStringLiteral("two")};
   corrected.status = QStringLiteral("review");
   corrected.confidence = 60;
   corrected.balance = dec("90.00");
   corrected.calc_balance = dec("91.00");
-  st.txns[1]->raw = {{"narration", "B"}};
+  st.txns[1]->raw = nlohmann::ordered_json{{"narration", "B"}};
   st.txns[2]->calc_balance = dec("95.00");
   st.issues = {{QStringLiteral("order"), QStringLiteral("warning"), QStringLiteral("Lines re-ordered"), 0, 0},
                {QStringLiteral("amount"), QStringLiteral("error"), QStringLiteral("tied to a line"), 2, 1},

@@ -67,7 +67,7 @@ TEST_F(SheetRead, HdfcLegacyWorkbook) {
   EXPECT_EQ(first.source, QStringLiteral("sheet"));
   EXPECT_EQ(first.value_date, QDate(2024, 4, 1));
   // The printed cells: the narration is the line's own, and an empty cell is left out.
-  EXPECT_EQ(first.raw, (Json{{"row", 23}, {"credit", "25000"}, {"balance", "125000"}}));
+  EXPECT_EQ(first.raw.json(), (Json{{"row", 23}, {"credit", "25000"}, {"balance", "125000"}}));
   EXPECT_EQ(st.pages, 1);
   EXPECT_EQ(st.period_from, QDate(2024, 4, 1));
   EXPECT_EQ(st.period_to, QDate(2024, 4, 30));
@@ -106,7 +106,7 @@ TEST_F(SheetRead, AxisSeparatedTextWithPreamble) {
   }));
   ASSERT_TRUE(st.opening_balance.has_value());
   EXPECT_EQ(st.opening_balance->to_string(), QStringLiteral("-9340000.00"));
-  EXPECT_EQ(st.txns[0]->raw["amount"], "3,932.20");
+  EXPECT_EQ(st.txns[0]->raw.text("amount"), "3,932.20");
   EXPECT_EQ(st.bank, QStringLiteral("Axis Bank"));
   EXPECT_EQ(st.account_no, QStringLiteral("912020012345678"));
   EXPECT_EQ(st.period_from, QDate(2024, 4, 1));
@@ -222,7 +222,7 @@ TEST_F(SheetRead, RowsWithoutDate) {
       "2024-04-05|Charges reversed|0|10.00|1060.00|AMOUNT NOT READ - taken from balance change, please verify|12",
   }));
   // The printed cells are the dated row's: a continuation's balance cell is not among them.
-  EXPECT_EQ(st.txns[0]->raw, (Json{{"row", 3}, {"credit", "100.00"}, {"balance", "1100.00"}}));
+  EXPECT_EQ(st.txns[0]->raw.json(), (Json{{"row", 3}, {"credit", "100.00"}, {"balance", "1100.00"}}));
 }
 
 // A download's closing-balance row, after the lines, dated or not and in
@@ -312,7 +312,7 @@ TEST_F(SheetRead, PrintedCellsOfALine) {
   for (const Case& c : cases) {
     const Statement st = read_csv(c.csv);
     ASSERT_EQ(st.txns.size(), 1u) << c.csv.constData();
-    EXPECT_EQ(st.txns[0]->raw, c.raw) << c.csv.constData();
+    EXPECT_EQ(st.txns[0]->raw.json(), c.raw) << c.csv.constData();
   }
 }
 
@@ -410,7 +410,7 @@ TEST_F(SheetRead, WorkbookNumbersPagesAndSheetChoice) {
   EXPECT_EQ(st.opening_balance->to_string(), QStringLiteral("-1233.90"));
   EXPECT_EQ(st.printed_opening->to_string(), QStringLiteral("10000.00"));
   EXPECT_EQ(lines(st)[0], QStringLiteral("2024-04-01|UPI|0.10|0|-1234.00||8"));
-  EXPECT_EQ(st.txns[0]->raw["balance"], "-1234");
+  EXPECT_EQ(st.txns[0]->raw.text("balance"), "-1234");
   EXPECT_EQ(lines(st)[40], QStringLiteral("2024-04-13|UPI|0.10|0|9995.90||48"));
   EXPECT_EQ(st.period_from, QDate(2024, 4, 1));
   EXPECT_EQ(st.period_to, QDate(2024, 4, 28));
@@ -508,7 +508,7 @@ const QStringList MONTHLY_LINES = {
 
 QStringList sheets_of(const Statement& st) {
   QStringList out;
-  for (const auto& t : st.txns) out << QString::fromStdString(t->raw.value("sheet", ""));
+  for (const auto& t : st.txns) out << t->raw.text("sheet").value_or(QString());
   return out;
 }
 

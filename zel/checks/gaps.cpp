@@ -89,9 +89,8 @@ bool corrected(const StatementTxn& t) { return t.note.contains(QLatin1String(val
 // How far the line as first read stood from the balance before it; none when
 // that reading had no balance or does not read.
 std::optional<Decimal> first_reading_difference(const StatementTxn& t, const Decimal& prev) {
-  if (!t.raw.is_object()) return std::nullopt;
-  const auto first = t.raw.find(FIRST_READING);
-  if (first == t.raw.end() || !first->is_object()) return std::nullopt;
+  const std::optional<nlohmann::ordered_json> first = t.raw.get(FIRST_READING);
+  if (!first || !first->is_object()) return std::nullopt;
   const auto amount = [&first](const char* key) -> std::optional<Decimal> {
     const auto it = first->find(key);
     if (it == first->end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
@@ -269,7 +268,8 @@ Line add_line(Statement& st, std::optional<int> before_idx, const QDate& date, c
   line->idx = line_id;
   line->origin = QStringLiteral("added");
   line->note = QString::fromLatin1(ADDED_NOTE);
-  line->raw = nlohmann::ordered_json{{"narration", narration.toStdString()}, {"_added", true}};
+  line->raw.set_text("narration", narration.toStdString());
+  line->raw.set("_added", true);
   auto position = st.txns.end();
   if (before_idx) {
     position = std::find_if(st.txns.begin(), st.txns.end(),

@@ -16,8 +16,8 @@ bool is_read(const StatementTxn& t) { return t.origin != QLatin1String("gap"); }
 // The printed cell began with a minus: "-800.00" in the withdrawal column is
 // a reversal, read as a deposit of 800.00.
 bool printed_negative(const StatementTxn& t, const char* cell) {
-  if (!t.raw.is_object() || !t.raw.contains(cell) || !t.raw[cell].is_string()) return false;
-  return QString::fromStdString(t.raw[cell].get<std::string>()).trimmed().startsWith(QLatin1Char('-'));
+  const std::optional<QString> text = t.raw.text(cell);
+  return text && text->trimmed().startsWith(QLatin1Char('-'));
 }
 
 struct Sums {

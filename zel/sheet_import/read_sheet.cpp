@@ -119,21 +119,16 @@ std::optional<Decimal> signed_balance(const Cell& cell) {
 // which shows nothing; but where any of the file's tables has an amount
 // column every line keeps that cell, empty or not, as the check of how a
 // single amount column signs its withdrawals looks at each line that has one.
-Json printed_cells(const Walk& walk, const Row& row, int n, bool amount_column, const QString* sheet) {
+models::Cells printed_cells(const Walk& walk, const Row& row, int n, bool amount_column, const QString* sheet) {
   constexpr std::array<const char*, 4> FIELDS{"debit", "credit", "amount", "balance"};
   constexpr std::size_t AMOUNT = 2;
-  std::array<QString, FIELDS.size()> texts;
-  std::size_t kept = 1 + (sheet != nullptr);
+  models::Cells cells;
+  cells.set("row", n);
   for (std::size_t i = 0; i < FIELDS.size(); ++i) {
-    texts[i] = txt(walk.g(row, FIELDS[i]));
-    kept += !texts[i].isEmpty() || (amount_column && i == AMOUNT);
+    const QString text = txt(walk.g(row, FIELDS[i]));
+    if (!text.isEmpty() || (amount_column && i == AMOUNT)) cells.set_text(FIELDS[i], text.toStdString());
   }
-  Json cells = Json::object();
-  cells.get_ref<Json::object_t&>().reserve(kept);
-  cells["row"] = n;
-  for (std::size_t i = 0; i < FIELDS.size(); ++i)
-    if (!texts[i].isEmpty() || (amount_column && i == AMOUNT)) cells[FIELDS[i]] = texts[i].toStdString();
-  if (sheet) cells["sheet"] = sheet->toStdString();
+  if (sheet) cells.set_text("sheet", sheet->toStdString());
   return cells;
 }
 
@@ -320,9 +315,9 @@ const Sheet& largest(const std::vector<Sheet>& sheets) {
 }  // namespace
 
 QString in_sheet(const models::StatementTxn& line) {
-  const auto it = line.raw.find("sheet");
-  if (it == line.raw.end() || !it->is_string()) return QString();
-  return QStringLiteral(" in sheet ") + quoted(QString::fromStdString(it->get<std::string>()));
+  const std::optional<QString> sheet = line.raw.text("sheet");
+  if (!sheet) return QString();
+  return QStringLiteral(" in sheet ") + quoted(*sheet);
 }
 
 QStringList mapping_headings(const Json& mapping) {

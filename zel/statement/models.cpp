@@ -70,9 +70,8 @@ QString key_of(const QString& text) {
 QString StatementTxn::key() const { return key_of(key_text()); }
 
 std::optional<StatementTxn> first_reading(const StatementTxn& t) {
-  if (!t.raw.is_object()) return std::nullopt;
-  const auto first = t.raw.find(FIRST_READING);
-  if (first == t.raw.end() || !first->is_object()) return std::nullopt;
+  const std::optional<nlohmann::ordered_json> first = t.raw.get(FIRST_READING);
+  if (!first || !first->is_object()) return std::nullopt;
   const auto text = [&first](const char* name) -> std::optional<QString> {
     const auto it = first->find(name);
     if (it == first->end() || !it->is_string()) return std::nullopt;
@@ -184,7 +183,7 @@ QString to_string(const StatementTxn& t) {
                                      {"idx", rt::value(t.idx)},
                                      {"bbox", box},
                                      {"ocr_conf", rt::value(t.ocr_conf)},
-                                     {"raw", rt::value(t.raw)},
+                                     {"raw", rt::value(t.raw.json())},
                                      {"confidence", rt::value(t.confidence)},
                                      {"status", rt::value(t.status)},
                                      {"issues", rt::value(t.issues)},

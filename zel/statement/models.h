@@ -13,6 +13,7 @@
 
 #include "zel/books/bills.h"
 #include "zel/decimal/decimal.h"
+#include "zel/statement/cells.h"
 #include "zel/statement/issue.h"
 
 // The records a read statement travels in through the whole program, and the
@@ -93,7 +94,7 @@ struct StatementTxn {
   QString note;
   std::optional<Box> bbox;
   double ocr_conf = 100.0;
-  nlohmann::ordered_json raw = nlohmann::ordered_json::object();
+  Cells raw;  // as printed
   QString status = QStringLiteral("ok");
   QStringList issues;
   std::optional<Decimal> calc_balance;

@@ -80,10 +80,9 @@ bool amounts_missing(const std::vector<std::shared_ptr<StatementTxn>>& txns) {
 
 // The line's single amount was printed with a minus or in brackets.
 bool printed_negative(const StatementTxn& t) {
-  if (!t.raw.is_object()) return false;
-  const auto amount = t.raw.find("amount");
-  if (amount == t.raw.end() || !amount->is_string()) return false;
-  const QString text = QString::fromStdString(amount->get<std::string>()).trimmed();
+  const std::optional<QString> amount = t.raw.text("amount");
+  if (!amount) return false;
+  const QString text = amount->trimmed();
   return text.startsWith(u'-') || text.startsWith(u'(');
 }
 
@@ -95,7 +94,7 @@ bool minus_marks_withdrawals(const std::vector<std::shared_ptr<StatementTxn>>& t
   for (std::size_t i = 1; i < txns.size(); ++i) {
     const StatementTxn& a = *txns[i - 1];
     const StatementTxn& b = *txns[i];
-    if (!a.balance || !b.balance || !b.raw.is_object() || !b.raw.contains("amount")) continue;
+    if (!a.balance || !b.balance || !b.raw.contains("amount")) continue;
     const Decimal change = *b.balance - *a.balance;
     if (b.amount().is_zero() || !agree(change.abs(), b.amount())) continue;
     if (printed_negative(b) != change.is_negative()) return false;

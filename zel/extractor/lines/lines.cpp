@@ -19,6 +19,7 @@
 namespace zel::extractor {
 
 using models::Box;
+using models::Cells;
 using models::Statement;
 using models::StatementTxn;
 
@@ -48,7 +49,7 @@ struct PendingTxn {
   std::optional<Box> dated_box;  // of the dated row alone
   std::vector<double> conf;
   std::vector<double> nconf;
-  nlohmann::ordered_json raw = nlohmann::ordered_json::object();
+  Cells raw;
   bool unknown_dir = false;
   bool missing_amount = false;
   std::optional<Decimal> brought_forward;  // by an opening row printed right above the line
@@ -107,7 +108,7 @@ PendingTxn open_line(const RowRecord& row) {
   t.nconf = row.nconf;
   for (const char* field : PRINTED) {
     const QString text = cell(row, field);
-    if (!text.isEmpty()) t.raw[field] = text.toStdString();
+    if (!text.isEmpty()) t.raw.set_text(field, text.toStdString());
   }
   return t;
 }
@@ -356,10 +357,10 @@ std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t, const st
   line->bbox = t.box;
   line->ocr_conf = t.conf.empty() ? 100.0 : mean_one_place(t.conf);
   line->raw = t.raw;
-  line->raw["narration"] = narration.toStdString();
+  line->raw.set_text("narration", narration.toStdString());
   if (!t.nconf.empty()) {
-    line->raw["narr_conf"] = mean_one_place(t.nconf);
-    line->raw["narr_least_conf"] = *std::min_element(t.nconf.begin(), t.nconf.end());
+    line->raw.set("narr_conf", mean_one_place(t.nconf));
+    line->raw.set("narr_least_conf", *std::min_element(t.nconf.begin(), t.nconf.end()));
   }
 
   QString amount_note;

@@ -93,10 +93,9 @@ QString collapsed(const QString& text) {
 }
 
 std::optional<double> raw_number(const StatementTxn& t, const char* key) {
-  if (!t.raw.is_object()) return std::nullopt;
-  const auto it = t.raw.find(key);
-  if (it == t.raw.end() || !it->is_number()) return std::nullopt;
-  return it->get<double>();
+  const auto value = t.raw.get(key);
+  if (!value || !value->is_number()) return std::nullopt;
+  return value->get<double>();
 }
 
 std::optional<double> narr_conf(const StatementTxn& t) { return raw_number(t, "narr_conf"); }
@@ -280,9 +279,7 @@ int take_strip_text(const models::Statement& st, int page, const std::vector<Sta
       continue;
     const QString cleaned = _ocr_narr_clean(new_text);
     t->narration = cleaned;
-    nlohmann::ordered_json raw = t->raw.is_object() ? t->raw : nlohmann::ordered_json::object();
-    raw["narration"] = cleaned.toStdString();
-    t->raw = std::move(raw);
+    t->raw.set_text("narration", cleaned.toStdString());
     ++changed;
   }
   return changed;

@@ -70,8 +70,8 @@ TEST(BuildTxns, LeadRowsGoInFrontOfTheNextLine) {
   EXPECT_EQ(t.bbox, (Box{90, 40, 200, 60}));
   EXPECT_EQ(t.value_date, QDate(2025, 5, 2));
   // The narration's words of both rows: their mean, and the least of them.
-  EXPECT_EQ(t.raw["narr_conf"].get<double>(), 70.0);
-  EXPECT_EQ(t.raw["narr_least_conf"].get<double>(), 50.0);
+  EXPECT_EQ(t.raw.get("narr_conf")->get<double>(), 70.0);
+  EXPECT_EQ(t.raw.get("narr_least_conf")->get<double>(), 50.0);
   EXPECT_EQ(st.txns[0]->narration, QStringLiteral("A"));
 }
 
@@ -165,7 +165,7 @@ TEST(BuildTxns, ContinuationOnTheNextPageWidensNoBoxButAddsNarration) {
   EXPECT_EQ(st.txns[0]->narration, QStringLiteral("A same next"));
   EXPECT_EQ(st.txns[0]->bbox, (Box{5, 10, 25, 30}));
   EXPECT_EQ(st.txns[0]->ocr_conf, 80.0);
-  EXPECT_EQ(st.txns[0]->raw["narr_conf"].get<double>(), 10.0);
+  EXPECT_EQ(st.txns[0]->raw.get("narr_conf")->get<double>(), 10.0);
 }
 
 TEST(BuildTxns, OpeningRowsGiveTheOpeningBalanceOnce) {
@@ -259,9 +259,9 @@ TEST(BuildTxns, AmountsSidesAndNotes) {
     const Statement st = built({row("new", c.cells)});
     ASSERT_EQ(st.txns.size(), 1u);
     const StatementTxn& t = *st.txns[0];
-    EXPECT_EQ(t.debit, dec(c.debit)) << t.raw.dump();
-    EXPECT_EQ(t.credit, dec(c.credit)) << t.raw.dump();
-    EXPECT_EQ(t.note, QString::fromLatin1(c.note)) << t.raw.dump();
+    EXPECT_EQ(t.debit, dec(c.debit)) << t.raw.json().dump();
+    EXPECT_EQ(t.credit, dec(c.credit)) << t.raw.json().dump();
+    EXPECT_EQ(t.note, QString::fromLatin1(c.note)) << t.raw.json().dump();
   }
 }
 
@@ -298,7 +298,7 @@ TEST(BuildTxns, BalanceConfidenceRawAndDateNotes) {
   EXPECT_EQ(t.balance, dec("-1234.50"));
   EXPECT_EQ(t.ocr_conf, 88.3);
   EXPECT_EQ(t.note, QStringLiteral("OCR unsure of balance; DATE NOT READ - previous line's date used, check it"));
-  EXPECT_EQ(t.raw.dump(), R"({"date":"01/05/2025","debit":"5.00","balance":"1,234.50 Dr","narration":"A"})");
+  EXPECT_EQ(t.raw.json().dump(), R"({"date":"01/05/2025","debit":"5.00","balance":"1,234.50 Dr","narration":"A"})");
 
   auto v = row("new", {{"narration", "B"}, {"credit", "5.00"}});
   v->guess = QStringLiteral("value date used");

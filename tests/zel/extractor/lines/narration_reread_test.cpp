@@ -28,7 +28,7 @@ namespace {
 StatementTxn line_with(const char* narration, std::optional<double> narr_conf) {
   StatementTxn t;
   t.narration = QString::fromUtf8(narration);
-  if (narr_conf) t.raw["narr_conf"] = *narr_conf;
+  if (narr_conf) t.raw.set("narr_conf", *narr_conf);
   return t;
 }
 
@@ -105,8 +105,8 @@ std::shared_ptr<StatementTxn> ocr_line(const char* narration, double top, double
   t->source = QStringLiteral("ocr");
   t->page = page;
   t->bbox = Box{40, top, 560, bottom};
-  t->raw["narration"] = t->narration.toStdString();
-  t->raw["narr_conf"] = 40.0;
+  t->raw.set("narration", t->narration.toStdString());
+  t->raw.set("narr_conf", 40.0);
   return t;
 }
 
@@ -184,8 +184,8 @@ TEST(UnsureRuns, UnsureOrWithADroppedWordInTheCell) {
   Statement st = vector_statement();
   st.txns = {ocr_line("A", 100, 110), ocr_line("B", 120, 130), ocr_line("C", 140, 150), ocr_line("D", 160, 170),
              ocr_line("E", 180, 190), ocr_line("F", 200, 210)};
-  for (auto& t : st.txns) t->raw["narr_conf"] = 92.0;
-  st.txns[1]->raw["narr_conf"] = 84.9;
+  for (auto& t : st.txns) t->raw.set("narr_conf", 92.0);
+  st.txns[1]->raw.set("narr_conf", 84.9);
   st.txns[2]->raw.erase("narr_conf");
   st.ocr_dropped[1] = {{"ab", Box{150, 182, 158, 188}},   // in E's cell
                        {"cd", Box{300, 202, 308, 208}},   // in F's row, but in another column
@@ -223,23 +223,23 @@ TEST(UnsureRuns, BelowSureOnlyWithAWordReadUnsure) {
     SCOPED_TRACE(testing::Message() << c.mean << " / " << c.least.value_or(-1));
     Statement st = vector_statement();
     st.txns = {ocr_line("A", 100, 110)};
-    st.txns[0]->raw["narr_conf"] = c.mean;
-    if (c.least) st.txns[0]->raw["narr_least_conf"] = *c.least;
+    st.txns[0]->raw.set("narr_conf", c.mean);
+    if (c.least) st.txns[0]->raw.set("narr_least_conf", *c.least);
     EXPECT_EQ(_unsure_runs(st, 1, lines_of(st)).size(), c.read ? 1u : 0u);
   }
   Statement st = vector_statement();
   st.txns = {ocr_line("A", 100, 110), ocr_line("B", 120, 130), ocr_line("C", 140, 150), ocr_line("D", 160, 170),
              ocr_line("E", 180, 190)};
   const double least[] = {60, 20, 60, 90, 60};  // D is read surely: the runs are A..C and E
-  for (std::size_t i = 0; i < st.txns.size(); ++i) st.txns[i]->raw["narr_least_conf"] = least[i];
-  st.txns[3]->raw["narr_conf"] = 92.0;
+  for (std::size_t i = 0; i < st.txns.size(); ++i) st.txns[i]->raw.set("narr_least_conf", least[i]);
+  st.txns[3]->raw.set("narr_conf", 92.0);
   EXPECT_EQ(narrations_of(_unsure_runs(st, 1, lines_of(st))), (std::vector<std::vector<QString>>{{"A", "B", "C"}}));
 
   // A short word dropped in the cell has the line read however sure its words.
   st = vector_statement();
   st.txns = {ocr_line("A", 100, 110)};
-  st.txns[0]->raw["narr_conf"] = 90.0;
-  st.txns[0]->raw["narr_least_conf"] = 80.0;
+  st.txns[0]->raw.set("narr_conf", 90.0);
+  st.txns[0]->raw.set("narr_least_conf", 80.0);
   st.ocr_dropped[1] = {{"ab", Box{150, 102, 158, 108}}};
   EXPECT_EQ(_unsure_runs(st, 1, lines_of(st)).size(), 1u);
 }
@@ -296,8 +296,8 @@ TEST_F(NarrationReread, TextLinesGoToTheRowTheyLieIn) {
         100, 117);
   EXPECT_EQ(_reread_narrations(st, pdf, std::nullopt, fixtures::fake_tesseract(), DPI), 2);
   EXPECT_EQ(st.txns[0]->narration, "UPI/123456789/SHOP") << "cleaned before it is stored";
-  EXPECT_EQ(QString::fromStdString(st.txns[0]->raw["narration"].get<std::string>()), "UPI/123456789/SHOP");
-  EXPECT_EQ(st.txns[0]->raw["narr_conf"], 40.0) << "the first reading's confidence stays";
+  EXPECT_EQ(st.txns[0]->raw.text("narration").value_or(QString()), "UPI/123456789/SHOP");
+  EXPECT_EQ(st.txns[0]->raw.get("narr_conf"), 40.0) << "the first reading's confidence stays";
   EXPECT_EQ(st.txns[1]->narration, "OLD TWO");
   EXPECT_EQ(st.txns[2]->narration, "NEW THREE");
 
@@ -430,11 +430,11 @@ TEST(RealEngineNarration, PageDrawnAsShapes) {
   for (int i = 0; i < 4; ++i) {
     auto t = ocr_line("", rows[i].baseline - 9, rows[i].baseline + (i == 2 ? 13 : 3));
     t->narration = rows[i].narration;
-    t->raw["narr_conf"] = 88.0;
+    t->raw.set("narr_conf", 88.0);
     st.txns.push_back(t);
   }
   st.txns[0]->narration = QStringLiteral("UPl PAYTN FUEI STAT1ON");  // garbled at a low confidence
-  st.txns[0]->raw["narr_conf"] = 45.0;
+  st.txns[0]->raw.set("narr_conf", 45.0);
   const QString lost_second_line = st.txns[2]->narration;
   ASSERT_EQ(lost_second_line, "ATM CASH WITHDRAWAL");
   // The page's reading dropped a short word of the lost line as too unsure.

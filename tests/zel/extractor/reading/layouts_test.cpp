@@ -62,7 +62,7 @@ TEST_P(TextLayouts, ReadEveryLineExactlyWithNoLineInReview) {
   if (!layout.serial_heading.isEmpty())
     for (std::size_t i = 1; i < st.txns.size(); ++i) {
       const auto serial = [&](std::size_t k) {
-        return QString::fromStdString(st.txns[k]->raw.value("serial", "")).toInt();
+        return st.txns[k]->raw.text("serial").value_or(QString()).toInt();
       };
       EXPECT_GT(serial(i - 1), 0) << "line " << i;
       EXPECT_EQ(serial(i), serial(i - 1) + 1) << "line " << i + 1;
