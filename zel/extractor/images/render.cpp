@@ -1,5 +1,6 @@
 #include "zel/extractor/images/render.h"
 
+#include <QFile>
 #include <QPdfDocument>
 #include <algorithm>
 #include <cmath>
@@ -173,10 +174,32 @@ QImage _render_grey_page(const QString& pdf_path, int page_no, int dpi, const st
   return grey_on_white(drawn_page(pdf_path, page_no, dpi, password));
 }
 
-PageDrawer::PageDrawer(const QString& pdf_path, const std::optional<QString>& password) : pdf_path_(pdf_path) {
+// The file of the size it had when it was opened.
+class PageDrawer::SizedFile : public QFile {
+ public:
+  explicit SizedFile(const QString& path) : QFile(path) {}
+  bool open_sized() {
+    if (!open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+    size_ = QFile::size();
+    return true;
+  }
+  qint64 size() const override { return size_; }
+
+ private:
+  qint64 size_ = 0;
+};
+
+PageDrawer::PageDrawer(const QString& pdf_path, const std::optional<QString>& password)
+    : pdf_path_(pdf_path), file_(std::make_unique<SizedFile>(pdf_path)) {
+  if (!file_->open_sized())
+    throw RuntimeError(
+        QStringLiteral("cannot open PDF %1: %2").arg(pdf_path, open_failure(QPdfDocument::Error::FileNotFound)));
   std::lock_guard<std::mutex> lock(RENDER_LOCK);
   doc_ = std::make_unique<QPdfDocument>();
-  load(*doc_, pdf_path, password);
+  if (password && !password->isEmpty()) doc_->setPassword(*password);
+  doc_->load(file_.get());
+  if (doc_->error() != QPdfDocument::Error::None)
+    throw RuntimeError(QStringLiteral("cannot open PDF %1: %2").arg(pdf_path, open_failure(doc_->error())));
 }
 
 PageDrawer::~PageDrawer() {

@@ -28,7 +28,9 @@ QImage _render_grey_page(const QString& pdf_path, int page_no, int dpi, const st
 void _grey_row_on_white(const QRgb* src, uchar* dst, int w);
 // One file opened once to draw several of its pages: PDFium reads the
 // file's structure and loads its fonts again with each opening, which for a
-// page of a few lines costs more than drawing it.
+// page of a few lines costs more than drawing it. PDFium reads the file an
+// object at a time, asking its size before each read: the file is read
+// unbuffered, its size taken once.
 class PageDrawer {
  public:
   // Throws when the file cannot be opened.
@@ -40,7 +42,9 @@ class PageDrawer {
   QImage grey(int page_no, int dpi);
 
  private:
+  class SizedFile;
   QString pdf_path_;
+  std::unique_ptr<SizedFile> file_;
   std::unique_ptr<QPdfDocument> doc_;
 };
 
