@@ -1,5 +1,6 @@
 #include "zel/extractor/images/render.h"
 
+#include <QFile>
 #include <QPdfDocument>
 #include <algorithm>
 #include <cmath>
@@ -128,16 +129,20 @@ QSize drawn_size(const QPdfDocument& doc, int page_no, int dpi) {
   return QSize(int(w), int(h));
 }
 
-// The page as PDFium draws it, transparent where nothing is drawn.
-QImage drawn_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {
-  QPdfDocument doc;
-  load(doc, pdf_path, password);
+// The page of the loaded doc as PDFium draws it, transparent where nothing is drawn.
+QImage drawn_page(QPdfDocument& doc, const QString& pdf_path, int page_no, int dpi) {
   const QSize size = drawn_size(doc, page_no, dpi);
   QPdfDocumentRenderOptions options;
   options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
   QImage drawn = doc.render(page_no, size, options);
   if (drawn.isNull()) throw RuntimeError(QStringLiteral("cannot draw page %1 of %2").arg(page_no + 1).arg(pdf_path));
   return drawn;
+}
+
+QImage drawn_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {
+  QPdfDocument doc;
+  load(doc, pdf_path, password);
+  return drawn_page(doc, pdf_path, page_no, dpi);
 }
 
 }  // namespace
@@ -167,6 +172,44 @@ QImage _render_grey_page(const QString& pdf_path, int page_no, int dpi, const st
   // use already, instead of fresh memory that costs a page fault every 4 KiB.
   std::lock_guard<std::mutex> lock(RENDER_LOCK);
   return grey_on_white(drawn_page(pdf_path, page_no, dpi, password));
+}
+
+// The file of the size it had when it was opened.
+class PageDrawer::SizedFile : public QFile {
+ public:
+  explicit SizedFile(const QString& path) : QFile(path) {}
+  bool open_sized() {
+    if (!open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+    size_ = QFile::size();
+    return true;
+  }
+  qint64 size() const override { return size_; }
+
+ private:
+  qint64 size_ = 0;
+};
+
+PageDrawer::PageDrawer(const QString& pdf_path, const std::optional<QString>& password)
+    : pdf_path_(pdf_path), file_(std::make_unique<SizedFile>(pdf_path)) {
+  if (!file_->open_sized())
+    throw RuntimeError(
+        QStringLiteral("cannot open PDF %1: %2").arg(pdf_path, open_failure(QPdfDocument::Error::FileNotFound)));
+  std::lock_guard<std::mutex> lock(RENDER_LOCK);
+  doc_ = std::make_unique<QPdfDocument>();
+  if (password && !password->isEmpty()) doc_->setPassword(*password);
+  doc_->load(file_.get());
+  if (doc_->error() != QPdfDocument::Error::None)
+    throw RuntimeError(QStringLiteral("cannot open PDF %1: %2").arg(pdf_path, open_failure(doc_->error())));
+}
+
+PageDrawer::~PageDrawer() {
+  std::lock_guard<std::mutex> lock(RENDER_LOCK);
+  doc_.reset();
+}
+
+QImage PageDrawer::grey(int page_no, int dpi) {
+  std::lock_guard<std::mutex> lock(RENDER_LOCK);
+  return grey_on_white(drawn_page(*doc_, pdf_path_, page_no, dpi));
 }
 
 QImage _render_page_unlocked(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password) {

@@ -2,8 +2,11 @@
 // Drawing PDF pages into images, one drawing at a time in the whole process.
 #include <QImage>
 #include <QString>
+#include <memory>
 #include <mutex>
 #include <optional>
+
+class QPdfDocument;
 
 namespace zel::extractor {
 
@@ -23,6 +26,28 @@ QImage _render_page(const QString& pdf_path, int page_no, int dpi, const std::op
 QImage _render_grey_page(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password);
 // One row of w unpremultiplied ARGB32 pixels put on white paper, in grey.
 void _grey_row_on_white(const QRgb* src, uchar* dst, int w);
+// One file opened once to draw several of its pages: PDFium reads the
+// file's structure and loads its fonts again with each opening, which for a
+// page of a few lines costs more than drawing it. PDFium reads the file an
+// object at a time, asking its size before each read: the file is read
+// unbuffered, its size taken once.
+class PageDrawer {
+ public:
+  // Throws when the file cannot be opened.
+  PageDrawer(const QString& pdf_path, const std::optional<QString>& password);
+  ~PageDrawer();
+  PageDrawer(const PageDrawer&) = delete;
+  PageDrawer& operator=(const PageDrawer&) = delete;
+  // The page as _render_grey_page draws it.
+  QImage grey(int page_no, int dpi);
+
+ private:
+  class SizedFile;
+  QString pdf_path_;
+  std::unique_ptr<SizedFile> file_;
+  std::unique_ptr<QPdfDocument> doc_;
+};
+
 QImage _render_page_unlocked(const QString& pdf_path, int page_no, int dpi, const std::optional<QString>& password);
 
 // ceil(points * dpi / 72), the rendered size of a page side.

@@ -87,11 +87,14 @@ int _ink_beyond_layer(const QImage& grey, int dpi, const std::vector<Word>& word
   return ink;
 }
 
-bool _drawing_shows_more(const QString& pdf_path, const std::optional<QString>& password, textlayer::Document& doc,
-                         int pno, const std::vector<Word>& words) {
+namespace {
+
+// Whether the page (from 0), drawn, shows about a line's worth of print or
+// more beyond what its layer gave.
+bool drawing_shows_more(PageDrawer& drawer, textlayer::Document& doc, int pno, const std::vector<Word>& words) {
   QImage drawing;
   try {
-    drawing = _render_grey_page(pdf_path, pno, DAMAGED_DRAWING_DPI, password);
+    drawing = drawer.grey(pno, DAMAGED_DRAWING_DPI);
   } catch (const std::exception& e) {
     qCDebug(extract_log, "page %d cannot be drawn: %s", pno + 1, e.what());
     return false;
@@ -107,6 +110,28 @@ bool _drawing_shows_more(const QString& pdf_path, const std::optional<QString>& 
   const int ink = _ink_beyond_layer(drawing, DAMAGED_DRAWING_DPI, words, edges, pictures);
   qCDebug(extract_log, "page %d: its drawing shows %d dark pixels beyond its damaged layer", pno + 1, ink);
   return ink >= LINE_INK;
+}
+
+}  // namespace
+
+std::set<int> _pages_drawn_beyond_layer(const QString& pdf_path, const std::optional<QString>& password,
+                                        textlayer::Document& doc, const std::map<int, DamagedLayer>& damaged,
+                                        const std::set<int>& skip) {
+  std::set<int> out;
+  std::optional<PageDrawer> drawer;
+  for (const auto& [page, layer] : damaged) {
+    if (skip.count(page - 1)) continue;
+    if (!drawer) {
+      try {
+        drawer.emplace(pdf_path, password);
+      } catch (const std::exception& e) {
+        qCDebug(extract_log, "the damaged pages cannot be drawn: %s", e.what());
+        return out;
+      }
+    }
+    if (drawing_shows_more(*drawer, doc, page - 1, layer.words)) out.insert(page - 1);
+  }
+  return out;
 }
 
 }  // namespace zel::extractor

@@ -5,10 +5,13 @@
 // steps over it. A stream that does not inflate draws no more than its layer
 // holds (often nothing at all), and OCR would read nothing it does not.
 #include <QImage>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "zel/extractor/basics/words.h"
+#include "zel/extractor/pass/pass_state.h"
 #include "zel/pdf/textlayer.h"
 
 namespace zel::extractor {
@@ -23,11 +26,12 @@ inline constexpr int DAMAGED_DRAWING_DPI = 72;
 int _ink_beyond_layer(const QImage& grey, int dpi, const std::vector<Word>& words,
                       const std::vector<textlayer::Edge>& edges, const std::vector<textlayer::Box>& pictures);
 
-// True when the page (from 0), drawn, shows about a line's worth of print
-// or more beyond what its layer gave (words: the layer's words of the page, none
-// when it could not be read). False when the page cannot be drawn: OCR draws
-// it the same way.
-bool _drawing_shows_more(const QString& pdf_path, const std::optional<QString>& password, textlayer::Document& doc,
-                         int pno, const std::vector<Word>& words);
+// The damaged pages (from 1, each with what its layer gave of it, none when
+// it could not be read) that, drawn, show about a line's worth of print or
+// more beyond their layer, as pages from 0; pages in skip are not looked at.
+// A page that cannot be drawn shows nothing: OCR draws it the same way.
+std::set<int> _pages_drawn_beyond_layer(const QString& pdf_path, const std::optional<QString>& password,
+                                        textlayer::Document& doc, const std::map<int, DamagedLayer>& damaged,
+                                        const std::set<int>& skip);
 
 }  // namespace zel::extractor

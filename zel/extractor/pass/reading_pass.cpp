@@ -446,9 +446,7 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
   std::set<int> again, damaged;
   if (!in.never) {
     for (int page : _pages_to_ocr_instead(ps.seen, with_lines, closing_unreached(first))) again.insert(page - 1);
-    for (const auto& [page, layer] : ps.damaged)
-      if (!again.count(page - 1) && _drawing_shows_more(pdf_path, password, *doc, page - 1, layer.words))
-        damaged.insert(page - 1);
+    damaged = _pages_drawn_beyond_layer(pdf_path, password, *doc, ps.damaged, again);
   }
   // So is a text layer under a page's picture that misreads it: the page is
   // read by OCR too, and the reading whose lines the balance proves (or,

@@ -87,6 +87,18 @@ TEST_F(Render, PasswordsAndPageRange) {
   EXPECT_THROW(_render_page(path("missing.pdf"), 0, 50, std::nullopt), zel::Error);
 }
 
+TEST_F(Render, ADrawerOpenedOnceDrawsEachPageAsARenderOfItsOwn) {
+  fixtures::write_statement_pdf(path("st.pdf"), 2, 5);
+  fixtures::write_encrypted_copy(path("st.pdf"), path("locked.pdf"), QStringLiteral("pw"));
+  PageDrawer drawer(path("locked.pdf"), QStringLiteral("pw"));
+  for (const int page : {1, 0, 1})
+    EXPECT_EQ(drawer.grey(page, 72), _render_grey_page(path("st.pdf"), page, 72, std::nullopt)) << page;
+  EXPECT_THROW(drawer.grey(2, 72), zel::Error);
+  EXPECT_FALSE(drawer.grey(0, 40).isNull());  // a failed page leaves the file open for the next
+  EXPECT_THROW(PageDrawer(path("locked.pdf"), QStringLiteral("nope")), zel::Error);
+  EXPECT_THROW(PageDrawer(path("missing.pdf"), std::nullopt), zel::Error);
+}
+
 TEST_F(Render, HugePagesFailCleanly) {
   // 14400 x 14400 points is the largest page PDF allows; at 300 dpi it would
   // need 60000 x 60000 pixels.
