@@ -548,7 +548,17 @@ void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
       }
       continue;
     }
-    const bool told = std::all_of(group_runs.begin(), group_runs.end(), [&](std::size_t r) { return spelt[r].text.has_value(); });
+    // Pieces of a rule where rules cross, short enough to pass for a
+    // letter's stroke, that stand within a word's box are no part of it: the
+    // word is still spelt from its letters, as a text layer holds no rule.
+    const auto rule_piece = [&](std::size_t r) {
+      return !spelt[r].text && std::all_of(runs[r].shapes.begin(), runs[r].shapes.end(),
+                                           [&](std::size_t i) { return bare_rectangle(shapes[i]); });
+    };
+    const bool told =
+        std::any_of(group_runs.begin(), group_runs.end(), [&](std::size_t r) { return spelt[r].text.has_value(); }) &&
+        std::all_of(group_runs.begin(), group_runs.end(),
+                    [&](std::size_t r) { return spelt[r].text.has_value() || rule_piece(r); });
     const bool only_dropped = members.front() >= first_dropped;
     const bool all_confirmed = std::all_of(group_runs.begin(), group_runs.end(), [&](std::size_t r) { return spelt[r].confirmed; });
     if (group_runs.empty() || !told || (only_dropped && !all_confirmed)) {
@@ -559,6 +569,7 @@ void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
     for (std::size_t w : members)
       if (only_dropped || w < first_dropped) conf = std::min(conf, read[w]->conf);
     for (std::size_t r : group_runs) {
+      if (!spelt[r].text) continue;  // a rule's piece
       // A mark standing alone (a dash between two dates) is kept where its shape is confirmed, as a
       // text layer keeps it; OCR's reading of it alone may be a border's.
       if ((!spelt[r].confirmed && !has_letter_or_digit(*spelt[r].text)) || !may_stand(runs[r], *spelt[r].text)) continue;

@@ -70,5 +70,27 @@ TEST(ShapeSpelling, AnArrowAmongTheLettersIsNoWordWhateverOcrReadsItAs) {
   }
 }
 
+// A plain rectangle: a piece of a rule.
+Shape rectangle(double x, double top, float width, float height) {
+  return Shape{Box{x, x + width, top, top + height}, "mlllh", {0, 0, width, 0, width, height, 0, height}};
+}
+
+// Where rules cross above a cell, their pieces are short enough to pass for
+// a letter's stroke; OCR reads them into the figure below ("55" as "45").
+TEST(ShapeSpelling, PiecesOfARuleWhereRulesCrossAreNoPartOfTheWordUnderThem) {
+  std::vector<Shape> shapes;
+  std::vector<Word> words, dropped;
+  for (int i = 0; i < 3; ++i) {
+    const double top = 100 + 20.0 * i;
+    shapes.insert(shapes.end(), {digit(100, top), digit(106, top)});
+    words.push_back(Word{QStringLiteral("55"), 100, 111, top, top + 9, 92});
+  }
+  shapes.insert(shapes.end(), {rectangle(99.5, 95, 1.8f, 0.6f), rectangle(100.5, 95, 1.8f, 0.6f),
+                               rectangle(99.9, 95.7, 0.24f, 2.3f)});
+  words.front() = Word{QStringLiteral("45"), 99.5, 111, 95, 109, 72};
+  _spell_by_shapes(words, dropped, shapes);
+  EXPECT_EQ(texts(words), (QStringList{"55", "55", "55"}));
+}
+
 }  // namespace
 }  // namespace zel::extractor
