@@ -379,9 +379,14 @@ bool may_stand(const Run& run, const QString& text) {
   return run.shapes.size() > 1 || has_letter_or_digit(text) || alone.match(text).hasMatch();
 }
 
+// A shape of four straight sides.
+bool four_sided(const textlayer::Shape& s) {
+  return s.steps == "mlllh" || s.steps == "mllllh" || s.steps == "mllll" || s.steps == "mlll";
+}
+
 // A shape drawn as a plain rectangle: four corners, level and upright.
 bool bare_rectangle(const textlayer::Shape& s) {
-  if (s.steps != "mlllh" && s.steps != "mllllh" && s.steps != "mllll" && s.steps != "mlll") return false;
+  if (!four_sided(s)) return false;
   for (std::size_t i = 0; i + 1 < s.points.size(); i += 2) {
     const float x = s.points[i], y = s.points[i + 1];
     const bool at_side = std::abs(x) < SAME_POINT || std::abs(x - float(s.box.x1 - s.box.x0)) < SAME_POINT;
@@ -444,7 +449,7 @@ std::vector<textlayer::Shape> _letters_of(const std::vector<textlayer::Shape>& s
     for (; it != by_middle.end() && centre_x(shapes[*it].box) <= s.box.x1 + 1.5 * h; ++it) {
       const textlayer::Shape& other = shapes[*it];
       const double gap = std::max(other.box.x0 - s.box.x1, s.box.x0 - other.box.x1);
-      if (bare_rectangle(other) || gap > h || std::abs(other.box.bottom - s.box.bottom) > STROKE_FOOT * h) continue;
+      if (four_sided(other) || gap > h || std::abs(other.box.bottom - s.box.bottom) > STROKE_FOOT * h) continue;
       if (h <= STROKE_REACH * height(other.box)) return true;
     }
     return false;
@@ -453,10 +458,12 @@ std::vector<textlayer::Shape> _letters_of(const std::vector<textlayer::Shape>& s
   for (const textlayer::Shape& s : shapes) {
     // A rectangle is a stroke of a letter (I, l, a dash, a point) where it
     // is thin and no longer than a letter is high, or stands in a word; else
-    // a patch, or a piece of a table's rule.
-    if (bare_rectangle(s) && (std::min(s.box.x1 - s.box.x0, height(s.box)) > LETTER_STROKE ||
-                              (std::max(s.box.x1 - s.box.x0, height(s.box)) > STROKE_REACH * letter_height &&
-                               !stands_in_a_word(s))))
+    // a patch, or a piece of a table's rule. So is any other shape of four
+    // sides as long that stands in no word: a side of a cell's box, its ends
+    // cut aslant where it meets the next side.
+    const double length = std::max(s.box.x1 - s.box.x0, height(s.box));
+    if ((bare_rectangle(s) && std::min(s.box.x1 - s.box.x0, height(s.box)) > LETTER_STROKE) ||
+        (four_sided(s) && length > STROKE_REACH * letter_height && !stands_in_a_word(s)))
       continue;
     if (!behind_letters(s)) out.push_back(s);
   }

@@ -92,5 +92,21 @@ TEST(ShapeSpelling, PiecesOfARuleWhereRulesCrossAreNoPartOfTheWordUnderThem) {
   EXPECT_EQ(texts(words), (QStringList{"55", "55", "55"}));
 }
 
+// The sides of a cell's box drawn each as four sides, their ends cut aslant
+// where they meet (a mitre), beside a dash in the cell and a slash of the
+// text drawn with four sides too: the sides are no letters, the dash and the
+// slash are.
+TEST(ShapeSpelling, TheSidesOfACellsBoxCutAslantAtTheirEndsAreNoLetters) {
+  const Shape left_side{Box{120, 121, 96, 120}, "mlllh", {1, 0, 1, 24, 0, 23, 0, 1}};
+  const Shape right_side{Box{120, 121, 96, 120}, "mlllh", {0, 24, 0, 0, 1, 1, 1, 23}};
+  const Shape slash{Box{140, 144, 100, 109}, "mlllh", {3, 0, 4, 0, 1, 9, 0, 9}};
+  std::vector<Shape> shapes{digit(100, 100), digit(106, 100), dash(114, 100), left_side, right_side, slash,
+                            digit(146, 100)};
+  for (int i = 1; i < 4; ++i) shapes.insert(shapes.end(), {digit(100, 100 + 20.0 * i), digit(106, 100 + 20.0 * i)});
+  const std::vector<Shape> letters = _letters_of(shapes);
+  EXPECT_EQ(letters.size(), shapes.size() - 2);
+  for (const Shape& s : letters) EXPECT_LT(s.box.bottom - s.box.top, 10) << s.box.x0 << "," << s.box.top;
+}
+
 }  // namespace
 }  // namespace zel::extractor
