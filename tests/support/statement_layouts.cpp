@@ -219,8 +219,10 @@ double draw_row(Page& page, const Layout& l, const PrintRow& r, double y) {
     }
   }
   if (l.balance_column && l.centred_balance) {
-    mono_right(page, money(std::llabs(r.balance)), g.balance_right, dy - LINE_STEP);
-    mono_right(page, r.balance < 0 ? QStringLiteral("DR") : QStringLiteral("CR"), g.balance_right, dy + LINE_STEP);
+    // Centred on the date line: a line above and below it, or half a line where the narration straddles it.
+    const double off = l.straddled ? LINE_STEP / 2 : LINE_STEP;
+    mono_right(page, money(std::llabs(r.balance)), g.balance_right, dy - off);
+    mono_right(page, r.balance < 0 ? QStringLiteral("DR") : QStringLiteral("CR"), g.balance_right, dy + off);
   } else if (l.balance_column) {
     Layout sided = l;
     sided.balance_side = l.balance_side || (r.opening && l.opening_side);

@@ -55,7 +55,8 @@ struct Layout {
   bool totals_row = false;             // a "TRANSACTION TOTAL" row with both column totals after the last line
   bool page_number_footer = false;     // "Page No :- 2" under the table, its number under the deposit column
   bool closing_row = false;            // a last dated row with only the closing balance
-  bool centred_balance = false;        // balance number on the line above the date line, its side below (wrap 3)
+  bool centred_balance = false;        // balance number on the line above the date line, its side below (wrap 3;
+                                       // half a line above and below with straddled)
   bool balance_column = true;          // false: no running balance printed at all (no opening or closing row)
   bool paise_lines = false;            // split columns: every fourth line below a rupee, printed without its zero (".83")
   bool whole_rupee_lines = false;      // split columns: whole rupees printed bare ("2010"), every fourth line

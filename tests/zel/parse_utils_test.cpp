@@ -92,6 +92,9 @@ TEST(ParseDate, OcrRepairs) {
       {"12Sep2025", true, "absent"},
       {"12Sep2025", false, "2025-09-12"},
       {"18Jul 2022", true, "2022-07-18"},
+      {"01-JuI-21", true, "2021-07-01"},
+      {"01-Jui-21", true, "2021-07-01"},
+      {"01-JuI-21", false, "absent"},
       // Ties between equally close months go to the one that sorts last.
       {"25 mav 2025", true, "2025-05-25"},
       {"25 jum 2025", true, "2025-06-25"},

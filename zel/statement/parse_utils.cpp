@@ -195,7 +195,9 @@ std::optional<QDate> _ocr_date_repair(const QString& s) {
   }
   const QRegularExpressionMatch m = spaced.match(s);
   if (!m.hasMatch()) return std::nullopt;
-  const QString name = m.captured(2).left(3).toLower();
+  // No month's name holds an i, and OCR reads a sans-serif l as the capital I
+  // drawn alike ("JuI"), which is as near to Jun as to Jul.
+  const QString name = m.captured(2).left(3).toLower().replace(u'i', u'l');
   const std::optional<int> month = name.size() == 2 ? only_month_with(name) : closest_month(name);
   if (!month) return std::nullopt;
   return real_date(_year(m.captured(3)), *month, number(m.captured(1)));

@@ -135,13 +135,19 @@ void put_leads_in_front(PendingTxn& t, std::vector<const RowRecord*>& leads) {
     append(t.nconf, lead->nconf);
     widen_on_page(t, *lead);
     take_value_date(t, *lead);
-    // A cell centred in a tall row prints its amount on the line above the date.
+    // A cell centred in a tall row prints its amount on the line above the
+    // date, and its side may be read on the date's line (OCR joins a side
+    // printed under it to that line).
+    const bool ocr = lead->source == QLatin1String("ocr");
     for (std::size_t k = 0; k < FILLABLE.size(); ++k) {
       const char* field = FILLABLE[k];
       QString& mine = t.cells[k];
       const QString theirs = cell(*lead, field);
-      if (mine.isEmpty() && is_amount_cell(field) && well_formed_amount(theirs, lead->source == QLatin1String("ocr")))
+      if (!is_amount_cell(field) || !well_formed_amount(theirs, ocr)) continue;
+      if (mine.isEmpty())
         mine = theirs;
+      else if (lone_side_mark(mine) && parse_utils::parse_amount(theirs, ocr).second.isEmpty())
+        mine = theirs.trimmed() + QLatin1Char(' ') + mine.trimmed();
     }
   }
   leads.clear();

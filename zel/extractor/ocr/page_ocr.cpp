@@ -29,13 +29,16 @@ constexpr double BORDER_REACH = 4;
 // on average, this share of them taller than TALL_WORD times the page's
 // usual word, had its lines run together: a narration printed on two lines,
 // half a row above and below its date's line, read in one line with it, as
-// a block of even lines is read. Such a page is read again as lines standing
-// where they are (RAGGED_PSM), and the surer reading kept. A page read
-// unsure for other reasons reads its words a line high, and no surer so.
+// a block of even lines is read. Such a page is read again as blocks the
+// engine finds on it (RAGGED_PSM), each column's lines apart from the
+// others', and the surer reading kept: read as lines across the page, a
+// balance printed half a line above its date's line and its side half a line
+// below runs into that line just the same. A page read unsure for other
+// reasons reads its words a line high, and no surer so.
 constexpr double RUN_TOGETHER_CONF = 80;
 constexpr double RUN_TOGETHER_SHARE = 0.2;
 constexpr double TALL_WORD = 1.5;
-constexpr int RAGGED_PSM = 4;
+constexpr int RAGGED_PSM = 3;
 
 QMutex page_rules_mutex;
 std::vector<VRule> page_rules_slot;

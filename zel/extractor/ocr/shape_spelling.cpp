@@ -379,9 +379,14 @@ bool may_stand(const Run& run, const QString& text) {
   return run.shapes.size() > 1 || has_letter_or_digit(text) || alone.match(text).hasMatch();
 }
 
+// A shape of four straight sides.
+bool four_sided(const textlayer::Shape& s) {
+  return s.steps == "mlllh" || s.steps == "mllllh" || s.steps == "mllll" || s.steps == "mlll";
+}
+
 // A shape drawn as a plain rectangle: four corners, level and upright.
 bool bare_rectangle(const textlayer::Shape& s) {
-  if (s.steps != "mlllh" && s.steps != "mllllh" && s.steps != "mllll" && s.steps != "mlll") return false;
+  if (!four_sided(s)) return false;
   for (std::size_t i = 0; i + 1 < s.points.size(); i += 2) {
     const float x = s.points[i], y = s.points[i + 1];
     const bool at_side = std::abs(x) < SAME_POINT || std::abs(x - float(s.box.x1 - s.box.x0)) < SAME_POINT;
@@ -444,7 +449,7 @@ std::vector<textlayer::Shape> _letters_of(const std::vector<textlayer::Shape>& s
     for (; it != by_middle.end() && centre_x(shapes[*it].box) <= s.box.x1 + 1.5 * h; ++it) {
       const textlayer::Shape& other = shapes[*it];
       const double gap = std::max(other.box.x0 - s.box.x1, s.box.x0 - other.box.x1);
-      if (bare_rectangle(other) || gap > h || std::abs(other.box.bottom - s.box.bottom) > STROKE_FOOT * h) continue;
+      if (four_sided(other) || gap > h || std::abs(other.box.bottom - s.box.bottom) > STROKE_FOOT * h) continue;
       if (h <= STROKE_REACH * height(other.box)) return true;
     }
     return false;
@@ -453,10 +458,12 @@ std::vector<textlayer::Shape> _letters_of(const std::vector<textlayer::Shape>& s
   for (const textlayer::Shape& s : shapes) {
     // A rectangle is a stroke of a letter (I, l, a dash, a point) where it
     // is thin and no longer than a letter is high, or stands in a word; else
-    // a patch, or a piece of a table's rule.
-    if (bare_rectangle(s) && (std::min(s.box.x1 - s.box.x0, height(s.box)) > LETTER_STROKE ||
-                              (std::max(s.box.x1 - s.box.x0, height(s.box)) > STROKE_REACH * letter_height &&
-                               !stands_in_a_word(s))))
+    // a patch, or a piece of a table's rule. So is any other shape of four
+    // sides as long that stands in no word: a side of a cell's box, its ends
+    // cut aslant where it meets the next side.
+    const double length = std::max(s.box.x1 - s.box.x0, height(s.box));
+    if ((bare_rectangle(s) && std::min(s.box.x1 - s.box.x0, height(s.box)) > LETTER_STROKE) ||
+        (four_sided(s) && length > STROKE_REACH * letter_height && !stands_in_a_word(s)))
       continue;
     if (!behind_letters(s)) out.push_back(s);
   }
@@ -548,7 +555,17 @@ void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
       }
       continue;
     }
-    const bool told = std::all_of(group_runs.begin(), group_runs.end(), [&](std::size_t r) { return spelt[r].text.has_value(); });
+    // Pieces of a rule where rules cross, short enough to pass for a
+    // letter's stroke, that stand within a word's box are no part of it: the
+    // word is still spelt from its letters, as a text layer holds no rule.
+    const auto rule_piece = [&](std::size_t r) {
+      return !spelt[r].text && std::all_of(runs[r].shapes.begin(), runs[r].shapes.end(),
+                                           [&](std::size_t i) { return bare_rectangle(shapes[i]); });
+    };
+    const bool told =
+        std::any_of(group_runs.begin(), group_runs.end(), [&](std::size_t r) { return spelt[r].text.has_value(); }) &&
+        std::all_of(group_runs.begin(), group_runs.end(),
+                    [&](std::size_t r) { return spelt[r].text.has_value() || rule_piece(r); });
     const bool only_dropped = members.front() >= first_dropped;
     const bool all_confirmed = std::all_of(group_runs.begin(), group_runs.end(), [&](std::size_t r) { return spelt[r].confirmed; });
     if (group_runs.empty() || !told || (only_dropped && !all_confirmed)) {
@@ -559,6 +576,7 @@ void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
     for (std::size_t w : members)
       if (only_dropped || w < first_dropped) conf = std::min(conf, read[w]->conf);
     for (std::size_t r : group_runs) {
+      if (!spelt[r].text) continue;  // a rule's piece
       // A mark standing alone (a dash between two dates) is kept where its shape is confirmed, as a
       // text layer keeps it; OCR's reading of it alone may be a border's.
       if ((!spelt[r].confirmed && !has_letter_or_digit(*spelt[r].text)) || !may_stand(runs[r], *spelt[r].text)) continue;

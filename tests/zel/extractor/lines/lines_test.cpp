@@ -75,6 +75,21 @@ TEST(BuildTxns, LeadRowsGoInFrontOfTheNextLine) {
   EXPECT_EQ(st.txns[0]->narration, QStringLiteral("A"));
 }
 
+// A balance printed over its date's line, its side under it, where OCR read
+// the side on the date's line: the figure above is the line's balance.
+TEST(BuildTxns, ALeadRowsBalanceTakesTheSideReadOnItsLine) {
+  for (const char* side : {"CR", "DR"}) {
+    auto x = lead({{"narration", "DEP TFR"}, {"balance", "37,95,687.61"}});
+    x->source = QStringLiteral("ocr");
+    auto b = row("new", {{"narration", "RTGS"}, {"credit", "1,000.00"}, {"balance", side}});
+    b->source = QStringLiteral("ocr");
+    const Statement st = built({row("new", {{"narration", "A"}, {"credit", "1.00"}}), x, b});
+    ASSERT_EQ(st.txns.size(), 2u);
+    ASSERT_TRUE(st.txns[1]->balance) << side;
+    EXPECT_EQ(*st.txns[1]->balance, side == std::string("CR") ? dec("3795687.61") : dec("-3795687.61")) << side;
+  }
+}
+
 TEST(BuildTxns, LeadOpeningBalanceTextMakesTheNextLineAnOpeningRow) {
   Statement st = built({lead({{"narration", "Opening Balance"}}),
                         row("new", {{"narration", "x"}, {"balance", "700.00"}}, QStringLiteral("x 700.00")),

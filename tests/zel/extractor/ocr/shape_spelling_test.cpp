@@ -70,5 +70,43 @@ TEST(ShapeSpelling, AnArrowAmongTheLettersIsNoWordWhateverOcrReadsItAs) {
   }
 }
 
+// A plain rectangle: a piece of a rule.
+Shape rectangle(double x, double top, float width, float height) {
+  return Shape{Box{x, x + width, top, top + height}, "mlllh", {0, 0, width, 0, width, height, 0, height}};
+}
+
+// Where rules cross above a cell, their pieces are short enough to pass for
+// a letter's stroke; OCR reads them into the figure below ("55" as "45").
+TEST(ShapeSpelling, PiecesOfARuleWhereRulesCrossAreNoPartOfTheWordUnderThem) {
+  std::vector<Shape> shapes;
+  std::vector<Word> words, dropped;
+  for (int i = 0; i < 3; ++i) {
+    const double top = 100 + 20.0 * i;
+    shapes.insert(shapes.end(), {digit(100, top), digit(106, top)});
+    words.push_back(Word{QStringLiteral("55"), 100, 111, top, top + 9, 92});
+  }
+  shapes.insert(shapes.end(), {rectangle(99.5, 95, 1.8f, 0.6f), rectangle(100.5, 95, 1.8f, 0.6f),
+                               rectangle(99.9, 95.7, 0.24f, 2.3f)});
+  words.front() = Word{QStringLiteral("45"), 99.5, 111, 95, 109, 72};
+  _spell_by_shapes(words, dropped, shapes);
+  EXPECT_EQ(texts(words), (QStringList{"55", "55", "55"}));
+}
+
+// The sides of a cell's box drawn each as four sides, their ends cut aslant
+// where they meet (a mitre), beside a dash in the cell and a slash of the
+// text drawn with four sides too: the sides are no letters, the dash and the
+// slash are.
+TEST(ShapeSpelling, TheSidesOfACellsBoxCutAslantAtTheirEndsAreNoLetters) {
+  const Shape left_side{Box{120, 121, 96, 120}, "mlllh", {1, 0, 1, 24, 0, 23, 0, 1}};
+  const Shape right_side{Box{120, 121, 96, 120}, "mlllh", {0, 24, 0, 0, 1, 1, 1, 23}};
+  const Shape slash{Box{140, 144, 100, 109}, "mlllh", {3, 0, 4, 0, 1, 9, 0, 9}};
+  std::vector<Shape> shapes{digit(100, 100), digit(106, 100), dash(114, 100), left_side, right_side, slash,
+                            digit(146, 100)};
+  for (int i = 1; i < 4; ++i) shapes.insert(shapes.end(), {digit(100, 100 + 20.0 * i), digit(106, 100 + 20.0 * i)});
+  const std::vector<Shape> letters = _letters_of(shapes);
+  EXPECT_EQ(letters.size(), shapes.size() - 2);
+  for (const Shape& s : letters) EXPECT_LT(s.box.bottom - s.box.top, 10) << s.box.x0 << "," << s.box.top;
+}
+
 }  // namespace
 }  // namespace zel::extractor

@@ -100,7 +100,15 @@ std::vector<Layout> first_print_otherwise() {
   straddled.name = QStringLiteral("split columns, narrations over and under the date line");
   straddled.wrap = 2;
   straddled.straddled = true;
-  return {paise, whole, straddled};
+  // The balance straddles the date line too, its figure over it and its
+  // side under it: read as lines across the page, the figure and the side
+  // run into the lines of the narration and the date.
+  Layout straddled_balance = straddled;
+  straddled_balance.name = QStringLiteral("split columns, narrations and balances over and under the date line");
+  straddled_balance.balance_side = true;
+  straddled_balance.centred_balance = true;
+  straddled_balance.ruled = true;
+  return {paise, whole, straddled, straddled_balance};
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstPrintOtherwise, DrawnLayouts, testing::ValuesIn(first_print_otherwise()),
