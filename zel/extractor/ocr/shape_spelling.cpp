@@ -393,12 +393,16 @@ bool bare_rectangle(const textlayer::Shape& s) {
 
 }  // namespace
 
-double _pictures_cover(textlayer::Document& doc, int page_no) {
+double _pictures_cover(textlayer::Document& doc, int page_no, bool pale_too) {
   // Counted on a grid, so that pictures drawn over one another count once.
   constexpr int GRID = 64;
   const auto [width, height] = doc.page_size(page_no);
   if (width <= 0 || height <= 0) return 0;
-  const std::vector<textlayer::Box> pictures = doc.images(page_no);
+  std::vector<textlayer::Box> pictures = doc.images(page_no);
+  if (!pale_too) {
+    const std::vector<textlayer::Box> pale = doc.pale_images(page_no);
+    std::erase_if(pictures, [&](const textlayer::Box& b) { return std::find(pale.begin(), pale.end(), b) != pale.end(); });
+  }
   int covered = 0;
   for (int row = 0; row < GRID; ++row)
     for (int col = 0; col < GRID; ++col) {
@@ -464,14 +468,17 @@ std::vector<textlayer::Shape> _letters_of(const std::vector<textlayer::Shape>& s
 }
 
 bool _drawn_as_shapes(textlayer::Document& doc, int page_no) {
-  if (_pictures_cover(doc, page_no) >= DRAWN_PAGE_PICTURE_SHARE) return false;
+  const bool pictured = _pictures_cover(doc, page_no) >= DRAWN_PAGE_PICTURE_SHARE;
   const std::size_t shapes = doc.shapes(page_no).size();
   if (shapes < DRAWN_PAGE_LETTERS) return false;
   const std::vector<textlayer::Char>& chars = doc.chars(page_no);
   const auto printed = std::count_if(chars.begin(), chars.end(), [](const textlayer::Char& c) {
     return !QChar::isSpace(c.code);
   });
-  return double(printed) < DRAWN_PAGE_CHAR_SHARE * double(shapes);
+  if (double(printed) >= DRAWN_PAGE_CHAR_SHARE * double(shapes)) return false;
+  // Pale pictures (a watermark, a tinted background) lie behind the print:
+  // the letters drawn over them are all the page prints.
+  return !pictured || _pictures_cover(doc, page_no, false) < DRAWN_PAGE_PICTURE_SHARE;
 }
 
 std::vector<textlayer::Shape> _drawn_letters(const QString& pdf_path, const std::optional<QString>& password,

@@ -3,6 +3,7 @@
 // by OCR, and every date and figure read as exactly as from the text.
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -155,6 +156,33 @@ TEST(DrawnDates, ALineWhoseDayOcrReadsAsLettersIsReadAsItsOwnLine) {
     for (fixtures::Text& text : page.texts)
       if (text.text == printed) text.text = lettered;
   expect_read_as_printed(read_drawn(gen), gen);
+}
+
+// A pale watermark over the whole page: a wide band of light grey across it.
+QImage watermark() {
+  QImage picture(300, 424, QImage::Format_Grayscale8);
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(226, 226, 226));
+  painter.drawPolygon(QPolygonF({QPointF(40, 424), QPointF(150, 60), QPointF(260, 424), QPointF(200, 424),
+                                 QPointF(150, 220), QPointF(100, 424)}));
+  return picture;
+}
+
+// Letters drawn as shapes over a pale picture that covers the page are still
+// all it prints: the page is read as drawn (its blank cells blank, whole
+// rupees a line's own), not as a scan of the picture.
+TEST(DrawnOverAPicture, APageWhoseLettersAreDrawnOverAPaleWatermarkIsReadAsDrawn) {
+  if (const auto why = missing_tool()) GTEST_SKIP() << *why;
+  Layout layout = fixtures::bank_layouts().front();
+  layout.whole_rupee_lines = true;
+  layout.lines = 16;
+  GeneratedStatement gen = fixtures::make_statement(layout, 11);
+  for (fixtures::Page& page : gen.pages) page.picture = watermark();
+  const models::Statement st = read_drawn(gen);
+  EXPECT_EQ(int(st.vector_pages.size()), st.pages);
+  expect_read_as_printed(st, gen);
 }
 
 }  // namespace
