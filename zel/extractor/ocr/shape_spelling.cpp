@@ -422,14 +422,17 @@ std::vector<textlayer::Shape> _letters_of(const std::vector<textlayer::Shape>& s
   std::sort(by_middle.begin(), by_middle.end(),
             [&](std::size_t a, std::size_t b) { return centre_x(shapes[a].box) < centre_x(shapes[b].box); });
   const auto area = [](const textlayer::Box& b) { return (b.x1 - b.x0) * height(b); };
-  // A patch behind letters holds the middle of a shape less than half its size.
+  // A patch behind letters holds the middle of a shape less than half its
+  // size. A shape of no extent (a space some prints draw as a bare move, at
+  // the edge of the letter beside it) is none.
   const auto behind_letters = [&](const textlayer::Shape& s) {
     auto it = std::lower_bound(by_middle.begin(), by_middle.end(), s.box.x0,
                                [&](std::size_t i, double x) { return centre_x(shapes[i].box) < x; });
     for (; it != by_middle.end() && centre_x(shapes[*it].box) <= s.box.x1; ++it) {
       const textlayer::Box& other = shapes[*it].box;
       const double y = centre_y(other);
-      if (s.box.top <= y && y <= s.box.bottom && area(other) < PATCH_SHARE * area(s.box)) return true;
+      if (s.box.top <= y && y <= s.box.bottom && area(other) > 0 && area(other) < PATCH_SHARE * area(s.box))
+        return true;
     }
     return false;
   };
