@@ -28,6 +28,7 @@ std::unique_ptr<QPdfWriter> writer_for(const QString& path, QSizeF size = QSizeF
 }
 
 void draw_page(QPainter& painter, const Page& page, double scale) {
+  if (!page.picture.isNull()) painter.drawImage(QRectF(0, 0, A4_WIDTH * scale, A4_HEIGHT * scale), page.picture);
   painter.setPen(QPen(Qt::black, 0.8 * scale));
   for (const QLineF& l : page.lines) painter.drawLine(QLineF(l.p1() * scale, l.p2() * scale));
   for (const QRectF& r : page.rects) painter.drawRect(QRectF(r.topLeft() * scale, r.size() * scale));

@@ -1,5 +1,6 @@
 #pragma once
 // Statement-like PDFs with exact coordinates for tests and benchmarks.
+#include <QImage>
 #include <QLineF>
 #include <QRectF>
 #include <QSizeF>
@@ -26,6 +27,7 @@ struct Page {
   std::vector<Text> texts;
   std::vector<QLineF> lines;  // drawn straight lines, 0.8 pt wide
   std::vector<QRectF> rects;  // stroked rectangles
+  QImage picture;             // drawn over the whole page under the print when set (a watermark, a tint)
 };
 
 // The rows of a generated statement page: heading, then transaction lines

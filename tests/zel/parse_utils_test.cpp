@@ -112,6 +112,9 @@ TEST(OcrFixDate, OnlyDigitBearingTokensChange) {
       {"1O", "10"},                 {"12Sep2025", "125ep2025"}, {"Z1/SB", "21/SB"}, {"", ""},
       {"1l-o5", "11-05"}, {"lI", "lI"}, {"18Jul", "18Jul"}, {"18Jlb", "18J1b"},
       {"O8May", "08May"}, {"3lMay", "31May"}, {"lOct", "lOct"},
+      // A day or month read wholly as letters in a date of figures.
+      {"OI-11-2017", "01-11-2017"}, {"Ol/1l/2017", "01/11/2017"}, {"12-OI-17", "12-01-17"},
+      {"OI-IS-SO", "OI-IS-SO"}, {"OI-11/2017", "OI-11/2017"},
   };
   for (const auto& [text, expected] : cases)
     EXPECT_EQ(pu::ocr_fix_date(QString::fromLatin1(text)), QString::fromLatin1(expected)) << text;

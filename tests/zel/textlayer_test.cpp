@@ -78,6 +78,20 @@ TEST_F(TextLayer, EdgesOfLinesRectanglesAndImages) {
   EXPECT_NEAR(images[0].x1 - images[0].x0, 595, 0.5);
   EXPECT_NEAR(images[0].bottom - images[0].top, 842, 0.5);
   EXPECT_TRUE(scan->chars(0).empty());
+  EXPECT_TRUE(scan->pale_images(0).empty()) << "a scan's print is dark";
+
+  // A watermark in light grey under the print is pale; a tint it darkens past a quarter of black is not.
+  for (const auto& [grey, pale] : std::vector<std::pair<int, bool>>{{230, true}, {200, true}, {150, false}}) {
+    fixtures::Page marked = fixtures::statement_page(0, 3);
+    marked.picture = QImage(60, 80, QImage::Format_Grayscale8);
+    marked.picture.fill(Qt::white);
+    for (int y = 20; y < 60; ++y)
+      for (int x = 10; x < 50; ++x) marked.picture.setPixel(x, y, qRgb(grey, grey, grey));
+    fixtures::write_text_pdf(path("w.pdf"), {marked});
+    auto doc_marked = Document::open(path("w.pdf"));
+    ASSERT_EQ(doc_marked->images(0).size(), 1u);
+    EXPECT_EQ(doc_marked->pale_images(0).size(), pale ? 1u : 0u) << "grey " << grey;
+  }
 }
 
 TEST_F(TextLayer, PasswordsAndBrokenFiles) {

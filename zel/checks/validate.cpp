@@ -151,6 +151,11 @@ void check_amount(Run& run, StatementTxn& t) {
     const qsizetype end = t.note.indexOf(u';', start);
     t.issues << (end < 0 ? t.note.mid(start) : t.note.mid(start, end - start));
   }
+  if (note_has(t, LINES_JOINED))
+    run.flag(t, QStringLiteral("amount"), QStringLiteral("error"),
+             QStringLiteral("Read from two printed lines, each with its own amount and balance - check it against "
+                            "the PDF"),
+             45);
 }
 
 // A placeholder's amount is what the balances show beyond the read line after

@@ -30,6 +30,8 @@ inline constexpr const char* AMOUNT_SIDE_UNKNOWN = "amount not read, side unknow
 inline constexpr const char* OCR_UNSURE_OF = "OCR unsure of";
 inline constexpr const char* OCR_UNSURE = "OCR unsure";
 inline constexpr const char* DIRECTION_UNKNOWN = "direction unknown";
+// Rows of two printed lines, each with an amount and a balance, read as one line.
+inline constexpr const char* LINES_JOINED = "two printed lines read as one";
 
 // Runs every check, replaces st.issues and st.quality, and returns the findings
 // (st.issues). `today` is the local calendar date the future-date check compares with.

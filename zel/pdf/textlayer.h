@@ -89,6 +89,10 @@ class Document {
   const std::vector<Char>& chars(int index);
   std::vector<Edge> edges(int index);
   std::vector<Box> images(int index);
+  // Of those, the images drawn in pale tones alone (no part laying on more
+  // than a quarter of black's ink, as drawn), as a watermark or a tint behind
+  // the print is; from a run of their own, which decodes each image.
+  std::vector<Box> pale_images(int index);
   // The first error met while running the page's content (a broken stream
   // or object: what the page gave may stop there); none for a sound page.
   // Answers from the run that the three above make.

@@ -396,6 +396,7 @@ struct ShapeDevice {
   fz_device base;
   std::vector<Edge>* edges;
   std::vector<Box>* images;
+  std::vector<Box>* pale_images;
   std::vector<Shape>* shapes;
   fz_device* text;
   bool failed;
@@ -548,14 +549,73 @@ void add_image(ShapeDevice* dev, fz_matrix ctm) {
   }
 }
 
+// An image is pale when no part of it, as drawn, lays on more ink than this
+// share of black: a watermark or a tint behind the print, not print itself.
+constexpr float PALE_INK = 0.25f;
+// Its tones are judged from a copy this many pixels across at most.
+constexpr float PALE_SAMPLE = 64;
+
+// The most ink any pixel of the image lays on, from 0 (white) to 1 (black),
+// drawn at alpha; 1 when the image cannot be decoded.
+float most_ink(fz_context* ctx, fz_image* img, float alpha) {
+  fz_pixmap* pix = nullptr;
+  fz_pixmap* grey = nullptr;
+  float most = 0;
+  fz_var(pix);
+  fz_var(grey);
+  fz_var(most);
+  fz_try(ctx) {
+    fz_matrix small = fz_scale(PALE_SAMPLE, PALE_SAMPLE);
+    int w = 0, h = 0;
+    pix = fz_get_pixmap_from_image(ctx, img, nullptr, &small, &w, &h);
+    grey = fz_convert_pixmap(ctx, pix, fz_device_gray(ctx), nullptr, nullptr, fz_default_color_params, 1);
+    const int n = fz_pixmap_components(ctx, grey);
+    const bool has_alpha = fz_pixmap_alpha(ctx, grey) != 0;
+    const int width = fz_pixmap_width(ctx, grey), height = fz_pixmap_height(ctx, grey);
+    const std::ptrdiff_t stride = fz_pixmap_stride(ctx, grey);
+    const unsigned char* samples = fz_pixmap_samples(ctx, grey);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const unsigned char* px = samples + y * stride + x * n;
+        // With alpha the grey is premultiplied: white of that coverage is the alpha itself.
+        const int cover = has_alpha ? px[n - 1] : 255;
+        most = std::max(most, float(cover - px[0]) / 255.0f);
+      }
+  }
+  fz_always(ctx) {
+    fz_drop_pixmap(ctx, grey);
+    fz_drop_pixmap(ctx, pix);
+  }
+  fz_catch(ctx) { return 1; }
+  return most * alpha;
+}
+
+void add_pale_image(ShapeDevice* dev, fz_matrix ctm) {
+  if (!dev->pale_images) return;
+  fz_rect r = fz_transform_rect(fz_unit_rect, ctm);
+  try {
+    dev->pale_images->push_back(Box{r.x0, r.x1, r.y0, r.y1});
+  } catch (...) {
+    dev->failed = true;
+  }
+}
+
 void dev_fill_image(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm, float alpha, fz_color_params params) {
   add_image(shapes(d), ctm);
+  if (shapes(d)->pale_images && alpha > 0 && most_ink(ctx, img, alpha) <= PALE_INK) add_pale_image(shapes(d), ctm);
   if (shapes(d)->text) fz_fill_image(ctx, shapes(d)->text, img, ctm, alpha, params);
 }
 
 void dev_fill_image_mask(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm, fz_colorspace* cs,
                          const float* color, float alpha, fz_color_params params) {
   add_image(shapes(d), ctm);
+  if (shapes(d)->pale_images && cs && color) {
+    // A mask paints in one colour: the image is as pale as that colour.
+    float grey = 0;
+    fz_try(ctx) { fz_convert_color(ctx, cs, color, fz_device_gray(ctx), &grey, nullptr, params); }
+    fz_catch(ctx) { grey = 0; }
+    if ((1 - grey) * alpha <= PALE_INK) add_pale_image(shapes(d), ctm);
+  }
   if (shapes(d)->text) fz_fill_image_mask(ctx, shapes(d)->text, img, ctm, cs, color, alpha, params);
 }
 
@@ -647,6 +707,7 @@ ShapeDevice* new_shape_device(fz_context* ctx, std::vector<Edge>* edges, std::ve
   ShapeDevice* dev = fz_new_derived_device(ctx, ShapeDevice);
   dev->edges = edges;
   dev->images = images;
+  dev->pale_images = nullptr;
   dev->shapes = letters;
   dev->text = text;
   dev->failed = false;
@@ -660,13 +721,14 @@ ShapeDevice* new_shape_device(fz_context* ctx, std::vector<Edge>* edges, std::ve
 
 // Runs the page's own content (no annotations) through the shape device.
 bool run_shapes(fz_context* ctx, fz_page* page, std::vector<Edge>* edges, std::vector<Box>* images,
-                std::vector<Shape>* letters, char* err) {
+                std::vector<Shape>* letters, char* err, std::vector<Box>* pale_images = nullptr) {
   ShapeDevice* dev = nullptr;
   bool ok = true;
   fz_var(dev);
   fz_var(ok);
   fz_try(ctx) {
     dev = new_shape_device(ctx, edges, images, letters, nullptr);
+    dev->pale_images = pale_images;
     fz_run_page_contents(ctx, page, &dev->base, fz_identity, nullptr);
     fz_close_device(ctx, &dev->base);
   }
@@ -969,6 +1031,14 @@ std::vector<Box> Document::images(int index) {
   std::vector<Box> out;
   char err[ERR_LEN] = {0};
   if (!run_shapes(impl_->ctx, impl_->page(index), nullptr, &out, nullptr, err))
+    throw ReaderError(message("cannot read the page's images", err));
+  return out;
+}
+
+std::vector<Box> Document::pale_images(int index) {
+  std::vector<Box> out;
+  char err[ERR_LEN] = {0};
+  if (!run_shapes(impl_->ctx, impl_->page(index), nullptr, nullptr, nullptr, err, &out))
     throw ReaderError(message("cannot read the page's images", err));
   return out;
 }

@@ -227,6 +227,15 @@ QString ocr_fix_date(const QString& text) {
     }
     return word;
   };
+  // A date of figures alone whose day or month the engine read wholly as
+  // letters ("OI-11-2017"): its place between the separators, beside the
+  // other figures, makes every such letter a digit.
+  static const QRegularExpression figures_date =
+      pattern(QStringLiteral("^[0-9OoIlSBZ]{1,2}([/\\-.])[0-9OoIlSBZ]{1,2}\\1([0-9OoIlSBZ]{2}|[0-9OoIlSBZ]{4})$"));
+  if (figures_date.match(text).hasMatch()) {
+    const qsizetype digits = std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (2 * digits >= text.size() - 2) return as_digits(text);
+  }
   QString out;
   qsizetype last = 0;
   for (auto it = token.globalMatch(text); it.hasNext();) {

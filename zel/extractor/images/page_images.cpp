@@ -45,9 +45,11 @@ StretchedPages::~StretchedPages() {
 
 QImage StretchedPages::get(int page_no, int dpi) {
   std::optional<int> quarters;
+  bool as_drawn = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (const auto it = quarters_.find(page_no); it != quarters_.end()) quarters = it->second;
+    as_drawn = as_drawn_.count(page_no) > 0;
   }
   QImage drawn;
   {
@@ -55,6 +57,7 @@ QImage StretchedPages::get(int page_no, int dpi) {
     if (auto ahead = drawn_ahead_.extract({page_no, dpi}); !ahead.empty()) drawn = std::move(ahead.mapped());
   }
   if (drawn.isNull()) drawn = _render_grey_page(pdf_path_, page_no, dpi, password_);
+  if (!quarters && as_drawn) quarters = _drawn_sideways(drawn) ? 1 : 0;
   QImage made_now = _upright(_stretched(std::move(drawn)), quarters);
   std::lock_guard<std::mutex> lock(mutex_);
   drawn_ = true;

@@ -34,6 +34,18 @@ QImage _upright(const QImage& stretched, std::optional<int>& quarters) {
   return *quarters ? stretched.transformed(QTransform().rotate(-90.0 * *quarters)) : stretched;
 }
 
+bool _drawn_sideways(const QImage& drawn) {
+  // The palest tone still taken for print: three quarters of paper's lightness.
+  constexpr int PALEST_PRINT = 191;
+  QImage print = drawn.convertToFormat(QImage::Format_Grayscale8);
+  for (int y = 0; y < print.height(); ++y) {
+    uchar* row = print.scanLine(y);
+    for (int x = 0; x < print.width(); ++x)
+      if (row[x] > PALEST_PRINT) row[x] = 255;
+  }
+  return _sideways(print);
+}
+
 int _median_size(std::optional<int> median_size) {
   return median_size.value_or(0) != 0 ? *median_size : OCR_PASS::median();
 }
@@ -64,6 +76,7 @@ QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_
 
 QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size, double* turn, bool as_drawn) {
   std::optional<int> quarters;
+  if (as_drawn) quarters = _drawn_sideways(img) ? 1 : 0;
   const QImage upright = _upright(_stretched(img), quarters);
   std::optional<PageTurn> found;
   if (as_drawn) found = PageTurn{};

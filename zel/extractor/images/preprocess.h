@@ -31,6 +31,11 @@ QImage _cleaned(const QImage& stretched, bool strong = false, std::optional<int>
 // empty, and gives them otherwise. The quarter turn that leaves a page upside
 // down is made good by the half turn of its clean-up.
 QImage _upright(const QImage& stretched, std::optional<int>& quarters);
+// Whether a page drawn from the file's own content (as rendered, before any
+// clean-up) lies sideways, judged by its print alone: tones paler than print
+// (a watermark or a tint drawn behind it, whose strokes may run up the page)
+// are taken for paper.
+bool _drawn_sideways(const QImage& drawn);
 
 // How a page is set level: turned by whole quarters counter-clockwise when it
 // lay sideways (the page's width and height change places, its top-left

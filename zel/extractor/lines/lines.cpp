@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "zel/checks/validate.h"
 #include "zel/extractor/layout/amount_words.h"
 #include "zel/extractor/lines/balance_placed.h"
 #include "zel/extractor/lines/narration_clean.h"
@@ -52,6 +53,7 @@ struct PendingTxn {
   Cells raw;
   bool unknown_dir = false;
   bool missing_amount = false;
+  bool two_lines = false;  // a row below printed an amount and a balance of its own
   std::optional<Decimal> brought_forward;  // by an opening row printed right above the line
 };
 
@@ -153,7 +155,20 @@ void put_leads_in_front(PendingTxn& t, std::vector<const RowRecord*>& leads) {
   leads.clear();
 }
 
+// A row that prints a figure in an amount cell and another in its balance
+// cell, under a line that holds a balance already, is a printed line of its
+// own that the line took in: the reading cannot tell which figures are
+// whose, so the line says so.
+bool prints_a_line_of_its_own(const PendingTxn& t, const RowRecord& row) {
+  const bool ocr = row.source == QLatin1String("ocr");
+  const auto figure = [&](const QString& text) { return parse_utils::parse_amount(text, ocr).first.has_value(); };
+  const bool amount = std::any_of(FILLABLE.begin(), FILLABLE.begin() + DRCR,
+                                  [&](const char* field) { return figure(cell(row, field)); });
+  return amount && figure(cell(row, "balance")) && figure(t.cells[BALANCE]);
+}
+
 void add_wrapped_line(PendingTxn& t, const RowRecord& row) {
+  if (prints_a_line_of_its_own(t, row)) t.two_lines = true;
   t.wrapped_texts.append(row.text);
   t.narr.append(wrapped_narration(row));
   append(t.nconf, row.nconf);
@@ -383,7 +398,8 @@ std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t, const st
     date_note = QStringLiteral("DATE NOT READ - previous line's date used, check it");
   else if (!t.guess.isEmpty())
     date_note = QStringLiteral("transaction date not read - value date used");
-  line->note = join_notes({amount_note, unsure, date_note});
+  const QString joined_note = t.two_lines ? QString::fromLatin1(validate::LINES_JOINED) : QString();
+  line->note = join_notes({amount_note, unsure, date_note, joined_note});
   if (skipped) {
     // Kept aside: a scan's cells may give the row's figures when read again.
     const QString warning =

@@ -398,12 +398,16 @@ bool bare_rectangle(const textlayer::Shape& s) {
 
 }  // namespace
 
-double _pictures_cover(textlayer::Document& doc, int page_no) {
+double _pictures_cover(textlayer::Document& doc, int page_no, bool pale_too) {
   // Counted on a grid, so that pictures drawn over one another count once.
   constexpr int GRID = 64;
   const auto [width, height] = doc.page_size(page_no);
   if (width <= 0 || height <= 0) return 0;
-  const std::vector<textlayer::Box> pictures = doc.images(page_no);
+  std::vector<textlayer::Box> pictures = doc.images(page_no);
+  if (!pale_too) {
+    const std::vector<textlayer::Box> pale = doc.pale_images(page_no);
+    std::erase_if(pictures, [&](const textlayer::Box& b) { return std::find(pale.begin(), pale.end(), b) != pale.end(); });
+  }
   int covered = 0;
   for (int row = 0; row < GRID; ++row)
     for (int col = 0; col < GRID; ++col) {
@@ -423,14 +427,17 @@ std::vector<textlayer::Shape> _letters_of(const std::vector<textlayer::Shape>& s
   std::sort(by_middle.begin(), by_middle.end(),
             [&](std::size_t a, std::size_t b) { return centre_x(shapes[a].box) < centre_x(shapes[b].box); });
   const auto area = [](const textlayer::Box& b) { return (b.x1 - b.x0) * height(b); };
-  // A patch behind letters holds the middle of a shape less than half its size.
+  // A patch behind letters holds the middle of a shape less than half its
+  // size. A shape of no extent (a space some prints draw as a bare move, at
+  // the edge of the letter beside it) is none.
   const auto behind_letters = [&](const textlayer::Shape& s) {
     auto it = std::lower_bound(by_middle.begin(), by_middle.end(), s.box.x0,
                                [&](std::size_t i, double x) { return centre_x(shapes[i].box) < x; });
     for (; it != by_middle.end() && centre_x(shapes[*it].box) <= s.box.x1; ++it) {
       const textlayer::Box& other = shapes[*it].box;
       const double y = centre_y(other);
-      if (s.box.top <= y && y <= s.box.bottom && area(other) < PATCH_SHARE * area(s.box)) return true;
+      if (s.box.top <= y && y <= s.box.bottom && area(other) > 0 && area(other) < PATCH_SHARE * area(s.box))
+        return true;
     }
     return false;
   };
@@ -471,14 +478,17 @@ std::vector<textlayer::Shape> _letters_of(const std::vector<textlayer::Shape>& s
 }
 
 bool _drawn_as_shapes(textlayer::Document& doc, int page_no) {
-  if (_pictures_cover(doc, page_no) >= DRAWN_PAGE_PICTURE_SHARE) return false;
+  const bool pictured = _pictures_cover(doc, page_no) >= DRAWN_PAGE_PICTURE_SHARE;
   const std::size_t shapes = doc.shapes(page_no).size();
   if (shapes < DRAWN_PAGE_LETTERS) return false;
   const std::vector<textlayer::Char>& chars = doc.chars(page_no);
   const auto printed = std::count_if(chars.begin(), chars.end(), [](const textlayer::Char& c) {
     return !QChar::isSpace(c.code);
   });
-  return double(printed) < DRAWN_PAGE_CHAR_SHARE * double(shapes);
+  if (double(printed) >= DRAWN_PAGE_CHAR_SHARE * double(shapes)) return false;
+  // Pale pictures (a watermark, a tinted background) lie behind the print:
+  // the letters drawn over them are all the page prints.
+  return !pictured || _pictures_cover(doc, page_no, false) < DRAWN_PAGE_PICTURE_SHARE;
 }
 
 std::vector<textlayer::Shape> _drawn_letters(const QString& pdf_path, const std::optional<QString>& password,

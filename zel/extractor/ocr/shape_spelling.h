@@ -18,13 +18,16 @@ namespace zel::extractor {
 // share of it, it fills at least this many letter shapes, and its text layer
 // holds fewer characters than this share of them: a page of text that also
 // draws a logo or a watermark as shapes keeps its letters in its text layer,
-// even where their font is too damaged to tell them.
+// even where their font is too damaged to tell them. Pictures drawn in pale
+// tones alone (a watermark or a tint behind the print) do not count: the
+// shapes drawn over them are the print.
 constexpr double DRAWN_PAGE_PICTURE_SHARE = 0.25;
 constexpr std::size_t DRAWN_PAGE_LETTERS = 20;
 constexpr double DRAWN_PAGE_CHAR_SHARE = 0.1;
 
-// The share of the page (from 0) its pictures cover, each place counted once.
-double _pictures_cover(textlayer::Document& doc, int page_no);
+// The share of the page (from 0) its pictures cover, each place counted
+// once; without pale_too, of the pictures not drawn in pale tones alone.
+double _pictures_cover(textlayer::Document& doc, int page_no, bool pale_too = true);
 // Whether the page (from 0) is drawn as shapes (see DRAWN_PAGE_PICTURE_SHARE).
 bool _drawn_as_shapes(textlayer::Document& doc, int page_no);
 

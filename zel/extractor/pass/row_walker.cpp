@@ -210,6 +210,22 @@ bool date_print(const QString& cell) {
   return std::any_of(cell.begin(), cell.end(), [](QChar c) { return c.isDigit(); });
 }
 
+// Whether a cell of `fields` holds a figure, in whatever form the bank
+// prints it: whole rupees bare ("19000"), paise without their last zero.
+bool any_figure(const CellMap& cells, const std::vector<std::string>& fields, bool ocr) {
+  for (const std::string& field : fields)
+    if (parse_utils::parse_amount(cell_text(cells, field.c_str()), ocr).first) return true;
+  return false;
+}
+
+// A scanned line whose date cell holds a date's print the engine misread,
+// beside a figure in an amount cell and one in its balance cell, is a
+// printed line of its own, whatever form its figures take: taken as the
+// line above's wrapped narration, its amount and balance would be lost.
+bool misread_dated_line(const CellMap& cells, const QString& date_cell) {
+  return date_print(date_cell) && any_figure(cells, TXN_AMOUNT_FIELDS, true) && any_figure(cells, {"balance"}, true);
+}
+
 bool closing_row(const QString& text) {
   static const QRegularExpression closing = pyre::compile(QStringLiteral(R"(\bclosing\s+bal)"), pyre::IGNORECASE);
   return closing.match(text).hasMatch();
@@ -415,7 +431,9 @@ bool _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
       if (!blanks_hold || ps.date_print_unread) guess = QStringLiteral("date not read");
     }
 
-    if (!d && is_ocr && !closed && any_amount(cells, TXN_AMOUNT_FIELDS) && !cell_text(cells, "balance").isEmpty() &&
+    if (!d && is_ocr && !closed &&
+        ((any_amount(cells, TXN_AMOUNT_FIELDS) && !cell_text(cells, "balance").isEmpty()) ||
+         misread_dated_line(cells, dtrim)) &&
         ps.last_date && !awaiting) {
       const QString vtext = cell_text(cells, "value_date");
       const std::optional<QDate> vd = vtext.isEmpty() ? std::nullopt : parse_utils::parse_date(vtext, true);

@@ -108,5 +108,18 @@ TEST(ShapeSpelling, TheSidesOfACellsBoxCutAslantAtTheirEndsAreNoLetters) {
   for (const Shape& s : letters) EXPECT_LT(s.box.bottom - s.box.top, 10) << s.box.x0 << "," << s.box.top;
 }
 
+// A space some prints draw as a bare move stands at the edge of the letter
+// beside it: that letter is no patch drawn behind letters, and stays one,
+// while a cell's shading behind a digit still goes.
+TEST(LettersOf, ALetterBesideASpaceDrawnAsABareMoveIsKept) {
+  const Shape space{Box{100, 100, 109, 109}, "m", {0, 0}};
+  const Shape shading{Box{90, 130, 98, 112}, "mlllh", {0, 0, 40, 0, 40, 14, 0, 14}};
+  const std::vector<Shape> letters = _letters_of({digit(100, 100), space, digit(106, 100), shading});
+  std::vector<double> lefts;
+  for (const Shape& s : letters)
+    if (s.box.x1 > s.box.x0) lefts.push_back(s.box.x0);
+  EXPECT_EQ(lefts, (std::vector<double>{100, 106}));
+}
+
 }  // namespace
 }  // namespace zel::extractor

@@ -197,6 +197,30 @@ TEST(RowWalker, OcrRowsWithoutAReadableDateTakeTheValueDateOrTheLastDate) {
   EXPECT_FALSE(text.rows[1]->date.has_value());
 }
 
+// A scanned line whose date print the engine misread is a line of its own
+// whatever form its figures take; a narration's digits beside no balance
+// stay the line above's.
+TEST(RowWalker, OcrRowsWithAMisreadDateAndBareFiguresAreLinesOfTheirOwn) {
+  struct Case {
+    const char* name;
+    Line row;
+    bool own;
+  };
+  const std::vector<Case> cases = {
+      {"whole rupees", line(20, {{30, "O?-O4"}, {90, "ATM"}, {360, "50"}, {500, "1050"}}), true},
+      {"paise without their last zero", line(20, {{30, "OI-1?"}, {90, "ATM"}, {360, "50.5"}, {500, "1049.5"}}), true},
+      {"no balance", line(20, {{30, "O?-O4"}, {90, "ATM"}, {360, "50"}}), false},
+      {"letters in the date cell", line(20, {{30, "ref"}, {90, "ATM"}, {360, "50"}, {500, "1050"}}), false},
+  };
+  for (const Case& c : cases) {
+    Walk ocr;
+    ocr.run({dated(10, "03/04/2024"), c.row}, true, "ocr");
+    ASSERT_EQ(ocr.rows.size(), 2u) << c.name;
+    EXPECT_EQ(ocr.rows[1]->kind, c.own ? "new" : "cont") << c.name;
+    if (c.own) EXPECT_EQ(ocr.rows[1]->guess, "date not read") << c.name;
+  }
+}
+
 // A blank date cell under a dated line is the day's date printed once on a
 // text page; on a scan it may be a date the engine dropped, so it is flagged.
 TEST(RowWalker, BlankDateCellTakesTheLastDateAndIsFlaggedOnScans) {

@@ -3,6 +3,7 @@
 // by OCR, and every date and figure read as exactly as from the text.
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -41,21 +42,20 @@ QString figures(const QDate& date, const Decimal& debit, const Decimal& credit, 
            balance ? balance->to_string() : QStringLiteral("-"));
 }
 
-class DrawnLayouts : public testing::TestWithParam<Layout> {};
-
-TEST_P(DrawnLayouts, ReadEveryDateAndFigureAsPrintedWithNoLineInReview) {
-  if (const auto why = missing_tool()) GTEST_SKIP() << *why;
-  Layout layout = GetParam();
-  layout.lines = 16;
-  const GeneratedStatement gen = fixtures::make_statement(layout, 11);
+// The generated statement's pages printed, then printed again with their
+// letters drawn as shapes, and read.
+models::Statement read_drawn(const GeneratedStatement& gen) {
   QTemporaryDir dir;
   const QString text = dir.filePath(QStringLiteral("text.pdf"));
   const QString drawn = dir.filePath(QStringLiteral("drawn.pdf"));
   fixtures::write_text_pdf(text, gen.pages);
   draw_letters_as_shapes(text, drawn);
+  return extract(drawn);
+}
 
-  const models::Statement st = extract(drawn);
-  SCOPED_TRACE(layout.name.toStdString() + "\nwarnings: " + st.warnings.join(QStringLiteral("\n")).toStdString());
+// Every line read with the date and figures printed, none in review.
+void expect_read_as_printed(const models::Statement& st, const GeneratedStatement& gen) {
+  SCOPED_TRACE("warnings: " + st.warnings.join(QStringLiteral("\n")).toStdString());
   EXPECT_EQ(int(st.ocr_pages.size()), st.pages);
   ASSERT_EQ(st.txns.size(), gen.truth.size());
   for (std::size_t i = 0; i < gen.truth.size(); ++i) {
@@ -67,6 +67,17 @@ TEST_P(DrawnLayouts, ReadEveryDateAndFigureAsPrintedWithNoLineInReview) {
         << "line " << i + 1 << ": " << t.issues.join(QStringLiteral("; ")).toStdString();
   }
   EXPECT_EQ(st.closing_balance, gen.truth.back().balance);
+}
+
+class DrawnLayouts : public testing::TestWithParam<Layout> {};
+
+TEST_P(DrawnLayouts, ReadEveryDateAndFigureAsPrintedWithNoLineInReview) {
+  if (const auto why = missing_tool()) GTEST_SKIP() << *why;
+  Layout layout = GetParam();
+  layout.lines = 16;
+  const GeneratedStatement gen = fixtures::make_statement(layout, 11);
+  SCOPED_TRACE(layout.name.toStdString());
+  expect_read_as_printed(read_drawn(gen), gen);
 }
 
 INSTANTIATE_TEST_SUITE_P(BankPrints, DrawnLayouts, testing::ValuesIn(fixtures::bank_layouts()),
@@ -113,6 +124,74 @@ std::vector<Layout> first_print_otherwise() {
 
 INSTANTIATE_TEST_SUITE_P(FirstPrintOtherwise, DrawnLayouts, testing::ValuesIn(first_print_otherwise()),
                          [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
+
+// The figures of a date printed as the letters OCR takes them for ("OS/O3"
+// for "05/03"), where each digit of its day has such a letter.
+QString in_letters(const QString& date) {
+  QString out = date;
+  for (qsizetype k = 0; k < out.size() && out[k].isDigit(); ++k) {
+    switch (out[k].unicode()) {
+      case u'0': out[k] = u'O'; break;
+      case u'1': out[k] = u'I'; break;
+      case u'2': out[k] = u'Z'; break;
+      case u'5': out[k] = u'S'; break;
+      case u'8': out[k] = u'B'; break;
+      default: return {};
+    }
+  }
+  return out;
+}
+
+// Whole rupees printed bare, a day's date read as letters: each of its lines
+// is still a line of its own, with its own amount and balance, not the
+// wrapped narration of the line above (two lines' figures then lost in one).
+TEST(DrawnDates, ALineWhoseDayOcrReadsAsLettersIsReadAsItsOwnLine) {
+  if (const auto why = missing_tool()) GTEST_SKIP() << *why;
+  Layout layout = fixtures::bank_layouts().front();
+  layout.whole_rupee_lines = true;
+  layout.lines = 16;
+  GeneratedStatement gen = fixtures::make_statement(layout, 11);
+  // A line of whole rupees past the first whose day has letters for its digits.
+  QString printed, lettered;
+  for (std::size_t i = 1; i < gen.truth.size() && lettered.isEmpty(); ++i) {
+    const fixtures::TrueLine& t = gen.truth[i];
+    const bool whole = (t.debit + t.credit).fixed(2).endsWith(QLatin1String(".00"));
+    printed = t.date.toString(layout.date_format);
+    if (whole && t.date != gen.truth[i - 1].date) lettered = in_letters(printed);
+  }
+  ASSERT_FALSE(lettered.isEmpty());
+  for (fixtures::Page& page : gen.pages)
+    for (fixtures::Text& text : page.texts)
+      if (text.text == printed) text.text = lettered;
+  expect_read_as_printed(read_drawn(gen), gen);
+}
+
+// A pale watermark over the whole page: a wide band of light grey across it.
+QImage watermark() {
+  QImage picture(300, 424, QImage::Format_Grayscale8);
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(226, 226, 226));
+  painter.drawPolygon(QPolygonF({QPointF(40, 424), QPointF(150, 60), QPointF(260, 424), QPointF(200, 424),
+                                 QPointF(150, 220), QPointF(100, 424)}));
+  return picture;
+}
+
+// Letters drawn as shapes over a pale picture that covers the page are still
+// all it prints: the page is read as drawn (its blank cells blank, whole
+// rupees a line's own), not as a scan of the picture.
+TEST(DrawnOverAPicture, APageWhoseLettersAreDrawnOverAPaleWatermarkIsReadAsDrawn) {
+  if (const auto why = missing_tool()) GTEST_SKIP() << *why;
+  Layout layout = fixtures::bank_layouts().front();
+  layout.whole_rupee_lines = true;
+  layout.lines = 16;
+  GeneratedStatement gen = fixtures::make_statement(layout, 11);
+  for (fixtures::Page& page : gen.pages) page.picture = watermark();
+  const models::Statement st = read_drawn(gen);
+  EXPECT_EQ(int(st.vector_pages.size()), st.pages);
+  expect_read_as_printed(st, gen);
+}
 
 }  // namespace
 }  // namespace zel::extractor
