@@ -499,14 +499,15 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   // worker has no page left.
   std::size_t pages_read = 0;
   const PageRead strips_of_page = [&](int page, const PageOcrResult& result) {
-    const bool workers_free = need.size() - ++pages_read < std::size_t(ocr_workers());
+    const int free_workers = ocr_workers() - int(need.size() - ++pages_read);
+    const bool workers_free = free_workers > 0;
     try {
       const std::optional<models::Statement> alone =
           _shapes_page_alone(pdf_path, password, ocr, dpi, tesseract_cmd, ocr_lang, page, result, &stretched);
       if (alone && !workers_free)
         strips_ahead->hold(*alone, page + 1);
       else if (workers_free)
-        strips_ahead->read(alone ? *alone : models::Statement(), page + 1);
+        strips_ahead->read(alone ? *alone : models::Statement(), page + 1, free_workers);
     } catch (const std::exception& e) {
       qCDebug(extract_log, "narration strips of page %d left to the reading: %s", page + 1, e.what());
     }
@@ -514,6 +515,15 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   if (!need.empty()) {
     strips_ahead.emplace(pdf_path, password, tesseract_cmd, NARRATION_REREAD_DPI, OCR_PASS::DEFAULT_MEDIAN,
                          &stretched);
+    // Every page read at once has its strips read the moment it is read: an
+    // engine run for each page drawn as shapes loads its model meanwhile.
+    if (need.size() <= std::size_t(ocr_workers())) {
+      try {
+        strips_ahead->stand_by(_pages_drawn_as_shapes(pdf_path, password, need));
+      } catch (const std::exception& e) {
+        qCDebug(extract_log, "no engine run waits for the narration strips: %s", e.what());
+      }
+    }
     old_ocr = old_tesseract_warning(tesseract_version(tesseract_cmd));
     if (old_ocr) _ev(QStringLiteral("pass"), *old_ocr);
     // The file is open and its pages known: the OCR that follows is reading its pages.
