@@ -118,10 +118,10 @@ struct AttemptSetting {
   int median = 0;
 };
 
-// The unclear pages cleaned for the next attempt on the workers this one
-// leaves idle while its engine runs read: drawing and cleaning a page at a
-// new size takes a fraction of a second that the next attempt's engine runs
-// would otherwise wait for. Only idle workers clean ahead, so that no more
+// Pages cleaned for the read that follows on the workers left idle while
+// engine runs read (the unclear pages for the next attempt, or for the
+// amount repair): drawing and cleaning a page at a new size takes a fraction
+// of a second that the engine runs that follow would otherwise wait for. Only idle workers clean ahead, so that no more
 // pages are in memory at once than the workers' allowance holds. A page
 // cleaned so is the page the attempt cleans itself (see
 // StretchedPages::clean_ahead).
@@ -588,8 +588,15 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       if (k == 0 && base && int(st.ocr_pages.size()) >= st.pages && _not_a_statement(st, *base))
         throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
       if (k == 0 && strips_ahead && !st.ocr_pages.empty()) strips_ahead->read(st);
-      if (!st.ocr_pages.empty() && !all_check_out(st, _lines_ok(st)))
+      if (!st.ocr_pages.empty() && !all_check_out(st, _lines_ok(st))) {
+        // Where the cells read again leave lines failing, the first attempt's
+        // amount repair draws their pages again at its own resolution: those
+        // it likely draws are drawn and cleaned while the cells are read.
+        std::optional<CleanedAhead> for_the_repair;
+        if (std::vector<int> pages = _pages_likely_drawn_again(st); k == 0 && !pages.empty())
+          for_the_repair.emplace(stretched, std::move(pages), AMOUNT_REPAIR_DPI, med, 1);
         reread_failing_cells(st, pdf_path, password, tesseract_cmd, res, stretched);
+      }
       const int ok = _lines_ok(st);
       tried << QStringLiteral("cleanup %1, %2 dpi: %3/%4 lines check out").arg(med).arg(res).arg(ok).arg(checkable(st));
       qCDebug(extract_log, "attempt %d: %s", k + 1, qPrintable(tried.back()));
