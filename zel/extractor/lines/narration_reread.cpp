@@ -482,7 +482,8 @@ struct NarrationStripsAhead::Reading {
   std::list<std::thread> threads;
   std::vector<StripRead> held;  // asked for, to be read with the next batch
   bool closed = false;          // no batch is asked for any more
-  EnginesInWaiting waiting;     // for the strips' engine runs to come
+  // For the strips' engine runs to come.
+  EnginesInWaiting waiting{[] { return _word_tables_engine(ENGINE_LANG, ENGINE_OPTIONS); }};
 
   // Whether a strip over the same rows of the same page was asked for before.
   bool asked(const StripRead& read) const {
@@ -549,8 +550,9 @@ void NarrationStripsAhead::read(const models::Statement& st, std::optional<int> 
   }
 }
 
-void NarrationStripsAhead::stand_by(int runs) {
-  for (int i = 0; i < runs; ++i) reading_->waiting.add(_word_tables_engine(ENGINE_LANG, ENGINE_OPTIONS));
+void NarrationStripsAhead::keep_waiting(std::size_t runs) {
+  std::lock_guard<std::mutex> lock(reading_->mutex);
+  if (!reading_->closed && !reading_->stop) reading_->waiting.keep(runs);
 }
 
 void NarrationStripsAhead::stop() {

@@ -75,10 +75,11 @@ class NarrationStripsAhead {
   // The same strips held, to be read with those asked for next: the strips
   // of many pages read together take fewer engine runs.
   void hold(const models::Statement& st, int page);
-  // Starts runs engine runs now for strips yet to be asked for, each of
-  // which loads the engine's model while the pages are read; those no strip
-  // takes are stopped once the reading ahead ends.
-  void stand_by(int runs);
+  // Keeps runs engine runs waiting from now on for strips yet to be asked
+  // for (one started in place of each a strip takes while fewer wait), each
+  // loading the engine's model while the pages are read; those no strip
+  // takes are stopped once stopped or once a strip was taken.
+  void keep_waiting(std::size_t runs);
   // Starts no further engine run: the reading will ask for other strips.
   void stop();
   // What the strip of the page (from 1), on the page cleaned at dpi with

@@ -67,9 +67,10 @@ winproc::RunResult EngineInWaiting::run_on(const QByteArray& list) {
   return result_;
 }
 
-void EnginesInWaiting::add(std::unique_ptr<EngineInWaiting> engine) {
+void EnginesInWaiting::keep(std::size_t count) {
   std::lock_guard<std::mutex> lock(mutex_);
-  engines_.push_back(std::move(engine));
+  kept_ = count;
+  while (engines_.size() < kept_) engines_.push_back(start_());
 }
 
 std::unique_ptr<EngineInWaiting> EnginesInWaiting::take() {
@@ -77,6 +78,7 @@ std::unique_ptr<EngineInWaiting> EnginesInWaiting::take() {
   if (engines_.empty()) return nullptr;
   std::unique_ptr<EngineInWaiting> engine = std::move(engines_.back());
   engines_.pop_back();
+  while (engines_.size() < kept_) engines_.push_back(start_());
   return engine;
 }
 
@@ -84,6 +86,7 @@ void EnginesInWaiting::dismiss() {
   std::vector<std::unique_ptr<EngineInWaiting>> left;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    kept_ = 0;
     left.swap(engines_);
   }
 }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,14 +58,20 @@ class EngineInWaiting {
 // Safe to use from many threads.
 class EnginesInWaiting {
  public:
-  void add(std::unique_ptr<EngineInWaiting> engine);
+  using Start = std::function<std::unique_ptr<EngineInWaiting>()>;
+  explicit EnginesInWaiting(Start start) : start_(std::move(start)) {}
+  // Keeps count engines waiting from now on, started by start: as many as
+  // are missing now, and one in place of each taken while fewer wait.
+  void keep(std::size_t count);
   // One of them; none when none is left.
   std::unique_ptr<EngineInWaiting> take();
-  // Stops those not taken.
+  // Stops those not taken, and starts none any more.
   void dismiss();
 
  private:
+  const Start start_;
   std::mutex mutex_;
+  std::size_t kept_ = 0;
   std::vector<std::unique_ptr<EngineInWaiting>> engines_;
 };
 

@@ -410,10 +410,13 @@ std::optional<models::Statement> _shapes_page_alone(const QString& pdf_path, con
   return _finish_pass(ps);
 }
 
-int _pages_drawn_as_shapes(const QString& pdf_path, const std::optional<QString>& password,
-                           const std::vector<int>& pages) {
+std::set<int> _pages_drawn_as_shapes(const QString& pdf_path, const std::optional<QString>& password,
+                                     const std::vector<int>& pages) {
   auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
-  return int(std::count_if(pages.begin(), pages.end(), [&](int pno) { return is_vector_page(*doc, pno); }));
+  std::set<int> drawn;
+  for (int pno : pages)
+    if (is_vector_page(*doc, pno)) drawn.insert(pno);
+  return drawn;
 }
 
 models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,

@@ -498,9 +498,14 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   // early pages' strips share engine runs, read at once from the moment a
   // worker has no page left.
   std::size_t pages_read = 0;
+  // Where every page is read at once, its strips are read the moment it is
+  // read: an engine run for each page drawn as shapes still to be read waits
+  // for them, its model loaded while the pages are read.
+  std::set<int> shapes_unread;
   const PageRead strips_of_page = [&](int page, const PageOcrResult& result) {
     const int free_workers = ocr_workers() - int(need.size() - ++pages_read);
     const bool workers_free = free_workers > 0;
+    if (shapes_unread.erase(page)) strips_ahead->keep_waiting(shapes_unread.size());
     try {
       const std::optional<models::Statement> alone =
           _shapes_page_alone(pdf_path, password, ocr, dpi, tesseract_cmd, ocr_lang, page, result, &stretched);
@@ -515,11 +520,10 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   if (!need.empty()) {
     strips_ahead.emplace(pdf_path, password, tesseract_cmd, NARRATION_REREAD_DPI, OCR_PASS::DEFAULT_MEDIAN,
                          &stretched);
-    // Every page read at once has its strips read the moment it is read: an
-    // engine run for each page drawn as shapes loads its model meanwhile.
     if (need.size() <= std::size_t(ocr_workers())) {
       try {
-        strips_ahead->stand_by(_pages_drawn_as_shapes(pdf_path, password, need));
+        shapes_unread = _pages_drawn_as_shapes(pdf_path, password, need);
+        strips_ahead->keep_waiting(shapes_unread.size());
       } catch (const std::exception& e) {
         qCDebug(extract_log, "no engine run waits for the narration strips: %s", e.what());
       }
