@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "zel/errors.h"
@@ -100,6 +101,27 @@ TEST(Launcher, AbandonedRunsAreStopped) {
             "done\n");
   EXPECT_THROW(launcher.start_and_wait(QStringLiteral("sleep"), {QStringLiteral("5")}, {}, 300, false, &kept),
                zel::OSError);
+}
+
+// A run fed once its input is ready has started meanwhile; one whose input
+// is no longer needed is stopped.
+TEST(Launcher, RunsFedOnceTheirInputIsReady) {
+  const QTemporaryDir dir;
+  const QString started = dir.filePath(QStringLiteral("started"));
+  Launcher launcher;
+  const RunResult r = launcher.start_and_feed(
+      QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("touch '%1'; cat").arg(started)}, {}, 10000, nullptr,
+      [&]() -> std::optional<QByteArray> {
+        for (int waited = 0; waited < 100 && !QFileInfo::exists(started); ++waited)
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return QFileInfo::exists(started) ? QByteArray("ready\n") : QByteArray("not started\n");
+      });
+  EXPECT_EQ(r.output, "ready\n");
+  const auto begun = std::chrono::steady_clock::now();
+  EXPECT_THROW(launcher.start_and_feed(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat; sleep 60")},
+                                       {}, -1, nullptr, [] { return std::optional<QByteArray>(); }),
+               Abandoned);
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
 }
 
 TEST(Launcher, ChildrenSeeEnvironmentChanges) {

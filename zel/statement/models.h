@@ -146,6 +146,10 @@ struct SkippedRow {
   QString warning;
 };
 
+// A scanned page read below this mean OCR confidence (in whole percent) is
+// named in the statement's warnings: read unsure throughout.
+inline constexpr int LOW_OCR_CONFIDENCE = 70;
+
 // One read statement. It owns its lines; match rows share them.
 struct Statement {
   QString bank = QStringLiteral("UNKNOWN");

@@ -67,6 +67,20 @@ std::optional<CreationOptions> Launcher::last_options() const {
 RunResult Launcher::start_and_wait(const QString& program, const QStringList& args, CreationOptions options,
                                    int timeout_ms, bool merge_error, const std::atomic<bool>* abandoned,
                                    const std::optional<QByteArray>& input) {
+  if (!input) return run(program, args, std::move(options), timeout_ms, merge_error, abandoned, nullptr);
+  const std::function<std::optional<QByteArray>()> given = [&input] { return input; };
+  return run(program, args, std::move(options), timeout_ms, merge_error, abandoned, &given);
+}
+
+RunResult Launcher::start_and_feed(const QString& program, const QStringList& args, CreationOptions options,
+                                   int timeout_ms, const std::atomic<bool>* abandoned,
+                                   const std::function<std::optional<QByteArray>()>& input) {
+  return run(program, args, std::move(options), timeout_ms, false, abandoned, &input);
+}
+
+RunResult Launcher::run(const QString& program, const QStringList& args, CreationOptions options, int timeout_ms,
+                        bool merge_error, const std::atomic<bool>* abandoned,
+                        const std::function<std::optional<QByteArray>()>* input) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     // The newest wrapper runs first, then the ones it wrapped.
@@ -106,8 +120,14 @@ RunResult Launcher::start_and_wait(const QString& program, const QStringList& ar
   if (!process.waitForStarted(-1))
     throw OSError(QStringLiteral("cannot start %1: %2").arg(program, process.errorString()));
   if (input) {
+    const std::optional<QByteArray> bytes = (*input)();
+    if (!bytes) {
+      process.kill();
+      process.waitForFinished(-1);
+      throw Abandoned(QStringLiteral("%1 was stopped: its input is no longer needed").arg(program));
+    }
     // Written while the run is waited for; the end tells the child there is no more.
-    process.write(*input);
+    process.write(*bytes);
     process.closeWriteChannel();
   }
   // A run that may be abandoned is looked in on every tenth of a second.

@@ -80,6 +80,14 @@ class Launcher {
                            bool merge_error = false, const std::atomic<bool>* abandoned = nullptr,
                            const std::optional<QByteArray>& input = std::nullopt);
 
+  // As start_and_wait, with what is written to the child's standard input
+  // asked of input once the child has started: input may wait until it is
+  // ready while the child starts meanwhile. None from input: the run is no
+  // longer needed, and the child is stopped (Abandoned).
+  RunResult start_and_feed(const QString& program, const QStringList& args, CreationOptions options, int timeout_ms,
+                           const std::atomic<bool>* abandoned,
+                           const std::function<std::optional<QByteArray>()>& input);
+
   // The options the last start used after every adjustment (for tests).
   std::optional<CreationOptions> last_options() const;
 
@@ -88,6 +96,10 @@ class Launcher {
   std::vector<Adjust> steps_;
   std::vector<std::string> markers_;
   std::optional<CreationOptions> last_;
+
+  RunResult run(const QString& program, const QStringList& args, CreationOptions options, int timeout_ms,
+                bool merge_error, const std::atomic<bool>* abandoned,
+                const std::function<std::optional<QByteArray>()>* input);
 };
 
 // The program's standard launcher.

@@ -4,6 +4,7 @@
 #include <array>
 #include <exception>
 #include <map>
+#include <set>
 
 #include "zel/checks/validate.h"
 #include "zel/extractor/basics/events.h"
@@ -437,11 +438,10 @@ void checked_again(models::Statement& st, int repaired) {
   st.warnings << QString::number(told) + RESULT_WARNING;
 }
 
-}  // namespace
-
-int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
-                    const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages* stretched,
-                    CellReads reads, MissingBalances missing) {
+// The lines whose amount and balance cells the repair reads again: those
+// whose balance, read, fails, and that have a box on a page whose columns
+// are known; none when there are too many.
+std::vector<std::size_t> suspect_lines(const models::Statement& st) {
   std::vector<std::size_t> suspects;
   for (std::size_t i = 0; i < st.txns.size(); ++i) {
     const StatementTxn& t = *st.txns[i];
@@ -449,6 +449,25 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
     suspects.push_back(i);
   }
   if (suspects.size() > SUSPECT_LIMIT) suspects.clear();
+  return suspects;
+}
+
+}  // namespace
+
+std::vector<int> _pages_likely_drawn_again(const models::Statement& st) {
+  std::set<int> pages;
+  for (std::size_t i : suspect_lines(st)) {
+    const int page = st.txns[i]->page;
+    const auto conf = st.ocr_confidence.find(page);
+    if (conf != st.ocr_confidence.end() && conf->second < models::LOW_OCR_CONFIDENCE) pages.insert(page - 1);
+  }
+  return {pages.begin(), pages.end()};
+}
+
+int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
+                    const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages* stretched,
+                    CellReads reads, MissingBalances missing) {
+  std::vector<std::size_t> suspects = suspect_lines(st);
   // Counted apart: lines without a balance never switch off the repair of the others.
   std::vector<CellRead> balance_cells, skipped_cells;
   if (missing == MissingBalances::ReRead) {

@@ -5,6 +5,7 @@
 // read again on their own.
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "zel/statement/models.h"
 
@@ -44,6 +45,14 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
                     const std::optional<QString>& tesseract_cmd, int dpi = AMOUNT_REPAIR_DPI,
                     StretchedPages* stretched = nullptr, CellReads reads = CellReads::OneRunEach,
                     MissingBalances missing = MissingBalances::ReRead);
+
+// The pages (from 0) the repair at AMOUNT_REPAIR_DPI will likely draw again
+// once the failing cells were read again at the reading's resolution: those
+// holding a line it reads again that the reading read unsure throughout (the
+// pages it warns of). Cut again from the same image, such a page's cells
+// mostly read as they did; the misread digit of a page read surely is mostly
+// set right by that re-read, and the page is not drawn again.
+std::vector<int> _pages_likely_drawn_again(const models::Statement& st);
 
 // A scanned line whose amount was taken from the balance change has that
 // amount's cell read again at dpi, the resolution the reading kept its pages

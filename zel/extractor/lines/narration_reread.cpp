@@ -23,6 +23,7 @@
 #include "zel/extractor/images/render.h"
 #include "zel/extractor/lines/narration_clean.h"
 #include "zel/extractor/lines/rows.h"
+#include "zel/extractor/ocr/engine_in_waiting.h"
 #include "zel/extractor/ocr/image_ocr.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/extractor/ocr/page_ocr.h"
@@ -366,7 +367,7 @@ StripPlan strip_plan(const models::Statement& st) {
 // already count as done). Once stop is set no further engine run starts.
 void read_strips(std::vector<StripRead>& reads, const QString& pdf_path, const std::optional<QString>& password,
                  int dpi, int med, StretchedPages* stretched, bool counted, const std::atomic<bool>* stop = nullptr,
-                 int workers = cut_workers()) {
+                 int workers = cut_workers(), EnginesInWaiting* waiting = nullptr) {
   // The strips grouped by page: a page is made ready for its strips once.
   std::map<int, std::vector<std::size_t>> page_strips;
   int n = 0, done = 0;
@@ -446,7 +447,9 @@ void read_strips(std::vector<StripRead>& reads, const QString& pdf_path, const s
         cutting.release();
         if (images.empty() || (stop && *stop)) return;
         try {
-          const std::vector<std::vector<EngineItem>> items = _engine_words_each(images, ENGINE_LANG, ENGINE_OPTIONS);
+          const std::unique_ptr<EngineInWaiting> engine = waiting ? waiting->take() : nullptr;
+          const std::vector<std::vector<EngineItem>> items =
+              _engine_words_each(images, ENGINE_LANG, ENGINE_OPTIONS, engine.get());
           for (std::size_t c = 0; c < cut.size(); ++c)
             cut[c]->text_lines = _group_lines(strip_words(items[c], *cut[c]->strip, k));
         } catch (...) {
@@ -476,6 +479,8 @@ struct NarrationStripsAhead::Reading {
   std::list<std::thread> threads;
   std::vector<StripRead> held;  // asked for, to be read with the next batch
   bool closed = false;          // no batch is asked for any more
+  // For the strips' engine runs to come.
+  EnginesInWaiting waiting{[] { return _word_tables_engine(ENGINE_LANG, ENGINE_OPTIONS); }};
 
   // Whether a strip over the same rows of the same page was asked for before.
   bool asked(const StripRead& read) const {
@@ -517,7 +522,7 @@ void NarrationStripsAhead::hold(const models::Statement& st, int page) {
   if (!reading_->closed && !reading_->stop) reading_->ask(st, page);
 }
 
-void NarrationStripsAhead::read(const models::Statement& st, std::optional<int> page) {
+void NarrationStripsAhead::read(const models::Statement& st, std::optional<int> page, int free_workers) {
   Reading* r = reading_.get();
   std::lock_guard<std::mutex> lock(r->mutex);
   if (r->closed || r->stop) return;
@@ -526,25 +531,39 @@ void NarrationStripsAhead::read(const models::Statement& st, std::optional<int> 
   std::set<int> pages;
   for (const StripRead& read : r->held) pages.insert(read.page);
   std::vector<StripRead>& reads = r->batches.emplace_back(std::exchange(r->held, {}));
-  // One page's strips, asked for while other pages are read, go in one
-  // engine run: the engine loads its model once a page, not once a worker.
-  const int workers = pages.size() == 1 ? 1 : cut_workers();
+  // One page's strips, asked for while other pages are read, go in no more
+  // engine runs than the workers left idle: a run more loads the engine's
+  // model once more, and pays only where it takes an idle worker's share of a
+  // page's long strips, which would otherwise keep the reading waiting on
+  // one run after the other pages are read.
+  const int workers = pages.size() == 1 ? std::max(free_workers, 1) : cut_workers();
   try {
     r->threads.emplace_back([r, &reads, workers] {
-      read_strips(reads, r->pdf_path, r->password, r->dpi, r->med, r->stretched, false, &r->stop, workers);
+      read_strips(reads, r->pdf_path, r->password, r->dpi, r->med, r->stretched, false, &r->stop, workers,
+                  &r->waiting);
     });
   } catch (const std::system_error&) {
     r->batches.pop_back();  // without a thread to spare, the re-read reads these strips itself
   }
 }
 
-void NarrationStripsAhead::stop() { reading_->stop = true; }
+void NarrationStripsAhead::keep_waiting(std::size_t runs) {
+  std::lock_guard<std::mutex> lock(reading_->mutex);
+  if (!reading_->closed && !reading_->stop) reading_->waiting.keep(runs);
+}
+
+void NarrationStripsAhead::stop() {
+  reading_->stop = true;
+  reading_->waiting.dismiss();
+}
 
 void NarrationStripsAhead::wait() {
   std::lock_guard<std::mutex> lock(reading_->mutex);
   reading_->closed = true;
   for (std::thread& t : reading_->threads)
     if (t.joinable()) t.join();
+  // No strip is read ahead any more.
+  reading_->waiting.dismiss();
 }
 
 std::optional<std::vector<Line>> NarrationStripsAhead::taken(int page, const NarrationStrip& strip, int dpi,

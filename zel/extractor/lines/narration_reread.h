@@ -69,11 +69,17 @@ class NarrationStripsAhead {
   NarrationStripsAhead& operator=(const NarrationStripsAhead&) = delete;
   // Reads the strips st's lines ask for (on the page, from 1, alone when
   // given) that were not asked for before, with those held (see hold). None
-  // once stopped or once a strip was taken.
-  void read(const models::Statement& st, std::optional<int> page = std::nullopt);
+  // once stopped or once a strip was taken. One page's strips share at most
+  // free_workers engine runs, the OCR workers left without a page to read.
+  void read(const models::Statement& st, std::optional<int> page = std::nullopt, int free_workers = 1);
   // The same strips held, to be read with those asked for next: the strips
   // of many pages read together take fewer engine runs.
   void hold(const models::Statement& st, int page);
+  // Keeps runs engine runs waiting from now on for strips yet to be asked
+  // for (one started in place of each a strip takes while fewer wait), each
+  // loading the engine's model while the pages are read; those no strip
+  // takes are stopped once stopped or once a strip was taken.
+  void keep_waiting(std::size_t runs);
   // Starts no further engine run: the reading will ask for other strips.
   void stop();
   // What the strip of the page (from 1), on the page cleaned at dpi with

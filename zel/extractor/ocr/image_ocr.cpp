@@ -7,6 +7,7 @@
 
 #include "zel/errors.h"
 #include "zel/extractor/ocr/cut_cache.h"
+#include "zel/extractor/ocr/engine_in_waiting.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/extractor/ocr/tiff_file.h"
 #include "zel/system/format_chars.h"
@@ -33,12 +34,10 @@ QString write_for_engine(const QImage& img, const QTemporaryDir& dir, const QStr
   return file;
 }
 
-// Runs the engine on input (an image, or a list of images one path a line)
-// and returns the output file with the suffix (".tsv" or ".txt") the given
-// settings make it write.
-QByteArray run_engine_on(const QString& cmd, const QString& input, const QString& base, const QStringList& settings,
+// The output file with the suffix (".tsv" or ".txt") of the engine run
+// whose output files begin with base.
+QByteArray engine_output(const winproc::RunResult& run, const QString& cmd, const QString& base,
                          const QString& suffix) {
-  const winproc::RunResult run = _run_engine(cmd, QStringList{input, base} + settings);
   if (run.exit_code != 0)
     throw OSError(QStringLiteral("tesseract (%1) failed with status %2: %3")
                       .arg(cmd)
@@ -48,6 +47,18 @@ QByteArray run_engine_on(const QString& cmd, const QString& input, const QString
   if (!out.open(QIODevice::ReadOnly))
     throw OSError(QStringLiteral("tesseract wrote no %1 output: %2").arg(suffix, out.errorString()));
   return out.readAll();
+}
+
+// Runs the engine on input (an image, or a list of images one path a line)
+// and returns the output file with the suffix the given settings make it
+// write.
+QByteArray run_engine_on(const QString& cmd, const QString& input, const QString& base, const QStringList& settings,
+                         const QString& suffix) {
+  return engine_output(_run_engine(cmd, QStringList{input, base} + settings), cmd, base, suffix);
+}
+
+QStringList word_table_settings(const QString& lang, const QString& options) {
+  return engine_settings(lang, options, {QStringLiteral("-c"), QStringLiteral("tessedit_create_tsv=1")});
 }
 
 // The engine's files go to a private temporary folder (mode 0700).
@@ -145,13 +156,18 @@ std::vector<QByteArray> _tables_per_image(const QByteArray& tsv, std::size_t ima
   return out;
 }
 
+std::unique_ptr<EngineInWaiting> _word_tables_engine(const QString& lang, const QString& options) {
+  return std::make_unique<EngineInWaiting>(word_table_settings(lang, options));
+}
+
 std::vector<std::vector<EngineItem>> _engine_words_each(const std::vector<QImage>& imgs, const QString& lang,
-                                                        const QString& options) {
-  if (imgs.size() == 1) return {_engine_words(imgs.front(), lang, options)};
+                                                        const QString& options, EngineInWaiting* waiting) {
   const QString suffix = QStringLiteral(".tsv");
-  const QStringList settings =
-      engine_settings(lang, options, {QStringLiteral("-c"), QStringLiteral("tessedit_create_tsv=1")});
+  const QStringList settings = word_table_settings(lang, options);
   const QString cmd = engine_cmd();
+  // An engine in waiting reads a list of one image as a run on the image itself does.
+  if (waiting && !waiting->reads_as(cmd, settings)) waiting = nullptr;
+  if (imgs.size() == 1 && !waiting) return {_engine_words(imgs.front(), lang, options)};
   std::vector<QByteArray> tables(imgs.size());
   std::vector<std::optional<QString>> cached(imgs.size());
   std::vector<std::size_t> unread;
@@ -169,12 +185,16 @@ std::vector<std::vector<EngineItem>> _engine_words_each(const std::vector<QImage
     QByteArray list;
     for (std::size_t k = 0; k < unread.size(); ++k)
       list += write_for_engine(imgs[unread[k]], dir, QStringLiteral("cut%1").arg(k)).toLocal8Bit() + '\n';
-    QFile list_file(dir.filePath(QStringLiteral("cuts.txt")));
-    if (!list_file.open(QIODevice::WriteOnly) || list_file.write(list) != list.size() || !list_file.flush())
-      throw OSError(QStringLiteral("cannot write the list of images for OCR"));
-    list_file.close();
-    const QByteArray tsv =
-        run_engine_on(cmd, list_file.fileName(), dir.filePath(QStringLiteral("cuts")), settings, suffix);
+    QByteArray tsv;
+    if (waiting) {
+      tsv = engine_output(waiting->run_on(list), cmd, waiting->output_base(), suffix);
+    } else {
+      QFile list_file(dir.filePath(QStringLiteral("cuts.txt")));
+      if (!list_file.open(QIODevice::WriteOnly) || list_file.write(list) != list.size() || !list_file.flush())
+        throw OSError(QStringLiteral("cannot write the list of images for OCR"));
+      list_file.close();
+      tsv = run_engine_on(cmd, list_file.fileName(), dir.filePath(QStringLiteral("cuts")), settings, suffix);
+    }
     const std::vector<QByteArray> read = _tables_per_image(tsv, unread.size());
     for (std::size_t k = 0; k < unread.size(); ++k) {
       tables[unread[k]] = read[k];

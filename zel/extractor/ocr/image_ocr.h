@@ -4,9 +4,12 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace zel::extractor {
+
+class EngineInWaiting;
 
 // One item of the engine's word table, in pixels of the image given. conf is
 // -1 for items that are not words and for a value that is not a number.
@@ -37,8 +40,14 @@ std::vector<EngineItem> _engine_words(const QImage& img, const QString& lang, co
 // The engine's word tables for several images from one engine run, which
 // loads the engine's model once for them all: each image's table as a run on
 // it alone gives it. Throws as _engine_words does; a failure fails them all.
+// waiting, when given and started with the word table's settings, is the
+// run, its model loaded already.
 std::vector<std::vector<EngineItem>> _engine_words_each(const std::vector<QImage>& imgs, const QString& lang,
-                                                        const QString& options);
+                                                        const QString& options, EngineInWaiting* waiting = nullptr);
+
+// An engine run started now for the word tables of images not ready yet, in
+// the language (none when empty) with the blank-separated options.
+std::unique_ptr<EngineInWaiting> _word_tables_engine(const QString& lang, const QString& options);
 
 // The word table of one run over several images cut into the table of each,
 // in the order they were listed, each as a run over that image alone writes

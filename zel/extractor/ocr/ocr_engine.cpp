@@ -186,14 +186,29 @@ std::optional<LanguageData> engine_language_data(const QString& cmd) {
   }
 }
 
-winproc::RunResult _run_engine(const QString& cmd, const QStringList& args, const std::atomic<bool>* abandoned) {
-  _stop_point();
+namespace {
+
+winproc::CreationOptions engine_options() {
   one_thread_per_engine();
   winproc::CreationOptions options;
   if (const uint32_t flags = engine_creationflags.load()) options.creationflags = flags;
+  return options;
+}
+
+}  // namespace
+
+winproc::RunResult _run_engine(const QString& cmd, const QStringList& args, const std::atomic<bool>* abandoned) {
+  _stop_point();
+  const winproc::CreationOptions options = engine_options();
   // A reading the user stops ends the engine run it waits for.
   return winproc::standard_launcher().start_and_wait(cmd, args, options, ENGINE_TIME_LIMIT_MS, false,
                                                      abandoned ? abandoned : STOP::flag());
+}
+
+winproc::RunResult _run_engine_fed(const QString& cmd, const QStringList& args,
+                                   const std::function<std::optional<QByteArray>()>& input) {
+  _stop_point();
+  return winproc::standard_launcher().start_and_feed(cmd, args, engine_options(), ENGINE_TIME_LIMIT_MS, STOP::flag(), input);
 }
 
 }  // namespace zel::extractor

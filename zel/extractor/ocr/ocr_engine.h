@@ -3,6 +3,7 @@
 // single-threaded at low priority.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -71,5 +72,11 @@ std::optional<LanguageData> _parse_language_list(const QString& output);
 // engine runner's creation flags and time limit; stopped once abandoned is set.
 winproc::RunResult _run_engine(const QString& cmd, const QStringList& args,
                                const std::atomic<bool>* abandoned = nullptr);
+
+// The same run started before its input is ready: input is asked for what
+// the engine reads on its standard input once the engine has started, and
+// may wait for it; none stops the engine (see Launcher::start_and_feed).
+winproc::RunResult _run_engine_fed(const QString& cmd, const QStringList& args,
+                                   const std::function<std::optional<QByteArray>()>& input);
 
 }  // namespace zel::extractor

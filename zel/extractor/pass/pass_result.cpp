@@ -20,8 +20,6 @@ namespace zel::extractor {
 
 namespace {
 
-constexpr int LOW_OCR_CONFIDENCE = 70;
-
 const QString NO_HEADING_AT_ALL = QStringLiteral(
     "Could not find the transactions table header - no line looked like column headings (Korvane needs a Date "
     "column and Debit + Credit, or Amount with Dr/Cr or Balance). If this is a scanned PDF, check the scan quality; "
@@ -62,7 +60,7 @@ QString why_not(const NearMiss& miss) {
 QString low_confidence_warning(const std::map<int, int>& confidence) {
   QStringList pages;
   for (const auto& [page, percent] : confidence)
-    if (percent < LOW_OCR_CONFIDENCE) pages << QStringLiteral("%1 (%2%)").arg(page).arg(percent);
+    if (percent < models::LOW_OCR_CONFIDENCE) pages << QStringLiteral("%1 (%2%)").arg(page).arg(percent);
   if (pages.isEmpty()) return {};
   return QStringLiteral("Low OCR confidence on page(s) ") + pages.join(QStringLiteral(", ")) +
          QStringLiteral(" - check the amounts on those pages; lines that fail the balance check are marked Review.");

@@ -410,6 +410,15 @@ std::optional<models::Statement> _shapes_page_alone(const QString& pdf_path, con
   return _finish_pass(ps);
 }
 
+std::set<int> _pages_drawn_as_shapes(const QString& pdf_path, const std::optional<QString>& password,
+                                     const std::vector<int>& pages) {
+  auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
+  std::set<int> drawn;
+  for (int pno : pages)
+    if (is_vector_page(*doc, pno)) drawn.insert(pno);
+  return drawn;
+}
+
 models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
                                 int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
                                 const PreOcr* pre, PageTexts* text, StretchedPages* stretched, PreOcr* ocr_instead,

@@ -3,6 +3,7 @@
 // pages' words, the table segments and their row records, then the statement.
 #include <QString>
 #include <optional>
+#include <set>
 
 #include "zel/extractor/basics/words.h"
 #include "zel/extractor/ocr/parallel_ocr.h"
@@ -40,6 +41,11 @@ std::optional<models::Statement> _shapes_page_alone(const QString& pdf_path, con
                                                     const std::optional<QString>& tesseract_cmd,
                                                     const QString& ocr_lang, int pno, const PageOcrResult& ocr_read,
                                                     StretchedPages* stretched);
+
+// The pages (from 0) among pages drawn as shapes rather than mostly
+// picture: those _shapes_page_alone reads. Throws as opening the file does.
+std::set<int> _pages_drawn_as_shapes(const QString& pdf_path, const std::optional<QString>& password,
+                                     const std::vector<int>& pages);
 
 // The warning for a page whose text or drawing could not be read (a damaged file).
 QString damaged_page_warning(int page, const QString& error_text);

@@ -118,10 +118,10 @@ struct AttemptSetting {
   int median = 0;
 };
 
-// The unclear pages cleaned for the next attempt on the workers this one
-// leaves idle while its engine runs read: drawing and cleaning a page at a
-// new size takes a fraction of a second that the next attempt's engine runs
-// would otherwise wait for. Only idle workers clean ahead, so that no more
+// Pages cleaned for the read that follows on the workers left idle while
+// engine runs read (the unclear pages for the next attempt, or for the
+// amount repair): drawing and cleaning a page at a new size takes a fraction
+// of a second that the engine runs that follow would otherwise wait for. Only idle workers clean ahead, so that no more
 // pages are in memory at once than the workers' allowance holds. A page
 // cleaned so is the page the attempt cleans itself (see
 // StretchedPages::clean_ahead).
@@ -498,15 +498,21 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   // early pages' strips share engine runs, read at once from the moment a
   // worker has no page left.
   std::size_t pages_read = 0;
+  // Where every page is read at once, its strips are read the moment it is
+  // read: an engine run for each page drawn as shapes still to be read waits
+  // for them, its model loaded while the pages are read.
+  std::set<int> shapes_unread;
   const PageRead strips_of_page = [&](int page, const PageOcrResult& result) {
-    const bool workers_free = need.size() - ++pages_read < std::size_t(ocr_workers());
+    const int free_workers = ocr_workers() - int(need.size() - ++pages_read);
+    const bool workers_free = free_workers > 0;
+    if (shapes_unread.erase(page)) strips_ahead->keep_waiting(shapes_unread.size());
     try {
       const std::optional<models::Statement> alone =
           _shapes_page_alone(pdf_path, password, ocr, dpi, tesseract_cmd, ocr_lang, page, result, &stretched);
       if (alone && !workers_free)
         strips_ahead->hold(*alone, page + 1);
       else if (workers_free)
-        strips_ahead->read(alone ? *alone : models::Statement(), page + 1);
+        strips_ahead->read(alone ? *alone : models::Statement(), page + 1, free_workers);
     } catch (const std::exception& e) {
       qCDebug(extract_log, "narration strips of page %d left to the reading: %s", page + 1, e.what());
     }
@@ -514,6 +520,14 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   if (!need.empty()) {
     strips_ahead.emplace(pdf_path, password, tesseract_cmd, NARRATION_REREAD_DPI, OCR_PASS::DEFAULT_MEDIAN,
                          &stretched);
+    if (need.size() <= std::size_t(ocr_workers())) {
+      try {
+        shapes_unread = _pages_drawn_as_shapes(pdf_path, password, need);
+        strips_ahead->keep_waiting(shapes_unread.size());
+      } catch (const std::exception& e) {
+        qCDebug(extract_log, "no engine run waits for the narration strips: %s", e.what());
+      }
+    }
     old_ocr = old_tesseract_warning(tesseract_version(tesseract_cmd));
     if (old_ocr) _ev(QStringLiteral("pass"), *old_ocr);
     // The file is open and its pages known: the OCR that follows is reading its pages.
@@ -578,8 +592,15 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       if (k == 0 && base && int(st.ocr_pages.size()) >= st.pages && _not_a_statement(st, *base))
         throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
       if (k == 0 && strips_ahead && !st.ocr_pages.empty()) strips_ahead->read(st);
-      if (!st.ocr_pages.empty() && !all_check_out(st, _lines_ok(st)))
+      if (!st.ocr_pages.empty() && !all_check_out(st, _lines_ok(st))) {
+        // Where the cells read again leave lines failing, the first attempt's
+        // amount repair draws their pages again at its own resolution: those
+        // it likely draws are drawn and cleaned while the cells are read.
+        std::optional<CleanedAhead> for_the_repair;
+        if (std::vector<int> pages = _pages_likely_drawn_again(st); k == 0 && !pages.empty())
+          for_the_repair.emplace(stretched, std::move(pages), AMOUNT_REPAIR_DPI, med, 1);
         reread_failing_cells(st, pdf_path, password, tesseract_cmd, res, stretched);
+      }
       const int ok = _lines_ok(st);
       tried << QStringLiteral("cleanup %1, %2 dpi: %3/%4 lines check out").arg(med).arg(res).arg(ok).arg(checkable(st));
       qCDebug(extract_log, "attempt %d: %s", k + 1, qPrintable(tried.back()));

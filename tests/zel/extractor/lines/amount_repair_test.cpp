@@ -808,4 +808,30 @@ TEST(RealEngineRepair, NeighbouringRowsSkippedAboveTheFirstLine) {
   for (const auto& t : st.txns) EXPECT_EQ(t->balance_ok, true);
 }
 
+// The pages the repair's resolution will likely draw again: those read
+// unsure throughout that hold a line it reads again.
+TEST(PagesLikelyDrawnAgain, UnsurePagesHoldingLinesToRepair) {
+  struct Case {
+    const char* name;
+    std::optional<int> confidence;  // none: the page was not read by OCR
+    bool fails;
+    bool balance_read;
+    std::vector<int> drawn;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"read unsure, a line fails", 64, true, true, {0}},
+           {"read surely, a line fails", 78, true, true, {}},
+           {"read unsure, every line checks out", 64, false, true, {}},
+           {"read unsure, the failing line read without a balance", 64, true, false, {}},
+           {"not read by OCR", std::nullopt, true, true, {}},
+       }) {
+    Statement st = statement({{"0", "500.00", "10500.00"}, {"200.00", "0", "10300.00"}});
+    if (c.confidence) st.ocr_confidence[1] = *c.confidence;
+    for (const auto& t : st.txns) t->balance_ok = true;
+    st.txns[1]->balance_ok = !c.fails;
+    if (!c.balance_read) st.txns[1]->balance.reset();
+    EXPECT_EQ(_pages_likely_drawn_again(st), c.drawn) << c.name;
+  }
+}
+
 }  // namespace

@@ -5,11 +5,13 @@
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <chrono>
 
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/qt_print.h"
 #include "zel/errors.h"
 #include "zel/extractor/ocr/cache_folder.h"
+#include "zel/extractor/ocr/engine_in_waiting.h"
 #include "zel/extractor/ocr/image_ocr.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 
@@ -69,6 +71,37 @@ TEST(RealEngineBatch, ImagesReadInOneRunAsEachAlone) {
   for (const QImage& img : images) alone.push_back(_engine_words(img, QStringLiteral("eng"), options));
   ASSERT_FALSE(alone[0].empty());
   EXPECT_EQ(_engine_words_each(images, QStringLiteral("eng"), options), alone);
+}
+
+// An engine run started before its images are ready reads them as runs
+// started on each alone do, one image or many; one started with other
+// settings is not taken for the run, and one never handed images is stopped.
+TEST(RealEngineBatch, EngineInWaitingReadsAsRunsOnTheImages) {
+  if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty()) GTEST_SKIP() << "no tesseract";
+  set_engine_cmd(QStringLiteral("tesseract"));
+  const QString eng = QStringLiteral("eng");
+  const QString options = QStringLiteral("--oem 1 --psm 6 -c preserve_interword_spaces=1");
+  const std::vector<QImage> images = {printed(QStringLiteral("NEFT CR ACME TRADERS"), 520),
+                                      printed(QStringLiteral("UPI/401234/SHOP  42"), 460)};
+  std::vector<std::vector<EngineItem>> alone;
+  for (const QImage& img : images) alone.push_back(_engine_words(img, eng, options));
+  ASSERT_FALSE(alone[0].empty());
+  {
+    const std::unique_ptr<EngineInWaiting> waiting = _word_tables_engine(eng, options);
+    EXPECT_EQ(_engine_words_each({images[1]}, eng, options, waiting.get()),
+              (std::vector<std::vector<EngineItem>>{alone[1]}));
+  }
+  {
+    const std::unique_ptr<EngineInWaiting> waiting = _word_tables_engine(eng, options);
+    EXPECT_EQ(_engine_words_each(images, eng, options, waiting.get()), alone);
+  }
+  {
+    const std::unique_ptr<EngineInWaiting> other = _word_tables_engine(eng, QStringLiteral("--psm 7"));
+    EXPECT_EQ(_engine_words_each(images, eng, options, other.get()), alone);
+  }
+  const auto begun = std::chrono::steady_clock::now();
+  { const std::unique_ptr<EngineInWaiting> idle = _word_tables_engine(eng, options); }
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(10));
 }
 
 // One engine run for the images not read before; the others come from the cut cache.

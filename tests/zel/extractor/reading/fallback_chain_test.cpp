@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "tests/support/pdf_fixtures.h"
@@ -264,7 +265,9 @@ TEST_F(Chain, DamagedTextPagesAreReadByOcrOnceNotInEveryAttempt) {
   QString ran;
   const models::Statement st = read_logged(path, ran);
   EXPECT_EQ(st.ocr_pages, (std::vector<int>{2, 5}));
-  const QStringList page_runs = ran.split(QLatin1Char('\n')).filter(QStringLiteral("tessedit_create_tsv=1"));
+  // Runs started for narration strips before their images (on their standard input) are no page's.
+  static const QRegularExpression page_run(QStringLiteral("^args:(?!stdin ).*tessedit_create_tsv=1"));
+  const QStringList page_runs = ran.split(QLatin1Char('\n')).filter(page_run);
   EXPECT_EQ(page_runs.size(), 2) << page_runs.join(QLatin1Char('\n'));
   EXPECT_TRUE(passes().filter(QStringLiteral("Poor scan")).isEmpty()) << passes().join(QLatin1Char('\n'));
 }
