@@ -112,10 +112,13 @@ bool dates_newest_first(const std::vector<std::shared_ptr<StatementTxn>>& txns) 
 
 // The next line's printed balance follows on from t's by its own amount: a
 // balance OCR was unsure of, read the same by a second line. (The balance
-// before t must have checked out too for the change to be t's amount.)
+// before t must have checked out too for the change to be t's amount.) A
+// next amount printed without its side, which the balances are yet to tell,
+// follows on whichever side it turns out to be.
 bool follows_on(const StatementTxn& t, const StatementTxn* next) {
-  return next && next->balance && !noted(*next, AMOUNT_MISSING) &&
-         agree(*t.balance + next->credit - next->debit, *next->balance);
+  if (!next || !next->balance || noted(*next, AMOUNT_MISSING)) return false;
+  if (agree(*t.balance + next->credit - next->debit, *next->balance)) return true;
+  return noted(*next, DIRECTION_UNKNOWN) && agree(*t.balance - next->credit + next->debit, *next->balance);
 }
 
 // The rest of t's note (what OCR was unsure of) stays after what is said of the amount.

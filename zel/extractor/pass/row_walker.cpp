@@ -413,9 +413,14 @@ bool _walk_segment(PassState& ps, const std::vector<Line>& lines, const Segment&
     // cell may instead be a date the engine dropped, which nothing on the page
     // tells apart, so the line taking the date above is left for review there;
     // on any page read by OCR, so is a line under a date print it did not read.
+    // There an amount whose point the engine lost ("3,665.15" read 366515)
+    // beside a balance printed in full still makes a line of its own: taken
+    // in by the line above, both lines' figures would be lost in one.
     const bool awaiting = !d && awaiting_amounts(ps, cells, is_ocr);
     const bool of_the_day_above = !d && dtrim.isEmpty() && ps.last_date && !closed && !awaiting &&
-                                  any_amount(cells, TXN_AMOUNT_FIELDS) && well_formed_balance(cells, is_ocr);
+                                  (any_amount(cells, TXN_AMOUNT_FIELDS) ||
+                                   (is_ocr && any_figure(cells, TXN_AMOUNT_FIELDS, true))) &&
+                                  well_formed_balance(cells, is_ocr);
     // A line without a date cell that starts with a date is a line of its own,
     // unless the line above waits for its amounts: then that date is the
     // value date printed at the start of the amounts' line. On a text page

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <optional>
+#include <set>
 
 #include "tests/support/qt_print.h"
 #include "tests/support/statement_layouts.h"
@@ -191,6 +192,67 @@ TEST(DrawnOverAPicture, APageWhoseLettersAreDrawnOverAPaleWatermarkIsReadAsDrawn
   const models::Statement st = read_drawn(gen);
   EXPECT_EQ(int(st.vector_pages.size()), st.pages);
   expect_read_as_printed(st, gen);
+}
+
+// One amount column without a side, the date printed on the first of its
+// day's lines only, every amount's paise printed in smaller type beside its
+// rupees, and on some lines a point OCR loses ("3,665.15" read 366515). Each
+// such line is still a line of its own, not the wrapped narration of the
+// line above; its amount is told by the balances, the deposit after one too.
+GeneratedStatement small_paise_statement() {
+  constexpr double SIZE = 9, PAISE_SIZE = 6.5, LOST_POINT_SIZE = 1.5, ADVANCE = 0.602, STEP = 22;
+  constexpr double DATE = 40, NARRATION = 130, AMOUNT_RIGHT = 430, BALANCE_RIGHT = 560;
+  const auto mono_right = [&](fixtures::Page& page, const QString& text, double right, double y, double size) {
+    page.texts.push_back({text, right - double(text.size()) * ADVANCE * size, y, size, true});
+  };
+  GeneratedStatement gen;
+  fixtures::Page page;
+  page.texts.push_back({QStringLiteral("Date"), DATE, 110, SIZE});
+  page.texts.push_back({QStringLiteral("Transaction Details"), NARRATION, 110, SIZE});
+  mono_right(page, QStringLiteral("Amount"), AMOUNT_RIGHT, 110, SIZE);
+  mono_right(page, QStringLiteral("Balance"), BALANCE_RIGHT, 110, SIZE);
+  // Paise amounts, a deposit negative; three days of four lines.
+  const std::vector<long long> amounts = {-69768, -2880,  -366515, -15137, -178099, -7354,
+                                          -216239, -8930, -2316637, -95676, 10000000, -13215};
+  // Lines whose point is drawn too small for OCR: one under a withdrawal, one over a deposit.
+  const std::set<std::size_t> lost_points = {2, 9};
+  long long balance = 7866877;
+  double y = 140;
+  for (std::size_t i = 0; i < amounts.size(); ++i) {
+    const QDate date(2025, 5, 3 + int(i / 4));
+    balance += amounts[i];
+    if (i % 4 == 0) page.texts.push_back({date.toString(QStringLiteral("dd/MM/yyyy")), DATE, y, SIZE});
+    page.texts.push_back({QStringLiteral("POS/5123%1/MERCHANT").arg(1000 + i), NARRATION, y, SIZE});
+    const QString money = fixtures::money(std::llabs(amounts[i]));
+    const QString paise = money.right(2);
+    const double paise_left = AMOUNT_RIGHT - double(paise.size()) * ADVANCE * PAISE_SIZE;
+    mono_right(page, paise, AMOUNT_RIGHT, y, PAISE_SIZE);
+    const double point = lost_points.count(i) ? LOST_POINT_SIZE : PAISE_SIZE;
+    mono_right(page, QStringLiteral("."), paise_left, y, point);
+    mono_right(page, money.chopped(3), paise_left - ADVANCE * point, y, SIZE);
+    mono_right(page, fixtures::money(balance), BALANCE_RIGHT, y, SIZE);
+    const Decimal amount = fixtures::rupees(std::llabs(amounts[i]));
+    gen.truth.push_back({date, {}, {}, amounts[i] < 0 ? amount : Decimal(), amounts[i] > 0 ? amount : Decimal(),
+                         fixtures::rupees(balance)});
+    y += STEP;
+  }
+  gen.pages.push_back(page);
+  return gen;
+}
+
+TEST(DrawnSmallPaise, ALineWhoseAmountLostItsSmallPointIsReadAsItsOwnLine) {
+  if (const auto why = missing_tool()) GTEST_SKIP() << *why;
+  const GeneratedStatement gen = small_paise_statement();
+  const models::Statement st = read_drawn(gen);
+  SCOPED_TRACE("warnings: " + st.warnings.join(QStringLiteral("\n")).toStdString());
+  ASSERT_EQ(st.txns.size(), gen.truth.size());
+  for (std::size_t i = 0; i < gen.truth.size(); ++i) {
+    const models::StatementTxn& t = *st.txns[i];
+    const fixtures::TrueLine& truth = gen.truth[i];
+    EXPECT_EQ(figures(t.date, t.debit, t.credit, t.balance), figures(truth.date, truth.debit, truth.credit, truth.balance))
+        << "line " << i + 1 << ": " << t.note.toStdString();
+  }
+  EXPECT_EQ(st.closing_balance, gen.truth.back().balance);
 }
 
 }  // namespace
