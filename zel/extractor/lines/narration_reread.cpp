@@ -48,9 +48,11 @@ constexpr double MIN_STRIP_HEIGHT = 5;
 // The most pages (or strips of a page shared out) one engine run reads:
 // bounds the strip images a run keeps in memory on a statement of many pages.
 constexpr std::size_t MOST_PARTS_A_RUN = 16;
-// The strip area, in pixels, that an engine run reads in about twice the time
-// it takes to load its model (some 0.2 s): the least worth a run of its own.
-constexpr double LEAST_AREA_A_RUN = 600000;
+// The strip area, in pixels, that an engine run reads in about four times the
+// time it takes to load its model (some 0.2 s): the least worth a run of its
+// own. Each run more loads the model again for a wait shorter by less than a
+// second, so runs of less share the processors for little.
+constexpr double LEAST_AREA_A_RUN = 1500000;
 // A narration read at this mean confidence or more, with no word dropped in
 // its cell, reads no better on a strip of its own: a strip replaces it only
 // when it reads more letters, which takes words the page's reading lost.
