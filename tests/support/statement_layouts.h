@@ -89,7 +89,5 @@ int rows_per_page(const Layout& layout);
 
 // An amount in paise as rupees with two places.
 zel::Decimal rupees(long long paise);
-// 1,00,000.00: Indian digit grouping of an amount in paise.
-QString indian_money(long long paise);
 
 }  // namespace fixtures

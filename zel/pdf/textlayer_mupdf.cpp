@@ -539,15 +539,19 @@ void dev_stroke_path(fz_context* ctx, fz_device* d, const fz_path* path, const f
   if (shapes(d)->text) fz_stroke_path(ctx, shapes(d)->text, path, stroke, ctm, cs, color, alpha, params);
 }
 
-void add_image(ShapeDevice* dev, fz_matrix ctm) {
-  if (!dev->images) return;
+// The unit square an image is drawn into, as placed on the page, kept in
+// `boxes` when it is asked for.
+void add_image_box(ShapeDevice* dev, std::vector<Box>* boxes, fz_matrix ctm) {
+  if (!boxes) return;
   fz_rect r = fz_transform_rect(fz_unit_rect, ctm);
   try {
-    dev->images->push_back(Box{r.x0, r.x1, r.y0, r.y1});
+    boxes->push_back(Box{r.x0, r.x1, r.y0, r.y1});
   } catch (...) {
     dev->failed = true;
   }
 }
+
+void add_image(ShapeDevice* dev, fz_matrix ctm) { add_image_box(dev, dev->images, ctm); }
 
 // An image is pale when no part of it, as drawn, lays on more ink than this
 // share of black: a watermark or a tint behind the print, not print itself.
@@ -590,15 +594,7 @@ float most_ink(fz_context* ctx, fz_image* img, float alpha) {
   return most * alpha;
 }
 
-void add_pale_image(ShapeDevice* dev, fz_matrix ctm) {
-  if (!dev->pale_images) return;
-  fz_rect r = fz_transform_rect(fz_unit_rect, ctm);
-  try {
-    dev->pale_images->push_back(Box{r.x0, r.x1, r.y0, r.y1});
-  } catch (...) {
-    dev->failed = true;
-  }
-}
+void add_pale_image(ShapeDevice* dev, fz_matrix ctm) { add_image_box(dev, dev->pale_images, ctm); }
 
 void dev_fill_image(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm, float alpha, fz_color_params params) {
   add_image(shapes(d), ctm);

@@ -126,6 +126,14 @@ std::vector<Layout> first_print_otherwise() {
 INSTANTIATE_TEST_SUITE_P(FirstPrintOtherwise, DrawnLayouts, testing::ValuesIn(first_print_otherwise()),
                          [](const testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
 
+// The first bank's print of sixteen lines, some of whole rupees printed bare.
+Layout whole_rupee_layout() {
+  Layout layout = fixtures::bank_layouts().front();
+  layout.whole_rupee_lines = true;
+  layout.lines = 16;
+  return layout;
+}
+
 // The figures of a date printed as the letters OCR takes them for ("OS/O3"
 // for "05/03"), where each digit of its day has such a letter.
 QString in_letters(const QString& date) {
@@ -148,9 +156,7 @@ QString in_letters(const QString& date) {
 // wrapped narration of the line above (two lines' figures then lost in one).
 TEST(DrawnDates, ALineWhoseDayOcrReadsAsLettersIsReadAsItsOwnLine) {
   if (const auto why = missing_tool()) GTEST_SKIP() << *why;
-  Layout layout = fixtures::bank_layouts().front();
-  layout.whole_rupee_lines = true;
-  layout.lines = 16;
+  const Layout layout = whole_rupee_layout();
   GeneratedStatement gen = fixtures::make_statement(layout, 11);
   // A line of whole rupees past the first whose day has letters for its digits.
   QString printed, lettered;
@@ -184,9 +190,7 @@ QImage watermark() {
 // rupees a line's own), not as a scan of the picture.
 TEST(DrawnOverAPicture, APageWhoseLettersAreDrawnOverAPaleWatermarkIsReadAsDrawn) {
   if (const auto why = missing_tool()) GTEST_SKIP() << *why;
-  Layout layout = fixtures::bank_layouts().front();
-  layout.whole_rupee_lines = true;
-  layout.lines = 16;
+  const Layout layout = whole_rupee_layout();
   GeneratedStatement gen = fixtures::make_statement(layout, 11);
   for (fixtures::Page& page : gen.pages) page.picture = watermark();
   const models::Statement st = read_drawn(gen);
