@@ -76,23 +76,15 @@ std::optional<Dialect> sniff(const QString& sample, const QString& delimiters) {
 // Follows the usual CSV reading rules: a quote opens a quoted field only at the
 // start of a field; a quote inside an unquoted field is kept as it is; after a
 // closing quote, anything but a delimiter or line end is kept as text.
-std::vector<QStringList> split_records(const QString& text, const Dialect& d) {
+void read_records(const QString& text, const Dialect& d, const std::function<void(const QString&)>& on_field,
+                  const std::function<void()>& record_end) {
   enum class State { RecordStart, FieldStart, InField, InQuoted, QuoteInQuoted };
-  std::vector<QStringList> records;
-  QStringList record;
   QString field;
   State state = State::RecordStart;
-  // A field is kept at its own length, and the one being read keeps its room
-  // for the next: a cell's text grown a character at a time would otherwise
-  // hold up to twice its size for as long as the grid is kept.
+  // The field being read keeps its room for the next.
   auto end_field = [&] {
-    record.append(field.isEmpty() ? QString() : QString(field.constData(), field.size()));
+    on_field(field);
     field.resize(0);
-  };
-  auto end_record = [&] {
-    record.squeeze();
-    records.push_back(std::move(record));
-    record = QStringList();
   };
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
@@ -100,9 +92,9 @@ std::vector<QStringList> split_records(const QString& text, const Dialect& d) {
     if (newline && state != State::InQuoted) {
       if (state != State::RecordStart) {
         end_field();
-        end_record();
+        record_end();
       } else if (c == u'\n' || i + 1 >= text.size() || text[i + 1] != u'\n') {
-        end_record();  // an empty line
+        record_end();  // an empty line
       } else {
         continue;  // \r of \r\n on an empty line: its \n closes the record
       }
@@ -156,8 +148,23 @@ std::vector<QStringList> split_records(const QString& text, const Dialect& d) {
   }
   if (state != State::RecordStart) {
     end_field();
-    end_record();
+    record_end();
   }
+}
+
+std::vector<QStringList> split_records(const QString& text, const Dialect& dialect) {
+  std::vector<QStringList> records;
+  QStringList record;
+  // A field is kept at its own length: a text grown a character at a time
+  // would otherwise hold up to twice its size.
+  read_records(
+      text, dialect,
+      [&](const QString& field) { record.append(field.isEmpty() ? QString() : QString(field.constData(), field.size())); },
+      [&] {
+        record.squeeze();
+        records.push_back(std::move(record));
+        record = QStringList();
+      });
   return records;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,8 +19,14 @@ struct Dialect {
 // none when no delimiter can be settled.
 std::optional<Dialect> sniff(const QString& sample, const QString& delimiters);
 
-// Splits the text into records; a quoted field may hold delimiters and line
-// breaks, and an empty line gives an empty record.
+// Reads the text's records in order: each field's text to `on_field`, then the
+// end of its record to `record_end`. A quoted field may hold delimiters and
+// line breaks, and an empty line is a record without fields. The text given
+// to `on_field` is good only for the call.
+void read_records(const QString& text, const Dialect& dialect, const std::function<void(const QString&)>& on_field,
+                  const std::function<void()>& record_end);
+
+// The records read_records reads, each a list of its fields.
 std::vector<QStringList> split_records(const QString& text, const Dialect& dialect);
 
 }  // namespace zel::sheet_import

@@ -11,6 +11,7 @@
 #include "zel/sheet_import/compound_file.h"
 #include "zel/sheet_import/csv_reader.h"
 #include "zel/sheet_import/html_table.h"
+#include "zel/sheet_import/text_blocks.h"
 #include "zel/sheet_import/xls_reader.h"
 #include "zel/sheet_import/xlsx_reader.h"
 #include "zel/system/format_chars.h"
@@ -89,13 +90,35 @@ Sheet read_html(QByteArray data) {
   return Sheet{QString(), from_texts(std::move(tables.rows)), QString(), std::move(decoded.stray_byte_lines)};
 }
 
+// The grid of a separated text, its cells' texts in shared blocks. A row
+// takes the width of the row before it, most often its own.
+Grid separated_grid(const QString& text, const Dialect& dialect) {
+  Grid grid;
+  Row row;
+  TextBlocks texts;
+  std::size_t width = 0;
+  read_records(
+      text, dialect,
+      [&](const QString& field) {
+        if (row.empty()) row.reserve(width);
+        row.emplace_back(texts.keep(field));
+      },
+      [&] {
+        if (row.capacity() > row.size()) row.shrink_to_fit();
+        width = row.size();
+        grid.push_back(std::move(row));
+        row = Row();
+      });
+  return grid;
+}
+
 Sheet read_separated(QByteArray data) {
   FileText decoded = decode_file(data);
   data = QByteArray();
   const Dialect dialect = sniff(decoded.text.left(5000), QStringLiteral(",;\t|")).value_or(Dialect{});
-  std::vector<QStringList> records = split_records(decoded.text, dialect);
+  Grid grid = separated_grid(decoded.text, dialect);
   decoded.text = QString();
-  return Sheet{QString(), from_texts(std::move(records)), QString(), std::move(decoded.stray_byte_lines)};
+  return Sheet{QString(), std::move(grid), QString(), std::move(decoded.stray_byte_lines)};
 }
 
 // The named worksheet when there is one of exactly that name, else the one
