@@ -208,10 +208,11 @@ void Tables::handle_starttag(const QString& tag, const HtmlAttributes&) {
 
 void Tables::handle_endtag(const QString& tag) {
   if ((tag == u"td" || tag == u"th") && row) {
-    row->append(collapse_ws(cell.join(QString())));
+    row->append(cell_texts.keep(collapse_ws(cell.join(QString()))));
     in_cell = false;
   } else if (tag == u"tr" && row) {
-    rows.push_back(*row);
+    row->squeeze();
+    rows.push_back(std::move(*row));
     row.reset();
   }
 }

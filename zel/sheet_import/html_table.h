@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "zel/sheet_import/text_blocks.h"
+
 namespace zel::sheet_import {
 
 using HtmlAttributes = std::vector<std::pair<QString, QString>>;
@@ -27,7 +29,8 @@ void parse_html(const QString& document, HtmlHandler& handler);
 QString unescape_html(const QString& text);
 
 // Collects the rows of every table in the document. A row or a cell counts
-// only once its own end tag is seen.
+// only once its own end tag is seen. The cells' texts are kept in shared
+// blocks, as a download's table has a few hundred thousand of them.
 class Tables : public HtmlHandler {
  public:
   void handle_starttag(const QString& tag, const HtmlAttributes& attributes) override;
@@ -38,6 +41,7 @@ class Tables : public HtmlHandler {
   std::optional<QStringList> row;
   QStringList cell;
   bool in_cell = false;
+  TextBlocks cell_texts;
 };
 
 }  // namespace zel::sheet_import
