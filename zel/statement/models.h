@@ -15,6 +15,7 @@
 #include "zel/decimal/decimal.h"
 #include "zel/statement/cells.h"
 #include "zel/statement/issue.h"
+#include "zel/statement/optional_apart.h"
 
 // The records a read statement travels in through the whole program, and the
 // line key that identifies a statement line across files, runs and Tally.
@@ -81,7 +82,8 @@ struct PageColumn {
 // One statement line. Made once by a reader, then changed in place by repairs,
 // checks and the user's corrections, so the derived values are never stored.
 // A year's download holds a few hundred thousand of them: the small members
-// come last, packed together, rather than each padded out to the next.
+// come last, packed together, rather than each padded out to the next, and
+// the box, which only a PDF's lines have, is held apart.
 struct StatementTxn {
   QDate date;
   QString narration;
@@ -92,7 +94,7 @@ struct StatementTxn {
   std::optional<QDate> value_date;
   QString source = QStringLiteral("text");
   QString note;
-  std::optional<Box> bbox;
+  OptionalApart<Box> bbox;
   double ocr_conf = 100.0;
   Cells raw;  // as printed
   QString status = QStringLiteral("ok");
