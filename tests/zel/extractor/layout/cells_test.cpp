@@ -91,6 +91,17 @@ TEST(Split, LowConfidenceAmountCells) {
   EXPECT_FALSE(_split({word("IMPS", 292, 310, 10), word("1,250.00", 330, 370)}, TABLE).contains("_lowconf"));
 }
 
+TEST(Split, AmountCellsSpeltFromConfirmedShapes) {
+  // Only amount cells every word of which the shapes confirm are named: the
+  // debit's two words are not both confirmed, and a narration is no figure.
+  const auto confirmed = [](const QString& text, double x0, double x1) { return Word{text, x0, x1, 100, 110, 90, true}; };
+  const CellMap cells = _split({confirmed("NEFT", 100, 150), word("5", 330, 336), confirmed("00.00", 338, 375),
+                                confirmed("9,500.00", 520, 560)},
+                               TABLE);
+  EXPECT_EQ(cells.value("_confirmed", ""), "balance");
+  EXPECT_FALSE(_split({word("500.00", 340, 375)}, TABLE).contains("_confirmed"));
+}
+
 TEST(HasAmountCells, PrintedAmountsInBankAmountColumns) {
   for (const char* yes : {"1,234.50 Cr", "(1,234.50)", "1234.50Dr.", "-500.00", "1,234.50 CR", "1,234.50 Dr.", "1,234.50 cR."})
     EXPECT_TRUE(has_amount_cells(ordered_json{{"credit", yes}})) << yes;
