@@ -1,5 +1,6 @@
 #include "zel/checks/validate.h"
 
+#include <QLocale>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -443,6 +444,34 @@ void check_value_dates(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lin
   }
 }
 
+// OCR may read a month's name as letters as near to two months ("mav": May
+// or March), and the reading takes one of them. The dates around the line
+// settle it where the month taken fits where the line stands and no other
+// does; otherwise the line's date is a guess, and goes to review.
+void check_month_ties(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines,
+                      const std::vector<DateWindow>& windows) {
+  const QLocale names = QLocale::c();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    StatementTxn& t = *lines[i];
+    if (t.source != QLatin1String("ocr") || note_has(t, CORRECTED_BY_YOU) || date_not_read(t) ||
+        note_has(t, VALUE_DATE_TAKEN))
+      continue;
+    const std::optional<QString> cell = t.raw.text("date");
+    // Only a date read from the line's own date cell.
+    if (!cell || parse_utils::parse_date(*cell, true) != t.date) continue;
+    const std::vector<QDate> tied = parse_utils::tied_month_dates(*cell);
+    const auto fits = [&](const QDate& date) { return windows[i].holds(date); };
+    if (tied.empty() || (fits(t.date) && std::none_of(tied.begin(), tied.end(), fits))) continue;
+    QStringList others;
+    for (const QDate& date : tied) others << names.monthName(date.month());
+    run.flag(t, QStringLiteral("date"), QStringLiteral("error"),
+             QStringLiteral("Date %1: its month's name was read as near to %2 as to %3, and the dates around it do "
+                            "not tell which - check it")
+                 .arg(day_text(t.date), others.join(QStringLiteral(" or ")), names.monthName(t.date.month())),
+             25);
+  }
+}
+
 void check_pages(Run& run, const std::vector<std::shared_ptr<StatementTxn>>& lines, const std::set<int>& unread) {
   // A spreadsheet's lines each have a page of their own (their row): a sorted
   // list holds them in a fraction of what a tree of them would take.
@@ -706,6 +735,7 @@ const std::vector<Issue>& validate(Statement& st, const QDate& today) {
   check_duplicates(run, lines);
   check_order(run, lines, order, windows, usual_days);
   check_value_dates(run, lines, windows, usual_days);
+  check_month_ties(run, lines, windows);
   if (!lines.empty() && st.opening_balance && lines.back()->balance) {
     const Decimal closing = *st.opening_balance + st.total_credit() - st.total_debit() + moved_over_skips;
     const QString sum = moved_over_skips.is_zero()
