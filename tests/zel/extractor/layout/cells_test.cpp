@@ -5,6 +5,7 @@
 #include "zel/extractor/layout/cells.h"
 #include "zel/extractor/layout/line_position.h"
 #include "zel/extractor/layout/page_number_words.h"
+#include "zel/extractor/layout/wrapped_cells.h"
 #include "zel/extractor/lines/cell_ownership.h"
 
 using namespace zel::extractor;
@@ -100,6 +101,18 @@ TEST(Split, AmountCellsSpeltFromConfirmedShapes) {
                                TABLE);
   EXPECT_EQ(cells.value("_confirmed", ""), "balance");
   EXPECT_FALSE(_split({word("500.00", 340, 375)}, TABLE).contains("_confirmed"));
+}
+
+TEST(JoinWrappedAmounts, AFigureJoinedFromTwoRowsIsNoLongerConfirmed) {
+  // The tail on the next row was not spelt from confirmed shapes: the joined
+  // debit is no longer what its shapes confirm; the balance still is.
+  CellMap cells = {{"debit", "3,00,000."}, {"balance", "9,500.00"}, {"_confirmed", "balance,debit"}};
+  EXPECT_EQ(_join_wrapped_amounts(cells, CellMap{{"debit", "00"}}).size(), 1u);
+  EXPECT_EQ(cells.value("debit", ""), "3,00,000.00");
+  EXPECT_EQ(cells.value("_confirmed", ""), "balance");
+  CellMap only_debit = {{"debit", "3,00,000."}, {"_confirmed", "debit"}};
+  _join_wrapped_amounts(only_debit, CellMap{{"debit", "00"}});
+  EXPECT_FALSE(only_debit.contains("_confirmed"));
 }
 
 TEST(HasAmountCells, PrintedAmountsInBankAmountColumns) {
