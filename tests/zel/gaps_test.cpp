@@ -2,6 +2,7 @@
 
 #include "tests/support/qt_print.h"
 #include "zel/checks/gaps.h"
+#include "zel/checks/validate.h"
 #include "zel/errors.h"
 
 using zel::Decimal;
@@ -171,6 +172,45 @@ TEST(InsertGaps, OnAScanTheLineAPlaceholderLeadsToIsInReview) {
     EXPECT_EQ(st.txns[2]->status, source == std::string_view("ocr") ? "review" : "ok") << source;
     EXPECT_EQ(st.txns[0]->status, "ok") << source;
     EXPECT_EQ(st.txns[3]->status, "ok") << source;
+  }
+}
+
+TEST(InsertGaps, OnAPageDrawnAsShapesTheLineAPlaceholderLeadsToIsProvenByItsShapes) {
+  // Line 2, after a placeholder, reads 2.00 from shapes its page's readings
+  // confirm. Its amount is proven only where each of its digits is a shape of
+  // a figure the balances prove on the same page (line 3's, between lines 2
+  // and 4), and only while the line's amount is the figure those shapes spell.
+  struct Case {
+    const char* what;
+    const char* line2_text;     // line 2's debit cell as the shapes spell it; "" for none confirmed
+    const char* line3_text;     // line 3's confirmed credit cell
+    int line3_page;
+    const char* line2_status;
+  };
+  const Case cases[] = {
+      {"digits proven on the page", "2.00", "120.00", 1, "ok"},
+      {"no confirmed shapes", "", "120.00", 1, "review"},
+      {"a digit proven nowhere on the page", "2.00", "130.00", 1, "review"},
+      {"digits proven on another page only", "2.00", "120.00", 2, "review"},
+      {"shapes spell another figure than the line's", "3.00", "120.00", 1, "review"},
+  };
+  for (const Case& c : cases) {
+    Statement st;
+    st.opening_balance = d("1000.00");
+    st.txns = {line(1, "", "500.00", "1500.00", 1), line(2, "2.00", "", "1300.00", 2),
+               line(3, "", "120.00", "1420.00", 3), line(4, "", "100.00", "1520.00", 4)};
+    for (const auto& t : st.txns) t->source = QStringLiteral("ocr");
+    st.txns[2]->page = st.txns[3]->page = c.line3_page;
+    if (*c.line2_text) {
+      st.txns[1]->raw.set_text("debit", c.line2_text);
+      st.txns[1]->raw.set_text(zel::validate::CONFIRMED_CELLS, "debit");
+    }
+    st.txns[2]->raw.set_text("credit", c.line3_text);
+    st.txns[2]->raw.set_text(zel::validate::CONFIRMED_CELLS, "credit");
+    ASSERT_EQ(insert_gaps(st).size(), 1u) << c.what;
+    ASSERT_EQ(ids(st), (std::vector<int>{1, 200002, 2, 3, 4})) << c.what;
+    EXPECT_EQ(st.txns[1]->status, "review") << c.what;
+    EXPECT_EQ(st.txns[2]->status, c.line2_status) << c.what;
   }
 }
 

@@ -106,6 +106,22 @@ TEST(ParseDate, OcrRepairs) {
         << c.text << (c.ocr ? " (ocr)" : "");
 }
 
+TEST(TiedMonthDates, TheOtherMonthsOfAMisreadNameAsNearToSeveral) {
+  const std::pair<const char*, std::vector<QDate>> cases[] = {
+      {"25 mav 2025", {QDate(2025, 3, 25)}},
+      {"25 jum 2025", {QDate(2025, 7, 25)}},
+      {"31 mav 2025", {QDate(2025, 3, 31)}},
+      // No date to stand beside: parse_date reads none (31 June).
+      {"31 jum 2025", {}},
+      {"25 Apt 2025", {}},
+      {"25 May 2025", {}},
+      {"25/05/2025", {}},
+      {"25 xqz 2025", {}},
+      {"", {}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(pu::tied_month_dates(QString::fromLatin1(text)), expected) << text;
+}
+
 TEST(OcrFixDate, OnlyDigitBearingTokensChange) {
   const std::pair<const char*, const char*> cases[] = {
       {"O2/O4/2O25", "02/04/2025"}, {"Oct", "Oct"},   {"O", "O"},          {"OI", "OI"},

@@ -2,6 +2,7 @@
 
 #include "tests/support/qt_print.h"
 #include "zel/checks/validate.h"
+#include "zel/statement/parse_utils.h"
 
 using zel::Decimal;
 using zel::models::Statement;
@@ -556,6 +557,48 @@ TEST(Validate, OcrDatesADigitOffGoToReview) {
       EXPECT_EQ(t.status, judged && c.reason ? "review" : "ok") << "line " << i + 1 << ": " << t.issues.join(u'|');
       if (judged && c.reason) EXPECT_TRUE(t.issues.contains(c.reason)) << t.issues.join(u'|');
     }
+  }
+}
+
+// A month's name OCR read as near to two months ("mav": May or March) gives
+// the one that sorts last; the line's date is in review unless the dates
+// around it fit the month taken and no other.
+TEST(Validate, AMonthReadByATieIsSettledByTheDatesAroundItOrReviewed) {
+  struct Case {
+    const char* what;
+    QDate before, after;
+    zel::models::Period period;
+    const char* cell = "25 mav 2025";
+    QString source = QStringLiteral("ocr");
+    bool reviewed = true;
+  };
+  const QDate mar20(2025, 3, 20), mar28(2025, 3, 28), may20(2025, 5, 20), may28(2025, 5, 28);
+  const Case cases[] = {
+      {"the lines around it in May", may20, may28, {QDate(2025, 5, 1), QDate(2025, 5, 31)}, "25 mav 2025",
+       QStringLiteral("ocr"), false},
+      {"the lines around it in March", mar20, mar28, {QDate(2025, 3, 1), QDate(2025, 3, 31)}},
+      {"both months between the lines around it", mar20, may28, {}},
+      {"both months between the lines around it, on a text layer", mar20, may28, {}, "25 mav 2025",
+       QStringLiteral("text"), false},
+      {"the month's name read as printed", mar20, may28, {}, "25 May 2025", QStringLiteral("ocr"), false},
+  };
+  const QString reason = QStringLiteral(
+      "Date 25-05-2025: its month's name was read as near to March as to May, and the dates around it do not tell "
+      "which - check it");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Statement st;
+    st.period_from = c.period.from;
+    st.period_to = c.period.to;
+    st.opening_balance = d("1000.00");
+    st.txns = {line(1, "", "10.00", "1010.00", c.before),
+               line(2, "", "10.00", "1020.00", *zel::parse_utils::parse_date(QString::fromLatin1(c.cell), true)),
+               line(3, "", "10.00", "1030.00", c.after)};
+    for (const auto& t : st.txns) t->source = c.source;
+    st.txns[1]->raw.set_text("date", c.cell);
+    validate(st, kToday);
+    EXPECT_EQ(st.txns[1]->status, c.reviewed ? "review" : "ok") << st.txns[1]->issues.join(u'|');
+    EXPECT_EQ(st.txns[1]->issues.contains(reason), c.reviewed) << st.txns[1]->issues.join(u'|');
   }
 }
 

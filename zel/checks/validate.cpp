@@ -1,7 +1,10 @@
 #include "zel/checks/validate.h"
 
+#include <QLocale>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -13,6 +16,7 @@
 #include "zel/checks/period_skips.h"
 #include "zel/checks/printed_check.h"
 #include "zel/checks/swapped_lines.h"
+#include "zel/statement/parse_utils.h"
 
 namespace zel::validate {
 
@@ -158,13 +162,60 @@ void check_amount(Run& run, StatementTxn& t) {
              45);
 }
 
+// The figures of a line's cells that a page drawn as shapes spelt wholly
+// from shapes its readings confirm, as their texts read.
+std::vector<std::pair<QString, Decimal>> confirmed_figures(const StatementTxn& t) {
+  std::vector<std::pair<QString, Decimal>> out;
+  const std::optional<QString> names = t.raw.text(CONFIRMED_CELLS);
+  if (!names) return out;
+  for (const QString& name : names->split(u',', Qt::SkipEmptyParts)) {
+    const std::optional<QString> text = t.raw.text(name.toStdString());
+    if (!text) continue;
+    // As the reader took it: a point before the digits is the figure's own on such a page.
+    if (const std::optional<Decimal> figure = parse_utils::parse_amount(*text).first)
+      out.emplace_back(*text, *figure);
+  }
+  return out;
+}
+
+// Of a page drawn as shapes, each digit's shape reads as one character
+// wherever it is drawn: the digits of the figures the balances prove on
+// each page, where those figures were spelt from such shapes.
+std::map<int, QSet<QChar>> proven_digits(const std::vector<std::shared_ptr<StatementTxn>>& lines,
+                                         const std::vector<bool>& proven) {
+  std::map<int, QSet<QChar>> out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!proven[i]) continue;
+    for (const auto& [text, figure] : confirmed_figures(*lines[i]))
+      for (QChar c : text)
+        if (c.isDigit()) out[lines[i]->page].insert(c);
+  }
+  return out;
+}
+
+// The line's amount was spelt from shapes its page's readings confirm, each
+// of its digits a shape also drawn in figures the balances prove on the page:
+// OCR's reading of it is proven as the page's other figures are.
+bool amount_proven_by_shapes(const StatementTxn& t, const std::map<int, QSet<QChar>>& digits) {
+  const auto page = digits.find(t.page);
+  if (page == digits.end() || t.amount().is_zero()) return false;
+  for (const auto& [text, figure] : confirmed_figures(t)) {
+    if (figure != t.amount()) continue;
+    if (std::all_of(text.begin(), text.end(), [&](QChar c) { return !c.isDigit() || page->second.contains(c); }))
+      return true;
+  }
+  return false;
+}
+
 // A placeholder's amount is what the balances show beyond the read line after
 // it, so on a scan it may as well be that line's own amount misread: the line
-// checks out only through the placeholder and goes to review with it.
-void check_after_gap(Run& run, const std::vector<std::shared_ptr<StatementTxn>>& lines, std::size_t i) {
+// checks out only through the placeholder and goes to review with it, unless
+// the page's drawn shapes prove its amount.
+void check_after_gap(Run& run, const std::vector<std::shared_ptr<StatementTxn>>& lines, std::size_t i,
+                     const std::map<int, QSet<QChar>>& digits) {
   StatementTxn& t = *lines[i];
   if (i == 0 || lines[i - 1]->origin != QLatin1String("gap") || t.source != QLatin1String("ocr") ||
-      note_has(t, CORRECTED_BY_YOU))
+      note_has(t, CORRECTED_BY_YOU) || amount_proven_by_shapes(t, digits))
     return;
   run.flag(t, QStringLiteral("amount"), QStringLiteral("error"),
            QStringLiteral("A line may be missing just before this one, or this line's amount was misread - the "
@@ -393,6 +444,34 @@ void check_value_dates(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lin
   }
 }
 
+// OCR may read a month's name as letters as near to two months ("mav": May
+// or March), and the reading takes one of them. The dates around the line
+// settle it where the month taken fits where the line stands and no other
+// does; otherwise the line's date is a guess, and goes to review.
+void check_month_ties(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines,
+                      const std::vector<DateWindow>& windows) {
+  const QLocale names = QLocale::c();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    StatementTxn& t = *lines[i];
+    if (t.source != QLatin1String("ocr") || note_has(t, CORRECTED_BY_YOU) || date_not_read(t) ||
+        note_has(t, VALUE_DATE_TAKEN))
+      continue;
+    const std::optional<QString> cell = t.raw.text("date");
+    // Only a date read from the line's own date cell.
+    if (!cell || parse_utils::parse_date(*cell, true) != t.date) continue;
+    const std::vector<QDate> tied = parse_utils::tied_month_dates(*cell);
+    const auto fits = [&](const QDate& date) { return windows[i].holds(date); };
+    if (tied.empty() || (fits(t.date) && std::none_of(tied.begin(), tied.end(), fits))) continue;
+    QStringList others;
+    for (const QDate& date : tied) others << names.monthName(date.month());
+    run.flag(t, QStringLiteral("date"), QStringLiteral("error"),
+             QStringLiteral("Date %1: its month's name was read as near to %2 as to %3, and the dates around it do "
+                            "not tell which - check it")
+                 .arg(day_text(t.date), others.join(QStringLiteral(" or ")), names.monthName(t.date.month())),
+             25);
+  }
+}
+
 void check_pages(Run& run, const std::vector<std::shared_ptr<StatementTxn>>& lines, const std::set<int>& unread) {
   // A spreadsheet's lines each have a page of their own (their row): a sorted
   // list holds them in a fraction of what a tree of them would take.
@@ -561,6 +640,7 @@ const std::vector<Issue>& validate(Statement& st, const QDate& today) {
   const models::Period period = lines_period(st);
   const DateOrder order = date_order(lines);
   const std::vector<bool> proven = money_proven(st);
+  const std::map<int, QSet<QChar>> digits = proven_digits(lines, proven);
   const std::vector<bool> dates_hold = dates_between_neighbours(lines, order);
   const std::vector<DateWindow> windows = date_windows(lines, order, period);
   const std::optional<qint64> usual_days = usual_value_date_days(lines);
@@ -598,7 +678,7 @@ const std::vector<Issue>& validate(Statement& st, const QDate& today) {
       t.confidence = std::min(t.confidence, round_even(t.ocr_conf) + 15);
     const bool date_in_doubt = check_date(run, t, tomorrow, value_dates_stand && dates_hold[i]);
     check_amount(run, t);
-    check_after_gap(run, lines, i);
+    check_after_gap(run, lines, i, digits);
     if (!t.debit.is_zero() && !t.credit.is_zero())
       run.flag(t, QStringLiteral("amount"), QStringLiteral("error"),
                QStringLiteral("Both debit and credit on one line"), 40);
@@ -655,6 +735,7 @@ const std::vector<Issue>& validate(Statement& st, const QDate& today) {
   check_duplicates(run, lines);
   check_order(run, lines, order, windows, usual_days);
   check_value_dates(run, lines, windows, usual_days);
+  check_month_ties(run, lines, windows);
   if (!lines.empty() && st.opening_balance && lines.back()->balance) {
     const Decimal closing = *st.opening_balance + st.total_credit() - st.total_debit() + moved_over_skips;
     const QString sum = moved_over_skips.is_zero()

@@ -32,6 +32,9 @@ inline constexpr const char* OCR_UNSURE = "OCR unsure";
 inline constexpr const char* DIRECTION_UNKNOWN = "direction unknown";
 // Rows of two printed lines, each with an amount and a balance, read as one line.
 inline constexpr const char* LINES_JOINED = "two printed lines read as one";
+// The raw cell naming (comma-separated) the line's amount cells that a page
+// drawn as shapes spelt wholly from shapes its readings confirm.
+inline constexpr const char* CONFIRMED_CELLS = "_confirmed";
 
 // Runs every check, replaces st.issues and st.quality, and returns the findings
 // (st.issues). `today` is the local calendar date the future-date check compares with.

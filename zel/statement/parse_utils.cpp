@@ -142,23 +142,23 @@ double similarity(const QString& a, const QString& b) {
   return total ? 2.0 * matched_chars(a, 0, a.size(), b, 0, b.size()) / static_cast<double>(total) : 1.0;
 }
 
-// The month abbreviation closest to misread letters: at least 0.6 similar, the
-// most similar winning, and among equals the one that sorts last.
-std::optional<int> closest_month(const QString& letters) {
-  std::optional<int> best;
-  double best_score = 0;
-  QString best_name;
+// The month abbreviations closest to misread letters, at least 0.6 similar:
+// the most similar, all of them where several are equally so, the one that
+// sorts last first.
+std::vector<int> closest_months(const QString& letters) {
+  std::vector<std::pair<QString, int>> best;
+  double best_score = 0.6;
   for (std::size_t i = 0; i < 12; ++i) {
-    const auto& [abbreviation, month] = MONTHS[i];
-    const double score = similarity(abbreviation, letters);
-    if (score < 0.6) continue;
-    if (!best || score > best_score || (score == best_score && abbreviation > best_name)) {
-      best = month;
-      best_score = score;
-      best_name = abbreviation;
-    }
+    const double score = similarity(MONTHS[i].first, letters);
+    if (score < best_score) continue;
+    if (score > best_score) best.clear();
+    best_score = score;
+    best.push_back(MONTHS[i]);
   }
-  return best;
+  std::sort(best.begin(), best.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<int> out;
+  for (const auto& [abbreviation, month] : best) out.push_back(month);
+  return out;
 }
 
 // The one month whose abbreviation holds the two letters left of a misread
@@ -175,8 +175,10 @@ std::optional<int> only_month_with(const QString& letters) {
 }
 
 // Last resort for OCR dates: separators lost or read as digits, or a month name
-// misread. A repair counts only when it leads to exactly one date.
-std::optional<QDate> _ocr_date_repair(const QString& s) {
+// misread. A repair counts only when it leads to exactly one date; a misread
+// name as near to two months or more takes the one that sorts last, and the
+// others' dates, when asked for, are `tied`.
+std::optional<QDate> _ocr_date_repair(const QString& s, std::vector<QDate>* tied = nullptr) {
   static const QRegularExpression letter = pattern(QStringLiteral("[A-Za-z]"));
   static const QRegularExpression spaced = pattern(QStringLiteral(
       "^(\\d{1,2})\\s*[-/.]?\\s*([A-Za-z]{2,4})\\.?\\s*[-/.,]?\\s*(\\d{2}|\\d{4})$"));
@@ -198,9 +200,48 @@ std::optional<QDate> _ocr_date_repair(const QString& s) {
   // No month's name holds an i, and OCR reads a sans-serif l as the capital I
   // drawn alike ("JuI"), which is as near to Jun as to Jul.
   const QString name = m.captured(2).left(3).toLower().replace(u'i', u'l');
-  const std::optional<int> month = name.size() == 2 ? only_month_with(name) : closest_month(name);
+  const std::vector<int> months = name.size() == 2 ? std::vector<int>{} : closest_months(name);
+  const std::optional<int> month = name.size() == 2 ? only_month_with(name)
+                                   : months.empty() ? std::nullopt
+                                                    : std::optional<int>(months.front());
   if (!month) return std::nullopt;
-  return real_date(_year(m.captured(3)), *month, number(m.captured(1)));
+  const int year = _year(m.captured(3)), day = number(m.captured(1));
+  const std::optional<QDate> date = real_date(year, *month, day);
+  if (tied && date)
+    for (std::size_t k = 1; k < months.size(); ++k)
+      if (const std::optional<QDate> other = real_date(year, months[k], day)) tied->push_back(*other);
+  return date;
+}
+
+// The text as parse_date reads it: trimmed, OCR's letter-for-digit slips
+// mended where `ocr`, commas and runs of blanks made single blanks.
+QString date_text(const QString& text, bool ocr) {
+  QString s = format_chars::strip(text);
+  if (ocr) s = strip_chars(ocr_fix_date(s), u" .,:;'\"~-_|");
+  return normalise(s);
+}
+
+// The text in one of the printed forms (day first with figures, year first,
+// or with a month's name): the date it gives, none when that is no date;
+// absent when the text is in none of them.
+std::optional<std::optional<QDate>> printed_date(const QString& s) {
+  static const QRegularExpression num_date =
+      pattern(QStringLiteral("^(\\d{1,2})[/\\-.](\\d{1,2})[/\\-.](\\d{2}|\\d{4})$"));
+  static const QRegularExpression iso_date =
+      pattern(QStringLiteral("^(\\d{4})[/\\-.](\\d{1,2})[/\\-.](\\d{1,2})$"));
+  static const QRegularExpression txt_date =
+      pattern(QStringLiteral("^(\\d{1,2})[\\s\\-/.]?([A-Za-z]{3,4})[\\s\\-/.,]?\\s?(\\d{2}|\\d{4})$"));
+  if (const auto m = num_date.match(s); m.hasMatch())
+    return std::make_optional(real_date(_year(m.captured(3)), number(m.captured(2)), number(m.captured(1))));
+  if (const auto m = iso_date.match(s); m.hasMatch())
+    return std::make_optional(real_date(number(m.captured(1)), number(m.captured(2)), number(m.captured(3))));
+  if (const auto m = txt_date.match(s); m.hasMatch()) {
+    const QString name = m.captured(2).toLower();
+    std::optional<int> month = month_number(name.left(4));
+    if (!month) month = month_number(name.left(3));
+    if (month) return std::make_optional(real_date(_year(m.captured(3)), *month, number(m.captured(1))));
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -258,28 +299,18 @@ QString ocr_fix_date(const QString& text) {
 }
 
 std::optional<QDate> parse_date(const QString& text, bool ocr) {
-  static const QRegularExpression num_date =
-      pattern(QStringLiteral("^(\\d{1,2})[/\\-.](\\d{1,2})[/\\-.](\\d{2}|\\d{4})$"));
-  static const QRegularExpression iso_date =
-      pattern(QStringLiteral("^(\\d{4})[/\\-.](\\d{1,2})[/\\-.](\\d{1,2})$"));
-  static const QRegularExpression txt_date =
-      pattern(QStringLiteral("^(\\d{1,2})[\\s\\-/.]?([A-Za-z]{3,4})[\\s\\-/.,]?\\s?(\\d{2}|\\d{4})$"));
   if (text.isEmpty()) return std::nullopt;
-  QString s = format_chars::strip(text);
-  if (ocr) s = strip_chars(ocr_fix_date(s), u" .,:;'\"~-_|");
-  s = normalise(s);
-
-  if (const auto m = num_date.match(s); m.hasMatch())
-    return real_date(_year(m.captured(3)), number(m.captured(2)), number(m.captured(1)));
-  if (const auto m = iso_date.match(s); m.hasMatch())
-    return real_date(number(m.captured(1)), number(m.captured(2)), number(m.captured(3)));
-  if (const auto m = txt_date.match(s); m.hasMatch()) {
-    const QString name = m.captured(2).toLower();
-    std::optional<int> month = month_number(name.left(4));
-    if (!month) month = month_number(name.left(3));
-    if (month) return real_date(_year(m.captured(3)), *month, number(m.captured(1)));
-  }
+  const QString s = date_text(text, ocr);
+  if (const auto printed = printed_date(s)) return *printed;
   return ocr ? _ocr_date_repair(s) : std::nullopt;
+}
+
+std::vector<QDate> tied_month_dates(const QString& text) {
+  std::vector<QDate> tied;
+  if (text.isEmpty()) return tied;
+  const QString s = date_text(text, true);
+  if (!printed_date(s)) _ocr_date_repair(s, &tied);
+  return tied;
 }
 
 std::pair<std::optional<QDate>, QString> find_date_prefix(const QString& text) {

@@ -17,6 +17,10 @@ struct Word {
   double top = 0;
   double bottom = 0;
   double conf = 100.0;
+  // Spelt wholly from letter shapes that the page's readings confirm (a page
+  // drawn as shapes): each of its characters is read so wherever that shape
+  // is drawn on the page.
+  bool confirmed = false;
 
   double xc() const { return (x0 + x1) / 2; }
   double yc() const { return (top + bottom) / 2; }

@@ -110,6 +110,7 @@ CellMap _split(const Line& line, const std::vector<Column>& cols) {
     const QString* field;
     bool amount;
     QStringList words;
+    bool confirmed = true;  // every word spelt from the page's confirmed shapes
   };
   std::vector<Cell> texts;  // in the order fields first got a word
   std::vector<int> cell_of(cols.size(), -1);
@@ -123,13 +124,19 @@ CellMap _split(const Line& line, const std::vector<Column>& cols) {
       if (it == texts.end()) texts.push_back({&field, amount_col[p.col], {}});
     }
     texts[std::size_t(slot)].words << p.word->text;
+    texts[std::size_t(slot)].confirmed = texts[std::size_t(slot)].confirmed && p.word->confirmed;
     if (p.word->conf < LOW_CONF && amount_col[p.col]) low_conf.insert(cols[p.col].name);
   }
 
   CellMap cells = CellMap::object();
-  for (const Cell& c : texts) cells[c.field->toStdString()] = cell_text(c.amount, c.words).toStdString();
+  QStringList confirmed;
+  for (const Cell& c : texts) {
+    cells[c.field->toStdString()] = cell_text(c.amount, c.words).toStdString();
+    if (c.amount && c.confirmed) confirmed << *c.field;
+  }
   if (!low_conf.empty())
     cells["_lowconf"] = QStringList(low_conf.begin(), low_conf.end()).join(QLatin1Char(',')).toStdString();
+  if (!confirmed.isEmpty()) cells["_confirmed"] = confirmed.join(QLatin1Char(',')).toStdString();
   return cells;
 }
 

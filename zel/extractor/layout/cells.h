@@ -11,7 +11,9 @@
 namespace zel::extractor {
 
 // Field name -> cell text, in the order the columns first received a word;
-// "_lowconf" last when amount cells hold words read with low confidence.
+// "_lowconf" when amount cells hold words read with low confidence, and
+// "_confirmed" naming the amount cells every word of which a page drawn as
+// shapes spelt from its confirmed shapes (see Word::confirmed), last.
 // Keys and texts are UTF-8 strings.
 using CellMap = nlohmann::ordered_json;
 

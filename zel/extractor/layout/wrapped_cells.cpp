@@ -68,6 +68,15 @@ std::vector<const char*> _join_wrapped_amounts(CellMap& cells, const CellMap& ne
     cells[field] = joined.toStdString();
     taken.push_back(field);
   }
+  // A figure joined from two rows is no longer the words its shapes confirmed.
+  if (!taken.empty() && cells.contains("_confirmed")) {
+    QStringList confirmed = QString::fromStdString(cells["_confirmed"].get<std::string>()).split(u',');
+    for (const char* field : taken) confirmed.removeAll(QString::fromLatin1(field));
+    if (confirmed.isEmpty())
+      cells.erase("_confirmed");
+    else
+      cells["_confirmed"] = confirmed.join(u',').toStdString();
+  }
   return taken;
 }
 

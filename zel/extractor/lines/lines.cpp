@@ -45,6 +45,7 @@ struct PendingTxn {
   QStringList wrapped_texts;  // of the rows added to the line, in print order
   bool bare = false;          // the dated row printed no narration of its own
   std::set<QString> lowconf;
+  std::set<QString> confirmed;  // amount cells spelt wholly from the page's confirmed shapes
   QString guess;
   std::optional<Box> box;
   std::optional<Box> dated_box;  // of the dated row alone
@@ -57,12 +58,14 @@ struct PendingTxn {
   std::optional<Decimal> brought_forward;  // by an opening row printed right above the line
 };
 
-QStringList lowconf_names(const RowRecord& row) {
+QStringList names_in(const RowRecord& row, const char* list) {
   QStringList names;
-  for (const QString& name : cell(row, "_lowconf").split(QLatin1Char(',')))
+  for (const QString& name : cell(row, list).split(QLatin1Char(',')))
     if (!name.isEmpty()) names.append(name);
   return names;
 }
+
+QStringList lowconf_names(const RowRecord& row) { return names_in(row, "_lowconf"); }
 
 // A wrapped line's narration: its Narration cell, or the cell of an unnamed column.
 QString wrapped_narration(const RowRecord& row) {
@@ -103,6 +106,7 @@ PendingTxn open_line(const RowRecord& row) {
   t.text = row.text;
   t.bare = t.narr.front().trimmed().isEmpty();
   for (const QString& name : lowconf_names(row)) t.lowconf.insert(name);
+  for (const QString& name : names_in(row, "_confirmed")) t.confirmed.insert(name);
   t.guess = row.guess;
   t.box = row.box;
   t.dated_box = row.box;
@@ -150,6 +154,9 @@ void put_leads_in_front(PendingTxn& t, std::vector<const RowRecord*>& leads) {
         mine = theirs;
       else if (lone_side_mark(mine) && parse_utils::parse_amount(theirs, ocr).second.isEmpty())
         mine = theirs.trimmed() + QLatin1Char(' ') + mine.trimmed();
+      else
+        continue;
+      t.confirmed.erase(QString::fromLatin1(field));
     }
   }
   leads.clear();
@@ -192,6 +199,7 @@ void add_wrapped_line(PendingTxn& t, const RowRecord& row) {
     if (is_amount_cell(field) && !well_formed_amount(theirs, ocr)) continue;
     mine = theirs;
     if (unsure.contains(QString::fromLatin1(field))) t.lowconf.insert(QString::fromLatin1(field));
+    t.confirmed.erase(QString::fromLatin1(field));
   }
 }
 
@@ -379,6 +387,9 @@ std::shared_ptr<StatementTxn> finish_line(Statement& st, PendingTxn& t, const st
   line->ocr_conf = t.conf.empty() ? 100.0 : mean_one_place(t.conf);
   line->raw = t.raw;
   line->raw.set_text("narration", narration.toStdString());
+  if (!t.confirmed.empty())
+    line->raw.set_text(validate::CONFIRMED_CELLS,
+                       QStringList(t.confirmed.begin(), t.confirmed.end()).join(QLatin1Char(',')).toStdString());
   if (!t.nconf.empty()) {
     line->raw.set("narr_conf", mean_one_place(t.nconf));
     line->raw.set("narr_least_conf", *std::min_element(t.nconf.begin(), t.nconf.end()));

@@ -61,13 +61,18 @@ std::optional<QString> _cache_path(const QString& pdf_path, int pno, int dpi, in
 
 namespace {
 
-// A word as the file holds it: text, x0, x1, top, bottom and its confidence
-// (100 when absent); none when the entry is not one.
+// A word as the file holds it: text, x0, x1, top, bottom, its confidence
+// (100 when absent) and, for a word its page's shapes confirm, true; none
+// when the entry is not one.
 std::optional<Word> word_of(const nlohmann::json& e) {
-  if (!e.is_array() || e.size() < 5 || e.size() > 6) return std::nullopt;
+  if (!e.is_array() || e.size() < 5 || e.size() > 7) return std::nullopt;
   Word w{QString::fromStdString(e.at(0).get<std::string>()), e.at(1).get<double>(), e.at(2).get<double>(),
          e.at(3).get<double>(), e.at(4).get<double>()};
-  if (e.size() == 6) w.conf = e.at(5).get<double>();
+  if (e.size() >= 6) w.conf = e.at(5).get<double>();
+  if (e.size() == 7) {
+    if (!e.at(6).is_boolean() || !e.at(6).get<bool>()) return std::nullopt;
+    w.confirmed = true;
+  }
   return w;
 }
 
@@ -82,8 +87,10 @@ bool words_of(const nlohmann::json& entries, std::vector<Word>& out) {
 
 nlohmann::ordered_json words_json(const std::vector<Word>& words) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const Word& word : words)
+  for (const Word& word : words) {
     out.push_back({word.text.toStdString(), word.x0, word.x1, word.top, word.bottom, word.conf});
+    if (word.confirmed) out.back().push_back(true);
+  }
   return out;
 }
 

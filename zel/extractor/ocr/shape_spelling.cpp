@@ -561,7 +561,7 @@ void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
         double conf = 100;
         for (std::size_t w : members) conf = std::min(conf, read[w]->conf);
         kept.push_back(Word{*spelt[r].text, box.x0, box.x1, box.top, box.bottom,
-                            spelt[r].confirmed ? std::max(conf, SHAPE_CONFIRMED_CONF) : conf});
+                            spelt[r].confirmed ? std::max(conf, SHAPE_CONFIRMED_CONF) : conf, spelt[r].confirmed});
       }
       continue;
     }
@@ -592,7 +592,7 @@ void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
       if ((!spelt[r].confirmed && !has_letter_or_digit(*spelt[r].text)) || !may_stand(runs[r], *spelt[r].text)) continue;
       const textlayer::Box box = layer_box(runs[r], spelt[r].chars, shapes, page_cap);
       kept.push_back(Word{*spelt[r].text, box.x0, box.x1, box.top, box.bottom,
-                          spelt[r].confirmed ? std::max(conf, SHAPE_CONFIRMED_CONF) : conf});
+                          spelt[r].confirmed ? std::max(conf, SHAPE_CONFIRMED_CONF) : conf, spelt[r].confirmed});
     }
   }
   // Runs no OCR word holds are the confirmed words OCR passed over.
@@ -601,7 +601,7 @@ void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
     for (std::size_t r : group_runs) {
       if (!spelt[r].confirmed || !may_stand(runs[r], *spelt[r].text)) continue;
       const textlayer::Box box = layer_box(runs[r], spelt[r].chars, shapes, page_cap);
-      kept.push_back(Word{*spelt[r].text, box.x0, box.x1, box.top, box.bottom, SHAPE_CONFIRMED_CONF});
+      kept.push_back(Word{*spelt[r].text, box.x0, box.x1, box.top, box.bottom, SHAPE_CONFIRMED_CONF, true});
     }
   }
   words = std::move(kept);

@@ -5,6 +5,7 @@
 #include "zel/extractor/layout/cells.h"
 #include "zel/extractor/layout/line_position.h"
 #include "zel/extractor/layout/page_number_words.h"
+#include "zel/extractor/layout/wrapped_cells.h"
 #include "zel/extractor/lines/cell_ownership.h"
 
 using namespace zel::extractor;
@@ -89,6 +90,29 @@ TEST(Split, LowConfidenceAmountCells) {
   EXPECT_FALSE(_split({word("500.00", 340, 375, 65)}, TABLE).contains("_lowconf"));
   // A word moved out of an amount column is judged in its new column.
   EXPECT_FALSE(_split({word("IMPS", 292, 310, 10), word("1,250.00", 330, 370)}, TABLE).contains("_lowconf"));
+}
+
+TEST(Split, AmountCellsSpeltFromConfirmedShapes) {
+  // Only amount cells every word of which the shapes confirm are named: the
+  // debit's two words are not both confirmed, and a narration is no figure.
+  const auto confirmed = [](const QString& text, double x0, double x1) { return Word{text, x0, x1, 100, 110, 90, true}; };
+  const CellMap cells = _split({confirmed("NEFT", 100, 150), word("5", 330, 336), confirmed("00.00", 338, 375),
+                                confirmed("9,500.00", 520, 560)},
+                               TABLE);
+  EXPECT_EQ(cells.value("_confirmed", ""), "balance");
+  EXPECT_FALSE(_split({word("500.00", 340, 375)}, TABLE).contains("_confirmed"));
+}
+
+TEST(JoinWrappedAmounts, AFigureJoinedFromTwoRowsIsNoLongerConfirmed) {
+  // The tail on the next row was not spelt from confirmed shapes: the joined
+  // debit is no longer what its shapes confirm; the balance still is.
+  CellMap cells = {{"debit", "3,00,000."}, {"balance", "9,500.00"}, {"_confirmed", "balance,debit"}};
+  EXPECT_EQ(_join_wrapped_amounts(cells, CellMap{{"debit", "00"}}).size(), 1u);
+  EXPECT_EQ(cells.value("debit", ""), "3,00,000.00");
+  EXPECT_EQ(cells.value("_confirmed", ""), "balance");
+  CellMap only_debit = {{"debit", "3,00,000."}, {"_confirmed", "debit"}};
+  _join_wrapped_amounts(only_debit, CellMap{{"debit", "00"}});
+  EXPECT_FALSE(only_debit.contains("_confirmed"));
 }
 
 TEST(HasAmountCells, PrintedAmountsInBankAmountColumns) {

@@ -51,11 +51,11 @@ TEST_F(OcrCache, FileNames) {
   EXPECT_EQ(QFileInfo(*p).absolutePath(), path("cache"));
   // The tag names the engine this computer has (t53 for Tesseract 5.3, t0 without one).
   const QString tag = _engine_tag(tesseract_version());
-  EXPECT_EQ(name, _cache_key(path("st.pdf")) + "_p0_300_3_eng_6_v6_" + tag + ".json");
+  EXPECT_EQ(name, _cache_key(path("st.pdf")) + "_p0_300_3_eng_6_v7_" + tag + ".json");
   EXPECT_EQ(_cache_key(path("st.pdf")).size(), 16);
   EXPECT_TRUE(QFileInfo(*_cache_path(path("st.pdf"), 12, 400, 5, "eng+hin"))
                   .fileName()
-                  .endsWith("_p12_400_5_eng+hin_6_v6_" + tag + ".json"));
+                  .endsWith("_p12_400_5_eng+hin_6_v7_" + tag + ".json"));
 
   // Another place or another modification time gives another key.
   ASSERT_TRUE(QFile::copy(path("st.pdf"), path("copy.pdf")));
@@ -72,11 +72,12 @@ TEST_F(OcrCache, FileNames) {
 }
 
 TEST_F(OcrCache, StoreAndRead) {
-  const std::vector<Word> words{{"Dépôt", 1.5, 20.25, 3, 10.1, 96}, {"1,234.56", 0.1, 0.2, 0.3, 0.7, 100}};
+  // A word spelt from the page's confirmed shapes keeps that mark.
+  const std::vector<Word> words{{"Dépôt", 1.5, 20.25, 3, 10.1, 96}, {"1,234.56", 0.1, 0.2, 0.3, 0.7, 100, true}};
   const std::vector<VRule> rules{{240, 10.5, 700}};
   EXPECT_EQ(
       _cache_json(OcrPage{words, {}, rules}),
-      "{\"w\": [[\"D\\u00e9p\\u00f4t\", 1.5, 20.25, 3.0, 10.1, 96.0], [\"1,234.56\", 0.1, 0.2, 0.3, 0.7, 100.0]], "
+      "{\"w\": [[\"D\\u00e9p\\u00f4t\", 1.5, 20.25, 3.0, 10.1, 96.0], [\"1,234.56\", 0.1, 0.2, 0.3, 0.7, 100.0, true]], "
       "\"r\": [[240.0, 10.5, 700.0]]}");
   const QString file = *_cache_path(path("st.pdf"), 0, 300, 3, "eng");
   _cache_put(file, OcrPage{words, {}, rules});
@@ -106,7 +107,9 @@ TEST_F(OcrCache, UnusableFilesAreMisses) {
   write(f, "{\"w\": [[\"a\", 1, 2, 3, 4]], \"r\": []}");
   EXPECT_EQ(_cache_get(f)->words.at(0).conf, 100.0);
   write(f, "{\"w\": [[\"a\", 1, 2, 3, 4, 5, 6]], \"r\": []}");
-  EXPECT_FALSE(_cache_get(f)) << "seven values";
+  EXPECT_FALSE(_cache_get(f)) << "a seventh value that is no mark";
+  write(f, "{\"w\": [[\"a\", 1, 2, 3, 4, 5, true, true]], \"r\": []}");
+  EXPECT_FALSE(_cache_get(f)) << "eight values";
   write(f, "{\"w\": []}");
   EXPECT_FALSE(_cache_get(f)) << "no rules key";
   write(f, "{\"w\": [[1, 1, 2, 3, 4]], \"r\": []}");

@@ -12,6 +12,7 @@
 
 #include "tests/support/qt_print.h"
 #include "tests/support/statement_layouts.h"
+#include "zel/checks/gaps.h"
 #include "zel/extractor/extract.h"
 
 namespace zel::extractor {
@@ -257,6 +258,41 @@ TEST(DrawnSmallPaise, ALineWhoseAmountLostItsSmallPointIsReadAsItsOwnLine) {
         << "line " << i + 1 << ": " << t.note.toStdString();
   }
   EXPECT_EQ(st.closing_balance, gen.truth.back().balance);
+}
+
+// A row the file lost (as a word processor's re-save loses one): its
+// placeholder is in review, while the line after it, which the balances prove
+// only together with the placeholder, has its amount proven by its drawn
+// digits, the same shapes as those of the figures the balances prove.
+TEST(DrawnGap, TheLineAfterALostRowIsProvenByTheShapesOfItsDigits) {
+  if (const auto why = missing_tool()) GTEST_SKIP() << *why;
+  Layout layout = fixtures::bank_layouts().front();
+  layout.lines = 16;
+  GeneratedStatement gen = fixtures::make_statement(layout, 11);
+  const std::size_t lost = 5;
+  const QString balance = fixtures::money(gen.truth[lost].balance.to_string().remove(u'.').toLongLong());
+  bool erased = false;
+  for (fixtures::Page& page : gen.pages) {
+    const auto at = std::find_if(page.texts.begin(), page.texts.end(),
+                                 [&](const fixtures::Text& t) { return t.text == balance; });
+    if (at == page.texts.end()) continue;
+    const double baseline = at->baseline;
+    std::erase_if(page.texts, [&](const fixtures::Text& t) { return t.baseline == baseline; });
+    erased = true;
+    break;
+  }
+  ASSERT_TRUE(erased) << balance.toStdString();
+  models::Statement st = read_drawn(gen);
+  ASSERT_EQ(gaps::insert_gaps(st).size(), 1u) << st.warnings.join(u'\n').toStdString();
+  ASSERT_EQ(st.txns.size(), gen.truth.size());
+  const models::StatementTxn& gap = *st.txns[lost];
+  const models::StatementTxn& after = *st.txns[lost + 1];
+  EXPECT_EQ(gap.origin, QStringLiteral("gap"));
+  EXPECT_EQ(gap.status, QStringLiteral("review"));
+  const fixtures::TrueLine& truth = gen.truth[lost + 1];
+  EXPECT_EQ(figures(after.date, after.debit, after.credit, after.balance),
+            figures(truth.date, truth.debit, truth.credit, truth.balance));
+  EXPECT_EQ(after.status, QStringLiteral("ok")) << after.issues.join(QStringLiteral("; ")).toStdString();
 }
 
 }  // namespace
