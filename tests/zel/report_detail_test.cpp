@@ -212,6 +212,7 @@ TEST(DetailSheets, ValidationRowsAndFindings) {
   st.txns = {line(1, APR, "A", "10.00", "0"), line(2, APR, "B", "0", "0"), line(3, APR, "C", "0", "5.00")};
   auto& corrected = *st.txns[0];
   corrected.raw = nlohmann::ordered_json{{"date", "01/04/24"}, {"narration", "A"}, {"debit", "10.00"}, {"credit", ""},
+                                         {"_confirmed", "debit"},  // a mark of the reading's, never shown
                                          {"_orig", {{"date", "01-04-2024"}, {"debit", "1O.00"}, {"credit", "0"},
                                                     {"balance", ""}, {"narration", "O'Brien"}}}};
   corrected.issues = {QStringLiteral("one"), QStringLiteral("two")};

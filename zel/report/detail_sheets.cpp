@@ -48,7 +48,8 @@ QString printed_cells(const nlohmann::ordered_json& raw) {
   if (!raw.is_object()) return {};
   QStringList parts;
   for (const auto& [name, value] : raw.items()) {
-    if (name == "narration" || name == "_orig") continue;
+    // Names beginning "_" are the reading's own marks, not printed cells.
+    if (name == "narration" || name.starts_with('_')) continue;
     const QString text = json_text(value);
     if (!text.isEmpty()) parts.append(QString::fromStdString(name) + QStringLiteral(": ") + text);
   }
