@@ -599,7 +599,13 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       if (k == 0 && base && int(st.ocr_pages.size()) >= st.pages && _not_a_statement(st, *base))
         throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
       if (k == 0 && strips_ahead && !st.ocr_pages.empty()) strips_ahead->read(st);
-      if (!st.ocr_pages.empty() && !all_check_out(st, _lines_ok(st))) {
+      // Pages the reading sent to OCR in place of their layer, where the
+      // classifier sent none, are read in this attempt alone: no attempt is
+      // chosen among, and the kept reading's amount repair reads the cells of
+      // every line still failing then, drawn finer. Their cells are not read
+      // here as well.
+      const bool sole_attempt = k == 0 && classified && need.empty();
+      if (!sole_attempt && !st.ocr_pages.empty() && !all_check_out(st, _lines_ok(st))) {
         // Where the cells read again leave lines failing, the first attempt's
         // amount repair draws their pages again at its own resolution: those
         // it likely draws are drawn and cleaned while the cells are read.
