@@ -7,6 +7,8 @@
 
 #include "tests/support/hostile_pdfs.h"
 #include "tests/support/pdf_fixtures.h"
+#include "tests/support/reading_faults.h"
+#include "tests/support/statement_layouts.h"
 
 using namespace zel::textlayer;
 
@@ -171,6 +173,35 @@ TEST_F(TextLayer, ReleasedPagesReadAgain) {
   const auto again = doc->chars(0);
   ASSERT_EQ(first.size(), again.size());
   EXPECT_EQ(first.front().box, again.front().box);
+}
+
+// What a page of forms nested deeper than the reader follows cannot give is
+// not tried again, by the same document, once the page is released; the
+// pages beside it are not taken for it.
+TEST_F(TextLayer, APageThatFailedFailsAlikeOnceReleased) {
+  fixtures::Layout layout;
+  layout.pages = 2;
+  layout.lines = 20;
+  fixtures::write_pdf_with_damaged_page(path("nested.pdf"), fixtures::make_statement(layout).pages, 0);
+  auto doc = Document::open(path("nested.pdf"));
+  const auto error_of = [&](auto ask) -> QString {
+    try {
+      ask();
+    } catch (const ReaderError& e) {
+      return e.message();
+    }
+    return {};
+  };
+  const auto images = [&] { doc->images(0); };
+  const auto edges = [&] { doc->edges(0); };
+  const QString images_error = error_of(images), edges_error = error_of(edges);
+  ASSERT_FALSE(images_error.isEmpty());
+  ASSERT_FALSE(edges_error.isEmpty());
+  doc->release_page(0);
+  EXPECT_EQ(error_of(images), images_error);
+  EXPECT_EQ(error_of(edges), edges_error);
+  EXPECT_FALSE(doc->chars(1).empty());
+  EXPECT_NO_THROW(doc->images(1));
 }
 
 TEST_F(TextLayer, OneDocumentPerThread) {

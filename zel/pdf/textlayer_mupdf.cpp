@@ -884,9 +884,17 @@ struct OpenPage {
   std::optional<std::vector<Shape>> shapes;       // read on their own, when first asked for
 };
 
+// The ways a page is taken apart, each by a run of its own (its loading too).
+enum class Run { load, parts, chars, edges, images, pale_images, shapes };
+
 struct Document::Impl {
   fz_context* ctx = nullptr;
   pdf_document* pdf = nullptr;
+  // The runs that failed on a page, with what they met, kept past the page's
+  // release: a run fails the same way again (MuPDF repairs a damaged file
+  // once, within the run that meets the damage), while each step of a
+  // reading asks again about a damaged page.
+  std::map<std::pair<int, Run>, QString> failed;
   // The pages the page tree's leaves hold; none where the walk failed, and
   // the tree's own count stands.
   std::optional<long long> held;
@@ -911,15 +919,30 @@ struct Document::Impl {
     return held && *held < n ? int(*held) : n;
   }
 
+  // Throws the error the run met when it last failed on the page, if it did.
+  void fail_again(int index, Run run) const {
+    const auto it = failed.find({index, run});
+    if (it != failed.end()) throw ReaderError(it->second);
+  }
+
+  // Throws what the run met on the page, kept for the next time it is asked for.
+  [[noreturn]] void fail(int index, Run run, const char* what, const char* err) {
+    const QString error = message(what, err);
+    failed[{index, run}] = error;
+    throw ReaderError(error);
+  }
+
   OpenPage& open_page(int index) {
     if (index < 0 || index >= count()) throw ReaderError(QStringLiteral("page index %1 out of range").arg(index));
     auto it = pages.find(index);
     if (it != pages.end()) return it->second;
+    fail_again(index, Run::load);
     char err[ERR_LEN] = {0};
     fz_page* p = load_page(ctx, doc(), index, err);
-    if (!p) throw ReaderError(message("cannot read page", err));
+    if (!p) fail(index, Run::load, "cannot read page", err);
     borrow_lost_resources(ctx, pdf, p, index);
-    return pages.emplace(index, OpenPage{p}).first->second;
+    // A run failed on the page before it was released fails again.
+    return pages.emplace(index, OpenPage{p, failed.count({index, Run::parts}) > 0}).first->second;
   }
 
   fz_page* page(int index) { return open_page(index).page; }
@@ -941,6 +964,8 @@ struct Document::Impl {
         parts.chars = std::move(spare_chars);
         chars_of(ctx, text, parts.chars);
         open.parts = std::move(parts);
+      } else {
+        failed[{index, Run::parts}] = QString();
       }
     }
     return open.parts ? &*open.parts : nullptr;
@@ -1005,47 +1030,55 @@ const std::vector<Char>& Document::chars(int index) {
   if (const PageParts* parts = impl_->parts(index)) return parts->chars;
   OpenPage& open = impl_->open_page(index);
   if (open.chars_alone) return *open.chars_alone;
+  impl_->fail_again(index, Run::chars);
   fz_context* ctx = impl_->ctx;
   char err[ERR_LEN] = {0};
   fz_stext_page* text = load_stext(ctx, open.page, err);
-  if (!text) throw ReaderError(message("cannot read the page's text", err));
+  if (!text) impl_->fail(index, Run::chars, "cannot read the page's text", err);
   chars_of(ctx, text, open.chars_alone.emplace(std::move(impl_->spare_chars)));
   return *open.chars_alone;
 }
 
 std::vector<Edge> Document::edges(int index) {
   if (const PageParts* parts = impl_->parts(index)) return parts->edges;
+  fz_page* page = impl_->page(index);
+  impl_->fail_again(index, Run::edges);
   std::vector<Edge> out;
   char err[ERR_LEN] = {0};
-  if (!run_shapes(impl_->ctx, impl_->page(index), &out, nullptr, nullptr, err))
-    throw ReaderError(message("cannot read the page's drawing", err));
+  if (!run_shapes(impl_->ctx, page, &out, nullptr, nullptr, err))
+    impl_->fail(index, Run::edges, "cannot read the page's drawing", err);
   return out;
 }
 
 std::vector<Box> Document::images(int index) {
   if (const PageParts* parts = impl_->parts(index)) return parts->images;
+  fz_page* page = impl_->page(index);
+  impl_->fail_again(index, Run::images);
   std::vector<Box> out;
   char err[ERR_LEN] = {0};
-  if (!run_shapes(impl_->ctx, impl_->page(index), nullptr, &out, nullptr, err))
-    throw ReaderError(message("cannot read the page's images", err));
+  if (!run_shapes(impl_->ctx, page, nullptr, &out, nullptr, err))
+    impl_->fail(index, Run::images, "cannot read the page's images", err);
   return out;
 }
 
 std::vector<Box> Document::pale_images(int index) {
+  fz_page* page = impl_->page(index);
+  impl_->fail_again(index, Run::pale_images);
   std::vector<Box> out;
   char err[ERR_LEN] = {0};
-  if (!run_shapes(impl_->ctx, impl_->page(index), nullptr, nullptr, nullptr, err, &out))
-    throw ReaderError(message("cannot read the page's images", err));
+  if (!run_shapes(impl_->ctx, page, nullptr, nullptr, nullptr, err, &out))
+    impl_->fail(index, Run::pale_images, "cannot read the page's images", err);
   return out;
 }
 
 const std::vector<Shape>& Document::shapes(int index) {
   OpenPage& open = impl_->open_page(index);
   if (open.shapes) return *open.shapes;
+  impl_->fail_again(index, Run::shapes);
   std::vector<Shape> out;
   char err[ERR_LEN] = {0};
   if (!run_shapes(impl_->ctx, open.page, nullptr, nullptr, &out, err))
-    throw ReaderError(message("cannot read the page's drawing", err));
+    impl_->fail(index, Run::shapes, "cannot read the page's drawing", err);
   return open.shapes.emplace(std::move(out));
 }
 

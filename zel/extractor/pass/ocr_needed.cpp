@@ -74,7 +74,7 @@ bool unmapped_letters(const std::vector<Word>& words) {
 }  // namespace
 
 std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
-                                  PageTexts* text_pages) {
+                                  PageTexts* text_pages, std::unique_ptr<textlayer::Document>* opened) {
   std::vector<int> out;
   if (ocr == QLatin1String("never")) return out;
   auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
@@ -102,6 +102,7 @@ std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<Q
       // Releasing is housekeeping only.
     }
   }
+  if (opened) *opened = std::move(doc);
   return out;
 }
 

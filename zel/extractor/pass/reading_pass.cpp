@@ -422,10 +422,12 @@ std::set<int> _pages_drawn_as_shapes(const QString& pdf_path, const std::optiona
 models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
                                 int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
                                 const PreOcr* pre, PageTexts* text, StretchedPages* stretched, PreOcr* ocr_instead,
-                                std::optional<models::Statement>* set_aside) {
+                                std::optional<models::Statement>* set_aside,
+                                std::unique_ptr<textlayer::Document> opened) {
   PassInputs in{pdf_path, password, ocr == QLatin1String("always"), ocr == QLatin1String("never"), dpi,
                 tesseract_cmd, ocr_lang, pre, text};
-  auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
+  std::unique_ptr<textlayer::Document> doc =
+      opened ? std::move(opened) : textlayer::Document::open(pdf_path, password.value_or(QString()));
   PassState ps = fresh_pass(pdf_path, password, stretched, doc->page_count());
   if (const int claimed = doc->claimed_page_count(); claimed > ps.st.pages)
     ps.st.warnings << QStringLiteral("The PDF claims %1 pages but holds %2; only the pages it holds were read.")

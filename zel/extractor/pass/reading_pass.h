@@ -2,6 +2,7 @@
 // One complete reading of a statement PDF with the OCR settings in force: the
 // pages' words, the table segments and their row records, then the statement.
 #include <QString>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -22,13 +23,16 @@ namespace zel::extractor {
 // attempts of one reading so that each is OCR'd once. set_aside: where pages
 // under a picture were read by OCR in place of their layer, gets the one of
 // the two readings (the layer's, OCR's) not returned, whose lines the kept
-// one may take where its balances fail; left alone otherwise.
+// one may take where its balances fail; left alone otherwise. opened: the
+// file opened already, as the reading of text found it (see
+// ocr_needed_pages), taken over; the file is opened here without it.
 models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password = std::nullopt,
                                 const QString& ocr = QStringLiteral("auto"), int dpi = 300,
                                 const std::optional<QString>& tesseract_cmd = std::nullopt,
                                 const QString& ocr_lang = QStringLiteral("eng"), const PreOcr* pre = nullptr,
                                 PageTexts* text = nullptr, StretchedPages* stretched = nullptr,
-                                PreOcr* ocr_instead = nullptr, std::optional<models::Statement>* set_aside = nullptr);
+                                PreOcr* ocr_instead = nullptr, std::optional<models::Statement>* set_aside = nullptr,
+                                std::unique_ptr<textlayer::Document> opened = nullptr);
 
 // The reading of one page (from 0), which OCR read as ocr_read, as though
 // the file held no other page: what the page's own table gives of its lines

@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -475,15 +476,21 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
                                 int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang) {
   std::vector<int> need;
   PageTexts text;  // what the classifier read, so the passes need not read the pages again
+  // The file as the classifier opened it, for a reading of text pages to go
+  // on with: its structure is read once, a page of deeply nested forms loaded
+  // once, and what a damaged page could not give is not sought again.
+  std::unique_ptr<textlayer::Document> opened;
   bool classified = true;
   try {
-    need = ocr_needed_pages(pdf_path, password, ocr, &text);
+    need = ocr_needed_pages(pdf_path, password, ocr, &text, &opened);
   } catch (...) {
     // Without the classifier every pass decides page by page.
     classified = false;
     need.clear();
     text.clear();
   }
+  // Pages read by OCR first would hold it open while they are read.
+  if (!need.empty()) opened.reset();
   _cache_cleanup();
   // The attempts and the re-reads take each page's turn, and its cleaned image, from here.
   StretchedPages stretched(pdf_path, password);
@@ -587,12 +594,18 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
       std::optional<models::Statement>& aside = set_aside.emplace_back();
       models::Statement st =
           _extract_pass(pdf_path, password, ocr, res, tesseract_cmd, ocr_lang, pre ? &*pre : nullptr, &pass_text,
-                        &stretched, &ocr_instead, &aside);
+                        &stretched, &ocr_instead, &aside, std::move(opened));
       // A scanned form or letter: every further attempt would OCR it again for nothing.
       if (k == 0 && base && int(st.ocr_pages.size()) >= st.pages && _not_a_statement(st, *base))
         throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
       if (k == 0 && strips_ahead && !st.ocr_pages.empty()) strips_ahead->read(st);
-      if (!st.ocr_pages.empty() && !all_check_out(st, _lines_ok(st))) {
+      // Pages the reading sent to OCR in place of their layer, where the
+      // classifier sent none, are read in this attempt alone: no attempt is
+      // chosen among, and the kept reading's amount repair reads the cells of
+      // every line still failing then, drawn finer. Their cells are not read
+      // here as well.
+      const bool sole_attempt = k == 0 && classified && need.empty();
+      if (!sole_attempt && !st.ocr_pages.empty() && !all_check_out(st, _lines_ok(st))) {
         // Where the cells read again leave lines failing, the first attempt's
         // amount repair draws their pages again at its own resolution: those
         // it likely draws are drawn and cleaned while the cells are read.
