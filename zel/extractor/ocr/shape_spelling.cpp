@@ -396,6 +396,22 @@ bool bare_rectangle(const textlayer::Shape& s) {
   return true;
 }
 
+// The shape a word OCR read on a piece of, where that word holds the middle
+// of no shape and the shape's middle is held by a mark alone: OCR read a
+// picture drawn among the letters (an icon beside a line) as a mark over
+// most of it and as a letter or digit along its foot. Such a word goes with
+// the shape, read as the shape is, rather than standing as OCR read it.
+std::optional<std::size_t> under_a_mark(const Word& word, const std::vector<textlayer::Shape>& shapes,
+                                        const std::vector<Letter>& letters, std::size_t first_mark) {
+  const double x = (word.x0 + word.x1) / 2, y = (word.top + word.bottom) / 2;
+  for (std::size_t s = 0; s < shapes.size(); ++s) {
+    const textlayer::Box& b = shapes[s].box;
+    if (b.x0 <= x && x <= b.x1 && b.top <= y && y <= b.bottom && letters[s].word && *letters[s].word >= first_mark)
+      return s;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 double _pictures_cover(textlayer::Document& doc, int page_no, bool pale_too) {
@@ -528,9 +544,16 @@ void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
 
   Groups groups{std::vector<std::size_t>(runs.size() + read.size())};
   for (std::size_t i = 0; i < groups.parent.size(); ++i) groups.parent[i] = i;
+  std::vector<std::size_t> run_of(shapes.size());
   for (std::size_t r = 0; r < runs.size(); ++r)
-    for (std::size_t s : runs[r].shapes)
+    for (std::size_t s : runs[r].shapes) {
+      run_of[s] = r;
       if (letters[s].word) groups.join(r, runs.size() + *letters[s].word);
+    }
+  for (std::size_t w = 0; w < first_mark; ++w)
+    if (in[w].empty())
+      if (const std::optional<std::size_t> s = under_a_mark(*read[w], shapes, letters, first_mark))
+        groups.join(run_of[*s], runs.size() + w);
   std::map<std::size_t, std::vector<std::size_t>> runs_of, words_of;  // by group
   for (std::size_t r = 0; r < runs.size(); ++r) runs_of[groups.find(r)].push_back(r);
   for (std::size_t w = 0; w < read.size(); ++w) words_of[groups.find(runs.size() + w)].push_back(w);

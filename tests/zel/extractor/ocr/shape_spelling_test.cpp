@@ -26,6 +26,7 @@ struct Row {
   QString arrow_read;  // what OCR read the arrow as
   bool as_mark;        // among the marks (no letter or digit) rather than the words
   double conf;
+  QString foot_read = {};  // what OCR also read, as a word of its own, along the arrow's foot
 };
 
 // Three rows, each an amount "55", an arrow, and a dash in the next column;
@@ -40,6 +41,7 @@ void spell(const std::vector<Row>& rows, std::vector<Word>& words) {
     marks.push_back(Word{QStringLiteral("-"), 160, 163, top + 5, top + 6, 90});
     const Word read{rows[i].arrow_read, 118, 122, top + 1, top + 5, rows[i].conf};
     (rows[i].as_mark ? marks : words).push_back(read);
+    if (!rows[i].foot_read.isEmpty()) words.push_back(Word{rows[i].foot_read, 118, 122, top + 4, top + 5, 52});
   }
   _spell_by_shapes(words, dropped, shapes, marks);
 }
@@ -62,6 +64,8 @@ TEST(ShapeSpelling, AnArrowAmongTheLettersIsNoWordWhateverOcrReadsItAs) {
       {"read the same mark in every row", {{"*", true, 85}, {"*", true, 80}, {"*", true, 90}}},
       {"read the same digit in every row", {{"4", false, 73}, {"4", false, 70}, {"4", false, 75}}},
       {"read as more characters than it has shapes", {{"v4", false, 63}, {"v4", false, 60}, {"v4", false, 66}}},
+      {"read as a mark, and as a digit along its foot", {{"*", true, 80, "7"}, {"*", true, 80}, {"*", true, 90}}},
+      {"read as a mark unsure, and as a digit along its foot", {{"*", true, 0, "7"}, {"a", false, 53}, {"*", true, 0}}},
   };
   for (const Case& c : cases) {
     std::vector<Word> words;
