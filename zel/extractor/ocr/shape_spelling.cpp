@@ -29,6 +29,10 @@ constexpr double MARK_READ_SHARE = 0.25;
 // letter or digit, whatever OCR reads it as (a letter's body is about three
 // quarters of a digit's height; a mark or an icon, half or less).
 constexpr double PICTURE_HEIGHT = 0.6;
+// No letter or digit is drawn with more separate outlines than this (a % has
+// five); a shape standing alone drawn with more is a picture (an icon: a
+// sun's disc and its rays), whatever OCR reads it as.
+constexpr std::ptrdiff_t LETTER_OUTLINES = 5;
 // The gap between neighbouring shapes of a line, as a share of the taller
 // one's height: up to JOINED_GAP they stand in one word, past APART_GAP in
 // two; between, OCR's words tell which, and where OCR read neither shape,
@@ -314,8 +318,9 @@ RunWord run_word(const Run& run, const std::vector<Letter>& letters, const std::
     // A letter or a digit standing alone is near as high as the page's
     // digits, or higher: a lower shape read as one is a picture (an icon).
     const std::optional<char32_t> told = kind ? kind : read;
-    if (alone && page_cap && height(shapes[s].box) < PICTURE_HEIGHT * *page_cap && (!told || letter_or_digit(*told)))
-      kind.reset(), read = PICTURE;
+    const bool low = page_cap && height(shapes[s].box) < PICTURE_HEIGHT * *page_cap;
+    const bool many_outlined = std::count(shapes[s].steps.begin(), shapes[s].steps.end(), 'm') > LETTER_OUTLINES;
+    if (alone && (low || many_outlined) && (!told || letter_or_digit(*told))) kind.reset(), read = PICTURE;
     if (!kind && !read) return {};
     out.confirmed = out.confirmed && kind;
     out.chars.push_back(kind ? *kind : *read);
