@@ -29,6 +29,10 @@ constexpr double MARK_READ_SHARE = 0.25;
 // letter or digit, whatever OCR reads it as (a letter's body is about three
 // quarters of a digit's height; a mark or an icon, half or less).
 constexpr double PICTURE_HEIGHT = 0.6;
+// No letter or digit is drawn with more separate outlines than this (a % has
+// five); a shape standing alone drawn with more is a picture (an icon: a
+// sun's disc and its rays), whatever OCR reads it as.
+constexpr std::ptrdiff_t LETTER_OUTLINES = 5;
 // The gap between neighbouring shapes of a line, as a share of the taller
 // one's height: up to JOINED_GAP they stand in one word, past APART_GAP in
 // two; between, OCR's words tell which, and where OCR read neither shape,
@@ -314,8 +318,9 @@ RunWord run_word(const Run& run, const std::vector<Letter>& letters, const std::
     // A letter or a digit standing alone is near as high as the page's
     // digits, or higher: a lower shape read as one is a picture (an icon).
     const std::optional<char32_t> told = kind ? kind : read;
-    if (alone && page_cap && height(shapes[s].box) < PICTURE_HEIGHT * *page_cap && (!told || letter_or_digit(*told)))
-      kind.reset(), read = PICTURE;
+    const bool low = page_cap && height(shapes[s].box) < PICTURE_HEIGHT * *page_cap;
+    const bool many_outlined = std::count(shapes[s].steps.begin(), shapes[s].steps.end(), 'm') > LETTER_OUTLINES;
+    if (alone && (low || many_outlined) && (!told || letter_or_digit(*told))) kind.reset(), read = PICTURE;
     if (!kind && !read) return {};
     out.confirmed = out.confirmed && kind;
     out.chars.push_back(kind ? *kind : *read);
@@ -394,6 +399,22 @@ bool bare_rectangle(const textlayer::Shape& s) {
     if (!at_side || !at_end) return false;
   }
   return true;
+}
+
+// The shape a word OCR read on a piece of, where that word holds the middle
+// of no shape and the shape's middle is held by a mark alone: OCR read a
+// picture drawn among the letters (an icon beside a line) as a mark over
+// most of it and as a letter or digit along its foot. Such a word goes with
+// the shape, read as the shape is, rather than standing as OCR read it.
+std::optional<std::size_t> under_a_mark(const Word& word, const std::vector<textlayer::Shape>& shapes,
+                                        const std::vector<Letter>& letters, std::size_t first_mark) {
+  const double x = (word.x0 + word.x1) / 2, y = (word.top + word.bottom) / 2;
+  for (std::size_t s = 0; s < shapes.size(); ++s) {
+    const textlayer::Box& b = shapes[s].box;
+    if (b.x0 <= x && x <= b.x1 && b.top <= y && y <= b.bottom && letters[s].word && *letters[s].word >= first_mark)
+      return s;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -528,9 +549,16 @@ void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
 
   Groups groups{std::vector<std::size_t>(runs.size() + read.size())};
   for (std::size_t i = 0; i < groups.parent.size(); ++i) groups.parent[i] = i;
+  std::vector<std::size_t> run_of(shapes.size());
   for (std::size_t r = 0; r < runs.size(); ++r)
-    for (std::size_t s : runs[r].shapes)
+    for (std::size_t s : runs[r].shapes) {
+      run_of[s] = r;
       if (letters[s].word) groups.join(r, runs.size() + *letters[s].word);
+    }
+  for (std::size_t w = 0; w < first_mark; ++w)
+    if (in[w].empty())
+      if (const std::optional<std::size_t> s = under_a_mark(*read[w], shapes, letters, first_mark))
+        groups.join(run_of[*s], runs.size() + w);
   std::map<std::size_t, std::vector<std::size_t>> runs_of, words_of;  // by group
   for (std::size_t r = 0; r < runs.size(); ++r) runs_of[groups.find(r)].push_back(r);
   for (std::size_t w = 0; w < read.size(); ++w) words_of[groups.find(runs.size() + w)].push_back(w);

@@ -63,9 +63,12 @@ std::vector<Word> _shape_words(const std::vector<textlayer::Shape>& letters);
 // they spell shapes as words do, and a # read alone over drawn shapes that
 // are not bare rectangles is kept as OCR read it. A single shape with no
 // letter or digit stands as a word only as a dash or a #, and one standing
-// alone that OCR reads as a mark elsewhere, or that stands well lower than
-// the page's digits, is no letter or digit where OCR read one: all are
-// mostly pictures drawn among the letters (icons).
+// alone that OCR reads as a mark elsewhere, that stands well lower than the
+// page's digits, or that is drawn with more separate outlines than any letter
+// has, is no letter or digit where OCR read one: all are
+// mostly pictures drawn among the letters (icons). A word holding the middle
+// of no shape but lying on one that OCR read as a mark is read with that
+// shape: a piece of an icon OCR read as a letter or digit apart.
 void _spell_by_shapes(std::vector<Word>& words, std::vector<Word>& dropped,
                       const std::vector<textlayer::Shape>& shapes, const std::vector<Word>& marks = {});
 

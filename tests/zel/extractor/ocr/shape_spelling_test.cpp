@@ -1,5 +1,5 @@
 // Words spelt from a page's letter shapes where OCR also read a picture
-// drawn among the letters: an arrow after each row's amount.
+// drawn among the letters: an icon after each row's amount (an arrow, a sun).
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -19,27 +19,43 @@ Shape digit(double x, double top) { return Shape{Box{x, x + 5, top, top + 9}, "m
 Shape arrow(double x, double top) {
   return Shape{Box{x, x + 4, top + 1, top + 5}, "mlllllll", {0.4f, 0, 1.8f, 1.4f, 0, 3.3f, 0.7f, 4, 2.5f, 2.2f, 4, 3.6f, 4, 0, 0.4f, 0}};
 }
+// A sun as high as a digit, drawn as one shape: a disc and six rays, each an outline of its own.
+Shape sun(double x, double top) {
+  std::string steps;
+  std::vector<float> points;
+  for (int k = 0; k < 7; ++k) {
+    const float at = float(k) * 1.2f;
+    steps += "mlllh";
+    points.insert(points.end(), {at, 0, at + 1, 0, at + 1, 9, at, 9});
+  }
+  return Shape{Box{x, x + 9, top, top + 9}, steps, points};
+}
 // A dash drawn in an empty cell.
 Shape dash(double x, double top) { return Shape{Box{x, x + 3, top + 5, top + 6}, "mlllh", {0, 0, 3, 0, 3, 1, 0, 1}}; }
 
 struct Row {
-  QString arrow_read;  // what OCR read the arrow as
-  bool as_mark;        // among the marks (no letter or digit) rather than the words
+  QString icon_read;  // what OCR read the icon as
+  bool as_mark;       // among the marks (no letter or digit) rather than the words
   double conf;
+  QString foot_read = {};  // what OCR also read, as a word of its own, along the icon's foot
 };
 
-// Three rows, each an amount "55", an arrow, and a dash in the next column;
-// OCR reads the amounts and dashes alike and the arrows as given.
-void spell(const std::vector<Row>& rows, std::vector<Word>& words) {
+// Three rows, each an amount "55", an icon, and a dash in the next column;
+// OCR reads the amounts and dashes alike and the icons as given.
+void spell(const std::vector<Row>& rows, std::vector<Word>& words, Shape (*icon)(double, double)) {
   std::vector<Shape> shapes;
   std::vector<Word> marks, dropped;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const double top = 100 + 20.0 * double(i);
-    shapes.insert(shapes.end(), {digit(100, top), digit(106, top), arrow(118, top), dash(160, top)});
+    const Shape drawn = icon(118, top);
+    shapes.insert(shapes.end(), {digit(100, top), digit(106, top), drawn, dash(160, top)});
     words.push_back(Word{QStringLiteral("55"), 100, 111, top, top + 9, 92});
     marks.push_back(Word{QStringLiteral("-"), 160, 163, top + 5, top + 6, 90});
-    const Word read{rows[i].arrow_read, 118, 122, top + 1, top + 5, rows[i].conf};
+    const Box& b = drawn.box;
+    const Word read{rows[i].icon_read, b.x0, b.x1, b.top, b.bottom, rows[i].conf};
     (rows[i].as_mark ? marks : words).push_back(read);
+    const double foot = b.bottom - (b.bottom - b.top) / 5;
+    if (!rows[i].foot_read.isEmpty()) words.push_back(Word{rows[i].foot_read, b.x0, b.x1, foot, b.bottom, 52});
   }
   _spell_by_shapes(words, dropped, shapes, marks);
 }
@@ -51,21 +67,30 @@ QStringList texts(const std::vector<Word>& words) {
   return out;
 }
 
-TEST(ShapeSpelling, AnArrowAmongTheLettersIsNoWordWhateverOcrReadsItAs) {
+TEST(ShapeSpelling, AnIconAmongTheLettersIsNoWordWhateverOcrReadsItAs) {
   const QStringList amounts_and_dashes{"-", "-", "-", "55", "55", "55"};
   struct Case {
     const char* name;
     std::vector<Row> rows;
+    Shape (*icon)(double, double) = arrow;
   };
   const Case cases[] = {
       {"read a digit in one row, marks in the others", {{"7", false, 42}, {"*", true, 80}, {"\u201d", true, 40}}},
       {"read the same mark in every row", {{"*", true, 85}, {"*", true, 80}, {"*", true, 90}}},
       {"read the same digit in every row", {{"4", false, 73}, {"4", false, 70}, {"4", false, 75}}},
       {"read as more characters than it has shapes", {{"v4", false, 63}, {"v4", false, 60}, {"v4", false, 66}}},
+      {"read as a mark, and as a digit along its foot", {{"*", true, 80, "7"}, {"*", true, 80}, {"*", true, 90}}},
+      {"read as a mark unsure, and as a digit along its foot", {{"*", true, 0, "7"}, {"a", false, 53}, {"*", true, 0}}},
+      {"a sun as high as the digits, read as a letter, a mark and a digit",
+       {{"a", false, 53}, {"*", true, 0}, {"3", false, 40}},
+       sun},
+      {"a sun as high as the digits, read as marks, and as a digit along its foot",
+       {{"*", true, 0, "7"}, {"=", true, 0}, {"&", true, 0}},
+       sun},
   };
   for (const Case& c : cases) {
     std::vector<Word> words;
-    spell(c.rows, words);
+    spell(c.rows, words, c.icon);
     EXPECT_EQ(texts(words), amounts_and_dashes) << c.name;
   }
 }
