@@ -399,6 +399,11 @@ std::optional<models::Statement> _shapes_page_alone(const QString& pdf_path, con
   const std::vector<HeadingEntry> heads = _page_headings(_group_lines(ocr_read.page.words));
   if (std::any_of(heads.begin(), heads.end(), [](const HeadingEntry& head) { return _reread_wanted(head); }))
     return std::nullopt;
+  // A later page without a heading of its own takes its columns from a page
+  // before it in the statement's reading, which the page alone does not
+  // know: its narration strips, cut across columns of its own finding, would
+  // be read for nothing.
+  if (heads.empty() && pno > 0) return std::nullopt;
   auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
   if (!is_vector_page(*doc, pno)) return std::nullopt;
   const QuietEvents quiet;

@@ -105,6 +105,26 @@ TEST_F(Pass, APageDrawnAsShapesIsReadOnItsOwnWithoutProgress) {
   }
 }
 
+// A later page read on its own finds its columns by its own heading; one
+// without a heading would take them from the page before in the statement's
+// reading, so what it gives alone (and the strips cut from it) is not what
+// the reading asks for: it is not read so.
+TEST_F(Pass, ALaterPageWithoutAHeadingIsNotReadOnItsOwn) {
+  fixtures::Page headless = fixtures::statement_page(1, 10);
+  std::erase_if(headless.texts, [](const fixtures::Text& t) { return t.text == u"Narration" || t.text == u"Balance" ||
+                                                                     t.text == u"Date" || t.text == u"Deposit" ||
+                                                                     t.text == u"Withdrawal"; });
+  for (const auto& [second, read_alone] :
+       std::vector<std::pair<fixtures::Page, bool>>{{fixtures::statement_page(1, 10), true}, {headless, false}}) {
+    SCOPED_TRACE(read_alone);
+    const QString path = write({fixtures::statement_page(0, 10), second});
+    const std::optional<models::Statement> alone =
+        _shapes_page_alone(path, std::nullopt, QStringLiteral("auto"), 300, std::nullopt, QStringLiteral("eng"), 1,
+                           as_ocr(path, 90).at(1), nullptr);
+    EXPECT_EQ(alone.has_value(), read_alone);
+  }
+}
+
 TEST_F(Pass, ConfidenceIsRoundedHalfToEven) {
   fixtures::Layout layout;
   layout.pages = 1;
