@@ -30,8 +30,8 @@ std::optional<QDate> parse_date(const QString& text, bool ocr = false);
 
 // The other dates an OCR'd date text reads as when its misread month name is
 // as near to two months or more (parse_date(text, true) takes the one that
-// sorts last): none for any other text, or where parse_date reads no date. "25 mav 2025" reads as 25 May, and
-// as 25 March all the same.
+// sorts last): none for any other text, or where parse_date reads no date.
+// "25 mav 2025" reads as 25 May, and as 25 March all the same.
 std::vector<QDate> tied_month_dates(const QString& text);
 
 // Letter-for-digit repair of the digit-bearing tokens of a date ("O2" -> "02").

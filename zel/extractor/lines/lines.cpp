@@ -106,7 +106,7 @@ PendingTxn open_line(const RowRecord& row) {
   t.text = row.text;
   t.bare = t.narr.front().trimmed().isEmpty();
   for (const QString& name : lowconf_names(row)) t.lowconf.insert(name);
-  for (const QString& name : names_in(row, "_confirmed")) t.confirmed.insert(name);
+  for (const QString& name : names_in(row, validate::CONFIRMED_CELLS)) t.confirmed.insert(name);
   t.guess = row.guess;
   t.box = row.box;
   t.dated_box = row.box;
