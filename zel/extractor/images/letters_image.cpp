@@ -35,13 +35,14 @@ QPainterPath outline_of(const textlayer::Shape& shape) {
 
 }  // namespace
 
-QImage _letters_image(const std::vector<textlayer::Shape>& letters, QSize size, int dpi) {
+QImage _letters_image(const std::vector<textlayer::Shape>& letters, QSize size, int dpi, QPoint origin) {
   QImage canvas(size, QImage::Format_RGB32);
   if (canvas.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
   canvas.fill(Qt::white);
   {
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-origin);
     painter.scale(dpi / 72.0, dpi / 72.0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);

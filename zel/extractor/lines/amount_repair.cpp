@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <exception>
 #include <map>
 #include <set>
@@ -9,12 +10,15 @@
 #include "zel/checks/validate.h"
 #include "zel/extractor/basics/events.h"
 #include "zel/extractor/images/contrast.h"
+#include "zel/extractor/images/letters_image.h"
 #include "zel/extractor/images/page_images.h"
 #include "zel/extractor/lines/balances.h"
 #include "zel/extractor/lines/skipped_rows.h"
 #include "zel/extractor/ocr/amount_cell_ocr.h"
+#include "zel/extractor/ocr/larger_print.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/extractor/ocr/parallel_ocr.h"
+#include "zel/extractor/ocr/shape_spelling.h"
 
 namespace zel::extractor {
 
@@ -140,6 +144,9 @@ struct CellRead {
   std::optional<double> enlarge;
   // Read in black and white at the cut's own threshold.
   bool black_and_white = false;
+  // On a page drawn as shapes where larger print is drawn over the cell: the
+  // letters it is drawn again from instead of cut from the page's image.
+  std::optional<std::vector<textlayer::Shape>> letters;
 };
 
 QImage cell_cut(const QImage& img, const CellRead& c) {
@@ -149,11 +156,56 @@ QImage cell_cut(const QImage& img, const CellRead& c) {
   else
     cut = c.ruled ? _ruled_cell_cut(img, c.box) : _amount_cell_cut(img, c.box);
   if (!c.enlarge || cut.isNull()) return cut;
-  cut = _edge_rules_cleared(cut);
+  // A cell drawn again from its letters holds no rule, and its first digit
+  // may stand at its edge.
+  if (!c.letters) cut = _edge_rules_cleared(cut);
   if (*c.enlarge > 1)
     cut = cut.scaled(int(cut.width() * *c.enlarge), int(cut.height() * *c.enlarge), Qt::IgnoreAspectRatio,
                      Qt::SmoothTransformation);
   return c.black_and_white ? _binarised(cut.convertToFormat(QImage::Format_Grayscale8)) : cut;
+}
+
+// The cut of the cell at dpi: drawn again from its letters where it has
+// them (the drawing holding the cell alone), else cut from its page's image.
+QImage cell_cut(const CellRead& c, SharedPageImages& images, int dpi) {
+  if (!c.letters) return cell_cut(*images.take(c.page), c);
+  const QSize size(c.box.right - c.box.left, c.box.bottom - c.box.top);
+  if (size.isEmpty()) return {};
+  CellRead alone = c;
+  alone.box = PixelBox{0, 0, size.width(), size.height()};
+  if (alone.band_at) *alone.band_at -= c.box.top;
+  return cell_cut(_letters_image(*c.letters, size, dpi, QPoint(c.box.left, c.box.top)), alone);
+}
+
+// The pages whose images the cells are cut from, one entry a cell.
+std::vector<int> pages_cut_from(const std::vector<CellRead>& cells) {
+  std::vector<int> pages;
+  for (const CellRead& c : cells)
+    if (!c.letters) pages.push_back(c.page);
+  return pages;
+}
+
+// The cells on pages drawn as shapes, read as the file draws them, that print
+// of a larger size than their line's is drawn over (a page header, a stamp)
+// are drawn again from their line's letters alone (see _line_size_letters):
+// on the page's image the engine reads the two inked together as neither.
+// k: pixels of the cells' boxes a point.
+void redraw_under_larger_print(std::vector<CellRead>& cells, const models::Statement& st, const QString& pdf_path,
+                               const std::optional<QString>& password, double k) {
+  std::map<int, std::vector<textlayer::Shape>> letters;  // by page
+  for (CellRead& c : cells) {
+    if (!st.vector_pages.count(c.page) || st.page_turns.count(c.page) || st.page_bends.count(c.page)) continue;
+    auto page = letters.find(c.page);
+    if (page == letters.end()) page = letters.emplace(c.page, _drawn_letters(pdf_path, password, c.page - 1)).first;
+    const textlayer::Box cell{c.box.left / k, c.box.right / k, c.box.top / k, c.box.bottom / k};
+    c.letters = _line_size_letters(page->second, cell);
+    // A letter standing in the cell is drawn whole: a column's edge found
+    // from the other lines may cut through a wider figure's first digit.
+    if (c.letters)
+      for (const textlayer::Shape& s : *c.letters)
+        c.box = PixelBox{std::min(c.box.left, int(std::floor(s.box.x0 * k)) - 1), c.box.top,
+                         std::max(c.box.right, int(std::ceil(s.box.x1 * k)) + 1), c.box.bottom};
+  }
 }
 
 // The cells of the lines that can be repaired, three per line in column order.
@@ -361,9 +413,7 @@ int put_skipped_rows(models::Statement& st, const std::vector<CellRead>& cells) 
 // a cell's failure stays with the cell.
 void read_cells(std::vector<CellRead>& cells, const QString& pdf_path, const std::optional<QString>& password,
                 int dpi, StretchedPages* stretched) {
-  std::vector<int> pages;
-  for (const CellRead& c : cells) pages.push_back(c.page);
-  SharedPageImages images(pdf_path, password, dpi, OCR_PASS::median(), pages, stretched);
+  SharedPageImages images(pdf_path, password, dpi, OCR_PASS::median(), pages_cut_from(cells), stretched);
   int done = 0;
   const int n = int(cells.size());
   _ev(QStringLiteral("count"), done, n, AMOUNTS_LABEL);
@@ -372,11 +422,11 @@ void read_cells(std::vector<CellRead>& cells, const QString& pdf_path, const std
       [&](std::size_t i) {
         CellRead& c = cells[i];
         try {
-          c.value = _ocr_amount_cut(cell_cut(*images.take(c.page), c));
+          c.value = _ocr_amount_cut(cell_cut(c, images, dpi));
         } catch (...) {
           c.error = std::current_exception();
         }
-        images.release(c.page);
+        if (!c.letters) images.release(c.page);
       },
       [&](std::size_t) { _ev(QStringLiteral("count"), ++done, n, AMOUNTS_LABEL); });
 }
@@ -385,20 +435,18 @@ void read_cells(std::vector<CellRead>& cells, const QString& pdf_path, const std
 // the stacks on the OCR workers; a failure stays with its stack's cells.
 void read_cells_stacked(std::vector<CellRead>& cells, const QString& pdf_path, const std::optional<QString>& password,
                         int dpi, StretchedPages* stretched) {
-  std::vector<int> pages;
-  for (const CellRead& c : cells) pages.push_back(c.page);
-  SharedPageImages images(pdf_path, password, dpi, OCR_PASS::median(), pages, stretched);
+  SharedPageImages images(pdf_path, password, dpi, OCR_PASS::median(), pages_cut_from(cells), stretched);
   std::vector<QImage> cuts(cells.size());
   _on_ocr_workers(
       cells.size(),
       [&](std::size_t i) {
         CellRead& c = cells[i];
         try {
-          cuts[i] = cell_cut(*images.take(c.page), c);
+          cuts[i] = cell_cut(c, images, dpi);
         } catch (...) {
           c.error = std::current_exception();
         }
-        images.release(c.page);
+        if (!c.letters) images.release(c.page);
       },
       [](std::size_t) {});
   const std::size_t stacks = (cells.size() + CELLS_PER_STACK - 1) / CELLS_PER_STACK;
@@ -491,6 +539,7 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
   // whole, and cells added to it would change what it reads of the others.
   for (std::vector<CellRead>* part : {&cells, &skipped_cells}) {
     if (part->empty()) continue;
+    redraw_under_larger_print(*part, st, pdf_path, password, dpi / 72.0);
     if (reads == CellReads::Stacked)
       read_cells_stacked(*part, pdf_path, password, dpi, stretched);
     else
@@ -566,6 +615,7 @@ int _confirm_taken_amounts(models::Statement& st, const QString& pdf_path, const
   if (cells.empty() || cells.size() > SUSPECT_LIMIT) return 0;
   for (CellRead& cell : cells) cell.enlarge = double(AMOUNT_REPAIR_DPI) / dpi;
   if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
+  redraw_under_larger_print(cells, st, pdf_path, password, dpi / 72.0);
   read_cells_stacked(cells, pdf_path, password, dpi, stretched);
   for (const CellRead& cell : cells)
     if (cell.error) std::rethrow_exception(cell.error);

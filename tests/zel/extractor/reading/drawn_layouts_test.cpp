@@ -295,5 +295,53 @@ TEST(DrawnGap, TheLineAfterALostRowIsProvenByTheShapesOfItsDigits) {
   EXPECT_EQ(after.status, QStringLiteral("ok")) << after.issues.join(QStringLiteral("; ")).toStdString();
 }
 
+// Print twice the size of the table's, drawn over one cell of a line so that
+// its letters reach into the figure's: a browser's page header over the top
+// line's balance, a stamp over an amount.
+struct Overprint {
+  const char* name;
+  std::size_t page;
+  // The figure drawn over, of the page's figures printed for the lines (their balances, then their amounts).
+  bool balance;
+  bool topmost;  // the page's topmost such figure, else the one in the page's middle
+  const char* print;
+};
+
+class DrawnOverprint : public testing::TestWithParam<Overprint> {};
+
+// The figure is still read, and the balances around it prove it.
+TEST_P(DrawnOverprint, AFigureLargerPrintIsDrawnOverIsReadAndProven) {
+  if (const auto why = missing_tool()) GTEST_SKIP() << *why;
+  const Overprint& over = GetParam();
+  Layout layout = fixtures::bank_layouts().front();
+  layout.lines = 16;
+  GeneratedStatement gen = fixtures::make_statement(layout, 11);
+  ASSERT_LT(over.page, gen.pages.size());
+  fixtures::Page& page = gen.pages[over.page];
+  std::set<QString> printed;
+  for (const fixtures::TrueLine& line : gen.truth) {
+    const auto text = [](const Decimal& d) { return fixtures::money(d.to_string().remove(u'.').toLongLong()); };
+    if (over.balance) printed.insert(text(line.balance));
+    else printed.insert(text(line.debit + line.credit));
+  }
+  std::vector<fixtures::Text> figures;
+  for (const fixtures::Text& t : page.texts)
+    if (printed.count(t.text)) figures.push_back(t);
+  ASSERT_FALSE(figures.empty());
+  std::sort(figures.begin(), figures.end(), [](const auto& a, const auto& b) { return a.baseline < b.baseline; });
+  const fixtures::Text figure = over.topmost ? figures.front() : figures[figures.size() / 2];
+  // The print's letters are about half as wide as it is high; it ends where the figure does.
+  constexpr double MONO_ADVANCE = 0.602, SIZE = 18, ADVANCE = 0.52;
+  const QString print = QString::fromLatin1(over.print);
+  const double figure_right = figure.x + double(figure.text.size()) * MONO_ADVANCE * figure.size;
+  page.texts.push_back({print, figure_right - double(print.size()) * ADVANCE * SIZE, figure.baseline - 3, SIZE});
+  expect_read_as_printed(read_drawn(gen), gen);
+}
+
+INSTANTIATE_TEST_SUITE_P(OverACell, DrawnOverprint,
+                         testing::Values(Overprint{"page_number_over_the_top_balance", 1, true, true, "2 of 2"},
+                                         Overprint{"stamp_over_an_amount", 0, false, false, "PAID"}),
+                         [](const testing::TestParamInfo<Overprint>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace zel::extractor
