@@ -301,8 +301,7 @@ TEST(DrawnGap, TheLineAfterALostRowIsProvenByTheShapesOfItsDigits) {
 struct Overprint {
   const char* name;
   std::size_t page;
-  // The figure drawn over, of the page's figures printed for the lines (their balances, then their amounts).
-  bool balance;
+  bool balance;  // a balance drawn over, else an amount
   bool topmost;  // the page's topmost such figure, else the one in the page's middle
   const char* print;
 };
@@ -318,12 +317,10 @@ TEST_P(DrawnOverprint, AFigureLargerPrintIsDrawnOverIsReadAndProven) {
   GeneratedStatement gen = fixtures::make_statement(layout, 11);
   ASSERT_LT(over.page, gen.pages.size());
   fixtures::Page& page = gen.pages[over.page];
+  const auto text = [](const Decimal& d) { return fixtures::money(d.to_string().remove(u'.').toLongLong()); };
   std::set<QString> printed;
-  for (const fixtures::TrueLine& line : gen.truth) {
-    const auto text = [](const Decimal& d) { return fixtures::money(d.to_string().remove(u'.').toLongLong()); };
-    if (over.balance) printed.insert(text(line.balance));
-    else printed.insert(text(line.debit + line.credit));
-  }
+  for (const fixtures::TrueLine& line : gen.truth)
+    printed.insert(text(over.balance ? line.balance : line.debit + line.credit));
   std::vector<fixtures::Text> figures;
   for (const fixtures::Text& t : page.texts)
     if (printed.count(t.text)) figures.push_back(t);
