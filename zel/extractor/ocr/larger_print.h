@@ -17,8 +17,8 @@ constexpr double LARGER_PRINT = 1.4;
 
 // The letters (of a page drawn as shapes, in points) that the cell (in
 // points; its top and bottom the line's) is read from when print of a
-// larger size than its line's reaches into it: those whose middle stands in
-// the cell, of no more than the line's size, the size most of the letters
+// larger size than its line's reaches into it: those that reach into the
+// cell, of no more than the line's size, the size most of the letters
 // across the page within the line's height have. None where no larger letter
 // reaches into the cell, which is then read as the page shows it.
 std::optional<std::vector<textlayer::Shape>> _line_size_letters(const std::vector<textlayer::Shape>& letters,
