@@ -2,10 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 #include "zel/errors.h"
 #include "zel/sheet_import/compound_file.h"
@@ -90,15 +93,17 @@ Sheet read_html(QByteArray data) {
   return Sheet{QString(), from_texts(std::move(tables.rows)), QString(), std::move(decoded.stray_byte_lines)};
 }
 
-// The grid of a separated text, its cells' texts in shared blocks. A row
-// takes the width of the row before it, most often its own.
-Grid separated_grid(const QString& text, const Dialect& dialect) {
+// The grid of a separated text, its cells' texts in shared blocks, the text
+// given to the reader by `read_text` a piece at a time; none when
+// `read_text` finds the text cannot be read. A row takes the width of the row
+// before it, most often its own.
+std::optional<Grid> separated_grid(const Dialect& dialect, const std::function<bool(RecordReader&)>& read_text) {
   Grid grid;
   Row row;
   TextBlocks texts;
   std::size_t width = 0;
-  read_records(
-      text, dialect,
+  RecordReader reader(
+      dialect,
       [&](const QString& field) {
         if (row.empty()) row.reserve(width);
         row.emplace_back(texts.keep(field));
@@ -109,16 +114,71 @@ Grid separated_grid(const QString& text, const Dialect& dialect) {
         grid.push_back(std::move(row));
         row = Row();
       });
+  if (!read_text(reader)) return std::nullopt;
+  reader.finish();
   return grid;
 }
 
+const QString SEPARATORS = QStringLiteral(",;\t|");
+// The dialect is guessed from the first characters of the text.
+constexpr qsizetype SAMPLE = 5000;
+
+// The end of the piece of `data` from `from`: the end of the line that holds
+// the byte `about` bytes on, or of the data.
+qsizetype piece_end(const QByteArray& data, qsizetype from, qsizetype about) {
+  if (data.size() - from <= about) return data.size();
+  const qsizetype feed = data.indexOf('\n', from + about);
+  return feed < 0 ? data.size() : feed + 1;
+}
+
+// The text of a piece of UTF-8 that ends where a line does; none when a byte
+// is not UTF-8. As of a whole file, the first piece's byte-order mark is
+// dropped; any other piece keeps the character.
+std::optional<QString> utf8_piece(QByteArrayView bytes, bool first) {
+  QStringDecoder decoder(QStringConverter::Utf8, first ? QStringConverter::Flag::Stateless
+                                                       : QStringConverter::Flag::Stateless |
+                                                             QStringConverter::Flag::ConvertInitialBom);
+  QString text = decoder.decode(bytes);
+  if (decoder.hasError()) return std::nullopt;
+  return text;
+}
+
+// The grid of a separated text in UTF-8 throughout, which nearly every
+// download is, decoded a line's end at a time, so that its text is never held
+// whole beside its cells; none when any byte is not UTF-8, which the whole
+// file's decoding then reads. A line feed's byte is never within a longer
+// character, so the pieces read as the whole does.
+std::optional<Grid> utf8_grid(const QByteArray& data) {
+  constexpr qsizetype PIECE = qsizetype(1) << 16;  // bytes
+  // At least the sample's characters, of four bytes each at the most.
+  const qsizetype first_end = piece_end(data, 0, 4 * SAMPLE);
+  const std::optional<QString> first = utf8_piece(QByteArrayView(data).first(first_end), true);
+  if (!first) return std::nullopt;
+  const Dialect dialect = sniff(first->left(SAMPLE), SEPARATORS).value_or(Dialect{});
+  return separated_grid(dialect, [&](RecordReader& reader) {
+    reader.read(*first);
+    for (qsizetype from = first_end; from < data.size();) {
+      const qsizetype end = piece_end(data, from, PIECE);
+      const std::optional<QString> piece = utf8_piece(QByteArrayView(data).sliced(from, end - from), false);
+      if (!piece) return false;
+      reader.read(*piece);
+      from = end;
+    }
+    return true;
+  });
+}
+
 Sheet read_separated(QByteArray data) {
+  if (std::optional<Grid> grid = utf8_grid(data)) return Sheet{QString(), std::move(*grid), QString(), {}};
   FileText decoded = decode_file(data);
   data = QByteArray();
-  const Dialect dialect = sniff(decoded.text.left(5000), QStringLiteral(",;\t|")).value_or(Dialect{});
-  Grid grid = separated_grid(decoded.text, dialect);
+  const Dialect dialect = sniff(decoded.text.left(SAMPLE), SEPARATORS).value_or(Dialect{});
+  std::optional<Grid> grid = separated_grid(dialect, [&](RecordReader& reader) {
+    reader.read(decoded.text);
+    return true;
+  });
   decoded.text = QString();
-  return Sheet{QString(), std::move(grid), QString(), std::move(decoded.stray_byte_lines)};
+  return Sheet{QString(), std::move(*grid), QString(), std::move(decoded.stray_byte_lines)};
 }
 
 // The named worksheet when there is one of exactly that name, else the one
