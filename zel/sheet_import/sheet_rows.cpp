@@ -21,13 +21,21 @@
 
 namespace zel::sheet_import {
 
-QByteArray read_bytes(const QString& path) {
-  QFile file(path);
+namespace {
+
+void open_to_read(QFile& file, const QString& path) {
   if (!QFileInfo(path).isFile()) {
     if (QFileInfo(path).isDir()) throw OSError(QStringLiteral("Is a directory: '%1'").arg(path));
     throw FileNotFoundError(QStringLiteral("No such file or directory: '%1'").arg(path));
   }
   if (!file.open(QIODevice::ReadOnly)) throw OSError(QStringLiteral("%1: '%2'").arg(file.errorString(), path));
+}
+
+}  // namespace
+
+QByteArray read_bytes(const QString& path) {
+  QFile file(path);
+  open_to_read(file, path);
   return file.readAll();
 }
 
@@ -123,18 +131,18 @@ const QString SEPARATORS = QStringLiteral(",;\t|");
 // The dialect is guessed from the first characters of the text.
 constexpr qsizetype SAMPLE = 5000;
 
-// The end of the piece of `data` from `from`: the end of the line that holds
-// the byte `about` bytes on, or of the data.
-qsizetype piece_end(const QByteArray& data, qsizetype from, qsizetype about) {
-  if (data.size() - from <= about) return data.size();
-  const qsizetype feed = data.indexOf('\n', from + about);
-  return feed < 0 ? data.size() : feed + 1;
+// The next piece of the file: about `about` bytes, to the end of the line the
+// last of them is on; empty at the file's end.
+QByteArray next_piece(QFile& file, qint64 about) {
+  QByteArray piece = file.read(about);
+  if (!piece.isEmpty() && !piece.endsWith('\n')) piece += file.readLine();
+  return piece;
 }
 
 // The text of a piece of UTF-8 that ends where a line does; none when a byte
 // is not UTF-8. As of a whole file, the first piece's byte-order mark is
 // dropped; any other piece keeps the character.
-std::optional<QString> utf8_piece(QByteArrayView bytes, bool first) {
+std::optional<QString> utf8_piece(const QByteArray& bytes, bool first) {
   QStringDecoder decoder(QStringConverter::Utf8, first ? QStringConverter::Flag::Stateless
                                                        : QStringConverter::Flag::Stateless |
                                                              QStringConverter::Flag::ConvertInitialBom);
@@ -144,34 +152,35 @@ std::optional<QString> utf8_piece(QByteArrayView bytes, bool first) {
 }
 
 // The grid of a separated text in UTF-8 throughout, which nearly every
-// download is, decoded a line's end at a time, so that its text is never held
-// whole beside its cells; none when any byte is not UTF-8, which the whole
-// file's decoding then reads. A line feed's byte is never within a longer
-// character, so the pieces read as the whole does.
-std::optional<Grid> utf8_grid(const QByteArray& data) {
-  constexpr qsizetype PIECE = qsizetype(1) << 16;  // bytes
+// download is, read from the file and decoded a line's end at a time, so
+// that neither its bytes nor its text are ever held whole beside its cells;
+// none when any byte is not UTF-8, which the whole file's decoding then
+// reads. A line feed's byte is never within a longer character, so the
+// pieces read as the whole does.
+std::optional<Grid> utf8_grid(QFile& file) {
+  constexpr qint64 PIECE = qint64(1) << 16;  // bytes
   // At least the sample's characters, of four bytes each at the most.
-  const qsizetype first_end = piece_end(data, 0, 4 * SAMPLE);
-  const std::optional<QString> first = utf8_piece(QByteArrayView(data).first(first_end), true);
+  const std::optional<QString> first = utf8_piece(next_piece(file, 4 * SAMPLE), true);
   if (!first) return std::nullopt;
   const Dialect dialect = sniff(first->left(SAMPLE), SEPARATORS).value_or(Dialect{});
   return separated_grid(dialect, [&](RecordReader& reader) {
     reader.read(*first);
-    for (qsizetype from = first_end; from < data.size();) {
-      const qsizetype end = piece_end(data, from, PIECE);
-      const std::optional<QString> piece = utf8_piece(QByteArrayView(data).sliced(from, end - from), false);
+    for (QByteArray bytes = next_piece(file, PIECE); !bytes.isEmpty(); bytes = next_piece(file, PIECE)) {
+      const std::optional<QString> piece = utf8_piece(bytes, false);
       if (!piece) return false;
       reader.read(*piece);
-      from = end;
     }
     return true;
   });
 }
 
-Sheet read_separated(QByteArray data) {
-  if (std::optional<Grid> grid = utf8_grid(data)) return Sheet{QString(), std::move(*grid), QString(), {}};
-  FileText decoded = decode_file(data);
-  data = QByteArray();
+Sheet read_separated(const QString& path) {
+  {
+    QFile file(path);
+    open_to_read(file, path);
+    if (std::optional<Grid> grid = utf8_grid(file)) return Sheet{QString(), std::move(*grid), QString(), {}};
+  }
+  FileText decoded = decode_file(read_bytes(path));
   const Dialect dialect = sniff(decoded.text.left(SAMPLE), SEPARATORS).value_or(Dialect{});
   std::optional<Grid> grid = separated_grid(dialect, [&](RecordReader& reader) {
     reader.read(decoded.text);
@@ -302,10 +311,12 @@ QStringList sheet_names(const QString& path) {
 }
 
 std::vector<Sheet> read_sheets(const QString& path) {
+  // Told by its first bytes as by all of them, a separated text is read a
+  // piece at a time.
+  if (file_kind(path) == FileKind::Text) return alone(read_separated(path));
   QByteArray data = read_bytes(path);
   const FileKind kind = file_kind(path, data);
   if (kind == FileKind::Html) return alone(read_html(std::move(data)));
-  if (kind == FileKind::Text) return alone(read_separated(std::move(data)));
   if (kind == FileKind::LegacyWorkbook) return read_xls(data);
   const XlsxWorkbook book(data);
   std::vector<Sheet> sheets;
@@ -327,10 +338,10 @@ QString unreadable_text(const Sheet& sheet) {
 }
 
 Grid read_rows(const QString& path, const std::optional<QString>& sheet) {
+  if (file_kind(path) == FileKind::Text) return read_separated(path).rows;
   QByteArray data = read_bytes(path);
   const FileKind kind = file_kind(path, data);
   if (kind == FileKind::Html) return read_html(std::move(data)).rows;
-  if (kind == FileKind::Text) return read_separated(std::move(data)).rows;
   if (kind == FileKind::LegacyWorkbook) {
     std::vector<Sheet> sheets = read_xls(data);
     if (sheets.empty()) return {};
