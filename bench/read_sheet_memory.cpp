@@ -48,7 +48,8 @@ QString csv_text(const Line& l) {
 // The lines of a CSV download of about `mb` MB: a year of a busy account's
 // lines, oldest first and many a day, as a bank writes it: lines whose dates
 // break the order would each carry a finding a real download does not.
-void each_line(int mb, const std::function<void(const Line&)>& take) {
+// Each is given with its CSV text.
+void each_line(int mb, const std::function<void(const Line&, const QByteArray&)>& take) {
   constexpr qint64 ABOUT_A_LINE = 95;  // bytes
   const qint64 a_day = std::max<qint64>(1, (qint64(mb) << 20) / ABOUT_A_LINE / 365);
   const QDate first(2024, 1, 1);
@@ -63,8 +64,9 @@ void each_line(int mb, const std::function<void(const Line&)>& take) {
     l.date = first.addDays(std::min<qint64>(i / a_day, 365)).toString(QStringLiteral("dd/MM/yyyy"));
     l.narration = QStringLiteral("UPI/CR/4%1/MERCHANT NUMBER %2/PAYMENT").arg(i % 100000000, 8, 10, QLatin1Char('0')).arg(i % 977);
     l.ref = QString::number(i);
-    size += csv_text(l).toUtf8().size();
-    take(l);
+    const QByteArray text = csv_text(l).toUtf8();
+    size += text.size();
+    take(l, text);
   }
 }
 
@@ -74,7 +76,7 @@ QString write_csv(const QString& path, int mb) {
   QStringList heading;
   for (const char* h : HEADING) heading << QString::fromLatin1(h);
   file.write((heading.join(u',') + u'\n').toUtf8());
-  each_line(mb, [&](const Line& l) { file.write(csv_text(l).toUtf8()); });
+  each_line(mb, [&](const Line&, const QByteArray& text) { file.write(text); });
   return path;
 }
 
@@ -86,7 +88,7 @@ QString write_xlsx(const QString& path, int mb) {
   lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
   for (lxw_col_t c = 0; c < 6; ++c) worksheet_write_string(sheet, 0, c, HEADING[c], nullptr);
   lxw_row_t row = 0;
-  each_line(mb, [&](const Line& l) {
+  each_line(mb, [&](const Line& l, const QByteArray&) {
     ++row;
     worksheet_write_string(sheet, row, 0, l.date.toUtf8().constData(), nullptr);
     worksheet_write_string(sheet, row, 1, l.narration.toUtf8().constData(), nullptr);
