@@ -127,8 +127,9 @@ std::optional<Grid> separated_grid(const Dialect& dialect, const std::function<b
   return grid;
 }
 
+// The delimiters a download's fields may be separated by, and the characters
+// of its start that tell which.
 const QString SEPARATORS = QStringLiteral(",;\t|");
-// The dialect is guessed from the first characters of the text.
 constexpr qsizetype SAMPLE = 5000;
 
 // The next piece of the file: about `about` bytes, to the end of the line the
@@ -311,8 +312,8 @@ QStringList sheet_names(const QString& path) {
 }
 
 std::vector<Sheet> read_sheets(const QString& path) {
-  // Told by its first bytes as by all of them, a separated text is read a
-  // piece at a time.
+  // A file's kind is told by its first bytes alone, so a separated text need
+  // not be read whole to be known: it is read from the file a piece at a time.
   if (file_kind(path) == FileKind::Text) return alone(read_separated(path));
   QByteArray data = read_bytes(path);
   const FileKind kind = file_kind(path, data);
