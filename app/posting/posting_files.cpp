@@ -48,7 +48,7 @@ const QStringList ATTENTION = {QStringLiteral("review"), QStringLiteral("missing
 // One row of the error report for a line that needs attention.
 std::vector<rp::Value> line_row(const zel::models::Match& m, const QString& status) {
   const auto& t = *m.txn;
-  const QString origin = t.origin.isEmpty() ? QStringLiteral("pdf") : t.origin;
+  const QString origin = t.origin.isEmpty() ? QStringLiteral("pdf") : t.origin.text();
   const auto* look = theme::STATUS.find(status);
   return {origin == u"pdf" ? rp::Value(qint64(t.idx)) : rp::Value(origin),
           t.date,

@@ -29,7 +29,7 @@ QString how_read(const zel::models::StatementTxn& t) {
   if (t.source == QLatin1String("text")) return QStringLiteral("PDF text");
   if (t.source == QLatin1String("gap")) return QStringLiteral("not read - missing line");
   if (t.source == QLatin1String("added")) return QStringLiteral("added by you");
-  return t.source.toHtmlEscaped();
+  return t.source.text().toHtmlEscaped();
 }
 
 QString caption(const zel::models::StatementTxn& t) {
@@ -103,7 +103,7 @@ void SourceStrip::show_txn(std::shared_ptr<zel::models::StatementTxn> txn, const
     return;
   }
   const auto& t = *txn_;
-  fix_->setText(button_text(t.origin.isEmpty() ? QStringLiteral("pdf") : t.origin));
+  fix_->setText(button_text(t.origin.isEmpty() ? QStringLiteral("pdf") : t.origin.text()));
   cap_->setText(caption(t));
   const bool sheet = t.source == QLatin1String("sheet");
   if (!sheet && !pdf.isEmpty() && t.page != 0 && t.bbox && !cached_page(pdf, t.page, shape)) {

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <memory>
+#include <stdexcept>
 
 #include "zel/statement/models.h"
 
@@ -11,6 +12,7 @@ using zel::models::BookEntry;
 using zel::models::Match;
 using zel::models::Statement;
 using zel::models::StatementTxn;
+using zel::models::Word;
 
 namespace {
 
@@ -113,6 +115,22 @@ TEST(StatementTxn, DefaultsAndOwnMaps) {
   EXPECT_TRUE(a.raw.empty());
   a.raw.set_text("date", "01/04/2024");
   EXPECT_TRUE(b.raw.empty());
+}
+
+// A line's words are written out as the text they were set from, whichever
+// way the text came, and a word no line holds is refused rather than kept as
+// another.
+TEST(StatementTxn, WordsKeepTheirText) {
+  for (const char* text : {"", "text", "ocr", "sheet", "gap", "added", "pdf", "ok", "review"}) {
+    const Word word(QString::fromLatin1(text));
+    EXPECT_EQ(word.text(), QLatin1String(text));
+    EXPECT_EQ(word, Word(QLatin1String(text)));
+    EXPECT_EQ(word, text);
+    EXPECT_EQ(word.isEmpty(), *text == 0);
+  }
+  EXPECT_NE(Word("ocr"), Word("text"));
+  EXPECT_NE(Word("ocr"), u"OCR");
+  EXPECT_THROW(Word(QStringLiteral("scan")), std::invalid_argument);
 }
 
 TEST(Statement, ReadingMethod) {

@@ -334,6 +334,40 @@ TEST(SheetRows, SeparatedFieldsAreKeptUnchanged) {
   EXPECT_EQ(std::get<QString>(grid[1][1]), QStringLiteral("2 "));
 }
 
+// A long UTF-8 file is decoded a piece at a time: a quoted field across a
+// piece's end, a line opened by the character a byte-order mark is and a
+// stray byte far down all read as the file's whole text does.
+TEST(SheetRows, ALongTextReadsAsItsWholeText) {
+  // The fields as read, with no character taken out.
+  const auto records_of = [](const QString& text) {
+    std::vector<QStringList> rows = split_records(text, {});
+    for (QStringList& row : rows) row.squeeze();
+    return rows;
+  };
+  const auto fields_of = [](const Grid& grid) {
+    std::vector<QStringList> rows;
+    for (const Row& row : grid) {
+      QStringList& fields = rows.emplace_back();
+      for (const Cell& cell : row) fields.append(std::get<QString>(cell));
+    }
+    return rows;
+  };
+  QByteArray text = "\xEF\xBB\xBF" "Date,Narration\r\n";
+  for (int i = 0; text.size() < 600000; ++i)
+    text += "\xEF\xBB\xBF" + QByteArray::number(i) + ",\"UPI\r\n" + QByteArray(i % 11, 'x') + " \xE2\x82\xB9\"\r\n";
+  QByteArray stray = text;
+  stray.insert(stray.size() - 20, '\x96');
+  QTemporaryDir dir;
+  for (const QByteArray& bytes : {text, stray}) {
+    const std::vector<Sheet> sheets = read_sheets(write_file(dir, "long.csv", bytes));
+    ASSERT_EQ(sheets.size(), 1u);
+    const FileText whole = decode_file(bytes);
+    EXPECT_TRUE(fields_of(sheets[0].rows) == records_of(whole.text)) << "read in pieces, the fields differ";
+    EXPECT_EQ(sheets[0].stray_byte_lines, whole.stray_byte_lines);
+  }
+  EXPECT_FALSE(decode_file(stray).stray_byte_lines.empty());
+}
+
 TEST(SheetRows, Utf16TabSeparatedExport) {
   QTemporaryDir dir;
   const QString text = QStringLiteral("Date\tNarration\tAmount\r\n01/04/2024\tCaf\u00E9\t5\r\n");

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -296,17 +297,18 @@ void check_duplicates(Run& run, std::vector<std::shared_ptr<StatementTxn>>& line
     const StatementTxn& t = *lines[i];
     return Key(t.date, t.debit, t.credit, t.balance, QStringView(t.narration).left(40));
   };
-  std::vector<std::size_t> order;
+  // Positions in four bytes each: a statement holds far fewer lines than that counts.
+  std::vector<std::uint32_t> order;
   order.reserve(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i)
-    if (lines[i]->balance) order.push_back(i);
+    if (lines[i]->balance) order.push_back(static_cast<std::uint32_t>(i));
   // Stable, so each set of copies stays in the statement's order.
   const auto before = [&key_of](std::size_t a, std::size_t b) { return key_of(a) < key_of(b); };
   std::stable_sort(order.begin(), order.end(), before);
   // Each line with a copy, and the copy it is named with: the first of them,
   // or for the first itself the second; `none` for a line without one.
-  const std::size_t none = lines.size();
-  std::vector<std::size_t> copy_of(lines.size(), none);
+  const auto none = static_cast<std::uint32_t>(lines.size());
+  std::vector<std::uint32_t> copy_of(lines.size(), none);
   for (std::size_t from = 0; from < order.size();) {
     std::size_t to = from + 1;
     while (to < order.size() && !before(order[from], order[to])) ++to;
@@ -363,31 +365,51 @@ DateOrder date_order(const std::vector<std::shared_ptr<StatementTxn>>& lines) {
 
 // The dates each line's date fits between: those of the nearest lines before
 // and after it that keep the statement's date order, within the printed
-// period.
-std::vector<DateWindow> date_windows(const std::vector<std::shared_ptr<StatementTxn>>& lines, const DateOrder& order,
-                                     const models::Period& period) {
-  std::vector<DateWindow> windows(lines.size());
-  std::optional<QDate> kept_date;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    (order.newest_first ? windows[i].to : windows[i].from) = kept_date;
-    if (order.kept[i]) kept_date = lines[i]->date;
+// period. A long statement's check holds only where those lines stand, and
+// makes a line's window when it is asked for.
+class DateWindows {
+public:
+  DateWindows(const std::vector<std::shared_ptr<StatementTxn>>& lines, const DateOrder& order,
+              const models::Period& period)
+      : lines_(lines), newest_first_(order.newest_first), period_(period), before_(lines.size()), after_(lines.size()) {
+    const auto none = static_cast<std::uint32_t>(lines.size());
+    std::uint32_t kept = none;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      before_[i] = kept;
+      if (order.kept[i]) kept = static_cast<std::uint32_t>(i);
+    }
+    kept = none;
+    for (std::size_t i = lines.size(); i-- > 0;) {
+      after_[i] = kept;
+      if (order.kept[i]) kept = static_cast<std::uint32_t>(i);
+    }
   }
-  kept_date.reset();
-  for (std::size_t i = lines.size(); i-- > 0;) {
-    (order.newest_first ? windows[i].from : windows[i].to) = kept_date;
-    if (order.kept[i]) kept_date = lines[i]->date;
-  }
-  // Past the first or the last line that keeps the order, with no period
-  // printed to bound it, a date lies within a month of that line's.
-  constexpr qint64 OPEN_END_DAYS = 31;
-  for (DateWindow& window : windows) {
-    if (period.from && (!window.from || *window.from < *period.from)) window.from = period.from;
-    if (period.to && (!window.to || *window.to > *period.to)) window.to = period.to;
+
+  DateWindow operator[](std::size_t i) const {
+    const auto date_at = [this](std::uint32_t k) {
+      return k < lines_.size() ? std::optional<QDate>(lines_[k]->date) : std::nullopt;
+    };
+    DateWindow window;
+    (newest_first_ ? window.to : window.from) = date_at(before_[i]);
+    (newest_first_ ? window.from : window.to) = date_at(after_[i]);
+    // Past the first or the last line that keeps the order, with no period
+    // printed to bound it, a date lies within a month of that line's.
+    constexpr qint64 OPEN_END_DAYS = 31;
+    if (period_.from && (!window.from || *window.from < *period_.from)) window.from = period_.from;
+    if (period_.to && (!window.to || *window.to > *period_.to)) window.to = period_.to;
     if (!window.from && window.to) window.from = window.to->addDays(-OPEN_END_DAYS);
     if (!window.to && window.from) window.to = window.from->addDays(OPEN_END_DAYS);
+    return window;
   }
-  return windows;
-}
+
+private:
+  const std::vector<std::shared_ptr<StatementTxn>>& lines_;
+  bool newest_first_;
+  models::Period period_;
+  // The nearest line before and after each that keeps the order; the count of lines for none.
+  std::vector<std::uint32_t> before_;
+  std::vector<std::uint32_t> after_;
+};
 
 // A line whose date falls out of the statement's date order, beyond the few
 // days banks print a back-dated line out of place, was misread or belongs
@@ -395,7 +417,7 @@ std::vector<DateWindow> date_windows(const std::vector<std::shared_ptr<Statement
 // Within those days, a date OCR read a digit off a date that fits is in doubt
 // of its date alone: it goes to review, its figures keeping their confidence.
 void check_order(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, const DateOrder& order,
-                 const std::vector<DateWindow>& windows, std::optional<qint64> usual_days) {
+                 const DateWindows& windows, std::optional<qint64> usual_days) {
   constexpr qint64 SLACK_DAYS = 3;
   const std::vector<bool>& kept = order.kept;
   // Days from `a` to `b` in the statement's direction.
@@ -430,7 +452,7 @@ void check_order(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines, co
 // weeks, or itself misread) leaves the line's date to the order and period
 // checks.
 void check_value_dates(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines,
-                       const std::vector<DateWindow>& windows, std::optional<qint64> usual_days) {
+                       const DateWindows& windows, std::optional<qint64> usual_days) {
   constexpr qint64 SPREAD_DAYS = 4;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     StatementTxn& t = *lines[i];
@@ -449,7 +471,7 @@ void check_value_dates(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lin
 // settle it where the month taken fits where the line stands and no other
 // does; otherwise the line's date is a guess, and goes to review.
 void check_month_ties(Run& run, std::vector<std::shared_ptr<StatementTxn>>& lines,
-                      const std::vector<DateWindow>& windows) {
+                      const DateWindows& windows) {
   const QLocale names = QLocale::c();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     StatementTxn& t = *lines[i];
@@ -642,7 +664,7 @@ const std::vector<Issue>& validate(Statement& st, const QDate& today) {
   const std::vector<bool> proven = money_proven(st);
   const std::map<int, QSet<QChar>> digits = proven_digits(lines, proven);
   const std::vector<bool> dates_hold = dates_between_neighbours(lines, order);
-  const std::vector<DateWindow> windows = date_windows(lines, order, period);
+  const DateWindows windows(lines, order, period);
   const std::optional<qint64> usual_days = usual_value_date_days(lines);
   const bool value_dates_stand = value_date_is_transaction_date(lines);
   const std::set<const StatementTxn*> skipped = skipped_to(lines, st.pages_unread);

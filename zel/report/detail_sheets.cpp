@@ -129,7 +129,7 @@ void write_statement_sheet(Workbook& wb, const ReportInput& input) {
       tally = voucher(*m->entry) + QStringLiteral(" (") + m->entry->date.toString(DAY_MONTH) + u')';
     const int row = append(ws, {static_cast<qint64>(t.idx), t.date, narration(t.narration), t.ref, unless_zero(t.debit),
                                 unless_zero(t.credit), money(t.balance), check, m ? label_of(m->status) : QString(),
-                                tally, t.note, static_cast<qint64>(t.page), t.source.toUpper()});
+                                tally, t.note, static_cast<qint64>(t.page), t.source.text().toUpper()});
     if (t.balance_ok == false) {
       for (int col = 1; col <= 13; ++col) set_fill(ws, row, col, BAD);
     } else if (m) {
@@ -218,7 +218,7 @@ void write_validation_sheet(Workbook& wb, const models::Statement& st) {
     const StatementTxn& t = *line;
     const std::optional<Decimal> calculated = t.balance ? std::nullopt : t.calc_balance;
     append(ws, {static_cast<qint64>(t.idx), t.date, unless_zero(t.debit), unless_zero(t.credit), money(t.balance),
-                static_cast<qint64>(t.page), t.source.toUpper(), static_cast<qint64>(t.confidence),
+                static_cast<qint64>(t.page), t.source.text().toUpper(), static_cast<qint64>(t.confidence),
                 t.status == u"review" ? QStringLiteral("Review") : QStringLiteral("OK"),
                 t.issues.join(QStringLiteral("; ")), printed_cells(t.raw.json()), money(calculated)});
   }

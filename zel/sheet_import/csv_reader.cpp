@@ -76,80 +76,92 @@ std::optional<Dialect> sniff(const QString& sample, const QString& delimiters) {
 // Follows the usual CSV reading rules: a quote opens a quoted field only at the
 // start of a field; a quote inside an unquoted field is kept as it is; after a
 // closing quote, anything but a delimiter or line end is kept as text.
-void read_records(const QString& text, const Dialect& d, const std::function<void(const QString&)>& on_field,
-                  const std::function<void()>& record_end) {
-  enum class State { RecordStart, FieldStart, InField, InQuoted, QuoteInQuoted };
-  QString field;
-  State state = State::RecordStart;
-  // The field being read keeps its room for the next.
-  auto end_field = [&] {
-    on_field(field);
-    field.resize(0);
-  };
+RecordReader::RecordReader(const Dialect& dialect, const std::function<void(const QString&)>& on_field,
+                           const std::function<void()>& record_end)
+    : d_(dialect), on_field_(on_field), record_end_(record_end) {}
+
+void RecordReader::end_field() {
+  on_field_(field_);
+  field_.resize(0);  // keeps its room for the next
+}
+
+void RecordReader::read(QStringView text) {
+  const Dialect& d = d_;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
     const bool newline = c == u'\n' || c == u'\r';
-    if (newline && state != State::InQuoted) {
-      if (state != State::RecordStart) {
+    if (newline && state_ != State::InQuoted) {
+      if (state_ != State::RecordStart) {
         end_field();
-        record_end();
+        record_end_();
       } else if (c == u'\n' || i + 1 >= text.size() || text[i + 1] != u'\n') {
-        record_end();  // an empty line
+        record_end_();  // an empty line
       } else {
         continue;  // \r of \r\n on an empty line: its \n closes the record
       }
       if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      state = State::RecordStart;
+      state_ = State::RecordStart;
       continue;
     }
-    switch (state) {
+    switch (state_) {
       case State::RecordStart:
       case State::FieldStart:
         if (c == d.quotechar) {
-          state = State::InQuoted;
+          state_ = State::InQuoted;
         } else if (c == d.delimiter) {
           end_field();
-          state = State::FieldStart;
+          state_ = State::FieldStart;
         } else if (c == u' ' && d.skipinitialspace) {
-          state = State::FieldStart;
+          state_ = State::FieldStart;
         } else {
-          field.append(c);
-          state = State::InField;
+          field_.append(c);
+          state_ = State::InField;
         }
         break;
       case State::InField:
         if (c == d.delimiter) {
           end_field();
-          state = State::FieldStart;
+          state_ = State::FieldStart;
         } else {
-          field.append(c);
+          field_.append(c);
         }
         break;
       case State::InQuoted:
         if (c == d.quotechar) {
-          state = d.doublequote ? State::QuoteInQuoted : State::InField;
+          state_ = d.doublequote ? State::QuoteInQuoted : State::InField;
         } else {
-          field.append(c);
+          field_.append(c);
         }
         break;
       case State::QuoteInQuoted:
         if (c == d.quotechar) {
-          field.append(c);
-          state = State::InQuoted;
+          field_.append(c);
+          state_ = State::InQuoted;
         } else if (c == d.delimiter) {
           end_field();
-          state = State::FieldStart;
+          state_ = State::FieldStart;
         } else {
-          field.append(c);
-          state = State::InField;
+          field_.append(c);
+          state_ = State::InField;
         }
         break;
     }
   }
-  if (state != State::RecordStart) {
+}
+
+void RecordReader::finish() {
+  if (state_ != State::RecordStart) {
     end_field();
-    record_end();
+    record_end_();
   }
+  state_ = State::RecordStart;
+}
+
+void read_records(const QString& text, const Dialect& dialect, const std::function<void(const QString&)>& on_field,
+                  const std::function<void()>& record_end) {
+  RecordReader reader(dialect, on_field, record_end);
+  reader.read(text);
+  reader.finish();
 }
 
 std::vector<QStringList> split_records(const QString& text, const Dialect& dialect) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -18,6 +19,29 @@ struct Dialect {
 // Guesses the dialect from a sample, considering only the given delimiters;
 // none when no delimiter can be settled.
 std::optional<Dialect> sniff(const QString& sample, const QString& delimiters);
+
+// Reads a separated text's records in order as the text is given, a piece at
+// a time, so that a long file need not be held whole: each field's text to
+// `on_field`, then the end of its record to `record_end`, as read_records
+// does. A piece ends just after a line feed, or is the text's last; finish()
+// ends the text.
+class RecordReader {
+public:
+  RecordReader(const Dialect& dialect, const std::function<void(const QString&)>& on_field,
+               const std::function<void()>& record_end);
+  void read(QStringView piece);
+  void finish();
+
+private:
+  enum class State { RecordStart, FieldStart, InField, InQuoted, QuoteInQuoted };
+  void end_field();
+
+  Dialect d_;
+  std::function<void(const QString&)> on_field_;
+  std::function<void()> record_end_;
+  QString field_;
+  State state_ = State::RecordStart;
+};
 
 // Reads the text's records in order: each field's text to `on_field`, then the
 // end of its record to `record_end`. A quoted field may hold delimiters and

@@ -14,6 +14,7 @@
 #include "zel/extractor/lines/rows.h"
 #include "zel/sheet_import/sheet_heading.h"
 #include "zel/sheet_import/sheet_rows.h"
+#include "zel/sheet_import/text_blocks.h"
 #include "zel/statement/parse_utils.h"
 
 namespace zel::sheet_import {
@@ -177,12 +178,14 @@ bool signs_amounts(const Grid& rows, const Heading& heading) {
 // The rows below one table's heading as statement lines, appended to the
 // statement's. A narration continues only within its own sheet, and a footer
 // ends only its own sheet's table. Each row is let go once it is walked, so
-// the lines grow into the memory the grid gave back rather than beside it.
+// the lines grow into the memory the grid gave back rather than beside it,
+// and their narrations and refs lie side by side in blocks of their own.
 void walk_table(models::Statement& st, const Table& table, bool signed_sheet, bool amount_column, bool name_sheets) {
   Grid& rows = table.sheet->rows;
   const Heading& heading = table.heading;
   const Walk walk{heading.cols};
   std::shared_ptr<models::StatementTxn> last;
+  TextBlocks line_texts;
   for (int r = std::max(heading.row + 1, 0); r < static_cast<int>(rows.size()); ++r) {
     const Row row = std::exchange(rows[r], Row());
     const int n = r + 1;
@@ -248,11 +251,11 @@ void walk_table(models::Statement& st, const Table& table, bool signed_sheet, bo
 
     auto line = std::make_shared<models::StatementTxn>();
     line->date = *when;
-    line->narration = narration;
+    line->narration = line_texts.keep(narration);
     line->debit = debit.value_or(Decimal());
     line->credit = credit.value_or(Decimal());
     line->balance = balance;
-    line->ref = txt(walk.g(row, "ref"));
+    line->ref = line_texts.keep(txt(walk.g(row, "ref")));
     line->value_date = date(walk.g(row, "value_date"));
     line->page = n;
     line->source = QStringLiteral("sheet");

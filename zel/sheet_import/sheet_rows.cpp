@@ -2,10 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 #include "zel/errors.h"
 #include "zel/sheet_import/compound_file.h"
@@ -18,13 +21,21 @@
 
 namespace zel::sheet_import {
 
-QByteArray read_bytes(const QString& path) {
-  QFile file(path);
+namespace {
+
+void open_to_read(QFile& file, const QString& path) {
   if (!QFileInfo(path).isFile()) {
     if (QFileInfo(path).isDir()) throw OSError(QStringLiteral("Is a directory: '%1'").arg(path));
     throw FileNotFoundError(QStringLiteral("No such file or directory: '%1'").arg(path));
   }
   if (!file.open(QIODevice::ReadOnly)) throw OSError(QStringLiteral("%1: '%2'").arg(file.errorString(), path));
+}
+
+}  // namespace
+
+QByteArray read_bytes(const QString& path) {
+  QFile file(path);
+  open_to_read(file, path);
   return file.readAll();
 }
 
@@ -90,15 +101,17 @@ Sheet read_html(QByteArray data) {
   return Sheet{QString(), from_texts(std::move(tables.rows)), QString(), std::move(decoded.stray_byte_lines)};
 }
 
-// The grid of a separated text, its cells' texts in shared blocks. A row
-// takes the width of the row before it, most often its own.
-Grid separated_grid(const QString& text, const Dialect& dialect) {
+// The grid of a separated text, its cells' texts in shared blocks, the text
+// given to the reader by `read_text` a piece at a time; none when
+// `read_text` finds the text cannot be read. A row takes the width of the row
+// before it, most often its own.
+std::optional<Grid> separated_grid(const Dialect& dialect, const std::function<bool(RecordReader&)>& read_text) {
   Grid grid;
   Row row;
   TextBlocks texts;
   std::size_t width = 0;
-  read_records(
-      text, dialect,
+  RecordReader reader(
+      dialect,
       [&](const QString& field) {
         if (row.empty()) row.reserve(width);
         row.emplace_back(texts.keep(field));
@@ -109,16 +122,73 @@ Grid separated_grid(const QString& text, const Dialect& dialect) {
         grid.push_back(std::move(row));
         row = Row();
       });
+  if (!read_text(reader)) return std::nullopt;
+  reader.finish();
   return grid;
 }
 
-Sheet read_separated(QByteArray data) {
-  FileText decoded = decode_file(data);
-  data = QByteArray();
-  const Dialect dialect = sniff(decoded.text.left(5000), QStringLiteral(",;\t|")).value_or(Dialect{});
-  Grid grid = separated_grid(decoded.text, dialect);
+// The delimiters a download's fields may be separated by, and the characters
+// of its start that tell which.
+const QString SEPARATORS = QStringLiteral(",;\t|");
+constexpr qsizetype SAMPLE = 5000;
+
+// The next piece of the file: about `about` bytes, to the end of the line the
+// last of them is on; empty at the file's end.
+QByteArray next_piece(QFile& file, qint64 about) {
+  QByteArray piece = file.read(about);
+  if (!piece.isEmpty() && !piece.endsWith('\n')) piece += file.readLine();
+  return piece;
+}
+
+// The text of a piece of UTF-8 that ends where a line does; none when a byte
+// is not UTF-8. As of a whole file, the first piece's byte-order mark is
+// dropped; any other piece keeps the character.
+std::optional<QString> utf8_piece(const QByteArray& bytes, bool first) {
+  QStringDecoder decoder(QStringConverter::Utf8, first ? QStringConverter::Flag::Stateless
+                                                       : QStringConverter::Flag::Stateless |
+                                                             QStringConverter::Flag::ConvertInitialBom);
+  QString text = decoder.decode(bytes);
+  if (decoder.hasError()) return std::nullopt;
+  return text;
+}
+
+// The grid of a separated text in UTF-8 throughout, which nearly every
+// download is, read from the file and decoded a line's end at a time, so
+// that neither its bytes nor its text are ever held whole beside its cells;
+// none when any byte is not UTF-8, which the whole file's decoding then
+// reads. A line feed's byte is never within a longer character, so the
+// pieces read as the whole does.
+std::optional<Grid> utf8_grid(QFile& file) {
+  constexpr qint64 PIECE = qint64(1) << 16;  // bytes
+  // At least the sample's characters, of four bytes each at the most.
+  const std::optional<QString> first = utf8_piece(next_piece(file, 4 * SAMPLE), true);
+  if (!first) return std::nullopt;
+  const Dialect dialect = sniff(first->left(SAMPLE), SEPARATORS).value_or(Dialect{});
+  return separated_grid(dialect, [&](RecordReader& reader) {
+    reader.read(*first);
+    for (QByteArray bytes = next_piece(file, PIECE); !bytes.isEmpty(); bytes = next_piece(file, PIECE)) {
+      const std::optional<QString> piece = utf8_piece(bytes, false);
+      if (!piece) return false;
+      reader.read(*piece);
+    }
+    return true;
+  });
+}
+
+Sheet read_separated(const QString& path) {
+  {
+    QFile file(path);
+    open_to_read(file, path);
+    if (std::optional<Grid> grid = utf8_grid(file)) return Sheet{QString(), std::move(*grid), QString(), {}};
+  }
+  FileText decoded = decode_file(read_bytes(path));
+  const Dialect dialect = sniff(decoded.text.left(SAMPLE), SEPARATORS).value_or(Dialect{});
+  std::optional<Grid> grid = separated_grid(dialect, [&](RecordReader& reader) {
+    reader.read(decoded.text);
+    return true;
+  });
   decoded.text = QString();
-  return Sheet{QString(), std::move(grid), QString(), std::move(decoded.stray_byte_lines)};
+  return Sheet{QString(), std::move(*grid), QString(), std::move(decoded.stray_byte_lines)};
 }
 
 // The named worksheet when there is one of exactly that name, else the one
@@ -242,10 +312,12 @@ QStringList sheet_names(const QString& path) {
 }
 
 std::vector<Sheet> read_sheets(const QString& path) {
+  // A file's kind is told by its first bytes alone, so a separated text need
+  // not be read whole to be known: it is read from the file a piece at a time.
+  if (file_kind(path) == FileKind::Text) return alone(read_separated(path));
   QByteArray data = read_bytes(path);
   const FileKind kind = file_kind(path, data);
   if (kind == FileKind::Html) return alone(read_html(std::move(data)));
-  if (kind == FileKind::Text) return alone(read_separated(std::move(data)));
   if (kind == FileKind::LegacyWorkbook) return read_xls(data);
   const XlsxWorkbook book(data);
   std::vector<Sheet> sheets;
@@ -267,10 +339,10 @@ QString unreadable_text(const Sheet& sheet) {
 }
 
 Grid read_rows(const QString& path, const std::optional<QString>& sheet) {
+  if (file_kind(path) == FileKind::Text) return read_separated(path).rows;
   QByteArray data = read_bytes(path);
   const FileKind kind = file_kind(path, data);
   if (kind == FileKind::Html) return read_html(std::move(data)).rows;
-  if (kind == FileKind::Text) return read_separated(std::move(data)).rows;
   if (kind == FileKind::LegacyWorkbook) {
     std::vector<Sheet> sheets = read_xls(data);
     if (sheets.empty()) return {};

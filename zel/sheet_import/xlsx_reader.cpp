@@ -275,7 +275,7 @@ int XlsxWorkbook::recorded_last_row(int sheet) const {
 
 Grid XlsxWorkbook::rows(int sheet) const {
   const Parts& p = *parts_;
-  const pugi::xml_document doc = p.xml(p.sheets.at(sheet).part, false);
+  pugi::xml_document doc = p.xml(p.sheets.at(sheet).part, false);
   const pugi::xml_node worksheet = child(doc, "worksheet");
 
   int width = 0;
@@ -290,7 +290,11 @@ Grid XlsxWorkbook::rows(int sheet) const {
 
   Grid grid;
   int row_number = 0;
-  for (pugi::xml_node row : child(worksheet, "sheetData").children()) {
+  // Each row is let go once read, so that the sheet's nodes give back their
+  // memory as the grid grows rather than being held whole beside it.
+  pugi::xml_node data = child(worksheet, "sheetData");
+  for (pugi::xml_node row = data.first_child(), next; row; data.remove_child(row), row = next) {
+    next = row.next_sibling();
     if (!local_is(row.name(), "row")) continue;
     const int r = QString::fromUtf8(attribute(row, "r")).toInt();
     row_number = r > 0 ? r : row_number + 1;

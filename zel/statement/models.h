@@ -16,6 +16,7 @@
 #include "zel/statement/cells.h"
 #include "zel/statement/issue.h"
 #include "zel/statement/optional_apart.h"
+#include "zel/statement/word.h"
 
 // The records a read statement travels in through the whole program, and the
 // line key that identifies a statement line across files, runs and Tally.
@@ -82,8 +83,9 @@ struct PageColumn {
 // One statement line. Made once by a reader, then changed in place by repairs,
 // checks and the user's corrections, so the derived values are never stored.
 // A year's download holds a few hundred thousand of them: the small members
-// come last, packed together, rather than each padded out to the next, and
-// the box, which only a PDF's lines have, is held apart.
+// come last, packed together, rather than each padded out to the next, the
+// box, which only a PDF's lines have, and the balance worked out for a line
+// printed without one are held apart, and the words are a byte each.
 struct StatementTxn {
   QDate date;
   QString narration;
@@ -92,19 +94,19 @@ struct StatementTxn {
   std::optional<Decimal> balance;
   QString ref;
   std::optional<QDate> value_date;
-  QString source = QStringLiteral("text");
   QString note;
   OptionalApart<Box> bbox;
   double ocr_conf = 100.0;
   Cells raw;  // as printed
-  QString status = QStringLiteral("ok");
   QStringList issues;
-  std::optional<Decimal> calc_balance;
-  QString origin = QStringLiteral("pdf");
+  OptionalApart<Decimal> calc_balance;  // only a line printed without a balance has one
   int page = 0;
   int idx = 0;
   int confidence = 100;
   std::optional<bool> balance_ok;
+  Word source = Word("text");  // text, ocr, sheet, gap or added
+  Word status = Word("ok");    // ok or review
+  Word origin = Word("pdf");   // pdf, gap or added
 
   // The credit when it is non-zero, otherwise the debit.
   Decimal amount() const;
