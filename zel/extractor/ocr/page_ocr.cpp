@@ -39,6 +39,11 @@ constexpr double RUN_TOGETHER_CONF = 80;
 constexpr double RUN_TOGETHER_SHARE = 0.2;
 constexpr double TALL_WORD = 1.5;
 constexpr int RAGGED_PSM = 3;
+// The blocks are found without the engine's search for tables: a statement's
+// page is one table, searched for as such at more than the cost of reading
+// it, and the blocks so found cut its cells into pieces read worse than the
+// cells read whole.
+const QStringList RAGGED_OPTIONS{QStringLiteral("-c"), QStringLiteral("textord_tabfind_find_tables=0")};
 
 QMutex page_rules_mutex;
 std::vector<VRule> page_rules_slot;
@@ -97,7 +102,10 @@ std::vector<EngineItem> engine_items(const PreparedPage& prepared, int psm, cons
   const QString image = prepared.dir->filePath(QStringLiteral("page.tif"));
   const QString base = prepared.dir->filePath(QStringLiteral("page_%1").arg(psm));
   const winproc::RunResult run =
-      _run_engine(prepared.cmd, QStringList{image, base} + _page_engine_args(prepared.lang, psm), abandoned);
+      _run_engine(prepared.cmd,
+                  QStringList{image, base} + _page_engine_args(prepared.lang, psm) +
+                      (psm == RAGGED_PSM ? RAGGED_OPTIONS : QStringList{}),
+                  abandoned);
   if (run.exit_code != 0)
     throw OSError(QStringLiteral("tesseract failed with status %1: %2")
                       .arg(run.exit_code)
