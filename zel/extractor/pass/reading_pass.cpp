@@ -26,6 +26,7 @@
 #include "zel/extractor/pass/row_walker.h"
 #include "zel/extractor/pass/table_segments.h"
 #include "zel/pdf/textlayer.h"
+#include "zel/statement/parse_utils.h"
 
 namespace zel::extractor {
 
@@ -388,6 +389,14 @@ bool read_earlier_pages(textlayer::Document& doc, const PassInputs& in, const st
   return true;
 }
 
+// Whether a line above the page's first heading begins with a date: a row
+// of the table the page before began.
+bool opens_with_dated_rows(const std::vector<Line>& lines, const HeadingEntry& first_heading) {
+  return std::any_of(lines.begin(), lines.begin() + qsizetype(first_heading.i), [](const Line& line) {
+    return parse_utils::find_date_prefix(parse_utils::ocr_fix_date(_line_text(line))).first.has_value();
+  });
+}
+
 }  // namespace
 
 std::optional<models::Statement> _shapes_page_alone(const QString& pdf_path, const std::optional<QString>& password,
@@ -396,14 +405,17 @@ std::optional<models::Statement> _shapes_page_alone(const QString& pdf_path, con
                                                     const QString& ocr_lang, int pno, const PageOcrResult& ocr_read,
                                                     StretchedPages* stretched) {
   if (!ocr_read.ok()) return std::nullopt;
-  const std::vector<HeadingEntry> heads = _page_headings(_group_lines(ocr_read.page.words));
+  const std::vector<Line> lines = _group_lines(ocr_read.page.words);
+  const std::vector<HeadingEntry> heads = _page_headings(lines);
   if (std::any_of(heads.begin(), heads.end(), [](const HeadingEntry& head) { return _reread_wanted(head); }))
     return std::nullopt;
   // A later page without a heading of its own takes its columns from a page
   // before it in the statement's reading, which the page alone does not
   // know: its narration strips, cut across columns of its own finding, would
-  // be read for nothing.
-  if (heads.empty() && pno > 0) return std::nullopt;
+  // be read for nothing. So does one whose heading stands under dated rows,
+  // the page before's table going on above it: the page takes the columns
+  // that read those rows.
+  if (pno > 0 && (heads.empty() || opens_with_dated_rows(lines, heads.front()))) return std::nullopt;
   auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
   if (!is_vector_page(*doc, pno)) return std::nullopt;
   const QuietEvents quiet;

@@ -40,8 +40,8 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
 // the pass would take (ocr, dpi). Sends no event. None for a page mostly
 // picture (a scan's page rather than one drawn as shapes), whose headings
 // the walk would read again by OCR, or that, after the first page, holds no
-// heading: the columns it takes from a page before it are not its own
-// finding; throws as _extract_pass does.
+// heading or rows dated above its first: the columns it takes from a page
+// before it are not its own finding; throws as _extract_pass does.
 std::optional<models::Statement> _shapes_page_alone(const QString& pdf_path, const std::optional<QString>& password,
                                                     const QString& ocr, int dpi,
                                                     const std::optional<QString>& tesseract_cmd,

@@ -506,13 +506,16 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   // worker has no page left.
   std::size_t pages_read = 0;
   // Where every page is read at once, its strips are read the moment it is
-  // read: an engine run for each page drawn as shapes still to be read waits
-  // for them, its model loaded while the pages are read.
+  // read: an engine run waits for them while a page drawn as shapes is still
+  // to be read, its model loaded while the pages are read. One, started
+  // again in place of one a strip takes: most pages ask for no strip, and a
+  // run that loads its model for nothing costs as much as reading a strip.
   std::set<int> shapes_unread;
+  const auto keep_waiting = [&] { strips_ahead->keep_waiting(std::min<std::size_t>(shapes_unread.size(), 1)); };
   const PageRead strips_of_page = [&](int page, const PageOcrResult& result) {
     const int free_workers = ocr_workers() - int(need.size() - ++pages_read);
     const bool workers_free = free_workers > 0;
-    if (shapes_unread.erase(page)) strips_ahead->keep_waiting(shapes_unread.size());
+    if (shapes_unread.erase(page)) keep_waiting();
     try {
       const std::optional<models::Statement> alone =
           _shapes_page_alone(pdf_path, password, ocr, dpi, tesseract_cmd, ocr_lang, page, result, &stretched);
@@ -530,7 +533,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
     if (need.size() <= std::size_t(ocr_workers())) {
       try {
         shapes_unread = _pages_drawn_as_shapes(pdf_path, password, need);
-        strips_ahead->keep_waiting(shapes_unread.size());
+        keep_waiting();
       } catch (const std::exception& e) {
         qCDebug(extract_log, "no engine run waits for the narration strips: %s", e.what());
       }

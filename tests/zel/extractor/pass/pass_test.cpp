@@ -106,16 +106,27 @@ TEST_F(Pass, APageDrawnAsShapesIsReadOnItsOwnWithoutProgress) {
 }
 
 // A later page read on its own finds its columns by its own heading; one
-// without a heading would take them from the page before in the statement's
-// reading, so what it gives alone (and the strips cut from it) is not what
-// the reading asks for: it is not read so.
-TEST_F(Pass, ALaterPageWithoutAHeadingIsNotReadOnItsOwn) {
+// without a heading, or whose heading stands under rows dated as lines are
+// (the page before's table going on), would take them from the page before
+// in the statement's reading, so what it gives alone (and the strips cut
+// from it) is not what the reading asks for: it is not read so.
+TEST_F(Pass, ALaterPageWithoutAHeadingOfItsOwnColumnsIsNotReadOnItsOwn) {
+  const auto heading = [](const fixtures::Text& t) {
+    return t.text == u"Narration" || t.text == u"Balance" || t.text == u"Date" || t.text == u"Deposit" ||
+           t.text == u"Withdrawal";
+  };
   fixtures::Page headless = fixtures::statement_page(1, 10);
-  std::erase_if(headless.texts, [](const fixtures::Text& t) { return t.text == u"Narration" || t.text == u"Balance" ||
-                                                                     t.text == u"Date" || t.text == u"Deposit" ||
-                                                                     t.text == u"Withdrawal"; });
-  for (const auto& [second, read_alone] :
-       std::vector<std::pair<fixtures::Page, bool>>{{fixtures::statement_page(1, 10), true}, {headless, false}}) {
+  std::erase_if(headless.texts, heading);
+  // The heading moved under the first two rows, the rows after it a row lower.
+  fixtures::Page under_rows = fixtures::statement_page(1, 10);
+  const double second_row = 152;
+  for (fixtures::Text& t : under_rows.texts)
+    if (heading(t))
+      t.baseline = second_row + 22;
+    else if (t.baseline > second_row)
+      t.baseline += 22;
+  for (const auto& [second, read_alone] : std::vector<std::pair<fixtures::Page, bool>>{
+           {fixtures::statement_page(1, 10), true}, {headless, false}, {under_rows, false}}) {
     SCOPED_TRACE(read_alone);
     const QString path = write({fixtures::statement_page(0, 10), second});
     const std::optional<models::Statement> alone =
