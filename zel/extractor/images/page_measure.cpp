@@ -21,6 +21,13 @@ constexpr int LIGHT_INK = 200;
 constexpr int NEAR_DARK = 2;  // pixels: the soft edge of dark print is not light print
 constexpr double GREY_PRINT_SHARE = 0.055;
 constexpr int GREY_PRINT_PIXELS = 3000;
+// No stroke of a letter runs longer than two of the highest text lines: a
+// longer run of light pixels across or down the page is a rule of a grid
+// printed in a light colour, a coloured band or the scan's edge. A scan of
+// low resolution drawn up to the reading's draws those several pixels wide,
+// and they would pass for light print that the darkening turns into ink,
+// fattening the dark print beside them with it.
+constexpr double LONGEST_STROKE_POINTS = 32;
 
 // The darkening of light print: at or below DARKEN_FROM it becomes as dark as
 // ink, from there to PAPER_FROM it fades to white.
@@ -126,10 +133,27 @@ struct GreyCount {
   long long inked = 0;  // pixels darker than paper
 };
 
+// Per pixel of a row of light pixels (1 or 0), 1 where the run of them
+// across it is shorter than longest.
+void in_short_runs(const uchar* light, int w, int longest, uchar* out) {
+  int x = 0;
+  while (x < w) {
+    if (!light[x]) {
+      out[x++] = 0;
+      continue;
+    }
+    const int start = x;
+    while (x < w && light[x]) ++x;
+    std::fill(out + start, out + x, uchar(x - start < longest));
+  }
+}
+
 WIDE_LOOPS GreyCount count_grey_print(const QImage& grey) {
   const int w = grey.width(), h = grey.height();
   GreyCount count;
   if (w < 2 || h < 2) return count;
+  // The short side stands for the width of a page of print, whichever way it lies.
+  const int longest = std::max(2, int(std::lround(LONGEST_STROKE_POINTS * std::min(w, h) / A4_WIDTH_POINTS)));
   NearDarkRows near_dark(grey);
   // Per pixel of a row, 1 where it is light print: between ink and paper, and not near dark print.
   auto light_print = [&](int y, uchar* out) {
@@ -138,22 +162,38 @@ WIDE_LOOPS GreyCount count_grey_print(const QImage& grey) {
     for (int x = 0; x < w; ++x) out[x] = uchar(row[x] >= DARK_INK) & uchar(row[x] < LIGHT_INK) & uchar(!near[x]);
   };
   std::vector<uchar> light_here(static_cast<std::size_t>(w)), light_below(static_cast<std::size_t>(w));
+  std::vector<uchar> short_across(static_cast<std::size_t>(w));
+  // Down each column, the run of light pixels the row is in, and the light
+  // print counted in it so far: a run's print counts once it ends short.
+  std::vector<int> run_down(static_cast<std::size_t>(w), 0), print_down(static_cast<std::size_t>(w), 0);
+  auto end_runs = [&](const uchar* light) {
+    for (int x = 0; x < w; ++x) {
+      if (light && light[x]) continue;
+      if (run_down[std::size_t(x)] && run_down[std::size_t(x)] < longest) count.light += print_down[std::size_t(x)];
+      run_down[std::size_t(x)] = print_down[std::size_t(x)] = 0;
+    }
+  };
   light_print(0, light_here.data());
   for (int y = 0; y < h; ++y) {
     const uchar* row = grey.constScanLine(y);
     int inked = 0;
     for (int x = 0; x < w; ++x) inked += row[x] < LIGHT_INK;
     count.inked += inked;
+    const uchar* here = light_here.data();
+    end_runs(here);
+    int* run = run_down.data();
+    for (int x = 0; x < w; ++x) run[x] += here[x];
     if (y + 1 == h) break;
     light_print(y + 1, light_below.data());
+    in_short_runs(here, w, longest, short_across.data());
     // A lone speck is not print: a stroke goes on to the right and below.
-    const uchar* here = light_here.data();
     const uchar* below = light_below.data();
-    int light = 0;
-    for (int x = 0; x + 1 < w; ++x) light += here[x] & here[x + 1] & below[x];
-    count.light += light;
+    const uchar* short_run = short_across.data();
+    int* print = print_down.data();
+    for (int x = 0; x + 1 < w; ++x) print[x] += here[x] & here[x + 1] & below[x] & short_run[x];
     std::swap(light_here, light_below);
   }
+  end_runs(nullptr);
   return count;
 }
 
