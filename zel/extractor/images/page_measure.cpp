@@ -21,13 +21,14 @@ constexpr int LIGHT_INK = 200;
 constexpr int NEAR_DARK = 2;  // pixels: the soft edge of dark print is not light print
 constexpr double GREY_PRINT_SHARE = 0.055;
 constexpr int GREY_PRINT_PIXELS = 3000;
-// No stroke of a letter runs longer than two of the highest text lines: a
-// longer run of light pixels across or down the page is a rule of a grid
-// printed in a light colour, a coloured band or the scan's edge. A scan of
-// low resolution drawn up to the reading's draws those several pixels wide,
-// and they would pass for light print that the darkening turns into ink,
-// fattening the dark print beside them with it.
-constexpr double LONGEST_STROKE_POINTS = 32;
+// No stroke of a letter runs longer than the highest text line is high. A
+// longer run of light pixels no wider than a rule across it is a rule of a
+// grid printed in a light colour, and a longer run from the page's border
+// is the scan's edge: a scan of low resolution, drawn up to the reading's,
+// draws both several pixels wide, and they would pass for light print whose
+// darkening turns the soft edges of the dark print beside them into ink.
+constexpr double LONGEST_STROKE_POINTS = 16;
+constexpr double WIDEST_RULE_POINTS = 3;
 
 // The darkening of light print: at or below DARKEN_FROM it becomes as dark as
 // ink, from there to PAPER_FROM it fades to white.
@@ -133,27 +134,96 @@ struct GreyCount {
   long long inked = 0;  // pixels darker than paper
 };
 
-// Per pixel of a row of light pixels (1 or 0), 1 where the run of them
-// across it is shorter than longest.
-void in_short_runs(const uchar* light, int w, int longest, uchar* out) {
+// What a light pixel's run across the page makes it, before its run down
+// the page is known: no print (a run from the page's border, longer than a
+// stroke), or print unless the run down makes it a rule or the edge.
+enum Across : uchar {
+  NO_PRINT,
+  THIN,    // thinner than a rule: a long run down makes it a rule
+  STROKE,  // neither thin nor long: only the scan's edge down is no print
+  LONG,    // a run as long as a rule: print only where the run down is thicker than a rule
+};
+
+// Per pixel of a row of light pixels (1 or 0), what its run across makes it.
+void runs_across(const uchar* light, int w, int thin, int longest, uchar* out) {
   int x = 0;
   while (x < w) {
     if (!light[x]) {
-      out[x++] = 0;
+      out[x++] = NO_PRINT;
       continue;
     }
     const int start = x;
     while (x < w && light[x]) ++x;
-    std::fill(out + start, out + x, uchar(x - start < longest));
+    const int run = x - start;
+    const bool edge = start == 0 || x == w;
+    const uchar kind = run < thin ? THIN : run < longest ? STROKE : edge ? NO_PRINT : LONG;
+    std::fill(out + start, out + x, kind);
   }
 }
+
+// Down each column, the run of light pixels the row is in, and the light
+// print counted in it so far by what the pixels' runs across make them: a
+// run's print counts once its length is known.
+class RunsDown {
+ public:
+  RunsDown(int w, int thin, int longest)
+      : thin_(thin),
+        longest_(longest),
+        run_(std::size_t(w), 0),
+        thin_print_(std::size_t(w), 0),
+        stroke_print_(std::size_t(w), 0),
+        long_print_(std::size_t(w), 0),
+        from_top_(std::size_t(w), 0) {}
+
+  // Row y of light pixels: the runs it does not go on are ended.
+  void add_row(int y, const uchar* light, long long& print) {
+    for (std::size_t x = 0; x < run_.size(); ++x) {
+      if (light[x]) {
+        if (!run_[x]) from_top_[x] = y == 0;
+        ++run_[x];
+      } else if (run_[x]) {
+        end(x, false, print);
+      }
+    }
+  }
+  // The light print of a row, each pixel's kind by its run across.
+  WIDE_LOOPS void add_print(const uchar* counted, const uchar* kind) {
+    const std::size_t w = run_.size();
+    for (std::size_t x = 0; x < w; ++x) {
+      thin_print_[x] += counted[x] & uchar(kind[x] == THIN);
+      stroke_print_[x] += counted[x] & uchar(kind[x] == STROKE);
+      long_print_[x] += counted[x] & uchar(kind[x] == LONG);
+    }
+  }
+  // The page's last row was added: the runs still open end at its border.
+  void end_all(long long& print) {
+    for (std::size_t x = 0; x < run_.size(); ++x)
+      if (run_[x]) end(x, true, print);
+  }
+
+ private:
+  void end(std::size_t x, bool at_foot, long long& print) {
+    const int run = run_[x];
+    const bool edge = run >= longest_ && (from_top_[x] || at_foot);
+    if (run < longest_) print += thin_print_[x];
+    if (!edge) print += stroke_print_[x];
+    if (!edge && run >= thin_) print += long_print_[x];
+    run_[x] = thin_print_[x] = stroke_print_[x] = long_print_[x] = 0;
+  }
+
+  int thin_, longest_;
+  std::vector<int> run_, thin_print_, stroke_print_, long_print_;
+  std::vector<uchar> from_top_;
+};
 
 WIDE_LOOPS GreyCount count_grey_print(const QImage& grey) {
   const int w = grey.width(), h = grey.height();
   GreyCount count;
   if (w < 2 || h < 2) return count;
   // The short side stands for the width of a page of print, whichever way it lies.
-  const int longest = std::max(2, int(std::lround(LONGEST_STROKE_POINTS * std::min(w, h) / A4_WIDTH_POINTS)));
+  const double per_point = std::min(w, h) / A4_WIDTH_POINTS;
+  const int thin = std::max(1, int(std::lround(WIDEST_RULE_POINTS * per_point)));
+  const int longest = std::max(thin + 1, int(std::lround(LONGEST_STROKE_POINTS * per_point)));
   NearDarkRows near_dark(grey);
   // Per pixel of a row, 1 where it is light print: between ink and paper, and not near dark print.
   auto light_print = [&](int y, uchar* out) {
@@ -162,17 +232,8 @@ WIDE_LOOPS GreyCount count_grey_print(const QImage& grey) {
     for (int x = 0; x < w; ++x) out[x] = uchar(row[x] >= DARK_INK) & uchar(row[x] < LIGHT_INK) & uchar(!near[x]);
   };
   std::vector<uchar> light_here(static_cast<std::size_t>(w)), light_below(static_cast<std::size_t>(w));
-  std::vector<uchar> short_across(static_cast<std::size_t>(w));
-  // Down each column, the run of light pixels the row is in, and the light
-  // print counted in it so far: a run's print counts once it ends short.
-  std::vector<int> run_down(static_cast<std::size_t>(w), 0), print_down(static_cast<std::size_t>(w), 0);
-  auto end_runs = [&](const uchar* light) {
-    for (int x = 0; x < w; ++x) {
-      if (light && light[x]) continue;
-      if (run_down[std::size_t(x)] && run_down[std::size_t(x)] < longest) count.light += print_down[std::size_t(x)];
-      run_down[std::size_t(x)] = print_down[std::size_t(x)] = 0;
-    }
-  };
+  std::vector<uchar> kind(static_cast<std::size_t>(w)), counted(static_cast<std::size_t>(w), 0);
+  RunsDown runs_down(w, thin, longest);
   light_print(0, light_here.data());
   for (int y = 0; y < h; ++y) {
     const uchar* row = grey.constScanLine(y);
@@ -180,20 +241,17 @@ WIDE_LOOPS GreyCount count_grey_print(const QImage& grey) {
     for (int x = 0; x < w; ++x) inked += row[x] < LIGHT_INK;
     count.inked += inked;
     const uchar* here = light_here.data();
-    end_runs(here);
-    int* run = run_down.data();
-    for (int x = 0; x < w; ++x) run[x] += here[x];
+    runs_down.add_row(y, here, count.light);
     if (y + 1 == h) break;
     light_print(y + 1, light_below.data());
-    in_short_runs(here, w, longest, short_across.data());
+    runs_across(here, w, thin, longest, kind.data());
     // A lone speck is not print: a stroke goes on to the right and below.
     const uchar* below = light_below.data();
-    const uchar* short_run = short_across.data();
-    int* print = print_down.data();
-    for (int x = 0; x + 1 < w; ++x) print[x] += here[x] & here[x + 1] & below[x] & short_run[x];
+    for (int x = 0; x + 1 < w; ++x) counted[std::size_t(x)] = here[x] & here[x + 1] & below[x];
+    runs_down.add_print(counted.data(), kind.data());
     std::swap(light_here, light_below);
   }
-  end_runs(nullptr);
+  runs_down.end_all(count.light);
   return count;
 }
 

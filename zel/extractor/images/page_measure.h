@@ -8,9 +8,10 @@ namespace zel::extractor {
 
 // The share, among a grey page's inked pixels, of pixels inside strokes of
 // light print: mid-grey (after the contrast stretch) with no dark pixel
-// within two pixels, and at least two more such pixels around them, in runs
-// of such pixels across and down no longer than a letter's stroke (a rule, a
-// band or the scan's edge is no print).
+// within two pixels, and at least two more such pixels around them. Runs of
+// such pixels longer than a letter's stroke are no print where they are as
+// thin as a rule across them or start at the page's border (a rule, the
+// scan's edge).
 double _grey_print_share(const QImage& grey);
 // True when the page carries enough light print for its threshold to lose it.
 bool _has_grey_print(const QImage& grey);

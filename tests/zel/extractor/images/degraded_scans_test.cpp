@@ -2,10 +2,15 @@
 // page upside down — measured before they are read, and read end to end.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "tests/support/degraded_scans.h"
 #include "tests/support/qt_print.h"
@@ -57,6 +62,91 @@ TEST(DegradedScanMeasure, LightPrintIsFoundAndDarkenedOnlyWhereItIs) {
   const QImage darkened = _darkened_grey_print(light);
   EXPECT_FALSE(_has_grey_print(darkened));
   EXPECT_EQ(darkened.pixelColor(2, 2), QColor(Qt::white));
+}
+
+// A phone-quality colour scan of a ruled statement at 130 ppi: its rows
+// tinted light cyan in turn and its grid ruled in a light blue-grey, as some
+// banks print them, through JPEG. Drawn up to the reading's resolution, the
+// light rules come out several pixels wide.
+struct TintedLowResScan {
+  static constexpr int PPI = 130;
+  QTemporaryDir dir;
+  QString path = dir.filePath(QStringLiteral("scan.pdf"));
+  fixtures::GeneratedStatement gen;
+
+  TintedLowResScan(const QColor& amounts, int lines) {
+    fixtures::Layout l = fixtures::bank_layouts()[0];
+    l.pages = 1;
+    l.lines = lines;
+    l.ruled = true;
+    gen = fixtures::degraded_statement(l, Degradation::Dpi300, 11);
+    const fixtures::Page& page = gen.pages.front();
+    const double scale = PPI / 72.0;
+    QImage scan(int(std::ceil(fixtures::A4_WIDTH * scale)), int(std::ceil(fixtures::A4_HEIGHT * scale)),
+                QImage::Format_RGB32);
+    // Painted in points: a point of type is a unit of the painter's before its scale.
+    scan.setDotsPerMeterX(int(std::lround(72 / 0.0254)));
+    scan.setDotsPerMeterY(int(std::lround(72 / 0.0254)));
+    scan.fill(Qt::white);
+    {
+      QPainter p(&scan);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setRenderHint(QPainter::TextAntialiasing);
+      p.scale(scale, scale);
+      std::set<double> rows;
+      for (const fixtures::Text& t : page.texts)
+        if (t.mono) rows.insert(t.baseline);
+      // Every other row's cells tinted, from a little above its print to a little below.
+      bool tinted = true;
+      for (const double baseline : rows) {
+        if (tinted) p.fillRect(QRectF(34, baseline - 12, 536, 16), QColor(214, 240, 246));
+        tinted = !tinted;
+      }
+      p.setPen(QPen(QColor(150, 172, 186), 0.8));
+      for (const QLineF& line : page.lines) p.drawLine(line);
+      for (const QRectF& r : page.rects) p.drawRect(r);
+      for (const fixtures::Text& t : page.texts) {
+        QFont f(t.mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
+        f.setPointSizeF(t.size);
+        p.setFont(f);
+        p.setPen(t.mono ? amounts : QColor(Qt::black));
+        p.drawText(QPointF(t.x, t.baseline), t.text);
+      }
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    scan.save(&buffer, "JPG", 60);
+    QImage decoded;
+    decoded.loadFromData(jpeg, "JPG");
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(fixtures::A4_WIDTH, fixtures::A4_HEIGHT), QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter pdf(&writer);
+    pdf.drawImage(QRectF(0, 0, fixtures::A4_WIDTH, fixtures::A4_HEIGHT), decoded);
+  }
+
+  QImage measured() const {
+    return _autocontrast(_flatten_background(_render_grey_page(path, 0, READ_DPI, std::nullopt)), 1);
+  }
+};
+
+// The light rules and tints of a low-resolution scan are no light print:
+// darkening them would fatten the dark print beside them until its figures
+// close up. Light amounts among them are light print still.
+TEST(DegradedScanMeasure, ALightGridDrawnWideIsNoLightPrint) {
+  struct Case {
+    const char* name;
+    QColor amounts;
+    bool light_print;
+  };
+  for (const Case& c : {Case{"black print", Qt::black, false}, Case{"light grey amounts", QColor(155, 155, 155), true}}) {
+    SCOPED_TRACE(c.name);
+    const TintedLowResScan scan(c.amounts, 20);
+    const QImage page = scan.measured();
+    EXPECT_EQ(_has_grey_print(page), c.light_print) << _grey_print_share(page);
+  }
 }
 
 TEST(DegradedScanMeasure, OnlyThePageUpsideDownIsTurned) {
