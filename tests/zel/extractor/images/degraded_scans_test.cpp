@@ -21,6 +21,7 @@
 #include "zel/extractor/images/median_filter.h"
 #include "zel/extractor/images/page_measure.h"
 #include "zel/extractor/images/page_images.h"
+#include "zel/extractor/images/preprocess.h"
 #include "zel/extractor/images/render.h"
 #include "zel/extractor/reading/first_look.h"
 
@@ -147,6 +148,23 @@ TEST(DegradedScanMeasure, ALightGridDrawnWideIsNoLightPrint) {
     const QImage page = scan.measured();
     EXPECT_EQ(_has_grey_print(page), c.light_print) << _grey_print_share(page);
   }
+}
+
+// Light print is measured in pixels of the drawing: a page drawn coarser
+// shows less of it than it carries. Found at the reading's resolution, it is
+// darkened at a coarser one too, as it was at the finer one.
+TEST(DegradedScanMeasure, LightPrintFoundFinerIsDarkenedCoarserToo) {
+  const Scan grey(Degradation::GreyAmounts, 20);
+  constexpr int COARSE_DPI = 100;
+  const QImage coarse = _render_grey_page(grey.path, 0, COARSE_DPI, std::nullopt);
+  const QImage measured = _autocontrast(_flatten_background(coarse), 1);
+  ASSERT_TRUE(_has_grey_print(grey.measured(0)));
+  ASSERT_FALSE(_has_grey_print(measured)) << _grey_print_share(measured);
+  StretchedPages pages(grey.path, std::nullopt);
+  EXPECT_EQ(pages.get(0, COARSE_DPI), _stretched(coarse));  // measured there first: as it is found there
+  pages.get(0, READ_DPI);
+  std::optional<bool> light_print = true;
+  EXPECT_EQ(pages.get(0, COARSE_DPI), _stretched(coarse, light_print));
 }
 
 TEST(DegradedScanMeasure, OnlyThePageUpsideDownIsTurned) {
