@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -144,12 +145,32 @@ enum Across : uchar {
   LONG,    // a run as long as a rule: print only where the run down is thicker than a rule
 };
 
-// Per pixel of a row of light pixels (1 or 0), what its run across makes it.
+// Most of a page is paper: its rows are passed over a block of pixels at a time.
+constexpr int BLOCK = 16;
+
+// Whether any of the n (at most BLOCK) bytes from p is set.
+inline bool any_set(const uchar* p, int n) {
+  if (n < BLOCK) return std::any_of(p, p + n, [](uchar v) { return v != 0; });
+  std::uint64_t any = 0;
+  for (int k = 0; k < BLOCK; k += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + k, sizeof word);
+    any |= word;
+  }
+  return any != 0;
+}
+
+// Per light pixel of a row of light pixels (1 or 0), what its run across
+// makes it (the others are left as they are).
 void runs_across(const uchar* light, int w, int thin, int longest, uchar* out) {
   int x = 0;
   while (x < w) {
+    if (x % BLOCK == 0 && !any_set(light + x, std::min(BLOCK, w - x))) {
+      x += BLOCK;
+      continue;
+    }
     if (!light[x]) {
-      out[x++] = NO_PRINT;
+      ++x;
       continue;
     }
     const int start = x;
@@ -167,38 +188,49 @@ void runs_across(const uchar* light, int w, int thin, int longest, uchar* out) {
 class RunsDown {
  public:
   RunsDown(int w, int thin, int longest)
-      : thin_(thin),
+      : w_(w),
+        thin_(thin),
         longest_(longest),
         run_(std::size_t(w), 0),
         thin_print_(std::size_t(w), 0),
         stroke_print_(std::size_t(w), 0),
         long_print_(std::size_t(w), 0),
+        open_(std::size_t(w), 0),
         from_top_(std::size_t(w), 0) {}
 
   // Row y of light pixels: the runs it does not go on are ended.
   void add_row(int y, const uchar* light, long long& print) {
-    for (std::size_t x = 0; x < run_.size(); ++x) {
-      if (light[x]) {
-        if (!run_[x]) from_top_[x] = y == 0;
-        ++run_[x];
-      } else if (run_[x]) {
-        end(x, false, print);
+    for (int from = 0; from < w_; from += BLOCK) {
+      const int n = std::min(BLOCK, w_ - from);
+      if (!any_set(light + from, n) && !any_set(open_.data() + from, n)) continue;
+      for (std::size_t x = std::size_t(from); x < std::size_t(from + n); ++x) {
+        if (light[x]) {
+          if (!open_[x]) from_top_[x] = y == 0;
+          open_[x] = 1;
+          ++run_[x];
+        } else if (open_[x]) {
+          end(x, false, print);
+        }
       }
     }
   }
-  // The light print of a row, each pixel's kind by its run across.
-  WIDE_LOOPS void add_print(const uchar* counted, const uchar* kind) {
-    const std::size_t w = run_.size();
-    for (std::size_t x = 0; x < w; ++x) {
-      thin_print_[x] += counted[x] & uchar(kind[x] == THIN);
-      stroke_print_[x] += counted[x] & uchar(kind[x] == STROKE);
-      long_print_[x] += counted[x] & uchar(kind[x] == LONG);
+  // The light print of a row (counted: 1 for each pixel of it), each pixel's
+  // kind by its run across.
+  void add_print(const uchar* counted, const uchar* kind) {
+    for (int from = 0; from < w_; from += BLOCK) {
+      const int n = std::min(BLOCK, w_ - from);
+      if (!any_set(counted + from, n)) continue;
+      for (std::size_t x = std::size_t(from); x < std::size_t(from + n); ++x) {
+        thin_print_[x] += counted[x] & uchar(kind[x] == THIN);
+        stroke_print_[x] += counted[x] & uchar(kind[x] == STROKE);
+        long_print_[x] += counted[x] & uchar(kind[x] == LONG);
+      }
     }
   }
   // The page's last row was added: the runs still open end at its border.
   void end_all(long long& print) {
-    for (std::size_t x = 0; x < run_.size(); ++x)
-      if (run_[x]) end(x, true, print);
+    for (std::size_t x = 0; x < std::size_t(w_); ++x)
+      if (open_[x]) end(x, true, print);
   }
 
  private:
@@ -209,11 +241,12 @@ class RunsDown {
     if (!edge) print += stroke_print_[x];
     if (!edge && run >= thin_) print += long_print_[x];
     run_[x] = thin_print_[x] = stroke_print_[x] = long_print_[x] = 0;
+    open_[x] = 0;
   }
 
-  int thin_, longest_;
+  int w_, thin_, longest_;
   std::vector<int> run_, thin_print_, stroke_print_, long_print_;
-  std::vector<uchar> from_top_;
+  std::vector<uchar> open_, from_top_;
 };
 
 WIDE_LOOPS GreyCount count_grey_print(const QImage& grey) {
