@@ -142,7 +142,7 @@ enum Across : uchar {
   NO_PRINT,
   THIN,    // thinner than a rule: a long run down makes it a rule
   STROKE,  // neither thin nor long: only the scan's edge down is no print
-  LONG,    // a run as long as a rule: print only where the run down is thicker than a rule
+  LONG,    // longer than a stroke: print only where the run down is thicker than a rule, and no edge
 };
 
 // Most of a page is paper: its rows are passed over a block of pixels at a time.
