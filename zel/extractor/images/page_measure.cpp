@@ -25,11 +25,16 @@ constexpr int GREY_PRINT_PIXELS = 3000;
 // No stroke of a letter runs longer than the highest text line is high. A
 // longer run of light pixels no wider than a rule across it is a rule of a
 // grid printed in a light colour, and a longer run from the page's border
-// is the scan's edge: a scan of low resolution, drawn up to the reading's,
-// draws both several pixels wide, and they would pass for light print whose
-// darkening turns the soft edges of the dark print beside them into ink.
+// is the scan's edge. A scan of low resolution, drawn up to the reading's,
+// draws both several pixels wide, and blurs its dark print: its soft edges
+// (mid-grey pixels within the reach of dark ones) hold well over half as
+// many pixels as its dark cores, where sharp print's hold about half or less. There the rules and the edge would pass for light
+// print, whose darkening turns those soft edges into ink and closes the
+// loops of the figures, so they are no print. On a page of sharp print the
+// darkened rules do no harm, and are the rules its columns are found by.
 constexpr double LONGEST_STROKE_POINTS = 16;
 constexpr double WIDEST_RULE_POINTS = 3;
+constexpr double BLURRED_EDGE_SHARE = 0.6;  // of the dark pixels
 
 // The darkening of light print: at or below DARKEN_FROM it becomes as dark as
 // ink, from there to PAPER_FROM it fades to white.
@@ -131,8 +136,11 @@ class NearDarkRows {
 };
 
 struct GreyCount {
-  long long light = 0;  // pixels inside light print
-  long long inked = 0;  // pixels darker than paper
+  long long light = 0;       // pixels inside light print
+  long long light_runs = 0;  // of those, the pixels outside rules and the page's edge
+  long long inked = 0;       // pixels darker than paper
+  long long dark = 0;        // pixels of dark print
+  long long soft = 0;        // pixels of its soft edges
 };
 
 // What a light pixel's run across the page makes it, before its run down
@@ -258,11 +266,20 @@ WIDE_LOOPS GreyCount count_grey_print(const QImage& grey) {
   const int thin = std::max(1, int(std::lround(WIDEST_RULE_POINTS * per_point)));
   const int longest = std::max(thin + 1, int(std::lround(LONGEST_STROKE_POINTS * per_point)));
   NearDarkRows near_dark(grey);
-  // Per pixel of a row, 1 where it is light print: between ink and paper, and not near dark print.
+  // Per pixel of a row, 1 where it is light print: between ink and paper, and
+  // not near dark print (where it is, it is the print's soft edge).
   auto light_print = [&](int y, uchar* out) {
     const uchar* row = grey.constScanLine(y);
     const uchar* near = near_dark.next();
-    for (int x = 0; x < w; ++x) out[x] = uchar(row[x] >= DARK_INK) & uchar(row[x] < LIGHT_INK) & uchar(!near[x]);
+    int dark = 0, soft = 0;
+    for (int x = 0; x < w; ++x) {
+      const uchar between = uchar(row[x] >= DARK_INK) & uchar(row[x] < LIGHT_INK);
+      out[x] = between & uchar(!near[x]);
+      soft += between & near[x];
+      dark += row[x] < DARK_INK;
+    }
+    count.dark += dark;
+    count.soft += soft;
   };
   std::vector<uchar> light_here(static_cast<std::size_t>(w)), light_below(static_cast<std::size_t>(w));
   std::vector<uchar> kind(static_cast<std::size_t>(w)), counted(static_cast<std::size_t>(w), 0);
@@ -274,17 +291,22 @@ WIDE_LOOPS GreyCount count_grey_print(const QImage& grey) {
     for (int x = 0; x < w; ++x) inked += row[x] < LIGHT_INK;
     count.inked += inked;
     const uchar* here = light_here.data();
-    runs_down.add_row(y, here, count.light);
+    runs_down.add_row(y, here, count.light_runs);
     if (y + 1 == h) break;
     light_print(y + 1, light_below.data());
     runs_across(here, w, thin, longest, kind.data());
     // A lone speck is not print: a stroke goes on to the right and below.
     const uchar* below = light_below.data();
-    for (int x = 0; x + 1 < w; ++x) counted[std::size_t(x)] = here[x] & here[x + 1] & below[x];
+    int light = 0;
+    for (int x = 0; x + 1 < w; ++x) {
+      counted[std::size_t(x)] = here[x] & here[x + 1] & below[x];
+      light += counted[std::size_t(x)];
+    }
+    count.light += light;
     runs_down.add_print(counted.data(), kind.data());
     std::swap(light_here, light_below);
   }
-  runs_down.end_all(count.light);
+  runs_down.end_all(count.light_runs);
   return count;
 }
 
@@ -403,16 +425,23 @@ double share(const RunHeights& runs) {
   return double(near) / double(runs.all);
 }
 
+// The light print of a page counted: on a page of blurred print, outside its rules and edge.
+long long light_print(const GreyCount& count) {
+  const bool blurred = double(count.soft) >= BLURRED_EDGE_SHARE * double(count.dark);
+  return blurred ? count.light_runs : count.light;
+}
+
 }  // namespace
 
 double _grey_print_share(const QImage& img) {
   const GreyCount count = count_grey_print(_to_grey(img));
-  return count.inked ? double(count.light) / double(count.inked) : 0.0;
+  return count.inked ? double(light_print(count)) / double(count.inked) : 0.0;
 }
 
 bool _has_grey_print(const QImage& img) {
   const GreyCount count = count_grey_print(_to_grey(img));
-  return count.light >= GREY_PRINT_PIXELS && double(count.light) >= GREY_PRINT_SHARE * double(count.inked);
+  const long long light = light_print(count);
+  return light >= GREY_PRINT_PIXELS && double(light) >= GREY_PRINT_SHARE * double(count.inked);
 }
 
 QImage _darkened_grey_print(QImage img) {

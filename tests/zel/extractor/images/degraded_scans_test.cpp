@@ -67,8 +67,8 @@ TEST(DegradedScanMeasure, LightPrintIsFoundAndDarkenedOnlyWhereItIs) {
 
 // A phone-quality colour scan of a ruled statement at 130 ppi: its rows
 // tinted light cyan in turn and its grid ruled in a light blue-grey, as some
-// banks print them, through JPEG. Drawn up to the reading's resolution, the
-// light rules come out several pixels wide.
+// banks print them, softened and through JPEG. Drawn up to the reading's
+// resolution, the light rules come out several pixels wide and the print blurred.
 struct TintedLowResScan {
   static constexpr int PPI = 130;
   QTemporaryDir dir;
@@ -80,6 +80,7 @@ struct TintedLowResScan {
     l.pages = 1;
     l.lines = lines;
     l.ruled = true;
+    l.wrap = 2;
     gen = fixtures::degraded_statement(l, Degradation::Dpi300, 11);
     const fixtures::Page& page = gen.pages.front();
     const double scale = PPI / 72.0;
@@ -109,6 +110,7 @@ struct TintedLowResScan {
       for (const fixtures::Text& t : page.texts) {
         QFont f(t.mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
         f.setPointSizeF(t.size);
+        f.setBold(true);
         p.setFont(f);
         p.setPen(t.mono ? amounts : QColor(Qt::black));
         p.drawText(QPointF(t.x, t.baseline), t.text);
@@ -117,7 +119,7 @@ struct TintedLowResScan {
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    scan.save(&buffer, "JPG", 60);
+    softened(scan).save(&buffer, "JPG", 60);
     QImage decoded;
     decoded.loadFromData(jpeg, "JPG");
     QPdfWriter writer(path);
@@ -130,6 +132,24 @@ struct TintedLowResScan {
 
   QImage measured() const {
     return _autocontrast(_flatten_background(_render_grey_page(path, 0, READ_DPI, std::nullopt)), 1);
+  }
+
+  // As a phone's lens softens the page: each pixel the mean of the 3 x 3 around it.
+  static QImage softened(const QImage& sharp) {
+    QImage out = sharp.copy();
+    for (int y = 1; y + 1 < sharp.height(); ++y)
+      for (int x = 1; x + 1 < sharp.width(); ++x) {
+        int r = 0, g = 0, b = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const QRgb p = sharp.pixel(x + dx, y + dy);
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+          }
+        out.setPixel(x, y, qRgb(r / 9, g / 9, b / 9));
+      }
+    return out;
   }
 };
 
@@ -144,7 +164,7 @@ TEST(DegradedScanMeasure, ALightGridDrawnWideIsNoLightPrint) {
   };
   for (const Case& c : {Case{"black print", Qt::black, false}, Case{"light grey amounts", QColor(155, 155, 155), true}}) {
     SCOPED_TRACE(c.name);
-    const TintedLowResScan scan(c.amounts, 20);
+    const TintedLowResScan scan(c.amounts, 40);
     const QImage page = scan.measured();
     EXPECT_EQ(_has_grey_print(page), c.light_print) << _grey_print_share(page);
   }

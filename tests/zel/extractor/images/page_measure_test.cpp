@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 
 #include "zel/extractor/images/page_measure.h"
 
@@ -12,10 +13,12 @@ namespace {
 // The share of light print as it is defined, pixel by pixel: of the pixels
 // darker than paper (below 200), those between ink and paper (90 to 199) with
 // no ink (below 90) within two pixels across and down, whose right and lower
-// neighbours are such pixels too; but for those in a run of such pixels
-// across or down at least a stroke long (16 points, the short side taken
-// for the page's 595) that is a rule (its run the other way under 3 points)
-// or starts at the page's border.
+// neighbours are such pixels too; but where the page's print is blurred
+// (pixels between ink and paper with ink within two pixels at least three
+// fifths as many as those of ink), for those in a run of such pixels across
+// or down at least a stroke long (16 points, the short side taken for the
+// page's 595) that is a rule (its run the other way under 3 points) or
+// starts at the page's border.
 double defined_share(const QImage& img) {
   const int w = img.width(), h = img.height();
   const double per_point = std::min(w, h) / 595.0;
@@ -42,6 +45,13 @@ double defined_share(const QImage& img) {
     const int first = dx ? x - a : y - a, last = dx ? x + b : y + b, size = dx ? w : h;
     return Run{a + b + 1, first == 0 || last == size - 1};
   };
+  long long ink = 0, soft = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      ink += at(x, y) < 90;
+      soft += at(x, y) >= 90 && at(x, y) < 200 && near_ink(x, y);
+    }
+  const bool blurred = double(soft) >= 0.6 * double(ink);
   long long inked = 0, lit = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -50,21 +60,24 @@ double defined_share(const QImage& img) {
       const Run across = run(x, y, 1, 0), down = run(x, y, 0, 1);
       const bool rule_or_edge = (across.length >= longest && (down.length < thin || across.from_border)) ||
                                 (down.length >= longest && (across.length < thin || down.from_border));
-      lit += !rule_or_edge;
+      lit += !(blurred && rule_or_edge);
     }
   return inked ? double(lit) / double(inked) : 0.0;
 }
 
 TEST(GreyPrintShare, CountsEveryPixelAsDefined) {
   // Small pages of every height around the reach of ink, and wider ones, in
-  // paper with grey print and a little ink: the edges of the page count as
-  // its middle does. The largest holds light rules across and down, crossing,
-  // a light band from its border and a light block as long as a rule but
-  // thicker: only the rules and the band are no print.
+  // paper with grey print and a little ink, whose print the grey around the
+  // ink makes blurred: the edges of the page count as its middle does. The
+  // largest hold light rules across and down, crossing, a light band from
+  // the border and a light block as long as a rule but thicker: only the
+  // rules and the band are no print, and only while the print is blurred,
+  // not beside a block of ink that makes it sharp.
   std::mt19937 random(7);
-  for (const QSize size : {QSize(2, 2), QSize(9, 3), QSize(7, 4), QSize(5, 5), QSize(11, 6), QSize(3, 9),
-                           QSize(301, 40), QSize(620, 640)}) {
-    SCOPED_TRACE(size.width() * 1000 + size.height());
+  for (const auto [size, sharp] : {std::pair{QSize(2, 2), false}, {QSize(9, 3), false}, {QSize(7, 4), false},
+                                   {QSize(5, 5), false}, {QSize(11, 6), false}, {QSize(3, 9), false},
+                                   {QSize(301, 40), false}, {QSize(620, 640), false}, {QSize(620, 640), true}}) {
+    SCOPED_TRACE(size.width() * 10000 + size.height() * 10 + sharp);
     QImage img(size, QImage::Format_Grayscale8);
     for (int y = 0; y < size.height(); ++y)
       for (int x = 0; x < size.width(); ++x) {
@@ -80,6 +93,11 @@ TEST(GreyPrintShare, CountsEveryPixelAsDefined) {
       light_rect(0, 50, 200, 12);    // a band from the border
       light_rect(100, 580, 40, 20);  // a block
       light_rect(500, 0, 6, 15);     // a stroke from the border, shorter than a stroke is long
+      // Ink over most of the right half, clear of the rules: the grey beside
+      // the ink is then little against it, and the print sharp.
+      if (sharp)
+        for (int y = 0; y < 640; ++y)
+          if (y < 290 || y >= 310) std::fill_n(img.scanLine(y) + 310, 310, uchar(0));
     }
     EXPECT_EQ(_grey_print_share(img), defined_share(img));
   }
