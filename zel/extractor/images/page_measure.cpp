@@ -137,7 +137,7 @@ class NearDarkRows {
 
 struct GreyCount {
   long long light = 0;       // pixels inside light print
-  long long light_runs = 0;  // of those, the pixels outside rules and the page's edge
+  long long light_runs = 0;  // of those, the pixels outside rules and the page's edge (when counted)
   long long inked = 0;       // pixels darker than paper
   long long dark = 0;        // pixels of dark print
   long long soft = 0;        // pixels of its soft edges
@@ -257,7 +257,8 @@ class RunsDown {
   std::vector<uchar> open_, from_top_;
 };
 
-WIDE_LOOPS GreyCount count_grey_print(const QImage& grey) {
+// with_runs: light_runs counted too (it costs more than the rest).
+WIDE_LOOPS GreyCount count_grey_print(const QImage& grey, bool with_runs) {
   const int w = grey.width(), h = grey.height();
   GreyCount count;
   if (w < 2 || h < 2) return count;
@@ -291,10 +292,9 @@ WIDE_LOOPS GreyCount count_grey_print(const QImage& grey) {
     for (int x = 0; x < w; ++x) inked += row[x] < LIGHT_INK;
     count.inked += inked;
     const uchar* here = light_here.data();
-    runs_down.add_row(y, here, count.light_runs);
+    if (with_runs) runs_down.add_row(y, here, count.light_runs);
     if (y + 1 == h) break;
     light_print(y + 1, light_below.data());
-    runs_across(here, w, thin, longest, kind.data());
     // A lone speck is not print: a stroke goes on to the right and below.
     const uchar* below = light_below.data();
     int light = 0;
@@ -303,10 +303,13 @@ WIDE_LOOPS GreyCount count_grey_print(const QImage& grey) {
       light += counted[std::size_t(x)];
     }
     count.light += light;
-    runs_down.add_print(counted.data(), kind.data());
+    if (with_runs) {
+      runs_across(here, w, thin, longest, kind.data());
+      runs_down.add_print(counted.data(), kind.data());
+    }
     std::swap(light_here, light_below);
   }
-  runs_down.end_all(count.light_runs);
+  if (with_runs) runs_down.end_all(count.light_runs);
   return count;
 }
 
@@ -425,23 +428,28 @@ double share(const RunHeights& runs) {
   return double(near) / double(runs.all);
 }
 
-// The light print of a page counted: on a page of blurred print, outside its rules and edge.
-long long light_print(const GreyCount& count) {
-  const bool blurred = double(count.soft) >= BLURRED_EDGE_SHARE * double(count.dark);
-  return blurred ? count.light_runs : count.light;
+bool blurred(const GreyCount& count) { return double(count.soft) >= BLURRED_EDGE_SHARE * double(count.dark); }
+
+bool enough(long long light, const GreyCount& count) {
+  return light >= GREY_PRINT_PIXELS && double(light) >= GREY_PRINT_SHARE * double(count.inked);
 }
 
 }  // namespace
 
 double _grey_print_share(const QImage& img) {
-  const GreyCount count = count_grey_print(_to_grey(img));
-  return count.inked ? double(light_print(count)) / double(count.inked) : 0.0;
+  const QImage grey = _to_grey(img);
+  GreyCount count = count_grey_print(grey, false);
+  if (blurred(count)) count.light = count_grey_print(grey, true).light_runs;
+  return count.inked ? double(count.light) / double(count.inked) : 0.0;
 }
 
 bool _has_grey_print(const QImage& img) {
-  const GreyCount count = count_grey_print(_to_grey(img));
-  const long long light = light_print(count);
-  return light >= GREY_PRINT_PIXELS && double(light) >= GREY_PRINT_SHARE * double(count.inked);
+  const QImage grey = _to_grey(img);
+  const GreyCount count = count_grey_print(grey, false);
+  // Leaving the rules and the edge out only lessens the print: they are
+  // looked for where they decide.
+  if (!enough(count.light, count)) return false;
+  return !blurred(count) || enough(count_grey_print(grey, true).light_runs, count);
 }
 
 QImage _darkened_grey_print(QImage img) {
