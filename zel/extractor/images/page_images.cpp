@@ -45,10 +45,13 @@ StretchedPages::~StretchedPages() {
 
 QImage StretchedPages::get(int page_no, int dpi) {
   std::optional<int> quarters;
+  std::optional<bool> light_print;
   bool as_drawn = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (const auto it = quarters_.find(page_no); it != quarters_.end()) quarters = it->second;
+    if (const auto it = light_print_.find(page_no); it != light_print_.end() && it->second.first >= dpi)
+      light_print = it->second.second;
     as_drawn = as_drawn_.count(page_no) > 0;
   }
   QImage drawn;
@@ -58,10 +61,15 @@ QImage StretchedPages::get(int page_no, int dpi) {
   }
   if (drawn.isNull()) drawn = _render_grey_page(pdf_path_, page_no, dpi, password_);
   if (!quarters && as_drawn) quarters = _drawn_sideways(drawn) ? 1 : 0;
-  QImage made_now = _upright(_stretched(std::move(drawn)), quarters);
+  const bool measured = !light_print;
+  QImage made_now = _upright(_stretched(std::move(drawn), light_print), quarters);
   std::lock_guard<std::mutex> lock(mutex_);
   drawn_ = true;
   quarters_.emplace(page_no, *quarters);
+  if (measured) {
+    auto [it, fresh] = light_print_.try_emplace(page_no, dpi, *light_print);
+    if (!fresh && it->second.first < dpi) it->second = {dpi, *light_print};
+  }
   rows_[{page_no, dpi}] = made_now.height();
   return made_now;
 }
@@ -167,6 +175,7 @@ void StretchedPages::forget(int page_no, int dpi, int median_size) {
   bends_.erase(page_no);
   std::erase_if(bends_ahead_, [page_no](const auto& entry) { return std::get<0>(entry.first) == page_no; });
   quarters_.erase(page_no);
+  light_print_.erase(page_no);
   for (auto it = rows_.begin(); it != rows_.end();) it = it->first.first == page_no ? rows_.erase(it) : std::next(it);
 }
 

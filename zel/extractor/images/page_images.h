@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "zel/extractor/images/page_files.h"
@@ -67,7 +68,8 @@ class StretchedPages {
   StretchedPages& operator=(const StretchedPages&) = delete;
 
   // The page (from 0) rendered at dpi, stretched, and set upright when it lies
-  // sideways (see _upright), made afresh. Throws the render failure.
+  // sideways (see _upright), made afresh; its light print darkened as found
+  // where it was drawn at dpi or finer before. Throws the render failure.
   QImage get(int page_no, int dpi);
   // The page (from 0) rendered at dpi, stretched and cleaned with the median
   // size median_size (0: OCR_PASS median); strong: binarised. Throws the
@@ -124,6 +126,11 @@ class StretchedPages {
   // Of pages cleaned ahead, by (page, dpi, median size), until taken.
   std::map<std::tuple<int, int, int>, models::PageBend> bends_ahead_;
   std::map<int, int> quarters_;               // found once a page, at its first resolution
+  // Whether a page carries light print, by the finest resolution it was
+  // measured at (page -> dpi, found): its measure reaches a fixed number of
+  // pixels, so a coarser drawing finds less of the print than is there, and
+  // the page is cleaned alike at every resolution from then on.
+  std::map<int, std::pair<int, bool>> light_print_;
   std::map<std::pair<int, int>, int> rows_;  // (page, dpi) -> rows of the page made so
   std::map<std::pair<int, int>, QImage> drawn_ahead_;  // (page, dpi) -> drawn, until its get
   PageFiles cleaned_;

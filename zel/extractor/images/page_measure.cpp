@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,19 @@ constexpr int LIGHT_INK = 200;
 constexpr int NEAR_DARK = 2;  // pixels: the soft edge of dark print is not light print
 constexpr double GREY_PRINT_SHARE = 0.055;
 constexpr int GREY_PRINT_PIXELS = 3000;
+// No stroke of a letter runs longer than the highest text line is high. A
+// longer run of light pixels no wider than a rule across it is a rule of a
+// grid printed in a light colour, and a longer run from the page's border
+// is the scan's edge. A scan of low resolution, drawn up to the reading's,
+// draws both several pixels wide, and blurs its dark print: its soft edges
+// (mid-grey pixels within the reach of dark ones) hold well over half as
+// many pixels as its dark cores, where sharp print's hold about half or less. There the rules and the edge would pass for light
+// print, whose darkening turns those soft edges into ink and closes the
+// loops of the figures, so they are no print. On a page of sharp print the
+// darkened rules do no harm, and are the rules its columns are found by.
+constexpr double LONGEST_STROKE_POINTS = 16;
+constexpr double WIDEST_RULE_POINTS = 3;
+constexpr double BLURRED_EDGE_SHARE = 0.6;  // of the dark pixels
 
 // The darkening of light print: at or below DARKEN_FROM it becomes as dark as
 // ink, from there to PAPER_FROM it fades to white.
@@ -122,38 +136,180 @@ class NearDarkRows {
 };
 
 struct GreyCount {
-  long long light = 0;  // pixels inside light print
-  long long inked = 0;  // pixels darker than paper
+  long long light = 0;       // pixels inside light print
+  long long light_runs = 0;  // of those, the pixels outside rules and the page's edge (when counted)
+  long long inked = 0;       // pixels darker than paper
+  long long dark = 0;        // pixels of dark print
+  long long soft = 0;        // pixels of its soft edges
 };
 
-WIDE_LOOPS GreyCount count_grey_print(const QImage& grey) {
+// What a light pixel's run across the page makes it, before its run down
+// the page is known: no print (a run from the page's border, longer than a
+// stroke), or print unless the run down makes it a rule or the edge.
+enum Across : uchar {
+  NO_PRINT,
+  THIN,    // thinner than a rule: a long run down makes it a rule
+  STROKE,  // neither thin nor long: only the scan's edge down is no print
+  LONG,    // longer than a stroke: print only where the run down is thicker than a rule, and no edge
+};
+
+// Most of a page is paper: its rows are passed over a block of pixels at a time.
+constexpr int BLOCK = 16;
+
+// Whether any of the n (at most BLOCK) bytes from p is set.
+inline bool any_set(const uchar* p, int n) {
+  if (n < BLOCK) return std::any_of(p, p + n, [](uchar v) { return v != 0; });
+  std::uint64_t any = 0;
+  for (int k = 0; k < BLOCK; k += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + k, sizeof word);
+    any |= word;
+  }
+  return any != 0;
+}
+
+// Per light pixel of a row of light pixels (1 or 0), what its run across
+// makes it (the others are left as they are).
+void runs_across(const uchar* light, int w, int thin, int longest, uchar* out) {
+  int x = 0;
+  while (x < w) {
+    if (x % BLOCK == 0 && !any_set(light + x, std::min(BLOCK, w - x))) {
+      x += BLOCK;
+      continue;
+    }
+    if (!light[x]) {
+      ++x;
+      continue;
+    }
+    const int start = x;
+    while (x < w && light[x]) ++x;
+    const int run = x - start;
+    const bool edge = start == 0 || x == w;
+    const uchar kind = run < thin ? THIN : run < longest ? STROKE : edge ? NO_PRINT : LONG;
+    std::fill(out + start, out + x, kind);
+  }
+}
+
+// Down each column, the run of light pixels the row is in, and the light
+// print counted in it so far by what the pixels' runs across make them: a
+// run's print counts once its length is known.
+class RunsDown {
+ public:
+  RunsDown(int w, int thin, int longest)
+      : w_(w),
+        thin_(thin),
+        longest_(longest),
+        run_(std::size_t(w), 0),
+        thin_print_(std::size_t(w), 0),
+        stroke_print_(std::size_t(w), 0),
+        long_print_(std::size_t(w), 0),
+        open_(std::size_t(w), 0),
+        from_top_(std::size_t(w), 0) {}
+
+  // Row y of light pixels: the runs it does not go on are ended.
+  void add_row(int y, const uchar* light, long long& print) {
+    for (int from = 0; from < w_; from += BLOCK) {
+      const int n = std::min(BLOCK, w_ - from);
+      if (!any_set(light + from, n) && !any_set(open_.data() + from, n)) continue;
+      for (std::size_t x = std::size_t(from); x < std::size_t(from + n); ++x) {
+        if (light[x]) {
+          if (!open_[x]) from_top_[x] = y == 0;
+          open_[x] = 1;
+          ++run_[x];
+        } else if (open_[x]) {
+          end(x, false, print);
+        }
+      }
+    }
+  }
+  // The light print of a row (counted: 1 for each pixel of it), each pixel's
+  // kind by its run across.
+  void add_print(const uchar* counted, const uchar* kind) {
+    for (int from = 0; from < w_; from += BLOCK) {
+      const int n = std::min(BLOCK, w_ - from);
+      if (!any_set(counted + from, n)) continue;
+      for (std::size_t x = std::size_t(from); x < std::size_t(from + n); ++x) {
+        thin_print_[x] += counted[x] & uchar(kind[x] == THIN);
+        stroke_print_[x] += counted[x] & uchar(kind[x] == STROKE);
+        long_print_[x] += counted[x] & uchar(kind[x] == LONG);
+      }
+    }
+  }
+  // The page's last row was added: the runs still open end at its border.
+  void end_all(long long& print) {
+    for (std::size_t x = 0; x < std::size_t(w_); ++x)
+      if (open_[x]) end(x, true, print);
+  }
+
+ private:
+  void end(std::size_t x, bool at_foot, long long& print) {
+    const int run = run_[x];
+    const bool edge = run >= longest_ && (from_top_[x] || at_foot);
+    if (run < longest_) print += thin_print_[x];
+    if (!edge) print += stroke_print_[x];
+    if (!edge && run >= thin_) print += long_print_[x];
+    run_[x] = thin_print_[x] = stroke_print_[x] = long_print_[x] = 0;
+    open_[x] = 0;
+  }
+
+  int w_, thin_, longest_;
+  std::vector<int> run_, thin_print_, stroke_print_, long_print_;
+  std::vector<uchar> open_, from_top_;
+};
+
+// with_runs: light_runs counted too (it costs more than the rest).
+WIDE_LOOPS GreyCount count_grey_print(const QImage& grey, bool with_runs) {
   const int w = grey.width(), h = grey.height();
   GreyCount count;
   if (w < 2 || h < 2) return count;
+  // The short side stands for the width of a page of print, whichever way it lies.
+  const double per_point = std::min(w, h) / A4_WIDTH_POINTS;
+  const int thin = std::max(1, int(std::lround(WIDEST_RULE_POINTS * per_point)));
+  const int longest = std::max(thin + 1, int(std::lround(LONGEST_STROKE_POINTS * per_point)));
   NearDarkRows near_dark(grey);
-  // Per pixel of a row, 1 where it is light print: between ink and paper, and not near dark print.
+  // Per pixel of a row, 1 where it is light print: between ink and paper, and
+  // not near dark print (where it is, it is the print's soft edge).
   auto light_print = [&](int y, uchar* out) {
     const uchar* row = grey.constScanLine(y);
     const uchar* near = near_dark.next();
-    for (int x = 0; x < w; ++x) out[x] = uchar(row[x] >= DARK_INK) & uchar(row[x] < LIGHT_INK) & uchar(!near[x]);
+    int dark = 0, soft = 0;
+    for (int x = 0; x < w; ++x) {
+      const uchar between = uchar(row[x] >= DARK_INK) & uchar(row[x] < LIGHT_INK);
+      out[x] = between & uchar(!near[x]);
+      soft += between & near[x];
+      dark += row[x] < DARK_INK;
+    }
+    count.dark += dark;
+    count.soft += soft;
   };
   std::vector<uchar> light_here(static_cast<std::size_t>(w)), light_below(static_cast<std::size_t>(w));
+  std::vector<uchar> kind(static_cast<std::size_t>(w)), counted(static_cast<std::size_t>(w), 0);
+  RunsDown runs_down(w, thin, longest);
   light_print(0, light_here.data());
   for (int y = 0; y < h; ++y) {
     const uchar* row = grey.constScanLine(y);
     int inked = 0;
     for (int x = 0; x < w; ++x) inked += row[x] < LIGHT_INK;
     count.inked += inked;
+    const uchar* here = light_here.data();
+    if (with_runs) runs_down.add_row(y, here, count.light_runs);
     if (y + 1 == h) break;
     light_print(y + 1, light_below.data());
     // A lone speck is not print: a stroke goes on to the right and below.
-    const uchar* here = light_here.data();
     const uchar* below = light_below.data();
     int light = 0;
-    for (int x = 0; x + 1 < w; ++x) light += here[x] & here[x + 1] & below[x];
+    for (int x = 0; x + 1 < w; ++x) {
+      counted[std::size_t(x)] = here[x] & here[x + 1] & below[x];
+      light += counted[std::size_t(x)];
+    }
     count.light += light;
+    if (with_runs) {
+      runs_across(here, w, thin, longest, kind.data());
+      runs_down.add_print(counted.data(), kind.data());
+    }
     std::swap(light_here, light_below);
   }
+  if (with_runs) runs_down.end_all(count.light_runs);
   return count;
 }
 
@@ -272,16 +428,28 @@ double share(const RunHeights& runs) {
   return double(near) / double(runs.all);
 }
 
+bool blurred(const GreyCount& count) { return double(count.soft) >= BLURRED_EDGE_SHARE * double(count.dark); }
+
+bool enough(long long light, const GreyCount& count) {
+  return light >= GREY_PRINT_PIXELS && double(light) >= GREY_PRINT_SHARE * double(count.inked);
+}
+
 }  // namespace
 
 double _grey_print_share(const QImage& img) {
-  const GreyCount count = count_grey_print(_to_grey(img));
+  const QImage grey = _to_grey(img);
+  GreyCount count = count_grey_print(grey, false);
+  if (blurred(count)) count.light = count_grey_print(grey, true).light_runs;
   return count.inked ? double(count.light) / double(count.inked) : 0.0;
 }
 
 bool _has_grey_print(const QImage& img) {
-  const GreyCount count = count_grey_print(_to_grey(img));
-  return count.light >= GREY_PRINT_PIXELS && double(count.light) >= GREY_PRINT_SHARE * double(count.inked);
+  const QImage grey = _to_grey(img);
+  const GreyCount count = count_grey_print(grey, false);
+  // Leaving the rules and the edge out only lessens the print: they are
+  // looked for where they decide.
+  if (!enough(count.light, count)) return false;
+  return !blurred(count) || enough(count_grey_print(grey, true).light_runs, count);
 }
 
 QImage _darkened_grey_print(QImage img) {

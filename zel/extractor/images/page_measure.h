@@ -8,7 +8,10 @@ namespace zel::extractor {
 
 // The share, among a grey page's inked pixels, of pixels inside strokes of
 // light print: mid-grey (after the contrast stretch) with no dark pixel
-// within two pixels, and at least two more such pixels around them.
+// within two pixels, and at least two more such pixels around them. Runs of
+// such pixels longer than a letter's stroke are no print where they are as
+// thin as a rule across them or start at the page's border (a rule, the
+// scan's edge).
 double _grey_print_share(const QImage& grey);
 // True when the page carries enough light print for its threshold to lose it.
 bool _has_grey_print(const QImage& grey);

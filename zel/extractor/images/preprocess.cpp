@@ -19,13 +19,19 @@ constexpr int CONTRAST_CUTOFF = 1;
 
 }  // namespace
 
-QImage _stretched(QImage img) {
+QImage _stretched(QImage img, std::optional<bool>& light_print) {
   // Each step works in the page's own pixels: the page is handed on, never kept.
   QImage grey = _autocontrast(_flatten_background(std::move(img)), CONTRAST_CUTOFF);
   // The engine thresholds a page as a whole, between black print and paper:
   // amounts printed in light grey or colour would fall on the paper's side.
-  if (_has_grey_print(grey)) grey = _darkened_grey_print(std::move(grey));
+  if (!light_print) light_print = _has_grey_print(grey);
+  if (*light_print) grey = _darkened_grey_print(std::move(grey));
   return grey;
+}
+
+QImage _stretched(QImage img) {
+  std::optional<bool> light_print;
+  return _stretched(std::move(img), light_print);
 }
 
 QImage _upright(const QImage& stretched, std::optional<int>& quarters) {

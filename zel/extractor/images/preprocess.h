@@ -25,6 +25,10 @@ QImage preprocess(const QImage& img, bool strong = false, std::optional<int> med
 // cleaned at several sizes. The stretching is done in img's own pixels when
 // no one else holds them.
 QImage _stretched(QImage img);
+// As _stretched, its light print darkened as light_print says when it is
+// set, and as the page is found to carry it otherwise (light_print learns
+// which).
+QImage _stretched(QImage img, std::optional<bool>& light_print);
 QImage _cleaned(const QImage& stretched, bool strong = false, std::optional<int> median_size = std::nullopt);
 // The stretched page turned a quarter counter-clockwise when its lines run up
 // or down it; quarters learns the quarter turns made (0 or 1) when it is

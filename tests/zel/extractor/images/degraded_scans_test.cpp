@@ -2,10 +2,15 @@
 // page upside down — measured before they are read, and read end to end.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "tests/support/degraded_scans.h"
 #include "tests/support/qt_print.h"
@@ -16,6 +21,7 @@
 #include "zel/extractor/images/median_filter.h"
 #include "zel/extractor/images/page_measure.h"
 #include "zel/extractor/images/page_images.h"
+#include "zel/extractor/images/preprocess.h"
 #include "zel/extractor/images/render.h"
 #include "zel/extractor/reading/first_look.h"
 
@@ -57,6 +63,128 @@ TEST(DegradedScanMeasure, LightPrintIsFoundAndDarkenedOnlyWhereItIs) {
   const QImage darkened = _darkened_grey_print(light);
   EXPECT_FALSE(_has_grey_print(darkened));
   EXPECT_EQ(darkened.pixelColor(2, 2), QColor(Qt::white));
+}
+
+// A phone-quality colour scan of a ruled statement at 130 ppi: its rows
+// tinted light cyan in turn and its grid ruled in a light blue-grey, as some
+// banks print them, softened and through JPEG. Drawn up to the reading's
+// resolution, the light rules come out several pixels wide and the print blurred.
+struct TintedLowResScan {
+  static constexpr int PPI = 130;
+  QTemporaryDir dir;
+  QString path = dir.filePath(QStringLiteral("scan.pdf"));
+  fixtures::GeneratedStatement gen;
+
+  TintedLowResScan(const QColor& amounts, int lines) {
+    fixtures::Layout l = fixtures::bank_layouts()[0];
+    l.pages = 1;
+    l.lines = lines;
+    l.ruled = true;
+    l.wrap = 2;
+    gen = fixtures::degraded_statement(l, Degradation::Dpi300, 11);
+    const fixtures::Page& page = gen.pages.front();
+    const double scale = PPI / 72.0;
+    QImage scan(int(std::ceil(fixtures::A4_WIDTH * scale)), int(std::ceil(fixtures::A4_HEIGHT * scale)),
+                QImage::Format_RGB32);
+    // Painted in points: a point of type is a unit of the painter's before its scale.
+    scan.setDotsPerMeterX(int(std::lround(72 / 0.0254)));
+    scan.setDotsPerMeterY(int(std::lround(72 / 0.0254)));
+    scan.fill(Qt::white);
+    {
+      QPainter p(&scan);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setRenderHint(QPainter::TextAntialiasing);
+      p.scale(scale, scale);
+      std::set<double> rows;
+      for (const fixtures::Text& t : page.texts)
+        if (t.mono) rows.insert(t.baseline);
+      // Every other row's cells tinted, from a little above its print to a little below.
+      bool tinted = true;
+      for (const double baseline : rows) {
+        if (tinted) p.fillRect(QRectF(34, baseline - 12, 536, 16), QColor(214, 240, 246));
+        tinted = !tinted;
+      }
+      p.setPen(QPen(QColor(150, 172, 186), 0.8));
+      for (const QLineF& line : page.lines) p.drawLine(line);
+      for (const QRectF& r : page.rects) p.drawRect(r);
+      for (const fixtures::Text& t : page.texts) {
+        QFont f(t.mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
+        f.setPointSizeF(t.size);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(t.mono ? amounts : QColor(Qt::black));
+        p.drawText(QPointF(t.x, t.baseline), t.text);
+      }
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    softened(scan).save(&buffer, "JPG", 60);
+    QImage decoded;
+    decoded.loadFromData(jpeg, "JPG");
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(fixtures::A4_WIDTH, fixtures::A4_HEIGHT), QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter pdf(&writer);
+    pdf.drawImage(QRectF(0, 0, fixtures::A4_WIDTH, fixtures::A4_HEIGHT), decoded);
+  }
+
+  QImage measured() const {
+    return _autocontrast(_flatten_background(_render_grey_page(path, 0, READ_DPI, std::nullopt)), 1);
+  }
+
+  // As a phone's lens softens the page: each pixel the mean of the 3 x 3 around it.
+  static QImage softened(const QImage& sharp) {
+    QImage out = sharp.copy();
+    for (int y = 1; y + 1 < sharp.height(); ++y)
+      for (int x = 1; x + 1 < sharp.width(); ++x) {
+        int r = 0, g = 0, b = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const QRgb p = sharp.pixel(x + dx, y + dy);
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+          }
+        out.setPixel(x, y, qRgb(r / 9, g / 9, b / 9));
+      }
+    return out;
+  }
+};
+
+// The light rules and tints of a low-resolution scan are no light print:
+// darkening them would fatten the dark print beside them until its figures
+// close up. Light amounts among them are light print still.
+TEST(DegradedScanMeasure, ALightGridDrawnWideIsNoLightPrint) {
+  struct Case {
+    const char* name;
+    QColor amounts;
+    bool light_print;
+  };
+  for (const Case& c : {Case{"black print", Qt::black, false}, Case{"light grey amounts", QColor(155, 155, 155), true}}) {
+    SCOPED_TRACE(c.name);
+    const TintedLowResScan scan(c.amounts, 40);
+    const QImage page = scan.measured();
+    EXPECT_EQ(_has_grey_print(page), c.light_print) << _grey_print_share(page);
+  }
+}
+
+// Light print is measured in pixels of the drawing: a page drawn coarser
+// shows less of it than it carries. Found at the reading's resolution, it is
+// darkened at a coarser one too, as it was at the finer one.
+TEST(DegradedScanMeasure, LightPrintFoundFinerIsDarkenedCoarserToo) {
+  const Scan grey(Degradation::GreyAmounts, 20);
+  constexpr int COARSE_DPI = 100;
+  const QImage coarse = _render_grey_page(grey.path, 0, COARSE_DPI, std::nullopt);
+  const QImage measured = _autocontrast(_flatten_background(coarse), 1);
+  ASSERT_TRUE(_has_grey_print(grey.measured(0)));
+  ASSERT_FALSE(_has_grey_print(measured)) << _grey_print_share(measured);
+  StretchedPages pages(grey.path, std::nullopt);
+  EXPECT_EQ(pages.get(0, COARSE_DPI), _stretched(coarse));  // measured there first: as it is found there
+  pages.get(0, READ_DPI);
+  std::optional<bool> light_print = true;
+  EXPECT_EQ(pages.get(0, COARSE_DPI), _stretched(coarse, light_print));
 }
 
 TEST(DegradedScanMeasure, OnlyThePageUpsideDownIsTurned) {
