@@ -65,6 +65,13 @@ class SheetXml {
     }
   }
 
+  // Inflates what is left after the document's end, so that a part cut
+  // short of its declared size fails there too.
+  void finish() {
+    while (next_bytes_(piece_.data(), PIECE) > 0) {
+    }
+  }
+
   bool is(QStringView name) const { return local_name(xml_.qualifiedName()) == name; }
 
   // The value of the current element's attribute of that local name; empty
@@ -273,6 +280,7 @@ Grid read_sheet_part(const NextBytes& next_bytes, const CellLookups& lookups) {
       return true;
     });
   }
+  xml.finish();
   if (recorded) pad_to_used_range(grid, width, height);
   return grid;
 }
