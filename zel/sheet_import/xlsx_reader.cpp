@@ -10,7 +10,7 @@
 
 #include "zel/errors.h"
 #include "zel/sheet_import/excel_values.h"
-#include "zel/sheet_import/xlsx_sheet_part.h"
+#include "zel/sheet_import/xlsx_stream.h"
 
 namespace zel::sheet_import {
 namespace {
@@ -32,17 +32,6 @@ const char* attribute(const pugi::xml_node& node, const char* name) {
   for (pugi::xml_attribute a : node.attributes())
     if (local_is(a.name(), name)) return a.value();
   return "";
-}
-
-// Text of a string item: its <t> pieces, rich-text runs included, phonetic
-// hints (<rPh>) left out.
-QString item_text(const pugi::xml_node& item) {
-  QString text;
-  for (pugi::xml_node c : item.children()) {
-    if (local_is(c.name(), "t")) text += QString::fromUtf8(c.text().get());
-    else if (local_is(c.name(), "r")) text += QString::fromUtf8(child(c, "t").text().get());
-  }
-  return unescape_ooxml(text);
 }
 
 struct SheetRef {
@@ -204,11 +193,9 @@ XlsxWorkbook::XlsxWorkbook(const QByteArray& bytes) : parts_(std::make_unique<Pa
     if (local_is(sheet.name(), "sheet"))
       p.sheets.push_back({QString::fromUtf8(attribute(sheet, "name")), targets.value(QString::fromUtf8(attribute(sheet, "id")))});
 
-  if (!strings_part.isEmpty()) {
-    const pugi::xml_document strings = p.xml(strings_part, false);
-    for (pugi::xml_node item : child(strings, "sst").children())
-      if (local_is(item.name(), "si")) p.shared_strings.append(item_text(item));
-  }
+  if (!strings_part.isEmpty())
+    if (const std::unique_ptr<PartStream> part = p.open(strings_part))
+      p.shared_strings = read_shared_strings([&](char* to, qint64 room) { return part->next(to, room); });
 
   if (!styles_part.isEmpty()) {
     const pugi::xml_document styles = p.xml(styles_part, false);

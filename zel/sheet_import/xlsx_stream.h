@@ -32,6 +32,11 @@ using NextBytes = std::function<qint64(char* to, qint64 room)>;
 // entities could expand without bound), fails with ValueError.
 Grid read_sheet_part(const NextBytes& next_bytes, const CellLookups& lookups);
 
+// The texts of a shared strings part (xl/sharedStrings.xml) in their order,
+// read as it is inflated into shared blocks of text rather than a tree and an
+// allocation a text; fails as read_sheet_part does.
+QStringList read_shared_strings(const NextBytes& next_bytes);
+
 // Column number (A = 1) and row number of a cell reference such as "AB12";
 // {0, 0} beyond the last column or row a sheet can have.
 std::pair<int, int> cell_position(QStringView ref);

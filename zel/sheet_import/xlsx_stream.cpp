@@ -1,4 +1,4 @@
-#include "zel/sheet_import/xlsx_sheet_part.h"
+#include "zel/sheet_import/xlsx_stream.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -43,11 +43,11 @@ Cell from_number(const QString& text) {
   return ok ? Cell(value) : Cell(text);
 }
 
-// The worksheet's XML as a pull parser over the inflating part. Elements are
+// A part's XML as a pull parser over its inflating bytes. Elements are
 // walked by their depth alone, so a hostile nesting costs no stack.
-class SheetXml {
+class PartXml {
  public:
-  explicit SheetXml(const NextBytes& next_bytes) : next_bytes_(next_bytes), piece_(PIECE, Qt::Uninitialized) {
+  explicit PartXml(const NextBytes& next_bytes) : next_bytes_(next_bytes), piece_(PIECE, Qt::Uninitialized) {
     xml_.setNamespaceProcessing(false);  // prefixes are dropped by name, declared or not
   }
 
@@ -77,7 +77,9 @@ class SheetXml {
   // The value of the current element's attribute of that local name; empty
   // when it has none.
   QStringView attribute(QStringView name) const {
-    for (const QXmlStreamAttribute& a : xml_.attributes())
+    // Read as const: a loop over the list itself would copy it for each call.
+    const QXmlStreamAttributes attributes = xml_.attributes();
+    for (const QXmlStreamAttribute& a : attributes)
       if (local_name(a.qualifiedName()) == name) return a.value();
     return {};
   }
@@ -121,9 +123,26 @@ class SheetXml {
   QXmlStreamReader xml_;
 };
 
-// Text of a string item (<is>): its <t> pieces, rich-text runs included,
+// Reads the part to its end, `body` reading the first top element of that
+// name (from its start to its end); any other is skipped.
+template <typename Body>
+void read_top(PartXml& xml, QStringView name, Body&& body) {
+  bool seen = false;
+  for (auto token = xml.next(); token != QXmlStreamReader::EndDocument; token = xml.next()) {
+    if (token != QXmlStreamReader::StartElement) continue;
+    if (seen || !xml.is(name)) {
+      xml.skip();
+      continue;
+    }
+    seen = true;
+    body();
+  }
+  xml.finish();
+}
+
+// Text of a string item (<si> or <is>): its <t> pieces, rich-text runs included,
 // phonetic hints (<rPh>) left out.
-QString item_text(SheetXml& xml) {
+QString item_text(PartXml& xml) {
   QString text;
   xml.children([&] {
     if (xml.is(u"t")) {
@@ -143,31 +162,46 @@ QString item_text(SheetXml& xml) {
   return unescape_ooxml(text);
 }
 
+// How a cell's value is stored, by its type attribute.
+enum class Stored { Number, Shared, Inline, Text, Truth, Iso };
+
+Stored stored_as(QStringView type) {
+  if (type == u"s") return Stored::Shared;
+  if (type == u"inlineStr") return Stored::Inline;
+  if (type == u"str" || type == u"e") return Stored::Text;
+  if (type == u"b") return Stored::Truth;
+  if (type == u"d") return Stored::Iso;
+  return Stored::Number;
+}
+
 // The value of a cell element, read to its end.
-Cell cell_value(SheetXml& xml, const CellLookups& lookups, TextBlocks& texts) {
-  const QString type = xml.attribute(u"t").toString();
+Cell cell_value(PartXml& xml, const CellLookups& lookups, TextBlocks& texts) {
+  const Stored stored = stored_as(xml.attribute(u"t"));
   const int style = xml.attribute(u"s").toInt();
   bool first = true;
   QString v;
   Cell inline_text;
   xml.children([&] {
-    const bool wanted = first && (type == u"inlineStr" ? xml.is(u"is") : xml.is(u"v"));
+    const bool wanted = first && (stored == Stored::Inline ? xml.is(u"is") : xml.is(u"v"));
     if (!wanted) return false;
     first = false;
-    if (type == u"inlineStr") inline_text = texts.keep(item_text(xml));
+    if (stored == Stored::Inline) inline_text = texts.keep(item_text(xml));
     else v = xml.text();
     return true;
   });
-  if (type == u"inlineStr") return inline_text;
+  if (stored == Stored::Inline) return inline_text;
   if (v.isEmpty()) return QString();
-  if (type == u"s") {
-    bool ok = false;
-    const int index = v.toInt(&ok);
-    return ok && index >= 0 && index < lookups.shared_strings.size() ? lookups.shared_strings[index] : QString();
+  switch (stored) {
+    case Stored::Shared: {
+      bool ok = false;
+      const int index = v.toInt(&ok);
+      return ok && index >= 0 && index < lookups.shared_strings.size() ? lookups.shared_strings[index] : QString();
+    }
+    case Stored::Text: return texts.keep(unescape_ooxml(v));
+    case Stored::Truth: return v != u"0";
+    case Stored::Iso: return from_iso(v);
+    default: break;
   }
-  if (type == u"str" || type == u"e") return texts.keep(unescape_ooxml(v));
-  if (type == u"b") return v != u"0";
-  if (type == u"d") return from_iso(v);
   const Cell value = from_number(v);
   const bool dated = style >= 0 && style < static_cast<int>(lookups.date_styles.size()) && lookups.date_styles[style];
   if (dated && std::holds_alternative<qint64>(value))
@@ -177,7 +211,7 @@ Cell cell_value(SheetXml& xml, const CellLookups& lookups, TextBlocks& texts) {
 }
 
 // The cells of a row element into its row of the grid, read to its end.
-void read_row(SheetXml& xml, Row& cells, const CellLookups& lookups, TextBlocks& texts) {
+void read_row(PartXml& xml, Row& cells, const CellLookups& lookups, TextBlocks& texts) {
   int column = 0;
   bool full = false;
   xml.children([&] {
@@ -232,13 +266,12 @@ QStringView local_name(QStringView name) {
 }
 
 Grid read_sheet_part(const NextBytes& next_bytes, const CellLookups& lookups) {
-  SheetXml xml(next_bytes);
+  PartXml xml(next_bytes);
   Grid grid;
   TextBlocks texts;
   int width = 0;
   int height = 0;
   bool recorded = false;
-  bool seen_sheet = false;
   bool seen_data = false;
   int row_number = 0;
   bool rows_done = false;
@@ -258,13 +291,7 @@ Grid read_sheet_part(const NextBytes& next_bytes, const CellLookups& lookups) {
       return true;
     });
   };
-  for (auto token = xml.next(); token != QXmlStreamReader::EndDocument; token = xml.next()) {
-    if (token != QXmlStreamReader::StartElement) continue;
-    if (seen_sheet || !xml.is(u"worksheet")) {
-      xml.skip();
-      continue;
-    }
-    seen_sheet = true;
+  read_top(xml, u"worksheet", [&] {
     bool seen_dimension = false;
     xml.children([&] {
       if (!seen_dimension && xml.is(u"dimension")) {
@@ -279,10 +306,23 @@ Grid read_sheet_part(const NextBytes& next_bytes, const CellLookups& lookups) {
       read_data();
       return true;
     });
-  }
-  xml.finish();
+  });
   if (recorded) pad_to_used_range(grid, width, height);
   return grid;
+}
+
+QStringList read_shared_strings(const NextBytes& next_bytes) {
+  PartXml xml(next_bytes);
+  QStringList strings;
+  TextBlocks texts;
+  read_top(xml, u"sst", [&] {
+    xml.children([&] {
+      if (!xml.is(u"si")) return false;
+      strings.append(texts.keep(item_text(xml)));
+      return true;
+    });
+  });
+  return strings;
 }
 
 }  // namespace zel::sheet_import
