@@ -489,6 +489,64 @@ TEST(SheetRows, XlsxFailures) {
   EXPECT_THROW(read_rows(dir.path()), zel::OSError);
 }
 
+// A sheet part is read as it inflates, a piece at a time: rows, texts with
+// escapes and a text longer than a piece read as the whole part says, far past
+// the first piece.
+TEST(SheetRows, XlsxLongSheetReadsAcrossItsPieces) {
+  QByteArray data = "<x:sheetData>";
+  for (int i = 1; i <= 4000; ++i)
+    data += R"(<x:row r=")" + QByteArray::number(i) + R"("><x:c t="inlineStr"><x:is><x:t>UPI &amp; )" +
+            QByteArray::number(i) + R"(</x:t></x:is></x:c><x:c r="C)" + QByteArray::number(i) + R"("><x:v>)" +
+            QByteArray::number(i * 3) + "</x:v></x:c></x:row>";
+  const QByteArray long_text = QByteArray(200000, 'n');
+  data += R"(<x:row><x:c t="str"><x:v>)" + long_text + "&lt;end</x:v></x:c></x:row></x:sheetData>";
+  QTemporaryDir dir;
+  const Grid grid = read_rows(write_file(dir, "long.xlsx", zip_of(minimal_parts(data))));
+  ASSERT_EQ(grid.size(), 4001u);
+  EXPECT_EQ(dump({grid[0], grid[2999], grid[3999]}), QStringLiteral("UPI & 1;;3|UPI & 3000;;9000|UPI & 4000;;12000"));
+  EXPECT_EQ(std::get<QString>(grid[4000][0]), QString::fromLatin1(long_text) + QStringLiteral("<end"));
+}
+
+// A sheet part that is damaged or made to exhaust memory leaves its sheet
+// unreadable, however far down the fault is, rather than giving the rows
+// before it.
+TEST(SheetRows, XlsxDamagedSheetPart) {
+  QByteArray rows;
+  for (int i = 1; i <= 3000; ++i) rows += "<x:row><x:c><x:v>" + QByteArray::number(i) + "</x:v></x:c></x:row>";
+  const std::map<QString, QByteArray> whole = minimal_parts("<x:sheetData>" + rows + "</x:sheetData>");
+  const QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
+  const QByteArray part = whole.at(sheet);
+  const QByteArray laughs =
+      R"(<?xml version="1.0"?><!DOCTYPE x:worksheet [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">)"
+      R"(<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">]><x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+      R"(<x:sheetData><x:row><x:c t="str"><x:v>&c;</x:v></x:c></x:row></x:sheetData></x:worksheet>)";
+  struct Case {
+    const char* fault;
+    QByteArray sheet_part;
+    std::map<QString, quint32> declared;
+  };
+  const std::vector<Case> cases = {
+      {"cut off", part.left(part.size() * 2 / 3), {}},
+      {"an element left open far down", QByteArray(part).replace("<x:v>2999</x:v>", "<x:v>2999</x:c>"), {}},
+      {"shorter than its declared size", part, {{sheet, quint32(part.size() + 100)}}},
+      {"a document type's entities", laughs, {}},
+  };
+  QTemporaryDir dir;
+  for (const Case& c : cases) {
+    std::map<QString, QByteArray> parts = whole;
+    parts[sheet] = c.sheet_part;
+    const QString path = write_file(dir, "damaged.xlsx", zip_of(parts, c.declared));
+    const std::vector<Sheet> sheets = read_sheets(path);
+    ASSERT_EQ(sheets.size(), 1u) << c.fault;
+    EXPECT_EQ(sheets[0].unreadable,
+              QStringLiteral("The file is not an Excel workbook (.xlsx) - it may be damaged or in another format."))
+        << c.fault;
+    EXPECT_TRUE(sheets[0].rows.empty()) << c.fault;
+    EXPECT_THROW(read_rows(path), zel::ValueError) << c.fault;
+  }
+  EXPECT_EQ(read_rows(write_file(dir, "whole.xlsx", zip_of(whole))).size(), 3000u);
+}
+
 TEST(SheetRows, LegacyXls) {
   const Grid dates = read_rows(DATA + "dates.xls");
   ASSERT_EQ(dates.size(), 3u);

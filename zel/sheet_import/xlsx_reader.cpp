@@ -5,17 +5,15 @@
 #include <QDir>
 #include <QHash>
 #include <QRegularExpression>
-#include <cmath>
 #include <cstring>
 #include <pugixml.hpp>
 
 #include "zel/errors.h"
 #include "zel/sheet_import/excel_values.h"
+#include "zel/sheet_import/xlsx_stream.h"
 
 namespace zel::sheet_import {
 namespace {
-
-const QString NOT_A_WORKBOOK = QStringLiteral("The file is not an Excel workbook (.xlsx) - it may be damaged or in another format.");
 
 // Element and attribute names without their namespace prefix: some writers
 // put every element of the workbook under a prefix such as "x:".
@@ -36,70 +34,6 @@ const char* attribute(const pugi::xml_node& node, const char* name) {
   return "";
 }
 
-// Excel writes characters that XML cannot hold as _xHHHH_.
-QString unescape_ooxml(QString text) {
-  static const QRegularExpression escaped(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
-  if (!text.contains(QLatin1String("_x"))) return text;
-  QString out;
-  qsizetype last = 0;
-  for (auto it = escaped.globalMatch(text); it.hasNext();) {
-    const auto m = it.next();
-    out += text.mid(last, m.capturedStart() - last);
-    out += QChar(static_cast<char16_t>(m.captured(1).toUShort(nullptr, 16)));
-    last = m.capturedEnd();
-  }
-  out += text.mid(last);
-  return out;
-}
-
-// Text of a string item: its <t> pieces, rich-text runs included, phonetic
-// hints (<rPh>) left out.
-QString item_text(const pugi::xml_node& item) {
-  QString text;
-  for (pugi::xml_node c : item.children()) {
-    if (local_is(c.name(), "t")) text += QString::fromUtf8(c.text().get());
-    else if (local_is(c.name(), "r")) text += QString::fromUtf8(child(c, "t").text().get());
-  }
-  return unescape_ooxml(text);
-}
-
-// Column number (A = 1) and row number of a cell reference such as "AB12".
-std::pair<int, int> cell_position(const char* ref) {
-  int col = 0;
-  int row = 0;
-  for (const char* p = ref; *p; ++p) {
-    const char c = *p;
-    if (c >= 'A' && c <= 'Z') col = col * 26 + (c - 'A' + 1);
-    else if (c >= 'a' && c <= 'z') col = col * 26 + (c - 'a' + 1);
-    else if (c >= '0' && c <= '9') row = row * 10 + (c - '0');
-    if (col > 16384 || row > 1048576) return {0, 0};
-  }
-  return {col, row};
-}
-
-// ISO 8601 text of a cell of type "d".
-Cell from_iso(const QString& text) {
-  QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
-  if (dt.isValid()) return QDateTime(dt.date(), dt.time(), Qt::UTC);
-  const QDate d = QDate::fromString(text, Qt::ISODate);
-  if (d.isValid()) return QDateTime(d, QTime(0, 0), Qt::UTC);
-  const QTime t = QTime::fromString(text, Qt::ISODateWithMs);
-  if (t.isValid()) return t;
-  return text;
-}
-
-// Whole numbers as they are written; anything with a point or an exponent
-// as a floating number.
-Cell from_number(const QString& text) {
-  bool ok = false;
-  if (!text.contains(u'.') && !text.contains(u'e', Qt::CaseInsensitive)) {
-    const qint64 whole = text.toLongLong(&ok);
-    if (ok) return whole;
-  }
-  const double value = text.toDouble(&ok);
-  return ok ? Cell(value) : Cell(text);
-}
-
 struct SheetRef {
   QString name;
   QString part;
@@ -114,6 +48,26 @@ QString directory_of(const QString& part) {
   const qsizetype slash = part.lastIndexOf(u'/');
   return slash < 0 ? QString() : part.left(slash);
 }
+
+// A part being inflated, which gives its bytes a piece at a time and fails
+// where they fall short of or pass its declared size.
+struct PartStream {
+  zip_file_t* file;
+  qint64 declared;
+  qint64 got = 0;
+
+  PartStream(zip_file_t* f, qint64 size) : file(f), declared(size) {}
+  ~PartStream() { zip_fclose(file); }
+  PartStream(const PartStream&) = delete;
+  PartStream& operator=(const PartStream&) = delete;
+
+  qint64 next(char* to, qint64 room) {
+    const zip_int64_t n = zip_fread(file, to, static_cast<zip_uint64_t>(std::min(room, declared - got)));
+    if (n < 0 || (n == 0 && got != declared)) throw ValueError(NOT_A_WORKBOOK);
+    got += n;
+    return n;
+  }
+};
 
 }  // namespace
 
@@ -137,27 +91,33 @@ struct XlsxWorkbook::Parts {
     return index;
   }
 
-  // The part's bytes; at most `limit` of them when a limit is given.
-  std::optional<QByteArray> read(const QString& name, qint64 limit = -1) const {
+  // The part opened to be inflated; none when the archive has no such part.
+  std::unique_ptr<PartStream> open(const QString& name) const {
     const auto index = locate(name);
-    if (!index) return std::nullopt;
+    if (!index) return nullptr;
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(archive, *index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) throw ValueError(NOT_A_WORKBOOK);
     zip_file_t* file = zip_fopen_index(archive, *index, 0);
     if (!file) throw ValueError(NOT_A_WORKBOOK);
-    const qint64 declared = static_cast<qint64>(st.size);
-    const qint64 wanted = limit < 0 ? declared : std::min(limit, declared);
+    return std::make_unique<PartStream>(file, static_cast<qint64>(st.size));
+  }
+
+  // The part's bytes; at most `limit` of them when a limit is given.
+  std::optional<QByteArray> read(const QString& name, qint64 limit = -1) const {
+    const std::unique_ptr<PartStream> part = open(name);
+    if (!part) return std::nullopt;
+    const qint64 wanted = limit < 0 ? part->declared : std::min(limit, part->declared);
     QByteArray data;
     data.resize(wanted);
     qint64 got = 0;
-    while (got < wanted) {
-      const zip_int64_t n = zip_fread(file, data.data() + got, static_cast<zip_uint64_t>(wanted - got));
-      if (n <= 0) break;
-      got += n;
+    if (limit < 0) {
+      while (const qint64 n = part->next(data.data() + got, wanted - got)) got += n;
+    } else {
+      // A head is wanted: a part that fails further on is its sheet's to tell.
+      for (zip_int64_t n; got < wanted && (n = zip_fread(part->file, data.data() + got, zip_uint64_t(wanted - got))) > 0;)
+        got += n;
     }
-    zip_fclose(file);
-    if (got < 0 || (limit < 0 && got != declared)) throw ValueError(NOT_A_WORKBOOK);
     data.resize(got);
     return data;
   }
@@ -233,11 +193,9 @@ XlsxWorkbook::XlsxWorkbook(const QByteArray& bytes) : parts_(std::make_unique<Pa
     if (local_is(sheet.name(), "sheet"))
       p.sheets.push_back({QString::fromUtf8(attribute(sheet, "name")), targets.value(QString::fromUtf8(attribute(sheet, "id")))});
 
-  if (!strings_part.isEmpty()) {
-    const pugi::xml_document strings = p.xml(strings_part, false);
-    for (pugi::xml_node item : child(strings, "sst").children())
-      if (local_is(item.name(), "si")) p.shared_strings.append(item_text(item));
-  }
+  if (!strings_part.isEmpty())
+    if (const std::unique_ptr<PartStream> part = p.open(strings_part))
+      p.shared_strings = read_shared_strings([&](char* to, qint64 room) { return part->next(to, room); });
 
   if (!styles_part.isEmpty()) {
     const pugi::xml_document styles = p.xml(styles_part, false);
@@ -269,78 +227,15 @@ int XlsxWorkbook::recorded_last_row(int sheet) const {
   static const QRegularExpression dimension(QStringLiteral(R"(<(?:\w+:)?dimension\s+ref\s*=\s*["']([^"']*)["'])"));
   const auto m = dimension.match(QString::fromUtf8(*head));
   if (!m.hasMatch()) return 0;
-  const QByteArray last = m.captured(1).section(u':', -1).toLatin1();
-  return cell_position(last.constData()).second;
+  return cell_position(m.captured(1).section(u':', -1)).second;
 }
 
 Grid XlsxWorkbook::rows(int sheet) const {
   const Parts& p = *parts_;
-  pugi::xml_document doc = p.xml(p.sheets.at(sheet).part, false);
-  const pugi::xml_node worksheet = child(doc, "worksheet");
-
-  int width = 0;
-  int height = 0;
-  const QString ref = QString::fromUtf8(attribute(child(worksheet, "dimension"), "ref"));
-  const bool recorded = !ref.isEmpty();
-  if (recorded) {
-    const auto [col, row] = cell_position(ref.section(u':', -1).toLatin1().constData());
-    width = col;
-    height = row;
-  }
-
-  Grid grid;
-  int row_number = 0;
-  // Each row is let go once read, so that the sheet's nodes give back their
-  // memory as the grid grows rather than being held whole beside it.
-  pugi::xml_node data = child(worksheet, "sheetData");
-  for (pugi::xml_node row = data.first_child(), next; row; data.remove_child(row), row = next) {
-    next = row.next_sibling();
-    if (!local_is(row.name(), "row")) continue;
-    const int r = QString::fromUtf8(attribute(row, "r")).toInt();
-    row_number = r > 0 ? r : row_number + 1;
-    if (row_number > 1048576) break;
-    if (static_cast<int>(grid.size()) < row_number) grid.resize(row_number);
-    Row& cells = grid[row_number - 1];
-    int column = 0;
-    for (pugi::xml_node c : row.children()) {
-      if (!local_is(c.name(), "c")) continue;
-      const int col = cell_position(attribute(c, "r")).first;
-      column = col > 0 ? col : column + 1;
-      if (column > 16384) break;
-      const QString type = QString::fromUtf8(attribute(c, "t"));
-      Cell value;
-      if (type == u"inlineStr") {
-        value = item_text(child(c, "is"));
-      } else {
-        const QString v = QString::fromUtf8(child(c, "v").text().get());
-        if (v.isEmpty()) {
-          value = QString();
-        } else if (type == u"s") {
-          bool ok = false;
-          const int index = v.toInt(&ok);
-          value = ok && index >= 0 && index < p.shared_strings.size() ? p.shared_strings[index] : QString();
-        } else if (type == u"str" || type == u"e") {
-          value = unescape_ooxml(v);
-        } else if (type == u"b") {
-          value = v != u"0";
-        } else if (type == u"d") {
-          value = from_iso(v);
-        } else {
-          value = from_number(v);
-          const int style = QString::fromUtf8(attribute(c, "s")).toInt();
-          const bool dated = style >= 0 && style < static_cast<int>(p.date_styles.size()) && p.date_styles[style];
-          if (dated && std::holds_alternative<qint64>(value))
-            value = from_serial(static_cast<double>(std::get<qint64>(value)), p.date1904);
-          else if (dated && std::holds_alternative<double>(value))
-            value = from_serial(std::get<double>(value), p.date1904);
-        }
-      }
-      if (static_cast<int>(cells.size()) < column) cells.resize(column);
-      cells[column - 1] = value;
-    }
-  }
-  if (recorded) pad_to_used_range(grid, width, height);
-  return grid;
+  const std::unique_ptr<PartStream> part = p.open(p.sheets.at(sheet).part);
+  if (!part) return {};
+  return read_sheet_part([&](char* to, qint64 room) { return part->next(to, room); },
+                         CellLookups{p.shared_strings, p.date_styles, p.date1904});
 }
 
 }  // namespace zel::sheet_import
