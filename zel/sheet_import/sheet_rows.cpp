@@ -314,9 +314,9 @@ QStringList sheet_names(const QString& path) {
 std::vector<Sheet> read_sheets(const QString& path) {
   // A file's kind is told by its first bytes alone, so a separated text need
   // not be read whole to be known: it is read from the file a piece at a time.
-  if (file_kind(path) == FileKind::Text) return alone(read_separated(path));
+  const FileKind kind = file_kind(path);
+  if (kind == FileKind::Text) return alone(read_separated(path));
   QByteArray data = read_bytes(path);
-  const FileKind kind = file_kind(path, data);
   if (kind == FileKind::Html) return alone(read_html(std::move(data)));
   if (kind == FileKind::LegacyWorkbook) return read_xls(data);
   const XlsxWorkbook book(data);
@@ -339,9 +339,9 @@ QString unreadable_text(const Sheet& sheet) {
 }
 
 Grid read_rows(const QString& path, const std::optional<QString>& sheet) {
-  if (file_kind(path) == FileKind::Text) return read_separated(path).rows;
+  const FileKind kind = file_kind(path);
+  if (kind == FileKind::Text) return read_separated(path).rows;
   QByteArray data = read_bytes(path);
-  const FileKind kind = file_kind(path, data);
   if (kind == FileKind::Html) return read_html(std::move(data)).rows;
   if (kind == FileKind::LegacyWorkbook) {
     std::vector<Sheet> sheets = read_xls(data);

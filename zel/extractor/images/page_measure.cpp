@@ -28,9 +28,10 @@ constexpr int GREY_PRINT_PIXELS = 3000;
 // is the scan's edge. A scan of low resolution, drawn up to the reading's,
 // draws both several pixels wide, and blurs its dark print: its soft edges
 // (mid-grey pixels within the reach of dark ones) hold well over half as
-// many pixels as its dark cores, where sharp print's hold about half or less. There the rules and the edge would pass for light
-// print, whose darkening turns those soft edges into ink and closes the
-// loops of the figures, so they are no print. On a page of sharp print the
+// many pixels as its dark cores, where sharp print's hold about half or
+// less. There the rules and the edge would pass for light print, whose
+// darkening turns those soft edges into ink and closes the loops of the
+// figures, so they are no print. On a page of sharp print the
 // darkened rules do no harm, and are the rules its columns are found by.
 constexpr double LONGEST_STROKE_POINTS = 16;
 constexpr double WIDEST_RULE_POINTS = 3;
