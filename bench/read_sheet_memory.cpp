@@ -4,8 +4,11 @@
 // which the bound refuses before any of it is read. With --xlsx, workbooks of
 // the lines those CSVs hold are read instead (their own size is a fraction
 // of the CSV's, as a workbook is compressed): the "x file" column is then
-// beside the CSV of the same lines.
-//   bench_read_sheet_memory [--xlsx] [MB ...]   (default: 1 4 8 16 20)
+// beside the CSV of the same lines. With --xls, legacy workbooks of those
+// lines are read (a sheet holds at most 65536 rows, so a large one is
+// several sheets, each with the heading, as Excel would save it).
+//   bench_read_sheet_memory [--xlsx | --xls] [MB ...]   (default: 1 4 8 16 20)
+#include <malloc.h>
 #include <xlsxwriter.h>
 
 #include <QCoreApplication>
@@ -18,6 +21,7 @@
 #include <functional>
 
 #include "bench/process_memory.h"
+#include "bench/xls_writer.h"
 #include "zel/config/config.h"
 #include "zel/errors.h"
 #include "zel/pipeline/read.h"
@@ -100,6 +104,30 @@ QString write_xlsx(const QString& path, int mb) {
   return path;
 }
 
+// A legacy workbook of the same lines, as write_xlsx writes them. What the
+// writer held is given back to the system, so the reading is not measured in
+// memory it left behind.
+QString write_xls(const QString& path, int mb) {
+  {
+    bench::XlsBook book;
+    std::vector<bench::XlsCell> heading;
+    for (const char* h : HEADING) heading.emplace_back(QString::fromLatin1(h));
+    each_line(mb, [&](const Line& l, const QByteArray&) {
+      if (book.sheet_rows.empty() || book.sheet_rows.back() == bench::XLS_MAX_ROWS) {
+        bench::add_sheet(book, QStringLiteral("Sheet%1").arg(book.sheet_rows.size() + 1));
+        bench::add_row(book, heading);
+      }
+      const bench::XlsCell amount = double(l.amount) / 100;
+      bench::add_row(book, {l.date, l.narration, l.ref, l.out ? amount : bench::XlsCell(),
+                            l.out ? bench::XlsCell() : amount, double(l.balance) / 100});
+    });
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bench::xls_file(book)) < 0) std::exit(2);
+  }
+  malloc_trim(0);
+  return path;
+}
+
 double mb_of_kb(long kb) { return double(kb) / 1024.0; }
 
 }  // namespace
@@ -108,20 +136,24 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QList<int> sizes;
   bool workbook = false;
+  bool legacy = false;
   for (int i = 1; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
     if (arg == u"--xlsx") workbook = true;
+    else if (arg == u"--xls") legacy = true;
     else sizes << arg.toInt();
   }
   if (sizes.isEmpty()) sizes = {1, 4, 8, 16, 20};
   QTemporaryDir dir;
   const zel::config::Map cfg = zel::config::DEFAULTS;
   std::printf("%8s %10s %12s %10s %8s%s\n", "file MB", "lines", "before MB", "peak MB", "x file",
-              workbook ? "  workbook MB" : "");
+              workbook || legacy ? "  workbook MB" : "");
   for (const int mb : sizes) {
     const QString csv = write_csv(dir.filePath(QStringLiteral("s%1.csv").arg(mb)), mb);
     const double file_mb = double(QFile(csv).size()) / (1 << 20);
-    const QString path = workbook ? write_xlsx(dir.filePath(QStringLiteral("s%1.xlsx").arg(mb)), mb) : csv;
+    const QString path = legacy     ? write_xls(dir.filePath(QStringLiteral("s%1.xls").arg(mb)), mb)
+                         : workbook ? write_xlsx(dir.filePath(QStringLiteral("s%1.xlsx").arg(mb)), mb)
+                                    : csv;
     const double workbook_mb = double(QFile(path).size()) / (1 << 20);
     const long before = bench::status_kb("VmRSS");
     bench::reset_peak();
@@ -135,7 +167,7 @@ int main(int argc, char** argv) {
     const long peak = bench::status_kb("VmHWM");
     std::printf("%8.1f %10zu %12.1f %10.1f %8.2f", file_mb, lines, mb_of_kb(before), mb_of_kb(peak),
                 mb_of_kb(peak - before) / file_mb);
-    if (workbook) std::printf(" %12.1f", workbook_mb);
+    if (workbook || legacy) std::printf(" %12.1f", workbook_mb);
     std::printf("\n");
     QFile::remove(csv);
     QFile::remove(path);
