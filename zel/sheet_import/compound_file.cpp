@@ -57,14 +57,18 @@ class Container {
 
   const std::vector<Entry>& entries() const { return entries_; }
 
-  QByteArray stream(const Entry& entry) const {
+  StreamRuns stream(const Entry& entry) const {
     if (entry.size > bytes_.size()) throw ValueError(DAMAGED);  // no stream is larger than its file
-    QByteArray data = entry.size < mini_cutoff_
-                          ? chain(entry.start, mini_fat_, [this](quint32 s) { return mini_sector(s); }, mini_size_)
-                          : chain(entry.start, fat_, [this](quint32 s) { return sector(s); }, sector_size_);
-    if (data.size() < entry.size) throw ValueError(DAMAGED);
-    data.truncate(entry.size);
-    return data;
+    if (entry.size >= mini_cutoff_)
+      if (auto runs = runs_in_file(sectors(entry.start, fat_), entry.size)) return {{}, std::move(*runs)};
+    StreamRuns out;
+    out.copy = entry.size < mini_cutoff_
+                   ? chain(entry.start, mini_fat_, [this](quint32 s) { return mini_sector(s); }, mini_size_)
+                   : chain(entry.start, fat_, [this](quint32 s) { return sector(s); }, sector_size_);
+    if (out.copy.size() < entry.size) throw ValueError(DAMAGED);
+    out.copy.truncate(entry.size);
+    out.runs = {QByteArrayView(out.copy)};
+    return out;
   }
 
  private:
@@ -81,19 +85,51 @@ class Container {
     return mini_stream_.mid(at, mini_size_);
   }
 
-  // The sectors of a chain in order; a chain longer than its table has
-  // entries runs in a circle.
+  // The sector numbers of a chain in order; a chain longer than its table
+  // has entries runs in a circle.
+  static std::vector<quint32> sectors(quint32 start, const std::vector<quint32>& table) {
+    std::vector<quint32> out;
+    for (quint32 s = start; s != END_OF_CHAIN; s = table[s]) {
+      if (s >= table.size() || out.size() >= table.size()) throw ValueError(DAMAGED);
+      out.push_back(s);
+    }
+    return out;
+  }
+
+  // The sectors of a chain joined in order.
   template <typename Read>
   static QByteArray chain(quint32 start, const std::vector<quint32>& table, Read read, qsizetype size) {
     QByteArray out;
-    std::size_t steps = 0;
-    for (quint32 s = start; s != END_OF_CHAIN; s = table[s]) {
-      if (s >= table.size() || ++steps > table.size()) throw ValueError(DAMAGED);
+    for (quint32 s : sectors(start, table)) {
       QByteArray piece = read(s);
       piece.resize(size, '\0');
       out += piece;
     }
     return out;
+  }
+
+  // The first `size` bytes of a chain of sectors as runs of the file's bytes,
+  // sectors that follow one another in the file making one run; none when
+  // the file ends inside them. A chain that cannot hold them, or with a
+  // sector past the file's end, is damaged.
+  std::optional<std::vector<QByteArrayView>> runs_in_file(const std::vector<quint32>& chain, qint64 size) const {
+    if (static_cast<qint64>(chain.size()) * sector_size_ < size) throw ValueError(DAMAGED);
+    std::vector<QByteArrayView> runs;
+    qint64 left = size;
+    for (quint32 s : chain) {
+      const qint64 at = (static_cast<qint64>(s) + 1) * sector_size_;
+      if (at >= bytes_.size()) throw ValueError(DAMAGED);
+      const qint64 n = std::min<qint64>(left, sector_size_);
+      if (n == 0) continue;
+      if (at + n > bytes_.size()) return std::nullopt;
+      left -= n;
+      const char* start = bytes_.constData() + at;
+      if (!runs.empty() && runs.back().data() + runs.back().size() == start)
+        runs.back() = QByteArrayView(runs.back().data(), runs.back().size() + n);
+      else
+        runs.emplace_back(start, n);
+    }
+    return runs;
   }
 
   void read_fat() {
@@ -147,7 +183,7 @@ class Container {
 
 bool is_compound_file(const QByteArray& bytes) { return bytes.startsWith(QByteArrayView(SIGNATURE, 8)); }
 
-std::optional<QByteArray> compound_stream(const QByteArray& bytes, const QStringList& names) {
+std::optional<StreamRuns> compound_stream(const QByteArray& bytes, const QStringList& names) {
   const Container container(bytes);
   for (const QString& wanted : names)
     for (const Entry& entry : container.entries())

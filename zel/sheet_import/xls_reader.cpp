@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QtEndian>
 #include <bit>
+#include <deque>
 #include <optional>
 
 #include "zel/errors.h"
@@ -136,31 +137,94 @@ QString excel97_text(QByteArrayView d, qsizetype at, bool short_count) {
   return unicode_text(d, at, count, options & 0x01);
 }
 
-struct Stream {
-  const QByteArray& bytes;
-  qsizetype at = 0;
+qint64 size_of(const std::vector<QByteArrayView>& runs) {
+  qint64 size = 0;
+  for (QByteArrayView run : runs) size += run.size();
+  return size;
+}
 
+// The records of a workbook stream from an offset in it, read where the
+// stream's runs hold them: a record that crosses from one run into the next
+// is joined in a copy of its own, kept while the walk lasts.
+class Records {
+ public:
   struct Item {
     quint16 type;
     QByteArrayView data;
   };
 
+  Records(const std::vector<QByteArrayView>& runs, qint64 at) : runs_(runs), size_(size_of(runs)) {
+    if (at <= size_) skip(at);
+    else at_ = at;
+  }
+
   // None at the end of the stream; a record that runs past it is cut off.
   std::optional<Item> next() {
-    if (at + 4 > bytes.size()) return std::nullopt;
-    const quint16 type = qFromLittleEndian<quint16>(bytes.constData() + at);
-    const quint16 size = qFromLittleEndian<quint16>(bytes.constData() + at + 2);
+    const auto header = this->header();
+    if (!header) return std::nullopt;
+    const auto [type, size] = *header;
     if (type == 0 && size == 0) return std::nullopt;  // zeros after the last record
-    if (at + 4 + size > bytes.size()) throw ValueError(CUT_OFF);
-    const Item item{type, QByteArrayView(bytes.constData() + at + 4, size)};
-    at += 4 + size;
-    return item;
+    if (at_ + 4 + size > size_) throw ValueError(CUT_OFF);
+    skip(4);
+    return Item{type, take(size)};
   }
 
   std::optional<quint16> peek() const {
-    if (at + 4 > bytes.size()) return std::nullopt;
-    return qFromLittleEndian<quint16>(bytes.constData() + at);
+    const auto header = this->header();
+    if (!header) return std::nullopt;
+    return header->first;
   }
+
+ private:
+  // The type and length of the record that starts here.
+  std::optional<std::pair<quint16, quint16>> header() const {
+    if (at_ + 4 > size_) return std::nullopt;
+    char bytes[4];
+    std::size_t run = run_;
+    qsizetype off = off_;
+    for (char& b : bytes) {
+      while (off >= runs_[run].size()) {
+        off = 0;
+        ++run;
+      }
+      b = runs_[run][off++];
+    }
+    return std::pair{qFromLittleEndian<quint16>(bytes), qFromLittleEndian<quint16>(bytes + 2)};
+  }
+
+  void skip(qint64 n) {
+    at_ += n;
+    off_ += n;
+    while (run_ < runs_.size() && off_ >= runs_[run_].size()) {
+      off_ -= runs_[run_].size();
+      ++run_;
+    }
+  }
+
+  // The next n bytes, which the stream holds.
+  QByteArrayView take(qsizetype n) {
+    if (n == 0) return {};
+    if (off_ + n <= runs_[run_].size()) {
+      const QByteArrayView here = runs_[run_].sliced(off_, n);
+      skip(n);
+      return here;
+    }
+    QByteArray& joined = joined_.emplace_back();
+    joined.reserve(n);
+    while (joined.size() < n) {
+      const qsizetype step = std::min<qsizetype>(n - joined.size(), runs_[run_].size() - off_);
+      joined.append(runs_[run_].sliced(off_, step));
+      skip(step);
+    }
+    return joined;
+  }
+
+  const std::vector<QByteArrayView>& runs_;
+  const qint64 size_;
+  qint64 at_ = 0;
+  std::size_t run_ = 0;
+  qint64 off_ = 0;
+  std::deque<QByteArray> joined_;
 };
 
 // The shared texts and the records continuing them, read as one: characters
@@ -255,7 +319,7 @@ struct Book {
   std::vector<SheetStart> sheets;
 };
 
-int version_of(const Stream::Item& bof) {
+int version_of(const Records::Item& bof) {
   switch (bof.type) {
     case BOF2: return 2;
     case BOF3: return 3;
@@ -276,9 +340,9 @@ QString field_text(const Book& book, QByteArrayView d, qsizetype at, bool short_
   return code_page_text(d.sliced(start, count));
 }
 
-Book read_globals(const QByteArray& stream) {
+Book read_globals(const std::vector<QByteArrayView>& stream) {
   Book book;
-  Stream records{stream};
+  Records records(stream, 0);
   const auto first = records.next();
   if (!first || !is_bof(first->type)) throw ValueError(NOT_A_WORKBOOK);
   book.biff = version_of(*first);
@@ -413,7 +477,7 @@ void formula_result(SheetCells& cells, QByteArrayView d, qsizetype at, int row, 
 
 // One record of a worksheet from Excel 3 on, which begins with its row,
 // column and cell format.
-void read_cell(const Book& book, SheetCells& cells, const Stream::Item& record,
+void read_cell(const Book& book, SheetCells& cells, const Records::Item& record,
                std::optional<std::pair<int, int>>& text_pending) {
   const QByteArrayView d = record.data;
   const auto row = [&] { return static_cast<int>(u16_at(d, 0)); };
@@ -470,7 +534,7 @@ void read_cell(const Book& book, SheetCells& cells, const Stream::Item& record,
 
 // Excel 2's cells carry three bytes of attributes in place of a cell format;
 // its numbers are never told apart as dates here.
-void read_excel2_cell(const Book& book, SheetCells& cells, const Stream::Item& record,
+void read_excel2_cell(const Book& book, SheetCells& cells, const Records::Item& record,
                       std::optional<std::pair<int, int>>& text_pending) {
   const QByteArrayView d = record.data;
   const int row = u16_at(d, 0);
@@ -489,8 +553,8 @@ void read_excel2_cell(const Book& book, SheetCells& cells, const Stream::Item& r
   }
 }
 
-Grid read_worksheet(const Book& book, const QByteArray& stream, qsizetype offset, Budget& budget) {
-  Stream records{stream, offset};
+Grid read_worksheet(const Book& book, const std::vector<QByteArrayView>& stream, qsizetype offset, Budget& budget) {
+  Records records(stream, offset);
   const auto first = records.next();
   if (!first || !is_bof(first->type)) throw ValueError(NO_START);
   SheetCells cells(book, budget);
@@ -517,12 +581,12 @@ Grid read_worksheet(const Book& book, const QByteArray& stream, qsizetype offset
 }  // namespace
 
 std::vector<Sheet> read_xls(const QByteArray& bytes) {
-  std::optional<QByteArray> compound;
+  std::optional<StreamRuns> compound;
   if (is_compound_file(bytes)) {
     compound = compound_stream(bytes, {QStringLiteral("Workbook"), QStringLiteral("Book")});
     if (!compound) throw ValueError(NOT_A_WORKBOOK);
   }
-  const QByteArray& stream = compound ? *compound : bytes;
+  const std::vector<QByteArrayView> stream = compound ? compound->runs : std::vector{QByteArrayView(bytes)};
   Book book;
   try {
     book = read_globals(stream);
@@ -530,7 +594,7 @@ std::vector<Sheet> read_xls(const QByteArray& bytes) {
     throw ValueError(e.message() == PROTECTED ? PROTECTED : NOT_A_WORKBOOK);
   }
   std::vector<Sheet> sheets;
-  Budget budget{MAX_PADDED_CELLS, stream.size() + 64 * 1024};
+  Budget budget{MAX_PADDED_CELLS, size_of(stream) + 64 * 1024};
   for (const SheetStart& start : book.sheets) {
     Sheet sheet{start.name, {}, {}};
     try {
