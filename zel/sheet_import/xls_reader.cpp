@@ -9,6 +9,7 @@
 #include "zel/errors.h"
 #include "zel/sheet_import/compound_file.h"
 #include "zel/sheet_import/excel_values.h"
+#include "zel/sheet_import/text_blocks.h"
 #include "zel/sheet_import/text_decode.h"
 
 // A legacy workbook is a stream of records (BIFF): the workbook's shared
@@ -117,12 +118,16 @@ QString code_page_text(QByteArrayView bytes) {
 }
 
 // Characters stored one byte each are the low halves of UTF-16 units.
-QString unicode_text(QByteArrayView d, qsizetype at, qsizetype count, bool wide) {
+void append_unicode(QString& out, QByteArrayView d, qsizetype at, qsizetype count, bool wide) {
   if (count < 0 || at + count * (wide ? 2 : 1) > d.size()) throw ValueError(CUT_SHORT);
-  QString out;
-  out.reserve(count);
+  out.reserve(out.size() + count);
   for (qsizetype i = 0; i < count; ++i)
     out.append(QChar(wide ? static_cast<char16_t>(u16_at(d, at + 2 * i)) : static_cast<char16_t>(u8_at(d, at + i))));
+}
+
+QString unicode_text(QByteArrayView d, qsizetype at, qsizetype count, bool wide) {
+  QString out;
+  append_unicode(out, d, at, count, wide);
   return out;
 }
 
@@ -229,7 +234,9 @@ class Records {
 
 // The shared texts and the records continuing them, read as one: characters
 // that cross into the next record resume there after a new options byte,
-// which says whether they are stored one byte or two each.
+// which says whether they are stored one byte or two each. The texts lie side
+// by side in shared blocks, as most are short and each is held by the cells
+// that show it until their rows are let go.
 class SharedTexts {
  public:
   explicit SharedTexts(std::vector<QByteArrayView> parts) : parts_(std::move(parts)) {}
@@ -238,6 +245,9 @@ class SharedTexts {
     QStringList texts;
     skip(4);
     const quint32 count = u32();
+    qint64 bytes = 0;  // a text takes three of them at least
+    for (QByteArrayView part : parts_) bytes += part.size();
+    texts.reserve(std::min<qint64>(count, bytes / 3));
     // Texts read before a damage stay usable; a cell needing a later one
     // makes its own sheet unreadable.
     try {
@@ -246,7 +256,8 @@ class SharedTexts {
         const quint8 options = u8();
         const quint16 runs = options & 0x08 ? u16() : 0;
         const quint32 phonetic = options & 0x04 ? u32() : 0;
-        texts.append(characters(chars, options & 0x01));
+        characters(chars, options & 0x01);
+        texts.append(blocks_.keep(text_));
         skip(4LL * runs + phonetic);
       }
     } catch (const ValueError&) {
@@ -283,8 +294,9 @@ class SharedTexts {
       n -= step;
     }
   }
-  QString characters(qsizetype count, bool wide) {
-    QString out;
+  // The characters of one text into text_.
+  void characters(qsizetype count, bool wide) {
+    text_.clear();
     while (count > 0) {
       if (part_ >= parts_.size()) throw ValueError(CUT_SHORT);
       if (at_ >= parts_[part_].size()) {
@@ -294,16 +306,17 @@ class SharedTexts {
       }
       const qsizetype fits = std::min<qsizetype>(count, (parts_[part_].size() - at_) / (wide ? 2 : 1));
       if (fits == 0) throw ValueError(CUT_SHORT);
-      out += unicode_text(parts_[part_], at_, fits, wide);
+      append_unicode(text_, parts_[part_], at_, fits, wide);
       at_ += fits * (wide ? 2 : 1);
       count -= fits;
     }
-    return out;
   }
 
   std::vector<QByteArrayView> parts_;
   std::size_t part_ = 0;
   qsizetype at_ = 0;
+  QString text_;
+  TextBlocks blocks_;
 };
 
 struct SheetStart {
@@ -406,7 +419,8 @@ struct Budget {
   }
 };
 
-// The cells of one sheet as they arrive, any row and column in any order.
+// The cells of one sheet as they arrive, any row and column in any order;
+// texts of their own (not shared by the workbook) side by side in blocks.
 class SheetCells {
  public:
   SheetCells(const Book& book, Budget& budget) : book_(book), budget_(budget) {}
@@ -418,12 +432,18 @@ class SheetCells {
       grid_.resize(row + 1);
     }
     Row& cells = grid_[row];
+    // A row is most often as wide as the one above it: made so at once, it
+    // is neither grown cell by cell nor left with room it never fills. The
+    // row above holds as many cells as it spent, so this takes no more.
+    if (cells.capacity() == 0 && row > 0) cells.reserve(grid_[row - 1].size());
     if (static_cast<int>(cells.size()) <= col) {
       budget_.spend_cells(col + 1 - static_cast<qint64>(cells.size()));
       cells.resize(col + 1);
     }
     cells[col] = std::move(value);
   }
+
+  void put_text(int row, int col, const QString& text) { put(row, col, blocks_.keep(text)); }
 
   void reach(int row, int col) {
     if (row >= MAX_ROWS || col >= MAX_COLUMNS)
@@ -456,6 +476,7 @@ class SheetCells {
   const Book& book_;
   Budget& budget_;
   Grid grid_;
+  TextBlocks blocks_;
   int used_rows_ = 0, used_columns_ = 0, recorded_rows_ = 0, recorded_columns_ = 0;
 };
 
@@ -493,7 +514,7 @@ void read_cell(const Book& book, SheetCells& cells, const Records::Item& record,
     }
     case LABEL:
     case RSTRING:
-      cells.put(row(), col(), field_text(book, d, 6, false));
+      cells.put_text(row(), col(), field_text(book, d, 6, false));
       break;
     case NUMBER:
       cells.put(row(), col(), cells.number(xf(), f64_at(d, 6)));
@@ -511,7 +532,7 @@ void read_cell(const Book& book, SheetCells& cells, const Records::Item& record,
       formula_result(cells, d, 6, row(), col(), xf(), text_pending);
       break;
     case STRING:
-      if (text_pending) cells.put(text_pending->first, text_pending->second, field_text(book, d, 0, false));
+      if (text_pending) cells.put_text(text_pending->first, text_pending->second, field_text(book, d, 0, false));
       break;
     case BOOLERR:
       cells.put(row(), col(), u8_at(d, 7) ? Cell(error_text(u8_at(d, 6))) : Cell(u8_at(d, 6) != 0));
@@ -542,11 +563,11 @@ void read_excel2_cell(const Book& book, SheetCells& cells, const Records::Item& 
   switch (record.type) {
     case INTEGER2: cells.put(row, col, static_cast<double>(u16_at(d, 7))); break;
     case NUMBER2: cells.put(row, col, f64_at(d, 7)); break;
-    case LABEL2: cells.put(row, col, field_text(book, d, 7, true)); break;
+    case LABEL2: cells.put_text(row, col, field_text(book, d, 7, true)); break;
     case BOOLERR2: cells.put(row, col, u8_at(d, 8) ? Cell(error_text(u8_at(d, 7))) : Cell(u8_at(d, 7) != 0)); break;
     case FORMULA: formula_result(cells, d, 7, row, col, -1, text_pending); break;
     case STRING2:
-      if (text_pending) cells.put(text_pending->first, text_pending->second, field_text(book, d, 0, true));
+      if (text_pending) cells.put_text(text_pending->first, text_pending->second, field_text(book, d, 0, true));
       break;
     case DIMENSION2: cells.record_range(u16_at(d, 2), u16_at(d, 6)); break;
     default: break;
