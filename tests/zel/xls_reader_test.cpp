@@ -73,6 +73,30 @@ QByteArray number(double value) {
   return QByteArray(eight, 8);
 }
 
+// The workbook's stream with its sectors laid in the file in the reverse of
+// their order, its chain of sectors rewritten to match: the stream is then
+// in as many pieces as it has sectors, and records cross from one into the
+// next.
+QByteArray with_stream_sectors_reversed(const QByteArray& file) {
+  constexpr quint32 END_OF_CHAIN = 0xFFFFFFFE;
+  const auto u32 = [](const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); };
+  const qsizetype entry = file.indexOf(QByteArray("W\0o\0r\0k\0b\0o\0o\0k\0", 16));
+  EXPECT_GT(entry, 0);
+  const qsizetype fat = 512 * (qsizetype(u32(file, 0x4C)) + 1);
+  std::vector<quint32> chain;
+  for (quint32 s = u32(file, entry + 0x74); s != END_OF_CHAIN; s = u32(file, fat + 4 * s)) chain.push_back(s);
+  QByteArray out = file;
+  const std::size_t n = chain.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const quint32 to = chain[n - 1 - i];
+    out.replace(512 * (qsizetype(to) + 1), 512, file.mid(512 * (qsizetype(chain[i]) + 1), 512));
+    qToLittleEndian<quint32>(i + 1 < n ? chain[n - 2 - i] : END_OF_CHAIN, out.data() + fat + 4 * to);
+  }
+  qToLittleEndian<quint32>(chain.back(), out.data() + entry + 0x74);
+  EXPECT_GT(n, 4u);
+  return out;
+}
+
 }  // namespace
 
 TEST(XlsReader, EveryWorksheetInWorkbookOrderWithFormulaResults) {
@@ -103,6 +127,19 @@ TEST(XlsReader, SheetsWithoutARecordedUsedRangeReadAlike) {
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     EXPECT_TRUE(bare[i].unreadable.isEmpty()) << bare[i].unreadable.toStdString();
     EXPECT_EQ(dump(bare[i].rows), dump(sheets[i].rows)) << i;
+  }
+}
+
+TEST(XlsReader, AStreamInSectorsOutOfOrderReadsAsOneInOrder) {
+  const QByteArray whole = fixture(QStringLiteral("monthly_statement.xls"));
+  const QByteArray scattered = with_stream_sectors_reversed(whole);
+  ASSERT_NE(scattered, whole);
+  const std::vector<Sheet> sheets = read_xls(whole);
+  const std::vector<Sheet> read = read_xls(scattered);
+  ASSERT_EQ(names(read), names(sheets));
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    EXPECT_TRUE(read[i].unreadable.isEmpty()) << read[i].unreadable.toStdString();
+    EXPECT_EQ(dump(read[i].rows), dump(sheets[i].rows)) << i;
   }
 }
 
