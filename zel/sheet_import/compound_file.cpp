@@ -112,11 +112,11 @@ class Container {
   // sectors that follow one another in the file making one run; none when
   // the file ends inside them. A chain that cannot hold them, or with a
   // sector past the file's end, is damaged.
-  std::optional<std::vector<QByteArrayView>> runs_in_file(const std::vector<quint32>& chain, qint64 size) const {
-    if (static_cast<qint64>(chain.size()) * sector_size_ < size) throw ValueError(DAMAGED);
+  std::optional<std::vector<QByteArrayView>> runs_in_file(const std::vector<quint32>& numbers, qint64 size) const {
+    if (static_cast<qint64>(numbers.size()) * sector_size_ < size) throw ValueError(DAMAGED);
     std::vector<QByteArrayView> runs;
     qint64 left = size;
-    for (quint32 s : chain) {
+    for (quint32 s : numbers) {
       const qint64 at = (static_cast<qint64>(s) + 1) * sector_size_;
       if (at >= bytes_.size()) throw ValueError(DAMAGED);
       const qint64 n = std::min<qint64>(left, sector_size_);

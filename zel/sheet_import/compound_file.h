@@ -1,7 +1,7 @@
 #pragma once
 #include <QByteArray>
-#include <QStringList>
 #include <QByteArrayView>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
