@@ -54,7 +54,7 @@ double _straddled_share(const std::vector<textlayer::Shape>& letters) {
     });
     if (straddles) ++across;
   }
-  return words.empty() ? 0 : double(across) / double(words.size());
+  return double(across) / double(words.size());
 }
 
 }  // namespace zel::extractor
