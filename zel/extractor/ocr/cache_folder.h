@@ -12,7 +12,7 @@
 namespace zel::extractor {
 
 // Raised when what a cached reading holds changes, so older files are not taken for it.
-inline const QString OCR_ENGINE_VERSION = QStringLiteral("8");
+inline const QString OCR_ENGINE_VERSION = QStringLiteral("9");
 
 // OCR_CACHE: "dir" (absent or empty: no caching) and "days" (age limit, 30).
 namespace OCR_CACHE {

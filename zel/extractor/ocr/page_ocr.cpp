@@ -16,6 +16,7 @@
 #include "zel/extractor/ocr/image_ocr.h"
 #include "zel/extractor/ocr/ocr_engine.h"
 #include "zel/extractor/ocr/shape_spelling.h"
+#include "zel/extractor/ocr/straddled_lines.h"
 #include "zel/extractor/ocr/tiff_file.h"
 
 namespace zel::extractor {
@@ -44,6 +45,11 @@ constexpr int RAGGED_PSM = 3;
 // it, and the blocks so found cut its cells into pieces read worse than the
 // cells read whole.
 const QStringList RAGGED_OPTIONS{QStringLiteral("-c"), QStringLiteral("textord_tabfind_find_tables=0")};
+// A page drawn as shapes this share of whose words stand across two lines
+// of another column prints lines run together (a narration of two lines
+// printed half a row above and below its date's line, its amounts beside
+// them) as a read of even lines reads them.
+constexpr double STRADDLED_SHARE = 0.4;
 
 QMutex page_rules_mutex;
 std::vector<VRule> page_rules_slot;
@@ -114,6 +120,26 @@ std::vector<EngineItem> engine_items(const PreparedPage& prepared, int psm, cons
   if (!tsv.open(QIODevice::ReadOnly))
     throw OSError(QStringLiteral("tesseract wrote no word table: %1").arg(tsv.errorString()));
   return _engine_table(tsv.readAll());
+}
+
+// The page's word table as the engine reads it surest. A page drawn as
+// shapes whose lines stand across its other columns' (STRADDLED_SHARE) is
+// read as blocks first, and that reading kept where it reads sure: read as
+// even lines, such a page runs its lines together (see RUN_TOGETHER_CONF),
+// and a second read would only be thrown away. Where the blocks read unsure,
+// or the page's lines stand as even lines, the page is read as lines, and
+// again as blocks only where those ran together.
+std::vector<EngineItem> surest_items(const PreparedPage& prepared, const std::atomic<bool>* abandoned) {
+  const bool drawn = !prepared.letters.empty();
+  std::optional<std::vector<EngineItem>> ragged;
+  if (drawn && _straddled_share(prepared.letters) >= STRADDLED_SHARE) {
+    ragged = engine_items(prepared, RAGGED_PSM, abandoned);
+    if (mean_confidence(*ragged) >= RUN_TOGETHER_CONF) return std::move(*ragged);
+  }
+  std::vector<EngineItem> items = engine_items(prepared, OCR_PSM, abandoned);
+  if (!drawn || !run_together(items)) return items;
+  if (!ragged) ragged = engine_items(prepared, RAGGED_PSM, abandoned);
+  return mean_confidence(*ragged) > mean_confidence(items) ? std::move(*ragged) : items;
 }
 
 }  // namespace
@@ -225,11 +251,7 @@ PreparedPage _prepared_page(const QString& pdf_path, int page_no, int dpi, const
 }
 
 OcrPage _read_prepared(PreparedPage& prepared, const std::atomic<bool>* abandoned) {
-  std::vector<EngineItem> items = engine_items(prepared, OCR_PSM, abandoned);
-  if (!prepared.letters.empty() && run_together(items)) {
-    std::vector<EngineItem> ragged = engine_items(prepared, RAGGED_PSM, abandoned);
-    if (mean_confidence(ragged) > mean_confidence(items)) items = std::move(ragged);
-  }
+  std::vector<EngineItem> items = surest_items(prepared, abandoned);
   OcrPage page = std::move(prepared.page);
   page.words = _item_words(items, prepared.dpi, page.rules, &page.dropped);
   if (!prepared.letters.empty()) _spell_by_shapes(page.words, page.dropped, prepared.letters, _mark_words(items, prepared.dpi));

@@ -51,11 +51,11 @@ TEST_F(OcrCache, FileNames) {
   EXPECT_EQ(QFileInfo(*p).absolutePath(), path("cache"));
   // The tag names the engine this computer has (t53 for Tesseract 5.3, t0 without one).
   const QString tag = _engine_tag(tesseract_version());
-  EXPECT_EQ(name, _cache_key(path("st.pdf")) + "_p0_300_3_eng_6_v8_" + tag + ".json");
+  EXPECT_EQ(name, _cache_key(path("st.pdf")) + "_p0_300_3_eng_6_v9_" + tag + ".json");
   EXPECT_EQ(_cache_key(path("st.pdf")).size(), 16);
   EXPECT_TRUE(QFileInfo(*_cache_path(path("st.pdf"), 12, 400, 5, "eng+hin"))
                   .fileName()
-                  .endsWith("_p12_400_5_eng+hin_6_v8_" + tag + ".json"));
+                  .endsWith("_p12_400_5_eng+hin_6_v9_" + tag + ".json"));
 
   // Another place or another modification time gives another key.
   ASSERT_TRUE(QFile::copy(path("st.pdf"), path("copy.pdf")));
