@@ -33,7 +33,7 @@ namespace {
 QString day_text(const QDate& date) { return date.toString(QStringLiteral("dd-MM-yyyy")); }
 
 bool note_has(const StatementTxn& t, const char* marker) {
-  return t.note.contains(QLatin1String(marker));
+  return t.note->contains(QLatin1String(marker));
 }
 
 bool date_not_read(const StatementTxn& t) {
@@ -53,10 +53,10 @@ struct Run {
   void flag(StatementTxn& t, const QString& code, const QString& severity, const QString& message, int cost) {
     // Most flagged lines carry one finding: its list is made to hold just
     // that, where appending to an empty one leaves room for more.
-    if (t.issues.isEmpty())
+    if (t.issues->isEmpty())
       t.issues = QStringList{message};
     else
-      t.issues << message;
+      t.issues.edit() << message;
     t.confidence = std::max(0, t.confidence - cost);
     findings.push_back(Issue{code, severity, message, t.idx, t.page});
   }
@@ -152,9 +152,9 @@ void check_amount(Run& run, StatementTxn& t) {
              QStringLiteral("Amount not read and balance unchanged"), 50);
   } else if (note_has(t, OCR_UNSURE_OF)) {
     lower(t, 20);
-    const qsizetype start = t.note.indexOf(QLatin1String(OCR_UNSURE_OF));
-    const qsizetype end = t.note.indexOf(u';', start);
-    t.issues << (end < 0 ? t.note.mid(start) : t.note.mid(start, end - start));
+    const qsizetype start = t.note->indexOf(QLatin1String(OCR_UNSURE_OF));
+    const qsizetype end = t.note->indexOf(u';', start);
+    t.issues.edit() << (end < 0 ? t.note->mid(start) : t.note->mid(start, end - start));
   }
   if (note_has(t, LINES_JOINED))
     run.flag(t, QStringLiteral("amount"), QStringLiteral("error"),
@@ -650,7 +650,7 @@ bool totals_prove_lines(const Statement& st) {
 const std::vector<Issue>& validate(Statement& st, const QDate& today) {
   auto& lines = st.txns;
   for (auto& t : lines) {
-    t->issues.clear();
+    t->issues = {};
     t->confidence = 100;
     t->status = QStringLiteral("ok");
   }
@@ -784,8 +784,8 @@ const std::vector<Issue>& validate(Statement& st, const QDate& today) {
     if (t->confidence >= REVIEW_BELOW && !std::binary_search(error_rows.begin(), error_rows.end(), t->idx)) continue;
     t->status = QStringLiteral("review");
     // A review flag always says why.
-    if (t->issues.isEmpty())
-      t->issues << QStringLiteral("Read with low confidence (%1%) - check it against the PDF").arg(t->confidence);
+    if (t->issues->isEmpty())
+      t->issues.edit() << QStringLiteral("Read with low confidence (%1%) - check it against the PDF").arg(t->confidence);
   }
 
   st.issues = std::move(run.findings);
