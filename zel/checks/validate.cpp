@@ -54,7 +54,7 @@ struct Run {
     // Most flagged lines carry one finding: its list is made to hold just
     // that, where appending to an empty one leaves room for more.
     if (t.issues->isEmpty())
-      t.issues = QStringList{message};
+      t.issues.edit() = QStringList{message};
     else
       t.issues.edit() << message;
     t.confidence = std::max(0, t.confidence - cost);
@@ -650,7 +650,9 @@ bool totals_prove_lines(const Statement& st) {
 const std::vector<Issue>& validate(Statement& st, const QDate& today) {
   auto& lines = st.txns;
   for (auto& t : lines) {
-    t->issues = {};
+    // Emptied in place: a check run again flags most of the lines it flagged
+    // before, and their lists are then made where these stood.
+    if (!t->issues->isEmpty()) t->issues.edit().clear();
     t->confidence = 100;
     t->status = QStringLiteral("ok");
   }
