@@ -343,23 +343,26 @@ DateOrder date_order(const std::vector<std::shared_ptr<StatementTxn>>& lines) {
     backward += step < 0;
   }
   const bool newest_first = backward > forward;
-  std::vector<qint64> key(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    key[i] = newest_first ? -lines[i]->date.toJulianDay() : lines[i]->date.toJulianDay();
-  // Patience sorting: tails[k] ends the best run of length k + 1 found so far.
-  std::vector<std::size_t> tails, before(lines.size(), lines.size());
+  const auto key = [&lines, newest_first](std::size_t i) {
+    return newest_first ? -lines[i]->date.toJulianDay() : lines[i]->date.toJulianDay();
+  };
+  // Patience sorting: tails[k] ends the best run of length k + 1 found so
+  // far. Positions in four bytes each, as a statement holds far fewer lines.
+  const auto none = static_cast<std::uint32_t>(lines.size());
+  std::vector<std::uint32_t> tails, before(lines.size(), none);
+  tails.reserve(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto at = std::upper_bound(tails.begin(), tails.end(), key[i],
-                                     [&key](qint64 k, std::size_t j) { return k < key[j]; });
+    const qint64 k = key(i);
+    const auto at = std::upper_bound(tails.begin(), tails.end(), k,
+                                     [&key](qint64 wanted, std::uint32_t j) { return wanted < key(j); });
     if (at != tails.begin()) before[i] = *(at - 1);
     if (at == tails.end())
-      tails.push_back(i);
+      tails.push_back(static_cast<std::uint32_t>(i));
     else
-      *at = i;
+      *at = static_cast<std::uint32_t>(i);
   }
   DateOrder order{newest_first, std::vector<bool>(lines.size(), false)};
-  for (std::size_t i = tails.empty() ? lines.size() : tails.back(); i < lines.size(); i = before[i])
-    order.kept[i] = true;
+  for (std::uint32_t i = tails.empty() ? none : tails.back(); i < none; i = before[i]) order.kept[i] = true;
   return order;
 }
 
@@ -787,7 +790,8 @@ const std::vector<Issue>& validate(Statement& st, const QDate& today) {
     t->status = QStringLiteral("review");
     // A review flag always says why.
     if (t->issues->isEmpty())
-      t->issues.edit() << QStringLiteral("Read with low confidence (%1%) - check it against the PDF").arg(t->confidence);
+      t->issues.edit()
+          << QStringLiteral("Read with low confidence (%1%) - check it against the PDF").arg(t->confidence);
   }
 
   st.issues = std::move(run.findings);
