@@ -93,7 +93,7 @@ void log_statement(const zel::models::Statement& st, const QString& path, double
     const auto& t = *st.txns[i];
     txns.push_back(nlohmann::ordered_json::array({t.date.toString(Qt::ISODate).toStdString(), t.narration.toStdString(),
                     t.debit.to_string().toStdString(), t.credit.to_string().toStdString(),
-                    t.balance ? t.balance->to_string().toStdString() : std::string("None"), t.note.toStdString()}));
+                    t.balance ? t.balance->to_string().toStdString() : std::string("None"), t.note->toStdString()}));
   }
   logger->detail(QStringLiteral("pdf_detail"),
                  {{"file", QFileInfo(path).fileName().toStdString()},

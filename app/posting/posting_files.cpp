@@ -58,7 +58,7 @@ std::vector<rp::Value> line_row(const zel::models::Match& m, const QString& stat
           t.balance ? rp::Value(t.balance->to_double()) : rp::Value(std::monostate{}),
           t.page ? rp::Value(qint64(t.page)) : rp::Value(std::monostate{}),
           look ? look->label : status,
-          t.issues.isEmpty() ? m.reason : t.issues.join(QStringLiteral("; "))};
+          t.issues->isEmpty() ? m.reason : t.issues->join(QStringLiteral("; "))};
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ void Posting::error_report() {
   if (model)
     for (const auto& m : model->matches()) {
       const QString status = model->status(m);
-      if (m.txn->issues.isEmpty() && !ATTENTION.contains(status)) continue;
+      if (m.txn->issues->isEmpty() && !ATTENTION.contains(status)) continue;
       rp::append(ws, line_row(m, status));
       ++written;
     }

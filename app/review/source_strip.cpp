@@ -42,11 +42,11 @@ QString caption(const zel::models::StatementTxn& t) {
                               .arg(t.page)
                               .arg(how_read(t))
                               .arg(t.confidence)};
-  if (!t.issues.isEmpty()) {
+  if (!t.issues->isEmpty()) {
     const QString colour = t.status == QLatin1String("review") ? theme::DEBIT : theme::AMBER;
     // Issue texts quote what was printed: shown as text, never as mark-up.
     parts << QStringLiteral("<span style='color:%1'>%2</span>")
-                 .arg(colour, t.issues.mid(0, 2).join(QStringLiteral(" \u00b7 ")).toHtmlEscaped());
+                 .arg(colour, t.issues->mid(0, 2).join(QStringLiteral(" \u00b7 ")).toHtmlEscaped());
   }
   return parts.join(QStringLiteral(" &nbsp;&nbsp; "));
 }

@@ -136,7 +136,7 @@ QVariant Rows::tooltip(const Match& m, int column) const {
   }
   if (column == C_STATUS) {
     QStringList lines;
-    const QString first = t.issues.isEmpty() ? status_label(status(m)) : t.issues.join(QStringLiteral("; "));
+    const QString first = t.issues->isEmpty() ? status_label(status(m)) : t.issues->join(QStringLiteral("; "));
     for (const QString& line : {first, note(m)})
       if (!line.isEmpty()) lines << line;
     return lines.join(u'\n');
@@ -156,7 +156,7 @@ QVariant Rows::tooltip(const Match& m, int column) const {
     if (t.balance_ok != true) line += QStringLiteral("  (balance check failed)");
     lines << line;
   }
-  if (!t.note.isEmpty()) lines << t.note;
+  if (!t.note->isEmpty()) lines << t.note;
   const QString row_note = note(m);
   if (!row_note.isEmpty() && !lines.contains(row_note)) lines << row_note;
   lines << where_read(t);

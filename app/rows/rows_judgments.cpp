@@ -167,7 +167,7 @@ QString Rows::note(const Match& m) const {
   if (m.entry)
     return strip_separators(m.entry->vch_type + u' ' + m.entry->vch_no + MIDDLE_DOT +
                             m.entry->date.toString(QStringLiteral("dd-MM")) + MIDDLE_DOT + m.reason);
-  return m.reason.isEmpty() ? m.txn->note : m.reason;
+  return m.reason.isEmpty() ? m.txn->note.get() : m.reason;
 }
 
 }  // namespace app::rows

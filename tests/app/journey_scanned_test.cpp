@@ -110,8 +110,8 @@ TEST_F(ScannedJourney, AnUnreadableAmountIsCorrectedAMissingLineAddedAndEveryLin
   const zel::Decimal truth = fixtures::rupees(-BOOKED[UNREADABLE].paise);
   const auto unreadable = find([](const StatementTxn& t) { return t.narration == BOOKED[UNREADABLE].narration; });
   ASSERT_TRUE(unreadable);
-  EXPECT_TRUE(unreadable->issues.contains(QStringLiteral("Amount not readable - taken from the balance change")))
-      << unreadable->issues.join(u'|').toStdString();
+  EXPECT_TRUE(unreadable->issues->contains(QStringLiteral("Amount not readable - taken from the balance change")))
+      << unreadable->issues->join(u'|').toStdString();
   EXPECT_EQ(unreadable->debit, truth);
   const auto gap = find([](const StatementTxn& t) { return zel::gaps::is_gap(t); });
   ASSERT_TRUE(gap);

@@ -154,7 +154,7 @@ std::unique_ptr<r::AddLineDialog> gap_dialog() {
   gap->idx = 200001;
   gap->origin = gap->source = QStringLiteral("gap");
   gap->narration = QStringLiteral("MISSING LINE - not read from the PDF");
-  gap->issues.clear();
+  gap->issues = {};
   gap->raw = nlohmann::ordered_json::object();
   return std::make_unique<r::AddLineDialog>(gap, dec("4919218.00"), statement_pdf(), std::nullopt, nullptr);
 }

@@ -349,7 +349,7 @@ TEST(InsertGaps, ASpreadsheetsMissingLineIsNotCalledAPdfLine) {
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(read_from(st), sheet ? "the file" : "the PDF");
     EXPECT_EQ(placed[0]->narration, sheet ? "MISSING LINE - not read from the file" : GAP_NARRATION);
-    EXPECT_TRUE(placed[0]->note.endsWith(sheet ? "add its details from the file" : "add its details from the PDF"));
+    EXPECT_TRUE(placed[0]->note->endsWith(sheet ? "add its details from the file" : "add its details from the PDF"));
     const auto issue = std::find_if(st.issues.begin(), st.issues.end(), [](const auto& i) { return i.code == "gap"; });
     ASSERT_NE(issue, st.issues.end());
     EXPECT_EQ(issue->message, sheet ? "Missing line: a withdrawal of 200.00 was not read from the file - add its details"
@@ -435,8 +435,8 @@ TEST(InsertGaps, TwoLinesPrintedInSwappedOrderMissNothing) {
     for (std::size_t k : {1, 2}) {
       EXPECT_EQ(st.txns[k]->status, "review");
       EXPECT_EQ(st.txns[k]->balance_ok, false);
-      ASSERT_FALSE(st.txns[k]->issues.isEmpty());
-      EXPECT_TRUE(st.txns[k]->issues[0].contains("printed in swapped order")) << st.txns[k]->issues[0].toStdString();
+      ASSERT_FALSE(st.txns[k]->issues->isEmpty());
+      EXPECT_TRUE(st.txns[k]->issues->at(0).contains("printed in swapped order")) << st.txns[k]->issues->at(0).toStdString();
     }
     if (*c.after) EXPECT_EQ(st.txns[3]->balance_ok, true);
     EXPECT_EQ(st.txns[0]->status, "ok");

@@ -456,7 +456,7 @@ TEST_F(SheetRead, LinesTakeTheDayTheyWereBookedAndARunningSumNearZeroIsZero) {
                                     "2024-03-11|NEFT|1000.00|0|0.00||7"}));
   ASSERT_EQ(st.txns.size(), 3u);
   EXPECT_EQ(st.txns[1]->value_date, QDate(2024, 3, 6));
-  for (const auto& t : st.txns) EXPECT_EQ(t->status, QStringLiteral("ok")) << t->issues.join(u';').toStdString();
+  for (const auto& t : st.txns) EXPECT_EQ(t->status, QStringLiteral("ok")) << t->issues->join(u';').toStdString();
 
   // Dates alone in both columns leave the first as the line's date.
   const Statement plain = read_csv(
@@ -612,7 +612,7 @@ TEST_F(SheetRead, AWorkbookRunsOnPastThePeriodItsLastSheetPrints) {
   EXPECT_EQ(st.period_from, QDate(2024, 4, 1));
   EXPECT_EQ(st.period_to, QDate(2024, 6, 28));
   for (const auto& t : st.txns)
-    EXPECT_EQ(t->status, QStringLiteral("ok")) << t->idx << ": " << t->issues.join(u';').toStdString();
+    EXPECT_EQ(t->status, QStringLiteral("ok")) << t->idx << ": " << t->issues->join(u';').toStdString();
 }
 
 TEST_F(SheetRead, ASheetThatCannotBeReadIsNamedAndItsMonthShowsInTheBalances) {
@@ -628,7 +628,7 @@ TEST_F(SheetRead, ASheetThatCannotBeReadIsNamedAndItsMonthShowsInTheBalances) {
   const QStringList read = lines(st);
   ASSERT_EQ(read.size(), 8);
   EXPECT_EQ(read.mid(0, 4) + read.mid(5), MONTHLY_LINES.mid(0, 4) + MONTHLY_LINES.mid(8));
-  EXPECT_TRUE(st.txns[4]->note.startsWith(QStringLiteral("balance mismatch"))) << st.txns[4]->note.toStdString();
+  EXPECT_TRUE(st.txns[4]->note->startsWith(QStringLiteral("balance mismatch"))) << st.txns[4]->note->toStdString();
   EXPECT_EQ(st.txns[4]->balance_ok, false);
   ASSERT_GE(st.warnings.size(), 2);
   EXPECT_TRUE(st.warnings[0].startsWith("Sheet \"May 2024\" of this workbook could not be read: ")) << st.warnings[0];

@@ -129,7 +129,7 @@ TEST(Validate, NoBalanceColumn) {
   ASSERT_EQ(codes(st), QStringList{"balance"});
   EXPECT_EQ(st.issues[0].message, "No balance column - amounts could not be cross-checked");
   EXPECT_EQ(st.txns[0]->confidence, 85);
-  EXPECT_TRUE(st.txns[0]->issues.isEmpty());
+  EXPECT_TRUE(st.txns[0]->issues->isEmpty());
 }
 
 TEST(Validate, MissingBalanceMessageCarriesCalculatedValueOnlyWhenKnown) {
@@ -151,10 +151,10 @@ TEST(Validate, DuplicatesOnlyFlaggedWithPrintedBalance) {
   for (const auto& i : st.issues) duplicates += i.code == "duplicate";
   // The first copy follows from the opening; the second, printed again, breaks the chain.
   EXPECT_EQ(duplicates, 1);
-  EXPECT_EQ(st.txns[0]->issues.filter("Same line").size(), 0);
+  EXPECT_EQ(st.txns[0]->issues->filter("Same line").size(), 0);
   EXPECT_EQ(st.txns[1]->status, "review");
-  EXPECT_EQ(st.txns[1]->issues.filter("Same line appears more than once (as line 1)").size(), 1);
-  EXPECT_EQ(st.txns[2]->issues.filter("Same line").size(), 0);
+  EXPECT_EQ(st.txns[1]->issues->filter("Same line appears more than once (as line 1)").size(), 1);
+  EXPECT_EQ(st.txns[2]->issues->filter("Same line").size(), 0);
 }
 
 // A payment, its reversal and the payment again print two alike lines; the
@@ -174,7 +174,7 @@ TEST(Validate, DuplicatesPayReversePayIsNotFlagged) {
   EXPECT_TRUE(st.issues.empty());
   for (const auto& t : st.txns) {
     EXPECT_EQ(t->status, "ok") << t->idx;
-    EXPECT_TRUE(t->issues.isEmpty()) << t->idx;
+    EXPECT_TRUE(t->issues->isEmpty()) << t->idx;
   }
 }
 
@@ -327,8 +327,8 @@ TEST(Validate, AValueDateStandsInForAnUnreadDateWhereTheStatementPrintsBothAlike
     validate(st, kToday);
     const StatementTxn& stand_in = *st.txns[3];
     EXPECT_EQ(stand_in.status, c.stands ? "ok" : "review") << c.what;
-    ASSERT_FALSE(stand_in.issues.isEmpty()) << c.what;
-    EXPECT_EQ(stand_in.issues.front(),
+    ASSERT_FALSE(stand_in.issues->isEmpty()) << c.what;
+    EXPECT_EQ(stand_in.issues->front(),
               c.stands ? QStringLiteral("Transaction date not read: the value date 05-04-2025 is used, the same day as "
                                         "the transaction date on this statement's other lines")
                        : QStringLiteral("Date not readable - check it"))
@@ -406,13 +406,13 @@ TEST(Validate, DatesOutsideThePrintedPeriod) {
                line(3, "", "5.00", "115.00", c.dates[2]), line(4, "", "5.00", "120.00", c.dates[3])};
     validate(st, kToday);
     const StatementTxn& judged = *st.txns[1];
-    const QStringList dated = judged.issues.filter(" period");
+    const QStringList dated = judged.issues->filter(" period");
     EXPECT_EQ(judged.status, c.verdict == REVIEW ? "review" : "ok");
     EXPECT_EQ(dated.size(), c.verdict == INSIDE ? 0 : 1) << dated.join(u'|').toStdString();
     if (c.message) EXPECT_EQ(dated.value(0), c.message);
     if (c.verdict == NOTE) EXPECT_TRUE(dated.value(0).contains(" the printed period, which ")) << dated.value(0);
     for (const auto& other : st.txns)
-      if (other->date >= a1 && other->date <= a30) EXPECT_EQ(other->issues.filter(" period").size(), 0) << other->idx;
+      if (other->date >= a1 && other->date <= a30) EXPECT_EQ(other->issues->filter(" period").size(), 0) << other->idx;
   }
 }
 
@@ -476,7 +476,7 @@ TEST(Validate, LinesOutOfDateOrderGoToReview) {
       if (t->status == QLatin1String("review")) review.push_back(t->idx);
     EXPECT_EQ(review, c.review) << testing::PrintToString(c.days);
     for (int idx : c.review)
-      EXPECT_TRUE(st.txns[std::size_t(idx) - 1]->issues.join(u'|').contains("out of the statement's date order"));
+      EXPECT_TRUE(st.txns[std::size_t(idx) - 1]->issues->join(u'|').contains("out of the statement's date order"));
   }
 }
 
@@ -554,8 +554,8 @@ TEST(Validate, OcrDatesADigitOffGoToReview) {
     for (std::size_t i = 0; i < st.txns.size(); ++i) {
       const StatementTxn& t = *st.txns[i];
       const bool judged = i == c.judged;
-      EXPECT_EQ(t.status, judged && c.reason ? "review" : "ok") << "line " << i + 1 << ": " << t.issues.join(u'|');
-      if (judged && c.reason) EXPECT_TRUE(t.issues.contains(c.reason)) << t.issues.join(u'|');
+      EXPECT_EQ(t.status, judged && c.reason ? "review" : "ok") << "line " << i + 1 << ": " << t.issues->join(u'|');
+      if (judged && c.reason) EXPECT_TRUE(t.issues->contains(c.reason)) << t.issues->join(u'|');
     }
   }
 }
@@ -597,8 +597,8 @@ TEST(Validate, AMonthReadByATieIsSettledByTheDatesAroundItOrReviewed) {
     for (const auto& t : st.txns) t->source = c.source;
     st.txns[1]->raw.set_text("date", c.cell);
     validate(st, kToday);
-    EXPECT_EQ(st.txns[1]->status, c.reviewed ? "review" : "ok") << st.txns[1]->issues.join(u'|');
-    EXPECT_EQ(st.txns[1]->issues.contains(reason), c.reviewed) << st.txns[1]->issues.join(u'|');
+    EXPECT_EQ(st.txns[1]->status, c.reviewed ? "review" : "ok") << st.txns[1]->issues->join(u'|');
+    EXPECT_EQ(st.txns[1]->issues->contains(reason), c.reviewed) << st.txns[1]->issues->join(u'|');
   }
 }
 

@@ -104,13 +104,13 @@ std::vector<VoucherMark> marks_of(const models::Statement& st, const std::vector
 
 // A line that the reader or the checks left in doubt is not posted blindly.
 std::optional<QString> doubt_reason(const StatementTxn& t) {
-  const bool amount_not_read = t.note.contains(u"AMOUNT NOT READ");
+  const bool amount_not_read = t.note->contains(u"AMOUNT NOT READ");
   const bool in_doubt = (t.balance_ok.has_value() && !*t.balance_ok) || amount_not_read ||
-                        t.note.contains(u"DATE NOT READ") || t.status == u"review";
+                        t.note->contains(u"DATE NOT READ") || t.status == u"review";
   if (!in_doubt) return std::nullopt;
   if (amount_not_read)
     return QStringLiteral("amount was not readable - taken from balance change; verify, then set Post? = Y");
-  if (!t.issues.isEmpty()) return t.issues.front();
+  if (!t.issues->isEmpty()) return t.issues->front();
   return QStringLiteral("balance check failed - verify amount before posting");
 }
 

@@ -24,7 +24,7 @@ QString read_from(const Statement& st) {
 
 bool unsure(const StatementTxn& t) {
   for (const char* marker : {"OCR unsure", "AMOUNT NOT READ", "amount not read", "direction unknown"})
-    if (t.note.contains(QLatin1String(marker))) return true;
+    if (t.note->contains(QLatin1String(marker))) return true;
   return false;
 }
 
@@ -84,7 +84,7 @@ Line gap_line(const StatementTxn& following, const Decimal& difference, const De
   return gap;
 }
 
-bool corrected(const StatementTxn& t) { return t.note.contains(QLatin1String(validate::CORRECTED_BY_YOU)); }
+bool corrected(const StatementTxn& t) { return t.note->contains(QLatin1String(validate::CORRECTED_BY_YOU)); }
 
 // How far the line as first read stood from the balance before it; none when
 // that reading had no balance or does not read.

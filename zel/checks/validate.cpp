@@ -33,7 +33,7 @@ namespace {
 QString day_text(const QDate& date) { return date.toString(QStringLiteral("dd-MM-yyyy")); }
 
 bool note_has(const StatementTxn& t, const char* marker) {
-  return t.note.contains(QLatin1String(marker));
+  return t.note->contains(QLatin1String(marker));
 }
 
 bool date_not_read(const StatementTxn& t) {
@@ -53,10 +53,10 @@ struct Run {
   void flag(StatementTxn& t, const QString& code, const QString& severity, const QString& message, int cost) {
     // Most flagged lines carry one finding: its list is made to hold just
     // that, where appending to an empty one leaves room for more.
-    if (t.issues.isEmpty())
-      t.issues = QStringList{message};
+    if (t.issues->isEmpty())
+      t.issues.edit() = QStringList{message};
     else
-      t.issues << message;
+      t.issues.edit() << message;
     t.confidence = std::max(0, t.confidence - cost);
     findings.push_back(Issue{code, severity, message, t.idx, t.page});
   }
@@ -152,9 +152,9 @@ void check_amount(Run& run, StatementTxn& t) {
              QStringLiteral("Amount not read and balance unchanged"), 50);
   } else if (note_has(t, OCR_UNSURE_OF)) {
     lower(t, 20);
-    const qsizetype start = t.note.indexOf(QLatin1String(OCR_UNSURE_OF));
-    const qsizetype end = t.note.indexOf(u';', start);
-    t.issues << (end < 0 ? t.note.mid(start) : t.note.mid(start, end - start));
+    const qsizetype start = t.note->indexOf(QLatin1String(OCR_UNSURE_OF));
+    const qsizetype end = t.note->indexOf(u';', start);
+    t.issues.edit() << (end < 0 ? t.note->mid(start) : t.note->mid(start, end - start));
   }
   if (note_has(t, LINES_JOINED))
     run.flag(t, QStringLiteral("amount"), QStringLiteral("error"),
@@ -343,23 +343,26 @@ DateOrder date_order(const std::vector<std::shared_ptr<StatementTxn>>& lines) {
     backward += step < 0;
   }
   const bool newest_first = backward > forward;
-  std::vector<qint64> key(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    key[i] = newest_first ? -lines[i]->date.toJulianDay() : lines[i]->date.toJulianDay();
-  // Patience sorting: tails[k] ends the best run of length k + 1 found so far.
-  std::vector<std::size_t> tails, before(lines.size(), lines.size());
+  const auto key = [&lines, newest_first](std::size_t i) {
+    return newest_first ? -lines[i]->date.toJulianDay() : lines[i]->date.toJulianDay();
+  };
+  // Patience sorting: tails[k] ends the best run of length k + 1 found so
+  // far. Positions in four bytes each, as a statement holds far fewer lines.
+  const auto none = static_cast<std::uint32_t>(lines.size());
+  std::vector<std::uint32_t> tails, before(lines.size(), none);
+  tails.reserve(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto at = std::upper_bound(tails.begin(), tails.end(), key[i],
-                                     [&key](qint64 k, std::size_t j) { return k < key[j]; });
+    const qint64 k = key(i);
+    const auto at = std::upper_bound(tails.begin(), tails.end(), k,
+                                     [&key](qint64 wanted, std::uint32_t j) { return wanted < key(j); });
     if (at != tails.begin()) before[i] = *(at - 1);
     if (at == tails.end())
-      tails.push_back(i);
+      tails.push_back(static_cast<std::uint32_t>(i));
     else
-      *at = i;
+      *at = static_cast<std::uint32_t>(i);
   }
   DateOrder order{newest_first, std::vector<bool>(lines.size(), false)};
-  for (std::size_t i = tails.empty() ? lines.size() : tails.back(); i < lines.size(); i = before[i])
-    order.kept[i] = true;
+  for (std::uint32_t i = tails.empty() ? none : tails.back(); i < none; i = before[i]) order.kept[i] = true;
   return order;
 }
 
@@ -650,7 +653,9 @@ bool totals_prove_lines(const Statement& st) {
 const std::vector<Issue>& validate(Statement& st, const QDate& today) {
   auto& lines = st.txns;
   for (auto& t : lines) {
-    t->issues.clear();
+    // Emptied in place: a check run again flags most of the lines it flagged
+    // before, and their lists are then made where these stood.
+    if (!t->issues->isEmpty()) t->issues.edit().clear();
     t->confidence = 100;
     t->status = QStringLiteral("ok");
   }
@@ -784,8 +789,9 @@ const std::vector<Issue>& validate(Statement& st, const QDate& today) {
     if (t->confidence >= REVIEW_BELOW && !std::binary_search(error_rows.begin(), error_rows.end(), t->idx)) continue;
     t->status = QStringLiteral("review");
     // A review flag always says why.
-    if (t->issues.isEmpty())
-      t->issues << QStringLiteral("Read with low confidence (%1%) - check it against the PDF").arg(t->confidence);
+    if (t->issues->isEmpty())
+      t->issues.edit()
+          << QStringLiteral("Read with low confidence (%1%) - check it against the PDF").arg(t->confidence);
   }
 
   st.issues = std::move(run.findings);

@@ -21,13 +21,13 @@ double schedule_score(const Statement& st) {
 }
 
 bool date_read(const StatementTxn& t) {
-  const QString note = t.note.toUpper();
+  const QString note = t.note->toUpper();
   return !note.contains(QLatin1String("NOT READ")) || note.contains(QLatin1String("AMOUNT"));
 }
 
 bool one_side(const StatementTxn& t) {
   const bool out = t.debit > Decimal(), in = t.credit > Decimal();
-  return out != in && !t.note.contains(QLatin1String(OCR_UNSURE)) && !t.note.contains(QLatin1String(AMOUNT_NOT_READ));
+  return out != in && !t.note->contains(QLatin1String(OCR_UNSURE)) && !t.note->contains(QLatin1String(AMOUNT_NOT_READ));
 }
 
 // Copies beyond the first of lines with the same date, amounts and balance;

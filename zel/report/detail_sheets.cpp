@@ -220,7 +220,7 @@ void write_validation_sheet(Workbook& wb, const models::Statement& st) {
     append(ws, {static_cast<qint64>(t.idx), t.date, unless_zero(t.debit), unless_zero(t.credit), money(t.balance),
                 static_cast<qint64>(t.page), t.source.text().toUpper(), static_cast<qint64>(t.confidence),
                 t.status == u"review" ? QStringLiteral("Review") : QStringLiteral("OK"),
-                t.issues.join(QStringLiteral("; ")), printed_cells(t.raw.json()), money(calculated)});
+                t.issues->join(QStringLiteral("; ")), printed_cells(t.raw.json()), money(calculated)});
   }
   fmt(ws, {3, 4, 5, 12}, {2});
   for (const validate::Issue& issue : st.issues) {

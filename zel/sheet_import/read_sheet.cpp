@@ -186,6 +186,8 @@ void walk_table(models::Statement& st, const Table& table, bool signed_sheet, bo
   const Walk walk{heading.cols};
   std::shared_ptr<models::StatementTxn> last;
   TextBlocks line_texts;
+  // At most a line a row: room made as the lines come would double past them.
+  st.txns.reserve(st.txns.size() + rows.size());
   for (int r = std::max(heading.row + 1, 0); r < static_cast<int>(rows.size()); ++r) {
     const Row row = std::exchange(rows[r], Row());
     const int n = r + 1;

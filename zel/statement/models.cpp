@@ -179,14 +179,14 @@ QString to_string(const StatementTxn& t) {
                                      {"page", rt::value(t.page)},
                                      {"source", rt::value(t.source)},
                                      {"balance_ok", rt::value(t.balance_ok)},
-                                     {"note", rt::value(t.note)},
+                                     {"note", rt::value(t.note.get())},
                                      {"idx", rt::value(t.idx)},
                                      {"bbox", box},
                                      {"ocr_conf", rt::value(t.ocr_conf)},
                                      {"raw", rt::value(t.raw.json())},
                                      {"confidence", rt::value(t.confidence)},
                                      {"status", rt::value(t.status)},
-                                     {"issues", rt::value(t.issues)},
+                                     {"issues", rt::value(t.issues.get())},
                                      {"calc_balance", rt::value(t.calc_balance)},
                                      {"origin", rt::value(t.origin)}});
 }

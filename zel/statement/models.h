@@ -13,6 +13,7 @@
 
 #include "zel/books/bills.h"
 #include "zel/decimal/decimal.h"
+#include "zel/statement/apart.h"
 #include "zel/statement/cells.h"
 #include "zel/statement/issue.h"
 #include "zel/statement/optional_apart.h"
@@ -84,8 +85,9 @@ struct PageColumn {
 // checks and the user's corrections, so the derived values are never stored.
 // A year's download holds a few hundred thousand of them: the small members
 // come last, packed together, rather than each padded out to the next, the
-// box, which only a PDF's lines have, and the balance worked out for a line
-// printed without one are held apart, and the words are a byte each.
+// box, which only a PDF's lines have, the balance worked out for a line
+// printed without one, and the note and findings most lines never get are
+// held apart, and the words are a byte each.
 struct StatementTxn {
   QDate date;
   QString narration;
@@ -94,11 +96,11 @@ struct StatementTxn {
   std::optional<Decimal> balance;
   QString ref;
   std::optional<QDate> value_date;
-  QString note;
+  Apart<QString> note;
   OptionalApart<Box> bbox;
   double ocr_conf = 100.0;
   Cells raw;  // as printed
-  QStringList issues;
+  Apart<QStringList> issues;
   OptionalApart<Decimal> calc_balance;  // only a line printed without a balance has one
   int page = 0;
   int idx = 0;

@@ -309,7 +309,7 @@ std::vector<CellRead> taken_amount_cells_to_read(const models::Statement& st, do
   std::vector<CellRead> cells;
   for (std::size_t i = 0; i < st.txns.size(); ++i) {
     const StatementTxn& t = *st.txns[i];
-    if (t.source != QLatin1String("ocr") || !t.note.startsWith(AMOUNT_TAKEN) || t.balance_ok != true || !t.bbox ||
+    if (t.source != QLatin1String("ocr") || !t.note->startsWith(AMOUNT_TAKEN) || t.balance_ok != true || !t.bbox ||
         !st.page_cols.count(t.page))
       continue;
     const auto cols = cell_columns(st.page_cols.at(t.page));
@@ -583,7 +583,7 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
     t.debit = passing.front().debit;
     t.credit = passing.front().credit;
     t.balance = passing.front().balance;
-    if (amount_now_read && t.note.startsWith(AMOUNT_MISSING)) t.note = t.note.mid(AMOUNT_MISSING.size());
+    if (amount_now_read && t.note->startsWith(AMOUNT_MISSING)) t.note = t.note->mid(AMOUNT_MISSING.size());
     // The check again takes out the mismatch noted before.
     t.note = trimmed_note(t.note + REPAIR_REMARK);
     ++repaired;
@@ -640,7 +640,7 @@ int _confirm_taken_amounts(models::Statement& st, const QString& pdf_path, const
       if (cell.error) std::rethrow_exception(cell.error);
       if (!reads_taken(cell)) continue;
       StatementTxn& t = *st.txns[cell.line];
-      t.note = trimmed_note(t.note.mid(AMOUNT_TAKEN.size()) + REPAIR_REMARK);
+      t.note = trimmed_note(t.note->mid(AMOUNT_TAKEN.size()) + REPAIR_REMARK);
       ++confirmed;
     }
   if (confirmed > 0) checked_again(st, confirmed);

@@ -24,7 +24,7 @@ const QString DIRECTION_UNKNOWN = QStringLiteral("direction unknown");
 // The reading's note begins with the marker; more parts (such as what OCR was
 // unsure of) may follow it.
 bool noted(const StatementTxn& t, const QString& marker) {
-  return t.note.startsWith(marker) && (t.note.size() == marker.size() || t.note.at(marker.size()) == u';');
+  return t.note->startsWith(marker) && (t.note->size() == marker.size() || t.note->at(marker.size()) == u';');
 }
 
 // Two amounts agree when they differ by less than 0.02.
@@ -127,7 +127,7 @@ void take_amount_from_balance_change(StatementTxn& t, const Decimal& running, in
   if (diff.sign() > 0) t.credit = diff;
   if (diff.sign() < 0) t.debit = -diff;
   t.balance_ok = !diff.is_zero();
-  const QString rest = t.note.mid(AMOUNT_MISSING.size());
+  const QString rest = t.note->mid(AMOUNT_MISSING.size());
   if (diff.is_zero()) {
     t.note = QStringLiteral("amount not read and balance unchanged - check this row") + rest;
     ++failed;
@@ -265,7 +265,7 @@ QString opening_set_aside(const Decimal& opening) {
 std::optional<Decimal> settle_printed_opening(Statement& st) {
   std::optional<Decimal> opening = st.opening_balance;
   StatementTxn& first = *st.txns.front();
-  if (!opening || !first.balance || first.note.contains(AMOUNT_MISSING)) return opening;
+  if (!opening || !first.balance || first.note->contains(AMOUNT_MISSING)) return opening;
   const bool fits = agree(*opening + first.credit - first.debit, *first.balance) ||
                     agree(*opening - first.credit + first.debit, *first.balance);
   const StatementTxn* next = st.txns.size() > 1 ? st.txns[1].get() : nullptr;
@@ -352,7 +352,7 @@ void _validate_balances(Statement& st) {
   // its side from how the column signs the others.
   if (!running && noted(first, DIRECTION_UNKNOWN) && !printed_negative(first) && minus_marks_withdrawals(txns)) {
     std::swap(first.debit, first.credit);
-    first.note = QStringLiteral("direction from the column's signs") + first.note.mid(DIRECTION_UNKNOWN.size());
+    first.note = QStringLiteral("direction from the column's signs") + first.note->mid(DIRECTION_UNKNOWN.size());
   }
   if (!running && first.balance) {
     running = *first.balance - first.credit + first.debit;
@@ -410,7 +410,7 @@ void _validate_balances(Statement& st) {
 
   st.closing_balance = txns.back()->balance;
   if (derived > 0 && std::none_of(txns.begin(), txns.end(), [](const auto& t) {
-        return t->balance_ok == true && !t->note.startsWith(QLatin1String("AMOUNT NOT READ"));
+        return t->balance_ok == true && !t->note->startsWith(QLatin1String("AMOUNT NOT READ"));
       }))
     st.warnings.append(QStringLiteral("No amount could be read - every amount was taken from the change in the "
                                       "balance. Check each line against the statement."));
@@ -443,7 +443,7 @@ void _take_printed_opening(Statement& st) {
 bool _amount_read(const models::StatementTxn& t) {
   for (const char* marker : {validate::AMOUNT_NOT_READ, validate::AMOUNT_NOT_READ_LOWER, "amount missing",
                              validate::DIRECTION_UNKNOWN})
-    if (t.note.contains(QLatin1String(marker))) return false;
+    if (t.note->contains(QLatin1String(marker))) return false;
   return true;
 }
 

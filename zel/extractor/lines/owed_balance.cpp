@@ -15,11 +15,11 @@ namespace {
 
 bool agree(const Decimal& a, const Decimal& b) { return (a - b).abs() < validate::TOL; }
 
-bool direction_unknown(const StatementTxn& t) { return t.note.startsWith(QLatin1String(validate::DIRECTION_UNKNOWN)); }
+bool direction_unknown(const StatementTxn& t) { return t.note->startsWith(QLatin1String(validate::DIRECTION_UNKNOWN)); }
 
 // The amount was read and its side printed: one side of the line holds it.
 bool side_printed(const StatementTxn& t) {
-  return !direction_unknown(t) && !t.note.startsWith(QLatin1String("amount missing")) &&
+  return !direction_unknown(t) && !t.note->startsWith(QLatin1String("amount missing")) &&
          t.debit.is_zero() != t.credit.is_zero();
 }
 

@@ -79,7 +79,7 @@ bool _line_holds(const models::StatementTxn& t) {
   if (!t.date.isValid() || (t.debit.sign() > 0) == (t.credit.sign() > 0)) return false;
   for (const char* marker : {validate::DIRECTION_UNKNOWN, validate::AMOUNT_NOT_READ, validate::AMOUNT_NOT_READ_LOWER,
                              validate::DATE_NOT_READ, validate::DATE_NOT_READ_LOWER, "amount missing"})
-    if (t.note.contains(QLatin1String(marker))) return false;
+    if (t.note->contains(QLatin1String(marker))) return false;
   return true;
 }
 

@@ -224,7 +224,7 @@ void take(Statement& kept, std::size_t from, std::size_t to, const Offer& found)
   for (const auto& t : found.lines) {
     auto copy = std::make_shared<StatementTxn>(*t);
     const QString& remark = t->source == QLatin1String("text") ? LAYER_REMARK : TAKEN_REMARK;
-    copy->note = copy->note.isEmpty() ? remark.mid(2) : copy->note + remark;
+    copy->note = copy->note->isEmpty() ? remark.mid(2) : copy->note + remark;
     lines.push_back(std::move(copy));
   }
   kept.txns.erase(kept.txns.begin() + std::ptrdiff_t(from), kept.txns.begin() + std::ptrdiff_t(to));
@@ -262,7 +262,7 @@ bool take_round(Statement& kept, const std::vector<const Statement*>& others) {
 }  // namespace
 
 bool _proven(const StatementTxn& t) {
-  return t.balance_ok == true && !t.note.contains(QLatin1String(validate::AMOUNT_NOT_READ));
+  return t.balance_ok == true && !t.note->contains(QLatin1String(validate::AMOUNT_NOT_READ));
 }
 
 int _take_proven_runs(Statement& kept, const std::vector<const Statement*>& others) {
@@ -271,7 +271,7 @@ int _take_proven_runs(Statement& kept, const std::vector<const Statement*>& othe
   // A line taken in one round may be taken again, better read, in the next.
   const auto count_noted = [&kept](const QString& remark) {
     return int(std::count_if(kept.txns.begin(), kept.txns.end(),
-                             [&remark](const auto& t) { return t->note.contains(remark.mid(2)); }));
+                             [&remark](const auto& t) { return t->note->contains(remark.mid(2)); }));
   };
   const int from_attempts = count_noted(TAKEN_REMARK), from_layer = count_noted(LAYER_REMARK);
   if (from_attempts > 0) kept.warnings << QString::number(from_attempts) + RESULT_WARNING;

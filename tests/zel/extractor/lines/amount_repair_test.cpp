@@ -180,7 +180,7 @@ TEST_F(AmountRepair, TwoFittingReadingsLeaveTheLineForReview) {
   EXPECT_EQ(engine_runs(), 3);
   EXPECT_EQ(st, before);
   EXPECT_EQ(st.txns[1]->balance_ok, false);
-  EXPECT_TRUE(st.txns[1]->note.contains(QStringLiteral("balance mismatch")));
+  EXPECT_TRUE(st.txns[1]->note->contains(QStringLiteral("balance mismatch")));
   EXPECT_EQ(st.warnings, before.warnings);
 }
 
@@ -349,7 +349,7 @@ TEST_F(AmountRepair, AnAmountTakenFromTheBalanceChangeCountsAsReadWhenItsCellGiv
     Statement st = statement({{"0", "500.00", "10500.00"}, {"0", "0", "10300.00"}, {"0", "100.00", "10400.00"}});
     st.txns[1]->note = QStringLiteral("amount missing; OCR unsure of balance");
     _validate_balances(st);
-    ASSERT_TRUE(st.txns[1]->note.startsWith(QStringLiteral("AMOUNT NOT READ - taken from balance change")));
+    ASSERT_TRUE(st.txns[1]->note->startsWith(QStringLiteral("AMOUNT NOT READ - taken from balance change")));
     const Statement before = deep_copy(st);
     EXPECT_EQ(_confirm_taken_amounts(st, pdf, std::nullopt, fixtures::fake_tesseract(), 100, nullptr),
               c.confirmed ? 1 : 0);
@@ -416,7 +416,7 @@ TEST_F(AmountRepair, ATakenAmountsCellReadAsNothingIsReadOnceMore) {
     _validate_balances(st);
     EXPECT_EQ(_confirm_taken_amounts(st, pdf, std::nullopt, fixtures::fake_tesseract(), 100, nullptr), c.confirmed);
     EXPECT_EQ(engine_runs(), c.engine_runs);
-    EXPECT_EQ(st.txns[1]->note == REMARK, c.confirmed == 1) << st.txns[1]->note.toStdString();
+    EXPECT_EQ(st.txns[1]->note == REMARK, c.confirmed == 1) << st.txns[1]->note->toStdString();
   }
   qunsetenv("FAKE_TESS_TSVS");
 }
@@ -480,7 +480,7 @@ void expect_put_back(const Statement& st, const QStringList& narrations, const s
     EXPECT_EQ(t.idx, int(i) + 1) << i;
     EXPECT_EQ(t.note == QStringLiteral("amount and balance re-read digit by digit (checks with the balances)"),
               put.contains(t.narration))
-        << t.narration.toStdString() << ": " << t.note.toStdString();
+        << t.narration.toStdString() << ": " << t.note->toStdString();
   }
   EXPECT_TRUE(st.skipped_rows.empty());
   EXPECT_FALSE(st.warnings.join(u'\n').contains(QStringLiteral("row without amount or balance")));

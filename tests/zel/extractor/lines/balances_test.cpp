@@ -209,7 +209,7 @@ TEST(ValidateBalances, UnreadAmountsTakeTheirSideOnlyFromAKnownOrder) {
     EXPECT_EQ(t->debit, dec("0"));
     EXPECT_EQ(t->credit, dec("0"));
     EXPECT_EQ(t->balance_ok, false);
-    EXPECT_TRUE(t->note.startsWith(QStringLiteral("amount not read, side unknown"))) << t->note.toStdString();
+    EXPECT_TRUE(t->note->startsWith(QStringLiteral("amount not read, side unknown"))) << t->note->toStdString();
   }
 }
 

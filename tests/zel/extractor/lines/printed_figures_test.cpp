@@ -234,7 +234,7 @@ TEST_F(PrintedFigures, PageTotalsAreThePagesOwnAndALineUnderOneBalanceWithTheNex
   EXPECT_FALSE(st.txns[1]->balance.has_value());
   for (const auto& t : st.txns) {
     EXPECT_EQ(t->balance_ok, true) << t->idx;
-    EXPECT_EQ(t->status, QStringLiteral("ok")) << t->idx << ' ' << t->issues.join(u';').toStdString();
+    EXPECT_EQ(t->status, QStringLiteral("ok")) << t->idx << ' ' << t->issues->join(u';').toStdString();
   }
   EXPECT_EQ(st.printed.debits, dec("6500.00"));
   EXPECT_EQ(st.printed.credits, dec("7250.00"));

@@ -111,7 +111,7 @@ TEST(UnreadPages, APageCutBeforeItsDatesHasEveryLineInReview) {
     EXPECT_EQ(t.balance_ok, true) << "line " << i + 1;
     const bool cut = t.page == 3;
     EXPECT_EQ(t.status == QLatin1String("review"), cut) << "line " << i + 1;
-    if (cut) EXPECT_TRUE(t.issues.contains(QStringLiteral("Date not readable - check it"))) << "line " << i + 1;
+    if (cut) EXPECT_TRUE(t.issues->contains(QStringLiteral("Date not readable - check it"))) << "line " << i + 1;
   }
 }
 

@@ -77,7 +77,7 @@ TEST(BranchScan, AStampBesideTheDatesAndThePagesBroughtForwardLeaveEveryLineAsPr
     EXPECT_EQ(t.debit, print.truth[i].debit) << i;
     EXPECT_EQ(t.credit, print.truth[i].credit) << i;
     EXPECT_EQ(t.balance, print.truth[i].balance) << i;
-    EXPECT_FALSE(t.note.contains(QLatin1String(validate::DATE_NOT_READ))) << i;
+    EXPECT_FALSE(t.note->contains(QLatin1String(validate::DATE_NOT_READ))) << i;
     EXPECT_EQ(t.status, QStringLiteral("ok")) << i;
   }
   EXPECT_EQ(st.opening_balance, print.opening);

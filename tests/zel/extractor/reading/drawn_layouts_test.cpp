@@ -66,7 +66,7 @@ void expect_read_as_printed(const models::Statement& st, const GeneratedStatemen
     EXPECT_EQ(figures(t.date, t.debit, t.credit, t.balance), figures(truth.date, truth.debit, truth.credit, truth.balance))
         << "line " << i + 1;
     EXPECT_NE(t.status, QStringLiteral("review"))
-        << "line " << i + 1 << ": " << t.issues.join(QStringLiteral("; ")).toStdString();
+        << "line " << i + 1 << ": " << t.issues->join(QStringLiteral("; ")).toStdString();
   }
   EXPECT_EQ(st.closing_balance, gen.truth.back().balance);
 }
@@ -255,7 +255,7 @@ TEST(DrawnSmallPaise, ALineWhoseAmountLostItsSmallPointIsReadAsItsOwnLine) {
     const models::StatementTxn& t = *st.txns[i];
     const fixtures::TrueLine& truth = gen.truth[i];
     EXPECT_EQ(figures(t.date, t.debit, t.credit, t.balance), figures(truth.date, truth.debit, truth.credit, truth.balance))
-        << "line " << i + 1 << ": " << t.note.toStdString();
+        << "line " << i + 1 << ": " << t.note->toStdString();
   }
   EXPECT_EQ(st.closing_balance, gen.truth.back().balance);
 }
@@ -292,7 +292,7 @@ TEST(DrawnGap, TheLineAfterALostRowIsProvenByTheShapesOfItsDigits) {
   const fixtures::TrueLine& truth = gen.truth[lost + 1];
   EXPECT_EQ(figures(after.date, after.debit, after.credit, after.balance),
             figures(truth.date, truth.debit, truth.credit, truth.balance));
-  EXPECT_EQ(after.status, QStringLiteral("ok")) << after.issues.join(QStringLiteral("; ")).toStdString();
+  EXPECT_EQ(after.status, QStringLiteral("ok")) << after.issues->join(QStringLiteral("; ")).toStdString();
 }
 
 // Print twice the size of the table's, drawn over one cell of a line so that

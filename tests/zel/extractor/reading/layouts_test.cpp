@@ -38,7 +38,7 @@ void expect_lines_as_made(const models::Statement& st, const GeneratedStatement&
     EXPECT_EQ(describe(t).toStdString(), describe(gen.truth[i]).toStdString()) << "line " << i + 1;
     EXPECT_EQ(t.balance_ok, true) << "line " << i + 1;
     EXPECT_NE(t.status, QStringLiteral("review"))
-        << "line " << i + 1 << ": " << t.issues.join(QStringLiteral("; ")).toStdString();
+        << "line " << i + 1 << ": " << t.issues->join(QStringLiteral("; ")).toStdString();
   }
 }
 
@@ -213,7 +213,7 @@ TEST(ScannedNarrations, LinesTheBalancesProveStayOutOfReviewHoweverPoorTheirWord
     EXPECT_EQ(t.balance_ok, true);
     EXPECT_EQ(t.balance, gen.truth[i].balance);
     EXPECT_EQ(t.date, gen.truth[i].date);
-    EXPECT_EQ(t.status, QStringLiteral("ok")) << t.issues.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(t.status, QStringLiteral("ok")) << t.issues->join(QStringLiteral("; ")).toStdString();
     doubted_words += t.ocr_conf + 15 < validate::REVIEW_BELOW;
   }
   // Read by the words' confidence alone, lines would be in review.

@@ -43,9 +43,9 @@ void expect_read_exactly(const models::Statement& st, const GeneratedStatement& 
   ASSERT_EQ(st.txns.size(), gen.truth.size()) << listing(st).toStdString();
   for (std::size_t i = 0; i < gen.truth.size(); ++i) {
     const models::StatementTxn& t = *st.txns[i];
-    EXPECT_EQ(describe(t), describe(gen.truth[i])) << "line " << i + 1 << ": " << t.note.toStdString();
+    EXPECT_EQ(describe(t), describe(gen.truth[i])) << "line " << i + 1 << ": " << t.note->toStdString();
     EXPECT_EQ(t.balance_ok, true) << "line " << i + 1;
-    EXPECT_EQ(t.status, QStringLiteral("ok")) << "line " << i + 1 << ": " << t.issues.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(t.status, QStringLiteral("ok")) << "line " << i + 1 << ": " << t.issues->join(QStringLiteral("; ")).toStdString();
   }
   EXPECT_EQ(st.closing_balance, gen.truth.back().balance);
   for (const validate::Issue& issue : st.issues)
@@ -113,7 +113,7 @@ TEST(LostLines, ALineWhoseBalanceWasNotReadIsInReview) {
       continue;
     }
     EXPECT_EQ(describe(t), describe(gen.truth[i])) << "line " << i + 1;
-    EXPECT_EQ(t.status, QStringLiteral("ok")) << "line " << i + 1 << ": " << t.issues.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(t.status, QStringLiteral("ok")) << "line " << i + 1 << ": " << t.issues->join(QStringLiteral("; ")).toStdString();
   }
   EXPECT_EQ(unread, 2) << listing(st).toStdString();
 }

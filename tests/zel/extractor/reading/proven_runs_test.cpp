@@ -96,7 +96,7 @@ struct Case {
 void expect_taken(const Statement& kept, int count, const std::vector<std::size_t>& taken) {
   std::vector<std::size_t> noted;
   for (std::size_t i = 0; i < kept.txns.size(); ++i)
-    if (kept.txns[i]->note.contains(TAKEN)) noted.push_back(i);
+    if (kept.txns[i]->note->contains(TAKEN)) noted.push_back(i);
   EXPECT_EQ(noted, taken);
   EXPECT_EQ(count, int(taken.size()));
   EXPECT_TRUE(kept.warnings.contains(

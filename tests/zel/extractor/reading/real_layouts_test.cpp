@@ -108,11 +108,11 @@ void expect_read_exactly(const models::Statement& st, const GeneratedStatement& 
   ASSERT_EQ(st.txns.size(), gen.truth.size()) << read.join(QLatin1Char('\n')).toStdString();
   for (std::size_t i = 0; i < gen.truth.size(); ++i) {
     const models::StatementTxn& t = *st.txns[i];
-    EXPECT_EQ(describe(t).toStdString(), describe(gen.truth[i]).toStdString()) << "line " << i + 1 << ": " << t.note.toStdString();
+    EXPECT_EQ(describe(t).toStdString(), describe(gen.truth[i]).toStdString()) << "line " << i + 1 << ": " << t.note->toStdString();
     EXPECT_EQ(t.balance_ok, true) << "line " << i + 1;
     if (!scanned) {
       EXPECT_NE(t.status, QStringLiteral("review"))
-          << "line " << i + 1 << ": " << t.issues.join(QStringLiteral("; ")).toStdString();
+          << "line " << i + 1 << ": " << t.issues->join(QStringLiteral("; ")).toStdString();
     }
   }
   EXPECT_EQ(st.closing_balance, gen.truth.back().balance);
@@ -205,8 +205,8 @@ TEST(RealLayoutsDates, TheLinesAreHeldToTheirPrintedPeriod) {
   EXPECT_EQ(st.period_from, QDate(2024, 4, 1));
   EXPECT_TRUE(st.other_periods.empty());
   ASSERT_FALSE(st.txns.empty());
-  EXPECT_EQ(st.txns.back()->issues.filter(QStringLiteral("dated after the printed period")).size(), 1)
-      << st.txns.back()->issues.join(u';').toStdString();
+  EXPECT_EQ(st.txns.back()->issues->filter(QStringLiteral("dated after the printed period")).size(), 1)
+      << st.txns.back()->issues->join(u';').toStdString();
 }
 
 // Titles in bold faked by overprinting are read as printed once, and the

@@ -43,7 +43,7 @@ TEST(SkippedPeriod, AYearTheStatementDoesNotPrintLosesNoLineAndPutsNoneInReview)
   ASSERT_EQ(st.txns.size(), 16u);
   EXPECT_EQ(gaps::summary(st).first, 0);
   for (const auto& t : st.txns)
-    EXPECT_EQ(t->status, QStringLiteral("ok")) << t->idx << ' ' << t->issues.join(u';').toStdString();
+    EXPECT_EQ(t->status, QStringLiteral("ok")) << t->idx << ' ' << t->issues->join(u';').toStdString();
   QStringList skips;
   for (const auto& issue : st.issues)
     if (issue.message.startsWith(QLatin1String("The statement skips"))) skips << issue.message;
