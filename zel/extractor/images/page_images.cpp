@@ -96,6 +96,20 @@ void StretchedPages::take_as_drawn(int page_no) {
   as_drawn_.insert(page_no);
 }
 
+bool StretchedPages::drawn_as_shapes(int page_no, const std::function<bool()>& judge) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = drawn_as_shapes_.find(page_no);
+    if (it != drawn_as_shapes_.end()) return it->second;
+  }
+  // Told outside the lock: the other pages' readings go on meanwhile, and
+  // two that ask at once tell the same.
+  const bool drawn = judge();
+  std::lock_guard<std::mutex> lock(mutex_);
+  drawn_as_shapes_.emplace(page_no, drawn);
+  return drawn;
+}
+
 QImage StretchedPages::made(int page_no, int dpi, bool strong, int med, std::optional<PageTurn>& turn,
                             models::PageBend& bend, int& quarters) {
   // The page drawn goes as soon as it is cleaned.

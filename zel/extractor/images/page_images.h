@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -103,6 +104,11 @@ class StretchedPages {
   // its clean-up takes it as lying as drawn, turning it only where it lies
   // sideways. Said before the page's first clean-up.
   void take_as_drawn(int page_no);
+  // Whether the page (from 0) is drawn as shapes, told by judge the first
+  // time it is asked and kept for the reading after: telling it runs the
+  // page's content and decodes its pictures, and the page's OCR, each
+  // attempt's pass and the looks before them all ask.
+  bool drawn_as_shapes(int page_no, const std::function<bool()>& judge);
   // Forgets all that drawing the page (from 0) found and kept, its cleaned
   // image at dpi with median_size among it, as though it had not been drawn:
   // the next drawing finds its turn afresh.
@@ -122,6 +128,7 @@ class StretchedPages {
   bool drawn_ = false;
   std::map<int, PageTurn> turns_;
   std::set<int> as_drawn_;  // pages taken as drawn (see take_as_drawn)
+  std::map<int, bool> drawn_as_shapes_;  // page -> judged drawn as shapes
   std::map<int, models::PageBend> bends_;  // in points, found once a page, at its first clean-up
   // Of pages cleaned ahead, by (page, dpi, median size), until taken.
   std::map<std::tuple<int, int, int>, models::PageBend> bends_ahead_;
