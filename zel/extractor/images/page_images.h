@@ -20,6 +20,7 @@
 
 namespace zel::extractor {
 
+class PageDrawer;
 class StretchedPages;
 
 class SharedPageImages {
@@ -115,6 +116,10 @@ class StretchedPages {
   void forget(int page_no, int dpi, int median_size);
 
  private:
+  // The page (from 0) drawn in grey at dpi, by one opening of the file for
+  // the whole reading: PDFium reads a file's structure again with each
+  // opening, which for a large file costs more than drawing a page.
+  QImage drawn_grey(int page_no, int dpi);
   // The page's turn where a clean-up found it already.
   std::optional<PageTurn> known_turn(int page_no);
   // The page drawn and cleaned, its turn found unless given; bend and
@@ -141,6 +146,8 @@ class StretchedPages {
   std::map<std::pair<int, int>, int> rows_;  // (page, dpi) -> rows of the page made so
   std::map<std::pair<int, int>, QImage> drawn_ahead_;  // (page, dpi) -> drawn, until its get
   PageFiles cleaned_;
+  std::mutex drawer_mutex_;  // held while the drawer is made
+  std::unique_ptr<PageDrawer> drawer_;
 };
 
 }  // namespace zel::extractor
