@@ -40,6 +40,7 @@ StretchedPages::StretchedPages(const QString& pdf_path, const std::optional<QStr
     : pdf_path_(pdf_path), password_(password) {}
 
 StretchedPages::~StretchedPages() {
+  drawer_.reset();
   if (drawn_) heap::hand_back_freed_memory();
 }
 
@@ -59,7 +60,7 @@ QImage StretchedPages::get(int page_no, int dpi) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (auto ahead = drawn_ahead_.extract({page_no, dpi}); !ahead.empty()) drawn = std::move(ahead.mapped());
   }
-  if (drawn.isNull()) drawn = _render_grey_page(pdf_path_, page_no, dpi, password_);
+  if (drawn.isNull()) drawn = drawn_grey(page_no, dpi);
   if (!quarters && as_drawn) quarters = _drawn_sideways(drawn) ? 1 : 0;
   const bool measured = !light_print;
   QImage made_now = _upright(_stretched(std::move(drawn), light_print), quarters);
@@ -82,6 +83,16 @@ QString cleaned_key(int page_no, int dpi, int median_size) {
 
 }  // namespace
 
+QImage StretchedPages::drawn_grey(int page_no, int dpi) {
+  PageDrawer* drawer = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(drawer_mutex_);
+    if (!drawer_) drawer_ = std::make_unique<PageDrawer>(pdf_path_, password_);
+    drawer = drawer_.get();
+  }
+  return drawer->grey(page_no, dpi);
+}
+
 std::optional<PageTurn> StretchedPages::known_turn(int page_no) {
   std::lock_guard<std::mutex> lock(mutex_);
   const auto it = turns_.find(page_no);
@@ -94,6 +105,20 @@ std::optional<PageTurn> StretchedPages::known_turn(int page_no) {
 void StretchedPages::take_as_drawn(int page_no) {
   std::lock_guard<std::mutex> lock(mutex_);
   as_drawn_.insert(page_no);
+}
+
+bool StretchedPages::drawn_as_shapes(int page_no, const std::function<bool()>& judge) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = drawn_as_shapes_.find(page_no);
+    if (it != drawn_as_shapes_.end()) return it->second;
+  }
+  // Told outside the lock: the other pages' readings go on meanwhile, and
+  // two that ask at once tell the same.
+  const bool drawn = judge();
+  std::lock_guard<std::mutex> lock(mutex_);
+  drawn_as_shapes_.emplace(page_no, drawn);
+  return drawn;
 }
 
 QImage StretchedPages::made(int page_no, int dpi, bool strong, int med, std::optional<PageTurn>& turn,
@@ -153,7 +178,7 @@ void StretchedPages::clean_ahead(int page_no, int dpi, int median_size) {
 
 void StretchedPages::draw_ahead(int page_no, int dpi, int median_size) {
   if (known_turn(page_no) && cleaned_.holds(cleaned_key(page_no, dpi, _median_size(median_size)))) return;
-  QImage drawn = _render_grey_page(pdf_path_, page_no, dpi, password_);
+  QImage drawn = drawn_grey(page_no, dpi);
   std::lock_guard<std::mutex> lock(mutex_);
   drawn_ahead_.insert_or_assign({page_no, dpi}, std::move(drawn));
 }

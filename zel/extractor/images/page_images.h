@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 
 namespace zel::extractor {
 
+class PageDrawer;
 class StretchedPages;
 
 class SharedPageImages {
@@ -103,12 +105,21 @@ class StretchedPages {
   // its clean-up takes it as lying as drawn, turning it only where it lies
   // sideways. Said before the page's first clean-up.
   void take_as_drawn(int page_no);
+  // Whether the page (from 0) is drawn as shapes, told by judge the first
+  // time it is asked and kept for the reading after: telling it runs the
+  // page's content and decodes its pictures, and the page's OCR, each
+  // attempt's pass and the looks before them all ask.
+  bool drawn_as_shapes(int page_no, const std::function<bool()>& judge);
   // Forgets all that drawing the page (from 0) found and kept, its cleaned
   // image at dpi with median_size among it, as though it had not been drawn:
   // the next drawing finds its turn afresh.
   void forget(int page_no, int dpi, int median_size);
 
  private:
+  // The page (from 0) drawn in grey at dpi, by one opening of the file for
+  // the whole reading: PDFium reads a file's structure again with each
+  // opening, which for a large file costs more than drawing a page.
+  QImage drawn_grey(int page_no, int dpi);
   // The page's turn where a clean-up found it already.
   std::optional<PageTurn> known_turn(int page_no);
   // The page drawn and cleaned, its turn found unless given; bend and
@@ -122,6 +133,7 @@ class StretchedPages {
   bool drawn_ = false;
   std::map<int, PageTurn> turns_;
   std::set<int> as_drawn_;  // pages taken as drawn (see take_as_drawn)
+  std::map<int, bool> drawn_as_shapes_;  // page -> judged drawn as shapes
   std::map<int, models::PageBend> bends_;  // in points, found once a page, at its first clean-up
   // Of pages cleaned ahead, by (page, dpi, median size), until taken.
   std::map<std::tuple<int, int, int>, models::PageBend> bends_ahead_;
@@ -134,6 +146,8 @@ class StretchedPages {
   std::map<std::pair<int, int>, int> rows_;  // (page, dpi) -> rows of the page made so
   std::map<std::pair<int, int>, QImage> drawn_ahead_;  // (page, dpi) -> drawn, until its get
   PageFiles cleaned_;
+  std::mutex drawer_mutex_;  // held while the drawer is made
+  std::unique_ptr<PageDrawer> drawer_;
 };
 
 }  // namespace zel::extractor

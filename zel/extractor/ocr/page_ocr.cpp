@@ -219,7 +219,7 @@ PreparedPage _prepared_page(const QString& pdf_path, int page_no, int dpi, const
   // The page is let go once written (and kept): the engine reads the file,
   // and the other workers' pages need the memory more.
   bool to_keep = false;
-  std::vector<textlayer::Shape> letters = _drawn_letters(pdf_path, password, page_no);
+  std::vector<textlayer::Shape> letters = _drawn_letters(pdf_path, password, page_no, stretched);
   if (!letters.empty() && stretched) stretched->take_as_drawn(page_no);
   QImage cleaned = stretched ? stretched->cleaned(page_no, dpi, strong, median_size, &page.turn, &to_keep)
                              : preprocess(_render_page(pdf_path, page_no, dpi, password), strong, median_size,

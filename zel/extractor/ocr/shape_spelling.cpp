@@ -8,6 +8,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include "zel/extractor/images/page_images.h"
+
 namespace zel::extractor {
 
 namespace {
@@ -512,11 +514,16 @@ bool _drawn_as_shapes(textlayer::Document& doc, int page_no) {
   return !pictured || _pictures_cover(doc, page_no, false) < DRAWN_PAGE_PICTURE_SHARE;
 }
 
+bool _drawn_as_shapes(textlayer::Document& doc, int page_no, StretchedPages* stretched) {
+  if (!stretched) return _drawn_as_shapes(doc, page_no);
+  return stretched->drawn_as_shapes(page_no, [&] { return _drawn_as_shapes(doc, page_no); });
+}
+
 std::vector<textlayer::Shape> _drawn_letters(const QString& pdf_path, const std::optional<QString>& password,
-                                             int page_no) {
+                                             int page_no, StretchedPages* stretched) {
   try {
     auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
-    if (!_drawn_as_shapes(*doc, page_no)) return {};
+    if (!_drawn_as_shapes(*doc, page_no, stretched)) return {};
     return _letters_of(doc->shapes(page_no));
   } catch (const std::exception&) {
     return {};  // the page is read as OCR reads it

@@ -14,6 +14,8 @@
 
 namespace zel::extractor {
 
+class StretchedPages;
+
 // A page is drawn as shapes when its pictures together cover less than this
 // share of it, it fills at least this many letter shapes, and its text layer
 // holds fewer characters than this share of them: a page of text that also
@@ -30,6 +32,9 @@ constexpr double DRAWN_PAGE_CHAR_SHARE = 0.1;
 double _pictures_cover(textlayer::Document& doc, int page_no, bool pale_too = true);
 // Whether the page (from 0) is drawn as shapes (see DRAWN_PAGE_PICTURE_SHARE).
 bool _drawn_as_shapes(textlayer::Document& doc, int page_no);
+// The same, told once for the reading that stretched holds (see
+// StretchedPages::drawn_as_shapes) when given.
+bool _drawn_as_shapes(textlayer::Document& doc, int page_no, StretchedPages* stretched);
 
 // The confidence of a word each of whose letters the page's other readings
 // of the same shape confirm.
@@ -40,10 +45,11 @@ constexpr double SHAPE_CONFIRMED_CONF = 90;
 // band under a heading printed in white) and rectangles thicker than a
 // letter's stroke or longer than a letter is high (pieces of a table's rules).
 std::vector<textlayer::Shape> _letters_of(const std::vector<textlayer::Shape>& shapes);
-// The letters of the page (from 0) when it is drawn as shapes; none
-// otherwise, or when the file cannot be read for them.
+// The letters of the page (from 0) when it is drawn as shapes (told once
+// for the reading that stretched holds, when given); none otherwise, or
+// when the file cannot be read for them.
 std::vector<textlayer::Shape> _drawn_letters(const QString& pdf_path, const std::optional<QString>& password,
-                                             int page_no);
+                                             int page_no, StretchedPages* stretched = nullptr);
 
 // The letters joined into words by where they stand alone, before any
 // reading: each word's box is its letters' (its text empty).

@@ -40,6 +40,14 @@ std::optional<QString> listed_damage(textlayer::Document& doc, int index) {
   }
 }
 
+// A straight piece that runs neither level nor upright, by more than this in
+// each direction (points): a rule drawn a rounding off the level is none.
+constexpr double SLANT = 1.0;
+
+bool slanted(const textlayer::Edge& e) {
+  return e.box.x1 - e.box.x0 > SLANT && e.box.bottom - e.box.top > SLANT;
+}
+
 // A word mostly of letters and digits, as a font with a Unicode map gives it.
 bool readable(const QString& word) {
   const auto good = std::count_if(word.begin(), word.end(), [](QChar c) { return c.isLetterOrNumber(); });
@@ -115,8 +123,13 @@ bool _needs_ocr(const textlayer::Page& page, const std::vector<Word>& words) {
     if (!page.doc->images(page.index).empty()) return true;
     // Without a picture, a page with no layer shows only what it draws
     // (text as outlines); one that draws nothing, blank or emptied by damage,
-    // renders as nothing to read.
-    return words.empty() && !page.doc->edges(page.index).empty();
+    // renders as nothing to read, and so does one that draws rules alone:
+    // letters drawn as outlines leave letter-sized shapes, and letters
+    // stroked leave slanted strokes, where rules run level or upright.
+    if (!words.empty()) return false;
+    const std::vector<textlayer::Edge> edges = page.doc->edges(page.index);
+    if (edges.empty()) return false;
+    return std::any_of(edges.begin(), edges.end(), slanted) || !page.doc->shapes(page.index).empty();
   } catch (const textlayer::ReaderError&) {
     // The page's drawing cannot be read: the file is damaged there, and
     // drawing the page for OCR fails the same way, or slowly. The reading

@@ -49,9 +49,10 @@ QString error_text(const std::exception_ptr& error) {
 }
 
 // A page whose pictures, drawn over one another, add up past the share is
-// still drawn as shapes where its letters are.
-bool is_vector_page(textlayer::Document& doc, int pno) {
-  return _picture_share(doc, pno) < VECTOR_PAGE_PICTURE_SHARE || _drawn_as_shapes(doc, pno);
+// still drawn as shapes where its letters are (told once for the reading
+// that stretched holds, when given).
+bool is_vector_page(textlayer::Document& doc, int pno, StretchedPages* stretched) {
+  return _picture_share(doc, pno) < VECTOR_PAGE_PICTURE_SHARE || _drawn_as_shapes(doc, pno, stretched);
 }
 
 // The page's OCR words: from the pages read in advance when they hold it,
@@ -228,7 +229,7 @@ std::optional<std::vector<Column>> walk_pages(PassState& ps, textlayer::Document
       for (const Word& w : dropped)
         ps.st.ocr_dropped[pno + 1].push_back(models::DroppedWord{w.text, models::Box{w.x0, w.top, w.x1, w.bottom}});
       try {
-        if (is_vector_page(doc, pno)) ps.st.vector_pages.insert(pno + 1);
+        if (is_vector_page(doc, pno, ps.stretched)) ps.st.vector_pages.insert(pno + 1);
       } catch (...) {
         // Without the picture sizes the page is simply not marked.
       }
@@ -417,7 +418,7 @@ std::optional<models::Statement> _shapes_page_alone(const QString& pdf_path, con
   // that read those rows.
   if (pno > 0 && (heads.empty() || opens_with_dated_rows(lines, heads.front()))) return std::nullopt;
   auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
-  if (!is_vector_page(*doc, pno)) return std::nullopt;
+  if (!is_vector_page(*doc, pno, stretched)) return std::nullopt;
   const QuietEvents quiet;
   const PreOcr pre{{pno, ocr_read}};
   const PassInputs in{pdf_path, password, ocr == QLatin1String("always"), ocr == QLatin1String("never"), dpi,
@@ -428,11 +429,11 @@ std::optional<models::Statement> _shapes_page_alone(const QString& pdf_path, con
 }
 
 std::set<int> _pages_drawn_as_shapes(const QString& pdf_path, const std::optional<QString>& password,
-                                     const std::vector<int>& pages) {
+                                     const std::vector<int>& pages, StretchedPages* stretched) {
   auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
   std::set<int> drawn;
   for (int pno : pages)
-    if (is_vector_page(*doc, pno)) drawn.insert(pno);
+    if (is_vector_page(*doc, pno, stretched)) drawn.insert(pno);
   return drawn;
 }
 

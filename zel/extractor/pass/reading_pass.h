@@ -49,9 +49,10 @@ std::optional<models::Statement> _shapes_page_alone(const QString& pdf_path, con
                                                     StretchedPages* stretched);
 
 // The pages (from 0) among pages drawn as shapes rather than mostly
-// picture: those _shapes_page_alone reads. Throws as opening the file does.
+// picture: those _shapes_page_alone reads (told once for the reading that
+// stretched holds). Throws as opening the file does.
 std::set<int> _pages_drawn_as_shapes(const QString& pdf_path, const std::optional<QString>& password,
-                                     const std::vector<int>& pages);
+                                     const std::vector<int>& pages, StretchedPages* stretched);
 
 // The warning for a page whose text or drawing could not be read (a damaged file).
 QString damaged_page_warning(int page, const QString& error_text);

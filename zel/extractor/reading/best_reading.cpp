@@ -532,7 +532,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
                          &stretched);
     if (need.size() <= std::size_t(ocr_workers())) {
       try {
-        shapes_unread = _pages_drawn_as_shapes(pdf_path, password, need);
+        shapes_unread = _pages_drawn_as_shapes(pdf_path, password, need, &stretched);
         keep_waiting();
       } catch (const std::exception& e) {
         qCDebug(extract_log, "no engine run waits for the narration strips: %s", e.what());
@@ -548,7 +548,7 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
     if (classified && ocr != QLatin1String("always") && need.size() == text.size() &&
         std::none_of(text.begin(), text.end(),
                      [](const auto& page) { return _text_layer_shows_a_table(page.second.words); }) &&
-        !_drawn_page_shows_a_table(pdf_path, password, need.front()) &&
+        !_drawn_page_shows_a_table(pdf_path, password, need.front(), &stretched) &&
         first_look(base, pdf_path, password, need, text, dpi, tesseract_cmd, ocr_lang, stretched, strips_of_page))
       throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
     if (!base)

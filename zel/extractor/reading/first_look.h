@@ -32,8 +32,10 @@ bool _looks_unlike_a_statement(const std::vector<Word>& words);
 // look to be told from a form or letter.
 bool _text_layer_shows_a_table(const std::vector<Word>& words);
 // The same of a page drawn as shapes (see shape_spelling.h), told by where
-// its letters stand; false for a page not so drawn.
-bool _drawn_page_shows_a_table(const QString& pdf_path, const std::optional<QString>& password, int page_no);
+// its letters stand; false for a page not so drawn (told once for the
+// reading that stretched holds, when given).
+bool _drawn_page_shows_a_table(const QString& pdf_path, const std::optional<QString>& password, int page_no,
+                               StretchedPages* stretched);
 
 // True when every page (0-based indexes), looked at in turn, looks unlike a
 // statement; stops at the first page that may be one. Each page is drawn at

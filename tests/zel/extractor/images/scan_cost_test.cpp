@@ -90,6 +90,17 @@ TEST(ScanCostTurn, CleanedPagesComeBackForTheirOwnSettingOnly) {
       << "a page not drawn yet is measured without its pixels";
 }
 
+// A reading draws its pages from one opening of the file, in any order and
+// at any resolution: each as a reading of that page alone draws it.
+TEST(ScanCostDrawing, PagesDrawnInTurnFromOneOpeningAreEachAsDrawnAlone) {
+  const TwoPageScan scan;
+  StretchedPages pages(scan.path, std::nullopt);
+  for (const auto& [page, dpi] : {std::pair{1, 100}, {0, 100}, {1, 300}, {0, 300}, {1, 300}}) {
+    SCOPED_TRACE(testing::Message() << "page " << page << " at " << dpi << " dpi");
+    EXPECT_EQ(pages.get(page, dpi), StretchedPages(scan.path, std::nullopt).get(page, dpi));
+  }
+}
+
 // A photographed table as a scan of one page: its rules bowed across the
 // page, too thin to be found drawn at a low resolution.
 void write_bowed_table(const QString& path) {

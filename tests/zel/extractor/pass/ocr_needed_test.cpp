@@ -62,6 +62,17 @@ TEST_F(OcrNeeded, PagesThatNeedOcr) {
   fixtures::write_vector_text_pdf(path("vector.pdf"), fixtures::statement_page(0, 3));
   EXPECT_EQ(ocr_needed_pages(path("vector.pdf"), std::nullopt, QStringLiteral("auto")), (std::vector<int>{0}));
 
+  // A page that draws its table's rules alone, level and upright, holds
+  // nothing to read; one that strokes a slanted line may stroke letters.
+  fixtures::Page ruled;
+  for (double y = 100; y <= 400; y += 20) ruled.lines.push_back(QLineF(40, y, 560, y));
+  for (double x : {40.0, 110.0, 330.0, 420.0, 560.0}) ruled.lines.push_back(QLineF(x, 100, x, 400));
+  ruled.rects.push_back(QRectF(30, 90, 540, 320));
+  fixtures::Page stroked = ruled;
+  stroked.lines.push_back(QLineF(300, 500, 306, 488));
+  fixtures::write_text_pdf(path("ruled.pdf"), {ruled, stroked});
+  EXPECT_EQ(ocr_needed_pages(path("ruled.pdf"), std::nullopt, QStringLiteral("auto")), (std::vector<int>{1}));
+
   // A page whose text layer is symbols needs OCR, with a picture or without.
   fixtures::Page symbols;
   for (int i = 0; i < 80; ++i)
