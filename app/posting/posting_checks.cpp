@@ -42,7 +42,7 @@ std::optional<CheckItem> line_finding(const rows::Rows& model, const zel::models
   }
   if (model.status(m) == QStringLiteral("review"))
     return item(ERROR, QStringLiteral("Amount to check"),
-                !t.issues->isEmpty()     ? t.issues->first()
+                !t.issues->isEmpty()    ? t.issues->first()
                 : !m.reason.isEmpty()   ? m.reason
                                         : QStringLiteral("balance check failed"),
                 QStringLiteral("Check on the statement, then right-click \u2192 Approve amount (or F2 to fix)"));
