@@ -48,8 +48,17 @@ QImage _letters_image(const std::vector<textlayer::Shape>& letters, QSize size, 
     painter.setBrush(Qt::black);
     for (const textlayer::Shape& letter : letters) painter.drawPath(outline_of(letter));
   }
-  QImage grey = canvas.convertToFormat(QImage::Format_Grayscale8);
+  // Black on white leaves every pixel's three channels alike: any one of them
+  // is its grey, taken at a fraction of the cost of a conversion that weighs
+  // the three.
+  QImage grey(size, QImage::Format_Grayscale8);
   if (grey.isNull()) throw RuntimeError(QStringLiteral("not enough memory for the page image"));
+  const int w = size.width();
+  for (int y = 0; y < size.height(); ++y) {
+    const QRgb* src = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+    uchar* dst = grey.scanLine(y);
+    for (int x = 0; x < w; ++x) dst[x] = uchar(qBlue(src[x]));
+  }
   return grey;
 }
 

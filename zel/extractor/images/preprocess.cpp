@@ -44,9 +44,10 @@ bool _drawn_sideways(const QImage& drawn) {
   // The palest tone still taken for print: three quarters of paper's lightness.
   constexpr int PALEST_PRINT = 191;
   QImage print = drawn.convertToFormat(QImage::Format_Grayscale8);
+  const int w = print.width();
   for (int y = 0; y < print.height(); ++y) {
     uchar* row = print.scanLine(y);
-    for (int x = 0; x < print.width(); ++x)
+    for (int x = 0; x < w; ++x)
       if (row[x] > PALEST_PRINT) row[x] = 255;
   }
   return _sideways(print);
