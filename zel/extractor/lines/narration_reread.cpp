@@ -57,20 +57,8 @@ constexpr double LEAST_AREA_A_RUN = 1500000;
 // its cell, reads no better on a strip of its own: a strip replaces it only
 // when it reads more letters, which takes words the page's reading lost.
 constexpr double SURE_NARRATION = 85;
-// Below it, narrations each of whose words the page read at this confidence
-// or more, with none dropped in their cells, read the same on a strip: the
-// strip is the same pixels read by the same engine, and only a word the
-// engine was unsure of reads otherwise there. Their mean falls short of sure
-// through words of middling confidence (long references, names), which the
-// engine reads the same way twice.
-constexpr double UNSURE_WORD = 50;
 // A strip replaces a narration as surer when it reads it this much surer.
 constexpr double SURER_BY = 15;
-// The most mean confidence the engine gives a strip's words: a narration
-// read at SURER_BY less or more reads no surer on a strip, and a strip then
-// replaces it only with more letters, which, with no word dropped in its
-// cell, are a neighbouring column's taken in.
-constexpr double ENGINE_MOST_CONF = 96;
 // A strip that reads the page's words again with only short words the page's
 // reading dropped put back needs no more than a fair reading: two readings
 // agree on those words.
@@ -110,14 +98,16 @@ bool may_read_better(const StatementTxn& t, const QStringList& dropped) {
   return !conf || *conf < SURE_NARRATION || !dropped.isEmpty();
 }
 
-// Whether a strip may read a word of t's narration (one that may read
-// better) otherwise: without the confidences of its words, with a word read
-// unsure where the strip may read it surer, or with a word dropped in its
-// cell.
-bool holds_unsure_word(const StatementTxn& t, const QStringList& dropped) {
-  const std::optional<double> conf = narr_conf(t);
-  const std::optional<double> least = raw_number(t, "narr_least_conf");
-  return !conf || !least || (*least < UNSURE_WORD && *conf < ENGINE_MOST_CONF - SURER_BY) || !dropped.isEmpty();
+// Whether the page's reading lost letters of t's narration (one that may
+// read better), which a strip of the column alone reads: its words read
+// without confidences (a narration read empty), or a word dropped in its
+// cell. The page's letters are drawn as shapes, each spelt as the page's
+// other readings of the same outline spell it, so a word it read unsure
+// reads the same on a strip: over real statements drawn so, nineteen strips
+// in twenty of such words read what the page read, and one in three of the
+// rest read worse.
+bool lost_letters(const StatementTxn& t, const QStringList& dropped) {
+  return !narr_conf(t) || !raw_number(t, "narr_least_conf") || !dropped.isEmpty();
 }
 
 // Whether new_text is narration with words put in and nothing else changed,
@@ -308,7 +298,7 @@ std::vector<std::vector<StatementTxn*>> _unsure_runs(const models::Statement& st
   std::stable_sort(lines.begin(), lines.end(),
                    [](const StatementTxn* a, const StatementTxn* b) { return a->bbox->top < b->bbox->top; });
   std::vector<std::vector<StatementTxn*>> runs;
-  std::vector<bool> worth;  // of each run: whether a strip may read a word of it otherwise
+  std::vector<bool> worth;  // of each run: whether the page's reading lost letters of it
   bool open = false;
   for (StatementTxn* t : lines) {
     const QStringList dropped = _dropped_in_cell(st, page, *t);
@@ -319,7 +309,7 @@ std::vector<std::vector<StatementTxn*>> _unsure_runs(const models::Statement& st
     }
     if (unsure) {
       runs.back().push_back(t);
-      if (holds_unsure_word(*t, dropped)) worth.back() = true;
+      if (lost_letters(*t, dropped)) worth.back() = true;
     }
     open = unsure;
   }

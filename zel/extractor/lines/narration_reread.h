@@ -34,10 +34,9 @@ std::optional<NarrationStrip> _narration_strip(const models::Statement& st, int 
 // The page's lines (which have boxes) that may read better on a strip of
 // their own, in runs of neighbouring rows: those whose narration was read
 // unsure or without a confidence, and those whose narration cell holds a
-// short word the page's reading dropped as too unsure; a run only where one
-// of its lines holds a word read unsure and its mean leaves a strip room to
-// read it surer (or holds one dropped, or has no least confidence of its
-// words).
+// short word the page's reading dropped as too unsure; a run only where the
+// page's reading lost letters of one of its lines: a word dropped in its
+// cell, or its words read without confidences.
 std::vector<std::vector<models::StatementTxn*>> _unsure_runs(const models::Statement& st, int page,
                                                              std::vector<models::StatementTxn*> lines);
 

@@ -204,35 +204,39 @@ TEST(UnsureRuns, UnsureOrWithADroppedWordInTheCell) {
   EXPECT_EQ(narrations_of(_unsure_runs(st, 1, lines_of(st))), (std::vector<std::vector<QString>>{{"B", "C"}}));
 }
 
-// Below a sure mean, a run of narrations is read again only where a word of
-// one of them was read unsure and its mean leaves room to read it 15 surer
-// (below 81: the engine reads a strip at 96 at most): those whose every
-// word was read fairly read the same on a strip. Without the least word's
-// confidence the mean alone decides. A run is read whole: over fewer rows
-// the engine may read its unsure words otherwise.
-TEST(UnsureRuns, BelowSureOnlyWithAWordReadUnsure) {
+// Below a sure mean, a run of narrations is read again only where the page's
+// reading lost letters of one of them: a narration read without confidences
+// (empty), or a word dropped in its cell. A word read unsure is spelt from the
+// page's letters already and reads the same on a strip. A run is read whole:
+// over fewer rows the engine may read its unsure words otherwise.
+TEST(UnsureRuns, BelowSureOnlyWhereLettersWereLost) {
   const struct {
-    double mean;
+    std::optional<double> mean;
     std::optional<double> least;
     bool read;
   } cases[] = {
-      {70, 50, false}, {70, 49.9, true}, {70, 0, true}, {70, std::nullopt, true},
-      {80.9, 10, true}, {81, 10, false}, {84.9, 60, false}, {85, 10, false},
+      {70, 50, false}, {70, 0, false}, {80.9, 10, false}, {84.9, 60, false}, {85, 10, false},
+      {70, std::nullopt, true}, {std::nullopt, std::nullopt, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.mean << " / " << c.least.value_or(-1));
+    SCOPED_TRACE(testing::Message() << c.mean.value_or(-1) << " / " << c.least.value_or(-1));
     Statement st = vector_statement();
     st.txns = {ocr_line("A", 100, 110)};
-    st.txns[0]->raw.set("narr_conf", c.mean);
+    st.txns[0]->raw.erase("narr_conf");
+    if (c.mean) st.txns[0]->raw.set("narr_conf", *c.mean);
     if (c.least) st.txns[0]->raw.set("narr_least_conf", *c.least);
     EXPECT_EQ(_unsure_runs(st, 1, lines_of(st)).size(), c.read ? 1u : 0u);
   }
   Statement st = vector_statement();
   st.txns = {ocr_line("A", 100, 110), ocr_line("B", 120, 130), ocr_line("C", 140, 150), ocr_line("D", 160, 170),
              ocr_line("E", 180, 190)};
-  const double least[] = {60, 20, 60, 90, 60};  // D is read surely: the runs are A..C and E
-  for (std::size_t i = 0; i < st.txns.size(); ++i) st.txns[i]->raw.set("narr_least_conf", least[i]);
+  const double least[] = {20, 20, 60, 90, 20};  // D is read surely: the runs are A..C and E
+  for (std::size_t i = 0; i < st.txns.size(); ++i) {
+    st.txns[i]->raw.set("narr_conf", 70.0);
+    st.txns[i]->raw.set("narr_least_conf", least[i]);
+  }
   st.txns[3]->raw.set("narr_conf", 92.0);
+  st.txns[1]->raw.erase("narr_conf");  // B was read empty: its run is read, E's run is not
   EXPECT_EQ(narrations_of(_unsure_runs(st, 1, lines_of(st))), (std::vector<std::vector<QString>>{{"A", "B", "C"}}));
 
   // A short word dropped in the cell has the line read however sure its words.
