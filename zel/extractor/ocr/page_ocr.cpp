@@ -1,7 +1,6 @@
 #include "zel/extractor/ocr/page_ocr.h"
 
 #include <QFile>
-#include <QMutex>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -50,9 +49,6 @@ const QStringList RAGGED_OPTIONS{QStringLiteral("-c"), QStringLiteral("textord_t
 // printed half a row above and below its date's line, its amounts beside
 // them) as a read of even lines reads them.
 constexpr double STRADDLED_SHARE = 0.4;
-
-QMutex page_rules_mutex;
-std::vector<VRule> page_rules_slot;
 
 bool border_fragment(const Word& w, const std::vector<VRule>& rules) {
   static const QRegularExpression chars(QStringLiteral("^[|Il1!\\[\\]()]{1,3}$"),
@@ -143,16 +139,6 @@ std::vector<EngineItem> surest_items(const PreparedPage& prepared, const std::at
 }
 
 }  // namespace
-
-std::vector<VRule> PAGE_RULES::get() {
-  QMutexLocker lock(&page_rules_mutex);
-  return page_rules_slot;
-}
-
-void PAGE_RULES::set(std::vector<VRule> rules) {
-  QMutexLocker lock(&page_rules_mutex);
-  page_rules_slot = std::move(rules);
-}
 
 std::vector<Word> _tsv_words(const QByteArray& tsv, int dpi, const std::vector<VRule>& rules) {
   return _item_words(_engine_table(tsv), dpi, rules);
@@ -275,9 +261,10 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
 
 std::vector<Word> _ocr_page_words(const QString& pdf_path, int page_no, int dpi,
                                   const std::optional<QString>& tesseract_cmd, const std::optional<QString>& password,
-                                  const QString& lang, bool strong, double* turn, std::vector<Word>* dropped) {
+                                  const QString& lang, bool strong, double* turn, std::vector<Word>* dropped,
+                                  std::vector<VRule>* rules) {
   OcrPage page = _ocr_page(pdf_path, page_no, dpi, tesseract_cmd, password, lang, strong, OCR_PASS::median());
-  PAGE_RULES::set(page.rules);
+  if (rules) *rules = std::move(page.rules);
   if (turn) *turn = page.turn;
   if (dropped) *dropped = std::move(page.dropped);
   return std::move(page.words);

@@ -32,12 +32,6 @@ struct OcrPage {
   bool operator==(const OcrPage&) const = default;
 };
 
-// _PAGE_RULES[0]: the vertical rules of the page the reading pass works on.
-namespace PAGE_RULES {
-std::vector<VRule> get();
-void set(std::vector<VRule> rules);
-}  // namespace PAGE_RULES
-
 // A page drawn, cleaned and written for the engine, its rules found: what is
 // left of its read is the engine run (_read_prepared).
 struct PreparedPage {
@@ -75,13 +69,13 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
                   const std::optional<QString>& password, const QString& lang, bool strong = false,
                   int median_size = 3, StretchedPages* stretched = nullptr);
 
-// The page's words, its rules put in PAGE_RULES; turn, when given, learns
-// how far the page was turned to be read, dropped its dropped words (see
-// OcrPage).
+// The page's words; turn, when given, learns how far the page was turned to
+// be read, dropped its dropped words and rules its vertical rules (see
+// OcrPage). None of them is written when the page cannot be read.
 std::vector<Word> _ocr_page_words(const QString& pdf_path, int page_no, int dpi,
                                   const std::optional<QString>& tesseract_cmd, const std::optional<QString>& password,
                                   const QString& lang, bool strong = false, double* turn = nullptr,
-                                  std::vector<Word>* dropped = nullptr);
+                                  std::vector<Word>* dropped = nullptr, std::vector<VRule>* rules = nullptr);
 
 // The engine's tab-separated word table to words (s = 72 / dpi), with the
 // row filters and without border fragments near the given rules.

@@ -14,6 +14,7 @@
 #include "zel/extractor/layout/column.h"
 #include "zel/extractor/lines/rows.h"
 #include "zel/extractor/lines/yearless_dates.h"
+#include "zel/extractor/ocr/vrules.h"
 #include "zel/extractor/pass/heading_rereads.h"
 #include "zel/extractor/pass/page_accounts.h"
 #include "zel/statement/models.h"
@@ -42,6 +43,7 @@ struct PassState {
   std::optional<QString> password;
   models::Statement st;
   std::optional<std::vector<Column>> cols;  // the columns of the segment read last
+  std::vector<VRule> page_rules;            // the vertical rules of the page walked now
   std::vector<NearMiss> near_miss;
   std::vector<std::shared_ptr<RowRecord>> raw_rows;
   std::optional<QDate> last_date;

@@ -56,23 +56,23 @@ bool is_vector_page(textlayer::Document& doc, int pno, StretchedPages* stretched
 }
 
 // The page's OCR words: from the pages read in advance when they hold it,
-// else read now. Either way the page's borders end in PAGE_RULES, turn
+// else read now. Either way the page's borders end in rules, turn
 // learns how far the page was turned to be read, and dropped gets the short
 // words read too unsure to keep.
 std::vector<Word> ocr_words(const QString& pdf_path, int pno, int dpi, const std::optional<QString>& tesseract_cmd,
                             const std::optional<QString>& password, const QString& ocr_lang, const PreOcr* pre,
-                            double& turn, std::vector<Word>& dropped) {
+                            double& turn, std::vector<Word>& dropped, std::vector<VRule>& rules) {
   if (pre) {
     const auto it = pre->find(pno);
     if (it != pre->end()) {
       if (it->second.error) std::rethrow_exception(it->second.error);
-      PAGE_RULES::set(it->second.page.rules);
+      rules = it->second.page.rules;
       turn = it->second.page.turn;
       dropped = it->second.page.dropped;
       return it->second.page.words;
     }
   }
-  return _ocr_page_words(pdf_path, pno, dpi, tesseract_cmd, password, ocr_lang, false, &turn, &dropped);
+  return _ocr_page_words(pdf_path, pno, dpi, tesseract_cmd, password, ocr_lang, false, &turn, &dropped, &rules);
 }
 
 // The page's reading in known, taken out of it; absent when known holds none.
@@ -208,14 +208,14 @@ std::optional<std::vector<Column>> walk_pages(PassState& ps, textlayer::Document
       }
     }
     QString source = QStringLiteral("text");
-    PAGE_RULES::set(std::move(vrules));
+    ps.page_rules = std::move(vrules);
 
     if (!in.never && (in.always || ocr_instead.count(pno) || _needs_ocr(page, words))) {
       double turn = 0;
       std::vector<Word> dropped;
       try {
         words = ocr_words(in.pdf_path, pno, in.dpi, in.tesseract_cmd, in.password, in.ocr_lang, in.pre, turn,
-                          dropped);
+                          dropped, ps.page_rules);
       } catch (...) {
         ps.st.warnings << ocr_failure_warning(pno + 1, error_text(std::current_exception()));
         if (unreadable) ps.st.warnings << damaged_page_warning(pno + 1, *unreadable);

@@ -163,14 +163,14 @@ void _read_page_table(PassState& ps, int pno, const QString& source, const std::
     if (seg.page_header_found) {
       const std::vector<Line> body(lines.begin() + qsizetype(std::min(seg.begin, lines.size())),
                                    lines.begin() + qsizetype(std::min(std::max(seg.begin, seg.end), lines.size())));
-      _set_boundaries(seg.cols, body, PAGE_RULES::get(), is_ocr);
+      _set_boundaries(seg.cols, body, ps.page_rules, is_ocr);
     }
     ps.cols = seg.cols;
     const std::size_t rows_before = ps.raw_rows.size();
     if (is_ocr) {
       ps.st.page_cols.try_emplace(page, placed_columns(seg.cols));
       std::vector<models::VerticalRule> borders;
-      for (const VRule& r : PAGE_RULES::get()) borders.push_back({r.x, r.top, r.bottom});
+      for (const VRule& r : ps.page_rules) borders.push_back({r.x, r.top, r.bottom});
       ps.st.page_vr[page] = std::move(borders);
       qCDebug(extract_log).noquote() << QStringLiteral("page %1 columns: %2").arg(page).arg(cuts_text(seg.cols));
     }

@@ -101,7 +101,6 @@ class PageOcr : public ::testing::Test {
   void TearDown() override {
     qunsetenv("FAKE_TESS_FAIL");
     qunsetenv("FAKE_TESS_LOG");
-    PAGE_RULES::set({});
   }
 };
 
@@ -125,17 +124,18 @@ TEST_F(PageOcr, WordsAndRulesOfAScannedPage) {
       << args.toStdString();
 }
 
-TEST_F(PageOcr, PageWordsKeepTheRulesInTheSlot) {
-  const auto words =
-      _ocr_page_words(path("scan.pdf"), 0, 150, fixtures::fake_tesseract(), std::nullopt, QStringLiteral("eng"));
+TEST_F(PageOcr, PageWordsGiveTheRulesOnlyWhenThePageIsRead) {
+  std::vector<VRule> rules;
+  const auto words = _ocr_page_words(path("scan.pdf"), 0, 150, fixtures::fake_tesseract(), std::nullopt,
+                                     QStringLiteral("eng"), false, nullptr, nullptr, &rules);
   EXPECT_EQ(words.size(), 1u);
-  const auto rules = PAGE_RULES::get();
   EXPECT_EQ(rules.size(), 6u);
+  const std::vector<VRule> read = rules;
   winproc::set_env("FAKE_TESS_FAIL", "1");
-  EXPECT_THROW(
-      _ocr_page_words(path("scan.pdf"), 0, 150, fixtures::fake_tesseract(), std::nullopt, QStringLiteral("eng")),
-      zel::Error);
-  EXPECT_EQ(PAGE_RULES::get(), rules);
+  EXPECT_THROW(_ocr_page_words(path("scan.pdf"), 0, 150, fixtures::fake_tesseract(), std::nullopt,
+                               QStringLiteral("eng"), false, nullptr, nullptr, &rules),
+               zel::Error);
+  EXPECT_EQ(rules, read);
 }
 
 TEST_F(PageOcr, FailuresReachTheCaller) {

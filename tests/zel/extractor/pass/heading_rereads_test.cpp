@@ -120,7 +120,6 @@ class HeadingsAhead : public ::testing::Test {
     PassState ps;
     ps.pdf_path = scan;
     for (const auto& [pno, result] : pre) {
-      PAGE_RULES::set({});
       _read_page_table(ps, pno, QStringLiteral("ocr"), _group_lines(result.page.words), {});
     }
     return _finish_pass(ps);

@@ -456,7 +456,6 @@ TEST(TableSegments, OcrPagesRecordTheCutsOfTheFirstSegmentThatReadADatedRow) {
   PassState ps;
   ps.pdf_path = QStringLiteral("/nonexistent/statement.pdf");
   ps.cols = columns();
-  PAGE_RULES::set({});
   _read_page_table(ps, 1, "ocr", lines, {});
   ASSERT_EQ(ps.st.page_cols.count(2), 1u);
   QStringList names;
@@ -514,7 +513,7 @@ TEST(TableSegments, OcrPagesRecordTheFirstSegmentsCutsAndThePagesBorders) {
   for (const QString source : {"ocr", "text"}) {
     PassState ps;
     ps.pdf_path = QStringLiteral("/nonexistent/statement.pdf");
-    PAGE_RULES::set({{100, 5, 200}});
+    ps.page_rules = {{100, 5, 200}};
     _read_page_table(ps, 0, source, lines, {});
     ASSERT_TRUE(ps.cols) << source;
     EXPECT_EQ(names(*ps.cols), (QStringList{"date", "narration", "amount", "balance"})) << "the last heading carries on";
@@ -529,7 +528,6 @@ TEST(TableSegments, OcrPagesRecordTheFirstSegmentsCutsAndThePagesBorders) {
         << "the first segment's columns";
     EXPECT_EQ(ps.st.page_vr.at(1), (std::vector<models::VerticalRule>{{100, 5, 200}}));
   }
-  PAGE_RULES::set({});
 }
 
 TEST(PassResult, NoHeadingWarnings) {
