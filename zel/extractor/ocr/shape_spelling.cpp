@@ -502,7 +502,7 @@ std::vector<textlayer::Shape> _letters_of(const std::vector<textlayer::Shape>& s
 
 bool _drawn_as_shapes(textlayer::Document& doc, int page_no) {
   const bool pictured = _pictures_cover(doc, page_no) >= DRAWN_PAGE_PICTURE_SHARE;
-  const std::size_t shapes = doc.shapes(page_no).size();
+  const std::size_t shapes = doc.letter_count(page_no);
   if (shapes < DRAWN_PAGE_LETTERS) return false;
   const std::vector<textlayer::Char>& chars = doc.chars(page_no);
   const auto printed = std::count_if(chars.begin(), chars.end(), [](const textlayer::Char& c) {
@@ -520,14 +520,18 @@ bool _drawn_as_shapes(textlayer::Document& doc, int page_no, StretchedPages* str
 }
 
 std::vector<textlayer::Shape> _drawn_letters(const QString& pdf_path, const std::optional<QString>& password,
-                                             int page_no, StretchedPages* stretched) {
+                                             int page_no, StretchedPages* stretched, bool keep) {
+  if (stretched)
+    if (std::optional<std::vector<textlayer::Shape>> kept = stretched->take_letters(page_no)) return std::move(*kept);
+  std::vector<textlayer::Shape> letters;
   try {
     auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
-    if (!_drawn_as_shapes(*doc, page_no, stretched)) return {};
-    return _letters_of(doc->shapes(page_no));
+    if (_drawn_as_shapes(*doc, page_no, stretched)) letters = _letters_of(doc->shapes(page_no));
   } catch (const std::exception&) {
-    return {};  // the page is read as OCR reads it
+    // the page is read as OCR reads it
   }
+  if (keep && stretched) stretched->keep_letters(page_no, letters);
+  return letters;
 }
 
 std::vector<Word> _shape_words(const std::vector<textlayer::Shape>& letters) {

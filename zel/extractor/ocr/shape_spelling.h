@@ -47,9 +47,11 @@ constexpr double SHAPE_CONFIRMED_CONF = 90;
 std::vector<textlayer::Shape> _letters_of(const std::vector<textlayer::Shape>& shapes);
 // The letters of the page (from 0) when it is drawn as shapes (told once
 // for the reading that stretched holds, when given); none otherwise, or
-// when the file cannot be read for them.
+// when the file cannot be read for them. With stretched, letters kept there
+// for the page are taken instead; keep: they are kept there for the next
+// that asks (see StretchedPages::keep_letters).
 std::vector<textlayer::Shape> _drawn_letters(const QString& pdf_path, const std::optional<QString>& password,
-                                             int page_no, StretchedPages* stretched = nullptr);
+                                             int page_no, StretchedPages* stretched = nullptr, bool keep = false);
 
 // The letters joined into words by where they stand alone, before any
 // reading: each word's box is its letters' (its text empty).
