@@ -98,6 +98,13 @@ class Document {
   // well, so that a page is not run again to learn whether it draws letters
   // (from shapes() where that run failed).
   std::size_t letter_count(int index);
+  // Where those letters stand, from the same run (from shapes() where it failed).
+  std::vector<Box> letter_boxes(int index);
+  // The share (0 to 1) of span (in points of the page) where the page's
+  // pictures not drawn in pale tones lay print's ink, each decoded from what
+  // the same run kept and seen through its soft mask: 1 where it cannot be
+  // told.
+  double picture_ink_within(int index, const Box& span);
   // The first error met while running the page's content (a broken stream
   // or object: what the page gave may stop there); none for a sound page.
   // Answers from the run that the three above make.

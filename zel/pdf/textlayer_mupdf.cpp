@@ -413,6 +413,7 @@ const fz_path_walker WALKER = {walk_moveto, walk_lineto, walk_curveto, walk_clos
 // none for a mask, which paints in one colour, told pale as it is drawn.
 struct Picture {
   Box box;
+  fz_matrix ctm;  // the image's unit square, its first row at the top, as placed on the page
   fz_image* image = nullptr;
   float alpha = 0;
   bool pale = false;
@@ -433,6 +434,7 @@ struct ShapeDevice {
   std::vector<Box>* pale_images;
   std::vector<Shape>* shapes;
   std::size_t* letter_count;  // counts the letters shapes would get, where shapes is not wanted
+  std::vector<Box>* letter_boxes;  // and keeps where they stand, when given
   std::vector<Picture>* pictures;
   fz_device* text;
   bool failed;
@@ -549,7 +551,11 @@ void add_path(fz_context* ctx, ShapeDevice* dev, const fz_path* path, fz_matrix 
   }
   try {
     if (walk.outlines) add_letters(outlines, fill->paint == Paint::white, fill->even_odd, *dev->shapes);
-    if (walk.extents) each_letter(extents, [&](const Extent&, auto, auto) { ++*dev->letter_count; });
+    if (walk.extents)
+      each_letter(extents, [&](const Extent& box, auto, auto) {
+        ++*dev->letter_count;
+        if (dev->letter_boxes) dev->letter_boxes->push_back(Box{box.x0, box.x1, box.y0, box.y1});
+      });
     if (!dev->edges) return;
     for (const fz_rect& r : walk.rects) {
       dev->edges->push_back({'h', Box{r.x0, r.x1, r.y0, r.y0}});
@@ -640,6 +646,90 @@ float most_ink(fz_context* ctx, fz_image* img, float alpha) {
 
 void add_pale_image(ShapeDevice* dev, fz_matrix ctm) { add_image_box(dev, dev->pale_images, ctm); }
 
+// Ink above this share of black, as drawn, is print; below it, a tint.
+constexpr float PRINT_INK = 0.5f;
+// Where a picture prints is judged from a copy this many pixels across at most.
+constexpr float PRINT_SAMPLE = 256;
+
+// A decoded copy of an image, in grey (a mask, without colours, as its
+// levels), at most PRINT_SAMPLE pixels across (fewer where the image has
+// fewer); null when it cannot be decoded.
+fz_pixmap* grey_sample(fz_context* ctx, fz_image* img) {
+  fz_pixmap* pix = nullptr;
+  fz_pixmap* grey = nullptr;
+  fz_var(pix);
+  fz_var(grey);
+  fz_try(ctx) {
+    fz_matrix small = fz_scale(PRINT_SAMPLE, PRINT_SAMPLE);
+    int w = 0, h = 0;
+    pix = fz_get_pixmap_from_image(ctx, img, nullptr, &small, &w, &h);
+    if (fz_pixmap_colorspace(ctx, pix))
+      grey = fz_convert_pixmap(ctx, pix, fz_device_gray(ctx), nullptr, nullptr, fz_default_color_params, 1);
+    else
+      grey = fz_keep_pixmap(ctx, pix);
+  }
+  fz_always(ctx) { fz_drop_pixmap(ctx, pix); }
+  fz_catch(ctx) {
+    fz_drop_pixmap(ctx, grey);
+    return nullptr;
+  }
+  return grey;
+}
+
+// A pixel's grey (0 black to 1 white) over white paper and its opacity, at
+// unit point (u, v) of the sample.
+struct Tone {
+  float grey;
+  float opacity;
+};
+Tone tone_at(fz_context* ctx, fz_pixmap* sample, float u, float v) {
+  const int width = fz_pixmap_width(ctx, sample), height = fz_pixmap_height(ctx, sample);
+  const int x = std::clamp(int(u * float(width)), 0, width - 1), y = std::clamp(int(v * float(height)), 0, height - 1);
+  const int n = fz_pixmap_components(ctx, sample);
+  const unsigned char* px = fz_pixmap_samples(ctx, sample) + y * fz_pixmap_stride(ctx, sample) + x * n;
+  // With alpha the grey is premultiplied: white of that coverage is the alpha itself.
+  const float cover = fz_pixmap_alpha(ctx, sample) ? float(px[n - 1]) / 255.0f : 1.0f;
+  return Tone{cover > 0 ? float(px[0]) / 255.0f / cover : 1.0f, cover};
+}
+
+// A mask's level (0 to 1: how much of what is drawn through it shows) at
+// unit point (u, v) of its sample.
+float level_at(fz_context* ctx, fz_pixmap* sample, float u, float v) {
+  const int width = fz_pixmap_width(ctx, sample), height = fz_pixmap_height(ctx, sample);
+  const int x = std::clamp(int(u * float(width)), 0, width - 1), y = std::clamp(int(v * float(height)), 0, height - 1);
+  return float(fz_pixmap_samples(ctx, sample)[y * fz_pixmap_stride(ctx, sample) + x * fz_pixmap_components(ctx, sample)]) /
+         255.0f;
+}
+
+// The area (in square points) within span where the picture lays print's
+// ink, seen through its soft mask (the mask's lightness its opacity, over
+// the same square: a picture with soft edges, a faint watermark); none when
+// it cannot be decoded.
+std::optional<double> inked_area(fz_context* ctx, const Picture& p, const Box& span) {
+  fz_pixmap* image = grey_sample(ctx, p.image);
+  if (!image) return std::nullopt;
+  fz_pixmap* mask = p.image->mask ? grey_sample(ctx, p.image->mask) : nullptr;
+  if (p.image->mask && !mask) {
+    fz_drop_pixmap(ctx, image);
+    return std::nullopt;
+  }
+  const int width = fz_pixmap_width(ctx, image), height = fz_pixmap_height(ctx, image);
+  const double pixel_area = double(p.box.x1 - p.box.x0) * double(p.box.bottom - p.box.top) / (double(width) * height);
+  double inked = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const float u = (float(x) + 0.5f) / float(width), v = (float(y) + 0.5f) / float(height);
+      const fz_point at = fz_transform_point_xy(u, v, p.ctm);
+      if (at.x < span.x0 || at.x > span.x1 || at.y < span.top || at.y > span.bottom) continue;
+      const Tone tone = tone_at(ctx, image, u, v);
+      const float opacity = tone.opacity * p.alpha * (mask ? level_at(ctx, mask, u, v) : 1.0f);
+      if ((1 - tone.grey) * opacity > PRINT_INK) inked += pixel_area;
+    }
+  fz_drop_pixmap(ctx, mask);
+  fz_drop_pixmap(ctx, image);
+  return inked;
+}
+
 // The colour in grey, from 0 (black) to 1 (white); black when it cannot be told.
 float grey_of(fz_context* ctx, fz_colorspace* cs, const float* color, fz_color_params params) {
   float grey = 0;
@@ -658,7 +748,7 @@ void add_picture(fz_context* ctx, ShapeDevice* dev, fz_matrix ctm, fz_image* img
   if (!dev->pictures) return;
   const fz_rect r = fz_transform_rect(fz_unit_rect, ctm);
   try {
-    dev->pictures->push_back(Picture{Box{r.x0, r.x1, r.y0, r.y1}, nullptr, alpha, pale});
+    dev->pictures->push_back(Picture{Box{r.x0, r.x1, r.y0, r.y1}, ctm, nullptr, alpha, pale});
   } catch (...) {
     dev->failed = true;
     return;
@@ -772,6 +862,7 @@ ShapeDevice* new_shape_device(fz_context* ctx, std::vector<Edge>* edges, std::ve
   dev->pale_images = nullptr;
   dev->shapes = letters;
   dev->letter_count = nullptr;
+  dev->letter_boxes = nullptr;
   dev->pictures = nullptr;
   dev->text = text;
   dev->failed = false;
@@ -823,7 +914,8 @@ fz_stext_options text_options() {
 // which then also takes the annotations and widgets, as a text reading of the
 // whole page does. Returns the text page, or null when any part fails.
 fz_stext_page* run_text_and_shapes(fz_context* ctx, fz_page* page, std::vector<Edge>* edges, std::vector<Box>* images,
-                                   std::size_t* letter_count, std::vector<Picture>* pictures) {
+                                   std::size_t* letter_count, std::vector<Box>* letter_boxes,
+                                   std::vector<Picture>* pictures) {
   fz_stext_page* text = nullptr;
   fz_device* text_dev = nullptr;
   ShapeDevice* dev = nullptr;
@@ -838,6 +930,7 @@ fz_stext_page* run_text_and_shapes(fz_context* ctx, fz_page* page, std::vector<E
     text_dev = fz_new_stext_device(ctx, text, &opts);
     dev = new_shape_device(ctx, edges, images, nullptr, text_dev);
     dev->letter_count = letter_count;
+    dev->letter_boxes = letter_boxes;
     dev->pictures = pictures;
     dev->base.hints = text_dev->hints;
     dev->base.clip_path = pass_clip_path;
@@ -945,6 +1038,7 @@ struct PageParts {
   std::vector<Edge> edges;
   std::vector<Box> images;
   std::size_t letters = 0;  // as many as the page's shapes run would give
+  std::vector<Box> letter_boxes;  // where they stand
   std::vector<Picture> pictures;  // their images held until the page is released
   std::optional<QString> damage;
 };
@@ -1031,7 +1125,8 @@ struct Document::Impl {
       errors = ErrorTally{};
       fz_set_error_callback(ctx, tally_error, &errors);
       fz_stext_page* text =
-          run_text_and_shapes(ctx, open.page, &parts.edges, &parts.images, &parts.letters, &parts.pictures);
+          run_text_and_shapes(ctx, open.page, &parts.edges, &parts.images, &parts.letters, &parts.letter_boxes,
+                              &parts.pictures);
       fz_set_error_callback(ctx, quiet, nullptr);
       if (errors.count > 0) parts.damage = QString::fromUtf8(errors.first);
       if (text) {
@@ -1172,6 +1267,32 @@ const std::vector<Shape>& Document::shapes(int index) {
   if (!run_shapes(impl_->ctx, open.page, nullptr, nullptr, &out, err))
     impl_->fail(index, Run::shapes, "cannot read the page's drawing", err);
   return open.shapes.emplace(std::move(out));
+}
+
+std::vector<Box> Document::letter_boxes(int index) {
+  if (const PageParts* parts = impl_->parts(index)) return parts->letter_boxes;
+  std::vector<Box> out;
+  for (const Shape& s : shapes(index)) out.push_back(s.box);
+  return out;
+}
+
+double Document::picture_ink_within(int index, const Box& span) {
+  const double span_area = (span.x1 - span.x0) * (span.bottom - span.top);
+  const PageParts* parts = impl_->parts(index);
+  if (!parts || span_area <= 0) return 1;
+  double inked = 0;
+  for (const Picture& p : parts->pictures) {
+    if (p.pale || p.box.x1 <= span.x0 || span.x1 <= p.box.x0 || p.box.bottom <= span.top ||
+        span.bottom <= p.box.top)
+      continue;
+    // A mask paints one colour through its pixels, which are not kept: as
+    // much ink as it may hold.
+    if (!p.image) return 1;
+    const std::optional<double> area = inked_area(impl_->ctx, p, span);
+    if (!area) return 1;
+    inked += *area;
+  }
+  return std::min(1.0, inked / span_area);
 }
 
 std::size_t Document::letter_count(int index) {

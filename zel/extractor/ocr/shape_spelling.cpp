@@ -500,6 +500,42 @@ std::vector<textlayer::Shape> _letters_of(const std::vector<textlayer::Shape>& s
   return out;
 }
 
+namespace {
+
+// A few letters at the edges of a page's stretch of letters (a page number
+// printed in a letterhead's foot) are left out of it.
+constexpr double STRAY_LETTERS = 0.02;
+
+// Where the page's letters stand, but for the strays at its edges; none
+// without letters.
+std::optional<textlayer::Box> letters_stretch(const std::vector<textlayer::Box>& boxes) {
+  if (boxes.empty()) return std::nullopt;
+  std::vector<double> x0, x1, top, bottom;
+  for (const textlayer::Box& b : boxes) {
+    x0.push_back(b.x0);
+    x1.push_back(b.x1);
+    top.push_back(b.top);
+    bottom.push_back(b.bottom);
+  }
+  const std::size_t low = std::size_t(STRAY_LETTERS * double(boxes.size()));
+  const std::size_t high = boxes.size() - 1 - low;
+  const auto at = [](std::vector<double>& v, std::size_t k) {
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(k), v.end());
+    return v[k];
+  };
+  return textlayer::Box{at(x0, low), at(x1, high), at(top, low), at(bottom, high)};
+}
+
+// Whether the page's pictures are a letterhead to its letters (see
+// LETTERHEAD_LETTERS).
+bool on_a_letterhead(textlayer::Document& doc, int page_no) {
+  const std::vector<textlayer::Box> letters = doc.letter_boxes(page_no);
+  if (letters.size() < LETTERHEAD_LETTERS) return false;
+  return doc.picture_ink_within(page_no, *letters_stretch(letters)) <= LETTERHEAD_INK;
+}
+
+}  // namespace
+
 bool _drawn_as_shapes(textlayer::Document& doc, int page_no) {
   const bool pictured = _pictures_cover(doc, page_no) >= DRAWN_PAGE_PICTURE_SHARE;
   const std::size_t shapes = doc.letter_count(page_no);
@@ -509,9 +545,11 @@ bool _drawn_as_shapes(textlayer::Document& doc, int page_no) {
     return !QChar::isSpace(c.code);
   });
   if (double(printed) >= DRAWN_PAGE_CHAR_SHARE * double(shapes)) return false;
-  // Pale pictures (a watermark, a tinted background) lie behind the print:
-  // the letters drawn over them are all the page prints.
-  return !pictured || _pictures_cover(doc, page_no, false) < DRAWN_PAGE_PICTURE_SHARE;
+  // Pale pictures (a watermark, a tinted background) lie behind the print,
+  // and a letterhead's print around it: the letters drawn over them are all
+  // the page prints.
+  return !pictured || _pictures_cover(doc, page_no, false) < DRAWN_PAGE_PICTURE_SHARE ||
+         on_a_letterhead(doc, page_no);
 }
 
 bool _drawn_as_shapes(textlayer::Document& doc, int page_no, StretchedPages* stretched) {
